@@ -1,0 +1,115 @@
+#include "engine/app.h"
+
+#include "engine/log.h"
+
+namespace eng {
+
+Schedule& Schedules::get_or_create(const ScheduleLabel& label) {
+    auto& slot = map[label.id];
+    if (!slot) slot = std::make_unique<Schedule>(label.name);
+    return *slot;
+}
+
+Schedule* Schedules::find(const ScheduleLabel& label) {
+    auto it = map.find(label.id);
+    return it == map.end() ? nullptr : it->second.get();
+}
+
+void Schedules::run(const ScheduleLabel& label, World& w) {
+    if (Schedule* s = find(label)) s->run(w);
+}
+
+App::App() {
+    world_.init_resource<Schedules>();
+    world_.init_resource<Time>();
+    world_.init_resource<RealTime>();
+    world_.init_resource<VirtualTime>();
+    world_.init_resource<FixedTime>();
+    world_.init_resource<TimeUpdateStrategy>();
+    world_.add_message<AppExit>();
+    // Every pass exists, so ordering within one never depends on who added first.
+    for (const ScheduleLabel* l : {&PreStartup, &Startup, &PostStartup, &First, &PreUpdate, &StateTransition,
+                                   &FixedFirst, &FixedPreUpdate, &FixedUpdate, &FixedPostUpdate, &FixedLast, &Update,
+                                   &PostUpdate, &Last})
+        schedules().get_or_create(*l);
+}
+
+App& App::add_systems(const ScheduleLabel& label, SystemConfigs&& configs) {
+    schedules().get_or_create(label).add(std::move(configs), world_);
+    return *this;
+}
+
+App& App::configure_sets(const ScheduleLabel& label, SetConfig&& config) {
+    schedules().get_or_create(label).configure_set(std::move(config), world_);
+    return *this;
+}
+
+void App::advance_time() {
+    Duration real_delta{};
+    const TimeUpdateStrategy& strategy = *world_.resource<TimeUpdateStrategy>();
+    if (strategy.kind == TimeUpdateStrategy::Kind::ManualDuration) {
+        real_delta = strategy.manual;
+    } else {
+        const auto now = std::chrono::steady_clock::now();
+        if (last_instant_) real_delta = std::chrono::duration_cast<Duration>(now - *last_instant_);
+        last_instant_ = now;
+    }
+    world_.resource_mut<RealTime>()->advance(real_delta);
+    VirtualTime& v = *world_.resource_mut<VirtualTime>();
+    Duration game_delta{};
+    if (!v.paused) {
+        const Duration capped = std::min(real_delta, v.max_delta);
+        game_delta = v.relative_speed == 1.0
+                         ? capped
+                         : Duration(static_cast<std::int64_t>(static_cast<double>(capped.count()) * v.relative_speed));
+    }
+    v.advance(game_delta);
+    Time& t = *world_.resource_mut<Time>();
+    t = static_cast<const Time&>(v);
+}
+
+void App::run_fixed_loop() {
+    FixedTime& fixed = *world_.resource_mut<FixedTime>();
+    fixed.overstep += world_.resource<VirtualTime>()->delta;
+    Schedules& s = schedules();
+    while (fixed.timestep.count() > 0 && fixed.overstep >= fixed.timestep) {
+        fixed.overstep -= fixed.timestep;
+        fixed.advance(fixed.timestep);
+        *world_.resource_mut<Time>() = static_cast<const Time&>(fixed);
+        for (const ScheduleLabel* l : {&FixedFirst, &FixedPreUpdate, &FixedUpdate, &FixedPostUpdate, &FixedLast})
+            s.run(*l, world_);
+    }
+    *world_.resource_mut<Time>() = static_cast<const Time&>(*world_.resource<VirtualTime>());
+}
+
+void App::update() {
+    Schedules& s = schedules();
+    if (!started_) {
+        started_ = true;
+        for (const ScheduleLabel* l : {&PreStartup, &Startup, &PostStartup}) s.run(*l, world_);
+    }
+    advance_time();
+    world_.update_messages();
+    s.run(First, world_);
+    s.run(PreUpdate, world_);
+    s.run(StateTransition, world_);
+    run_fixed_loop();
+    s.run(Update, world_);
+    s.run(PostUpdate, world_);
+    s.run(Last, world_);
+
+    const Messages<AppExit>& exits = *world_.resource<Messages<AppExit>>();
+    for (std::uint64_t id = std::max(exit_cursor_, exits.oldest_id()); id < exits.end_id(); ++id) {
+        // An error code wins over a success written in the same frame.
+        if (!exit_ || exit_->is_success()) exit_ = exits.at(id);
+    }
+    exit_cursor_ = exits.end_id();
+}
+
+AppExit App::run() {
+    if (runner_) return runner_(*this);
+    while (!exit_) update();
+    return *exit_;
+}
+
+}  // namespace eng

@@ -1,0 +1,160 @@
+#include "engine/ecs/schedule.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <set>
+
+#include "engine/log.h"
+
+namespace eng {
+
+void fatal(std::string_view message) {
+    log_error("{}", message);
+    std::exit(1);
+}
+
+namespace detail {
+
+std::string clean_fn_name(std::string_view raw) {
+    std::string s(raw);
+    for (std::string_view junk : {"{anonymous}::", "(anonymous namespace)::", "&"}) {
+        for (auto at = s.find(junk); at != std::string::npos; at = s.find(junk)) s.erase(at, junk.size());
+    }
+    return s;
+}
+
+}  // namespace detail
+
+void Schedule::add(SystemConfigs&& configs, World& w) {
+    auto& nodes = configs.nodes();
+    std::vector<const System*> inited;
+    if (configs.chained())
+        for (std::size_t i = 1; i < nodes.size(); ++i)
+            nodes[i].order.after_systems.push_back(nodes[i - 1].system->key());
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        SystemConfigs::Node& n = nodes[i];
+        n.system->init(w);
+        for (const Condition& c : n.conditions) {
+            if (std::find(inited.begin(), inited.end(), &c.system()) != inited.end()) continue;
+            inited.push_back(&c.system());
+            c.system().init(w);
+        }
+        nodes_.push_back(Node{std::move(n.system), std::move(n.sets), std::move(n.order), std::move(n.conditions), {}});
+    }
+    dirty_ = true;
+}
+
+void Schedule::configure_set(SetConfig&& config, World& w) {
+    for (const Condition& c : config.conditions()) c.system().init(w);
+    set_configs_.push_back(std::move(config));
+    dirty_ = true;
+}
+
+void Schedule::build() {
+    if (!dirty_) return;
+    const std::size_t n = nodes_.size();
+    for (Node& node : nodes_) {
+        node.set_config_refs.clear();
+        for (std::size_t c = 0; c < set_configs_.size(); ++c)
+            if (std::find(node.sets.begin(), node.sets.end(), set_configs_[c].set()) != node.sets.end())
+                node.set_config_refs.push_back(c);
+    }
+    std::vector<std::vector<std::size_t>> next(n);
+    std::vector<std::size_t> indegree(n, 0);
+    auto edge = [&](std::size_t from, std::size_t to) {
+        if (from == to) return;
+        next[from].push_back(to);
+        ++indegree[to];
+    };
+    auto in_set = [&](std::size_t i, SystemSet s) {
+        return std::find(nodes_[i].sets.begin(), nodes_[i].sets.end(), s) != nodes_[i].sets.end();
+    };
+    auto apply_order = [&](std::size_t i, const Ordering& o) {
+        for (std::size_t j = 0; j < n; ++j) {
+            for (SystemKey k : o.after_systems)
+                if (nodes_[j].system->key() == k) edge(j, i);
+            for (SystemKey k : o.before_systems)
+                if (nodes_[j].system->key() == k) edge(i, j);
+            for (SystemSet s : o.after_sets)
+                if (in_set(j, s)) edge(j, i);
+            for (SystemSet s : o.before_sets)
+                if (in_set(j, s)) edge(i, j);
+        }
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        apply_order(i, nodes_[i].order);
+        for (std::size_t c : nodes_[i].set_config_refs) apply_order(i, set_configs_[c].order());
+    }
+    // Kahn's algorithm, always taking the earliest-added ready system: deterministic order.
+    std::set<std::size_t> ready;
+    for (std::size_t i = 0; i < n; ++i)
+        if (indegree[i] == 0) ready.insert(i);
+    order_.clear();
+    order_.reserve(n);
+    while (!ready.empty()) {
+        const std::size_t i = *ready.begin();
+        ready.erase(ready.begin());
+        order_.push_back(i);
+        for (std::size_t j : next[i])
+            if (--indegree[j] == 0) ready.insert(j);
+    }
+    if (order_.size() != n) {
+        // Name one cycle: walk backwards along unresolved edges until a system repeats.
+        std::vector<bool> left(n, false);
+        for (std::size_t i = 0; i < n; ++i) left[i] = indegree[i] > 0;
+        std::vector<std::vector<std::size_t>> prev(n);
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t j : next[i])
+                if (left[i] && left[j]) prev[j].push_back(i);
+        std::size_t at = std::size_t(std::find(left.begin(), left.end(), true) - left.begin());
+        std::vector<std::size_t> path;
+        std::vector<std::size_t> pos(n, SIZE_MAX);
+        while (pos[at] == SIZE_MAX) {
+            pos[at] = path.size();
+            path.push_back(at);
+            at = prev[at].front();
+        }
+        std::string names;
+        for (std::size_t k = path.size(); k-- > pos[at];) {
+            names += "`" + nodes_[path[k]].system->name() + "` -> ";
+        }
+        names += "`" + nodes_[at].system->name() + "`";
+        fatal(fmt::format("the systems of schedule `{}` are ordered in a cycle: {}", name_, names));
+    }
+    dirty_ = false;
+}
+
+bool Schedule::check(const Condition& c, World& w) {
+    Result err;
+    bool v = c.system().check(w, err);
+    if (!err.ok()) {
+        w.report_error(ErrorSource::RunCondition, c.system().name(), err.error());
+        return false;
+    }
+    return c.negated() ? !v : v;
+}
+
+void Schedule::run(World& w) {
+    build();
+    for (std::size_t i : order_) {
+        Node& node = nodes_[i];
+        bool go = true;
+        // Every condition is evaluated, so each sees every frame's changes.
+        for (const Condition& c : node.conditions) go = check(c, w) && go;
+        for (std::size_t sc : node.set_config_refs)
+            for (const Condition& c : set_configs_[sc].conditions()) go = check(c, w) && go;
+        if (!go) continue;
+        Result r = node.system->run(w);
+        if (!r.ok()) w.report_error(ErrorSource::System, node.system->name(), r.error());
+    }
+}
+
+std::vector<std::string> Schedule::order_names() {
+    build();
+    std::vector<std::string> out;
+    for (std::size_t i : order_) out.push_back(nodes_[i].system->name());
+    return out;
+}
+
+}  // namespace eng

@@ -1,0 +1,183 @@
+#pragma once
+// Schedules: ordered lists of systems with run conditions, built once and run every frame.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/ecs/system.h"
+
+namespace eng {
+
+// A named group of systems that others can order against.
+struct SystemSet {
+    std::string_view name;
+    bool operator==(const SystemSet& o) const { return name == o.name; }
+};
+
+// A run condition: a system returning bool.
+class Condition {
+public:
+    explicit Condition(std::unique_ptr<System> s) : sys_(std::move(s)) {}
+    System& system() const { return *sys_; }
+    bool negated() const { return negated_; }
+    Condition operator!() const {
+        Condition c = *this;
+        c.negated_ = !c.negated_;
+        return c;
+    }
+
+private:
+    std::shared_ptr<System> sys_;
+    bool negated_ = false;
+};
+
+template <auto F>
+Condition condition() {
+    return Condition(make_system<F>());
+}
+template <typename Fn>
+Condition condition(std::string name, Fn fn) {
+    return Condition(make_system(std::move(name), std::move(fn)));
+}
+template <typename T>
+Condition resource_exists() {
+    return condition(fmt::format("resource_exists<{}>", type_name<T>()),
+                     [](std::optional<Res<T>> r) { return r.has_value(); });
+}
+
+struct Ordering {
+    std::vector<SystemKey> after_systems, before_systems;
+    std::vector<SystemSet> after_sets, before_sets;
+};
+
+// Systems as added: each with its sets, ordering and conditions.
+class SystemConfigs {
+public:
+    struct Node {
+        std::unique_ptr<System> system;
+        std::vector<SystemSet> sets;
+        Ordering order;
+        std::vector<Condition> conditions;
+    };
+
+    SystemConfigs() = default;
+    explicit SystemConfigs(std::unique_ptr<System> s) { nodes_.push_back(Node{std::move(s), {}, {}, {}}); }
+    SystemConfigs&& add(SystemConfigs&& other) && {
+        for (Node& n : other.nodes_) nodes_.push_back(std::move(n));
+        return std::move(*this);
+    }
+
+    // Each system runs after the one before it in this group.
+    SystemConfigs&& chain() && {
+        chained_ = true;
+        return std::move(*this);
+    }
+    template <auto F>
+    SystemConfigs&& after() && {
+        for (Node& n : nodes_) n.order.after_systems.push_back(system_key<F>());
+        return std::move(*this);
+    }
+    template <auto F>
+    SystemConfigs&& before() && {
+        for (Node& n : nodes_) n.order.before_systems.push_back(system_key<F>());
+        return std::move(*this);
+    }
+    SystemConfigs&& after(SystemSet s) && {
+        for (Node& n : nodes_) n.order.after_sets.push_back(s);
+        return std::move(*this);
+    }
+    SystemConfigs&& before(SystemSet s) && {
+        for (Node& n : nodes_) n.order.before_sets.push_back(s);
+        return std::move(*this);
+    }
+    SystemConfigs&& in_set(SystemSet s) && {
+        for (Node& n : nodes_) n.sets.push_back(s);
+        return std::move(*this);
+    }
+    SystemConfigs&& run_if(Condition c) && {
+        for (Node& n : nodes_) n.conditions.push_back(c);
+        return std::move(*this);
+    }
+
+    std::vector<Node>& nodes() { return nodes_; }
+    bool chained() const { return chained_; }
+
+private:
+    std::vector<Node> nodes_;
+    bool chained_ = false;
+};
+
+template <auto... Fs>
+SystemConfigs systems() {
+    SystemConfigs c;
+    (std::move(c).add(SystemConfigs(make_system<Fs>())), ...);
+    return c;
+}
+
+template <typename Fn>
+SystemConfigs system(std::string name, Fn fn) {
+    return SystemConfigs(make_system(std::move(name), std::move(fn)));
+}
+
+// Ordering and conditions for every system of a set.
+class SetConfig {
+public:
+    explicit SetConfig(SystemSet s) : set_(s) {}
+    SetConfig&& after(SystemSet s) && {
+        order_.after_sets.push_back(s);
+        return std::move(*this);
+    }
+    SetConfig&& before(SystemSet s) && {
+        order_.before_sets.push_back(s);
+        return std::move(*this);
+    }
+    SetConfig&& run_if(Condition c) && {
+        conditions_.push_back(std::move(c));
+        return std::move(*this);
+    }
+    SystemSet set() const { return set_; }
+    const Ordering& order() const { return order_; }
+    const std::vector<Condition>& conditions() const { return conditions_; }
+
+private:
+    SystemSet set_;
+    Ordering order_;
+    std::vector<Condition> conditions_;
+};
+
+inline SetConfig configure(SystemSet s) { return SetConfig(s); }
+
+class Schedule {
+public:
+    explicit Schedule(std::string name) : name_(std::move(name)) {}
+
+    const std::string& name() const { return name_; }
+    void add(SystemConfigs&& configs, World& w);
+    void configure_set(SetConfig&& config, World& w);
+    // Sorts the systems now (it happens on the first run otherwise); stops the program on a cycle.
+    void build();
+    void run(World& w);
+    std::size_t size() const { return nodes_.size(); }
+    // System names in the order they run.
+    std::vector<std::string> order_names();
+
+private:
+    struct Node {
+        std::unique_ptr<System> system;
+        std::vector<SystemSet> sets;
+        Ordering order;
+        std::vector<Condition> conditions;
+        std::vector<std::size_t> set_config_refs;  // indices into set_configs_
+    };
+    bool check(const Condition& c, World& w);
+
+    std::string name_;
+    std::vector<Node> nodes_;
+    std::vector<SetConfig> set_configs_;
+    std::vector<std::size_t> order_;
+    bool dirty_ = true;
+};
+
+}  // namespace eng

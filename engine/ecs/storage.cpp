@@ -1,0 +1,161 @@
+#include "engine/ecs/storage.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <vector>
+
+namespace eng {
+
+namespace {
+
+struct Registry {
+    std::mutex mutex;
+    std::vector<TypeInfo> infos;
+};
+
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+}  // namespace
+
+TypeId register_type(const TypeInfo& info) {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.infos.reserve(4096);  // keeps references handed out by type_info() valid
+    r.infos.push_back(info);
+    return static_cast<TypeId>(r.infos.size() - 1);
+}
+
+const TypeInfo& type_info(TypeId id) {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    return r.infos[id];
+}
+
+Column::Column(TypeId type) : type_(type), info_(&type_info(type)) {}
+
+Column::Column(Column&& o) noexcept
+    : type_(o.type_), info_(o.info_), data_(o.data_), size_(o.size_), capacity_(o.capacity_),
+      added_(std::move(o.added_)), changed_(std::move(o.changed_)) {
+    o.data_ = nullptr;
+    o.size_ = o.capacity_ = 0;
+}
+
+Column::~Column() {
+    if (!info_->trivially_relocatable)
+        for (std::size_t i = 0; i < size_; ++i) info_->destroy(at(i));
+    ::operator delete(data_, std::align_val_t(std::max<std::size_t>(info_->align, 16)));
+}
+
+void Column::reserve(std::size_t n) {
+    if (n > capacity_) grow(n);
+}
+
+void Column::grow(std::size_t min_capacity) {
+    std::size_t cap = std::max<std::size_t>({min_capacity, capacity_ * 2, 8});
+    const std::size_t align = std::max<std::size_t>(info_->align, 16);
+    auto* fresh = static_cast<std::byte*>(::operator new(cap * info_->size, std::align_val_t(align)));
+    if (info_->trivially_relocatable) {
+        if (size_) std::memcpy(fresh, data_, size_ * info_->size);
+    } else {
+        for (std::size_t i = 0; i < size_; ++i) {
+            info_->move_construct(fresh + i * info_->size, at(i));
+            info_->destroy(at(i));
+        }
+    }
+    ::operator delete(data_, std::align_val_t(align));
+    data_ = fresh;
+    capacity_ = cap;
+    added_.reserve(cap);
+    changed_.reserve(cap);
+}
+
+void Column::push(void* src, Tick tick) {
+    if (size_ == capacity_) grow(size_ + 1);
+    if (info_->trivially_relocatable)
+        std::memcpy(at(size_), src, info_->size);
+    else
+        info_->move_construct(at(size_), src);
+    added_.push_back(tick);
+    changed_.push_back(tick);
+    ++size_;
+}
+
+void Column::replace(std::size_t row, void* src, Tick tick) {
+    info_->destroy(at(row));
+    info_->move_construct(at(row), src);
+    changed_[row] = tick;
+}
+
+void Column::fill_hole(std::size_t row) {
+    const std::size_t last = size_ - 1;
+    if (row != last) {
+        if (info_->trivially_relocatable) {
+            std::memcpy(at(row), at(last), info_->size);
+        } else {
+            info_->move_construct(at(row), at(last));
+            info_->destroy(at(last));
+        }
+        added_[row] = added_[last];
+        changed_[row] = changed_[last];
+    } else if (!info_->trivially_relocatable) {
+        info_->destroy(at(last));
+    }
+    added_.pop_back();
+    changed_.pop_back();
+    --size_;
+}
+
+void Column::swap_remove(std::size_t row) {
+    if (row != size_ - 1 && !info_->trivially_relocatable) info_->destroy(at(row));
+    fill_hole(row);
+}
+
+void Column::move_row_to(std::size_t row, Column& dst) {
+    if (dst.size_ == dst.capacity_) dst.grow(dst.size_ + 1);
+    if (info_->trivially_relocatable)
+        std::memcpy(dst.at(dst.size_), at(row), info_->size);
+    else
+        info_->move_construct(dst.at(dst.size_), at(row));
+    dst.added_.push_back(added_[row]);
+    dst.changed_.push_back(changed_[row]);
+    ++dst.size_;
+    if (row != size_ - 1 && !info_->trivially_relocatable) info_->destroy(at(row));
+    fill_hole(row);
+}
+
+int Table::column_of(TypeId type) const {
+    auto it = std::lower_bound(types.begin(), types.end(), type);
+    return (it != types.end() && *it == type) ? int(it - types.begin()) : -1;
+}
+
+void SparseSet::insert(Entity e, void* src, Tick tick) {
+    if (std::int64_t s = slot(e); s >= 0) {
+        dense_.replace(std::size_t(s), src, tick);
+        return;
+    }
+    if (e.index >= sparse_.size()) sparse_.resize(std::size_t(e.index) + 1, 0);
+    dense_.push(src, tick);
+    entities_.push_back(e);
+    sparse_[e.index] = static_cast<std::uint32_t>(entities_.size());
+}
+
+bool SparseSet::erase(Entity e) {
+    const std::int64_t s = slot(e);
+    if (s < 0) return false;
+    const std::size_t last = entities_.size() - 1;
+    dense_.swap_remove(std::size_t(s));
+    if (std::size_t(s) != last) {
+        entities_[std::size_t(s)] = entities_[last];
+        sparse_[entities_[std::size_t(s)].index] = static_cast<std::uint32_t>(s + 1);
+    }
+    entities_.pop_back();
+    sparse_[e.index] = 0;
+    return true;
+}
+
+}  // namespace eng

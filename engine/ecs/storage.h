@@ -1,0 +1,94 @@
+#pragma once
+// Archetype tables (entities with one set of components share contiguous columns) and
+// sparse sets for components that come and go often.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/ecs/entity.h"
+#include "engine/ecs/type_info.h"
+
+namespace eng {
+
+// One type-erased array of components with their added/changed ticks.
+class Column {
+public:
+    explicit Column(TypeId type);
+    Column(Column&& o) noexcept;
+    Column& operator=(Column&&) = delete;
+    Column(const Column&) = delete;
+    ~Column();
+
+    TypeId type() const { return type_; }
+    std::size_t size() const { return size_; }
+    void* at(std::size_t row) { return data_ + row * info_->size; }
+    std::byte* data() { return data_; }
+    Tick* added_ticks() { return added_.data(); }
+    Tick* changed_ticks() { return changed_.data(); }
+
+    void reserve(std::size_t n);
+    // Moves `src` into a new last row.
+    void push(void* src, Tick tick);
+    // Replaces the value of `row` by moving `src` in; the row counts as changed.
+    void replace(std::size_t row, void* src, Tick tick);
+    // Destroys `row` and moves the last row into its place.
+    void swap_remove(std::size_t row);
+    // Moves `row` to the end of `dst` (same type), keeping its ticks, and fills the hole with the last row.
+    void move_row_to(std::size_t row, Column& dst);
+
+private:
+    void grow(std::size_t min_capacity);
+    void fill_hole(std::size_t row);
+
+    TypeId type_;
+    const TypeInfo* info_;
+    std::byte* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+    std::vector<Tick> added_;
+    std::vector<Tick> changed_;
+};
+
+using TableId = std::uint32_t;
+
+struct Table {
+    std::vector<TypeId> types;  // sorted
+    std::vector<Column> columns;  // one per type, same order
+    std::vector<Entity> entities;
+    // Cached archetype moves: inserting or removing one type leads to this table.
+    std::vector<std::pair<TypeId, TableId>> add_edges;
+    std::vector<std::pair<TypeId, TableId>> remove_edges;
+
+    std::size_t size() const { return entities.size(); }
+    // Index of the column holding `type`, or -1.
+    int column_of(TypeId type) const;
+    bool has(TypeId type) const { return column_of(type) >= 0; }
+};
+
+class SparseSet {
+public:
+    explicit SparseSet(TypeId type) : type_(type), dense_(type) {}
+
+    TypeId type() const { return type_; }
+    std::size_t size() const { return entities_.size(); }
+    const std::vector<Entity>& entities() const { return entities_; }
+    // Dense slot of the entity's value, or -1.
+    std::int64_t slot(Entity e) const {
+        if (e.index >= sparse_.size() || sparse_[e.index] == 0) return -1;
+        const std::uint32_t s = sparse_[e.index] - 1;
+        return entities_[s] == e ? std::int64_t(s) : -1;
+    }
+    bool contains(Entity e) const { return slot(e) >= 0; }
+    Column& values() { return dense_; }
+
+    void insert(Entity e, void* src, Tick tick);
+    bool erase(Entity e);
+
+private:
+    TypeId type_;
+    std::vector<std::uint32_t> sparse_;  // entity index -> slot + 1
+    std::vector<Entity> entities_;
+    Column dense_;
+};
+
+}  // namespace eng

@@ -1,0 +1,463 @@
+#pragma once
+// Systems: plain functions whose parameters say what they touch. The parameters are
+// deduced from the signature; each kind of parameter keeps its own state between runs.
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+#include "engine/ecs/commands.h"
+#include "engine/ecs/query.h"
+#include "engine/ecs/world.h"
+
+namespace eng {
+
+[[noreturn]] void fatal(std::string_view message);
+
+// ---- parameter types -------------------------------------------------------------------
+
+template <typename T>
+class Res {
+public:
+    Res(const T* v, const World::ResourceSlot* s, Tick last, Tick now) : v_(v), slot_(s), last_(last), now_(now) {}
+    const T& operator*() const { return *v_; }
+    const T* operator->() const { return v_; }
+    const T& get() const { return *v_; }
+    bool is_changed() const { return tick_is_newer(slot_->changed, last_, now_); }
+    bool is_added() const { return tick_is_newer(slot_->added, last_, now_); }
+
+private:
+    const T* v_;
+    const World::ResourceSlot* slot_;
+    Tick last_, now_;
+};
+
+// Mutable resource; marked changed when accessed for writing.
+template <typename T>
+class ResMut {
+public:
+    ResMut(T* v, World::ResourceSlot* s, Tick last, Tick now) : v_(v), slot_(s), last_(last), now_(now) {}
+    T& operator*() {
+        slot_->changed = now_;
+        return *v_;
+    }
+    T* operator->() {
+        slot_->changed = now_;
+        return v_;
+    }
+    const T& read() const { return *v_; }
+    bool is_changed() const { return tick_is_newer(slot_->changed, last_, now_); }
+    bool is_added() const { return tick_is_newer(slot_->added, last_, now_); }
+
+private:
+    T* v_;
+    World::ResourceSlot* slot_;
+    Tick last_, now_;
+};
+
+// A value that belongs to one system and lives as long as it.
+template <typename T>
+class Local {
+public:
+    explicit Local(T* v) : v_(v) {}
+    T& operator*() const { return *v_; }
+    T* operator->() const { return v_; }
+
+private:
+    T* v_;
+};
+
+template <typename T>
+class MessageReader {
+public:
+    MessageReader(const Messages<T>* m, std::uint64_t* cursor) : m_(m), cursor_(cursor) {}
+    // Every message not yet seen by this reader, oldest first.
+    MessageRange<T> read() {
+        const std::uint64_t from = std::max(*cursor_, m_->oldest_id());
+        *cursor_ = m_->end_id();
+        return MessageRange<T>(m_, from, m_->end_id());
+    }
+    std::size_t len() const { return std::size_t(m_->end_id() - std::max(*cursor_, m_->oldest_id())); }
+    bool is_empty() const { return len() == 0; }
+    void clear() { *cursor_ = m_->end_id(); }
+
+private:
+    const Messages<T>* m_;
+    std::uint64_t* cursor_;
+};
+
+template <typename T>
+class MessageWriter {
+public:
+    explicit MessageWriter(Messages<T>* m) : m_(m) {}
+    void write(T m) { m_->write(std::move(m)); }
+
+private:
+    Messages<T>* m_;
+};
+
+// ---- what a system touches, for conflict checks --------------------------------------
+
+struct SystemMeta {
+    std::string name;
+    Tick last_run = 0;
+    struct QueryAccess {
+        std::vector<TypeId> reads, writes, with, without;
+    };
+    std::vector<QueryAccess> queries;
+    std::vector<TypeId> res_reads, res_writes;
+    bool exclusive = false;
+};
+
+namespace detail {
+
+template <typename P>
+struct Param;
+
+template <typename... Ps>
+struct Param<Query<Ps...>> {
+    using State = QueryState<Ps...>;
+    static void init(State&, World&, SystemMeta& meta) {
+        SystemMeta::QueryAccess a;
+        auto add = [&](auto tag) {
+            using P = typename decltype(tag)::type;
+            using TT = Term<P>;
+            if constexpr (!std::is_void_v<typename TT::C>) {
+                const TypeId id = type_id<typename TT::C>();
+                if constexpr (TT::presence == Presence::Excluded) {
+                    a.without.push_back(id);
+                } else {
+                    if constexpr (TT::presence == Presence::Required) a.with.push_back(id);
+                    if constexpr (!TT::is_filter) (TT::writes ? a.writes : a.reads).push_back(id);
+                }
+            }
+        };
+        (add(std::type_identity<Ps>{}), ...);
+        for (const auto& other : meta.queries) check_alias(meta.name, a, other);
+        meta.queries.push_back(std::move(a));
+    }
+    static bool available(State&, World&, const SystemMeta&) { return true; }
+    static Query<Ps...> fetch(State& s, World& w, SystemMeta& meta, Tick now) {
+        return Query<Ps...>(w, s, meta.last_run, now);
+    }
+    static void apply(State&, World&) {}
+
+    static bool contains(const std::vector<TypeId>& v, TypeId id) {
+        return std::find(v.begin(), v.end(), id) != v.end();
+    }
+    static void check_alias(const std::string& system, const SystemMeta::QueryAccess& a,
+                            const SystemMeta::QueryAccess& b) {
+        // Two queries are disjoint when one requires what the other excludes.
+        for (TypeId id : a.with)
+            if (contains(b.without, id)) return;
+        for (TypeId id : b.with)
+            if (contains(a.without, id)) return;
+        auto clash = [&](const std::vector<TypeId>& writes, const SystemMeta::QueryAccess& o) {
+            for (TypeId id : writes)
+                if (contains(o.writes, id) || contains(o.reads, id))
+                    fatal(fmt::format("system `{}` has two queries that could both reach `{}` while one of them "
+                                      "writes it; make them disjoint with With/Without or merge them",
+                                      system, type_info(id).name));
+        };
+        clash(a.writes, b);
+        clash(b.writes, a);
+    }
+};
+
+template <typename T>
+void add_resource_access(SystemMeta& meta, bool write) {
+    const TypeId id = type_id<T>();
+    auto has = [&](const std::vector<TypeId>& v) { return std::find(v.begin(), v.end(), id) != v.end(); };
+    if ((write && (has(meta.res_reads) || has(meta.res_writes))) || (!write && has(meta.res_writes)))
+        fatal(fmt::format("system `{}` asks for resource `{}` twice while writing it", meta.name, type_name<T>()));
+    (write ? meta.res_writes : meta.res_reads).push_back(id);
+}
+
+template <typename T>
+struct Param<Res<T>> {
+    struct State {};
+    static void init(State&, World&, SystemMeta& meta) { add_resource_access<T>(meta, false); }
+    static bool available(State&, World& w, const SystemMeta&) { return w.has_resource<T>(); }
+    static Res<T> fetch(State&, World& w, SystemMeta& meta, Tick now) {
+        const World::ResourceSlot* s = w.resource_slot(type_id<T>());
+        return Res<T>(static_cast<const T*>(s->value), s, meta.last_run, now);
+    }
+    static void apply(State&, World&) {}
+    static std::string_view missing() { return type_name<T>(); }
+};
+
+template <typename T>
+struct Param<ResMut<T>> {
+    struct State {};
+    static void init(State&, World&, SystemMeta& meta) { add_resource_access<T>(meta, true); }
+    static bool available(State&, World& w, const SystemMeta&) { return w.has_resource<T>(); }
+    static ResMut<T> fetch(State&, World& w, SystemMeta& meta, Tick now) {
+        World::ResourceSlot* s = w.resource_slot(type_id<T>());
+        return ResMut<T>(static_cast<T*>(s->value), s, meta.last_run, now);
+    }
+    static void apply(State&, World&) {}
+    static std::string_view missing() { return type_name<T>(); }
+};
+
+template <typename R>
+struct Param<std::optional<R>> {
+    using Inner = Param<R>;
+    using State = typename Inner::State;
+    static void init(State& s, World& w, SystemMeta& meta) { Inner::init(s, w, meta); }
+    static bool available(State&, World&, const SystemMeta&) { return true; }
+    static std::optional<R> fetch(State& s, World& w, SystemMeta& meta, Tick now) {
+        if (!Inner::available(s, w, meta)) return std::nullopt;
+        return Inner::fetch(s, w, meta, now);
+    }
+    static void apply(State&, World&) {}
+};
+
+template <>
+struct Param<Commands> {
+    using State = CommandQueue;
+    static void init(State&, World&, SystemMeta&) {}
+    static bool available(State&, World&, const SystemMeta&) { return true; }
+    static Commands fetch(State& s, World& w, SystemMeta&, Tick) { return Commands(w, s); }
+    static void apply(State& s, World& w) { s.apply(w); }
+};
+
+template <typename T>
+struct Param<Local<T>> {
+    using State = T;
+    static void init(State&, World&, SystemMeta&) {}
+    static bool available(State&, World&, const SystemMeta&) { return true; }
+    static Local<T> fetch(State& s, World&, SystemMeta&, Tick) { return Local<T>(&s); }
+    static void apply(State&, World&) {}
+};
+
+template <typename T>
+struct Param<MessageReader<T>> {
+    using State = std::uint64_t;
+    static void init(State&, World& w, SystemMeta& meta) {
+        add_resource_access<Messages<T>>(meta, false);
+        (void)w;
+    }
+    static bool available(State&, World& w, const SystemMeta&) { return w.has_resource<Messages<T>>(); }
+    static MessageReader<T> fetch(State& s, World& w, SystemMeta&, Tick) {
+        return MessageReader<T>(w.resource<Messages<T>>(), &s);
+    }
+    static void apply(State&, World&) {}
+    static std::string_view missing() { return type_name<Messages<T>>(); }
+};
+
+template <typename T>
+struct Param<MessageWriter<T>> {
+    struct State {};
+    static void init(State&, World&, SystemMeta& meta) { add_resource_access<Messages<T>>(meta, true); }
+    static bool available(State&, World& w, const SystemMeta&) { return w.has_resource<Messages<T>>(); }
+    static MessageWriter<T> fetch(State&, World& w, SystemMeta&, Tick) {
+        return MessageWriter<T>(w.resource_mut<Messages<T>>());
+    }
+    static void apply(State&, World&) {}
+    static std::string_view missing() { return type_name<Messages<T>>(); }
+};
+
+// An exclusive system's one parameter: the whole world.
+template <>
+struct Param<World> {
+    struct State {};
+};
+
+template <typename P>
+std::string_view missing_name() {
+    if constexpr (requires { Param<P>::missing(); })
+        return Param<P>::missing();
+    else
+        return "?";
+}
+
+// Function signature of a function pointer or a callable object.
+template <typename F>
+struct FnTraits : FnTraits<decltype(&F::operator())> {};
+template <typename R, typename... A>
+struct FnTraits<R (*)(A...)> {
+    using Ret = R;
+    using Args = std::tuple<A...>;
+};
+template <typename R, typename... A>
+struct FnTraits<R(A...)> : FnTraits<R (*)(A...)> {};
+template <typename C, typename R, typename... A>
+struct FnTraits<R (C::*)(A...) const> : FnTraits<R (*)(A...)> {};
+template <typename C, typename R, typename... A>
+struct FnTraits<R (C::*)(A...)> : FnTraits<R (*)(A...)> {};
+
+template <auto F>
+constexpr std::string_view raw_fn_name() {
+    std::string_view p = __PRETTY_FUNCTION__;
+    const auto start = p.find("F = ") + 4;
+    const auto end = p.find_first_of(";]", start);
+    return p.substr(start, end - start);
+}
+
+// "game::{anonymous}::pay_earnings" reads as "game::pay_earnings".
+std::string clean_fn_name(std::string_view raw);
+
+inline std::uintptr_t next_system_key() {
+    static std::uintptr_t next = 1;
+    return next++ << 1 | 1;  // odd: never an address
+}
+
+}  // namespace detail
+
+// Identity of a system function, for ordering constraints.
+using SystemKey = std::uintptr_t;
+
+template <auto F>
+struct KeyTag {
+    static constexpr char tag = 0;
+};
+template <auto F>
+SystemKey system_key() {
+    return reinterpret_cast<SystemKey>(&KeyTag<F>::tag);
+}
+
+// ---- systems ---------------------------------------------------------------------------
+
+class System {
+public:
+    virtual ~System() = default;
+    virtual void init(World& w) = 0;
+    // Runs the system; false when it could not run (a resource it needs is missing).
+    virtual Result run(World& w) = 0;
+    // Runs it as a run condition.
+    virtual bool check(World& w, Result& error) = 0;
+    const std::string& name() const { return meta_.name; }
+    SystemKey key() const { return key_; }
+    bool exclusive() const { return meta_.exclusive; }
+
+protected:
+    SystemMeta meta_;
+    SystemKey key_ = 0;
+};
+
+template <typename Fn>
+class FunctionSystem final : public System {
+    using Traits = detail::FnTraits<Fn>;
+    using Args = typename Traits::Args;
+    using Ret = typename Traits::Ret;
+
+    template <typename T>
+    using StateOf = typename detail::Param<std::remove_cvref_t<T>>::State;
+    template <typename Tuple>
+    struct States;
+    template <typename... A>
+    struct States<std::tuple<A...>> {
+        using type = std::tuple<StateOf<A>...>;
+    };
+
+    static constexpr bool kExclusive = [] {
+        if constexpr (std::tuple_size_v<Args> == 1)
+            return std::is_same_v<std::tuple_element_t<0, Args>, World&>;
+        else
+            return false;
+    }();
+
+public:
+    FunctionSystem(Fn fn, std::string name, SystemKey key) : fn_(std::move(fn)) {
+        meta_.name = std::move(name);
+        meta_.exclusive = kExclusive;
+        key_ = key;
+    }
+
+    void init(World& w) override {
+        if constexpr (!kExclusive) init_params(w, std::make_index_sequence<std::tuple_size_v<Args>>{});
+    }
+
+    Result run(World& w) override {
+        Result r = invoke<Ret>(w);
+        return r;
+    }
+
+    bool check(World& w, Result& error) override {
+        static_assert(std::is_same_v<Ret, bool> || std::is_same_v<Ret, void> || std::is_same_v<Ret, Result>);
+        if constexpr (std::is_same_v<Ret, bool>) {
+            bool out = false;
+            error = invoke<bool>(w, &out);
+            return out;
+        } else {
+            return false;
+        }
+    }
+
+private:
+    template <std::size_t... I>
+    void init_params(World& w, std::index_sequence<I...>) {
+        (detail::Param<std::remove_cvref_t<std::tuple_element_t<I, Args>>>::init(std::get<I>(states_), w, meta_),
+         ...);
+    }
+
+    template <typename R>
+    Result invoke(World& w, bool* out = nullptr) {
+        const Tick now = w.increment_change_tick();
+        Result result;
+        if constexpr (kExclusive) {
+            result = call<R>(out, w);
+        } else {
+            result = invoke_params<R>(w, now, out, std::make_index_sequence<std::tuple_size_v<Args>>{});
+        }
+        meta_.last_run = now;
+        return result;
+    }
+
+    template <typename R, typename... A>
+    Result call(bool* out, A&&... args) {
+        if constexpr (std::is_same_v<R, Result>) {
+            return fn_(std::forward<A>(args)...);
+        } else if constexpr (std::is_same_v<R, bool>) {
+            const bool v = fn_(std::forward<A>(args)...);
+            if (out) *out = v;
+            return {};
+        } else {
+            fn_(std::forward<A>(args)...);
+            return {};
+        }
+    }
+
+    template <typename R, std::size_t... I>
+    Result invoke_params([[maybe_unused]] World& w, [[maybe_unused]] Tick now, bool* out,
+                         std::index_sequence<I...>) {
+        std::string_view missing;
+        auto check_one = [&](auto idx) {
+            constexpr std::size_t K = decltype(idx)::value;
+            using P = std::remove_cvref_t<std::tuple_element_t<K, Args>>;
+            if (missing.empty() && !detail::Param<P>::available(std::get<K>(states_), w, meta_))
+                missing = detail::missing_name<P>();
+        };
+        (check_one(std::integral_constant<std::size_t, I>{}), ...);
+        (void)check_one;
+        if (!missing.empty()) return fail(fmt::format("a resource it needs does not exist: `{}`", missing));
+        Result r = call<R>(out, detail::Param<std::remove_cvref_t<std::tuple_element_t<I, Args>>>::fetch(
+                                    std::get<I>(states_), w, meta_, now)...);
+        (detail::Param<std::remove_cvref_t<std::tuple_element_t<I, Args>>>::apply(std::get<I>(states_), w), ...);
+        return r;
+    }
+
+    Fn fn_;
+    typename States<Args>::type states_{};
+};
+
+// A system from a function known at compile time: named after it.
+template <auto F>
+std::unique_ptr<System> make_system() {
+    using Fn = std::remove_cv_t<decltype(F)>;
+    return std::make_unique<FunctionSystem<Fn>>(F, detail::clean_fn_name(detail::raw_fn_name<F>()),
+                                                system_key<F>());
+}
+
+// A system from any callable (closures in tests and tools), with a name of its own.
+template <typename Fn>
+std::unique_ptr<System> make_system(std::string name, Fn fn) {
+    return std::make_unique<FunctionSystem<Fn>>(std::move(fn), std::move(name), detail::next_system_key());
+}
+
+}  // namespace eng

@@ -1,0 +1,279 @@
+#include "engine/ecs/world.h"
+
+#include <atomic>
+
+#include "engine/log.h"
+
+namespace eng {
+
+std::size_t next_bundle_id() {
+    static std::atomic<std::size_t> next{0};
+    return next++;
+}
+
+namespace {
+
+const char* source_name(ErrorSource s) {
+    switch (s) {
+        case ErrorSource::System: return "system";
+        case ErrorSource::RunCondition: return "run condition";
+        case ErrorSource::Command: return "command";
+        case ErrorSource::Observer: return "observer";
+    }
+    return "?";
+}
+
+}  // namespace
+
+World::World() { table_for({}); }
+
+World::~World() {
+    // Entities first (their hooks may look at resources), then resources.
+    tables_.clear();
+    sparse_.clear();
+    for (ResourceSlot& s : resources_)
+        if (s.value) s.destroy(s.value);
+}
+
+void World::report_error(ErrorSource source, std::string_view name, std::string_view text) {
+    if (error_handler_) {
+        error_handler_(source, name, text);
+        return;
+    }
+    log_warn("Encountered an error in {} `{}`: {}", source_name(source), name, text);
+}
+
+Entity World::allocate() {
+    std::uint32_t index;
+    if (!free_.empty()) {
+        index = free_.back();
+        free_.pop_back();
+    } else {
+        index = static_cast<std::uint32_t>(metas_.size());
+        metas_.emplace_back();
+    }
+    Meta& m = metas_[index];
+    m.alive = true;
+    ++live_count_;
+    return Entity{index, m.generation};
+}
+
+Entity World::spawn_empty() {
+    const Entity e = allocate();
+    Table& t = *tables_[0];
+    metas_[e.index].table = 0;
+    metas_[e.index].row = static_cast<std::uint32_t>(t.entities.size());
+    t.entities.push_back(e);
+    return e;
+}
+
+TableId World::table_for(std::vector<TypeId> sorted_types) {
+    auto it = table_index_.find(sorted_types);
+    if (it != table_index_.end()) return it->second;
+    auto t = std::make_unique<Table>();
+    t->types = sorted_types;
+    t->columns.reserve(sorted_types.size());
+    for (TypeId id : sorted_types) t->columns.emplace_back(id);
+    const TableId tid = static_cast<TableId>(tables_.size());
+    tables_.push_back(std::move(t));
+    table_index_.emplace(std::move(sorted_types), tid);
+    return tid;
+}
+
+TableId World::table_adding(TableId from, TypeId type) {
+    if (tables_[from]->has(type)) return from;
+    for (auto [ty, to] : tables_[from]->add_edges)
+        if (ty == type) return to;
+    std::vector<TypeId> types = tables_[from]->types;
+    types.insert(std::lower_bound(types.begin(), types.end(), type), type);
+    const TableId to = table_for(std::move(types));
+    tables_[from]->add_edges.emplace_back(type, to);
+    return to;
+}
+
+TableId World::table_removing(TableId from, TypeId type) {
+    if (!tables_[from]->has(type)) return from;
+    for (auto [ty, to] : tables_[from]->remove_edges)
+        if (ty == type) return to;
+    std::vector<TypeId> types = tables_[from]->types;
+    types.erase(std::remove(types.begin(), types.end(), type), types.end());
+    const TableId to = table_for(std::move(types));
+    tables_[from]->remove_edges.emplace_back(type, to);
+    return to;
+}
+
+void World::move_entity(Entity e, TableId to) {
+    Meta& m = metas_[e.index];
+    if (m.table == to) return;
+    Table& src = *tables_[m.table];
+    Table& dst = *tables_[to];
+    const std::uint32_t row = m.row;
+    for (Column& c : src.columns) {
+        const int d = dst.column_of(c.type());
+        if (d >= 0)
+            c.move_row_to(row, dst.columns[std::size_t(d)]);
+        else
+            c.swap_remove(row);
+    }
+    const std::size_t last = src.entities.size() - 1;
+    if (row != last) {
+        src.entities[row] = src.entities[last];
+        metas_[src.entities[row].index].row = row;
+    }
+    src.entities.pop_back();
+    m.table = to;
+    m.row = static_cast<std::uint32_t>(dst.entities.size());
+    dst.entities.push_back(e);
+}
+
+SparseSet& World::sparse_set_or_create(TypeId id) {
+    if (id >= sparse_.size()) sparse_.resize(std::size_t(id) + 1);
+    if (!sparse_[id]) {
+        sparse_[id] = std::make_unique<SparseSet>(id);
+        sparse_list_.push_back(sparse_[id].get());
+    }
+    return *sparse_[id];
+}
+
+World::ComponentRef World::component_ref(Entity e, TypeId id) {
+    if (!alive(e)) return {};
+    if (type_info(id).storage == Storage::Sparse) {
+        SparseSet* s = sparse_set(id);
+        if (!s) return {};
+        const std::int64_t slot = s->slot(e);
+        if (slot < 0) return {};
+        Column& c = s->values();
+        return {c.at(std::size_t(slot)), c.added_ticks() + slot, c.changed_ticks() + slot};
+    }
+    const Meta& m = metas_[e.index];
+    Table& t = *tables_[m.table];
+    const int ci = t.column_of(id);
+    if (ci < 0) return {};
+    Column& c = t.columns[std::size_t(ci)];
+    return {c.at(m.row), c.added_ticks() + m.row, c.changed_ticks() + m.row};
+}
+
+bool World::insert_erased(Entity e, ComponentArg* args, std::size_t n) {
+    if (!alive(e)) return false;
+    // A replaced component first says goodbye to its old value (a re-parented child leaves its old parent).
+    for (std::size_t i = 0; i < n; ++i) {
+        const TypeInfo& info = type_info(args[i].id);
+        if (info.on_remove && component_ref(e, args[i].id).value) info.on_remove(*this, e);
+    }
+    if (!alive(e)) return false;
+    TableId target = metas_[e.index].table;
+    for (std::size_t i = 0; i < n; ++i)
+        if (type_info(args[i].id).storage == Storage::Table) target = table_adding(target, args[i].id);
+    const TableId before = metas_[e.index].table;
+    const Table& old_table = *tables_[before];
+    std::vector<bool> existed;
+    existed.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const TypeInfo& info = type_info(args[i].id);
+        existed.push_back(info.storage == Storage::Table ? old_table.has(args[i].id)
+                                                         : (sparse_set(args[i].id) && sparse_set(args[i].id)->contains(e)));
+    }
+    move_entity(e, target);
+    Table& t = *tables_[target];
+    const std::uint32_t row = metas_[e.index].row;
+    for (std::size_t i = 0; i < n; ++i) {
+        const TypeInfo& info = type_info(args[i].id);
+        if (info.storage == Storage::Sparse) {
+            sparse_set_or_create(args[i].id).insert(e, args[i].value, change_tick_);
+            continue;
+        }
+        Column& c = t.columns[std::size_t(t.column_of(args[i].id))];
+        if (existed[i])
+            c.replace(row, args[i].value, change_tick_);
+        else
+            c.push(args[i].value, change_tick_);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const TypeInfo& info = type_info(args[i].id);
+        if (info.on_insert && alive(e)) info.on_insert(*this, e);
+    }
+    return true;
+}
+
+bool World::remove_erased(Entity e, const TypeId* ids, std::size_t n) {
+    if (!alive(e)) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        const TypeInfo& info = type_info(ids[i]);
+        if (info.on_remove && component_ref(e, ids[i]).value) info.on_remove(*this, e);
+    }
+    if (!alive(e)) return false;
+    TableId target = metas_[e.index].table;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (type_info(ids[i]).storage == Storage::Sparse) {
+            if (SparseSet* s = sparse_set(ids[i])) s->erase(e);
+        } else if (tables_[target]->has(ids[i])) {
+            target = table_removing(target, ids[i]);
+        }
+    }
+    move_entity(e, target);
+    return true;
+}
+
+void World::despawn_one(Entity e) {
+    // Hooks first, while every component is still readable.
+    {
+        const Table& t = *tables_[metas_[e.index].table];
+        std::vector<TypeId> hooked;
+        for (TypeId id : t.types)
+            if (type_info(id).on_remove) hooked.push_back(id);
+        for (SparseSet* s : sparse_list_)
+            if (type_info(s->type()).on_remove && s->contains(e)) hooked.push_back(s->type());
+        for (TypeId id : hooked)
+            if (alive(e)) type_info(id).on_remove(*this, e);
+    }
+    if (!alive(e)) return;
+    Meta& m = metas_[e.index];
+    Table& t = *tables_[m.table];
+    const std::uint32_t row = m.row;
+    for (Column& c : t.columns) c.swap_remove(row);
+    const std::size_t last = t.entities.size() - 1;
+    if (row != last) {
+        t.entities[row] = t.entities[last];
+        metas_[t.entities[row].index].row = row;
+    }
+    t.entities.pop_back();
+    for (SparseSet* s : sparse_list_) s->erase(e);
+    observers_.erase(e.bits());
+    m.alive = false;
+    ++m.generation;
+    free_.push_back(e.index);
+    --live_count_;
+}
+
+World::ResourceSlot* World::resource_slot(TypeId id) {
+    return id < resources_.size() && resources_[id].value ? &resources_[id] : nullptr;
+}
+
+const World::ResourceSlot* World::resource_slot(TypeId id) const {
+    return id < resources_.size() && resources_[id].value ? &resources_[id] : nullptr;
+}
+
+void World::remove_resource_erased(TypeId id) {
+    if (ResourceSlot* s = resource_slot(id)) {
+        s->destroy(s->value);
+        *s = ResourceSlot{};
+    }
+}
+
+}  // namespace eng
+
+#include "engine/ecs/hierarchy.h"
+
+namespace eng {
+
+bool World::despawn(Entity e) {
+    if (!alive(e)) return false;
+    if (const Children* ch = get<Children>(e)) {
+        const std::vector<Entity> kids = ch->list;
+        for (Entity c : kids) despawn(c);
+    }
+    despawn_one(e);
+    return true;
+}
+
+}  // namespace eng

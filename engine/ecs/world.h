@@ -1,0 +1,389 @@
+#pragma once
+// The world: entities with components in archetype tables or sparse sets, resources,
+// messages, observers and the change tick.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "engine/ecs/entity.h"
+#include "engine/ecs/message.h"
+#include "engine/ecs/result.h"
+#include "engine/ecs/storage.h"
+#include "engine/ecs/type_info.h"
+
+namespace eng {
+
+template <typename T>
+inline constexpr bool is_sparse_v = [] {
+    if constexpr (requires { T::storage; })
+        return T::storage == Storage::Sparse;
+    else
+        return false;
+}();
+
+// An event delivered to the observers of one entity.
+template <typename E>
+struct Trigger {
+    const E& event;
+    Entity target;
+};
+
+using ErrorHandler = std::function<void(ErrorSource, std::string_view name, std::string_view text)>;
+
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // ---- entities ----
+    Entity spawn_empty();
+    template <typename... C>
+    Entity spawn(C&&... components);
+    bool alive(Entity e) const {
+        return e.index < metas_.size() && metas_[e.index].alive && metas_[e.index].generation == e.generation;
+    }
+    std::size_t entity_count() const { return live_count_; }
+
+    // Inserts (or replaces) components; false when the entity does not exist.
+    template <typename... C>
+    bool insert(Entity e, C&&... components);
+    // Removes the components the entity has; false when the entity does not exist.
+    template <typename... C>
+    bool remove(Entity e);
+    // Despawns the entity and, recursively, its children; false when it did not exist.
+    bool despawn(Entity e);
+
+    template <typename T>
+    const T* get(Entity e) const;
+    // Mutable access; marks the component changed.
+    template <typename T>
+    T* get_mut(Entity e);
+    template <typename T>
+    bool has(Entity e) const {
+        return get<T>(e) != nullptr;
+    }
+
+    // ---- resources ----
+    template <typename T, typename... Args>
+    T& emplace_resource(Args&&... args);
+    template <typename T>
+    T& insert_resource(T value) {
+        return emplace_resource<std::remove_cvref_t<T>>(std::move(value));
+    }
+    // Inserts T{} unless the resource already exists.
+    template <typename T>
+    T& init_resource();
+    template <typename T>
+    bool has_resource() const {
+        return resource_slot(type_id<T>()) != nullptr;
+    }
+    template <typename T>
+    const T* resource() const;
+    // Mutable access; marks the resource changed.
+    template <typename T>
+    T* resource_mut();
+    template <typename T>
+    void remove_resource() {
+        remove_resource_erased(type_id<T>());
+    }
+
+    struct ResourceSlot {
+        void* value = nullptr;
+        void (*destroy)(void*) = nullptr;
+        Tick added = 0;
+        Tick changed = 0;
+    };
+    ResourceSlot* resource_slot(TypeId id);
+    const ResourceSlot* resource_slot(TypeId id) const;
+
+    // ---- messages ----
+    // Registers a message type; its buffers are swapped by update_messages().
+    template <typename T>
+    Messages<T>& add_message();
+    template <typename T>
+    void write_message(T m) {
+        add_message<T>().write(std::move(m));
+    }
+    void update_messages() {
+        for (auto& u : message_updaters_) u(*this);
+    }
+
+    // ---- observers ----
+    template <typename E, typename F>
+    void observe(Entity target, std::string name, F fn);
+    template <typename E>
+    void trigger(Entity target, const E& event);
+
+    // ---- ticks and errors ----
+    Tick change_tick() const { return change_tick_; }
+    Tick increment_change_tick() { return ++change_tick_; }
+    void set_error_handler(ErrorHandler h) { error_handler_ = std::move(h); }
+    void report_error(ErrorSource source, std::string_view name, std::string_view text);
+
+    // ---- storage, for queries ----
+    const std::vector<std::unique_ptr<Table>>& tables() const { return tables_; }
+    SparseSet* sparse_set(TypeId id) { return id < sparse_.size() ? sparse_[id].get() : nullptr; }
+    SparseSet& sparse_set_or_create(TypeId id);
+    struct Location {
+        TableId table;
+        std::uint32_t row;
+    };
+    // The entity's table and row; the entity must be alive.
+    Location location(Entity e) const { return {metas_[e.index].table, metas_[e.index].row}; }
+
+    // A pointer to a component by type id (table or sparse), with its tick slots; null when absent.
+    struct ComponentRef {
+        void* value = nullptr;
+        Tick* added = nullptr;
+        Tick* changed = nullptr;
+    };
+    ComponentRef component_ref(Entity e, TypeId id);
+
+    struct ComponentArg {
+        TypeId id;
+        void* value;  // moved from
+    };
+    bool insert_erased(Entity e, ComponentArg* args, std::size_t n);
+    bool remove_erased(Entity e, const TypeId* ids, std::size_t n);
+
+private:
+    struct Meta {
+        std::uint32_t generation = 0;
+        bool alive = false;
+        TableId table = 0;
+        std::uint32_t row = 0;
+    };
+    struct Observer {
+        TypeId event;
+        std::string name;
+        std::function<Result(World&, Entity, const void*)> fn;
+    };
+
+    Entity allocate();
+    TableId table_for(std::vector<TypeId> sorted_types);
+    TableId table_adding(TableId from, TypeId type);
+    TableId table_removing(TableId from, TypeId type);
+    // Moves the entity's row to another table; columns the target lacks are dropped.
+    void move_entity(Entity e, TableId to);
+    void despawn_one(Entity e);
+    void remove_resource_erased(TypeId id);
+    template <typename... C>
+    TableId bundle_table();
+    template <typename T>
+    void push_component(Table& t, T&& value);
+
+    std::vector<Meta> metas_;
+    std::vector<std::uint32_t> free_;
+    std::size_t live_count_ = 0;
+    std::vector<std::unique_ptr<Table>> tables_;
+    std::map<std::vector<TypeId>, TableId> table_index_;
+    std::vector<std::int64_t> bundle_tables_;  // bundle id -> table, -1 unknown
+    std::vector<std::unique_ptr<SparseSet>> sparse_;
+    std::vector<SparseSet*> sparse_list_;
+    std::vector<ResourceSlot> resources_;
+    std::vector<std::function<void(World&)>> message_updaters_;
+    std::unordered_map<std::uint64_t, std::vector<Observer>> observers_;
+    Tick change_tick_ = 1;
+    ErrorHandler error_handler_;
+};
+
+// ---------------------------------------------------------------------------------------
+// Implementation
+
+std::size_t next_bundle_id();
+
+template <typename... C>
+std::size_t bundle_id() {
+    static const std::size_t id = next_bundle_id();
+    return id;
+}
+
+template <typename... C>
+TableId World::bundle_table() {
+    const std::size_t id = bundle_id<C...>();
+    if (id >= bundle_tables_.size()) bundle_tables_.resize(id + 1, -1);
+    if (bundle_tables_[id] < 0) {
+        std::vector<TypeId> types;
+        ((is_sparse_v<C> ? void() : types.push_back(type_id<C>())), ...);
+        std::sort(types.begin(), types.end());
+        bundle_tables_[id] = table_for(std::move(types));
+    }
+    return static_cast<TableId>(bundle_tables_[id]);
+}
+
+template <typename T>
+void World::push_component(Table& t, T&& value) {
+    using U = std::remove_cvref_t<T>;
+    Column& col = t.columns[std::size_t(t.column_of(type_id<U>()))];
+    if constexpr (std::is_lvalue_reference_v<T>) {
+        U tmp(value);
+        col.push(&tmp, change_tick_);
+    } else {
+        col.push(&value, change_tick_);
+    }
+}
+
+template <typename... C>
+Entity World::spawn(C&&... components) {
+    static_assert(sizeof...(C) > 0);
+    const Entity e = allocate();
+    const TableId tid = bundle_table<std::remove_cvref_t<C>...>();
+    Table& t = *tables_[tid];
+    auto place = [&](auto&& c) {
+        using U = std::remove_cvref_t<decltype(c)>;
+        if constexpr (is_sparse_v<U>) {
+            U tmp(std::forward<decltype(c)>(c));
+            sparse_set_or_create(type_id<U>()).insert(e, &tmp, change_tick_);
+        } else {
+            push_component(t, std::forward<decltype(c)>(c));
+        }
+    };
+    (place(std::forward<C>(components)), ...);
+    metas_[e.index].table = tid;
+    metas_[e.index].row = static_cast<std::uint32_t>(t.entities.size());
+    t.entities.push_back(e);
+    auto hook = [&](auto* tag) {
+        using U = std::remove_pointer_t<decltype(tag)>;
+        if constexpr (requires(World& w) { U::on_insert(w, e); })
+            if (alive(e)) U::on_insert(*this, e);
+    };
+    (hook(static_cast<std::remove_cvref_t<C>*>(nullptr)), ...);
+    return e;
+}
+
+template <typename... C>
+bool World::insert(Entity e, C&&... components) {
+    std::tuple<std::remove_cvref_t<C>...> values(std::forward<C>(components)...);
+    std::array<ComponentArg, sizeof...(C)> args;
+    std::apply(
+        [&](auto&... v) {
+            std::size_t i = 0;
+            ((args[i++] = ComponentArg{type_id<std::remove_cvref_t<decltype(v)>>(), &v}), ...);
+        },
+        values);
+    return insert_erased(e, args.data(), args.size());
+}
+
+template <typename... C>
+bool World::remove(Entity e) {
+    const std::array<TypeId, sizeof...(C)> ids{type_id<C>()...};
+    return remove_erased(e, ids.data(), ids.size());
+}
+
+template <typename T>
+const T* World::get(Entity e) const {
+    if (!alive(e)) return nullptr;
+    const TypeId id = type_id<T>();
+    if constexpr (is_sparse_v<T>) {
+        auto* self = const_cast<World*>(this);
+        SparseSet* s = self->sparse_set(id);
+        if (!s) return nullptr;
+        const std::int64_t slot = s->slot(e);
+        return slot < 0 ? nullptr : static_cast<const T*>(s->values().at(std::size_t(slot)));
+    } else {
+        const Meta& m = metas_[e.index];
+        Table& t = *tables_[m.table];
+        const int c = t.column_of(id);
+        return c < 0 ? nullptr : static_cast<const T*>(t.columns[std::size_t(c)].at(m.row));
+    }
+}
+
+template <typename T>
+T* World::get_mut(Entity e) {
+    ComponentRef r = component_ref(e, type_id<T>());
+    if (!r.value) return nullptr;
+    *r.changed = change_tick_;
+    return static_cast<T*>(r.value);
+}
+
+template <typename T, typename... Args>
+T& World::emplace_resource(Args&&... args) {
+    const TypeId id = type_id<T>();
+    if (id >= resources_.size()) resources_.resize(std::size_t(id) + 1);
+    ResourceSlot& s = resources_[id];
+    T* fresh = new T(std::forward<Args>(args)...);
+    if (s.value) {
+        s.destroy(s.value);
+    } else {
+        s.added = change_tick_;
+    }
+    s.value = fresh;
+    s.destroy = [](void* p) { delete static_cast<T*>(p); };
+    s.changed = change_tick_;
+    return *fresh;
+}
+
+template <typename T>
+T& World::init_resource() {
+    if (T* existing = static_cast<T*>(resource_slot(type_id<T>()) ? resource_slot(type_id<T>())->value : nullptr))
+        return *existing;
+    return emplace_resource<T>();
+}
+
+template <typename T>
+const T* World::resource() const {
+    const ResourceSlot* s = resource_slot(type_id<T>());
+    return s ? static_cast<const T*>(s->value) : nullptr;
+}
+
+template <typename T>
+T* World::resource_mut() {
+    ResourceSlot* s = resource_slot(type_id<T>());
+    if (!s) return nullptr;
+    s->changed = change_tick_;
+    return static_cast<T*>(s->value);
+}
+
+template <typename T>
+Messages<T>& World::add_message() {
+    if (Messages<T>* m = static_cast<Messages<T>*>(
+            resource_slot(type_id<Messages<T>>()) ? resource_slot(type_id<Messages<T>>())->value : nullptr))
+        return *m;
+    message_updaters_.push_back([](World& w) {
+        if (auto* m = w.resource_mut<Messages<T>>()) m->update();
+    });
+    return emplace_resource<Messages<T>>();
+}
+
+template <typename E, typename F>
+void World::observe(Entity target, std::string name, F fn) {
+    observers_[target.bits()].push_back(Observer{
+        type_id<E>(), std::move(name), [fn = std::move(fn)](World& w, Entity t, const void* ev) mutable -> Result {
+            Trigger<E> trig{*static_cast<const E*>(ev), t};
+            if constexpr (std::is_same_v<decltype(fn(trig, w)), Result>) {
+                return fn(trig, w);
+            } else {
+                fn(trig, w);
+                return {};
+            }
+        }});
+}
+
+template <typename E>
+void World::trigger(Entity target, const E& event) {
+    auto it = observers_.find(target.bits());
+    if (it == observers_.end()) return;
+    const TypeId id = type_id<E>();
+    // Observers may add observers or despawn the target: walk a snapshot.
+    std::vector<Observer> snapshot;
+    for (const Observer& o : it->second)
+        if (o.event == id) snapshot.push_back(o);
+    for (Observer& o : snapshot) {
+        Result r = o.fn(*this, target, &event);
+        if (!r.ok()) report_error(ErrorSource::Observer, o.name, r.error());
+    }
+}
+
+}  // namespace eng

@@ -1,0 +1,380 @@
+// The application: systems and their parameters, passes, messages, commands, states,
+// clocks and the error handler.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/app.h"
+#include "engine/diagnostics.h"
+#include "engine/log.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Pos {
+    float x = 0;
+};
+struct Hp {
+    int value = 10;
+};
+struct Ping {
+    int n;
+};
+struct Journal {
+    std::vector<std::string> lines;
+};
+
+enum class Phase { Loading, Playing, Paused };
+
+// A headless app stepped with a chosen frame length.
+struct Headless : eng::App {
+    explicit Headless(eng::Duration frame = 16ms) {
+        insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(frame));
+        init_resource<Journal>();
+    }
+};
+
+Journal& journal(eng::App& app) { return *app.world().resource_mut<Journal>(); }
+
+template <typename F>
+eng::SystemConfigs sys(std::string name, F f) {
+    return eng::system(std::move(name), std::move(f));
+}
+
+// ---- systems used by name in ordering tests ----
+void first_step(eng::ResMut<Journal> j) { j->lines.push_back("first_step"); }
+void second_step(eng::ResMut<Journal> j) { j->lines.push_back("second_step"); }
+void third_step(eng::ResMut<Journal> j) { j->lines.push_back("third_step"); }
+eng::Result failing_step() { return eng::fail("the bridge is out"); }
+void loop_a(eng::ResMut<Journal>) {}
+void loop_b(eng::ResMut<Journal>) {}
+void aliasing(eng::Query<Pos&>, eng::Query<const Pos&, const Hp&>) {}
+void disjoint(eng::Query<Pos&, eng::With<Hp>>, eng::Query<Pos&, eng::Without<Hp>>) {}
+
+struct SomePlugin {
+    void build(eng::App& app) const { app.init_resource<Journal>(); }
+};
+
+}  // namespace
+
+TEST(EcsApp, PassesRunInFrameOrderAndStartupOnce) {
+    Headless app(20ms);
+    for (const eng::ScheduleLabel* l :
+         {&eng::Last, &eng::PostUpdate, &eng::Update, &eng::FixedLast, &eng::FixedPostUpdate, &eng::FixedUpdate,
+          &eng::FixedPreUpdate, &eng::FixedFirst, &eng::StateTransition, &eng::PreUpdate, &eng::First,
+          &eng::PostStartup, &eng::Startup, &eng::PreStartup}) {
+        app.add_systems(*l, sys(l->name, [n = l->name](eng::ResMut<Journal> j) { j->lines.push_back(n); }));
+    }
+    app.update();  // 20 ms: one fixed step of 15.625 ms
+    app.update();  // 40 ms in all: two fixed steps
+    const std::vector<std::string> expected{
+        "PreStartup",     "Startup",   "PostStartup", "First",          "PreUpdate",       "StateTransition",
+        "FixedFirst",     "FixedPreUpdate", "FixedUpdate", "FixedPostUpdate", "FixedLast",    "Update",
+        "PostUpdate",     "Last",      "First",       "PreUpdate",      "StateTransition", "FixedFirst",
+        "FixedPreUpdate", "FixedUpdate", "FixedPostUpdate", "FixedLast", "Update",         "PostUpdate",
+        "Last"};
+    EXPECT_EQ(journal(app).lines, expected);
+}
+
+TEST(EcsApp, OrderingIsConstraintsThenInsertionOrder) {
+    Headless app;
+    const eng::SystemSet late{"late"};
+    app.add_systems(eng::Update, eng::systems<third_step>().in_set(late));
+    app.add_systems(eng::Update, eng::systems<second_step>().before(late));
+    app.add_systems(eng::Update, eng::systems<first_step>().before<second_step>());
+    app.update();
+    EXPECT_EQ(journal(app).lines, (std::vector<std::string>{"first_step", "second_step", "third_step"}));
+
+    Headless chained;
+    chained.add_systems(eng::Update, eng::systems<third_step, second_step, first_step>().chain());
+    chained.update();
+    EXPECT_EQ(journal(chained).lines, (std::vector<std::string>{"third_step", "second_step", "first_step"}));
+}
+
+TEST(EcsApp, ChangeDetectionAcrossSystemsAndFrames) {
+    // The writer marks the component in frame 1 only. A reader after it sees the change in the
+    // same frame, a reader before it in the next frame; neither sees it twice.
+    Headless app;
+    eng::World& w = app.world();
+    const eng::Entity e = w.spawn(Pos{});
+    int frame = 0;
+    std::vector<std::pair<int, std::string>> seen;
+    auto reader = [&](std::string who) {
+        return [&, who](eng::Query<eng::Entity, eng::Changed<Pos>> q) {
+            for (eng::Entity x : q)
+                if (x == e) seen.emplace_back(frame, who);
+        };
+    };
+    app.add_systems(eng::Update, sys("before", reader("before")));
+    app.add_systems(eng::Update, sys("writer", [&](eng::Query<eng::Mut<Pos>> q) {
+                                     if (frame == 1)
+                                         for (eng::Mut<Pos> p : q) p.write().x += 1;
+                                 }));
+    app.add_systems(eng::Update, sys("after", reader("after")));
+    for (frame = 0; frame < 4; ++frame) app.update();
+    // Frame 0: the spawn itself counts as a change for both readers' first run.
+    const std::vector<std::pair<int, std::string>> expected{{0, "before"}, {0, "after"}, {1, "after"}, {2, "before"}};
+    EXPECT_EQ(seen, expected);
+}
+
+TEST(EcsApp, MessagesLiveTwoFramesAndEachReaderSeesThemOnce) {
+    struct Case {
+        const char* name;
+        bool reader_before_writer;
+        int reader_every;  // the reader runs on frames divisible by this
+        std::vector<std::pair<int, int>> expected;  // (frame read, message)
+    };
+    const std::vector<Case> cases{
+        {"after the writer", false, 1, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
+        {"before the writer", true, 1, {{1, 0}, {2, 1}, {3, 2}}},
+        {"every other frame", false, 2, {{0, 0}, {2, 1}, {2, 2}}},
+        {"every third frame: older ones are gone", false, 3, {{0, 0}, {3, 2}, {3, 3}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Headless app;
+        app.add_message<Ping>();
+        int frame = 0;
+        std::vector<std::pair<int, int>> got;
+        auto reader = sys("reader", [&](eng::MessageReader<Ping> r) {
+            if (frame % c.reader_every != 0) return;
+            for (const Ping& p : r.read()) got.emplace_back(frame, p.n);
+        });
+        auto writer = sys("writer", [&](eng::MessageWriter<Ping> wr) {
+            if (frame < 4) wr.write(Ping{frame});
+        });
+        if (c.reader_before_writer) {
+            app.add_systems(eng::Update, std::move(reader));
+            app.add_systems(eng::Update, std::move(writer));
+        } else {
+            app.add_systems(eng::Update, std::move(writer));
+            app.add_systems(eng::Update, std::move(reader));
+        }
+        for (frame = 0; frame < 4; ++frame) app.update();
+        EXPECT_EQ(got, c.expected);
+    }
+}
+
+TEST(EcsApp, CommandsApplyWhenTheWritingSystemEnds) {
+    Headless app;
+    eng::Entity spawned;
+    std::vector<std::string> notes;
+    app.add_systems(eng::Update, sys("spawner", [&](eng::Commands cmds, eng::Query<const Hp&> q) {
+                                     spawned = cmds.spawn(Hp{3}).id();
+                                     cmds.insert_resource(Pos{5});
+                                     notes.push_back("in spawner: " + std::to_string(q.count()));
+                                 }));
+    app.add_systems(eng::Update, sys("looker", [&](eng::Query<const Hp&> q, std::optional<eng::Res<Pos>> p) {
+                                     notes.push_back("in looker: " + std::to_string(q.count()) +
+                                                     (p ? " with resource" : ""));
+                                 }));
+    app.update();
+    EXPECT_EQ(notes, (std::vector<std::string>{"in spawner: 0", "in looker: 1 with resource"}));
+    EXPECT_EQ(app.world().get<Hp>(spawned)->value, 3);
+}
+
+TEST(EcsApp, DespawnTakesTheChildrenAlong) {
+    eng::World w;
+    const eng::Entity root = w.spawn(Pos{});
+    const eng::Entity kid = w.spawn(Pos{}, eng::ChildOf{root});
+    const eng::Entity grandkid = w.spawn(Pos{}, eng::ChildOf{kid});
+    const eng::Entity other = w.spawn(Pos{});
+    ASSERT_NE(w.get<eng::Children>(root), nullptr);
+    EXPECT_EQ(w.get<eng::Children>(root)->list, std::vector<eng::Entity>{kid});
+    // Moving a child to another parent updates both lists.
+    const eng::Entity moved = w.spawn(Pos{}, eng::ChildOf{root});
+    w.insert(moved, eng::ChildOf{other});
+    EXPECT_EQ(w.get<eng::Children>(root)->list, std::vector<eng::Entity>{kid});
+    EXPECT_EQ(w.get<eng::Children>(other)->list, std::vector<eng::Entity>{moved});
+
+    w.despawn(root);
+    EXPECT_FALSE(w.alive(kid));
+    EXPECT_FALSE(w.alive(grandkid));
+    EXPECT_TRUE(w.alive(other));
+    // Despawning a child leaves its parent with no empty list.
+    w.despawn(moved);
+    EXPECT_EQ(w.get<eng::Children>(other), nullptr);
+}
+
+TEST(EcsApp, StatesEnterExitAndDespawnTheirEntities) {
+    Headless app;
+    app.init_state(Phase::Loading);
+    auto note = [](std::string s) {
+        return [s](eng::ResMut<Journal> j) { j->lines.push_back(s); };
+    };
+    app.add_systems(eng::OnEnter(Phase::Loading), sys("enter loading", note("enter loading")));
+    app.add_systems(eng::OnExit(Phase::Loading), sys("exit loading", note("exit loading")));
+    app.add_systems(eng::OnEnter(Phase::Playing), sys("enter playing", note("enter playing")));
+    app.add_systems(eng::Update, sys("play", note("play")).run_if(eng::in_state(Phase::Playing)));
+    app.add_systems(eng::Update, sys("load", note("load")).run_if(eng::in_state(Phase::Loading)));
+    const eng::Entity screen = app.world().spawn(Pos{}, eng::DespawnOnExit<Phase>{Phase::Loading});
+    const eng::Entity keeper = app.world().spawn(Pos{}, eng::DespawnOnExit<Phase>{Phase::Playing});
+    const eng::Entity gone_on_play = app.world().spawn(Pos{}, eng::DespawnOnEnter<Phase>{Phase::Playing});
+
+    app.update();
+    app.world().resource_mut<eng::NextState<Phase>>()->set(Phase::Playing);
+    app.update();
+    app.world().resource_mut<eng::NextState<Phase>>()->set(Phase::Playing);  // already there: nothing happens
+    app.update();
+    EXPECT_EQ(journal(app).lines,
+              (std::vector<std::string>{"enter loading", "load", "exit loading", "enter playing", "play", "play"}));
+    EXPECT_FALSE(app.world().alive(screen));
+    EXPECT_FALSE(app.world().alive(gone_on_play));
+    EXPECT_TRUE(app.world().alive(keeper));
+    EXPECT_EQ(app.world().resource<eng::State<Phase>>()->get(), Phase::Playing);
+}
+
+TEST(EcsApp, ASlowFrameAdvancesTheGameByTheCapAndCarriesTheRemainder) {
+    // 200 ms frames, the game clock capped at 50 ms, fixed steps of 1/64 s: 3.2 steps a frame.
+    Headless app(200ms);
+    app.world().resource_mut<eng::VirtualTime>()->max_delta = 50ms;
+    int steps = 0;
+    eng::Duration fixed_seen{};
+    app.add_systems(eng::FixedUpdate, sys("step", [&](eng::Res<eng::Time> t) {
+                                          ++steps;
+                                          fixed_seen = t->delta;
+                                      }));
+    eng::Duration update_seen{};
+    app.add_systems(eng::Update, sys("frame", [&](eng::Res<eng::Time> t) { update_seen = t->delta; }));
+    std::vector<int> per_frame;
+    for (int f = 0; f < 5; ++f) {
+        steps = 0;
+        app.update();
+        per_frame.push_back(steps);
+        EXPECT_EQ(app.world().resource<eng::VirtualTime>()->delta, 50ms);
+        EXPECT_EQ(update_seen, 50ms);
+    }
+    EXPECT_EQ(fixed_seen, eng::Duration(15'625'000));
+    EXPECT_EQ(per_frame, (std::vector<int>{3, 3, 3, 3, 4}));
+    EXPECT_EQ(app.world().resource<eng::RealTime>()->elapsed, 1000ms);
+    EXPECT_EQ(app.world().resource<eng::VirtualTime>()->elapsed, 250ms);
+    EXPECT_EQ(app.world().resource<eng::FixedTime>()->overstep, 250ms - 16 * eng::Duration(15'625'000));
+
+    // Paused: the game clock stands still and no fixed step runs.
+    app.world().resource_mut<eng::VirtualTime>()->pause();
+    steps = 0;
+    app.update();
+    EXPECT_EQ(steps, 0);
+    EXPECT_EQ(update_seen, eng::Duration(0));
+}
+
+TEST(EcsApp, ErrorsAreLoggedAsWarningsAndTheFrameGoesOn) {
+    eng::LogCapture cap;
+    Headless app;
+    bool later_ran = false;
+    eng::Entity observed = app.world().spawn(Pos{});
+    app.add_systems(eng::Update, eng::systems<failing_step>());
+    app.add_systems(eng::Update, sys("needs_missing", [](eng::Res<Hp>) {}));
+    app.add_systems(eng::Update, sys("shaky", [] {}).run_if(eng::condition("hp_low", [](eng::Res<Hp> hp) {
+                                                            return hp->value < 3;
+                                                        })));
+    app.add_systems(eng::Update, sys("bad_command", [](eng::Commands c) { c.entity(eng::Entity{999, 0}).insert(Hp{}); }));
+    app.add_systems(eng::Update, sys("trigger", [observed](eng::Commands c) { c.trigger(observed, Ping{1}); }));
+    app.world().observe<Ping>(observed, "on_ping", [](eng::Trigger<Ping> t, eng::World&) {
+        return eng::fail("ping " + std::to_string(t.event.n) + " was not expected");
+    });
+    app.add_systems(eng::Update, sys("later", [&] { later_ran = true; }));
+    app.update();
+    EXPECT_TRUE(later_ran);
+    EXPECT_TRUE(cap.contains(eng::LogLevel::Warn, "Encountered an error in system `failing_step`: the bridge is out"));
+    EXPECT_TRUE(cap.contains(eng::LogLevel::Warn, "Encountered an error in system `needs_missing`: "));
+    EXPECT_TRUE(cap.contains(eng::LogLevel::Warn, "Encountered an error in run condition `hp_low`: "));
+    EXPECT_TRUE(cap.contains(eng::LogLevel::Warn, "Encountered an error in command `insert`: "));
+    EXPECT_TRUE(cap.contains(eng::LogLevel::Warn, "Encountered an error in observer `on_ping`: ping 1 was not expected"));
+}
+
+TEST(EcsApp, ObserversRunOnlyForTheirEntity) {
+    eng::World w;
+    const eng::Entity a = w.spawn(Pos{});
+    const eng::Entity b = w.spawn(Pos{});
+    int hits = 0;
+    w.observe<Ping>(a, "count", [&](eng::Trigger<Ping> t, eng::World& world) {
+        hits += t.event.n;
+        world.get_mut<Pos>(t.target)->x = 1;
+    });
+    w.trigger(a, Ping{2});
+    w.trigger(b, Ping{5});
+    EXPECT_EQ(hits, 2);
+    EXPECT_EQ(w.get<Pos>(a)->x, 1);
+    w.despawn(a);
+    const eng::Entity reused = w.spawn(Pos{});
+    ASSERT_EQ(reused.index, a.index);
+    w.trigger(reused, Ping{3});
+    EXPECT_EQ(hits, 2);
+}
+
+TEST(EcsApp, LocalsBelongToTheirSystemAndExclusiveSystemsSeeTheWorld) {
+    Headless app;
+    std::vector<int> counts;
+    auto counter = [&](eng::Local<int> n) { counts.push_back(++*n); };
+    app.add_systems(eng::Update, sys("a", counter));
+    app.add_systems(eng::Update, sys("b", counter));
+    app.add_systems(eng::Update, sys("world", [](eng::World& w) { w.spawn(Hp{1}); }));
+    app.update();
+    app.update();
+    EXPECT_EQ(counts, (std::vector<int>{1, 1, 2, 2}));
+    EXPECT_EQ(app.world().entity_count(), 2u);
+}
+
+TEST(EcsApp, AppExitEndsTheRun) {
+    Headless app;
+    int frames = 0;
+    app.add_systems(eng::Update, sys("quit", [&](eng::MessageWriter<eng::AppExit> w) {
+                                     if (++frames == 3) w.write(eng::AppExit::success());
+                                 }));
+    EXPECT_TRUE(app.run().is_success());
+    EXPECT_EQ(frames, 3);
+}
+
+TEST(EcsApp, FrameTimeDiagnosticsSmoothAndKeepTheirHistory) {
+    Headless app(20ms);
+    app.add_plugins(eng::FrameTimeDiagnosticsPlugin{4, 0.5});
+    for (int i = 0; i < 6; ++i) app.update();
+    const auto& d = *app.world().resource<eng::FrameTimeDiagnostics>();
+    EXPECT_EQ(d.frame_count, 6u);
+    EXPECT_EQ(d.frame_times.size(), 4u);
+    EXPECT_NEAR(d.smoothed_fps, 50.0, 1e-9);
+    EXPECT_NEAR(d.average_fps(), 50.0, 1e-9);
+
+    eng::FrameTimeDiagnostics f;
+    f.smoothing_factor = 0.5;
+    f.record(0.0);  // the very first frame has no length
+    f.record(0.010);
+    f.record(0.030);
+    EXPECT_NEAR(f.smoothed_frame_time, 0.020, 1e-12);
+    EXPECT_NEAR(f.smoothed_fps, 50.0, 1e-9);
+}
+
+using EcsAppDeathTest = testing::Test;
+
+TEST_F(EcsAppDeathTest, ProgrammingErrorsStopTheProgramAtStart) {
+    EXPECT_EXIT(
+        {
+            eng::App app;
+            app.add_plugins(SomePlugin{}, SomePlugin{});
+        },
+        testing::ExitedWithCode(1), "Error adding plugin `.*SomePlugin`: the plugin was already added");
+    EXPECT_EXIT(
+        {
+            eng::App app;
+            app.add_systems(eng::Update, eng::systems<loop_a>().after<loop_b>());
+            app.add_systems(eng::Update, eng::systems<loop_b>().after<loop_a>());
+            app.update();
+        },
+        testing::ExitedWithCode(1), "ordered in a cycle: `.*loop_.` -> `.*loop_.` -> `.*loop_.`");
+    EXPECT_EXIT(
+        {
+            eng::App app;
+            app.add_systems(eng::Update, eng::systems<aliasing>());
+        },
+        testing::ExitedWithCode(1), "system `aliasing` has two queries that could both reach `.*Pos`");
+}
+
+TEST(EcsApp, DisjointQueriesMayBothWrite) {
+    Headless app;
+    app.add_systems(eng::Update, eng::systems<disjoint>());
+    app.update();
+    SUCCEED();
+}

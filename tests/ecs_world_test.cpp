@@ -1,0 +1,167 @@
+// Entities, components, storage and queries on a bare world.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/ecs.h"
+
+namespace {
+
+struct Pos {
+    float x = 0, y = 0;
+};
+struct Vel {
+    float x = 0, y = 0;
+};
+struct Label {
+    std::string text;  // not trivially copyable: moves must run constructors
+};
+struct Marker {
+    static constexpr eng::Storage storage = eng::Storage::Sparse;
+};
+struct Tagged {
+    static constexpr eng::Storage storage = eng::Storage::Sparse;
+    int value = 0;
+};
+
+template <typename... Ps>
+struct Q {
+    eng::QueryState<Ps...> state;
+    eng::Query<Ps...> on(eng::World& w, eng::Tick last = 0) { return eng::Query<Ps...>(w, state, last, w.change_tick()); }
+};
+
+}  // namespace
+
+TEST(EcsWorld, StaleIdsNeverReachAReusedSlot) {
+    eng::World w;
+    const eng::Entity a = w.spawn(Pos{1, 2});
+    EXPECT_TRUE(w.alive(a));
+    EXPECT_TRUE(w.despawn(a));
+    EXPECT_FALSE(w.alive(a));
+    EXPECT_FALSE(w.despawn(a));
+    const eng::Entity b = w.spawn(Pos{3, 4});
+    EXPECT_EQ(b.index, a.index);
+    EXPECT_NE(b.generation, a.generation);
+    EXPECT_EQ(w.get<Pos>(a), nullptr);
+    EXPECT_FALSE(w.insert(a, Vel{}));
+    EXPECT_EQ(w.get<Pos>(b)->x, 3);
+    EXPECT_EQ(eng::Entity::from_bits(b.bits()), b);
+}
+
+TEST(EcsWorld, ArchetypeMovesKeepEveryOtherValue) {
+    eng::World w;
+    std::vector<eng::Entity> es;
+    for (int i = 0; i < 50; ++i) es.push_back(w.spawn(Pos{float(i), 0}, Label{"entity number " + std::to_string(i)}));
+    // Move every other entity to another table, then remove from the middle of both tables.
+    for (int i = 0; i < 50; i += 2) ASSERT_TRUE(w.insert(es[i], Vel{float(-i), 0}));
+    for (int i = 0; i < 50; i += 5) w.despawn(es[i]);
+    for (int i = 1; i < 50; i += 4) EXPECT_EQ(w.remove<Label>(es[i]), i % 5 != 0);
+    for (int i = 0; i < 50; ++i) {
+        if (i % 5 == 0) {
+            EXPECT_FALSE(w.alive(es[i]));
+            continue;
+        }
+        ASSERT_NE(w.get<Pos>(es[i]), nullptr) << i;
+        EXPECT_EQ(w.get<Pos>(es[i])->x, float(i));
+        EXPECT_EQ(w.get<Vel>(es[i]) != nullptr, i % 2 == 0);
+        if (i % 4 == 1)
+            EXPECT_EQ(w.get<Label>(es[i]), nullptr);
+        else
+            EXPECT_EQ(w.get<Label>(es[i])->text, "entity number " + std::to_string(i));
+    }
+    // Inserting a component the entity has replaces it.
+    w.insert(es[1], Pos{100, 0});
+    EXPECT_EQ(w.get<Pos>(es[1])->x, 100);
+}
+
+TEST(EcsWorld, SparseComponentsComeAndGoWithoutMovingTables) {
+    eng::World w;
+    const eng::Entity a = w.spawn(Pos{1, 0}, Marker{});
+    const eng::Entity b = w.spawn(Pos{2, 0});
+    w.insert(b, Tagged{7});
+    EXPECT_TRUE(w.has<Marker>(a));
+    EXPECT_FALSE(w.has<Marker>(b));
+    EXPECT_EQ(w.get<Tagged>(b)->value, 7);
+    EXPECT_EQ(w.location(a).table, w.location(b).table);
+
+    Q<eng::Entity, const Pos&, eng::With<Marker>> marked;
+    std::vector<eng::Entity> seen;
+    for (auto [e, p] : marked.on(w)) seen.push_back(e);
+    EXPECT_EQ(seen, std::vector<eng::Entity>{a});
+
+    Q<const Pos&, eng::Without<Marker>> unmarked;
+    EXPECT_EQ(unmarked.on(w).count(), 1u);
+
+    w.remove<Marker>(a);
+    w.despawn(b);
+    EXPECT_EQ(marked.on(w).count(), 0u);
+    EXPECT_EQ(w.get<Tagged>(b), nullptr);
+}
+
+TEST(EcsWorld, QueryTermsAndFilters) {
+    eng::World w;
+    const eng::Entity a = w.spawn(Pos{1, 0}, Vel{10, 0});
+    const eng::Entity b = w.spawn(Pos{2, 0});
+    const eng::Entity c = w.spawn(Pos{3, 0}, Vel{30, 0}, Label{"c"});
+
+    Q<eng::Entity, const Pos&, const Vel*> optional;
+    float vel_sum = 0;
+    int without_vel = 0;
+    optional.on(w).each([&](eng::Entity, const Pos&, const Vel* v) {
+        if (v)
+            vel_sum += v->x;
+        else
+            ++without_vel;
+    });
+    EXPECT_EQ(vel_sum, 40);
+    EXPECT_EQ(without_vel, 1);
+
+    Q<const Pos&, eng::With<Vel>, eng::Without<Label>> filtered;
+    auto q = filtered.on(w);
+    ASSERT_NE(q.single(), nullptr);
+    EXPECT_EQ(q.single()->x, 1);
+    EXPECT_NE(q.get(a), nullptr);
+    EXPECT_EQ(q.get(b), nullptr);
+    EXPECT_EQ(q.get(c), nullptr);
+
+    Q<const Pos&> all;
+    EXPECT_EQ(all.on(w).single(), nullptr);  // three match, so no single one
+    EXPECT_EQ(all.on(w).count(), 3u);
+
+    // A table created after the query state still shows up.
+    w.insert(b, Label{"b"});
+    EXPECT_EQ(all.on(w).count(), 3u);
+    Q<eng::Entity, const Label&> labelled;
+    EXPECT_EQ(labelled.on(w).count(), 2u);
+
+    Q<eng::Entity> nothing_matches_dead;
+    w.despawn(c);
+    EXPECT_FALSE(nothing_matches_dead.on(w).contains(c));
+}
+
+TEST(EcsWorld, ChangeTicksFollowWritesNotVisitsForMut) {
+    eng::World w;
+    const eng::Entity a = w.spawn(Pos{}, Vel{});
+    const eng::Entity b = w.spawn(Pos{}, Vel{});
+    const eng::Tick after_spawn = w.increment_change_tick();
+
+    // Mut: only write() marks changed. T&: every visit marks changed.
+    {
+        Q<eng::Entity, eng::Mut<Pos>, Vel&> writer;
+        w.increment_change_tick();
+        writer.on(w, after_spawn).each([&](eng::Entity e, eng::Mut<Pos> p, Vel&) {
+            if (e == a) p.write().x = 1;
+        });
+    }
+    Q<eng::Entity, eng::Changed<Pos>> pos_changed;
+    Q<eng::Entity, eng::Changed<Vel>> vel_changed;
+    Q<eng::Entity, eng::Added<Pos>> pos_added;
+    std::vector<eng::Entity> seen;
+    for (eng::Entity e : pos_changed.on(w, after_spawn)) seen.push_back(e);
+    EXPECT_EQ(seen, std::vector<eng::Entity>{a});
+    EXPECT_EQ(vel_changed.on(w, after_spawn).count(), 2u);
+    EXPECT_EQ(pos_added.on(w, after_spawn).count(), 0u);
+    EXPECT_EQ(pos_added.on(w, 0).count(), 2u);
+    (void)b;
+}
