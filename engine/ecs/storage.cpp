@@ -1,10 +1,15 @@
 #include "engine/ecs/storage.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <vector>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace eng {
 
@@ -36,42 +41,103 @@ const TypeInfo& type_info(TypeId id) {
     return r.infos[id];
 }
 
-Column::Column(TypeId type) : type_(type), info_(&type_info(type)) {}
+Column::Column(TypeId type)
+    : type_(type), info_(&type_info(type)),
+      reallocatable_(info_->trivially_relocatable && info_->align <= alignof(std::max_align_t)) {}
 
 Column::Column(Column&& o) noexcept
     : type_(o.type_), info_(o.info_), data_(o.data_), size_(o.size_), capacity_(o.capacity_),
-      added_(std::move(o.added_)), changed_(std::move(o.changed_)) {
+      reallocatable_(o.reallocatable_), added_(o.added_), changed_(o.changed_) {
     o.data_ = nullptr;
+    o.added_ = o.changed_ = nullptr;
     o.size_ = o.capacity_ = 0;
 }
 
 Column::~Column() {
     if (!info_->trivially_relocatable)
         for (std::size_t i = 0; i < size_; ++i) info_->destroy(at(i));
-    ::operator delete(data_, std::align_val_t(std::max<std::size_t>(info_->align, 16)));
+    if (reallocatable_)
+        detail::free_buffer(data_, capacity_ * info_->size);
+    else
+        ::operator delete(data_, std::align_val_t(std::max<std::size_t>(info_->align, 16)));
+    detail::free_buffer(added_, capacity_ * sizeof(Tick));
+    detail::free_buffer(changed_, capacity_ * sizeof(Tick));
 }
 
 void Column::reserve(std::size_t n) {
     if (n > capacity_) grow(n);
 }
 
+namespace detail {
+
+// Big buffers get their own mapping, grown in place by the kernel and backed by huge pages
+// where it offers them: a table of a million entities then costs a few hundred page faults,
+// not a hundred thousand, and never a copy.
+constexpr std::size_t kMappedBytes = std::size_t(4) << 20;
+
+void* grow_buffer(void* p, std::size_t old_bytes, std::size_t new_bytes) {
+#ifdef __linux__
+    if (new_bytes >= kMappedBytes) {
+        void* fresh;
+        if (p && old_bytes >= kMappedBytes) {
+            fresh = mremap(p, old_bytes, new_bytes, MREMAP_MAYMOVE);
+        } else {
+            fresh = mmap(nullptr, new_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (fresh != MAP_FAILED && p) {
+                std::memcpy(fresh, p, old_bytes);
+                std::free(p);
+            }
+        }
+        if (fresh == MAP_FAILED) throw std::bad_alloc();
+        madvise(fresh, new_bytes, MADV_HUGEPAGE);
+        return fresh;
+    }
+#endif
+    (void)old_bytes;
+    void* fresh = std::realloc(p, std::max<std::size_t>(new_bytes, 1));
+    if (!fresh) throw std::bad_alloc();
+    return fresh;
+}
+
+void free_buffer(void* p, std::size_t bytes) {
+#ifdef __linux__
+    if (p && bytes >= kMappedBytes) {
+        munmap(p, bytes);
+        return;
+    }
+#endif
+    (void)bytes;
+    std::free(p);
+}
+
+}  // namespace detail
+
+namespace {
+
+template <typename T>
+T* grow_array(T* p, std::size_t old_n, std::size_t n) {
+    return static_cast<T*>(detail::grow_buffer(p, old_n * sizeof(T), n * sizeof(T)));
+}
+
+}  // namespace
+
 void Column::grow(std::size_t min_capacity) {
-    std::size_t cap = std::max<std::size_t>({min_capacity, capacity_ * 2, 8});
-    const std::size_t align = std::max<std::size_t>(info_->align, 16);
-    auto* fresh = static_cast<std::byte*>(::operator new(cap * info_->size, std::align_val_t(align)));
-    if (info_->trivially_relocatable) {
-        if (size_) std::memcpy(fresh, data_, size_ * info_->size);
+    const std::size_t cap = std::max<std::size_t>({min_capacity, capacity_ * 2, 8});
+    if (reallocatable_) {
+        data_ = grow_array(data_, capacity_ * info_->size, cap * info_->size);
     } else {
+        const std::size_t align = std::max<std::size_t>(info_->align, 16);
+        auto* fresh = static_cast<std::byte*>(::operator new(cap * info_->size, std::align_val_t(align)));
         for (std::size_t i = 0; i < size_; ++i) {
             info_->move_construct(fresh + i * info_->size, at(i));
             info_->destroy(at(i));
         }
+        ::operator delete(data_, std::align_val_t(align));
+        data_ = fresh;
     }
-    ::operator delete(data_, std::align_val_t(align));
-    data_ = fresh;
+    added_ = grow_array(added_, capacity_, cap);
+    changed_ = grow_array(changed_, capacity_, cap);
     capacity_ = cap;
-    added_.reserve(cap);
-    changed_.reserve(cap);
 }
 
 void Column::push(void* src, Tick tick) {
@@ -80,8 +146,8 @@ void Column::push(void* src, Tick tick) {
         std::memcpy(at(size_), src, info_->size);
     else
         info_->move_construct(at(size_), src);
-    added_.push_back(tick);
-    changed_.push_back(tick);
+    added_[size_] = tick;
+    changed_[size_] = tick;
     ++size_;
 }
 
@@ -105,8 +171,6 @@ void Column::fill_hole(std::size_t row) {
     } else if (!info_->trivially_relocatable) {
         info_->destroy(at(last));
     }
-    added_.pop_back();
-    changed_.pop_back();
     --size_;
 }
 
@@ -121,8 +185,8 @@ void Column::move_row_to(std::size_t row, Column& dst) {
         std::memcpy(dst.at(dst.size_), at(row), info_->size);
     else
         info_->move_construct(dst.at(dst.size_), at(row));
-    dst.added_.push_back(added_[row]);
-    dst.changed_.push_back(changed_[row]);
+    dst.added_[dst.size_] = added_[row];
+    dst.changed_[dst.size_] = changed_[row];
     ++dst.size_;
     if (row != size_ - 1 && !info_->trivially_relocatable) info_->destroy(at(row));
     fill_hole(row);

@@ -2,13 +2,57 @@
 // Archetype tables (entities with one set of components share contiguous columns) and
 // sparse sets for components that come and go often.
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "engine/ecs/entity.h"
 #include "engine/ecs/type_info.h"
 
 namespace eng {
+
+namespace detail {
+// Raw storage that grows in place where it can (big buffers are mapped with huge pages).
+void* grow_buffer(void* p, std::size_t old_bytes, std::size_t new_bytes);
+void free_buffer(void* p, std::size_t bytes);
+}  // namespace detail
+
+// A growable array of trivially copyable values on that storage.
+template <typename T>
+class PodVector {
+    static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+    PodVector() = default;
+    PodVector(const PodVector&) = delete;
+    PodVector& operator=(const PodVector&) = delete;
+    ~PodVector() { detail::free_buffer(data_, cap_ * sizeof(T)); }
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    T* data() { return data_; }
+    const T* data() const { return data_; }
+    T& operator[](std::size_t i) { return data_[i]; }
+    const T& operator[](std::size_t i) const { return data_[i]; }
+    T& back() { return data_[size_ - 1]; }
+    const T* begin() const { return data_; }
+    const T* end() const { return data_ + size_; }
+    void push_back(const T& v) {
+        if (size_ == cap_) reserve(std::max<std::size_t>(cap_ * 2, 16));
+        data_[size_++] = v;
+    }
+    void pop_back() { --size_; }
+    void reserve(std::size_t n) {
+        if (n <= cap_) return;
+        data_ = static_cast<T*>(detail::grow_buffer(data_, cap_ * sizeof(T), n * sizeof(T)));
+        cap_ = n;
+    }
+
+private:
+    T* data_ = nullptr;
+    std::size_t size_ = 0, cap_ = 0;
+};
 
 // One type-erased array of components with their added/changed ticks.
 class Column {
@@ -23,8 +67,8 @@ public:
     std::size_t size() const { return size_; }
     void* at(std::size_t row) { return data_ + row * info_->size; }
     std::byte* data() { return data_; }
-    Tick* added_ticks() { return added_.data(); }
-    Tick* changed_ticks() { return changed_.data(); }
+    Tick* added_ticks() { return added_; }
+    Tick* changed_ticks() { return changed_; }
 
     void reserve(std::size_t n);
     // Moves `src` into a new last row.
@@ -45,8 +89,11 @@ private:
     std::byte* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
-    std::vector<Tick> added_;
-    std::vector<Tick> changed_;
+    // Plain buffers grown with realloc where the type allows: big tables then grow in place
+    // instead of being copied into fresh memory.
+    bool reallocatable_;
+    Tick* added_ = nullptr;
+    Tick* changed_ = nullptr;
 };
 
 using TableId = std::uint32_t;
@@ -54,7 +101,7 @@ using TableId = std::uint32_t;
 struct Table {
     std::vector<TypeId> types;  // sorted
     std::vector<Column> columns;  // one per type, same order
-    std::vector<Entity> entities;
+    PodVector<Entity> entities;
     // Cached archetype moves: inserting or removing one type leads to this table.
     std::vector<std::pair<TypeId, TableId>> add_edges;
     std::vector<std::pair<TypeId, TableId>> remove_edges;

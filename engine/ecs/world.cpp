@@ -50,7 +50,7 @@ Entity World::allocate() {
         free_.pop_back();
     } else {
         index = static_cast<std::uint32_t>(metas_.size());
-        metas_.emplace_back();
+        metas_.push_back(Meta{});
     }
     Meta& m = metas_[index];
     m.alive = true;

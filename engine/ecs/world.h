@@ -179,17 +179,21 @@ private:
     void move_entity(Entity e, TableId to);
     void despawn_one(Entity e);
     void remove_resource_erased(TypeId id);
+    struct BundleInfo {
+        std::int64_t table = -1;
+        std::vector<int> columns;  // per component of the bundle, in its order; -1 when sparse
+    };
     template <typename... C>
-    TableId bundle_table();
+    const BundleInfo& bundle_info();
     template <typename T>
-    void push_component(Table& t, T&& value);
+    void push_component(Column& col, T&& value);
 
-    std::vector<Meta> metas_;
+    PodVector<Meta> metas_;
     std::vector<std::uint32_t> free_;
     std::size_t live_count_ = 0;
     std::vector<std::unique_ptr<Table>> tables_;
     std::map<std::vector<TypeId>, TableId> table_index_;
-    std::vector<std::int64_t> bundle_tables_;  // bundle id -> table, -1 unknown
+    std::vector<BundleInfo> bundles_;  // by bundle id
     std::vector<std::unique_ptr<SparseSet>> sparse_;
     std::vector<SparseSet*> sparse_list_;
     std::vector<ResourceSlot> resources_;
@@ -211,22 +215,25 @@ std::size_t bundle_id() {
 }
 
 template <typename... C>
-TableId World::bundle_table() {
+const World::BundleInfo& World::bundle_info() {
     const std::size_t id = bundle_id<C...>();
-    if (id >= bundle_tables_.size()) bundle_tables_.resize(id + 1, -1);
-    if (bundle_tables_[id] < 0) {
+    if (id >= bundles_.size()) bundles_.resize(id + 1);
+    BundleInfo& b = bundles_[id];
+    if (b.table < 0) {
         std::vector<TypeId> types;
         ((is_sparse_v<C> ? void() : types.push_back(type_id<C>())), ...);
         std::sort(types.begin(), types.end());
-        bundle_tables_[id] = table_for(std::move(types));
+        const TableId tid = table_for(std::move(types));
+        const Table& t = *tables_[tid];
+        b.columns = {(is_sparse_v<C> ? -1 : t.column_of(type_id<C>()))...};
+        b.table = tid;
     }
-    return static_cast<TableId>(bundle_tables_[id]);
+    return b;
 }
 
 template <typename T>
-void World::push_component(Table& t, T&& value) {
+void World::push_component(Column& col, T&& value) {
     using U = std::remove_cvref_t<T>;
-    Column& col = t.columns[std::size_t(t.column_of(type_id<U>()))];
     if constexpr (std::is_lvalue_reference_v<T>) {
         U tmp(value);
         col.push(&tmp, change_tick_);
@@ -239,20 +246,23 @@ template <typename... C>
 Entity World::spawn(C&&... components) {
     static_assert(sizeof...(C) > 0);
     const Entity e = allocate();
-    const TableId tid = bundle_table<std::remove_cvref_t<C>...>();
-    Table& t = *tables_[tid];
+    const BundleInfo& bundle = bundle_info<std::remove_cvref_t<C>...>();
+    Table& t = *tables_[std::size_t(bundle.table)];
+    std::size_t i = 0;
     auto place = [&](auto&& c) {
         using U = std::remove_cvref_t<decltype(c)>;
         if constexpr (is_sparse_v<U>) {
             U tmp(std::forward<decltype(c)>(c));
             sparse_set_or_create(type_id<U>()).insert(e, &tmp, change_tick_);
         } else {
-            push_component(t, std::forward<decltype(c)>(c));
+            push_component(t.columns[std::size_t(bundle.columns[i])], std::forward<decltype(c)>(c));
         }
+        ++i;
     };
     (place(std::forward<C>(components)), ...);
-    metas_[e.index].table = tid;
-    metas_[e.index].row = static_cast<std::uint32_t>(t.entities.size());
+    Meta& m = metas_[e.index];
+    m.table = TableId(bundle.table);
+    m.row = static_cast<std::uint32_t>(t.entities.size());
     t.entities.push_back(e);
     auto hook = [&](auto* tag) {
         using U = std::remove_pointer_t<decltype(tag)>;

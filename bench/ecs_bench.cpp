@@ -1,0 +1,162 @@
+// Entity-component-system figures: spawning, iterating, filtering, change detection and
+// the cost of a frame of empty systems.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include "engine/app.h"
+
+namespace {
+
+std::atomic<std::uint64_t> g_allocations{0};
+
+}  // namespace
+
+// Counts every heap allocation of the benchmark program, for the frame figures.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t n) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace {
+
+struct Position {
+    float x = 0, y = 0, z = 0;
+};
+struct Velocity {
+    float x = 1, y = 2, z = 3;
+};
+struct Flag {};
+
+constexpr int kEntities = 1'000'000;
+
+void fill(eng::World& w, bool flag_half = false) {
+    for (int i = 0; i < kEntities; ++i) {
+        if (flag_half && (i & 1))
+            w.spawn(Position{}, Velocity{}, Flag{});
+        else
+            w.spawn(Position{}, Velocity{});
+    }
+}
+
+void BM_EcsSpawnTwoComponents(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto w = std::make_unique<eng::World>();
+        state.ResumeTiming();
+        for (int i = 0; i < kEntities; ++i) w->spawn(Position{}, Velocity{});
+        state.PauseTiming();
+        w.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kEntities);
+}
+BENCHMARK(BM_EcsSpawnTwoComponents)->Unit(benchmark::kMillisecond);
+
+void BM_EcsIterateTwoComponents(benchmark::State& state) {
+    eng::World w;
+    fill(w);
+    eng::QueryState<Position&, const Velocity&> qs;
+    for (auto _ : state) {
+        eng::Query<Position&, const Velocity&> q(w, qs, 0, w.increment_change_tick());
+        q.each([](Position& p, const Velocity& v) {
+            p.x += v.x;
+            p.y += v.y;
+            p.z += v.z;
+        });
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kEntities);
+}
+BENCHMARK(BM_EcsIterateTwoComponents)->Unit(benchmark::kMillisecond);
+
+void BM_EcsIterateRangeFor(benchmark::State& state) {
+    eng::World w;
+    fill(w);
+    eng::QueryState<Position&, const Velocity&> qs;
+    for (auto _ : state) {
+        eng::Query<Position&, const Velocity&> q(w, qs, 0, w.increment_change_tick());
+        for (auto [p, v] : q) {
+            p.x += v.x;
+            p.y += v.y;
+            p.z += v.z;
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kEntities);
+}
+BENCHMARK(BM_EcsIterateRangeFor)->Unit(benchmark::kMillisecond);
+
+void BM_EcsIterateWithFilter(benchmark::State& state) {
+    eng::World w;
+    fill(w, true);
+    eng::QueryState<Position&, const Velocity&, eng::With<Flag>> qs;
+    for (auto _ : state) {
+        eng::Query<Position&, const Velocity&, eng::With<Flag>> q(w, qs, 0, w.increment_change_tick());
+        q.each([](Position& p, const Velocity& v) {
+            p.x += v.x;
+            p.y += v.y;
+            p.z += v.z;
+        });
+        benchmark::ClobberMemory();
+    }
+    // Half the entities carry the flag: an item is one entity visited.
+    state.SetItemsProcessed(state.iterations() * kEntities / 2);
+}
+BENCHMARK(BM_EcsIterateWithFilter)->Unit(benchmark::kMillisecond);
+
+void BM_EcsChangedAfterOnePercentWritten(benchmark::State& state) {
+    eng::World w;
+    fill(w);
+    eng::QueryState<eng::Entity, eng::Mut<Position>> writer;
+    eng::QueryState<const Position&, eng::Changed<Position>> reader;
+    eng::Tick last_read = w.increment_change_tick();
+    std::uint64_t seen = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        eng::Query<eng::Entity, eng::Mut<Position>> wq(w, writer, 0, w.increment_change_tick());
+        wq.each([](eng::Entity e, eng::Mut<Position> p) {
+            if (e.index % 100 == 0) p.write().x += 1;
+        });
+        state.ResumeTiming();
+        const eng::Tick now = w.increment_change_tick();
+        eng::Query<const Position&, eng::Changed<Position>> rq(w, reader, last_read, now);
+        rq.each([&](const Position&) { ++seen; });
+        last_read = now;
+    }
+    benchmark::DoNotOptimize(seen);
+    state.SetItemsProcessed(state.iterations() * kEntities);
+}
+BENCHMARK(BM_EcsChangedAfterOnePercentWritten)->Unit(benchmark::kMillisecond);
+
+template <int N>
+void empty_system() {}
+
+template <int... I>
+eng::SystemConfigs hundred(std::integer_sequence<int, I...>) {
+    return eng::systems<empty_system<I>...>();
+}
+
+void BM_EcsFrameOfHundredEmptySystems(benchmark::State& state) {
+    eng::App app;
+    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(std::chrono::milliseconds(16)));
+    app.add_systems(eng::Update, hundred(std::make_integer_sequence<int, 100>{}));
+    app.update();  // builds the schedules
+    const std::uint64_t before = g_allocations.load();
+    for (auto _ : state) app.update();
+    state.counters["allocs_per_frame"] =
+        double(g_allocations.load() - before) / double(std::max<std::int64_t>(1, state.iterations()));
+    state.SetItemsProcessed(state.iterations() * 100);
+}
+BENCHMARK(BM_EcsFrameOfHundredEmptySystems);
+
+}  // namespace
