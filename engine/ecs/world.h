@@ -128,7 +128,9 @@ public:
 
     // ---- ticks and errors ----
     Tick change_tick() const { return change_tick_; }
-    Tick increment_change_tick() { return ++change_tick_; }
+    // Returns the tick for a system about to run; changes made after it (its commands, code
+    // outside systems) get a later tick, so the system sees them as new next time.
+    Tick increment_change_tick() { return change_tick_++; }
     void set_error_handler(ErrorHandler h) { error_handler_ = std::move(h); }
     void report_error(ErrorSource source, std::string_view name, std::string_view text);
 

@@ -1,0 +1,112 @@
+// Transform and visibility propagation down the hierarchy.
+#include <gtest/gtest.h>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/app.h"
+#include "engine/transform.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Scene : eng::App {
+    Scene() {
+        insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(16ms));
+        add_plugins(eng::TransformPlugin{});
+    }
+    glm::vec3 at(eng::Entity e) { return world().get<eng::GlobalTransform>(e)->translation(); }
+};
+
+void expect_near(glm::vec3 a, glm::vec3 b) {
+    EXPECT_NEAR(a.x, b.x, 1e-5f);
+    EXPECT_NEAR(a.y, b.y, 1e-5f);
+    EXPECT_NEAR(a.z, b.z, 1e-5f);
+}
+
+}  // namespace
+
+TEST(Transform, GlobalTransformsFollowParentsAndMarkOnlyWhatMoved) {
+    Scene app;
+    eng::World& w = app.world();
+    const glm::quat quarter = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0));
+    const eng::Entity root = w.spawn(eng::Transform::from_xyz(10, 0, 0).with_rotation(quarter));
+    const eng::Entity arm = w.spawn(eng::Transform::from_xyz(0, 0, -2), eng::ChildOf{root});
+    const eng::Entity hand = w.spawn(eng::Transform::from_xyz(1, 0, 0).with_scale(glm::vec3(2)), eng::ChildOf{arm});
+    const eng::Entity bystander = w.spawn(eng::Transform::from_xyz(0, 5, 0));
+    app.update();
+    expect_near(app.at(root), {10, 0, 0});
+    expect_near(app.at(arm), {8, 0, 0});   // -Z turned a quarter about +Y points along -X
+    expect_near(app.at(hand), {8, 0, -1});
+
+    // Moving the root moves the subtree; the bystander's global transform is not marked changed.
+    std::vector<eng::Entity> changed;
+    app.add_systems(eng::Last, eng::system("watch", [&](eng::Query<eng::Entity, eng::Changed<eng::GlobalTransform>> q) {
+                                               for (eng::Entity e : q) changed.push_back(e);
+                                           }));
+    app.update();  // the watcher's first run sees everything
+    changed.clear();
+    w.get_mut<eng::Transform>(root)->translation.y = 3;
+    app.update();
+    std::sort(changed.begin(), changed.end());
+    EXPECT_EQ(changed, (std::vector<eng::Entity>{root, arm, hand}));
+    expect_near(app.at(hand), {8, 3, -1});
+    (void)bystander;
+
+    // Re-parenting recomputes the moved child against its new parent.
+    w.insert(hand, eng::ChildOf{bystander});
+    app.update();
+    expect_near(app.at(hand), {1, 5, 0});
+}
+
+TEST(Transform, DecomposeKeepsAProperRotationForMirroredTransforms) {
+    struct Case {
+        glm::vec3 scale;
+        float angle_deg;
+    };
+    for (const Case& c : {Case{{1, 1, 1}, 30}, Case{{2, 3, 4}, -120}, Case{{-1, 1, 1}, 45}, Case{{1, -2, 1}, 170}}) {
+        const glm::quat r = glm::angleAxis(glm::radians(c.angle_deg), glm::normalize(glm::vec3(1, 2, 3)));
+        eng::Transform t{{1, 2, 3}, r, c.scale};
+        const eng::Transform back = eng::GlobalTransform{t.matrix()}.decompose();
+        EXPECT_NEAR(glm::length(back.rotation), 1.0f, 1e-5f);
+        // The same matrix comes back, whichever axis carried the mirroring.
+        const glm::mat4 m = back.matrix(), want = t.matrix();
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j) EXPECT_NEAR(m[i][j], want[i][j], 1e-4f) << c.angle_deg;
+    }
+}
+
+TEST(Transform, LookingAtPointsForwardAtTheTarget) {
+    const eng::Transform t = eng::Transform::from_xyz(1, 1, 1).looking_at({1, 1, 11});
+    expect_near(t.forward(), {0, 0, 1});
+    expect_near(t.up(), {0, 1, 0});
+    const eng::Transform down = eng::Transform::from_xyz(0, 10, 0).looking_at({0, 0, 0});
+    expect_near(down.forward(), {0, -1, 0});
+}
+
+TEST(Transform, VisibilityIsInheritedUnlessSetOnTheChild) {
+    Scene app;
+    eng::World& w = app.world();
+    const eng::Entity root = w.spawn(eng::Visibility{eng::Visibility::Hidden});
+    const eng::Entity inherits = w.spawn(eng::Visibility{}, eng::ChildOf{root});
+    const eng::Entity forced = w.spawn(eng::Visibility{eng::Visibility::Visible}, eng::ChildOf{root});
+    const eng::Entity grandchild = w.spawn(eng::Visibility{}, eng::ChildOf{inherits});
+    app.update();
+    auto visible = [&](eng::Entity e) { return w.get<eng::InheritedVisibility>(e)->visible; };
+    EXPECT_FALSE(visible(root));
+    EXPECT_FALSE(visible(inherits));
+    EXPECT_TRUE(visible(forced));
+    EXPECT_FALSE(visible(grandchild));
+    w.get_mut<eng::Visibility>(root)->mode = eng::Visibility::Inherited;
+    app.update();
+    EXPECT_TRUE(visible(inherits));
+    EXPECT_TRUE(visible(grandchild));
+}
+
+TEST(Transform, FindByNameMatchesTheExactText) {
+    eng::World w;
+    w.spawn(eng::Name{"UiCamera2"});
+    const eng::Entity cam = w.spawn(eng::Name{"UiCamera"});
+    EXPECT_EQ(eng::find_by_name(w, "UiCamera"), cam);
+    EXPECT_EQ(eng::find_by_name(w, "uicamera"), std::nullopt);
+}
