@@ -166,12 +166,14 @@ bool World::insert_erased(Entity e, ComponentArg* args, std::size_t n) {
         if (type_info(args[i].id).storage == Storage::Table) target = table_adding(target, args[i].id);
     const TableId before = metas_[e.index].table;
     const Table& old_table = *tables_[before];
-    std::vector<bool> existed;
-    existed.reserve(n);
+    // Which components the entity had already: those are replaced, not added. Bundles are small.
+    std::array<bool, 64> small{};
+    std::unique_ptr<bool[]> big;
+    bool* existed = n > small.size() ? (big = std::make_unique<bool[]>(n)).get() : small.data();
     for (std::size_t i = 0; i < n; ++i) {
         const TypeInfo& info = type_info(args[i].id);
-        existed.push_back(info.storage == Storage::Table ? old_table.has(args[i].id)
-                                                         : (sparse_set(args[i].id) && sparse_set(args[i].id)->contains(e)));
+        existed[i] = info.storage == Storage::Table ? old_table.has(args[i].id)
+                                                    : (sparse_set(args[i].id) && sparse_set(args[i].id)->contains(e));
     }
     move_entity(e, target);
     Table& t = *tables_[target];
