@@ -93,6 +93,20 @@ TEST(EcsApp, OrderingIsConstraintsThenInsertionOrder) {
     EXPECT_EQ(journal(chained).lines, (std::vector<std::string>{"third_step", "second_step", "first_step"}));
 }
 
+TEST(EcsApp, SetsCarryOrderingAndConditionsForTheirSystems) {
+    Headless app;
+    const eng::SystemSet early{"early"}, gated{"gated"};
+    bool open = false;
+    app.configure_sets(eng::Update, eng::configure(gated).after(early).run_if(eng::condition("open", [&] { return open; })));
+    app.add_systems(eng::Update, eng::systems<third_step>().in_set(gated));
+    app.add_systems(eng::Update, eng::systems<first_step>().in_set(early));
+    app.add_systems(eng::Update, eng::systems<second_step>().run_if(!eng::condition("open", [&] { return open; })));
+    app.update();
+    open = true;
+    app.update();
+    EXPECT_EQ(journal(app).lines, (std::vector<std::string>{"first_step", "second_step", "first_step", "third_step"}));
+}
+
 TEST(EcsApp, ChangeDetectionAcrossSystemsAndFrames) {
     // The writer marks the component in frame 1 only. A reader after it sees the change in the
     // same frame, a reader before it in the next frame; neither sees it twice.
