@@ -1,0 +1,193 @@
+#pragma once
+// The vocabulary the game's modules share without calling each other: the game state,
+// the shared messages, a few components and the street-music level.
+#include <glm/glm.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "engine/app.h"
+#include "engine/transform.h"
+
+namespace common {
+
+enum class AppState : std::uint8_t { Loading = 0, Playing = 1 };
+
+// Something happened in the game. The alternative's index is the kind's fixed number.
+namespace event {
+struct TreeFelled {
+    glm::vec3 at;
+    bool deforestation;
+};
+struct Demolished {
+    std::uint32_t blocks;
+    glm::vec3 at;
+    bool no_batch;
+};
+struct Airtime {
+    float secs;
+    glm::vec3 at;
+};
+struct Crash {
+    float speed_kmh;
+    glm::vec3 at;
+};
+struct Mined {
+    std::uint32_t amount;
+    glm::vec3 at;
+    std::uint8_t resource;
+};
+struct Text {
+    std::string text;
+};
+struct Flip {
+    glm::vec3 at;
+};
+struct Splash {
+    glm::vec3 at;
+};
+struct Launched {
+    std::string_view what;
+    float distance;
+    glm::vec3 at;
+};
+struct Placed {
+    std::string_view what;
+    glm::vec3 at;
+};
+struct Exploded {
+    glm::vec3 at;
+};
+struct PartLost {
+    glm::vec3 at;
+};
+struct TotalLoss {
+    glm::vec3 at;
+};
+struct TrafficJam {
+    std::uint32_t cars;
+    glm::vec3 at;
+};
+struct PropsCue {};
+struct Honk {
+    glm::vec3 at;
+    bool by_player;
+};
+struct MeteorLanded {
+    glm::vec3 at;
+};
+struct GlitchSeen {
+    glm::vec3 at;
+};
+struct Flop {
+    float height;
+    float style;
+};
+}  // namespace event
+
+using GameEvent = std::variant<event::TreeFelled, event::Demolished, event::Airtime, event::Crash, event::Mined,
+                               event::Text, event::Flip, event::Splash, event::Launched, event::Placed,
+                               event::Exploded, event::PartLost, event::TotalLoss, event::TrafficJam,
+                               event::PropsCue, event::Honk, event::MeteorLanded, event::GlitchSeen, event::Flop>;
+
+// Play a sound once; no position means heard everywhere.
+struct PlaySfx {
+    std::optional<glm::vec3> at;
+    float volume = 1.0f;
+    float pitch = 1.0f;
+    std::uint8_t sound = 0;
+};
+
+// Keep a looping sound of `owner` going; sent every frame for as long as it should play.
+struct HoldSfx {
+    eng::Entity owner;
+    float volume = 1.0f;
+    float pitch = 1.0f;
+    std::uint8_t sound = 0;
+};
+
+// A burst of effect particles.
+struct SpawnFx {
+    glm::vec3 at{0.0f};
+    glm::vec3 velocity{0.0f};
+    std::uint32_t count = 0;
+    float size = 1.0f;
+    std::uint8_t kind = 0;
+};
+
+struct Explosion {
+    glm::vec3 at{0.0f};
+    float radius = 0.0f;
+    float power = 1.0f;
+    bool crater = false;
+};
+
+// A notice for the heads-up display: 0 headline, 1 earnings line, 2 long notice, 3+ secondary.
+struct Notify {
+    std::string text;
+    std::uint8_t kind = 0;
+};
+
+struct Hit {
+    eng::Entity target;
+    std::optional<eng::Entity> by;
+    glm::vec3 at{0.0f};
+    glm::vec3 dir{0.0f};
+    float strength = 0.0f;
+    float impulse = 0.0f;
+};
+
+struct Punch {
+    eng::Entity target;
+    glm::vec3 at{0.0f};
+    glm::vec3 surface_dir{0.0f};
+    glm::vec3 dir{0.0f};
+    float strength = 0.0f;
+};
+
+struct CarJacked {
+    eng::Entity vehicle;
+};
+
+struct Shake {
+    float strength = 0.0f;
+};
+
+// The player can use this entity with a key; the HUD shows its Hint.
+struct Interactable {
+    static constexpr eng::Storage storage = eng::Storage::Sparse;
+};
+
+struct Hint {
+    std::string text;
+};
+
+struct Grabbable {
+    std::string_view name;
+};
+
+// A vehicle faster than `break_speed` smashes it and keeps `carry_through` of the speed lost.
+struct Breakable {
+    float break_speed = 0.0f;
+    float carry_through = 0.0f;
+};
+
+// A despawn timer; the entity shrinks from `base_scale` during its last `shrink` seconds.
+struct Lifetime {
+    float secs = 0.0f;
+    float shrink = 0.0f;
+    glm::vec3 base_scale{1.0f};
+};
+
+// How strongly street music is heard at the listener this frame (0 … 1).
+struct StreetMusic {
+    float level = 0.0f;
+};
+
+void tick_lifetimes(eng::Res<eng::Time> time, eng::Query<eng::Entity, common::Lifetime&, eng::Mut<eng::Transform>> q,
+                    eng::Commands commands);
+
+}  // namespace common

@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "common.h"
+#include "difficulty.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct LifetimeApp : eng::App {
+    LifetimeApp() {
+        insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(250ms));
+        add_systems(eng::Update, eng::systems<common::tick_lifetimes>());
+    }
+};
+
+}  // namespace
+
+TEST(Common, LifetimesShrinkAtTheEndAndDespawnWithTheirChildren) {
+    LifetimeApp app;
+    eng::World& w = app.world();
+    const eng::Entity e = w.spawn(eng::Transform{}.with_scale(glm::vec3(2.0f)), common::Lifetime{2.0f, 0.5f});
+    const eng::Entity child = w.spawn(eng::Transform{}, eng::ChildOf{e});
+    const eng::Entity forever =
+        w.spawn(eng::Transform{}, common::Lifetime{std::numeric_limits<float>::max(), 1.0f});
+    const eng::Entity no_shrink = w.spawn(eng::Transform{}.with_scale(glm::vec3(3.0f)), common::Lifetime{0.5f, 0.0f});
+    for (int i = 0; i < 7; ++i) app.update();  // 1.75 s
+    EXPECT_FLOAT_EQ(w.get<eng::Transform>(e)->scale.x, 1.0f);  // 2 × 0.25 / 0.5
+    EXPECT_FALSE(w.alive(no_shrink));
+    app.update();  // 2 s
+    EXPECT_FALSE(w.alive(e));
+    EXPECT_FALSE(w.alive(child));
+    EXPECT_TRUE(w.alive(forever));
+    EXPECT_EQ(w.get<eng::Transform>(forever)->scale, glm::vec3(1.0f));
+}
+
+TEST(Common, DifficultyStaysWithinItsThreeLevels) {
+    struct Case {
+        int start, step, expect;
+    };
+    for (const Case& c : {Case{2, 1, 2}, Case{0, -1, 0}, Case{1, 1, 2}, Case{2, -5, 0}}) {
+        difficulty::set_level(std::uint8_t(c.start));
+        difficulty::step_level(c.step);
+        EXPECT_EQ(difficulty::level(), c.expect) << c.start << " " << c.step;
+    }
+    for (auto [stored, expect] : {std::pair{0, 0}, {2, 2}, {5, 1}, {1, 1}}) {
+        difficulty::set_level(std::uint8_t(stored));
+        EXPECT_EQ(difficulty::level(), expect);
+    }
+    eng::App app;
+    app.add_plugins(difficulty::DifficultyPlugin{});
+    EXPECT_EQ(difficulty::level(), 1);
+}
