@@ -93,6 +93,20 @@ TEST(EcsWorld, SparseComponentsComeAndGoWithoutMovingTables) {
     Q<const Pos&, eng::Without<Marker>> unmarked;
     EXPECT_EQ(unmarked.on(w).count(), 1u);
 
+    // Sparse data terms, walked from the set: only entities that also match the tables count.
+    const eng::Entity loose = w.spawn(Tagged{1});  // no Pos
+    Q<eng::Entity, const Pos&, Tagged&> tagged;
+    int sum = 0;
+    tagged.on(w).each([&](eng::Entity, const Pos& p, Tagged& t) { sum += int(p.x) * t.value; });
+    EXPECT_EQ(sum, 14);
+    Q<eng::Entity, eng::Changed<Tagged>> tag_changed;
+    const eng::Tick before = w.increment_change_tick();
+    EXPECT_EQ(tag_changed.on(w, before).count(), 0u);
+    w.get_mut<Tagged>(loose)->value = 2;
+    std::vector<eng::Entity> changed;
+    for (eng::Entity e : tag_changed.on(w, before)) changed.push_back(e);
+    EXPECT_EQ(changed, std::vector<eng::Entity>{loose});
+
     w.remove<Marker>(a);
     w.despawn(b);
     EXPECT_EQ(marked.on(w).count(), 0u);

@@ -53,15 +53,13 @@ public:
 
     bool empty() const { return used_ == 0; }
 
-    // Runs every command in order; a command may queue more, which run after.
+    // Runs every command in order and empties the queue (keeping its memory).
     void apply(World& w) {
         std::size_t at = 0;
         while (at < used_) {
             auto* h = reinterpret_cast<Header*>(buf_ + at);
-            // Take the command out first: running it may grow (and move) the buffer.
             const std::size_t size = h->size;
             Result r = h->run(payload(h), w);
-            h = reinterpret_cast<Header*>(buf_ + at);
             h->drop(payload(h));
             h->drop = nullptr;
             if (!r.ok()) w.report_error(ErrorSource::Command, h->name, r.error());

@@ -7,6 +7,7 @@
 // on write(), `Ref<T>` reads with change ticks, `const T*`/`T*` are optional; With/Without/Added/Changed filter.
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <tuple>
 #include <type_traits>
@@ -101,7 +102,7 @@ template <>
 struct Term<Entity> {
     using C = void;
     static constexpr Presence presence = Presence::None;
-    static constexpr bool is_filter = false, writes = false, row_check = false;
+    static constexpr bool is_filter = false, writes = false, row_check = false, sparse_required = false;
     static Entity item(Fetch&, std::size_t, Entity e, Ticks) { return e; }
     static bool accept(Fetch&, std::size_t, Entity, Ticks) { return true; }
 };
@@ -113,6 +114,7 @@ struct ComponentTerm {
     static constexpr bool is_filter = false, writes = Write;
     static constexpr bool sparse = is_sparse_v<T>;
     static constexpr bool row_check = sparse && !Optional;
+    static constexpr bool sparse_required = sparse && !Optional;
 
     static T* locate(Fetch& f, std::size_t row, Entity e, Tick** added, Tick** changed) {
         if constexpr (sparse) {
@@ -166,6 +168,7 @@ struct FilterTerm {
     static constexpr bool is_filter = true, writes = false;
     static constexpr bool sparse = is_sparse_v<T>;
     static constexpr bool row_check = sparse;
+    static constexpr bool sparse_required = sparse && P == Presence::Required;
     static bool accept(Fetch& f, std::size_t, Entity e, Ticks) {
         if constexpr (sparse) {
             const bool has = f.set && f.set->contains(e);
@@ -187,6 +190,7 @@ struct TickFilterTerm {
     static constexpr bool is_filter = true, writes = false;
     static constexpr bool sparse = is_sparse_v<T>;
     static constexpr bool row_check = true;
+    static constexpr bool sparse_required = sparse;
     static bool accept(Fetch& f, std::size_t row, Entity e, Ticks t) {
         Tick* added = nullptr;
         Tick* changed = nullptr;
@@ -288,6 +292,13 @@ class Query {
     using State = QueryState<Ps...>;
     static constexpr std::size_t N = sizeof...(Ps);
     static constexpr bool any_row_check = (detail::Term<Ps>::row_check || ...);
+    // A query that requires a sparse component walks that component's set, not every table.
+    static constexpr int kDriver = [] {
+        constexpr bool drives[] = {detail::Term<Ps>::sparse_required...};
+        for (std::size_t i = 0; i < sizeof...(Ps); ++i)
+            if (drives[i]) return int(i);
+        return -1;
+    }();
 
 public:
     using Item = std::conditional_t<State::single_item, std::tuple_element_t<0, typename State::Item>,
@@ -305,6 +316,20 @@ public:
     // Calls fn with the items of every matching entity (the fast path).
     template <typename F>
     void each(F&& fn) {
+        if constexpr (kDriver >= 0) {
+            const SparseSet* s = sets_[kDriver];
+            if (!s) return;
+            for (std::size_t i = 0; i < s->size(); ++i) {
+                const Entity e = s->entities()[i];
+                const World::Location loc = world_->location(e);
+                const std::int32_t m = state_->slot_of(loc.table);
+                if (m < 0) continue;
+                auto fetches = table_fetches(*world_->tables()[loc.table], std::size_t(m));
+                if (!accept(fetches, loc.row, e, std::index_sequence_for<Ps...>{})) continue;
+                std::apply(fn, make_item_tuple(fetches, loc.row, e, std::index_sequence_for<Ps...>{}));
+            }
+            return;
+        }
         const auto& tables = world_->tables();
         const auto& matched = state_->matched();
         for (std::size_t m = 0; m < matched.size(); ++m) {
@@ -324,18 +349,46 @@ public:
     class iterator {
     public:
         iterator(Query* q, std::size_t m) : q_(q), m_(m) {
-            if (q_) enter_table();
+            if (q_) enter();
         }
-        Item operator*() { return q_->item_at(fetches_, row_, ents_[row_]); }
+        Item operator*() { return q_->item_at(fetches_, row_, entity_); }
         iterator& operator++() {
-            ++row_;
-            settle();
+            if constexpr (kDriver >= 0) {
+                ++m_;
+                enter();
+            } else {
+                ++row_;
+                settle();
+            }
             return *this;
         }
         bool operator==(const iterator& o) const { return m_ == o.m_ && row_ == o.row_; }
 
     private:
         friend class Query;
+        // Moves to the first match at or after the current position.
+        void enter() {
+            if constexpr (kDriver >= 0) {
+                const SparseSet* s = q_->sets_[kDriver];
+                const std::size_t n = s ? s->size() : 0;
+                for (; m_ < n; ++m_) {
+                    entity_ = s->entities()[m_];
+                    const World::Location loc = q_->world_->location(entity_);
+                    const std::int32_t m = q_->state_->slot_of(loc.table);
+                    if (m < 0) continue;
+                    fetches_ = q_->table_fetches(*q_->world_->tables()[loc.table], std::size_t(m));
+                    row_ = loc.row;
+                    if (q_->accept(fetches_, row_, entity_, std::index_sequence_for<Ps...>{})) {
+                        row_ = loc.row;
+                        return;
+                    }
+                }
+                m_ = q_->end_position();
+                row_ = 0;
+            } else {
+                enter_table();
+            }
+        }
         void enter_table() {
             row_ = 0;
             const auto& matched = q_->state_->matched();
@@ -346,7 +399,10 @@ public:
                     ents_ = t.entities.data();
                     size_ = t.size();
                     skip_rejected();
-                    if (row_ < size_) return;
+                    if (row_ < size_) {
+                        entity_ = ents_[row_];
+                        return;
+                    }
                 }
                 ++m_;
                 row_ = 0;
@@ -363,6 +419,8 @@ public:
             if (row_ >= size_) {
                 ++m_;
                 enter_table();
+            } else {
+                entity_ = ents_[row_];
             }
         }
         Query* q_;
@@ -370,10 +428,11 @@ public:
         std::size_t row_ = 0, size_ = 0;
         std::array<detail::Fetch, N> fetches_{};
         const Entity* ents_ = nullptr;
+        Entity entity_{};
     };
 
     iterator begin() { return iterator(this, 0); }
-    iterator end() { return iterator(nullptr, state_->matched().size()); }
+    iterator end() { return iterator(nullptr, end_position()); }
 
     // The items of one entity, when it matches.
     Found get(Entity e) {
@@ -418,6 +477,13 @@ public:
     Tick this_run() const { return ticks_.this_run; }
 
 private:
+    std::size_t end_position() const {
+        if constexpr (kDriver >= 0)
+            return std::numeric_limits<std::size_t>::max();
+        else
+            return state_->matched().size();
+    }
+
     static Found found(Item item) {
         if constexpr (std::is_reference_v<Item>)
             return &item;
