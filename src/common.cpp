@@ -12,8 +12,11 @@ void tick_lifetimes(eng::Res<eng::Time> time, eng::Query<eng::Entity, Lifetime&,
         // The largest finite value marks a lifetime that never runs out.
         if (life.secs == std::numeric_limits<float>::max()) return;
         // Capture, once, the scale the entity was spawned with.
-        if (life.base_scale == glm::vec3(1.0f) && life.secs > 0.0f && transform->scale != glm::vec3(1.0f))
-            life.base_scale = transform->scale;
+        if (!life.scale_captured) {
+            life.scale_captured = true;
+            if (life.base_scale == glm::vec3(1.0f) && life.secs > 0.0f && transform->scale != glm::vec3(1.0f))
+                life.base_scale = transform->scale;
+        }
         life.secs -= dt;
         if (life.secs <= 0.0f) {
             commands.entity(e).despawn();

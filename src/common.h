@@ -180,6 +180,8 @@ struct Lifetime {
     float secs = 0.0f;
     float shrink = 0.0f;
     glm::vec3 base_scale{1.0f};
+    // Set once the spawn scale was taken, so a shrunk scale is never taken for it.
+    bool scale_captured = false;
 };
 
 // How strongly street music is heard at the listener this frame (0 … 1).

@@ -26,8 +26,11 @@ TEST(Common, LifetimesShrinkAtTheEndAndDespawnWithTheirChildren) {
     const eng::Entity forever =
         w.spawn(eng::Transform{}, common::Lifetime{std::numeric_limits<float>::max(), 1.0f});
     const eng::Entity no_shrink = w.spawn(eng::Transform{}.with_scale(glm::vec3(3.0f)), common::Lifetime{0.5f, 0.0f});
+    // Spawned at scale 1: the shrink follows the timer and never compounds on itself.
+    const eng::Entity unit = w.spawn(eng::Transform{}, common::Lifetime{2.0f, 1.0f});
     for (int i = 0; i < 7; ++i) app.update();  // 1.75 s
     EXPECT_FLOAT_EQ(w.get<eng::Transform>(e)->scale.x, 1.0f);  // 2 × 0.25 / 0.5
+    EXPECT_FLOAT_EQ(w.get<eng::Transform>(unit)->scale.x, 0.25f);
     EXPECT_FALSE(w.alive(no_shrink));
     app.update();  // 2 s
     EXPECT_FALSE(w.alive(e));
