@@ -1,0 +1,192 @@
+// The world generation driver: the island, its island-only copy, the widened
+// world grid and the easing of roads onto their tunnels.
+#include "worldgen/worldgen.h"
+
+#include "engine/log.h"
+#include "worldgen/geometry.h"
+
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+
+namespace worldgen {
+namespace {
+
+struct EasedStretch {
+    std::uint64_t road;
+    std::uint64_t first;
+    std::uint64_t last;
+};
+
+// Axis parameter of (x, z) along S + t D, and the distance to that point.
+struct AxisFit {
+    float t;
+    float distance;
+};
+
+AxisFit fit_axis(glm::vec2 s, glm::vec2 d, glm::vec2 p) {
+    const glm::vec2 rel = p - s;
+    const float t = (rel.x * d.x + rel.y * d.y) / std::max(d.x * d.x + d.y * d.y, 0.0001f);
+    const glm::vec2 foot = s + t * d;
+    return {t, glm::length(p - foot)};
+}
+
+void ease_road(Road& road, std::uint64_t index, const Tunnel& tunnel, glm::vec2 s, glm::vec2 d, float len,
+               glm::vec2 u, std::vector<EasedStretch>& eased) {
+    const std::size_t n = road.points.size();
+    std::vector<std::uint8_t> inside(n, 0);
+    bool any = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        const glm::vec2 p{road.points[i].x, road.points[i].z};
+        const AxisFit fit = fit_axis(s, d, p);
+        if (fit.t >= 0.0f && fit.t <= 1.0f && tunnel.half_width > fit.distance) {
+            inside[i] = 1;
+            any = true;
+        }
+    }
+    if (!any) return;
+
+    std::size_t lowest = n, highest = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (inside[i]) continue;
+        const glm::vec2 p{road.points[i].x, road.points[i].z};
+        const glm::vec2 rel = p - s;
+        const float a = rel.x * u.x + rel.y * u.y;
+        float beyond = 0.0f;
+        if (a < 0.0f) {
+            beyond = -a;
+        } else if (a > len) {
+            beyond = a - len;
+        } else {
+            continue;  // alongside the tunnel
+        }
+        if (beyond > 90.0f) continue;
+        const glm::vec2 q = s + a * u;
+        if (glm::length(p - q) > 40.0f) continue;
+        const float w = smooth((beyond - 90.0f) / -75.0f);
+        const glm::vec2 moved = p * (1.0f - w) + q * w;
+        if (glm::length(moved - p) > 0.01f) {
+            road.points[i].x = moved.x;
+            road.points[i].z = moved.y;
+            lowest = std::min(lowest, i);
+            highest = std::max(highest, i);
+        }
+    }
+    if (lowest == n) return;
+    if (road.lengths.size() != n) {
+        road.lengths = running_lengths(road.points);
+    } else {
+        for (std::size_t k = 1; k < n; ++k)
+            road.lengths[k] = road.lengths[k - 1] + glm::length(road.points[k] - road.points[k - 1]);
+    }
+    eased.push_back({index, lowest == 0 ? 0 : lowest - 1, std::min(highest + 1, n - 1)});
+}
+
+bool segment_in_tunnel(const IslandLayout& layout, glm::vec3 a, glm::vec3 b) {
+    const glm::vec2 m{(a.x + b.x) / 2.0f, (a.z + b.z) / 2.0f};
+    const float y = (a.y + b.y) / 2.0f + 1.0f;
+    for (const Tunnel& t : layout.tunnels) {
+        const glm::vec2 s{t.start.x, t.start.z};
+        const glm::vec2 d = glm::vec2{t.end.x, t.end.z} - s;
+        const AxisFit fit = fit_axis(s, d, m);
+        if (!(fit.t >= 0.0f && fit.t <= 1.0f && fit.distance < t.half_width + 0.5f)) continue;
+        const float floor = t.start.y + fit.t * (t.end.y - t.start.y);
+        if (floor - 2.5f < y && y < floor + t.clear_height + 0.5f) return true;
+    }
+    return false;
+}
+
+struct Carve {
+    float distance = std::numeric_limits<float>::max();
+    float target = 0.0f;
+    float weight = 0.0f;
+};
+
+void carve_eased(IslandLayout& layout, const std::vector<EasedStretch>& eased) {
+    std::unordered_map<std::uint64_t, Carve> carve;
+    for (const EasedStretch& entry : eased) {
+        const Road& road = layout.roads[entry.road];
+        const float band = road.half_width + 10.0f;
+        const float reach = road.half_width + 12.0f;
+        for (std::uint64_t j = entry.first; j < entry.last; ++j) {
+            const glm::vec3 a = road.points[j];
+            const glm::vec3 b = road.points[j + 1];
+            // The ground above a tunnel is never carved.
+            if (!layout.tunnels.empty() && segment_in_tunnel(layout, a, b)) continue;
+            const CellRange cols = box_range(std::min(a.x, b.x) - reach, std::max(a.x, b.x) + reach, layout.grid_width);
+            const CellRange rows = box_range(std::min(a.z, b.z) - reach, std::max(a.z, b.z) + reach, layout.grid_rows);
+            if (cols.empty() || rows.empty()) continue;
+            for (std::size_t r = rows.first; r <= rows.last; ++r) {
+                for (std::size_t c = cols.first; c <= cols.last; ++c) {
+                    const SegmentFit fit = segment_fit(a, b, cell_x(c), cell_x(r));
+                    if (fit.distance > band) continue;
+                    Carve& cell = carve[r * layout.grid_width + c];
+                    if (fit.distance < cell.distance) {
+                        cell.distance = fit.distance;
+                        cell.target = a.y + fit.t * (b.y - a.y) - 0.06f;
+                        cell.weight = smooth((fit.distance - band) / -7.5f);
+                    }
+                }
+            }
+        }
+    }
+    for (const auto& [index, cell] : carve) {
+        float& h = layout.heights[index];
+        h = h + (cell.target - h) * cell.weight;
+    }
+}
+
+// The grid the regions are laid out in: the island's cells in the first 1025
+// columns, the rest level with the sea and sand until a region paints it.
+void widen_grid(IslandLayout& layout) {
+    const std::size_t rows = island_cells;
+    std::vector<float> heights(world_columns * rows, 0.0f);
+    std::vector<std::uint8_t> kinds(world_columns * rows, static_cast<std::uint8_t>(GroundKind::Sand));
+    for (std::size_t r = 0; r < rows; ++r)
+        for (std::size_t c = 0; c < island_cells; ++c) {
+            heights[r * world_columns + c] = layout.heights[r * island_cells + c];
+            kinds[r * world_columns + c] = layout.ground_kinds[r * island_cells + c];
+        }
+    layout.heights = std::move(heights);
+    layout.ground_kinds = std::move(kinds);
+    layout.grid_width = world_columns;
+    layout.grid_rows = rows;
+}
+
+}  // namespace
+
+std::size_t ease_roads_onto_tunnels(IslandLayout& layout) {
+    std::vector<EasedStretch> eased;
+    for (const Tunnel& tunnel : layout.tunnels) {
+        const glm::vec2 s{tunnel.start.x, tunnel.start.z};
+        const glm::vec2 d = glm::vec2{tunnel.end.x, tunnel.end.z} - s;
+        const float len = glm::length(d);
+        const float inv = 1.0f / len;
+        if (!(std::isfinite(inv) && inv > 0.0f)) continue;
+        const glm::vec2 u = d / len;
+        if (u == glm::vec2{0.0f}) continue;
+        for (std::size_t i = 0; i < layout.roads.size(); ++i) ease_road(layout.roads[i], i, tunnel, s, d, len, u, eased);
+    }
+    if (eased.empty()) return 0;
+    carve_eased(layout, eased);
+    eng::log_info("Eased {} roads onto their tunnels' lines", eased.size());
+    return eased.size();
+}
+
+std::pair<IslandLayout, IslandOnly> generate_world(std::uint64_t seed, std::uint32_t gen, const GenOptions& options) {
+    IslandLayout world = lay_out_island(seed, gen, options);
+    world.island_town_count = world.towns.size();
+    world.island_road_count = world.roads.size();
+    world.island_lot_count = world.lots.size();
+
+    IslandOnly island{world};
+
+    widen_grid(world);
+    // The mainland, the north and the woods lay themselves out here once they exist.
+
+    ease_roads_onto_tunnels(world);
+    // Then the ground passes, each over the world and then the island-only layout.
+    return {std::move(world), std::move(island)};
+}
+
+}  // namespace worldgen

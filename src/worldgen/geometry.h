@@ -1,0 +1,104 @@
+#pragma once
+// Small shared pieces of the generator's arithmetic. All 32-bit floats,
+// formed in the order the comments give, because the layout hash depends on it.
+#include "engine/numeric.h"
+#include "worldgen/layout.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+
+namespace worldgen {
+
+// t^2 (3 - 2t) after clamping t to 0..1.
+inline float smooth(float t) {
+    t = std::clamp(t, 0.0f, 1.0f);
+    return t * t * (3.0f - 2.0f * t);
+}
+
+// Smoothstep between two edges, the edge difference formed first.
+inline float smooth(float e0, float e1, float x) {
+    const float span = e1 - e0;
+    return smooth((x - e0) / span);
+}
+
+// v scaled by its reciprocal length, when that is finite and positive.
+inline std::optional<glm::vec2> unit_of(glm::vec2 v) {
+    const float inv = 1.0f / std::sqrt(v.x * v.x + v.y * v.y);
+    if (!(std::isfinite(inv) && inv > 0.0f)) return std::nullopt;
+    return v * inv;
+}
+
+inline glm::vec2 unit_or(glm::vec2 v, glm::vec2 fallback) { return unit_of(v).value_or(fallback); }
+
+// Floats in their total order (-NaN < -inf < ... < -0 < +0 < ... < +inf < NaN).
+inline bool total_order_less(float a, float b) {
+    auto key = [](float f) {
+        auto i = std::bit_cast<std::int32_t>(f);
+        i ^= static_cast<std::int32_t>(static_cast<std::uint32_t>(i >> 31) >> 1);
+        return i;
+    };
+    return key(a) < key(b);
+}
+
+inline float horizontal_distance(glm::vec3 p, float x, float z) {
+    const float dx = x - p.x;
+    const float dz = z - p.z;
+    return std::sqrt(dx * dx + dz * dz);
+}
+
+struct SegmentFit {
+    float distance;
+    float t;
+};
+
+// Horizontal distance from (x, z) to segment a-b, which counts as its start
+// point when shorter than a millimetre.
+inline SegmentFit segment_fit(glm::vec2 a, glm::vec2 b, glm::vec2 p) {
+    const float ex = b.x - a.x;
+    const float ez = b.y - a.y;
+    const float l2 = ex * ex + ez * ez;
+    const float px = p.x - a.x;
+    const float pz = p.y - a.y;
+    if (l2 < 0.000001f) return {std::sqrt(px * px + pz * pz), 0.0f};
+    const float t = std::clamp((px * ex + pz * ez) / l2, 0.0f, 1.0f);
+    const float dx = p.x - (a.x + t * ex);
+    const float dz = p.y - (a.y + t * ez);
+    return {std::sqrt(dx * dx + dz * dz), t};
+}
+
+inline SegmentFit segment_fit(glm::vec3 a, glm::vec3 b, float x, float z) {
+    return segment_fit(glm::vec2{a.x, a.z}, glm::vec2{b.x, b.z}, glm::vec2{x, z});
+}
+
+// Element of the nearest cell of a point.
+inline std::size_t cell_index(const IslandLayout& layout, float x, float z) {
+    return nearest_cell(z, layout.grid_rows) * layout.grid_width + nearest_cell(x, layout.grid_width);
+}
+
+// The island grid's own cell of a point (1025 x 1025).
+inline std::size_t island_index(float x, float z) {
+    return nearest_cell(z, island_cells) * island_cells + nearest_cell(x, island_cells);
+}
+
+// Inclusive cell range of a box visit over [lo, hi] on one axis of the island
+// grid; empty when first > last.
+struct CellRange {
+    std::size_t first;
+    std::size_t last;
+    bool empty() const { return first > last; }
+};
+
+inline CellRange box_range(float lo, float hi, std::size_t count = island_cells) {
+    const auto clamp_cell = [&](float v) {
+        const auto c = eng::saturating_cast<std::uint64_t>(v);
+        return static_cast<std::size_t>(std::min<std::uint64_t>(c, count - 1));
+    };
+    return {clamp_cell(std::floor((lo + 1024.0f) * 0.5f)), clamp_cell(std::ceil((hi + 1024.0f) * 0.5f))};
+}
+
+inline float cell_x(std::size_t c) { return static_cast<float>(2 * static_cast<std::int64_t>(c) - 1024); }
+
+}  // namespace worldgen

@@ -1,0 +1,79 @@
+// The island layout generator: its phases in order, the assembly of the layout
+// and the player's spawn point.
+#include "worldgen/island_state.h"
+#include "worldgen/layout.h"
+
+#include <cmath>
+#include <thread>
+
+namespace worldgen {
+namespace {
+
+IslandLayout assemble(IslandBuild& b) {
+    IslandLayout layout;
+    layout.heights = std::move(b.heights);
+    // The ground painting phase fills these; until then every cell reads as grass.
+    layout.ground_kinds.assign(island_cells * island_cells, static_cast<std::uint8_t>(GroundKind::Grass));
+    layout.towns = b.towns;
+    layout.roads = std::move(b.roads);
+    layout.places = std::move(b.places);
+    layout.islets = std::move(b.islets);
+    layout.seed = b.seed;
+    layout.gen = b.gen;
+    layout.grid_width = island_cells;
+    layout.grid_rows = island_cells;
+    layout.runway.centre = b.airport.centre;
+    layout.runway.axis = {std::cos(b.airport.angle), std::sin(b.airport.angle)};
+    layout.runway.length = 520.0f;
+    layout.runway.width = 34.0f;
+    layout.runway.level = b.airport.level;
+    return layout;
+}
+
+void place_spawn(IslandLayout& layout) {
+    if (layout.towns.empty()) return;
+    const Town& first = layout.towns[0];
+    const float c = std::cos(first.angle);
+    const float s = std::sin(first.angle);
+    const float x = first.centre.x + c * 20.0f;
+    const float z = first.centre.y + s * 20.0f;
+    layout.spawn_point = {x, height_at(layout, x, z) + 1.0f, z};
+    layout.spawn_yaw = std::atan2(-c, -s);
+}
+
+}  // namespace
+
+IslandLayout lay_out_island(std::uint64_t seed, std::uint32_t gen, const GenOptions& options) {
+    IslandBuild b;
+    b.seed = seed;
+    b.gen = gen;
+    b.stream = LayoutStream(seed);
+
+    // Island shape.
+    const float a = b.stream.next_unit() * 6.2831855f;
+    b.shape.direction = {std::cos(a), std::sin(a)};
+    b.shape.noise_seed = island_noise_seed(seed);
+
+    // Base heightfield.
+    b.heights.assign(island_cells * island_cells, 0.0f);
+    const std::size_t rows = options.rows_per_chunk != 0
+                                 ? options.rows_per_chunk
+                                 : rows_per_chunk_for(worker_count(std::thread::hardware_concurrency()));
+    generate_heights_parallel(b.heights, rows, b.shape);
+
+    b.level_weight.assign(island_cells * island_cells, 0.0f);
+    b.level_target.assign(island_cells * island_cells, 0.0f);
+    place_towns(b);
+    place_airport(b);
+    blend_levelling(b);
+    raise_islets(b);
+    build_road_network(b);
+    // Next: road imprint, landmarks, ground painting and the islet places,
+    // then the building lots after assembly.
+
+    IslandLayout layout = assemble(b);
+    place_spawn(layout);
+    return layout;
+}
+
+}  // namespace worldgen

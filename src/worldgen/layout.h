@@ -1,0 +1,170 @@
+#pragma once
+// The generated world's record: grids of 2 m cells and the lists of towns,
+// roads, lots and places that hang off them. Ground-plane pairs are (x, z)
+// held in a glm::vec2 (so `.y` is z).
+#include <glm/glm.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace worldgen {
+
+// Island grid: columns and rows 0..1024, cell (c, r) at x = 2c - 1024, z = 2r - 1024.
+inline constexpr std::size_t island_cells = 1025;
+// With the regions beside it the world grid is widened to this many columns.
+inline constexpr std::size_t world_columns = 4097;
+
+enum class GroundKind : std::uint8_t {
+    Grass = 0,
+    Sand = 1,
+    Rock = 2,
+    Snow = 3,
+    Road = 4,
+    TownPaint = 5,
+    Dirt = 6,
+    Field = 7,
+    Runway = 8,
+};
+
+enum class TownKind : std::uint8_t { Capital = 0, Town = 1, Village = 2, Factory = 3 };
+
+enum class BuildingKind : std::uint8_t {
+    Tower = 0,
+    Office = 1,
+    Apartment = 2,
+    House = 3,
+    Shop = 4,
+    Supermarket = 5,
+    GasStation = 6,
+    Factory = 7,
+    Warehouse = 8,
+    Barn = 9,
+    TownHall = 10,
+    Hangar = 11,
+};
+
+// Road end markers kept in `Road::from` / `Road::to`.
+inline constexpr std::int64_t no_town = -1;
+inline constexpr std::int64_t islet_end = -2;
+inline constexpr std::int64_t open_end = -3;
+
+struct Town {
+    std::string name;
+    glm::vec2 centre{0.0f};  // (x, z)
+    float radius = 0.0f;
+    float base_height = 0.0f;
+    float angle = 0.0f;  // street grid direction
+    std::uint8_t kind = 0;  // TownKind on the island; the regions set their own
+    std::uint8_t culture = 0;
+};
+
+struct Road {
+    std::vector<glm::vec3> points;  // centre line; y is the surface height
+    std::vector<float> lengths;     // distance along the road at each point
+    std::int64_t from = no_town;
+    std::int64_t to = no_town;
+    float half_width = 0.0f;
+    std::uint8_t has_pavement = 0;
+};
+
+struct Lot {
+    glm::vec2 centre{0.0f};  // (x, z)
+    glm::vec2 size{0.0f};    // (width along own x, depth along own z)
+    std::int64_t town = -1;
+    float angle = 0.0f;
+    std::uint8_t kind = 0;  // BuildingKind
+};
+
+struct Place {
+    std::string name;
+    glm::vec2 position{0.0f};  // (x, z)
+    std::uint8_t kind = 0;
+};
+
+struct Islet {
+    std::optional<std::size_t> ring_road;
+    glm::vec2 centre{0.0f};
+    glm::vec2 bridge_start{0.0f};
+    glm::vec2 landing{0.0f};
+    std::size_t bridge_road = 0;
+    float radius = 165.0f;
+    float base_height = 3.2f;
+    std::uint8_t kind = 0;  // 0 speedway, 1 dunes, 2 chilly
+};
+
+struct Tunnel {
+    glm::vec3 start{0.0f};  // floor at one portal
+    glm::vec3 end{0.0f};    // floor at the other
+    float half_width = 0.0f;
+    float clear_height = 0.0f;
+};
+
+struct Footprint {
+    glm::vec2 centre{0.0f};
+    glm::vec2 axis{1.0f, 0.0f};  // unit, along the length
+    float length = 0.0f;
+    float width = 0.0f;
+    float level = 0.0f;
+};
+
+struct RoundPlace {
+    std::size_t road = 0;
+    std::uint64_t at_end = 0;  // 1 at the street's last point, 0 at its first
+    glm::vec3 centre{0.0f};
+    glm::vec3 direction{0.0f};
+    float radius = 0.0f;
+};
+
+struct WoodsArea {
+    glm::vec2 centre{0.0f};
+    glm::vec2 radii{0.0f};
+    float level = 0.0f;
+};
+
+struct IslandLayout {
+    std::vector<float> heights;
+    std::vector<std::uint8_t> ground_kinds;
+    std::vector<Town> towns;
+    std::vector<Road> roads;
+    std::vector<Lot> lots;
+    std::vector<Place> places;
+    std::vector<Islet> islets;
+    std::vector<Tunnel> tunnels;
+    std::vector<Footprint> footprints;
+    std::vector<RoundPlace> round_places;
+    std::vector<std::uint8_t> occupancy;  // empty until the occupancy pass has run
+    std::optional<WoodsArea> woods_area;
+    std::set<std::pair<std::uint64_t, std::uint64_t>> marked_segments;  // (road, segment)
+    std::uint64_t seed = 0;
+    std::size_t grid_width = island_cells;
+    std::size_t grid_rows = island_cells;
+    std::size_t island_town_count = 0;
+    std::size_t island_road_count = 0;
+    std::size_t island_lot_count = 0;
+    std::uint32_t gen = 0;
+    Footprint runway;
+    glm::vec3 spawn_point{0.0f};
+    float spawn_yaw = 0.0f;
+};
+
+// The island alone, copied before the regions were added: a resource of its
+// own type, read through the same queries as the world layout.
+struct IslandOnly : IslandLayout {};
+
+// Nearest cell index of a world coordinate on an axis of `count` cells:
+// halves away from zero, negative or NaN as 0, clamped to the last cell.
+std::size_t nearest_cell(float v, std::size_t count);
+
+// Height of cell (c, r), indices clamped to the grid.
+float cell_height(const IslandLayout& layout, std::size_t c, std::size_t r);
+
+// Interpolated ground height over the two triangles of the cell. Called from
+// everywhere, every frame: no allocation, safe from any thread while nobody writes.
+float height_at(const IslandLayout& layout, float x, float z);
+
+}  // namespace worldgen

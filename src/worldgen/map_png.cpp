@@ -1,0 +1,101 @@
+// A top-down map of a layout for people to look at: heights, runway, roads and towns.
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+#include "worldgen/geometry.h"
+#include "worldgen/worldgen.h"
+
+#include <array>
+#include <cmath>
+
+namespace worldgen {
+namespace {
+
+using Rgb = std::array<std::uint8_t, 3>;
+
+Rgb mix(Rgb a, Rgb b, float t) {
+    t = std::clamp(t, 0.0f, 1.0f);
+    Rgb out{};
+    for (int i = 0; i < 3; ++i)
+        out[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(
+            static_cast<float>(a[static_cast<std::size_t>(i)]) * (1.0f - t) + static_cast<float>(b[static_cast<std::size_t>(i)]) * t);
+    return out;
+}
+
+Rgb height_colour(float h) {
+    if (!std::isfinite(h)) return {255, 0, 255};
+    if (h < 0.0f) return mix({40, 110, 190}, {10, 30, 90}, -h / 28.0f);
+    if (h < 2.0f) return {225, 210, 150};
+    if (h < 40.0f) return mix({90, 160, 70}, {60, 110, 50}, (h - 2.0f) / 38.0f);
+    if (h < 120.0f) return mix({120, 110, 80}, {140, 130, 120}, (h - 40.0f) / 80.0f);
+    return mix({170, 170, 170}, {255, 255, 255}, (h - 120.0f) / 80.0f);
+}
+
+struct Canvas {
+    std::size_t w, h;
+    std::vector<std::uint8_t> px;
+
+    void put(float x, float z, Rgb c) {
+        const float gx = std::round((x + 1024.0f) * 0.5f);
+        const float gz = std::round((z + 1024.0f) * 0.5f);
+        if (!(gx >= 0.0f && gz >= 0.0f)) return;
+        const auto cx = static_cast<std::size_t>(gx);
+        const auto cz = static_cast<std::size_t>(gz);
+        if (cx >= w || cz >= h) return;
+        std::uint8_t* p = &px[(cz * w + cx) * 3];
+        p[0] = c[0];
+        p[1] = c[1];
+        p[2] = c[2];
+    }
+};
+
+}  // namespace
+
+bool write_map_png(const IslandLayout& layout, const std::string& path) {
+    const std::size_t w = layout.grid_width;
+    const std::size_t h = layout.grid_rows;
+    if (w == 0 || h == 0 || layout.heights.size() < w * h) return false;
+    Canvas canvas{w, h, std::vector<std::uint8_t>(w * h * 3)};
+    for (std::size_t i = 0; i < w * h; ++i) {
+        const Rgb c = height_colour(layout.heights[i]);
+        std::copy(c.begin(), c.end(), canvas.px.begin() + static_cast<std::ptrdiff_t>(i * 3));
+    }
+
+    // Runway as a filled rectangle.
+    const Footprint& rw = layout.runway;
+    for (float u = -rw.length / 2.0f; u <= rw.length / 2.0f; u += 1.0f)
+        for (float v = -rw.width / 2.0f; v <= rw.width / 2.0f; v += 1.0f)
+            canvas.put(rw.centre.x + rw.axis.x * u - rw.axis.y * v, rw.centre.y + rw.axis.y * u + rw.axis.x * v,
+                       {60, 60, 70});
+
+    for (const Road& road : layout.roads) {
+        const Rgb colour = road.has_pavement ? Rgb{200, 200, 200} : Rgb{30, 30, 30};
+        for (std::size_t j = 0; j + 1 < road.points.size(); ++j) {
+            const glm::vec3 a = road.points[j];
+            const glm::vec3 b = road.points[j + 1];
+            const float len = glm::length(glm::vec2{b.x - a.x, b.z - a.z});
+            const int steps = std::max(1, static_cast<int>(std::min(len, 4000.0f)));
+            for (int s = 0; s <= steps; ++s) {
+                const float t = static_cast<float>(s) / static_cast<float>(steps);
+                canvas.put(a.x + (b.x - a.x) * t, a.z + (b.z - a.z) * t, colour);
+            }
+        }
+    }
+
+    for (const Town& town : layout.towns) {
+        for (int k = 0; k < 720; ++k) {
+            const float theta = static_cast<float>(k) / 720.0f * 6.2831855f;
+            canvas.put(town.centre.x + std::cos(theta) * town.radius, town.centre.y + std::sin(theta) * town.radius,
+                       {220, 40, 40});
+        }
+        for (float d = -6.0f; d <= 6.0f; d += 1.0f) {
+            canvas.put(town.centre.x + d, town.centre.y, {220, 40, 40});
+            canvas.put(town.centre.x, town.centre.y + d, {220, 40, 40});
+        }
+    }
+
+    return stbi_write_png(path.c_str(), static_cast<int>(w), static_cast<int>(h), 3, canvas.px.data(),
+                          static_cast<int>(w * 3)) != 0;
+}
+
+}  // namespace worldgen

@@ -1,0 +1,315 @@
+#include "worldgen/queries.h"
+
+#include "noise.h"
+#include "worldgen/geometry.h"
+
+#include <cmath>
+#include <limits>
+
+namespace worldgen {
+namespace {
+
+constexpr float far_away = std::numeric_limits<float>::max();
+
+float length_at(const Road& road, std::size_t i) { return i < road.lengths.size() ? road.lengths[i] : 0.0f; }
+
+// Largest index whose length is <= s (0 when none), then kept on a segment.
+std::size_t segment_at(const Road& road, float s) {
+    const auto it = std::upper_bound(road.lengths.begin(), road.lengths.end(), s);
+    std::size_t i = it == road.lengths.begin() ? 0 : static_cast<std::size_t>(it - road.lengths.begin()) - 1;
+    const std::size_t last = road.points.size() < 2 ? 0 : road.points.size() - 2;
+    return std::min(i, last);
+}
+
+// Sampled points only (first, every fourth, last): cheap and good enough to skip far roads.
+bool coarse_near(const Road& road, float x, float z, float radius) {
+    const std::size_t n = road.points.size();
+    const auto close = [&](std::size_t i) {
+        return horizontal_distance(road.points[i], x, z) < radius;
+    };
+    for (std::size_t i = 0; i < n; i += 4)
+        if (close(i)) return true;
+    return n > 0 && close(n - 1);
+}
+
+struct AxisFit {
+    float t;
+    float distance;  // horizontal, to S + t D
+};
+
+AxisFit tunnel_axis(const Tunnel& tunnel, float x, float z, bool clamp_t) {
+    const float dx = tunnel.end.x - tunnel.start.x;
+    const float dz = tunnel.end.z - tunnel.start.z;
+    const float px = x - tunnel.start.x;
+    const float pz = z - tunnel.start.z;
+    const float t = (px * dx + pz * dz) / std::max(dx * dx + dz * dz, 0.0001f);
+    const float tc = clamp_t ? std::clamp(t, 0.0f, 1.0f) : t;
+    const float ex = x - (tunnel.start.x + tc * dx);
+    const float ez = z - (tunnel.start.z + tc * dz);
+    return {t, std::sqrt(ex * ex + ez * ez)};
+}
+
+bool inside_tunnel(const Tunnel& tunnel, glm::vec3 p, float* t_out) {
+    const AxisFit fit = tunnel_axis(tunnel, p.x, p.z, false);
+    if (!(fit.t >= 0.0f && fit.t <= 1.0f)) return false;
+    if (!(fit.distance < tunnel.half_width + 0.5f)) return false;
+    const float floor = tunnel.start.y + fit.t * (tunnel.end.y - tunnel.start.y);
+    if (!(floor - 2.5f < p.y && p.y < floor + tunnel.clear_height + 0.5f)) return false;
+    if (t_out) *t_out = fit.t;
+    return true;
+}
+
+bool on_footprint(const Footprint& f, float x, float z, float margin) {
+    const float dx = x - f.centre.x;
+    const float dz = z - f.centre.y;
+    return std::fabs(dx * f.axis.x + dz * f.axis.y) < f.length / 2.0f + margin &&
+           std::fabs(dz * f.axis.x - dx * f.axis.y) < f.width / 2.0f + margin;
+}
+
+}  // namespace
+
+// --- ground ---------------------------------------------------------------
+
+glm::vec3 ground_normal_at(const IslandLayout& layout, float x, float z) {
+    const float dx = height_at(layout, x - 2.0f, z) - height_at(layout, x + 2.0f, z);
+    const float dz = height_at(layout, x, z - 2.0f) - height_at(layout, x, z + 2.0f);
+    const float len = std::sqrt(dx * dx + 16.0f + dz * dz);
+    return {dx / len, 4.0f / len, dz / len};
+}
+
+std::uint8_t ground_kind_at(const IslandLayout& layout, float x, float z) {
+    const std::size_t i = cell_index(layout, x, z);
+    return i < layout.ground_kinds.size() ? layout.ground_kinds[i] : 0;
+}
+
+std::uint8_t occupied_at(const IslandLayout& layout, float x, float z) {
+    const std::size_t i = cell_index(layout, x, z);
+    return i < layout.occupancy.size() ? layout.occupancy[i] : 0;
+}
+
+float forest_mask_at(std::uint32_t seed, float x, float z) {
+    const float u = x * 0.0045f;
+    const float v = z * 0.0045f;
+    const float n = (noise2(u, v, seed + 400u) + 0.5f * noise2(2.0f * u, 2.0f * v, seed + 1413u) +
+                     0.25f * noise2(4.0f * u, 4.0f * v, seed + 2426u)) /
+                        1.75f +
+                    0.05f;
+    const float m = std::clamp(n / 0.4f, 0.0f, 1.0f);
+    return m * m * (3.0f - 2.0f * m);
+}
+
+float floor_height_at(const IslandLayout& layout, glm::vec3 p) {
+    if (const Tunnel* t = tunnel_at(layout, p)) {
+        const glm::vec3 s = t->start;
+        const glm::vec3 e = t->end;
+        const float dz = e.z - s.z;
+        const float dx = e.x - s.x;
+        const float k = std::clamp(((p.z - s.z) * dz + (p.x - s.x) * dx) / std::max(dz * dz + dx * dx, 0.0001f),
+                                   0.0f, 1.0f);
+        return s.y + k * (e.y - s.y);
+    }
+    return height_at(layout, p.x, p.z);
+}
+
+bool in_any_footprint(const IslandLayout& layout, float x, float z, float margin) {
+    if (on_footprint(layout.runway, x, z, margin)) return true;
+    for (const Footprint& f : layout.footprints)
+        if (on_footprint(f, x, z, margin)) return true;
+    return false;
+}
+
+bool in_keep_clear_area(const IslandLayout& layout, float x, float z, float margin) {
+    if (in_any_footprint(layout, x, z, margin)) return true;
+    for (const Footprint& f : layout.footprints) {
+        const float ax = f.axis.x;
+        const float az = f.axis.y;
+        const float o = f.width / 2.0f + 70.0f + 35.0f;
+        const float qx = f.centre.x - az * o;
+        const float qz = f.centre.y + ax * o;
+        const float ex = x - qx;
+        const float ez = z - qz;
+        if (std::fabs(ax * ex + az * ez) < 210.0f + margin && std::fabs(ax * ez - az * ex) < 90.0f + margin)
+            return true;
+    }
+    return false;
+}
+
+// --- roads, towns, tunnels -----------------------------------------------
+
+float total_length(const Road& road) { return road.lengths.empty() ? 0.0f : road.lengths.back(); }
+
+RoadPoint road_point_at(const Road& road, float s) {
+    const std::size_t n = road.points.size();
+    if (n == 0) return {glm::vec3{0.0f}, glm::vec3{0.0f, 0.0f, 1.0f}};
+    if (n == 1) return {road.points[0], glm::vec3{0.0f, 0.0f, 1.0f}};
+    s = std::fmin(std::fmax(s, 0.0f), total_length(road));
+    const std::size_t i = segment_at(road, s);
+    const float l0 = length_at(road, i);
+    const float t = std::clamp((s - l0) / std::max(length_at(road, i + 1) - l0, 0.0001f), 0.0f, 1.0f);
+    const glm::vec3 a = road.points[i];
+    const glm::vec3 b = road.points[i + 1];
+    RoadPoint out;
+    out.point = a * (1.0f - t) + b * t;
+    const glm::vec3 d = b - a;
+    const float len = glm::length(d);
+    const float inv = 1.0f / len;
+    out.direction = std::isfinite(inv) && inv > 0.0f ? d / len : glm::vec3{0.0f, 0.0f, 1.0f};
+    return out;
+}
+
+RoadDistance road_nearest(const Road& road, float x, float z) {
+    const std::size_t n = road.points.size();
+    if (n < 2) return {0.0f, far_away};
+    RoadDistance best{0.0f, far_away};
+    for (std::size_t j = 0; j + 1 < n; ++j) {
+        const SegmentFit fit = segment_fit(road.points[j], road.points[j + 1], x, z);
+        if (fit.distance < best.d) {
+            const float l0 = length_at(road, j);
+            best = {l0 + fit.t * (length_at(road, j + 1) - l0), fit.distance};
+        }
+    }
+    return best;
+}
+
+std::optional<RoadPoint> polyline_point_at(const std::vector<glm::vec3>& points, float s) {
+    if (points.size() < 2) return std::nullopt;
+    s = std::fmax(s, 0.0f);
+    for (std::size_t j = 0; j + 1 < points.size(); ++j) {
+        const glm::vec3 a = points[j];
+        const glm::vec3 b = points[j + 1];
+        const float l = glm::length(b - a);
+        if (l >= s && l > 0.001f) return RoadPoint{a + (b - a) * s / l, (b - a) / l};
+        s = s - l;
+    }
+    const glm::vec3 d = points.back() - points[points.size() - 2];
+    glm::vec3 dir = d / glm::length(d);
+    if (!std::isfinite(dir.x) || !std::isfinite(dir.y) || !std::isfinite(dir.z)) dir = glm::vec3{0.0f};
+    return RoadPoint{points.back(), dir};
+}
+
+std::optional<TownDistance> nearest_town(const IslandLayout& layout, float x, float z) {
+    std::optional<TownDistance> best;
+    for (std::size_t i = 0; i < layout.towns.size(); ++i) {
+        const float d = glm::length(layout.towns[i].centre - glm::vec2{x, z});
+        if (!best || d < best->distance) best = TownDistance{i, d};
+    }
+    return best;
+}
+
+std::optional<float> pavement_height_at(const IslandLayout& layout, float x, float z) {
+    for (const RoundPlace& rp : layout.round_places) {
+        const float d = horizontal_distance(rp.centre, x, z);
+        if (d < rp.radius + 0.1f) return std::nullopt;  // on the turning circle itself
+        if (d < rp.radius + 3.15f) return rp.centre.y + 0.19f;
+    }
+    std::optional<float> best;
+    for (const Road& road : layout.roads) {
+        if (road.has_pavement && road.from >= 0 && static_cast<std::uint64_t>(road.from) < layout.towns.size()) {
+            const Town& town = layout.towns[static_cast<std::size_t>(road.from)];
+            if (glm::length(town.centre - glm::vec2{x, z}) > town.radius + 20.0f) continue;
+        }
+        if (!coarse_near(road, x, z, 60.0f)) continue;
+        const RoadDistance near = road_nearest(road, x, z);
+        const float carriageway = std::min(road.half_width, 4.0f) + 0.1f;
+        if (road.has_pavement) {
+            if (near.d < carriageway) return std::nullopt;
+            if (near.d < road.half_width + 3.15f && 0.3f < near.s && near.s < total_length(road) - 0.3f) {
+                const float top = road_point_at(road, near.s).point.y + 0.19f;
+                best = best ? std::max(*best, top) : top;
+            }
+        } else if (segment_marked(layout, road, near.s)) {
+            if (near.d < carriageway) return std::nullopt;
+        } else if (near.d < road.half_width + 0.6f) {
+            return std::nullopt;
+        }
+    }
+    return best;
+}
+
+bool near_road(const IslandLayout& layout, float x, float z, float margin) {
+    for (const RoundPlace& rp : layout.round_places)
+        if (rp.radius + margin > horizontal_distance(rp.centre, x, z)) return true;
+    for (const Road& road : layout.roads) {
+        if (road.points.empty()) continue;
+        if (road.half_width + margin > road_nearest(road, x, z).d) return true;
+    }
+    return false;
+}
+
+bool other_road_at(const IslandLayout& layout, glm::vec3 p, const Road& road, float margin) {
+    for (const Road& other : layout.roads) {
+        if (&other == &road) continue;
+        const float g = other.half_width + margin;
+        if (!coarse_near(other, p.x, p.z, g + 40.0f)) continue;
+        const RoadDistance near = road_nearest(other, p.x, p.z);
+        if (!(near.d < g)) continue;
+        if (std::fabs(road_point_at(other, near.s).point.y - p.y) < 3.0f) return true;
+    }
+    return false;
+}
+
+bool segment_marked(const IslandLayout& layout, const Road& road, float s) {
+    if (layout.marked_segments.empty() || layout.roads.empty()) return false;
+    const Road* first = layout.roads.data();
+    const Road* end = first + layout.roads.size();
+    if (std::less<const Road*>{}(&road, first) || !std::less<const Road*>{}(&road, end)) return false;
+    const auto i = static_cast<std::uint64_t>(&road - first);
+    const auto k = static_cast<std::uint64_t>(segment_at(road, s));
+    return layout.marked_segments.contains({i, k});
+}
+
+const Tunnel* tunnel_at(const IslandLayout& layout, glm::vec3 point) {
+    for (const Tunnel& t : layout.tunnels)
+        if (inside_tunnel(t, point, nullptr)) return &t;
+    return nullptr;
+}
+
+float tunnel_depth(const Tunnel& tunnel, glm::vec3 point) {
+    float t = 0.0f;
+    if (!inside_tunnel(tunnel, point, &t)) return 0.0f;
+    const float len = glm::length(glm::vec2{tunnel.end.x - tunnel.start.x, tunnel.end.z - tunnel.start.z});
+    return std::max(std::min(t, 1.0f - t) * len, 0.0f);
+}
+
+bool near_tunnel_portal(const IslandLayout& layout, float x, float z) {
+    for (const Tunnel& t : layout.tunnels) {
+        const AxisFit fit = tunnel_axis(t, x, z, true);
+        if (!(fit.distance < t.half_width + 26.0f)) continue;
+        const float len = glm::length(glm::vec2{t.end.x - t.start.x, t.end.z - t.start.z});
+        const float a = fit.t * len;
+        if ((-40.0f <= a && a < 15.0f) || (len - 15.0f <= a && a < len + 40.0f)) return true;
+    }
+    return false;
+}
+
+bool tunnel_near_road_distance(const IslandLayout& layout, const Road& road, float s) {
+    const float total = total_length(road);
+    for (int i = -40; i <= 40; i += 10) {
+        glm::vec3 p = road_point_at(road, std::clamp(s + static_cast<float>(i), 0.0f, total)).point;
+        p.y += 2.0f;
+        if (tunnel_at(layout, p)) return true;
+    }
+    return false;
+}
+
+// --- helpers --------------------------------------------------------------
+
+void sort_by_height(const IslandLayout& layout, std::vector<glm::vec2>& points) {
+    std::vector<std::pair<float, glm::vec2>> keyed;
+    keyed.reserve(points.size());
+    for (glm::vec2 p : points) keyed.emplace_back(height_at(layout, p.x, p.y), p);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return total_order_less(b.first, a.first); });
+    for (std::size_t i = 0; i < points.size(); ++i) points[i] = keyed[i].second;
+}
+
+void sort_roads_by_distance(std::vector<const Road*>& roads, float x, float z) {
+    std::vector<std::pair<float, const Road*>> keyed;
+    keyed.reserve(roads.size());
+    for (const Road* r : roads) keyed.emplace_back(road_nearest(*r, x, z).d, r);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return total_order_less(a.first, b.first); });
+    for (std::size_t i = 0; i < roads.size(); ++i) roads[i] = keyed[i].second;
+}
+
+}  // namespace worldgen

@@ -1,0 +1,93 @@
+#pragma once
+// Read-only questions about the ground, roads, towns and tunnels of a layout.
+// Pure functions: no state, no locks, callable from any thread that can read it.
+#include "worldgen/layout.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace worldgen {
+
+// --- ground ---------------------------------------------------------------
+
+glm::vec3 ground_normal_at(const IslandLayout& layout, float x, float z);
+std::uint8_t ground_kind_at(const IslandLayout& layout, float x, float z);
+// 0 until the occupancy grid exists.
+std::uint8_t occupied_at(const IslandLayout& layout, float x, float z);
+// Forest density 0..1 for the low 32 bits of the world seed.
+float forest_mask_at(std::uint32_t seed, float x, float z);
+// A tunnel's floor inside a tunnel, else the ground.
+float floor_height_at(const IslandLayout& layout, glm::vec3 point);
+bool in_any_footprint(const IslandLayout& layout, float x, float z, float margin);
+// Footprints and the approach area in front of each (not the island runway's).
+bool in_keep_clear_area(const IslandLayout& layout, float x, float z, float margin);
+
+// --- roads, towns, tunnels -----------------------------------------------
+
+struct RoadPoint {
+    glm::vec3 point{0.0f};
+    glm::vec3 direction{0.0f};
+};
+
+struct RoadDistance {
+    float s = 0.0f;  // distance along the road
+    float d = 0.0f;  // horizontal distance to it
+};
+
+struct TownDistance {
+    std::size_t town = 0;
+    float distance = 0.0f;
+};
+
+// A road's length: its last `lengths` entry, 0 when it has none.
+float total_length(const Road& road);
+
+// Point and segment direction at distance s. A road without points answers the
+// origin; one of a single point answers that point.
+RoadPoint road_point_at(const Road& road, float s);
+// Nearest point in the ground plane; a road of one point (or none) answers
+// (0, largest float). Ties keep the earlier segment.
+RoadDistance road_nearest(const Road& road, float x, float z);
+std::optional<RoadPoint> polyline_point_at(const std::vector<glm::vec3>& points, float s);
+std::optional<TownDistance> nearest_town(const IslandLayout& layout, float x, float z);
+std::optional<float> pavement_height_at(const IslandLayout& layout, float x, float z);
+bool near_road(const IslandLayout& layout, float x, float z, float margin);
+// `road` is compared by identity with the layout's roads.
+bool other_road_at(const IslandLayout& layout, glm::vec3 point, const Road& road, float margin);
+bool segment_marked(const IslandLayout& layout, const Road& road, float s);
+const Tunnel* tunnel_at(const IslandLayout& layout, glm::vec3 point);
+float tunnel_depth(const Tunnel& tunnel, glm::vec3 point);
+bool near_tunnel_portal(const IslandLayout& layout, float x, float z);
+bool tunnel_near_road_distance(const IslandLayout& layout, const Road& road, float s);
+
+// --- helpers callers apply to island data ----------------------------------
+
+// Highest ground first, stable.
+void sort_by_height(const IslandLayout& layout, std::vector<glm::vec2>& points);
+// Nearest road to (x, z) first, stable.
+void sort_roads_by_distance(std::vector<const Road*>& roads, float x, float z);
+
+// Keeps the entries (anything with a `position` of x, z or x, y, z) at least
+// 350 m and under 1300 m from the point.
+inline glm::vec2 ground_plane(glm::vec2 p) { return p; }
+inline glm::vec2 ground_plane(glm::vec3 p) { return {p.x, p.z}; }
+
+template <typename Entry>
+void retain_in_ring(std::vector<Entry>& entries, glm::vec2 from) {
+    std::erase_if(entries, [&](const Entry& e) {
+        const float d = glm::length(ground_plane(e.position) - from);
+        return !(d >= 350.0f && d < 1300.0f);
+    });
+}
+
+// Drains `entries` (anything with a float `distance`) into those at most
+// `threshold` away and the rest, both in input order.
+template <typename Entry>
+void split_by_threshold(std::vector<Entry>& entries, float threshold, std::vector<Entry>& near,
+                        std::vector<Entry>& far) {
+    for (Entry& e : entries) (e.distance <= threshold ? near : far).push_back(std::move(e));
+    entries.clear();
+}
+
+}  // namespace worldgen
