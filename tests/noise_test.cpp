@@ -1,0 +1,130 @@
+#include "noise.h"
+
+#include "engine/numeric.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+TEST(Numeric, SaturatingCastClampsAndReadsNanAsZero) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(eng::saturating_cast<std::int32_t>(nan), 0);
+    EXPECT_EQ(eng::saturating_cast<std::int32_t>(inf), std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(eng::saturating_cast<std::int32_t>(-inf), std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(eng::saturating_cast<std::int32_t>(3e9f), std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(eng::saturating_cast<std::int32_t>(-2.7f), -2);
+    EXPECT_EQ(eng::saturating_cast<std::uint8_t>(-5.0f), 0);
+    EXPECT_EQ(eng::saturating_cast<std::uint8_t>(300.0f), 255);
+    EXPECT_EQ(eng::saturating_cast<std::uint64_t>(1e30f), std::numeric_limits<std::uint64_t>::max());
+    EXPECT_EQ(eng::round_to<std::int32_t>(2.5f), 3);
+    EXPECT_EQ(eng::round_to<std::int32_t>(-2.5f), -3);
+    EXPECT_EQ(eng::round_to<std::uint32_t>(-0.4f), 0u);
+}
+
+TEST(Noise, ZeroAtLatticePointsAndBounded) {
+    for (int y = -3; y <= 3; ++y)
+        for (int x = -3; x <= 3; ++x)
+            EXPECT_EQ(noise2(static_cast<float>(x) * 17.0f, static_cast<float>(y) * 5.0f, 42u), 0.0f);
+    float lo = 0.0f, hi = 0.0f;
+    for (int i = 0; i < 20000; ++i) {
+        const float v = noise2(static_cast<float>(i) * 0.137f, static_cast<float>(i % 97) * 0.291f, 7u);
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    EXPECT_GT(lo, -1.05f);
+    EXPECT_LT(hi, 1.05f);
+    EXPECT_LT(lo, -0.5f);
+    EXPECT_GT(hi, 0.5f);
+}
+
+TEST(Noise, DeterministicSeededAndContinuous) {
+    EXPECT_EQ(noise2(3.3f, -7.9f, 11u), noise2(3.3f, -7.9f, 11u));
+    EXPECT_NE(noise2(3.3f, -7.9f, 11u), noise2(3.3f, -7.9f, 12u));
+    // Across a cell border both sides agree.
+    const float left = noise2(std::nextafter(5.0f, 0.0f), 0.37f, 3u);
+    const float right = noise2(5.0f, 0.37f, 3u);
+    EXPECT_NEAR(left, right, 1e-5f);
+    // Far coordinates saturate instead of wrapping into undefined conversions.
+    EXPECT_TRUE(std::isfinite(noise2(1e20f, -1e20f, 1u)));
+    EXPECT_TRUE(std::isnan(noise2(std::numeric_limits<float>::quiet_NaN(), 0.5f, 1u)));
+}
+
+TEST(Noise, GradientAlongAxisNearOrigin) {
+    // Just off the lattice point noise is the gradient's dot product times 1.414,
+    // so its size reads back the unit gradient.
+    const float e = 1e-3f;
+    const float gx = noise2(e, 0.0f, 9u) / (1.414f * e);
+    const float gy = noise2(0.0f, e, 9u) / (1.414f * e);
+    EXPECT_NEAR(gx * gx + gy * gy, 1.0f, 1e-2f);
+}
+
+TEST(Noise, FbmSumsOctaves) {
+    const float x = 0.37f, y = -1.21f;
+    EXPECT_EQ(fbm2(x, y, 1, 2.0f, 0.5f, 5u), noise2(x, y, 5u));
+    const float q0 = noise2(x, y, 5u);
+    const float q1 = noise2(x * 2.0f, y * 2.0f, 5u + 1013u);
+    const float q2 = noise2(x * 4.0f, y * 4.0f, 5u + 2026u);
+    EXPECT_EQ(fbm2(x, y, 3, 2.0f, 0.5f, 5u), (q0 + 0.5f * q1 + 0.25f * q2) / 1.75f);
+    EXPECT_TRUE(std::isnan(fbm2(x, y, 0, 2.0f, 0.5f, 5u)));
+}
+
+TEST(Maths, ColourFromHex) {
+    EXPECT_EQ(color_from_hex(0xFFFFFF), glm::vec4(1.0f, 1.0f, 1.0f, 1.0f));
+    EXPECT_EQ(color_from_hex(0x000000), glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+    const glm::vec4 grey = color_from_hex(0xFF808080);  // the top byte is ignored
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(grey[i], 0.2158f, 1e-4f);
+    EXPECT_EQ(grey.a, 1.0f);
+    const glm::vec4 red = color_from_hex(0xFF0000);
+    EXPECT_EQ(red, glm::vec4(1.0f, 0.0f, 0.0f, 1.0f));
+}
+
+TEST(Maths, FormatThousands) {
+    struct Case {
+        std::int64_t n;
+        const char* text;
+    };
+    for (const Case& c : {Case{0, "0"}, Case{999, "999"}, Case{1000, "1,000"}, Case{100000, "100,000"},
+                          Case{1234567, "1,234,567"}, Case{-5, "-5"}, Case{-1234, "-1,234"},
+                          Case{std::numeric_limits<std::int64_t>::min(), "-9,223,372,036,854,775,808"},
+                          Case{std::numeric_limits<std::int64_t>::max(), "9,223,372,036,854,775,807"}})
+        EXPECT_EQ(format_thousands(c.n), c.text) << c.n;
+}
+
+TEST(Maths, LookRotation) {
+    const glm::quat id = look_rotation({0.0f, 0.0f, -1.0f});
+    EXPECT_NEAR(id.w, 1.0f, 1e-6f);
+    EXPECT_NEAR(glm::length(glm::vec3(id.x, id.y, id.z)), 0.0f, 1e-6f);
+    const glm::quat zero = look_rotation({0.0f, 0.0f, 0.0f});
+    EXPECT_NEAR(zero.w, 1.0f, 1e-6f);
+    const glm::quat nan = look_rotation({std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f});
+    EXPECT_NEAR(nan.w, 1.0f, 1e-6f);
+
+    for (const glm::vec3 dir : {glm::vec3{0.0f, 1.0f, 0.0f}, glm::vec3{0.0f, -3.0f, 0.0f}, glm::vec3{1.0f, 0.0f, 0.0f},
+                                glm::vec3{0.3f, -0.2f, 0.9f}, glm::vec3{-2.0f, 1.0f, 0.5f}}) {
+        const glm::quat q = look_rotation(dir);
+        EXPECT_NEAR(glm::length(q), 1.0f, 1e-5f);
+        const glm::vec3 forward = q * glm::vec3{0.0f, 0.0f, -1.0f};
+        const glm::vec3 want = glm::normalize(dir);
+        EXPECT_NEAR(glm::dot(forward, want), 1.0f, 1e-5f) << dir.x << "," << dir.y << "," << dir.z;
+        if (std::fabs(want.y) < 0.99f) {
+            const glm::vec3 up = q * glm::vec3{0.0f, 1.0f, 0.0f};
+            EXPECT_GT(up.y, 0.0f);  // up stays on the sky side
+            EXPECT_NEAR((q * glm::vec3{1.0f, 0.0f, 0.0f}).y, 0.0f, 1e-5f);  // no roll
+        }
+    }
+}
+
+TEST(Maths, SegmentDistance) {
+    const SegmentDistance same = segment_distance_2d({3.0f, 4.0f}, {0.0f, 0.0f}, {0.0f, 0.0f});
+    EXPECT_EQ(same.distance, 5.0f);
+    EXPECT_EQ(same.t, 0.0f);
+    const SegmentDistance beyond = segment_distance_2d({13.0f, 4.0f}, {0.0f, 0.0f}, {10.0f, 0.0f});
+    EXPECT_EQ(beyond.distance, 5.0f);
+    EXPECT_EQ(beyond.t, 1.0f);
+    const SegmentDistance middle = segment_distance_2d({4.0f, -2.0f}, {0.0f, 0.0f}, {10.0f, 0.0f});
+    EXPECT_EQ(middle.distance, 2.0f);
+    EXPECT_FLOAT_EQ(middle.t, 0.4f);
+}
