@@ -84,6 +84,11 @@ TEST(WorldgenGround, WideAndNarrowLayoutsAndRounding) {
     EXPECT_NEAR(height_at(island, 1500.0f, 0.0f), 1024.0f, 1e-3f);
     EXPECT_NEAR(height_at(island, 2000.0f, 0.0f), 1024.0f, 1e-3f);
     EXPECT_NEAR(height_at(world, 1500.0f, 0.0f), 1262.0f, 1e-3f);
+    // The world grid's last column, also from far beyond it (its pulled-in
+    // edge coordinate rounds to the column itself).
+    for (const float x : {7168.0f, 9000.0f, std::numeric_limits<float>::infinity()})
+        EXPECT_EQ(height_at(world, x, 1024.0f), 4096.0f) << x;
+    EXPECT_EQ(height_at(world, -std::numeric_limits<float>::infinity(), 0.0f), 0.0f);
 
     IslandLayout kinds = grid_layout(island_cells, column);
     kinds.ground_kinds[0] = 7;

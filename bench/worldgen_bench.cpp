@@ -1,0 +1,73 @@
+#include "worldgen/worldgen.h"
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <random>
+
+namespace {
+
+double peak_rss_mb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+double layout_mb(const worldgen::IslandLayout& l) {
+    const double bytes = static_cast<double>(l.heights.size() * sizeof(float) + l.ground_kinds.size() +
+                                             l.occupancy.size());
+    return bytes / (1024.0 * 1024.0);
+}
+
+const worldgen::IslandLayout& shared_world() {
+    static const worldgen::IslandLayout world = worldgen::generate_world(1337, 2).first;
+    return world;
+}
+
+void BM_WorldGen(benchmark::State& state) {
+    double grids = 0.0;
+    for (auto _ : state) {
+        auto result = worldgen::generate_world(1337, 2);
+        grids = layout_mb(result.first) + layout_mb(result.second);
+        benchmark::DoNotOptimize(result);
+    }
+    // The process's high-water mark: run this benchmark alone for a clean figure.
+    state.counters["peak_rss_mb"] = peak_rss_mb();
+    state.counters["grids_mb"] = grids;
+}
+BENCHMARK(BM_WorldGen)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_HeightAt(benchmark::State& state) {
+    const worldgen::IslandLayout& world = shared_world();
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> x(-1100.0f, 7200.0f), z(-1100.0f, 1100.0f);
+    std::vector<glm::vec2> points(4096);
+    for (glm::vec2& p : points) p = {x(rng), z(rng)};
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const glm::vec2 p = points[i++ & 4095];
+        benchmark::DoNotOptimize(worldgen::height_at(world, p.x, p.y));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_HeightAt);
+
+void BM_RoadNearest(benchmark::State& state) {
+    const worldgen::IslandLayout& world = shared_world();
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> c(-900.0f, 900.0f);
+    std::vector<glm::vec2> points(1024);
+    for (glm::vec2& p : points) p = {c(rng), c(rng)};
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const glm::vec2 p = points[i % points.size()];
+        const worldgen::Road& road = world.roads[i % world.roads.size()];
+        ++i;
+        benchmark::DoNotOptimize(worldgen::road_nearest(road, p.x, p.y));
+    }
+    // One item = one call against one road of the island.
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RoadNearest);
+
+}  // namespace
