@@ -264,7 +264,8 @@ std::vector<glm::vec2> straighten_path(const std::vector<glm::vec2>& waypoints, 
             const float ha = height(a.x, a.y);
             const float hb = height(b.x, b.y);
             const float g = distance2d(a, b);
-            if (std::fabs(hb - ha) > 0.1f * g + 1.0f) continue;
+            // A leg of no finite length (NaN or infinite waypoints) is never straight.
+            if (!std::isfinite(g) || std::fabs(hb - ha) > 0.1f * g + 1.0f) continue;
             const auto steps = std::max<std::int64_t>(eng::saturating_cast<std::int64_t>(std::ceil(g / 6.0f)), 1);
             bool ok = true;
             for (std::int64_t i = 1; i < steps && ok; ++i) {
@@ -296,6 +297,7 @@ std::vector<glm::vec2> resample_path(const std::vector<glm::vec2>& waypoints) {
         const glm::vec2 a = waypoints[i];
         const glm::vec2 b = waypoints[i + 1];
         const float len = distance2d(a, b);
+        if (!std::isfinite(len)) continue;  // nothing can be spaced along it
         // A point falling exactly on the leg's end starts the next leg instead.
         while (next < len) {
             out.push_back(a + (b - a) * (next / len));
