@@ -42,6 +42,17 @@ TEST(WorldgenStream, SeedZeroGoldenValues) {
     EXPECT_EQ(island_noise_seed(0x1234567800000000ull | 0x1337u), 0x1337u ^ 0xA5A51234u);
 }
 
+TEST(WorldgenHeightfield, GoldenHeights) {
+    // Worked out step by step from the formula in 32-bit arithmetic, apart from this code.
+    const HeightShape shape{{std::cos(0.7f), std::sin(0.7f)}, island_noise_seed(1337)};
+    struct Case {
+        float x, z, h;
+    };
+    for (const Case& c : {Case{0, 0, 13.0424194f}, Case{100, -200, 14.917901f}, Case{-400, 300, 12.8419924f},
+                          Case{250, 94, 24.2271175f}, Case{600, -10, 133.361221f}})
+        EXPECT_NEAR(base_island_height(shape, c.x, c.z), c.h, 1e-4f) << c.x << "," << c.z;
+}
+
 TEST(WorldgenHeightfield, ChunkingAndTheSeaFloor) {
     EXPECT_EQ(rows_per_chunk_for(worker_count(32)), 33u);
     EXPECT_EQ(rows_per_chunk_for(worker_count(1)), 1025u);
