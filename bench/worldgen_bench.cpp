@@ -37,6 +37,19 @@ void BM_WorldGen(benchmark::State& state) {
 }
 BENCHMARK(BM_WorldGen)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The base heightfield alone, on 1, 2, 4, 8 and 16 workers: it should scale with cores.
+void BM_WorldGenHeightfield(benchmark::State& state) {
+    const worldgen::HeightShape shape{{0.6f, 0.8f}, worldgen::island_noise_seed(1337)};
+    std::vector<float> grid(worldgen::island_cells * worldgen::island_cells);
+    const std::size_t rows = worldgen::rows_per_chunk_for(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        worldgen::generate_heights_parallel(grid, rows, shape);
+        benchmark::DoNotOptimize(grid.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(grid.size()));
+}
+BENCHMARK(BM_WorldGenHeightfield)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_HeightAt(benchmark::State& state) {
     const worldgen::IslandLayout& world = shared_world();
     std::mt19937 rng(7);
