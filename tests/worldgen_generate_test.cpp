@@ -1,5 +1,7 @@
 #include "worldgen/worldgen.h"
 
+#include "engine/ecs.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -243,4 +245,17 @@ TEST(WorldgenGenerate, WritesAMapPicture) {
     EXPECT_GT(std::filesystem::file_size(path), 10000u);
     std::printf("island map: %s\n", path.c_str());
     EXPECT_FALSE(write_map_png(IslandLayout{}, path.string()));
+}
+
+TEST(WorldgenGenerate, LayoutsAreTwoResources) {
+    auto [world, island] = generate_world(5, 2, GenOptions{257});
+    eng::World w;
+    w.insert_resource(std::move(island));
+    w.insert_resource(std::move(world));
+    ASSERT_TRUE(w.has_resource<IslandOnly>());
+    ASSERT_TRUE(w.has_resource<IslandLayout>());
+    EXPECT_EQ(w.resource<IslandOnly>()->grid_width, 1025u);
+    EXPECT_EQ(w.resource<IslandLayout>()->grid_width, 4097u);
+    // Both answer the same queries.
+    EXPECT_EQ(height_at(*w.resource<IslandOnly>(), 10.0f, 20.0f), height_at(*w.resource<IslandLayout>(), 10.0f, 20.0f));
 }
