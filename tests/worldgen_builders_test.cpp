@@ -349,3 +349,27 @@ TEST(WorldgenTunnelEasing, PullsPointsNearPortalsOntoTheAxis) {
     EXPECT_LT(height_at(l, -15.0f, 0.0f), 20.0f);
     EXPECT_EQ(height_at(l, 100.0f, 0.0f), 20.0f);
 }
+
+TEST(WorldgenRoutes, OpenLevelSpots) {
+    IslandLayout l;
+    l.heights.assign(island_cells * island_cells, 10.0f);
+    l.ground_kinds.assign(island_cells * island_cells, 0);
+    l.runway = Footprint{{-600.0f, -600.0f}, {1.0f, 0.0f}, 520.0f, 34.0f, 10.0f};
+    l.towns.push_back(Town{"T", {300.0f, 0.0f}, 100.0f, 10.0f, 0.0f, 0, 0});
+    const std::vector<SiteCircle> sites{{{0.0f, 300.0f}, 50.0f}};
+    EXPECT_TRUE(open_level_spot(l, sites, 0.0f, 0.0f, 5.0f));
+    EXPECT_FALSE(is_water_at(l, 0.0f, 0.0f));
+    EXPECT_FALSE(open_level_spot(l, sites, 300.0f, 129.0f, 5.0f));  // within the town's radius + 30
+    EXPECT_TRUE(open_level_spot(l, sites, 300.0f, 131.0f, 5.0f));
+    EXPECT_FALSE(open_level_spot(l, sites, 0.0f, 260.0f, 5.0f));  // inside the caller's site
+    EXPECT_FALSE(open_level_spot(l, sites, -600.0f, -300.0f, 5.0f));  // within 0.6 x the runway + margin
+    l.ground_kinds[512 * island_cells + 512] = 5;  // town paint
+    EXPECT_FALSE(open_level_spot(l, sites, 0.0f, 0.0f, 5.0f));
+    // Steep ground: 2 m per metre across x.
+    for (std::size_t r = 0; r < island_cells; ++r)
+        for (std::size_t c = 0; c < island_cells; ++c) l.heights[r * island_cells + c] = 4.0f * static_cast<float>(c);
+    EXPECT_FALSE(open_level_spot(l, sites, -100.0f, 0.0f, 5.0f));
+    std::fill(l.heights.begin(), l.heights.end(), 1.4f);
+    EXPECT_TRUE(is_water_at(l, 0.0f, 0.0f));
+    EXPECT_FALSE(open_level_spot(l, sites, -100.0f, 0.0f, 5.0f));
+}

@@ -1,5 +1,5 @@
 #pragma once
-// The island layout generator and the pieces it is built from: the layout
+// The island layout generator and the building blocks it is made of: the layout
 // stream, the base heightfield, the route finder and the road builders that
 // the island and the regions share.
 #include "worldgen/layout.h"

@@ -1,5 +1,5 @@
 #pragma once
-// Small shared pieces of the generator's arithmetic. All 32-bit floats,
+// Small shared bits of the generator's arithmetic. All 32-bit floats,
 // formed in the order the comments give, because the layout hash depends on it.
 #include "engine/numeric.h"
 #include "worldgen/layout.h"
