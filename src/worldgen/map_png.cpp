@@ -17,7 +17,7 @@ Rgb mix(Rgb a, Rgb b, float t) {
     t = std::clamp(t, 0.0f, 1.0f);
     Rgb out{};
     for (int i = 0; i < 3; ++i)
-        out[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(
+        out[static_cast<std::size_t>(i)] = eng::saturating_cast<std::uint8_t>(
             static_cast<float>(a[static_cast<std::size_t>(i)]) * (1.0f - t) + static_cast<float>(b[static_cast<std::size_t>(i)]) * t);
     return out;
 }
@@ -38,9 +38,9 @@ struct Canvas {
     void put(float x, float z, Rgb c) {
         const float gx = std::round((x + 1024.0f) * 0.5f);
         const float gz = std::round((z + 1024.0f) * 0.5f);
-        if (!(gx >= 0.0f && gz >= 0.0f)) return;
-        const auto cx = static_cast<std::size_t>(gx);
-        const auto cz = static_cast<std::size_t>(gz);
+        if (!(gx >= 0.0f && gz >= 0.0f)) return;  // off the picture, or NaN
+        const auto cx = eng::saturating_cast<std::uint64_t>(gx);
+        const auto cz = eng::saturating_cast<std::uint64_t>(gz);
         if (cx >= w || cz >= h) return;
         std::uint8_t* p = &px[(cz * w + cx) * 3];
         p[0] = c[0];
@@ -74,7 +74,7 @@ bool write_map_png(const IslandLayout& layout, const std::string& path) {
             const glm::vec3 a = road.points[j];
             const glm::vec3 b = road.points[j + 1];
             const float len = glm::length(glm::vec2{b.x - a.x, b.z - a.z});
-            const int steps = std::max(1, static_cast<int>(std::min(len, 4000.0f)));
+            const int steps = std::clamp(eng::saturating_cast<int>(len), 1, 4000);
             for (int s = 0; s <= steps; ++s) {
                 const float t = static_cast<float>(s) / static_cast<float>(steps);
                 canvas.put(a.x + (b.x - a.x) * t, a.z + (b.z - a.z) * t, colour);
