@@ -326,7 +326,7 @@ TEST(WorldgenTunnelEasing, PullsPointsNearPortalsOntoTheAxis) {
     // Points before the start portal at 15, 52.5 and 100 m, offset 4 m; one
     // point inside; one alongside 20 m off; and a road that never enters.
     Road r;
-    r.points = {{-100, 10, 4}, {-52.5f, 10, 4}, {-15, 10, 4}, {50, 10, 0}, {100, 10, 20}};
+    r.points = {{-100, 10, 4}, {-52.5f, 10, 4}, {-15, 10, 4}, {50, 10, 0}, {100, 10, 20}, {-20, 10, 50}};
     r.lengths = running_lengths(r.points);
     r.half_width = 5.0f;
     Road beside;
@@ -343,11 +343,13 @@ TEST(WorldgenTunnelEasing, PullsPointsNearPortalsOntoTheAxis) {
     EXPECT_NEAR(p[1].z, 2.0f, 1e-5f);
     EXPECT_EQ(p[2].z, 0.0f);
     EXPECT_EQ(p[4].z, 20.0f);
+    EXPECT_EQ(p[5].z, 50.0f);  // 20 m before the portal but 50 m off its axis
     EXPECT_EQ(l.roads[1].points, beside.points);
     EXPECT_EQ(l.roads[0].lengths, running_lengths(p));
     // The ground under the eased stretch is carved towards the road, not above the tunnel.
     EXPECT_LT(height_at(l, -15.0f, 0.0f), 20.0f);
-    EXPECT_EQ(height_at(l, 100.0f, 0.0f), 20.0f);
+    EXPECT_NEAR(height_at(l, -30.0f, 0.0f), 10.0f - 0.06f, 1e-4f);
+    EXPECT_EQ(height_at(l, 30.0f, 0.0f), 20.0f);  // beside a segment that runs into the tunnel
 }
 
 TEST(WorldgenRoutes, OpenLevelSpots) {
