@@ -65,6 +65,23 @@ void BM_HeightAt(benchmark::State& state) {
 }
 BENCHMARK(BM_HeightAt);
 
+// The same over a 200 m square, as the props and characters around the player
+// ask it: the cells stay in cache, so this is the arithmetic alone.
+void BM_HeightAtNearby(benchmark::State& state) {
+    const worldgen::IslandLayout& world = shared_world();
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> d(-100.0f, 100.0f);
+    std::vector<glm::vec2> points(4096);
+    for (glm::vec2& p : points) p = {d(rng), d(rng)};
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const glm::vec2 p = points[i++ & 4095];
+        benchmark::DoNotOptimize(worldgen::height_at(world, p.x, p.y));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_HeightAtNearby);
+
 void BM_RoadNearest(benchmark::State& state) {
     const worldgen::IslandLayout& world = shared_world();
     std::mt19937 rng(11);
