@@ -229,7 +229,7 @@ TEST(WorldgenGenerate, VersionsOneAndZeroShareAnIsland) {
     const IslandLayout v0 = lay_out_island(4242, 0);
     const IslandLayout v1 = lay_out_island(4242, 1);
     const IslandLayout v2 = lay_out_island(4242, 2);
-    EXPECT_EQ(layout_hash(v0) == layout_hash(v1), false);  // gen itself is stored
+    EXPECT_NE(layout_hash(v0), layout_hash(v1));  // gen itself is stored
     IslandLayout v0_as_1 = v0;
     v0_as_1.gen = 1;
     EXPECT_EQ(layout_hash(v0_as_1), layout_hash(v1));
