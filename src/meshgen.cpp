@@ -194,13 +194,23 @@ void add_rounded_box(MeshBuilder& mesh, glm::vec3 centre, glm::vec3 half_extents
     const float nf = static_cast<float>(n);
     const float taper_height = std::fmax(h.y, 0.001f);
 
+    // The warped grid lines are the same on every face: work them out once for usual counts
+    // (on the stack, as adders allocate nothing but the builder's lists).
+    constexpr std::uint32_t kCached = 32;
+    float cached[kCached + 1];
+    const auto grid_line = [&](std::uint32_t i) { return warp(2.0f * static_cast<float>(i) / nf - 1.0f); };
+    if (n <= kCached) {
+        for (std::uint32_t i = 0; i <= n; ++i) cached[i] = grid_line(i);
+    }
+    const auto line = [&](std::uint32_t i) { return n <= kCached ? cached[i] : grid_line(i); };
+
     const std::uint32_t first = vertex_count(mesh);
     for (const Face& face : kFaces) {
         const std::uint32_t base = vertex_count(mesh);
         for (std::uint32_t i = 0; i <= n; ++i) {
-            const float s = warp(2.0f * static_cast<float>(i) / nf - 1.0f);
+            const float s = line(i);
             for (std::uint32_t j = 0; j <= n; ++j) {
-                const float t = warp(2.0f * static_cast<float>(j) / nf - 1.0f);
+                const float t = line(j);
                 const glm::vec3 p = (face.n + t * face.u + s * face.v) * h;
                 // Clamping with max then min keeps a negative extent from inverting the range.
                 const glm::vec3 k(std::fmin(std::fmax(p.x, -inner.x), inner.x),

@@ -75,6 +75,9 @@ TEST(Meshgen, EveryAdderKeepsTheListsConsistentAndWindsOutward) {
         {"rounded box",
          [&](MeshBuilder& m) { meshgen::add_rounded_box(m, c, {1, 0.5f, 2}, q, 0.3f, 4, kRed, 0.75f, kNoTaper); },
          6 * 25, 12 * 16, c, true},
+        {"finely divided rounded box",
+         [&](MeshBuilder& m) { meshgen::add_rounded_box(m, c, {1, 0.5f, 2}, q, 0.4f, 33, kRed, 1.0f, kNoTaper); },
+         6 * 34 * 34, 12 * 33 * 33, c, true},
         {"tapered rounded box",
          [&](MeshBuilder& m) {
              meshgen::add_rounded_box(m, c, {1, 0.5f, 2}, q, 0.2f, 3, kRed, 0.7f, {0.3f, 0, 0.3f});
