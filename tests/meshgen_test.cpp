@@ -553,3 +553,27 @@ TEST(Meshgen, Noise3IsBoundedContinuousAndSeeded) {
     // Beyond the range of a 32-bit lattice the coordinates saturate rather than misbehave.
     EXPECT_TRUE(std::isfinite(meshgen::noise3({3e10f, -3e10f, 1e30f}, 3, 9)));
 }
+
+TEST(Meshgen, OutputIsPinnedForThisToolchain) {
+    // Callers and their tests rely on these exact lists; any change to the order of a sum shows here.
+    MeshBuilder m;
+    const glm::quat q = tilted();
+    meshgen::add_box(m, {1, 2, 3}, {0.5f, 1, 2}, q, kRed, 0.7f);
+    meshgen::add_wedge(m, {0, 1, 0}, {1, 0.5f, 1}, q, kBlue);
+    meshgen::add_rounded_box(m, {-1, 0, 2}, {1, 0.5f, 2}, q, 0.3f, 3, kRed, 0.75f, {0.2f, 0, 0.1f});
+    meshgen::add_cylinder(m, {0, 0, 0}, q, 0.5f, 0.3f, 1, 7, kRed, kBlue, true);
+    meshgen::add_cone(m, {2, 0, 0}, q, 0.5f, 1.5f, 5, kRed, kBlue);
+    meshgen::add_ellipsoid(m, {0, 3, 0}, {1, 1.5f, 0.8f}, 5, 7, kRed, kBlue, 0.25f, 1337);
+    meshgen::add_ellipsoid_along(m, {0, 0, 1}, {0.3f, 1, -0.2f}, 0.6f, 0.2f, kRed, kBlue);
+    meshgen::append_transformed(m, MeshBuilder(m), glm::mat3(glm::vec3(0, 0, -2), glm::vec3(0, 1, 0), glm::vec3(1, 0, 0)),
+                                {5, 0, -1});
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    const auto feed = [&](const void* data, std::size_t bytes) {
+        for (std::size_t i = 0; i < bytes; ++i) h = (h ^ static_cast<const unsigned char*>(data)[i]) * 0x100000001b3ull;
+    };
+    feed(m.positions.data(), m.positions.size() * sizeof(glm::vec3));
+    feed(m.normals.data(), m.normals.size() * sizeof(glm::vec3));
+    feed(m.colours.data(), m.colours.size() * sizeof(glm::vec4));
+    feed(m.indices.data(), m.indices.size() * sizeof(std::uint32_t));
+    EXPECT_EQ(h, 18373588297422629339ull) << h;
+}
