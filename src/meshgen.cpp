@@ -268,6 +268,10 @@ void add_cone(MeshBuilder& mesh, glm::vec3 base_centre, glm::quat rotation, floa
     const std::uint32_t n = std::max(segments, 3u);
     const float slope = radius / height;
     const auto side_normal = [&](float phi) {
+        // A cone of zero height would get NaN side normals from the formula below (∞/∞); it
+        // is a flat disc, so take the formula's limit, and no normal for a cone that is a point.
+        if (std::isinf(slope)) return rotate(rotation, glm::vec3(0.0f, std::copysign(1.0f, slope), 0.0f));
+        if (std::isnan(slope)) return glm::vec3(0.0f);
         const float c = std::cos(phi), s = std::sin(phi);
         const float len = std::sqrt(c * c + s * s + slope * slope);
         return rotate(rotation, glm::vec3(c / len, slope / len, s / len));

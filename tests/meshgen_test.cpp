@@ -288,6 +288,29 @@ TEST(Meshgen, ConeHasAnApexPerSideTriangleAndADarkerBase) {
     for (std::size_t t = n; t < triangles(m); ++t) EXPECT_LT(triangle_cross(m, t).y, 0.0f);
 }
 
+TEST(Meshgen, AFlatConeHasFiniteNormals) {
+    struct Case {
+        float radius, height;
+        glm::vec3 side;
+    };
+    const Case cases[] = {
+        {1.0f, 0.0f, {0, 1, 0}},
+        {1.0f, -0.0f, {0, -1, 0}},
+        {0.0f, 0.0f, {0, 0, 0}},  // a point: no direction at all
+    };
+    for (const Case& c : cases) {
+        MeshBuilder m;
+        meshgen::add_cone(m, {0, 0, 0}, kNoTurn, c.radius, c.height, 4, kRed, kBlue);
+        for (std::size_t v = 0; v < 10; ++v) EXPECT_EQ(m.normals[v], c.side) << c.radius << " " << c.height;
+        for (std::size_t v = 10; v < m.normals.size(); ++v) EXPECT_EQ(m.normals[v], glm::vec3(0, -1, 0));
+    }
+    // A barely raised cone still follows the formula and leans towards that limit.
+    MeshBuilder low;
+    meshgen::add_cone(low, {0, 0, 0}, kNoTurn, 1.0f, 0.01f, 4, kRed, kBlue);
+    EXPECT_GT(low.normals[0].y, 0.999f);
+    EXPECT_LT(low.normals[0].y, 1.0f);
+}
+
 TEST(Meshgen, EllipsoidNormalsAreAnalyticUnlessBumpy) {
     const glm::vec3 centre(2, 0, -1), radii(1, 2, 0.5f);
     const std::uint32_t rings = 6, segments = 8;
