@@ -1,5 +1,7 @@
 #include "meshgen.h"
 
+#include "engine/numeric.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -13,13 +15,6 @@ constexpr float kTau = 6.2831855f;
 constexpr float kPi = 3.1415927f;
 
 // Saturating, NaN-as-zero float to int (the lattice coordinates of noise3).
-std::int32_t to_i32(float v) {
-    if (std::isnan(v)) return 0;
-    if (v <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
-    if (v >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(v);
-}
-
 // Written out so the order of the sums never depends on the maths library.
 float dot(glm::vec3 a, glm::vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
@@ -398,9 +393,9 @@ float noise3(glm::vec3 p, std::uint32_t octaves, std::uint32_t seed) {
     for (std::uint32_t o = 0; o < octaves; ++o) {
         const float x = p.x * frequency, y = p.y * frequency, z = p.z * frequency;
         const float flx = std::floor(x), fly = std::floor(y), flz = std::floor(z);
-        const auto ix = static_cast<std::uint32_t>(to_i32(flx));
-        const auto iy = static_cast<std::uint32_t>(to_i32(fly));
-        const auto iz = static_cast<std::uint32_t>(to_i32(flz));
+        const auto ix = static_cast<std::uint32_t>(eng::saturating_cast<std::int32_t>(flx));
+        const auto iy = static_cast<std::uint32_t>(eng::saturating_cast<std::int32_t>(fly));
+        const auto iz = static_cast<std::uint32_t>(eng::saturating_cast<std::int32_t>(flz));
         const float ux = fade(x - flx), uy = fade(y - fly), uz = fade(z - flz);
         const auto at = [&](std::uint32_t di, std::uint32_t dj, std::uint32_t dk) {
             return lattice(ix + di, iy + dj, iz + dk, s);
