@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common.h"
+#include "difficulty.h"
+#include "economy.h"
+#include "engine/log.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The economy in a headless app that is already playing, with every notice collected.
+struct EconomyApp : eng::App {
+    std::vector<common::Notify> notices;
+    std::vector<common::PlaySfx> sounds;
+
+    explicit EconomyApp(eng::Duration frame = 100ms) {
+        insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(frame));
+        world().resource_mut<eng::VirtualTime>()->max_delta = frame;
+        init_state(common::AppState::Playing);
+        add_message<common::GameEvent>().add_message<common::Notify>().add_message<common::PlaySfx>();
+        add_message<common::SpawnFx>();
+        add_plugins(economy::EconomyPlugin{});
+        add_systems(eng::Last, eng::system("collect", [this](eng::MessageReader<common::Notify> n,
+                                                             eng::MessageReader<common::PlaySfx> s) {
+                        for (const auto& x : n.read()) notices.push_back(x);
+                        for (const auto& x : s.read()) sounds.push_back(x);
+                    }));
+        update();
+    }
+    economy::Stats& stats() { return *world().resource_mut<economy::Stats>(); }
+    void earn(std::int64_t amount, bool chaos, std::string reason = "TEST") {
+        world().write_message(economy::Earn{std::move(reason), std::nullopt, amount, chaos});
+    }
+    void event(common::GameEvent e) { world().write_message(std::move(e)); }
+    std::vector<std::string> texts(std::uint8_t kind) const {
+        std::vector<std::string> out;
+        for (const auto& n : notices)
+            if (n.kind == kind) out.push_back(n.text);
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST(Economy, PlainPayoutsFollowDifficultyAndDoublePay) {
+    struct Case {
+        std::uint8_t difficulty;
+        bool double_pay;
+        std::int64_t amount, money_delta, xp;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {0, false, 100, 150, 150, "+$150 TEST"},
+        {2, false, 100, 85, 85, "+$85 TEST"},
+        {1, true, 100, 200, 200, "+$200 TEST (x2!)"},
+        {1, false, -50, -50, 0, nullptr},
+        {1, false, 1234, 1234, 1234, "+$1,234 TEST"},
+    };
+    for (const Case& c : cases) {
+        difficulty::set_level(c.difficulty);
+        EconomyApp app;
+        app.stats().rank = economy::kMaxRank;  // no promotion sound in the way
+        app.world().resource_mut<economy::Buffs>()->double_pay = c.double_pay ? 10.0f : 0.0f;
+        app.earn(c.amount, false);
+        app.update();
+        EXPECT_EQ(app.stats().money, 250 + c.money_delta) << c.amount;
+        EXPECT_EQ(app.stats().xp, c.xp);
+        if (c.notice) {
+            EXPECT_EQ(app.texts(1), std::vector<std::string>{c.notice});
+            ASSERT_EQ(app.sounds.size(), 1u);
+            EXPECT_EQ(app.sounds[0].sound, 6);
+        } else {
+            EXPECT_TRUE(app.notices.empty());
+            EXPECT_TRUE(app.sounds.empty());
+        }
+    }
+    difficulty::set_level(1);
+}
+
+TEST(Economy, ChaosEarningsClimbTheComboAndTireOfRepeats) {
+    difficulty::set_level(1);
+    EconomyApp app;
+    for (int i = 0; i < 3; ++i) app.earn(80, true, "KABOOM");
+    app.earn(1, true, "PEBBLE");
+    app.update();
+    // 28 = round(80 × 0.35); 23 = round(80 × 1.1 / 1.35 × 0.35); the third is "again"; rounding to 0 still pays 1.
+    EXPECT_EQ(app.texts(1), (std::vector<std::string>{"+$28 KABOOM", "+$23 KABOOM x1.10", "+$20 KABOOM x1.20 (again)",
+                                                      "+$1 PEBBLE x1.30"}));
+    EXPECT_EQ(app.stats().combo, 4u);
+    EXPECT_EQ(app.stats().combo_bank, 28 + 23 + 20 + 1);
+    EXPECT_TRUE(app.sounds.empty());  // chaos plays no coin sound
+    // 3.2 s later the combo is banked with one notice.
+    for (int i = 0; i < 33; ++i) app.update();
+    EXPECT_EQ(app.texts(2), std::vector<std::string>{"Chaos combo x4 banked: $72"});
+    EXPECT_EQ(app.stats().combo, 0u);
+    EXPECT_EQ(app.stats().bestcombo, 4u);
+}
+
+TEST(Economy, TwoChaosEarningsBankWithoutANotice) {
+    EconomyApp app;
+    app.earn(10, true, "A");
+    app.earn(10, true, "B");
+    app.update();
+    for (int i = 0; i < 40; ++i) app.update();
+    EXPECT_TRUE(app.texts(2).empty());
+}
+
+TEST(Economy, AnIdlePlayerGetsNoChaosPayButStillPlainPay) {
+    EconomyApp app;
+    app.world().resource_mut<economy::Idle>()->still_secs = 31.0f;
+    app.earn(80, true, "KABOOM");
+    app.earn(10, false, "WAGES");
+    app.update();
+    EXPECT_EQ(app.stats().money, 260);
+    EXPECT_EQ(app.stats().combo, 0u);
+}
+
+TEST(Economy, GameEventsPayAsTheTableSays) {
+    namespace ev = common::event;
+    struct Case {
+        const char* name;
+        std::vector<common::GameEvent> events;
+        std::vector<std::string> notices;  // the chaos earnings' reasons, as paid
+    };
+    const std::vector<Case> cases{
+        {"slow crash", {ev::Crash{70.0f, {}}}, {}},
+        {"fast crash", {ev::Crash{75.0f, {}}}, {"+$4 CRASH TEST 75 KM/H"}},  // Earn 12 → round(12 × 0.35)
+        {"kaboom once in ten seconds", {ev::Exploded{}, ev::Exploded{}}, {"+$28 KABOOM"}},
+        {"tree", {ev::TreeFelled{{}, false}}, {"+$2 TREE PUNCHED (MINECRAFT MOMENT)"}},
+        {"cow", {ev::Launched{"cow", 45.0f, {}}}, {"+$35 cow LAUNCHED 45m"}},
+        {"jam", {ev::TrafficJam{3, {}}}, {"+$11 TRAFFIC JAM x3"}},  // 30 × 0.35 = 10.5, halves away from zero
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EconomyApp app;
+        for (const auto& e : c.events) app.event(e);
+        app.update();
+        app.update();
+        EXPECT_EQ(app.texts(1), c.notices);
+    }
+    EconomyApp app;
+    app.event(ev::Launched{"cow", 1.0f, {}});
+    app.event(ev::Mined{3, {}, 5});
+    app.event(ev::Mined{1, {}, 200});  // an unknown resource kind is only counted
+    app.update();
+    EXPECT_EQ(app.stats().cows, 1u);
+    EXPECT_EQ(app.stats().mined, 4u);
+    EXPECT_EQ(app.stats().resources[5], 8u);
+}
+
+TEST(Economy, DemolitionsArePaidInBatches) {
+    struct Case {
+        std::uint32_t blocks;
+        std::int64_t earn;
+    };
+    for (const Case& c : {Case{200, 100}, Case{1, 1}, Case{1000, 300}}) {
+        EconomyApp app;
+        std::vector<std::int64_t> earns;
+        app.add_systems(eng::Last, eng::system("earns", [&](eng::MessageReader<economy::Earn> r) {
+                            for (const auto& e : r.read())
+                                if (e.reason == "URBAN RENEWAL") earns.push_back(e.amount);
+                        }));
+        app.event(common::event::Demolished{c.blocks, {}, false});
+        app.event(common::event::Demolished{5, {}, true});  // never batched
+        for (int i = 0; i < 10; ++i) app.update();
+        EXPECT_EQ(earns, std::vector<std::int64_t>{c.earn}) << c.blocks;
+        EXPECT_EQ(app.stats().voxels, c.blocks + 5u);
+    }
+}
+
+TEST(Economy, KaboomPaysAgainAfterTenSeconds) {
+    EconomyApp app(1000ms);
+    app.event(common::event::Exploded{});
+    app.update();
+    for (int i = 0; i < 5; ++i) app.update();
+    app.event(common::event::Exploded{});  // 5 s later: unpaid
+    app.update();
+    for (int i = 0; i < 5; ++i) app.update();
+    app.event(common::event::Exploded{});  // 11 s after the first: paid
+    app.update();
+    app.update();
+    std::size_t kabooms = 0;
+    for (const auto& t : app.texts(1)) kabooms += t.find("KABOOM") != std::string::npos;
+    EXPECT_EQ(kabooms, 2u);
+    EXPECT_EQ(app.stats().explosions, 3u);
+}
+
+TEST(Economy, RanksAndTitles) {
+    for (auto [xp, rank] : {std::pair<std::int64_t, std::uint64_t>{399, 0}, {400, 1}, {300'000, 14}, {449'999, 14},
+                            {450'000, 15}, {-5, 0}, {INT64_MAX, economy::kMaxRank}})
+        EXPECT_EQ(economy::rank_for_xp(xp), rank) << xp;
+    for (auto [rank, title] : {std::pair<std::uint64_t, std::string>{0, "Unemployed Tree Puncher"},
+                               {14, "Dorvel (Final Form)"},
+                               {22, "Dorvel (Director's Cut)"},
+                               {23, "Cosmically Dorvel II"},
+                               {94, "Dorvel (Director's Cut) X"},
+                               {95, "Cosmically Dorvel +"}})
+        EXPECT_EQ(economy::rank_title(rank), title) << rank;
+}
+
+TEST(Economy, PromotionAnnouncesTheHighestRankReached) {
+    EconomyApp app;
+    app.stats().xp = 1300;  // skips rank 1: one promotion, to rank 2
+    app.update();
+    EXPECT_EQ(app.stats().rank, 2u);
+    EXPECT_EQ(app.texts(0), std::vector<std::string>{"PROMOTED: PROFESSIONAL INCONVENIENCE"});
+    EXPECT_EQ(app.texts(2), std::vector<std::string>{"New things are available in the Garage (TAB)."});
+    app.update();
+    EXPECT_EQ(app.texts(0).size(), 1u);
+}
+
+TEST(Economy, LedgerKeysAndMinuteReport) {
+    EXPECT_EQ(economy::repeat_key("TRAFFIC JAM x3"), "TRAFFIC JAM x");
+    EXPECT_EQ(economy::ledger_key("TRAFFIC JAM x3", true), "chaos: TRAFFIC JAM");
+    EXPECT_EQ(economy::ledger_key("Delivery to Brekk (late!) 2", false), "Delivery to Brekk");
+    eng::LogCapture cap;
+    EconomyApp app(1000ms);
+    app.world().insert_resource(economy::EarnLedger{});
+    app.earn(100, false, "Pizza 3");
+    app.earn(50, false, "Pizza 7");
+    app.earn(-20, false, "Fine");
+    for (int i = 0; i < 61; ++i) app.update();
+    EXPECT_TRUE(cap.contains(eng::LogLevel::Info, "[ledger] $150 so far: Pizza $150 (2x)"));
+}
