@@ -1,6 +1,7 @@
 #include "meshgen.h"
 
 #include "engine/numeric.h"
+#include "noise.h"
 
 #include <algorithm>
 #include <cassert>
@@ -91,17 +92,9 @@ void add_cap(MeshBuilder& mesh, glm::vec3 centre, const glm::quat& rotation, flo
 // Pushes grid lines towards the rounded edges; keeps the sign of −0.
 float warp(float s) { return std::copysign(1.0f, s) * std::pow(std::fabs(s), 0.75f); }
 
-std::uint32_t mix(std::uint32_t v) {
-    v ^= v >> 16;
-    v *= 0x7FEB352Du;
-    v ^= v >> 15;
-    v *= 0x846CA68Bu;
-    v ^= v >> 16;
-    return v;
-}
 
 float lattice(std::uint32_t i, std::uint32_t j, std::uint32_t k, std::uint32_t s) {
-    const std::uint32_t h = mix(mix(mix(j + s) ^ (i * 668265261u)) ^ (k * 374761393u));
+    const std::uint32_t h = mix32(mix32(mix32(j + s) ^ (i * 668265261u)) ^ (k * 374761393u));
     return static_cast<float>(h >> 8) * (1.0f / 16777216.0f) * 2.0f - 1.0f;
 }
 

@@ -21,14 +21,6 @@ constexpr std::array<Grad, 16> gradients{{
     {-1.0f, 0.0f}, {-c1, -s1}, {-c2, -c2}, {-s1, -c1}, {0.0f, -1.0f}, {s1, -c1}, {c2, -c2}, {c1, -s1},
 }};
 
-constexpr std::uint32_t mix(std::uint32_t v) {
-    v ^= v >> 16;
-    v *= 0x7FEB352Du;
-    v ^= v >> 15;
-    v *= 0x846CA68Bu;
-    v ^= v >> 16;
-    return v;
-}
 
 float corner(std::uint32_t hash, float dx, float dy) {
     const Grad& g = gradients[hash & 15u];
@@ -52,14 +44,14 @@ float noise2(float x, float y, std::uint32_t seed) {
     const std::uint32_t s = seed * 0x9E3779B9u;
     const std::uint32_t hx0 = xi * 0x27D4EB2Du;
     const std::uint32_t hx1 = hx0 + 0x27D4EB2Du;
-    const std::uint32_t r0 = mix(yi + s);
-    const std::uint32_t r1 = mix(yi + s + 1u);
+    const std::uint32_t r0 = mix32(yi + s);
+    const std::uint32_t r1 = mix32(yi + s + 1u);
     const float fx = x - x0;
     const float fy = y - y0;
-    const float d00 = corner(mix(r0 ^ hx0), fx, fy);
-    const float d10 = corner(mix(r0 ^ hx1), fx - 1.0f, fy);
-    const float d01 = corner(mix(r1 ^ hx0), fx, fy - 1.0f);
-    const float d11 = corner(mix(r1 ^ hx1), fx - 1.0f, fy - 1.0f);
+    const float d00 = corner(mix32(r0 ^ hx0), fx, fy);
+    const float d10 = corner(mix32(r0 ^ hx1), fx - 1.0f, fy);
+    const float d01 = corner(mix32(r1 ^ hx0), fx, fy - 1.0f);
+    const float d11 = corner(mix32(r1 ^ hx1), fx - 1.0f, fy - 1.0f);
     const float u = fade(fx);
     const float v = fade(fy);
     const float a = d00 + (d10 - d00) * u;

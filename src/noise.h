@@ -8,6 +8,16 @@
 #include <cstdint>
 #include <string>
 
+// The 32-bit integer mixer behind the noise lattices and the procedural choices along roads.
+constexpr std::uint32_t mix32(std::uint32_t v) {
+    v ^= v >> 16;
+    v *= 0x7FEB352Du;
+    v ^= v >> 15;
+    v *= 0x846CA68Bu;
+    v ^= v >> 16;
+    return v;
+}
+
 // Gradient noise on the unit lattice, roughly -1..1; exactly 0 at lattice points.
 float noise2(float x, float y, std::uint32_t seed);
 

@@ -293,10 +293,7 @@ struct FnTraits<R (C::*)(A...)> : FnTraits<R (*)(A...)> {};
 
 template <auto F>
 constexpr std::string_view raw_fn_name() {
-    std::string_view p = __PRETTY_FUNCTION__;
-    const auto start = p.find("F = ") + 4;
-    const auto end = p.find_first_of(";]", start);
-    return p.substr(start, end - start);
+    return pretty_argument(__PRETTY_FUNCTION__, "F = ");
 }
 
 // "game::{anonymous}::pay_earnings" reads as "game::pay_earnings".

@@ -35,12 +35,15 @@ struct TypeInfo {
     ComponentHook on_remove = nullptr;
 };
 
+// The text of template argument `key` in a __PRETTY_FUNCTION__ string.
+constexpr std::string_view pretty_argument(std::string_view pretty, std::string_view key) {
+    const auto start = pretty.find(key) + key.size();
+    return pretty.substr(start, pretty.find_first_of(";]", start) - start);
+}
+
 template <typename T>
 constexpr std::string_view type_name() {
-    std::string_view p = __PRETTY_FUNCTION__;
-    const auto start = p.find("T = ") + 4;
-    const auto end = p.find_first_of(";]", start);
-    return p.substr(start, end - start);
+    return pretty_argument(__PRETTY_FUNCTION__, "T = ");
 }
 
 TypeId register_type(const TypeInfo& info);
