@@ -159,9 +159,10 @@ void add_turning_circles(IslandLayout& layout) {
             const auto [radius, shift] = *fit;
             const int steps = eng::round_to<int>(shift / 4.0f);
             std::vector<glm::vec3> extra;
-            for (int k = 1; k <= steps; ++k)
-                extra.push_back(ahead(end.point, end.direction,
-                                      shift * static_cast<float>(k) / static_cast<float>(steps)));
+            for (int k = 1; k <= steps; ++k) {
+                const glm::vec2 step = end.direction * shift * static_cast<float>(k) / static_cast<float>(steps);
+                extra.push_back({end.point.x + step.x, end.point.y, end.point.z + step.y});
+            }
             if (last) {
                 street.points.insert(street.points.end(), extra.begin(), extra.end());
             } else {

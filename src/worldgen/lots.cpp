@@ -115,7 +115,9 @@ void town_lots(LayoutStream& stream, const IslandLayout& layout, std::size_t t, 
     const float spacing = town.kind == 0 ? 44.0f : 52.0f;
     const float wp = spacing - 12.0f;
     TownFlags flags;
-    const std::int64_t m = eng::saturating_cast<std::int64_t>(std::ceil(town.radius / spacing));
+    // Island towns need m of 4 at most; the bound only keeps a wild radius finite.
+    const std::int64_t m =
+        std::clamp<std::int64_t>(eng::saturating_cast<std::int64_t>(std::ceil(town.radius / spacing)), 0, 1024);
     std::vector<Lot> candidates;
     for (std::int64_t i = -m - 1; i <= m; ++i) {
         for (std::int64_t j = -m - 1; j <= m; ++j) {
