@@ -257,6 +257,7 @@ TEST(WorldgenPainting, IsletsTownsRunwayAndQuarry) {
         islet.centre = {-600.0f + 600.0f * k, 700.0f};
         b.islets.push_back(islet);
     }
+    cell(b, 600 + 40, 700) = 0.2f;  // below 0.3 m the islet leaves the ground as painted
     b.road_mask.assign(b.heights.size(), 0);
     // A road across the runway and into the quarry.
     b.airport.centre = {0, -600};
@@ -273,6 +274,8 @@ TEST(WorldgenPainting, IsletsTownsRunwayAndQuarry) {
     EXPECT_EQ(kind(0, 700), 1);
     EXPECT_EQ(kind(600, 700), 3);
     for (const float x : {-600.0f, 0.0f, 600.0f}) EXPECT_EQ(kind(x + 90, 700), 1) << x;
+    EXPECT_EQ(kind(600 + 40, 700), 1);
+    EXPECT_EQ(kind(600 + 42, 700), 3);
     // The runway paints over the road; the quarry spares it.
     EXPECT_EQ(kind(100, -600), 8);
     EXPECT_EQ(kind(258, -600), 8);

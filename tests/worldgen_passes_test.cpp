@@ -283,8 +283,10 @@ TEST(WorldgenPasses, TownPaintGoesBackToTheRegionsGround) {
     };
     l.towns = {town({0, 0}, 0, 0), town({400, 0}, 3, 0), town({0, 400}, 1, 6), town({4000, 0}, 2, 0)};
     l.roads.push_back(along_x(-60, 60, -40, 10, 4.0f, true));
+    l.ground_kinds[cell_index(l, 0, 50)] = 2;
     eng::LogCapture cap;
     tidy_town_paint(l);
+    EXPECT_EQ(kind(l, 0, 50), 2);  // only town paint is tidied
     EXPECT_TRUE(cap.contains(eng::LogLevel::Info, "Town paint tidied: "));
     EXPECT_EQ(kind(l, 0, 10), 5);    // the capital's square
     EXPECT_EQ(kind(l, 0, 30), 0);
