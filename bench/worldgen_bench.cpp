@@ -3,7 +3,10 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <map>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -24,16 +27,30 @@ const worldgen::IslandLayout& shared_world() {
     return world;
 }
 
+// The whole generation; every phase and ground pass reports its mean
+// milliseconds as a counter of its own.
 void BM_WorldGen(benchmark::State& state) {
     double grids = 0.0;
+    std::vector<worldgen::PhaseTime> timings;
+    worldgen::GenOptions options;
+    options.timings = &timings;
     for (auto _ : state) {
-        auto result = worldgen::generate_world(1337, 2);
+        auto result = worldgen::generate_world(1337, 2, options);
         grids = layout_mb(result.first) + layout_mb(result.second);
         benchmark::DoNotOptimize(result);
+    }
+    std::map<std::string, double> total;
+    for (const worldgen::PhaseTime& t : timings) total[t.name] += t.seconds;
+    const double runs = static_cast<double>(state.iterations());
+    for (const auto& [name, seconds] : total) {
+        std::string key = "ms_" + name;
+        std::replace(key.begin(), key.end(), ' ', '_');
+        state.counters[key] = seconds * 1000.0 / runs;
     }
     // The process's high-water mark: run this benchmark alone for a clean figure.
     state.counters["peak_rss_mb"] = peak_rss_mb();
     state.counters["grids_mb"] = grids;
+    state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_WorldGen)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,5 +1,8 @@
 #include "worldgen/worldgen.h"
 
+#include "engine/log.h"
+#include "worldgen/geometry.h"
+
 #include "engine/ecs.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <set>
 
 using namespace worldgen;
@@ -62,10 +66,29 @@ std::uint64_t layout_hash(const IslandLayout& l) {
     return h.h;
 }
 
-// Generated once per test process and shared by the tests below.
-const std::pair<IslandLayout, IslandOnly>& world_1337() {
-    static const auto w = generate_world(1337, 2);
-    return w;
+struct Generated {
+    std::pair<IslandLayout, IslandOnly> layouts;
+    std::vector<eng::LogRecord> log;
+};
+
+// Generated once per test process and shared by the tests below, with the
+// lines it logged.
+const Generated& generated_1337() {
+    static const Generated g = [] {
+        eng::LogCapture cap;
+        Generated out{generate_world(1337, 2), {}};
+        out.log = cap.records();
+        return out;
+    }();
+    return g;
+}
+
+const std::pair<IslandLayout, IslandOnly>& world_1337() { return generated_1337().layouts; }
+
+std::size_t lines_starting(const std::vector<eng::LogRecord>& log, std::string_view start) {
+    std::size_t n = 0;
+    for (const eng::LogRecord& r : log) n += r.level == eng::LogLevel::Info && r.text.starts_with(start);
+    return n;
 }
 
 float length2d(glm::vec3 a, glm::vec3 b) { return glm::length(glm::vec2{a.x - b.x, a.z - b.z}); }
@@ -83,8 +106,147 @@ TEST(WorldgenGenerate, PinnedHashForSeed1337) {
     const auto& [world, island] = world_1337();
     // Pinned for this toolchain (g++ 12, glibc, x86-64, no contraction): any
     // change to a phase, a constant or the order of arithmetic moves it.
-    EXPECT_EQ(layout_hash(world), 0xb6842fcd18423ae6ull) << std::hex << layout_hash(world);
-    EXPECT_EQ(layout_hash(island), 0x9cdceb8ea2a71862ull) << std::hex << layout_hash(island);
+    EXPECT_EQ(layout_hash(world), 0xb5ad30575627ac9eull) << std::hex << layout_hash(world);
+    EXPECT_EQ(layout_hash(island), 0x7d66562419d50adeull) << std::hex << layout_hash(island);
+}
+
+TEST(WorldgenGenerate, FinishedWorldTheSameForEveryChunking) {
+    const auto& [world, island] = world_1337();
+    const auto [one, one_island] = generate_world(1337, 2, GenOptions{1});
+    EXPECT_EQ(layout_hash(one), layout_hash(world));
+    EXPECT_EQ(layout_hash(one_island), layout_hash(island));
+}
+
+TEST(WorldgenGenerate, EveryPassLogsOncePerLayout) {
+    const std::vector<eng::LogRecord>& log = generated_1337().log;
+    for (const char* start : {"Turning circles at ", "Main roads down main streets: ",
+                              "Brought the ground up behind the pavements: ", "Embankments under the roads: ",
+                              "Town paint tidied: "})
+        EXPECT_EQ(lines_starting(log, start), 2u) << start;
+    // These two only speak when they changed something.
+    EXPECT_LE(lines_starting(log, "Cleared the ground off the roads: "), 2u);
+    EXPECT_LE(lines_starting(log, "Gave up "), 2u);
+    EXPECT_EQ(lines_starting(log, "Turning circles at "), 2u);
+    const auto& [world, island] = world_1337();
+    const std::string circles = fmt::format("Turning circles at {} street ends", island.round_places.size());
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const eng::LogRecord& r) { return r.text == circles; }));
+    EXPECT_FALSE(island.round_places.empty());
+}
+
+TEST(WorldgenGenerate, FinishedGridsAndLists) {
+    for (const IslandLayout* l : {&world_1337().first, static_cast<const IslandLayout*>(&world_1337().second)}) {
+        ASSERT_EQ(l->occupancy.size(), l->heights.size());
+        for (const std::uint8_t k : l->ground_kinds) ASSERT_LE(k, 8);
+        for (const std::uint8_t o : l->occupancy) ASSERT_LE(o, 1);
+        EXPECT_EQ(l->island_lot_count, l->lots.size());
+        EXPECT_FALSE(l->marked_segments.empty());
+        for (const auto& [road, segment] : l->marked_segments) {
+            ASSERT_LT(road, l->roads.size());
+            EXPECT_EQ(l->roads[road].has_pavement, 0);
+            EXPECT_LT(segment + 1, l->roads[road].points.size());
+        }
+        for (const RoundPlace& rp : l->round_places) {
+            ASSERT_LT(rp.road, l->roads.size());
+            EXPECT_EQ(l->roads[rp.road].has_pavement, 1);
+            EXPECT_TRUE(rp.radius == 9.0f || rp.radius == 6.5f);
+            EXPECT_NEAR(glm::length(rp.direction), 1.0f, 1e-5f);
+        }
+    }
+    // Both layouts went through the same passes.
+    EXPECT_EQ(world_1337().first.round_places.size(), world_1337().second.round_places.size());
+    EXPECT_EQ(world_1337().first.lots.size(), world_1337().second.lots.size());
+}
+
+TEST(WorldgenGenerate, OccupancyMatchesTheRoadsEverywhereSampled) {
+    const IslandOnly& l = world_1337().second;
+    std::uint64_t state = 99;
+    std::size_t occupied = 0;
+    for (int k = 0; k < 600; ++k) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        const std::size_t c = (state >> 33) % 1025;
+        const std::size_t r = (state >> 13) % 1025;
+        // Every other sample on a road's centre line, where occupancy is certain.
+        float x = cell_x(c), z = cell_x(r);
+        if (k % 2 == 0) {
+            const Road& road = l.roads[(state >> 40) % l.roads.size()];
+            const glm::vec3 p = road.points[(state >> 20) % road.points.size()];
+            x = cell_x(nearest_cell(p.x, 1025));
+            z = cell_x(nearest_cell(p.z, 1025));
+        }
+        bool want = false;
+        for (const Road& road : l.roads)
+            for (std::size_t s = 0; s + 1 < road.points.size() && !want; ++s)
+                want = segment_fit(road.points[s], road.points[s + 1], x, z).distance < road.half_width + 1.0f;
+        for (const RoundPlace& rp : l.round_places)
+            want = want || glm::length(glm::vec2{x - rp.centre.x, z - rp.centre.z}) < rp.radius + 1.0f;
+        ASSERT_EQ(occupied_at(l, x, z), want ? 1 : 0) << x << " " << z;
+        occupied += want;
+    }
+    EXPECT_GT(occupied, 250u);
+}
+
+TEST(WorldgenGenerate, PlacesInOrderAndApart) {
+    const IslandOnly& l = world_1337().second;
+    ASSERT_GE(l.places.size(), 3u + l.islets.size());
+    EXPECT_EQ(l.places[0].kind, 6);
+    EXPECT_EQ(l.places[0].position, l.runway.centre);
+    EXPECT_EQ(l.places[1].kind, 5);
+    EXPECT_EQ(l.places[2].kind, 0);
+    const std::size_t named = l.places.size() - l.islets.size();
+    const std::uint8_t order[] = {1, 3, 2};
+    std::size_t k = 0;
+    for (std::size_t i = 3; i < named; ++i) {
+        while (k < 3 && order[k] != l.places[i].kind) ++k;
+        ASSERT_LT(k, 3u) << "out of order at " << i;
+        for (std::size_t j = 0; j < i; ++j) EXPECT_GE(glm::length(l.places[i].position - l.places[j].position), 200.0f);
+    }
+    for (std::size_t i = 0; i < l.islets.size(); ++i) {
+        EXPECT_EQ(l.places[named + i].kind, 7);
+        EXPECT_EQ(l.places[named + i].position, l.islets[i].centre);
+    }
+    // The quarry prefers the mountains' side and is dug in terraces with a dirt floor.
+    const glm::vec2 q = l.places[2].position;
+    for (float dz = -60; dz <= 60; dz += 6)
+        for (float dx = -60; dx <= 60; dx += 6) {
+            if (dx * dx + dz * dz > 70.0f * 70.0f) continue;
+            const std::uint8_t kind = ground_kind_at(l, q.x + dx, q.y + dz);
+            EXPECT_TRUE(kind == 6 || kind == 4 || kind == 5) << dx << " " << dz;
+        }
+}
+
+TEST(WorldgenGenerate, RunwayBeachesAndLots) {
+    const IslandOnly& l = world_1337().second;
+    const Footprint& rw = l.runway;
+    for (float u = -255; u <= 255; u += 5)
+        for (float v = -15; v <= 15; v += 5) {
+            const float x = rw.centre.x + rw.axis.x * u - rw.axis.y * v;
+            const float z = rw.centre.y + rw.axis.y * u + rw.axis.x * v;
+            ASSERT_EQ(ground_kind_at(l, x, z), 8) << u << " " << v;
+        }
+    // Sand along the coast: on low dry ground most cells are beach.
+    std::size_t low = 0, sand = 0;
+    for (std::size_t i = 0; i < l.heights.size(); i += 7)
+        if (l.heights[i] > 0.3f && l.heights[i] < 1.2f && l.occupancy[i] == 0) {
+            ++low;
+            sand += l.ground_kinds[i] == 1;
+        }
+    EXPECT_GT(low, 100u);
+    EXPECT_GT(sand * 10, low * 9);
+    // Lots: one hangar, at most one supermarket, gas station and town hall per town.
+    std::size_t hangars = 0;
+    std::map<std::pair<std::int64_t, int>, int> count;
+    for (const Lot& lot : l.lots) {
+        hangars += lot.kind == 11;
+        ++count[{lot.town, lot.kind}];
+        ASSERT_LT(lot.town, static_cast<std::int64_t>(l.towns.size()));
+        if (lot.town >= 0 && l.towns[static_cast<std::size_t>(lot.town)].kind == 3) {
+            EXPECT_TRUE(lot.kind == 7 || lot.kind == 8);
+        }
+    }
+    EXPECT_LE(hangars, 1u);
+    for (std::size_t t = 0; t < l.towns.size(); ++t)
+        for (const int kind : {5, 6, 10}) EXPECT_LE((count[{static_cast<std::int64_t>(t), kind}]), 1) << t << " " << kind;
+    EXPECT_GT(l.lots.size(), 100u);
 }
 
 TEST(WorldgenGenerate, WorldAndIslandOnlyShapes) {

@@ -184,8 +184,20 @@ std::pair<IslandLayout, IslandOnly> generate_world(std::uint64_t seed, std::uint
     widen_grid(world);
     // The mainland, the north and the woods lay themselves out here once they exist.
 
-    ease_roads_onto_tunnels(world);
-    // Then the ground passes, each over the world and then the island-only layout.
+    timed(options, "tunnel easing", [&] { ease_roads_onto_tunnels(world); });
+
+    using Pass = void (*)(IslandLayout&);
+    static constexpr std::pair<const char*, Pass> passes[] = {
+        {"turning circles", add_turning_circles},   {"main roads on streets", mark_main_roads_on_streets},
+        {"pavement backfill", backfill_pavements},  {"embankments", raise_embankments},
+        {"cuttings", clear_ground_off_roads},       {"town paint", tidy_town_paint},
+        {"occupancy", rebuild_occupancy},           {"crossed lots", give_up_crossed_lots},
+    };
+    for (const auto& [name, pass] : passes)
+        timed(options, name, [&] {
+            pass(world);
+            pass(island);
+        });
     return {std::move(world), std::move(island)};
 }
 

@@ -5,6 +5,7 @@
 #include "worldgen/layout.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -111,11 +112,35 @@ std::vector<float> running_lengths(const std::vector<glm::vec3>& points);
 
 // --- the generator ----------------------------------------------------------------
 
+// Wall-clock seconds of one phase or pass, for the benchmark's report.
+struct PhaseTime {
+    std::string name;
+    double seconds = 0.0;
+};
+
 struct GenOptions {
     // Rows per chunk of the threaded heightfield; 0 picks it from the processors.
     std::size_t rows_per_chunk = 0;
+    // When set, every phase and ground pass appends its time here.
+    std::vector<PhaseTime>* timings = nullptr;
 };
 
+// Times a call into `options.timings` when it is set.
+template <typename F>
+void timed(const GenOptions& options, const char* name, F&& f);
+
 IslandLayout lay_out_island(std::uint64_t seed, std::uint32_t gen, const GenOptions& options = {});
+
+template <typename F>
+void timed(const GenOptions& options, const char* name, F&& f) {
+    if (!options.timings) {
+        f();
+        return;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    options.timings->push_back({name, took.count()});
+}
 
 }  // namespace worldgen

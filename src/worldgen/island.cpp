@@ -12,8 +12,7 @@ namespace {
 IslandLayout assemble(IslandBuild& b) {
     IslandLayout layout;
     layout.heights = std::move(b.heights);
-    // The ground painting phase fills these; until then every cell reads as grass.
-    layout.ground_kinds.assign(island_cells * island_cells, static_cast<std::uint8_t>(GroundKind::Grass));
+    layout.ground_kinds = std::move(b.ground_kinds);
     layout.towns = b.towns;
     layout.roads = std::move(b.roads);
     layout.places = std::move(b.places);
@@ -59,19 +58,26 @@ IslandLayout lay_out_island(std::uint64_t seed, std::uint32_t gen, const GenOpti
     const std::size_t rows = options.rows_per_chunk != 0
                                  ? options.rows_per_chunk
                                  : rows_per_chunk_for(worker_count(std::thread::hardware_concurrency()));
-    generate_heights_parallel(b.heights, rows, b.shape);
+    timed(options, "heightfield", [&] { generate_heights_parallel(b.heights, rows, b.shape); });
 
     b.level_weight.assign(island_cells * island_cells, 0.0f);
     b.level_target.assign(island_cells * island_cells, 0.0f);
-    place_towns(b);
-    place_airport(b);
-    blend_levelling(b);
-    raise_islets(b);
-    build_road_network(b);
-    // Next: road imprint, landmarks, ground painting and the islet places,
-    // then the building lots after assembly.
+    timed(options, "towns", [&] { place_towns(b); });
+    timed(options, "airport", [&] {
+        place_airport(b);
+        blend_levelling(b);
+    });
+    timed(options, "islets", [&] { raise_islets(b); });
+    timed(options, "road network", [&] { build_road_network(b); });
+    timed(options, "road imprint", [&] { imprint_roads(b); });
+    timed(options, "landmarks", [&] { place_landmarks(b); });
+    timed(options, "ground painting", [&] {
+        paint_ground(b);
+        name_islets(b);
+    });
 
     IslandLayout layout = assemble(b);
+    timed(options, "lots", [&] { lay_out_lots(b, layout); });
     place_spawn(layout);
     return layout;
 }

@@ -27,6 +27,12 @@ struct IslandBuild {
     std::vector<Islet> islets;
     std::vector<Road> roads;
     std::vector<Place> places;
+    // Left by the road imprint: how strongly each cell follows its road (the
+    // lot foundations fade out against it) and the carriageway mask.
+    std::vector<float> road_weight;
+    std::vector<std::uint8_t> road_mask;
+    glm::vec2 quarry{0.0f};
+    std::vector<std::uint8_t> ground_kinds;
 };
 
 void place_towns(IslandBuild& b);
@@ -34,5 +40,11 @@ void place_airport(IslandBuild& b);
 void blend_levelling(IslandBuild& b);
 void raise_islets(IslandBuild& b);
 void build_road_network(IslandBuild& b);
+void imprint_roads(IslandBuild& b);
+void place_landmarks(IslandBuild& b);
+void paint_ground(IslandBuild& b);
+void name_islets(IslandBuild& b);
+// After assembly: the lots and their foundations, written into the layout.
+void lay_out_lots(IslandBuild& b, IslandLayout& layout);
 
 }  // namespace worldgen

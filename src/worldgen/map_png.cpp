@@ -1,4 +1,5 @@
-// A top-down map of a layout for people to look at: heights, runway, roads and towns.
+// A top-down map of a layout for people to look at: heights shaded by ground
+// kind, roads, lots, towns and the named places.
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
@@ -31,6 +32,25 @@ Rgb height_colour(float h) {
     return mix({170, 170, 170}, {255, 255, 255}, (h - 120.0f) / 80.0f);
 }
 
+// Ground kinds over land, the sea by depth; the height still shades land a little.
+Rgb ground_colour(std::uint8_t kind, float h) {
+    if (!std::isfinite(h)) return {255, 0, 255};
+    if (h < 0.0f) return height_colour(h);
+    static constexpr Rgb colours[] = {
+        {90, 160, 70},    // grass
+        {225, 210, 150},  // sand
+        {130, 120, 105},  // rock
+        {245, 245, 250},  // snow
+        {45, 45, 50},     // road
+        {185, 175, 165},  // town paint
+        {140, 100, 60},   // dirt
+        {200, 180, 60},   // field
+        {80, 80, 95},     // runway
+    };
+    const Rgb base = kind < 9 ? colours[kind] : Rgb{255, 0, 255};
+    return mix(base, {0, 0, 0}, std::clamp(h / 400.0f, 0.0f, 0.35f));
+}
+
 struct Canvas {
     std::size_t w, h;
     std::vector<std::uint8_t> px;
@@ -56,17 +76,11 @@ bool write_map_png(const IslandLayout& layout, const std::string& path) {
     const std::size_t h = layout.grid_rows;
     if (w == 0 || h == 0 || layout.heights.size() < w * h) return false;
     Canvas canvas{w, h, std::vector<std::uint8_t>(w * h * 3)};
+    const bool kinds = layout.ground_kinds.size() >= w * h;
     for (std::size_t i = 0; i < w * h; ++i) {
-        const Rgb c = height_colour(layout.heights[i]);
+        const Rgb c = kinds ? ground_colour(layout.ground_kinds[i], layout.heights[i]) : height_colour(layout.heights[i]);
         std::copy(c.begin(), c.end(), canvas.px.begin() + static_cast<std::ptrdiff_t>(i * 3));
     }
-
-    // Runway as a filled rectangle.
-    const Footprint& rw = layout.runway;
-    for (float u = -rw.length / 2.0f; u <= rw.length / 2.0f; u += 1.0f)
-        for (float v = -rw.width / 2.0f; v <= rw.width / 2.0f; v += 1.0f)
-            canvas.put(rw.centre.x + rw.axis.x * u - rw.axis.y * v, rw.centre.y + rw.axis.y * u + rw.axis.x * v,
-                       {60, 60, 70});
 
     for (const Road& road : layout.roads) {
         const Rgb colour = road.has_pavement ? Rgb{200, 200, 200} : Rgb{30, 30, 30};
@@ -79,6 +93,50 @@ bool write_map_png(const IslandLayout& layout, const std::string& path) {
                 const float t = static_cast<float>(s) / static_cast<float>(steps);
                 canvas.put(a.x + (b.x - a.x) * t, a.z + (b.z - a.z) * t, colour);
             }
+        }
+    }
+
+    // Lots as outlines in the colour of their building kind.
+    static constexpr Rgb lot_colours[] = {
+        {120, 40, 160}, {70, 90, 200}, {200, 110, 40}, {210, 60, 60},  {230, 170, 30}, {30, 150, 160},
+        {240, 90, 150}, {100, 100, 100}, {150, 120, 90}, {160, 50, 30}, {250, 250, 90}, {60, 60, 60},
+    };
+    for (const Lot& lot : layout.lots) {
+        const Rgb colour = lot.kind < 12 ? lot_colours[lot.kind] : Rgb{255, 0, 255};
+        const float c = std::cos(lot.angle);
+        const float s = std::sin(lot.angle);
+        const auto at = [&](float u, float v) {
+            canvas.put(lot.centre.x + u * c - v * s, lot.centre.y + u * s + v * c, colour);
+        };
+        const float hw = lot.size.x / 2.0f;
+        const float hd = lot.size.y / 2.0f;
+        if (!(hw < 500.0f && hd < 500.0f)) continue;
+        for (float u = -hw; u <= hw; u += 1.0f) at(u, -hd), at(u, hd);
+        for (float v = -hd; v <= hd; v += 1.0f) at(-hw, v), at(hw, v);
+    }
+
+    for (const RoundPlace& rp : layout.round_places)
+        for (int k = 0; k < 64; ++k) {
+            const float theta = static_cast<float>(k) / 64.0f * 6.2831855f;
+            canvas.put(rp.centre.x + std::cos(theta) * rp.radius, rp.centre.z + std::sin(theta) * rp.radius,
+                       {255, 255, 255});
+        }
+
+    // Places as a ring and a cross, in a colour per kind.
+    static constexpr Rgb place_colours[] = {
+        {255, 120, 0}, {90, 60, 40}, {255, 0, 200}, {255, 255, 255}, {0, 255, 255}, {0, 0, 0}, {0, 200, 255},
+        {255, 255, 0},
+    };
+    for (const Place& place : layout.places) {
+        const Rgb colour = place.kind < 8 ? place_colours[place.kind] : Rgb{255, 0, 255};
+        for (int k = 0; k < 180; ++k) {
+            const float theta = static_cast<float>(k) / 180.0f * 6.2831855f;
+            for (const float r : {14.0f, 16.0f})
+                canvas.put(place.position.x + std::cos(theta) * r, place.position.y + std::sin(theta) * r, colour);
+        }
+        for (float d = -10.0f; d <= 10.0f; d += 1.0f) {
+            canvas.put(place.position.x + d, place.position.y + d, colour);
+            canvas.put(place.position.x + d, place.position.y - d, colour);
         }
     }
 

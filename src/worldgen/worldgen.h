@@ -2,6 +2,7 @@
 // Island generation: the seeded world layout and the queries the game asks of it.
 #include "worldgen/generator.h"
 #include "worldgen/layout.h"
+#include "worldgen/passes.h"
 #include "worldgen/queries.h"
 
 #include <string>

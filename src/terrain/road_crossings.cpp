@@ -1,0 +1,70 @@
+#include "terrain/road_crossings.h"
+
+#include "engine/numeric.h"
+#include "worldgen/queries.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace terrain {
+
+bool road_crosses_at(const RoadSegmentIndex& index, const std::vector<worldgen::Road>& roads, std::size_t excluded,
+                     glm::vec3 p, glm::vec3 direction) {
+    if (index.cells.empty()) return false;
+    const auto it = index.cells.find(segment_cell(p.x, p.z));
+    if (it == index.cells.end()) return false;
+    glm::vec2 u = glm::vec2{direction.x, direction.z} / glm::length(glm::vec2{direction.x, direction.z});
+    if (!(std::isfinite(u.x) && std::isfinite(u.y))) u = glm::vec2{0.0f};
+    for (const auto& [road, segment] : it->second) {
+        if (road == excluded || road >= roads.size()) continue;
+        const worldgen::Road& r = roads[road];
+        if (segment + 1 >= r.points.size()) continue;
+        const glm::vec3 a = r.points[segment];
+        const glm::vec3 b = r.points[segment + 1];
+        const glm::vec2 e{b.x - a.x, b.z - a.z};
+        const float e2 = e.x * e.x + e.y * e.y;
+        const float t = std::clamp(((p.x - a.x) * e.x + (p.z - a.z) * e.y) / std::max(e2, 1e-6f), 0.0f, 1.0f);
+        const float d = glm::length(glm::vec2{p.x, p.z} - (glm::vec2{a.x, a.z} + t * e));
+        if (!(d < r.half_width)) continue;
+        if (!(std::fabs(a.y + t * (b.y - a.y) - p.y) < 3.0f)) continue;
+        // A segment of no length meets at a right angle.
+        const float el = std::sqrt(e2);
+        const float cosine = el > 0.0f ? (e.x / el) * u.x + (e.y / el) * u.y : 0.0f;
+        if (std::fabs(cosine) < 0.95f) return true;
+    }
+    return false;
+}
+
+std::vector<std::uint8_t> crossing_flags(const worldgen::Road& road, std::size_t road_index,
+                                         const std::vector<worldgen::Road>& roads, const RoadSegmentIndex& index,
+                                         std::size_t last) {
+    std::vector<std::uint8_t> flags(last + 1, 0);
+    for (std::size_t k = 0; k <= last; ++k) {
+        const worldgen::RoadPoint at = worldgen::road_point_at(road, static_cast<float>(k) * 0.25f);
+        flags[k] = road_crosses_at(index, roads, road_index, at.point, at.direction) ? 1 : 0;
+    }
+    return flags;
+}
+
+std::vector<CrossingStretch> road_crossings(const worldgen::Road& road, std::size_t road_index,
+                                            const std::vector<worldgen::Road>& roads, const RoadSegmentIndex& index) {
+    const float length = worldgen::total_length(road);
+    // A NaN or negative length samples the start alone; a wild one stays bounded.
+    const auto last = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(eng::saturating_cast<std::int64_t>(std::floor(length * 4.0f)), 0, 1 << 24));
+    const std::vector<std::uint8_t> flags = crossing_flags(road, road_index, roads, index, last);
+    std::vector<CrossingStretch> out;
+    for (std::size_t j = 0; j < flags.size();) {
+        if (!flags[j]) {
+            ++j;
+            continue;
+        }
+        std::size_t m = j;
+        while (m + 1 < flags.size() && flags[m + 1]) ++m;
+        out.push_back({static_cast<float>(j) * 0.25f, static_cast<float>(m) * 0.25f});
+        j = m + 1;
+    }
+    return out;
+}
+
+}  // namespace terrain

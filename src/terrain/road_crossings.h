@@ -1,0 +1,24 @@
+#pragma once
+// Where other roads cross a road's carriageway, sampled every 0.25 m along it.
+#include "terrain/road_index.h"
+
+#include <utility>
+#include <vector>
+
+namespace terrain {
+
+// (start, end) distances along the road of one run of crossed samples.
+using CrossingStretch = std::pair<float, float>;
+
+// Another road's carriageway under the point, meeting the direction at more
+// than about 18 degrees.
+bool road_crosses_at(const RoadSegmentIndex& index, const std::vector<worldgen::Road>& roads, std::size_t excluded,
+                     glm::vec3 point, glm::vec3 direction);
+// One byte per sample k * 0.25 m, k = 0 .. last.
+std::vector<std::uint8_t> crossing_flags(const worldgen::Road& road, std::size_t road_index,
+                                         const std::vector<worldgen::Road>& roads, const RoadSegmentIndex& index,
+                                         std::size_t last);
+std::vector<CrossingStretch> road_crossings(const worldgen::Road& road, std::size_t road_index,
+                                            const std::vector<worldgen::Road>& roads, const RoadSegmentIndex& index);
+
+}  // namespace terrain

@@ -1,0 +1,235 @@
+// The island's named places, the terraced quarry, and the painting of every
+// cell's ground kind once the shape of the island is final.
+#include "noise.h"
+#include "worldgen/geometry.h"
+#include "worldgen/island_state.h"
+
+#include <cmath>
+#include <limits>
+
+namespace worldgen {
+namespace {
+
+constexpr auto kind_of = [](GroundKind k) { return static_cast<std::uint8_t>(k); };
+
+glm::vec2 highest_point(const std::vector<float>& heights) {
+    float best = std::numeric_limits<float>::lowest();
+    std::size_t bc = 0, br = 0;
+    for (std::size_t r = 0; r < island_cells; r += 8)
+        for (std::size_t c = 0; c < island_cells; c += 8)
+            if (heights[r * island_cells + c] > best) {
+                best = heights[r * island_cells + c];
+                bc = c;
+                br = r;
+            }
+    return {cell_x(bc), cell_x(br)};
+}
+
+glm::vec2 find_quarry(IslandBuild& b) {
+    glm::vec2 quarry{0.0f};
+    float best = std::numeric_limits<float>::max();
+    const glm::vec2 dir = b.shape.direction;
+    for (int attempt = 0; attempt < 600; ++attempt) {
+        const float theta = b.stream.next_unit() * 6.2831855f;
+        const float r = std::sqrt(b.stream.next_unit()) * 716.8f;
+        const glm::vec2 p{r * std::cos(theta), r * std::sin(theta)};
+        const float h = b.heights[island_index(p.x, p.y)];
+        if (!(h >= 18.0f && h < 45.0f)) continue;
+        bool clear = true;
+        for (const Town& t : b.towns)
+            if (t.radius + 120.0f > glm::length(t.centre - p)) clear = false;
+        if (!clear || glm::length(p - b.airport.centre) < 350.0f) continue;
+        const float u = b.stream.next_unit();
+        const glm::vec2 ph = unit_or(p, glm::vec2{0.0f});
+        // The mountains lie along the shape direction: prefer that side.
+        const float score = (ph.y * dir.y + ph.x * dir.x) * -10.0f + u * 3.0f;
+        if (score < best) {
+            best = score;
+            quarry = p;
+        }
+    }
+    return quarry;
+}
+
+// Up to five 4 m terraces; never raises the ground.
+void dig_quarry(std::vector<float>& heights, glm::vec2 q) {
+    const float hq = heights[island_index(q.x, q.y)];
+    const CellRange cols = box_range(q.x - 80.0f, q.x + 80.0f);
+    const CellRange rows = box_range(q.y - 80.0f, q.y + 80.0f);
+    if (cols.empty() || rows.empty()) return;
+    for (std::size_t r = rows.first; r <= rows.last; ++r) {
+        for (std::size_t c = cols.first; c <= cols.last; ++c) {
+            const float d = glm::length(glm::vec2{cell_x(c), cell_x(r)} - q);
+            if (!(d < 70.0f)) continue;
+            float& h = heights[r * island_cells + c];
+            const float steps = std::floor((d / -70.0f + 1.0f) * 22.0f * 0.25f);
+            const float dug = (steps * -4.0f + hq - h) * smooth(70.0f, 55.0f, d) + h;
+            if (dug < h) h = dug;
+        }
+    }
+}
+
+// The height at (c, r) with neighbours beyond the grid read as the cell itself.
+float at(const std::vector<float>& h, std::size_t c, std::size_t r) { return h[r * island_cells + c]; }
+
+void paint_base(IslandBuild& b, std::vector<std::uint8_t>& kinds) {
+    const std::vector<float>& h = b.heights;
+    const std::uint32_t seed = b.shape.noise_seed + 77u;
+    const std::size_t last = island_cells - 1;
+    for (std::size_t r = 0; r < island_cells; ++r) {
+        const std::size_t rn = r < last ? r + 1 : r;
+        const std::size_t rs = r > 0 ? r - 1 : r;
+        for (std::size_t c = 0; c < island_cells; ++c) {
+            const std::size_t ce = c < last ? c + 1 : c;
+            const std::size_t cw = c > 0 ? c - 1 : c;
+            const std::size_t i = r * island_cells + c;
+            const float hc = h[i];
+            const float gx = at(h, ce, r) - at(h, cw, r);
+            const float gz = at(h, c, rn) - at(h, c, rs);
+            const float s = std::sqrt(gx * gx + gz * gz) * 0.25f;
+            const float n = noise2(cell_x(c) * 0.02f, cell_x(r) * 0.02f, seed);
+            std::uint8_t base;
+            if (s > n * 0.1f + 0.75f) {
+                base = kind_of(GroundKind::Rock);
+            } else {
+                base = hc < n * 0.8f + 2.2f ? kind_of(GroundKind::Sand) : kind_of(GroundKind::Grass);
+                if (hc > 40.0f && s > 0.5f) base = kind_of(GroundKind::Rock);
+            }
+            if (b.road_mask[i]) {
+                kinds[i] = kind_of(GroundKind::Road);
+            } else if (hc > n * 12.0f + 125.0f && s < 0.9f) {
+                kinds[i] = kind_of(GroundKind::Snow);
+            } else {
+                kinds[i] = base;
+            }
+        }
+    }
+}
+
+void paint_islets(const IslandBuild& b, std::vector<std::uint8_t>& kinds) {
+    for (const Islet& islet : b.islets) {
+        const float reach = 1.25f * islet.radius;
+        const CellRange cols = box_range(islet.centre.x - reach, islet.centre.x + reach);
+        const CellRange rows = box_range(islet.centre.y - reach, islet.centre.y + reach);
+        if (cols.empty() || rows.empty()) continue;
+        for (std::size_t r = rows.first; r <= rows.last; ++r) {
+            for (std::size_t c = cols.first; c <= cols.last; ++c) {
+                const std::size_t i = r * island_cells + c;
+                const float q = glm::length(glm::vec2{cell_x(c), cell_x(r)} - islet.centre) / islet.radius;
+                if (!(q <= 1.2f) || b.road_mask[i] || !(b.heights[i] >= 0.3f)) continue;
+                const bool middle = q < 0.86f;
+                switch (islet.kind) {
+                    case 0: kinds[i] = middle ? kind_of(GroundKind::Grass) : kind_of(GroundKind::Sand); break;
+                    case 1: kinds[i] = kind_of(GroundKind::Sand); break;
+                    case 2: kinds[i] = middle ? kind_of(GroundKind::Snow) : kind_of(GroundKind::Sand); break;
+                    default: break;
+                }
+            }
+        }
+    }
+}
+
+float street_gap(float a, float spacing) { return std::fabs(a - std::round(a / spacing) * spacing); }
+
+void paint_town(const Town& town, bool central, std::vector<std::uint8_t>& kinds) {
+    const float reach = town.radius + 90.0f;
+    const CellRange cols = box_range(town.centre.x - reach, town.centre.x + reach);
+    const CellRange rows = box_range(town.centre.y - reach, town.centre.y + reach);
+    if (cols.empty() || rows.empty()) return;
+    const float cs = std::cos(town.angle);
+    const float sn = std::sin(town.angle);
+    const float spacing = town.kind == 0 ? 44.0f : 52.0f;
+    const glm::vec2 park = town.centre + glm::vec2{cs - sn, sn + cs} * 22.0f;
+    for (std::size_t r = rows.first; r <= rows.last; ++r) {
+        for (std::size_t c = cols.first; c <= cols.last; ++c) {
+            const std::size_t i = r * island_cells + c;
+            if (kinds[i] == kind_of(GroundKind::Road)) continue;
+            const float x = cell_x(c);
+            const float z = cell_x(r);
+            const float dx = x - town.centre.x;
+            const float dz = z - town.centre.y;
+            const float d = std::sqrt(dx * dx + dz * dz);
+            if (d < town.radius - 2.0f) {
+                if (town.kind == 3) {
+                    kinds[i] = kind_of(GroundKind::TownPaint);
+                    continue;
+                }
+                const float u = dz * sn + dx * cs;
+                const float v = dz * cs - dx * sn;
+                const float g = std::min(street_gap(u, spacing), street_gap(v, spacing));
+                if (g < 7.5f && d < town.radius - 6.5f) kinds[i] = kind_of(GroundKind::TownPaint);
+                if (town.kind == 0 && d < town.radius * 0.25f) {
+                    const float wx = x - park.x;
+                    const float wz = z - park.y;
+                    const bool in_park = central && std::fabs(wx * cs + wz * sn) < 14.5f &&
+                                         std::fabs(wz * cs - wx * sn) < 14.5f;
+                    if (!in_park) kinds[i] = kind_of(GroundKind::TownPaint);
+                }
+            } else if (d < town.radius + 80.0f && town.kind == 2) {
+                // Stripes aligned to the world origin, two of every three ploughed.
+                const auto stripe = eng::saturating_cast<std::int64_t>(std::floor((x * cs + z * sn) / 14.0f));
+                if (kinds[i] == kind_of(GroundKind::Grass) && stripe % 3 != 0) kinds[i] = kind_of(GroundKind::Field);
+            }
+        }
+    }
+}
+
+void paint_runway(const Airport& airport, std::vector<std::uint8_t>& kinds) {
+    const glm::vec2 a = airport.centre;
+    const CellRange cols = box_range(a.x - 270.0f, a.x + 270.0f);
+    const CellRange rows = box_range(a.y - 270.0f, a.y + 270.0f);
+    if (cols.empty() || rows.empty()) return;
+    const float cs = std::cos(airport.angle);
+    const float sn = std::sin(airport.angle);
+    for (std::size_t r = rows.first; r <= rows.last; ++r)
+        for (std::size_t c = cols.first; c <= cols.last; ++c) {
+            const float dx = cell_x(c) - a.x;
+            const float dz = cell_x(r) - a.y;
+            if (std::fabs(cs * dx + sn * dz) < 260.0f && std::fabs(dz * cs - dx * sn) < 17.0f)
+                kinds[r * island_cells + c] = kind_of(GroundKind::Runway);
+        }
+}
+
+void paint_quarry(glm::vec2 q, std::vector<std::uint8_t>& kinds) {
+    const CellRange cols = box_range(q.x - 75.0f, q.x + 75.0f);
+    const CellRange rows = box_range(q.y - 75.0f, q.y + 75.0f);
+    if (cols.empty() || rows.empty()) return;
+    for (std::size_t r = rows.first; r <= rows.last; ++r)
+        for (std::size_t c = cols.first; c <= cols.last; ++c) {
+            std::uint8_t& k = kinds[r * island_cells + c];
+            if (glm::length(glm::vec2{cell_x(c), cell_x(r)} - q) < 72.0f && k != kind_of(GroundKind::Road))
+                k = kind_of(GroundKind::Dirt);
+        }
+}
+
+}  // namespace
+
+void place_landmarks(IslandBuild& b) {
+    b.places.push_back(Place{"Airport (Unlicensed)", b.airport.centre, 6});
+    b.places.push_back(Place{"Mount Unnecessary", highest_point(b.heights), 5});
+    b.quarry = find_quarry(b);
+    b.places.push_back(Place{"The Quarry of Questionable Safety", b.quarry, 0});
+    dig_quarry(b.heights, b.quarry);
+    place_named(b.stream, b.heights, b.towns, b.places, "The Suspiciously Large Rock", 1, 8.0f, 60.0f, 80.0f);
+    place_named(b.stream, b.heights, b.towns, b.places, "Cow Field (Unsupervised)", 3, 4.0f, 30.0f, 40.0f);
+    place_named(b.stream, b.heights, b.towns, b.places, "Stunt Ramp of Regret", 2, 4.0f, 40.0f, 60.0f);
+}
+
+void paint_ground(IslandBuild& b) {
+    std::vector<std::uint8_t> kinds(island_cells * island_cells, 0);
+    if (b.road_mask.size() != kinds.size()) b.road_mask.assign(kinds.size(), 0);
+    paint_base(b, kinds);
+    paint_islets(b, kinds);
+    for (std::size_t t = 0; t < b.towns.size(); ++t) paint_town(b.towns[t], t == 0, kinds);
+    paint_runway(b.airport, kinds);
+    paint_quarry(b.quarry, kinds);
+    b.ground_kinds = std::move(kinds);
+}
+
+void name_islets(IslandBuild& b) {
+    static constexpr const char* names[] = {"Dorvel Speedway", "Suspiciously Dorvel Dunes", "Mildly Chilly Isle"};
+    for (const Islet& islet : b.islets)
+        if (islet.kind < 3) b.places.push_back(Place{names[islet.kind], islet.centre, 7});
+}
+
+}  // namespace worldgen

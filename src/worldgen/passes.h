@@ -1,0 +1,54 @@
+#pragma once
+// The ground passes that run over a finished layout once every road exists:
+// turning circles at open street ends, then the reshaping of the ground
+// around the roads, the town paint, the occupancy grid and the crossed lots.
+#include "worldgen/layout.h"
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace worldgen {
+
+// --- dead-end streets -------------------------------------------------------
+
+// One open end of a street, as the fit test sees it.
+struct StreetEnd {
+    glm::vec3 point{0.0f};
+    glm::vec2 direction{0.0f};  // unit, out of the street, (x, z)
+    std::size_t road = 0;
+    float half_width = 0.0f;
+};
+
+struct SignSpot {
+    glm::vec3 position{0.0f};
+    glm::vec3 facing{0.0f};  // unit, y = 0, toward the dead end
+    std::int64_t town = 0;
+};
+
+// Whether another road passes the street end `end` of road `street`.
+bool street_end_joined(const IslandLayout& layout, std::size_t street, glm::vec3 end);
+// (radius, shift) when a circle of that radius fits `shift` metres beyond the
+// end; `made` holds the circles made earlier in the same run.
+std::optional<std::pair<float, float>> turning_circle_fits(const IslandLayout& layout, const StreetEnd& end,
+                                                           const std::vector<RoundPlace>& made, float radius,
+                                                           float shift);
+void add_turning_circles(IslandLayout& layout);
+std::vector<SignSpot> dead_end_sign_spots(const IslandLayout& layout);
+
+// --- the ground passes, in the order the driver runs them ------------------
+
+void mark_main_roads_on_streets(IslandLayout& layout);
+void backfill_pavements(IslandLayout& layout);
+void raise_embankments(IslandLayout& layout);
+void clear_ground_off_roads(IslandLayout& layout);
+void tidy_town_paint(IslandLayout& layout);
+void rebuild_occupancy(IslandLayout& layout);
+void give_up_crossed_lots(IslandLayout& layout);
+
+// The per-lot test of give_up_crossed_lots, against the main roads given, and
+// one row (0..6) of its 7 x 7 samples.
+bool lot_crossed_by_road(const Lot& lot, const std::vector<const Road*>& main_roads);
+bool lot_row_near_road(const Lot& lot, const Road& road, std::size_t row);
+
+}  // namespace worldgen
