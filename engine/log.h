@@ -50,5 +50,7 @@ public:
 
 // Debug lines are dropped unless switched on (they are chatty).
 void set_log_debug(bool on);
+// Whether debug lines are written: lets callers skip work done only for them.
+bool log_debug_enabled();
 
 }  // namespace eng

@@ -42,6 +42,8 @@ void log_line(LogLevel level, std::string_view text) {
 
 void set_log_debug(bool on) { debug_on.store(on, std::memory_order_relaxed); }
 
+bool log_debug_enabled() { return debug_on.load(std::memory_order_relaxed); }
+
 LogCapture::LogCapture() {
     std::lock_guard lock(sink().mutex);
     if (sink().captures++ == 0) sink().captured.clear();

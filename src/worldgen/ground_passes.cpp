@@ -469,7 +469,7 @@ void give_up_crossed_lots(IslandLayout& layout) {
             }
     if (flagged == 0) return;
 
-    for (std::size_t k = 0; k < layout.lots.size(); ++k) {
+    for (std::size_t k = 0; k < layout.lots.size() && eng::log_debug_enabled(); ++k) {
         if (!flags[k]) continue;
         const Lot& lot = layout.lots[k];
         float nearest = far_away;
