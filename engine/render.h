@@ -1,0 +1,417 @@
+#pragma once
+// The OpenGL 3.3 renderer. It draws a frame from plain data: meshes, images and
+// materials kept under caller-chosen ids, and per frame a list of cameras, lights
+// and draw items. The ECS layer (RenderPlugin) extracts that data from components.
+#include <glm/glm.hpp>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+using MeshId = std::uint64_t;
+using ImageId = std::uint64_t;
+using MaterialId = std::uint64_t;
+using ShaderId = std::uint64_t;
+
+// sRGB-encoded colour components to linear ones (what the shaders work in).
+glm::vec4 srgb_to_linear(glm::vec4 srgb);
+float srgb_to_linear(float c);
+float linear_to_srgb(float c);
+
+struct Aabb {
+    glm::vec3 min{0}, max{0};
+    glm::vec3 center() const { return (min + max) * 0.5f; }
+    glm::vec3 half_extents() const { return (max - min) * 0.5f; }
+};
+
+struct Mesh {
+    std::vector<glm::vec3> positions;
+    std::vector<glm::vec3> normals;  // empty: flat up
+    std::vector<glm::vec4> colors;   // linear RGBA; empty: white
+    std::vector<glm::vec2> uv0;      // empty: zero
+    std::vector<std::uint32_t> indices;  // triangle list
+
+    std::optional<Aabb> aabb() const;
+
+    static Mesh cuboid(glm::vec3 size);
+    static Mesh plane(glm::vec2 size);  // in XZ, facing +Y
+    static Mesh sphere(float radius, std::uint32_t sectors = 24, std::uint32_t stacks = 16);
+    static Mesh torus(float minor_radius, float major_radius, std::uint32_t minor = 16, std::uint32_t major = 32);
+};
+
+enum class ImageFormat : std::uint8_t { Rgba8UnormSrgb, Rgba8Unorm, Rgba16Float, Rgba32Float };
+std::size_t bytes_per_pixel(ImageFormat f);
+
+struct ImageSampler {
+    bool linear = true;
+    bool repeat = false;
+    std::uint8_t anisotropy = 1;
+};
+
+// Pixels rows top to bottom. `data` holds every mip level in order, each half the
+// size of the one before (at least 1 pixel); with one level GL builds no mips.
+struct Image {
+    std::uint32_t width = 0, height = 0;
+    ImageFormat format = ImageFormat::Rgba8UnormSrgb;
+    std::uint32_t mip_levels = 1;
+    std::vector<std::uint8_t> data;
+    ImageSampler sampler;
+    bool render_target = false;  // also usable as a camera's target
+
+    static Image filled(std::uint32_t width, std::uint32_t height, glm::u8vec4 rgba,
+                        ImageFormat format = ImageFormat::Rgba8UnormSrgb);
+    static Image target(std::uint32_t width, std::uint32_t height, ImageFormat format = ImageFormat::Rgba8UnormSrgb);
+    std::size_t level_offset(std::uint32_t level) const;
+    std::size_t level_size(std::uint32_t level) const;
+};
+
+enum class AlphaMode : std::uint8_t { Opaque, Mask, Blend };
+
+// The standard lit material; colours are linear.
+struct StandardMaterial {
+    glm::vec4 base_color{1};
+    glm::vec4 emissive{0, 0, 0, 1};  // added after lighting, not scaled by exposure
+    float perceptual_roughness = 0.5f;
+    float metallic = 0;
+    float reflectance = 0.5f;  // 0.5 is 4 % at normal incidence
+    AlphaMode alpha_mode = AlphaMode::Opaque;
+    float alpha_cutoff = 0.5f;
+    bool unlit = false;
+    bool double_sided = false;
+    bool fog_enabled = true;
+    float depth_bias = 0;  // pulls the surface towards the camera, in depth units
+};
+
+// GLSL of our own that hooks into the standard shaders.
+// The vertex part may define `void material_vertex(inout Vertex v)`, the fragment
+// part `void material_fragment(inout Surface s)`; each is used when its source is
+// not empty. Both see the engine's `view` uniform block (`view.camera_position.w`
+// is the time in seconds), the
+// material's uniform block (declare `layout(std140) uniform Material { ... };`) and
+// samplers `material_tex0` .. `material_tex3`.
+struct MaterialShader {
+    std::string name;  // in log lines, e.g. "quillmoor/terrain.glsl"
+    std::string vertex;
+    std::string fragment;
+};
+
+// A standard material, optionally extended with our own shader, uniform block and textures.
+struct Material {
+    StandardMaterial standard;
+    ShaderId shader = 0;  // 0: the standard shader
+    std::vector<std::uint8_t> uniforms;  // std140 bytes of the `Material` block
+    std::array<ImageId, 4> textures{};   // 0: none
+};
+
+// Packs values with the std140 layout rules into bytes for a uniform block.
+class Std140Writer {
+public:
+    Std140Writer& f32(float v);
+    Std140Writer& i32(std::int32_t v);
+    Std140Writer& u32(std::uint32_t v);
+    Std140Writer& vec2(glm::vec2 v);
+    Std140Writer& vec3(glm::vec3 v);
+    Std140Writer& vec4(glm::vec4 v);
+    Std140Writer& mat4(const glm::mat4& m);
+    // Arrays of scalars and vectors take 16 bytes per element under std140.
+    Std140Writer& f32_array(std::span<const float> v);
+    Std140Writer& vec4_array(std::span<const glm::vec4> v);
+    // The block's size is rounded up to 16 bytes.
+    std::vector<std::uint8_t> finish() const;
+    std::size_t offset() const { return bytes_.size(); }
+
+private:
+    void align(std::size_t a);
+    void put(const void* p, std::size_t n);
+    std::vector<std::uint8_t> bytes_;
+};
+
+// A set of layers; a camera sees an item when their sets share a layer.
+struct RenderLayers {
+    std::uint64_t bits = 1;  // layer 0 by default
+    static RenderLayers layer(unsigned n) { return {std::uint64_t(1) << (n & 63)}; }
+    static RenderLayers none() { return {0}; }
+    RenderLayers with(unsigned n) const { return {bits | (std::uint64_t(1) << (n & 63))}; }
+    bool intersects(RenderLayers o) const { return (bits & o.bits) != 0; }
+    bool operator==(const RenderLayers&) const = default;
+};
+
+// Draw-distance band measured from the camera: fades in over start margin,
+// out over end margin; invisible outside.
+struct VisibilityRange {
+    float start_begin = 0, start_end = 0;
+    float end_begin = std::numeric_limits<float>::max(), end_end = std::numeric_limits<float>::max();
+    bool use_aabb = false;  // measure to the bounding box's centre instead of the origin
+    // 0 when hidden, 1 when fully shown, between in the margins.
+    float fade(float distance) const;
+};
+
+struct RenderTarget {
+    enum class Kind : std::uint8_t { Window, Image } kind = Kind::Window;
+    ImageId image = 0;
+    static RenderTarget window() { return {}; }
+    static RenderTarget to_image(ImageId id) { return {Kind::Image, id}; }
+    bool operator==(const RenderTarget&) const = default;
+};
+
+struct Perspective {
+    float fov_y = 0.7853982f;  // radians
+    float aspect = 1;          // replaced by the target's aspect when drawn
+    float near = 0.1f;
+    float far = 1000;
+    glm::mat4 matrix(float aspect_ratio) const;
+};
+
+enum class FogFalloffKind : std::uint8_t { Linear, Exponential, ExponentialSquared };
+struct DistanceFog {
+    glm::vec4 color{1, 1, 1, 1};  // linear; alpha scales how much fog is mixed in
+    glm::vec4 directional_light_color{0, 0, 0, 0};  // glow towards the sun; alpha = strength
+    float directional_light_exponent = 8;
+    FogFalloffKind falloff = FogFalloffKind::Linear;
+    float start = 0, end = 100;  // linear
+    float density = 0.01f;       // exponential kinds
+    // The fraction of fog (0..1, before colour alpha) at a distance.
+    float amount(float distance) const;
+};
+
+struct Bloom {
+    float intensity = 0.15f;
+    float low_frequency_boost = 0.7f;
+    float low_frequency_boost_curvature = 0.95f;
+    float high_pass_frequency = 1.0f;
+    float threshold = 0;  // prefilter; 0 lets every pixel bloom
+    bool energy_conserving = true;
+    std::uint32_t max_mip_dimension = 512;
+};
+
+enum class Tonemapping : std::uint8_t { None, Reinhard, ReinhardLuminance, AcesFitted, Filmic };
+
+struct ColorGradingSection {
+    float saturation = 1, contrast = 1, gamma = 1, gain = 1, lift = 0;
+};
+struct ColorGrading {
+    float exposure = 0, temperature = 0, tint = 0, hue = 0, post_saturation = 1;
+    glm::vec2 midtones_range{0.2f, 0.8f};
+    ColorGradingSection shadows, midtones, highlights;
+};
+
+enum class ClearKind : std::uint8_t { Default, Custom, None };
+struct ClearColorConfig {
+    ClearKind kind = ClearKind::Default;
+    glm::vec4 color{0};  // linear, for Custom
+};
+
+// A textured, tinted rectangle drawn over a camera's output (after tone mapping).
+struct ScreenQuad {
+    glm::vec2 min{0}, max{0};  // target pixels, from the top left
+    ImageId image = 0;         // 0: plain colour
+    glm::vec4 uv{0, 0, 1, 1};  // min u, min v, max u, max v (v down)
+    glm::vec4 color{1};        // linear tint
+};
+
+struct OverlayContext {
+    glm::uvec2 target_size;
+    unsigned framebuffer;  // bound when the hook runs
+    bool encode_srgb;      // the target stores display values: shaders must encode
+};
+
+struct CameraView {
+    int order = 0;
+    bool active = true;
+    RenderTarget target;
+    ClearColorConfig clear;
+    glm::mat4 world_from_view{1};  // the camera's global transform; it looks down -Z
+    Perspective projection;
+    RenderLayers layers;
+    std::optional<DistanceFog> fog;
+    std::optional<Bloom> bloom;
+    Tonemapping tonemapping = Tonemapping::AcesFitted;
+    ColorGrading grading;
+    float exposure_ev100 = 9.7f;  // the usual outdoor exposure
+    std::uint8_t msaa_samples = 1;  // 1 or 4; image targets resolve after the pass
+    bool draws_world = true;        // false: a camera for quads and overlays only
+    std::vector<ScreenQuad> quads;
+    std::function<void(const OverlayContext&)> overlay;  // after quads (the UI draws here)
+};
+
+struct CascadeShadowConfig {
+    std::uint32_t num_cascades = 4;
+    float minimum_distance = 0.1f;
+    float maximum_distance = 150;
+    float first_cascade_far_bound = 10;
+    float overlap_proportion = 0.2f;
+    // Far bound of each cascade, nearest first.
+    std::vector<float> far_bounds() const;
+};
+
+struct DirectionalLight {
+    glm::vec3 color{1};
+    float illuminance = 10000;  // lux
+    glm::vec3 direction{0, -1, 0};  // the way the light travels
+    bool shadows = false;
+    float shadow_depth_bias = 0.02f;
+    float shadow_normal_bias = 1.8f;  // in shadow-map texels
+    CascadeShadowConfig cascades;
+    RenderLayers layers;
+};
+
+struct PointLight {
+    glm::vec3 color{1};
+    float intensity = 1000000;  // lumens
+    float range = 20;
+    float radius = 0;
+    glm::vec3 position{0};
+};
+
+struct SpotLight {
+    glm::vec3 color{1};
+    float intensity = 1000000;  // lumens
+    float range = 20;
+    float radius = 0;
+    glm::vec3 position{0};
+    glm::vec3 direction{0, -1, 0};
+    float inner_angle = 0;
+    float outer_angle = 0.7853982f;
+};
+
+// Light from everywhere: the sky above and the ground below, in cd/m².
+struct AmbientLight {
+    glm::vec3 color{1};
+    float brightness = 80;
+    glm::vec3 ground_color{-1};  // negative: same as `color`
+};
+
+struct DrawItem {
+    MeshId mesh = 0;
+    MaterialId material = 0;
+    glm::mat4 model{1};
+    RenderLayers layers;
+    bool cast_shadows = true;
+    std::optional<VisibilityRange> range;
+};
+
+struct FrameData {
+    std::vector<CameraView> cameras;
+    std::vector<DrawItem> items;
+    std::optional<DirectionalLight> sun;  // the one directional light
+    std::vector<PointLight> point_lights;
+    std::vector<SpotLight> spot_lights;
+    AmbientLight ambient;
+    glm::vec4 clear_color{0, 0, 0, 1};  // linear, for cameras that clear with the default
+    glm::uvec2 window_size{0};          // physical pixels; 0 when there is no window
+    float time = 0;                     // seconds, for shaders
+    std::uint32_t shadow_map_size = 2048;
+};
+
+// The viewport position (pixels from the top left) of a world point, or none when
+// it is behind the camera or outside the depth range.
+std::optional<glm::vec2> world_to_viewport(const CameraView& camera, glm::uvec2 target_size, glm::vec3 world);
+
+// Planes of a view-projection matrix; a box is outside when it is behind one plane.
+struct Frustum {
+    std::array<glm::vec4, 6> planes;
+    static Frustum from_matrix(const glm::mat4& view_proj);
+    bool intersects_sphere(glm::vec3 center, float radius) const;
+    bool intersects_obb(const Aabb& local, const glm::mat4& model) const;
+};
+
+// One cascade of the sun's shadow: the slice of the camera's view it covers and
+// the light-space matrix that renders it.
+struct Cascade {
+    float near, far;
+    glm::mat4 light_view_proj;
+    float texel_size;  // world units per shadow-map texel
+};
+std::vector<Cascade> compute_cascades(const CameraView& camera, float aspect, const DirectionalLight& light,
+                                      std::uint32_t map_size);
+
+// The sorted work of one camera, built on the CPU before any GL call.
+struct DrawBatch {
+    MeshId mesh;
+    MaterialId material;
+    std::uint32_t first_instance, instance_count;  // into DrawLists::instances
+};
+struct InstanceData {
+    glm::mat4 model;
+    float fade;
+};
+struct DrawLists {
+    std::vector<InstanceData> instances;
+    std::vector<DrawBatch> opaque;       // grouped by shader, material, mesh
+    std::vector<DrawBatch> transparent;  // one instance each, far to near
+};
+struct PreparedMesh {
+    Aabb aabb;
+    bool present = false;
+};
+struct MaterialInfo {
+    ShaderId shader = 0;
+    AlphaMode alpha = AlphaMode::Opaque;
+    bool present = false;
+};
+// Looks up what extraction needs to know of meshes and materials.
+struct SceneLookup {
+    std::function<PreparedMesh(MeshId)> mesh;
+    std::function<MaterialInfo(MaterialId)> material;
+};
+void build_draw_lists(const FrameData& frame, const CameraView& camera, float aspect, const SceneLookup& lookup,
+                      DrawLists& out);
+
+struct Screenshot {
+    std::uint64_t id;
+    RenderTarget target;
+    std::uint32_t width, height;
+    std::vector<std::uint8_t> rgba;  // 8-bit RGBA, rows top to bottom, sRGB-encoded
+};
+
+// Needs a current GL 3.3 core context (see Window) for its whole life.
+class Renderer {
+public:
+    // Null, with the reason logged, when the context lacks OpenGL 3.3 core.
+    static std::unique_ptr<Renderer> create();
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Set again to replace; the GPU copy follows on the next frame.
+    void set_mesh(MeshId id, const Mesh& mesh);
+    void remove_mesh(MeshId id);
+    void set_image(ImageId id, const Image& image);
+    void remove_image(ImageId id);
+    void set_material(MaterialId id, const Material& material);
+    void remove_material(MaterialId id);
+    ShaderId register_shader(const MaterialShader& shader);  // ids start at 1
+
+    void render(const FrameData& frame);
+
+    // The capture is taken at the end of the next frame that draws `target` and
+    // handed out by take_screenshots() a couple of frames later.
+    std::uint64_t request_screenshot(RenderTarget target);
+    std::vector<Screenshot> take_screenshots();
+    // Reads an image target now (tests and tools): RGBA8 rows top to bottom.
+    std::vector<std::uint8_t> read_image(ImageId id);
+
+    // For other engine passes (the UI) that sample our images; 0 when unknown.
+    unsigned gl_texture(ImageId id) const;
+    glm::uvec2 image_size(ImageId id) const;
+
+    struct Stats {
+        std::uint32_t draw_calls = 0, instances = 0, shadow_draw_calls = 0;
+    };
+    Stats last_frame_stats() const;
+
+private:
+    Renderer();
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace eng

@@ -1,0 +1,89 @@
+#pragma once
+// The native window with its OpenGL 3.3 core context, on SDL2.
+#include "engine/input.h"
+
+#include <glm/vec2.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace eng {
+
+enum class PresentMode : std::uint8_t {
+    AutoVsync,    // adaptive vsync where the driver has it, else vsync
+    AutoNoVsync,  // no vsync
+    Fifo,         // strict vsync
+    Immediate,
+};
+
+struct WindowSettings {
+    std::string title = "App";
+    glm::uvec2 resolution{1280, 720};  // logical pixels
+    PresentMode present_mode = PresentMode::Fifo;
+    bool resizable = true;
+    bool visible = true;
+    CursorOptions cursor;
+};
+
+namespace window_event {
+struct Resized {
+    glm::uvec2 logical;
+    glm::uvec2 physical;
+};
+struct CloseRequested {};
+struct Focused {
+    bool focused;
+};
+}  // namespace window_event
+
+using WindowEvent = std::variant<window_event::Resized, window_event::CloseRequested, window_event::Focused>;
+
+// What one pump of the platform's event queue produced, in arrival order.
+struct PlatformEvents {
+    std::vector<InputEvent> input;
+    std::vector<WindowEvent> window;
+};
+
+class Window {
+public:
+    // Opens the window and its GL context. On failure (no display, no GL 3.3 core)
+    // returns null and puts a readable reason into `error`.
+    static std::unique_ptr<Window> open(const WindowSettings& settings, std::string& error);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    void set_title(const std::string& title);
+    // Pixels are RGBA8, rows top to bottom. False when the platform refuses.
+    bool set_icon(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba);
+    void set_present_mode(PresentMode mode);
+    void set_size(glm::uvec2 logical);
+    void set_cursor(const CursorOptions& cursor);
+    CursorOptions cursor() const { return cursor_; }
+
+    glm::uvec2 logical_size() const;
+    glm::uvec2 physical_size() const;  // the drawable, in pixels
+    float scale_factor() const;
+
+    void make_current();
+    void swap_buffers();
+
+    // Drains the platform's queue: key, mouse and gamepad events, resizes and close requests.
+    PlatformEvents pump_events();
+
+private:
+    Window() = default;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    CursorOptions cursor_;
+};
+
+// A GL 3.3 core context without a visible window, for tests and offscreen work.
+// Still needs a display server (Xvfb in CI).
+std::unique_ptr<Window> open_hidden_gl_window(glm::uvec2 size, std::string& error);
+
+}  // namespace eng
