@@ -2,6 +2,8 @@
 // Keyboard, mouse and gamepad state, fed from platform events once a frame.
 // Game code may also press, release and consume buttons itself: a key pressed
 // by code looks exactly like one pressed on the keyboard in the same frame.
+#include "engine/app.h"
+
 #include <glm/vec2.hpp>
 
 #include <array>
@@ -229,6 +231,29 @@ struct InputState {
 
     Gamepad* gamepad(std::uint32_t id);
     const Gamepad* first_gamepad() const { return gamepads.empty() ? nullptr : &gamepads.front(); }
+};
+
+// ---- input in the app ------------------------------------------------------------------
+// Resources ButtonInput<KeyCode> and ButtonInput<MouseButton>; messages KeyboardInput,
+// MouseWheel, MouseMotion and GamepadConnection; one entity with a Gamepad per
+// connected gamepad, in connection order.
+
+struct AccumulatedMouseMotion {
+    glm::vec2 delta{0};
+};
+struct AccumulatedMouseScroll {
+    ScrollUnit unit = ScrollUnit::Line;
+    glm::vec2 delta{0};
+};
+struct CursorPosition {
+    std::optional<glm::vec2> position;  // logical pixels from the top left of the window
+};
+
+// The input systems run in PreUpdate; read the states after this set.
+inline constexpr SystemSet InputSystems{"InputSystems"};
+
+struct InputPlugin {
+    void build(App& app) const;
 };
 
 }  // namespace eng

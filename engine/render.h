@@ -2,6 +2,10 @@
 // The OpenGL 3.3 renderer. It draws a frame from plain data: meshes, images and
 // materials kept under caller-chosen ids, and per frame a list of cameras, lights
 // and draw items. The ECS layer (RenderPlugin) extracts that data from components.
+#include "engine/app.h"
+#include "engine/asset.h"
+#include "engine/transform.h"
+
 #include <glm/glm.hpp>
 
 #include <array>
@@ -372,7 +376,7 @@ struct Screenshot {
     std::vector<std::uint8_t> rgba;  // 8-bit RGBA, rows top to bottom, sRGB-encoded
 };
 
-// Needs a current GL 3.3 core context (see Window) for its whole life.
+// Needs a current GL 3.3 core context (see NativeWindow) for its whole life.
 class Renderer {
 public:
     // Null, with the reason logged, when the context lacks OpenGL 3.3 core.
@@ -413,5 +417,168 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// ---- the renderer in the app ---------------------------------------------------------
+// Assets<Mesh>, Assets<Image>, Assets<Shader> and one store per material type; each
+// frame (in Last) the render plugin draws every camera from the components below.
+
+// GLSL source registered under a fixed asset id; `path` names it in log lines.
+struct Shader {
+    std::string path;
+    std::string source;
+};
+
+struct Mesh3d {
+    Handle<Mesh> mesh;
+};
+
+template <typename M>
+struct MeshMaterial3d {
+    Handle<M> material;
+};
+
+// The entity casts no shadow.
+struct NotShadowCaster {};
+
+// Linear colour the cameras clear to unless they say otherwise.
+struct ClearColor {
+    glm::vec4 color{0.05f, 0.05f, 0.05f, 1};
+};
+
+struct DirectionalLightShadowMap {
+    std::uint32_t size = 2048;
+};
+
+struct Camera {
+    int order = 0;
+    bool is_active = true;
+    RenderTarget target;  // image targets name an Assets<Image> id
+    ClearColorConfig clear_color;
+    glm::uvec2 target_size{0};  // physical pixels of the target, kept by the renderer
+};
+
+// The camera draws the world (cameras without it draw only quads and overlays: the UI).
+struct Camera3d {};
+
+struct Msaa {
+    std::uint8_t samples = 4;
+};
+
+struct Exposure {
+    float ev100 = 9.7f;
+};
+
+// Rectangles a camera draws over its output.
+struct CameraQuads {
+    std::vector<ScreenQuad> quads;
+};
+
+// Other engine passes that draw into a camera's target after it (the UI).
+struct CameraOverlays {
+    std::vector<std::function<void(World&, Entity camera, const OverlayContext&)>> hooks;
+};
+
+// The viewport position of a world point seen by a camera entity (see Camera::target_size).
+std::optional<glm::vec2> world_to_viewport(const Camera& camera, const GlobalTransform& transform,
+                                           const Perspective& projection, glm::vec3 world);
+
+// Spawn an entity with this to capture a target; a ScreenshotCaptured is triggered on
+// the entity (and written as a message) a few frames later, then the entity goes.
+struct ScreenshotRequest {
+    RenderTarget target;
+    static ScreenshotRequest primary_window() { return {RenderTarget::window()}; }
+};
+struct ScreenshotCaptured {
+    Entity request;
+    Screenshot shot;
+};
+
+// An extension of the standard material with shaders and uniforms of our own. E has
+//   static AssetId vertex_shader(), fragment_shader()   (Assets<Shader> ids; 0: none)
+//   void write_uniforms(Std140Writer&) const             (the `Material` block)
+// and optionally std::array<AssetId, 4> textures() const (Assets<Image> ids).
+template <typename E>
+struct ExtendedMaterial {
+    StandardMaterial base;
+    E extension;
+};
+
+struct RenderFrameState;  // the renderer's per-app state
+
+namespace detail {
+std::uint32_t next_material_type();
+ShaderId shader_for(RenderFrameState& r, World& w, AssetId vertex, AssetId fragment);
+void set_material(RenderFrameState& r, MaterialId id, const Material& m);
+void remove_material(RenderFrameState& r, MaterialId id);
+void push_draw(RenderFrameState& r, const DrawItem& item);
+void register_material_extractor(World& w, std::function<void(World&, RenderFrameState&)> fn);
+
+template <typename M>
+Material to_material(const M& m, RenderFrameState& r, World& w) {
+    Material out;
+    if constexpr (std::is_same_v<M, StandardMaterial>) {
+        out.standard = m;
+    } else {
+        out.standard = m.base;
+        using E = decltype(m.extension);
+        out.shader = shader_for(r, w, E::vertex_shader(), E::fragment_shader());
+        Std140Writer wr;
+        m.extension.write_uniforms(wr);
+        out.uniforms = wr.finish();
+        if constexpr (requires { m.extension.textures(); }) out.textures = m.extension.textures();
+    }
+    return out;
+}
+}  // namespace detail
+
+// Registers a material type: its asset store and the drawing of its entities.
+template <typename M>
+struct MaterialPlugin {
+    void build(App& app) const;
+};
+
+// The window's frame: renderer, assets, cameras, lights. Needs WindowPlugin for a GL context.
+struct RenderPlugin {
+    void build(App& app) const;
+};
+
+inline constexpr SystemSet RenderSystems{"RenderSystems"};
+
+template <typename M>
+void MaterialPlugin<M>::build(App& app) const {
+    app.init_resource<Assets<M>>();
+    const std::uint32_t type = detail::next_material_type();
+    detail::register_material_extractor(app.world(), [type, qs = std::make_shared<QueryState<
+                                                               const Mesh3d&, const MeshMaterial3d<M>&,
+                                                               const GlobalTransform&, const InheritedVisibility*,
+                                                               const RenderLayers*, const NotShadowCaster*,
+                                                               const VisibilityRange*>>()](World& w,
+                                                                                           RenderFrameState& r) {
+        Assets<M>& assets = *w.resource_mut<Assets<M>>();
+        assets.collect_garbage();
+        auto events = assets.drain_events();
+        const MaterialId base = MaterialId(type) << 56;
+        const MaterialId mask = (MaterialId(1) << 56) - 1;
+        for (AssetId id : events.removed) detail::remove_material(r, base | (id & mask));
+        for (AssetId id : events.changed)
+            if (const M* m = assets.get(id)) detail::set_material(r, base | (id & mask), detail::to_material(*m, r, w));
+        Query<const Mesh3d&, const MeshMaterial3d<M>&, const GlobalTransform&, const InheritedVisibility*,
+              const RenderLayers*, const NotShadowCaster*, const VisibilityRange*>
+            q(w, *qs, 0, w.change_tick());
+        q.each([&](const Mesh3d& mesh, const MeshMaterial3d<M>& mat, const GlobalTransform& gt,
+                   const InheritedVisibility* vis, const RenderLayers* layers, const NotShadowCaster* no_shadow,
+                   const VisibilityRange* range) {
+            if (vis && !vis->visible) return;
+            DrawItem d;
+            d.mesh = mesh.mesh.id();
+            d.material = base | (mat.material.id() & mask);
+            d.model = gt.m;
+            if (layers) d.layers = *layers;
+            d.cast_shadows = no_shadow == nullptr;
+            if (range) d.range = *range;
+            detail::push_draw(r, d);
+        });
+    });
+}
 
 }  // namespace eng

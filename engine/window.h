@@ -1,11 +1,13 @@
 #pragma once
 // The native window with its OpenGL 3.3 core context, on SDL2.
+#include "engine/app.h"
 #include "engine/input.h"
 
 #include <glm/vec2.hpp>
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <span>
 #include <string>
 #include <variant>
@@ -48,14 +50,14 @@ struct PlatformEvents {
     std::vector<WindowEvent> window;
 };
 
-class Window {
+class NativeWindow {
 public:
     // Opens the window and its GL context. On failure (no display, no GL 3.3 core)
     // returns null and puts a readable reason into `error`.
-    static std::unique_ptr<Window> open(const WindowSettings& settings, std::string& error);
-    ~Window();
-    Window(const Window&) = delete;
-    Window& operator=(const Window&) = delete;
+    static std::unique_ptr<NativeWindow> open(const WindowSettings& settings, std::string& error);
+    ~NativeWindow();
+    NativeWindow(const NativeWindow&) = delete;
+    NativeWindow& operator=(const NativeWindow&) = delete;
 
     void set_title(const std::string& title);
     // Pixels are RGBA8, rows top to bottom. False when the platform refuses.
@@ -76,7 +78,7 @@ public:
     PlatformEvents pump_events();
 
 private:
-    Window() = default;
+    NativeWindow() = default;
     struct Impl;
     std::unique_ptr<Impl> impl_;
     CursorOptions cursor_;
@@ -84,6 +86,58 @@ private:
 
 // A GL 3.3 core context without a visible window, for tests and offscreen work.
 // Still needs a display server (Xvfb in CI).
-std::unique_ptr<Window> open_hidden_gl_window(glm::uvec2 size, std::string& error);
+std::unique_ptr<NativeWindow> open_hidden_gl_window(glm::uvec2 size, std::string& error);
+
+// ---- the window in the app -----------------------------------------------------------
+
+// A window as the app sees it; the window plugin opens a native window for it a
+// frame after it appears and keeps the native one in step with these fields.
+struct Window {
+    std::string title = "App";
+    glm::uvec2 resolution{1280, 720};  // logical pixels; written back on resize
+    PresentMode present_mode = PresentMode::Fifo;
+    bool resizable = true;
+    CursorOptions cursor_options;
+    // Kept by the plugin.
+    glm::uvec2 physical_size{0};
+    float scale_factor = 1;
+    bool focused = false;
+};
+
+struct PrimaryWindow {};
+
+struct WindowResized {
+    Entity window;
+    glm::uvec2 logical, physical;
+};
+struct WindowCloseRequested {
+    Entity window;
+};
+
+// The native windows by window entity; empty until the plugin has opened them.
+struct NativeWindows {
+    std::unordered_map<Entity, std::unique_ptr<NativeWindow>> windows;
+    NativeWindow* get(Entity e) const {
+        auto it = windows.find(e);
+        return it == windows.end() ? nullptr : it->second.get();
+    }
+};
+
+// This frame's input events from the platform, for the input plugin.
+struct PlatformInput {
+    std::vector<InputEvent> events;
+};
+
+enum class ExitCondition : std::uint8_t { OnPrimaryClosed, DontExit };
+
+// Window systems run in First (events) and Last (opening and updating windows).
+inline constexpr SystemSet WindowSystems{"WindowSystems"};
+
+struct WindowPlugin {
+    std::optional<Window> primary_window = Window{};
+    ExitCondition exit_condition = ExitCondition::OnPrimaryClosed;
+    bool close_when_requested = true;
+    void build(App& app) const;
+};
 
 }  // namespace eng

@@ -85,8 +85,8 @@ protected:
         static std::string error;
         return error;
     }
-    static eng::Window* shared_window() {
-        static eng::Window* w = eng::open_hidden_gl_window({64, 64}, window_error()).release();
+    static eng::NativeWindow* shared_window() {
+        static eng::NativeWindow* w = eng::open_hidden_gl_window({64, 64}, window_error()).release();
         return w;
     }
 

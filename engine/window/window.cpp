@@ -10,7 +10,7 @@
 
 namespace eng {
 
-struct Window::Impl {
+struct NativeWindow::Impl {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     std::unordered_map<SDL_JoystickID, SDL_GameController*> pads;
@@ -190,7 +190,7 @@ int swap_interval(PresentMode m) {
 
 }  // namespace
 
-Window::~Window() {
+NativeWindow::~NativeWindow() {
     if (!impl_) return;
     for (auto& [id, pad] : impl_->pads) SDL_GameControllerClose(pad);
     if (impl_->context) SDL_GL_DeleteContext(impl_->context);
@@ -200,12 +200,12 @@ Window::~Window() {
     if (SDL_WasInit(0) == 0) SDL_Quit();
 }
 
-std::unique_ptr<Window> Window::open(const WindowSettings& s, std::string& error) {
+std::unique_ptr<NativeWindow> NativeWindow::open(const WindowSettings& s, std::string& error) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
         error = fmt::format("cannot open a window: no display available ({})", SDL_GetError());
         return nullptr;
     }
-    std::unique_ptr<Window> w(new Window());
+    std::unique_ptr<NativeWindow> w(new NativeWindow());
     w->impl_ = std::make_unique<Impl>();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -239,9 +239,9 @@ std::unique_ptr<Window> Window::open(const WindowSettings& s, std::string& error
     return w;
 }
 
-void Window::set_title(const std::string& title) { SDL_SetWindowTitle(impl_->window, title.c_str()); }
+void NativeWindow::set_title(const std::string& title) { SDL_SetWindowTitle(impl_->window, title.c_str()); }
 
-bool Window::set_icon(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba) {
+bool NativeWindow::set_icon(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba) {
     if (width == 0 || height == 0 || rgba.size() < std::size_t(width) * height * 4) return false;
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(rgba.data()), int(width),
                                                               int(height), 32, int(width * 4), SDL_PIXELFORMAT_RGBA32);
@@ -251,43 +251,43 @@ bool Window::set_icon(std::uint32_t width, std::uint32_t height, std::span<const
     return true;
 }
 
-void Window::set_present_mode(PresentMode mode) {
+void NativeWindow::set_present_mode(PresentMode mode) {
     SDL_GL_MakeCurrent(impl_->window, impl_->context);
     // Adaptive vsync is not offered everywhere; plain vsync is the fallback.
     if (SDL_GL_SetSwapInterval(swap_interval(mode)) != 0 && mode == PresentMode::AutoVsync)
         SDL_GL_SetSwapInterval(1);
 }
 
-void Window::set_size(glm::uvec2 logical) { SDL_SetWindowSize(impl_->window, int(logical.x), int(logical.y)); }
+void NativeWindow::set_size(glm::uvec2 logical) { SDL_SetWindowSize(impl_->window, int(logical.x), int(logical.y)); }
 
-void Window::set_cursor(const CursorOptions& c) {
+void NativeWindow::set_cursor(const CursorOptions& c) {
     cursor_ = c;
     SDL_ShowCursor(c.visible ? SDL_ENABLE : SDL_DISABLE);
     SDL_SetWindowGrab(impl_->window, c.grab_mode != CursorGrabMode::None ? SDL_TRUE : SDL_FALSE);
     SDL_SetRelativeMouseMode(c.grab_mode == CursorGrabMode::Locked ? SDL_TRUE : SDL_FALSE);
 }
 
-glm::uvec2 Window::logical_size() const {
+glm::uvec2 NativeWindow::logical_size() const {
     int x = 0, y = 0;
     SDL_GetWindowSize(impl_->window, &x, &y);
     return {unsigned(std::max(x, 0)), unsigned(std::max(y, 0))};
 }
 
-glm::uvec2 Window::physical_size() const {
+glm::uvec2 NativeWindow::physical_size() const {
     int x = 0, y = 0;
     SDL_GL_GetDrawableSize(impl_->window, &x, &y);
     return {unsigned(std::max(x, 0)), unsigned(std::max(y, 0))};
 }
 
-float Window::scale_factor() const {
+float NativeWindow::scale_factor() const {
     glm::uvec2 l = logical_size(), p = physical_size();
     return l.x > 0 ? float(p.x) / float(l.x) : 1.0f;
 }
 
-void Window::make_current() { SDL_GL_MakeCurrent(impl_->window, impl_->context); }
-void Window::swap_buffers() { SDL_GL_SwapWindow(impl_->window); }
+void NativeWindow::make_current() { SDL_GL_MakeCurrent(impl_->window, impl_->context); }
+void NativeWindow::swap_buffers() { SDL_GL_SwapWindow(impl_->window); }
 
-PlatformEvents Window::pump_events() {
+PlatformEvents NativeWindow::pump_events() {
     PlatformEvents out;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -371,14 +371,14 @@ PlatformEvents Window::pump_events() {
     return out;
 }
 
-std::unique_ptr<Window> open_hidden_gl_window(glm::uvec2 size, std::string& error) {
+std::unique_ptr<NativeWindow> open_hidden_gl_window(glm::uvec2 size, std::string& error) {
     WindowSettings s;
     s.title = "offscreen";
     s.resolution = size;
     s.resizable = false;
     s.visible = false;
     s.present_mode = PresentMode::Immediate;
-    return Window::open(s, error);
+    return NativeWindow::open(s, error);
 }
 
 }  // namespace eng

@@ -1,0 +1,90 @@
+// The window, input and render plugins in an app.
+#include "engine/input.h"
+#include "engine/render.h"
+#include "engine/window.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Seen {
+    std::vector<std::tuple<bool, bool, bool>> frames;  // pressed, just pressed, just released
+};
+
+void press_on_first_frame(eng::ResMut<eng::ButtonInput<eng::KeyCode>> keys, eng::Local<int> frame) {
+    if ((*frame)++ == 0) keys->press(eng::KeyCode::Space);
+}
+void watch_space(eng::Res<eng::ButtonInput<eng::KeyCode>> keys, eng::ResMut<Seen> seen) {
+    seen->frames.emplace_back(keys->pressed(eng::KeyCode::Space), keys->just_pressed(eng::KeyCode::Space),
+                              keys->just_released(eng::KeyCode::Space));
+}
+
+TEST(InputApp, WrittenPressesAreJustPressedForOneFrame) {
+    eng::App app;
+    app.add_plugins(eng::InputPlugin{});
+    app.init_resource<Seen>();
+    app.add_systems(eng::Update, eng::systems<press_on_first_frame, watch_space>());
+    for (int i = 0; i < 3; ++i) app.update();
+    const auto& f = app.world().resource<Seen>()->frames;
+    ASSERT_EQ(f.size(), 3u);
+    EXPECT_EQ(f[0], std::make_tuple(true, true, false));
+    EXPECT_EQ(f[1], std::make_tuple(true, false, false)) << "the edge is cleared when the next frame's input runs";
+    EXPECT_EQ(f[2], std::make_tuple(true, false, false)) << "held until released";
+}
+
+constexpr std::uint32_t kSize = 96;
+
+TEST(RenderApp, DrawsTheSceneOfItsComponentsIntoAnImageAndCapturesIt) {
+    // Kept for the whole run: closing the last GL context unloads the driver, and the
+    // leak checker could no longer name what the driver keeps.
+    static eng::App* app_ptr = new eng::App();
+    eng::App& app = *app_ptr;
+    eng::Window win;
+    win.title = "render test";
+    win.resolution = {64, 64};
+    app.add_plugins(eng::TransformPlugin{}, eng::WindowPlugin{win}, eng::InputPlugin{}, eng::RenderPlugin{});
+    eng::World& w = app.world();
+
+    eng::Handle<eng::Image> target = w.resource_mut<eng::Assets<eng::Image>>()->add(eng::Image::target(kSize, kSize));
+    eng::Handle<eng::Mesh> cube = w.resource_mut<eng::Assets<eng::Mesh>>()->add(eng::Mesh::cuboid(glm::vec3(1)));
+    eng::StandardMaterial red;
+    red.base_color = glm::vec4(1, 0, 0, 1);
+    red.unlit = true;
+    eng::Handle<eng::StandardMaterial> mat = w.resource_mut<eng::Assets<eng::StandardMaterial>>()->add(red);
+
+    eng::Camera cam;
+    cam.target = eng::RenderTarget::to_image(target.id());
+    cam.clear_color = {eng::ClearKind::Custom, glm::vec4(0, 0, 0, 1)};
+    w.spawn(cam, eng::Camera3d{}, eng::Perspective{}, eng::Tonemapping::None,
+            eng::Transform::from_xyz(0, 0, 4).looking_at(glm::vec3(0)));
+    eng::Entity box = w.spawn(eng::Mesh3d{cube}, eng::MeshMaterial3d<eng::StandardMaterial>{mat}, eng::Transform{},
+                              eng::Visibility{});
+
+    app.update();
+    ASSERT_TRUE(w.resource<eng::NativeWindows>()->windows.size() == 1 || app.exit_requested())
+        << "the native window opens at the end of the first frame";
+    ASSERT_FALSE(app.exit_requested()) << "no display: run the tests under xvfb-run";
+
+    std::vector<std::uint8_t> pixels;
+    eng::Entity req = w.spawn(eng::ScreenshotRequest{eng::RenderTarget::to_image(target.id())});
+    w.observe<eng::ScreenshotCaptured>(req, "keep_pixels", [&pixels](eng::Trigger<eng::ScreenshotCaptured>& t,
+                                                                     eng::World&) { pixels = t.event.shot.rgba; });
+    for (int i = 0; i < 6 && pixels.empty(); ++i) app.update();
+    ASSERT_EQ(pixels.size(), std::size_t(kSize * kSize * 4));
+    std::size_t centre = (std::size_t(kSize / 2) * kSize + kSize / 2) * 4;
+    EXPECT_EQ(pixels[centre], 255);
+    EXPECT_EQ(pixels[centre + 1], 0);
+    EXPECT_FALSE(w.alive(req)) << "the request goes once answered";
+
+    // Hidden entities are not drawn.
+    w.get_mut<eng::Visibility>(box)->mode = eng::Visibility::Hidden;
+    pixels.clear();
+    eng::Entity req2 = w.spawn(eng::ScreenshotRequest{eng::RenderTarget::to_image(target.id())});
+    w.observe<eng::ScreenshotCaptured>(req2, "keep_pixels", [&pixels](eng::Trigger<eng::ScreenshotCaptured>& t,
+                                                                      eng::World&) { pixels = t.event.shot.rgba; });
+    for (int i = 0; i < 6 && pixels.empty(); ++i) app.update();
+    ASSERT_FALSE(pixels.empty());
+    EXPECT_EQ(pixels[centre], 0);
+}
+
+}  // namespace
