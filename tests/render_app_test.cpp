@@ -33,6 +33,15 @@ TEST(InputApp, WrittenPressesAreJustPressedForOneFrame) {
 }
 
 constexpr std::uint32_t kSize = 96;
+constexpr eng::AssetId kTintShader = 77;
+
+// An extension that paints the surface with a colour from its uniform block.
+struct Tint {
+    glm::vec4 color{0};
+    static eng::AssetId vertex_shader() { return 0; }
+    static eng::AssetId fragment_shader() { return kTintShader; }
+    void write_uniforms(eng::Std140Writer& w) const { w.vec4(color); }
+};
 
 TEST(RenderApp, DrawsTheSceneOfItsComponentsIntoAnImageAndCapturesIt) {
     // Kept for the whole run: closing the last GL context unloads the driver, and the
@@ -42,8 +51,16 @@ TEST(RenderApp, DrawsTheSceneOfItsComponentsIntoAnImageAndCapturesIt) {
     eng::Window win;
     win.title = "render test";
     win.resolution = {64, 64};
-    app.add_plugins(eng::TransformPlugin{}, eng::WindowPlugin{win}, eng::InputPlugin{}, eng::RenderPlugin{});
+    app.add_plugins(eng::TransformPlugin{}, eng::WindowPlugin{win}, eng::InputPlugin{}, eng::RenderPlugin{},
+                    eng::MaterialPlugin<eng::ExtendedMaterial<Tint>>{});
     eng::World& w = app.world();
+    w.resource_mut<eng::Assets<eng::Shader>>()->insert_pinned(
+        kTintShader, {"test/tint.glsl", R"(
+layout(std140) uniform Material { vec4 color; } tint;
+void material_fragment(inout Surface s) { s.base_color = tint.color; s.unlit = true; }
+)"});
+    eng::Handle<eng::ExtendedMaterial<Tint>> tinted =
+        w.resource_mut<eng::Assets<eng::ExtendedMaterial<Tint>>>()->add({{}, Tint{{0, 1, 1, 1}}});
 
     eng::Handle<eng::Image> target = w.resource_mut<eng::Assets<eng::Image>>()->add(eng::Image::target(kSize, kSize));
     eng::Handle<eng::Mesh> cube = w.resource_mut<eng::Assets<eng::Mesh>>()->add(eng::Mesh::cuboid(glm::vec3(1)));
@@ -55,10 +72,12 @@ TEST(RenderApp, DrawsTheSceneOfItsComponentsIntoAnImageAndCapturesIt) {
     eng::Camera cam;
     cam.target = eng::RenderTarget::to_image(target.id());
     cam.clear_color = {eng::ClearKind::Custom, glm::vec4(0, 0, 0, 1)};
-    w.spawn(cam, eng::Camera3d{}, eng::Perspective{}, eng::Tonemapping::None,
+    eng::Entity cam_e = w.spawn(cam, eng::Camera3d{}, eng::Perspective{}, eng::Tonemapping::None,
             eng::Transform::from_xyz(0, 0, 4).looking_at(glm::vec3(0)));
     eng::Entity box = w.spawn(eng::Mesh3d{cube}, eng::MeshMaterial3d<eng::StandardMaterial>{mat}, eng::Transform{},
                               eng::Visibility{});
+    w.spawn(eng::Mesh3d{cube}, eng::MeshMaterial3d<eng::ExtendedMaterial<Tint>>{tinted},
+            eng::Transform::from_xyz(1.4f, 0, 0));
 
     app.update();
     ASSERT_TRUE(w.resource<eng::NativeWindows>()->windows.size() == 1 || app.exit_requested())
@@ -75,6 +94,13 @@ TEST(RenderApp, DrawsTheSceneOfItsComponentsIntoAnImageAndCapturesIt) {
     EXPECT_EQ(pixels[centre], 255);
     EXPECT_EQ(pixels[centre + 1], 0);
     EXPECT_FALSE(w.alive(req)) << "the request goes once answered";
+    auto p = eng::world_to_viewport(*w.get<eng::Camera>(cam_e), *w.get<eng::GlobalTransform>(cam_e),
+                                    *w.get<eng::Perspective>(cam_e), glm::vec3(1.4f, 0, 0.5f));
+    ASSERT_TRUE(p) << "the camera knows its target's size";
+    std::size_t right = (std::size_t(p->y) * kSize + std::size_t(p->x)) * 4;
+    EXPECT_EQ(pixels[right], 0) << "the extended material paints cyan";
+    EXPECT_EQ(pixels[right + 1], 255);
+    EXPECT_EQ(pixels[right + 2], 255);
 
     // Hidden entities are not drawn.
     w.get_mut<eng::Visibility>(box)->mode = eng::Visibility::Hidden;

@@ -308,4 +308,58 @@ TEST_F(RenderGl, UiCameraDrawsOverTheOffscreenWorldImage) {
     EXPECT_GT(renderer->last_frame_stats().shadow_draw_calls, 0u);
 }
 
+TEST_F(RenderGl, PointAndSpotLightsLightWhatIsNearAndInTheirCone) {
+    eng::FrameData f;
+    f.cameras.push_back(camera({0, 12, 0.01f}, {0, 0, 0}));  // looking straight down
+    f.items.push_back(item(kGround, material(glm::vec4(0.8f, 0.8f, 0.8f, 1)), {0, 0, 0}));
+    f.ambient.brightness = 0;
+    eng::PointLight p;
+    p.position = {-3, 1, 0};
+    p.intensity = 40000;
+    p.range = 4;
+    f.point_lights.push_back(p);
+    eng::SpotLight s;
+    s.position = {3, 2, 0};
+    s.direction = {0, -1, 0};
+    s.intensity = 400000;
+    s.range = 10;
+    s.outer_angle = glm::radians(20.0f);
+    s.inner_angle = glm::radians(10.0f);
+    f.spot_lights.push_back(s);
+    auto px = draw(f);
+    auto sample = [&](glm::vec3 p) {
+        glm::vec2 v = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, p);
+        return at(px, int(v.x), int(v.y)).sum();
+    };
+    EXPECT_GT(sample({-3, 0, 0}), 60) << "under the point light";
+    EXPECT_EQ(sample({-3, 0, 4.5f}), 0) << "beyond its range";
+    EXPECT_GT(sample({3, 0, 0}), 60) << "inside the spot's cone";
+    EXPECT_EQ(sample({3, 0, 3}), 0) << "outside the cone";
+}
+
+TEST_F(RenderGl, BloomSpreadsBrightLightAndGradingDesaturates) {
+    eng::Material bright;
+    bright.standard.base_color = glm::vec4(0, 0, 0, 1);
+    bright.standard.unlit = true;
+    bright.standard.emissive = glm::vec4(8, 2, 2, 1);
+    renderer->set_material(70, bright);
+    eng::FrameData f;
+    f.cameras.push_back(camera({0, 0, 12}, {0, 0, 0}));
+    f.items.push_back(item(kCube, 70, {0, 0, 0}));
+    glm::vec2 beside = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {1.3f, 0, 0});
+    auto px = draw(f);
+    EXPECT_EQ(at(px, int(beside.x), int(beside.y)).sum(), 0);
+    eng::Bloom bloom;
+    bloom.intensity = 0.3f;
+    f.cameras[0].bloom = bloom;
+    px = draw(f);
+    EXPECT_GT(at(px, int(beside.x), int(beside.y)).r, 20) << "the glow reaches past the box's edge";
+    f.cameras[0].bloom.reset();
+    f.cameras[0].grading.post_saturation = 0;
+    px = draw(f);
+    Rgba c = at(px, 64, 64);
+    EXPECT_EQ(c.r, c.g);
+    EXPECT_EQ(c.g, c.b);
+}
+
 }  // namespace

@@ -936,7 +936,6 @@ void Renderer::Impl::camera_pass(const FrameData& frame, const CameraView& cam, 
             sections[i * 2 + 1] = {secs[i]->lift, 0, 0, 0};
         }
         glUniform4fv(tm_sections, 6, glm::value_ptr(sections[0]));
-        // The tone-mapping output sits over any quad drawn before; alpha is written as 1.
         glBindVertexArray(empty_vao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         glDisable(GL_BLEND);

@@ -387,7 +387,8 @@ void main() {
     c = tonemap(max(c, vec3(0.0)));
     c = mix(vec3(luminance(c)), c, u_grading_range.x);
     if (u_encode_srgb != 0) c = encode_srgb(c);
-    frag_color = vec4(c, 1.0);
+    // Alpha carries the coverage of what was drawn, for cameras that clear to transparent.
+    frag_color = vec4(c, clamp(scene.a, 0.0, 1.0));
 }
 )";
 }
