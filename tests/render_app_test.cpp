@@ -1,9 +1,12 @@
 // The window, input and render plugins in an app.
 #include "engine/input.h"
+#include "engine/log.h"
 #include "engine/render.h"
 #include "engine/window.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -30,6 +33,48 @@ TEST(InputApp, WrittenPressesAreJustPressedForOneFrame) {
     EXPECT_EQ(f[0], std::make_tuple(true, true, false));
     EXPECT_EQ(f[1], std::make_tuple(true, false, false)) << "the edge is cleared when the next frame's input runs";
     EXPECT_EQ(f[2], std::make_tuple(true, false, false)) << "held until released";
+}
+
+TEST(InputApp, GamepadsAreEntitiesWhileConnected) {
+    eng::App app;
+    app.add_plugins(eng::InputPlugin{});
+    app.insert_resource(eng::PlatformInput{});
+    auto feed = [&](std::vector<eng::InputEvent> ev) {
+        app.world().resource_mut<eng::PlatformInput>()->events = std::move(ev);
+        app.update();
+    };
+    auto pads = [&] {
+        std::vector<eng::Gamepad> out;
+        eng::QueryState<const eng::Gamepad&> qs;
+        eng::Query<const eng::Gamepad&> q(app.world(), qs, 0, app.world().change_tick());
+        q.each([&](const eng::Gamepad& g) { out.push_back(g); });
+        return out;
+    };
+    feed({eng::input_event::PadConnected{3, "pad"},
+          eng::input_event::PadButton{3, eng::GamepadButton::Start, eng::ButtonState::Pressed}});
+    ASSERT_EQ(pads().size(), 1u);
+    EXPECT_TRUE(pads()[0].just_pressed(eng::GamepadButton::Start));
+    feed({eng::input_event::PadAxis{3, eng::GamepadAxis::RightStickX, -0.5f}});
+    ASSERT_EQ(pads().size(), 1u);
+    EXPECT_FALSE(pads()[0].just_pressed(eng::GamepadButton::Start));
+    EXPECT_TRUE(pads()[0].pressed(eng::GamepadButton::Start));
+    EXPECT_FLOAT_EQ(pads()[0].right_stick().x, -0.5f);
+    feed({eng::input_event::PadDisconnected{3}});
+    EXPECT_TRUE(pads().empty());
+}
+
+TEST(WindowApp, NoDisplayEndsTheAppWithAClearMessage) {
+    // Only meaningful where this process has not brought the video system up already.
+    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    eng::LogCapture cap;
+    eng::App app;
+    app.add_plugins(eng::WindowPlugin{});
+    app.update();
+    unsetenv("SDL_VIDEODRIVER");
+    if (!app.world().resource<eng::NativeWindows>()->windows.empty()) GTEST_SKIP() << "video was already up";
+    ASSERT_TRUE(app.exit_requested());
+    EXPECT_FALSE(app.exit_requested()->is_success());
+    EXPECT_TRUE(cap.contains(eng::LogLevel::Error, "cannot open a window"));
 }
 
 constexpr std::uint32_t kSize = 96;
