@@ -69,6 +69,9 @@ struct Image {
     std::vector<std::uint8_t> data;
     ImageSampler sampler;
     bool render_target = false;  // also usable as a camera's target
+    // A cube map: `data` holds the six faces of level 0 in the order +X, -X, +Y, -Y,
+    // +Z, -Z (each width x height); the mips are made on upload.
+    bool cube = false;
 
     static Image filled(std::uint32_t width, std::uint32_t height, glm::u8vec4 rgba,
                         ImageFormat format = ImageFormat::Rgba8UnormSrgb);
@@ -244,6 +247,9 @@ struct CameraView {
     bool draws_world = true;        // false: a camera for quads and overlays only
     std::vector<ScreenQuad> quads;
     std::function<void(const OverlayContext&)> overlay;  // after quads (the UI draws here)
+    // Light from a cube map of the surroundings (the sky), filtered by the renderer.
+    ImageId environment_map = 0;
+    float environment_intensity = 0;  // cd/m²
 };
 
 struct CascadeShadowConfig {
@@ -468,6 +474,13 @@ struct Exposure {
     float ev100 = 9.7f;
 };
 
+// The camera lights its world with a cube map (an Assets<Image> with `cube` set),
+// blurred by roughness.
+struct GeneratedEnvironmentMapLight {
+    Handle<Image> environment_map;
+    float intensity = 1000;  // cd/m²
+};
+
 // Rectangles a camera draws over its output.
 struct CameraQuads {
     std::vector<ScreenQuad> quads;
@@ -477,6 +490,10 @@ struct CameraQuads {
 struct CameraOverlays {
     std::vector<std::function<void(World&, Entity camera, const OverlayContext&)>> hooks;
 };
+
+// The app's renderer once the primary window has its GL context; null before and when
+// headless. Other engine passes (the UI) read textures through it.
+Renderer* app_renderer(World& w);
 
 // The viewport position of a world point seen by a camera entity (see Camera::target_size).
 std::optional<glm::vec2> world_to_viewport(const Camera& camera, const GlobalTransform& transform,

@@ -4,6 +4,8 @@
 #include "engine/window.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 
 namespace {
@@ -360,6 +362,32 @@ TEST_F(RenderGl, BloomSpreadsBrightLightAndGradingDesaturates) {
     Rgba c = at(px, 64, 64);
     EXPECT_EQ(c.r, c.g);
     EXPECT_EQ(c.g, c.b);
+}
+
+TEST_F(RenderGl, AnEnvironmentMapLightsFromItsColours) {
+    // A sky that is blue above and dark brown below.
+    eng::Image cube;
+    cube.width = cube.height = 16;
+    cube.cube = true;
+    cube.data.resize(16 * 16 * 4 * 6);
+    for (int face = 0; face < 6; ++face) {
+        glm::u8vec4 c = face == 2 ? glm::u8vec4(60, 120, 255, 255)
+                                  : (face == 3 ? glm::u8vec4(40, 20, 0, 255) : glm::u8vec4(90, 110, 140, 255));
+        for (int i = 0; i < 16 * 16; ++i) std::memcpy(&cube.data[(face * 256 + i) * 4], &c, 4);
+    }
+    renderer->set_image(10, cube);
+    eng::FrameData f;
+    f.ambient.brightness = 0;
+    f.cameras.push_back(camera({0, 6, 0.01f}, {0, 0, 0}));
+    f.items.push_back(item(kGround, material(glm::vec4(0.8f, 0.8f, 0.8f, 1)), {0, 0, 0}));
+    auto px = draw(f);
+    EXPECT_EQ(at(px, 64, 64).sum(), 0) << "no light at all";
+    f.cameras[0].environment_map = 10;
+    f.cameras[0].environment_intensity = 800;
+    px = draw(f);
+    Rgba c = at(px, 64, 64);
+    EXPECT_GT(c.b, c.r) << "the upward face takes the sky's blue";
+    EXPECT_GT(c.sum(), 60);
 }
 
 }  // namespace

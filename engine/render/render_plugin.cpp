@@ -57,16 +57,18 @@ void upload_assets(World& w, Renderer& r) {
 void extract_cameras(World& w, RenderFrameState& st, NativeWindow& native) {
     using CamQuery = Query<Entity, Camera&, const GlobalTransform&, const Perspective*, const Camera3d*,
                            const RenderLayers*, const DistanceFog*, const Bloom*, const Tonemapping*,
-                           const ColorGrading*, const Msaa*, const Exposure*, const CameraQuads*>;
+                           const ColorGrading*, const Msaa*, const Exposure*, const CameraQuads*,
+                           const GeneratedEnvironmentMapLight*>;
     QueryState<Entity, Camera&, const GlobalTransform&, const Perspective*, const Camera3d*, const RenderLayers*,
                const DistanceFog*, const Bloom*, const Tonemapping*, const ColorGrading*, const Msaa*,
-               const Exposure*, const CameraQuads*>
+               const Exposure*, const CameraQuads*, const GeneratedEnvironmentMapLight*>
         qs;
     CamQuery q(w, qs, 0, w.change_tick());
     const CameraOverlays* overlays = w.resource<CameraOverlays>();
     q.each([&](Entity e, Camera& cam, const GlobalTransform& gt, const Perspective* proj, const Camera3d* c3d,
                const RenderLayers* layers, const DistanceFog* fog, const Bloom* bloom, const Tonemapping* tm,
-               const ColorGrading* grading, const Msaa* msaa, const Exposure* exposure, const CameraQuads* quads) {
+               const ColorGrading* grading, const Msaa* msaa, const Exposure* exposure, const CameraQuads* quads,
+               const GeneratedEnvironmentMapLight* env) {
         cam.target_size = cam.target.kind == RenderTarget::Kind::Window ? native.physical_size()
                                                                          : st.renderer->image_size(cam.target.image);
         CameraView v;
@@ -85,6 +87,10 @@ void extract_cameras(World& w, RenderFrameState& st, NativeWindow& native) {
         if (msaa) v.msaa_samples = msaa->samples;
         if (exposure) v.exposure_ev100 = exposure->ev100;
         if (quads) v.quads = quads->quads;
+        if (env) {
+            v.environment_map = env->environment_map.id();
+            v.environment_intensity = env->intensity;
+        }
         if (overlays && !overlays->hooks.empty()) {
             v.overlay = [&w, e, overlays](const OverlayContext& ctx) {
                 for (const auto& h : overlays->hooks) h(w, e, ctx);
@@ -236,6 +242,11 @@ void register_material_extractor(World& w, std::function<void(World&, RenderFram
 }
 
 }  // namespace detail
+
+Renderer* app_renderer(World& w) {
+    if (!w.has_resource<RenderStateRes>()) return nullptr;
+    return w.resource_mut<RenderStateRes>()->state->renderer.get();
+}
 
 std::optional<glm::vec2> world_to_viewport(const Camera& camera, const GlobalTransform& transform,
                                            const Perspective& projection, glm::vec3 world) {

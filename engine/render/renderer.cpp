@@ -24,7 +24,8 @@ constexpr std::size_t kVertexFloats = 12;  // position 3, normal 3, colour 4, uv
 
 struct Program {
     GLuint id = 0;
-    GLint base_color = -1, emissive = -1, params = -1, flags = -1, shadow_map = -1, light_view_proj = -1;
+    GLint base_color = -1, emissive = -1, params = -1, flags = -1, shadow_map = -1, light_view_proj = -1,
+          environment = -1;
     std::array<GLint, 4> tex{-1, -1, -1, -1};
 };
 
@@ -45,6 +46,8 @@ struct GpuImage {
     std::uint32_t width = 0, height = 0;
     ImageFormat format = ImageFormat::Rgba8UnormSrgb;
     bool render_target = false;
+    bool cube = false;
+    std::uint32_t mip_count = 1;
 };
 
 struct GpuMaterial {
@@ -125,6 +128,7 @@ Program link(const std::string& vs, const std::string& fs, const std::string& na
     p.flags = glGetUniformLocation(id, "u_flags");
     p.shadow_map = glGetUniformLocation(id, "u_shadow_map");
     p.light_view_proj = glGetUniformLocation(id, "u_light_view_proj");
+    p.environment = glGetUniformLocation(id, "u_environment");
     for (int i = 0; i < 4; ++i) p.tex[i] = glGetUniformLocation(id, ("material_tex" + std::to_string(i)).c_str());
     GLuint view_block = glGetUniformBlockIndex(id, "View");
     if (view_block != GL_INVALID_INDEX) glUniformBlockBinding(id, view_block, shaders::kViewBinding);
@@ -134,6 +138,7 @@ Program link(const std::string& vs, const std::string& fs, const std::string& na
     for (int i = 0; i < 4; ++i)
         if (p.tex[i] >= 0) glUniform1i(p.tex[i], i);
     if (p.shadow_map >= 0) glUniform1i(p.shadow_map, shaders::kShadowUnit);
+    if (p.environment >= 0) glUniform1i(p.environment, shaders::kEnvironmentUnit);
     glUseProgram(0);
     return p;
 }
@@ -168,7 +173,7 @@ struct Renderer::Impl {
           tm_range = -1, tm_sections = -1;
     GLint bd_threshold = -1, bu_weight = -1;
     GLint q_rect = -1, q_uv = -1, q_size = -1, q_textured = -1, q_encode = -1, q_color = -1, q_flip = -1;
-    GLuint empty_vao = 0, instance_vbo = 0, view_ubo = 0, white_tex = 0;
+    GLuint empty_vao = 0, instance_vbo = 0, view_ubo = 0, white_tex = 0, black_cube = 0;
     GLuint shadow_tex = 0, shadow_fbo = 0;
     std::uint32_t shadow_size = 0;
     std::map<std::tuple<std::uint32_t, std::uint32_t, int>, ViewTargets> view_targets;
@@ -244,6 +249,7 @@ Renderer::Impl::~Impl() {
     glDeleteBuffers(1, &instance_vbo);
     glDeleteBuffers(1, &view_ubo);
     glDeleteTextures(1, &white_tex);
+    glDeleteTextures(1, &black_cube);
     if (shadow_tex) glDeleteTextures(1, &shadow_tex);
     if (shadow_fbo) glDeleteFramebuffers(1, &shadow_fbo);
 }
@@ -298,6 +304,16 @@ std::unique_ptr<Renderer> Renderer::create() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glBindTexture(GL_TEXTURE_2D, 0);
+    // Something valid to sit on the environment unit when a camera has no map.
+    glGenTextures(1, &d.black_cube);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, d.black_cube);
+    const std::uint8_t black[4] = {0, 0, 0, 255};
+    for (GLenum face = 0; face < 6; ++face)
+        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, black);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
     return r;
 }
 
@@ -360,7 +376,33 @@ void Renderer::remove_mesh(MeshId id) {
 
 void Renderer::set_image(ImageId id, const Image& img) {
     GpuImage& g = impl_->images[id];
+    if (g.texture && g.cube != img.cube) {
+        glDeleteTextures(1, &g.texture);
+        g.texture = 0;
+    }
     if (!g.texture) glGenTextures(1, &g.texture);
+    if (img.cube) {
+        g.width = std::max(img.width, 1u);
+        g.height = g.width;
+        g.format = img.format;
+        g.cube = true;
+        g.render_target = false;
+        FormatGl f = gl_format(img.format);
+        std::size_t face_size = img.level_size(0);
+        bool has_data = img.data.size() >= face_size * 6;
+        glBindTexture(GL_TEXTURE_CUBE_MAP, g.texture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        for (GLenum face = 0; face < 6; ++face)
+            glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, f.internal, GLsizei(g.width), GLsizei(g.width), 0,
+                         f.format, f.type, has_data ? img.data.data() + face * face_size : nullptr);
+        glGenerateMipmap(GL_TEXTURE_CUBE_MAP);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+        g.mip_count = 1 + std::uint32_t(std::floor(std::log2(float(g.width))));
+        return;
+    }
+    g.cube = false;
     g.width = std::max(img.width, 1u);
     g.height = std::max(img.height, 1u);
     g.format = img.format;
@@ -598,7 +640,8 @@ void Renderer::Impl::bind_material(const Program& p, const GpuMaterial& gm) {
     for (int i = 0; i < 4; ++i) {
         glActiveTexture(GL_TEXTURE0 + GLenum(i));
         auto it = images.find(gm.material.textures[std::size_t(i)]);
-        glBindTexture(GL_TEXTURE_2D, it != images.end() ? it->second.texture : white_tex);
+        bool ok = it != images.end() && !it->second.cube;
+        glBindTexture(GL_TEXTURE_2D, ok ? it->second.texture : white_tex);
     }
     if (m.double_sided)
         glDisable(GL_CULL_FACE);
@@ -705,6 +748,11 @@ std::vector<std::uint8_t> Renderer::Impl::pack_view(const FrameData& frame, cons
             w.vec4(glm::vec4(0));
         }
     }
+    auto env = images.find(cam.environment_map);
+    if (cam.environment_map != 0 && env != images.end() && env->second.cube)
+        w.vec4(glm::vec4(cam.environment_intensity * exposure, float(env->second.mip_count - 1), 1, 0));
+    else
+        w.vec4(glm::vec4(0));
     return w.finish();
 }
 
@@ -872,6 +920,10 @@ void Renderer::Impl::camera_pass(const FrameData& frame, const CameraView& cam, 
         glBindBufferBase(GL_UNIFORM_BUFFER, shaders::kViewBinding, view_ubo);
         glActiveTexture(GL_TEXTURE0 + shaders::kShadowUnit);
         glBindTexture(GL_TEXTURE_2D_ARRAY, shadow_tex);
+        glActiveTexture(GL_TEXTURE0 + shaders::kEnvironmentUnit);
+        auto env = images.find(cam.environment_map);
+        glBindTexture(GL_TEXTURE_CUBE_MAP,
+                      env != images.end() && env->second.cube ? env->second.texture : black_cube);
 
         build_draw_lists(frame, cam, aspect, lookup(), lists);
         upload_instances(lists.instances);
@@ -972,8 +1024,9 @@ void Renderer::Impl::camera_pass(const FrameData& frame, const CameraView& cam, 
             glUniform4fv(q_uv, 1, glm::value_ptr(q.uv));
             glUniform4fv(q_color, 1, glm::value_ptr(q.color));
             auto it = images.find(q.image);
-            glUniform1i(q_textured, it != images.end() ? 1 : 0);
-            glBindTexture(GL_TEXTURE_2D, it != images.end() ? it->second.texture : white_tex);
+            bool textured = it != images.end() && !it->second.cube;
+            glUniform1i(q_textured, textured ? 1 : 0);
+            glBindTexture(GL_TEXTURE_2D, textured ? it->second.texture : white_tex);
             glDrawArrays(GL_TRIANGLES, 0, 6);
         }
         glDisable(GL_BLEND);

@@ -27,6 +27,7 @@ layout(std140) uniform View {
     vec4 spot_position[MAX_SPOT_LIGHTS];    // w: range
     vec4 spot_direction[MAX_SPOT_LIGHTS];   // w: cos outer
     vec4 spot_color[MAX_SPOT_LIGHTS];       // w: cos inner
+    vec4 environment;                       // x: intensity in exposure, y: blurriest mip, z: 1 when on
 } view;
 uniform sampler2D material_tex0;
 uniform sampler2D material_tex1;
@@ -81,6 +82,7 @@ uniform vec4 u_emissive;
 uniform vec4 u_params;  // roughness, metallic, reflectance, alpha cutoff
 uniform ivec4 u_flags;  // unlit, alpha mode, fog, double sided
 uniform sampler2DArrayShadow u_shadow_map;
+uniform samplerCube u_environment;
 
 struct Surface {
     vec4 base_color;
@@ -182,6 +184,16 @@ vec3 pbr_lighting(Surface s) {
     vec3 ambient = mix(view.ambient_ground.rgb, view.ambient_sky.rgb, s.normal.y * 0.5 + 0.5);
     vec3 f0 = 0.16 * s.reflectance * s.reflectance * (1.0 - s.metallic) + s.base_color.rgb * s.metallic;
     color += ambient * (s.base_color.rgb * (1.0 - s.metallic) + f0 * (1.0 - s.perceptual_roughness) * 0.5);
+    if (view.environment.z > 0.0) {
+        // Diffuse from the blurriest level, specular from a level picked by roughness.
+        float top = view.environment.y;
+        vec3 irradiance = textureLod(u_environment, s.normal, top).rgb;
+        vec3 r = reflect(-s.view_direction, s.normal);
+        vec3 radiance = textureLod(u_environment, r, s.perceptual_roughness * top).rgb;
+        float nov = max(dot(s.normal, s.view_direction), 1e-4);
+        vec3 f = f0 + (max(vec3(1.0 - s.perceptual_roughness), f0) - f0) * pow(1.0 - nov, 5.0);
+        color += (s.base_color.rgb * (1.0 - s.metallic) * irradiance + f * radiance) * view.environment.x;
+    }
     return color;
 }
 

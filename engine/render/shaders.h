@@ -10,6 +10,7 @@ inline constexpr int kMaxCascades = 4;
 
 // Texture units: materials use 0..3, the shadow map sits apart.
 inline constexpr int kShadowUnit = 7;
+inline constexpr int kEnvironmentUnit = 6;
 // Uniform block binding points.
 inline constexpr unsigned kViewBinding = 0;
 inline constexpr unsigned kMaterialBinding = 1;
