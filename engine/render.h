@@ -48,6 +48,8 @@ struct Mesh {
     static Mesh cuboid(glm::vec3 size);
     static Mesh plane(glm::vec2 size);  // in XZ, facing +Y
     static Mesh sphere(float radius, std::uint32_t sectors = 24, std::uint32_t stacks = 16);
+    static Mesh icosphere(float radius, std::uint32_t subdivisions);
+    static Mesh cylinder(float radius, float height, std::uint32_t resolution = 24);  // along Y, centred
     static Mesh torus(float minor_radius, float major_radius, std::uint32_t minor = 16, std::uint32_t major = 32);
 };
 

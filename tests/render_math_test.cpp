@@ -192,3 +192,36 @@ TEST(RenderMath, DrawListsCullGroupAndSort) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RenderMath, PrimitiveMeshesFaceOutwardWithMatchingNormals) {
+    struct Case {
+        const char* name;
+        eng::Mesh mesh;
+    };
+    const Case cases[] = {{"cuboid", eng::Mesh::cuboid({1, 2, 3})},      {"plane", eng::Mesh::plane({4, 4})},
+                          {"sphere", eng::Mesh::sphere(1.5f)},          {"icosphere", eng::Mesh::icosphere(1, 3)},
+                          {"cylinder", eng::Mesh::cylinder(0.5f, 2)},   {"torus", eng::Mesh::torus(0.2f, 1)}};
+    for (const Case& c : cases) {
+        const eng::Mesh& m = c.mesh;
+        ASSERT_EQ(m.indices.size() % 3, 0u) << c.name;
+        ASSERT_EQ(m.normals.size(), m.positions.size()) << c.name;
+        int wrong = 0;
+        for (std::size_t i = 0; i < m.indices.size(); i += 3) {
+            std::uint32_t a = m.indices[i], b = m.indices[i + 1], d = m.indices[i + 2];
+            ASSERT_LT(std::max({a, b, d}), m.positions.size()) << c.name;
+            glm::vec3 face = glm::cross(m.positions[b] - m.positions[a], m.positions[d] - m.positions[a]);
+            if (glm::length(face) < 1e-5f) continue;  // the poles' slivers
+            if (glm::dot(face, m.normals[a] + m.normals[b] + m.normals[d]) <= 0) ++wrong;
+        }
+        EXPECT_EQ(wrong, 0) << c.name << ": triangles wound against their normals";
+    }
+    EXPECT_EQ(eng::Mesh::icosphere(1, 3).indices.size(), 20u * 64u * 3u);
+    auto box = eng::Mesh::cuboid({1, 2, 3}).aabb();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->max, glm::vec3(0.5f, 1, 1.5f));
+    EXPECT_FALSE(eng::Mesh{}.aabb());
+}
+
+}  // namespace

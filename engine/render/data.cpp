@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 namespace eng {
 
@@ -86,6 +87,82 @@ Mesh Mesh::sphere(float radius, std::uint32_t sectors, std::uint32_t stacks) {
             std::uint32_t a = i * (sectors + 1) + j, b = a + sectors + 1;
             m.indices.insert(m.indices.end(), {a, b, a + 1, a + 1, b, b + 1});
         }
+    return m;
+}
+
+Mesh Mesh::icosphere(float radius, std::uint32_t subdivisions) {
+    const float t = (1.0f + std::sqrt(5.0f)) * 0.5f;
+    std::vector<glm::vec3> v = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
+                                {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+    for (glm::vec3& p : v) p = glm::normalize(p);
+    std::vector<std::uint32_t> f = {0, 11, 5, 0, 5, 1, 0, 1, 7, 0, 7, 10, 0, 10, 11, 1, 5, 9, 5, 11, 4,
+                                    11, 10, 2, 10, 7, 6, 7, 1, 8, 3, 9, 4, 3, 4, 2, 3, 2, 6, 3, 6, 8,
+                                    3, 8, 9, 4, 9, 5, 2, 4, 11, 6, 2, 10, 8, 6, 7, 9, 8, 1};
+    for (std::uint32_t s = 0; s < std::min(subdivisions, 8u); ++s) {
+        std::unordered_map<std::uint64_t, std::uint32_t> mid;
+        auto midpoint = [&](std::uint32_t a, std::uint32_t b) {
+            std::uint64_t key = (std::uint64_t(std::min(a, b)) << 32) | std::max(a, b);
+            auto it = mid.find(key);
+            if (it != mid.end()) return it->second;
+            v.push_back(glm::normalize(v[a] + v[b]));
+            return mid[key] = std::uint32_t(v.size() - 1);
+        };
+        std::vector<std::uint32_t> next;
+        next.reserve(f.size() * 4);
+        for (std::size_t i = 0; i < f.size(); i += 3) {
+            std::uint32_t a = f[i], b = f[i + 1], c = f[i + 2];
+            std::uint32_t ab = midpoint(a, b), bc = midpoint(b, c), ca = midpoint(c, a);
+            next.insert(next.end(), {a, ab, ca, b, bc, ab, c, ca, bc, ab, bc, ca});
+        }
+        f.swap(next);
+    }
+    Mesh m;
+    for (const glm::vec3& p : v) {
+        m.positions.push_back(p * radius);
+        m.normals.push_back(p);
+        m.uv0.push_back({0.5f + std::atan2(p.z, p.x) / glm::two_pi<float>(), 0.5f - std::asin(p.y) / glm::pi<float>()});
+    }
+    m.indices = std::move(f);
+    return m;
+}
+
+Mesh Mesh::cylinder(float radius, float height, std::uint32_t resolution) {
+    Mesh m;
+    resolution = std::max(resolution, 3u);
+    float h = height * 0.5f;
+    // The side, then the two caps, each with its own normals.
+    for (std::uint32_t i = 0; i <= resolution; ++i) {
+        float a = glm::two_pi<float>() * float(i) / float(resolution);
+        glm::vec3 n(std::cos(a), 0, -std::sin(a));
+        for (float y : {-h, h}) {
+            m.positions.push_back(n * radius + glm::vec3(0, y, 0));
+            m.normals.push_back(n);
+            m.uv0.push_back({float(i) / float(resolution), y < 0 ? 1.0f : 0.0f});
+        }
+    }
+    for (std::uint32_t i = 0; i < resolution; ++i) {
+        std::uint32_t a = i * 2, b = a + 2;
+        m.indices.insert(m.indices.end(), {a, b, a + 1, a + 1, b, b + 1});
+    }
+    for (float sign : {1.0f, -1.0f}) {
+        auto centre = std::uint32_t(m.positions.size());
+        m.positions.push_back({0, sign * h, 0});
+        m.normals.push_back({0, sign, 0});
+        m.uv0.push_back({0.5f, 0.5f});
+        for (std::uint32_t i = 0; i < resolution; ++i) {
+            float a = glm::two_pi<float>() * float(i) / float(resolution);
+            m.positions.push_back({std::cos(a) * radius, sign * h, -std::sin(a) * radius});
+            m.normals.push_back({0, sign, 0});
+            m.uv0.push_back({0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)});
+        }
+        for (std::uint32_t i = 0; i < resolution; ++i) {
+            std::uint32_t a = centre + 1 + i, b = centre + 1 + (i + 1) % resolution;
+            if (sign > 0)
+                m.indices.insert(m.indices.end(), {centre, a, b});
+            else
+                m.indices.insert(m.indices.end(), {centre, b, a});
+        }
+    }
     return m;
 }
 
