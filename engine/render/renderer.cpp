@@ -157,6 +157,15 @@ FormatGl gl_format(ImageFormat f) {
     return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
 }
 
+// Reversed depth (near at 1, far at 0, in [0, 1]): floats keep their precision where
+// the distances are large, so a 20 km far plane does not make near surfaces fight.
+glm::mat4 reversed_depth(const Perspective& p, float aspect) {
+    glm::mat4 m = p.matrix(aspect);
+    m[2][2] = p.near / (p.far - p.near);
+    m[3][2] = p.near * p.far / (p.far - p.near);
+    return m;
+}
+
 float exposure_from_ev100(float ev100) { return 1.0f / (1.2f * std::exp2(ev100)); }
 
 int tonemap_index(Tonemapping t) { return static_cast<int>(t); }
@@ -175,6 +184,7 @@ struct Renderer::Impl {
     GLint q_rect = -1, q_uv = -1, q_size = -1, q_textured = -1, q_encode = -1, q_color = -1, q_flip = -1;
     GLuint empty_vao = 0, instance_vbo = 0, view_ubo = 0, white_tex = 0, black_cube = 0;
     GLuint shadow_tex = 0, shadow_fbo = 0;
+    bool reversed_z = false;
     std::uint32_t shadow_size = 0;
     std::map<std::tuple<std::uint32_t, std::uint32_t, int>, ViewTargets> view_targets;
     std::vector<PendingCapture> captures;
@@ -276,6 +286,7 @@ std::unique_ptr<Renderer> Renderer::create() {
         log_error("The renderer's own shaders did not build on this driver");
         return nullptr;
     }
+    d.reversed_z = epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control");
     GLuint tm = d.tonemap.id;
     d.tm_scene = glGetUniformLocation(tm, "u_scene");
     d.tm_bloom = glGetUniformLocation(tm, "u_bloom");
@@ -649,7 +660,7 @@ void Renderer::Impl::bind_material(const Program& p, const GpuMaterial& gm) {
         glEnable(GL_CULL_FACE);
     if (m.depth_bias != 0) {
         glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(0, -m.depth_bias);
+        glPolygonOffset(0, reversed_z ? m.depth_bias : -m.depth_bias);
     } else {
         glDisable(GL_POLYGON_OFFSET_FILL);
     }
@@ -912,7 +923,7 @@ void Renderer::Impl::camera_pass(const FrameData& frame, const CameraView& cam, 
     if (cam.draws_world) {
         int samples = cam.msaa_samples > 1 ? 4 : 1;
         ViewTargets& t = targets_for(w, h, samples);
-        glm::mat4 proj = cam.projection.matrix(aspect);
+        glm::mat4 proj = reversed_z ? reversed_depth(cam.projection, aspect) : cam.projection.matrix(aspect);
         if (flip) proj = glm::scale(glm::mat4(1), glm::vec3(1, -1, 1)) * proj;
         std::vector<std::uint8_t> ubo = pack_view(frame, cam, proj, shadow_camera ? cascades : std::vector<Cascade>{});
         glBindBuffer(GL_UNIFORM_BUFFER, view_ubo);
@@ -934,9 +945,13 @@ void Renderer::Impl::camera_pass(const FrameData& frame, const CameraView& cam, 
         glDepthMask(GL_TRUE);
         glm::vec4 c = cam.clear.kind == ClearKind::None ? glm::vec4(0) : clear;
         glClearColor(c.r, c.g, c.b, c.a);
+        if (reversed_z) {
+            glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+            glClearDepth(0.0);
+        }
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LESS);
+        glDepthFunc(reversed_z ? GL_GREATER : GL_LESS);
         glFrontFace(flip ? GL_CW : GL_CCW);
         glCullFace(GL_BACK);
         glDisable(GL_BLEND);
@@ -949,6 +964,11 @@ void Renderer::Impl::camera_pass(const FrameData& frame, const CameraView& cam, 
         glDisable(GL_BLEND);
         glFrontFace(GL_CCW);
         glBindVertexArray(0);
+        if (reversed_z) {
+            glClipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+            glClearDepth(1.0);
+            glDepthFunc(GL_LESS);
+        }
         if (samples > 1) {
             glBindFramebuffer(GL_READ_FRAMEBUFFER, t.msaa_fbo);
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t.hdr_fbo);
