@@ -230,6 +230,7 @@ struct OverlayContext {
     glm::uvec2 target_size;
     unsigned framebuffer;  // bound when the hook runs
     bool encode_srgb;      // the target stores display values: shaders must encode
+    bool top_down;         // row 0 of the target is its top (image targets); else its bottom
 };
 
 struct CameraView {

@@ -390,4 +390,20 @@ TEST_F(RenderGl, AnEnvironmentMapLightsFromItsColours) {
     EXPECT_GT(c.sum(), 60);
 }
 
+TEST_F(RenderGl, OverlayHooksRunAfterTheCameraWithTheirTarget) {
+    std::vector<eng::OverlayContext> seen;
+    eng::FrameData f;
+    eng::CameraView cam = camera({0, 0, 5}, {0, 0, 0});
+    cam.overlay = [&](const eng::OverlayContext& ctx) { seen.push_back(ctx); };
+    f.cameras.push_back(cam);
+    renderer->render(f);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].target_size, glm::uvec2(kSize, kSize));
+    EXPECT_TRUE(seen[0].top_down) << "image targets keep their top row first";
+    EXPECT_FALSE(seen[0].encode_srgb) << "an sRGB image encodes linear writes itself";
+    f.cameras[0].active = false;
+    renderer->render(f);
+    EXPECT_EQ(seen.size(), 1u) << "inactive cameras draw nothing";
+}
+
 }  // namespace

@@ -1055,9 +1055,20 @@ void Renderer::Impl::camera_pass(const FrameData& frame, const CameraView& cam, 
     if (cam.overlay) {
         glBindFramebuffer(GL_FRAMEBUFFER, target_fbo);
         glViewport(0, 0, GLsizei(w), GLsizei(h));
-        cam.overlay(OverlayContext{{w, h}, target_fbo, encode});
+        // Linear writes into an sRGB image are encoded by GL, as for our own passes.
+        if (srgb_target) glEnable(GL_FRAMEBUFFER_SRGB);
+        cam.overlay(OverlayContext{{w, h}, target_fbo, encode, flip});
+        // Whatever the hook left set must not leak into the next pass.
         glBindFramebuffer(GL_FRAMEBUFFER, target_fbo);
         glDisable(GL_FRAMEBUFFER_SRGB);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_STENCIL_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDepthMask(GL_TRUE);
+        glBindVertexArray(0);
+        glUseProgram(0);
+        glActiveTexture(GL_TEXTURE0);
     }
     capture(cam.target, target_fbo, w, h, !flip);
 }
