@@ -106,6 +106,10 @@ public:
             }
         }
     }
+    // Reports every asset as changed (a new GL context must receive them all).
+    void mark_all_changed() {
+        for (const auto& [id, e] : entries_) changed_.push_back(id);
+    }
     // What changed or went away since the last call (the renderer's view).
     struct Events {
         std::vector<AssetId> changed, removed;

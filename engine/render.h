@@ -531,7 +531,8 @@ ShaderId shader_for(RenderFrameState& r, World& w, AssetId vertex, AssetId fragm
 void set_material(RenderFrameState& r, MaterialId id, const Material& m);
 void remove_material(RenderFrameState& r, MaterialId id);
 void push_draw(RenderFrameState& r, const DrawItem& item);
-void register_material_extractor(World& w, std::function<void(World&, RenderFrameState&)> fn);
+void register_material_extractor(World& w, std::function<void(World&, RenderFrameState&)> fn,
+                                 std::function<void(World&)> mark_all_changed);
 
 template <typename M>
 Material to_material(const M& m, RenderFrameState& r, World& w) {
@@ -598,7 +599,7 @@ void MaterialPlugin<M>::build(App& app) const {
             if (range) d.range = *range;
             detail::push_draw(r, d);
         });
-    });
+    }, [](World& w) { w.resource_mut<Assets<M>>()->mark_all_changed(); });
 }
 
 }  // namespace eng

@@ -6,6 +6,7 @@
 #include <glm/vec2.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <span>
@@ -77,11 +78,16 @@ public:
     // Drains the platform's queue: key, mouse and gamepad events, resizes and close requests.
     PlatformEvents pump_events();
 
+    // Run, with the GL context current, just before the window and its context go:
+    // whoever holds GL objects of this context frees them here.
+    void on_close(std::function<void()> fn) { close_hooks_.push_back(std::move(fn)); }
+
 private:
     NativeWindow() = default;
     struct Impl;
     std::unique_ptr<Impl> impl_;
     CursorOptions cursor_;
+    std::vector<std::function<void()>> close_hooks_;
 };
 
 // A GL 3.3 core context without a visible window, for tests and offscreen work.

@@ -158,4 +158,32 @@ void material_fragment(inout Surface s) { s.base_color = tint.color; s.unlit = t
     EXPECT_EQ(pixels[centre], 0);
 }
 
+TEST(RenderApp, ClosingThePrimaryWindowEndsTheAppAndFreesTheRendererFirst) {
+    // Another context keeps the GL driver loaded for the leak checker (see above).
+    std::string error;
+    static eng::NativeWindow* keep = eng::open_hidden_gl_window({16, 16}, error).release();
+    ASSERT_TRUE(keep) << "no display: run the tests under xvfb-run: " << error;
+    {
+        eng::App app;
+        eng::Window win;
+        win.resolution = {48, 48};
+        app.add_plugins(eng::TransformPlugin{}, eng::WindowPlugin{win}, eng::RenderPlugin{});
+        eng::World& w = app.world();
+        eng::Handle<eng::Mesh> cube = w.resource_mut<eng::Assets<eng::Mesh>>()->add(eng::Mesh::cuboid(glm::vec3(1)));
+        auto mat = w.resource_mut<eng::Assets<eng::StandardMaterial>>()->add(eng::StandardMaterial{});
+        w.spawn(eng::Camera{}, eng::Camera3d{}, eng::Perspective{}, eng::Transform::from_xyz(0, 0, 4));
+        w.spawn(eng::Mesh3d{cube}, eng::MeshMaterial3d<eng::StandardMaterial>{mat}, eng::Transform{});
+        for (int i = 0; i < 3; ++i) app.update();
+        ASSERT_NE(eng::app_renderer(w), nullptr) << "drawing into the window";
+        eng::QueryState<eng::Entity, eng::With<eng::PrimaryWindow>> qs;
+        eng::Query<eng::Entity, eng::With<eng::PrimaryWindow>> q(w, qs, 0, w.change_tick());
+        w.despawn(*q.single());
+        app.update();
+        EXPECT_EQ(eng::app_renderer(w), nullptr) << "the renderer went with its context";
+        ASSERT_TRUE(app.exit_requested());
+        EXPECT_TRUE(app.exit_requested()->is_success());
+        app.update();  // a frame without a window draws nothing and does not fail
+    }
+}
+
 }  // namespace

@@ -16,8 +16,10 @@ struct RenderFrameState {
     FrameData frame;
     std::map<std::pair<AssetId, AssetId>, ShaderId> shaders;
     std::vector<std::function<void(World&, RenderFrameState&)>> extractors;
+    std::vector<std::function<void(World&)>> refreshers;
     std::unordered_map<std::uint64_t, Entity> pending_shots;
     std::unordered_set<Entity> requested;
+    bool needs_full_upload = false;  // a new context knows nothing of the assets
 };
 
 namespace {
@@ -180,12 +182,31 @@ void render_frame(World& w) {
     native->make_current();
     if (!st.renderer) {
         st.renderer = Renderer::create();
+        if (st.renderer) {
+            // The renderer's GL objects die with the context, before it.
+            std::weak_ptr<RenderFrameState> weak = w.resource_mut<RenderStateRes>()->state;
+            native->on_close([weak] {
+                if (auto s = weak.lock()) {
+                    s->renderer.reset();
+                    s->shaders.clear();
+                    s->pending_shots.clear();
+                    s->requested.clear();
+                    s->needs_full_upload = true;
+                }
+            });
+        }
         if (!st.renderer) {
             st.failed = true;
             log_error("Cannot draw: the window has no OpenGL 3.3 core context, which this program requires");
             w.write_message(AppExit::error(1));
             return;
         }
+    }
+    if (st.needs_full_upload) {
+        st.needs_full_upload = false;
+        w.resource_mut<Assets<Mesh>>()->mark_all_changed();
+        w.resource_mut<Assets<Image>>()->mark_all_changed();
+        for (auto& refresh : st.refreshers) refresh(w);
     }
     upload_assets(w, *st.renderer);
     FrameData& f = st.frame;
@@ -237,8 +258,10 @@ void set_material(RenderFrameState& r, MaterialId id, const Material& m) { r.ren
 void remove_material(RenderFrameState& r, MaterialId id) { r.renderer->remove_material(id); }
 void push_draw(RenderFrameState& r, const DrawItem& item) { r.frame.items.push_back(item); }
 
-void register_material_extractor(World& w, std::function<void(World&, RenderFrameState&)> fn) {
+void register_material_extractor(World& w, std::function<void(World&, RenderFrameState&)> fn,
+                                 std::function<void(World&)> mark_all_changed) {
     state_of(w).extractors.push_back(std::move(fn));
+    state_of(w).refreshers.push_back(std::move(mark_all_changed));
 }
 
 }  // namespace detail

@@ -192,6 +192,10 @@ int swap_interval(PresentMode m) {
 
 NativeWindow::~NativeWindow() {
     if (!impl_) return;
+    if (impl_->context) {
+        SDL_GL_MakeCurrent(impl_->window, impl_->context);
+        for (auto& hook : close_hooks_) hook();
+    }
     for (auto& [id, pad] : impl_->pads) SDL_GameControllerClose(pad);
     if (impl_->context) SDL_GL_DeleteContext(impl_->context);
     if (impl_->window) SDL_DestroyWindow(impl_->window);

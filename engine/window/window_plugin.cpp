@@ -16,6 +16,7 @@ struct WindowConfig {
 struct AppliedWindows {
     std::unordered_map<Entity, Window> applied;
     std::unordered_set<Entity> failed;
+    std::unordered_set<Entity> primary;
 };
 
 template <class... F>
@@ -29,6 +30,7 @@ void close_window(World& w, Entity e, const WindowConfig& config) {
     bool primary = w.has<PrimaryWindow>(e);
     w.resource_mut<NativeWindows>()->windows.erase(e);
     w.resource_mut<AppliedWindows>()->applied.erase(e);
+    w.resource_mut<AppliedWindows>()->primary.erase(e);
     w.despawn(e);
     if (primary && config.exit_condition == ExitCondition::OnPrimaryClosed) w.write_message(AppExit::success());
 }
@@ -106,6 +108,7 @@ void open_and_update_windows(World& w) {
             win.physical_size = opened->physical_size();
             win.scale_factor = opened->scale_factor();
             applied.applied[e] = win;
+            if (w.has<PrimaryWindow>(e)) applied.primary.insert(e);
             natives.windows[e] = std::move(opened);
             return;
         }
@@ -116,9 +119,13 @@ void open_and_update_windows(World& w) {
         if (!(win.cursor_options == last.cursor_options)) native->set_cursor(win.cursor_options);
         last = win;
     });
+    const WindowConfig& config = *w.resource<WindowConfig>();
     for (auto it = natives.windows.begin(); it != natives.windows.end();) {
         if (!alive.count(it->first)) {
             applied.applied.erase(it->first);
+            // The primary window's entity went away: that too ends the app.
+            if (applied.primary.erase(it->first) && config.exit_condition == ExitCondition::OnPrimaryClosed)
+                w.write_message(AppExit::success());
             it = natives.windows.erase(it);
         } else {
             ++it;
