@@ -173,11 +173,39 @@ TEST(RenderApp, ClosingThePrimaryWindowEndsTheAppAndFreesTheRendererFirst) {
         auto mat = w.resource_mut<eng::Assets<eng::StandardMaterial>>()->add(eng::StandardMaterial{});
         w.spawn(eng::Camera{}, eng::Camera3d{}, eng::Perspective{}, eng::Transform::from_xyz(0, 0, 4));
         w.spawn(eng::Mesh3d{cube}, eng::MeshMaterial3d<eng::StandardMaterial>{mat}, eng::Transform{});
-        for (int i = 0; i < 3; ++i) app.update();
+        // A second camera over the first: top half red, bottom half green.
+        eng::Camera over;
+        over.order = 1;
+        over.clear_color.kind = eng::ClearKind::None;
+        w.spawn(over, eng::Transform{},
+                eng::CameraQuads{{{{0, 0}, {48, 24}, 0, {0, 0, 1, 1}, {1, 0, 0, 1}},
+                                  {{0, 24}, {48, 48}, 0, {0, 0, 1, 1}, {0, 1, 0, 1}}}});
+        app.update();
         ASSERT_NE(eng::app_renderer(w), nullptr) << "drawing into the window";
         eng::QueryState<eng::Entity, eng::With<eng::PrimaryWindow>> qs;
         eng::Query<eng::Entity, eng::With<eng::PrimaryWindow>> q(w, qs, 0, w.change_tick());
-        w.despawn(*q.single());
+        eng::Entity primary = *q.single();
+        eng::NativeWindow* native = w.resource<eng::NativeWindows>()->get(primary);
+        ASSERT_NE(native, nullptr);
+        std::vector<std::uint8_t> icon(16 * 16 * 4, 200);
+        EXPECT_TRUE(native->set_icon(16, 16, icon));
+        EXPECT_FALSE(native->set_icon(16, 17, icon)) << "too few pixels for the size";
+
+        std::optional<eng::ScreenshotCaptured> got;
+        w.spawn(eng::ScreenshotRequest::primary_window());
+        for (int i = 0; i < 6 && !got; ++i) {
+            app.update();
+            const auto& msgs = *w.resource<eng::Messages<eng::ScreenshotCaptured>>();
+            for (std::uint64_t id = msgs.oldest_id(); id < msgs.end_id(); ++id) got = msgs.at(id);
+        }
+        ASSERT_TRUE(got) << "the window's capture arrives as a message";
+        glm::uvec2 size = native->physical_size();
+        ASSERT_EQ(got->shot.width, size.x);
+        ASSERT_EQ(got->shot.rgba.size(), std::size_t(size.x) * size.y * 4);
+        EXPECT_EQ(got->shot.rgba[0], 255) << "top row first: red";
+        EXPECT_EQ(got->shot.rgba[(std::size_t(size.y - 1) * size.x) * 4 + 1], 255) << "bottom row green";
+
+        w.despawn(primary);
         app.update();
         EXPECT_EQ(eng::app_renderer(w), nullptr) << "the renderer went with its context";
         ASSERT_TRUE(app.exit_requested());

@@ -185,6 +185,7 @@ struct Renderer::Impl {
     GLuint empty_vao = 0, instance_vbo = 0, view_ubo = 0, white_tex = 0, black_cube = 0;
     GLuint shadow_tex = 0, shadow_fbo = 0;
     bool reversed_z = false;
+    bool window_drawn = false;  // this frame
     std::uint32_t shadow_size = 0;
     std::map<std::tuple<std::uint32_t, std::uint32_t, int>, ViewTargets> view_targets;
     std::vector<PendingCapture> captures;
@@ -1070,7 +1071,7 @@ void Renderer::Impl::camera_pass(const FrameData& frame, const CameraView& cam, 
         glUseProgram(0);
         glActiveTexture(GL_TEXTURE0);
     }
-    capture(cam.target, target_fbo, w, h, !flip);
+    if (cam.target.kind == RenderTarget::Kind::Window) window_drawn = true;
 }
 
 void Renderer::Impl::capture(RenderTarget target, GLuint fbo, std::uint32_t w, std::uint32_t h, bool flip) {
@@ -1114,7 +1115,16 @@ void Renderer::render(const FrameData& frame) {
         }
     }
     if (!d.shadow_tex) d.ensure_shadow_map(64);
+    d.window_drawn = false;
     for (const CameraView* c : cams) d.camera_pass(frame, *c, cascades, c == shadow_cam);
+    // Captures see the finished frame, every camera drawn.
+    if (d.window_drawn) d.capture(RenderTarget::window(), 0, frame.window_size.x, frame.window_size.y, true);
+    for (const PendingCapture& c : std::vector<PendingCapture>(d.captures)) {
+        if (c.frames_left >= 0 || c.target.kind != RenderTarget::Kind::Image) continue;
+        auto it = d.images.find(c.target.image);
+        if (it != d.images.end() && it->second.fbo)
+            d.capture(c.target, it->second.fbo, it->second.width, it->second.height, false);
+    }
 
     // Hand out captures whose copy has had time to finish.
     for (auto it = d.captures.begin(); it != d.captures.end();) {
