@@ -75,6 +75,7 @@ struct Image {
     // +Z, -Z (each width x height); the mips are made on upload.
     bool cube = false;
 
+    // One colour everywhere; 8-bit formats only (others give Rgba8UnormSrgb).
     static Image filled(std::uint32_t width, std::uint32_t height, glm::u8vec4 rgba,
                         ImageFormat format = ImageFormat::Rgba8UnormSrgb);
     static Image target(std::uint32_t width, std::uint32_t height, ImageFormat format = ImageFormat::Rgba8UnormSrgb);

@@ -2,13 +2,19 @@
 #include "engine/input.h"
 #include "engine/window.h"
 
-#include <unordered_map>
+#include <algorithm>
 
 namespace eng {
 namespace {
 
+// Gamepad entities in connection order, the order the first-gamepad readers rely on.
 struct GamepadEntities {
-    std::unordered_map<std::uint32_t, Entity> by_id;
+    std::vector<std::pair<std::uint32_t, Entity>> order;
+    Entity* find(std::uint32_t id) {
+        for (auto& [pad, e] : order)
+            if (pad == id) return &e;
+        return nullptr;
+    }
 };
 
 void process_input(World& w) {
@@ -20,11 +26,8 @@ void process_input(World& w) {
     st.scroll.unit = w.resource<AccumulatedMouseScroll>()->unit;
     st.cursor_position = w.resource<CursorPosition>()->position;
     GamepadEntities& pads = *w.resource_mut<GamepadEntities>();
-    for (const auto& [id, e] : pads.by_id)
+    for (const auto& [id, e] : pads.order)
         if (const Gamepad* g = w.get<Gamepad>(e)) st.gamepads.push_back(*g);
-    std::sort(st.gamepads.begin(), st.gamepads.end(), [&](const Gamepad& a, const Gamepad& b) {
-        return pads.by_id[a.id].index < pads.by_id[b.id].index;
-    });
     st.begin_frame();
     if (const PlatformInput* in = w.resource<PlatformInput>())
         for (const InputEvent& e : in->events) st.apply(e);
@@ -40,18 +43,19 @@ void process_input(World& w) {
     for (const GamepadConnection& c : st.gamepad_connections) {
         w.write_message(c);
         if (!c.connected) {
-            auto it = pads.by_id.find(c.id);
-            if (it != pads.by_id.end()) {
+            auto it = std::find_if(pads.order.begin(), pads.order.end(), [&](const auto& p) { return p.first == c.id; });
+            if (it != pads.order.end()) {
                 w.despawn(it->second);
-                pads.by_id.erase(it);
+                pads.order.erase(it);
             }
         }
     }
     for (Gamepad& g : st.gamepads) {
-        auto it = pads.by_id.find(g.id);
-        if (it == pads.by_id.end() || !w.alive(it->second)) {
-            pads.by_id[g.id] = w.spawn(std::move(g));
-        } else if (Gamepad* cur = w.get_mut<Gamepad>(it->second)) {
+        Entity* e = pads.find(g.id);
+        if (!e) {
+            std::uint32_t id = g.id;
+            pads.order.emplace_back(id, w.spawn(std::move(g)));
+        } else if (Gamepad* cur = w.get_mut<Gamepad>(*e)) {
             *cur = std::move(g);
         }
     }

@@ -213,7 +213,7 @@ struct Renderer::Impl {
     void ensure_shadow_map(std::uint32_t size);
     void upload_instances(const std::vector<InstanceData>& inst);
     void bind_instances(std::uint32_t first);
-    void draw_batches(const std::vector<DrawBatch>& batches, bool transparent, bool flip);
+    void draw_batches(const std::vector<DrawBatch>& batches);
     void bind_material(const Program& p, const GpuMaterial& m);
     void shadow_pass(const FrameData& frame, const CameraView& cam, float aspect, std::vector<Cascade>& cascades);
     void camera_pass(const FrameData& frame, const CameraView& cam, const std::vector<Cascade>& cascades,
@@ -667,7 +667,7 @@ void Renderer::Impl::bind_material(const Program& p, const GpuMaterial& gm) {
     }
 }
 
-void Renderer::Impl::draw_batches(const std::vector<DrawBatch>& batches, bool transparent, bool /*flip*/) {
+void Renderer::Impl::draw_batches(const std::vector<DrawBatch>& batches) {
     GLuint current = 0;
     MaterialId current_mat = ~MaterialId(0);
     for (const DrawBatch& b : batches) {
@@ -689,7 +689,6 @@ void Renderer::Impl::draw_batches(const std::vector<DrawBatch>& batches, bool tr
         stats.draw_calls++;
         stats.instances += b.instance_count;
     }
-    (void)transparent;
     glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
@@ -956,11 +955,11 @@ void Renderer::Impl::camera_pass(const FrameData& frame, const CameraView& cam, 
         glFrontFace(flip ? GL_CW : GL_CCW);
         glCullFace(GL_BACK);
         glDisable(GL_BLEND);
-        draw_batches(lists.opaque, false, flip);
+        draw_batches(lists.opaque);
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
-        draw_batches(lists.transparent, true, flip);
+        draw_batches(lists.transparent);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
         glFrontFace(GL_CCW);
