@@ -202,6 +202,14 @@ struct Bloom {
     std::uint32_t max_mip_dimension = 512;
 };
 
+enum class SsaoQuality : std::uint8_t { Low, Medium, High, Ultra };
+// Screen-space ambient occlusion: darkens creases and contact areas from the depth buffer.
+struct ScreenSpaceAmbientOcclusion {
+    SsaoQuality quality = SsaoQuality::High;
+    float constant_object_thickness = 0.25f;  // metres an occluder is assumed to reach behind its surface
+    float radius = 0.6f;                      // metres around a point that can occlude it
+};
+
 enum class Tonemapping : std::uint8_t { None, Reinhard, ReinhardLuminance, AcesFitted, Filmic };
 
 struct ColorGradingSection {
@@ -244,6 +252,7 @@ struct CameraView {
     RenderLayers layers;
     std::optional<DistanceFog> fog;
     std::optional<Bloom> bloom;
+    std::optional<ScreenSpaceAmbientOcclusion> ssao;
     Tonemapping tonemapping = Tonemapping::AcesFitted;
     ColorGrading grading;
     float exposure_ev100 = 9.7f;  // the usual outdoor exposure

@@ -406,4 +406,24 @@ TEST_F(RenderGl, OverlayHooksRunAfterTheCameraWithTheirTarget) {
     EXPECT_EQ(seen.size(), 1u) << "inactive cameras draw nothing";
 }
 
+TEST_F(RenderGl, AmbientOcclusionDarkensTheGroundWhereItMeetsABox) {
+    eng::FrameData f;
+    f.cameras.push_back(camera({0, 5, 6}, {0, 0, 0}));
+    f.items.push_back(item(kGround, material(glm::vec4(0.7f, 0.7f, 0.7f, 1)), {0, 0, 0}));
+    f.items.push_back(item(kCube, material(glm::vec4(0.7f, 0.7f, 0.7f, 1)), {0, 0.5f, 0}));
+    f.ambient.brightness = 600;
+    glm::vec2 foot = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {0, 0, 0.53f});
+    glm::vec2 open = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {2.5f, 0, 1.5f});
+    auto px = draw(f);
+    int foot_plain = at(px, int(foot.x), int(foot.y)).sum(), open_plain = at(px, int(open.x), int(open.y)).sum();
+    EXPECT_NEAR(foot_plain, open_plain, 6) << "flat ambient light alone";
+    f.cameras[0].ssao = eng::ScreenSpaceAmbientOcclusion{};
+    px = draw(f);
+    EXPECT_LT(at(px, int(foot.x), int(foot.y)).sum() + 30, foot_plain) << "the crease darkens";
+    EXPECT_NEAR(at(px, int(open.x), int(open.y)).sum(), open_plain, 15) << "open ground stays";
+    f.cameras[0].msaa_samples = 4;
+    px = draw(f);
+    EXPECT_LT(at(px, int(foot.x), int(foot.y)).sum() + 30, foot_plain) << "also with multisampling";
+}
+
 }  // namespace

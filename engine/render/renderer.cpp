@@ -59,7 +59,8 @@ struct GpuMaterial {
 struct ViewTargets {
     std::uint32_t width = 0, height = 0;
     int samples = 1;
-    GLuint hdr_fbo = 0, hdr_tex = 0, hdr_depth = 0;
+    GLuint hdr_fbo = 0, hdr_tex = 0, hdr_depth = 0;  // the depth is a texture, for the occlusion pass
+    GLuint ao_fbo = 0, ao_tex = 0, ao_blur_fbo = 0, ao_blur_tex = 0;
     GLuint msaa_fbo = 0, msaa_color = 0, msaa_depth = 0;
     std::vector<GLuint> bloom_tex, bloom_fbo;
     std::vector<glm::uvec2> bloom_size;
@@ -177,7 +178,9 @@ struct Renderer::Impl {
     std::unordered_map<ImageId, GpuImage> images;
     std::unordered_map<MaterialId, GpuMaterial> materials;
     std::vector<ShaderEntry> shaders;  // index = id - 1
-    Program standard, standard_shadow, tonemap, bloom_down, bloom_up, quad;
+    Program standard, standard_shadow, tonemap, bloom_down, bloom_up, quad, ssao, ssao_blur;
+    GLint ao_depth = -1, ao_proj = -1, ao_inv_proj = -1, ao_reversed = -1, ao_samples = -1, ao_kernel = -1,
+          ao_params = -1, tm_ao = -1, tm_ao_on = -1;
     GLint tm_scene = -1, tm_bloom = -1, tm_bloom_params = -1, tm_tonemap = -1, tm_encode = -1, tm_global = -1,
           tm_range = -1, tm_sections = -1;
     GLint bd_threshold = -1, bu_weight = -1;
@@ -219,6 +222,7 @@ struct Renderer::Impl {
     void camera_pass(const FrameData& frame, const CameraView& cam, const std::vector<Cascade>& cascades,
                      bool shadow_camera);
     void bloom_pass(ViewTargets& t, const Bloom& bloom);
+    void ssao_pass(ViewTargets& t, const ScreenSpaceAmbientOcclusion& ao, const glm::mat4& proj);
     void capture(RenderTarget target, GLuint fbo, std::uint32_t w, std::uint32_t h, bool flip);
     std::vector<std::uint8_t> pack_view(const FrameData& frame, const CameraView& cam, const glm::mat4& proj,
                                         const std::vector<Cascade>& cascades);
@@ -240,12 +244,18 @@ Renderer::Impl::~Impl() {
         if (s.main.id) glDeleteProgram(s.main.id);
         if (s.shadow.id) glDeleteProgram(s.shadow.id);
     }
-    for (Program* p : {&standard, &standard_shadow, &tonemap, &bloom_down, &bloom_up, &quad})
+    for (Program* p : {&standard, &standard_shadow, &tonemap, &bloom_down, &bloom_up, &quad, &ssao, &ssao_blur})
         if (p->id) glDeleteProgram(p->id);
     for (auto& [key, t] : view_targets) {
         glDeleteFramebuffers(1, &t.hdr_fbo);
         glDeleteTextures(1, &t.hdr_tex);
-        glDeleteRenderbuffers(1, &t.hdr_depth);
+        glDeleteTextures(1, &t.hdr_depth);
+        if (t.ao_fbo) {
+            glDeleteFramebuffers(1, &t.ao_fbo);
+            glDeleteFramebuffers(1, &t.ao_blur_fbo);
+            glDeleteTextures(1, &t.ao_tex);
+            glDeleteTextures(1, &t.ao_blur_tex);
+        }
         if (t.msaa_fbo) {
             glDeleteFramebuffers(1, &t.msaa_fbo);
             glDeleteRenderbuffers(1, &t.msaa_color);
@@ -282,8 +292,10 @@ std::unique_ptr<Renderer> Renderer::create() {
     d.bloom_down = link(shaders::fullscreen_vertex(), shaders::bloom_down_fragment(), "engine/bloom_down");
     d.bloom_up = link(shaders::fullscreen_vertex(), shaders::bloom_up_fragment(), "engine/bloom_up");
     d.quad = link(shaders::quad_vertex(), shaders::quad_fragment(), "engine/quad");
+    d.ssao = link(shaders::fullscreen_vertex(), shaders::ssao_fragment(), "engine/ssao");
+    d.ssao_blur = link(shaders::fullscreen_vertex(), shaders::ssao_blur_fragment(), "engine/ssao_blur");
     if (!d.standard.id || !d.standard_shadow.id || !d.tonemap.id || !d.bloom_down.id || !d.bloom_up.id ||
-        !d.quad.id) {
+        !d.quad.id || !d.ssao.id || !d.ssao_blur.id) {
         log_error("The renderer's own shaders did not build on this driver");
         return nullptr;
     }
@@ -297,6 +309,16 @@ std::unique_ptr<Renderer> Renderer::create() {
     d.tm_global = glGetUniformLocation(tm, "u_grading_global");
     d.tm_range = glGetUniformLocation(tm, "u_grading_range");
     d.tm_sections = glGetUniformLocation(tm, "u_sections");
+    d.tm_ao = glGetUniformLocation(tm, "u_ao");
+    d.tm_ao_on = glGetUniformLocation(tm, "u_ao_on");
+    GLuint ao = d.ssao.id;
+    d.ao_depth = glGetUniformLocation(ao, "u_depth");
+    d.ao_proj = glGetUniformLocation(ao, "u_proj");
+    d.ao_inv_proj = glGetUniformLocation(ao, "u_inv_proj");
+    d.ao_reversed = glGetUniformLocation(ao, "u_reversed");
+    d.ao_samples = glGetUniformLocation(ao, "u_samples");
+    d.ao_kernel = glGetUniformLocation(ao, "u_kernel");
+    d.ao_params = glGetUniformLocation(ao, "u_params");
     d.bd_threshold = glGetUniformLocation(d.bloom_down.id, "u_threshold");
     d.bu_weight = glGetUniformLocation(d.bloom_up.id, "u_weight");
     GLuint q = d.quad.id;
@@ -528,7 +550,13 @@ ViewTargets& Renderer::Impl::targets_for(std::uint32_t w, std::uint32_t h, int s
         for (auto& [k, t] : view_targets) {
             glDeleteFramebuffers(1, &t.hdr_fbo);
             glDeleteTextures(1, &t.hdr_tex);
-            glDeleteRenderbuffers(1, &t.hdr_depth);
+            glDeleteTextures(1, &t.hdr_depth);
+        if (t.ao_fbo) {
+            glDeleteFramebuffers(1, &t.ao_fbo);
+            glDeleteFramebuffers(1, &t.ao_blur_fbo);
+            glDeleteTextures(1, &t.ao_tex);
+            glDeleteTextures(1, &t.ao_blur_tex);
+        }
             if (t.msaa_fbo) {
                 glDeleteFramebuffers(1, &t.msaa_fbo);
                 glDeleteRenderbuffers(1, &t.msaa_color);
@@ -550,13 +578,19 @@ ViewTargets& Renderer::Impl::targets_for(std::uint32_t w, std::uint32_t h, int s
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glGenRenderbuffers(1, &t.hdr_depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, t.hdr_depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT32F, GLsizei(w), GLsizei(h));
+    glGenTextures(1, &t.hdr_depth);
+    glBindTexture(GL_TEXTURE_2D, t.hdr_depth);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT32F, GLsizei(w), GLsizei(h), 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+                 nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
     glGenFramebuffers(1, &t.hdr_fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, t.hdr_fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.hdr_tex, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.hdr_depth);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, t.hdr_depth, 0);
     if (samples > 1) {
         glGenRenderbuffers(1, &t.msaa_color);
         glBindRenderbuffer(GL_RENDERBUFFER, t.msaa_color);
@@ -861,6 +895,62 @@ void Renderer::Impl::shadow_pass(const FrameData& frame, const CameraView& cam, 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+void Renderer::Impl::ssao_pass(ViewTargets& t, const ScreenSpaceAmbientOcclusion& ao, const glm::mat4& proj) {
+    if (!t.ao_fbo) {
+        for (auto [fbo, tex] : {std::pair{&t.ao_fbo, &t.ao_tex}, std::pair{&t.ao_blur_fbo, &t.ao_blur_tex}}) {
+            glGenTextures(1, tex);
+            glBindTexture(GL_TEXTURE_2D, *tex);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, GLsizei(t.width), GLsizei(t.height), 0, GL_RED, GL_UNSIGNED_BYTE,
+                         nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            glGenFramebuffers(1, fbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, *fbo);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, *tex, 0);
+        }
+    }
+    // Fixed directions in the hemisphere; the shader spreads them out from the centre.
+    static const std::vector<glm::vec3> kernel = [] {
+        std::vector<glm::vec3> k;
+        std::uint32_t seed = 0x9e3779b9u;
+        auto rnd = [&] {
+            seed = seed * 1664525u + 1013904223u;
+            return float(seed >> 8) / float(1u << 24);
+        };
+        for (int i = 0; i < 32; ++i) {
+            glm::vec3 v(rnd() * 2 - 1, rnd() * 2 - 1, rnd() * 0.9f + 0.1f);
+            k.push_back(glm::normalize(v) * (0.5f + 0.5f * rnd()));
+        }
+        return k;
+    }();
+    const int samples[] = {8, 16, 24, 32};
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(empty_vao);
+    glViewport(0, 0, GLsizei(t.width), GLsizei(t.height));
+    glBindFramebuffer(GL_FRAMEBUFFER, t.ao_fbo);
+    glUseProgram(ssao.id);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, t.hdr_depth);
+    glUniform1i(ao_depth, 0);
+    glUniformMatrix4fv(ao_proj, 1, GL_FALSE, glm::value_ptr(proj));
+    glm::mat4 inv = glm::inverse(proj);
+    glUniformMatrix4fv(ao_inv_proj, 1, GL_FALSE, glm::value_ptr(inv));
+    glUniform1i(ao_reversed, reversed_z ? 1 : 0);
+    glUniform1i(ao_samples, samples[static_cast<int>(ao.quality) & 3]);
+    glUniform3fv(ao_kernel, 32, glm::value_ptr(kernel[0]));
+    glUniform2f(ao_params, ao.radius, ao.constant_object_thickness);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.ao_blur_fbo);
+    glUseProgram(ssao_blur.id);
+    glBindTexture(GL_TEXTURE_2D, t.ao_tex);
+    glUniform1i(glGetUniformLocation(ssao_blur.id, "u_source"), 0);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+}
+
 void Renderer::Impl::bloom_pass(ViewTargets& t, const Bloom& bloom) {
     ensure_bloom(t, bloom.max_mip_dimension);
     if (t.bloom_tex.empty()) return;
@@ -972,8 +1062,11 @@ void Renderer::Impl::camera_pass(const FrameData& frame, const CameraView& cam, 
         if (samples > 1) {
             glBindFramebuffer(GL_READ_FRAMEBUFFER, t.msaa_fbo);
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t.hdr_fbo);
-            glBlitFramebuffer(0, 0, GLint(w), GLint(h), 0, 0, GLint(w), GLint(h), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            // Depth only when the occlusion pass reads it.
+            glBlitFramebuffer(0, 0, GLint(w), GLint(h), 0, 0, GLint(w), GLint(h),
+                              GL_COLOR_BUFFER_BIT | (cam.ssao ? GL_DEPTH_BUFFER_BIT : 0), GL_NEAREST);
         }
+        if (cam.ssao) ssao_pass(t, *cam.ssao, proj);
         if (cam.bloom && cam.bloom->intensity > 0) bloom_pass(t, *cam.bloom);
 
         // Tone mapping and grading into the target.
@@ -994,6 +1087,10 @@ void Renderer::Impl::camera_pass(const FrameData& frame, const CameraView& cam, 
         bool bloom_on = cam.bloom && cam.bloom->intensity > 0 && !t.bloom_tex.empty();
         glBindTexture(GL_TEXTURE_2D, bloom_on ? t.bloom_tex[0] : white_tex);
         glUniform1i(tm_bloom, 1);
+        glActiveTexture(GL_TEXTURE2);
+        glBindTexture(GL_TEXTURE_2D, cam.ssao && t.ao_blur_tex ? t.ao_blur_tex : white_tex);
+        glUniform1i(tm_ao, 2);
+        glUniform1i(tm_ao_on, cam.ssao && t.ao_blur_tex ? 1 : 0);
         glUniform4f(tm_bloom_params, bloom_on ? cam.bloom->intensity : 0.0f,
                     bloom_on && cam.bloom->energy_conserving ? 1.0f : 0.0f, bloom_on ? 1.0f : 0.0f, 0);
         glUniform1i(tm_tonemap, tonemap_index(cam.tonemapping));

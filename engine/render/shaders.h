@@ -22,6 +22,8 @@ std::string shadow_fragment();
 
 std::string fullscreen_vertex();
 std::string tonemap_fragment();
+std::string ssao_fragment();
+std::string ssao_blur_fragment();
 std::string bloom_down_fragment();
 std::string bloom_up_fragment();
 std::string quad_vertex();
