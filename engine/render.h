@@ -210,6 +210,23 @@ struct ScreenSpaceAmbientOcclusion {
     float radius = 0.6f;                      // metres around a point that can occlude it
 };
 
+enum class DepthOfFieldMode : std::uint8_t { Gaussian, Bokeh };
+// A thin-lens camera: sharp at the focal distance, blurred before and behind it.
+struct DepthOfField {
+    DepthOfFieldMode mode = DepthOfFieldMode::Bokeh;
+    float focal_distance = 10;     // metres
+    float sensor_height = 0.01866f;  // metres; with the field of view it gives the focal length
+    float aperture_f_stops = 1.0f / 8.0f;
+    float max_circle_of_confusion_diameter = 64;  // pixels
+    float max_depth = std::numeric_limits<float>::infinity();  // nothing beyond is blurred more
+};
+
+// Blur along the camera's own motion since the last frame (objects moving alone are sharp).
+struct MotionBlur {
+    float shutter_angle = 0.5f;  // fraction of the frame the shutter is open
+    std::uint32_t samples = 1;   // per pixel, on each side
+};
+
 enum class Tonemapping : std::uint8_t { None, Reinhard, ReinhardLuminance, AcesFitted, Filmic };
 
 struct ColorGradingSection {
@@ -253,6 +270,9 @@ struct CameraView {
     std::optional<DistanceFog> fog;
     std::optional<Bloom> bloom;
     std::optional<ScreenSpaceAmbientOcclusion> ssao;
+    std::optional<DepthOfField> depth_of_field;
+    std::optional<MotionBlur> motion_blur;
+    std::uint64_t id = 0;  // tells cameras apart between frames (motion blur); the app uses the entity
     Tonemapping tonemapping = Tonemapping::AcesFitted;
     ColorGrading grading;
     float exposure_ev100 = 9.7f;  // the usual outdoor exposure

@@ -426,4 +426,47 @@ TEST_F(RenderGl, AmbientOcclusionDarkensTheGroundWhereItMeetsABox) {
     EXPECT_LT(at(px, int(foot.x), int(foot.y)).sum() + 30, foot_plain) << "also with multisampling";
 }
 
+TEST_F(RenderGl, DepthOfFieldBlursOnlyWhatIsOutOfFocus) {
+    eng::FrameData f;
+    f.cameras.push_back(camera({0, 0, 0}, {0, 0, -1}));
+    eng::DrawItem near = item(kCube, material(glm::vec4(1, 0, 0, 1), eng::AlphaMode::Opaque, true), {-1.2f, 0, -5});
+    eng::DrawItem far = item(kCube, material(glm::vec4(0, 1, 0, 1), eng::AlphaMode::Opaque, true), {9.6f, 0, -40});
+    far.model = glm::scale(far.model, glm::vec3(8));
+    f.items = {near, far};
+    // Just outside the right edge of each box.
+    glm::vec2 beside_near = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {-1.2f - 0.62f, 0, -4.5f});
+    glm::vec2 beside_far = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {9.6f + 4.4f, 0, -36});
+    auto px = draw(f);
+    ASSERT_EQ(at(px, int(beside_near.x), int(beside_near.y)).r, 0);
+    ASSERT_EQ(at(px, int(beside_far.x), int(beside_far.y)).g, 0);
+    eng::DepthOfField dof;
+    dof.focal_distance = 5;
+    dof.aperture_f_stops = 1.0f / 16.0f;
+    dof.sensor_height = 0.024f;
+    f.cameras[0].depth_of_field = dof;
+    px = draw(f);
+    int near_bleed = at(px, int(beside_near.x), int(beside_near.y)).r;
+    int far_spread = at(px, int(beside_far.x), int(beside_far.y)).g;
+    EXPECT_LT(near_bleed, 30) << "in focus: (nearly) sharp";
+    EXPECT_GT(far_spread, 60) << "out of focus: spread";
+}
+
+TEST_F(RenderGl, MotionBlurFollowsTheCameraBetweenFrames) {
+    eng::FrameData f;
+    f.cameras.push_back(camera({0, 0, 5}, {0, 0, 0}));
+    f.cameras[0].id = 42;
+    f.cameras[0].motion_blur = eng::MotionBlur{1.0f, 4};
+    f.items.push_back(item(kCube, material(glm::vec4(1, 1, 1, 1), eng::AlphaMode::Opaque, true), {0, 0, 0}));
+    // Just inside the box's left edge.
+    glm::vec2 edge = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {-0.45f, 0, 0.5f});
+    draw(f);
+    auto px = draw(f);
+    EXPECT_EQ(at(px, int(edge.x), int(edge.y)).sum(), 765) << "a still camera blurs nothing";
+    // Half a metre to the right since the last frame; the box's picture moves with it.
+    f.cameras[0].world_from_view = glm::translate(glm::mat4(1), glm::vec3(0.5f, 0, 0)) * f.cameras[0].world_from_view;
+    f.items[0].model = glm::translate(glm::mat4(1), glm::vec3(0.5f, 0, 0));
+    px = draw(f);
+    EXPECT_LT(at(px, int(edge.x), int(edge.y)).sum(), 700) << "the box smears along the camera's path";
+}
+
 }  // namespace

@@ -60,18 +60,20 @@ void extract_cameras(World& w, RenderFrameState& st, NativeWindow& native) {
     using CamQuery = Query<Entity, Camera&, const GlobalTransform&, const Perspective*, const Camera3d*,
                            const RenderLayers*, const DistanceFog*, const Bloom*, const Tonemapping*,
                            const ColorGrading*, const Msaa*, const Exposure*, const CameraQuads*,
-                           const GeneratedEnvironmentMapLight*, const ScreenSpaceAmbientOcclusion*>;
+                           const GeneratedEnvironmentMapLight*, const ScreenSpaceAmbientOcclusion*,
+                           const DepthOfField*, const MotionBlur*>;
     QueryState<Entity, Camera&, const GlobalTransform&, const Perspective*, const Camera3d*, const RenderLayers*,
                const DistanceFog*, const Bloom*, const Tonemapping*, const ColorGrading*, const Msaa*,
                const Exposure*, const CameraQuads*, const GeneratedEnvironmentMapLight*,
-               const ScreenSpaceAmbientOcclusion*>
+               const ScreenSpaceAmbientOcclusion*, const DepthOfField*, const MotionBlur*>
         qs;
     CamQuery q(w, qs, 0, w.change_tick());
     const CameraOverlays* overlays = w.resource<CameraOverlays>();
     q.each([&](Entity e, Camera& cam, const GlobalTransform& gt, const Perspective* proj, const Camera3d* c3d,
                const RenderLayers* layers, const DistanceFog* fog, const Bloom* bloom, const Tonemapping* tm,
                const ColorGrading* grading, const Msaa* msaa, const Exposure* exposure, const CameraQuads* quads,
-               const GeneratedEnvironmentMapLight* env, const ScreenSpaceAmbientOcclusion* ssao) {
+               const GeneratedEnvironmentMapLight* env, const ScreenSpaceAmbientOcclusion* ssao,
+               const DepthOfField* dof, const MotionBlur* blur) {
         cam.target_size = cam.target.kind == RenderTarget::Kind::Window ? native.physical_size()
                                                                          : st.renderer->image_size(cam.target.image);
         CameraView v;
@@ -86,6 +88,9 @@ void extract_cameras(World& w, RenderFrameState& st, NativeWindow& native) {
         if (fog) v.fog = *fog;
         if (bloom) v.bloom = *bloom;
         if (ssao) v.ssao = *ssao;
+        if (dof) v.depth_of_field = *dof;
+        if (blur) v.motion_blur = *blur;
+        v.id = e.bits();
         if (tm) v.tonemapping = *tm;
         if (grading) v.grading = *grading;
         if (msaa) v.msaa_samples = msaa->samples;

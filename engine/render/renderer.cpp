@@ -61,6 +61,8 @@ struct ViewTargets {
     int samples = 1;
     GLuint hdr_fbo = 0, hdr_tex = 0, hdr_depth = 0;  // the depth is a texture, for the occlusion pass
     GLuint ao_fbo = 0, ao_tex = 0, ao_blur_fbo = 0, ao_blur_tex = 0;
+    GLuint post_fbo[2] = {0, 0}, post_tex[2] = {0, 0};  // ping-pong for the HDR effects
+    GLuint scene_tex = 0;  // where this camera's HDR picture is now
     GLuint msaa_fbo = 0, msaa_color = 0, msaa_depth = 0;
     std::vector<GLuint> bloom_tex, bloom_fbo;
     std::vector<glm::uvec2> bloom_size;
@@ -178,7 +180,8 @@ struct Renderer::Impl {
     std::unordered_map<ImageId, GpuImage> images;
     std::unordered_map<MaterialId, GpuMaterial> materials;
     std::vector<ShaderEntry> shaders;  // index = id - 1
-    Program standard, standard_shadow, tonemap, bloom_down, bloom_up, quad, ssao, ssao_blur;
+    Program standard, standard_shadow, tonemap, bloom_down, bloom_up, quad, ssao, ssao_blur, dof, motion_blur;
+    std::unordered_map<std::uint64_t, glm::mat4> prev_view_proj;  // by camera id, for motion blur
     GLint ao_depth = -1, ao_proj = -1, ao_inv_proj = -1, ao_reversed = -1, ao_samples = -1, ao_kernel = -1,
           ao_params = -1, tm_ao = -1, tm_ao_on = -1;
     GLint tm_scene = -1, tm_bloom = -1, tm_bloom_params = -1, tm_tonemap = -1, tm_encode = -1, tm_global = -1,
@@ -223,6 +226,9 @@ struct Renderer::Impl {
                      bool shadow_camera);
     void bloom_pass(ViewTargets& t, const Bloom& bloom);
     void ssao_pass(ViewTargets& t, const ScreenSpaceAmbientOcclusion& ao, const glm::mat4& proj);
+    GLuint begin_post_pass(ViewTargets& t, const Program& p);
+    void dof_pass(ViewTargets& t, const DepthOfField& dof, const CameraView& cam, const glm::mat4& proj);
+    void motion_blur_pass(ViewTargets& t, const MotionBlur& mb, const glm::mat4& view_proj, const glm::mat4& prev);
     void capture(RenderTarget target, GLuint fbo, std::uint32_t w, std::uint32_t h, bool flip);
     std::vector<std::uint8_t> pack_view(const FrameData& frame, const CameraView& cam, const glm::mat4& proj,
                                         const std::vector<Cascade>& cascades);
@@ -244,12 +250,17 @@ Renderer::Impl::~Impl() {
         if (s.main.id) glDeleteProgram(s.main.id);
         if (s.shadow.id) glDeleteProgram(s.shadow.id);
     }
-    for (Program* p : {&standard, &standard_shadow, &tonemap, &bloom_down, &bloom_up, &quad, &ssao, &ssao_blur})
+    for (Program* p : {&standard, &standard_shadow, &tonemap, &bloom_down, &bloom_up, &quad, &ssao, &ssao_blur, &dof,
+                       &motion_blur})
         if (p->id) glDeleteProgram(p->id);
     for (auto& [key, t] : view_targets) {
         glDeleteFramebuffers(1, &t.hdr_fbo);
         glDeleteTextures(1, &t.hdr_tex);
         glDeleteTextures(1, &t.hdr_depth);
+        if (t.post_fbo[0]) {
+            glDeleteFramebuffers(2, t.post_fbo);
+            glDeleteTextures(2, t.post_tex);
+        }
         if (t.ao_fbo) {
             glDeleteFramebuffers(1, &t.ao_fbo);
             glDeleteFramebuffers(1, &t.ao_blur_fbo);
@@ -294,8 +305,10 @@ std::unique_ptr<Renderer> Renderer::create() {
     d.quad = link(shaders::quad_vertex(), shaders::quad_fragment(), "engine/quad");
     d.ssao = link(shaders::fullscreen_vertex(), shaders::ssao_fragment(), "engine/ssao");
     d.ssao_blur = link(shaders::fullscreen_vertex(), shaders::ssao_blur_fragment(), "engine/ssao_blur");
+    d.dof = link(shaders::fullscreen_vertex(), shaders::dof_fragment(), "engine/depth_of_field");
+    d.motion_blur = link(shaders::fullscreen_vertex(), shaders::motion_blur_fragment(), "engine/motion_blur");
     if (!d.standard.id || !d.standard_shadow.id || !d.tonemap.id || !d.bloom_down.id || !d.bloom_up.id ||
-        !d.quad.id || !d.ssao.id || !d.ssao_blur.id) {
+        !d.quad.id || !d.ssao.id || !d.ssao_blur.id || !d.dof.id || !d.motion_blur.id) {
         log_error("The renderer's own shaders did not build on this driver");
         return nullptr;
     }
@@ -551,6 +564,10 @@ ViewTargets& Renderer::Impl::targets_for(std::uint32_t w, std::uint32_t h, int s
             glDeleteFramebuffers(1, &t.hdr_fbo);
             glDeleteTextures(1, &t.hdr_tex);
             glDeleteTextures(1, &t.hdr_depth);
+        if (t.post_fbo[0]) {
+            glDeleteFramebuffers(2, t.post_fbo);
+            glDeleteTextures(2, t.post_tex);
+        }
         if (t.ao_fbo) {
             glDeleteFramebuffers(1, &t.ao_fbo);
             glDeleteFramebuffers(1, &t.ao_blur_fbo);
@@ -951,6 +968,71 @@ void Renderer::Impl::ssao_pass(ViewTargets& t, const ScreenSpaceAmbientOcclusion
     glDrawArrays(GL_TRIANGLES, 0, 3);
 }
 
+// Binds the next ping-pong target and the program; the current picture and the depth
+// sit on units 0 and 1.
+GLuint Renderer::Impl::begin_post_pass(ViewTargets& t, const Program& p) {
+    if (!t.post_fbo[0]) {
+        glGenTextures(2, t.post_tex);
+        glGenFramebuffers(2, t.post_fbo);
+        for (int i = 0; i < 2; ++i) {
+            glBindTexture(GL_TEXTURE_2D, t.post_tex[i]);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, GLsizei(t.width), GLsizei(t.height), 0, GL_RGBA, GL_HALF_FLOAT,
+                         nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            glBindFramebuffer(GL_FRAMEBUFFER, t.post_fbo[i]);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.post_tex[i], 0);
+        }
+    }
+    int next = t.scene_tex == t.post_tex[0] ? 1 : 0;
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.post_fbo[next]);
+    glViewport(0, 0, GLsizei(t.width), GLsizei(t.height));
+    glUseProgram(p.id);
+    glBindVertexArray(empty_vao);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, t.scene_tex);
+    glUniform1i(glGetUniformLocation(p.id, "u_scene"), 0);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, t.hdr_depth);
+    glUniform1i(glGetUniformLocation(p.id, "u_depth"), 1);
+    glUniform1i(glGetUniformLocation(p.id, "u_reversed"), reversed_z ? 1 : 0);
+    return t.post_tex[next];
+}
+
+void Renderer::Impl::dof_pass(ViewTargets& t, const DepthOfField& dof, const CameraView& cam, const glm::mat4& proj) {
+    GLuint out = begin_post_pass(t, this->dof);
+    GLuint id = this->dof.id;
+    glm::mat4 inv = glm::inverse(proj);
+    glUniformMatrix4fv(glGetUniformLocation(id, "u_inv_proj"), 1, GL_FALSE, glm::value_ptr(inv));
+    // Thin lens: the focal length follows from the sensor and the field of view.
+    float focal_length = dof.sensor_height / (2 * std::tan(cam.projection.fov_y * 0.5f));
+    float aperture = focal_length / std::max(dof.aperture_f_stops, 1e-4f);
+    float to_pixels = float(t.height) / dof.sensor_height;
+    glUniform4f(glGetUniformLocation(id, "u_lens"), std::max(dof.focal_distance, focal_length * 1.01f), focal_length,
+                aperture, to_pixels);
+    glUniform3f(glGetUniformLocation(id, "u_limits"), dof.max_circle_of_confusion_diameter,
+                std::isfinite(dof.max_depth) ? dof.max_depth : 1e30f, dof.mode == DepthOfFieldMode::Bokeh ? 1.0f : 0.0f);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    t.scene_tex = out;
+}
+
+void Renderer::Impl::motion_blur_pass(ViewTargets& t, const MotionBlur& mb, const glm::mat4& view_proj,
+                                      const glm::mat4& prev) {
+    GLuint out = begin_post_pass(t, motion_blur);
+    GLuint id = motion_blur.id;
+    glm::mat4 inv = glm::inverse(view_proj);
+    glUniformMatrix4fv(glGetUniformLocation(id, "u_inv_view_proj"), 1, GL_FALSE, glm::value_ptr(inv));
+    glUniformMatrix4fv(glGetUniformLocation(id, "u_prev_view_proj"), 1, GL_FALSE, glm::value_ptr(prev));
+    glUniform2f(glGetUniformLocation(id, "u_blur"), mb.shutter_angle, float(std::clamp(mb.samples, 1u, 16u)));
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    t.scene_tex = out;
+}
+
 void Renderer::Impl::bloom_pass(ViewTargets& t, const Bloom& bloom) {
     ensure_bloom(t, bloom.max_mip_dimension);
     if (t.bloom_tex.empty()) return;
@@ -959,7 +1041,7 @@ void Renderer::Impl::bloom_pass(ViewTargets& t, const Bloom& bloom) {
     glBindVertexArray(empty_vao);
     glUseProgram(bloom_down.id);
     glActiveTexture(GL_TEXTURE0);
-    GLuint source = t.hdr_tex;
+    GLuint source = t.scene_tex;
     for (std::size_t i = 0; i < t.bloom_tex.size(); ++i) {
         glBindFramebuffer(GL_FRAMEBUFFER, t.bloom_fbo[i]);
         glViewport(0, 0, GLsizei(t.bloom_size[i].x), GLsizei(t.bloom_size[i].y));
@@ -1062,11 +1144,21 @@ void Renderer::Impl::camera_pass(const FrameData& frame, const CameraView& cam, 
         if (samples > 1) {
             glBindFramebuffer(GL_READ_FRAMEBUFFER, t.msaa_fbo);
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t.hdr_fbo);
-            // Depth only when the occlusion pass reads it.
+            // Depth only when an effect reads it.
+            const bool reads_depth = cam.ssao || cam.depth_of_field || cam.motion_blur;
             glBlitFramebuffer(0, 0, GLint(w), GLint(h), 0, 0, GLint(w), GLint(h),
-                              GL_COLOR_BUFFER_BIT | (cam.ssao ? GL_DEPTH_BUFFER_BIT : 0), GL_NEAREST);
+                              GL_COLOR_BUFFER_BIT | (reads_depth ? GL_DEPTH_BUFFER_BIT : 0), GL_NEAREST);
         }
+        t.scene_tex = t.hdr_tex;
         if (cam.ssao) ssao_pass(t, *cam.ssao, proj);
+        if (cam.depth_of_field) dof_pass(t, *cam.depth_of_field, cam, proj);
+        glm::mat4 view_proj = proj * glm::inverse(cam.world_from_view);
+        if (cam.motion_blur) {
+            auto prev = prev_view_proj.find(cam.id);
+            // The first frame has nothing to blur from.
+            if (prev != prev_view_proj.end()) motion_blur_pass(t, *cam.motion_blur, view_proj, prev->second);
+        }
+        prev_view_proj[cam.id] = view_proj;
         if (cam.bloom && cam.bloom->intensity > 0) bloom_pass(t, *cam.bloom);
 
         // Tone mapping and grading into the target.
@@ -1081,7 +1173,7 @@ void Renderer::Impl::camera_pass(const FrameData& frame, const CameraView& cam, 
         }
         glUseProgram(tonemap.id);
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, t.hdr_tex);
+        glBindTexture(GL_TEXTURE_2D, t.scene_tex);
         glUniform1i(tm_scene, 0);
         glActiveTexture(GL_TEXTURE1);
         bool bloom_on = cam.bloom && cam.bloom->intensity > 0 && !t.bloom_tex.empty();

@@ -458,6 +458,90 @@ void main() {
 )";
 }
 
+// Linear depth (metres in front of the camera) from the depth buffer.
+const char* kLinearDepth = R"(
+uniform sampler2D u_depth;
+uniform mat4 u_inv_proj;
+uniform int u_reversed;
+vec3 view_position(vec2 uv) {
+    float d = texture(u_depth, uv).r;
+    float z = u_reversed != 0 ? d : d * 2.0 - 1.0;
+    vec4 p = u_inv_proj * vec4(uv * 2.0 - 1.0, z, 1.0);
+    return p.xyz / p.w;
+}
+)";
+
+std::string dof_fragment() {
+    return std::string(R"(#version 330 core
+in vec2 v_uv;
+out vec4 frag_color;
+uniform sampler2D u_scene;
+uniform vec4 u_lens;  // focal distance, focal length, aperture diameter, sensor metres to pixels
+uniform vec3 u_limits;  // max diameter in pixels, max depth, 1 for bokeh
+)") + kLinearDepth + R"(
+float coc_radius(vec2 uv) {
+    float d = min(-view_position(uv).z, u_limits.y);
+    float s = u_lens.x, f = u_lens.y, a = u_lens.z;
+    float coc = a * f * abs(d - s) / max(d * (s - f), 1e-6);
+    return clamp(coc * u_lens.w, 0.0, u_limits.x) * 0.5;
+}
+void main() {
+    float r = coc_radius(v_uv);
+    vec4 centre = texture(u_scene, v_uv);
+    if (r < 0.5) { frag_color = centre; return; }
+    vec2 px = 1.0 / vec2(textureSize(u_scene, 0));
+    vec3 sum = centre.rgb;
+    float weight = 1.0;
+    const int N = 40;
+    for (int i = 1; i < N; ++i) {
+        // A golden-angle disc; the gaussian mode weighs the middle more.
+        float t = sqrt(float(i) / float(N));
+        float ang = float(i) * 2.39996323;
+        vec2 off = vec2(cos(ang), sin(ang)) * t * r;
+        vec2 uv = v_uv + off * px;
+        // A sharp sample in front must not smear over a blurred background.
+        float sr = coc_radius(uv);
+        float w = sr >= t * r - 0.5 || sr >= r ? 1.0 : 0.0;
+        if (u_limits.z == 0.0) w *= exp(-2.0 * t * t);
+        sum += texture(u_scene, uv).rgb * w;
+        weight += w;
+    }
+    frag_color = vec4(sum / weight, centre.a);
+}
+)";
+}
+
+std::string motion_blur_fragment() {
+    return std::string(R"(#version 330 core
+in vec2 v_uv;
+out vec4 frag_color;
+uniform sampler2D u_scene;
+uniform mat4 u_inv_view_proj;
+uniform mat4 u_prev_view_proj;
+uniform vec2 u_blur;  // shutter angle, samples per side
+)") + R"(
+uniform sampler2D u_depth;
+uniform int u_reversed;
+void main() {
+    float d = texture(u_depth, v_uv).r;
+    float z = u_reversed != 0 ? d : d * 2.0 - 1.0;
+    vec4 world = u_inv_view_proj * vec4(v_uv * 2.0 - 1.0, z, 1.0);
+    world /= world.w;
+    vec4 prev = u_prev_view_proj * world;
+    vec2 prev_uv = prev.xy / prev.w * 0.5 + 0.5;
+    vec2 v = (v_uv - prev_uv) * u_blur.x;
+    vec4 centre = texture(u_scene, v_uv);
+    int n = int(u_blur.y);
+    vec3 sum = centre.rgb;
+    for (int i = 1; i <= n; ++i) {
+        vec2 o = v * (float(i) / float(n)) * 0.5;
+        sum += texture(u_scene, v_uv + o).rgb + texture(u_scene, v_uv - o).rgb;
+    }
+    frag_color = vec4(sum / float(1 + 2 * n), centre.a);
+}
+)";
+}
+
 std::string ssao_blur_fragment() {
     return R"(#version 330 core
 in vec2 v_uv;
