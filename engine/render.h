@@ -221,6 +221,12 @@ struct DepthOfField {
     float max_depth = std::numeric_limits<float>::infinity();  // nothing beyond is blurred more
 };
 
+// Temporal anti-aliasing: the view shifts by a fraction of a pixel every frame and the
+// frames are blended, clamped to what each pixel's neighbourhood shows now.
+struct TemporalAntiAliasing {
+    bool reset = false;  // forget the history (a cut); cleared after the frame in the app
+};
+
 // Blur along the camera's own motion since the last frame (objects moving alone are sharp).
 struct MotionBlur {
     float shutter_angle = 0.5f;  // fraction of the frame the shutter is open
@@ -272,6 +278,7 @@ struct CameraView {
     std::optional<ScreenSpaceAmbientOcclusion> ssao;
     std::optional<DepthOfField> depth_of_field;
     std::optional<MotionBlur> motion_blur;
+    std::optional<TemporalAntiAliasing> taa;
     std::uint64_t id = 0;  // tells cameras apart between frames (motion blur); the app uses the entity
     Tonemapping tonemapping = Tonemapping::AcesFitted;
     ColorGrading grading;

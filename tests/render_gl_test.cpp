@@ -469,4 +469,25 @@ TEST_F(RenderGl, MotionBlurFollowsTheCameraBetweenFrames) {
     EXPECT_LT(at(px, int(edge.x), int(edge.y)).sum(), 700) << "the box smears along the camera's path";
 }
 
+TEST_F(RenderGl, TemporalAntiAliasingSoftensEdgesOverFrames) {
+    eng::FrameData f;
+    f.cameras.push_back(camera({0, 0, 5}, {0, 0, 0}));
+    eng::DrawItem box = item(kCube, material(glm::vec4(1), eng::AlphaMode::Opaque, true), {0, 0, 0});
+    box.model = glm::rotate(box.model, glm::radians(30.0f), glm::vec3(0, 0, 1));
+    f.items.push_back(box);
+    auto partial = [](const std::vector<std::uint8_t>& px) {
+        int n = 0;
+        for (std::size_t i = 0; i < px.size(); i += 4) n += px[i] > 20 && px[i] < 235;
+        return n;
+    };
+    EXPECT_EQ(partial(draw(f)), 0) << "without anti-aliasing an edge pixel is in or out";
+    f.cameras[0].id = 7;
+    f.cameras[0].taa = eng::TemporalAntiAliasing{};
+    std::vector<std::uint8_t> px;
+    for (int i = 0; i < 8; ++i) px = draw(f);
+    EXPECT_GT(partial(px), 20) << "blended sub-pixel positions give the edges in-between values";
+    Rgba centre = at(px, 64, 64);
+    EXPECT_EQ(centre.sum(), 765) << "the inside stays as it is";
+}
+
 }  // namespace

@@ -61,11 +61,11 @@ void extract_cameras(World& w, RenderFrameState& st, NativeWindow& native) {
                            const RenderLayers*, const DistanceFog*, const Bloom*, const Tonemapping*,
                            const ColorGrading*, const Msaa*, const Exposure*, const CameraQuads*,
                            const GeneratedEnvironmentMapLight*, const ScreenSpaceAmbientOcclusion*,
-                           const DepthOfField*, const MotionBlur*>;
+                           const DepthOfField*, const MotionBlur*, TemporalAntiAliasing*>;
     QueryState<Entity, Camera&, const GlobalTransform&, const Perspective*, const Camera3d*, const RenderLayers*,
                const DistanceFog*, const Bloom*, const Tonemapping*, const ColorGrading*, const Msaa*,
                const Exposure*, const CameraQuads*, const GeneratedEnvironmentMapLight*,
-               const ScreenSpaceAmbientOcclusion*, const DepthOfField*, const MotionBlur*>
+               const ScreenSpaceAmbientOcclusion*, const DepthOfField*, const MotionBlur*, TemporalAntiAliasing*>
         qs;
     CamQuery q(w, qs, 0, w.change_tick());
     const CameraOverlays* overlays = w.resource<CameraOverlays>();
@@ -73,7 +73,7 @@ void extract_cameras(World& w, RenderFrameState& st, NativeWindow& native) {
                const RenderLayers* layers, const DistanceFog* fog, const Bloom* bloom, const Tonemapping* tm,
                const ColorGrading* grading, const Msaa* msaa, const Exposure* exposure, const CameraQuads* quads,
                const GeneratedEnvironmentMapLight* env, const ScreenSpaceAmbientOcclusion* ssao,
-               const DepthOfField* dof, const MotionBlur* blur) {
+               const DepthOfField* dof, const MotionBlur* blur, TemporalAntiAliasing* taa) {
         cam.target_size = cam.target.kind == RenderTarget::Kind::Window ? native.physical_size()
                                                                          : st.renderer->image_size(cam.target.image);
         CameraView v;
@@ -90,6 +90,10 @@ void extract_cameras(World& w, RenderFrameState& st, NativeWindow& native) {
         if (ssao) v.ssao = *ssao;
         if (dof) v.depth_of_field = *dof;
         if (blur) v.motion_blur = *blur;
+        if (taa) {
+            v.taa = *taa;
+            taa->reset = false;  // a reset asks for one fresh start
+        }
         v.id = e.bits();
         if (tm) v.tonemapping = *tm;
         if (grading) v.grading = *grading;

@@ -182,6 +182,15 @@ struct Renderer::Impl {
     std::vector<ShaderEntry> shaders;  // index = id - 1
     Program standard, standard_shadow, tonemap, bloom_down, bloom_up, quad, ssao, ssao_blur, dof, motion_blur;
     std::unordered_map<std::uint64_t, glm::mat4> prev_view_proj;  // by camera id, for motion blur
+    struct History {
+        GLuint tex = 0, fbo = 0;
+        std::uint32_t width = 0, height = 0;
+        glm::mat4 view_proj{1};  // without jitter
+        bool valid = false;
+    };
+    std::unordered_map<std::uint64_t, History> taa_history;  // by camera id
+    std::uint32_t frame_index = 0;
+    Program taa;
     GLint ao_depth = -1, ao_proj = -1, ao_inv_proj = -1, ao_reversed = -1, ao_samples = -1, ao_kernel = -1,
           ao_params = -1, tm_ao = -1, tm_ao_on = -1;
     GLint tm_scene = -1, tm_bloom = -1, tm_bloom_params = -1, tm_tonemap = -1, tm_encode = -1, tm_global = -1,
@@ -229,6 +238,8 @@ struct Renderer::Impl {
     GLuint begin_post_pass(ViewTargets& t, const Program& p);
     void dof_pass(ViewTargets& t, const DepthOfField& dof, const CameraView& cam, const glm::mat4& proj);
     void motion_blur_pass(ViewTargets& t, const MotionBlur& mb, const glm::mat4& view_proj, const glm::mat4& prev);
+    void taa_pass(ViewTargets& t, const CameraView& cam, const glm::mat4& jittered_view_proj,
+                  const glm::mat4& view_proj);
     void capture(RenderTarget target, GLuint fbo, std::uint32_t w, std::uint32_t h, bool flip);
     std::vector<std::uint8_t> pack_view(const FrameData& frame, const CameraView& cam, const glm::mat4& proj,
                                         const std::vector<Cascade>& cascades);
@@ -277,6 +288,11 @@ Renderer::Impl::~Impl() {
     }
     for (PendingCapture& c : captures)
         if (c.pbo) glDeleteBuffers(1, &c.pbo);
+    for (auto& [id, h] : taa_history) {
+        glDeleteTextures(1, &h.tex);
+        glDeleteFramebuffers(1, &h.fbo);
+    }
+    if (taa.id) glDeleteProgram(taa.id);
     glDeleteVertexArrays(1, &empty_vao);
     glDeleteBuffers(1, &instance_vbo);
     glDeleteBuffers(1, &view_ubo);
@@ -307,7 +323,8 @@ std::unique_ptr<Renderer> Renderer::create() {
     d.ssao_blur = link(shaders::fullscreen_vertex(), shaders::ssao_blur_fragment(), "engine/ssao_blur");
     d.dof = link(shaders::fullscreen_vertex(), shaders::dof_fragment(), "engine/depth_of_field");
     d.motion_blur = link(shaders::fullscreen_vertex(), shaders::motion_blur_fragment(), "engine/motion_blur");
-    if (!d.standard.id || !d.standard_shadow.id || !d.tonemap.id || !d.bloom_down.id || !d.bloom_up.id ||
+    d.taa = link(shaders::fullscreen_vertex(), shaders::taa_fragment(), "engine/taa");
+    if (!d.taa.id || !d.standard.id || !d.standard_shadow.id || !d.tonemap.id || !d.bloom_down.id || !d.bloom_up.id ||
         !d.quad.id || !d.ssao.id || !d.ssao_blur.id || !d.dof.id || !d.motion_blur.id) {
         log_error("The renderer's own shaders did not build on this driver");
         return nullptr;
@@ -1021,6 +1038,47 @@ void Renderer::Impl::dof_pass(ViewTargets& t, const DepthOfField& dof, const Cam
     t.scene_tex = out;
 }
 
+void Renderer::Impl::taa_pass(ViewTargets& t, const CameraView& cam, const glm::mat4& jittered_view_proj,
+                              const glm::mat4& view_proj) {
+    History& h = taa_history[cam.id];
+    if (!h.tex || h.width != t.width || h.height != t.height) {
+        if (!h.tex) glGenTextures(1, &h.tex);
+        if (!h.fbo) glGenFramebuffers(1, &h.fbo);
+        glBindTexture(GL_TEXTURE_2D, h.tex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, GLsizei(t.width), GLsizei(t.height), 0, GL_RGBA, GL_HALF_FLOAT,
+                     nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindFramebuffer(GL_FRAMEBUFFER, h.fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, h.tex, 0);
+        h.width = t.width;
+        h.height = t.height;
+        h.valid = false;
+    }
+    if (cam.taa->reset) h.valid = false;
+    GLuint out = begin_post_pass(t, taa);
+    GLuint id = taa.id;
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, h.tex);
+    glUniform1i(glGetUniformLocation(id, "u_history"), 2);
+    glUniform1i(glGetUniformLocation(id, "u_has_history"), h.valid ? 1 : 0);
+    glm::mat4 inv = glm::inverse(jittered_view_proj);
+    glUniformMatrix4fv(glGetUniformLocation(id, "u_inv_view_proj"), 1, GL_FALSE, glm::value_ptr(inv));
+    glUniformMatrix4fv(glGetUniformLocation(id, "u_prev_view_proj"), 1, GL_FALSE, glm::value_ptr(h.view_proj));
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    t.scene_tex = out;
+    // The blended picture is the next frame's history.
+    int src = out == t.post_tex[0] ? 0 : 1;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, t.post_fbo[src]);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, h.fbo);
+    glBlitFramebuffer(0, 0, GLint(t.width), GLint(t.height), 0, 0, GLint(t.width), GLint(t.height),
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    h.view_proj = view_proj;
+    h.valid = true;
+}
+
 void Renderer::Impl::motion_blur_pass(ViewTargets& t, const MotionBlur& mb, const glm::mat4& view_proj,
                                       const glm::mat4& prev) {
     GLuint out = begin_post_pass(t, motion_blur);
@@ -1097,6 +1155,21 @@ void Renderer::Impl::camera_pass(const FrameData& frame, const CameraView& cam, 
         ViewTargets& t = targets_for(w, h, samples);
         glm::mat4 proj = reversed_z ? reversed_depth(cam.projection, aspect) : cam.projection.matrix(aspect);
         if (flip) proj = glm::scale(glm::mat4(1), glm::vec3(1, -1, 1)) * proj;
+        const glm::mat4 unjittered = proj;
+        if (cam.taa) {
+            // Halton (2, 3) offsets inside the pixel, eight frames round.
+            auto halton = [](std::uint32_t i, std::uint32_t b) {
+                float f = 1, r = 0;
+                for (; i > 0; i /= b) {
+                    f /= float(b);
+                    r += f * float(i % b);
+                }
+                return r;
+            };
+            std::uint32_t k = frame_index % 8 + 1;
+            proj[2][0] -= (halton(k, 2) - 0.5f) * 2.0f / float(w);
+            proj[2][1] -= (halton(k, 3) - 0.5f) * 2.0f / float(h);
+        }
         std::vector<std::uint8_t> ubo = pack_view(frame, cam, proj, shadow_camera ? cascades : std::vector<Cascade>{});
         glBindBuffer(GL_UNIFORM_BUFFER, view_ubo);
         glBufferData(GL_UNIFORM_BUFFER, GLsizeiptr(ubo.size()), ubo.data(), GL_STREAM_DRAW);
@@ -1145,14 +1218,16 @@ void Renderer::Impl::camera_pass(const FrameData& frame, const CameraView& cam, 
             glBindFramebuffer(GL_READ_FRAMEBUFFER, t.msaa_fbo);
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t.hdr_fbo);
             // Depth only when an effect reads it.
-            const bool reads_depth = cam.ssao || cam.depth_of_field || cam.motion_blur;
+            const bool reads_depth = cam.ssao || cam.depth_of_field || cam.motion_blur || cam.taa;
             glBlitFramebuffer(0, 0, GLint(w), GLint(h), 0, 0, GLint(w), GLint(h),
                               GL_COLOR_BUFFER_BIT | (reads_depth ? GL_DEPTH_BUFFER_BIT : 0), GL_NEAREST);
         }
         t.scene_tex = t.hdr_tex;
         if (cam.ssao) ssao_pass(t, *cam.ssao, proj);
+        const glm::mat4 view = glm::inverse(cam.world_from_view);
+        if (cam.taa) taa_pass(t, cam, proj * view, unjittered * view);
         if (cam.depth_of_field) dof_pass(t, *cam.depth_of_field, cam, proj);
-        glm::mat4 view_proj = proj * glm::inverse(cam.world_from_view);
+        glm::mat4 view_proj = unjittered * view;
         if (cam.motion_blur) {
             auto prev = prev_view_proj.find(cam.id);
             // The first frame has nothing to blur from.
@@ -1304,6 +1379,7 @@ void Renderer::render(const FrameData& frame) {
     }
     if (!d.shadow_tex) d.ensure_shadow_map(64);
     d.window_drawn = false;
+    d.frame_index++;
     for (const CameraView* c : cams) d.camera_pass(frame, *c, cascades, c == shadow_cam);
     // Captures see the finished frame, every camera drawn.
     if (d.window_drawn) d.capture(RenderTarget::window(), 0, frame.window_size.x, frame.window_size.y, true);

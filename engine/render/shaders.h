@@ -24,6 +24,7 @@ std::string fullscreen_vertex();
 std::string tonemap_fragment();
 std::string ssao_fragment();
 std::string dof_fragment();
+std::string taa_fragment();
 std::string motion_blur_fragment();
 std::string ssao_blur_fragment();
 std::string bloom_down_fragment();
