@@ -100,13 +100,21 @@ struct StandardMaterial {
     float depth_bias = 0;  // pulls the surface towards the camera, in depth units
 };
 
-// GLSL of our own that hooks into the standard shaders.
+// GLSL (330 core) of our own that hooks into the standard shaders.
 // The vertex part may define `void material_vertex(inout Vertex v)`, the fragment
 // part `void material_fragment(inout Surface s)`; each is used when its source is
-// not empty. Both see the engine's `view` uniform block (`view.camera_position.w`
-// is the time in seconds), the
-// material's uniform block (declare `layout(std140) uniform Material { ... };`) and
-// samplers `material_tex0` .. `material_tex3`.
+// not empty. What they see:
+//  - Vertex: local_position, world_position, world_normal, color, uv, model (the
+//    instance's world-from-local matrix); the hook moves world_position (the shadow
+//    pass runs the same hook, so shadows move along).
+//  - Surface: base_color, emissive, perceptual_roughness, metallic, reflectance,
+//    normal, world_position, uv, view_direction, unlit, fog. After the hook the
+//    engine discards masked alpha, lights (unless unlit), adds emissive and fogs
+//    (if fog); the hook may `discard` itself.
+//  - `view` (uniform block): camera_position (w: time in seconds), view_proj and the
+//    lights; functions pbr_lighting(Surface) and apply_fog(colour, world position).
+//  - The material's own block: declare `layout(std140) uniform Material { ... } name;`
+//    in each part that reads it; samplers material_tex0 .. material_tex3.
 struct MaterialShader {
     std::string name;  // in log lines, e.g. "quillmoor/terrain.glsl"
     std::string vertex;
