@@ -925,7 +925,6 @@ void Renderer::Impl::shadow_pass(const FrameData& frame, const CameraView& cam, 
         }
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
-    glDrawBuffer(GL_BACK);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
