@@ -214,4 +214,69 @@ TEST(RenderApp, ClosingThePrimaryWindowEndsTheAppAndFreesTheRendererFirst) {
     }
 }
 
+// The demo: a lit world with a shadow and fog drawn into an offscreen image, and a
+// "UiCamera" that shows that image in the window.
+TEST(RenderApp, DemoSceneShowsTheOffscreenWorldThroughTheUiCamera) {
+    std::string error;
+    static eng::NativeWindow* keep = eng::open_hidden_gl_window({16, 16}, error).release();
+    ASSERT_TRUE(keep) << "no display: run the tests under xvfb-run: " << error;
+    eng::App app;
+    eng::Window win;
+    win.resolution = {128, 128};
+    app.add_plugins(eng::TransformPlugin{}, eng::WindowPlugin{win}, eng::InputPlugin{}, eng::RenderPlugin{});
+    eng::World& w = app.world();
+    auto& meshes = *w.resource_mut<eng::Assets<eng::Mesh>>();
+    auto& materials = *w.resource_mut<eng::Assets<eng::StandardMaterial>>();
+    eng::Handle<eng::Image> scene = w.resource_mut<eng::Assets<eng::Image>>()->add(eng::Image::target(128, 128));
+    eng::StandardMaterial grey;
+    grey.base_color = glm::vec4(0.4f, 0.4f, 0.4f, 1);
+    grey.perceptual_roughness = 1;
+    auto grey_h = materials.add(grey);
+    w.spawn(eng::Mesh3d{meshes.add(eng::Mesh::plane({200, 200}))}, eng::MeshMaterial3d<eng::StandardMaterial>{grey_h},
+            eng::Transform{});
+    w.spawn(eng::Mesh3d{meshes.add(eng::Mesh::cuboid(glm::vec3(2)))},
+            eng::MeshMaterial3d<eng::StandardMaterial>{grey_h}, eng::Transform::from_xyz(0, 2, 0));
+    eng::DirectionalLight sun;
+    sun.illuminance = 2000;
+    sun.shadows = true;
+    w.spawn(sun, eng::Transform{}.looking_at(glm::vec3(0.1f, -1, 0.05f)));
+    w.resource_mut<eng::AmbientLight>()->brightness = 100;
+    w.resource_mut<eng::DirectionalLightShadowMap>()->size = 512;
+
+    eng::Camera world_cam;
+    world_cam.order = -1;
+    world_cam.target = eng::RenderTarget::to_image(scene.id());
+    eng::DistanceFog fog;
+    fog.color = glm::vec4(0.5f, 0.6f, 0.9f, 1);
+    fog.falloff = eng::FogFalloffKind::ExponentialSquared;
+    fog.density = 0.04f;
+    eng::Entity cam = w.spawn(world_cam, eng::Camera3d{}, eng::Perspective{}, fog, eng::Tonemapping::None,
+                              eng::Transform::from_xyz(0, 10, 10).looking_at(glm::vec3(0)));
+    eng::Camera ui;
+    ui.order = 1;
+    w.spawn(ui, eng::Name{"UiCamera"}, eng::Transform{},
+            eng::CameraQuads{{{{0, 0}, {128, 128}, scene.id(), {0, 0, 1, 1}, glm::vec4(1)}}});
+
+    std::optional<eng::ScreenshotCaptured> got;
+    w.spawn(eng::ScreenshotRequest::primary_window());
+    for (int i = 0; i < 8 && !got; ++i) {
+        app.update();
+        const auto& msgs = *w.resource<eng::Messages<eng::ScreenshotCaptured>>();
+        for (std::uint64_t id = msgs.oldest_id(); id < msgs.end_id(); ++id) got = msgs.at(id);
+    }
+    ASSERT_TRUE(got);
+    ASSERT_EQ(got->shot.width, 128u);
+    auto pixel = [&](glm::vec3 p) {
+        auto v = eng::world_to_viewport(*w.get<eng::Camera>(cam), *w.get<eng::GlobalTransform>(cam),
+                                        *w.get<eng::Perspective>(cam), p);
+        EXPECT_TRUE(v) << "in view";
+        if (!v) return glm::ivec3(0);
+        std::size_t i = (std::size_t(v->y) * 128 + std::size_t(v->x)) * 4;
+        return glm::ivec3(got->shot.rgba[i], got->shot.rgba[i + 1], got->shot.rgba[i + 2]);
+    };
+    glm::ivec3 shaded = pixel({1.2f, 0, 1.2f}), open = pixel({4, 0, 1.2f}), far = pixel({0, 0, -10});
+    EXPECT_LT(shaded.r + shaded.g + shaded.b + 60, open.r + open.g + open.b) << "the box's shadow";
+    EXPECT_GT(far.b, far.r + 20) << "the far ground fades into the blue fog";
+}
+
 }  // namespace
