@@ -149,9 +149,9 @@ vec3 brdf(Surface s, vec3 l, vec3 radiance) {
     float voh = clamp(dot(v, h), 0.0, 1.0);
     float roughness = max(s.perceptual_roughness * s.perceptual_roughness, 0.045 * 0.045);
     vec3 f0 = 0.16 * s.reflectance * s.reflectance * (1.0 - s.metallic) + s.base_color.rgb * s.metallic;
-    vec3 spec = d_ggx(noh, roughness) * v_smith(nov, nol, roughness) * f_schlick(f0, voh);
+    vec3 specular = d_ggx(noh, roughness) * v_smith(nov, nol, roughness) * f_schlick(f0, voh);
     vec3 diffuse = s.base_color.rgb * (1.0 - s.metallic) / PI;
-    return (diffuse + spec) * radiance * nol;
+    return (diffuse + specular) * radiance * nol;
 }
 
 float range_falloff(float d2, float range) {
