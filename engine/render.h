@@ -206,8 +206,10 @@ struct Bloom {
     float low_frequency_boost_curvature = 0.95f;
     float high_pass_frequency = 1.0f;
     float threshold = 0;  // prefilter; 0 lets every pixel bloom
+    float threshold_softness = 0;  // 0..1: how gently brightness crosses the threshold
     bool energy_conserving = true;
     std::uint32_t max_mip_dimension = 512;
+    glm::vec2 scale{1};  // stretches the glow across (x) or up (y)
 };
 
 enum class SsaoQuality : std::uint8_t { Low, Medium, High, Ultra };

@@ -1104,12 +1104,15 @@ void Renderer::Impl::bloom_pass(ViewTargets& t, const Bloom& bloom) {
         glViewport(0, 0, GLsizei(t.bloom_size[i].x), GLsizei(t.bloom_size[i].y));
         glBindTexture(GL_TEXTURE_2D, source);
         glUniform1f(bd_threshold, i == 0 ? bloom.threshold : 0.0f);
+        glUniform1f(glGetUniformLocation(bloom_down.id, "u_softness"), bloom.threshold_softness);
+        glUniform2f(glGetUniformLocation(bloom_down.id, "u_scale"), bloom.scale.x, bloom.scale.y);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         source = t.bloom_tex[i];
     }
     // Up the chain, each level mixed into the one above; the low-frequency boost
     // gives the wide levels more say.
     glUseProgram(bloom_up.id);
+    glUniform2f(glGetUniformLocation(bloom_up.id, "u_scale"), bloom.scale.x, bloom.scale.y);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     std::size_t n = t.bloom_tex.size();
