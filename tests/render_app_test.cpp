@@ -77,6 +77,19 @@ TEST(WindowApp, NoDisplayEndsTheAppWithAClearMessage) {
     EXPECT_TRUE(cap.contains(eng::LogLevel::Error, "cannot open a window"));
 }
 
+TEST(RenderApp, HeadlessAppsKeepTheirAssetsWithoutAWindow) {
+    eng::App app;
+    app.add_plugins(eng::TransformPlugin{}, eng::RenderPlugin{});
+    eng::World& w = app.world();
+    eng::Handle<eng::Mesh> kept = w.resource_mut<eng::Assets<eng::Mesh>>()->add(eng::Mesh::cuboid(glm::vec3(1)));
+    w.resource_mut<eng::Assets<eng::Mesh>>()->add(eng::Mesh::plane({1, 1}));  // no handle kept
+    w.spawn(eng::Mesh3d{kept}, eng::Transform{});
+    for (int i = 0; i < 3; ++i) app.update();
+    EXPECT_EQ(w.resource<eng::Assets<eng::Mesh>>()->len(), 1u) << "unheld assets go, held ones stay";
+    EXPECT_EQ(eng::app_renderer(w), nullptr);
+    EXPECT_FALSE(app.exit_requested());
+}
+
 constexpr std::uint32_t kSize = 96;
 constexpr eng::AssetId kTintShader = 77;
 
