@@ -289,11 +289,11 @@ struct CameraView {
     std::optional<DepthOfField> depth_of_field;
     std::optional<MotionBlur> motion_blur;
     std::optional<TemporalAntiAliasing> taa;
-    std::uint64_t id = 0;  // tells cameras apart between frames (motion blur); the app uses the entity
+    std::uint64_t id = 0;  // tells cameras apart between frames (motion blur, TAA); the app uses the entity
     Tonemapping tonemapping = Tonemapping::AcesFitted;
     ColorGrading grading;
     float exposure_ev100 = 9.7f;  // the usual outdoor exposure
-    std::uint8_t msaa_samples = 1;  // 1 or 4; image targets resolve after the pass
+    std::uint8_t msaa_samples = 1;  // above 1 means 4 samples, resolved before the effects
     bool draws_world = true;        // false: a camera for quads and overlays only
     std::vector<ScreenQuad> quads;
     std::function<void(const OverlayContext&)> overlay;  // after quads (the UI draws here)
@@ -315,7 +315,7 @@ struct CascadeShadowConfig {
 struct DirectionalLight {
     glm::vec3 color{1};
     float illuminance = 10000;  // lux
-    glm::vec3 direction{0, -1, 0};  // the way the light travels
+    glm::vec3 direction{0, -1, 0};  // the way the light travels; in the app, the entity's forward axis
     bool shadows = false;
     float shadow_depth_bias = 0.02f;
     float shadow_normal_bias = 1.8f;  // in shadow-map texels
@@ -328,7 +328,7 @@ struct PointLight {
     float intensity = 1000000;  // lumens
     float range = 20;
     float radius = 0;
-    glm::vec3 position{0};
+    glm::vec3 position{0};  // in the app, from the entity's transform
 };
 
 struct SpotLight {
