@@ -5,6 +5,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/render.h"
+#include "engine/window.h"
 
 namespace {
 
@@ -71,5 +72,40 @@ void BM_RenderShadowCascades(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_RenderShadowCascades);
+
+}  // namespace
+
+namespace {
+
+// A whole frame through GL into a tiny image, so the figure is mostly the CPU's:
+// extraction, sorting, uniform and instance uploads and the draw calls.
+void BM_RenderFrameSubmit(benchmark::State& state) {
+    std::string error;
+    static eng::NativeWindow* window = eng::open_hidden_gl_window({16, 16}, error).release();
+    if (!window) {
+        state.SkipWithError(("no display for GL: " + error).c_str());
+        return;
+    }
+    window->make_current();
+    auto renderer = eng::Renderer::create();
+    if (!renderer) {
+        state.SkipWithError("no OpenGL 3.3 core");
+        return;
+    }
+    eng::FrameData f = island_frame();
+    renderer->set_image(1, eng::Image::target(32, 32));
+    f.cameras[0].target = eng::RenderTarget::to_image(1);
+    f.cameras[0].tonemapping = eng::Tonemapping::None;
+    for (int i = 0; i < kChunks; ++i) renderer->set_mesh(1 + eng::MeshId(i), eng::Mesh::plane({64, 64}));
+    for (int i = 0; i < kPropMeshes; ++i) renderer->set_mesh(5000 + eng::MeshId(i), eng::Mesh::cuboid(glm::vec3(1)));
+    eng::Material m;
+    renderer->set_material(1, m);
+    for (int i = 0; i < kPropMaterials; ++i) renderer->set_material(10 + eng::MaterialId(i), m);
+    f.sun = eng::DirectionalLight{};
+    for (auto _ : state) renderer->render(f);
+    state.SetItemsProcessed(state.iterations() * std::int64_t(f.items.size()));
+    state.counters["draw_calls"] = double(renderer->last_frame_stats().draw_calls);
+}
+BENCHMARK(BM_RenderFrameSubmit)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -386,3 +386,12 @@ std::unique_ptr<NativeWindow> open_hidden_gl_window(glm::uvec2 size, std::string
 }
 
 }  // namespace eng
+
+// Read by the leak checker of sanitizer builds, ignored otherwise. SDL opens a D-Bus
+// connection (screensaver inhibition, input methods) that libdbus keeps for the
+// process, and Mesa's software rasterizer (the CI's GL) loses a few blocks of its own
+// during multi-pass frames; neither is ours to free.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n"
+           "leak:swrast_dri.so\n";
+}
