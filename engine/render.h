@@ -516,6 +516,8 @@ struct Camera {
 // The camera draws the world (cameras without it draw only quads and overlays: the UI).
 struct Camera3d {};
 
+// Multisampling of a camera; a camera without this component gets the default 4.
+// Samples 1 switch it off.
 struct Msaa {
     std::uint8_t samples = 4;
 };

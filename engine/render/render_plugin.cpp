@@ -97,7 +97,7 @@ void extract_cameras(World& w, RenderFrameState& st, NativeWindow& native) {
         v.id = e.bits();
         if (tm) v.tonemapping = *tm;
         if (grading) v.grading = *grading;
-        if (msaa) v.msaa_samples = msaa->samples;
+        v.msaa_samples = msaa ? msaa->samples : Msaa{}.samples;  // without the component: the default
         if (exposure) v.exposure_ev100 = exposure->ev100;
         if (quads) v.quads = quads->quads;
         if (env) {
