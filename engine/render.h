@@ -312,6 +312,7 @@ struct CascadeShadowConfig {
     std::vector<float> far_bounds() const;
 };
 
+// In the app a CascadeShadowConfig component on the light's entity replaces `cascades`.
 struct DirectionalLight {
     glm::vec3 color{1};
     float illuminance = 10000;  // lux

@@ -116,12 +116,18 @@ void extract_cameras(World& w, RenderFrameState& st, NativeWindow& native) {
 void extract_lights(World& w, RenderFrameState& st) {
     FrameData& f = st.frame;
     {
-        QueryState<const DirectionalLight&, const GlobalTransform&, const InheritedVisibility*> qs;
-        Query<const DirectionalLight&, const GlobalTransform&, const InheritedVisibility*> q(w, qs, 0, w.change_tick());
-        q.each([&](const DirectionalLight& l, const GlobalTransform& gt, const InheritedVisibility* vis) {
+        using SunQuery = Query<const DirectionalLight&, const GlobalTransform&, const InheritedVisibility*,
+                               const CascadeShadowConfig*>;
+        QueryState<const DirectionalLight&, const GlobalTransform&, const InheritedVisibility*,
+                   const CascadeShadowConfig*>
+            qs;
+        SunQuery q(w, qs, 0, w.change_tick());
+        q.each([&](const DirectionalLight& l, const GlobalTransform& gt, const InheritedVisibility* vis,
+                   const CascadeShadowConfig* cascades) {
             if (f.sun || (vis && !vis->visible)) return;  // one sun
             DirectionalLight s = l;
             s.direction = gt.forward();
+            if (cascades) s.cascades = *cascades;  // a component of its own wins over the light's field
             f.sun = s;
         });
     }
