@@ -1,0 +1,135 @@
+#pragma once
+// Typed asset stores with shared, reference-counted handles. An asset lives while a
+// strong handle to it lives (or while it sits under a fixed id that was inserted
+// weakly); it can be changed after creation, and those who draw it see the change.
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace eng {
+
+using AssetId = std::uint64_t;
+
+namespace detail {
+struct AssetToken {
+    AssetId id;
+};
+}  // namespace detail
+
+template <typename T>
+class Handle {
+public:
+    Handle() = default;
+    // A handle that names an asset without keeping it alive (fixed ids).
+    static Handle weak(AssetId id) {
+        Handle h;
+        h.id_ = id;
+        return h;
+    }
+    AssetId id() const { return id_; }
+    bool is_strong() const { return token_ != nullptr; }
+    explicit operator bool() const { return id_ != 0; }
+    bool operator==(const Handle& o) const { return id_ == o.id_; }
+
+private:
+    template <typename>
+    friend class Assets;
+    Handle(std::shared_ptr<detail::AssetToken> t) : token_(std::move(t)), id_(token_->id) {}
+    std::shared_ptr<detail::AssetToken> token_;
+    AssetId id_ = 0;
+};
+
+template <typename T>
+class Assets {
+public:
+    // Ids below this are for fixed handles that code chooses itself.
+    static constexpr AssetId kFirstGenerated = AssetId(1) << 32;
+
+    Handle<T> add(T value) {
+        AssetId id = next_++;
+        return insert(id, std::move(value));
+    }
+    // Puts the value under `id` (replacing what was there) and returns a strong handle.
+    Handle<T> insert(AssetId id, T value) {
+        Entry& e = entries_[id];
+        e.value = std::move(value);
+        e.pinned = false;
+        auto token = e.token.lock();
+        if (!token) {
+            token = std::make_shared<detail::AssetToken>(detail::AssetToken{id});
+            e.token = token;
+        }
+        changed_.push_back(id);
+        return Handle<T>(token);
+    }
+    // Like insert, but the asset stays until removed even with no handle (fixed ids).
+    void insert_pinned(AssetId id, T value) {
+        insert(id, std::move(value));
+        entries_[id].pinned = true;
+    }
+    const T* get(AssetId id) const {
+        auto it = entries_.find(id);
+        return it == entries_.end() ? nullptr : &it->second.value;
+    }
+    const T* get(const Handle<T>& h) const { return get(h.id()); }
+    // Marks the asset changed, so the renderer picks it up again.
+    T* get_mut(AssetId id) {
+        auto it = entries_.find(id);
+        if (it == entries_.end()) return nullptr;
+        changed_.push_back(id);
+        return &it->second.value;
+    }
+    T* get_mut(const Handle<T>& h) { return get_mut(h.id()); }
+    bool contains(AssetId id) const { return entries_.count(id) > 0; }
+    bool remove(AssetId id) {
+        if (entries_.erase(id) == 0) return false;
+        removed_.push_back(id);
+        return true;
+    }
+    std::size_t len() const { return entries_.size(); }
+
+    template <typename F>
+    void each(F&& fn) const {
+        for (const auto& [id, e] : entries_) fn(id, e.value);
+    }
+
+    // Drops assets that no strong handle holds any more; once a frame.
+    void collect_garbage() {
+        for (auto it = entries_.begin(); it != entries_.end();) {
+            if (!it->second.pinned && it->second.token.expired()) {
+                removed_.push_back(it->first);
+                it = entries_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    // Reports every asset as changed (a new GL context must receive them all).
+    void mark_all_changed() {
+        for (const auto& [id, e] : entries_) changed_.push_back(id);
+    }
+    // What changed or went away since the last call (the renderer's view).
+    struct Events {
+        std::vector<AssetId> changed, removed;
+    };
+    Events drain_events() {
+        Events ev{std::move(changed_), std::move(removed_)};
+        changed_.clear();
+        removed_.clear();
+        return ev;
+    }
+
+private:
+    struct Entry {
+        T value;
+        std::weak_ptr<detail::AssetToken> token;
+        bool pinned = false;
+    };
+    std::unordered_map<AssetId, Entry> entries_;
+    std::vector<AssetId> changed_, removed_;
+    AssetId next_ = kFirstGenerated;
+};
+
+}  // namespace eng

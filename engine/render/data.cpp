@@ -1,0 +1,320 @@
+// The renderer's plain data: colours, meshes, images, uniform packing, ranges and fog.
+#include "engine/render.h"
+
+#include <glm/gtc/constants.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+namespace eng {
+
+float srgb_to_linear(float c) {
+    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
+
+float linear_to_srgb(float c) {
+    c = std::clamp(c, 0.0f, 1.0f);
+    return c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
+}
+
+glm::vec4 srgb_to_linear(glm::vec4 c) {
+    return {srgb_to_linear(c.r), srgb_to_linear(c.g), srgb_to_linear(c.b), c.a};
+}
+
+std::optional<Aabb> Mesh::aabb() const {
+    if (positions.empty()) return std::nullopt;
+    Aabb b{positions[0], positions[0]};
+    for (const glm::vec3& p : positions) {
+        b.min = glm::min(b.min, p);
+        b.max = glm::max(b.max, p);
+    }
+    return b;
+}
+
+Mesh Mesh::cuboid(glm::vec3 size) {
+    Mesh m;
+    glm::vec3 h = size * 0.5f;
+    // One quad per face so each face has its own normal.
+    const glm::vec3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (const glm::vec3& n : normals) {
+        glm::vec3 u = std::abs(n.y) > 0.5f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
+        glm::vec3 v = glm::cross(n, u);
+        auto base = std::uint32_t(m.positions.size());
+        const glm::vec2 corners[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        for (glm::vec2 c : corners) {
+            m.positions.push_back((n + u * c.x + v * c.y) * h);
+            m.normals.push_back(n);
+            m.uv0.push_back(c * 0.5f + 0.5f);
+        }
+        // Counter-clockwise seen from outside.
+        glm::vec3 a = m.positions[base + 1] - m.positions[base], b = m.positions[base + 2] - m.positions[base];
+        if (glm::dot(glm::cross(a, b), n) > 0)
+            m.indices.insert(m.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+        else
+            m.indices.insert(m.indices.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
+    }
+    return m;
+}
+
+Mesh Mesh::plane(glm::vec2 size) {
+    Mesh m;
+    glm::vec2 h = size * 0.5f;
+    m.positions = {{-h.x, 0, -h.y}, {h.x, 0, -h.y}, {h.x, 0, h.y}, {-h.x, 0, h.y}};
+    m.normals.assign(4, glm::vec3(0, 1, 0));
+    m.uv0 = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    m.indices = {0, 2, 1, 0, 3, 2};
+    return m;
+}
+
+Mesh Mesh::sphere(float radius, std::uint32_t sectors, std::uint32_t stacks) {
+    Mesh m;
+    sectors = std::max(sectors, 3u);
+    stacks = std::max(stacks, 2u);
+    for (std::uint32_t i = 0; i <= stacks; ++i) {
+        float phi = glm::pi<float>() * float(i) / float(stacks);
+        for (std::uint32_t j = 0; j <= sectors; ++j) {
+            float theta = glm::two_pi<float>() * float(j) / float(sectors);
+            glm::vec3 n(std::sin(phi) * std::cos(theta), std::cos(phi), -std::sin(phi) * std::sin(theta));
+            m.positions.push_back(n * radius);
+            m.normals.push_back(n);
+            m.uv0.push_back({float(j) / float(sectors), float(i) / float(stacks)});
+        }
+    }
+    for (std::uint32_t i = 0; i < stacks; ++i)
+        for (std::uint32_t j = 0; j < sectors; ++j) {
+            std::uint32_t a = i * (sectors + 1) + j, b = a + sectors + 1;
+            m.indices.insert(m.indices.end(), {a, b, a + 1, a + 1, b, b + 1});
+        }
+    return m;
+}
+
+Mesh Mesh::icosphere(float radius, std::uint32_t subdivisions) {
+    const float t = (1.0f + std::sqrt(5.0f)) * 0.5f;
+    std::vector<glm::vec3> v = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
+                                {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+    for (glm::vec3& p : v) p = glm::normalize(p);
+    std::vector<std::uint32_t> f = {0, 11, 5, 0, 5, 1, 0, 1, 7, 0, 7, 10, 0, 10, 11, 1, 5, 9, 5, 11, 4,
+                                    11, 10, 2, 10, 7, 6, 7, 1, 8, 3, 9, 4, 3, 4, 2, 3, 2, 6, 3, 6, 8,
+                                    3, 8, 9, 4, 9, 5, 2, 4, 11, 6, 2, 10, 8, 6, 7, 9, 8, 1};
+    for (std::uint32_t s = 0; s < std::min(subdivisions, 8u); ++s) {
+        std::unordered_map<std::uint64_t, std::uint32_t> mid;
+        auto midpoint = [&](std::uint32_t a, std::uint32_t b) {
+            std::uint64_t key = (std::uint64_t(std::min(a, b)) << 32) | std::max(a, b);
+            auto it = mid.find(key);
+            if (it != mid.end()) return it->second;
+            v.push_back(glm::normalize(v[a] + v[b]));
+            return mid[key] = std::uint32_t(v.size() - 1);
+        };
+        std::vector<std::uint32_t> next;
+        next.reserve(f.size() * 4);
+        for (std::size_t i = 0; i < f.size(); i += 3) {
+            std::uint32_t a = f[i], b = f[i + 1], c = f[i + 2];
+            std::uint32_t ab = midpoint(a, b), bc = midpoint(b, c), ca = midpoint(c, a);
+            next.insert(next.end(), {a, ab, ca, b, bc, ab, c, ca, bc, ab, bc, ca});
+        }
+        f.swap(next);
+    }
+    Mesh m;
+    for (const glm::vec3& p : v) {
+        m.positions.push_back(p * radius);
+        m.normals.push_back(p);
+        m.uv0.push_back({0.5f + std::atan2(p.z, p.x) / glm::two_pi<float>(), 0.5f - std::asin(p.y) / glm::pi<float>()});
+    }
+    m.indices = std::move(f);
+    return m;
+}
+
+Mesh Mesh::cylinder(float radius, float height, std::uint32_t resolution) {
+    Mesh m;
+    resolution = std::max(resolution, 3u);
+    float h = height * 0.5f;
+    // The side, then the two caps, each with its own normals.
+    for (std::uint32_t i = 0; i <= resolution; ++i) {
+        float a = glm::two_pi<float>() * float(i) / float(resolution);
+        glm::vec3 n(std::cos(a), 0, -std::sin(a));
+        for (float y : {-h, h}) {
+            m.positions.push_back(n * radius + glm::vec3(0, y, 0));
+            m.normals.push_back(n);
+            m.uv0.push_back({float(i) / float(resolution), y < 0 ? 1.0f : 0.0f});
+        }
+    }
+    for (std::uint32_t i = 0; i < resolution; ++i) {
+        std::uint32_t a = i * 2, b = a + 2;
+        m.indices.insert(m.indices.end(), {a, b, a + 1, a + 1, b, b + 1});
+    }
+    for (float sign : {1.0f, -1.0f}) {
+        auto centre = std::uint32_t(m.positions.size());
+        m.positions.push_back({0, sign * h, 0});
+        m.normals.push_back({0, sign, 0});
+        m.uv0.push_back({0.5f, 0.5f});
+        for (std::uint32_t i = 0; i < resolution; ++i) {
+            float a = glm::two_pi<float>() * float(i) / float(resolution);
+            m.positions.push_back({std::cos(a) * radius, sign * h, -std::sin(a) * radius});
+            m.normals.push_back({0, sign, 0});
+            m.uv0.push_back({0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)});
+        }
+        for (std::uint32_t i = 0; i < resolution; ++i) {
+            std::uint32_t a = centre + 1 + i, b = centre + 1 + (i + 1) % resolution;
+            if (sign > 0)
+                m.indices.insert(m.indices.end(), {centre, a, b});
+            else
+                m.indices.insert(m.indices.end(), {centre, b, a});
+        }
+    }
+    return m;
+}
+
+Mesh Mesh::torus(float minor_radius, float major_radius, std::uint32_t minor, std::uint32_t major) {
+    Mesh m;
+    minor = std::max(minor, 3u);
+    major = std::max(major, 3u);
+    for (std::uint32_t i = 0; i <= major; ++i) {
+        float u = glm::two_pi<float>() * float(i) / float(major);
+        glm::vec3 ring(std::cos(u), 0, std::sin(u));
+        for (std::uint32_t j = 0; j <= minor; ++j) {
+            float v = glm::two_pi<float>() * float(j) / float(minor);
+            glm::vec3 n = ring * std::cos(v) + glm::vec3(0, std::sin(v), 0);
+            m.positions.push_back(ring * major_radius + n * minor_radius);
+            m.normals.push_back(n);
+            m.uv0.push_back({float(i) / float(major), float(j) / float(minor)});
+        }
+    }
+    for (std::uint32_t i = 0; i < major; ++i)
+        for (std::uint32_t j = 0; j < minor; ++j) {
+            std::uint32_t a = i * (minor + 1) + j, b = a + minor + 1;
+            m.indices.insert(m.indices.end(), {a, a + 1, b, a + 1, b + 1, b});
+        }
+    return m;
+}
+
+std::size_t bytes_per_pixel(ImageFormat f) {
+    switch (f) {
+        case ImageFormat::Rgba8UnormSrgb:
+        case ImageFormat::Rgba8Unorm: return 4;
+        case ImageFormat::Rgba16Float: return 8;
+        case ImageFormat::Rgba32Float: return 16;
+    }
+    return 4;
+}
+
+Image Image::filled(std::uint32_t width, std::uint32_t height, glm::u8vec4 rgba, ImageFormat format) {
+    Image img;
+    img.width = width;
+    img.height = height;
+    img.format = ImageFormat::Rgba8UnormSrgb;
+    img.data.resize(std::size_t(width) * height * 4);
+    for (std::size_t i = 0; i < img.data.size(); i += 4) std::memcpy(&img.data[i], &rgba, 4);
+    if (format == ImageFormat::Rgba8Unorm) img.format = format;
+    return img;
+}
+
+Image Image::target(std::uint32_t width, std::uint32_t height, ImageFormat format) {
+    Image img;
+    img.width = width;
+    img.height = height;
+    img.format = format;
+    img.render_target = true;
+    return img;
+}
+
+std::size_t Image::level_size(std::uint32_t level) const {
+    std::size_t w = std::max(1u, width >> level), h = std::max(1u, height >> level);
+    return w * h * bytes_per_pixel(format);
+}
+
+std::size_t Image::level_offset(std::uint32_t level) const {
+    std::size_t off = 0;
+    for (std::uint32_t l = 0; l < level; ++l) off += level_size(l);
+    return off;
+}
+
+void Std140Writer::align(std::size_t a) {
+    bytes_.resize((bytes_.size() + a - 1) / a * a, 0);
+}
+void Std140Writer::put(const void* p, std::size_t n) {
+    auto b = static_cast<const std::uint8_t*>(p);
+    bytes_.insert(bytes_.end(), b, b + n);
+}
+Std140Writer& Std140Writer::f32(float v) {
+    align(4);
+    put(&v, 4);
+    return *this;
+}
+Std140Writer& Std140Writer::i32(std::int32_t v) {
+    align(4);
+    put(&v, 4);
+    return *this;
+}
+Std140Writer& Std140Writer::u32(std::uint32_t v) {
+    align(4);
+    put(&v, 4);
+    return *this;
+}
+Std140Writer& Std140Writer::vec2(glm::vec2 v) {
+    align(8);
+    put(&v, 8);
+    return *this;
+}
+Std140Writer& Std140Writer::vec3(glm::vec3 v) {
+    align(16);
+    put(&v, 12);
+    return *this;
+}
+Std140Writer& Std140Writer::vec4(glm::vec4 v) {
+    align(16);
+    put(&v, 16);
+    return *this;
+}
+Std140Writer& Std140Writer::mat4(const glm::mat4& m) {
+    for (int c = 0; c < 4; ++c) vec4(m[c]);
+    return *this;
+}
+Std140Writer& Std140Writer::f32_array(std::span<const float> v) {
+    for (float f : v) vec4(glm::vec4(f, 0, 0, 0));
+    return *this;
+}
+Std140Writer& Std140Writer::vec4_array(std::span<const glm::vec4> v) {
+    for (const glm::vec4& x : v) vec4(x);
+    return *this;
+}
+std::vector<std::uint8_t> Std140Writer::finish() const {
+    std::vector<std::uint8_t> out = bytes_;
+    out.resize((out.size() + 15) / 16 * 16, 0);
+    return out;
+}
+
+float VisibilityRange::fade(float d) const {
+    if (d < start_begin || d >= end_end) return 0;
+    float in = 1, out = 1;
+    if (d < start_end) in = start_end > start_begin ? (d - start_begin) / (start_end - start_begin) : 1;
+    if (d >= end_begin) out = end_end > end_begin ? 1 - (d - end_begin) / (end_end - end_begin) : 0;
+    return std::clamp(std::min(in, out), 0.0f, 1.0f);
+}
+
+float DistanceFog::amount(float d) const {
+    switch (falloff) {
+        case FogFalloffKind::Linear:
+            return end > start ? std::clamp((d - start) / (end - start), 0.0f, 1.0f) : (d >= end ? 1.0f : 0.0f);
+        case FogFalloffKind::Exponential: return 1 - std::exp(-d * density);
+        case FogFalloffKind::ExponentialSquared: {
+            float x = d * density;
+            return 1 - std::exp(-x * x);
+        }
+    }
+    return 0;
+}
+
+std::vector<float> CascadeShadowConfig::far_bounds() const {
+    std::uint32_t n = std::max(num_cascades, 1u);
+    if (n == 1) return {maximum_distance};
+    // Geometric spacing from the first far bound to the maximum keeps texel density even.
+    float base = std::pow(maximum_distance / first_cascade_far_bound, 1.0f / float(n - 1));
+    std::vector<float> out(n);
+    for (std::uint32_t i = 0; i < n; ++i) out[i] = first_cascade_far_bound * std::pow(base, float(i));
+    out[n - 1] = maximum_distance;
+    return out;
+}
+
+}  // namespace eng

@@ -1,0 +1,313 @@
+// Extraction: each frame the plugin turns components and assets into a FrameData and
+// hands it to the renderer of the primary window's GL context.
+#include "engine/log.h"
+#include "engine/render.h"
+#include "engine/window.h"
+
+#include <atomic>
+#include <map>
+#include <unordered_set>
+
+namespace eng {
+
+struct RenderFrameState {
+    std::unique_ptr<Renderer> renderer;
+    bool failed = false;
+    FrameData frame;
+    std::map<std::pair<AssetId, AssetId>, ShaderId> shaders;
+    std::vector<std::function<void(World&, RenderFrameState&)>> extractors;
+    std::vector<std::function<void(World&)>> refreshers;
+    std::unordered_map<std::uint64_t, Entity> pending_shots;
+    std::unordered_set<Entity> requested;
+    bool needs_full_upload = false;  // a new context knows nothing of the assets
+};
+
+namespace {
+
+struct RenderStateRes {
+    std::shared_ptr<RenderFrameState> state = std::make_shared<RenderFrameState>();
+};
+
+RenderFrameState& state_of(World& w) {
+    if (!w.has_resource<RenderStateRes>()) w.insert_resource(RenderStateRes{});
+    return *w.resource_mut<RenderStateRes>()->state;
+}
+
+template <typename T>
+void discard_events(World& w) {
+    if (Assets<T>* a = w.resource_mut<Assets<T>>()) {
+        a->collect_garbage();
+        a->drain_events();
+    }
+}
+
+void upload_assets(World& w, Renderer& r) {
+    Assets<Mesh>& meshes = *w.resource_mut<Assets<Mesh>>();
+    meshes.collect_garbage();
+    auto me = meshes.drain_events();
+    for (AssetId id : me.removed) r.remove_mesh(id);
+    for (AssetId id : me.changed)
+        if (const Mesh* m = meshes.get(id)) r.set_mesh(id, *m);
+    Assets<Image>& images = *w.resource_mut<Assets<Image>>();
+    images.collect_garbage();
+    auto ie = images.drain_events();
+    for (AssetId id : ie.removed) r.remove_image(id);
+    for (AssetId id : ie.changed)
+        if (const Image* i = images.get(id)) r.set_image(id, *i);
+}
+
+void extract_cameras(World& w, RenderFrameState& st, NativeWindow& native) {
+    using CamQuery = Query<Entity, Camera&, const GlobalTransform&, const Perspective*, const Camera3d*,
+                           const RenderLayers*, const DistanceFog*, const Bloom*, const Tonemapping*,
+                           const ColorGrading*, const Msaa*, const Exposure*, const CameraQuads*,
+                           const GeneratedEnvironmentMapLight*, const ScreenSpaceAmbientOcclusion*,
+                           const DepthOfField*, const MotionBlur*, TemporalAntiAliasing*>;
+    QueryState<Entity, Camera&, const GlobalTransform&, const Perspective*, const Camera3d*, const RenderLayers*,
+               const DistanceFog*, const Bloom*, const Tonemapping*, const ColorGrading*, const Msaa*,
+               const Exposure*, const CameraQuads*, const GeneratedEnvironmentMapLight*,
+               const ScreenSpaceAmbientOcclusion*, const DepthOfField*, const MotionBlur*, TemporalAntiAliasing*>
+        qs;
+    CamQuery q(w, qs, 0, w.change_tick());
+    const CameraOverlays* overlays = w.resource<CameraOverlays>();
+    q.each([&](Entity e, Camera& cam, const GlobalTransform& gt, const Perspective* proj, const Camera3d* c3d,
+               const RenderLayers* layers, const DistanceFog* fog, const Bloom* bloom, const Tonemapping* tm,
+               const ColorGrading* grading, const Msaa* msaa, const Exposure* exposure, const CameraQuads* quads,
+               const GeneratedEnvironmentMapLight* env, const ScreenSpaceAmbientOcclusion* ssao,
+               const DepthOfField* dof, const MotionBlur* blur, TemporalAntiAliasing* taa) {
+        cam.target_size = cam.target.kind == RenderTarget::Kind::Window ? native.physical_size()
+                                                                         : st.renderer->image_size(cam.target.image);
+        CameraView v;
+        v.order = cam.order;
+        v.active = cam.is_active;
+        v.target = cam.target;
+        v.clear = cam.clear_color;
+        v.world_from_view = gt.m;
+        if (proj) v.projection = *proj;
+        v.draws_world = c3d != nullptr;
+        if (layers) v.layers = *layers;
+        if (fog) v.fog = *fog;
+        if (bloom) v.bloom = *bloom;
+        if (ssao) v.ssao = *ssao;
+        if (dof) v.depth_of_field = *dof;
+        if (blur) v.motion_blur = *blur;
+        if (taa) {
+            v.taa = *taa;
+            taa->reset = false;  // a reset asks for one fresh start
+        }
+        v.id = e.bits();
+        if (tm) v.tonemapping = *tm;
+        if (grading) v.grading = *grading;
+        v.msaa_samples = msaa ? msaa->samples : Msaa{}.samples;  // without the component: the default
+        if (exposure) v.exposure_ev100 = exposure->ev100;
+        if (quads) v.quads = quads->quads;
+        if (env) {
+            v.environment_map = env->environment_map.id();
+            v.environment_intensity = env->intensity;
+        }
+        if (overlays && !overlays->hooks.empty()) {
+            v.overlay = [&w, e, overlays](const OverlayContext& ctx) {
+                for (const auto& h : overlays->hooks) h(w, e, ctx);
+            };
+        }
+        st.frame.cameras.push_back(std::move(v));
+    });
+}
+
+void extract_lights(World& w, RenderFrameState& st) {
+    FrameData& f = st.frame;
+    {
+        using SunQuery = Query<const DirectionalLight&, const GlobalTransform&, const InheritedVisibility*,
+                               const CascadeShadowConfig*>;
+        QueryState<const DirectionalLight&, const GlobalTransform&, const InheritedVisibility*,
+                   const CascadeShadowConfig*>
+            qs;
+        SunQuery q(w, qs, 0, w.change_tick());
+        q.each([&](const DirectionalLight& l, const GlobalTransform& gt, const InheritedVisibility* vis,
+                   const CascadeShadowConfig* cascades) {
+            if (f.sun || (vis && !vis->visible)) return;  // one sun
+            DirectionalLight s = l;
+            s.direction = gt.forward();
+            if (cascades) s.cascades = *cascades;  // a component of its own wins over the light's field
+            f.sun = s;
+        });
+    }
+    {
+        QueryState<const PointLight&, const GlobalTransform&, const InheritedVisibility*> qs;
+        Query<const PointLight&, const GlobalTransform&, const InheritedVisibility*> q(w, qs, 0, w.change_tick());
+        q.each([&](const PointLight& l, const GlobalTransform& gt, const InheritedVisibility* vis) {
+            if (vis && !vis->visible) return;
+            PointLight p = l;
+            p.position = gt.translation();
+            f.point_lights.push_back(p);
+        });
+    }
+    {
+        QueryState<const SpotLight&, const GlobalTransform&, const InheritedVisibility*> qs;
+        Query<const SpotLight&, const GlobalTransform&, const InheritedVisibility*> q(w, qs, 0, w.change_tick());
+        q.each([&](const SpotLight& l, const GlobalTransform& gt, const InheritedVisibility* vis) {
+            if (vis && !vis->visible) return;
+            SpotLight s = l;
+            s.position = gt.translation();
+            s.direction = gt.forward();
+            f.spot_lights.push_back(s);
+        });
+    }
+    if (const AmbientLight* a = w.resource<AmbientLight>()) f.ambient = *a;
+    if (const ClearColor* c = w.resource<ClearColor>()) f.clear_color = c->color;
+    if (const DirectionalLightShadowMap* m = w.resource<DirectionalLightShadowMap>()) f.shadow_map_size = m->size;
+}
+
+void request_screenshots(World& w, RenderFrameState& st) {
+    QueryState<Entity, const ScreenshotRequest&> qs;
+    Query<Entity, const ScreenshotRequest&> q(w, qs, 0, w.change_tick());
+    q.each([&](Entity e, const ScreenshotRequest& r) {
+        if (!st.requested.insert(e).second) return;
+        st.pending_shots[st.renderer->request_screenshot(r.target)] = e;
+    });
+}
+
+void deliver_screenshots(World& w, RenderFrameState& st) {
+    for (Screenshot& shot : st.renderer->take_screenshots()) {
+        auto it = st.pending_shots.find(shot.id);
+        if (it == st.pending_shots.end()) continue;
+        const Entity e = it->second;
+        st.pending_shots.erase(it);
+        st.requested.erase(e);
+        ScreenshotCaptured captured{e, std::move(shot)};
+        if (w.alive(e)) w.trigger(e, captured);
+        w.write_message(std::move(captured));
+        if (w.alive(e)) w.despawn(e);
+    }
+}
+
+void render_frame(World& w) {
+    RenderFrameState& st = state_of(w);
+    NativeWindows* natives = w.resource_mut<NativeWindows>();
+    NativeWindow* native = nullptr;
+    if (natives) {
+        QueryState<Entity, With<PrimaryWindow>> qs;
+        Query<Entity, With<PrimaryWindow>> q(w, qs, 0, w.change_tick());
+        if (auto e = q.single()) native = natives->get(*e);
+    }
+    if (!natives) {
+        // Headless: nothing will draw, so nothing may pile up.
+        discard_events<Mesh>(w);
+        discard_events<Image>(w);
+        return;
+    }
+    if (!native || st.failed) return;
+    native->make_current();
+    if (!st.renderer) {
+        st.renderer = Renderer::create();
+        if (st.renderer) {
+            // The renderer's GL objects die with the context, before it.
+            std::weak_ptr<RenderFrameState> weak = w.resource_mut<RenderStateRes>()->state;
+            native->on_close([weak] {
+                if (auto s = weak.lock()) {
+                    s->renderer.reset();
+                    s->shaders.clear();
+                    s->pending_shots.clear();
+                    s->requested.clear();
+                    s->needs_full_upload = true;
+                }
+            });
+        }
+        if (!st.renderer) {
+            st.failed = true;
+            log_error("Cannot draw: the window has no OpenGL 3.3 core context, which this program requires");
+            w.write_message(AppExit::error(1));
+            return;
+        }
+    }
+    if (st.needs_full_upload) {
+        st.needs_full_upload = false;
+        w.resource_mut<Assets<Mesh>>()->mark_all_changed();
+        w.resource_mut<Assets<Image>>()->mark_all_changed();
+        for (auto& refresh : st.refreshers) refresh(w);
+    }
+    upload_assets(w, *st.renderer);
+    FrameData& f = st.frame;
+    f.cameras.clear();
+    f.items.clear();
+    f.sun.reset();
+    f.point_lights.clear();
+    f.spot_lights.clear();
+    f.window_size = native->physical_size();
+    f.time = w.resource<RealTime>()->elapsed_secs();
+    for (auto& ex : st.extractors) ex(w, st);
+    extract_cameras(w, st, *native);
+    extract_lights(w, st);
+    request_screenshots(w, st);
+    st.renderer->render(f);
+    native->swap_buffers();
+    deliver_screenshots(w, st);
+}
+
+}  // namespace
+
+namespace detail {
+
+std::uint32_t next_material_type() {
+    static std::atomic<std::uint32_t> next{1};
+    return next++;
+}
+
+ShaderId shader_for(RenderFrameState& r, World& w, AssetId vertex, AssetId fragment) {
+    if (vertex == 0 && fragment == 0) return 0;
+    auto key = std::make_pair(vertex, fragment);
+    auto it = r.shaders.find(key);
+    if (it != r.shaders.end()) return it->second;
+    const Assets<Shader>& shaders = *w.resource<Assets<Shader>>();
+    const Shader* vs = vertex ? shaders.get(vertex) : nullptr;
+    const Shader* fs = fragment ? shaders.get(fragment) : nullptr;
+    if ((vertex && !vs) || (fragment && !fs)) {
+        log_warn("Material shader {} / {} is not registered; drawing with the standard material", vertex, fragment);
+        return r.shaders[key] = 0;
+    }
+    MaterialShader ms;
+    ms.name = vs && fs ? vs->path + " + " + fs->path : (vs ? vs->path : fs->path);
+    if (vs) ms.vertex = vs->source;
+    if (fs) ms.fragment = fs->source;
+    return r.shaders[key] = r.renderer->register_shader(ms);
+}
+
+void set_material(RenderFrameState& r, MaterialId id, const Material& m) { r.renderer->set_material(id, m); }
+void remove_material(RenderFrameState& r, MaterialId id) { r.renderer->remove_material(id); }
+void push_draw(RenderFrameState& r, const DrawItem& item) { r.frame.items.push_back(item); }
+
+void register_material_extractor(World& w, std::function<void(World&, RenderFrameState&)> fn,
+                                 std::function<void(World&)> mark_all_changed) {
+    state_of(w).extractors.push_back(std::move(fn));
+    state_of(w).refreshers.push_back(std::move(mark_all_changed));
+}
+
+}  // namespace detail
+
+Renderer* app_renderer(World& w) {
+    if (!w.has_resource<RenderStateRes>()) return nullptr;
+    return w.resource_mut<RenderStateRes>()->state->renderer.get();
+}
+
+std::optional<glm::vec2> world_to_viewport(const Camera& camera, const GlobalTransform& transform,
+                                           const Perspective& projection, glm::vec3 world) {
+    CameraView v;
+    v.world_from_view = transform.m;
+    v.projection = projection;
+    return world_to_viewport(v, camera.target_size, world);
+}
+
+void RenderPlugin::build(App& app) const {
+    app.init_resource<Assets<Mesh>>()
+        .init_resource<Assets<Image>>()
+        .init_resource<Assets<Shader>>()
+        .init_resource<ClearColor>()
+        .init_resource<AmbientLight>()
+        .init_resource<DirectionalLightShadowMap>()
+        .init_resource<CameraOverlays>()
+        .add_message<ScreenshotCaptured>();
+    state_of(app.world());
+    app.add_plugins(MaterialPlugin<StandardMaterial>{});
+    app.add_systems(Last, system("render_frame", render_frame).in_set(RenderSystems).after(WindowSystems));
+}
+
+}  // namespace eng

@@ -1,0 +1,1446 @@
+// The GL side: resources, the shadow pass, the camera passes, post-processing and readback.
+#include "engine/log.h"
+#include "engine/render.h"
+#include "engine/render/shaders.h"
+
+#include <epoxy/gl.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <unordered_map>
+
+namespace eng {
+namespace {
+
+// A capture is handed out this many frames after it was read, so the copy has
+// left the GPU by then and mapping it does not stall.
+constexpr int kScreenshotDelayFrames = 2;
+constexpr std::size_t kVertexFloats = 12;  // position 3, normal 3, colour 4, uv 2
+
+struct Program {
+    GLuint id = 0;
+    GLint base_color = -1, emissive = -1, params = -1, flags = -1, shadow_map = -1, light_view_proj = -1,
+          environment = -1;
+    std::array<GLint, 4> tex{-1, -1, -1, -1};
+};
+
+struct ShaderEntry {
+    MaterialShader source;
+    Program main, shadow;
+    bool ok = false;
+};
+
+struct GpuMesh {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei index_count = 0;
+    Aabb aabb;
+};
+
+struct GpuImage {
+    GLuint texture = 0, fbo = 0;
+    std::uint32_t width = 0, height = 0;
+    ImageFormat format = ImageFormat::Rgba8UnormSrgb;
+    bool render_target = false;
+    bool cube = false;
+    std::uint32_t mip_count = 1;
+};
+
+struct GpuMaterial {
+    Material material;
+    GLuint ubo = 0;
+};
+
+// The HDR image a camera draws its world into, with the bloom chain.
+struct ViewTargets {
+    std::uint32_t width = 0, height = 0;
+    int samples = 1;
+    GLuint hdr_fbo = 0, hdr_tex = 0, hdr_depth = 0;  // the depth is a texture, for the occlusion pass
+    GLuint ao_fbo = 0, ao_tex = 0, ao_blur_fbo = 0, ao_blur_tex = 0;
+    GLuint post_fbo[2] = {0, 0}, post_tex[2] = {0, 0};  // ping-pong for the HDR effects
+    GLuint scene_tex = 0;  // where this camera's HDR picture is now
+    GLuint msaa_fbo = 0, msaa_color = 0, msaa_depth = 0;
+    std::vector<GLuint> bloom_tex, bloom_fbo;
+    std::vector<glm::uvec2> bloom_size;
+    std::uint32_t bloom_max_dim = 0;
+};
+
+struct PendingCapture {
+    std::uint64_t id;
+    RenderTarget target;
+    GLuint pbo = 0;
+    std::uint32_t width = 0, height = 0;
+    bool flip = false;
+    int frames_left = -1;  // -1: not read yet
+};
+
+GLuint compile(GLenum kind, const std::string& src, const std::string& name, const char* stage) {
+    GLuint s = glCreateShader(kind);
+    const char* p = src.c_str();
+    glShaderSource(s, 1, &p, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        GLint len = 0;
+        glGetShaderiv(s, GL_INFO_LOG_LENGTH, &len);
+        std::string log(std::size_t(std::max(len, 1)), '\0');
+        glGetShaderInfoLog(s, len, nullptr, log.data());
+        while (!log.empty() && (log.back() == '\0' || log.back() == '\n')) log.pop_back();
+        log_warn("Shader `{}` failed to compile ({} stage): {}", name, stage, log);
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+Program link(const std::string& vs, const std::string& fs, const std::string& name) {
+    Program p;
+    GLuint v = compile(GL_VERTEX_SHADER, vs, name, "vertex");
+    GLuint f = v ? compile(GL_FRAGMENT_SHADER, fs, name, "fragment") : 0;
+    if (!v || !f) {
+        if (v) glDeleteShader(v);
+        return p;
+    }
+    GLuint id = glCreateProgram();
+    glAttachShader(id, v);
+    glAttachShader(id, f);
+    glLinkProgram(id);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(id, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        GLint len = 0;
+        glGetProgramiv(id, GL_INFO_LOG_LENGTH, &len);
+        std::string log(std::size_t(std::max(len, 1)), '\0');
+        glGetProgramInfoLog(id, len, nullptr, log.data());
+        while (!log.empty() && (log.back() == '\0' || log.back() == '\n')) log.pop_back();
+        log_warn("Shader `{}` failed to link: {}", name, log);
+        glDeleteProgram(id);
+        return p;
+    }
+    p.id = id;
+    p.base_color = glGetUniformLocation(id, "u_base_color");
+    p.emissive = glGetUniformLocation(id, "u_emissive");
+    p.params = glGetUniformLocation(id, "u_params");
+    p.flags = glGetUniformLocation(id, "u_flags");
+    p.shadow_map = glGetUniformLocation(id, "u_shadow_map");
+    p.light_view_proj = glGetUniformLocation(id, "u_light_view_proj");
+    p.environment = glGetUniformLocation(id, "u_environment");
+    for (int i = 0; i < 4; ++i) p.tex[i] = glGetUniformLocation(id, ("material_tex" + std::to_string(i)).c_str());
+    GLuint view_block = glGetUniformBlockIndex(id, "View");
+    if (view_block != GL_INVALID_INDEX) glUniformBlockBinding(id, view_block, shaders::kViewBinding);
+    GLuint mat_block = glGetUniformBlockIndex(id, "Material");
+    if (mat_block != GL_INVALID_INDEX) glUniformBlockBinding(id, mat_block, shaders::kMaterialBinding);
+    glUseProgram(id);
+    for (int i = 0; i < 4; ++i)
+        if (p.tex[i] >= 0) glUniform1i(p.tex[i], i);
+    if (p.shadow_map >= 0) glUniform1i(p.shadow_map, shaders::kShadowUnit);
+    if (p.environment >= 0) glUniform1i(p.environment, shaders::kEnvironmentUnit);
+    glUseProgram(0);
+    return p;
+}
+
+struct FormatGl {
+    GLint internal;
+    GLenum format, type;
+};
+FormatGl gl_format(ImageFormat f) {
+    switch (f) {
+        case ImageFormat::Rgba8UnormSrgb: return {GL_SRGB8_ALPHA8, GL_RGBA, GL_UNSIGNED_BYTE};
+        case ImageFormat::Rgba8Unorm: return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
+        case ImageFormat::Rgba16Float: return {GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT};
+        case ImageFormat::Rgba32Float: return {GL_RGBA32F, GL_RGBA, GL_FLOAT};
+    }
+    return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
+}
+
+// Reversed depth (near at 1, far at 0, in [0, 1]): floats keep their precision where
+// the distances are large, so a 20 km far plane does not make near surfaces fight.
+glm::mat4 reversed_depth(const Perspective& p, float aspect) {
+    glm::mat4 m = p.matrix(aspect);
+    m[2][2] = p.near / (p.far - p.near);
+    m[3][2] = p.near * p.far / (p.far - p.near);
+    return m;
+}
+
+float exposure_from_ev100(float ev100) { return 1.0f / (1.2f * std::exp2(ev100)); }
+
+int tonemap_index(Tonemapping t) { return static_cast<int>(t); }
+
+}  // namespace
+
+struct Renderer::Impl {
+    std::unordered_map<MeshId, GpuMesh> meshes;
+    std::unordered_map<ImageId, GpuImage> images;
+    std::unordered_map<MaterialId, GpuMaterial> materials;
+    std::vector<ShaderEntry> shaders;  // index = id - 1
+    Program standard, standard_shadow, tonemap, bloom_down, bloom_up, quad, ssao, ssao_blur, dof, motion_blur;
+    std::unordered_map<std::uint64_t, glm::mat4> prev_view_proj;  // by camera id, for motion blur
+    struct History {
+        GLuint tex = 0, fbo = 0;
+        std::uint32_t width = 0, height = 0;
+        glm::mat4 view_proj{1};  // without jitter
+        bool valid = false;
+    };
+    std::unordered_map<std::uint64_t, History> taa_history;  // by camera id
+    std::uint32_t frame_index = 0;
+    Program taa;
+    GLint ao_depth = -1, ao_proj = -1, ao_inv_proj = -1, ao_reversed = -1, ao_samples = -1, ao_kernel = -1,
+          ao_params = -1, tm_ao = -1, tm_ao_on = -1;
+    GLint tm_scene = -1, tm_bloom = -1, tm_bloom_params = -1, tm_tonemap = -1, tm_encode = -1, tm_global = -1,
+          tm_range = -1, tm_sections = -1;
+    GLint bd_threshold = -1, bu_weight = -1;
+    GLint q_rect = -1, q_uv = -1, q_size = -1, q_textured = -1, q_encode = -1, q_color = -1, q_flip = -1;
+    GLuint empty_vao = 0, instance_vbo = 0, view_ubo = 0, white_tex = 0, black_cube = 0;
+    GLuint shadow_tex = 0, shadow_fbo = 0;
+    bool reversed_z = false;
+    bool window_drawn = false;  // this frame
+    std::uint32_t shadow_size = 0;
+    std::map<std::tuple<std::uint32_t, std::uint32_t, int>, ViewTargets> view_targets;
+    std::vector<PendingCapture> captures;
+    std::vector<Screenshot> ready;
+    std::uint64_t next_capture = 1;
+    Stats stats;
+    DrawLists lists;
+
+    ~Impl();
+    SceneLookup lookup();
+    const Program& main_program(ShaderId id) const {
+        if (id > 0 && id <= shaders.size() && shaders[id - 1].ok) return shaders[id - 1].main;
+        return standard;
+    }
+    const Program& shadow_program(ShaderId id) const {
+        if (id > 0 && id <= shaders.size() && shaders[id - 1].ok && shaders[id - 1].shadow.id)
+            return shaders[id - 1].shadow;
+        return standard_shadow;
+    }
+    ShaderId effective_shader(ShaderId id) const {
+        return id > 0 && id <= shaders.size() && shaders[id - 1].ok ? id : 0;
+    }
+    ViewTargets& targets_for(std::uint32_t w, std::uint32_t h, int samples);
+    void ensure_bloom(ViewTargets& t, std::uint32_t max_dim);
+    void ensure_shadow_map(std::uint32_t size);
+    void upload_instances(const std::vector<InstanceData>& inst);
+    void bind_instances(std::uint32_t first);
+    void draw_batches(const std::vector<DrawBatch>& batches);
+    void bind_material(const Program& p, const GpuMaterial& m);
+    void shadow_pass(const FrameData& frame, const CameraView& cam, float aspect, std::vector<Cascade>& cascades);
+    void camera_pass(const FrameData& frame, const CameraView& cam, const std::vector<Cascade>& cascades,
+                     bool shadow_camera);
+    void bloom_pass(ViewTargets& t, const Bloom& bloom);
+    void ssao_pass(ViewTargets& t, const ScreenSpaceAmbientOcclusion& ao, const glm::mat4& proj);
+    GLuint begin_post_pass(ViewTargets& t, const Program& p);
+    void dof_pass(ViewTargets& t, const DepthOfField& dof, const CameraView& cam, const glm::mat4& proj);
+    void motion_blur_pass(ViewTargets& t, const MotionBlur& mb, const glm::mat4& view_proj, const glm::mat4& prev);
+    void taa_pass(ViewTargets& t, const CameraView& cam, const glm::mat4& jittered_view_proj,
+                  const glm::mat4& view_proj);
+    void capture(RenderTarget target, GLuint fbo, std::uint32_t w, std::uint32_t h, bool flip);
+    std::vector<std::uint8_t> pack_view(const FrameData& frame, const CameraView& cam, const glm::mat4& proj,
+                                        const std::vector<Cascade>& cascades);
+};
+
+Renderer::Impl::~Impl() {
+    for (auto& [id, m] : meshes) {
+        glDeleteVertexArrays(1, &m.vao);
+        glDeleteBuffers(1, &m.vbo);
+        glDeleteBuffers(1, &m.ibo);
+    }
+    for (auto& [id, i] : images) {
+        glDeleteTextures(1, &i.texture);
+        if (i.fbo) glDeleteFramebuffers(1, &i.fbo);
+    }
+    for (auto& [id, m] : materials)
+        if (m.ubo) glDeleteBuffers(1, &m.ubo);
+    for (ShaderEntry& s : shaders) {
+        if (s.main.id) glDeleteProgram(s.main.id);
+        if (s.shadow.id) glDeleteProgram(s.shadow.id);
+    }
+    for (Program* p : {&standard, &standard_shadow, &tonemap, &bloom_down, &bloom_up, &quad, &ssao, &ssao_blur, &dof,
+                       &motion_blur})
+        if (p->id) glDeleteProgram(p->id);
+    for (auto& [key, t] : view_targets) {
+        glDeleteFramebuffers(1, &t.hdr_fbo);
+        glDeleteTextures(1, &t.hdr_tex);
+        glDeleteTextures(1, &t.hdr_depth);
+        if (t.post_fbo[0]) {
+            glDeleteFramebuffers(2, t.post_fbo);
+            glDeleteTextures(2, t.post_tex);
+        }
+        if (t.ao_fbo) {
+            glDeleteFramebuffers(1, &t.ao_fbo);
+            glDeleteFramebuffers(1, &t.ao_blur_fbo);
+            glDeleteTextures(1, &t.ao_tex);
+            glDeleteTextures(1, &t.ao_blur_tex);
+        }
+        if (t.msaa_fbo) {
+            glDeleteFramebuffers(1, &t.msaa_fbo);
+            glDeleteRenderbuffers(1, &t.msaa_color);
+            glDeleteRenderbuffers(1, &t.msaa_depth);
+        }
+        glDeleteTextures(GLsizei(t.bloom_tex.size()), t.bloom_tex.data());
+        glDeleteFramebuffers(GLsizei(t.bloom_fbo.size()), t.bloom_fbo.data());
+    }
+    for (PendingCapture& c : captures)
+        if (c.pbo) glDeleteBuffers(1, &c.pbo);
+    for (auto& [id, h] : taa_history) {
+        glDeleteTextures(1, &h.tex);
+        glDeleteFramebuffers(1, &h.fbo);
+    }
+    if (taa.id) glDeleteProgram(taa.id);
+    glDeleteVertexArrays(1, &empty_vao);
+    glDeleteBuffers(1, &instance_vbo);
+    glDeleteBuffers(1, &view_ubo);
+    glDeleteTextures(1, &white_tex);
+    glDeleteTextures(1, &black_cube);
+    if (shadow_tex) glDeleteTextures(1, &shadow_tex);
+    if (shadow_fbo) glDeleteFramebuffers(1, &shadow_fbo);
+}
+
+Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
+Renderer::~Renderer() = default;
+
+std::unique_ptr<Renderer> Renderer::create() {
+    if (epoxy_gl_version() < 33) {
+        log_error("The renderer needs OpenGL 3.3 core; this context offers {}.{}", epoxy_gl_version() / 10,
+                  epoxy_gl_version() % 10);
+        return nullptr;
+    }
+    std::unique_ptr<Renderer> r(new Renderer());
+    Impl& d = *r->impl_;
+    d.standard = link(shaders::mesh_vertex(""), shaders::mesh_fragment(""), "engine/standard");
+    d.standard_shadow = link(shaders::shadow_vertex(""), shaders::shadow_fragment(), "engine/shadow");
+    d.tonemap = link(shaders::fullscreen_vertex(), shaders::tonemap_fragment(), "engine/tonemap");
+    d.bloom_down = link(shaders::fullscreen_vertex(), shaders::bloom_down_fragment(), "engine/bloom_down");
+    d.bloom_up = link(shaders::fullscreen_vertex(), shaders::bloom_up_fragment(), "engine/bloom_up");
+    d.quad = link(shaders::quad_vertex(), shaders::quad_fragment(), "engine/quad");
+    d.ssao = link(shaders::fullscreen_vertex(), shaders::ssao_fragment(), "engine/ssao");
+    d.ssao_blur = link(shaders::fullscreen_vertex(), shaders::ssao_blur_fragment(), "engine/ssao_blur");
+    d.dof = link(shaders::fullscreen_vertex(), shaders::dof_fragment(), "engine/depth_of_field");
+    d.motion_blur = link(shaders::fullscreen_vertex(), shaders::motion_blur_fragment(), "engine/motion_blur");
+    d.taa = link(shaders::fullscreen_vertex(), shaders::taa_fragment(), "engine/taa");
+    if (!d.taa.id || !d.standard.id || !d.standard_shadow.id || !d.tonemap.id || !d.bloom_down.id || !d.bloom_up.id ||
+        !d.quad.id || !d.ssao.id || !d.ssao_blur.id || !d.dof.id || !d.motion_blur.id) {
+        log_error("The renderer's own shaders did not build on this driver");
+        return nullptr;
+    }
+    d.reversed_z = epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control");
+    GLuint tm = d.tonemap.id;
+    d.tm_scene = glGetUniformLocation(tm, "u_scene");
+    d.tm_bloom = glGetUniformLocation(tm, "u_bloom");
+    d.tm_bloom_params = glGetUniformLocation(tm, "u_bloom_params");
+    d.tm_tonemap = glGetUniformLocation(tm, "u_tonemap");
+    d.tm_encode = glGetUniformLocation(tm, "u_encode_srgb");
+    d.tm_global = glGetUniformLocation(tm, "u_grading_global");
+    d.tm_range = glGetUniformLocation(tm, "u_grading_range");
+    d.tm_sections = glGetUniformLocation(tm, "u_sections");
+    d.tm_ao = glGetUniformLocation(tm, "u_ao");
+    d.tm_ao_on = glGetUniformLocation(tm, "u_ao_on");
+    GLuint ao = d.ssao.id;
+    d.ao_depth = glGetUniformLocation(ao, "u_depth");
+    d.ao_proj = glGetUniformLocation(ao, "u_proj");
+    d.ao_inv_proj = glGetUniformLocation(ao, "u_inv_proj");
+    d.ao_reversed = glGetUniformLocation(ao, "u_reversed");
+    d.ao_samples = glGetUniformLocation(ao, "u_samples");
+    d.ao_kernel = glGetUniformLocation(ao, "u_kernel");
+    d.ao_params = glGetUniformLocation(ao, "u_params");
+    d.bd_threshold = glGetUniformLocation(d.bloom_down.id, "u_threshold");
+    d.bu_weight = glGetUniformLocation(d.bloom_up.id, "u_weight");
+    GLuint q = d.quad.id;
+    d.q_rect = glGetUniformLocation(q, "u_rect");
+    d.q_uv = glGetUniformLocation(q, "u_uv");
+    d.q_size = glGetUniformLocation(q, "u_target_size");
+    d.q_textured = glGetUniformLocation(q, "u_textured");
+    d.q_encode = glGetUniformLocation(q, "u_encode_srgb");
+    d.q_color = glGetUniformLocation(q, "u_color");
+    glGenVertexArrays(1, &d.empty_vao);
+    glGenBuffers(1, &d.instance_vbo);
+    glGenBuffers(1, &d.view_ubo);
+    glGenTextures(1, &d.white_tex);
+    glBindTexture(GL_TEXTURE_2D, d.white_tex);
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    // Something valid to sit on the environment unit when a camera has no map.
+    glGenTextures(1, &d.black_cube);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, d.black_cube);
+    const std::uint8_t black[4] = {0, 0, 0, 255};
+    for (GLenum face = 0; face < 6; ++face)
+        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, black);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
+    return r;
+}
+
+void Renderer::set_mesh(MeshId id, const Mesh& mesh) {
+    GpuMesh& g = impl_->meshes[id];
+    if (!g.vao) {
+        glGenVertexArrays(1, &g.vao);
+        glGenBuffers(1, &g.vbo);
+        glGenBuffers(1, &g.ibo);
+    }
+    std::size_t n = mesh.positions.size();
+    std::vector<float> v(n * kVertexFloats);
+    for (std::size_t i = 0; i < n; ++i) {
+        float* o = &v[i * kVertexFloats];
+        glm::vec3 p = mesh.positions[i];
+        glm::vec3 nr = i < mesh.normals.size() ? mesh.normals[i] : glm::vec3(0, 1, 0);
+        glm::vec4 c = i < mesh.colors.size() ? mesh.colors[i] : glm::vec4(1);
+        glm::vec2 uv = i < mesh.uv0.size() ? mesh.uv0[i] : glm::vec2(0);
+        float vals[kVertexFloats] = {p.x, p.y, p.z, nr.x, nr.y, nr.z, c.r, c.g, c.b, c.a, uv.x, uv.y};
+        std::memcpy(o, vals, sizeof vals);
+    }
+    // Indices past the vertex list would read outside the buffer on some drivers.
+    std::vector<std::uint32_t> idx;
+    idx.reserve(mesh.indices.size());
+    for (std::size_t i = 0; i + 2 < mesh.indices.size(); i += 3)
+        if (mesh.indices[i] < n && mesh.indices[i + 1] < n && mesh.indices[i + 2] < n)
+            idx.insert(idx.end(), {mesh.indices[i], mesh.indices[i + 1], mesh.indices[i + 2]});
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(float)), v.data(), GL_STATIC_DRAW);
+    const GLsizei stride = GLsizei(kVertexFloats * sizeof(float));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(10 * sizeof(float)));
+    glBindBuffer(GL_ARRAY_BUFFER, impl_->instance_vbo);
+    for (GLuint a = 4; a <= 8; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribDivisor(a, 1);
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * 4), idx.data(), GL_STATIC_DRAW);
+    glBindVertexArray(0);
+    g.index_count = GLsizei(idx.size());
+    g.aabb = mesh.aabb().value_or(Aabb{});
+}
+
+void Renderer::remove_mesh(MeshId id) {
+    auto it = impl_->meshes.find(id);
+    if (it == impl_->meshes.end()) return;
+    glDeleteVertexArrays(1, &it->second.vao);
+    glDeleteBuffers(1, &it->second.vbo);
+    glDeleteBuffers(1, &it->second.ibo);
+    impl_->meshes.erase(it);
+}
+
+void Renderer::set_image(ImageId id, const Image& img) {
+    GpuImage& g = impl_->images[id];
+    if (g.texture && g.cube != img.cube) {
+        glDeleteTextures(1, &g.texture);
+        g.texture = 0;
+    }
+    if (!g.texture) glGenTextures(1, &g.texture);
+    if (img.cube) {
+        g.width = std::max(img.width, 1u);
+        g.height = g.width;
+        g.format = img.format;
+        g.cube = true;
+        g.render_target = false;
+        FormatGl f = gl_format(img.format);
+        std::size_t face_size = img.level_size(0);
+        bool has_data = img.data.size() >= face_size * 6;
+        glBindTexture(GL_TEXTURE_CUBE_MAP, g.texture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        for (GLenum face = 0; face < 6; ++face)
+            glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, f.internal, GLsizei(g.width), GLsizei(g.width), 0,
+                         f.format, f.type, has_data ? img.data.data() + face * face_size : nullptr);
+        glGenerateMipmap(GL_TEXTURE_CUBE_MAP);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+        g.mip_count = 1 + std::uint32_t(std::floor(std::log2(float(g.width))));
+        return;
+    }
+    g.cube = false;
+    g.width = std::max(img.width, 1u);
+    g.height = std::max(img.height, 1u);
+    g.format = img.format;
+    g.render_target = img.render_target;
+    FormatGl f = gl_format(img.format);
+    glBindTexture(GL_TEXTURE_2D, g.texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    std::uint32_t levels = std::max(img.mip_levels, 1u);
+    bool has_data = img.data.size() >= img.level_offset(levels);
+    if (!has_data) levels = 1;
+    for (std::uint32_t l = 0; l < levels; ++l) {
+        GLsizei w = GLsizei(std::max(1u, g.width >> l)), h = GLsizei(std::max(1u, g.height >> l));
+        glTexImage2D(GL_TEXTURE_2D, GLint(l), f.internal, w, h, 0, f.format, f.type,
+                     has_data ? img.data.data() + img.level_offset(l) : nullptr);
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(levels - 1));
+    GLint mag = img.sampler.linear ? GL_LINEAR : GL_NEAREST;
+    GLint min = levels > 1 ? (img.sampler.linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST) : mag;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
+    GLint wrap = img.sampler.repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    if (img.sampler.anisotropy > 1 && epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic"))
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, float(img.sampler.anisotropy));
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (img.render_target && !g.fbo) {
+        glGenFramebuffers(1, &g.fbo);
+    }
+    if (g.fbo) {
+        glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, g.texture, 0);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            log_warn("Image {} cannot be a render target in this format", id);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+}
+
+void Renderer::remove_image(ImageId id) {
+    auto it = impl_->images.find(id);
+    if (it == impl_->images.end()) return;
+    glDeleteTextures(1, &it->second.texture);
+    if (it->second.fbo) glDeleteFramebuffers(1, &it->second.fbo);
+    impl_->images.erase(it);
+}
+
+void Renderer::set_material(MaterialId id, const Material& material) {
+    GpuMaterial& g = impl_->materials[id];
+    g.material = material;
+    if (!material.uniforms.empty()) {
+        if (!g.ubo) glGenBuffers(1, &g.ubo);
+        glBindBuffer(GL_UNIFORM_BUFFER, g.ubo);
+        glBufferData(GL_UNIFORM_BUFFER, GLsizeiptr(material.uniforms.size()), material.uniforms.data(),
+                     GL_DYNAMIC_DRAW);
+        glBindBuffer(GL_UNIFORM_BUFFER, 0);
+    }
+}
+
+void Renderer::remove_material(MaterialId id) {
+    auto it = impl_->materials.find(id);
+    if (it == impl_->materials.end()) return;
+    if (it->second.ubo) glDeleteBuffers(1, &it->second.ubo);
+    impl_->materials.erase(it);
+}
+
+ShaderId Renderer::register_shader(const MaterialShader& shader) {
+    ShaderEntry e;
+    e.source = shader;
+    e.main = link(shaders::mesh_vertex(shader.vertex), shaders::mesh_fragment(shader.fragment), shader.name);
+    e.ok = e.main.id != 0;
+    if (e.ok && !shader.vertex.empty())
+        e.shadow = link(shaders::shadow_vertex(shader.vertex), shaders::shadow_fragment(), shader.name + " (shadow)");
+    if (!e.ok) log_warn("Materials with shader `{}` are drawn with the standard shader", shader.name);
+    impl_->shaders.push_back(std::move(e));
+    return impl_->shaders.size();
+}
+
+unsigned Renderer::gl_texture(ImageId id) const {
+    auto it = impl_->images.find(id);
+    return it == impl_->images.end() ? 0 : it->second.texture;
+}
+
+glm::uvec2 Renderer::image_size(ImageId id) const {
+    auto it = impl_->images.find(id);
+    return it == impl_->images.end() ? glm::uvec2(0) : glm::uvec2(it->second.width, it->second.height);
+}
+
+Renderer::Stats Renderer::last_frame_stats() const { return impl_->stats; }
+
+SceneLookup Renderer::Impl::lookup() {
+    return SceneLookup{
+        [this](MeshId id) {
+            auto it = meshes.find(id);
+            if (it == meshes.end() || it->second.index_count == 0) return PreparedMesh{};
+            return PreparedMesh{it->second.aabb, true};
+        },
+        [this](MaterialId id) {
+            auto it = materials.find(id);
+            if (it == materials.end()) return MaterialInfo{};
+            return MaterialInfo{effective_shader(it->second.material.shader), it->second.material.standard.alpha_mode,
+                                true};
+        }};
+}
+
+ViewTargets& Renderer::Impl::targets_for(std::uint32_t w, std::uint32_t h, int samples) {
+    auto key = std::make_tuple(w, h, samples);
+    auto it = view_targets.find(key);
+    if (it != view_targets.end()) return it->second;
+    // Sizes change with the window; keep few.
+    if (view_targets.size() > 4) {
+        for (auto& [k, t] : view_targets) {
+            glDeleteFramebuffers(1, &t.hdr_fbo);
+            glDeleteTextures(1, &t.hdr_tex);
+            glDeleteTextures(1, &t.hdr_depth);
+        if (t.post_fbo[0]) {
+            glDeleteFramebuffers(2, t.post_fbo);
+            glDeleteTextures(2, t.post_tex);
+        }
+        if (t.ao_fbo) {
+            glDeleteFramebuffers(1, &t.ao_fbo);
+            glDeleteFramebuffers(1, &t.ao_blur_fbo);
+            glDeleteTextures(1, &t.ao_tex);
+            glDeleteTextures(1, &t.ao_blur_tex);
+        }
+            if (t.msaa_fbo) {
+                glDeleteFramebuffers(1, &t.msaa_fbo);
+                glDeleteRenderbuffers(1, &t.msaa_color);
+                glDeleteRenderbuffers(1, &t.msaa_depth);
+            }
+            glDeleteTextures(GLsizei(t.bloom_tex.size()), t.bloom_tex.data());
+            glDeleteFramebuffers(GLsizei(t.bloom_fbo.size()), t.bloom_fbo.data());
+        }
+        view_targets.clear();
+    }
+    ViewTargets& t = view_targets[key];
+    t.width = w;
+    t.height = h;
+    t.samples = samples;
+    glGenTextures(1, &t.hdr_tex);
+    glBindTexture(GL_TEXTURE_2D, t.hdr_tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, GLsizei(w), GLsizei(h), 0, GL_RGBA, GL_HALF_FLOAT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenTextures(1, &t.hdr_depth);
+    glBindTexture(GL_TEXTURE_2D, t.hdr_depth);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT32F, GLsizei(w), GLsizei(h), 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+                 nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGenFramebuffers(1, &t.hdr_fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.hdr_fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.hdr_tex, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, t.hdr_depth, 0);
+    if (samples > 1) {
+        glGenRenderbuffers(1, &t.msaa_color);
+        glBindRenderbuffer(GL_RENDERBUFFER, t.msaa_color);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA16F, GLsizei(w), GLsizei(h));
+        glGenRenderbuffers(1, &t.msaa_depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, t.msaa_depth);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT32F, GLsizei(w), GLsizei(h));
+        glGenFramebuffers(1, &t.msaa_fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, t.msaa_fbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.msaa_color);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.msaa_depth);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return t;
+}
+
+void Renderer::Impl::ensure_bloom(ViewTargets& t, std::uint32_t max_dim) {
+    if (!t.bloom_tex.empty() && t.bloom_max_dim == max_dim) return;
+    glDeleteTextures(GLsizei(t.bloom_tex.size()), t.bloom_tex.data());
+    glDeleteFramebuffers(GLsizei(t.bloom_fbo.size()), t.bloom_fbo.data());
+    t.bloom_tex.clear();
+    t.bloom_fbo.clear();
+    t.bloom_size.clear();
+    t.bloom_max_dim = max_dim;
+    float scale = std::min(1.0f, float(std::max(max_dim, 8u)) / float(std::max(t.width, t.height)));
+    glm::uvec2 size(std::max(1u, std::uint32_t(float(t.width) * scale)),
+                    std::max(1u, std::uint32_t(float(t.height) * scale)));
+    for (int level = 0; level < 7 && std::min(size.x, size.y) >= 4; ++level) {
+        GLuint tex = 0, fbo = 0;
+        glGenTextures(1, &tex);
+        glBindTexture(GL_TEXTURE_2D, tex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, GLsizei(size.x), GLsizei(size.y), 0, GL_RGBA, GL_HALF_FLOAT,
+                     nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+        t.bloom_tex.push_back(tex);
+        t.bloom_fbo.push_back(fbo);
+        t.bloom_size.push_back(size);
+        size = glm::max(size / 2u, glm::uvec2(1));
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void Renderer::Impl::ensure_shadow_map(std::uint32_t size) {
+    if (shadow_tex && shadow_size == size) return;
+    if (!shadow_tex) glGenTextures(1, &shadow_tex);
+    if (!shadow_fbo) glGenFramebuffers(1, &shadow_fbo);
+    shadow_size = size;
+    glBindTexture(GL_TEXTURE_2D_ARRAY, shadow_tex);
+    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_DEPTH_COMPONENT32F, GLsizei(size), GLsizei(size), shaders::kMaxCascades, 0,
+                 GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
+}
+
+void Renderer::Impl::upload_instances(const std::vector<InstanceData>& inst) {
+    glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
+    // Orphaning: the driver hands out fresh storage instead of waiting on the last frame's draws.
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(std::max<std::size_t>(inst.size(), 1) * sizeof(InstanceData)), nullptr,
+                 GL_STREAM_DRAW);
+    if (!inst.empty())
+        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(inst.size() * sizeof(InstanceData)), inst.data());
+}
+
+void Renderer::Impl::bind_instances(std::uint32_t first) {
+    glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
+    const GLsizei stride = sizeof(InstanceData);
+    std::size_t base = std::size_t(first) * sizeof(InstanceData);
+    for (GLuint c = 0; c < 4; ++c)
+        glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + c * 16));
+    glVertexAttribPointer(8, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 64));
+}
+
+void Renderer::Impl::bind_material(const Program& p, const GpuMaterial& gm) {
+    const StandardMaterial& m = gm.material.standard;
+    glUniform4fv(p.base_color, 1, glm::value_ptr(m.base_color));
+    glUniform4fv(p.emissive, 1, glm::value_ptr(m.emissive));
+    glUniform4f(p.params, m.perceptual_roughness, m.metallic, m.reflectance, m.alpha_cutoff);
+    glUniform4i(p.flags, m.unlit ? 1 : 0, int(m.alpha_mode), m.fog_enabled ? 1 : 0, m.double_sided ? 1 : 0);
+    if (gm.ubo) glBindBufferBase(GL_UNIFORM_BUFFER, shaders::kMaterialBinding, gm.ubo);
+    for (int i = 0; i < 4; ++i) {
+        glActiveTexture(GL_TEXTURE0 + GLenum(i));
+        auto it = images.find(gm.material.textures[std::size_t(i)]);
+        bool ok = it != images.end() && !it->second.cube;
+        glBindTexture(GL_TEXTURE_2D, ok ? it->second.texture : white_tex);
+    }
+    if (m.double_sided)
+        glDisable(GL_CULL_FACE);
+    else
+        glEnable(GL_CULL_FACE);
+    if (m.depth_bias != 0) {
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(0, reversed_z ? m.depth_bias : -m.depth_bias);
+    } else {
+        glDisable(GL_POLYGON_OFFSET_FILL);
+    }
+}
+
+void Renderer::Impl::draw_batches(const std::vector<DrawBatch>& batches) {
+    GLuint current = 0;
+    MaterialId current_mat = ~MaterialId(0);
+    for (const DrawBatch& b : batches) {
+        const GpuMesh& mesh = meshes.at(b.mesh);
+        const GpuMaterial& mat = materials.at(b.material);
+        const Program& p = main_program(mat.material.shader);
+        if (p.id != current) {
+            glUseProgram(p.id);
+            current = p.id;
+            current_mat = ~MaterialId(0);
+        }
+        if (b.material != current_mat) {
+            bind_material(p, mat);
+            current_mat = b.material;
+        }
+        glBindVertexArray(mesh.vao);
+        bind_instances(b.first_instance);
+        glDrawElementsInstanced(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT, nullptr, GLsizei(b.instance_count));
+        stats.draw_calls++;
+        stats.instances += b.instance_count;
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+std::vector<std::uint8_t> Renderer::Impl::pack_view(const FrameData& frame, const CameraView& cam,
+                                                    const glm::mat4& proj, const std::vector<Cascade>& cascades) {
+    float exposure = exposure_from_ev100(cam.exposure_ev100);
+    glm::mat4 view = glm::inverse(cam.world_from_view);
+    Std140Writer w;
+    w.mat4(proj * view).mat4(view);
+    w.vec4(glm::vec4(glm::vec3(cam.world_from_view[3]), frame.time));
+    int points = int(std::min<std::size_t>(frame.point_lights.size(), shaders::kMaxPointLights));
+    int spots = int(std::min<std::size_t>(frame.spot_lights.size(), shaders::kMaxSpotLights));
+    w.vec4(glm::vec4(exposure, float(points), float(spots), float(cascades.size())));
+    if (frame.sun) {
+        const DirectionalLight& s = *frame.sun;
+        w.vec4(glm::vec4(-glm::normalize(s.direction), s.shadow_depth_bias));
+        w.vec4(glm::vec4(s.color * s.illuminance * exposure, s.shadow_normal_bias));
+    } else {
+        w.vec4(glm::vec4(0, 1, 0, 0)).vec4(glm::vec4(0));
+    }
+    const AmbientLight& a = frame.ambient;
+    glm::vec3 ground = a.ground_color.x < 0 ? a.color : a.ground_color;
+    w.vec4(glm::vec4(a.color * a.brightness * exposure, 0));
+    w.vec4(glm::vec4(ground * a.brightness * exposure, 0));
+    if (cam.fog) {
+        const DistanceFog& f = *cam.fog;
+        w.vec4(f.color).vec4(f.directional_light_color);
+        float kind = float(static_cast<int>(f.falloff));
+        float a1 = f.falloff == FogFalloffKind::Linear ? f.start : f.density;
+        w.vec4(glm::vec4(kind, a1, f.end, f.directional_light_exponent));
+    } else {
+        w.vec4(glm::vec4(0)).vec4(glm::vec4(0)).vec4(glm::vec4(-1, 0, 0, 0));
+    }
+    for (int i = 0; i < shaders::kMaxCascades; ++i)
+        w.vec4(i < int(cascades.size()) ? glm::vec4(cascades[std::size_t(i)].far, cascades[std::size_t(i)].texel_size, 0, 0)
+                                        : glm::vec4(0));
+    for (int i = 0; i < shaders::kMaxCascades; ++i)
+        w.mat4(i < int(cascades.size()) ? cascades[std::size_t(i)].light_view_proj : glm::mat4(1));
+    // Lumens to candela over the whole sphere.
+    const float per_sr = 1.0f / (4.0f * 3.14159265f);
+    for (int i = 0; i < shaders::kMaxPointLights; ++i)
+        w.vec4(i < points ? glm::vec4(frame.point_lights[std::size_t(i)].position, frame.point_lights[std::size_t(i)].range)
+                          : glm::vec4(0));
+    for (int i = 0; i < shaders::kMaxPointLights; ++i) {
+        if (i < points) {
+            const PointLight& p = frame.point_lights[std::size_t(i)];
+            w.vec4(glm::vec4(p.color * p.intensity * per_sr * exposure, p.radius));
+        } else {
+            w.vec4(glm::vec4(0));
+        }
+    }
+    for (int i = 0; i < shaders::kMaxSpotLights; ++i)
+        w.vec4(i < spots ? glm::vec4(frame.spot_lights[std::size_t(i)].position, frame.spot_lights[std::size_t(i)].range)
+                         : glm::vec4(0));
+    for (int i = 0; i < shaders::kMaxSpotLights; ++i) {
+        if (i < spots) {
+            const SpotLight& s = frame.spot_lights[std::size_t(i)];
+            w.vec4(glm::vec4(glm::normalize(s.direction), std::cos(s.outer_angle)));
+        } else {
+            w.vec4(glm::vec4(0));
+        }
+    }
+    for (int i = 0; i < shaders::kMaxSpotLights; ++i) {
+        if (i < spots) {
+            const SpotLight& s = frame.spot_lights[std::size_t(i)];
+            w.vec4(glm::vec4(s.color * s.intensity * per_sr * exposure, std::cos(s.inner_angle)));
+        } else {
+            w.vec4(glm::vec4(0));
+        }
+    }
+    auto env = images.find(cam.environment_map);
+    if (cam.environment_map != 0 && env != images.end() && env->second.cube)
+        w.vec4(glm::vec4(cam.environment_intensity * exposure, float(env->second.mip_count - 1), 1, 0));
+    else
+        w.vec4(glm::vec4(0));
+    return w.finish();
+}
+
+void Renderer::Impl::shadow_pass(const FrameData& frame, const CameraView& cam, float aspect,
+                                 std::vector<Cascade>& cascades) {
+    const DirectionalLight& sun = *frame.sun;
+    std::uint32_t size = std::clamp(frame.shadow_map_size, 64u, 8192u);
+    ensure_shadow_map(size);
+    DirectionalLight clamped = sun;
+    clamped.cascades.num_cascades = std::clamp(sun.cascades.num_cascades, 1u, std::uint32_t(shaders::kMaxCascades));
+    cascades = compute_cascades(cam, aspect, clamped, size);
+    glm::vec3 eye = glm::vec3(cam.world_from_view[3]);
+    SceneLookup look = lookup();
+
+    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
+    glViewport(0, 0, GLsizei(size), GLsizei(size));
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_BLEND);
+    // Both faces cast: thin and open meshes (leaves, walls) must darken too.
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+
+    struct Caster {
+        ShaderId shader;
+        MaterialId material;
+        MeshId mesh;
+        std::uint32_t item;
+    };
+    std::vector<Caster> casters;
+    for (std::uint32_t i = 0; i < frame.items.size(); ++i) {
+        const DrawItem& it = frame.items[i];
+        if (!it.cast_shadows || !it.layers.intersects(sun.layers)) continue;
+        PreparedMesh m = look.mesh(it.mesh);
+        MaterialInfo mi = look.material(it.material);
+        if (!m.present || !mi.present || mi.alpha == AlphaMode::Blend) continue;
+        if (it.range) {
+            glm::vec3 at = it.range->use_aabb ? glm::vec3(it.model * glm::vec4(m.aabb.center(), 1))
+                                              : glm::vec3(it.model[3]);
+            if (it.range->fade(glm::length(at - eye)) <= 0) continue;
+        }
+        casters.push_back({mi.shader, it.material, it.mesh, i});
+    }
+    std::sort(casters.begin(), casters.end(), [](const Caster& a, const Caster& b) {
+        if (a.shader != b.shader) return a.shader < b.shader;
+        if (a.material != b.material) return a.material < b.material;
+        return a.mesh < b.mesh;
+    });
+    std::vector<InstanceData> inst;
+    struct Batch {
+        std::size_t caster;
+        std::uint32_t first, count;
+    };
+    for (std::size_t c = 0; c < cascades.size(); ++c) {
+        glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, shadow_tex, 0, GLint(c));
+        glClear(GL_DEPTH_BUFFER_BIT);
+        Frustum fr = Frustum::from_matrix(cascades[c].light_view_proj);
+        inst.clear();
+        std::vector<Batch> batches;
+        for (std::size_t k = 0; k < casters.size(); ++k) {
+            const Caster& cs = casters[k];
+            const DrawItem& it = frame.items[cs.item];
+            if (!fr.intersects_obb(meshes.at(cs.mesh).aabb, it.model)) continue;
+            if (batches.empty() || casters[batches.back().caster].mesh != cs.mesh ||
+                casters[batches.back().caster].material != cs.material)
+                batches.push_back({k, std::uint32_t(inst.size()), 0});
+            batches.back().count++;
+            inst.push_back({it.model, 1});
+        }
+        upload_instances(inst);
+        GLuint current = 0;
+        for (const Batch& b : batches) {
+            const Caster& cs = casters[b.caster];
+            const GpuMaterial& mat = materials.at(cs.material);
+            const Program& p = shadow_program(mat.material.shader);
+            if (p.id != current) {
+                glUseProgram(p.id);
+                current = p.id;
+                glUniformMatrix4fv(p.light_view_proj, 1, GL_FALSE, glm::value_ptr(cascades[c].light_view_proj));
+            }
+            if (mat.ubo) glBindBufferBase(GL_UNIFORM_BUFFER, shaders::kMaterialBinding, mat.ubo);
+            const GpuMesh& mesh = meshes.at(cs.mesh);
+            glBindVertexArray(mesh.vao);
+            bind_instances(b.first);
+            glDrawElementsInstanced(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT, nullptr, GLsizei(b.count));
+            stats.shadow_draw_calls++;
+        }
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void Renderer::Impl::ssao_pass(ViewTargets& t, const ScreenSpaceAmbientOcclusion& ao, const glm::mat4& proj) {
+    if (!t.ao_fbo) {
+        for (auto [fbo, tex] : {std::pair{&t.ao_fbo, &t.ao_tex}, std::pair{&t.ao_blur_fbo, &t.ao_blur_tex}}) {
+            glGenTextures(1, tex);
+            glBindTexture(GL_TEXTURE_2D, *tex);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, GLsizei(t.width), GLsizei(t.height), 0, GL_RED, GL_UNSIGNED_BYTE,
+                         nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            glGenFramebuffers(1, fbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, *fbo);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, *tex, 0);
+        }
+    }
+    // Fixed directions in the hemisphere; the shader spreads them out from the centre.
+    static const std::vector<glm::vec3> kernel = [] {
+        std::vector<glm::vec3> k;
+        std::uint32_t seed = 0x9e3779b9u;
+        auto rnd = [&] {
+            seed = seed * 1664525u + 1013904223u;
+            return float(seed >> 8) / float(1u << 24);
+        };
+        for (int i = 0; i < 32; ++i) {
+            glm::vec3 v(rnd() * 2 - 1, rnd() * 2 - 1, rnd() * 0.9f + 0.1f);
+            k.push_back(glm::normalize(v) * (0.5f + 0.5f * rnd()));
+        }
+        return k;
+    }();
+    const int samples[] = {8, 16, 24, 32};
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(empty_vao);
+    glViewport(0, 0, GLsizei(t.width), GLsizei(t.height));
+    glBindFramebuffer(GL_FRAMEBUFFER, t.ao_fbo);
+    glUseProgram(ssao.id);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, t.hdr_depth);
+    glUniform1i(ao_depth, 0);
+    glUniformMatrix4fv(ao_proj, 1, GL_FALSE, glm::value_ptr(proj));
+    glm::mat4 inv = glm::inverse(proj);
+    glUniformMatrix4fv(ao_inv_proj, 1, GL_FALSE, glm::value_ptr(inv));
+    glUniform1i(ao_reversed, reversed_z ? 1 : 0);
+    glUniform1i(ao_samples, samples[static_cast<int>(ao.quality) & 3]);
+    glUniform3fv(ao_kernel, 32, glm::value_ptr(kernel[0]));
+    glUniform2f(ao_params, ao.radius, ao.constant_object_thickness);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.ao_blur_fbo);
+    glUseProgram(ssao_blur.id);
+    glBindTexture(GL_TEXTURE_2D, t.ao_tex);
+    glUniform1i(glGetUniformLocation(ssao_blur.id, "u_source"), 0);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+}
+
+// Binds the next ping-pong target and the program; the current picture and the depth
+// sit on units 0 and 1.
+GLuint Renderer::Impl::begin_post_pass(ViewTargets& t, const Program& p) {
+    if (!t.post_fbo[0]) {
+        glGenTextures(2, t.post_tex);
+        glGenFramebuffers(2, t.post_fbo);
+        for (int i = 0; i < 2; ++i) {
+            glBindTexture(GL_TEXTURE_2D, t.post_tex[i]);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, GLsizei(t.width), GLsizei(t.height), 0, GL_RGBA, GL_HALF_FLOAT,
+                         nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            glBindFramebuffer(GL_FRAMEBUFFER, t.post_fbo[i]);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.post_tex[i], 0);
+        }
+    }
+    int next = t.scene_tex == t.post_tex[0] ? 1 : 0;
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.post_fbo[next]);
+    glViewport(0, 0, GLsizei(t.width), GLsizei(t.height));
+    glUseProgram(p.id);
+    glBindVertexArray(empty_vao);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, t.scene_tex);
+    glUniform1i(glGetUniformLocation(p.id, "u_scene"), 0);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, t.hdr_depth);
+    glUniform1i(glGetUniformLocation(p.id, "u_depth"), 1);
+    glUniform1i(glGetUniformLocation(p.id, "u_reversed"), reversed_z ? 1 : 0);
+    return t.post_tex[next];
+}
+
+void Renderer::Impl::dof_pass(ViewTargets& t, const DepthOfField& dof, const CameraView& cam, const glm::mat4& proj) {
+    GLuint out = begin_post_pass(t, this->dof);
+    GLuint id = this->dof.id;
+    glm::mat4 inv = glm::inverse(proj);
+    glUniformMatrix4fv(glGetUniformLocation(id, "u_inv_proj"), 1, GL_FALSE, glm::value_ptr(inv));
+    // Thin lens: the focal length follows from the sensor and the field of view.
+    float focal_length = dof.sensor_height / (2 * std::tan(cam.projection.fov_y * 0.5f));
+    float aperture = focal_length / std::max(dof.aperture_f_stops, 1e-4f);
+    float to_pixels = float(t.height) / dof.sensor_height;
+    glUniform4f(glGetUniformLocation(id, "u_lens"), std::max(dof.focal_distance, focal_length * 1.01f), focal_length,
+                aperture, to_pixels);
+    glUniform3f(glGetUniformLocation(id, "u_limits"), dof.max_circle_of_confusion_diameter,
+                std::isfinite(dof.max_depth) ? dof.max_depth : 1e30f, dof.mode == DepthOfFieldMode::Bokeh ? 1.0f : 0.0f);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    t.scene_tex = out;
+}
+
+void Renderer::Impl::taa_pass(ViewTargets& t, const CameraView& cam, const glm::mat4& jittered_view_proj,
+                              const glm::mat4& view_proj) {
+    History& h = taa_history[cam.id];
+    if (!h.tex || h.width != t.width || h.height != t.height) {
+        if (!h.tex) glGenTextures(1, &h.tex);
+        if (!h.fbo) glGenFramebuffers(1, &h.fbo);
+        glBindTexture(GL_TEXTURE_2D, h.tex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, GLsizei(t.width), GLsizei(t.height), 0, GL_RGBA, GL_HALF_FLOAT,
+                     nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindFramebuffer(GL_FRAMEBUFFER, h.fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, h.tex, 0);
+        h.width = t.width;
+        h.height = t.height;
+        h.valid = false;
+    }
+    if (cam.taa->reset) h.valid = false;
+    GLuint out = begin_post_pass(t, taa);
+    GLuint id = taa.id;
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, h.tex);
+    glUniform1i(glGetUniformLocation(id, "u_history"), 2);
+    glUniform1i(glGetUniformLocation(id, "u_has_history"), h.valid ? 1 : 0);
+    glm::mat4 inv = glm::inverse(jittered_view_proj);
+    glUniformMatrix4fv(glGetUniformLocation(id, "u_inv_view_proj"), 1, GL_FALSE, glm::value_ptr(inv));
+    glUniformMatrix4fv(glGetUniformLocation(id, "u_prev_view_proj"), 1, GL_FALSE, glm::value_ptr(h.view_proj));
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    t.scene_tex = out;
+    // The blended picture is the next frame's history.
+    int src = out == t.post_tex[0] ? 0 : 1;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, t.post_fbo[src]);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, h.fbo);
+    glBlitFramebuffer(0, 0, GLint(t.width), GLint(t.height), 0, 0, GLint(t.width), GLint(t.height),
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    h.view_proj = view_proj;
+    h.valid = true;
+}
+
+void Renderer::Impl::motion_blur_pass(ViewTargets& t, const MotionBlur& mb, const glm::mat4& view_proj,
+                                      const glm::mat4& prev) {
+    GLuint out = begin_post_pass(t, motion_blur);
+    GLuint id = motion_blur.id;
+    glm::mat4 inv = glm::inverse(view_proj);
+    glUniformMatrix4fv(glGetUniformLocation(id, "u_inv_view_proj"), 1, GL_FALSE, glm::value_ptr(inv));
+    glUniformMatrix4fv(glGetUniformLocation(id, "u_prev_view_proj"), 1, GL_FALSE, glm::value_ptr(prev));
+    glUniform2f(glGetUniformLocation(id, "u_blur"), mb.shutter_angle, float(std::clamp(mb.samples, 1u, 16u)));
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    t.scene_tex = out;
+}
+
+void Renderer::Impl::bloom_pass(ViewTargets& t, const Bloom& bloom) {
+    ensure_bloom(t, bloom.max_mip_dimension);
+    if (t.bloom_tex.empty()) return;
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(empty_vao);
+    glUseProgram(bloom_down.id);
+    glActiveTexture(GL_TEXTURE0);
+    GLuint source = t.scene_tex;
+    for (std::size_t i = 0; i < t.bloom_tex.size(); ++i) {
+        glBindFramebuffer(GL_FRAMEBUFFER, t.bloom_fbo[i]);
+        glViewport(0, 0, GLsizei(t.bloom_size[i].x), GLsizei(t.bloom_size[i].y));
+        glBindTexture(GL_TEXTURE_2D, source);
+        glUniform1f(bd_threshold, i == 0 ? bloom.threshold : 0.0f);
+        glUniform1f(glGetUniformLocation(bloom_down.id, "u_softness"), bloom.threshold_softness);
+        glUniform2f(glGetUniformLocation(bloom_down.id, "u_scale"), bloom.scale.x, bloom.scale.y);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        source = t.bloom_tex[i];
+    }
+    // Up the chain, each level mixed into the one above; the low-frequency boost
+    // gives the wide levels more say.
+    glUseProgram(bloom_up.id);
+    glUniform2f(glGetUniformLocation(bloom_up.id, "u_scale"), bloom.scale.x, bloom.scale.y);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    std::size_t n = t.bloom_tex.size();
+    for (std::size_t i = n - 1; i > 0; --i) {
+        float frac = float(i) / float(n - 1);
+        float curve = 1.0f / std::max(1.0f - bloom.low_frequency_boost_curvature, 0.05f);
+        float boost = (1.0f - std::pow(1.0f - frac, curve)) * bloom.low_frequency_boost;
+        float weight = std::clamp(0.5f * (1.0f + boost) * bloom.high_pass_frequency, 0.0f, 0.95f);
+        glBindFramebuffer(GL_FRAMEBUFFER, t.bloom_fbo[i - 1]);
+        glViewport(0, 0, GLsizei(t.bloom_size[i - 1].x), GLsizei(t.bloom_size[i - 1].y));
+        glBindTexture(GL_TEXTURE_2D, t.bloom_tex[i]);
+        glUniform1f(bu_weight, weight);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
+    glDisable(GL_BLEND);
+}
+
+void Renderer::Impl::camera_pass(const FrameData& frame, const CameraView& cam, const std::vector<Cascade>& cascades,
+                                 bool shadow_camera) {
+    GLuint target_fbo = 0;
+    std::uint32_t w = 0, h = 0;
+    bool encode = true, flip = false, srgb_target = false;
+    if (cam.target.kind == RenderTarget::Kind::Window) {
+        w = frame.window_size.x;
+        h = frame.window_size.y;
+    } else {
+        auto it = images.find(cam.target.image);
+        if (it == images.end() || !it->second.fbo) return;
+        target_fbo = it->second.fbo;
+        w = it->second.width;
+        h = it->second.height;
+        flip = true;  // image rows run top to bottom like every other image
+        srgb_target = it->second.format == ImageFormat::Rgba8UnormSrgb;
+        encode = it->second.format == ImageFormat::Rgba8Unorm;
+    }
+    if (w == 0 || h == 0) return;
+    float aspect = float(w) / float(h);
+    glm::vec4 clear = cam.clear.kind == ClearKind::Custom ? cam.clear.color : frame.clear_color;
+
+    if (cam.draws_world) {
+        int samples = cam.msaa_samples > 1 ? 4 : 1;
+        ViewTargets& t = targets_for(w, h, samples);
+        glm::mat4 proj = reversed_z ? reversed_depth(cam.projection, aspect) : cam.projection.matrix(aspect);
+        if (flip) proj = glm::scale(glm::mat4(1), glm::vec3(1, -1, 1)) * proj;
+        const glm::mat4 unjittered = proj;
+        if (cam.taa) {
+            // Halton (2, 3) offsets inside the pixel, eight frames round.
+            auto halton = [](std::uint32_t i, std::uint32_t b) {
+                float f = 1, r = 0;
+                for (; i > 0; i /= b) {
+                    f /= float(b);
+                    r += f * float(i % b);
+                }
+                return r;
+            };
+            std::uint32_t k = frame_index % 8 + 1;
+            proj[2][0] -= (halton(k, 2) - 0.5f) * 2.0f / float(w);
+            proj[2][1] -= (halton(k, 3) - 0.5f) * 2.0f / float(h);
+        }
+        std::vector<std::uint8_t> ubo = pack_view(frame, cam, proj, shadow_camera ? cascades : std::vector<Cascade>{});
+        glBindBuffer(GL_UNIFORM_BUFFER, view_ubo);
+        glBufferData(GL_UNIFORM_BUFFER, GLsizeiptr(ubo.size()), ubo.data(), GL_STREAM_DRAW);
+        glBindBufferBase(GL_UNIFORM_BUFFER, shaders::kViewBinding, view_ubo);
+        glActiveTexture(GL_TEXTURE0 + shaders::kShadowUnit);
+        glBindTexture(GL_TEXTURE_2D_ARRAY, shadow_tex);
+        glActiveTexture(GL_TEXTURE0 + shaders::kEnvironmentUnit);
+        auto env = images.find(cam.environment_map);
+        glBindTexture(GL_TEXTURE_CUBE_MAP,
+                      env != images.end() && env->second.cube ? env->second.texture : black_cube);
+
+        build_draw_lists(frame, cam, aspect, lookup(), lists);
+        upload_instances(lists.instances);
+
+        glBindFramebuffer(GL_FRAMEBUFFER, samples > 1 ? t.msaa_fbo : t.hdr_fbo);
+        glViewport(0, 0, GLsizei(w), GLsizei(h));
+        glDisable(GL_FRAMEBUFFER_SRGB);
+        glDepthMask(GL_TRUE);
+        glm::vec4 c = cam.clear.kind == ClearKind::None ? glm::vec4(0) : clear;
+        glClearColor(c.r, c.g, c.b, c.a);
+        if (reversed_z) {
+            glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+            glClearDepth(0.0);
+        }
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(reversed_z ? GL_GREATER : GL_LESS);
+        glFrontFace(flip ? GL_CW : GL_CCW);
+        glCullFace(GL_BACK);
+        glDisable(GL_BLEND);
+        draw_batches(lists.opaque);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        draw_batches(lists.transparent);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        glFrontFace(GL_CCW);
+        glBindVertexArray(0);
+        if (reversed_z) {
+            glClipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+            glClearDepth(1.0);
+            glDepthFunc(GL_LESS);
+        }
+        if (samples > 1) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, t.msaa_fbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t.hdr_fbo);
+            // Depth only when an effect reads it.
+            const bool reads_depth = cam.ssao || cam.depth_of_field || cam.motion_blur || cam.taa;
+            glBlitFramebuffer(0, 0, GLint(w), GLint(h), 0, 0, GLint(w), GLint(h),
+                              GL_COLOR_BUFFER_BIT | (reads_depth ? GL_DEPTH_BUFFER_BIT : 0), GL_NEAREST);
+        }
+        t.scene_tex = t.hdr_tex;
+        if (cam.ssao) ssao_pass(t, *cam.ssao, proj);
+        const glm::mat4 view = glm::inverse(cam.world_from_view);
+        if (cam.taa) taa_pass(t, cam, proj * view, unjittered * view);
+        if (cam.depth_of_field) dof_pass(t, *cam.depth_of_field, cam, proj);
+        glm::mat4 view_proj = unjittered * view;
+        if (cam.motion_blur) {
+            auto prev = prev_view_proj.find(cam.id);
+            // The first frame has nothing to blur from.
+            if (prev != prev_view_proj.end()) motion_blur_pass(t, *cam.motion_blur, view_proj, prev->second);
+        }
+        prev_view_proj[cam.id] = view_proj;
+        if (cam.bloom && cam.bloom->intensity > 0) bloom_pass(t, *cam.bloom);
+
+        // Tone mapping and grading into the target.
+        glBindFramebuffer(GL_FRAMEBUFFER, target_fbo);
+        glViewport(0, 0, GLsizei(w), GLsizei(h));
+        if (srgb_target) glEnable(GL_FRAMEBUFFER_SRGB);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        if (cam.clear.kind == ClearKind::None) {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        }
+        glUseProgram(tonemap.id);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, t.scene_tex);
+        glUniform1i(tm_scene, 0);
+        glActiveTexture(GL_TEXTURE1);
+        bool bloom_on = cam.bloom && cam.bloom->intensity > 0 && !t.bloom_tex.empty();
+        glBindTexture(GL_TEXTURE_2D, bloom_on ? t.bloom_tex[0] : white_tex);
+        glUniform1i(tm_bloom, 1);
+        glActiveTexture(GL_TEXTURE2);
+        glBindTexture(GL_TEXTURE_2D, cam.ssao && t.ao_blur_tex ? t.ao_blur_tex : white_tex);
+        glUniform1i(tm_ao, 2);
+        glUniform1i(tm_ao_on, cam.ssao && t.ao_blur_tex ? 1 : 0);
+        glUniform4f(tm_bloom_params, bloom_on ? cam.bloom->intensity : 0.0f,
+                    bloom_on && cam.bloom->energy_conserving ? 1.0f : 0.0f, bloom_on ? 1.0f : 0.0f, 0);
+        glUniform1i(tm_tonemap, tonemap_index(cam.tonemapping));
+        glUniform1i(tm_encode, encode ? 1 : 0);
+        const ColorGrading& g = cam.grading;
+        glUniform4f(tm_global, g.exposure, g.temperature, g.tint, g.hue);
+        glUniform4f(tm_range, g.post_saturation, g.midtones_range.x, g.midtones_range.y, 0);
+        glm::vec4 sections[6];
+        const ColorGradingSection* secs[3] = {&g.shadows, &g.midtones, &g.highlights};
+        for (int i = 0; i < 3; ++i) {
+            sections[i * 2] = {secs[i]->saturation, secs[i]->contrast, secs[i]->gamma, secs[i]->gain};
+            sections[i * 2 + 1] = {secs[i]->lift, 0, 0, 0};
+        }
+        glUniform4fv(tm_sections, 6, glm::value_ptr(sections[0]));
+        glBindVertexArray(empty_vao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glDisable(GL_BLEND);
+    } else {
+        glBindFramebuffer(GL_FRAMEBUFFER, target_fbo);
+        glViewport(0, 0, GLsizei(w), GLsizei(h));
+        if (cam.clear.kind != ClearKind::None) {
+            // The clear colour is linear; targets that store display values get it encoded.
+            glm::vec4 c = clear;
+            if (encode) c = glm::vec4(linear_to_srgb(c.r), linear_to_srgb(c.g), linear_to_srgb(c.b), c.a);
+            if (srgb_target) glEnable(GL_FRAMEBUFFER_SRGB);
+            glClearColor(c.r, c.g, c.b, c.a);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+    }
+
+    if (!cam.quads.empty()) {
+        if (srgb_target) glEnable(GL_FRAMEBUFFER_SRGB);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glUseProgram(quad.id);
+        glBindVertexArray(empty_vao);
+        glUniform2f(q_size, float(w), float(h));
+        glUniform1i(q_encode, encode ? 1 : 0);
+        glUniform1i(glGetUniformLocation(quad.id, "u_image"), 0);
+        glActiveTexture(GL_TEXTURE0);
+        for (const ScreenQuad& q : cam.quads) {
+            glm::vec4 rect(q.min, q.max);
+            // Row 0 of an image target is its top; of the window, its bottom.
+            if (flip) rect = glm::vec4(q.min.x, float(h) - q.min.y, q.max.x, float(h) - q.max.y);
+            glUniform4fv(q_rect, 1, glm::value_ptr(rect));
+            glUniform4fv(q_uv, 1, glm::value_ptr(q.uv));
+            glUniform4fv(q_color, 1, glm::value_ptr(q.color));
+            auto it = images.find(q.image);
+            bool textured = it != images.end() && !it->second.cube;
+            glUniform1i(q_textured, textured ? 1 : 0);
+            glBindTexture(GL_TEXTURE_2D, textured ? it->second.texture : white_tex);
+            glDrawArrays(GL_TRIANGLES, 0, 6);
+        }
+        glDisable(GL_BLEND);
+    }
+    glDisable(GL_FRAMEBUFFER_SRGB);
+    if (cam.overlay) {
+        glBindFramebuffer(GL_FRAMEBUFFER, target_fbo);
+        glViewport(0, 0, GLsizei(w), GLsizei(h));
+        // Linear writes into an sRGB image are encoded by GL, as for our own passes.
+        if (srgb_target) glEnable(GL_FRAMEBUFFER_SRGB);
+        cam.overlay(OverlayContext{{w, h}, target_fbo, encode, flip});
+        // Whatever the hook left set must not leak into the next pass.
+        glBindFramebuffer(GL_FRAMEBUFFER, target_fbo);
+        glDisable(GL_FRAMEBUFFER_SRGB);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_STENCIL_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDepthMask(GL_TRUE);
+        glBindVertexArray(0);
+        glUseProgram(0);
+        glActiveTexture(GL_TEXTURE0);
+    }
+    if (cam.target.kind == RenderTarget::Kind::Window) window_drawn = true;
+}
+
+void Renderer::Impl::capture(RenderTarget target, GLuint fbo, std::uint32_t w, std::uint32_t h, bool flip) {
+    for (PendingCapture& c : captures) {
+        if (c.frames_left >= 0 || !(c.target == target)) continue;
+        glGenBuffers(1, &c.pbo);
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, c.pbo);
+        glBufferData(GL_PIXEL_PACK_BUFFER, GLsizeiptr(std::size_t(w) * h * 4), nullptr, GL_STREAM_READ);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+        if (fbo == 0) glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+        c.width = w;
+        c.height = h;
+        c.flip = flip;
+        c.frames_left = kScreenshotDelayFrames;
+    }
+}
+
+void Renderer::render(const FrameData& frame) {
+    Impl& d = *impl_;
+    d.stats = {};
+    std::vector<const CameraView*> cams;
+    for (const CameraView& c : frame.cameras)
+        if (c.active) cams.push_back(&c);
+    std::stable_sort(cams.begin(), cams.end(), [](const CameraView* a, const CameraView* b) { return a->order < b->order; });
+
+    // The sun's cascades follow the first camera that draws the world.
+    std::vector<Cascade> cascades;
+    const CameraView* shadow_cam = nullptr;
+    if (frame.sun && frame.sun->shadows && frame.sun->illuminance > 0) {
+        for (const CameraView* c : cams) {
+            if (!c->draws_world) continue;
+            glm::uvec2 size = c->target.kind == RenderTarget::Kind::Window ? frame.window_size
+                                                                             : image_size(c->target.image);
+            if (size.x == 0 || size.y == 0) continue;
+            shadow_cam = c;
+            d.shadow_pass(frame, *c, float(size.x) / float(size.y), cascades);
+            break;
+        }
+    }
+    if (!d.shadow_tex) d.ensure_shadow_map(64);
+    d.window_drawn = false;
+    d.frame_index++;
+    for (const CameraView* c : cams) d.camera_pass(frame, *c, cascades, c == shadow_cam);
+    // Captures see the finished frame, every camera drawn.
+    if (d.window_drawn) d.capture(RenderTarget::window(), 0, frame.window_size.x, frame.window_size.y, true);
+    for (const PendingCapture& c : std::vector<PendingCapture>(d.captures)) {
+        if (c.frames_left >= 0 || c.target.kind != RenderTarget::Kind::Image) continue;
+        auto it = d.images.find(c.target.image);
+        if (it != d.images.end() && it->second.fbo)
+            d.capture(c.target, it->second.fbo, it->second.width, it->second.height, false);
+    }
+
+    // Hand out captures whose copy has had time to finish.
+    for (auto it = d.captures.begin(); it != d.captures.end();) {
+        if (it->frames_left < 0 || it->frames_left-- > 0) {
+            ++it;
+            continue;
+        }
+        Screenshot s{it->id, it->target, it->width, it->height, {}};
+        s.rgba.resize(std::size_t(it->width) * it->height * 4);
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, it->pbo);
+        if (const void* p = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, GLsizeiptr(s.rgba.size()), GL_MAP_READ_BIT)) {
+            const auto* src = static_cast<const std::uint8_t*>(p);
+            std::size_t row = std::size_t(it->width) * 4;
+            for (std::uint32_t y = 0; y < it->height; ++y)
+                std::memcpy(&s.rgba[y * row], &src[(it->flip ? it->height - 1 - y : y) * row], row);
+            glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+        }
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+        glDeleteBuffers(1, &it->pbo);
+        d.ready.push_back(std::move(s));
+        it = d.captures.erase(it);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glUseProgram(0);
+}
+
+std::uint64_t Renderer::request_screenshot(RenderTarget target) {
+    PendingCapture c;
+    c.id = impl_->next_capture++;
+    c.target = target;
+    impl_->captures.push_back(c);
+    return c.id;
+}
+
+std::vector<Screenshot> Renderer::take_screenshots() {
+    std::vector<Screenshot> out;
+    out.swap(impl_->ready);
+    return out;
+}
+
+std::vector<std::uint8_t> Renderer::read_image(ImageId id) {
+    auto it = impl_->images.find(id);
+    if (it == impl_->images.end() || !it->second.fbo) return {};
+    const GpuImage& g = it->second;
+    std::vector<std::uint8_t> out(std::size_t(g.width) * g.height * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, g.fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, GLsizei(g.width), GLsizei(g.height), GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    return out;
+}
+
+}  // namespace eng

@@ -1,0 +1,35 @@
+#pragma once
+// The engine's GLSL, composed with the hooks of a material's own shader.
+#include <string>
+
+namespace eng::shaders {
+
+inline constexpr int kMaxPointLights = 16;
+inline constexpr int kMaxSpotLights = 8;
+inline constexpr int kMaxCascades = 4;
+
+// Texture units: materials use 0..3, the shadow map sits apart.
+inline constexpr int kShadowUnit = 7;
+inline constexpr int kEnvironmentUnit = 6;
+// Uniform block binding points.
+inline constexpr unsigned kViewBinding = 0;
+inline constexpr unsigned kMaterialBinding = 1;
+
+std::string mesh_vertex(const std::string& hook);
+std::string mesh_fragment(const std::string& hook);
+std::string shadow_vertex(const std::string& hook);
+std::string shadow_fragment();
+
+std::string fullscreen_vertex();
+std::string tonemap_fragment();
+std::string ssao_fragment();
+std::string dof_fragment();
+std::string taa_fragment();
+std::string motion_blur_fragment();
+std::string ssao_blur_fragment();
+std::string bloom_down_fragment();
+std::string bloom_up_fragment();
+std::string quad_vertex();
+std::string quad_fragment();
+
+}  // namespace eng::shaders

@@ -1,0 +1,165 @@
+// Camera maths, culling, shadow cascades and the per-camera draw lists: all CPU work.
+#include "engine/render.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace eng {
+namespace {
+
+// Casters this far behind a cascade's slice (towards the sun) still throw shadows into it.
+constexpr float kCasterMargin = 500.0f;
+
+glm::vec3 any_perpendicular_up(glm::vec3 dir) {
+    return std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+}
+
+}  // namespace
+
+glm::mat4 Perspective::matrix(float aspect_ratio) const {
+    return glm::perspective(fov_y, aspect_ratio > 0 ? aspect_ratio : 1.0f, near, far);
+}
+
+std::optional<glm::vec2> world_to_viewport(const CameraView& camera, glm::uvec2 size, glm::vec3 world) {
+    if (size.x == 0 || size.y == 0) return std::nullopt;
+    float aspect = float(size.x) / float(size.y);
+    glm::vec4 clip = camera.projection.matrix(aspect) * glm::inverse(camera.world_from_view) * glm::vec4(world, 1);
+    if (clip.w <= 0) return std::nullopt;
+    glm::vec3 ndc = glm::vec3(clip) / clip.w;
+    if (ndc.z < -1 || ndc.z > 1) return std::nullopt;
+    return glm::vec2((ndc.x * 0.5f + 0.5f) * float(size.x), (0.5f - ndc.y * 0.5f) * float(size.y));
+}
+
+Frustum Frustum::from_matrix(const glm::mat4& m) {
+    Frustum f;
+    glm::vec4 r0(m[0][0], m[1][0], m[2][0], m[3][0]);
+    glm::vec4 r1(m[0][1], m[1][1], m[2][1], m[3][1]);
+    glm::vec4 r2(m[0][2], m[1][2], m[2][2], m[3][2]);
+    glm::vec4 r3(m[0][3], m[1][3], m[2][3], m[3][3]);
+    f.planes = {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2};
+    for (glm::vec4& p : f.planes) p /= glm::length(glm::vec3(p));
+    return f;
+}
+
+bool Frustum::intersects_sphere(glm::vec3 c, float r) const {
+    for (const glm::vec4& p : planes)
+        if (glm::dot(glm::vec3(p), c) + p.w < -r) return false;
+    return true;
+}
+
+bool Frustum::intersects_obb(const Aabb& local, const glm::mat4& model) const {
+    glm::vec3 c = glm::vec3(model * glm::vec4(local.center(), 1));
+    glm::vec3 h = local.half_extents();
+    glm::vec3 ax = glm::vec3(model[0]) * h.x, ay = glm::vec3(model[1]) * h.y, az = glm::vec3(model[2]) * h.z;
+    for (const glm::vec4& p : planes) {
+        glm::vec3 n(p);
+        float extent = std::abs(glm::dot(n, ax)) + std::abs(glm::dot(n, ay)) + std::abs(glm::dot(n, az));
+        if (glm::dot(n, c) + p.w < -extent) return false;
+    }
+    return true;
+}
+
+std::vector<Cascade> compute_cascades(const CameraView& camera, float aspect, const DirectionalLight& light,
+                                      std::uint32_t map_size) {
+    std::vector<Cascade> out;
+    std::vector<float> bounds = light.cascades.far_bounds();
+    glm::vec3 dir = glm::normalize(light.direction);
+    glm::vec3 up = any_perpendicular_up(dir);
+    glm::mat4 light_rot = glm::lookAt(glm::vec3(0), dir, up);
+    float tan_half = std::tan(camera.projection.fov_y * 0.5f);
+    map_size = std::max(map_size, 1u);
+    for (std::size_t i = 0; i < bounds.size(); ++i) {
+        float near = i == 0 ? light.cascades.minimum_distance
+                            : bounds[i - 1] * (1.0f - light.cascades.overlap_proportion);
+        float far = bounds[i];
+        // Bounding sphere of the slice in view space: its radius does not change as the
+        // camera turns, so the shadow's texels stay put.
+        glm::vec3 corners[8];
+        int k = 0;
+        for (float d : {near, far})
+            for (float sx : {-1.0f, 1.0f})
+                for (float sy : {-1.0f, 1.0f}) corners[k++] = {sx * d * tan_half * aspect, sy * d * tan_half, -d};
+        glm::vec3 center(0);
+        for (const glm::vec3& c : corners) center += c;
+        center /= 8.0f;
+        float radius = 0;
+        for (const glm::vec3& c : corners) radius = std::max(radius, glm::length(c - center));
+        radius = std::ceil(radius * 16.0f) / 16.0f;
+        glm::vec3 world_center = glm::vec3(camera.world_from_view * glm::vec4(center, 1));
+        float texel = 2 * radius / float(map_size);
+        glm::vec3 ls = glm::vec3(light_rot * glm::vec4(world_center, 1));
+        ls.x = std::floor(ls.x / texel) * texel;
+        ls.y = std::floor(ls.y / texel) * texel;
+        world_center = glm::vec3(glm::inverse(light_rot) * glm::vec4(ls, 1));
+        glm::vec3 eye = world_center - dir * (radius + kCasterMargin);
+        glm::mat4 view = glm::lookAt(eye, world_center, up);
+        glm::mat4 proj = glm::ortho(-radius, radius, -radius, radius, 0.0f, 2 * radius + kCasterMargin);
+        out.push_back({near, far, proj * view, texel});
+    }
+    return out;
+}
+
+void build_draw_lists(const FrameData& frame, const CameraView& camera, float aspect, const SceneLookup& lookup,
+                      DrawLists& out) {
+    out.instances.clear();
+    out.opaque.clear();
+    out.transparent.clear();
+    glm::mat4 view = glm::inverse(camera.world_from_view);
+    Frustum frustum = Frustum::from_matrix(camera.projection.matrix(aspect) * view);
+    glm::vec3 eye = glm::vec3(camera.world_from_view[3]);
+    glm::vec3 forward = -glm::vec3(camera.world_from_view[2]);
+
+    struct Visible {
+        std::uint64_t shader;
+        MaterialId material;
+        MeshId mesh;
+        float depth;
+        std::uint32_t item;
+        float fade;
+    };
+    thread_local std::vector<Visible> opaque, blended;
+    opaque.clear();
+    blended.clear();
+    for (std::uint32_t i = 0; i < frame.items.size(); ++i) {
+        const DrawItem& it = frame.items[i];
+        if (!it.layers.intersects(camera.layers)) continue;
+        PreparedMesh mesh = lookup.mesh(it.mesh);
+        if (!mesh.present) continue;
+        MaterialInfo mat = lookup.material(it.material);
+        if (!mat.present) continue;
+        float fade = 1;
+        if (it.range) {
+            glm::vec3 at = it.range->use_aabb ? glm::vec3(it.model * glm::vec4(mesh.aabb.center(), 1))
+                                              : glm::vec3(it.model[3]);
+            fade = it.range->fade(glm::length(at - eye));
+            if (fade <= 0) continue;
+        }
+        if (!frustum.intersects_obb(mesh.aabb, it.model)) continue;
+        float depth = glm::dot(glm::vec3(it.model[3]) - eye, forward);
+        Visible v{mat.shader, it.material, it.mesh, depth, i, fade};
+        (mat.alpha == AlphaMode::Blend ? blended : opaque).push_back(v);
+    }
+    std::sort(opaque.begin(), opaque.end(), [](const Visible& a, const Visible& b) {
+        if (a.shader != b.shader) return a.shader < b.shader;
+        if (a.material != b.material) return a.material < b.material;
+        if (a.mesh != b.mesh) return a.mesh < b.mesh;
+        return a.item < b.item;
+    });
+    out.instances.reserve(opaque.size() + blended.size());
+    for (const Visible& v : opaque) {
+        if (out.opaque.empty() || out.opaque.back().mesh != v.mesh || out.opaque.back().material != v.material)
+            out.opaque.push_back({v.mesh, v.material, std::uint32_t(out.instances.size()), 0});
+        out.opaque.back().instance_count++;
+        out.instances.push_back({frame.items[v.item].model, v.fade});
+    }
+    std::stable_sort(blended.begin(), blended.end(),
+                     [](const Visible& a, const Visible& b) { return a.depth > b.depth; });
+    for (const Visible& v : blended) {
+        out.transparent.push_back({v.mesh, v.material, std::uint32_t(out.instances.size()), 1});
+        out.instances.push_back({frame.items[v.item].model, v.fade});
+    }
+}
+
+}  // namespace eng

@@ -1,0 +1,46 @@
+#include "engine/asset.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+bool has(const std::vector<eng::AssetId>& v, eng::AssetId id) { return std::find(v.begin(), v.end(), id) != v.end(); }
+
+TEST(Assets, AnAssetLivesWhileAStrongHandleDoes) {
+    eng::Assets<std::string> a;
+    eng::Handle<std::string> h = a.add("grass");
+    eng::Handle<std::string> copy = h;
+    eng::Handle<std::string> weak = eng::Handle<std::string>::weak(h.id());
+    a.collect_garbage();
+    ASSERT_NE(a.get(h), nullptr);
+    h = {};
+    a.collect_garbage();
+    EXPECT_NE(a.get(copy), nullptr) << "a copy keeps it";
+    copy = {};
+    a.collect_garbage();
+    EXPECT_EQ(a.get(weak), nullptr) << "weak handles do not";
+    EXPECT_TRUE(has(a.drain_events().removed, weak.id()));
+}
+
+TEST(Assets, FixedIdsChangesAndEvents) {
+    eng::Assets<std::string> a;
+    a.insert_pinned(7, "terrain.glsl");
+    a.collect_garbage();
+    EXPECT_NE(a.get(7), nullptr) << "pinned without a handle";
+    auto ev = a.drain_events();
+    EXPECT_TRUE(has(ev.changed, 7));
+    EXPECT_TRUE(a.drain_events().changed.empty()) << "each event once";
+    *a.get_mut(7) = "terrain v2";
+    EXPECT_TRUE(has(a.drain_events().changed, 7)) << "writes are seen by the renderer";
+    eng::Handle<std::string> h = a.insert(7, "replaced");
+    EXPECT_EQ(*a.get(h), "replaced");
+    EXPECT_GE(a.add("x").id(), eng::Assets<std::string>::kFirstGenerated) << "generated ids keep clear of fixed ones";
+    EXPECT_TRUE(a.remove(7));
+    EXPECT_FALSE(a.remove(7));
+    EXPECT_EQ(a.get_mut(7), nullptr);
+}
+
+}  // namespace

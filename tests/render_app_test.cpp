@@ -1,0 +1,295 @@
+// The window, input and render plugins in an app.
+#include "engine/input.h"
+#include "engine/log.h"
+#include "engine/render.h"
+#include "engine/window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+struct Seen {
+    std::vector<std::tuple<bool, bool, bool>> frames;  // pressed, just pressed, just released
+};
+
+void press_on_first_frame(eng::ResMut<eng::ButtonInput<eng::KeyCode>> keys, eng::Local<int> frame) {
+    if ((*frame)++ == 0) keys->press(eng::KeyCode::Space);
+}
+void watch_space(eng::Res<eng::ButtonInput<eng::KeyCode>> keys, eng::ResMut<Seen> seen) {
+    seen->frames.emplace_back(keys->pressed(eng::KeyCode::Space), keys->just_pressed(eng::KeyCode::Space),
+                              keys->just_released(eng::KeyCode::Space));
+}
+
+TEST(InputApp, WrittenPressesAreJustPressedForOneFrame) {
+    eng::App app;
+    app.add_plugins(eng::InputPlugin{});
+    app.init_resource<Seen>();
+    app.add_systems(eng::Update, eng::systems<press_on_first_frame, watch_space>());
+    for (int i = 0; i < 3; ++i) app.update();
+    const auto& f = app.world().resource<Seen>()->frames;
+    ASSERT_EQ(f.size(), 3u);
+    EXPECT_EQ(f[0], std::make_tuple(true, true, false));
+    EXPECT_EQ(f[1], std::make_tuple(true, false, false)) << "the edge is cleared when the next frame's input runs";
+    EXPECT_EQ(f[2], std::make_tuple(true, false, false)) << "held until released";
+}
+
+TEST(InputApp, GamepadsAreEntitiesWhileConnected) {
+    eng::App app;
+    app.add_plugins(eng::InputPlugin{});
+    app.insert_resource(eng::PlatformInput{});
+    auto feed = [&](std::vector<eng::InputEvent> ev) {
+        app.world().resource_mut<eng::PlatformInput>()->events = std::move(ev);
+        app.update();
+    };
+    auto pads = [&] {
+        std::vector<eng::Gamepad> out;
+        eng::QueryState<const eng::Gamepad&> qs;
+        eng::Query<const eng::Gamepad&> q(app.world(), qs, 0, app.world().change_tick());
+        q.each([&](const eng::Gamepad& g) { out.push_back(g); });
+        return out;
+    };
+    feed({eng::input_event::PadConnected{3, "pad"},
+          eng::input_event::PadButton{3, eng::GamepadButton::Start, eng::ButtonState::Pressed}});
+    ASSERT_EQ(pads().size(), 1u);
+    EXPECT_TRUE(pads()[0].just_pressed(eng::GamepadButton::Start));
+    feed({eng::input_event::PadAxis{3, eng::GamepadAxis::RightStickX, -0.5f}});
+    ASSERT_EQ(pads().size(), 1u);
+    EXPECT_FALSE(pads()[0].just_pressed(eng::GamepadButton::Start));
+    EXPECT_TRUE(pads()[0].pressed(eng::GamepadButton::Start));
+    EXPECT_FLOAT_EQ(pads()[0].right_stick().x, -0.5f);
+    feed({eng::input_event::PadDisconnected{3}});
+    EXPECT_TRUE(pads().empty());
+}
+
+TEST(WindowApp, NoDisplayEndsTheAppWithAClearMessage) {
+    // Only meaningful where this process has not brought the video system up already.
+    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    eng::LogCapture cap;
+    eng::App app;
+    app.add_plugins(eng::WindowPlugin{});
+    app.update();
+    unsetenv("SDL_VIDEODRIVER");
+    if (!app.world().resource<eng::NativeWindows>()->windows.empty()) GTEST_SKIP() << "video was already up";
+    ASSERT_TRUE(app.exit_requested());
+    EXPECT_FALSE(app.exit_requested()->is_success());
+    EXPECT_TRUE(cap.contains(eng::LogLevel::Error, "cannot open a window"));
+}
+
+TEST(RenderApp, HeadlessAppsKeepTheirAssetsWithoutAWindow) {
+    eng::App app;
+    app.add_plugins(eng::TransformPlugin{}, eng::RenderPlugin{});
+    eng::World& w = app.world();
+    eng::Handle<eng::Mesh> kept = w.resource_mut<eng::Assets<eng::Mesh>>()->add(eng::Mesh::cuboid(glm::vec3(1)));
+    w.resource_mut<eng::Assets<eng::Mesh>>()->add(eng::Mesh::plane({1, 1}));  // no handle kept
+    w.spawn(eng::Mesh3d{kept}, eng::Transform{});
+    for (int i = 0; i < 3; ++i) app.update();
+    EXPECT_EQ(w.resource<eng::Assets<eng::Mesh>>()->len(), 1u) << "unheld assets go, held ones stay";
+    EXPECT_EQ(eng::app_renderer(w), nullptr);
+    EXPECT_FALSE(app.exit_requested());
+}
+
+constexpr std::uint32_t kSize = 96;
+constexpr eng::AssetId kTintShader = 77;
+
+// An extension that paints the surface with a colour from its uniform block.
+struct Tint {
+    glm::vec4 color{0};
+    static eng::AssetId vertex_shader() { return 0; }
+    static eng::AssetId fragment_shader() { return kTintShader; }
+    void write_uniforms(eng::Std140Writer& w) const { w.vec4(color); }
+};
+
+TEST(RenderApp, DrawsTheSceneOfItsComponentsIntoAnImageAndCapturesIt) {
+    // Kept for the whole run: closing the last GL context unloads the driver, and the
+    // leak checker could no longer name what the driver keeps.
+    static eng::App* app_ptr = new eng::App();
+    eng::App& app = *app_ptr;
+    eng::Window win;
+    win.title = "render test";
+    win.resolution = {64, 64};
+    app.add_plugins(eng::TransformPlugin{}, eng::WindowPlugin{win}, eng::InputPlugin{}, eng::RenderPlugin{},
+                    eng::MaterialPlugin<eng::ExtendedMaterial<Tint>>{});
+    eng::World& w = app.world();
+    w.resource_mut<eng::Assets<eng::Shader>>()->insert_pinned(
+        kTintShader, {"test/tint.glsl", R"(
+layout(std140) uniform Material { vec4 color; } tint;
+void material_fragment(inout Surface s) { s.base_color = tint.color; s.unlit = true; }
+)"});
+    eng::Handle<eng::ExtendedMaterial<Tint>> tinted =
+        w.resource_mut<eng::Assets<eng::ExtendedMaterial<Tint>>>()->add({{}, Tint{{0, 1, 1, 1}}});
+
+    eng::Handle<eng::Image> target = w.resource_mut<eng::Assets<eng::Image>>()->add(eng::Image::target(kSize, kSize));
+    eng::Handle<eng::Mesh> cube = w.resource_mut<eng::Assets<eng::Mesh>>()->add(eng::Mesh::cuboid(glm::vec3(1)));
+    eng::StandardMaterial red;
+    red.base_color = glm::vec4(1, 0, 0, 1);
+    red.unlit = true;
+    eng::Handle<eng::StandardMaterial> mat = w.resource_mut<eng::Assets<eng::StandardMaterial>>()->add(red);
+
+    eng::Camera cam;
+    cam.target = eng::RenderTarget::to_image(target.id());
+    cam.clear_color = {eng::ClearKind::Custom, glm::vec4(0, 0, 0, 1)};
+    eng::Entity cam_e = w.spawn(cam, eng::Camera3d{}, eng::Perspective{}, eng::Tonemapping::None,
+            eng::Transform::from_xyz(0, 0, 4).looking_at(glm::vec3(0)));
+    eng::Entity box = w.spawn(eng::Mesh3d{cube}, eng::MeshMaterial3d<eng::StandardMaterial>{mat}, eng::Transform{},
+                              eng::Visibility{});
+    w.spawn(eng::Mesh3d{cube}, eng::MeshMaterial3d<eng::ExtendedMaterial<Tint>>{tinted},
+            eng::Transform::from_xyz(1.4f, 0, 0));
+
+    app.update();
+    ASSERT_TRUE(w.resource<eng::NativeWindows>()->windows.size() == 1 || app.exit_requested())
+        << "the native window opens at the end of the first frame";
+    ASSERT_FALSE(app.exit_requested()) << "no display: run the tests under xvfb-run";
+
+    std::vector<std::uint8_t> pixels;
+    eng::Entity req = w.spawn(eng::ScreenshotRequest{eng::RenderTarget::to_image(target.id())});
+    w.observe<eng::ScreenshotCaptured>(req, "keep_pixels", [&pixels](eng::Trigger<eng::ScreenshotCaptured>& t,
+                                                                     eng::World&) { pixels = t.event.shot.rgba; });
+    for (int i = 0; i < 6 && pixels.empty(); ++i) app.update();
+    ASSERT_EQ(pixels.size(), std::size_t(kSize * kSize * 4));
+    std::size_t centre = (std::size_t(kSize / 2) * kSize + kSize / 2) * 4;
+    EXPECT_EQ(pixels[centre], 255);
+    EXPECT_EQ(pixels[centre + 1], 0);
+    EXPECT_FALSE(w.alive(req)) << "the request goes once answered";
+    auto p = eng::world_to_viewport(*w.get<eng::Camera>(cam_e), *w.get<eng::GlobalTransform>(cam_e),
+                                    *w.get<eng::Perspective>(cam_e), glm::vec3(1.4f, 0, 0.5f));
+    ASSERT_TRUE(p) << "the camera knows its target's size";
+    std::size_t right = (std::size_t(p->y) * kSize + std::size_t(p->x)) * 4;
+    EXPECT_EQ(pixels[right], 0) << "the extended material paints cyan";
+    EXPECT_EQ(pixels[right + 1], 255);
+    EXPECT_EQ(pixels[right + 2], 255);
+
+    // Hidden entities are not drawn.
+    w.get_mut<eng::Visibility>(box)->mode = eng::Visibility::Hidden;
+    pixels.clear();
+    eng::Entity req2 = w.spawn(eng::ScreenshotRequest{eng::RenderTarget::to_image(target.id())});
+    w.observe<eng::ScreenshotCaptured>(req2, "keep_pixels", [&pixels](eng::Trigger<eng::ScreenshotCaptured>& t,
+                                                                      eng::World&) { pixels = t.event.shot.rgba; });
+    for (int i = 0; i < 6 && pixels.empty(); ++i) app.update();
+    ASSERT_FALSE(pixels.empty());
+    EXPECT_EQ(pixels[centre], 0);
+}
+
+TEST(RenderApp, ClosingThePrimaryWindowEndsTheAppAndFreesTheRendererFirst) {
+    // Another context keeps the GL driver loaded for the leak checker (see above).
+    std::string error;
+    static eng::NativeWindow* keep = eng::open_hidden_gl_window({16, 16}, error).release();
+    ASSERT_TRUE(keep) << "no display: run the tests under xvfb-run: " << error;
+    {
+        eng::App app;
+        eng::Window win;
+        win.resolution = {48, 48};
+        app.add_plugins(eng::TransformPlugin{}, eng::WindowPlugin{win}, eng::RenderPlugin{});
+        eng::World& w = app.world();
+        eng::Handle<eng::Mesh> cube = w.resource_mut<eng::Assets<eng::Mesh>>()->add(eng::Mesh::cuboid(glm::vec3(1)));
+        auto mat = w.resource_mut<eng::Assets<eng::StandardMaterial>>()->add(eng::StandardMaterial{});
+        w.spawn(eng::Camera{}, eng::Camera3d{}, eng::Perspective{}, eng::Transform::from_xyz(0, 0, 4));
+        w.spawn(eng::Mesh3d{cube}, eng::MeshMaterial3d<eng::StandardMaterial>{mat}, eng::Transform{});
+        // A second camera over the first: top half red, bottom half green.
+        eng::Camera over;
+        over.order = 1;
+        over.clear_color.kind = eng::ClearKind::None;
+        w.spawn(over, eng::Transform{},
+                eng::CameraQuads{{{{0, 0}, {48, 24}, 0, {0, 0, 1, 1}, {1, 0, 0, 1}},
+                                  {{0, 24}, {48, 48}, 0, {0, 0, 1, 1}, {0, 1, 0, 1}}}});
+        app.update();
+        ASSERT_NE(eng::app_renderer(w), nullptr) << "drawing into the window";
+        eng::QueryState<eng::Entity, eng::With<eng::PrimaryWindow>> qs;
+        eng::Query<eng::Entity, eng::With<eng::PrimaryWindow>> q(w, qs, 0, w.change_tick());
+        eng::Entity primary = *q.single();
+        eng::NativeWindow* native = w.resource<eng::NativeWindows>()->get(primary);
+        ASSERT_NE(native, nullptr);
+        std::vector<std::uint8_t> icon(16 * 16 * 4, 200);
+        EXPECT_TRUE(native->set_icon(16, 16, icon));
+        EXPECT_FALSE(native->set_icon(16, 17, icon)) << "too few pixels for the size";
+
+        std::optional<eng::ScreenshotCaptured> got;
+        w.spawn(eng::ScreenshotRequest::primary_window());
+        for (int i = 0; i < 6 && !got; ++i) {
+            app.update();
+            const auto& msgs = *w.resource<eng::Messages<eng::ScreenshotCaptured>>();
+            for (std::uint64_t id = msgs.oldest_id(); id < msgs.end_id(); ++id) got = msgs.at(id);
+        }
+        ASSERT_TRUE(got) << "the window's capture arrives as a message";
+        glm::uvec2 size = native->physical_size();
+        ASSERT_EQ(got->shot.width, size.x);
+        ASSERT_EQ(got->shot.rgba.size(), std::size_t(size.x) * size.y * 4);
+        EXPECT_EQ(got->shot.rgba[0], 255) << "top row first: red";
+        EXPECT_EQ(got->shot.rgba[(std::size_t(size.y - 1) * size.x) * 4 + 1], 255) << "bottom row green";
+
+        w.despawn(primary);
+        app.update();
+        EXPECT_EQ(eng::app_renderer(w), nullptr) << "the renderer went with its context";
+        ASSERT_TRUE(app.exit_requested());
+        EXPECT_TRUE(app.exit_requested()->is_success());
+        app.update();  // a frame without a window draws nothing and does not fail
+    }
+}
+
+// The demo: a lit world with a shadow and fog drawn into an offscreen image, and a
+// "UiCamera" that shows that image in the window.
+TEST(RenderApp, DemoSceneShowsTheOffscreenWorldThroughTheUiCamera) {
+    std::string error;
+    static eng::NativeWindow* keep = eng::open_hidden_gl_window({16, 16}, error).release();
+    ASSERT_TRUE(keep) << "no display: run the tests under xvfb-run: " << error;
+    eng::App app;
+    eng::Window win;
+    win.resolution = {128, 128};
+    app.add_plugins(eng::TransformPlugin{}, eng::WindowPlugin{win}, eng::InputPlugin{}, eng::RenderPlugin{});
+    eng::World& w = app.world();
+    auto& meshes = *w.resource_mut<eng::Assets<eng::Mesh>>();
+    auto& materials = *w.resource_mut<eng::Assets<eng::StandardMaterial>>();
+    eng::Handle<eng::Image> scene = w.resource_mut<eng::Assets<eng::Image>>()->add(eng::Image::target(128, 128));
+    eng::StandardMaterial grey;
+    grey.base_color = glm::vec4(0.4f, 0.4f, 0.4f, 1);
+    grey.perceptual_roughness = 1;
+    auto grey_h = materials.add(grey);
+    w.spawn(eng::Mesh3d{meshes.add(eng::Mesh::plane({200, 200}))}, eng::MeshMaterial3d<eng::StandardMaterial>{grey_h},
+            eng::Transform{});
+    w.spawn(eng::Mesh3d{meshes.add(eng::Mesh::cuboid(glm::vec3(2)))},
+            eng::MeshMaterial3d<eng::StandardMaterial>{grey_h}, eng::Transform::from_xyz(0, 2, 0));
+    eng::DirectionalLight sun;
+    sun.illuminance = 2000;
+    sun.shadows = true;
+    w.spawn(sun, eng::Transform{}.looking_at(glm::vec3(0.1f, -1, 0.05f)));
+    w.resource_mut<eng::AmbientLight>()->brightness = 100;
+    w.resource_mut<eng::DirectionalLightShadowMap>()->size = 512;
+
+    eng::Camera world_cam;
+    world_cam.order = -1;
+    world_cam.target = eng::RenderTarget::to_image(scene.id());
+    eng::DistanceFog fog;
+    fog.color = glm::vec4(0.5f, 0.6f, 0.9f, 1);
+    fog.falloff = eng::FogFalloffKind::ExponentialSquared;
+    fog.density = 0.04f;
+    eng::Entity cam = w.spawn(world_cam, eng::Camera3d{}, eng::Perspective{}, fog, eng::Tonemapping::None,
+                              eng::Transform::from_xyz(0, 10, 10).looking_at(glm::vec3(0)));
+    eng::Camera ui;
+    ui.order = 1;
+    w.spawn(ui, eng::Name{"UiCamera"}, eng::Transform{},
+            eng::CameraQuads{{{{0, 0}, {128, 128}, scene.id(), {0, 0, 1, 1}, glm::vec4(1)}}});
+
+    std::optional<eng::ScreenshotCaptured> got;
+    w.spawn(eng::ScreenshotRequest::primary_window());
+    for (int i = 0; i < 8 && !got; ++i) {
+        app.update();
+        const auto& msgs = *w.resource<eng::Messages<eng::ScreenshotCaptured>>();
+        for (std::uint64_t id = msgs.oldest_id(); id < msgs.end_id(); ++id) got = msgs.at(id);
+    }
+    ASSERT_TRUE(got);
+    ASSERT_EQ(got->shot.width, 128u);
+    auto pixel = [&](glm::vec3 p) {
+        auto v = eng::world_to_viewport(*w.get<eng::Camera>(cam), *w.get<eng::GlobalTransform>(cam),
+                                        *w.get<eng::Perspective>(cam), p);
+        EXPECT_TRUE(v) << "in view";
+        if (!v) return glm::ivec3(0);
+        std::size_t i = (std::size_t(v->y) * 128 + std::size_t(v->x)) * 4;
+        return glm::ivec3(got->shot.rgba[i], got->shot.rgba[i + 1], got->shot.rgba[i + 2]);
+    };
+    glm::ivec3 shaded = pixel({1.2f, 0, 1.2f}), open = pixel({4, 0, 1.2f}), far = pixel({0, 0, -10});
+    EXPECT_LT(shaded.r + shaded.g + shaded.b + 60, open.r + open.g + open.b) << "the box's shadow";
+    EXPECT_GT(far.b, far.r + 20) << "the far ground fades into the blue fog";
+}
+
+}  // namespace

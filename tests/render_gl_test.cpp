@@ -1,0 +1,493 @@
+// Pixel tests: small known scenes drawn into an image target under Xvfb (Mesa's software GL).
+#include "engine/log.h"
+#include "engine/render.h"
+#include "engine/window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace {
+
+constexpr std::uint32_t kSize = 128;
+constexpr eng::ImageId kTarget = 1;
+constexpr eng::MeshId kCube = 1, kGround = 2;
+
+struct Rgba {
+    int r, g, b, a;
+    int sum() const { return r + g + b; }
+};
+
+class RenderGl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(shared_window()) << "The pixel tests need a display with OpenGL 3.3 core (run them under "
+                                        "xvfb-run): "
+                                     << window_error();
+        shared_window()->make_current();
+        renderer = eng::Renderer::create();
+        ASSERT_TRUE(renderer) << "no OpenGL 3.3 core renderer on this display";
+        renderer->set_image(kTarget, eng::Image::target(kSize, kSize));
+        renderer->set_mesh(kCube, eng::Mesh::cuboid(glm::vec3(1)));
+        renderer->set_mesh(kGround, eng::Mesh::plane(glm::vec2(40)));
+    }
+
+    eng::MaterialId material(glm::vec4 color, eng::AlphaMode alpha = eng::AlphaMode::Opaque, bool unlit = false) {
+        eng::Material m;
+        m.standard.base_color = color;
+        m.standard.alpha_mode = alpha;
+        m.standard.unlit = unlit;
+        m.standard.perceptual_roughness = 1.0f;
+        m.standard.reflectance = 0.0f;
+        renderer->set_material(next_material, m);
+        return next_material++;
+    }
+
+    // A camera at `eye` looking at `at`, drawing into the test image without tone mapping.
+    static eng::CameraView camera(glm::vec3 eye, glm::vec3 at) {
+        eng::CameraView c;
+        c.target = eng::RenderTarget::to_image(kTarget);
+        c.world_from_view = glm::inverse(glm::lookAt(eye, at, glm::vec3(0, 1, 0)));
+        c.projection.fov_y = glm::radians(50.0f);
+        c.tonemapping = eng::Tonemapping::None;
+        c.clear = {eng::ClearKind::Custom, glm::vec4(0, 0, 0, 1)};
+        return c;
+    }
+
+    static eng::DrawItem item(eng::MeshId mesh, eng::MaterialId mat, glm::vec3 at) {
+        eng::DrawItem d;
+        d.mesh = mesh;
+        d.material = mat;
+        d.model = glm::translate(glm::mat4(1), at);
+        return d;
+    }
+
+    std::vector<std::uint8_t> draw(const eng::FrameData& f) {
+        renderer->render(f);
+        return renderer->read_image(kTarget);
+    }
+
+    static Rgba at(const std::vector<std::uint8_t>& px, int x, int y) {
+        std::size_t i = (std::size_t(y) * kSize + std::size_t(x)) * 4;
+        return {px[i], px[i + 1], px[i + 2], px[i + 3]};
+    }
+
+    // A dim sun so that lit colours stay below 1 without tone mapping.
+    static eng::DirectionalLight sun(glm::vec3 dir) {
+        eng::DirectionalLight s;
+        s.direction = dir;
+        s.illuminance = 1500;
+        return s;
+    }
+
+    // One context for the whole run: the GL driver stays loaded, so the leak checker
+    // can still name whatever it keeps.
+    static std::string& window_error() {
+        static std::string error;
+        return error;
+    }
+    static eng::NativeWindow* shared_window() {
+        static eng::NativeWindow* w = eng::open_hidden_gl_window({64, 64}, window_error()).release();
+        return w;
+    }
+
+    void TearDown() override { renderer.reset(); }
+
+    std::unique_ptr<eng::Renderer> renderer;
+    eng::MaterialId next_material = 1;
+};
+
+TEST_F(RenderGl, LitBoxIsBrighterOnItsSunlitFace) {
+    eng::FrameData f;
+    f.cameras.push_back(camera({4, 3, 4}, {0, 0, 0}));
+    f.items.push_back(item(kCube, material(glm::vec4(0.6f, 0.6f, 0.6f, 1)), {0, 0, 0}));
+    f.sun = sun(glm::normalize(glm::vec3(-1, -0.3f, -0.2f)));  // from +X
+    f.ambient.brightness = 50;
+    auto px = draw(f);
+    glm::vec2 right_face = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {0.5f, 0, 0.15f});
+    glm::vec2 front_face = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {0.15f, 0, 0.5f});
+    Rgba lit = at(px, int(right_face.x), int(right_face.y));
+    Rgba dark = at(px, int(front_face.x), int(front_face.y));
+    EXPECT_GT(lit.sum(), dark.sum() + 60) << "lit " << lit.sum() << " dark " << dark.sum();
+    EXPECT_GT(dark.sum(), 0) << "the ambient term lights the shaded face a little";
+    EXPECT_EQ(at(px, 2, 2).sum(), 0) << "the clear colour shows around the box";
+}
+
+TEST_F(RenderGl, FogPullsAFarObjectToTheFogColour) {
+    eng::MaterialId red = material(glm::vec4(1, 0, 0, 1), eng::AlphaMode::Opaque, true);
+    eng::FrameData f;
+    eng::CameraView cam = camera({0, 0, 0}, {0, 0, -1});
+    eng::DistanceFog fog;
+    fog.color = glm::vec4(0, 0, 1, 1);
+    fog.falloff = eng::FogFalloffKind::Linear;
+    fog.start = 5;
+    fog.end = 50;
+    cam.fog = fog;
+    f.cameras.push_back(cam);
+    f.items.push_back(item(kCube, red, {-1.5f, 0, -4}));  // near: before the fog starts
+    eng::DrawItem far = item(kCube, red, {30, 0, -80});
+    far.model = glm::scale(far.model, glm::vec3(20));
+    f.items.push_back(far);
+    auto px = draw(f);
+    glm::vec2 pn = *eng::world_to_viewport(cam, {kSize, kSize}, {-1.5f, 0, -3.5f});
+    glm::vec2 pf = *eng::world_to_viewport(cam, {kSize, kSize}, {30, 0, -70});
+    Rgba near_px = at(px, int(pn.x), int(pn.y)), far_px = at(px, int(pf.x), int(pf.y));
+    EXPECT_GT(near_px.r, 240);
+    EXPECT_LT(near_px.b, 10);
+    EXPECT_LT(far_px.r, 10);
+    EXPECT_GT(far_px.b, 240);
+}
+
+TEST_F(RenderGl, CamerasSeeOnlyTheirRenderLayers) {
+    eng::MaterialId white = material(glm::vec4(1), eng::AlphaMode::Opaque, true);
+    eng::FrameData f;
+    f.cameras.push_back(camera({0, 0, 5}, {0, 0, 0}));
+    eng::DrawItem on_other = item(kCube, white, {0, 0, 0});
+    on_other.layers = eng::RenderLayers::layer(3);
+    f.items.push_back(on_other);
+    auto px = draw(f);
+    EXPECT_EQ(at(px, 64, 64).sum(), 0) << "the item on layer 3 is hidden from a layer-0 camera";
+    f.cameras[0].layers = eng::RenderLayers::layer(3);
+    px = draw(f);
+    EXPECT_EQ(at(px, 64, 64).sum(), 765) << "a camera on layer 3 sees it";
+}
+
+TEST_F(RenderGl, AlphaBlendingMixesWithWhatIsBehind) {
+    eng::FrameData f;
+    f.cameras.push_back(camera({0, 0, 5}, {0, 0, 0}));
+    f.items.push_back(item(kGround, material(glm::vec4(1, 0, 0, 1), eng::AlphaMode::Opaque, true), {0, 0, -3}));
+    f.items.back().model = glm::rotate(f.items.back().model, glm::radians(90.0f), glm::vec3(1, 0, 0));
+    f.items.push_back(item(kCube, material(glm::vec4(0, 0, 1, 0.5f), eng::AlphaMode::Blend, true), {0, 0, 0}));
+    auto px = draw(f);
+    Rgba c = at(px, 64, 64);
+    // Half of linear red and blue, encoded: about 188 each.
+    EXPECT_NEAR(c.r, 188, 6);
+    EXPECT_NEAR(c.b, 188, 6);
+    EXPECT_LT(c.g, 5);
+}
+
+TEST_F(RenderGl, AShadowDarkensTheGroundUnderABox) {
+    eng::MaterialId grey = material(glm::vec4(0.5f, 0.5f, 0.5f, 1));
+    eng::FrameData f;
+    f.cameras.push_back(camera({0, 10, 10}, {0, 0, 0}));
+    f.items.push_back(item(kGround, grey, {0, 0, 0}));
+    f.items.push_back(item(kCube, grey, {0, 2, 0}));
+    f.items.back().model = glm::scale(f.items.back().model, glm::vec3(2));
+    f.sun = sun(glm::vec3(0, -1, 0));
+    f.sun->shadows = true;
+    f.sun->cascades.num_cascades = 2;
+    f.sun->cascades.maximum_distance = 40;
+    f.sun->cascades.first_cascade_far_bound = 12;
+    f.ambient.brightness = 40;
+    f.shadow_map_size = 512;
+    // Under the box, and 4 m beside it, both on the ground.
+    glm::vec2 under = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {0.5f, 0, 0.5f});
+    glm::vec2 beside = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {4, 0, 0.5f});
+    auto px = draw(f);
+    Rgba shaded = at(px, int(under.x), int(under.y)), open = at(px, int(beside.x), int(beside.y));
+    EXPECT_LT(shaded.sum() + 100, open.sum()) << "shaded " << shaded.sum() << " open " << open.sum();
+    f.items[1].cast_shadows = false;
+    px = draw(f);
+    EXPECT_NEAR(at(px, int(under.x), int(under.y)).sum(), open.sum(), 12) << "a box that casts no shadow leaves none";
+}
+
+TEST_F(RenderGl, ScreenshotsArriveAFewFramesLaterTopRowFirst) {
+    eng::FrameData f;
+    eng::CameraView cam = camera({0, 0, 5}, {0, 0, 0});
+    cam.draws_world = false;
+    // Top half red, bottom half green, drawn as quads.
+    cam.quads.push_back({{0, 0}, {128, 64}, 0, {0, 0, 1, 1}, {1, 0, 0, 1}});
+    cam.quads.push_back({{0, 64}, {128, 128}, 0, {0, 0, 1, 1}, {0, 1, 0, 1}});
+    f.cameras.push_back(cam);
+    std::uint64_t id = renderer->request_screenshot(eng::RenderTarget::to_image(kTarget));
+    std::vector<eng::Screenshot> got;
+    int frames = 0;
+    while (got.empty() && frames < 10) {
+        renderer->render(f);
+        got = renderer->take_screenshots();
+        ++frames;
+    }
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_GT(frames, 1) << "delivered later, not in the frame it was taken";
+    EXPECT_EQ(got[0].id, id);
+    EXPECT_EQ(got[0].width, kSize);
+    ASSERT_EQ(got[0].rgba.size(), std::size_t(kSize * kSize * 4));
+    EXPECT_EQ(got[0].rgba[0], 255);                          // top left: red
+    EXPECT_EQ(got[0].rgba[(127 * kSize) * 4 + 1], 255);     // bottom left: green
+    EXPECT_EQ(got[0].rgba[(127 * kSize) * 4 + 0], 0);
+    renderer->render(f);
+    EXPECT_TRUE(renderer->take_screenshots().empty()) << "one request, one capture";
+}
+
+TEST_F(RenderGl, ABrokenShaderLogsAndFallsBackToTheStandardMaterial) {
+    eng::LogCapture cap;
+    eng::ShaderId bad = renderer->register_shader({"test/broken.glsl", "", "void material_fragment(inout Surface s) { s.base_color = nope; }"});
+    EXPECT_TRUE(cap.contains(eng::LogLevel::Warn, "test/broken.glsl"));
+    eng::Material m;
+    m.standard.base_color = glm::vec4(0, 1, 0, 1);
+    m.standard.unlit = true;
+    m.shader = bad;
+    renderer->set_material(50, m);
+    eng::FrameData f;
+    f.cameras.push_back(camera({0, 0, 5}, {0, 0, 0}));
+    f.items.push_back(item(kCube, 50, {0, 0, 0}));
+    auto px = draw(f);
+    EXPECT_EQ(at(px, 64, 64).g, 255) << "drawn with the standard shader";
+}
+
+TEST_F(RenderGl, ExtendedMaterialReadsItsUniformBlockAndMovesVertices) {
+    const char* vertex = R"(
+layout(std140) uniform Material { vec4 tint; vec4 offset; } ext;
+void material_vertex(inout Vertex v) { v.world_position += ext.offset.xyz; }
+)";
+    const char* fragment = R"(
+layout(std140) uniform Material { vec4 tint; vec4 offset; } ext;
+void material_fragment(inout Surface s) { s.base_color = ext.tint; s.unlit = true; }
+)";
+    eng::LogCapture cap;
+    eng::ShaderId sh = renderer->register_shader({"test/ext.glsl", vertex, fragment});
+    EXPECT_FALSE(cap.contains(eng::LogLevel::Warn, "test/ext.glsl"));
+    eng::Material m;
+    m.shader = sh;
+    m.uniforms = eng::Std140Writer().vec4({1, 1, 0, 1}).vec4({2.5f, 0, 0, 0}).finish();
+    renderer->set_material(60, m);
+    eng::FrameData f;
+    f.cameras.push_back(camera({0, 0, 8}, {0, 0, 0}));
+    f.items.push_back(item(kCube, 60, {0, 0, 0}));
+    auto px = draw(f);
+    glm::vec2 moved = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {2.5f, 0, 0.5f});
+    Rgba c = at(px, int(moved.x), int(moved.y));
+    EXPECT_EQ(c.r, 255);
+    EXPECT_EQ(c.g, 255);
+    EXPECT_EQ(c.b, 0);
+    EXPECT_EQ(at(px, 64, 64).sum(), 0) << "nothing is left at the original place";
+}
+
+// The demo: the world with shadows and fog drawn offscreen, then a UI camera
+// showing that image full-window with a panel over it.
+TEST_F(RenderGl, UiCameraDrawsOverTheOffscreenWorldImage) {
+    constexpr eng::ImageId kScene = 2, kUi = 3;
+    renderer->set_image(kScene, eng::Image::target(kSize, kSize));
+    renderer->set_image(kUi, eng::Image::target(kSize, kSize));
+    eng::FrameData f;
+    eng::CameraView world = camera({0, 8, 12}, {0, 0, 0});
+    world.target = eng::RenderTarget::to_image(kScene);
+    world.order = -1;
+    eng::DistanceFog fog;
+    fog.color = glm::vec4(0.5f, 0.6f, 0.8f, 1);
+    fog.falloff = eng::FogFalloffKind::ExponentialSquared;
+    fog.density = 0.02f;
+    world.fog = fog;
+    world.bloom = eng::Bloom{};
+    world.tonemapping = eng::Tonemapping::AcesFitted;
+    world.msaa_samples = 4;
+    eng::CameraView ui;
+    ui.order = 1;
+    ui.draws_world = false;
+    ui.target = eng::RenderTarget::to_image(kUi);
+    ui.quads.push_back({{0, 0}, {128, 128}, kScene, {0, 0, 1, 1}, glm::vec4(1)});
+    ui.quads.push_back({{8, 8}, {40, 24}, 0, {0, 0, 1, 1}, glm::vec4(1, 1, 1, 0.5f)});
+    f.cameras = {ui, world};  // drawn by order, not by list position
+    eng::MaterialId grey = material(glm::vec4(0.5f, 0.5f, 0.5f, 1));
+    f.items.push_back(item(kGround, grey, {0, 0, 0}));
+    f.items.push_back(item(kCube, material(glm::vec4(0.8f, 0.2f, 0.1f, 1)), {0, 1, 0}));
+    f.sun = sun(glm::normalize(glm::vec3(-0.3f, -1, -0.2f)));
+    f.sun->illuminance = 3000;
+    f.sun->shadows = true;
+    f.shadow_map_size = 512;
+    renderer->render(f);
+    auto scene = renderer->read_image(kScene);
+    auto shown = renderer->read_image(kUi);
+    // Away from the panel the UI image is the world image.
+    Rgba s = at(scene, 64, 90), u = at(shown, 64, 90);
+    EXPECT_NEAR(s.r, u.r, 2);
+    EXPECT_NEAR(s.g, u.g, 2);
+    EXPECT_GT(s.sum(), 30) << "the world image holds the lit scene";
+    // Inside the panel: half white over the world.
+    Rgba under = at(scene, 20, 16), panel = at(shown, 20, 16);
+    EXPECT_GT(panel.sum(), under.sum() + 60);
+    EXPECT_GT(renderer->last_frame_stats().shadow_draw_calls, 0u);
+}
+
+TEST_F(RenderGl, PointAndSpotLightsLightWhatIsNearAndInTheirCone) {
+    eng::FrameData f;
+    f.cameras.push_back(camera({0, 12, 0.01f}, {0, 0, 0}));  // looking straight down
+    f.items.push_back(item(kGround, material(glm::vec4(0.8f, 0.8f, 0.8f, 1)), {0, 0, 0}));
+    f.ambient.brightness = 0;
+    eng::PointLight p;
+    p.position = {-3, 1, 0};
+    p.intensity = 40000;
+    p.range = 4;
+    f.point_lights.push_back(p);
+    eng::SpotLight s;
+    s.position = {3, 2, 0};
+    s.direction = {0, -1, 0};
+    s.intensity = 400000;
+    s.range = 10;
+    s.outer_angle = glm::radians(20.0f);
+    s.inner_angle = glm::radians(10.0f);
+    f.spot_lights.push_back(s);
+    auto px = draw(f);
+    auto sample = [&](glm::vec3 p) {
+        glm::vec2 v = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, p);
+        return at(px, int(v.x), int(v.y)).sum();
+    };
+    EXPECT_GT(sample({-3, 0, 0}), 60) << "under the point light";
+    EXPECT_EQ(sample({-3, 0, 4.5f}), 0) << "beyond its range";
+    EXPECT_GT(sample({3, 0, 0}), 60) << "inside the spot's cone";
+    EXPECT_EQ(sample({3, 0, 3}), 0) << "outside the cone";
+}
+
+TEST_F(RenderGl, BloomSpreadsBrightLightAndGradingDesaturates) {
+    eng::Material bright;
+    bright.standard.base_color = glm::vec4(0, 0, 0, 1);
+    bright.standard.unlit = true;
+    bright.standard.emissive = glm::vec4(8, 2, 2, 1);
+    renderer->set_material(70, bright);
+    eng::FrameData f;
+    f.cameras.push_back(camera({0, 0, 12}, {0, 0, 0}));
+    f.items.push_back(item(kCube, 70, {0, 0, 0}));
+    glm::vec2 beside = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {1.3f, 0, 0});
+    auto px = draw(f);
+    EXPECT_EQ(at(px, int(beside.x), int(beside.y)).sum(), 0);
+    eng::Bloom bloom;
+    bloom.intensity = 0.3f;
+    f.cameras[0].bloom = bloom;
+    px = draw(f);
+    EXPECT_GT(at(px, int(beside.x), int(beside.y)).r, 20) << "the glow reaches past the box's edge";
+    f.cameras[0].bloom.reset();
+    f.cameras[0].grading.post_saturation = 0;
+    px = draw(f);
+    Rgba c = at(px, 64, 64);
+    EXPECT_EQ(c.r, c.g);
+    EXPECT_EQ(c.g, c.b);
+}
+
+TEST_F(RenderGl, AnEnvironmentMapLightsFromItsColours) {
+    // A sky that is blue above and dark brown below.
+    eng::Image cube;
+    cube.width = cube.height = 16;
+    cube.cube = true;
+    cube.data.resize(16 * 16 * 4 * 6);
+    for (int face = 0; face < 6; ++face) {
+        glm::u8vec4 c = face == 2 ? glm::u8vec4(60, 120, 255, 255)
+                                  : (face == 3 ? glm::u8vec4(40, 20, 0, 255) : glm::u8vec4(90, 110, 140, 255));
+        for (int i = 0; i < 16 * 16; ++i) std::memcpy(&cube.data[(face * 256 + i) * 4], &c, 4);
+    }
+    renderer->set_image(10, cube);
+    eng::FrameData f;
+    f.ambient.brightness = 0;
+    f.cameras.push_back(camera({0, 6, 0.01f}, {0, 0, 0}));
+    f.items.push_back(item(kGround, material(glm::vec4(0.8f, 0.8f, 0.8f, 1)), {0, 0, 0}));
+    auto px = draw(f);
+    EXPECT_EQ(at(px, 64, 64).sum(), 0) << "no light at all";
+    f.cameras[0].environment_map = 10;
+    f.cameras[0].environment_intensity = 800;
+    px = draw(f);
+    Rgba c = at(px, 64, 64);
+    EXPECT_GT(c.b, c.r) << "the upward face takes the sky's blue";
+    EXPECT_GT(c.sum(), 60);
+}
+
+TEST_F(RenderGl, OverlayHooksRunAfterTheCameraWithTheirTarget) {
+    std::vector<eng::OverlayContext> seen;
+    eng::FrameData f;
+    eng::CameraView cam = camera({0, 0, 5}, {0, 0, 0});
+    cam.overlay = [&](const eng::OverlayContext& ctx) { seen.push_back(ctx); };
+    f.cameras.push_back(cam);
+    renderer->render(f);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].target_size, glm::uvec2(kSize, kSize));
+    EXPECT_TRUE(seen[0].top_down) << "image targets keep their top row first";
+    EXPECT_FALSE(seen[0].encode_srgb) << "an sRGB image encodes linear writes itself";
+    f.cameras[0].active = false;
+    renderer->render(f);
+    EXPECT_EQ(seen.size(), 1u) << "inactive cameras draw nothing";
+}
+
+TEST_F(RenderGl, AmbientOcclusionDarkensTheGroundWhereItMeetsABox) {
+    eng::FrameData f;
+    f.cameras.push_back(camera({0, 5, 6}, {0, 0, 0}));
+    f.items.push_back(item(kGround, material(glm::vec4(0.7f, 0.7f, 0.7f, 1)), {0, 0, 0}));
+    f.items.push_back(item(kCube, material(glm::vec4(0.7f, 0.7f, 0.7f, 1)), {0, 0.5f, 0}));
+    f.ambient.brightness = 600;
+    glm::vec2 foot = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {0, 0, 0.53f});
+    glm::vec2 open = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {2.5f, 0, 1.5f});
+    auto px = draw(f);
+    int foot_plain = at(px, int(foot.x), int(foot.y)).sum(), open_plain = at(px, int(open.x), int(open.y)).sum();
+    EXPECT_NEAR(foot_plain, open_plain, 6) << "flat ambient light alone";
+    f.cameras[0].ssao = eng::ScreenSpaceAmbientOcclusion{};
+    px = draw(f);
+    EXPECT_LT(at(px, int(foot.x), int(foot.y)).sum() + 30, foot_plain) << "the crease darkens";
+    EXPECT_NEAR(at(px, int(open.x), int(open.y)).sum(), open_plain, 15) << "open ground stays";
+    f.cameras[0].msaa_samples = 4;
+    px = draw(f);
+    EXPECT_LT(at(px, int(foot.x), int(foot.y)).sum() + 30, foot_plain) << "also with multisampling";
+}
+
+TEST_F(RenderGl, DepthOfFieldBlursOnlyWhatIsOutOfFocus) {
+    eng::FrameData f;
+    f.cameras.push_back(camera({0, 0, 0}, {0, 0, -1}));
+    eng::DrawItem near = item(kCube, material(glm::vec4(1, 0, 0, 1), eng::AlphaMode::Opaque, true), {-1.2f, 0, -5});
+    eng::DrawItem far = item(kCube, material(glm::vec4(0, 1, 0, 1), eng::AlphaMode::Opaque, true), {9.6f, 0, -40});
+    far.model = glm::scale(far.model, glm::vec3(8));
+    f.items = {near, far};
+    // Just outside the right edge of each box.
+    glm::vec2 beside_near = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {-1.2f - 0.62f, 0, -4.5f});
+    glm::vec2 beside_far = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {9.6f + 4.4f, 0, -36});
+    auto px = draw(f);
+    ASSERT_EQ(at(px, int(beside_near.x), int(beside_near.y)).r, 0);
+    ASSERT_EQ(at(px, int(beside_far.x), int(beside_far.y)).g, 0);
+    eng::DepthOfField dof;
+    dof.focal_distance = 5;
+    dof.aperture_f_stops = 1.0f / 16.0f;
+    dof.sensor_height = 0.024f;
+    f.cameras[0].depth_of_field = dof;
+    px = draw(f);
+    int near_bleed = at(px, int(beside_near.x), int(beside_near.y)).r;
+    int far_spread = at(px, int(beside_far.x), int(beside_far.y)).g;
+    EXPECT_LT(near_bleed, 30) << "in focus: (nearly) sharp";
+    EXPECT_GT(far_spread, 60) << "out of focus: spread";
+}
+
+TEST_F(RenderGl, MotionBlurFollowsTheCameraBetweenFrames) {
+    eng::FrameData f;
+    f.cameras.push_back(camera({0, 0, 5}, {0, 0, 0}));
+    f.cameras[0].id = 42;
+    f.cameras[0].motion_blur = eng::MotionBlur{1.0f, 4};
+    f.items.push_back(item(kCube, material(glm::vec4(1, 1, 1, 1), eng::AlphaMode::Opaque, true), {0, 0, 0}));
+    // Just inside the box's left edge.
+    glm::vec2 edge = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {-0.45f, 0, 0.5f});
+    draw(f);
+    auto px = draw(f);
+    EXPECT_EQ(at(px, int(edge.x), int(edge.y)).sum(), 765) << "a still camera blurs nothing";
+    // Half a metre to the right since the last frame; the box's picture moves with it.
+    f.cameras[0].world_from_view = glm::translate(glm::mat4(1), glm::vec3(0.5f, 0, 0)) * f.cameras[0].world_from_view;
+    f.items[0].model = glm::translate(glm::mat4(1), glm::vec3(0.5f, 0, 0));
+    px = draw(f);
+    EXPECT_LT(at(px, int(edge.x), int(edge.y)).sum(), 700) << "the box smears along the camera's path";
+}
+
+TEST_F(RenderGl, TemporalAntiAliasingSoftensEdgesOverFrames) {
+    eng::FrameData f;
+    f.cameras.push_back(camera({0, 0, 5}, {0, 0, 0}));
+    eng::DrawItem box = item(kCube, material(glm::vec4(1), eng::AlphaMode::Opaque, true), {0, 0, 0});
+    box.model = glm::rotate(box.model, glm::radians(30.0f), glm::vec3(0, 0, 1));
+    f.items.push_back(box);
+    auto partial = [](const std::vector<std::uint8_t>& px) {
+        int n = 0;
+        for (std::size_t i = 0; i < px.size(); i += 4) n += px[i] > 20 && px[i] < 235;
+        return n;
+    };
+    EXPECT_EQ(partial(draw(f)), 0) << "without anti-aliasing an edge pixel is in or out";
+    f.cameras[0].id = 7;
+    f.cameras[0].taa = eng::TemporalAntiAliasing{};
+    std::vector<std::uint8_t> px;
+    for (int i = 0; i < 8; ++i) px = draw(f);
+    EXPECT_GT(partial(px), 20) << "blended sub-pixel positions give the edges in-between values";
+    Rgba centre = at(px, 64, 64);
+    EXPECT_EQ(centre.sum(), 765) << "the inside stays as it is";
+}
+
+}  // namespace

@@ -1,0 +1,227 @@
+// The renderer's CPU side: uniform packing, culling, cascades, ranges, fog and draw lists.
+#include "engine/render.h"
+
+#include <gtest/gtest.h>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <cstring>
+
+namespace {
+
+float float_at(const std::vector<std::uint8_t>& b, std::size_t off) {
+    float f;
+    std::memcpy(&f, &b[off], 4);
+    return f;
+}
+
+TEST(RenderMath, Std140PackingFollowsTheAlignmentRules) {
+    eng::Std140Writer w;
+    w.f32(1);                   // 0
+    w.vec3({2, 3, 4});          // aligned to 16
+    w.f32(5);                   // fits in the vec3's last slot: 28
+    w.vec2({6, 7});             // 32
+    w.mat4(glm::mat4(8));       // 48, columns of 16
+    const float arr[2] = {9, 10};
+    w.f32_array(arr);           // 112 and 128: 16 bytes per element
+    w.f32(11);                  // 144
+    auto b = w.finish();
+    EXPECT_EQ(b.size(), 160u) << "rounded up to 16 bytes";
+    EXPECT_EQ(float_at(b, 0), 1);
+    EXPECT_EQ(float_at(b, 16), 2);
+    EXPECT_EQ(float_at(b, 24), 4);
+    EXPECT_EQ(float_at(b, 28), 5);
+    EXPECT_EQ(float_at(b, 32), 6);
+    EXPECT_EQ(float_at(b, 48), 8);
+    EXPECT_EQ(float_at(b, 48 + 16 + 4), 8) << "second column's diagonal";
+    EXPECT_EQ(float_at(b, 112), 9);
+    EXPECT_EQ(float_at(b, 128), 10);
+    EXPECT_EQ(float_at(b, 144), 11);
+}
+
+TEST(RenderMath, CascadeBoundsAreGeometricUpToTheMaximum) {
+    eng::CascadeShadowConfig c;
+    c.num_cascades = 4;
+    c.maximum_distance = 420;
+    c.first_cascade_far_bound = 24;
+    auto b = c.far_bounds();
+    ASSERT_EQ(b.size(), 4u);
+    float r = std::pow(420.0f / 24.0f, 1.0f / 3.0f);
+    EXPECT_FLOAT_EQ(b[0], 24);
+    EXPECT_NEAR(b[1], 24 * r, 1e-3);
+    EXPECT_NEAR(b[2], 24 * r * r, 1e-2);
+    EXPECT_FLOAT_EQ(b[3], 420);
+    c.num_cascades = 1;
+    EXPECT_EQ(c.far_bounds(), std::vector<float>{420});
+}
+
+TEST(RenderMath, EachCascadeCoversItsSliceOfTheView) {
+    eng::CameraView cam;
+    cam.world_from_view = glm::inverse(glm::lookAt(glm::vec3(10, 20, 30), glm::vec3(0), glm::vec3(0, 1, 0)));
+    cam.projection.fov_y = glm::radians(70.0f);
+    eng::DirectionalLight sun;
+    sun.direction = glm::normalize(glm::vec3(-0.4f, -1, -0.3f));
+    sun.cascades.num_cascades = 3;
+    sun.cascades.minimum_distance = 0.3f;
+    sun.cascades.maximum_distance = 280;
+    sun.cascades.first_cascade_far_bound = 22;
+    sun.cascades.overlap_proportion = 0.25f;
+    float aspect = 16.0f / 9.0f;
+    auto cs = eng::compute_cascades(cam, aspect, sun, 4096);
+    ASSERT_EQ(cs.size(), 3u);
+    EXPECT_FLOAT_EQ(cs[0].near, 0.3f);
+    EXPECT_FLOAT_EQ(cs[1].near, 22 * 0.75f) << "cascades overlap by the proportion";
+    EXPECT_FLOAT_EQ(cs[2].far, 280);
+    float t = std::tan(cam.projection.fov_y / 2);
+    for (const eng::Cascade& c : cs) {
+        EXPECT_GT(c.texel_size, 0);
+        for (float d : {c.near, c.far})
+            for (float sx : {-1.0f, 1.0f})
+                for (float sy : {-1.0f, 1.0f}) {
+                    glm::vec4 corner = cam.world_from_view * glm::vec4(sx * d * t * aspect, sy * d * t, -d, 1);
+                    glm::vec4 p = c.light_view_proj * corner;
+                    glm::vec3 ndc = glm::vec3(p) / p.w;
+                    EXPECT_LE(std::abs(ndc.x), 1.0f);
+                    EXPECT_LE(std::abs(ndc.y), 1.0f);
+                    EXPECT_GE(ndc.z, -1.0f);
+                    EXPECT_LE(ndc.z, 1.0f);
+                }
+    }
+    EXPECT_LT(cs[0].texel_size, cs[2].texel_size) << "near cascades are sharper";
+}
+
+TEST(RenderMath, FrustumKeepsWhatTheCameraCanSee) {
+    glm::mat4 vp = glm::perspective(glm::radians(60.0f), 1.0f, 0.1f, 100.0f) *
+                   glm::lookAt(glm::vec3(0), glm::vec3(0, 0, -1), glm::vec3(0, 1, 0));
+    auto f = eng::Frustum::from_matrix(vp);
+    struct Case {
+        glm::vec3 c;
+        float r;
+        bool visible;
+    };
+    for (const Case& k : {Case{{0, 0, -10}, 1, true}, Case{{0, 0, 10}, 1, false}, Case{{0, 0, -150}, 1, false},
+                          Case{{0, 0, -100.5f}, 1, true}, Case{{30, 0, -10}, 1, false}, Case{{7, 0, -10}, 2, true}})
+        EXPECT_EQ(f.intersects_sphere(k.c, k.r), k.visible) << k.c.x << " " << k.c.z;
+    eng::Aabb unit{glm::vec3(-0.5f), glm::vec3(0.5f)};
+    // A long thin box beside the view, rotated so that it reaches into it.
+    glm::mat4 rod = glm::rotate(glm::translate(glm::mat4(1), {8, 0, -10}), glm::radians(90.0f), {0, 1, 0});
+    rod = glm::scale(rod, {1, 1, 30});
+    EXPECT_TRUE(f.intersects_obb(unit, rod));
+    EXPECT_FALSE(f.intersects_obb(unit, glm::translate(glm::mat4(1), {0, 0, 5})));
+}
+
+TEST(RenderMath, VisibilityRangeFadesInAndOut) {
+    eng::VisibilityRange r{10, 20, 100, 120, false};
+    struct Case {
+        float d, fade;
+    };
+    for (const Case& c : {Case{5, 0}, Case{10, 0}, Case{15, 0.5f}, Case{20, 1}, Case{60, 1}, Case{100, 1},
+                          Case{110, 0.5f}, Case{120, 0}, Case{500, 0}})
+        EXPECT_NEAR(r.fade(c.d), c.fade, 1e-5) << "at " << c.d;
+    eng::VisibilityRange hard{0, 0, 50, 50, false};
+    EXPECT_EQ(hard.fade(49.9f), 1);
+    EXPECT_EQ(hard.fade(50), 0) << "no margin: a hard cut";
+}
+
+TEST(RenderMath, FogAmountByFalloff) {
+    eng::DistanceFog f;
+    f.falloff = eng::FogFalloffKind::ExponentialSquared;
+    f.density = 0.0006657f;
+    EXPECT_NEAR(f.amount(2600), 0.95f, 0.002f) << "5 % visibility left at 2600 m";
+    EXPECT_EQ(f.amount(0), 0);
+    f.falloff = eng::FogFalloffKind::Linear;
+    f.start = 10;
+    f.end = 30;
+    EXPECT_EQ(f.amount(5), 0);
+    EXPECT_FLOAT_EQ(f.amount(20), 0.5f);
+    EXPECT_EQ(f.amount(40), 1);
+}
+
+TEST(RenderMath, WorldPointsProjectToViewportPixels) {
+    eng::CameraView cam;
+    cam.world_from_view = glm::inverse(glm::lookAt(glm::vec3(0, 0, 10), glm::vec3(0), glm::vec3(0, 1, 0)));
+    auto centre = eng::world_to_viewport(cam, {1600, 900}, glm::vec3(0));
+    ASSERT_TRUE(centre);
+    EXPECT_NEAR(centre->x, 800, 1e-3);
+    EXPECT_NEAR(centre->y, 450, 1e-3);
+    auto up = eng::world_to_viewport(cam, {1600, 900}, glm::vec3(0, 1, 0));
+    EXPECT_LT(up->y, 450) << "up in the world is up on screen (smaller y)";
+    EXPECT_FALSE(eng::world_to_viewport(cam, {1600, 900}, glm::vec3(0, 0, 20))) << "behind the camera";
+    EXPECT_FALSE(eng::world_to_viewport(cam, {0, 0}, glm::vec3(0)));
+}
+
+TEST(RenderMath, DrawListsCullGroupAndSort) {
+    eng::FrameData f;
+    eng::CameraView cam;
+    cam.world_from_view = glm::inverse(glm::lookAt(glm::vec3(0, 0, 10), glm::vec3(0), glm::vec3(0, 1, 0)));
+    auto put = [&](eng::MeshId mesh, eng::MaterialId mat, glm::vec3 at) {
+        eng::DrawItem d;
+        d.mesh = mesh;
+        d.material = mat;
+        d.model = glm::translate(glm::mat4(1), at);
+        f.items.push_back(d);
+        return &f.items.back();
+    };
+    put(1, 1, {0, 0, 0});
+    put(2, 1, {1, 0, 0});
+    put(1, 1, {-1, 0, 0});  // same mesh and material as the first: one batch of two
+    put(1, 1, {0, 0, 30});  // behind the camera
+    put(1, 1, {0, 0, 0})->layers = eng::RenderLayers::layer(2);
+    put(1, 1, {0, 0, -50})->range = eng::VisibilityRange{0, 0, 20, 30, false};  // beyond its range
+    put(1, 9, {0, 0, 0});   // unknown material
+    put(1, 2, {0, 0, -5});  // blended, far
+    put(1, 2, {0, 0, 5});   // blended, near
+    eng::SceneLookup look{
+        [](eng::MeshId id) {
+            return id <= 2 ? eng::PreparedMesh{{glm::vec3(-0.5f), glm::vec3(0.5f)}, true} : eng::PreparedMesh{};
+        },
+        [](eng::MaterialId id) {
+            if (id == 1) return eng::MaterialInfo{0, eng::AlphaMode::Opaque, true};
+            if (id == 2) return eng::MaterialInfo{0, eng::AlphaMode::Blend, true};
+            return eng::MaterialInfo{};
+        }};
+    eng::DrawLists lists;
+    eng::build_draw_lists(f, cam, 1.0f, look, lists);
+    ASSERT_EQ(lists.opaque.size(), 2u);
+    EXPECT_EQ(lists.opaque[0].mesh, 1u);
+    EXPECT_EQ(lists.opaque[0].instance_count, 2u);
+    EXPECT_EQ(lists.opaque[1].mesh, 2u);
+    ASSERT_EQ(lists.transparent.size(), 2u);
+    EXPECT_FLOAT_EQ(lists.instances[lists.transparent[0].first_instance].model[3].z, -5) << "far first";
+    EXPECT_FLOAT_EQ(lists.instances[lists.transparent[1].first_instance].model[3].z, 5);
+    EXPECT_EQ(lists.instances.size(), 5u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RenderMath, PrimitiveMeshesFaceOutwardWithMatchingNormals) {
+    struct Case {
+        const char* name;
+        eng::Mesh mesh;
+    };
+    const Case cases[] = {{"cuboid", eng::Mesh::cuboid({1, 2, 3})},      {"plane", eng::Mesh::plane({4, 4})},
+                          {"sphere", eng::Mesh::sphere(1.5f)},          {"icosphere", eng::Mesh::icosphere(1, 3)},
+                          {"cylinder", eng::Mesh::cylinder(0.5f, 2)},   {"torus", eng::Mesh::torus(0.2f, 1)}};
+    for (const Case& c : cases) {
+        const eng::Mesh& m = c.mesh;
+        ASSERT_EQ(m.indices.size() % 3, 0u) << c.name;
+        ASSERT_EQ(m.normals.size(), m.positions.size()) << c.name;
+        int wrong = 0;
+        for (std::size_t i = 0; i < m.indices.size(); i += 3) {
+            std::uint32_t a = m.indices[i], b = m.indices[i + 1], d = m.indices[i + 2];
+            ASSERT_LT(std::max({a, b, d}), m.positions.size()) << c.name;
+            glm::vec3 face = glm::cross(m.positions[b] - m.positions[a], m.positions[d] - m.positions[a]);
+            if (glm::length(face) < 1e-5f) continue;  // the poles' slivers
+            if (glm::dot(face, m.normals[a] + m.normals[b] + m.normals[d]) <= 0) ++wrong;
+        }
+        EXPECT_EQ(wrong, 0) << c.name << ": triangles wound against their normals";
+    }
+    EXPECT_EQ(eng::Mesh::icosphere(1, 3).indices.size(), 20u * 64u * 3u);
+    auto box = eng::Mesh::cuboid({1, 2, 3}).aabb();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->max, glm::vec3(0.5f, 1, 1.5f));
+    EXPECT_FALSE(eng::Mesh{}.aabb());
+}
+
+}  // namespace
