@@ -11,10 +11,9 @@
 #include <string>
 #include <vector>
 
-namespace eng {
+#include "engine/ecs/entity.h"
 
-// Bodies and colliders are keyed by the entity that owns them (its 64 bits).
-using PhysicsKey = std::uint64_t;
+namespace eng {
 
 // ---------------------------------------------------------------- colliders
 
@@ -172,22 +171,22 @@ struct BodyDesc {
 struct QueryFilter {
     // A collider is seen when its memberships meet this mask.
     std::uint32_t mask = 0xFFFFFFFFu;
-    std::vector<PhysicsKey> excluded;
+    std::vector<Entity> excluded;
 
-    bool excludes(PhysicsKey k) const;
+    bool excludes(Entity k) const;
 };
 
 struct RayHit {
-    PhysicsKey entity = 0;  // the collider's entity
-    PhysicsKey body = 0;    // the body that collider belongs to
+    Entity entity{};  // the collider's entity
+    Entity body{};    // the body that collider belongs to
     float distance = 0.0f;
     glm::vec3 point{0.0f};
     glm::vec3 normal{0.0f};
 };
 
 struct ShapeHit {
-    PhysicsKey entity = 0;
-    PhysicsKey body = 0;
+    Entity entity{};
+    Entity body{};
     float distance = 0.0f;
     glm::vec3 point{0.0f};
     glm::vec3 normal{0.0f};  // on the hit collider, facing the cast shape
@@ -202,21 +201,21 @@ struct ContactPoint {
 
 // Two touching colliders after a step; impulses are summed over the step's substeps.
 struct ContactPair {
-    PhysicsKey first = 0;
-    PhysicsKey second = 0;
+    Entity first{};
+    Entity second{};
     bool sensor = false;
     float total_normal_impulse = 0.0f;
     std::vector<ContactPoint> points;
 };
 
 struct CollisionEvent {
-    PhysicsKey first = 0;
-    PhysicsKey second = 0;
+    Entity first{};
+    Entity second{};
 };
 
 struct DistanceJointDesc {
-    PhysicsKey first = 0;
-    PhysicsKey second = 0;
+    Entity first{};
+    Entity second{};
     glm::vec3 local_anchor_first{0.0f};
     glm::vec3 local_anchor_second{0.0f};
     float rest_length = 1.0f;
@@ -255,10 +254,10 @@ public:
 
     // Refused (an invalid id, with a warning naming the entity) when a size, position or velocity
     // is not finite or the collider is not valid.
-    BodyId add_body(PhysicsKey owner, const BodyDesc& desc);
+    BodyId add_body(Entity owner, const BodyDesc& desc);
     void remove_body(BodyId id);
     bool contains(BodyId id) const;
-    BodyId find(PhysicsKey owner) const;
+    BodyId find(Entity owner) const;
     std::size_t body_count() const;
 
     // Setters refuse non-finite values with a warning naming the entity and return false;
@@ -287,7 +286,7 @@ public:
     glm::vec3 angular_velocity(BodyId id) const;
     MassProperties mass_properties(BodyId id) const;
     bool is_sleeping(BodyId id) const;
-    PhysicsKey owner(BodyId id) const;
+    Entity owner(BodyId id) const;
 
     // For the next step only; each one wakes the body. Points are in world space.
     void apply_force(BodyId id, glm::vec3 force);
@@ -316,15 +315,15 @@ public:
     std::optional<ShapeHit> sphere_cast(float radius, glm::vec3 origin, glm::vec3 direction, float max_distance,
                                         const QueryFilter& filter = {}) const;
     // The entities whose colliders intersect the shape (full sizes, as in Collider).
-    std::vector<PhysicsKey> overlap_box(glm::vec3 size, glm::vec3 position, glm::quat rotation,
+    std::vector<Entity> overlap_box(glm::vec3 size, glm::vec3 position, glm::quat rotation,
                                         const QueryFilter& filter = {}) const;
-    std::vector<PhysicsKey> overlap_sphere(float radius, glm::vec3 position, const QueryFilter& filter = {}) const;
-    std::vector<PhysicsKey> overlap_cylinder(float radius, float height, glm::vec3 position, glm::quat rotation,
+    std::vector<Entity> overlap_sphere(float radius, glm::vec3 position, const QueryFilter& filter = {}) const;
+    std::vector<Entity> overlap_cylinder(float radius, float height, glm::vec3 position, glm::quat rotation,
                                              const QueryFilter& filter = {}) const;
 
     // Contacts of the last step.
     const std::vector<ContactPair>& contacts() const;
-    std::vector<PhysicsKey> colliding_entities(PhysicsKey owner) const;
+    std::vector<Entity> colliding_entities(Entity owner) const;
     const std::vector<CollisionEvent>& collisions_started() const;
     const std::vector<CollisionEvent>& collisions_ended() const;
 

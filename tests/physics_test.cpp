@@ -14,7 +14,11 @@ using eng::Collider;
 using eng::PhysicsWorld;
 using eng::RigidBody;
 
+using eng::Entity;
+
 constexpr float kStep = 1.0f / 64.0f;
+
+constexpr Entity E(std::uint32_t i) { return Entity{i, 0}; }
 constexpr int kSubsteps = 4;
 
 void run(PhysicsWorld& w, int steps) {
@@ -29,7 +33,7 @@ BodyDesc body(RigidBody kind, Collider c, glm::vec3 at) {
     return d;
 }
 
-eng::BodyId ground(PhysicsWorld& w, eng::PhysicsKey key = 1000) {
+eng::BodyId ground(PhysicsWorld& w, Entity key = E(1000)) {
     return w.add_body(key, body(RigidBody::Static, Collider::cuboid(40, 2, 40), {0, -1, 0}));
 }
 
@@ -47,8 +51,8 @@ TEST(Physics, BoxOnHeightfieldRestsAtItsHeightAndSleeps) {
     PhysicsWorld w;
     auto field = Collider::heightfield(field_heights(), 33, 33, {64, 1, 64});
     ASSERT_TRUE(field) << field.error();
-    w.add_body(1, body(RigidBody::Static, field.value(), {0, 0, 0}));
-    const auto box = w.add_body(2, body(RigidBody::Dynamic, Collider::cuboid(1, 1, 1), {0.3f, 5, -0.7f}));
+    w.add_body(E(1), body(RigidBody::Static, field.value(), {0, 0, 0}));
+    const auto box = w.add_body(E(2), body(RigidBody::Dynamic, Collider::cuboid(1, 1, 1), {0.3f, 5, -0.7f}));
     bool slept = false;
     for (int i = 0; i < 64 * 6 && !slept; ++i) {
         w.step(kStep, kSubsteps);
@@ -67,14 +71,14 @@ TEST(Physics, RemovedHeightfieldCellLetsABoxFallThrough) {
         for (int c = 15; c <= 16; ++c) removed[r * 32 + c] = true;
     auto field = Collider::heightfield(field_heights(), 33, 33, {64, 1, 64}, removed, true);
     ASSERT_TRUE(field) << field.error();
-    w.add_body(1, body(RigidBody::Static, field.value(), {0, 0, 0}));
-    const auto through = w.add_body(2, body(RigidBody::Dynamic, Collider::cuboid(1, 1, 1), {0, 5, 0}));
-    const auto beside = w.add_body(3, body(RigidBody::Dynamic, Collider::cuboid(1, 1, 1), {8, 5, 8}));
+    w.add_body(E(1), body(RigidBody::Static, field.value(), {0, 0, 0}));
+    const auto through = w.add_body(E(2), body(RigidBody::Dynamic, Collider::cuboid(1, 1, 1), {0, 5, 0}));
+    const auto beside = w.add_body(E(3), body(RigidBody::Dynamic, Collider::cuboid(1, 1, 1), {8, 5, 8}));
     run(w, 128);
     EXPECT_LT(w.position(through).y, 0.0f);
     EXPECT_NEAR(w.position(beside).y, 2.5f, 0.05f);
     // A ray finds no ground in the hole and the same ground beside it.
-    EXPECT_FALSE(w.raycast({1, 20, 1}, {0, -1, 0}, 30, {.mask = 0xFFFFFFFFu, .excluded = {2, 3}}));
+    EXPECT_FALSE(w.raycast({1, 20, 1}, {0, -1, 0}, 30, {.mask = 0xFFFFFFFFu, .excluded = {E(2), E(3)}}));
     auto hit = w.raycast({-6, 20, 3}, {0, -1, 0}, 30);
     ASSERT_TRUE(hit);
     EXPECT_NEAR(hit->point.y, 2.0f, 1e-3f);
@@ -90,8 +94,8 @@ TEST(Physics, HeightfieldWithAndWithoutHolesSharesOneSurface) {
     auto holed = Collider::heightfield(h, 9, 9, {16, 2, 16}, removed);
     ASSERT_TRUE(whole && holed);
     PhysicsWorld a, b;
-    a.add_body(1, body(RigidBody::Static, whole.value(), {5, 1, -3}));
-    b.add_body(1, body(RigidBody::Static, holed.value(), {5, 1, -3}));
+    a.add_body(E(1), body(RigidBody::Static, whole.value(), {5, 1, -3}));
+    b.add_body(E(1), body(RigidBody::Static, holed.value(), {5, 1, -3}));
     for (float x = -2.7f; x < 11.0f; x += 0.9f)
         for (float z = -10.3f; z < 3.0f; z += 1.1f) {
             auto ha = a.raycast({x, 50, z}, {0, -1, 0}, 100);
@@ -108,23 +112,24 @@ TEST(Physics, HeightfieldWithAndWithoutHolesSharesOneSurface) {
 
 TEST(Physics, RayCastHonoursMasksAndExclusions) {
     PhysicsWorld w;
-    auto add = [&](eng::PhysicsKey k, float x, std::uint32_t layer) {
+    auto add = [&](Entity k, float x, std::uint32_t layer) {
         BodyDesc d = body(RigidBody::Static, Collider::cuboid(1, 1, 1), {x, 0, 0});
         d.layers = {layer, 0xFFFFFFFFu};
         return w.add_body(k, d);
     };
-    add(1, 2, 1);
-    add(2, 5, 2);
-    add(3, 8, 4);
+    add(E(1), 2, 1);
+    add(E(2), 5, 2);
+    add(E(3), 8, 4);
     struct Case {
         std::uint32_t mask;
-        std::vector<eng::PhysicsKey> excluded;
-        std::optional<eng::PhysicsKey> expect;
+        std::vector<Entity> excluded;
+        std::optional<Entity> expect;
         float distance;
     };
     const Case cases[] = {
-        {0xFFFFFFFFu, {}, 1, 11.5f}, {~1u, {}, 2, 14.5f},   {0xFFFFFFFFu, {1, 2}, 3, 17.5f},
-        {1u | 4u, {1}, 3, 17.5f},    {8u, {}, std::nullopt, 0}, {0xFFFFFFFFu, {1, 2, 3}, std::nullopt, 0},
+        {0xFFFFFFFFu, {}, E(1), 11.5f},     {~1u, {}, E(2), 14.5f},
+        {0xFFFFFFFFu, {E(1), E(2)}, E(3), 17.5f}, {1u | 4u, {E(1)}, E(3), 17.5f},
+        {8u, {}, std::nullopt, 0},          {0xFFFFFFFFu, {E(1), E(2), E(3)}, std::nullopt, 0},
     };
     for (const Case& c : cases) {
         auto hit = w.raycast({-10, 0.1f, 0.2f}, {2, 0, 0}, 100, {c.mask, c.excluded});
@@ -138,8 +143,8 @@ TEST(Physics, RayCastHonoursMasksAndExclusions) {
     }
     auto all = w.raycast_all({-10, 0.1f, 0.2f}, {1, 0, 0}, 100, {~2u, {}});
     ASSERT_EQ(all.size(), 2u);
-    EXPECT_EQ(all[0].entity, 1u);
-    EXPECT_EQ(all[1].entity, 3u);
+    EXPECT_EQ(all[0].entity, E(1));
+    EXPECT_EQ(all[1].entity, E(3));
     EXPECT_FALSE(w.raycast({-10, 0, 0}, {1, 0, 0}, 11.0f));  // too short to reach
 }
 
@@ -149,32 +154,32 @@ TEST(Physics, OverlapQueriesFindExactlyTheCollidersInside) {
     for (int i = 0; i < 10; ++i) {
         BodyDesc d = body(RigidBody::Static, Collider::sphere(0.25f), {2.0f * float(i), 0, 0});
         d.layers = {i % 2 == 0 ? 1u : 2u, 0xFFFFFFFFu};
-        w.add_body(eng::PhysicsKey(i), d);
+        w.add_body(E(std::uint32_t(i)), d);
     }
-    auto sorted = [](std::vector<eng::PhysicsKey> v) {
+    auto sorted = [](std::vector<Entity> v) {
         std::sort(v.begin(), v.end());
         return v;
     };
-    using V = std::vector<eng::PhysicsKey>;
+    using V = std::vector<Entity>;
     const glm::quat none(1, 0, 0, 0);
     // A box from x = 3 to 9 holds spheres 2, 3 and 4 (at 4, 6, 8).
-    EXPECT_EQ(sorted(w.overlap_box({6, 1, 1}, {6, 0, 0}, none)), (V{2, 3, 4}));
-    EXPECT_EQ(sorted(w.overlap_box({6, 1, 1}, {6, 0, 0}, none, {1u, {}})), (V{2, 4}));
-    EXPECT_EQ(sorted(w.overlap_box({6, 1, 1}, {6, 0, 0}, none, {0xFFFFFFFFu, {3}})), (V{2, 4}));
+    EXPECT_EQ(sorted(w.overlap_box({6, 1, 1}, {6, 0, 0}, none)), (V{E(2), E(3), E(4)}));
+    EXPECT_EQ(sorted(w.overlap_box({6, 1, 1}, {6, 0, 0}, none, {1u, {}})), (V{E(2), E(4)}));
+    EXPECT_EQ(sorted(w.overlap_box({6, 1, 1}, {6, 0, 0}, none, {0xFFFFFFFFu, {E(3)}})), (V{E(2), E(4)}));
     // Turned a quarter about y, the same box covers only x in [5.5, 6.5].
-    EXPECT_EQ(sorted(w.overlap_box({6, 1, 1}, {6, 0, 0}, glm::angleAxis(1.5707964f, glm::vec3(0, 1, 0)))), (V{3}));
-    EXPECT_EQ(sorted(w.overlap_sphere(2.5f, {10, 0, 0})), (V{4, 5, 6}));
-    EXPECT_EQ(sorted(w.overlap_cylinder(1.0f, 4.0f, {0, 0, 0}, none)), (V{0}));
+    EXPECT_EQ(sorted(w.overlap_box({6, 1, 1}, {6, 0, 0}, glm::angleAxis(1.5707964f, glm::vec3(0, 1, 0)))), (V{E(3)}));
+    EXPECT_EQ(sorted(w.overlap_sphere(2.5f, {10, 0, 0})), (V{E(4), E(5), E(6)}));
+    EXPECT_EQ(sorted(w.overlap_cylinder(1.0f, 4.0f, {0, 0, 0}, none)), (V{E(0)}));
     // Lying along x, a 5 m cylinder reaches spheres 0, 1 and 2.
     EXPECT_EQ(sorted(w.overlap_cylinder(0.5f, 5.0f, {2, 0, 0}, glm::angleAxis(1.5707964f, glm::vec3(0, 0, 1)))),
-              (V{0, 1, 2}));
+              (V{E(0), E(1), E(2)}));
     EXPECT_TRUE(w.overlap_sphere(0.5f, {1, 5, 0}).empty());
 }
 
 TEST(Physics, ContactImpulsesAppearOnImpactAndCollisionsStartAndEnd) {
     PhysicsWorld w;
-    ground(w, 100);
-    const auto ball = w.add_body(7, body(RigidBody::Dynamic, Collider::sphere(0.5f), {0, 3, 0}));
+    ground(w, E(100));
+    const auto ball = w.add_body(E(7), body(RigidBody::Dynamic, Collider::sphere(0.5f), {0, 3, 0}));
     float impulse = 0.0f;
     int started = 0;
     for (int i = 0; i < 64; ++i) {
@@ -185,18 +190,18 @@ TEST(Physics, ContactImpulsesAppearOnImpactAndCollisionsStartAndEnd) {
             impulse = std::max(impulse, c.total_normal_impulse);
             const eng::ContactPoint& p = c.points.front();
             EXPECT_NEAR(std::abs(p.normal.y), 1.0f, 1e-3f);
-            EXPECT_NEAR(p.point.y, c.first == 7 ? 0.0f : 0.0f, 0.05f);
+            EXPECT_NEAR(p.point.y, 0.0f, 0.05f);
         }
         started += int(w.collisions_started().size());
     }
     // The ball falls 2.5 m: about 7 m/s, 1 kg per 0.52 m³ of volume.
     EXPECT_GT(impulse, 1.0f);
     EXPECT_EQ(started, 1);
-    EXPECT_EQ(w.colliding_entities(7), (std::vector<eng::PhysicsKey>{100}));
+    EXPECT_EQ(w.colliding_entities(E(7)), (std::vector<Entity>{E(100)}));
     w.set_position(ball, {0, 10, 0});
     w.step(kStep, kSubsteps);
     ASSERT_EQ(w.collisions_ended().size(), 1u);
-    EXPECT_TRUE(w.colliding_entities(7).empty());
+    EXPECT_TRUE(w.colliding_entities(E(7)).empty());
 }
 
 TEST(Physics, LockedRotationKeepsACapsuleUprightAndUnlockingLetsItFall) {
@@ -205,7 +210,7 @@ TEST(Physics, LockedRotationKeepsACapsuleUprightAndUnlockingLetsItFall) {
     BodyDesc d = body(RigidBody::Dynamic, Collider::capsule(0.3f, 1.2f), {0, 0.9f, 0});
     d.locked_axes = eng::LockedAxes::rotation_locked();
     d.mass = 70.0f;
-    const auto person = w.add_body(1, d);
+    const auto person = w.add_body(E(1), d);
     run(w, 16);
     w.apply_impulse_at_point(person, {150, 0, 0}, w.position(person) + glm::vec3(0, 0.8f, 0));
     run(w, 64);
@@ -246,7 +251,7 @@ TEST(Physics, ConvexHullFromDegeneratePointsIsAnError) {
     PhysicsWorld w;
     BodyDesc d = body(RigidBody::Dynamic, hull.value(), {0, 0, 0});
     d.density = 0.5f;
-    const auto id = w.add_body(1, d);
+    const auto id = w.add_body(E(1), d);
     EXPECT_NEAR(w.mass_properties(id).mass, 4.0f, 1e-3f);
     EXPECT_NEAR(w.mass_properties(id).center_of_mass.x, 2.0f, 1e-3f);
 }
@@ -255,11 +260,11 @@ TEST(Physics, SweptCcdStopsAFastSphereAtAThinWall) {
     for (bool ccd : {true, false}) {
         PhysicsWorld w;
         w.set_gravity({0, 0, 0});
-        w.add_body(1, body(RigidBody::Static, Collider::cuboid(0.05f, 10, 10), {0, 0, 0}));
+        w.add_body(E(1), body(RigidBody::Static, Collider::cuboid(0.05f, 10, 10), {0, 0, 0}));
         BodyDesc d = body(RigidBody::Dynamic, Collider::sphere(0.1f), {-3, 0, 0});
         d.linear_velocity = {400, 0, 0};
         d.swept_ccd = ccd;
-        const auto ball = w.add_body(2, d);
+        const auto ball = w.add_body(E(2), d);
         run(w, 8);
         if (ccd) {
             EXPECT_LT(w.position(ball).x, 0.0f);
@@ -271,11 +276,11 @@ TEST(Physics, SweptCcdStopsAFastSphereAtAThinWall) {
 
 TEST(Physics, DistanceJointHoldsItsLength) {
     PhysicsWorld w;
-    w.add_body(1, body(RigidBody::Static, Collider::cuboid(0.2f, 0.2f, 0.2f), {0, 10, 0}));
+    w.add_body(E(1), body(RigidBody::Static, Collider::cuboid(0.2f, 0.2f, 0.2f), {0, 10, 0}));
     BodyDesc d = body(RigidBody::Dynamic, Collider::sphere(0.2f), {2, 10, 0});
     d.linear_velocity = {0, 0, 3};
-    w.add_body(2, d);
-    const auto joint = w.add_distance_joint({.first = 1, .second = 2, .local_anchor_first = {0, -0.1f, 0},
+    w.add_body(E(2), d);
+    const auto joint = w.add_distance_joint({.first = E(1), .second = E(2), .local_anchor_first = {0, -0.1f, 0},
                                              .local_anchor_second = {0, 0, 0}, .rest_length = 2.0f,
                                              .min_length = {}, .max_length = {}, .compliance = 0.0f});
     ASSERT_TRUE(joint.valid());
@@ -288,7 +293,7 @@ TEST(Physics, DistanceJointHoldsItsLength) {
 
     // A rope: free within its limits, pulled back past the longest.
     const auto rope = w.add_distance_joint(
-        {.first = 1, .second = 2, .local_anchor_first = {}, .local_anchor_second = {}, .rest_length = 2.0f,
+        {.first = E(1), .second = E(2), .local_anchor_first = {}, .local_anchor_second = {}, .rest_length = 2.0f,
          .min_length = 0.0f, .max_length = 3.0f, .compliance = 0.0f});
     w.remove_joint(joint);
     run(w, 192);
@@ -301,7 +306,7 @@ TEST(Physics, NonFiniteInputIsRefusedAndTheBodyKeepsItsState) {
     PhysicsWorld w;
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const eng::PhysicsKey key = (std::uint64_t(3) << 32) | 12;  // entity 12v3
+    const Entity key{12, 3};
     const auto id = w.add_body(key, body(RigidBody::Dynamic, Collider::sphere(1), {1, 2, 3}));
     w.set_linear_velocity(id, {1, 0, 0});
     EXPECT_FALSE(w.set_position(id, {nan, 0, 0}));
@@ -315,9 +320,9 @@ TEST(Physics, NonFiniteInputIsRefusedAndTheBodyKeepsItsState) {
     run(w, 2);
     EXPECT_TRUE(std::isfinite(w.position(id).x));
 
-    EXPECT_FALSE(w.add_body(5, body(RigidBody::Dynamic, Collider::sphere(nan), {0, 0, 0})).valid());
-    EXPECT_FALSE(w.add_body(6, body(RigidBody::Dynamic, Collider::cuboid(1, -1, 1), {0, 0, 0})).valid());
-    EXPECT_FALSE(w.add_body(7, body(RigidBody::Dynamic, Collider::sphere(1), {0, inf, 0})).valid());
+    EXPECT_FALSE(w.add_body(E(5), body(RigidBody::Dynamic, Collider::sphere(nan), {0, 0, 0})).valid());
+    EXPECT_FALSE(w.add_body(E(6), body(RigidBody::Dynamic, Collider::cuboid(1, -1, 1), {0, 0, 0})).valid());
+    EXPECT_FALSE(w.add_body(E(7), body(RigidBody::Dynamic, Collider::sphere(1), {0, inf, 0})).valid());
     EXPECT_EQ(w.body_count(), 1u);
 }
 
@@ -343,8 +348,8 @@ TEST(Physics, TriangleMeshBuildsRefusalsAndFixups) {
     ASSERT_TRUE(fixed) << fixed.error();
 
     PhysicsWorld w;
-    w.add_body(1, body(RigidBody::Static, fixed.value(), {0, 0, 0}));
-    const auto box = w.add_body(2, body(RigidBody::Dynamic, Collider::cuboid(0.5f, 0.5f, 0.5f), {0.2f, 2, 0.1f}));
+    w.add_body(E(1), body(RigidBody::Static, fixed.value(), {0, 0, 0}));
+    const auto box = w.add_body(E(2), body(RigidBody::Dynamic, Collider::cuboid(0.5f, 0.5f, 0.5f), {0.2f, 2, 0.1f}));
     run(w, 128);
     EXPECT_NEAR(w.position(box).y, 0.25f, 0.05f);
 
@@ -377,10 +382,10 @@ TEST(Physics, CombineRulesFollowTheirPriority) {
         PhysicsWorld w;
         BodyDesc floor = body(RigidBody::Static, Collider::cuboid(10, 1, 10), {0, -0.5f, 0});
         floor.restitution = {0.0f, CombineRule::Average};
-        w.add_body(1, floor);
+        w.add_body(E(1), floor);
         BodyDesc ball = body(RigidBody::Dynamic, Collider::sphere(0.25f), {0, 2, 0});
         ball.restitution = {0.9f, rule};
-        const auto id = w.add_body(2, ball);
+        const auto id = w.add_body(E(2), ball);
         float top_after_bounce = 0.0f;
         bool landed = false;
         for (int i = 0; i < 128; ++i) {
@@ -401,7 +406,7 @@ TEST(Physics, MassGravityScaleForcesAndSleep) {
     BodyDesc d = body(RigidBody::Dynamic, Collider::cuboid(2, 1, 1), {0, 10, 0});
     d.density = 2.0f;
     d.gravity_scale = 0.0f;
-    const auto floater = w.add_body(1, d);
+    const auto floater = w.add_body(E(1), d);
     EXPECT_NEAR(w.mass_properties(floater).mass, 4.0f, 1e-4f);
     run(w, 32);
     EXPECT_NEAR(w.position(floater).y, 10.0f, 1e-4f);
@@ -409,7 +414,7 @@ TEST(Physics, MassGravityScaleForcesAndSleep) {
     // A compound's mass sits between its parts, weighted by their volumes.
     auto pair = Collider::compound({{{-1, 0, 0}, glm::quat(1, 0, 0, 0), Collider::cuboid(1, 1, 1)},
                                     {{2, 0, 0}, glm::quat(1, 0, 0, 0), Collider::cuboid(2, 1, 1)}});
-    const auto c = w.add_body(2, body(RigidBody::Dynamic, pair, {0, 20, 0}));
+    const auto c = w.add_body(E(2), body(RigidBody::Dynamic, pair, {0, 20, 0}));
     EXPECT_NEAR(w.mass_properties(c).mass, 3.0f, 1e-4f);
     EXPECT_NEAR(w.mass_properties(c).center_of_mass.x, 1.0f, 1e-4f);
     // The body's origin, not its centre of mass, is its position.
@@ -444,10 +449,10 @@ TEST(Physics, SensorsKinematicAndDisabledBodies) {
     w.set_gravity({0, 0, 0});
     BodyDesc zone = body(RigidBody::Static, Collider::cuboid(2, 2, 2), {0, 0, 0});
     zone.sensor = true;
-    w.add_body(1, zone);
+    w.add_body(E(1), zone);
     BodyDesc mover = body(RigidBody::Kinematic, Collider::sphere(0.25f), {-3, 0, 0});
     mover.linear_velocity = {2, 0, 0};
-    const auto kin = w.add_body(2, mover);
+    const auto kin = w.add_body(E(2), mover);
     bool inside_seen = false;
     for (int i = 0; i < 64; ++i) {
         w.step(kStep, kSubsteps);
@@ -459,7 +464,7 @@ TEST(Physics, SensorsKinematicAndDisabledBodies) {
     EXPECT_EQ(w.raycast({0, 5, 0}, {0, -1, 0}, 10), std::nullopt);
 
     BodyDesc wall = body(RigidBody::Static, Collider::cuboid(1, 1, 1), {0, 0, 5});
-    const auto wall_id = w.add_body(3, wall);
+    const auto wall_id = w.add_body(E(3), wall);
     EXPECT_TRUE(w.raycast({0, 0, 0}, {0, 0, 1}, 10));
     w.set_disabled(wall_id, true);
     EXPECT_FALSE(w.raycast({0, 0, 0}, {0, 0, 1}, 10));
@@ -468,7 +473,7 @@ TEST(Physics, SensorsKinematicAndDisabledBodies) {
 
     auto shape_hit = w.sphere_cast(0.5f, {0, 0, 0}, {0, 0, 1}, 10);
     ASSERT_TRUE(shape_hit);
-    EXPECT_EQ(shape_hit->entity, 3u);
+    EXPECT_EQ(shape_hit->entity, E(3));
     EXPECT_NEAR(shape_hit->distance, 4.0f, 0.02f);
     EXPECT_NEAR(shape_hit->normal.z, -1.0f, 1e-3f);
 }

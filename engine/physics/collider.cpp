@@ -160,7 +160,7 @@ void set_unit_inertia(physics_detail::ShapeInstance& inst, float volume) {
 
 }  // namespace
 
-bool QueryFilter::excludes(PhysicsKey k) const {
+bool QueryFilter::excludes(Entity k) const {
     return std::find(excluded.begin(), excluded.end(), k) != excluded.end();
 }
 

@@ -22,14 +22,11 @@ constexpr float kTouchDistance = 0.01f;
 constexpr float kMaxQueryDistance = 1.0e6f;
 constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
 
-std::string key_text(PhysicsKey k) {
-    return fmt::format("{}v{}", static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(k >> 32));
-}
 
 struct Joint;
 
 struct Body {
-    PhysicsKey owner = 0;
+    Entity owner{};
     std::uint32_t slot = 0;
     std::uint32_t generation = 0;
     bool alive = false;
@@ -231,7 +228,7 @@ struct FilteredClosestConvex : btCollisionWorld::ClosestConvexResultCallback {
 struct FilteredOverlap : btCollisionWorld::ContactResultCallback {
     const QueryFilter& filter;
     const btCollisionObject* probe;
-    std::vector<PhysicsKey> found;
+    std::vector<Entity> found;
     FilteredOverlap(const QueryFilter& f, const btCollisionObject* p) : filter(f), probe(p) {
         m_collisionFilterGroup = -1;
         m_collisionFilterMask = -1;
@@ -269,13 +266,13 @@ struct PhysicsWorld::Impl {
 
     std::vector<std::unique_ptr<Body>> bodies;
     std::vector<std::uint32_t> free_bodies;
-    std::unordered_map<PhysicsKey, std::uint32_t> by_owner;
+    std::unordered_map<Entity, std::uint32_t> by_owner;
     std::vector<Joint> joints;
     std::vector<std::uint32_t> free_joints;
 
     std::vector<ContactPair> contacts;
     std::unordered_map<std::uint64_t, std::size_t> contact_index;
-    std::vector<std::pair<PhysicsKey, PhysicsKey>> touching_pairs;  // the last step's, sorted
+    std::vector<std::pair<Entity, Entity>> touching_pairs;  // the last step's, sorted
     std::vector<CollisionEvent> started, ended;
 
     Impl() {
@@ -438,11 +435,11 @@ struct PhysicsWorld::Impl {
         started.clear();
         ended.clear();
         // Owner pairs, order-free.
-        auto owner_key = [](PhysicsKey a, PhysicsKey b) {
+        auto owner_key = [](Entity a, Entity b) {
             if (a > b) std::swap(a, b);
-            return std::pair<PhysicsKey, PhysicsKey>(a, b);
+            return std::pair<Entity, Entity>(a, b);
         };
-        std::vector<std::pair<PhysicsKey, PhysicsKey>> sorted_now;
+        std::vector<std::pair<Entity, Entity>> sorted_now;
         for (const ContactPair& c : contacts) sorted_now.push_back(owner_key(c.first, c.second));
         std::sort(sorted_now.begin(), sorted_now.end());
         for (const ContactPair& c : contacts) {
@@ -477,14 +474,14 @@ void PhysicsWorld::set_gravity(glm::vec3 g) {
 
 glm::vec3 PhysicsWorld::gravity() const { return impl_->gravity; }
 
-BodyId PhysicsWorld::add_body(PhysicsKey owner, const BodyDesc& d) {
+BodyId PhysicsWorld::add_body(Entity owner, const BodyDesc& d) {
     Impl& w = *impl_;
     if (!d.collider.is_valid() || !finite(d.scale) || d.scale.x == 0.0f || d.scale.y == 0.0f || d.scale.z == 0.0f) {
-        log_warn("[physics] entity {} has a collider with a size that is not finite and positive: no body", key_text(owner));
+        log_warn("[physics] entity {} has a collider with a size that is not finite and positive: no body", owner);
         return {};
     }
     if (!finite(d.position) || !finite(d.rotation) || !finite(d.linear_velocity) || !finite(d.angular_velocity)) {
-        log_warn("[physics] entity {} has a non-finite position, rotation or velocity: no body", key_text(owner));
+        log_warn("[physics] entity {} has a non-finite position, rotation or velocity: no body", owner);
         return {};
     }
     if (auto it = w.by_owner.find(owner); it != w.by_owner.end()) remove_body(BodyId{it->second, w.bodies[it->second]->generation});
@@ -554,7 +551,7 @@ void PhysicsWorld::remove_body(BodyId id) {
 
 bool PhysicsWorld::contains(BodyId id) const { return impl_->get(id) != nullptr; }
 
-BodyId PhysicsWorld::find(PhysicsKey owner) const {
+BodyId PhysicsWorld::find(Entity owner) const {
     auto it = impl_->by_owner.find(owner);
     if (it == impl_->by_owner.end()) return {};
     return BodyId{it->second, impl_->bodies[it->second]->generation};
@@ -566,7 +563,7 @@ bool PhysicsWorld::set_position(BodyId id, glm::vec3 p) {
     Body* b = impl_->get(id);
     if (!b) return false;
     if (!finite(p)) {
-        log_warn("[physics] entity {} was given a non-finite position: refused, it keeps its last good state", key_text(b->owner));
+        log_warn("[physics] entity {} was given a non-finite position: refused, it keeps its last good state", b->owner);
         return false;
     }
     btTransform origin = b->origin_transform();
@@ -583,7 +580,7 @@ bool PhysicsWorld::set_rotation(BodyId id, glm::quat q) {
     Body* b = impl_->get(id);
     if (!b) return false;
     if (!finite(q) || glm::dot(q, q) < 1e-12f) {
-        log_warn("[physics] entity {} was given a non-finite rotation: refused, it keeps its last good state", key_text(b->owner));
+        log_warn("[physics] entity {} was given a non-finite rotation: refused, it keeps its last good state", b->owner);
         return false;
     }
     btTransform origin = b->origin_transform();
@@ -601,7 +598,7 @@ bool PhysicsWorld::set_linear_velocity(BodyId id, glm::vec3 v) {
     if (!b) return false;
     if (!finite(v)) {
         log_warn("[physics] entity {} was given a non-finite linear velocity: refused, it keeps its last good state",
-                 key_text(b->owner));
+                 b->owner);
         return false;
     }
     if (b->kind == RigidBody::Static) return true;
@@ -615,7 +612,7 @@ bool PhysicsWorld::set_angular_velocity(BodyId id, glm::vec3 v) {
     if (!b) return false;
     if (!finite(v)) {
         log_warn("[physics] entity {} was given a non-finite angular velocity: refused, it keeps its last good state",
-                 key_text(b->owner));
+                 b->owner);
         return false;
     }
     if (b->kind == RigidBody::Static) return true;
@@ -629,7 +626,7 @@ bool PhysicsWorld::set_collider(BodyId id, const Collider& c, glm::vec3 scale) {
     if (!b) return false;
     if (!c.is_valid() || !finite(scale) || scale.x == 0.0f || scale.y == 0.0f || scale.z == 0.0f) {
         log_warn("[physics] entity {} was given a collider with a size that is not finite and positive: refused",
-                 key_text(b->owner));
+                 b->owner);
         return false;
     }
     const btVector3 v = b->rb->getLinearVelocity(), av = b->rb->getAngularVelocity();
@@ -661,7 +658,7 @@ void PhysicsWorld::set_mass(BodyId id, std::optional<float> mass, std::optional<
     if (!b) return;
     if ((mass && !(finite(*mass) && *mass > 0.0f)) || (com && !finite(*com)) || !(finite(density) && density > 0.0f)) {
         log_warn("[physics] entity {} was given a mass, centre of mass or density that is not usable: refused",
-                 key_text(b->owner));
+                 b->owner);
         return;
     }
     b->mass_override = mass;
@@ -791,16 +788,16 @@ bool PhysicsWorld::is_sleeping(BodyId id) const {
     return b && b->kind == RigidBody::Dynamic && b->rb->getActivationState() == ISLAND_SLEEPING;
 }
 
-PhysicsKey PhysicsWorld::owner(BodyId id) const {
+Entity PhysicsWorld::owner(BodyId id) const {
     const Body* b = impl_->get(id);
-    return b ? b->owner : 0;
+    return b ? b->owner : Entity{};
 }
 
 namespace {
 bool usable(const Body* b, glm::vec3 v, const char* what) {
     if (!b || b->kind != RigidBody::Dynamic) return false;
     if (!finite(v)) {
-        log_warn("[physics] entity {} was given a non-finite {}: refused", key_text(b->owner), what);
+        log_warn("[physics] entity {} was given a non-finite {}: refused", b->owner, what);
         return false;
     }
     return true;
@@ -874,8 +871,8 @@ JointId PhysicsWorld::add_distance_joint(const DistanceJointDesc& d) {
     Body* a = w.get(ia);
     Body* b = w.get(ib);
     if (!a || !b || a == b) {
-        log_warn("[physics] a distance joint between {} and {} needs two different bodies", key_text(d.first),
-                 key_text(d.second));
+        log_warn("[physics] a distance joint between {} and {} needs two different bodies", d.first,
+                 d.second);
         return {};
     }
     const float rest = d.rest_length;
@@ -883,7 +880,7 @@ JointId PhysicsWorld::add_distance_joint(const DistanceJointDesc& d) {
     if (!finite(d.local_anchor_first) || !finite(d.local_anchor_second) || !finite(rest) || !finite(lo) || !finite(hi) ||
         lo < 0.0f || hi < lo || !finite(d.compliance) || d.compliance < 0.0f) {
         log_warn("[physics] a distance joint between {} and {} has lengths or anchors that are not usable",
-                 key_text(d.first), key_text(d.second));
+                 d.first, d.second);
         return {};
     }
     std::uint32_t slot;
@@ -989,7 +986,7 @@ void PhysicsWorld::step(float dt, int substeps) {
             continue;
         }
         log_warn("[physics] entity {} left the step with a non-finite state: it is put back where it last was",
-                 key_text(b->owner));
+                 b->owner);
         b->rb->setWorldTransform(b->last_good);
         b->rb->setInterpolationWorldTransform(b->last_good);
         b->rb->setLinearVelocity(btVector3(0, 0, 0));
@@ -1055,7 +1052,7 @@ std::optional<ShapeHit> PhysicsWorld::sphere_cast(float radius, glm::vec3 origin
 }
 
 namespace {
-std::vector<PhysicsKey> overlap(btDiscreteDynamicsWorld& world, btCollisionShape& shape, glm::vec3 position,
+std::vector<Entity> overlap(btDiscreteDynamicsWorld& world, btCollisionShape& shape, glm::vec3 position,
                                 glm::quat rotation, const QueryFilter& filter) {
     if (!finite(position) || !finite(rotation)) return {};
     btCollisionObject probe;
@@ -1067,7 +1064,7 @@ std::vector<PhysicsKey> overlap(btDiscreteDynamicsWorld& world, btCollisionShape
 }
 }  // namespace
 
-std::vector<PhysicsKey> PhysicsWorld::overlap_box(glm::vec3 size, glm::vec3 position, glm::quat rotation,
+std::vector<Entity> PhysicsWorld::overlap_box(glm::vec3 size, glm::vec3 position, glm::quat rotation,
                                                   const QueryFilter& filter) const {
     if (!finite(size) || !(size.x > 0.0f && size.y > 0.0f && size.z > 0.0f)) return {};
     btBoxShape box(to_bt(size * 0.5f));
@@ -1075,13 +1072,13 @@ std::vector<PhysicsKey> PhysicsWorld::overlap_box(glm::vec3 size, glm::vec3 posi
     return overlap(impl_->world, box, position, rotation, filter);
 }
 
-std::vector<PhysicsKey> PhysicsWorld::overlap_sphere(float radius, glm::vec3 position, const QueryFilter& filter) const {
+std::vector<Entity> PhysicsWorld::overlap_sphere(float radius, glm::vec3 position, const QueryFilter& filter) const {
     if (!finite(radius) || !(radius > 0.0f)) return {};
     btSphereShape sphere(radius);
     return overlap(impl_->world, sphere, position, glm::quat(1, 0, 0, 0), filter);
 }
 
-std::vector<PhysicsKey> PhysicsWorld::overlap_cylinder(float radius, float height, glm::vec3 position, glm::quat rotation,
+std::vector<Entity> PhysicsWorld::overlap_cylinder(float radius, float height, glm::vec3 position, glm::quat rotation,
                                                        const QueryFilter& filter) const {
     if (!finite(radius) || !finite(height) || !(radius > 0.0f) || !(height > 0.0f)) return {};
     btCylinderShape cyl(btVector3(radius, height * 0.5f, radius));
@@ -1091,8 +1088,8 @@ std::vector<PhysicsKey> PhysicsWorld::overlap_cylinder(float radius, float heigh
 
 const std::vector<ContactPair>& PhysicsWorld::contacts() const { return impl_->contacts; }
 
-std::vector<PhysicsKey> PhysicsWorld::colliding_entities(PhysicsKey owner) const {
-    std::vector<PhysicsKey> out;
+std::vector<Entity> PhysicsWorld::colliding_entities(Entity owner) const {
+    std::vector<Entity> out;
     for (const auto& [a, b] : impl_->touching_pairs) {
         if (a == owner) out.push_back(b);
         if (b == owner) out.push_back(a);
