@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/app.h"
 #include "engine/ecs/entity.h"
+#include "engine/transform.h"
 
 namespace eng {
 
@@ -259,6 +261,7 @@ public:
     bool contains(BodyId id) const;
     BodyId find(Entity owner) const;
     std::size_t body_count() const;
+    std::vector<Entity> body_owners() const;
 
     // Setters refuse non-finite values with a warning naming the entity and return false;
     // the body keeps its last good state.
@@ -301,6 +304,7 @@ public:
 
     JointId add_distance_joint(const DistanceJointDesc& desc);
     void remove_joint(JointId id);
+    bool contains(JointId id) const;
     // The current distance between a joint's two anchors.
     float joint_length(JointId id) const;
 
@@ -331,6 +335,165 @@ public:
 
 private:
     std::unique_ptr<Impl> impl_;
+};
+
+// ---------------------------------------------------------------- the ECS face
+//
+// An entity with a `Collider` is a body: `RigidBody` says which kind (static when absent). The
+// plugin adds `Position`, `Rotation` (and velocities for moving bodies) from the entity's
+// transform; after each step it writes them back, and into `Transform` when configured.
+// Bodies are taken as roots of the hierarchy: a body's transform is its place in the world.
+// The `PhysicsWorld` resource answers queries, contacts and colliding pairs.
+
+struct Position {
+    glm::vec3 value{0.0f};
+};
+struct Rotation {
+    glm::quat value{1.0f, 0.0f, 0.0f, 0.0f};
+};
+struct LinearVelocity {
+    glm::vec3 value{0.0f};
+};
+struct AngularVelocity {
+    glm::vec3 value{0.0f};
+};
+
+// Overrides of what the colliders give.
+struct Mass {
+    float value = 1.0f;
+};
+struct CenterOfMass {
+    glm::vec3 value{0.0f};
+};
+struct ColliderDensity {
+    float value = 1.0f;
+};
+
+struct GravityScale {
+    float value = 1.0f;
+};
+struct LinearDamping {
+    float value = 0.0f;
+};
+struct AngularDamping {
+    float value = 0.0f;
+};
+
+// Present while the body sleeps; insert it to put a body to sleep, remove it to wake one.
+struct Sleeping {
+    static constexpr Storage storage = Storage::Sparse;
+};
+// The body leaves the simulation (no contacts, no queries) until the marker goes.
+struct RigidBodyDisabled {
+    static constexpr Storage storage = Storage::Sparse;
+};
+// Fast bodies are swept between substeps so they cannot pass through thin walls.
+struct SweptCcd {};
+// Reports contacts but pushes nothing.
+struct Sensor {};
+// Drawn between its last two steps (see TransformInterpolationState).
+struct TransformInterpolation {};
+
+// The two poses interpolation blends; kept by the plugin for bodies with the marker.
+struct TransformInterpolationState {
+    glm::vec3 previous_position{0.0f}, current_position{0.0f};
+    glm::quat previous_rotation{1.0f, 0.0f, 0.0f, 0.0f}, current_rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    // What interpolation last wrote, so a transform moved by game code is told apart.
+    std::optional<Transform> written;
+};
+
+// Forces and accelerations for the next step, impulses at once; each wakes the body.
+struct ExternalForces {
+    glm::vec3 force{0.0f};
+    glm::vec3 torque{0.0f};
+    glm::vec3 linear_acceleration{0.0f};
+    glm::vec3 angular_acceleration{0.0f};
+    glm::vec3 impulse{0.0f};
+    glm::vec3 angular_impulse{0.0f};
+    std::vector<std::pair<glm::vec3, glm::vec3>> forces_at_points;    // force, world point
+    std::vector<std::pair<glm::vec3, glm::vec3>> impulses_at_points;  // impulse, world point
+
+    void apply_force(glm::vec3 f) { force += f; }
+    void apply_force_at_point(glm::vec3 f, glm::vec3 point) { forces_at_points.emplace_back(f, point); }
+    void apply_torque(glm::vec3 t) { torque += t; }
+    void apply_linear_acceleration(glm::vec3 a) { linear_acceleration += a; }
+    void apply_angular_acceleration(glm::vec3 a) { angular_acceleration += a; }
+    void apply_impulse(glm::vec3 j) { impulse += j; }
+    void apply_impulse_at_point(glm::vec3 j, glm::vec3 point) { impulses_at_points.emplace_back(j, point); }
+    void apply_angular_impulse(glm::vec3 j) { angular_impulse += j; }
+    bool empty() const;
+    void clear() { *this = ExternalForces{}; }
+};
+
+// Add it to a body to have the entities it touches listed after every step.
+struct CollidingEntities {
+    std::vector<Entity> entities;
+    bool contains(Entity e) const;
+};
+
+// On an entity of its own: keeps two bodies' anchors (in their frames) apart by the rest length.
+struct DistanceJoint {
+    Entity first;
+    Entity second;
+    glm::vec3 local_anchor_first{0.0f};
+    glm::vec3 local_anchor_second{0.0f};
+    float rest_length = 1.0f;
+    std::optional<float> min_length;
+    std::optional<float> max_length;
+    float compliance = 0.0f;
+};
+
+struct Gravity {
+    glm::vec3 value{0.0f, -9.81f, 0.0f};
+};
+
+struct SubstepCount {
+    int value = 6;
+};
+
+// Which copies between transforms and bodies the plugin makes around each step.
+struct PhysicsTransformConfig {
+    // Bodies' global transforms are brought up to date before the step.
+    bool propagate_before_step = true;
+    // Moved transforms are copied into Position and Rotation before the step.
+    bool transform_to_body = true;
+    // Position and Rotation are copied into Transform after the step.
+    bool body_to_transform = true;
+    // The transform's scale scales the collider.
+    bool transform_to_collider_scale = true;
+};
+
+// The physics length unit (metres per unit of the game's world).
+struct PhysicsLengthUnit {
+    float value = 1.0f;
+};
+
+// The change tick at which the last physics step ran (0 before the first), for code that tells
+// its own writes to Position and Rotation from the step's.
+struct PhysicsStepTick {
+    Tick tick = 0;
+};
+
+struct CollisionStarted {
+    Entity first;
+    Entity second;
+};
+struct CollisionEnded {
+    Entity first;
+    Entity second;
+};
+
+// The plugin's systems, in order, inside its schedule.
+inline constexpr SystemSet PhysicsPrepare{"PhysicsPrepare"};
+// Transforms are copied into bodies here; game code that replaces that copy runs in this set.
+inline constexpr SystemSet PhysicsTransformToPosition{"PhysicsTransformToPosition"};
+inline constexpr SystemSet PhysicsStepSet{"PhysicsStep"};
+inline constexpr SystemSet PhysicsWriteback{"PhysicsWriteback"};
+
+struct PhysicsPlugin {
+    ScheduleLabel schedule = FixedPostUpdate;
+    float length_unit = 1.0f;
+    void build(App& app) const;
 };
 
 }  // namespace eng

@@ -559,6 +559,13 @@ BodyId PhysicsWorld::find(Entity owner) const {
 
 std::size_t PhysicsWorld::body_count() const { return impl_->by_owner.size(); }
 
+std::vector<Entity> PhysicsWorld::body_owners() const {
+    std::vector<Entity> out;
+    out.reserve(impl_->by_owner.size());
+    for (const auto& [owner, slot] : impl_->by_owner) out.push_back(owner);
+    return out;
+}
+
 bool PhysicsWorld::set_position(BodyId id, glm::vec3 p) {
     Body* b = impl_->get(id);
     if (!b) return false;
@@ -923,6 +930,11 @@ void PhysicsWorld::remove_joint(JointId id) {
     j.constraint.reset();
     j.alive = false;
     w.free_joints.push_back(id.index);
+}
+
+bool PhysicsWorld::contains(JointId id) const {
+    return id.index < impl_->joints.size() && impl_->joints[id.index].alive &&
+           impl_->joints[id.index].generation == id.generation;
 }
 
 float PhysicsWorld::joint_length(JointId id) const {

@@ -1,0 +1,492 @@
+// The ECS face of physics: bodies from components, the step in the fixed passes, and the copies
+// between transforms and bodies around it.
+#include <algorithm>
+#include <unordered_map>
+
+#include "engine/log.h"
+#include "engine/physics.h"
+
+namespace eng {
+
+bool ExternalForces::empty() const {
+    const glm::vec3 z(0.0f);
+    return force == z && torque == z && linear_acceleration == z && angular_acceleration == z && impulse == z &&
+           angular_impulse == z && forces_at_points.empty() && impulses_at_points.empty();
+}
+
+bool CollidingEntities::contains(Entity e) const {
+    return std::find(entities.begin(), entities.end(), e) != entities.end();
+}
+
+namespace {
+
+// What a body's components ask for, gathered from the optional ones.
+struct Wanted {
+    RigidBody kind = RigidBody::Static;
+    const void* collider = nullptr;
+    glm::vec3 scale{1.0f};
+    std::optional<float> mass;
+    std::optional<glm::vec3> center_of_mass;
+    float density = 1.0f;
+    Friction friction;
+    Restitution restitution;
+    float gravity_scale = 1.0f;
+    LockedAxes locked;
+    float linear_damping = 0.0f, angular_damping = 0.0f;
+    CollisionLayers layers;
+    bool sensor = false, ccd = false, disabled = false;
+};
+
+// The body an entity owns, and what was last handed to it.
+struct BodyLink {
+    BodyId id;
+    Wanted applied;
+    bool asleep = false;
+    // The pose last seen in (or written to) Position/Rotation and Transform: a difference from
+    // these is a write by game code, told apart without float round trips.
+    glm::vec3 last_position{0.0f};
+    glm::quat last_rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 last_translation{0.0f};
+    glm::quat last_turn{1.0f, 0.0f, 0.0f, 0.0f};
+};
+
+Wanted wanted(const Collider& c, const RigidBody* kind, const Transform* t, const GlobalTransform* g, const Mass* m,
+              const CenterOfMass* com, const ColliderDensity* density, const Friction* f, const Restitution* r,
+              const GravityScale* gs, const LockedAxes* locked, const LinearDamping* ld, const AngularDamping* ad,
+              const CollisionLayers* layers, const Sensor* sensor, const SweptCcd* ccd, const RigidBodyDisabled* off,
+              bool use_scale) {
+    Wanted w;
+    w.kind = kind ? *kind : RigidBody::Static;
+    w.collider = c.data().get();
+    if (use_scale) w.scale = g ? g->decompose().scale : t ? t->scale : glm::vec3(1.0f);
+    if (m) w.mass = m->value;
+    if (com) w.center_of_mass = com->value;
+    if (density) w.density = density->value;
+    if (f) w.friction = *f;
+    if (r) w.restitution = *r;
+    if (gs) w.gravity_scale = gs->value;
+    if (locked) w.locked = *locked;
+    if (ld) w.linear_damping = ld->value;
+    if (ad) w.angular_damping = ad->value;
+    if (layers) w.layers = *layers;
+    w.sensor = sensor != nullptr;
+    w.ccd = ccd != nullptr;
+    w.disabled = off != nullptr;
+    return w;
+}
+
+// The settings every body system reads, then what each one adds.
+template <typename... Extra>
+using SettingsQuery =
+    Query<Entity, const Collider&, const RigidBody*, const Transform*, const GlobalTransform*, const Mass*,
+          const CenterOfMass*, const ColliderDensity*, const Friction*, const Restitution*, const GravityScale*,
+          const LockedAxes*, const LinearDamping*, const AngularDamping*, const CollisionLayers*, const Sensor*,
+          const SweptCcd*, const RigidBodyDisabled*, const Sleeping*, Extra...>;
+
+void sync_gravity(Res<Gravity> gravity, ResMut<PhysicsWorld> world) {
+    if (world.read().gravity() != gravity->value) world->set_gravity(gravity->value);
+}
+
+// Bodies whose entity is gone or lost its collider leave the world.
+void remove_stale_bodies(ResMut<PhysicsWorld> world, Query<Entity, const BodyLink&, const Collider*> bodies,
+                         Commands commands) {
+    for (Entity owner : world.read().body_owners()) {
+        auto item = bodies.get(owner);
+        if (item && std::get<2>(*item)) continue;
+        world->remove_body(world.read().find(owner));
+        if (item) commands.entity(owner).remove<BodyLink>();
+    }
+}
+
+void create_bodies(ResMut<PhysicsWorld> world, Res<PhysicsTransformConfig> config, SettingsQuery<Without<BodyLink>> fresh,
+                   Query<const Position*, const Rotation*, const LinearVelocity*, const AngularVelocity*> motion,
+                   Commands commands) {
+    fresh.each([&](Entity e, const Collider& c, const RigidBody* kind, const Transform* t, const GlobalTransform* g,
+                   const Mass* m, const CenterOfMass* com, const ColliderDensity* density, const Friction* f,
+                   const Restitution* r, const GravityScale* gs, const LockedAxes* locked, const LinearDamping* ld,
+                   const AngularDamping* ad, const CollisionLayers* layers, const Sensor* sensor, const SweptCcd* ccd,
+                   const RigidBodyDisabled* off, const Sleeping* asleep) {
+        const Wanted w = wanted(c, kind, t, g, m, com, density, f, r, gs, locked, ld, ad, layers, sensor, ccd, off,
+                                config->transform_to_collider_scale);
+        auto [pos, rot, lin, ang] = *motion.get(e);
+        BodyDesc d;
+        d.kind = w.kind;
+        d.collider = c;
+        d.scale = w.scale;
+        const Transform placed = g ? g->decompose() : t ? *t : Transform{};
+        d.position = pos ? pos->value : placed.translation;
+        d.rotation = rot ? rot->value : placed.rotation;
+        if (lin) d.linear_velocity = lin->value;
+        if (ang) d.angular_velocity = ang->value;
+        d.density = w.density;
+        d.mass = w.mass;
+        d.center_of_mass = w.center_of_mass;
+        d.friction = w.friction;
+        d.restitution = w.restitution;
+        d.gravity_scale = w.gravity_scale;
+        d.locked_axes = w.locked;
+        d.linear_damping = w.linear_damping;
+        d.angular_damping = w.angular_damping;
+        d.layers = w.layers;
+        d.sensor = w.sensor;
+        d.swept_ccd = w.ccd;
+        d.disabled = w.disabled;
+        d.sleeping = asleep != nullptr;
+        const BodyId id = world->add_body(e, d);
+        if (!id.valid()) return;  // refused with a warning; tried again when its components change
+        auto ec = commands.entity(e);
+        BodyLink link{id, w, asleep != nullptr};
+        link.last_position = d.position;
+        link.last_rotation = d.rotation;
+        link.last_translation = t ? t->translation : d.position;
+        link.last_turn = t ? t->rotation : d.rotation;
+        ec.insert(std::move(link), world.read().mass_properties(id));
+        if (!pos) ec.insert(Position{d.position});
+        if (!rot) ec.insert(Rotation{d.rotation});
+        if (w.kind != RigidBody::Static) {
+            if (!lin) ec.insert(LinearVelocity{d.linear_velocity});
+            if (!ang) ec.insert(AngularVelocity{d.angular_velocity});
+        }
+    });
+}
+
+// Hands changed settings to the bodies; marker removals show as a difference from what was applied.
+void push_settings(ResMut<PhysicsWorld> world, Res<PhysicsTransformConfig> config, SettingsQuery<Mut<BodyLink>> bodies,
+                   Commands commands) {
+    PhysicsWorld& pw = *world;
+    bodies.each([&](Entity e, const Collider& c, const RigidBody* kind, const Transform* t, const GlobalTransform* g,
+                    const Mass* m, const CenterOfMass* com, const ColliderDensity* density, const Friction* f,
+                    const Restitution* r, const GravityScale* gs, const LockedAxes* locked, const LinearDamping* ld,
+                    const AngularDamping* ad, const CollisionLayers* layers, const Sensor* sensor, const SweptCcd* ccd,
+                    const RigidBodyDisabled* off, const Sleeping* asleep, Mut<BodyLink> link) {
+        const Wanted w = wanted(c, kind, t, g, m, com, density, f, r, gs, locked, ld, ad, layers, sensor, ccd, off,
+                                config->transform_to_collider_scale);
+        const Wanted& a = link->applied;
+        const BodyId id = link->id;
+        bool changed = false;
+        bool mass_changed = false;
+        if (w.collider != a.collider || w.scale != a.scale) {
+            // A refused collider keeps the old one; the next change tries again.
+            if (!pw.set_collider(id, c, w.scale)) return;
+            changed = mass_changed = true;
+        }
+        if (w.kind != a.kind) {
+            pw.set_kind(id, w.kind);
+            changed = mass_changed = true;
+            if (w.kind != RigidBody::Static) commands.entity(e).insert(LinearVelocity{}, AngularVelocity{});
+        }
+        if (w.mass != a.mass || w.center_of_mass != a.center_of_mass || w.density != a.density) {
+            pw.set_mass(id, w.mass, w.center_of_mass, w.density);
+            changed = mass_changed = true;
+        }
+        if (w.friction.coefficient != a.friction.coefficient || w.friction.combine != a.friction.combine) {
+            pw.set_friction(id, w.friction);
+            changed = true;
+        }
+        if (w.restitution.coefficient != a.restitution.coefficient || w.restitution.combine != a.restitution.combine) {
+            pw.set_restitution(id, w.restitution);
+            changed = true;
+        }
+        if (w.gravity_scale != a.gravity_scale) {
+            pw.set_gravity_scale(id, w.gravity_scale);
+            changed = true;
+        }
+        if (!(w.locked == a.locked)) {
+            pw.set_locked_axes(id, w.locked);
+            changed = true;
+        }
+        if (w.linear_damping != a.linear_damping || w.angular_damping != a.angular_damping) {
+            pw.set_damping(id, w.linear_damping, w.angular_damping);
+            changed = true;
+        }
+        if (w.layers.memberships != a.layers.memberships || w.layers.filters != a.layers.filters) {
+            pw.set_layers(id, w.layers);
+            changed = true;
+        }
+        if (w.sensor != a.sensor) {
+            pw.set_sensor(id, w.sensor);
+            changed = true;
+        }
+        if (w.ccd != a.ccd) {
+            pw.set_swept_ccd(id, w.ccd);
+            changed = true;
+        }
+        if (w.disabled != a.disabled) {
+            pw.set_disabled(id, w.disabled);
+            changed = true;
+        }
+        const bool marker = asleep != nullptr;
+        if (marker != link->asleep) {
+            pw.set_sleeping(id, marker);
+            link.write().asleep = marker;
+        }
+        if (changed) link.write().applied = w;
+        if (mass_changed) commands.entity(e).insert(pw.mass_properties(id));
+    });
+}
+
+// Only root bodies: a body's global transform is its own transform.
+void propagate_body_transforms(Res<PhysicsTransformConfig> config,
+                               Query<Ref<Transform>, Mut<GlobalTransform>, With<BodyLink>, Without<ChildOf>> bodies) {
+    if (!config->propagate_before_step) return;
+    bodies.each([](Ref<Transform> t, Mut<GlobalTransform> g) {
+        if (!t.is_changed()) return;
+        const glm::mat4 m = t->matrix();
+        if (g->m != m) g.write().m = m;
+    });
+}
+
+// A transform moved by game code moves the body, unless the code also wrote Position/Rotation.
+void transform_to_position(Res<PhysicsTransformConfig> config,
+                           Query<Mut<BodyLink>, const Transform&, Mut<Position>, Mut<Rotation>, Without<ChildOf>> bodies) {
+    if (!config->transform_to_body) return;
+    bodies.each([](Mut<BodyLink> link, const Transform& t, Mut<Position> p, Mut<Rotation> r) {
+        const BodyLink& l = *link;
+        if (t.translation == l.last_translation && t.rotation == l.last_turn) return;
+        BodyLink& w = link.write();
+        w.last_translation = t.translation;
+        w.last_turn = t.rotation;
+        if (p->value == l.last_position && p->value != t.translation) p.write().value = t.translation;
+        if (r->value == l.last_rotation && r->value != t.rotation) r.write().value = t.rotation;
+        w.last_position = p->value;
+        w.last_rotation = r->value;
+    });
+}
+
+// Component writes since the last step go to the bodies; refused values are put back.
+void push_body_state(ResMut<PhysicsWorld> world, Query<const BodyLink&, Mut<Position>, Mut<Rotation>> poses,
+                     Query<const BodyLink&, Mut<LinearVelocity>> linear,
+                     Query<const BodyLink&, Mut<AngularVelocity>> angular) {
+    PhysicsWorld& pw = *world;
+    poses.each([&](const BodyLink& link, Mut<Position> p, Mut<Rotation> r) {
+        if (p.is_changed() && p->value != pw.position(link.id) && !pw.set_position(link.id, p->value))
+            p.write().value = pw.position(link.id);
+        if (r.is_changed() && r->value != pw.rotation(link.id) && !pw.set_rotation(link.id, r->value))
+            r.write().value = pw.rotation(link.id);
+    });
+    linear.each([&](const BodyLink& link, Mut<LinearVelocity> v) {
+        if (v.is_changed() && v->value != pw.linear_velocity(link.id) && !pw.set_linear_velocity(link.id, v->value))
+            v.write().value = pw.linear_velocity(link.id);
+    });
+    angular.each([&](const BodyLink& link, Mut<AngularVelocity> v) {
+        if (v.is_changed() && v->value != pw.angular_velocity(link.id) && !pw.set_angular_velocity(link.id, v->value))
+            v.write().value = pw.angular_velocity(link.id);
+    });
+}
+
+void apply_external_forces(ResMut<PhysicsWorld> world, Query<const BodyLink&, Mut<ExternalForces>> bodies) {
+    PhysicsWorld& pw = *world;
+    bodies.each([&](const BodyLink& link, Mut<ExternalForces> f) {
+        if (f->empty()) return;
+        const ExternalForces& x = *f;
+        const glm::vec3 z(0.0f);
+        if (x.force != z) pw.apply_force(link.id, x.force);
+        if (x.torque != z) pw.apply_torque(link.id, x.torque);
+        if (x.linear_acceleration != z) pw.apply_linear_acceleration(link.id, x.linear_acceleration);
+        if (x.angular_acceleration != z) pw.apply_angular_acceleration(link.id, x.angular_acceleration);
+        if (x.impulse != z) pw.apply_impulse(link.id, x.impulse);
+        if (x.angular_impulse != z) pw.apply_angular_impulse(link.id, x.angular_impulse);
+        for (const auto& [force, at] : x.forces_at_points) pw.apply_force_at_point(link.id, force, at);
+        for (const auto& [impulse, at] : x.impulses_at_points) pw.apply_impulse_at_point(link.id, impulse, at);
+        f.write().clear();
+    });
+}
+
+// A joint is made again when it changes or one of its bodies was rebuilt away.
+void sync_joints(ResMut<PhysicsWorld> world, Query<Entity, Ref<DistanceJoint>> joints,
+                 Local<std::unordered_map<Entity, JointId>> made) {
+    PhysicsWorld& pw = *world;
+    for (auto it = made->begin(); it != made->end();) {
+        if (!joints.contains(it->first)) {
+            pw.remove_joint(it->second);
+            it = made->erase(it);
+        } else {
+            ++it;
+        }
+    }
+    joints.each([&](Entity e, Ref<DistanceJoint> j) {
+        auto it = made->find(e);
+        const bool have = it != made->end() && pw.contains(it->second);
+        if (have && !j.is_changed()) return;
+        if (it != made->end()) pw.remove_joint(it->second);
+        if (!pw.find(j->first).valid() || !pw.find(j->second).valid()) {
+            made->erase(e);
+            return;  // waits for its bodies
+        }
+        const JointId id = pw.add_distance_joint(DistanceJointDesc{j->first, j->second, j->local_anchor_first,
+                                                                   j->local_anchor_second, j->rest_length, j->min_length,
+                                                                   j->max_length, j->compliance});
+        if (id.valid()) {
+            (*made)[e] = id;
+        } else {
+            made->erase(e);
+        }
+    });
+}
+
+void step_physics(World& w) {
+    PhysicsWorld& pw = *w.resource_mut<PhysicsWorld>();
+    const Time& time = *w.resource<Time>();
+    const SubstepCount* substeps = w.resource<SubstepCount>();
+    pw.step(time.delta_secs(), substeps ? substeps->value : 1);
+    w.resource_mut<PhysicsStepTick>()->tick = w.change_tick();
+}
+
+void write_body_state(Res<PhysicsWorld> world,
+                      Query<Mut<BodyLink>, Mut<Position>, Mut<Rotation>, Mut<LinearVelocity>, Mut<AngularVelocity>> bodies) {
+    const PhysicsWorld& pw = *world;
+    bodies.each([&](Mut<BodyLink> link, Mut<Position> p, Mut<Rotation> r, Mut<LinearVelocity> v, Mut<AngularVelocity> av) {
+        if (link->applied.kind == RigidBody::Static) return;
+        const BodyId id = link->id;
+        const glm::vec3 pos = pw.position(id);
+        const glm::quat rot = pw.rotation(id);
+        const glm::vec3 lin = pw.linear_velocity(id);
+        const glm::vec3 ang = pw.angular_velocity(id);
+        if (p->value != pos) p.write().value = pos;
+        if (r->value != rot) r.write().value = rot;
+        if (link->last_position != pos || link->last_rotation != rot) {
+            link.write().last_position = pos;
+            link.write().last_rotation = rot;
+        }
+        if (v->value != lin) v.write().value = lin;
+        if (av->value != ang) av.write().value = ang;
+    });
+}
+
+void write_contacts(Res<PhysicsWorld> world, MessageWriter<CollisionStarted> started, MessageWriter<CollisionEnded> ended,
+                    Query<Entity, Mut<CollidingEntities>> colliding) {
+    for (const CollisionEvent& c : world->collisions_started()) started.write(CollisionStarted{c.first, c.second});
+    for (const CollisionEvent& c : world->collisions_ended()) ended.write(CollisionEnded{c.first, c.second});
+    colliding.each([&](Entity e, Mut<CollidingEntities> list) {
+        std::vector<Entity> now = world->colliding_entities(e);
+        if (now != list->entities) list.write().entities = std::move(now);
+    });
+}
+
+void mark_sleeping(Res<PhysicsWorld> world, Query<Entity, Mut<BodyLink>> bodies, Commands commands) {
+    bodies.each([&](Entity e, Mut<BodyLink> link) {
+        const bool asleep = world->is_sleeping(link->id);
+        if (asleep == link->asleep) return;
+        link.write().asleep = asleep;
+        if (asleep) {
+            commands.entity(e).insert(Sleeping{});
+        } else {
+            commands.entity(e).remove<Sleeping>();
+        }
+    });
+}
+
+void position_to_transform(Res<PhysicsTransformConfig> config,
+                           Query<Mut<BodyLink>, Ref<Position>, Ref<Rotation>, Mut<Transform>, const ChildOf*> bodies,
+                           Query<const GlobalTransform&, Without<BodyLink>> parents) {
+    if (!config->body_to_transform) return;
+    bodies.each([&](Mut<BodyLink> link, Ref<Position> p, Ref<Rotation> r, Mut<Transform> t, const ChildOf* parent) {
+        if (!p.is_changed() && !r.is_changed()) return;
+        glm::vec3 at = p->value;
+        glm::quat turn = r->value;
+        if (parent) {
+            // Into the parent's frame, so the propagated global lands on the body.
+            if (const GlobalTransform* pg = parents.get(parent->parent)) {
+                const Transform pt = pg->decompose();
+                const glm::quat inv = glm::inverse(pt.rotation);
+                at = (inv * (at - pt.translation)) / pt.scale;
+                turn = inv * turn;
+            }
+        }
+        if (t->translation != at || t->rotation != turn) {
+            Transform& w = t.write();
+            w.translation = at;
+            w.rotation = turn;
+        }
+        if (link->last_translation != at || link->last_turn != turn) {
+            link.write().last_translation = at;
+            link.write().last_turn = turn;
+        }
+    });
+}
+
+void start_interpolation(Query<Entity, const Position&, const Rotation&, With<TransformInterpolation>,
+                               Without<TransformInterpolationState>>
+                             fresh,
+                         Commands commands) {
+    fresh.each([&](Entity e, const Position& p, const Rotation& r) {
+        commands.entity(e).insert(TransformInterpolationState{p.value, p.value, r.value, r.value, std::nullopt});
+    });
+}
+
+void record_interpolation(Query<const Position&, const Rotation&, Mut<TransformInterpolationState>> bodies) {
+    bodies.each([](const Position& p, const Rotation& r, Mut<TransformInterpolationState> s) {
+        if (s->current_position == p.value && s->current_rotation == r.value && s->previous_position == p.value &&
+            s->previous_rotation == r.value)
+            return;  // at rest: nothing to blend
+        TransformInterpolationState& w = s.write();
+        w.previous_position = w.current_position;
+        w.previous_rotation = w.current_rotation;
+        w.current_position = p.value;
+        w.current_rotation = r.value;
+    });
+}
+
+bool same_pose(const Transform& a, const Transform& b) {
+    return a.translation == b.translation && a.rotation == b.rotation;
+}
+
+// Before the fixed passes, interpolated transforms go back to the last step's pose, so code that
+// reads transforms in them (and the copy into bodies) sees where the body really is.
+void restore_interpolated_transforms(
+    Query<Mut<Transform>, const TransformInterpolationState&, With<TransformInterpolation>, Without<ChildOf>> bodies) {
+    bodies.each([](Mut<Transform> t, const TransformInterpolationState& s) {
+        if (!s.written || !same_pose(*t, *s.written)) return;  // moved by game code: that wins
+        if (t->translation == s.current_position && t->rotation == s.current_rotation) return;
+        Transform& w = t.write();
+        w.translation = s.current_position;
+        w.rotation = s.current_rotation;
+    });
+}
+
+void interpolate_transforms(
+    Res<FixedTime> fixed,
+    Query<Mut<Transform>, Mut<TransformInterpolationState>, With<TransformInterpolation>, Without<ChildOf>> bodies) {
+    const float alpha = std::clamp(static_cast<float>(fixed->overstep_fraction()), 0.0f, 1.0f);
+    bodies.each([&](Mut<Transform> t, Mut<TransformInterpolationState> s) {
+        const bool ours = (s->written && same_pose(*t, *s.get().written)) ||
+                          (t->translation == s->current_position && t->rotation == s->current_rotation);
+        if (!ours) return;
+        Transform next = *t;
+        next.translation = glm::mix(s->previous_position, s->current_position, alpha);
+        next.rotation = glm::slerp(s->previous_rotation, s->current_rotation, alpha);
+        if (!same_pose(next, *t)) t.write() = next;
+        s.write().written = next;
+    });
+}
+
+}  // namespace
+
+void PhysicsPlugin::build(App& app) const {
+    app.init_resource<PhysicsWorld>()
+        .init_resource<Gravity>()
+        .init_resource<SubstepCount>()
+        .init_resource<PhysicsTransformConfig>()
+        .init_resource<PhysicsStepTick>()
+        .insert_resource(PhysicsLengthUnit{length_unit})
+        .add_message<CollisionStarted>()
+        .add_message<CollisionEnded>()
+        .configure_sets(schedule, configure(PhysicsTransformToPosition).after(PhysicsPrepare))
+        .configure_sets(schedule, configure(PhysicsStepSet).after(PhysicsTransformToPosition))
+        .configure_sets(schedule, configure(PhysicsWriteback).after(PhysicsStepSet))
+        .add_systems(schedule,
+                     systems<sync_gravity, remove_stale_bodies, create_bodies, push_settings>().chain().in_set(
+                         PhysicsPrepare))
+        .add_systems(schedule, systems<propagate_body_transforms, transform_to_position>().chain().in_set(
+                                   PhysicsTransformToPosition))
+        .add_systems(schedule, systems<push_body_state, apply_external_forces, sync_joints, step_physics,
+                                       write_body_state, write_contacts, mark_sleeping>()
+                                   .chain()
+                                   .in_set(PhysicsStepSet))
+        .add_systems(schedule, systems<position_to_transform, start_interpolation, record_interpolation>().chain().in_set(
+                                   PhysicsWriteback))
+        .add_systems(FixedFirst, systems<restore_interpolated_transforms>())
+        .add_systems(PostUpdate, systems<interpolate_transforms>().before(TransformPropagate));
+}
+
+}  // namespace eng
