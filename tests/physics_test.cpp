@@ -479,3 +479,37 @@ TEST(Physics, SensorsKinematicAndDisabledBodies) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Physics, SmoothedHeightfieldSeamsDoNotTripASlidingBox) {
+    for (bool fixups : {true, false}) {
+        PhysicsWorld w;
+        auto field = Collider::heightfield(std::vector<float>(33 * 33, 0.0f), 33, 33, {32, 1, 32}, {}, fixups);
+        ASSERT_TRUE(field);
+        BodyDesc ground = body(RigidBody::Static, field.value(), {0, 0, 0});
+        ground.friction = {0.0f, eng::CombineRule::Min};
+        w.add_body(E(1), ground);
+        BodyDesc d = body(RigidBody::Dynamic, Collider::cuboid(0.5f, 0.5f, 0.5f), {-12, 0.25f, 0.3f});
+        d.linear_velocity = {8, 0, 1};
+        const auto box = w.add_body(E(2), d);
+        float worst_lift = 0.0f, worst_spin = 0.0f, worst_normal = 1.0f;
+        for (int i = 0; i < 128; ++i) {
+            w.step(kStep, kSubsteps);
+            worst_lift = std::max(worst_lift, std::abs(w.linear_velocity(box).y));
+            worst_spin = std::max(worst_spin, glm::length(w.angular_velocity(box)));
+            for (const auto& c : w.contacts())
+                for (const auto& p : c.points) worst_normal = std::min(worst_normal, std::abs(p.normal.y));
+        }
+        if (fixups) {
+            EXPECT_GT(w.position(box).x, 0.0f);  // it crossed a few dozen seams
+            EXPECT_LT(worst_lift, 0.1f);
+            EXPECT_LT(worst_spin, 0.5f);
+            EXPECT_GT(worst_normal, 0.999f);
+        } else {
+            EXPECT_GT(worst_spin, 1.0f);  // the fault the fix-ups are for: it catches on the seams
+        }
+    }
+}
+
+}  // namespace

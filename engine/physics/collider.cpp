@@ -149,6 +149,48 @@ std::string prepare_for_fixups(std::vector<float>& verts, std::vector<int>& idx)
     return {};
 }
 
+// Neighbours meeting within this angle count as one smooth surface.
+constexpr float kSmoothCos = 0.866f;  // 30 degrees
+
+// For every grid triangle (two per cell, (r,c)(r+1,c)(r,c+1) then (r,c+1)(r+1,c)(r+1,c+1)):
+// whether all its neighbours turn by less than the smooth angle. Edges at the border or at a
+// removed cell have no neighbour and do not count against it.
+std::vector<std::uint8_t> smooth_grid(const HeightData& f, const std::vector<bool>& removed) {
+    const std::uint32_t rows = f.rows, cols = f.columns, cw = cols - 1, ch = rows - 1;
+    const float sx = f.scale.x / float(cw), sz = f.scale.z / float(ch);
+    auto p = [&](std::uint32_t c, std::uint32_t r) {
+        return glm::vec3(float(c) * sx, f.heights[r * cols + c] * f.scale.y, float(r) * sz);
+    };
+    std::vector<glm::vec3> normal(std::size_t(cw) * ch * 2);
+    for (std::uint32_t r = 0; r < ch; ++r)
+        for (std::uint32_t c = 0; c < cw; ++c) {
+            const glm::vec3 a = p(c, r), b = p(c, r + 1), d = p(c + 1, r), e = p(c + 1, r + 1);
+            const std::size_t t = (std::size_t(r) * cw + c) * 2;
+            normal[t] = glm::normalize(glm::cross(b - a, d - a));
+            normal[t + 1] = glm::normalize(glm::cross(b - d, e - d));
+        }
+    auto gone = [&](std::int64_t c, std::int64_t r) {
+        return c < 0 || r < 0 || c >= cw || r >= ch || (!removed.empty() && removed[std::size_t(r) * cw + std::size_t(c)]);
+    };
+    auto tri = [&](std::int64_t c, std::int64_t r, int k) { return (std::size_t(r) * cw + std::size_t(c)) * 2 + k; };
+    std::vector<std::uint8_t> smooth(normal.size(), 0);
+    for (std::int64_t r = 0; r < ch; ++r)
+        for (std::int64_t c = 0; c < cw; ++c) {
+            if (gone(c, r)) continue;
+            // Across the diagonal, the left edge, the top edge; then the diagonal, bottom, right.
+            const std::array<std::array<std::int64_t, 3>, 3> first{{{c, r, 1}, {c - 1, r, 1}, {c, r - 1, 1}}};
+            const std::array<std::array<std::int64_t, 3>, 3> second{{{c, r, 0}, {c, r + 1, 0}, {c + 1, r, 0}}};
+            for (int k = 0; k < 2; ++k) {
+                const glm::vec3 n = normal[tri(c, r, k)];
+                bool ok = true;
+                for (const auto& nb : k == 0 ? first : second)
+                    if (!gone(nb[0], nb[1]) && glm::dot(n, normal[tri(nb[0], nb[1], int(nb[2]))]) < kSmoothCos) ok = false;
+                smooth[tri(c, r, k)] = ok ? 1 : 0;
+            }
+        }
+    return smooth;
+}
+
 btVector3 abs_scale(glm::vec3 s) { return btVector3(std::abs(s.x), std::abs(s.y), std::abs(s.z)); }
 
 void set_unit_inertia(physics_detail::ShapeInstance& inst, float volume) {
@@ -281,6 +323,8 @@ ColliderResult Collider::heightfield(std::vector<float> heights, std::uint32_t r
     field->heights = std::move(heights);
 
     const bool any_removed = std::find(removed_cells.begin(), removed_cells.end(), true) != removed_cells.end();
+    std::vector<std::uint8_t> smooth;
+    if (fix_internal_edges) smooth = smooth_grid(*field, any_removed ? removed_cells : std::vector<bool>{});
     if (any_removed) {
         // The same grid as Bullet's field, the same diagonal, absolute heights.
         const float sx = scale.x / float(columns - 1), sz = scale.z / float(rows - 1);
@@ -294,24 +338,18 @@ ColliderResult Collider::heightfield(std::vector<float> heights, std::uint32_t r
         idx.reserve(std::size_t(rows - 1) * (columns - 1) * 6);
         for (std::uint32_t r = 0; r + 1 < rows; ++r)
             for (std::uint32_t c = 0; c + 1 < columns; ++c) {
-                if (removed_cells[r * (columns - 1) + c]) continue;
+                const std::size_t cell = std::size_t(r) * (columns - 1) + c;
+                if (removed_cells[cell]) continue;
                 const std::uint32_t a = r * columns + c, b = a + 1, d = a + columns, e = d + 1;
                 idx.insert(idx.end(), {a, d, b, b, d, e});
+                if (fix_internal_edges) field->smooth.insert(field->smooth.end(), {smooth[cell * 2], smooth[cell * 2 + 1]});
             }
         if (idx.empty()) return ColliderResult::failure("every cell of the heightfield is removed");
-        ColliderResult mesh = trimesh(verts, idx, fix_internal_edges);
+        ColliderResult mesh = trimesh(verts, idx, false);
         if (!mesh) return mesh;
         field->holed = mesh.value().data()->mesh;
-    } else if (fix_internal_edges) {
-        physics_detail::ShapeInstance probe = physics_detail::instantiate(
-            Collider([&] {
-                auto d = make(ColliderKind::Heightfield);
-                d->field = field;
-                return d;
-            }()),
-            glm::vec3(1.0f));
-        field->edge_info = std::make_unique<btTriangleInfoMap>();
-        btGenerateInternalEdgeInfo(static_cast<btHeightfieldTerrainShape*>(probe.root), field->edge_info.get());
+    } else {
+        field->smooth = std::move(smooth);
     }
     auto d = make(ColliderKind::Heightfield);
     d->field = std::move(field);
@@ -435,16 +473,15 @@ ShapeInstance instantiate(const Collider& c, glm::vec3 scale) {
         }
         case ColliderKind::Heightfield: {
             const HeightData& f = *d.field;
+            const bool smoothed = !f.smooth.empty();
             if (f.holed) {
                 btBvhTriangleMeshShape* mesh = f.holed->shape.get();
+                if (smoothed) mesh->setUserPointer(const_cast<HeightData*>(&f));
                 if (s != glm::vec3(1.0f)) {
                     own(new btScaledBvhTriangleMeshShape(mesh, abs_scale(scale)));
+                    if (smoothed) inst.root->setUserPointer(const_cast<HeightData*>(&f));
                 } else {
                     inst.root = mesh;
-                }
-                if (f.holed->edge_info) {
-                    mesh->setTriangleInfoMap(f.holed->edge_info.get());
-                    inst.edge_fixups = true;
                 }
             } else {
                 auto* hf = new btHeightfieldTerrainShape(static_cast<int>(f.columns), static_cast<int>(f.rows),
@@ -452,12 +489,10 @@ ShapeInstance instantiate(const Collider& c, glm::vec3 scale) {
                 hf->setLocalScaling(btVector3(f.scale.x / float(f.columns - 1) * s.x, f.scale.y * s.y,
                                               f.scale.z / float(f.rows - 1) * s.z));
                 if (f.rows * f.columns > kRayGridCells) hf->buildAccelerator();
-                if (f.edge_info) {
-                    hf->setTriangleInfoMap(f.edge_info.get());
-                    inst.edge_fixups = true;
-                }
+                if (smoothed) hf->setUserPointer(const_cast<HeightData*>(&f));
                 own(hf);
             }
+            inst.edge_fixups = smoothed;
             inst.concave = true;
             break;
         }

@@ -34,10 +34,18 @@ struct HeightData {
     // zero keeps the heights absolute without an offset shape.
     float half_range = 0.0f;
     bool fix_internal_edges = false;
-    std::unique_ptr<btTriangleInfoMap> edge_info;
+    // Per triangle (Bullet's order: two per cell, cells row after row; for a field with removed
+    // cells, the mesh's order): 1 where every neighbour lies within a gentle angle, so contacts
+    // take the face's normal instead of catching on the seams between triangles.
+    std::vector<std::uint8_t> smooth;
     // Bullet's heightfield cannot leave a cell out, so a field with removed cells is a mesh.
     std::shared_ptr<MeshData> holed;
 };
+
+// The heightfield a Bullet shape was made for, when it smooths its seams; kept in the shape's user pointer.
+inline const HeightData* smoothed_field(const btCollisionShape* shape) {
+    return shape ? static_cast<const HeightData*>(shape->getUserPointer()) : nullptr;
+}
 
 struct ColliderData {
     ColliderKind kind = ColliderKind::Cuboid;

@@ -1,5 +1,6 @@
 // The physics world: Bullet bodies keyed by their entities, stepping, queries and contacts.
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
 
 #include <algorithm>
 #include <cmath>
@@ -143,11 +144,35 @@ struct Joint {
     std::unique_ptr<DistanceConstraint> constraint;
 };
 
+// A contact on a smooth stretch of a heightfield takes the face's normal, so bodies slide over
+// the seams between its triangles instead of catching on them.
+bool smooth_field_contact(btManifoldPoint& cp, const btCollisionObjectWrapper* tri, int part, int index) {
+    const btCollisionObjectWrapper* parent = tri->m_parent;
+    const physics_detail::HeightData* field = parent ? physics_detail::smoothed_field(parent->getCollisionShape()) : nullptr;
+    if (!field) return false;
+    const std::size_t id = parent->getCollisionShape()->getShapeType() == TERRAIN_SHAPE_PROXYTYPE
+                               ? std::size_t(index) * (field->columns - 1) * 2 + std::size_t(part)
+                               : std::size_t(index);
+    if (id >= field->smooth.size() || !field->smooth[id]) return true;
+    const auto* shape = static_cast<const btTriangleShape*>(tri->getCollisionShape());
+    btVector3 n = (shape->m_vertices1[1] - shape->m_vertices1[0]).cross(shape->m_vertices1[2] - shape->m_vertices1[0]);
+    if (n.length2() < 1e-12f) return true;
+    n.normalize();
+    if (n.y() < 0.0f) n = -n;  // heightfields face up their own y
+    const btTransform& t = tri->getWorldTransform();
+    const btVector3 world_n = t.getBasis() * n;
+    if (world_n.dot(cp.m_normalWorldOnB) <= 0.0f) return true;  // touched from below: leave it
+    cp.m_normalWorldOnB = world_n;
+    cp.m_positionWorldOnB = cp.m_positionWorldOnA - world_n * cp.m_distance1;
+    cp.m_localPointB = t.invXform(cp.m_positionWorldOnB);
+    return true;
+}
+
 bool on_contact_added(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int, const btCollisionObjectWrapper* w1,
                       int part1, int index1) {
     // Bullet hands the triangle side second for convex-against-mesh pairs.
-    if (w1->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE)
-        btAdjustInternalEdgeContacts(cp, w1, w0, part1, index1);
+    if (w1->getCollisionShape()->getShapeType() != TRIANGLE_SHAPE_PROXYTYPE) return true;
+    if (!smooth_field_contact(cp, w1, part1, index1)) btAdjustInternalEdgeContacts(cp, w1, w0, part1, index1);
     return true;
 }
 
