@@ -71,7 +71,9 @@ struct Scene {
 void BM_PhysicsStepBoxesOnHeightfield(benchmark::State& state) {
     Scene scene;
     const bool awake = state.range(0) != 0;
-    if (!awake) scene.settle(4.0f);
+    // Settled boxes fall asleep after two seconds at rest; put them there at once.
+    if (!awake)
+        for (eng::BodyId b : scene.boxes) scene.world.set_sleeping(b, true);
     for (auto _ : state) {
         // Resting boxes fall asleep after two seconds; kept awake, every step pays for all of them.
         if (awake)

@@ -460,6 +460,11 @@ TEST(Physics, SensorsKinematicAndDisabledBodies) {
     }
     EXPECT_TRUE(inside_seen);
     EXPECT_NEAR(w.position(kin).x, -1.0f, 1e-3f);  // a sensor stops nothing
+    // Put somewhere else, a kinematic body jumps there and goes on at its own speed.
+    w.set_position(kin, {-3, 0, 0});
+    w.step(kStep, kSubsteps);
+    EXPECT_NEAR(w.linear_velocity(kin).x, 2.0f, 1e-3f);
+    EXPECT_NEAR(w.position(kin).x, -3.0f + 2.0f * kStep, 1e-3f);
     // Queries look past sensors.
     EXPECT_EQ(w.raycast({0, 5, 0}, {0, -1, 0}, 10), std::nullopt);
 

@@ -601,7 +601,8 @@ bool PhysicsWorld::set_position(BodyId id, glm::vec3 p) {
     btTransform origin = b->origin_transform();
     origin.setOrigin(to_bt(p));
     b->rb->setWorldTransform(origin * b->com_offset());
-    if (b->kind != RigidBody::Kinematic) b->rb->setInterpolationWorldTransform(b->rb->getWorldTransform());
+    // A teleport: a kinematic body takes no velocity from the jump.
+    b->rb->setInterpolationWorldTransform(b->rb->getWorldTransform());
     b->last_good = b->rb->getWorldTransform();
     if (b->in_world) impl_->world.updateSingleAabb(b->rb.get());
     impl_->wake(*b);
@@ -618,7 +619,8 @@ bool PhysicsWorld::set_rotation(BodyId id, glm::quat q) {
     btTransform origin = b->origin_transform();
     origin.setRotation(to_bt(glm::normalize(q)));
     b->rb->setWorldTransform(origin * b->com_offset());
-    if (b->kind != RigidBody::Kinematic) b->rb->setInterpolationWorldTransform(b->rb->getWorldTransform());
+    // A teleport: a kinematic body takes no velocity from the jump.
+    b->rb->setInterpolationWorldTransform(b->rb->getWorldTransform());
     b->last_good = b->rb->getWorldTransform();
     if (b->in_world) impl_->world.updateSingleAabb(b->rb.get());
     impl_->wake(*b);
