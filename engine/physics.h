@@ -311,11 +311,14 @@ public:
     // One physics step of `dt` seconds split into `substeps` equal parts.
     void step(float dt, int substeps);
 
+    // A solid ray that starts inside a convex collider hits it at distance 0, at its origin, with
+    // the normal facing back along the ray; otherwise it sees only surfaces it enters through.
+    // Queries never see sensors.
     std::optional<RayHit> raycast(glm::vec3 origin, glm::vec3 direction, float max_distance,
-                                  const QueryFilter& filter = {}) const;
+                                  const QueryFilter& filter = {}, bool solid = true) const;
     // Every hit along the ray, nearest first, one per collider.
     std::vector<RayHit> raycast_all(glm::vec3 origin, glm::vec3 direction, float max_distance,
-                                    const QueryFilter& filter = {}) const;
+                                    const QueryFilter& filter = {}, bool solid = true) const;
     std::optional<ShapeHit> sphere_cast(float radius, glm::vec3 origin, glm::vec3 direction, float max_distance,
                                         const QueryFilter& filter = {}) const;
     // The entities whose colliders intersect the shape (full sizes, as in Collider).

@@ -146,6 +146,21 @@ TEST(Physics, RayCastHonoursMasksAndExclusions) {
     EXPECT_EQ(all[0].entity, E(1));
     EXPECT_EQ(all[1].entity, E(3));
     EXPECT_FALSE(w.raycast({-10, 0, 0}, {1, 0, 0}, 11.0f));  // too short to reach
+
+    // From inside a box: a solid ray hits it at once, a hollow one sees the next box's face.
+    auto solid = w.raycast({2.2f, 0, 0}, {1, 0, 0}, 100);
+    ASSERT_TRUE(solid);
+    EXPECT_EQ(solid->entity, E(1));
+    EXPECT_EQ(solid->distance, 0.0f);
+    EXPECT_EQ(solid->normal, glm::vec3(-1, 0, 0));
+    auto hollow = w.raycast({2.2f, 0, 0}, {1, 0, 0}, 100, {}, false);
+    ASSERT_TRUE(hollow);
+    EXPECT_EQ(hollow->entity, E(2));
+    EXPECT_EQ(w.raycast({2.2f, 0, 0}, {1, 0, 0}, 100, {0xFFFFFFFFu, {E(1)}})->entity, E(2));
+    auto through = w.raycast_all({2.2f, 0, 0}, {1, 0, 0}, 100);
+    ASSERT_EQ(through.size(), 3u);
+    EXPECT_EQ(through[0].entity, E(1));
+    EXPECT_EQ(through[0].distance, 0.0f);
 }
 
 TEST(Physics, OverlapQueriesFindExactlyTheCollidersInside) {

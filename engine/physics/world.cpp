@@ -270,6 +270,30 @@ struct FilteredOverlap : btCollisionWorld::ContactResultCallback {
     }
 };
 
+// The convex colliders a point lies inside (by more than a millimetre), found with a tiny sphere.
+struct PointInside : btCollisionWorld::ContactResultCallback {
+    static constexpr float kProbe = 1e-3f;
+    const QueryFilter& filter;
+    const btCollisionObject* probe;
+    std::vector<const Body*> found;
+    PointInside(const QueryFilter& f, const btCollisionObject* p) : filter(f), probe(p) {
+        m_collisionFilterGroup = -1;
+        m_collisionFilterMask = -1;
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        if (!query_sees(proxy, filter)) return false;
+        return !body_of(static_cast<const btCollisionObject*>(proxy->m_clientObject))->shape.concave;
+    }
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                             const btCollisionObjectWrapper* w1, int, int) override {
+        if (cp.getDistance() > -2.0f * kProbe) return 0;
+        const btCollisionObject* other = w0->getCollisionObject() == probe ? w1->getCollisionObject() : w0->getCollisionObject();
+        if (const Body* b = body_of(other))
+            if (std::find(found.begin(), found.end(), b) == found.end()) found.push_back(b);
+        return 0;
+    }
+};
+
 glm::vec3 axis_factor(std::uint8_t bits, std::uint8_t x, std::uint8_t y, std::uint8_t z) {
     return glm::vec3((bits & x) ? 0.0f : 1.0f, (bits & y) ? 0.0f : 1.0f, (bits & z) ? 0.0f : 1.0f);
 }
@@ -1034,12 +1058,28 @@ void PhysicsWorld::step(float dt, int substeps) {
     w.finish_contacts();
 }
 
+namespace {
+std::vector<const Body*> bodies_around(btDiscreteDynamicsWorld& world, glm::vec3 point, const QueryFilter& filter) {
+    btSphereShape sphere(PointInside::kProbe);
+    btCollisionObject probe;
+    probe.setCollisionShape(&sphere);
+    probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), to_bt(point)));
+    PointInside cb(filter, &probe);
+    world.contactTest(&probe, cb);
+    return std::move(cb.found);
+}
+}  // namespace
+
 std::optional<RayHit> PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 direction, float max_distance,
-                                            const QueryFilter& filter) const {
+                                            const QueryFilter& filter, bool solid) const {
     if (!finite(origin) || !finite(direction) || glm::dot(direction, direction) < 1e-12f || !(max_distance > 0.0f))
         return std::nullopt;
     const float len = std::min(max_distance, kMaxQueryDistance);
     const glm::vec3 dir = glm::normalize(direction);
+    if (solid) {
+        const auto inside = bodies_around(impl_->world, origin, filter);
+        if (!inside.empty()) return RayHit{inside.front()->owner, inside.front()->owner, 0.0f, origin, -dir};
+    }
     const btVector3 from = to_bt(origin), to = to_bt(origin + dir * len);
     FilteredClosestRay cb(from, to, filter);
     impl_->world.rayTest(from, to, cb);
@@ -1051,7 +1091,7 @@ std::optional<RayHit> PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 directio
 }
 
 std::vector<RayHit> PhysicsWorld::raycast_all(glm::vec3 origin, glm::vec3 direction, float max_distance,
-                                              const QueryFilter& filter) const {
+                                              const QueryFilter& filter, bool solid) const {
     std::vector<RayHit> hits;
     if (!finite(origin) || !finite(direction) || glm::dot(direction, direction) < 1e-12f || !(max_distance > 0.0f))
         return hits;
@@ -1060,9 +1100,11 @@ std::vector<RayHit> PhysicsWorld::raycast_all(glm::vec3 origin, glm::vec3 direct
     const btVector3 from = to_bt(origin), to = to_bt(origin + dir * len);
     FilteredAllRays cb(from, to, filter);
     impl_->world.rayTest(from, to, cb);
+    const std::vector<const Body*> inside = solid ? bodies_around(impl_->world, origin, filter) : std::vector<const Body*>{};
+    for (const Body* b : inside) hits.push_back(RayHit{b->owner, b->owner, 0.0f, origin, -dir});
     for (auto& [obj, hit] : cb.nearest) {
         const Body* b = body_of(obj);
-        if (!b) continue;
+        if (!b || std::find(inside.begin(), inside.end(), b) != inside.end()) continue;
         hit.entity = hit.body = b->owner;
         hit.distance *= len;
         hits.push_back(hit);
