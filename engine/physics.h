@@ -146,6 +146,9 @@ struct MassProperties {
 struct BodyDesc {
     RigidBody kind = RigidBody::Dynamic;
     Collider collider = Collider::cuboid(1.0f, 1.0f, 1.0f);
+    // With a compound collider, the entity each part stands for in query answers (the body's own
+    // entity where this is empty or short).
+    std::vector<Entity> part_owners;
     glm::vec3 scale{1.0f};
     glm::vec3 position{0.0f};
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
@@ -269,7 +272,7 @@ public:
     bool set_rotation(BodyId id, glm::quat q);
     bool set_linear_velocity(BodyId id, glm::vec3 v);
     bool set_angular_velocity(BodyId id, glm::vec3 w);
-    bool set_collider(BodyId id, const Collider& c, glm::vec3 scale);
+    bool set_collider(BodyId id, const Collider& c, glm::vec3 scale, std::vector<Entity> part_owners = {});
     void set_kind(BodyId id, RigidBody kind);
     void set_mass(BodyId id, std::optional<float> mass, std::optional<glm::vec3> center_of_mass, float density);
     void set_friction(BodyId id, Friction f);

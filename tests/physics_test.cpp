@@ -533,3 +533,38 @@ TEST(Physics, SmoothedHeightfieldSeamsDoNotTripASlidingBox) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Physics, QueriesNameTheCompoundPartAndItsBody) {
+    PhysicsWorld w;
+    w.set_gravity({0, 0, 0});
+    // Unequal parts, so the centre of mass is off the origin and Bullet's shape is wrapped once more.
+    BodyDesc d = body(RigidBody::Dynamic,
+                      Collider::compound({{{-2, 0, 0}, glm::quat(1, 0, 0, 0), Collider::cuboid(1, 1, 1)},
+                                          {{2, 0, 0}, glm::quat(1, 0, 0, 0), Collider::cuboid(2, 2, 2)}}),
+                      {0, 0, 0});
+    d.part_owners = {E(10), E(11)};
+    w.add_body(E(1), d);
+    struct Case {
+        float x;
+        Entity part;
+    };
+    for (const Case& c : {Case{-2, E(10)}, Case{2, E(11)}}) {
+        auto ray = w.raycast({c.x, 10, 0.1f}, {0, -1, 0}, 20);
+        ASSERT_TRUE(ray);
+        EXPECT_EQ(ray->entity, c.part);
+        EXPECT_EQ(ray->body, E(1));
+        auto cast = w.sphere_cast(0.2f, {c.x, 10, 0.1f}, {0, -1, 0}, 20);
+        ASSERT_TRUE(cast);
+        EXPECT_EQ(cast->entity, c.part);
+        EXPECT_EQ(cast->body, E(1));
+        EXPECT_EQ(w.overlap_sphere(0.3f, {c.x, 0, 0}), std::vector<Entity>{c.part});
+    }
+    auto all = w.raycast_all({-10, 0, 0.1f}, {1, 0, 0}, 20);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].entity, E(10));
+    EXPECT_EQ(all[1].entity, E(11));
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <unordered_map>
 
 #include "engine/log.h"
@@ -33,6 +34,7 @@ struct Body {
     bool alive = false;
     RigidBody kind = RigidBody::Dynamic;
     Collider collider = Collider::sphere(1.0f);
+    std::vector<Entity> part_owners;
     glm::vec3 scale{1.0f};
     physics_detail::ShapeInstance shape;
     // Bullet turns a body about its centre of mass; an offset centre needs the shape moved back.
@@ -57,6 +59,17 @@ struct Body {
 
     btTransform last_good;
     std::vector<std::uint32_t> joints;
+
+    // The entity a query hit stands for: a compound's part, by the index Bullet reports for it.
+    Entity entity_of(int part) const {
+        if (part < 0 || std::size_t(part) >= part_owners.size() || collider.kind() != ColliderKind::Compound) return owner;
+        const auto& parts = collider.data()->parts;
+        if (std::size_t(part) >= parts.size()) return owner;
+        const ColliderKind k = parts[std::size_t(part)].collider.kind();
+        // Bullet numbers a mesh's triangles, or a nested compound's parts, the same way: no part there.
+        if (k == ColliderKind::TriMesh || k == ColliderKind::Heightfield || k == ColliderKind::Compound) return owner;
+        return part_owners[std::size_t(part)];
+    }
 
     btTransform com_offset() const { return btTransform(btQuaternion::getIdentity(), to_bt(mass.center_of_mass)); }
     btTransform origin_transform() const { return rb->getWorldTransform() * com_offset().inverse(); }
@@ -206,20 +219,28 @@ bool query_sees(const btBroadphaseProxy* proxy, const QueryFilter& filter) {
     return !filter.excludes(b->owner);
 }
 
+int part_of(const btCollisionWorld::LocalShapeInfo* info) { return info ? info->m_triangleIndex : -1; }
+
 struct FilteredClosestRay : btCollisionWorld::ClosestRayResultCallback {
     const QueryFilter& filter;
+    int part = -1;
     FilteredClosestRay(const btVector3& from, const btVector3& to, const QueryFilter& f)
         : ClosestRayResultCallback(from, to), filter(f) {
         m_collisionFilterGroup = -1;
         m_collisionFilterMask = -1;
     }
     bool needsCollision(btBroadphaseProxy* proxy) const override { return query_sees(proxy, filter); }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
+        part = part_of(r.m_localShapeInfo);
+        return ClosestRayResultCallback::addSingleResult(r, normal_in_world);
+    }
 };
 
 struct FilteredAllRays : btCollisionWorld::RayResultCallback {
     const QueryFilter& filter;
     btVector3 from, to;
-    std::unordered_map<const btCollisionObject*, RayHit> nearest;
+    // One per collider: a body's object and, for a compound, the part.
+    std::map<std::pair<const btCollisionObject*, Entity>, RayHit> nearest;
     FilteredAllRays(const btVector3& f, const btVector3& t, const QueryFilter& q) : filter(q), from(f), to(t) {
         m_collisionFilterGroup = -1;
         m_collisionFilterMask = -1;
@@ -230,7 +251,11 @@ struct FilteredAllRays : btCollisionWorld::RayResultCallback {
         const btVector3 n = normal_in_world ? r.m_hitNormalLocal
                                             : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         const float fraction = r.m_hitFraction;
-        auto [it, fresh] = nearest.try_emplace(r.m_collisionObject);
+        const Body* b = body_of(r.m_collisionObject);
+        if (!b) return m_closestHitFraction;
+        const Entity e = b->entity_of(part_of(r.m_localShapeInfo));
+        auto [it, fresh] = nearest.try_emplace({r.m_collisionObject, e});
+        it->second.entity = e;
         if (fresh || fraction < it->second.distance) {
             it->second.distance = fraction;  // made a distance later
             it->second.point = to_glm(from.lerp(to, fraction));
@@ -242,12 +267,17 @@ struct FilteredAllRays : btCollisionWorld::RayResultCallback {
 
 struct FilteredClosestConvex : btCollisionWorld::ClosestConvexResultCallback {
     const QueryFilter& filter;
+    int part = -1;
     FilteredClosestConvex(const btVector3& from, const btVector3& to, const QueryFilter& f)
         : ClosestConvexResultCallback(from, to), filter(f) {
         m_collisionFilterGroup = -1;
         m_collisionFilterMask = -1;
     }
     bool needsCollision(btBroadphaseProxy* proxy) const override { return query_sees(proxy, filter); }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normal_in_world) override {
+        part = part_of(r.m_localShapeInfo);
+        return ClosestConvexResultCallback::addSingleResult(r, normal_in_world);
+    }
 };
 
 struct FilteredOverlap : btCollisionWorld::ContactResultCallback {
@@ -259,12 +289,14 @@ struct FilteredOverlap : btCollisionWorld::ContactResultCallback {
         m_collisionFilterMask = -1;
     }
     bool needsCollision(btBroadphaseProxy* proxy) const override { return query_sees(proxy, filter); }
-    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
-                             const btCollisionObjectWrapper* w1, int, int) override {
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
+                             const btCollisionObjectWrapper* w1, int, int index1) override {
         if (cp.getDistance() > 0.0f) return 0;
-        const btCollisionObject* other = w0->getCollisionObject() == probe ? w1->getCollisionObject() : w0->getCollisionObject();
+        const bool first_is_probe = w0->getCollisionObject() == probe;
+        const btCollisionObject* other = first_is_probe ? w1->getCollisionObject() : w0->getCollisionObject();
         if (const Body* b = body_of(other)) {
-            if (std::find(found.begin(), found.end(), b->owner) == found.end()) found.push_back(b->owner);
+            const Entity e = b->entity_of(first_is_probe ? index1 : index0);
+            if (std::find(found.begin(), found.end(), e) == found.end()) found.push_back(e);
         }
         return 0;
     }
@@ -552,6 +584,7 @@ BodyId PhysicsWorld::add_body(Entity owner, const BodyDesc& d) {
     b.owner = owner;
     b.kind = d.kind;
     b.collider = d.collider;
+    b.part_owners = d.part_owners;
     b.scale = d.scale;
     b.density = d.density;
     b.mass_override = d.mass;
@@ -679,7 +712,7 @@ bool PhysicsWorld::set_angular_velocity(BodyId id, glm::vec3 v) {
     return true;
 }
 
-bool PhysicsWorld::set_collider(BodyId id, const Collider& c, glm::vec3 scale) {
+bool PhysicsWorld::set_collider(BodyId id, const Collider& c, glm::vec3 scale, std::vector<Entity> part_owners) {
     Body* b = impl_->get(id);
     if (!b) return false;
     if (!c.is_valid() || !finite(scale) || scale.x == 0.0f || scale.y == 0.0f || scale.z == 0.0f) {
@@ -689,6 +722,7 @@ bool PhysicsWorld::set_collider(BodyId id, const Collider& c, glm::vec3 scale) {
     }
     const btVector3 v = b->rb->getLinearVelocity(), av = b->rb->getAngularVelocity();
     b->collider = c;
+    b->part_owners = std::move(part_owners);
     b->scale = scale;
     impl_->rebuild(*b, b->origin_transform());
     if (b->kind != RigidBody::Static) {
@@ -1086,7 +1120,7 @@ std::optional<RayHit> PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 directio
     if (!cb.hasHit()) return std::nullopt;
     const Body* b = body_of(cb.m_collisionObject);
     if (!b) return std::nullopt;
-    return RayHit{b->owner, b->owner, cb.m_closestHitFraction * len, to_glm(cb.m_hitPointWorld),
+    return RayHit{b->entity_of(cb.part), b->owner, cb.m_closestHitFraction * len, to_glm(cb.m_hitPointWorld),
                   glm::normalize(to_glm(cb.m_hitNormalWorld))};
 }
 
@@ -1102,10 +1136,10 @@ std::vector<RayHit> PhysicsWorld::raycast_all(glm::vec3 origin, glm::vec3 direct
     impl_->world.rayTest(from, to, cb);
     const std::vector<const Body*> inside = solid ? bodies_around(impl_->world, origin, filter) : std::vector<const Body*>{};
     for (const Body* b : inside) hits.push_back(RayHit{b->owner, b->owner, 0.0f, origin, -dir});
-    for (auto& [obj, hit] : cb.nearest) {
-        const Body* b = body_of(obj);
+    for (auto& [key, hit] : cb.nearest) {
+        const Body* b = body_of(key.first);
         if (!b || std::find(inside.begin(), inside.end(), b) != inside.end()) continue;
-        hit.entity = hit.body = b->owner;
+        hit.body = b->owner;
         hit.distance *= len;
         hits.push_back(hit);
     }
@@ -1128,7 +1162,7 @@ std::optional<ShapeHit> PhysicsWorld::sphere_cast(float radius, glm::vec3 origin
     if (!cb.hasHit()) return std::nullopt;
     const Body* b = body_of(cb.m_hitCollisionObject);
     if (!b) return std::nullopt;
-    return ShapeHit{b->owner, b->owner, cb.m_closestHitFraction * len, to_glm(cb.m_hitPointWorld),
+    return ShapeHit{b->entity_of(cb.part), b->owner, cb.m_closestHitFraction * len, to_glm(cb.m_hitPointWorld),
                     glm::normalize(to_glm(cb.m_hitNormalWorld))};
 }
 
