@@ -194,3 +194,33 @@ TEST(PhysicsApp, DistanceJointEntityHoldsTwoBodiesApart) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PhysicsApp, ChildCollidersArePartsOfTheirParentsBody) {
+    PhysicsApp app;
+    const Entity floor = app.ground();
+    const Entity cart = app.world().spawn(RigidBody::Dynamic, Transform::from_xyz(0, 3, 0));
+    const Entity left = app.world().spawn(Collider::cuboid(1, 1, 1), Transform::from_xyz(-1.5f, 0, 0), eng::ChildOf{cart});
+    const Entity right = app.world().spawn(Collider::cuboid(1, 1, 2), Transform::from_xyz(1.5f, 0, 0), eng::ChildOf{cart});
+    app.frames(1);
+    EXPECT_EQ(app.physics().body_count(), 2u);  // the floor and the cart
+    EXPECT_NEAR(app.world().get<eng::MassProperties>(cart)->mass, 3.0f, 1e-4f);
+    EXPECT_FALSE(app.world().has<eng::Position>(left));
+    app.frames(128);
+    EXPECT_NEAR(app.world().get<Transform>(cart)->translation.y, 0.5f, 0.05f);
+    for (const auto& [x, part] : {std::pair{-1.5f, left}, std::pair{1.5f, right}}) {
+        auto hit = app.physics().raycast({x, 10, 0.2f}, {0, -1, 0}, 20);
+        ASSERT_TRUE(hit);
+        EXPECT_EQ(hit->entity, part);
+        EXPECT_EQ(hit->body, cart);
+    }
+    app.world().despawn(left);
+    app.frames(1);
+    EXPECT_NEAR(app.world().get<eng::MassProperties>(cart)->mass, 2.0f, 1e-4f);
+    auto ground_hit = app.physics().raycast({-1.5f, 10, 0.2f}, {0, -1, 0}, 20);
+    ASSERT_TRUE(ground_hit);
+    EXPECT_EQ(ground_hit->entity, floor);
+}
+
+}  // namespace

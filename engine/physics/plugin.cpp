@@ -20,10 +20,69 @@ bool CollidingEntities::contains(Entity e) const {
 
 namespace {
 
+// A collider on a child entity of a body (with no body of its own) is a part of that body.
+struct PartSig {
+    Entity entity;
+    const void* collider = nullptr;
+    glm::vec3 translation{0.0f};
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    bool operator==(const PartSig&) const = default;
+};
+struct PartInfo {
+    PartSig sig;
+    const Collider* collider;
+};
+using Parts = std::unordered_map<Entity, std::vector<PartInfo>>;
+using PartsQuery = Query<Entity, const Collider&, const ChildOf&, const Transform*, Without<RigidBody>>;
+using RigidQuery = Query<const RigidBody&>;
+
+Parts gather_parts(PartsQuery& parts, RigidQuery& rigid) {
+    Parts out;
+    parts.each([&](Entity e, const Collider& c, const ChildOf& link, const Transform* t) {
+        if (!rigid.contains(link.parent)) return;
+        PartSig sig{e, c.data().get(), t ? t->translation : glm::vec3(0.0f),
+                    t ? t->rotation : glm::quat(1.0f, 0.0f, 0.0f, 0.0f)};
+        out[link.parent].push_back(PartInfo{sig, &c});
+    });
+    return out;
+}
+
+bool is_part(const Parts& parts, Entity e, const ChildOf* link) {
+    if (!link) return false;
+    auto it = parts.find(link->parent);
+    if (it == parts.end()) return false;
+    for (const PartInfo& p : it->second)
+        if (p.sig.entity == e) return true;
+    return false;
+}
+
+const std::vector<PartInfo>* parts_of(const Parts& parts, Entity e) {
+    auto it = parts.find(e);
+    return it == parts.end() ? nullptr : &it->second;
+}
+
+// The body's own collider and its parts as one compound, each part standing for its entity.
+std::optional<Collider> compose(Entity self, const Collider* own, const std::vector<PartInfo>* parts,
+                                std::vector<Entity>& owners) {
+    owners.clear();
+    if (!parts || parts->empty()) return own ? std::optional<Collider>(*own) : std::nullopt;
+    std::vector<ColliderPart> list;
+    if (own) {
+        list.push_back(ColliderPart{glm::vec3(0.0f), glm::quat(1.0f, 0.0f, 0.0f, 0.0f), *own});
+        owners.push_back(self);
+    }
+    for (const PartInfo& p : *parts) {
+        list.push_back(ColliderPart{p.sig.translation, p.sig.rotation, *p.collider});
+        owners.push_back(p.sig.entity);
+    }
+    return Collider::compound(std::move(list));
+}
+
 // What a body's components ask for, gathered from the optional ones.
 struct Wanted {
     RigidBody kind = RigidBody::Static;
     const void* collider = nullptr;
+    std::vector<PartSig> parts;
     glm::vec3 scale{1.0f};
     std::optional<float> mass;
     std::optional<glm::vec3> center_of_mass;
@@ -50,14 +109,16 @@ struct BodyLink {
     glm::quat last_turn{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
-Wanted wanted(const Collider& c, const RigidBody* kind, const Transform* t, const GlobalTransform* g, const Mass* m,
+Wanted wanted(const Collider* c, const std::vector<PartInfo>* parts, const RigidBody* kind, const Transform* t, const GlobalTransform* g, const Mass* m,
               const CenterOfMass* com, const ColliderDensity* density, const Friction* f, const Restitution* r,
               const GravityScale* gs, const LockedAxes* locked, const LinearDamping* ld, const AngularDamping* ad,
               const CollisionLayers* layers, const Sensor* sensor, const SweptCcd* ccd, const RigidBodyDisabled* off,
               bool use_scale) {
     Wanted w;
     w.kind = kind ? *kind : RigidBody::Static;
-    w.collider = c.data().get();
+    w.collider = c ? c->data().get() : nullptr;
+    if (parts)
+        for (const PartInfo& p : *parts) w.parts.push_back(p.sig);
     if (use_scale) w.scale = g ? g->decompose().scale : t ? t->scale : glm::vec3(1.0f);
     if (m) w.mass = m->value;
     if (com) w.center_of_mass = com->value;
@@ -78,7 +139,7 @@ Wanted wanted(const Collider& c, const RigidBody* kind, const Transform* t, cons
 // The settings every body system reads, then what each one adds.
 template <typename... Extra>
 using SettingsQuery =
-    Query<Entity, const Collider&, const RigidBody*, const Transform*, const GlobalTransform*, const Mass*,
+    Query<Entity, const Collider*, const RigidBody*, const Transform*, const GlobalTransform*, const Mass*,
           const CenterOfMass*, const ColliderDensity*, const Friction*, const Restitution*, const GravityScale*,
           const LockedAxes*, const LinearDamping*, const AngularDamping*, const CollisionLayers*, const Sensor*,
           const SweptCcd*, const RigidBodyDisabled*, const Sleeping*, Extra...>;
@@ -87,31 +148,43 @@ void sync_gravity(Res<Gravity> gravity, ResMut<PhysicsWorld> world) {
     if (world.read().gravity() != gravity->value) world->set_gravity(gravity->value);
 }
 
-// Bodies whose entity is gone or lost its collider leave the world.
-void remove_stale_bodies(ResMut<PhysicsWorld> world, Query<Entity, const BodyLink&, const Collider*> bodies,
-                         Commands commands) {
+// Bodies whose entity is gone, lost every collider, or became a part of another body leave the world.
+void remove_stale_bodies(ResMut<PhysicsWorld> world, Query<Entity, const BodyLink&, const Collider*, const ChildOf*> bodies,
+                         PartsQuery part_query, RigidQuery rigid, Commands commands) {
+    const Parts parts = gather_parts(part_query, rigid);
     for (Entity owner : world.read().body_owners()) {
         auto item = bodies.get(owner);
-        if (item && std::get<2>(*item)) continue;
+        if (item) {
+            const auto& [e, link, own, child_of] = *item;
+            const bool has_shape = own || parts_of(parts, e);
+            if (has_shape && !is_part(parts, e, child_of)) continue;
+        }
         world->remove_body(world.read().find(owner));
         if (item) commands.entity(owner).remove<BodyLink>();
     }
 }
 
-void create_bodies(ResMut<PhysicsWorld> world, Res<PhysicsTransformConfig> config, SettingsQuery<Without<BodyLink>> fresh,
-                   Query<const Position*, const Rotation*, const LinearVelocity*, const AngularVelocity*> motion,
-                   Commands commands) {
-    fresh.each([&](Entity e, const Collider& c, const RigidBody* kind, const Transform* t, const GlobalTransform* g,
+void create_bodies(ResMut<PhysicsWorld> world, Res<PhysicsTransformConfig> config,
+                   SettingsQuery<With<Collider>, Without<BodyLink>> with_collider,
+                   SettingsQuery<With<RigidBody>, Without<Collider>, Without<BodyLink>> parts_only,
+                   Query<const Position*, const Rotation*, const LinearVelocity*, const AngularVelocity*, const ChildOf*> motion,
+                   PartsQuery part_query, RigidQuery rigid, Commands commands) {
+    const Parts parts = gather_parts(part_query, rigid);
+    auto create = [&](Entity e, const Collider* c, const RigidBody* kind, const Transform* t, const GlobalTransform* g,
                    const Mass* m, const CenterOfMass* com, const ColliderDensity* density, const Friction* f,
                    const Restitution* r, const GravityScale* gs, const LockedAxes* locked, const LinearDamping* ld,
                    const AngularDamping* ad, const CollisionLayers* layers, const Sensor* sensor, const SweptCcd* ccd,
                    const RigidBodyDisabled* off, const Sleeping* asleep) {
-        const Wanted w = wanted(c, kind, t, g, m, com, density, f, r, gs, locked, ld, ad, layers, sensor, ccd, off,
-                                config->transform_to_collider_scale);
-        auto [pos, rot, lin, ang] = *motion.get(e);
+        auto [pos, rot, lin, ang, child_of] = *motion.get(e);
+        if (is_part(parts, e, child_of)) return;
+        const std::vector<PartInfo>* mine = parts_of(parts, e);
         BodyDesc d;
+        std::optional<Collider> shape = compose(e, c, mine, d.part_owners);
+        if (!shape) return;
+        const Wanted w = wanted(c, mine, kind, t, g, m, com, density, f, r, gs, locked, ld, ad, layers, sensor, ccd, off,
+                                config->transform_to_collider_scale);
         d.kind = w.kind;
-        d.collider = c;
+        d.collider = *shape;
         d.scale = w.scale;
         const Transform placed = g ? g->decompose() : t ? *t : Transform{};
         d.position = pos ? pos->value : placed.translation;
@@ -147,27 +220,33 @@ void create_bodies(ResMut<PhysicsWorld> world, Res<PhysicsTransformConfig> confi
             if (!lin) ec.insert(LinearVelocity{d.linear_velocity});
             if (!ang) ec.insert(AngularVelocity{d.angular_velocity});
         }
-    });
+    };
+    with_collider.each(create);
+    parts_only.each(create);
 }
 
 // Hands changed settings to the bodies; marker removals show as a difference from what was applied.
 void push_settings(ResMut<PhysicsWorld> world, Res<PhysicsTransformConfig> config, SettingsQuery<Mut<BodyLink>> bodies,
-                   Commands commands) {
+                   PartsQuery part_query, RigidQuery rigid, Commands commands) {
     PhysicsWorld& pw = *world;
-    bodies.each([&](Entity e, const Collider& c, const RigidBody* kind, const Transform* t, const GlobalTransform* g,
+    const Parts parts = gather_parts(part_query, rigid);
+    bodies.each([&](Entity e, const Collider* c, const RigidBody* kind, const Transform* t, const GlobalTransform* g,
                     const Mass* m, const CenterOfMass* com, const ColliderDensity* density, const Friction* f,
                     const Restitution* r, const GravityScale* gs, const LockedAxes* locked, const LinearDamping* ld,
                     const AngularDamping* ad, const CollisionLayers* layers, const Sensor* sensor, const SweptCcd* ccd,
                     const RigidBodyDisabled* off, const Sleeping* asleep, Mut<BodyLink> link) {
-        const Wanted w = wanted(c, kind, t, g, m, com, density, f, r, gs, locked, ld, ad, layers, sensor, ccd, off,
+        const std::vector<PartInfo>* mine = parts_of(parts, e);
+        const Wanted w = wanted(c, mine, kind, t, g, m, com, density, f, r, gs, locked, ld, ad, layers, sensor, ccd, off,
                                 config->transform_to_collider_scale);
         const Wanted& a = link->applied;
         const BodyId id = link->id;
         bool changed = false;
         bool mass_changed = false;
-        if (w.collider != a.collider || w.scale != a.scale) {
+        if (w.collider != a.collider || w.parts != a.parts || w.scale != a.scale) {
+            std::vector<Entity> owners;
+            std::optional<Collider> shape = compose(e, c, mine, owners);
             // A refused collider keeps the old one; the next change tries again.
-            if (!pw.set_collider(id, c, w.scale)) return;
+            if (!shape || !pw.set_collider(id, *shape, w.scale, std::move(owners))) return;
             changed = mass_changed = true;
         }
         if (w.kind != a.kind) {
