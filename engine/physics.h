@@ -345,11 +345,14 @@ private:
 
 // ---------------------------------------------------------------- the ECS face
 //
-// An entity with a `Collider` is a body: `RigidBody` says which kind (static when absent). The
-// plugin adds `Position`, `Rotation` (and velocities for moving bodies) from the entity's
-// transform; after each step it writes them back, and into `Transform` when configured.
-// Bodies are taken as roots of the hierarchy: a body's transform is its place in the world.
-// The `PhysicsWorld` resource answers queries, contacts and colliding pairs.
+// An entity with a `Collider` is a body: `RigidBody` says which kind (static when absent). A
+// child entity with a `Collider` and no `RigidBody` under a `RigidBody` entity is a part of that
+// body (placed by its local transform; the body's settings apply) and queries answer it as the
+// hit entity with the parent as the body. The plugin adds `Position`, `Rotation` (and velocities
+// for moving bodies) from the entity's transform; after each step it writes them back, and into
+// `Transform` when configured. Moved transforms are copied into bodies for bodies without a
+// parent; interpolation too is for those. The `PhysicsWorld` resource answers queries, contacts
+// and colliding pairs.
 
 struct Position {
     glm::vec3 value{0.0f};
