@@ -171,11 +171,17 @@ TEST(PhysicsApp, NonFinitePositionIsRefusedWithAWarningNamingTheEntity) {
     EXPECT_LT(after.y, before.y);  // still falling from its last good state
     EXPECT_TRUE(std::isfinite(app.world().get<eng::LinearVelocity>(box)->value.z));
 
-    // A collider that cannot be built makes no body and says so.
+    // A collider that cannot be built makes no body and says so once; a good one makes the body.
     const Entity bad = app.world().spawn(Collider::sphere(-1), RigidBody::Dynamic, Transform{});
-    app.frames(1);
-    EXPECT_TRUE(cap.contains(eng::LogLevel::Warn, fmt::format("entity {} has a collider", bad)));
+    app.frames(8);
+    const std::string refused = fmt::format("entity {} has a collider", bad);
+    int said = 0;
+    for (const auto& r : cap.records()) said += r.text.find(refused) != std::string::npos;
+    EXPECT_EQ(said, 1);
     EXPECT_FALSE(app.world().has<eng::Position>(bad));
+    app.world().insert(bad, Collider::sphere(1));
+    app.frames(2);
+    EXPECT_TRUE(app.world().has<eng::Position>(bad));
 }
 
 TEST(PhysicsApp, DistanceJointEntityHoldsTwoBodiesApart) {

@@ -109,6 +109,12 @@ struct BodyLink {
     glm::quat last_turn{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
+// A body that could not be made; it is tried again once its collider or place changes, so the
+// warning comes once, not every step.
+struct RefusedBody {
+    const void* collider = nullptr;
+};
+
 Wanted wanted(const Collider* c, const std::vector<PartInfo>* parts, const RigidBody* kind, const Transform* t, const GlobalTransform* g, const Mass* m,
               const CenterOfMass* com, const ColliderDensity* density, const Friction* f, const Restitution* r,
               const GravityScale* gs, const LockedAxes* locked, const LinearDamping* ld, const AngularDamping* ad,
@@ -165,8 +171,8 @@ void remove_stale_bodies(ResMut<PhysicsWorld> world, Query<Entity, const BodyLin
 }
 
 void create_bodies(ResMut<PhysicsWorld> world, Res<PhysicsTransformConfig> config,
-                   SettingsQuery<With<Collider>, Without<BodyLink>> with_collider,
-                   SettingsQuery<With<RigidBody>, Without<Collider>, Without<BodyLink>> parts_only,
+                   SettingsQuery<With<Collider>, Without<BodyLink>, Without<RefusedBody>> with_collider,
+                   SettingsQuery<With<RigidBody>, Without<Collider>, Without<BodyLink>, Without<RefusedBody>> parts_only,
                    Query<const Position*, const Rotation*, const LinearVelocity*, const AngularVelocity*, const ChildOf*> motion,
                    PartsQuery part_query, RigidQuery rigid, Commands commands) {
     const Parts parts = gather_parts(part_query, rigid);
@@ -206,7 +212,10 @@ void create_bodies(ResMut<PhysicsWorld> world, Res<PhysicsTransformConfig> confi
         d.disabled = w.disabled;
         d.sleeping = asleep != nullptr;
         const BodyId id = world->add_body(e, d);
-        if (!id.valid()) return;  // refused with a warning; tried again when its components change
+        if (!id.valid()) {
+            commands.entity(e).insert(RefusedBody{c ? c->data().get() : nullptr});
+            return;
+        }
         auto ec = commands.entity(e);
         BodyLink link{id, w, asleep != nullptr};
         link.last_position = d.position;
@@ -223,6 +232,16 @@ void create_bodies(ResMut<PhysicsWorld> world, Res<PhysicsTransformConfig> confi
     };
     with_collider.each(create);
     parts_only.each(create);
+}
+
+void retry_refused_bodies(Query<Entity, const RefusedBody&, const Collider*> refused,
+                          Query<Entity, With<RefusedBody>, Changed<Transform>> moved,
+                          Query<Entity, With<RefusedBody>, Changed<Position>> placed, Commands commands) {
+    refused.each([&](Entity e, const RefusedBody& r, const Collider* c) {
+        if ((c ? c->data().get() : nullptr) != r.collider) commands.entity(e).remove<RefusedBody>();
+    });
+    moved.each([&](Entity e) { commands.entity(e).remove<RefusedBody>(); });
+    placed.each([&](Entity e) { commands.entity(e).remove<RefusedBody>(); });
 }
 
 // Hands changed settings to the bodies; marker removals show as a difference from what was applied.
@@ -554,7 +573,7 @@ void PhysicsPlugin::build(App& app) const {
         .configure_sets(schedule, configure(PhysicsStepSet).after(PhysicsTransformToPosition))
         .configure_sets(schedule, configure(PhysicsWriteback).after(PhysicsStepSet))
         .add_systems(schedule,
-                     systems<sync_gravity, remove_stale_bodies, create_bodies, push_settings>().chain().in_set(
+                     systems<sync_gravity, remove_stale_bodies, retry_refused_bodies, create_bodies, push_settings>().chain().in_set(
                          PhysicsPrepare))
         .add_systems(schedule, systems<propagate_body_transforms, transform_to_position>().chain().in_set(
                                    PhysicsTransformToPosition))
