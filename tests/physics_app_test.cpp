@@ -182,6 +182,12 @@ TEST(PhysicsApp, NonFinitePositionIsRefusedWithAWarningNamingTheEntity) {
     app.world().insert(bad, Collider::sphere(1));
     app.frames(2);
     EXPECT_TRUE(app.world().has<eng::Position>(bad));
+    // Given a bad collider later, the body keeps its old one, again with one warning.
+    cap.clear();
+    app.world().insert(bad, Collider::cuboid(1, std::numeric_limits<float>::infinity(), 1));
+    app.frames(8);
+    EXPECT_EQ(cap.records().size(), 1u);
+    EXPECT_NEAR(app.world().get<eng::MassProperties>(bad)->mass, 4.18879f, 1e-3f);
 }
 
 TEST(PhysicsApp, DistanceJointEntityHoldsTwoBodiesApart) {

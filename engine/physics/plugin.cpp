@@ -264,9 +264,9 @@ void push_settings(ResMut<PhysicsWorld> world, Res<PhysicsTransformConfig> confi
         if (w.collider != a.collider || w.parts != a.parts || w.scale != a.scale) {
             std::vector<Entity> owners;
             std::optional<Collider> shape = compose(e, c, mine, owners);
-            // A refused collider keeps the old one; the next change tries again.
-            if (!shape || !pw.set_collider(id, *shape, w.scale, std::move(owners))) return;
-            changed = mass_changed = true;
+            // A refused collider keeps the old one (and warns once); the next change tries again.
+            if (shape && pw.set_collider(id, *shape, w.scale, std::move(owners))) mass_changed = true;
+            changed = true;
         }
         if (w.kind != a.kind) {
             pw.set_kind(id, w.kind);
