@@ -63,6 +63,23 @@ TEST(PhysicsApp, BodiesFallRestSleepAndReportCollisions) {
     EXPECT_GT(app.world().get<Transform>(box)->translation.y, 0.8f);
     EXPECT_TRUE(app.world().get<eng::ExternalForces>(box)->empty());
 
+    // The step's own writes come before its tick; a write by game code after it is newer.
+    const eng::Tick step = app.world().resource<eng::PhysicsStepTick>()->tick;
+    EXPECT_GT(step, 0u);
+    const eng::Tick written = *app.world().component_ref(box, eng::type_id<eng::Position>()).changed;
+    EXPECT_FALSE(eng::tick_is_newer(written, step, app.world().change_tick()));
+
+    // Put to sleep by game code in mid-air, it hangs there.
+    app.world().get_mut<Transform>(box)->translation = {0, 6, 0};
+    app.frames(1);
+    app.world().insert(box, eng::Sleeping{});
+    app.frames(1);
+    const float hung = app.world().get<eng::Position>(box)->value.y;
+    EXPECT_GT(hung, 5.9f);
+    app.frames(8);
+    EXPECT_EQ(app.world().get<eng::Position>(box)->value.y, hung);
+    EXPECT_EQ(app.world().get<eng::LinearVelocity>(box)->value, glm::vec3(0.0f));
+
     app.world().despawn(box);
     app.frames(1);
     EXPECT_EQ(app.physics().body_count(), 1u);

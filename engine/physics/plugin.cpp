@@ -105,6 +105,8 @@ struct BodyLink {
     // these is a write by game code, told apart without float round trips.
     glm::vec3 last_position{0.0f};
     glm::quat last_rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 last_linear{0.0f};
+    glm::vec3 last_angular{0.0f};
     glm::vec3 last_translation{0.0f};
     glm::quat last_turn{1.0f, 0.0f, 0.0f, 0.0f};
 };
@@ -220,6 +222,8 @@ void create_bodies(ResMut<PhysicsWorld> world, Res<PhysicsTransformConfig> confi
         BodyLink link{id, w, asleep != nullptr};
         link.last_position = d.position;
         link.last_rotation = d.rotation;
+        link.last_linear = d.linear_velocity;
+        link.last_angular = d.angular_velocity;
         link.last_translation = t ? t->translation : d.position;
         link.last_turn = t ? t->rotation : d.rotation;
         ec.insert(std::move(link), world.read().mass_properties(id));
@@ -344,31 +348,41 @@ void transform_to_position(Res<PhysicsTransformConfig> config,
         BodyLink& w = link.write();
         w.last_translation = t.translation;
         w.last_turn = t.rotation;
+        // Left unlike last_position, so the copy reaches the body like any write.
         if (p->value == l.last_position && p->value != t.translation) p.write().value = t.translation;
         if (r->value == l.last_rotation && r->value != t.rotation) r.write().value = t.rotation;
-        w.last_position = p->value;
-        w.last_rotation = r->value;
     });
 }
 
-// Component writes since the last step go to the bodies; refused values are put back.
-void push_body_state(ResMut<PhysicsWorld> world, Query<const BodyLink&, Mut<Position>, Mut<Rotation>> poses,
-                     Query<const BodyLink&, Mut<LinearVelocity>> linear,
-                     Query<const BodyLink&, Mut<AngularVelocity>> angular) {
+// Values that differ from what the plugin last wrote were written by game code: they go to the
+// bodies, and refused ones are put back.
+void push_pose(PhysicsWorld& pw, Mut<BodyLink>& link, Mut<Position>& p, Mut<Rotation>& r) {
+    const BodyId id = link->id;
+    if (p->value != link->last_position) {
+        if (!pw.set_position(id, p->value)) p.write().value = pw.position(id);
+        link.write().last_position = p->value;
+    }
+    if (r->value != link->last_rotation) {
+        if (!pw.set_rotation(id, r->value)) r.write().value = pw.rotation(id);
+        link.write().last_rotation = r->value;
+    }
+}
+
+void push_body_state(ResMut<PhysicsWorld> world, Query<Mut<BodyLink>, Mut<Position>, Mut<Rotation>, Without<LinearVelocity>> fixed,
+                     Query<Mut<BodyLink>, Mut<Position>, Mut<Rotation>, Mut<LinearVelocity>, Mut<AngularVelocity>> moving) {
     PhysicsWorld& pw = *world;
-    poses.each([&](const BodyLink& link, Mut<Position> p, Mut<Rotation> r) {
-        if (p.is_changed() && p->value != pw.position(link.id) && !pw.set_position(link.id, p->value))
-            p.write().value = pw.position(link.id);
-        if (r.is_changed() && r->value != pw.rotation(link.id) && !pw.set_rotation(link.id, r->value))
-            r.write().value = pw.rotation(link.id);
-    });
-    linear.each([&](const BodyLink& link, Mut<LinearVelocity> v) {
-        if (v.is_changed() && v->value != pw.linear_velocity(link.id) && !pw.set_linear_velocity(link.id, v->value))
-            v.write().value = pw.linear_velocity(link.id);
-    });
-    angular.each([&](const BodyLink& link, Mut<AngularVelocity> v) {
-        if (v.is_changed() && v->value != pw.angular_velocity(link.id) && !pw.set_angular_velocity(link.id, v->value))
-            v.write().value = pw.angular_velocity(link.id);
+    fixed.each([&](Mut<BodyLink> link, Mut<Position> p, Mut<Rotation> r) { push_pose(pw, link, p, r); });
+    moving.each([&](Mut<BodyLink> link, Mut<Position> p, Mut<Rotation> r, Mut<LinearVelocity> v, Mut<AngularVelocity> av) {
+        push_pose(pw, link, p, r);
+        const BodyId id = link->id;
+        if (v->value != link->last_linear) {
+            if (!pw.set_linear_velocity(id, v->value)) v.write().value = pw.linear_velocity(id);
+            link.write().last_linear = v->value;
+        }
+        if (av->value != link->last_angular) {
+            if (!pw.set_angular_velocity(id, av->value)) av.write().value = pw.angular_velocity(id);
+            link.write().last_angular = av->value;
+        }
     });
 }
 
@@ -427,8 +441,10 @@ void step_physics(World& w) {
     const Time& time = *w.resource<Time>();
     const SubstepCount* substeps = w.resource<SubstepCount>();
     pw.step(time.delta_secs(), substeps ? substeps->value : 1);
-    w.resource_mut<PhysicsStepTick>()->tick = w.change_tick();
 }
+
+// After the step's own writes, so they count as the step's and not as game code's.
+void record_step_tick(World& w) { w.resource_mut<PhysicsStepTick>()->tick = w.change_tick(); }
 
 void write_body_state(Res<PhysicsWorld> world,
                       Query<Mut<BodyLink>, Mut<Position>, Mut<Rotation>, Mut<LinearVelocity>, Mut<AngularVelocity>> bodies) {
@@ -442,9 +458,13 @@ void write_body_state(Res<PhysicsWorld> world,
         const glm::vec3 ang = pw.angular_velocity(id);
         if (p->value != pos) p.write().value = pos;
         if (r->value != rot) r.write().value = rot;
-        if (link->last_position != pos || link->last_rotation != rot) {
-            link.write().last_position = pos;
-            link.write().last_rotation = rot;
+        if (link->last_position != pos || link->last_rotation != rot || link->last_linear != lin ||
+            link->last_angular != ang) {
+            BodyLink& l = link.write();
+            l.last_position = pos;
+            l.last_rotation = rot;
+            l.last_linear = lin;
+            l.last_angular = ang;
         }
         if (v->value != lin) v.write().value = lin;
         if (av->value != ang) av.write().value = ang;
@@ -581,7 +601,7 @@ void PhysicsPlugin::build(App& app) const {
                                        write_body_state, write_contacts, mark_sleeping>()
                                    .chain()
                                    .in_set(PhysicsStepSet))
-        .add_systems(schedule, systems<position_to_transform, start_interpolation, record_interpolation>().chain().in_set(
+        .add_systems(schedule, systems<position_to_transform, start_interpolation, record_interpolation, record_step_tick>().chain().in_set(
                                    PhysicsWriteback))
         .add_systems(FixedFirst, systems<restore_interpolated_transforms>())
         .add_systems(PostUpdate, systems<interpolate_transforms>().before(TransformPropagate));
