@@ -50,7 +50,9 @@ public:
     // absolute (a height of 3 is 3 m above the body, whatever the range). Cell (row r, column c)
     // spans heights r..r+1 × c..c+1 and is cut along the diagonal from (r, c+1) to (r+1, c).
     // `removed_cells` is empty or (rows-1)×(columns-1) flags, row after row; a removed cell has no
-    // surface at all.
+    // surface at all. With `fix_internal_edges`, a contact on a triangle whose neighbours all lie
+    // within 30° of it takes the triangle's normal, so bodies slide over the seams (and over the
+    // borders between neighbouring fields) instead of catching on them.
     static ColliderResult heightfield(std::vector<float> heights, std::uint32_t rows, std::uint32_t columns,
                                       glm::vec3 scale, std::vector<bool> removed_cells = {},
                                       bool fix_internal_edges = false);
