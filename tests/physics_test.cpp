@@ -82,6 +82,21 @@ TEST(Physics, RemovedHeightfieldCellLetsABoxFallThrough) {
     auto hit = w.raycast({-6, 20, 3}, {0, -1, 0}, 30);
     ASSERT_TRUE(hit);
     EXPECT_NEAR(hit->point.y, 2.0f, 1e-3f);
+
+    // A field big enough for Bullet's ray grid, one cell (row 70, column 40) removed.
+    PhysicsWorld big;
+    std::vector<bool> one(128 * 128, false);
+    one[70 * 128 + 40] = true;
+    auto wide = Collider::heightfield(std::vector<float>(129 * 129, 1.0f), 129, 129, {128, 1, 128}, one);
+    ASSERT_TRUE(wide);
+    big.add_body(E(1), body(RigidBody::Static, wide.value(), {0, 0, 0}));
+    EXPECT_FALSE(big.raycast({40.5f - 64, 10, 70.5f - 64}, {0, -1, 0}, 20));
+    EXPECT_FALSE(big.raycast_all({40.5f - 64, 10, 70.5f - 64}, {0, -1, 0}, 20).size());
+    EXPECT_TRUE(big.raycast({41.5f - 64, 10, 70.5f - 64}, {0, -1, 0}, 20));
+    // A slanted ray over the hole finds the ground beyond it.
+    auto beyond = big.raycast({40.5f - 64, 1.5f, 70.5f - 64}, {1, -0.5f, 0}, 20);
+    ASSERT_TRUE(beyond);
+    EXPECT_GT(beyond->point.x, 41.0f - 64);
 }
 
 TEST(Physics, HeightfieldWithAndWithoutHolesSharesOneSurface) {

@@ -191,6 +191,32 @@ std::vector<std::uint8_t> smooth_grid(const HeightData& f, const std::vector<boo
     return smooth;
 }
 
+// Bullet's heightfield with some cells left out: every path to its triangles but rays goes
+// through processAllTriangles; rays skip removed cells in the world's ray callbacks.
+class HoledHeightfield : public btHeightfieldTerrainShape {
+public:
+    explicit HoledHeightfield(const HeightData& f)
+        : btHeightfieldTerrainShape(static_cast<int>(f.columns), static_cast<int>(f.rows), f.heights.data(), -f.half_range,
+                                    f.half_range, 1, false),
+          field_(f) {}
+
+    void processAllTriangles(btTriangleCallback* callback, const btVector3& lo, const btVector3& hi) const override {
+        struct Skip : btTriangleCallback {
+            btTriangleCallback* inner;
+            const HeightData* field;
+            void processTriangle(btVector3* t, int part, int index) override {
+                if (!field->removed_triangle(part, index)) inner->processTriangle(t, part, index);
+            }
+        } skip;
+        skip.inner = callback;
+        skip.field = &field_;
+        btHeightfieldTerrainShape::processAllTriangles(&skip, lo, hi);
+    }
+
+private:
+    const HeightData& field_;
+};
+
 btVector3 abs_scale(glm::vec3 s) { return btVector3(std::abs(s.x), std::abs(s.y), std::abs(s.z)); }
 
 void set_unit_inertia(physics_detail::ShapeInstance& inst, float volume) {
@@ -326,31 +352,11 @@ ColliderResult Collider::heightfield(std::vector<float> heights, std::uint32_t r
     std::vector<std::uint8_t> smooth;
     if (fix_internal_edges) smooth = smooth_grid(*field, any_removed ? removed_cells : std::vector<bool>{});
     if (any_removed) {
-        // The same grid as Bullet's field, the same diagonal, absolute heights.
-        const float sx = scale.x / float(columns - 1), sz = scale.z / float(rows - 1);
-        const float x0 = -0.5f * scale.x, z0 = -0.5f * scale.z;
-        std::vector<glm::vec3> verts;
-        verts.reserve(field->heights.size());
-        for (std::uint32_t r = 0; r < rows; ++r)
-            for (std::uint32_t c = 0; c < columns; ++c)
-                verts.emplace_back(x0 + sx * float(c), field->heights[r * columns + c] * scale.y, z0 + sz * float(r));
-        std::vector<std::uint32_t> idx;
-        idx.reserve(std::size_t(rows - 1) * (columns - 1) * 6);
-        for (std::uint32_t r = 0; r + 1 < rows; ++r)
-            for (std::uint32_t c = 0; c + 1 < columns; ++c) {
-                const std::size_t cell = std::size_t(r) * (columns - 1) + c;
-                if (removed_cells[cell]) continue;
-                const std::uint32_t a = r * columns + c, b = a + 1, d = a + columns, e = d + 1;
-                idx.insert(idx.end(), {a, d, b, b, d, e});
-                if (fix_internal_edges) field->smooth.insert(field->smooth.end(), {smooth[cell * 2], smooth[cell * 2 + 1]});
-            }
-        if (idx.empty()) return ColliderResult::failure("every cell of the heightfield is removed");
-        ColliderResult mesh = trimesh(verts, idx, false);
-        if (!mesh) return mesh;
-        field->holed = mesh.value().data()->mesh;
-    } else {
-        field->smooth = std::move(smooth);
+        if (std::find(removed_cells.begin(), removed_cells.end(), false) == removed_cells.end())
+            return ColliderResult::failure("every cell of the heightfield is removed");
+        field->removed = std::move(removed_cells);
     }
+    field->smooth = std::move(smooth);
     auto d = make(ColliderKind::Heightfield);
     d->field = std::move(field);
     return Collider(std::move(d));
@@ -474,24 +480,15 @@ ShapeInstance instantiate(const Collider& c, glm::vec3 scale) {
         case ColliderKind::Heightfield: {
             const HeightData& f = *d.field;
             const bool smoothed = !f.smooth.empty();
-            if (f.holed) {
-                btBvhTriangleMeshShape* mesh = f.holed->shape.get();
-                if (smoothed) mesh->setUserPointer(const_cast<HeightData*>(&f));
-                if (s != glm::vec3(1.0f)) {
-                    own(new btScaledBvhTriangleMeshShape(mesh, abs_scale(scale)));
-                    if (smoothed) inst.root->setUserPointer(const_cast<HeightData*>(&f));
-                } else {
-                    inst.root = mesh;
-                }
-            } else {
-                auto* hf = new btHeightfieldTerrainShape(static_cast<int>(f.columns), static_cast<int>(f.rows),
-                                                         f.heights.data(), -f.half_range, f.half_range, 1, false);
-                hf->setLocalScaling(btVector3(f.scale.x / float(f.columns - 1) * s.x, f.scale.y * s.y,
-                                              f.scale.z / float(f.rows - 1) * s.z));
-                if (f.rows * f.columns > kRayGridCells) hf->buildAccelerator();
-                if (smoothed) hf->setUserPointer(const_cast<HeightData*>(&f));
-                own(hf);
-            }
+            btHeightfieldTerrainShape* hf =
+                f.removed.empty() ? new btHeightfieldTerrainShape(static_cast<int>(f.columns), static_cast<int>(f.rows),
+                                                                  f.heights.data(), -f.half_range, f.half_range, 1, false)
+                                  : new HoledHeightfield(f);
+            hf->setLocalScaling(btVector3(f.scale.x / float(f.columns - 1) * s.x, f.scale.y * s.y,
+                                          f.scale.z / float(f.rows - 1) * s.z));
+            if (f.rows * f.columns > kRayGridCells) hf->buildAccelerator();
+            hf->setUserPointer(const_cast<HeightData*>(&f));
+            own(hf);
             inst.edge_fixups = smoothed;
             inst.concave = true;
             break;

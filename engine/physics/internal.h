@@ -34,17 +34,28 @@ struct HeightData {
     // zero keeps the heights absolute without an offset shape.
     float half_range = 0.0f;
     bool fix_internal_edges = false;
-    // Per triangle (Bullet's order: two per cell, cells row after row; for a field with removed
-    // cells, the mesh's order): 1 where every neighbour lies within a gentle angle, so contacts
-    // take the face's normal instead of catching on the seams between triangles.
+    // Per triangle (Bullet's order: two per cell, cells row after row): 1 where every neighbour
+    // lies within a gentle angle, so contacts take the face's normal instead of catching on the
+    // seams between triangles. Empty without fix-ups.
     std::vector<std::uint8_t> smooth;
-    // Bullet's heightfield cannot leave a cell out, so a field with removed cells is a mesh.
-    std::shared_ptr<MeshData> holed;
+    // Per cell, row after row; empty when none is removed.
+    std::vector<bool> removed;
+
+    // Bullet names a field's triangle by part 2·column (+1 for the cell's second) and index row.
+    std::size_t triangle(int part, int index) const { return std::size_t(index) * (columns - 1) * 2 + std::size_t(part); }
+    bool removed_triangle(int part, int index) const {
+        return !removed.empty() && part >= 0 && index >= 0 && removed[triangle(part, index) / 2];
+    }
+    bool removed_cell(int column, int row) const {
+        return !removed.empty() && column >= 0 && row >= 0 && std::uint32_t(column) < columns - 1 &&
+               std::uint32_t(row) < rows - 1 && removed[std::size_t(row) * (columns - 1) + std::size_t(column)];
+    }
 };
 
-// The heightfield a Bullet shape was made for, when it smooths its seams; kept in the shape's user pointer.
-inline const HeightData* smoothed_field(const btCollisionShape* shape) {
-    return shape ? static_cast<const HeightData*>(shape->getUserPointer()) : nullptr;
+// The heightfield data a Bullet heightfield shape was made from, kept in its user pointer.
+inline const HeightData* field_of(const btCollisionShape* shape) {
+    return shape && shape->getShapeType() == TERRAIN_SHAPE_PROXYTYPE ? static_cast<const HeightData*>(shape->getUserPointer())
+                                                                      : nullptr;
 }
 
 struct ColliderData {

@@ -161,11 +161,9 @@ struct Joint {
 // the seams between its triangles instead of catching on them.
 bool smooth_field_contact(btManifoldPoint& cp, const btCollisionObjectWrapper* tri, int part, int index) {
     const btCollisionObjectWrapper* parent = tri->m_parent;
-    const physics_detail::HeightData* field = parent ? physics_detail::smoothed_field(parent->getCollisionShape()) : nullptr;
-    if (!field) return false;
-    const std::size_t id = parent->getCollisionShape()->getShapeType() == TERRAIN_SHAPE_PROXYTYPE
-                               ? std::size_t(index) * (field->columns - 1) * 2 + std::size_t(part)
-                               : std::size_t(index);
+    const physics_detail::HeightData* field = parent ? physics_detail::field_of(parent->getCollisionShape()) : nullptr;
+    if (!field || field->smooth.empty()) return false;
+    const std::size_t id = field->triangle(part, index);
     if (id >= field->smooth.size() || !field->smooth[id]) return true;
     const auto* shape = static_cast<const btTriangleShape*>(tri->getCollisionShape());
     btVector3 n = (shape->m_vertices1[1] - shape->m_vertices1[0]).cross(shape->m_vertices1[2] - shape->m_vertices1[0]);
@@ -221,6 +219,13 @@ bool query_sees(const btBroadphaseProxy* proxy, const QueryFilter& filter) {
 
 int part_of(const btCollisionWorld::LocalShapeInfo* info) { return info ? info->m_triangleIndex : -1; }
 
+// Rays reach a heightfield's triangles without asking the shape, so removed cells are skipped
+// here. Bullet's ray walk names a triangle by part column and index row.
+bool in_removed_cell(const btCollisionWorld::LocalRayResult& r) {
+    const physics_detail::HeightData* f = physics_detail::field_of(r.m_collisionObject->getCollisionShape());
+    return f && r.m_localShapeInfo && f->removed_cell(r.m_localShapeInfo->m_shapePart, r.m_localShapeInfo->m_triangleIndex);
+}
+
 struct FilteredClosestRay : btCollisionWorld::ClosestRayResultCallback {
     const QueryFilter& filter;
     int part = -1;
@@ -231,6 +236,7 @@ struct FilteredClosestRay : btCollisionWorld::ClosestRayResultCallback {
     }
     bool needsCollision(btBroadphaseProxy* proxy) const override { return query_sees(proxy, filter); }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
+        if (in_removed_cell(r)) return m_closestHitFraction;
         part = part_of(r.m_localShapeInfo);
         return ClosestRayResultCallback::addSingleResult(r, normal_in_world);
     }
@@ -247,6 +253,7 @@ struct FilteredAllRays : btCollisionWorld::RayResultCallback {
     }
     bool needsCollision(btBroadphaseProxy* proxy) const override { return query_sees(proxy, filter); }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
+        if (in_removed_cell(r)) return m_closestHitFraction;
         m_collisionObject = r.m_collisionObject;
         const btVector3 n = normal_in_world ? r.m_hitNormalLocal
                                             : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
