@@ -206,7 +206,7 @@ struct ContactPoint {
     float normal_impulse = 0.0f;
 };
 
-// Two touching colliders after a step; impulses are summed over the step's substeps.
+// Two touching bodies after a step; impulses are summed over the step's substeps.
 struct ContactPair {
     Entity first{};
     Entity second{};
