@@ -1,0 +1,162 @@
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "engine/physics.h"
+
+namespace {
+
+using eng::BodyDesc;
+using eng::Collider;
+using eng::Entity;
+using eng::PhysicsWorld;
+using eng::RigidBody;
+
+constexpr std::uint32_t kField = 1025;
+constexpr float kFieldSize = 2048.0f;  // 2 m a cell, as the island
+
+float hills(float x, float z) { return 20.0f + 8.0f * std::sin(x * 0.01f) * std::cos(z * 0.013f) + 2.0f * std::sin(x * 0.05f + z * 0.03f); }
+
+std::vector<float> field_heights(std::uint32_t n, float size) {
+    std::vector<float> h(std::size_t(n) * n);
+    const float step = size / float(n - 1);
+    for (std::uint32_t r = 0; r < n; ++r)
+        for (std::uint32_t c = 0; c < n; ++c)
+            h[r * n + c] = hills(float(c) * step - size * 0.5f, float(r) * step - size * 0.5f);
+    return h;
+}
+
+BodyDesc static_body(const Collider& c) {
+    BodyDesc d;
+    d.kind = RigidBody::Static;
+    d.collider = c;
+    return d;
+}
+
+// A cheap fixed sequence for query positions.
+struct Lcg {
+    std::uint64_t s = 12345;
+    float next() {
+        s = s * 6364136223846793005ull + 1442695040888963407ull;
+        return float((s >> 40) & 0xFFFFFF) / float(0xFFFFFF);
+    }
+};
+
+struct Scene {
+    PhysicsWorld world;
+    std::vector<eng::BodyId> boxes;
+
+    Scene() {
+        auto field = Collider::heightfield(field_heights(kField, kFieldSize), kField, kField, {kFieldSize, 1, kFieldSize},
+                                           {}, true);
+        world.add_body(Entity{0, 0}, static_body(field.value()));
+        // 1,000 boxes on a 40 m grid over the middle of the field, resting on the ground.
+        for (std::uint32_t i = 0; i < 1000; ++i) {
+            const float x = (float(i % 32) - 16.0f) * 40.0f, z = (float(i / 32) - 16.0f) * 40.0f;
+            BodyDesc d;
+            d.collider = Collider::cuboid(1, 1, 1);
+            d.position = {x, hills(x, z) + 0.6f, z};
+            boxes.push_back(world.add_body(Entity{i + 1, 0}, d));
+        }
+        settle(0.5f);
+    }
+
+    void settle(float seconds) {
+        for (int i = 0; i < int(seconds * 64.0f); ++i) world.step(1.0f / 64.0f, 4);
+    }
+};
+
+void BM_PhysicsStepBoxesOnHeightfield(benchmark::State& state) {
+    Scene scene;
+    const bool awake = state.range(0) != 0;
+    // Settled boxes fall asleep after two seconds at rest; put them there at once.
+    if (!awake)
+        for (eng::BodyId b : scene.boxes) scene.world.set_sleeping(b, true);
+    for (auto _ : state) {
+        // Resting boxes fall asleep after two seconds; kept awake, every step pays for all of them.
+        if (awake)
+            for (eng::BodyId b : scene.boxes) scene.world.set_sleeping(b, false);
+        scene.world.step(1.0f / 64.0f, 4);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel(awake ? "1000 boxes awake" : "1000 boxes, asleep once settled");
+}
+BENCHMARK(BM_PhysicsStepBoxesOnHeightfield)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+void BM_PhysicsRaycastHeightfield(benchmark::State& state) {
+    Scene scene;
+    constexpr int kRays = 10000;
+    Lcg rng;
+    std::vector<glm::vec3> origins(kRays), dirs(kRays);
+    for (int i = 0; i < kRays; ++i) {
+        origins[i] = {(rng.next() - 0.5f) * 1900.0f, 60.0f, (rng.next() - 0.5f) * 1900.0f};
+        // Down and a little aside, as wheels and feet look.
+        dirs[i] = glm::normalize(glm::vec3(rng.next() - 0.5f, -4.0f, rng.next() - 0.5f));
+    }
+    std::size_t hits = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kRays; ++i) hits += scene.world.raycast(origins[i], dirs[i], 100.0f).has_value();
+    }
+    benchmark::DoNotOptimize(hits);
+    state.SetItemsProcessed(state.iterations() * kRays);
+}
+BENCHMARK(BM_PhysicsRaycastHeightfield)->Unit(benchmark::kMillisecond);
+
+void BM_PhysicsBuildChunkHeightfield(benchmark::State& state) {
+    const auto heights = field_heights(65, 128.0f);
+    const bool holes = state.range(0) != 0;
+    std::vector<bool> removed;
+    if (holes) {
+        removed.assign(64 * 64, false);
+        for (int c = 20; c < 30; ++c) removed[32 * 64 + c] = true;
+    }
+    for (auto _ : state) {
+        auto c = Collider::heightfield(heights, 65, 65, {128, 1, 128}, removed, true);
+        benchmark::DoNotOptimize(c);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel(holes ? "65 x 65, edge fix-ups, 10 cells removed" : "65 x 65, edge fix-ups");
+}
+BENCHMARK(BM_PhysicsBuildChunkHeightfield)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_PhysicsBuildLargeHeightfield(benchmark::State& state) {
+    const auto heights = field_heights(kField, kFieldSize);
+    for (auto _ : state) {
+        auto c = Collider::heightfield(heights, kField, kField, {kFieldSize, 1, kFieldSize}, {}, true);
+        PhysicsWorld w;
+        w.add_body(Entity{0, 0}, static_body(c.value()));
+        benchmark::DoNotOptimize(w);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PhysicsBuildLargeHeightfield)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PhysicsBuildTrimeshWithFixups(benchmark::State& state) {
+    // 400 × 250 quads: 200,000 triangles over gentle hills, each quad's corners repeated as a
+    // mesh builder writes them.
+    constexpr int kX = 400, kZ = 250;
+    std::vector<glm::vec3> verts;
+    std::vector<std::uint32_t> idx;
+    verts.reserve(kX * kZ * 4);
+    idx.reserve(kX * kZ * 6);
+    for (int z = 0; z < kZ; ++z)
+        for (int x = 0; x < kX; ++x) {
+            const auto b = static_cast<std::uint32_t>(verts.size());
+            for (int k = 0; k < 4; ++k) {
+                const float px = float(x + (k & 1)), pz = float(z + (k >> 1));
+                verts.emplace_back(px, hills(px * 5.0f, pz * 5.0f) * 0.2f, pz);
+            }
+            idx.insert(idx.end(), {b, b + 2, b + 1, b + 1, b + 2, b + 3});
+        }
+    for (auto _ : state) {
+        auto c = Collider::trimesh(verts, idx, true);
+        if (!c) state.SkipWithError(c.error().c_str());
+        benchmark::DoNotOptimize(c);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PhysicsBuildTrimeshWithFixups)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,1225 @@
+// The physics world: Bullet bodies keyed by their entities, stepping, queries and contacts.
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <unordered_map>
+
+#include "engine/log.h"
+#include "internal.h"
+
+namespace eng {
+
+using physics_detail::finite;
+using physics_detail::to_bt;
+using physics_detail::to_glm;
+
+namespace {
+
+// Bullet keeps contact points a little apart; nearer than this they count as touching.
+constexpr float kTouchDistance = 0.01f;
+// Rays and casts of unbounded length stop here.
+constexpr float kMaxQueryDistance = 1.0e6f;
+constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
+
+
+struct Joint;
+
+struct Body {
+    Entity owner{};
+    std::uint32_t slot = 0;
+    std::uint32_t generation = 0;
+    bool alive = false;
+    RigidBody kind = RigidBody::Dynamic;
+    Collider collider = Collider::sphere(1.0f);
+    std::vector<Entity> part_owners;
+    glm::vec3 scale{1.0f};
+    physics_detail::ShapeInstance shape;
+    // Bullet turns a body about its centre of mass; an offset centre needs the shape moved back.
+    std::unique_ptr<btCompoundShape> offset_shape;
+    std::unique_ptr<btRigidBody> rb;
+    MassProperties mass;
+    float density = 1.0f;
+    std::optional<float> mass_override;
+    std::optional<glm::vec3> com_override;
+    Friction friction;
+    Restitution restitution;
+    float gravity_scale = 1.0f;
+    LockedAxes locked;
+    float linear_damping = 0.0f, angular_damping = 0.0f;
+    CollisionLayers layers;
+    bool sensor = false, ccd = false, disabled = false, in_world = false;
+
+    // For the next step.
+    glm::vec3 force{0.0f}, torque{0.0f}, linear_accel{0.0f}, angular_accel{0.0f};
+    std::vector<std::pair<glm::vec3, glm::vec3>> point_forces;  // force, world point
+    bool has_forces = false;
+
+    btTransform last_good;
+    std::vector<std::uint32_t> joints;
+
+    // The entity a query hit stands for: a compound's part, by the index Bullet reports for it.
+    Entity entity_of(int part) const {
+        if (part < 0 || std::size_t(part) >= part_owners.size() || collider.kind() != ColliderKind::Compound) return owner;
+        const auto& parts = collider.data()->parts;
+        if (std::size_t(part) >= parts.size()) return owner;
+        const ColliderKind k = parts[std::size_t(part)].collider.kind();
+        // Bullet numbers a mesh's triangles, or a nested compound's parts, the same way: no part there.
+        if (k == ColliderKind::TriMesh || k == ColliderKind::Heightfield || k == ColliderKind::Compound) return owner;
+        return part_owners[std::size_t(part)];
+    }
+
+    btTransform com_offset() const { return btTransform(btQuaternion::getIdentity(), to_bt(mass.center_of_mass)); }
+    btTransform origin_transform() const { return rb->getWorldTransform() * com_offset().inverse(); }
+};
+
+Body* body_of(const btCollisionObject* o) { return o ? static_cast<Body*>(o->getUserPointer()) : nullptr; }
+
+// Keeps two anchors at a distance (or within a range), as one constraint row in Bullet's solver.
+class DistanceConstraint : public btTypedConstraint {
+public:
+    DistanceConstraint(btRigidBody& a, btRigidBody& b, btVector3 pivot_a, btVector3 pivot_b, float min_len,
+                       float max_len, float compliance)
+        : btTypedConstraint(D6_CONSTRAINT_TYPE, a, b),
+          pivot_a_(pivot_a),
+          pivot_b_(pivot_b),
+          min_(min_len),
+          max_(max_len),
+          compliance_(compliance) {}
+
+    void set_pivots(btVector3 a, btVector3 b) {
+        pivot_a_ = a;
+        pivot_b_ = b;
+    }
+
+    float length() const {
+        return (m_rbB.getCenterOfMassTransform() * pivot_b_ - m_rbA.getCenterOfMassTransform() * pivot_a_).length();
+    }
+
+    void getInfo1(btConstraintInfo1* info) override {
+        const float len = length();
+        const bool active = len > max_ || len < min_ || min_ == max_;
+        info->m_numConstraintRows = active ? 1 : 0;
+        info->nub = active ? 5 : 6;
+    }
+
+    void getInfo2(btConstraintInfo2* info) override {
+        const btVector3 ra = m_rbA.getCenterOfMassTransform().getBasis() * pivot_a_;
+        const btVector3 rb = m_rbB.getCenterOfMassTransform().getBasis() * pivot_b_;
+        const btVector3 pa = m_rbA.getCenterOfMassPosition() + ra;
+        const btVector3 pb = m_rbB.getCenterOfMassPosition() + rb;
+        btVector3 d = pb - pa;
+        const float len = d.length();
+        const btVector3 n = len > 1e-6f ? d / len : btVector3(0, 1, 0);
+        // J·v is the rate at which the anchors close in.
+        const btVector3 ang_a = ra.cross(n);
+        const btVector3 ang_b = rb.cross(n);
+        for (int k = 0; k < 3; ++k) {
+            info->m_J1linearAxis[k] = n[k];
+            info->m_J1angularAxis[k] = ang_a[k];
+            info->m_J2linearAxis[k] = -n[k];
+            info->m_J2angularAxis[k] = -ang_b[k];
+        }
+        float error = 0.0f;
+        if (len > max_) {
+            error = len - max_;
+            info->m_lowerLimit[0] = 0.0f;
+            info->m_upperLimit[0] = SIMD_INFINITY;
+        } else if (len < min_) {
+            error = len - min_;
+            info->m_lowerLimit[0] = -SIMD_INFINITY;
+            info->m_upperLimit[0] = 0.0f;
+        } else {
+            error = len - min_;
+            info->m_lowerLimit[0] = -SIMD_INFINITY;
+            info->m_upperLimit[0] = SIMD_INFINITY;
+        }
+        info->m_constraintError[0] = info->fps * info->erp * error;
+        // Compliance softens the row: the solver gives way in proportion to the impulse.
+        if (compliance_ > 0.0f) info->cfm[0] = compliance_ * info->fps * info->fps;
+    }
+
+    void setParam(int, btScalar, int) override {}
+    btScalar getParam(int, int) const override { return 0; }
+
+private:
+    btVector3 pivot_a_, pivot_b_;
+    float min_, max_, compliance_;
+};
+
+struct Joint {
+    std::uint32_t generation = 0;
+    bool alive = false;
+    std::uint32_t a = 0, b = 0;  // body slots
+    glm::vec3 local_a{0.0f}, local_b{0.0f};
+    std::unique_ptr<DistanceConstraint> constraint;
+};
+
+// A contact on a smooth stretch of a heightfield takes the face's normal, so bodies slide over
+// the seams between its triangles instead of catching on them.
+bool smooth_field_contact(btManifoldPoint& cp, const btCollisionObjectWrapper* tri, int part, int index) {
+    const btCollisionObjectWrapper* parent = tri->m_parent;
+    const physics_detail::HeightData* field = parent ? physics_detail::field_of(parent->getCollisionShape()) : nullptr;
+    if (!field || field->smooth.empty()) return false;
+    const std::size_t id = field->triangle(part, index);
+    if (id >= field->smooth.size() || !field->smooth[id]) return true;
+    const auto* shape = static_cast<const btTriangleShape*>(tri->getCollisionShape());
+    btVector3 n = (shape->m_vertices1[1] - shape->m_vertices1[0]).cross(shape->m_vertices1[2] - shape->m_vertices1[0]);
+    if (n.length2() < 1e-12f) return true;
+    n.normalize();
+    if (n.y() < 0.0f) n = -n;  // heightfields face up their own y
+    const btTransform& t = tri->getWorldTransform();
+    const btVector3 world_n = t.getBasis() * n;
+    if (world_n.dot(cp.m_normalWorldOnB) <= 0.0f) return true;  // touched from below: leave it
+    cp.m_normalWorldOnB = world_n;
+    cp.m_positionWorldOnB = cp.m_positionWorldOnA - world_n * cp.m_distance1;
+    cp.m_localPointB = t.invXform(cp.m_positionWorldOnB);
+    return true;
+}
+
+bool on_contact_added(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int, const btCollisionObjectWrapper* w1,
+                      int part1, int index1) {
+    // Bullet hands the triangle side second for convex-against-mesh pairs.
+    if (w1->getCollisionShape()->getShapeType() != TRIANGLE_SHAPE_PROXYTYPE) return true;
+    if (!smooth_field_contact(cp, w1, part1, index1)) btAdjustInternalEdgeContacts(cp, w1, w0, part1, index1);
+    return true;
+}
+
+btScalar combined_friction(const btCollisionObject* a, const btCollisionObject* b) {
+    const Body* ba = body_of(a);
+    const Body* bb = body_of(b);
+    const Friction fa = ba ? ba->friction : Friction{};
+    const Friction fb = bb ? bb->friction : Friction{};
+    return combine_coefficients(fa.coefficient, fa.combine, fb.coefficient, fb.combine);
+}
+
+btScalar combined_restitution(const btCollisionObject* a, const btCollisionObject* b) {
+    const Body* ba = body_of(a);
+    const Body* bb = body_of(b);
+    const Restitution ra = ba ? ba->restitution : Restitution{};
+    const Restitution rb = bb ? bb->restitution : Restitution{};
+    return combine_coefficients(ra.coefficient, ra.combine, rb.coefficient, rb.combine);
+}
+
+void install_callbacks() {
+    gContactAddedCallback = on_contact_added;
+    gCalculateCombinedFrictionCallback = combined_friction;
+    gCalculateCombinedRestitutionCallback = combined_restitution;
+}
+
+// Whether a query with `filter` looks at this broadphase proxy.
+bool query_sees(const btBroadphaseProxy* proxy, const QueryFilter& filter) {
+    if (!(static_cast<std::uint32_t>(proxy->m_collisionFilterGroup) & filter.mask)) return false;
+    const Body* b = body_of(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    if (!b || b->sensor) return false;
+    return !filter.excludes(b->owner);
+}
+
+int part_of(const btCollisionWorld::LocalShapeInfo* info) { return info ? info->m_triangleIndex : -1; }
+
+// Rays reach a heightfield's triangles without asking the shape, so removed cells are skipped
+// here. Bullet's ray walk names a triangle by part column and index row.
+bool in_removed_cell(const btCollisionWorld::LocalRayResult& r) {
+    const physics_detail::HeightData* f = physics_detail::field_of(r.m_collisionObject->getCollisionShape());
+    return f && r.m_localShapeInfo && f->removed_cell(r.m_localShapeInfo->m_shapePart, r.m_localShapeInfo->m_triangleIndex);
+}
+
+struct FilteredClosestRay : btCollisionWorld::ClosestRayResultCallback {
+    const QueryFilter& filter;
+    int part = -1;
+    FilteredClosestRay(const btVector3& from, const btVector3& to, const QueryFilter& f)
+        : ClosestRayResultCallback(from, to), filter(f) {
+        m_collisionFilterGroup = -1;
+        m_collisionFilterMask = -1;
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return query_sees(proxy, filter); }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
+        if (in_removed_cell(r)) return m_closestHitFraction;
+        part = part_of(r.m_localShapeInfo);
+        return ClosestRayResultCallback::addSingleResult(r, normal_in_world);
+    }
+};
+
+struct FilteredAllRays : btCollisionWorld::RayResultCallback {
+    const QueryFilter& filter;
+    btVector3 from, to;
+    // One per collider: a body's object and, for a compound, the part.
+    std::map<std::pair<const btCollisionObject*, Entity>, RayHit> nearest;
+    FilteredAllRays(const btVector3& f, const btVector3& t, const QueryFilter& q) : filter(q), from(f), to(t) {
+        m_collisionFilterGroup = -1;
+        m_collisionFilterMask = -1;
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return query_sees(proxy, filter); }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
+        if (in_removed_cell(r)) return m_closestHitFraction;
+        m_collisionObject = r.m_collisionObject;
+        const btVector3 n = normal_in_world ? r.m_hitNormalLocal
+                                            : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        const float fraction = r.m_hitFraction;
+        const Body* b = body_of(r.m_collisionObject);
+        if (!b) return m_closestHitFraction;
+        const Entity e = b->entity_of(part_of(r.m_localShapeInfo));
+        auto [it, fresh] = nearest.try_emplace({r.m_collisionObject, e});
+        it->second.entity = e;
+        if (fresh || fraction < it->second.distance) {
+            it->second.distance = fraction;  // made a distance later
+            it->second.point = to_glm(from.lerp(to, fraction));
+            it->second.normal = to_glm(n.normalized());
+        }
+        return m_closestHitFraction;  // keep looking
+    }
+};
+
+struct FilteredClosestConvex : btCollisionWorld::ClosestConvexResultCallback {
+    const QueryFilter& filter;
+    int part = -1;
+    FilteredClosestConvex(const btVector3& from, const btVector3& to, const QueryFilter& f)
+        : ClosestConvexResultCallback(from, to), filter(f) {
+        m_collisionFilterGroup = -1;
+        m_collisionFilterMask = -1;
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return query_sees(proxy, filter); }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normal_in_world) override {
+        part = part_of(r.m_localShapeInfo);
+        return ClosestConvexResultCallback::addSingleResult(r, normal_in_world);
+    }
+};
+
+struct FilteredOverlap : btCollisionWorld::ContactResultCallback {
+    const QueryFilter& filter;
+    const btCollisionObject* probe;
+    std::vector<Entity> found;
+    FilteredOverlap(const QueryFilter& f, const btCollisionObject* p) : filter(f), probe(p) {
+        m_collisionFilterGroup = -1;
+        m_collisionFilterMask = -1;
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return query_sees(proxy, filter); }
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
+                             const btCollisionObjectWrapper* w1, int, int index1) override {
+        if (cp.getDistance() > 0.0f) return 0;
+        const bool first_is_probe = w0->getCollisionObject() == probe;
+        const btCollisionObject* other = first_is_probe ? w1->getCollisionObject() : w0->getCollisionObject();
+        if (const Body* b = body_of(other)) {
+            const Entity e = b->entity_of(first_is_probe ? index1 : index0);
+            if (std::find(found.begin(), found.end(), e) == found.end()) found.push_back(e);
+        }
+        return 0;
+    }
+};
+
+// The convex colliders a point lies inside (by more than a millimetre), found with a tiny sphere.
+struct PointInside : btCollisionWorld::ContactResultCallback {
+    static constexpr float kProbe = 1e-3f;
+    const QueryFilter& filter;
+    const btCollisionObject* probe;
+    std::vector<const Body*> found;
+    PointInside(const QueryFilter& f, const btCollisionObject* p) : filter(f), probe(p) {
+        m_collisionFilterGroup = -1;
+        m_collisionFilterMask = -1;
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        if (!query_sees(proxy, filter)) return false;
+        return !body_of(static_cast<const btCollisionObject*>(proxy->m_clientObject))->shape.concave;
+    }
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                             const btCollisionObjectWrapper* w1, int, int) override {
+        if (cp.getDistance() > -2.0f * kProbe) return 0;
+        const btCollisionObject* other = w0->getCollisionObject() == probe ? w1->getCollisionObject() : w0->getCollisionObject();
+        if (const Body* b = body_of(other))
+            if (std::find(found.begin(), found.end(), b) == found.end()) found.push_back(b);
+        return 0;
+    }
+};
+
+glm::vec3 axis_factor(std::uint8_t bits, std::uint8_t x, std::uint8_t y, std::uint8_t z) {
+    return glm::vec3((bits & x) ? 0.0f : 1.0f, (bits & y) ? 0.0f : 1.0f, (bits & z) ? 0.0f : 1.0f);
+}
+
+std::uint64_t pair_key(std::uint32_t a, std::uint32_t b) {
+    if (a > b) std::swap(a, b);
+    return (std::uint64_t(a) << 32) | b;
+}
+
+}  // namespace
+
+struct PhysicsWorld::Impl {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    glm::vec3 gravity{0.0f, -9.81f, 0.0f};
+
+    std::vector<std::unique_ptr<Body>> bodies;
+    std::vector<std::uint32_t> free_bodies;
+    std::unordered_map<Entity, std::uint32_t> by_owner;
+    std::vector<Joint> joints;
+    std::vector<std::uint32_t> free_joints;
+
+    std::vector<ContactPair> contacts;
+    std::unordered_map<std::uint64_t, std::size_t> contact_index;
+    std::vector<std::pair<Entity, Entity>> touching_pairs;  // the last step's, sorted
+    std::vector<CollisionEvent> started, ended;
+
+    Impl() {
+        install_callbacks();
+        world.setGravity(to_bt(gravity));
+        // Contact points are gathered after every substep; Bullet's own sleeping is kept.
+        world.getSolverInfo().m_numIterations = 8;
+    }
+
+    ~Impl() {
+        for (Joint& j : joints)
+            if (j.alive) world.removeConstraint(j.constraint.get());
+        for (auto& b : bodies)
+            if (b && b->in_world) world.removeRigidBody(b->rb.get());
+    }
+
+    Body* get(BodyId id) {
+        if (id.index >= bodies.size()) return nullptr;
+        Body* b = bodies[id.index].get();
+        return b && b->alive && b->generation == id.generation ? b : nullptr;
+    }
+    const Body* get(BodyId id) const { return const_cast<Impl*>(this)->get(id); }
+
+    void leave_world(Body& b) {
+        if (!b.in_world) return;
+        world.removeRigidBody(b.rb.get());
+        b.in_world = false;
+    }
+
+    void enter_world(Body& b) {
+        if (b.in_world || b.disabled) return;
+        world.addRigidBody(b.rb.get(), static_cast<int>(b.layers.memberships), static_cast<int>(b.layers.filters));
+        b.in_world = true;
+        apply_gravity(b);
+    }
+
+    void apply_gravity(Body& b) { b.rb->setGravity(to_bt(gravity * b.gravity_scale)); }
+
+    // Shape, mass and the flags of the body's kind. The Bullet body itself stays (joints hold it).
+    void rebuild(Body& b, const btTransform& origin) {
+        const bool was_in = b.in_world;
+        leave_world(b);
+        b.shape = physics_detail::instantiate(b.collider, b.scale);
+        MassProperties unit = b.shape.unit_mass;
+        MassProperties mp;
+        mp.mass = b.mass_override.value_or(unit.mass * b.density);
+        if (!(mp.mass > 0.0f) || !finite(mp.mass)) mp.mass = 1.0f;
+        const float per_unit = unit.mass > 0.0f ? mp.mass / unit.mass : 0.0f;
+        mp.inertia = unit.mass > 0.0f ? unit.inertia * per_unit : glm::vec3(mp.mass);
+        mp.center_of_mass = b.com_override.value_or(unit.center_of_mass);
+        b.mass = mp;
+
+        btCollisionShape* shape = b.shape.root;
+        b.offset_shape.reset();
+        if (mp.center_of_mass != glm::vec3(0.0f)) {
+            b.offset_shape = std::make_unique<btCompoundShape>(false, 1);
+            b.offset_shape->addChildShape(btTransform(btQuaternion::getIdentity(), to_bt(-mp.center_of_mass)), shape);
+            shape = b.offset_shape.get();
+        }
+        b.rb->setCollisionShape(shape);
+
+        int flags = b.rb->getCollisionFlags() &
+                    ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |
+                      btCollisionObject::CF_NO_CONTACT_RESPONSE | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+        if (b.kind == RigidBody::Static) flags |= btCollisionObject::CF_STATIC_OBJECT;
+        if (b.kind == RigidBody::Kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+        if (b.sensor) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        if (b.shape.edge_fixups) flags |= btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
+        b.rb->setCollisionFlags(flags);
+
+        if (b.kind == RigidBody::Dynamic) {
+            b.rb->setMassProps(mp.mass, to_bt(mp.inertia));
+            if (b.rb->getActivationState() == DISABLE_DEACTIVATION) b.rb->forceActivationState(ACTIVE_TAG);
+        } else {
+            b.rb->setMassProps(0.0f, btVector3(0, 0, 0));
+            if (b.kind == RigidBody::Kinematic) b.rb->forceActivationState(DISABLE_DEACTIVATION);
+        }
+        b.rb->updateInertiaTensor();
+        apply_factors(b);
+        apply_ccd(b);
+        b.rb->setWorldTransform(origin * b.com_offset());
+        b.rb->setInterpolationWorldTransform(b.rb->getWorldTransform());
+        b.last_good = b.rb->getWorldTransform();
+        for (std::uint32_t j : b.joints) refresh_joint(joints[j]);
+        if (was_in || !b.disabled) enter_world(b);
+    }
+
+    void apply_factors(Body& b) {
+        using L = LockedAxes;
+        b.rb->setLinearFactor(to_bt(axis_factor(b.locked.bits, L::TranslationX, L::TranslationY, L::TranslationZ)));
+        b.rb->setAngularFactor(to_bt(axis_factor(b.locked.bits, L::RotationX, L::RotationY, L::RotationZ)));
+    }
+
+    void apply_ccd(Body& b) {
+        if (!b.ccd || b.kind != RigidBody::Dynamic) {
+            b.rb->setCcdMotionThreshold(0.0f);
+            b.rb->setCcdSweptSphereRadius(0.0f);
+            return;
+        }
+        btVector3 lo, hi;
+        b.shape.root->getAabb(btTransform::getIdentity(), lo, hi);
+        const btVector3 size = hi - lo;
+        const float r = 0.5f * std::min({size.x(), size.y(), size.z()});
+        // Swept only when it moves more than half its thinnest size in one substep.
+        b.rb->setCcdMotionThreshold(r);
+        b.rb->setCcdSweptSphereRadius(r * 0.9f);
+    }
+
+    void refresh_joint(Joint& j) {
+        const Body& a = *bodies[j.a];
+        const Body& b = *bodies[j.b];
+        j.constraint->set_pivots(to_bt(j.local_a - a.mass.center_of_mass), to_bt(j.local_b - b.mass.center_of_mass));
+    }
+
+    void wake(Body& b) {
+        if (b.kind == RigidBody::Dynamic) b.rb->activate(true);
+    }
+
+    void gather_contacts() {
+        const int n = dispatcher.getNumManifolds();
+        for (int i = 0; i < n; ++i) {
+            btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+            const int count = m->getNumContacts();
+            if (count == 0) continue;
+            const Body* a = body_of(m->getBody0());
+            const Body* b = body_of(m->getBody1());
+            if (!a || !b) continue;
+            bool touch = false;
+            for (int p = 0; p < count && !touch; ++p) touch = m->getContactPoint(p).getDistance() <= kTouchDistance;
+            if (!touch) continue;
+            const std::uint64_t key = pair_key(a->slot, b->slot);
+            auto [it, fresh] = contact_index.try_emplace(key, contacts.size());
+            if (fresh) {
+                contacts.push_back(ContactPair{a->owner, b->owner, a->sensor || b->sensor, 0.0f, {}});
+            }
+            ContactPair& pair = contacts[it->second];
+            const bool flipped = pair.first != a->owner;
+            std::vector<ContactPoint> points;
+            for (int p = 0; p < count; ++p) {
+                const btManifoldPoint& pt = m->getContactPoint(p);
+                if (pt.getDistance() > kTouchDistance) continue;
+                ContactPoint cp;
+                cp.point = to_glm(flipped ? pt.getPositionWorldOnA() : pt.getPositionWorldOnB());
+                cp.normal = to_glm(flipped ? -pt.m_normalWorldOnB : pt.m_normalWorldOnB);
+                cp.penetration = std::max(0.0f, -pt.getDistance());
+                cp.normal_impulse = pt.getAppliedImpulse();
+                pair.total_normal_impulse += cp.normal_impulse;
+                points.push_back(cp);
+            }
+            // One manifold per pair, except a compound's children: keep them all.
+            if (fresh) {
+                pair.points = std::move(points);
+            } else {
+                for (ContactPoint& cp : points) pair.points.push_back(cp);
+            }
+        }
+    }
+
+    void finish_contacts() {
+        started.clear();
+        ended.clear();
+        // Owner pairs, order-free.
+        auto owner_key = [](Entity a, Entity b) {
+            if (a > b) std::swap(a, b);
+            return std::pair<Entity, Entity>(a, b);
+        };
+        std::vector<std::pair<Entity, Entity>> sorted_now;
+        for (const ContactPair& c : contacts) sorted_now.push_back(owner_key(c.first, c.second));
+        std::sort(sorted_now.begin(), sorted_now.end());
+        for (const ContactPair& c : contacts) {
+            if (!std::binary_search(touching_pairs.begin(), touching_pairs.end(), owner_key(c.first, c.second)))
+                started.push_back(CollisionEvent{c.first, c.second});
+        }
+        for (const auto& p : touching_pairs) {
+            if (!std::binary_search(sorted_now.begin(), sorted_now.end(), p)) ended.push_back(CollisionEvent{p.first, p.second});
+        }
+        touching_pairs = std::move(sorted_now);
+    }
+};
+
+PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
+PhysicsWorld::~PhysicsWorld() = default;
+PhysicsWorld::PhysicsWorld(PhysicsWorld&&) noexcept = default;
+PhysicsWorld& PhysicsWorld::operator=(PhysicsWorld&&) noexcept = default;
+
+void PhysicsWorld::set_gravity(glm::vec3 g) {
+    if (!finite(g)) {
+        log_warn("[physics] a non-finite gravity was refused");
+        return;
+    }
+    impl_->gravity = g;
+    impl_->world.setGravity(to_bt(g));
+    for (auto& b : impl_->bodies)
+        if (b && b->alive) {
+            impl_->apply_gravity(*b);
+            impl_->wake(*b);
+        }
+}
+
+glm::vec3 PhysicsWorld::gravity() const { return impl_->gravity; }
+
+BodyId PhysicsWorld::add_body(Entity owner, const BodyDesc& d) {
+    Impl& w = *impl_;
+    if (!d.collider.is_valid() || !finite(d.scale) || d.scale.x == 0.0f || d.scale.y == 0.0f || d.scale.z == 0.0f) {
+        log_warn("[physics] entity {} has a collider with a size that is not finite and positive: no body", owner);
+        return {};
+    }
+    if (!finite(d.position) || !finite(d.rotation) || !finite(d.linear_velocity) || !finite(d.angular_velocity)) {
+        log_warn("[physics] entity {} has a non-finite position, rotation or velocity: no body", owner);
+        return {};
+    }
+    if (auto it = w.by_owner.find(owner); it != w.by_owner.end()) remove_body(BodyId{it->second, w.bodies[it->second]->generation});
+
+    std::uint32_t slot;
+    if (!w.free_bodies.empty()) {
+        slot = w.free_bodies.back();
+        w.free_bodies.pop_back();
+    } else {
+        slot = static_cast<std::uint32_t>(w.bodies.size());
+        w.bodies.push_back(std::make_unique<Body>());
+    }
+    Body& b = *w.bodies[slot];
+    const std::uint32_t gen = b.generation + 1;
+    b = Body{};
+    b.generation = gen;
+    b.slot = slot;
+    b.alive = true;
+    b.owner = owner;
+    b.kind = d.kind;
+    b.collider = d.collider;
+    b.part_owners = d.part_owners;
+    b.scale = d.scale;
+    b.density = d.density;
+    b.mass_override = d.mass;
+    b.com_override = d.center_of_mass;
+    b.friction = d.friction;
+    b.restitution = d.restitution;
+    b.gravity_scale = d.gravity_scale;
+    b.locked = d.locked_axes;
+    b.linear_damping = d.linear_damping;
+    b.angular_damping = d.angular_damping;
+    b.layers = d.layers;
+    b.sensor = d.sensor;
+    b.ccd = d.swept_ccd;
+    b.disabled = d.disabled;
+
+    btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, nullptr);
+    b.rb = std::make_unique<btRigidBody>(info);
+    b.rb->setUserPointer(&b);
+    b.rb->setFlags(b.rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    b.rb->setFriction(d.friction.coefficient);
+    b.rb->setRestitution(d.restitution.coefficient);
+    b.rb->setDamping(0.0f, 0.0f);
+    w.by_owner[owner] = slot;
+    w.rebuild(b, btTransform(to_bt(glm::normalize(d.rotation)), to_bt(d.position)));
+    if (b.kind != RigidBody::Static) {
+        b.rb->setLinearVelocity(to_bt(d.linear_velocity));
+        b.rb->setAngularVelocity(to_bt(d.angular_velocity));
+    }
+    if (d.sleeping && b.kind == RigidBody::Dynamic) b.rb->setActivationState(ISLAND_SLEEPING);
+    return BodyId{slot, gen};
+}
+
+void PhysicsWorld::remove_body(BodyId id) {
+    Impl& w = *impl_;
+    Body* b = w.get(id);
+    if (!b) return;
+    for (std::uint32_t j : std::vector<std::uint32_t>(b->joints)) remove_joint(JointId{j, w.joints[j].generation});
+    w.leave_world(*b);
+    w.by_owner.erase(b->owner);
+    b->rb.reset();
+    b->offset_shape.reset();
+    b->shape = {};
+    b->alive = false;
+    w.free_bodies.push_back(id.index);
+}
+
+bool PhysicsWorld::contains(BodyId id) const { return impl_->get(id) != nullptr; }
+
+BodyId PhysicsWorld::find(Entity owner) const {
+    auto it = impl_->by_owner.find(owner);
+    if (it == impl_->by_owner.end()) return {};
+    return BodyId{it->second, impl_->bodies[it->second]->generation};
+}
+
+std::size_t PhysicsWorld::body_count() const { return impl_->by_owner.size(); }
+
+std::vector<Entity> PhysicsWorld::body_owners() const {
+    std::vector<Entity> out;
+    out.reserve(impl_->by_owner.size());
+    for (const auto& [owner, slot] : impl_->by_owner) out.push_back(owner);
+    return out;
+}
+
+bool PhysicsWorld::set_position(BodyId id, glm::vec3 p) {
+    Body* b = impl_->get(id);
+    if (!b) return false;
+    if (!finite(p)) {
+        log_warn("[physics] entity {} was given a non-finite position: refused, it keeps its last good state", b->owner);
+        return false;
+    }
+    btTransform origin = b->origin_transform();
+    origin.setOrigin(to_bt(p));
+    b->rb->setWorldTransform(origin * b->com_offset());
+    // A teleport: a kinematic body takes no velocity from the jump.
+    b->rb->setInterpolationWorldTransform(b->rb->getWorldTransform());
+    b->last_good = b->rb->getWorldTransform();
+    if (b->in_world) impl_->world.updateSingleAabb(b->rb.get());
+    impl_->wake(*b);
+    return true;
+}
+
+bool PhysicsWorld::set_rotation(BodyId id, glm::quat q) {
+    Body* b = impl_->get(id);
+    if (!b) return false;
+    if (!finite(q) || glm::dot(q, q) < 1e-12f) {
+        log_warn("[physics] entity {} was given a non-finite rotation: refused, it keeps its last good state", b->owner);
+        return false;
+    }
+    btTransform origin = b->origin_transform();
+    origin.setRotation(to_bt(glm::normalize(q)));
+    b->rb->setWorldTransform(origin * b->com_offset());
+    // A teleport: a kinematic body takes no velocity from the jump.
+    b->rb->setInterpolationWorldTransform(b->rb->getWorldTransform());
+    b->last_good = b->rb->getWorldTransform();
+    if (b->in_world) impl_->world.updateSingleAabb(b->rb.get());
+    impl_->wake(*b);
+    return true;
+}
+
+bool PhysicsWorld::set_linear_velocity(BodyId id, glm::vec3 v) {
+    Body* b = impl_->get(id);
+    if (!b) return false;
+    if (!finite(v)) {
+        log_warn("[physics] entity {} was given a non-finite linear velocity: refused, it keeps its last good state",
+                 b->owner);
+        return false;
+    }
+    if (b->kind == RigidBody::Static) return true;
+    b->rb->setLinearVelocity(to_bt(v));
+    if (v != glm::vec3(0.0f)) impl_->wake(*b);
+    return true;
+}
+
+bool PhysicsWorld::set_angular_velocity(BodyId id, glm::vec3 v) {
+    Body* b = impl_->get(id);
+    if (!b) return false;
+    if (!finite(v)) {
+        log_warn("[physics] entity {} was given a non-finite angular velocity: refused, it keeps its last good state",
+                 b->owner);
+        return false;
+    }
+    if (b->kind == RigidBody::Static) return true;
+    b->rb->setAngularVelocity(to_bt(v));
+    if (v != glm::vec3(0.0f)) impl_->wake(*b);
+    return true;
+}
+
+bool PhysicsWorld::set_collider(BodyId id, const Collider& c, glm::vec3 scale, std::vector<Entity> part_owners) {
+    Body* b = impl_->get(id);
+    if (!b) return false;
+    if (!c.is_valid() || !finite(scale) || scale.x == 0.0f || scale.y == 0.0f || scale.z == 0.0f) {
+        log_warn("[physics] entity {} was given a collider with a size that is not finite and positive: refused",
+                 b->owner);
+        return false;
+    }
+    const btVector3 v = b->rb->getLinearVelocity(), av = b->rb->getAngularVelocity();
+    b->collider = c;
+    b->part_owners = std::move(part_owners);
+    b->scale = scale;
+    impl_->rebuild(*b, b->origin_transform());
+    if (b->kind != RigidBody::Static) {
+        b->rb->setLinearVelocity(v);
+        b->rb->setAngularVelocity(av);
+    }
+    impl_->wake(*b);
+    return true;
+}
+
+void PhysicsWorld::set_kind(BodyId id, RigidBody kind) {
+    Body* b = impl_->get(id);
+    if (!b || b->kind == kind) return;
+    b->kind = kind;
+    impl_->rebuild(*b, b->origin_transform());
+    if (kind == RigidBody::Static) {
+        b->rb->setLinearVelocity(btVector3(0, 0, 0));
+        b->rb->setAngularVelocity(btVector3(0, 0, 0));
+    }
+    impl_->wake(*b);
+}
+
+void PhysicsWorld::set_mass(BodyId id, std::optional<float> mass, std::optional<glm::vec3> com, float density) {
+    Body* b = impl_->get(id);
+    if (!b) return;
+    if ((mass && !(finite(*mass) && *mass > 0.0f)) || (com && !finite(*com)) || !(finite(density) && density > 0.0f)) {
+        log_warn("[physics] entity {} was given a mass, centre of mass or density that is not usable: refused",
+                 b->owner);
+        return;
+    }
+    b->mass_override = mass;
+    b->com_override = com;
+    b->density = density;
+    const btVector3 v = b->rb->getLinearVelocity(), av = b->rb->getAngularVelocity();
+    impl_->rebuild(*b, b->origin_transform());
+    b->rb->setLinearVelocity(v);
+    b->rb->setAngularVelocity(av);
+}
+
+void PhysicsWorld::set_friction(BodyId id, Friction f) {
+    if (Body* b = impl_->get(id)) {
+        b->friction = f;
+        b->rb->setFriction(f.coefficient);
+    }
+}
+
+void PhysicsWorld::set_restitution(BodyId id, Restitution r) {
+    if (Body* b = impl_->get(id)) {
+        b->restitution = r;
+        b->rb->setRestitution(r.coefficient);
+    }
+}
+
+void PhysicsWorld::set_gravity_scale(BodyId id, float s) {
+    Body* b = impl_->get(id);
+    if (!b || !finite(s)) return;
+    b->gravity_scale = s;
+    impl_->apply_gravity(*b);
+    impl_->wake(*b);
+}
+
+void PhysicsWorld::set_locked_axes(BodyId id, LockedAxes axes) {
+    Body* b = impl_->get(id);
+    if (!b || b->locked == axes) return;
+    b->locked = axes;
+    impl_->apply_factors(*b);
+    impl_->wake(*b);
+}
+
+void PhysicsWorld::set_damping(BodyId id, float linear, float angular) {
+    Body* b = impl_->get(id);
+    if (!b || !finite(linear) || !finite(angular)) return;
+    b->linear_damping = std::max(0.0f, linear);
+    b->angular_damping = std::max(0.0f, angular);
+}
+
+void PhysicsWorld::set_layers(BodyId id, CollisionLayers layers) {
+    Body* b = impl_->get(id);
+    if (!b) return;
+    b->layers = layers;
+    if (b->in_world) {
+        // Re-entering the broadphase drops pairs the new masks no longer allow.
+        impl_->leave_world(*b);
+        impl_->enter_world(*b);
+    }
+}
+
+void PhysicsWorld::set_sensor(BodyId id, bool sensor) {
+    Body* b = impl_->get(id);
+    if (!b || b->sensor == sensor) return;
+    b->sensor = sensor;
+    int flags = b->rb->getCollisionFlags() & ~btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    if (sensor) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    b->rb->setCollisionFlags(flags);
+}
+
+void PhysicsWorld::set_swept_ccd(BodyId id, bool on) {
+    if (Body* b = impl_->get(id)) {
+        b->ccd = on;
+        impl_->apply_ccd(*b);
+    }
+}
+
+void PhysicsWorld::set_disabled(BodyId id, bool disabled) {
+    Body* b = impl_->get(id);
+    if (!b || b->disabled == disabled) return;
+    b->disabled = disabled;
+    if (disabled) {
+        impl_->leave_world(*b);
+    } else {
+        impl_->enter_world(*b);
+        impl_->wake(*b);
+    }
+}
+
+void PhysicsWorld::set_sleeping(BodyId id, bool sleeping) {
+    Body* b = impl_->get(id);
+    if (!b || b->kind != RigidBody::Dynamic) return;
+    if (sleeping) {
+        b->rb->setLinearVelocity(btVector3(0, 0, 0));
+        b->rb->setAngularVelocity(btVector3(0, 0, 0));
+        b->rb->setActivationState(ISLAND_SLEEPING);
+    } else {
+        b->rb->activate(true);
+    }
+}
+
+glm::vec3 PhysicsWorld::position(BodyId id) const {
+    const Body* b = impl_->get(id);
+    return b ? to_glm(b->origin_transform().getOrigin()) : glm::vec3(0.0f);
+}
+
+glm::quat PhysicsWorld::rotation(BodyId id) const {
+    const Body* b = impl_->get(id);
+    return b ? to_glm(b->origin_transform().getRotation()) : glm::quat(1, 0, 0, 0);
+}
+
+glm::vec3 PhysicsWorld::linear_velocity(BodyId id) const {
+    const Body* b = impl_->get(id);
+    return b ? to_glm(b->rb->getLinearVelocity()) : glm::vec3(0.0f);
+}
+
+glm::vec3 PhysicsWorld::angular_velocity(BodyId id) const {
+    const Body* b = impl_->get(id);
+    return b ? to_glm(b->rb->getAngularVelocity()) : glm::vec3(0.0f);
+}
+
+MassProperties PhysicsWorld::mass_properties(BodyId id) const {
+    const Body* b = impl_->get(id);
+    return b ? b->mass : MassProperties{};
+}
+
+bool PhysicsWorld::is_sleeping(BodyId id) const {
+    const Body* b = impl_->get(id);
+    return b && b->kind == RigidBody::Dynamic && b->rb->getActivationState() == ISLAND_SLEEPING;
+}
+
+Entity PhysicsWorld::owner(BodyId id) const {
+    const Body* b = impl_->get(id);
+    return b ? b->owner : Entity{};
+}
+
+namespace {
+bool usable(const Body* b, glm::vec3 v, const char* what) {
+    if (!b || b->kind != RigidBody::Dynamic) return false;
+    if (!finite(v)) {
+        log_warn("[physics] entity {} was given a non-finite {}: refused", b->owner, what);
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+void PhysicsWorld::apply_force(BodyId id, glm::vec3 force) {
+    Body* b = impl_->get(id);
+    if (!usable(b, force, "force")) return;
+    b->force += force;
+    b->has_forces = true;
+    impl_->wake(*b);
+}
+
+void PhysicsWorld::apply_force_at_point(BodyId id, glm::vec3 force, glm::vec3 point) {
+    Body* b = impl_->get(id);
+    if (!usable(b, force, "force") || !usable(b, point, "force point")) return;
+    b->point_forces.emplace_back(force, point);
+    b->has_forces = true;
+    impl_->wake(*b);
+}
+
+void PhysicsWorld::apply_torque(BodyId id, glm::vec3 torque) {
+    Body* b = impl_->get(id);
+    if (!usable(b, torque, "torque")) return;
+    b->torque += torque;
+    b->has_forces = true;
+    impl_->wake(*b);
+}
+
+void PhysicsWorld::apply_linear_acceleration(BodyId id, glm::vec3 a) {
+    Body* b = impl_->get(id);
+    if (!usable(b, a, "acceleration")) return;
+    b->linear_accel += a;
+    b->has_forces = true;
+    impl_->wake(*b);
+}
+
+void PhysicsWorld::apply_angular_acceleration(BodyId id, glm::vec3 a) {
+    Body* b = impl_->get(id);
+    if (!usable(b, a, "angular acceleration")) return;
+    b->angular_accel += a;
+    b->has_forces = true;
+    impl_->wake(*b);
+}
+
+void PhysicsWorld::apply_impulse(BodyId id, glm::vec3 impulse) {
+    Body* b = impl_->get(id);
+    if (!usable(b, impulse, "impulse")) return;
+    b->rb->applyCentralImpulse(to_bt(impulse));
+    impl_->wake(*b);
+}
+
+void PhysicsWorld::apply_impulse_at_point(BodyId id, glm::vec3 impulse, glm::vec3 point) {
+    Body* b = impl_->get(id);
+    if (!usable(b, impulse, "impulse") || !usable(b, point, "impulse point")) return;
+    b->rb->applyImpulse(to_bt(impulse), to_bt(point) - b->rb->getCenterOfMassPosition());
+    impl_->wake(*b);
+}
+
+void PhysicsWorld::apply_angular_impulse(BodyId id, glm::vec3 impulse) {
+    Body* b = impl_->get(id);
+    if (!usable(b, impulse, "angular impulse")) return;
+    b->rb->applyTorqueImpulse(to_bt(impulse));
+    impl_->wake(*b);
+}
+
+JointId PhysicsWorld::add_distance_joint(const DistanceJointDesc& d) {
+    Impl& w = *impl_;
+    const BodyId ia = find(d.first), ib = find(d.second);
+    Body* a = w.get(ia);
+    Body* b = w.get(ib);
+    if (!a || !b || a == b) {
+        log_warn("[physics] a distance joint between {} and {} needs two different bodies", d.first,
+                 d.second);
+        return {};
+    }
+    const float rest = d.rest_length;
+    const float lo = d.min_length.value_or(rest), hi = d.max_length.value_or(rest);
+    if (!finite(d.local_anchor_first) || !finite(d.local_anchor_second) || !finite(rest) || !finite(lo) || !finite(hi) ||
+        lo < 0.0f || hi < lo || !finite(d.compliance) || d.compliance < 0.0f) {
+        log_warn("[physics] a distance joint between {} and {} has lengths or anchors that are not usable",
+                 d.first, d.second);
+        return {};
+    }
+    std::uint32_t slot;
+    if (!w.free_joints.empty()) {
+        slot = w.free_joints.back();
+        w.free_joints.pop_back();
+    } else {
+        slot = static_cast<std::uint32_t>(w.joints.size());
+        w.joints.emplace_back();
+    }
+    Joint& j = w.joints[slot];
+    j.generation += 1;
+    j.alive = true;
+    j.a = ia.index;
+    j.b = ib.index;
+    j.local_a = d.local_anchor_first;
+    j.local_b = d.local_anchor_second;
+    j.constraint = std::make_unique<DistanceConstraint>(*a->rb, *b->rb, btVector3(0, 0, 0), btVector3(0, 0, 0), lo, hi,
+                                                        d.compliance);
+    w.refresh_joint(j);
+    w.world.addConstraint(j.constraint.get(), false);
+    a->joints.push_back(slot);
+    b->joints.push_back(slot);
+    w.wake(*a);
+    w.wake(*b);
+    return JointId{slot, j.generation};
+}
+
+void PhysicsWorld::remove_joint(JointId id) {
+    Impl& w = *impl_;
+    if (id.index >= w.joints.size()) return;
+    Joint& j = w.joints[id.index];
+    if (!j.alive || j.generation != id.generation) return;
+    w.world.removeConstraint(j.constraint.get());
+    for (std::uint32_t s : {j.a, j.b}) {
+        auto& list = w.bodies[s]->joints;
+        list.erase(std::remove(list.begin(), list.end(), id.index), list.end());
+        w.wake(*w.bodies[s]);
+    }
+    j.constraint.reset();
+    j.alive = false;
+    w.free_joints.push_back(id.index);
+}
+
+bool PhysicsWorld::contains(JointId id) const {
+    return id.index < impl_->joints.size() && impl_->joints[id.index].alive &&
+           impl_->joints[id.index].generation == id.generation;
+}
+
+float PhysicsWorld::joint_length(JointId id) const {
+    const Impl& w = *impl_;
+    if (id.index >= w.joints.size()) return 0.0f;
+    const Joint& j = w.joints[id.index];
+    if (!j.alive || j.generation != id.generation) return 0.0f;
+    return j.constraint->length();
+}
+
+void PhysicsWorld::step(float dt, int substeps) {
+    Impl& w = *impl_;
+    if (!(dt > 0.0f) || !finite(dt)) return;
+    const int n = std::max(1, substeps);
+    const float h = dt / float(n);
+    w.contacts.clear();
+    w.contact_index.clear();
+    for (int s = 0; s < n; ++s) {
+        for (auto& slot : w.bodies) {
+            Body* b = slot.get();
+            if (!b || !b->alive || !b->in_world) continue;
+            btRigidBody& rb = *b->rb;
+            if (b->kind == RigidBody::Kinematic) {
+                // Moved by its velocity; Bullet derives the contact velocity from the move.
+                btTransform next;
+                btTransformUtil::integrateTransform(rb.getWorldTransform(), rb.getLinearVelocity(), rb.getAngularVelocity(),
+                                                    h, next);
+                rb.setWorldTransform(next);
+                continue;
+            }
+            if (b->kind != RigidBody::Dynamic || !rb.isActive()) continue;
+            if (b->has_forces) {
+                rb.applyCentralForce(to_bt(b->force));
+                rb.applyTorque(to_bt(b->torque));
+                for (const auto& [f, p] : b->point_forces) rb.applyForce(to_bt(f), to_bt(p) - rb.getCenterOfMassPosition());
+                const btVector3 lf = rb.getLinearFactor(), af = rb.getAngularFactor();
+                rb.setLinearVelocity(rb.getLinearVelocity() + to_bt(b->linear_accel) * h * lf);
+                rb.setAngularVelocity(rb.getAngularVelocity() + to_bt(b->angular_accel) * h * af);
+            }
+            if (b->linear_damping > 0.0f) rb.setLinearVelocity(rb.getLinearVelocity() / (1.0f + h * b->linear_damping));
+            if (b->angular_damping > 0.0f)
+                rb.setAngularVelocity(rb.getAngularVelocity() / (1.0f + h * b->angular_damping));
+        }
+        w.world.stepSimulation(h, 0, h);
+        w.gather_contacts();
+    }
+    for (auto& slot : w.bodies) {
+        Body* b = slot.get();
+        if (!b || !b->alive) continue;
+        if (b->has_forces) {
+            b->force = b->torque = b->linear_accel = b->angular_accel = glm::vec3(0.0f);
+            b->point_forces.clear();
+            b->has_forces = false;
+        }
+        if (b->kind == RigidBody::Static) continue;
+        const btTransform& t = b->rb->getWorldTransform();
+        const bool ok = finite(to_glm(t.getOrigin())) && finite(to_glm(t.getRotation())) &&
+                        finite(to_glm(b->rb->getLinearVelocity())) && finite(to_glm(b->rb->getAngularVelocity()));
+        if (ok) {
+            b->last_good = t;
+            continue;
+        }
+        log_warn("[physics] entity {} left the step with a non-finite state: it is put back where it last was",
+                 b->owner);
+        b->rb->setWorldTransform(b->last_good);
+        b->rb->setInterpolationWorldTransform(b->last_good);
+        b->rb->setLinearVelocity(btVector3(0, 0, 0));
+        b->rb->setAngularVelocity(btVector3(0, 0, 0));
+    }
+    w.finish_contacts();
+}
+
+namespace {
+std::vector<const Body*> bodies_around(btDiscreteDynamicsWorld& world, glm::vec3 point, const QueryFilter& filter) {
+    btSphereShape sphere(PointInside::kProbe);
+    btCollisionObject probe;
+    probe.setCollisionShape(&sphere);
+    probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), to_bt(point)));
+    PointInside cb(filter, &probe);
+    world.contactTest(&probe, cb);
+    return std::move(cb.found);
+}
+}  // namespace
+
+std::optional<RayHit> PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 direction, float max_distance,
+                                            const QueryFilter& filter, bool solid) const {
+    if (!finite(origin) || !finite(direction) || glm::dot(direction, direction) < 1e-12f || !(max_distance > 0.0f))
+        return std::nullopt;
+    const float len = std::min(max_distance, kMaxQueryDistance);
+    const glm::vec3 dir = glm::normalize(direction);
+    if (solid) {
+        const auto inside = bodies_around(impl_->world, origin, filter);
+        if (!inside.empty()) return RayHit{inside.front()->owner, inside.front()->owner, 0.0f, origin, -dir};
+    }
+    const btVector3 from = to_bt(origin), to = to_bt(origin + dir * len);
+    FilteredClosestRay cb(from, to, filter);
+    impl_->world.rayTest(from, to, cb);
+    if (!cb.hasHit()) return std::nullopt;
+    const Body* b = body_of(cb.m_collisionObject);
+    if (!b) return std::nullopt;
+    return RayHit{b->entity_of(cb.part), b->owner, cb.m_closestHitFraction * len, to_glm(cb.m_hitPointWorld),
+                  glm::normalize(to_glm(cb.m_hitNormalWorld))};
+}
+
+std::vector<RayHit> PhysicsWorld::raycast_all(glm::vec3 origin, glm::vec3 direction, float max_distance,
+                                              const QueryFilter& filter, bool solid) const {
+    std::vector<RayHit> hits;
+    if (!finite(origin) || !finite(direction) || glm::dot(direction, direction) < 1e-12f || !(max_distance > 0.0f))
+        return hits;
+    const float len = std::min(max_distance, kMaxQueryDistance);
+    const glm::vec3 dir = glm::normalize(direction);
+    const btVector3 from = to_bt(origin), to = to_bt(origin + dir * len);
+    FilteredAllRays cb(from, to, filter);
+    impl_->world.rayTest(from, to, cb);
+    const std::vector<const Body*> inside = solid ? bodies_around(impl_->world, origin, filter) : std::vector<const Body*>{};
+    for (const Body* b : inside) hits.push_back(RayHit{b->owner, b->owner, 0.0f, origin, -dir});
+    for (auto& [key, hit] : cb.nearest) {
+        const Body* b = body_of(key.first);
+        if (!b || std::find(inside.begin(), inside.end(), b) != inside.end()) continue;
+        hit.body = b->owner;
+        hit.distance *= len;
+        hits.push_back(hit);
+    }
+    std::sort(hits.begin(), hits.end(), [](const RayHit& a, const RayHit& b) { return a.distance < b.distance; });
+    return hits;
+}
+
+std::optional<ShapeHit> PhysicsWorld::sphere_cast(float radius, glm::vec3 origin, glm::vec3 direction, float max_distance,
+                                                  const QueryFilter& filter) const {
+    if (!finite(radius) || !(radius > 0.0f) || !finite(origin) || !finite(direction) ||
+        glm::dot(direction, direction) < 1e-12f || !(max_distance > 0.0f))
+        return std::nullopt;
+    const float len = std::min(max_distance, kMaxQueryDistance);
+    const glm::vec3 dir = glm::normalize(direction);
+    const btVector3 from = to_bt(origin), to = to_bt(origin + dir * len);
+    btSphereShape sphere(radius);
+    FilteredClosestConvex cb(from, to, filter);
+    impl_->world.convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), from),
+                                 btTransform(btQuaternion::getIdentity(), to), cb);
+    if (!cb.hasHit()) return std::nullopt;
+    const Body* b = body_of(cb.m_hitCollisionObject);
+    if (!b) return std::nullopt;
+    return ShapeHit{b->entity_of(cb.part), b->owner, cb.m_closestHitFraction * len, to_glm(cb.m_hitPointWorld),
+                    glm::normalize(to_glm(cb.m_hitNormalWorld))};
+}
+
+namespace {
+std::vector<Entity> overlap(btDiscreteDynamicsWorld& world, btCollisionShape& shape, glm::vec3 position,
+                                glm::quat rotation, const QueryFilter& filter) {
+    if (!finite(position) || !finite(rotation)) return {};
+    btCollisionObject probe;
+    probe.setCollisionShape(&shape);
+    probe.setWorldTransform(btTransform(to_bt(glm::normalize(rotation)), to_bt(position)));
+    FilteredOverlap cb(filter, &probe);
+    world.contactTest(&probe, cb);
+    return std::move(cb.found);
+}
+}  // namespace
+
+std::vector<Entity> PhysicsWorld::overlap_box(glm::vec3 size, glm::vec3 position, glm::quat rotation,
+                                                  const QueryFilter& filter) const {
+    if (!finite(size) || !(size.x > 0.0f && size.y > 0.0f && size.z > 0.0f)) return {};
+    btBoxShape box(to_bt(size * 0.5f));
+    box.setMargin(std::min(0.04f, 0.125f * std::min({size.x, size.y, size.z})));
+    return overlap(impl_->world, box, position, rotation, filter);
+}
+
+std::vector<Entity> PhysicsWorld::overlap_sphere(float radius, glm::vec3 position, const QueryFilter& filter) const {
+    if (!finite(radius) || !(radius > 0.0f)) return {};
+    btSphereShape sphere(radius);
+    return overlap(impl_->world, sphere, position, glm::quat(1, 0, 0, 0), filter);
+}
+
+std::vector<Entity> PhysicsWorld::overlap_cylinder(float radius, float height, glm::vec3 position, glm::quat rotation,
+                                                       const QueryFilter& filter) const {
+    if (!finite(radius) || !finite(height) || !(radius > 0.0f) || !(height > 0.0f)) return {};
+    btCylinderShape cyl(btVector3(radius, height * 0.5f, radius));
+    cyl.setMargin(std::min(0.04f, 0.25f * std::min(radius, height * 0.5f)));
+    return overlap(impl_->world, cyl, position, rotation, filter);
+}
+
+const std::vector<ContactPair>& PhysicsWorld::contacts() const { return impl_->contacts; }
+
+std::vector<Entity> PhysicsWorld::colliding_entities(Entity owner) const {
+    std::vector<Entity> out;
+    for (const auto& [a, b] : impl_->touching_pairs) {
+        if (a == owner) out.push_back(b);
+        if (b == owner) out.push_back(a);
+    }
+    return out;
+}
+
+const std::vector<CollisionEvent>& PhysicsWorld::collisions_started() const { return impl_->started; }
+const std::vector<CollisionEvent>& PhysicsWorld::collisions_ended() const { return impl_->ended; }
+
+}  // namespace eng

@@ -1,0 +1,585 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/log.h"
+#include "engine/physics.h"
+
+namespace {
+
+using eng::BodyDesc;
+using eng::Collider;
+using eng::PhysicsWorld;
+using eng::RigidBody;
+
+using eng::Entity;
+
+constexpr float kStep = 1.0f / 64.0f;
+
+constexpr Entity E(std::uint32_t i) { return Entity{i, 0}; }
+constexpr int kSubsteps = 4;
+
+void run(PhysicsWorld& w, int steps) {
+    for (int i = 0; i < steps; ++i) w.step(kStep, kSubsteps);
+}
+
+BodyDesc body(RigidBody kind, Collider c, glm::vec3 at) {
+    BodyDesc d;
+    d.kind = kind;
+    d.collider = std::move(c);
+    d.position = at;
+    return d;
+}
+
+eng::BodyId ground(PhysicsWorld& w, Entity key = E(1000)) {
+    return w.add_body(key, body(RigidBody::Static, Collider::cuboid(40, 2, 40), {0, -1, 0}));
+}
+
+// 33 × 33 heights over 64 m: flat at 2 m in the middle, a hill in one corner so the range is not centred.
+std::vector<float> field_heights() {
+    std::vector<float> h(33 * 33, 2.0f);
+    for (int r = 28; r < 33; ++r)
+        for (int c = 28; c < 33; ++c) h[r * 33 + c] = 9.0f;
+    return h;
+}
+
+float angle_from_upright(glm::quat q) { return std::acos(std::clamp((q * glm::vec3(0, 1, 0)).y, -1.0f, 1.0f)); }
+
+TEST(Physics, BoxOnHeightfieldRestsAtItsHeightAndSleeps) {
+    PhysicsWorld w;
+    auto field = Collider::heightfield(field_heights(), 33, 33, {64, 1, 64});
+    ASSERT_TRUE(field) << field.error();
+    w.add_body(E(1), body(RigidBody::Static, field.value(), {0, 0, 0}));
+    const auto box = w.add_body(E(2), body(RigidBody::Dynamic, Collider::cuboid(1, 1, 1), {0.3f, 5, -0.7f}));
+    bool slept = false;
+    for (int i = 0; i < 64 * 6 && !slept; ++i) {
+        w.step(kStep, kSubsteps);
+        slept = w.is_sleeping(box);
+    }
+    EXPECT_TRUE(slept);
+    EXPECT_NEAR(w.position(box).y, 2.5f, 0.05f);
+    EXPECT_NEAR(w.position(box).x, 0.3f, 0.15f);
+}
+
+TEST(Physics, RemovedHeightfieldCellLetsABoxFallThrough) {
+    PhysicsWorld w;
+    // Cells around the middle (columns and rows 15 and 16 span x, z in [-2, 2]) are removed.
+    std::vector<bool> removed(32 * 32, false);
+    for (int r = 15; r <= 16; ++r)
+        for (int c = 15; c <= 16; ++c) removed[r * 32 + c] = true;
+    auto field = Collider::heightfield(field_heights(), 33, 33, {64, 1, 64}, removed, true);
+    ASSERT_TRUE(field) << field.error();
+    w.add_body(E(1), body(RigidBody::Static, field.value(), {0, 0, 0}));
+    const auto through = w.add_body(E(2), body(RigidBody::Dynamic, Collider::cuboid(1, 1, 1), {0, 5, 0}));
+    const auto beside = w.add_body(E(3), body(RigidBody::Dynamic, Collider::cuboid(1, 1, 1), {8, 5, 8}));
+    run(w, 128);
+    EXPECT_LT(w.position(through).y, 0.0f);
+    EXPECT_NEAR(w.position(beside).y, 2.5f, 0.05f);
+    // A ray finds no ground in the hole and the same ground beside it.
+    EXPECT_FALSE(w.raycast({1, 20, 1}, {0, -1, 0}, 30, {.mask = 0xFFFFFFFFu, .excluded = {E(2), E(3)}}));
+    auto hit = w.raycast({-6, 20, 3}, {0, -1, 0}, 30);
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit->point.y, 2.0f, 1e-3f);
+
+    // A field big enough for Bullet's ray grid, one cell (row 70, column 40) removed.
+    PhysicsWorld big;
+    std::vector<bool> one(128 * 128, false);
+    one[70 * 128 + 40] = true;
+    auto wide = Collider::heightfield(std::vector<float>(129 * 129, 1.0f), 129, 129, {128, 1, 128}, one);
+    ASSERT_TRUE(wide);
+    big.add_body(E(1), body(RigidBody::Static, wide.value(), {0, 0, 0}));
+    EXPECT_FALSE(big.raycast({40.5f - 64, 10, 70.5f - 64}, {0, -1, 0}, 20));
+    EXPECT_FALSE(big.raycast_all({40.5f - 64, 10, 70.5f - 64}, {0, -1, 0}, 20).size());
+    EXPECT_TRUE(big.raycast({41.5f - 64, 10, 70.5f - 64}, {0, -1, 0}, 20));
+    // A slanted ray over the hole finds the ground beyond it.
+    auto beyond = big.raycast({40.5f - 64, 1.5f, 70.5f - 64}, {1, -0.5f, 0}, 20);
+    ASSERT_TRUE(beyond);
+    EXPECT_GT(beyond->point.x, 41.0f - 64);
+}
+
+TEST(Physics, HeightfieldWithAndWithoutHolesSharesOneSurface) {
+    // Rough heights: where the two ways of cutting a cell differ, the ray heights would too.
+    std::vector<float> h(9 * 9);
+    for (int i = 0; i < 81; ++i) h[i] = float((i * 37) % 11) * 0.5f - 1.0f;
+    std::vector<bool> removed(64, false);
+    removed[63] = true;
+    auto whole = Collider::heightfield(h, 9, 9, {16, 2, 16});
+    auto holed = Collider::heightfield(h, 9, 9, {16, 2, 16}, removed);
+    ASSERT_TRUE(whole && holed);
+    PhysicsWorld a, b;
+    a.add_body(E(1), body(RigidBody::Static, whole.value(), {5, 1, -3}));
+    b.add_body(E(1), body(RigidBody::Static, holed.value(), {5, 1, -3}));
+    for (float x = -2.7f; x < 11.0f; x += 0.9f)
+        for (float z = -10.3f; z < 3.0f; z += 1.1f) {
+            auto ha = a.raycast({x, 50, z}, {0, -1, 0}, 100);
+            auto hb = b.raycast({x, 50, z}, {0, -1, 0}, 100);
+            ASSERT_TRUE(ha) << x << "," << z;
+            if (!hb) continue;  // the removed corner cell
+            EXPECT_NEAR(ha->point.y, hb->point.y, 1e-3f) << x << "," << z;
+        }
+    // Heights are absolute: the corner (row 0, column 0) is 1 m above the body plus its height × 2.
+    auto corner = a.raycast({5 - 8 + 1e-3f, 50, -3 - 8 + 1e-3f}, {0, -1, 0}, 100);
+    ASSERT_TRUE(corner);
+    EXPECT_NEAR(corner->point.y, 1.0f + 2.0f * h[0], 0.02f);
+}
+
+TEST(Physics, RayCastHonoursMasksAndExclusions) {
+    PhysicsWorld w;
+    auto add = [&](Entity k, float x, std::uint32_t layer) {
+        BodyDesc d = body(RigidBody::Static, Collider::cuboid(1, 1, 1), {x, 0, 0});
+        d.layers = {layer, 0xFFFFFFFFu};
+        return w.add_body(k, d);
+    };
+    add(E(1), 2, 1);
+    add(E(2), 5, 2);
+    add(E(3), 8, 4);
+    struct Case {
+        std::uint32_t mask;
+        std::vector<Entity> excluded;
+        std::optional<Entity> expect;
+        float distance;
+    };
+    const Case cases[] = {
+        {0xFFFFFFFFu, {}, E(1), 11.5f},     {~1u, {}, E(2), 14.5f},
+        {0xFFFFFFFFu, {E(1), E(2)}, E(3), 17.5f}, {1u | 4u, {E(1)}, E(3), 17.5f},
+        {8u, {}, std::nullopt, 0},          {0xFFFFFFFFu, {E(1), E(2), E(3)}, std::nullopt, 0},
+    };
+    for (const Case& c : cases) {
+        auto hit = w.raycast({-10, 0.1f, 0.2f}, {2, 0, 0}, 100, {c.mask, c.excluded});
+        ASSERT_EQ(hit.has_value(), c.expect.has_value()) << c.mask;
+        if (!hit) continue;
+        EXPECT_EQ(hit->entity, *c.expect);
+        EXPECT_EQ(hit->body, *c.expect);
+        EXPECT_NEAR(hit->distance, c.distance, 1e-3f);
+        EXPECT_NEAR(hit->normal.x, -1.0f, 1e-4f);
+        EXPECT_NEAR(hit->point.x, -10 + c.distance, 1e-3f);
+    }
+    auto all = w.raycast_all({-10, 0.1f, 0.2f}, {1, 0, 0}, 100, {~2u, {}});
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].entity, E(1));
+    EXPECT_EQ(all[1].entity, E(3));
+    EXPECT_FALSE(w.raycast({-10, 0, 0}, {1, 0, 0}, 11.0f));  // too short to reach
+
+    // From inside a box: a solid ray hits it at once, a hollow one sees the next box's face.
+    auto solid = w.raycast({2.2f, 0, 0}, {1, 0, 0}, 100);
+    ASSERT_TRUE(solid);
+    EXPECT_EQ(solid->entity, E(1));
+    EXPECT_EQ(solid->distance, 0.0f);
+    EXPECT_EQ(solid->normal, glm::vec3(-1, 0, 0));
+    auto hollow = w.raycast({2.2f, 0, 0}, {1, 0, 0}, 100, {}, false);
+    ASSERT_TRUE(hollow);
+    EXPECT_EQ(hollow->entity, E(2));
+    EXPECT_EQ(w.raycast({2.2f, 0, 0}, {1, 0, 0}, 100, {0xFFFFFFFFu, {E(1)}})->entity, E(2));
+    auto through = w.raycast_all({2.2f, 0, 0}, {1, 0, 0}, 100);
+    ASSERT_EQ(through.size(), 3u);
+    EXPECT_EQ(through[0].entity, E(1));
+    EXPECT_EQ(through[0].distance, 0.0f);
+}
+
+TEST(Physics, OverlapQueriesFindExactlyTheCollidersInside) {
+    PhysicsWorld w;
+    // Small spheres on a line along x, one every 2 m, on alternating layers.
+    for (int i = 0; i < 10; ++i) {
+        BodyDesc d = body(RigidBody::Static, Collider::sphere(0.25f), {2.0f * float(i), 0, 0});
+        d.layers = {i % 2 == 0 ? 1u : 2u, 0xFFFFFFFFu};
+        w.add_body(E(std::uint32_t(i)), d);
+    }
+    auto sorted = [](std::vector<Entity> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    using V = std::vector<Entity>;
+    const glm::quat none(1, 0, 0, 0);
+    // A box from x = 3 to 9 holds spheres 2, 3 and 4 (at 4, 6, 8).
+    EXPECT_EQ(sorted(w.overlap_box({6, 1, 1}, {6, 0, 0}, none)), (V{E(2), E(3), E(4)}));
+    EXPECT_EQ(sorted(w.overlap_box({6, 1, 1}, {6, 0, 0}, none, {1u, {}})), (V{E(2), E(4)}));
+    EXPECT_EQ(sorted(w.overlap_box({6, 1, 1}, {6, 0, 0}, none, {0xFFFFFFFFu, {E(3)}})), (V{E(2), E(4)}));
+    // Turned a quarter about y, the same box covers only x in [5.5, 6.5].
+    EXPECT_EQ(sorted(w.overlap_box({6, 1, 1}, {6, 0, 0}, glm::angleAxis(1.5707964f, glm::vec3(0, 1, 0)))), (V{E(3)}));
+    EXPECT_EQ(sorted(w.overlap_sphere(2.5f, {10, 0, 0})), (V{E(4), E(5), E(6)}));
+    EXPECT_EQ(sorted(w.overlap_cylinder(1.0f, 4.0f, {0, 0, 0}, none)), (V{E(0)}));
+    // Lying along x, a 5 m cylinder reaches spheres 0, 1 and 2.
+    EXPECT_EQ(sorted(w.overlap_cylinder(0.5f, 5.0f, {2, 0, 0}, glm::angleAxis(1.5707964f, glm::vec3(0, 0, 1)))),
+              (V{E(0), E(1), E(2)}));
+    EXPECT_TRUE(w.overlap_sphere(0.5f, {1, 5, 0}).empty());
+}
+
+TEST(Physics, ContactImpulsesAppearOnImpactAndCollisionsStartAndEnd) {
+    PhysicsWorld w;
+    ground(w, E(100));
+    const auto ball = w.add_body(E(7), body(RigidBody::Dynamic, Collider::sphere(0.5f), {0, 3, 0}));
+    float impulse = 0.0f;
+    int started = 0;
+    for (int i = 0; i < 64; ++i) {
+        w.step(kStep, kSubsteps);
+        for (const auto& c : w.contacts()) {
+            EXPECT_FALSE(c.sensor);
+            ASSERT_FALSE(c.points.empty());
+            impulse = std::max(impulse, c.total_normal_impulse);
+            const eng::ContactPoint& p = c.points.front();
+            EXPECT_NEAR(std::abs(p.normal.y), 1.0f, 1e-3f);
+            EXPECT_NEAR(p.point.y, 0.0f, 0.05f);
+        }
+        started += int(w.collisions_started().size());
+    }
+    // The ball falls 2.5 m: about 7 m/s, 1 kg per 0.52 m³ of volume.
+    EXPECT_GT(impulse, 1.0f);
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(w.colliding_entities(E(7)), (std::vector<Entity>{E(100)}));
+    w.set_position(ball, {0, 10, 0});
+    w.step(kStep, kSubsteps);
+    ASSERT_EQ(w.collisions_ended().size(), 1u);
+    EXPECT_TRUE(w.colliding_entities(E(7)).empty());
+}
+
+TEST(Physics, LockedRotationKeepsACapsuleUprightAndUnlockingLetsItFall) {
+    PhysicsWorld w;
+    ground(w);
+    BodyDesc d = body(RigidBody::Dynamic, Collider::capsule(0.3f, 1.2f), {0, 0.9f, 0});
+    d.locked_axes = eng::LockedAxes::rotation_locked();
+    d.mass = 70.0f;
+    const auto person = w.add_body(E(1), d);
+    run(w, 16);
+    w.apply_impulse_at_point(person, {150, 0, 0}, w.position(person) + glm::vec3(0, 0.8f, 0));
+    run(w, 64);
+    EXPECT_LT(angle_from_upright(w.rotation(person)), 0.01f);
+    EXPECT_GT(w.position(person).x, 0.2f);  // it slid instead
+
+    w.set_locked_axes(person, eng::LockedAxes::all_unlocked());
+    w.apply_impulse_at_point(person, {80, 0, 0}, w.position(person) + glm::vec3(0, 0.8f, 0));
+    run(w, 128);
+    EXPECT_NEAR(angle_from_upright(w.rotation(person)), 1.5708f, 0.1f);  // lying down
+}
+
+TEST(Physics, ConvexHullFromDegeneratePointsIsAnError) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::vector<glm::vec3> points;
+    };
+    const Case bad[] = {
+        {"too few", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}},
+        {"one plane", {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}, {0.5f, 0, 0.3f}}},
+        {"one line", {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}}},
+        {"one point", {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}}},
+        {"not finite", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, nan}}},
+    };
+    for (const Case& c : bad) {
+        auto r = Collider::convex_hull(c.points);
+        EXPECT_FALSE(r) << c.name;
+        EXPECT_FALSE(r.error().empty()) << c.name;
+    }
+    std::vector<glm::vec3> cube;
+    for (int i = 0; i < 8; ++i) cube.emplace_back(i & 1 ? 3 : 1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
+    cube.emplace_back(2, 0, 0);  // inside
+    auto hull = Collider::convex_hull(cube);
+    ASSERT_TRUE(hull) << hull.error();
+    EXPECT_NEAR(hull.value().volume(), 8.0f, 1e-3f);
+    // Its mass sits at the hull's centre, not at the body's origin.
+    PhysicsWorld w;
+    BodyDesc d = body(RigidBody::Dynamic, hull.value(), {0, 0, 0});
+    d.density = 0.5f;
+    const auto id = w.add_body(E(1), d);
+    EXPECT_NEAR(w.mass_properties(id).mass, 4.0f, 1e-3f);
+    EXPECT_NEAR(w.mass_properties(id).center_of_mass.x, 2.0f, 1e-3f);
+}
+
+TEST(Physics, SweptCcdStopsAFastSphereAtAThinWall) {
+    for (bool ccd : {true, false}) {
+        PhysicsWorld w;
+        w.set_gravity({0, 0, 0});
+        w.add_body(E(1), body(RigidBody::Static, Collider::cuboid(0.05f, 10, 10), {0, 0, 0}));
+        BodyDesc d = body(RigidBody::Dynamic, Collider::sphere(0.1f), {-3, 0, 0});
+        d.linear_velocity = {400, 0, 0};
+        d.swept_ccd = ccd;
+        const auto ball = w.add_body(E(2), d);
+        run(w, 8);
+        if (ccd) {
+            EXPECT_LT(w.position(ball).x, 0.0f);
+        } else {
+            EXPECT_GT(w.position(ball).x, 0.0f);  // the fault CCD is for: it tunnels
+        }
+    }
+}
+
+TEST(Physics, DistanceJointHoldsItsLength) {
+    PhysicsWorld w;
+    w.add_body(E(1), body(RigidBody::Static, Collider::cuboid(0.2f, 0.2f, 0.2f), {0, 10, 0}));
+    BodyDesc d = body(RigidBody::Dynamic, Collider::sphere(0.2f), {2, 10, 0});
+    d.linear_velocity = {0, 0, 3};
+    w.add_body(E(2), d);
+    const auto joint = w.add_distance_joint({.first = E(1), .second = E(2), .local_anchor_first = {0, -0.1f, 0},
+                                             .local_anchor_second = {0, 0, 0}, .rest_length = 2.0f,
+                                             .min_length = {}, .max_length = {}, .compliance = 0.0f});
+    ASSERT_TRUE(joint.valid());
+    float worst = 0.0f;
+    for (int i = 0; i < 192; ++i) {
+        w.step(kStep, kSubsteps);
+        worst = std::max(worst, std::abs(w.joint_length(joint) - 2.0f));
+    }
+    EXPECT_LT(worst, 0.05f);
+
+    // A rope: free within its limits, pulled back past the longest.
+    const auto rope = w.add_distance_joint(
+        {.first = E(1), .second = E(2), .local_anchor_first = {}, .local_anchor_second = {}, .rest_length = 2.0f,
+         .min_length = 0.0f, .max_length = 3.0f, .compliance = 0.0f});
+    w.remove_joint(joint);
+    run(w, 192);
+    EXPECT_LT(w.joint_length(rope), 3.05f);
+    EXPECT_GT(w.joint_length(rope), 2.5f);  // it fell to the end of the rope
+}
+
+TEST(Physics, NonFiniteInputIsRefusedAndTheBodyKeepsItsState) {
+    eng::LogCapture cap;
+    PhysicsWorld w;
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Entity key{12, 3};
+    const auto id = w.add_body(key, body(RigidBody::Dynamic, Collider::sphere(1), {1, 2, 3}));
+    w.set_linear_velocity(id, {1, 0, 0});
+    EXPECT_FALSE(w.set_position(id, {nan, 0, 0}));
+    EXPECT_FALSE(w.set_linear_velocity(id, {0, inf, 0}));
+    EXPECT_FALSE(w.set_rotation(id, glm::quat(nan, 0, 0, 0)));
+    EXPECT_FALSE(w.set_collider(id, Collider::cuboid(1, inf, 1), glm::vec3(1)));
+    EXPECT_TRUE(cap.contains(eng::LogLevel::Warn, "entity 12v3"));
+    EXPECT_EQ(w.position(id), glm::vec3(1, 2, 3));
+    EXPECT_EQ(w.linear_velocity(id), glm::vec3(1, 0, 0));
+    w.apply_force(id, {nan, 0, 0});
+    run(w, 2);
+    EXPECT_TRUE(std::isfinite(w.position(id).x));
+
+    EXPECT_FALSE(w.add_body(E(5), body(RigidBody::Dynamic, Collider::sphere(nan), {0, 0, 0})).valid());
+    EXPECT_FALSE(w.add_body(E(6), body(RigidBody::Dynamic, Collider::cuboid(1, -1, 1), {0, 0, 0})).valid());
+    EXPECT_FALSE(w.add_body(E(7), body(RigidBody::Dynamic, Collider::sphere(1), {0, inf, 0})).valid());
+    EXPECT_EQ(w.body_count(), 1u);
+}
+
+TEST(Physics, TriangleMeshBuildsRefusalsAndFixups) {
+    // A 4 × 4 m floor of two triangles per square, with duplicated corner vertices.
+    std::vector<glm::vec3> v;
+    std::vector<std::uint32_t> idx;
+    for (int z = 0; z < 4; ++z)
+        for (int x = 0; x < 4; ++x) {
+            const auto b = static_cast<std::uint32_t>(v.size());
+            const float fx = float(x) - 2, fz = float(z) - 2;
+            v.insert(v.end(), {{fx, 0, fz}, {fx + 1, 0, fz}, {fx, 0, fz + 1}, {fx + 1, 0, fz + 1}});
+            // Mixed windings: the fix-ups turn them all one way.
+            if ((x + z) % 2) {
+                idx.insert(idx.end(), {b, b + 2, b + 1, b + 1, b + 2, b + 3});
+            } else {
+                idx.insert(idx.end(), {b, b + 1, b + 2, b + 1, b + 3, b + 2});
+            }
+        }
+    auto plain = Collider::trimesh(v, idx);
+    auto fixed = Collider::trimesh(v, idx, true);
+    ASSERT_TRUE(plain) << plain.error();
+    ASSERT_TRUE(fixed) << fixed.error();
+
+    PhysicsWorld w;
+    w.add_body(E(1), body(RigidBody::Static, fixed.value(), {0, 0, 0}));
+    const auto box = w.add_body(E(2), body(RigidBody::Dynamic, Collider::cuboid(0.5f, 0.5f, 0.5f), {0.2f, 2, 0.1f}));
+    run(w, 128);
+    EXPECT_NEAR(w.position(box).y, 0.25f, 0.05f);
+
+    // Three triangles on one edge, an index past the end, nothing at all.
+    const std::vector<glm::vec3> fan{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}};
+    const std::vector<std::uint32_t> three{0, 1, 2, 1, 0, 3, 0, 1, 4};
+    EXPECT_FALSE(Collider::trimesh(fan, three, true));
+    EXPECT_TRUE(Collider::trimesh(fan, three, false));
+    EXPECT_FALSE(Collider::trimesh(fan, std::vector<std::uint32_t>{0, 1, 9}));
+    EXPECT_FALSE(Collider::trimesh(fan, std::vector<std::uint32_t>{0, 1}));
+    EXPECT_FALSE(Collider::trimesh(fan, std::vector<std::uint32_t>{0, 0, 0}, true));
+}
+
+TEST(Physics, CombineRulesFollowTheirPriority) {
+    using eng::CombineRule;
+    struct Case {
+        CombineRule a, b;
+        float expect;
+    };
+    for (const Case& c : {Case{CombineRule::Average, CombineRule::Average, 0.5f},
+                          Case{CombineRule::Average, CombineRule::Min, 0.2f},
+                          Case{CombineRule::Multiply, CombineRule::Min, 0.16f},
+                          Case{CombineRule::Max, CombineRule::Multiply, 0.8f},
+                          Case{CombineRule::Average, CombineRule::Max, 0.8f}}) {
+        EXPECT_NEAR(eng::combine_coefficients(0.2f, c.a, 0.8f, c.b), c.expect, 1e-6f);
+        EXPECT_NEAR(eng::combine_coefficients(0.8f, c.b, 0.2f, c.a), c.expect, 1e-6f);
+    }
+    // A bouncy ball on a bouncy floor bounces; with Min against a dead floor it does not.
+    for (auto rule : {CombineRule::Max, CombineRule::Min}) {
+        PhysicsWorld w;
+        BodyDesc floor = body(RigidBody::Static, Collider::cuboid(10, 1, 10), {0, -0.5f, 0});
+        floor.restitution = {0.0f, CombineRule::Average};
+        w.add_body(E(1), floor);
+        BodyDesc ball = body(RigidBody::Dynamic, Collider::sphere(0.25f), {0, 2, 0});
+        ball.restitution = {0.9f, rule};
+        const auto id = w.add_body(E(2), ball);
+        float top_after_bounce = 0.0f;
+        bool landed = false;
+        for (int i = 0; i < 128; ++i) {
+            w.step(kStep, kSubsteps);
+            landed = landed || w.position(id).y < 0.3f;
+            if (landed) top_after_bounce = std::max(top_after_bounce, w.position(id).y);
+        }
+        if (rule == CombineRule::Max) {
+            EXPECT_GT(top_after_bounce, 1.0f);
+        } else {
+            EXPECT_LT(top_after_bounce, 0.35f);
+        }
+    }
+}
+
+TEST(Physics, MassGravityScaleForcesAndSleep) {
+    PhysicsWorld w;
+    BodyDesc d = body(RigidBody::Dynamic, Collider::cuboid(2, 1, 1), {0, 10, 0});
+    d.density = 2.0f;
+    d.gravity_scale = 0.0f;
+    const auto floater = w.add_body(E(1), d);
+    EXPECT_NEAR(w.mass_properties(floater).mass, 4.0f, 1e-4f);
+    run(w, 32);
+    EXPECT_NEAR(w.position(floater).y, 10.0f, 1e-4f);
+
+    // A compound's mass sits between its parts, weighted by their volumes.
+    auto pair = Collider::compound({{{-1, 0, 0}, glm::quat(1, 0, 0, 0), Collider::cuboid(1, 1, 1)},
+                                    {{2, 0, 0}, glm::quat(1, 0, 0, 0), Collider::cuboid(2, 1, 1)}});
+    const auto c = w.add_body(E(2), body(RigidBody::Dynamic, pair, {0, 20, 0}));
+    EXPECT_NEAR(w.mass_properties(c).mass, 3.0f, 1e-4f);
+    EXPECT_NEAR(w.mass_properties(c).center_of_mass.x, 1.0f, 1e-4f);
+    // The body's origin, not its centre of mass, is its position.
+    EXPECT_NEAR(w.position(c).x, 0.0f, 1e-5f);
+
+    // One second of 8 N on 4 kg: 2 m/s. Forces last one step only.
+    for (int i = 0; i < 64; ++i) {
+        w.apply_force(floater, {8, 0, 0});
+        w.step(kStep, kSubsteps);
+    }
+    EXPECT_NEAR(w.linear_velocity(floater).x, 2.0f, 1e-3f);
+    run(w, 8);
+    EXPECT_NEAR(w.linear_velocity(floater).x, 2.0f, 1e-3f);
+    w.apply_angular_acceleration(floater, {0, 64, 0});
+    w.step(kStep, kSubsteps);
+    EXPECT_NEAR(w.angular_velocity(floater).y, 1.0f, 1e-3f);
+
+    w.set_sleeping(floater, true);
+    EXPECT_TRUE(w.is_sleeping(floater));
+    w.apply_force(floater, {1, 0, 0});
+    EXPECT_FALSE(w.is_sleeping(floater));
+
+    w.set_gravity({0, -20, 0});
+    w.set_gravity_scale(floater, 1.0f);
+    w.set_linear_velocity(floater, {0, 0, 0});
+    w.step(kStep, kSubsteps);
+    EXPECT_NEAR(w.linear_velocity(floater).y, -20.0f * kStep, 1e-3f);
+}
+
+TEST(Physics, SensorsKinematicAndDisabledBodies) {
+    PhysicsWorld w;
+    w.set_gravity({0, 0, 0});
+    BodyDesc zone = body(RigidBody::Static, Collider::cuboid(2, 2, 2), {0, 0, 0});
+    zone.sensor = true;
+    w.add_body(E(1), zone);
+    BodyDesc mover = body(RigidBody::Kinematic, Collider::sphere(0.25f), {-3, 0, 0});
+    mover.linear_velocity = {2, 0, 0};
+    const auto kin = w.add_body(E(2), mover);
+    bool inside_seen = false;
+    for (int i = 0; i < 64; ++i) {
+        w.step(kStep, kSubsteps);
+        for (const auto& c : w.contacts()) inside_seen = inside_seen || c.sensor;
+    }
+    EXPECT_TRUE(inside_seen);
+    EXPECT_NEAR(w.position(kin).x, -1.0f, 1e-3f);  // a sensor stops nothing
+    // Put somewhere else, a kinematic body jumps there and goes on at its own speed.
+    w.set_position(kin, {-3, 0, 0});
+    w.step(kStep, kSubsteps);
+    EXPECT_NEAR(w.linear_velocity(kin).x, 2.0f, 1e-3f);
+    EXPECT_NEAR(w.position(kin).x, -3.0f + 2.0f * kStep, 1e-3f);
+    // Queries look past sensors.
+    EXPECT_EQ(w.raycast({0, 5, 0}, {0, -1, 0}, 10), std::nullopt);
+
+    BodyDesc wall = body(RigidBody::Static, Collider::cuboid(1, 1, 1), {0, 0, 5});
+    const auto wall_id = w.add_body(E(3), wall);
+    EXPECT_TRUE(w.raycast({0, 0, 0}, {0, 0, 1}, 10));
+    w.set_disabled(wall_id, true);
+    EXPECT_FALSE(w.raycast({0, 0, 0}, {0, 0, 1}, 10));
+    w.set_disabled(wall_id, false);
+    EXPECT_TRUE(w.raycast({0, 0, 0}, {0, 0, 1}, 10));
+
+    auto shape_hit = w.sphere_cast(0.5f, {0, 0, 0}, {0, 0, 1}, 10);
+    ASSERT_TRUE(shape_hit);
+    EXPECT_EQ(shape_hit->entity, E(3));
+    EXPECT_NEAR(shape_hit->distance, 4.0f, 0.02f);
+    EXPECT_NEAR(shape_hit->normal.z, -1.0f, 1e-3f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Physics, SmoothedHeightfieldSeamsDoNotTripASlidingBox) {
+    for (bool fixups : {true, false}) {
+        PhysicsWorld w;
+        auto field = Collider::heightfield(std::vector<float>(33 * 33, 0.0f), 33, 33, {32, 1, 32}, {}, fixups);
+        ASSERT_TRUE(field);
+        BodyDesc ground = body(RigidBody::Static, field.value(), {0, 0, 0});
+        ground.friction = {0.0f, eng::CombineRule::Min};
+        w.add_body(E(1), ground);
+        BodyDesc d = body(RigidBody::Dynamic, Collider::cuboid(0.5f, 0.5f, 0.5f), {-12, 0.25f, 0.3f});
+        d.linear_velocity = {8, 0, 1};
+        const auto box = w.add_body(E(2), d);
+        float worst_lift = 0.0f, worst_spin = 0.0f, worst_normal = 1.0f;
+        for (int i = 0; i < 128; ++i) {
+            w.step(kStep, kSubsteps);
+            worst_lift = std::max(worst_lift, std::abs(w.linear_velocity(box).y));
+            worst_spin = std::max(worst_spin, glm::length(w.angular_velocity(box)));
+            for (const auto& c : w.contacts())
+                for (const auto& p : c.points) worst_normal = std::min(worst_normal, std::abs(p.normal.y));
+        }
+        if (fixups) {
+            EXPECT_GT(w.position(box).x, 0.0f);  // it crossed a few dozen seams
+            EXPECT_LT(worst_lift, 0.1f);
+            EXPECT_LT(worst_spin, 0.5f);
+            EXPECT_GT(worst_normal, 0.999f);
+        } else {
+            EXPECT_GT(worst_spin, 1.0f);  // the fault the fix-ups are for: it catches on the seams
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Physics, QueriesNameTheCompoundPartAndItsBody) {
+    PhysicsWorld w;
+    w.set_gravity({0, 0, 0});
+    // Unequal parts, so the centre of mass is off the origin and Bullet's shape is wrapped once more.
+    BodyDesc d = body(RigidBody::Dynamic,
+                      Collider::compound({{{-2, 0, 0}, glm::quat(1, 0, 0, 0), Collider::cuboid(1, 1, 1)},
+                                          {{2, 0, 0}, glm::quat(1, 0, 0, 0), Collider::cuboid(2, 2, 2)}}),
+                      {0, 0, 0});
+    d.part_owners = {E(10), E(11)};
+    w.add_body(E(1), d);
+    struct Case {
+        float x;
+        Entity part;
+    };
+    for (const Case& c : {Case{-2, E(10)}, Case{2, E(11)}}) {
+        auto ray = w.raycast({c.x, 10, 0.1f}, {0, -1, 0}, 20);
+        ASSERT_TRUE(ray);
+        EXPECT_EQ(ray->entity, c.part);
+        EXPECT_EQ(ray->body, E(1));
+        auto cast = w.sphere_cast(0.2f, {c.x, 10, 0.1f}, {0, -1, 0}, 20);
+        ASSERT_TRUE(cast);
+        EXPECT_EQ(cast->entity, c.part);
+        EXPECT_EQ(cast->body, E(1));
+        EXPECT_EQ(w.overlap_sphere(0.3f, {c.x, 0, 0}), std::vector<Entity>{c.part});
+    }
+    auto all = w.raycast_all({-10, 0, 0.1f}, {1, 0, 0}, 20);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].entity, E(10));
+    EXPECT_EQ(all[1].entity, E(11));
+}
+
+}  // namespace
