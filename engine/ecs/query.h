@@ -41,6 +41,9 @@ public:
     }
     bool is_changed() const { return tick_is_newer(*changed_, last_run_, this_run_); }
     bool is_added() const { return tick_is_newer(*added_, last_run_, this_run_); }
+    // The raw ticks, for comparing with a tick of one's own (a physics step's, say).
+    Tick last_changed() const { return *changed_; }
+    Tick added_tick() const { return *added_; }
 
 private:
     T* value_;
@@ -60,6 +63,8 @@ public:
     const T& get() const { return *value_; }
     bool is_changed() const { return tick_is_newer(*changed_, last_run_, this_run_); }
     bool is_added() const { return tick_is_newer(*added_, last_run_, this_run_); }
+    Tick last_changed() const { return *changed_; }
+    Tick added_tick() const { return *added_; }
 
 private:
     const T* value_;
