@@ -1,0 +1,95 @@
+#include "entry.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common.h"
+#include "difficulty.h"
+#include "economy.h"
+#include "engine/input.h"
+#include "engine/render.h"
+#include "engine/window.h"
+
+namespace entry {
+namespace {
+
+constexpr float kMoveEpsilon = 0.00001f;          // times the length unit
+constexpr float kTurnEpsilon = 0.0017453292f;     // 0.1 degree, in radians
+constexpr eng::Duration kFixedStep{15'625'000};   // 1/64 s
+constexpr eng::Duration kFrameCap{50'000'000};    // the game clock's most per frame
+
+// Whether a component written at `changed` was written after the physics step of `step`.
+bool written_after_step(eng::Tick changed, eng::Tick step, eng::Tick now) {
+    return step == 0 || eng::tick_is_newer(changed, step - 1, now);
+}
+
+}  // namespace
+
+void mark_bodies_for_interpolation(eng::Query<eng::Entity, const eng::RigidBody&, eng::Changed<eng::RigidBody>> bodies,
+                                   eng::Commands commands) {
+    bodies.each([&](eng::Entity e, const eng::RigidBody& kind) {
+        if (kind != eng::RigidBody::Static) commands.entity(e).insert(eng::TransformInterpolation{});
+    });
+}
+
+void sync_moved_bodies(eng::Res<eng::PhysicsLengthUnit> unit, eng::Res<eng::PhysicsStepTick> step,
+                       eng::Query<const eng::GlobalTransform&, eng::Mut<eng::Position>, eng::Mut<eng::Rotation>,
+                                  eng::Changed<eng::GlobalTransform>>
+                           bodies) {
+    const eng::Tick now = bodies.this_run();
+    const eng::Tick step_tick = step->tick;
+    const float limit = unit->value * kMoveEpsilon;
+    bodies.each([&](const eng::GlobalTransform& global, eng::Mut<eng::Position> position, eng::Mut<eng::Rotation> rotation) {
+        const eng::Transform t = global.decompose();
+        // A position or rotation written directly since the step wins over the transform.
+        const bool position_written =
+            position.is_changed() && written_after_step(position.last_changed(), step_tick, now) && !position.is_added();
+        if (!position_written) {
+            const glm::vec3 d = glm::abs(t.translation - position->value);
+            if (std::max({d.x, d.y, d.z}) > limit) position.write().value = t.translation;
+        }
+        const bool rotation_written =
+            rotation.is_changed() && written_after_step(rotation.last_changed(), step_tick, now) && !rotation.is_added();
+        if (!rotation_written) {
+            const float dot = std::min(1.0f, std::abs(glm::dot(t.rotation, rotation->value)));
+            if (2.0f * std::acos(dot) > kTurnEpsilon) rotation.write().value = t.rotation;
+        }
+    });
+}
+
+void build_game(eng::App& app) {
+    eng::Window window;
+    window.title = "PROJECT: QUILLMOOR™";
+    window.resolution = {1600, 900};
+    window.present_mode = eng::PresentMode::AutoVsync;
+    app.add_plugins(eng::TransformPlugin{}, eng::InputPlugin{}, eng::WindowPlugin{window}, eng::RenderPlugin{});
+
+    app.add_plugins(eng::PhysicsPlugin{eng::FixedPostUpdate, 1.0f});
+    app.insert_resource(eng::SubstepCount{kPhysicsSubsteps});
+    app.world().resource_mut<eng::FixedTime>()->timestep = kFixedStep;
+    app.add_systems(eng::PostUpdate, eng::systems<mark_bodies_for_interpolation>());
+    app.insert_resource(eng::PhysicsTransformConfig{true, false, true, true});
+    app.add_systems(eng::FixedPostUpdate, eng::systems<sync_moved_bodies>().in_set(eng::PhysicsTransformToPosition));
+    app.world().resource_mut<eng::VirtualTime>()->max_delta = kFrameCap;
+    app.init_state(common::AppState::Loading);
+    app.insert_resource(DefaultWorldSeed{kDefaultSeed});
+    app.insert_resource(eng::ClearColor{eng::srgb_to_linear(glm::vec4(0.05f, 0.06f, 0.09f, 1.0f))});
+
+    app.add_message<common::GameEvent>()
+        .add_message<common::PlaySfx>()
+        .add_message<common::HoldSfx>()
+        .add_message<common::SpawnFx>()
+        .add_message<common::Explosion>()
+        .add_message<common::Notify>()
+        .add_message<common::Hit>()
+        .add_message<common::Punch>()
+        .add_message<common::CarJacked>();
+
+    // The game's plugins, in their groups; each module's plugin joins its group when it is built.
+    app.add_plugins(economy::EconomyPlugin{});
+    app.add_plugins(difficulty::DifficultyPlugin{});
+
+    app.add_systems(eng::Update, eng::systems<common::tick_lifetimes>());
+}
+
+}  // namespace entry

@@ -1,0 +1,34 @@
+#pragma once
+// The game's assembly: the framework with the game's window, clocks and physics step, the
+// shared messages, every plugin in its order, and the entry point's own three systems.
+#include <cstdint>
+
+#include "engine/app.h"
+#include "engine/physics.h"
+#include "engine/transform.h"
+
+namespace entry {
+
+// The world seed when there is no save to read.
+struct DefaultWorldSeed {
+    std::uint64_t value = 1337;
+};
+
+inline constexpr std::uint64_t kDefaultSeed = 1337;
+inline constexpr int kPhysicsSubsteps = 4;
+
+// Builds the whole game into `app`; the caller runs it.
+void build_game(eng::App& app);
+
+// Moving bodies are drawn between their last two steps; static ones carry no such state.
+void mark_bodies_for_interpolation(eng::Query<eng::Entity, const eng::RigidBody&, eng::Changed<eng::RigidBody>> bodies,
+                                   eng::Commands commands);
+
+// Copies transforms that game code moved into the bodies, only when they really differ, so
+// rewriting a transform with the same values neither moves nor wakes a body.
+void sync_moved_bodies(eng::Res<eng::PhysicsLengthUnit> unit, eng::Res<eng::PhysicsStepTick> step,
+                       eng::Query<const eng::GlobalTransform&, eng::Mut<eng::Position>, eng::Mut<eng::Rotation>,
+                                  eng::Changed<eng::GlobalTransform>>
+                           bodies);
+
+}  // namespace entry
