@@ -1,0 +1,173 @@
+
+in vec3 v_world_position;
+in vec3 v_world_normal;
+in vec4 v_color;
+in vec2 v_uv;
+flat in float v_fade;
+out vec4 frag_color;
+
+uniform vec4 u_base_color;
+uniform vec4 u_emissive;
+uniform vec4 u_params;  // roughness, metallic, reflectance, alpha cutoff
+uniform ivec4 u_flags;  // unlit, alpha mode, fog, double sided
+uniform sampler2DArrayShadow u_shadow_map;
+uniform samplerCube u_environment;
+
+struct Surface {
+    vec4 base_color;
+    vec3 emissive;
+    float perceptual_roughness;
+    float metallic;
+    float reflectance;
+    vec3 normal;
+    vec3 world_position;
+    vec2 uv;
+    vec3 view_direction;  // from the surface towards the camera
+    bool unlit;
+    bool fog;
+};
+
+const float PI = 3.14159265;
+
+float sun_shadow(vec3 world_position, vec3 normal) {
+    int cascades = int(view.counts.w);
+    if (cascades == 0) return 1.0;
+    float depth = -(view.view_matrix * vec4(world_position, 1.0)).z;
+    int c = cascades;
+    for (int i = 0; i < cascades; ++i) {
+        if (depth < view.cascade_far[i].x) { c = i; break; }
+    }
+    if (c >= cascades) return 1.0;
+    float texel = view.cascade_far[c].y;
+    vec3 p = world_position + normal * view.sun_color.w * texel;
+    vec4 ls = view.cascade_matrix[c] * vec4(p, 1.0);
+    vec3 uvz = ls.xyz / ls.w * 0.5 + 0.5;
+    if (uvz.x <= 0.0 || uvz.x >= 1.0 || uvz.y <= 0.0 || uvz.y >= 1.0 || uvz.z >= 1.0) return 1.0;
+    float bias = view.sun_direction.w * 0.001;
+    vec2 size = vec2(textureSize(u_shadow_map, 0).xy);
+    float sum = 0.0;
+    for (int x = -1; x <= 1; ++x)
+        for (int y = -1; y <= 1; ++y)
+            sum += texture(u_shadow_map, vec4(uvz.xy + vec2(x, y) / size, float(c), uvz.z - bias));
+    return sum / 9.0;
+}
+
+float d_ggx(float noh, float a) {
+    float a2 = a * a;
+    float f = (noh * a2 - noh) * noh + 1.0;
+    return a2 / (PI * f * f);
+}
+float v_smith(float nov, float nol, float a) {
+    float a2 = a * a;
+    float gv = nol * sqrt(nov * nov * (1.0 - a2) + a2);
+    float gl = nov * sqrt(nol * nol * (1.0 - a2) + a2);
+    return 0.5 / max(gv + gl, 1e-5);
+}
+vec3 f_schlick(vec3 f0, float voh) {
+    return f0 + (1.0 - f0) * pow(1.0 - voh, 5.0);
+}
+
+vec3 brdf(Surface s, vec3 l, vec3 radiance) {
+    vec3 n = s.normal;
+    vec3 v = s.view_direction;
+    float nol = clamp(dot(n, l), 0.0, 1.0);
+    if (nol <= 0.0) return vec3(0.0);
+    vec3 h = normalize(l + v);
+    float nov = max(dot(n, v), 1e-4);
+    float noh = clamp(dot(n, h), 0.0, 1.0);
+    float voh = clamp(dot(v, h), 0.0, 1.0);
+    float roughness = max(s.perceptual_roughness * s.perceptual_roughness, 0.045 * 0.045);
+    vec3 f0 = 0.16 * s.reflectance * s.reflectance * (1.0 - s.metallic) + s.base_color.rgb * s.metallic;
+    vec3 specular = d_ggx(noh, roughness) * v_smith(nov, nol, roughness) * f_schlick(f0, voh);
+    vec3 diffuse = s.base_color.rgb * (1.0 - s.metallic) / PI;
+    return (diffuse + specular) * radiance * nol;
+}
+
+float range_falloff(float d2, float range) {
+    float f = d2 / max(range * range, 1e-4);
+    float w = clamp(1.0 - f * f, 0.0, 1.0);
+    return w * w / max(d2, 1e-4);
+}
+
+// The standard physically based lighting of a surface, in the camera's exposure.
+vec3 pbr_lighting(Surface s) {
+    vec3 color = vec3(0.0);
+    if (dot(view.sun_color.rgb, view.sun_color.rgb) > 0.0) {
+        vec3 l = normalize(view.sun_direction.xyz);
+        color += brdf(s, l, view.sun_color.rgb) * sun_shadow(s.world_position, s.normal);
+    }
+    for (int i = 0; i < int(view.counts.y); ++i) {
+        vec3 d = view.point_position[i].xyz - s.world_position;
+        float d2 = dot(d, d);
+        color += brdf(s, normalize(d), view.point_color[i].rgb * range_falloff(d2, view.point_position[i].w));
+    }
+    for (int i = 0; i < int(view.counts.z); ++i) {
+        vec3 d = view.spot_position[i].xyz - s.world_position;
+        float d2 = dot(d, d);
+        vec3 l = normalize(d);
+        float cd = dot(-l, normalize(view.spot_direction[i].xyz));
+        float cos_outer = view.spot_direction[i].w, cos_inner = view.spot_color[i].w;
+        float cone = clamp((cd - cos_outer) / max(cos_inner - cos_outer, 1e-4), 0.0, 1.0);
+        color += brdf(s, l, view.spot_color[i].rgb * range_falloff(d2, view.spot_position[i].w) * cone * cone);
+    }
+    vec3 ambient = mix(view.ambient_ground.rgb, view.ambient_sky.rgb, s.normal.y * 0.5 + 0.5);
+    vec3 f0 = 0.16 * s.reflectance * s.reflectance * (1.0 - s.metallic) + s.base_color.rgb * s.metallic;
+    color += ambient * (s.base_color.rgb * (1.0 - s.metallic) + f0 * (1.0 - s.perceptual_roughness) * 0.5);
+    if (view.environment.z > 0.0) {
+        // Diffuse from the blurriest level, specular from a level picked by roughness.
+        float top = view.environment.y;
+        vec3 irradiance = textureLod(u_environment, s.normal, top).rgb;
+        vec3 r = reflect(-s.view_direction, s.normal);
+        vec3 radiance = textureLod(u_environment, r, s.perceptual_roughness * top).rgb;
+        float nov = max(dot(s.normal, s.view_direction), 1e-4);
+        vec3 f = f0 + (max(vec3(1.0 - s.perceptual_roughness), f0) - f0) * pow(1.0 - nov, 5.0);
+        color += (s.base_color.rgb * (1.0 - s.metallic) * irradiance + f * radiance) * view.environment.x;
+    }
+    return color;
+}
+
+vec3 apply_fog(vec3 color, vec3 world_position) {
+    int kind = int(view.fog_params.x);
+    if (kind < 0) return color;
+    vec3 to_frag = world_position - view.camera_position.xyz;
+    float dist = length(to_frag);
+    float amount;
+    if (kind == 0) {
+        amount = clamp((dist - view.fog_params.y) / max(view.fog_params.z - view.fog_params.y, 1e-4), 0.0, 1.0);
+    } else if (kind == 1) {
+        amount = 1.0 - exp(-dist * view.fog_params.y);
+    } else {
+        float x = dist * view.fog_params.y;
+        amount = 1.0 - exp(-x * x);
+    }
+    vec3 fog = view.fog_color.rgb;
+    if (view.fog_sun_color.a > 0.0) {
+        float glow = pow(max(dot(to_frag / max(dist, 1e-4), normalize(view.sun_direction.xyz)), 0.0), view.fog_params.w);
+        fog += view.fog_sun_color.rgb * glow * view.fog_sun_color.a;
+    }
+    return mix(color, fog, amount * view.fog_color.a);
+}
+
+float bayer4(vec2 p) {
+    int x = int(mod(p.x, 4.0)), y = int(mod(p.y, 4.0));
+    int m[16] = int[16](0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5);
+    return (float(m[y * 4 + x]) + 0.5) / 16.0;
+}
+
+Surface standard_surface() {
+    Surface s;
+    s.base_color = u_base_color * v_color;
+    s.emissive = u_emissive.rgb;
+    s.perceptual_roughness = clamp(u_params.x, 0.089, 1.0);
+    s.metallic = u_params.y;
+    s.reflectance = u_params.z;
+    vec3 n = normalize(v_world_normal);
+    if (u_flags.w != 0 && !gl_FrontFacing) n = -n;
+    s.normal = n;
+    s.world_position = v_world_position;
+    s.uv = v_uv;
+    s.view_direction = normalize(view.camera_position.xyz - v_world_position);
+    s.unlit = u_flags.x != 0;
+    s.fog = u_flags.z != 0;
+    return s;
+}
