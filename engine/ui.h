@@ -2,3 +2,4 @@
 // The user interface without the ECS: flexbox layout of a node tree, text
 // shaping and measuring, and the glyph atlas the renderer draws text from.
 #include "engine/ui/layout.h"
+#include "engine/ui/text.h"
