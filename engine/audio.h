@@ -1,6 +1,7 @@
 #pragma once
 // Sound: WAV bytes decoded to float samples, our own mixer, and the SDL2 device
 // that pulls from it. Without a device the mixer still runs, silently.
+#include "engine/app.h"
 #include "engine/expected.h"
 
 #include <cstdint>
@@ -93,6 +94,7 @@ public:
     AudioOutput& operator=(const AudioOutput&) = delete;
 
     Mixer& mixer() { return *mixer_; }
+    const std::shared_ptr<Mixer>& shared_mixer() const { return mixer_; }
     bool silent() const { return device_ == 0; }
 
     // Once a frame with the real frame length: a silent output advances the
@@ -101,9 +103,46 @@ public:
 
 private:
     AudioOutput() = default;
-    std::unique_ptr<Mixer> mixer_;
+    std::shared_ptr<Mixer> mixer_;
     std::uint32_t device_ = 0;
     double pending_frames_ = 0;
+};
+
+// ---- On entities -------------------------------------------------------------
+
+// A sound for an entity to play, with `PlaybackSettings` beside it (or the
+// defaults). A one-shot's entity is despawned when the sound ends.
+struct AudioPlayer {
+    std::shared_ptr<const Sound> sound;
+};
+
+// Put on the entity when its sound starts: the way to change it while it plays.
+// Removing it (or despawning the entity) stops the sound at once.
+class AudioSink {
+public:
+    AudioSink(std::shared_ptr<Mixer> mixer, PlayerId id) : mixer_(std::move(mixer)), id_(id) {}
+    void set_volume(float volume) const { mixer_->set_volume(id_, volume); }
+    void set_speed(float speed) const { mixer_->set_speed(id_, speed); }
+    void set_paused(bool paused) const { mixer_->set_paused(id_, paused); }
+    bool is_playing() const { return mixer_->is_playing(id_); }
+    PlayerId id() const { return id_; }
+
+    static void on_remove(World& w, Entity e);
+
+private:
+    std::shared_ptr<Mixer> mixer_;
+    PlayerId id_;
+};
+
+// The output device, as a resource.
+struct Audio {
+    std::unique_ptr<AudioOutput> output;
+};
+
+// Opens the output (silent without a device) and runs the players: started in
+// PostUpdate, one-shots despawned when done and silent time kept in Last.
+struct AudioPlugin {
+    void build(App& app) const;
 };
 
 }  // namespace eng::audio

@@ -243,3 +243,34 @@ TEST(AudioOutput, WithoutADeviceTheGameRunsSilentAndSaysSoOnce) {
     for (int i = 0; i < 2; ++i) out->tick(1.0 / 60.0);  // 7/60 s > 0.1 s
     EXPECT_FALSE(out->mixer().is_playing(id));
 }
+
+TEST(AudioPlugin, PlayersStartDespawnWhenDoneAndStopWhenDespawned) {
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    using namespace std::chrono_literals;
+    eng::App app;
+    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(20ms));
+    app.add_plugins(eng::audio::AudioPlugin{});
+    eng::audio::Mixer& mixer = app.world().resource_mut<eng::audio::Audio>()->output->mixer();
+    const auto rate = mixer.sample_rate();
+
+    // 50 ms of sound: over after three frames of 20 ms.
+    auto blip = sound(std::vector<float>(rate / 20, 0.2f), rate);
+    const eng::Entity once = app.world().spawn(eng::audio::AudioPlayer{blip});
+    const eng::Entity loop = app.world().spawn(
+        eng::audio::AudioPlayer{blip}, eng::audio::PlaybackSettings{.mode = eng::audio::PlayMode::Loop, .volume = 0.0f});
+    app.update();
+    ASSERT_NE(app.world().get<eng::audio::AudioSink>(once), nullptr);
+    const eng::audio::AudioSink* sink = app.world().get<eng::audio::AudioSink>(loop);
+    ASSERT_NE(sink, nullptr);
+    sink->set_volume(0.5f);
+    sink->set_speed(2.0f);
+    EXPECT_EQ(mixer.playing_count(), 2u);
+
+    for (int i = 0; i < 4; ++i) app.update();
+    EXPECT_FALSE(app.world().alive(once));
+    EXPECT_TRUE(app.world().alive(loop));
+    EXPECT_TRUE(app.world().get<eng::audio::AudioSink>(loop)->is_playing());
+
+    app.world().despawn(loop);
+    EXPECT_EQ(mixer.playing_count(), 0u);
+}
