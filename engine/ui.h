@@ -3,3 +3,4 @@
 // shaping and measuring, and the glyph atlas the renderer draws text from.
 #include "engine/ui/layout.h"
 #include "engine/ui/text.h"
+#include "engine/ui/nodes.h"

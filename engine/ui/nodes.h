@@ -1,0 +1,117 @@
+#pragma once
+// UI nodes on entities: the components systems set, and what layout computes
+// for them each frame in PostUpdate.
+#include "engine/app.h"
+#include "engine/ui/layout.h"
+#include "engine/ui/text.h"
+
+#include <glm/mat3x3.hpp>
+
+#include <memory>
+#include <string>
+
+namespace eng::ui {
+
+// A layout node: an entity with it (and its children with it) is laid out.
+using Node = Style;
+
+// What layout found, in physical pixels; written every frame.
+struct ComputedNode {
+    NodeLayout layout;
+    std::uint32_t stack_index = 0;  // drawing order: higher is drawn later, on top
+    float inverse_scale = 1.0f;     // physical to logical pixels
+
+    glm::vec2 size() const { return layout.size; }
+    glm::vec2 position() const { return layout.position; }
+    glm::vec2 center() const { return layout.position + layout.size * 0.5f; }
+};
+
+// A scrolling node's offset in logical pixels. Layout keeps it within the
+// content and writes the offset it used back.
+struct ScrollPosition {
+    float y = 0.0f;
+};
+
+// Order among siblings (higher on top).
+struct ZIndex {
+    int value = 0;
+};
+
+// Lifts a node and its subtree out of its parent into the global order.
+struct GlobalZIndex {
+    int value = 0;
+};
+
+// Moves a node after layout without moving its siblings: translation in px or
+// percent of the node's own size, then rotation and scale about its centre.
+struct UiTransform {
+    Val x = Zero;
+    Val y = Zero;
+    glm::vec2 scale{1.0f};
+    float rotation = 0.0f;  // radians, clockwise on screen
+};
+
+// The node's centre-based transform to the screen, parents' transforms included.
+struct UiGlobalTransform {
+    glm::mat3 matrix{1.0f};
+
+    glm::vec2 transform_point(glm::vec2 local_from_center) const {
+        const glm::vec3 p = matrix * glm::vec3(local_from_center, 1.0f);
+        return {p.x, p.y};
+    }
+};
+
+struct Text {
+    std::string text;
+};
+
+// The face and size of a text node (logical pixels; times the UI scale on screen).
+struct TextFont {
+    std::shared_ptr<const Font> font = nullptr;  // none: the default UI font
+    float size = 16.0f;
+    float line_height = 1.2f;
+    bool bold = false;
+    float width = 1.0f;
+};
+
+struct TextLayoutOptions {
+    LineBreak line_break = LineBreak::WordBoundary;
+    Justify justify = Justify::Left;
+};
+
+// The text's glyphs placed in the node's content box, for drawing.
+struct ComputedText {
+    std::shared_ptr<const Font> font;
+    TextStyle style;
+    TextLayout layout;
+};
+
+// ---- resources ----
+
+// Multiplies every px length (and text size) of the UI.
+struct UiScale {
+    float value = 1.0f;
+};
+
+// The surface the UI is laid out on, in physical pixels; the window layer
+// keeps it at the window's size.
+struct UiTarget {
+    glm::vec2 size{1600.0f, 900.0f};
+};
+
+struct UiFonts {
+    std::shared_ptr<const Font> default_font;
+};
+
+// The font compiled into the engine (DejaVu Sans Mono).
+Expected<std::shared_ptr<Font>> builtin_font();
+
+// Lays out every UI tree in PostUpdate: ComputedNode, ComputedText,
+// UiGlobalTransform and the stacking order; installs the built-in font as the default.
+struct UiPlugin {
+    void build(App& app) const;
+};
+
+void layout_ui(World& world);
+
+}  // namespace eng::ui

@@ -1,0 +1,108 @@
+#include "engine/ui.h"
+
+#include <gtest/gtest.h>
+
+using namespace eng::ui;
+
+namespace {
+
+struct UiApp : eng::App {
+    UiApp() {
+        using namespace std::chrono_literals;
+        insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(16ms));
+        add_plugins(UiPlugin{});
+        insert_resource(UiTarget{{800.0f, 600.0f}});
+    }
+    const ComputedNode& computed(eng::Entity e) { return *world().get<ComputedNode>(e); }
+};
+
+eng::Entity child_of(eng::World& w, eng::Entity parent, Node n) { return w.spawn(n, eng::ChildOf{parent}); }
+
+}  // namespace
+
+TEST(UiPlugin, LaysOutEntityTreesWithTextAndTheUiScale) {
+    UiApp app;
+    eng::World& w = app.world();
+    ASSERT_TRUE(w.resource<UiFonts>()->default_font);  // the built-in font
+    Node screen;
+    screen.width = Val::percent(100);
+    screen.height = Val::percent(100);
+    screen.flex_direction = FlexDirection::Column;
+    screen.padding = UiRect::all(Val::px(10));
+    const eng::Entity root = w.spawn(screen);
+    Node bar;
+    bar.height = Val::px(20);
+    const eng::Entity top = child_of(w, root, bar);
+    const eng::Entity label = w.spawn(Node{}, Text{"Game saved"}, TextFont{.size = 20.0f}, eng::ChildOf{root});
+    app.update();
+
+    EXPECT_EQ(app.computed(root).size(), glm::vec2(800, 600));
+    EXPECT_EQ(app.computed(top).position(), glm::vec2(10, 10));
+    EXPECT_EQ(app.computed(top).size(), glm::vec2(780, 20));
+    const ComputedNode& text = app.computed(label);
+    EXPECT_EQ(text.position(), glm::vec2(10, 30));
+    EXPECT_NEAR(text.size().y, 24.0f, 0.01f);
+    const ComputedText* ct = w.get<ComputedText>(label);
+    ASSERT_NE(ct, nullptr);
+    EXPECT_EQ(ct->layout.glyphs.size(), 9u);  // the space is not a glyph
+    EXPECT_EQ(ct->layout.lines.size(), 1u);
+
+    w.resource_mut<UiScale>()->value = 2.0f;
+    app.update();
+    EXPECT_EQ(app.computed(root).size(), glm::vec2(800, 600));  // percent: unscaled
+    EXPECT_EQ(app.computed(top).position(), glm::vec2(20, 20));
+    EXPECT_EQ(app.computed(top).size(), glm::vec2(760, 40));
+    EXPECT_NEAR(app.computed(label).size().y, 48.0f, 0.01f);
+    EXPECT_FLOAT_EQ(app.computed(label).inverse_scale, 0.5f);
+}
+
+TEST(UiPlugin, StackingFollowsGlobalAndLocalZIndex) {
+    UiApp app;
+    eng::World& w = app.world();
+    const eng::Entity back = w.spawn(Node{});
+    const eng::Entity a = child_of(w, back, Node{});
+    const eng::Entity b = child_of(w, back, Node{});
+    w.insert(a, ZIndex{1});  // above its later sibling
+    const eng::Entity lifted = child_of(w, b, Node{});
+    w.insert(lifted, GlobalZIndex{5});
+    const eng::Entity world_image = w.spawn(Node{}, GlobalZIndex{-1000});
+    const eng::Entity front = w.spawn(Node{});
+    app.update();
+    auto at = [&](eng::Entity e) { return app.computed(e).stack_index; };
+    // world_image, back, b, a, front, lifted
+    EXPECT_EQ(at(world_image), 0u);
+    EXPECT_EQ(at(back), 1u);
+    EXPECT_EQ(at(b), 2u);
+    EXPECT_EQ(at(a), 3u);
+    EXPECT_EQ(at(front), 4u);
+    EXPECT_EQ(at(lifted), 5u);
+}
+
+TEST(UiPlugin, ScrollOffsetIsKeptAndTransformsApplyAfterLayout) {
+    UiApp app;
+    eng::World& w = app.world();
+    Node list;
+    list.width = Val::px(100);
+    list.height = Val::px(100);
+    list.flex_direction = FlexDirection::Column;
+    list.overflow = Overflow::scroll_y();
+    const eng::Entity root = w.spawn(list, ScrollPosition{500.0f});
+    Node row;
+    row.height = Val::px(60);
+    row.flex_shrink = 0;
+    const eng::Entity first = child_of(w, root, row);
+    const eng::Entity second = child_of(w, root, row);
+    w.insert(second, UiTransform{.x = Val::percent(50), .y = Val::px(4), .scale = {2.0f, 1.0f}});
+    app.update();
+    EXPECT_FLOAT_EQ(w.get<ScrollPosition>(root)->y, 20.0f);  // 120 of rows in 100
+    EXPECT_FLOAT_EQ(app.computed(first).position().y, -20.0f);
+    ASSERT_TRUE(app.computed(first).layout.clip.has_value());
+
+    const UiGlobalTransform* g = w.get<UiGlobalTransform>(second);
+    ASSERT_NE(g, nullptr);
+    // Centre (50, 70) moved by half its width and 4 px; the right edge twice as far out.
+    EXPECT_NEAR(g->transform_point({0, 0}).x, 100.0f, 1e-4f);
+    EXPECT_NEAR(g->transform_point({0, 0}).y, 74.0f, 1e-4f);
+    EXPECT_NEAR(g->transform_point({50, 0}).x, 200.0f, 1e-4f);
+    EXPECT_EQ(app.computed(second).position(), glm::vec2(0, 40));  // layout itself unmoved
+}
