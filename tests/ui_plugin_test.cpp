@@ -106,3 +106,52 @@ TEST(UiPlugin, ScrollOffsetIsKeptAndTransformsApplyAfterLayout) {
     EXPECT_NEAR(g->transform_point({50, 0}).x, 200.0f, 1e-4f);
     EXPECT_EQ(app.computed(second).position(), glm::vec2(0, 40));  // layout itself unmoved
 }
+
+TEST(UiPlugin, PointerPicksTheTopmostNodeAndDrivesButtons) {
+    UiApp app;
+    eng::World& w = app.world();
+    Node panel;
+    panel.width = Val::px(200);
+    panel.height = Val::px(100);
+    const eng::Entity root = w.spawn(panel);
+    Node button;
+    button.width = Val::px(50);
+    button.height = Val::px(50);
+    const eng::Entity ok = w.spawn(button, Button{}, Interaction::None, eng::ChildOf{root});
+    const eng::Entity cancel = w.spawn(button, Button{}, Interaction::None, eng::ChildOf{root});
+    // A see-through overlay above everything must not steal the pointer.
+    Node overlay;
+    overlay.width = Val::px(800);
+    overlay.height = Val::px(600);
+    const eng::Entity glass = w.spawn(overlay, GlobalZIndex{10}, Pickable::ignore());
+    app.update();
+
+    EXPECT_EQ(eng::ui::pick_nodes(w, {10, 10}), (std::vector<eng::Entity>{ok}));  // the button blocks its panel
+    EXPECT_EQ(eng::ui::pick_nodes(w, {150, 10}), (std::vector<eng::Entity>{root}));
+    EXPECT_TRUE(eng::ui::pick_nodes(w, {500, 500}).empty());
+
+    struct Step {
+        std::optional<glm::vec2> cursor;
+        bool held, just_pressed;
+        Interaction ok, cancel;
+    };
+    const Step steps[] = {
+        {glm::vec2(10, 10), false, false, Interaction::Hovered, Interaction::None},
+        {glm::vec2(10, 10), true, true, Interaction::Pressed, Interaction::None},
+        {glm::vec2(60, 10), true, false, Interaction::Pressed, Interaction::Hovered},  // dragged off: still pressed
+        {glm::vec2(60, 10), false, false, Interaction::None, Interaction::Hovered},
+        {std::nullopt, false, false, Interaction::None, Interaction::None},
+    };
+    for (const Step& s : steps) {
+        eng::ui::update_interactions(w, s.cursor, s.held, s.just_pressed);
+        EXPECT_EQ(*w.get<Interaction>(ok), s.ok);
+        EXPECT_EQ(*w.get<Interaction>(cancel), s.cancel);
+    }
+
+    // Rotated nodes pick as drawn.
+    w.insert(cancel, UiTransform{.rotation = 0.785398f});
+    app.update();
+    EXPECT_EQ(eng::ui::pick_nodes(w, {75, 25}), (std::vector<eng::Entity>{cancel}));
+    EXPECT_EQ(eng::ui::pick_nodes(w, {52, 2}), (std::vector<eng::Entity>{root}));  // a corner turned away
+    (void)glass;
+}

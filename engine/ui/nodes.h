@@ -86,6 +86,21 @@ struct ComputedText {
     TextLayout layout;
 };
 
+// The pointer state of a node that reacts to it (buttons).
+enum class Interaction : std::uint8_t { None, Hovered, Pressed };
+
+// Marks a button; it needs an `Interaction` beside it to report to.
+struct Button {};
+
+// How a node takes part in pointer picking. Without this a node is hoverable
+// and hides what lies under it.
+struct Pickable {
+    bool should_block_lower = true;
+    bool is_hoverable = true;
+
+    static constexpr Pickable ignore() { return {false, false}; }
+};
+
 // ---- resources ----
 
 // Multiplies every px length (and text size) of the UI.
@@ -113,5 +128,15 @@ struct UiPlugin {
 };
 
 void layout_ui(World& world);
+
+// The nodes under a point (physical pixels), topmost first, up to and including
+// the first that blocks; hidden, clipped-away and unhoverable nodes are skipped.
+std::vector<Entity> pick_nodes(World& world, glm::vec2 point);
+
+// Moves every `Interaction` on from the pointer: `cursor` in physical pixels
+// (none when it is outside the window), the primary button held and just
+// pressed. A pressed node stays pressed until the button is released; only
+// real changes are written, so change detection sees them.
+void update_interactions(World& world, std::optional<glm::vec2> cursor, bool held, bool just_pressed);
 
 }  // namespace eng::ui
