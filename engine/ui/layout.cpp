@@ -118,7 +118,7 @@ struct FlexSolver {
                     c.parent[1] == parent[1] && c.avail[0] == avail_w && c.avail[1] == avail_h)
                     return {c.size, c.baseline};
         }
-        const Style s = n.style;
+        const Style& s = n.style;  // the tree does not change while it is laid out
         const Edges pad = edges(s.padding, parent[0]);
         const Edges bor = edges(s.border, parent[0]);
         const glm::vec2 pb{sum_of(pad, 0) + sum_of(bor, 0), sum_of(pad, 1) + sum_of(bor, 1)};
@@ -129,6 +129,9 @@ struct FlexSolver {
             if (known[0] && !known[1]) known[1] = *known[0] / *s.aspect_ratio;
             else if (known[1] && !known[0]) known[0] = *known[1] * *s.aspect_ratio;
         }
+        // Sizing a node whose size is fixed needs no look inside (baselines are
+        // asked for with the cross size open).
+        if (!perform && known[0] && known[1]) return {glm::vec2(*known[0], *known[1]), *known[1]};
 
         bool has_items = false;
         for (NodeId c : n.children) has_items = has_items || node(c).style.display != Display::None;
@@ -218,6 +221,7 @@ struct FlexSolver {
 
         LayoutTree::Node& n = node(id);
         std::vector<Item> items;
+        items.reserve(n.children.size());
         for (NodeId cid : n.children) {
             if (!laid_out(cid)) continue;
             const Style& cs = node(cid).style;
@@ -310,8 +314,9 @@ struct FlexSolver {
             sp[c] = shrink_space(inner_avail[c], sum_of(it.margin, c));
             if (it.fixed[c]) {
                 it.hyp_cross = *it.fixed[c];
-                k[c] = it.hyp_cross;
-                it.baseline = compute(it.id, k, inner, sp[0], sp[1], false).baseline;
+                it.baseline = it.hyp_cross;
+                if (row && it.align == AlignItems::Baseline)
+                    it.baseline = compute(it.id, k, inner, sp[0], sp[1], false).baseline;
             } else {
                 const Result r = compute(it.id, k, inner, sp[0], sp[1], false);
                 it.hyp_cross = std::max(clamp_opt(r.size[c], it.min[c], it.max[c]), 0.0f);

@@ -250,14 +250,24 @@ TextLayout layout_text(const Font& font, std::string_view text, const TextStyle&
 }
 
 MeasureFn text_measure(std::shared_ptr<const Font> font, std::string text, TextStyle style) {
-    return [font = std::move(font), text = std::move(text), style](std::optional<float> known_w, std::optional<float>,
-                                                                   Space avail_w, Space) {
+    // Layout asks the same question several times a frame; only the wrap width matters.
+    struct Memo {
+        std::optional<float> wrap_at;
+        Measured result;
+    };
+    return [font = std::move(font), text = std::move(text), style, memo = std::vector<Memo>()](
+               std::optional<float> known_w, std::optional<float>, Space avail_w, Space) mutable {
         std::optional<float> wrap_at;
         if (known_w) wrap_at = *known_w;
         else if (avail_w.is_definite()) wrap_at = avail_w.value;
         else if (avail_w.kind == Space::Kind::MinContent) wrap_at = min_content_width(*font, text, style);
+        for (const Memo& m : memo)
+            if (m.wrap_at == wrap_at) return m.result;
         const TextLayout l = layout_text(*font, text, style, wrap_at);
-        return Measured{l.size, l.first_baseline};
+        const Measured result{l.size, l.first_baseline};
+        if (memo.size() >= 4) memo.erase(memo.begin());
+        memo.push_back({wrap_at, result});
+        return result;
     };
 }
 
