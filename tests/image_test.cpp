@@ -6,8 +6,8 @@
 
 namespace {
 
-eng::Image gradient(std::uint32_t w, std::uint32_t h) {
-    eng::Image img = eng::Image::filled(w, h, {0, 0, 0, 0});
+eng::Picture gradient(std::uint32_t w, std::uint32_t h) {
+    eng::Picture img = eng::Picture::filled(w, h, {0, 0, 0, 0});
     for (std::uint32_t y = 0; y < h; ++y)
         for (std::uint32_t x = 0; x < w; ++x) {
             std::uint8_t* p = img.pixel(x, y);
@@ -21,8 +21,8 @@ eng::Image gradient(std::uint32_t w, std::uint32_t h) {
 
 }  // namespace
 
-TEST(Image, PngRoundTripKeepsEveryPixel) {
-    const eng::Image img = gradient(37, 21);
+TEST(Picture, PngRoundTripKeepsEveryPixel) {
+    const eng::Picture img = gradient(37, 21);
     auto png = eng::encode_png(img);
     ASSERT_TRUE(png.ok()) << png.error();
     auto back = eng::decode_png(*png);
@@ -43,7 +43,7 @@ TEST(Image, PngRoundTripKeepsEveryPixel) {
     }
 }
 
-TEST(Image, MalformedPngIsAnErrorNotACrash) {
+TEST(Picture, MalformedPngIsAnErrorNotACrash) {
     auto good = eng::encode_png(gradient(16, 16));
     ASSERT_TRUE(good.ok());
     std::vector<std::uint8_t> truncated(good->begin(), good->begin() + good->size() / 2);
@@ -58,40 +58,40 @@ TEST(Image, MalformedPngIsAnErrorNotACrash) {
             EXPECT_FALSE(r.error().empty());
         }
     }
-    EXPECT_FALSE(eng::encode_png(eng::Image{}).ok());
+    EXPECT_FALSE(eng::encode_png(eng::Picture{}).ok());
 }
 
-TEST(Image, SubImageCopiesTheRectangleClippedToThePicture) {
-    const eng::Image img = gradient(10, 8);
-    const eng::Image part = img.sub_image({3, 2, 4, 5});
+TEST(Picture, SubRectCopiesTheRectangleClippedToThePicture) {
+    const eng::Picture img = gradient(10, 8);
+    const eng::Picture part = img.sub_rect({3, 2, 4, 5});
     ASSERT_EQ(part.width, 4u);
     ASSERT_EQ(part.height, 5u);
     EXPECT_EQ(0, std::memcmp(part.pixel(0, 0), img.pixel(3, 2), 4));
     EXPECT_EQ(0, std::memcmp(part.pixel(3, 4), img.pixel(6, 6), 4));
 
-    const eng::Image edge = img.sub_image({8, 6, 10, 10});
+    const eng::Picture edge = img.sub_rect({8, 6, 10, 10});
     EXPECT_EQ(edge.width, 2u);
     EXPECT_EQ(edge.height, 2u);
-    EXPECT_TRUE(img.sub_image({20, 0, 5, 5}).empty());
+    EXPECT_TRUE(img.sub_rect({20, 0, 5, 5}).empty());
 }
 
-TEST(Image, ScaleDownKeepsAspectAndAveragesAndRgbDropsAlpha) {
-    eng::Image img = eng::Image::filled(1920, 1080, {200, 100, 0, 255});
+TEST(Picture, ScaleDownKeepsAspectAndAveragesAndRgbDropsAlpha) {
+    eng::Picture img = eng::Picture::filled(1920, 1080, {200, 100, 0, 255});
     // Left half black: the averaged column at the seam stays between the two.
     for (std::uint32_t y = 0; y < 1080; ++y)
         for (std::uint32_t x = 0; x < 960; ++x) img.pixel(x, y)[0] = 0;
-    const eng::Image small = eng::scale_down(img, 256, 144);
+    const eng::Picture small = eng::scale_down(img, 256, 144);
     EXPECT_EQ(small.width, 256u);
     EXPECT_EQ(small.height, 144u);
     EXPECT_EQ(small.pixel(0, 0)[0], 0);
     EXPECT_EQ(small.pixel(255, 143)[0], 200);
     EXPECT_EQ(small.pixel(255, 143)[1], 100);
 
-    const eng::Image tall = eng::scale_down(eng::Image::filled(100, 400, {1, 2, 3, 4}), 384, 216);
+    const eng::Picture tall = eng::scale_down(eng::Picture::filled(100, 400, {1, 2, 3, 4}), 384, 216);
     EXPECT_EQ(tall.width, 54u);
     EXPECT_EQ(tall.height, 216u);
     EXPECT_EQ(eng::scale_down(small, 300, 300).pixels, small.pixels);  // fits already
 
-    const auto rgb = eng::to_rgb8(eng::Image::filled(2, 1, {9, 8, 7, 6}));
+    const auto rgb = eng::to_rgb8(eng::Picture::filled(2, 1, {9, 8, 7, 6}));
     EXPECT_EQ(rgb, (std::vector<std::uint8_t>{9, 8, 7, 9, 8, 7}));
 }

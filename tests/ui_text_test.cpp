@@ -172,7 +172,7 @@ TEST(UiText, AtlasRasterizesOnceGrowsAndKeepsGlyphsInPlace) {
     for (std::uint32_t y = 0; y < a->rect.height; ++y)
         for (std::uint32_t x = 0; x < a->rect.width; ++x) inked += atlas.image().pixel(a->rect.x + x, a->rect.y + y)[3] > 128;
     EXPECT_GT(inked, 20);
-    const eng::Image first = atlas.image().sub_image(a->rect);
+    const eng::Picture first = atlas.image().sub_rect(a->rect);
     EXPECT_EQ(atlas.glyph(*font, U'A', st), a);  // cached
     const auto v = atlas.version();
     EXPECT_EQ(atlas.glyph(*font, U' ', st)->rect.width, 0u);
@@ -186,7 +186,7 @@ TEST(UiText, AtlasRasterizesOnceGrowsAndKeepsGlyphsInPlace) {
 
     for (char32_t c = U'a'; c <= U'z'; ++c) ASSERT_NE(atlas.glyph(*font, c, st), nullptr);
     EXPECT_GT(atlas.image().width, 64u);
-    EXPECT_EQ(atlas.image().sub_image(a->rect).pixels, first.pixels);  // unmoved by growing
+    EXPECT_EQ(atlas.image().sub_rect(a->rect).pixels, first.pixels);  // unmoved by growing
     EXPECT_NE(atlas.glyph(*font, U'\u20ac', st), nullptr);
 
     // Past its largest size the atlas refuses new glyphs and says so once.

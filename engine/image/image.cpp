@@ -17,24 +17,24 @@ constexpr std::uint64_t max_decoded_pixels = 64ull * 1024 * 1024;
 
 }  // namespace
 
-Image Image::filled(std::uint32_t width, std::uint32_t height, std::array<std::uint8_t, 4> rgba) {
-    Image img{width, height, {}};
+Picture Picture::filled(std::uint32_t width, std::uint32_t height, std::array<std::uint8_t, 4> rgba) {
+    Picture img{width, height, {}};
     img.pixels.resize(std::size_t(width) * height * 4);
     for (std::size_t i = 0; i < img.pixels.size(); i += 4) std::memcpy(&img.pixels[i], rgba.data(), 4);
     return img;
 }
 
-Image Image::sub_image(PixelRect rect) const {
+Picture Picture::sub_rect(PixelRect rect) const {
     const std::uint32_t x0 = std::min(rect.x, width), y0 = std::min(rect.y, height);
     const std::uint32_t w = std::min<std::uint64_t>(rect.width, width - x0);
     const std::uint32_t h = std::min<std::uint64_t>(rect.height, height - y0);
-    Image out{w, h, std::vector<std::uint8_t>(std::size_t(w) * h * 4)};
+    Picture out{w, h, std::vector<std::uint8_t>(std::size_t(w) * h * 4)};
     for (std::uint32_t row = 0; row < h; ++row)
         if (w > 0) std::memcpy(out.pixel(0, row), pixel(x0, y0 + row), std::size_t(w) * 4);
     return out;
 }
 
-Expected<Image> decode_png(std::span<const std::uint8_t> bytes) {
+Expected<Picture> decode_png(std::span<const std::uint8_t> bytes) {
     if (bytes.size() > std::size_t(std::numeric_limits<int>::max()))
         return make_error("PNG data too large");
     const int len = static_cast<int>(bytes.size());
@@ -45,13 +45,13 @@ Expected<Image> decode_png(std::span<const std::uint8_t> bytes) {
         return make_error(fmt::format("PNG of {} x {} pixels is too large", w, h));
     stbi_uc* data = stbi_load_from_memory(bytes.data(), len, &w, &h, &comp, 4);
     if (!data) return make_error(fmt::format("not a readable PNG: {}", stbi_failure_reason()));
-    Image img{static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), {}};
+    Picture img{static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), {}};
     img.pixels.assign(data, data + std::size_t(w) * h * 4);
     stbi_image_free(data);
     return img;
 }
 
-Expected<std::vector<std::uint8_t>> encode_png(const Image& image, PngChannels channels) {
+Expected<std::vector<std::uint8_t>> encode_png(const Picture& image, PngChannels channels) {
     if (image.empty()) return make_error("cannot encode an empty picture as PNG");
     if (image.pixels.size() != std::size_t(image.width) * image.height * 4)
         return make_error("picture data does not match its size");
@@ -76,13 +76,13 @@ Expected<std::vector<std::uint8_t>> encode_png(const Image& image, PngChannels c
     return out;
 }
 
-Image scale_down(const Image& image, std::uint32_t max_width, std::uint32_t max_height) {
+Picture scale_down(const Picture& image, std::uint32_t max_width, std::uint32_t max_height) {
     if (image.empty() || (image.width <= max_width && image.height <= max_height)) return image;
-    if (max_width == 0 || max_height == 0) return Image{};
+    if (max_width == 0 || max_height == 0) return Picture{};
     const double f = std::min(double(max_width) / image.width, double(max_height) / image.height);
     const auto w = std::max<std::uint32_t>(1, std::uint32_t(image.width * f));
     const auto h = std::max<std::uint32_t>(1, std::uint32_t(image.height * f));
-    Image out{w, h, std::vector<std::uint8_t>(std::size_t(w) * h * 4)};
+    Picture out{w, h, std::vector<std::uint8_t>(std::size_t(w) * h * 4)};
     for (std::uint32_t y = 0; y < h; ++y) {
         const std::uint32_t sy0 = std::uint32_t(std::uint64_t(y) * image.height / h);
         const std::uint32_t sy1 = std::max(sy0 + 1, std::uint32_t(std::uint64_t(y + 1) * image.height / h));
@@ -103,7 +103,7 @@ Image scale_down(const Image& image, std::uint32_t max_width, std::uint32_t max_
     return out;
 }
 
-std::vector<std::uint8_t> to_rgb8(const Image& image) {
+std::vector<std::uint8_t> to_rgb8(const Picture& image) {
     const std::size_t n = std::size_t(image.width) * image.height;
     std::vector<std::uint8_t> out(n * 3);
     for (std::size_t i = 0; i < n; ++i) std::memcpy(&out[i * 3], &image.pixels[i * 4], 3);

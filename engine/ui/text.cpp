@@ -280,13 +280,13 @@ std::size_t GlyphAtlas::KeyHash::operator()(const Key& k) const {
 }
 
 GlyphAtlas::GlyphAtlas(std::uint32_t initial_size, std::uint32_t max_size)
-    : image_(Image::filled(std::max(initial_size, 16u), std::max(initial_size, 16u), {255, 255, 255, 0})),
+    : image_(Picture::filled(std::max(initial_size, 16u), std::max(initial_size, 16u), {255, 255, 255, 0})),
       max_size_(std::max(max_size, std::max(initial_size, 16u))) {}
 
 bool GlyphAtlas::grow() {
     if (image_.width * 2 > max_size_) return false;
     const std::uint32_t w = image_.width * 2, h = image_.height * 2;
-    Image bigger = Image::filled(w, h, {255, 255, 255, 0});
+    Picture bigger = Picture::filled(w, h, {255, 255, 255, 0});
     for (std::uint32_t y = 0; y < image_.height; ++y)
         std::memcpy(bigger.pixel(0, y), image_.pixel(0, y), std::size_t(image_.width) * 4);
     image_ = std::move(bigger);

@@ -109,7 +109,7 @@ public:
     // nothing when the atlas is full.
     const AtlasGlyph* glyph(const Font& font, char32_t cp, const TextStyle& style);
 
-    const Image& image() const { return image_; }
+    const Picture& image() const { return image_; }
     // Bumped whenever pixels change, so the renderer knows to upload again.
     std::uint64_t version() const { return version_; }
     std::size_t glyph_count() const { return glyphs_.size(); }
@@ -129,7 +129,7 @@ private:
     bool place(std::uint32_t w, std::uint32_t h, PixelRect& out);
     bool grow();
 
-    Image image_;
+    Picture image_;
     std::uint32_t max_size_;
     std::uint64_t version_ = 0;
     std::uint32_t shelf_y_ = 0, shelf_h_ = 0, cursor_x_ = 0;
