@@ -4,3 +4,4 @@
 #include "engine/ui/layout.h"
 #include "engine/ui/text.h"
 #include "engine/ui/nodes.h"
+#include "engine/ui/style.h"

@@ -155,3 +155,69 @@ TEST(UiPlugin, PointerPicksTheTopmostNodeAndDrivesButtons) {
     EXPECT_EQ(eng::ui::pick_nodes(w, {52, 2}), (std::vector<eng::Entity>{root}));  // a corner turned away
     (void)glass;
 }
+
+TEST(UiStyle, GradientStopsArePlacedAlongTheLine) {
+    struct Case {
+        float angle;
+        std::vector<Val> points;
+        std::vector<float> at;
+        glm::vec2 direction;
+        float length;
+    };
+    const float pi = 3.14159265f;
+    const Case cases[] = {
+        {pi, {Val::percent(0), Val::percent(40), Val::percent(100)}, {0, 0.4f, 1}, {0, 1}, 50},
+        {pi / 2, {Auto, Auto, Auto}, {0, 0.5f, 1}, {1, 0}, 100},
+        {0, {Val::percent(0), Auto, Auto, Val::percent(90)}, {0, 0.3f, 0.6f, 0.9f}, {0, -1}, 50},
+        {pi, {Val::percent(50), Val::percent(20)}, {0.5f, 0.5f}, {0, 1}, 50},  // never backwards
+        {pi, {Val::px(10), Auto}, {0.2f, 1}, {0, 1}, 50},
+        {pi / 4, {Auto, Auto}, {0, 1}, {0.7071f, -0.7071f}, 106.066f},
+    };
+    for (const Case& c : cases) {
+        LinearGradient g{c.angle, {}};
+        for (Val p : c.points) g.stops.push_back({glm::vec4(1), p, 0.5f});
+        const ResolvedGradient r = resolve_gradient(g, {100, 50}, 1.0f, {800, 600});
+        ASSERT_EQ(r.stops.size(), c.at.size());
+        for (std::size_t i = 0; i < c.at.size(); ++i) EXPECT_NEAR(r.stops[i].at, c.at[i], 1e-4f) << c.angle << " " << i;
+        EXPECT_NEAR(r.direction.x, c.direction.x, 1e-4f);
+        EXPECT_NEAR(r.direction.y, c.direction.y, 1e-4f);
+        EXPECT_NEAR(r.length, c.length, 1e-3f);
+    }
+}
+
+TEST(UiStyle, ShapesComeInDrawingOrderWithResolvedSizes) {
+    UiApp app;
+    eng::World& w = app.world();
+    Node panel;
+    panel.width = Val::px(200);
+    panel.height = Val::px(100);
+    panel.border = UiRect::all(Val::px(1.5f));
+    panel.padding = UiRect::all(Val::px(10));
+    const eng::Entity p = w.spawn(panel, BackgroundColor{{0.1f, 0.2f, 0.3f, 1.0f}},
+                                  BorderColor::all({1, 1, 1, 0.8f}), BorderRadius::all(Val::px(400)),
+                                  BoxShadow{{ShadowStyle{{0, 0, 0.06f, 0.42f}, Zero, Val::px(6), Zero, Val::px(18)}}},
+                                  Outline{Val::px(2), Val::px(3), {1, 1, 0, 1}});
+    const eng::Entity label = w.spawn(Node{}, Text{"Hi"}, TextColor{{1, 0, 0, 1}}, TextShadow{}, eng::ChildOf{p});
+    w.spawn(Node{});  // nothing to draw
+    app.update();
+
+    const std::vector<UiShape> shapes = collect_shapes(w);
+    ASSERT_EQ(shapes.size(), 5u);
+    EXPECT_EQ(shapes[0].kind, UiShape::Kind::Shadow);
+    EXPECT_EQ(shapes[0].blur, 18.0f);
+    EXPECT_NEAR(shapes[0].transform[2].y, 56.0f, 1e-4f);  // centre 50 moved down 6
+    EXPECT_EQ(shapes[1].kind, UiShape::Kind::Box);
+    EXPECT_EQ(shapes[1].radii, glm::vec4(50.0f));  // capped at half the short side
+    EXPECT_EQ(shapes[1].border, glm::vec4(1.5f));
+    EXPECT_EQ(shapes[1].border_colors[2], glm::vec4(1, 1, 1, 0.8f));
+    EXPECT_EQ(shapes[2].kind, UiShape::Kind::Outline);
+    EXPECT_EQ(shapes[2].size, glm::vec2(210, 110));
+    EXPECT_EQ(shapes[3].kind, UiShape::Kind::Text);  // the shadow first
+    EXPECT_EQ(shapes[3].color, glm::vec4(0, 0, 0, 0.75f));
+    EXPECT_EQ(shapes[4].entity, label);
+    EXPECT_EQ(shapes[4].color, glm::vec4(1, 0, 0, 1));
+    ASSERT_NE(shapes[4].text, nullptr);
+    EXPECT_EQ(shapes[4].text->glyphs.size(), 2u);
+    EXPECT_EQ(shapes[4].content_offset, glm::vec2(0, 0));
+    EXPECT_NEAR(shapes[3].transform[2].x - shapes[4].transform[2].x, 4.0f, 1e-4f);
+}
