@@ -1,0 +1,167 @@
+// UI pixels: a rounded, bordered, shadowed panel with text over a gradient,
+// drawn into an offscreen framebuffer of a hidden window (Xvfb in CI).
+#include "engine/ui.h"
+#include "engine/ui/painter.h"
+
+#include <SDL2/SDL.h>
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+using namespace eng::ui;
+
+namespace {
+
+// The GL driver keeps (and on unload, loses track of) a few allocations of its
+// own; they are not ours to report.
+struct DriverAllocations {
+#if defined(__SANITIZE_ADDRESS__)
+    DriverAllocations() { __lsan_disable(); }
+    ~DriverAllocations() { __lsan_enable(); }
+#endif
+};
+
+class UiPaint : public ::testing::Test {
+protected:
+    void SetUp() override {
+        DriverAllocations quiet;
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no display: " << SDL_GetError();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        window_ = SDL_CreateWindow("ui", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (!window_) GTEST_SKIP() << "no window: " << SDL_GetError();
+        context_ = SDL_GL_CreateContext(window_);
+        if (!context_) GTEST_SKIP() << "no GL 3.3 core: " << SDL_GetError();
+        glGenTextures(1, &color_);
+        glBindTexture(GL_TEXTURE_2D, color_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glGenFramebuffers(1, &fbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color_, 0);
+        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    void TearDown() override {
+        DriverAllocations quiet;
+        if (context_) {
+            glDeleteFramebuffers(1, &fbo_);
+            glDeleteTextures(1, &color_);
+            SDL_GL_DeleteContext(context_);
+        }
+        if (window_) SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    // RGBA8 of the pixel at (x, y) from the top left.
+    glm::ivec4 at(int x, int y) {
+        unsigned char px[4];
+        glReadPixels(x, h - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        return {px[0], px[1], px[2], px[3]};
+    }
+
+    static constexpr int w = 200, h = 150;
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext context_ = nullptr;
+    GLuint fbo_ = 0, color_ = 0;
+};
+
+}  // namespace
+
+TEST_F(UiPaint, RoundedBorderedShadowedPanelOverAGradient) {
+    using namespace std::chrono_literals;
+    eng::App app;
+    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(16ms));
+    app.add_plugins(UiPlugin{});
+    app.insert_resource(UiTarget{{float(w), float(h)}});
+    eng::World& world = app.world();
+
+    Node screen;
+    screen.width = Val::percent(100);
+    screen.height = Val::percent(100);
+    const eng::Entity bg = world.spawn(
+        screen, BackgroundGradient{{LinearGradient{3.14159265f, {ColorStop{{1, 0, 0, 1}}, ColorStop{{0, 0, 1, 1}}}}}});
+    Node panel;
+    panel.position_type = PositionType::Absolute;
+    panel.left = Val::px(40);
+    panel.top = Val::px(30);
+    panel.width = Val::px(120);
+    panel.height = Val::px(80);
+    panel.border = UiRect::all(Val::px(3));
+    panel.padding = UiRect::all(Val::px(10));
+    const eng::Entity p = world.spawn(panel, BackgroundColor{{0, 0.8f, 0, 1}}, BorderColor::all({1, 1, 1, 1}),
+                                      BorderRadius::all(Val::px(20)),
+                                      BoxShadow{{ShadowStyle{{0, 0, 0, 1}, Zero, Val::px(8), Zero, Val::px(10)}}},
+                                      eng::ChildOf{bg});
+    world.spawn(Node{}, Text{"HI"}, TextFont{.size = 24.0f}, TextColor{{1, 1, 1, 1}}, eng::ChildOf{p});
+    app.update();
+
+    GlyphAtlas atlas;
+    const std::vector<UiShape> shapes = collect_shapes(world);
+    {
+        DriverAllocations quiet;
+        auto painter = UiPainter::create();
+        ASSERT_TRUE(painter);
+        painter->draw(shapes, atlas, {w, h}, true);
+    }
+    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+    const glm::ivec4 top = at(10, 1), bottom = at(10, 148);
+    EXPECT_GT(top.r, 240);
+    EXPECT_LT(top.b, 15);
+    EXPECT_LT(bottom.r, 15);
+    EXPECT_GT(bottom.b, 240);
+    const glm::ivec4 mid = at(10, 75);  // half way, mixed in sRGB
+    EXPECT_NEAR(mid.r, 128, 6);
+    EXPECT_NEAR(mid.b, 128, 6);
+
+    EXPECT_EQ(at(100, 90), glm::ivec4(0, 204, 0, 255));     // the fill
+    EXPECT_EQ(at(100, 31), glm::ivec4(255, 255, 255, 255));  // the top border
+    EXPECT_EQ(at(41, 70), glm::ivec4(255, 255, 255, 255));   // the left border
+    // The corner outside the radius shows the gradient, not the panel.
+    const glm::ivec4 corner = at(41, 31);
+    EXPECT_GT(corner.r, 150);
+    EXPECT_LT(corner.g, 40);
+    // The shadow darkens the gradient under the panel, less further out.
+    const glm::ivec4 plain = at(10, 114), shadowed = at(100, 114), fading = at(100, 126);
+    EXPECT_LT(shadowed.r + shadowed.b, plain.r + plain.b - 100);
+    EXPECT_GT(fading.r + fading.b, shadowed.r + shadowed.b);
+    // The text is white somewhere in its box and leaves the fill around it.
+    int white = 0;
+    for (int y = 43; y < 70; ++y)
+        for (int x = 53; x < 90; ++x) white += at(x, y) == glm::ivec4(255, 255, 255, 255);
+    EXPECT_GT(white, 20);
+    EXPECT_EQ(at(150, 60), glm::ivec4(0, 204, 0, 255));
+}
+
+TEST_F(UiPaint, ClippedChildrenStayInsideTheirParent) {
+    using namespace std::chrono_literals;
+    eng::App app;
+    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(16ms));
+    app.add_plugins(UiPlugin{});
+    app.insert_resource(UiTarget{{float(w), float(h)}});
+    eng::World& world = app.world();
+    Node clip;
+    clip.width = Val::px(50);
+    clip.height = Val::px(50);
+    clip.overflow = Overflow::clip();
+    const eng::Entity c = world.spawn(clip);
+    Node big;
+    big.width = Val::px(150);
+    big.height = Val::px(150);
+    big.flex_shrink = 0;
+    world.spawn(big, BackgroundColor{{1, 1, 0, 1}}, eng::ChildOf{c});
+    app.update();
+    GlyphAtlas atlas;
+    {
+        DriverAllocations quiet;
+        auto painter = UiPainter::create();
+        ASSERT_TRUE(painter);
+        painter->draw(collect_shapes(world), atlas, {w, h}, true);
+    }
+    EXPECT_EQ(at(25, 25), glm::ivec4(255, 255, 0, 255));
+    EXPECT_EQ(at(75, 25), glm::ivec4(0, 0, 0, 255));
+    EXPECT_EQ(at(25, 75), glm::ivec4(0, 0, 0, 255));
+}
