@@ -1,5 +1,6 @@
 // UI pixels: a rounded, bordered, shadowed panel with text over a gradient,
 // drawn into an offscreen framebuffer of a hidden window (Xvfb in CI).
+#include "engine/log.h"
 #include "engine/ui.h"
 #include "engine/ui/painter.h"
 
@@ -164,4 +165,66 @@ TEST_F(UiPaint, ClippedChildrenStayInsideTheirParent) {
     EXPECT_EQ(at(25, 25), glm::ivec4(255, 255, 0, 255));
     EXPECT_EQ(at(75, 25), glm::ivec4(0, 0, 0, 255));
     EXPECT_EQ(at(25, 75), glm::ivec4(0, 0, 0, 255));
+}
+
+TEST_F(UiPaint, ImageNodesShowTintedFlippedPartsAndMaterialsRunTheirShader) {
+    using namespace std::chrono_literals;
+    // A 4 x 1 image: red, green, blue, white.
+    const unsigned char texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    GLuint tex = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+
+    eng::App app;
+    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(16ms));
+    app.add_plugins(UiPlugin{});
+    app.insert_resource(UiTarget{{float(w), float(h)}});
+    eng::World& world = app.world();
+    Node row;
+    row.width = Val::px(200);
+    row.height = Val::px(50);
+    const eng::Entity r = world.spawn(row);
+    Node half;
+    half.width = Val::px(100);
+    // The right half of the image (blue, white), mirrored, tinted to half green.
+    world.spawn(half, ImageNode{7, {1, 1, 1, 1}, eng::PixelRect{2, 0, 2, 1}, true, false}, eng::ChildOf{r});
+    world.spawn(half, ImageNode{.image = 7, .color = {0, 1, 0, 1}}, eng::ChildOf{r});
+    auto yellow = std::make_shared<UiMaterial>(UiMaterial{
+        "test", "vec4 ui_material(UiMaterialInput m) { return vec4(u_params[0].x, texture(u_texture0, vec2(0.3, 0.5)).g, 0.0, m.uv.y < 0.5 ? 1.0 : 0.0); }",
+        {glm::vec4(1, 0, 0, 0)}, {7, 0, 0, 0}});
+    Node box;
+    box.position_type = PositionType::Absolute;
+    box.top = Val::px(60);
+    box.width = Val::px(40);
+    box.height = Val::px(40);
+    world.spawn(box, MaterialNode{yellow});
+    auto broken = std::make_shared<UiMaterial>(UiMaterial{"broken", "this is not GLSL", {}, {}});
+    box.left = Val::px(100);
+    world.spawn(box, MaterialNode{broken});
+    app.update();
+
+    const UiImageResolver images = [&](UiImageId id) -> std::optional<UiImageSource> {
+        if (id == 7) return UiImageSource{tex, {4, 1}};
+        return std::nullopt;
+    };
+    eng::LogCapture cap;
+    GlyphAtlas atlas;
+    {
+        DriverAllocations quiet;
+        auto painter = UiPainter::create();
+        ASSERT_TRUE(painter);
+        painter->draw(collect_shapes(world), atlas, {w, h}, true, images, 1.0f);
+    }
+    glDeleteTextures(1, &tex);
+    EXPECT_EQ(at(10, 25), glm::ivec4(255, 255, 255, 255));  // flipped: white first
+    EXPECT_EQ(at(90, 25), glm::ivec4(0, 0, 255, 255));
+    EXPECT_EQ(at(110, 25), glm::ivec4(0, 0, 0, 255));     // red through a green tint
+    EXPECT_EQ(at(140, 25), glm::ivec4(0, 255, 0, 255));
+    EXPECT_EQ(at(20, 65), glm::ivec4(255, 255, 0, 255));  // the material, top half
+    EXPECT_EQ(at(20, 95), glm::ivec4(0, 0, 0, 255));
+    EXPECT_EQ(at(120, 70), glm::ivec4(0, 0, 0, 255));     // the broken one draws nothing
+    EXPECT_TRUE(cap.contains(eng::LogLevel::Warn, "UI material 'broken' does not build"));
 }

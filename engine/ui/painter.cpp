@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <glm/gtc/type_ptr.hpp>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace eng::ui {
@@ -34,7 +35,7 @@ const char* fragment_source = R"(#version 330 core
 in vec2 v_local;
 in vec2 v_uv;
 out vec4 o_color;
-uniform int u_mode;  // 0 box, 1 shadow, 2 outline, 3 text
+uniform int u_mode;  // 0 box, 1 shadow, 2 outline, 3 text, 4 image
 uniform vec2 u_half;
 uniform vec4 u_radii;   // top-left, top-right, bottom-right, bottom-left
 uniform vec4 u_border;  // left, top, right, bottom
@@ -53,6 +54,8 @@ uniform vec4 u_clip;  // min x, min y, max x, max y on screen
 uniform vec2 u_target;
 uniform bool u_encode_srgb;
 uniform sampler2D u_atlas;
+uniform sampler2D u_image;
+uniform vec4 u_uv;  // the image's part: min u, min v, max u, max v
 
 vec3 to_linear(vec3 c) {
     return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(vec3(0.04045), c));
@@ -111,6 +114,13 @@ void main() {
     if (u_mode == 3) {
         float a = texture(u_atlas, v_uv).a;
         c = premul(vec4(u_color.rgb, u_color.a * a));
+    } else if (u_mode == 4) {
+        float coverage = clamp(0.5 - round_box(p, u_half, u_radii), 0.0, 1.0);
+        vec2 t = clamp(p / max(u_half * 2.0, vec2(0.0001)) + 0.5, 0.0, 1.0);
+        vec4 texel = texture(u_image, mix(u_uv.xy, u_uv.zw, t));
+        vec4 tint = vec4(to_linear(u_color.rgb), u_color.a);
+        float a = texel.a * tint.a * coverage;
+        c = vec4(texel.rgb * tint.rgb * a, a);
     } else if (u_mode == 1) {
         float d = round_box(p, u_half, u_radii);
         float a = u_blur > 0.0 ? 0.5 * (1.0 - erf_approx(d / (u_blur * 0.5 * 1.41421356)))
@@ -157,6 +167,46 @@ void main() {
 }
 )";
 
+// Wraps a material's function into a whole fragment shader.
+std::string material_fragment(const std::string& body) {
+    return std::string(R"(#version 330 core
+in vec2 v_local;
+in vec2 v_uv;
+out vec4 o_color;
+uniform vec2 u_half;
+uniform vec4 u_radii;
+uniform vec4 u_clip;
+uniform vec2 u_target;
+uniform bool u_encode_srgb;
+uniform float u_time;
+uniform vec4 u_params[16];
+uniform sampler2D u_texture0;
+uniform sampler2D u_texture1;
+uniform sampler2D u_texture2;
+uniform sampler2D u_texture3;
+struct UiMaterialInput { vec2 size; vec2 uv; vec4 radii; vec2 screen; vec4 viewport; float time; };
+)") + body + R"(
+void main() {
+    vec2 frag = vec2(gl_FragCoord.x, u_target.y - gl_FragCoord.y);
+    if (frag.x < u_clip.x || frag.y < u_clip.y || frag.x >= u_clip.z || frag.y >= u_clip.w) discard;
+    UiMaterialInput m;
+    m.size = u_half * 2.0;
+    m.uv = v_local / max(m.size, vec2(0.0001)) + 0.5;
+    m.radii = u_radii;
+    m.screen = frag;
+    m.viewport = vec4(0.0, 0.0, u_target);
+    m.time = u_time;
+    vec4 c = ui_material(m);
+    c = vec4(c.rgb * c.a, c.a);
+    if (u_encode_srgb && c.a > 0.0) {
+        vec3 l = c.rgb / c.a;
+        c.rgb = mix(l * 12.92, 1.055 * pow(l, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), l)) * c.a;
+    }
+    o_color = c;
+}
+)";
+}
+
 GLuint compile(GLenum kind, const char* src, std::string& log) {
     GLuint s = glCreateShader(kind);
     glShaderSource(s, 1, &src, nullptr);
@@ -186,8 +236,15 @@ struct UiPainter::Gl {
     glm::uvec2 atlas_size{0};
     std::vector<Vertex> vertices;
     GLint u[32] = {};
+    struct MaterialProgram {
+        GLuint program = 0;  // 0: did not build (reported once)
+        GLint transform, target, half, radii, clip, encode, time, params, textures[4];
+    };
+    std::unordered_map<std::string, MaterialProgram> materials;
 
     ~Gl() {
+        for (auto& [src, m] : materials)
+            if (m.program) glDeleteProgram(m.program);
         if (atlas) glDeleteTextures(1, &atlas);
         if (vbo) glDeleteBuffers(1, &vbo);
         if (vao) glDeleteVertexArrays(1, &vao);
@@ -199,12 +256,42 @@ namespace {
 enum Uniform {
     U_TRANSFORM, U_TARGET, U_MODE, U_HALF, U_RADII, U_BORDER, U_COLOR, U_BORDER_COLORS, U_FILL_GRADIENTS,
     U_BORDER_GRADIENT, U_GRAD_DIR, U_GRAD_LEN, U_GRAD_STOPS, U_STOP_COLOR, U_STOP_AT, U_STOP_HINT, U_BLUR, U_CLIP,
-    U_ENCODE, U_ATLAS, U_COUNT
+    U_ENCODE, U_ATLAS, U_IMAGE, U_UV, U_COUNT
 };
 const char* uniform_names[U_COUNT] = {"u_transform", "u_target", "u_mode", "u_half", "u_radii", "u_border",
                                       "u_color", "u_border_colors", "u_fill_gradients", "u_border_gradient",
                                       "u_grad_dir", "u_grad_len", "u_grad_stops", "u_stop_color", "u_stop_at",
-                                      "u_stop_hint", "u_blur", "u_clip", "u_encode_srgb", "u_atlas"};
+                                      "u_stop_hint", "u_blur", "u_clip", "u_encode_srgb", "u_atlas",
+                                      "u_image", "u_uv"};
+}  // namespace
+
+namespace {
+
+GLuint link_program(const char* vs_src, const char* fs_src, std::string& log) {
+    const GLuint vs = compile(GL_VERTEX_SHADER, vs_src, log);
+    const GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, fs_src, log) : 0;
+    if (!vs || !fs) {
+        if (vs) glDeleteShader(vs);
+        return 0;
+    }
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char buf[2048];
+        glGetProgramInfoLog(program, sizeof buf, nullptr, buf);
+        log = buf;
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
 }  // namespace
 
 std::unique_ptr<UiPainter> UiPainter::create() {
@@ -212,25 +299,9 @@ std::unique_ptr<UiPainter> UiPainter::create() {
     p->gl_ = std::make_unique<Gl>();
     Gl& g = *p->gl_;
     std::string log;
-    const GLuint vs = compile(GL_VERTEX_SHADER, vertex_source, log);
-    const GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, fragment_source, log) : 0;
-    if (!vs || !fs) {
-        if (vs) glDeleteShader(vs);
-        log_warn("UI shaders do not compile: {}", log);
-        return nullptr;
-    }
-    g.program = glCreateProgram();
-    glAttachShader(g.program, vs);
-    glAttachShader(g.program, fs);
-    glLinkProgram(g.program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(g.program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char buf[2048];
-        glGetProgramInfoLog(g.program, sizeof buf, nullptr, buf);
-        log_warn("UI shaders do not link: {}", buf);
+    g.program = link_program(vertex_source, fragment_source, log);
+    if (!g.program) {
+        log_warn("UI shaders do not build: {}", log);
         return nullptr;
     }
     for (int i = 0; i < U_COUNT; ++i) g.u[i] = glGetUniformLocation(g.program, uniform_names[i]);
@@ -254,7 +325,8 @@ std::unique_ptr<UiPainter> UiPainter::create() {
 
 UiPainter::~UiPainter() = default;
 
-void UiPainter::draw(std::span<const UiShape> shapes, GlyphAtlas& atlas, glm::uvec2 target_size, bool encode_srgb) {
+void UiPainter::draw(std::span<const UiShape> shapes, GlyphAtlas& atlas, glm::uvec2 target_size, bool encode_srgb,
+                     const UiImageResolver& images, float time) {
     Gl& g = *gl_;
     if (target_size.x == 0 || target_size.y == 0) return;
     // Text first fills the atlas, so it is uploaded once for the frame.
@@ -284,6 +356,7 @@ void UiPainter::draw(std::span<const UiShape> shapes, GlyphAtlas& atlas, glm::uv
         g.atlas_size = {img.width, img.height};
     }
     glUniform1i(g.u[U_ATLAS], 0);
+    glUniform1i(g.u[U_IMAGE], 1);
     glUniform2f(g.u[U_TARGET], float(target_size.x), float(target_size.y));
     glUniform1i(g.u[U_ENCODE], encode_srgb ? 1 : 0);
 
@@ -313,9 +386,32 @@ void UiPainter::draw(std::span<const UiShape> shapes, GlyphAtlas& atlas, glm::uv
             g.vertices.assign(quad, quad + 6);
         }
 
-        const int mode = s.kind == UiShape::Kind::Box      ? 0
-                         : s.kind == UiShape::Kind::Shadow ? 1
+        const Rect clip = s.clip.value_or(Rect{glm::vec2(-1e9f), glm::vec2(1e9f)});
+        if (s.kind == UiShape::Kind::Material) {
+            if (s.material) draw_material(s, clip, target_size, encode_srgb, images, time);
+            continue;
+        }
+        if (s.kind == UiShape::Kind::Image) {
+            const std::optional<UiImageSource> src = images ? images(s.image) : std::nullopt;
+            if (!src || src->texture == 0 || src->size.x == 0 || src->size.y == 0) continue;
+            glm::vec4 uv{0.0f, 0.0f, 1.0f, 1.0f};
+            if (s.image_rect) {
+                const glm::vec2 size(src->size);
+                uv = {float(s.image_rect->x) / size.x, float(s.image_rect->y) / size.y,
+                      float(s.image_rect->x + s.image_rect->width) / size.x,
+                      float(s.image_rect->y + s.image_rect->height) / size.y};
+            }
+            if (s.flip_x) std::swap(uv.x, uv.z);
+            if (s.flip_y) std::swap(uv.y, uv.w);
+            glUniform4fv(g.u[U_UV], 1, glm::value_ptr(uv));
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_2D, src->texture);
+            glActiveTexture(GL_TEXTURE0);
+        }
+        const int mode = s.kind == UiShape::Kind::Box       ? 0
+                         : s.kind == UiShape::Kind::Shadow  ? 1
                          : s.kind == UiShape::Kind::Outline ? 2
+                         : s.kind == UiShape::Kind::Image   ? 4
                                                             : 3;
         glUniformMatrix3fv(g.u[U_TRANSFORM], 1, GL_FALSE, glm::value_ptr(s.transform));
         glUniform1i(g.u[U_MODE], mode);
@@ -325,7 +421,6 @@ void UiPainter::draw(std::span<const UiShape> shapes, GlyphAtlas& atlas, glm::uv
         glUniform4fv(g.u[U_COLOR], 1, glm::value_ptr(s.color));
         glUniform4fv(g.u[U_BORDER_COLORS], 4, glm::value_ptr(s.border_colors[0]));
         glUniform1f(g.u[U_BLUR], s.blur);
-        const Rect clip = s.clip.value_or(Rect{glm::vec2(-1e9f), glm::vec2(1e9f)});
         glUniform4f(g.u[U_CLIP], clip.min.x, clip.min.y, clip.max.x, clip.max.y);
 
         glm::vec2 dirs[max_gradients]{};
@@ -363,10 +458,63 @@ void UiPainter::draw(std::span<const UiShape> shapes, GlyphAtlas& atlas, glm::uv
 
     glBindVertexArray(0);
     glUseProgram(0);
+    glActiveTexture(GL_TEXTURE0);
     if (depth) glEnable(GL_DEPTH_TEST);
     if (cull) glEnable(GL_CULL_FACE);
     if (!blend) glDisable(GL_BLEND);
     if (scissor) glEnable(GL_SCISSOR_TEST);
+}
+
+void UiPainter::draw_material(const UiShape& s, const Rect& clip, glm::uvec2 target_size, bool encode_srgb,
+                              const UiImageResolver& images, float time) {
+    Gl& g = *gl_;
+    auto [it, fresh] = g.materials.try_emplace(s.material->source);
+    Gl::MaterialProgram& m = it->second;
+    if (fresh) {
+        std::string log;
+        const std::string fs = material_fragment(s.material->source);
+        m.program = link_program(vertex_source, fs.c_str(), log);
+        if (!m.program) {
+            log_warn("UI material '{}' does not build: {}", s.material->label, log);
+        } else {
+            m.transform = glGetUniformLocation(m.program, "u_transform");
+            m.target = glGetUniformLocation(m.program, "u_target");
+            m.half = glGetUniformLocation(m.program, "u_half");
+            m.radii = glGetUniformLocation(m.program, "u_radii");
+            m.clip = glGetUniformLocation(m.program, "u_clip");
+            m.encode = glGetUniformLocation(m.program, "u_encode_srgb");
+            m.time = glGetUniformLocation(m.program, "u_time");
+            m.params = glGetUniformLocation(m.program, "u_params");
+            for (int i = 0; i < 4; ++i)
+                m.textures[i] = glGetUniformLocation(m.program, fmt::format("u_texture{}", i).c_str());
+        }
+    }
+    if (!m.program) return;
+    glUseProgram(m.program);
+    const glm::vec2 half = s.size * 0.5f;
+    glUniformMatrix3fv(m.transform, 1, GL_FALSE, glm::value_ptr(s.transform));
+    glUniform2f(m.target, float(target_size.x), float(target_size.y));
+    glUniform2f(m.half, half.x, half.y);
+    glUniform4fv(m.radii, 1, glm::value_ptr(s.radii));
+    glUniform4f(m.clip, clip.min.x, clip.min.y, clip.max.x, clip.max.y);
+    glUniform1i(m.encode, encode_srgb ? 1 : 0);
+    glUniform1f(m.time, time);
+    const auto count = GLsizei(std::min<std::size_t>(s.material->params.size(), 16));
+    if (count > 0) glUniform4fv(m.params, count, glm::value_ptr(s.material->params[0]));
+    for (int i = 0; i < 4; ++i) {
+        glActiveTexture(GLenum(GL_TEXTURE2 + i));
+        const UiImageId id = s.material->textures[std::size_t(i)];
+        const std::optional<UiImageSource> src = id && images ? images(id) : std::nullopt;
+        glBindTexture(GL_TEXTURE_2D, src ? src->texture : 0);
+        glUniform1i(m.textures[i], 2 + i);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    const glm::vec2 e = half + glm::vec2(1.0f);
+    const Vertex quad[6] = {{{-e.x, -e.y}, {}}, {{e.x, -e.y}, {}}, {{e.x, e.y}, {}},
+                            {{-e.x, -e.y}, {}}, {{e.x, e.y}, {}},  {{-e.x, e.y}, {}}};
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(sizeof quad), quad, GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glUseProgram(g.program);
 }
 
 }  // namespace eng::ui

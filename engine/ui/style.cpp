@@ -137,6 +137,23 @@ std::vector<UiShape> collect_shapes(World& w) {
                                                                     [](glm::vec4 c) { return c.a > 0.0f; }));
         if (box.color.a > 0.0f || !box.fill_gradients.empty() || has_border) out.push_back(std::move(box));
 
+        if (const ImageNode* img = w.get<ImageNode>(e); img && img->image != 0) {
+            UiShape s = base;
+            s.kind = UiShape::Kind::Image;
+            s.image = img->image;
+            s.image_rect = img->rect;
+            s.flip_x = img->flip_x;
+            s.flip_y = img->flip_y;
+            s.color = img->color;
+            out.push_back(std::move(s));
+        }
+        if (const MaterialNode* mat = w.get<MaterialNode>(e); mat && mat->material) {
+            UiShape s = base;
+            s.kind = UiShape::Kind::Material;
+            s.material = mat->material;
+            out.push_back(std::move(s));
+        }
+
         if (const Outline* o = w.get<Outline>(e)) {
             const float width = resolve_len(o->width, l.size.x, ctx.scale, ctx.viewport);
             const float offset = resolve_len(o->offset, l.size.x, ctx.scale, ctx.viewport);

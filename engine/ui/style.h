@@ -11,6 +11,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace eng::ui {
@@ -82,6 +83,37 @@ struct TextShadow {
     glm::vec4 color{0.0f, 0.0f, 0.0f, 0.75f};
 };
 
+// An image of the renderer's image store, by id.
+using UiImageId = std::uint64_t;
+
+// Shows an image (or a part of it) stretched over the node, tinted.
+struct ImageNode {
+    UiImageId image = 0;
+    glm::vec4 color{1.0f};            // tint, multiplied in
+    std::optional<PixelRect> rect = std::nullopt;  // the part of the image to show, in its pixels
+    bool flip_x = false;
+    bool flip_y = false;
+};
+
+// A fragment shader of the game's own for nodes (the glass panels). The GLSL
+// defines
+//   vec4 ui_material(UiMaterialInput m)
+// returning straight-alpha linear colour, from the struct
+//   struct UiMaterialInput { vec2 size; vec2 uv; vec4 radii; vec2 screen; vec4 viewport; float time; };
+// (uv 0 … 1 with y down; radii top-left, top-right, bottom-right, bottom-left;
+// screen position and viewport in target pixels). It may read
+// `uniform vec4 u_params[16]` and `uniform sampler2D u_texture0 … u_texture3`.
+struct UiMaterial {
+    std::string label;
+    std::string source;
+    std::vector<glm::vec4> params;           // at most 16
+    std::array<UiImageId, 4> textures{};     // 0: none
+};
+
+struct MaterialNode {
+    std::shared_ptr<const UiMaterial> material;
+};
+
 // ---- what a frame draws ----
 
 // A gradient with its stops placed along the line, as fractions 0 … 1.
@@ -99,7 +131,7 @@ struct ResolvedGradient {
 // One shape, in the node's frame: `transform` maps points relative to the
 // shape's centre to the screen (physical pixels).
 struct UiShape {
-    enum class Kind : std::uint8_t { Shadow, Box, Outline, Text };
+    enum class Kind : std::uint8_t { Shadow, Box, Outline, Text, Image, Material };
     Kind kind = Kind::Box;
     Entity entity;
     glm::mat3 transform{1.0f};
@@ -118,6 +150,11 @@ struct UiShape {
     std::shared_ptr<const Font> font;
     TextStyle text_style;
     const TextLayout* text = nullptr;
+    // Image: which, and the part of it (flips swap the rectangle's ends).
+    UiImageId image = 0;
+    std::optional<PixelRect> image_rect;
+    bool flip_x = false, flip_y = false;
+    std::shared_ptr<const UiMaterial> material;
 };
 
 // Stops placed on the line that crosses a box of `size` at `angle`, as CSS does:
