@@ -126,6 +126,7 @@ Expected<HttpResponse> get_following(const HttpRequest& request, const std::atom
 }  // namespace
 
 std::string url_host(std::string_view url) {
+    init_curl_once();
     CURLU* u = curl_url();
     if (!u) return {};
     std::string out;
@@ -142,6 +143,7 @@ std::string url_host(std::string_view url) {
 }
 
 Expected<CurlSettings> build_get(const HttpRequest& request) {
+    init_curl_once();
     if (!is_https(request.url)) return make_error("only https addresses are fetched");
     if (url_host(request.url).empty()) return make_error(fmt::format("not a valid address: {}", request.url));
     for (const char c : request.url + request.user_agent)
