@@ -84,3 +84,37 @@ void BM_AudioMixCrowd(benchmark::State& state) {
 BENCHMARK(BM_AudioMixCrowd);
 
 }  // namespace
+
+namespace {
+
+// The whole UI pass of a frame: tree gathering, layout, text, stacking and transforms.
+void BM_UiFrameLayoutSystem(benchmark::State& state) {
+    eng::App app;
+    app.add_plugins(UiPlugin{});
+    eng::World& w = app.world();
+    Node screen;
+    screen.width = Val::percent(100);
+    screen.height = Val::percent(100);
+    screen.flex_direction = FlexDirection::Column;
+    const eng::Entity root = w.spawn(screen);
+    int nodes = 1;
+    for (int p = 0; p < 10; ++p) {
+        Node panel;
+        panel.flex_wrap = FlexWrap::Wrap;
+        panel.padding = UiRect::all(Val::px(8));
+        const eng::Entity pe = w.spawn(panel, BackgroundColor{{0.1f, 0.1f, 0.2f, 0.8f}}, eng::ChildOf{root});
+        ++nodes;
+        for (int b = 0; b < 12; ++b) {
+            Node button;
+            button.padding = UiRect::axes(Val::px(12), Val::px(6));
+            const eng::Entity be = w.spawn(button, Button{}, Interaction::None, eng::ChildOf{pe});
+            w.spawn(Node{}, Text{"Button " + std::to_string(b)}, eng::ChildOf{be});
+            nodes += 2;
+        }
+    }
+    for (auto _ : state) layout_ui(w);
+    state.SetItemsProcessed(state.iterations() * nodes);
+}
+BENCHMARK(BM_UiFrameLayoutSystem);
+
+}  // namespace

@@ -44,19 +44,21 @@ std::vector<NodeId> stacking_order(World& w, const Frame& f) {
     struct Entry {
         int z;
         NodeId id;
+        std::size_t seq;  // ties keep tree order
+        bool operator<(const Entry& o) const { return z != o.z ? z < o.z : seq < o.seq; }
     };
     std::vector<Entry> global;
     for (NodeId r : f.roots) {
         const Entity e = f.entities[r];
         const GlobalZIndex* g = w.get<GlobalZIndex>(e);
         const ZIndex* z = w.get<ZIndex>(e);
-        global.push_back({g ? g->value : z ? z->value : 0, r});
+        global.push_back({g ? g->value : z ? z->value : 0, r, global.size()});
     }
     for (NodeId id = 0; id < f.entities.size(); ++id) {
         if (f.tree.parent(id) == no_node) continue;
-        if (const GlobalZIndex* g = w.get<GlobalZIndex>(f.entities[id])) global.push_back({g->value, id});
+        if (const GlobalZIndex* g = w.get<GlobalZIndex>(f.entities[id])) global.push_back({g->value, id, global.size()});
     }
-    std::stable_sort(global.begin(), global.end(), [](const Entry& a, const Entry& b) { return a.z < b.z; });
+    std::sort(global.begin(), global.end());
 
     std::vector<NodeId> order;
     order.reserve(f.entities.size());
@@ -67,9 +69,9 @@ std::vector<NodeId> stacking_order(World& w, const Frame& f) {
             const Entity ce = f.entities[c];
             if (w.get<GlobalZIndex>(ce)) continue;
             const ZIndex* z = w.get<ZIndex>(ce);
-            kids.push_back({z ? z->value : 0, c});
+            kids.push_back({z ? z->value : 0, c, kids.size()});
         }
-        std::stable_sort(kids.begin(), kids.end(), [](const Entry& a, const Entry& b) { return a.z < b.z; });
+        std::sort(kids.begin(), kids.end());
         for (const Entry& k : kids) self(self, k.id);
     };
     for (const Entry& g : global) emit(emit, g.id);
