@@ -221,3 +221,35 @@ TEST(UiStyle, ShapesComeInDrawingOrderWithResolvedSizes) {
     EXPECT_EQ(shapes[4].content_offset, glm::vec2(0, 0));
     EXPECT_NEAR(shapes[3].transform[2].x - shapes[4].transform[2].x, 4.0f, 1e-4f);
 }
+
+namespace {
+struct Moves {
+    int count = 0;
+};
+void count_moves(eng::Query<eng::Entity, eng::Changed<ComputedNode>> moved, eng::ResMut<Moves> moves) {
+    for (auto e : moved) {
+        (void)e;
+        ++moves->count;
+    }
+}
+}  // namespace
+
+TEST(UiPlugin, ComputedNodesChangeOnlyWhenLayoutMovesThem) {
+    UiApp app;
+    app.init_resource<Moves>();
+    app.add_systems(eng::Last, eng::systems<count_moves>());
+    eng::World& w = app.world();
+    Node a;
+    a.width = Val::px(10);
+    a.height = Val::px(10);
+    const eng::Entity first = w.spawn(a);
+    w.spawn(a);
+    app.update();
+    EXPECT_EQ(w.resource<Moves>()->count, 2);
+    app.update();
+    app.update();
+    EXPECT_EQ(w.resource<Moves>()->count, 2);
+    w.get_mut<Node>(first)->width = Val::px(20);
+    app.update();
+    EXPECT_EQ(w.resource<Moves>()->count, 3);
+}

@@ -117,10 +117,12 @@ struct Rect {
     glm::vec2 max{0.0f};
     glm::vec2 size() const { return max - min; }
     bool contains(glm::vec2 p) const { return p.x >= min.x && p.y >= min.y && p.x < max.x && p.y < max.y; }
+    bool operator==(const Rect&) const = default;
 };
 
 struct Edges {
     float left = 0.0f, right = 0.0f, top = 0.0f, bottom = 0.0f;
+    bool operator==(const Edges&) const = default;
 };
 
 // What layout computed for one node, in physical pixels.
@@ -135,6 +137,7 @@ struct NodeLayout {
     std::optional<Rect> clip;        // where this node may draw, from clipping ancestors
 
     Rect rect() const { return {position, position + size}; }
+    bool operator==(const NodeLayout&) const = default;
 };
 
 using NodeId = std::uint32_t;

@@ -15,7 +15,8 @@ namespace eng::ui {
 // A layout node: an entity with it (and its children with it) is laid out.
 using Node = Style;
 
-// What layout found, in physical pixels; written every frame.
+// What layout found, in physical pixels; written only when it changes, so
+// Changed<ComputedNode> means the node moved or was resized.
 struct ComputedNode {
     NodeLayout layout;
     std::uint32_t stack_index = 0;  // drawing order: higher is drawn later, on top
@@ -24,6 +25,7 @@ struct ComputedNode {
     glm::vec2 size() const { return layout.size; }
     glm::vec2 position() const { return layout.position; }
     glm::vec2 center() const { return layout.position + layout.size * 0.5f; }
+    bool operator==(const ComputedNode&) const = default;
 };
 
 // A scrolling node's offset in logical pixels. Layout keeps it within the
@@ -84,6 +86,7 @@ struct ComputedText {
     std::shared_ptr<const Font> font;
     TextStyle style;
     TextLayout layout;
+    bool operator==(const ComputedText&) const = default;
 };
 
 // The pointer state of a node that reacts to it (buttons).

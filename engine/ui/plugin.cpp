@@ -141,8 +141,11 @@ void layout_ui(World& w) {
     for (NodeId id = 0; id < f.entities.size(); ++id) {
         const Entity e = f.entities[id];
         const ComputedNode cn{f.tree.layout(id), stack[id], 1.0f / scale};
-        if (ComputedNode* c = w.get_mut<ComputedNode>(e)) *c = cn;
-        else w.insert(e, cn);
+        if (const ComputedNode* c = w.get<ComputedNode>(e)) {
+            if (!(*c == cn)) *w.get_mut<ComputedNode>(e) = cn;
+        } else {
+            w.insert(e, cn);
+        }
         if (const ScrollPosition* sp = w.get<ScrollPosition>(e)) {
             const float kept = cn.layout.scroll_y / scale;
             if (sp->y != kept) w.get_mut<ScrollPosition>(e)->y = kept;
@@ -158,8 +161,11 @@ void layout_ui(World& w) {
         ct.style = text_style(w.get<TextFont>(e), w.get<TextLayoutOptions>(e), scale);
         ct.layout = layout_text(*font, w.get<Text>(e)->text, ct.style, content_w, content_w);
         ct.font = std::move(font);
-        if (ComputedText* c = w.get_mut<ComputedText>(e)) *c = std::move(ct);
-        else w.insert(e, std::move(ct));
+        if (const ComputedText* c = w.get<ComputedText>(e)) {
+            if (!(*c == ct)) *w.get_mut<ComputedText>(e) = std::move(ct);
+        } else {
+            w.insert(e, std::move(ct));
+        }
     }
 
     // Centre-based transforms, each relative to its parent's centre.
@@ -168,8 +174,11 @@ void layout_ui(World& w) {
         const NodeLayout& l = f.tree.layout(id);
         const glm::vec2 center = l.position + l.size * 0.5f;
         const glm::mat3 m = parent * local_matrix(center - parent_center, w.get<UiTransform>(e), l.size, scale);
-        if (UiGlobalTransform* g = w.get_mut<UiGlobalTransform>(e)) g->matrix = m;
-        else w.insert(e, UiGlobalTransform{m});
+        if (const UiGlobalTransform* g = w.get<UiGlobalTransform>(e)) {
+            if (g->matrix != m) w.get_mut<UiGlobalTransform>(e)->matrix = m;
+        } else {
+            w.insert(e, UiGlobalTransform{m});
+        }
         for (NodeId c : f.tree.children(id)) self(self, c, m, center);
     };
     for (NodeId r : f.roots) place(place, r, glm::mat3(1.0f), glm::vec2(0.0f));

@@ -58,6 +58,7 @@ struct TextStyle {
     float width = 1.0f;          // horizontal stretch, 1 = the face's own
     LineBreak line_break = LineBreak::WordBoundary;
     Justify justify = Justify::Left;
+    bool operator==(const TextStyle&) const = default;
 };
 
 struct PlacedGlyph {
@@ -65,12 +66,14 @@ struct PlacedGlyph {
     glm::vec2 origin;  // pen position on the baseline, from the text box's top-left
     float advance;
     std::uint32_t line;
+    bool operator==(const PlacedGlyph&) const = default;
 };
 
 struct TextLine {
     float width = 0.0f;  // without trailing spaces
     float baseline = 0.0f;
     std::size_t first_glyph = 0, glyph_count = 0;
+    bool operator==(const TextLine&) const = default;
 };
 
 struct TextLayout {
@@ -78,6 +81,7 @@ struct TextLayout {
     std::vector<TextLine> lines;
     glm::vec2 size{0.0f};  // widest line, and the lines' total height
     float first_baseline = 0.0f;
+    bool operator==(const TextLayout&) const = default;
 };
 
 // UTF-8 to code points; invalid bytes become U+FFFD.
