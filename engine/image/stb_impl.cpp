@@ -1,5 +1,5 @@
-// The one place the stb image coders are compiled. PNG only: the game reads and
-// writes no other format.
+// The one place in the program where the stb image coders are compiled; every
+// other file only includes their headers. The reader knows PNG only.
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
 #define STBI_NO_STDIO
@@ -7,7 +7,6 @@
 #define STBI_NO_LINEAR
 #define STBI_MAX_DIMENSIONS 16384
 #define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STBI_WRITE_NO_STDIO
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
