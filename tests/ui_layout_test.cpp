@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -479,4 +480,74 @@ TEST(UiLayout, SeveralRootsShareTheViewportAndNestedAutoSizesSettle) {
     EXPECT_FLOAT_EQ(t.layout(t1).size.x, 50.0f);  // stretched across the column
     EXPECT_FLOAT_EQ(t.layout(t2).position.y, 280.0f + 8 + 10 + 4);
     EXPECT_FLOAT_EQ(t.layout(b).position.x, 700.0f);
+}
+
+TEST(UiLayout, RandomTreesGiveFiniteNonNegativeBoxes) {
+    // A fixed stream of odd but legal styles: whatever the mix, layout answers
+    // finite sizes that are never negative, and hidden subtrees stay hidden.
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    auto next = [&] {
+        state += 0x9E3779B97F4A7C15ull;
+        std::uint64_t z = state;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    };
+    auto pick = [&](int n) { return int(next() % std::uint64_t(n)); };
+    auto val = [&]() -> Val {
+        switch (pick(6)) {
+            case 0: return Auto;
+            case 1: return Val::px(float(pick(300)) - 20.0f);
+            case 2: return Val::percent(float(pick(150)));
+            case 3: return Val::vw(float(pick(50)));
+            case 4: return Val::vh(float(pick(50)));
+            default: return Zero;
+        }
+    };
+    for (int round = 0; round < 150; ++round) {
+        LayoutTree t;
+        std::vector<NodeId> ids;
+        const int count = 2 + pick(25);
+        for (int i = 0; i < count; ++i) {
+            Style s;
+            s.display = pick(10) == 0 ? Display::None : Display::Flex;
+            s.position_type = pick(6) == 0 ? PositionType::Absolute : PositionType::Relative;
+            s.flex_direction = FlexDirection(pick(4));
+            s.flex_wrap = FlexWrap(pick(3));
+            s.justify_content = JustifyContent(pick(6));
+            s.align_items = AlignItems(pick(5));
+            s.align_self = AlignSelf(pick(6));
+            s.align_content = AlignContent(pick(7));
+            s.width = val();
+            s.height = val();
+            s.min_width = pick(3) == 0 ? val() : Auto;
+            s.max_height = pick(3) == 0 ? val() : Auto;
+            s.margin = UiRect::all(pick(3) == 0 ? val() : Zero);
+            s.padding = UiRect::all(pick(3) == 0 ? val() : Zero);
+            s.border = UiRect::all(pick(4) == 0 ? Val::px(float(pick(5))) : Zero);
+            s.flex_grow = float(pick(3));
+            s.flex_shrink = float(pick(3));
+            s.flex_basis = pick(3) == 0 ? val() : Auto;
+            s.row_gap = pick(3) == 0 ? val() : Zero;
+            s.column_gap = pick(3) == 0 ? val() : Zero;
+            if (pick(8) == 0) s.aspect_ratio = 0.5f + float(pick(4));
+            s.overflow = pick(4) == 0 ? Overflow::scroll_y() : Overflow{};
+            const NodeId id = t.add(s);
+            if (pick(4) == 0) t.set_measure(id, words(1 + pick(12)));
+            if (!ids.empty()) t.add_child(ids[std::size_t(pick(int(ids.size())))], id);
+            ids.push_back(id);
+        }
+        t.set_scroll(ids[0], float(pick(200)));
+        t.compute(ids[0], {800, 600}, 1.0f + float(pick(3)) * 0.5f);
+        for (NodeId id : ids) {
+            const NodeLayout& l = t.layout(id);
+            ASSERT_TRUE(std::isfinite(l.size.x) && std::isfinite(l.size.y)) << "round " << round;
+            ASSERT_TRUE(std::isfinite(l.position.x) && std::isfinite(l.position.y)) << "round " << round;
+            ASSERT_GE(l.size.x, 0.0f) << "round " << round;
+            ASSERT_GE(l.size.y, 0.0f) << "round " << round;
+            if (t.parent(id) != no_node && !t.layout(t.parent(id)).displayed) {
+                ASSERT_FALSE(l.displayed) << "round " << round;
+            }
+        }
+    }
 }

@@ -84,6 +84,11 @@ struct FlexSolver {
     Edges edges(const UiRect& r, Opt width) const {
         return {resolve0(r.left, width), resolve0(r.right, width), resolve0(r.top, width), resolve0(r.bottom, width)};
     }
+    // Padding and borders cannot be negative; margins can.
+    Edges inner_edges(const UiRect& r, Opt width) const {
+        const Edges e = edges(r, width);
+        return {std::max(e.left, 0.0f), std::max(e.right, 0.0f), std::max(e.top, 0.0f), std::max(e.bottom, 0.0f)};
+    }
 
     bool laid_out(NodeId id) {
         const Style& s = node(id).style;
@@ -119,8 +124,8 @@ struct FlexSolver {
                     return {c.size, c.baseline};
         }
         const Style& s = n.style;  // the tree does not change while it is laid out
-        const Edges pad = edges(s.padding, parent[0]);
-        const Edges bor = edges(s.border, parent[0]);
+        const Edges pad = inner_edges(s.padding, parent[0]);
+        const Edges bor = inner_edges(s.border, parent[0]);
         const glm::vec2 pb{sum_of(pad, 0) + sum_of(bor, 0), sum_of(pad, 1) + sum_of(bor, 1)};
         const Dims fixed = style_size(s, parent, pb);
         for (int a = 0; a < 2; ++a)
@@ -232,7 +237,7 @@ struct FlexSolver {
             it.auto_margin[1] = cs.margin.right.is_auto();
             it.auto_margin[2] = cs.margin.top.is_auto();
             it.auto_margin[3] = cs.margin.bottom.is_auto();
-            const Edges cpad = edges(cs.padding, inner[0]), cbor = edges(cs.border, inner[0]);
+            const Edges cpad = inner_edges(cs.padding, inner[0]), cbor = inner_edges(cs.border, inner[0]);
             const glm::vec2 cpb{sum_of(cpad, 0) + sum_of(cbor, 0), sum_of(cpad, 1) + sum_of(cbor, 1)};
             it.fixed = style_size(cs, inner, cpb);
             for (int a = 0; a < 2; ++a) {
@@ -632,7 +637,7 @@ struct FlexSolver {
         const Edges margin = edges(cs.margin, padding_box[0]);
         const Opt inset_start[2] = {resolve(cs.left, padding_box[0]), resolve(cs.top, padding_box[1])};
         const Opt inset_end[2] = {resolve(cs.right, padding_box[0]), resolve(cs.bottom, padding_box[1])};
-        const Edges cpad = edges(cs.padding, padding_box[0]), cbor = edges(cs.border, padding_box[0]);
+        const Edges cpad = inner_edges(cs.padding, padding_box[0]), cbor = inner_edges(cs.border, padding_box[0]);
         const glm::vec2 cpb{sum_of(cpad, 0) + sum_of(cbor, 0), sum_of(cpad, 1) + sum_of(cbor, 1)};
         Dims k = style_size(cs, padding_box, cpb);
         for (int a = 0; a < 2; ++a)
