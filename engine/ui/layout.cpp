@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace eng::ui {
 
@@ -194,6 +195,15 @@ struct FlexSolver {
         glm::vec2 offset{0.0f};  // within the content box, main and cross by axis
     };
 
+    // Working lists of one flex() call, reused by every call at the same depth.
+    struct Scratch {
+        std::vector<Item> items;
+        std::vector<std::pair<std::size_t, std::size_t>> lines;  // [first, last)
+        std::vector<float> line_cross, line_base, line_pos;
+    };
+    std::vector<std::unique_ptr<Scratch>> pool = {};
+    std::size_t depth = 0;
+
     bool auto_start(const Item& it, int axis) const { return it.auto_margin[axis == 0 ? 0 : 2]; }
     bool auto_end(const Item& it, int axis) const { return it.auto_margin[axis == 0 ? 1 : 3]; }
 
@@ -225,8 +235,15 @@ struct FlexSolver {
         const bool wrap = s.flex_wrap != FlexWrap::NoWrap;
 
         LayoutTree::Node& n = node(id);
-        std::vector<Item> items;
-        items.reserve(n.children.size());
+        if (depth == pool.size()) pool.push_back(std::make_unique<Scratch>());
+        Scratch& scratch = *pool[depth];
+        ++depth;
+        struct Leave {
+            std::size_t& d;
+            ~Leave() { --d; }
+        } leave{depth};
+        std::vector<Item>& items = scratch.items;
+        items.clear();
         for (NodeId cid : n.children) {
             if (!laid_out(cid)) continue;
             const Style& cs = node(cid).style;
@@ -278,7 +295,8 @@ struct FlexSolver {
                                : inner_avail[m].is_definite()
                                    ? std::min(inner_avail[m].value, max_inner[m].value_or(inf))
                                    : (inner_avail[m].kind == Space::Kind::MinContent ? 0.0f : inf);
-        std::vector<std::pair<std::size_t, std::size_t>> lines;  // [first, last)
+        auto& lines = scratch.lines;
+        lines.clear();
         {
             std::size_t first = 0;
             float used = 0.0f;
@@ -330,8 +348,10 @@ struct FlexSolver {
         }
 
         // Line cross sizes.
-        std::vector<float> line_cross(lines.size(), 0.0f);
-        std::vector<float> line_base(lines.size(), 0.0f);
+        std::vector<float>& line_cross = scratch.line_cross;
+        std::vector<float>& line_base = scratch.line_base;
+        line_cross.assign(lines.size(), 0.0f);
+        line_base.assign(lines.size(), 0.0f);
         for (std::size_t li = 0; li < lines.size(); ++li) {
             float above = 0.0f, below = 0.0f, biggest = 0.0f;
             for (std::size_t i = lines[li].first; i < lines[li].second; ++i) {
@@ -360,7 +380,8 @@ struct FlexSolver {
         if (!wrap) line_cross[0] = inner_cross;
 
         // Lines along the cross axis.
-        std::vector<float> line_pos(lines.size(), 0.0f);
+        std::vector<float>& line_pos = scratch.line_pos;
+        line_pos.assign(lines.size(), 0.0f);
         {
             float total = 0.0f;
             for (float lc : line_cross) total += lc;
