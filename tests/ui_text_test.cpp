@@ -202,3 +202,23 @@ TEST(UiText, AtlasRasterizesOnceGrowsAndKeepsGlyphsInPlace) {
     EXPECT_TRUE(cap.contains(eng::LogLevel::Warn, "atlas is full"));
     EXPECT_LE(atlas.image().width, 256u);
 }
+
+TEST(UiText, AClearedAtlasStartsAgainAtItsSize) {
+    auto font = mono();
+    ASSERT_TRUE(font);
+    GlyphAtlas atlas(64, 128);
+    eng::LogCapture cap;
+    TextStyle st;
+    for (int size = 20; size < 60 && !atlas.overflowed(); ++size) {
+        st.size = float(size);
+        (void)atlas.glyph(*font, U'M', st);
+    }
+    ASSERT_TRUE(atlas.overflowed());
+    const auto v = atlas.version();
+    atlas.clear();
+    EXPECT_FALSE(atlas.overflowed());
+    EXPECT_EQ(atlas.glyph_count(), 0u);
+    EXPECT_GT(atlas.version(), v);
+    EXPECT_EQ(atlas.image().width, 128u);
+    EXPECT_NE(atlas.glyph(*font, U'M', st), nullptr);
+}

@@ -329,10 +329,18 @@ void UiPainter::draw(std::span<const UiShape> shapes, GlyphAtlas& atlas, glm::uv
                      const UiImageResolver& images, float time) {
     Gl& g = *gl_;
     if (target_size.x == 0 || target_size.y == 0) return;
-    // Text first fills the atlas, so it is uploaded once for the frame.
-    for (const UiShape& s : shapes)
-        if (s.kind == UiShape::Kind::Text && s.text && s.font)
-            for (const PlacedGlyph& pg : s.text->glyphs) (void)atlas.glyph(*s.font, pg.cp, s.text_style);
+    // Text first fills the atlas, so it is uploaded once for the frame. An atlas
+    // full of older sizes (the UI scale changed) starts again with this frame's.
+    auto fill_atlas = [&] {
+        for (const UiShape& s : shapes)
+            if (s.kind == UiShape::Kind::Text && s.text && s.font)
+                for (const PlacedGlyph& pg : s.text->glyphs) (void)atlas.glyph(*s.font, pg.cp, s.text_style);
+    };
+    fill_atlas();
+    if (atlas.overflowed()) {
+        atlas.clear();
+        fill_atlas();
+    }
 
     const GLboolean depth = glIsEnabled(GL_DEPTH_TEST), cull = glIsEnabled(GL_CULL_FACE),
                     blend = glIsEnabled(GL_BLEND), scissor = glIsEnabled(GL_SCISSOR_TEST);

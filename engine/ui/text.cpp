@@ -312,6 +312,15 @@ bool GlyphAtlas::place(std::uint32_t w, std::uint32_t h, PixelRect& out) {
     return true;
 }
 
+void GlyphAtlas::clear() {
+    glyphs_.clear();
+    std::fill(image_.pixels.begin(), image_.pixels.end(), std::uint8_t(0));
+    for (std::size_t i = 0; i < image_.pixels.size(); i += 4) image_.pixels[i] = image_.pixels[i + 1] = image_.pixels[i + 2] = 255;
+    shelf_y_ = shelf_h_ = cursor_x_ = 0;
+    overflowed_ = false;
+    ++version_;
+}
+
 const AtlasGlyph* GlyphAtlas::glyph(const Font& font, char32_t cp, const TextStyle& style) {
     const Key key{font.id(), cp, std::uint32_t(std::lround(std::max(style.size, 1.0f) * 4.0f)),
                   std::uint32_t(std::lround(std::clamp(style.width, 0.25f, 4.0f) * 1000.0f)), style.bold};
@@ -344,6 +353,7 @@ const AtlasGlyph* GlyphAtlas::glyph(const Font& font, char32_t cp, const TextSty
         if (!place(bm.width, bm.rows, g.rect)) {
             if (!full_logged_) eng::log_warn("UI glyph atlas is full at {} px; some text is not drawn", image_.width);
             full_logged_ = true;
+            overflowed_ = true;
             glyphs_.emplace(key, std::nullopt);
             return nullptr;
         }

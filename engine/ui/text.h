@@ -117,6 +117,11 @@ public:
     // Bumped whenever pixels change, so the renderer knows to upload again.
     std::uint64_t version() const { return version_; }
     std::size_t glyph_count() const { return glyphs_.size(); }
+    // True when a glyph was refused since the last clear.
+    bool overflowed() const { return overflowed_; }
+    // Forgets every glyph (pointers handed out before become invalid) and keeps
+    // the image's size; a frame that overflowed starts again from here.
+    void clear();
 
 private:
     struct Key {
@@ -138,6 +143,7 @@ private:
     std::uint64_t version_ = 0;
     std::uint32_t shelf_y_ = 0, shelf_h_ = 0, cursor_x_ = 0;
     bool full_logged_ = false;
+    bool overflowed_ = false;
     std::unordered_map<Key, std::optional<AtlasGlyph>, KeyHash> glyphs_;
 };
 
