@@ -1,43 +1,33 @@
 // UI pixels: a rounded, bordered, shadowed panel with text over a gradient,
-// drawn into an offscreen framebuffer of a hidden window (Xvfb in CI).
+// drawn into an offscreen framebuffer of a hidden GL window (Xvfb in CI).
 #include "engine/log.h"
 #include "engine/ui.h"
 #include "engine/ui/painter.h"
+#include "engine/window.h"
 
-#include <SDL2/SDL.h>
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 using namespace eng::ui;
 
 namespace {
 
-// The GL driver keeps (and on unload, loses track of) a few allocations of its
-// own; they are not ours to report.
-struct DriverAllocations {
-#if defined(__SANITIZE_ADDRESS__)
-    DriverAllocations() { __lsan_disable(); }
-    ~DriverAllocations() { __lsan_enable(); }
-#else
-    ~DriverAllocations() {}
-#endif
-};
+// One hidden GL window for every pixel test of the program.
+eng::NativeWindow* shared_window(std::string& error) {
+    static std::string why;
+    static eng::NativeWindow* window = eng::open_hidden_gl_window({16, 16}, why).release();
+    error = why;
+    return window;
+}
 
-class UiPaint : public ::testing::Test {
+class UiPaintGl : public ::testing::Test {
 protected:
     void SetUp() override {
-        DriverAllocations quiet;
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no display: " << SDL_GetError();
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        window_ = SDL_CreateWindow("ui", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (!window_) GTEST_SKIP() << "no window: " << SDL_GetError();
-        context_ = SDL_GL_CreateContext(window_);
-        if (!context_) GTEST_SKIP() << "no GL 3.3 core: " << SDL_GetError();
+        std::string error;
+        eng::NativeWindow* window = shared_window(error);
+        ASSERT_TRUE(window) << "The UI pixel tests need a display with OpenGL 3.3 core (run them under xvfb-run): "
+                            << error;
+        window->make_current();
         glGenTextures(1, &color_);
         glBindTexture(GL_TEXTURE_2D, color_);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -49,14 +39,11 @@ protected:
         glClear(GL_COLOR_BUFFER_BIT);
     }
     void TearDown() override {
-        DriverAllocations quiet;
-        if (context_) {
+        if (fbo_) {
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
             glDeleteFramebuffers(1, &fbo_);
             glDeleteTextures(1, &color_);
-            SDL_GL_DeleteContext(context_);
         }
-        if (window_) SDL_DestroyWindow(window_);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
     // RGBA8 of the pixel at (x, y) from the top left.
     glm::ivec4 at(int x, int y) {
@@ -66,14 +53,12 @@ protected:
     }
 
     static constexpr int w = 200, h = 150;
-    SDL_Window* window_ = nullptr;
-    SDL_GLContext context_ = nullptr;
     GLuint fbo_ = 0, color_ = 0;
 };
 
 }  // namespace
 
-TEST_F(UiPaint, RoundedBorderedShadowedPanelOverAGradient) {
+TEST_F(UiPaintGl, RoundedBorderedShadowedPanelOverAGradient) {
     using namespace std::chrono_literals;
     eng::App app;
     app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(16ms));
@@ -103,12 +88,9 @@ TEST_F(UiPaint, RoundedBorderedShadowedPanelOverAGradient) {
 
     GlyphAtlas atlas;
     const std::vector<UiShape> shapes = collect_shapes(world);
-    {
-        DriverAllocations quiet;
-        auto painter = UiPainter::create();
-        ASSERT_TRUE(painter);
-        painter->draw(shapes, atlas, {w, h}, true);
-    }
+    auto painter = UiPainter::create();
+    ASSERT_TRUE(painter);
+    painter->draw(shapes, atlas, {w, h}, true);
     ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 
     const glm::ivec4 top = at(10, 1), bottom = at(10, 148);
@@ -139,7 +121,7 @@ TEST_F(UiPaint, RoundedBorderedShadowedPanelOverAGradient) {
     EXPECT_EQ(at(150, 60), glm::ivec4(0, 204, 0, 255));
 }
 
-TEST_F(UiPaint, ClippedChildrenStayInsideTheirParent) {
+TEST_F(UiPaintGl, ClippedChildrenStayInsideTheirParent) {
     using namespace std::chrono_literals;
     eng::App app;
     app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(16ms));
@@ -158,18 +140,15 @@ TEST_F(UiPaint, ClippedChildrenStayInsideTheirParent) {
     world.spawn(big, BackgroundColor{{1, 1, 0, 1}}, eng::ChildOf{c});
     app.update();
     GlyphAtlas atlas;
-    {
-        DriverAllocations quiet;
-        auto painter = UiPainter::create();
-        ASSERT_TRUE(painter);
-        painter->draw(collect_shapes(world), atlas, {w, h}, true);
-    }
+    auto painter = UiPainter::create();
+    ASSERT_TRUE(painter);
+    painter->draw(collect_shapes(world), atlas, {w, h}, true);
     EXPECT_EQ(at(25, 25), glm::ivec4(255, 255, 0, 255));
     EXPECT_EQ(at(75, 25), glm::ivec4(0, 0, 0, 255));
     EXPECT_EQ(at(25, 75), glm::ivec4(0, 0, 0, 255));
 }
 
-TEST_F(UiPaint, ImageNodesShowTintedFlippedPartsAndMaterialsRunTheirShader) {
+TEST_F(UiPaintGl, ImageNodesShowTintedFlippedPartsAndMaterialsRunTheirShader) {
     using namespace std::chrono_literals;
     // A 4 x 1 image: red, green, blue, white.
     const unsigned char texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
@@ -214,12 +193,9 @@ TEST_F(UiPaint, ImageNodesShowTintedFlippedPartsAndMaterialsRunTheirShader) {
     };
     eng::LogCapture cap;
     GlyphAtlas atlas;
-    {
-        DriverAllocations quiet;
-        auto painter = UiPainter::create();
-        ASSERT_TRUE(painter);
-        painter->draw(collect_shapes(world), atlas, {w, h}, true, images, 1.0f);
-    }
+    auto painter = UiPainter::create();
+    ASSERT_TRUE(painter);
+    painter->draw(collect_shapes(world), atlas, {w, h}, true, images, 1.0f);
     glDeleteTextures(1, &tex);
     EXPECT_EQ(at(10, 25), glm::ivec4(255, 255, 255, 255));  // flipped: white first
     EXPECT_EQ(at(90, 25), glm::ivec4(0, 0, 255, 255));
