@@ -1,4 +1,5 @@
 #include "engine/image.h"
+#include "engine/render.h"
 
 #include <gtest/gtest.h>
 
@@ -94,4 +95,19 @@ TEST(Picture, ScaleDownKeepsAspectAndAveragesAndRgbDropsAlpha) {
 
     const auto rgb = eng::to_rgb8(eng::Picture::filled(2, 1, {9, 8, 7, 6}));
     EXPECT_EQ(rgb, (std::vector<std::uint8_t>{9, 8, 7, 9, 8, 7}));
+}
+
+TEST(Picture, BecomesARendererImageAndComesBackFromRgbaRows) {
+    const eng::Picture pic = gradient(5, 3);
+    const eng::Image img = eng::to_gpu_image(pic);
+    EXPECT_EQ(img.width, 5u);
+    EXPECT_EQ(img.height, 3u);
+    EXPECT_EQ(img.format, eng::ImageFormat::Rgba8UnormSrgb);
+    EXPECT_EQ(img.data, pic.pixels);
+
+    const eng::Picture back = eng::picture_from_rgba(5, 3, img.data);
+    EXPECT_EQ(back.pixels, pic.pixels);
+    const eng::Picture padded = eng::picture_from_rgba(2, 2, {1, 2, 3, 4});
+    EXPECT_EQ(padded.pixels.size(), 16u);
+    EXPECT_EQ(padded.pixel(1, 1)[3], 0);
 }
