@@ -2,6 +2,7 @@
 // Sound: WAV bytes decoded to float samples, our own mixer, and the SDL2 device
 // that pulls from it. Without a device the mixer still runs, silently.
 #include "engine/app.h"
+#include "engine/asset.h"
 #include "engine/expected.h"
 
 #include <cstdint>
@@ -110,10 +111,19 @@ private:
 
 // ---- On entities -------------------------------------------------------------
 
-// A sound for an entity to play, with `PlaybackSettings` beside it (or the
-// defaults). A one-shot's entity is despawned when the sound ends.
-struct AudioPlayer {
+// A sound asset (in Assets<AudioSource>): decoded samples, shared with the
+// mixer for as long as they play, even after the asset is gone.
+struct AudioSource {
     std::shared_ptr<const Sound> sound;
+
+    static Expected<AudioSource> from_wav(std::span<const std::uint8_t> bytes);
+};
+
+// A sound for an entity to play, with `PlaybackSettings` beside it (or the
+// defaults). A one-shot's entity is despawned when the sound ends (at once
+// when the handle names no asset).
+struct AudioPlayer {
+    Handle<AudioSource> source;
 };
 
 // Put on the entity when its sound starts: the way to change it while it plays.
@@ -139,8 +149,9 @@ struct Audio {
     std::unique_ptr<AudioOutput> output;
 };
 
-// Opens the output (silent without a device) and runs the players: started in
-// PostUpdate, one-shots despawned when done and silent time kept in Last.
+// Opens the output (silent without a device), keeps Assets<AudioSource> and runs
+// the players: started in PostUpdate, one-shots despawned when done, silent time
+// kept and unused sounds dropped in Last.
 struct AudioPlugin {
     void build(App& app) const;
 };

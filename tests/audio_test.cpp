@@ -254,10 +254,17 @@ TEST(AudioPlugin, PlayersStartDespawnWhenDoneAndStopWhenDespawned) {
     const auto rate = mixer.sample_rate();
 
     // 50 ms of sound: over after three frames of 20 ms.
-    auto blip = sound(std::vector<float>(rate / 20, 0.2f), rate);
-    const eng::Entity once = app.world().spawn(eng::audio::AudioPlayer{blip});
+    auto& sources = *app.world().resource_mut<eng::Assets<eng::audio::AudioSource>>();
+    Bytes samples;
+    for (std::uint32_t i = 0; i < rate / 20; ++i) put16(samples, 6000);
+    auto blip = eng::audio::AudioSource::from_wav(wav({.rate = rate, .data = samples}));
+    ASSERT_TRUE(blip.ok()) << blip.error();
+    EXPECT_FALSE(eng::audio::AudioSource::from_wav(Bytes{1, 2, 3}).ok());
+    eng::Handle<eng::audio::AudioSource> handle = sources.add(*blip);
+    const eng::Entity once = app.world().spawn(eng::audio::AudioPlayer{handle});
     const eng::Entity loop = app.world().spawn(
-        eng::audio::AudioPlayer{blip}, eng::audio::PlaybackSettings{.mode = eng::audio::PlayMode::Loop, .volume = 0.0f});
+        eng::audio::AudioPlayer{handle}, eng::audio::PlaybackSettings{.mode = eng::audio::PlayMode::Loop, .volume = 0.0f});
+    const eng::Entity nothing = app.world().spawn(eng::audio::AudioPlayer{});  // no asset: over at once
     app.update();
     ASSERT_NE(app.world().get<eng::audio::AudioSink>(once), nullptr);
     const eng::audio::AudioSink* sink = app.world().get<eng::audio::AudioSink>(loop);
@@ -267,10 +274,17 @@ TEST(AudioPlugin, PlayersStartDespawnWhenDoneAndStopWhenDespawned) {
     EXPECT_EQ(mixer.playing_count(), 2u);
 
     for (int i = 0; i < 4; ++i) app.update();
+    EXPECT_FALSE(app.world().alive(nothing));
     EXPECT_FALSE(app.world().alive(once));
     EXPECT_TRUE(app.world().alive(loop));
     EXPECT_TRUE(app.world().get<eng::audio::AudioSink>(loop)->is_playing());
 
     app.world().despawn(loop);
     EXPECT_EQ(mixer.playing_count(), 0u);
+
+    // The asset goes with its last handle.
+    const eng::AssetId id = handle.id();
+    handle = {};
+    app.update();
+    EXPECT_FALSE(app.world().resource<eng::Assets<eng::audio::AudioSource>>()->contains(id));
 }
