@@ -79,3 +79,55 @@ TEST(UiRenderGl, PanelsTextImagesAndButtonsOnTheWindow) {
     app.update();
     EXPECT_EQ(*w.get<Interaction>(b), Interaction::None);
 }
+
+// Glass-like panels: a material samples the offscreen world image behind it.
+TEST(UiRenderGl, MaterialsSampleTheWorldImageBehindThem) {
+    std::string error;
+    static eng::NativeWindow* keep = eng::open_hidden_gl_window({16, 16}, error).release();
+    ASSERT_TRUE(keep) << "no display: run the tests under xvfb-run: " << error;
+    eng::App app;
+    eng::Window win;
+    win.resolution = {64, 64};
+    app.add_plugins(eng::TransformPlugin{}, eng::WindowPlugin{win}, eng::InputPlugin{}, eng::RenderPlugin{},
+                    UiRenderPlugin{});
+    eng::World& w = app.world();
+    eng::Handle<eng::Image> scene = w.resource_mut<eng::Assets<eng::Image>>()->add(eng::Image::target(64, 64));
+    eng::Camera world_cam;
+    world_cam.order = -1;
+    world_cam.target = eng::RenderTarget::to_image(scene.id());
+    world_cam.clear_color.kind = eng::ClearKind::Custom;
+    world_cam.clear_color.color = glm::vec4(1, 0, 0, 1);
+    w.spawn(world_cam, eng::Camera3d{}, eng::Perspective{}, eng::Tonemapping::None, eng::Transform{});
+    eng::Camera ui_cam;
+    ui_cam.order = 1;
+    ui_cam.clear_color.kind = eng::ClearKind::Custom;
+    ui_cam.clear_color.color = glm::vec4(0, 0, 0, 1);
+    w.spawn(ui_cam, UiCamera{}, eng::Transform{});
+
+    auto glass = std::make_shared<UiMaterial>(UiMaterial{
+        "glass", "vec4 ui_material(UiMaterialInput m) { return texture(u_texture0, m.screen / m.viewport.zw) * u_params[0]; }",
+        {glm::vec4(0.5f, 1, 1, 1)}, {scene.id(), 0, 0, 0}});
+    Node panel;
+    panel.width = Val::px(32);
+    panel.height = Val::px(32);
+    w.spawn(panel, MaterialNode{glass});
+
+    std::optional<eng::ScreenshotCaptured> got;
+    for (int i = 0; i < 10 && !got; ++i) {
+        if (i == 2) w.spawn(eng::ScreenshotRequest::primary_window());
+        app.update();
+        const auto& msgs = *w.resource<eng::Messages<eng::ScreenshotCaptured>>();
+        for (std::uint64_t id = msgs.oldest_id(); id < msgs.end_id(); ++id) got = msgs.at(id);
+    }
+    ASSERT_TRUE(got);
+    const eng::Screenshot& shot = got->shot;
+    auto px = [&](int x, int y) {
+        const std::size_t i = (std::size_t(y) * shot.width + std::size_t(x)) * 4;
+        return glm::ivec3(shot.rgba[i], shot.rgba[i + 1], shot.rgba[i + 2]);
+    };
+    // Half of the world's red, in linear light, written to the window as sRGB.
+    const glm::ivec3 inside = px(16, 16);
+    EXPECT_NEAR(inside.r, 188, 3);
+    EXPECT_EQ(inside.g, 0);
+    EXPECT_EQ(px(48, 48), glm::ivec3(0, 0, 0));  // the UI camera's own clear colour
+}
