@@ -253,3 +253,20 @@ TEST(UiPlugin, ComputedNodesChangeOnlyWhenLayoutMovesThem) {
     app.update();
     EXPECT_EQ(w.resource<Moves>()->count, 3);
 }
+
+TEST(UiPlugin, PixelsFollowTheWindowScaleFactorTimesTheUiScale) {
+    UiApp app;
+    eng::World& w = app.world();
+    w.insert_resource(UiTarget{{800.0f, 600.0f}, 2.0f});
+    w.resource_mut<UiScale>()->value = 0.5f;
+    Node n;
+    n.width = Val::px(100);
+    n.height = Val::percent(10);
+    const eng::Entity e = w.spawn(n);
+    app.update();
+    EXPECT_FLOAT_EQ(ui_pixel_scale(w), 1.0f);
+    EXPECT_EQ(app.computed(e).size(), glm::vec2(100, 60));
+    w.resource_mut<UiScale>()->value = 1.0f;
+    app.update();
+    EXPECT_EQ(app.computed(e).size(), glm::vec2(200, 60));
+}

@@ -106,16 +106,21 @@ struct Pickable {
 
 // ---- resources ----
 
-// Multiplies every px length (and text size) of the UI.
+// Multiplies every px length (and text size) of the UI, on top of the window's
+// scale factor.
 struct UiScale {
     float value = 1.0f;
 };
 
-// The surface the UI is laid out on, in physical pixels; the window layer
-// keeps it at the window's size.
+// The surface the UI is laid out on, in physical pixels, and its pixels per
+// logical pixel; the window layer keeps both at the window's.
 struct UiTarget {
     glm::vec2 size{1600.0f, 900.0f};
+    float scale_factor = 1.0f;
 };
+
+// Physical pixels per px length: the UI scale times the surface's scale factor.
+float ui_pixel_scale(const World& world);
 
 struct UiFonts {
     std::shared_ptr<const Font> default_font;

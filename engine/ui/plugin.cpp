@@ -95,13 +95,21 @@ TextStyle text_style(const TextFont* font, const TextLayoutOptions* options, flo
 
 }  // namespace
 
+float ui_pixel_scale(const World& w) {
+    const UiScale* ui = w.resource<UiScale>();
+    const UiTarget* target = w.resource<UiTarget>();
+    const float s = ui && ui->value > 0.0f ? ui->value : 1.0f;
+    const float f = target && target->scale_factor > 0.0f ? target->scale_factor : 1.0f;
+    return s * f;
+}
+
 Expected<std::shared_ptr<Font>> builtin_font() {
     return Font::from_bytes(std::vector<std::uint8_t>(quill_ui_font, quill_ui_font + quill_ui_font_size));
 }
 
 void layout_ui(World& w) {
     const glm::vec2 target = w.resource<UiTarget>() ? w.resource<UiTarget>()->size : UiTarget{}.size;
-    const float scale = w.resource<UiScale>() && w.resource<UiScale>()->value > 0.0f ? w.resource<UiScale>()->value : 1.0f;
+    const float scale = ui_pixel_scale(w);
     std::shared_ptr<const Font> default_font = w.resource<UiFonts>() ? w.resource<UiFonts>()->default_font : nullptr;
 
     Frame f;

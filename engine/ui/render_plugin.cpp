@@ -15,12 +15,14 @@ struct UiRenderState {
     bool failed = false;
 };
 
-// The UI lays out on the primary window, in its physical pixels.
+// The UI lays out on the primary window, in its physical pixels (a minimised
+// window keeps the last size).
 void track_window_size(Query<const Window&, With<PrimaryWindow>> windows, ResMut<UiTarget> target) {
     for (const Window& win : windows)
         if (win.physical_size.x > 0 && win.physical_size.y > 0) {
             const glm::vec2 size(win.physical_size);
-            if (target.read().size != size) target->size = size;
+            const float factor = win.scale_factor > 0.0f ? win.scale_factor : 1.0f;
+            if (target.read().size != size || target.read().scale_factor != factor) *target = UiTarget{size, factor};
         }
 }
 

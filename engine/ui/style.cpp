@@ -78,7 +78,7 @@ ResolvedGradient resolve_gradient(const LinearGradient& g, glm::vec2 size, float
 }
 
 std::vector<UiShape> collect_shapes(World& w) {
-    const Ctx ctx{w.resource<UiScale>() && w.resource<UiScale>()->value > 0.0f ? w.resource<UiScale>()->value : 1.0f,
+    const Ctx ctx{ui_pixel_scale(w),
                   w.resource<UiTarget>() ? w.resource<UiTarget>()->size : UiTarget{}.size};
     struct Entry {
         std::uint32_t stack;
