@@ -270,7 +270,6 @@ struct FlexSolver {
         // Flex base sizes and hypothetical main sizes.
         for (Item& it : items) {
             const Style& cs = node(it.id).style;
-            const float margin_main = sum_of(it.margin, m);
             const Opt basis = cs.flex_basis.is_auto() ? std::nullopt : resolve(cs.flex_basis, inner[m]);
             if (basis) {
                 it.basis = *basis;
@@ -278,13 +277,12 @@ struct FlexSolver {
                 it.basis = *it.fixed[m];
             } else {
                 Dims k;
-                k[c] = stretched_cross(it, s, inner, c, wrap);
+                k[c] = stretched_cross(it, inner, c, wrap);
                 Space sp[2];
                 sp[m] = inner_avail[m].kind == Space::Kind::MinContent ? Space::min_content() : Space::max_content();
                 sp[c] = shrink_space(inner_avail[c], sum_of(it.margin, c));
                 it.basis = compute(it.id, k, inner, sp[0], sp[1], false).size[m];
             }
-            (void)margin_main;
             it.max_main = it.max[m].value_or(inf);
             it.min_main = it.min[m].value_or(0.0f);
             it.hyp_main = std::max(clamp_opt(it.basis, it.min[m], it.max[m]), 0.0f);
@@ -478,19 +476,17 @@ struct FlexSolver {
                 Dims k;
                 k[m] = it.target_main;
                 k[c] = it.target_cross;
-                const Result cr = compute(it.id, k, inner, Space::definite(k[0].value()),
-                                          Space::definite(k[1].value()), true);
+                compute(it.id, k, inner, Space::definite(k[0].value()), Space::definite(k[1].value()), true);
                 NodeLayout& cl = node(it.id).layout;
                 cl.margin = it.margin;
                 cl.location = content_origin + it.offset + glm::vec2(it.margin.left, it.margin.top);
                 cl.location += relative_offset(node(it.id).style, inner);
-                (void)cr;
             }
             const Dims padding_box{{r.size.x - sum_of(bor, 0), r.size.y - sum_of(bor, 1)}};
             for (NodeId cid : n.children) {
                 const Style& cs = node(cid).style;
                 if (cs.display == Display::None) hide(cid);
-                else if (cs.position_type == PositionType::Absolute) place_absolute(cid, s, padding_box, bor, pad);
+                else if (cs.position_type == PositionType::Absolute) place_absolute(cid, padding_box, bor, pad);
             }
         }
         return r;
@@ -499,11 +495,10 @@ struct FlexSolver {
     static Opt sub_opt(Opt v, float by) { return v ? Opt(std::max(0.0f, *v - by)) : std::nullopt; }
 
     // The cross size an item is stretched to, when that is known before its main size.
-    Opt stretched_cross(const Item& it, const Style& s, Dims inner, int c, bool wrap) const {
+    Opt stretched_cross(const Item& it, Dims inner, int c, bool wrap) const {
         if (it.fixed[c]) return it.fixed[c];
         if (wrap || !inner[c] || it.align != AlignItems::Stretch) return std::nullopt;
         if (it.auto_margin[c == 0 ? 0 : 2] || it.auto_margin[c == 0 ? 1 : 3]) return std::nullopt;
-        (void)s;
         return std::max(clamp_opt(*inner[c] - sum_of(it.margin, c), it.min[c], it.max[c]), 0.0f);
     }
 
@@ -652,8 +647,7 @@ struct FlexSolver {
         return off;
     }
 
-    void place_absolute(NodeId id, const Style& parent_style, Dims padding_box, Edges bor, Edges pad) {
-        (void)parent_style;
+    void place_absolute(NodeId id, Dims padding_box, Edges bor, Edges pad) {
         const Style& cs = node(id).style;
         const Edges margin = edges(cs.margin, padding_box[0]);
         const Opt inset_start[2] = {resolve(cs.left, padding_box[0]), resolve(cs.top, padding_box[1])};
@@ -780,7 +774,7 @@ void LayoutTree::compute(std::span<const NodeId> roots, glm::vec2 viewport, floa
     const Dims view{{viewport.x, viewport.y}};
     for (NodeId root : roots) {
         if (nodes_.at(root).style.display == Display::None) continue;
-        solver.place_absolute(root, Style{}, view, Edges{}, Edges{});
+        solver.place_absolute(root, view, Edges{}, Edges{});
         solver.finish(root, glm::vec2(0.0f), std::nullopt);
     }
 }
