@@ -1,6 +1,5 @@
 // A top-down map of a layout for people to look at: heights shaded by ground
 // kind, roads, lots, towns and the named places.
-#define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
 #include "worldgen/geometry.h"

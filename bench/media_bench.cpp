@@ -1,0 +1,120 @@
+// UI layout, text and mixer figures: a HUD-sized tree laid out per frame, text
+// measuring, and mixing a crowd of sounds.
+#include <benchmark/benchmark.h>
+
+#include "engine/audio.h"
+#include "engine/ui.h"
+
+namespace {
+
+using namespace eng::ui;
+
+// A menu-like screen: a column of panels, each a wrapping row of labelled buttons.
+std::vector<NodeId> build_screen(LayoutTree& t, const std::shared_ptr<Font>& font, int panels, int buttons) {
+    Style screen;
+    screen.width = Val::percent(100);
+    screen.height = Val::percent(100);
+    screen.flex_direction = FlexDirection::Column;
+    screen.padding = UiRect::all(Val::px(16));
+    screen.row_gap = Val::px(8);
+    const NodeId root = t.add(screen);
+    TextStyle st;
+    st.size = 18.0f;
+    for (int p = 0; p < panels; ++p) {
+        Style panel;
+        panel.flex_wrap = FlexWrap::Wrap;
+        panel.padding = UiRect::all(Val::px(8));
+        panel.column_gap = Val::px(6);
+        panel.row_gap = Val::px(6);
+        panel.border = UiRect::all(Val::px(1.5f));
+        const NodeId pn = t.add(panel);
+        t.add_child(root, pn);
+        for (int b = 0; b < buttons; ++b) {
+            Style button;
+            button.padding = UiRect::axes(Val::px(12), Val::px(6));
+            button.justify_content = JustifyContent::Center;
+            const NodeId bn = t.add(button);
+            t.add_child(pn, bn);
+            const NodeId label = t.add();
+            t.add_child(bn, label);
+            if (font) t.set_measure(label, text_measure(font, "Button " + std::to_string(b), st));
+        }
+    }
+    return {root};
+}
+
+void BM_UiLayoutMenuScreen(benchmark::State& state) {
+    auto font = builtin_font();
+    LayoutTree t;
+    const auto roots = build_screen(t, font ? *font : nullptr, 10, 12);
+    for (auto _ : state) {
+        t.compute(roots, {1600, 900}, 1.0f);
+        benchmark::DoNotOptimize(t.layout(roots[0]).size);
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(t.size()));
+}
+BENCHMARK(BM_UiLayoutMenuScreen);
+
+void BM_UiTextLayoutParagraph(benchmark::State& state) {
+    auto font = builtin_font();
+    const std::string text =
+        "The ferry to the mainland leaves every twenty minutes; bring a coat, the wind off the strait is "
+        "sharp in the evening and the caf\xc3\xa9 on the pier closes early.";
+    TextStyle st;
+    st.size = 18.0f;
+    for (auto _ : state) benchmark::DoNotOptimize(layout_text(**font, text, st, 300.0f).size);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_UiTextLayoutParagraph);
+
+void BM_AudioMixCrowd(benchmark::State& state) {
+    eng::audio::Mixer mixer(48000, 2);
+    auto sound = std::make_shared<eng::audio::Sound>(
+        eng::audio::Sound{44100, 1, std::vector<float>(44100, 0.1f)});
+    for (int i = 0; i < 32; ++i)
+        mixer.play(sound, {.mode = eng::audio::PlayMode::Loop, .volume = 0.5f, .speed = 0.7f + 0.02f * float(i)});
+    std::vector<float> out(1024 * 2);
+    for (auto _ : state) {
+        mixer.mix(out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    // One item is one output frame of all 32 players.
+    state.SetItemsProcessed(state.iterations() * 1024);
+}
+BENCHMARK(BM_AudioMixCrowd);
+
+}  // namespace
+
+namespace {
+
+// The whole UI pass of a frame: tree gathering, layout, text, stacking and transforms.
+void BM_UiFrameLayoutSystem(benchmark::State& state) {
+    eng::App app;
+    app.add_plugins(UiPlugin{});
+    eng::World& w = app.world();
+    Node screen;
+    screen.width = Val::percent(100);
+    screen.height = Val::percent(100);
+    screen.flex_direction = FlexDirection::Column;
+    const eng::Entity root = w.spawn(screen);
+    int nodes = 1;
+    for (int p = 0; p < 10; ++p) {
+        Node panel;
+        panel.flex_wrap = FlexWrap::Wrap;
+        panel.padding = UiRect::all(Val::px(8));
+        const eng::Entity pe = w.spawn(panel, BackgroundColor{{0.1f, 0.1f, 0.2f, 0.8f}}, eng::ChildOf{root});
+        ++nodes;
+        for (int b = 0; b < 12; ++b) {
+            Node button;
+            button.padding = UiRect::axes(Val::px(12), Val::px(6));
+            const eng::Entity be = w.spawn(button, Button{}, Interaction::None, eng::ChildOf{pe});
+            w.spawn(Node{}, Text{"Button " + std::to_string(b)}, eng::ChildOf{be});
+            nodes += 2;
+        }
+    }
+    for (auto _ : state) layout_ui(w);
+    state.SetItemsProcessed(state.iterations() * nodes);
+}
+BENCHMARK(BM_UiFrameLayoutSystem);
+
+}  // namespace

@@ -1,0 +1,102 @@
+#pragma once
+// Operating-system helpers: files that survive crashes, folders, child processes,
+// the browser and the processor count.
+#include "engine/expected.h"
+
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace eng::os {
+
+enum class Backup {
+    None,
+    // The file being replaced is kept beside the new one as `path` + ".bak".
+    Keep,
+};
+
+// Replaces `path` with `bytes` so that a crash or a full disk leaves either the
+// old file or the new one, never a mix: the bytes go to `path` + ".tmp", are
+// flushed to disk, and the temporary file is renamed over `path`. On failure the
+// old file (and any backup) is untouched and the temporary file is removed.
+// With Backup::Keep a backup that cannot be made fails the write, before
+// anything is replaced.
+Expected<void> write_file_atomic(const std::filesystem::path& path, std::string_view bytes,
+                                 Backup backup = Backup::None);
+
+// Copies a file; the copy is written as atomically as `write_file_atomic`.
+Expected<void> copy_file(const std::filesystem::path& from, const std::filesystem::path& to);
+
+Expected<std::string> read_file(const std::filesystem::path& path);
+
+struct DirEntry {
+    std::string name;
+    bool is_directory = false;
+};
+
+// The entries of a folder sorted by name, without "." and "..".
+Expected<std::vector<DirEntry>> list_dir(const std::filesystem::path& path);
+
+// Creates the folder and its missing parents; an existing folder is fine.
+Expected<void> create_dirs(const std::filesystem::path& path);
+
+// Renames (moves) a file or folder, replacing an existing file at `to`.
+Expected<void> rename_path(const std::filesystem::path& from, const std::filesystem::path& to);
+
+std::filesystem::path executable_path();
+std::filesystem::path current_dir();
+
+// A program started with an argument vector (no shell ever sees it). Its stdout
+// and stderr are the game's; its stdin is a pipe the game writes to, when asked.
+class ChildProcess {
+public:
+    enum class Stdin { Inherit, Pipe };
+
+    // `program` without a slash is looked up in PATH.
+    static Expected<ChildProcess> spawn(const std::string& program,
+                                        const std::vector<std::string>& args,
+                                        Stdin in = Stdin::Pipe);
+
+    ChildProcess(ChildProcess&& other) noexcept;
+    ChildProcess& operator=(ChildProcess&& other) noexcept;
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    // Closes stdin and waits, so no child outlives its handle as a zombie.
+    ~ChildProcess();
+
+    // Writes every byte to the child's stdin; an error when the child has gone.
+    Expected<void> write(std::span<const std::uint8_t> bytes);
+    Expected<void> write(std::string_view text);
+    // Sends end-of-file.
+    void close_stdin();
+    // Closes stdin and waits for the exit: the exit code, or 128 + the signal.
+    Expected<int> wait();
+
+    int pid() const { return pid_; }
+
+private:
+    ChildProcess(int pid, int stdin_fd) : pid_(pid), stdin_fd_(stdin_fd) {}
+    int pid_ = -1;
+    int stdin_fd_ = -1;
+};
+
+// Starts a program and does not wait for it; a background thread reaps it.
+Expected<void> start_detached(const std::string& program, const std::vector<std::string>& args);
+
+// A new process of this executable with no arguments (the caller then quits).
+Expected<void> restart_self();
+
+// Only ASCII letters, digits and - . _ ~ : / ? = # may reach the browser; an
+// empty address, or one starting with '-' (it would read as an option), is refused.
+bool url_is_safe(std::string_view url);
+
+// Opens the address in the default browser through xdg-open, without a shell
+// and without waiting. Unsafe addresses are refused before anything starts.
+Expected<void> open_url(std::string_view url);
+
+// At least 1.
+unsigned hardware_threads();
+
+}  // namespace eng::os

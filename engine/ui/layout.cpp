@@ -1,0 +1,782 @@
+#include "engine/ui/layout.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace eng::ui {
+
+using Opt = std::optional<float>;
+
+namespace {
+
+constexpr float inf = std::numeric_limits<float>::infinity();
+
+struct Dims {
+    Opt v[2];
+    Opt& operator[](int a) { return v[a]; }
+    const Opt& operator[](int a) const { return v[a]; }
+};
+
+float start_of(const Edges& e, int axis) { return axis == 0 ? e.left : e.top; }
+float end_of(const Edges& e, int axis) { return axis == 0 ? e.right : e.bottom; }
+float sum_of(const Edges& e, int axis) { return start_of(e, axis) + end_of(e, axis); }
+
+
+// Max beats nothing, min beats max (as in CSS).
+float clamp_opt(float v, Opt lo, Opt hi) {
+    if (hi) v = std::min(v, *hi);
+    if (lo) v = std::max(v, *lo);
+    return v;
+}
+
+Space shrink_space(Space s, float by) {
+    if (s.is_definite()) return Space::definite(std::max(0.0f, s.value - by));
+    return s;
+}
+
+bool is_row(FlexDirection d) { return d == FlexDirection::Row || d == FlexDirection::RowReverse; }
+bool is_reverse(FlexDirection d) { return d == FlexDirection::RowReverse || d == FlexDirection::ColumnReverse; }
+
+AlignItems item_align(const Style& parent, const Style& child) {
+    switch (child.align_self) {
+        case AlignSelf::Auto: return parent.align_items;
+        case AlignSelf::Stretch: return AlignItems::Stretch;
+        case AlignSelf::Start: return AlignItems::Start;
+        case AlignSelf::End: return AlignItems::End;
+        case AlignSelf::Center: return AlignItems::Center;
+        case AlignSelf::Baseline: return AlignItems::Baseline;
+    }
+    return AlignItems::Start;
+}
+
+}  // namespace
+
+struct Result {
+    glm::vec2 size{0.0f};
+    float baseline = 0.0f;  // from the border box's top
+};
+
+// One layout run over the tree. Percentages resolve against the parent's inner
+// (content-box) size; margins, padding and borders in percent against its width.
+struct FlexSolver {
+    LayoutTree& tree;
+    glm::vec2 viewport;
+    float scale;
+
+    LayoutTree::Node& node(NodeId id) { return tree.nodes_[id]; }
+
+    Opt resolve(Val v, Opt basis) const {
+        switch (v.unit) {
+            case Unit::Auto: return std::nullopt;
+            case Unit::Px: return v.value * scale;
+            case Unit::Percent: return basis ? Opt(*basis * v.value / 100.0f) : std::nullopt;
+            case Unit::Vw: return viewport.x * v.value / 100.0f;
+            case Unit::Vh: return viewport.y * v.value / 100.0f;
+            case Unit::VMin: return std::min(viewport.x, viewport.y) * v.value / 100.0f;
+            case Unit::VMax: return std::max(viewport.x, viewport.y) * v.value / 100.0f;
+        }
+        return std::nullopt;
+    }
+    float resolve0(Val v, Opt basis) const { return resolve(v, basis).value_or(0.0f); }
+
+    Edges edges(const UiRect& r, Opt width) const {
+        return {resolve0(r.left, width), resolve0(r.right, width), resolve0(r.top, width), resolve0(r.bottom, width)};
+    }
+    // Padding and borders cannot be negative; margins can.
+    Edges inner_edges(const UiRect& r, Opt width) const {
+        const Edges e = edges(r, width);
+        return {std::max(e.left, 0.0f), std::max(e.right, 0.0f), std::max(e.top, 0.0f), std::max(e.bottom, 0.0f)};
+    }
+
+    bool laid_out(NodeId id) {
+        const Style& s = node(id).style;
+        return s.display != Display::None && s.position_type != PositionType::Absolute;
+    }
+
+    // The sizes the style fixes for a node whose parent's inner size is `parent`.
+    Dims style_size(const Style& s, Dims parent, glm::vec2 pb) const {
+        Dims d{{resolve(s.width, parent[0]), resolve(s.height, parent[1])}};
+        if (s.aspect_ratio && *s.aspect_ratio > 0.0f) {
+            if (d[0] && !d[1]) d[1] = *d[0] / *s.aspect_ratio;
+            else if (d[1] && !d[0]) d[0] = *d[1] * *s.aspect_ratio;
+        }
+        for (int a = 0; a < 2; ++a)
+            if (d[a]) d[a] = std::max(clamp_opt(*d[a], min_size(s, parent, a), max_size(s, parent, a)), pb[a]);
+        return d;
+    }
+    Opt min_size(const Style& s, Dims parent, int a) const {
+        return resolve(a == 0 ? s.min_width : s.min_height, parent[a]);
+    }
+    Opt max_size(const Style& s, Dims parent, int a) const {
+        return resolve(a == 0 ? s.max_width : s.max_height, parent[a]);
+    }
+
+    // Sizes (and with `perform`, lays out) node `id`. `known` holds border-box
+    // sizes its parent already fixed; `avail` is the room around it.
+    Result compute(NodeId id, Dims known, Dims parent, Space avail_w, Space avail_h, bool perform) {
+        LayoutTree::Node& n = node(id);
+        if (!perform) {
+            for (const auto& c : n.cache)
+                if (c.known[0] == known[0] && c.known[1] == known[1] && c.parent[0] == parent[0] &&
+                    c.parent[1] == parent[1] && c.avail[0] == avail_w && c.avail[1] == avail_h)
+                    return {c.size, c.baseline};
+        }
+        const Style& s = n.style;  // the tree does not change while it is laid out
+        const Edges pad = inner_edges(s.padding, parent[0]);
+        const Edges bor = inner_edges(s.border, parent[0]);
+        const glm::vec2 pb{sum_of(pad, 0) + sum_of(bor, 0), sum_of(pad, 1) + sum_of(bor, 1)};
+        const Dims fixed = style_size(s, parent, pb);
+        for (int a = 0; a < 2; ++a)
+            if (!known[a]) known[a] = fixed[a];
+        if (s.aspect_ratio && *s.aspect_ratio > 0.0f) {
+            if (known[0] && !known[1]) known[1] = *known[0] / *s.aspect_ratio;
+            else if (known[1] && !known[0]) known[0] = *known[1] * *s.aspect_ratio;
+        }
+        // Sizing a node whose size is fixed needs no look inside (baselines are
+        // asked for with the cross size open).
+        if (!perform && known[0] && known[1]) return {glm::vec2(*known[0], *known[1]), *known[1]};
+
+        bool has_items = false;
+        for (NodeId c : n.children) has_items = has_items || node(c).style.display != Display::None;
+
+        Result r;
+        if (!has_items) {
+            glm::vec2 content{0.0f};
+            std::optional<float> base;
+            if (n.measure && !(known[0] && known[1])) {
+                const Opt kw = known[0] ? Opt(std::max(0.0f, *known[0] - pb.x)) : std::nullopt;
+                const Opt kh = known[1] ? Opt(std::max(0.0f, *known[1] - pb.y)) : std::nullopt;
+                const Space aw = kw ? Space::definite(*kw) : shrink_space(avail_w, pb.x);
+                const Space ah = kh ? Space::definite(*kh) : shrink_space(avail_h, pb.y);
+                const Measured m = n.measure(kw, kh, aw, ah);
+                content = m.size;
+                base = m.baseline;
+            }
+            for (int a = 0; a < 2; ++a) {
+                r.size[a] = known[a] ? *known[a]
+                                     : clamp_opt(content[a] + pb[a], min_size(s, parent, a), max_size(s, parent, a));
+                r.size[a] = std::max(r.size[a], pb[a]);
+            }
+            if (s.aspect_ratio && *s.aspect_ratio > 0.0f && !known[0] && !known[1] && !n.measure)
+                r.size.y = r.size.x / *s.aspect_ratio;
+            r.baseline = base ? *base + pad.top + bor.top : r.size.y;
+        } else {
+            r = flex(id, s, known, parent, pad, bor, avail_w, avail_h, perform);
+        }
+
+        if (perform) {
+            NodeLayout& l = n.layout;
+            l.displayed = true;
+            l.size = r.size;
+            l.padding = pad;
+            l.border = bor;
+        } else {
+            if (n.cache.size() >= 8) n.cache.erase(n.cache.begin());
+            n.cache.push_back({{known[0], known[1]}, {parent[0], parent[1]}, {avail_w, avail_h}, r.size, r.baseline});
+        }
+        return r;
+    }
+
+    struct Item {
+        NodeId id;
+        Edges margin;
+        bool auto_margin[4];  // left, right, top, bottom
+        Dims fixed;           // style sizes against the container
+        Opt min[2], max[2];
+        AlignItems align;
+        float basis = 0, hyp_main = 0, target_main = 0, min_main = 0, max_main = inf;
+        float hyp_cross = 0, target_cross = 0;
+        float baseline = 0;
+        bool frozen = false;
+        float violation = 0;
+        glm::vec2 offset{0.0f};  // within the content box, main and cross by axis
+    };
+
+    // Working lists of one flex() call, reused by every call at the same depth.
+    struct Scratch {
+        std::vector<Item> items;
+        std::vector<std::pair<std::size_t, std::size_t>> lines;  // [first, last)
+        std::vector<float> line_cross, line_base, line_pos;
+    };
+    std::vector<std::unique_ptr<Scratch>> pool = {};
+    std::size_t depth = 0;
+
+    bool auto_start(const Item& it, int axis) const { return it.auto_margin[axis == 0 ? 0 : 2]; }
+    bool auto_end(const Item& it, int axis) const { return it.auto_margin[axis == 0 ? 1 : 3]; }
+
+    Result flex(NodeId id, const Style& s, Dims known, Dims parent, Edges pad, Edges bor, Space avail_w,
+                Space avail_h, bool perform) {
+        const bool row = is_row(s.flex_direction);
+        const int m = row ? 0 : 1;  // main axis
+        const int c = 1 - m;        // cross axis
+        const glm::vec2 pb{sum_of(pad, 0) + sum_of(bor, 0), sum_of(pad, 1) + sum_of(bor, 1)};
+        const Space avail[2] = {avail_w, avail_h};
+
+        // Inner (content-box) sizes, where known, and the room inside otherwise.
+        Dims inner;
+        Space inner_avail[2];
+        for (int a = 0; a < 2; ++a) {
+            if (known[a]) {
+                inner[a] = std::max(0.0f, *known[a] - pb[a]);
+                inner_avail[a] = Space::definite(*inner[a]);
+            } else {
+                inner_avail[a] = shrink_space(avail[a], pb[a]);
+            }
+        }
+        const Opt min_inner[2] = {sub_opt(min_size(s, parent, 0), pb.x), sub_opt(min_size(s, parent, 1), pb.y)};
+        const Opt max_inner[2] = {sub_opt(max_size(s, parent, 0), pb.x), sub_opt(max_size(s, parent, 1), pb.y)};
+        const float gap_x = resolve0(s.column_gap, inner[0]);
+        const float gap_y = resolve0(s.row_gap, inner[1]);
+        const float main_gap = row ? gap_x : gap_y;
+        const float cross_gap = row ? gap_y : gap_x;
+        const bool wrap = s.flex_wrap != FlexWrap::NoWrap;
+
+        LayoutTree::Node& n = node(id);
+        if (depth == pool.size()) pool.push_back(std::make_unique<Scratch>());
+        Scratch& scratch = *pool[depth];
+        ++depth;
+        struct Leave {
+            std::size_t& d;
+            ~Leave() { --d; }
+        } leave{depth};
+        std::vector<Item>& items = scratch.items;
+        items.clear();
+        for (NodeId cid : n.children) {
+            if (!laid_out(cid)) continue;
+            const Style& cs = node(cid).style;
+            Item it{};
+            it.id = cid;
+            it.margin = edges(cs.margin, inner[0]);
+            it.auto_margin[0] = cs.margin.left.is_auto();
+            it.auto_margin[1] = cs.margin.right.is_auto();
+            it.auto_margin[2] = cs.margin.top.is_auto();
+            it.auto_margin[3] = cs.margin.bottom.is_auto();
+            const Edges cpad = inner_edges(cs.padding, inner[0]), cbor = inner_edges(cs.border, inner[0]);
+            const glm::vec2 cpb{sum_of(cpad, 0) + sum_of(cbor, 0), sum_of(cpad, 1) + sum_of(cbor, 1)};
+            it.fixed = style_size(cs, inner, cpb);
+            for (int a = 0; a < 2; ++a) {
+                it.min[a] = min_size(cs, inner, a);
+                it.max[a] = max_size(cs, inner, a);
+                // Padding and border are a floor for every border-box size.
+                it.min[a] = std::max(it.min[a].value_or(0.0f), cpb[a]);
+            }
+            it.align = item_align(s, cs);
+            items.push_back(it);
+        }
+
+        // Flex base sizes and hypothetical main sizes.
+        for (Item& it : items) {
+            const Style& cs = node(it.id).style;
+            const Opt basis = cs.flex_basis.is_auto() ? std::nullopt : resolve(cs.flex_basis, inner[m]);
+            if (basis) {
+                it.basis = *basis;
+            } else if (it.fixed[m]) {
+                it.basis = *it.fixed[m];
+            } else {
+                Dims k;
+                k[c] = stretched_cross(it, inner, c, wrap);
+                Space sp[2];
+                sp[m] = inner_avail[m].kind == Space::Kind::MinContent ? Space::min_content() : Space::max_content();
+                sp[c] = shrink_space(inner_avail[c], sum_of(it.margin, c));
+                it.basis = compute(it.id, k, inner, sp[0], sp[1], false).size[m];
+            }
+            it.max_main = it.max[m].value_or(inf);
+            it.min_main = it.min[m].value_or(0.0f);
+            it.hyp_main = std::max(clamp_opt(it.basis, it.min[m], it.max[m]), 0.0f);
+        }
+
+        // Lines.
+        const float break_at = inner[m] ? *inner[m]
+                               : inner_avail[m].is_definite()
+                                   ? std::min(inner_avail[m].value, max_inner[m].value_or(inf))
+                                   : (inner_avail[m].kind == Space::Kind::MinContent ? 0.0f : inf);
+        auto& lines = scratch.lines;
+        lines.clear();
+        {
+            std::size_t first = 0;
+            float used = 0.0f;
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                const float outer = items[i].hyp_main + sum_of(items[i].margin, m);
+                const float with_gap = i == first ? outer : used + main_gap + outer;
+                if (wrap && i > first && with_gap > break_at + 0.001f) {
+                    lines.emplace_back(first, i);
+                    first = i;
+                    used = outer;
+                } else {
+                    used = with_gap;
+                }
+            }
+            lines.emplace_back(first, items.size());
+        }
+
+        // The container's inner main size.
+        float inner_main;
+        if (inner[m]) {
+            inner_main = *inner[m];
+        } else {
+            float longest = 0.0f;
+            for (auto [a, b] : lines) longest = std::max(longest, line_used(items, a, b, m, main_gap, false));
+            if (inner_avail[m].is_definite()) longest = std::min(longest, inner_avail[m].value);
+            inner_main = std::max(0.0f, clamp_opt(longest, min_inner[m], max_inner[m]));
+        }
+
+        // Flexible lengths, line by line.
+        for (auto [a, b] : lines) resolve_flexible(items, a, b, m, c, inner, inner_main, main_gap);
+
+        // Hypothetical cross sizes.
+        for (Item& it : items) {
+            Dims k;
+            k[m] = it.target_main;
+            Space sp[2];
+            sp[m] = Space::definite(it.target_main);
+            sp[c] = shrink_space(inner_avail[c], sum_of(it.margin, c));
+            if (it.fixed[c]) {
+                it.hyp_cross = *it.fixed[c];
+                it.baseline = it.hyp_cross;
+                if (row && it.align == AlignItems::Baseline)
+                    it.baseline = compute(it.id, k, inner, sp[0], sp[1], false).baseline;
+            } else {
+                const Result r = compute(it.id, k, inner, sp[0], sp[1], false);
+                it.hyp_cross = std::max(clamp_opt(r.size[c], it.min[c], it.max[c]), 0.0f);
+                it.baseline = r.baseline;
+            }
+        }
+
+        // Line cross sizes.
+        std::vector<float>& line_cross = scratch.line_cross;
+        std::vector<float>& line_base = scratch.line_base;
+        line_cross.assign(lines.size(), 0.0f);
+        line_base.assign(lines.size(), 0.0f);
+        for (std::size_t li = 0; li < lines.size(); ++li) {
+            float above = 0.0f, below = 0.0f, biggest = 0.0f;
+            for (std::size_t i = lines[li].first; i < lines[li].second; ++i) {
+                const Item& it = items[i];
+                const float outer = it.hyp_cross + sum_of(it.margin, c);
+                if (row && it.align == AlignItems::Baseline) {
+                    const float b = it.margin.top + it.baseline;
+                    above = std::max(above, b);
+                    below = std::max(below, outer - b);
+                } else {
+                    biggest = std::max(biggest, outer);
+                }
+            }
+            line_base[li] = above;
+            line_cross[li] = std::max(biggest, above + below);
+        }
+        float inner_cross;
+        if (inner[c]) {
+            inner_cross = *inner[c];
+        } else {
+            float total = 0.0f;
+            for (float lc : line_cross) total += lc;
+            total += cross_gap * float(lines.size() - 1);
+            inner_cross = std::max(0.0f, clamp_opt(total, min_inner[c], max_inner[c]));
+        }
+        if (!wrap) line_cross[0] = inner_cross;
+
+        // Lines along the cross axis.
+        std::vector<float>& line_pos = scratch.line_pos;
+        line_pos.assign(lines.size(), 0.0f);
+        {
+            float total = 0.0f;
+            for (float lc : line_cross) total += lc;
+            total += cross_gap * float(lines.size() - 1);
+            float free = inner_cross - total;
+            float start = 0.0f, between = cross_gap;
+            const auto count = float(lines.size());
+            if (wrap) {
+                switch (s.align_content) {
+                    case AlignContent::Stretch:
+                        if (free > 0)
+                            for (float& lc : line_cross) lc += free / count;
+                        break;
+                    case AlignContent::Start: break;
+                    case AlignContent::End: start = free; break;
+                    case AlignContent::Center: start = free / 2; break;
+                    case AlignContent::SpaceBetween:
+                        if (free > 0 && lines.size() > 1) between += free / (count - 1);
+                        break;
+                    case AlignContent::SpaceAround:
+                        if (free > 0) {
+                            between += free / count;
+                            start = free / count / 2;
+                        } else {
+                            start = free / 2;
+                        }
+                        break;
+                    case AlignContent::SpaceEvenly:
+                        if (free > 0) {
+                            between += free / (count + 1);
+                            start = free / (count + 1);
+                        } else {
+                            start = free / 2;
+                        }
+                        break;
+                }
+            }
+            float at = start;
+            for (std::size_t li = 0; li < lines.size(); ++li) {
+                line_pos[li] = at;
+                at += line_cross[li] + between;
+            }
+        }
+
+        // Stretch, then place every item in its line.
+        for (std::size_t li = 0; li < lines.size(); ++li) {
+            const auto [a, b] = lines[li];
+            for (std::size_t i = a; i < b; ++i) {
+                Item& it = items[i];
+                it.target_cross = it.hyp_cross;
+                const bool auto_cross_margin = auto_start(it, c) || auto_end(it, c);
+                if (it.align == AlignItems::Stretch && !it.fixed[c] && !auto_cross_margin)
+                    it.target_cross = std::max(
+                        clamp_opt(line_cross[li] - sum_of(it.margin, c), it.min[c], it.max[c]), 0.0f);
+            }
+            place_main(items, a, b, s, m, inner_main, main_gap);
+            for (std::size_t i = a; i < b; ++i) {
+                Item& it = items[i];
+                const float outer = it.target_cross + sum_of(it.margin, c);
+                const float free = line_cross[li] - outer;
+                float off = 0.0f;
+                if (auto_start(it, c) && auto_end(it, c)) off = free / 2;
+                else if (auto_start(it, c)) off = free;
+                else if (auto_end(it, c)) off = 0.0f;
+                else {
+                    switch (it.align) {
+                        case AlignItems::Stretch:
+                        case AlignItems::Start: break;
+                        case AlignItems::End: off = free; break;
+                        case AlignItems::Center: off = free / 2; break;
+                        case AlignItems::Baseline:
+                            if (row) off = line_base[li] - (it.margin.top + it.baseline);
+                            break;
+                    }
+                }
+                it.offset[c] = line_pos[li] + off;
+                if (s.flex_wrap == FlexWrap::WrapReverse) it.offset[c] = inner_cross - it.offset[c] - outer;
+            }
+        }
+
+        Result r;
+        r.size[m] = known[m] ? *known[m] : inner_main + pb[m];
+        r.size[c] = known[c] ? *known[c] : inner_cross + pb[c];
+        const glm::vec2 content_origin{bor.left + pad.left, bor.top + pad.top};
+        // The first item's baseline, or the bottom edge when there is none.
+        r.baseline = r.size.y;
+        if (!items.empty()) {
+            const Item& first = items[lines[0].first];
+            r.baseline = content_origin.y + first.offset[1] + first.margin.top + first.baseline;
+        }
+
+        if (perform) {
+            for (Item& it : items) {
+                Dims k;
+                k[m] = it.target_main;
+                k[c] = it.target_cross;
+                compute(it.id, k, inner, Space::definite(k[0].value()), Space::definite(k[1].value()), true);
+                NodeLayout& cl = node(it.id).layout;
+                cl.margin = it.margin;
+                cl.location = content_origin + it.offset + glm::vec2(it.margin.left, it.margin.top);
+                cl.location += relative_offset(node(it.id).style, inner);
+            }
+            const Dims padding_box{{r.size.x - sum_of(bor, 0), r.size.y - sum_of(bor, 1)}};
+            for (NodeId cid : n.children) {
+                const Style& cs = node(cid).style;
+                if (cs.display == Display::None) hide(cid);
+                else if (cs.position_type == PositionType::Absolute) place_absolute(cid, padding_box, bor, pad);
+            }
+        }
+        return r;
+    }
+
+    static Opt sub_opt(Opt v, float by) { return v ? Opt(std::max(0.0f, *v - by)) : std::nullopt; }
+
+    // The cross size an item is stretched to, when that is known before its main size.
+    Opt stretched_cross(const Item& it, Dims inner, int c, bool wrap) const {
+        if (it.fixed[c]) return it.fixed[c];
+        if (wrap || !inner[c] || it.align != AlignItems::Stretch) return std::nullopt;
+        if (it.auto_margin[c == 0 ? 0 : 2] || it.auto_margin[c == 0 ? 1 : 3]) return std::nullopt;
+        return std::max(clamp_opt(*inner[c] - sum_of(it.margin, c), it.min[c], it.max[c]), 0.0f);
+    }
+
+    static float line_used(const std::vector<Item>& items, std::size_t a, std::size_t b, int m, float gap,
+                           bool target) {
+        float used = 0.0f;
+        for (std::size_t i = a; i < b; ++i)
+            used += (target ? items[i].target_main : items[i].hyp_main) + sum_of(items[i].margin, m);
+        if (b > a) used += gap * float(b - a - 1);
+        return used;
+    }
+
+    // The automatic minimum main size: an item does not shrink below its
+    // content unless it clips (or scrolls) along that axis.
+    float auto_min_main(const Item& it, int m, int c, Dims inner) {
+        const Style& cs = node(it.id).style;
+        const LayoutTree::Node& cn = node(it.id);
+        if (!(m == 0 ? cs.min_width : cs.min_height).is_auto()) return it.min_main;
+        const OverflowAxis ov = m == 0 ? cs.overflow.x : cs.overflow.y;
+        if (ov != OverflowAxis::Visible) return it.min_main;
+        if (cn.children.empty() && !cn.measure) return it.min_main;
+        Dims k;
+        k[c] = it.fixed[c];
+        Space sp[2];
+        sp[m] = Space::min_content();
+        sp[c] = k[c] ? Space::definite(*k[c]) : Space::max_content();
+        float content = compute(it.id, k, inner, sp[0], sp[1], false).size[m];
+        if (it.fixed[m]) content = std::min(content, *it.fixed[m]);
+        content = std::min(content, it.max_main);
+        return std::max(it.min_main, content);
+    }
+
+    void resolve_flexible(std::vector<Item>& items, std::size_t a, std::size_t b, int m, int c, Dims inner,
+                          float inner_main, float gap) {
+        const float used = line_used(items, a, b, m, gap, false);
+        const bool grow = used < inner_main;
+        for (std::size_t i = a; i < b; ++i) {
+            Item& it = items[i];
+            const Style& cs = node(it.id).style;
+            it.target_main = it.hyp_main;
+            const float factor = grow ? cs.flex_grow : cs.flex_shrink;
+            it.frozen = factor <= 0.0f || (grow && it.basis > it.hyp_main) || (!grow && it.basis < it.hyp_main) ||
+                        used == inner_main;
+            if (!grow && !it.frozen) it.min_main = auto_min_main(it, m, c, inner);
+        }
+        const float initial_free = inner_main - used;
+        for (int round = 0; round < 16; ++round) {
+            float fixed_space = gap * float(b > a ? b - a - 1 : 0);
+            float factor_sum = 0.0f, scaled_sum = 0.0f;
+            bool any = false;
+            for (std::size_t i = a; i < b; ++i) {
+                const Item& it = items[i];
+                fixed_space += sum_of(it.margin, m) + (it.frozen ? it.target_main : it.basis);
+                if (it.frozen) continue;
+                any = true;
+                const Style& cs = node(it.id).style;
+                factor_sum += grow ? cs.flex_grow : cs.flex_shrink;
+                scaled_sum += cs.flex_shrink * it.basis;
+            }
+            if (!any) break;
+            float free = inner_main - fixed_space;
+            // Factors summing below one hand out only that share of the space.
+            if (factor_sum < 1.0f) {
+                const float part = initial_free * factor_sum;
+                if (std::abs(part) < std::abs(free)) free = part;
+            }
+            float total_violation = 0.0f;
+            for (std::size_t i = a; i < b; ++i) {
+                Item& it = items[i];
+                if (it.frozen) continue;
+                const Style& cs = node(it.id).style;
+                float t = it.basis;
+                if (grow && factor_sum > 0.0f) t += free * cs.flex_grow / factor_sum;
+                if (!grow && scaled_sum > 0.0f) t += free * cs.flex_shrink * it.basis / scaled_sum;
+                const float clamped = std::max(std::min(t, it.max_main), it.min_main);
+                it.violation = clamped - t;
+                total_violation += it.violation;
+                it.target_main = clamped;
+            }
+            for (std::size_t i = a; i < b; ++i) {
+                Item& it = items[i];
+                if (it.frozen) continue;
+                if (std::abs(total_violation) < 1e-4f || (total_violation > 0 && it.violation > 0) ||
+                    (total_violation < 0 && it.violation < 0))
+                    it.frozen = true;
+            }
+        }
+    }
+
+    void place_main(std::vector<Item>& items, std::size_t a, std::size_t b, const Style& s, int m, float inner_main,
+                    float gap) {
+        float free = inner_main - line_used(items, a, b, m, gap, true);
+        int auto_margins = 0;
+        for (std::size_t i = a; i < b; ++i) auto_margins += int(auto_start(items[i], m)) + int(auto_end(items[i], m));
+        float per_auto = 0.0f;
+        if (auto_margins > 0) {
+            per_auto = std::max(free, 0.0f) / float(auto_margins);
+            free = 0.0f;
+        }
+        const auto count = float(b - a);
+        float start = 0.0f, between = gap;
+        switch (s.justify_content) {
+            case JustifyContent::Start: break;
+            case JustifyContent::End: start = free; break;
+            case JustifyContent::Center: start = free / 2; break;
+            case JustifyContent::SpaceBetween:
+                if (free > 0 && b - a > 1) between += free / (count - 1);
+                break;
+            case JustifyContent::SpaceAround:
+                if (free > 0) {
+                    between += free / count;
+                    start = free / count / 2;
+                } else {
+                    start = free / 2;
+                }
+                break;
+            case JustifyContent::SpaceEvenly:
+                if (free > 0) {
+                    between += free / (count + 1);
+                    start = free / (count + 1);
+                } else {
+                    start = free / 2;
+                }
+                break;
+        }
+        const bool reverse = is_reverse(s.flex_direction);
+        float at = start;
+        for (std::size_t i = a; i < b; ++i) {
+            Item& it = items[i];
+            const float lead = auto_start(it, m) ? per_auto : 0.0f;
+            const float trail = auto_end(it, m) ? per_auto : 0.0f;
+            const float outer = it.target_main + sum_of(it.margin, m);
+            float pos = at + lead;
+            if (reverse) pos = inner_main - pos - outer;
+            it.offset[m] = pos;
+            at += lead + outer + trail + between;
+        }
+    }
+
+    glm::vec2 relative_offset(const Style& cs, Dims inner) const {
+        glm::vec2 off{0.0f};
+        if (const Opt l = resolve(cs.left, inner[0])) off.x = *l;
+        else if (const Opt r = resolve(cs.right, inner[0])) off.x = -*r;
+        if (const Opt t = resolve(cs.top, inner[1])) off.y = *t;
+        else if (const Opt b = resolve(cs.bottom, inner[1])) off.y = -*b;
+        return off;
+    }
+
+    void place_absolute(NodeId id, Dims padding_box, Edges bor, Edges pad) {
+        const Style& cs = node(id).style;
+        const Edges margin = edges(cs.margin, padding_box[0]);
+        const Opt inset_start[2] = {resolve(cs.left, padding_box[0]), resolve(cs.top, padding_box[1])};
+        const Opt inset_end[2] = {resolve(cs.right, padding_box[0]), resolve(cs.bottom, padding_box[1])};
+        const Edges cpad = inner_edges(cs.padding, padding_box[0]), cbor = inner_edges(cs.border, padding_box[0]);
+        const glm::vec2 cpb{sum_of(cpad, 0) + sum_of(cbor, 0), sum_of(cpad, 1) + sum_of(cbor, 1)};
+        Dims k = style_size(cs, padding_box, cpb);
+        for (int a = 0; a < 2; ++a)
+            if (!k[a] && inset_start[a] && inset_end[a])
+                k[a] = std::max(cpb[a], clamp_opt(*padding_box[a] - *inset_start[a] - *inset_end[a] -
+                                                      sum_of(margin, a),
+                                                  min_size(cs, padding_box, a), max_size(cs, padding_box, a)));
+        if (cs.aspect_ratio && *cs.aspect_ratio > 0.0f) {
+            if (k[0] && !k[1]) k[1] = *k[0] / *cs.aspect_ratio;
+            else if (k[1] && !k[0]) k[0] = *k[1] * *cs.aspect_ratio;
+        }
+        const Space sw = k[0] ? Space::definite(*k[0]) : Space::definite(std::max(0.0f, *padding_box[0] - sum_of(margin, 0)));
+        const Space sh = k[1] ? Space::definite(*k[1]) : Space::definite(std::max(0.0f, *padding_box[1] - sum_of(margin, 1)));
+        // Measure first (auto sides shrink to their content), then lay out at that size.
+        Result sized = compute(id, k, padding_box, k[0] ? sw : Space::max_content(), sh, false);
+        if (!k[0] && sw.is_definite()) sized.size.x = std::min(sized.size.x, std::max(sw.value, cpb.x));
+        k[0] = sized.size.x;
+        if (!k[1]) k[1] = compute(id, k, padding_box, Space::definite(*k[0]), sh, false).size.y;
+        const Result r = compute(id, k, padding_box, Space::definite(*k[0]), Space::definite(*k[1]), true);
+        glm::vec2 loc;
+        for (int a = 0; a < 2; ++a) {
+            const float ms = a == 0 ? margin.left : margin.top;
+            const float me = a == 0 ? margin.right : margin.bottom;
+            const float border_start = a == 0 ? bor.left : bor.top;
+            if (inset_start[a]) loc[a] = border_start + *inset_start[a] + ms;
+            else if (inset_end[a]) loc[a] = border_start + *padding_box[a] - *inset_end[a] - me - r.size[a];
+            else loc[a] = border_start + (a == 0 ? pad.left : pad.top) + ms;  // where its content would start
+        }
+        NodeLayout& l = node(id).layout;
+        l.margin = margin;
+        l.location = loc;
+    }
+
+    void hide(NodeId id) {
+        LayoutTree::Node& n = node(id);
+        n.layout = NodeLayout{};
+        for (NodeId c : n.children) hide(c);
+    }
+
+    // Screen positions, scrolling, clip rectangles and content extents, top-down.
+    void finish(NodeId id, glm::vec2 origin, std::optional<Rect> clip) {
+        LayoutTree::Node& n = node(id);
+        NodeLayout& l = n.layout;
+        if (!l.displayed) return;
+        l.position = origin + l.location;
+        l.clip = clip;
+        glm::vec2 extent{0.0f};
+        const glm::vec2 padding_origin{l.border.left, l.border.top};
+        for (NodeId cid : n.children) {
+            const NodeLayout& cl = node(cid).layout;
+            if (!cl.displayed) continue;
+            extent = glm::max(extent, cl.location - padding_origin + cl.size +
+                                          glm::vec2(cl.margin.right, cl.margin.bottom));
+        }
+        l.content_size = glm::max(extent + glm::vec2(l.padding.right, l.padding.bottom),
+                                  l.size - glm::vec2(sum_of(l.border, 0), sum_of(l.border, 1)));
+        const Style& s = n.style;
+        l.scroll_y = 0.0f;
+        if (s.overflow.y == OverflowAxis::Scroll) {
+            const float visible = l.size.y - sum_of(l.border, 1);
+            l.scroll_y = std::clamp(n.scroll_y, 0.0f, std::max(0.0f, l.content_size.y - visible));
+        }
+        std::optional<Rect> child_clip = clip;
+        if (s.overflow.x != OverflowAxis::Visible || s.overflow.y != OverflowAxis::Visible) {
+            Rect own{l.position + padding_origin, l.position + l.size - glm::vec2(l.border.right, l.border.bottom)};
+            Rect r = clip.value_or(Rect{glm::vec2(-inf), glm::vec2(inf)});
+            if (s.overflow.x != OverflowAxis::Visible) {
+                r.min.x = std::max(r.min.x, own.min.x);
+                r.max.x = std::max(r.min.x, std::min(r.max.x, own.max.x));
+            }
+            if (s.overflow.y != OverflowAxis::Visible) {
+                r.min.y = std::max(r.min.y, own.min.y);
+                r.max.y = std::max(r.min.y, std::min(r.max.y, own.max.y));
+            }
+            child_clip = r;
+        }
+        const glm::vec2 child_origin = l.position - glm::vec2(0.0f, l.scroll_y);
+        for (NodeId cid : n.children) finish(cid, child_origin, child_clip);
+    }
+};
+
+NodeId LayoutTree::add(Style style) {
+    nodes_.push_back(Node{});
+    nodes_.back().style = style;
+    return NodeId(nodes_.size() - 1);
+}
+
+void LayoutTree::set_style(NodeId id, Style style) { nodes_.at(id).style = style; }
+const Style& LayoutTree::style(NodeId id) const { return nodes_.at(id).style; }
+
+void LayoutTree::add_child(NodeId parent, NodeId child) {
+    assert(parent != child);
+    Node& c = nodes_.at(child);
+    if (c.parent != no_node) std::erase(nodes_[c.parent].children, child);
+    c.parent = parent;
+    nodes_.at(parent).children.push_back(child);
+}
+
+void LayoutTree::set_children(NodeId parent, std::span<const NodeId> children) {
+    for (NodeId old : nodes_.at(parent).children) nodes_[old].parent = no_node;
+    nodes_[parent].children.clear();
+    for (NodeId c : children) add_child(parent, c);
+}
+
+std::span<const NodeId> LayoutTree::children(NodeId id) const { return nodes_.at(id).children; }
+NodeId LayoutTree::parent(NodeId id) const { return nodes_.at(id).parent; }
+void LayoutTree::set_measure(NodeId id, MeasureFn measure) { nodes_.at(id).measure = std::move(measure); }
+void LayoutTree::set_scroll(NodeId id, float scroll_y) { nodes_.at(id).scroll_y = scroll_y; }
+void LayoutTree::clear() { nodes_.clear(); }
+const NodeLayout& LayoutTree::layout(NodeId id) const { return nodes_.at(id).layout; }
+
+void LayoutTree::compute(std::span<const NodeId> roots, glm::vec2 viewport, float scale) {
+    for (Node& n : nodes_) {
+        n.cache.clear();
+        n.layout = NodeLayout{};
+    }
+    FlexSolver solver{*this, viewport, scale > 0.0f ? scale : 1.0f};
+    // Every root stands in the viewport like an absolute node in a padding box.
+    const Dims view{{viewport.x, viewport.y}};
+    for (NodeId root : roots) {
+        if (nodes_.at(root).style.display == Display::None) continue;
+        solver.place_absolute(root, view, Edges{}, Edges{});
+        solver.finish(root, glm::vec2(0.0f), std::nullopt);
+    }
+}
+
+}  // namespace eng::ui

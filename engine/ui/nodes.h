@@ -1,0 +1,150 @@
+#pragma once
+// UI nodes on entities: the components systems set, and what layout computes
+// for them each frame in PostUpdate.
+#include "engine/app.h"
+#include "engine/ui/layout.h"
+#include "engine/ui/text.h"
+
+#include <glm/mat3x3.hpp>
+
+#include <memory>
+#include <string>
+
+namespace eng::ui {
+
+// A layout node: an entity with it (and its children with it) is laid out.
+using Node = Style;
+
+// What layout found, in physical pixels; written only when it changes, so
+// Changed<ComputedNode> means the node moved or was resized.
+struct ComputedNode {
+    NodeLayout layout;
+    std::uint32_t stack_index = 0;  // drawing order: higher is drawn later, on top
+    float inverse_scale = 1.0f;     // physical to logical pixels
+
+    glm::vec2 size() const { return layout.size; }
+    glm::vec2 position() const { return layout.position; }
+    glm::vec2 center() const { return layout.position + layout.size * 0.5f; }
+    bool operator==(const ComputedNode&) const = default;
+};
+
+// A scrolling node's offset in logical pixels. Layout keeps it within the
+// content and writes the offset it used back.
+struct ScrollPosition {
+    float y = 0.0f;
+};
+
+// Order among siblings (higher on top).
+struct ZIndex {
+    int value = 0;
+};
+
+// Lifts a node and its subtree out of its parent into the global order.
+struct GlobalZIndex {
+    int value = 0;
+};
+
+// Moves a node after layout without moving its siblings: translation in px or
+// percent of the node's own size, then rotation and scale about its centre.
+struct UiTransform {
+    Val x = Zero;
+    Val y = Zero;
+    glm::vec2 scale{1.0f};
+    float rotation = 0.0f;  // radians, clockwise on screen
+};
+
+// The node's centre-based transform to the screen, parents' transforms included.
+struct UiGlobalTransform {
+    glm::mat3 matrix{1.0f};
+
+    glm::vec2 transform_point(glm::vec2 local_from_center) const {
+        const glm::vec3 p = matrix * glm::vec3(local_from_center, 1.0f);
+        return {p.x, p.y};
+    }
+};
+
+struct Text {
+    std::string text;
+};
+
+// The face and size of a text node (logical pixels; times the UI scale on screen).
+struct TextFont {
+    std::shared_ptr<const Font> font = nullptr;  // none: the default UI font
+    float size = 16.0f;
+    float line_height = 1.2f;
+    bool bold = false;
+    float width = 1.0f;
+};
+
+struct TextLayoutOptions {
+    LineBreak line_break = LineBreak::WordBoundary;
+    Justify justify = Justify::Left;
+};
+
+// The text's glyphs placed in the node's content box, for drawing.
+struct ComputedText {
+    std::shared_ptr<const Font> font;
+    TextStyle style;
+    TextLayout layout;
+    bool operator==(const ComputedText&) const = default;
+};
+
+// The pointer state of a node that reacts to it (buttons).
+enum class Interaction : std::uint8_t { None, Hovered, Pressed };
+
+// Marks a button; it needs an `Interaction` beside it to report to.
+struct Button {};
+
+// How a node takes part in pointer picking. Without this a node is hoverable
+// and hides what lies under it.
+struct Pickable {
+    bool should_block_lower = true;
+    bool is_hoverable = true;
+
+    static constexpr Pickable ignore() { return {false, false}; }
+};
+
+// ---- resources ----
+
+// Multiplies every px length (and text size) of the UI, on top of the window's
+// scale factor.
+struct UiScale {
+    float value = 1.0f;
+};
+
+// The surface the UI is laid out on, in physical pixels, and its pixels per
+// logical pixel; the window layer keeps both at the window's.
+struct UiTarget {
+    glm::vec2 size{1600.0f, 900.0f};
+    float scale_factor = 1.0f;
+};
+
+// Physical pixels per px length: the UI scale times the surface's scale factor.
+float ui_pixel_scale(const World& world);
+
+struct UiFonts {
+    std::shared_ptr<const Font> default_font;
+};
+
+// The font compiled into the engine (DejaVu Sans Mono).
+Expected<std::shared_ptr<Font>> builtin_font();
+
+// Lays out every UI tree in PostUpdate: ComputedNode, ComputedText,
+// UiGlobalTransform and the stacking order; installs the built-in font as the default.
+struct UiPlugin {
+    void build(App& app) const;
+};
+
+void layout_ui(World& world);
+
+// The nodes under a point (physical pixels), topmost first, up to and including
+// the first that blocks; hidden, clipped-away and unhoverable nodes are skipped.
+std::vector<Entity> pick_nodes(World& world, glm::vec2 point);
+
+// Moves every `Interaction` on from the pointer: `cursor` in physical pixels
+// (none when it is outside the window), the primary button held and just
+// pressed. A pressed node stays pressed until the button is released; only
+// real changes are written, so change detection sees them.
+void update_interactions(World& world, std::optional<glm::vec2> cursor, bool held, bool just_pressed);
+
+}  // namespace eng::ui

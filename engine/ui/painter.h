@@ -1,0 +1,47 @@
+#pragma once
+// Draws the UI's shapes with OpenGL 3.3 into whatever framebuffer is bound:
+// rounded boxes with per-side borders, gradients, blurred shadows, outlines,
+// clipping, and text from the glyph atlas.
+#include "engine/ui/style.h"
+#include "engine/ui/text.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+
+namespace eng::ui {
+
+// A GL texture for an image id (from the renderer), sampled as linear colour.
+struct UiImageSource {
+    unsigned texture = 0;
+    glm::uvec2 size{0};
+};
+using UiImageResolver = std::function<std::optional<UiImageSource>(UiImageId)>;
+
+class UiPainter {
+public:
+    // Needs a current GL 3.3 core context for its whole life; null (and a
+    // warning) when the shaders do not build.
+    static std::unique_ptr<UiPainter> create();
+    ~UiPainter();
+    UiPainter(const UiPainter&) = delete;
+    UiPainter& operator=(const UiPainter&) = delete;
+
+    // Draws over what the framebuffer holds. `encode_srgb`: the target stores
+    // display (sRGB) values, so colours are written as they are given;
+    // otherwise they are written linear. Image and material shapes find their
+    // textures through `images` (without it they are skipped); `time` is the
+    // seconds materials see.
+    void draw(std::span<const UiShape> shapes, GlyphAtlas& atlas, glm::uvec2 target_size, bool encode_srgb,
+              const UiImageResolver& images = {}, float time = 0.0f);
+
+private:
+    UiPainter() = default;
+    void draw_material(const UiShape& s, const Rect& clip, glm::uvec2 target_size, bool encode_srgb,
+                       const UiImageResolver& images, float time);
+    struct Gl;
+    std::unique_ptr<Gl> gl_;
+};
+
+}  // namespace eng::ui

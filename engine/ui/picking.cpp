@@ -1,0 +1,59 @@
+#include "engine/ui/nodes.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace eng::ui {
+
+std::vector<Entity> pick_nodes(World& w, glm::vec2 point) {
+    struct Candidate {
+        std::uint32_t stack;
+        Entity e;
+    };
+    std::vector<Candidate> hits;
+    {
+        QueryState<Entity, const ComputedNode&, const UiGlobalTransform&> qs;
+        Query<Entity, const ComputedNode&, const UiGlobalTransform&> q(w, qs, 0, w.change_tick());
+        q.each([&](Entity e, const ComputedNode& n, const UiGlobalTransform& g) {
+            const NodeLayout& l = n.layout;
+            if (!l.displayed || l.size.x <= 0.0f || l.size.y <= 0.0f) return;
+            if (l.clip && !l.clip->contains(point)) return;
+            // Into the node's own frame, so rotated and scaled nodes pick as drawn.
+            const glm::vec3 local = glm::inverse(g.matrix) * glm::vec3(point, 1.0f);
+            const glm::vec2 half = l.size * 0.5f;
+            if (local.x < -half.x || local.x >= half.x || local.y < -half.y || local.y >= half.y) return;
+            hits.push_back({n.stack_index, e});
+        });
+    }
+    std::sort(hits.begin(), hits.end(), [](const Candidate& a, const Candidate& b) { return a.stack > b.stack; });
+    std::vector<Entity> out;
+    for (const Candidate& c : hits) {
+        const Pickable p = w.get<Pickable>(c.e) ? *w.get<Pickable>(c.e) : Pickable{};
+        if (p.is_hoverable) out.push_back(c.e);
+        if (p.should_block_lower) break;
+    }
+    return out;
+}
+
+void update_interactions(World& w, std::optional<glm::vec2> cursor, bool held, bool just_pressed) {
+    std::unordered_set<Entity> hovered;
+    if (cursor)
+        for (Entity e : pick_nodes(w, *cursor)) hovered.insert(e);
+
+    std::vector<Entity> nodes;
+    {
+        QueryState<Entity, const Interaction&> qs;
+        Query<Entity, const Interaction&> q(w, qs, 0, w.change_tick());
+        q.each([&](Entity e, const Interaction&) { nodes.push_back(e); });
+    }
+    for (Entity e : nodes) {
+        const Interaction now = *w.get<Interaction>(e);
+        const bool over = hovered.contains(e);
+        Interaction next = Interaction::None;
+        if (now == Interaction::Pressed && held && !just_pressed) next = Interaction::Pressed;
+        else if (over) next = just_pressed ? Interaction::Pressed : Interaction::Hovered;
+        if (next != now) *w.get_mut<Interaction>(e) = next;
+    }
+}
+
+}  // namespace eng::ui

@@ -1,0 +1,203 @@
+#include "engine/log.h"
+#include "engine/ui/nodes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+extern const unsigned char quill_ui_font[];
+extern const std::size_t quill_ui_font_size;
+
+namespace eng::ui {
+namespace {
+
+struct Frame {
+    LayoutTree tree;
+    std::vector<Entity> entities;  // by tree id
+    std::unordered_map<Entity, NodeId> ids;
+    std::vector<NodeId> roots;
+};
+
+glm::mat3 local_matrix(glm::vec2 offset, const UiTransform* t, glm::vec2 size, float scale) {
+    glm::vec2 scaling{1.0f};
+    float angle = 0.0f;
+    if (t) {
+        auto resolve = [&](Val v, float basis) {
+            if (v.unit == Unit::Px) return v.value * scale;
+            if (v.unit == Unit::Percent) return v.value / 100.0f * basis;
+            return 0.0f;
+        };
+        offset += glm::vec2(resolve(t->x, size.x), resolve(t->y, size.y));
+        scaling = t->scale;
+        angle = t->rotation;
+    }
+    const float c = std::cos(angle), s = std::sin(angle);
+    glm::mat3 m(1.0f);
+    m[0] = glm::vec3(c * scaling.x, s * scaling.x, 0.0f);
+    m[1] = glm::vec3(-s * scaling.y, c * scaling.y, 0.0f);
+    m[2] = glm::vec3(offset, 1.0f);
+    return m;
+}
+
+// Roots and lifted nodes by global z, each subtree by sibling z, ties in tree order.
+std::vector<NodeId> stacking_order(World& w, const Frame& f) {
+    struct Entry {
+        int z;
+        NodeId id;
+        std::size_t seq;  // ties keep tree order
+        bool operator<(const Entry& o) const { return z != o.z ? z < o.z : seq < o.seq; }
+    };
+    std::vector<Entry> global;
+    for (NodeId r : f.roots) {
+        const Entity e = f.entities[r];
+        const GlobalZIndex* g = w.get<GlobalZIndex>(e);
+        const ZIndex* z = w.get<ZIndex>(e);
+        global.push_back({g ? g->value : z ? z->value : 0, r, global.size()});
+    }
+    for (NodeId id = 0; id < f.entities.size(); ++id) {
+        if (f.tree.parent(id) == no_node) continue;
+        if (const GlobalZIndex* g = w.get<GlobalZIndex>(f.entities[id])) global.push_back({g->value, id, global.size()});
+    }
+    std::sort(global.begin(), global.end());
+
+    std::vector<NodeId> order;
+    order.reserve(f.entities.size());
+    auto emit = [&](auto&& self, NodeId id) -> void {
+        order.push_back(id);
+        std::vector<Entry> kids;
+        for (NodeId c : f.tree.children(id)) {
+            const Entity ce = f.entities[c];
+            if (w.get<GlobalZIndex>(ce)) continue;
+            const ZIndex* z = w.get<ZIndex>(ce);
+            kids.push_back({z ? z->value : 0, c, kids.size()});
+        }
+        std::sort(kids.begin(), kids.end());
+        for (const Entry& k : kids) self(self, k.id);
+    };
+    for (const Entry& g : global) emit(emit, g.id);
+    return order;
+}
+
+TextStyle text_style(const TextFont* font, const TextLayoutOptions* options, float scale) {
+    TextStyle st;
+    const TextFont defaults;
+    const TextFont& f = font ? *font : defaults;
+    st.size = f.size * scale;
+    st.line_height = f.line_height;
+    st.bold = f.bold;
+    st.width = f.width;
+    if (options) {
+        st.line_break = options->line_break;
+        st.justify = options->justify;
+    }
+    return st;
+}
+
+}  // namespace
+
+float ui_pixel_scale(const World& w) {
+    const UiScale* ui = w.resource<UiScale>();
+    const UiTarget* target = w.resource<UiTarget>();
+    const float s = ui && ui->value > 0.0f ? ui->value : 1.0f;
+    const float f = target && target->scale_factor > 0.0f ? target->scale_factor : 1.0f;
+    return s * f;
+}
+
+Expected<std::shared_ptr<Font>> builtin_font() {
+    return Font::from_bytes(std::vector<std::uint8_t>(quill_ui_font, quill_ui_font + quill_ui_font_size));
+}
+
+void layout_ui(World& w) {
+    const glm::vec2 target = w.resource<UiTarget>() ? w.resource<UiTarget>()->size : UiTarget{}.size;
+    const float scale = ui_pixel_scale(w);
+    std::shared_ptr<const Font> default_font = w.resource<UiFonts>() ? w.resource<UiFonts>()->default_font : nullptr;
+
+    Frame f;
+    {
+        QueryState<Entity, const Node&> qs;
+        Query<Entity, const Node&> q(w, qs, 0, w.change_tick());
+        q.each([&](Entity e, const Node&) { f.entities.push_back(e); });
+    }
+    // Entity order keeps layout and stacking the same from frame to frame.
+    std::sort(f.entities.begin(), f.entities.end(),
+              [](Entity a, Entity b) { return a.index != b.index ? a.index < b.index : a.generation < b.generation; });
+    for (Entity e : f.entities) f.ids.emplace(e, f.tree.add(*w.get<Node>(e)));
+
+    std::vector<std::pair<NodeId, std::shared_ptr<const Font>>> texts;
+    for (Entity e : f.entities) {
+        const NodeId id = f.ids[e];
+        const ChildOf* parent = w.get<ChildOf>(e);
+        if (!parent || !f.ids.contains(parent->parent)) f.roots.push_back(id);
+        if (const Children* children = w.get<Children>(e))
+            for (Entity c : *children)
+                if (auto it = f.ids.find(c); it != f.ids.end()) f.tree.add_child(id, it->second);
+        if (const ScrollPosition* sp = w.get<ScrollPosition>(e)) f.tree.set_scroll(id, sp->y * scale);
+        if (const Text* text = w.get<Text>(e)) {
+            const TextFont* tf = w.get<TextFont>(e);
+            std::shared_ptr<const Font> font = tf && tf->font ? tf->font : default_font;
+            if (!font) continue;
+            f.tree.set_measure(id, text_measure(font, text->text, text_style(tf, w.get<TextLayoutOptions>(e), scale)));
+            texts.emplace_back(id, std::move(font));
+        }
+    }
+    f.tree.compute(f.roots, target, scale);
+
+    const std::vector<NodeId> order = stacking_order(w, f);
+    std::vector<std::uint32_t> stack(f.entities.size(), 0);
+    for (std::size_t i = 0; i < order.size(); ++i) stack[order[i]] = std::uint32_t(i);
+
+    for (NodeId id = 0; id < f.entities.size(); ++id) {
+        const Entity e = f.entities[id];
+        const ComputedNode cn{f.tree.layout(id), stack[id], 1.0f / scale};
+        if (const ComputedNode* c = w.get<ComputedNode>(e)) {
+            if (!(*c == cn)) *w.get_mut<ComputedNode>(e) = cn;
+        } else {
+            w.insert(e, cn);
+        }
+        if (const ScrollPosition* sp = w.get<ScrollPosition>(e)) {
+            const float kept = cn.layout.scroll_y / scale;
+            if (sp->y != kept) w.get_mut<ScrollPosition>(e)->y = kept;
+        }
+    }
+
+    for (auto& [id, font] : texts) {
+        const Entity e = f.entities[id];
+        const NodeLayout& l = f.tree.layout(id);
+        const float content_w = std::max(0.0f, l.size.x - l.padding.left - l.padding.right - l.border.left -
+                                                   l.border.right);
+        ComputedText ct;
+        ct.style = text_style(w.get<TextFont>(e), w.get<TextLayoutOptions>(e), scale);
+        ct.layout = layout_text(*font, w.get<Text>(e)->text, ct.style, content_w, content_w);
+        ct.font = std::move(font);
+        if (const ComputedText* c = w.get<ComputedText>(e)) {
+            if (!(*c == ct)) *w.get_mut<ComputedText>(e) = std::move(ct);
+        } else {
+            w.insert(e, std::move(ct));
+        }
+    }
+
+    // Centre-based transforms, each relative to its parent's centre.
+    auto place = [&](auto&& self, NodeId id, const glm::mat3& parent, glm::vec2 parent_center) -> void {
+        const Entity e = f.entities[id];
+        const NodeLayout& l = f.tree.layout(id);
+        const glm::vec2 center = l.position + l.size * 0.5f;
+        const glm::mat3 m = parent * local_matrix(center - parent_center, w.get<UiTransform>(e), l.size, scale);
+        if (const UiGlobalTransform* g = w.get<UiGlobalTransform>(e)) {
+            if (g->matrix != m) w.get_mut<UiGlobalTransform>(e)->matrix = m;
+        } else {
+            w.insert(e, UiGlobalTransform{m});
+        }
+        for (NodeId c : f.tree.children(id)) self(self, c, m, center);
+    };
+    for (NodeId r : f.roots) place(place, r, glm::mat3(1.0f), glm::vec2(0.0f));
+}
+
+void UiPlugin::build(App& app) const {
+    UiFonts fonts;
+    if (auto font = builtin_font()) fonts.default_font = *font;
+    else log_warn("UI: the built-in font is unusable: {}", font.error());
+    app.init_resource<UiScale>().init_resource<UiTarget>().insert_resource(std::move(fonts));
+    app.add_systems(PostUpdate, systems<layout_ui>());
+}
+
+}  // namespace eng::ui

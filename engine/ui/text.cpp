@@ -1,0 +1,369 @@
+#include "engine/ui/text.h"
+#include "engine/log.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
+#include FT_OUTLINE_H
+
+#include <utf8proc.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <fmt/format.h>
+
+namespace eng::ui {
+
+struct Font::Face {
+    FT_Library lib = nullptr;
+    FT_Face face = nullptr;
+    ~Face() {
+        if (face) FT_Done_Face(face);
+        if (lib) FT_Done_FreeType(lib);
+    }
+};
+
+namespace {
+
+std::atomic<std::uint32_t> next_font_id{1};
+
+constexpr char32_t replacement = 0xFFFD;
+
+bool is_space(char32_t c) { return c == U' ' || c == U'\t'; }
+
+// Synthesized bold thickens strokes by a twenty-fourth of the em, as FreeType does.
+float bold_extra(const TextStyle& s) { return s.bold ? s.size / 24.0f : 0.0f; }
+
+float glyph_advance(const Font& font, char32_t cp, const TextStyle& s) {
+    if (cp == U'\t') return 4.0f * font.advance(U' ', s.size) * s.width;
+    return font.advance(cp, s.size) * s.width + bold_extra(s);
+}
+
+}  // namespace
+
+Expected<std::shared_ptr<Font>> Font::from_bytes(std::vector<std::uint8_t> bytes) {
+    std::shared_ptr<Font> font(new Font());
+    font->bytes_ = std::move(bytes);
+    font->face_ = std::make_unique<Face>();
+    if (FT_Init_FreeType(&font->face_->lib) != 0) return make_error("could not start FreeType");
+    // FreeType reads from the bytes for the face's whole life; the font owns them.
+    if (FT_New_Memory_Face(font->face_->lib, font->bytes_.data(), FT_Long(font->bytes_.size()), 0,
+                           &font->face_->face) != 0)
+        return make_error("not a usable font file");
+    if (!FT_IS_SCALABLE(font->face_->face)) return make_error("the font has no outlines to scale");
+    FT_Select_Charmap(font->face_->face, FT_ENCODING_UNICODE);
+    font->id_ = next_font_id++;
+    return font;
+}
+
+Font::~Font() = default;
+
+float Font::ascent(float size) const {
+    return float(face_->face->ascender) * size / float(face_->face->units_per_EM);
+}
+
+float Font::descent(float size) const {
+    return -float(face_->face->descender) * size / float(face_->face->units_per_EM);
+}
+
+bool Font::has_glyph(char32_t cp) const { return FT_Get_Char_Index(face_->face, FT_ULong(cp)) != 0; }
+
+float Font::advance(char32_t cp, float size) const {
+    auto it = advance_units_.find(cp);
+    if (it == advance_units_.end()) {
+        FT_Fixed units = 0;
+        const FT_UInt index = FT_Get_Char_Index(face_->face, FT_ULong(cp));
+        FT_Get_Advance(face_->face, index, FT_LOAD_NO_SCALE, &units);
+        it = advance_units_.emplace(cp, float(units)).first;
+    }
+    return it->second * size / float(face_->face->units_per_EM);
+}
+
+std::u32string decode_utf8(std::string_view text) {
+    std::u32string out;
+    out.reserve(text.size());
+    const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+    utf8proc_ssize_t left = utf8proc_ssize_t(text.size());
+    while (left > 0) {
+        utf8proc_int32_t cp = 0;
+        utf8proc_ssize_t n = utf8proc_iterate(p, left, &cp);
+        if (n <= 0) {
+            cp = replacement;
+            n = 1;
+        }
+        out.push_back(char32_t(cp));
+        p += n;
+        left -= n;
+    }
+    return out;
+}
+
+namespace {
+
+struct Word {
+    std::size_t begin, end;  // code points [begin, end), spaces excluded
+    float width;
+    std::size_t spaces_after;
+    float spaces_width;
+    bool newline_after;
+};
+
+std::vector<Word> split_words(const Font& font, const std::u32string& cps, const TextStyle& s) {
+    std::vector<Word> words;
+    std::size_t i = 0;
+    while (i <= cps.size()) {
+        Word w{i, i, 0.0f, 0, 0.0f, false};
+        while (i < cps.size() && !is_space(cps[i]) && cps[i] != U'\n') w.width += glyph_advance(font, cps[i++], s);
+        w.end = i;
+        while (i < cps.size() && is_space(cps[i])) {
+            w.spaces_width += glyph_advance(font, cps[i++], s);
+            ++w.spaces_after;
+        }
+        if (i < cps.size() && cps[i] == U'\n') {
+            w.newline_after = true;
+            ++i;
+        }
+        words.push_back(w);
+        if (i >= cps.size() && !w.newline_after) break;
+        if (i >= cps.size()) {
+            // A final line break starts an empty last line.
+            words.push_back(Word{i, i, 0.0f, 0, 0.0f, false});
+            break;
+        }
+    }
+    return words;
+}
+
+}  // namespace
+
+float min_content_width(const Font& font, std::string_view text, const TextStyle& style) {
+    const std::u32string cps = decode_utf8(text);
+    if (style.line_break == LineBreak::NoWrap) return layout_text(font, text, style).size.x;
+    float widest = 0.0f;
+    for (const Word& w : split_words(font, cps, style)) widest = std::max(widest, w.width);
+    return widest;
+}
+
+TextLayout layout_text(const Font& font, std::string_view text, const TextStyle& style, std::optional<float> max_width,
+                       std::optional<float> box_width) {
+    const std::u32string cps = decode_utf8(text);
+    const std::vector<Word> words = split_words(font, cps, style);
+    const bool wrap = style.line_break == LineBreak::WordBoundary && max_width.has_value();
+    const float limit = wrap ? std::max(0.0f, *max_width) : 0.0f;
+    // A little slack so a line that fits exactly is not pushed over by rounding.
+    const float slack = 0.01f;
+
+    // Lines as runs of code points, with the words (and their spaces) in them.
+    struct Run {
+        std::size_t begin, end;  // code points, trailing spaces excluded
+        float width;
+        std::size_t gaps;        // spaces inside the line, for justification
+        bool last_of_paragraph;
+    };
+    std::vector<Run> runs;
+    Run cur{0, 0, 0.0f, 0, false};
+    bool open = false;
+    float pending_space = 0.0f;
+    std::size_t pending_gaps = 0;
+    auto close = [&](bool paragraph_end) {
+        cur.last_of_paragraph = paragraph_end;
+        runs.push_back(cur);
+        open = false;
+        pending_space = 0.0f;
+        pending_gaps = 0;
+    };
+    for (const Word& w : words) {
+        std::size_t at = w.begin;
+        float width = w.width;
+        if (open && wrap && cur.width + pending_space + width > limit + slack) close(false);
+        if (!open) {
+            cur = Run{at, at, 0.0f, 0, false};
+            open = true;
+        } else {
+            cur.width += pending_space;
+            cur.gaps += pending_gaps;
+        }
+        // A word wider than the whole line breaks between its characters.
+        while (wrap && cur.width + width > limit + slack && at < w.end) {
+            float used = 0.0f;
+            std::size_t cut = at;
+            while (cut < w.end && cur.width + used + glyph_advance(font, cps[cut], style) <= limit + slack)
+                used += glyph_advance(font, cps[cut++], style);
+            if (cut == at && cur.end == cur.begin) used += glyph_advance(font, cps[cut++], style);  // one at least
+            cur.end = cut;
+            cur.width += used;
+            width -= used;
+            at = cut;
+            if (at < w.end) {
+                close(false);
+                cur = Run{at, at, 0.0f, 0, false};
+                open = true;
+            }
+        }
+        cur.end = w.end;
+        cur.width += width;
+        pending_space = w.spaces_width;
+        pending_gaps = w.spaces_after;
+        if (w.newline_after) close(true);
+    }
+    if (open) close(true);
+
+    TextLayout out;
+    const float line_h = style.size * style.line_height;
+    const float asc = font.ascent(style.size), desc = font.descent(style.size);
+    float widest = 0.0f;
+    for (const Run& r : runs) widest = std::max(widest, r.width);
+    const float align_width = box_width.value_or(widest);
+    for (std::size_t li = 0; li < runs.size(); ++li) {
+        const Run& r = runs[li];
+        TextLine line;
+        line.width = r.width;
+        line.baseline = float(li) * line_h + (line_h - (asc + desc)) / 2.0f + asc;
+        line.first_glyph = out.glyphs.size();
+        float x = 0.0f, extra_per_gap = 0.0f;
+        const float free = std::max(0.0f, align_width - r.width);
+        switch (style.justify) {
+            case Justify::Left: break;
+            case Justify::Center: x = free / 2.0f; break;
+            case Justify::Right: x = free; break;
+            case Justify::Justified:
+                if (!r.last_of_paragraph && r.gaps > 0) extra_per_gap = free / float(r.gaps);
+                break;
+        }
+        for (std::size_t i = r.begin; i < r.end; ++i) {
+            const float adv = glyph_advance(font, cps[i], style);
+            if (is_space(cps[i])) {
+                x += adv + extra_per_gap;
+                continue;
+            }
+            out.glyphs.push_back(PlacedGlyph{cps[i], {x, line.baseline}, adv, std::uint32_t(li)});
+            x += adv;
+        }
+        line.glyph_count = out.glyphs.size() - line.first_glyph;
+        out.lines.push_back(line);
+    }
+    out.size = {widest, line_h * float(runs.size())};
+    out.first_baseline = out.lines.empty() ? 0.0f : out.lines[0].baseline;
+    return out;
+}
+
+MeasureFn text_measure(std::shared_ptr<const Font> font, std::string text, TextStyle style) {
+    // Layout asks the same question several times a frame; only the wrap width matters.
+    struct Memo {
+        std::optional<float> wrap_at;
+        Measured result;
+    };
+    return [font = std::move(font), text = std::move(text), style, memo = std::vector<Memo>()](
+               std::optional<float> known_w, std::optional<float>, Space avail_w, Space) mutable {
+        std::optional<float> wrap_at;
+        if (known_w) wrap_at = *known_w;
+        else if (avail_w.is_definite()) wrap_at = avail_w.value;
+        else if (avail_w.kind == Space::Kind::MinContent) wrap_at = min_content_width(*font, text, style);
+        for (const Memo& m : memo)
+            if (m.wrap_at == wrap_at) return m.result;
+        const TextLayout l = layout_text(*font, text, style, wrap_at);
+        const Measured result{l.size, l.first_baseline};
+        if (memo.size() >= 4) memo.erase(memo.begin());
+        memo.push_back({wrap_at, result});
+        return result;
+    };
+}
+
+std::size_t GlyphAtlas::KeyHash::operator()(const Key& k) const {
+    std::uint64_t h = k.font;
+    h = h * 0x9E3779B97F4A7C15ull ^ k.cp;
+    h = h * 0x9E3779B97F4A7C15ull ^ k.size_q;
+    h = h * 0x9E3779B97F4A7C15ull ^ (std::uint64_t(k.width_q) << 1 | std::uint64_t(k.bold));
+    return std::size_t(h ^ (h >> 29));
+}
+
+GlyphAtlas::GlyphAtlas(std::uint32_t initial_size, std::uint32_t max_size)
+    : image_(Picture::filled(std::max(initial_size, 16u), std::max(initial_size, 16u), {255, 255, 255, 0})),
+      max_size_(std::max(max_size, std::max(initial_size, 16u))) {}
+
+bool GlyphAtlas::grow() {
+    if (image_.width * 2 > max_size_) return false;
+    const std::uint32_t w = image_.width * 2, h = image_.height * 2;
+    Picture bigger = Picture::filled(w, h, {255, 255, 255, 0});
+    for (std::uint32_t y = 0; y < image_.height; ++y)
+        std::memcpy(bigger.pixel(0, y), image_.pixel(0, y), std::size_t(image_.width) * 4);
+    image_ = std::move(bigger);
+    ++version_;
+    return true;
+}
+
+// Shelf packing with a pixel of space around every glyph so filtering never bleeds.
+bool GlyphAtlas::place(std::uint32_t w, std::uint32_t h, PixelRect& out) {
+    const std::uint32_t pw = w + 1, ph = h + 1;
+    for (;;) {
+        if (cursor_x_ + pw > image_.width) {
+            shelf_y_ += shelf_h_;
+            shelf_h_ = 0;
+            cursor_x_ = 0;
+        }
+        if (pw <= image_.width && shelf_y_ + std::max(shelf_h_, ph) <= image_.height) break;
+        if (!grow()) return false;
+    }
+    out = PixelRect{cursor_x_, shelf_y_, w, h};
+    cursor_x_ += pw;
+    shelf_h_ = std::max(shelf_h_, ph);
+    return true;
+}
+
+void GlyphAtlas::clear() {
+    glyphs_.clear();
+    std::fill(image_.pixels.begin(), image_.pixels.end(), std::uint8_t(0));
+    for (std::size_t i = 0; i < image_.pixels.size(); i += 4) image_.pixels[i] = image_.pixels[i + 1] = image_.pixels[i + 2] = 255;
+    shelf_y_ = shelf_h_ = cursor_x_ = 0;
+    overflowed_ = false;
+    ++version_;
+}
+
+const AtlasGlyph* GlyphAtlas::glyph(const Font& font, char32_t cp, const TextStyle& style) {
+    const Key key{font.id(), cp, std::uint32_t(std::lround(std::max(style.size, 1.0f) * 4.0f)),
+                  std::uint32_t(std::lround(std::clamp(style.width, 0.25f, 4.0f) * 1000.0f)), style.bold};
+    if (auto it = glyphs_.find(key); it != glyphs_.end()) return it->second ? &*it->second : nullptr;
+
+    FT_Face face = font.face_->face;
+    const FT_UInt index = FT_Get_Char_Index(face, FT_ULong(cp));
+    FT_Set_Char_Size(face, 0, FT_F26Dot6(key.size_q * 16), 72, 72);  // quarter pixels to 26.6
+    FT_Matrix stretch{FT_Fixed(key.width_q * 65536 / 1000), 0, 0, 0x10000};
+    FT_Set_Transform(face, &stretch, nullptr);
+    const FT_Error err = FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+    FT_Set_Transform(face, nullptr, nullptr);
+    if (err != 0) {
+        glyphs_.emplace(key, AtlasGlyph{});
+        return &*glyphs_[key];
+    }
+    FT_GlyphSlot slot = face->glyph;
+    if (style.bold && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+        const auto strength = FT_Pos(std::lround(double(key.size_q) / 4.0 / 24.0 * 64.0));
+        FT_Outline_EmboldenXY(&slot->outline, strength, strength);
+    }
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) {
+        glyphs_.emplace(key, AtlasGlyph{});
+        return &*glyphs_[key];
+    }
+    const FT_Bitmap& bm = slot->bitmap;
+    AtlasGlyph g;
+    g.offset = {float(slot->bitmap_left), -float(slot->bitmap_top)};
+    if (bm.width > 0 && bm.rows > 0) {
+        if (!place(bm.width, bm.rows, g.rect)) {
+            if (!full_logged_) eng::log_warn("UI glyph atlas is full at {} px; some text is not drawn", image_.width);
+            full_logged_ = true;
+            overflowed_ = true;
+            glyphs_.emplace(key, std::nullopt);
+            return nullptr;
+        }
+        for (std::uint32_t y = 0; y < bm.rows; ++y) {
+            const unsigned char* src = bm.buffer + std::ptrdiff_t(y) * bm.pitch;
+            for (std::uint32_t x = 0; x < bm.width; ++x) image_.pixel(g.rect.x + x, g.rect.y + y)[3] = src[x];
+        }
+        ++version_;
+    }
+    return &*glyphs_.emplace(key, g).first->second;
+}
+
+}  // namespace eng::ui

@@ -1,0 +1,150 @@
+#pragma once
+// Fonts from bytes, text laid out in lines (wrapping, no-wrap, justification),
+// and the glyph atlas the renderer draws text from.
+#include "engine/expected.h"
+#include "engine/image.h"
+#include "engine/ui/layout.h"
+
+#include <glm/glm.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace eng::ui {
+
+// A TrueType face read from bytes the caller compiled in (or read, in tests).
+// Used from one thread at a time, like the UI that owns it.
+class Font {
+public:
+    static Expected<std::shared_ptr<Font>> from_bytes(std::vector<std::uint8_t> bytes);
+    ~Font();
+    Font(const Font&) = delete;
+    Font& operator=(const Font&) = delete;
+
+    // Distances at `size` pixels per em: above the baseline, below it (positive).
+    float ascent(float size) const;
+    float descent(float size) const;
+    // The unhinted advance of a code point, so layout does not depend on raster details.
+    float advance(char32_t cp, float size) const;
+    bool has_glyph(char32_t cp) const;
+    std::uint32_t id() const { return id_; }
+
+private:
+    friend class GlyphAtlas;
+    Font() = default;
+    struct Face;
+    std::unique_ptr<Face> face_;
+    std::vector<std::uint8_t> bytes_;
+    std::uint32_t id_ = 0;
+    mutable std::unordered_map<char32_t, float> advance_units_;
+};
+
+enum class LineBreak : std::uint8_t {
+    WordBoundary,  // wrap between words, inside a word only when it alone is too wide
+    NoWrap,        // only at line breaks in the text
+};
+
+enum class Justify : std::uint8_t { Left, Center, Right, Justified };
+
+struct TextStyle {
+    float size = 16.0f;          // pixels per em (physical: already times the UI scale)
+    float line_height = 1.2f;    // times `size`
+    bool bold = false;           // synthesized when the font has no bold face
+    float width = 1.0f;          // horizontal stretch, 1 = the face's own
+    LineBreak line_break = LineBreak::WordBoundary;
+    Justify justify = Justify::Left;
+    bool operator==(const TextStyle&) const = default;
+};
+
+struct PlacedGlyph {
+    char32_t cp;
+    glm::vec2 origin;  // pen position on the baseline, from the text box's top-left
+    float advance;
+    std::uint32_t line;
+    bool operator==(const PlacedGlyph&) const = default;
+};
+
+struct TextLine {
+    float width = 0.0f;  // without trailing spaces
+    float baseline = 0.0f;
+    std::size_t first_glyph = 0, glyph_count = 0;
+    bool operator==(const TextLine&) const = default;
+};
+
+struct TextLayout {
+    std::vector<PlacedGlyph> glyphs;  // no glyphs for spaces at line ends or line breaks
+    std::vector<TextLine> lines;
+    glm::vec2 size{0.0f};  // widest line, and the lines' total height
+    float first_baseline = 0.0f;
+    bool operator==(const TextLayout&) const = default;
+};
+
+// UTF-8 to code points; invalid bytes become U+FFFD.
+std::u32string decode_utf8(std::string_view text);
+
+// Lays out `text` in lines no wider than `max_width` (when wrapping is on).
+// `box_width`, when given, is the width that justification aligns within.
+TextLayout layout_text(const Font& font, std::string_view text, const TextStyle& style,
+                       std::optional<float> max_width = std::nullopt, std::optional<float> box_width = std::nullopt);
+
+// The width of the widest word: the narrowest the text can be without breaking words.
+float min_content_width(const Font& font, std::string_view text, const TextStyle& style);
+
+// A measure function for a text leaf of the layout tree.
+MeasureFn text_measure(std::shared_ptr<const Font> font, std::string text, TextStyle style);
+
+struct AtlasGlyph {
+    PixelRect rect;               // in the atlas image; empty for blank glyphs
+    glm::vec2 offset{0.0f};       // from the pen position to the bitmap's top-left (y down)
+};
+
+// Rasterized glyphs packed into one RGBA image (white, coverage in alpha) that
+// grows as needed, keeping every glyph where it was.
+class GlyphAtlas {
+public:
+    explicit GlyphAtlas(std::uint32_t initial_size = 256, std::uint32_t max_size = 4096);
+
+    // The glyph at `style`'s size, weight and width, rasterized on first use;
+    // nothing when the atlas is full.
+    const AtlasGlyph* glyph(const Font& font, char32_t cp, const TextStyle& style);
+
+    const Picture& image() const { return image_; }
+    // Bumped whenever pixels change, so the renderer knows to upload again.
+    std::uint64_t version() const { return version_; }
+    std::size_t glyph_count() const { return glyphs_.size(); }
+    // True when a glyph was refused since the last clear.
+    bool overflowed() const { return overflowed_; }
+    // Forgets every glyph (pointers handed out before become invalid) and keeps
+    // the image's size; a frame that overflowed starts again from here.
+    void clear();
+
+private:
+    struct Key {
+        std::uint32_t font;
+        char32_t cp;
+        std::uint32_t size_q;   // size in quarter pixels
+        std::uint32_t width_q;  // width in thousandths
+        bool bold;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const;
+    };
+    bool place(std::uint32_t w, std::uint32_t h, PixelRect& out);
+    bool grow();
+
+    Picture image_;
+    std::uint32_t max_size_;
+    std::uint64_t version_ = 0;
+    std::uint32_t shelf_y_ = 0, shelf_h_ = 0, cursor_x_ = 0;
+    bool full_logged_ = false;
+    bool overflowed_ = false;
+    std::unordered_map<Key, std::optional<AtlasGlyph>, KeyHash> glyphs_;
+};
+
+}  // namespace eng::ui

@@ -1,0 +1,190 @@
+#include "engine/os.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh folder per test, removed afterwards.
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        path = fs::temp_directory_path() /
+               ("quill_os_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+std::string slurp(const fs::path& p) {
+    auto r = eng::os::read_file(p);
+    return r ? *r : std::string("<missing>");
+}
+
+}  // namespace
+
+TEST(OsFiles, AtomicWriteReplacesAndKeepsTheOldFileAsBackup) {
+    TempDir dir;
+    const fs::path f = dir.path / "world_1.sav";
+    ASSERT_TRUE(eng::os::write_file_atomic(f, "first", eng::os::Backup::Keep).ok());
+    EXPECT_EQ(slurp(f), "first");
+    EXPECT_FALSE(fs::exists(dir.path / "world_1.sav.bak"));  // nothing to back up yet
+
+    ASSERT_TRUE(eng::os::write_file_atomic(f, "second", eng::os::Backup::Keep).ok());
+    ASSERT_TRUE(eng::os::write_file_atomic(f, "third", eng::os::Backup::Keep).ok());
+    EXPECT_EQ(slurp(f), "third");
+    EXPECT_EQ(slurp(dir.path / "world_1.sav.bak"), "second");
+
+    ASSERT_TRUE(eng::os::write_file_atomic(f, "fourth").ok());
+    EXPECT_EQ(slurp(dir.path / "world_1.sav.bak"), "second");  // no backup asked
+    EXPECT_FALSE(fs::exists(dir.path / "world_1.sav.tmp"));
+    EXPECT_FALSE(fs::exists(dir.path / "world_1.sav.bak.tmp"));
+}
+
+TEST(OsFiles, WriteThatFailsMidwayLeavesOldFileBackupAndNoHalfFile) {
+    TempDir dir;
+    const fs::path f = dir.path / "world_1.sav";
+    ASSERT_TRUE(eng::os::write_file_atomic(f, "old world").ok());
+    ASSERT_TRUE(eng::os::write_file_atomic(f, "current world", eng::os::Backup::Keep).ok());
+
+    // A file-size limit makes the kernel refuse the write part of the way in,
+    // just as a full disk would.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto old_handler = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto r = eng::os::write_file_atomic(f, std::string(100000, 'x'), eng::os::Backup::Keep);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, old_handler);
+
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error().find("world_1.sav.tmp"), std::string::npos) << r.error();
+    EXPECT_EQ(slurp(f), "current world");
+    EXPECT_EQ(slurp(dir.path / "world_1.sav.bak"), "old world");
+    EXPECT_FALSE(fs::exists(dir.path / "world_1.sav.tmp"));
+}
+
+TEST(OsFiles, FailuresComeBackAsErrorsWithThePath) {
+    TempDir dir;
+    // The temporary sibling cannot be created inside a missing folder.
+    const auto w = eng::os::write_file_atomic(dir.path / "nope" / "a.txt", "x");
+    ASSERT_FALSE(w.ok());
+    EXPECT_NE(w.error().find("nope"), std::string::npos);
+
+    // A folder where the file should be: the rename fails, the folder stays.
+    fs::create_directories(dir.path / "busy" / "inner");
+    EXPECT_FALSE(eng::os::write_file_atomic(dir.path / "busy", "x").ok());
+    EXPECT_TRUE(fs::is_directory(dir.path / "busy" / "inner"));
+    EXPECT_FALSE(fs::exists(dir.path / "busy.tmp"));
+
+    EXPECT_FALSE(eng::os::read_file(dir.path / "missing").ok());
+    EXPECT_FALSE(eng::os::list_dir(dir.path / "missing").ok());
+    ASSERT_TRUE(eng::os::write_file_atomic(dir.path / "plain", "x").ok());
+    EXPECT_FALSE(eng::os::create_dirs(dir.path / "plain").ok());
+}
+
+TEST(OsFiles, FoldersListSortedAndFilesMoveAndCopy) {
+    TempDir dir;
+    ASSERT_TRUE(eng::os::create_dirs(dir.path / "saves" / "deleted").ok());
+    ASSERT_TRUE(eng::os::create_dirs(dir.path / "saves" / "deleted").ok());  // again: fine
+    ASSERT_TRUE(eng::os::write_file_atomic(dir.path / "saves" / "world_2.sav", "b").ok());
+    ASSERT_TRUE(eng::os::write_file_atomic(dir.path / "saves" / "world_10.sav", "a").ok());
+
+    auto list = eng::os::list_dir(dir.path / "saves");
+    ASSERT_TRUE(list.ok()) << list.error();
+    ASSERT_EQ(list->size(), 3u);
+    EXPECT_EQ((*list)[0].name, "deleted");
+    EXPECT_TRUE((*list)[0].is_directory);
+    EXPECT_EQ((*list)[1].name, "world_10.sav");
+    EXPECT_FALSE((*list)[1].is_directory);
+    EXPECT_EQ((*list)[2].name, "world_2.sav");
+
+    ASSERT_TRUE(eng::os::rename_path(dir.path / "saves" / "world_2.sav",
+                                     dir.path / "saves" / "deleted" / "world_2.sav").ok());
+    EXPECT_EQ(slurp(dir.path / "saves" / "deleted" / "world_2.sav"), "b");
+    EXPECT_FALSE(eng::os::rename_path(dir.path / "saves" / "world_2.sav", dir.path / "x").ok());
+
+    ASSERT_TRUE(eng::os::copy_file(dir.path / "saves" / "world_10.sav", dir.path / "copy").ok());
+    EXPECT_EQ(slurp(dir.path / "copy"), "a");
+}
+
+TEST(OsProcess, PipeRoundTripThroughTheChildsStdin) {
+    TempDir dir;
+    const fs::path out = dir.path / "out.bin";
+    // The argument vector reaches the child unchanged: no shell splits or expands it.
+    auto child = eng::os::ChildProcess::spawn("sh", {"-c", "cat > \"$0\"", out.string()});
+    ASSERT_TRUE(child.ok()) << child.error();
+    std::string sent;
+    for (int i = 0; i < 200000; ++i) sent.push_back(static_cast<char>(i * 31));
+    ASSERT_TRUE(child->write(sent).ok());
+    auto code = child->wait();
+    ASSERT_TRUE(code.ok());
+    EXPECT_EQ(*code, 0);
+    EXPECT_EQ(slurp(out), sent);
+
+    auto failing = eng::os::ChildProcess::spawn("sh", {"-c", "exit 7"}, eng::os::ChildProcess::Stdin::Inherit);
+    ASSERT_TRUE(failing.ok());
+    EXPECT_EQ(*failing->wait(), 7);
+}
+
+TEST(OsProcess, MissingProgramAndVanishedChildAreErrorsNotCrashes) {
+    auto missing = eng::os::ChildProcess::spawn("quill-no-such-program", {});
+    ASSERT_FALSE(missing.ok());
+    EXPECT_NE(missing.error().find("quill-no-such-program"), std::string::npos);
+
+    // The child quits without reading: writing must report it, not kill us by SIGPIPE.
+    auto child = eng::os::ChildProcess::spawn("sh", {"-c", "exit 0"});
+    ASSERT_TRUE(child.ok());
+    ::usleep(100000);
+    bool failed = false;
+    for (int i = 0; i < 50 && !failed; ++i) failed = !child->write(std::string(65536, 'z')).ok();
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(*child->wait(), 0);
+}
+
+TEST(OsUrl, OnlySafeCharactersReachTheBrowser) {
+    struct Case {
+        const char* url;
+        bool safe;
+    };
+    for (const Case& c : {
+             Case{"https://quillmoor.example/download", true},
+             Case{"https://quillmoor.example/bug?from=menu#top", true},
+             Case{"https://a-b.c_d~e/x.y", true},
+             Case{"HTTPS://EXAMPLE.ORG/09", true},
+             Case{"", false},
+             Case{"https://x/ a", false},
+             Case{"https://x/&calc", false},
+             Case{"https://x/;rm", false},
+             Case{"https://x/$(id)", false},
+             Case{"https://x/`id`", false},
+             Case{"https://x/%20", false},
+             Case{"https://x/\"", false},
+             Case{"https://x/'", false},
+             Case{"https://x/|y", false},
+             Case{"https://x/\ny", false},
+             Case{"https://x/caf\xc3\xa9", false},
+             Case{"--help", false},
+         }) {
+        EXPECT_EQ(eng::os::url_is_safe(c.url), c.safe) << c.url;
+    }
+    const auto r = eng::os::open_url("https://x/&calc");
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error().find("unsafe"), std::string::npos);
+}
+
+TEST(OsInfo, ThreadsAndOwnPath) {
+    EXPECT_GE(eng::os::hardware_threads(), 1u);
+    EXPECT_EQ(eng::os::executable_path().filename(), "quill_tests");
+    EXPECT_FALSE(eng::os::current_dir().empty());
+}

@@ -1,0 +1,553 @@
+#include "engine/ui.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+using namespace eng::ui;
+
+namespace {
+
+struct Box {
+    float x, y, w, h;
+};
+
+// A tree builder: node 0 is the root; `expect` lists boxes (screen position and
+// size) for nodes 0, 1, 2, … in the order they were added.
+struct Case {
+    std::string name;
+    std::function<void(LayoutTree&)> build;
+    std::vector<Box> expect;
+    glm::vec2 viewport{800.0f, 600.0f};
+    float scale = 1.0f;
+};
+
+Style sized(Val w, Val h) {
+    Style s;
+    s.width = w;
+    s.height = h;
+    return s;
+}
+
+Style px(float w, float h) { return sized(Val::px(w), Val::px(h)); }
+
+NodeId child(LayoutTree& t, NodeId parent, Style s) {
+    const NodeId id = t.add(s);
+    t.add_child(parent, id);
+    return id;
+}
+
+// A leaf whose content is a fixed-size block of text-like width that wraps:
+// `words` words of 10 x 10 px, wrapping at the available width.
+MeasureFn words(int count) {
+    return [count](std::optional<float> kw, std::optional<float>, Space aw, Space) {
+        float max_w = 10.0f * float(count);
+        if (kw) max_w = *kw;
+        else if (aw.is_definite()) max_w = aw.value;
+        else if (aw.kind == Space::Kind::MinContent) max_w = 10.0f;
+        const int per_line = std::max(1, int(max_w / 10.0f));
+        const int lines = (count + per_line - 1) / per_line;
+        return Measured{{10.0f * float(std::min(count, per_line)), 10.0f * float(lines)}, 8.0f};
+    };
+}
+
+void run(const Case& c) {
+    LayoutTree t;
+    c.build(t);
+    t.compute(NodeId(0), c.viewport, c.scale);
+    ASSERT_EQ(c.expect.size(), t.size()) << c.name;
+    for (std::size_t i = 0; i < c.expect.size(); ++i) {
+        const NodeLayout& l = t.layout(NodeId(i));
+        const Box& e = c.expect[i];
+        EXPECT_NEAR(l.position.x, e.x, 0.01f) << c.name << " node " << i << " x";
+        EXPECT_NEAR(l.position.y, e.y, 0.01f) << c.name << " node " << i << " y";
+        EXPECT_NEAR(l.size.x, e.w, 0.01f) << c.name << " node " << i << " w";
+        EXPECT_NEAR(l.size.y, e.h, 0.01f) << c.name << " node " << i << " h";
+    }
+}
+
+}  // namespace
+
+TEST(UiLayout, RowsColumnsAndAlignment) {
+    const Case cases[] = {
+        {"row of fixed boxes",
+         [](LayoutTree& t) {
+             const NodeId r = t.add(px(300, 100));
+             child(t, r, px(50, 20));
+             child(t, r, px(60, 30));
+         },
+         {{0, 0, 300, 100}, {0, 0, 50, 20}, {50, 0, 60, 30}}},
+        {"column stretches width by default",
+         [](LayoutTree& t) {
+             Style s = px(200, 300);
+             s.flex_direction = FlexDirection::Column;
+             const NodeId r = t.add(s);
+             child(t, r, sized(Auto, Val::px(40)));
+             child(t, r, sized(Auto, Val::px(60)));
+         },
+         {{0, 0, 200, 300}, {0, 0, 200, 40}, {0, 40, 200, 60}}},
+        {"row stretches height and centers on the main axis",
+         [](LayoutTree& t) {
+             Style s = px(300, 100);
+             s.justify_content = JustifyContent::Center;
+             const NodeId r = t.add(s);
+             child(t, r, sized(Val::px(100), Auto));
+         },
+         {{0, 0, 300, 100}, {100, 0, 100, 100}}},
+        {"align items center and end",
+         [](LayoutTree& t) {
+             Style s = px(300, 100);
+             s.align_items = AlignItems::Center;
+             const NodeId r = t.add(s);
+             child(t, r, px(10, 20));
+             Style e = px(10, 20);
+             e.align_self = AlignSelf::End;
+             child(t, r, e);
+         },
+         {{0, 0, 300, 100}, {0, 40, 10, 20}, {10, 80, 10, 20}}},
+        {"space between, around and evenly",
+         [](LayoutTree& t) {
+             Style col = px(300, 300);
+             col.flex_direction = FlexDirection::Column;
+             const NodeId r = t.add(col);
+             for (JustifyContent j :
+                  {JustifyContent::SpaceBetween, JustifyContent::SpaceAround, JustifyContent::SpaceEvenly}) {
+                 Style row = px(300, 100);
+                 row.justify_content = j;
+                 const NodeId line = child(t, r, row);
+                 child(t, line, px(50, 10));
+                 child(t, line, px(50, 10));
+             }
+         },
+         {{0, 0, 300, 300},
+          {0, 0, 300, 100}, {0, 0, 50, 10}, {250, 0, 50, 10},
+          {0, 100, 300, 100}, {50, 100, 50, 10}, {200, 100, 50, 10},
+          {0, 200, 300, 100}, {66.67f, 200, 50, 10}, {183.33f, 200, 50, 10}}},
+        {"row reverse and justify end",
+         [](LayoutTree& t) {
+             Style s = px(300, 50);
+             s.flex_direction = FlexDirection::RowReverse;
+             const NodeId r = t.add(s);
+             child(t, r, px(50, 10));
+             child(t, r, px(60, 10));
+         },
+         {{0, 0, 300, 50}, {250, 0, 50, 10}, {190, 0, 60, 10}}},
+        {"auto margins center one item",
+         [](LayoutTree& t) {
+             const NodeId r = t.add(px(300, 100));
+             Style c = px(100, 20);
+             c.margin = UiRect::all(Auto);
+             child(t, r, c);
+         },
+         {{0, 0, 300, 100}, {100, 40, 100, 20}}},
+        {"baseline alignment lines up text",
+         [](LayoutTree& t) {
+             Style s = px(300, 100);
+             s.align_items = AlignItems::Baseline;
+             const NodeId r = t.add(s);
+             Style big;
+             big.padding.top = Val::px(12);
+             const NodeId a = child(t, r, big);
+             t.set_measure(a, words(1));
+             const NodeId b = child(t, r, Style{});
+             t.set_measure(b, words(1));
+         },
+         {{0, 0, 300, 100}, {0, 0, 10, 22}, {10, 12, 10, 10}}},
+    };
+    for (const Case& c : cases) run(c);
+}
+
+TEST(UiLayout, GrowShrinkBasisAndMinMax) {
+    const Case cases[] = {
+        {"grow shares the free space by factor",
+         [](LayoutTree& t) {
+             const NodeId r = t.add(px(400, 50));
+             Style a = sized(Val::px(100), Auto);
+             a.flex_grow = 1;
+             child(t, r, a);
+             Style b = sized(Val::px(100), Auto);
+             b.flex_grow = 3;
+             child(t, r, b);
+         },
+         {{0, 0, 400, 50}, {0, 0, 150, 50}, {150, 0, 250, 50}}},
+        {"shrink is weighted by the basis",
+         [](LayoutTree& t) {
+             const NodeId r = t.add(px(300, 50));
+             child(t, r, sized(Val::px(100), Auto));
+             child(t, r, sized(Val::px(300), Auto));
+         },
+         {{0, 0, 300, 50}, {0, 0, 75, 50}, {75, 0, 225, 50}}},
+        {"max width freezes a growing item and the rest takes over",
+         [](LayoutTree& t) {
+             const NodeId r = t.add(px(400, 50));
+             Style a;
+             a.flex_grow = 1;
+             a.max_width = Val::px(50);
+             child(t, r, a);
+             Style b;
+             b.flex_grow = 1;
+             child(t, r, b);
+         },
+         {{0, 0, 400, 50}, {0, 0, 50, 50}, {50, 0, 350, 50}}},
+        {"shrinking weighs both boxes by their basis",
+         [](LayoutTree& t) {
+             Style s = px(100, 100);
+             s.align_items = AlignItems::Start;
+             const NodeId r = t.add(s);
+             child(t, r, px(70, 10));
+             const NodeId text = child(t, r, Style{});
+             t.set_measure(text, words(6));
+         },
+         {{0, 0, 100, 100}, {0, 0, 53.846f, 10}, {53.846f, 0, 46.154f, 20}}},
+        {"min width stops shrinking",
+         [](LayoutTree& t) {
+             const NodeId r = t.add(px(200, 50));
+             Style a = sized(Val::px(200), Auto);
+             a.min_width = Val::px(150);
+             child(t, r, a);
+             child(t, r, sized(Val::px(200), Auto));
+         },
+         {{0, 0, 200, 50}, {0, 0, 150, 50}, {150, 0, 50, 50}}},
+        {"basis beats width, zero shrink overflows",
+         [](LayoutTree& t) {
+             const NodeId r = t.add(px(100, 50));
+             Style a = sized(Val::px(10), Auto);
+             a.flex_basis = Val::px(80);
+             a.flex_shrink = 0;
+             child(t, r, a);
+             Style b = sized(Val::px(80), Auto);
+             b.flex_shrink = 0;
+             child(t, r, b);
+         },
+         {{0, 0, 100, 50}, {0, 0, 80, 50}, {80, 0, 80, 50}}},
+        {"text shrinks to its longest word and wraps taller",
+         [](LayoutTree& t) {
+             Style s = px(100, 100);
+             s.align_items = AlignItems::Start;
+             const NodeId r = t.add(s);
+             Style fixed = px(70, 10);
+             fixed.flex_shrink = 0;
+             child(t, r, fixed);
+             const NodeId text = child(t, r, Style{});
+             t.set_measure(text, words(6));
+         },
+         {{0, 0, 100, 100}, {0, 0, 70, 10}, {70, 0, 30, 20}}},
+        {"fit content: an auto root hugs its children",
+         [](LayoutTree& t) {
+             Style s;
+             s.padding = UiRect::all(Val::px(5));
+             s.column_gap = Val::px(4);
+             const NodeId r = t.add(s);
+             child(t, r, px(20, 30));
+             child(t, r, px(20, 10));
+         },
+         {{0, 0, 54, 40}, {5, 5, 20, 30}, {29, 5, 20, 10}}},
+        {"min and max on an auto container",
+         [](LayoutTree& t) {
+             Style s;
+             s.min_width = Val::px(100);
+             s.max_height = Val::px(15);
+             const NodeId r = t.add(s);
+             child(t, r, px(20, 30));
+         },
+         {{0, 0, 100, 15}, {0, 0, 20, 30}}},
+    };
+    for (const Case& c : cases) run(c);
+}
+
+TEST(UiLayout, UnitsPaddingBordersGapsAndScale) {
+    const Case cases[] = {
+        {"percent of the parent's content box, viewport units",
+         [](LayoutTree& t) {
+             Style s = px(400, 200);
+             s.padding = UiRect::all(Val::px(10));
+             s.border = UiRect::all(Val::px(5));
+             s.align_items = AlignItems::Start;
+             const NodeId r = t.add(s);
+             child(t, r, sized(Val::percent(50), Val::percent(100)));
+             child(t, r, sized(Val::vw(10), Val::vh(10)));
+             child(t, r, sized(Val::vmin(5), Val::vmax(5)));
+         },
+         {{0, 0, 400, 200}, {15, 15, 185, 170}, {200, 15, 80, 60}, {280, 15, 30, 40}}},
+        {"per-side padding and margins",
+         [](LayoutTree& t) {
+             Style s = px(200, 100);
+             s.padding = UiRect{Val::px(1), Val::px(2), Val::px(3), Val::px(4)};
+             s.align_items = AlignItems::Start;
+             const NodeId r = t.add(s);
+             Style c = px(10, 10);
+             c.margin = UiRect{Val::px(5), Val::px(6), Val::px(7), Val::px(8)};
+             child(t, r, c);
+             child(t, r, px(10, 10));
+         },
+         {{0, 0, 200, 100}, {6, 10, 10, 10}, {22, 3, 10, 10}}},
+        {"separate row and column gaps with wrapping",
+         [](LayoutTree& t) {
+             Style s = px(100, 200);
+             s.flex_wrap = FlexWrap::Wrap;
+             s.column_gap = Val::px(10);
+             s.row_gap = Val::px(5);
+             s.align_content = AlignContent::Start;
+             const NodeId r = t.add(s);
+             for (int i = 0; i < 5; ++i) child(t, r, px(30, 20));
+         },
+         {{0, 0, 100, 200}, {0, 0, 30, 20}, {40, 0, 30, 20}, {0, 25, 30, 20}, {40, 25, 30, 20}, {0, 50, 30, 20}}},
+        {"wrapped lines share the free cross space equally",
+         [](LayoutTree& t) {
+             Style s = px(100, 100);
+             s.flex_wrap = FlexWrap::Wrap;
+             const NodeId r = t.add(s);
+             child(t, r, px(60, 20));
+             child(t, r, sized(Val::px(60), Auto));
+         },
+         {{0, 0, 100, 100}, {0, 0, 60, 20}, {0, 60, 60, 40}}},
+        {"wrap reverse stacks lines from the bottom",
+         [](LayoutTree& t) {
+             Style s = px(100, 100);
+             s.flex_wrap = FlexWrap::WrapReverse;
+             s.align_content = AlignContent::Start;
+             const NodeId r = t.add(s);
+             child(t, r, px(60, 20));
+             child(t, r, px(60, 30));
+         },
+         {{0, 0, 100, 100}, {0, 80, 60, 20}, {0, 50, 60, 30}}},
+        {"UI scale multiplies pixels, not percentages",
+         [](LayoutTree& t) {
+             Style s = px(100, 50);
+             s.padding = UiRect::all(Val::px(5));
+             s.align_items = AlignItems::Start;
+             const NodeId r = t.add(s);
+             child(t, r, px(10, 10));
+             child(t, r, sized(Val::percent(50), Val::vh(10)));
+         },
+         {{0, 0, 200, 100}, {10, 10, 20, 20}, {30, 10, 90, 60}},
+         {800, 600},
+         2.0f},
+        {"aspect ratio fills in the missing side",
+         [](LayoutTree& t) {
+             Style s = px(300, 300);
+             s.align_items = AlignItems::Start;
+             const NodeId r = t.add(s);
+             Style a = sized(Val::px(100), Auto);
+             a.aspect_ratio = 2.0f;
+             child(t, r, a);
+             Style b = sized(Auto, Val::px(30));
+             b.aspect_ratio = 0.5f;
+             child(t, r, b);
+         },
+         {{0, 0, 300, 300}, {0, 0, 100, 50}, {100, 0, 15, 30}}},
+    };
+    for (const Case& c : cases) run(c);
+}
+
+TEST(UiLayout, AbsoluteHiddenAndRelativeNodes) {
+    const Case cases[] = {
+        {"insets against the padding box, out of the flow",
+         [](LayoutTree& t) {
+             Style s = px(200, 200);
+             s.border = UiRect::all(Val::px(5));
+             s.padding = UiRect::all(Val::px(10));
+             const NodeId r = t.add(s);
+             Style a = px(50, 50);
+             a.position_type = PositionType::Absolute;
+             a.left = Val::px(10);
+             a.top = Val::px(20);
+             child(t, r, a);
+             Style b = px(50, 50);
+             b.position_type = PositionType::Absolute;
+             b.right = Val::px(10);
+             b.bottom = Val::px(10);
+             child(t, r, b);
+             Style full;
+             full.position_type = PositionType::Absolute;
+             full.left = full.right = full.top = full.bottom = Val::px(0);
+             child(t, r, full);
+             Style band = sized(Val::percent(22), Auto);  // a shine band: full height, a fifth wide
+             band.position_type = PositionType::Absolute;
+             band.top = band.bottom = Val::px(0);
+             band.left = Val::percent(-40);
+             child(t, r, band);
+             child(t, r, px(30, 30));  // in the flow: starts at the content box
+         },
+         {{0, 0, 200, 200},
+          {15, 25, 50, 50},
+          {135, 135, 50, 50},
+          {5, 5, 190, 190},
+          {-71, 5, 41.8f, 190},
+          {15, 15, 30, 30}}},
+        {"display none takes no room, relative insets move after layout",
+         [](LayoutTree& t) {
+             const NodeId r = t.add(px(200, 50));
+             Style hidden = px(50, 50);
+             hidden.display = Display::None;
+             const NodeId h = child(t, r, hidden);
+             child(t, h, px(10, 10));
+             Style moved = px(20, 20);
+             moved.left = Val::px(5);
+             moved.bottom = Val::px(3);
+             child(t, r, moved);
+             child(t, r, px(20, 20));
+         },
+         {{0, 0, 200, 50}, {0, 0, 0, 0}, {0, 0, 0, 0}, {5, -3, 20, 20}, {20, 0, 20, 20}}},
+    };
+    for (const Case& c : cases) run(c);
+
+    LayoutTree t;
+    const NodeId r = t.add(px(200, 50));
+    Style hidden = px(50, 50);
+    hidden.display = Display::None;
+    const NodeId h = child(t, r, hidden);
+    t.compute(r, {800, 600});
+    EXPECT_TRUE(t.layout(r).displayed);
+    EXPECT_FALSE(t.layout(h).displayed);
+}
+
+TEST(UiLayout, ScrollKeepsItsOffsetWithinTheContentAndClipsPerAxis) {
+    LayoutTree t;
+    Style list = px(100, 100);
+    list.flex_direction = FlexDirection::Column;
+    list.overflow = Overflow::scroll_y();
+    list.border = UiRect::all(Val::px(2));
+    const NodeId root = t.add(list);
+    std::vector<NodeId> rows;
+    for (int i = 0; i < 5; ++i) {
+        Style row = sized(Auto, Val::px(40));
+        row.flex_shrink = 0;
+        rows.push_back(child(t, root, row));
+    }
+    Style clip_x = px(300, 10);
+    clip_x.overflow.x = OverflowAxis::Clip;
+    const NodeId inner = child(t, rows[0], clip_x);
+    const NodeId deep = child(t, inner, px(500, 10));
+
+    t.set_scroll(root, 50.0f);
+    t.compute(root, {800, 600});
+    EXPECT_FLOAT_EQ(t.layout(root).content_size.y, 200.0f);
+    EXPECT_FLOAT_EQ(t.layout(root).scroll_y, 50.0f);
+    EXPECT_FLOAT_EQ(t.layout(rows[0]).position.y, 2.0f - 50.0f);
+    EXPECT_FLOAT_EQ(t.layout(rows[2]).position.y, 82.0f - 50.0f);
+    EXPECT_FLOAT_EQ(t.layout(rows[2]).location.y, 82.0f);  // layout itself is not scrolled
+
+    ASSERT_TRUE(t.layout(rows[0]).clip.has_value());
+    const Rect c = *t.layout(rows[0]).clip;
+    EXPECT_FLOAT_EQ(c.min.x, 2.0f);
+    EXPECT_FLOAT_EQ(c.max.x, 98.0f);
+    EXPECT_FLOAT_EQ(c.min.y, 2.0f);
+    EXPECT_FLOAT_EQ(c.max.y, 98.0f);
+    EXPECT_FALSE(t.layout(root).clip.has_value());
+    // Clipping on x only narrows x; the ancestor's y limits still hold.
+    const Rect d = *t.layout(deep).clip;
+    EXPECT_FLOAT_EQ(d.min.x, 2.0f);
+    EXPECT_FLOAT_EQ(d.max.x, 98.0f);
+    EXPECT_FLOAT_EQ(d.max.y, 98.0f);
+
+    t.set_scroll(root, 500.0f);
+    t.compute(root, {800, 600});
+    EXPECT_FLOAT_EQ(t.layout(root).scroll_y, 104.0f);  // 200 of content in 96 of room
+    t.set_scroll(root, -20.0f);
+    t.compute(root, {800, 600});
+    EXPECT_FLOAT_EQ(t.layout(root).scroll_y, 0.0f);
+}
+
+TEST(UiLayout, SeveralRootsShareTheViewportAndNestedAutoSizesSettle) {
+    LayoutTree t;
+    Style screen = sized(Val::percent(100), Val::percent(100));
+    screen.justify_content = JustifyContent::Center;
+    screen.align_items = AlignItems::Center;
+    const NodeId a = t.add(screen);
+    Style panel;
+    panel.flex_direction = FlexDirection::Column;
+    panel.padding = UiRect::all(Val::px(8));
+    panel.row_gap = Val::px(4);
+    const NodeId p = child(t, a, panel);
+    const NodeId t1 = child(t, p, Style{});
+    t.set_measure(t1, words(3));
+    const NodeId t2 = child(t, p, Style{});
+    t.set_measure(t2, words(5));
+    Style corner = px(10, 10);
+    corner.left = Val::px(700);
+    const NodeId b = t.add(corner);
+    const NodeId roots[] = {a, b};
+    t.compute(roots, {800, 600});
+    EXPECT_FLOAT_EQ(t.layout(a).size.x, 800.0f);
+    const NodeLayout& pl = t.layout(p);
+    EXPECT_FLOAT_EQ(pl.size.x, 66.0f);  // widest text + padding
+    EXPECT_FLOAT_EQ(pl.size.y, 40.0f);  // two lines, a gap and padding
+    EXPECT_FLOAT_EQ(pl.position.x, 367.0f);
+    EXPECT_FLOAT_EQ(pl.position.y, 280.0f);
+    EXPECT_FLOAT_EQ(t.layout(t1).size.x, 50.0f);  // stretched across the column
+    EXPECT_FLOAT_EQ(t.layout(t2).position.y, 280.0f + 8 + 10 + 4);
+    EXPECT_FLOAT_EQ(t.layout(b).position.x, 700.0f);
+}
+
+TEST(UiLayout, RandomTreesGiveFiniteNonNegativeBoxes) {
+    // A fixed stream of odd but legal styles: whatever the mix, layout answers
+    // finite sizes that are never negative, and hidden subtrees stay hidden.
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    auto next = [&] {
+        state += 0x9E3779B97F4A7C15ull;
+        std::uint64_t z = state;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    };
+    auto pick = [&](int n) { return int(next() % std::uint64_t(n)); };
+    auto val = [&]() -> Val {
+        switch (pick(6)) {
+            case 0: return Auto;
+            case 1: return Val::px(float(pick(300)) - 20.0f);
+            case 2: return Val::percent(float(pick(150)));
+            case 3: return Val::vw(float(pick(50)));
+            case 4: return Val::vh(float(pick(50)));
+            default: return Zero;
+        }
+    };
+    for (int round = 0; round < 150; ++round) {
+        LayoutTree t;
+        std::vector<NodeId> ids;
+        const int count = 2 + pick(25);
+        for (int i = 0; i < count; ++i) {
+            Style s;
+            s.display = pick(10) == 0 ? Display::None : Display::Flex;
+            s.position_type = pick(6) == 0 ? PositionType::Absolute : PositionType::Relative;
+            s.flex_direction = FlexDirection(pick(4));
+            s.flex_wrap = FlexWrap(pick(3));
+            s.justify_content = JustifyContent(pick(6));
+            s.align_items = AlignItems(pick(5));
+            s.align_self = AlignSelf(pick(6));
+            s.align_content = AlignContent(pick(7));
+            s.width = val();
+            s.height = val();
+            s.min_width = pick(3) == 0 ? val() : Auto;
+            s.max_height = pick(3) == 0 ? val() : Auto;
+            s.margin = UiRect::all(pick(3) == 0 ? val() : Zero);
+            s.padding = UiRect::all(pick(3) == 0 ? val() : Zero);
+            s.border = UiRect::all(pick(4) == 0 ? Val::px(float(pick(5))) : Zero);
+            s.flex_grow = float(pick(3));
+            s.flex_shrink = float(pick(3));
+            s.flex_basis = pick(3) == 0 ? val() : Auto;
+            s.row_gap = pick(3) == 0 ? val() : Zero;
+            s.column_gap = pick(3) == 0 ? val() : Zero;
+            if (pick(8) == 0) s.aspect_ratio = 0.5f + float(pick(4));
+            s.overflow = pick(4) == 0 ? Overflow::scroll_y() : Overflow{};
+            const NodeId id = t.add(s);
+            if (pick(4) == 0) t.set_measure(id, words(1 + pick(12)));
+            if (!ids.empty()) t.add_child(ids[std::size_t(pick(int(ids.size())))], id);
+            ids.push_back(id);
+        }
+        t.set_scroll(ids[0], float(pick(200)));
+        t.compute(ids[0], {800, 600}, 1.0f + float(pick(3)) * 0.5f);
+        for (NodeId id : ids) {
+            const NodeLayout& l = t.layout(id);
+            ASSERT_TRUE(std::isfinite(l.size.x) && std::isfinite(l.size.y)) << "round " << round;
+            ASSERT_TRUE(std::isfinite(l.position.x) && std::isfinite(l.position.y)) << "round " << round;
+            ASSERT_GE(l.size.x, 0.0f) << "round " << round;
+            ASSERT_GE(l.size.y, 0.0f) << "round " << round;
+            if (t.parent(id) != no_node && !t.layout(t.parent(id)).displayed) {
+                ASSERT_FALSE(l.displayed) << "round " << round;
+            }
+        }
+    }
+}

@@ -1,0 +1,208 @@
+// UI pixels: a rounded, bordered, shadowed panel with text over a gradient,
+// drawn into an offscreen framebuffer of a hidden GL window (Xvfb in CI).
+#include "engine/log.h"
+#include "engine/ui.h"
+#include "engine/ui/painter.h"
+#include "engine/window.h"
+
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+
+using namespace eng::ui;
+
+namespace {
+
+// One hidden GL window for every pixel test of the program.
+eng::NativeWindow* shared_window(std::string& error) {
+    static std::string why;
+    static eng::NativeWindow* window = eng::open_hidden_gl_window({16, 16}, why).release();
+    error = why;
+    return window;
+}
+
+class UiPaintGl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        eng::NativeWindow* window = shared_window(error);
+        ASSERT_TRUE(window) << "The UI pixel tests need a display with OpenGL 3.3 core (run them under xvfb-run): "
+                            << error;
+        window->make_current();
+        glGenTextures(1, &color_);
+        glBindTexture(GL_TEXTURE_2D, color_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glGenFramebuffers(1, &fbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color_, 0);
+        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    void TearDown() override {
+        if (fbo_) {
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glDeleteFramebuffers(1, &fbo_);
+            glDeleteTextures(1, &color_);
+        }
+    }
+    // RGBA8 of the pixel at (x, y) from the top left.
+    glm::ivec4 at(int x, int y) {
+        unsigned char px[4];
+        glReadPixels(x, h - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        return {px[0], px[1], px[2], px[3]};
+    }
+
+    static constexpr int w = 200, h = 150;
+    GLuint fbo_ = 0, color_ = 0;
+};
+
+}  // namespace
+
+TEST_F(UiPaintGl, RoundedBorderedShadowedPanelOverAGradient) {
+    using namespace std::chrono_literals;
+    eng::App app;
+    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(16ms));
+    app.add_plugins(UiPlugin{});
+    app.insert_resource(UiTarget{{float(w), float(h)}});
+    eng::World& world = app.world();
+
+    Node screen;
+    screen.width = Val::percent(100);
+    screen.height = Val::percent(100);
+    const eng::Entity bg = world.spawn(
+        screen, BackgroundGradient{{LinearGradient{3.14159265f, {ColorStop{{1, 0, 0, 1}}, ColorStop{{0, 0, 1, 1}}}}}});
+    Node panel;
+    panel.position_type = PositionType::Absolute;
+    panel.left = Val::px(40);
+    panel.top = Val::px(30);
+    panel.width = Val::px(120);
+    panel.height = Val::px(80);
+    panel.border = UiRect::all(Val::px(3));
+    panel.padding = UiRect::all(Val::px(10));
+    const eng::Entity p = world.spawn(panel, BackgroundColor{{0, 0.8f, 0, 1}}, BorderColor::all({1, 1, 1, 1}),
+                                      BorderRadius::all(Val::px(20)),
+                                      BoxShadow{{ShadowStyle{{0, 0, 0, 1}, Zero, Val::px(8), Zero, Val::px(10)}}},
+                                      eng::ChildOf{bg});
+    world.spawn(Node{}, Text{"HI"}, TextFont{.size = 24.0f}, TextColor{{1, 1, 1, 1}}, eng::ChildOf{p});
+    app.update();
+
+    GlyphAtlas atlas;
+    const std::vector<UiShape> shapes = collect_shapes(world);
+    auto painter = UiPainter::create();
+    ASSERT_TRUE(painter);
+    painter->draw(shapes, atlas, {w, h}, true);
+    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+    const glm::ivec4 top = at(10, 1), bottom = at(10, 148);
+    EXPECT_GT(top.r, 240);
+    EXPECT_LT(top.b, 15);
+    EXPECT_LT(bottom.r, 15);
+    EXPECT_GT(bottom.b, 240);
+    const glm::ivec4 mid = at(10, 75);  // half way, mixed in sRGB
+    EXPECT_NEAR(mid.r, 128, 6);
+    EXPECT_NEAR(mid.b, 128, 6);
+
+    EXPECT_EQ(at(100, 90), glm::ivec4(0, 204, 0, 255));     // the fill
+    EXPECT_EQ(at(100, 31), glm::ivec4(255, 255, 255, 255));  // the top border
+    EXPECT_EQ(at(41, 70), glm::ivec4(255, 255, 255, 255));   // the left border
+    // The corner outside the radius shows the gradient, not the panel.
+    const glm::ivec4 corner = at(41, 31);
+    EXPECT_GT(corner.r, 150);
+    EXPECT_LT(corner.g, 40);
+    // The shadow darkens the gradient under the panel, less further out.
+    const glm::ivec4 plain = at(10, 114), shadowed = at(100, 114), fading = at(100, 126);
+    EXPECT_LT(shadowed.r + shadowed.b, plain.r + plain.b - 100);
+    EXPECT_GT(fading.r + fading.b, shadowed.r + shadowed.b);
+    // The text is white somewhere in its box and leaves the fill around it.
+    int white = 0;
+    for (int y = 43; y < 70; ++y)
+        for (int x = 53; x < 90; ++x) white += at(x, y) == glm::ivec4(255, 255, 255, 255);
+    EXPECT_GT(white, 20);
+    EXPECT_EQ(at(150, 60), glm::ivec4(0, 204, 0, 255));
+}
+
+TEST_F(UiPaintGl, ClippedChildrenStayInsideTheirParent) {
+    using namespace std::chrono_literals;
+    eng::App app;
+    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(16ms));
+    app.add_plugins(UiPlugin{});
+    app.insert_resource(UiTarget{{float(w), float(h)}});
+    eng::World& world = app.world();
+    Node clip;
+    clip.width = Val::px(50);
+    clip.height = Val::px(50);
+    clip.overflow = Overflow::clip();
+    const eng::Entity c = world.spawn(clip);
+    Node big;
+    big.width = Val::px(150);
+    big.height = Val::px(150);
+    big.flex_shrink = 0;
+    world.spawn(big, BackgroundColor{{1, 1, 0, 1}}, eng::ChildOf{c});
+    app.update();
+    GlyphAtlas atlas;
+    auto painter = UiPainter::create();
+    ASSERT_TRUE(painter);
+    painter->draw(collect_shapes(world), atlas, {w, h}, true);
+    EXPECT_EQ(at(25, 25), glm::ivec4(255, 255, 0, 255));
+    EXPECT_EQ(at(75, 25), glm::ivec4(0, 0, 0, 255));
+    EXPECT_EQ(at(25, 75), glm::ivec4(0, 0, 0, 255));
+}
+
+TEST_F(UiPaintGl, ImageNodesShowTintedFlippedPartsAndMaterialsRunTheirShader) {
+    using namespace std::chrono_literals;
+    // A 4 x 1 image: red, green, blue, white.
+    const unsigned char texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    GLuint tex = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+
+    eng::App app;
+    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(16ms));
+    app.add_plugins(UiPlugin{});
+    app.insert_resource(UiTarget{{float(w), float(h)}});
+    eng::World& world = app.world();
+    Node row;
+    row.width = Val::px(200);
+    row.height = Val::px(50);
+    const eng::Entity r = world.spawn(row);
+    Node half;
+    half.width = Val::px(100);
+    // The right half of the image (blue, white), mirrored, tinted to half green.
+    world.spawn(half, ImageNode{7, {1, 1, 1, 1}, eng::PixelRect{2, 0, 2, 1}, true, false}, eng::ChildOf{r});
+    world.spawn(half, ImageNode{.image = 7, .color = {0, 1, 0, 1}}, eng::ChildOf{r});
+    auto yellow = std::make_shared<UiMaterial>(UiMaterial{
+        "test", "vec4 ui_material(UiMaterialInput m) { return vec4(u_params[0].x, texture(u_texture0, vec2(0.3, 0.5)).g, 0.0, m.uv.y < 0.5 ? 1.0 : 0.0); }",
+        {glm::vec4(1, 0, 0, 0)}, {7, 0, 0, 0}});
+    Node box;
+    box.position_type = PositionType::Absolute;
+    box.top = Val::px(60);
+    box.width = Val::px(40);
+    box.height = Val::px(40);
+    world.spawn(box, MaterialNode{yellow});
+    auto broken = std::make_shared<UiMaterial>(UiMaterial{"broken", "this is not GLSL", {}, {}});
+    box.left = Val::px(100);
+    world.spawn(box, MaterialNode{broken});
+    app.update();
+
+    const UiImageResolver images = [&](UiImageId id) -> std::optional<UiImageSource> {
+        if (id == 7) return UiImageSource{tex, {4, 1}};
+        return std::nullopt;
+    };
+    eng::LogCapture cap;
+    GlyphAtlas atlas;
+    auto painter = UiPainter::create();
+    ASSERT_TRUE(painter);
+    painter->draw(collect_shapes(world), atlas, {w, h}, true, images, 1.0f);
+    glDeleteTextures(1, &tex);
+    EXPECT_EQ(at(10, 25), glm::ivec4(255, 255, 255, 255));  // flipped: white first
+    EXPECT_EQ(at(90, 25), glm::ivec4(0, 0, 255, 255));
+    EXPECT_EQ(at(110, 25), glm::ivec4(0, 0, 0, 255));     // red through a green tint
+    EXPECT_EQ(at(140, 25), glm::ivec4(0, 255, 0, 255));
+    EXPECT_EQ(at(20, 65), glm::ivec4(255, 255, 0, 255));  // the material, top half
+    EXPECT_EQ(at(20, 95), glm::ivec4(0, 0, 0, 255));
+    EXPECT_EQ(at(120, 70), glm::ivec4(0, 0, 0, 255));     // the broken one draws nothing
+    EXPECT_TRUE(cap.contains(eng::LogLevel::Warn, "UI material 'broken' does not build"));
+}

@@ -1,0 +1,272 @@
+#include "engine/ui.h"
+
+#include <gtest/gtest.h>
+
+using namespace eng::ui;
+
+namespace {
+
+struct UiApp : eng::App {
+    UiApp() {
+        using namespace std::chrono_literals;
+        insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(16ms));
+        add_plugins(UiPlugin{});
+        insert_resource(UiTarget{{800.0f, 600.0f}});
+    }
+    const ComputedNode& computed(eng::Entity e) { return *world().get<ComputedNode>(e); }
+};
+
+eng::Entity child_of(eng::World& w, eng::Entity parent, Node n) { return w.spawn(n, eng::ChildOf{parent}); }
+
+}  // namespace
+
+TEST(UiPlugin, LaysOutEntityTreesWithTextAndTheUiScale) {
+    UiApp app;
+    eng::World& w = app.world();
+    ASSERT_TRUE(w.resource<UiFonts>()->default_font);  // the built-in font
+    Node screen;
+    screen.width = Val::percent(100);
+    screen.height = Val::percent(100);
+    screen.flex_direction = FlexDirection::Column;
+    screen.padding = UiRect::all(Val::px(10));
+    const eng::Entity root = w.spawn(screen);
+    Node bar;
+    bar.height = Val::px(20);
+    const eng::Entity top = child_of(w, root, bar);
+    const eng::Entity label = w.spawn(Node{}, Text{"Game saved"}, TextFont{.size = 20.0f}, eng::ChildOf{root});
+    app.update();
+
+    EXPECT_EQ(app.computed(root).size(), glm::vec2(800, 600));
+    EXPECT_EQ(app.computed(top).position(), glm::vec2(10, 10));
+    EXPECT_EQ(app.computed(top).size(), glm::vec2(780, 20));
+    const ComputedNode& text = app.computed(label);
+    EXPECT_EQ(text.position(), glm::vec2(10, 30));
+    EXPECT_NEAR(text.size().y, 24.0f, 0.01f);
+    const ComputedText* ct = w.get<ComputedText>(label);
+    ASSERT_NE(ct, nullptr);
+    EXPECT_EQ(ct->layout.glyphs.size(), 9u);  // the space is not a glyph
+    EXPECT_EQ(ct->layout.lines.size(), 1u);
+
+    w.resource_mut<UiScale>()->value = 2.0f;
+    app.update();
+    EXPECT_EQ(app.computed(root).size(), glm::vec2(800, 600));  // percent: unscaled
+    EXPECT_EQ(app.computed(top).position(), glm::vec2(20, 20));
+    EXPECT_EQ(app.computed(top).size(), glm::vec2(760, 40));
+    EXPECT_NEAR(app.computed(label).size().y, 48.0f, 0.01f);
+    EXPECT_FLOAT_EQ(app.computed(label).inverse_scale, 0.5f);
+}
+
+TEST(UiPlugin, StackingFollowsGlobalAndLocalZIndex) {
+    UiApp app;
+    eng::World& w = app.world();
+    const eng::Entity back = w.spawn(Node{});
+    const eng::Entity a = child_of(w, back, Node{});
+    const eng::Entity b = child_of(w, back, Node{});
+    w.insert(a, ZIndex{1});  // above its later sibling
+    const eng::Entity lifted = child_of(w, b, Node{});
+    w.insert(lifted, GlobalZIndex{5});
+    const eng::Entity world_image = w.spawn(Node{}, GlobalZIndex{-1000});
+    const eng::Entity front = w.spawn(Node{});
+    app.update();
+    auto at = [&](eng::Entity e) { return app.computed(e).stack_index; };
+    // world_image, back, b, a, front, lifted
+    EXPECT_EQ(at(world_image), 0u);
+    EXPECT_EQ(at(back), 1u);
+    EXPECT_EQ(at(b), 2u);
+    EXPECT_EQ(at(a), 3u);
+    EXPECT_EQ(at(front), 4u);
+    EXPECT_EQ(at(lifted), 5u);
+}
+
+TEST(UiPlugin, ScrollOffsetIsKeptAndTransformsApplyAfterLayout) {
+    UiApp app;
+    eng::World& w = app.world();
+    Node list;
+    list.width = Val::px(100);
+    list.height = Val::px(100);
+    list.flex_direction = FlexDirection::Column;
+    list.overflow = Overflow::scroll_y();
+    const eng::Entity root = w.spawn(list, ScrollPosition{500.0f});
+    Node row;
+    row.height = Val::px(60);
+    row.flex_shrink = 0;
+    const eng::Entity first = child_of(w, root, row);
+    const eng::Entity second = child_of(w, root, row);
+    w.insert(second, UiTransform{.x = Val::percent(50), .y = Val::px(4), .scale = {2.0f, 1.0f}});
+    app.update();
+    EXPECT_FLOAT_EQ(w.get<ScrollPosition>(root)->y, 20.0f);  // 120 of rows in 100
+    EXPECT_FLOAT_EQ(app.computed(first).position().y, -20.0f);
+    ASSERT_TRUE(app.computed(first).layout.clip.has_value());
+
+    const UiGlobalTransform* g = w.get<UiGlobalTransform>(second);
+    ASSERT_NE(g, nullptr);
+    // Centre (50, 70) moved by half its width and 4 px; the right edge twice as far out.
+    EXPECT_NEAR(g->transform_point({0, 0}).x, 100.0f, 1e-4f);
+    EXPECT_NEAR(g->transform_point({0, 0}).y, 74.0f, 1e-4f);
+    EXPECT_NEAR(g->transform_point({50, 0}).x, 200.0f, 1e-4f);
+    EXPECT_EQ(app.computed(second).position(), glm::vec2(0, 40));  // layout itself unmoved
+}
+
+TEST(UiPlugin, PointerPicksTheTopmostNodeAndDrivesButtons) {
+    UiApp app;
+    eng::World& w = app.world();
+    Node panel;
+    panel.width = Val::px(200);
+    panel.height = Val::px(100);
+    const eng::Entity root = w.spawn(panel);
+    Node button;
+    button.width = Val::px(50);
+    button.height = Val::px(50);
+    const eng::Entity ok = w.spawn(button, Button{}, Interaction::None, eng::ChildOf{root});
+    const eng::Entity cancel = w.spawn(button, Button{}, Interaction::None, eng::ChildOf{root});
+    // A see-through overlay above everything must not steal the pointer.
+    Node overlay;
+    overlay.width = Val::px(800);
+    overlay.height = Val::px(600);
+    const eng::Entity glass = w.spawn(overlay, GlobalZIndex{10}, Pickable::ignore());
+    app.update();
+
+    EXPECT_EQ(eng::ui::pick_nodes(w, {10, 10}), (std::vector<eng::Entity>{ok}));  // the button blocks its panel
+    EXPECT_EQ(eng::ui::pick_nodes(w, {150, 10}), (std::vector<eng::Entity>{root}));
+    EXPECT_TRUE(eng::ui::pick_nodes(w, {500, 500}).empty());
+
+    struct Step {
+        std::optional<glm::vec2> cursor;
+        bool held, just_pressed;
+        Interaction ok, cancel;
+    };
+    const Step steps[] = {
+        {glm::vec2(10, 10), false, false, Interaction::Hovered, Interaction::None},
+        {glm::vec2(10, 10), true, true, Interaction::Pressed, Interaction::None},
+        {glm::vec2(60, 10), true, false, Interaction::Pressed, Interaction::Hovered},  // dragged off: still pressed
+        {glm::vec2(60, 10), false, false, Interaction::None, Interaction::Hovered},
+        {std::nullopt, false, false, Interaction::None, Interaction::None},
+    };
+    for (const Step& s : steps) {
+        eng::ui::update_interactions(w, s.cursor, s.held, s.just_pressed);
+        EXPECT_EQ(*w.get<Interaction>(ok), s.ok);
+        EXPECT_EQ(*w.get<Interaction>(cancel), s.cancel);
+    }
+
+    // Rotated nodes pick as drawn.
+    w.insert(cancel, UiTransform{.rotation = 0.785398f});
+    app.update();
+    EXPECT_EQ(eng::ui::pick_nodes(w, {75, 25}), (std::vector<eng::Entity>{cancel}));
+    EXPECT_EQ(eng::ui::pick_nodes(w, {52, 2}), (std::vector<eng::Entity>{root}));  // a corner turned away
+    (void)glass;
+}
+
+TEST(UiStyle, GradientStopsArePlacedAlongTheLine) {
+    struct Case {
+        float angle;
+        std::vector<Val> points;
+        std::vector<float> at;
+        glm::vec2 direction;
+        float length;
+    };
+    const float pi = 3.14159265f;
+    const Case cases[] = {
+        {pi, {Val::percent(0), Val::percent(40), Val::percent(100)}, {0, 0.4f, 1}, {0, 1}, 50},
+        {pi / 2, {Auto, Auto, Auto}, {0, 0.5f, 1}, {1, 0}, 100},
+        {0, {Val::percent(0), Auto, Auto, Val::percent(90)}, {0, 0.3f, 0.6f, 0.9f}, {0, -1}, 50},
+        {pi, {Val::percent(50), Val::percent(20)}, {0.5f, 0.5f}, {0, 1}, 50},  // never backwards
+        {pi, {Val::px(10), Auto}, {0.2f, 1}, {0, 1}, 50},
+        {pi / 4, {Auto, Auto}, {0, 1}, {0.7071f, -0.7071f}, 106.066f},
+    };
+    for (const Case& c : cases) {
+        LinearGradient g{c.angle, {}};
+        for (Val p : c.points) g.stops.push_back({glm::vec4(1), p, 0.5f});
+        const ResolvedGradient r = resolve_gradient(g, {100, 50}, 1.0f, {800, 600});
+        ASSERT_EQ(r.stops.size(), c.at.size());
+        for (std::size_t i = 0; i < c.at.size(); ++i) EXPECT_NEAR(r.stops[i].at, c.at[i], 1e-4f) << c.angle << " " << i;
+        EXPECT_NEAR(r.direction.x, c.direction.x, 1e-4f);
+        EXPECT_NEAR(r.direction.y, c.direction.y, 1e-4f);
+        EXPECT_NEAR(r.length, c.length, 1e-3f);
+    }
+}
+
+TEST(UiStyle, ShapesComeInDrawingOrderWithResolvedSizes) {
+    UiApp app;
+    eng::World& w = app.world();
+    Node panel;
+    panel.width = Val::px(200);
+    panel.height = Val::px(100);
+    panel.border = UiRect::all(Val::px(1.5f));
+    panel.padding = UiRect::all(Val::px(10));
+    const eng::Entity p = w.spawn(panel, BackgroundColor{{0.1f, 0.2f, 0.3f, 1.0f}},
+                                  BorderColor::all({1, 1, 1, 0.8f}), BorderRadius::all(Val::px(400)),
+                                  BoxShadow{{ShadowStyle{{0, 0, 0.06f, 0.42f}, Zero, Val::px(6), Zero, Val::px(18)}}},
+                                  Outline{Val::px(2), Val::px(3), {1, 1, 0, 1}});
+    const eng::Entity label = w.spawn(Node{}, Text{"Hi"}, TextColor{{1, 0, 0, 1}}, TextShadow{}, eng::ChildOf{p});
+    w.spawn(Node{});  // nothing to draw
+    app.update();
+
+    const std::vector<UiShape> shapes = collect_shapes(w);
+    ASSERT_EQ(shapes.size(), 5u);
+    EXPECT_EQ(shapes[0].kind, UiShape::Kind::Shadow);
+    EXPECT_EQ(shapes[0].blur, 18.0f);
+    EXPECT_NEAR(shapes[0].transform[2].y, 56.0f, 1e-4f);  // centre 50 moved down 6
+    EXPECT_EQ(shapes[1].kind, UiShape::Kind::Box);
+    EXPECT_EQ(shapes[1].radii, glm::vec4(50.0f));  // capped at half the short side
+    EXPECT_EQ(shapes[1].border, glm::vec4(1.5f));
+    EXPECT_EQ(shapes[1].border_colors[2], glm::vec4(1, 1, 1, 0.8f));
+    EXPECT_EQ(shapes[2].kind, UiShape::Kind::Outline);
+    EXPECT_EQ(shapes[2].size, glm::vec2(210, 110));
+    EXPECT_EQ(shapes[3].kind, UiShape::Kind::Text);  // the shadow first
+    EXPECT_EQ(shapes[3].color, glm::vec4(0, 0, 0, 0.75f));
+    EXPECT_EQ(shapes[4].entity, label);
+    EXPECT_EQ(shapes[4].color, glm::vec4(1, 0, 0, 1));
+    ASSERT_NE(shapes[4].text, nullptr);
+    EXPECT_EQ(shapes[4].text->glyphs.size(), 2u);
+    EXPECT_EQ(shapes[4].content_offset, glm::vec2(0, 0));
+    EXPECT_NEAR(shapes[3].transform[2].x - shapes[4].transform[2].x, 4.0f, 1e-4f);
+}
+
+namespace {
+struct Moves {
+    int count = 0;
+};
+void count_moves(eng::Query<eng::Entity, eng::Changed<ComputedNode>> moved, eng::ResMut<Moves> moves) {
+    for (auto e : moved) {
+        (void)e;
+        ++moves->count;
+    }
+}
+}  // namespace
+
+TEST(UiPlugin, ComputedNodesChangeOnlyWhenLayoutMovesThem) {
+    UiApp app;
+    app.init_resource<Moves>();
+    app.add_systems(eng::Last, eng::systems<count_moves>());
+    eng::World& w = app.world();
+    Node a;
+    a.width = Val::px(10);
+    a.height = Val::px(10);
+    const eng::Entity first = w.spawn(a);
+    w.spawn(a);
+    app.update();
+    EXPECT_EQ(w.resource<Moves>()->count, 2);
+    app.update();
+    app.update();
+    EXPECT_EQ(w.resource<Moves>()->count, 2);
+    w.get_mut<Node>(first)->width = Val::px(20);
+    app.update();
+    EXPECT_EQ(w.resource<Moves>()->count, 3);
+}
+
+TEST(UiPlugin, PixelsFollowTheWindowScaleFactorTimesTheUiScale) {
+    UiApp app;
+    eng::World& w = app.world();
+    w.insert_resource(UiTarget{{800.0f, 600.0f}, 2.0f});
+    w.resource_mut<UiScale>()->value = 0.5f;
+    Node n;
+    n.width = Val::px(100);
+    n.height = Val::percent(10);
+    const eng::Entity e = w.spawn(n);
+    app.update();
+    EXPECT_FLOAT_EQ(ui_pixel_scale(w), 1.0f);
+    EXPECT_EQ(app.computed(e).size(), glm::vec2(100, 60));
+    w.resource_mut<UiScale>()->value = 1.0f;
+    app.update();
+    EXPECT_EQ(app.computed(e).size(), glm::vec2(200, 60));
+}

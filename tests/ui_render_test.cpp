@@ -1,0 +1,133 @@
+// The UI in the app: laid out on the window, drawn over its camera, buttons
+// hovered by the cursor. Needs a display (Xvfb in CI).
+#include "engine/input.h"
+#include "engine/render.h"
+#include "engine/transform.h"
+#include "engine/ui.h"
+#include "engine/ui/render.h"
+#include "engine/window.h"
+
+#include <gtest/gtest.h>
+
+using namespace eng::ui;
+
+TEST(UiRenderGl, PanelsTextImagesAndButtonsOnTheWindow) {
+    std::string error;
+    static eng::NativeWindow* keep = eng::open_hidden_gl_window({16, 16}, error).release();
+    ASSERT_TRUE(keep) << "no display: run the tests under xvfb-run: " << error;
+    eng::App app;
+    eng::Window win;
+    win.resolution = {160, 120};
+    app.add_plugins(eng::TransformPlugin{}, eng::WindowPlugin{win}, eng::InputPlugin{}, eng::RenderPlugin{},
+                    UiRenderPlugin{});
+    eng::World& w = app.world();
+    eng::Camera cam;
+    cam.clear_color.kind = eng::ClearKind::Custom;
+    cam.clear_color.color = glm::vec4(0, 0, 0, 1);
+    w.spawn(cam, eng::Transform{});
+
+    eng::Handle<eng::Image> red =
+        w.resource_mut<eng::Assets<eng::Image>>()->add(eng::Image::filled(2, 2, glm::u8vec4(255, 0, 0, 255)));
+    Node screen;
+    screen.width = Val::percent(100);
+    screen.height = Val::percent(100);
+    screen.padding = UiRect::all(Val::px(10));
+    screen.column_gap = Val::px(10);
+    const eng::Entity root = w.spawn(screen, BackgroundColor{{0, 0, 1, 1}});
+    Node picture;
+    picture.width = Val::px(40);
+    picture.height = Val::px(40);
+    w.spawn(picture, ImageNode{.image = red.id()}, eng::ChildOf{root});
+    Node button;
+    button.width = Val::px(60);
+    button.height = Val::px(40);
+    button.border = UiRect::all(Val::px(2));
+    const eng::Entity b = w.spawn(button, Button{}, Interaction::None, BackgroundColor{{0, 1, 0, 1}},
+                                  BorderColor::all({1, 1, 1, 1}), BorderRadius::all(Val::px(6)), eng::ChildOf{root});
+    w.spawn(Node{}, Text{"OK"}, TextColor{{0, 0, 0, 1}}, eng::ChildOf{b});
+
+    std::optional<eng::ScreenshotCaptured> got;
+    for (int i = 0; i < 10 && !got; ++i) {
+        if (i == 2) w.spawn(eng::ScreenshotRequest::primary_window());
+        app.update();
+        const auto& msgs = *w.resource<eng::Messages<eng::ScreenshotCaptured>>();
+        for (std::uint64_t id = msgs.oldest_id(); id < msgs.end_id(); ++id) got = msgs.at(id);
+    }
+    ASSERT_TRUE(got);
+    const eng::Screenshot& shot = got->shot;
+    ASSERT_EQ(shot.width, 160u);
+    EXPECT_EQ(w.resource<UiTarget>()->size, glm::vec2(160, 120));
+    auto px = [&](int x, int y) {
+        const std::size_t i = (std::size_t(y) * shot.width + std::size_t(x)) * 4;
+        return glm::ivec3(shot.rgba[i], shot.rgba[i + 1], shot.rgba[i + 2]);
+    };
+    EXPECT_EQ(px(5, 100), glm::ivec3(0, 0, 255));   // the screen's background
+    EXPECT_EQ(px(30, 30), glm::ivec3(255, 0, 0));   // the picture
+    EXPECT_EQ(px(60, 10), glm::ivec3(0, 0, 255));   // the button's rounded corner lets the screen through
+    EXPECT_EQ(px(90, 11), glm::ivec3(255, 255, 255));  // its border
+    EXPECT_EQ(px(110, 40), glm::ivec3(0, 255, 0));  // its fill
+    int dark = 0;  // the label
+    for (int y = 12; y < 30; ++y)
+        for (int x = 62; x < 90; ++x) dark += px(x, y).g < 100;
+    EXPECT_GT(dark, 10);
+
+    // The cursor over the button (logical pixels) hovers it.
+    w.resource_mut<eng::CursorPosition>()->position = glm::vec2(100, 30);
+    app.update();
+    EXPECT_EQ(*w.get<Interaction>(b), Interaction::Hovered);
+    w.resource_mut<eng::CursorPosition>()->position = std::nullopt;
+    app.update();
+    EXPECT_EQ(*w.get<Interaction>(b), Interaction::None);
+}
+
+// Glass-like panels: a material samples the offscreen world image behind it.
+TEST(UiRenderGl, MaterialsSampleTheWorldImageBehindThem) {
+    std::string error;
+    static eng::NativeWindow* keep = eng::open_hidden_gl_window({16, 16}, error).release();
+    ASSERT_TRUE(keep) << "no display: run the tests under xvfb-run: " << error;
+    eng::App app;
+    eng::Window win;
+    win.resolution = {64, 64};
+    app.add_plugins(eng::TransformPlugin{}, eng::WindowPlugin{win}, eng::InputPlugin{}, eng::RenderPlugin{},
+                    UiRenderPlugin{});
+    eng::World& w = app.world();
+    eng::Handle<eng::Image> scene = w.resource_mut<eng::Assets<eng::Image>>()->add(eng::Image::target(64, 64));
+    eng::Camera world_cam;
+    world_cam.order = -1;
+    world_cam.target = eng::RenderTarget::to_image(scene.id());
+    world_cam.clear_color.kind = eng::ClearKind::Custom;
+    world_cam.clear_color.color = glm::vec4(1, 0, 0, 1);
+    w.spawn(world_cam, eng::Camera3d{}, eng::Perspective{}, eng::Tonemapping::None, eng::Transform{});
+    eng::Camera ui_cam;
+    ui_cam.order = 1;
+    ui_cam.clear_color.kind = eng::ClearKind::Custom;
+    ui_cam.clear_color.color = glm::vec4(0, 0, 0, 1);
+    w.spawn(ui_cam, UiCamera{}, eng::Transform{});
+
+    auto glass = std::make_shared<UiMaterial>(UiMaterial{
+        "glass", "vec4 ui_material(UiMaterialInput m) { return texture(u_texture0, m.screen / m.viewport.zw) * u_params[0]; }",
+        {glm::vec4(0.5f, 1, 1, 1)}, {scene.id(), 0, 0, 0}});
+    Node panel;
+    panel.width = Val::px(32);
+    panel.height = Val::px(32);
+    w.spawn(panel, MaterialNode{glass});
+
+    std::optional<eng::ScreenshotCaptured> got;
+    for (int i = 0; i < 10 && !got; ++i) {
+        if (i == 2) w.spawn(eng::ScreenshotRequest::primary_window());
+        app.update();
+        const auto& msgs = *w.resource<eng::Messages<eng::ScreenshotCaptured>>();
+        for (std::uint64_t id = msgs.oldest_id(); id < msgs.end_id(); ++id) got = msgs.at(id);
+    }
+    ASSERT_TRUE(got);
+    const eng::Screenshot& shot = got->shot;
+    auto px = [&](int x, int y) {
+        const std::size_t i = (std::size_t(y) * shot.width + std::size_t(x)) * 4;
+        return glm::ivec3(shot.rgba[i], shot.rgba[i + 1], shot.rgba[i + 2]);
+    };
+    // Half of the world's red, in linear light, written to the window as sRGB.
+    const glm::ivec3 inside = px(16, 16);
+    EXPECT_NEAR(inside.r, 188, 3);
+    EXPECT_EQ(inside.g, 0);
+    EXPECT_EQ(px(48, 48), glm::ivec3(0, 0, 0));  // the UI camera's own clear colour
+}
