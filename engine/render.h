@@ -3,6 +3,7 @@
 // materials kept under caller-chosen ids, and per frame a list of cameras, lights
 // and draw items. The ECS layer (RenderPlugin) extracts that data from components.
 #include "engine/app.h"
+#include "engine/expected.h"
 #include "engine/asset.h"
 #include "engine/transform.h"
 
@@ -10,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -562,6 +564,16 @@ struct ScreenshotCaptured {
     Entity request;
     Screenshot shot;
 };
+
+// Writes a screenshot to `path`; the extension names the format (".png").
+Expected<void> save_screenshot(const Screenshot& shot, const std::filesystem::path& path);
+// An observer for a ScreenshotRequest entity that saves its capture to `path`.
+inline auto save_to_disk(std::filesystem::path path) {
+    return [path = std::move(path)](Trigger<ScreenshotCaptured> t, World&) -> Result {
+        Expected<void> saved = save_screenshot(t.event.shot, path);
+        return saved ? Result{} : fail(saved.error());
+    };
+}
 
 // An extension of the standard material with shaders and uniforms of our own. E has
 //   static AssetId vertex_shader(), fragment_shader()   (Assets<Shader> ids; 0: none)

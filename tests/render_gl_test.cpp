@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "engine/image.h"
+#include "engine/os.h"
+
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -218,6 +223,18 @@ TEST_F(RenderGl, ScreenshotsArriveAFewFramesLaterTopRowFirst) {
     EXPECT_EQ(got[0].rgba[(127 * kSize) * 4 + 0], 0);
     renderer->render(f);
     EXPECT_TRUE(renderer->take_screenshots().empty()) << "one request, one capture";
+
+    // Written as PNG, it reads back pixel for pixel; an unknown format is refused.
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "quill_shot_test" / "shot.png";
+    ASSERT_TRUE(eng::save_screenshot(got[0], file));
+    auto bytes = eng::os::read_file(file);
+    ASSERT_TRUE(bytes);
+    auto back = eng::decode_png(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->width, kSize);
+    EXPECT_EQ(back->pixels, got[0].rgba);
+    EXPECT_FALSE(eng::save_screenshot(got[0], file.parent_path() / "shot.bmp"));
+    std::filesystem::remove_all(file.parent_path());
 }
 
 TEST_F(RenderGl, ABrokenShaderLogsAndFallsBackToTheStandardMaterial) {
