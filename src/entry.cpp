@@ -6,8 +6,11 @@
 #include "common.h"
 #include "difficulty.h"
 #include "economy.h"
+#include "loading.h"
+#include "engine/audio.h"
 #include "engine/input.h"
 #include "engine/render.h"
+#include "engine/ui.h"
 #include "engine/window.h"
 
 namespace entry {
@@ -62,7 +65,8 @@ void build_game(eng::App& app) {
     window.title = "PROJECT: QUILLMOOR™";
     window.resolution = {1600, 900};
     window.present_mode = eng::PresentMode::AutoVsync;
-    app.add_plugins(eng::TransformPlugin{}, eng::InputPlugin{}, eng::WindowPlugin{window}, eng::RenderPlugin{});
+    app.add_plugins(eng::TransformPlugin{}, eng::InputPlugin{}, eng::WindowPlugin{window}, eng::RenderPlugin{},
+                    eng::ui::UiPlugin{}, eng::ui::UiRenderPlugin{}, eng::audio::AudioPlugin{});
 
     app.add_plugins(eng::PhysicsPlugin{eng::FixedPostUpdate, 1.0f});
     app.insert_resource(eng::SubstepCount{kPhysicsSubsteps});
@@ -86,7 +90,7 @@ void build_game(eng::App& app) {
         .add_message<common::CarJacked>();
 
     // The game's plugins, in their groups; each module's plugin joins its group when it is built.
-    app.add_plugins(economy::EconomyPlugin{});
+    app.add_plugins(loading::LoadingPlugin{}, economy::EconomyPlugin{});
     app.add_plugins(difficulty::DifficultyPlugin{});
 
     app.add_systems(eng::Update, eng::systems<common::tick_lifetimes>());

@@ -1,0 +1,115 @@
+#include "loading.h"
+
+#include <chrono>
+
+#include "common.h"
+#include "engine/log.h"
+#include "engine/numeric.h"
+#include "engine/render.h"
+#include "engine/ui.h"
+#include "entry.h"
+#include "worldgen/worldgen.h"
+
+namespace loading {
+
+const std::string_view kLoadingTips[kTipCount] = {
+    "Generating a completely dorvel world...",
+    "Reclassifying bugs as features...",
+    "Hiding the developer console. Badly.",
+    "Un-teaching pedestrians the T-pose...",
+    "Feeding the Kraken...",
+    "Placing trees in suspicious locations...",
+    "Teaching cows about gravity...",
+    "Calibrating the washing machine's wings...",
+    "Hiding the meteor schedule from the government...",
+    "Inflating tires to structurally questionable pressures...",
+    "Paving roads with good intentions...",
+    "Convincing the physics engine to cooperate...",
+    "Assigning every NPC a job they hate...",
+    "Measuring the distance to the nearest fuel station (18 km)...",
+    "Installing traffic jams...",
+    "Reticulating splines. Yes, still.",
+    "Filing the paperwork for your first industrial empire...",
+    "Putting the 'dorvel' in PROJECT: QUILLMOOR...",
+    "Reminding the sun to rise. It forgot once.",
+    "Loading the concept of consequences... skipped.",
+};
+
+std::size_t tip_index(double elapsed_secs) {
+    const std::uint64_t i = eng::saturating_cast<std::uint64_t>(static_cast<float>(elapsed_secs * 1.6));
+    return std::size_t(i % kTipCount);
+}
+
+namespace {
+
+namespace ui = eng::ui;
+
+// The first three frames only draw the screen; the world is built in the fourth.
+constexpr std::uint32_t kFramesBeforeWork = 3;
+// The seed's island version for every new world.
+constexpr std::uint32_t kCurrentGeneration = 2;
+
+glm::vec4 srgb(float r, float g, float b) { return eng::srgb_to_linear(glm::vec4(r, g, b, 1.0f)); }
+
+void spawn_text(eng::Commands& commands, eng::Entity parent, std::string_view text, float size, glm::vec4 colour,
+                ui::Node node = {}) {
+    commands.spawn(node, ui::Text{std::string(text)}, ui::TextFont{nullptr, size}, ui::TextColor{colour},
+                   eng::ChildOf{parent});
+}
+
+void spawn_loading_screen(eng::Commands commands) {
+    ui::Node root;
+    root.width = ui::Val::percent(100.0f);
+    root.height = ui::Val::percent(100.0f);
+    root.flex_direction = ui::FlexDirection::Column;
+    root.justify_content = ui::JustifyContent::Center;
+    root.align_items = ui::AlignItems::Center;
+    root.row_gap = ui::Val::px(18.0f);
+    const eng::Entity screen =
+        commands.spawn(LoadingUi{}, root, ui::BackgroundColor{srgb(0.05f, 0.06f, 0.09f)}, ui::GlobalZIndex{100}).id();
+    spawn_text(commands, screen, "PROJECT: QUILLMOOR™", 54.0f, srgb(1.0f, 0.82f, 0.2f));
+    spawn_text(commands, screen, "a completely fictional game that has no business being this fun", 18.0f,
+               srgb(0.7f, 0.72f, 0.78f));
+    ui::Node tip;
+    tip.margin.top = ui::Val::px(40.0f);
+    commands.spawn(TipText{}, tip, ui::Text{std::string(kLoadingTips[0])}, ui::TextFont{nullptr, 22.0f},
+                   ui::TextColor{srgb(0.9f, 0.9f, 0.95f)}, eng::ChildOf{screen});
+}
+
+void rotate_tips(eng::Res<eng::Time> time, eng::Query<eng::Mut<ui::Text>, eng::With<TipText>> tips) {
+    const std::string_view tip = kLoadingTips[tip_index(time->elapsed_secs_f64())];
+    tips.each([&](eng::Mut<ui::Text> text) {
+        // Unchanged text stays untouched, so it is marked changed only when the tip changes.
+        if (text->text != tip) text.write().text = std::string(tip);
+    });
+}
+
+void loading_driver(eng::Local<std::uint32_t> runs, eng::Res<entry::DefaultWorldSeed> seed,
+                    eng::ResMut<eng::NextState<common::AppState>> next, eng::Commands commands) {
+    if ((*runs)++ != kFramesBeforeWork) return;
+    const auto started = std::chrono::steady_clock::now();
+    // With no save to read (the usual first run), the default seed and the current island.
+    auto [world, island_only] = worldgen::generate_world(seed->value, kCurrentGeneration);
+    commands.insert_resource(PristineGroundKinds{world.ground_kinds});
+    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    eng::log_info("World generated in {:.2f}s: {} towns, {} roads, {} lots", secs, world.towns.size(),
+                  world.roads.size(), world.lots.size());
+    commands.insert_resource(std::move(island_only));
+    commands.insert_resource(std::move(world));
+    next->set(common::AppState::Playing);
+}
+
+void despawn_loading_screen(eng::Query<eng::Entity, eng::With<LoadingUi>> screens, eng::Commands commands) {
+    screens.each([&](eng::Entity e) { commands.entity(e).despawn(); });
+}
+
+}  // namespace
+
+void LoadingPlugin::build(eng::App& app) const {
+    app.add_systems(eng::Startup, eng::systems<spawn_loading_screen>())
+        .add_systems(eng::Update,
+                     eng::systems<rotate_tips, loading_driver>().run_if(eng::in_state(common::AppState::Loading)))
+        .add_systems(eng::OnEnter(common::AppState::Playing), eng::systems<despawn_loading_screen>());
+}
+
+}  // namespace loading

@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include "common.h"
+#include "engine/log.h"
+#include "engine/ui.h"
+#include "entry.h"
+#include "loading.h"
+#include "worldgen/worldgen.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+}  // namespace
+
+TEST(Loading, TipsFollowTheGameClock) {
+    for (auto [secs, tip] : {std::pair{0.0, 0u}, {0.6, 0u}, {0.7, 1u}, {12.4, 19u}, {12.5, 0u}, {-3.0, 0u}})
+        EXPECT_EQ(loading::tip_index(secs), tip) << secs;
+}
+
+TEST(Loading, TheDriverBuildsTheWorldInTheFourthFrameThenPlayBegins) {
+    eng::LogCapture cap;
+    eng::App app;
+    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(16ms));
+    app.init_state(common::AppState::Loading);
+    app.insert_resource(entry::DefaultWorldSeed{1337});
+    app.add_plugins(loading::LoadingPlugin{});
+    eng::World& w = app.world();
+    auto generated = [&] {
+        int n = 0;
+        for (const auto& r : cap.records()) n += r.text.rfind("World generated in ", 0) == 0;
+        return n;
+    };
+    for (int frame = 0; frame < 3; ++frame) app.update();
+    EXPECT_EQ(generated(), 0);
+    EXPECT_FALSE(w.has_resource<worldgen::IslandLayout>());
+    eng::QueryState<eng::Entity, eng::With<loading::TipText>> tips;
+    EXPECT_EQ((eng::Query<eng::Entity, eng::With<loading::TipText>>(w, tips, 0, w.change_tick()).count()), 1u);
+
+    app.update();  // the fourth frame
+    EXPECT_EQ(generated(), 1);
+    ASSERT_TRUE(w.has_resource<worldgen::IslandLayout>());
+    ASSERT_TRUE(w.has_resource<worldgen::IslandOnly>());
+    EXPECT_EQ(w.resource<loading::PristineGroundKinds>()->kinds, w.resource<worldgen::IslandLayout>()->ground_kinds);
+    EXPECT_TRUE(cap.contains(eng::LogLevel::Info, "towns, "));
+
+    app.update();
+    EXPECT_EQ(w.resource<eng::State<common::AppState>>()->get(), common::AppState::Playing);
+    eng::QueryState<eng::Entity, eng::With<loading::LoadingUi>> screens;
+    EXPECT_EQ((eng::Query<eng::Entity, eng::With<loading::LoadingUi>>(w, screens, 0, w.change_tick()).count()), 0u);
+    EXPECT_EQ((eng::Query<eng::Entity, eng::With<loading::TipText>>(w, tips, 0, w.change_tick()).count()), 0u);
+    for (int frame = 0; frame < 3; ++frame) app.update();
+    EXPECT_EQ(generated(), 1);
+}
