@@ -69,6 +69,29 @@ struct ViewTargets {
     std::uint32_t bloom_max_dim = 0;
 };
 
+void free_view_targets(ViewTargets& t) {
+    glDeleteFramebuffers(1, &t.hdr_fbo);
+    glDeleteTextures(1, &t.hdr_tex);
+    glDeleteTextures(1, &t.hdr_depth);
+    if (t.post_fbo[0]) {
+        glDeleteFramebuffers(2, t.post_fbo);
+        glDeleteTextures(2, t.post_tex);
+    }
+    if (t.ao_fbo) {
+        glDeleteFramebuffers(1, &t.ao_fbo);
+        glDeleteFramebuffers(1, &t.ao_blur_fbo);
+        glDeleteTextures(1, &t.ao_tex);
+        glDeleteTextures(1, &t.ao_blur_tex);
+    }
+    if (t.msaa_fbo) {
+        glDeleteFramebuffers(1, &t.msaa_fbo);
+        glDeleteRenderbuffers(1, &t.msaa_color);
+        glDeleteRenderbuffers(1, &t.msaa_depth);
+    }
+    glDeleteTextures(GLsizei(t.bloom_tex.size()), t.bloom_tex.data());
+    glDeleteFramebuffers(GLsizei(t.bloom_fbo.size()), t.bloom_fbo.data());
+}
+
 struct PendingCapture {
     std::uint64_t id;
     RenderTarget target;
@@ -264,28 +287,7 @@ Renderer::Impl::~Impl() {
     for (Program* p : {&standard, &standard_shadow, &tonemap, &bloom_down, &bloom_up, &quad, &ssao, &ssao_blur, &dof,
                        &motion_blur})
         if (p->id) glDeleteProgram(p->id);
-    for (auto& [key, t] : view_targets) {
-        glDeleteFramebuffers(1, &t.hdr_fbo);
-        glDeleteTextures(1, &t.hdr_tex);
-        glDeleteTextures(1, &t.hdr_depth);
-        if (t.post_fbo[0]) {
-            glDeleteFramebuffers(2, t.post_fbo);
-            glDeleteTextures(2, t.post_tex);
-        }
-        if (t.ao_fbo) {
-            glDeleteFramebuffers(1, &t.ao_fbo);
-            glDeleteFramebuffers(1, &t.ao_blur_fbo);
-            glDeleteTextures(1, &t.ao_tex);
-            glDeleteTextures(1, &t.ao_blur_tex);
-        }
-        if (t.msaa_fbo) {
-            glDeleteFramebuffers(1, &t.msaa_fbo);
-            glDeleteRenderbuffers(1, &t.msaa_color);
-            glDeleteRenderbuffers(1, &t.msaa_depth);
-        }
-        glDeleteTextures(GLsizei(t.bloom_tex.size()), t.bloom_tex.data());
-        glDeleteFramebuffers(GLsizei(t.bloom_fbo.size()), t.bloom_fbo.data());
-    }
+    for (auto& [key, t] : view_targets) free_view_targets(t);
     for (PendingCapture& c : captures)
         if (c.pbo) glDeleteBuffers(1, &c.pbo);
     for (auto& [id, h] : taa_history) {
@@ -577,28 +579,7 @@ ViewTargets& Renderer::Impl::targets_for(std::uint32_t w, std::uint32_t h, int s
     if (it != view_targets.end()) return it->second;
     // Sizes change with the window; keep few.
     if (view_targets.size() > 4) {
-        for (auto& [k, t] : view_targets) {
-            glDeleteFramebuffers(1, &t.hdr_fbo);
-            glDeleteTextures(1, &t.hdr_tex);
-            glDeleteTextures(1, &t.hdr_depth);
-        if (t.post_fbo[0]) {
-            glDeleteFramebuffers(2, t.post_fbo);
-            glDeleteTextures(2, t.post_tex);
-        }
-        if (t.ao_fbo) {
-            glDeleteFramebuffers(1, &t.ao_fbo);
-            glDeleteFramebuffers(1, &t.ao_blur_fbo);
-            glDeleteTextures(1, &t.ao_tex);
-            glDeleteTextures(1, &t.ao_blur_tex);
-        }
-            if (t.msaa_fbo) {
-                glDeleteFramebuffers(1, &t.msaa_fbo);
-                glDeleteRenderbuffers(1, &t.msaa_color);
-                glDeleteRenderbuffers(1, &t.msaa_depth);
-            }
-            glDeleteTextures(GLsizei(t.bloom_tex.size()), t.bloom_tex.data());
-            glDeleteFramebuffers(GLsizei(t.bloom_fbo.size()), t.bloom_fbo.data());
-        }
+        for (auto& [k, t] : view_targets) free_view_targets(t);
         view_targets.clear();
     }
     ViewTargets& t = view_targets[key];
