@@ -339,8 +339,7 @@ T& World::emplace_resource(Args&&... args) {
 
 template <typename T>
 T& World::init_resource() {
-    if (T* existing = static_cast<T*>(resource_slot(type_id<T>()) ? resource_slot(type_id<T>())->value : nullptr))
-        return *existing;
+    if (ResourceSlot* s = resource_slot(type_id<T>())) return *static_cast<T*>(s->value);
     return emplace_resource<T>();
 }
 
@@ -360,9 +359,7 @@ T* World::resource_mut() {
 
 template <typename T>
 Messages<T>& World::add_message() {
-    if (Messages<T>* m = static_cast<Messages<T>*>(
-            resource_slot(type_id<Messages<T>>()) ? resource_slot(type_id<Messages<T>>())->value : nullptr))
-        return *m;
+    if (ResourceSlot* s = resource_slot(type_id<Messages<T>>())) return *static_cast<Messages<T>*>(s->value);
     message_updaters_.push_back([](World& w) {
         if (auto* m = w.resource_mut<Messages<T>>()) m->update();
     });
