@@ -81,13 +81,15 @@ TEST(Glass, WithoutAWindowTheSceneImageIsFullHd) {
     EXPECT_EQ(scene_image(app.world())->height, 900u);
 }
 
-// A glass panel over a white world: the world shows around it, the panel is
-// no brighter than its cap allows (plus sheen, grain and glint) and its
-// rounded corners let the world through.
-TEST(GlassGl, APanelOverWhiteStaysBelowItsCap) {
+namespace {
+
+// A 96 x 96 window showing a white world, with a 64 x 64 glass panel of style 0
+// at (16, 16); `quads` are painted over the world.
+eng::Screenshot glass_shot(std::vector<eng::ScreenQuad> quads) {
     std::string error;
     static eng::NativeWindow* keep = eng::open_hidden_gl_window({16, 16}, error).release();
-    ASSERT_TRUE(keep) << "no display: run the tests under xvfb-run: " << error;
+    EXPECT_TRUE(keep) << "no display: run the tests under xvfb-run: " << error;
+    if (!keep) return {};
     eng::App app;
     app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(16ms));
     eng::Window win;
@@ -98,7 +100,8 @@ TEST(GlassGl, APanelOverWhiteStaysBelowItsCap) {
     eng::Camera cam;
     cam.clear_color.kind = eng::ClearKind::Custom;
     cam.clear_color.color = glm::vec4(1, 1, 1, 1);
-    w.spawn(cam, eng::Camera3d{}, eng::Perspective{}, eng::Tonemapping::None, eng::Transform{});
+    w.spawn(cam, eng::Camera3d{}, eng::Perspective{}, eng::Tonemapping::None, eng::Transform{},
+            eng::CameraQuads{std::move(quads)});
 
     ui::Node panel;
     panel.position_type = ui::PositionType::Absolute;
@@ -115,19 +118,32 @@ TEST(GlassGl, APanelOverWhiteStaysBelowItsCap) {
         const auto& msgs = *w.resource<eng::Messages<eng::ScreenshotCaptured>>();
         for (std::uint64_t id = msgs.oldest_id(); id < msgs.end_id(); ++id) got = msgs.at(id);
     }
-    ASSERT_TRUE(got);
-    const eng::Screenshot& shot = got->shot;
+    EXPECT_TRUE(got);
+    if (!got) return {};
+    EXPECT_EQ(scene_image(w)->width, 96u);
+    return got->shot;
+}
+
+glm::vec3 pixel(const eng::Screenshot& shot, int x, int y) {
+    const std::size_t i = (std::size_t(y) * shot.width + std::size_t(x)) * 4;
+    return glm::vec3(shot.rgba[i], shot.rgba[i + 1], shot.rgba[i + 2]) / 255.0f;
+}
+
+float luminance(const eng::Screenshot& shot, int x, int y) {
+    const glm::vec3 c = pixel(shot, x, y);
+    return 0.2126f * eng::srgb_to_linear(c.r) + 0.7152f * eng::srgb_to_linear(c.g) + 0.0722f * eng::srgb_to_linear(c.b);
+}
+
+}  // namespace
+
+// Over a white world the world shows around the panel, the panel is no brighter
+// than its cap allows (plus sheen, grain and glint) and its rounded corners let
+// the world through.
+TEST(GlassGl, APanelOverWhiteStaysBelowItsCap) {
+    const eng::Screenshot shot = glass_shot({});
     ASSERT_EQ(shot.width, 96u);
-    ASSERT_EQ(scene_image(w)->width, 96u);
-    auto px = [&](int x, int y) {
-        const std::size_t i = (std::size_t(y) * shot.width + std::size_t(x)) * 4;
-        return glm::vec3(shot.rgba[i], shot.rgba[i + 1], shot.rgba[i + 2]) / 255.0f;
-    };
-    auto luminance = [&](int x, int y) {
-        const glm::vec3 c = px(x, y);
-        return 0.2126f * eng::srgb_to_linear(c.r) + 0.7152f * eng::srgb_to_linear(c.g) +
-               0.0722f * eng::srgb_to_linear(c.b);
-    };
+    auto luminance = [&](int x, int y) { return ::luminance(shot, x, y); };
+    auto px = [&](int x, int y) { return pixel(shot, x, y); };
     EXPECT_GT(luminance(4, 90), 0.98f);   // the World node shows the white scene
     EXPECT_GT(luminance(17, 17), 0.5f);   // outside the rounded corner, only the drop shadow's dimming
     float brightest = 0.0f;
@@ -138,4 +154,21 @@ TEST(GlassGl, APanelOverWhiteStaysBelowItsCap) {
     EXPECT_GT(luminance(48, 56), 0.1f);
     const glm::vec3 centre = px(48, 56);
     EXPECT_GT(centre.b, centre.r);  // the style's blue tint
+}
+
+// A world dark above y = 48 and white below: the glass shows each half where it
+// lies on screen, blurred across the seam.
+TEST(GlassGl, TheGlassShowsTheWorldRightWayUpAndBlurred) {
+    eng::ScreenQuad dark;
+    dark.min = {0.0f, 0.0f};
+    dark.max = {96.0f, 48.0f};
+    dark.color = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
+    const eng::Screenshot shot = glass_shot({dark});
+    ASSERT_EQ(shot.width, 96u);
+    EXPECT_LT(luminance(shot, 4, 4), 0.02f);
+    EXPECT_GT(luminance(shot, 4, 90), 0.98f);
+    const float above = luminance(shot, 48, 26), seam = luminance(shot, 48, 48), below = luminance(shot, 48, 70);
+    EXPECT_GT(below, above + 0.05f);
+    EXPECT_GT(seam, above + 0.02f);
+    EXPECT_LT(seam, below - 0.02f);
 }

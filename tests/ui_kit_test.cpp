@@ -234,3 +234,17 @@ TEST(UiKit, ShineBandsSweepOnRealTime) {
     EXPECT_NEAR(n.left.value, 100.0 * (-0.4 + 1.8 * (v - std::floor(v))), 1e-3);
     EXPECT_EQ(n.left.unit, ui::Unit::Percent);
 }
+
+TEST(UiKit, TheFullFontBecomesTheDefaultOnlyOnceFontsExist) {
+    eng::App without;
+    without.add_plugins(ui_kit::FullFontPlugin{});
+    EXPECT_FALSE(without.world().has_resource<ui::UiFonts>());
+
+    eng::App app;
+    app.add_plugins(ui::UiPlugin{});
+    const std::shared_ptr<const ui::Font> engine_default = app.world().resource<ui::UiFonts>()->default_font;
+    app.add_plugins(ui_kit::FullFontPlugin{});
+    const std::shared_ptr<const ui::Font> installed = app.world().resource<ui::UiFonts>()->default_font;
+    ASSERT_TRUE(installed);
+    EXPECT_NE(installed, engine_default);  // a copy of its own
+}
