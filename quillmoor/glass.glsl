@@ -1,0 +1,79 @@
+// Frosted glass over the scene image: blurred, bent at the rim, tinted, capped
+// in brightness so text stays readable, then sheen, grain, rim light and glint.
+// u_params[0] tint (rgb, mix), [1] blur px, lens px, brightness, grain, [2] x cap.
+// u_texture0 is the scene image.
+
+float glass_noise(vec2 p) {
+    return fract(52.9829189 * fract(p.x * 0.06711056 + p.y * 0.00583715));
+}
+
+float glass_corner_radius(vec2 p, vec4 radii) {
+    if (p.x > 0.0 && p.y < 0.0) return radii.y;
+    if (p.x > 0.0 && p.y > 0.0) return radii.z;
+    if (p.x < 0.0 && p.y > 0.0) return radii.w;
+    return radii.x;
+}
+
+float glass_distance(vec2 p, vec2 half_size, vec4 radii) {
+    float r = glass_corner_radius(p, radii);
+    vec2 q = abs(p) - half_size + r;
+    return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+}
+
+vec4 ui_material(UiMaterialInput m) {
+    vec4 tint = u_params[0];
+    vec4 params = u_params[1];
+    float cap = u_params[2].x;
+
+    vec2 half_size = m.size * 0.5;
+    vec2 p = (m.uv - 0.5) * m.size;
+    float d = glass_distance(p, half_size, m.radii);
+    float coverage = clamp(0.5 - d, 0.0, 1.0);
+    if (coverage <= 0.0) discard;
+
+    const float h = 0.75;
+    vec2 g = vec2(glass_distance(p + vec2(h, 0.0), half_size, m.radii) -
+                      glass_distance(p - vec2(h, 0.0), half_size, m.radii),
+                  glass_distance(p + vec2(0.0, h), half_size, m.radii) -
+                      glass_distance(p - vec2(0.0, h), half_size, m.radii)) +
+             vec2(0.00001);
+    g = normalize(g);
+
+    // Light bends towards the rim as through a thick glass edge.
+    float depth = -d;
+    float lens = 1.0 - smoothstep(0.0, 1.6 * params.y, depth);
+    vec2 bend = g * lens * lens * params.y;
+    vec2 viewport_size = max(m.viewport.zw, vec2(1.0));
+    vec2 screen_uv = (m.screen - m.viewport.xy + bend) / viewport_size;
+
+    // A noise-rotated golden-angle disc: fine grain instead of banding with few samples.
+    float rho = glass_noise(m.screen) * 6.28318530718;
+    vec3 colour = vec3(0.0);
+    for (int i = 0; i < 20; ++i) {
+        float radius = sqrt((float(i) + 0.5) / 20.0) * params.x;
+        float angle = float(i) * 2.39996323 + rho;
+        vec2 offset = vec2(cos(angle), sin(angle)) * radius / viewport_size;
+        colour += textureLod(u_texture0, screen_uv + offset, 0.0).rgb;
+    }
+    colour /= 20.0;
+
+    colour = mix(colour, tint.rgb, tint.a) * params.z;
+
+    // Soft cap on luminance that keeps the hue.
+    float l = max(dot(colour, vec3(0.2126, 0.7152, 0.0722)), 0.0001);
+    colour = colour * cap * (1.0 - exp(-l / cap)) / l;
+
+    float top_fade = 1.0 - m.uv.y;
+    colour += 0.07 * top_fade * top_fade;
+    colour += (glass_noise(m.screen * 1.37 + vec2(3.1, 7.7)) - 0.5) * params.w;
+
+    float rim = 1.0 - smoothstep(0.0, 3.5, depth);
+    float top = clamp(0.2 - 0.8 * g.y, 0.0, 1.0);
+    colour += rim * (0.05 + 0.3 * top);
+
+    float s = fract(0.07 * m.time + 0.0006 * (m.screen.x + m.screen.y));
+    // GLSL leaves smoothstep with reversed edges undefined: mirror it instead.
+    colour += 0.035 * (1.0 - smoothstep(0.0, 0.02, abs(s - 0.5)));
+
+    return vec4(colour, coverage);
+}

@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <numbers>
+
+#include "engine/render.h"
+#include "engine/ui.h"
+#include "engine/window.h"
+#include "glass.h"
+#include "ui_kit.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace ui = eng::ui;
+using ui_kit::Anim;
+using ui_kit::AnimKind;
+
+// Ten-millisecond frames on the real clock with the game clock paused, as in a
+// pause menu: everything here must still move.
+struct PausedApp {
+    eng::App app;
+    PausedApp() {
+        app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(10ms));
+        app.world().resource_mut<eng::VirtualTime>()->pause();
+        app.add_plugins(ui_kit::UiKitPlugin{});
+    }
+    eng::World& world() { return app.world(); }
+    void run(double secs) {
+        for (int i = 0; i < int(secs * 100.0 + 0.5); ++i) app.update();
+    }
+};
+
+eng::Entity spawn_window(eng::World& w, glm::uvec2 physical, float factor) {
+    eng::Window win;
+    win.physical_size = physical;
+    win.scale_factor = factor;
+    return w.spawn(win, eng::PrimaryWindow{});
+}
+
+}  // namespace
+
+TEST(UiKit, UiScaleFollowsTheWindowWithinLimits) {
+    struct Case {
+        glm::uvec2 physical;
+        float factor;
+        float start;
+        float want;
+    };
+    for (const Case& c : {
+             Case{{1600, 900}, 1.0f, 0.7f, 1.0f},
+             Case{{3200, 1800}, 1.0f, 1.0f, 2.0f},
+             Case{{3200, 1800}, 2.0f, 0.7f, 1.0f},  // the scale factor is taken out first
+             Case{{1280, 1024}, 1.0f, 1.0f, 0.8f},
+             Case{{800, 400}, 1.0f, 1.0f, 0.5f},
+             Case{{6400, 3600}, 1.0f, 1.0f, 2.5f},
+             Case{{1610, 905}, 1.0f, 1.0f, 1.0f},  // 1.0056: too small a change to redo layout
+             Case{{0, 0}, 1.0f, 1.3f, 1.3f},       // minimised
+             Case{{1600, 9}, 1.0f, 1.3f, 1.3f},
+         }) {
+        PausedApp t;
+        t.world().resource_mut<ui::UiScale>()->value = c.start;
+        spawn_window(t.world(), c.physical, c.factor);
+        t.app.update();
+        EXPECT_FLOAT_EQ(t.world().resource<ui::UiScale>()->value, c.want) << c.physical.x << "x" << c.physical.y;
+    }
+    // Without a window nothing changes.
+    PausedApp t;
+    t.world().resource_mut<ui::UiScale>()->value = 1.7f;
+    t.app.update();
+    EXPECT_FLOAT_EQ(t.world().resource<ui::UiScale>()->value, 1.7f);
+}
+
+TEST(UiKit, OvershootEase) {
+    EXPECT_NEAR(ui_kit::overshoot(0.0f), 0.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(ui_kit::overshoot(1.0f), 1.0f);
+    EXPECT_NEAR(ui_kit::overshoot(0.5f), 1.1125f, 1e-6f);
+}
+
+TEST(UiKit, PopInWaitsItsDelayOvershootsAndSettlesOnRealTime) {
+    PausedApp t;
+    eng::World& w = t.world();
+    const eng::Entity e = w.spawn(ui::UiTransform{}, Anim{AnimKind::PopIn, 0, 0, 0.3f, 0, 0.3f});
+    t.run(0.25);
+    EXPECT_EQ(w.get<ui::UiTransform>(e)->scale, glm::vec2(0.001f));
+    float biggest = 0.0f;
+    for (int i = 0; i < 60 && w.get<Anim>(e); ++i) {
+        t.app.update();
+        biggest = std::max(biggest, w.get<ui::UiTransform>(e)->scale.x);
+    }
+    EXPECT_EQ(w.resource<eng::Time>()->elapsed, eng::Duration{0});  // the game clock stood still
+    EXPECT_EQ(w.get<Anim>(e), nullptr);
+    EXPECT_GT(biggest, 1.08f);
+    EXPECT_EQ(w.get<ui::UiTransform>(e)->scale, glm::vec2(1.0f));
+    EXPECT_EQ(w.get<ui::UiTransform>(e)->x, ui::Val::px(0.0f));
+}
+
+TEST(UiKit, TimedAndEndlessKinds) {
+    PausedApp t;
+    eng::World& w = t.world();
+    const eng::Entity slide = w.spawn(ui::UiTransform{}, Anim{AnimKind::SlideIn, 40, -20, 0.1f, 0, 0.5f});
+    const eng::Entity sway = w.spawn(ui::UiTransform{}, Anim{AnimKind::Sway, 5, 0, 0, 0, 0});
+    const eng::Entity shrink = w.spawn(ui::UiTransform{}, Anim{AnimKind::ShrinkOut, 0, 0, 0, 0, 0.4f});
+    const eng::Entity child = w.spawn(ui::Node{}, eng::ChildOf{shrink});
+    t.run(0.05);
+    EXPECT_EQ(w.get<ui::UiTransform>(slide)->x, ui::Val::px(40.0f));  // held at its start while waiting
+    EXPECT_EQ(w.get<ui::UiTransform>(slide)->y, ui::Val::px(-20.0f));
+    t.run(0.3);
+    EXPECT_TRUE(w.alive(shrink));
+    t.run(0.1);
+    EXPECT_FALSE(w.alive(shrink));
+    EXPECT_FALSE(w.alive(child));
+    t.run(0.3);
+    EXPECT_EQ(w.get<Anim>(slide), nullptr);
+    EXPECT_EQ(w.get<ui::UiTransform>(slide)->x, ui::Val::px(0.0f));
+    // Sway never ends: 0.75 s of real time in.
+    const ui::UiTransform& s = *w.get<ui::UiTransform>(sway);
+    EXPECT_NE(w.get<Anim>(sway), nullptr);
+    EXPECT_NEAR(s.y.value, 5.0f * std::sin(2.6f * 0.75f), 1e-3f);
+    EXPECT_NEAR(s.rotation, 0.06f * std::sin(1.9f * 0.75f), 1e-4f);
+}
+
+TEST(UiKit, ButtonsGrowSquashOnceAndWiggleOnEachEntry) {
+    PausedApp t;
+    eng::World& w = t.world();
+    const eng::Entity b = w.spawn(ui_kit::ButtonFeel{}, ui::Interaction::Hovered, ui::UiTransform{});
+    auto feel = [&] { return *w.get<ui_kit::ButtonFeel>(b); };
+    t.run(0.25);
+    EXPECT_NEAR(w.get<ui::UiTransform>(b)->scale.x, 1.05f, 0.002f);
+    EXPECT_GT(feel().wiggle, 0.0f);
+    *w.get_mut<ui::Interaction>(b) = ui::Interaction::None;
+    t.run(0.6);
+    EXPECT_LT(feel().hover, 0.1f);
+    EXPECT_EQ(feel().wiggle, 0.0f);
+    *w.get_mut<ui::Interaction>(b) = ui::Interaction::Hovered;
+    t.run(0.06);
+    EXPECT_GT(feel().wiggle, 0.9f);  // entered again: wiggles again
+
+    *w.get_mut<ui::Interaction>(b) = ui::Interaction::Pressed;
+    t.run(0.1);
+    const glm::vec2 squashed = w.get<ui::UiTransform>(b)->scale;
+    EXPECT_GT(squashed.x, squashed.y + 0.1f);
+    t.run(0.5);  // held down: the squash is not repeated
+    EXPECT_EQ(feel().press, 0.0f);
+    EXPECT_FLOAT_EQ(w.get<ui::UiTransform>(b)->scale.x, w.get<ui::UiTransform>(b)->scale.y);
+}
+
+TEST(UiKit, PopupsShowWithAPopAndHideWhenTimeIsUp) {
+    PausedApp t;
+    eng::World& w = t.world();
+    const eng::Entity p = w.spawn(ui::Node{}, ui::UiTransform{}, ui_kit::Popup{2.0f, false, false});
+    const eng::Entity pinned = w.spawn(ui::Node{}, ui::UiTransform{}, ui_kit::Popup{0.5f, true, false});
+    t.app.update();
+    ASSERT_NE(w.get<Anim>(p), nullptr);
+    EXPECT_FLOAT_EQ(w.get<Anim>(p)->duration, 0.45f);
+    EXPECT_TRUE(w.get<ui_kit::Popup>(p)->shown);
+    t.run(1.0);
+    EXPECT_EQ(w.get<Anim>(p), nullptr);
+    w.get_mut<ui_kit::Popup>(p)->timer = 2.0f;  // re-armed while showing: no second pop
+    t.app.update();
+    EXPECT_EQ(w.get<Anim>(p), nullptr);
+    w.get_mut<ui::Node>(p)->display = ui::Display::None;  // someone else hid it
+    t.app.update();
+    EXPECT_EQ(w.get<ui::Node>(p)->display, ui::Display::Flex);
+    EXPECT_EQ(w.get<Anim>(p), nullptr);
+    t.run(2.1);
+    EXPECT_EQ(w.get<ui::Node>(p)->display, ui::Display::None);
+    EXPECT_FALSE(w.get<ui_kit::Popup>(p)->shown);
+    EXPECT_EQ(w.get<ui::Node>(pinned)->display, ui::Display::Flex);
+}
+
+TEST(UiKit, GooglyPupilsLookAtTheWindowCentreWithoutACursor) {
+    PausedApp t;
+    eng::World& w = t.world();
+    spawn_window(w, {800, 600}, 1.0f);
+    ui::UiGlobalTransform at;
+    at.matrix[2] = glm::vec3(100.0f, 100.0f, 1.0f);
+    const eng::Entity pupil = w.spawn(ui::Node{}, at, ui_kit::GooglyPupil{{}, {}, 40.0f});
+    t.run(2.0);
+    const ui_kit::GooglyPupil& eye = *w.get<ui_kit::GooglyPupil>(pupil);
+    EXPECT_LE(glm::length(eye.offset), 8.0f + 1e-4f);
+    EXPECT_GT(eye.offset.x, 2.0f);  // towards (400, 300)
+    EXPECT_GT(eye.offset.y, 2.0f);
+    EXPECT_EQ(w.get<ui::Node>(pupil)->left, ui::Val::px(eye.offset.x + 8.0f));
+    EXPECT_EQ(w.get<ui::Node>(pupil)->top, ui::Val::px(eye.offset.y + 8.0f));
+}
+
+TEST(UiKit, PanelsAndGlassBundles) {
+    ui::Node node;
+    node.width = ui::Val::px(200.0f);
+    const auto [gnode, gradius, gborder, gmaterial, gshadow] = ui_kit::glass_panel(node, 12.0f, 3);
+    EXPECT_EQ(gnode.width, ui::Val::px(200.0f));
+    EXPECT_EQ(gnode.border, ui::UiRect::all(ui::Val::px(1.5f)));
+    EXPECT_EQ(gradius.bottom_left, ui::Val::px(12.0f));
+    EXPECT_EQ(gmaterial.material, glass::style_material(3));
+    ASSERT_EQ(gshadow.shadows.size(), 1u);
+    EXPECT_EQ(gshadow.shadows[0].blur_radius, ui::Val::px(18.0f));
+    EXPECT_EQ(std::get<3>(ui_kit::glass_panel(node, 0, 7)).material, glass::style_material(0));
+    EXPECT_EQ(glass::style_material(0)->params[2].x, 0.24f);
+
+    const auto white = std::get<2>(ui_kit::panel_node(node, 8.0f, {1, 1, 1, 1})).gradients.at(0);
+    EXPECT_FLOAT_EQ(white.angle, std::numbers::pi_v<float>);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(white.stops.at(0).color[i], 1.0f, 1e-5f);
+        EXPECT_NEAR(white.stops.at(1).color[i], i < 3 ? 0.78f : 1.0f, 1e-5f);
+    }
+    const auto clear = std::get<2>(ui_kit::panel_node(node, 8.0f, {0.2f, 0.4f, 0.0f, 0.5f})).gradients.at(0);
+    EXPECT_EQ(clear.stops.at(0).color.a, 1.0f);
+    EXPECT_EQ(clear.stops.at(1).color.a, 1.0f);
+    EXPECT_NEAR(clear.stops.at(0).color.g, eng::linear_to_srgb(0.4f) + 0.18f, 1e-5f);
+}
+
+namespace {
+eng::Entity shine_parent;
+void spawn_band(eng::Commands commands) {
+    shine_parent = commands.spawn(ui::Node{}).id();
+    ui_kit::gradient_bar(commands, shine_parent, 0.25f);
+}
+}  // namespace
+
+TEST(UiKit, ShineBandsSweepOnRealTime) {
+    PausedApp t;
+    t.app.add_systems(eng::Startup, eng::systems<spawn_band>());
+    t.run(1.0);
+    eng::World& w = t.world();
+    const eng::Children* kids = w.get<eng::Children>(shine_parent);
+    ASSERT_TRUE(kids);
+    ASSERT_EQ(kids->size(), 1u);
+    const eng::Entity band = kids->list[0];
+    const ui::Node& n = *w.get<ui::Node>(band);
+    EXPECT_EQ(n.position_type, ui::PositionType::Absolute);
+    EXPECT_EQ(n.width, ui::Val::percent(22.0f));
+    const double v = 0.25 + 0.45 * w.resource<eng::RealTime>()->elapsed_secs_f64();
+    EXPECT_NEAR(n.left.value, 100.0 * (-0.4 + 1.8 * (v - std::floor(v))), 1e-3);
+    EXPECT_EQ(n.left.unit, ui::Unit::Percent);
+}
+
+TEST(UiKit, TheFullFontBecomesTheDefaultOnlyOnceFontsExist) {
+    eng::App without;
+    without.add_plugins(ui_kit::FullFontPlugin{});
+    EXPECT_FALSE(without.world().has_resource<ui::UiFonts>());
+
+    eng::App app;
+    app.add_plugins(ui::UiPlugin{});
+    const std::shared_ptr<const ui::Font> engine_default = app.world().resource<ui::UiFonts>()->default_font;
+    app.add_plugins(ui_kit::FullFontPlugin{});
+    const std::shared_ptr<const ui::Font> installed = app.world().resource<ui::UiFonts>()->default_font;
+    ASSERT_TRUE(installed);
+    EXPECT_NE(installed, engine_default);  // a copy of its own
+}
