@@ -6,7 +6,9 @@
 #include "common.h"
 #include "difficulty.h"
 #include "economy.h"
+#include "glass.h"
 #include "loading.h"
+#include "ui_kit.h"
 #include "engine/audio.h"
 #include "engine/input.h"
 #include "engine/render.h"
@@ -91,7 +93,9 @@ void build_game(eng::App& app) {
 
     // The game's plugins, in their groups; each module's plugin joins its group when it is built.
     app.add_plugins(loading::LoadingPlugin{}, economy::EconomyPlugin{});
+    app.add_plugins(ui_kit::UiKitPlugin{}, glass::GlassPlugin{});
     app.add_plugins(difficulty::DifficultyPlugin{});
+    app.add_plugins(ui_kit::FullFontPlugin{});
 
     app.add_systems(eng::Update, eng::systems<common::tick_lifetimes>());
 }
