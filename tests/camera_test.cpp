@@ -334,3 +334,29 @@ TEST(CursorCapture, ClicksCaptureAndScreensOrLeavingPlayRelease) {
 }
 
 }  // namespace
+
+namespace {
+
+// With the engine's input and physics plugins, as the game assembles them.
+TEST(CameraRig, WallPullsTheOnFootCameraInThroughThePhysicsWorld) {
+    eng::App app;
+    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(eng::Duration(15'625'000)));
+    app.init_state(common::AppState::Playing);
+    app.add_plugins(eng::TransformPlugin{}, eng::InputPlugin{}, eng::PhysicsPlugin{}, camera::CameraRigPlugin{},
+                    pad::PadPlugin{});
+    const eng::Entity hero = app.world().spawn(eng::Transform::from_xyz(0, 0, 0));
+    // A wall 2 m behind the pivot, straight back along the orbit.
+    app.world().spawn(eng::Collider::cuboid(40, 40, 1), eng::RigidBody::Static, eng::Transform::from_xyz(0, 0, 2.5f));
+    camera::CamRig& rig = *app.world().resource_mut<CamRig>();
+    rig.mode = camera::OnFoot{hero};
+    rig.pitch = 0.0f;
+    for (int i = 0; i < 3; ++i) app.update();
+    const CamRig& r = *app.world().resource<CamRig>();
+    // The eye sits 0.3 m short of the wall along the ray from the pivot.
+    const glm::vec3 pivot(0, 1.45f, 0);
+    EXPECT_NEAR(r.eye.z, 1.7f, 0.05f);
+    EXPECT_LT(glm::distance(r.eye, pivot), 2.0f);
+    EXPECT_EQ(app.world().resource<pad::PadLook>()->x, 0.0f);
+}
+
+}  // namespace
