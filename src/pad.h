@@ -1,6 +1,7 @@
 #pragma once
 // The gamepad played as keyboard and mouse: buttons become virtual key and mouse-button
 // presses, the right stick the look vector.
+#include <optional>
 #include <vector>
 
 #include "engine/app.h"
