@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "camera.h"
 #include "common.h"
 #include "difficulty.h"
 #include "economy.h"
 #include "glass.h"
 #include "loading.h"
+#include "pad.h"
 #include "ui_kit.h"
 #include "engine/audio.h"
 #include "engine/input.h"
@@ -92,10 +94,10 @@ void build_game(eng::App& app) {
         .add_message<common::CarJacked>();
 
     // The game's plugins, in their groups; each module's plugin joins its group when it is built.
-    app.add_plugins(loading::LoadingPlugin{}, economy::EconomyPlugin{});
+    app.add_plugins(loading::LoadingPlugin{}, camera::CameraRigPlugin{}, economy::EconomyPlugin{});
     app.add_plugins(ui_kit::UiKitPlugin{}, glass::GlassPlugin{});
     app.add_plugins(difficulty::DifficultyPlugin{});
-    app.add_plugins(ui_kit::FullFontPlugin{});
+    app.add_plugins(ui_kit::FullFontPlugin{}, pad::PadPlugin{});
 
     app.add_systems(eng::Update, eng::systems<common::tick_lifetimes>());
 }
