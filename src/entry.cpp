@@ -7,10 +7,14 @@
 #include "common.h"
 #include "difficulty.h"
 #include "economy.h"
+#include "gallery.h"
 #include "glass.h"
+#include "invariants.h"
 #include "loading.h"
 #include "pad.h"
+#include "survey.h"
 #include "ui_kit.h"
+#include "window_icon.h"
 #include "engine/audio.h"
 #include "engine/input.h"
 #include "engine/render.h"
@@ -96,8 +100,9 @@ void build_game(eng::App& app) {
     // The game's plugins, in their groups; each module's plugin joins its group when it is built.
     app.add_plugins(loading::LoadingPlugin{}, camera::CameraRigPlugin{}, economy::EconomyPlugin{});
     app.add_plugins(ui_kit::UiKitPlugin{}, glass::GlassPlugin{});
-    app.add_plugins(difficulty::DifficultyPlugin{});
-    app.add_plugins(ui_kit::FullFontPlugin{}, pad::PadPlugin{});
+    app.add_plugins(difficulty::DifficultyPlugin{}, window_icon::WindowIconPlugin{});
+    app.add_plugins(ui_kit::FullFontPlugin{}, gallery::GalleryPlugin{}, pad::PadPlugin{});
+    app.add_plugins(survey::SurveyPlugin{}, invariants::InvariantsPlugin{});
 
     app.add_systems(eng::Update, eng::systems<common::tick_lifetimes>());
 }
