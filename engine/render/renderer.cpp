@@ -101,6 +101,17 @@ struct PendingCapture {
     int frames_left = -1;  // -1: not read yet
 };
 
+// The driver's message for a shader or program, without its trailing blanks.
+template <typename GetIv, typename GetLog>
+std::string info_log(GLuint id, GetIv get_iv, GetLog get_log) {
+    GLint len = 0;
+    get_iv(id, GL_INFO_LOG_LENGTH, &len);
+    std::string log(std::size_t(std::max(len, 1)), '\0');
+    get_log(id, len, nullptr, log.data());
+    while (!log.empty() && (log.back() == '\0' || log.back() == '\n')) log.pop_back();
+    return log;
+}
+
 GLuint compile(GLenum kind, const std::string& src, const std::string& name, const char* stage) {
     GLuint s = glCreateShader(kind);
     const char* p = src.c_str();
@@ -109,12 +120,8 @@ GLuint compile(GLenum kind, const std::string& src, const std::string& name, con
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
     if (!ok) {
-        GLint len = 0;
-        glGetShaderiv(s, GL_INFO_LOG_LENGTH, &len);
-        std::string log(std::size_t(std::max(len, 1)), '\0');
-        glGetShaderInfoLog(s, len, nullptr, log.data());
-        while (!log.empty() && (log.back() == '\0' || log.back() == '\n')) log.pop_back();
-        log_warn("Shader `{}` failed to compile ({} stage): {}", name, stage, log);
+        log_warn("Shader `{}` failed to compile ({} stage): {}", name, stage,
+                 info_log(s, glGetShaderiv, glGetShaderInfoLog));
         glDeleteShader(s);
         return 0;
     }
@@ -138,12 +145,7 @@ Program link(const std::string& vs, const std::string& fs, const std::string& na
     GLint ok = 0;
     glGetProgramiv(id, GL_LINK_STATUS, &ok);
     if (!ok) {
-        GLint len = 0;
-        glGetProgramiv(id, GL_INFO_LOG_LENGTH, &len);
-        std::string log(std::size_t(std::max(len, 1)), '\0');
-        glGetProgramInfoLog(id, len, nullptr, log.data());
-        while (!log.empty() && (log.back() == '\0' || log.back() == '\n')) log.pop_back();
-        log_warn("Shader `{}` failed to link: {}", name, log);
+        log_warn("Shader `{}` failed to link: {}", name, info_log(id, glGetProgramiv, glGetProgramInfoLog));
         glDeleteProgram(id);
         return p;
     }
