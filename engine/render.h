@@ -64,6 +64,12 @@ struct ImageSampler {
     std::uint8_t anisotropy = 1;
 };
 
+// A rectangle of an image's level 0, in pixels.
+struct ImageRegion {
+    std::uint32_t x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const ImageRegion&) const = default;
+};
+
 // Pixels rows top to bottom. `data` holds every mip level in order, each half the
 // size of the one before (at least 1 pixel); with one level GL builds no mips.
 struct Image {
@@ -76,6 +82,10 @@ struct Image {
     // A cube map: `data` holds the six faces of level 0 in the order +X, -X, +Y, -Y,
     // +Z, -Z (each width x height); the mips are made on upload.
     bool cube = false;
+    // Blocks of level 0 (and the matching texels of every mip) that were written since the
+    // last upload. When the GPU already holds the image at this size, only they are sent
+    // again; the renderer empties the list. Empty: the whole image is sent.
+    std::vector<ImageRegion> changed_regions;
 
     // One colour everywhere; 8-bit formats only (others give Rgba8UnormSrgb).
     static Image filled(std::uint32_t width, std::uint32_t height, glm::u8vec4 rgba,
