@@ -223,3 +223,47 @@ TEST_F(WindGl, FlatShadingMixesTheFaceNormalIn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The plugin's registered shaders reach the renderer: a swaying card drawn by an app.
+TEST(WindAppGl, TheMaterialCompilesAndDrawsInAnApp) {
+    // Kept for the whole run: closing the last GL context unloads the driver.
+    static eng::App* app_ptr = new eng::App();
+    eng::App& app = *app_ptr;
+    eng::Window win;
+    win.title = "wind test";
+    win.resolution = {64, 64};
+    eng::LogCapture cap;
+    app.add_plugins(eng::TransformPlugin{}, eng::WindowPlugin{win}, eng::InputPlugin{}, eng::RenderPlugin{},
+                    wind::WindPlugin{});
+    eng::World& w = app.world();
+    eng::Handle<eng::Image> target = w.resource_mut<eng::Assets<eng::Image>>()->add(eng::Image::target(kSize, kSize));
+    wind::WindMaterial mat;
+    mat.base.unlit = true;
+    mat.base.double_sided = true;
+    mat.extension.params = {0.16f, 3.5f, 0.0f, 0.0f};
+    eng::Handle<wind::WindMaterial> handle = w.resource_mut<eng::Assets<wind::WindMaterial>>()->add(mat);
+    eng::Handle<eng::Mesh> mesh = w.resource_mut<eng::Assets<eng::Mesh>>()->add(card(true));
+    eng::Camera cam;
+    cam.target = eng::RenderTarget::to_image(target.id());
+    cam.clear_color = {eng::ClearKind::Custom, glm::vec4(0, 0, 0, 1)};
+    w.spawn(cam, eng::Camera3d{}, eng::Perspective{}, eng::Tonemapping::None,
+            eng::Transform::from_xyz(0, 1, 4).looking_at(glm::vec3(0, 1, 0)));
+    w.spawn(eng::Mesh3d{mesh}, eng::MeshMaterial3d<wind::WindMaterial>{handle}, eng::Transform{});
+    app.update();
+    ASSERT_FALSE(app.exit_requested()) << "no display: run the tests under xvfb-run";
+
+    std::vector<std::uint8_t> pixels;
+    eng::Entity req = w.spawn(eng::ScreenshotRequest{eng::RenderTarget::to_image(target.id())});
+    w.observe<eng::ScreenshotCaptured>(req, "keep_pixels", [&pixels](eng::Trigger<eng::ScreenshotCaptured>& t,
+                                                                     eng::World&) { pixels = t.event.shot.rgba; });
+    for (int i = 0; i < 8 && pixels.empty(); ++i) app.update();
+    ASSERT_EQ(pixels.size(), std::size_t(kSize * kSize * 4));
+    const std::size_t centre = (std::size_t(kSize / 2) * kSize + kSize / 2) * 4;
+    EXPECT_EQ(pixels[centre] + pixels[centre + 1] + pixels[centre + 2], 765) << "the card is drawn, opaque white";
+    EXPECT_FALSE(cap.contains(eng::LogLevel::Warn, "wind")) << "registered, compiled and linked";
+    EXPECT_FALSE(cap.contains(eng::LogLevel::Warn, "not registered"));
+}
+
+}  // namespace
