@@ -213,6 +213,9 @@ struct GrassApp : eng::App {
         worldgen::IslandLayout l = flat_layout();
         // A road along x = -900 grows nothing.
         for (std::size_t r = 0; r < kGrid; ++r) l.ground_kinds[r * kGrid + 62] = 4;
+        // Sea east of x = -872.
+        for (std::size_t r = 0; r < kGrid; ++r)
+            for (std::size_t c = 76; c < kGrid; ++c) l.heights[r * kGrid + c] = -3.0f;
         insert_resource(std::move(l));
         if (with_colours) insert_resource(terrain::GroundColours{green()});
         camera = world().spawn(camera::MainCamera{}, eng::Transform::from_xyz(-896.0f, 30.0f, -896.0f));
@@ -261,6 +264,14 @@ TEST(GrassApp, BuildsTheCellsAroundTheCameraEightAFrameNearestFirst) {
     const std::vector<eng::Entity> entities = app.grass_entities();
     EXPECT_EQ(entities.size(), app.built_entities());
     EXPECT_GT(entities.size(), within / 2);
+    // Cells over the sea are kept with no entity, so they are not tried again.
+    std::size_t bare = 0;
+    for (const auto& [cell, e] : app.cells().cells) {
+        if (e) continue;
+        ++bare;
+        EXPECT_GT(grass::cell_centre(cell).x, -872.0f) << cell.i << "," << cell.k;
+    }
+    EXPECT_GT(bare, 10u);
     ASSERT_TRUE(app.cells().material);
     for (eng::Entity e : entities) {
         EXPECT_EQ(app.world().get<eng::MeshMaterial3d<wind::WindMaterial>>(e)->material.id(),
