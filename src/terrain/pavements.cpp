@@ -118,7 +118,7 @@ bool clear_at(const PavementContext& ctx, const Road& road, std::size_t a, float
             const float along = (p.x - rp->centre.x) * rp->direction.x + (p.z - rp->centre.z) * rp->direction.z;
             if (!(along <= chord)) return false;
         }
-        if (blocked_by_road(ctx.layout, ctx.index, p, ctx.road, ctx.corners)) return false;
+        if (blocked_by_road(ctx.layout, ctx.index, p, ctx.road, ctx.own_corners)) return false;
     }
     const float ground = worldgen::height_at(ctx.layout, e.outer.x, e.outer.z);
     return top - 2.0f <= ground && ground <= top + 0.9f;
@@ -565,9 +565,11 @@ PavementOutput build_pavements(const IslandLayout& layout, const RoadSegmentInde
     for (std::size_t r = 0; r < layout.roads.size(); ++r) {
         const Road& road = layout.roads[r];
         if (!road.has_pavement || road.points.size() < 2) continue;
-        PavementContext ctx{layout, segment_index, r, {}, corners};
+        PavementContext ctx{layout, segment_index, r, {}, corners, {}};
         for (const RoundPlace& rp : layout.round_places)
             if (rp.road == r) ctx.round_places.push_back(&rp);
+        for (const StreetCorner& c : corners)
+            if (c.street_a == r || c.street_b == r) ctx.own_corners.push_back(c);
         pave_road(ctx, road, colours, out.pavement, out.colliders);
     }
     round_corners(layout, corners, colours, out.pavement, road_builder, out.colliders);

@@ -55,6 +55,8 @@ struct PavementContext {
     std::size_t road = 0;
     std::vector<const worldgen::RoundPlace*> round_places;  // those of this road
     const std::vector<StreetCorner>& corners;
+    // The corners this road is one of the streets of: all the road test needs.
+    std::vector<StreetCorner> own_corners;
 };
 
 // Where a symbol is painted on a pavement: its centre, across and along axes.
