@@ -410,3 +410,24 @@ TEST(TerrainPavements, RoundPlaceDiscAndRing) {
         EXPECT_NEAR(chord, -(0.03f + std::sqrt(15.2f * 15.2f - 6.2f * 6.2f)), 1e-3f);
     }
 }
+
+TEST(TerrainPavements, CollidersCarryThePavementTops) {
+    const worldgen::IslandLayout layout = crossing(0.0f, 0);
+    meshgen::MeshBuilder roads;
+    const PavementOutput out = build_pavements(layout, road_segment_index(layout.roads), roads);
+    eng::PhysicsWorld world;
+    for (std::uint32_t i = 0; i < out.colliders.size(); ++i) {
+        eng::BodyDesc body;
+        body.kind = eng::RigidBody::Static;
+        body.collider = out.colliders[i];
+        world.add_body(eng::Entity{i + 1, 0}, body);
+    }
+    struct Case { glm::vec3 from; float expect; };
+    for (const Case c : {Case{{30, 5, 5.6f}, 0.19f},     // a street's pavement
+                         Case{{6.0f, 5, 6.0f}, 0.192f},  // a corner fan
+                         Case{{4.3f, 5, 4.3f}, 0.037f}}) {  // the asphalt patch the rounding gives up
+        const std::optional<eng::RayHit> hit = world.raycast(c.from, {0, -1, 0}, 20);
+        ASSERT_TRUE(hit) << c.from.x;
+        EXPECT_NEAR(hit->point.y, c.expect, 1e-3f) << c.from.x;
+    }
+}

@@ -297,3 +297,30 @@ TEST(TerrainRoadExtras, StaticColliderEntity) {
     EXPECT_EQ(world.get<eng::Transform>(e)->translation, glm::vec3(0.0f));
     EXPECT_TRUE(world.get<eng::Collider>(e));
 }
+
+TEST(TerrainRoadExtras, CarsStandOnTheRoadAndKerbColliders) {
+    eng::PhysicsWorld world;
+    const worldgen::Road r = road({{0, 1, 0}, {30, 2, 0}}, 4.0f);
+    eng::BodyDesc body;
+    body.kind = eng::RigidBody::Static;
+    body.collider = *road_collider(r);
+    world.add_body(eng::Entity{1, 0}, body);
+    // The top is 3 cm above the centre line, the shoulder falls away beyond the edge.
+    const std::optional<eng::RayHit> mid = world.raycast({15, 10, 0}, {0, -1, 0}, 20);
+    ASSERT_TRUE(mid);
+    EXPECT_NEAR(mid->point.y, 1.53f, 1e-3f);
+    const std::optional<eng::RayHit> shoulder = world.raycast({15, 10, 4.8f}, {0, -1, 0}, 20);
+    ASSERT_TRUE(shoulder);
+    EXPECT_NEAR(shoulder->point.y, 1.53f - 0.06f, 1e-3f);
+    EXPECT_FALSE(world.raycast({15, 10, 6.0f}, {0, -1, 0}, 20));
+
+    worldgen::IslandLayout layout;
+    layout.roads.push_back(road({{2000, 1, 0}, {2050, 1, 0}}, 3.0f));
+    const VergeOutput kerbs = build_verges(layout, road_segment_index(layout.roads));
+    ASSERT_EQ(kerbs.colliders.size(), 1u);
+    body.collider = kerbs.colliders[0];
+    world.add_body(eng::Entity{2, 0}, body);
+    const std::optional<eng::RayHit> top = world.raycast({2025, 10, -4.5f + 0.01f}, {0, -1, 0}, 20);
+    ASSERT_TRUE(top);
+    EXPECT_NEAR(top->point.y, 1.04f + 0.07f, 1e-3f);
+}
