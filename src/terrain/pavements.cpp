@@ -78,7 +78,7 @@ float segment_length(const Road& road, std::size_t a) {
     return glm::length(plan(road.points[a + 1]) - plan(road.points[a]));
 }
 
-// The horizontal fit of p on segment A-B: parameter, distance, and the segment's height there.
+// How far p lies from segment A-B horizontally, and the segment's height at its nearest point.
 struct SegmentFit {
     float d = 0.0f;
     float y = 0.0f;
