@@ -217,7 +217,7 @@ TEST(Water, TintDeepensBelowTheSurfaceButNotInTheLevelBelowTheIsland) {
 struct WaterApp : eng::App {
     WaterApp() {
         insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(std::chrono::milliseconds(16)));
-        add_plugins(eng::TransformPlugin{}, water::WaterPlugin{});
+        add_plugins(eng::TransformPlugin{}, eng::ui::UiPlugin{}, water::WaterPlugin{});
         init_state(common::AppState::Playing);
     }
     eng::Entity tint() {
@@ -252,11 +252,16 @@ TEST(Water, ThePluginRegistersItsShaderAndShowsTheTintOnlyUnderWater) {
     app.update();
     EXPECT_EQ(w.get<eng::Visibility>(tint)->mode, eng::Visibility::Inherited);
     EXPECT_NEAR(w.get<eng::ui::BackgroundColor>(tint)->color.a, 0.5285f, 1e-5f);
+    const std::vector<eng::ui::UiShape> shapes = eng::ui::collect_shapes(w);
+    ASSERT_EQ(shapes.size(), 1u);
+    EXPECT_EQ(shapes[0].entity, tint);
+    EXPECT_TRUE(eng::ui::pick_nodes(w, {10, 10}).empty()) << "the tint never takes the pointer";
 
     w.get_mut<eng::Transform>(cam)->translation = {0, -400, 0};
     app.update();  // the move reaches the global transform after this frame's update
     app.update();
     EXPECT_EQ(w.get<eng::Visibility>(tint)->mode, eng::Visibility::Hidden);
+    EXPECT_TRUE(eng::ui::collect_shapes(w).empty());
 
     // Two main cameras: an error, and the tint keeps what it had.
     w.get_mut<eng::Transform>(cam)->translation = {0, -3, 0};
