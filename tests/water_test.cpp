@@ -343,4 +343,55 @@ TEST(WaterGl, DeepWaterIsBlueGreenAndTheShallowsLighter) {
     EXPECT_LT(shallow.r, land.r - 10);
 }
 
+// The whole path of the game: the plugin's material type and shader, the sea spawned
+// by spawn_sea, its uniform written through the asset store, drawn by a camera.
+TEST(WaterGl, TheSpawnedSeaIsDrawnThroughThePlugin) {
+    using namespace std::chrono_literals;
+    std::string error;
+    static eng::NativeWindow* keep = eng::open_hidden_gl_window({16, 16}, error).release();
+    ASSERT_TRUE(keep) << "no display: run the tests under xvfb-run: " << error;
+    constexpr eng::AssetId kShot = 0x5EA0001;
+    eng::App app;
+    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(16ms));
+    eng::Window win;
+    win.resolution = {32, 32};
+    app.add_plugins(eng::TransformPlugin{}, eng::WindowPlugin{win}, eng::RenderPlugin{}, water::WaterPlugin{});
+    app.init_state(common::AppState::Playing);
+    eng::World& w = app.world();
+    w.resource_mut<eng::Assets<eng::Image>>()->insert_pinned(kShot, eng::Image::target(48, 48));
+    eng::Camera cam;
+    cam.target = eng::RenderTarget::to_image(kShot);
+    cam.clear_color = {eng::ClearKind::Custom, glm::vec4(0, 0, 0, 1)};
+    eng::Perspective proj;
+    proj.far = 3000.0f;
+    w.spawn(cam, eng::Camera3d{}, proj, eng::Tonemapping::None, eng::Msaa{1}, camera::MainCamera{},
+            eng::Transform::from_xyz(0, 60, 0).looking_at({0, 0, -1}, {0, 0, -1}));
+    {
+        eng::CommandQueue queue;
+        eng::Commands commands(w, queue);
+        water::spawn_sea(commands, *w.resource_mut<eng::Assets<eng::Mesh>>(),
+                         *w.resource_mut<eng::Assets<water::WaterMaterial>>(), grid(65, 65, -30.0f));
+        queue.apply(w);
+    }
+    const water::SkyLight sky{{0.15f, 0.3f, 0.6f}, {0.5f, 0.6f, 0.7f}, {0.3f, 0.2f, 0.1f}, {1.0f, 0.9f, 0.8f},
+                              0.0f, 1.0f};
+    const water::WaterUniform u = water::water_uniform(water::sun_direction(0.5f), sky, 0.0f, 0.0f, 0.0f);
+    for (int i = 0; i < 3; ++i) {
+        eng::QueryState<const eng::MeshMaterial3d<water::WaterMaterial>&> qs;
+        eng::Query<const eng::MeshMaterial3d<water::WaterMaterial>&> q(w, qs, 0, w.change_tick());
+        water::write_water_materials(q, *w.resource_mut<eng::Assets<water::WaterMaterial>>(), u);
+        app.update();
+    }
+    eng::Renderer* r = eng::app_renderer(w);
+    ASSERT_TRUE(r);
+    const std::vector<std::uint8_t> px = r->read_image(kShot);
+    ASSERT_EQ(px.size(), 48u * 48u * 4u);
+    const std::size_t mid = (24 * 48 + 24) * 4;
+    // Deep open water over black: dark blue-green, not the clear colour and not the
+    // standard material's white.
+    EXPECT_GT(px[mid + 2], px[mid + 0] + 20) << int(px[mid]) << " " << int(px[mid + 1]) << " " << int(px[mid + 2]);
+    EXPECT_GT(px[mid + 1], px[mid + 0] + 10);
+    EXPECT_LT(px[mid + 0], 60);
+}
+
 }  // namespace
