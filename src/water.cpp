@@ -60,29 +60,34 @@ void register_water_shader(eng::ResMut<eng::Assets<eng::Shader>> shaders) {
 
 void chamfer_distance(std::vector<float>& f, std::size_t cols, std::size_t rows) {
     if (cols == 0 || rows == 0 || f.size() < cols * rows) return;
-    auto at = [&](std::size_t c, std::size_t r) -> float& { return f[r * cols + c]; };
+    // Row pointers and the edge columns apart keep the inner loops free of branches: the
+    // field covers the whole widened world.
     for (std::size_t r = 0; r < rows; ++r) {
+        float* cur = f.data() + r * cols;
+        const float* up = r > 0 ? cur - cols : nullptr;
         for (std::size_t c = 0; c < cols; ++c) {
-            float v = at(c, r);
-            if (c > 0) v = std::min(v, at(c - 1, r) + 1.0f);
-            if (r > 0) {
-                v = std::min(v, at(c, r - 1) + 1.0f);
-                if (c > 0) v = std::min(v, at(c - 1, r - 1) + kSqrt2);
-                if (c + 1 < cols) v = std::min(v, at(c + 1, r - 1) + kSqrt2);
+            float v = cur[c];
+            if (c > 0) v = std::min(v, cur[c - 1] + 1.0f);
+            if (up) {
+                v = std::min(v, up[c] + 1.0f);
+                if (c > 0) v = std::min(v, up[c - 1] + kSqrt2);
+                if (c + 1 < cols) v = std::min(v, up[c + 1] + kSqrt2);
             }
-            at(c, r) = v;
+            cur[c] = v;
         }
     }
     for (std::size_t r = rows; r-- > 0;) {
+        float* cur = f.data() + r * cols;
+        const float* down = r + 1 < rows ? cur + cols : nullptr;
         for (std::size_t c = cols; c-- > 0;) {
-            float v = at(c, r);
-            if (c + 1 < cols) v = std::min(v, at(c + 1, r) + 1.0f);
-            if (r + 1 < rows) {
-                v = std::min(v, at(c, r + 1) + 1.0f);
-                if (c + 1 < cols) v = std::min(v, at(c + 1, r + 1) + kSqrt2);
-                if (c > 0) v = std::min(v, at(c - 1, r + 1) + kSqrt2);
+            float v = cur[c];
+            if (c + 1 < cols) v = std::min(v, cur[c + 1] + 1.0f);
+            if (down) {
+                v = std::min(v, down[c] + 1.0f);
+                if (c + 1 < cols) v = std::min(v, down[c + 1] + kSqrt2);
+                if (c > 0) v = std::min(v, down[c - 1] + kSqrt2);
             }
-            at(c, r) = v;
+            cur[c] = v;
         }
     }
     // Cells are 2 m apart.
