@@ -109,4 +109,43 @@ TEST(TerrainMaterialGl, TheGroundShowsItsTextureAndATunnelCutsThrough) {
     EXPECT_GT(over_deep_tube.r, 40) << "ground more than 4 m above a tube is drawn";
 }
 
+// White ground seen from close by: on the snowfields (past x = 3160) a few tiny cells
+// flash far brighter than the lit snow; west of x = 2980 none do.
+TEST(TerrainMaterialGl, SnowGlittersOnlyInTheNorth) {
+    test_gl::ShaderScene scene;
+    ASSERT_TRUE(scene.renderer);
+    constexpr eng::ImageId kGround = 5;
+    constexpr eng::MeshId kPlane = 1;
+    scene.renderer->set_image(kGround, eng::Image::filled(64, 16, {235, 235, 235, 255}));
+    scene.renderer->set_mesh(kPlane, eng::Mesh::plane({20.0f, 20.0f}));
+    const terrain::TerrainMaterial m =
+        terrain::terrain_material(eng::Handle<eng::Image>::weak(kGround), worldgen::IslandLayout{});
+    const eng::MaterialId mat = scene.material(
+        m, test_gl::shader_source(
+               [](eng::App& app) {
+                   app.add_systems(eng::PreStartup, eng::systems<terrain::register_terrain_shader>());
+               },
+               terrain::kTerrainShader));
+    auto sparkles_at = [&](float x) {
+        eng::FrameData f;
+        f.cameras.push_back(scene.camera({x, 6, 3}, {x, 0, 3}));
+        f.items.push_back(test_gl::ShaderScene::item(kPlane, mat, {x, 0, 3}));
+        f.ambient.brightness = 0;
+        eng::DirectionalLight sun;
+        sun.direction = {0, -1, 0};
+        sun.illuminance = 1500;
+        f.sun = sun;
+        const std::vector<std::uint8_t> px = scene.draw(f);
+        int bright = 0, lit = 0;
+        for (std::size_t i = 0; i < px.size(); i += 4) {
+            if (px[i] >= 250 && px[i + 1] >= 250 && px[i + 2] >= 250) ++bright;
+            if (px[i] > 100) ++lit;
+        }
+        EXPECT_GT(lit, int(px.size() / 4) * 9 / 10) << "the snow fills the view at x = " << x;
+        return bright;
+    };
+    EXPECT_GT(sparkles_at(3500.0f), 0);
+    EXPECT_EQ(sparkles_at(2900.0f), 0);
+}
+
 }  // namespace
