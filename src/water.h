@@ -5,8 +5,9 @@
 #include "engine/app.h"
 #include "engine/asset.h"
 #include "engine/render.h"
-#include "camera.h"
 #include "engine/ui.h"
+
+#include "camera.h"
 #include "worldgen/layout.h"
 
 #include <glm/glm.hpp>
