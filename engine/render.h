@@ -95,6 +95,10 @@ struct Image {
     std::size_t level_size(std::uint32_t level) const;
 };
 
+// The texels of mip `level` that a rectangle of level 0 touches, rounded outwards and
+// kept inside that level (`width` x `height` being level 0's size); empty when none.
+ImageRegion mip_region(const ImageRegion& region, std::uint32_t level, std::uint32_t width, std::uint32_t height);
+
 enum class AlphaMode : std::uint8_t { Opaque, Mask, Blend };
 
 // The standard lit material; colours are linear.

@@ -473,21 +473,44 @@ void Renderer::set_image(ImageId id, const Image& img) {
         g.mip_count = 1 + std::uint32_t(std::floor(std::log2(float(g.width))));
         return;
     }
+    std::uint32_t levels = std::max(img.mip_levels, 1u);
+    bool has_data = img.data.size() >= img.level_offset(levels);
+    if (!has_data) levels = 1;
+    FormatGl f = gl_format(img.format);
+    // Same storage as before and a list of changed blocks: send only those (a repainted
+    // corner of a large texture need not resend the rest).
+    const bool partial = has_data && !img.changed_regions.empty() && !g.cube && g.width == std::max(img.width, 1u) &&
+                         g.height == std::max(img.height, 1u) && g.format == img.format && g.mip_count == levels &&
+                         g.render_target == img.render_target;
     g.cube = false;
     g.width = std::max(img.width, 1u);
     g.height = std::max(img.height, 1u);
     g.format = img.format;
     g.render_target = img.render_target;
-    FormatGl f = gl_format(img.format);
+    g.mip_count = levels;
     glBindTexture(GL_TEXTURE_2D, g.texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    std::uint32_t levels = std::max(img.mip_levels, 1u);
-    bool has_data = img.data.size() >= img.level_offset(levels);
-    if (!has_data) levels = 1;
-    for (std::uint32_t l = 0; l < levels; ++l) {
-        GLsizei w = GLsizei(std::max(1u, g.width >> l)), h = GLsizei(std::max(1u, g.height >> l));
-        glTexImage2D(GL_TEXTURE_2D, GLint(l), f.internal, w, h, 0, f.format, f.type,
-                     has_data ? img.data.data() + img.level_offset(l) : nullptr);
+    if (partial) {
+        const std::size_t bpp = bytes_per_pixel(img.format);
+        for (std::uint32_t l = 0; l < levels; ++l) {
+            const std::uint32_t lw = std::max(1u, g.width >> l);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(lw));
+            const std::uint8_t* level = img.data.data() + img.level_offset(l);
+            for (const ImageRegion& changed : img.changed_regions) {
+                const ImageRegion r = mip_region(changed, l, g.width, g.height);
+                if (r.width == 0 || r.height == 0) continue;
+                const std::uint8_t* first = level + (std::size_t(r.y) * lw + r.x) * bpp;
+                glTexSubImage2D(GL_TEXTURE_2D, GLint(l), GLint(r.x), GLint(r.y), GLsizei(r.width), GLsizei(r.height),
+                                f.format, f.type, first);
+            }
+        }
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    } else {
+        for (std::uint32_t l = 0; l < levels; ++l) {
+            GLsizei w = GLsizei(std::max(1u, g.width >> l)), h = GLsizei(std::max(1u, g.height >> l));
+            glTexImage2D(GL_TEXTURE_2D, GLint(l), f.internal, w, h, 0, f.format, f.type,
+                         has_data ? img.data.data() + img.level_offset(l) : nullptr);
+        }
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(levels - 1));
     GLint mag = img.sampler.linear ? GL_LINEAR : GL_NEAREST;
