@@ -3,6 +3,7 @@
 #include "terrain/chunks.h"
 #include "terrain/colliders.h"
 #include "terrain/edits.h"
+#include "terrain/ground_colours.h"
 
 #include "engine/ecs/name.h"
 #include "engine/physics.h"
@@ -157,6 +158,7 @@ struct ChunkApp : eng::App {
         insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(frame));
         world().resource_mut<eng::VirtualTime>()->max_delta = frame;
         init_resource<eng::Assets<eng::Mesh>>();
+        init_resource<eng::Assets<eng::Image>>();
         init_resource<TerrainEdits>();
         add_message<DeformTerrain>();
     }
@@ -260,6 +262,13 @@ TEST(TerrainRebuild, ACraterIsRedrawnAndReshapedTheSameFrame) {
                                                   TerrainColliderChunk{cx, cz});
         }
     }
+    // A small ground texture with its mips, and colours not yet filled.
+    eng::Image ground = eng::Image::filled(256, 256, glm::u8vec4(0, 0, 0, 255));
+    ground.mip_levels = mip_level_count(256, 256);
+    build_mip_chain(ground);
+    const eng::Handle<eng::Image> image = app.world().resource_mut<eng::Assets<eng::Image>>()->add(ground);
+    app.insert_resource(GroundTexture{image});
+    app.insert_resource(GroundColours{std::vector<glm::vec4>(129 * 129, glm::vec4(0.0f))});
     app.update();
     const auto meshes_before = app.chunk(chunks[0][1]).meshes;
     const auto untouched = app.chunk(chunks[1][1]).meshes;
@@ -283,6 +292,13 @@ TEST(TerrainRebuild, ACraterIsRedrawnAndReshapedTheSameFrame) {
     EXPECT_EQ(app.world().get<eng::Collider>(colliders[1][1])->data().get(), collider_untouched);
     EXPECT_TRUE(app.edits().dirty.empty());
     ASSERT_EQ(app.edits().craters.size(), 1u);
+    // The chunk's texture block is repainted and named for upload; its vertex colours refilled.
+    const worldgen::IslandLayout& now = *app.world().resource<worldgen::IslandLayout>();
+    const eng::Image* painted = app.world().resource<eng::Assets<eng::Image>>()->get(image);
+    EXPECT_EQ(painted->changed_regions, (std::vector<eng::ImageRegion>{{128, 0, 128, 128}}));
+    const std::vector<glm::vec4>& colours = app.world().resource<GroundColours>()->colours;
+    EXPECT_EQ(colours[32 * 129 + 96], cell_colour(now, 96, 32));
+    EXPECT_EQ(colours[32 * 129 + 20], glm::vec4(0.0f)) << "another chunk's colours stay";
 
     // A chunk both dirty and reshaped is rebuilt once: four new meshes, not eight.
     const std::size_t stored = app.world().resource<eng::Assets<eng::Mesh>>()->len();
@@ -291,6 +307,14 @@ TEST(TerrainRebuild, ACraterIsRedrawnAndReshapedTheSameFrame) {
     app.update();
     EXPECT_EQ(app.world().resource<eng::Assets<eng::Mesh>>()->len(), stored + 4);
     EXPECT_TRUE(app.edits().reshaped.empty());
+
+    // Reshaped only: colours, meshes and collider, but the texture is left alone.
+    app.world().resource_mut<eng::Assets<eng::Image>>()->get_mut(image)->changed_regions.clear();
+    app.edits().reshaped.insert(ChunkKey{1, 1});
+    app.update();
+    EXPECT_TRUE(app.world().resource<eng::Assets<eng::Image>>()->get(image)->changed_regions.empty());
+    EXPECT_NE(app.world().resource<GroundColours>()->colours[100 * 129 + 100], glm::vec4(0.0f));
+    EXPECT_NE(app.chunk(chunks[1][1]).meshes, untouched);
 }
 
 TEST(TerrainRebuild, StaleTexturesWaitTheirTurnAcrossFrames) {

@@ -2,6 +2,7 @@
 
 #include "meshgen.h"
 #include "terrain/colliders.h"
+#include "terrain/ground_colours.h"
 
 #include <algorithm>
 #include <cmath>
@@ -182,9 +183,17 @@ void rebuild_dirty_chunks(eng::Local<RebuildTimers> timers, eng::Res<eng::Time> 
     for (const ChunkKey& k : repaint) reshape.erase(k);
     const auto stale = [&](const ChunkKey& k) { return repaint.count(k) > 0 || reshape.count(k) > 0; };
 
-    (void)texture;
-    (void)colours;
-    (void)images;
+    // Craters repaint their texture blocks at once; a missing image skips only this.
+    if (texture && images) {
+        if (eng::Image* image = (*images)->get_mut((*texture)->image)) {
+            for (const ChunkKey& k : repaint) repaint_chunk_texels(*layout, *image, k.cx, k.cz);
+        }
+    }
+    if (colours) {
+        std::vector<glm::vec4>& list = (*colours)->colours;
+        for (const ChunkKey& k : repaint) refill_chunk_colours(*layout, list, k.cx, k.cz);
+        for (const ChunkKey& k : reshape) refill_chunk_colours(*layout, list, k.cx, k.cz);
+    }
 
     chunks.each([&](eng::Mut<TerrainChunk> chunk, eng::Mut<eng::Mesh3d> shown) {
         if (!stale(ChunkKey{chunk->cx, chunk->cz})) return;
