@@ -463,3 +463,38 @@ TEST(TerrainColliders, ChunkColliderAndWorldEdgeEntities) {
         EXPECT_EQ(f.coefficient, 0.9f);
     });
 }
+
+TEST(TerrainColliders, ARebuiltChunkStaysWhereItsGroundIs) {
+    // Through the physics plugin: the new field replaces the old body's shape in place,
+    // however far the crater moved the chunk's height range.
+    eng::App app;
+    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(eng::Duration(15'625'000)));
+    app.add_plugins(eng::TransformPlugin{}, eng::PhysicsPlugin{});
+    app.init_resource<eng::Assets<eng::Mesh>>();
+    app.init_resource<TerrainEdits>();
+    app.add_message<DeformTerrain>();
+    app.insert_resource(grid(129, 129, hills));
+    app.add_systems(eng::Update, eng::systems<apply_deformations, rebuild_dirty_chunks>().chain());
+    app.add_systems(eng::Startup, eng::system("spawn", [](eng::Commands commands, eng::Res<worldgen::IslandLayout> l) {
+                        spawn_chunk_collider(commands, 1, 0, chunk_heightfield(*l, 1, 0).value());
+                    }));
+    app.update();
+    app.update();
+    const glm::vec2 at = chunk_centre(1, 0) + glm::vec2(10.0f, -20.0f);
+    const auto ground = [&](float x, float z) -> std::optional<float> {
+        const auto hit = app.world().resource<eng::PhysicsWorld>()->raycast({x, 500, z}, {0, -1, 0}, 1000.0f);
+        if (!hit) return std::nullopt;
+        return hit->point.y;
+    };
+    ASSERT_TRUE(ground(at.x, at.y));
+    EXPECT_NEAR(*ground(at.x, at.y), hills(101, 22), 1e-3f);
+    app.world().write_message(DeformTerrain{{at.x, 0.0f, at.y}, 10.0f, 40.0f});
+    app.update();
+    app.update();
+    const worldgen::IslandLayout& dug = *app.world().resource<worldgen::IslandLayout>();
+    for (const glm::vec2 p : {at, at + glm::vec2(5.0f, 3.0f), chunk_centre(1, 0) - glm::vec2(50.0f)}) {
+        ASSERT_TRUE(ground(p.x, p.y));
+        EXPECT_NEAR(*ground(p.x, p.y), worldgen::height_at(dug, p.x, p.y), 1e-3f);
+    }
+    EXPECT_NEAR(*ground(at.x, at.y), hills(101, 22) - 40.0f, 1e-3f);
+}
