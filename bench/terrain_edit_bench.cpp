@@ -81,4 +81,38 @@ void BM_DigCrater(benchmark::State& state) {
 }
 BENCHMARK(BM_DigCrater)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// What the set-up spends on the chunks, on one thread: the 1024 × 4 meshes, the 1024
+// heightfields, and the bodies the physics world makes of them.
+void BM_TerrainChunkBuild(benchmark::State& state) {
+    const worldgen::IslandLayout& world = world_1337();
+    double mesh = 0, collider = 0, body = 0;
+    for (auto _ : state) {
+        eng::Assets<eng::Mesh> meshes;
+        eng::PhysicsWorld physics;
+        for (std::uint64_t cz = 0; cz < terrain::chunk_rows; ++cz) {
+            for (std::uint64_t cx = 0; cx < terrain::chunk_columns; ++cx) {
+                auto t = Clock::now();
+                auto lods = terrain::build_chunk_lods(world, cx, cz, meshes);
+                benchmark::DoNotOptimize(lods);
+                mesh += ms_since(t);
+                t = Clock::now();
+                eng::BodyDesc desc;
+                desc.kind = eng::RigidBody::Static;
+                desc.collider = terrain::chunk_heightfield(world, cx, cz).value();
+                collider += ms_since(t);
+                t = Clock::now();
+                const glm::vec2 c = terrain::chunk_centre(cx, cz);
+                desc.position = {c.x, 0.0f, c.y};
+                physics.add_body(eng::Entity{static_cast<std::uint32_t>(cz * 64 + cx), 0}, desc);
+                body += ms_since(t);
+            }
+        }
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["meshes_ms"] = mesh / n;
+    state.counters["colliders_ms"] = collider / n;
+    state.counters["bodies_ms"] = body / n;
+}
+BENCHMARK(BM_TerrainChunkBuild)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
