@@ -11,7 +11,7 @@
 namespace terrain {
 namespace {
 
-// Past this, a chunk's centre is 64 m closer than its nearest edge could be.
+// Levels go by the distance to a chunk's centre less half a chunk, near enough its edge.
 constexpr float kHalfChunk = 64.0f;
 constexpr std::array<float, 3> kLodLimits{180.0f, 420.0f, 900.0f};
 // Stale textures near the viewer go with the next crater, or after this long without one.
@@ -167,7 +167,7 @@ void rebuild_dirty_chunks(eng::Local<RebuildTimers> timers, eng::Res<eng::Time> 
     const float dt = time->delta_secs();
     timers->since_repaint += dt;
     timers->since_full_repaint += dt;
-    // Only read when something is stale: edits are rare, frames are not.
+    // Nothing stale: the usual frame.
     if (edits->repaint_later.empty() && edits->dirty.empty() && edits->reshaped.empty()) return;
     promote_stale_chunks(*edits, *timers, camera_xz(cameras).value_or(glm::vec2(0.0f)));
     if (!edits->dirty.empty())
@@ -175,11 +175,9 @@ void rebuild_dirty_chunks(eng::Local<RebuildTimers> timers, eng::Res<eng::Time> 
     else if (edits->reshaped.empty())
         return;
 
-    TerrainEdits& e = *edits;
-    const ChunkSet repaint = std::move(e.dirty);
-    ChunkSet reshape = std::move(e.reshaped);
-    e.dirty.clear();
-    e.reshaped.clear();
+    ChunkSet repaint, reshape;
+    repaint.swap(edits->dirty);
+    reshape.swap(edits->reshaped);
     for (const ChunkKey& k : repaint) reshape.erase(k);
     const auto stale = [&](const ChunkKey& k) { return repaint.count(k) > 0 || reshape.count(k) > 0; };
 
