@@ -59,6 +59,46 @@ float noise2(float x, float y, std::uint32_t seed) {
     return 1.414f * (a + (b - a) * v);
 }
 
+NoiseRow::NoiseRow(float y, std::uint32_t seed) {
+    const float y0 = std::floor(y);
+    const auto yi = static_cast<std::uint32_t>(eng::saturating_cast<std::int32_t>(y0));
+    const std::uint32_t s = seed * 0x9E3779B9u;
+    r0_ = mix32(yi + s);
+    r1_ = mix32(yi + s + 1u);
+    fy_ = y - y0;
+    v_ = fade(fy_);
+}
+
+void NoiseRow::enter_cell(float x0) {
+    const auto xi = static_cast<std::uint32_t>(eng::saturating_cast<std::int32_t>(x0));
+    const std::uint32_t hx0 = xi * 0x27D4EB2Du;
+    const std::uint32_t hx1 = hx0 + 0x27D4EB2Du;
+    const Grad& g00 = gradients[mix32(r0_ ^ hx0) & 15u];
+    const Grad& g10 = gradients[mix32(r0_ ^ hx1) & 15u];
+    const Grad& g01 = gradients[mix32(r1_ ^ hx0) & 15u];
+    const Grad& g11 = gradients[mix32(r1_ ^ hx1) & 15u];
+    g00x_ = g00.x, g00y_ = g00.y, g10x_ = g10.x, g10y_ = g10.y;
+    g01x_ = g01.x, g01y_ = g01.y, g11x_ = g11.x, g11y_ = g11.y;
+    cell_ = x0;
+    has_cell_ = true;
+}
+
+float NoiseRow::at(float x) {
+    const float x0 = std::floor(x);
+    // A NaN x never matches, so it always takes the slow path like noise2 does.
+    if (!has_cell_ || !(x0 == cell_)) enter_cell(x0);
+    const float fx = x - x0;
+    const float fy = fy_;
+    const float d00 = g00x_ * fx + g00y_ * fy;
+    const float d10 = g10x_ * (fx - 1.0f) + g10y_ * fy;
+    const float d01 = g01x_ * fx + g01y_ * (fy - 1.0f);
+    const float d11 = g11x_ * (fx - 1.0f) + g11y_ * (fy - 1.0f);
+    const float u = fade(fx);
+    const float a = d00 + (d10 - d00) * u;
+    const float b = d01 + (d11 - d01) * u;
+    return 1.414f * (a + (b - a) * v_);
+}
+
 float fbm2(float x, float y, std::uint32_t octaves, float lacunarity, float gain, std::uint32_t seed) {
     float sum = 0.0f;
     float total = 0.0f;

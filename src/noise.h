@@ -24,6 +24,24 @@ float noise2(float x, float y, std::uint32_t seed);
 // Fractal sum of noise2; octave i uses seed + 1013 i. Zero octaves give NaN.
 float fbm2(float x, float y, std::uint32_t octaves, float lacunarity, float gain, std::uint32_t seed);
 
+// noise2 along one line of constant y, for callers that sweep x: the y half of the
+// lattice is worked out once and the corner gradients are kept while x stays in one
+// lattice cell. Gives noise2's results bit for bit.
+class NoiseRow {
+public:
+    NoiseRow(float y, std::uint32_t seed);
+    float at(float x);
+
+private:
+    void enter_cell(float x0);
+    std::uint32_t r0_ = 0, r1_ = 0;
+    float fy_ = 0.0f, v_ = 0.0f;
+    float cell_ = 0.0f;  // floor of the x the gradients are for
+    float g00x_ = 0.0f, g00y_ = 0.0f, g10x_ = 0.0f, g10y_ = 0.0f;
+    float g01x_ = 0.0f, g01y_ = 0.0f, g11x_ = 0.0f, g11y_ = 0.0f;
+    bool has_cell_ = false;
+};
+
 // 0xRRGGBB read as sRGB, returned as linear RGBA with alpha 1.
 glm::vec4 color_from_hex(std::uint32_t rgb);
 
