@@ -27,7 +27,7 @@ float corner(std::uint32_t hash, float dx, float dy) {
     return g.x * dx + g.y * dy;
 }
 
-float fade(float t) { return (t * t * t) * (t * (6.0f * t - 15.0f) + 10.0f); }
+float fade(float t) { return noise_fade(t); }
 
 float srgb_to_linear(float c) {
     if (c <= 0.04045f) return c / 12.92f;
@@ -81,22 +81,6 @@ void NoiseRow::enter_cell(float x0) {
     g01x_ = g01.x, g01y_ = g01.y, g11x_ = g11.x, g11y_ = g11.y;
     cell_ = x0;
     has_cell_ = true;
-}
-
-float NoiseRow::at(float x) {
-    const float x0 = std::floor(x);
-    // A NaN x never matches, so it always takes the slow path like noise2 does.
-    if (!has_cell_ || !(x0 == cell_)) enter_cell(x0);
-    const float fx = x - x0;
-    const float fy = fy_;
-    const float d00 = g00x_ * fx + g00y_ * fy;
-    const float d10 = g10x_ * (fx - 1.0f) + g10y_ * fy;
-    const float d01 = g01x_ * fx + g01y_ * (fy - 1.0f);
-    const float d11 = g11x_ * (fx - 1.0f) + g11y_ * (fy - 1.0f);
-    const float u = fade(fx);
-    const float a = d00 + (d10 - d00) * u;
-    const float b = d01 + (d11 - d01) * u;
-    return 1.414f * (a + (b - a) * v_);
 }
 
 float fbm2(float x, float y, std::uint32_t octaves, float lacunarity, float gain, std::uint32_t seed) {

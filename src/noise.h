@@ -5,6 +5,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -18,6 +19,9 @@ constexpr std::uint32_t mix32(std::uint32_t v) {
     return v;
 }
 
+// The quintic fade between lattice corners.
+inline float noise_fade(float t) { return (t * t * t) * (t * (6.0f * t - 15.0f) + 10.0f); }
+
 // Gradient noise on the unit lattice, roughly -1..1; exactly 0 at lattice points.
 float noise2(float x, float y, std::uint32_t seed);
 
@@ -30,7 +34,21 @@ float fbm2(float x, float y, std::uint32_t octaves, float lacunarity, float gain
 class NoiseRow {
 public:
     NoiseRow(float y, std::uint32_t seed);
-    float at(float x);
+    float at(float x) {
+        const float x0 = std::floor(x);
+        // A NaN x never matches, so it always takes the long way like noise2 does.
+        if (!has_cell_ || !(x0 == cell_)) enter_cell(x0);
+        const float fx = x - x0;
+        const float fy = fy_;
+        const float d00 = g00x_ * fx + g00y_ * fy;
+        const float d10 = g10x_ * (fx - 1.0f) + g10y_ * fy;
+        const float d01 = g01x_ * fx + g01y_ * (fy - 1.0f);
+        const float d11 = g11x_ * (fx - 1.0f) + g11y_ * (fy - 1.0f);
+        const float u = noise_fade(fx);
+        const float a = d00 + (d10 - d00) * u;
+        const float b = d01 + (d11 - d01) * u;
+        return 1.414f * (a + (b - a) * v_);
+    }
 
 private:
     void enter_cell(float x0);

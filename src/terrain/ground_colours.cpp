@@ -9,6 +9,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <thread>
 
 namespace terrain {
@@ -90,14 +91,21 @@ std::uint8_t encode_channel(float v) {
     return static_cast<std::uint8_t>(clamp01(e) * 255.0f);
 }
 
-// The rule rises with its input, so each byte starts at one threshold: the smallest
-// float that reaches it, found by bisecting the float bit patterns (which sort like the
-// non-negative values). A lookup then gives the rule's bytes without a pow per channel.
+// The rule rises with its input (checked over every float below 2), so each byte
+// starts at one threshold: the smallest float that reaches it, found by bisecting the
+// float bit patterns, which sort like the non-negative values. A table over the top
+// bits of the float gives the byte at the start of each bucket of inputs; a bucket is
+// narrower than a byte's step (under half of one at the steepest), so at most one
+// threshold falls inside it. Bit for bit the rule, without a pow per channel.
 struct EncodeTable {
-    std::array<float, 256> first{};  // first[k]: the smallest input giving byte k or more
-    EncodeTable() {
+    static constexpr unsigned bucket_shift = 16;
+    static constexpr std::uint32_t limit = 0x40000000u;  // 2.0f: everything past it is 255
+    std::array<float, 257> first{};  // first[k]: the smallest input giving byte k or more
+    std::vector<std::uint8_t> base;  // the byte at each bucket's first input
+
+    EncodeTable() : base(limit >> bucket_shift) {
         for (unsigned k = 1; k < 256; ++k) {
-            std::uint32_t lo = 0, hi = std::bit_cast<std::uint32_t>(2.0f);  // 2.0 is far past 255
+            std::uint32_t lo = 0, hi = limit;
             while (lo < hi) {
                 const std::uint32_t m = lo + (hi - lo) / 2;
                 if (encode_channel(std::bit_cast<float>(m)) >= k) {
@@ -108,14 +116,16 @@ struct EncodeTable {
             }
             first[k] = std::bit_cast<float>(lo);
         }
+        first[256] = std::numeric_limits<float>::infinity();
+        for (std::size_t i = 0; i < base.size(); ++i)
+            base[i] = encode_channel(std::bit_cast<float>(static_cast<std::uint32_t>(i << bucket_shift)));
     }
     std::uint8_t byte(float v) const {
         if (!(v > 0.0f)) return 0;  // negatives, zero and NaN
-        // Bytes below k while v < first[k]: seven halvings of the 255 thresholds.
-        unsigned k = 0;
-        for (unsigned step = 128; step > 0; step /= 2)
-            if (k + step < 256 && v >= first[k + step]) k += step;
-        return static_cast<std::uint8_t>(k);
+        const auto bits = std::bit_cast<std::uint32_t>(v);
+        if (bits >= limit) return 255;
+        const unsigned k = base[bits >> bucket_shift];
+        return static_cast<std::uint8_t>(k + (v >= first[k + 1] ? 1u : 0u));
     }
 };
 
