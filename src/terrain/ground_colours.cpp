@@ -580,46 +580,23 @@ void downsample(eng::Image& image, std::uint32_t level, std::uint32_t x0, std::u
     }
 }
 
-}  // namespace
+float cell_x(std::size_t i) { return static_cast<float>(2 * i) - 1024.0f; }
 
-std::uint8_t region_at(float x) {
-    if (x > north_edge) return 3;
-    if (x > mainland_edge) return 2;
-    if (x > island_edge) return 1;
-    return 0;
-}
-
-glm::vec4 kind_colour(std::uint8_t kind, const SampleContext& context, float x, float z) {
-    return opaque(palette_colour(palette(), kind, context, x, z));
-}
-
-std::optional<glm::vec4> woods_ground_colour(std::uint8_t kind, float h, float broad, float mid, float fine) {
-    if (const std::optional<Rgb> c = woods_colour(palette(), kind, h, broad, mid, fine)) return opaque(*c);
-    return std::nullopt;
-}
-
-glm::vec4 texel_colour(const worldgen::IslandLayout& layout, float x, float z) {
-    const std::vector<std::size_t> towns = all_indices(layout.towns.size());
-    const std::vector<std::size_t> islets = all_indices(layout.islets.size());
-    const Nearby nearby{towns, islets};
-    PointNoise noise{x, z, seed32(layout)};
-    return texel_from(layout, palette(), nearby, x, z, noise, [&](int dx, int dz) {
-        return worldgen::height_at(layout, x + static_cast<float>(dx), z + static_cast<float>(dz));
-    });
-}
-
-glm::vec4 cell_colour(const worldgen::IslandLayout& layout, std::size_t col, std::size_t row) {
-    const Palette& p = palette();
+// A grid vertex's colour, with the stored heights from `height(col, row)`, which caps
+// its indices at the far edges.
+template <typename Noise, typename Height>
+glm::vec4 cell_from(const worldgen::IslandLayout& layout, const Palette& p, std::size_t col, std::size_t row,
+                    Noise& noise, Height&& height) {
     const std::uint32_t seed = seed32(layout);
-    const float x = static_cast<float>(2 * col) - 1024.0f;
-    const float z = static_cast<float>(2 * row) - 1024.0f;
+    const float x = cell_x(col);
+    const float z = cell_x(row);
     SampleContext c;
     c.seed = seed;
-    c.h = worldgen::cell_height(layout, col, row);
-    c.broad = noise2(0.013f * x, 0.013f * z, seed + 11u);
-    c.mid = noise2(0.09f * x, 0.09f * z, seed + 12u);
-    c.fine = noise2(0.45f * x, 0.45f * z, seed + 13u);
-    c.forest = worldgen::forest_mask_at(seed, x, z);
+    c.h = height(col, row);
+    c.broad = noise.broad();
+    c.mid = noise.mid();
+    c.fine = noise.fine();
+    c.forest = noise.forest();
     const float u = 0.5f + 0.5f * c.mid;
 
     Rgb colour;
@@ -653,14 +630,67 @@ glm::vec4 cell_colour(const worldgen::IslandLayout& layout, std::size_t col, std
         break;
     }
     colour = sea_darkened(p, colour, c.h);
-    // Indices below 0 are taken as 0; cell_height caps them at the far edges.
+    // Indices below 0 are taken as 0.
     const auto back = [](std::size_t v, std::size_t d) { return v < d ? 0 : v - d; };
-    const auto H = [&](std::size_t cc, std::size_t rr) { return worldgen::cell_height(layout, cc, rr); };
+    const auto H = [&](std::size_t cc, std::size_t rr) { return height(cc, rr); };
     const float m8 = (H(col + 3, row) + H(back(col, 3), row) + H(col, row + 3) + H(col, back(row, 3)) +
                       H(back(col, 2), back(row, 2)) + H(col + 2, row + 2) + H(back(col, 2), row + 2) +
                       H(col + 2, back(row, 2))) /
                      8.0f;
     return opaque(colour * shade(c.h, m8, c.fine));
+}
+
+// Vertices [col0, col0 + count) of one grid row, swept along the row.
+void fill_cells(const worldgen::IslandLayout& layout, std::size_t row, std::size_t col0, std::size_t count,
+                glm::vec4* out) {
+    const std::size_t cols = layout.grid_width;
+    const std::size_t rows = layout.grid_rows;
+    const bool whole = cols > 0 && rows > 0 && layout.heights.size() >= cols * rows;
+    const float* heights = layout.heights.data();
+    // cell_height's answers, without its checks on every read.
+    const auto height = [&](std::size_t c, std::size_t r) {
+        return whole ? heights[std::min(r, rows - 1) * cols + std::min(c, cols - 1)] : 0.0f;
+    };
+    const Palette& p = palette();
+    RowNoise noise(cell_x(row), seed32(layout));
+    for (std::size_t k = 0; k < count; ++k) {
+        noise.x = cell_x(col0 + k);
+        out[k] = cell_from(layout, p, col0 + k, row, noise, height);
+    }
+}
+
+}  // namespace
+
+std::uint8_t region_at(float x) {
+    if (x > north_edge) return 3;
+    if (x > mainland_edge) return 2;
+    if (x > island_edge) return 1;
+    return 0;
+}
+
+glm::vec4 kind_colour(std::uint8_t kind, const SampleContext& context, float x, float z) {
+    return opaque(palette_colour(palette(), kind, context, x, z));
+}
+
+std::optional<glm::vec4> woods_ground_colour(std::uint8_t kind, float h, float broad, float mid, float fine) {
+    if (const std::optional<Rgb> c = woods_colour(palette(), kind, h, broad, mid, fine)) return opaque(*c);
+    return std::nullopt;
+}
+
+glm::vec4 texel_colour(const worldgen::IslandLayout& layout, float x, float z) {
+    const std::vector<std::size_t> towns = all_indices(layout.towns.size());
+    const std::vector<std::size_t> islets = all_indices(layout.islets.size());
+    const Nearby nearby{towns, islets};
+    PointNoise noise{x, z, seed32(layout)};
+    return texel_from(layout, palette(), nearby, x, z, noise, [&](int dx, int dz) {
+        return worldgen::height_at(layout, x + static_cast<float>(dx), z + static_cast<float>(dz));
+    });
+}
+
+glm::vec4 cell_colour(const worldgen::IslandLayout& layout, std::size_t col, std::size_t row) {
+    PointNoise noise{cell_x(col), cell_x(row), seed32(layout)};
+    return cell_from(layout, palette(), col, row, noise,
+                     [&](std::size_t c, std::size_t r) { return worldgen::cell_height(layout, c, r); });
 }
 
 glm::u8vec4 encode_texel(glm::vec4 linear) {
@@ -671,7 +701,8 @@ glm::u8vec4 encode_texel(glm::vec4 linear) {
 void fill_ground_colours(const worldgen::IslandLayout& layout, std::span<glm::vec4> slice, std::size_t first_row) {
     const std::size_t cols = layout.grid_width;
     if (cols == 0) return;
-    for (std::size_t e = 0; e < slice.size(); ++e) slice[e] = cell_colour(layout, e % cols, first_row + e / cols);
+    for (std::size_t e = 0; e < slice.size(); e += cols)
+        fill_cells(layout, first_row + e / cols, 0, std::min(cols, slice.size() - e), &slice[e]);
 }
 
 void paint_ground_rows(const worldgen::IslandLayout& layout, std::span<std::uint8_t> bytes, std::size_t first_row) {
@@ -799,8 +830,8 @@ void refill_chunk_colours(const worldgen::IslandLayout& layout, std::vector<glm:
     const std::uint64_t r0 = cz * chunk_cells;
     const std::uint64_t c1 = std::min<std::uint64_t>(c0 + chunk_cells, cols - 1);
     const std::uint64_t r1 = std::min<std::uint64_t>(r0 + chunk_cells, rows - 1);
-    for (std::uint64_t r = r0; r <= r1; ++r)
-        for (std::uint64_t c = c0; c <= c1; ++c) colours[r * cols + c] = cell_colour(layout, c, r);
+    if (c0 > c1 || r0 > r1) return;
+    for (std::uint64_t r = r0; r <= r1; ++r) fill_cells(layout, r, c0, c1 - c0 + 1, &colours[r * cols + c0]);
 }
 
 }  // namespace terrain
