@@ -457,7 +457,8 @@ glm::vec4 texel_from(const worldgen::IslandLayout& l, const Palette& p, const Ne
         }
     }
 
-    if (c.region == 0) c.forest = noise.forest();
+    // Only grass reads the forest, and only on the island.
+    if (c.region == 0 && (farm || kind == 0)) c.forest = noise.forest();
 
     Rgb colour;
     if (farm) {
