@@ -12,7 +12,8 @@ const worldgen::IslandLayout& world_1337() {
     return world;
 }
 
-// The 8192 x 2048 ground texture with its mips, on the given number of workers.
+// The 8192 x 2048 ground texture with its mips, on the given number of workers (the
+// set-up uses the hardware threads, capped at 32).
 void BM_GroundTexture(benchmark::State& state) {
     const worldgen::IslandLayout& world = world_1337();
     const auto workers = static_cast<std::size_t>(state.range(0));
@@ -22,7 +23,7 @@ void BM_GroundTexture(benchmark::State& state) {
     }
     state.counters["workers"] = static_cast<double>(workers);
 }
-BENCHMARK(BM_GroundTexture)->Arg(1)->Arg(8)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GroundTexture)->Arg(8)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One colour per grid vertex (4097 x 1025).
 void BM_GroundColours(benchmark::State& state) {
@@ -34,7 +35,7 @@ void BM_GroundColours(benchmark::State& state) {
     }
     state.counters["workers"] = static_cast<double>(workers);
 }
-BENCHMARK(BM_GroundColours)->Arg(1)->Arg(8)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GroundColours)->Arg(8)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The repaint of one chunk's block after a dig, mips included.
 void BM_GroundChunkRepaint(benchmark::State& state) {
