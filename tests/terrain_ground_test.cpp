@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <limits>
 #include <functional>
 
 using namespace terrain;
@@ -327,6 +329,20 @@ TEST(TerrainGround, EncodingClampsAndKeepsAlphaOpaque) {
         const glm::u8vec4 got = encode_texel(c.linear);
         EXPECT_EQ(glm::uvec4(got), glm::uvec4(c.bytes)) << c.linear.r << " " << c.linear.g << " " << c.linear.b;
     }
+    // Every byte by the rule itself, over a dense sweep of [0, 1.2] and its negatives.
+    const auto rule = [](float v) {
+        v = std::max(v, 0.0f);
+        const float e = v <= 0.0031308f ? v * 12.92f : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f;
+        return static_cast<unsigned>(std::clamp(e, 0.0f, 1.0f) * 255.0f);
+    };
+    std::size_t wrong = 0;
+    for (std::uint32_t bits = 0; bits < std::bit_cast<std::uint32_t>(1.2f); bits += 331) {
+        const float v = std::bit_cast<float>(bits);
+        wrong += encode_texel({v, -v, v, 1.0f}) != glm::u8vec4(rule(v), 0, rule(v), 255);
+    }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(encode_texel({std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1.0f, 1.0f}),
+              glm::u8vec4(0, 255, rule(1.0f), 255));
 }
 
 TEST(TerrainGround, WorkersAndRowPieces) {
@@ -394,7 +410,7 @@ TEST(TerrainGround, RowsAndChunkRepaintsMatchTheTexelRule) {
         }
         EXPECT_EQ(wrong, 0u) << "row " << row;
     };
-    for (std::size_t row : {0u, 1000u, 1700u, 2047u}) check_row(row);
+    for (std::size_t row : {0u, 524u, 1000u, 1024u, 1700u, 2047u}) check_row(row);
 
     // A blank texture with its chain; two chunks repainted, one at the far corner.
     eng::Image image = blank_ground_texture();

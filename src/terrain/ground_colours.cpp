@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <limits>
 #include <thread>
 
 namespace terrain {
@@ -80,6 +82,56 @@ struct Palette {
 const Palette& palette() {
     static const Palette p;
     return p;
+}
+
+// The texel rule for one channel: sRGB-encoded, clamped, times 255, truncated.
+std::uint8_t encode_channel(float v) {
+    v = std::max(v, 0.0f);
+    const float e = v <= 0.0031308f ? v * 12.92f : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f;
+    return static_cast<std::uint8_t>(clamp01(e) * 255.0f);
+}
+
+// The rule rises with its input (checked over every float below 2), so each byte
+// starts at one threshold: the smallest float that reaches it, found by bisecting the
+// float bit patterns, which sort like the non-negative values. A table over the top
+// bits of the float gives the byte at the start of each bucket of inputs; a bucket is
+// narrower than a byte's step (under half of one at the steepest), so at most one
+// threshold falls inside it. Bit for bit the rule, without a pow per channel.
+struct EncodeTable {
+    static constexpr unsigned bucket_shift = 16;
+    static constexpr std::uint32_t limit = 0x40000000u;  // 2.0f: everything past it is 255
+    std::array<float, 257> first{};  // first[k]: the smallest input giving byte k or more
+    std::vector<std::uint8_t> base;  // the byte at each bucket's first input
+
+    EncodeTable() : base(limit >> bucket_shift) {
+        for (unsigned k = 1; k < 256; ++k) {
+            std::uint32_t lo = 0, hi = limit;
+            while (lo < hi) {
+                const std::uint32_t m = lo + (hi - lo) / 2;
+                if (encode_channel(std::bit_cast<float>(m)) >= k) {
+                    hi = m;
+                } else {
+                    lo = m + 1;
+                }
+            }
+            first[k] = std::bit_cast<float>(lo);
+        }
+        first[256] = std::numeric_limits<float>::infinity();
+        for (std::size_t i = 0; i < base.size(); ++i)
+            base[i] = encode_channel(std::bit_cast<float>(static_cast<std::uint32_t>(i << bucket_shift)));
+    }
+    std::uint8_t byte(float v) const {
+        if (!(v > 0.0f)) return 0;  // negatives, zero and NaN
+        const auto bits = std::bit_cast<std::uint32_t>(v);
+        if (bits >= limit) return 255;
+        const unsigned k = base[bits >> bucket_shift];
+        return static_cast<std::uint8_t>(k + (v >= first[k + 1] ? 1u : 0u));
+    }
+};
+
+const EncodeTable& encode_table() {
+    static const EncodeTable table;
+    return table;
 }
 
 std::uint32_t seed32(const worldgen::IslandLayout& layout) { return static_cast<std::uint32_t>(layout.seed); }
@@ -236,17 +288,94 @@ float street_weight(const worldgen::Town& t, std::size_t index, float x, float z
     return clamp01(8.0f - e);
 }
 
+// The noises of one texel, asked of noise2 directly.
+struct PointNoise {
+    float x, z;
+    std::uint32_t seed;
+    float broad() const { return noise2(0.013f * x, 0.013f * z, seed + 11u); }
+    float mid() const { return noise2(0.09f * x, 0.09f * z, seed + 12u); }
+    float fine() const { return noise2(0.45f * x, 0.45f * z, seed + 13u); }
+    float woods() const { return noise2(0.03f * x, 0.03f * z, seed ^ 0xA070BCu); }
+    float north() const { return noise2(0.03f * x, 0.03f * z, (seed ^ 0x5A04F12u) + 77u); }
+    float mainland() const { return noise2(0.02f * x, 0.02f * z, (seed ^ 0x3A17D05u) + 77u); }
+    float desert() const {
+        return fbm2(0.006f * x - 7.0f, 0.006f * z + 3.0f, 3, 2.0f, 0.5f, (seed ^ 0x3A17D05u) + 78u);
+    }
+    float island() const { return noise2(0.02f * x, 0.02f * z, (seed ^ 0xA5A51234u) + 77u); }
+    float forest() const { return worldgen::forest_mask_at(seed, x, z); }
+    float jitter_x() const { return noise2(0.21f * x, 0.21f * z, seed + 21u); }
+    float jitter_z() const { return noise2(0.21f * x + 17.3f, 0.21f * z - 5.1f, seed + 22u); }
+};
+
+// The same noises for texels swept along a row of constant z: each lattice row is
+// hashed once and kept, which leaves the results as they were.
+struct RowNoise {
+    RowNoise(float z, std::uint32_t seed)
+        : broad_(0.013f * z, seed + 11u),
+          mid_(0.09f * z, seed + 12u),
+          fine_(0.45f * z, seed + 13u),
+          woods_(0.03f * z, seed ^ 0xA070BCu),
+          north_(0.03f * z, (seed ^ 0x5A04F12u) + 77u),
+          mainland_(0.02f * z, (seed ^ 0x3A17D05u) + 77u),
+          desert_{NoiseRow((0.006f * z + 3.0f) * 1.0f, (seed ^ 0x3A17D05u) + 78u),
+                  NoiseRow((0.006f * z + 3.0f) * 2.0f, (seed ^ 0x3A17D05u) + 78u + 1013u),
+                  NoiseRow((0.006f * z + 3.0f) * 4.0f, (seed ^ 0x3A17D05u) + 78u + 2026u)},
+          island_(0.02f * z, (seed ^ 0xA5A51234u) + 77u),
+          forest_{NoiseRow(z * 0.0045f, seed + 400u), NoiseRow(2.0f * (z * 0.0045f), seed + 1413u),
+                  NoiseRow(4.0f * (z * 0.0045f), seed + 2426u)},
+          jitter_x_(0.21f * z, seed + 21u),
+          jitter_z_(0.21f * z - 5.1f, seed + 22u) {}
+
+    float x = 0.0f;
+    float broad() { return broad_.at(0.013f * x); }
+    float mid() { return mid_.at(0.09f * x); }
+    float fine() { return fine_.at(0.45f * x); }
+    float woods() { return woods_.at(0.03f * x); }
+    float north() { return north_.at(0.03f * x); }
+    float mainland() { return mainland_.at(0.02f * x); }
+    // fbm2's sum, octave by octave in its order.
+    float desert() {
+        const float px = 0.006f * x - 7.0f;
+        float sum = 0.0f, total = 0.0f, amplitude = 1.0f, frequency = 1.0f;
+        for (NoiseRow& octave : desert_) {
+            sum += amplitude * octave.at(px * frequency);
+            total += amplitude;
+            amplitude *= 0.5f;
+            frequency *= 2.0f;
+        }
+        return sum / total;
+    }
+    float island() { return island_.at(0.02f * x); }
+    // worldgen::forest_mask_at, term for term.
+    float forest() {
+        const float u = x * 0.0045f;
+        const float n = (forest_[0].at(u) + 0.5f * forest_[1].at(2.0f * u) + 0.25f * forest_[2].at(4.0f * u)) / 1.75f +
+                        0.05f;
+        const float m = std::clamp(n / 0.4f, 0.0f, 1.0f);
+        return m * m * (3.0f - 2.0f * m);
+    }
+    float jitter_x() { return jitter_x_.at(0.21f * x); }
+    float jitter_z() { return jitter_z_.at(0.21f * x + 17.3f); }
+
+private:
+    NoiseRow broad_, mid_, fine_, woods_, north_, mainland_;
+    std::array<NoiseRow, 3> desert_;
+    NoiseRow island_;
+    std::array<NoiseRow, 3> forest_;
+    NoiseRow jitter_x_, jitter_z_;
+};
+
 // The texture's colour, with every height H(x + dx, z + dz) taken from `height`.
-template <typename Height>
+template <typename Noise, typename Height>
 glm::vec4 texel_from(const worldgen::IslandLayout& l, const Palette& p, const Nearby& nearby, float x, float z,
-                     Height&& height) {
+                     Noise& noise, Height&& height) {
     const std::uint32_t seed = seed32(l);
     SampleContext c;
     c.seed = seed;
     c.h = height(0, 0);
-    c.broad = noise2(0.013f * x, 0.013f * z, seed + 11u);
-    c.mid = noise2(0.09f * x, 0.09f * z, seed + 12u);
-    c.fine = noise2(0.45f * x, 0.45f * z, seed + 13u);
+    c.broad = noise.broad();
+    c.mid = noise.mid();
+    c.fine = noise.fine();
     const float sx = height(2, 0) - height(-2, 0);
     const float sz = height(0, 2) - height(0, -2);
     const float k = 0.25f * std::sqrt(sx * sx + sz * sz);
@@ -256,7 +385,7 @@ glm::vec4 texel_from(const worldgen::IslandLayout& l, const Palette& p, const Ne
     c.region = region_at(x);
     c.mainland = c.region == 1;
     if (c.region == 3) {
-        const float L = noise2(0.03f * x, 0.03f * z, seed ^ 0xA070BCu);
+        const float L = noise.woods();
         const float base = 200.0f + (l.woods_area ? l.woods_area->level : 0.0f);
         if (k > 0.2f * L + 0.85f) {
             kind = 2;
@@ -268,11 +397,10 @@ glm::vec4 texel_from(const worldgen::IslandLayout& l, const Palette& p, const Ne
             kind = smoothstep(1.06f, 0.9f, e) > 0.5f ? 6 : 0;
         }
     } else if (c.region == 2) {
-        const float L = noise2(0.03f * x, 0.03f * z, (seed ^ 0x5A04F12u) + 77u);
+        const float L = noise.north();
         kind = k > 0.25f * L + 1.1f ? 2 : 3;
     } else if (c.region == 1) {
-        const std::uint32_t s = seed ^ 0x3A17D05u;
-        const float M = noise2(0.02f * x, 0.02f * z, s + 77u);
+        const float M = noise.mainland();
         if (h > 12.0f * M + 135.0f && k < 0.9f) {
             kind = 3;
         } else if (k > 0.1f * M + 0.7f) {
@@ -280,11 +408,11 @@ glm::vec4 texel_from(const worldgen::IslandLayout& l, const Palette& p, const Ne
         } else if (h < 0.8f * M + 2.2f) {
             kind = 1;
         } else {
-            const float F = fbm2(0.006f * x - 7.0f, 0.006f * z + 3.0f, 3, 2.0f, 0.5f, s + 78u);
+            const float F = noise.desert();
             kind = F > 0.28f && k < 0.35f && h < 30.0f ? 1 : 6;
         }
     } else {
-        const float L = noise2(0.02f * x, 0.02f * z, (seed ^ 0xA5A51234u) + 77u);
+        const float L = noise.island();
         if (k > 0.1f * L + 0.75f) {
             kind = 2;
         } else {
@@ -303,8 +431,8 @@ glm::vec4 texel_from(const worldgen::IslandLayout& l, const Palette& p, const Ne
         }
     }
     if (place) {
-        const float jx = 1.4f * noise2(0.21f * x, 0.21f * z, seed + 21u);
-        const float jz = 1.4f * noise2(0.21f * x + 17.3f, 0.21f * z - 5.1f, seed + 22u);
+        const float jx = 1.4f * noise.jitter_x();
+        const float jz = 1.4f * noise.jitter_z();
         const std::uint8_t g = kind_nearest(l, x + jx, z + jz);
         if (g != 4 && g != 5 && g != 7 && g != 8) kind = g;
     } else if (kind_nearest(l, x, z) == 6) {
@@ -329,7 +457,8 @@ glm::vec4 texel_from(const worldgen::IslandLayout& l, const Palette& p, const Ne
         }
     }
 
-    if (c.region == 0) c.forest = worldgen::forest_mask_at(seed, x, z);
+    // Only grass reads the forest, and only on the island.
+    if (c.region == 0 && (farm || kind == 0)) c.forest = noise.forest();
 
     Rgb colour;
     if (farm) {
@@ -401,6 +530,7 @@ void paint_block(const worldgen::IslandLayout& l, std::size_t row0, std::size_t 
         for (std::size_t i = 0; i < l.islets.size(); ++i)
             if (std::abs(z - l.islets[i].centre.y) < 1.3f * l.islets[i].radius + 1.0f) islets.push_back(i);
         const Nearby nearby{towns, islets};
+        RowNoise noise(z, seed32(l));
         std::array<const float*, window> lines{};
         for (std::int64_t d = -pad; d <= pad; ++d) lines[static_cast<std::size_t>(d + pad)] = row_of(j + d) + pad;
         std::uint8_t* dst = out + r * stride;
@@ -409,7 +539,8 @@ void paint_block(const worldgen::IslandLayout& l, std::size_t row0, std::size_t 
             const auto height = [&](int dx, int dz) {
                 return lines[static_cast<std::size_t>(dz + pad)][static_cast<std::int64_t>(k) + dx];
             };
-            const glm::u8vec4 t = encode_texel(texel_from(l, p, nearby, texel_x(i), z, height));
+            noise.x = texel_x(i);
+            const glm::u8vec4 t = encode_texel(texel_from(l, p, nearby, noise.x, z, noise, height));
             dst[4 * k + 0] = t.r;
             dst[4 * k + 1] = t.g;
             dst[4 * k + 2] = t.b;
@@ -450,45 +581,23 @@ void downsample(eng::Image& image, std::uint32_t level, std::uint32_t x0, std::u
     }
 }
 
-}  // namespace
+float cell_x(std::size_t i) { return static_cast<float>(2 * i) - 1024.0f; }
 
-std::uint8_t region_at(float x) {
-    if (x > north_edge) return 3;
-    if (x > mainland_edge) return 2;
-    if (x > island_edge) return 1;
-    return 0;
-}
-
-glm::vec4 kind_colour(std::uint8_t kind, const SampleContext& context, float x, float z) {
-    return opaque(palette_colour(palette(), kind, context, x, z));
-}
-
-std::optional<glm::vec4> woods_ground_colour(std::uint8_t kind, float h, float broad, float mid, float fine) {
-    if (const std::optional<Rgb> c = woods_colour(palette(), kind, h, broad, mid, fine)) return opaque(*c);
-    return std::nullopt;
-}
-
-glm::vec4 texel_colour(const worldgen::IslandLayout& layout, float x, float z) {
-    const std::vector<std::size_t> towns = all_indices(layout.towns.size());
-    const std::vector<std::size_t> islets = all_indices(layout.islets.size());
-    const Nearby nearby{towns, islets};
-    return texel_from(layout, palette(), nearby, x, z, [&](int dx, int dz) {
-        return worldgen::height_at(layout, x + static_cast<float>(dx), z + static_cast<float>(dz));
-    });
-}
-
-glm::vec4 cell_colour(const worldgen::IslandLayout& layout, std::size_t col, std::size_t row) {
-    const Palette& p = palette();
+// A grid vertex's colour, with the stored heights from `height(col, row)`, which caps
+// its indices at the far edges.
+template <typename Noise, typename Height>
+glm::vec4 cell_from(const worldgen::IslandLayout& layout, const Palette& p, std::size_t col, std::size_t row,
+                    Noise& noise, Height&& height) {
     const std::uint32_t seed = seed32(layout);
-    const float x = static_cast<float>(2 * col) - 1024.0f;
-    const float z = static_cast<float>(2 * row) - 1024.0f;
+    const float x = cell_x(col);
+    const float z = cell_x(row);
     SampleContext c;
     c.seed = seed;
-    c.h = worldgen::cell_height(layout, col, row);
-    c.broad = noise2(0.013f * x, 0.013f * z, seed + 11u);
-    c.mid = noise2(0.09f * x, 0.09f * z, seed + 12u);
-    c.fine = noise2(0.45f * x, 0.45f * z, seed + 13u);
-    c.forest = worldgen::forest_mask_at(seed, x, z);
+    c.h = height(col, row);
+    c.broad = noise.broad();
+    c.mid = noise.mid();
+    c.fine = noise.fine();
+    c.forest = noise.forest();
     const float u = 0.5f + 0.5f * c.mid;
 
     Rgb colour;
@@ -522,9 +631,9 @@ glm::vec4 cell_colour(const worldgen::IslandLayout& layout, std::size_t col, std
         break;
     }
     colour = sea_darkened(p, colour, c.h);
-    // Indices below 0 are taken as 0; cell_height caps them at the far edges.
+    // Indices below 0 are taken as 0.
     const auto back = [](std::size_t v, std::size_t d) { return v < d ? 0 : v - d; };
-    const auto H = [&](std::size_t cc, std::size_t rr) { return worldgen::cell_height(layout, cc, rr); };
+    const auto H = [&](std::size_t cc, std::size_t rr) { return height(cc, rr); };
     const float m8 = (H(col + 3, row) + H(back(col, 3), row) + H(col, row + 3) + H(col, back(row, 3)) +
                       H(back(col, 2), back(row, 2)) + H(col + 2, row + 2) + H(back(col, 2), row + 2) +
                       H(col + 2, back(row, 2))) /
@@ -532,19 +641,69 @@ glm::vec4 cell_colour(const worldgen::IslandLayout& layout, std::size_t col, std
     return opaque(colour * shade(c.h, m8, c.fine));
 }
 
-glm::u8vec4 encode_texel(glm::vec4 linear) {
-    const auto channel = [](float v) {
-        v = std::max(v, 0.0f);
-        const float e = v <= 0.0031308f ? v * 12.92f : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f;
-        return static_cast<std::uint8_t>(clamp01(e) * 255.0f);
+// Vertices [col0, col0 + count) of one grid row, swept along the row.
+void fill_cells(const worldgen::IslandLayout& layout, std::size_t row, std::size_t col0, std::size_t count,
+                glm::vec4* out) {
+    const std::size_t cols = layout.grid_width;
+    const std::size_t rows = layout.grid_rows;
+    const bool whole = cols > 0 && rows > 0 && layout.heights.size() >= cols * rows;
+    const float* heights = layout.heights.data();
+    // cell_height's answers, without its checks on every read.
+    const auto height = [&](std::size_t c, std::size_t r) {
+        return whole ? heights[std::min(r, rows - 1) * cols + std::min(c, cols - 1)] : 0.0f;
     };
-    return {channel(linear.r), channel(linear.g), channel(linear.b), 255};
+    const Palette& p = palette();
+    RowNoise noise(cell_x(row), seed32(layout));
+    for (std::size_t k = 0; k < count; ++k) {
+        noise.x = cell_x(col0 + k);
+        out[k] = cell_from(layout, p, col0 + k, row, noise, height);
+    }
+}
+
+}  // namespace
+
+std::uint8_t region_at(float x) {
+    if (x > north_edge) return 3;
+    if (x > mainland_edge) return 2;
+    if (x > island_edge) return 1;
+    return 0;
+}
+
+glm::vec4 kind_colour(std::uint8_t kind, const SampleContext& context, float x, float z) {
+    return opaque(palette_colour(palette(), kind, context, x, z));
+}
+
+std::optional<glm::vec4> woods_ground_colour(std::uint8_t kind, float h, float broad, float mid, float fine) {
+    if (const std::optional<Rgb> c = woods_colour(palette(), kind, h, broad, mid, fine)) return opaque(*c);
+    return std::nullopt;
+}
+
+glm::vec4 texel_colour(const worldgen::IslandLayout& layout, float x, float z) {
+    const std::vector<std::size_t> towns = all_indices(layout.towns.size());
+    const std::vector<std::size_t> islets = all_indices(layout.islets.size());
+    const Nearby nearby{towns, islets};
+    PointNoise noise{x, z, seed32(layout)};
+    return texel_from(layout, palette(), nearby, x, z, noise, [&](int dx, int dz) {
+        return worldgen::height_at(layout, x + static_cast<float>(dx), z + static_cast<float>(dz));
+    });
+}
+
+glm::vec4 cell_colour(const worldgen::IslandLayout& layout, std::size_t col, std::size_t row) {
+    PointNoise noise{cell_x(col), cell_x(row), seed32(layout)};
+    return cell_from(layout, palette(), col, row, noise,
+                     [&](std::size_t c, std::size_t r) { return worldgen::cell_height(layout, c, r); });
+}
+
+glm::u8vec4 encode_texel(glm::vec4 linear) {
+    const EncodeTable& table = encode_table();
+    return {table.byte(linear.r), table.byte(linear.g), table.byte(linear.b), 255};
 }
 
 void fill_ground_colours(const worldgen::IslandLayout& layout, std::span<glm::vec4> slice, std::size_t first_row) {
     const std::size_t cols = layout.grid_width;
     if (cols == 0) return;
-    for (std::size_t e = 0; e < slice.size(); ++e) slice[e] = cell_colour(layout, e % cols, first_row + e / cols);
+    for (std::size_t e = 0; e < slice.size(); e += cols)
+        fill_cells(layout, first_row + e / cols, 0, std::min(cols, slice.size() - e), &slice[e]);
 }
 
 void paint_ground_rows(const worldgen::IslandLayout& layout, std::span<std::uint8_t> bytes, std::size_t first_row) {
@@ -672,8 +831,8 @@ void refill_chunk_colours(const worldgen::IslandLayout& layout, std::vector<glm:
     const std::uint64_t r0 = cz * chunk_cells;
     const std::uint64_t c1 = std::min<std::uint64_t>(c0 + chunk_cells, cols - 1);
     const std::uint64_t r1 = std::min<std::uint64_t>(r0 + chunk_cells, rows - 1);
-    for (std::uint64_t r = r0; r <= r1; ++r)
-        for (std::uint64_t c = c0; c <= c1; ++c) colours[r * cols + c] = cell_colour(layout, c, r);
+    if (c0 > c1 || r0 > r1) return;
+    for (std::uint64_t r = r0; r <= r1; ++r) fill_cells(layout, r, c0, c1 - c0 + 1, &colours[r * cols + c0]);
 }
 
 }  // namespace terrain
