@@ -27,7 +27,7 @@ float corner(std::uint32_t hash, float dx, float dy) {
     return g.x * dx + g.y * dy;
 }
 
-float fade(float t) { return (t * t * t) * (t * (6.0f * t - 15.0f) + 10.0f); }
+float fade(float t) { return noise_fade(t); }
 
 float srgb_to_linear(float c) {
     if (c <= 0.04045f) return c / 12.92f;
@@ -57,6 +57,30 @@ float noise2(float x, float y, std::uint32_t seed) {
     const float a = d00 + (d10 - d00) * u;
     const float b = d01 + (d11 - d01) * u;
     return 1.414f * (a + (b - a) * v);
+}
+
+NoiseRow::NoiseRow(float y, std::uint32_t seed) {
+    const float y0 = std::floor(y);
+    const auto yi = static_cast<std::uint32_t>(eng::saturating_cast<std::int32_t>(y0));
+    const std::uint32_t s = seed * 0x9E3779B9u;
+    r0_ = mix32(yi + s);
+    r1_ = mix32(yi + s + 1u);
+    fy_ = y - y0;
+    v_ = fade(fy_);
+}
+
+void NoiseRow::enter_cell(float x0) {
+    const auto xi = static_cast<std::uint32_t>(eng::saturating_cast<std::int32_t>(x0));
+    const std::uint32_t hx0 = xi * 0x27D4EB2Du;
+    const std::uint32_t hx1 = hx0 + 0x27D4EB2Du;
+    const Grad& g00 = gradients[mix32(r0_ ^ hx0) & 15u];
+    const Grad& g10 = gradients[mix32(r0_ ^ hx1) & 15u];
+    const Grad& g01 = gradients[mix32(r1_ ^ hx0) & 15u];
+    const Grad& g11 = gradients[mix32(r1_ ^ hx1) & 15u];
+    g00x_ = g00.x, g00y_ = g00.y, g10x_ = g10.x, g10y_ = g10.y;
+    g01x_ = g01.x, g01y_ = g01.y, g11x_ = g11.x, g11y_ = g11.y;
+    cell_ = x0;
+    has_cell_ = true;
 }
 
 float fbm2(float x, float y, std::uint32_t octaves, float lacunarity, float gain, std::uint32_t seed) {

@@ -5,6 +5,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -18,11 +19,46 @@ constexpr std::uint32_t mix32(std::uint32_t v) {
     return v;
 }
 
+// The quintic fade between lattice corners.
+inline float noise_fade(float t) { return (t * t * t) * (t * (6.0f * t - 15.0f) + 10.0f); }
+
 // Gradient noise on the unit lattice, roughly -1..1; exactly 0 at lattice points.
 float noise2(float x, float y, std::uint32_t seed);
 
 // Fractal sum of noise2; octave i uses seed + 1013 i. Zero octaves give NaN.
 float fbm2(float x, float y, std::uint32_t octaves, float lacunarity, float gain, std::uint32_t seed);
+
+// noise2 along one line of constant y, for callers that sweep x: the y half of the
+// lattice is worked out once and the corner gradients are kept while x stays in one
+// lattice cell. Gives noise2's results bit for bit.
+class NoiseRow {
+public:
+    NoiseRow(float y, std::uint32_t seed);
+    float at(float x) {
+        const float x0 = std::floor(x);
+        // A NaN x never matches, so it always takes the long way like noise2 does.
+        if (!has_cell_ || !(x0 == cell_)) enter_cell(x0);
+        const float fx = x - x0;
+        const float fy = fy_;
+        const float d00 = g00x_ * fx + g00y_ * fy;
+        const float d10 = g10x_ * (fx - 1.0f) + g10y_ * fy;
+        const float d01 = g01x_ * fx + g01y_ * (fy - 1.0f);
+        const float d11 = g11x_ * (fx - 1.0f) + g11y_ * (fy - 1.0f);
+        const float u = noise_fade(fx);
+        const float a = d00 + (d10 - d00) * u;
+        const float b = d01 + (d11 - d01) * u;
+        return 1.414f * (a + (b - a) * v_);
+    }
+
+private:
+    void enter_cell(float x0);
+    std::uint32_t r0_ = 0, r1_ = 0;
+    float fy_ = 0.0f, v_ = 0.0f;
+    float cell_ = 0.0f;  // floor of the x the gradients are for
+    float g00x_ = 0.0f, g00y_ = 0.0f, g10x_ = 0.0f, g10y_ = 0.0f;
+    float g01x_ = 0.0f, g01y_ = 0.0f, g11x_ = 0.0f, g11y_ = 0.0f;
+    bool has_cell_ = false;
+};
 
 // 0xRRGGBB read as sRGB, returned as linear RGBA with alpha 1.
 glm::vec4 color_from_hex(std::uint32_t rgb);

@@ -84,6 +84,27 @@ TEST(Noise, FbmSumsOctaves) {
     EXPECT_TRUE(std::isnan(fbm2(x, y, 0, 2.0f, 0.5f, 5u)));
 }
 
+TEST(Noise, RowMatchesNoiseBitForBit) {
+    // Sweeps in both directions, jumps across cells, lattice lines, negative and huge
+    // coordinates: every value equals noise2's.
+    std::size_t wrong = 0;
+    for (float y : {0.0f, -3.75f, 12.3456f, -1e6f, 3e9f}) {
+        for (std::uint32_t seed : {0u, 7u, 0xA5A51234u}) {
+            NoiseRow row(y, seed);
+            for (int i = -400; i <= 400; ++i) {
+                const float x = 0.037f * static_cast<float>(i);
+                wrong += row.at(x) != noise2(x, y, seed);
+            }
+            for (float x : {5.0f, -5.0f, 5.0f, 1e7f, -2e9f, 4e9f, 0.5f})
+                wrong += row.at(x) != noise2(x, y, seed);
+        }
+    }
+    EXPECT_EQ(wrong, 0u);
+    NoiseRow row(1.5f, 3u);
+    EXPECT_TRUE(std::isnan(row.at(std::numeric_limits<float>::quiet_NaN())));
+    EXPECT_EQ(row.at(2.25f), noise2(2.25f, 1.5f, 3u));
+}
+
 TEST(Maths, ColourFromHex) {
     EXPECT_EQ(color_from_hex(0xFFFFFF), glm::vec4(1.0f, 1.0f, 1.0f, 1.0f));
     EXPECT_EQ(color_from_hex(0x000000), glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));

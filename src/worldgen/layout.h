@@ -63,6 +63,8 @@ struct Town {
     float angle = 0.0f;  // street grid direction
     std::uint8_t kind = 0;  // TownKind on the island; the regions set their own
     std::uint8_t culture = 0;
+    // The ground of the core: 6 dirt, 7 snow, anything else grass. The island's are 0.
+    std::uint8_t ground_style = 0;
 };
 
 struct Road {

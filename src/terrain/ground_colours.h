@@ -1,0 +1,84 @@
+#pragma once
+// The ground's colours. The ground texture (one texel per square metre) classifies the
+// ground by itself from heights, noise, towns and footprints; `GroundColours` (one
+// colour per grid vertex) follows the stored ground kinds and tints the grass.
+// Everything here only reads the layout, so disjoint rows can be filled at once.
+#include "engine/render.h"
+#include "worldgen/layout.h"
+
+#include <glm/glm.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace terrain {
+
+// What the palette is given at a sample point.
+struct SampleContext {
+    bool mainland = false;  // the desert's own sand, rock and dirt
+    float h = 0.0f;
+    float broad = 0.0f;
+    float mid = 0.0f;
+    float fine = 0.0f;
+    std::uint8_t region = 0;  // 0 island, 1 mainland, 2 north, 3 woods
+    float forest = 0.0f;
+    std::uint32_t seed = 0;
+};
+
+// 0 island (x <= 1024), 1 mainland (<= 3072), 2 north (<= 5120), 3 woods.
+std::uint8_t region_at(float x);
+
+// Linear colours, alpha 1.
+glm::vec4 kind_colour(std::uint8_t kind, const SampleContext& context, float x, float z);
+std::optional<glm::vec4> woods_ground_colour(std::uint8_t kind, float h, float broad, float mid, float fine);
+// The ground texture's colour at a world point.
+glm::vec4 texel_colour(const worldgen::IslandLayout& layout, float x, float z);
+// The `GroundColours` entry of grid vertex (col, row).
+glm::vec4 cell_colour(const worldgen::IslandLayout& layout, std::size_t col, std::size_t row);
+
+// A linear colour as the texture stores it: sRGB bytes, alpha 255.
+glm::u8vec4 encode_texel(glm::vec4 linear);
+
+// Whole rows of `GroundColours`: entry e is vertex (e mod cols, first_row + e div cols).
+void fill_ground_colours(const worldgen::IslandLayout& layout, std::span<glm::vec4> slice, std::size_t first_row);
+// Whole texture rows of 8192 texels (32768 bytes each), the first being `first_row`.
+void paint_ground_rows(const worldgen::IslandLayout& layout, std::span<std::uint8_t> bytes, std::size_t first_row);
+
+// Threads for the grid passes: the reported hardware threads, capped at 32; 4 when 0.
+std::size_t worker_count(std::size_t reported);
+// Rows each worker takes, the last one fewer: ceil(rows / workers).
+std::size_t rows_per_worker(std::size_t rows, std::size_t workers);
+struct RowPiece {
+    std::size_t first = 0;
+    std::size_t count = 0;
+};
+std::vector<RowPiece> split_rows(std::size_t rows, std::size_t workers);
+
+// The full passes of the terrain set-up, on scoped threads over disjoint rows. Without
+// a worker count they use worker_count of the machine's hardware threads.
+std::vector<glm::vec4> compute_ground_colours(const worldgen::IslandLayout& layout);
+std::vector<glm::vec4> compute_ground_colours(const worldgen::IslandLayout& layout, std::size_t workers);
+// 8192 x 2048, sRGB, with the full mip chain, filtered linearly and clamped.
+eng::Image paint_ground_texture(const worldgen::IslandLayout& layout);
+eng::Image paint_ground_texture(const worldgen::IslandLayout& layout, std::size_t workers);
+// The same image with every level zero.
+eng::Image blank_ground_texture();
+
+// Levels down to 1 x 1, each half the one before (at least 1).
+std::uint32_t mip_level_count(std::uint32_t width, std::uint32_t height);
+// From an 8-bit RGBA image's level 0: sizes the data for every level and fills each from
+// the one before, channel by channel (a + b + c + d) >> 2, clamped at the last row and column.
+void build_mip_chain(eng::Image& image, std::size_t workers = 1);
+
+// After an edit: paints the chunk's 128 x 128 block of level 0 again, refreshes the
+// texels above it in every mip and records the block in `changed_regions`.
+void repaint_chunk_texels(const worldgen::IslandLayout& layout, eng::Image& image, std::uint64_t cx,
+                          std::uint64_t cz);
+// The chunk's vertices of `GroundColours`, its shared edges included.
+void refill_chunk_colours(const worldgen::IslandLayout& layout, std::vector<glm::vec4>& colours, std::uint64_t cx,
+                          std::uint64_t cz);
+
+}  // namespace terrain
