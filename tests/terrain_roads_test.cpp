@@ -160,12 +160,14 @@ TEST(TerrainRoads, ApronsOnlyAtRaisedFreeDeadEnds) {
         float ground;  // NaN: no grid (ground at 0)
         bool round_place_at_end;
         bool road_beyond_end;
+        bool airport_at_end;
         std::size_t aprons;
     };
-    for (const Case& c : {Case{"raised on both ends", NAN, false, false, 2},
-                          Case{"flush with the ground", 1.95f, false, false, 0},
-                          Case{"a round place at the far end", NAN, true, false, 1},
-                          Case{"another road just beyond the far end", NAN, false, true, 1}}) {
+    for (const Case& c : {Case{"raised on both ends", NAN, false, false, false, 2},
+                          Case{"flush with the ground", 1.95f, false, false, false, 0},
+                          Case{"a round place at the far end", NAN, true, false, false, 1},
+                          Case{"another road just beyond the far end", NAN, false, true, false, 1},
+                          Case{"a turning circle at the far end", NAN, false, false, true, 1}}) {
         std::vector<worldgen::Road> roads = {road(pts, 3.0f)};
         if (c.road_beyond_end) roads.push_back(road({{43, 2, 480}, {43, 2, 520}}, 3.0f));
         worldgen::IslandLayout l = layout_of(roads);
@@ -174,6 +176,7 @@ TEST(TerrainRoads, ApronsOnlyAtRaisedFreeDeadEnds) {
             l.heights.assign(4, c.ground);
         }
         if (c.round_place_at_end) l.round_places.push_back({0, 1, {40, 2, 500}, {1, 0, 0}, 8.0f});
+        if (c.airport_at_end) l.runway.centre = {60.0f, 500.0f};
         const meshgen::MeshBuilder m = build(l);
         std::size_t bottoms = 0;
         for (std::size_t v = 0; v < m.positions.size(); ++v) {
@@ -579,6 +582,16 @@ TEST(TerrainRoads, CountryMarkingsPerRoadClass) {
             << "hatching";
         EXPECT_GT(count(m, kWhite, z_near(500.0f + 0.46f * 7.0f, 0.11f)), 0u) << "lane line";
         EXPECT_EQ(count(m, kWhite, z_near(500.0f, 0.5f)), 0u) << "no single centre line";
+    }
+    {
+        SCOPED_TRACE("a wide town street: the double yellow and lane lines, no edge lines or wear");
+        const meshgen::MeshBuilder m =
+            build(layout_of({road(line({0, 0, 500}, {300, 0, 500}, 20), 7.0f, true, 0)}, far));
+        EXPECT_GT(count(m, kYellow, z_near(500.9f, 0.1f)), 0u);
+        EXPECT_GT(count(m, kWhite, z_near(500.0f + 0.46f * 7.0f, 0.11f)), 0u);
+        EXPECT_EQ(count(m, kWhite, z_near(506.55f)), 0u);
+        EXPECT_EQ(count(m, kPatch), 0u);
+        EXPECT_EQ(count(m, kTar), 0u);
     }
     {
         SCOPED_TRACE("a closed loop: edge lines only");
