@@ -75,8 +75,7 @@ constexpr const char* kGlyphs[58] = {
 
 constexpr float kLineGap = 2.5f;  // cells of the lower line between two lines
 
-}  // namespace
-
+// A stray byte of broken UTF-8 still takes the room of one (blank) character.
 std::vector<char32_t> sign_characters(const std::string& text) {
     std::vector<char32_t> out;
     const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
@@ -84,7 +83,6 @@ std::vector<char32_t> sign_characters(const std::string& text) {
     while (left > 0) {
         utf8proc_int32_t cp = 0;
         utf8proc_ssize_t used = utf8proc_iterate(p, left, &cp);
-        // A broken sequence still takes the room of one (blank) character.
         if (used <= 0) {
             used = 1;
             cp = 0xFFFD;
@@ -95,6 +93,18 @@ std::vector<char32_t> sign_characters(const std::string& text) {
     }
     return out;
 }
+
+// 7 cells a line and 2.5 cells of the lower line between two.
+float sign_block_height(const std::vector<SignLine>& lines) {
+    float total = 0.0f;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        total += 7.0f * lines[i].cell_size;
+        if (i > 0) total += kLineGap * lines[i].cell_size;
+    }
+    return total;
+}
+
+}  // namespace
 
 std::array<std::uint8_t, 7> glyph_rows(char32_t c) {
     std::array<std::uint8_t, 7> rows{};
@@ -119,14 +129,6 @@ std::vector<SignLine> sign_line_sizes(const std::vector<std::string>& lines, flo
     return out;
 }
 
-float sign_block_height(const std::vector<SignLine>& lines) {
-    float total = 0.0f;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        total += 7.0f * lines[i].cell_size;
-        if (i > 0) total += kLineGap * lines[i].cell_size;
-    }
-    return total;
-}
 
 std::vector<SignLine> layout_sign_lines(const std::vector<std::string>& lines, float width, float height,
                                         float max_cell) {

@@ -20,18 +20,13 @@ struct SignLine {
     float cell_size = 0.0f;
 };
 
-// Characters of a UTF-8 text as Unicode scalar values (a stray byte counts as one).
-std::vector<char32_t> sign_characters(const std::string& text);
-
-// Each line's cell size so that it fits the width, capped at `max_cell`.
+// Each line's cell size so that it fits the width, capped at `max_cell`. Characters are
+// counted as Unicode scalar values; a stray byte of broken UTF-8 counts as one.
 std::vector<SignLine> sign_line_sizes(const std::vector<std::string>& lines, float width, float max_cell);
 
 // Fits the lines to a board: widths first, then all shrunk together when too tall.
 std::vector<SignLine> layout_sign_lines(const std::vector<std::string>& lines, float width, float height,
                                         float max_cell);
-
-// The height of a block of lines: 7 cells each and 2.5 cells of the lower line between two.
-float sign_block_height(const std::vector<SignLine>& lines);
 
 // The seven rows of a character's glyph, top first; bit 4 is the leftmost cell.
 std::array<std::uint8_t, 7> glyph_rows(char32_t c);

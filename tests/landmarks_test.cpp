@@ -70,11 +70,14 @@ TEST(Landmarks, GlyphsMatchTheFontTable) {
 }
 
 TEST(Landmarks, CharactersAreScalarValues) {
-    EXPECT_EQ(sign_characters("STOP").size(), 4u);
-    EXPECT_EQ(sign_characters("\xC3\x84pfel").size(), 5u);  // A with diaeresis is one character
-    EXPECT_EQ(sign_characters("\xE4\xB8\xAD").size(), 1u);
-    EXPECT_EQ(sign_characters("\xFF" "A").size(), 2u);  // a stray byte takes one place
-    EXPECT_TRUE(sign_characters("").empty());
+    // Width 6n - 1 gives cell 1 exactly when the line counts n characters.
+    struct Case {
+        const char* text;
+        int characters;
+    };
+    for (const Case& c : {Case{"STOP", 4}, Case{"\xC3\x84pfel", 5}, Case{"\xE4\xB8\xAD", 1},
+                          Case{"\xFF" "A", 2}, Case{"", 1}})
+        EXPECT_FLOAT_EQ(sign_line_sizes({c.text}, 6.0f * c.characters - 1.0f, 10.0f)[0].cell_size, 1.0f) << c.text;
 }
 
 TEST(Landmarks, LinesFitTheWidthThenShrinkTogether) {
