@@ -116,9 +116,10 @@ struct StandardMaterial {
 // The vertex part may define `void material_vertex(inout Vertex v)`, the fragment
 // part `void material_fragment(inout Surface s)`; each is used when its source is
 // not empty. What they see:
-//  - Vertex: local_position, world_position, world_normal, color, uv, model (the
-//    instance's world-from-local matrix); the hook moves world_position (the shadow
-//    pass runs the same hook, so shadows move along).
+//  - Vertex: local_position, world_position, world_normal, color, has_color (false
+//    when the mesh has no colours and color is white), uv, model (the instance's
+//    world-from-local matrix); the hook moves world_position (the shadow pass runs
+//    the same hook with the same view block, so shadows move along).
 //  - Surface: base_color, emissive, perceptual_roughness, metallic, reflectance,
 //    normal, world_position, uv, view_direction, unlit, fog. After the hook the
 //    engine discards masked alpha, lights (unless unlit), adds emissive and fogs

@@ -25,7 +25,7 @@ constexpr std::size_t kVertexFloats = 12;  // position 3, normal 3, colour 4, uv
 struct Program {
     GLuint id = 0;
     GLint base_color = -1, emissive = -1, params = -1, flags = -1, shadow_map = -1, light_view_proj = -1,
-          environment = -1;
+          environment = -1, mesh_colors = -1;
     std::array<GLint, 4> tex{-1, -1, -1, -1};
 };
 
@@ -39,6 +39,7 @@ struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei index_count = 0;
     Aabb aabb;
+    bool has_colors = false;
 };
 
 struct GpuImage {
@@ -157,6 +158,7 @@ Program link(const std::string& vs, const std::string& fs, const std::string& na
     p.shadow_map = glGetUniformLocation(id, "u_shadow_map");
     p.light_view_proj = glGetUniformLocation(id, "u_light_view_proj");
     p.environment = glGetUniformLocation(id, "u_environment");
+    p.mesh_colors = glGetUniformLocation(id, "u_mesh_colors");
     for (int i = 0; i < 4; ++i) p.tex[i] = glGetUniformLocation(id, ("material_tex" + std::to_string(i)).c_str());
     GLuint view_block = glGetUniformBlockIndex(id, "View");
     if (view_block != GL_INVALID_INDEX) glUniformBlockBinding(id, view_block, shaders::kViewBinding);
@@ -431,6 +433,7 @@ void Renderer::set_mesh(MeshId id, const Mesh& mesh) {
     glBindVertexArray(0);
     g.index_count = GLsizei(idx.size());
     g.aabb = mesh.aabb().value_or(Aabb{});
+    g.has_colors = !mesh.colors.empty();
 }
 
 void Renderer::remove_mesh(MeshId id) {
@@ -735,6 +738,7 @@ void Renderer::Impl::draw_batches(const std::vector<DrawBatch>& batches) {
             current_mat = b.material;
         }
         glBindVertexArray(mesh.vao);
+        glUniform1i(p.mesh_colors, mesh.has_colors ? 1 : 0);
         bind_instances(b.first_instance);
         glDrawElementsInstanced(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT, nullptr, GLsizei(b.instance_count));
         stats.draw_calls++;
@@ -828,6 +832,12 @@ void Renderer::Impl::shadow_pass(const FrameData& frame, const CameraView& cam, 
     cascades = compute_cascades(cam, aspect, clamped, size);
     glm::vec3 eye = glm::vec3(cam.world_from_view[3]);
     SceneLookup look = lookup();
+    // Vertex hooks read the view block (its time above all) here too; without this they
+    // would see the last frame's, and swaying shadows would lag their casters.
+    std::vector<std::uint8_t> ubo = pack_view(frame, cam, cam.projection.matrix(aspect), {});
+    glBindBuffer(GL_UNIFORM_BUFFER, view_ubo);
+    glBufferData(GL_UNIFORM_BUFFER, GLsizeiptr(ubo.size()), ubo.data(), GL_STREAM_DRAW);
+    glBindBufferBase(GL_UNIFORM_BUFFER, shaders::kViewBinding, view_ubo);
 
     glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
     glViewport(0, 0, GLsizei(size), GLsizei(size));
@@ -902,6 +912,7 @@ void Renderer::Impl::shadow_pass(const FrameData& frame, const CameraView& cam, 
             if (mat.ubo) glBindBufferBase(GL_UNIFORM_BUFFER, shaders::kMaterialBinding, mat.ubo);
             const GpuMesh& mesh = meshes.at(cs.mesh);
             glBindVertexArray(mesh.vao);
+            glUniform1i(p.mesh_colors, mesh.has_colors ? 1 : 0);
             bind_instances(b.first);
             glDrawElementsInstanced(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT, nullptr, GLsizei(b.count));
             stats.shadow_draw_calls++;
