@@ -24,8 +24,8 @@ struct Interval {
     float b = 0.0f;
 };
 
-// The stretches of [a0, b0] that carry paint: dash k and k + 1 of the pattern at most,
-// since a piece is never longer than one period needs.
+// The stretches of [a0, b0] that carry paint: dashes k and k + 1 only, so a piece that
+// reaches into a third dash leaves that one out, and slivers of 5 cm or less are dropped.
 int paint_intervals(DashPattern pattern, float a0, float b0, Interval (&out)[2]) {
     if (!pattern.dashed) {
         out[0] = {a0, b0};
