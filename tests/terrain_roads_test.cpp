@@ -5,6 +5,7 @@
 #include "terrain/roads.h"
 #include "worldgen/generator.h"
 #include "worldgen/queries.h"
+#include "worldgen/worldgen.h"
 
 #include <gtest/gtest.h>
 
@@ -617,4 +618,46 @@ TEST(TerrainRoads, CountryMarkingsPerRoadClass) {
             EXPECT_GT(count(m, kBlueGrey, both(x_in(4000, 4290), z_near(z, 0.25f))), 0u) << z;
         EXPECT_EQ(count(m, kBlueGrey, x_in(4310, 4490)), 0u);
     }
+}
+
+TEST(TerrainRoads, Seed1337RoadsAreWholeAndPinned) {
+    const worldgen::IslandLayout world = worldgen::generate_world(1337, 2).first;
+    const RoadSegmentIndex index = road_segment_index(world.roads);
+    meshgen::MeshBuilder m;
+    for (std::size_t i = 0; i < world.roads.size(); ++i) add_road_and_markings(m, world.roads[i], i, world, index);
+    ASSERT_EQ(m.normals.size(), m.positions.size());
+    ASSERT_EQ(m.colours.size(), m.positions.size());
+    ASSERT_EQ(m.indices.size() % 3, 0u);
+    for (const std::uint32_t v : m.indices) ASSERT_LT(v, m.positions.size());
+    for (std::size_t v = 0; v < m.positions.size(); ++v) {
+        ASSERT_TRUE(std::isfinite(m.positions[v].x) && std::isfinite(m.positions[v].y) &&
+                    std::isfinite(m.positions[v].z))
+            << v;
+        ASSERT_NEAR(glm::length(m.normals[v]), 1.0f, 1e-3f) << v;
+    }
+    // The island's towns include cultures 0 and 3: yellow paint and red cycle lanes.
+    EXPECT_GT(count(m, kYellow), 0u);
+    EXPECT_GT(count(m, kRed), 0u);
+    EXPECT_GT(count(m, kTownWhite), 0u);
+
+    // Spots stand beside a street of their town.
+    const std::vector<CrossingSpot> spots = crossing_spots(world);
+    EXPECT_FALSE(spots.empty());
+    for (const CrossingSpot& s : spots) {
+        ASSERT_LT(s.town, world.towns.size());
+        EXPECT_NEAR(glm::length(s.facing), 1.0f, 1e-4f);
+    }
+
+    // Pinned for this toolchain (g++ 12, x86-64, no contraction): any change to the
+    // roads of seed 1337 or to how they are drawn moves it.
+    std::uint64_t h = 0xCBF29CE484222325ull;
+    const auto mix = [&h](const void* p, std::size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 0x100000001B3ull;
+    };
+    mix(m.positions.data(), m.positions.size() * sizeof(glm::vec3));
+    mix(m.normals.data(), m.normals.size() * sizeof(glm::vec3));
+    mix(m.colours.data(), m.colours.size() * sizeof(glm::vec4));
+    mix(m.indices.data(), m.indices.size() * sizeof(std::uint32_t));
+    EXPECT_EQ(h, 0x3ee99e221157505eull) << std::hex << h << " with " << std::dec << m.positions.size() << " vertices";
 }
