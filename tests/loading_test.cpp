@@ -5,6 +5,7 @@
 #include "engine/ui.h"
 #include "entry.h"
 #include "loading.h"
+#include "terrain/terrain.h"
 #include "worldgen/worldgen.h"
 
 namespace {
@@ -51,4 +52,23 @@ TEST(Loading, TheDriverBuildsTheWorldInTheFourthFrameThenPlayBegins) {
     EXPECT_EQ((eng::Query<eng::Entity, eng::With<loading::TipText>>(w, tips, 0, w.change_tick()).count()), 0u);
     for (int frame = 0; frame < 3; ++frame) app.update();
     EXPECT_EQ(generated(), 1);
+}
+
+TEST(Loading, KeptCratersAreDugIntoTheSnapshotOnly) {
+    eng::App app;
+    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(16ms));
+    app.init_state(common::AppState::Loading);
+    app.insert_resource(entry::DefaultWorldSeed{1337});
+    const terrain::Crater crater{{100.0f, 0.0f, -60.0f}, 5.0f, 2.0f};
+    app.insert_resource(terrain::TerrainEdits{{crater}, {}, {}, {}});
+    app.add_plugins(loading::LoadingPlugin{});
+    for (int frame = 0; frame < 4; ++frame) app.update();
+    const eng::World& w = app.world();
+    const auto& world = *w.resource<worldgen::IslandLayout>();
+    const auto& snapshot = *w.resource<worldgen::IslandOnly>();
+    // The world itself gets its craters from the save's apply step, not from the replay.
+    EXPECT_NEAR(worldgen::height_at(snapshot, 100.0f, -60.0f), worldgen::height_at(world, 100.0f, -60.0f) - 2.0f,
+                1e-3f);
+    EXPECT_EQ(w.resource<terrain::TerrainEdits>()->craters.size(), 1u) << "the replay keeps the list as it was";
+    EXPECT_TRUE(w.resource<terrain::TerrainEdits>()->dirty.empty());
 }
