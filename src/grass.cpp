@@ -98,15 +98,6 @@ wind::WindMaterial grass_material() {
     return m;
 }
 
-eng::Mesh to_mesh(const meshgen::MeshBuilder& b) {
-    eng::Mesh mesh;
-    mesh.positions = b.positions;
-    mesh.normals = b.normals;
-    mesh.colors = b.colours;
-    mesh.indices = b.indices;
-    return mesh;
-}
-
 }  // namespace
 
 glm::vec2 cell_centre(Cell c) {
@@ -198,7 +189,7 @@ void update_grass(eng::Query<const eng::GlobalTransform&, eng::With<camera::Main
             continue;
         }
         const eng::Entity e = commands
-                                  .spawn(eng::Name{"Grass"}, eng::Mesh3d{meshes->add(to_mesh(mesh))},
+                                  .spawn(eng::Name{"Grass"}, eng::Mesh3d{meshes->add(meshgen::finish_mesh(mesh))},
                                          eng::MeshMaterial3d<wind::WindMaterial>{*state.material}, eng::Transform{})
                                   .id();
         state.cells.emplace(cell, e);
