@@ -9,7 +9,9 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <latch>
 #include <limits>
+#include <memory>
 #include <thread>
 
 namespace terrain {
@@ -557,6 +559,39 @@ void on_workers(std::size_t rows, std::size_t workers, Work&& work) {
         threads.emplace_back([&work, piece] { work(piece.first, piece.count); });
 }
 
+// Runs `work(first_row, row_count, dst)` for each piece on its own thread, each into
+// a buffer of its own, while this thread sizes `out` to `total` entries: zeroing that
+// much memory takes tens of milliseconds on one core, and this way it overlaps the
+// work. Each piece is then copied into place, rows of `row_len` entries from the start.
+template <typename T, typename Work>
+void fill_in_pieces(std::vector<T>& out, std::size_t total, std::size_t rows, std::size_t row_len,
+                    std::size_t workers, Work&& work) {
+    std::latch sized(1);
+    bool failed = false;  // written before the count-down, read after the wait
+    std::vector<std::jthread> threads;
+    const auto release = [&](bool fail) {
+        failed = fail;
+        sized.count_down();
+    };
+    try {
+        for (const RowPiece& piece : split_rows(rows, workers)) {
+            threads.emplace_back([&, piece] {
+                const std::size_t n = piece.count * row_len;
+                const std::unique_ptr<T[]> own(new T[n]);
+                work(piece.first, piece.count, own.get());
+                sized.wait();
+                if (!failed) std::copy_n(own.get(), n, out.data() + piece.first * row_len);
+            });
+        }
+        out.resize(total);
+    } catch (...) {
+        release(true);
+        threads.clear();
+        throw;
+    }
+    release(false);
+}
+
 // Texels [x0, x1] x [y0, y1] of mip `level` from their four children in the level
 // before, each child coordinate clamped to that level's last column and row.
 void downsample(eng::Image& image, std::uint32_t level, std::uint32_t x0, std::uint32_t x1, std::uint32_t y0,
@@ -597,7 +632,6 @@ glm::vec4 cell_from(const worldgen::IslandLayout& layout, const Palette& p, std:
     c.broad = noise.broad();
     c.mid = noise.mid();
     c.fine = noise.fine();
-    c.forest = noise.forest();
     const float u = 0.5f + 0.5f * c.mid;
 
     Rgb colour;
@@ -627,6 +661,7 @@ glm::vec4 cell_from(const worldgen::IslandLayout& layout, const Palette& p, std:
         colour = p.tarmac;
         break;
     default:
+        c.forest = noise.forest();  // only grass reads it
         colour = grass_colour(p, c);
         break;
     }
@@ -733,9 +768,10 @@ std::vector<glm::vec4> compute_ground_colours(const worldgen::IslandLayout& layo
 
 std::vector<glm::vec4> compute_ground_colours(const worldgen::IslandLayout& layout, std::size_t workers) {
     const std::size_t cols = layout.grid_width;
-    std::vector<glm::vec4> colours(cols * layout.grid_rows);
-    on_workers(layout.grid_rows, workers, [&](std::size_t first, std::size_t count) {
-        fill_ground_colours(layout, std::span(colours).subspan(first * cols, count * cols), first);
+    const std::size_t rows = layout.grid_rows;
+    std::vector<glm::vec4> colours;
+    fill_in_pieces(colours, cols * rows, rows, cols, workers, [&](std::size_t first, std::size_t count, glm::vec4* dst) {
+        fill_ground_colours(layout, std::span(dst, count * cols), first);
     });
     return colours;
 }
@@ -744,7 +780,10 @@ eng::Image paint_ground_texture(const worldgen::IslandLayout& layout) {
     return paint_ground_texture(layout, worker_count(std::thread::hardware_concurrency()));
 }
 
-eng::Image blank_ground_texture() {
+namespace {
+
+// The texture's size, format and sampler, without pixels yet.
+eng::Image ground_texture_shell() {
     eng::Image image;
     image.width = ground_texture_width;
     image.height = ground_texture_height;
@@ -753,16 +792,23 @@ eng::Image blank_ground_texture() {
     image.sampler.linear = true;
     image.sampler.repeat = false;
     image.sampler.anisotropy = 8;
+    return image;
+}
+
+}  // namespace
+
+eng::Image blank_ground_texture() {
+    eng::Image image = ground_texture_shell();
     image.data.resize(image.level_offset(image.mip_levels));
     return image;
 }
 
 eng::Image paint_ground_texture(const worldgen::IslandLayout& layout, std::size_t workers) {
-    // Level 0 is painted in place rather than copied in afterwards.
-    eng::Image image = blank_ground_texture();
-    on_workers(image.height, workers, [&](std::size_t first, std::size_t count) {
-        paint_ground_rows(layout, std::span(image.data).subspan(first * row_bytes, count * row_bytes), first);
-    });
+    eng::Image image = ground_texture_shell();
+    fill_in_pieces(image.data, image.level_offset(image.mip_levels), image.height, row_bytes, workers,
+                   [&](std::size_t first, std::size_t count, std::uint8_t* dst) {
+                       paint_ground_rows(layout, std::span(dst, count * row_bytes), first);
+                   });
     build_mip_chain(image, workers);
     return image;
 }
