@@ -26,6 +26,7 @@ constexpr std::size_t texel_bytes = 4;
 constexpr std::size_t row_bytes = std::size_t{ground_texture_width} * texel_bytes;
 constexpr std::uint32_t chunk_texels = 128;
 constexpr std::size_t max_workers = 32;
+constexpr std::size_t repaint_workers = 4;
 
 float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 float ss(float t) { return t * t * (3.0f - 2.0f * t); }
@@ -850,7 +851,12 @@ void repaint_chunk_texels(const worldgen::IslandLayout& layout, eng::Image& imag
     const auto x1 = static_cast<std::uint32_t>(std::min<std::uint64_t>(x0 + chunk_texels, image.width));
     const auto y1 = static_cast<std::uint32_t>(std::min<std::uint64_t>(y0 + chunk_texels, image.height));
     const std::size_t stride = std::size_t{image.width} * texel_bytes;
-    paint_block(layout, y0, y1 - y0, x0, x1 - x0, image.data.data() + y0 * stride + x0 * texel_bytes, stride);
+    std::uint8_t* block = image.data.data() + y0 * stride + x0 * texel_bytes;
+    // A few threads keep a dig's repaint inside its frame; more would cost more to start.
+    const std::size_t workers = std::min<std::size_t>(repaint_workers, worker_count(std::thread::hardware_concurrency()));
+    on_workers(y1 - y0, workers, [&](std::size_t first, std::size_t count) {
+        paint_block(layout, y0 + first, count, x0, x1 - x0, block + first * stride, stride);
+    });
 
     // The mips above the block, each from its children as the full chain makes them.
     auto lx0 = static_cast<std::uint32_t>(x0), ly0 = static_cast<std::uint32_t>(y0);
