@@ -82,6 +82,12 @@ public:
         return &it->second.value;
     }
     T* get_mut(const Handle<T>& h) { return get_mut(h.id()); }
+    // Changes the asset without reporting it: for the consumer tidying what it has just
+    // taken (the renderer emptying an image's list of changed blocks).
+    T* get_mut_unreported(AssetId id) {
+        auto it = entries_.find(id);
+        return it == entries_.end() ? nullptr : &it->second.value;
+    }
     bool contains(AssetId id) const { return entries_.count(id) > 0; }
     bool remove(AssetId id) {
         if (entries_.erase(id) == 0) return false;

@@ -95,6 +95,10 @@ struct Image {
     std::size_t level_size(std::uint32_t level) const;
 };
 
+// The texels of mip `level` that a rectangle of level 0 touches, rounded outwards and
+// kept inside that level (`width` x `height` being level 0's size); empty when none.
+ImageRegion mip_region(const ImageRegion& region, std::uint32_t level, std::uint32_t width, std::uint32_t height);
+
 enum class AlphaMode : std::uint8_t { Opaque, Mask, Blend };
 
 // The standard lit material; colours are linear.
@@ -116,9 +120,10 @@ struct StandardMaterial {
 // The vertex part may define `void material_vertex(inout Vertex v)`, the fragment
 // part `void material_fragment(inout Surface s)`; each is used when its source is
 // not empty. What they see:
-//  - Vertex: local_position, world_position, world_normal, color, uv, model (the
-//    instance's world-from-local matrix); the hook moves world_position (the shadow
-//    pass runs the same hook, so shadows move along).
+//  - Vertex: local_position, world_position, world_normal, color, has_color (false
+//    when the mesh has no colours and color is white), uv, model (the instance's
+//    world-from-local matrix); the hook moves world_position (the shadow pass runs
+//    the same hook with the same view block, so shadows move along).
 //  - Surface: base_color, emissive, perceptual_roughness, metallic, reflectance,
 //    normal, world_position, uv, view_direction, unlit, fog. After the hook the
 //    engine discards masked alpha, lights (unless unlit), adds emissive and fogs

@@ -8,6 +8,7 @@
 #include "difficulty.h"
 #include "economy.h"
 #include "gallery.h"
+#include "grass.h"
 #include "glass.h"
 #include "invariants.h"
 #include "loading.h"
@@ -15,6 +16,7 @@
 #include "survey.h"
 #include "ui_kit.h"
 #include "window_icon.h"
+#include "wind.h"
 #include "engine/audio.h"
 #include "engine/input.h"
 #include "engine/render.h"
@@ -101,6 +103,7 @@ void build_game(eng::App& app) {
     app.add_plugins(loading::LoadingPlugin{}, camera::CameraRigPlugin{}, economy::EconomyPlugin{});
     app.add_plugins(ui_kit::UiKitPlugin{}, glass::GlassPlugin{});
     app.add_plugins(difficulty::DifficultyPlugin{}, window_icon::WindowIconPlugin{});
+    app.add_plugins(grass::GrassPlugin{}, wind::WindPlugin{});
     app.add_plugins(ui_kit::FullFontPlugin{}, gallery::GalleryPlugin{}, pad::PadPlugin{});
     app.add_plugins(survey::SurveyPlugin{}, invariants::InvariantsPlugin{});
 

@@ -7,12 +7,17 @@
 // side it faces. Colours are linear RGBA (callers convert from sRGB); "colour × k" scales
 // r, g and b, never the alpha, which the wind material reads as the sway weight.
 #include <cstdint>
+#include <source_location>
+#include <span>
+#include <string>
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat3x3.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
+
+#include "engine/render.h"
 
 namespace meshgen {
 
@@ -80,5 +85,29 @@ void recompute_normals(MeshBuilder& mesh, std::uint32_t first);
 
 // Fractal 3D value noise in −1 … 1 (the ellipsoid's bumps). 0 octaves gives NaN.
 float noise3(glm::vec3 p, std::uint32_t octaves, std::uint32_t seed);
+
+// ---- finishing -----------------------------------------------------------------------
+
+// The builder's lists as a renderer mesh; with the overlap diagnostic on, the call site
+// is checked first and named in its warning.
+eng::Mesh finish_mesh(const MeshBuilder& mesh, std::source_location where = std::source_location::current());
+// Copies of the four lists; nothing is validated (equal lengths are the caller's promise).
+eng::Mesh into_mesh(std::span<const glm::vec3> positions, std::span<const glm::vec3> normals,
+                    std::span<const glm::vec4> colours, std::span<const std::uint32_t> indices);
+
+// Area-weighted normals, then averaged (one vote per vertex) over the vertices within
+// the same 2 mm cell unless that bends a vertex's own normal by more than about 45°, so
+// duplicated seams vanish and hard edges stay hard. One normal per position; a vertex on
+// no area gets zero.
+std::vector<glm::vec3> smooth_normals_welded(std::span<const glm::vec3> positions,
+                                             std::span<const std::uint32_t> indices);
+
+// The overlap diagnostic: warns once ("CLIPCHECK <label>: ...") about coplanar faces
+// that overlap and so flicker against each other on screen. Off in every normal build;
+// a developer compiles with QUILL_CLIP_CHECK defined to have finish_mesh run it.
+bool clip_check_enabled();
+void clip_check(const MeshBuilder& mesh, const std::string& label);
+// "file:line:column" of a call site, the label finish_mesh gives the diagnostic.
+std::string clip_check_label(const std::source_location& where);
 
 }  // namespace meshgen

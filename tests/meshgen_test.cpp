@@ -7,6 +7,7 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/log.h"
 #include "meshgen.h"
 
 namespace {
@@ -599,4 +600,137 @@ TEST(Meshgen, OutputIsPinnedForThisToolchain) {
     feed(m.colours.data(), m.colours.size() * sizeof(glm::vec4));
     feed(m.indices.data(), m.indices.size() * sizeof(std::uint32_t));
     EXPECT_EQ(h, 18373588297422629339ull) << h;
+}
+
+// ---- finishing ------------------------------------------------------------------------
+
+TEST(MeshgenFinish, CopiesTheListsAndLeavesTheBuilderAlone) {
+    MeshBuilder m;
+    meshgen::add_box(m, {1, 2, 3}, {0.5f, 1, 2}, tilted(), kRed, 0.7f);
+    const MeshBuilder before = m;
+    const eng::Mesh mesh = meshgen::finish_mesh(m);
+    EXPECT_EQ(mesh.positions, m.positions);
+    EXPECT_EQ(mesh.normals, m.normals);
+    EXPECT_EQ(mesh.colors, m.colours);
+    EXPECT_EQ(mesh.indices, m.indices);
+    EXPECT_TRUE(mesh.uv0.empty());
+    expect_same_lists(m, before, "builder after finishing");
+
+    const eng::Mesh empty = meshgen::finish_mesh(MeshBuilder{});
+    EXPECT_TRUE(empty.positions.empty() && empty.normals.empty() && empty.colors.empty() && empty.indices.empty());
+
+    const eng::Mesh direct = meshgen::into_mesh(m.positions, m.normals, m.colours, m.indices);
+    EXPECT_EQ(direct.positions, m.positions);
+    EXPECT_EQ(direct.indices, m.indices);
+}
+
+TEST(MeshgenFinish, TheDiagnosticIsOffAndLabelsNameTheCallSite) {
+    EXPECT_FALSE(meshgen::clip_check_enabled());
+    const std::source_location here = std::source_location::current();
+    const std::string label = meshgen::clip_check_label(here);
+    EXPECT_TRUE(label.starts_with(here.file_name()));
+    EXPECT_TRUE(label.ends_with(":" + std::to_string(here.line()) + ":" + std::to_string(here.column()))) << label;
+    // Off, finishing overlapping faces writes nothing.
+    eng::LogCapture cap;
+    MeshBuilder m;
+    meshgen::add_quad(m, {0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 0, 0}, kRed);
+    meshgen::add_quad(m, {0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 0, 0}, kBlue);
+    (void)meshgen::finish_mesh(m);
+    EXPECT_TRUE(cap.records().empty());
+}
+
+TEST(MeshgenWeld, CubeCornersStayHardAndSeamsVanish) {
+    MeshBuilder cube;
+    meshgen::add_box(cube, {0, 0, 0}, {1, 1, 1}, kNoTurn, kRed, 1.0f);
+    const std::vector<glm::vec3> n = meshgen::smooth_normals_welded(cube.positions, cube.indices);
+    ASSERT_EQ(n.size(), cube.positions.size());
+    for (std::size_t i = 0; i < n.size(); ++i) expect_near(n[i], cube.normals[i], 1e-6f, "cube vertex");
+
+    // An open cylinder's seam column is duplicated: welded, both copies share one normal.
+    MeshBuilder tube;
+    meshgen::add_cylinder(tube, {0, 0, 0}, kNoTurn, 1.0f, 1.0f, 1.0f, 12, kRed, kRed, false);
+    const std::vector<glm::vec3> w = meshgen::smooth_normals_welded(tube.positions, tube.indices);
+    std::size_t twins = 0;
+    for (std::size_t i = 0; i < tube.positions.size(); ++i) {
+        for (std::size_t j = i + 1; j < tube.positions.size(); ++j) {
+            if (glm::distance(tube.positions[i], tube.positions[j]) > 1e-6f) continue;
+            ++twins;
+            expect_near(w[i], w[j], 1e-6f, "seam twins");
+            EXPECT_NEAR(w[i].y, 0.0f, 1e-5f);
+        }
+    }
+    EXPECT_GT(twins, 0u);
+}
+
+TEST(MeshgenWeld, CellsAreTwoMillimetresAndOwnNormalsCountTheirArea) {
+    // Two triangles meeting at a near-shared corner, 30° apart: welded when the corners
+    // share a 2 mm cell, kept apart when they straddle a boundary.
+    const auto fold = [](float xa, float xb) {
+        const float c = std::cos(0.5236f), s = std::sin(0.5236f);
+        std::vector<glm::vec3> p{{xa, 0, 0}, {xa - 1, 0, -1}, {xa - 1, 0, 1}, {xb, 0, 0}, {xb + c, s, 1}, {xb + c, s, -1}};
+        return p;
+    };
+    const std::vector<std::uint32_t> idx{0, 1, 2, 3, 4, 5, 0, 1};  // a trailing pair is ignored
+    {
+        const auto p = fold(0.0019f, 0.0021f);
+        const auto n = meshgen::smooth_normals_welded(p, idx);
+        expect_near(n[0], {0, 1, 0}, 1e-6f, "left corner, own cell");
+        EXPECT_LT(n[3].x, -0.4f) << "right corner keeps its tilt";
+    }
+    {
+        const auto p = fold(0.0021f, 0.0023f);
+        const auto n = meshgen::smooth_normals_welded(p, idx);
+        expect_near(n[0], n[3], 1e-6f, "shared cell");
+        EXPECT_GT(n[0].y, 0.9f);
+        EXPECT_LT(n[0].x, -0.1f);
+    }
+    // A vertex no triangle touches gets a zero normal.
+    const std::vector<glm::vec3> lone{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {5, 5, 5}};
+    const auto n = meshgen::smooth_normals_welded(lone, std::vector<std::uint32_t>{0, 2, 1});
+    expect_near(n[3], glm::vec3(0.0f), 0.0f, "untouched vertex");
+    expect_near(n[0], {0, 1, 0}, 1e-6f, "touched vertex");
+}
+
+TEST(MeshgenClipCheck, ReportsOverlappingCoplanarFaces) {
+    const auto two_quads = [](float lift) {
+        MeshBuilder m;
+        meshgen::add_quad(m, {0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 0, 0}, kRed);
+        meshgen::add_quad(m, {0, lift, 0}, {0, lift, 1}, {1, lift, 1}, {1, lift, 0}, kBlue);
+        return m;
+    };
+    const std::string first = "(0.33, 0.00, 0.67) (0.500 m², 0.0 mm apart, 0.80,0.20,0.10 on 0.10,0.30,0.90)";
+    const std::string second = "(0.67, 0.00, 0.33) (0.500 m², 0.0 mm apart, 0.80,0.20,0.10 on 0.10,0.30,0.90)";
+    {
+        eng::LogCapture cap;
+        meshgen::clip_check(two_quads(0.0f), "here.cpp:412:17");
+        const auto rec = cap.records();
+        ASSERT_EQ(rec.size(), 1u);
+        EXPECT_EQ(rec[0].level, eng::LogLevel::Warn);
+        EXPECT_EQ(rec[0].text, "CLIPCHECK here.cpp:412:17: 2 overlapping coplanar face pairs, 1.000 m² total; "
+                                  "seen 2 (1.000 m²), e.g. " +
+                                      first + ", " + second + ", " + first + ", " + second);
+    }
+    {
+        // 1 mm apart still share a plane key, but no one sees it flicker.
+        eng::LogCapture cap;
+        meshgen::clip_check(two_quads(0.001f), "lifted");
+        const auto rec = cap.records();
+        ASSERT_EQ(rec.size(), 1u);
+        EXPECT_NE(rec[0].text.find("2 overlapping coplanar face pairs"), std::string::npos) << rec[0].text;
+        EXPECT_NE(rec[0].text.find("seen 0 (0.000 m²)"), std::string::npos) << rec[0].text;
+        EXPECT_NE(rec[0].text.find("1.0 mm apart"), std::string::npos) << rec[0].text;
+    }
+    {
+        // 2 mm apart: different planes, nothing to say. One quad alone: its halves only share an edge.
+        eng::LogCapture cap;
+        meshgen::clip_check(two_quads(0.002f), "apart");
+        MeshBuilder one;
+        meshgen::add_quad(one, {0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 0, 0}, kRed);
+        meshgen::clip_check(one, "one");
+        // Opposite faces of a thin box do not share a plane key either.
+        MeshBuilder box;
+        meshgen::add_box(box, {0, 0, 0}, {1, 0.0001f, 1}, kNoTurn, kRed, 1.0f);
+        meshgen::clip_check(box, "box");
+        EXPECT_TRUE(cap.records().empty());
+    }
 }

@@ -281,6 +281,60 @@ void material_fragment(inout Surface s) { s.base_color = ext.tint; s.unlit = tru
     EXPECT_EQ(at(px, 64, 64).sum(), 0) << "nothing is left at the original place";
 }
 
+TEST_F(RenderGl, VertexHooksKnowWhetherTheMeshHasColours) {
+    const char* vertex = "void material_vertex(inout Vertex v) { if (!v.has_color) v.world_position.x += 3.0; }\n";
+    const char* fragment = "void material_fragment(inout Surface s) { s.base_color = vec4(1.0); s.unlit = true; }\n";
+    eng::ShaderId sh = renderer->register_shader({"test/has_color.glsl", vertex, fragment});
+    eng::Material m;
+    m.shader = sh;
+    renderer->set_material(70, m);
+    eng::Mesh coloured = eng::Mesh::cuboid(glm::vec3(1));
+    coloured.colors.assign(coloured.positions.size(), glm::vec4(1));
+    renderer->set_mesh(10, coloured);
+    eng::FrameData f;
+    f.cameras.push_back(camera({0, 0, 8}, {0, 0, 0}));
+    f.items.push_back(item(10, 70, {0, 0, 0}));
+    glm::vec2 moved = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {3, 0, 0.5f});
+    auto px = draw(f);
+    EXPECT_EQ(at(px, 64, 64).sum(), 765) << "white vertex colours of its own: stays";
+    EXPECT_EQ(at(px, int(moved.x), int(moved.y)).sum(), 0);
+    f.items[0].mesh = kCube;  // no colours
+    px = draw(f);
+    EXPECT_EQ(at(px, 64, 64).sum(), 0);
+    EXPECT_EQ(at(px, int(moved.x), int(moved.y)).sum(), 765);
+}
+
+TEST_F(RenderGl, TheShadowPassSeesThisFramesTime) {
+    // The caster jumps 6 m aside once the time passes 5 s.
+    const char* vertex = "void material_vertex(inout Vertex v) { if (view.camera_position.w > 5.0) v.world_position.x += 6.0; }\n";
+    eng::ShaderId sh = renderer->register_shader({"test/timed.glsl", vertex, ""});
+    eng::Material m;
+    m.shader = sh;
+    m.standard.base_color = glm::vec4(0.5f, 0.5f, 0.5f, 1);
+    renderer->set_material(71, m);
+    eng::MaterialId grey = material(glm::vec4(0.5f, 0.5f, 0.5f, 1));
+    eng::FrameData f;
+    f.cameras.push_back(camera({0, 10, 10}, {0, 0, 0}));
+    f.items.push_back(item(kGround, grey, {0, 0, 0}));
+    f.items.push_back(item(kCube, 71, {0, 2, 0}));
+    f.items.back().model = glm::scale(f.items.back().model, glm::vec3(2));
+    f.sun = sun(glm::vec3(0, -1, 0));
+    f.sun->shadows = true;
+    f.sun->cascades.num_cascades = 2;
+    f.sun->cascades.maximum_distance = 40;
+    f.sun->cascades.first_cascade_far_bound = 12;
+    f.ambient.brightness = 40;
+    f.shadow_map_size = 512;
+    glm::vec2 under = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {-0.5f, 0, 0.5f});
+    glm::vec2 beside = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {-4, 0, 0.5f});
+    auto px = draw(f);
+    Rgba shaded = at(px, int(under.x), int(under.y)), open = at(px, int(beside.x), int(beside.y));
+    ASSERT_LT(shaded.sum() + 100, open.sum()) << "the box shades the ground below it at first";
+    f.time = 6.0f;
+    px = draw(f);
+    EXPECT_NEAR(at(px, int(under.x), int(under.y)).sum(), open.sum(), 12) << "the shadow moved with the box at once";
+}
+
 // The demo: the world with shadows and fog drawn offscreen, then a UI camera
 // showing that image full-window with a panel over it.
 TEST_F(RenderGl, UiCameraDrawsOverTheOffscreenWorldImage) {

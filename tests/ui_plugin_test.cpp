@@ -222,6 +222,31 @@ TEST(UiStyle, ShapesComeInDrawingOrderWithResolvedSizes) {
     EXPECT_NEAR(shapes[3].transform[2].x - shapes[4].transform[2].x, 4.0f, 1e-4f);
 }
 
+// A hidden node keeps its place but is neither drawn nor picked, nor are its children;
+// the transform plugin carries the visibility down the tree.
+TEST(UiStyle, HiddenNodesAreNotDrawnOrPicked) {
+    UiApp app;
+    app.add_plugins(eng::TransformPlugin{});
+    eng::World& w = app.world();
+    Node full;
+    full.width = Val::px(100);
+    full.height = Val::px(100);
+    const eng::Entity under = w.spawn(full, BackgroundColor{{0, 0, 1, 1}});
+    const eng::Entity cover =
+        w.spawn(full, BackgroundColor{{1, 0, 0, 1}}, GlobalZIndex{5}, eng::Visibility{eng::Visibility::Hidden});
+    w.spawn(Node{}, BackgroundColor{{0, 1, 0, 1}}, eng::ChildOf{cover});
+    app.update();
+    std::vector<UiShape> shapes = collect_shapes(w);
+    ASSERT_EQ(shapes.size(), 1u);
+    EXPECT_EQ(shapes[0].entity, under);
+    EXPECT_EQ(eng::ui::pick_nodes(w, {50, 50}), (std::vector<eng::Entity>{under}));
+
+    w.get_mut<eng::Visibility>(cover)->mode = eng::Visibility::Inherited;
+    app.update();
+    EXPECT_EQ(collect_shapes(w).size(), 3u);
+    EXPECT_EQ(eng::ui::pick_nodes(w, {50, 50}), (std::vector<eng::Entity>{cover}));
+}
+
 namespace {
 struct Moves {
     int count = 0;

@@ -230,6 +230,22 @@ std::size_t Image::level_offset(std::uint32_t level) const {
     return off;
 }
 
+ImageRegion mip_region(const ImageRegion& region, std::uint32_t level, std::uint32_t width, std::uint32_t height) {
+    const std::uint64_t w0 = std::max(width, 1u), h0 = std::max(height, 1u);
+    const std::uint64_t x = region.x, y = region.y;
+    const std::uint64_t right = std::min<std::uint64_t>(x + region.width, w0);
+    const std::uint64_t bottom = std::min<std::uint64_t>(y + region.height, h0);
+    if (region.width == 0 || region.height == 0 || x >= right || y >= bottom || level >= 64) return {};
+    const std::uint64_t lw = std::max<std::uint64_t>(w0 >> level, 1), lh = std::max<std::uint64_t>(h0 >> level, 1);
+    const std::uint64_t step = std::uint64_t(1) << level;
+    // A level's last texel also stands for the odd texels past it that halving drops,
+    // so a change out there still reaches it.
+    const std::uint64_t x0 = std::min(x >> level, lw - 1), y0 = std::min(y >> level, lh - 1);
+    const std::uint64_t x1 = std::clamp((right + step - 1) >> level, x0 + 1, lw);
+    const std::uint64_t y1 = std::clamp((bottom + step - 1) >> level, y0 + 1, lh);
+    return {std::uint32_t(x0), std::uint32_t(y0), std::uint32_t(x1 - x0), std::uint32_t(y1 - y0)};
+}
+
 void Std140Writer::align(std::size_t a) {
     bytes_.resize((bytes_.size() + a - 1) / a * a, 0);
 }

@@ -4,6 +4,7 @@
 #include "engine/render.h"
 #include "engine/window.h"
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <unordered_set>
@@ -33,11 +34,19 @@ RenderFrameState& state_of(World& w) {
     return *w.resource_mut<RenderStateRes>()->state;
 }
 
+// The image's GPU copy is up to date, so its list of changed blocks is spent.
+void forget_changed_regions(Assets<Image>& images, AssetId id) {
+    if (Image* i = images.get_mut_unreported(id)) i->changed_regions.clear();
+}
+
 template <typename T>
 void discard_events(World& w) {
     if (Assets<T>* a = w.resource_mut<Assets<T>>()) {
         a->collect_garbage();
-        a->drain_events();
+        auto events = a->drain_events();
+        // Headless, nothing uploads: the lists of changed blocks would only grow.
+        if constexpr (std::is_same_v<T, Image>)
+            for (AssetId id : events.changed) forget_changed_regions(*a, id);
     }
 }
 
@@ -52,8 +61,14 @@ void upload_assets(World& w, Renderer& r) {
     images.collect_garbage();
     auto ie = images.drain_events();
     for (AssetId id : ie.removed) r.remove_image(id);
-    for (AssetId id : ie.changed)
+    // Once per image: after the first upload its list of changed blocks is empty, and a
+    // second pass would send the whole image again.
+    std::sort(ie.changed.begin(), ie.changed.end());
+    ie.changed.erase(std::unique(ie.changed.begin(), ie.changed.end()), ie.changed.end());
+    for (AssetId id : ie.changed) {
         if (const Image* i = images.get(id)) r.set_image(id, *i);
+        forget_changed_regions(images, id);
+    }
 }
 
 void extract_cameras(World& w, RenderFrameState& st, NativeWindow& native) {

@@ -25,7 +25,7 @@ constexpr std::size_t kVertexFloats = 12;  // position 3, normal 3, colour 4, uv
 struct Program {
     GLuint id = 0;
     GLint base_color = -1, emissive = -1, params = -1, flags = -1, shadow_map = -1, light_view_proj = -1,
-          environment = -1;
+          environment = -1, mesh_colors = -1;
     std::array<GLint, 4> tex{-1, -1, -1, -1};
 };
 
@@ -39,6 +39,7 @@ struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei index_count = 0;
     Aabb aabb;
+    bool has_colors = false;
 };
 
 struct GpuImage {
@@ -157,6 +158,7 @@ Program link(const std::string& vs, const std::string& fs, const std::string& na
     p.shadow_map = glGetUniformLocation(id, "u_shadow_map");
     p.light_view_proj = glGetUniformLocation(id, "u_light_view_proj");
     p.environment = glGetUniformLocation(id, "u_environment");
+    p.mesh_colors = glGetUniformLocation(id, "u_mesh_colors");
     for (int i = 0; i < 4; ++i) p.tex[i] = glGetUniformLocation(id, ("material_tex" + std::to_string(i)).c_str());
     GLuint view_block = glGetUniformBlockIndex(id, "View");
     if (view_block != GL_INVALID_INDEX) glUniformBlockBinding(id, view_block, shaders::kViewBinding);
@@ -431,6 +433,7 @@ void Renderer::set_mesh(MeshId id, const Mesh& mesh) {
     glBindVertexArray(0);
     g.index_count = GLsizei(idx.size());
     g.aabb = mesh.aabb().value_or(Aabb{});
+    g.has_colors = !mesh.colors.empty();
 }
 
 void Renderer::remove_mesh(MeshId id) {
@@ -470,21 +473,44 @@ void Renderer::set_image(ImageId id, const Image& img) {
         g.mip_count = 1 + std::uint32_t(std::floor(std::log2(float(g.width))));
         return;
     }
+    std::uint32_t levels = std::max(img.mip_levels, 1u);
+    bool has_data = img.data.size() >= img.level_offset(levels);
+    if (!has_data) levels = 1;
+    FormatGl f = gl_format(img.format);
+    // Same storage as before and a list of changed blocks: send only those (a repainted
+    // corner of a large texture need not resend the rest).
+    const bool partial = has_data && !img.changed_regions.empty() && !g.cube && g.width == std::max(img.width, 1u) &&
+                         g.height == std::max(img.height, 1u) && g.format == img.format && g.mip_count == levels &&
+                         g.render_target == img.render_target;
     g.cube = false;
     g.width = std::max(img.width, 1u);
     g.height = std::max(img.height, 1u);
     g.format = img.format;
     g.render_target = img.render_target;
-    FormatGl f = gl_format(img.format);
+    g.mip_count = levels;
     glBindTexture(GL_TEXTURE_2D, g.texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    std::uint32_t levels = std::max(img.mip_levels, 1u);
-    bool has_data = img.data.size() >= img.level_offset(levels);
-    if (!has_data) levels = 1;
-    for (std::uint32_t l = 0; l < levels; ++l) {
-        GLsizei w = GLsizei(std::max(1u, g.width >> l)), h = GLsizei(std::max(1u, g.height >> l));
-        glTexImage2D(GL_TEXTURE_2D, GLint(l), f.internal, w, h, 0, f.format, f.type,
-                     has_data ? img.data.data() + img.level_offset(l) : nullptr);
+    if (partial) {
+        const std::size_t bpp = bytes_per_pixel(img.format);
+        for (std::uint32_t l = 0; l < levels; ++l) {
+            const std::uint32_t lw = std::max(1u, g.width >> l);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(lw));
+            const std::uint8_t* level = img.data.data() + img.level_offset(l);
+            for (const ImageRegion& changed : img.changed_regions) {
+                const ImageRegion r = mip_region(changed, l, g.width, g.height);
+                if (r.width == 0 || r.height == 0) continue;
+                const std::uint8_t* first = level + (std::size_t(r.y) * lw + r.x) * bpp;
+                glTexSubImage2D(GL_TEXTURE_2D, GLint(l), GLint(r.x), GLint(r.y), GLsizei(r.width), GLsizei(r.height),
+                                f.format, f.type, first);
+            }
+        }
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    } else {
+        for (std::uint32_t l = 0; l < levels; ++l) {
+            GLsizei w = GLsizei(std::max(1u, g.width >> l)), h = GLsizei(std::max(1u, g.height >> l));
+            glTexImage2D(GL_TEXTURE_2D, GLint(l), f.internal, w, h, 0, f.format, f.type,
+                         has_data ? img.data.data() + img.level_offset(l) : nullptr);
+        }
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(levels - 1));
     GLint mag = img.sampler.linear ? GL_LINEAR : GL_NEAREST;
@@ -735,6 +761,7 @@ void Renderer::Impl::draw_batches(const std::vector<DrawBatch>& batches) {
             current_mat = b.material;
         }
         glBindVertexArray(mesh.vao);
+        glUniform1i(p.mesh_colors, mesh.has_colors ? 1 : 0);
         bind_instances(b.first_instance);
         glDrawElementsInstanced(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT, nullptr, GLsizei(b.instance_count));
         stats.draw_calls++;
@@ -828,6 +855,12 @@ void Renderer::Impl::shadow_pass(const FrameData& frame, const CameraView& cam, 
     cascades = compute_cascades(cam, aspect, clamped, size);
     glm::vec3 eye = glm::vec3(cam.world_from_view[3]);
     SceneLookup look = lookup();
+    // Vertex hooks read the view block (its time above all) here too; without this they
+    // would see the last frame's, and swaying shadows would lag their casters.
+    std::vector<std::uint8_t> ubo = pack_view(frame, cam, cam.projection.matrix(aspect), {});
+    glBindBuffer(GL_UNIFORM_BUFFER, view_ubo);
+    glBufferData(GL_UNIFORM_BUFFER, GLsizeiptr(ubo.size()), ubo.data(), GL_STREAM_DRAW);
+    glBindBufferBase(GL_UNIFORM_BUFFER, shaders::kViewBinding, view_ubo);
 
     glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
     glViewport(0, 0, GLsizei(size), GLsizei(size));
@@ -902,6 +935,7 @@ void Renderer::Impl::shadow_pass(const FrameData& frame, const CameraView& cam, 
             if (mat.ubo) glBindBufferBase(GL_UNIFORM_BUFFER, shaders::kMaterialBinding, mat.ubo);
             const GpuMesh& mesh = meshes.at(cs.mesh);
             glBindVertexArray(mesh.vao);
+            glUniform1i(p.mesh_colors, mesh.has_colors ? 1 : 0);
             bind_instances(b.first);
             glDrawElementsInstanced(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT, nullptr, GLsizei(b.count));
             stats.shadow_draw_calls++;

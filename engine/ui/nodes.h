@@ -4,6 +4,7 @@
 #include "engine/app.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/text.h"
+#include "engine/transform.h"
 
 #include <glm/mat3x3.hpp>
 
@@ -103,6 +104,10 @@ struct Pickable {
 
     static constexpr Pickable ignore() { return {false, false}; }
 };
+
+// Whether a node is drawn and picked: hidden nodes (Visibility, inherited down the
+// tree) keep their place in the layout but show nothing.
+bool shown(const World& world, Entity e);
 
 // ---- resources ----
 

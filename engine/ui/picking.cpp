@@ -16,7 +16,7 @@ std::vector<Entity> pick_nodes(World& w, glm::vec2 point) {
         Query<Entity, const ComputedNode&, const UiGlobalTransform&> q(w, qs, 0, w.change_tick());
         q.each([&](Entity e, const ComputedNode& n, const UiGlobalTransform& g) {
             const NodeLayout& l = n.layout;
-            if (!l.displayed || l.size.x <= 0.0f || l.size.y <= 0.0f) return;
+            if (!l.displayed || !shown(w, e) || l.size.x <= 0.0f || l.size.y <= 0.0f) return;
             if (l.clip && !l.clip->contains(point)) return;
             // Into the node's own frame, so rotated and scaled nodes pick as drawn.
             const glm::vec3 local = glm::inverse(g.matrix) * glm::vec3(point, 1.0f);

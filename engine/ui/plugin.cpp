@@ -95,6 +95,17 @@ TextStyle text_style(const TextFont* font, const TextLayoutOptions* options, flo
 
 }  // namespace
 
+bool shown(const World& w, Entity e) {
+    // A node without visibility of its own follows the nearest ancestor that has it.
+    for (int depth = 0; depth < 256 && w.alive(e); ++depth) {
+        if (const InheritedVisibility* v = w.get<InheritedVisibility>(e)) return v->visible;
+        const ChildOf* up = w.get<ChildOf>(e);
+        if (!up) return true;
+        e = up->parent;
+    }
+    return true;
+}
+
 float ui_pixel_scale(const World& w) {
     const UiScale* ui = w.resource<UiScale>();
     const UiTarget* target = w.resource<UiTarget>();

@@ -89,7 +89,7 @@ std::vector<UiShape> collect_shapes(World& w) {
         QueryState<Entity, const ComputedNode&, const UiGlobalTransform&> qs;
         Query<Entity, const ComputedNode&, const UiGlobalTransform&> q(w, qs, 0, w.change_tick());
         q.each([&](Entity e, const ComputedNode& n, const UiGlobalTransform&) {
-            if (n.layout.displayed) nodes.push_back({n.stack_index, e});
+            if (n.layout.displayed && shown(w, e)) nodes.push_back({n.stack_index, e});
         });
     }
     std::sort(nodes.begin(), nodes.end(), [](const Entry& a, const Entry& b) { return a.stack < b.stack; });

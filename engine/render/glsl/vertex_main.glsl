@@ -6,6 +6,7 @@ Vertex standard_vertex() {
     v.world_position = (v.model * vec4(a_position, 1.0)).xyz;
     v.world_normal = normalize(transpose(inverse(mat3(v.model))) * a_normal);
     v.color = a_color;
+    v.has_color = u_mesh_colors;
     v.uv = a_uv;
     return v;
 }

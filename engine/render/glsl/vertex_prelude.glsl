@@ -8,12 +8,14 @@ layout(location = 5) in vec4 i_model1;
 layout(location = 6) in vec4 i_model2;
 layout(location = 7) in vec4 i_model3;
 layout(location = 8) in float i_fade;
+uniform bool u_mesh_colors;
 
 struct Vertex {
     vec3 local_position;
     vec3 world_position;
     vec3 world_normal;
     vec4 color;
+    bool has_color;  // false: the mesh has no colours and `color` is white
     vec2 uv;
     mat4 model;
 };

@@ -1,0 +1,54 @@
+#pragma once
+// The ground chunks' meshes in four levels of detail, the switch between them by the
+// camera's distance, and the rebuild that brings stale chunks up to date after edits.
+#include "camera.h"
+#include "engine/app.h"
+#include "engine/asset.h"
+#include "engine/physics.h"
+#include "engine/render.h"
+#include "terrain/terrain.h"
+#include "worldgen/layout.h"
+
+#include <array>
+#include <cstdint>
+
+namespace terrain {
+
+// One chunk's mesh at a vertex step of 1, 2, 4 or 8, local to the chunk's corner: the
+// ground grid (white; its colour comes from the ground texture) and a grey skirt hanging
+// under each edge that hides the cracks between neighbours of different detail.
+eng::Mesh build_chunk_mesh(const worldgen::IslandLayout& layout, std::uint64_t cx, std::uint64_t cz,
+                           std::uint32_t step);
+
+// The chunk's four meshes in level order (steps 1, 2, 4, 8), added to the store.
+std::array<eng::Handle<eng::Mesh>, 4> build_chunk_lods(const worldgen::IslandLayout& layout, std::uint64_t cx,
+                                                       std::uint64_t cz, eng::Assets<eng::Mesh>& meshes);
+
+// The level a chunk shows with its centre this far (horizontally) from the camera.
+std::uint64_t lod_for_distance(float distance_to_centre);
+
+// The rebuild's two clocks, in seconds of game time.
+struct RebuildTimers {
+    float since_repaint = 0.0f;       // since dirty chunks were last rebuilt
+    float since_full_repaint = 0.0f;  // since the stale textures were last all repainted by force
+};
+
+// Moves stale-texture chunks into `dirty` when it is their turn: those near the viewer
+// with the next crater (or after 30 s without one), every one after 300 s.
+void promote_stale_chunks(TerrainEdits& edits, RebuildTimers& timers, glm::vec2 viewer);
+
+// Systems, in the terrain's per-frame chain: the level switch first, the rebuild last.
+void switch_chunk_lods(eng::Query<const eng::GlobalTransform&, eng::With<camera::MainCamera>> cameras,
+                       eng::Query<eng::Mut<TerrainChunk>, eng::Mut<eng::Mesh3d>> chunks);
+
+void rebuild_dirty_chunks(eng::Local<RebuildTimers> timers, eng::Res<eng::Time> time,
+                          eng::Query<const eng::GlobalTransform&, eng::With<camera::MainCamera>> cameras,
+                          eng::Res<worldgen::IslandLayout> layout, eng::ResMut<TerrainEdits> edits,
+                          std::optional<eng::Res<GroundTexture>> texture,
+                          std::optional<eng::ResMut<GroundColours>> colours,
+                          std::optional<eng::ResMut<eng::Assets<eng::Image>>> images,
+                          eng::ResMut<eng::Assets<eng::Mesh>> meshes,
+                          eng::Query<eng::Mut<TerrainChunk>, eng::Mut<eng::Mesh3d>> chunks,
+                          eng::Query<eng::Entity, const TerrainColliderChunk&> colliders, eng::Commands commands);
+
+}  // namespace terrain
