@@ -884,7 +884,11 @@ void refill_chunk_colours(const worldgen::IslandLayout& layout, std::vector<glm:
     const std::uint64_t c1 = std::min<std::uint64_t>(c0 + chunk_cells, cols - 1);
     const std::uint64_t r1 = std::min<std::uint64_t>(r0 + chunk_cells, rows - 1);
     if (c0 > c1 || r0 > r1) return;
-    for (std::uint64_t r = r0; r <= r1; ++r) fill_cells(layout, r, c0, c1 - c0 + 1, &colours[r * cols + c0]);
+    const std::size_t workers = std::min<std::size_t>(repaint_workers, worker_count(std::thread::hardware_concurrency()));
+    on_workers(r1 - r0 + 1, workers, [&](std::size_t first, std::size_t count) {
+        for (std::uint64_t r = r0 + first; r < r0 + first + count; ++r)
+            fill_cells(layout, r, c0, c1 - c0 + 1, &colours[r * cols + c0]);
+    });
 }
 
 }  // namespace terrain
