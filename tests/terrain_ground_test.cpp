@@ -127,6 +127,19 @@ TEST(TerrainGround, RegionsSplitAtTheirEdges) {
     EXPECT_FALSE(woods_ground_colour(7, 40.0f, woods.broad, woods.mid, woods.fine).has_value());
 }
 
+TEST(TerrainGround, WoodsFloorIsDirtInsideItsEllipse) {
+    worldgen::IslandLayout l = flat(40.0f, worldgen::world_columns, 8);
+    const float z = -1013.5f;
+    l.woods_area = worldgen::WoodsArea{{6200.0f, z}, {700.0f, 500.0f}, 30.0f};
+    // The floor's edge lies where the ellipse's measure crosses 0.98.
+    for (auto [x, kind] : {std::pair<float, std::uint8_t>{6200.0f, 6}, {6200.0f + 0.97f * 700.0f, 6},
+                           {6200.0f + 0.99f * 700.0f, 0}, {6200.0f - 1.2f * 700.0f, 0}})
+        expect_near(texel_colour(l, x, z), expected_flat(l, kind, x, z, 40.0f), 1e-6f, std::to_string(x));
+    // Without woods in the layout the whole band is grass.
+    l.woods_area.reset();
+    expect_near(texel_colour(l, 6200.0f, z), expected_flat(l, 0, 6200.0f, z, 40.0f), 1e-6f, "no woods");
+}
+
 TEST(TerrainGround, SteepIslandGroundIsRockUnlessHighEnoughForSnow) {
     // Planes rising along x: the slope measure of a plane is its gradient.
     struct Case {
