@@ -14,8 +14,10 @@
 #include "loading.h"
 #include "pad.h"
 #include "survey.h"
+#include "terrain/terrain.h"
 #include "ui_kit.h"
 #include "window_icon.h"
+#include "water.h"
 #include "wind.h"
 #include "engine/audio.h"
 #include "engine/input.h"
@@ -100,7 +102,8 @@ void build_game(eng::App& app) {
         .add_message<common::CarJacked>();
 
     // The game's plugins, in their groups; each module's plugin joins its group when it is built.
-    app.add_plugins(loading::LoadingPlugin{}, camera::CameraRigPlugin{}, economy::EconomyPlugin{});
+    app.add_plugins(loading::LoadingPlugin{}, camera::CameraRigPlugin{}, terrain::TerrainPlugin{},
+                    economy::EconomyPlugin{}, water::WaterPlugin{});
     app.add_plugins(ui_kit::UiKitPlugin{}, glass::GlassPlugin{});
     app.add_plugins(difficulty::DifficultyPlugin{}, window_icon::WindowIconPlugin{});
     app.add_plugins(grass::GrassPlugin{}, wind::WindPlugin{});

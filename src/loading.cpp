@@ -8,6 +8,8 @@
 #include "engine/render.h"
 #include "engine/ui.h"
 #include "entry.h"
+#include "terrain/edits.h"
+#include "terrain/terrain.h"
 #include "worldgen/worldgen.h"
 
 namespace loading {
@@ -85,6 +87,7 @@ void rotate_tips(eng::Res<eng::Time> time, eng::Query<eng::Mut<ui::Text>, eng::W
 }
 
 void loading_driver(eng::Local<std::uint32_t> runs, eng::Res<entry::DefaultWorldSeed> seed,
+                    std::optional<eng::Res<terrain::TerrainEdits>> edits,
                     eng::ResMut<eng::NextState<common::AppState>> next, eng::Commands commands) {
     if ((*runs)++ != kFramesBeforeWork) return;
     const auto started = std::chrono::steady_clock::now();
@@ -94,6 +97,13 @@ void loading_driver(eng::Local<std::uint32_t> runs, eng::Res<entry::DefaultWorld
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     eng::log_info("World generated in {:.2f}s: {} towns, {} roads, {} lots", secs, world.towns.size(),
                   world.roads.size(), world.lots.size());
+    // The snapshot gets the kept craters too; its own bookkeeping is thrown away.
+    if (edits) {
+        for (const terrain::Crater& crater : (*edits)->craters) {
+            terrain::TerrainEdits scratch;
+            terrain::dig_crater(island_only, scratch, crater.centre, crater.radius, crater.depth);
+        }
+    }
     commands.insert_resource(std::move(island_only));
     commands.insert_resource(std::move(world));
     next->set(common::AppState::Playing);

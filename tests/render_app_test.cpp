@@ -101,7 +101,7 @@ struct Tint {
     void write_uniforms(eng::Std140Writer& w) const { w.vec4(color); }
 };
 
-TEST(RenderApp, DrawsTheSceneOfItsComponentsIntoAnImageAndCapturesIt) {
+TEST(RenderAppGl, DrawsTheSceneOfItsComponentsIntoAnImageAndCapturesIt) {
     // Kept for the whole run: closing the last GL context unloads the driver, and the
     // leak checker could no longer name what the driver keeps.
     static eng::App* app_ptr = new eng::App();
@@ -171,7 +171,7 @@ void material_fragment(inout Surface s) { s.base_color = tint.color; s.unlit = t
     EXPECT_EQ(pixels[centre], 0);
 }
 
-TEST(RenderApp, ClosingThePrimaryWindowEndsTheAppAndFreesTheRendererFirst) {
+TEST(RenderAppGl, ClosingThePrimaryWindowEndsTheAppAndFreesTheRendererFirst) {
     // Another context keeps the GL driver loaded for the leak checker (see above).
     std::string error;
     static eng::NativeWindow* keep = eng::open_hidden_gl_window({16, 16}, error).release();
@@ -229,7 +229,7 @@ TEST(RenderApp, ClosingThePrimaryWindowEndsTheAppAndFreesTheRendererFirst) {
 
 // The demo: a lit world with a shadow and fog drawn into an offscreen image, and a
 // "UiCamera" that shows that image in the window.
-TEST(RenderApp, DemoSceneShowsTheOffscreenWorldThroughTheUiCamera) {
+TEST(RenderAppGl, DemoSceneShowsTheOffscreenWorldThroughTheUiCamera) {
     std::string error;
     static eng::NativeWindow* keep = eng::open_hidden_gl_window({16, 16}, error).release();
     ASSERT_TRUE(keep) << "no display: run the tests under xvfb-run: " << error;

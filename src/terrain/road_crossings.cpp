@@ -67,4 +67,29 @@ std::vector<CrossingStretch> road_crossings(const worldgen::Road& road, std::siz
     return out;
 }
 
+std::vector<CrossingSpot> crossing_spots(const worldgen::IslandLayout& layout) {
+    const RoadSegmentIndex index = road_segment_index(layout.roads);
+    std::vector<CrossingSpot> out;
+    for (std::size_t i = 0; i < layout.roads.size(); ++i) {
+        const worldgen::Road& road = layout.roads[i];
+        if (!road.has_pavement) continue;
+        const float length = worldgen::total_length(road);
+        const float c = road.half_width + 0.7f;
+        // The town index of a street is never negative; a stray one reads as its bits.
+        const auto town = static_cast<std::uint64_t>(road.from);
+        const auto spot = [&](float s, float toward) {
+            const worldgen::RoadPoint at = worldgen::road_point_at(road, s);
+            glm::vec2 u = glm::vec2{at.direction.x, at.direction.z} / glm::length(glm::vec2{at.direction.x, at.direction.z});
+            if (!(std::isfinite(u.x) && std::isfinite(u.y))) u = glm::vec2{0.0f};
+            u *= toward;
+            out.push_back({{at.point.x - c * u.y, at.point.y, at.point.z + c * u.x}, {u.x, 0.0f, u.y}, town});
+        };
+        for (const auto& [g, h] : road_crossings(road, i, layout.roads, index)) {
+            if (1.0f <= g - 5.2f && g - 5.2f <= length - 1.0f) spot(g - 5.0f, 1.0f);
+            if (1.0f <= h + 5.2f && h + 5.2f <= length - 1.0f) spot(h + 5.0f, -1.0f);
+        }
+    }
+    return out;
+}
+
 }  // namespace terrain

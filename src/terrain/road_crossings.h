@@ -7,6 +7,14 @@
 
 namespace terrain {
 
+// A kerb-side place 5 m before a town street's crossing, on the right of the traffic
+// approaching it; `facing` is that traffic's direction.
+struct CrossingSpot {
+    glm::vec3 position{0.0f};
+    glm::vec3 facing{0.0f};
+    std::uint64_t town = 0;
+};
+
 // (start, end) distances along the road of one run of crossed samples.
 using CrossingStretch = std::pair<float, float>;
 
@@ -20,5 +28,8 @@ std::vector<std::uint8_t> crossing_flags(const worldgen::Road& road, std::size_t
                                          std::size_t last);
 std::vector<CrossingStretch> road_crossings(const worldgen::Road& road, std::size_t road_index,
                                             const std::vector<worldgen::Road>& roads, const RoadSegmentIndex& index);
+
+// One spot on each approach of every crossing of every town street, in road order.
+std::vector<CrossingSpot> crossing_spots(const worldgen::IslandLayout& layout);
 
 }  // namespace terrain

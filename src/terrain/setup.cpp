@@ -1,0 +1,170 @@
+#include "terrain/setup.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "engine/log.h"
+#include "engine/physics.h"
+#include "engine/render.h"
+#include "engine/transform.h"
+#include "meshgen.h"
+#include "terrain/chunks.h"
+#include "terrain/colliders.h"
+#include "terrain/ground_colours.h"
+#include "terrain/material.h"
+#include "terrain/pavements.h"
+#include "terrain/road_extras.h"
+#include "terrain/road_index.h"
+#include "terrain/roads.h"
+#include "terrain/terrain.h"
+#include "water.h"
+
+namespace terrain {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+glm::vec4 srgb(float r, float g, float b) { return eng::srgb_to_linear(glm::vec4(r, g, b, 1.0f)); }
+
+// Runs fn(i) for i in [0, count) over the workers, each on its own stride.
+template <typename F>
+void parallel_for(std::size_t count, F&& fn) {
+    const std::size_t workers = std::min(worker_count(std::thread::hardware_concurrency()), count);
+    std::vector<std::jthread> threads;
+    threads.reserve(workers);
+    for (std::size_t w = 0; w < workers; ++w)
+        threads.emplace_back([&, w] {
+            for (std::size_t i = w; i < count; i += workers) fn(i);
+        });
+}
+
+// The chunks' meshes and heightfields are pure functions of the layout: they are built
+// on the workers and only handed to the stores and the world on this thread.
+struct ChunkBuild {
+    std::array<std::optional<eng::Mesh>, 4> lods;
+    std::optional<eng::Collider> collider;
+};
+
+void spawn_chunks(eng::Commands& commands, const worldgen::IslandLayout& layout, eng::Assets<eng::Mesh>& meshes,
+                  const eng::Handle<TerrainMaterial>& material, double& mesh_secs, double& collider_secs) {
+    constexpr std::size_t count = std::size_t(chunk_columns) * chunk_rows;
+    std::vector<ChunkBuild> built(count);
+    const Clock::time_point m0 = Clock::now();
+    parallel_for(count, [&](std::size_t i) {
+        for (std::size_t level = 0; level < lod_steps.size(); ++level)
+            built[i].lods[level] = build_chunk_mesh(layout, i % chunk_columns, i / chunk_columns, lod_steps[level]);
+    });
+    mesh_secs = seconds_since(m0);
+    const Clock::time_point c0 = Clock::now();
+    parallel_for(count, [&](std::size_t i) {
+        eng::ColliderResult field = chunk_heightfield(layout, i % chunk_columns, i / chunk_columns);
+        if (field) built[i].collider = field.value();
+    });
+    collider_secs = seconds_since(c0);
+
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint64_t cx = i % chunk_columns;
+        const std::uint64_t cz = i / chunk_columns;
+        std::array<eng::Handle<eng::Mesh>, 4> lods;
+        for (std::size_t level = 0; level < lods.size(); ++level) lods[level] = meshes.add(std::move(*built[i].lods[level]));
+        eng::Transform at;
+        at.translation = chunk_corner(cx, cz);
+        commands.spawn(eng::Name{"Terrain " + std::to_string(cx) + "," + std::to_string(cz)}, eng::Mesh3d{lods[0]},
+                       eng::MeshMaterial3d<TerrainMaterial>{material}, at, eng::GlobalTransform{at.matrix()},
+                       TerrainChunk{lods, cx, cz, 0});
+        if (built[i].collider) spawn_chunk_collider(commands, cx, cz, std::move(*built[i].collider));
+    }
+}
+
+void spawn_sea_floor(eng::Commands& commands, eng::Assets<eng::Mesh>& meshes,
+                     eng::Assets<eng::StandardMaterial>& materials) {
+    eng::StandardMaterial floor;
+    floor.base_color = srgb(0.08f, 0.16f, 0.20f);
+    floor.perceptual_roughness = 1.0f;
+    eng::Transform at;
+    at.translation = {0.0f, -29.0f, 0.0f};
+    commands.spawn(eng::Name{"SeaFloor"}, eng::Mesh3d{meshes.add(eng::Mesh::plane({14000.0f, 14000.0f}))},
+                   eng::MeshMaterial3d<eng::StandardMaterial>{materials.add(floor)}, at, eng::GlobalTransform{at.matrix()});
+}
+
+void spawn_surface(eng::Commands& commands, std::string name, const meshgen::MeshBuilder& builder,
+                   eng::Assets<eng::Mesh>& meshes, const eng::Handle<eng::StandardMaterial>& material) {
+    commands.spawn(eng::Name{std::move(name)}, eng::Mesh3d{meshes.add(meshgen::finish_mesh(builder))},
+                   eng::MeshMaterial3d<eng::StandardMaterial>{material}, eng::Transform{}, eng::GlobalTransform{glm::mat4(1.0f)});
+}
+
+}  // namespace
+
+void setup_terrain(eng::World& world) {
+    const worldgen::IslandLayout* found = world.resource<worldgen::IslandLayout>();
+    if (!found) return;
+    const worldgen::IslandLayout& layout = *found;
+    auto& meshes = *world.resource_mut<eng::Assets<eng::Mesh>>();
+    auto& images = *world.resource_mut<eng::Assets<eng::Image>>();
+    auto& standard = *world.resource_mut<eng::Assets<eng::StandardMaterial>>();
+    auto& terrain_materials = *world.resource_mut<eng::Assets<TerrainMaterial>>();
+    eng::CommandQueue queue;
+    eng::Commands commands(world, queue);
+
+    std::vector<glm::vec4> colours = compute_ground_colours(layout);
+
+    const Clock::time_point t0 = Clock::now();
+    const eng::Handle<eng::Image> ground = images.add(paint_ground_texture(layout));
+    eng::log_info("Painted the ground in {:.2f}s", seconds_since(t0));
+
+    const eng::Handle<TerrainMaterial> material = terrain_materials.add(terrain_material(ground, layout));
+    commands.insert_resource(GroundTexture{ground});
+
+    double mesh_secs = 0.0;
+    double collider_secs = 0.0;
+    spawn_chunks(commands, layout, meshes, material, mesh_secs, collider_secs);
+
+    const Clock::time_point t1 = Clock::now();
+    // Headless tools build the ground without the water's material store.
+    if (auto* water_materials = world.resource_mut<eng::Assets<water::WaterMaterial>>())
+        water::spawn_sea(commands, meshes, *water_materials, layout);
+    spawn_sea_floor(commands, meshes, standard);
+
+    eng::StandardMaterial road;
+    road.base_color = glm::vec4(1.0f);
+    road.perceptual_roughness = 0.8f;
+    road.reflectance = 0.3f;
+    road.depth_bias = 8.0f;
+    const eng::Handle<eng::StandardMaterial> road_material = standard.add(road);
+    commands.insert_resource(RoadMaterial{road_material});
+
+    meshgen::MeshBuilder roads;
+    const RoadSegmentIndex index = road_segment_index(layout.roads);
+    for (std::size_t i = 0; i < layout.roads.size(); ++i) add_road_and_markings(roads, layout.roads[i], i, layout, index);
+    add_turning_circles(roads, layout);
+    add_footprint_markings(roads, layout);
+
+    const Clock::time_point t2 = Clock::now();
+    PavementOutput pavements = build_pavements(layout, index, roads);
+    eng::log_info("[startup] terrain: meshes {:.2f}s, colliders {:.2f}s; the sea and the roads {:.2f}s; pavements {:.2f}s",
+                  mesh_secs, collider_secs, std::chrono::duration<double>(t2 - t1).count(), seconds_since(t2));
+
+    spawn_surface(commands, "Sidewalks", pavements.pavement, meshes, road_material);
+    for (eng::Collider& c : pavements.colliders) spawn_static_collider(commands, "SidewalkCollider", std::move(c), 1.0f);
+
+    VergeOutput verges = build_verges(layout, index);
+    if (!verges.kerbs.positions.empty()) spawn_surface(commands, "Verges", verges.kerbs, meshes, road_material);
+    for (eng::Collider& c : verges.colliders) spawn_static_collider(commands, "VergeCollider", std::move(c), 1.0f);
+
+    spawn_surface(commands, "Roads", roads, meshes, road_material);
+    for (const worldgen::Road& r : layout.roads) {
+        if (r.points.size() < 2) continue;
+        if (std::optional<eng::Collider> c = road_collider(r)) spawn_static_collider(commands, "RoadCollider", std::move(*c), 1.0f);
+    }
+
+    spawn_world_edges(commands, layout);
+    commands.insert_resource(GroundColours{std::move(colours)});
+    commands.insert_resource(TerrainMaterialHandle{material});
+    queue.apply(world);
+}
+
+}  // namespace terrain
