@@ -49,6 +49,6 @@ void BM_GroundChunkRepaint(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_GroundChunkRepaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GroundChunkRepaint)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -127,6 +127,19 @@ TEST(TerrainGround, RegionsSplitAtTheirEdges) {
     EXPECT_FALSE(woods_ground_colour(7, 40.0f, woods.broad, woods.mid, woods.fine).has_value());
 }
 
+TEST(TerrainGround, WoodsFloorIsDirtInsideItsEllipse) {
+    worldgen::IslandLayout l = flat(40.0f, worldgen::world_columns, 8);
+    const float z = -1013.5f;
+    l.woods_area = worldgen::WoodsArea{{6200.0f, z}, {700.0f, 500.0f}, 30.0f};
+    // The floor's edge lies where the ellipse's measure crosses 0.98.
+    for (auto [x, kind] : {std::pair<float, std::uint8_t>{6200.0f, 6}, {6200.0f + 0.97f * 700.0f, 6},
+                           {6200.0f + 0.99f * 700.0f, 0}, {6200.0f - 1.2f * 700.0f, 0}})
+        expect_near(texel_colour(l, x, z), expected_flat(l, kind, x, z, 40.0f), 1e-6f, std::to_string(x));
+    // Without woods in the layout the whole band is grass.
+    l.woods_area.reset();
+    expect_near(texel_colour(l, 6200.0f, z), expected_flat(l, 0, 6200.0f, z, 40.0f), 1e-6f, "no woods");
+}
+
 TEST(TerrainGround, SteepIslandGroundIsRockUnlessHighEnoughForSnow) {
     // Planes rising along x: the slope measure of a plane is its gradient.
     struct Case {
@@ -469,16 +482,35 @@ TEST(TerrainGround, GridFillsAndChunkRefills) {
     EXPECT_EQ(written, 65u * 65u * 2u);
 }
 
-TEST(TerrainGround, TextureImageHasItsFormatSamplerAndChain) {
-    const eng::Image image = blank_ground_texture();
+TEST(TerrainGround, PaintedTextureHasItsFormatSamplerAndChain) {
+    // Five workers: pieces of 410 rows, the last of 408, each copied into its place.
+    const worldgen::IslandLayout l = busy_world();
+    const eng::Image image = paint_ground_texture(l, 5);
     EXPECT_EQ(image.width, 8192u);
     EXPECT_EQ(image.height, 2048u);
     EXPECT_EQ(image.format, eng::ImageFormat::Rgba8UnormSrgb);
     EXPECT_EQ(image.mip_levels, 14u);
-    EXPECT_EQ(image.data.size(), image.level_offset(14));
+    ASSERT_EQ(image.data.size(), image.level_offset(14));
     EXPECT_EQ(image.level_size(0), 64u << 20);
     EXPECT_EQ(image.level_size(11), 16u);  // 4 x 1
     EXPECT_TRUE(image.sampler.linear);
     EXPECT_FALSE(image.sampler.repeat);
     EXPECT_EQ(image.sampler.anisotropy, 8);
+    EXPECT_TRUE(image.changed_regions.empty());
+
+    // Rows at the pieces' seams are the rows painted alone.
+    std::vector<std::uint8_t> row(std::size_t{ground_texture_width} * 4);
+    for (std::size_t r : {0u, 409u, 410u, 1639u, 1640u, 2047u}) {
+        paint_ground_rows(l, row, r);
+        EXPECT_TRUE(std::equal(row.begin(), row.end(), image.data.begin() + static_cast<std::ptrdiff_t>(r * row.size())))
+            << r;
+    }
+    // The mips are the chain of level 0.
+    eng::Image again = image;
+    again.data.resize(image.level_size(0));
+    build_mip_chain(again);
+    EXPECT_TRUE(again.data == image.data);
+    const eng::Image blank = blank_ground_texture();
+    EXPECT_EQ(blank.data.size(), image.data.size());
+    EXPECT_EQ(blank.mip_levels, 14u);
 }

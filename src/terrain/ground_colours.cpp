@@ -9,7 +9,9 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <latch>
 #include <limits>
+#include <memory>
 #include <thread>
 
 namespace terrain {
@@ -24,6 +26,7 @@ constexpr std::size_t texel_bytes = 4;
 constexpr std::size_t row_bytes = std::size_t{ground_texture_width} * texel_bytes;
 constexpr std::uint32_t chunk_texels = 128;
 constexpr std::size_t max_workers = 32;
+constexpr std::size_t repaint_workers = 4;
 
 float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 float ss(float t) { return t * t * (3.0f - 2.0f * t); }
@@ -557,6 +560,39 @@ void on_workers(std::size_t rows, std::size_t workers, Work&& work) {
         threads.emplace_back([&work, piece] { work(piece.first, piece.count); });
 }
 
+// Runs `work(first_row, row_count, dst)` for each piece on its own thread, each into
+// a buffer of its own, while this thread sizes `out` to `total` entries: zeroing that
+// much memory takes tens of milliseconds on one core, and this way it overlaps the
+// work. Each piece is then copied into place, rows of `row_len` entries from the start.
+template <typename T, typename Work>
+void fill_in_pieces(std::vector<T>& out, std::size_t total, std::size_t rows, std::size_t row_len,
+                    std::size_t workers, Work&& work) {
+    std::latch sized(1);
+    bool failed = false;  // written before the count-down, read after the wait
+    std::vector<std::jthread> threads;
+    const auto release = [&](bool fail) {
+        failed = fail;
+        sized.count_down();
+    };
+    try {
+        for (const RowPiece& piece : split_rows(rows, workers)) {
+            threads.emplace_back([&, piece] {
+                const std::size_t n = piece.count * row_len;
+                const std::unique_ptr<T[]> own(new T[n]);
+                work(piece.first, piece.count, own.get());
+                sized.wait();
+                if (!failed) std::copy_n(own.get(), n, out.data() + piece.first * row_len);
+            });
+        }
+        out.resize(total);
+    } catch (...) {
+        release(true);
+        threads.clear();
+        throw;
+    }
+    release(false);
+}
+
 // Texels [x0, x1] x [y0, y1] of mip `level` from their four children in the level
 // before, each child coordinate clamped to that level's last column and row.
 void downsample(eng::Image& image, std::uint32_t level, std::uint32_t x0, std::uint32_t x1, std::uint32_t y0,
@@ -597,7 +633,6 @@ glm::vec4 cell_from(const worldgen::IslandLayout& layout, const Palette& p, std:
     c.broad = noise.broad();
     c.mid = noise.mid();
     c.fine = noise.fine();
-    c.forest = noise.forest();
     const float u = 0.5f + 0.5f * c.mid;
 
     Rgb colour;
@@ -627,6 +662,7 @@ glm::vec4 cell_from(const worldgen::IslandLayout& layout, const Palette& p, std:
         colour = p.tarmac;
         break;
     default:
+        c.forest = noise.forest();  // only grass reads it
         colour = grass_colour(p, c);
         break;
     }
@@ -733,9 +769,10 @@ std::vector<glm::vec4> compute_ground_colours(const worldgen::IslandLayout& layo
 
 std::vector<glm::vec4> compute_ground_colours(const worldgen::IslandLayout& layout, std::size_t workers) {
     const std::size_t cols = layout.grid_width;
-    std::vector<glm::vec4> colours(cols * layout.grid_rows);
-    on_workers(layout.grid_rows, workers, [&](std::size_t first, std::size_t count) {
-        fill_ground_colours(layout, std::span(colours).subspan(first * cols, count * cols), first);
+    const std::size_t rows = layout.grid_rows;
+    std::vector<glm::vec4> colours;
+    fill_in_pieces(colours, cols * rows, rows, cols, workers, [&](std::size_t first, std::size_t count, glm::vec4* dst) {
+        fill_ground_colours(layout, std::span(dst, count * cols), first);
     });
     return colours;
 }
@@ -744,7 +781,10 @@ eng::Image paint_ground_texture(const worldgen::IslandLayout& layout) {
     return paint_ground_texture(layout, worker_count(std::thread::hardware_concurrency()));
 }
 
-eng::Image blank_ground_texture() {
+namespace {
+
+// The texture's size, format and sampler, without pixels yet.
+eng::Image ground_texture_shell() {
     eng::Image image;
     image.width = ground_texture_width;
     image.height = ground_texture_height;
@@ -753,16 +793,23 @@ eng::Image blank_ground_texture() {
     image.sampler.linear = true;
     image.sampler.repeat = false;
     image.sampler.anisotropy = 8;
+    return image;
+}
+
+}  // namespace
+
+eng::Image blank_ground_texture() {
+    eng::Image image = ground_texture_shell();
     image.data.resize(image.level_offset(image.mip_levels));
     return image;
 }
 
 eng::Image paint_ground_texture(const worldgen::IslandLayout& layout, std::size_t workers) {
-    // Level 0 is painted in place rather than copied in afterwards.
-    eng::Image image = blank_ground_texture();
-    on_workers(image.height, workers, [&](std::size_t first, std::size_t count) {
-        paint_ground_rows(layout, std::span(image.data).subspan(first * row_bytes, count * row_bytes), first);
-    });
+    eng::Image image = ground_texture_shell();
+    fill_in_pieces(image.data, image.level_offset(image.mip_levels), image.height, row_bytes, workers,
+                   [&](std::size_t first, std::size_t count, std::uint8_t* dst) {
+                       paint_ground_rows(layout, std::span(dst, count * row_bytes), first);
+                   });
     build_mip_chain(image, workers);
     return image;
 }
@@ -804,7 +851,12 @@ void repaint_chunk_texels(const worldgen::IslandLayout& layout, eng::Image& imag
     const auto x1 = static_cast<std::uint32_t>(std::min<std::uint64_t>(x0 + chunk_texels, image.width));
     const auto y1 = static_cast<std::uint32_t>(std::min<std::uint64_t>(y0 + chunk_texels, image.height));
     const std::size_t stride = std::size_t{image.width} * texel_bytes;
-    paint_block(layout, y0, y1 - y0, x0, x1 - x0, image.data.data() + y0 * stride + x0 * texel_bytes, stride);
+    std::uint8_t* block = image.data.data() + y0 * stride + x0 * texel_bytes;
+    // A few threads keep a dig's repaint inside its frame; more would cost more to start.
+    const std::size_t workers = std::min<std::size_t>(repaint_workers, worker_count(std::thread::hardware_concurrency()));
+    on_workers(y1 - y0, workers, [&](std::size_t first, std::size_t count) {
+        paint_block(layout, y0 + first, count, x0, x1 - x0, block + first * stride, stride);
+    });
 
     // The mips above the block, each from its children as the full chain makes them.
     auto lx0 = static_cast<std::uint32_t>(x0), ly0 = static_cast<std::uint32_t>(y0);
@@ -832,7 +884,11 @@ void refill_chunk_colours(const worldgen::IslandLayout& layout, std::vector<glm:
     const std::uint64_t c1 = std::min<std::uint64_t>(c0 + chunk_cells, cols - 1);
     const std::uint64_t r1 = std::min<std::uint64_t>(r0 + chunk_cells, rows - 1);
     if (c0 > c1 || r0 > r1) return;
-    for (std::uint64_t r = r0; r <= r1; ++r) fill_cells(layout, r, c0, c1 - c0 + 1, &colours[r * cols + c0]);
+    const std::size_t workers = std::min<std::size_t>(repaint_workers, worker_count(std::thread::hardware_concurrency()));
+    on_workers(r1 - r0 + 1, workers, [&](std::size_t first, std::size_t count) {
+        for (std::uint64_t r = r0 + first; r < r0 + first + count; ++r)
+            fill_cells(layout, r, c0, c1 - c0 + 1, &colours[r * cols + c0]);
+    });
 }
 
 }  // namespace terrain
