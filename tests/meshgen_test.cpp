@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -629,7 +630,7 @@ TEST(MeshgenFinish, TheDiagnosticIsOffAndLabelsNameTheCallSite) {
     const std::source_location here = std::source_location::current();
     const std::string label = meshgen::clip_check_label(here);
     EXPECT_TRUE(label.starts_with(here.file_name()));
-    EXPECT_TRUE(label.ends_with(":" + std::to_string(here.line()) + ":" + std::to_string(here.column()))) << label;
+    EXPECT_TRUE(label.ends_with(fmt::format(":{}:{}", here.line(), here.column()))) << label;
     // Off, finishing overlapping faces writes nothing.
     eng::LogCapture cap;
     MeshBuilder m;
