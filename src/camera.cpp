@@ -22,6 +22,16 @@ constexpr float kPitchMin = -1.2f;
 constexpr float kPitchMax = 1.45f;
 constexpr float kLookHold = 1.6f;
 
+// The player's settings the camera reads, at their defaults: no module loads settings yet.
+struct LookSettings {
+    float fov = 70.0f;
+    float mouse_sensitivity = 1.0f;
+    float screen_shake = 1.0f;
+    bool reduced_motion = false;
+    bool invert_y = false;
+};
+constexpr LookSettings kSettings;
+
 float blend(float rate, float dt) { return 1.0f - std::exp(-rate * dt); }
 
 // Islets whose caves lie in the deep band: there the camera may go under the terrain.
@@ -168,7 +178,7 @@ void look_input(eng::Res<eng::Time> time, eng::ResMut<CamRig> rig_res, eng::Res<
                 eng::MessageReader<common::Shake> shakes, std::optional<eng::Res<pad::PadLook>> pad_look,
                 std::optional<eng::Res<eng::AccumulatedMouseMotion>> motion,
                 std::optional<eng::Res<eng::AccumulatedMouseScroll>> scroll) {
-    const LookSettings settings;
+    const LookSettings& settings = kSettings;
     CamRig& rig = *rig_res;
     const float dt = time->delta_secs();
 
@@ -301,7 +311,7 @@ void follow_camera(eng::Res<eng::Time> time, eng::ResMut<CamRig> rig_res, eng::R
     auto cam = cameras.single();
     if (!cam) return;
     auto& [transform, projection] = *cam;
-    const LookSettings settings;
+    const LookSettings& settings = kSettings;
     CamRig& rig = *rig_res;
     const float dt = std::min(time->delta_secs(), 0.05f);
     const float t = time->elapsed_secs();

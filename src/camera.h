@@ -58,15 +58,6 @@ struct UiFocus {
 
 struct MainCamera {};
 
-// The player's settings the camera reads; the defaults stand while no settings are loaded.
-struct LookSettings {
-    float fov = 70.0f;
-    float mouse_sensitivity = 1.0f;
-    float screen_shake = 1.0f;
-    bool reduced_motion = false;
-    bool invert_y = false;
-};
-
 // Euler Y, X, Z with (yaw, -pitch, 0).
 glm::quat rig_rotation(float yaw, float pitch);
 
