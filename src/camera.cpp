@@ -380,7 +380,6 @@ void CameraRigPlugin::build(eng::App& app) const {
     app.insert_resource(CamRig{});
     app.insert_resource(UiFocus{});
     app.add_message<common::Shake>();
-    app.add_message<common::Notify>();
     app.add_systems(eng::Startup, eng::systems<spawn_camera>());
     app.add_systems(eng::Update, eng::systems<cursor_capture, look_input>());
     app.add_systems(eng::PostUpdate, eng::systems<follow_camera>()

@@ -115,6 +115,7 @@ struct RigApp : eng::App {
         init_resource<eng::ButtonInput<eng::MouseButton>>();
         init_resource<eng::AccumulatedMouseMotion>();
         init_resource<eng::AccumulatedMouseScroll>();
+        add_message<common::Notify>();  // the game registers it with the other shared messages
         add_plugins(eng::TransformPlugin{}, camera::CameraRigPlugin{});
         add_systems(eng::Last, eng::system("collect", [this](eng::MessageReader<common::Notify> n) {
                         for (const auto& x : n.read()) notices.push_back(x);
@@ -342,6 +343,7 @@ TEST(CameraRig, WallPullsTheOnFootCameraInThroughThePhysicsWorld) {
     eng::App app;
     app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(eng::Duration(15'625'000)));
     app.init_state(common::AppState::Playing);
+    app.add_message<common::Notify>();
     app.add_plugins(eng::TransformPlugin{}, eng::InputPlugin{}, eng::PhysicsPlugin{}, camera::CameraRigPlugin{},
                     pad::PadPlugin{});
     const eng::Entity hero = app.world().spawn(eng::Transform::from_xyz(0, 0, 0));
