@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "engine/render.h"
 #include "engine/transform.h"
@@ -17,7 +18,7 @@ namespace camera {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
+constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kPitchMin = -1.2f;
 constexpr float kPitchMax = 1.45f;
 constexpr float kLookHold = 1.6f;
