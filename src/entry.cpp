@@ -32,6 +32,7 @@ constexpr float kMoveEpsilon = 0.00001f;          // times the length unit
 constexpr float kTurnEpsilon = 0.0017453292f;     // 0.1 degree, in radians
 constexpr eng::Duration kFixedStep{15'625'000};   // 1/64 s
 constexpr eng::Duration kFrameCap{50'000'000};    // the game clock's most per frame
+constexpr int kPhysicsSubsteps = 4;
 
 // Whether a component written at `changed` was written after the physics step of `step`.
 bool written_after_step(eng::Tick changed, eng::Tick step, eng::Tick now) {
@@ -88,7 +89,7 @@ void build_game(eng::App& app) {
     app.add_systems(eng::FixedPostUpdate, eng::systems<sync_moved_bodies>().in_set(eng::PhysicsTransformToPosition));
     app.world().resource_mut<eng::VirtualTime>()->max_delta = kFrameCap;
     app.init_state(common::AppState::Loading);
-    app.insert_resource(DefaultWorldSeed{kDefaultSeed});
+    app.insert_resource(DefaultWorldSeed{});
     app.insert_resource(eng::ClearColor{eng::srgb_to_linear(glm::vec4(0.05f, 0.06f, 0.09f, 1.0f))});
 
     app.add_message<common::GameEvent>()

@@ -14,9 +14,6 @@ struct DefaultWorldSeed {
     std::uint64_t value = 1337;
 };
 
-inline constexpr std::uint64_t kDefaultSeed = 1337;
-inline constexpr int kPhysicsSubsteps = 4;
-
 // Builds the whole game into `app`; the caller runs it.
 void build_game(eng::App& app);
 
