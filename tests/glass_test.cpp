@@ -18,15 +18,7 @@ namespace ui = eng::ui;
 
 const eng::Image* scene_image(eng::World& w) { return w.resource<eng::Assets<eng::Image>>()->get(glass::kSceneImage); }
 
-eng::Entity named(eng::World& w, const char* name) {
-    eng::Entity found = eng::null_entity;
-    eng::QueryState<eng::Entity, const eng::Name&> qs;
-    eng::Query<eng::Entity, const eng::Name&> q(w, qs, 0, w.change_tick());
-    q.each([&](eng::Entity e, const eng::Name& n) {
-        if (n.text == name) found = e;
-    });
-    return found;
-}
+eng::Entity named(eng::World& w, const char* name) { return eng::find_by_name(w, name).value_or(eng::null_entity); }
 
 }  // namespace
 
