@@ -12,6 +12,21 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The loading plugin alone, in Loading, with the default seed.
+struct LoadingApp : eng::App {
+    LoadingApp() {
+        insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(16ms));
+        init_state(common::AppState::Loading);
+        insert_resource(entry::DefaultWorldSeed{1337});
+        add_plugins(loading::LoadingPlugin{});
+    }
+    template <typename Marker>
+    std::size_t count() {
+        eng::QueryState<eng::Entity, eng::With<Marker>> qs;
+        return eng::Query<eng::Entity, eng::With<Marker>>(world(), qs, 0, world().change_tick()).count();
+    }
+};
+
 }  // namespace
 
 TEST(Loading, TipsFollowTheGameClock) {
@@ -21,11 +36,7 @@ TEST(Loading, TipsFollowTheGameClock) {
 
 TEST(Loading, TheDriverBuildsTheWorldInTheFourthFrameThenPlayBegins) {
     eng::LogCapture cap;
-    eng::App app;
-    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(16ms));
-    app.init_state(common::AppState::Loading);
-    app.insert_resource(entry::DefaultWorldSeed{1337});
-    app.add_plugins(loading::LoadingPlugin{});
+    LoadingApp app;
     eng::World& w = app.world();
     auto generated = [&] {
         int n = 0;
@@ -35,8 +46,7 @@ TEST(Loading, TheDriverBuildsTheWorldInTheFourthFrameThenPlayBegins) {
     for (int frame = 0; frame < 3; ++frame) app.update();
     EXPECT_EQ(generated(), 0);
     EXPECT_FALSE(w.has_resource<worldgen::IslandLayout>());
-    eng::QueryState<eng::Entity, eng::With<loading::TipText>> tips;
-    EXPECT_EQ((eng::Query<eng::Entity, eng::With<loading::TipText>>(w, tips, 0, w.change_tick()).count()), 1u);
+    EXPECT_EQ(app.count<loading::TipText>(), 1u);
 
     app.update();  // the fourth frame
     EXPECT_EQ(generated(), 1);
@@ -47,21 +57,16 @@ TEST(Loading, TheDriverBuildsTheWorldInTheFourthFrameThenPlayBegins) {
 
     app.update();
     EXPECT_EQ(w.resource<eng::State<common::AppState>>()->get(), common::AppState::Playing);
-    eng::QueryState<eng::Entity, eng::With<loading::LoadingUi>> screens;
-    EXPECT_EQ((eng::Query<eng::Entity, eng::With<loading::LoadingUi>>(w, screens, 0, w.change_tick()).count()), 0u);
-    EXPECT_EQ((eng::Query<eng::Entity, eng::With<loading::TipText>>(w, tips, 0, w.change_tick()).count()), 0u);
+    EXPECT_EQ(app.count<loading::LoadingUi>(), 0u);
+    EXPECT_EQ(app.count<loading::TipText>(), 0u);
     for (int frame = 0; frame < 3; ++frame) app.update();
     EXPECT_EQ(generated(), 1);
 }
 
 TEST(Loading, KeptCratersAreDugIntoTheSnapshotOnly) {
-    eng::App app;
-    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(16ms));
-    app.init_state(common::AppState::Loading);
-    app.insert_resource(entry::DefaultWorldSeed{1337});
+    LoadingApp app;
     const terrain::Crater crater{{100.0f, 0.0f, -60.0f}, 5.0f, 2.0f};
     app.insert_resource(terrain::TerrainEdits{{crater}, {}, {}, {}});
-    app.add_plugins(loading::LoadingPlugin{});
     for (int frame = 0; frame < 4; ++frame) app.update();
     const eng::World& w = app.world();
     const auto& world = *w.resource<worldgen::IslandLayout>();
