@@ -489,6 +489,21 @@ struct PhysicsWorld::Impl {
         if (b.kind == RigidBody::Dynamic) b.rb->activate(true);
     }
 
+    // A static body takes any finite velocity and keeps standing still.
+    bool set_velocity(BodyId id, void (btRigidBody::*set)(const btVector3&), glm::vec3 v, const char* what) {
+        Body* b = get(id);
+        if (!b) return false;
+        if (!finite(v)) {
+            log_warn("[physics] entity {} was given a non-finite {} velocity: refused, it keeps its last good state",
+                     b->owner, what);
+            return false;
+        }
+        if (b->kind == RigidBody::Static) return true;
+        (b->rb.get()->*set)(to_bt(v));
+        if (v != glm::vec3(0.0f)) wake(*b);
+        return true;
+    }
+
     // Forces and accelerations add up until the next step spends them.
     void add_up(BodyId id, glm::vec3 Body::*sum, glm::vec3 v, const char* what) {
         Body* b = get(id);
@@ -711,31 +726,11 @@ bool PhysicsWorld::set_rotation(BodyId id, glm::quat q) {
 }
 
 bool PhysicsWorld::set_linear_velocity(BodyId id, glm::vec3 v) {
-    Body* b = impl_->get(id);
-    if (!b) return false;
-    if (!finite(v)) {
-        log_warn("[physics] entity {} was given a non-finite linear velocity: refused, it keeps its last good state",
-                 b->owner);
-        return false;
-    }
-    if (b->kind == RigidBody::Static) return true;
-    b->rb->setLinearVelocity(to_bt(v));
-    if (v != glm::vec3(0.0f)) impl_->wake(*b);
-    return true;
+    return impl_->set_velocity(id, &btRigidBody::setLinearVelocity, v, "linear");
 }
 
 bool PhysicsWorld::set_angular_velocity(BodyId id, glm::vec3 v) {
-    Body* b = impl_->get(id);
-    if (!b) return false;
-    if (!finite(v)) {
-        log_warn("[physics] entity {} was given a non-finite angular velocity: refused, it keeps its last good state",
-                 b->owner);
-        return false;
-    }
-    if (b->kind == RigidBody::Static) return true;
-    b->rb->setAngularVelocity(to_bt(v));
-    if (v != glm::vec3(0.0f)) impl_->wake(*b);
-    return true;
+    return impl_->set_velocity(id, &btRigidBody::setAngularVelocity, v, "angular");
 }
 
 bool PhysicsWorld::set_collider(BodyId id, const Collider& c, glm::vec3 scale, std::vector<Entity> part_owners) {
