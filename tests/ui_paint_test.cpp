@@ -45,6 +45,12 @@ protected:
             glDeleteTextures(1, &color_);
         }
     }
+    // The UI laid out on a target the size of the framebuffer.
+    static void add_ui(eng::App& app) {
+        app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(std::chrono::milliseconds(16)));
+        app.add_plugins(UiPlugin{});
+        app.insert_resource(UiTarget{{float(w), float(h)}});
+    }
     // RGBA8 of the pixel at (x, y) from the top left.
     glm::ivec4 at(int x, int y) {
         unsigned char px[4];
@@ -59,11 +65,8 @@ protected:
 }  // namespace
 
 TEST_F(UiPaintGl, RoundedBorderedShadowedPanelOverAGradient) {
-    using namespace std::chrono_literals;
     eng::App app;
-    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(16ms));
-    app.add_plugins(UiPlugin{});
-    app.insert_resource(UiTarget{{float(w), float(h)}});
+    add_ui(app);
     eng::World& world = app.world();
 
     Node screen;
@@ -122,11 +125,8 @@ TEST_F(UiPaintGl, RoundedBorderedShadowedPanelOverAGradient) {
 }
 
 TEST_F(UiPaintGl, ClippedChildrenStayInsideTheirParent) {
-    using namespace std::chrono_literals;
     eng::App app;
-    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(16ms));
-    app.add_plugins(UiPlugin{});
-    app.insert_resource(UiTarget{{float(w), float(h)}});
+    add_ui(app);
     eng::World& world = app.world();
     Node clip;
     clip.width = Val::px(50);
@@ -149,7 +149,6 @@ TEST_F(UiPaintGl, ClippedChildrenStayInsideTheirParent) {
 }
 
 TEST_F(UiPaintGl, ImageNodesShowTintedFlippedPartsAndMaterialsRunTheirShader) {
-    using namespace std::chrono_literals;
     // A 4 x 1 image: red, green, blue, white.
     const unsigned char texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
     GLuint tex = 0;
@@ -160,9 +159,7 @@ TEST_F(UiPaintGl, ImageNodesShowTintedFlippedPartsAndMaterialsRunTheirShader) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
 
     eng::App app;
-    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(16ms));
-    app.add_plugins(UiPlugin{});
-    app.insert_resource(UiTarget{{float(w), float(h)}});
+    add_ui(app);
     eng::World& world = app.world();
     Node row;
     row.width = Val::px(200);

@@ -11,10 +11,39 @@
 
 using namespace eng::ui;
 
+namespace {
+
+// One hidden GL window for every test of the program.
+eng::NativeWindow* shared_window(std::string& error) {
+    static std::string why;
+    static eng::NativeWindow* window = eng::open_hidden_gl_window({16, 16}, why).release();
+    error = why;
+    return window;
+}
+
+// The window's picture, asked for once the first frames have settled.
+std::optional<eng::ScreenshotCaptured> capture_window(eng::App& app) {
+    eng::World& w = app.world();
+    std::optional<eng::ScreenshotCaptured> got;
+    for (int i = 0; i < 10 && !got; ++i) {
+        if (i == 2) w.spawn(eng::ScreenshotRequest::primary_window());
+        app.update();
+        const auto& msgs = *w.resource<eng::Messages<eng::ScreenshotCaptured>>();
+        for (std::uint64_t id = msgs.oldest_id(); id < msgs.end_id(); ++id) got = msgs.at(id);
+    }
+    return got;
+}
+
+glm::ivec3 rgb(const eng::Screenshot& shot, int x, int y) {
+    const std::size_t i = (std::size_t(y) * shot.width + std::size_t(x)) * 4;
+    return glm::ivec3(shot.rgba[i], shot.rgba[i + 1], shot.rgba[i + 2]);
+}
+
+}  // namespace
+
 TEST(UiRenderGl, PanelsTextImagesAndButtonsOnTheWindow) {
     std::string error;
-    static eng::NativeWindow* keep = eng::open_hidden_gl_window({16, 16}, error).release();
-    ASSERT_TRUE(keep) << "no display: run the tests under xvfb-run: " << error;
+    ASSERT_TRUE(shared_window(error)) << "no display: run the tests under xvfb-run: " << error;
     eng::App app;
     eng::Window win;
     win.resolution = {160, 120};
@@ -46,21 +75,12 @@ TEST(UiRenderGl, PanelsTextImagesAndButtonsOnTheWindow) {
                                   BorderColor::all({1, 1, 1, 1}), BorderRadius::all(Val::px(6)), eng::ChildOf{root});
     w.spawn(Node{}, Text{"OK"}, TextColor{{0, 0, 0, 1}}, eng::ChildOf{b});
 
-    std::optional<eng::ScreenshotCaptured> got;
-    for (int i = 0; i < 10 && !got; ++i) {
-        if (i == 2) w.spawn(eng::ScreenshotRequest::primary_window());
-        app.update();
-        const auto& msgs = *w.resource<eng::Messages<eng::ScreenshotCaptured>>();
-        for (std::uint64_t id = msgs.oldest_id(); id < msgs.end_id(); ++id) got = msgs.at(id);
-    }
+    const std::optional<eng::ScreenshotCaptured> got = capture_window(app);
     ASSERT_TRUE(got);
     const eng::Screenshot& shot = got->shot;
     ASSERT_EQ(shot.width, 160u);
     EXPECT_EQ(w.resource<UiTarget>()->size, glm::vec2(160, 120));
-    auto px = [&](int x, int y) {
-        const std::size_t i = (std::size_t(y) * shot.width + std::size_t(x)) * 4;
-        return glm::ivec3(shot.rgba[i], shot.rgba[i + 1], shot.rgba[i + 2]);
-    };
+    auto px = [&](int x, int y) { return rgb(shot, x, y); };
     EXPECT_EQ(px(5, 100), glm::ivec3(0, 0, 255));   // the screen's background
     EXPECT_EQ(px(30, 30), glm::ivec3(255, 0, 0));   // the picture
     EXPECT_EQ(px(60, 10), glm::ivec3(0, 0, 255));   // the button's rounded corner lets the screen through
@@ -83,8 +103,7 @@ TEST(UiRenderGl, PanelsTextImagesAndButtonsOnTheWindow) {
 // Glass-like panels: a material samples the offscreen world image behind it.
 TEST(UiRenderGl, MaterialsSampleTheWorldImageBehindThem) {
     std::string error;
-    static eng::NativeWindow* keep = eng::open_hidden_gl_window({16, 16}, error).release();
-    ASSERT_TRUE(keep) << "no display: run the tests under xvfb-run: " << error;
+    ASSERT_TRUE(shared_window(error)) << "no display: run the tests under xvfb-run: " << error;
     eng::App app;
     eng::Window win;
     win.resolution = {64, 64};
@@ -112,19 +131,10 @@ TEST(UiRenderGl, MaterialsSampleTheWorldImageBehindThem) {
     panel.height = Val::px(32);
     w.spawn(panel, MaterialNode{glass});
 
-    std::optional<eng::ScreenshotCaptured> got;
-    for (int i = 0; i < 10 && !got; ++i) {
-        if (i == 2) w.spawn(eng::ScreenshotRequest::primary_window());
-        app.update();
-        const auto& msgs = *w.resource<eng::Messages<eng::ScreenshotCaptured>>();
-        for (std::uint64_t id = msgs.oldest_id(); id < msgs.end_id(); ++id) got = msgs.at(id);
-    }
+    const std::optional<eng::ScreenshotCaptured> got = capture_window(app);
     ASSERT_TRUE(got);
     const eng::Screenshot& shot = got->shot;
-    auto px = [&](int x, int y) {
-        const std::size_t i = (std::size_t(y) * shot.width + std::size_t(x)) * 4;
-        return glm::ivec3(shot.rgba[i], shot.rgba[i + 1], shot.rgba[i + 2]);
-    };
+    auto px = [&](int x, int y) { return rgb(shot, x, y); };
     // Half of the world's red, in linear light, written to the window as sRGB.
     const glm::ivec3 inside = px(16, 16);
     EXPECT_NEAR(inside.r, 188, 3);

@@ -342,6 +342,16 @@ std::uint64_t pair_key(std::uint32_t a, std::uint32_t b) {
     return (std::uint64_t(a) << 32) | b;
 }
 
+// Only a dynamic body takes forces and impulses, and only finite ones.
+bool usable(const Body* b, glm::vec3 v, const char* what) {
+    if (!b || b->kind != RigidBody::Dynamic) return false;
+    if (!finite(v)) {
+        log_warn("[physics] entity {} was given a non-finite {}: refused", b->owner, what);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 struct PhysicsWorld::Impl {
@@ -477,6 +487,30 @@ struct PhysicsWorld::Impl {
 
     void wake(Body& b) {
         if (b.kind == RigidBody::Dynamic) b.rb->activate(true);
+    }
+
+    // A static body takes any finite velocity and keeps standing still.
+    bool set_velocity(BodyId id, void (btRigidBody::*set)(const btVector3&), glm::vec3 v, const char* what) {
+        Body* b = get(id);
+        if (!b) return false;
+        if (!finite(v)) {
+            log_warn("[physics] entity {} was given a non-finite {} velocity: refused, it keeps its last good state",
+                     b->owner, what);
+            return false;
+        }
+        if (b->kind == RigidBody::Static) return true;
+        (b->rb.get()->*set)(to_bt(v));
+        if (v != glm::vec3(0.0f)) wake(*b);
+        return true;
+    }
+
+    // Forces and accelerations add up until the next step spends them.
+    void add_up(BodyId id, glm::vec3 Body::*sum, glm::vec3 v, const char* what) {
+        Body* b = get(id);
+        if (!usable(b, v, what)) return;
+        b->*sum += v;
+        b->has_forces = true;
+        wake(*b);
     }
 
     void gather_contacts() {
@@ -692,31 +726,11 @@ bool PhysicsWorld::set_rotation(BodyId id, glm::quat q) {
 }
 
 bool PhysicsWorld::set_linear_velocity(BodyId id, glm::vec3 v) {
-    Body* b = impl_->get(id);
-    if (!b) return false;
-    if (!finite(v)) {
-        log_warn("[physics] entity {} was given a non-finite linear velocity: refused, it keeps its last good state",
-                 b->owner);
-        return false;
-    }
-    if (b->kind == RigidBody::Static) return true;
-    b->rb->setLinearVelocity(to_bt(v));
-    if (v != glm::vec3(0.0f)) impl_->wake(*b);
-    return true;
+    return impl_->set_velocity(id, &btRigidBody::setLinearVelocity, v, "linear");
 }
 
 bool PhysicsWorld::set_angular_velocity(BodyId id, glm::vec3 v) {
-    Body* b = impl_->get(id);
-    if (!b) return false;
-    if (!finite(v)) {
-        log_warn("[physics] entity {} was given a non-finite angular velocity: refused, it keeps its last good state",
-                 b->owner);
-        return false;
-    }
-    if (b->kind == RigidBody::Static) return true;
-    b->rb->setAngularVelocity(to_bt(v));
-    if (v != glm::vec3(0.0f)) impl_->wake(*b);
-    return true;
+    return impl_->set_velocity(id, &btRigidBody::setAngularVelocity, v, "angular");
 }
 
 bool PhysicsWorld::set_collider(BodyId id, const Collider& c, glm::vec3 scale, std::vector<Entity> part_owners) {
@@ -892,24 +906,7 @@ Entity PhysicsWorld::owner(BodyId id) const {
     return b ? b->owner : Entity{};
 }
 
-namespace {
-bool usable(const Body* b, glm::vec3 v, const char* what) {
-    if (!b || b->kind != RigidBody::Dynamic) return false;
-    if (!finite(v)) {
-        log_warn("[physics] entity {} was given a non-finite {}: refused", b->owner, what);
-        return false;
-    }
-    return true;
-}
-}  // namespace
-
-void PhysicsWorld::apply_force(BodyId id, glm::vec3 force) {
-    Body* b = impl_->get(id);
-    if (!usable(b, force, "force")) return;
-    b->force += force;
-    b->has_forces = true;
-    impl_->wake(*b);
-}
+void PhysicsWorld::apply_force(BodyId id, glm::vec3 force) { impl_->add_up(id, &Body::force, force, "force"); }
 
 void PhysicsWorld::apply_force_at_point(BodyId id, glm::vec3 force, glm::vec3 point) {
     Body* b = impl_->get(id);
@@ -919,28 +916,14 @@ void PhysicsWorld::apply_force_at_point(BodyId id, glm::vec3 force, glm::vec3 po
     impl_->wake(*b);
 }
 
-void PhysicsWorld::apply_torque(BodyId id, glm::vec3 torque) {
-    Body* b = impl_->get(id);
-    if (!usable(b, torque, "torque")) return;
-    b->torque += torque;
-    b->has_forces = true;
-    impl_->wake(*b);
-}
+void PhysicsWorld::apply_torque(BodyId id, glm::vec3 torque) { impl_->add_up(id, &Body::torque, torque, "torque"); }
 
 void PhysicsWorld::apply_linear_acceleration(BodyId id, glm::vec3 a) {
-    Body* b = impl_->get(id);
-    if (!usable(b, a, "acceleration")) return;
-    b->linear_accel += a;
-    b->has_forces = true;
-    impl_->wake(*b);
+    impl_->add_up(id, &Body::linear_accel, a, "acceleration");
 }
 
 void PhysicsWorld::apply_angular_acceleration(BodyId id, glm::vec3 a) {
-    Body* b = impl_->get(id);
-    if (!usable(b, a, "angular acceleration")) return;
-    b->angular_accel += a;
-    b->has_forces = true;
-    impl_->wake(*b);
+    impl_->add_up(id, &Body::angular_accel, a, "angular acceleration");
 }
 
 void PhysicsWorld::apply_impulse(BodyId id, glm::vec3 impulse) {

@@ -52,6 +52,55 @@ AlignItems item_align(const Style& parent, const Style& child) {
     return AlignItems::Start;
 }
 
+// Where the first of `count` items starts and the step between two of them
+// (the gap included) when `free` space is left over along the axis.
+struct Spread {
+    float start, between;
+};
+
+Spread spread_of(JustifyContent j, float free, float count, float gap) {
+    Spread r{0.0f, gap};
+    switch (j) {
+        case JustifyContent::Start: break;
+        case JustifyContent::End: r.start = free; break;
+        case JustifyContent::Center: r.start = free / 2; break;
+        case JustifyContent::SpaceBetween:
+            if (free > 0 && count > 1) r.between += free / (count - 1);
+            break;
+        case JustifyContent::SpaceAround:
+            if (free > 0) {
+                r.between += free / count;
+                r.start = free / count / 2;
+            } else {
+                r.start = free / 2;
+            }
+            break;
+        case JustifyContent::SpaceEvenly:
+            if (free > 0) {
+                r.between += free / (count + 1);
+                r.start = free / (count + 1);
+            } else {
+                r.start = free / 2;
+            }
+            break;
+    }
+    return r;
+}
+
+// Lines spread like items; Stretch grows the lines instead and starts them at 0.
+JustifyContent as_justify(AlignContent a) {
+    switch (a) {
+        case AlignContent::Stretch:
+        case AlignContent::Start: return JustifyContent::Start;
+        case AlignContent::End: return JustifyContent::End;
+        case AlignContent::Center: return JustifyContent::Center;
+        case AlignContent::SpaceBetween: return JustifyContent::SpaceBetween;
+        case AlignContent::SpaceAround: return JustifyContent::SpaceAround;
+        case AlignContent::SpaceEvenly: return JustifyContent::SpaceEvenly;
+    }
+    return JustifyContent::Start;
+}
+
 }  // namespace
 
 struct Result {
@@ -384,39 +433,12 @@ struct FlexSolver {
             float total = 0.0f;
             for (float lc : line_cross) total += lc;
             total += cross_gap * float(lines.size() - 1);
-            float free = inner_cross - total;
-            float start = 0.0f, between = cross_gap;
+            const float free = inner_cross - total;
             const auto count = float(lines.size());
-            if (wrap) {
-                switch (s.align_content) {
-                    case AlignContent::Stretch:
-                        if (free > 0)
-                            for (float& lc : line_cross) lc += free / count;
-                        break;
-                    case AlignContent::Start: break;
-                    case AlignContent::End: start = free; break;
-                    case AlignContent::Center: start = free / 2; break;
-                    case AlignContent::SpaceBetween:
-                        if (free > 0 && lines.size() > 1) between += free / (count - 1);
-                        break;
-                    case AlignContent::SpaceAround:
-                        if (free > 0) {
-                            between += free / count;
-                            start = free / count / 2;
-                        } else {
-                            start = free / 2;
-                        }
-                        break;
-                    case AlignContent::SpaceEvenly:
-                        if (free > 0) {
-                            between += free / (count + 1);
-                            start = free / (count + 1);
-                        } else {
-                            start = free / 2;
-                        }
-                        break;
-                }
-            }
+            if (wrap && s.align_content == AlignContent::Stretch && free > 0)
+                for (float& lc : line_cross) lc += free / count;
+            const auto [start, between] =
+                wrap ? spread_of(as_justify(s.align_content), free, count, cross_gap) : Spread{0.0f, cross_gap};
             float at = start;
             for (std::size_t li = 0; li < lines.size(); ++li) {
                 line_pos[li] = at;
@@ -598,32 +620,7 @@ struct FlexSolver {
             per_auto = std::max(free, 0.0f) / float(auto_margins);
             free = 0.0f;
         }
-        const auto count = float(b - a);
-        float start = 0.0f, between = gap;
-        switch (s.justify_content) {
-            case JustifyContent::Start: break;
-            case JustifyContent::End: start = free; break;
-            case JustifyContent::Center: start = free / 2; break;
-            case JustifyContent::SpaceBetween:
-                if (free > 0 && b - a > 1) between += free / (count - 1);
-                break;
-            case JustifyContent::SpaceAround:
-                if (free > 0) {
-                    between += free / count;
-                    start = free / count / 2;
-                } else {
-                    start = free / 2;
-                }
-                break;
-            case JustifyContent::SpaceEvenly:
-                if (free > 0) {
-                    between += free / (count + 1);
-                    start = free / (count + 1);
-                } else {
-                    start = free / 2;
-                }
-                break;
-        }
+        const auto [start, between] = spread_of(s.justify_content, free, float(b - a), gap);
         const bool reverse = is_reverse(s.flex_direction);
         float at = start;
         for (std::size_t i = a; i < b; ++i) {

@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <glm/gtc/type_ptr.hpp>
 #include <string>
 #include <unordered_map>
@@ -228,6 +229,12 @@ struct Vertex {
     glm::vec2 uv;
 };
 
+// Two triangles over the box from -e to e, in the node's own frame.
+std::array<Vertex, 6> quad_around(glm::vec2 e) {
+    return {{{{-e.x, -e.y}, {}}, {{e.x, -e.y}, {}}, {{e.x, e.y}, {}},
+             {{-e.x, -e.y}, {}}, {{e.x, e.y}, {}},  {{-e.x, e.y}, {}}}};
+}
+
 }  // namespace
 
 struct UiPainter::Gl {
@@ -369,6 +376,11 @@ void UiPainter::draw(std::span<const UiShape> shapes, GlyphAtlas& atlas, glm::uv
     glUniform1i(g.u[U_ENCODE], encode_srgb ? 1 : 0);
 
     for (const UiShape& s : shapes) {
+        const Rect clip = s.clip.value_or(Rect{glm::vec2(-1e9f), glm::vec2(1e9f)});
+        if (s.kind == UiShape::Kind::Material) {
+            if (s.material) draw_material(s, clip, target_size, encode_srgb, images, time);
+            continue;
+        }
         g.vertices.clear();
         const glm::vec2 half = s.size * 0.5f;
         if (s.kind == UiShape::Kind::Text) {
@@ -388,17 +400,11 @@ void UiPainter::draw(std::span<const UiShape> shapes, GlyphAtlas& atlas, glm::uv
             if (g.vertices.empty()) continue;
         } else {
             // Room beyond the box for the blur and the anti-aliased edge.
-            const glm::vec2 e = half + glm::vec2(s.kind == UiShape::Kind::Shadow ? s.blur * 1.5f + 1.0f : 1.0f);
-            const Vertex quad[6] = {{{-e.x, -e.y}, {}}, {{e.x, -e.y}, {}}, {{e.x, e.y}, {}},
-                                    {{-e.x, -e.y}, {}}, {{e.x, e.y}, {}},  {{-e.x, e.y}, {}}};
-            g.vertices.assign(quad, quad + 6);
+            const auto quad =
+                quad_around(half + glm::vec2(s.kind == UiShape::Kind::Shadow ? s.blur * 1.5f + 1.0f : 1.0f));
+            g.vertices.assign(quad.begin(), quad.end());
         }
 
-        const Rect clip = s.clip.value_or(Rect{glm::vec2(-1e9f), glm::vec2(1e9f)});
-        if (s.kind == UiShape::Kind::Material) {
-            if (s.material) draw_material(s, clip, target_size, encode_srgb, images, time);
-            continue;
-        }
         if (s.kind == UiShape::Kind::Image) {
             const std::optional<UiImageSource> src = images ? images(s.image) : std::nullopt;
             if (!src || src->texture == 0 || src->size.x == 0 || src->size.y == 0) continue;
@@ -517,10 +523,8 @@ void UiPainter::draw_material(const UiShape& s, const Rect& clip, glm::uvec2 tar
         glUniform1i(m.textures[i], 2 + i);
     }
     glActiveTexture(GL_TEXTURE0);
-    const glm::vec2 e = half + glm::vec2(1.0f);
-    const Vertex quad[6] = {{{-e.x, -e.y}, {}}, {{e.x, -e.y}, {}}, {{e.x, e.y}, {}},
-                            {{-e.x, -e.y}, {}}, {{e.x, e.y}, {}},  {{-e.x, e.y}, {}}};
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(sizeof quad), quad, GL_STREAM_DRAW);
+    const auto quad = quad_around(half + glm::vec2(1.0f));
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(quad.size() * sizeof(Vertex)), quad.data(), GL_STREAM_DRAW);
     glDrawArrays(GL_TRIANGLES, 0, 6);
     glUseProgram(g.program);
 }

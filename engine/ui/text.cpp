@@ -139,8 +139,8 @@ std::vector<Word> split_words(const Font& font, const std::u32string& cps, const
 }  // namespace
 
 float min_content_width(const Font& font, std::string_view text, const TextStyle& style) {
-    const std::u32string cps = decode_utf8(text);
     if (style.line_break == LineBreak::NoWrap) return layout_text(font, text, style).size.x;
+    const std::u32string cps = decode_utf8(text);
     float widest = 0.0f;
     for (const Word& w : split_words(font, cps, style)) widest = std::max(widest, w.width);
     return widest;
@@ -334,8 +334,7 @@ const AtlasGlyph* GlyphAtlas::glyph(const Font& font, char32_t cp, const TextSty
     const FT_Error err = FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
     FT_Set_Transform(face, nullptr, nullptr);
     if (err != 0) {
-        glyphs_.emplace(key, AtlasGlyph{});
-        return &*glyphs_[key];
+        return &*glyphs_.emplace(key, AtlasGlyph{}).first->second;
     }
     FT_GlyphSlot slot = face->glyph;
     if (style.bold && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
@@ -343,8 +342,7 @@ const AtlasGlyph* GlyphAtlas::glyph(const Font& font, char32_t cp, const TextSty
         FT_Outline_EmboldenXY(&slot->outline, strength, strength);
     }
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) {
-        glyphs_.emplace(key, AtlasGlyph{});
-        return &*glyphs_[key];
+        return &*glyphs_.emplace(key, AtlasGlyph{}).first->second;
     }
     const FT_Bitmap& bm = slot->bitmap;
     AtlasGlyph g;
