@@ -26,12 +26,18 @@ inline glm::vec2 unit2(glm::vec2 v) {
     return len > 0.0f && std::isfinite(u.x) && std::isfinite(u.y) ? u : glm::vec2{0.0f};
 }
 
-// Right of a horizontal direction; (-1, 0, 0) when it has no length.
-inline glm::vec3 perp(glm::vec3 d) {
+// (-z, 0, x) of a direction, normalised; zero when it has no usable length.
+inline glm::vec3 right_of(glm::vec3 d) {
     const float len = std::sqrt(d.x * d.x + d.z * d.z);
     const glm::vec3 s{-d.z / len, 0.0f, d.x / len};
-    if (!(len > 0.0f) || !std::isfinite(s.x) || !std::isfinite(s.z)) return {-1.0f, 0.0f, 0.0f};
+    if (!(len > 0.0f) || !std::isfinite(s.x) || !std::isfinite(s.z)) return glm::vec3{0.0f};
     return s;
+}
+
+// right_of, or (-1, 0, 0) when the direction has no usable length.
+inline glm::vec3 perp(glm::vec3 d) {
+    const glm::vec3 s = right_of(d);
+    return s == glm::vec3{0.0f} ? glm::vec3{-1.0f, 0.0f, 0.0f} : s;
 }
 
 // Whole-quad normal (both triangles), so a quad whose first triangle has no
