@@ -14,6 +14,9 @@ namespace {
 
 constexpr std::uint32_t kRoadMix = 0x27D4EB2Du;
 
+float unit_hash(std::uint32_t h) { return static_cast<float>(h >> 8) * (1.0f / 16777216.0f); }
+std::uint32_t road_mix(std::uint64_t road) { return static_cast<std::uint32_t>(road) * kRoadMix; }
+
 // A quad (a, b, c), (a, c, d) with one normal for all four corners.
 void push_quad(meshgen::MeshBuilder& m, const glm::vec3 (&q)[4], glm::vec3 normal, glm::vec4 colour) {
     const auto base = static_cast<std::uint32_t>(m.positions.size());
@@ -152,9 +155,10 @@ void add_apron(meshgen::MeshBuilder& m, const worldgen::Road& road, std::size_t 
 }  // namespace
 
 float road_hash(std::uint32_t counter, std::uint32_t salt, std::uint64_t road) {
-    const std::uint32_t h = mix32(mix32(counter + salt) ^ (static_cast<std::uint32_t>(road) * kRoadMix));
-    return static_cast<float>(h >> 8) * (1.0f / 16777216.0f);
+    return unit_hash(mix32(mix32(counter + salt) ^ road_mix(road)));
 }
+
+float road_start_hash(std::uint32_t salt, std::uint64_t road) { return unit_hash(mix32(road_mix(road) ^ salt)); }
 
 float road_jitter(float lift, std::size_t k, std::uint64_t road) {
     return lift + 0.001f * road_hash(static_cast<std::uint32_t>(k), 0xB922A205u, road);
