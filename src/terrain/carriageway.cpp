@@ -14,13 +14,8 @@ namespace {
 
 constexpr std::uint32_t kRoadMix = 0x27D4EB2Du;
 
-glm::vec2 plan(glm::vec3 p) { return {p.x, p.z}; }
-
-// Side vector of the chord from a to b; (-1, 0, 0) when the chord is degenerate.
-glm::vec3 chord_side(glm::vec3 a, glm::vec3 b) {
-    const glm::vec3 s = right_of(b - a);
-    return s == glm::vec3{0.0f} ? glm::vec3{-1.0f, 0.0f, 0.0f} : s;
-}
+float unit_hash(std::uint32_t h) { return static_cast<float>(h >> 8) * (1.0f / 16777216.0f); }
+std::uint32_t road_mix(std::uint64_t road) { return static_cast<std::uint32_t>(road) * kRoadMix; }
 
 // A quad (a, b, c), (a, c, d) with one normal for all four corners.
 void push_quad(meshgen::MeshBuilder& m, const glm::vec3 (&q)[4], glm::vec3 normal, glm::vec4 colour) {
@@ -143,7 +138,7 @@ void add_apron(meshgen::MeshBuilder& m, const worldgen::Road& road, std::size_t 
     const float ol = glm::length(out);
     out = ol > 0.0f && std::isfinite(ol) ? out / ol : glm::vec2{0.0f};
     if (!apron_wanted(road, i, layout, segments, flags, e, out)) return;
-    const glm::vec3 v = chord_side(p[e == 0 ? 0 : e - 1], p[std::min(e + 1, n - 1)]);
+    const glm::vec3 v = perp(p[std::min(e + 1, n - 1)] - p[e == 0 ? 0 : e - 1]);
     const float r = w[e];
     const float j = road_jitter(lift, e, i);
     const glm::vec3 y_out{out.x, 0.0f, out.y};
@@ -159,17 +154,11 @@ void add_apron(meshgen::MeshBuilder& m, const worldgen::Road& road, std::size_t 
 
 }  // namespace
 
-glm::vec3 right_of(glm::vec3 d) {
-    const float len = std::sqrt(d.x * d.x + d.z * d.z);
-    const glm::vec3 s{-d.z / len, 0.0f, d.x / len};
-    if (!(len > 0.0f) || !std::isfinite(s.x) || !std::isfinite(s.z)) return glm::vec3{0.0f};
-    return s;
+float road_hash(std::uint32_t counter, std::uint32_t salt, std::uint64_t road) {
+    return unit_hash(mix32(mix32(counter + salt) ^ road_mix(road)));
 }
 
-float road_hash(std::uint32_t counter, std::uint32_t salt, std::uint64_t road) {
-    const std::uint32_t h = mix32(mix32(counter + salt) ^ (static_cast<std::uint32_t>(road) * kRoadMix));
-    return static_cast<float>(h >> 8) * (1.0f / 16777216.0f);
-}
+float road_start_hash(std::uint32_t salt, std::uint64_t road) { return unit_hash(mix32(road_mix(road) ^ salt)); }
 
 float road_jitter(float lift, std::size_t k, std::uint64_t road) {
     return lift + 0.001f * road_hash(static_cast<std::uint32_t>(k), 0xB922A205u, road);

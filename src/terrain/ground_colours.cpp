@@ -143,12 +143,7 @@ std::uint32_t seed32(const worldgen::IslandLayout& layout) { return static_cast<
 std::uint32_t crop_index(std::uint32_t seed, float x, float z) {
     const auto ix = static_cast<std::uint32_t>(eng::saturating_cast<std::int32_t>(std::floor(x / 14.0f)));
     const auto iz = static_cast<std::uint32_t>(eng::saturating_cast<std::int32_t>(std::floor(z / 40.0f)));
-    std::uint32_t a = seed * 0x9E3779B9u + iz;
-    a ^= a >> 16;
-    a *= 0x7FEB352Du;
-    a ^= a >> 15;
-    a *= 0x846CA68Bu;
-    return mix32((ix * 0x27D4EB2Du) ^ a ^ (a >> 16)) % 3u;
+    return mix32((ix * 0x27D4EB2Du) ^ mix32(seed * 0x9E3779B9u + iz)) % 3u;
 }
 
 Rgb grass_colour(const Palette& p, const SampleContext& c) {

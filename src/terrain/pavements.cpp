@@ -38,14 +38,7 @@ struct Colours {
     glm::vec4 snow_road{0.5071f, 0.5542f, 0.6739f, 1.0f};  // already linear
 };
 
-glm::vec2 plan(glm::vec3 p) { return {p.x, p.z}; }
 float cross2(glm::vec2 a, glm::vec2 b) { return a.x * b.y - a.y * b.x; }
-
-glm::vec2 unit2(glm::vec2 v) {
-    const float len = glm::length(v);
-    const glm::vec2 u = v / len;
-    return len > 0.0f && std::isfinite(u.x) && std::isfinite(u.y) ? u : glm::vec2{0.0f};
-}
 
 // Unit horizontal vector of a 3D one, zero when it has no usable length.
 glm::vec3 unit_flat(glm::vec3 v) {
@@ -53,17 +46,7 @@ glm::vec3 unit_flat(glm::vec3 v) {
     return {u.x, 0.0f, u.y};
 }
 
-// Right of a horizontal direction; (-1, 0, 0) when it has no length.
-glm::vec3 perp(glm::vec3 d) {
-    const float len = std::sqrt(d.x * d.x + d.z * d.z);
-    const glm::vec3 s{-d.z / len, 0.0f, d.x / len};
-    if (!(len > 0.0f) || !std::isfinite(s.x) || !std::isfinite(s.z)) return {-1.0f, 0.0f, 0.0f};
-    return s;
-}
 glm::vec2 perp2(glm::vec2 d) { return {-d.y, d.x}; }
-
-glm::vec3 at_height(glm::vec3 p, float y) { return {p.x, y, p.z}; }
-glm::vec3 at_height(glm::vec2 p, float y) { return {p.x, y, p.y}; }
 
 float horizontal_distance(glm::vec3 a, glm::vec3 b) { return glm::length(plan(a) - plan(b)); }
 
@@ -133,9 +116,8 @@ bool near_corner_point(const std::vector<StreetCorner>& corners, glm::vec3 p) {
 // A vertical quad over two ground-plane points, turned to face `want`.
 void add_wall(meshgen::MeshBuilder& mesh, glm::vec3 a, glm::vec3 b, float bottom, float top, glm::vec4 colour,
               glm::vec3 want, ColliderLists* lists) {
-    glm::vec3 q[4] = {at_height(a, bottom), at_height(b, bottom), at_height(b, top), at_height(a, top)};
-    if (glm::dot(quad_normal(q[0], q[1], q[2], q[3]), want) < 0.0f) std::reverse(std::begin(q), std::end(q));
-    meshgen::add_quad(mesh, q[0], q[1], q[2], q[3], colour);
+    const auto q = add_quad_facing(mesh, at_height(a, bottom), at_height(b, bottom), at_height(b, top),
+                                   at_height(a, top), colour, want);
     if (lists) lists->add_quad(q[0], q[1], q[2], q[3]);
 }
 

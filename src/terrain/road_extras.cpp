@@ -9,7 +9,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -21,24 +20,6 @@ using worldgen::Road;
 
 constexpr float kPi = std::numbers::pi_v<float>;
 constexpr glm::vec3 kUp{0.0f, 1.0f, 0.0f};
-
-glm::vec2 plan(glm::vec3 p) { return {p.x, p.z}; }
-glm::vec3 at_height(glm::vec3 p, float y) { return {p.x, y, p.z}; }
-glm::vec3 at_height(glm::vec2 p, float y) { return {p.x, y, p.y}; }
-
-glm::vec2 unit2(glm::vec2 v) {
-    const float len = glm::length(v);
-    const glm::vec2 u = v / len;
-    return len > 0.0f && std::isfinite(u.x) && std::isfinite(u.y) ? u : glm::vec2{0.0f};
-}
-
-// Right of a horizontal direction; (-1, 0, 0) when it has no length.
-glm::vec3 perp(glm::vec3 d) {
-    const float len = std::sqrt(d.x * d.x + d.z * d.z);
-    const glm::vec3 s{-d.z / len, 0.0f, d.x / len};
-    if (!(len > 0.0f) || !std::isfinite(s.x) || !std::isfinite(s.z)) return {-1.0f, 0.0f, 0.0f};
-    return s;
-}
 
 // ---- turning circles and footprints
 
@@ -147,15 +128,6 @@ struct KerbColours {
     glm::vec4 face = srgb(0.55f, 0.54f, 0.51f);
 };
 
-// Adds the quad facing `want` and hands back its corners as added.
-std::array<glm::vec3, 4> oriented_quad(meshgen::MeshBuilder& mesh, glm::vec3 a, glm::vec3 b, glm::vec3 c,
-                                       glm::vec3 d, glm::vec4 colour, glm::vec3 want) {
-    std::array<glm::vec3, 4> q{a, b, c, d};
-    if (glm::dot(quad_normal(a, b, c, d), want) < 0.0f) std::reverse(q.begin(), q.end());
-    meshgen::add_quad(mesh, q[0], q[1], q[2], q[3], colour);
-    return q;
-}
-
 void kerb_road(const IslandLayout& layout, const RoadSegmentIndex& index, std::size_t road_index,
                const KerbColours& colours, VergeOutput& out) {
     const Road& road = layout.roads[road_index];
@@ -200,16 +172,17 @@ void kerb_road(const IslandLayout& layout, const RoadSegmentIndex& index, std::s
             }
 
             const glm::vec3 side_mid = (side_a + side_b) * 0.5f;
-            const auto front = oriented_quad(out.kerbs, at_height(in_a, top_a), at_height(in_b, top_b),
-                                             at_height(nose_b, top_b + 0.1f), at_height(nose_a, top_a + 0.1f),
-                                             colours.front, kUp - side_mid);
-            const auto top = oriented_quad(out.kerbs, at_height(nose_a, top_a + 0.1f), at_height(nose_b, top_b + 0.1f),
-                                           at_height(out_b, top_b + 0.07f), at_height(out_a, top_a + 0.07f),
-                                           k % 2 == 0 ? colours.top_even : colours.top_odd, kUp);
+            const auto front = add_quad_facing(out.kerbs, at_height(in_a, top_a), at_height(in_b, top_b),
+                                               at_height(nose_b, top_b + 0.1f), at_height(nose_a, top_a + 0.1f),
+                                               colours.front, kUp - side_mid);
+            const auto top = add_quad_facing(out.kerbs, at_height(nose_a, top_a + 0.1f),
+                                             at_height(nose_b, top_b + 0.1f), at_height(out_b, top_b + 0.07f),
+                                             at_height(out_a, top_a + 0.07f),
+                                             k % 2 == 0 ? colours.top_even : colours.top_odd, kUp);
             const float low_a = std::min(top_a, worldgen::height_at(layout, out_a.x, out_a.z)) - 0.3f;
             const float low_b = std::min(top_b, worldgen::height_at(layout, out_b.x, out_b.z)) - 0.3f;
-            oriented_quad(out.kerbs, at_height(out_a, top_a + 0.07f), at_height(out_b, top_b + 0.07f),
-                          at_height(out_b, low_b), at_height(out_a, low_a), colours.face, side_mid);
+            add_quad_facing(out.kerbs, at_height(out_a, top_a + 0.07f), at_height(out_b, top_b + 0.07f),
+                            at_height(out_b, low_b), at_height(out_a, low_a), colours.face, side_mid);
             lists.add_quad(front[0], front[1], front[2], front[3]);
             lists.add_quad(top[0], top[1], top[2], top[3]);
             ++out.stretches;

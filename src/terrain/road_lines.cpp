@@ -9,11 +9,6 @@
 namespace terrain {
 namespace {
 
-glm::vec3 chord_side(const std::vector<glm::vec3>& p, std::size_t a, std::size_t b) {
-    const glm::vec3 s = right_of(p[b] - p[a]);
-    return s == glm::vec3{0.0f} ? glm::vec3{-1.0f, 0.0f, 0.0f} : s;
-}
-
 glm::vec3 normalise_or_zero(glm::vec3 v) {
     const float len = glm::length(v);
     return len > 0.0f && std::isfinite(len) ? v / len : glm::vec3{0.0f};
@@ -56,8 +51,8 @@ void paint_road_line(const RoadPaintContext& ctx, meshgen::MeshBuilder& builder,
         const bool east = p[j].x > 5120.0f;
         const float j0 = road_jitter(ctx.lift, j, ctx.index);
         const float j1 = road_jitter(ctx.lift, j + 1, ctx.index);
-        const glm::vec3 s_j = chord_side(p, j == 0 ? 0 : j - 1, std::min(j + 1, n - 1));
-        const glm::vec3 s_j1 = chord_side(p, j, std::min(j + 2, n - 1));
+        const glm::vec3 s_j = perp(p[std::min(j + 1, n - 1)] - p[j == 0 ? 0 : j - 1]);
+        const glm::vec3 s_j1 = perp(p[std::min(j + 2, n - 1)] - p[j]);
         const float wanted = std::ceil(len / 3.0f);
         const std::size_t m = wanted > 1.0f ? static_cast<std::size_t>(std::min(wanted, 1e6f)) : 1;
         for (std::size_t g = 0; g < m; ++g) {

@@ -2,6 +2,7 @@
 // What the carriageway builder hands to the marking painters of one road. Only the
 // road files include this.
 #include "terrain/roads.h"
+#include "terrain/surface_pieces.h"
 
 namespace terrain {
 
@@ -30,8 +31,5 @@ void add_wide_centre_markings(meshgen::MeshBuilder& builder, const RoadBuild& ro
 void add_country_centre_line(meshgen::MeshBuilder& builder, const RoadBuild& road);
 void add_wheel_tracks(meshgen::MeshBuilder& builder, const RoadBuild& road);
 void add_road_wear(meshgen::MeshBuilder& builder, const RoadBuild& road);
-
-// (-z, 0, x) of a direction, normalised; zero when it has no usable length.
-glm::vec3 right_of(glm::vec3 direction);
 
 }  // namespace terrain

@@ -60,6 +60,8 @@ using VisibilityRule = std::function<bool(float, bool)>;
 
 // The two-stage hash behind every procedural choice along road `road`: 0 .. 1.
 float road_hash(std::uint32_t counter, std::uint32_t salt, std::uint64_t road);
+// The one-stage hash of road `road` and a salt alone, 0 .. 1: where a run of choices starts.
+float road_start_hash(std::uint32_t salt, std::uint64_t road);
 // Height of the carriageway above the centre line at point k: the lift plus up to 1 mm.
 float road_jitter(float lift, std::size_t k, std::uint64_t road);
 // 0.036 for a town street, else 0.042 .. 0.052 by road index.

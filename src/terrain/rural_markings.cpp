@@ -2,7 +2,6 @@
 // where overtaking is unsafe, the wide roads' double yellow with hatching and lane
 // lines, snow wheel tracks, and the wear of old asphalt (patches and tar seams).
 #include "engine/render.h"
-#include "noise.h"
 #include "terrain/road_marks.h"
 #include "worldgen/queries.h"
 
@@ -14,10 +13,6 @@ namespace terrain {
 namespace {
 
 constexpr float kLineLift = 0.012f;
-constexpr std::uint32_t kRoadMix = 0x27D4EB2Du;
-
-float unit_hash(std::uint32_t h) { return static_cast<float>(h >> 8) * (1.0f / 16777216.0f); }
-
 float plan_distance(glm::vec3 p, glm::vec2 c) { return glm::length(glm::vec2{p.x, p.z} - c); }
 
 glm::vec2 plan_unit(glm::vec3 d) {
@@ -201,11 +196,10 @@ void add_road_wear(meshgen::MeshBuilder& m, const RoadBuild& r) {
     const auto lane_at = [&](float u) {
         return lanes[std::min(static_cast<std::size_t>(std::floor(lanes_n * u)), lanes.size() - 1)];
     };
-    const std::uint32_t road_mix = static_cast<std::uint32_t>(r.index) * kRoadMix;
     const glm::vec4 patch = eng::srgb_to_linear(glm::vec4{0.145f, 0.145f, 0.155f, 1.0f});
     const glm::vec4 tar = eng::srgb_to_linear(glm::vec4{0.075f, 0.075f, 0.08f, 1.0f});
 
-    float v = 30.0f + 80.0f * unit_hash(mix32(road_mix ^ 0xCDC55CFCu));
+    float v = 30.0f + 80.0f * road_start_hash(0xCDC55CFCu, r.index);
     for (std::uint32_t k = 0; v < length - 30.0f; ++k) {
         const float lane = lane_at(road_hash(k, 0xD743E05Eu, r.index));
         const float end = v + 2.5f + 5.0f * road_hash(k, 0xB75656EFu, r.index);
@@ -219,7 +213,7 @@ void add_road_wear(meshgen::MeshBuilder& m, const RoadBuild& r) {
     // A road too narrow for the seam's wander gets none.
     if (hw < 0.5f) return;
     const std::vector<worldgen::Road>& roads = r.layout.roads;
-    float x = 50.0f + 90.0f * unit_hash(mix32(road_mix ^ 0x2DFA417Au));
+    float x = 50.0f + 90.0f * road_start_hash(0x2DFA417Au, r.index);
     for (std::uint32_t k = 0; x < length - 40.0f; ++k) {
         const float span = 6.0f + 16.0f * road_hash(k, 0x7DCCF512u, r.index);
         const float lane =

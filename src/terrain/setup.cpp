@@ -18,6 +18,7 @@
 #include "terrain/road_extras.h"
 #include "terrain/road_index.h"
 #include "terrain/roads.h"
+#include "terrain/surface_pieces.h"
 #include "terrain/terrain.h"
 #include "water.h"
 
@@ -27,8 +28,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
-
-glm::vec4 srgb(float r, float g, float b) { return eng::srgb_to_linear(glm::vec4(r, g, b, 1.0f)); }
 
 // Runs fn(i) for i in [0, count) over the workers, each on its own stride.
 template <typename F>
@@ -156,10 +155,8 @@ void setup_terrain(eng::World& world) {
     for (eng::Collider& c : verges.colliders) spawn_static_collider(commands, "VergeCollider", std::move(c), 1.0f);
 
     spawn_surface(commands, "Roads", roads, meshes, road_material);
-    for (const worldgen::Road& r : layout.roads) {
-        if (r.points.size() < 2) continue;
+    for (const worldgen::Road& r : layout.roads)
         if (std::optional<eng::Collider> c = road_collider(r)) spawn_static_collider(commands, "RoadCollider", std::move(*c), 1.0f);
-    }
 
     spawn_world_edges(commands, layout);
     commands.insert_resource(GroundColours{std::move(colours)});

@@ -1,10 +1,12 @@
 #pragma once
-// Small pieces the road-side builders share: sRGB colours, quads and triangles
-// turned to face a wanted way, and the vertex and index lists of a collider.
+// Small pieces the road-side builders share: sRGB colours, plan-view vectors, quads
+// and triangles turned to face a wanted way, and the vertex and index lists of a collider.
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "meshgen.h"
 
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -13,19 +15,45 @@ namespace terrain {
 
 inline glm::vec4 srgb(float r, float g, float b) { return eng::srgb_to_linear(glm::vec4{r, g, b, 1.0f}); }
 
+inline glm::vec2 plan(glm::vec3 p) { return {p.x, p.z}; }
+inline glm::vec3 at_height(glm::vec3 p, float y) { return {p.x, y, p.z}; }
+inline glm::vec3 at_height(glm::vec2 p, float y) { return {p.x, y, p.y}; }
+
+// Zero when v has no usable length.
+inline glm::vec2 unit2(glm::vec2 v) {
+    const float len = glm::length(v);
+    const glm::vec2 u = v / len;
+    return len > 0.0f && std::isfinite(u.x) && std::isfinite(u.y) ? u : glm::vec2{0.0f};
+}
+
+// (-z, 0, x) of a direction, normalised; zero when it has no usable length.
+inline glm::vec3 right_of(glm::vec3 d) {
+    const float len = std::sqrt(d.x * d.x + d.z * d.z);
+    const glm::vec3 s{-d.z / len, 0.0f, d.x / len};
+    if (!(len > 0.0f) || !std::isfinite(s.x) || !std::isfinite(s.z)) return glm::vec3{0.0f};
+    return s;
+}
+
+// right_of, or (-1, 0, 0) when the direction has no usable length.
+inline glm::vec3 perp(glm::vec3 d) {
+    const glm::vec3 s = right_of(d);
+    return s == glm::vec3{0.0f} ? glm::vec3{-1.0f, 0.0f, 0.0f} : s;
+}
+
 // Whole-quad normal (both triangles), so a quad whose first triangle has no
 // area still knows which way it faces.
 inline glm::vec3 quad_normal(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d) {
     return glm::cross(b - a, c - a) + glm::cross(c - a, d - a);
 }
 
-// Adds the quad in the given order, or reversed when that faces away from `want`.
-inline void add_quad_facing(meshgen::MeshBuilder& mesh, glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d,
-                            glm::vec4 colour, glm::vec3 want) {
-    if (glm::dot(quad_normal(a, b, c, d), want) < 0.0f)
-        meshgen::add_quad(mesh, d, c, b, a, colour);
-    else
-        meshgen::add_quad(mesh, a, b, c, d, colour);
+// Adds the quad in the given order, or reversed when that faces away from `want`;
+// hands back its corners as added.
+inline std::array<glm::vec3, 4> add_quad_facing(meshgen::MeshBuilder& mesh, glm::vec3 a, glm::vec3 b, glm::vec3 c,
+                                                glm::vec3 d, glm::vec4 colour, glm::vec3 want) {
+    std::array<glm::vec3, 4> q{a, b, c, d};
+    if (glm::dot(quad_normal(a, b, c, d), want) < 0.0f) q = {d, c, b, a};
+    meshgen::add_quad(mesh, q[0], q[1], q[2], q[3], colour);
+    return q;
 }
 
 inline void add_triangle_facing(meshgen::MeshBuilder& mesh, glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec4 colour,
