@@ -187,6 +187,27 @@ FormatGl gl_format(ImageFormat f) {
     return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
 }
 
+// (Re)allocates a w x h texture for a pass to draw or read, clamped at its edges; it stays bound.
+void alloc_texture(GLuint& tex, FormatGl f, std::uint32_t w, std::uint32_t h, GLint filter) {
+    if (!tex) glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, f.internal, GLsizei(w), GLsizei(h), 0, f.format, f.type, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+constexpr FormatGl kHdrFormat{GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT};
+
+// A linearly filtered colour texture and the framebuffer that draws into it (left bound).
+void alloc_color_target(GLuint& tex, GLuint& fbo, FormatGl f, std::uint32_t w, std::uint32_t h) {
+    alloc_texture(tex, f, w, h, GL_LINEAR);
+    if (!fbo) glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+}
+
 // Reversed depth (near at 1, far at 0, in [0, 1]): floats keep their precision where
 // the distances are large, so a 20 km far plane does not make near surfaces fight.
 glm::mat4 reversed_depth(const Perspective& p, float aspect) {
@@ -614,25 +635,9 @@ ViewTargets& Renderer::Impl::targets_for(std::uint32_t w, std::uint32_t h, int s
     t.width = w;
     t.height = h;
     t.samples = samples;
-    glGenTextures(1, &t.hdr_tex);
-    glBindTexture(GL_TEXTURE_2D, t.hdr_tex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, GLsizei(w), GLsizei(h), 0, GL_RGBA, GL_HALF_FLOAT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glGenTextures(1, &t.hdr_depth);
-    glBindTexture(GL_TEXTURE_2D, t.hdr_depth);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT32F, GLsizei(w), GLsizei(h), 0, GL_DEPTH_COMPONENT, GL_FLOAT,
-                 nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    alloc_texture(t.hdr_depth, {GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT}, w, h, GL_NEAREST);
+    alloc_color_target(t.hdr_tex, t.hdr_fbo, kHdrFormat, w, h);
     glBindTexture(GL_TEXTURE_2D, 0);
-    glGenFramebuffers(1, &t.hdr_fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, t.hdr_fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.hdr_tex, 0);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, t.hdr_depth, 0);
     if (samples > 1) {
         glGenRenderbuffers(1, &t.msaa_color);
@@ -664,17 +669,7 @@ void Renderer::Impl::ensure_bloom(ViewTargets& t, std::uint32_t max_dim) {
                     std::max(1u, std::uint32_t(float(t.height) * scale)));
     for (int level = 0; level < 7 && std::min(size.x, size.y) >= 4; ++level) {
         GLuint tex = 0, fbo = 0;
-        glGenTextures(1, &tex);
-        glBindTexture(GL_TEXTURE_2D, tex);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, GLsizei(size.x), GLsizei(size.y), 0, GL_RGBA, GL_HALF_FLOAT,
-                     nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glGenFramebuffers(1, &fbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+        alloc_color_target(tex, fbo, kHdrFormat, size.x, size.y);
         t.bloom_tex.push_back(tex);
         t.bloom_fbo.push_back(fbo);
         t.bloom_size.push_back(size);
@@ -947,19 +942,9 @@ void Renderer::Impl::shadow_pass(const FrameData& frame, const CameraView& cam, 
 
 void Renderer::Impl::ssao_pass(ViewTargets& t, const ScreenSpaceAmbientOcclusion& ao, const glm::mat4& proj) {
     if (!t.ao_fbo) {
-        for (auto [fbo, tex] : {std::pair{&t.ao_fbo, &t.ao_tex}, std::pair{&t.ao_blur_fbo, &t.ao_blur_tex}}) {
-            glGenTextures(1, tex);
-            glBindTexture(GL_TEXTURE_2D, *tex);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, GLsizei(t.width), GLsizei(t.height), 0, GL_RED, GL_UNSIGNED_BYTE,
-                         nullptr);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-            glGenFramebuffers(1, fbo);
-            glBindFramebuffer(GL_FRAMEBUFFER, *fbo);
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, *tex, 0);
-        }
+        const FormatGl r8{GL_R8, GL_RED, GL_UNSIGNED_BYTE};
+        alloc_color_target(t.ao_tex, t.ao_fbo, r8, t.width, t.height);
+        alloc_color_target(t.ao_blur_tex, t.ao_blur_fbo, r8, t.width, t.height);
     }
     // Fixed directions in the hemisphere; the shader spreads them out from the centre.
     static const std::vector<glm::vec3> kernel = [] {
@@ -1004,21 +989,8 @@ void Renderer::Impl::ssao_pass(ViewTargets& t, const ScreenSpaceAmbientOcclusion
 // Binds the next ping-pong target and the program; the current picture and the depth
 // sit on units 0 and 1.
 GLuint Renderer::Impl::begin_post_pass(ViewTargets& t, const Program& p) {
-    if (!t.post_fbo[0]) {
-        glGenTextures(2, t.post_tex);
-        glGenFramebuffers(2, t.post_fbo);
-        for (int i = 0; i < 2; ++i) {
-            glBindTexture(GL_TEXTURE_2D, t.post_tex[i]);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, GLsizei(t.width), GLsizei(t.height), 0, GL_RGBA, GL_HALF_FLOAT,
-                         nullptr);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-            glBindFramebuffer(GL_FRAMEBUFFER, t.post_fbo[i]);
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.post_tex[i], 0);
-        }
-    }
+    if (!t.post_fbo[0])
+        for (int i = 0; i < 2; ++i) alloc_color_target(t.post_tex[i], t.post_fbo[i], kHdrFormat, t.width, t.height);
     int next = t.scene_tex == t.post_tex[0] ? 1 : 0;
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
@@ -1058,17 +1030,7 @@ void Renderer::Impl::taa_pass(ViewTargets& t, const CameraView& cam, const glm::
                               const glm::mat4& view_proj) {
     History& h = taa_history[cam.id];
     if (!h.tex || h.width != t.width || h.height != t.height) {
-        if (!h.tex) glGenTextures(1, &h.tex);
-        if (!h.fbo) glGenFramebuffers(1, &h.fbo);
-        glBindTexture(GL_TEXTURE_2D, h.tex);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, GLsizei(t.width), GLsizei(t.height), 0, GL_RGBA, GL_HALF_FLOAT,
-                     nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glBindFramebuffer(GL_FRAMEBUFFER, h.fbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, h.tex, 0);
+        alloc_color_target(h.tex, h.fbo, kHdrFormat, t.width, t.height);
         h.width = t.width;
         h.height = t.height;
         h.valid = false;
