@@ -228,7 +228,7 @@ struct Renderer::Impl {
     std::unordered_map<ImageId, GpuImage> images;
     std::unordered_map<MaterialId, GpuMaterial> materials;
     std::vector<ShaderEntry> shaders;  // index = id - 1
-    Program standard, standard_shadow, tonemap, bloom_down, bloom_up, quad, ssao, ssao_blur, dof, motion_blur;
+    Program standard, standard_shadow, tonemap, bloom_down, bloom_up, quad, ssao, ssao_blur, dof, motion_blur, taa;
     std::unordered_map<std::uint64_t, glm::mat4> prev_view_proj;  // by camera id, for motion blur
     struct History {
         GLuint tex = 0, fbo = 0;
@@ -238,7 +238,6 @@ struct Renderer::Impl {
     };
     std::unordered_map<std::uint64_t, History> taa_history;  // by camera id
     std::uint32_t frame_index = 0;
-    Program taa;
     GLint ao_depth = -1, ao_proj = -1, ao_inv_proj = -1, ao_reversed = -1, ao_samples = -1, ao_kernel = -1,
           ao_params = -1, tm_ao = -1, tm_ao_on = -1;
     GLint tm_scene = -1, tm_bloom = -1, tm_bloom_params = -1, tm_tonemap = -1, tm_encode = -1, tm_global = -1,
@@ -258,6 +257,11 @@ struct Renderer::Impl {
     DrawLists lists;
 
     ~Impl();
+    // The engine's own programs, every one needed.
+    std::array<Program*, 11> own_programs() {
+        return {&standard, &standard_shadow, &tonemap, &bloom_down, &bloom_up, &quad, &ssao, &ssao_blur, &dof,
+                &motion_blur, &taa};
+    }
     SceneLookup lookup();
     const Program& main_program(ShaderId id) const {
         if (id > 0 && id <= shaders.size() && shaders[id - 1].ok) return shaders[id - 1].main;
@@ -309,8 +313,7 @@ Renderer::Impl::~Impl() {
         if (s.main.id) glDeleteProgram(s.main.id);
         if (s.shadow.id) glDeleteProgram(s.shadow.id);
     }
-    for (Program* p : {&standard, &standard_shadow, &tonemap, &bloom_down, &bloom_up, &quad, &ssao, &ssao_blur, &dof,
-                       &motion_blur})
+    for (Program* p : own_programs())
         if (p->id) glDeleteProgram(p->id);
     for (auto& [key, t] : view_targets) free_view_targets(t);
     for (PendingCapture& c : captures)
@@ -319,7 +322,6 @@ Renderer::Impl::~Impl() {
         glDeleteTextures(1, &h.tex);
         glDeleteFramebuffers(1, &h.fbo);
     }
-    if (taa.id) glDeleteProgram(taa.id);
     glDeleteVertexArrays(1, &empty_vao);
     glDeleteBuffers(1, &instance_vbo);
     glDeleteBuffers(1, &view_ubo);
@@ -351,8 +353,8 @@ std::unique_ptr<Renderer> Renderer::create() {
     d.dof = link(shaders::fullscreen_vertex(), shaders::dof_fragment(), "engine/depth_of_field");
     d.motion_blur = link(shaders::fullscreen_vertex(), shaders::motion_blur_fragment(), "engine/motion_blur");
     d.taa = link(shaders::fullscreen_vertex(), shaders::taa_fragment(), "engine/taa");
-    if (!d.taa.id || !d.standard.id || !d.standard_shadow.id || !d.tonemap.id || !d.bloom_down.id || !d.bloom_up.id ||
-        !d.quad.id || !d.ssao.id || !d.ssao_blur.id || !d.dof.id || !d.motion_blur.id) {
+    const auto programs = d.own_programs();
+    if (std::any_of(programs.begin(), programs.end(), [](const Program* p) { return p->id == 0; })) {
         log_error("The renderer's own shaders did not build on this driver");
         return nullptr;
     }
