@@ -1078,6 +1078,8 @@ void Renderer::Impl::bloom_pass(ViewTargets& t, const Bloom& bloom) {
     glDisable(GL_CULL_FACE);
     glBindVertexArray(empty_vao);
     glUseProgram(bloom_down.id);
+    glUniform1f(glGetUniformLocation(bloom_down.id, "u_softness"), bloom.threshold_softness);
+    glUniform2f(glGetUniformLocation(bloom_down.id, "u_scale"), bloom.scale.x, bloom.scale.y);
     glActiveTexture(GL_TEXTURE0);
     GLuint source = t.scene_tex;
     for (std::size_t i = 0; i < t.bloom_tex.size(); ++i) {
@@ -1085,8 +1087,6 @@ void Renderer::Impl::bloom_pass(ViewTargets& t, const Bloom& bloom) {
         glViewport(0, 0, GLsizei(t.bloom_size[i].x), GLsizei(t.bloom_size[i].y));
         glBindTexture(GL_TEXTURE_2D, source);
         glUniform1f(bd_threshold, i == 0 ? bloom.threshold : 0.0f);
-        glUniform1f(glGetUniformLocation(bloom_down.id, "u_softness"), bloom.threshold_softness);
-        glUniform2f(glGetUniformLocation(bloom_down.id, "u_scale"), bloom.scale.x, bloom.scale.y);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         source = t.bloom_tex[i];
     }
