@@ -51,6 +51,17 @@ struct GpuImage {
     std::uint32_t mip_count = 1;
 };
 
+void free_gpu(GpuMesh& m) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ibo);
+}
+
+void free_gpu(GpuImage& i) {
+    glDeleteTextures(1, &i.texture);
+    if (i.fbo) glDeleteFramebuffers(1, &i.fbo);
+}
+
 struct GpuMaterial {
     Material material;
     GLuint ubo = 0;
@@ -298,15 +309,8 @@ struct Renderer::Impl {
 };
 
 Renderer::Impl::~Impl() {
-    for (auto& [id, m] : meshes) {
-        glDeleteVertexArrays(1, &m.vao);
-        glDeleteBuffers(1, &m.vbo);
-        glDeleteBuffers(1, &m.ibo);
-    }
-    for (auto& [id, i] : images) {
-        glDeleteTextures(1, &i.texture);
-        if (i.fbo) glDeleteFramebuffers(1, &i.fbo);
-    }
+    for (auto& [id, m] : meshes) free_gpu(m);
+    for (auto& [id, i] : images) free_gpu(i);
     for (auto& [id, m] : materials)
         if (m.ubo) glDeleteBuffers(1, &m.ubo);
     for (ShaderEntry& s : shaders) {
@@ -462,9 +466,7 @@ void Renderer::set_mesh(MeshId id, const Mesh& mesh) {
 void Renderer::remove_mesh(MeshId id) {
     auto it = impl_->meshes.find(id);
     if (it == impl_->meshes.end()) return;
-    glDeleteVertexArrays(1, &it->second.vao);
-    glDeleteBuffers(1, &it->second.vbo);
-    glDeleteBuffers(1, &it->second.ibo);
+    free_gpu(it->second);
     impl_->meshes.erase(it);
 }
 
@@ -561,8 +563,7 @@ void Renderer::set_image(ImageId id, const Image& img) {
 void Renderer::remove_image(ImageId id) {
     auto it = impl_->images.find(id);
     if (it == impl_->images.end()) return;
-    glDeleteTextures(1, &it->second.texture);
-    if (it->second.fbo) glDeleteFramebuffers(1, &it->second.fbo);
+    free_gpu(it->second);
     impl_->images.erase(it);
 }
 
