@@ -10,6 +10,16 @@
 #include <unordered_set>
 
 namespace eng {
+namespace {
+
+// Kept from frame to frame, so each frame matches only the tables that are new.
+template <typename... Ps>
+struct CachedQuery {
+    QueryState<Ps...> state;
+    Query<Ps...> operator()(World& w) { return Query<Ps...>(w, state, 0, w.change_tick()); }
+};
+
+}  // namespace
 
 struct RenderFrameState {
     std::unique_ptr<Renderer> renderer;
@@ -21,6 +31,18 @@ struct RenderFrameState {
     std::unordered_map<std::uint64_t, Entity> pending_shots;
     std::unordered_set<Entity> requested;
     bool needs_full_upload = false;  // a new context knows nothing of the assets
+    CachedQuery<Entity, With<PrimaryWindow>> primary_window;
+    CachedQuery<Entity, Camera&, const GlobalTransform&, const Perspective*, const Camera3d*, const RenderLayers*,
+                const DistanceFog*, const Bloom*, const Tonemapping*, const ColorGrading*, const Msaa*,
+                const Exposure*, const CameraQuads*, const GeneratedEnvironmentMapLight*,
+                const ScreenSpaceAmbientOcclusion*, const DepthOfField*, const MotionBlur*, TemporalAntiAliasing*>
+        cameras;
+    CachedQuery<const DirectionalLight&, const GlobalTransform&, const InheritedVisibility*,
+                const CascadeShadowConfig*>
+        suns;
+    CachedQuery<const PointLight&, const GlobalTransform&, const InheritedVisibility*> point_lights;
+    CachedQuery<const SpotLight&, const GlobalTransform&, const InheritedVisibility*> spot_lights;
+    CachedQuery<Entity, const ScreenshotRequest&> screenshot_requests;
 };
 
 namespace {
@@ -72,23 +94,13 @@ void upload_assets(World& w, Renderer& r) {
 }
 
 void extract_cameras(World& w, RenderFrameState& st, NativeWindow& native) {
-    using CamQuery = Query<Entity, Camera&, const GlobalTransform&, const Perspective*, const Camera3d*,
-                           const RenderLayers*, const DistanceFog*, const Bloom*, const Tonemapping*,
-                           const ColorGrading*, const Msaa*, const Exposure*, const CameraQuads*,
-                           const GeneratedEnvironmentMapLight*, const ScreenSpaceAmbientOcclusion*,
-                           const DepthOfField*, const MotionBlur*, TemporalAntiAliasing*>;
-    QueryState<Entity, Camera&, const GlobalTransform&, const Perspective*, const Camera3d*, const RenderLayers*,
-               const DistanceFog*, const Bloom*, const Tonemapping*, const ColorGrading*, const Msaa*,
-               const Exposure*, const CameraQuads*, const GeneratedEnvironmentMapLight*,
-               const ScreenSpaceAmbientOcclusion*, const DepthOfField*, const MotionBlur*, TemporalAntiAliasing*>
-        qs;
-    CamQuery q(w, qs, 0, w.change_tick());
     const CameraOverlays* overlays = w.resource<CameraOverlays>();
-    q.each([&](Entity e, Camera& cam, const GlobalTransform& gt, const Perspective* proj, const Camera3d* c3d,
-               const RenderLayers* layers, const DistanceFog* fog, const Bloom* bloom, const Tonemapping* tm,
-               const ColorGrading* grading, const Msaa* msaa, const Exposure* exposure, const CameraQuads* quads,
-               const GeneratedEnvironmentMapLight* env, const ScreenSpaceAmbientOcclusion* ssao,
-               const DepthOfField* dof, const MotionBlur* blur, TemporalAntiAliasing* taa) {
+    st.cameras(w).each([&](Entity e, Camera& cam, const GlobalTransform& gt, const Perspective* proj,
+                           const Camera3d* c3d, const RenderLayers* layers, const DistanceFog* fog, const Bloom* bloom,
+                           const Tonemapping* tm, const ColorGrading* grading, const Msaa* msaa,
+                           const Exposure* exposure, const CameraQuads* quads, const GeneratedEnvironmentMapLight* env,
+                           const ScreenSpaceAmbientOcclusion* ssao, const DepthOfField* dof, const MotionBlur* blur,
+                           TemporalAntiAliasing* taa) {
         cam.target_size = cam.target.kind == RenderTarget::Kind::Window ? native.physical_size()
                                                                          : st.renderer->image_size(cam.target.image);
         CameraView v;
@@ -130,52 +142,34 @@ void extract_cameras(World& w, RenderFrameState& st, NativeWindow& native) {
 
 void extract_lights(World& w, RenderFrameState& st) {
     FrameData& f = st.frame;
-    {
-        using SunQuery = Query<const DirectionalLight&, const GlobalTransform&, const InheritedVisibility*,
-                               const CascadeShadowConfig*>;
-        QueryState<const DirectionalLight&, const GlobalTransform&, const InheritedVisibility*,
-                   const CascadeShadowConfig*>
-            qs;
-        SunQuery q(w, qs, 0, w.change_tick());
-        q.each([&](const DirectionalLight& l, const GlobalTransform& gt, const InheritedVisibility* vis,
-                   const CascadeShadowConfig* cascades) {
-            if (f.sun || (vis && !vis->visible)) return;  // one sun
-            DirectionalLight s = l;
-            s.direction = gt.forward();
-            if (cascades) s.cascades = *cascades;  // a component of its own wins over the light's field
-            f.sun = s;
-        });
-    }
-    {
-        QueryState<const PointLight&, const GlobalTransform&, const InheritedVisibility*> qs;
-        Query<const PointLight&, const GlobalTransform&, const InheritedVisibility*> q(w, qs, 0, w.change_tick());
-        q.each([&](const PointLight& l, const GlobalTransform& gt, const InheritedVisibility* vis) {
-            if (vis && !vis->visible) return;
-            PointLight p = l;
-            p.position = gt.translation();
-            f.point_lights.push_back(p);
-        });
-    }
-    {
-        QueryState<const SpotLight&, const GlobalTransform&, const InheritedVisibility*> qs;
-        Query<const SpotLight&, const GlobalTransform&, const InheritedVisibility*> q(w, qs, 0, w.change_tick());
-        q.each([&](const SpotLight& l, const GlobalTransform& gt, const InheritedVisibility* vis) {
-            if (vis && !vis->visible) return;
-            SpotLight s = l;
-            s.position = gt.translation();
-            s.direction = gt.forward();
-            f.spot_lights.push_back(s);
-        });
-    }
+    st.suns(w).each([&](const DirectionalLight& l, const GlobalTransform& gt, const InheritedVisibility* vis,
+                        const CascadeShadowConfig* cascades) {
+        if (f.sun || (vis && !vis->visible)) return;  // one sun
+        DirectionalLight s = l;
+        s.direction = gt.forward();
+        if (cascades) s.cascades = *cascades;  // a component of its own wins over the light's field
+        f.sun = s;
+    });
+    st.point_lights(w).each([&](const PointLight& l, const GlobalTransform& gt, const InheritedVisibility* vis) {
+        if (vis && !vis->visible) return;
+        PointLight p = l;
+        p.position = gt.translation();
+        f.point_lights.push_back(p);
+    });
+    st.spot_lights(w).each([&](const SpotLight& l, const GlobalTransform& gt, const InheritedVisibility* vis) {
+        if (vis && !vis->visible) return;
+        SpotLight s = l;
+        s.position = gt.translation();
+        s.direction = gt.forward();
+        f.spot_lights.push_back(s);
+    });
     if (const AmbientLight* a = w.resource<AmbientLight>()) f.ambient = *a;
     if (const ClearColor* c = w.resource<ClearColor>()) f.clear_color = c->color;
     if (const DirectionalLightShadowMap* m = w.resource<DirectionalLightShadowMap>()) f.shadow_map_size = m->size;
 }
 
 void request_screenshots(World& w, RenderFrameState& st) {
-    QueryState<Entity, const ScreenshotRequest&> qs;
-    Query<Entity, const ScreenshotRequest&> q(w, qs, 0, w.change_tick());
-    q.each([&](Entity e, const ScreenshotRequest& r) {
+    st.screenshot_requests(w).each([&](Entity e, const ScreenshotRequest& r) {
         if (!st.requested.insert(e).second) return;
         st.pending_shots[st.renderer->request_screenshot(r.target)] = e;
     });
@@ -200,9 +194,7 @@ void render_frame(World& w) {
     NativeWindows* natives = w.resource_mut<NativeWindows>();
     NativeWindow* native = nullptr;
     if (natives) {
-        QueryState<Entity, With<PrimaryWindow>> qs;
-        Query<Entity, With<PrimaryWindow>> q(w, qs, 0, w.change_tick());
-        if (auto e = q.single()) native = natives->get(*e);
+        if (auto e = st.primary_window(w).single()) native = natives->get(*e);
     }
     if (!natives) {
         // Headless: nothing will draw, so nothing may pile up.

@@ -51,6 +51,17 @@ struct GpuImage {
     std::uint32_t mip_count = 1;
 };
 
+void free_gpu(GpuMesh& m) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ibo);
+}
+
+void free_gpu(GpuImage& i) {
+    glDeleteTextures(1, &i.texture);
+    if (i.fbo) glDeleteFramebuffers(1, &i.fbo);
+}
+
 struct GpuMaterial {
     Material material;
     GLuint ubo = 0;
@@ -187,6 +198,27 @@ FormatGl gl_format(ImageFormat f) {
     return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
 }
 
+// (Re)allocates a w x h texture for a pass to draw or read, clamped at its edges; it stays bound.
+void alloc_texture(GLuint& tex, FormatGl f, std::uint32_t w, std::uint32_t h, GLint filter) {
+    if (!tex) glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, f.internal, GLsizei(w), GLsizei(h), 0, f.format, f.type, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+constexpr FormatGl kHdrFormat{GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT};
+
+// A linearly filtered colour texture and the framebuffer that draws into it (left bound).
+void alloc_color_target(GLuint& tex, GLuint& fbo, FormatGl f, std::uint32_t w, std::uint32_t h) {
+    alloc_texture(tex, f, w, h, GL_LINEAR);
+    if (!fbo) glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+}
+
 // Reversed depth (near at 1, far at 0, in [0, 1]): floats keep their precision where
 // the distances are large, so a 20 km far plane does not make near surfaces fight.
 glm::mat4 reversed_depth(const Perspective& p, float aspect) {
@@ -207,7 +239,7 @@ struct Renderer::Impl {
     std::unordered_map<ImageId, GpuImage> images;
     std::unordered_map<MaterialId, GpuMaterial> materials;
     std::vector<ShaderEntry> shaders;  // index = id - 1
-    Program standard, standard_shadow, tonemap, bloom_down, bloom_up, quad, ssao, ssao_blur, dof, motion_blur;
+    Program standard, standard_shadow, tonemap, bloom_down, bloom_up, quad, ssao, ssao_blur, dof, motion_blur, taa;
     std::unordered_map<std::uint64_t, glm::mat4> prev_view_proj;  // by camera id, for motion blur
     struct History {
         GLuint tex = 0, fbo = 0;
@@ -217,7 +249,6 @@ struct Renderer::Impl {
     };
     std::unordered_map<std::uint64_t, History> taa_history;  // by camera id
     std::uint32_t frame_index = 0;
-    Program taa;
     GLint ao_depth = -1, ao_proj = -1, ao_inv_proj = -1, ao_reversed = -1, ao_samples = -1, ao_kernel = -1,
           ao_params = -1, tm_ao = -1, tm_ao_on = -1;
     GLint tm_scene = -1, tm_bloom = -1, tm_bloom_params = -1, tm_tonemap = -1, tm_encode = -1, tm_global = -1,
@@ -237,6 +268,11 @@ struct Renderer::Impl {
     DrawLists lists;
 
     ~Impl();
+    // The engine's own programs, every one needed.
+    std::array<Program*, 11> own_programs() {
+        return {&standard, &standard_shadow, &tonemap, &bloom_down, &bloom_up, &quad, &ssao, &ssao_blur, &dof,
+                &motion_blur, &taa};
+    }
     SceneLookup lookup();
     const Program& main_program(ShaderId id) const {
         if (id > 0 && id <= shaders.size() && shaders[id - 1].ok) return shaders[id - 1].main;
@@ -273,23 +309,15 @@ struct Renderer::Impl {
 };
 
 Renderer::Impl::~Impl() {
-    for (auto& [id, m] : meshes) {
-        glDeleteVertexArrays(1, &m.vao);
-        glDeleteBuffers(1, &m.vbo);
-        glDeleteBuffers(1, &m.ibo);
-    }
-    for (auto& [id, i] : images) {
-        glDeleteTextures(1, &i.texture);
-        if (i.fbo) glDeleteFramebuffers(1, &i.fbo);
-    }
+    for (auto& [id, m] : meshes) free_gpu(m);
+    for (auto& [id, i] : images) free_gpu(i);
     for (auto& [id, m] : materials)
         if (m.ubo) glDeleteBuffers(1, &m.ubo);
     for (ShaderEntry& s : shaders) {
         if (s.main.id) glDeleteProgram(s.main.id);
         if (s.shadow.id) glDeleteProgram(s.shadow.id);
     }
-    for (Program* p : {&standard, &standard_shadow, &tonemap, &bloom_down, &bloom_up, &quad, &ssao, &ssao_blur, &dof,
-                       &motion_blur})
+    for (Program* p : own_programs())
         if (p->id) glDeleteProgram(p->id);
     for (auto& [key, t] : view_targets) free_view_targets(t);
     for (PendingCapture& c : captures)
@@ -298,7 +326,6 @@ Renderer::Impl::~Impl() {
         glDeleteTextures(1, &h.tex);
         glDeleteFramebuffers(1, &h.fbo);
     }
-    if (taa.id) glDeleteProgram(taa.id);
     glDeleteVertexArrays(1, &empty_vao);
     glDeleteBuffers(1, &instance_vbo);
     glDeleteBuffers(1, &view_ubo);
@@ -330,8 +357,8 @@ std::unique_ptr<Renderer> Renderer::create() {
     d.dof = link(shaders::fullscreen_vertex(), shaders::dof_fragment(), "engine/depth_of_field");
     d.motion_blur = link(shaders::fullscreen_vertex(), shaders::motion_blur_fragment(), "engine/motion_blur");
     d.taa = link(shaders::fullscreen_vertex(), shaders::taa_fragment(), "engine/taa");
-    if (!d.taa.id || !d.standard.id || !d.standard_shadow.id || !d.tonemap.id || !d.bloom_down.id || !d.bloom_up.id ||
-        !d.quad.id || !d.ssao.id || !d.ssao_blur.id || !d.dof.id || !d.motion_blur.id) {
+    const auto programs = d.own_programs();
+    if (std::any_of(programs.begin(), programs.end(), [](const Program* p) { return p->id == 0; })) {
         log_error("The renderer's own shaders did not build on this driver");
         return nullptr;
     }
@@ -439,9 +466,7 @@ void Renderer::set_mesh(MeshId id, const Mesh& mesh) {
 void Renderer::remove_mesh(MeshId id) {
     auto it = impl_->meshes.find(id);
     if (it == impl_->meshes.end()) return;
-    glDeleteVertexArrays(1, &it->second.vao);
-    glDeleteBuffers(1, &it->second.vbo);
-    glDeleteBuffers(1, &it->second.ibo);
+    free_gpu(it->second);
     impl_->meshes.erase(it);
 }
 
@@ -538,8 +563,7 @@ void Renderer::set_image(ImageId id, const Image& img) {
 void Renderer::remove_image(ImageId id) {
     auto it = impl_->images.find(id);
     if (it == impl_->images.end()) return;
-    glDeleteTextures(1, &it->second.texture);
-    if (it->second.fbo) glDeleteFramebuffers(1, &it->second.fbo);
+    free_gpu(it->second);
     impl_->images.erase(it);
 }
 
@@ -614,25 +638,9 @@ ViewTargets& Renderer::Impl::targets_for(std::uint32_t w, std::uint32_t h, int s
     t.width = w;
     t.height = h;
     t.samples = samples;
-    glGenTextures(1, &t.hdr_tex);
-    glBindTexture(GL_TEXTURE_2D, t.hdr_tex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, GLsizei(w), GLsizei(h), 0, GL_RGBA, GL_HALF_FLOAT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glGenTextures(1, &t.hdr_depth);
-    glBindTexture(GL_TEXTURE_2D, t.hdr_depth);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT32F, GLsizei(w), GLsizei(h), 0, GL_DEPTH_COMPONENT, GL_FLOAT,
-                 nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    alloc_texture(t.hdr_depth, {GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT}, w, h, GL_NEAREST);
+    alloc_color_target(t.hdr_tex, t.hdr_fbo, kHdrFormat, w, h);
     glBindTexture(GL_TEXTURE_2D, 0);
-    glGenFramebuffers(1, &t.hdr_fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, t.hdr_fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.hdr_tex, 0);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, t.hdr_depth, 0);
     if (samples > 1) {
         glGenRenderbuffers(1, &t.msaa_color);
@@ -664,17 +672,7 @@ void Renderer::Impl::ensure_bloom(ViewTargets& t, std::uint32_t max_dim) {
                     std::max(1u, std::uint32_t(float(t.height) * scale)));
     for (int level = 0; level < 7 && std::min(size.x, size.y) >= 4; ++level) {
         GLuint tex = 0, fbo = 0;
-        glGenTextures(1, &tex);
-        glBindTexture(GL_TEXTURE_2D, tex);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, GLsizei(size.x), GLsizei(size.y), 0, GL_RGBA, GL_HALF_FLOAT,
-                     nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glGenFramebuffers(1, &fbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+        alloc_color_target(tex, fbo, kHdrFormat, size.x, size.y);
         t.bloom_tex.push_back(tex);
         t.bloom_fbo.push_back(fbo);
         t.bloom_size.push_back(size);
@@ -947,19 +945,9 @@ void Renderer::Impl::shadow_pass(const FrameData& frame, const CameraView& cam, 
 
 void Renderer::Impl::ssao_pass(ViewTargets& t, const ScreenSpaceAmbientOcclusion& ao, const glm::mat4& proj) {
     if (!t.ao_fbo) {
-        for (auto [fbo, tex] : {std::pair{&t.ao_fbo, &t.ao_tex}, std::pair{&t.ao_blur_fbo, &t.ao_blur_tex}}) {
-            glGenTextures(1, tex);
-            glBindTexture(GL_TEXTURE_2D, *tex);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, GLsizei(t.width), GLsizei(t.height), 0, GL_RED, GL_UNSIGNED_BYTE,
-                         nullptr);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-            glGenFramebuffers(1, fbo);
-            glBindFramebuffer(GL_FRAMEBUFFER, *fbo);
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, *tex, 0);
-        }
+        const FormatGl r8{GL_R8, GL_RED, GL_UNSIGNED_BYTE};
+        alloc_color_target(t.ao_tex, t.ao_fbo, r8, t.width, t.height);
+        alloc_color_target(t.ao_blur_tex, t.ao_blur_fbo, r8, t.width, t.height);
     }
     // Fixed directions in the hemisphere; the shader spreads them out from the centre.
     static const std::vector<glm::vec3> kernel = [] {
@@ -1004,21 +992,8 @@ void Renderer::Impl::ssao_pass(ViewTargets& t, const ScreenSpaceAmbientOcclusion
 // Binds the next ping-pong target and the program; the current picture and the depth
 // sit on units 0 and 1.
 GLuint Renderer::Impl::begin_post_pass(ViewTargets& t, const Program& p) {
-    if (!t.post_fbo[0]) {
-        glGenTextures(2, t.post_tex);
-        glGenFramebuffers(2, t.post_fbo);
-        for (int i = 0; i < 2; ++i) {
-            glBindTexture(GL_TEXTURE_2D, t.post_tex[i]);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, GLsizei(t.width), GLsizei(t.height), 0, GL_RGBA, GL_HALF_FLOAT,
-                         nullptr);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-            glBindFramebuffer(GL_FRAMEBUFFER, t.post_fbo[i]);
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.post_tex[i], 0);
-        }
-    }
+    if (!t.post_fbo[0])
+        for (int i = 0; i < 2; ++i) alloc_color_target(t.post_tex[i], t.post_fbo[i], kHdrFormat, t.width, t.height);
     int next = t.scene_tex == t.post_tex[0] ? 1 : 0;
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
@@ -1058,17 +1033,7 @@ void Renderer::Impl::taa_pass(ViewTargets& t, const CameraView& cam, const glm::
                               const glm::mat4& view_proj) {
     History& h = taa_history[cam.id];
     if (!h.tex || h.width != t.width || h.height != t.height) {
-        if (!h.tex) glGenTextures(1, &h.tex);
-        if (!h.fbo) glGenFramebuffers(1, &h.fbo);
-        glBindTexture(GL_TEXTURE_2D, h.tex);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, GLsizei(t.width), GLsizei(t.height), 0, GL_RGBA, GL_HALF_FLOAT,
-                     nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glBindFramebuffer(GL_FRAMEBUFFER, h.fbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, h.tex, 0);
+        alloc_color_target(h.tex, h.fbo, kHdrFormat, t.width, t.height);
         h.width = t.width;
         h.height = t.height;
         h.valid = false;
@@ -1114,6 +1079,8 @@ void Renderer::Impl::bloom_pass(ViewTargets& t, const Bloom& bloom) {
     glDisable(GL_CULL_FACE);
     glBindVertexArray(empty_vao);
     glUseProgram(bloom_down.id);
+    glUniform1f(glGetUniformLocation(bloom_down.id, "u_softness"), bloom.threshold_softness);
+    glUniform2f(glGetUniformLocation(bloom_down.id, "u_scale"), bloom.scale.x, bloom.scale.y);
     glActiveTexture(GL_TEXTURE0);
     GLuint source = t.scene_tex;
     for (std::size_t i = 0; i < t.bloom_tex.size(); ++i) {
@@ -1121,8 +1088,6 @@ void Renderer::Impl::bloom_pass(ViewTargets& t, const Bloom& bloom) {
         glViewport(0, 0, GLsizei(t.bloom_size[i].x), GLsizei(t.bloom_size[i].y));
         glBindTexture(GL_TEXTURE_2D, source);
         glUniform1f(bd_threshold, i == 0 ? bloom.threshold : 0.0f);
-        glUniform1f(glGetUniformLocation(bloom_down.id, "u_softness"), bloom.threshold_softness);
-        glUniform2f(glGetUniformLocation(bloom_down.id, "u_scale"), bloom.scale.x, bloom.scale.y);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         source = t.bloom_tex[i];
     }
