@@ -99,14 +99,10 @@ float forest_mask_at(std::uint32_t seed, float x, float z) {
 }
 
 float floor_height_at(const IslandLayout& layout, glm::vec3 p) {
-    if (const Tunnel* t = tunnel_at(layout, p)) {
-        const glm::vec3 s = t->start;
-        const glm::vec3 e = t->end;
-        const float dz = e.z - s.z;
-        const float dx = e.x - s.x;
-        const float k = std::clamp(((p.z - s.z) * dz + (p.x - s.x) * dx) / std::max(dz * dz + dx * dx, 0.0001f),
-                                   0.0f, 1.0f);
-        return s.y + k * (e.y - s.y);
+    // The containment test has placed the point on the axis already (0 <= t <= 1).
+    for (const Tunnel& t : layout.tunnels) {
+        float k = 0.0f;
+        if (inside_tunnel(t, p, &k)) return t.start.y + k * (t.end.y - t.start.y);
     }
     return height_at(layout, p.x, p.z);
 }
