@@ -73,12 +73,7 @@ void ease_road(Road& road, std::uint64_t index, const Tunnel& tunnel, glm::vec2 
         }
     }
     if (lowest == n) return;
-    if (road.lengths.size() != n) {
-        road.lengths = running_lengths(road.points);
-    } else {
-        for (std::size_t k = 1; k < n; ++k)
-            road.lengths[k] = road.lengths[k - 1] + glm::length(road.points[k] - road.points[k - 1]);
-    }
+    road.lengths = running_lengths(road.points);
     eased.push_back({index, lowest == 0 ? 0 : lowest - 1, std::min(highest + 1, n - 1)});
 }
 
