@@ -17,13 +17,6 @@ constexpr float inf = std::numeric_limits<float>::infinity();
 constexpr float far_away = std::numeric_limits<float>::max();
 constexpr std::uint64_t no_road = ~0ull;
 
-// Midpoint of a segment 1 m above its mean height inside some tunnel.
-bool segment_in_tunnel(const IslandLayout& layout, glm::vec3 a, glm::vec3 b) {
-    if (layout.tunnels.empty()) return false;
-    const glm::vec3 m{(a.x + b.x) / 2.0f, (a.y + b.y) / 2.0f + 1.0f, (a.z + b.z) / 2.0f};
-    return tunnel_at(layout, m) != nullptr;
-}
-
 float polyline_distance(const Road& road, float x, float z) {
     if (road.points.size() < 2) return far_away;
     float best = far_away;

@@ -260,6 +260,12 @@ const Tunnel* tunnel_at(const IslandLayout& layout, glm::vec3 point) {
     return nullptr;
 }
 
+bool segment_in_tunnel(const IslandLayout& layout, glm::vec3 a, glm::vec3 b) {
+    if (layout.tunnels.empty()) return false;
+    const glm::vec3 m{(a.x + b.x) / 2.0f, (a.y + b.y) / 2.0f + 1.0f, (a.z + b.z) / 2.0f};
+    return tunnel_at(layout, m) != nullptr;
+}
+
 float tunnel_depth(const Tunnel& tunnel, glm::vec3 point) {
     float t = 0.0f;
     if (!inside_tunnel(tunnel, point, &t)) return 0.0f;
