@@ -67,12 +67,9 @@ void BM_WorldGenHeightfield(benchmark::State& state) {
 }
 BENCHMARK(BM_WorldGenHeightfield)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_HeightAt(benchmark::State& state) {
+// height_at at each of 4096 points in turn, one item a call.
+void measure_height_at(benchmark::State& state, const std::vector<glm::vec2>& points) {
     const worldgen::IslandLayout& world = shared_world();
-    std::mt19937 rng(7);
-    std::uniform_real_distribution<float> x(-1100.0f, 7200.0f), z(-1100.0f, 1100.0f);
-    std::vector<glm::vec2> points(4096);
-    for (glm::vec2& p : points) p = {x(rng), z(rng)};
     std::size_t i = 0;
     for (auto _ : state) {
         const glm::vec2 p = points[i++ & 4095];
@@ -80,22 +77,24 @@ void BM_HeightAt(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
+
+void BM_HeightAt(benchmark::State& state) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> x(-1100.0f, 7200.0f), z(-1100.0f, 1100.0f);
+    std::vector<glm::vec2> points(4096);
+    for (glm::vec2& p : points) p = {x(rng), z(rng)};
+    measure_height_at(state, points);
+}
 BENCHMARK(BM_HeightAt);
 
 // The same over a 200 m square, as the props and characters around the player
 // ask it: the cells stay in cache, so this is the arithmetic alone.
 void BM_HeightAtNearby(benchmark::State& state) {
-    const worldgen::IslandLayout& world = shared_world();
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> d(-100.0f, 100.0f);
     std::vector<glm::vec2> points(4096);
     for (glm::vec2& p : points) p = {d(rng), d(rng)};
-    std::size_t i = 0;
-    for (auto _ : state) {
-        const glm::vec2 p = points[i++ & 4095];
-        benchmark::DoNotOptimize(worldgen::height_at(world, p.x, p.y));
-    }
-    state.SetItemsProcessed(state.iterations());
+    measure_height_at(state, points);
 }
 BENCHMARK(BM_HeightAtNearby);
 

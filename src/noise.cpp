@@ -2,7 +2,6 @@
 
 #include "engine/numeric.h"
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -177,12 +176,4 @@ glm::quat look_rotation(glm::vec3 direction) {
         }
     }
     return glm::quat(w, x, y, z);
-}
-
-SegmentDistance segment_distance_2d(glm::vec2 p, glm::vec2 a, glm::vec2 b) {
-    const glm::vec2 d = b - a;
-    const float l = glm::dot(d, d);
-    if (l < 0.000001f) return {glm::length(p - a), 0.0f};
-    const float t = std::clamp(glm::dot(p - a, d) / l, 0.0f, 1.0f);
-    return {glm::length(p - (a + t * d)), t};
 }

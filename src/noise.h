@@ -68,9 +68,3 @@ std::string format_thousands(std::int64_t n);
 
 // The rotation whose forward (-Z) looks along `direction` with up as near +Y as it can be.
 glm::quat look_rotation(glm::vec3 direction);
-
-struct SegmentDistance {
-    float distance;
-    float t;  // 0 at a, 1 at b
-};
-SegmentDistance segment_distance_2d(glm::vec2 p, glm::vec2 a, glm::vec2 b);

@@ -150,15 +150,3 @@ TEST(Maths, LookRotation) {
         }
     }
 }
-
-TEST(Maths, SegmentDistance) {
-    const SegmentDistance same = segment_distance_2d({3.0f, 4.0f}, {0.0f, 0.0f}, {0.0f, 0.0f});
-    EXPECT_EQ(same.distance, 5.0f);
-    EXPECT_EQ(same.t, 0.0f);
-    const SegmentDistance beyond = segment_distance_2d({13.0f, 4.0f}, {0.0f, 0.0f}, {10.0f, 0.0f});
-    EXPECT_EQ(beyond.distance, 5.0f);
-    EXPECT_EQ(beyond.t, 1.0f);
-    const SegmentDistance middle = segment_distance_2d({4.0f, -2.0f}, {0.0f, 0.0f}, {10.0f, 0.0f});
-    EXPECT_EQ(middle.distance, 2.0f);
-    EXPECT_FLOAT_EQ(middle.t, 0.4f);
-}

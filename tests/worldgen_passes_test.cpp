@@ -28,7 +28,7 @@ Road road(std::vector<glm::vec3> points, float half_width, bool street) {
     r.lengths = running_lengths(r.points);
     r.half_width = half_width;
     r.has_pavement = street ? 1 : 0;
-    r.from = street ? 0 : 0;
+    r.from = 0;
     r.to = street ? 0 : 1;
     return r;
 }

@@ -1,3 +1,4 @@
+#include "worldgen/geometry.h"
 #include "worldgen/worldgen.h"
 
 #include "noise.h"
@@ -377,4 +378,16 @@ TEST(WorldgenHelpers, SortsAndFilters) {
     EXPECT_EQ(near[1].entity, 3u);
     ASSERT_EQ(far.size(), 2u);
     EXPECT_EQ(far[0].entity, 2u);
+}
+
+TEST(WorldgenHelpers, SegmentFitClampsToTheEnds) {
+    const SegmentFit same = segment_fit(glm::vec2{0.0f, 0.0f}, glm::vec2{0.0f, 0.0f}, glm::vec2{3.0f, 4.0f});
+    EXPECT_EQ(same.distance, 5.0f);
+    EXPECT_EQ(same.t, 0.0f);
+    const SegmentFit beyond = segment_fit(glm::vec2{0.0f, 0.0f}, glm::vec2{10.0f, 0.0f}, glm::vec2{13.0f, 4.0f});
+    EXPECT_EQ(beyond.distance, 5.0f);
+    EXPECT_EQ(beyond.t, 1.0f);
+    const SegmentFit middle = segment_fit(glm::vec2{0.0f, 0.0f}, glm::vec2{10.0f, 0.0f}, glm::vec2{4.0f, -2.0f});
+    EXPECT_EQ(middle.distance, 2.0f);
+    EXPECT_FLOAT_EQ(middle.t, 0.4f);
 }

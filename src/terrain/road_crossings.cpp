@@ -10,29 +10,14 @@ namespace terrain {
 
 bool road_crosses_at(const RoadSegmentIndex& index, const std::vector<worldgen::Road>& roads, std::size_t excluded,
                      glm::vec3 p, glm::vec3 direction) {
-    if (index.cells.empty()) return false;
-    const auto it = index.cells.find(segment_cell(p.x, p.z));
-    if (it == index.cells.end()) return false;
-    glm::vec2 u = glm::vec2{direction.x, direction.z} / glm::length(glm::vec2{direction.x, direction.z});
-    if (!(std::isfinite(u.x) && std::isfinite(u.y))) u = glm::vec2{0.0f};
-    for (const auto& [road, segment] : it->second) {
-        if (road == excluded || road >= roads.size()) continue;
-        const worldgen::Road& r = roads[road];
-        if (segment + 1 >= r.points.size()) continue;
-        const glm::vec3 a = r.points[segment];
-        const glm::vec3 b = r.points[segment + 1];
-        const glm::vec2 e{b.x - a.x, b.z - a.z};
-        const float e2 = e.x * e.x + e.y * e.y;
-        const float t = std::clamp(((p.x - a.x) * e.x + (p.z - a.z) * e.y) / std::max(e2, 1e-6f), 0.0f, 1.0f);
-        const float d = glm::length(glm::vec2{p.x, p.z} - (glm::vec2{a.x, a.z} + t * e));
-        if (!(d < r.half_width)) continue;
-        if (!(std::fabs(a.y + t * (b.y - a.y) - p.y) < 3.0f)) continue;
+    const glm::vec2 u = unit_or_zero({direction.x, direction.z});
+    return other_segment_near(index, roads, excluded, p, 0.0f, [u](glm::vec3 a, glm::vec3 b) {
         // A segment of no length meets at a right angle.
-        const float el = std::sqrt(e2);
+        const glm::vec2 e{b.x - a.x, b.z - a.z};
+        const float el = std::sqrt(e.x * e.x + e.y * e.y);
         const float cosine = el > 0.0f ? (e.x / el) * u.x + (e.y / el) * u.y : 0.0f;
-        if (std::fabs(cosine) < 0.95f) return true;
-    }
-    return false;
+        return std::fabs(cosine) < 0.95f;
+    });
 }
 
 std::vector<std::uint8_t> crossing_flags(const worldgen::Road& road, std::size_t road_index,
@@ -79,9 +64,7 @@ std::vector<CrossingSpot> crossing_spots(const worldgen::IslandLayout& layout) {
         const auto town = static_cast<std::uint64_t>(road.from);
         const auto spot = [&](float s, float toward) {
             const worldgen::RoadPoint at = worldgen::road_point_at(road, s);
-            glm::vec2 u = glm::vec2{at.direction.x, at.direction.z} / glm::length(glm::vec2{at.direction.x, at.direction.z});
-            if (!(std::isfinite(u.x) && std::isfinite(u.y))) u = glm::vec2{0.0f};
-            u *= toward;
+            const glm::vec2 u = unit_or_zero({at.direction.x, at.direction.z}) * toward;
             out.push_back({{at.point.x - c * u.y, at.point.y, at.point.z + c * u.x}, {u.x, 0.0f, u.y}, town});
         };
         for (const auto& [g, h] : road_crossings(road, i, layout.roads, index)) {

@@ -19,12 +19,6 @@ glm::vec3 side_of(glm::vec3 d) {
     return s;
 }
 
-glm::vec2 unit_or_zero(glm::vec2 v) {
-    const float len = glm::length(v);
-    const glm::vec2 u = v / len;
-    return len > 0.0f && std::isfinite(u.x) && std::isfinite(u.y) ? u : glm::vec2{0.0f};
-}
-
 std::optional<RoadEndCircle> circle_beyond(glm::vec3 end, glm::vec3 neighbour, float radius) {
     const glm::vec2 c = plan(end) + 10.0f * unit_or_zero(plan(end) - plan(neighbour));
     return RoadEndCircle{{c.x, end.y, c.y}, radius};
@@ -70,22 +64,13 @@ RoadSegmentIndex road_segment_index(const std::vector<worldgen::Road>& roads) {
 
 bool other_road_near(const RoadSegmentIndex& index, const std::vector<worldgen::Road>& roads, std::size_t excluded,
                      glm::vec3 point, float margin) {
-    const auto it = index.cells.find(segment_cell(point.x, point.z));
-    if (it == index.cells.end()) return false;
-    for (const auto& [road, segment] : it->second) {
-        if (road == excluded || road >= roads.size()) continue;
-        const worldgen::Road& r = roads[road];
-        if (segment + 1 >= r.points.size()) continue;
-        const glm::vec3 a = r.points[segment];
-        const glm::vec3 b = r.points[segment + 1];
-        const glm::vec2 e = plan(b) - plan(a);
-        const glm::vec2 rel = plan(point) - plan(a);
-        const float t = std::clamp((rel.x * e.x + rel.y * e.y) / std::max(e.x * e.x + e.y * e.y, 1e-6f), 0.0f, 1.0f);
-        const float d = glm::length(plan(point) - (plan(a) + e * t));
-        const float y = a.y + (b.y - a.y) * t;
-        if (r.half_width - margin > d && std::fabs(y - point.y) < 3.0f) return true;
-    }
-    return false;
+    return other_segment_near(index, roads, excluded, point, margin, [](glm::vec3, glm::vec3) { return true; });
+}
+
+glm::vec2 unit_or_zero(glm::vec2 v) {
+    const float len = glm::length(v);
+    const glm::vec2 u = v / len;
+    return len > 0.0f && std::isfinite(u.x) && std::isfinite(u.y) ? u : glm::vec2{0.0f};
 }
 
 std::vector<RoadStripSample> road_strip_samples(const std::vector<glm::vec3>& p, float hw) {

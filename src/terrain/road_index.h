@@ -4,6 +4,8 @@
 #include "meshgen.h"
 #include "worldgen/layout.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
@@ -49,6 +51,29 @@ struct RoadEndCircle {
 SegmentCell segment_cell(float x, float z);
 
 RoadSegmentIndex road_segment_index(const std::vector<worldgen::Road>& roads);
+// A segment of a road other than `excluded` within its half width minus
+// `margin` of the point, at nearly the same height, for which `accept(a, b)`
+// holds of its end points.
+template <typename Accept>
+bool other_segment_near(const RoadSegmentIndex& index, const std::vector<worldgen::Road>& roads, std::size_t excluded,
+                        glm::vec3 point, float margin, Accept&& accept) {
+    const auto it = index.cells.find(segment_cell(point.x, point.z));
+    if (it == index.cells.end()) return false;
+    for (const auto& [road, segment] : it->second) {
+        if (road == excluded || road >= roads.size()) continue;
+        const worldgen::Road& r = roads[road];
+        if (segment + 1 >= r.points.size()) continue;
+        const glm::vec3 a = r.points[segment];
+        const glm::vec3 b = r.points[segment + 1];
+        const glm::vec2 e{b.x - a.x, b.z - a.z};
+        const glm::vec2 rel{point.x - a.x, point.z - a.z};
+        const float t = std::clamp((rel.x * e.x + rel.y * e.y) / std::max(e.x * e.x + e.y * e.y, 1e-6f), 0.0f, 1.0f);
+        const float d = glm::length(glm::vec2{point.x, point.z} - (glm::vec2{a.x, a.z} + e * t));
+        const float y = a.y + (b.y - a.y) * t;
+        if (r.half_width - margin > d && std::fabs(y - point.y) < 3.0f && accept(a, b)) return true;
+    }
+    return false;
+}
 // A road other than `excluded` within its half width minus `margin` of the
 // point, at nearly the same height.
 bool other_road_near(const RoadSegmentIndex& index, const std::vector<worldgen::Road>& roads, std::size_t excluded,
@@ -56,6 +81,8 @@ bool other_road_near(const RoadSegmentIndex& index, const std::vector<worldgen::
 // The centre line cut into pieces, finer where it turns and climbs at once.
 // Fewer than two points give no samples.
 std::vector<RoadStripSample> road_strip_samples(const std::vector<glm::vec3>& points, float half_width);
+// v at unit length, zero when it has no usable length.
+glm::vec2 unit_or_zero(glm::vec2 v);
 // Turns the triangles added since `first_vertex` face up.
 void face_up(meshgen::MeshBuilder& builder, std::uint32_t first_vertex);
 // The turning circle drawn at the airport road's end, or at the islet end of

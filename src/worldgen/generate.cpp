@@ -73,27 +73,8 @@ void ease_road(Road& road, std::uint64_t index, const Tunnel& tunnel, glm::vec2 
         }
     }
     if (lowest == n) return;
-    if (road.lengths.size() != n) {
-        road.lengths = running_lengths(road.points);
-    } else {
-        for (std::size_t k = 1; k < n; ++k)
-            road.lengths[k] = road.lengths[k - 1] + glm::length(road.points[k] - road.points[k - 1]);
-    }
+    road.lengths = running_lengths(road.points);
     eased.push_back({index, lowest == 0 ? 0 : lowest - 1, std::min(highest + 1, n - 1)});
-}
-
-bool segment_in_tunnel(const IslandLayout& layout, glm::vec3 a, glm::vec3 b) {
-    const glm::vec2 m{(a.x + b.x) / 2.0f, (a.z + b.z) / 2.0f};
-    const float y = (a.y + b.y) / 2.0f + 1.0f;
-    for (const Tunnel& t : layout.tunnels) {
-        const glm::vec2 s{t.start.x, t.start.z};
-        const glm::vec2 d = glm::vec2{t.end.x, t.end.z} - s;
-        const AxisFit fit = fit_axis(s, d, m);
-        if (!(fit.t >= 0.0f && fit.t <= 1.0f && fit.distance < t.half_width + 0.5f)) continue;
-        const float floor = t.start.y + fit.t * (t.end.y - t.start.y);
-        if (floor - 2.5f < y && y < floor + t.clear_height + 0.5f) return true;
-    }
-    return false;
 }
 
 struct Carve {
@@ -112,7 +93,7 @@ void carve_eased(IslandLayout& layout, const std::vector<EasedStretch>& eased) {
             const glm::vec3 a = road.points[j];
             const glm::vec3 b = road.points[j + 1];
             // The ground above a tunnel is never carved.
-            if (!layout.tunnels.empty() && segment_in_tunnel(layout, a, b)) continue;
+            if (segment_in_tunnel(layout, a, b)) continue;
             const CellRange cols = box_range(std::min(a.x, b.x) - reach, std::max(a.x, b.x) + reach, layout.grid_width);
             const CellRange rows = box_range(std::min(a.z, b.z) - reach, std::max(a.z, b.z) + reach, layout.grid_rows);
             if (cols.empty() || rows.empty()) continue;

@@ -17,21 +17,6 @@ constexpr float inf = std::numeric_limits<float>::infinity();
 constexpr float far_away = std::numeric_limits<float>::max();
 constexpr std::uint64_t no_road = ~0ull;
 
-// Midpoint of a segment 1 m above its mean height inside some tunnel.
-bool segment_in_tunnel(const IslandLayout& layout, glm::vec3 a, glm::vec3 b) {
-    if (layout.tunnels.empty()) return false;
-    const glm::vec3 m{(a.x + b.x) / 2.0f, (a.y + b.y) / 2.0f + 1.0f, (a.z + b.z) / 2.0f};
-    return tunnel_at(layout, m) != nullptr;
-}
-
-float polyline_distance(const Road& road, float x, float z) {
-    if (road.points.size() < 2) return far_away;
-    float best = far_away;
-    for (std::size_t j = 0; j + 1 < road.points.size(); ++j)
-        best = std::min(best, segment_fit(road.points[j], road.points[j + 1], x, z).distance);
-    return best;
-}
-
 glm::vec2 lot_sample(const Lot& lot, float u, float v) {
     const float c = std::cos(lot.angle);
     const float s = std::sin(lot.angle);
@@ -447,7 +432,7 @@ bool lot_row_near_road(const Lot& lot, const Road& road, std::size_t row) {
 
 bool lot_crossed_by_road(const Lot& lot, const std::vector<const Road*>& main_roads) {
     for (const Road* road : main_roads) {
-        const float coarse = polyline_distance(*road, lot.centre.x, lot.centre.y);
+        const float coarse = road_nearest(*road, lot.centre.x, lot.centre.y).d;
         if (!(coarse <= road->half_width + glm::length(lot.size) / 2.0f)) continue;
         for (std::size_t a = 0; a <= 6; ++a)
             if (lot_row_near_road(lot, *road, a)) return true;
@@ -478,7 +463,7 @@ void give_up_crossed_lots(IslandLayout& layout) {
                 for (int g = 0; g <= 12; ++g) {
                     const glm::vec2 p = lot_sample(lot, static_cast<float>(f) * lot.size.x / 12.0f - lot.size.x / 2.0f,
                                                    static_cast<float>(g) * lot.size.y / 12.0f - lot.size.y / 2.0f);
-                    nearest = std::min(nearest, polyline_distance(*road, p.x, p.y));
+                    nearest = std::min(nearest, road_nearest(*road, p.x, p.y).d);
                 }
         eng::log_debug("[lots] gave up a {} lot at ({}, {}) ({}, {}), {:.1f} m from a road's middle",
                        building_name(lot.kind), lot.centre.x, lot.centre.y, lot.size.x, lot.size.y, nearest);

@@ -6,7 +6,6 @@
 #include "worldgen/queries.h"
 
 #include <cmath>
-#include <limits>
 
 namespace worldgen {
 namespace {
@@ -24,13 +23,6 @@ struct Frame {
     float c, s;
     glm::vec2 along(float a, float b) const { return centre + a * glm::vec2{c, s} + b * glm::vec2{-s, c}; }
 };
-
-float road_distance(const Road& road, glm::vec2 p) {
-    float best = std::numeric_limits<float>::max();
-    for (std::size_t j = 0; j + 1 < road.points.size(); ++j)
-        best = std::min(best, segment_fit(road.points[j], road.points[j + 1], p.x, p.y).distance);
-    return best;
-}
 
 bool in_park(const Frame& f, glm::vec2 p) {
     const glm::vec2 park = f.centre + glm::vec2{f.c - f.s, f.s + f.c} * 22.0f;
@@ -137,7 +129,7 @@ void town_lots(LayoutStream& stream, const IslandLayout& layout, std::size_t t, 
                 bool clear = true;
                 for (const Road& road : layout.roads) {
                     if (road.has_pavement != 0 || road.points.size() < 2) continue;
-                    if (road.half_width + (half_diagonal + 4.0f) > road_distance(road, lot.centre)) {
+                    if (road.half_width + (half_diagonal + 4.0f) > road_nearest(road, lot.centre.x, lot.centre.y).d) {
                         clear = false;
                         break;
                     }

@@ -66,6 +66,14 @@ struct Canvas {
         p[1] = c[1];
         p[2] = c[2];
     }
+
+    // A circle of `steps` dots.
+    void ring(glm::vec2 centre, float radius, int steps, Rgb c) {
+        for (int k = 0; k < steps; ++k) {
+            const float theta = static_cast<float>(k) / static_cast<float>(steps) * 6.2831855f;
+            put(centre.x + std::cos(theta) * radius, centre.y + std::sin(theta) * radius, c);
+        }
+    }
 };
 
 }  // namespace
@@ -115,11 +123,7 @@ bool write_map_png(const IslandLayout& layout, const std::string& path) {
     }
 
     for (const RoundPlace& rp : layout.round_places)
-        for (int k = 0; k < 64; ++k) {
-            const float theta = static_cast<float>(k) / 64.0f * 6.2831855f;
-            canvas.put(rp.centre.x + std::cos(theta) * rp.radius, rp.centre.z + std::sin(theta) * rp.radius,
-                       {255, 255, 255});
-        }
+        canvas.ring({rp.centre.x, rp.centre.z}, rp.radius, 64, {255, 255, 255});
 
     // Places as a ring and a cross, in a colour per kind.
     static constexpr Rgb place_colours[] = {
@@ -128,11 +132,7 @@ bool write_map_png(const IslandLayout& layout, const std::string& path) {
     };
     for (const Place& place : layout.places) {
         const Rgb colour = place.kind < 8 ? place_colours[place.kind] : Rgb{255, 0, 255};
-        for (int k = 0; k < 180; ++k) {
-            const float theta = static_cast<float>(k) / 180.0f * 6.2831855f;
-            for (const float r : {14.0f, 16.0f})
-                canvas.put(place.position.x + std::cos(theta) * r, place.position.y + std::sin(theta) * r, colour);
-        }
+        for (const float r : {14.0f, 16.0f}) canvas.ring(place.position, r, 180, colour);
         for (float d = -10.0f; d <= 10.0f; d += 1.0f) {
             canvas.put(place.position.x + d, place.position.y + d, colour);
             canvas.put(place.position.x + d, place.position.y - d, colour);
@@ -140,11 +140,7 @@ bool write_map_png(const IslandLayout& layout, const std::string& path) {
     }
 
     for (const Town& town : layout.towns) {
-        for (int k = 0; k < 720; ++k) {
-            const float theta = static_cast<float>(k) / 720.0f * 6.2831855f;
-            canvas.put(town.centre.x + std::cos(theta) * town.radius, town.centre.y + std::sin(theta) * town.radius,
-                       {220, 40, 40});
-        }
+        canvas.ring(town.centre, town.radius, 720, {220, 40, 40});
         for (float d = -6.0f; d <= 6.0f; d += 1.0f) {
             canvas.put(town.centre.x + d, town.centre.y, {220, 40, 40});
             canvas.put(town.centre.x, town.centre.y + d, {220, 40, 40});

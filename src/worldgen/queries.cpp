@@ -99,14 +99,10 @@ float forest_mask_at(std::uint32_t seed, float x, float z) {
 }
 
 float floor_height_at(const IslandLayout& layout, glm::vec3 p) {
-    if (const Tunnel* t = tunnel_at(layout, p)) {
-        const glm::vec3 s = t->start;
-        const glm::vec3 e = t->end;
-        const float dz = e.z - s.z;
-        const float dx = e.x - s.x;
-        const float k = std::clamp(((p.z - s.z) * dz + (p.x - s.x) * dx) / std::max(dz * dz + dx * dx, 0.0001f),
-                                   0.0f, 1.0f);
-        return s.y + k * (e.y - s.y);
+    // The containment test has placed the point on the axis already (0 <= t <= 1).
+    for (const Tunnel& t : layout.tunnels) {
+        float k = 0.0f;
+        if (inside_tunnel(t, p, &k)) return t.start.y + k * (t.end.y - t.start.y);
     }
     return height_at(layout, p.x, p.z);
 }
@@ -262,6 +258,12 @@ const Tunnel* tunnel_at(const IslandLayout& layout, glm::vec3 point) {
     for (const Tunnel& t : layout.tunnels)
         if (inside_tunnel(t, point, nullptr)) return &t;
     return nullptr;
+}
+
+bool segment_in_tunnel(const IslandLayout& layout, glm::vec3 a, glm::vec3 b) {
+    if (layout.tunnels.empty()) return false;
+    const glm::vec3 m{(a.x + b.x) / 2.0f, (a.y + b.y) / 2.0f + 1.0f, (a.z + b.z) / 2.0f};
+    return tunnel_at(layout, m) != nullptr;
 }
 
 float tunnel_depth(const Tunnel& tunnel, glm::vec3 point) {

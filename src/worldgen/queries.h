@@ -57,6 +57,8 @@ bool near_road(const IslandLayout& layout, float x, float z, float margin);
 bool other_road_at(const IslandLayout& layout, glm::vec3 point, const Road& road, float margin);
 bool segment_marked(const IslandLayout& layout, const Road& road, float s);
 const Tunnel* tunnel_at(const IslandLayout& layout, glm::vec3 point);
+// The midpoint of a segment, 1 m above its mean height, inside some tunnel.
+bool segment_in_tunnel(const IslandLayout& layout, glm::vec3 a, glm::vec3 b);
 float tunnel_depth(const Tunnel& tunnel, glm::vec3 point);
 bool near_tunnel_portal(const IslandLayout& layout, float x, float z);
 bool tunnel_near_road_distance(const IslandLayout& layout, const Road& road, float s);

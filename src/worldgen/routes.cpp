@@ -201,9 +201,7 @@ void place_named(LayoutStream& stream, const std::vector<float>& island_heights,
 bool open_level_spot(const IslandLayout& layout, const std::vector<SiteCircle>& sites, float x, float z,
                      float margin) {
     if (!(height_at(layout, x, z) > 1.5f)) return false;
-    const float dx = height_at(layout, x - 2.0f, z) - height_at(layout, x + 2.0f, z);
-    const float dz = height_at(layout, x, z - 2.0f) - height_at(layout, x, z + 2.0f);
-    if (!(4.0f / std::sqrt(dx * dx + 16.0f + dz * dz) > 0.93f)) return false;
+    if (!(ground_normal_at(layout, x, z).y > 0.93f)) return false;
     const std::uint8_t kind = ground_kind_at(layout, x, z);
     if (kind == 4 || kind == 5 || kind == 8) return false;
     const glm::vec2 p{x, z};
