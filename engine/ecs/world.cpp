@@ -164,17 +164,6 @@ bool World::insert_erased(Entity e, ComponentArg* args, std::size_t n) {
     TableId target = metas_[e.index].table;
     for (std::size_t i = 0; i < n; ++i)
         if (type_info(args[i].id).storage == Storage::Table) target = table_adding(target, args[i].id);
-    const TableId before = metas_[e.index].table;
-    const Table& old_table = *tables_[before];
-    // Which components the entity had already: those are replaced, not added. Bundles are small.
-    std::array<bool, 64> small{};
-    std::unique_ptr<bool[]> big;
-    bool* existed = n > small.size() ? (big = std::make_unique<bool[]>(n)).get() : small.data();
-    for (std::size_t i = 0; i < n; ++i) {
-        const TypeInfo& info = type_info(args[i].id);
-        existed[i] = info.storage == Storage::Table ? old_table.has(args[i].id)
-                                                    : (sparse_set(args[i].id) && sparse_set(args[i].id)->contains(e));
-    }
     move_entity(e, target);
     Table& t = *tables_[target];
     const std::uint32_t row = metas_[e.index].row;
@@ -184,8 +173,9 @@ bool World::insert_erased(Entity e, ComponentArg* args, std::size_t n) {
             sparse_set_or_create(args[i].id).insert(e, args[i].value, change_tick_);
             continue;
         }
+        // A column the old table lacked has no row for the entity yet: its value is added, not replaced.
         Column& c = t.columns[std::size_t(t.column_of(args[i].id))];
-        if (existed[i])
+        if (c.size() > row)
             c.replace(row, args[i].value, change_tick_);
         else
             c.push(args[i].value, change_tick_);
