@@ -60,11 +60,25 @@ Entity World::allocate() {
 
 Entity World::spawn_empty() {
     const Entity e = allocate();
-    Table& t = *tables_[0];
-    metas_[e.index].table = 0;
-    metas_[e.index].row = static_cast<std::uint32_t>(t.entities.size());
-    t.entities.push_back(e);
+    append_row(e, 0);
     return e;
+}
+
+void World::append_row(Entity e, TableId table) {
+    Meta& m = metas_[e.index];
+    Table& t = *tables_[table];
+    m.table = table;
+    m.row = static_cast<std::uint32_t>(t.entities.size());
+    t.entities.push_back(e);
+}
+
+void World::drop_row(Table& t, std::uint32_t row) {
+    const std::size_t last = t.entities.size() - 1;
+    if (row != last) {
+        t.entities[row] = t.entities[last];
+        metas_[t.entities[row].index].row = row;
+    }
+    t.entities.pop_back();
 }
 
 TableId World::table_for(std::vector<TypeId> sorted_types) {
@@ -115,15 +129,8 @@ void World::move_entity(Entity e, TableId to) {
         else
             c.swap_remove(row);
     }
-    const std::size_t last = src.entities.size() - 1;
-    if (row != last) {
-        src.entities[row] = src.entities[last];
-        metas_[src.entities[row].index].row = row;
-    }
-    src.entities.pop_back();
-    m.table = to;
-    m.row = static_cast<std::uint32_t>(dst.entities.size());
-    dst.entities.push_back(e);
+    drop_row(src, row);
+    append_row(e, to);
 }
 
 SparseSet& World::sparse_set_or_create(TypeId id) {
@@ -223,12 +230,7 @@ void World::despawn_one(Entity e) {
     Table& t = *tables_[m.table];
     const std::uint32_t row = m.row;
     for (Column& c : t.columns) c.swap_remove(row);
-    const std::size_t last = t.entities.size() - 1;
-    if (row != last) {
-        t.entities[row] = t.entities[last];
-        metas_[t.entities[row].index].row = row;
-    }
-    t.entities.pop_back();
+    drop_row(t, row);
     for (SparseSet* s : sparse_list_) s->erase(e);
     observers_.erase(e.bits());
     m.alive = false;
