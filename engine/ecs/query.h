@@ -324,14 +324,12 @@ public:
         if constexpr (kDriver >= 0) {
             const SparseSet* s = sets_[kDriver];
             if (!s) return;
+            std::array<detail::Fetch, N> fetches;
+            std::size_t row = 0;
             for (std::size_t i = 0; i < s->size(); ++i) {
                 const Entity e = s->entities()[i];
-                const World::Location loc = world_->location(e);
-                const std::int32_t m = state_->slot_of(loc.table);
-                if (m < 0) continue;
-                auto fetches = table_fetches(*world_->tables()[loc.table], std::size_t(m));
-                if (!accept(fetches, loc.row, e, std::index_sequence_for<Ps...>{})) continue;
-                std::apply(fn, make_item_tuple(fetches, loc.row, e, std::index_sequence_for<Ps...>{}));
+                if (locate(e, fetches, row))
+                    std::apply(fn, make_item_tuple(fetches, row, e, std::index_sequence_for<Ps...>{}));
             }
             return;
         }
@@ -378,15 +376,7 @@ public:
                 const std::size_t n = s ? s->size() : 0;
                 for (; m_ < n; ++m_) {
                     entity_ = s->entities()[m_];
-                    const World::Location loc = q_->world_->location(entity_);
-                    const std::int32_t m = q_->state_->slot_of(loc.table);
-                    if (m < 0) continue;
-                    fetches_ = q_->table_fetches(*q_->world_->tables()[loc.table], std::size_t(m));
-                    row_ = loc.row;
-                    if (q_->accept(fetches_, row_, entity_, std::index_sequence_for<Ps...>{})) {
-                        row_ = loc.row;
-                        return;
-                    }
+                    if (q_->locate(entity_, fetches_, row_)) return;
                 }
                 m_ = q_->end_position();
                 row_ = 0;
@@ -441,21 +431,15 @@ public:
 
     // The items of one entity, when it matches.
     Found get(Entity e) {
-        if (!world_->alive(e)) return Found{};
-        const World::Location loc = world_->location(e);
-        const std::int32_t m = state_->slot_of(loc.table);
-        if (m < 0) return Found{};
-        auto fetches = table_fetches(*world_->tables()[loc.table], std::size_t(m));
-        if (!accept(fetches, loc.row, e, std::index_sequence_for<Ps...>{})) return Found{};
-        return found(item_at(fetches, loc.row, e));
+        std::array<detail::Fetch, N> fetches;
+        std::size_t row = 0;
+        if (!world_->alive(e) || !locate(e, fetches, row)) return Found{};
+        return found(item_at(fetches, row, e));
     }
     bool contains(Entity e) {
-        if (!world_->alive(e)) return false;
-        const World::Location loc = world_->location(e);
-        const std::int32_t m = state_->slot_of(loc.table);
-        if (m < 0) return false;
-        auto fetches = table_fetches(*world_->tables()[loc.table], std::size_t(m));
-        return accept(fetches, loc.row, e, std::index_sequence_for<Ps...>{});
+        std::array<detail::Fetch, N> fetches;
+        std::size_t row = 0;
+        return world_->alive(e) && locate(e, fetches, row);
     }
     // The one matching entity's items; nothing when none or several match.
     Found single() {
@@ -505,6 +489,16 @@ private:
             if constexpr (TT::sparse) return w.sparse_set(id);
             return nullptr;
         }
+    }
+
+    // The fetches and row of a live entity; false when it does not match.
+    bool locate(Entity e, std::array<detail::Fetch, N>& fetches, std::size_t& row) {
+        const World::Location loc = world_->location(e);
+        const std::int32_t m = state_->slot_of(loc.table);
+        if (m < 0) return false;
+        fetches = table_fetches(*world_->tables()[loc.table], std::size_t(m));
+        row = loc.row;
+        return accept(fetches, row, e, std::index_sequence_for<Ps...>{});
     }
 
     std::array<detail::Fetch, N> table_fetches(Table& t, std::size_t m) {
