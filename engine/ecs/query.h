@@ -88,7 +88,6 @@ struct Ticks {
     Tick last_run, this_run;
 };
 
-template <typename C>
 inline void* sparse_value(SparseSet* s, Entity e, Tick** added, Tick** changed) {
     if (!s) return nullptr;
     const std::int64_t slot = s->slot(e);
@@ -107,7 +106,8 @@ template <>
 struct Term<Entity> {
     using C = void;
     static constexpr Presence presence = Presence::None;
-    static constexpr bool is_filter = false, writes = false, row_check = false, sparse_required = false;
+    static constexpr bool is_filter = false, writes = false, sparse = false, row_check = false,
+                          sparse_required = false;
     static Entity item(Fetch&, std::size_t, Entity e, Ticks) { return e; }
     static bool accept(Fetch&, std::size_t, Entity, Ticks) { return true; }
 };
@@ -123,7 +123,7 @@ struct ComponentTerm {
 
     static T* locate(Fetch& f, std::size_t row, Entity e, Tick** added, Tick** changed) {
         if constexpr (sparse) {
-            return static_cast<T*>(sparse_value<T>(f.set, e, added, changed));
+            return static_cast<T*>(sparse_value(f.set, e, added, changed));
         } else {
             if (!f.base) return nullptr;
             *added = f.added + row;
@@ -200,7 +200,7 @@ struct TickFilterTerm {
         Tick* added = nullptr;
         Tick* changed = nullptr;
         if constexpr (sparse) {
-            if (!sparse_value<T>(f.set, e, &added, &changed)) return false;
+            if (!sparse_value(f.set, e, &added, &changed)) return false;
         } else {
             added = f.added + row;
             changed = f.changed + row;
@@ -274,15 +274,11 @@ private:
     static bool match_term(const Table& t, TypeId id, int& col) {
         using TT = detail::Term<P>;
         col = -1;
-        if constexpr (TT::presence == detail::Presence::None) {
-            return true;
-        } else {
-            if constexpr (TT::sparse) return true;
-            col = t.column_of(id);
-            if constexpr (TT::presence == detail::Presence::Required) return col >= 0;
-            if constexpr (TT::presence == detail::Presence::Excluded) return col < 0;
-            return true;
-        }
+        if constexpr (TT::presence == detail::Presence::None || TT::sparse) return true;
+        col = t.column_of(id);
+        if constexpr (TT::presence == detail::Presence::Required) return col >= 0;
+        if constexpr (TT::presence == detail::Presence::Excluded) return col < 0;
+        return true;
     }
 
     std::array<TypeId, N> types_;
@@ -482,13 +478,8 @@ private:
 
     template <typename P>
     static SparseSet* sparse_of(World& w, TypeId id) {
-        using TT = detail::Term<P>;
-        if constexpr (TT::presence == detail::Presence::None) {
-            return nullptr;
-        } else {
-            if constexpr (TT::sparse) return w.sparse_set(id);
-            return nullptr;
-        }
+        if constexpr (detail::Term<P>::sparse) return w.sparse_set(id);
+        return nullptr;
     }
 
     // The fetches and row of a live entity; false when it does not match.
