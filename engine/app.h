@@ -164,22 +164,15 @@ private:
 
 namespace detail {
 
-template <typename S>
-void despawn_tagged(World& w, S value, bool on_exit) {
+// Despawns the entities whose `Tag<S>` (DespawnOnExit or DespawnOnEnter) names `value`.
+template <template <typename> class Tag, typename S>
+void despawn_tagged(World& w, S value) {
     std::vector<Entity> doomed;
-    if (on_exit) {
-        QueryState<Entity, const DespawnOnExit<S>&> qs;
-        Query<Entity, const DespawnOnExit<S>&> q(w, qs, 0, w.change_tick());
-        q.each([&](Entity e, const DespawnOnExit<S>& d) {
-            if (d.state == value) doomed.push_back(e);
-        });
-    } else {
-        QueryState<Entity, const DespawnOnEnter<S>&> qs;
-        Query<Entity, const DespawnOnEnter<S>&> q(w, qs, 0, w.change_tick());
-        q.each([&](Entity e, const DespawnOnEnter<S>& d) {
-            if (d.state == value) doomed.push_back(e);
-        });
-    }
+    QueryState<Entity, const Tag<S>&> qs;
+    Query<Entity, const Tag<S>&> q(w, qs, 0, w.change_tick());
+    q.each([&](Entity e, const Tag<S>& d) {
+        if (d.state == value) doomed.push_back(e);
+    });
     for (Entity e : doomed) w.despawn(e);
 }
 
@@ -194,12 +187,14 @@ App& App::init_state(S initial) {
     add_systems(StateTransition,
                 system(fmt::format("apply_state_transition<{}>", type_name<S>()), [entered = false](World& w) mutable {
                     Schedules& schedules = *w.resource_mut<Schedules>();
+                    auto enter = [&](std::optional<S> from, S to) {
+                        w.write_message(StateTransitionEvent<S>{from, to});
+                        detail::despawn_tagged<DespawnOnEnter>(w, to);
+                        schedules.run(OnEnter(to), w);
+                    };
                     if (!entered) {
                         entered = true;
-                        const S now = w.resource<State<S>>()->current;
-                        w.write_message(StateTransitionEvent<S>{std::nullopt, now});
-                        detail::despawn_tagged(w, now, false);
-                        schedules.run(OnEnter(now), w);
+                        enter(std::nullopt, w.resource<State<S>>()->current);
                     }
                     NextState<S>& next = *w.resource_mut<NextState<S>>();
                     if (!next.pending) return;
@@ -208,11 +203,9 @@ App& App::init_state(S initial) {
                     const S from = w.resource<State<S>>()->current;
                     if (to == from) return;
                     schedules.run(OnExit(from), w);
-                    detail::despawn_tagged(w, from, true);
+                    detail::despawn_tagged<DespawnOnExit>(w, from);
                     w.resource_mut<State<S>>()->current = to;
-                    w.write_message(StateTransitionEvent<S>{from, to});
-                    detail::despawn_tagged(w, to, false);
-                    schedules.run(OnEnter(to), w);
+                    enter(from, to);
                 }));
     return *this;
 }

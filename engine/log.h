@@ -12,9 +12,15 @@ enum class LogLevel { Debug, Info, Warn, Error };
 
 void log_line(LogLevel level, std::string_view text);
 
+// Debug lines are dropped unless switched on (they are chatty).
+void set_log_debug(bool on);
+// Whether debug lines are written: lets callers skip work done only for them.
+bool log_debug_enabled();
+
+// Formats nothing while debug lines are off.
 template <typename... Args>
 void log_debug(fmt::format_string<Args...> f, Args&&... args) {
-    log_line(LogLevel::Debug, fmt::format(f, std::forward<Args>(args)...));
+    if (log_debug_enabled()) log_line(LogLevel::Debug, fmt::format(f, std::forward<Args>(args)...));
 }
 template <typename... Args>
 void log_info(fmt::format_string<Args...> f, Args&&... args) {
@@ -47,10 +53,5 @@ public:
     bool contains(LogLevel level, std::string_view needle) const;
     void clear();
 };
-
-// Debug lines are dropped unless switched on (they are chatty).
-void set_log_debug(bool on);
-// Whether debug lines are written: lets callers skip work done only for them.
-bool log_debug_enabled();
 
 }  // namespace eng

@@ -98,12 +98,11 @@ void App::update() {
     s.run(PostUpdate, world_);
     s.run(Last, world_);
 
-    const Messages<AppExit>& exits = *world_.resource<Messages<AppExit>>();
-    for (std::uint64_t id = std::max(exit_cursor_, exits.oldest_id()); id < exits.end_id(); ++id) {
+    MessageReader<AppExit> exits(world_.resource<Messages<AppExit>>(), &exit_cursor_);
+    for (const AppExit& e : exits.read()) {
         // An error code wins over a success written in the same frame.
-        if (!exit_ || exit_->is_success()) exit_ = exits.at(id);
+        if (!exit_ || exit_->is_success()) exit_ = e;
     }
-    exit_cursor_ = exits.end_id();
 }
 
 AppExit App::run() {

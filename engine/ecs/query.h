@@ -88,7 +88,6 @@ struct Ticks {
     Tick last_run, this_run;
 };
 
-template <typename C>
 inline void* sparse_value(SparseSet* s, Entity e, Tick** added, Tick** changed) {
     if (!s) return nullptr;
     const std::int64_t slot = s->slot(e);
@@ -107,7 +106,8 @@ template <>
 struct Term<Entity> {
     using C = void;
     static constexpr Presence presence = Presence::None;
-    static constexpr bool is_filter = false, writes = false, row_check = false, sparse_required = false;
+    static constexpr bool is_filter = false, writes = false, sparse = false, row_check = false,
+                          sparse_required = false;
     static Entity item(Fetch&, std::size_t, Entity e, Ticks) { return e; }
     static bool accept(Fetch&, std::size_t, Entity, Ticks) { return true; }
 };
@@ -123,7 +123,7 @@ struct ComponentTerm {
 
     static T* locate(Fetch& f, std::size_t row, Entity e, Tick** added, Tick** changed) {
         if constexpr (sparse) {
-            return static_cast<T*>(sparse_value<T>(f.set, e, added, changed));
+            return static_cast<T*>(sparse_value(f.set, e, added, changed));
         } else {
             if (!f.base) return nullptr;
             *added = f.added + row;
@@ -200,7 +200,7 @@ struct TickFilterTerm {
         Tick* added = nullptr;
         Tick* changed = nullptr;
         if constexpr (sparse) {
-            if (!sparse_value<T>(f.set, e, &added, &changed)) return false;
+            if (!sparse_value(f.set, e, &added, &changed)) return false;
         } else {
             added = f.added + row;
             changed = f.changed + row;
@@ -274,15 +274,11 @@ private:
     static bool match_term(const Table& t, TypeId id, int& col) {
         using TT = detail::Term<P>;
         col = -1;
-        if constexpr (TT::presence == detail::Presence::None) {
-            return true;
-        } else {
-            if constexpr (TT::sparse) return true;
-            col = t.column_of(id);
-            if constexpr (TT::presence == detail::Presence::Required) return col >= 0;
-            if constexpr (TT::presence == detail::Presence::Excluded) return col < 0;
-            return true;
-        }
+        if constexpr (TT::presence == detail::Presence::None || TT::sparse) return true;
+        col = t.column_of(id);
+        if constexpr (TT::presence == detail::Presence::Required) return col >= 0;
+        if constexpr (TT::presence == detail::Presence::Excluded) return col < 0;
+        return true;
     }
 
     std::array<TypeId, N> types_;
@@ -324,14 +320,12 @@ public:
         if constexpr (kDriver >= 0) {
             const SparseSet* s = sets_[kDriver];
             if (!s) return;
+            std::array<detail::Fetch, N> fetches;
+            std::size_t row = 0;
             for (std::size_t i = 0; i < s->size(); ++i) {
                 const Entity e = s->entities()[i];
-                const World::Location loc = world_->location(e);
-                const std::int32_t m = state_->slot_of(loc.table);
-                if (m < 0) continue;
-                auto fetches = table_fetches(*world_->tables()[loc.table], std::size_t(m));
-                if (!accept(fetches, loc.row, e, std::index_sequence_for<Ps...>{})) continue;
-                std::apply(fn, make_item_tuple(fetches, loc.row, e, std::index_sequence_for<Ps...>{}));
+                if (locate(e, fetches, row))
+                    std::apply(fn, make_item_tuple(fetches, row, e, std::index_sequence_for<Ps...>{}));
             }
             return;
         }
@@ -378,15 +372,7 @@ public:
                 const std::size_t n = s ? s->size() : 0;
                 for (; m_ < n; ++m_) {
                     entity_ = s->entities()[m_];
-                    const World::Location loc = q_->world_->location(entity_);
-                    const std::int32_t m = q_->state_->slot_of(loc.table);
-                    if (m < 0) continue;
-                    fetches_ = q_->table_fetches(*q_->world_->tables()[loc.table], std::size_t(m));
-                    row_ = loc.row;
-                    if (q_->accept(fetches_, row_, entity_, std::index_sequence_for<Ps...>{})) {
-                        row_ = loc.row;
-                        return;
-                    }
+                    if (q_->locate(entity_, fetches_, row_)) return;
                 }
                 m_ = q_->end_position();
                 row_ = 0;
@@ -441,21 +427,15 @@ public:
 
     // The items of one entity, when it matches.
     Found get(Entity e) {
-        if (!world_->alive(e)) return Found{};
-        const World::Location loc = world_->location(e);
-        const std::int32_t m = state_->slot_of(loc.table);
-        if (m < 0) return Found{};
-        auto fetches = table_fetches(*world_->tables()[loc.table], std::size_t(m));
-        if (!accept(fetches, loc.row, e, std::index_sequence_for<Ps...>{})) return Found{};
-        return found(item_at(fetches, loc.row, e));
+        std::array<detail::Fetch, N> fetches;
+        std::size_t row = 0;
+        if (!world_->alive(e) || !locate(e, fetches, row)) return Found{};
+        return found(item_at(fetches, row, e));
     }
     bool contains(Entity e) {
-        if (!world_->alive(e)) return false;
-        const World::Location loc = world_->location(e);
-        const std::int32_t m = state_->slot_of(loc.table);
-        if (m < 0) return false;
-        auto fetches = table_fetches(*world_->tables()[loc.table], std::size_t(m));
-        return accept(fetches, loc.row, e, std::index_sequence_for<Ps...>{});
+        std::array<detail::Fetch, N> fetches;
+        std::size_t row = 0;
+        return world_->alive(e) && locate(e, fetches, row);
     }
     // The one matching entity's items; nothing when none or several match.
     Found single() {
@@ -498,13 +478,18 @@ private:
 
     template <typename P>
     static SparseSet* sparse_of(World& w, TypeId id) {
-        using TT = detail::Term<P>;
-        if constexpr (TT::presence == detail::Presence::None) {
-            return nullptr;
-        } else {
-            if constexpr (TT::sparse) return w.sparse_set(id);
-            return nullptr;
-        }
+        if constexpr (detail::Term<P>::sparse) return w.sparse_set(id);
+        return nullptr;
+    }
+
+    // The fetches and row of a live entity; false when it does not match.
+    bool locate(Entity e, std::array<detail::Fetch, N>& fetches, std::size_t& row) {
+        const World::Location loc = world_->location(e);
+        const std::int32_t m = state_->slot_of(loc.table);
+        if (m < 0) return false;
+        fetches = table_fetches(*world_->tables()[loc.table], std::size_t(m));
+        row = loc.row;
+        return accept(fetches, row, e, std::index_sequence_for<Ps...>{});
     }
 
     std::array<detail::Fetch, N> table_fetches(Table& t, std::size_t m) {

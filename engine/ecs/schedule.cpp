@@ -32,15 +32,14 @@ void Schedule::add(SystemConfigs&& configs, World& w) {
     if (configs.chained())
         for (std::size_t i = 1; i < nodes.size(); ++i)
             nodes[i].order.after_systems.push_back(nodes[i - 1].system->key());
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-        SystemConfigs::Node& n = nodes[i];
+    for (SystemConfigs::Node& n : nodes) {
         n.system->init(w);
         for (const Condition& c : n.conditions) {
             if (std::find(inited.begin(), inited.end(), &c.system()) != inited.end()) continue;
             inited.push_back(&c.system());
             c.system().init(w);
         }
-        nodes_.push_back(Node{std::move(n.system), std::move(n.sets), std::move(n.order), std::move(n.conditions), {}});
+        nodes_.push_back(Node{std::move(n), {}});
     }
     dirty_ = true;
 }

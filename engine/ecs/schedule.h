@@ -164,11 +164,7 @@ public:
     std::vector<std::string> order_names();
 
 private:
-    struct Node {
-        std::unique_ptr<System> system;
-        std::vector<SystemSet> sets;
-        Ordering order;
-        std::vector<Condition> conditions;
+    struct Node : SystemConfigs::Node {
         std::vector<std::size_t> set_config_refs;  // indices into set_configs_
     };
     bool check(const Condition& c, World& w);

@@ -180,16 +180,9 @@ void Column::swap_remove(std::size_t row) {
 }
 
 void Column::move_row_to(std::size_t row, Column& dst) {
-    if (dst.size_ == dst.capacity_) dst.grow(dst.size_ + 1);
-    if (info_->trivially_relocatable)
-        std::memcpy(dst.at(dst.size_), at(row), info_->size);
-    else
-        info_->move_construct(dst.at(dst.size_), at(row));
-    dst.added_[dst.size_] = added_[row];
-    dst.changed_[dst.size_] = changed_[row];
-    ++dst.size_;
-    if (row != size_ - 1 && !info_->trivially_relocatable) info_->destroy(at(row));
-    fill_hole(row);
+    dst.push(at(row), added_[row]);
+    dst.changed_[dst.size_ - 1] = changed_[row];
+    swap_remove(row);
 }
 
 int Table::column_of(TypeId type) const {

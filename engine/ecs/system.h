@@ -111,10 +111,11 @@ struct SystemMeta {
     };
     std::vector<QueryAccess> queries;
     std::vector<TypeId> res_reads, res_writes;
-    bool exclusive = false;
 };
 
 namespace detail {
+
+inline bool contains_id(const std::vector<TypeId>& v, TypeId id) { return std::find(v.begin(), v.end(), id) != v.end(); }
 
 template <typename P>
 struct Param;
@@ -147,19 +148,16 @@ struct Param<Query<Ps...>> {
     }
     static void apply(State&, World&) {}
 
-    static bool contains(const std::vector<TypeId>& v, TypeId id) {
-        return std::find(v.begin(), v.end(), id) != v.end();
-    }
     static void check_alias(const std::string& system, const SystemMeta::QueryAccess& a,
                             const SystemMeta::QueryAccess& b) {
         // Two queries are disjoint when one requires what the other excludes.
         for (TypeId id : a.with)
-            if (contains(b.without, id)) return;
+            if (contains_id(b.without, id)) return;
         for (TypeId id : b.with)
-            if (contains(a.without, id)) return;
+            if (contains_id(a.without, id)) return;
         auto clash = [&](const std::vector<TypeId>& writes, const SystemMeta::QueryAccess& o) {
             for (TypeId id : writes)
-                if (contains(o.writes, id) || contains(o.reads, id))
+                if (contains_id(o.writes, id) || contains_id(o.reads, id))
                     fatal(fmt::format("system `{}` has two queries that could both reach `{}` while one of them "
                                       "writes it; make them disjoint with With/Without or merge them",
                                       system, type_info(id).name));
@@ -172,8 +170,7 @@ struct Param<Query<Ps...>> {
 template <typename T>
 void add_resource_access(SystemMeta& meta, bool write) {
     const TypeId id = type_id<T>();
-    auto has = [&](const std::vector<TypeId>& v) { return std::find(v.begin(), v.end(), id) != v.end(); };
-    if ((write && (has(meta.res_reads) || has(meta.res_writes))) || (!write && has(meta.res_writes)))
+    if ((write && contains_id(meta.res_reads, id)) || contains_id(meta.res_writes, id))
         fatal(fmt::format("system `{}` asks for resource `{}` twice while writing it", meta.name, type_name<T>()));
     (write ? meta.res_writes : meta.res_reads).push_back(id);
 }
@@ -238,10 +235,7 @@ struct Param<Local<T>> {
 template <typename T>
 struct Param<MessageReader<T>> {
     using State = std::uint64_t;
-    static void init(State&, World& w, SystemMeta& meta) {
-        add_resource_access<Messages<T>>(meta, false);
-        (void)w;
-    }
+    static void init(State&, World&, SystemMeta& meta) { add_resource_access<Messages<T>>(meta, false); }
     static bool available(State&, World& w, const SystemMeta&) { return w.has_resource<Messages<T>>(); }
     static MessageReader<T> fetch(State& s, World& w, SystemMeta&, Tick) {
         return MessageReader<T>(w.resource<Messages<T>>(), &s);
@@ -330,7 +324,6 @@ public:
     virtual bool check(World& w, Result& error) = 0;
     const std::string& name() const { return meta_.name; }
     SystemKey key() const { return key_; }
-    bool exclusive() const { return meta_.exclusive; }
 
 protected:
     SystemMeta meta_;
@@ -362,7 +355,6 @@ class FunctionSystem final : public System {
 public:
     FunctionSystem(Fn fn, std::string name, SystemKey key) : fn_(std::move(fn)) {
         meta_.name = std::move(name);
-        meta_.exclusive = kExclusive;
         key_ = key;
     }
 
@@ -370,10 +362,7 @@ public:
         if constexpr (!kExclusive) init_params(w, std::make_index_sequence<std::tuple_size_v<Args>>{});
     }
 
-    Result run(World& w) override {
-        Result r = invoke<Ret>(w);
-        return r;
-    }
+    Result run(World& w) override { return invoke<Ret>(w); }
 
     bool check(World& w, Result& error) override {
         static_assert(std::is_same_v<Ret, bool> || std::is_same_v<Ret, void> || std::is_same_v<Ret, Result>);

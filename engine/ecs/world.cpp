@@ -60,11 +60,25 @@ Entity World::allocate() {
 
 Entity World::spawn_empty() {
     const Entity e = allocate();
-    Table& t = *tables_[0];
-    metas_[e.index].table = 0;
-    metas_[e.index].row = static_cast<std::uint32_t>(t.entities.size());
-    t.entities.push_back(e);
+    append_row(e, 0);
     return e;
+}
+
+void World::append_row(Entity e, TableId table) {
+    Meta& m = metas_[e.index];
+    Table& t = *tables_[table];
+    m.table = table;
+    m.row = static_cast<std::uint32_t>(t.entities.size());
+    t.entities.push_back(e);
+}
+
+void World::drop_row(Table& t, std::uint32_t row) {
+    const std::size_t last = t.entities.size() - 1;
+    if (row != last) {
+        t.entities[row] = t.entities[last];
+        metas_[t.entities[row].index].row = row;
+    }
+    t.entities.pop_back();
 }
 
 TableId World::table_for(std::vector<TypeId> sorted_types) {
@@ -115,15 +129,8 @@ void World::move_entity(Entity e, TableId to) {
         else
             c.swap_remove(row);
     }
-    const std::size_t last = src.entities.size() - 1;
-    if (row != last) {
-        src.entities[row] = src.entities[last];
-        metas_[src.entities[row].index].row = row;
-    }
-    src.entities.pop_back();
-    m.table = to;
-    m.row = static_cast<std::uint32_t>(dst.entities.size());
-    dst.entities.push_back(e);
+    drop_row(src, row);
+    append_row(e, to);
 }
 
 SparseSet& World::sparse_set_or_create(TypeId id) {
@@ -164,17 +171,6 @@ bool World::insert_erased(Entity e, ComponentArg* args, std::size_t n) {
     TableId target = metas_[e.index].table;
     for (std::size_t i = 0; i < n; ++i)
         if (type_info(args[i].id).storage == Storage::Table) target = table_adding(target, args[i].id);
-    const TableId before = metas_[e.index].table;
-    const Table& old_table = *tables_[before];
-    // Which components the entity had already: those are replaced, not added. Bundles are small.
-    std::array<bool, 64> small{};
-    std::unique_ptr<bool[]> big;
-    bool* existed = n > small.size() ? (big = std::make_unique<bool[]>(n)).get() : small.data();
-    for (std::size_t i = 0; i < n; ++i) {
-        const TypeInfo& info = type_info(args[i].id);
-        existed[i] = info.storage == Storage::Table ? old_table.has(args[i].id)
-                                                    : (sparse_set(args[i].id) && sparse_set(args[i].id)->contains(e));
-    }
     move_entity(e, target);
     Table& t = *tables_[target];
     const std::uint32_t row = metas_[e.index].row;
@@ -184,8 +180,9 @@ bool World::insert_erased(Entity e, ComponentArg* args, std::size_t n) {
             sparse_set_or_create(args[i].id).insert(e, args[i].value, change_tick_);
             continue;
         }
+        // A column the old table lacked has no row for the entity yet: its value is added, not replaced.
         Column& c = t.columns[std::size_t(t.column_of(args[i].id))];
-        if (existed[i])
+        if (c.size() > row)
             c.replace(row, args[i].value, change_tick_);
         else
             c.push(args[i].value, change_tick_);
@@ -233,12 +230,7 @@ void World::despawn_one(Entity e) {
     Table& t = *tables_[m.table];
     const std::uint32_t row = m.row;
     for (Column& c : t.columns) c.swap_remove(row);
-    const std::size_t last = t.entities.size() - 1;
-    if (row != last) {
-        t.entities[row] = t.entities[last];
-        metas_[t.entities[row].index].row = row;
-    }
-    t.entities.pop_back();
+    drop_row(t, row);
     for (SparseSet* s : sparse_list_) s->erase(e);
     observers_.erase(e.bits());
     m.alive = false;

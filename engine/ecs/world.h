@@ -179,6 +179,10 @@ private:
     TableId table_removing(TableId from, TypeId type);
     // Moves the entity's row to another table; columns the target lacks are dropped.
     void move_entity(Entity e, TableId to);
+    // Puts the entity in a new last row of the table's entity list (its columns are filled apart).
+    void append_row(Entity e, TableId table);
+    // Takes `row` out of the table's entity list, moving the last entity into it.
+    void drop_row(Table& t, std::uint32_t row);
     void despawn_one(Entity e);
     void remove_resource_erased(TypeId id);
     struct BundleInfo {
@@ -262,10 +266,7 @@ Entity World::spawn(C&&... components) {
         ++i;
     };
     (place(std::forward<C>(components)), ...);
-    Meta& m = metas_[e.index];
-    m.table = TableId(bundle.table);
-    m.row = static_cast<std::uint32_t>(t.entities.size());
-    t.entities.push_back(e);
+    append_row(e, TableId(bundle.table));
     auto hook = [&](auto* tag) {
         using U = std::remove_pointer_t<decltype(tag)>;
         if constexpr (requires(World& w) { U::on_insert(w, e); })
