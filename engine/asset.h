@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -120,7 +121,13 @@ public:
     struct Events {
         std::vector<AssetId> changed, removed;
     };
+    // Each changed id once, in the order of its first change: an asset written several
+    // times in a frame is picked up once.
     Events drain_events() {
+        if (changed_.size() > 1) {
+            std::unordered_set<AssetId> seen;
+            std::erase_if(changed_, [&](AssetId id) { return !seen.insert(id).second; });
+        }
         Events ev{std::move(changed_), std::move(removed_)};
         changed_.clear();
         removed_.clear();

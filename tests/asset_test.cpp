@@ -35,6 +35,10 @@ TEST(Assets, FixedIdsChangesAndEvents) {
     EXPECT_TRUE(a.drain_events().changed.empty()) << "each event once";
     *a.get_mut(7) = "terrain v2";
     EXPECT_TRUE(has(a.drain_events().changed, 7)) << "writes are seen by the renderer";
+    *a.get_mut(7) = "terrain v3";
+    a.get_mut(8);
+    *a.get_mut(7) = "terrain v4";
+    EXPECT_EQ(a.drain_events().changed, std::vector<eng::AssetId>{7}) << "several writes in a frame: one event";
     eng::Handle<std::string> h = a.insert(7, "replaced");
     EXPECT_EQ(*a.get(h), "replaced");
     EXPECT_GE(a.add("x").id(), eng::Assets<std::string>::kFirstGenerated) << "generated ids keep clear of fixed ones";

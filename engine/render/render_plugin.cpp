@@ -83,10 +83,6 @@ void upload_assets(World& w, Renderer& r) {
     images.collect_garbage();
     auto ie = images.drain_events();
     for (AssetId id : ie.removed) r.remove_image(id);
-    // Once per image: after the first upload its list of changed blocks is empty, and a
-    // second pass would send the whole image again.
-    std::sort(ie.changed.begin(), ie.changed.end());
-    ie.changed.erase(std::unique(ie.changed.begin(), ie.changed.end()), ie.changed.end());
     for (AssetId id : ie.changed) {
         if (const Image* i = images.get(id)) r.set_image(id, *i);
         forget_changed_regions(images, id);
