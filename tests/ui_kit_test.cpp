@@ -7,6 +7,7 @@
 #include "engine/ui.h"
 #include "engine/window.h"
 #include "glass.h"
+#include "support/app.h"
 #include "ui_kit.h"
 
 namespace {
@@ -18,16 +19,13 @@ using ui_kit::AnimKind;
 
 // Ten-millisecond frames on the real clock with the game clock paused, as in a
 // pause menu: everything here must still move.
-struct PausedApp {
-    eng::App app;
-    PausedApp() {
-        app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(10ms));
-        app.world().resource_mut<eng::VirtualTime>()->pause();
-        app.add_plugins(ui_kit::UiKitPlugin{});
+struct PausedApp : test::HeadlessApp {
+    PausedApp() : HeadlessApp(10ms) {
+        world().resource_mut<eng::VirtualTime>()->pause();
+        add_plugins(ui_kit::UiKitPlugin{});
     }
-    eng::World& world() { return app.world(); }
     void run(double secs) {
-        for (int i = 0; i < int(secs * 100.0 + 0.5); ++i) app.update();
+        for (int i = 0; i < int(secs * 100.0 + 0.5); ++i) update();
     }
 };
 
@@ -61,13 +59,13 @@ TEST(UiKit, UiScaleFollowsTheWindowWithinLimits) {
         PausedApp t;
         t.world().resource_mut<ui::UiScale>()->value = c.start;
         spawn_window(t.world(), c.physical, c.factor);
-        t.app.update();
+        t.update();
         EXPECT_FLOAT_EQ(t.world().resource<ui::UiScale>()->value, c.want) << c.physical.x << "x" << c.physical.y;
     }
     // Without a window nothing changes.
     PausedApp t;
     t.world().resource_mut<ui::UiScale>()->value = 1.7f;
-    t.app.update();
+    t.update();
     EXPECT_FLOAT_EQ(t.world().resource<ui::UiScale>()->value, 1.7f);
 }
 
@@ -85,7 +83,7 @@ TEST(UiKit, PopInWaitsItsDelayOvershootsAndSettlesOnRealTime) {
     EXPECT_EQ(w.get<ui::UiTransform>(e)->scale, glm::vec2(0.001f));
     float biggest = 0.0f;
     for (int i = 0; i < 60 && w.get<Anim>(e); ++i) {
-        t.app.update();
+        t.update();
         biggest = std::max(biggest, w.get<ui::UiTransform>(e)->scale.x);
     }
     EXPECT_EQ(w.resource<eng::Time>()->elapsed, eng::Duration{0});  // the game clock stood still
@@ -150,17 +148,17 @@ TEST(UiKit, PopupsShowWithAPopAndHideWhenTimeIsUp) {
     eng::World& w = t.world();
     const eng::Entity p = w.spawn(ui::Node{}, ui::UiTransform{}, ui_kit::Popup{2.0f, false, false});
     const eng::Entity pinned = w.spawn(ui::Node{}, ui::UiTransform{}, ui_kit::Popup{0.5f, true, false});
-    t.app.update();
+    t.update();
     ASSERT_NE(w.get<Anim>(p), nullptr);
     EXPECT_FLOAT_EQ(w.get<Anim>(p)->duration, 0.45f);
     EXPECT_TRUE(w.get<ui_kit::Popup>(p)->shown);
     t.run(1.0);
     EXPECT_EQ(w.get<Anim>(p), nullptr);
     w.get_mut<ui_kit::Popup>(p)->timer = 2.0f;  // re-armed while showing: no second pop
-    t.app.update();
+    t.update();
     EXPECT_EQ(w.get<Anim>(p), nullptr);
     w.get_mut<ui::Node>(p)->display = ui::Display::None;  // someone else hid it
-    t.app.update();
+    t.update();
     EXPECT_EQ(w.get<ui::Node>(p)->display, ui::Display::Flex);
     EXPECT_EQ(w.get<Anim>(p), nullptr);
     t.run(2.1);
@@ -220,7 +218,7 @@ void spawn_band(eng::Commands commands) {
 
 TEST(UiKit, ShineBandsSweepOnRealTime) {
     PausedApp t;
-    t.app.add_systems(eng::Startup, eng::systems<spawn_band>());
+    t.add_systems(eng::Startup, eng::systems<spawn_band>());
     t.run(1.0);
     eng::World& w = t.world();
     const eng::Children* kids = w.get<eng::Children>(shine_parent);
