@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <numbers>
 
@@ -228,9 +229,21 @@ TEST(UiKit, ShineBandsSweepOnRealTime) {
     const ui::Node& n = *w.get<ui::Node>(band);
     EXPECT_EQ(n.position_type, ui::PositionType::Absolute);
     EXPECT_EQ(n.width, ui::Val::percent(22.0f));
-    const double v = 0.25 + 0.45 * w.resource<eng::RealTime>()->elapsed_secs_f64();
-    EXPECT_NEAR(n.left.value, 100.0 * (-0.4 + 1.8 * (v - std::floor(v))), 1e-3);
     EXPECT_EQ(n.left.unit, ui::Unit::Percent);
+    // With the game clock paused the band still crosses: 0.45 sweeps of 180 % a second.
+    const auto left = [&] { return double(w.get<ui::Node>(band)->left.value); };
+    const double at_one = left();
+    t.run(0.5);
+    EXPECT_NEAR(left() - at_one, 0.5 * 0.45 * 180.0, 1e-3);
+    // A whole sweep runs from 40 % before the panel to 40 % past it, then starts again.
+    double lo = left(), hi = lo;
+    for (int i = 0; i < 250; ++i) {
+        t.run(0.01);
+        lo = std::min(lo, left());
+        hi = std::max(hi, left());
+    }
+    EXPECT_NEAR(lo, -40.0, 1.0);
+    EXPECT_NEAR(hi, 140.0, 1.0);
 }
 
 TEST(UiKit, TheFullFontBecomesTheDefaultOnlyOnceFontsExist) {
