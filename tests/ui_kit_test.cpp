@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <numbers>
 
 #include "engine/render.h"
@@ -112,11 +113,22 @@ TEST(UiKit, TimedAndEndlessKinds) {
     t.run(0.3);
     EXPECT_EQ(w.get<Anim>(slide), nullptr);
     EXPECT_EQ(w.get<ui::UiTransform>(slide)->x, ui::Val::px(0.0f));
-    // Sway never ends: 0.75 s of real time in.
-    const ui::UiTransform& s = *w.get<ui::UiTransform>(sway);
+    // Sway never ends: 0.75 s of real time in it is near the crest of its bob and its tilt.
     EXPECT_NE(w.get<Anim>(sway), nullptr);
-    EXPECT_NEAR(s.y.value, 5.0f * std::sin(2.6f * 0.75f), 1e-3f);
-    EXPECT_NEAR(s.rotation, 0.06f * std::sin(1.9f * 0.75f), 1e-4f);
+    EXPECT_NEAR(w.get<ui::UiTransform>(sway)->y.value, 4.645f, 1e-3f);
+    EXPECT_NEAR(w.get<ui::UiTransform>(sway)->rotation, 0.05936f, 1e-4f);
+    // It swings its whole amplitude either way and 0.06 rad of tilt, no further.
+    float low = 0.0f, high = 0.0f, tilt = 0.0f;
+    for (int i = 0; i < 300; ++i) {
+        t.run(0.01);
+        const ui::UiTransform& s = *w.get<ui::UiTransform>(sway);
+        low = std::min(low, s.y.value);
+        high = std::max(high, s.y.value);
+        tilt = std::max(tilt, std::fabs(s.rotation));
+    }
+    EXPECT_NEAR(low, -5.0f, 0.01f);
+    EXPECT_NEAR(high, 5.0f, 0.01f);
+    EXPECT_NEAR(tilt, 0.06f, 1e-4f);
 }
 
 TEST(UiKit, ButtonsGrowSquashOnceAndWiggleOnEachEntry) {
