@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "meshgen.h"
 #include "worldgen/layout.h"
@@ -21,6 +22,12 @@ struct Fnv {
         for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 0x100000001B3ull;
     }
     void u(std::uint64_t v) { bytes(&v, sizeof v); }
+    // A kind is hashed by its number.
+    template <typename E>
+        requires std::is_enum_v<E>
+    void u(E v) {
+        u(static_cast<std::uint64_t>(v));
+    }
     void i(std::int64_t v) { u(static_cast<std::uint64_t>(v)); }
     void f(float v) { u(std::bit_cast<std::uint32_t>(v)); }
     void v2(glm::vec2 v) { f(v.x), f(v.y); }
