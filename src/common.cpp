@@ -5,6 +5,18 @@
 
 namespace common {
 
+void add_shared_messages(eng::App& app) {
+    app.add_message<GameEvent>()
+        .add_message<PlaySfx>()
+        .add_message<HoldSfx>()
+        .add_message<SpawnFx>()
+        .add_message<Explosion>()
+        .add_message<Notify>()
+        .add_message<Hit>()
+        .add_message<Punch>()
+        .add_message<CarJacked>();
+}
+
 void tick_lifetimes(eng::Res<eng::Time> time, eng::Query<eng::Entity, Lifetime&, eng::Mut<eng::Transform>> q,
                     eng::Commands commands) {
     const float dt = time->delta_secs();

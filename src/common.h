@@ -189,6 +189,10 @@ struct StreetMusic {
     float level = 0.0f;
 };
 
+// Registers the messages above that every module may send or read, in the game's order;
+// `Shake` belongs to the camera rig, which registers it itself.
+void add_shared_messages(eng::App& app);
+
 void tick_lifetimes(eng::Res<eng::Time> time, eng::Query<eng::Entity, common::Lifetime&, eng::Mut<eng::Transform>> q,
                     eng::Commands commands);
 

@@ -92,15 +92,7 @@ void build_game(eng::App& app) {
     app.insert_resource(DefaultWorldSeed{});
     app.insert_resource(eng::ClearColor{eng::srgb_to_linear(glm::vec4(0.05f, 0.06f, 0.09f, 1.0f))});
 
-    app.add_message<common::GameEvent>()
-        .add_message<common::PlaySfx>()
-        .add_message<common::HoldSfx>()
-        .add_message<common::SpawnFx>()
-        .add_message<common::Explosion>()
-        .add_message<common::Notify>()
-        .add_message<common::Hit>()
-        .add_message<common::Punch>()
-        .add_message<common::CarJacked>();
+    common::add_shared_messages(app);
 
     // The game's plugins, in their groups; each module's plugin joins its group when it is built.
     app.add_plugins(loading::LoadingPlugin{}, camera::CameraRigPlugin{}, terrain::TerrainPlugin{},

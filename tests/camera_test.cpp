@@ -12,6 +12,7 @@
 #include "engine/render.h"
 #include "noise.h"
 #include "pad.h"
+#include "support/app.h"
 
 namespace {
 
@@ -104,29 +105,20 @@ TEST(CursorCapture, DecisionRules) {
 }
 
 // The rig in a headless app, already playing.
-struct RigApp : eng::App {
-    std::vector<common::Notify> notices;
-
-    explicit RigApp(common::AppState state = common::AppState::Playing, eng::Duration frame = 100ms) {
-        insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(frame));
-        world().resource_mut<eng::VirtualTime>()->max_delta = frame;
-        init_state(state);
-        init_resource<eng::ButtonInput<eng::KeyCode>>();
-        init_resource<eng::ButtonInput<eng::MouseButton>>();
+struct RigApp : test::HeadlessApp {
+    explicit RigApp(common::AppState state = common::AppState::Playing, eng::Duration frame = 100ms)
+        : HeadlessApp(frame) {
+        in_state(state).with_key_and_mouse_state().with_shared_messages();
         init_resource<eng::AccumulatedMouseMotion>();
         init_resource<eng::AccumulatedMouseScroll>();
-        add_message<common::Notify>();  // the game registers it with the other shared messages
         add_plugins(eng::TransformPlugin{}, camera::CameraRigPlugin{});
-        add_systems(eng::Last, eng::system("collect", [this](eng::MessageReader<common::Notify> n) {
-                        for (const auto& x : n.read()) notices.push_back(x);
-                    }));
+        collect<common::Notify>();
         window = world().spawn(eng::Window{}, eng::PrimaryWindow{});
         update();
     }
+    std::vector<common::Notify>& notices() { return collected<common::Notify>(); }
     CamRig& rig() { return *world().resource_mut<CamRig>(); }
     UiFocus& focus() { return *world().resource_mut<UiFocus>(); }
-    eng::ButtonInput<eng::KeyCode>& keys() { return *world().resource_mut<eng::ButtonInput<eng::KeyCode>>(); }
-    eng::ButtonInput<eng::MouseButton>& mouse() { return *world().resource_mut<eng::ButtonInput<eng::MouseButton>>(); }
     eng::Entity cam() {
         eng::QueryState<eng::Entity, eng::With<camera::MainCamera>> qs;
         eng::Query<eng::Entity, eng::With<camera::MainCamera>> q(world(), qs, 0, world().change_tick());
@@ -232,10 +224,10 @@ TEST(CameraRig, KTogglesTheScenicCameraOnlyWhileDriving) {
     app.tap(eng::KeyCode::KeyK);
     EXPECT_FALSE(app.rig().scenic);
     app.update();
-    ASSERT_EQ(app.notices.size(), 2u);
-    EXPECT_EQ(app.notices[0].text, "SCENIC CAMERA (K)");
-    EXPECT_EQ(app.notices[1].text, "CHASE CAMERA (K)");
-    EXPECT_EQ(app.notices[0].kind, 1);
+    ASSERT_EQ(app.notices().size(), 2u);
+    EXPECT_EQ(app.notices()[0].text, "SCENIC CAMERA (K)");
+    EXPECT_EQ(app.notices()[1].text, "CHASE CAMERA (K)");
+    EXPECT_EQ(app.notices()[0].kind, 1);
     app.rig().mode = camera::Free{};
     app.tap(eng::KeyCode::KeyK);
     EXPECT_FALSE(app.rig().scenic);
@@ -340,10 +332,8 @@ namespace {
 
 // With the engine's input and physics plugins, as the game assembles them.
 TEST(CameraRig, WallPullsTheOnFootCameraInThroughThePhysicsWorld) {
-    eng::App app;
-    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(eng::Duration(15'625'000)));
-    app.init_state(common::AppState::Playing);
-    app.add_message<common::Notify>();
+    test::HeadlessApp app(eng::Duration(15'625'000));
+    app.in_state(common::AppState::Playing).with_shared_messages();
     app.add_plugins(eng::TransformPlugin{}, eng::InputPlugin{}, eng::PhysicsPlugin{}, camera::CameraRigPlugin{},
                     pad::PadPlugin{});
     const eng::Entity hero = app.world().spawn(eng::Transform::from_xyz(0, 0, 0));

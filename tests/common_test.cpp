@@ -4,16 +4,14 @@
 
 #include "common.h"
 #include "difficulty.h"
+#include "support/app.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-struct LifetimeApp : eng::App {
-    LifetimeApp() {
-        insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(250ms));
-        add_systems(eng::Update, eng::systems<common::tick_lifetimes>());
-    }
+struct LifetimeApp : test::HeadlessApp {
+    LifetimeApp() : HeadlessApp(250ms) { add_systems(eng::Update, eng::systems<common::tick_lifetimes>()); }
 };
 
 }  // namespace
@@ -55,4 +53,20 @@ TEST(Common, DifficultyStaysWithinItsThreeLevels) {
     eng::App app;
     app.add_plugins(difficulty::DifficultyPlugin{});
     EXPECT_EQ(difficulty::level(), 1);
+}
+
+TEST(Common, TheSharedMessagesAreRegisteredTogether) {
+    test::HeadlessApp app;
+    app.with_shared_messages();
+    const eng::World& w = app.world();
+    EXPECT_TRUE(w.has_resource<eng::Messages<common::GameEvent>>());
+    EXPECT_TRUE(w.has_resource<eng::Messages<common::PlaySfx>>());
+    EXPECT_TRUE(w.has_resource<eng::Messages<common::HoldSfx>>());
+    EXPECT_TRUE(w.has_resource<eng::Messages<common::SpawnFx>>());
+    EXPECT_TRUE(w.has_resource<eng::Messages<common::Explosion>>());
+    EXPECT_TRUE(w.has_resource<eng::Messages<common::Notify>>());
+    EXPECT_TRUE(w.has_resource<eng::Messages<common::Hit>>());
+    EXPECT_TRUE(w.has_resource<eng::Messages<common::Punch>>());
+    EXPECT_TRUE(w.has_resource<eng::Messages<common::CarJacked>>());
+    EXPECT_FALSE(w.has_resource<eng::Messages<common::Shake>>()) << "the camera rig owns it";
 }

@@ -7,38 +7,30 @@
 #include "difficulty.h"
 #include "economy.h"
 #include "engine/log.h"
+#include "support/app.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
 // The economy in a headless app that is already playing, with every notice collected.
-struct EconomyApp : eng::App {
-    std::vector<common::Notify> notices;
-    std::vector<common::PlaySfx> sounds;
-
-    explicit EconomyApp(eng::Duration frame = 100ms) {
-        insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(frame));
-        world().resource_mut<eng::VirtualTime>()->max_delta = frame;
-        init_state(common::AppState::Playing);
-        add_message<common::GameEvent>().add_message<common::Notify>().add_message<common::PlaySfx>();
-        add_message<common::SpawnFx>();
+struct EconomyApp : test::HeadlessApp {
+    explicit EconomyApp(eng::Duration frame = 100ms) : HeadlessApp(frame) {
+        in_state(common::AppState::Playing).with_shared_messages();
         add_plugins(economy::EconomyPlugin{});
-        add_systems(eng::Last, eng::system("collect", [this](eng::MessageReader<common::Notify> n,
-                                                             eng::MessageReader<common::PlaySfx> s) {
-                        for (const auto& x : n.read()) notices.push_back(x);
-                        for (const auto& x : s.read()) sounds.push_back(x);
-                    }));
+        collect<common::Notify>().collect<common::PlaySfx>();
         update();
     }
+    std::vector<common::Notify>& notices() { return collected<common::Notify>(); }
+    std::vector<common::PlaySfx>& sounds() { return collected<common::PlaySfx>(); }
     economy::Stats& stats() { return *world().resource_mut<economy::Stats>(); }
     void earn(std::int64_t amount, bool chaos, std::string reason = "TEST") {
         world().write_message(economy::Earn{std::move(reason), std::nullopt, amount, chaos});
     }
     void event(common::GameEvent e) { world().write_message(std::move(e)); }
-    std::vector<std::string> texts(std::uint8_t kind) const {
+    std::vector<std::string> texts(std::uint8_t kind) {
         std::vector<std::string> out;
-        for (const auto& n : notices)
+        for (const auto& n : notices())
             if (n.kind == kind) out.push_back(n.text);
         return out;
     }
@@ -71,11 +63,11 @@ TEST(Economy, PlainPayoutsFollowDifficultyAndDoublePay) {
         EXPECT_EQ(app.stats().xp, c.xp);
         if (c.notice) {
             EXPECT_EQ(app.texts(1), std::vector<std::string>{c.notice});
-            ASSERT_EQ(app.sounds.size(), 1u);
-            EXPECT_EQ(app.sounds[0].sound, 6);
+            ASSERT_EQ(app.sounds().size(), 1u);
+            EXPECT_EQ(app.sounds()[0].sound, 6);
         } else {
-            EXPECT_TRUE(app.notices.empty());
-            EXPECT_TRUE(app.sounds.empty());
+            EXPECT_TRUE(app.notices().empty());
+            EXPECT_TRUE(app.sounds().empty());
         }
     }
     difficulty::set_level(1);
@@ -92,7 +84,7 @@ TEST(Economy, ChaosEarningsClimbTheComboAndTireOfRepeats) {
                                                       "+$1 PEBBLE x1.30"}));
     EXPECT_EQ(app.stats().combo, 4u);
     EXPECT_EQ(app.stats().combo_bank, 28 + 23 + 20 + 1);
-    EXPECT_TRUE(app.sounds.empty());  // chaos plays no coin sound
+    EXPECT_TRUE(app.sounds().empty());  // chaos plays no coin sound
     // 3.2 s later the combo is banked with one notice.
     for (int i = 0; i < 33; ++i) app.update();
     EXPECT_EQ(app.texts(2), std::vector<std::string>{"Chaos combo x4 banked: $72"});

@@ -8,6 +8,7 @@
 #include "engine/app.h"
 #include "engine/diagnostics.h"
 #include "engine/log.h"
+#include "support/app.h"
 
 namespace {
 
@@ -29,11 +30,8 @@ struct Journal {
 enum class Phase { Loading, Playing, Paused };
 
 // A headless app stepped with a chosen frame length.
-struct Headless : eng::App {
-    explicit Headless(eng::Duration frame = 16ms) {
-        insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(frame));
-        init_resource<Journal>();
-    }
+struct Headless : test::HeadlessApp {
+    explicit Headless(eng::Duration frame = test::kFrame) : HeadlessApp(frame) { init_resource<Journal>(); }
 };
 
 Journal& journal(eng::App& app) { return *app.world().resource_mut<Journal>(); }

@@ -3,14 +3,12 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "entry.h"
+#include "support/app.h"
 
 namespace {
 
-using namespace std::chrono_literals;
-
-struct SyncApp : eng::App {
+struct SyncApp : test::HeadlessApp {
     SyncApp() {
-        insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(16ms));
         init_resource<eng::PhysicsLengthUnit>();
         init_resource<eng::PhysicsStepTick>();
         add_systems(eng::Update, eng::systems<entry::sync_moved_bodies>());

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include "engine/input.h"
 #include "engine/render.h"
 #include "engine/transform.h"
@@ -9,11 +7,12 @@
 #include "engine/ui/render.h"
 #include "engine/window.h"
 #include "glass.h"
+#include "support/app.h"
+#include "support/gl.h"
 #include "ui_kit.h"
 
 namespace {
 
-using namespace std::chrono_literals;
 namespace ui = eng::ui;
 
 const eng::Image* scene_image(eng::World& w) { return w.resource<eng::Assets<eng::Image>>()->get(glass::kSceneImage); }
@@ -78,12 +77,10 @@ namespace {
 // A 96 x 96 window showing a white world, with a 64 x 64 glass panel of style 0
 // at (16, 16); `quads` are painted over the world.
 eng::Screenshot glass_shot(std::vector<eng::ScreenQuad> quads) {
-    std::string error;
-    static eng::NativeWindow* keep = eng::open_hidden_gl_window({16, 16}, error).release();
-    EXPECT_TRUE(keep) << "no display: run the tests under xvfb-run: " << error;
-    if (!keep) return {};
-    eng::App app;
-    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(16ms));
+    const ::testing::AssertionResult gl = test::has_gl();
+    EXPECT_TRUE(gl);
+    if (!gl) return {};
+    test::HeadlessApp app;
     eng::Window win;
     win.resolution = {96, 96};
     app.add_plugins(eng::TransformPlugin{}, eng::WindowPlugin{win}, eng::InputPlugin{}, eng::RenderPlugin{},
@@ -103,13 +100,7 @@ eng::Screenshot glass_shot(std::vector<eng::ScreenQuad> quads) {
     panel.height = ui::Val::px(64);
     std::apply([&](auto&&... c) { w.spawn(std::move(c)...); }, ui_kit::glass_panel(panel, 20.0f, 0));
 
-    std::optional<eng::ScreenshotCaptured> got;
-    for (int i = 0; i < 14 && !got; ++i) {
-        if (i == 5) w.spawn(eng::ScreenshotRequest::primary_window());
-        app.update();
-        const auto& msgs = *w.resource<eng::Messages<eng::ScreenshotCaptured>>();
-        for (std::uint64_t id = msgs.oldest_id(); id < msgs.end_id(); ++id) got = msgs.at(id);
-    }
+    const std::optional<eng::ScreenshotCaptured> got = test::capture_window(app, 5, 14);
     EXPECT_TRUE(got);
     if (!got) return {};
     EXPECT_EQ(scene_image(w)->width, 96u);

@@ -10,6 +10,8 @@
 #include "common.h"
 #include "engine/render.h"
 #include "engine/transform.h"
+#include "support/app.h"
+#include "support/layout.h"
 
 namespace {
 
@@ -23,10 +25,7 @@ constexpr std::size_t kGrid = 129;
 constexpr glm::vec4 kGreen{0.1f, 0.3f, 0.05f, 1.0f};
 
 worldgen::IslandLayout flat_layout(std::uint8_t kind = 0, float height = 1.0f) {
-    worldgen::IslandLayout l;
-    l.grid_width = kGrid;
-    l.grid_rows = kGrid;
-    l.heights.assign(kGrid * kGrid, height);
+    worldgen::IslandLayout l = test::flat_layout(kGrid, kGrid, height);
     l.ground_kinds.assign(kGrid * kGrid, kind);
     l.seed = 1337;
     return l;
@@ -206,9 +205,9 @@ TEST(Grass, CellsAreChosenRingByRingAndDroppedPastTheMargin) {
 
 // ---- the system in a headless app ------------------------------------------------------
 
-struct GrassApp : eng::App {
+struct GrassApp : test::HeadlessApp {
     explicit GrassApp(common::AppState state = common::AppState::Playing, bool with_colours = true) {
-        init_state(state);
+        in_state(state);
         add_plugins(eng::TransformPlugin{}, eng::RenderPlugin{}, wind::WindPlugin{}, grass::GrassPlugin{});
         worldgen::IslandLayout l = flat_layout();
         // A road along x = -900 grows nothing.

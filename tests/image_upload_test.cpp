@@ -4,10 +4,10 @@
 
 #include <epoxy/gl.h>
 
-#include <chrono>
-
 #include "engine/render.h"
 #include "engine/window.h"
+#include "support/app.h"
+#include "support/gl.h"
 
 namespace {
 
@@ -79,12 +79,8 @@ std::uint8_t gpu_red(unsigned texture, std::uint32_t level, std::uint32_t x, std
 // texels changed outside that block on the CPU must not reach the GPU, and the
 // list is spent afterwards.
 TEST(ImageUploadGl, OnlyTheNamedBlocksAndTheirMipTexelsAreSent) {
-    using namespace std::chrono_literals;
-    std::string error;
-    static eng::NativeWindow* keep = eng::open_hidden_gl_window({16, 16}, error).release();
-    ASSERT_TRUE(keep) << "no display: run the tests under xvfb-run: " << error;
-    eng::App app;
-    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(16ms));
+    ASSERT_TRUE(test::has_gl());
+    test::HeadlessApp app;
     eng::Window win;
     win.resolution = {32, 32};
     app.add_plugins(eng::TransformPlugin{}, eng::WindowPlugin{win}, eng::RenderPlugin{});

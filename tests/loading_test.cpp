@@ -5,6 +5,7 @@
 #include "engine/ui.h"
 #include "entry.h"
 #include "loading.h"
+#include "support/app.h"
 #include "terrain/terrain.h"
 #include "worldgen/worldgen.h"
 
@@ -13,10 +14,9 @@ namespace {
 using namespace std::chrono_literals;
 
 // The loading plugin alone, in Loading, with the default seed.
-struct LoadingApp : eng::App {
+struct LoadingApp : test::HeadlessApp {
     LoadingApp() {
-        insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(16ms));
-        init_state(common::AppState::Loading);
+        in_state(common::AppState::Loading);
         insert_resource(entry::DefaultWorldSeed{1337});
         add_plugins(loading::LoadingPlugin{});
     }

@@ -10,6 +10,7 @@
 
 #include "engine/log.h"
 #include "meshgen.h"
+#include "support/hash.h"
 
 namespace {
 
@@ -592,14 +593,7 @@ TEST(Meshgen, OutputIsPinnedForThisToolchain) {
     meshgen::add_ellipsoid_along(m, {0, 0, 1}, {0.3f, 1, -0.2f}, 0.6f, 0.2f, kRed, kBlue);
     meshgen::append_transformed(m, MeshBuilder(m), glm::mat3(glm::vec3(0, 0, -2), glm::vec3(0, 1, 0), glm::vec3(1, 0, 0)),
                                 {5, 0, -1});
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    const auto feed = [&](const void* data, std::size_t bytes) {
-        for (std::size_t i = 0; i < bytes; ++i) h = (h ^ static_cast<const unsigned char*>(data)[i]) * 0x100000001b3ull;
-    };
-    feed(m.positions.data(), m.positions.size() * sizeof(glm::vec3));
-    feed(m.normals.data(), m.normals.size() * sizeof(glm::vec3));
-    feed(m.colours.data(), m.colours.size() * sizeof(glm::vec4));
-    feed(m.indices.data(), m.indices.size() * sizeof(std::uint32_t));
+    const std::uint64_t h = test::mesh_hash(m);
     EXPECT_EQ(h, 18373588297422629339ull) << h;
 }
 

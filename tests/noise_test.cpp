@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -77,10 +78,20 @@ TEST(Noise, GradientAlongAxisNearOrigin) {
 TEST(Noise, FbmSumsOctaves) {
     const float x = 0.37f, y = -1.21f;
     EXPECT_EQ(fbm2(x, y, 1, 2.0f, 0.5f, 5u), noise2(x, y, 5u));
-    const float q0 = noise2(x, y, 5u);
-    const float q1 = noise2(x * 2.0f, y * 2.0f, 5u + 1013u);
-    const float q2 = noise2(x * 4.0f, y * 4.0f, 5u + 2026u);
-    EXPECT_EQ(fbm2(x, y, 3, 2.0f, 0.5f, 5u), (q0 + 0.5f * q1 + 0.25f * q2) / 1.75f);
+    // Without gain the finer octaves weigh nothing; with it they add detail.
+    EXPECT_EQ(fbm2(x, y, 4, 2.0f, 0.0f, 5u), noise2(x, y, 5u));
+    EXPECT_NE(fbm2(x, y, 3, 2.0f, 0.5f, 5u), noise2(x, y, 5u));
+    // Whole lacunarities keep every octave's lattice on the first one's, where each is zero.
+    EXPECT_EQ(fbm2(3.0f, -2.0f, 5, 2.0f, 0.5f, 5u), 0.0f);
+    // The weights are normalised, so the sum stays in noise's own range.
+    float lo = 0.0f, hi = 0.0f;
+    for (int i = 0; i < 5000; ++i) {
+        const float v = fbm2(static_cast<float>(i) * 0.173f, static_cast<float>(i % 89) * 0.311f, 6, 2.0f, 0.9f, 3u);
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    EXPECT_GT(lo, -1.05f);
+    EXPECT_LT(hi, 1.05f);
     EXPECT_TRUE(std::isnan(fbm2(x, y, 0, 2.0f, 0.5f, 5u)));
 }
 

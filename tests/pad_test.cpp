@@ -6,6 +6,7 @@
 #include "camera.h"
 #include "engine/input.h"
 #include "pad.h"
+#include "support/app.h"
 
 namespace {
 
@@ -79,14 +80,12 @@ TEST(PadMapping, LookDeadZoneIsPerAxis) {
     EXPECT_TRUE(pad::map_gamepad(nullptr, false, false).keys.empty());
 }
 
-struct PadApp : eng::App {
+struct PadApp : test::HeadlessApp {
     PadApp() {
-        init_resource<eng::ButtonInput<eng::KeyCode>>();
-        init_resource<eng::ButtonInput<eng::MouseButton>>();
+        with_key_and_mouse_state();
         insert_resource(camera::UiFocus{});
         add_plugins(pad::PadPlugin{});
     }
-    eng::ButtonInput<eng::KeyCode>& keys() { return *world().resource_mut<eng::ButtonInput<eng::KeyCode>>(); }
     // The input systems clear the edges at the start of each frame.
     void frame() {
         keys().clear();

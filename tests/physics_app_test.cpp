@@ -8,6 +8,7 @@
 #include "engine/log.h"
 #include "engine/physics.h"
 #include "engine/transform.h"
+#include "support/app.h"
 
 namespace {
 
@@ -17,14 +18,10 @@ using eng::Entity;
 using eng::RigidBody;
 using eng::Transform;
 
-struct PhysicsApp : eng::App {
-    explicit PhysicsApp(eng::Duration frame = eng::Duration(15'625'000)) {
-        insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(frame));
+struct PhysicsApp : test::HeadlessApp {
+    explicit PhysicsApp(eng::Duration frame = eng::Duration(15'625'000)) : HeadlessApp(frame) {
         add_plugins(eng::TransformPlugin{}, eng::PhysicsPlugin{});
         insert_resource(eng::SubstepCount{4});
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) update();
     }
     eng::PhysicsWorld& physics() { return *world().resource_mut<eng::PhysicsWorld>(); }
     Entity ground() {

@@ -3,6 +3,7 @@
 #include "engine/log.h"
 #include "engine/render.h"
 #include "engine/window.h"
+#include "support/gl.h"
 
 #include <gtest/gtest.h>
 
@@ -102,10 +103,8 @@ struct Tint {
 };
 
 TEST(RenderAppGl, DrawsTheSceneOfItsComponentsIntoAnImageAndCapturesIt) {
-    // Kept for the whole run: closing the last GL context unloads the driver, and the
-    // leak checker could no longer name what the driver keeps.
-    static eng::App* app_ptr = new eng::App();
-    eng::App& app = *app_ptr;
+    ASSERT_TRUE(test::has_gl());
+    eng::App app;
     eng::Window win;
     win.title = "render test";
     win.resolution = {64, 64};
@@ -172,10 +171,8 @@ void material_fragment(inout Surface s) { s.base_color = tint.color; s.unlit = t
 }
 
 TEST(RenderAppGl, ClosingThePrimaryWindowEndsTheAppAndFreesTheRendererFirst) {
-    // Another context keeps the GL driver loaded for the leak checker (see above).
-    std::string error;
-    static eng::NativeWindow* keep = eng::open_hidden_gl_window({16, 16}, error).release();
-    ASSERT_TRUE(keep) << "no display: run the tests under xvfb-run: " << error;
+    // The run's own context keeps the GL driver loaded when this app's window closes.
+    ASSERT_TRUE(test::has_gl());
     {
         eng::App app;
         eng::Window win;
@@ -204,13 +201,7 @@ TEST(RenderAppGl, ClosingThePrimaryWindowEndsTheAppAndFreesTheRendererFirst) {
         EXPECT_TRUE(native->set_icon(16, 16, icon));
         EXPECT_FALSE(native->set_icon(16, 17, icon)) << "too few pixels for the size";
 
-        std::optional<eng::ScreenshotCaptured> got;
-        w.spawn(eng::ScreenshotRequest::primary_window());
-        for (int i = 0; i < 6 && !got; ++i) {
-            app.update();
-            const auto& msgs = *w.resource<eng::Messages<eng::ScreenshotCaptured>>();
-            for (std::uint64_t id = msgs.oldest_id(); id < msgs.end_id(); ++id) got = msgs.at(id);
-        }
+        const std::optional<eng::ScreenshotCaptured> got = test::capture_window(app, 0, 6);
         ASSERT_TRUE(got) << "the window's capture arrives as a message";
         glm::uvec2 size = native->physical_size();
         ASSERT_EQ(got->shot.width, size.x);
@@ -230,9 +221,7 @@ TEST(RenderAppGl, ClosingThePrimaryWindowEndsTheAppAndFreesTheRendererFirst) {
 // The demo: a lit world with a shadow and fog drawn into an offscreen image, and a
 // "UiCamera" that shows that image in the window.
 TEST(RenderAppGl, DemoSceneShowsTheOffscreenWorldThroughTheUiCamera) {
-    std::string error;
-    static eng::NativeWindow* keep = eng::open_hidden_gl_window({16, 16}, error).release();
-    ASSERT_TRUE(keep) << "no display: run the tests under xvfb-run: " << error;
+    ASSERT_TRUE(test::has_gl());
     eng::App app;
     eng::Window win;
     win.resolution = {128, 128};
@@ -270,13 +259,7 @@ TEST(RenderAppGl, DemoSceneShowsTheOffscreenWorldThroughTheUiCamera) {
     w.spawn(ui, eng::Name{"UiCamera"}, eng::Transform{},
             eng::CameraQuads{{{{0, 0}, {128, 128}, scene.id(), {0, 0, 1, 1}, glm::vec4(1)}}});
 
-    std::optional<eng::ScreenshotCaptured> got;
-    w.spawn(eng::ScreenshotRequest::primary_window());
-    for (int i = 0; i < 8 && !got; ++i) {
-        app.update();
-        const auto& msgs = *w.resource<eng::Messages<eng::ScreenshotCaptured>>();
-        for (std::uint64_t id = msgs.oldest_id(); id < msgs.end_id(); ++id) got = msgs.at(id);
-    }
+    const std::optional<eng::ScreenshotCaptured> got = test::capture_window(app, 0, 8);
     ASSERT_TRUE(got);
     ASSERT_EQ(got->shot.width, 128u);
     auto pixel = [&](glm::vec3 p) {

@@ -9,6 +9,7 @@
 
 #include "engine/image.h"
 #include "engine/os.h"
+#include "support/gl.h"
 
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
@@ -16,7 +17,6 @@
 namespace {
 
 constexpr std::uint32_t kSize = 128;
-constexpr eng::ImageId kTarget = 1;
 constexpr eng::MeshId kCube = 1, kGround = 2;
 
 struct Rgba {
@@ -24,16 +24,12 @@ struct Rgba {
     int sum() const { return r + g + b; }
 };
 
-class RenderGl : public ::testing::Test {
+class RenderGl : public test::RendererFixture {
 protected:
+    RenderGl() : RendererFixture(kSize) {}
     void SetUp() override {
-        ASSERT_TRUE(shared_window()) << "The pixel tests need a display with OpenGL 3.3 core (run them under "
-                                        "xvfb-run): "
-                                     << window_error();
-        shared_window()->make_current();
-        renderer = eng::Renderer::create();
-        ASSERT_TRUE(renderer) << "no OpenGL 3.3 core renderer on this display";
-        renderer->set_image(kTarget, eng::Image::target(kSize, kSize));
+        RendererFixture::SetUp();
+        if (HasFatalFailure()) return;
         renderer->set_mesh(kCube, eng::Mesh::cuboid(glm::vec3(1)));
         renderer->set_mesh(kGround, eng::Mesh::plane(glm::vec2(40)));
     }
@@ -68,11 +64,6 @@ protected:
         return d;
     }
 
-    std::vector<std::uint8_t> draw(const eng::FrameData& f) {
-        renderer->render(f);
-        return renderer->read_image(kTarget);
-    }
-
     static Rgba at(const std::vector<std::uint8_t>& px, int x, int y) {
         std::size_t i = (std::size_t(y) * kSize + std::size_t(x)) * 4;
         return {px[i], px[i + 1], px[i + 2], px[i + 3]};
@@ -86,20 +77,6 @@ protected:
         return s;
     }
 
-    // One context for the whole run: the GL driver stays loaded, so the leak checker
-    // can still name whatever it keeps.
-    static std::string& window_error() {
-        static std::string error;
-        return error;
-    }
-    static eng::NativeWindow* shared_window() {
-        static eng::NativeWindow* w = eng::open_hidden_gl_window({64, 64}, window_error()).release();
-        return w;
-    }
-
-    void TearDown() override { renderer.reset(); }
-
-    std::unique_ptr<eng::Renderer> renderer;
     eng::MaterialId next_material = 1;
 };
 

@@ -7,6 +7,8 @@
 
 #include "engine/ecs/name.h"
 #include "engine/physics.h"
+#include "support/app.h"
+#include "support/layout.h"
 
 #include <gtest/gtest.h>
 
@@ -17,18 +19,7 @@ using namespace terrain;
 
 namespace {
 
-using HeightFn = std::function<float(std::size_t col, std::size_t row)>;
-
-worldgen::IslandLayout grid(std::size_t cols, std::size_t rows, const HeightFn& height) {
-    worldgen::IslandLayout l;
-    l.grid_width = cols;
-    l.grid_rows = rows;
-    l.heights.resize(cols * rows);
-    l.ground_kinds.assign(cols * rows, 0);
-    for (std::size_t r = 0; r < rows; ++r)
-        for (std::size_t c = 0; c < cols; ++c) l.heights[r * cols + c] = height(c, r);
-    return l;
-}
+using test::grid_layout;
 
 // Rolling hills with a small hash on top, so no two neighbouring cells are coplanar.
 float hills(std::size_t c, std::size_t r) {
@@ -52,7 +43,7 @@ const glm::vec4 kWhite(1.0f), kGrey(0.7f, 0.7f, 0.7f, 1.0f);
 // ---- meshes ----------------------------------------------------------------------------
 
 TEST(TerrainChunks, CountsWindingAndSkirtsAtEveryLevel) {
-    const worldgen::IslandLayout layout = grid(129, 129, hills);
+    const worldgen::IslandLayout layout = grid_layout(129, 129, hills);
     for (const std::uint32_t step : lod_steps) {
         const std::size_t n = 64 / step, side = n + 1;
         const eng::Mesh m = build_chunk_mesh(layout, 1, 1, step);
@@ -95,7 +86,7 @@ TEST(TerrainChunks, CountsWindingAndSkirtsAtEveryLevel) {
 }
 
 TEST(TerrainChunks, SurfaceMatchesHeightAtAndItsNormalsTheGridSlope) {
-    const worldgen::IslandLayout layout = grid(129, 129, hills);
+    const worldgen::IslandLayout layout = grid_layout(129, 129, hills);
     const eng::Mesh m = build_chunk_mesh(layout, 1, 0, 1);
     const glm::vec3 corner = chunk_corner(1, 0);
     // Every ground triangle's centroid lies on the ground height_at reads: the same diagonal.
@@ -104,7 +95,7 @@ TEST(TerrainChunks, SurfaceMatchesHeightAtAndItsNormalsTheGridSlope) {
         ASSERT_NEAR(c.y, worldgen::height_at(layout, corner.x + c.x, corner.z + c.z), 1e-4f) << "triangle " << t;
     }
     // Central differences over the grid's neighbours, at the edges clamped to the grid.
-    const worldgen::IslandLayout slope = grid(129, 129, [](std::size_t c, std::size_t) { return 0.5f * 2.0f * c; });
+    const worldgen::IslandLayout slope = grid_layout(129, 129, [](std::size_t c, std::size_t) { return 0.5f * 2.0f * c; });
     const eng::Mesh s4 = build_chunk_mesh(slope, 1, 0, 4);
     const glm::vec3 inner = glm::normalize(glm::vec3(-2.0f, 4.0f, 0.0f));
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(s4.normals[17 + 3][k], inner[k], 1e-6f);
@@ -116,19 +107,19 @@ TEST(TerrainChunks, SurfaceMatchesHeightAtAndItsNormalsTheGridSlope) {
 TEST(TerrainChunks, EdgeChunksReadNothingBeyondTheGrid) {
     // The full grid: chunk (63, 15) ends exactly on column 4096 and row 1024.
     const worldgen::IslandLayout world =
-        grid(worldgen::world_columns, 1025, [](std::size_t c, std::size_t r) { return 0.001f * c + 0.01f * r; });
+        grid_layout(worldgen::world_columns, 1025, [](std::size_t c, std::size_t r) { return 0.001f * c + 0.01f * r; });
     const eng::Mesh last = build_chunk_mesh(world, 63, 15, 1);
     EXPECT_EQ(last.positions[65 * 65 - 1], glm::vec3(128.0f, world.heights.back(), 128.0f));
     EXPECT_TRUE(chunk_heightfield(world, 63, 15).ok());
     // A grid that ends inside a chunk repeats its last column and row.
-    const worldgen::IslandLayout small = grid(100, 70, [](std::size_t c, std::size_t r) { return float(c + 1000 * r); });
+    const worldgen::IslandLayout small = grid_layout(100, 70, [](std::size_t c, std::size_t r) { return float(c + 1000 * r); });
     const eng::Mesh m = build_chunk_mesh(small, 1, 1, 2);
     EXPECT_EQ(m.positions[33 * 33 - 1], glm::vec3(128.0f, 99.0f + 1000.0f * 69.0f, 128.0f));
     EXPECT_TRUE(chunk_heightfield(small, 1, 1).ok());
 }
 
 TEST(TerrainChunks, LodsComeInLevelOrder) {
-    const worldgen::IslandLayout layout = grid(129, 129, hills);
+    const worldgen::IslandLayout layout = grid_layout(129, 129, hills);
     eng::Assets<eng::Mesh> store;
     const auto handles = build_chunk_lods(layout, 1, 1, store);
     EXPECT_EQ(store.len(), 4u);
@@ -153,10 +144,8 @@ TEST(TerrainLods, LevelByDistanceFromTheChunkCentre) {
 
 namespace {
 
-struct ChunkApp : eng::App {
-    explicit ChunkApp(eng::Duration frame = std::chrono::milliseconds(16)) {
-        insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(frame));
-        world().resource_mut<eng::VirtualTime>()->max_delta = frame;
+struct ChunkApp : test::HeadlessApp {
+    explicit ChunkApp(eng::Duration frame = test::kFrame) : HeadlessApp(frame) {
         init_resource<eng::Assets<eng::Mesh>>();
         init_resource<eng::Assets<eng::Image>>();
         init_resource<TerrainEdits>();
@@ -251,7 +240,7 @@ TEST(TerrainRebuild, PromotionRules) {
 
 TEST(TerrainRebuild, ACraterIsRedrawnAndReshapedTheSameFrame) {
     ChunkApp app;
-    app.insert_resource(grid(129, 129, hills));
+    app.insert_resource(grid_layout(129, 129, hills));
     app.add_systems(eng::Update, eng::systems<apply_deformations, rebuild_dirty_chunks>().chain());
     eng::Entity chunks[2][2], colliders[2][2];
     for (std::uint64_t cz = 0; cz < 2; ++cz) {
@@ -319,7 +308,7 @@ TEST(TerrainRebuild, ACraterIsRedrawnAndReshapedTheSameFrame) {
 
 TEST(TerrainRebuild, StaleTexturesWaitTheirTurnAcrossFrames) {
     ChunkApp app(std::chrono::seconds(100));
-    app.insert_resource(grid(129, 129, hills));
+    app.insert_resource(grid_layout(129, 129, hills));
     app.add_systems(eng::Update, eng::systems<rebuild_dirty_chunks>());
     app.update();
     // No camera: distances count from the origin, so (8, 8) is near and (0, 0) far.
@@ -358,7 +347,7 @@ std::optional<float> ground_under(const eng::PhysicsWorld& pw, float x, float z)
 }  // namespace
 
 TEST(TerrainColliders, RaysMeetTheGroundWhereHeightAtSaysAtEveryCorner) {
-    const worldgen::IslandLayout layout = grid(129, 129, hills);
+    const worldgen::IslandLayout layout = grid_layout(129, 129, hills);
     eng::PhysicsWorld pw;
     // The neighbours too: a ray exactly on a field's far border is theirs to answer.
     for (std::uint64_t cz = 0; cz < 2; ++cz)
@@ -383,7 +372,7 @@ TEST(TerrainColliders, RaysMeetTheGroundWhereHeightAtSaysAtEveryCorner) {
 
 TEST(TerrainColliders, TunnelsOpenTheHillsideAbovePortalAndBore) {
     // A flat hill 30 m high; chunk (1, 1) spans x and z -896 .. -768.
-    const worldgen::IslandLayout hill = grid(129, 129, [](std::size_t, std::size_t) { return 30.0f; });
+    const worldgen::IslandLayout hill = grid_layout(129, 129, [](std::size_t, std::size_t) { return 30.0f; });
     const auto with_tunnel = [&](glm::vec3 s, glm::vec3 e) {
         worldgen::IslandLayout l = hill;
         l.tunnels.push_back(worldgen::Tunnel{s, e, 4.0f, 6.0f});
@@ -418,7 +407,7 @@ TEST(TerrainColliders, TunnelsOpenTheHillsideAbovePortalAndBore) {
 
 TEST(TerrainColliders, ChunkColliderAndWorldEdgeEntities) {
     eng::App app;
-    worldgen::IslandLayout layout = grid(129, 129, hills);
+    worldgen::IslandLayout layout = grid_layout(129, 129, hills);
     app.insert_resource(layout);
     worldgen::IslandLayout world_size;  // the walls read only the grid's size
     world_size.grid_width = worldgen::world_columns;
@@ -467,13 +456,12 @@ TEST(TerrainColliders, ChunkColliderAndWorldEdgeEntities) {
 TEST(TerrainColliders, ARebuiltChunkStaysWhereItsGroundIs) {
     // Through the physics plugin: the new field replaces the old body's shape in place,
     // however far the crater moved the chunk's height range.
-    eng::App app;
-    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(eng::Duration(15'625'000)));
+    test::HeadlessApp app(eng::Duration(15'625'000));
     app.add_plugins(eng::TransformPlugin{}, eng::PhysicsPlugin{});
     app.init_resource<eng::Assets<eng::Mesh>>();
     app.init_resource<TerrainEdits>();
     app.add_message<DeformTerrain>();
-    app.insert_resource(grid(129, 129, hills));
+    app.insert_resource(grid_layout(129, 129, hills));
     app.add_systems(eng::Update, eng::systems<apply_deformations, rebuild_dirty_chunks>().chain());
     app.add_systems(eng::Startup, eng::system("spawn", [](eng::Commands commands, eng::Res<worldgen::IslandLayout> l) {
                         spawn_chunk_collider(commands, 1, 0, chunk_heightfield(*l, 1, 0).value());

@@ -5,23 +5,21 @@
 
 #include <cmath>
 
+#include "support/layout.h"
+
 using namespace terrain;
 
 namespace {
 
 // A flat grid of 129 x 129 cells (chunks 0..1 each way) at height 5.
 worldgen::IslandLayout flat(std::size_t cols = 129, std::size_t rows = 129) {
-    worldgen::IslandLayout l;
-    l.grid_width = cols;
-    l.grid_rows = rows;
-    l.heights.assign(cols * rows, 5.0f);
-    l.ground_kinds.assign(cols * rows, 0);
-    return l;
+    return test::flat_layout(cols, rows, 5.0f);
 }
 
-// World position of cell (col, row).
+// World position of cell (col, row), on the ground plane.
 glm::vec3 cell_pos(std::size_t col, std::size_t row) {
-    return {2.0f * static_cast<float>(col) - 1024.0f, 0.0f, 2.0f * static_cast<float>(row) - 1024.0f};
+    const glm::vec2 p = test::cell_position(col, row);
+    return {p.x, 0.0f, p.y};
 }
 
 std::size_t at(const worldgen::IslandLayout& l, std::size_t col, std::size_t row) { return row * l.grid_width + col; }

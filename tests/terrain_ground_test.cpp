@@ -2,6 +2,7 @@
 // place records, footprints and towns; the grid colours; the texel encoding; the
 // worker split; the mip chain; and the per-chunk repaints.
 #include "noise.h"
+#include "support/layout.h"
 #include "terrain/ground_colours.h"
 #include "terrain/terrain.h"
 #include "worldgen/queries.h"
@@ -19,16 +20,13 @@ namespace {
 
 constexpr std::uint64_t test_seed = 0x1234567800000007ull;  // only the low 32 bits count
 
+// Heights by world position (x, z).
 worldgen::IslandLayout grid(std::size_t cols, std::size_t rows, const std::function<float(float, float)>& height) {
-    worldgen::IslandLayout l;
+    worldgen::IslandLayout l = test::grid_layout(cols, rows, [&](std::size_t c, std::size_t r) {
+        const glm::vec2 p = test::cell_position(c, r);
+        return height(p.x, p.y);
+    });
     l.seed = test_seed;
-    l.grid_width = cols;
-    l.grid_rows = rows;
-    l.heights.resize(cols * rows);
-    l.ground_kinds.assign(cols * rows, 0);
-    for (std::size_t r = 0; r < rows; ++r)
-        for (std::size_t c = 0; c < cols; ++c)
-            l.heights[r * cols + c] = height(static_cast<float>(2 * c) - 1024.0f, static_cast<float>(2 * r) - 1024.0f);
     return l;
 }
 

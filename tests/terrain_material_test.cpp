@@ -2,7 +2,7 @@
 
 #include "engine/render.h"
 #include "terrain/material.h"
-#include "shader_scene.h"
+#include "support/shader_scene.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ TEST(TerrainMaterial, TheShaderIsRegisteredBeforeStartUp) {
 // A ground texture in which each texel covers 64 m: the column west of x = 0 is red,
 // the one east of it blue. Seen from above, a tube along z at x = 20 is cut out.
 TEST(TerrainMaterialGl, TheGroundShowsItsTextureAndATunnelCutsThrough) {
-    test_gl::ShaderScene scene;
+    test::ShaderScene scene;
     ASSERT_TRUE(scene.renderer);
     constexpr eng::ImageId kGround = 5;
     constexpr eng::MeshId kPlane = 1;
@@ -80,7 +80,7 @@ TEST(TerrainMaterialGl, TheGroundShowsItsTextureAndATunnelCutsThrough) {
     l.tunnels.push_back(tunnel({-20, 5, -30}, {-20, 5, 30}, 3.6f, 5.7f));
     terrain::TerrainMaterial m = terrain::terrain_material(eng::Handle<eng::Image>::weak(kGround), l);
     const eng::MaterialId mat =
-        scene.material(m, test_gl::shader_source(
+        scene.material(m, test::shader_source(
                               [](eng::App& app) {
                                   app.add_systems(eng::PreStartup, eng::systems<terrain::register_terrain_shader>());
                               },
@@ -88,7 +88,7 @@ TEST(TerrainMaterialGl, TheGroundShowsItsTextureAndATunnelCutsThrough) {
 
     eng::FrameData f;
     f.cameras.push_back(scene.camera({0, 90, 0}, {0, 0, 0}));
-    f.items.push_back(test_gl::ShaderScene::item(kPlane, mat, {0, 0, 0}));
+    f.items.push_back(test::ShaderScene::item(kPlane, mat, {0, 0, 0}));
     f.ambient.brightness = 0;
     eng::DirectionalLight sun;
     sun.direction = {0, -1, 0};
@@ -96,11 +96,11 @@ TEST(TerrainMaterialGl, TheGroundShowsItsTextureAndATunnelCutsThrough) {
     f.sun = sun;
     const std::vector<std::uint8_t> px = scene.draw(f);
 
-    const test_gl::Rgba west = scene.at(f, px, {-35, 0, 5});
-    const test_gl::Rgba east = scene.at(f, px, {35, 0, 5});
-    const test_gl::Rgba tube = scene.at(f, px, {20, 0, 5});
-    const test_gl::Rgba past_start = scene.at(f, px, {20, 0, -40});
-    const test_gl::Rgba over_deep_tube = scene.at(f, px, {-20, 0, 5});
+    const test::Rgba west = scene.at(f, px, {-35, 0, 5});
+    const test::Rgba east = scene.at(f, px, {35, 0, 5});
+    const test::Rgba tube = scene.at(f, px, {20, 0, 5});
+    const test::Rgba past_start = scene.at(f, px, {20, 0, -40});
+    const test::Rgba over_deep_tube = scene.at(f, px, {-20, 0, 5});
     EXPECT_GT(west.r, west.b + 60) << west.r << " " << west.g << " " << west.b;
     EXPECT_GT(west.r, west.g + 60);
     EXPECT_GT(east.b, east.r + 60) << east.r << " " << east.g << " " << east.b;
@@ -112,7 +112,7 @@ TEST(TerrainMaterialGl, TheGroundShowsItsTextureAndATunnelCutsThrough) {
 // White ground seen from close by: on the snowfields (past x = 3160) a few tiny cells
 // flash far brighter than the lit snow; west of x = 2980 none do.
 TEST(TerrainMaterialGl, SnowGlittersOnlyInTheNorth) {
-    test_gl::ShaderScene scene;
+    test::ShaderScene scene;
     ASSERT_TRUE(scene.renderer);
     constexpr eng::ImageId kGround = 5;
     constexpr eng::MeshId kPlane = 1;
@@ -121,7 +121,7 @@ TEST(TerrainMaterialGl, SnowGlittersOnlyInTheNorth) {
     const terrain::TerrainMaterial m =
         terrain::terrain_material(eng::Handle<eng::Image>::weak(kGround), worldgen::IslandLayout{});
     const eng::MaterialId mat = scene.material(
-        m, test_gl::shader_source(
+        m, test::shader_source(
                [](eng::App& app) {
                    app.add_systems(eng::PreStartup, eng::systems<terrain::register_terrain_shader>());
                },
@@ -129,7 +129,7 @@ TEST(TerrainMaterialGl, SnowGlittersOnlyInTheNorth) {
     auto sparkles_at = [&](float x) {
         eng::FrameData f;
         f.cameras.push_back(scene.camera({x, 6, 3}, {x, 0, 3}));
-        f.items.push_back(test_gl::ShaderScene::item(kPlane, mat, {x, 0, 3}));
+        f.items.push_back(test::ShaderScene::item(kPlane, mat, {x, 0, 3}));
         f.ambient.brightness = 0;
         eng::DirectionalLight sun;
         sun.direction = {0, -1, 0};

@@ -2,6 +2,7 @@
 // above under Xvfb (Mesa's software GL) with vertex colours on a white material.
 #include "engine/render.h"
 #include "engine/window.h"
+#include "support/gl.h"
 #include "terrain/roads.h"
 #include "worldgen/generator.h"
 
@@ -13,7 +14,6 @@
 namespace {
 
 constexpr std::uint32_t kSize = 256;
-constexpr eng::ImageId kTarget = 1;
 constexpr eng::MeshId kRoads = 1;
 constexpr eng::MaterialId kPaint = 1;
 
@@ -32,21 +32,9 @@ worldgen::Road road(std::vector<glm::vec3> points, float half_width, bool street
     return r;
 }
 
-class TerrainRoadsGl : public ::testing::Test {
+class TerrainRoadsGl : public test::RendererFixture {
 protected:
-    void SetUp() override {
-        static std::string error;
-        static eng::NativeWindow* window = eng::open_hidden_gl_window({64, 64}, error).release();
-        ASSERT_TRUE(window) << "The pixel tests need a display with OpenGL 3.3 core (run them under xvfb-run): "
-                            << error;
-        window->make_current();
-        renderer = eng::Renderer::create();
-        ASSERT_TRUE(renderer) << "no OpenGL 3.3 core renderer on this display";
-        renderer->set_image(kTarget, eng::Image::target(kSize, kSize));
-    }
-    void TearDown() override { renderer.reset(); }
-
-    std::unique_ptr<eng::Renderer> renderer;
+    TerrainRoadsGl() : RendererFixture(kSize) {}
 };
 
 }  // namespace

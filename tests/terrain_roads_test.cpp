@@ -2,6 +2,7 @@
 // skirts and aprons, the width profile, the line painter, crossing spots, town street
 // markings per culture and country road markings per road class.
 #include "engine/render.h"
+#include "support/hash.h"
 #include "terrain/roads.h"
 #include "worldgen/generator.h"
 #include "worldgen/queries.h"
@@ -650,14 +651,6 @@ TEST(TerrainRoads, Seed1337RoadsAreWholeAndPinned) {
 
     // Pinned for this toolchain (g++ 12, x86-64, no contraction): any change to the
     // roads of seed 1337 or to how they are drawn moves it.
-    std::uint64_t h = 0xCBF29CE484222325ull;
-    const auto mix = [&h](const void* p, std::size_t n) {
-        const auto* b = static_cast<const unsigned char*>(p);
-        for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 0x100000001B3ull;
-    };
-    mix(m.positions.data(), m.positions.size() * sizeof(glm::vec3));
-    mix(m.normals.data(), m.normals.size() * sizeof(glm::vec3));
-    mix(m.colours.data(), m.colours.size() * sizeof(glm::vec4));
-    mix(m.indices.data(), m.indices.size() * sizeof(std::uint32_t));
+    const std::uint64_t h = test::mesh_hash(m);
     EXPECT_EQ(h, 0x3ee99e221157505eull) << std::hex << h << " with " << std::dec << m.positions.size() << " vertices";
 }

@@ -2,7 +2,6 @@
 // begins, and a crater requested during play redrawn in the same frame.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <map>
 #include <string>
@@ -12,6 +11,7 @@
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/transform.h"
+#include "support/app.h"
 #include "terrain/material.h"
 #include "terrain/terrain.h"
 #include "water.h"
@@ -41,15 +41,14 @@ worldgen::IslandLayout full_size_layout() {
     return l;
 }
 
-struct TerrainApp : eng::App {
+struct TerrainApp : test::HeadlessApp {
     TerrainApp() {
-        insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(std::chrono::milliseconds(16)));
-        init_state(common::AppState::Loading);
+        in_state(common::AppState::Loading);
         add_plugins(eng::TransformPlugin{}, eng::RenderPlugin{}, eng::PhysicsPlugin{eng::FixedPostUpdate, 1.0f},
                     terrain::TerrainPlugin{}, water::WaterPlugin{});
         insert_resource(full_size_layout());
         update();
-        world().resource_mut<eng::NextState<common::AppState>>()->set(common::AppState::Playing);
+        set_state(common::AppState::Playing);
         update();
     }
 

@@ -5,16 +5,12 @@
 
 #include "engine/app.h"
 #include "engine/transform.h"
+#include "support/app.h"
 
 namespace {
 
-using namespace std::chrono_literals;
-
-struct Scene : eng::App {
-    Scene() {
-        insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(16ms));
-        add_plugins(eng::TransformPlugin{});
-    }
+struct Scene : test::HeadlessApp {
+    Scene() { add_plugins(eng::TransformPlugin{}); }
     glm::vec3 at(eng::Entity e) { return world().get<eng::GlobalTransform>(e)->translation(); }
 };
 

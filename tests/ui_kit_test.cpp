@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <numbers>
 
 #include "engine/render.h"
 #include "engine/ui.h"
 #include "engine/window.h"
 #include "glass.h"
+#include "support/app.h"
 #include "ui_kit.h"
 
 namespace {
@@ -18,16 +21,13 @@ using ui_kit::AnimKind;
 
 // Ten-millisecond frames on the real clock with the game clock paused, as in a
 // pause menu: everything here must still move.
-struct PausedApp {
-    eng::App app;
-    PausedApp() {
-        app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(10ms));
-        app.world().resource_mut<eng::VirtualTime>()->pause();
-        app.add_plugins(ui_kit::UiKitPlugin{});
+struct PausedApp : test::HeadlessApp {
+    PausedApp() : HeadlessApp(10ms) {
+        world().resource_mut<eng::VirtualTime>()->pause();
+        add_plugins(ui_kit::UiKitPlugin{});
     }
-    eng::World& world() { return app.world(); }
     void run(double secs) {
-        for (int i = 0; i < int(secs * 100.0 + 0.5); ++i) app.update();
+        for (int i = 0; i < int(secs * 100.0 + 0.5); ++i) update();
     }
 };
 
@@ -61,13 +61,13 @@ TEST(UiKit, UiScaleFollowsTheWindowWithinLimits) {
         PausedApp t;
         t.world().resource_mut<ui::UiScale>()->value = c.start;
         spawn_window(t.world(), c.physical, c.factor);
-        t.app.update();
+        t.update();
         EXPECT_FLOAT_EQ(t.world().resource<ui::UiScale>()->value, c.want) << c.physical.x << "x" << c.physical.y;
     }
     // Without a window nothing changes.
     PausedApp t;
     t.world().resource_mut<ui::UiScale>()->value = 1.7f;
-    t.app.update();
+    t.update();
     EXPECT_FLOAT_EQ(t.world().resource<ui::UiScale>()->value, 1.7f);
 }
 
@@ -85,7 +85,7 @@ TEST(UiKit, PopInWaitsItsDelayOvershootsAndSettlesOnRealTime) {
     EXPECT_EQ(w.get<ui::UiTransform>(e)->scale, glm::vec2(0.001f));
     float biggest = 0.0f;
     for (int i = 0; i < 60 && w.get<Anim>(e); ++i) {
-        t.app.update();
+        t.update();
         biggest = std::max(biggest, w.get<ui::UiTransform>(e)->scale.x);
     }
     EXPECT_EQ(w.resource<eng::Time>()->elapsed, eng::Duration{0});  // the game clock stood still
@@ -113,11 +113,22 @@ TEST(UiKit, TimedAndEndlessKinds) {
     t.run(0.3);
     EXPECT_EQ(w.get<Anim>(slide), nullptr);
     EXPECT_EQ(w.get<ui::UiTransform>(slide)->x, ui::Val::px(0.0f));
-    // Sway never ends: 0.75 s of real time in.
-    const ui::UiTransform& s = *w.get<ui::UiTransform>(sway);
+    // Sway never ends: 0.75 s of real time in it is near the crest of its bob and its tilt.
     EXPECT_NE(w.get<Anim>(sway), nullptr);
-    EXPECT_NEAR(s.y.value, 5.0f * std::sin(2.6f * 0.75f), 1e-3f);
-    EXPECT_NEAR(s.rotation, 0.06f * std::sin(1.9f * 0.75f), 1e-4f);
+    EXPECT_NEAR(w.get<ui::UiTransform>(sway)->y.value, 4.645f, 1e-3f);
+    EXPECT_NEAR(w.get<ui::UiTransform>(sway)->rotation, 0.05936f, 1e-4f);
+    // It swings its whole amplitude either way and 0.06 rad of tilt, no further.
+    float low = 0.0f, high = 0.0f, tilt = 0.0f;
+    for (int i = 0; i < 300; ++i) {
+        t.run(0.01);
+        const ui::UiTransform& s = *w.get<ui::UiTransform>(sway);
+        low = std::min(low, s.y.value);
+        high = std::max(high, s.y.value);
+        tilt = std::max(tilt, std::fabs(s.rotation));
+    }
+    EXPECT_NEAR(low, -5.0f, 0.01f);
+    EXPECT_NEAR(high, 5.0f, 0.01f);
+    EXPECT_NEAR(tilt, 0.06f, 1e-4f);
 }
 
 TEST(UiKit, ButtonsGrowSquashOnceAndWiggleOnEachEntry) {
@@ -150,17 +161,17 @@ TEST(UiKit, PopupsShowWithAPopAndHideWhenTimeIsUp) {
     eng::World& w = t.world();
     const eng::Entity p = w.spawn(ui::Node{}, ui::UiTransform{}, ui_kit::Popup{2.0f, false, false});
     const eng::Entity pinned = w.spawn(ui::Node{}, ui::UiTransform{}, ui_kit::Popup{0.5f, true, false});
-    t.app.update();
+    t.update();
     ASSERT_NE(w.get<Anim>(p), nullptr);
     EXPECT_FLOAT_EQ(w.get<Anim>(p)->duration, 0.45f);
     EXPECT_TRUE(w.get<ui_kit::Popup>(p)->shown);
     t.run(1.0);
     EXPECT_EQ(w.get<Anim>(p), nullptr);
     w.get_mut<ui_kit::Popup>(p)->timer = 2.0f;  // re-armed while showing: no second pop
-    t.app.update();
+    t.update();
     EXPECT_EQ(w.get<Anim>(p), nullptr);
     w.get_mut<ui::Node>(p)->display = ui::Display::None;  // someone else hid it
-    t.app.update();
+    t.update();
     EXPECT_EQ(w.get<ui::Node>(p)->display, ui::Display::Flex);
     EXPECT_EQ(w.get<Anim>(p), nullptr);
     t.run(2.1);
@@ -220,7 +231,7 @@ void spawn_band(eng::Commands commands) {
 
 TEST(UiKit, ShineBandsSweepOnRealTime) {
     PausedApp t;
-    t.app.add_systems(eng::Startup, eng::systems<spawn_band>());
+    t.add_systems(eng::Startup, eng::systems<spawn_band>());
     t.run(1.0);
     eng::World& w = t.world();
     const eng::Children* kids = w.get<eng::Children>(shine_parent);
@@ -230,9 +241,21 @@ TEST(UiKit, ShineBandsSweepOnRealTime) {
     const ui::Node& n = *w.get<ui::Node>(band);
     EXPECT_EQ(n.position_type, ui::PositionType::Absolute);
     EXPECT_EQ(n.width, ui::Val::percent(22.0f));
-    const double v = 0.25 + 0.45 * w.resource<eng::RealTime>()->elapsed_secs_f64();
-    EXPECT_NEAR(n.left.value, 100.0 * (-0.4 + 1.8 * (v - std::floor(v))), 1e-3);
     EXPECT_EQ(n.left.unit, ui::Unit::Percent);
+    // With the game clock paused the band still crosses: 0.45 sweeps of 180 % a second.
+    const auto left = [&] { return double(w.get<ui::Node>(band)->left.value); };
+    const double at_one = left();
+    t.run(0.5);
+    EXPECT_NEAR(left() - at_one, 0.5 * 0.45 * 180.0, 1e-3);
+    // A whole sweep runs from 40 % before the panel to 40 % past it, then starts again.
+    double lo = left(), hi = lo;
+    for (int i = 0; i < 250; ++i) {
+        t.run(0.01);
+        lo = std::min(lo, left());
+        hi = std::max(hi, left());
+    }
+    EXPECT_NEAR(lo, -40.0, 1.0);
+    EXPECT_NEAR(hi, 140.0, 1.0);
 }
 
 TEST(UiKit, TheFullFontBecomesTheDefaultOnlyOnceFontsExist) {

@@ -8,26 +8,19 @@
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
+#include "support/app.h"
+#include "support/gl.h"
+#include "support/layout.h"
+
 using namespace eng::ui;
 
 namespace {
 
-// One hidden GL window for every pixel test of the program.
-eng::NativeWindow* shared_window(std::string& error) {
-    static std::string why;
-    static eng::NativeWindow* window = eng::open_hidden_gl_window({16, 16}, why).release();
-    error = why;
-    return window;
-}
-
 class UiPaintGl : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string error;
-        eng::NativeWindow* window = shared_window(error);
-        ASSERT_TRUE(window) << "The UI pixel tests need a display with OpenGL 3.3 core (run them under xvfb-run): "
-                            << error;
-        window->make_current();
+        ASSERT_TRUE(test::has_gl());
+        test::gl_window()->make_current();
         glGenTextures(1, &color_);
         glBindTexture(GL_TEXTURE_2D, color_);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -46,11 +39,7 @@ protected:
         }
     }
     // The UI laid out on a target the size of the framebuffer.
-    static void add_ui(eng::App& app) {
-        app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(std::chrono::milliseconds(16)));
-        app.add_plugins(UiPlugin{});
-        app.insert_resource(UiTarget{{float(w), float(h)}});
-    }
+    static void add_ui(eng::App& app) { test::add_ui_on_target(app, {float(w), float(h)}); }
     // RGBA8 of the pixel at (x, y) from the top left.
     glm::ivec4 at(int x, int y) {
         unsigned char px[4];
@@ -65,7 +54,7 @@ protected:
 }  // namespace
 
 TEST_F(UiPaintGl, RoundedBorderedShadowedPanelOverAGradient) {
-    eng::App app;
+    test::HeadlessApp app;
     add_ui(app);
     eng::World& world = app.world();
 
@@ -125,7 +114,7 @@ TEST_F(UiPaintGl, RoundedBorderedShadowedPanelOverAGradient) {
 }
 
 TEST_F(UiPaintGl, ClippedChildrenStayInsideTheirParent) {
-    eng::App app;
+    test::HeadlessApp app;
     add_ui(app);
     eng::World& world = app.world();
     Node clip;
@@ -158,7 +147,7 @@ TEST_F(UiPaintGl, ImageNodesShowTintedFlippedPartsAndMaterialsRunTheirShader) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
 
-    eng::App app;
+    test::HeadlessApp app;
     add_ui(app);
     eng::World& world = app.world();
     Node row;

@@ -2,17 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "support/app.h"
+#include "support/layout.h"
+
 using namespace eng::ui;
 
 namespace {
 
-struct UiApp : eng::App {
-    UiApp() {
-        using namespace std::chrono_literals;
-        insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(16ms));
-        add_plugins(UiPlugin{});
-        insert_resource(UiTarget{{800.0f, 600.0f}});
-    }
+struct UiApp : test::HeadlessApp {
+    UiApp() { test::add_ui_on_target(*this, {800.0f, 600.0f}); }
     const ComputedNode& computed(eng::Entity e) { return *world().get<ComputedNode>(e); }
 };
 

@@ -6,6 +6,7 @@
 #include "engine/ui.h"
 #include "engine/ui/render.h"
 #include "engine/window.h"
+#include "support/gl.h"
 
 #include <gtest/gtest.h>
 
@@ -13,26 +14,8 @@ using namespace eng::ui;
 
 namespace {
 
-// One hidden GL window for every test of the program.
-eng::NativeWindow* shared_window(std::string& error) {
-    static std::string why;
-    static eng::NativeWindow* window = eng::open_hidden_gl_window({16, 16}, why).release();
-    error = why;
-    return window;
-}
-
 // The window's picture, asked for once the first frames have settled.
-std::optional<eng::ScreenshotCaptured> capture_window(eng::App& app) {
-    eng::World& w = app.world();
-    std::optional<eng::ScreenshotCaptured> got;
-    for (int i = 0; i < 10 && !got; ++i) {
-        if (i == 2) w.spawn(eng::ScreenshotRequest::primary_window());
-        app.update();
-        const auto& msgs = *w.resource<eng::Messages<eng::ScreenshotCaptured>>();
-        for (std::uint64_t id = msgs.oldest_id(); id < msgs.end_id(); ++id) got = msgs.at(id);
-    }
-    return got;
-}
+std::optional<eng::ScreenshotCaptured> capture_window(eng::App& app) { return test::capture_window(app, 2, 10); }
 
 glm::ivec3 rgb(const eng::Screenshot& shot, int x, int y) {
     const std::size_t i = (std::size_t(y) * shot.width + std::size_t(x)) * 4;
@@ -42,8 +25,7 @@ glm::ivec3 rgb(const eng::Screenshot& shot, int x, int y) {
 }  // namespace
 
 TEST(UiRenderGl, PanelsTextImagesAndButtonsOnTheWindow) {
-    std::string error;
-    ASSERT_TRUE(shared_window(error)) << "no display: run the tests under xvfb-run: " << error;
+    ASSERT_TRUE(test::has_gl());
     eng::App app;
     eng::Window win;
     win.resolution = {160, 120};
@@ -102,8 +84,7 @@ TEST(UiRenderGl, PanelsTextImagesAndButtonsOnTheWindow) {
 
 // Glass-like panels: a material samples the offscreen world image behind it.
 TEST(UiRenderGl, MaterialsSampleTheWorldImageBehindThem) {
-    std::string error;
-    ASSERT_TRUE(shared_window(error)) << "no display: run the tests under xvfb-run: " << error;
+    ASSERT_TRUE(test::has_gl());
     eng::App app;
     eng::Window win;
     win.resolution = {64, 64};

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <numbers>
 
@@ -11,27 +10,22 @@
 #include "engine/transform.h"
 #include "engine/ui.h"
 #include "engine/window.h"
+#include "support/app.h"
+#include "support/gl.h"
+#include "support/layout.h"
+#include "support/shader_scene.h"
 #include "terrain/terrain.h"
-#include "shader_scene.h"
 #include "water.h"
 
 namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
-worldgen::IslandLayout grid(std::size_t cols, std::size_t rows, float height) {
-    worldgen::IslandLayout l;
-    l.grid_width = cols;
-    l.grid_rows = rows;
-    l.heights.assign(cols * rows, height);
-    return l;
-}
-
 void set_height(worldgen::IslandLayout& l, std::size_t c, std::size_t r, float h) { l.heights[r * l.grid_width + c] = h; }
 
 TEST(Water, ShoreFieldIsSignedAndMeetsHalfwayAtTheCoast) {
     // Land in columns 0..2 of a 12 x 3 grid; water beyond.
-    worldgen::IslandLayout l = grid(12, 3, -4.0f);
+    worldgen::IslandLayout l = test::flat_layout(12, 3, -4.0f);
     for (std::size_t r = 0; r < 3; ++r)
         for (std::size_t c = 0; c < 3; ++c) set_height(l, c, r, 5.0f);
     const std::vector<float> shore = water::shore_field(l);
@@ -62,7 +56,7 @@ std::size_t grid_index_count(const eng::Mesh& m, std::size_t strips) { return m.
 
 TEST(Water, CellsHighAboveTheSeaAreLeftOutAndOneLowCornerKeepsACell) {
     // 9 x 9 cells of 2 m: sea vertices every 8 m at columns 0, 4, 8: 2 x 2 cells.
-    worldgen::IslandLayout l = grid(9, 9, 3.0f);
+    worldgen::IslandLayout l = test::flat_layout(9, 9, 3.0f);
     set_height(l, 8, 8, 1.9f);
     const eng::Mesh m = water::sea_mesh(l);
     EXPECT_EQ(m.positions.size(), 9u + 16u);
@@ -100,13 +94,13 @@ TEST(Water, OuterStripsReachSevenKilometresAndOpenSeaClampsAt200) {
     EXPECT_EQ(box->max, glm::vec3(7000.0f, 0.0f, 7000.0f));
 
     // Deep water everywhere: the shore field never reaches land and clamps at 200.
-    const eng::Mesh deep = water::sea_mesh(grid(9, 9, -50.0f));
+    const eng::Mesh deep = water::sea_mesh(test::flat_layout(9, 9, -50.0f));
     EXPECT_FLOAT_EQ(deep.uv0[4].y, 200.0f);
     EXPECT_FLOAT_EQ(deep.uv0[4].x, 50.0f);
 
     // The widened world's grid ends at x = 7168, past the strips' reach: no east strip
     // (it would face down under the grid's own water).
-    const eng::Mesh wide = water::sea_mesh(grid(4097, 2, -5.0f));
+    const eng::Mesh wide = water::sea_mesh(test::flat_layout(4097, 2, -5.0f));
     EXPECT_EQ(wide.positions.size(), 1025u + 12u);
     EXPECT_EQ(wide.indices.size(), 18u);
     EXPECT_FLOAT_EQ(wide.positions[1024].x, 7168.0f);
@@ -115,7 +109,7 @@ TEST(Water, OuterStripsReachSevenKilometresAndOpenSeaClampsAt200) {
 TEST(Water, SpawnSeaMakesOneEntityWithAZeroedMaterialAndNoShadow) {
     eng::App app;
     app.init_resource<eng::Assets<eng::Mesh>>().init_resource<eng::Assets<water::WaterMaterial>>();
-    const worldgen::IslandLayout l = grid(9, 9, -10.0f);
+    const worldgen::IslandLayout l = test::flat_layout(9, 9, -10.0f);
     eng::World& w = app.world();
     {
         eng::CommandQueue queue;
@@ -214,11 +208,10 @@ TEST(Water, TintDeepensBelowTheSurfaceButNotInTheLevelBelowTheIsland) {
 }
 
 // A headless app with the plugin, playing.
-struct WaterApp : eng::App {
+struct WaterApp : test::HeadlessApp {
     WaterApp() {
-        insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(std::chrono::milliseconds(16)));
         add_plugins(eng::TransformPlugin{}, eng::ui::UiPlugin{}, water::WaterPlugin{});
-        init_state(common::AppState::Playing);
+        in_state(common::AppState::Playing);
     }
     eng::Entity tint() {
         eng::QueryState<eng::Entity, eng::With<water::Underwater>> qs;
@@ -300,10 +293,10 @@ TEST(Water, MaterialsInUseTakeTheUniformAndLostHandlesArePassedOver) {
 // all over a light floor. The shelf shows the floor through a turquoise veil; the deep
 // is blue-green and hides it; the land has no water at all.
 TEST(WaterGl, DeepWaterIsBlueGreenAndTheShallowsLighter) {
-    test_gl::ShaderScene scene;
+    test::ShaderScene scene;
     ASSERT_TRUE(scene.renderer);
     constexpr eng::MeshId kSea = 1, kFloor = 2;
-    worldgen::IslandLayout l = grid(65, 65, -30.0f);
+    worldgen::IslandLayout l = test::flat_layout(65, 65, -30.0f);
     for (std::size_t r = 0; r < 65; ++r)
         for (std::size_t c = 0; c < 40; ++c) set_height(l, c, r, c <= 7 ? 3.0f : -1.0f);
     scene.renderer->set_mesh(kSea, water::sea_mesh(l));
@@ -313,7 +306,7 @@ TEST(WaterGl, DeepWaterIsBlueGreenAndTheShallowsLighter) {
     const water::SkyLight sky{{0.15f, 0.3f, 0.6f}, {0.5f, 0.6f, 0.7f}, {0.3f, 0.2f, 0.1f}, {1.0f, 0.9f, 0.8f},
                               0.0f, 1.0f};
     m.extension = water::water_uniform(water::sun_direction(0.5f), sky, 0.0f, 0.0f, 0.0f);
-    const std::string source = test_gl::shader_source(
+    const std::string source = test::shader_source(
         [](eng::App& app) {
             app.add_plugins(water::WaterPlugin{});
             app.init_state(common::AppState::Loading);
@@ -326,13 +319,13 @@ TEST(WaterGl, DeepWaterIsBlueGreenAndTheShallowsLighter) {
 
     eng::FrameData f;
     f.cameras.push_back(scene.camera({-960, 120, -960}, {-960, 0, -960}));
-    f.items.push_back(test_gl::ShaderScene::item(kFloor, floor, {-960, -1.2f, -960}));
-    f.items.push_back(test_gl::ShaderScene::item(kSea, water_mat, {0, 0, 0}));
+    f.items.push_back(test::ShaderScene::item(kFloor, floor, {-960, -1.2f, -960}));
+    f.items.push_back(test::ShaderScene::item(kSea, water_mat, {0, 0, 0}));
     const std::vector<std::uint8_t> px = scene.draw(f);
 
-    const test_gl::Rgba land = scene.at(f, px, {-1020, 0, -960});
-    const test_gl::Rgba shallow = scene.at(f, px, {-964, 0, -960});
-    const test_gl::Rgba deep = scene.at(f, px, {-910, 0, -960});
+    const test::Rgba land = scene.at(f, px, {-1020, 0, -960});
+    const test::Rgba shallow = scene.at(f, px, {-964, 0, -960});
+    const test::Rgba deep = scene.at(f, px, {-910, 0, -960});
     const int floor_r = int(std::lround(eng::linear_to_srgb(floor_colour.r) * 255.0f));
     EXPECT_NEAR(land.r, floor_r, 2) << "no water over land";
     EXPECT_GT(deep.b, deep.r + 20) << deep.r << " " << deep.g << " " << deep.b;
@@ -346,17 +339,13 @@ TEST(WaterGl, DeepWaterIsBlueGreenAndTheShallowsLighter) {
 // The whole path of the game: the plugin's material type and shader, the sea spawned
 // by spawn_sea, its uniform written through the asset store, drawn by a camera.
 TEST(WaterGl, TheSpawnedSeaIsDrawnThroughThePlugin) {
-    using namespace std::chrono_literals;
-    std::string error;
-    static eng::NativeWindow* keep = eng::open_hidden_gl_window({16, 16}, error).release();
-    ASSERT_TRUE(keep) << "no display: run the tests under xvfb-run: " << error;
+    ASSERT_TRUE(test::has_gl());
     constexpr eng::AssetId kShot = 0x5EA0001;
-    eng::App app;
-    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(16ms));
+    test::HeadlessApp app;
     eng::Window win;
     win.resolution = {32, 32};
     app.add_plugins(eng::TransformPlugin{}, eng::WindowPlugin{win}, eng::RenderPlugin{}, water::WaterPlugin{});
-    app.init_state(common::AppState::Playing);
+    app.in_state(common::AppState::Playing);
     eng::World& w = app.world();
     w.resource_mut<eng::Assets<eng::Image>>()->insert_pinned(kShot, eng::Image::target(48, 48));
     eng::Camera cam;
@@ -370,7 +359,7 @@ TEST(WaterGl, TheSpawnedSeaIsDrawnThroughThePlugin) {
         eng::CommandQueue queue;
         eng::Commands commands(w, queue);
         water::spawn_sea(commands, *w.resource_mut<eng::Assets<eng::Mesh>>(),
-                         *w.resource_mut<eng::Assets<water::WaterMaterial>>(), grid(65, 65, -30.0f));
+                         *w.resource_mut<eng::Assets<water::WaterMaterial>>(), test::flat_layout(65, 65, -30.0f));
         queue.apply(w);
     }
     const water::SkyLight sky{{0.15f, 0.3f, 0.6f}, {0.5f, 0.6f, 0.7f}, {0.3f, 0.2f, 0.1f}, {1.0f, 0.9f, 0.8f},

@@ -12,6 +12,7 @@
 #include "engine/log.h"
 #include "engine/render.h"
 #include "engine/window.h"
+#include "support/gl.h"
 
 namespace {
 
@@ -83,23 +84,18 @@ TEST(Wind, PluginRegistersBothShadersBeforeStartUp) {
 // ---- on the GPU ----------------------------------------------------------------------
 
 constexpr std::uint32_t kSize = 128;
-constexpr eng::ImageId kTarget = 1;
 
-class WindGl : public ::testing::Test {
+class WindGl : public test::RendererFixture {
 protected:
+    WindGl() : RendererFixture(kSize) {}
     void SetUp() override {
-        ASSERT_TRUE(window()) << "run the GL tests under xvfb-run";
-        window()->make_current();
-        renderer = eng::Renderer::create();
-        ASSERT_TRUE(renderer);
-        renderer->set_image(kTarget, eng::Image::target(kSize, kSize));
+        RendererFixture::SetUp();
+        if (HasFatalFailure()) return;
         eng::LogCapture cap;
         shader = renderer->register_shader({"quillmoor/wind.glsl + quillmoor/wind_frag.glsl", wind::vertex_source(),
                                             wind::fragment_source()});
         EXPECT_FALSE(cap.contains(eng::LogLevel::Warn, "wind")) << "the wind shaders compile and link";
     }
-    void TearDown() override { renderer.reset(); }
-
     eng::MaterialId material(glm::vec4 params, bool unlit) {
         eng::Material m;
         m.standard.unlit = unlit;
@@ -135,8 +131,7 @@ protected:
         f.time = time;
         f.sun = sun;
         f.ambient.brightness = 0;
-        renderer->render(f);
-        return renderer->read_image(kTarget);
+        return RendererFixture::draw(f);
     }
 
     static int brightness(const std::vector<std::uint8_t>& px, glm::vec3 world) {
@@ -145,16 +140,6 @@ protected:
         return px[i] + px[i + 1] + px[i + 2];
     }
 
-    static std::string& error() {
-        static std::string e;
-        return e;
-    }
-    static eng::NativeWindow* window() {
-        static eng::NativeWindow* w = eng::open_hidden_gl_window({64, 64}, error()).release();
-        return w;
-    }
-
-    std::unique_ptr<eng::Renderer> renderer;
     eng::ShaderId shader = 0;
     eng::MaterialId next = 1;
 };
@@ -228,9 +213,8 @@ namespace {
 
 // The plugin's registered shaders reach the renderer: a swaying card drawn by an app.
 TEST(WindAppGl, TheMaterialCompilesAndDrawsInAnApp) {
-    // Kept for the whole run: closing the last GL context unloads the driver.
-    static eng::App* app_ptr = new eng::App();
-    eng::App& app = *app_ptr;
+    ASSERT_TRUE(test::has_gl());
+    eng::App app;
     eng::Window win;
     win.title = "wind test";
     win.resolution = {64, 64};

@@ -7,7 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
+#include "support/hash.h"
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -18,53 +19,7 @@ using namespace worldgen;
 
 namespace {
 
-// FNV-1a over every field, floats by their bits, in a fixed order.
-struct Hasher {
-    std::uint64_t h = 0xCBF29CE484222325ull;
-    void bytes(const void* p, std::size_t n) {
-        const auto* b = static_cast<const unsigned char*>(p);
-        for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 0x100000001B3ull;
-    }
-    void u(std::uint64_t v) { bytes(&v, sizeof v); }
-    void f(float v) { u(std::bit_cast<std::uint32_t>(v)); }
-    void v2(glm::vec2 v) { f(v.x), f(v.y); }
-    void v3(glm::vec3 v) { f(v.x), f(v.y), f(v.z); }
-    void s(const std::string& t) { u(t.size()), bytes(t.data(), t.size()); }
-    void fp(const Footprint& p) { v2(p.centre), v2(p.axis), f(p.length), f(p.width), f(p.level); }
-};
-
-std::uint64_t layout_hash(const IslandLayout& l) {
-    Hasher h;
-    h.u(l.heights.size());
-    h.bytes(l.heights.data(), l.heights.size() * sizeof(float));
-    h.u(l.ground_kinds.size());
-    h.bytes(l.ground_kinds.data(), l.ground_kinds.size());
-    h.u(l.occupancy.size());
-    h.bytes(l.occupancy.data(), l.occupancy.size());
-    for (const Town& t : l.towns) h.s(t.name), h.v2(t.centre), h.f(t.radius), h.f(t.base_height), h.f(t.angle), h.u(t.kind), h.u(t.culture);
-    for (const Road& r : l.roads) {
-        h.u(r.points.size());
-        for (const glm::vec3& p : r.points) h.v3(p);
-        for (const float x : r.lengths) h.f(x);
-        h.u(static_cast<std::uint64_t>(r.from)), h.u(static_cast<std::uint64_t>(r.to)), h.f(r.half_width), h.u(r.has_pavement);
-    }
-    for (const Lot& x : l.lots) h.v2(x.centre), h.v2(x.size), h.u(static_cast<std::uint64_t>(x.town)), h.f(x.angle), h.u(x.kind);
-    for (const Place& p : l.places) h.s(p.name), h.v2(p.position), h.u(p.kind);
-    for (const Islet& i : l.islets)
-        h.u(i.ring_road.value_or(~0ull)), h.v2(i.centre), h.v2(i.bridge_start), h.v2(i.landing), h.u(i.bridge_road),
-            h.f(i.radius), h.f(i.base_height), h.u(i.kind);
-    for (const Tunnel& t : l.tunnels) h.v3(t.start), h.v3(t.end), h.f(t.half_width), h.f(t.clear_height);
-    for (const Footprint& p : l.footprints) h.fp(p);
-    for (const RoundPlace& r : l.round_places) h.u(r.road), h.u(r.at_end), h.v3(r.centre), h.v3(r.direction), h.f(r.radius);
-    for (const auto& [a, b] : l.marked_segments) h.u(a), h.u(b);
-    h.u(l.woods_area.has_value());
-    h.u(l.seed), h.u(l.grid_width), h.u(l.grid_rows), h.u(l.island_town_count), h.u(l.island_road_count),
-        h.u(l.island_lot_count), h.u(l.gen);
-    h.fp(l.runway);
-    h.v3(l.spawn_point), h.f(l.spawn_yaw);
-    h.u(l.towns.size()), h.u(l.roads.size()), h.u(l.lots.size()), h.u(l.places.size()), h.u(l.islets.size());
-    return h.h;
-}
+using test::layout_hash;
 
 struct Generated {
     std::pair<IslandLayout, IslandOnly> layouts;
@@ -106,8 +61,98 @@ TEST(WorldgenGenerate, PinnedHashForSeed1337) {
     const auto& [world, island] = world_1337();
     // Pinned for this toolchain (g++ 12, glibc, x86-64, no contraction): any
     // change to a phase, a constant or the order of arithmetic moves it.
-    EXPECT_EQ(layout_hash(world), 0xb5ad30575627ac9eull) << std::hex << layout_hash(world);
-    EXPECT_EQ(layout_hash(island), 0x7d66562419d50adeull) << std::hex << layout_hash(island);
+    EXPECT_EQ(layout_hash(world), 0x15da40ee7efdc96dull) << std::hex << layout_hash(world);
+    EXPECT_EQ(layout_hash(island), 0xcd863cfa1f7b2eedull) << std::hex << layout_hash(island);
+}
+
+TEST(WorldgenGenerate, TheLayoutHashSeesEveryField) {
+    IslandLayout base;
+    base.heights = {1.0f, 2.0f};
+    base.ground_kinds = {0, 1};
+    base.occupancy = {0, 0};
+    base.towns.emplace_back();
+    base.roads.emplace_back();
+    base.roads[0].points = {glm::vec3(0.0f)};
+    base.roads[0].lengths = {0.0f};
+    base.lots.emplace_back();
+    base.places.emplace_back();
+    base.islets.emplace_back();
+    base.tunnels.emplace_back();
+    base.footprints.emplace_back();
+    base.round_places.emplace_back();
+    base.woods_area = WoodsArea{};
+    base.marked_segments = {{0, 0}};
+    using Change = void (*)(IslandLayout&);
+    const std::pair<const char*, Change> changes[] = {
+        {"heights", [](IslandLayout& l) { l.heights[1] = 3.0f; }},
+        {"ground_kinds", [](IslandLayout& l) { l.ground_kinds[1] = 2; }},
+        {"occupancy", [](IslandLayout& l) { l.occupancy.push_back(0); }},
+        {"town name", [](IslandLayout& l) { l.towns[0].name = "X"; }},
+        {"town centre", [](IslandLayout& l) { l.towns[0].centre.y = 1.0f; }},
+        {"town radius", [](IslandLayout& l) { l.towns[0].radius = 1.0f; }},
+        {"town base_height", [](IslandLayout& l) { l.towns[0].base_height = 1.0f; }},
+        {"town angle", [](IslandLayout& l) { l.towns[0].angle = 1.0f; }},
+        {"town kind", [](IslandLayout& l) { l.towns[0].kind = 1; }},
+        {"town culture", [](IslandLayout& l) { l.towns[0].culture = 1; }},
+        {"town ground_style", [](IslandLayout& l) { l.towns[0].ground_style = 6; }},
+        {"road points", [](IslandLayout& l) { l.roads[0].points[0].z = 1.0f; }},
+        {"road lengths", [](IslandLayout& l) { l.roads[0].lengths.push_back(1.0f); }},
+        {"road from", [](IslandLayout& l) { l.roads[0].from = 0; }},
+        {"road to", [](IslandLayout& l) { l.roads[0].to = 0; }},
+        {"road half_width", [](IslandLayout& l) { l.roads[0].half_width = 1.0f; }},
+        {"road has_pavement", [](IslandLayout& l) { l.roads[0].has_pavement = 1; }},
+        {"lot centre", [](IslandLayout& l) { l.lots[0].centre.x = 1.0f; }},
+        {"lot size", [](IslandLayout& l) { l.lots[0].size.y = 1.0f; }},
+        {"lot town", [](IslandLayout& l) { l.lots[0].town = 0; }},
+        {"lot angle", [](IslandLayout& l) { l.lots[0].angle = 1.0f; }},
+        {"lot kind", [](IslandLayout& l) { l.lots[0].kind = 1; }},
+        {"place name", [](IslandLayout& l) { l.places[0].name = "X"; }},
+        {"place position", [](IslandLayout& l) { l.places[0].position.y = 1.0f; }},
+        {"place kind", [](IslandLayout& l) { l.places[0].kind = 1; }},
+        {"islet ring_road", [](IslandLayout& l) { l.islets[0].ring_road = 0; }},
+        {"islet centre", [](IslandLayout& l) { l.islets[0].centre.x = 1.0f; }},
+        {"islet bridge_start", [](IslandLayout& l) { l.islets[0].bridge_start.x = 1.0f; }},
+        {"islet landing", [](IslandLayout& l) { l.islets[0].landing.x = 1.0f; }},
+        {"islet bridge_road", [](IslandLayout& l) { l.islets[0].bridge_road = 1; }},
+        {"islet radius", [](IslandLayout& l) { l.islets[0].radius = 1.0f; }},
+        {"islet base_height", [](IslandLayout& l) { l.islets[0].base_height = 1.0f; }},
+        {"islet kind", [](IslandLayout& l) { l.islets[0].kind = 1; }},
+        {"tunnel start", [](IslandLayout& l) { l.tunnels[0].start.y = 1.0f; }},
+        {"tunnel end", [](IslandLayout& l) { l.tunnels[0].end.y = 1.0f; }},
+        {"tunnel half_width", [](IslandLayout& l) { l.tunnels[0].half_width = 1.0f; }},
+        {"tunnel clear_height", [](IslandLayout& l) { l.tunnels[0].clear_height = 1.0f; }},
+        {"footprint centre", [](IslandLayout& l) { l.footprints[0].centre.x = 1.0f; }},
+        {"footprint axis", [](IslandLayout& l) { l.footprints[0].axis.y = 1.0f; }},
+        {"footprint length", [](IslandLayout& l) { l.footprints[0].length = 1.0f; }},
+        {"footprint width", [](IslandLayout& l) { l.footprints[0].width = 1.0f; }},
+        {"footprint level", [](IslandLayout& l) { l.footprints[0].level = 1.0f; }},
+        {"round place road", [](IslandLayout& l) { l.round_places[0].road = 1; }},
+        {"round place at_end", [](IslandLayout& l) { l.round_places[0].at_end = 1; }},
+        {"round place centre", [](IslandLayout& l) { l.round_places[0].centre.x = 1.0f; }},
+        {"round place direction", [](IslandLayout& l) { l.round_places[0].direction.z = 1.0f; }},
+        {"round place radius", [](IslandLayout& l) { l.round_places[0].radius = 1.0f; }},
+        {"woods centre", [](IslandLayout& l) { l.woods_area->centre.x = 1.0f; }},
+        {"woods radii", [](IslandLayout& l) { l.woods_area->radii.y = 1.0f; }},
+        {"woods level", [](IslandLayout& l) { l.woods_area->level = 1.0f; }},
+        {"no woods", [](IslandLayout& l) { l.woods_area.reset(); }},
+        {"marked segments", [](IslandLayout& l) { l.marked_segments = {{0, 1}}; }},
+        {"seed", [](IslandLayout& l) { l.seed = 1; }},
+        {"grid_width", [](IslandLayout& l) { l.grid_width = 1; }},
+        {"grid_rows", [](IslandLayout& l) { l.grid_rows = 1; }},
+        {"island_town_count", [](IslandLayout& l) { l.island_town_count = 1; }},
+        {"island_road_count", [](IslandLayout& l) { l.island_road_count = 1; }},
+        {"island_lot_count", [](IslandLayout& l) { l.island_lot_count = 1; }},
+        {"gen", [](IslandLayout& l) { l.gen = 1; }},
+        {"runway", [](IslandLayout& l) { l.runway.level = 1.0f; }},
+        {"spawn_point", [](IslandLayout& l) { l.spawn_point.y = 1.0f; }},
+        {"spawn_yaw", [](IslandLayout& l) { l.spawn_yaw = 1.0f; }},
+    };
+    const std::uint64_t before = layout_hash(base);
+    for (const auto& [what, change] : changes) {
+        IslandLayout l = base;
+        change(l);
+        EXPECT_NE(layout_hash(l), before) << what;
+    }
 }
 
 TEST(WorldgenGenerate, FinishedWorldTheSameForEveryChunking) {

@@ -1,5 +1,6 @@
 // The ground passes and the dead-end streets on hand-made layouts.
 #include "engine/log.h"
+#include "support/layout.h"
 #include "worldgen/geometry.h"
 #include "worldgen/worldgen.h"
 
@@ -12,11 +13,7 @@ using namespace worldgen;
 namespace {
 
 IslandLayout flat(float height, std::size_t width = island_cells) {
-    IslandLayout l;
-    l.grid_width = width;
-    l.grid_rows = island_cells;
-    l.heights.assign(width * island_cells, height);
-    l.ground_kinds.assign(width * island_cells, 0);
+    IslandLayout l = test::flat_layout(width, island_cells, height);
     // Keep the runway's keep-clear area away from the tests.
     l.runway.centre = {-900.0f, -900.0f};
     return l;

@@ -2,6 +2,7 @@
 #include "worldgen/worldgen.h"
 
 #include "noise.h"
+#include "support/layout.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +15,8 @@ using namespace worldgen;
 namespace {
 
 // A layout whose cell (c, r) holds f(c, r).
-IslandLayout grid_layout(std::size_t width, const std::function<float(std::size_t, std::size_t)>& f) {
-    IslandLayout l;
-    l.grid_width = width;
-    l.grid_rows = island_cells;
-    l.heights.resize(width * island_cells);
-    l.ground_kinds.assign(width * island_cells, 0);
-    for (std::size_t r = 0; r < island_cells; ++r)
-        for (std::size_t c = 0; c < width; ++c) l.heights[r * width + c] = f(c, r);
-    return l;
+IslandLayout grid_layout(std::size_t width, const test::CellHeight& f) {
+    return test::grid_layout(width, island_cells, f);
 }
 
 Road straight_road(glm::vec3 a, glm::vec3 b, float half_width, std::uint8_t pavement, std::size_t points = 2) {

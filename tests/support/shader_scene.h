@@ -13,8 +13,9 @@
 #include "engine/app.h"
 #include "engine/render.h"
 #include "engine/window.h"
+#include "support/gl.h"
 
-namespace test_gl {
+namespace test {
 
 // The shader source that `setup` (adding a plugin or a system) registers under `id`.
 inline std::string shader_source(const std::function<void(eng::App&)>& setup, eng::AssetId id) {
@@ -27,9 +28,6 @@ inline std::string shader_source(const std::function<void(eng::App&)>& setup, en
 }
 
 
-inline constexpr std::uint32_t kSize = 96;
-inline constexpr eng::ImageId kTarget = 1;
-
 struct Rgba {
     int r, g, b, a;
 };
@@ -37,15 +35,17 @@ struct Rgba {
 // Draws material shaders the way the render plugin does, straight into an image target.
 class ShaderScene {
 public:
+    static constexpr std::uint32_t kSize = 96;
+    static constexpr eng::ImageId kTarget = 1;
+
     ShaderScene() {
-        std::string error;
-        static eng::NativeWindow* window = eng::open_hidden_gl_window({16, 16}, error).release();
-        window_ok = window != nullptr;
-        if (!window) {
-            ADD_FAILURE() << "no display: run the tests under xvfb-run: " << error;
+        const ::testing::AssertionResult gl = has_gl();
+        window_ok = gl;
+        if (!gl) {
+            ADD_FAILURE() << gl.message();
             return;
         }
-        window->make_current();
+        gl_window()->make_current();
         renderer = eng::Renderer::create();
         if (!renderer) return;
         renderer->set_image(kTarget, eng::Image::target(kSize, kSize));
@@ -110,4 +110,4 @@ public:
     eng::MaterialId next = 1;
 };
 
-}  // namespace test_gl
+}  // namespace test

@@ -1,0 +1,26 @@
+#pragma once
+// Small world layouts for the terrain, water, grass and worldgen tests, and the UI laid out on
+// a target of a chosen size.
+#include <glm/glm.hpp>
+
+#include <cstddef>
+#include <functional>
+
+#include "engine/app.h"
+#include "worldgen/layout.h"
+
+namespace test {
+
+using CellHeight = std::function<float(std::size_t col, std::size_t row)>;
+
+// `cols` x `rows` cells of grass, cell (c, r) at `height(c, r)`; no towns, roads or places.
+worldgen::IslandLayout grid_layout(std::size_t cols, std::size_t rows, const CellHeight& height);
+worldgen::IslandLayout flat_layout(std::size_t cols, std::size_t rows, float height);
+
+// Where cell (col, row) lies on the ground plane, as (x, z).
+glm::vec2 cell_position(std::size_t col, std::size_t row);
+
+// The UI plugin, laying out on a target of `size` logical pixels.
+void add_ui_on_target(eng::App& app, glm::vec2 size);
+
+}  // namespace test
