@@ -19,7 +19,7 @@ IslandLayout grid_layout(std::size_t width, const std::function<float(std::size_
     l.grid_width = width;
     l.grid_rows = island_cells;
     l.heights.resize(width * island_cells);
-    l.ground_kinds.assign(width * island_cells, 0);
+    l.ground_kinds.assign(width * island_cells, GroundKind::Grass);
     for (std::size_t r = 0; r < island_cells; ++r)
         for (std::size_t c = 0; c < width; ++c) l.heights[r * width + c] = f(c, r);
     return l;
@@ -92,11 +92,11 @@ TEST(WorldgenGround, WideAndNarrowLayoutsAndRounding) {
     EXPECT_EQ(height_at(world, -std::numeric_limits<float>::infinity(), 0.0f), 0.0f);
 
     IslandLayout kinds = grid_layout(island_cells, column);
-    kinds.ground_kinds[0] = 7;
-    kinds.ground_kinds[1] = 4;
-    EXPECT_EQ(ground_kind_at(kinds, -1023.0f, -1024.0f), 4);  // gx = 0.5 rounds away from zero
-    EXPECT_EQ(ground_kind_at(kinds, -1023.1f, -1024.0f), 7);
-    EXPECT_EQ(ground_kind_at(kinds, -9000.0f, nan_f), 7);
+    kinds.ground_kinds[0] = GroundKind::Field;
+    kinds.ground_kinds[1] = GroundKind::Road;
+    EXPECT_EQ(ground_kind_at(kinds, -1023.0f, -1024.0f), GroundKind::Road);  // gx = 0.5 rounds away from zero
+    EXPECT_EQ(ground_kind_at(kinds, -1023.1f, -1024.0f), GroundKind::Field);
+    EXPECT_EQ(ground_kind_at(kinds, -9000.0f, nan_f), GroundKind::Field);
 
     EXPECT_EQ(occupied_at(kinds, 0.0f, 0.0f), 0);  // no occupancy grid yet
     kinds.occupancy.assign(island_cells * island_cells, 0);

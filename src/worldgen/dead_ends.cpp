@@ -186,8 +186,7 @@ void add_turning_circles(IslandLayout& layout) {
         if (index >= layout.heights.size()) continue;
         layout.heights[index] = layout.heights[index] + (s.target - layout.heights[index]) * s.weight;
         if (index < layout.ground_kinds.size() && s.paint < 2)
-            layout.ground_kinds[index] = s.paint == 0 ? static_cast<std::uint8_t>(GroundKind::Road)
-                                                      : static_cast<std::uint8_t>(GroundKind::TownPaint);
+            layout.ground_kinds[index] = s.paint == 0 ? GroundKind::Road : GroundKind::TownPaint;
     }
     eng::log_info("Turning circles at {} street ends", made.size());
     layout.round_places.insert(layout.round_places.end(), made.begin(), made.end());

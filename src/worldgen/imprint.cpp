@@ -74,7 +74,7 @@ std::optional<Pad> pad_for(const IslandBuild& b, const Road& road) {
     if (road.from == islet_end && !b.islets.empty()) {
         const glm::vec3 f = road.points.front();
         for (const Islet& islet : b.islets) {
-            if (islet.kind == 0) continue;  // the speedway has its track
+            if (islet.kind == IsletKind::Speedway) continue;  // the speedway has its track
             if (!(glm::length(islet.bridge_start - plan(f)) <= 3.0f)) continue;
             return Pad{plan(f) + unit_or(plan(f) - plan(road.points[1]), glm::vec2{0.0f}) * 10.0f, f.y - 0.06f};
         }

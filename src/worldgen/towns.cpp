@@ -14,19 +14,19 @@ struct TownSite {
 };
 
 struct TownRole {
-    std::uint8_t kind;
+    TownKind kind;
     float radius;
     std::uint8_t culture;
 };
 
 // By index: the central town, two towns, the factory district, two villages.
 constexpr std::array<TownRole, 6> roles{{
-    {0, 165.0f, 0},
-    {1, 120.0f, 1},
-    {1, 120.0f, 2},
-    {3, 110.0f, 0},
-    {2, 85.0f, 3},
-    {2, 85.0f, 4},
+    {TownKind::Capital, 165.0f, 0},
+    {TownKind::Town, 120.0f, 1},
+    {TownKind::Town, 120.0f, 2},
+    {TownKind::Factory, 110.0f, 0},
+    {TownKind::Village, 85.0f, 3},
+    {TownKind::Village, 85.0f, 4},
 }};
 
 constexpr std::array<std::string_view, 14> main_names{
