@@ -170,12 +170,12 @@ TEST(WorldgenGenerate, OccupancyMatchesTheRoadsEverywhereSampled) {
         const std::size_t c = (state >> 33) % 1025;
         const std::size_t r = (state >> 13) % 1025;
         // Every other sample on a road's centre line, where occupancy is certain.
-        float x = cell_x(c), z = cell_x(r);
+        float x = cell_centre(c), z = cell_centre(r);
         if (k % 2 == 0) {
             const Road& road = l.roads[(state >> 40) % l.roads.size()];
             const glm::vec3 p = road.points[(state >> 20) % road.points.size()];
-            x = cell_x(nearest_cell(p.x, 1025));
-            z = cell_x(nearest_cell(p.z, 1025));
+            x = cell_centre(nearest_cell(p.x, 1025));
+            z = cell_centre(nearest_cell(p.z, 1025));
         }
         bool want = false;
         for (const Road& road : l.roads)

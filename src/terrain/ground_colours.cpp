@@ -626,7 +626,7 @@ void downsample(eng::Image& image, std::uint32_t level, std::uint32_t x0, std::u
     }
 }
 
-float cell_x(std::size_t i) { return static_cast<float>(2 * i) - 1024.0f; }
+float cell_centre(std::size_t i) { return static_cast<float>(2 * i) - 1024.0f; }
 
 // A grid vertex's colour, with the stored heights from `height(col, row)`, which caps
 // its indices at the far edges.
@@ -634,8 +634,8 @@ template <typename Noise, typename Height>
 glm::vec4 cell_from(const worldgen::IslandLayout& layout, const Palette& p, std::size_t col, std::size_t row,
                     Noise& noise, Height&& height) {
     const std::uint32_t seed = seed32(layout);
-    const float x = cell_x(col);
-    const float z = cell_x(row);
+    const float x = cell_centre(col);
+    const float z = cell_centre(row);
     SampleContext c;
     c.seed = seed;
     c.h = height(col, row);
@@ -698,9 +698,9 @@ void fill_cells(const worldgen::IslandLayout& layout, std::size_t row, std::size
         return whole ? heights[std::min(r, rows - 1) * cols + std::min(c, cols - 1)] : 0.0f;
     };
     const Palette& p = palette();
-    RowNoise noise(cell_x(row), seed32(layout));
+    RowNoise noise(cell_centre(row), seed32(layout));
     for (std::size_t k = 0; k < count; ++k) {
-        noise.x = cell_x(col0 + k);
+        noise.x = cell_centre(col0 + k);
         out[k] = cell_from(layout, p, col0 + k, row, noise, height);
     }
 }
@@ -734,7 +734,7 @@ glm::vec4 texel_colour(const worldgen::IslandLayout& layout, float x, float z) {
 }
 
 glm::vec4 cell_colour(const worldgen::IslandLayout& layout, std::size_t col, std::size_t row) {
-    PointNoise noise{cell_x(col), cell_x(row), seed32(layout)};
+    PointNoise noise{cell_centre(col), cell_centre(row), seed32(layout)};
     return cell_from(layout, palette(), col, row, noise,
                      [&](std::size_t c, std::size_t r) { return worldgen::cell_height(layout, c, r); });
 }

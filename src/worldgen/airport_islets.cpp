@@ -59,8 +59,8 @@ void raise_islet(IslandBuild& b, const Islet& islet) {
     if (cols.empty() || rows.empty()) return;
     for (std::size_t r = rows.first; r <= rows.last; ++r) {
         for (std::size_t c = cols.first; c <= cols.last; ++c) {
-            const float x = cell_x(c);
-            const float z = cell_x(r);
+            const float x = cell_centre(c);
+            const float z = cell_centre(r);
             const float dx = x - p.x;
             const float dz = z - p.y;
             const float wobble = n(x * 0.011f, z * 0.011f, 900);
@@ -140,8 +140,8 @@ void place_airport(IslandBuild& b) {
     if (cols.empty() || rows.empty()) return;
     for (std::size_t r = rows.first; r <= rows.last; ++r) {
         for (std::size_t c = cols.first; c <= cols.last; ++c) {
-            const float dx = cell_x(c) - a.centre.x;
-            const float dz = cell_x(r) - a.centre.y;
+            const float dx = cell_centre(c) - a.centre.x;
+            const float dz = cell_centre(r) - a.centre.y;
             const float u = dz * sp + dx * cp;
             const float v = dz * cp - dx * sp;
             const float w = smooth(340.0f, 270.0f, std::fabs(u)) * smooth(87.0f, 29.0f, std::fabs(v));

@@ -69,7 +69,7 @@ void stamp_circle(const IslandLayout& layout, const RoundPlace& circle,
     if (cols.empty() || rows.empty()) return;
     for (std::size_t row = rows.first; row <= rows.last; ++row)
         for (std::size_t col = cols.first; col <= cols.last; ++col) {
-            const glm::vec2 p{cell_x(col), cell_x(row)};
+            const glm::vec2 p{cell_centre(col), cell_centre(row)};
             const float ds = segment_fit(a, c, p).distance;
             const float dc = glm::length(p - c);
             const float dd = std::min(ds - (h + 4.7f), dc - (r + 4.7f));

@@ -99,7 +99,7 @@ void carve_eased(IslandLayout& layout, const std::vector<EasedStretch>& eased) {
             if (cols.empty() || rows.empty()) continue;
             for (std::size_t r = rows.first; r <= rows.last; ++r) {
                 for (std::size_t c = cols.first; c <= cols.last; ++c) {
-                    const SegmentFit fit = segment_fit(a, b, cell_x(c), cell_x(r));
+                    const SegmentFit fit = segment_fit(a, b, cell_centre(c), cell_centre(r));
                     if (fit.distance > band) continue;
                     Carve& cell = carve[r * layout.grid_width + c];
                     if (fit.distance < cell.distance) {

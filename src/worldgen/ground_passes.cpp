@@ -177,7 +177,7 @@ void backfill_pavements(IslandLayout& layout) {
             const float v = std::min(floor[i], ceiling[i]);
             float& h = layout.heights[i];
             if (!(v > h + 0.005f)) continue;
-            if (in_a_lot(cell_x(c), cell_x(r))) continue;
+            if (in_a_lot(cell_centre(c), cell_centre(r))) continue;
             h = v;
             ++count;
         }
@@ -388,7 +388,7 @@ void tidy_town_paint(IslandLayout& layout) {
         for (std::size_t r = rows.first; r <= rows.last; ++r)
             for (std::size_t c = cols.first; c <= cols.last; ++c) {
                 const std::size_t i = r * layout.grid_width + c;
-                const float d = glm::length(glm::vec2{cell_x(c), cell_x(r)} - town.centre);
+                const float d = glm::length(glm::vec2{cell_centre(c), cell_centre(r)} - town.centre);
                 if (!(d <= reach) || keep[i] || layout.ground_kinds[i] != GroundKind::TownPaint) continue;
                 if (town.kind == TownKind::Capital && d < town.radius / 4.0f) continue;  // the capital's square stays
                 layout.ground_kinds[i] = back;

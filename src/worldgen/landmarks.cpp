@@ -20,7 +20,7 @@ glm::vec2 highest_point(const std::vector<float>& heights) {
                 bc = c;
                 br = r;
             }
-    return {cell_x(bc), cell_x(br)};
+    return {cell_centre(bc), cell_centre(br)};
 }
 
 glm::vec2 find_quarry(IslandBuild& b) {
@@ -57,7 +57,7 @@ void dig_quarry(std::vector<float>& heights, glm::vec2 q) {
     if (cols.empty() || rows.empty()) return;
     for (std::size_t r = rows.first; r <= rows.last; ++r) {
         for (std::size_t c = cols.first; c <= cols.last; ++c) {
-            const float d = glm::length(glm::vec2{cell_x(c), cell_x(r)} - q);
+            const float d = glm::length(glm::vec2{cell_centre(c), cell_centre(r)} - q);
             if (!(d < 70.0f)) continue;
             float& h = heights[r * island_cells + c];
             const float steps = std::floor((d / -70.0f + 1.0f) * 22.0f * 0.25f);
@@ -85,7 +85,7 @@ void paint_base(IslandBuild& b, std::vector<GroundKind>& kinds) {
             const float gx = at(h, ce, r) - at(h, cw, r);
             const float gz = at(h, c, rn) - at(h, c, rs);
             const float s = std::sqrt(gx * gx + gz * gz) * 0.25f;
-            const float n = noise2(cell_x(c) * 0.02f, cell_x(r) * 0.02f, seed);
+            const float n = noise2(cell_centre(c) * 0.02f, cell_centre(r) * 0.02f, seed);
             GroundKind base;
             if (s > n * 0.1f + 0.75f) {
                 base = GroundKind::Rock;
@@ -113,7 +113,7 @@ void paint_islets(const IslandBuild& b, std::vector<GroundKind>& kinds) {
         for (std::size_t r = rows.first; r <= rows.last; ++r) {
             for (std::size_t c = cols.first; c <= cols.last; ++c) {
                 const std::size_t i = r * island_cells + c;
-                const float q = glm::length(glm::vec2{cell_x(c), cell_x(r)} - islet.centre) / islet.radius;
+                const float q = glm::length(glm::vec2{cell_centre(c), cell_centre(r)} - islet.centre) / islet.radius;
                 if (!(q <= 1.2f) || b.road_mask[i] || !(b.heights[i] >= 0.3f)) continue;
                 const bool middle = q < 0.86f;
                 switch (islet.kind) {
@@ -141,8 +141,8 @@ void paint_town(const Town& town, bool central, std::vector<GroundKind>& kinds) 
         for (std::size_t c = cols.first; c <= cols.last; ++c) {
             const std::size_t i = r * island_cells + c;
             if (kinds[i] == GroundKind::Road) continue;
-            const float x = cell_x(c);
-            const float z = cell_x(r);
+            const float x = cell_centre(c);
+            const float z = cell_centre(r);
             const float dx = x - town.centre.x;
             const float dz = z - town.centre.y;
             const float d = std::sqrt(dx * dx + dz * dz);
@@ -180,8 +180,8 @@ void paint_runway(const Airport& airport, std::vector<GroundKind>& kinds) {
     const float sn = std::sin(airport.angle);
     for (std::size_t r = rows.first; r <= rows.last; ++r)
         for (std::size_t c = cols.first; c <= cols.last; ++c) {
-            const float dx = cell_x(c) - a.x;
-            const float dz = cell_x(r) - a.y;
+            const float dx = cell_centre(c) - a.x;
+            const float dz = cell_centre(r) - a.y;
             if (std::fabs(cs * dx + sn * dz) < 260.0f && std::fabs(dz * cs - dx * sn) < 17.0f)
                 kinds[r * island_cells + c] = GroundKind::Runway;
         }
@@ -194,7 +194,7 @@ void paint_quarry(glm::vec2 q, std::vector<GroundKind>& kinds) {
     for (std::size_t r = rows.first; r <= rows.last; ++r)
         for (std::size_t c = cols.first; c <= cols.last; ++c) {
             GroundKind& k = kinds[r * island_cells + c];
-            if (glm::length(glm::vec2{cell_x(c), cell_x(r)} - q) < 72.0f && k != GroundKind::Road)
+            if (glm::length(glm::vec2{cell_centre(c), cell_centre(r)} - q) < 72.0f && k != GroundKind::Road)
                 k = GroundKind::Dirt;
         }
 }

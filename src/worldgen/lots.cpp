@@ -172,7 +172,7 @@ void lay_foundations(const IslandBuild& b, IslandLayout& layout) {
         for (std::size_t r = rows.first; r <= rows.last; ++r)
             for (std::size_t c = cols.first; c <= cols.last; ++c) {
                 const std::size_t i = r * island_cells + c;
-                const float d = glm::length(glm::vec2{cell_x(c), cell_x(r)} - lot.centre);
+                const float d = glm::length(glm::vec2{cell_centre(c), cell_centre(r)} - lot.centre);
                 // Full-strength road imprint keeps the road where it is.
                 const float a = (1.0f - b.road_weight[i]) * smooth(outer, inner, d);
                 if (a > 0.0f && layout.ground_kinds[i] != GroundKind::Road)

@@ -89,8 +89,8 @@ void add_levelling(IslandBuild& b, const Town& town) {
     if (cols.empty() || rows.empty()) return;
     for (std::size_t r = rows.first; r <= rows.last; ++r) {
         for (std::size_t c = cols.first; c <= cols.last; ++c) {
-            const float dx = cell_x(c) - town.centre.x;
-            const float dz = cell_x(r) - town.centre.y;
+            const float dx = cell_centre(c) - town.centre.x;
+            const float dz = cell_centre(r) - town.centre.y;
             const float d = std::sqrt(dx * dx + dz * dz);
             if (!(d <= big)) continue;
             const float w = smooth(big, town.radius, d);
