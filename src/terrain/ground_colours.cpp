@@ -290,7 +290,7 @@ float street_weight(const worldgen::Town& t, std::size_t index, float x, float z
         const float pz = z - (t.centre.y + 22.0f * (sn + cs));
         if (std::abs(px * cs + pz * sn) < 14.5f && std::abs(px * -sn + pz * cs) < 14.5f) return 1.0f;
     }
-    const float block = t.kind == worldgen::TownKind::Capital ? 44.0f : 52.0f;
+    const float block = worldgen::street_spacing(t.kind);
     const float dx = x - t.centre.x;
     const float dz = z - t.centre.y;
     const float u = cs * dx + sn * dz;

@@ -67,7 +67,7 @@ void dig_quarry(std::vector<float>& heights, glm::vec2 q) {
     }
 }
 
-// The height at (c, r) with neighbours beyond the grid read as the cell itself.
+// The height of island cell (c, r); the caller keeps its neighbours on the grid.
 float at(const std::vector<float>& h, std::size_t c, std::size_t r) { return h[r * island_cells + c]; }
 
 void paint_base(IslandBuild& b, std::vector<GroundKind>& kinds) {
@@ -135,7 +135,7 @@ void paint_town(const Town& town, bool central, std::vector<GroundKind>& kinds) 
     if (cols.empty() || rows.empty()) return;
     const float cs = std::cos(town.angle);
     const float sn = std::sin(town.angle);
-    const float spacing = town.kind == TownKind::Capital ? 44.0f : 52.0f;
+    const float spacing = street_spacing(town.kind);
     const glm::vec2 park = town.centre + glm::vec2{cs - sn, sn + cs} * 22.0f;
     for (std::size_t r = rows.first; r <= rows.last; ++r) {
         for (std::size_t c = cols.first; c <= cols.last; ++c) {

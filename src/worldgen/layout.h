@@ -84,6 +84,9 @@ constexpr bool is_paved(GroundKind k) {
     return k == GroundKind::Road || k == GroundKind::TownPaint || k == GroundKind::Runway;
 }
 
+// Metres between the parallel streets of a town: the capital's blocks are smaller.
+constexpr float street_spacing(TownKind k) { return k == TownKind::Capital ? 44.0f : 52.0f; }
+
 // Road end markers kept in `Road::from` / `Road::to`.
 inline constexpr std::int64_t no_town = -1;
 inline constexpr std::int64_t islet_end = -2;

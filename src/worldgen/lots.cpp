@@ -102,7 +102,7 @@ void block_candidates(LayoutStream& stream, const Town& town, const Frame& f, gl
 void town_lots(LayoutStream& stream, const IslandLayout& layout, std::size_t t, std::vector<Lot>& lots) {
     const Town& town = layout.towns[t];
     const Frame f{town.centre, std::cos(town.angle), std::sin(town.angle)};
-    const float spacing = town.kind == TownKind::Capital ? 44.0f : 52.0f;
+    const float spacing = street_spacing(town.kind);
     const float wp = spacing - 12.0f;
     TownFlags flags;
     // Island towns need m of 4 at most; the bound only keeps a wild radius finite.
