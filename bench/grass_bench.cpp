@@ -25,7 +25,7 @@ void BM_GrassCells(benchmark::State& state) {
     worldgen::IslandLayout layout;
     const std::size_t n = worldgen::island_cells;
     layout.heights.assign(n * n, 2.0f);
-    layout.ground_kinds.assign(n * n, 0);
+    layout.ground_kinds.assign(n * n, worldgen::GroundKind::Grass);
     layout.seed = 1337;
     app.insert_resource(std::move(layout));
     app.insert_resource(terrain::GroundColours{std::vector<glm::vec4>(n * n, glm::vec4(0.1f, 0.3f, 0.05f, 1.0f))});

@@ -43,7 +43,7 @@ void BM_DigCrater(benchmark::State& state) {
     }
     const glm::vec2 at = state.range(0) == 0 ? terrain::chunk_centre(8, 8) : terrain::chunk_centre(8, 8) + 64.0f;
     const std::vector<float> heights = world.heights;
-    const std::vector<std::uint8_t> kinds = world.ground_kinds;
+    const std::vector<worldgen::GroundKind> kinds = world.ground_kinds;
     double edit = 0, mesh = 0, collider = 0, paint = 0;
     for (auto _ : state) {
         terrain::TerrainEdits edits;

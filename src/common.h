@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "engine/app.h"
+#include "engine/kind.h"
 #include "engine/transform.h"
 
 namespace common {
@@ -109,13 +110,38 @@ struct HoldSfx {
     std::uint8_t sound = 0;
 };
 
+enum class FxKind : std::uint8_t {
+    Smoke = 0,
+    BlackSmoke = 1,
+    Dust = 2,
+    Fire = 3,
+    Sparks = 4,
+    Grass = 5,
+    Splash = 6,
+    Glass = 7,
+    Confetti = 8,
+    Flash = 9,
+    Debris = 10,
+    Slime = 11,
+    Glitter = 12,
+    Rain = 13,
+    Glitch = 14,
+    Snow = 15,
+    Breath = 16,
+    Leaves = 17,
+    Fireflies = 18,
+    Paper = 19,
+};
+
+constexpr bool known_kind(FxKind k) { return eng::code_of(k) <= eng::code_of(FxKind::Paper); }
+
 // A burst of effect particles.
 struct SpawnFx {
     glm::vec3 at{0.0f};
     glm::vec3 velocity{0.0f};
     std::uint32_t count = 0;
     float size = 1.0f;
-    std::uint8_t kind = 0;
+    FxKind kind = FxKind::Smoke;
 };
 
 struct Explosion {

@@ -229,7 +229,7 @@ void promote(eng::ResMut<Stats> stats, eng::MessageWriter<Notify> notices, eng::
     notices.write(Notify{"New things are available in the Garage (TAB).", 2});
     sounds.write(PlaySfx{std::nullopt, 1.0f, 1.0f, kPromotionSound});
     // Until the player exists, the burst goes off above the world's origin.
-    effects.write(SpawnFx{glm::vec3(0.0f, 2.0f, 0.0f), glm::vec3(0.0f), 120, 1.0f, 8});
+    effects.write(SpawnFx{glm::vec3(0.0f, 2.0f, 0.0f), glm::vec3(0.0f), 120, 1.0f, common::FxKind::Confetti});
 }
 
 void log_ledger(eng::Res<eng::Time> time, std::optional<eng::Res<EarnLedger>> ledger, eng::Local<float> timer) {

@@ -152,10 +152,9 @@ meshgen::MeshBuilder grow_cell(const worldgen::IslandLayout& layout, const std::
         const float z = (static_cast<float>(cell.k) + rng.next()) * cell_size;
         const std::size_t index = worldgen::nearest_cell(z, layout.grid_rows) * layout.grid_width +
                                   worldgen::nearest_cell(x, layout.grid_width);
-        const std::uint8_t kind = index < layout.ground_kinds.size() ? layout.ground_kinds[index] : 0xFF;
-        if (kind != static_cast<std::uint8_t>(worldgen::GroundKind::Grass) &&
-            kind != static_cast<std::uint8_t>(worldgen::GroundKind::Field))
-            continue;
+        if (index >= layout.ground_kinds.size()) continue;
+        const worldgen::GroundKind kind = layout.ground_kinds[index];
+        if (kind != worldgen::GroundKind::Grass && kind != worldgen::GroundKind::Field) continue;
         if (in_any_zone(no_grass, x, z)) continue;
         const float y = worldgen::height_at(layout, x, z);
         if (y < 0.4f) continue;

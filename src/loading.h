@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/app.h"
+#include "worldgen/layout.h"
 
 namespace loading {
 
@@ -15,7 +16,7 @@ struct TipText {};
 
 // The freshly generated ground kinds, before any save touched them: what mended ground returns to.
 struct PristineGroundKinds {
-    std::vector<std::uint8_t> kinds;
+    std::vector<worldgen::GroundKind> kinds;
 };
 
 inline constexpr std::size_t kTipCount = 20;

@@ -70,3 +70,13 @@ TEST(Common, TheSharedMessagesAreRegisteredTogether) {
     EXPECT_TRUE(w.has_resource<eng::Messages<common::CarJacked>>());
     EXPECT_FALSE(w.has_resource<eng::Messages<common::Shake>>()) << "the camera rig owns it";
 }
+
+TEST(Common, EffectKindsFromOutsideBytesStopAfterPaper) {
+    struct Case {
+        int code;
+        std::optional<common::FxKind> kind;
+    };
+    for (const Case& c : {Case{0, common::FxKind::Smoke}, Case{8, common::FxKind::Confetti},
+                          Case{19, common::FxKind::Paper}, Case{20, std::nullopt}, Case{255, std::nullopt}})
+        EXPECT_EQ(eng::kind_from<common::FxKind>(c.code), c.kind) << c.code;
+}

@@ -19,12 +19,13 @@ using grass::Cell;
 using grass::GrassCells;
 using grass::NoGrass;
 using grass::NoGrassZone;
+using worldgen::GroundKind;
 
 // 129 x 129 vertices: x and z from -1024 to -768, flat at 1 m, grass unless painted.
 constexpr std::size_t kGrid = 129;
 constexpr glm::vec4 kGreen{0.1f, 0.3f, 0.05f, 1.0f};
 
-worldgen::IslandLayout flat_layout(std::uint8_t kind = 0, float height = 1.0f) {
+worldgen::IslandLayout flat_layout(GroundKind kind = GroundKind::Grass, float height = 1.0f) {
     worldgen::IslandLayout l = test::flat_layout(kGrid, kGrid, height);
     l.ground_kinds.assign(kGrid * kGrid, kind);
     l.seed = 1337;
@@ -74,15 +75,17 @@ TEST(Grass, ZonesAndRadii) {
 
 TEST(Grass, GrowsOnlyOnGrassAndFieldAboveTheShore) {
     struct Case {
-        std::uint8_t kind;
+        GroundKind kind;
         float height;
         bool grows;
     };
-    for (const Case& c : {Case{0, 1.0f, true}, Case{7, 1.0f, true}, Case{1, 1.0f, false}, Case{2, 1.0f, false},
-                          Case{3, 1.0f, false}, Case{4, 1.0f, false}, Case{5, 1.0f, false}, Case{6, 1.0f, false},
-                          Case{8, 1.0f, false}, Case{0, 0.39f, false}, Case{0, -5.0f, false}, Case{7, 0.4f, true}}) {
+    using enum GroundKind;
+    for (const Case& c : {Case{Grass, 1.0f, true}, Case{Field, 1.0f, true}, Case{Sand, 1.0f, false},
+                          Case{Rock, 1.0f, false}, Case{Snow, 1.0f, false}, Case{Road, 1.0f, false},
+                          Case{TownPaint, 1.0f, false}, Case{Dirt, 1.0f, false}, Case{Runway, 1.0f, false},
+                          Case{Grass, 0.39f, false}, Case{Grass, -5.0f, false}, Case{Field, 0.4f, true}}) {
         const meshgen::MeshBuilder m = grass::grow_cell(flat_layout(c.kind, c.height), green(), {}, kCell);
-        EXPECT_EQ(!m.indices.empty(), c.grows) << "kind " << int(c.kind) << " at " << c.height;
+        EXPECT_EQ(!m.indices.empty(), c.grows) << "kind " << int(eng::code_of(c.kind)) << " at " << c.height;
     }
 
     // Half road, half grass: every tuft stands where the nearest grid vertex is grass,
@@ -90,12 +93,12 @@ TEST(Grass, GrowsOnlyOnGrassAndFieldAboveTheShore) {
     worldgen::IslandLayout l = flat_layout();
     for (std::size_t r = 0; r < kGrid; ++r)
         for (std::size_t col = 0; col < kGrid; ++col)
-            if (2.0f * float(col) - 1024.0f > -894.0f) l.ground_kinds[r * kGrid + col] = 4;
+            if (2.0f * float(col) - 1024.0f > -894.0f) l.ground_kinds[r * kGrid + col] = GroundKind::Road;
     const meshgen::MeshBuilder m = grass::grow_cell(l, green(), {}, kCell);
     const std::vector<glm::vec3> rs = roots(m);
     ASSERT_FALSE(rs.empty());
     for (const glm::vec3& p : rs) {
-        EXPECT_EQ(l.ground_kinds[grid_index(l, p.x, p.z)], 0) << p.x << "," << p.z;
+        EXPECT_EQ(l.ground_kinds[grid_index(l, p.x, p.z)], GroundKind::Grass) << p.x << "," << p.z;
         EXPECT_GE(p.x, -900.0f);
         EXPECT_LT(p.x, -888.0f);
         EXPECT_GE(p.z, -900.0f);
@@ -211,7 +214,7 @@ struct GrassApp : test::HeadlessApp {
         add_plugins(eng::TransformPlugin{}, eng::RenderPlugin{}, wind::WindPlugin{}, grass::GrassPlugin{});
         worldgen::IslandLayout l = flat_layout();
         // A road along x = -900 grows nothing.
-        for (std::size_t r = 0; r < kGrid; ++r) l.ground_kinds[r * kGrid + 62] = 4;
+        for (std::size_t r = 0; r < kGrid; ++r) l.ground_kinds[r * kGrid + 62] = GroundKind::Road;
         // Sea east of x = -872.
         for (std::size_t r = 0; r < kGrid; ++r)
             for (std::size_t c = 76; c < kGrid; ++c) l.heights[r * kGrid + c] = -3.0f;

@@ -8,6 +8,7 @@
 #include "support/layout.h"
 
 using namespace terrain;
+using worldgen::GroundKind;
 
 namespace {
 
@@ -24,7 +25,7 @@ glm::vec3 cell_pos(std::size_t col, std::size_t row) {
 
 std::size_t at(const worldgen::IslandLayout& l, std::size_t col, std::size_t row) { return row * l.grid_width + col; }
 
-constexpr std::uint8_t kDirt = 6;
+constexpr GroundKind kDirt = GroundKind::Dirt;
 
 }  // namespace
 
@@ -43,7 +44,7 @@ TEST(TerrainEdits, DigShapesBowlDirtAndRimByDepth) {
         // 4 m out: t = 0.4.
         EXPECT_FLOAT_EQ(l.heights[at(l, 66, 64)], 5.0f - (1.0f - 0.16f) * c.depth) << c.depth;
         EXPECT_EQ(l.ground_kinds[at(l, 66, 64)] == kDirt, c.dirt) << c.depth;
-        EXPECT_EQ(l.ground_kinds[at(l, 69, 64)], 0) << "the bowl's edge (t = 1) is not floor";
+        EXPECT_EQ(l.ground_kinds[at(l, 69, 64)], GroundKind::Grass) << "the bowl's edge (t = 1) is not floor";
         // 12 m out: t = 1.2, half way up the rim.
         const float rim = c.rim ? 0.5f * c.depth * 0.18f : 0.0f;
         EXPECT_NEAR(l.heights[at(l, 70, 64)], 5.0f + rim, 1e-5f) << c.depth;
@@ -76,11 +77,11 @@ TEST(TerrainEdits, RaisingInSixthsGivesTheGroundBack) {
     worldgen::IslandLayout l = flat();
     for (std::size_t i = 0; i < l.heights.size(); ++i) l.heights[i] = 5.0f + 0.01f * static_cast<float>(i % 97);
     const std::vector<float> before = l.heights;
-    const std::vector<std::uint8_t> kinds = l.ground_kinds;
+    const std::vector<GroundKind> kinds = l.ground_kinds;
     TerrainEdits edits;
     const glm::vec3 c = cell_pos(50, 70) + glm::vec3(0.7f, 0.0f, -0.3f);
     dig_crater(l, edits, c, 9.0f, 2.4f);
-    const std::vector<std::uint8_t> dug_kinds = l.ground_kinds;
+    const std::vector<GroundKind> dug_kinds = l.ground_kinds;
     for (int k = 0; k < 6; ++k) raise_ground(l, edits, c, 9.0f, 2.4f, 1.0f / 6.0f);
     for (std::size_t i = 0; i < l.heights.size(); ++i) ASSERT_NEAR(l.heights[i], before[i], 1e-5f) << i;
     EXPECT_EQ(l.ground_kinds, dug_kinds) << "raising leaves the kinds";
@@ -103,27 +104,27 @@ TEST(TerrainEdits, MendingKeepsOtherCratersDirt) {
     std::erase(edits.craters, newer);
     mend_ground(l, edits, newer.centre, newer.radius, newer.depth);
     EXPECT_EQ(l.ground_kinds[at(l, 63, 64)], kDirt) << "inside the older crater too";
-    EXPECT_EQ(l.ground_kinds[at(l, 66, 64)], 0) << "grass without the generated kinds";
-    EXPECT_EQ(l.ground_kinds[at(l, 69, 64)], 0) << "a shallow crater keeps no dirt";
+    EXPECT_EQ(l.ground_kinds[at(l, 66, 64)], GroundKind::Grass) << "grass without the generated kinds";
+    EXPECT_EQ(l.ground_kinds[at(l, 69, 64)], GroundKind::Grass) << "a shallow crater keeps no dirt";
     EXPECT_EQ(l.ground_kinds[at(l, 58, 64)], kDirt) << "the older crater, outside the mended one";
     EXPECT_EQ(edits.reshaped, edits.repaint_later);
     EXPECT_FALSE(edits.reshaped.empty());
 
     // With the generated kinds at hand they come back; a short list gives grass beyond it.
-    std::vector<std::uint8_t> pristine(l.ground_kinds.size(), 7);
+    std::vector<GroundKind> pristine(l.ground_kinds.size(), GroundKind::Field);
     pristine.resize(at(l, 67, 64));
     dig_crater(l, edits, newer.centre, newer.radius, newer.depth);
     mend_ground(l, edits, newer.centre, newer.radius, newer.depth, pristine);
-    EXPECT_EQ(l.ground_kinds[at(l, 66, 64)], 7);
-    EXPECT_EQ(l.ground_kinds[at(l, 67, 64)], 0);
+    EXPECT_EQ(l.ground_kinds[at(l, 66, 64)], GroundKind::Field);
+    EXPECT_EQ(l.ground_kinds[at(l, 67, 64)], GroundKind::Grass);
     EXPECT_EQ(l.ground_kinds[at(l, 63, 64)], kDirt);
-    EXPECT_EQ(l.ground_kinds[at(l, 66, 61)], 7) << "a row before the list ends";
+    EXPECT_EQ(l.ground_kinds[at(l, 66, 61)], GroundKind::Field) << "a row before the list ends";
 
     // Too shallow to have bared the ground: the kinds stay, the chunks are still marked.
     TerrainEdits fresh;
-    l.ground_kinds[at(l, 66, 64)] = 3;
+    l.ground_kinds[at(l, 66, 64)] = GroundKind::Snow;
     mend_ground(l, fresh, newer.centre, newer.radius, 0.8f, pristine);
-    EXPECT_EQ(l.ground_kinds[at(l, 66, 64)], 3);
+    EXPECT_EQ(l.ground_kinds[at(l, 66, 64)], GroundKind::Snow);
     EXPECT_FALSE(fresh.repaint_later.empty());
 }
 

@@ -15,6 +15,9 @@
 #include <functional>
 
 using namespace terrain;
+using worldgen::GroundKind;
+using worldgen::GroundStyle;
+using worldgen::TownKind;
 
 namespace {
 
@@ -34,7 +37,7 @@ worldgen::IslandLayout flat(float h, std::size_t cols = 1025, std::size_t rows =
     return grid(cols, rows, [h](float, float) { return h; });
 }
 
-void set_kind(worldgen::IslandLayout& l, float x, float z, std::uint8_t kind) {
+void set_kind(worldgen::IslandLayout& l, float x, float z, GroundKind kind) {
     l.ground_kinds[worldgen::nearest_cell(z, l.grid_rows) * l.grid_width + worldgen::nearest_cell(x, l.grid_width)] =
         kind;
 }
@@ -45,18 +48,18 @@ SampleContext context_at(const worldgen::IslandLayout& l, float x, float z, floa
     c.seed = seed;
     c.h = h;
     c.region = region_at(x);
-    c.mainland = c.region == 1;
+    c.mainland = c.region == Region::Mainland;
     c.broad = noise2(0.013f * x, 0.013f * z, seed + 11u);
     c.mid = noise2(0.09f * x, 0.09f * z, seed + 12u);
     c.fine = noise2(0.45f * x, 0.45f * z, seed + 13u);
-    if (c.region == 0 || forest_everywhere) c.forest = worldgen::forest_mask_at(seed, x, z);
+    if (c.region == Region::Island || forest_everywhere) c.forest = worldgen::forest_mask_at(seed, x, z);
     return c;
 }
 
 // On level ground the shade is its noise term alone.
 glm::vec3 shaded(glm::vec3 colour, const SampleContext& c) { return colour * (0.96f + 0.04f * c.fine); }
 
-glm::vec3 expected_flat(const worldgen::IslandLayout& l, std::uint8_t kind, float x, float z, float h) {
+glm::vec3 expected_flat(const worldgen::IslandLayout& l, GroundKind kind, float x, float z, float h) {
     const SampleContext c = context_at(l, x, z, h);
     return shaded(glm::vec3(kind_colour(kind, c, x, z)), c);
 }
@@ -70,7 +73,8 @@ void expect_near(glm::vec4 got, glm::vec3 want, float tolerance, const std::stri
     EXPECT_EQ(got.a, 1.0f) << what;
 }
 
-worldgen::Town town(glm::vec2 centre, float radius, std::uint8_t kind, std::uint8_t style = 0, float angle = 0.0f) {
+worldgen::Town town(glm::vec2 centre, float radius, TownKind kind, GroundStyle style = GroundStyle::Grass,
+                    float angle = 0.0f) {
     worldgen::Town t;
     t.centre = centre;
     t.radius = radius;
@@ -87,11 +91,11 @@ worldgen::IslandLayout busy_world() {
         return 40.0f * std::sin(0.011f * x) * std::cos(0.007f * z) + 25.0f + 60.0f * std::sin(0.003f * x + 1.0f) +
                8.0f * std::sin(0.09f * x + 0.05f * z);
     });
-    for (std::size_t i = 0; i < l.ground_kinds.size(); i += 7) l.ground_kinds[i] = static_cast<std::uint8_t>(i % 9);
-    l.towns.push_back(town({40.0f, 60.0f}, 150.0f, 0, 0, 0.3f));
-    l.towns.push_back(town({-300.0f, 200.0f}, 60.0f, 2, 0, 1.1f));
-    l.towns.push_back(town({2000.0f, -100.0f}, 90.0f, 1, 6));
-    l.towns.push_back(town({4000.0f, 0.0f}, 90.0f, 3, 7));
+    for (std::size_t i = 0; i < l.ground_kinds.size(); i += 7) l.ground_kinds[i] = static_cast<GroundKind>(i % 9);
+    l.towns.push_back(town({40.0f, 60.0f}, 150.0f, TownKind::Capital, GroundStyle::Grass, 0.3f));
+    l.towns.push_back(town({-300.0f, 200.0f}, 60.0f, TownKind::Village, GroundStyle::Grass, 1.1f));
+    l.towns.push_back(town({2000.0f, -100.0f}, 90.0f, TownKind::Town, GroundStyle::Dirt));
+    l.towns.push_back(town({4000.0f, 0.0f}, 90.0f, TownKind::Factory, GroundStyle::Snow));
     worldgen::Islet islet;
     islet.centre = {700.0f, -500.0f};
     l.islets.push_back(islet);
@@ -109,10 +113,13 @@ TEST(TerrainGround, RegionsSplitAtTheirEdges) {
     const worldgen::IslandLayout l = flat(40.0f, worldgen::world_columns, 8);
     struct Case {
         float x;
-        std::uint8_t region, kind;
+        Region region;
+        GroundKind kind;
     };
-    for (const Case& c : {Case{1024.0f, 0, 0}, Case{1024.5f, 1, 6}, Case{3072.0f, 1, 6}, Case{3072.5f, 2, 3},
-                          Case{5120.0f, 2, 3}, Case{5120.5f, 3, 0}}) {
+    using enum GroundKind;
+    for (const Case& c : {Case{1024.0f, Region::Island, Grass}, Case{1024.5f, Region::Mainland, Dirt},
+                          Case{3072.0f, Region::Mainland, Dirt}, Case{3072.5f, Region::North, Snow},
+                          Case{5120.0f, Region::North, Snow}, Case{5120.5f, Region::Woods, Grass}}) {
         EXPECT_EQ(region_at(c.x), c.region) << c.x;
         const float z = -1013.5f;
         expect_near(texel_colour(l, c.x, z), expected_flat(l, c.kind, c.x, z, 40.0f), 1e-6f, std::to_string(c.x));
@@ -120,9 +127,10 @@ TEST(TerrainGround, RegionsSplitAtTheirEdges) {
     // The woods' colours and the common ones differ, so the last case did pick the woods.
     const SampleContext woods = context_at(l, 5120.5f, -1013.5f, 40.0f);
     SampleContext common = woods;
-    common.region = 0;
-    EXPECT_NE(kind_colour(0, woods, 5120.5f, -1013.5f), kind_colour(0, common, 5120.5f, -1013.5f));
-    EXPECT_FALSE(woods_ground_colour(7, 40.0f, woods.broad, woods.mid, woods.fine).has_value());
+    common.region = Region::Island;
+    EXPECT_NE(kind_colour(GroundKind::Grass, woods, 5120.5f, -1013.5f),
+              kind_colour(GroundKind::Grass, common, 5120.5f, -1013.5f));
+    EXPECT_FALSE(woods_ground_colour(GroundKind::Field, 40.0f, woods.broad, woods.mid, woods.fine).has_value());
 }
 
 TEST(TerrainGround, WoodsFloorIsDirtInsideItsEllipse) {
@@ -130,22 +138,25 @@ TEST(TerrainGround, WoodsFloorIsDirtInsideItsEllipse) {
     const float z = -1013.5f;
     l.woods_area = worldgen::WoodsArea{{6200.0f, z}, {700.0f, 500.0f}, 30.0f};
     // The floor's edge lies where the ellipse's measure crosses 0.98.
-    for (auto [x, kind] : {std::pair<float, std::uint8_t>{6200.0f, 6}, {6200.0f + 0.97f * 700.0f, 6},
-                           {6200.0f + 0.99f * 700.0f, 0}, {6200.0f - 1.2f * 700.0f, 0}})
+    for (auto [x, kind] : {std::pair<float, GroundKind>{6200.0f, GroundKind::Dirt},
+                           {6200.0f + 0.97f * 700.0f, GroundKind::Dirt},
+                           {6200.0f + 0.99f * 700.0f, GroundKind::Grass},
+                           {6200.0f - 1.2f * 700.0f, GroundKind::Grass}})
         expect_near(texel_colour(l, x, z), expected_flat(l, kind, x, z, 40.0f), 1e-6f, std::to_string(x));
     // Without woods in the layout the whole band is grass.
     l.woods_area.reset();
-    expect_near(texel_colour(l, 6200.0f, z), expected_flat(l, 0, 6200.0f, z, 40.0f), 1e-6f, "no woods");
+    expect_near(texel_colour(l, 6200.0f, z), expected_flat(l, GroundKind::Grass, 6200.0f, z, 40.0f), 1e-6f, "no woods");
 }
 
 TEST(TerrainGround, SteepIslandGroundIsRockUnlessHighEnoughForSnow) {
     // Planes rising along x: the slope measure of a plane is its gradient.
     struct Case {
         float gradient, h;
-        std::uint8_t kind;
+        GroundKind kind;
     };
-    for (const Case& c : {Case{0.8f, 60.0f, 2}, Case{0.8f, 200.0f, 3}, Case{0.95f, 200.0f, 2}, Case{0.3f, 20.0f, 0},
-                          Case{0.6f, 50.0f, 2}, Case{0.3f, 1.0f, 1}}) {
+    using enum GroundKind;
+    for (const Case& c : {Case{0.8f, 60.0f, Rock}, Case{0.8f, 200.0f, Snow}, Case{0.95f, 200.0f, Rock},
+                          Case{0.3f, 20.0f, Grass}, Case{0.6f, 50.0f, Rock}, Case{0.3f, 1.0f, Sand}}) {
         const float x = 0.5f;
         const float z = 10.5f;
         const worldgen::IslandLayout l = grid(1025, 1025, [&](float px, float) { return c.h + c.gradient * (px - x); });
@@ -158,14 +169,15 @@ TEST(TerrainGround, SteepIslandGroundIsRockUnlessHighEnoughForSnow) {
 TEST(TerrainGround, StoredKindsShowInCratersAndNearPlaceRecords) {
     worldgen::IslandLayout l = flat(10.0f);
     const float x = 100.5f, z = 50.5f;
-    set_kind(l, x, z, 6);
-    expect_near(texel_colour(l, x, z), expected_flat(l, 6, x, z, 10.0f), 1e-6f, "crater");
+    set_kind(l, x, z, GroundKind::Dirt);
+    expect_near(texel_colour(l, x, z), expected_flat(l, GroundKind::Dirt, x, z, 10.0f), 1e-6f, "crater");
     // Only dirt is read away from place records.
-    set_kind(l, x + 20.0f, z, 1);
-    expect_near(texel_colour(l, x + 20.0f, z), expected_flat(l, 0, x + 20.0f, z, 10.0f), 1e-6f, "stored sand");
+    set_kind(l, x + 20.0f, z, GroundKind::Sand);
+    expect_near(texel_colour(l, x + 20.0f, z), expected_flat(l, GroundKind::Grass, x + 20.0f, z, 10.0f), 1e-6f,
+                "stored sand");
     // A footprint over the crater wins.
     l.footprints.push_back({{x, z}, {1.0f, 0.0f}, 10.0f, 4.0f, 10.0f});
-    expect_near(texel_colour(l, x, z), expected_flat(l, 8, x, z, 10.0f), 1e-6f, "footprint");
+    expect_near(texel_colour(l, x, z), expected_flat(l, GroundKind::Runway, x, z, 10.0f), 1e-6f, "footprint");
 
     // Within 1.3 radii of a place record the stored grid speaks, except for its
     // roads, pavements, fields and tarmac.
@@ -173,68 +185,85 @@ TEST(TerrainGround, StoredKindsShowInCratersAndNearPlaceRecords) {
     worldgen::Islet islet;
     islet.centre = {300.0f, 0.0f};
     p.islets.push_back(islet);
-    std::fill(p.ground_kinds.begin(), p.ground_kinds.end(), 1);
+    std::fill(p.ground_kinds.begin(), p.ground_kinds.end(), GroundKind::Sand);
     const float inside = 300.0f + 1.29f * 165.0f, outside = 300.0f + 1.31f * 165.0f;
-    expect_near(texel_colour(p, inside, 0.5f), expected_flat(p, 1, inside, 0.5f, 10.0f), 1e-6f, "record sand");
-    expect_near(texel_colour(p, outside, 0.5f), expected_flat(p, 0, outside, 0.5f, 10.0f), 1e-6f, "beyond");
-    std::fill(p.ground_kinds.begin(), p.ground_kinds.end(), 4);
-    expect_near(texel_colour(p, inside, 0.5f), expected_flat(p, 0, inside, 0.5f, 10.0f), 1e-6f, "record road");
+    expect_near(texel_colour(p, inside, 0.5f), expected_flat(p, GroundKind::Sand, inside, 0.5f, 10.0f), 1e-6f,
+                "record sand");
+    expect_near(texel_colour(p, outside, 0.5f), expected_flat(p, GroundKind::Grass, outside, 0.5f, 10.0f), 1e-6f,
+                "beyond");
+    // Every kind the classification draws by itself.
+    for (const GroundKind k : {GroundKind::Road, GroundKind::TownPaint, GroundKind::Field, GroundKind::Runway}) {
+        std::fill(p.ground_kinds.begin(), p.ground_kinds.end(), k);
+        expect_near(texel_colour(p, inside, 0.5f), expected_flat(p, GroundKind::Grass, inside, 0.5f, 10.0f), 1e-6f,
+                    "record kind " + std::to_string(eng::code_of(k)));
+    }
 }
 
 TEST(TerrainGround, TownCoresTakeTheirStyleAndPaveTheirStreets) {
     const worldgen::IslandLayout base = flat(10.0f);
     struct Case {
         const char* what;
-        std::uint8_t town_kind, style;
+        TownKind town_kind;
+        GroundStyle style;
         float x, z;
-        std::uint8_t kind;  // under the paving
+        GroundKind kind;  // under the paving
         float pave;
     };
     // Towns of radius 200 at the origin, axes along x and z: streets every 52 m (44 m
     // in the capital), the capital's plaza 22 m out along both axes.
     for (const Case& c : {
-             Case{"off the streets: grass", 1, 0, 26.0f, 26.0f, 0, 0.0f},
-             Case{"snow style", 1, 7, 26.0f, 26.0f, 3, 0.0f},
-             Case{"dirt style", 1, 6, 26.0f, 26.0f, 6, 0.0f},
-             Case{"on a street", 1, 0, 0.5f, 26.0f, 0, 1.0f},
-             Case{"7.5 m from a street", 1, 0, 7.5f, 26.0f, 0, 0.5f},
-             Case{"factory paved throughout", 3, 7, 26.0f, 26.0f, 3, 1.0f},
-             Case{"capital plaza", 0, 0, 32.0f, 32.0f, 0, 1.0f},
-             Case{"capital off its streets", 0, 0, -20.0f, -20.0f, 0, 0.0f},
-             Case{"core weight 0.75 takes the style", 1, 7, 139.83f, 139.83f, 3, 0.0f},
-             Case{"core weight 0.25 keeps the ground", 1, 7, 140.1825f, 140.1825f, 0, 0.0f},
+             Case{"off the streets: grass", TownKind::Town, GroundStyle::Grass, 26.0f, 26.0f, GroundKind::Grass, 0.0f},
+             Case{"snow style", TownKind::Town, GroundStyle::Snow, 26.0f, 26.0f, GroundKind::Snow, 0.0f},
+             Case{"dirt style", TownKind::Town, GroundStyle::Dirt, 26.0f, 26.0f, GroundKind::Dirt, 0.0f},
+             Case{"an unnamed style is grass", TownKind::Town, static_cast<GroundStyle>(3), 26.0f, 26.0f,
+                  GroundKind::Grass, 0.0f},
+             Case{"on a street", TownKind::Town, GroundStyle::Grass, 0.5f, 26.0f, GroundKind::Grass, 1.0f},
+             Case{"7.5 m from a street", TownKind::Town, GroundStyle::Grass, 7.5f, 26.0f, GroundKind::Grass, 0.5f},
+             Case{"factory paved throughout", TownKind::Factory, GroundStyle::Snow, 26.0f, 26.0f, GroundKind::Snow,
+                  1.0f},
+             Case{"capital plaza", TownKind::Capital, GroundStyle::Grass, 32.0f, 32.0f, GroundKind::Grass, 1.0f},
+             Case{"capital off its streets", TownKind::Capital, GroundStyle::Grass, -20.0f, -20.0f, GroundKind::Grass,
+                  0.0f},
+             Case{"core weight 0.75 takes the style", TownKind::Town, GroundStyle::Snow, 139.83f, 139.83f,
+                  GroundKind::Snow, 0.0f},
+             Case{"core weight 0.25 keeps the ground", TownKind::Town, GroundStyle::Snow, 140.1825f, 140.1825f,
+                  GroundKind::Grass, 0.0f},
          }) {
         worldgen::IslandLayout l = base;
         l.towns.push_back(town({0.0f, 0.0f}, 200.0f, c.town_kind, c.style));
         const SampleContext ctx = context_at(l, c.x, c.z, 10.0f);
         glm::vec3 want = glm::vec3(kind_colour(c.kind, ctx, c.x, c.z));
-        want = want + (glm::vec3(kind_colour(5, ctx, c.x, c.z)) - want) * c.pave;
+        want = want + (glm::vec3(kind_colour(GroundKind::TownPaint, ctx, c.x, c.z)) - want) * c.pave;
         expect_near(texel_colour(l, c.x, c.z), shaded(want, ctx), 1e-5f, c.what);
     }
     // A footprint in a snowy town keeps its tarmac.
     worldgen::IslandLayout l = base;
-    l.towns.push_back(town({0.0f, 0.0f}, 200.0f, 1, 7));
+    l.towns.push_back(town({0.0f, 0.0f}, 200.0f, TownKind::Town, GroundStyle::Snow));
     l.footprints.push_back({{26.0f, 26.0f}, {1.0f, 0.0f}, 10.0f, 10.0f, 10.0f});
-    expect_near(texel_colour(l, 26.0f, 26.0f), expected_flat(l, 8, 26.0f, 26.0f, 10.0f), 1e-6f, "tarmac");
+    expect_near(texel_colour(l, 26.0f, 26.0f), expected_flat(l, GroundKind::Runway, 26.0f, 26.0f, 10.0f), 1e-6f,
+                "tarmac");
     // A capital after the first is paved through its whole inner quarter.
     worldgen::IslandLayout later = base;
-    later.towns.push_back(town({600.0f, 600.0f}, 50.0f, 1));
-    later.towns.push_back(town({0.0f, 0.0f}, 200.0f, 0));
+    later.towns.push_back(town({600.0f, 600.0f}, 50.0f, TownKind::Town));
+    later.towns.push_back(town({0.0f, 0.0f}, 200.0f, TownKind::Capital));
     const SampleContext ctx = context_at(later, -20.0f, -20.0f, 10.0f);
-    expect_near(texel_colour(later, -20.0f, -20.0f), shaded(glm::vec3(kind_colour(5, ctx, -20.0f, -20.0f)), ctx),
-                1e-5f, "later capital");
+    expect_near(texel_colour(later, -20.0f, -20.0f),
+                shaded(glm::vec3(kind_colour(GroundKind::TownPaint, ctx, -20.0f, -20.0f)), ctx), 1e-5f,
+                "later capital");
 }
 
 TEST(TerrainGround, FarmStripsAverageFourSamples) {
     worldgen::IslandLayout l = flat(10.0f);
-    l.towns.push_back(town({0.0f, 0.0f}, 50.0f, 2));
+    l.towns.push_back(town({0.0f, 0.0f}, 50.0f, TownKind::Village));
     // On a strip boundary (x = 84: strip 5 is field, strip 6 grass) and at -84 (strip -7
     // field, -6 grass); inside a strip all four samples are field; beyond the fields grass.
     struct Case {
         float x;
-        std::array<std::uint8_t, 2> kinds;  // left and right samples
+        std::array<GroundKind, 2> kinds;  // left and right samples
     };
-    for (const Case& c : {Case{84.0f, {7, 0}}, Case{-84.0f, {7, 0}}, Case{100.0f, {7, 7}}, Case{90.5f, {0, 0}}}) {
+    using enum GroundKind;
+    for (const Case& c : {Case{84.0f, {Field, Grass}}, Case{-84.0f, {Field, Grass}}, Case{100.0f, {Field, Field}},
+                          Case{90.5f, {Grass, Grass}}}) {
         const float z = 0.5f;
         const SampleContext ctx = context_at(l, c.x, z, 10.0f);
         const glm::vec3 sum = glm::vec3(kind_colour(c.kinds[0], ctx, c.x - 0.25f, z - 0.25f)) +
@@ -243,7 +272,8 @@ TEST(TerrainGround, FarmStripsAverageFourSamples) {
                               glm::vec3(kind_colour(c.kinds[1], ctx, c.x + 0.25f, z + 0.25f));
         expect_near(texel_colour(l, c.x, z), shaded(sum * 0.25f, ctx), 1e-6f, std::to_string(c.x));
     }
-    expect_near(texel_colour(l, 131.0f, 0.5f), expected_flat(l, 0, 131.0f, 0.5f, 10.0f), 1e-6f, "beyond");
+    expect_near(texel_colour(l, 131.0f, 0.5f), expected_flat(l, GroundKind::Grass, 131.0f, 0.5f, 10.0f), 1e-6f,
+                "beyond");
 }
 
 TEST(TerrainGround, SeaFloorDarkensToBlueGrey) {
@@ -251,7 +281,8 @@ TEST(TerrainGround, SeaFloorDarkensToBlueGrey) {
     const float x = 10.5f, z = 10.5f;
     for (float h : {0.3f, 1.0f}) {
         const worldgen::IslandLayout l = flat(h);
-        expect_near(texel_colour(l, x, z), expected_flat(l, 1, x, z, h), 1e-6f, std::to_string(h));  // shore sand
+        expect_near(texel_colour(l, x, z), expected_flat(l, GroundKind::Sand, x, z, h), 1e-6f,
+                    std::to_string(h));  // shore sand
     }
     for (float h : {-12.0f, -30.0f}) {
         const worldgen::IslandLayout l = flat(h);
@@ -260,7 +291,7 @@ TEST(TerrainGround, SeaFloorDarkensToBlueGrey) {
     }
     // Halfway down the blend.
     const worldgen::IslandLayout l = flat(-5.85f);
-    const glm::vec3 land = glm::vec3(kind_colour(1, context_at(l, x, z, -5.85f), x, z));
+    const glm::vec3 land = glm::vec3(kind_colour(GroundKind::Sand, context_at(l, x, z, -5.85f), x, z));
     expect_near(texel_colour(l, x, z), shaded(land + (sea - land) * 0.5f, context_at(l, x, z, -5.85f)), 1e-5f,
                 "half");
 }
@@ -270,11 +301,13 @@ TEST(TerrainGround, ShadeDarkensHollowsAndLightensRidges) {
     // stand 34 curve higher on average (36 on the axes, 32 on the diagonals).
     struct Case {
         float base, curve;
-        std::uint8_t kind;
+        GroundKind kind;
         float shade;
     };
-    for (const Case& c : {Case{20.0f, 0.05f, 0, 1.0f - 0.06f * 1.7f}, Case{200.0f, -0.05f, 3, 1.0f + 0.06f * 1.7f},
-                          Case{20.0f, 0.5f, 0, 0.62f}, Case{200.0f, -0.5f, 3, 1.12f}}) {
+    using enum GroundKind;
+    for (const Case& c : {Case{20.0f, 0.05f, Grass, 1.0f - 0.06f * 1.7f},
+                          Case{200.0f, -0.05f, Snow, 1.0f + 0.06f * 1.7f}, Case{20.0f, 0.5f, Grass, 0.62f},
+                          Case{200.0f, -0.5f, Snow, 1.12f}}) {
         const auto l = grid(1025, 1025, [&](float x, float z) { return c.base + c.curve * (x * x + z * z); });
         const SampleContext ctx = context_at(l, 0.5f, 0.5f, c.base + c.curve * 0.5f);
         const glm::vec3 want = glm::vec3(kind_colour(c.kind, ctx, 0.5f, 0.5f)) * c.shade * (0.96f + 0.04f * ctx.fine);
@@ -296,28 +329,31 @@ TEST(TerrainGround, GridColoursFollowTheStoredKinds) {
     const SampleContext ctx = context_at(l, x, z, 10.0f, true);
     SampleContext common = ctx;
     common.mainland = false;
-    common.region = 0;
+    common.region = Region::Island;
     const float u = 0.5f + 0.5f * ctx.mid;
     const glm::vec3 pavement = srgb(0.6f, 0.59f, 0.56f) + (srgb(0.52f, 0.51f, 0.49f) - srgb(0.6f, 0.59f, 0.56f)) * u;
     const float furrow = 0.9f + 0.1f * (0.5f + 0.5f * std::sin(2.2f * x));
     struct Case {
-        std::uint8_t kind;
+        GroundKind kind;
         glm::vec3 want;  // before the shade
     };
-    for (const Case& c : {Case{4, srgb(0.2f, 0.2f, 0.21f)}, Case{8, srgb(0.17f, 0.17f, 0.18f)}, Case{5, pavement},
-                          Case{1, glm::vec3(kind_colour(1, common, x, z))},
-                          Case{2, glm::vec3(kind_colour(2, common, x, z))},
-                          Case{3, glm::vec3(kind_colour(3, common, x, z))},
-                          Case{6, glm::vec3(kind_colour(6, common, x, z))},
-                          Case{0, glm::vec3(kind_colour(0, common, x, z))},
-                          Case{7, glm::vec3(kind_colour(7, common, x, z)) / furrow},
-                          Case{200, glm::vec3(kind_colour(0, common, x, z))}}) {
+    using enum GroundKind;
+    for (const Case& c : {Case{Road, srgb(0.2f, 0.2f, 0.21f)}, Case{Runway, srgb(0.17f, 0.17f, 0.18f)},
+                          Case{TownPaint, pavement}, Case{Sand, glm::vec3(kind_colour(Sand, common, x, z))},
+                          Case{Rock, glm::vec3(kind_colour(Rock, common, x, z))},
+                          Case{Snow, glm::vec3(kind_colour(Snow, common, x, z))},
+                          Case{Dirt, glm::vec3(kind_colour(Dirt, common, x, z))},
+                          Case{Grass, glm::vec3(kind_colour(Grass, common, x, z))},
+                          Case{Field, glm::vec3(kind_colour(Field, common, x, z)) / furrow},
+                          // A code the grid has no name for reads as grass.
+                          Case{static_cast<GroundKind>(200), glm::vec3(kind_colour(Grass, common, x, z))}}) {
         l.ground_kinds[row * l.grid_width + col] = c.kind;
-        expect_near(cell_colour(l, col, row), shaded(c.want, ctx), 1e-5f, std::to_string(c.kind));
+        expect_near(cell_colour(l, col, row), shaded(c.want, ctx), 1e-5f, std::to_string(eng::code_of(c.kind)));
     }
     SampleContext bare = common;
     bare.forest = 0.0f;
-    EXPECT_GT(glm::length(kind_colour(0, common, x, z) - kind_colour(0, bare, x, z)), 0.01f);
+    EXPECT_GT(glm::length(kind_colour(GroundKind::Grass, common, x, z) - kind_colour(GroundKind::Grass, bare, x, z)),
+              0.01f);
 
     // The shade reads neighbours three vertices out, clamped at the grid's edges.
     const auto slope = grid(9, 9, [](float px, float) { return 600.0f + 0.5f * px; });
@@ -326,7 +362,8 @@ TEST(TerrainGround, GridColoursFollowTheStoredKinds) {
     const float m8 = (hs[3] + hs[0] + hs[0] + hs[0] + hs[0] + hs[2] + hs[0] + hs[2]) / 8.0f;
     const SampleContext cc = context_at(slope, -1024.0f, -1024.0f, h, true);
     const float s = std::clamp(1.0f - 0.06f * (m8 - h), 0.62f, 1.12f) * (0.96f + 0.04f * cc.fine);
-    expect_near(cell_colour(slope, 0, 0), glm::vec3(kind_colour(0, cc, -1024.0f, -1024.0f)) * s, 1e-5f, "corner");
+    expect_near(cell_colour(slope, 0, 0), glm::vec3(kind_colour(GroundKind::Grass, cc, -1024.0f, -1024.0f)) * s, 1e-5f,
+                "corner");
 }
 
 TEST(TerrainGround, EncodingClampsAndKeepsAlphaOpaque) {

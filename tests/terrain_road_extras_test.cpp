@@ -156,10 +156,14 @@ TEST(TerrainRoadExtras, KerbsQualifyByRegionAndSkipByTheirTests) {
          {0, 0, 0, 0, 0}},
         {"paved street", 2000.0f, [](worldgen::IslandLayout& l) { l.roads[0].has_pavement = 1; }, {0, 0, 0, 0, 0}},
         {"by a town", 2000.0f,
-         [](worldgen::IslandLayout& l) { l.towns.push_back({"T", {2025.0f, 0.0f}, 15.0f, 0.0f, 0.0f, 0, 0}); },
+         [](worldgen::IslandLayout& l) {
+             l.towns.push_back({"T", {2025.0f, 0.0f}, 15.0f, 0.0f, 0.0f, worldgen::TownKind::Capital, 0});
+         },
          {2, 1, 2, 0, 0}},
         {"by a lot", 2000.0f,
-         [](worldgen::IslandLayout& l) { l.lots.push_back({{2075.0f, 20.0f}, {10.0f, 10.0f}, -1, 0.0f, 0}); },
+         [](worldgen::IslandLayout& l) {
+             l.lots.push_back({{2075.0f, 20.0f}, {10.0f, 10.0f}, -1, 0.0f, worldgen::BuildingKind::Tower});
+         },
          {2, 1, 2, 0, 0}},
         {"at a junction", 2000.0f,
          [](worldgen::IslandLayout& l) {

@@ -128,7 +128,7 @@ TEST(TerrainRoadIndex, TurningCircleAtTheAirportAndTheOuterIslets) {
     EXPECT_FALSE(road_end_circle(airport, l));
 
     worldgen::Islet dunes;
-    dunes.kind = 1;
+    dunes.kind = worldgen::IsletKind::Dunes;
     dunes.bridge_start = {300, 0};
     l.islets = {dunes};
     worldgen::Road bridge = road({{301, 3, 0}, {301, 3, 100}}, 5.0f);
@@ -136,7 +136,7 @@ TEST(TerrainRoadIndex, TurningCircleAtTheAirportAndTheOuterIslets) {
     const auto pad = road_end_circle(bridge, l);
     ASSERT_TRUE(pad);
     EXPECT_EQ(pad->centre, glm::vec3(301, 3, -10));
-    l.islets[0].kind = 0;  // the speedway has its track
+    l.islets[0].kind = worldgen::IsletKind::Speedway;  // it has its track
     EXPECT_FALSE(road_end_circle(bridge, l));
     bridge.points.resize(1);
     EXPECT_FALSE(road_end_circle(bridge, l));

@@ -29,7 +29,7 @@ worldgen::IslandLayout full_size_layout() {
     l.seed = 1337;
     const std::size_t n = l.grid_width * l.grid_rows;
     l.heights.assign(n, -10.0f);
-    l.ground_kinds.assign(n, 0);
+    l.ground_kinds.assign(n, worldgen::GroundKind::Grass);
     l.occupancy.assign(n, 0);
     for (std::size_t r = 0; r < l.grid_rows; ++r)
         for (std::size_t c = 0; c < 512; ++c) l.heights[r * l.grid_width + c] = 5.0f;

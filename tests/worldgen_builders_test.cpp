@@ -127,12 +127,12 @@ TEST(WorldgenRoutes, PlaceSearch) {
     std::vector<Town> towns;
     std::vector<Place> places;
     LayoutStream s(5), ref(5);
-    place_named(s, h, towns, places, "Nowhere", 1, 50.0f, 60.0f, 0.0f);
+    place_named(s, h, towns, places, "Nowhere", PlaceKind::Rock, 50.0f, 60.0f, 0.0f);
     EXPECT_TRUE(places.empty());
     for (int i = 0; i < 1600; ++i) ref.next_u64();
     EXPECT_EQ(s.state, ref.state);  // exactly 1600 draws
 
-    for (int i = 0; i < 12; ++i) place_named(s, h, towns, places, "Spot", 1, 5.0f, 15.0f, 0.0f);
+    for (int i = 0; i < 12; ++i) place_named(s, h, towns, places, "Spot", PlaceKind::Rock, 5.0f, 15.0f, 0.0f);
     ASSERT_GT(places.size(), 2u);
     for (std::size_t i = 0; i < places.size(); ++i)
         for (std::size_t j = i + 1; j < places.size(); ++j)
@@ -316,7 +316,7 @@ TEST(WorldgenTunnelEasing, PullsPointsNearPortalsOntoTheAxis) {
     IslandLayout l;
     l.grid_width = island_cells;
     l.heights.assign(island_cells * island_cells, 20.0f);
-    l.ground_kinds.assign(island_cells * island_cells, 0);
+    l.ground_kinds.assign(island_cells * island_cells, GroundKind::Grass);
     {
         eng::LogCapture cap;
         EXPECT_EQ(ease_roads_onto_tunnels(l), 0u);  // no tunnels: nothing, and no line
@@ -355,9 +355,9 @@ TEST(WorldgenTunnelEasing, PullsPointsNearPortalsOntoTheAxis) {
 TEST(WorldgenRoutes, OpenLevelSpots) {
     IslandLayout l;
     l.heights.assign(island_cells * island_cells, 10.0f);
-    l.ground_kinds.assign(island_cells * island_cells, 0);
+    l.ground_kinds.assign(island_cells * island_cells, GroundKind::Grass);
     l.runway = Footprint{{-600.0f, -600.0f}, {1.0f, 0.0f}, 520.0f, 34.0f, 10.0f};
-    l.towns.push_back(Town{"T", {300.0f, 0.0f}, 100.0f, 10.0f, 0.0f, 0, 0});
+    l.towns.push_back(Town{"T", {300.0f, 0.0f}, 100.0f, 10.0f, 0.0f, TownKind::Capital, 0});
     const std::vector<SiteCircle> sites{{{0.0f, 300.0f}, 50.0f}};
     EXPECT_TRUE(open_level_spot(l, sites, 0.0f, 0.0f, 5.0f));
     EXPECT_FALSE(is_water_at(l, 0.0f, 0.0f));
@@ -365,7 +365,7 @@ TEST(WorldgenRoutes, OpenLevelSpots) {
     EXPECT_TRUE(open_level_spot(l, sites, 300.0f, 131.0f, 5.0f));
     EXPECT_FALSE(open_level_spot(l, sites, 0.0f, 260.0f, 5.0f));  // inside the caller's site
     EXPECT_FALSE(open_level_spot(l, sites, -600.0f, -300.0f, 5.0f));  // within 0.6 x the runway + margin
-    l.ground_kinds[512 * island_cells + 512] = 5;  // town paint
+    l.ground_kinds[512 * island_cells + 512] = GroundKind::TownPaint;
     EXPECT_FALSE(open_level_spot(l, sites, 0.0f, 0.0f, 5.0f));
     // Steep ground: 2 m per metre across x.
     for (std::size_t r = 0; r < island_cells; ++r)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -47,7 +48,7 @@ LayoutStream advanced(std::uint64_t seed, int draws) {
     return s;
 }
 
-Town town_at(glm::vec2 centre, float radius, std::uint8_t kind, float angle = 0.3f) {
+Town town_at(glm::vec2 centre, float radius, TownKind kind, float angle = 0.3f) {
     Town t;
     t.centre = centre;
     t.radius = radius;
@@ -60,7 +61,7 @@ Town town_at(glm::vec2 centre, float radius, std::uint8_t kind, float angle = 0.
 IslandLayout layout_of(IslandBuild& b) {
     IslandLayout l;
     l.heights = b.heights;
-    l.ground_kinds.assign(b.heights.size(), 0);
+    l.ground_kinds.assign(b.heights.size(), GroundKind::Grass);
     l.towns = b.towns;
     l.roads = b.roads;
     b.road_weight.assign(b.heights.size(), 0.0f);
@@ -68,7 +69,7 @@ IslandLayout layout_of(IslandBuild& b) {
 }
 
 std::size_t blocks_within(const Town& t) {
-    const float spacing = t.kind == 0 ? 44.0f : 52.0f;
+    const float spacing = t.kind == TownKind::Capital ? 44.0f : 52.0f;
     const auto m = static_cast<int>(std::ceil(t.radius / spacing));
     std::size_t n = 0;
     for (int i = -m - 1; i <= m; ++i)
@@ -130,10 +131,10 @@ TEST(WorldgenImprint, BridgesLeaveTheSeaFloorAndEndsTakeTheEndHeight) {
 TEST(WorldgenImprint, PadsAtTheOuterIsletsBridgesOnly) {
     IslandBuild b = flat_build(10.0f);
     Islet speedway;
-    speedway.kind = 0;
+    speedway.kind = IsletKind::Speedway;
     speedway.bridge_start = {300, 0};
     Islet dunes;
-    dunes.kind = 1;
+    dunes.kind = IsletKind::Dunes;
     dunes.bridge_start = {-300, 0};
     b.islets = {speedway, dunes};
     b.roads.push_back(road({{300, 4, 0}, {300, 4, 100}}, 5.0f, false, islet_end, 0));
@@ -169,10 +170,10 @@ TEST(WorldgenLandmarks, OrderNamesAndTheQuarryFallback) {
     place_landmarks(b);
     ASSERT_GE(b.places.size(), 3u);
     EXPECT_EQ(b.places[0].name, "Airport (Unlicensed)");
-    EXPECT_EQ(b.places[0].kind, 6);
+    EXPECT_EQ(b.places[0].kind, PlaceKind::Airport);
     EXPECT_EQ(b.places[0].position, b.airport.centre);
     EXPECT_EQ(b.places[1].name, "Mount Unnecessary");
-    EXPECT_EQ(b.places[1].kind, 5);
+    EXPECT_EQ(b.places[1].kind, PlaceKind::HighestPoint);
     EXPECT_EQ(b.places[1].position, glm::vec2(400, -192));
     // Flat land at 10 m fails every quarry attempt (two draws each): the pit is at the origin.
     EXPECT_EQ(b.places[2].name, "The Quarry of Questionable Safety");
@@ -188,7 +189,7 @@ TEST(WorldgenLandmarks, OrderNamesAndTheQuarryFallback) {
 
     // Then the rock, the cow field and the ramp: 200 m from every earlier place.
     const char* names[] = {"The Suspiciously Large Rock", "Cow Field (Unsupervised)", "Stunt Ramp of Regret"};
-    const std::uint8_t kinds[] = {1, 3, 2};
+    const PlaceKind kinds[] = {PlaceKind::Rock, PlaceKind::CowField, PlaceKind::StuntRamp};
     ASSERT_EQ(b.places.size(), 6u);
     for (std::size_t i = 3; i < 6; ++i) {
         EXPECT_EQ(b.places[i].name, names[i - 3]);
@@ -197,14 +198,16 @@ TEST(WorldgenLandmarks, OrderNamesAndTheQuarryFallback) {
     }
 
     b.islets.resize(3);
-    for (std::uint8_t k = 0; k < 3; ++k) b.islets[k].kind = k;
+    b.islets[0].kind = IsletKind::Speedway;
+    b.islets[1].kind = IsletKind::Dunes;
+    b.islets[2].kind = IsletKind::Chilly;
     b.places.clear();
     name_islets(b);
     ASSERT_EQ(b.places.size(), 3u);
     EXPECT_EQ(b.places[0].name, "Dorvel Speedway");
     EXPECT_EQ(b.places[1].name, "Suspiciously Dorvel Dunes");
     EXPECT_EQ(b.places[2].name, "Mildly Chilly Isle");
-    EXPECT_EQ(b.places[2].kind, 7);
+    EXPECT_EQ(b.places[2].kind, PlaceKind::Islet);
 }
 
 TEST(WorldgenLandmarks, QuarryDrawsTwoPerFailedAttempt) {
@@ -216,9 +219,12 @@ TEST(WorldgenLandmarks, QuarryDrawsTwoPerFailedAttempt) {
     IslandBuild again = flat_build(10.0f, 21);
     again.stream = after_quarry;
     again.places = {b.places[0], b.places[1], b.places[2]};
-    place_named(again.stream, again.heights, again.towns, again.places, "The Suspiciously Large Rock", 1, 8, 60, 80);
-    place_named(again.stream, again.heights, again.towns, again.places, "Cow Field (Unsupervised)", 3, 4, 30, 40);
-    place_named(again.stream, again.heights, again.towns, again.places, "Stunt Ramp of Regret", 2, 4, 40, 60);
+    place_named(again.stream, again.heights, again.towns, again.places, "The Suspiciously Large Rock", PlaceKind::Rock,
+                8, 60, 80);
+    place_named(again.stream, again.heights, again.towns, again.places, "Cow Field (Unsupervised)",
+                PlaceKind::CowField, 4, 30, 40);
+    place_named(again.stream, again.heights, again.towns, again.places, "Stunt Ramp of Regret", PlaceKind::StuntRamp,
+                4, 40, 60);
     EXPECT_EQ(again.stream.state, b.stream.state);
     ASSERT_EQ(again.places.size(), b.places.size());
     for (std::size_t i = 0; i < b.places.size(); ++i) EXPECT_EQ(again.places[i].position, b.places[i].position);
@@ -238,23 +244,23 @@ TEST(WorldgenPainting, BaseKindsByHeightSlopeAndMask) {
     b.quarry = {-600, 600};
     paint_ground(b);
     const auto kind = [&](float x, float z) { return b.ground_kinds[island_index(x, z)]; };
-    EXPECT_EQ(kind(-150, 0), 1);  // low ground is sand
-    EXPECT_EQ(kind(400, 400), 0);  // grass
-    EXPECT_EQ(kind(140, 140), 3);  // snow on the summit
-    EXPECT_EQ(kind(150, 150), 4);  // the road wins over snow
-    EXPECT_EQ(kind(2, -250), 2);   // the cliff's foot is steep: rock
-    EXPECT_EQ(kind(-600, 600), 6);  // quarry floor
-    EXPECT_EQ(kind(-600, 600 + 74), 0);
-    EXPECT_EQ(kind(b.airport.centre.x, b.airport.centre.y), 8);
+    EXPECT_EQ(kind(-150, 0), GroundKind::Sand);  // low ground is sand
+    EXPECT_EQ(kind(400, 400), GroundKind::Grass);  // grass
+    EXPECT_EQ(kind(140, 140), GroundKind::Snow);  // snow on the summit
+    EXPECT_EQ(kind(150, 150), GroundKind::Road);  // the road wins over snow
+    EXPECT_EQ(kind(2, -250), GroundKind::Rock);   // the cliff's foot is steep: rock
+    EXPECT_EQ(kind(-600, 600), GroundKind::Dirt);  // quarry floor
+    EXPECT_EQ(kind(-600, 600 + 74), GroundKind::Grass);
+    EXPECT_EQ(kind(b.airport.centre.x, b.airport.centre.y), GroundKind::Runway);
 }
 
 TEST(WorldgenPainting, IsletsTownsRunwayAndQuarry) {
     IslandBuild b = flat_build(10.0f);
-    for (std::uint8_t k = 0; k < 3; ++k) {
+    for (const IsletKind k : {IsletKind::Speedway, IsletKind::Dunes, IsletKind::Chilly}) {
         Islet islet;
         islet.kind = k;
         islet.radius = 100.0f;
-        islet.centre = {-600.0f + 600.0f * k, 700.0f};
+        islet.centre = {-600.0f + 600.0f * eng::code_of(k), 700.0f};
         b.islets.push_back(islet);
     }
     cell(b, 600 + 40, 700) = 0.2f;  // below 0.3 m the islet leaves the ground as painted
@@ -265,35 +271,35 @@ TEST(WorldgenPainting, IsletsTownsRunwayAndQuarry) {
     for (float z = -650; z <= -550; z += 2) b.road_mask[island_index(100, z)] = 1;
     b.quarry = {600, -200};
     b.road_mask[island_index(600, -200)] = 1;
-    b.towns.push_back(town_at({0, 0}, 165, 0, 0.0f));
-    b.towns.push_back(town_at({400, 300}, 85, 2, 0.0f));
+    b.towns.push_back(town_at({0, 0}, 165, TownKind::Capital, 0.0f));
+    b.towns.push_back(town_at({400, 300}, 85, TownKind::Village, 0.0f));
     paint_ground(b);
     const auto kind = [&](float x, float z) { return b.ground_kinds[island_index(x, z)]; };
     // Islets: 0.86 radii and beyond is sand on every islet.
-    EXPECT_EQ(kind(-600, 700), 0);
-    EXPECT_EQ(kind(0, 700), 1);
-    EXPECT_EQ(kind(600, 700), 3);
-    for (const float x : {-600.0f, 0.0f, 600.0f}) EXPECT_EQ(kind(x + 90, 700), 1) << x;
-    EXPECT_EQ(kind(600 + 40, 700), 1);
-    EXPECT_EQ(kind(600 + 42, 700), 3);
+    EXPECT_EQ(kind(-600, 700), GroundKind::Grass);
+    EXPECT_EQ(kind(0, 700), GroundKind::Sand);
+    EXPECT_EQ(kind(600, 700), GroundKind::Snow);
+    for (const float x : {-600.0f, 0.0f, 600.0f}) EXPECT_EQ(kind(x + 90, 700), GroundKind::Sand) << x;
+    EXPECT_EQ(kind(600 + 40, 700), GroundKind::Sand);
+    EXPECT_EQ(kind(600 + 42, 700), GroundKind::Snow);
     // The runway paints over the road; the quarry spares it.
-    EXPECT_EQ(kind(100, -600), 8);
-    EXPECT_EQ(kind(258, -600), 8);
-    EXPECT_EQ(kind(0, -582), 0);
-    EXPECT_EQ(kind(600, -200), 4);
-    EXPECT_EQ(kind(602, -200), 6);
+    EXPECT_EQ(kind(100, -600), GroundKind::Runway);
+    EXPECT_EQ(kind(258, -600), GroundKind::Runway);
+    EXPECT_EQ(kind(0, -582), GroundKind::Grass);
+    EXPECT_EQ(kind(600, -200), GroundKind::Road);
+    EXPECT_EQ(kind(602, -200), GroundKind::Dirt);
     // The capital: a street band, the square around the centre, the park square left alone.
-    EXPECT_EQ(kind(44, 20), 5);
-    EXPECT_EQ(kind(20, -20), 5);
-    EXPECT_EQ(kind(22, 22), 0);
-    EXPECT_EQ(kind(100, 100), 0);
+    EXPECT_EQ(kind(44, 20), GroundKind::TownPaint);
+    EXPECT_EQ(kind(20, -20), GroundKind::TownPaint);
+    EXPECT_EQ(kind(22, 22), GroundKind::Grass);
+    EXPECT_EQ(kind(100, 100), GroundKind::Grass);
     // Village fields: 14 m stripes, two of three, on grass only.
     int fields = 0, grass = 0;
     for (float x = 300; x <= 500; x += 2) {
-        const std::uint8_t k = kind(x, 300 + 120);
-        fields += k == 7;
-        grass += k == 0;
-        if (k == 7) {
+        const GroundKind k = kind(x, 300 + 120);
+        fields += k == GroundKind::Field;
+        grass += k == GroundKind::Grass;
+        if (k == GroundKind::Field) {
             const auto i = static_cast<long>(std::floor(x / 14.0f));
             EXPECT_NE(i % 3, 0) << x;
         }
@@ -307,8 +313,8 @@ TEST(WorldgenPainting, IsletsTownsRunwayAndQuarry) {
 TEST(WorldgenLots, FactoryDistrictHasOneLotPerBlock) {
     IslandBuild b = flat_build(10.0f, 5);
     // Town 0 has the park square; a town too small for any block stands in for it.
-    b.towns.push_back(town_at({600, 600}, 10, 2));
-    b.towns.push_back(town_at({0, 0}, 110, 3));
+    b.towns.push_back(town_at({600, 600}, 10, TownKind::Village));
+    b.towns.push_back(town_at({0, 0}, 110, TownKind::Factory));
     IslandLayout l = layout_of(b);
     lay_out_lots(b, l);
     const std::size_t blocks = blocks_within(b.towns[1]);
@@ -316,14 +322,14 @@ TEST(WorldgenLots, FactoryDistrictHasOneLotPerBlock) {
     EXPECT_EQ(b.stream.state, advanced(5, static_cast<int>(blocks)).state);
     for (std::size_t i = 0; i < blocks; ++i) {
         const Lot& lot = l.lots[i];
-        EXPECT_TRUE(lot.kind == 7 || lot.kind == 8);
+        EXPECT_TRUE(lot.kind == BuildingKind::Factory || lot.kind == BuildingKind::Warehouse);
         EXPECT_FLOAT_EQ(lot.size.x, 0.85f * 40.0f);
         EXPECT_FLOAT_EQ(lot.size.y, 0.7f * 40.0f);
         EXPECT_EQ(lot.town, 1);
         EXPECT_EQ(lot.angle, 0.3f);
     }
     const Lot& hangar = l.lots.back();
-    EXPECT_EQ(hangar.kind, 11);
+    EXPECT_EQ(hangar.kind, BuildingKind::Hangar);
     EXPECT_EQ(hangar.town, -1);
     EXPECT_EQ(hangar.size, glm::vec2(36, 28));
 }
@@ -331,14 +337,14 @@ TEST(WorldgenLots, FactoryDistrictHasOneLotPerBlock) {
 TEST(WorldgenLots, KindsAndOnceOnlyLotsPerTownKind) {
     for (std::uint64_t seed = 1; seed <= 6; ++seed) {
         IslandBuild b = flat_build(10.0f, seed);
-        b.towns.push_back(town_at({0, 0}, 165, 0, 0.2f));
-        b.towns.push_back(town_at({500, 0}, 120, 1));
-        b.towns.push_back(town_at({0, 500}, 85, 2));
+        b.towns.push_back(town_at({0, 0}, 165, TownKind::Capital, 0.2f));
+        b.towns.push_back(town_at({500, 0}, 120, TownKind::Town));
+        b.towns.push_back(town_at({0, 500}, 85, TownKind::Village));
         IslandLayout l = layout_of(b);
         lay_out_lots(b, l);
-        std::map<std::pair<std::int64_t, int>, int> count;
+        std::map<std::pair<std::int64_t, BuildingKind>, int> count;
         for (const Lot& lot : l.lots) ++count[{lot.town, lot.kind}];
-        const auto n = [&](std::int64_t t, BuildingKind k) { return count[{t, static_cast<int>(k)}]; };
+        const auto n = [&](std::int64_t t, BuildingKind k) { return count[{t, k}]; };
         for (std::int64_t t = 0; t < 3; ++t) {
             EXPECT_LE(n(t, BuildingKind::Supermarket), 1);
             EXPECT_LE(n(t, BuildingKind::GasStation), 1);
@@ -350,27 +356,32 @@ TEST(WorldgenLots, KindsAndOnceOnlyLotsPerTownKind) {
         for (const Lot& lot : l.lots) {
             const Town& t = lot.town >= 0 ? b.towns[static_cast<std::size_t>(lot.town)] : b.towns[0];
             if (lot.town < 0) {
-                EXPECT_EQ(lot.kind, 11);
+                EXPECT_EQ(lot.kind, BuildingKind::Hangar);
                 continue;
             }
             EXPECT_EQ(lot.angle, t.angle);
-            const float wp = t.kind == 0 ? 32.0f : 40.0f;
+            const float wp = t.kind == TownKind::Capital ? 32.0f : 40.0f;
+            const auto is = [&](std::initializer_list<BuildingKind> kinds) {
+                return std::find(kinds.begin(), kinds.end(), lot.kind) != kinds.end();
+            };
+            const int code = eng::code_of(lot.kind);
+            using enum BuildingKind;
             switch (t.kind) {
-                case 0:
-                    EXPECT_TRUE(lot.kind <= 2 || lot.kind == 4 || lot.kind == 5 || lot.kind == 10) << int(lot.kind);
-                    if (lot.kind <= 1) {
+                case TownKind::Capital:
+                    EXPECT_TRUE(is({Tower, Office, Apartment, Shop, Supermarket, TownHall})) << code;
+                    if (is({Tower, Office})) {
                         EXPECT_GE(lot.size.x, 0.6f * wp);
                         EXPECT_LT(lot.size.x, 0.8f * wp);
                     }
-                    if (lot.kind == 2 || lot.kind == 4) {
+                    if (is({Apartment, Shop})) {
                         EXPECT_FLOAT_EQ(lot.size.x, 0.42f * wp);
                     }
                     break;
-                case 1: EXPECT_TRUE(lot.kind >= 2 && lot.kind <= 6) << int(lot.kind); break;
-                case 2: EXPECT_TRUE(lot.kind == 3 || lot.kind == 9 || lot.kind == 6) << int(lot.kind); break;
+                case TownKind::Town: EXPECT_TRUE(is({Apartment, House, Shop, Supermarket, GasStation})) << code; break;
+                case TownKind::Village: EXPECT_TRUE(is({House, Barn, GasStation})) << code; break;
                 default: break;
             }
-            if (lot.kind == 3 || lot.kind == 9) {
+            if (is({House, Barn})) {
                 EXPECT_FLOAT_EQ(lot.size.x, 0.38f * wp);
             }
             // Nothing on the capital's park square.
@@ -385,8 +396,8 @@ TEST(WorldgenLots, KindsAndOnceOnlyLotsPerTownKind) {
 
 TEST(WorldgenLots, MainRoadsDropNearLotsAndTownsAtRoadEndsGetAGasStation) {
     IslandBuild b = flat_build(10.0f, 8);
-    b.towns.push_back(town_at({0, 0}, 110, 3));
-    b.towns.push_back(town_at({0, 500}, 120, 1));
+    b.towns.push_back(town_at({0, 0}, 110, TownKind::Factory));
+    b.towns.push_back(town_at({0, 500}, 120, TownKind::Town));
     // A link through the factory district, ending at the town's centre.
     std::vector<glm::vec3> pts;
     for (float z = -300; z <= 500; z += 10) pts.push_back({0, 10, z});
@@ -399,11 +410,11 @@ TEST(WorldgenLots, MainRoadsDropNearLotsAndTownsAtRoadEndsGetAGasStation) {
         if (lot.town == 0) {
             ++factory;
             EXPECT_GE(std::fabs(lot.centre.x), 5.0f + (0.5f * glm::length(lot.size) + 4.0f));
-            EXPECT_NE(lot.kind, 6);
+            EXPECT_NE(lot.kind, BuildingKind::GasStation);
         }
         if (lot.town == 1 && lot.size == glm::vec2(26, 18)) {
             ++roadside;
-            EXPECT_EQ(lot.kind, 6);
+            EXPECT_EQ(lot.kind, BuildingKind::GasStation);
             // radius + 24 m out of town along the road, 21 m to its side.
             EXPECT_NEAR(lot.centre.y, 500.0f - 144.0f, 1e-3f);
             EXPECT_NEAR(std::fabs(lot.centre.x), 21.0f, 1e-3f);
@@ -412,14 +423,14 @@ TEST(WorldgenLots, MainRoadsDropNearLotsAndTownsAtRoadEndsGetAGasStation) {
     EXPECT_LT(factory, blocks_within(b.towns[0]));
     EXPECT_GT(factory, 0u);
     const bool block_gas = std::any_of(l.lots.begin(), l.lots.end(), [](const Lot& lot) {
-        return lot.town == 1 && lot.kind == 6 && lot.size != glm::vec2(26, 18);
+        return lot.town == 1 && lot.kind == BuildingKind::GasStation && lot.size != glm::vec2(26, 18);
     });
     EXPECT_EQ(roadside, block_gas ? 0u : 1u);
 }
 
 TEST(WorldgenLots, FoundationsLevelToTheTownButNeverMoveRoads) {
     IslandBuild b = flat_build(6.0f, 4);
-    b.towns.push_back(town_at({0, 0}, 110, 3));
+    b.towns.push_back(town_at({0, 0}, 110, TownKind::Factory));
     IslandLayout l = layout_of(b);
     // One full-strength road cell and one road-kind cell inside the first lot.
     lay_out_lots(b, l);
@@ -431,7 +442,7 @@ TEST(WorldgenLots, FoundationsLevelToTheTownButNeverMoveRoads) {
     again.towns = b.towns;
     IslandLayout l2 = layout_of(again);
     again.road_weight[island_index(first.centre.x, first.centre.y)] = 1.0f;
-    l2.ground_kinds[island_index(first.centre.x + 4, first.centre.y)] = 4;
+    l2.ground_kinds[island_index(first.centre.x + 4, first.centre.y)] = GroundKind::Road;
     lay_out_lots(again, l2);
     EXPECT_FLOAT_EQ(l2.heights[island_index(first.centre.x, first.centre.y)], 6.0f);
     EXPECT_FLOAT_EQ(l2.heights[island_index(first.centre.x + 4, first.centre.y)], 6.0f);
@@ -445,7 +456,7 @@ TEST(WorldgenLots, WithoutTownsOnlyTheHangar) {
     IslandLayout l = layout_of(b);
     lay_out_lots(b, l);
     ASSERT_EQ(l.lots.size(), 1u);
-    EXPECT_EQ(l.lots[0].kind, 11);
+    EXPECT_EQ(l.lots[0].kind, BuildingKind::Hangar);
     const glm::vec2 want = b.airport.centre + glm::vec2{0, 65} - glm::vec2{120, 0};
     EXPECT_EQ(l.lots[0].centre, want);
 }

@@ -68,7 +68,7 @@ TEST(WorldgenGenerate, PinnedHashForSeed1337) {
 TEST(WorldgenGenerate, TheLayoutHashSeesEveryField) {
     IslandLayout base;
     base.heights = {1.0f, 2.0f};
-    base.ground_kinds = {0, 1};
+    base.ground_kinds = {GroundKind::Grass, GroundKind::Sand};
     base.occupancy = {0, 0};
     base.towns.emplace_back();
     base.roads.emplace_back();
@@ -85,16 +85,16 @@ TEST(WorldgenGenerate, TheLayoutHashSeesEveryField) {
     using Change = void (*)(IslandLayout&);
     const std::pair<const char*, Change> changes[] = {
         {"heights", [](IslandLayout& l) { l.heights[1] = 3.0f; }},
-        {"ground_kinds", [](IslandLayout& l) { l.ground_kinds[1] = 2; }},
+        {"ground_kinds", [](IslandLayout& l) { l.ground_kinds[1] = GroundKind::Rock; }},
         {"occupancy", [](IslandLayout& l) { l.occupancy.push_back(0); }},
         {"town name", [](IslandLayout& l) { l.towns[0].name = "X"; }},
         {"town centre", [](IslandLayout& l) { l.towns[0].centre.y = 1.0f; }},
         {"town radius", [](IslandLayout& l) { l.towns[0].radius = 1.0f; }},
         {"town base_height", [](IslandLayout& l) { l.towns[0].base_height = 1.0f; }},
         {"town angle", [](IslandLayout& l) { l.towns[0].angle = 1.0f; }},
-        {"town kind", [](IslandLayout& l) { l.towns[0].kind = 1; }},
+        {"town kind", [](IslandLayout& l) { l.towns[0].kind = TownKind::Town; }},
         {"town culture", [](IslandLayout& l) { l.towns[0].culture = 1; }},
-        {"town ground_style", [](IslandLayout& l) { l.towns[0].ground_style = 6; }},
+        {"town ground_style", [](IslandLayout& l) { l.towns[0].ground_style = GroundStyle::Dirt; }},
         {"road points", [](IslandLayout& l) { l.roads[0].points[0].z = 1.0f; }},
         {"road lengths", [](IslandLayout& l) { l.roads[0].lengths.push_back(1.0f); }},
         {"road from", [](IslandLayout& l) { l.roads[0].from = 0; }},
@@ -105,10 +105,10 @@ TEST(WorldgenGenerate, TheLayoutHashSeesEveryField) {
         {"lot size", [](IslandLayout& l) { l.lots[0].size.y = 1.0f; }},
         {"lot town", [](IslandLayout& l) { l.lots[0].town = 0; }},
         {"lot angle", [](IslandLayout& l) { l.lots[0].angle = 1.0f; }},
-        {"lot kind", [](IslandLayout& l) { l.lots[0].kind = 1; }},
+        {"lot kind", [](IslandLayout& l) { l.lots[0].kind = BuildingKind::Office; }},
         {"place name", [](IslandLayout& l) { l.places[0].name = "X"; }},
         {"place position", [](IslandLayout& l) { l.places[0].position.y = 1.0f; }},
-        {"place kind", [](IslandLayout& l) { l.places[0].kind = 1; }},
+        {"place kind", [](IslandLayout& l) { l.places[0].kind = PlaceKind::Rock; }},
         {"islet ring_road", [](IslandLayout& l) { l.islets[0].ring_road = 0; }},
         {"islet centre", [](IslandLayout& l) { l.islets[0].centre.x = 1.0f; }},
         {"islet bridge_start", [](IslandLayout& l) { l.islets[0].bridge_start.x = 1.0f; }},
@@ -116,7 +116,7 @@ TEST(WorldgenGenerate, TheLayoutHashSeesEveryField) {
         {"islet bridge_road", [](IslandLayout& l) { l.islets[0].bridge_road = 1; }},
         {"islet radius", [](IslandLayout& l) { l.islets[0].radius = 1.0f; }},
         {"islet base_height", [](IslandLayout& l) { l.islets[0].base_height = 1.0f; }},
-        {"islet kind", [](IslandLayout& l) { l.islets[0].kind = 1; }},
+        {"islet kind", [](IslandLayout& l) { l.islets[0].kind = IsletKind::Dunes; }},
         {"tunnel start", [](IslandLayout& l) { l.tunnels[0].start.y = 1.0f; }},
         {"tunnel end", [](IslandLayout& l) { l.tunnels[0].end.y = 1.0f; }},
         {"tunnel half_width", [](IslandLayout& l) { l.tunnels[0].half_width = 1.0f; }},
@@ -181,7 +181,7 @@ TEST(WorldgenGenerate, EveryPassLogsOncePerLayout) {
 TEST(WorldgenGenerate, FinishedGridsAndLists) {
     for (const IslandLayout* l : {&world_1337().first, static_cast<const IslandLayout*>(&world_1337().second)}) {
         ASSERT_EQ(l->occupancy.size(), l->heights.size());
-        for (const std::uint8_t k : l->ground_kinds) ASSERT_LE(k, 8);
+        for (const GroundKind k : l->ground_kinds) ASSERT_TRUE(known_kind(k)) << int(eng::code_of(k));
         for (const std::uint8_t o : l->occupancy) ASSERT_LE(o, 1);
         EXPECT_EQ(l->island_lot_count, l->lots.size());
         EXPECT_FALSE(l->marked_segments.empty());
@@ -211,12 +211,12 @@ TEST(WorldgenGenerate, OccupancyMatchesTheRoadsEverywhereSampled) {
         const std::size_t c = (state >> 33) % 1025;
         const std::size_t r = (state >> 13) % 1025;
         // Every other sample on a road's centre line, where occupancy is certain.
-        float x = cell_x(c), z = cell_x(r);
+        float x = cell_centre(c), z = cell_centre(r);
         if (k % 2 == 0) {
             const Road& road = l.roads[(state >> 40) % l.roads.size()];
             const glm::vec3 p = road.points[(state >> 20) % road.points.size()];
-            x = cell_x(nearest_cell(p.x, 1025));
-            z = cell_x(nearest_cell(p.z, 1025));
+            x = cell_centre(nearest_cell(p.x, 1025));
+            z = cell_centre(nearest_cell(p.z, 1025));
         }
         bool want = false;
         for (const Road& road : l.roads)
@@ -233,12 +233,12 @@ TEST(WorldgenGenerate, OccupancyMatchesTheRoadsEverywhereSampled) {
 TEST(WorldgenGenerate, PlacesInOrderAndApart) {
     const IslandOnly& l = world_1337().second;
     ASSERT_GE(l.places.size(), 3u + l.islets.size());
-    EXPECT_EQ(l.places[0].kind, 6);
+    EXPECT_EQ(l.places[0].kind, PlaceKind::Airport);
     EXPECT_EQ(l.places[0].position, l.runway.centre);
-    EXPECT_EQ(l.places[1].kind, 5);
-    EXPECT_EQ(l.places[2].kind, 0);
+    EXPECT_EQ(l.places[1].kind, PlaceKind::HighestPoint);
+    EXPECT_EQ(l.places[2].kind, PlaceKind::Quarry);
     const std::size_t named = l.places.size() - l.islets.size();
-    const std::uint8_t order[] = {1, 3, 2};
+    const PlaceKind order[] = {PlaceKind::Rock, PlaceKind::CowField, PlaceKind::StuntRamp};
     std::size_t k = 0;
     for (std::size_t i = 3; i < named; ++i) {
         while (k < 3 && order[k] != l.places[i].kind) ++k;
@@ -246,7 +246,7 @@ TEST(WorldgenGenerate, PlacesInOrderAndApart) {
         for (std::size_t j = 0; j < i; ++j) EXPECT_GE(glm::length(l.places[i].position - l.places[j].position), 200.0f);
     }
     for (std::size_t i = 0; i < l.islets.size(); ++i) {
-        EXPECT_EQ(l.places[named + i].kind, 7);
+        EXPECT_EQ(l.places[named + i].kind, PlaceKind::Islet);
         EXPECT_EQ(l.places[named + i].position, l.islets[i].centre);
     }
     // The quarry prefers the mountains' side and is dug in terraces with a dirt floor.
@@ -254,8 +254,9 @@ TEST(WorldgenGenerate, PlacesInOrderAndApart) {
     for (float dz = -60; dz <= 60; dz += 6)
         for (float dx = -60; dx <= 60; dx += 6) {
             if (dx * dx + dz * dz > 70.0f * 70.0f) continue;
-            const std::uint8_t kind = ground_kind_at(l, q.x + dx, q.y + dz);
-            EXPECT_TRUE(kind == 6 || kind == 4 || kind == 5) << dx << " " << dz;
+            const GroundKind kind = ground_kind_at(l, q.x + dx, q.y + dz);
+            EXPECT_TRUE(kind == GroundKind::Dirt || kind == GroundKind::Road || kind == GroundKind::TownPaint)
+                << dx << " " << dz;
         }
 }
 
@@ -266,31 +267,32 @@ TEST(WorldgenGenerate, RunwayBeachesAndLots) {
         for (float v = -15; v <= 15; v += 5) {
             const float x = rw.centre.x + rw.axis.x * u - rw.axis.y * v;
             const float z = rw.centre.y + rw.axis.y * u + rw.axis.x * v;
-            ASSERT_EQ(ground_kind_at(l, x, z), 8) << u << " " << v;
+            ASSERT_EQ(ground_kind_at(l, x, z), GroundKind::Runway) << u << " " << v;
         }
     // Sand along the coast: on low dry ground most cells are beach.
     std::size_t low = 0, sand = 0;
     for (std::size_t i = 0; i < l.heights.size(); i += 7)
         if (l.heights[i] > 0.3f && l.heights[i] < 1.2f && l.occupancy[i] == 0) {
             ++low;
-            sand += l.ground_kinds[i] == 1;
+            sand += l.ground_kinds[i] == GroundKind::Sand;
         }
     EXPECT_GT(low, 100u);
     EXPECT_GT(sand * 10, low * 9);
     // Lots: one hangar, at most one supermarket, gas station and town hall per town.
     std::size_t hangars = 0;
-    std::map<std::pair<std::int64_t, int>, int> count;
+    std::map<std::pair<std::int64_t, BuildingKind>, int> count;
     for (const Lot& lot : l.lots) {
-        hangars += lot.kind == 11;
+        hangars += lot.kind == BuildingKind::Hangar;
         ++count[{lot.town, lot.kind}];
         ASSERT_LT(lot.town, static_cast<std::int64_t>(l.towns.size()));
-        if (lot.town >= 0 && l.towns[static_cast<std::size_t>(lot.town)].kind == 3) {
-            EXPECT_TRUE(lot.kind == 7 || lot.kind == 8);
+        if (lot.town >= 0 && l.towns[static_cast<std::size_t>(lot.town)].kind == TownKind::Factory) {
+            EXPECT_TRUE(lot.kind == BuildingKind::Factory || lot.kind == BuildingKind::Warehouse);
         }
     }
     EXPECT_LE(hangars, 1u);
     for (std::size_t t = 0; t < l.towns.size(); ++t)
-        for (const int kind : {5, 6, 10}) EXPECT_LE((count[{static_cast<std::int64_t>(t), kind}]), 1) << t << " " << kind;
+        for (const BuildingKind kind : {BuildingKind::Supermarket, BuildingKind::GasStation, BuildingKind::TownHall})
+            EXPECT_LE((count[{static_cast<std::int64_t>(t), kind}]), 1) << t << " " << int(eng::code_of(kind));
     EXPECT_GT(l.lots.size(), 100u);
 }
 
@@ -312,7 +314,7 @@ TEST(WorldgenGenerate, WorldAndIslandOnlyShapes) {
     // The island's cells are copied into the widened grid; beyond them sand at sea level.
     for (const std::size_t r : {0u, 300u, 1024u})
         for (const std::size_t c : {0u, 512u, 1024u}) EXPECT_EQ(cell_height(world, c, r), cell_height(island, c, r));
-    EXPECT_EQ(world.ground_kinds[700 * 4097 + 3000], static_cast<std::uint8_t>(GroundKind::Sand));
+    EXPECT_EQ(world.ground_kinds[700 * 4097 + 3000], GroundKind::Sand);
     EXPECT_EQ(height_at(island, 2000.0f, 0.0f), height_at(island, 1024.0f, 0.0f));
     // The island-only layout is not a widened world in disguise.
     EXPECT_EQ(island.towns.size(), world.towns.size());
@@ -322,7 +324,8 @@ TEST(WorldgenGenerate, TownsAirportAndSpawn) {
     const IslandLayout& l = world_1337().first;
     ASSERT_FALSE(l.towns.empty());
     ASSERT_LE(l.towns.size(), 6u);
-    const std::uint8_t kinds[] = {0, 1, 1, 3, 2, 2};
+    const TownKind kinds[] = {TownKind::Capital, TownKind::Town, TownKind::Town, TownKind::Factory,
+                              TownKind::Village, TownKind::Village};
     const float radii[] = {165, 120, 120, 110, 85, 85};
     for (std::size_t i = 0; i < l.towns.size(); ++i) {
         const Town& t = l.towns[i];
@@ -368,7 +371,7 @@ TEST(WorldgenGenerate, RoadNetworkOrderAndStreets) {
         EXPECT_EQ(l.roads[i].from, islet_end);
         EXPECT_GE(l.roads[i].to, 0);
         ++i;
-        if (islet.kind == 0) {
+        if (islet.kind == IsletKind::Speedway) {
             ASSERT_TRUE(islet.ring_road);
             EXPECT_EQ(*islet.ring_road, i);
             const Road& ring = l.roads[i];
@@ -394,8 +397,8 @@ TEST(WorldgenGenerate, RoadNetworkOrderAndStreets) {
     // +-132; a town (radius 120) and the factory district (110) at 0, +-52,
     // +-104; a village (85) at 0, +-52 only.
     for (std::size_t t = 0; t < n; ++t) {
-        const std::uint8_t kind = l.towns[t].kind;
-        const std::size_t want = kind == 0 ? 14 : kind == 2 ? 6 : 10;
+        const TownKind kind = l.towns[t].kind;
+        const std::size_t want = kind == TownKind::Capital ? 14 : kind == TownKind::Village ? 6 : 10;
         EXPECT_EQ(streets[t], want) << t;
     }
     for (const Road& r : l.roads) {
@@ -419,7 +422,7 @@ TEST(WorldgenGenerate, IsletsAndBridges) {
     std::set<std::pair<float, float>> corners;
     for (std::size_t k = 0; k < l.islets.size(); ++k) {
         const Islet& islet = l.islets[k];
-        EXPECT_EQ(islet.kind, k);
+        EXPECT_EQ(eng::code_of(islet.kind), k);
         EXPECT_EQ(std::fabs(islet.centre.x), 815.0f);
         EXPECT_EQ(std::fabs(islet.centre.y), 815.0f);
         corners.insert({islet.centre.x, islet.centre.y});

@@ -39,7 +39,7 @@ Road along_x(float x0, float x1, float z, float y, float half_width, bool street
 }
 
 float& at(IslandLayout& l, float x, float z) { return l.heights[cell_index(l, x, z)]; }
-std::uint8_t kind(const IslandLayout& l, float x, float z) { return l.ground_kinds[cell_index(l, x, z)]; }
+GroundKind kind(const IslandLayout& l, float x, float z) { return l.ground_kinds[cell_index(l, x, z)]; }
 
 }  // namespace
 
@@ -60,9 +60,9 @@ TEST(WorldgenDeadEnds, OpenEndsGetCirclesRightAtTheEnd) {
     EXPECT_EQ(l.round_places[1].centre, glm::vec3(165, 10, 0));
     EXPECT_EQ(l.roads[0].points.size(), 2u);
     // Stamped: carriageway in the circle, pavement round it, the ground pulled to it.
-    EXPECT_EQ(kind(l, 166, 0), 4);
-    EXPECT_EQ(kind(l, 176, 0), 5);
-    EXPECT_EQ(kind(l, 190, 0), 0);
+    EXPECT_EQ(kind(l, 166, 0), GroundKind::Road);
+    EXPECT_EQ(kind(l, 176, 0), GroundKind::TownPaint);
+    EXPECT_EQ(kind(l, 190, 0), GroundKind::Grass);
     EXPECT_FLOAT_EQ(at(l, 166, 0), 9.94f);
     EXPECT_FLOAT_EQ(at(l, 200, 0), 10.0f);
 }
@@ -269,8 +269,8 @@ TEST(WorldgenPasses, CuttingsLowerTheGroundAboveRoads) {
 
 TEST(WorldgenPasses, TownPaintGoesBackToTheRegionsGround) {
     IslandLayout l = flat(10.0f, world_columns);
-    std::fill(l.ground_kinds.begin(), l.ground_kinds.end(), 5);
-    const auto town = [](glm::vec2 c, std::uint8_t k, std::uint8_t culture) {
+    std::fill(l.ground_kinds.begin(), l.ground_kinds.end(), GroundKind::TownPaint);
+    const auto town = [](glm::vec2 c, TownKind k, std::uint8_t culture) {
         Town t;
         t.centre = c;
         t.radius = 80.0f;
@@ -278,22 +278,23 @@ TEST(WorldgenPasses, TownPaintGoesBackToTheRegionsGround) {
         t.culture = culture;
         return t;
     };
-    l.towns = {town({0, 0}, 0, 0), town({400, 0}, 3, 0), town({0, 400}, 1, 6), town({4000, 0}, 2, 0)};
+    l.towns = {town({0, 0}, TownKind::Capital, 0), town({400, 0}, TownKind::Factory, 0),
+               town({0, 400}, TownKind::Town, 6), town({4000, 0}, TownKind::Village, 0)};
     l.roads.push_back(along_x(-60, 60, -40, 10, 4.0f, true));
-    l.ground_kinds[cell_index(l, 0, 50)] = 2;
+    l.ground_kinds[cell_index(l, 0, 50)] = GroundKind::Rock;
     eng::LogCapture cap;
     tidy_town_paint(l);
-    EXPECT_EQ(kind(l, 0, 50), 2);  // only town paint is tidied
+    EXPECT_EQ(kind(l, 0, 50), GroundKind::Rock);  // only town paint is tidied
     EXPECT_TRUE(cap.contains(eng::LogLevel::Info, "Town paint tidied: "));
-    EXPECT_EQ(kind(l, 0, 10), 5);    // the capital's square
-    EXPECT_EQ(kind(l, 0, 30), 0);
-    EXPECT_EQ(kind(l, 0, -40 + 8), 5);  // by the street
-    EXPECT_EQ(kind(l, 0, -40 + 10), 0);
-    EXPECT_EQ(kind(l, 400, 0), 5);   // the factory district keeps its paint
-    EXPECT_EQ(kind(l, 0, 400), 6);   // culture 6: dirt
-    EXPECT_EQ(kind(l, 4000, 0), 3);  // the north: snow
-    EXPECT_EQ(kind(l, 84, 0), 0);    // radius + 4 counts
-    EXPECT_EQ(kind(l, 86, 0), 5);
+    EXPECT_EQ(kind(l, 0, 10), GroundKind::TownPaint);  // the capital's square
+    EXPECT_EQ(kind(l, 0, 30), GroundKind::Grass);
+    EXPECT_EQ(kind(l, 0, -40 + 8), GroundKind::TownPaint);  // by the street
+    EXPECT_EQ(kind(l, 0, -40 + 10), GroundKind::Grass);
+    EXPECT_EQ(kind(l, 400, 0), GroundKind::TownPaint);  // the factory district keeps its paint
+    EXPECT_EQ(kind(l, 0, 400), GroundKind::Dirt);       // culture 6
+    EXPECT_EQ(kind(l, 4000, 0), GroundKind::Snow);      // the north
+    EXPECT_EQ(kind(l, 84, 0), GroundKind::Grass);       // radius + 4 counts
+    EXPECT_EQ(kind(l, 86, 0), GroundKind::TownPaint);
 }
 
 TEST(WorldgenPasses, OccupancyIsExactlyTheRoadsAndRoundPlaces) {
@@ -322,7 +323,7 @@ TEST(WorldgenPasses, CrossedLotsAreGivenUp) {
     IslandLayout l = flat(10.0f);
     l.roads.push_back(along_x(-200, 200, 0, 10, 5.0f, false));
     l.roads.push_back(along_x(-200, 200, 100, 10, 4.0f, true));
-    const auto lot = [](glm::vec2 c, std::uint8_t k) {
+    const auto lot = [](glm::vec2 c, BuildingKind k) {
         Lot x;
         x.centre = c;
         x.size = {12, 12};
@@ -331,7 +332,8 @@ TEST(WorldgenPasses, CrossedLotsAreGivenUp) {
     };
     // Crossed, grazed (every sample at least 1 m off the centre line), on a
     // street, and crossed beyond the island's lots.
-    l.lots = {lot({0, 4}, 3), lot({50, 7}, 4), lot({0, 100}, 2), lot({-100, -2}, 6)};
+    l.lots = {lot({0, 4}, BuildingKind::House), lot({50, 7}, BuildingKind::Shop),
+              lot({0, 100}, BuildingKind::Apartment), lot({-100, -2}, BuildingKind::GasStation)};
     l.island_lot_count = 3;
     ASSERT_TRUE(lot_crossed_by_road(l.lots[0], {&l.roads[0]}));
     ASSERT_FALSE(lot_crossed_by_road(l.lots[1], {&l.roads[0]}));

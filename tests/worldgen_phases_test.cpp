@@ -37,7 +37,7 @@ LayoutStream advanced(std::uint64_t seed, int draws) {
     return s;
 }
 
-Town town_at(glm::vec2 centre, float radius, std::uint8_t kind = 0) {
+Town town_at(glm::vec2 centre, float radius, TownKind kind = TownKind::Capital) {
     Town t;
     t.centre = centre;
     t.radius = radius;
@@ -109,8 +109,9 @@ TEST(WorldgenPhases, IsletsOffTheCorners) {
     EXPECT_EQ(b.islets[0].centre, glm::vec2(815.0f, 815.0f));
     EXPECT_EQ(b.islets[1].centre, glm::vec2(-815.0f, 815.0f));
     EXPECT_EQ(b.islets[2].centre, glm::vec2(815.0f, -815.0f));
+    const IsletKind kinds[] = {IsletKind::Speedway, IsletKind::Dunes, IsletKind::Chilly};
     for (std::size_t k = 0; k < 3; ++k) {
-        EXPECT_EQ(b.islets[k].kind, k);
+        EXPECT_EQ(b.islets[k].kind, kinds[k]);
         EXPECT_EQ(b.islets[k].radius, 165.0f);
         EXPECT_EQ(b.islets[k].base_height, 3.2f);
         EXPECT_GE(island_cell_height(b.heights, b.islets[k].centre.x, b.islets[k].centre.y), 3.2f);
@@ -130,7 +131,7 @@ TEST(WorldgenPhases, IsletsOffTheCorners) {
 
 TEST(WorldgenPhases, OneTownGetsEveryRoad) {
     IslandBuild b = build_on(disc(600.0f));
-    b.towns.push_back(town_at({0.0f, 0.0f}, 165.0f, 0));
+    b.towns.push_back(town_at({0.0f, 0.0f}, 165.0f, TownKind::Capital));
     b.airport = Airport{{-300.0f, 300.0f}, 0.5f, 10.0f};
     raise_islets(b);
     ASSERT_FALSE(b.islets.empty());
@@ -159,7 +160,7 @@ TEST(WorldgenPhases, ExtraLinksStopAtTwo) {
     // Four towns close together: the tree takes three links; of the other
     // three pairs, draws are made only until two extras were added.
     for (const glm::vec2 c : {glm::vec2{0, 0}, glm::vec2{450, 0}, glm::vec2{0, 450}, glm::vec2{450, 450}})
-        b.towns.push_back(town_at(c, 85.0f, 2));
+        b.towns.push_back(town_at(c, 85.0f, TownKind::Village));
     LayoutStream probe = b.stream;  // replays the draws the rule should make
     int expected_draws = 0, extras = 0;
     build_road_network(b);

@@ -86,11 +86,11 @@ TEST(WorldgenGround, WideAndNarrowLayoutsAndRounding) {
     EXPECT_EQ(height_at(world, -std::numeric_limits<float>::infinity(), 0.0f), 0.0f);
 
     IslandLayout kinds = grid_layout(island_cells, column);
-    kinds.ground_kinds[0] = 7;
-    kinds.ground_kinds[1] = 4;
-    EXPECT_EQ(ground_kind_at(kinds, -1023.0f, -1024.0f), 4);  // gx = 0.5 rounds away from zero
-    EXPECT_EQ(ground_kind_at(kinds, -1023.1f, -1024.0f), 7);
-    EXPECT_EQ(ground_kind_at(kinds, -9000.0f, nan_f), 7);
+    kinds.ground_kinds[0] = GroundKind::Field;
+    kinds.ground_kinds[1] = GroundKind::Road;
+    EXPECT_EQ(ground_kind_at(kinds, -1023.0f, -1024.0f), GroundKind::Road);  // gx = 0.5 rounds away from zero
+    EXPECT_EQ(ground_kind_at(kinds, -1023.1f, -1024.0f), GroundKind::Field);
+    EXPECT_EQ(ground_kind_at(kinds, -9000.0f, nan_f), GroundKind::Field);
 
     EXPECT_EQ(occupied_at(kinds, 0.0f, 0.0f), 0);  // no occupancy grid yet
     kinds.occupancy.assign(island_cells * island_cells, 0);

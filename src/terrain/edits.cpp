@@ -12,7 +12,7 @@ constexpr float kReach = 1.4f;        // radii an edit reaches, rim included
 constexpr float kDirtDepth = 0.8f;    // deeper craters bare the ground
 constexpr float kRimDepth = 1.5f;     // deeper craters throw up a rim
 constexpr float kRimHeight = 0.18f;   // of the depth, at the bowl's edge
-constexpr std::uint8_t kDirt = static_cast<std::uint8_t>(worldgen::GroundKind::Dirt);
+constexpr worldgen::GroundKind kDirt = worldgen::GroundKind::Dirt;
 
 bool free_cell(const worldgen::IslandLayout& layout, std::size_t index) {
     return index >= layout.occupancy.size() || layout.occupancy[index] == 0;
@@ -95,7 +95,7 @@ void raise_ground(worldgen::IslandLayout& layout, TerrainEdits& edits, glm::vec3
 }
 
 void mend_ground(worldgen::IslandLayout& layout, TerrainEdits& edits, glm::vec3 centre, float radius, float depth,
-                 std::span<const std::uint8_t> pristine_kinds) {
+                 std::span<const worldgen::GroundKind> pristine_kinds) {
     const CellWindow w = edit_window(layout, centre.x, centre.z, radius);
     if (depth > kDirtDepth) {
         visit(layout, w, centre.x, centre.z, radius, [&](std::size_t i, float, float x, float z) {
@@ -103,7 +103,9 @@ void mend_ground(worldgen::IslandLayout& layout, TerrainEdits& edits, glm::vec3 
             const bool under_other = std::any_of(edits.craters.begin(), edits.craters.end(), [&](const Crater& c) {
                 return c.depth > kDirtDepth && std::hypot(x - c.centre.x, z - c.centre.z) < c.radius;
             });
-            layout.ground_kinds[i] = under_other ? kDirt : (i < pristine_kinds.size() ? pristine_kinds[i] : 0);
+            const worldgen::GroundKind generated =
+                i < pristine_kinds.size() ? pristine_kinds[i] : worldgen::GroundKind::Grass;
+            layout.ground_kinds[i] = under_other ? kDirt : generated;
         });
     }
     mark_dirty_chunks(layout.grid_width, edits.reshaped, w);

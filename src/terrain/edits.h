@@ -34,7 +34,7 @@ void raise_ground(worldgen::IslandLayout& layout, TerrainEdits& edits, glm::vec3
 // none), except where another listed crater still lies. The caller removes this crater
 // from the list first.
 void mend_ground(worldgen::IslandLayout& layout, TerrainEdits& edits, glm::vec3 centre, float radius, float depth,
-                 std::span<const std::uint8_t> pristine_kinds = {});
+                 std::span<const worldgen::GroundKind> pristine_kinds = {});
 
 // Digs every requested crater, in the order written, and keeps it in the crater list.
 void apply_deformations(eng::MessageReader<DeformTerrain> requests, eng::ResMut<worldgen::IslandLayout> layout,

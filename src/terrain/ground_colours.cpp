@@ -18,6 +18,7 @@ namespace terrain {
 namespace {
 
 using Rgb = glm::vec3;
+using worldgen::GroundKind;
 
 constexpr float island_edge = 1024.0f;
 constexpr float mainland_edge = 3072.0f;
@@ -161,16 +162,16 @@ Rgb sand_colour(const Palette& p, float u) { return mix(p.sand_light, p.sand_dar
 Rgb snow_colour(const Palette& p, float u) { return mix(p.snow_light, p.snow_shade, 0.4f * u); }
 Rgb dirt_colour(const Palette& p, float u) { return mix(p.dirt_light, p.dirt_dark, u); }
 
-std::optional<Rgb> woods_colour(const Palette& p, std::uint8_t kind, float h, float broad, float mid, float fine) {
+std::optional<Rgb> woods_colour(const Palette& p, GroundKind kind, float h, float broad, float mid, float fine) {
     switch (kind) {
-    case 0: {
+    case GroundKind::Grass: {
         const Rgb c = mix(p.moss, p.moss_dry, 0.75f * ss(clamp01((broad + 0.45f) / 1.05f)));
         return mix(c, p.moss_rust, 0.35f * ss(clamp01((mid - 0.3f) / 0.45f)) + 0.03f * fine);
     }
-    case 2:
+    case GroundKind::Rock:
         return mix(p.woods_rock_light, p.woods_rock_dark,
                    0.08f * fine + 0.25f * (0.5f + 0.5f * std::sin(1.7f * broad + 0.3f * h)) + 0.1f);
-    case 6: {
+    case GroundKind::Dirt: {
         const Rgb c = mix(p.litter_dark, p.litter_brown, 0.6f * ss(clamp01((broad + 0.3f) / 0.8f)));
         return mix(c, p.litter_leaf, 0.4f * ss(clamp01((fine - 0.55f) / 0.4f)));
     }
@@ -179,19 +180,19 @@ std::optional<Rgb> woods_colour(const Palette& p, std::uint8_t kind, float h, fl
     }
 }
 
-Rgb palette_colour(const Palette& p, std::uint8_t kind, const SampleContext& c, float x, float z) {
+Rgb palette_colour(const Palette& p, GroundKind kind, const SampleContext& c, float x, float z) {
     if (c.mainland) {
         switch (kind) {
-        case 6: {
+        case GroundKind::Dirt: {
             Rgb d = mix(p.dry_light, p.dry_bright, 0.8f * ss(clamp01((c.broad + 0.5f) / 1.1f)));
             d = mix(d, p.dry_red, 0.35f * ss(clamp01((-0.35f - c.broad) / 0.45f)));
             return mix(d, p.dry_scrub, 0.03f * c.fine + 0.3f * ss(clamp01((c.mid - 0.3f) / 0.3f)));
         }
-        case 2: {
+        case GroundKind::Rock: {
             const Rgb r = mix(p.mesa_low, p.mesa_high, 0.8f * (0.5f + 0.5f * std::sin(1.6f * c.broad + 0.55f * c.h)));
             return mix(r, p.mesa_band, 0.08f * c.fine + 0.22f * (0.5f + 0.5f * std::sin(c.mid + 2.3f * c.h)));
         }
-        case 1:
+        case GroundKind::Sand:
             return mix(p.dune_light, p.dune_dark, 0.6f * (0.5f + 0.5f * c.mid));
         default:
             break;
@@ -199,27 +200,27 @@ Rgb palette_colour(const Palette& p, std::uint8_t kind, const SampleContext& c, 
     }
     // The north has colours of its own once its module exists; until then it shares
     // the common palette.
-    if (c.region == 3) {
+    if (c.region == Region::Woods) {
         if (const std::optional<Rgb> w = woods_colour(p, kind, c.h, c.broad, c.mid, c.fine)) return *w;
     }
     const float u = 0.5f + 0.5f * c.mid;
     switch (kind) {
-    case 0:
+    case GroundKind::Grass:
         return grass_colour(p, c);
-    case 1:
+    case GroundKind::Sand:
         return sand_colour(p, u);
-    case 2:
+    case GroundKind::Rock:
         return rock_colour(p, c);
-    case 3:
+    case GroundKind::Snow:
         return snow_colour(p, u);
-    case 6:
+    case GroundKind::Dirt:
         return dirt_colour(p, u);
-    case 7: {
+    case GroundKind::Field: {
         // Furrows across the strip.
         const float furrow = 0.9f + 0.1f * (0.5f + 0.5f * std::sin(2.2f * x));
         return p.crops[crop_index(c.seed, x, z)] * furrow;
     }
-    case 8:
+    case GroundKind::Runway:
         return p.tarmac;
     default:
         return mix(p.paving_light, p.paving_dark, u);
@@ -236,12 +237,12 @@ Rgb sea_darkened(const Palette& p, Rgb colour, float h) {
     return colour;
 }
 
-std::uint8_t stored_kind(const worldgen::IslandLayout& l, std::size_t col, std::size_t row) {
+GroundKind stored_kind(const worldgen::IslandLayout& l, std::size_t col, std::size_t row) {
     const std::size_t i = row * l.grid_width + col;
-    return i < l.ground_kinds.size() ? l.ground_kinds[i] : 0;
+    return i < l.ground_kinds.size() ? l.ground_kinds[i] : GroundKind::Grass;
 }
 
-std::uint8_t kind_nearest(const worldgen::IslandLayout& l, float x, float z) {
+GroundKind kind_nearest(const worldgen::IslandLayout& l, float x, float z) {
     return stored_kind(l, worldgen::nearest_cell(x, l.grid_width), worldgen::nearest_cell(z, l.grid_rows));
 }
 
@@ -265,19 +266,31 @@ struct Nearby {
     std::span<const std::size_t> islets;
 };
 
+// The ground under a town's core.
+GroundKind core_ground(worldgen::GroundStyle style) {
+    switch (style) {
+    case worldgen::GroundStyle::Snow:
+        return GroundKind::Snow;
+    case worldgen::GroundStyle::Dirt:
+        return GroundKind::Dirt;
+    default:
+        return GroundKind::Grass;
+    }
+}
+
 // Street weight of a town core: 1 on a street, fading out 7 to 8 m from its centre line.
 float street_weight(const worldgen::Town& t, std::size_t index, float x, float z, float dist) {
     const float cs = std::cos(t.angle);
     const float sn = std::sin(t.angle);
-    if (t.kind == 3) return 1.0f;
-    if (t.kind == 0 && dist < t.radius / 4.0f) {
+    if (t.kind == worldgen::TownKind::Factory) return 1.0f;
+    if (t.kind == worldgen::TownKind::Capital && dist < t.radius / 4.0f) {
         if (index != 0) return 1.0f;
         // The capital's square plaza beside its centre.
         const float px = x - (t.centre.x + 22.0f * (cs - sn));
         const float pz = z - (t.centre.y + 22.0f * (sn + cs));
         if (std::abs(px * cs + pz * sn) < 14.5f && std::abs(px * -sn + pz * cs) < 14.5f) return 1.0f;
     }
-    const float block = t.kind == 0 ? 44.0f : 52.0f;
+    const float block = worldgen::street_spacing(t.kind);
     const float dx = x - t.centre.x;
     const float dz = z - t.centre.y;
     const float u = cs * dx + sn * dz;
@@ -379,45 +392,45 @@ glm::vec4 texel_from(const worldgen::IslandLayout& l, const Palette& p, const Ne
     const float k = 0.25f * std::sqrt(sx * sx + sz * sz);
     const float h = c.h;
 
-    std::uint8_t kind = 0;
+    GroundKind kind = GroundKind::Grass;
     c.region = region_at(x);
-    c.mainland = c.region == 1;
-    if (c.region == 3) {
+    c.mainland = c.region == Region::Mainland;
+    if (c.region == Region::Woods) {
         const float L = noise.woods();
         const float base = 200.0f + (l.woods_area ? l.woods_area->level : 0.0f);
         if (k > 0.2f * L + 0.85f) {
-            kind = 2;
+            kind = GroundKind::Rock;
         } else if (k > 0.45f && h > base + 30.0f * L) {
-            kind = 2;
+            kind = GroundKind::Rock;
         } else if (l.woods_area) {
             const glm::vec2 q = (glm::vec2{x, z} - l.woods_area->centre) / l.woods_area->radii;
             const float e = std::sqrt(q.x * q.x + q.y * q.y);
-            kind = smoothstep(1.06f, 0.9f, e) > 0.5f ? 6 : 0;
+            kind = smoothstep(1.06f, 0.9f, e) > 0.5f ? GroundKind::Dirt : GroundKind::Grass;
         }
-    } else if (c.region == 2) {
+    } else if (c.region == Region::North) {
         const float L = noise.north();
-        kind = k > 0.25f * L + 1.1f ? 2 : 3;
-    } else if (c.region == 1) {
+        kind = k > 0.25f * L + 1.1f ? GroundKind::Rock : GroundKind::Snow;
+    } else if (c.region == Region::Mainland) {
         const float M = noise.mainland();
         if (h > 12.0f * M + 135.0f && k < 0.9f) {
-            kind = 3;
+            kind = GroundKind::Snow;
         } else if (k > 0.1f * M + 0.7f) {
-            kind = 2;
+            kind = GroundKind::Rock;
         } else if (h < 0.8f * M + 2.2f) {
-            kind = 1;
+            kind = GroundKind::Sand;
         } else {
             const float F = noise.desert();
-            kind = F > 0.28f && k < 0.35f && h < 30.0f ? 1 : 6;
+            kind = F > 0.28f && k < 0.35f && h < 30.0f ? GroundKind::Sand : GroundKind::Dirt;
         }
     } else {
         const float L = noise.island();
         if (k > 0.1f * L + 0.75f) {
-            kind = 2;
+            kind = GroundKind::Rock;
         } else {
-            kind = h < 0.8f * L + 2.2f ? 1 : 0;
-            if (h > 40.0f && k > 0.5f) kind = 2;
+            kind = h < 0.8f * L + 2.2f ? GroundKind::Sand : GroundKind::Grass;
+            if (h > 40.0f && k > 0.5f) kind = GroundKind::Rock;
         }
-        if (k < 0.9f && h > 12.0f * L + 125.0f) kind = 3;
+        if (k < 0.9f && h > 12.0f * L + 125.0f) kind = GroundKind::Snow;
     }
 
     // The stored grid speaks near place records (jittered so their edges fray) and in craters.
@@ -431,15 +444,16 @@ glm::vec4 texel_from(const worldgen::IslandLayout& l, const Palette& p, const Ne
     if (place) {
         const float jx = 1.4f * noise.jitter_x();
         const float jz = 1.4f * noise.jitter_z();
-        const std::uint8_t g = kind_nearest(l, x + jx, z + jz);
-        if (g != 4 && g != 5 && g != 7 && g != 8) kind = g;
-    } else if (kind_nearest(l, x, z) == 6) {
-        kind = 6;
+        // Roads, paint, fields and runways come from the rules below, not from the grid.
+        const GroundKind g = kind_nearest(l, x + jx, z + jz);
+        if (!worldgen::is_paved(g) && g != GroundKind::Field) kind = g;
+    } else if (kind_nearest(l, x, z) == GroundKind::Dirt) {
+        kind = GroundKind::Dirt;
     }
 
-    if (in_footprint(l.runway, x, z)) kind = 8;
+    if (in_footprint(l.runway, x, z)) kind = GroundKind::Runway;
     for (const worldgen::Footprint& f : l.footprints)
-        if (in_footprint(f, x, z)) kind = 8;
+        if (in_footprint(f, x, z)) kind = GroundKind::Runway;
 
     float pave = 0.0f;
     const worldgen::Town* farm = nullptr;
@@ -449,14 +463,14 @@ glm::vec4 texel_from(const worldgen::IslandLayout& l, const Palette& p, const Ne
         const float a = clamp01(t.radius - 1.5f - dist);
         if (a > 0.0f) {
             pave = std::max(pave, a * street_weight(t, i, x, z, dist));
-            if (a >= 0.5f && kind != 8) kind = t.ground_style == 7 ? 3 : t.ground_style == 6 ? 6 : 0;
-        } else if (t.kind == 2 && dist < t.radius + 80.0f && kind == 0) {
+            if (a >= 0.5f && kind != GroundKind::Runway) kind = core_ground(t.ground_style);
+        } else if (t.kind == worldgen::TownKind::Village && dist < t.radius + 80.0f && kind == GroundKind::Grass) {
             farm = &t;
         }
     }
 
     // Only grass reads the forest, and only on the island.
-    if (c.region == 0 && (farm || kind == 0)) c.forest = noise.forest();
+    if (c.region == Region::Island && (farm || kind == GroundKind::Grass)) c.forest = noise.forest();
 
     Rgb colour;
     if (farm) {
@@ -468,13 +482,13 @@ glm::vec4 texel_from(const worldgen::IslandLayout& l, const Palette& p, const Ne
         Rgb sum{0.0f};
         for (const glm::vec2 q : points) {
             const std::int32_t n = eng::saturating_cast<std::int32_t>(std::floor((cs * q.x + sn * q.y) / 14.0f));
-            sum += palette_colour(p, n % 3 == 0 ? 0 : 7, c, q.x, q.y);
+            sum += palette_colour(p, n % 3 == 0 ? GroundKind::Grass : GroundKind::Field, c, q.x, q.y);
         }
         colour = sum * 0.25f;
     } else {
         colour = palette_colour(p, kind, c, x, z);
     }
-    if (pave > 0.0f) colour = mix(colour, palette_colour(p, 5, c, x, z), pave);
+    if (pave > 0.0f) colour = mix(colour, palette_colour(p, GroundKind::TownPaint, c, x, z), pave);
     colour = sea_darkened(p, colour, h);
     const float m8 = (height(6, 0) + height(-6, 0) + height(0, 6) + height(0, -6) + height(-4, -4) + height(4, 4) +
                       height(-4, 4) + height(4, -4)) /
@@ -612,7 +626,7 @@ void downsample(eng::Image& image, std::uint32_t level, std::uint32_t x0, std::u
     }
 }
 
-float cell_x(std::size_t i) { return static_cast<float>(2 * i) - 1024.0f; }
+float cell_centre(std::size_t i) { return static_cast<float>(2 * i) - 1024.0f; }
 
 // A grid vertex's colour, with the stored heights from `height(col, row)`, which caps
 // its indices at the far edges.
@@ -620,8 +634,8 @@ template <typename Noise, typename Height>
 glm::vec4 cell_from(const worldgen::IslandLayout& layout, const Palette& p, std::size_t col, std::size_t row,
                     Noise& noise, Height&& height) {
     const std::uint32_t seed = seed32(layout);
-    const float x = cell_x(col);
-    const float z = cell_x(row);
+    const float x = cell_centre(col);
+    const float z = cell_centre(row);
     SampleContext c;
     c.seed = seed;
     c.h = height(col, row);
@@ -632,28 +646,28 @@ glm::vec4 cell_from(const worldgen::IslandLayout& layout, const Palette& p, std:
 
     Rgb colour;
     switch (stored_kind(layout, col, row)) {
-    case 1:
+    case GroundKind::Sand:
         colour = sand_colour(p, u);
         break;
-    case 2:
+    case GroundKind::Rock:
         colour = rock_colour(p, c);
         break;
-    case 3:
+    case GroundKind::Snow:
         colour = snow_colour(p, u);
         break;
-    case 4:
+    case GroundKind::Road:
         colour = p.road;
         break;
-    case 5:
+    case GroundKind::TownPaint:
         colour = mix(p.pavement_light, p.pavement_dark, u);
         break;
-    case 6:
+    case GroundKind::Dirt:
         colour = dirt_colour(p, u);
         break;
-    case 7:
+    case GroundKind::Field:
         colour = p.crops[crop_index(seed, x, z)];
         break;
-    case 8:
+    case GroundKind::Runway:
         colour = p.tarmac;
         break;
     default:
@@ -684,27 +698,27 @@ void fill_cells(const worldgen::IslandLayout& layout, std::size_t row, std::size
         return whole ? heights[std::min(r, rows - 1) * cols + std::min(c, cols - 1)] : 0.0f;
     };
     const Palette& p = palette();
-    RowNoise noise(cell_x(row), seed32(layout));
+    RowNoise noise(cell_centre(row), seed32(layout));
     for (std::size_t k = 0; k < count; ++k) {
-        noise.x = cell_x(col0 + k);
+        noise.x = cell_centre(col0 + k);
         out[k] = cell_from(layout, p, col0 + k, row, noise, height);
     }
 }
 
 }  // namespace
 
-std::uint8_t region_at(float x) {
-    if (x > north_edge) return 3;
-    if (x > mainland_edge) return 2;
-    if (x > island_edge) return 1;
-    return 0;
+Region region_at(float x) {
+    if (x > north_edge) return Region::Woods;
+    if (x > mainland_edge) return Region::North;
+    if (x > island_edge) return Region::Mainland;
+    return Region::Island;
 }
 
-glm::vec4 kind_colour(std::uint8_t kind, const SampleContext& context, float x, float z) {
+glm::vec4 kind_colour(GroundKind kind, const SampleContext& context, float x, float z) {
     return opaque(palette_colour(palette(), kind, context, x, z));
 }
 
-std::optional<glm::vec4> woods_ground_colour(std::uint8_t kind, float h, float broad, float mid, float fine) {
+std::optional<glm::vec4> woods_ground_colour(GroundKind kind, float h, float broad, float mid, float fine) {
     if (const std::optional<Rgb> c = woods_colour(palette(), kind, h, broad, mid, fine)) return opaque(*c);
     return std::nullopt;
 }
@@ -720,7 +734,7 @@ glm::vec4 texel_colour(const worldgen::IslandLayout& layout, float x, float z) {
 }
 
 glm::vec4 cell_colour(const worldgen::IslandLayout& layout, std::size_t col, std::size_t row) {
-    PointNoise noise{cell_x(col), cell_x(row), seed32(layout)};
+    PointNoise noise{cell_centre(col), cell_centre(row), seed32(layout)};
     return cell_from(layout, palette(), col, row, noise,
                      [&](std::size_t c, std::size_t r) { return worldgen::cell_height(layout, c, r); });
 }

@@ -16,6 +16,10 @@
 
 namespace terrain {
 
+// The world's regions west to east: the island to x = 1024, the mainland to 3072, the
+// north to 5120, then the woods.
+enum class Region : std::uint8_t { Island = 0, Mainland = 1, North = 2, Woods = 3 };
+
 // What the palette is given at a sample point.
 struct SampleContext {
     bool mainland = false;  // the desert's own sand, rock and dirt
@@ -23,17 +27,16 @@ struct SampleContext {
     float broad = 0.0f;
     float mid = 0.0f;
     float fine = 0.0f;
-    std::uint8_t region = 0;  // 0 island, 1 mainland, 2 north, 3 woods
+    Region region = Region::Island;
     float forest = 0.0f;
     std::uint32_t seed = 0;
 };
 
-// 0 island (x <= 1024), 1 mainland (<= 3072), 2 north (<= 5120), 3 woods.
-std::uint8_t region_at(float x);
+Region region_at(float x);
 
 // Linear colours, alpha 1.
-glm::vec4 kind_colour(std::uint8_t kind, const SampleContext& context, float x, float z);
-std::optional<glm::vec4> woods_ground_colour(std::uint8_t kind, float h, float broad, float mid, float fine);
+glm::vec4 kind_colour(worldgen::GroundKind kind, const SampleContext& context, float x, float z);
+std::optional<glm::vec4> woods_ground_colour(worldgen::GroundKind kind, float h, float broad, float mid, float fine);
 // The ground texture's colour at a world point.
 glm::vec4 texel_colour(const worldgen::IslandLayout& layout, float x, float z);
 // The `GroundColours` entry of grid vertex (col, row).

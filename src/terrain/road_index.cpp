@@ -140,7 +140,7 @@ std::optional<RoadEndCircle> road_end_circle(const worldgen::Road& road, const w
     // A bridge to one of the outer islets (the speedway has its track).
     if (road.from == worldgen::islet_end) {
         for (const worldgen::Islet& islet : layout.islets)
-            if (islet.kind != 0 && glm::length(plan(p[0]) - islet.bridge_start) <= 3.0f)
+            if (islet.kind != worldgen::IsletKind::Speedway && glm::length(plan(p[0]) - islet.bridge_start) <= 3.0f)
                 return circle_beyond(p[0], p[1], 0.0f);
     }
     return std::nullopt;

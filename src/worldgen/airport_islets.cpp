@@ -59,19 +59,19 @@ void raise_islet(IslandBuild& b, const Islet& islet) {
     if (cols.empty() || rows.empty()) return;
     for (std::size_t r = rows.first; r <= rows.last; ++r) {
         for (std::size_t c = cols.first; c <= cols.last; ++c) {
-            const float x = cell_x(c);
-            const float z = cell_x(r);
+            const float x = cell_centre(c);
+            const float z = cell_centre(r);
             const float dx = x - p.x;
             const float dz = z - p.y;
             const float wobble = n(x * 0.011f, z * 0.011f, 900);
             const float t = std::sqrt(dx * dx + dz * dz) / ((wobble * 0.09f + 1.0f) * 165.0f);
             float e = 3.2f;
-            if (islet.kind == 1) {
+            if (islet.kind == IsletKind::Dunes) {
                 const float g = n(x * 0.018f, z * 0.018f, 901);
                 const float ridge =
                     std::pow(std::sin(g * 2.2f + (dx * 0.8f + dz * 0.6f) * 0.085f) * 0.5f + 0.5f, 2.2f) * 5.0f;
                 e = smooth(0.86f, 0.55f, t) * ridge * smooth(0.12f, 0.3f, t) + 3.2f;
-            } else if (islet.kind == 2) {
+            } else if (islet.kind == IsletKind::Chilly) {
                 const float u = x * 0.011f;
                 const float v = z * 0.011f;
                 float f = ((0.0f + n(u, v, 902)) + 0.5f * n(2.0f * u, 2.0f * v, 1915) +
@@ -140,8 +140,8 @@ void place_airport(IslandBuild& b) {
     if (cols.empty() || rows.empty()) return;
     for (std::size_t r = rows.first; r <= rows.last; ++r) {
         for (std::size_t c = cols.first; c <= cols.last; ++c) {
-            const float dx = cell_x(c) - a.centre.x;
-            const float dz = cell_x(r) - a.centre.y;
+            const float dx = cell_centre(c) - a.centre.x;
+            const float dz = cell_centre(r) - a.centre.y;
             const float u = dz * sp + dx * cp;
             const float v = dz * cp - dx * sp;
             const float w = smooth(340.0f, 270.0f, std::fabs(u)) * smooth(87.0f, 29.0f, std::fabs(v));
@@ -170,12 +170,14 @@ void raise_islets(IslandBuild& b) {
     for (const glm::vec2 p : corners)
         if (auto site = islet_site(b, p)) sites.push_back(*site);
     std::stable_sort(sites.begin(), sites.end(), [](const IsletSite& a, const IsletSite& c) { return a.cost < c.cost; });
-    for (std::size_t k = 0; k < sites.size() && k < 3; ++k) {
+    // The cheapest corner gets the speedway, the next the dunes, the third the chilly isle.
+    constexpr std::array<IsletKind, 3> kinds{IsletKind::Speedway, IsletKind::Dunes, IsletKind::Chilly};
+    for (std::size_t k = 0; k < sites.size() && k < kinds.size(); ++k) {
         Islet islet;
         islet.centre = sites[k].corner;
         islet.bridge_start = sites[k].bridge_start;
         islet.landing = sites[k].landing;
-        islet.kind = static_cast<std::uint8_t>(k);
+        islet.kind = kinds[k];
         raise_islet(b, islet);
         b.islets.push_back(islet);
     }

@@ -69,7 +69,7 @@ void stamp_circle(const IslandLayout& layout, const RoundPlace& circle,
     if (cols.empty() || rows.empty()) return;
     for (std::size_t row = rows.first; row <= rows.last; ++row)
         for (std::size_t col = cols.first; col <= cols.last; ++col) {
-            const glm::vec2 p{cell_x(col), cell_x(row)};
+            const glm::vec2 p{cell_centre(col), cell_centre(row)};
             const float ds = segment_fit(a, c, p).distance;
             const float dc = glm::length(p - c);
             const float dd = std::min(ds - (h + 4.7f), dc - (r + 4.7f));
@@ -186,8 +186,7 @@ void add_turning_circles(IslandLayout& layout) {
         if (index >= layout.heights.size()) continue;
         layout.heights[index] = layout.heights[index] + (s.target - layout.heights[index]) * s.weight;
         if (index < layout.ground_kinds.size() && s.paint < 2)
-            layout.ground_kinds[index] = s.paint == 0 ? static_cast<std::uint8_t>(GroundKind::Road)
-                                                      : static_cast<std::uint8_t>(GroundKind::TownPaint);
+            layout.ground_kinds[index] = s.paint == 0 ? GroundKind::Road : GroundKind::TownPaint;
     }
     eng::log_info("Turning circles at {} street ends", made.size());
     layout.round_places.insert(layout.round_places.end(), made.begin(), made.end());

@@ -99,7 +99,7 @@ void carve_eased(IslandLayout& layout, const std::vector<EasedStretch>& eased) {
             if (cols.empty() || rows.empty()) continue;
             for (std::size_t r = rows.first; r <= rows.last; ++r) {
                 for (std::size_t c = cols.first; c <= cols.last; ++c) {
-                    const SegmentFit fit = segment_fit(a, b, cell_x(c), cell_x(r));
+                    const SegmentFit fit = segment_fit(a, b, cell_centre(c), cell_centre(r));
                     if (fit.distance > band) continue;
                     Carve& cell = carve[r * layout.grid_width + c];
                     if (fit.distance < cell.distance) {
@@ -122,7 +122,7 @@ void carve_eased(IslandLayout& layout, const std::vector<EasedStretch>& eased) {
 void widen_grid(IslandLayout& layout) {
     const std::size_t rows = island_cells;
     std::vector<float> heights(world_columns * rows, 0.0f);
-    std::vector<std::uint8_t> kinds(world_columns * rows, static_cast<std::uint8_t>(GroundKind::Sand));
+    std::vector<GroundKind> kinds(world_columns * rows, GroundKind::Sand);
     for (std::size_t r = 0; r < rows; ++r)
         for (std::size_t c = 0; c < island_cells; ++c) {
             heights[r * world_columns + c] = layout.heights[r * island_cells + c];

@@ -69,7 +69,7 @@ bool in_town_circle(std::uint32_t gen, const std::vector<TownCircle>& circles, f
 bool is_water_at(const IslandLayout& layout, float x, float z);
 bool in_circle_if(bool flag, const std::vector<TownCircle>& circles, float x, float z);
 void place_named(LayoutStream& stream, const std::vector<float>& island_heights, const std::vector<Town>& towns,
-                 std::vector<Place>& places, const std::string& name, std::uint8_t kind, float lowest,
+                 std::vector<Place>& places, const std::string& name, PlaceKind kind, float lowest,
                  float highest, float clearance);
 
 struct SiteCircle {

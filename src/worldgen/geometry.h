@@ -99,6 +99,7 @@ inline CellRange box_range(float lo, float hi, std::size_t count = island_cells)
     return {clamp_cell(std::floor((lo + 1024.0f) * 0.5f)), clamp_cell(std::ceil((hi + 1024.0f) * 0.5f))};
 }
 
-inline float cell_x(std::size_t c) { return static_cast<float>(2 * static_cast<std::int64_t>(c) - 1024); }
+// World coordinate of cell index c on either axis: x of a column, z of a row.
+inline float cell_centre(std::size_t c) { return static_cast<float>(2 * static_cast<std::int64_t>(c) - 1024); }
 
 }  // namespace worldgen

@@ -23,11 +23,11 @@ glm::vec2 lot_sample(const Lot& lot, float u, float v) {
     return {lot.centre.x + u * c - v * s, lot.centre.y + u * s + v * c};
 }
 
-const char* building_name(std::uint8_t kind) {
+const char* building_name(BuildingKind kind) {
     static constexpr const char* names[] = {"Tower",       "Office",     "Apartment", "House",
                                             "Shop",        "Supermarket", "GasStation", "Factory",
                                             "Warehouse",   "Barn",       "TownHall",  "Hangar"};
-    return kind < 12 ? names[kind] : "Unknown";
+    return known_kind(kind) ? names[eng::code_of(kind)] : "Unknown";
 }
 
 }  // namespace
@@ -177,7 +177,7 @@ void backfill_pavements(IslandLayout& layout) {
             const float v = std::min(floor[i], ceiling[i]);
             float& h = layout.heights[i];
             if (!(v > h + 0.005f)) continue;
-            if (in_a_lot(cell_x(c), cell_x(r))) continue;
+            if (in_a_lot(cell_centre(c), cell_centre(r))) continue;
             h = v;
             ++count;
         }
@@ -376,9 +376,9 @@ void tidy_town_paint(IslandLayout& layout) {
 
     std::size_t count = 0;
     for (const Town& town : layout.towns) {
-        if (town.kind == 3) continue;  // the factory district is paved through
+        if (town.kind == TownKind::Factory) continue;  // the factory district is paved through
         const bool north = town.centre.x > 3072.0f && town.centre.x <= 5120.0f;
-        const std::uint8_t back = north ? 3 : town.culture == 6 ? 6 : 0;
+        const GroundKind back = north ? GroundKind::Snow : town.culture == 6 ? GroundKind::Dirt : GroundKind::Grass;
         const float reach = town.radius + 4.0f;
         const CellRange cols = box_range(town.centre.x - town.radius - 4.0f, town.centre.x + town.radius + 4.0f,
                                          layout.grid_width);
@@ -388,9 +388,9 @@ void tidy_town_paint(IslandLayout& layout) {
         for (std::size_t r = rows.first; r <= rows.last; ++r)
             for (std::size_t c = cols.first; c <= cols.last; ++c) {
                 const std::size_t i = r * layout.grid_width + c;
-                const float d = glm::length(glm::vec2{cell_x(c), cell_x(r)} - town.centre);
-                if (!(d <= reach) || keep[i] || layout.ground_kinds[i] != 5) continue;
-                if (town.kind == 0 && d < town.radius / 4.0f) continue;  // the capital's square stays
+                const float d = glm::length(glm::vec2{cell_centre(c), cell_centre(r)} - town.centre);
+                if (!(d <= reach) || keep[i] || layout.ground_kinds[i] != GroundKind::TownPaint) continue;
+                if (town.kind == TownKind::Capital && d < town.radius / 4.0f) continue;  // the capital's square stays
                 layout.ground_kinds[i] = back;
                 ++count;
             }

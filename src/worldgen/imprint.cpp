@@ -32,7 +32,7 @@ void imprint_segment(const std::vector<float>& heights, ImprintGrids& g, const R
     const float mask_reach = road.half_width + 0.5f;
     for (std::size_t r = rows.first; r <= rows.last; ++r) {
         for (std::size_t c = cols.first; c <= cols.last; ++c) {
-            const SegmentFit fit = segment_fit(p0, p1, cell_x(c), cell_x(r));
+            const SegmentFit fit = segment_fit(p0, p1, cell_centre(c), cell_centre(r));
             const float d = fit.distance;
             // Also skips a NaN distance.
             if (!(d <= outer)) continue;
@@ -74,7 +74,7 @@ std::optional<Pad> pad_for(const IslandBuild& b, const Road& road) {
     if (road.from == islet_end && !b.islets.empty()) {
         const glm::vec3 f = road.points.front();
         for (const Islet& islet : b.islets) {
-            if (islet.kind == 0) continue;  // the speedway has its track
+            if (islet.kind == IsletKind::Speedway) continue;  // the speedway has its track
             if (!(glm::length(islet.bridge_start - plan(f)) <= 3.0f)) continue;
             return Pad{plan(f) + unit_or(plan(f) - plan(road.points[1]), glm::vec2{0.0f}) * 10.0f, f.y - 0.06f};
         }
@@ -92,7 +92,7 @@ void stamp_pad(std::vector<float>& heights, ImprintGrids& g, const Road& road, c
     if (cols.empty() || rows.empty()) return;
     for (std::size_t r = rows.first; r <= rows.last; ++r) {
         for (std::size_t c = cols.first; c <= cols.last; ++c) {
-            const glm::vec2 p{cell_x(c), cell_x(r)};
+            const glm::vec2 p{cell_centre(c), cell_centre(r)};
             const float q = glm::length(p - pad.centre);
             const std::size_t i = r * island_cells + c;
             const glm::vec2 rel = p - end;

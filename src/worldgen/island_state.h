@@ -32,7 +32,7 @@ struct IslandBuild {
     std::vector<float> road_weight;
     std::vector<std::uint8_t> road_mask;
     glm::vec2 quarry{0.0f};
-    std::vector<std::uint8_t> ground_kinds;
+    std::vector<GroundKind> ground_kinds;
 };
 
 void place_towns(IslandBuild& b);

@@ -10,8 +10,6 @@
 namespace worldgen {
 namespace {
 
-constexpr auto kind_of = [](GroundKind k) { return static_cast<std::uint8_t>(k); };
-
 glm::vec2 highest_point(const std::vector<float>& heights) {
     float best = std::numeric_limits<float>::lowest();
     std::size_t bc = 0, br = 0;
@@ -22,7 +20,7 @@ glm::vec2 highest_point(const std::vector<float>& heights) {
                 bc = c;
                 br = r;
             }
-    return {cell_x(bc), cell_x(br)};
+    return {cell_centre(bc), cell_centre(br)};
 }
 
 glm::vec2 find_quarry(IslandBuild& b) {
@@ -59,7 +57,7 @@ void dig_quarry(std::vector<float>& heights, glm::vec2 q) {
     if (cols.empty() || rows.empty()) return;
     for (std::size_t r = rows.first; r <= rows.last; ++r) {
         for (std::size_t c = cols.first; c <= cols.last; ++c) {
-            const float d = glm::length(glm::vec2{cell_x(c), cell_x(r)} - q);
+            const float d = glm::length(glm::vec2{cell_centre(c), cell_centre(r)} - q);
             if (!(d < 70.0f)) continue;
             float& h = heights[r * island_cells + c];
             const float steps = std::floor((d / -70.0f + 1.0f) * 22.0f * 0.25f);
@@ -69,10 +67,10 @@ void dig_quarry(std::vector<float>& heights, glm::vec2 q) {
     }
 }
 
-// The height at (c, r) with neighbours beyond the grid read as the cell itself.
+// The height of island cell (c, r); the caller keeps its neighbours on the grid.
 float at(const std::vector<float>& h, std::size_t c, std::size_t r) { return h[r * island_cells + c]; }
 
-void paint_base(IslandBuild& b, std::vector<std::uint8_t>& kinds) {
+void paint_base(IslandBuild& b, std::vector<GroundKind>& kinds) {
     const std::vector<float>& h = b.heights;
     const std::uint32_t seed = b.shape.noise_seed + 77u;
     const std::size_t last = island_cells - 1;
@@ -87,18 +85,18 @@ void paint_base(IslandBuild& b, std::vector<std::uint8_t>& kinds) {
             const float gx = at(h, ce, r) - at(h, cw, r);
             const float gz = at(h, c, rn) - at(h, c, rs);
             const float s = std::sqrt(gx * gx + gz * gz) * 0.25f;
-            const float n = noise2(cell_x(c) * 0.02f, cell_x(r) * 0.02f, seed);
-            std::uint8_t base;
+            const float n = noise2(cell_centre(c) * 0.02f, cell_centre(r) * 0.02f, seed);
+            GroundKind base;
             if (s > n * 0.1f + 0.75f) {
-                base = kind_of(GroundKind::Rock);
+                base = GroundKind::Rock;
             } else {
-                base = hc < n * 0.8f + 2.2f ? kind_of(GroundKind::Sand) : kind_of(GroundKind::Grass);
-                if (hc > 40.0f && s > 0.5f) base = kind_of(GroundKind::Rock);
+                base = hc < n * 0.8f + 2.2f ? GroundKind::Sand : GroundKind::Grass;
+                if (hc > 40.0f && s > 0.5f) base = GroundKind::Rock;
             }
             if (b.road_mask[i]) {
-                kinds[i] = kind_of(GroundKind::Road);
+                kinds[i] = GroundKind::Road;
             } else if (hc > n * 12.0f + 125.0f && s < 0.9f) {
-                kinds[i] = kind_of(GroundKind::Snow);
+                kinds[i] = GroundKind::Snow;
             } else {
                 kinds[i] = base;
             }
@@ -106,7 +104,7 @@ void paint_base(IslandBuild& b, std::vector<std::uint8_t>& kinds) {
     }
 }
 
-void paint_islets(const IslandBuild& b, std::vector<std::uint8_t>& kinds) {
+void paint_islets(const IslandBuild& b, std::vector<GroundKind>& kinds) {
     for (const Islet& islet : b.islets) {
         const float reach = 1.25f * islet.radius;
         const CellRange cols = box_range(islet.centre.x - reach, islet.centre.x + reach);
@@ -115,14 +113,13 @@ void paint_islets(const IslandBuild& b, std::vector<std::uint8_t>& kinds) {
         for (std::size_t r = rows.first; r <= rows.last; ++r) {
             for (std::size_t c = cols.first; c <= cols.last; ++c) {
                 const std::size_t i = r * island_cells + c;
-                const float q = glm::length(glm::vec2{cell_x(c), cell_x(r)} - islet.centre) / islet.radius;
+                const float q = glm::length(glm::vec2{cell_centre(c), cell_centre(r)} - islet.centre) / islet.radius;
                 if (!(q <= 1.2f) || b.road_mask[i] || !(b.heights[i] >= 0.3f)) continue;
                 const bool middle = q < 0.86f;
                 switch (islet.kind) {
-                    case 0: kinds[i] = middle ? kind_of(GroundKind::Grass) : kind_of(GroundKind::Sand); break;
-                    case 1: kinds[i] = kind_of(GroundKind::Sand); break;
-                    case 2: kinds[i] = middle ? kind_of(GroundKind::Snow) : kind_of(GroundKind::Sand); break;
-                    default: break;
+                    case IsletKind::Speedway: kinds[i] = middle ? GroundKind::Grass : GroundKind::Sand; break;
+                    case IsletKind::Dunes: kinds[i] = GroundKind::Sand; break;
+                    case IsletKind::Chilly: kinds[i] = middle ? GroundKind::Snow : GroundKind::Sand; break;
                 }
             }
         }
@@ -131,50 +128,50 @@ void paint_islets(const IslandBuild& b, std::vector<std::uint8_t>& kinds) {
 
 float street_gap(float a, float spacing) { return std::fabs(a - std::round(a / spacing) * spacing); }
 
-void paint_town(const Town& town, bool central, std::vector<std::uint8_t>& kinds) {
+void paint_town(const Town& town, bool central, std::vector<GroundKind>& kinds) {
     const float reach = town.radius + 90.0f;
     const CellRange cols = box_range(town.centre.x - reach, town.centre.x + reach);
     const CellRange rows = box_range(town.centre.y - reach, town.centre.y + reach);
     if (cols.empty() || rows.empty()) return;
     const float cs = std::cos(town.angle);
     const float sn = std::sin(town.angle);
-    const float spacing = town.kind == 0 ? 44.0f : 52.0f;
+    const float spacing = street_spacing(town.kind);
     const glm::vec2 park = town.centre + glm::vec2{cs - sn, sn + cs} * 22.0f;
     for (std::size_t r = rows.first; r <= rows.last; ++r) {
         for (std::size_t c = cols.first; c <= cols.last; ++c) {
             const std::size_t i = r * island_cells + c;
-            if (kinds[i] == kind_of(GroundKind::Road)) continue;
-            const float x = cell_x(c);
-            const float z = cell_x(r);
+            if (kinds[i] == GroundKind::Road) continue;
+            const float x = cell_centre(c);
+            const float z = cell_centre(r);
             const float dx = x - town.centre.x;
             const float dz = z - town.centre.y;
             const float d = std::sqrt(dx * dx + dz * dz);
             if (d < town.radius - 2.0f) {
-                if (town.kind == 3) {
-                    kinds[i] = kind_of(GroundKind::TownPaint);
+                if (town.kind == TownKind::Factory) {
+                    kinds[i] = GroundKind::TownPaint;
                     continue;
                 }
                 const float u = dz * sn + dx * cs;
                 const float v = dz * cs - dx * sn;
                 const float g = std::min(street_gap(u, spacing), street_gap(v, spacing));
-                if (g < 7.5f && d < town.radius - 6.5f) kinds[i] = kind_of(GroundKind::TownPaint);
-                if (town.kind == 0 && d < town.radius * 0.25f) {
+                if (g < 7.5f && d < town.radius - 6.5f) kinds[i] = GroundKind::TownPaint;
+                if (town.kind == TownKind::Capital && d < town.radius * 0.25f) {
                     const float wx = x - park.x;
                     const float wz = z - park.y;
                     const bool in_park = central && std::fabs(wx * cs + wz * sn) < 14.5f &&
                                          std::fabs(wz * cs - wx * sn) < 14.5f;
-                    if (!in_park) kinds[i] = kind_of(GroundKind::TownPaint);
+                    if (!in_park) kinds[i] = GroundKind::TownPaint;
                 }
-            } else if (d < town.radius + 80.0f && town.kind == 2) {
+            } else if (d < town.radius + 80.0f && town.kind == TownKind::Village) {
                 // Stripes aligned to the world origin, two of every three ploughed.
                 const auto stripe = eng::saturating_cast<std::int64_t>(std::floor((x * cs + z * sn) / 14.0f));
-                if (kinds[i] == kind_of(GroundKind::Grass) && stripe % 3 != 0) kinds[i] = kind_of(GroundKind::Field);
+                if (kinds[i] == GroundKind::Grass && stripe % 3 != 0) kinds[i] = GroundKind::Field;
             }
         }
     }
 }
 
-void paint_runway(const Airport& airport, std::vector<std::uint8_t>& kinds) {
+void paint_runway(const Airport& airport, std::vector<GroundKind>& kinds) {
     const glm::vec2 a = airport.centre;
     const CellRange cols = box_range(a.x - 270.0f, a.x + 270.0f);
     const CellRange rows = box_range(a.y - 270.0f, a.y + 270.0f);
@@ -183,40 +180,43 @@ void paint_runway(const Airport& airport, std::vector<std::uint8_t>& kinds) {
     const float sn = std::sin(airport.angle);
     for (std::size_t r = rows.first; r <= rows.last; ++r)
         for (std::size_t c = cols.first; c <= cols.last; ++c) {
-            const float dx = cell_x(c) - a.x;
-            const float dz = cell_x(r) - a.y;
+            const float dx = cell_centre(c) - a.x;
+            const float dz = cell_centre(r) - a.y;
             if (std::fabs(cs * dx + sn * dz) < 260.0f && std::fabs(dz * cs - dx * sn) < 17.0f)
-                kinds[r * island_cells + c] = kind_of(GroundKind::Runway);
+                kinds[r * island_cells + c] = GroundKind::Runway;
         }
 }
 
-void paint_quarry(glm::vec2 q, std::vector<std::uint8_t>& kinds) {
+void paint_quarry(glm::vec2 q, std::vector<GroundKind>& kinds) {
     const CellRange cols = box_range(q.x - 75.0f, q.x + 75.0f);
     const CellRange rows = box_range(q.y - 75.0f, q.y + 75.0f);
     if (cols.empty() || rows.empty()) return;
     for (std::size_t r = rows.first; r <= rows.last; ++r)
         for (std::size_t c = cols.first; c <= cols.last; ++c) {
-            std::uint8_t& k = kinds[r * island_cells + c];
-            if (glm::length(glm::vec2{cell_x(c), cell_x(r)} - q) < 72.0f && k != kind_of(GroundKind::Road))
-                k = kind_of(GroundKind::Dirt);
+            GroundKind& k = kinds[r * island_cells + c];
+            if (glm::length(glm::vec2{cell_centre(c), cell_centre(r)} - q) < 72.0f && k != GroundKind::Road)
+                k = GroundKind::Dirt;
         }
 }
 
 }  // namespace
 
 void place_landmarks(IslandBuild& b) {
-    b.places.push_back(Place{"Airport (Unlicensed)", b.airport.centre, 6});
-    b.places.push_back(Place{"Mount Unnecessary", highest_point(b.heights), 5});
+    b.places.push_back(Place{"Airport (Unlicensed)", b.airport.centre, PlaceKind::Airport});
+    b.places.push_back(Place{"Mount Unnecessary", highest_point(b.heights), PlaceKind::HighestPoint});
     b.quarry = find_quarry(b);
-    b.places.push_back(Place{"The Quarry of Questionable Safety", b.quarry, 0});
+    b.places.push_back(Place{"The Quarry of Questionable Safety", b.quarry, PlaceKind::Quarry});
     dig_quarry(b.heights, b.quarry);
-    place_named(b.stream, b.heights, b.towns, b.places, "The Suspiciously Large Rock", 1, 8.0f, 60.0f, 80.0f);
-    place_named(b.stream, b.heights, b.towns, b.places, "Cow Field (Unsupervised)", 3, 4.0f, 30.0f, 40.0f);
-    place_named(b.stream, b.heights, b.towns, b.places, "Stunt Ramp of Regret", 2, 4.0f, 40.0f, 60.0f);
+    place_named(b.stream, b.heights, b.towns, b.places, "The Suspiciously Large Rock", PlaceKind::Rock, 8.0f, 60.0f,
+                80.0f);
+    place_named(b.stream, b.heights, b.towns, b.places, "Cow Field (Unsupervised)", PlaceKind::CowField, 4.0f, 30.0f,
+                40.0f);
+    place_named(b.stream, b.heights, b.towns, b.places, "Stunt Ramp of Regret", PlaceKind::StuntRamp, 4.0f, 40.0f,
+                60.0f);
 }
 
 void paint_ground(IslandBuild& b) {
-    std::vector<std::uint8_t> kinds(island_cells * island_cells, 0);
+    std::vector<GroundKind> kinds(island_cells * island_cells, GroundKind::Grass);
     if (b.road_mask.size() != kinds.size()) b.road_mask.assign(kinds.size(), 0);
     paint_base(b, kinds);
     paint_islets(b, kinds);
@@ -229,7 +229,8 @@ void paint_ground(IslandBuild& b) {
 void name_islets(IslandBuild& b) {
     static constexpr const char* names[] = {"Dorvel Speedway", "Suspiciously Dorvel Dunes", "Mildly Chilly Isle"};
     for (const Islet& islet : b.islets)
-        if (islet.kind < 3) b.places.push_back(Place{names[islet.kind], islet.centre, 7});
+        if (known_kind(islet.kind))
+            b.places.push_back(Place{names[eng::code_of(islet.kind)], islet.centre, PlaceKind::Islet});
 }
 
 }  // namespace worldgen

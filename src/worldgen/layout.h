@@ -2,6 +2,8 @@
 // The generated world's record: grids of 2 m cells and the lists of towns,
 // roads, lots and places that hang off them. Ground-plane pairs are (x, z)
 // held in a glm::vec2 (so `.y` is z).
+#include "engine/kind.h"
+
 #include <glm/glm.hpp>
 
 #include <algorithm>
@@ -50,6 +52,41 @@ enum class BuildingKind : std::uint8_t {
     Hangar = 11,
 };
 
+enum class IsletKind : std::uint8_t { Speedway = 0, Dunes = 1, Chilly = 2 };
+
+// What a named place on the map is; code 4 names none.
+enum class PlaceKind : std::uint8_t {
+    Quarry = 0,
+    Rock = 1,
+    StuntRamp = 2,
+    CowField = 3,
+    HighestPoint = 5,
+    Airport = 6,
+    Islet = 7,
+};
+
+// The ground of a town's core; any code without a name here reads as grass.
+enum class GroundStyle : std::uint8_t { Grass = 0, Dirt = 6, Snow = 7 };
+
+constexpr bool known_kind(GroundKind k) { return eng::code_of(k) <= eng::code_of(GroundKind::Runway); }
+constexpr bool known_kind(TownKind k) { return eng::code_of(k) <= eng::code_of(TownKind::Factory); }
+constexpr bool known_kind(BuildingKind k) { return eng::code_of(k) <= eng::code_of(BuildingKind::Hangar); }
+constexpr bool known_kind(IsletKind k) { return eng::code_of(k) <= eng::code_of(IsletKind::Chilly); }
+constexpr bool known_kind(PlaceKind k) {
+    return eng::code_of(k) <= eng::code_of(PlaceKind::Islet) && eng::code_of(k) != 4;
+}
+constexpr bool known_kind(GroundStyle k) {
+    return k == GroundStyle::Grass || k == GroundStyle::Dirt || k == GroundStyle::Snow;
+}
+
+// Carriageway, town paint and runway: ground nothing is built on.
+constexpr bool is_paved(GroundKind k) {
+    return k == GroundKind::Road || k == GroundKind::TownPaint || k == GroundKind::Runway;
+}
+
+// Metres between the parallel streets of a town: the capital's blocks are smaller.
+constexpr float street_spacing(TownKind k) { return k == TownKind::Capital ? 44.0f : 52.0f; }
+
 // Road end markers kept in `Road::from` / `Road::to`.
 inline constexpr std::int64_t no_town = -1;
 inline constexpr std::int64_t islet_end = -2;
@@ -61,10 +98,9 @@ struct Town {
     float radius = 0.0f;
     float base_height = 0.0f;
     float angle = 0.0f;  // street grid direction
-    std::uint8_t kind = 0;  // TownKind on the island; the regions set their own
+    TownKind kind = TownKind::Capital;
     std::uint8_t culture = 0;
-    // The ground of the core: 6 dirt, 7 snow, anything else grass. The island's are 0.
-    std::uint8_t ground_style = 0;
+    GroundStyle ground_style = GroundStyle::Grass;  // the island's are all grass
 };
 
 struct Road {
@@ -81,13 +117,13 @@ struct Lot {
     glm::vec2 size{0.0f};    // (width along own x, depth along own z)
     std::int64_t town = -1;
     float angle = 0.0f;
-    std::uint8_t kind = 0;  // BuildingKind
+    BuildingKind kind = BuildingKind::Tower;
 };
 
 struct Place {
     std::string name;
     glm::vec2 position{0.0f};  // (x, z)
-    std::uint8_t kind = 0;
+    PlaceKind kind = PlaceKind::Quarry;
 };
 
 struct Islet {
@@ -98,7 +134,7 @@ struct Islet {
     std::size_t bridge_road = 0;
     float radius = 165.0f;
     float base_height = 3.2f;
-    std::uint8_t kind = 0;  // 0 speedway, 1 dunes, 2 chilly
+    IsletKind kind = IsletKind::Speedway;
 };
 
 struct Tunnel {
@@ -132,7 +168,7 @@ struct WoodsArea {
 
 struct IslandLayout {
     std::vector<float> heights;
-    std::vector<std::uint8_t> ground_kinds;
+    std::vector<GroundKind> ground_kinds;
     std::vector<Town> towns;
     std::vector<Road> roads;
     std::vector<Lot> lots;

@@ -10,8 +10,6 @@
 namespace worldgen {
 namespace {
 
-constexpr auto bk = [](BuildingKind k) { return static_cast<std::uint8_t>(k); };
-
 struct TownFlags {
     bool supermarket = false;
     bool town_hall = false;
@@ -33,7 +31,7 @@ bool in_park(const Frame& f, glm::vec2 p) {
 void block_candidates(LayoutStream& stream, const Town& town, const Frame& f, glm::vec2 block, float wp,
                       TownFlags& flags, std::vector<Lot>& out) {
     const auto lot = [&](glm::vec2 centre, glm::vec2 size, BuildingKind kind) {
-        out.push_back(Lot{centre, size, -1, town.angle, bk(kind)});
+        out.push_back(Lot{centre, size, -1, town.angle, kind});
     };
     const auto quarters = [&](float presence, float side, auto&& pick) {
         static constexpr float offsets[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
@@ -46,14 +44,14 @@ void block_candidates(LayoutStream& stream, const Town& town, const Frame& f, gl
     };
 
     switch (town.kind) {
-        case 3: {
+        case TownKind::Factory: {
             const float u = stream.next_unit();
             lot(block, {0.85f * wp, 0.7f * wp}, u < 0.5f ? BuildingKind::Factory : BuildingKind::Warehouse);
             return;
         }
-        case 1:
-        case 2: {
-            if (town.kind == 1 && !flags.supermarket && stream.next_unit() < 0.25f) {
+        case TownKind::Town:
+        case TownKind::Village: {
+            if (town.kind == TownKind::Town && !flags.supermarket && stream.next_unit() < 0.25f) {
                 lot(block, {0.9f * wp, 0.7f * wp}, BuildingKind::Supermarket);
                 flags.supermarket = true;
                 return;
@@ -63,7 +61,7 @@ void block_candidates(LayoutStream& stream, const Town& town, const Frame& f, gl
                 flags.gas_station = true;
                 return;
             }
-            if (town.kind == 2) {
+            if (town.kind == TownKind::Village) {
                 quarters(0.75f, 0.38f,
                          [&] { return stream.next_unit() < 0.2f ? BuildingKind::Barn : BuildingKind::House; });
             } else {
@@ -74,7 +72,7 @@ void block_candidates(LayoutStream& stream, const Town& town, const Frame& f, gl
             }
             return;
         }
-        case 0: {
+        case TownKind::Capital: {
             const float rho = 1.0f - glm::length(block - f.centre) / town.radius;
             if (rho > 0.55f && stream.next_unit() < 0.8f) {
                 const float w = stream.next_unit();
@@ -104,7 +102,7 @@ void block_candidates(LayoutStream& stream, const Town& town, const Frame& f, gl
 void town_lots(LayoutStream& stream, const IslandLayout& layout, std::size_t t, std::vector<Lot>& lots) {
     const Town& town = layout.towns[t];
     const Frame f{town.centre, std::cos(town.angle), std::sin(town.angle)};
-    const float spacing = town.kind == 0 ? 44.0f : 52.0f;
+    const float spacing = street_spacing(town.kind);
     const float wp = spacing - 12.0f;
     TownFlags flags;
     // Island towns need m of 4 at most; the bound only keeps a wild radius finite.
@@ -121,8 +119,8 @@ void town_lots(LayoutStream& stream, const IslandLayout& layout, std::size_t t, 
             for (Lot& lot : candidates) {
                 if (t == 0 && in_park(f, lot.centre)) {
                     // A later block may take it instead.
-                    if (lot.kind == bk(BuildingKind::Supermarket)) flags.supermarket = false;
-                    if (lot.kind == bk(BuildingKind::TownHall)) flags.town_hall = false;
+                    if (lot.kind == BuildingKind::Supermarket) flags.supermarket = false;
+                    if (lot.kind == BuildingKind::TownHall) flags.town_hall = false;
                     continue;
                 }
                 const float half_diagonal = 0.5f * std::sqrt(lot.size.x * lot.size.x + lot.size.y * lot.size.y);
@@ -141,7 +139,7 @@ void town_lots(LayoutStream& stream, const IslandLayout& layout, std::size_t t, 
         }
     }
 
-    if (flags.gas_station || town.kind == 3) return;
+    if (flags.gas_station || town.kind == TownKind::Factory) return;
     for (const Road& road : layout.roads) {
         if (road.has_pavement != 0) continue;
         if (road.from != static_cast<std::int64_t>(t) && road.to != static_cast<std::int64_t>(t)) continue;
@@ -157,7 +155,7 @@ void town_lots(LayoutStream& stream, const IslandLayout& layout, std::size_t t, 
                            {26.0f, 18.0f},
                            static_cast<std::int64_t>(t),
                            std::atan2(-spot.direction.x, -spot.direction.z) + 1.5707964f,
-                           bk(BuildingKind::GasStation)});
+                           BuildingKind::GasStation});
         break;
     }
 }
@@ -174,10 +172,10 @@ void lay_foundations(const IslandBuild& b, IslandLayout& layout) {
         for (std::size_t r = rows.first; r <= rows.last; ++r)
             for (std::size_t c = cols.first; c <= cols.last; ++c) {
                 const std::size_t i = r * island_cells + c;
-                const float d = glm::length(glm::vec2{cell_x(c), cell_x(r)} - lot.centre);
+                const float d = glm::length(glm::vec2{cell_centre(c), cell_centre(r)} - lot.centre);
                 // Full-strength road imprint keeps the road where it is.
                 const float a = (1.0f - b.road_weight[i]) * smooth(outer, inner, d);
-                if (a > 0.0f && layout.ground_kinds[i] != static_cast<std::uint8_t>(GroundKind::Road))
+                if (a > 0.0f && layout.ground_kinds[i] != GroundKind::Road)
                     layout.heights[i] = layout.heights[i] + a * (base - layout.heights[i]);
             }
     }
@@ -191,7 +189,7 @@ void lay_out_lots(IslandBuild& b, IslandLayout& layout) {
     const float cs = std::cos(b.airport.angle);
     const float sn = std::sin(b.airport.angle);
     const glm::vec2 hangar = b.airport.centre + 65.0f * glm::vec2{-sn, cs} - 120.0f * glm::vec2{cs, sn};
-    layout.lots.push_back(Lot{hangar, {36.0f, 28.0f}, -1, std::atan2(sn, cs), bk(BuildingKind::Hangar)});
+    layout.lots.push_back(Lot{hangar, {36.0f, 28.0f}, -1, std::atan2(sn, cs), BuildingKind::Hangar});
 
     if (b.road_weight.size() == layout.heights.size() && layout.ground_kinds.size() == layout.heights.size())
         lay_foundations(b, layout);

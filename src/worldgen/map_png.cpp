@@ -32,7 +32,7 @@ Rgb height_colour(float h) {
 }
 
 // Ground kinds over land, the sea by depth; the height still shades land a little.
-Rgb ground_colour(std::uint8_t kind, float h) {
+Rgb ground_colour(GroundKind kind, float h) {
     if (!std::isfinite(h)) return {255, 0, 255};
     if (h < 0.0f) return height_colour(h);
     static constexpr Rgb colours[] = {
@@ -46,7 +46,7 @@ Rgb ground_colour(std::uint8_t kind, float h) {
         {200, 180, 60},   // field
         {80, 80, 95},     // runway
     };
-    const Rgb base = kind < 9 ? colours[kind] : Rgb{255, 0, 255};
+    const Rgb base = known_kind(kind) ? colours[eng::code_of(kind)] : Rgb{255, 0, 255};
     return mix(base, {0, 0, 0}, std::clamp(h / 400.0f, 0.0f, 0.35f));
 }
 
@@ -109,7 +109,7 @@ bool write_map_png(const IslandLayout& layout, const std::string& path) {
         {240, 90, 150}, {100, 100, 100}, {150, 120, 90}, {160, 50, 30}, {250, 250, 90}, {60, 60, 60},
     };
     for (const Lot& lot : layout.lots) {
-        const Rgb colour = lot.kind < 12 ? lot_colours[lot.kind] : Rgb{255, 0, 255};
+        const Rgb colour = known_kind(lot.kind) ? lot_colours[eng::code_of(lot.kind)] : Rgb{255, 0, 255};
         const float c = std::cos(lot.angle);
         const float s = std::sin(lot.angle);
         const auto at = [&](float u, float v) {
@@ -131,7 +131,8 @@ bool write_map_png(const IslandLayout& layout, const std::string& path) {
         {255, 255, 0},
     };
     for (const Place& place : layout.places) {
-        const Rgb colour = place.kind < 8 ? place_colours[place.kind] : Rgb{255, 0, 255};
+        const std::uint8_t code = eng::code_of(place.kind);
+        const Rgb colour = code < std::size(place_colours) ? place_colours[code] : Rgb{255, 0, 255};
         for (const float r : {14.0f, 16.0f}) canvas.ring(place.position, r, 180, colour);
         for (float d = -10.0f; d <= 10.0f; d += 1.0f) {
             canvas.put(place.position.x + d, place.position.y + d, colour);

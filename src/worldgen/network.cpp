@@ -212,7 +212,7 @@ void add_islet_roads(Network& net) {
         islet.bridge_road = b.roads.size();
         b.roads.push_back(std::move(bridge));
 
-        if (islet.kind == 0) {
+        if (islet.kind == IsletKind::Speedway) {
             islet.ring_road = b.roads.size();
             b.roads.push_back(speedway_ring(islet));
         }
@@ -225,7 +225,7 @@ std::vector<Road> lay_streets(const IslandBuild& b) {
         const Town& town = b.towns[ti];
         const float s = std::sin(town.angle);
         const float c = std::cos(town.angle);
-        const float spacing = town.kind == static_cast<std::uint8_t>(TownKind::Capital) ? 44.0f : 52.0f;
+        const float spacing = street_spacing(town.kind);
         const auto n = eng::saturating_cast<std::int64_t>(std::floor(town.radius / spacing));
         for (std::int64_t k = -n; k <= n; ++k) {
             const std::array<std::pair<glm::vec2, glm::vec2>, 2> axes{

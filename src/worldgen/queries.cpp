@@ -77,9 +77,9 @@ glm::vec3 ground_normal_at(const IslandLayout& layout, float x, float z) {
     return {dx / len, 4.0f / len, dz / len};
 }
 
-std::uint8_t ground_kind_at(const IslandLayout& layout, float x, float z) {
+GroundKind ground_kind_at(const IslandLayout& layout, float x, float z) {
     const std::size_t i = cell_index(layout, x, z);
-    return i < layout.ground_kinds.size() ? layout.ground_kinds[i] : 0;
+    return i < layout.ground_kinds.size() ? layout.ground_kinds[i] : GroundKind::Grass;
 }
 
 std::uint8_t occupied_at(const IslandLayout& layout, float x, float z) {

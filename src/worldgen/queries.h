@@ -12,7 +12,7 @@ namespace worldgen {
 // --- ground ---------------------------------------------------------------
 
 glm::vec3 ground_normal_at(const IslandLayout& layout, float x, float z);
-std::uint8_t ground_kind_at(const IslandLayout& layout, float x, float z);
+GroundKind ground_kind_at(const IslandLayout& layout, float x, float z);
 // 0 until the occupancy grid exists.
 std::uint8_t occupied_at(const IslandLayout& layout, float x, float z);
 // Forest density 0..1 for the low 32 bits of the world seed.

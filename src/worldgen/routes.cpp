@@ -179,7 +179,7 @@ bool in_circle_if(bool flag, const std::vector<TownCircle>& circles, float x, fl
 }
 
 void place_named(LayoutStream& stream, const std::vector<float>& island_heights, const std::vector<Town>& towns,
-                 std::vector<Place>& places, const std::string& name, std::uint8_t kind, float lowest,
+                 std::vector<Place>& places, const std::string& name, PlaceKind kind, float lowest,
                  float highest, float clearance) {
     for (int attempt = 0; attempt < 800; ++attempt) {
         const float theta = stream.next_unit() * 6.2831855f;
@@ -202,8 +202,7 @@ bool open_level_spot(const IslandLayout& layout, const std::vector<SiteCircle>& 
                      float margin) {
     if (!(height_at(layout, x, z) > 1.5f)) return false;
     if (!(ground_normal_at(layout, x, z).y > 0.93f)) return false;
-    const std::uint8_t kind = ground_kind_at(layout, x, z);
-    if (kind == 4 || kind == 5 || kind == 8) return false;
+    if (is_paved(ground_kind_at(layout, x, z))) return false;
     const glm::vec2 p{x, z};
     for (const Town& t : layout.towns)
         if (!(glm::length(t.centre - p) >= t.radius + 30.0f)) return false;

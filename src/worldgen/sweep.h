@@ -29,9 +29,9 @@ void sweep_segment(const IslandLayout& layout, glm::vec3 p0, glm::vec3 p1, float
                                      layout.grid_rows);
     if (cols.empty() || rows.empty()) return;
     for (std::size_t r = rows.first; r <= rows.last; ++r) {
-        const float z = cell_x(r);
+        const float z = cell_centre(r);
         for (std::size_t c = cols.first; c <= cols.last; ++c) {
-            const float x = cell_x(c);
+            const float x = cell_centre(c);
             const SegmentFit fit = segment_fit(p0, p1, x, z);
             const bool cap = (first_segment && fit.t <= 0.0f) || (last_segment && fit.t >= 1.0f);
             f(SweptCell{r * layout.grid_width + c, x, z, fit.distance, fit.t, p0.y + fit.t * (p1.y - p0.y), cap});

@@ -14,19 +14,19 @@ struct TownSite {
 };
 
 struct TownRole {
-    std::uint8_t kind;
+    TownKind kind;
     float radius;
     std::uint8_t culture;
 };
 
 // By index: the central town, two towns, the factory district, two villages.
 constexpr std::array<TownRole, 6> roles{{
-    {0, 165.0f, 0},
-    {1, 120.0f, 1},
-    {1, 120.0f, 2},
-    {3, 110.0f, 0},
-    {2, 85.0f, 3},
-    {2, 85.0f, 4},
+    {TownKind::Capital, 165.0f, 0},
+    {TownKind::Town, 120.0f, 1},
+    {TownKind::Town, 120.0f, 2},
+    {TownKind::Factory, 110.0f, 0},
+    {TownKind::Village, 85.0f, 3},
+    {TownKind::Village, 85.0f, 4},
 }};
 
 constexpr std::array<std::string_view, 14> main_names{
@@ -89,8 +89,8 @@ void add_levelling(IslandBuild& b, const Town& town) {
     if (cols.empty() || rows.empty()) return;
     for (std::size_t r = rows.first; r <= rows.last; ++r) {
         for (std::size_t c = cols.first; c <= cols.last; ++c) {
-            const float dx = cell_x(c) - town.centre.x;
-            const float dz = cell_x(r) - town.centre.y;
+            const float dx = cell_centre(c) - town.centre.x;
+            const float dz = cell_centre(r) - town.centre.y;
             const float d = std::sqrt(dx * dx + dz * dz);
             if (!(d <= big)) continue;
             const float w = smooth(big, town.radius, d);

@@ -9,7 +9,7 @@ worldgen::IslandLayout grid_layout(std::size_t cols, std::size_t rows, const Cel
     l.grid_width = cols;
     l.grid_rows = rows;
     l.heights.resize(cols * rows);
-    l.ground_kinds.assign(cols * rows, 0);
+    l.ground_kinds.assign(cols * rows, worldgen::GroundKind::Grass);
     for (std::size_t r = 0; r < rows; ++r)
         for (std::size_t c = 0; c < cols; ++c) l.heights[r * cols + c] = height(c, r);
     return l;
