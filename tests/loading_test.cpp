@@ -6,6 +6,7 @@
 #include "entry.h"
 #include "loading.h"
 #include "terrain/terrain.h"
+#include "ui_kit.h"
 #include "worldgen/worldgen.h"
 
 namespace {
@@ -76,4 +77,28 @@ TEST(Loading, KeptCratersAreDugIntoTheSnapshotOnly) {
                 1e-3f);
     EXPECT_EQ(w.resource<terrain::TerrainEdits>()->craters.size(), 1u) << "the replay keeps the list as it was";
     EXPECT_TRUE(w.resource<terrain::TerrainEdits>()->dirty.empty());
+}
+
+// Every character the loading screen can show has a glyph of its own in the UI font, as
+// wide as every other: the font is whole and monospaced for the game's texts.
+TEST(Loading, EveryCharacterItShowsHasAGlyphInTheUiFont) {
+    LoadingApp app;
+    app.add_plugins(eng::ui::UiPlugin{}, ui_kit::FullFontPlugin{});
+    app.update();
+    eng::World& w = app.world();
+    const std::shared_ptr<const eng::ui::Font> font = w.resource<eng::ui::UiFonts>()->default_font;
+    ASSERT_TRUE(font);
+    std::vector<std::string> texts(std::begin(loading::kLoadingTips), std::end(loading::kLoadingTips));
+    eng::QueryState<const eng::ui::Text&> qs;
+    eng::Query<const eng::ui::Text&>(w, qs, 0, w.change_tick()).each([&](const eng::ui::Text& t) {
+        texts.push_back(t.text);
+    });
+    ASSERT_EQ(texts.size(), loading::kTipCount + 3);  // the title, the subtitle and the shown tip
+    const float advance = font->advance(U'M', 20.0f);
+    for (const std::string& text : texts)
+        for (char32_t cp : eng::ui::decode_utf8(text)) {
+            EXPECT_NE(cp, U'\uFFFD') << "not UTF-8: " << text;
+            EXPECT_TRUE(font->has_glyph(cp)) << "U+" << std::hex << std::uint32_t(cp) << " in " << text;
+            EXPECT_FLOAT_EQ(font->advance(cp, 20.0f), advance) << "U+" << std::hex << std::uint32_t(cp);
+        }
 }
