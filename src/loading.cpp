@@ -5,7 +5,6 @@
 #include "common.h"
 #include "engine/log.h"
 #include "engine/numeric.h"
-#include "engine/render.h"
 #include "engine/ui.h"
 #include "entry.h"
 #include "terrain/edits.h"
@@ -51,7 +50,8 @@ constexpr std::uint32_t kFramesBeforeWork = 3;
 // The seed's island version for every new world.
 constexpr std::uint32_t kCurrentGeneration = 2;
 
-glm::vec4 srgb(float r, float g, float b) { return eng::srgb_to_linear(glm::vec4(r, g, b, 1.0f)); }
+// The UI takes its colours as sRGB, the way they are written here.
+glm::vec4 srgb(float r, float g, float b) { return glm::vec4(r, g, b, 1.0f); }
 
 void spawn_text(eng::Commands& commands, eng::Entity parent, std::string_view text, float size, glm::vec4 colour,
                 ui::Node node = {}) {

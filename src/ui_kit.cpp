@@ -5,7 +5,6 @@
 #include <numbers>
 #include <vector>
 
-#include "engine/log.h"
 #include "engine/render.h"
 #include "glass.h"
 
@@ -233,13 +232,8 @@ void UiKitPlugin::build(eng::App& app) const {
 
 void FullFontPlugin::build(eng::App& app) const {
     ui::UiFonts* fonts = app.world().resource_mut<ui::UiFonts>();
-    if (!fonts) return;
-    eng::Expected<std::shared_ptr<ui::Font>> font = ui::builtin_font();
-    if (!font) {
-        eng::log_warn("The UI font does not load: {}", font.error());
-        return;
-    }
-    fonts->default_font = std::move(*font);
+    // The engine has read the compiled-in font already (and warned if it could not).
+    if (fonts && fonts->builtin) fonts->default_font = fonts->builtin;
 }
 
 }  // namespace ui_kit

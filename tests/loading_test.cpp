@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
 #include "common.h"
+#include "engine/input.h"
 #include "engine/log.h"
+#include "engine/render.h"
+#include "engine/transform.h"
 #include "engine/ui.h"
+#include "engine/ui/render.h"
+#include "engine/window.h"
 #include "entry.h"
 #include "loading.h"
 #include "support/app.h"
 #include "terrain/terrain.h"
+#include "ui_kit.h"
 #include "worldgen/worldgen.h"
 
 namespace {
@@ -76,4 +82,90 @@ TEST(Loading, KeptCratersAreDugIntoTheSnapshotOnly) {
                 1e-3f);
     EXPECT_EQ(w.resource<terrain::TerrainEdits>()->craters.size(), 1u) << "the replay keeps the list as it was";
     EXPECT_TRUE(w.resource<terrain::TerrainEdits>()->dirty.empty());
+}
+
+// Every character the loading screen can show has a glyph of its own in the UI font, as
+// wide as every other: the font is whole and monospaced for the game's texts.
+TEST(Loading, EveryCharacterItShowsHasAGlyphInTheUiFont) {
+    LoadingApp app;
+    app.add_plugins(eng::ui::UiPlugin{}, ui_kit::FullFontPlugin{});
+    app.update();
+    eng::World& w = app.world();
+    const std::shared_ptr<const eng::ui::Font> font = w.resource<eng::ui::UiFonts>()->default_font;
+    ASSERT_TRUE(font);
+    std::vector<std::string> texts(std::begin(loading::kLoadingTips), std::end(loading::kLoadingTips));
+    eng::QueryState<const eng::ui::Text&> qs;
+    eng::Query<const eng::ui::Text&>(w, qs, 0, w.change_tick()).each([&](const eng::ui::Text& t) {
+        texts.push_back(t.text);
+    });
+    ASSERT_EQ(texts.size(), loading::kTipCount + 3);  // the title, the subtitle and the shown tip
+    const float advance = font->advance(U'M', 20.0f);
+    for (const std::string& text : texts)
+        for (char32_t cp : eng::ui::decode_utf8(text)) {
+            EXPECT_NE(cp, U'\uFFFD') << "not UTF-8: " << text;
+            EXPECT_TRUE(font->has_glyph(cp)) << "U+" << std::hex << std::uint32_t(cp) << " in " << text;
+            EXPECT_FLOAT_EQ(font->advance(cp, 20.0f), advance) << "U+" << std::hex << std::uint32_t(cp);
+        }
+}
+
+namespace {
+
+// One hidden GL context for the program, which the app's own window shares the display with.
+eng::NativeWindow* shared_window(std::string& error) {
+    static std::string why;
+    static eng::NativeWindow* window = eng::open_hidden_gl_window({16, 16}, why).release();
+    error = why;
+    return window;
+}
+
+}  // namespace
+
+// The screen on a real window, read back: the colours it is given in sRGB are the ones
+// the display gets, not converted a second time on the way.
+TEST(LoadingScreenGl, ShowsItsSrgbColoursOnTheWindow) {
+    std::string error;
+    ASSERT_TRUE(shared_window(error)) << "no display: run the tests under xvfb-run: " << error;
+    eng::App app;
+    eng::Window win;
+    win.resolution = {800, 450};
+    app.add_plugins(eng::TransformPlugin{}, eng::WindowPlugin{win}, eng::InputPlugin{}, eng::RenderPlugin{},
+                    eng::ui::UiPlugin{}, eng::ui::UiRenderPlugin{}, ui_kit::FullFontPlugin{});
+    // Without the game's states the driver never starts building a world.
+    app.add_plugins(loading::LoadingPlugin{});
+    eng::World& w = app.world();
+    w.spawn(eng::Camera{}, eng::Transform{});
+
+    std::optional<eng::Screenshot> shot;
+    for (int i = 0; i < 10 && !shot; ++i) {
+        if (i == 2) w.spawn(eng::ScreenshotRequest::primary_window());
+        app.update();
+        const auto& msgs = *w.resource<eng::Messages<eng::ScreenshotCaptured>>();
+        for (std::uint64_t id = msgs.oldest_id(); id < msgs.end_id(); ++id) shot = msgs.at(id).shot;
+    }
+    ASSERT_TRUE(shot);
+    ASSERT_EQ(shot->width, 800u);
+    auto px = [&](std::uint32_t x, std::uint32_t y) {
+        const std::size_t i = (std::size_t(y) * shot->width + x) * 4;
+        return glm::ivec3(shot->rgba[i], shot->rgba[i + 1], shot->rgba[i + 2]);
+    };
+    auto show = [](glm::ivec3 c) { return fmt::format("({}, {}, {})", c.r, c.g, c.b); };
+    auto near = [](glm::ivec3 got, glm::ivec3 want) {
+        const glm::ivec3 d = glm::abs(got - want);
+        return std::max({d.x, d.y, d.z}) <= 2;
+    };
+    // sRGB (0.05, 0.06, 0.09) in the corners, far from any text.
+    for (glm::uvec2 corner : {glm::uvec2(4, 4), glm::uvec2(795, 445)})
+        EXPECT_TRUE(near(px(corner.x, corner.y), {13, 15, 23})) << show(px(corner.x, corner.y));
+    // The title is the only yellow: the yellowest pixel lies inside one of its strokes and
+    // has its full colour, sRGB (1.0, 0.82, 0.2).
+    glm::ivec3 yellowest(0);
+    std::size_t title_pixels = 0;
+    for (std::uint32_t y = 0; y < shot->height; ++y)
+        for (std::uint32_t x = 0; x < shot->width; ++x) {
+            const glm::ivec3 c = px(x, y);
+            if (c.r + c.g - 2 * c.b > yellowest.r + yellowest.g - 2 * yellowest.b) yellowest = c;
+            title_pixels += near(c, {255, 209, 51});
+        }
+    EXPECT_TRUE(near(yellowest, {255, 209, 51})) << show(yellowest);
+    EXPECT_GT(title_pixels, 500u) << "the title's strokes are solid";
 }

@@ -265,9 +265,11 @@ TEST(UiKit, TheFullFontBecomesTheDefaultOnlyOnceFontsExist) {
 
     eng::App app;
     app.add_plugins(ui::UiPlugin{});
-    const std::shared_ptr<const ui::Font> engine_default = app.world().resource<ui::UiFonts>()->default_font;
+    ui::UiFonts& fonts = *app.world().resource_mut<ui::UiFonts>();
+    const std::shared_ptr<const ui::Font> builtin = fonts.builtin;
+    ASSERT_TRUE(builtin);
+    fonts.default_font = nullptr;  // whatever stood there before gives way
     app.add_plugins(ui_kit::FullFontPlugin{});
-    const std::shared_ptr<const ui::Font> installed = app.world().resource<ui::UiFonts>()->default_font;
-    ASSERT_TRUE(installed);
-    EXPECT_NE(installed, engine_default);  // a copy of its own
+    // The font the engine read, shared: it is not read a second time.
+    EXPECT_EQ(app.world().resource<ui::UiFonts>()->default_font, builtin);
 }

@@ -104,6 +104,37 @@ void free_view_targets(ViewTargets& t) {
     glDeleteFramebuffers(GLsizei(t.bloom_fbo.size()), t.bloom_fbo.data());
 }
 
+// A draw item that casts into the sun's shadow map.
+struct Caster {
+    ShaderId shader;
+    MaterialId material;
+    MeshId mesh;
+    std::uint32_t item;
+};
+
+// Casters drawn in one instanced call: from `caster` on, `count` instances from `first`.
+struct CasterBatch {
+    std::size_t caster;
+    std::uint32_t first, count;
+};
+
+// The sun's cascades, at most as many as the map holds.
+std::vector<Cascade> sun_cascades(const CameraView& cam, float aspect, const DirectionalLight& sun,
+                                  std::uint32_t size) {
+    DirectionalLight clamped = sun;
+    clamped.cascades.num_cascades = std::clamp(sun.cascades.num_cascades, 1u, std::uint32_t(shaders::kMaxCascades));
+    return compute_cascades(cam, aspect, clamped, size);
+}
+
+// Where a camera draws: the framebuffer, its size and how it keeps colour.
+struct PassTarget {
+    GLuint fbo = 0;
+    std::uint32_t width = 0, height = 0;
+    bool encode = true;  // it stores display values, so linear colour is encoded on the way
+    bool flip = false;   // an image, whose row 0 is its top
+    bool srgb = false;   // an sRGB image: GL encodes what is written
+};
+
 struct PendingCapture {
     std::uint64_t id;
     RenderTarget target;
@@ -113,54 +144,11 @@ struct PendingCapture {
     int frames_left = -1;  // -1: not read yet
 };
 
-// The driver's message for a shader or program, without its trailing blanks.
-template <typename GetIv, typename GetLog>
-std::string info_log(GLuint id, GetIv get_iv, GetLog get_log) {
-    GLint len = 0;
-    get_iv(id, GL_INFO_LOG_LENGTH, &len);
-    std::string log(std::size_t(std::max(len, 1)), '\0');
-    get_log(id, len, nullptr, log.data());
-    while (!log.empty() && (log.back() == '\0' || log.back() == '\n')) log.pop_back();
-    return log;
-}
-
-GLuint compile(GLenum kind, const std::string& src, const std::string& name, const char* stage) {
-    GLuint s = glCreateShader(kind);
-    const char* p = src.c_str();
-    glShaderSource(s, 1, &p, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        log_warn("Shader `{}` failed to compile ({} stage): {}", name, stage,
-                 info_log(s, glGetShaderiv, glGetShaderInfoLog));
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
+// A mesh or pass program with the standard uniforms found and its blocks and units bound.
 Program link(const std::string& vs, const std::string& fs, const std::string& name) {
     Program p;
-    GLuint v = compile(GL_VERTEX_SHADER, vs, name, "vertex");
-    GLuint f = v ? compile(GL_FRAGMENT_SHADER, fs, name, "fragment") : 0;
-    if (!v || !f) {
-        if (v) glDeleteShader(v);
-        return p;
-    }
-    GLuint id = glCreateProgram();
-    glAttachShader(id, v);
-    glAttachShader(id, f);
-    glLinkProgram(id);
-    glDeleteShader(v);
-    glDeleteShader(f);
-    GLint ok = 0;
-    glGetProgramiv(id, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        log_warn("Shader `{}` failed to link: {}", name, info_log(id, glGetProgramiv, glGetProgramInfoLog));
-        glDeleteProgram(id);
-        return p;
-    }
+    const GLuint id = shaders::link_program(vs, fs, name);
+    if (!id) return p;
     p.id = id;
     p.base_color = glGetUniformLocation(id, "u_base_color");
     p.emissive = glGetUniformLocation(id, "u_emissive");
@@ -294,8 +282,32 @@ struct Renderer::Impl {
     void draw_batches(const std::vector<DrawBatch>& batches);
     void bind_material(const Program& p, const GpuMaterial& m);
     void shadow_pass(const FrameData& frame, const CameraView& cam, float aspect, std::vector<Cascade>& cascades);
+    std::vector<Caster> shadow_casters(const FrameData& frame, const CameraView& cam, const DirectionalLight& sun);
+    void begin_shadows(std::uint32_t size);
+    void draw_cascade(const FrameData& frame, const std::vector<Caster>& casters, const Cascade& cascade,
+                      std::size_t layer, std::vector<InstanceData>& inst);
+    std::vector<CasterBatch> batch_casters(const FrameData& frame, const std::vector<Caster>& casters,
+                                           const Frustum& frustum, std::vector<InstanceData>& inst) const;
+    void end_shadows();
     void camera_pass(const FrameData& frame, const CameraView& cam, const std::vector<Cascade>& cascades,
                      bool shadow_camera);
+    std::optional<PassTarget> pass_target(const FrameData& frame, const CameraView& cam) const;
+    void world_pass(const FrameData& frame, const CameraView& cam, const PassTarget& target, glm::vec4 clear,
+                    const std::vector<Cascade>& cascades);
+    glm::mat4 projection(const CameraView& cam, const PassTarget& target) const;
+    glm::mat4 jittered(glm::mat4 proj, const PassTarget& target) const;
+    void upload_view(const std::vector<std::uint8_t>& block);
+    void bind_lighting(const CameraView& cam);
+    void begin_scene(ViewTargets& t, const PassTarget& target, glm::vec4 clear);
+    void opaque_pass();
+    void transparent_pass();
+    void end_scene();
+    void resolve_samples(ViewTargets& t, const CameraView& cam);
+    void post_process(ViewTargets& t, const CameraView& cam, const glm::mat4& proj, const glm::mat4& unjittered);
+    void tonemap_pass(ViewTargets& t, const CameraView& cam, const PassTarget& target);
+    void clear_pass(const PassTarget& target, glm::vec4 clear);
+    void quad_pass(const CameraView& cam, const PassTarget& target);
+    void overlay_pass(const CameraView& cam, const PassTarget& target);
     void bloom_pass(ViewTargets& t, const Bloom& bloom);
     void ssao_pass(ViewTargets& t, const ScreenSpaceAmbientOcclusion& ao, const glm::mat4& proj);
     GLuint begin_post_pass(ViewTargets& t, const Program& p);
@@ -843,42 +855,28 @@ std::vector<std::uint8_t> Renderer::Impl::pack_view(const FrameData& frame, cons
     return w.finish();
 }
 
+// The sun's depth from each cascade's view, for the camera passes to look up.
 void Renderer::Impl::shadow_pass(const FrameData& frame, const CameraView& cam, float aspect,
                                  std::vector<Cascade>& cascades) {
     const DirectionalLight& sun = *frame.sun;
-    std::uint32_t size = std::clamp(frame.shadow_map_size, 64u, 8192u);
+    const std::uint32_t size = std::clamp(frame.shadow_map_size, 64u, 8192u);
     ensure_shadow_map(size);
-    DirectionalLight clamped = sun;
-    clamped.cascades.num_cascades = std::clamp(sun.cascades.num_cascades, 1u, std::uint32_t(shaders::kMaxCascades));
-    cascades = compute_cascades(cam, aspect, clamped, size);
-    glm::vec3 eye = glm::vec3(cam.world_from_view[3]);
-    SceneLookup look = lookup();
+    cascades = sun_cascades(cam, aspect, sun, size);
     // Vertex hooks read the view block (its time above all) here too; without this they
     // would see the last frame's, and swaying shadows would lag their casters.
-    std::vector<std::uint8_t> ubo = pack_view(frame, cam, cam.projection.matrix(aspect), {});
-    glBindBuffer(GL_UNIFORM_BUFFER, view_ubo);
-    glBufferData(GL_UNIFORM_BUFFER, GLsizeiptr(ubo.size()), ubo.data(), GL_STREAM_DRAW);
-    glBindBufferBase(GL_UNIFORM_BUFFER, shaders::kViewBinding, view_ubo);
+    upload_view(pack_view(frame, cam, cam.projection.matrix(aspect), {}));
+    const std::vector<Caster> casters = shadow_casters(frame, cam, sun);
+    begin_shadows(size);
+    std::vector<InstanceData> inst;
+    for (std::size_t c = 0; c < cascades.size(); ++c) draw_cascade(frame, casters, cascades[c], c, inst);
+    end_shadows();
+}
 
-    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
-    glViewport(0, 0, GLsizei(size), GLsizei(size));
-    glDrawBuffer(GL_NONE);
-    glReadBuffer(GL_NONE);
-    glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_TRUE);
-    glDepthFunc(GL_LESS);
-    glDisable(GL_BLEND);
-    // Both faces cast: thin and open meshes (leaves, walls) must darken too.
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(1.5f, 2.0f);
-
-    struct Caster {
-        ShaderId shader;
-        MaterialId material;
-        MeshId mesh;
-        std::uint32_t item;
-    };
+// What casts into the sun's map, sorted so that batches share shader, material and mesh.
+std::vector<Caster> Renderer::Impl::shadow_casters(const FrameData& frame, const CameraView& cam,
+                                                   const DirectionalLight& sun) {
+    const glm::vec3 eye = glm::vec3(cam.world_from_view[3]);
+    SceneLookup look = lookup();
     std::vector<Caster> casters;
     for (std::uint32_t i = 0; i < frame.items.size(); ++i) {
         const DrawItem& it = frame.items[i];
@@ -898,47 +896,71 @@ void Renderer::Impl::shadow_pass(const FrameData& frame, const CameraView& cam, 
         if (a.material != b.material) return a.material < b.material;
         return a.mesh < b.mesh;
     });
-    std::vector<InstanceData> inst;
-    struct Batch {
-        std::size_t caster;
-        std::uint32_t first, count;
-    };
-    for (std::size_t c = 0; c < cascades.size(); ++c) {
-        glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, shadow_tex, 0, GLint(c));
-        glClear(GL_DEPTH_BUFFER_BIT);
-        Frustum fr = Frustum::from_matrix(cascades[c].light_view_proj);
-        inst.clear();
-        std::vector<Batch> batches;
-        for (std::size_t k = 0; k < casters.size(); ++k) {
-            const Caster& cs = casters[k];
-            const DrawItem& it = frame.items[cs.item];
-            if (!fr.intersects_obb(meshes.at(cs.mesh).aabb, it.model)) continue;
-            if (batches.empty() || casters[batches.back().caster].mesh != cs.mesh ||
-                casters[batches.back().caster].material != cs.material)
-                batches.push_back({k, std::uint32_t(inst.size()), 0});
-            batches.back().count++;
-            inst.push_back({it.model, 1});
+    return casters;
+}
+
+void Renderer::Impl::begin_shadows(std::uint32_t size) {
+    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
+    glViewport(0, 0, GLsizei(size), GLsizei(size));
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_BLEND);
+    // Both faces cast: thin and open meshes (leaves, walls) must darken too.
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+}
+
+// One cascade's layer of the map: the casters inside its frustum, instanced by mesh and material.
+void Renderer::Impl::draw_cascade(const FrameData& frame, const std::vector<Caster>& casters, const Cascade& cascade,
+                                  std::size_t layer, std::vector<InstanceData>& inst) {
+    glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, shadow_tex, 0, GLint(layer));
+    glClear(GL_DEPTH_BUFFER_BIT);
+    const std::vector<CasterBatch> batches =
+        batch_casters(frame, casters, Frustum::from_matrix(cascade.light_view_proj), inst);
+    upload_instances(inst);
+    GLuint current = 0;
+    for (const CasterBatch& b : batches) {
+        const Caster& cs = casters[b.caster];
+        const GpuMaterial& mat = materials.at(cs.material);
+        const Program& p = shadow_program(mat.material.shader);
+        if (p.id != current) {
+            glUseProgram(p.id);
+            current = p.id;
+            glUniformMatrix4fv(p.light_view_proj, 1, GL_FALSE, glm::value_ptr(cascade.light_view_proj));
         }
-        upload_instances(inst);
-        GLuint current = 0;
-        for (const Batch& b : batches) {
-            const Caster& cs = casters[b.caster];
-            const GpuMaterial& mat = materials.at(cs.material);
-            const Program& p = shadow_program(mat.material.shader);
-            if (p.id != current) {
-                glUseProgram(p.id);
-                current = p.id;
-                glUniformMatrix4fv(p.light_view_proj, 1, GL_FALSE, glm::value_ptr(cascades[c].light_view_proj));
-            }
-            if (mat.ubo) glBindBufferBase(GL_UNIFORM_BUFFER, shaders::kMaterialBinding, mat.ubo);
-            const GpuMesh& mesh = meshes.at(cs.mesh);
-            glBindVertexArray(mesh.vao);
-            glUniform1i(p.mesh_colors, mesh.has_colors ? 1 : 0);
-            bind_instances(b.first);
-            glDrawElementsInstanced(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT, nullptr, GLsizei(b.count));
-            stats.shadow_draw_calls++;
-        }
+        if (mat.ubo) glBindBufferBase(GL_UNIFORM_BUFFER, shaders::kMaterialBinding, mat.ubo);
+        const GpuMesh& mesh = meshes.at(cs.mesh);
+        glBindVertexArray(mesh.vao);
+        glUniform1i(p.mesh_colors, mesh.has_colors ? 1 : 0);
+        bind_instances(b.first);
+        glDrawElementsInstanced(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT, nullptr, GLsizei(b.count));
+        stats.shadow_draw_calls++;
     }
+}
+
+// Runs of neighbouring casters with the same mesh and material, their models in `inst`.
+std::vector<CasterBatch> Renderer::Impl::batch_casters(const FrameData& frame, const std::vector<Caster>& casters,
+                                                       const Frustum& frustum, std::vector<InstanceData>& inst) const {
+    inst.clear();
+    std::vector<CasterBatch> batches;
+    for (std::size_t k = 0; k < casters.size(); ++k) {
+        const Caster& cs = casters[k];
+        const DrawItem& it = frame.items[cs.item];
+        if (!frustum.intersects_obb(meshes.at(cs.mesh).aabb, it.model)) continue;
+        if (batches.empty() || casters[batches.back().caster].mesh != cs.mesh ||
+            casters[batches.back().caster].material != cs.material)
+            batches.push_back({k, std::uint32_t(inst.size()), 0});
+        batches.back().count++;
+        inst.push_back({it.model, 1});
+    }
+    return batches;
+}
+
+void Renderer::Impl::end_shadows() {
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
@@ -1112,213 +1134,278 @@ void Renderer::Impl::bloom_pass(ViewTargets& t, const Bloom& bloom) {
     glDisable(GL_BLEND);
 }
 
+// A camera's pass, stage by stage: its world (with its effects and tone mapping) or
+// just its clear colour, then its screen quads, then its overlay hook.
 void Renderer::Impl::camera_pass(const FrameData& frame, const CameraView& cam, const std::vector<Cascade>& cascades,
                                  bool shadow_camera) {
-    GLuint target_fbo = 0;
-    std::uint32_t w = 0, h = 0;
-    bool encode = true, flip = false, srgb_target = false;
+    const std::optional<PassTarget> target = pass_target(frame, cam);
+    if (!target) return;
+    const glm::vec4 clear = cam.clear.kind == ClearKind::Custom ? cam.clear.color : frame.clear_color;
+    if (cam.draws_world)
+        world_pass(frame, cam, *target, clear, shadow_camera ? cascades : std::vector<Cascade>{});
+    else if (cam.clear.kind != ClearKind::None)
+        clear_pass(*target, clear);
+    if (!cam.quads.empty()) quad_pass(cam, *target);
+    if (cam.overlay) overlay_pass(cam, *target);
+    if (cam.target.kind == RenderTarget::Kind::Window) window_drawn = true;
+}
+
+std::optional<PassTarget> Renderer::Impl::pass_target(const FrameData& frame, const CameraView& cam) const {
+    PassTarget t;
     if (cam.target.kind == RenderTarget::Kind::Window) {
-        w = frame.window_size.x;
-        h = frame.window_size.y;
+        t.width = frame.window_size.x;
+        t.height = frame.window_size.y;
     } else {
         auto it = images.find(cam.target.image);
-        if (it == images.end() || !it->second.fbo) return;
-        target_fbo = it->second.fbo;
-        w = it->second.width;
-        h = it->second.height;
-        flip = true;  // image rows run top to bottom like every other image
-        srgb_target = it->second.format == ImageFormat::Rgba8UnormSrgb;
-        encode = it->second.format == ImageFormat::Rgba8Unorm;
+        if (it == images.end() || !it->second.fbo) return std::nullopt;
+        t.fbo = it->second.fbo;
+        t.width = it->second.width;
+        t.height = it->second.height;
+        t.flip = true;  // image rows run top to bottom like every other image
+        t.srgb = it->second.format == ImageFormat::Rgba8UnormSrgb;
+        t.encode = it->second.format == ImageFormat::Rgba8Unorm;
     }
-    if (w == 0 || h == 0) return;
-    float aspect = float(w) / float(h);
-    glm::vec4 clear = cam.clear.kind == ClearKind::Custom ? cam.clear.color : frame.clear_color;
+    if (t.width == 0 || t.height == 0) return std::nullopt;
+    return t;
+}
 
-    if (cam.draws_world) {
-        int samples = cam.msaa_samples > 1 ? 4 : 1;
-        ViewTargets& t = targets_for(w, h, samples);
-        glm::mat4 proj = reversed_z ? reversed_depth(cam.projection, aspect) : cam.projection.matrix(aspect);
-        if (flip) proj = glm::scale(glm::mat4(1), glm::vec3(1, -1, 1)) * proj;
-        const glm::mat4 unjittered = proj;
-        if (cam.taa) {
-            // Halton (2, 3) offsets inside the pixel, eight frames round.
-            auto halton = [](std::uint32_t i, std::uint32_t b) {
-                float f = 1, r = 0;
-                for (; i > 0; i /= b) {
-                    f /= float(b);
-                    r += f * float(i % b);
-                }
-                return r;
-            };
-            std::uint32_t k = frame_index % 8 + 1;
-            proj[2][0] -= (halton(k, 2) - 0.5f) * 2.0f / float(w);
-            proj[2][1] -= (halton(k, 3) - 0.5f) * 2.0f / float(h);
-        }
-        std::vector<std::uint8_t> ubo = pack_view(frame, cam, proj, shadow_camera ? cascades : std::vector<Cascade>{});
-        glBindBuffer(GL_UNIFORM_BUFFER, view_ubo);
-        glBufferData(GL_UNIFORM_BUFFER, GLsizeiptr(ubo.size()), ubo.data(), GL_STREAM_DRAW);
-        glBindBufferBase(GL_UNIFORM_BUFFER, shaders::kViewBinding, view_ubo);
-        glActiveTexture(GL_TEXTURE0 + shaders::kShadowUnit);
-        glBindTexture(GL_TEXTURE_2D_ARRAY, shadow_tex);
-        glActiveTexture(GL_TEXTURE0 + shaders::kEnvironmentUnit);
-        auto env = images.find(cam.environment_map);
-        glBindTexture(GL_TEXTURE_CUBE_MAP,
-                      env != images.end() && env->second.cube ? env->second.texture : black_cube);
+void Renderer::Impl::world_pass(const FrameData& frame, const CameraView& cam, const PassTarget& target,
+                                glm::vec4 clear, const std::vector<Cascade>& cascades) {
+    const int samples = cam.msaa_samples > 1 ? 4 : 1;
+    ViewTargets& t = targets_for(target.width, target.height, samples);
+    const float aspect = float(target.width) / float(target.height);
+    const glm::mat4 unjittered = projection(cam, target);
+    const glm::mat4 proj = cam.taa ? jittered(unjittered, target) : unjittered;
+    upload_view(pack_view(frame, cam, proj, cascades));
+    bind_lighting(cam);
+    build_draw_lists(frame, cam, aspect, lookup(), lists);
+    upload_instances(lists.instances);
 
-        build_draw_lists(frame, cam, aspect, lookup(), lists);
-        upload_instances(lists.instances);
+    begin_scene(t, target, cam.clear.kind == ClearKind::None ? glm::vec4(0) : clear);
+    opaque_pass();
+    transparent_pass();
+    end_scene();
+    resolve_samples(t, cam);
 
-        glBindFramebuffer(GL_FRAMEBUFFER, samples > 1 ? t.msaa_fbo : t.hdr_fbo);
-        glViewport(0, 0, GLsizei(w), GLsizei(h));
-        glDisable(GL_FRAMEBUFFER_SRGB);
-        glDepthMask(GL_TRUE);
-        glm::vec4 c = cam.clear.kind == ClearKind::None ? glm::vec4(0) : clear;
-        glClearColor(c.r, c.g, c.b, c.a);
-        if (reversed_z) {
-            glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
-            glClearDepth(0.0);
-        }
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(reversed_z ? GL_GREATER : GL_LESS);
-        glFrontFace(flip ? GL_CW : GL_CCW);
-        glCullFace(GL_BACK);
-        glDisable(GL_BLEND);
-        draw_batches(lists.opaque);
-        glEnable(GL_BLEND);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        glDepthMask(GL_FALSE);
-        draw_batches(lists.transparent);
-        glDepthMask(GL_TRUE);
-        glDisable(GL_BLEND);
-        glFrontFace(GL_CCW);
-        glBindVertexArray(0);
-        if (reversed_z) {
-            glClipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
-            glClearDepth(1.0);
-            glDepthFunc(GL_LESS);
-        }
-        if (samples > 1) {
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, t.msaa_fbo);
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t.hdr_fbo);
-            // Depth only when an effect reads it.
-            const bool reads_depth = cam.ssao || cam.depth_of_field || cam.motion_blur || cam.taa;
-            glBlitFramebuffer(0, 0, GLint(w), GLint(h), 0, 0, GLint(w), GLint(h),
-                              GL_COLOR_BUFFER_BIT | (reads_depth ? GL_DEPTH_BUFFER_BIT : 0), GL_NEAREST);
-        }
-        t.scene_tex = t.hdr_tex;
-        if (cam.ssao) ssao_pass(t, *cam.ssao, proj);
-        const glm::mat4 view = glm::inverse(cam.world_from_view);
-        if (cam.taa) taa_pass(t, cam, proj * view, unjittered * view);
-        if (cam.depth_of_field) dof_pass(t, *cam.depth_of_field, cam, proj);
-        glm::mat4 view_proj = unjittered * view;
-        if (cam.motion_blur) {
-            auto prev = prev_view_proj.find(cam.id);
-            // The first frame has nothing to blur from.
-            if (prev != prev_view_proj.end()) motion_blur_pass(t, *cam.motion_blur, view_proj, prev->second);
-        }
-        prev_view_proj[cam.id] = view_proj;
-        if (cam.bloom && cam.bloom->intensity > 0) bloom_pass(t, *cam.bloom);
+    post_process(t, cam, proj, unjittered);
+    tonemap_pass(t, cam, target);
+}
 
-        // Tone mapping and grading into the target.
-        glBindFramebuffer(GL_FRAMEBUFFER, target_fbo);
-        glViewport(0, 0, GLsizei(w), GLsizei(h));
-        if (srgb_target) glEnable(GL_FRAMEBUFFER_SRGB);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
-        if (cam.clear.kind == ClearKind::None) {
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        }
-        glUseProgram(tonemap.id);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, t.scene_tex);
-        glUniform1i(tm_scene, 0);
-        glActiveTexture(GL_TEXTURE1);
-        bool bloom_on = cam.bloom && cam.bloom->intensity > 0 && !t.bloom_tex.empty();
-        glBindTexture(GL_TEXTURE_2D, bloom_on ? t.bloom_tex[0] : white_tex);
-        glUniform1i(tm_bloom, 1);
-        glActiveTexture(GL_TEXTURE2);
-        glBindTexture(GL_TEXTURE_2D, cam.ssao && t.ao_blur_tex ? t.ao_blur_tex : white_tex);
-        glUniform1i(tm_ao, 2);
-        glUniform1i(tm_ao_on, cam.ssao && t.ao_blur_tex ? 1 : 0);
-        glUniform4f(tm_bloom_params, bloom_on ? cam.bloom->intensity : 0.0f,
-                    bloom_on && cam.bloom->energy_conserving ? 1.0f : 0.0f, bloom_on ? 1.0f : 0.0f, 0);
-        glUniform1i(tm_tonemap, tonemap_index(cam.tonemapping));
-        glUniform1i(tm_encode, encode ? 1 : 0);
-        const ColorGrading& g = cam.grading;
-        glUniform4f(tm_global, g.exposure, g.temperature, g.tint, g.hue);
-        glUniform4f(tm_range, g.post_saturation, g.midtones_range.x, g.midtones_range.y, 0);
-        glm::vec4 sections[6];
-        const ColorGradingSection* secs[3] = {&g.shadows, &g.midtones, &g.highlights};
-        for (int i = 0; i < 3; ++i) {
-            sections[i * 2] = {secs[i]->saturation, secs[i]->contrast, secs[i]->gamma, secs[i]->gain};
-            sections[i * 2 + 1] = {secs[i]->lift, 0, 0, 0};
-        }
-        glUniform4fv(tm_sections, 6, glm::value_ptr(sections[0]));
-        glBindVertexArray(empty_vao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        glDisable(GL_BLEND);
-    } else {
-        glBindFramebuffer(GL_FRAMEBUFFER, target_fbo);
-        glViewport(0, 0, GLsizei(w), GLsizei(h));
-        if (cam.clear.kind != ClearKind::None) {
-            // The clear colour is linear; targets that store display values get it encoded.
-            glm::vec4 c = clear;
-            if (encode) c = glm::vec4(linear_to_srgb(c.r), linear_to_srgb(c.g), linear_to_srgb(c.b), c.a);
-            if (srgb_target) glEnable(GL_FRAMEBUFFER_SRGB);
-            glClearColor(c.r, c.g, c.b, c.a);
-            glClear(GL_COLOR_BUFFER_BIT);
-        }
-    }
+glm::mat4 Renderer::Impl::projection(const CameraView& cam, const PassTarget& target) const {
+    const float aspect = float(target.width) / float(target.height);
+    glm::mat4 proj = reversed_z ? reversed_depth(cam.projection, aspect) : cam.projection.matrix(aspect);
+    if (target.flip) proj = glm::scale(glm::mat4(1), glm::vec3(1, -1, 1)) * proj;
+    return proj;
+}
 
-    if (!cam.quads.empty()) {
-        if (srgb_target) glEnable(GL_FRAMEBUFFER_SRGB);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
-        glEnable(GL_BLEND);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        glUseProgram(quad.id);
-        glBindVertexArray(empty_vao);
-        glUniform2f(q_size, float(w), float(h));
-        glUniform1i(q_encode, encode ? 1 : 0);
-        glUniform1i(glGetUniformLocation(quad.id, "u_image"), 0);
-        glActiveTexture(GL_TEXTURE0);
-        for (const ScreenQuad& q : cam.quads) {
-            glm::vec4 rect(q.min, q.max);
-            // Row 0 of an image target is its top; of the window, its bottom.
-            if (flip) rect = glm::vec4(q.min.x, float(h) - q.min.y, q.max.x, float(h) - q.max.y);
-            glUniform4fv(q_rect, 1, glm::value_ptr(rect));
-            glUniform4fv(q_uv, 1, glm::value_ptr(q.uv));
-            glUniform4fv(q_color, 1, glm::value_ptr(q.color));
-            auto it = images.find(q.image);
-            bool textured = it != images.end() && !it->second.cube;
-            glUniform1i(q_textured, textured ? 1 : 0);
-            glBindTexture(GL_TEXTURE_2D, textured ? it->second.texture : white_tex);
-            glDrawArrays(GL_TRIANGLES, 0, 6);
+// Halton (2, 3) offsets inside the pixel, eight frames round.
+glm::mat4 Renderer::Impl::jittered(glm::mat4 proj, const PassTarget& target) const {
+    auto halton = [](std::uint32_t i, std::uint32_t b) {
+        float f = 1, r = 0;
+        for (; i > 0; i /= b) {
+            f /= float(b);
+            r += f * float(i % b);
         }
-        glDisable(GL_BLEND);
-    }
+        return r;
+    };
+    std::uint32_t k = frame_index % 8 + 1;
+    proj[2][0] -= (halton(k, 2) - 0.5f) * 2.0f / float(target.width);
+    proj[2][1] -= (halton(k, 3) - 0.5f) * 2.0f / float(target.height);
+    return proj;
+}
+
+void Renderer::Impl::upload_view(const std::vector<std::uint8_t>& block) {
+    glBindBuffer(GL_UNIFORM_BUFFER, view_ubo);
+    glBufferData(GL_UNIFORM_BUFFER, GLsizeiptr(block.size()), block.data(), GL_STREAM_DRAW);
+    glBindBufferBase(GL_UNIFORM_BUFFER, shaders::kViewBinding, view_ubo);
+}
+
+// The shadow cascades and the camera's environment map on their own units.
+void Renderer::Impl::bind_lighting(const CameraView& cam) {
+    glActiveTexture(GL_TEXTURE0 + shaders::kShadowUnit);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, shadow_tex);
+    glActiveTexture(GL_TEXTURE0 + shaders::kEnvironmentUnit);
+    auto env = images.find(cam.environment_map);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, env != images.end() && env->second.cube ? env->second.texture : black_cube);
+}
+
+// Clears the camera's HDR image and sets the depth test and winding the world is drawn with.
+void Renderer::Impl::begin_scene(ViewTargets& t, const PassTarget& target, glm::vec4 clear) {
+    glBindFramebuffer(GL_FRAMEBUFFER, t.samples > 1 ? t.msaa_fbo : t.hdr_fbo);
+    glViewport(0, 0, GLsizei(target.width), GLsizei(target.height));
     glDisable(GL_FRAMEBUFFER_SRGB);
-    if (cam.overlay) {
-        glBindFramebuffer(GL_FRAMEBUFFER, target_fbo);
-        glViewport(0, 0, GLsizei(w), GLsizei(h));
-        // Linear writes into an sRGB image are encoded by GL, as for our own passes.
-        if (srgb_target) glEnable(GL_FRAMEBUFFER_SRGB);
-        cam.overlay(OverlayContext{{w, h}, target_fbo, encode, flip});
-        // Whatever the hook left set must not leak into the next pass.
-        glBindFramebuffer(GL_FRAMEBUFFER, target_fbo);
-        glDisable(GL_FRAMEBUFFER_SRGB);
-        glDisable(GL_SCISSOR_TEST);
-        glDisable(GL_BLEND);
-        glDisable(GL_STENCIL_TEST);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glDepthMask(GL_TRUE);
-        glBindVertexArray(0);
-        glUseProgram(0);
-        glActiveTexture(GL_TEXTURE0);
+    glDepthMask(GL_TRUE);
+    glClearColor(clear.r, clear.g, clear.b, clear.a);
+    if (reversed_z) {
+        glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+        glClearDepth(0.0);
     }
-    if (cam.target.kind == RenderTarget::Kind::Window) window_drawn = true;
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(reversed_z ? GL_GREATER : GL_LESS);
+    glFrontFace(target.flip ? GL_CW : GL_CCW);
+    glCullFace(GL_BACK);
+}
+
+void Renderer::Impl::opaque_pass() {
+    glDisable(GL_BLEND);
+    draw_batches(lists.opaque);
+}
+
+// Blended over what is drawn, back to front, without hiding each other in the depth buffer.
+void Renderer::Impl::transparent_pass() {
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    draw_batches(lists.transparent);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+}
+
+void Renderer::Impl::end_scene() {
+    glFrontFace(GL_CCW);
+    glBindVertexArray(0);
+    if (reversed_z) {
+        glClipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+        glClearDepth(1.0);
+        glDepthFunc(GL_LESS);
+    }
+}
+
+void Renderer::Impl::resolve_samples(ViewTargets& t, const CameraView& cam) {
+    if (t.samples > 1) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, t.msaa_fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t.hdr_fbo);
+        // Depth only when an effect reads it.
+        const bool reads_depth = cam.ssao || cam.depth_of_field || cam.motion_blur || cam.taa;
+        glBlitFramebuffer(0, 0, GLint(t.width), GLint(t.height), 0, 0, GLint(t.width), GLint(t.height),
+                          GL_COLOR_BUFFER_BIT | (reads_depth ? GL_DEPTH_BUFFER_BIT : 0), GL_NEAREST);
+    }
+    t.scene_tex = t.hdr_tex;
+}
+
+// The HDR effects in their order, each reading the picture the last one left.
+void Renderer::Impl::post_process(ViewTargets& t, const CameraView& cam, const glm::mat4& proj,
+                                  const glm::mat4& unjittered) {
+    if (cam.ssao) ssao_pass(t, *cam.ssao, proj);
+    const glm::mat4 view = glm::inverse(cam.world_from_view);
+    if (cam.taa) taa_pass(t, cam, proj * view, unjittered * view);
+    if (cam.depth_of_field) dof_pass(t, *cam.depth_of_field, cam, proj);
+    glm::mat4 view_proj = unjittered * view;
+    if (cam.motion_blur) {
+        auto prev = prev_view_proj.find(cam.id);
+        // The first frame has nothing to blur from.
+        if (prev != prev_view_proj.end()) motion_blur_pass(t, *cam.motion_blur, view_proj, prev->second);
+    }
+    prev_view_proj[cam.id] = view_proj;
+    if (cam.bloom && cam.bloom->intensity > 0) bloom_pass(t, *cam.bloom);
+}
+
+// Tone mapping and grading into the target.
+void Renderer::Impl::tonemap_pass(ViewTargets& t, const CameraView& cam, const PassTarget& target) {
+    glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
+    glViewport(0, 0, GLsizei(target.width), GLsizei(target.height));
+    if (target.srgb) glEnable(GL_FRAMEBUFFER_SRGB);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    if (cam.clear.kind == ClearKind::None) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    }
+    glUseProgram(tonemap.id);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, t.scene_tex);
+    glUniform1i(tm_scene, 0);
+    glActiveTexture(GL_TEXTURE1);
+    bool bloom_on = cam.bloom && cam.bloom->intensity > 0 && !t.bloom_tex.empty();
+    glBindTexture(GL_TEXTURE_2D, bloom_on ? t.bloom_tex[0] : white_tex);
+    glUniform1i(tm_bloom, 1);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, cam.ssao && t.ao_blur_tex ? t.ao_blur_tex : white_tex);
+    glUniform1i(tm_ao, 2);
+    glUniform1i(tm_ao_on, cam.ssao && t.ao_blur_tex ? 1 : 0);
+    glUniform4f(tm_bloom_params, bloom_on ? cam.bloom->intensity : 0.0f,
+                bloom_on && cam.bloom->energy_conserving ? 1.0f : 0.0f, bloom_on ? 1.0f : 0.0f, 0);
+    glUniform1i(tm_tonemap, tonemap_index(cam.tonemapping));
+    glUniform1i(tm_encode, target.encode ? 1 : 0);
+    const ColorGrading& g = cam.grading;
+    glUniform4f(tm_global, g.exposure, g.temperature, g.tint, g.hue);
+    glUniform4f(tm_range, g.post_saturation, g.midtones_range.x, g.midtones_range.y, 0);
+    glm::vec4 sections[6];
+    const ColorGradingSection* secs[3] = {&g.shadows, &g.midtones, &g.highlights};
+    for (int i = 0; i < 3; ++i) {
+        sections[i * 2] = {secs[i]->saturation, secs[i]->contrast, secs[i]->gamma, secs[i]->gain};
+        sections[i * 2 + 1] = {secs[i]->lift, 0, 0, 0};
+    }
+    glUniform4fv(tm_sections, 6, glm::value_ptr(sections[0]));
+    glBindVertexArray(empty_vao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDisable(GL_BLEND);
+    glDisable(GL_FRAMEBUFFER_SRGB);
+}
+
+// A camera without a world only clears its target.
+void Renderer::Impl::clear_pass(const PassTarget& target, glm::vec4 clear) {
+    glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
+    glViewport(0, 0, GLsizei(target.width), GLsizei(target.height));
+    // The clear colour is linear; targets that store display values get it encoded.
+    glm::vec4 c = clear;
+    if (target.encode) c = glm::vec4(linear_to_srgb(c.r), linear_to_srgb(c.g), linear_to_srgb(c.b), c.a);
+    if (target.srgb) glEnable(GL_FRAMEBUFFER_SRGB);
+    glClearColor(c.r, c.g, c.b, c.a);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_FRAMEBUFFER_SRGB);
+}
+
+void Renderer::Impl::quad_pass(const CameraView& cam, const PassTarget& target) {
+    glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
+    glViewport(0, 0, GLsizei(target.width), GLsizei(target.height));
+    if (target.srgb) glEnable(GL_FRAMEBUFFER_SRGB);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(quad.id);
+    glBindVertexArray(empty_vao);
+    glUniform2f(q_size, float(target.width), float(target.height));
+    glUniform1i(q_encode, target.encode ? 1 : 0);
+    glUniform1i(glGetUniformLocation(quad.id, "u_image"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    const float h = float(target.height);
+    for (const ScreenQuad& q : cam.quads) {
+        glm::vec4 rect(q.min, q.max);
+        // Row 0 of an image target is its top; of the window, its bottom.
+        if (target.flip) rect = glm::vec4(q.min.x, h - q.min.y, q.max.x, h - q.max.y);
+        glUniform4fv(q_rect, 1, glm::value_ptr(rect));
+        glUniform4fv(q_uv, 1, glm::value_ptr(q.uv));
+        glUniform4fv(q_color, 1, glm::value_ptr(q.color));
+        auto it = images.find(q.image);
+        bool textured = it != images.end() && !it->second.cube;
+        glUniform1i(q_textured, textured ? 1 : 0);
+        glBindTexture(GL_TEXTURE_2D, textured ? it->second.texture : white_tex);
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+    }
+    glDisable(GL_BLEND);
+    glDisable(GL_FRAMEBUFFER_SRGB);
+}
+
+void Renderer::Impl::overlay_pass(const CameraView& cam, const PassTarget& target) {
+    glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
+    glViewport(0, 0, GLsizei(target.width), GLsizei(target.height));
+    // Linear writes into an sRGB image are encoded by GL, as for our own passes.
+    if (target.srgb) glEnable(GL_FRAMEBUFFER_SRGB);
+    cam.overlay(OverlayContext{{target.width, target.height}, target.fbo, target.encode, target.flip});
+    // Whatever the hook left set must not leak into the next pass.
+    glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
+    glDisable(GL_FRAMEBUFFER_SRGB);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_STENCIL_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glActiveTexture(GL_TEXTURE0);
 }
 
 void Renderer::Impl::capture(RenderTarget target, GLuint fbo, std::uint32_t w, std::uint32_t h, bool flip) {

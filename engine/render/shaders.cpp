@@ -1,5 +1,9 @@
 #include "engine/render/shaders.h"
+#include "engine/log.h"
 
+#include <epoxy/gl.h>
+
+#include <algorithm>
 #include <cstddef>
 
 // The GLSL sources of engine/render/glsl, compiled into the program.
@@ -65,6 +69,33 @@ const std::string kFragmentMain = glsl(glsl_fragment_main, glsl_fragment_main_si
 std::string with_hook(const char* define, const std::string& hook) {
     if (hook.empty()) return {};
     return std::string("#define ") + define + "\n#line 1 1\n" + hook + "\n#line 1 0\n";
+}
+
+// The driver's message for a shader or program, without its trailing blanks.
+template <typename GetIv, typename GetLog>
+std::string info_log(GLuint id, GetIv get_iv, GetLog get_log) {
+    GLint len = 0;
+    get_iv(id, GL_INFO_LOG_LENGTH, &len);
+    std::string log(std::size_t(std::max(len, 1)), '\0');
+    get_log(id, len, nullptr, log.data());
+    while (!log.empty() && (log.back() == '\0' || log.back() == '\n')) log.pop_back();
+    return log;
+}
+
+GLuint compile(GLenum kind, const std::string& src, const std::string& name, const char* stage) {
+    GLuint s = glCreateShader(kind);
+    const char* p = src.c_str();
+    glShaderSource(s, 1, &p, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        log_warn("Shader `{}` failed to compile ({} stage): {}", name, stage,
+                 info_log(s, glGetShaderiv, glGetShaderInfoLog));
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
 }
 
 }  // namespace
@@ -135,6 +166,29 @@ std::string quad_vertex() {
 
 std::string quad_fragment() {
     return glsl(glsl_quad_fragment, glsl_quad_fragment_size);
+}
+
+unsigned link_program(const std::string& vertex, const std::string& fragment, const std::string& name) {
+    GLuint v = compile(GL_VERTEX_SHADER, vertex, name, "vertex");
+    GLuint f = v ? compile(GL_FRAGMENT_SHADER, fragment, name, "fragment") : 0;
+    if (!v || !f) {
+        if (v) glDeleteShader(v);
+        return 0;
+    }
+    GLuint id = glCreateProgram();
+    glAttachShader(id, v);
+    glAttachShader(id, f);
+    glLinkProgram(id);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(id, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        log_warn("Shader `{}` failed to link: {}", name, info_log(id, glGetProgramiv, glGetProgramInfoLog));
+        glDeleteProgram(id);
+        return 0;
+    }
+    return id;
 }
 
 }  // namespace eng::shaders

@@ -32,4 +32,9 @@ std::string bloom_up_fragment();
 std::string quad_vertex();
 std::string quad_fragment();
 
+// Compiles and links a program from whole vertex and fragment sources (needs a current
+// GL context). A stage that does not build is logged under `name` with the driver's
+// message, and the result is 0.
+unsigned link_program(const std::string& vertex, const std::string& fragment, const std::string& name);
+
 }  // namespace eng::shaders

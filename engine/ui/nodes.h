@@ -129,9 +129,12 @@ float ui_pixel_scale(const World& world);
 
 struct UiFonts {
     std::shared_ptr<const Font> default_font;
+    // The font compiled into the engine, read once by UiPlugin: share this one
+    // rather than reading it again.
+    std::shared_ptr<const Font> builtin;
 };
 
-// The font compiled into the engine (DejaVu Sans Mono).
+// Reads the font compiled into the engine (Fira Code Medium).
 Expected<std::shared_ptr<Font>> builtin_font();
 
 // Lays out every UI tree in PostUpdate: ComputedNode, ComputedText,

@@ -1,5 +1,6 @@
 #include "engine/ui/painter.h"
 #include "engine/log.h"
+#include "engine/render/shaders.h"
 
 #include <epoxy/gl.h>
 
@@ -208,22 +209,6 @@ void main() {
 )";
 }
 
-GLuint compile(GLenum kind, const char* src, std::string& log) {
-    GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &src, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char buf[2048];
-        glGetShaderInfoLog(s, sizeof buf, nullptr, buf);
-        log = buf;
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
 struct Vertex {
     glm::vec2 local;
     glm::vec2 uv;
@@ -237,6 +222,7 @@ std::array<Vertex, 6> quad_around(glm::vec2 e) {
 
 }  // namespace
 
+// The painter's GL objects, and the stages a draw goes through.
 struct UiPainter::Gl {
     GLuint program = 0, vao = 0, vbo = 0, atlas = 0;
     std::uint64_t atlas_version = ~0ull;
@@ -257,6 +243,18 @@ struct UiPainter::Gl {
         if (vao) glDeleteVertexArrays(1, &vao);
         if (program) glDeleteProgram(program);
     }
+
+    void begin(const GlyphAtlas& glyphs, glm::uvec2 target_size, bool encode_srgb);
+    void upload_atlas(const GlyphAtlas& glyphs);
+    void draw_shape(const UiShape& s, const Rect& clip, GlyphAtlas& glyphs, const UiImageResolver& images);
+    bool shape_vertices(const UiShape& s, GlyphAtlas& glyphs);
+    bool bind_image(const UiShape& s, const UiImageResolver& images);
+    void set_shape_uniforms(const UiShape& s, const Rect& clip);
+    void set_gradients(const UiShape& s);
+    void draw_material(const UiShape& s, const Rect& clip, glm::uvec2 target_size, bool encode_srgb,
+                       const UiImageResolver& images, float time);
+    MaterialProgram& material_program(const UiMaterial& material);
+    void end();
 };
 
 namespace {
@@ -272,43 +270,13 @@ const char* uniform_names[U_COUNT] = {"u_transform", "u_target", "u_mode", "u_ha
                                       "u_image", "u_uv"};
 }  // namespace
 
-namespace {
-
-GLuint link_program(const char* vs_src, const char* fs_src, std::string& log) {
-    const GLuint vs = compile(GL_VERTEX_SHADER, vs_src, log);
-    const GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, fs_src, log) : 0;
-    if (!vs || !fs) {
-        if (vs) glDeleteShader(vs);
-        return 0;
-    }
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char buf[2048];
-        glGetProgramInfoLog(program, sizeof buf, nullptr, buf);
-        log = buf;
-        glDeleteProgram(program);
-        return 0;
-    }
-    return program;
-}
-
-}  // namespace
-
 std::unique_ptr<UiPainter> UiPainter::create() {
     std::unique_ptr<UiPainter> p(new UiPainter());
     p->gl_ = std::make_unique<Gl>();
     Gl& g = *p->gl_;
-    std::string log;
-    g.program = link_program(vertex_source, fragment_source, log);
+    g.program = shaders::link_program(vertex_source, fragment_source, "engine/ui");
     if (!g.program) {
-        log_warn("UI shaders do not build: {}", log);
+        log_warn("The UI's shaders do not build on this driver");
         return nullptr;
     }
     for (int i = 0; i < U_COUNT; ++i) g.u[i] = glGetUniformLocation(g.program, uniform_names[i]);
@@ -332,177 +300,198 @@ std::unique_ptr<UiPainter> UiPainter::create() {
 
 UiPainter::~UiPainter() = default;
 
-void UiPainter::draw(std::span<const UiShape> shapes, GlyphAtlas& atlas, glm::uvec2 target_size, bool encode_srgb,
-                     const UiImageResolver& images, float time) {
-    Gl& g = *gl_;
-    if (target_size.x == 0 || target_size.y == 0) return;
-    // Text first fills the atlas, so it is uploaded once for the frame. An atlas
-    // full of older sizes (the UI scale changed) starts again with this frame's.
-    auto fill_atlas = [&] {
+namespace {
+
+// Text first fills the atlas, so it is uploaded once for the frame. An atlas full of
+// older sizes (the UI scale changed) starts again with this frame's.
+void rasterize_glyphs(std::span<const UiShape> shapes, GlyphAtlas& atlas) {
+    auto fill = [&] {
         for (const UiShape& s : shapes)
             if (s.kind == UiShape::Kind::Text && s.text && s.font)
                 for (const PlacedGlyph& pg : s.text->glyphs) (void)atlas.glyph(*s.font, pg.cp, s.text_style);
     };
-    fill_atlas();
+    fill();
     if (atlas.overflowed()) {
         atlas.clear();
-        fill_atlas();
+        fill();
     }
+}
 
-    const GLboolean depth = glIsEnabled(GL_DEPTH_TEST), cull = glIsEnabled(GL_CULL_FACE),
-                    blend = glIsEnabled(GL_BLEND), scissor = glIsEnabled(GL_SCISSOR_TEST);
+// The switches the painter changes, put back as the caller had them.
+struct SavedCaps {
+    GLboolean depth = glIsEnabled(GL_DEPTH_TEST), cull = glIsEnabled(GL_CULL_FACE), blend = glIsEnabled(GL_BLEND),
+              scissor = glIsEnabled(GL_SCISSOR_TEST);
+    void restore() const {
+        if (depth) glEnable(GL_DEPTH_TEST);
+        if (cull) glEnable(GL_CULL_FACE);
+        if (!blend) glDisable(GL_BLEND);
+        if (scissor) glEnable(GL_SCISSOR_TEST);
+    }
+};
+
+int shape_mode(UiShape::Kind kind) {
+    switch (kind) {
+        case UiShape::Kind::Box: return 0;
+        case UiShape::Kind::Shadow: return 1;
+        case UiShape::Kind::Outline: return 2;
+        case UiShape::Kind::Image: return 4;
+        default: return 3;
+    }
+}
+
+}  // namespace
+
+void UiPainter::draw(std::span<const UiShape> shapes, GlyphAtlas& atlas, glm::uvec2 target_size, bool encode_srgb,
+                     const UiImageResolver& images, float time) {
+    if (target_size.x == 0 || target_size.y == 0) return;
+    rasterize_glyphs(shapes, atlas);
+    Gl& g = *gl_;
+    const SavedCaps caps;
+    g.begin(atlas, target_size, encode_srgb);
+    for (const UiShape& s : shapes) {
+        const Rect clip = s.clip.value_or(Rect{glm::vec2(-1e9f), glm::vec2(1e9f)});
+        if (s.kind != UiShape::Kind::Material)
+            g.draw_shape(s, clip, atlas, images);
+        else if (s.material)
+            g.draw_material(s, clip, target_size, encode_srgb, images, time);
+    }
+    g.end();
+    caps.restore();
+}
+
+// Premultiplied blending over the target, the shape program and the glyph atlas bound.
+void UiPainter::Gl::begin(const GlyphAtlas& glyphs, glm::uvec2 target_size, bool encode_srgb) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_SCISSOR_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glViewport(0, 0, GLsizei(target_size.x), GLsizei(target_size.y));
-    glUseProgram(g.program);
-    glBindVertexArray(g.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glUseProgram(program);
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, g.atlas);
-    if (atlas.version() != g.atlas_version) {
-        const Picture& img = atlas.image();
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(img.width), GLsizei(img.height), 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, img.pixels.data());
-        g.atlas_version = atlas.version();
-        g.atlas_size = {img.width, img.height};
-    }
-    glUniform1i(g.u[U_ATLAS], 0);
-    glUniform1i(g.u[U_IMAGE], 1);
-    glUniform2f(g.u[U_TARGET], float(target_size.x), float(target_size.y));
-    glUniform1i(g.u[U_ENCODE], encode_srgb ? 1 : 0);
-
-    for (const UiShape& s : shapes) {
-        const Rect clip = s.clip.value_or(Rect{glm::vec2(-1e9f), glm::vec2(1e9f)});
-        if (s.kind == UiShape::Kind::Material) {
-            if (s.material) draw_material(s, clip, target_size, encode_srgb, images, time);
-            continue;
-        }
-        g.vertices.clear();
-        const glm::vec2 half = s.size * 0.5f;
-        if (s.kind == UiShape::Kind::Text) {
-            if (!s.text || !s.font) continue;
-            const glm::vec2 atlas_size(g.atlas_size);
-            for (const PlacedGlyph& pg : s.text->glyphs) {
-                const AtlasGlyph* ag = atlas.glyph(*s.font, pg.cp, s.text_style);
-                if (!ag || ag->rect.width == 0) continue;
-                const glm::vec2 tl = s.content_offset + pg.origin + ag->offset - half;
-                const glm::vec2 br = tl + glm::vec2(ag->rect.width, ag->rect.height);
-                const glm::vec2 uv0 = glm::vec2(ag->rect.x, ag->rect.y) / atlas_size;
-                const glm::vec2 uv1 = glm::vec2(ag->rect.x + ag->rect.width, ag->rect.y + ag->rect.height) / atlas_size;
-                const Vertex quad[6] = {{tl, uv0}, {{br.x, tl.y}, {uv1.x, uv0.y}}, {br, uv1},
-                                        {tl, uv0}, {br, uv1},                 {{tl.x, br.y}, {uv0.x, uv1.y}}};
-                g.vertices.insert(g.vertices.end(), quad, quad + 6);
-            }
-            if (g.vertices.empty()) continue;
-        } else {
-            // Room beyond the box for the blur and the anti-aliased edge.
-            const auto quad =
-                quad_around(half + glm::vec2(s.kind == UiShape::Kind::Shadow ? s.blur * 1.5f + 1.0f : 1.0f));
-            g.vertices.assign(quad.begin(), quad.end());
-        }
-
-        if (s.kind == UiShape::Kind::Image) {
-            const std::optional<UiImageSource> src = images ? images(s.image) : std::nullopt;
-            if (!src || src->texture == 0 || src->size.x == 0 || src->size.y == 0) continue;
-            glm::vec4 uv{0.0f, 0.0f, 1.0f, 1.0f};
-            if (s.image_rect) {
-                const glm::vec2 size(src->size);
-                uv = {float(s.image_rect->x) / size.x, float(s.image_rect->y) / size.y,
-                      float(s.image_rect->x + s.image_rect->width) / size.x,
-                      float(s.image_rect->y + s.image_rect->height) / size.y};
-            }
-            if (s.flip_x) std::swap(uv.x, uv.z);
-            if (s.flip_y) std::swap(uv.y, uv.w);
-            glUniform4fv(g.u[U_UV], 1, glm::value_ptr(uv));
-            glActiveTexture(GL_TEXTURE1);
-            glBindTexture(GL_TEXTURE_2D, src->texture);
-            glActiveTexture(GL_TEXTURE0);
-        }
-        const int mode = s.kind == UiShape::Kind::Box       ? 0
-                         : s.kind == UiShape::Kind::Shadow  ? 1
-                         : s.kind == UiShape::Kind::Outline ? 2
-                         : s.kind == UiShape::Kind::Image   ? 4
-                                                            : 3;
-        glUniformMatrix3fv(g.u[U_TRANSFORM], 1, GL_FALSE, glm::value_ptr(s.transform));
-        glUniform1i(g.u[U_MODE], mode);
-        glUniform2f(g.u[U_HALF], half.x, half.y);
-        glUniform4fv(g.u[U_RADII], 1, glm::value_ptr(s.radii));
-        glUniform4fv(g.u[U_BORDER], 1, glm::value_ptr(s.border));
-        glUniform4fv(g.u[U_COLOR], 1, glm::value_ptr(s.color));
-        glUniform4fv(g.u[U_BORDER_COLORS], 4, glm::value_ptr(s.border_colors[0]));
-        glUniform1f(g.u[U_BLUR], s.blur);
-        glUniform4f(g.u[U_CLIP], clip.min.x, clip.min.y, clip.max.x, clip.max.y);
-
-        glm::vec2 dirs[max_gradients]{};
-        float lens[max_gradients]{};
-        int counts[max_gradients]{};
-        glm::vec4 colors[max_gradients * max_stops]{};
-        float at[max_gradients * max_stops]{};
-        float hints[max_gradients * max_stops]{};
-        auto put = [&](int slot, const ResolvedGradient& rg) {
-            dirs[slot] = rg.direction;
-            lens[slot] = rg.length;
-            counts[slot] = int(std::min<std::size_t>(rg.stops.size(), max_stops));
-            for (int i = 0; i < counts[slot]; ++i) {
-                colors[slot * max_stops + i] = rg.stops[std::size_t(i)].color;
-                at[slot * max_stops + i] = rg.stops[std::size_t(i)].at;
-                hints[slot * max_stops + i] = rg.stops[std::size_t(i)].hint;
-            }
-        };
-        const int fills = int(std::min<std::size_t>(s.fill_gradients.size(), 2));
-        for (int i = 0; i < fills; ++i) put(i, s.fill_gradients[std::size_t(i)]);
-        if (s.border_gradient) put(2, *s.border_gradient);
-        glUniform1i(g.u[U_FILL_GRADIENTS], fills);
-        glUniform1i(g.u[U_BORDER_GRADIENT], s.border_gradient ? 1 : 0);
-        glUniform2fv(g.u[U_GRAD_DIR], max_gradients, glm::value_ptr(dirs[0]));
-        glUniform1fv(g.u[U_GRAD_LEN], max_gradients, lens);
-        glUniform1iv(g.u[U_GRAD_STOPS], max_gradients, counts);
-        glUniform4fv(g.u[U_STOP_COLOR], max_gradients * max_stops, glm::value_ptr(colors[0]));
-        glUniform1fv(g.u[U_STOP_AT], max_gradients * max_stops, at);
-        glUniform1fv(g.u[U_STOP_HINT], max_gradients * max_stops, hints);
-
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(g.vertices.size() * sizeof(Vertex)), g.vertices.data(),
-                     GL_STREAM_DRAW);
-        glDrawArrays(GL_TRIANGLES, 0, GLsizei(g.vertices.size()));
-    }
-
-    glBindVertexArray(0);
-    glUseProgram(0);
-    glActiveTexture(GL_TEXTURE0);
-    if (depth) glEnable(GL_DEPTH_TEST);
-    if (cull) glEnable(GL_CULL_FACE);
-    if (!blend) glDisable(GL_BLEND);
-    if (scissor) glEnable(GL_SCISSOR_TEST);
+    glBindTexture(GL_TEXTURE_2D, atlas);
+    upload_atlas(glyphs);
+    glUniform1i(u[U_ATLAS], 0);
+    glUniform1i(u[U_IMAGE], 1);
+    glUniform2f(u[U_TARGET], float(target_size.x), float(target_size.y));
+    glUniform1i(u[U_ENCODE], encode_srgb ? 1 : 0);
 }
 
-void UiPainter::draw_material(const UiShape& s, const Rect& clip, glm::uvec2 target_size, bool encode_srgb,
-                              const UiImageResolver& images, float time) {
-    Gl& g = *gl_;
-    auto [it, fresh] = g.materials.try_emplace(s.material->source);
-    Gl::MaterialProgram& m = it->second;
-    if (fresh) {
-        std::string log;
-        const std::string fs = material_fragment(s.material->source);
-        m.program = link_program(vertex_source, fs.c_str(), log);
-        if (!m.program) {
-            log_warn("UI material '{}' does not build: {}", s.material->label, log);
-        } else {
-            m.transform = glGetUniformLocation(m.program, "u_transform");
-            m.target = glGetUniformLocation(m.program, "u_target");
-            m.half = glGetUniformLocation(m.program, "u_half");
-            m.radii = glGetUniformLocation(m.program, "u_radii");
-            m.clip = glGetUniformLocation(m.program, "u_clip");
-            m.encode = glGetUniformLocation(m.program, "u_encode_srgb");
-            m.time = glGetUniformLocation(m.program, "u_time");
-            m.params = glGetUniformLocation(m.program, "u_params");
-            for (int i = 0; i < 4; ++i)
-                m.textures[i] = glGetUniformLocation(m.program, fmt::format("u_texture{}", i).c_str());
-        }
+void UiPainter::Gl::upload_atlas(const GlyphAtlas& glyphs) {
+    if (glyphs.version() == atlas_version) return;
+    const Picture& img = glyphs.image();
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(img.width), GLsizei(img.height), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 img.pixels.data());
+    atlas_version = glyphs.version();
+    atlas_size = {img.width, img.height};
+}
+
+void UiPainter::Gl::draw_shape(const UiShape& s, const Rect& clip, GlyphAtlas& glyphs,
+                               const UiImageResolver& images) {
+    if (!shape_vertices(s, glyphs)) return;
+    if (s.kind == UiShape::Kind::Image && !bind_image(s, images)) return;
+    set_shape_uniforms(s, clip);
+    set_gradients(s);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(Vertex)), vertices.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices.size()));
+}
+
+// A quad per glyph for text, one quad around the box otherwise; false when there is nothing to draw.
+bool UiPainter::Gl::shape_vertices(const UiShape& s, GlyphAtlas& glyphs) {
+    vertices.clear();
+    const glm::vec2 half = s.size * 0.5f;
+    if (s.kind != UiShape::Kind::Text) {
+        // Room beyond the box for the blur and the anti-aliased edge.
+        const auto quad = quad_around(half + glm::vec2(s.kind == UiShape::Kind::Shadow ? s.blur * 1.5f + 1.0f : 1.0f));
+        vertices.assign(quad.begin(), quad.end());
+        return true;
     }
+    if (!s.text || !s.font) return false;
+    const glm::vec2 size(atlas_size);
+    for (const PlacedGlyph& pg : s.text->glyphs) {
+        const AtlasGlyph* ag = glyphs.glyph(*s.font, pg.cp, s.text_style);
+        if (!ag || ag->rect.width == 0) continue;
+        const glm::vec2 tl = s.content_offset + pg.origin + ag->offset - half;
+        const glm::vec2 br = tl + glm::vec2(ag->rect.width, ag->rect.height);
+        const glm::vec2 uv0 = glm::vec2(ag->rect.x, ag->rect.y) / size;
+        const glm::vec2 uv1 = glm::vec2(ag->rect.x + ag->rect.width, ag->rect.y + ag->rect.height) / size;
+        const Vertex quad[6] = {{tl, uv0}, {{br.x, tl.y}, {uv1.x, uv0.y}}, {br, uv1},
+                                {tl, uv0}, {br, uv1},                 {{tl.x, br.y}, {uv0.x, uv1.y}}};
+        vertices.insert(vertices.end(), quad, quad + 6);
+    }
+    return !vertices.empty();
+}
+
+// The image's texture on unit 1 and its part as uv; false when it has no texture yet.
+bool UiPainter::Gl::bind_image(const UiShape& s, const UiImageResolver& images) {
+    const std::optional<UiImageSource> src = images ? images(s.image) : std::nullopt;
+    if (!src || src->texture == 0 || src->size.x == 0 || src->size.y == 0) return false;
+    glm::vec4 uv{0.0f, 0.0f, 1.0f, 1.0f};
+    if (s.image_rect) {
+        const glm::vec2 size(src->size);
+        uv = {float(s.image_rect->x) / size.x, float(s.image_rect->y) / size.y,
+              float(s.image_rect->x + s.image_rect->width) / size.x,
+              float(s.image_rect->y + s.image_rect->height) / size.y};
+    }
+    if (s.flip_x) std::swap(uv.x, uv.z);
+    if (s.flip_y) std::swap(uv.y, uv.w);
+    glUniform4fv(u[U_UV], 1, glm::value_ptr(uv));
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, src->texture);
+    glActiveTexture(GL_TEXTURE0);
+    return true;
+}
+
+void UiPainter::Gl::set_shape_uniforms(const UiShape& s, const Rect& clip) {
+    const glm::vec2 half = s.size * 0.5f;
+    glUniformMatrix3fv(u[U_TRANSFORM], 1, GL_FALSE, glm::value_ptr(s.transform));
+    glUniform1i(u[U_MODE], shape_mode(s.kind));
+    glUniform2f(u[U_HALF], half.x, half.y);
+    glUniform4fv(u[U_RADII], 1, glm::value_ptr(s.radii));
+    glUniform4fv(u[U_BORDER], 1, glm::value_ptr(s.border));
+    glUniform4fv(u[U_COLOR], 1, glm::value_ptr(s.color));
+    glUniform4fv(u[U_BORDER_COLORS], 4, glm::value_ptr(s.border_colors[0]));
+    glUniform1f(u[U_BLUR], s.blur);
+    glUniform4f(u[U_CLIP], clip.min.x, clip.min.y, clip.max.x, clip.max.y);
+}
+
+// Slots 0 and 1 hold the fill's gradients, slot 2 the border's.
+void UiPainter::Gl::set_gradients(const UiShape& s) {
+    glm::vec2 dirs[max_gradients]{};
+    float lens[max_gradients]{};
+    int counts[max_gradients]{};
+    glm::vec4 colors[max_gradients * max_stops]{};
+    float at[max_gradients * max_stops]{};
+    float hints[max_gradients * max_stops]{};
+    auto put = [&](int slot, const ResolvedGradient& rg) {
+        dirs[slot] = rg.direction;
+        lens[slot] = rg.length;
+        counts[slot] = int(std::min<std::size_t>(rg.stops.size(), max_stops));
+        for (int i = 0; i < counts[slot]; ++i) {
+            colors[slot * max_stops + i] = rg.stops[std::size_t(i)].color;
+            at[slot * max_stops + i] = rg.stops[std::size_t(i)].at;
+            hints[slot * max_stops + i] = rg.stops[std::size_t(i)].hint;
+        }
+    };
+    const int fills = int(std::min<std::size_t>(s.fill_gradients.size(), 2));
+    for (int i = 0; i < fills; ++i) put(i, s.fill_gradients[std::size_t(i)]);
+    if (s.border_gradient) put(2, *s.border_gradient);
+    glUniform1i(u[U_FILL_GRADIENTS], fills);
+    glUniform1i(u[U_BORDER_GRADIENT], s.border_gradient ? 1 : 0);
+    glUniform2fv(u[U_GRAD_DIR], max_gradients, glm::value_ptr(dirs[0]));
+    glUniform1fv(u[U_GRAD_LEN], max_gradients, lens);
+    glUniform1iv(u[U_GRAD_STOPS], max_gradients, counts);
+    glUniform4fv(u[U_STOP_COLOR], max_gradients * max_stops, glm::value_ptr(colors[0]));
+    glUniform1fv(u[U_STOP_AT], max_gradients * max_stops, at);
+    glUniform1fv(u[U_STOP_HINT], max_gradients * max_stops, hints);
+}
+
+void UiPainter::Gl::draw_material(const UiShape& s, const Rect& clip, glm::uvec2 target_size, bool encode_srgb,
+                                  const UiImageResolver& images, float time) {
+    const MaterialProgram& m = material_program(*s.material);
     if (!m.program) return;
     glUseProgram(m.program);
     const glm::vec2 half = s.size * 0.5f;
@@ -526,7 +515,35 @@ void UiPainter::draw_material(const UiShape& s, const Rect& clip, glm::uvec2 tar
     const auto quad = quad_around(half + glm::vec2(1.0f));
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(quad.size() * sizeof(Vertex)), quad.data(), GL_STREAM_DRAW);
     glDrawArrays(GL_TRIANGLES, 0, 6);
-    glUseProgram(g.program);
+    glUseProgram(program);
+}
+
+// Built on first use, one program per material source.
+UiPainter::Gl::MaterialProgram& UiPainter::Gl::material_program(const UiMaterial& material) {
+    auto [it, fresh] = materials.try_emplace(material.source);
+    MaterialProgram& m = it->second;
+    if (!fresh) return m;
+    m.program = shaders::link_program(vertex_source, material_fragment(material.source), material.label);
+    if (!m.program) {
+        log_warn("UI material '{}' does not build: nodes with it are not drawn", material.label);
+        return m;
+    }
+    m.transform = glGetUniformLocation(m.program, "u_transform");
+    m.target = glGetUniformLocation(m.program, "u_target");
+    m.half = glGetUniformLocation(m.program, "u_half");
+    m.radii = glGetUniformLocation(m.program, "u_radii");
+    m.clip = glGetUniformLocation(m.program, "u_clip");
+    m.encode = glGetUniformLocation(m.program, "u_encode_srgb");
+    m.time = glGetUniformLocation(m.program, "u_time");
+    m.params = glGetUniformLocation(m.program, "u_params");
+    for (int i = 0; i < 4; ++i) m.textures[i] = glGetUniformLocation(m.program, fmt::format("u_texture{}", i).c_str());
+    return m;
+}
+
+void UiPainter::Gl::end() {
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glActiveTexture(GL_TEXTURE0);
 }
 
 }  // namespace eng::ui

@@ -38,8 +38,6 @@ public:
 
 private:
     UiPainter() = default;
-    void draw_material(const UiShape& s, const Rect& clip, glm::uvec2 target_size, bool encode_srgb,
-                       const UiImageResolver& images, float time);
     struct Gl;
     std::unique_ptr<Gl> gl_;
 };

@@ -205,7 +205,7 @@ void layout_ui(World& w) {
 
 void UiPlugin::build(App& app) const {
     UiFonts fonts;
-    if (auto font = builtin_font()) fonts.default_font = *font;
+    if (auto font = builtin_font()) fonts.default_font = fonts.builtin = *font;
     else log_warn("UI: the built-in font is unusable: {}", font.error());
     app.init_resource<UiScale>().init_resource<UiTarget>().insert_resource(std::move(fonts));
     app.add_systems(PostUpdate, systems<layout_ui>());
