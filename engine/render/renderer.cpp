@@ -36,7 +36,8 @@ struct ShaderEntry {
 };
 
 struct GpuMesh {
-    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLuint vao = 0, vbo = 0, ibo = 0;  // ibo: shared with meshes of the same index list
+    std::uint64_t index_hash = 0;
     GLsizei index_count = 0;
     Aabb aabb;
     bool has_colors = false;
@@ -51,10 +52,35 @@ struct GpuImage {
     std::uint32_t mip_count = 1;
 };
 
+// The index buffer is the renderer's to let go (see SharedIndices).
 void free_gpu(GpuMesh& m) {
     glDeleteVertexArrays(1, &m.vao);
     glDeleteBuffers(1, &m.vbo);
-    glDeleteBuffers(1, &m.ibo);
+}
+
+// Index lists that several meshes share (every ground chunk of one level has the same)
+// are kept once on the GPU: under a software GL each copy would live in this process.
+struct SharedIndices {
+    GLuint ibo = 0;
+    std::size_t count = 0;
+    std::uint32_t users = 0;
+};
+
+std::uint64_t hash_indices(const std::vector<std::uint32_t>& idx) {
+    std::uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a over whole indices
+    for (std::uint32_t i : idx) h = (h ^ i) * 0x100000001b3ull;
+    return h;
+}
+
+bool buffer_holds(GLuint ibo, const std::vector<std::uint32_t>& idx) {
+    if (idx.empty()) return true;
+    const GLsizeiptr bytes = GLsizeiptr(idx.size() * sizeof(std::uint32_t));
+    glBindBuffer(GL_COPY_READ_BUFFER, ibo);
+    const void* held = glMapBufferRange(GL_COPY_READ_BUFFER, 0, bytes, GL_MAP_READ_BIT);
+    const bool same = held && std::memcmp(held, idx.data(), std::size_t(bytes)) == 0;
+    if (held) glUnmapBuffer(GL_COPY_READ_BUFFER);
+    glBindBuffer(GL_COPY_READ_BUFFER, 0);
+    return same;
 }
 
 void free_gpu(GpuImage& i) {
@@ -236,6 +262,7 @@ int tonemap_index(Tonemapping t) { return static_cast<int>(t); }
 
 struct Renderer::Impl {
     std::unordered_map<MeshId, GpuMesh> meshes;
+    std::unordered_multimap<std::uint64_t, SharedIndices> index_buffers;  // by hash_indices
     std::unordered_map<ImageId, GpuImage> images;
     std::unordered_map<MaterialId, GpuMaterial> materials;
     std::vector<ShaderEntry> shaders;  // index = id - 1
@@ -290,6 +317,8 @@ struct Renderer::Impl {
     void ensure_bloom(ViewTargets& t, std::uint32_t max_dim);
     void ensure_shadow_map(std::uint32_t size);
     void upload_instances(const std::vector<InstanceData>& inst);
+    GLuint acquire_indices(const std::vector<std::uint32_t>& idx, std::uint64_t hash);
+    void release_indices(GLuint ibo, std::uint64_t hash);
     void bind_instances(std::uint32_t first);
     void draw_batches(const std::vector<DrawBatch>& batches);
     void bind_material(const Program& p, const GpuMaterial& m);
@@ -310,6 +339,7 @@ struct Renderer::Impl {
 
 Renderer::Impl::~Impl() {
     for (auto& [id, m] : meshes) free_gpu(m);
+    for (auto& [hash, shared] : index_buffers) glDeleteBuffers(1, &shared.ibo);
     for (auto& [id, i] : images) free_gpu(i);
     for (auto& [id, m] : materials)
         if (m.ubo) glDeleteBuffers(1, &m.ubo);
@@ -414,12 +444,40 @@ std::unique_ptr<Renderer> Renderer::create() {
     return r;
 }
 
+GLuint Renderer::Impl::acquire_indices(const std::vector<std::uint32_t>& idx, std::uint64_t hash) {
+    const auto [first, last] = index_buffers.equal_range(hash);
+    for (auto it = first; it != last; ++it) {
+        if (it->second.count != idx.size() || !buffer_holds(it->second.ibo, idx)) continue;
+        ++it->second.users;
+        return it->second.ibo;
+    }
+    SharedIndices shared{0, idx.size(), 1};
+    glGenBuffers(1, &shared.ibo);
+    // Not the element binding: that belongs to whichever vertex array is bound.
+    glBindBuffer(GL_COPY_WRITE_BUFFER, shared.ibo);
+    glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(idx.size() * 4), idx.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+    index_buffers.emplace(hash, shared);
+    return shared.ibo;
+}
+
+void Renderer::Impl::release_indices(GLuint ibo, std::uint64_t hash) {
+    const auto [first, last] = index_buffers.equal_range(hash);
+    for (auto it = first; it != last; ++it) {
+        if (it->second.ibo != ibo) continue;
+        if (--it->second.users == 0) {
+            glDeleteBuffers(1, &it->second.ibo);
+            index_buffers.erase(it);
+        }
+        return;
+    }
+}
+
 void Renderer::set_mesh(MeshId id, const Mesh& mesh) {
     GpuMesh& g = impl_->meshes[id];
     if (!g.vao) {
         glGenVertexArrays(1, &g.vao);
         glGenBuffers(1, &g.vbo);
-        glGenBuffers(1, &g.ibo);
     }
     std::size_t n = mesh.positions.size();
     std::vector<float> v(n * kVertexFloats);
@@ -438,6 +496,11 @@ void Renderer::set_mesh(MeshId id, const Mesh& mesh) {
     for (std::size_t i = 0; i + 2 < mesh.indices.size(); i += 3)
         if (mesh.indices[i] < n && mesh.indices[i + 1] < n && mesh.indices[i + 2] < n)
             idx.insert(idx.end(), {mesh.indices[i], mesh.indices[i + 1], mesh.indices[i + 2]});
+    const std::uint64_t hash = hash_indices(idx);
+    const GLuint ibo = impl_->acquire_indices(idx, hash);
+    if (g.ibo) impl_->release_indices(g.ibo, g.index_hash);
+    g.ibo = ibo;
+    g.index_hash = hash;
     glBindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(float)), v.data(), GL_STATIC_DRAW);
@@ -456,7 +519,6 @@ void Renderer::set_mesh(MeshId id, const Mesh& mesh) {
         glVertexAttribDivisor(a, 1);
     }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * 4), idx.data(), GL_STATIC_DRAW);
     glBindVertexArray(0);
     g.index_count = GLsizei(idx.size());
     g.aabb = mesh.aabb().value_or(Aabb{});
@@ -467,6 +529,7 @@ void Renderer::remove_mesh(MeshId id) {
     auto it = impl_->meshes.find(id);
     if (it == impl_->meshes.end()) return;
     free_gpu(it->second);
+    impl_->release_indices(it->second.ibo, it->second.index_hash);
     impl_->meshes.erase(it);
 }
 
