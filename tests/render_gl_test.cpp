@@ -304,8 +304,9 @@ TEST_F(RenderGl, VertexHooksKnowWhetherTheMeshHasColours) {
     EXPECT_EQ(at(px, int(moved.x), int(moved.y)).sum(), 765);
 }
 
-TEST_F(RenderGl, MeshesWithTheSameTrianglesDrawTheirOwnVerticesWhileOthersGoAndChange) {
-    // Boxes of every size share one index list, so the renderer holds it once.
+TEST_F(RenderGl, MeshesSharingBuffersDrawTheirOwnVerticesWhileOthersGoAndChange) {
+    // Boxes of every size have one index list (and the same white colours), which the
+    // renderer holds once.
     constexpr eng::MeshId kLarge = 20;
     renderer->set_mesh(kLarge, eng::Mesh::cuboid(glm::vec3(4)));
     eng::FrameData f;
@@ -327,6 +328,17 @@ TEST_F(RenderGl, MeshesWithTheSameTrianglesDrawTheirOwnVerticesWhileOthersGoAndC
     renderer->set_mesh(kCube, eng::Mesh::cuboid(glm::vec3(1)));
     EXPECT_EQ(shows(kLarge), std::pair(true, false)) << "new triangles of its own";
     EXPECT_EQ(shows(kCube), std::pair(true, false));
+
+    eng::Mesh red = eng::Mesh::cuboid(glm::vec3(1));
+    red.colors.assign(red.positions.size(), glm::vec4(1, 0, 0, 1));
+    renderer->set_mesh(kLarge, red);
+    f.items[0].mesh = kLarge;
+    auto px = draw(f);
+    EXPECT_EQ(at(px, kSize / 2, kSize / 2).r, 255);
+    EXPECT_EQ(at(px, kSize / 2, kSize / 2).g, 0) << "colours of its own beside the white box's";
+    f.items[0].mesh = kCube;
+    px = draw(f);
+    EXPECT_EQ(at(px, kSize / 2, kSize / 2).sum(), 765);
 }
 
 TEST_F(RenderGl, TheShadowPassSeesThisFramesTime) {
