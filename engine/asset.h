@@ -84,7 +84,8 @@ public:
     }
     T* get_mut(const Handle<T>& h) { return get_mut(h.id()); }
     // Changes the asset without reporting it: for the consumer tidying what it has just
-    // taken (the renderer emptying an image's list of changed blocks).
+    // taken (the renderer emptying an image's list of changed blocks, or dropping a mesh's
+    // vertices once the GPU holds them).
     T* get_mut_unreported(AssetId id) {
         auto it = entries_.find(id);
         return it == entries_.end() ? nullptr : &it->second.value;

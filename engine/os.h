@@ -3,7 +3,9 @@
 // the browser and the processor count.
 #include "engine/expected.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -98,5 +100,17 @@ Expected<void> open_url(std::string_view url);
 
 // At least 1.
 unsigned hardware_threads();
+
+// This process's resident memory in bytes, now and at its highest (Linux's VmRSS and
+// VmHWM); none where the system does not say.
+struct MemoryUse {
+    std::uint64_t resident = 0;
+    std::uint64_t peak = 0;
+};
+std::optional<MemoryUse> memory_use();
+
+// Hands the allocator's free pages back to the system, for after a large set-up has
+// freed its scratch (the C library keeps them otherwise); does nothing where it cannot.
+void return_free_memory();
 
 }  // namespace eng::os

@@ -38,12 +38,19 @@ struct Aabb {
     glm::vec3 half_extents() const { return (max - min) * 0.5f; }
 };
 
+// Whether the store keeps a mesh's vertices once the renderer has sent them to the GPU.
+// A mesh that is only ever replaced whole, never read or edited in place, can drop them:
+// under a software GL the GPU copy lives in this process too. A new GL context has
+// nothing to send again of a dropped mesh.
+enum class CpuCopy : std::uint8_t { Keep, DropAfterUpload };
+
 struct Mesh {
     std::vector<glm::vec3> positions;
     std::vector<glm::vec3> normals;  // empty: flat up
     std::vector<glm::vec4> colors;   // linear RGBA; empty: white
     std::vector<glm::vec2> uv0;      // empty: zero
     std::vector<std::uint32_t> indices;  // triangle list
+    CpuCopy cpu_copy = CpuCopy::Keep;
 
     std::optional<Aabb> aabb() const;
 

@@ -187,8 +187,10 @@ void update_grass(eng::Query<const eng::GlobalTransform&, eng::With<camera::Main
             state.cells.emplace(cell, std::nullopt);
             continue;
         }
+        eng::Mesh tufts = meshgen::finish_mesh(mesh);
+        tufts.cpu_copy = eng::CpuCopy::DropAfterUpload;  // a cell is grown again, never edited
         const eng::Entity e = commands
-                                  .spawn(eng::Name{"Grass"}, eng::Mesh3d{meshes->add(meshgen::finish_mesh(mesh))},
+                                  .spawn(eng::Name{"Grass"}, eng::Mesh3d{meshes->add(std::move(tufts))},
                                          eng::MeshMaterial3d<wind::WindMaterial>{*state.material}, eng::Transform{})
                                   .id();
         state.cells.emplace(cell, e);

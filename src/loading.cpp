@@ -5,6 +5,7 @@
 #include "common.h"
 #include "engine/log.h"
 #include "engine/numeric.h"
+#include "engine/os.h"
 #include "engine/ui.h"
 #include "entry.h"
 #include "terrain/edits.h"
@@ -113,13 +114,27 @@ void despawn_loading_screen(eng::Query<eng::Entity, eng::With<LoadingUi>> screen
     screens.each([&](eng::Entity e) { commands.entity(e).despawn(); });
 }
 
+// Once, after the first frame of play has sent the new world to the GPU: the set-up's
+// scratch goes back to the system, and a line says how much memory the game keeps.
+void report_memory(eng::Local<bool> reported) {
+    if (*reported) return;
+    *reported = true;
+    eng::os::return_free_memory();
+    if (const std::optional<eng::os::MemoryUse> use = eng::os::memory_use())
+        eng::log_info("[memory] resident {} MiB at the start of play (peak {} MiB)", use->resident >> 20,
+                      use->peak >> 20);
+}
+
 }  // namespace
 
 void LoadingPlugin::build(eng::App& app) const {
     app.add_systems(eng::Startup, eng::systems<spawn_loading_screen>())
         .add_systems(eng::Update,
                      eng::systems<rotate_tips, loading_driver>().run_if(eng::in_state(common::AppState::Loading)))
-        .add_systems(eng::OnEnter(common::AppState::Playing), eng::systems<despawn_loading_screen>());
+        .add_systems(eng::OnEnter(common::AppState::Playing), eng::systems<despawn_loading_screen>())
+        .add_systems(eng::Last, eng::systems<report_memory>()
+                                    .after(eng::RenderSystems)
+                                    .run_if(eng::in_state(common::AppState::Playing)));
 }
 
 }  // namespace loading

@@ -163,7 +163,9 @@ eng::Mesh sea_mesh(const worldgen::IslandLayout& layout) {
 
 void spawn_sea(eng::Commands& commands, eng::Assets<eng::Mesh>& meshes, eng::Assets<WaterMaterial>& materials,
                const worldgen::IslandLayout& layout) {
-    eng::Handle<eng::Mesh> mesh = meshes.add(sea_mesh(layout));
+    eng::Mesh surface = sea_mesh(layout);
+    surface.cpu_copy = eng::CpuCopy::DropAfterUpload;  // only drawn, never read back
+    eng::Handle<eng::Mesh> mesh = meshes.add(std::move(surface));
     eng::Handle<WaterMaterial> material = materials.add(WaterMaterial{});
     commands.spawn(eng::Name{"Sea"}, Sea{}, terrain::Water{}, eng::Mesh3d{std::move(mesh)},
                    eng::MeshMaterial3d<WaterMaterial>{std::move(material)}, eng::Transform{}, eng::NotShadowCaster{});

@@ -44,11 +44,12 @@ TEST(Loading, TheDriverBuildsTheWorldInTheFourthFrameThenPlayBegins) {
     eng::LogCapture cap;
     LoadingApp app;
     eng::World& w = app.world();
-    auto generated = [&] {
+    auto lines = [&](std::string_view start) {
         int n = 0;
-        for (const auto& r : cap.records()) n += r.text.rfind("World generated in ", 0) == 0;
+        for (const auto& r : cap.records()) n += r.text.rfind(start, 0) == 0;
         return n;
     };
+    auto generated = [&] { return lines("World generated in "); };
     for (int frame = 0; frame < 3; ++frame) app.update();
     EXPECT_EQ(generated(), 0);
     EXPECT_FALSE(w.has_resource<worldgen::IslandLayout>());
@@ -61,12 +62,16 @@ TEST(Loading, TheDriverBuildsTheWorldInTheFourthFrameThenPlayBegins) {
     EXPECT_EQ(w.resource<loading::PristineGroundKinds>()->kinds, w.resource<worldgen::IslandLayout>()->ground_kinds);
     EXPECT_TRUE(cap.contains(eng::LogLevel::Info, "towns, "));
 
+    EXPECT_EQ(lines("[memory] resident "), 0);
+
     app.update();
     EXPECT_EQ(w.resource<eng::State<common::AppState>>()->get(), common::AppState::Playing);
     EXPECT_EQ(app.count<loading::LoadingUi>(), 0u);
     EXPECT_EQ(app.count<loading::TipText>(), 0u);
+    EXPECT_EQ(lines("[memory] resident "), 1) << "the first frame of play says what memory it keeps";
     for (int frame = 0; frame < 3; ++frame) app.update();
     EXPECT_EQ(generated(), 1);
+    EXPECT_EQ(lines("[memory] resident "), 1);
 }
 
 TEST(Loading, KeptCratersAreDugIntoTheSnapshotOnly) {

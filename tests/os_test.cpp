@@ -4,7 +4,9 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -187,4 +189,16 @@ TEST(OsInfo, ThreadsAndOwnPath) {
     EXPECT_GE(eng::os::hardware_threads(), 1u);
     EXPECT_EQ(eng::os::executable_path().filename(), "quill_tests");
     EXPECT_FALSE(eng::os::current_dir().empty());
+}
+
+TEST(OsInfo, MemoryUseGrowsWithWrittenPages) {
+    const std::optional<eng::os::MemoryUse> before = eng::os::memory_use();
+    ASSERT_TRUE(before);
+    std::vector<std::uint8_t> block(64u << 20, 1);  // written, so every page is resident
+    const std::optional<eng::os::MemoryUse> after = eng::os::memory_use();
+    ASSERT_TRUE(after);
+    EXPECT_GE(after->resident, before->resident + (48u << 20));
+    EXPECT_GE(after->peak, after->resident);
+    EXPECT_GE(after->peak, before->peak);
+    EXPECT_EQ(block[block.size() / 2], 1);
 }

@@ -133,7 +133,10 @@ void material_fragment(inout Surface s) { s.base_color = tint.color; s.unlit = t
             eng::Transform::from_xyz(0, 0, 4).looking_at(glm::vec3(0)));
     eng::Entity box = w.spawn(eng::Mesh3d{cube}, eng::MeshMaterial3d<eng::StandardMaterial>{mat}, eng::Transform{},
                               eng::Visibility{});
-    w.spawn(eng::Mesh3d{cube}, eng::MeshMaterial3d<eng::ExtendedMaterial<Tint>>{tinted},
+    eng::Mesh drawn_only = eng::Mesh::cuboid(glm::vec3(1));
+    drawn_only.cpu_copy = eng::CpuCopy::DropAfterUpload;
+    eng::Handle<eng::Mesh> dropped = w.resource_mut<eng::Assets<eng::Mesh>>()->add(std::move(drawn_only));
+    w.spawn(eng::Mesh3d{dropped}, eng::MeshMaterial3d<eng::ExtendedMaterial<Tint>>{tinted},
             eng::Transform::from_xyz(1.4f, 0, 0));
 
     app.update();
@@ -158,6 +161,11 @@ void material_fragment(inout Surface s) { s.base_color = tint.color; s.unlit = t
     EXPECT_EQ(pixels[right], 0) << "the extended material paints cyan";
     EXPECT_EQ(pixels[right + 1], 255);
     EXPECT_EQ(pixels[right + 2], 255);
+    const eng::Assets<eng::Mesh>& meshes = *w.resource<eng::Assets<eng::Mesh>>();
+    EXPECT_FALSE(meshes.get(cube)->positions.empty()) << "a mesh keeps its vertices unless it says otherwise";
+    ASSERT_NE(meshes.get(dropped), nullptr) << "the asset stays while held";
+    EXPECT_TRUE(meshes.get(dropped)->positions.empty() && meshes.get(dropped)->indices.empty())
+        << "drawn from the GPU's copy alone";
 
     // Hidden entities are not drawn.
     w.get_mut<eng::Visibility>(box)->mode = eng::Visibility::Hidden;

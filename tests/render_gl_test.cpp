@@ -281,6 +281,43 @@ TEST_F(RenderGl, VertexHooksKnowWhetherTheMeshHasColours) {
     EXPECT_EQ(at(px, int(moved.x), int(moved.y)).sum(), 765);
 }
 
+TEST_F(RenderGl, MeshesSharingBuffersDrawTheirOwnVerticesWhileOthersGoAndChange) {
+    // Boxes of every size have one index list (and the same white colours), which the
+    // renderer holds once.
+    constexpr eng::MeshId kLarge = 20;
+    renderer->set_mesh(kLarge, eng::Mesh::cuboid(glm::vec3(4)));
+    eng::FrameData f;
+    f.cameras.push_back(camera({0, 0, 8}, {0, 0, 0}));
+    f.items.push_back(item(kCube, material(glm::vec4(1), eng::AlphaMode::Opaque, true), {0, 0, 0}));
+    const glm::vec2 edge = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {1.5f, 0, 2});
+    const auto shows = [&](eng::MeshId mesh) {
+        f.items[0].mesh = mesh;
+        const auto px = draw(f);
+        return std::pair{at(px, kSize / 2, kSize / 2).sum() == 765, at(px, int(edge.x), int(edge.y)).sum() == 765};
+    };
+    EXPECT_EQ(shows(kCube), std::pair(true, false));
+    EXPECT_EQ(shows(kLarge), std::pair(true, true));
+    renderer->remove_mesh(kCube);
+    EXPECT_EQ(shows(kLarge), std::pair(true, true)) << "the list outlives one of its users";
+    renderer->set_mesh(kLarge, eng::Mesh::cuboid(glm::vec3(4)));
+    EXPECT_EQ(shows(kLarge), std::pair(true, true)) << "set again with the list it alone holds";
+    renderer->set_mesh(kLarge, eng::Mesh::sphere(0.5f));
+    renderer->set_mesh(kCube, eng::Mesh::cuboid(glm::vec3(1)));
+    EXPECT_EQ(shows(kLarge), std::pair(true, false)) << "new triangles of its own";
+    EXPECT_EQ(shows(kCube), std::pair(true, false));
+
+    eng::Mesh red = eng::Mesh::cuboid(glm::vec3(1));
+    red.colors.assign(red.positions.size(), glm::vec4(1, 0, 0, 1));
+    renderer->set_mesh(kLarge, red);
+    f.items[0].mesh = kLarge;
+    auto px = draw(f);
+    EXPECT_EQ(at(px, kSize / 2, kSize / 2).r, 255);
+    EXPECT_EQ(at(px, kSize / 2, kSize / 2).g, 0) << "colours of its own beside the white box's";
+    f.items[0].mesh = kCube;
+    px = draw(f);
+    EXPECT_EQ(at(px, kSize / 2, kSize / 2).sum(), 765);
+}
+
 TEST_F(RenderGl, TheShadowPassSeesThisFramesTime) {
     // The caster jumps 6 m aside once the time passes 5 s.
     const char* vertex = "void material_vertex(inout Vertex v) { if (view.camera_position.w > 5.0) v.world_position.x += 6.0; }\n";

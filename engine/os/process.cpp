@@ -1,14 +1,17 @@
 #include "engine/os.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 #include <fmt/format.h>
+#include <fstream>
 #include <system_error>
 #include <thread>
 
@@ -174,6 +177,26 @@ Expected<void> open_url(std::string_view url) {
 unsigned hardware_threads() {
     const unsigned n = std::thread::hardware_concurrency();
     return n == 0 ? 1 : n;
+}
+
+std::optional<MemoryUse> memory_use() {
+    std::ifstream status("/proc/self/status");
+    std::optional<std::uint64_t> resident, peak;
+    std::string line;
+    while (std::getline(status, line)) {
+        // "VmRSS:     123456 kB"
+        const auto kib = [&] { return std::strtoull(line.c_str() + line.find(':') + 1, nullptr, 10) * 1024; };
+        if (line.starts_with("VmRSS:")) resident = kib();
+        if (line.starts_with("VmHWM:")) peak = kib();
+    }
+    if (!resident || !peak) return std::nullopt;
+    return MemoryUse{*resident, *peak};
+}
+
+void return_free_memory() {
+#ifdef __GLIBC__
+    ::malloc_trim(0);
+#endif
 }
 
 }  // namespace eng::os

@@ -77,8 +77,16 @@ void upload_assets(World& w, Renderer& r) {
     meshes.collect_garbage();
     auto me = meshes.drain_events();
     for (AssetId id : me.removed) r.remove_mesh(id);
-    for (AssetId id : me.changed)
-        if (const Mesh* m = meshes.get(id)) r.set_mesh(id, *m);
+    for (AssetId id : me.changed) {
+        Mesh* m = meshes.get_mut_unreported(id);
+        if (!m) continue;
+        r.set_mesh(id, *m);
+        if (m->cpu_copy == CpuCopy::DropAfterUpload) {
+            Mesh dropped;
+            dropped.cpu_copy = CpuCopy::DropAfterUpload;
+            *m = std::move(dropped);
+        }
+    }
     Assets<Image>& images = *w.resource_mut<Assets<Image>>();
     images.collect_garbage();
     auto ie = images.drain_events();

@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <deque>
 #include <map>
+#include <span>
 #include <unordered_map>
 
 namespace eng {
@@ -20,7 +22,7 @@ namespace {
 // A capture is handed out this many frames after it was read, so the copy has
 // left the GPU by then and mapping it does not stall.
 constexpr int kScreenshotDelayFrames = 2;
-constexpr std::size_t kVertexFloats = 12;  // position 3, normal 3, colour 4, uv 2
+constexpr std::size_t kVertexFloats = 6;  // position 3, normal 3; colours and uvs have buffers of their own
 
 struct Program {
     GLuint id = 0;
@@ -35,8 +37,15 @@ struct ShaderEntry {
     bool ok = false;
 };
 
+// A buffer that meshes with the same contents share (see SharedBuffers).
+struct SharedRef {
+    GLuint id = 0;
+    std::uint64_t hash = 0;
+};
+
 struct GpuMesh {
-    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLuint vao = 0, vbo = 0;
+    SharedRef indices, colours, uvs;
     GLsizei index_count = 0;
     Aabb aabb;
     bool has_colors = false;
@@ -51,11 +60,77 @@ struct GpuImage {
     std::uint32_t mip_count = 1;
 };
 
+// The shared buffers are the renderer's to let go.
 void free_gpu(GpuMesh& m) {
     glDeleteVertexArrays(1, &m.vao);
     glDeleteBuffers(1, &m.vbo);
-    glDeleteBuffers(1, &m.ibo);
 }
+
+// Buffers that several meshes share, found by their contents: index lists (every ground
+// chunk of one level has the same), colour lists (so do the chunks' colours) and uv lists
+// (all zero where a mesh has none). Under a software GL each copy would live in this process.
+class SharedBuffers {
+public:
+    SharedRef acquire(std::span<const std::byte> data) {
+        const std::uint64_t hash = hash_words(data);
+        const auto [first, last] = by_hash_.equal_range(hash);
+        for (auto it = first; it != last; ++it) {
+            if (it->second.bytes != data.size() || !holds(it->second.id, data)) continue;
+            ++it->second.users;
+            return {it->second.id, hash};
+        }
+        Entry e{0, data.size(), 1};
+        glGenBuffers(1, &e.id);
+        // Not the element binding: that belongs to whichever vertex array is bound.
+        glBindBuffer(GL_COPY_WRITE_BUFFER, e.id);
+        glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(data.size()), data.data(), GL_STATIC_DRAW);
+        glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+        by_hash_.emplace(hash, e);
+        return {e.id, hash};
+    }
+    void release(SharedRef ref) {
+        const auto [first, last] = by_hash_.equal_range(ref.hash);
+        for (auto it = first; it != last; ++it) {
+            if (it->second.id != ref.id) continue;
+            if (--it->second.users == 0) {
+                glDeleteBuffers(1, &it->second.id);
+                by_hash_.erase(it);
+            }
+            return;
+        }
+    }
+    void free_all() {
+        for (auto& [hash, e] : by_hash_) glDeleteBuffers(1, &e.id);
+        by_hash_.clear();
+    }
+
+private:
+    struct Entry {
+        GLuint id = 0;
+        std::size_t bytes = 0;
+        std::uint32_t users = 0;
+    };
+    // FNV-1a over 32-bit words: indices and floats.
+    static std::uint64_t hash_words(std::span<const std::byte> data) {
+        std::uint64_t h = 0xcbf29ce484222325ull;
+        for (std::size_t i = 0; i + 4 <= data.size(); i += 4) {
+            std::uint32_t w;
+            std::memcpy(&w, data.data() + i, 4);
+            h = (h ^ w) * 0x100000001b3ull;
+        }
+        return h;
+    }
+    static bool holds(GLuint id, std::span<const std::byte> data) {
+        if (data.empty()) return true;
+        glBindBuffer(GL_COPY_READ_BUFFER, id);
+        const void* held = glMapBufferRange(GL_COPY_READ_BUFFER, 0, GLsizeiptr(data.size()), GL_MAP_READ_BIT);
+        const bool same = held && std::memcmp(held, data.data(), data.size()) == 0;
+        if (held) glUnmapBuffer(GL_COPY_READ_BUFFER);
+        glBindBuffer(GL_COPY_READ_BUFFER, 0);
+        return same;
+    }
+    std::unordered_multimap<std::uint64_t, Entry> by_hash_;
+};
 
 void free_gpu(GpuImage& i) {
     glDeleteTextures(1, &i.texture);
@@ -224,6 +299,7 @@ int tonemap_index(Tonemapping t) { return static_cast<int>(t); }
 
 struct Renderer::Impl {
     std::unordered_map<MeshId, GpuMesh> meshes;
+    SharedBuffers shared_buffers;
     std::unordered_map<ImageId, GpuImage> images;
     std::unordered_map<MaterialId, GpuMaterial> materials;
     std::vector<ShaderEntry> shaders;  // index = id - 1
@@ -322,6 +398,7 @@ struct Renderer::Impl {
 
 Renderer::Impl::~Impl() {
     for (auto& [id, m] : meshes) free_gpu(m);
+    shared_buffers.free_all();
     for (auto& [id, i] : images) free_gpu(i);
     for (auto& [id, m] : materials)
         if (m.ubo) glDeleteBuffers(1, &m.ubo);
@@ -431,7 +508,6 @@ void Renderer::set_mesh(MeshId id, const Mesh& mesh) {
     if (!g.vao) {
         glGenVertexArrays(1, &g.vao);
         glGenBuffers(1, &g.vbo);
-        glGenBuffers(1, &g.ibo);
     }
     std::size_t n = mesh.positions.size();
     std::vector<float> v(n * kVertexFloats);
@@ -439,17 +515,27 @@ void Renderer::set_mesh(MeshId id, const Mesh& mesh) {
         float* o = &v[i * kVertexFloats];
         glm::vec3 p = mesh.positions[i];
         glm::vec3 nr = i < mesh.normals.size() ? mesh.normals[i] : glm::vec3(0, 1, 0);
-        glm::vec4 c = i < mesh.colors.size() ? mesh.colors[i] : glm::vec4(1);
-        glm::vec2 uv = i < mesh.uv0.size() ? mesh.uv0[i] : glm::vec2(0);
-        float vals[kVertexFloats] = {p.x, p.y, p.z, nr.x, nr.y, nr.z, c.r, c.g, c.b, c.a, uv.x, uv.y};
+        float vals[kVertexFloats] = {p.x, p.y, p.z, nr.x, nr.y, nr.z};
         std::memcpy(o, vals, sizeof vals);
     }
+    std::vector<glm::vec4> colours(n, glm::vec4(1));
+    std::copy_n(mesh.colors.begin(), std::min(n, mesh.colors.size()), colours.begin());
+    std::vector<glm::vec2> uvs(n, glm::vec2(0));
+    std::copy_n(mesh.uv0.begin(), std::min(n, mesh.uv0.size()), uvs.begin());
     // Indices past the vertex list would read outside the buffer on some drivers.
     std::vector<std::uint32_t> idx;
     idx.reserve(mesh.indices.size());
     for (std::size_t i = 0; i + 2 < mesh.indices.size(); i += 3)
         if (mesh.indices[i] < n && mesh.indices[i + 1] < n && mesh.indices[i + 2] < n)
             idx.insert(idx.end(), {mesh.indices[i], mesh.indices[i + 1], mesh.indices[i + 2]});
+    // Taken before the old ones go, so a list the mesh alone holds is not made again.
+    SharedBuffers& shared = impl_->shared_buffers;
+    const SharedRef old[] = {g.indices, g.colours, g.uvs};
+    g.indices = shared.acquire(std::as_bytes(std::span(idx)));
+    g.colours = shared.acquire(std::as_bytes(std::span(colours)));
+    g.uvs = shared.acquire(std::as_bytes(std::span(uvs)));
+    for (const SharedRef& r : old)
+        if (r.id) shared.release(r);
     glBindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(float)), v.data(), GL_STATIC_DRAW);
@@ -458,17 +544,18 @@ void Renderer::set_mesh(MeshId id, const Mesh& mesh) {
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+    glBindBuffer(GL_ARRAY_BUFFER, g.colours.id);
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, GLsizei(sizeof(glm::vec4)), nullptr);
+    glBindBuffer(GL_ARRAY_BUFFER, g.uvs.id);
     glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(10 * sizeof(float)));
+    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, GLsizei(sizeof(glm::vec2)), nullptr);
     glBindBuffer(GL_ARRAY_BUFFER, impl_->instance_vbo);
     for (GLuint a = 4; a <= 8; ++a) {
         glEnableVertexAttribArray(a);
         glVertexAttribDivisor(a, 1);
     }
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * 4), idx.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.indices.id);
     glBindVertexArray(0);
     g.index_count = GLsizei(idx.size());
     g.aabb = mesh.aabb().value_or(Aabb{});
@@ -479,6 +566,8 @@ void Renderer::remove_mesh(MeshId id) {
     auto it = impl_->meshes.find(id);
     if (it == impl_->meshes.end()) return;
     free_gpu(it->second);
+    for (const SharedRef& r : {it->second.indices, it->second.colours, it->second.uvs})
+        impl_->shared_buffers.release(r);
     impl_->meshes.erase(it);
 }
 

@@ -106,7 +106,10 @@ eng::Mesh build_chunk_mesh(const worldgen::IslandLayout& layout, std::uint64_t c
             indices.insert(indices.end(), {p, q, qc, p, qc, pc, p, qc, q, p, pc, qc});
         }
     }
-    return meshgen::into_mesh(positions, normals, colours, indices);
+    eng::Mesh mesh = meshgen::into_mesh(positions, normals, colours, indices);
+    // Edits build a chunk's meshes anew from the layout; nothing reads them back.
+    mesh.cpu_copy = eng::CpuCopy::DropAfterUpload;
+    return mesh;
 }
 
 std::array<eng::Handle<eng::Mesh>, 4> build_chunk_lods(const worldgen::IslandLayout& layout, std::uint64_t cx,

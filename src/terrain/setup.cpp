@@ -86,13 +86,17 @@ void spawn_sea_floor(eng::Commands& commands, eng::Assets<eng::Mesh>& meshes,
     floor.perceptual_roughness = 1.0f;
     eng::Transform at;
     at.translation = {0.0f, -29.0f, 0.0f};
-    commands.spawn(eng::Name{"SeaFloor"}, eng::Mesh3d{meshes.add(eng::Mesh::plane({14000.0f, 14000.0f}))},
+    eng::Mesh plane = eng::Mesh::plane({14000.0f, 14000.0f});
+    plane.cpu_copy = eng::CpuCopy::DropAfterUpload;
+    commands.spawn(eng::Name{"SeaFloor"}, eng::Mesh3d{meshes.add(std::move(plane))},
                    eng::MeshMaterial3d<eng::StandardMaterial>{materials.add(floor)}, at, eng::GlobalTransform{at.matrix()});
 }
 
 void spawn_surface(eng::Commands& commands, std::string name, const meshgen::MeshBuilder& builder,
                    eng::Assets<eng::Mesh>& meshes, const eng::Handle<eng::StandardMaterial>& material) {
-    commands.spawn(eng::Name{std::move(name)}, eng::Mesh3d{meshes.add(meshgen::finish_mesh(builder))},
+    eng::Mesh mesh = meshgen::finish_mesh(builder);
+    mesh.cpu_copy = eng::CpuCopy::DropAfterUpload;  // only drawn; a rebuild makes a new one
+    commands.spawn(eng::Name{std::move(name)}, eng::Mesh3d{meshes.add(std::move(mesh))},
                    eng::MeshMaterial3d<eng::StandardMaterial>{material}, eng::Transform{}, eng::GlobalTransform{glm::mat4(1.0f)});
 }
 
