@@ -189,6 +189,23 @@ struct StreetMusic {
     float level = 0.0f;
 };
 
+// The world seed when there is no save to read.
+struct DefaultWorldSeed {
+    std::uint64_t value = 1337;
+};
+
+// The one 3D game camera.
+struct MainCamera {};
+
+// Who has the keyboard and mouse: the camera rig keeps it, the gamepad bridge and the screens read it.
+struct UiFocus {
+    bool ui_open = false;     // a screen, menu or text field has the keyboard and mouse
+    bool mouse_look = false;  // the cursor is captured for mouse look
+};
+
+// Marks the sea entity.
+struct Water {};
+
 void tick_lifetimes(eng::Res<eng::Time> time, eng::Query<eng::Entity, common::Lifetime&, eng::Mut<eng::Transform>> q,
                     eng::Commands commands);
 

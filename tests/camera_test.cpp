@@ -17,7 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using camera::CamRig;
-using camera::UiFocus;
+using common::UiFocus;
 
 TEST(CameraRig, VehicleFieldOfViewWidensWithSpeed) {
     struct Case {
@@ -128,8 +128,8 @@ struct RigApp : eng::App {
     eng::ButtonInput<eng::KeyCode>& keys() { return *world().resource_mut<eng::ButtonInput<eng::KeyCode>>(); }
     eng::ButtonInput<eng::MouseButton>& mouse() { return *world().resource_mut<eng::ButtonInput<eng::MouseButton>>(); }
     eng::Entity cam() {
-        eng::QueryState<eng::Entity, eng::With<camera::MainCamera>> qs;
-        eng::Query<eng::Entity, eng::With<camera::MainCamera>> q(world(), qs, 0, world().change_tick());
+        eng::QueryState<eng::Entity, eng::With<common::MainCamera>> qs;
+        eng::Query<eng::Entity, eng::With<common::MainCamera>> q(world(), qs, 0, world().change_tick());
         return *q.single();
     }
     const eng::Transform& cam_transform() { return *world().get<eng::Transform>(cam()); }

@@ -17,7 +17,7 @@ struct LoadingApp : eng::App {
     LoadingApp() {
         insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(16ms));
         init_state(common::AppState::Loading);
-        insert_resource(entry::DefaultWorldSeed{1337});
+        insert_resource(common::DefaultWorldSeed{1337});
         add_plugins(loading::LoadingPlugin{});
     }
     template <typename Marker>

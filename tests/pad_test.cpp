@@ -83,7 +83,7 @@ struct PadApp : eng::App {
     PadApp() {
         init_resource<eng::ButtonInput<eng::KeyCode>>();
         init_resource<eng::ButtonInput<eng::MouseButton>>();
-        insert_resource(camera::UiFocus{});
+        insert_resource(common::UiFocus{});
         add_plugins(pad::PadPlugin{});
     }
     eng::ButtonInput<eng::KeyCode>& keys() { return *world().resource_mut<eng::ButtonInput<eng::KeyCode>>(); }
@@ -125,7 +125,7 @@ TEST(PadBridge, OpeningAMenuSwapsTheMappingInOneFrame) {
     app.world().spawn(pad_with({B::South}));
     app.frame();
     EXPECT_TRUE(app.keys().pressed(K::Space));
-    app.world().resource_mut<camera::UiFocus>()->ui_open = true;
+    app.world().resource_mut<common::UiFocus>()->ui_open = true;
     app.frame();
     EXPECT_TRUE(app.keys().just_released(K::Space));
     EXPECT_TRUE(app.keys().just_pressed(K::Enter));
