@@ -29,7 +29,7 @@ void BM_GrassCells(benchmark::State& state) {
     layout.seed = 1337;
     app.insert_resource(std::move(layout));
     app.insert_resource(terrain::GroundColours{std::vector<glm::vec4>(n * n, glm::vec4(0.1f, 0.3f, 0.05f, 1.0f))});
-    const eng::Entity cam = app.world().spawn(camera::MainCamera{}, eng::Transform::from_xyz(600.0f, 20.0f, 0.0f));
+    const eng::Entity cam = app.world().spawn(common::MainCamera{}, eng::Transform::from_xyz(600.0f, 20.0f, 0.0f));
     // Grow the first circle before measuring.
     for (int i = 0; i < 30; ++i) app.update();
     float angle = 0.0f;

@@ -15,3 +15,5 @@ pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
 
 # stb ships headers only, under /usr/include/stb.
 find_path(STB_INCLUDE_DIR stb_image.h PATH_SUFFIXES stb REQUIRED)
+add_library(quill_stb INTERFACE)
+target_include_directories(quill_stb SYSTEM INTERFACE "${STB_INCLUDE_DIR}")

@@ -10,8 +10,6 @@
 
 namespace eng {
 
-struct Image;  // the renderer's (engine/render.h)
-
 struct PixelRect {
     std::uint32_t x = 0, y = 0, width = 0, height = 0;
 };
@@ -50,8 +48,6 @@ std::vector<std::uint8_t> to_rgb8(const Picture& image);
 
 // The picture as a renderer image (sRGB, linear filtering), ready for the image
 // assets that image nodes and materials show.
-Image to_gpu_image(const Picture& picture);
-
 // A screenshot's or a render target's RGBA8 rows as a picture.
 Picture picture_from_rgba(std::uint32_t width, std::uint32_t height, std::vector<std::uint8_t> rgba);
 

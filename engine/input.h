@@ -249,6 +249,11 @@ struct CursorPosition {
     std::optional<glm::vec2> position;  // logical pixels from the top left of the window
 };
 
+// This frame's input events from the platform: the window writes them, the input plugin reads them.
+struct PlatformInput {
+    std::vector<InputEvent> events;
+};
+
 // The input systems run in PreUpdate; read the states after this set.
 inline constexpr SystemSet InputSystems{"InputSystems"};
 

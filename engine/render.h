@@ -5,6 +5,7 @@
 #include "engine/app.h"
 #include "engine/expected.h"
 #include "engine/asset.h"
+#include "engine/image.h"
 #include "engine/transform.h"
 
 #include <glm/glm.hpp>
@@ -101,6 +102,9 @@ struct Image {
     std::size_t level_offset(std::uint32_t level) const;
     std::size_t level_size(std::uint32_t level) const;
 };
+
+// A decoded picture as an sRGB image for the GPU.
+Image to_gpu_image(const Picture& picture);
 
 // The texels of mip `level` that a rectangle of level 0 touches, rounded outwards and
 // kept inside that level (`width` x `height` being level 0's size); empty when none.

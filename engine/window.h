@@ -129,11 +129,6 @@ struct NativeWindows {
     }
 };
 
-// This frame's input events from the platform, for the input plugin.
-struct PlatformInput {
-    std::vector<InputEvent> events;
-};
-
 enum class ExitCondition : std::uint8_t { OnPrimaryClosed, DontExit };
 
 // Window systems run in First (events) and Last (opening and updating windows).

@@ -142,11 +142,11 @@ void spawn_camera(eng::Commands commands) {
 
     eng::Transform transform = eng::Transform::from_xyz(0.0f, 120.0f, 0.0f);
     transform.rotation = look_rotation(glm::vec3(100.0f, -60.0f, 100.0f));
-    commands.spawn(MainCamera{}, eng::Name{"MainCamera"}, eng::Camera{}, eng::Camera3d{}, projection, transform, fog,
-                   bloom, grading);
+    commands.spawn(common::MainCamera{}, eng::Name{"MainCamera"}, eng::Camera{}, eng::Camera3d{}, projection, transform,
+                   fog, bloom, grading);
 }
 
-void cursor_capture(eng::ResMut<UiFocus> focus, std::optional<eng::Res<eng::State<common::AppState>>> state,
+void cursor_capture(eng::ResMut<common::UiFocus> focus, std::optional<eng::Res<eng::State<common::AppState>>> state,
                     std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
                     std::optional<eng::Res<eng::ButtonInput<eng::MouseButton>>> buttons,
                     eng::Query<const eng::ui::Interaction&> nodes,
@@ -175,7 +175,7 @@ void cursor_capture(eng::ResMut<UiFocus> focus, std::optional<eng::Res<eng::Stat
     focus->mouse_look = capture;
 }
 
-void look_input(eng::Res<eng::Time> time, eng::ResMut<CamRig> rig_res, eng::Res<UiFocus> focus,
+void look_input(eng::Res<eng::Time> time, eng::ResMut<CamRig> rig_res, eng::Res<common::UiFocus> focus,
                 eng::MessageReader<common::Shake> shakes, std::optional<eng::Res<pad::PadLook>> pad_look,
                 std::optional<eng::Res<eng::AccumulatedMouseMotion>> motion,
                 std::optional<eng::Res<eng::AccumulatedMouseScroll>> scroll) {
@@ -302,9 +302,11 @@ Pose free_pose(CamRig& rig, const eng::ButtonInput<eng::KeyCode>* keys, bool ui_
 
 }  // namespace
 
-void follow_camera(eng::Res<eng::Time> time, eng::ResMut<CamRig> rig_res, eng::Res<UiFocus> focus,
-                   eng::Query<const eng::Transform&, const eng::LinearVelocity*, eng::Without<MainCamera>> targets,
-                   eng::Query<eng::Mut<eng::Transform>, eng::Mut<eng::Perspective>, eng::With<MainCamera>> cameras,
+void follow_camera(eng::Res<eng::Time> time, eng::ResMut<CamRig> rig_res, eng::Res<common::UiFocus> focus,
+                   eng::Query<const eng::Transform&, const eng::LinearVelocity*, eng::Without<common::MainCamera>>
+                       targets,
+                   eng::Query<eng::Mut<eng::Transform>, eng::Mut<eng::Perspective>, eng::With<common::MainCamera>>
+                       cameras,
                    std::optional<eng::Res<worldgen::IslandLayout>> layout,
                    std::optional<eng::Res<eng::PhysicsWorld>> physics_res,
                    std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys_res,
@@ -379,7 +381,7 @@ void follow_camera(eng::Res<eng::Time> time, eng::ResMut<CamRig> rig_res, eng::R
 
 void CameraRigPlugin::build(eng::App& app) const {
     app.insert_resource(CamRig{});
-    app.insert_resource(UiFocus{});
+    app.insert_resource(common::UiFocus{});
     app.add_message<common::Shake>();
     app.add_systems(eng::Startup, eng::systems<spawn_camera>());
     app.add_systems(eng::Update, eng::systems<cursor_capture, look_input>());

@@ -16,11 +16,8 @@
 #include "engine/render.h"
 #include "engine/ui.h"
 #include "engine/window.h"
+#include "pad.h"
 #include "worldgen/worldgen.h"
-
-namespace pad {
-struct PadLook;
-}
 
 namespace camera {
 
@@ -51,13 +48,6 @@ struct CamRig {
     bool scenic = false;
 };
 
-struct UiFocus {
-    bool ui_open = false;     // a screen, menu or text field has the keyboard and mouse
-    bool mouse_look = false;  // the cursor is captured for mouse look
-};
-
-struct MainCamera {};
-
 // Euler Y, X, Z with (yaw, -pitch, 0).
 glm::quat rig_rotation(float yaw, float pitch);
 
@@ -87,19 +77,21 @@ struct CursorInput {
 CursorAction cursor_action(const CursorInput& in);
 
 void spawn_camera(eng::Commands commands);
-void cursor_capture(eng::ResMut<UiFocus> focus, std::optional<eng::Res<eng::State<common::AppState>>> state,
+void cursor_capture(eng::ResMut<common::UiFocus> focus, std::optional<eng::Res<eng::State<common::AppState>>> state,
                     std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
                     std::optional<eng::Res<eng::ButtonInput<eng::MouseButton>>> buttons,
                     eng::Query<const eng::ui::Interaction&> nodes,
                     eng::Query<eng::Mut<eng::Window>, eng::With<eng::PrimaryWindow>> windows);
-void look_input(eng::Res<eng::Time> time, eng::ResMut<CamRig> rig, eng::Res<UiFocus> focus,
+void look_input(eng::Res<eng::Time> time, eng::ResMut<CamRig> rig, eng::Res<common::UiFocus> focus,
                 eng::MessageReader<common::Shake> shakes, std::optional<eng::Res<pad::PadLook>> pad_look,
                 std::optional<eng::Res<eng::AccumulatedMouseMotion>> motion,
                 std::optional<eng::Res<eng::AccumulatedMouseScroll>> scroll);
 // Runs after the per-frame update and before transforms propagate, only while playing.
-void follow_camera(eng::Res<eng::Time> time, eng::ResMut<CamRig> rig, eng::Res<UiFocus> focus,
-                   eng::Query<const eng::Transform&, const eng::LinearVelocity*, eng::Without<MainCamera>> targets,
-                   eng::Query<eng::Mut<eng::Transform>, eng::Mut<eng::Perspective>, eng::With<MainCamera>> cameras,
+void follow_camera(eng::Res<eng::Time> time, eng::ResMut<CamRig> rig, eng::Res<common::UiFocus> focus,
+                   eng::Query<const eng::Transform&, const eng::LinearVelocity*, eng::Without<common::MainCamera>>
+                       targets,
+                   eng::Query<eng::Mut<eng::Transform>, eng::Mut<eng::Perspective>, eng::With<common::MainCamera>>
+                       cameras,
                    std::optional<eng::Res<worldgen::IslandLayout>> layout,
                    std::optional<eng::Res<eng::PhysicsWorld>> physics,
                    std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,

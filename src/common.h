@@ -215,6 +215,23 @@ struct StreetMusic {
     float level = 0.0f;
 };
 
+// The world seed when there is no save to read.
+struct DefaultWorldSeed {
+    std::uint64_t value = 1337;
+};
+
+// The one 3D game camera.
+struct MainCamera {};
+
+// Who has the keyboard and mouse: the camera rig keeps it, the gamepad bridge and the screens read it.
+struct UiFocus {
+    bool ui_open = false;     // a screen, menu or text field has the keyboard and mouse
+    bool mouse_look = false;  // the cursor is captured for mouse look
+};
+
+// Marks the sea entity.
+struct Water {};
+
 // Registers the messages above that every module may send or read, in the game's order;
 // `Shake` belongs to the camera rig, which registers it itself.
 void add_shared_messages(eng::App& app);

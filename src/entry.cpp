@@ -89,7 +89,7 @@ void build_game(eng::App& app) {
     app.add_systems(eng::FixedPostUpdate, eng::systems<sync_moved_bodies>().in_set(eng::PhysicsTransformToPosition));
     app.world().resource_mut<eng::VirtualTime>()->max_delta = kFrameCap;
     app.init_state(common::AppState::Loading);
-    app.insert_resource(DefaultWorldSeed{});
+    app.insert_resource(common::DefaultWorldSeed{});
     app.insert_resource(eng::ClearColor{eng::srgb_to_linear(glm::vec4(0.05f, 0.06f, 0.09f, 1.0f))});
 
     common::add_shared_messages(app);

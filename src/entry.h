@@ -1,18 +1,11 @@
 #pragma once
 // The game's assembly: the framework with the game's window, clocks and physics step, the
 // shared messages, every plugin in its order, and the entry point's own three systems.
-#include <cstdint>
-
 #include "engine/app.h"
 #include "engine/physics.h"
 #include "engine/transform.h"
 
 namespace entry {
-
-// The world seed when there is no save to read.
-struct DefaultWorldSeed {
-    std::uint64_t value = 1337;
-};
 
 // Builds the whole game into `app`; the caller runs it.
 void build_game(eng::App& app);

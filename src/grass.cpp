@@ -163,7 +163,7 @@ meshgen::MeshBuilder grow_cell(const worldgen::IslandLayout& layout, const std::
     return mesh;
 }
 
-void update_grass(eng::Query<const eng::GlobalTransform&, eng::With<camera::MainCamera>> cameras,
+void update_grass(eng::Query<const eng::GlobalTransform&, eng::With<common::MainCamera>> cameras,
                   std::optional<eng::Res<worldgen::IslandLayout>> layout,
                   std::optional<eng::Res<terrain::GroundColours>> colours, eng::ResMut<GrassCells> grass,
                   eng::Res<NoGrass> no_grass, eng::ResMut<eng::Assets<eng::Mesh>> meshes,

@@ -12,7 +12,7 @@
 
 #include <glm/glm.hpp>
 
-#include "camera.h"
+#include "common.h"
 #include "engine/app.h"
 #include "engine/asset.h"
 #include "engine/render.h"
@@ -80,7 +80,7 @@ meshgen::MeshBuilder grow_cell(const worldgen::IslandLayout& layout, const std::
 
 // One frame of the grass around the main camera: drops everything when `NoGrass`
 // changed, builds up to 8 cells nearest first, drops far ones.
-void update_grass(eng::Query<const eng::GlobalTransform&, eng::With<camera::MainCamera>> cameras,
+void update_grass(eng::Query<const eng::GlobalTransform&, eng::With<common::MainCamera>> cameras,
                   std::optional<eng::Res<worldgen::IslandLayout>> layout,
                   std::optional<eng::Res<terrain::GroundColours>> colours, eng::ResMut<GrassCells> grass,
                   eng::Res<NoGrass> no_grass, eng::ResMut<eng::Assets<eng::Mesh>> meshes,

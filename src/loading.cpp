@@ -7,7 +7,6 @@
 #include "engine/numeric.h"
 #include "engine/os.h"
 #include "engine/ui.h"
-#include "entry.h"
 #include "terrain/edits.h"
 #include "terrain/terrain.h"
 #include "worldgen/worldgen.h"
@@ -87,7 +86,7 @@ void rotate_tips(eng::Res<eng::Time> time, eng::Query<eng::Mut<ui::Text>, eng::W
     });
 }
 
-void loading_driver(eng::Local<std::uint32_t> runs, eng::Res<entry::DefaultWorldSeed> seed,
+void loading_driver(eng::Local<std::uint32_t> runs, eng::Res<common::DefaultWorldSeed> seed,
                     std::optional<eng::Res<terrain::TerrainEdits>> edits,
                     eng::ResMut<eng::NextState<common::AppState>> next, eng::Commands commands) {
     if ((*runs)++ != kFramesBeforeWork) return;

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <utility>
 
-#include "camera.h"
-
 namespace pad {
 
 namespace {
@@ -109,7 +107,7 @@ void apply(eng::ButtonInput<T>& input, const std::vector<T>& wanted, std::vector
 
 void pad_bridge(eng::ResMut<eng::ButtonInput<eng::KeyCode>> keys,
                 eng::ResMut<eng::ButtonInput<eng::MouseButton>> buttons, eng::ResMut<PadLook> look,
-                std::optional<eng::Res<camera::UiFocus>> focus, eng::Query<const eng::Gamepad&> gamepads,
+                std::optional<eng::Res<common::UiFocus>> focus, eng::Query<const eng::Gamepad&> gamepads,
                 eng::Local<Held> held) {
     const eng::Gamepad* first = nullptr;
     for (const eng::Gamepad& g : gamepads) {

@@ -4,12 +4,9 @@
 #include <optional>
 #include <vector>
 
+#include "common.h"
 #include "engine/app.h"
 #include "engine/input.h"
-
-namespace camera {
-struct UiFocus;
-}
 
 namespace pad {
 
@@ -37,7 +34,7 @@ struct Held {
 // Runs before the per-frame update, after the input systems.
 void pad_bridge(eng::ResMut<eng::ButtonInput<eng::KeyCode>> keys,
                 eng::ResMut<eng::ButtonInput<eng::MouseButton>> buttons, eng::ResMut<PadLook> look,
-                std::optional<eng::Res<camera::UiFocus>> focus, eng::Query<const eng::Gamepad&> gamepads,
+                std::optional<eng::Res<common::UiFocus>> focus, eng::Query<const eng::Gamepad&> gamepads,
                 eng::Local<Held> held);
 
 struct PadPlugin {

@@ -8,7 +8,6 @@
 #include <fmt/format.h>
 
 #include "common.h"
-#include "terrain/terrain.h"
 
 extern const unsigned char quill_water_glsl[];
 extern const std::size_t quill_water_glsl_size;
@@ -167,7 +166,7 @@ void spawn_sea(eng::Commands& commands, eng::Assets<eng::Mesh>& meshes, eng::Ass
     surface.cpu_copy = eng::CpuCopy::DropAfterUpload;  // only drawn, never read back
     eng::Handle<eng::Mesh> mesh = meshes.add(std::move(surface));
     eng::Handle<WaterMaterial> material = materials.add(WaterMaterial{});
-    commands.spawn(eng::Name{"Sea"}, Sea{}, terrain::Water{}, eng::Mesh3d{std::move(mesh)},
+    commands.spawn(eng::Name{"Sea"}, Sea{}, common::Water{}, eng::Mesh3d{std::move(mesh)},
                    eng::MeshMaterial3d<WaterMaterial>{std::move(material)}, eng::Transform{}, eng::NotShadowCaster{});
 }
 
@@ -239,7 +238,7 @@ void spawn_underwater_tint(eng::Query<eng::Entity, eng::With<Underwater>> tints,
 }
 
 eng::Result update_underwater_tint(
-    eng::Query<const eng::GlobalTransform&, eng::With<camera::MainCamera>> cameras,
+    eng::Query<const eng::GlobalTransform&, eng::With<common::MainCamera>> cameras,
     eng::Query<eng::Mut<eng::Visibility>, eng::Mut<ui::BackgroundColor>, eng::With<Underwater>> tints) {
     const eng::GlobalTransform* cam = cameras.single();
     if (!cam) return eng::fail(fmt::format("[water] expected one main camera, found {}", cameras.count()));

@@ -7,7 +7,7 @@
 #include "engine/render.h"
 #include "engine/ui.h"
 
-#include "camera.h"
+#include "common.h"
 #include "worldgen/layout.h"
 
 #include <glm/glm.hpp>
@@ -45,7 +45,7 @@ struct WaterMaterial {
     WaterUniform extension;
 };
 
-// The sea entity; `terrain::Water` sits beside it.
+// The sea entity; `common::Water` sits beside it.
 struct Sea {};
 // The full-screen tint node shown below the surface.
 struct Underwater {};
@@ -111,7 +111,7 @@ Tint underwater_tint(glm::vec3 camera);
 void spawn_underwater_tint(eng::Query<eng::Entity, eng::With<Underwater>> tints, eng::Commands commands);
 // Fails (and changes nothing) unless exactly one main camera exists.
 eng::Result update_underwater_tint(
-    eng::Query<const eng::GlobalTransform&, eng::With<camera::MainCamera>> cameras,
+    eng::Query<const eng::GlobalTransform&, eng::With<common::MainCamera>> cameras,
     eng::Query<eng::Mut<eng::Visibility>, eng::Mut<eng::ui::BackgroundColor>, eng::With<Underwater>> tints);
 
 struct WaterPlugin {

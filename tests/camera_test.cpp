@@ -18,7 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using camera::CamRig;
-using camera::UiFocus;
+using common::UiFocus;
 
 TEST(CameraRig, VehicleFieldOfViewWidensWithSpeed) {
     struct Case {
@@ -120,8 +120,8 @@ struct RigApp : test::HeadlessApp {
     CamRig& rig() { return *world().resource_mut<CamRig>(); }
     UiFocus& focus() { return *world().resource_mut<UiFocus>(); }
     eng::Entity cam() {
-        eng::QueryState<eng::Entity, eng::With<camera::MainCamera>> qs;
-        eng::Query<eng::Entity, eng::With<camera::MainCamera>> q(world(), qs, 0, world().change_tick());
+        eng::QueryState<eng::Entity, eng::With<common::MainCamera>> qs;
+        eng::Query<eng::Entity, eng::With<common::MainCamera>> q(world(), qs, 0, world().change_tick());
         return *q.single();
     }
     const eng::Transform& cam_transform() { return *world().get<eng::Transform>(cam()); }

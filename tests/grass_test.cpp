@@ -220,7 +220,7 @@ struct GrassApp : test::HeadlessApp {
             for (std::size_t c = 76; c < kGrid; ++c) l.heights[r * kGrid + c] = -3.0f;
         insert_resource(std::move(l));
         if (with_colours) insert_resource(terrain::GroundColours{green()});
-        camera = world().spawn(camera::MainCamera{}, eng::Transform::from_xyz(-896.0f, 30.0f, -896.0f));
+        camera = world().spawn(common::MainCamera{}, eng::Transform::from_xyz(-896.0f, 30.0f, -896.0f));
     }
     void move_camera(float x, float z) {
         world().get_mut<eng::Transform>(camera)->translation = {x, 30.0f, z};
@@ -349,7 +349,7 @@ TEST(GrassApp, WaitsForPlayingTheGroundColoursAndOneCamera) {
     }
     {
         GrassApp app;
-        app.world().spawn(camera::MainCamera{}, eng::Transform{});
+        app.world().spawn(common::MainCamera{}, eng::Transform{});
         for (int i = 0; i < 3; ++i) app.update();
         EXPECT_TRUE(app.cells().cells.empty()) << "two main cameras: no grass";
     }

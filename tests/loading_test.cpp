@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 struct LoadingApp : test::HeadlessApp {
     LoadingApp() {
         in_state(common::AppState::Loading);
-        insert_resource(entry::DefaultWorldSeed{1337});
+        insert_resource(common::DefaultWorldSeed{1337});
         add_plugins(loading::LoadingPlugin{});
     }
     template <typename Marker>

@@ -83,7 +83,7 @@ TEST(PadMapping, LookDeadZoneIsPerAxis) {
 struct PadApp : test::HeadlessApp {
     PadApp() {
         with_key_and_mouse_state();
-        insert_resource(camera::UiFocus{});
+        insert_resource(common::UiFocus{});
         add_plugins(pad::PadPlugin{});
     }
     // The input systems clear the edges at the start of each frame.
@@ -124,7 +124,7 @@ TEST(PadBridge, OpeningAMenuSwapsTheMappingInOneFrame) {
     app.world().spawn(pad_with({B::South}));
     app.frame();
     EXPECT_TRUE(app.keys().pressed(K::Space));
-    app.world().resource_mut<camera::UiFocus>()->ui_open = true;
+    app.world().resource_mut<common::UiFocus>()->ui_open = true;
     app.frame();
     EXPECT_TRUE(app.keys().just_released(K::Space));
     EXPECT_TRUE(app.keys().just_pressed(K::Enter));

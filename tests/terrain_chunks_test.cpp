@@ -164,7 +164,7 @@ struct ChunkApp : test::HeadlessApp {
     eng::Entity add_camera(glm::vec3 at) {
         eng::GlobalTransform g;
         g.m[3] = glm::vec4(at, 1.0f);
-        return world().spawn(camera::MainCamera{}, g);
+        return world().spawn(common::MainCamera{}, g);
     }
     const TerrainChunk& chunk(eng::Entity e) { return *world().get<TerrainChunk>(e); }
     const eng::Mesh3d& shown(eng::Entity e) { return *world().get<eng::Mesh3d>(e); }

@@ -1,8 +1,8 @@
 // The road segment index, the other-road and crossing questions, strip
 // samples, face-up clean-up and the turning circles at road ends.
-#include "terrain/road_crossings.h"
 #include "terrain/road_index.h"
 #include "worldgen/generator.h"
+#include "worldgen/road_crossings.h"
 
 #include <gtest/gtest.h>
 
@@ -66,13 +66,13 @@ TEST(TerrainRoadIndex, CrossingStretchesAlongAStreet) {
         road({{80, 0, -30}, {80, 0, 30}}, 3.0f),
     };
     const RoadSegmentIndex index = road_segment_index(roads);
-    const std::vector<CrossingStretch> stretches = road_crossings(roads[0], 0, roads, index);
+    const std::vector<worldgen::CrossingStretch> stretches = worldgen::road_crossings(roads[0], 0, roads, index);
     ASSERT_EQ(stretches.size(), 2u);
-    EXPECT_EQ(stretches[0], CrossingStretch(40.0f, 52.0f));
-    EXPECT_EQ(stretches[1], CrossingStretch(77.25f, 82.75f));
-    EXPECT_EQ(crossing_flags(roads[0], 0, roads, index, 400).size(), 401u);
+    EXPECT_EQ(stretches[0], worldgen::CrossingStretch(40.0f, 52.0f));
+    EXPECT_EQ(stretches[1], worldgen::CrossingStretch(77.25f, 82.75f));
+    EXPECT_EQ(worldgen::crossing_flags(roads[0], 0, roads, index, 400).size(), 401u);
     // A road without points samples its start alone.
-    EXPECT_LE(road_crossings(road({}, 4.0f), 9, roads, index).size(), 1u);
+    EXPECT_LE(worldgen::road_crossings(road({}, 4.0f), 9, roads, index).size(), 1u);
 }
 
 TEST(TerrainRoadIndex, StripSamplesCutTurningClimbsFiner) {

@@ -376,9 +376,9 @@ TEST(TerrainRoads, CrossingSpotsStandBeforeEachApproach) {
     const worldgen::IslandLayout l =
         layout_of({road(line({0, 0, 200}, {200, 0, 200}, 10), 4.0f, true, 2),
                    road({{100, 0, 150}, {100, 0, 250}}, 4.0f, true, 3), road({{4, 0, 150}, {4, 0, 250}}, 3.0f)});
-    const std::vector<CrossingSpot> spots = crossing_spots(l);
-    std::vector<CrossingSpot> first;
-    for (const CrossingSpot& s : spots)
+    const std::vector<worldgen::CrossingSpot> spots = worldgen::crossing_spots(l);
+    std::vector<worldgen::CrossingSpot> first;
+    for (const worldgen::CrossingSpot& s : spots)
         if (s.town == 2) first.push_back(s);
     // The crossing at x = 4 has no lower approach; the one at x = 100 has both.
     ASSERT_EQ(first.size(), 3u);
@@ -393,7 +393,7 @@ TEST(TerrainRoads, CrossingSpotsStandBeforeEachApproach) {
     EXPECT_EQ(first[2].facing, glm::vec3(-1, 0, 0));
     // The north-south street gets its two; the country road none.
     EXPECT_EQ(spots.size(), 5u);
-    for (const CrossingSpot& s : spots) EXPECT_TRUE(s.town == 2 || s.town == 3);
+    for (const worldgen::CrossingSpot& s : spots) EXPECT_TRUE(s.town == 2 || s.town == 3);
 }
 
 TEST(TerrainRoads, TownStreetMarkingsFollowTheCulture) {
@@ -642,9 +642,9 @@ TEST(TerrainRoads, Seed1337RoadsAreWholeAndPinned) {
     EXPECT_GT(count(m, kTownWhite), 0u);
 
     // Spots stand beside a street of their town.
-    const std::vector<CrossingSpot> spots = crossing_spots(world);
+    const std::vector<worldgen::CrossingSpot> spots = worldgen::crossing_spots(world);
     EXPECT_FALSE(spots.empty());
-    for (const CrossingSpot& s : spots) {
+    for (const worldgen::CrossingSpot& s : spots) {
         ASSERT_LT(s.town, world.towns.size());
         EXPECT_NEAR(glm::length(s.facing), 1.0f, 1e-4f);
     }

@@ -119,11 +119,11 @@ TEST(Water, SpawnSeaMakesOneEntityWithAZeroedMaterialAndNoShadow) {
         queue.apply(w);
     }
     eng::QueryState<const eng::Name&, const eng::Mesh3d&, const eng::MeshMaterial3d<water::WaterMaterial>&,
-                    eng::With<water::Sea>, eng::With<terrain::Water>, eng::With<eng::NotShadowCaster>,
+                    eng::With<water::Sea>, eng::With<common::Water>, eng::With<eng::NotShadowCaster>,
                     eng::With<eng::Transform>>
         qs;
     eng::Query<const eng::Name&, const eng::Mesh3d&, const eng::MeshMaterial3d<water::WaterMaterial>&,
-               eng::With<water::Sea>, eng::With<terrain::Water>, eng::With<eng::NotShadowCaster>,
+               eng::With<water::Sea>, eng::With<common::Water>, eng::With<eng::NotShadowCaster>,
                eng::With<eng::Transform>>
         q(w, qs, 0, w.change_tick());
     ASSERT_EQ(q.count(), 1u);
@@ -241,7 +241,7 @@ TEST(Water, ThePluginRegistersItsShaderAndShowsTheTintOnlyUnderWater) {
     EXPECT_EQ(w.get<eng::ui::BackgroundColor>(tint)->color, glm::vec4(0.05f, 0.30f, 0.40f, 0.0f));
     EXPECT_TRUE(cap.contains(eng::LogLevel::Warn, "main camera")) << "no camera yet: the update fails";
 
-    const eng::Entity cam = w.spawn(camera::MainCamera{}, eng::Transform::from_xyz(0, -1, 0));
+    const eng::Entity cam = w.spawn(common::MainCamera{}, eng::Transform::from_xyz(0, -1, 0));
     app.update();
     EXPECT_EQ(w.get<eng::Visibility>(tint)->mode, eng::Visibility::Inherited);
     EXPECT_NEAR(w.get<eng::ui::BackgroundColor>(tint)->color.a, 0.5285f, 1e-5f);
@@ -258,7 +258,7 @@ TEST(Water, ThePluginRegistersItsShaderAndShowsTheTintOnlyUnderWater) {
 
     // Two main cameras: an error, and the tint keeps what it had.
     w.get_mut<eng::Transform>(cam)->translation = {0, -3, 0};
-    w.spawn(camera::MainCamera{}, eng::Transform::from_xyz(0, -1, 0));
+    w.spawn(common::MainCamera{}, eng::Transform::from_xyz(0, -1, 0));
     cap.clear();
     app.update();
     EXPECT_TRUE(cap.contains(eng::LogLevel::Warn, "found 2"));
@@ -353,7 +353,7 @@ TEST(WaterGl, TheSpawnedSeaIsDrawnThroughThePlugin) {
     cam.clear_color = {eng::ClearKind::Custom, glm::vec4(0, 0, 0, 1)};
     eng::Perspective proj;
     proj.far = 3000.0f;
-    w.spawn(cam, eng::Camera3d{}, proj, eng::Tonemapping::None, eng::Msaa{1}, camera::MainCamera{},
+    w.spawn(cam, eng::Camera3d{}, proj, eng::Tonemapping::None, eng::Msaa{1}, common::MainCamera{},
             eng::Transform::from_xyz(0, 60, 0).looking_at({0, 0, -1}, {0, 0, -1}));
     {
         eng::CommandQueue queue;

@@ -1,5 +1,4 @@
 #include "engine/image.h"
-#include "engine/render.h"
 
 #include <stb_image.h>
 #include <stb_image_write.h>
@@ -109,15 +108,6 @@ std::vector<std::uint8_t> to_rgb8(const Picture& image) {
     std::vector<std::uint8_t> out(n * 3);
     for (std::size_t i = 0; i < n; ++i) std::memcpy(&out[i * 3], &image.pixels[i * 4], 3);
     return out;
-}
-
-Image to_gpu_image(const Picture& picture) {
-    Image img;
-    img.width = picture.width;
-    img.height = picture.height;
-    img.format = ImageFormat::Rgba8UnormSrgb;
-    img.data = picture.pixels;
-    return img;
 }
 
 Picture picture_from_rgba(std::uint32_t width, std::uint32_t height, std::vector<std::uint8_t> rgba) {

@@ -1,6 +1,5 @@
 // Feeds the input resources from the platform's events once a frame.
 #include "engine/input.h"
-#include "engine/window.h"
 
 #include <algorithm>
 

@@ -7,6 +7,15 @@
 
 namespace eng {
 
+Image to_gpu_image(const Picture& picture) {
+    Image img;
+    img.width = picture.width;
+    img.height = picture.height;
+    img.format = ImageFormat::Rgba8UnormSrgb;
+    img.data = picture.pixels;
+    return img;
+}
+
 Expected<void> save_screenshot(const Screenshot& shot, const std::filesystem::path& path) {
     std::string ext = path.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });

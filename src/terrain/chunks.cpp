@@ -23,7 +23,7 @@ constexpr float kFullRepaintWait = 300.0f;
 const glm::vec4 kGround{1.0f, 1.0f, 1.0f, 1.0f};
 const glm::vec4 kSkirt{0.7f, 0.7f, 0.7f, 1.0f};
 
-std::optional<glm::vec2> camera_xz(eng::Query<const eng::GlobalTransform&, eng::With<camera::MainCamera>>& cameras) {
+std::optional<glm::vec2> camera_xz(eng::Query<const eng::GlobalTransform&, eng::With<common::MainCamera>>& cameras) {
     const eng::GlobalTransform* cam = cameras.single();
     if (!cam) return std::nullopt;
     const glm::vec3 t = cam->translation();
@@ -146,7 +146,7 @@ void promote_stale_chunks(TerrainEdits& edits, RebuildTimers& timers, glm::vec2 
     if (force) timers.since_full_repaint = 0.0f;
 }
 
-void switch_chunk_lods(eng::Query<const eng::GlobalTransform&, eng::With<camera::MainCamera>> cameras,
+void switch_chunk_lods(eng::Query<const eng::GlobalTransform&, eng::With<common::MainCamera>> cameras,
                        eng::Query<eng::Mut<TerrainChunk>, eng::Mut<eng::Mesh3d>> chunks) {
     const std::optional<glm::vec2> eye = camera_xz(cameras);
     if (!eye) return;
@@ -159,7 +159,7 @@ void switch_chunk_lods(eng::Query<const eng::GlobalTransform&, eng::With<camera:
 }
 
 void rebuild_dirty_chunks(eng::Local<RebuildTimers> timers, eng::Res<eng::Time> time,
-                          eng::Query<const eng::GlobalTransform&, eng::With<camera::MainCamera>> cameras,
+                          eng::Query<const eng::GlobalTransform&, eng::With<common::MainCamera>> cameras,
                           eng::Res<worldgen::IslandLayout> layout, eng::ResMut<TerrainEdits> edits,
                           std::optional<eng::Res<GroundTexture>> texture,
                           std::optional<eng::ResMut<GroundColours>> colours,

@@ -1,7 +1,7 @@
 #pragma once
 // The ground chunks' meshes in four levels of detail, the switch between them by the
 // camera's distance, and the rebuild that brings stale chunks up to date after edits.
-#include "camera.h"
+#include "common.h"
 #include "engine/app.h"
 #include "engine/asset.h"
 #include "engine/physics.h"
@@ -38,11 +38,11 @@ struct RebuildTimers {
 void promote_stale_chunks(TerrainEdits& edits, RebuildTimers& timers, glm::vec2 viewer);
 
 // Systems, in the terrain's per-frame chain: the level switch first, the rebuild last.
-void switch_chunk_lods(eng::Query<const eng::GlobalTransform&, eng::With<camera::MainCamera>> cameras,
+void switch_chunk_lods(eng::Query<const eng::GlobalTransform&, eng::With<common::MainCamera>> cameras,
                        eng::Query<eng::Mut<TerrainChunk>, eng::Mut<eng::Mesh3d>> chunks);
 
 void rebuild_dirty_chunks(eng::Local<RebuildTimers> timers, eng::Res<eng::Time> time,
-                          eng::Query<const eng::GlobalTransform&, eng::With<camera::MainCamera>> cameras,
+                          eng::Query<const eng::GlobalTransform&, eng::With<common::MainCamera>> cameras,
                           eng::Res<worldgen::IslandLayout> layout, eng::ResMut<TerrainEdits> edits,
                           std::optional<eng::Res<GroundTexture>> texture,
                           std::optional<eng::ResMut<GroundColours>> colours,

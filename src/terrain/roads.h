@@ -4,9 +4,9 @@
 // side vector (-dz, 0, dx) of a direction of travel points right, so a positive
 // lateral offset lies right of travel, and traffic keeps right.
 #include "meshgen.h"
-#include "terrain/road_crossings.h"
 #include "terrain/road_index.h"
 #include "worldgen/layout.h"
+#include "worldgen/road_crossings.h"
 
 #include <glm/glm.hpp>
 
@@ -16,6 +16,10 @@
 #include <vector>
 
 namespace terrain {
+
+// The crossings are worldgen's too; the markings are laid out round them.
+using worldgen::CrossingStretch;
+using worldgen::road_crossings;
 
 // Where a country road's carriageway narrows: toward min(hw, 4) at the places where it
 // runs onto or off a town street.

@@ -60,9 +60,6 @@ struct TerrainColliderChunk {
     std::uint64_t cz = 0;
 };
 
-// Marks the sea entity for the terrain's neighbours.
-struct Water {};
-
 // One linear colour per grid vertex, row-major like the height grid.
 struct GroundColours {
     std::vector<glm::vec4> colours;

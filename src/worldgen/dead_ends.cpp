@@ -1,10 +1,10 @@
 // Dead-end streets: turning circles where there is room, and the spots of
 // the dead-end signs just past the last crossing before an open end.
 #include "engine/log.h"
-#include "terrain/road_crossings.h"
 #include "worldgen/generator.h"
 #include "worldgen/passes.h"
 #include "worldgen/queries.h"
+#include "worldgen/road_crossings.h"
 #include "worldgen/sweep.h"
 
 #include <cmath>
@@ -194,12 +194,12 @@ void add_turning_circles(IslandLayout& layout) {
 
 std::vector<SignSpot> dead_end_sign_spots(const IslandLayout& layout) {
     std::vector<SignSpot> spots;
-    const terrain::RoadSegmentIndex index = terrain::road_segment_index(layout.roads);
+    const RoadSegmentIndex index = road_segment_index(layout.roads);
     for (std::size_t i = 0; i < layout.roads.size(); ++i) {
         const Road& street = layout.roads[i];
         if (!is_open_street(street)) continue;
         const float length = total_length(street);
-        const std::vector<terrain::CrossingStretch> stretches = terrain::road_crossings(street, i, layout.roads, index);
+        const std::vector<CrossingStretch> stretches = road_crossings(street, i, layout.roads, index);
         for (const bool last : {false, true}) {
             const glm::vec3 e = last ? street.points.back() : street.points.front();
             if (street_end_joined(layout, i, e)) continue;

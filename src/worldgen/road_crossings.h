@@ -1,11 +1,11 @@
 #pragma once
 // Where other roads cross a road's carriageway, sampled every 0.25 m along it.
-#include "terrain/road_index.h"
+#include "worldgen/segment_index.h"
 
 #include <utility>
 #include <vector>
 
-namespace terrain {
+namespace worldgen {
 
 // A kerb-side place 5 m before a town street's crossing, on the right of the traffic
 // approaching it; `facing` is that traffic's direction.
@@ -20,16 +20,16 @@ using CrossingStretch = std::pair<float, float>;
 
 // Another road's carriageway under the point, meeting the direction at more
 // than about 18 degrees.
-bool road_crosses_at(const RoadSegmentIndex& index, const std::vector<worldgen::Road>& roads, std::size_t excluded,
+bool road_crosses_at(const RoadSegmentIndex& index, const std::vector<Road>& roads, std::size_t excluded,
                      glm::vec3 point, glm::vec3 direction);
 // One byte per sample k * 0.25 m, k = 0 .. last.
-std::vector<std::uint8_t> crossing_flags(const worldgen::Road& road, std::size_t road_index,
-                                         const std::vector<worldgen::Road>& roads, const RoadSegmentIndex& index,
+std::vector<std::uint8_t> crossing_flags(const Road& road, std::size_t road_index,
+                                         const std::vector<Road>& roads, const RoadSegmentIndex& index,
                                          std::size_t last);
-std::vector<CrossingStretch> road_crossings(const worldgen::Road& road, std::size_t road_index,
-                                            const std::vector<worldgen::Road>& roads, const RoadSegmentIndex& index);
+std::vector<CrossingStretch> road_crossings(const Road& road, std::size_t road_index,
+                                            const std::vector<Road>& roads, const RoadSegmentIndex& index);
 
 // One spot on each approach of every crossing of every town street, in road order.
-std::vector<CrossingSpot> crossing_spots(const worldgen::IslandLayout& layout);
+std::vector<CrossingSpot> crossing_spots(const IslandLayout& layout);
 
-}  // namespace terrain
+}  // namespace worldgen

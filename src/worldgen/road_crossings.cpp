@@ -1,4 +1,4 @@
-#include "terrain/road_crossings.h"
+#include "worldgen/road_crossings.h"
 
 #include "engine/numeric.h"
 #include "worldgen/queries.h"
@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
-namespace terrain {
+namespace worldgen {
 
-bool road_crosses_at(const RoadSegmentIndex& index, const std::vector<worldgen::Road>& roads, std::size_t excluded,
+bool road_crosses_at(const RoadSegmentIndex& index, const std::vector<Road>& roads, std::size_t excluded,
                      glm::vec3 p, glm::vec3 direction) {
     const glm::vec2 u = unit_or_zero({direction.x, direction.z});
     return other_segment_near(index, roads, excluded, p, 0.0f, [u](glm::vec3 a, glm::vec3 b) {
@@ -20,20 +20,20 @@ bool road_crosses_at(const RoadSegmentIndex& index, const std::vector<worldgen::
     });
 }
 
-std::vector<std::uint8_t> crossing_flags(const worldgen::Road& road, std::size_t road_index,
-                                         const std::vector<worldgen::Road>& roads, const RoadSegmentIndex& index,
+std::vector<std::uint8_t> crossing_flags(const Road& road, std::size_t road_index,
+                                         const std::vector<Road>& roads, const RoadSegmentIndex& index,
                                          std::size_t last) {
     std::vector<std::uint8_t> flags(last + 1, 0);
     for (std::size_t k = 0; k <= last; ++k) {
-        const worldgen::RoadPoint at = worldgen::road_point_at(road, static_cast<float>(k) * 0.25f);
+        const RoadPoint at = road_point_at(road, static_cast<float>(k) * 0.25f);
         flags[k] = road_crosses_at(index, roads, road_index, at.point, at.direction) ? 1 : 0;
     }
     return flags;
 }
 
-std::vector<CrossingStretch> road_crossings(const worldgen::Road& road, std::size_t road_index,
-                                            const std::vector<worldgen::Road>& roads, const RoadSegmentIndex& index) {
-    const float length = worldgen::total_length(road);
+std::vector<CrossingStretch> road_crossings(const Road& road, std::size_t road_index,
+                                            const std::vector<Road>& roads, const RoadSegmentIndex& index) {
+    const float length = total_length(road);
     // A NaN or negative length samples the start alone; a wild one stays bounded.
     const auto last = static_cast<std::size_t>(
         std::clamp<std::int64_t>(eng::saturating_cast<std::int64_t>(std::floor(length * 4.0f)), 0, 1 << 24));
@@ -52,18 +52,18 @@ std::vector<CrossingStretch> road_crossings(const worldgen::Road& road, std::siz
     return out;
 }
 
-std::vector<CrossingSpot> crossing_spots(const worldgen::IslandLayout& layout) {
+std::vector<CrossingSpot> crossing_spots(const IslandLayout& layout) {
     const RoadSegmentIndex index = road_segment_index(layout.roads);
     std::vector<CrossingSpot> out;
     for (std::size_t i = 0; i < layout.roads.size(); ++i) {
-        const worldgen::Road& road = layout.roads[i];
+        const Road& road = layout.roads[i];
         if (!road.has_pavement) continue;
-        const float length = worldgen::total_length(road);
+        const float length = total_length(road);
         const float c = road.half_width + 0.7f;
         // The town index of a street is never negative; a stray one reads as its bits.
         const auto town = static_cast<std::uint64_t>(road.from);
         const auto spot = [&](float s, float toward) {
-            const worldgen::RoadPoint at = worldgen::road_point_at(road, s);
+            const RoadPoint at = road_point_at(road, s);
             const glm::vec2 u = unit_or_zero({at.direction.x, at.direction.z}) * toward;
             out.push_back({{at.point.x - c * u.y, at.point.y, at.point.z + c * u.x}, {u.x, 0.0f, u.y}, town});
         };
@@ -75,4 +75,4 @@ std::vector<CrossingSpot> crossing_spots(const worldgen::IslandLayout& layout) {
     return out;
 }
 
-}  // namespace terrain
+}  // namespace worldgen

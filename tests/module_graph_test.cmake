@@ -1,0 +1,63 @@
+# Script mode: the module graph's two guards on small made-up trees under WORK.
+# ROOT is the repository, for cmake/modules.cmake and cmake/check_module.cmake.
+cmake_minimum_required(VERSION 3.25)
+file(REMOVE_RECURSE "${WORK}")
+
+function(expect_failure what result output)
+  if(result EQUAL 0)
+    message(FATAL_ERROR "${what}: passed, but should have failed")
+  endif()
+  string(REGEX REPLACE "[ \n]+" " " flat "${output}")
+  foreach(text ${ARGN})
+    string(FIND "${flat}" "${text}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "${what}: the error does not say \"${text}\":\n${output}")
+    endif()
+  endforeach()
+endfunction()
+
+# The include check. src/t/x.cpp includes "y.h", which is t's own src/t/y.h found beside it
+# and not the module y's src/y.h; it also includes "b.h" of module b, and <vector>. src/t/z.cpp
+# includes <y.h>, which is not looked for beside it: module y's.
+set(tree "${WORK}/tree")
+file(WRITE "${tree}/src/t/x.cpp" "#include \"y.h\"\n  #  include \"b.h\"  // b\n#include <vector>\n")
+file(WRITE "${tree}/src/t/z.cpp" "#include <t/y.h>\n#include <y.h>\n")
+file(WRITE "${tree}/src/t/y.h" "")
+file(WRITE "${tree}/src/y.h" "")
+file(WRITE "${tree}/src/b.h" "")
+file(WRITE "${WORK}/owners.cmake"
+     "set(\"own_src/t/x.cpp\" t)\nset(\"own_src/t/z.cpp\" t)\nset(\"own_src/t/y.h\" t)\n"
+     "set(\"own_src/y.h\" y)\nset(\"own_src/b.h\" b)\n")
+foreach(allowed "t" "t;b;y")
+  file(WRITE "${WORK}/spec.cmake" "set(module t)\nset(declared_in src/CMakeLists.txt)\n"
+                                  "set(files src/t/x.cpp src/t/z.cpp)\nset(allowed \"${allowed}\")\n")
+  file(REMOVE "${WORK}/t.stamp")
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -DROOT=${tree} -DSPEC=${WORK}/spec.cmake -DOWNERS=${WORK}/owners.cmake
+            -DSTAMP=${WORK}/t.stamp -P "${ROOT}/cmake/check_module.cmake"
+    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(allowed STREQUAL "t")
+    expect_failure("undeclared includes" "${result}" "${output}" "src/t/x.cpp includes \"b.h\" of module b"
+                   "src/t/z.cpp includes \"y.h\" of module y It uses only: Add b y to the USES of t")
+    if(EXISTS "${WORK}/t.stamp")
+      message(FATAL_ERROR "a failed check left its stamp")
+    endif()
+  elseif(NOT result EQUAL 0 OR NOT EXISTS "${WORK}/t.stamp")
+    message(FATAL_ERROR "declared includes failed the check:\n${output}")
+  endif()
+endforeach()
+
+# Cycles, refused when CMake configures.
+set(project "${WORK}/cycle")
+file(WRITE "${project}/CMakeLists.txt"
+     "cmake_minimum_required(VERSION 3.25)\nproject(cycle NONE)\ninclude(\"${ROOT}/cmake/modules.cmake\")\n"
+     "add_subdirectory(src)\nquill_modules_finish()\n")
+file(WRITE "${project}/src/CMakeLists.txt"
+     "quill_module(a USES b)\nquill_module(b USES c)\nquill_module(c USES a)\nquill_module(d USES a)\n")
+foreach(name a b c d)
+  file(WRITE "${project}/src/${name}.h" "")
+endforeach()
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -S "${project}" -B "${project}/build"
+  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+expect_failure("a cycle" "${result}" "${output}" "The module graph has a cycle: a -> b -> c -> a")
