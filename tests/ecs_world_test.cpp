@@ -49,6 +49,28 @@ TEST(EcsWorld, StaleIdsNeverReachAReusedSlot) {
     EXPECT_EQ(eng::Entity::from_bits(b.bits()), b);
 }
 
+TEST(EcsWorld, TypeInfosStayPutWhileThousandsMoreRegister) {
+    const eng::TypeInfo& pos = eng::type_info(eng::type_id<Pos>());
+    eng::TypeInfo filler;
+    filler.name = "filler";
+    eng::TypeId last = 0;
+    for (int i = 0; i < 10000; ++i) last = eng::register_type(filler);
+    EXPECT_EQ(&eng::type_info(eng::type_id<Pos>()), &pos);
+    EXPECT_EQ(pos.name, eng::type_name<Pos>());
+    EXPECT_EQ(pos.size, sizeof(Pos));
+    EXPECT_EQ(eng::type_info(last).name, "filler");
+
+    // A type first seen after them all works like any other.
+    struct Late {
+        std::string text;
+    };
+    eng::World w;
+    const eng::Entity e = w.spawn(Late{"late"}, Pos{});
+    w.insert(e, Vel{});
+    EXPECT_EQ(w.get<Late>(e)->text, "late");
+    EXPECT_GT(eng::type_id<Late>(), last);
+}
+
 TEST(EcsWorld, ArchetypeMovesKeepEveryOtherValue) {
     eng::World w;
     std::vector<eng::Entity> es;
