@@ -585,8 +585,7 @@ Expected<void> save_screenshot(const Screenshot& shot, const std::filesystem::pa
 // An observer for a ScreenshotRequest entity that saves its capture to `path`.
 inline auto save_to_disk(std::filesystem::path path) {
     return [path = std::move(path)](Trigger<ScreenshotCaptured> t, World&) -> Result {
-        Expected<void> saved = save_screenshot(t.event.shot, path);
-        return saved ? Result{} : fail(saved.error());
+        return save_screenshot(t.event.shot, path);
     };
 }
 

@@ -47,7 +47,7 @@ eng::SystemConfigs sys(std::string name, F f) {
 void first_step(eng::ResMut<Journal> j) { j->lines.push_back("first_step"); }
 void second_step(eng::ResMut<Journal> j) { j->lines.push_back("second_step"); }
 void third_step(eng::ResMut<Journal> j) { j->lines.push_back("third_step"); }
-eng::Result failing_step() { return eng::fail("the bridge is out"); }
+eng::Result failing_step() { return eng::make_error("the bridge is out"); }
 void loop_a(eng::ResMut<Journal>) {}
 void loop_b(eng::ResMut<Journal>) {}
 void aliasing(eng::Query<Pos&>, eng::Query<const Pos&, const Hp&>) {}
@@ -287,7 +287,7 @@ TEST(EcsApp, ErrorsAreLoggedAsWarningsAndTheFrameGoesOn) {
     app.add_systems(eng::Update, sys("bad_command", [](eng::Commands c) { c.entity(eng::Entity{999, 0}).insert(Hp{}); }));
     app.add_systems(eng::Update, sys("trigger", [observed](eng::Commands c) { c.trigger(observed, Ping{1}); }));
     app.world().observe<Ping>(observed, "on_ping", [](eng::Trigger<Ping> t, eng::World&) {
-        return eng::fail("ping " + std::to_string(t.event.n) + " was not expected");
+        return eng::make_error("ping " + std::to_string(t.event.n) + " was not expected");
     });
     app.add_systems(eng::Update, sys("later", [&] { later_ran = true; }));
     app.update();

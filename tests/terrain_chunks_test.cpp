@@ -339,7 +339,7 @@ namespace {
 
 eng::BodyId add_chunk_body(eng::PhysicsWorld& pw, const worldgen::IslandLayout& layout, std::uint64_t cx,
                            std::uint64_t cz) {
-    eng::ColliderResult field = chunk_heightfield(layout, cx, cz);
+    eng::Expected<eng::Collider> field = chunk_heightfield(layout, cx, cz);
     EXPECT_TRUE(field.ok()) << field.error();
     eng::BodyDesc desc;
     desc.kind = eng::RigidBody::Static;

@@ -7,7 +7,6 @@
 #include <type_traits>
 #include <utility>
 
-#include "engine/ecs/result.h"
 #include "engine/ecs/world.h"
 
 namespace eng {
@@ -23,7 +22,7 @@ public:
         ::operator delete(buf_, std::align_val_t(kAlign));
     }
 
-    // `fn(World&)` returns void or Result; `name` names it in error reports.
+    // `fn(World&)` returns nothing or a Result; `name` names it in error reports.
     template <typename F>
     void push(std::string_view name, F&& fn) {
         using Fn = std::decay_t<F>;
@@ -33,15 +32,7 @@ public:
         auto* h = ::new (buf_ + used_) Header{};
         h->size = need;
         h->name = name;
-        h->run = [](void* p, World& w) -> Result {
-            Fn& f = *static_cast<Fn*>(p);
-            if constexpr (std::is_same_v<decltype(f(w)), Result>) {
-                return f(w);
-            } else {
-                f(w);
-                return {};
-            }
-        };
+        h->run = [](void* p, World& w) { return detail::call_fallible(*static_cast<Fn*>(p), w); };
         h->relocate = [](void* dst, void* src) {
             ::new (dst) Fn(std::move(*static_cast<Fn*>(src)));
             static_cast<Fn*>(src)->~Fn();
@@ -163,11 +154,11 @@ public:
 
     template <typename... C>
     EntityCommands& insert(C&&... components) {
-        cmds_->queue_->push("insert", [e = entity_, values = std::make_tuple(std::remove_cvref_t<C>(
-                                                               std::forward<C>(components))...)](World& w) mutable {
+        auto values = std::make_tuple(std::remove_cvref_t<C>(std::forward<C>(components))...);
+        cmds_->queue_->push("insert", [e = entity_, values = std::move(values)](World& w) mutable -> Result {
             const bool ok = std::apply([&](auto&... v) { return w.insert(e, std::move(v)...); }, values);
-            if (!ok) return fail(fmt::format("could not insert components into entity {}: it does not exist", e));
-            return Result{};
+            if (!ok) return make_error(fmt::format("could not insert components into entity {}: it does not exist", e));
+            return {};
         });
         return *this;
     }
@@ -184,10 +175,11 @@ public:
     // Attaches an observer: fn(Trigger<E>, World&) runs whenever E is triggered for this entity.
     template <typename E, typename F>
     EntityCommands& observe(std::string name, F fn) {
-        cmds_->queue_->push("observe", [e = entity_, n = std::move(name), f = std::move(fn)](World& w) mutable {
-            if (!w.alive(e)) return fail(fmt::format("could not observe entity {}: it does not exist", e));
+        cmds_->queue_->push("observe", [e = entity_, n = std::move(name),
+                                        f = std::move(fn)](World& w) mutable -> Result {
+            if (!w.alive(e)) return make_error(fmt::format("could not observe entity {}: it does not exist", e));
             w.observe<E>(e, std::move(n), std::move(f));
-            return Result{};
+            return {};
         });
         return *this;
     }

@@ -17,9 +17,9 @@
 
 #include "engine/ecs/entity.h"
 #include "engine/ecs/message.h"
-#include "engine/ecs/result.h"
 #include "engine/ecs/storage.h"
 #include "engine/ecs/type_info.h"
+#include "engine/expected.h"
 
 namespace eng {
 
@@ -37,6 +37,24 @@ struct Trigger {
     const E& event;
     Entity target;
 };
+
+// The kinds of things whose errors the app's error handler reports.
+enum class ErrorSource { System, RunCondition, Command, Observer };
+
+namespace detail {
+
+// Calls something that returns nothing, or what a Result is made from (a Result, an Error).
+template <typename F, typename... A>
+Result call_fallible(F& fn, A&&... args) {
+    if constexpr (std::is_void_v<std::invoke_result_t<F&, A...>>) {
+        fn(std::forward<A>(args)...);
+        return {};
+    } else {
+        return Result(fn(std::forward<A>(args)...));
+    }
+}
+
+}  // namespace detail
 
 using ErrorHandler = std::function<void(ErrorSource, std::string_view name, std::string_view text)>;
 
@@ -370,14 +388,9 @@ Messages<T>& World::add_message() {
 template <typename E, typename F>
 void World::observe(Entity target, std::string name, F fn) {
     observers_[target.bits()].push_back(Observer{
-        type_id<E>(), std::move(name), [fn = std::move(fn)](World& w, Entity t, const void* ev) mutable -> Result {
+        type_id<E>(), std::move(name), [fn = std::move(fn)](World& w, Entity t, const void* ev) mutable {
             Trigger<E> trig{*static_cast<const E*>(ev), t};
-            if constexpr (std::is_same_v<decltype(fn(trig, w)), Result>) {
-                return fn(trig, w);
-            } else {
-                fn(trig, w);
-                return {};
-            }
+            return detail::call_fallible(fn, trig, w);
         }});
 }
 
