@@ -128,8 +128,7 @@ struct RigApp : eng::App {
     eng::ButtonInput<eng::KeyCode>& keys() { return *world().resource_mut<eng::ButtonInput<eng::KeyCode>>(); }
     eng::ButtonInput<eng::MouseButton>& mouse() { return *world().resource_mut<eng::ButtonInput<eng::MouseButton>>(); }
     eng::Entity cam() {
-        eng::QueryState<eng::Entity, eng::With<camera::MainCamera>> qs;
-        eng::Query<eng::Entity, eng::With<camera::MainCamera>> q(world(), qs, 0, world().change_tick());
+        auto q = world().query<eng::Entity, eng::With<camera::MainCamera>>();
         return *q.single();
     }
     const eng::Transform& cam_transform() { return *world().get<eng::Transform>(cam()); }

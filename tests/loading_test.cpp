@@ -22,8 +22,7 @@ struct LoadingApp : eng::App {
     }
     template <typename Marker>
     std::size_t count() {
-        eng::QueryState<eng::Entity, eng::With<Marker>> qs;
-        return eng::Query<eng::Entity, eng::With<Marker>>(world(), qs, 0, world().change_tick()).count();
+        return world().query<eng::Entity, eng::With<Marker>>().count();
     }
 };
 

@@ -11,6 +11,11 @@ std::size_t next_bundle_id() {
     return next++;
 }
 
+std::size_t next_query_state_id() {
+    static std::atomic<std::size_t> next{0};
+    return next++;
+}
+
 namespace {
 
 const char* source_name(ErrorSource s) {
@@ -33,6 +38,8 @@ World::~World() {
     sparse_.clear();
     for (ResourceSlot& s : resources_)
         if (s.value) s.destroy(s.value);
+    for (QueryStateSlot& s : query_states_)
+        if (s.state) s.destroy(s.state);
 }
 
 void World::report_error(ErrorSource source, std::string_view name, std::string_view text) {

@@ -31,6 +31,9 @@ inline constexpr bool is_sparse_v = [] {
         return false;
 }();
 
+template <typename... Ps>
+class Query;
+
 // An event delivered to the observers of one entity.
 template <typename E>
 struct Trigger {
@@ -126,6 +129,13 @@ public:
     ResourceSlot* resource_slot(TypeId id);
     const ResourceSlot* resource_slot(TypeId id) const;
 
+    // ---- queries ----
+    // A query for tests and exclusive systems: `for (auto [e, hp] : world.query<Entity, Health&>())`.
+    // The world keeps the tables it matched, so asking again every frame only looks at new ones.
+    // Added/Changed compare against `last_run` (0: everything counts as new).
+    template <typename... Ps>
+    Query<Ps...> query(Tick last_run = 0);
+
     // ---- messages ----
     // Registers a message type; its buffers are swapped by update_messages().
     template <typename T>
@@ -211,6 +221,8 @@ private:
     const BundleInfo& bundle_info();
     template <typename T>
     void push_component(Column& col, T&& value);
+    template <typename S>
+    S& query_state();
 
     PodVector<Meta> metas_;
     std::vector<std::uint32_t> free_;
@@ -221,6 +233,11 @@ private:
     std::vector<std::unique_ptr<SparseSet>> sparse_;
     std::vector<SparseSet*> sparse_list_;
     std::vector<ResourceSlot> resources_;
+    struct QueryStateSlot {
+        void* state = nullptr;
+        void (*destroy)(void*) = nullptr;
+    };
+    std::vector<QueryStateSlot> query_states_;  // by query state id
     std::vector<std::function<void(World&)>> message_updaters_;
     std::unordered_map<std::uint64_t, std::vector<Observer>> observers_;
     Tick change_tick_ = 1;
@@ -231,6 +248,7 @@ private:
 // Implementation
 
 std::size_t next_bundle_id();
+std::size_t next_query_state_id();
 
 template <typename... C>
 std::size_t bundle_id() {
@@ -253,6 +271,15 @@ const World::BundleInfo& World::bundle_info() {
         b.table = tid;
     }
     return b;
+}
+
+template <typename S>
+S& World::query_state() {
+    static const std::size_t id = next_query_state_id();
+    if (id >= query_states_.size()) query_states_.resize(id + 1);
+    QueryStateSlot& slot = query_states_[id];
+    if (!slot.state) slot = {new S(), [](void* p) { delete static_cast<S*>(p); }};
+    return *static_cast<S*>(slot.state);
 }
 
 template <typename T>
