@@ -65,6 +65,32 @@ TEST(EcsWorld, TypeInfosStayPutWhileThousandsMoreRegister) {
     EXPECT_GT(eng::type_id<Late>(), last);
 }
 
+TEST(EcsWorld, AReservedIdIsNobodyElsesAndComesAliveOnce) {
+    eng::World w;
+    const eng::Entity gone = w.spawn(Pos{});
+    w.despawn(gone);  // its slot is free for the next id
+    const eng::Entity reserved = w.reserve_entity();
+    const eng::Entity other = w.spawn(Pos{2, 0});
+    EXPECT_NE(reserved.index, other.index);
+    EXPECT_FALSE(w.alive(reserved));
+    EXPECT_EQ(w.entity_count(), 1u);
+    EXPECT_FALSE(w.insert(reserved, Vel{}));
+
+    EXPECT_FALSE(w.spawn_reserved(gone, Pos{}));  // a stale id of the same slot
+    EXPECT_FALSE(w.spawn_reserved(other, Pos{}));  // alive, not reserved
+    ASSERT_TRUE(w.spawn_reserved(reserved, Pos{1, 0}, Vel{3, 0}));
+    EXPECT_TRUE(w.alive(reserved));
+    EXPECT_EQ(w.entity_count(), 2u);
+    EXPECT_EQ(w.get<Vel>(reserved)->x, 3);
+    EXPECT_FALSE(w.spawn_reserved(reserved, Pos{}));  // only once
+    EXPECT_EQ(w.get<Pos>(reserved)->x, 1);
+
+    const eng::Entity bare = w.reserve_entity();
+    ASSERT_TRUE(w.spawn_reserved(bare));
+    EXPECT_TRUE(w.alive(bare));
+    EXPECT_EQ(w.query<eng::Entity>().count(), 3u);
+}
+
 TEST(EcsWorld, ArchetypeMovesKeepEveryOtherValue) {
     eng::World w;
     std::vector<eng::Entity> es;

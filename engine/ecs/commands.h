@@ -106,7 +106,8 @@ class Commands {
 public:
     Commands(World& w, CommandQueue& q) : world_(&w), queue_(&q) {}
 
-    // The entity exists (with no components) at once; its components arrive with the commands.
+    // The id is reserved at once (so later commands can name it); the entity and its
+    // components arrive together when the commands are applied.
     template <typename... C>
     EntityCommands spawn(C&&... components);
     EntityCommands entity(Entity e);
@@ -191,9 +192,14 @@ private:
 
 template <typename... C>
 EntityCommands Commands::spawn(C&&... components) {
-    EntityCommands ec(*this, world_->spawn_empty());
-    if constexpr (sizeof...(C) > 0) ec.insert(std::forward<C>(components)...);
-    return ec;
+    const Entity e = world_->reserve_entity();
+    auto values = std::make_tuple(std::remove_cvref_t<C>(std::forward<C>(components))...);
+    queue_->push("spawn", [e, values = std::move(values)](World& w) mutable -> Result {
+        const bool ok = std::apply([&](auto&... v) { return w.spawn_reserved(e, std::move(v)...); }, values);
+        if (!ok) return make_error(fmt::format("could not spawn entity {}: its id is not reserved", e));
+        return {};
+    });
+    return EntityCommands(*this, e);
 }
 
 inline EntityCommands Commands::entity(Entity e) { return EntityCommands(*this, e); }

@@ -50,18 +50,28 @@ void World::report_error(ErrorSource source, std::string_view name, std::string_
     log_warn("Encountered an error in {} `{}`: {}", source_name(source), name, text);
 }
 
-Entity World::allocate() {
-    std::uint32_t index;
+std::uint32_t World::take_index() {
     if (!free_.empty()) {
-        index = free_.back();
+        const std::uint32_t index = free_.back();
         free_.pop_back();
-    } else {
-        index = static_cast<std::uint32_t>(metas_.size());
-        metas_.push_back(Meta{});
+        return index;
     }
+    metas_.push_back(Meta{});
+    return static_cast<std::uint32_t>(metas_.size() - 1);
+}
+
+Entity World::allocate() {
+    const std::uint32_t index = take_index();
     Meta& m = metas_[index];
     m.alive = true;
     ++live_count_;
+    return Entity{index, m.generation};
+}
+
+Entity World::reserve_entity() {
+    const std::uint32_t index = take_index();
+    Meta& m = metas_[index];
+    m.reserved = true;
     return Entity{index, m.generation};
 }
 

@@ -72,6 +72,12 @@ public:
     Entity spawn_empty();
     template <typename... C>
     Entity spawn(C&&... components);
+    // An id for an entity that spawn_reserved() creates later (a deferred spawn): no other
+    // spawn takes it meanwhile, and it is not alive until then.
+    Entity reserve_entity();
+    // Creates a reserved entity with its components; false when `e` is not a reserved id.
+    template <typename... C>
+    bool spawn_reserved(Entity e, C&&... components);
     bool alive(Entity e) const {
         return e.index < metas_.size() && metas_[e.index].alive && metas_[e.index].generation == e.generation;
     }
@@ -192,6 +198,7 @@ private:
     struct Meta {
         std::uint32_t generation = 0;
         bool alive = false;
+        bool reserved = false;
         TableId table = 0;
         std::uint32_t row = 0;
     };
@@ -201,7 +208,11 @@ private:
         std::function<Result(World&, Entity, const void*)> fn;
     };
 
+    std::uint32_t take_index();
     Entity allocate();
+    // Fills a fresh entity's row in its bundle's table and runs the insert hooks.
+    template <typename... C>
+    void place(Entity e, C&&... components);
     TableId table_for(std::vector<TypeId> sorted_types);
     TableId table_adding(TableId from, TypeId type);
     TableId table_removing(TableId from, TypeId type);
@@ -297,6 +308,27 @@ template <typename... C>
 Entity World::spawn(C&&... components) {
     static_assert(sizeof...(C) > 0);
     const Entity e = allocate();
+    place(e, std::forward<C>(components)...);
+    return e;
+}
+
+template <typename... C>
+bool World::spawn_reserved(Entity e, C&&... components) {
+    if (e.index >= metas_.size() || !metas_[e.index].reserved || metas_[e.index].generation != e.generation)
+        return false;
+    Meta& m = metas_[e.index];
+    m.reserved = false;
+    m.alive = true;
+    ++live_count_;
+    if constexpr (sizeof...(C) == 0)
+        append_row(e, 0);
+    else
+        place(e, std::forward<C>(components)...);
+    return true;
+}
+
+template <typename... C>
+void World::place(Entity e, C&&... components) {
     const BundleInfo& bundle = bundle_info<std::remove_cvref_t<C>...>();
     Table& t = *tables_[std::size_t(bundle.table)];
     std::size_t i = 0;
@@ -318,7 +350,6 @@ Entity World::spawn(C&&... components) {
             if (alive(e)) U::on_insert(*this, e);
     };
     (hook(static_cast<std::remove_cvref_t<C>*>(nullptr)), ...);
-    return e;
 }
 
 template <typename... C>
