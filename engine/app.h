@@ -168,8 +168,7 @@ namespace detail {
 template <template <typename> class Tag, typename S>
 void despawn_tagged(World& w, S value) {
     std::vector<Entity> doomed;
-    QueryState<Entity, const Tag<S>&> qs;
-    Query<Entity, const Tag<S>&> q(w, qs, 0, w.change_tick());
+    auto q = w.query<Entity, const Tag<S>&>();
     q.each([&](Entity e, const Tag<S>& d) {
         if (d.state == value) doomed.push_back(e);
     });

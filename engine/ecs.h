@@ -6,7 +6,6 @@
 #include "engine/ecs/message.h"
 #include "engine/ecs/name.h"
 #include "engine/ecs/query.h"
-#include "engine/ecs/result.h"
 #include "engine/ecs/schedule.h"
 #include "engine/ecs/system.h"
 #include "engine/ecs/world.h"

@@ -1,7 +1,8 @@
 #pragma once
 // A value or the text of what went wrong. The platform's fallible calls (files,
 // processes, images, sounds, HTTPS) answer with this instead of throwing, so a
-// failure never unwinds across a frame.
+// failure never unwinds across a frame; systems, run conditions, commands and
+// observers that may fail return `Result`.
 #include <cassert>
 #include <string>
 #include <utility>
@@ -68,5 +69,8 @@ private:
     bool failed_ = false;
     std::string error_;
 };
+
+// Nothing, or the text of what went wrong.
+using Result = Expected<void>;
 
 }  // namespace eng

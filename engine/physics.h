@@ -13,6 +13,7 @@
 
 #include "engine/app.h"
 #include "engine/ecs/entity.h"
+#include "engine/expected.h"
 #include "engine/transform.h"
 
 namespace eng {
@@ -25,7 +26,6 @@ struct ColliderData;
 
 enum class ColliderKind : std::uint8_t { Cuboid, Sphere, Capsule, Cylinder, ConvexHull, TriMesh, Heightfield, Compound };
 
-class ColliderResult;
 struct ColliderPart;
 
 // A shape description. Copies share the built data (meshes, heights), so they are cheap.
@@ -39,12 +39,12 @@ public:
     // Upright along y.
     static Collider cylinder(float radius, float height);
     // Fails when the points span no volume (fewer than four points off one plane) or are not finite.
-    static ColliderResult convex_hull(std::span<const glm::vec3> points);
+    static Expected<Collider> convex_hull(std::span<const glm::vec3> points);
     // Triangles as index triples. With `fix_internal_edges` duplicate vertices are merged, the
     // triangles oriented alike and the seams between them smoothed; a mesh whose edges are shared
     // by more than two triangles, or that cannot be oriented, is refused.
-    static ColliderResult trimesh(std::span<const glm::vec3> vertices, std::span<const std::uint32_t> indices,
-                                  bool fix_internal_edges = false);
+    static Expected<Collider> trimesh(std::span<const glm::vec3> vertices, std::span<const std::uint32_t> indices,
+                                      bool fix_internal_edges = false);
     // `heights` row after row (rows run along z, columns along x); `scale.x` and `scale.z` are the
     // field's full extent, centred on the body; heights are multiplied by `scale.y` and stay
     // absolute (a height of 3 is 3 m above the body, whatever the range). Cell (row r, column c)
@@ -53,9 +53,9 @@ public:
     // surface at all. With `fix_internal_edges`, a contact on a triangle whose neighbours all lie
     // within 30° of it takes the triangle's normal, so bodies slide over the seams (and over the
     // borders between neighbouring fields) instead of catching on them.
-    static ColliderResult heightfield(std::vector<float> heights, std::uint32_t rows, std::uint32_t columns,
-                                      glm::vec3 scale, std::vector<bool> removed_cells = {},
-                                      bool fix_internal_edges = false);
+    static Expected<Collider> heightfield(std::vector<float> heights, std::uint32_t rows, std::uint32_t columns,
+                                          glm::vec3 scale, std::vector<bool> removed_cells = {},
+                                          bool fix_internal_edges = false);
     static Collider compound(std::vector<ColliderPart> parts);
 
     ColliderKind kind() const;
@@ -69,7 +69,6 @@ public:
 private:
     explicit Collider(std::shared_ptr<const physics_detail::ColliderData> d) : data_(std::move(d)) {}
     std::shared_ptr<const physics_detail::ColliderData> data_;
-    friend class ColliderResult;
     friend struct physics_detail::ColliderData;
 };
 
@@ -77,23 +76,6 @@ struct ColliderPart {
     glm::vec3 position{0.0f};
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
     Collider collider;
-};
-
-// What a collider build that can fail answers: a collider or the reason it was refused.
-class ColliderResult {
-public:
-    ColliderResult(Collider c);
-    static ColliderResult failure(std::string text);
-
-    bool ok() const { return error_.empty(); }
-    explicit operator bool() const { return ok(); }
-    const Collider& value() const { return *value_; }
-    const std::string& error() const { return error_; }
-
-private:
-    ColliderResult() = default;
-    std::optional<Collider> value_;
-    std::string error_;
 };
 
 // ---------------------------------------------------------------- body settings

@@ -596,8 +596,7 @@ Expected<void> save_screenshot(const Screenshot& shot, const std::filesystem::pa
 // An observer for a ScreenshotRequest entity that saves its capture to `path`.
 inline auto save_to_disk(std::filesystem::path path) {
     return [path = std::move(path)](Trigger<ScreenshotCaptured> t, World&) -> Result {
-        Expected<void> saved = save_screenshot(t.event.shot, path);
-        return saved ? Result{} : fail(saved.error());
+        return save_screenshot(t.event.shot, path);
     };
 }
 
@@ -657,12 +656,7 @@ template <typename M>
 void MaterialPlugin<M>::build(App& app) const {
     app.init_resource<Assets<M>>();
     const std::uint32_t type = detail::next_material_type();
-    detail::register_material_extractor(app.world(), [type, qs = std::make_shared<QueryState<
-                                                               const Mesh3d&, const MeshMaterial3d<M>&,
-                                                               const GlobalTransform&, const InheritedVisibility*,
-                                                               const RenderLayers*, const NotShadowCaster*,
-                                                               const VisibilityRange*>>()](World& w,
-                                                                                           RenderFrameState& r) {
+    detail::register_material_extractor(app.world(), [type](World& w, RenderFrameState& r) {
         Assets<M>& assets = *w.resource_mut<Assets<M>>();
         assets.collect_garbage();
         auto events = assets.drain_events();
@@ -671,9 +665,8 @@ void MaterialPlugin<M>::build(App& app) const {
         for (AssetId id : events.removed) detail::remove_material(r, base | (id & mask));
         for (AssetId id : events.changed)
             if (const M* m = assets.get(id)) detail::set_material(r, base | (id & mask), detail::to_material(*m, r, w));
-        Query<const Mesh3d&, const MeshMaterial3d<M>&, const GlobalTransform&, const InheritedVisibility*,
-              const RenderLayers*, const NotShadowCaster*, const VisibilityRange*>
-            q(w, *qs, 0, w.change_tick());
+        auto q = w.query<const Mesh3d&, const MeshMaterial3d<M>&, const GlobalTransform&, const InheritedVisibility*,
+                         const RenderLayers*, const NotShadowCaster*, const VisibilityRange*>();
         q.each([&](const Mesh3d& mesh, const MeshMaterial3d<M>& mat, const GlobalTransform& gt,
                    const InheritedVisibility* vis, const RenderLayers* layers, const NotShadowCaster* no_shadow,
                    const VisibilityRange* range) {

@@ -43,8 +43,7 @@ struct WindowSize {
 
 std::optional<WindowSize> primary_window(eng::World& world) {
     std::optional<WindowSize> found;
-    eng::QueryState<const eng::Window&, eng::With<eng::PrimaryWindow>> qs;
-    eng::Query<const eng::Window&, eng::With<eng::PrimaryWindow>> q(world, qs, 0, world.change_tick());
+    auto q = world.query<const eng::Window&, eng::With<eng::PrimaryWindow>>();
     q.each([&](const eng::Window& win) {
         found = WindowSize{win.physical_size};
     });
@@ -62,8 +61,7 @@ bool is_ui_camera(eng::World& world, eng::Entity e) {
 
 // Points every world camera at the scene image; `order` moves them before the UI when set.
 void target_world_cameras(eng::World& world, std::optional<int> order) {
-    eng::QueryState<eng::Entity, eng::Camera&> qs;
-    eng::Query<eng::Entity, eng::Camera&> q(world, qs, 0, world.change_tick());
+    auto q = world.query<eng::Entity, eng::Camera&>();
     std::vector<eng::Entity> cameras;
     q.each([&](eng::Entity e, eng::Camera&) { cameras.push_back(e); });
     for (eng::Entity e : cameras) {

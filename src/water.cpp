@@ -241,7 +241,7 @@ eng::Result update_underwater_tint(
     eng::Query<const eng::GlobalTransform&, eng::With<common::MainCamera>> cameras,
     eng::Query<eng::Mut<eng::Visibility>, eng::Mut<ui::BackgroundColor>, eng::With<Underwater>> tints) {
     const eng::GlobalTransform* cam = cameras.single();
-    if (!cam) return eng::fail(fmt::format("[water] expected one main camera, found {}", cameras.count()));
+    if (!cam) return eng::make_error(fmt::format("[water] expected one main camera, found {}", cameras.count()));
     const Tint tint = underwater_tint(cam->translation());
     const eng::Visibility::Mode mode = tint.under ? eng::Visibility::Inherited : eng::Visibility::Hidden;
     tints.each([&](eng::Mut<eng::Visibility> vis, eng::Mut<ui::BackgroundColor> bg) {

@@ -120,8 +120,7 @@ struct RigApp : test::HeadlessApp {
     CamRig& rig() { return *world().resource_mut<CamRig>(); }
     UiFocus& focus() { return *world().resource_mut<UiFocus>(); }
     eng::Entity cam() {
-        eng::QueryState<eng::Entity, eng::With<common::MainCamera>> qs;
-        eng::Query<eng::Entity, eng::With<common::MainCamera>> q(world(), qs, 0, world().change_tick());
+        auto q = world().query<eng::Entity, eng::With<common::MainCamera>>();
         return *q.single();
     }
     const eng::Transform& cam_transform() { return *world().get<eng::Transform>(cam()); }

@@ -45,7 +45,7 @@ eng::SystemConfigs sys(std::string name, F f) {
 void first_step(eng::ResMut<Journal> j) { j->lines.push_back("first_step"); }
 void second_step(eng::ResMut<Journal> j) { j->lines.push_back("second_step"); }
 void third_step(eng::ResMut<Journal> j) { j->lines.push_back("third_step"); }
-eng::Result failing_step() { return eng::fail("the bridge is out"); }
+eng::Result failing_step() { return eng::make_error("the bridge is out"); }
 void loop_a(eng::ResMut<Journal>) {}
 void loop_b(eng::ResMut<Journal>) {}
 void aliasing(eng::Query<Pos&>, eng::Query<const Pos&, const Hp&>) {}
@@ -187,6 +187,44 @@ TEST(EcsApp, CommandsApplyWhenTheWritingSystemEnds) {
     EXPECT_EQ(app.world().get<Hp>(spawned)->value, 3);
 }
 
+TEST(EcsApp, SpawningWhileWalkingEveryEntityWaitsForTheWalkToEnd) {
+    struct SpawnedBy {
+        eng::Entity by;
+    };
+    Headless app;
+    eng::World& w = app.world();
+    // A hundred empty entities fill the empty table up to its growth point, so an entity
+    // created during the walk would move the very rows being walked.
+    std::vector<eng::Entity> walked;
+    for (int i = 0; i < 100; ++i) walked.push_back(w.spawn_empty());
+    for (int i = 0; i < 50; ++i) walked.push_back(w.spawn(Pos{float(i)}));
+    for (int i = 0; i < 50; ++i) walked.push_back(w.spawn(Pos{float(i)}, Hp{i}));
+
+    std::vector<std::pair<eng::Entity, eng::Entity>> spawned;  // (visited, spawned)
+    bool any_alive_during_walk = false;
+    app.add_systems(eng::Update, sys("breeder", [&](eng::Commands cmds, eng::Query<eng::Entity> all) {
+                                     for (eng::Entity e : all) {
+                                         const eng::Entity kid = cmds.spawn(SpawnedBy{e}, eng::ChildOf{e}).id();
+                                         cmds.entity(kid).insert(Hp{7});
+                                         cmds.spawn();
+                                         any_alive_during_walk = any_alive_during_walk || w.alive(kid);
+                                         spawned.emplace_back(e, kid);
+                                     }
+                                 }));
+    app.update();
+
+    EXPECT_FALSE(any_alive_during_walk);
+    ASSERT_EQ(spawned.size(), walked.size());
+    EXPECT_EQ(w.entity_count(), walked.size() * 3);
+    for (auto [visited, kid] : spawned) {
+        ASSERT_TRUE(w.alive(kid));
+        EXPECT_EQ(w.get<SpawnedBy>(kid)->by, visited);
+        EXPECT_EQ(w.get<Hp>(kid)->value, 7);
+        ASSERT_NE(w.get<eng::Children>(visited), nullptr);
+        EXPECT_EQ(w.get<eng::Children>(visited)->list, std::vector<eng::Entity>{kid});
+    }
+}
+
 TEST(EcsApp, DespawnTakesTheChildrenAlong) {
     eng::World w;
     const eng::Entity root = w.spawn(Pos{});
@@ -285,7 +323,7 @@ TEST(EcsApp, ErrorsAreLoggedAsWarningsAndTheFrameGoesOn) {
     app.add_systems(eng::Update, sys("bad_command", [](eng::Commands c) { c.entity(eng::Entity{999, 0}).insert(Hp{}); }));
     app.add_systems(eng::Update, sys("trigger", [observed](eng::Commands c) { c.trigger(observed, Ping{1}); }));
     app.world().observe<Ping>(observed, "on_ping", [](eng::Trigger<Ping> t, eng::World&) {
-        return eng::fail("ping " + std::to_string(t.event.n) + " was not expected");
+        return eng::make_error("ping " + std::to_string(t.event.n) + " was not expected");
     });
     app.add_systems(eng::Update, sys("later", [&] { later_ran = true; }));
     app.update();

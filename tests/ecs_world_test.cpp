@@ -25,12 +25,6 @@ struct Tagged {
     int value = 0;
 };
 
-template <typename... Ps>
-struct Q {
-    eng::QueryState<Ps...> state;
-    eng::Query<Ps...> on(eng::World& w, eng::Tick last = 0) { return eng::Query<Ps...>(w, state, last, w.change_tick()); }
-};
-
 }  // namespace
 
 TEST(EcsWorld, StaleIdsNeverReachAReusedSlot) {
@@ -47,6 +41,54 @@ TEST(EcsWorld, StaleIdsNeverReachAReusedSlot) {
     EXPECT_FALSE(w.insert(a, Vel{}));
     EXPECT_EQ(w.get<Pos>(b)->x, 3);
     EXPECT_EQ(eng::Entity::from_bits(b.bits()), b);
+}
+
+TEST(EcsWorld, TypeInfosStayPutWhileThousandsMoreRegister) {
+    const eng::TypeInfo& pos = eng::type_info(eng::type_id<Pos>());
+    eng::TypeInfo filler;
+    filler.name = "filler";
+    eng::TypeId last = 0;
+    for (int i = 0; i < 10000; ++i) last = eng::register_type(filler);
+    EXPECT_EQ(&eng::type_info(eng::type_id<Pos>()), &pos);
+    EXPECT_EQ(pos.name, eng::type_name<Pos>());
+    EXPECT_EQ(pos.size, sizeof(Pos));
+    EXPECT_EQ(eng::type_info(last).name, "filler");
+
+    // A type first seen after them all works like any other.
+    struct Late {
+        std::string text;
+    };
+    eng::World w;
+    const eng::Entity e = w.spawn(Late{"late"}, Pos{});
+    w.insert(e, Vel{});
+    EXPECT_EQ(w.get<Late>(e)->text, "late");
+    EXPECT_GT(eng::type_id<Late>(), last);
+}
+
+TEST(EcsWorld, AReservedIdIsNobodyElsesAndComesAliveOnce) {
+    eng::World w;
+    const eng::Entity gone = w.spawn(Pos{});
+    w.despawn(gone);  // its slot is free for the next id
+    const eng::Entity reserved = w.reserve_entity();
+    const eng::Entity other = w.spawn(Pos{2, 0});
+    EXPECT_NE(reserved.index, other.index);
+    EXPECT_FALSE(w.alive(reserved));
+    EXPECT_EQ(w.entity_count(), 1u);
+    EXPECT_FALSE(w.insert(reserved, Vel{}));
+
+    EXPECT_FALSE(w.spawn_reserved(gone, Pos{}));  // a stale id of the same slot
+    EXPECT_FALSE(w.spawn_reserved(other, Pos{}));  // alive, not reserved
+    ASSERT_TRUE(w.spawn_reserved(reserved, Pos{1, 0}, Vel{3, 0}));
+    EXPECT_TRUE(w.alive(reserved));
+    EXPECT_EQ(w.entity_count(), 2u);
+    EXPECT_EQ(w.get<Vel>(reserved)->x, 3);
+    EXPECT_FALSE(w.spawn_reserved(reserved, Pos{}));  // only once
+    EXPECT_EQ(w.get<Pos>(reserved)->x, 1);
+
+    const eng::Entity bare = w.reserve_entity();
+    ASSERT_TRUE(w.spawn_reserved(bare));
+    EXPECT_TRUE(w.alive(bare));
+    EXPECT_EQ(w.query<eng::Entity>().count(), 3u);
 }
 
 TEST(EcsWorld, ArchetypeMovesKeepEveryOtherValue) {
@@ -85,31 +127,28 @@ TEST(EcsWorld, SparseComponentsComeAndGoWithoutMovingTables) {
     EXPECT_EQ(w.get<Tagged>(b)->value, 7);
     EXPECT_EQ(w.location(a).table, w.location(b).table);
 
-    Q<eng::Entity, const Pos&, eng::With<Marker>> marked;
     std::vector<eng::Entity> seen;
-    for (auto [e, p] : marked.on(w)) seen.push_back(e);
+    for (auto [e, p] : w.query<eng::Entity, const Pos&, eng::With<Marker>>()) seen.push_back(e);
     EXPECT_EQ(seen, std::vector<eng::Entity>{a});
 
-    Q<const Pos&, eng::Without<Marker>> unmarked;
-    EXPECT_EQ(unmarked.on(w).count(), 1u);
+    EXPECT_EQ((w.query<const Pos&, eng::Without<Marker>>().count()), 1u);
 
     // Sparse data terms, walked from the set: only entities that also match the tables count.
     const eng::Entity loose = w.spawn(Tagged{1});  // no Pos
-    Q<eng::Entity, const Pos&, Tagged&> tagged;
     int sum = 0;
-    tagged.on(w).each([&](eng::Entity, const Pos& p, Tagged& t) { sum += int(p.x) * t.value; });
+    w.query<eng::Entity, const Pos&, Tagged&>().each(
+        [&](eng::Entity, const Pos& p, Tagged& t) { sum += int(p.x) * t.value; });
     EXPECT_EQ(sum, 14);
-    Q<eng::Entity, eng::Changed<Tagged>> tag_changed;
     const eng::Tick before = w.increment_change_tick();
-    EXPECT_EQ(tag_changed.on(w, before).count(), 0u);
+    EXPECT_EQ((w.query<eng::Entity, eng::Changed<Tagged>>(before).count()), 0u);
     w.get_mut<Tagged>(loose)->value = 2;
     std::vector<eng::Entity> changed;
-    for (eng::Entity e : tag_changed.on(w, before)) changed.push_back(e);
+    for (eng::Entity e : w.query<eng::Entity, eng::Changed<Tagged>>(before)) changed.push_back(e);
     EXPECT_EQ(changed, std::vector<eng::Entity>{loose});
 
     w.remove<Marker>(a);
     w.despawn(b);
-    EXPECT_EQ(marked.on(w).count(), 0u);
+    EXPECT_EQ((w.query<eng::Entity, const Pos&, eng::With<Marker>>().count()), 0u);
     EXPECT_EQ(w.get<Tagged>(b), nullptr);
 }
 
@@ -119,10 +158,9 @@ TEST(EcsWorld, QueryTermsAndFilters) {
     const eng::Entity b = w.spawn(Pos{2, 0});
     const eng::Entity c = w.spawn(Pos{3, 0}, Vel{30, 0}, Label{"c"});
 
-    Q<eng::Entity, const Pos&, const Vel*> optional;
     float vel_sum = 0;
     int without_vel = 0;
-    optional.on(w).each([&](eng::Entity, const Pos&, const Vel* v) {
+    w.query<eng::Entity, const Pos&, const Vel*>().each([&](eng::Entity, const Pos&, const Vel* v) {
         if (v)
             vel_sum += v->x;
         else
@@ -131,27 +169,23 @@ TEST(EcsWorld, QueryTermsAndFilters) {
     EXPECT_EQ(vel_sum, 40);
     EXPECT_EQ(without_vel, 1);
 
-    Q<const Pos&, eng::With<Vel>, eng::Without<Label>> filtered;
-    auto q = filtered.on(w);
+    auto q = w.query<const Pos&, eng::With<Vel>, eng::Without<Label>>();
     ASSERT_NE(q.single(), nullptr);
     EXPECT_EQ(q.single()->x, 1);
     EXPECT_NE(q.get(a), nullptr);
     EXPECT_EQ(q.get(b), nullptr);
     EXPECT_EQ(q.get(c), nullptr);
 
-    Q<const Pos&> all;
-    EXPECT_EQ(all.on(w).single(), nullptr);  // three match, so no single one
-    EXPECT_EQ(all.on(w).count(), 3u);
+    EXPECT_EQ(w.query<const Pos&>().single(), nullptr);  // three match, so no single one
+    EXPECT_EQ(w.query<const Pos&>().count(), 3u);
 
     // A table created after the query state still shows up.
     w.insert(b, Label{"b"});
-    EXPECT_EQ(all.on(w).count(), 3u);
-    Q<eng::Entity, const Label&> labelled;
-    EXPECT_EQ(labelled.on(w).count(), 2u);
+    EXPECT_EQ(w.query<const Pos&>().count(), 3u);
+    EXPECT_EQ((w.query<eng::Entity, const Label&>().count()), 2u);
 
-    Q<eng::Entity> nothing_matches_dead;
     w.despawn(c);
-    EXPECT_FALSE(nothing_matches_dead.on(w).contains(c));
+    EXPECT_FALSE(w.query<eng::Entity>().contains(c));
 }
 
 TEST(EcsWorld, ChangeTicksFollowWritesNotVisitsForMut) {
@@ -162,20 +196,16 @@ TEST(EcsWorld, ChangeTicksFollowWritesNotVisitsForMut) {
 
     // Mut: only write() marks changed. T&: every visit marks changed.
     {
-        Q<eng::Entity, eng::Mut<Pos>, Vel&> writer;
         w.increment_change_tick();
-        writer.on(w, after_spawn).each([&](eng::Entity e, eng::Mut<Pos> p, Vel&) {
+        w.query<eng::Entity, eng::Mut<Pos>, Vel&>(after_spawn).each([&](eng::Entity e, eng::Mut<Pos> p, Vel&) {
             if (e == a) p.write().x = 1;
         });
     }
-    Q<eng::Entity, eng::Changed<Pos>> pos_changed;
-    Q<eng::Entity, eng::Changed<Vel>> vel_changed;
-    Q<eng::Entity, eng::Added<Pos>> pos_added;
     std::vector<eng::Entity> seen;
-    for (eng::Entity e : pos_changed.on(w, after_spawn)) seen.push_back(e);
+    for (eng::Entity e : w.query<eng::Entity, eng::Changed<Pos>>(after_spawn)) seen.push_back(e);
     EXPECT_EQ(seen, std::vector<eng::Entity>{a});
-    EXPECT_EQ(vel_changed.on(w, after_spawn).count(), 2u);
-    EXPECT_EQ(pos_added.on(w, after_spawn).count(), 0u);
-    EXPECT_EQ(pos_added.on(w, 0).count(), 2u);
+    EXPECT_EQ((w.query<eng::Entity, eng::Changed<Vel>>(after_spawn).count()), 2u);
+    EXPECT_EQ((w.query<eng::Entity, eng::Added<Pos>>(after_spawn).count()), 0u);
+    EXPECT_EQ((w.query<eng::Entity, eng::Added<Pos>>(0).count()), 2u);
     (void)b;
 }

@@ -228,8 +228,7 @@ struct GrassApp : test::HeadlessApp {
     }
     GrassCells& cells() { return *world().resource_mut<GrassCells>(); }
     std::vector<eng::Entity> grass_entities() {
-        eng::QueryState<eng::Entity, const eng::Name&, eng::With<eng::Mesh3d>> qs;
-        eng::Query<eng::Entity, const eng::Name&, eng::With<eng::Mesh3d>> q(world(), qs, 0, world().change_tick());
+        auto q = world().query<eng::Entity, const eng::Name&, eng::With<eng::Mesh3d>>();
         std::vector<eng::Entity> out;
         q.each([&](eng::Entity e, const eng::Name& n) {
             if (n.text == "Grass") out.push_back(e);

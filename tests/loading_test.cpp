@@ -28,8 +28,7 @@ struct LoadingApp : test::HeadlessApp {
     }
     template <typename Marker>
     std::size_t count() {
-        eng::QueryState<eng::Entity, eng::With<Marker>> qs;
-        return eng::Query<eng::Entity, eng::With<Marker>>(world(), qs, 0, world().change_tick()).count();
+        return world().query<eng::Entity, eng::With<Marker>>().count();
     }
 };
 

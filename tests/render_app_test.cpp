@@ -46,8 +46,7 @@ TEST(InputApp, GamepadsAreEntitiesWhileConnected) {
     };
     auto pads = [&] {
         std::vector<eng::Gamepad> out;
-        eng::QueryState<const eng::Gamepad&> qs;
-        eng::Query<const eng::Gamepad&> q(app.world(), qs, 0, app.world().change_tick());
+        auto q = app.world().query<const eng::Gamepad&>();
         q.each([&](const eng::Gamepad& g) { out.push_back(g); });
         return out;
     };
@@ -200,8 +199,7 @@ TEST(RenderAppGl, ClosingThePrimaryWindowEndsTheAppAndFreesTheRendererFirst) {
                                   {{0, 24}, {48, 48}, 0, {0, 0, 1, 1}, {0, 1, 0, 1}}}});
         app.update();
         ASSERT_NE(eng::app_renderer(w), nullptr) << "drawing into the window";
-        eng::QueryState<eng::Entity, eng::With<eng::PrimaryWindow>> qs;
-        eng::Query<eng::Entity, eng::With<eng::PrimaryWindow>> q(w, qs, 0, w.change_tick());
+        auto q = w.query<eng::Entity, eng::With<eng::PrimaryWindow>>();
         eng::Entity primary = *q.single();
         eng::NativeWindow* native = w.resource<eng::NativeWindows>()->get(primary);
         ASSERT_NE(native, nullptr);

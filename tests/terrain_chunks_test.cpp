@@ -328,7 +328,7 @@ namespace {
 
 eng::BodyId add_chunk_body(eng::PhysicsWorld& pw, const worldgen::IslandLayout& layout, std::uint64_t cx,
                            std::uint64_t cz) {
-    eng::ColliderResult field = chunk_heightfield(layout, cx, cz);
+    eng::Expected<eng::Collider> field = chunk_heightfield(layout, cx, cz);
     EXPECT_TRUE(field.ok()) << field.error();
     eng::BodyDesc desc;
     desc.kind = eng::RigidBody::Static;
@@ -418,9 +418,7 @@ TEST(TerrainColliders, ChunkColliderAndWorldEdgeEntities) {
                     }));
     app.update();
 
-    eng::QueryState<const eng::Name&, const eng::Transform&, const eng::Collider&, const eng::RigidBody&> qs;
-    eng::Query<const eng::Name&, const eng::Transform&, const eng::Collider&, const eng::RigidBody&> q(
-        app.world(), qs, 0, app.world().change_tick());
+    auto q = app.world().query<const eng::Name&, const eng::Transform&, const eng::Collider&, const eng::RigidBody&>();
     std::vector<std::pair<glm::vec3, float>> walls;
     int terrain = 0;
     q.each([&](const eng::Name& n, const eng::Transform& t, const eng::Collider& c, const eng::RigidBody& kind) {
@@ -442,9 +440,7 @@ TEST(TerrainColliders, ChunkColliderAndWorldEdgeEntities) {
         EXPECT_NEAR(walls[i].second, expected[i].second, expected[i].second * 1e-6f) << i;
     }
 
-    eng::QueryState<const TerrainColliderChunk&, const eng::Friction&> cs;
-    eng::Query<const TerrainColliderChunk&, const eng::Friction&> chunk_q(app.world(), cs, 0,
-                                                                           app.world().change_tick());
+    auto chunk_q = app.world().query<const TerrainColliderChunk&, const eng::Friction&>();
     ASSERT_EQ(chunk_q.count(), 1u);
     chunk_q.each([](const TerrainColliderChunk& k, const eng::Friction& f) {
         EXPECT_EQ(k.cx, 1u);

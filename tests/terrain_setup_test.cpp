@@ -53,8 +53,7 @@ struct TerrainApp : test::HeadlessApp {
     }
 
     std::map<std::string, int> names() {
-        eng::QueryState<const eng::Name&> qs;
-        eng::Query<const eng::Name&> q(world(), qs, 0, world().change_tick());
+        auto q = world().query<const eng::Name&>();
         std::map<std::string, int> out;
         q.each([&](const eng::Name& n) { ++out[n.text.rfind("Terrain ", 0) == 0 ? "Terrain *" : n.text]; });
         return out;
@@ -79,9 +78,7 @@ TEST(TerrainSetup, PlayBeginsWithTheWholeGroundInPlace) {
     EXPECT_EQ(count("Verges"), 0) << "an island road gets no kerbs";
 
     // Every chunk shows its first mesh, and its name and corner agree with its key.
-    eng::QueryState<const TerrainChunk&, const eng::Mesh3d&, const eng::Name&, const eng::Transform&> qs;
-    eng::Query<const TerrainChunk&, const eng::Mesh3d&, const eng::Name&, const eng::Transform&> chunks(
-        w, qs, 0, w.change_tick());
+    auto chunks = w.query<const TerrainChunk&, const eng::Mesh3d&, const eng::Name&, const eng::Transform&>();
     chunks.each([&](const TerrainChunk& c, const eng::Mesh3d& m, const eng::Name& n, const eng::Transform& t) {
         EXPECT_EQ(c.lod, 0u);
         EXPECT_EQ(m.mesh, c.meshes[0]);
@@ -113,8 +110,7 @@ TEST(TerrainSetup, ACraterRequestedDuringPlayIsDugAndRedrawnThatFrame) {
     // Chunk (4, 8) spans x -512 .. -384 and z 0 .. 128.
     const glm::vec3 centre{-448.0f, 5.0f, 64.0f};
     auto chunk_meshes = [&] {
-        eng::QueryState<const TerrainChunk&, const eng::Mesh3d&> qs;
-        eng::Query<const TerrainChunk&, const eng::Mesh3d&> q(w, qs, 0, w.change_tick());
+        auto q = w.query<const TerrainChunk&, const eng::Mesh3d&>();
         std::pair<eng::Handle<eng::Mesh>, eng::Handle<eng::Mesh>> out;
         q.each([&](const TerrainChunk& c, const eng::Mesh3d& m) {
             if (c.cx == 4 && c.cz == 8) out = {c.meshes[0], m.mesh};

@@ -118,14 +118,9 @@ TEST(Water, SpawnSeaMakesOneEntityWithAZeroedMaterialAndNoShadow) {
                          *w.resource_mut<eng::Assets<water::WaterMaterial>>(), l);
         queue.apply(w);
     }
-    eng::QueryState<const eng::Name&, const eng::Mesh3d&, const eng::MeshMaterial3d<water::WaterMaterial>&,
-                    eng::With<water::Sea>, eng::With<common::Water>, eng::With<eng::NotShadowCaster>,
-                    eng::With<eng::Transform>>
-        qs;
-    eng::Query<const eng::Name&, const eng::Mesh3d&, const eng::MeshMaterial3d<water::WaterMaterial>&,
-               eng::With<water::Sea>, eng::With<common::Water>, eng::With<eng::NotShadowCaster>,
-               eng::With<eng::Transform>>
-        q(w, qs, 0, w.change_tick());
+    auto q = w.query<const eng::Name&, const eng::Mesh3d&, const eng::MeshMaterial3d<water::WaterMaterial>&,
+                     eng::With<water::Sea>, eng::With<common::Water>, eng::With<eng::NotShadowCaster>,
+                     eng::With<eng::Transform>>();
     ASSERT_EQ(q.count(), 1u);
     q.each([&](const eng::Name& name, const eng::Mesh3d& mesh, const eng::MeshMaterial3d<water::WaterMaterial>& mat) {
         EXPECT_EQ(name.text, "Sea");
@@ -214,8 +209,7 @@ struct WaterApp : test::HeadlessApp {
         in_state(common::AppState::Playing);
     }
     eng::Entity tint() {
-        eng::QueryState<eng::Entity, eng::With<water::Underwater>> qs;
-        eng::Query<eng::Entity, eng::With<water::Underwater>> q(world(), qs, 0, world().change_tick());
+        auto q = world().query<eng::Entity, eng::With<water::Underwater>>();
         EXPECT_EQ(q.count(), 1u);
         auto e = q.single();
         return e ? *e : eng::null_entity;
@@ -282,8 +276,7 @@ TEST(Water, MaterialsInUseTakeTheUniformAndLostHandlesArePassedOver) {
     w.spawn(eng::MeshMaterial3d<water::WaterMaterial>{eng::Handle<water::WaterMaterial>::weak(12345)});
     water::WaterUniform u;
     u.params = {0.001f, 1.0f, 0.0f, 0.0f};
-    eng::QueryState<const eng::MeshMaterial3d<water::WaterMaterial>&> qs;
-    eng::Query<const eng::MeshMaterial3d<water::WaterMaterial>&> q(w, qs, 0, w.change_tick());
+    auto q = w.query<const eng::MeshMaterial3d<water::WaterMaterial>&>();
     water::write_water_materials(q, mats, u);
     EXPECT_EQ(mats.get(used)->extension.params, u.params);
     EXPECT_EQ(mats.get(unused)->extension.params, glm::vec4(0.0f));
@@ -366,8 +359,7 @@ TEST(WaterGl, TheSpawnedSeaIsDrawnThroughThePlugin) {
                               0.0f, 1.0f};
     const water::WaterUniform u = water::water_uniform(water::sun_direction(0.5f), sky, 0.0f, 0.0f, 0.0f);
     for (int i = 0; i < 3; ++i) {
-        eng::QueryState<const eng::MeshMaterial3d<water::WaterMaterial>&> qs;
-        eng::Query<const eng::MeshMaterial3d<water::WaterMaterial>&> q(w, qs, 0, w.change_tick());
+        auto q = w.query<const eng::MeshMaterial3d<water::WaterMaterial>&>();
         water::write_water_materials(q, *w.resource_mut<eng::Assets<water::WaterMaterial>>(), u);
         app.update();
     }

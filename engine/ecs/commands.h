@@ -7,7 +7,6 @@
 #include <type_traits>
 #include <utility>
 
-#include "engine/ecs/result.h"
 #include "engine/ecs/world.h"
 
 namespace eng {
@@ -23,7 +22,7 @@ public:
         ::operator delete(buf_, std::align_val_t(kAlign));
     }
 
-    // `fn(World&)` returns void or Result; `name` names it in error reports.
+    // `fn(World&)` returns nothing or a Result; `name` names it in error reports.
     template <typename F>
     void push(std::string_view name, F&& fn) {
         using Fn = std::decay_t<F>;
@@ -33,15 +32,7 @@ public:
         auto* h = ::new (buf_ + used_) Header{};
         h->size = need;
         h->name = name;
-        h->run = [](void* p, World& w) -> Result {
-            Fn& f = *static_cast<Fn*>(p);
-            if constexpr (std::is_same_v<decltype(f(w)), Result>) {
-                return f(w);
-            } else {
-                f(w);
-                return {};
-            }
-        };
+        h->run = [](void* p, World& w) { return detail::call_fallible(*static_cast<Fn*>(p), w); };
         h->relocate = [](void* dst, void* src) {
             ::new (dst) Fn(std::move(*static_cast<Fn*>(src)));
             static_cast<Fn*>(src)->~Fn();
@@ -115,7 +106,8 @@ class Commands {
 public:
     Commands(World& w, CommandQueue& q) : world_(&w), queue_(&q) {}
 
-    // The entity exists (with no components) at once; its components arrive with the commands.
+    // The id is reserved at once (so later commands can name it); the entity and its
+    // components arrive together when the commands are applied.
     template <typename... C>
     EntityCommands spawn(C&&... components);
     EntityCommands entity(Entity e);
@@ -163,11 +155,11 @@ public:
 
     template <typename... C>
     EntityCommands& insert(C&&... components) {
-        cmds_->queue_->push("insert", [e = entity_, values = std::make_tuple(std::remove_cvref_t<C>(
-                                                               std::forward<C>(components))...)](World& w) mutable {
+        auto values = std::make_tuple(std::remove_cvref_t<C>(std::forward<C>(components))...);
+        cmds_->queue_->push("insert", [e = entity_, values = std::move(values)](World& w) mutable -> Result {
             const bool ok = std::apply([&](auto&... v) { return w.insert(e, std::move(v)...); }, values);
-            if (!ok) return fail(fmt::format("could not insert components into entity {}: it does not exist", e));
-            return Result{};
+            if (!ok) return make_error(fmt::format("could not insert components into entity {}: it does not exist", e));
+            return {};
         });
         return *this;
     }
@@ -184,10 +176,11 @@ public:
     // Attaches an observer: fn(Trigger<E>, World&) runs whenever E is triggered for this entity.
     template <typename E, typename F>
     EntityCommands& observe(std::string name, F fn) {
-        cmds_->queue_->push("observe", [e = entity_, n = std::move(name), f = std::move(fn)](World& w) mutable {
-            if (!w.alive(e)) return fail(fmt::format("could not observe entity {}: it does not exist", e));
+        cmds_->queue_->push("observe", [e = entity_, n = std::move(name),
+                                        f = std::move(fn)](World& w) mutable -> Result {
+            if (!w.alive(e)) return make_error(fmt::format("could not observe entity {}: it does not exist", e));
             w.observe<E>(e, std::move(n), std::move(f));
-            return Result{};
+            return {};
         });
         return *this;
     }
@@ -199,9 +192,14 @@ private:
 
 template <typename... C>
 EntityCommands Commands::spawn(C&&... components) {
-    EntityCommands ec(*this, world_->spawn_empty());
-    if constexpr (sizeof...(C) > 0) ec.insert(std::forward<C>(components)...);
-    return ec;
+    const Entity e = world_->reserve_entity();
+    auto values = std::make_tuple(std::remove_cvref_t<C>(std::forward<C>(components))...);
+    queue_->push("spawn", [e, values = std::move(values)](World& w) mutable -> Result {
+        const bool ok = std::apply([&](auto&... v) { return w.spawn_reserved(e, std::move(v)...); }, values);
+        if (!ok) return make_error(fmt::format("could not spawn entity {}: its id is not reserved", e));
+        return {};
+    });
+    return EntityCommands(*this, e);
 }
 
 inline EntityCommands Commands::entity(Entity e) { return EntityCommands(*this, e); }

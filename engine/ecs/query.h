@@ -539,4 +539,9 @@ private:
     std::array<SparseSet*, N> sets_{};
 };
 
+template <typename... Ps>
+Query<Ps...> World::query(Tick last_run) {
+    return Query<Ps...>(*this, query_state<QueryState<Ps...>>(), last_run, change_tick_);
+}
+
 }  // namespace eng

@@ -1,6 +1,9 @@
 #include "engine/ecs/storage.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -15,30 +18,55 @@ namespace eng {
 
 namespace {
 
-struct Registry {
-    std::mutex mutex;
-    std::vector<TypeInfo> infos;
+// Infos live in chunks that never move, each twice the size of the one before: a reference
+// stays valid for the program's life and a lookup takes no lock; only registering does.
+constexpr unsigned kFirstChunkShift = 6;
+constexpr std::uint64_t kFirstChunk = std::uint64_t(1) << kFirstChunkShift;
+// Enough chunks for every 32-bit id.
+constexpr std::size_t kChunks = 33 - kFirstChunkShift;
+
+struct Slot {
+    std::size_t chunk;
+    std::size_t offset;
 };
 
+Slot slot_of(TypeId id) {
+    const std::uint64_t i = std::uint64_t(id) + kFirstChunk;
+    const std::size_t chunk = std::size_t(std::bit_width(i)) - 1 - kFirstChunkShift;
+    return {chunk, std::size_t(i - (kFirstChunk << chunk))};
+}
+
+struct Registry {
+    std::mutex registering;
+    std::uint64_t count = 0;
+    std::array<std::atomic<TypeInfo*>, kChunks> chunks{};
+};
+
+// Never destroyed, so columns torn down late at exit still read their infos.
 Registry& registry() {
-    static Registry r;
-    return r;
+    static Registry* r = new Registry();
+    return *r;
 }
 
 }  // namespace
 
 TypeId register_type(const TypeInfo& info) {
     Registry& r = registry();
-    std::lock_guard lock(r.mutex);
-    r.infos.reserve(4096);  // keeps references handed out by type_info() valid
-    r.infos.push_back(info);
-    return static_cast<TypeId>(r.infos.size() - 1);
+    std::lock_guard lock(r.registering);
+    const TypeId id = static_cast<TypeId>(r.count++);
+    const Slot s = slot_of(id);
+    TypeInfo* chunk = r.chunks[s.chunk].load(std::memory_order_relaxed);
+    if (!chunk) {
+        chunk = new TypeInfo[std::size_t(kFirstChunk << s.chunk)];
+        r.chunks[s.chunk].store(chunk, std::memory_order_release);
+    }
+    chunk[s.offset] = info;
+    return id;
 }
 
 const TypeInfo& type_info(TypeId id) {
-    Registry& r = registry();
-    std::lock_guard lock(r.mutex);
-    return r.infos[id];
+    const Slot s = slot_of(id);
+    return registry().chunks[s.chunk].load(std::memory_order_acquire)[s.offset];
 }
 
 Column::Column(TypeId type)

@@ -365,7 +365,7 @@ public:
     Result run(World& w) override { return invoke<Ret>(w); }
 
     bool check(World& w, Result& error) override {
-        static_assert(std::is_same_v<Ret, bool> || std::is_same_v<Ret, void> || std::is_same_v<Ret, Result>);
+        static_assert(std::is_same_v<Ret, bool> || std::is_void_v<Ret> || std::is_convertible_v<Ret, Result>);
         if constexpr (std::is_same_v<Ret, bool>) {
             bool out = false;
             error = invoke<bool>(w, &out);
@@ -397,15 +397,12 @@ private:
 
     template <typename R, typename... A>
     Result call(bool* out, A&&... args) {
-        if constexpr (std::is_same_v<R, Result>) {
-            return fn_(std::forward<A>(args)...);
-        } else if constexpr (std::is_same_v<R, bool>) {
+        if constexpr (std::is_same_v<R, bool>) {
             const bool v = fn_(std::forward<A>(args)...);
             if (out) *out = v;
             return {};
         } else {
-            fn_(std::forward<A>(args)...);
-            return {};
+            return detail::call_fallible(fn_, std::forward<A>(args)...);
         }
     }
 
@@ -421,7 +418,7 @@ private:
         };
         (check_one(std::integral_constant<std::size_t, I>{}), ...);
         (void)check_one;
-        if (!missing.empty()) return fail(fmt::format("a resource it needs does not exist: `{}`", missing));
+        if (!missing.empty()) return make_error(fmt::format("a resource it needs does not exist: `{}`", missing));
         Result r = call<R>(out, detail::Param<std::remove_cvref_t<std::tuple_element_t<I, Args>>>::fetch(
                                     std::get<I>(states_), w, meta_, now)...);
         (detail::Param<std::remove_cvref_t<std::tuple_element_t<I, Args>>>::apply(std::get<I>(states_), w), ...);

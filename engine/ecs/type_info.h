@@ -46,6 +46,8 @@ constexpr std::string_view type_name() {
     return pretty_argument(__PRETTY_FUNCTION__, "T = ");
 }
 
+// Called once per type (type_id keeps the answer); type_info takes no lock and its
+// reference stays valid as more types register.
 TypeId register_type(const TypeInfo& info);
 const TypeInfo& type_info(TypeId id);
 

@@ -11,6 +11,11 @@ std::size_t next_bundle_id() {
     return next++;
 }
 
+std::size_t next_query_state_id() {
+    static std::atomic<std::size_t> next{0};
+    return next++;
+}
+
 namespace {
 
 const char* source_name(ErrorSource s) {
@@ -33,6 +38,8 @@ World::~World() {
     sparse_.clear();
     for (ResourceSlot& s : resources_)
         if (s.value) s.destroy(s.value);
+    for (QueryStateSlot& s : query_states_)
+        if (s.state) s.destroy(s.state);
 }
 
 void World::report_error(ErrorSource source, std::string_view name, std::string_view text) {
@@ -43,18 +50,28 @@ void World::report_error(ErrorSource source, std::string_view name, std::string_
     log_warn("Encountered an error in {} `{}`: {}", source_name(source), name, text);
 }
 
-Entity World::allocate() {
-    std::uint32_t index;
+std::uint32_t World::take_index() {
     if (!free_.empty()) {
-        index = free_.back();
+        const std::uint32_t index = free_.back();
         free_.pop_back();
-    } else {
-        index = static_cast<std::uint32_t>(metas_.size());
-        metas_.push_back(Meta{});
+        return index;
     }
+    metas_.push_back(Meta{});
+    return static_cast<std::uint32_t>(metas_.size() - 1);
+}
+
+Entity World::allocate() {
+    const std::uint32_t index = take_index();
     Meta& m = metas_[index];
     m.alive = true;
     ++live_count_;
+    return Entity{index, m.generation};
+}
+
+Entity World::reserve_entity() {
+    const std::uint32_t index = take_index();
+    Meta& m = metas_[index];
+    m.reserved = true;
     return Entity{index, m.generation};
 }
 

@@ -17,9 +17,9 @@
 
 #include "engine/ecs/entity.h"
 #include "engine/ecs/message.h"
-#include "engine/ecs/result.h"
 #include "engine/ecs/storage.h"
 #include "engine/ecs/type_info.h"
+#include "engine/expected.h"
 
 namespace eng {
 
@@ -31,12 +31,33 @@ inline constexpr bool is_sparse_v = [] {
         return false;
 }();
 
+template <typename... Ps>
+class Query;
+
 // An event delivered to the observers of one entity.
 template <typename E>
 struct Trigger {
     const E& event;
     Entity target;
 };
+
+// The kinds of things whose errors the app's error handler reports.
+enum class ErrorSource { System, RunCondition, Command, Observer };
+
+namespace detail {
+
+// Calls something that returns nothing, or what a Result is made from (a Result, an Error).
+template <typename F, typename... A>
+Result call_fallible(F& fn, A&&... args) {
+    if constexpr (std::is_void_v<std::invoke_result_t<F&, A...>>) {
+        fn(std::forward<A>(args)...);
+        return {};
+    } else {
+        return Result(fn(std::forward<A>(args)...));
+    }
+}
+
+}  // namespace detail
 
 using ErrorHandler = std::function<void(ErrorSource, std::string_view name, std::string_view text)>;
 
@@ -51,6 +72,12 @@ public:
     Entity spawn_empty();
     template <typename... C>
     Entity spawn(C&&... components);
+    // An id for an entity that spawn_reserved() creates later (a deferred spawn): no other
+    // spawn takes it meanwhile, and it is not alive until then.
+    Entity reserve_entity();
+    // Creates a reserved entity with its components; false when `e` is not a reserved id.
+    template <typename... C>
+    bool spawn_reserved(Entity e, C&&... components);
     bool alive(Entity e) const {
         return e.index < metas_.size() && metas_[e.index].alive && metas_[e.index].generation == e.generation;
     }
@@ -108,6 +135,13 @@ public:
     ResourceSlot* resource_slot(TypeId id);
     const ResourceSlot* resource_slot(TypeId id) const;
 
+    // ---- queries ----
+    // A query for tests and exclusive systems: `for (auto [e, hp] : world.query<Entity, Health&>())`.
+    // The world keeps the tables it matched, so asking again every frame only looks at new ones.
+    // Added/Changed compare against `last_run` (0: everything counts as new).
+    template <typename... Ps>
+    Query<Ps...> query(Tick last_run = 0);
+
     // ---- messages ----
     // Registers a message type; its buffers are swapped by update_messages().
     template <typename T>
@@ -164,6 +198,7 @@ private:
     struct Meta {
         std::uint32_t generation = 0;
         bool alive = false;
+        bool reserved = false;
         TableId table = 0;
         std::uint32_t row = 0;
     };
@@ -173,7 +208,11 @@ private:
         std::function<Result(World&, Entity, const void*)> fn;
     };
 
+    std::uint32_t take_index();
     Entity allocate();
+    // Fills a fresh entity's row in its bundle's table and runs the insert hooks.
+    template <typename... C>
+    void place(Entity e, C&&... components);
     TableId table_for(std::vector<TypeId> sorted_types);
     TableId table_adding(TableId from, TypeId type);
     TableId table_removing(TableId from, TypeId type);
@@ -193,6 +232,8 @@ private:
     const BundleInfo& bundle_info();
     template <typename T>
     void push_component(Column& col, T&& value);
+    template <typename S>
+    S& query_state();
 
     PodVector<Meta> metas_;
     std::vector<std::uint32_t> free_;
@@ -203,6 +244,11 @@ private:
     std::vector<std::unique_ptr<SparseSet>> sparse_;
     std::vector<SparseSet*> sparse_list_;
     std::vector<ResourceSlot> resources_;
+    struct QueryStateSlot {
+        void* state = nullptr;
+        void (*destroy)(void*) = nullptr;
+    };
+    std::vector<QueryStateSlot> query_states_;  // by query state id
     std::vector<std::function<void(World&)>> message_updaters_;
     std::unordered_map<std::uint64_t, std::vector<Observer>> observers_;
     Tick change_tick_ = 1;
@@ -213,6 +259,7 @@ private:
 // Implementation
 
 std::size_t next_bundle_id();
+std::size_t next_query_state_id();
 
 template <typename... C>
 std::size_t bundle_id() {
@@ -237,6 +284,15 @@ const World::BundleInfo& World::bundle_info() {
     return b;
 }
 
+template <typename S>
+S& World::query_state() {
+    static const std::size_t id = next_query_state_id();
+    if (id >= query_states_.size()) query_states_.resize(id + 1);
+    QueryStateSlot& slot = query_states_[id];
+    if (!slot.state) slot = {new S(), [](void* p) { delete static_cast<S*>(p); }};
+    return *static_cast<S*>(slot.state);
+}
+
 template <typename T>
 void World::push_component(Column& col, T&& value) {
     using U = std::remove_cvref_t<T>;
@@ -252,6 +308,27 @@ template <typename... C>
 Entity World::spawn(C&&... components) {
     static_assert(sizeof...(C) > 0);
     const Entity e = allocate();
+    place(e, std::forward<C>(components)...);
+    return e;
+}
+
+template <typename... C>
+bool World::spawn_reserved(Entity e, C&&... components) {
+    if (e.index >= metas_.size() || !metas_[e.index].reserved || metas_[e.index].generation != e.generation)
+        return false;
+    Meta& m = metas_[e.index];
+    m.reserved = false;
+    m.alive = true;
+    ++live_count_;
+    if constexpr (sizeof...(C) == 0)
+        append_row(e, 0);
+    else
+        place(e, std::forward<C>(components)...);
+    return true;
+}
+
+template <typename... C>
+void World::place(Entity e, C&&... components) {
     const BundleInfo& bundle = bundle_info<std::remove_cvref_t<C>...>();
     Table& t = *tables_[std::size_t(bundle.table)];
     std::size_t i = 0;
@@ -273,7 +350,6 @@ Entity World::spawn(C&&... components) {
             if (alive(e)) U::on_insert(*this, e);
     };
     (hook(static_cast<std::remove_cvref_t<C>*>(nullptr)), ...);
-    return e;
 }
 
 template <typename... C>
@@ -370,14 +446,9 @@ Messages<T>& World::add_message() {
 template <typename E, typename F>
 void World::observe(Entity target, std::string name, F fn) {
     observers_[target.bits()].push_back(Observer{
-        type_id<E>(), std::move(name), [fn = std::move(fn)](World& w, Entity t, const void* ev) mutable -> Result {
+        type_id<E>(), std::move(name), [fn = std::move(fn)](World& w, Entity t, const void* ev) mutable {
             Trigger<E> trig{*static_cast<const E*>(ev), t};
-            if constexpr (std::is_same_v<decltype(fn(trig, w)), Result>) {
-                return fn(trig, w);
-            } else {
-                fn(trig, w);
-                return {};
-            }
+            return detail::call_fallible(fn, trig, w);
         }});
 }
 

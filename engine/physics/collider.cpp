@@ -232,14 +232,6 @@ bool QueryFilter::excludes(Entity k) const {
     return std::find(excluded.begin(), excluded.end(), k) != excluded.end();
 }
 
-ColliderResult::ColliderResult(Collider c) : value_(std::move(c)) {}
-
-ColliderResult ColliderResult::failure(std::string text) {
-    ColliderResult r;
-    r.error_ = text.empty() ? std::string("the collider could not be built") : std::move(text);
-    return r;
-}
-
 float combine_coefficients(float a, CombineRule ra, float b, CombineRule rb) {
     switch (std::max(ra, rb)) {
         case CombineRule::Average: return (a + b) * 0.5f;
@@ -276,16 +268,16 @@ Collider Collider::cylinder(float radius, float height) {
     return Collider(std::move(d));
 }
 
-ColliderResult Collider::convex_hull(std::span<const glm::vec3> points) {
-    if (points.size() < 4) return ColliderResult::failure(fmt::format("a convex hull needs four points, got {}", points.size()));
+Expected<Collider> Collider::convex_hull(std::span<const glm::vec3> points) {
+    if (points.size() < 4) return make_error(fmt::format("a convex hull needs four points, got {}", points.size()));
     for (glm::vec3 p : points)
-        if (!finite(p)) return ColliderResult::failure("a convex hull point is not finite");
+        if (!finite(p)) return make_error("a convex hull point is not finite");
     btConvexHullComputer hull;
     hull.compute(&points[0].x, sizeof(glm::vec3), static_cast<int>(points.size()), 0.0f, 0.0f);
     auto d = make(ColliderKind::ConvexHull);
     hull_volume(hull, d->hull_volume, d->hull_centroid);
     if (hull.vertices.size() < 4 || d->hull_volume <= 1e-9f)
-        return ColliderResult::failure("the points of the convex hull span no volume");
+        return make_error("the points of the convex hull span no volume");
     btConvexHullComputer shrunk;
     shrunk.compute(&points[0].x, sizeof(glm::vec3), static_cast<int>(points.size()), kHullMargin, 0.25f);
     const btConvexHullComputer& use = shrunk.vertices.size() >= 4 ? shrunk : hull;
@@ -293,22 +285,22 @@ ColliderResult Collider::convex_hull(std::span<const glm::vec3> points) {
     return Collider(std::move(d));
 }
 
-ColliderResult Collider::trimesh(std::span<const glm::vec3> vertices, std::span<const std::uint32_t> indices,
-                                 bool fix_internal_edges) {
+Expected<Collider> Collider::trimesh(std::span<const glm::vec3> vertices, std::span<const std::uint32_t> indices,
+                                     bool fix_internal_edges) {
     if (indices.empty() || indices.size() % 3 != 0)
-        return ColliderResult::failure(fmt::format("a triangle mesh needs index triples, got {} indices", indices.size()));
+        return make_error(fmt::format("a triangle mesh needs index triples, got {} indices", indices.size()));
     for (glm::vec3 v : vertices)
-        if (!finite(v)) return ColliderResult::failure("a triangle mesh vertex is not finite");
+        if (!finite(v)) return make_error("a triangle mesh vertex is not finite");
     for (std::uint32_t i : indices)
         if (i >= vertices.size())
-            return ColliderResult::failure(fmt::format("a triangle mesh index {} is past its {} vertices", i, vertices.size()));
+            return make_error(fmt::format("a triangle mesh index {} is past its {} vertices", i, vertices.size()));
     auto mesh = std::make_shared<MeshData>();
     mesh->vertices.reserve(vertices.size() * 3);
     for (glm::vec3 v : vertices) mesh->vertices.insert(mesh->vertices.end(), {v.x, v.y, v.z});
     mesh->indices.assign(indices.begin(), indices.end());
     if (fix_internal_edges) {
         std::string why = prepare_for_fixups(mesh->vertices, mesh->indices);
-        if (!why.empty()) return ColliderResult::failure("internal-edge fix-ups refused: " + why);
+        if (!why.empty()) return make_error("internal-edge fix-ups refused: " + why);
     }
     mesh->array = std::make_unique<btTriangleIndexVertexArray>(
         static_cast<int>(mesh->indices.size() / 3), mesh->indices.data(), static_cast<int>(3 * sizeof(int)),
@@ -323,21 +315,21 @@ ColliderResult Collider::trimesh(std::span<const glm::vec3> vertices, std::span<
     return Collider(std::move(d));
 }
 
-ColliderResult Collider::heightfield(std::vector<float> heights, std::uint32_t rows, std::uint32_t columns,
-                                     glm::vec3 scale, std::vector<bool> removed_cells, bool fix_internal_edges) {
+Expected<Collider> Collider::heightfield(std::vector<float> heights, std::uint32_t rows, std::uint32_t columns,
+                                         glm::vec3 scale, std::vector<bool> removed_cells, bool fix_internal_edges) {
     if (rows < 2 || columns < 2)
-        return ColliderResult::failure(fmt::format("a heightfield needs at least 2 × 2 heights, got {} × {}", rows, columns));
+        return make_error(fmt::format("a heightfield needs at least 2 × 2 heights, got {} × {}", rows, columns));
     if (heights.size() != std::size_t(rows) * columns)
-        return ColliderResult::failure(
+        return make_error(
             fmt::format("a heightfield of {} × {} needs {} heights, got {}", rows, columns, rows * columns, heights.size()));
     if (!removed_cells.empty() && removed_cells.size() != std::size_t(rows - 1) * (columns - 1))
-        return ColliderResult::failure(fmt::format("a heightfield of {} × {} has {} cells, got {} removal flags", rows,
+        return make_error(fmt::format("a heightfield of {} × {} has {} cells, got {} removal flags", rows,
                                                    columns, (rows - 1) * (columns - 1), removed_cells.size()));
     if (!finite(scale) || scale.x <= 0.0f || scale.z <= 0.0f)
-        return ColliderResult::failure(fmt::format("a heightfield's scale {} is not usable", vec_text(scale)));
+        return make_error(fmt::format("a heightfield's scale {} is not usable", vec_text(scale)));
     float top = 0.0f;
     for (float h : heights) {
-        if (!finite(h)) return ColliderResult::failure("a heightfield height is not finite");
+        if (!finite(h)) return make_error("a heightfield height is not finite");
         top = std::max(top, std::abs(h));
     }
     auto field = std::make_shared<HeightData>();
@@ -353,7 +345,7 @@ ColliderResult Collider::heightfield(std::vector<float> heights, std::uint32_t r
     if (fix_internal_edges) smooth = smooth_grid(*field, any_removed ? removed_cells : std::vector<bool>{});
     if (any_removed) {
         if (std::find(removed_cells.begin(), removed_cells.end(), false) == removed_cells.end())
-            return ColliderResult::failure("every cell of the heightfield is removed");
+            return make_error("every cell of the heightfield is removed");
         field->removed = std::move(removed_cells);
     }
     field->smooth = std::move(smooth);

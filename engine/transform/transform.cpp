@@ -62,8 +62,7 @@ void Visibility::on_insert(World& w, Entity e) {
 }
 
 std::optional<Entity> find_by_name(World& w, std::string_view text) {
-    QueryState<Entity, const Name&> qs;
-    Query<Entity, const Name&> q(w, qs, 0, w.change_tick());
+    auto q = w.query<Entity, const Name&>();
     for (auto [e, name] : q)
         if (name.text == text) return e;
     return std::nullopt;

@@ -12,8 +12,7 @@ std::vector<Entity> pick_nodes(World& w, glm::vec2 point) {
     };
     std::vector<Candidate> hits;
     {
-        QueryState<Entity, const ComputedNode&, const UiGlobalTransform&> qs;
-        Query<Entity, const ComputedNode&, const UiGlobalTransform&> q(w, qs, 0, w.change_tick());
+        auto q = w.query<Entity, const ComputedNode&, const UiGlobalTransform&>();
         q.each([&](Entity e, const ComputedNode& n, const UiGlobalTransform& g) {
             const NodeLayout& l = n.layout;
             if (!l.displayed || !shown(w, e) || l.size.x <= 0.0f || l.size.y <= 0.0f) return;
@@ -42,8 +41,7 @@ void update_interactions(World& w, std::optional<glm::vec2> cursor, bool held, b
 
     std::vector<Entity> nodes;
     {
-        QueryState<Entity, const Interaction&> qs;
-        Query<Entity, const Interaction&> q(w, qs, 0, w.change_tick());
+        auto q = w.query<Entity, const Interaction&>();
         q.each([&](Entity e, const Interaction&) { nodes.push_back(e); });
     }
     for (Entity e : nodes) {

@@ -125,8 +125,7 @@ void layout_ui(World& w) {
 
     Frame f;
     {
-        QueryState<Entity, const Node&> qs;
-        Query<Entity, const Node&> q(w, qs, 0, w.change_tick());
+        auto q = w.query<Entity, const Node&>();
         q.each([&](Entity e, const Node&) { f.entities.push_back(e); });
     }
     // Entity order keeps layout and stacking the same from frame to frame.

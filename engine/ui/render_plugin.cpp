@@ -30,8 +30,7 @@ void track_pointer(World& w) {
     std::optional<glm::vec2> cursor;
     float scale = 1.0f;
     {
-        QueryState<const Window&, With<PrimaryWindow>> qs;
-        Query<const Window&, With<PrimaryWindow>> q(w, qs, 0, w.change_tick());
+        auto q = w.query<const Window&, With<PrimaryWindow>>();
         q.each([&](const Window& win) { scale = win.scale_factor; });
     }
     if (const CursorPosition* c = w.resource<CursorPosition>(); c && c->position) cursor = *c->position * scale;
@@ -45,8 +44,7 @@ bool draws_ui(World& w, Entity camera) {
     bool any_marked = false;
     Entity best = null_entity;
     int best_order = 0;
-    QueryState<Entity, const Camera&, const UiCamera*> qs;
-    Query<Entity, const Camera&, const UiCamera*> q(w, qs, 0, w.change_tick());
+    auto q = w.query<Entity, const Camera&, const UiCamera*>();
     q.each([&](Entity e, const Camera& cam, const UiCamera* marked) {
         if (marked) any_marked = true;
         if (!cam.is_active || cam.target.kind != RenderTarget::Kind::Window) return;

@@ -86,8 +86,7 @@ std::vector<UiShape> collect_shapes(World& w) {
     };
     std::vector<Entry> nodes;
     {
-        QueryState<Entity, const ComputedNode&, const UiGlobalTransform&> qs;
-        Query<Entity, const ComputedNode&, const UiGlobalTransform&> q(w, qs, 0, w.change_tick());
+        auto q = w.query<Entity, const ComputedNode&, const UiGlobalTransform&>();
         q.each([&](Entity e, const ComputedNode& n, const UiGlobalTransform&) {
             if (n.layout.displayed && shown(w, e)) nodes.push_back({n.stack_index, e});
         });

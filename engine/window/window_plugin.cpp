@@ -88,8 +88,7 @@ WindowSettings settings_of(const Window& win) {
 void open_and_update_windows(World& w) {
     NativeWindows& natives = *w.resource_mut<NativeWindows>();
     AppliedWindows& applied = *w.resource_mut<AppliedWindows>();
-    QueryState<Entity, Window&> qs;
-    Query<Entity, Window&> q(w, qs, 0, w.change_tick());
+    auto q = w.query<Entity, Window&>();
     std::unordered_set<Entity> alive;
     bool failed_now = false;
     q.each([&](Entity e, Window& win) {

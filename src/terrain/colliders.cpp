@@ -77,7 +77,8 @@ std::vector<bool> tunnel_holes(const worldgen::IslandLayout& layout, std::uint64
     return holes_in(layout, cx, cz, chunk_heights(layout, cx, cz));
 }
 
-eng::ColliderResult chunk_heightfield(const worldgen::IslandLayout& layout, std::uint64_t cx, std::uint64_t cz) {
+eng::Expected<eng::Collider> chunk_heightfield(const worldgen::IslandLayout& layout, std::uint64_t cx,
+                                               std::uint64_t cz) {
     std::vector<float> heights = chunk_heights(layout, cx, cz);
     std::vector<bool> holes = holes_in(layout, cx, cz, heights);
     // No flags at all when nothing is cut: the field skips the removal test everywhere.
@@ -96,7 +97,7 @@ eng::Entity spawn_chunk_collider(eng::Commands& commands, std::uint64_t cx, std:
 
 void replace_chunk_collider(eng::Commands& commands, eng::Entity entity, const worldgen::IslandLayout& layout,
                             std::uint64_t cx, std::uint64_t cz) {
-    eng::ColliderResult built = chunk_heightfield(layout, cx, cz);
+    eng::Expected<eng::Collider> built = chunk_heightfield(layout, cx, cz);
     if (built) {
         commands.entity(entity).insert(built.value());
     } else {

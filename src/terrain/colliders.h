@@ -17,7 +17,8 @@ std::vector<bool> tunnel_holes(const worldgen::IslandLayout& layout, std::uint64
 
 // The chunk's 65 x 65 heights (absolute, edge indices clamped to the grid) with the
 // tunnel holes, internal-edge fix-ups on, for a body at the chunk's centre.
-eng::ColliderResult chunk_heightfield(const worldgen::IslandLayout& layout, std::uint64_t cx, std::uint64_t cz);
+eng::Expected<eng::Collider> chunk_heightfield(const worldgen::IslandLayout& layout, std::uint64_t cx,
+                                               std::uint64_t cz);
 
 // Spawns the chunk's "TerrainCollider": a static body at the chunk's centre.
 eng::Entity spawn_chunk_collider(eng::Commands& commands, std::uint64_t cx, std::uint64_t cz, eng::Collider collider);

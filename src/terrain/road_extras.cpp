@@ -284,12 +284,12 @@ RoadColliderMesh road_collider_mesh(const Road& road) {
 std::optional<eng::Collider> road_collider(const Road& road) {
     if (road.points.size() < 2) return std::nullopt;
     const RoadColliderMesh mesh = road_collider_mesh(road);
-    if (eng::ColliderResult fixed = eng::Collider::trimesh(mesh.vertices, mesh.indices, true)) return fixed.value();
+    if (auto fixed = eng::Collider::trimesh(mesh.vertices, mesh.indices, true)) return fixed.value();
     const glm::vec3 f = road.points.front();
     eng::log_warn("[roads] a road's collider has no edge fix-ups ({} points from {}): a car can catch on its seams",
                   road.points.size(),
                   fmt::format("Some(Vec3({}, {}, {}))", float_text(f.x), float_text(f.y), float_text(f.z)));
-    if (eng::ColliderResult plain = eng::Collider::trimesh(mesh.vertices, mesh.indices, false)) return plain.value();
+    if (auto plain = eng::Collider::trimesh(mesh.vertices, mesh.indices, false)) return plain.value();
     return std::nullopt;
 }
 

@@ -60,7 +60,7 @@ void spawn_chunks(eng::Commands& commands, const worldgen::IslandLayout& layout,
     mesh_secs = seconds_since(m0);
     const Clock::time_point c0 = Clock::now();
     parallel_for(count, [&](std::size_t i) {
-        eng::ColliderResult field = chunk_heightfield(layout, i % chunk_columns, i / chunk_columns);
+        eng::Expected<eng::Collider> field = chunk_heightfield(layout, i % chunk_columns, i / chunk_columns);
         if (field) built[i].collider = field.value();
     });
     collider_secs = seconds_since(c0);

@@ -84,7 +84,7 @@ struct ColliderLists {
     // A plain mesh collider (no fix-ups); nothing when the lists are empty or refused.
     std::optional<eng::Collider> build() const {
         if (empty()) return std::nullopt;
-        eng::ColliderResult made = eng::Collider::trimesh(vertices, indices);
+        eng::Expected<eng::Collider> made = eng::Collider::trimesh(vertices, indices);
         if (!made) return std::nullopt;
         return made.value();
     }
