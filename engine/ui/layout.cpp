@@ -253,158 +253,200 @@ struct FlexSolver {
     std::vector<std::unique_ptr<Scratch>> pool = {};
     std::size_t depth = 0;
 
+    // One container while flex() lays it out: its axes, its inner room and the
+    // working lists the stages fill in turn.
+    struct Flex {
+        const Style& s;
+        std::vector<Item>& items;
+        std::vector<std::pair<std::size_t, std::size_t>>& lines;
+        std::vector<float>& line_cross;
+        std::vector<float>& line_base;
+        std::vector<float>& line_pos;
+        Dims known, parent;
+        Edges pad, bor;
+        bool row = true, wrap = false;
+        int m = 0, c = 1;       // main and cross axis
+        glm::vec2 pb{0.0f};     // padding plus border
+        Dims inner = {};            // content-box sizes, where known
+        Space inner_avail[2] = {};  // the room inside otherwise
+        Opt min_inner[2] = {}, max_inner[2] = {};
+        float main_gap = 0, cross_gap = 0;
+        float inner_main = 0, inner_cross = 0;
+    };
+
     bool auto_start(const Item& it, int axis) const { return it.auto_margin[axis == 0 ? 0 : 2]; }
     bool auto_end(const Item& it, int axis) const { return it.auto_margin[axis == 0 ? 1 : 3]; }
 
     Result flex(NodeId id, const Style& s, Dims known, Dims parent, Edges pad, Edges bor, Space avail_w,
                 Space avail_h, bool perform) {
-        const bool row = is_row(s.flex_direction);
-        const int m = row ? 0 : 1;  // main axis
-        const int c = 1 - m;        // cross axis
-        const glm::vec2 pb{sum_of(pad, 0) + sum_of(bor, 0), sum_of(pad, 1) + sum_of(bor, 1)};
-        const Space avail[2] = {avail_w, avail_h};
-
-        // Inner (content-box) sizes, where known, and the room inside otherwise.
-        Dims inner;
-        Space inner_avail[2];
-        for (int a = 0; a < 2; ++a) {
-            if (known[a]) {
-                inner[a] = std::max(0.0f, *known[a] - pb[a]);
-                inner_avail[a] = Space::definite(*inner[a]);
-            } else {
-                inner_avail[a] = shrink_space(avail[a], pb[a]);
-            }
-        }
-        const Opt min_inner[2] = {sub_opt(min_size(s, parent, 0), pb.x), sub_opt(min_size(s, parent, 1), pb.y)};
-        const Opt max_inner[2] = {sub_opt(max_size(s, parent, 0), pb.x), sub_opt(max_size(s, parent, 1), pb.y)};
-        const float gap_x = resolve0(s.column_gap, inner[0]);
-        const float gap_y = resolve0(s.row_gap, inner[1]);
-        const float main_gap = row ? gap_x : gap_y;
-        const float cross_gap = row ? gap_y : gap_x;
-        const bool wrap = s.flex_wrap != FlexWrap::NoWrap;
-
-        LayoutTree::Node& n = node(id);
         if (depth == pool.size()) pool.push_back(std::make_unique<Scratch>());
-        Scratch& scratch = *pool[depth];
+        Scratch& sc = *pool[depth];
         ++depth;
         struct Leave {
             std::size_t& d;
             ~Leave() { --d; }
         } leave{depth};
-        std::vector<Item>& items = scratch.items;
-        items.clear();
-        for (NodeId cid : n.children) {
+        Flex f{s, sc.items, sc.lines, sc.line_cross, sc.line_base, sc.line_pos, known, parent, pad, bor};
+        measure_room(f, avail_w, avail_h);
+        collect_items(f, id);
+        determine_base_sizes(f);
+        collect_lines(f);
+        determine_main_size(f);
+        for (auto [a, b] : f.lines) resolve_flexible(f.items, a, b, f.m, f.c, f.inner, f.inner_main, f.main_gap);
+        determine_hypothetical_cross_sizes(f);
+        determine_line_cross_sizes(f);
+        place_lines(f);
+        align_in_lines(f);
+        const Result r = container_result(f);
+        if (perform) lay_out_children(id, f, r);
+        return r;
+    }
+
+    // Inner (content-box) sizes, where known, and the room inside otherwise.
+    void measure_room(Flex& f, Space avail_w, Space avail_h) const {
+        const Style& s = f.s;
+        f.row = is_row(s.flex_direction);
+        f.m = f.row ? 0 : 1;
+        f.c = 1 - f.m;
+        f.wrap = s.flex_wrap != FlexWrap::NoWrap;
+        f.pb = {sum_of(f.pad, 0) + sum_of(f.bor, 0), sum_of(f.pad, 1) + sum_of(f.bor, 1)};
+        const Space avail[2] = {avail_w, avail_h};
+        for (int a = 0; a < 2; ++a) {
+            if (f.known[a]) {
+                f.inner[a] = std::max(0.0f, *f.known[a] - f.pb[a]);
+                f.inner_avail[a] = Space::definite(*f.inner[a]);
+            } else {
+                f.inner_avail[a] = shrink_space(avail[a], f.pb[a]);
+            }
+            f.min_inner[a] = sub_opt(min_size(s, f.parent, a), f.pb[a]);
+            f.max_inner[a] = sub_opt(max_size(s, f.parent, a), f.pb[a]);
+        }
+        const float gap_x = resolve0(s.column_gap, f.inner[0]);
+        const float gap_y = resolve0(s.row_gap, f.inner[1]);
+        f.main_gap = f.row ? gap_x : gap_y;
+        f.cross_gap = f.row ? gap_y : gap_x;
+    }
+
+    void collect_items(Flex& f, NodeId id) {
+        f.items.clear();
+        for (NodeId cid : node(id).children) {
             if (!laid_out(cid)) continue;
             const Style& cs = node(cid).style;
             Item it{};
             it.id = cid;
-            it.margin = edges(cs.margin, inner[0]);
+            it.margin = edges(cs.margin, f.inner[0]);
             it.auto_margin[0] = cs.margin.left.is_auto();
             it.auto_margin[1] = cs.margin.right.is_auto();
             it.auto_margin[2] = cs.margin.top.is_auto();
             it.auto_margin[3] = cs.margin.bottom.is_auto();
-            const Edges cpad = inner_edges(cs.padding, inner[0]), cbor = inner_edges(cs.border, inner[0]);
+            const Edges cpad = inner_edges(cs.padding, f.inner[0]), cbor = inner_edges(cs.border, f.inner[0]);
             const glm::vec2 cpb{sum_of(cpad, 0) + sum_of(cbor, 0), sum_of(cpad, 1) + sum_of(cbor, 1)};
-            it.fixed = style_size(cs, inner, cpb);
+            it.fixed = style_size(cs, f.inner, cpb);
             for (int a = 0; a < 2; ++a) {
-                it.min[a] = min_size(cs, inner, a);
-                it.max[a] = max_size(cs, inner, a);
+                it.min[a] = min_size(cs, f.inner, a);
+                it.max[a] = max_size(cs, f.inner, a);
                 // Padding and border are a floor for every border-box size.
                 it.min[a] = std::max(it.min[a].value_or(0.0f), cpb[a]);
             }
-            it.align = item_align(s, cs);
-            items.push_back(it);
+            it.align = item_align(f.s, cs);
+            f.items.push_back(it);
         }
+    }
 
-        // Flex base sizes and hypothetical main sizes.
-        for (Item& it : items) {
+    // Flex base sizes and hypothetical main sizes.
+    void determine_base_sizes(Flex& f) {
+        const int m = f.m, c = f.c;
+        for (Item& it : f.items) {
             const Style& cs = node(it.id).style;
-            const Opt basis = cs.flex_basis.is_auto() ? std::nullopt : resolve(cs.flex_basis, inner[m]);
+            const Opt basis = cs.flex_basis.is_auto() ? std::nullopt : resolve(cs.flex_basis, f.inner[m]);
             if (basis) {
                 it.basis = *basis;
             } else if (it.fixed[m]) {
                 it.basis = *it.fixed[m];
             } else {
                 Dims k;
-                k[c] = stretched_cross(it, inner, c, wrap);
+                k[c] = stretched_cross(it, f.inner, c, f.wrap);
                 Space sp[2];
-                sp[m] = inner_avail[m].kind == Space::Kind::MinContent ? Space::min_content() : Space::max_content();
-                sp[c] = shrink_space(inner_avail[c], sum_of(it.margin, c));
-                it.basis = compute(it.id, k, inner, sp[0], sp[1], false).size[m];
+                sp[m] = f.inner_avail[m].kind == Space::Kind::MinContent ? Space::min_content() : Space::max_content();
+                sp[c] = shrink_space(f.inner_avail[c], sum_of(it.margin, c));
+                it.basis = compute(it.id, k, f.inner, sp[0], sp[1], false).size[m];
             }
             it.max_main = it.max[m].value_or(inf);
             it.min_main = it.min[m].value_or(0.0f);
             it.hyp_main = std::max(clamp_opt(it.basis, it.min[m], it.max[m]), 0.0f);
         }
+    }
 
-        // Lines.
-        const float break_at = inner[m] ? *inner[m]
-                               : inner_avail[m].is_definite()
-                                   ? std::min(inner_avail[m].value, max_inner[m].value_or(inf))
-                                   : (inner_avail[m].kind == Space::Kind::MinContent ? 0.0f : inf);
-        auto& lines = scratch.lines;
-        lines.clear();
-        {
-            std::size_t first = 0;
-            float used = 0.0f;
-            for (std::size_t i = 0; i < items.size(); ++i) {
-                const float outer = items[i].hyp_main + sum_of(items[i].margin, m);
-                const float with_gap = i == first ? outer : used + main_gap + outer;
-                if (wrap && i > first && with_gap > break_at + 0.001f) {
-                    lines.emplace_back(first, i);
-                    first = i;
-                    used = outer;
-                } else {
-                    used = with_gap;
-                }
+    // Items into lines: one line, or as many as wrapping at the break width needs.
+    void collect_lines(Flex& f) const {
+        const int m = f.m;
+        const Space room = f.inner_avail[m];
+        const float break_at = f.inner[m]          ? *f.inner[m]
+                               : room.is_definite() ? std::min(room.value, f.max_inner[m].value_or(inf))
+                               : (room.kind == Space::Kind::MinContent ? 0.0f : inf);
+        f.lines.clear();
+        std::size_t first = 0;
+        float used = 0.0f;
+        for (std::size_t i = 0; i < f.items.size(); ++i) {
+            const float outer = f.items[i].hyp_main + sum_of(f.items[i].margin, m);
+            const float with_gap = i == first ? outer : used + f.main_gap + outer;
+            if (f.wrap && i > first && with_gap > break_at + 0.001f) {
+                f.lines.emplace_back(first, i);
+                first = i;
+                used = outer;
+            } else {
+                used = with_gap;
             }
-            lines.emplace_back(first, items.size());
         }
+        f.lines.emplace_back(first, f.items.size());
+    }
 
-        // The container's inner main size.
-        float inner_main;
-        if (inner[m]) {
-            inner_main = *inner[m];
-        } else {
-            float longest = 0.0f;
-            for (auto [a, b] : lines) longest = std::max(longest, line_used(items, a, b, m, main_gap, false));
-            if (inner_avail[m].is_definite()) longest = std::min(longest, inner_avail[m].value);
-            inner_main = std::max(0.0f, clamp_opt(longest, min_inner[m], max_inner[m]));
+    // The container's inner main size.
+    void determine_main_size(Flex& f) const {
+        const int m = f.m;
+        if (f.inner[m]) {
+            f.inner_main = *f.inner[m];
+            return;
         }
+        float longest = 0.0f;
+        for (auto [a, b] : f.lines) longest = std::max(longest, line_used(f.items, a, b, m, f.main_gap, false));
+        if (f.inner_avail[m].is_definite()) longest = std::min(longest, f.inner_avail[m].value);
+        f.inner_main = std::max(0.0f, clamp_opt(longest, f.min_inner[m], f.max_inner[m]));
+    }
 
-        // Flexible lengths, line by line.
-        for (auto [a, b] : lines) resolve_flexible(items, a, b, m, c, inner, inner_main, main_gap);
-
-        // Hypothetical cross sizes.
-        for (Item& it : items) {
+    void determine_hypothetical_cross_sizes(Flex& f) {
+        const int m = f.m, c = f.c;
+        for (Item& it : f.items) {
             Dims k;
             k[m] = it.target_main;
             Space sp[2];
             sp[m] = Space::definite(it.target_main);
-            sp[c] = shrink_space(inner_avail[c], sum_of(it.margin, c));
+            sp[c] = shrink_space(f.inner_avail[c], sum_of(it.margin, c));
             if (it.fixed[c]) {
                 it.hyp_cross = *it.fixed[c];
                 it.baseline = it.hyp_cross;
-                if (row && it.align == AlignItems::Baseline)
-                    it.baseline = compute(it.id, k, inner, sp[0], sp[1], false).baseline;
+                if (f.row && it.align == AlignItems::Baseline)
+                    it.baseline = compute(it.id, k, f.inner, sp[0], sp[1], false).baseline;
             } else {
-                const Result r = compute(it.id, k, inner, sp[0], sp[1], false);
+                const Result r = compute(it.id, k, f.inner, sp[0], sp[1], false);
                 it.hyp_cross = std::max(clamp_opt(r.size[c], it.min[c], it.max[c]), 0.0f);
                 it.baseline = r.baseline;
             }
         }
+    }
 
-        // Line cross sizes.
-        std::vector<float>& line_cross = scratch.line_cross;
-        std::vector<float>& line_base = scratch.line_base;
-        line_cross.assign(lines.size(), 0.0f);
-        line_base.assign(lines.size(), 0.0f);
-        for (std::size_t li = 0; li < lines.size(); ++li) {
+    // Each line's cross size (baseline-aligned items share the line's baseline),
+    // then the container's inner cross size.
+    void determine_line_cross_sizes(Flex& f) const {
+        const int c = f.c;
+        f.line_cross.assign(f.lines.size(), 0.0f);
+        f.line_base.assign(f.lines.size(), 0.0f);
+        for (std::size_t li = 0; li < f.lines.size(); ++li) {
             float above = 0.0f, below = 0.0f, biggest = 0.0f;
-            for (std::size_t i = lines[li].first; i < lines[li].second; ++i) {
-                const Item& it = items[i];
+            for (std::size_t i = f.lines[li].first; i < f.lines[li].second; ++i) {
+                const Item& it = f.items[i];
                 const float outer = it.hyp_cross + sum_of(it.margin, c);
-                if (row && it.align == AlignItems::Baseline) {
+                if (f.row && it.align == AlignItems::Baseline) {
                     const float b = it.margin.top + it.baseline;
                     above = std::max(above, b);
                     below = std::max(below, outer - b);
@@ -412,106 +454,113 @@ struct FlexSolver {
                     biggest = std::max(biggest, outer);
                 }
             }
-            line_base[li] = above;
-            line_cross[li] = std::max(biggest, above + below);
+            f.line_base[li] = above;
+            f.line_cross[li] = std::max(biggest, above + below);
         }
-        float inner_cross;
-        if (inner[c]) {
-            inner_cross = *inner[c];
+        if (f.inner[c]) {
+            f.inner_cross = *f.inner[c];
         } else {
             float total = 0.0f;
-            for (float lc : line_cross) total += lc;
-            total += cross_gap * float(lines.size() - 1);
-            inner_cross = std::max(0.0f, clamp_opt(total, min_inner[c], max_inner[c]));
+            for (float lc : f.line_cross) total += lc;
+            total += f.cross_gap * float(f.lines.size() - 1);
+            f.inner_cross = std::max(0.0f, clamp_opt(total, f.min_inner[c], f.max_inner[c]));
         }
-        if (!wrap) line_cross[0] = inner_cross;
+        if (!f.wrap) f.line_cross[0] = f.inner_cross;
+    }
 
-        // Lines along the cross axis.
-        std::vector<float>& line_pos = scratch.line_pos;
-        line_pos.assign(lines.size(), 0.0f);
-        {
-            float total = 0.0f;
-            for (float lc : line_cross) total += lc;
-            total += cross_gap * float(lines.size() - 1);
-            const float free = inner_cross - total;
-            const auto count = float(lines.size());
-            if (wrap && s.align_content == AlignContent::Stretch && free > 0)
-                for (float& lc : line_cross) lc += free / count;
-            const auto [start, between] =
-                wrap ? spread_of(as_justify(s.align_content), free, count, cross_gap) : Spread{0.0f, cross_gap};
-            float at = start;
-            for (std::size_t li = 0; li < lines.size(); ++li) {
-                line_pos[li] = at;
-                at += line_cross[li] + between;
-            }
+    // Lines along the cross axis.
+    void place_lines(Flex& f) const {
+        f.line_pos.assign(f.lines.size(), 0.0f);
+        float total = 0.0f;
+        for (float lc : f.line_cross) total += lc;
+        total += f.cross_gap * float(f.lines.size() - 1);
+        const float free = f.inner_cross - total;
+        const auto count = float(f.lines.size());
+        if (f.wrap && f.s.align_content == AlignContent::Stretch && free > 0)
+            for (float& lc : f.line_cross) lc += free / count;
+        const auto [start, between] =
+            f.wrap ? spread_of(as_justify(f.s.align_content), free, count, f.cross_gap) : Spread{0.0f, f.cross_gap};
+        float at = start;
+        for (std::size_t li = 0; li < f.lines.size(); ++li) {
+            f.line_pos[li] = at;
+            at += f.line_cross[li] + between;
         }
+    }
 
-        // Stretch, then place every item in its line.
-        for (std::size_t li = 0; li < lines.size(); ++li) {
-            const auto [a, b] = lines[li];
+    // Stretch, then place every item in its line.
+    void align_in_lines(Flex& f) {
+        const int m = f.m, c = f.c;
+        for (std::size_t li = 0; li < f.lines.size(); ++li) {
+            const auto [a, b] = f.lines[li];
             for (std::size_t i = a; i < b; ++i) {
-                Item& it = items[i];
+                Item& it = f.items[i];
                 it.target_cross = it.hyp_cross;
                 const bool auto_cross_margin = auto_start(it, c) || auto_end(it, c);
                 if (it.align == AlignItems::Stretch && !it.fixed[c] && !auto_cross_margin)
                     it.target_cross = std::max(
-                        clamp_opt(line_cross[li] - sum_of(it.margin, c), it.min[c], it.max[c]), 0.0f);
+                        clamp_opt(f.line_cross[li] - sum_of(it.margin, c), it.min[c], it.max[c]), 0.0f);
             }
-            place_main(items, a, b, s, m, inner_main, main_gap);
+            place_main(f.items, a, b, f.s, m, f.inner_main, f.main_gap);
             for (std::size_t i = a; i < b; ++i) {
-                Item& it = items[i];
+                Item& it = f.items[i];
                 const float outer = it.target_cross + sum_of(it.margin, c);
-                const float free = line_cross[li] - outer;
-                float off = 0.0f;
-                if (auto_start(it, c) && auto_end(it, c)) off = free / 2;
-                else if (auto_start(it, c)) off = free;
-                else if (auto_end(it, c)) off = 0.0f;
-                else {
-                    switch (it.align) {
-                        case AlignItems::Stretch:
-                        case AlignItems::Start: break;
-                        case AlignItems::End: off = free; break;
-                        case AlignItems::Center: off = free / 2; break;
-                        case AlignItems::Baseline:
-                            if (row) off = line_base[li] - (it.margin.top + it.baseline);
-                            break;
-                    }
-                }
-                it.offset[c] = line_pos[li] + off;
-                if (s.flex_wrap == FlexWrap::WrapReverse) it.offset[c] = inner_cross - it.offset[c] - outer;
+                it.offset[c] = f.line_pos[li] + cross_offset(f, it, li, f.line_cross[li] - outer);
+                if (f.s.flex_wrap == FlexWrap::WrapReverse) it.offset[c] = f.inner_cross - it.offset[c] - outer;
             }
         }
+    }
 
+    // Where an item sits in its line across, given the line's `free` room around it.
+    float cross_offset(const Flex& f, const Item& it, std::size_t li, float free) const {
+        const int c = f.c;
+        if (auto_start(it, c) && auto_end(it, c)) return free / 2;
+        if (auto_start(it, c)) return free;
+        if (auto_end(it, c)) return 0.0f;
+        switch (it.align) {
+            case AlignItems::Stretch:
+            case AlignItems::Start: return 0.0f;
+            case AlignItems::End: return free;
+            case AlignItems::Center: return free / 2;
+            case AlignItems::Baseline: return f.row ? f.line_base[li] - (it.margin.top + it.baseline) : 0.0f;
+        }
+        return 0.0f;
+    }
+
+    // The container's border-box size and baseline.
+    Result container_result(const Flex& f) const {
+        const int m = f.m, c = f.c;
         Result r;
-        r.size[m] = known[m] ? *known[m] : inner_main + pb[m];
-        r.size[c] = known[c] ? *known[c] : inner_cross + pb[c];
-        const glm::vec2 content_origin{bor.left + pad.left, bor.top + pad.top};
+        r.size[m] = f.known[m] ? *f.known[m] : f.inner_main + f.pb[m];
+        r.size[c] = f.known[c] ? *f.known[c] : f.inner_cross + f.pb[c];
         // The first item's baseline, or the bottom edge when there is none.
         r.baseline = r.size.y;
-        if (!items.empty()) {
-            const Item& first = items[lines[0].first];
-            r.baseline = content_origin.y + first.offset[1] + first.margin.top + first.baseline;
-        }
-
-        if (perform) {
-            for (Item& it : items) {
-                Dims k;
-                k[m] = it.target_main;
-                k[c] = it.target_cross;
-                compute(it.id, k, inner, Space::definite(k[0].value()), Space::definite(k[1].value()), true);
-                NodeLayout& cl = node(it.id).layout;
-                cl.margin = it.margin;
-                cl.location = content_origin + it.offset + glm::vec2(it.margin.left, it.margin.top);
-                cl.location += relative_offset(node(it.id).style, inner);
-            }
-            const Dims padding_box{{r.size.x - sum_of(bor, 0), r.size.y - sum_of(bor, 1)}};
-            for (NodeId cid : n.children) {
-                const Style& cs = node(cid).style;
-                if (cs.display == Display::None) hide(cid);
-                else if (cs.position_type == PositionType::Absolute) place_absolute(cid, padding_box, bor, pad);
-            }
+        if (!f.items.empty()) {
+            const Item& first = f.items[f.lines[0].first];
+            r.baseline = f.bor.top + f.pad.top + first.offset[1] + first.margin.top + first.baseline;
         }
         return r;
+    }
+
+    // Lays out every item at its final size and places it; then the absolute
+    // and hidden children.
+    void lay_out_children(NodeId id, const Flex& f, const Result& r) {
+        const glm::vec2 content_origin{f.bor.left + f.pad.left, f.bor.top + f.pad.top};
+        for (const Item& it : f.items) {
+            Dims k;
+            k[f.m] = it.target_main;
+            k[f.c] = it.target_cross;
+            compute(it.id, k, f.inner, Space::definite(k[0].value()), Space::definite(k[1].value()), true);
+            NodeLayout& cl = node(it.id).layout;
+            cl.margin = it.margin;
+            cl.location = content_origin + it.offset + glm::vec2(it.margin.left, it.margin.top);
+            cl.location += relative_offset(node(it.id).style, f.inner);
+        }
+        const Dims padding_box{{r.size.x - sum_of(f.bor, 0), r.size.y - sum_of(f.bor, 1)}};
+        for (NodeId cid : node(id).children) {
+            const Style& cs = node(cid).style;
+            if (cs.display == Display::None) hide(cid);
+            else if (cs.position_type == PositionType::Absolute) place_absolute(cid, padding_box, f.bor, f.pad);
+        }
     }
 
     static Opt sub_opt(Opt v, float by) { return v ? Opt(std::max(0.0f, *v - by)) : std::nullopt; }
