@@ -47,8 +47,11 @@ void BM_UiLayoutMenuScreen(benchmark::State& state) {
     auto font = builtin_font();
     LayoutTree t;
     const auto roots = build_screen(t, font ? *font : nullptr, 10, 12);
+    float width = 1600.0f;
     for (auto _ : state) {
-        t.compute(roots, {1600, 900}, 1.0f);
+        // A new viewport every time, so the tree is laid out in full, not kept.
+        width = width == 1600.0f ? 1601.0f : 1600.0f;
+        t.compute(roots, {width, 900}, 1.0f);
         benchmark::DoNotOptimize(t.layout(roots[0]).size);
     }
     state.SetItemsProcessed(state.iterations() * std::int64_t(t.size()));

@@ -551,3 +551,53 @@ TEST(UiLayout, RandomTreesGiveFiniteNonNegativeBoxes) {
         }
     }
 }
+
+TEST(UiLayout, AKeptTreeMeasuresOnlyWhatChangedAndMatchesAFreshOne) {
+    // Panels of labelled buttons; `changed` widens panel 1's padding and
+    // lengthens panel 2's first label.
+    auto build = [](LayoutTree& t, bool changed) {
+        Style screen = px(400, 300);
+        screen.flex_direction = FlexDirection::Column;
+        const NodeId root = t.add(screen);
+        for (int p = 0; p < 3; ++p) {
+            Style panel;
+            panel.flex_wrap = FlexWrap::Wrap;
+            panel.padding = UiRect::all(Val::px(changed && p == 1 ? 9.0f : 4.0f));
+            const NodeId pn = child(t, root, panel);
+            for (int b = 0; b < 4; ++b) {
+                Style button;
+                button.padding = UiRect::all(Val::px(3));
+                const NodeId label = child(t, child(t, pn, button), Style{});
+                t.set_measure(label, words(changed && p == 2 && b == 0 ? 30 : 2 + b));
+            }
+        }
+    };
+    LayoutTree kept;
+    build(kept, false);
+    kept.compute(NodeId(0), {800, 600});
+    const std::uint64_t first = kept.measure_calls();
+    kept.compute(NodeId(0), {800, 600});
+    EXPECT_EQ(kept.measure_calls(), first);  // nothing changed: nothing measured
+
+    LayoutTree fresh;
+    build(fresh, true);
+    // The same changes made on the kept tree: panel 1's padding, panel 2's first label.
+    const NodeId panel1 = kept.children(NodeId(0))[1];
+    Style padded = kept.style(panel1);
+    padded.padding = UiRect::all(Val::px(9));
+    kept.set_style(panel1, padded);
+    kept.set_style(panel1, padded);  // setting an equal style again changes nothing
+    const NodeId label = kept.children(kept.children(kept.children(NodeId(0))[2])[0])[0];
+    kept.set_measure(label, words(30));
+    kept.compute(NodeId(0), {800, 600});
+    EXPECT_GT(kept.measure_calls(), first);
+    EXPECT_LT(kept.measure_calls() - first, first);  // panel 0's labels are not asked again
+    ASSERT_EQ(kept.size(), fresh.size());
+    fresh.compute(NodeId(0), {800, 600});
+    for (NodeId id = 0; id < kept.size(); ++id) EXPECT_EQ(kept.layout(id), fresh.layout(id)) << "node " << id;
+
+    // A new viewport lays everything out again.
+    kept.compute(NodeId(0), {640, 480});
+    fresh.compute(NodeId(0), {640, 480});
+    for (NodeId id = 0; id < kept.size(); ++id) EXPECT_EQ(kept.layout(id), fresh.layout(id)) << "node " << id;
+}

@@ -167,12 +167,17 @@ struct FlexSolver {
     // sizes its parent already fixed; `avail` is the room around it.
     Result compute(NodeId id, Dims known, Dims parent, Space avail_w, Space avail_h, bool perform) {
         LayoutTree::Node& n = node(id);
-        if (!perform) {
+        const auto same_question = [&](const LayoutTree::CacheEntry& c) {
+            return c.known[0] == known[0] && c.known[1] == known[1] && c.parent[0] == parent[0] &&
+                   c.parent[1] == parent[1] && c.avail[0] == avail_w && c.avail[1] == avail_h;
+        };
+        if (perform) {
+            if (n.performed && same_question(*n.performed)) return {n.performed->size, n.performed->baseline};
+        } else {
             for (const auto& c : n.cache)
-                if (c.known[0] == known[0] && c.known[1] == known[1] && c.parent[0] == parent[0] &&
-                    c.parent[1] == parent[1] && c.avail[0] == avail_w && c.avail[1] == avail_h)
-                    return {c.size, c.baseline};
+                if (same_question(c)) return {c.size, c.baseline};
         }
+        const Dims asked = known;
         const Style& s = n.style;  // the tree does not change while it is laid out
         const Edges pad = inner_edges(s.padding, parent[0]);
         const Edges bor = inner_edges(s.border, parent[0]);
@@ -201,6 +206,7 @@ struct FlexSolver {
                 const Space aw = kw ? Space::definite(*kw) : shrink_space(avail_w, pb.x);
                 const Space ah = kh ? Space::definite(*kh) : shrink_space(avail_h, pb.y);
                 const Measured m = n.measure(kw, kh, aw, ah);
+                ++tree.measure_calls_;
                 content = m.size;
                 base = m.baseline;
             }
@@ -216,15 +222,18 @@ struct FlexSolver {
             r = flex(id, s, known, parent, pad, bor, avail_w, avail_h, perform);
         }
 
+        const LayoutTree::CacheEntry entry{
+            {asked[0], asked[1]}, {parent[0], parent[1]}, {avail_w, avail_h}, r.size, r.baseline};
         if (perform) {
             NodeLayout& l = n.layout;
             l.displayed = true;
             l.size = r.size;
             l.padding = pad;
             l.border = bor;
+            n.performed = entry;
         } else {
             if (n.cache.size() >= 8) n.cache.erase(n.cache.begin());
-            n.cache.push_back({{known[0], known[1]}, {parent[0], parent[1]}, {avail_w, avail_h}, r.size, r.baseline});
+            n.cache.push_back(entry);
         }
         return r;
     }
@@ -735,6 +744,7 @@ struct FlexSolver {
     void hide(NodeId id) {
         LayoutTree::Node& n = node(id);
         n.layout = NodeLayout{};
+        n.performed.reset();
         for (NodeId c : n.children) hide(c);
     }
 
@@ -786,40 +796,71 @@ NodeId LayoutTree::add(Style style) {
     return NodeId(nodes_.size() - 1);
 }
 
-void LayoutTree::set_style(NodeId id, Style style) { nodes_.at(id).style = style; }
+void LayoutTree::invalidate(NodeId id) {
+    for (; id != no_node; id = nodes_[id].parent) {
+        nodes_[id].cache.clear();
+        nodes_[id].performed.reset();
+    }
+}
+
+void LayoutTree::set_style(NodeId id, Style style) {
+    if (nodes_.at(id).style == style) return;
+    nodes_[id].style = style;
+    invalidate(id);
+}
 const Style& LayoutTree::style(NodeId id) const { return nodes_.at(id).style; }
 
 void LayoutTree::add_child(NodeId parent, NodeId child) {
     assert(parent != child);
     Node& c = nodes_.at(child);
-    if (c.parent != no_node) std::erase(nodes_[c.parent].children, child);
+    if (c.parent != no_node) {
+        std::erase(nodes_[c.parent].children, child);
+        invalidate(c.parent);
+    }
     c.parent = parent;
     nodes_.at(parent).children.push_back(child);
+    invalidate(parent);
 }
 
 void LayoutTree::set_children(NodeId parent, std::span<const NodeId> children) {
-    for (NodeId old : nodes_.at(parent).children) nodes_[old].parent = no_node;
+    if (std::ranges::equal(nodes_.at(parent).children, children)) return;
+    for (NodeId old : nodes_[parent].children) nodes_[old].parent = no_node;
     nodes_[parent].children.clear();
     for (NodeId c : children) add_child(parent, c);
+    invalidate(parent);
 }
 
 std::span<const NodeId> LayoutTree::children(NodeId id) const { return nodes_.at(id).children; }
 NodeId LayoutTree::parent(NodeId id) const { return nodes_.at(id).parent; }
-void LayoutTree::set_measure(NodeId id, MeasureFn measure) { nodes_.at(id).measure = std::move(measure); }
+void LayoutTree::set_measure(NodeId id, MeasureFn measure) {
+    nodes_.at(id).measure = std::move(measure);
+    invalidate(id);
+}
 void LayoutTree::set_scroll(NodeId id, float scroll_y) { nodes_.at(id).scroll_y = scroll_y; }
 void LayoutTree::clear() { nodes_.clear(); }
 const NodeLayout& LayoutTree::layout(NodeId id) const { return nodes_.at(id).layout; }
 
 void LayoutTree::compute(std::span<const NodeId> roots, glm::vec2 viewport, float scale) {
-    for (Node& n : nodes_) {
-        n.cache.clear();
-        n.layout = NodeLayout{};
+    scale = scale > 0.0f ? scale : 1.0f;
+    if (viewport != viewport_ || scale != scale_) {
+        for (Node& n : nodes_) {
+            n.cache.clear();
+            n.performed.reset();
+        }
+        viewport_ = viewport;
+        scale_ = scale;
     }
-    FlexSolver solver{*this, viewport, scale > 0.0f ? scale : 1.0f};
+    FlexSolver solver{*this, viewport, scale};
+    // A node outside every tree laid out here is not displayed.
+    for (NodeId id = 0; id < nodes_.size(); ++id)
+        if (nodes_[id].parent == no_node && std::ranges::find(roots, id) == roots.end()) solver.hide(id);
     // Every root stands in the viewport like an absolute node in a padding box.
     const Dims view{{viewport.x, viewport.y}};
     for (NodeId root : roots) {
-        if (nodes_.at(root).style.display == Display::None) continue;
+        if (nodes_.at(root).style.display == Display::None) {
+            solver.hide(root);
+            continue;
+        }
         solver.place_absolute(root, view, Edges{}, Edges{});
         solver.finish(root, glm::vec2(0.0f), std::nullopt);
     }
