@@ -257,6 +257,63 @@ TEST(UiLayout, GrowShrinkBasisAndMinMax) {
     for (const Case& c : cases) run(c);
 }
 
+TEST(UiLayout, SpacingFallsBackToStartWhenItemsOverflow) {
+    const Case cases[] = {
+        {"free space 100 - 140 = -40 < 0: space-evenly falls back to start",
+         [](LayoutTree& t) {
+             Style s = px(100, 50);
+             s.justify_content = JustifyContent::SpaceEvenly;
+             const NodeId r = t.add(s);
+             for (int i = 0; i < 2; ++i) {
+                 Style c = px(70, 10);
+                 c.flex_shrink = 0;
+                 child(t, r, c);
+             }
+         },
+         {{0, 0, 100, 50}, {0, 0, 70, 10}, {70, 0, 70, 10}}},
+        {"free space 100 - 140 = -40 < 0: space-around falls back to start",
+         [](LayoutTree& t) {
+             Style s = px(100, 50);
+             s.justify_content = JustifyContent::SpaceAround;
+             const NodeId r = t.add(s);
+             for (int i = 0; i < 2; ++i) {
+                 Style c = px(70, 10);
+                 c.flex_shrink = 0;
+                 child(t, r, c);
+             }
+         },
+         {{0, 0, 100, 50}, {0, 0, 70, 10}, {70, 0, 70, 10}}},
+        {"two 40 px lines in 50: free -30 < 0, align-content space-around and space-evenly start at 0",
+         [](LayoutTree& t) {
+             Style col = px(250, 50);
+             const NodeId r = t.add(col);
+             for (AlignContent a : {AlignContent::SpaceAround, AlignContent::SpaceEvenly}) {
+                 Style s = px(100, 50);
+                 s.flex_wrap = FlexWrap::Wrap;
+                 s.align_content = a;
+                 const NodeId w = child(t, r, s);
+                 child(t, w, px(80, 40));
+                 child(t, w, px(80, 40));
+             }
+         },
+         {{0, 0, 250, 50},
+          {0, 0, 100, 50}, {0, 0, 80, 40}, {0, 40, 80, 40},
+          {100, 0, 100, 50}, {100, 0, 80, 40}, {100, 40, 80, 40}}},
+        {"cross free 20 - 40 = -20 < 0: the auto top margin is 0, the bottom one takes the rest",
+         [](LayoutTree& t) {
+             const NodeId r = t.add(px(100, 20));
+             Style c = px(10, 40);
+             c.margin.top = c.margin.bottom = Auto;
+             child(t, r, c);
+             Style d = px(10, 40);
+             d.margin.top = Auto;
+             child(t, r, d);
+         },
+         {{0, 0, 100, 20}, {0, 0, 10, 40}, {10, 0, 10, 40}}},
+    };
+    for (const Case& c : cases) run(c);
+}
+
 TEST(UiLayout, UnitsPaddingBordersGapsAndScale) {
     const Case cases[] = {
         {"percent of the parent's content box, viewport units",

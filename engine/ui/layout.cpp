@@ -67,20 +67,17 @@ Spread spread_of(JustifyContent j, float free, float count, float gap) {
         case JustifyContent::SpaceBetween:
             if (free > 0 && count > 1) r.between += free / (count - 1);
             break;
+        // Without room to share, both fall back to start.
         case JustifyContent::SpaceAround:
             if (free > 0) {
                 r.between += free / count;
                 r.start = free / count / 2;
-            } else {
-                r.start = free / 2;
             }
             break;
         case JustifyContent::SpaceEvenly:
             if (free > 0) {
                 r.between += free / (count + 1);
                 r.start = free / (count + 1);
-            } else {
-                r.start = free / 2;
             }
             break;
     }
@@ -522,9 +519,12 @@ struct FlexSolver {
     // Where an item sits in its line across, given the line's `free` room around it.
     float cross_offset(const Flex& f, const Item& it, std::size_t li, float free) const {
         const int c = f.c;
-        if (auto_start(it, c) && auto_end(it, c)) return free / 2;
-        if (auto_start(it, c)) return free;
-        if (auto_end(it, c)) return 0.0f;
+        // Auto margins share only positive room: an item too big for its line
+        // starts at the line's start.
+        if (auto_start(it, c) || auto_end(it, c)) {
+            if (free <= 0.0f || !auto_start(it, c)) return 0.0f;
+            return auto_end(it, c) ? free / 2 : free;
+        }
         switch (it.align) {
             case AlignItems::Stretch:
             case AlignItems::Start: return 0.0f;
