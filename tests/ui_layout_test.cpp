@@ -314,6 +314,36 @@ TEST(UiLayout, SpacingFallsBackToStartWhenItemsOverflow) {
     for (const Case& c : cases) run(c);
 }
 
+TEST(UiLayout, AutoSizedRootsAndAbsoluteBoxesShrinkToFit) {
+    const Case cases[] = {
+        {"root width min(max-content 60, max(min-content 10, available 30)) = 30: the words wrap 3 a line",
+         [](LayoutTree& t) { t.set_measure(t.add(), words(6)); },
+         {{0, 0, 30, 20}},
+         {30, 100}},
+        {"root width min(max-content 60, max(min-content 10, available 5)) = 10: never below min-content",
+         [](LayoutTree& t) { t.set_measure(t.add(), words(6)); },
+         {{0, 0, 10, 60}},
+         {5, 100}},
+        {"absolute box: min(max-content 50, max(min-content 50, room 30)) = 50, not the room's 30",
+         [](LayoutTree& t) {
+             const NodeId r = t.add(px(30, 100));
+             Style a;
+             a.position_type = PositionType::Absolute;
+             child(t, child(t, r, a), px(50, 10));
+         },
+         {{0, 0, 30, 100}, {0, 0, 50, 10}, {0, 0, 50, 10}}},
+        {"auto column height is its content 3 x 300 = 900, not the viewport's 600",
+         [](LayoutTree& t) {
+             Style s;
+             s.flex_direction = FlexDirection::Column;
+             const NodeId r = t.add(s);
+             for (int i = 0; i < 3; ++i) child(t, r, px(50, 300));
+         },
+         {{0, 0, 50, 900}, {0, 0, 50, 300}, {0, 300, 50, 300}, {0, 600, 50, 300}}},
+    };
+    for (const Case& c : cases) run(c);
+}
+
 TEST(UiLayout, UnitsPaddingBordersGapsAndScale) {
     const Case cases[] = {
         {"percent of the parent's content box, viewport units",

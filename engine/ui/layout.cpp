@@ -416,7 +416,8 @@ struct FlexSolver {
         }
         float longest = 0.0f;
         for (auto [a, b] : f.lines) longest = std::max(longest, line_used(f.items, a, b, m, f.main_gap, false));
-        if (f.inner_avail[m].is_definite()) longest = std::min(longest, f.inner_avail[m].value);
+        // A width fits the room; a height is the content's, however tall.
+        if (m == 0 && f.inner_avail[m].is_definite()) longest = std::min(longest, f.inner_avail[m].value);
         f.inner_main = std::max(0.0f, clamp_opt(longest, f.min_inner[m], f.max_inner[m]));
     }
 
@@ -721,10 +722,14 @@ struct FlexSolver {
         }
         const Space sw = k[0] ? Space::definite(*k[0]) : Space::definite(std::max(0.0f, *padding_box[0] - sum_of(margin, 0)));
         const Space sh = k[1] ? Space::definite(*k[1]) : Space::definite(std::max(0.0f, *padding_box[1] - sum_of(margin, 1)));
-        // Measure first (auto sides shrink to their content), then lay out at that size.
-        Result sized = compute(id, k, padding_box, k[0] ? sw : Space::max_content(), sh, false);
-        if (!k[0] && sw.is_definite()) sized.size.x = std::min(sized.size.x, std::max(sw.value, cpb.x));
-        k[0] = sized.size.x;
+        // Measure first, then lay out at that size. An auto width shrinks to fit:
+        // the max-content width within the room, never below the min-content
+        // width; an auto height is the content's at that width.
+        if (!k[0]) {
+            const float most = compute(id, k, padding_box, Space::max_content(), sh, false).size.x;
+            const float least = compute(id, k, padding_box, Space::min_content(), sh, false).size.x;
+            k[0] = std::min(most, std::max(least, sw.value));
+        }
         if (!k[1]) k[1] = compute(id, k, padding_box, Space::definite(*k[0]), sh, false).size.y;
         const Result r = compute(id, k, padding_box, Space::definite(*k[0]), Space::definite(*k[1]), true);
         glm::vec2 loc;
