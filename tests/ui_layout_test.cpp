@@ -491,6 +491,49 @@ TEST(UiLayout, AbsoluteHiddenAndRelativeNodes) {
     EXPECT_FALSE(t.layout(h).displayed);
 }
 
+TEST(UiLayout, AnAbsoluteBoxWithoutInsetsSitsWhereItWouldAsTheOnlyItem) {
+    // A 200 x 100 box with 10 px padding: a 180 x 80 content box from (10, 10),
+    // and a 40 x 20 absolute box in it leaves 140 across and 60 down.
+    auto container = [](std::function<void(Style&)> set) {
+        return [set](LayoutTree& t) {
+            Style s = px(200, 100);
+            s.padding = UiRect::all(Val::px(10));
+            set(s);
+            const NodeId r = t.add(s);
+            Style a = px(40, 20);
+            a.position_type = PositionType::Absolute;
+            child(t, r, a);
+            child(t, r, px(30, 30));  // an item in the flow does not move it
+        };
+    };
+    const Case cases[] = {
+        {"justify center: 10 + 140 / 2; align end: 10 + 60",
+         container([](Style& s) {
+             s.justify_content = JustifyContent::Center;
+             s.align_items = AlignItems::End;
+         }),
+         {{0, 0, 200, 100}, {80, 70, 40, 20}, {85, 60, 30, 30}}},
+        {"row reverse starts at the right: 10 + 140",
+         container([](Style& s) { s.flex_direction = FlexDirection::RowReverse; }),
+         {{0, 0, 200, 100}, {150, 10, 40, 20}, {160, 10, 30, 30}}},
+        {"wrap reverse starts at the bottom: 10 + 60; space-around centres a sole item: 10 + 70",
+         container([](Style& s) {
+             s.flex_wrap = FlexWrap::WrapReverse;
+             s.justify_content = JustifyContent::SpaceAround;
+             s.align_items = AlignItems::Start;
+         }),
+         {{0, 0, 200, 100}, {80, 70, 40, 20}, {85, 60, 30, 30}}},
+        {"column: justify end moves it down 60, align center across 140 / 2",
+         container([](Style& s) {
+             s.flex_direction = FlexDirection::Column;
+             s.justify_content = JustifyContent::End;
+             s.align_items = AlignItems::Center;
+         }),
+         {{0, 0, 200, 100}, {80, 70, 40, 20}, {85, 60, 30, 30}}},
+    };
+    for (const Case& c : cases) run(c);
+}
+
 TEST(UiLayout, ScrollKeepsItsOffsetWithinTheContentAndClipsPerAxis) {
     LayoutTree t;
     Style list = px(100, 100);

@@ -569,7 +569,7 @@ struct FlexSolver {
         for (NodeId cid : node(id).children) {
             const Style& cs = node(cid).style;
             if (cs.display == Display::None) hide(cid);
-            else if (cs.position_type == PositionType::Absolute) place_absolute(cid, padding_box, f.bor, f.pad);
+            else if (cs.position_type == PositionType::Absolute) place_absolute(cid, padding_box, f.bor, f.pad, &f.s);
         }
     }
 
@@ -703,7 +703,36 @@ struct FlexSolver {
         return off;
     }
 
-    void place_absolute(NodeId id, Dims padding_box, Edges bor, Edges pad) {
+    // Where a box without insets on axis `a` sits: where it would as the only
+    // item of `container`, with `free` room left beside it.
+    static float static_offset(const Style& container, const Style& cs, int a, float free) {
+        float at = 0.0f;
+        bool flip = false;
+        if ((a == 0) == is_row(container.flex_direction)) {
+            switch (container.justify_content) {
+                case JustifyContent::Start:
+                case JustifyContent::SpaceBetween: break;
+                case JustifyContent::End: at = free; break;
+                case JustifyContent::Center: at = free / 2; break;
+                case JustifyContent::SpaceAround:
+                case JustifyContent::SpaceEvenly: at = std::max(free, 0.0f) / 2; break;
+            }
+            flip = is_reverse(container.flex_direction);
+        } else {
+            switch (item_align(container, cs)) {
+                case AlignItems::Stretch:
+                case AlignItems::Start:
+                case AlignItems::Baseline: break;
+                case AlignItems::End: at = free; break;
+                case AlignItems::Center: at = free / 2; break;
+            }
+            flip = container.flex_wrap == FlexWrap::WrapReverse;
+        }
+        return flip ? free - at : at;
+    }
+
+    // `container` is the parent's style; roots have none and start at the viewport's corner.
+    void place_absolute(NodeId id, Dims padding_box, Edges bor, Edges pad, const Style* container) {
         const Style& cs = node(id).style;
         const Edges margin = edges(cs.margin, padding_box[0]);
         const Opt inset_start[2] = {resolve(cs.left, padding_box[0]), resolve(cs.top, padding_box[1])};
@@ -739,7 +768,11 @@ struct FlexSolver {
             const float border_start = a == 0 ? bor.left : bor.top;
             if (inset_start[a]) loc[a] = border_start + *inset_start[a] + ms;
             else if (inset_end[a]) loc[a] = border_start + *padding_box[a] - *inset_end[a] - me - r.size[a];
-            else loc[a] = border_start + (a == 0 ? pad.left : pad.top) + ms;  // where its content would start
+            else {
+                const float content = *padding_box[a] - sum_of(pad, a);
+                const float free = content - r.size[a] - ms - me;
+                loc[a] = border_start + start_of(pad, a) + ms + (container ? static_offset(*container, cs, a, free) : 0.0f);
+            }
         }
         NodeLayout& l = node(id).layout;
         l.margin = margin;
@@ -866,7 +899,7 @@ void LayoutTree::compute(std::span<const NodeId> roots, glm::vec2 viewport, floa
             solver.hide(root);
             continue;
         }
-        solver.place_absolute(root, view, Edges{}, Edges{});
+        solver.place_absolute(root, view, Edges{}, Edges{}, nullptr);
         solver.finish(root, glm::vec2(0.0f), std::nullopt);
     }
 }
