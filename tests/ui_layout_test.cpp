@@ -159,6 +159,60 @@ TEST(UiLayout, RowsColumnsAndAlignment) {
     for (const Case& c : cases) run(c);
 }
 
+TEST(UiLayout, BaselinesComeFromTheFirstLineOfContent) {
+    // The words leaf's baseline is 8 from its top; padded by 12 on top it is 20.
+    auto baseline_row = [](LayoutTree& t) {
+        Style s = px(300, 100);
+        s.align_items = AlignItems::Baseline;
+        return t.add(s);
+    };
+    auto padded_text = [](LayoutTree& t, NodeId parent, float pad) {
+        Style s;
+        s.padding.top = Val::px(pad);
+        t.set_measure(child(t, parent, s), words(1));
+    };
+    const Case cases[] = {
+        {"a fixed 30 x 40 box's baseline is its text's 8, not its bottom 40: it moves down 20 - 8",
+         [=](LayoutTree& t) {
+             const NodeId r = baseline_row(t);
+             t.set_measure(child(t, child(t, r, px(30, 40)), Style{}), words(1));
+             padded_text(t, r, 12);
+         },
+         {{0, 0, 300, 100}, {0, 12, 30, 40}, {0, 12, 10, 40}, {30, 0, 10, 22}}},
+        {"a fixed 20 x 30 text's baseline is its first line's 8, not its bottom 30",
+         [=](LayoutTree& t) {
+             const NodeId r = baseline_row(t);
+             t.set_measure(child(t, r, px(20, 30)), words(1));
+             padded_text(t, r, 12);
+         },
+         {{0, 0, 300, 100}, {0, 12, 20, 30}, {20, 0, 10, 22}}},
+        {"a column's baseline is its first item's bottom at 10, not the item's width 50",
+         [=](LayoutTree& t) {
+             const NodeId r = baseline_row(t);
+             Style col;
+             col.flex_direction = FlexDirection::Column;
+             child(t, child(t, r, col), px(50, 10));
+             padded_text(t, r, 12);
+         },
+         {{0, 0, 300, 100}, {0, 10, 50, 10}, {0, 10, 50, 10}, {50, 0, 10, 22}}},
+        {"a row's baseline is its baseline-aligned item's 5 + 8 = 13, not its first item's bottom 30",
+         [=](LayoutTree& t) {
+             const NodeId r = baseline_row(t);
+             Style inner;
+             inner.align_items = AlignItems::Start;
+             const NodeId x = child(t, r, inner);
+             child(t, x, px(10, 30));
+             Style aligned;
+             aligned.align_self = AlignSelf::Baseline;
+             aligned.margin.top = Val::px(5);
+             t.set_measure(child(t, x, aligned), words(1));
+             padded_text(t, r, 20);  // baseline 28: the row moves down 28 - 13
+         },
+         {{0, 0, 300, 100}, {0, 15, 20, 30}, {0, 15, 10, 30}, {10, 20, 10, 10}, {20, 0, 10, 30}}},
+    };
+    for (const Case& c : cases) run(c);
+}
+
 TEST(UiLayout, GrowShrinkBasisAndMinMax) {
     const Case cases[] = {
         {"grow shares the free space by factor",

@@ -161,8 +161,10 @@ struct FlexSolver {
     }
 
     // Sizes (and with `perform`, lays out) node `id`. `known` holds border-box
-    // sizes its parent already fixed; `avail` is the room around it.
-    Result compute(NodeId id, Dims known, Dims parent, Space avail_w, Space avail_h, bool perform) {
+    // sizes its parent already fixed; `avail` is the room around it. With
+    // `baseline`, a node of fixed size still looks at its content for it.
+    Result compute(NodeId id, Dims known, Dims parent, Space avail_w, Space avail_h, bool perform,
+                   bool baseline = false) {
         LayoutTree::Node& n = node(id);
         const auto same_question = [&](const LayoutTree::CacheEntry& c) {
             return c.known[0] == known[0] && c.known[1] == known[1] && c.parent[0] == parent[0] &&
@@ -186,9 +188,9 @@ struct FlexSolver {
             if (known[0] && !known[1]) known[1] = *known[0] / *s.aspect_ratio;
             else if (known[1] && !known[0]) known[0] = *known[1] * *s.aspect_ratio;
         }
-        // Sizing a node whose size is fixed needs no look inside (baselines are
-        // asked for with the cross size open).
-        if (!perform && known[0] && known[1]) return {glm::vec2(*known[0], *known[1]), *known[1]};
+        // Sizing a node whose size is fixed needs no look inside, unless its
+        // baseline is asked for.
+        if (!perform && !baseline && known[0] && known[1]) return {glm::vec2(*known[0], *known[1]), *known[1]};
 
         bool has_items = false;
         for (NodeId c : n.children) has_items = has_items || node(c).style.display != Display::None;
@@ -197,7 +199,7 @@ struct FlexSolver {
         if (!has_items) {
             glm::vec2 content{0.0f};
             std::optional<float> base;
-            if (n.measure && !(known[0] && known[1])) {
+            if (n.measure && (baseline || !(known[0] && known[1]))) {
                 const Opt kw = known[0] ? Opt(std::max(0.0f, *known[0] - pb.x)) : std::nullopt;
                 const Opt kh = known[1] ? Opt(std::max(0.0f, *known[1] - pb.y)) : std::nullopt;
                 const Space aw = kw ? Space::definite(*kw) : shrink_space(avail_w, pb.x);
@@ -429,13 +431,15 @@ struct FlexSolver {
             Space sp[2];
             sp[m] = Space::definite(it.target_main);
             sp[c] = shrink_space(f.inner_avail[c], sum_of(it.margin, c));
+            // Baselines come from the content; only baseline alignment and the
+            // container's own baseline (its first item's) need them.
+            const bool wants_baseline = (f.row && it.align == AlignItems::Baseline) || &it == &f.items.front();
             if (it.fixed[c]) {
                 it.hyp_cross = *it.fixed[c];
-                it.baseline = it.hyp_cross;
-                if (f.row && it.align == AlignItems::Baseline)
-                    it.baseline = compute(it.id, k, f.inner, sp[0], sp[1], false).baseline;
+                it.baseline = wants_baseline ? compute(it.id, k, f.inner, sp[0], sp[1], false, true).baseline
+                                             : (f.row ? it.hyp_cross : it.target_main);
             } else {
-                const Result r = compute(it.id, k, f.inner, sp[0], sp[1], false);
+                const Result r = compute(it.id, k, f.inner, sp[0], sp[1], false, wants_baseline);
                 it.hyp_cross = std::max(clamp_opt(r.size[c], it.min[c], it.max[c]), 0.0f);
                 it.baseline = r.baseline;
             }
@@ -542,11 +546,18 @@ struct FlexSolver {
         Result r;
         r.size[m] = f.known[m] ? *f.known[m] : f.inner_main + f.pb[m];
         r.size[c] = f.known[c] ? *f.known[c] : f.inner_cross + f.pb[c];
-        // The first item's baseline, or the bottom edge when there is none.
+        // The baseline of the first line's baseline-aligned items, else of its
+        // first item; the bottom edge when there are no items.
         r.baseline = r.size.y;
         if (!f.items.empty()) {
-            const Item& first = f.items[f.lines[0].first];
-            r.baseline = f.bor.top + f.pad.top + first.offset[1] + first.margin.top + first.baseline;
+            const auto [a, b] = f.lines[0];
+            const Item* from = &f.items[a];
+            for (std::size_t i = a; f.row && i < b; ++i)
+                if (f.items[i].align == AlignItems::Baseline) {
+                    from = &f.items[i];
+                    break;
+                }
+            r.baseline = f.bor.top + f.pad.top + from->offset[1] + from->margin.top + from->baseline;
         }
         return r;
     }
