@@ -398,6 +398,31 @@ TEST(UiLayout, AutoSizedRootsAndAbsoluteBoxesShrinkToFit) {
     for (const Case& c : cases) run(c);
 }
 
+TEST(UiLayout, AnAutoWidthWrappingRowFitsItsRoom) {
+    // A wrapping row in a 100 px column that does not stretch it.
+    auto wrapping = [](float item_w) {
+        return [item_w](LayoutTree& t) {
+            Style col = px(100, 100);
+            col.flex_direction = FlexDirection::Column;
+            col.align_items = AlignItems::Start;
+            Style row;
+            row.flex_wrap = FlexWrap::Wrap;
+            const NodeId r = child(t, t.add(col), row);
+            child(t, r, px(item_w, 10));
+            child(t, r, px(item_w, 10));
+        };
+    };
+    const Case cases[] = {
+        {"min(max-content 120, max(min-content 60, room 100)) = 100, not the longest line's 60",
+         wrapping(60),
+         {{0, 0, 100, 100}, {0, 0, 100, 20}, {0, 0, 60, 10}, {0, 10, 60, 10}}},
+        {"capped by max-content: min(60, max(30, 100)) = 60",
+         wrapping(30),
+         {{0, 0, 100, 100}, {0, 0, 60, 10}, {0, 0, 30, 10}, {30, 0, 30, 10}}},
+    };
+    for (const Case& c : cases) run(c);
+}
+
 TEST(UiLayout, UnitsPaddingBordersGapsAndScale) {
     const Case cases[] = {
         {"percent of the parent's content box, viewport units",

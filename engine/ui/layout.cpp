@@ -410,7 +410,7 @@ struct FlexSolver {
     }
 
     // The container's inner main size.
-    void determine_main_size(Flex& f) const {
+    void determine_main_size(Flex& f) {
         const int m = f.m;
         if (f.inner[m]) {
             f.inner_main = *f.inner[m];
@@ -418,9 +418,35 @@ struct FlexSolver {
         }
         float longest = 0.0f;
         for (auto [a, b] : f.lines) longest = std::max(longest, line_used(f.items, a, b, m, f.main_gap, false));
-        // A width fits the room; a height is the content's, however tall.
-        if (m == 0 && f.inner_avail[m].is_definite()) longest = std::min(longest, f.inner_avail[m].value);
+        // A width fits the room: a wrapping row up to all its items in one line
+        // and down to its widest item. A height is the content's, however tall.
+        if (m == 0 && f.inner_avail[m].is_definite()) {
+            const float room = f.inner_avail[m].value;
+            const float one_line = line_used(f.items, 0, f.items.size(), m, f.main_gap, false);
+            if (!f.wrap) longest = std::min(longest, room);
+            else if (one_line <= room) longest = one_line;
+            else longest = std::max(widest_min_content(f), room);
+        }
         f.inner_main = std::max(0.0f, clamp_opt(longest, f.min_inner[m], f.max_inner[m]));
+    }
+
+    // The widest outer min-content contribution of the items along the main axis.
+    float widest_min_content(const Flex& f) {
+        const int m = f.m, c = f.c;
+        float widest = 0.0f;
+        for (const Item& it : f.items) {
+            float size = 0.0f;
+            if (it.fixed[m]) {
+                size = *it.fixed[m];
+            } else {
+                Space sp[2];
+                sp[m] = Space::min_content();
+                sp[c] = shrink_space(f.inner_avail[c], sum_of(it.margin, c));
+                size = compute(it.id, Dims{}, f.inner, sp[0], sp[1], false).size[m];
+            }
+            widest = std::max(widest, clamp_opt(size, it.min[m], it.max[m]) + sum_of(it.margin, m));
+        }
+        return widest;
     }
 
     void determine_hypothetical_cross_sizes(Flex& f) {
