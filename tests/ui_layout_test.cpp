@@ -423,6 +423,30 @@ TEST(UiLayout, AnAutoWidthWrappingRowFitsItsRoom) {
     for (const Case& c : cases) run(c);
 }
 
+TEST(UiLayout, ATextClampedByMaxWidthWrapsAtThatWidth) {
+    // In a column that does not stretch it, so its width comes from the text.
+    auto clamped = [](float max_w, float pad) {
+        return [=](LayoutTree& t) {
+            Style col = px(100, 100);
+            col.flex_direction = FlexDirection::Column;
+            col.align_items = AlignItems::Start;
+            Style s;
+            s.max_width = Val::px(max_w);
+            s.padding = UiRect::axes(Val::px(pad), Zero);
+            t.set_measure(child(t, t.add(col), s), words(6));
+        };
+    };
+    const Case cases[] = {
+        {"max-width clamps 60 to 30; at 30 the six words wrap 3 a line: 20 tall",
+         clamped(30, 0),
+         {{0, 0, 100, 100}, {0, 0, 30, 20}}},
+        {"max-width 44 with 2 + 2 padding leaves 40: 4 words a line, 2 lines",
+         clamped(44, 2),
+         {{0, 0, 100, 100}, {0, 0, 44, 20}}},
+    };
+    for (const Case& c : cases) run(c);
+}
+
 TEST(UiLayout, UnitsPaddingBordersGapsAndScale) {
     const Case cases[] = {
         {"percent of the parent's content box, viewport units",

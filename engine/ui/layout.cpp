@@ -160,6 +160,11 @@ struct FlexSolver {
         return resolve(a == 0 ? s.max_width : s.max_height, parent[a]);
     }
 
+    Measured measure(const LayoutTree::Node& n, Opt known_w, Opt known_h, Space avail_w, Space avail_h) {
+        ++tree.measure_calls_;
+        return n.measure(known_w, known_h, avail_w, avail_h);
+    }
+
     // Sizes (and with `perform`, lays out) node `id`. `known` holds border-box
     // sizes its parent already fixed; `avail` is the room around it. With
     // `baseline`, a node of fixed size still looks at its content for it.
@@ -199,13 +204,12 @@ struct FlexSolver {
         if (!has_items) {
             glm::vec2 content{0.0f};
             std::optional<float> base;
+            const Opt kh = known[1] ? Opt(std::max(0.0f, *known[1] - pb.y)) : std::nullopt;
+            const Space ah = kh ? Space::definite(*kh) : shrink_space(avail_h, pb.y);
             if (n.measure && (baseline || !(known[0] && known[1]))) {
                 const Opt kw = known[0] ? Opt(std::max(0.0f, *known[0] - pb.x)) : std::nullopt;
-                const Opt kh = known[1] ? Opt(std::max(0.0f, *known[1] - pb.y)) : std::nullopt;
                 const Space aw = kw ? Space::definite(*kw) : shrink_space(avail_w, pb.x);
-                const Space ah = kh ? Space::definite(*kh) : shrink_space(avail_h, pb.y);
-                const Measured m = n.measure(kw, kh, aw, ah);
-                ++tree.measure_calls_;
+                const Measured m = measure(n, kw, kh, aw, ah);
                 content = m.size;
                 base = m.baseline;
             }
@@ -213,6 +217,14 @@ struct FlexSolver {
                 r.size[a] = known[a] ? *known[a]
                                      : clamp_opt(content[a] + pb[a], min_size(s, parent, a), max_size(s, parent, a));
                 r.size[a] = std::max(r.size[a], pb[a]);
+            }
+            // A width its min or max changed wraps the content anew at that width.
+            if (n.measure && !known[0] && r.size.x != std::max(content.x + pb.x, pb.x)) {
+                const float w = r.size.x - pb.x;
+                const Measured m = measure(n, w, kh, Space::definite(w), ah);
+                if (!known[1])
+                    r.size.y = std::max(clamp_opt(m.size.y + pb.y, min_size(s, parent, 1), max_size(s, parent, 1)), pb.y);
+                base = m.baseline;
             }
             if (s.aspect_ratio && *s.aspect_ratio > 0.0f && !known[0] && !known[1] && !n.measure)
                 r.size.y = r.size.x / *s.aspect_ratio;
