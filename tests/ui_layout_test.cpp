@@ -447,6 +447,33 @@ TEST(UiLayout, ATextClampedByMaxWidthWrapsAtThatWidth) {
     for (const Case& c : cases) run(c);
 }
 
+TEST(UiLayout, TheFlexBaseSizeIgnoresTheItemsMinAndMax) {
+    const Case cases[] = {
+        {"base sizes 200 (max 100 ignored) and 100: free 150 - 300 = -150 shrinks them 2:1 to 100 and 50",
+         [](LayoutTree& t) {
+             const NodeId r = t.add(px(150, 10));
+             Style a = sized(Val::px(200), Auto);
+             a.max_width = Val::px(100);
+             child(t, r, a);
+             child(t, r, sized(Val::px(100), Auto));
+         },
+         {{0, 0, 150, 10}, {0, 0, 100, 10}, {100, 0, 50, 10}}},
+        {"text base 60 (max 30 ignored) and 90: free -50 shrinks the text to 40, over its max, so it freezes at 30 "
+         "and the box takes 100 - 30 = 70",
+         [](LayoutTree& t) {
+             Style s = px(100, 20);
+             s.align_items = AlignItems::Start;
+             const NodeId r = t.add(s);
+             Style text;
+             text.max_width = Val::px(30);
+             t.set_measure(child(t, r, text), words(6));
+             child(t, r, px(90, 10));
+         },
+         {{0, 0, 100, 20}, {0, 0, 30, 20}, {30, 0, 70, 10}}},
+    };
+    for (const Case& c : cases) run(c);
+}
+
 TEST(UiLayout, UnitsPaddingBordersGapsAndScale) {
     const Case cases[] = {
         {"percent of the parent's content box, viewport units",

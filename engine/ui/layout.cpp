@@ -102,7 +102,8 @@ JustifyContent as_justify(AlignContent a) {
 
 struct Result {
     glm::vec2 size{0.0f};
-    float baseline = 0.0f;  // from the border box's top
+    float baseline = 0.0f;    // from the border box's top
+    glm::vec2 natural{0.0f};  // the size before the node's own min and max
 };
 
 // One layout run over the tree. Percentages resolve against the parent's inner
@@ -142,15 +143,18 @@ struct FlexSolver {
         return s.display != Display::None && s.position_type != PositionType::Absolute;
     }
 
-    // The sizes the style fixes for a node whose parent's inner size is `parent`.
-    Dims style_size(const Style& s, Dims parent, glm::vec2 pb) const {
+    // The sizes the style fixes for a node whose parent's inner size is `parent`,
+    // within its min and max unless `clamped` is false.
+    Dims style_size(const Style& s, Dims parent, glm::vec2 pb, bool clamped = true) const {
         Dims d{{resolve(s.width, parent[0]), resolve(s.height, parent[1])}};
         if (s.aspect_ratio && *s.aspect_ratio > 0.0f) {
             if (d[0] && !d[1]) d[1] = *d[0] / *s.aspect_ratio;
             else if (d[1] && !d[0]) d[0] = *d[1] * *s.aspect_ratio;
         }
         for (int a = 0; a < 2; ++a)
-            if (d[a]) d[a] = std::max(clamp_opt(*d[a], min_size(s, parent, a), max_size(s, parent, a)), pb[a]);
+            if (d[a])
+                d[a] = std::max(clamped ? clamp_opt(*d[a], min_size(s, parent, a), max_size(s, parent, a)) : *d[a],
+                                pb[a]);
         return d;
     }
     Opt min_size(const Style& s, Dims parent, int a) const {
@@ -176,10 +180,11 @@ struct FlexSolver {
                    c.parent[1] == parent[1] && c.avail[0] == avail_w && c.avail[1] == avail_h;
         };
         if (perform) {
-            if (n.performed && same_question(*n.performed)) return {n.performed->size, n.performed->baseline};
+            if (n.performed && same_question(*n.performed))
+                return {n.performed->size, n.performed->baseline, n.performed->natural};
         } else {
             for (const auto& c : n.cache)
-                if (same_question(c)) return {c.size, c.baseline};
+                if (same_question(c)) return {c.size, c.baseline, c.natural};
         }
         const Dims asked = known;
         const Style& s = n.style;  // the tree does not change while it is laid out
@@ -195,7 +200,10 @@ struct FlexSolver {
         }
         // Sizing a node whose size is fixed needs no look inside, unless its
         // baseline is asked for.
-        if (!perform && !baseline && known[0] && known[1]) return {glm::vec2(*known[0], *known[1]), *known[1]};
+        if (!perform && !baseline && known[0] && known[1]) {
+            const glm::vec2 size(*known[0], *known[1]);
+            return {size, size.y, size};
+        }
 
         bool has_items = false;
         for (NodeId c : n.children) has_items = has_items || node(c).style.display != Display::None;
@@ -217,24 +225,27 @@ struct FlexSolver {
                 r.size[a] = known[a] ? *known[a]
                                      : clamp_opt(content[a] + pb[a], min_size(s, parent, a), max_size(s, parent, a));
                 r.size[a] = std::max(r.size[a], pb[a]);
+                r.natural[a] = known[a] ? *known[a] : std::max(content[a] + pb[a], pb[a]);
             }
             // A width its min or max changed wraps the content anew at that width.
             if (n.measure && !known[0] && r.size.x != std::max(content.x + pb.x, pb.x)) {
                 const float w = r.size.x - pb.x;
                 const Measured m = measure(n, w, kh, Space::definite(w), ah);
-                if (!known[1])
+                if (!known[1]) {
+                    r.natural.y = std::max(m.size.y + pb.y, pb.y);
                     r.size.y = std::max(clamp_opt(m.size.y + pb.y, min_size(s, parent, 1), max_size(s, parent, 1)), pb.y);
+                }
                 base = m.baseline;
             }
             if (s.aspect_ratio && *s.aspect_ratio > 0.0f && !known[0] && !known[1] && !n.measure)
-                r.size.y = r.size.x / *s.aspect_ratio;
+                r.natural.y = r.size.y = r.size.x / *s.aspect_ratio;
             r.baseline = base ? *base + pad.top + bor.top : r.size.y;
         } else {
             r = flex(id, s, known, parent, pad, bor, avail_w, avail_h, perform);
         }
 
         const LayoutTree::CacheEntry entry{
-            {asked[0], asked[1]}, {parent[0], parent[1]}, {avail_w, avail_h}, r.size, r.baseline};
+            {asked[0], asked[1]}, {parent[0], parent[1]}, {avail_w, avail_h}, r.size, r.baseline, r.natural};
         if (perform) {
             NodeLayout& l = n.layout;
             l.displayed = true;
@@ -254,6 +265,7 @@ struct FlexSolver {
         Edges margin;
         bool auto_margin[4];  // left, right, top, bottom
         Dims fixed;           // style sizes against the container
+        Opt own_main;         // the style's main size before min and max
         Opt min[2], max[2];
         AlignItems align;
         float basis = 0, hyp_main = 0, target_main = 0, min_main = 0, max_main = inf;
@@ -292,6 +304,7 @@ struct FlexSolver {
         Opt min_inner[2] = {}, max_inner[2] = {};
         float main_gap = 0, cross_gap = 0;
         float inner_main = 0, inner_cross = 0;
+        float natural_main = 0, natural_cross = 0;  // before the container's min and max
     };
 
     bool auto_start(const Item& it, int axis) const { return it.auto_margin[axis == 0 ? 0 : 2]; }
@@ -362,6 +375,7 @@ struct FlexSolver {
             const Edges cpad = inner_edges(cs.padding, f.inner[0]), cbor = inner_edges(cs.border, f.inner[0]);
             const glm::vec2 cpb{sum_of(cpad, 0) + sum_of(cbor, 0), sum_of(cpad, 1) + sum_of(cbor, 1)};
             it.fixed = style_size(cs, f.inner, cpb);
+            it.own_main = style_size(cs, f.inner, cpb, false)[f.m];
             for (int a = 0; a < 2; ++a) {
                 it.min[a] = min_size(cs, f.inner, a);
                 it.max[a] = max_size(cs, f.inner, a);
@@ -373,7 +387,8 @@ struct FlexSolver {
         }
     }
 
-    // Flex base sizes and hypothetical main sizes.
+    // Flex base sizes, which ignore the item's min and max, and hypothetical
+    // main sizes, which keep to them.
     void determine_base_sizes(Flex& f) {
         const int m = f.m, c = f.c;
         for (Item& it : f.items) {
@@ -381,15 +396,15 @@ struct FlexSolver {
             const Opt basis = cs.flex_basis.is_auto() ? std::nullopt : resolve(cs.flex_basis, f.inner[m]);
             if (basis) {
                 it.basis = *basis;
-            } else if (it.fixed[m]) {
-                it.basis = *it.fixed[m];
+            } else if (it.own_main) {
+                it.basis = *it.own_main;
             } else {
                 Dims k;
                 k[c] = stretched_cross(it, f.inner, c, f.wrap);
                 Space sp[2];
                 sp[m] = f.inner_avail[m].kind == Space::Kind::MinContent ? Space::min_content() : Space::max_content();
                 sp[c] = shrink_space(f.inner_avail[c], sum_of(it.margin, c));
-                it.basis = compute(it.id, k, f.inner, sp[0], sp[1], false).size[m];
+                it.basis = compute(it.id, k, f.inner, sp[0], sp[1], false).natural[m];
             }
             it.max_main = it.max[m].value_or(inf);
             it.min_main = it.min[m].value_or(0.0f);
@@ -425,7 +440,7 @@ struct FlexSolver {
     void determine_main_size(Flex& f) {
         const int m = f.m;
         if (f.inner[m]) {
-            f.inner_main = *f.inner[m];
+            f.natural_main = f.inner_main = *f.inner[m];
             return;
         }
         float longest = 0.0f;
@@ -439,6 +454,7 @@ struct FlexSolver {
             else if (one_line <= room) longest = one_line;
             else longest = std::max(widest_min_content(f), room);
         }
+        f.natural_main = longest;
         f.inner_main = std::max(0.0f, clamp_opt(longest, f.min_inner[m], f.max_inner[m]));
     }
 
@@ -507,11 +523,12 @@ struct FlexSolver {
             f.line_cross[li] = std::max(biggest, above + below);
         }
         if (f.inner[c]) {
-            f.inner_cross = *f.inner[c];
+            f.natural_cross = f.inner_cross = *f.inner[c];
         } else {
             float total = 0.0f;
             for (float lc : f.line_cross) total += lc;
             total += f.cross_gap * float(f.lines.size() - 1);
+            f.natural_cross = total;
             f.inner_cross = std::max(0.0f, clamp_opt(total, f.min_inner[c], f.max_inner[c]));
         }
         if (!f.wrap) f.line_cross[0] = f.inner_cross;
@@ -584,6 +601,8 @@ struct FlexSolver {
         Result r;
         r.size[m] = f.known[m] ? *f.known[m] : f.inner_main + f.pb[m];
         r.size[c] = f.known[c] ? *f.known[c] : f.inner_cross + f.pb[c];
+        r.natural[m] = f.known[m] ? *f.known[m] : f.natural_main + f.pb[m];
+        r.natural[c] = f.known[c] ? *f.known[c] : f.natural_cross + f.pb[c];
         // The baseline of the first line's baseline-aligned items, else of its
         // first item; the bottom edge when there are no items.
         r.baseline = r.size.y;

@@ -182,6 +182,7 @@ private:
         Space avail[2];
         glm::vec2 size;
         float baseline;
+        glm::vec2 natural;
     };
     struct Node {
         Style style;
