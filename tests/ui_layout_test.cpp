@@ -559,6 +559,31 @@ TEST(UiLayout, UnitsPaddingBordersGapsAndScale) {
     for (const Case& c : cases) run(c);
 }
 
+TEST(UiLayout, PercentGapsResolveOnlyAgainstADefiniteSize) {
+    const Case cases[] = {
+        {"row gap 10% of an auto height is 0: 20 + 20 = 40 tall, the second at 20",
+         [](LayoutTree& t) {
+             Style s = sized(Val::px(100), Auto);
+             s.flex_direction = FlexDirection::Column;
+             s.row_gap = Val::percent(10);
+             const NodeId r = t.add(s);
+             child(t, r, px(50, 20));
+             child(t, r, px(50, 20));
+         },
+         {{0, 0, 100, 40}, {0, 0, 50, 20}, {0, 20, 50, 20}}},
+        {"column gap 10% of a fixed 200 px width is 20: the second starts at 50 + 20",
+         [](LayoutTree& t) {
+             Style s = px(200, 50);
+             s.column_gap = Val::percent(10);
+             const NodeId r = t.add(s);
+             child(t, r, px(50, 20));
+             child(t, r, px(50, 20));
+         },
+         {{0, 0, 200, 50}, {0, 0, 50, 20}, {70, 0, 50, 20}}},
+    };
+    for (const Case& c : cases) run(c);
+}
+
 TEST(UiLayout, AbsoluteHiddenAndRelativeNodes) {
     const Case cases[] = {
         {"insets against the padding box, out of the flow",

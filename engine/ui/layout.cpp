@@ -827,8 +827,13 @@ struct FlexSolver {
             const float least = compute(id, k, padding_box, Space::min_content(), sh, false).size.x;
             k[0] = std::min(most, std::max(least, sw.value));
         }
-        if (!k[1]) k[1] = compute(id, k, padding_box, Space::definite(*k[0]), sh, false).size.y;
-        const Result r = compute(id, k, padding_box, Space::definite(*k[0]), Space::definite(*k[1]), true);
+        // A height from the content stays indefinite while the box is laid out:
+        // percentages against it (gaps, the children's heights) do not resolve.
+        const bool content_height = !k[1];
+        Dims lay = k;
+        if (content_height) k[1] = compute(id, k, padding_box, Space::definite(*k[0]), sh, false).size.y;
+        const Result r =
+            compute(id, lay, padding_box, Space::definite(*k[0]), content_height ? sh : Space::definite(*k[1]), true);
         glm::vec2 loc;
         for (int a = 0; a < 2; ++a) {
             const float ms = a == 0 ? margin.left : margin.top;
