@@ -584,6 +584,28 @@ TEST(UiLayout, PercentGapsResolveOnlyAgainstADefiniteSize) {
     for (const Case& c : cases) run(c);
 }
 
+TEST(UiLayout, AColumnWrapSizesItsWidthFromItsLines) {
+    auto column_wrap = [](Val max_h) {
+        return [max_h](LayoutTree& t) {
+            Style s;
+            s.flex_direction = FlexDirection::Column;
+            s.flex_wrap = FlexWrap::Wrap;
+            s.max_height = max_h;
+            const NodeId r = t.add(s);
+            for (int i = 0; i < 3; ++i) child(t, r, px(20, 300));
+        };
+    };
+    const Case cases[] = {
+        {"an auto height does not wrap at the viewport's 600: one line 3 x 300 = 900 tall, 20 wide",
+         column_wrap(Auto),
+         {{0, 0, 20, 900}, {0, 0, 20, 300}, {0, 300, 20, 300}, {0, 600, 20, 300}}},
+        {"max-height 500 wraps each item alone: three 20 px lines, 60 wide; height min(900, 500)",
+         column_wrap(Val::px(500)),
+         {{0, 0, 60, 500}, {0, 0, 20, 300}, {20, 0, 20, 300}, {40, 0, 20, 300}}},
+    };
+    for (const Case& c : cases) run(c);
+}
+
 TEST(UiLayout, AbsoluteHiddenAndRelativeNodes) {
     const Case cases[] = {
         {"insets against the padding box, out of the flow",

@@ -415,10 +415,13 @@ struct FlexSolver {
     // Items into lines: one line, or as many as wrapping at the break width needs.
     void collect_lines(Flex& f) const {
         const int m = f.m;
+        // An auto width wraps at the room it has, an auto height only at its max.
         const Space room = f.inner_avail[m];
-        const float break_at = f.inner[m]          ? *f.inner[m]
-                               : room.is_definite() ? std::min(room.value, f.max_inner[m].value_or(inf))
-                               : (room.kind == Space::Kind::MinContent ? 0.0f : inf);
+        float break_at = inf;
+        if (f.inner[m]) break_at = *f.inner[m];
+        else if (room.kind == Space::Kind::MinContent) break_at = 0.0f;
+        else if (m == 1) break_at = f.max_inner[m].value_or(inf);
+        else if (room.is_definite()) break_at = std::min(room.value, f.max_inner[m].value_or(inf));
         f.lines.clear();
         std::size_t first = 0;
         float used = 0.0f;
@@ -445,8 +448,11 @@ struct FlexSolver {
         }
         float longest = 0.0f;
         for (auto [a, b] : f.lines) longest = std::max(longest, line_used(f.items, a, b, m, f.main_gap, false));
+        // A height holds all the items in one line (up to the max it wraps at).
+        if (m == 1 && f.inner_avail[m].kind != Space::Kind::MinContent)
+            longest = line_used(f.items, 0, f.items.size(), m, f.main_gap, false);
         // A width fits the room: a wrapping row up to all its items in one line
-        // and down to its widest item. A height is the content's, however tall.
+        // and down to its widest item.
         if (m == 0 && f.inner_avail[m].is_definite()) {
             const float room = f.inner_avail[m].value;
             const float one_line = line_used(f.items, 0, f.items.size(), m, f.main_gap, false);
