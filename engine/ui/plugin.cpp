@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 extern const unsigned char quill_ui_font[];
 extern const std::size_t quill_ui_font_size;
@@ -26,19 +25,25 @@ struct TextEntry {
 struct Frame {
     LayoutTree tree;
     std::vector<Entity> entities;  // by tree id
-    std::unordered_map<Entity, NodeId> ids;
+    std::vector<NodeId> by_index;  // tree ids by entity index
     std::vector<NodeId> roots;
     std::vector<TextEntry> texts;   // by tree id
     std::uint64_t measures_seen = 0;
     std::vector<Entity> gathered;   // this frame's nodes, before they are compared
     std::vector<NodeId> kids;
+
+    NodeId find(Entity e) const {
+        if (e.index >= by_index.size()) return no_node;
+        const NodeId id = by_index[e.index];
+        return id != no_node && entities[id] == e ? id : no_node;
+    }
 };
 
 void rebuild(Frame& f) {
     f.tree.clear();
-    f.ids.clear();
     f.entities = f.gathered;
-    for (Entity e : f.entities) f.ids.emplace(e, f.tree.add());
+    f.by_index.assign(f.entities.empty() ? 0 : f.entities.back().index + 1, no_node);
+    for (Entity e : f.entities) f.by_index[e.index] = f.tree.add();
     f.texts.assign(f.entities.size(), TextEntry{});
     f.measures_seen = f.tree.measure_calls();
 }
@@ -87,17 +92,22 @@ std::vector<NodeId> stacking_order(World& w, const Frame& f) {
 
     std::vector<NodeId> order;
     order.reserve(f.entities.size());
+    // One list for every level: a node sorts its children at the list's end
+    // and cuts them off again when its subtree is done.
+    std::vector<Entry> kids;
     auto emit = [&](auto&& self, NodeId id) -> void {
         order.push_back(id);
-        std::vector<Entry> kids;
+        const std::size_t from = kids.size();
         for (NodeId c : f.tree.children(id)) {
             const Entity ce = f.entities[c];
             if (w.get<GlobalZIndex>(ce)) continue;
             const ZIndex* z = w.get<ZIndex>(ce);
-            kids.push_back({z ? z->value : 0, c, kids.size()});
+            kids.push_back({z ? z->value : 0, c, kids.size() - from});
         }
-        std::sort(kids.begin(), kids.end());
-        for (const Entry& k : kids) self(self, k.id);
+        const std::size_t to = kids.size();
+        std::sort(kids.begin() + std::ptrdiff_t(from), kids.end());
+        for (std::size_t i = from; i < to; ++i) self(self, kids[i].id);
+        kids.resize(from);
     };
     for (const Entry& g : global) emit(emit, g.id);
     return order;
@@ -186,11 +196,11 @@ void layout_ui(World& w) {
         const Entity e = f.entities[id];
         f.tree.set_style(id, *w.get<Node>(e));
         const ChildOf* parent = w.get<ChildOf>(e);
-        if (!parent || !f.ids.contains(parent->parent)) f.roots.push_back(id);
+        if (!parent || f.find(parent->parent) == no_node) f.roots.push_back(id);
         f.kids.clear();
         if (const Children* children = w.get<Children>(e))
             for (Entity c : *children)
-                if (auto it = f.ids.find(c); it != f.ids.end()) f.kids.push_back(it->second);
+                if (const NodeId cid = f.find(c); cid != no_node) f.kids.push_back(cid);
         f.tree.set_children(id, f.kids);
         if (const ScrollPosition* sp = w.get<ScrollPosition>(e)) f.tree.set_scroll(id, sp->y * scale);
         track_text(f, id, w, e, default_font, scale);
