@@ -498,6 +498,10 @@ struct FlexSolver {
                 it.hyp_cross = *it.fixed[c];
                 it.baseline = wants_baseline ? compute(it.id, k, f.inner, sp[0], sp[1], false, true).baseline
                                              : (f.row ? it.hyp_cross : it.target_main);
+            } else if (const Opt stretched = stretched_cross(it, f.inner, c, f.wrap); stretched && !wants_baseline) {
+                // Stretched across the one line of a known size: its own cross size is never used.
+                it.hyp_cross = *stretched;
+                it.baseline = f.row ? it.hyp_cross : it.target_main;
             } else {
                 const Result r = compute(it.id, k, f.inner, sp[0], sp[1], false, wants_baseline);
                 it.hyp_cross = std::max(clamp_opt(r.size[c], it.min[c], it.max[c]), 0.0f);
