@@ -47,8 +47,11 @@ void BM_UiLayoutMenuScreen(benchmark::State& state) {
     auto font = builtin_font();
     LayoutTree t;
     const auto roots = build_screen(t, font ? *font : nullptr, 10, 12);
+    float width = 1600.0f;
     for (auto _ : state) {
-        t.compute(roots, {1600, 900}, 1.0f);
+        // A new viewport every time, so the tree is laid out in full, not kept.
+        width = width == 1600.0f ? 1601.0f : 1600.0f;
+        t.compute(roots, {width, 900}, 1.0f);
         benchmark::DoNotOptimize(t.layout(roots[0]).size);
     }
     state.SetItemsProcessed(state.iterations() * std::int64_t(t.size()));
@@ -87,8 +90,10 @@ BENCHMARK(BM_AudioMixCrowd);
 
 namespace {
 
-// The whole UI pass of a frame: tree gathering, layout, text, stacking and transforms.
+// The whole UI pass of a frame: tree gathering, layout, text, stacking and
+// transforms; the argument is how many labels change their text every frame.
 void BM_UiFrameLayoutSystem(benchmark::State& state) {
+    const auto changing = std::size_t(state.range(0));
     eng::App app;
     app.add_plugins(UiPlugin{});
     eng::World& w = app.world();
@@ -98,6 +103,7 @@ void BM_UiFrameLayoutSystem(benchmark::State& state) {
     screen.flex_direction = FlexDirection::Column;
     const eng::Entity root = w.spawn(screen);
     int nodes = 1;
+    std::vector<eng::Entity> labels;
     for (int p = 0; p < 10; ++p) {
         Node panel;
         panel.flex_wrap = FlexWrap::Wrap;
@@ -108,13 +114,20 @@ void BM_UiFrameLayoutSystem(benchmark::State& state) {
             Node button;
             button.padding = UiRect::axes(Val::px(12), Val::px(6));
             const eng::Entity be = w.spawn(button, Button{}, Interaction::None, eng::ChildOf{pe});
-            w.spawn(Node{}, Text{"Button " + std::to_string(b)}, eng::ChildOf{be});
+            labels.push_back(w.spawn(Node{}, Text{"Button " + std::to_string(b)}, eng::ChildOf{be}));
             nodes += 2;
         }
     }
-    for (auto _ : state) layout_ui(w);
+    std::uint64_t frame = 0;
+    for (auto _ : state) {
+        // Spread over the panels, like counters in a HUD.
+        for (std::size_t i = 0; i < changing; ++i)
+            w.get_mut<Text>(labels[(i * 25 + frame) % labels.size()])->text = "Score " + std::to_string(frame * 7 + i);
+        ++frame;
+        layout_ui(w);
+    }
     state.SetItemsProcessed(state.iterations() * nodes);
 }
-BENCHMARK(BM_UiFrameLayoutSystem);
+BENCHMARK(BM_UiFrameLayoutSystem)->ArgName("changing_texts")->Arg(0)->Arg(5);
 
 }  // namespace

@@ -159,6 +159,60 @@ TEST(UiLayout, RowsColumnsAndAlignment) {
     for (const Case& c : cases) run(c);
 }
 
+TEST(UiLayout, BaselinesComeFromTheFirstLineOfContent) {
+    // The words leaf's baseline is 8 from its top; padded by 12 on top it is 20.
+    auto baseline_row = [](LayoutTree& t) {
+        Style s = px(300, 100);
+        s.align_items = AlignItems::Baseline;
+        return t.add(s);
+    };
+    auto padded_text = [](LayoutTree& t, NodeId parent, float pad) {
+        Style s;
+        s.padding.top = Val::px(pad);
+        t.set_measure(child(t, parent, s), words(1));
+    };
+    const Case cases[] = {
+        {"a fixed 30 x 40 box's baseline is its text's 8, not its bottom 40: it moves down 20 - 8",
+         [=](LayoutTree& t) {
+             const NodeId r = baseline_row(t);
+             t.set_measure(child(t, child(t, r, px(30, 40)), Style{}), words(1));
+             padded_text(t, r, 12);
+         },
+         {{0, 0, 300, 100}, {0, 12, 30, 40}, {0, 12, 10, 40}, {30, 0, 10, 22}}},
+        {"a fixed 20 x 30 text's baseline is its first line's 8, not its bottom 30",
+         [=](LayoutTree& t) {
+             const NodeId r = baseline_row(t);
+             t.set_measure(child(t, r, px(20, 30)), words(1));
+             padded_text(t, r, 12);
+         },
+         {{0, 0, 300, 100}, {0, 12, 20, 30}, {20, 0, 10, 22}}},
+        {"a column's baseline is its first item's bottom at 10, not the item's width 50",
+         [=](LayoutTree& t) {
+             const NodeId r = baseline_row(t);
+             Style col;
+             col.flex_direction = FlexDirection::Column;
+             child(t, child(t, r, col), px(50, 10));
+             padded_text(t, r, 12);
+         },
+         {{0, 0, 300, 100}, {0, 10, 50, 10}, {0, 10, 50, 10}, {50, 0, 10, 22}}},
+        {"a row's baseline is its baseline-aligned item's 5 + 8 = 13, not its first item's bottom 30",
+         [=](LayoutTree& t) {
+             const NodeId r = baseline_row(t);
+             Style inner;
+             inner.align_items = AlignItems::Start;
+             const NodeId x = child(t, r, inner);
+             child(t, x, px(10, 30));
+             Style aligned;
+             aligned.align_self = AlignSelf::Baseline;
+             aligned.margin.top = Val::px(5);
+             t.set_measure(child(t, x, aligned), words(1));
+             padded_text(t, r, 20);  // baseline 28: the row moves down 28 - 13
+         },
+         {{0, 0, 300, 100}, {0, 15, 20, 30}, {0, 15, 10, 30}, {10, 20, 10, 10}, {20, 0, 10, 30}}},
+    };
+    for (const Case& c : cases) run(c);
+}
+
 TEST(UiLayout, GrowShrinkBasisAndMinMax) {
     const Case cases[] = {
         {"grow shares the free space by factor",
@@ -257,6 +311,169 @@ TEST(UiLayout, GrowShrinkBasisAndMinMax) {
     for (const Case& c : cases) run(c);
 }
 
+TEST(UiLayout, SpacingFallsBackToStartWhenItemsOverflow) {
+    const Case cases[] = {
+        {"free space 100 - 140 = -40 < 0: space-evenly falls back to start",
+         [](LayoutTree& t) {
+             Style s = px(100, 50);
+             s.justify_content = JustifyContent::SpaceEvenly;
+             const NodeId r = t.add(s);
+             for (int i = 0; i < 2; ++i) {
+                 Style c = px(70, 10);
+                 c.flex_shrink = 0;
+                 child(t, r, c);
+             }
+         },
+         {{0, 0, 100, 50}, {0, 0, 70, 10}, {70, 0, 70, 10}}},
+        {"free space 100 - 140 = -40 < 0: space-around falls back to start",
+         [](LayoutTree& t) {
+             Style s = px(100, 50);
+             s.justify_content = JustifyContent::SpaceAround;
+             const NodeId r = t.add(s);
+             for (int i = 0; i < 2; ++i) {
+                 Style c = px(70, 10);
+                 c.flex_shrink = 0;
+                 child(t, r, c);
+             }
+         },
+         {{0, 0, 100, 50}, {0, 0, 70, 10}, {70, 0, 70, 10}}},
+        {"two 40 px lines in 50: free -30 < 0, align-content space-around and space-evenly start at 0",
+         [](LayoutTree& t) {
+             Style col = px(250, 50);
+             const NodeId r = t.add(col);
+             for (AlignContent a : {AlignContent::SpaceAround, AlignContent::SpaceEvenly}) {
+                 Style s = px(100, 50);
+                 s.flex_wrap = FlexWrap::Wrap;
+                 s.align_content = a;
+                 const NodeId w = child(t, r, s);
+                 child(t, w, px(80, 40));
+                 child(t, w, px(80, 40));
+             }
+         },
+         {{0, 0, 250, 50},
+          {0, 0, 100, 50}, {0, 0, 80, 40}, {0, 40, 80, 40},
+          {100, 0, 100, 50}, {100, 0, 80, 40}, {100, 40, 80, 40}}},
+        {"cross free 20 - 40 = -20 < 0: the auto top margin is 0, the bottom one takes the rest",
+         [](LayoutTree& t) {
+             const NodeId r = t.add(px(100, 20));
+             Style c = px(10, 40);
+             c.margin.top = c.margin.bottom = Auto;
+             child(t, r, c);
+             Style d = px(10, 40);
+             d.margin.top = Auto;
+             child(t, r, d);
+         },
+         {{0, 0, 100, 20}, {0, 0, 10, 40}, {10, 0, 10, 40}}},
+    };
+    for (const Case& c : cases) run(c);
+}
+
+TEST(UiLayout, AutoSizedRootsAndAbsoluteBoxesShrinkToFit) {
+    const Case cases[] = {
+        {"root width min(max-content 60, max(min-content 10, available 30)) = 30: the words wrap 3 a line",
+         [](LayoutTree& t) { t.set_measure(t.add(), words(6)); },
+         {{0, 0, 30, 20}},
+         {30, 100}},
+        {"root width min(max-content 60, max(min-content 10, available 5)) = 10: never below min-content",
+         [](LayoutTree& t) { t.set_measure(t.add(), words(6)); },
+         {{0, 0, 10, 60}},
+         {5, 100}},
+        {"absolute box: min(max-content 50, max(min-content 50, room 30)) = 50, not the room's 30",
+         [](LayoutTree& t) {
+             const NodeId r = t.add(px(30, 100));
+             Style a;
+             a.position_type = PositionType::Absolute;
+             child(t, child(t, r, a), px(50, 10));
+         },
+         {{0, 0, 30, 100}, {0, 0, 50, 10}, {0, 0, 50, 10}}},
+        {"auto column height is its content 3 x 300 = 900, not the viewport's 600",
+         [](LayoutTree& t) {
+             Style s;
+             s.flex_direction = FlexDirection::Column;
+             const NodeId r = t.add(s);
+             for (int i = 0; i < 3; ++i) child(t, r, px(50, 300));
+         },
+         {{0, 0, 50, 900}, {0, 0, 50, 300}, {0, 300, 50, 300}, {0, 600, 50, 300}}},
+    };
+    for (const Case& c : cases) run(c);
+}
+
+TEST(UiLayout, AnAutoWidthWrappingRowFitsItsRoom) {
+    // A wrapping row in a 100 px column that does not stretch it.
+    auto wrapping = [](float item_w) {
+        return [item_w](LayoutTree& t) {
+            Style col = px(100, 100);
+            col.flex_direction = FlexDirection::Column;
+            col.align_items = AlignItems::Start;
+            Style row;
+            row.flex_wrap = FlexWrap::Wrap;
+            const NodeId r = child(t, t.add(col), row);
+            child(t, r, px(item_w, 10));
+            child(t, r, px(item_w, 10));
+        };
+    };
+    const Case cases[] = {
+        {"min(max-content 120, max(min-content 60, room 100)) = 100, not the longest line's 60",
+         wrapping(60),
+         {{0, 0, 100, 100}, {0, 0, 100, 20}, {0, 0, 60, 10}, {0, 10, 60, 10}}},
+        {"capped by max-content: min(60, max(30, 100)) = 60",
+         wrapping(30),
+         {{0, 0, 100, 100}, {0, 0, 60, 10}, {0, 0, 30, 10}, {30, 0, 30, 10}}},
+    };
+    for (const Case& c : cases) run(c);
+}
+
+TEST(UiLayout, ATextClampedByMaxWidthWrapsAtThatWidth) {
+    // In a column that does not stretch it, so its width comes from the text.
+    auto clamped = [](float max_w, float pad) {
+        return [=](LayoutTree& t) {
+            Style col = px(100, 100);
+            col.flex_direction = FlexDirection::Column;
+            col.align_items = AlignItems::Start;
+            Style s;
+            s.max_width = Val::px(max_w);
+            s.padding = UiRect::axes(Val::px(pad), Zero);
+            t.set_measure(child(t, t.add(col), s), words(6));
+        };
+    };
+    const Case cases[] = {
+        {"max-width clamps 60 to 30; at 30 the six words wrap 3 a line: 20 tall",
+         clamped(30, 0),
+         {{0, 0, 100, 100}, {0, 0, 30, 20}}},
+        {"max-width 44 with 2 + 2 padding leaves 40: 4 words a line, 2 lines",
+         clamped(44, 2),
+         {{0, 0, 100, 100}, {0, 0, 44, 20}}},
+    };
+    for (const Case& c : cases) run(c);
+}
+
+TEST(UiLayout, TheFlexBaseSizeIgnoresTheItemsMinAndMax) {
+    const Case cases[] = {
+        {"base sizes 200 (max 100 ignored) and 100: free 150 - 300 = -150 shrinks them 2:1 to 100 and 50",
+         [](LayoutTree& t) {
+             const NodeId r = t.add(px(150, 10));
+             Style a = sized(Val::px(200), Auto);
+             a.max_width = Val::px(100);
+             child(t, r, a);
+             child(t, r, sized(Val::px(100), Auto));
+         },
+         {{0, 0, 150, 10}, {0, 0, 100, 10}, {100, 0, 50, 10}}},
+        {"text base 60 (max 30 ignored) and 90: free -50 shrinks the text to 40, over its max, so it freezes at 30 "
+         "and the box takes 100 - 30 = 70",
+         [](LayoutTree& t) {
+             Style s = px(100, 20);
+             s.align_items = AlignItems::Start;
+             const NodeId r = t.add(s);
+             Style text;
+             text.max_width = Val::px(30);
+             t.set_measure(child(t, r, text), words(6));
+             child(t, r, px(90, 10));
+         },
+         {{0, 0, 100, 20}, {0, 0, 30, 20}, {30, 0, 70, 10}}},
+    };
+    for (const Case& c : cases) run(c);
+}
+
 TEST(UiLayout, UnitsPaddingBordersGapsAndScale) {
     const Case cases[] = {
         {"percent of the parent's content box, viewport units",
@@ -342,6 +559,53 @@ TEST(UiLayout, UnitsPaddingBordersGapsAndScale) {
     for (const Case& c : cases) run(c);
 }
 
+TEST(UiLayout, PercentGapsResolveOnlyAgainstADefiniteSize) {
+    const Case cases[] = {
+        {"row gap 10% of an auto height is 0: 20 + 20 = 40 tall, the second at 20",
+         [](LayoutTree& t) {
+             Style s = sized(Val::px(100), Auto);
+             s.flex_direction = FlexDirection::Column;
+             s.row_gap = Val::percent(10);
+             const NodeId r = t.add(s);
+             child(t, r, px(50, 20));
+             child(t, r, px(50, 20));
+         },
+         {{0, 0, 100, 40}, {0, 0, 50, 20}, {0, 20, 50, 20}}},
+        {"column gap 10% of a fixed 200 px width is 20: the second starts at 50 + 20",
+         [](LayoutTree& t) {
+             Style s = px(200, 50);
+             s.column_gap = Val::percent(10);
+             const NodeId r = t.add(s);
+             child(t, r, px(50, 20));
+             child(t, r, px(50, 20));
+         },
+         {{0, 0, 200, 50}, {0, 0, 50, 20}, {70, 0, 50, 20}}},
+    };
+    for (const Case& c : cases) run(c);
+}
+
+TEST(UiLayout, AColumnWrapSizesItsWidthFromItsLines) {
+    auto column_wrap = [](Val max_h) {
+        return [max_h](LayoutTree& t) {
+            Style s;
+            s.flex_direction = FlexDirection::Column;
+            s.flex_wrap = FlexWrap::Wrap;
+            s.max_height = max_h;
+            const NodeId r = t.add(s);
+            for (int i = 0; i < 3; ++i) child(t, r, px(20, 300));
+        };
+    };
+    const Case cases[] = {
+        {"an auto height does not wrap at the viewport's 600: one line 3 x 300 = 900 tall, 20 wide",
+         column_wrap(Auto),
+         {{0, 0, 20, 900}, {0, 0, 20, 300}, {0, 300, 20, 300}, {0, 600, 20, 300}}},
+        {"max-height 500 wraps each item alone: three 20 px lines, 60 wide; height min(900, 500)",
+         column_wrap(Val::px(500)),
+         {{0, 0, 60, 500}, {0, 0, 20, 300}, {20, 0, 20, 300}, {40, 0, 20, 300}}},
+    };
+    for (const Case& c : cases) run(c);
+}
+
 TEST(UiLayout, AbsoluteHiddenAndRelativeNodes) {
     const Case cases[] = {
         {"insets against the padding box, out of the flow",
@@ -402,6 +666,49 @@ TEST(UiLayout, AbsoluteHiddenAndRelativeNodes) {
     t.compute(r, {800, 600});
     EXPECT_TRUE(t.layout(r).displayed);
     EXPECT_FALSE(t.layout(h).displayed);
+}
+
+TEST(UiLayout, AnAbsoluteBoxWithoutInsetsSitsWhereItWouldAsTheOnlyItem) {
+    // A 200 x 100 box with 10 px padding: a 180 x 80 content box from (10, 10),
+    // and a 40 x 20 absolute box in it leaves 140 across and 60 down.
+    auto container = [](std::function<void(Style&)> set) {
+        return [set](LayoutTree& t) {
+            Style s = px(200, 100);
+            s.padding = UiRect::all(Val::px(10));
+            set(s);
+            const NodeId r = t.add(s);
+            Style a = px(40, 20);
+            a.position_type = PositionType::Absolute;
+            child(t, r, a);
+            child(t, r, px(30, 30));  // an item in the flow does not move it
+        };
+    };
+    const Case cases[] = {
+        {"justify center: 10 + 140 / 2; align end: 10 + 60",
+         container([](Style& s) {
+             s.justify_content = JustifyContent::Center;
+             s.align_items = AlignItems::End;
+         }),
+         {{0, 0, 200, 100}, {80, 70, 40, 20}, {85, 60, 30, 30}}},
+        {"row reverse starts at the right: 10 + 140",
+         container([](Style& s) { s.flex_direction = FlexDirection::RowReverse; }),
+         {{0, 0, 200, 100}, {150, 10, 40, 20}, {160, 10, 30, 30}}},
+        {"wrap reverse starts at the bottom: 10 + 60; space-around centres a sole item: 10 + 70",
+         container([](Style& s) {
+             s.flex_wrap = FlexWrap::WrapReverse;
+             s.justify_content = JustifyContent::SpaceAround;
+             s.align_items = AlignItems::Start;
+         }),
+         {{0, 0, 200, 100}, {80, 70, 40, 20}, {85, 60, 30, 30}}},
+        {"column: justify end moves it down 60, align center across 140 / 2",
+         container([](Style& s) {
+             s.flex_direction = FlexDirection::Column;
+             s.justify_content = JustifyContent::End;
+             s.align_items = AlignItems::Center;
+         }),
+         {{0, 0, 200, 100}, {80, 70, 40, 20}, {85, 60, 30, 30}}},
+    };
+    for (const Case& c : cases) run(c);
 }
 
 TEST(UiLayout, ScrollKeepsItsOffsetWithinTheContentAndClipsPerAxis) {
@@ -550,4 +857,54 @@ TEST(UiLayout, RandomTreesGiveFiniteNonNegativeBoxes) {
             }
         }
     }
+}
+
+TEST(UiLayout, AKeptTreeMeasuresOnlyWhatChangedAndMatchesAFreshOne) {
+    // Panels of labelled buttons; `changed` widens panel 1's padding and
+    // lengthens panel 2's first label.
+    auto build = [](LayoutTree& t, bool changed) {
+        Style screen = px(400, 300);
+        screen.flex_direction = FlexDirection::Column;
+        const NodeId root = t.add(screen);
+        for (int p = 0; p < 3; ++p) {
+            Style panel;
+            panel.flex_wrap = FlexWrap::Wrap;
+            panel.padding = UiRect::all(Val::px(changed && p == 1 ? 9.0f : 4.0f));
+            const NodeId pn = child(t, root, panel);
+            for (int b = 0; b < 4; ++b) {
+                Style button;
+                button.padding = UiRect::all(Val::px(3));
+                const NodeId label = child(t, child(t, pn, button), Style{});
+                t.set_measure(label, words(changed && p == 2 && b == 0 ? 30 : 2 + b));
+            }
+        }
+    };
+    LayoutTree kept;
+    build(kept, false);
+    kept.compute(NodeId(0), {800, 600});
+    const std::uint64_t first = kept.measure_calls();
+    kept.compute(NodeId(0), {800, 600});
+    EXPECT_EQ(kept.measure_calls(), first);  // nothing changed: nothing measured
+
+    LayoutTree fresh;
+    build(fresh, true);
+    // The same changes made on the kept tree: panel 1's padding, panel 2's first label.
+    const NodeId panel1 = kept.children(NodeId(0))[1];
+    Style padded = kept.style(panel1);
+    padded.padding = UiRect::all(Val::px(9));
+    kept.set_style(panel1, padded);
+    kept.set_style(panel1, padded);  // setting an equal style again changes nothing
+    const NodeId label = kept.children(kept.children(kept.children(NodeId(0))[2])[0])[0];
+    kept.set_measure(label, words(30));
+    kept.compute(NodeId(0), {800, 600});
+    EXPECT_GT(kept.measure_calls(), first);
+    EXPECT_LT(kept.measure_calls() - first, first);  // panel 0's labels are not asked again
+    ASSERT_EQ(kept.size(), fresh.size());
+    fresh.compute(NodeId(0), {800, 600});
+    for (NodeId id = 0; id < kept.size(); ++id) EXPECT_EQ(kept.layout(id), fresh.layout(id)) << "node " << id;
+
+    // A new viewport lays everything out again.
+    kept.compute(NodeId(0), {640, 480});
+    fresh.compute(NodeId(0), {640, 480});
+    for (NodeId id = 0; id < kept.size(); ++id) EXPECT_EQ(kept.layout(id), fresh.layout(id)) << "node " << id;
 }

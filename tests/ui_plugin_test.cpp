@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "support/app.h"
 #include "support/layout.h"
 
@@ -292,4 +294,50 @@ TEST(UiPlugin, PixelsFollowTheWindowScaleFactorTimesTheUiScale) {
     w.resource_mut<UiScale>()->value = 1.0f;
     app.update();
     EXPECT_EQ(app.computed(e).size(), glm::vec2(200, 60));
+}
+
+TEST(UiPlugin, TextIsLaidOutAgainOnlyWhenItsTextFontSizeOrBoxWidthChanges) {
+    UiApp app;
+    eng::World& w = app.world();
+    Node box;
+    box.width = Val::px(300);
+    const eng::Entity root = w.spawn(box);
+    const eng::Entity label = w.spawn(Node{}, Text{"Two words"}, TextFont{.size = 20.0f}, eng::ChildOf{root});
+    const eng::Entity other = w.spawn(Node{}, Text{"Still"}, eng::ChildOf{root});
+    app.update();
+    auto layouts = [&] { return w.resource<UiTextLayouts>()->count; };
+    const std::uint64_t first = layouts();
+    EXPECT_GE(first, 2u);  // both texts measured and placed
+
+    app.update();
+    EXPECT_EQ(layouts(), first);  // nothing changed
+
+    auto font2 = builtin_font();
+    ASSERT_TRUE(font2);
+    const std::function<void()> changes[] = {
+        [&] { w.get_mut<Text>(label)->text = "Other words"; },
+        [&] { w.get_mut<TextFont>(label)->size = 24.0f; },
+        [&] { w.get_mut<TextFont>(label)->font = *font2; },
+        [&] { w.get_mut<Node>(root)->width = Val::px(60); },  // the label's box narrows and wraps
+    };
+    for (const auto& change : changes) {
+        const std::uint64_t before = layouts();
+        change();
+        app.update();
+        EXPECT_GT(layouts(), before);
+        const std::uint64_t after = layouts();
+        app.update();
+        EXPECT_EQ(layouts(), after);
+    }
+    // What the kept tree gives is what a fresh pass over the same nodes gives.
+    UiApp fresh;
+    eng::World& fw = fresh.world();
+    const eng::Entity froot = fw.spawn(*w.get<Node>(root));
+    const eng::Entity flabel = fw.spawn(Node{}, Text{"Other words"}, *w.get<TextFont>(label), eng::ChildOf{froot});
+    const eng::Entity fother = fw.spawn(Node{}, Text{"Still"}, eng::ChildOf{froot});
+    fresh.update();
+    EXPECT_EQ(w.get<ComputedText>(label)->layout.lines.size(), 2u);
+    EXPECT_EQ(w.get<ComputedText>(label)->layout, fw.get<ComputedText>(flabel)->layout);
+    EXPECT_EQ(app.computed(label), fresh.computed(flabel));
+    EXPECT_EQ(app.computed(other), fresh.computed(fother));
 }

@@ -61,6 +61,7 @@ struct Overflow {
 
     static constexpr Overflow clip() { return {OverflowAxis::Clip, OverflowAxis::Clip}; }
     static constexpr Overflow scroll_y() { return {OverflowAxis::Clip, OverflowAxis::Scroll}; }
+    bool operator==(const Overflow&) const = default;
 };
 
 // Sizes are border-box sizes: width and height include padding and border.
@@ -87,6 +88,7 @@ struct Style {
     Val flex_basis = Auto;
     Val row_gap = Zero;     // between lines (rows of a row container) and between items of a column
     Val column_gap = Zero;  // between items of a row and between columns
+    bool operator==(const Style&) const = default;
 };
 
 // How much room a measurement may take along one axis.
@@ -143,6 +145,9 @@ struct NodeLayout {
 using NodeId = std::uint32_t;
 inline constexpr NodeId no_node = ~NodeId(0);
 
+// Keeps what it computed between calls: a node whose style, measure and
+// children did not change (nor any of its descendants') is neither measured nor
+// laid out again, as long as the viewport and scale stay.
 class LayoutTree {
 public:
     NodeId add(Style style = {});
@@ -152,6 +157,7 @@ public:
     void set_children(NodeId parent, std::span<const NodeId> children);
     std::span<const NodeId> children(NodeId id) const;
     NodeId parent(NodeId id) const;
+    // A new measure function: the node's content changed.
     void set_measure(NodeId id, MeasureFn measure);
     // The wanted vertical scroll offset of a Scroll node; layout keeps it within
     // the content and reports the offset used.
@@ -165,6 +171,8 @@ public:
     void compute(NodeId root, glm::vec2 viewport, float scale = 1.0f) { compute(std::span(&root, 1), viewport, scale); }
 
     const NodeLayout& layout(NodeId id) const;
+    // How often a measure function was called, over the tree's life.
+    std::uint64_t measure_calls() const { return measure_calls_; }
 
 private:
     friend struct FlexSolver;
@@ -174,6 +182,7 @@ private:
         Space avail[2];
         glm::vec2 size;
         float baseline;
+        glm::vec2 natural;
     };
     struct Node {
         Style style;
@@ -182,9 +191,15 @@ private:
         MeasureFn measure;
         float scroll_y = 0.0f;
         NodeLayout layout;
-        std::vector<CacheEntry> cache;
+        std::vector<CacheEntry> cache;         // sizes asked for without laying out
+        std::optional<CacheEntry> performed;  // the last layout, whose results `layout` and the children hold
     };
+    // Forgets what was computed for `id` and its ancestors.
+    void invalidate(NodeId id);
     std::vector<Node> nodes_;
+    glm::vec2 viewport_{-1.0f};
+    float scale_ = 0.0f;
+    std::uint64_t measure_calls_ = 0;
 };
 
 }  // namespace eng::ui

@@ -127,6 +127,12 @@ struct UiTarget {
 // Physical pixels per px length: the UI scale times the surface's scale factor.
 float ui_pixel_scale(const World& world);
 
+// How many times the UI pass measured or laid out a text; it stands still on
+// frames where no text, font, text size or text box width changed.
+struct UiTextLayouts {
+    std::uint64_t count = 0;
+};
+
 struct UiFonts {
     std::shared_ptr<const Font> default_font;
     // The font compiled into the engine, read once by UiPlugin: share this one

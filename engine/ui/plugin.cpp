@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 extern const unsigned char quill_ui_font[];
 extern const std::size_t quill_ui_font_size;
@@ -11,12 +10,43 @@ extern const std::size_t quill_ui_font_size;
 namespace eng::ui {
 namespace {
 
+// What a text node was last laid out from.
+struct TextEntry {
+    bool present = false;
+    std::string text;
+    std::shared_ptr<const Font> font;
+    TextStyle style;
+    std::optional<float> placed_width;  // the box width its ComputedText was laid out in
+};
+
+// The UI pass's own resource: the layout tree kept from frame to frame, so a
+// node that did not change is not measured or laid out again. Spawning or
+// despawning a node builds the tree anew.
 struct Frame {
     LayoutTree tree;
     std::vector<Entity> entities;  // by tree id
-    std::unordered_map<Entity, NodeId> ids;
+    std::vector<NodeId> by_index;  // tree ids by entity index
     std::vector<NodeId> roots;
+    std::vector<TextEntry> texts;   // by tree id
+    std::uint64_t measures_seen = 0;
+    std::vector<Entity> gathered;   // this frame's nodes, before they are compared
+    std::vector<NodeId> kids;
+
+    NodeId find(Entity e) const {
+        if (e.index >= by_index.size()) return no_node;
+        const NodeId id = by_index[e.index];
+        return id != no_node && entities[id] == e ? id : no_node;
+    }
 };
+
+void rebuild(Frame& f) {
+    f.tree.clear();
+    f.entities = f.gathered;
+    f.by_index.assign(f.entities.empty() ? 0 : f.entities.back().index + 1, no_node);
+    for (Entity e : f.entities) f.by_index[e.index] = f.tree.add();
+    f.texts.assign(f.entities.size(), TextEntry{});
+    f.measures_seen = f.tree.measure_calls();
+}
 
 glm::mat3 local_matrix(glm::vec2 offset, const UiTransform* t, glm::vec2 size, float scale) {
     glm::vec2 scaling{1.0f};
@@ -62,17 +92,22 @@ std::vector<NodeId> stacking_order(World& w, const Frame& f) {
 
     std::vector<NodeId> order;
     order.reserve(f.entities.size());
+    // One list for every level: a node sorts its children at the list's end
+    // and cuts them off again when its subtree is done.
+    std::vector<Entry> kids;
     auto emit = [&](auto&& self, NodeId id) -> void {
         order.push_back(id);
-        std::vector<Entry> kids;
+        const std::size_t from = kids.size();
         for (NodeId c : f.tree.children(id)) {
             const Entity ce = f.entities[c];
             if (w.get<GlobalZIndex>(ce)) continue;
             const ZIndex* z = w.get<ZIndex>(ce);
-            kids.push_back({z ? z->value : 0, c, kids.size()});
+            kids.push_back({z ? z->value : 0, c, kids.size() - from});
         }
-        std::sort(kids.begin(), kids.end());
-        for (const Entry& k : kids) self(self, k.id);
+        const std::size_t to = kids.size();
+        std::sort(kids.begin() + std::ptrdiff_t(from), kids.end());
+        for (std::size_t i = from; i < to; ++i) self(self, kids[i].id);
+        kids.resize(from);
     };
     for (const Entry& g : global) emit(emit, g.id);
     return order;
@@ -91,6 +126,27 @@ TextStyle text_style(const TextFont* font, const TextLayoutOptions* options, flo
         st.justify = options->justify;
     }
     return st;
+}
+
+// Gives a text node a new measure when its text, font or text style changed,
+// and takes it away when the node has no text (or no font) any more.
+void track_text(Frame& f, NodeId id, World& w, Entity e, const std::shared_ptr<const Font>& default_font,
+                float scale) {
+    TextEntry& te = f.texts[id];
+    const Text* text = w.get<Text>(e);
+    const TextFont* tf = text ? w.get<TextFont>(e) : nullptr;
+    const std::shared_ptr<const Font>& font = tf && tf->font ? tf->font : default_font;
+    if (!text || !font) {
+        if (te.present) {
+            te = TextEntry{};
+            f.tree.set_measure(id, nullptr);
+        }
+        return;
+    }
+    const TextStyle style = text_style(tf, w.get<TextLayoutOptions>(e), scale);
+    if (te.present && te.text == text->text && te.font == font && te.style == style) return;
+    te = TextEntry{true, text->text, font, style, std::nullopt};
+    f.tree.set_measure(id, text_measure(font, text->text, style));
 }
 
 }  // namespace
@@ -123,34 +179,34 @@ void layout_ui(World& w) {
     const float scale = ui_pixel_scale(w);
     std::shared_ptr<const Font> default_font = w.resource<UiFonts>() ? w.resource<UiFonts>()->default_font : nullptr;
 
-    Frame f;
+    Frame& f = w.init_resource<Frame>();
+    f.gathered.clear();
     {
         auto q = w.query<Entity, const Node&>();
-        q.each([&](Entity e, const Node&) { f.entities.push_back(e); });
+        q.each([&](Entity e, const Node&) { f.gathered.push_back(e); });
     }
     // Entity order keeps layout and stacking the same from frame to frame.
-    std::sort(f.entities.begin(), f.entities.end(),
+    std::sort(f.gathered.begin(), f.gathered.end(),
               [](Entity a, Entity b) { return a.index != b.index ? a.index < b.index : a.generation < b.generation; });
-    for (Entity e : f.entities) f.ids.emplace(e, f.tree.add(*w.get<Node>(e)));
+    if (f.gathered != f.entities) rebuild(f);
 
-    std::vector<std::pair<NodeId, std::shared_ptr<const Font>>> texts;
-    for (Entity e : f.entities) {
-        const NodeId id = f.ids[e];
+    f.roots.clear();
+    for (NodeId id = 0; id < f.entities.size(); ++id) {
+        const Entity e = f.entities[id];
+        f.tree.set_style(id, *w.get<Node>(e));
         const ChildOf* parent = w.get<ChildOf>(e);
-        if (!parent || !f.ids.contains(parent->parent)) f.roots.push_back(id);
+        if (!parent || f.find(parent->parent) == no_node) f.roots.push_back(id);
+        f.kids.clear();
         if (const Children* children = w.get<Children>(e))
             for (Entity c : *children)
-                if (auto it = f.ids.find(c); it != f.ids.end()) f.tree.add_child(id, it->second);
+                if (const NodeId cid = f.find(c); cid != no_node) f.kids.push_back(cid);
+        f.tree.set_children(id, f.kids);
         if (const ScrollPosition* sp = w.get<ScrollPosition>(e)) f.tree.set_scroll(id, sp->y * scale);
-        if (const Text* text = w.get<Text>(e)) {
-            const TextFont* tf = w.get<TextFont>(e);
-            std::shared_ptr<const Font> font = tf && tf->font ? tf->font : default_font;
-            if (!font) continue;
-            f.tree.set_measure(id, text_measure(font, text->text, text_style(tf, w.get<TextLayoutOptions>(e), scale)));
-            texts.emplace_back(id, std::move(font));
-        }
+        track_text(f, id, w, e, default_font, scale);
     }
     f.tree.compute(f.roots, target, scale);
+    std::uint64_t text_layouts = f.tree.measure_calls() - f.measures_seen;
+    f.measures_seen = f.tree.measure_calls();
 
     const std::vector<NodeId> order = stacking_order(w, f);
     std::vector<std::uint32_t> stack(f.entities.size(), 0);
@@ -170,21 +226,28 @@ void layout_ui(World& w) {
         }
     }
 
-    for (auto& [id, font] : texts) {
+    for (NodeId id = 0; id < f.entities.size(); ++id) {
+        TextEntry& te = f.texts[id];
+        if (!te.present) continue;
         const Entity e = f.entities[id];
         const NodeLayout& l = f.tree.layout(id);
         const float content_w = std::max(0.0f, l.size.x - l.padding.left - l.padding.right - l.border.left -
                                                    l.border.right);
+        const ComputedText* c = w.get<ComputedText>(e);
+        if (c && te.placed_width == content_w) continue;
         ComputedText ct;
-        ct.style = text_style(w.get<TextFont>(e), w.get<TextLayoutOptions>(e), scale);
-        ct.layout = layout_text(*font, w.get<Text>(e)->text, ct.style, content_w, content_w);
-        ct.font = std::move(font);
-        if (const ComputedText* c = w.get<ComputedText>(e)) {
+        ct.style = te.style;
+        ct.layout = layout_text(*te.font, te.text, te.style, content_w, content_w);
+        ct.font = te.font;
+        te.placed_width = content_w;
+        ++text_layouts;
+        if (c) {
             if (!(*c == ct)) *w.get_mut<ComputedText>(e) = std::move(ct);
         } else {
             w.insert(e, std::move(ct));
         }
     }
+    if (text_layouts > 0) w.init_resource<UiTextLayouts>().count += text_layouts;
 
     // Centre-based transforms, each relative to its parent's centre.
     auto place = [&](auto&& self, NodeId id, const glm::mat3& parent, glm::vec2 parent_center) -> void {
