@@ -54,19 +54,14 @@ glm::vec2 find_quarry(IslandBuild& b) {
 // Up to five 4 m terraces; never raises the ground.
 void dig_quarry(std::vector<float>& heights, glm::vec2 q) {
     const float hq = heights[island_index(q.x, q.y)];
-    const CellRange cols = box_range(q.x - 80.0f, q.x + 80.0f);
-    const CellRange rows = box_range(q.y - 80.0f, q.y + 80.0f);
-    if (cols.empty() || rows.empty()) return;
-    for (std::size_t r = rows.first; r <= rows.last; ++r) {
-        for (std::size_t c = cols.first; c <= cols.last; ++c) {
-            const float d = glm::length(glm::vec2{cell_x(c), cell_x(r)} - q);
-            if (!(d < 70.0f)) continue;
-            float& h = heights[r * island_cells + c];
-            const float steps = std::floor((d / -70.0f + 1.0f) * 22.0f * 0.25f);
-            const float dug = (steps * -4.0f + hq - h) * smooth(70.0f, 55.0f, d) + h;
-            if (dug < h) h = dug;
-        }
-    }
+    for_each_cell(cell_box(island_grid, q - 80.0f, q + 80.0f), [&](std::size_t c, std::size_t r) {
+        const float d = glm::length(glm::vec2{cell_x(c), cell_x(r)} - q);
+        if (!(d < 70.0f)) return;
+        float& h = heights[r * island_cells + c];
+        const float steps = std::floor((d / -70.0f + 1.0f) * 22.0f * 0.25f);
+        const float dug = (steps * -4.0f + hq - h) * smooth(70.0f, 55.0f, d) + h;
+        if (dug < h) h = dug;
+    });
 }
 
 // The height at (c, r) with neighbours beyond the grid read as the cell itself.
@@ -109,23 +104,19 @@ void paint_base(IslandBuild& b, std::vector<std::uint8_t>& kinds) {
 void paint_islets(const IslandBuild& b, std::vector<std::uint8_t>& kinds) {
     for (const Islet& islet : b.islets) {
         const float reach = 1.25f * islet.radius;
-        const CellRange cols = box_range(islet.centre.x - reach, islet.centre.x + reach);
-        const CellRange rows = box_range(islet.centre.y - reach, islet.centre.y + reach);
-        if (cols.empty() || rows.empty()) continue;
-        for (std::size_t r = rows.first; r <= rows.last; ++r) {
-            for (std::size_t c = cols.first; c <= cols.last; ++c) {
-                const std::size_t i = r * island_cells + c;
-                const float q = glm::length(glm::vec2{cell_x(c), cell_x(r)} - islet.centre) / islet.radius;
-                if (!(q <= 1.2f) || b.road_mask[i] || !(b.heights[i] >= 0.3f)) continue;
-                const bool middle = q < 0.86f;
-                switch (islet.kind) {
-                    case 0: kinds[i] = middle ? kind_of(GroundKind::Grass) : kind_of(GroundKind::Sand); break;
-                    case 1: kinds[i] = kind_of(GroundKind::Sand); break;
-                    case 2: kinds[i] = middle ? kind_of(GroundKind::Snow) : kind_of(GroundKind::Sand); break;
-                    default: break;
-                }
+        const CellBox box = cell_box(island_grid, islet.centre - reach, islet.centre + reach);
+        for_each_cell(box, [&](std::size_t c, std::size_t r) {
+            const std::size_t i = r * island_cells + c;
+            const float q = glm::length(glm::vec2{cell_x(c), cell_x(r)} - islet.centre) / islet.radius;
+            if (!(q <= 1.2f) || b.road_mask[i] || !(b.heights[i] >= 0.3f)) return;
+            const bool middle = q < 0.86f;
+            switch (islet.kind) {
+                case 0: kinds[i] = middle ? kind_of(GroundKind::Grass) : kind_of(GroundKind::Sand); break;
+                case 1: kinds[i] = kind_of(GroundKind::Sand); break;
+                case 2: kinds[i] = middle ? kind_of(GroundKind::Snow) : kind_of(GroundKind::Sand); break;
+                default: break;
             }
-        }
+        });
     }
 }
 
@@ -133,73 +124,60 @@ float street_gap(float a, float spacing) { return std::fabs(a - std::round(a / s
 
 void paint_town(const Town& town, bool central, std::vector<std::uint8_t>& kinds) {
     const float reach = town.radius + 90.0f;
-    const CellRange cols = box_range(town.centre.x - reach, town.centre.x + reach);
-    const CellRange rows = box_range(town.centre.y - reach, town.centre.y + reach);
-    if (cols.empty() || rows.empty()) return;
     const float cs = std::cos(town.angle);
     const float sn = std::sin(town.angle);
     const float spacing = town.kind == 0 ? 44.0f : 52.0f;
     const glm::vec2 park = town.centre + glm::vec2{cs - sn, sn + cs} * 22.0f;
-    for (std::size_t r = rows.first; r <= rows.last; ++r) {
-        for (std::size_t c = cols.first; c <= cols.last; ++c) {
-            const std::size_t i = r * island_cells + c;
-            if (kinds[i] == kind_of(GroundKind::Road)) continue;
-            const float x = cell_x(c);
-            const float z = cell_x(r);
-            const float dx = x - town.centre.x;
-            const float dz = z - town.centre.y;
-            const float d = std::sqrt(dx * dx + dz * dz);
-            if (d < town.radius - 2.0f) {
-                if (town.kind == 3) {
-                    kinds[i] = kind_of(GroundKind::TownPaint);
-                    continue;
-                }
-                const float u = dz * sn + dx * cs;
-                const float v = dz * cs - dx * sn;
-                const float g = std::min(street_gap(u, spacing), street_gap(v, spacing));
-                if (g < 7.5f && d < town.radius - 6.5f) kinds[i] = kind_of(GroundKind::TownPaint);
-                if (town.kind == 0 && d < town.radius * 0.25f) {
-                    const float wx = x - park.x;
-                    const float wz = z - park.y;
-                    const bool in_park = central && std::fabs(wx * cs + wz * sn) < 14.5f &&
-                                         std::fabs(wz * cs - wx * sn) < 14.5f;
-                    if (!in_park) kinds[i] = kind_of(GroundKind::TownPaint);
-                }
-            } else if (d < town.radius + 80.0f && town.kind == 2) {
-                // Stripes aligned to the world origin, two of every three ploughed.
-                const auto stripe = eng::saturating_cast<std::int64_t>(std::floor((x * cs + z * sn) / 14.0f));
-                if (kinds[i] == kind_of(GroundKind::Grass) && stripe % 3 != 0) kinds[i] = kind_of(GroundKind::Field);
+    for_each_cell(cell_box(island_grid, town.centre - reach, town.centre + reach), [&](std::size_t c, std::size_t r) {
+        const std::size_t i = r * island_cells + c;
+        if (kinds[i] == kind_of(GroundKind::Road)) return;
+        const float x = cell_x(c);
+        const float z = cell_x(r);
+        const float dx = x - town.centre.x;
+        const float dz = z - town.centre.y;
+        const float d = std::sqrt(dx * dx + dz * dz);
+        if (d < town.radius - 2.0f) {
+            if (town.kind == 3) {
+                kinds[i] = kind_of(GroundKind::TownPaint);
+                return;
             }
+            const float u = dz * sn + dx * cs;
+            const float v = dz * cs - dx * sn;
+            const float g = std::min(street_gap(u, spacing), street_gap(v, spacing));
+            if (g < 7.5f && d < town.radius - 6.5f) kinds[i] = kind_of(GroundKind::TownPaint);
+            if (town.kind == 0 && d < town.radius * 0.25f) {
+                const float wx = x - park.x;
+                const float wz = z - park.y;
+                const bool in_park = central && std::fabs(wx * cs + wz * sn) < 14.5f &&
+                                     std::fabs(wz * cs - wx * sn) < 14.5f;
+                if (!in_park) kinds[i] = kind_of(GroundKind::TownPaint);
+            }
+        } else if (d < town.radius + 80.0f && town.kind == 2) {
+            // Stripes aligned to the world origin, two of every three ploughed.
+            const auto stripe = eng::saturating_cast<std::int64_t>(std::floor((x * cs + z * sn) / 14.0f));
+            if (kinds[i] == kind_of(GroundKind::Grass) && stripe % 3 != 0) kinds[i] = kind_of(GroundKind::Field);
         }
-    }
+    });
 }
 
 void paint_runway(const Airport& airport, std::vector<std::uint8_t>& kinds) {
     const glm::vec2 a = airport.centre;
-    const CellRange cols = box_range(a.x - 270.0f, a.x + 270.0f);
-    const CellRange rows = box_range(a.y - 270.0f, a.y + 270.0f);
-    if (cols.empty() || rows.empty()) return;
     const float cs = std::cos(airport.angle);
     const float sn = std::sin(airport.angle);
-    for (std::size_t r = rows.first; r <= rows.last; ++r)
-        for (std::size_t c = cols.first; c <= cols.last; ++c) {
-            const float dx = cell_x(c) - a.x;
-            const float dz = cell_x(r) - a.y;
-            if (std::fabs(cs * dx + sn * dz) < 260.0f && std::fabs(dz * cs - dx * sn) < 17.0f)
-                kinds[r * island_cells + c] = kind_of(GroundKind::Runway);
-        }
+    for_each_cell(cell_box(island_grid, a - 270.0f, a + 270.0f), [&](std::size_t c, std::size_t r) {
+        const float dx = cell_x(c) - a.x;
+        const float dz = cell_x(r) - a.y;
+        if (std::fabs(cs * dx + sn * dz) < 260.0f && std::fabs(dz * cs - dx * sn) < 17.0f)
+            kinds[r * island_cells + c] = kind_of(GroundKind::Runway);
+    });
 }
 
 void paint_quarry(glm::vec2 q, std::vector<std::uint8_t>& kinds) {
-    const CellRange cols = box_range(q.x - 75.0f, q.x + 75.0f);
-    const CellRange rows = box_range(q.y - 75.0f, q.y + 75.0f);
-    if (cols.empty() || rows.empty()) return;
-    for (std::size_t r = rows.first; r <= rows.last; ++r)
-        for (std::size_t c = cols.first; c <= cols.last; ++c) {
-            std::uint8_t& k = kinds[r * island_cells + c];
-            if (glm::length(glm::vec2{cell_x(c), cell_x(r)} - q) < 72.0f && k != kind_of(GroundKind::Road))
-                k = kind_of(GroundKind::Dirt);
-        }
+    for_each_cell(cell_box(island_grid, q - 75.0f, q + 75.0f), [&](std::size_t c, std::size_t r) {
+        std::uint8_t& k = kinds[r * island_cells + c];
+        if (glm::length(glm::vec2{cell_x(c), cell_x(r)} - q) < 72.0f && k != kind_of(GroundKind::Road))
+            k = kind_of(GroundKind::Dirt);
+    });
 }
 
 }  // namespace
