@@ -126,7 +126,12 @@ void setup_terrain(eng::World& world) {
 
     meshgen::MeshBuilder roads;
     const RoadSegmentIndex index = road_segment_index(layout.roads);
-    for (std::size_t i = 0; i < layout.roads.size(); ++i) add_road_and_markings(roads, layout.roads[i], i, layout, index);
+    // The carriageways and the road colliders follow the same samples.
+    std::vector<std::vector<RoadStripSample>> strips;
+    strips.reserve(layout.roads.size());
+    for (const worldgen::Road& r : layout.roads) strips.push_back(road_strip_samples(r.points, r.half_width));
+    for (std::size_t i = 0; i < layout.roads.size(); ++i)
+        add_road_and_markings(roads, layout.roads[i], i, layout, index, strips[i]);
     add_turning_circles(roads, layout);
     add_footprint_markings(roads, layout);
 
@@ -143,8 +148,9 @@ void setup_terrain(eng::World& world) {
     for (eng::Collider& c : verges.colliders) spawn_static_collider(commands, "VergeCollider", std::move(c), 1.0f);
 
     spawn_surface(commands, "Roads", roads, meshes, road_material);
-    for (const worldgen::Road& r : layout.roads)
-        if (std::optional<eng::Collider> c = road_collider(r)) spawn_static_collider(commands, "RoadCollider", std::move(*c), 1.0f);
+    for (std::size_t i = 0; i < layout.roads.size(); ++i)
+        if (std::optional<eng::Collider> c = road_collider(layout.roads[i], strips[i]))
+            spawn_static_collider(commands, "RoadCollider", std::move(*c), 1.0f);
 
     spawn_world_edges(commands, layout);
     commands.insert_resource(GroundColours{std::move(colours)});
