@@ -1,3 +1,4 @@
+#include "engine/jobs.h"
 #include "worldgen/worldgen.h"
 
 #include <benchmark/benchmark.h>
@@ -58,7 +59,7 @@ BENCHMARK(BM_WorldGen)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_WorldGenHeightfield(benchmark::State& state) {
     const worldgen::HeightShape shape{{0.6f, 0.8f}, worldgen::island_noise_seed(1337)};
     std::vector<float> grid(worldgen::island_cells * worldgen::island_cells);
-    const std::size_t rows = worldgen::rows_per_chunk_for(static_cast<std::size_t>(state.range(0)));
+    const std::size_t rows = eng::rows_per_chunk(worldgen::island_cells, static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         worldgen::generate_heights_parallel(grid, rows, shape);
         benchmark::DoNotOptimize(grid.data());

@@ -131,7 +131,7 @@ TEST(TerrainEdits, MendingKeepsOtherCratersDirt) {
 TEST(TerrainEdits, DirtyChunksWidenByACellAndStopAtTheLastChunk) {
     struct Case {
         const char* what;
-        CellWindow window;
+        worldgen::CellBox window;
         std::uint64_t cx0, cx1, cz0, cz1;  // expected inclusive range
     };
     const Case cases[] = {
@@ -149,7 +149,7 @@ TEST(TerrainEdits, DirtyChunksWidenByACellAndStopAtTheLastChunk) {
         EXPECT_EQ(set, expected) << c.what;
     }
     ChunkSet none;
-    mark_dirty_chunks(worldgen::world_columns, none, CellWindow{4200, 0, 4096, 5});
+    mark_dirty_chunks(worldgen::world_columns, none, worldgen::CellBox{4200, 0, 4096, 5});
     EXPECT_TRUE(none.empty()) << "an empty range";
 }
 

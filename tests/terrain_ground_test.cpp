@@ -1,6 +1,6 @@
 // Ground colours: the texture's classification by region, slope, height, craters,
 // place records, footprints and towns; the grid colours; the texel encoding; the
-// worker split; the mip chain; and the per-chunk repaints.
+// mip chain; and the per-chunk repaints.
 #include "noise.h"
 #include "support/layout.h"
 #include "terrain/ground_colours.h"
@@ -391,31 +391,6 @@ TEST(TerrainGround, EncodingClampsAndKeepsAlphaOpaque) {
     EXPECT_EQ(wrong, 0u);
     EXPECT_EQ(encode_texel({std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1.0f, 1.0f}),
               glm::u8vec4(0, 255, rule(1.0f), 255));
-}
-
-TEST(TerrainGround, WorkersAndRowPieces) {
-    for (auto [reported, want] : {std::pair<std::size_t, std::size_t>{0, 4}, {1, 1}, {8, 8}, {32, 32}, {64, 32}})
-        EXPECT_EQ(worker_count(reported), want) << reported;
-    EXPECT_EQ(rows_per_worker(2048, 3), 683u);
-    const std::vector<RowPiece> pieces = split_rows(2048, 3);
-    ASSERT_EQ(pieces.size(), 3u);
-    EXPECT_EQ(pieces[0].first, 0u);
-    EXPECT_EQ(pieces[0].count, 683u);
-    EXPECT_EQ(pieces[1].first, 683u);
-    EXPECT_EQ(pieces[1].count, 683u);
-    EXPECT_EQ(pieces[2].first, 1366u);
-    EXPECT_EQ(pieces[2].count, 682u);
-    // Ceil splitting can leave fewer pieces than workers; together they cover every row once.
-    for (auto [rows, workers] : {std::pair<std::size_t, std::size_t>{1025, 32}, {9, 4}, {3, 8}, {0, 4}}) {
-        std::size_t next = 0;
-        for (const RowPiece& p : split_rows(rows, workers)) {
-            EXPECT_EQ(p.first, next);
-            EXPECT_GT(p.count, 0u);
-            next += p.count;
-        }
-        EXPECT_EQ(next, rows);
-    }
-    EXPECT_EQ(split_rows(9, 4).size(), 3u);
 }
 
 TEST(TerrainGround, MipChainAveragesClampedChildren) {

@@ -54,12 +54,6 @@ TEST(WorldgenHeightfield, GoldenHeights) {
 }
 
 TEST(WorldgenHeightfield, ChunkingAndTheSeaFloor) {
-    EXPECT_EQ(rows_per_chunk_for(worker_count(32)), 33u);
-    EXPECT_EQ(rows_per_chunk_for(worker_count(1)), 1025u);
-    EXPECT_EQ(worker_count(0), 4u);
-    EXPECT_EQ(rows_per_chunk_for(worker_count(0)), 257u);
-    EXPECT_EQ(worker_count(64), 32u);
-
     const HeightShape shape{{1.0f, 0.0f}, 99u};
     // Far out the land factor is 0 and the sea floor is flat.
     for (const glm::vec2 p : {glm::vec2{1024.0f, 1024.0f}, glm::vec2{-1024.0f, 0.0f}, glm::vec2{0.0f, -1024.0f}})
@@ -71,6 +65,18 @@ TEST(WorldgenHeightfield, ChunkingAndTheSeaFloor) {
     fill_height_rows(chunk, 1, 33, shape);
     EXPECT_EQ(chunk[0], base_island_height(shape, -1024.0f, 2.0f * 33 - 1024.0f));
     EXPECT_EQ(chunk[island_cells + 5], base_island_height(shape, 2.0f * 5 - 1024.0f, 2.0f * 34 - 1024.0f));
+}
+
+TEST(WorldgenHeightfield, TheGridIsTheSameForAnyChunking) {
+    // The first 40 rows are enough to show it, and cheap.
+    const HeightShape shape{{0.6f, 0.8f}, island_noise_seed(7)};
+    std::vector<float> whole(40 * island_cells);
+    fill_height_rows(whole, 0, 40, shape);
+    for (const std::size_t per : {std::size_t{1}, std::size_t{3}, std::size_t{7}, std::size_t{40}, std::size_t{0}}) {
+        std::vector<float> grid(whole.size(), -1.0f);
+        generate_heights_parallel(grid, per, shape);
+        EXPECT_EQ(grid, whole) << per << " rows a chunk";
+    }
 }
 
 TEST(WorldgenRoutes, CoarsePathEdgeCases) {

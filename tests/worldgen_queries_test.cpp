@@ -385,3 +385,42 @@ TEST(WorldgenHelpers, SegmentFitClampsToTheEnds) {
     EXPECT_EQ(middle.distance, 2.0f);
     EXPECT_FLOAT_EQ(middle.t, 0.4f);
 }
+
+TEST(WorldgenHelpers, CellBoxesRoundOutwardAndKeepToTheGrid) {
+    struct Case {
+        const char* what;
+        GridSize grid;
+        glm::vec2 lo, hi;
+        CellBox expect;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {"on cell centres", island_grid, {-1024.0f, 0.0f}, {-1020.0f, 2.0f}, {0, 512, 2, 513}},
+        {"between centres, out to the cells around", island_grid, {-1.0f, -3.0f}, {1.0f, 3.0f}, {511, 510, 513, 514}},
+        {"a corner before the grid is its first cell", island_grid, {-5000.0f, -1100.0f}, {-1019.0f, -1024.0f},
+         {0, 0, 3, 0}},
+        {"past the far edges, cut to the last cell", {world_columns, island_cells}, {7160.0f, 1000.0f},
+         {9000.0f, 1100.0f}, {4092, 1012, 4096, 1024}},
+        {"wholly past the last column touches nothing", island_grid, {1030.0f, 0.0f}, {1100.0f, 10.0f},
+         {1027, 512, 1024, 517}},
+        {"NaN reads as the first cell", island_grid, {nan, nan}, {nan, nan}, {0, 0, 0, 0}},
+        {"an empty grid", {0, 0}, {0.0f, 0.0f}, {1.0f, 1.0f}, {1, 1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const CellBox box = cell_box(c.grid, c.lo, c.hi);
+        EXPECT_EQ(box.x0, c.expect.x0) << c.what;
+        EXPECT_EQ(box.z0, c.expect.z0) << c.what;
+        EXPECT_EQ(box.x1, c.expect.x1) << c.what;
+        EXPECT_EQ(box.z1, c.expect.z1) << c.what;
+    }
+    EXPECT_TRUE(cell_box(island_grid, {1030.0f, 0.0f}, {1100.0f, 10.0f}).empty());
+
+    // Rows outer, each row's columns in order, every cell once.
+    std::vector<std::pair<std::size_t, std::size_t>> seen;
+    for_each_cell(CellBox{4, 7, 6, 8}, [&](std::size_t c, std::size_t r) { seen.emplace_back(c, r); });
+    const std::vector<std::pair<std::size_t, std::size_t>> order{{4, 7}, {5, 7}, {6, 7}, {4, 8}, {5, 8}, {6, 8}};
+    EXPECT_EQ(seen, order);
+    seen.clear();
+    for_each_cell(CellBox{1, 1, 0, 0}, [&](std::size_t c, std::size_t r) { seen.emplace_back(c, r); });
+    EXPECT_TRUE(seen.empty());
+}

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
 namespace terrain {
 namespace {
@@ -42,14 +43,14 @@ void push_facing_quad(meshgen::MeshBuilder& m, glm::vec3 a, glm::vec3 b, glm::ve
 }
 
 struct Strip {
-    std::vector<RoadStripSample> samples;
+    std::span<const RoadStripSample> samples;
     std::vector<float> half_widths;  // R per sample
     std::vector<float> heights;      // S per sample
 };
 
-Strip strip_of(const worldgen::Road& road, const std::vector<float>& w, float lift, std::uint64_t i) {
+Strip strip_of(std::span<const RoadStripSample> samples, const std::vector<float>& w, float lift, std::uint64_t i) {
     Strip s;
-    s.samples = road_strip_samples(road.points, road.half_width);
+    s.samples = samples;
     s.half_widths.reserve(s.samples.size());
     s.heights.reserve(s.samples.size());
     for (const RoadStripSample& q : s.samples) {
@@ -273,6 +274,12 @@ RoadPaintContext road_paint_context(const worldgen::Road& road, std::size_t inde
 
 void add_road_and_markings(meshgen::MeshBuilder& builder, const worldgen::Road& road, std::size_t index,
                            const worldgen::IslandLayout& layout, const RoadSegmentIndex& segments) {
+    add_road_and_markings(builder, road, index, layout, segments, road_strip_samples(road.points, road.half_width));
+}
+
+void add_road_and_markings(meshgen::MeshBuilder& builder, const worldgen::Road& road, std::size_t index,
+                           const worldgen::IslandLayout& layout, const RoadSegmentIndex& segments,
+                           std::span<const RoadStripSample> samples) {
     const std::size_t n = road.points.size();
     if (n < 2) return;
     const float hw = road.half_width;
@@ -294,7 +301,7 @@ void add_road_and_markings(meshgen::MeshBuilder& builder, const worldgen::Road& 
     b.paint = road_paint_context(road, index, layout, segments, flags);
     const std::vector<float> w = tapered_half_widths(b.paint.cumulative, b.paint.profile);
 
-    const Strip strip = strip_of(road, w, lift, index);
+    const Strip strip = strip_of(samples, w, lift, index);
     add_top_strip(builder, strip, flags, layout, asphalt, snowy);
     add_apron(builder, road, index, layout, segments, flags, w, lift, 0, 1, asphalt, snowy);
     add_apron(builder, road, index, layout, segments, flags, w, lift, n - 1, n - 2, asphalt, snowy);

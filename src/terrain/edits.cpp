@@ -1,6 +1,6 @@
 #include "terrain/edits.h"
 
-#include "engine/numeric.h"
+#include "worldgen/geometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,21 +21,18 @@ bool free_cell(const worldgen::IslandLayout& layout, std::size_t index) {
 // Calls fn(index, t, world x, world z) for every visited cell, t being its distance from
 // the centre in radii (infinite or NaN for a radius of 0, which no test below passes).
 template <typename F>
-void visit(const worldgen::IslandLayout& layout, const CellWindow& w, float x, float z, float radius, F&& fn) {
-    if (w.x1 < w.x0 || w.z1 < w.z0) return;
-    for (std::size_t row = w.z0; row <= w.z1; ++row) {
-        for (std::size_t col = w.x0; col <= w.x1; ++col) {
-            const float wx = 2.0f * static_cast<float>(col) - 1024.0f;
-            const float wz = 2.0f * static_cast<float>(row) - 1024.0f;
-            const float t = std::hypot(wx - x, wz - z) / radius;
-            fn(row * layout.grid_width + col, t, wx, wz);
-        }
-    }
+void visit(const worldgen::IslandLayout& layout, const worldgen::CellBox& w, float x, float z, float radius, F&& fn) {
+    worldgen::for_each_cell(w, [&](std::size_t col, std::size_t row) {
+        const float wx = 2.0f * static_cast<float>(col) - 1024.0f;
+        const float wz = 2.0f * static_cast<float>(row) - 1024.0f;
+        const float t = std::hypot(wx - x, wz - z) / radius;
+        fn(row * layout.grid_width + col, t, wx, wz);
+    });
 }
 
 // The bowl and the rim: dug, or given back by `fraction` when raising.
-void shape_ground(worldgen::IslandLayout& layout, const CellWindow& w, glm::vec3 centre, float radius, float depth,
-                  float fraction, bool dig) {
+void shape_ground(worldgen::IslandLayout& layout, const worldgen::CellBox& w, glm::vec3 centre, float radius,
+                  float depth, float fraction, bool dig) {
     const bool rim = depth > kRimDepth;
     visit(layout, w, centre.x, centre.z, radius, [&](std::size_t i, float t, float, float) {
         if (t < 1.0f) {
@@ -58,17 +55,12 @@ void shape_ground(worldgen::IslandLayout& layout, const CellWindow& w, glm::vec3
 
 }  // namespace
 
-CellWindow edit_window(const worldgen::IslandLayout& layout, float x, float z, float radius) {
-    const auto cell = [](float v) { return eng::saturating_cast<std::size_t>(v); };
-    CellWindow w;
-    w.x0 = cell(std::floor((x - kReach * radius + 1024.0f) / 2.0f));
-    w.z0 = cell(std::floor((z - kReach * radius + 1024.0f) / 2.0f));
-    w.x1 = std::min(cell(std::ceil((x + kReach * radius + 1024.0f) / 2.0f)), layout.grid_width - 1);
-    w.z1 = std::min(cell(std::ceil((z + kReach * radius + 1024.0f) / 2.0f)), layout.grid_rows - 1);
-    return w;
+worldgen::CellBox edit_window(const worldgen::IslandLayout& layout, float x, float z, float radius) {
+    const glm::vec2 centre{x, z};
+    return worldgen::cell_box(worldgen::grid_size(layout), centre - kReach * radius, centre + kReach * radius);
 }
 
-void mark_dirty_chunks(std::size_t cols, ChunkSet& set, const CellWindow& window) {
+void mark_dirty_chunks(std::size_t cols, ChunkSet& set, const worldgen::CellBox& window) {
     const auto cells = static_cast<std::int64_t>(chunk_cells);
     const std::int64_t last_cx = (static_cast<std::int64_t>(cols) - 1) / cells - 1;
     const std::int64_t last_cz = static_cast<std::int64_t>(chunk_rows) - 1;
@@ -82,21 +74,21 @@ void mark_dirty_chunks(std::size_t cols, ChunkSet& set, const CellWindow& window
 }
 
 void dig_crater(worldgen::IslandLayout& layout, TerrainEdits& edits, glm::vec3 centre, float radius, float depth) {
-    const CellWindow w = edit_window(layout, centre.x, centre.z, radius);
+    const worldgen::CellBox w = edit_window(layout, centre.x, centre.z, radius);
     shape_ground(layout, w, centre, radius, depth, 1.0f, true);
     mark_dirty_chunks(layout.grid_width, edits.dirty, w);
 }
 
 void raise_ground(worldgen::IslandLayout& layout, TerrainEdits& edits, glm::vec3 centre, float radius, float depth,
                   float fraction) {
-    const CellWindow w = edit_window(layout, centre.x, centre.z, radius);
+    const worldgen::CellBox w = edit_window(layout, centre.x, centre.z, radius);
     shape_ground(layout, w, centre, radius, depth, fraction, false);
     mark_dirty_chunks(layout.grid_width, edits.reshaped, w);
 }
 
 void mend_ground(worldgen::IslandLayout& layout, TerrainEdits& edits, glm::vec3 centre, float radius, float depth,
                  std::span<const worldgen::GroundKind> pristine_kinds) {
-    const CellWindow w = edit_window(layout, centre.x, centre.z, radius);
+    const worldgen::CellBox w = edit_window(layout, centre.x, centre.z, radius);
     if (depth > kDirtDepth) {
         visit(layout, w, centre.x, centre.z, radius, [&](std::size_t i, float, float x, float z) {
             if (!(std::hypot(x - centre.x, z - centre.z) < radius)) return;

@@ -3,6 +3,7 @@
 // grids and only note which chunks went stale; the rebuild redraws them.
 #include "engine/app.h"
 #include "terrain/terrain.h"
+#include "worldgen/geometry.h"
 #include "worldgen/layout.h"
 
 #include <cstdint>
@@ -10,16 +11,11 @@
 
 namespace terrain {
 
-// An inclusive rectangle of grid cells (columns x0..x1, rows z0..z1), clamped to the grid.
-struct CellWindow {
-    std::size_t x0 = 0, z0 = 0, x1 = 0, z1 = 0;
-};
-
 // The cells an edit around (x, z) with this radius visits: 1.4 radii each way.
-CellWindow edit_window(const worldgen::IslandLayout& layout, float x, float z, float radius);
+worldgen::CellBox edit_window(const worldgen::IslandLayout& layout, float x, float z, float radius);
 
 // Adds the chunks under the window, widened by one cell each way, to the set.
-void mark_dirty_chunks(std::size_t cols, ChunkSet& set, const CellWindow& window);
+void mark_dirty_chunks(std::size_t cols, ChunkSet& set, const worldgen::CellBox& window);
 
 // A parabolic bowl `depth` deep; floors deeper than 0.8 m turn to dirt, and craters deeper
 // than 1.5 m throw up a rim on free ground. Marks the chunks `dirty`; the crater list is

@@ -1,5 +1,6 @@
 #include "terrain/ground_colours.h"
 
+#include "engine/jobs.h"
 #include "engine/numeric.h"
 #include "noise.h"
 #include "terrain/terrain.h"
@@ -12,7 +13,7 @@
 #include <latch>
 #include <limits>
 #include <memory>
-#include <thread>
+#include <string_view>
 
 namespace terrain {
 namespace {
@@ -26,7 +27,6 @@ constexpr float north_edge = 5120.0f;
 constexpr std::size_t texel_bytes = 4;
 constexpr std::size_t row_bytes = std::size_t{ground_texture_width} * texel_bytes;
 constexpr std::uint32_t chunk_texels = 128;
-constexpr std::size_t max_workers = 32;
 constexpr std::size_t repaint_workers = 4;
 
 float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
@@ -561,45 +561,37 @@ void paint_block(const worldgen::IslandLayout& l, std::size_t row0, std::size_t 
     }
 }
 
-// Runs `work(first_row, row_count)` for each piece on its own thread and waits.
-template <typename Work>
-void on_workers(std::size_t rows, std::size_t workers, Work&& work) {
-    std::vector<std::jthread> threads;
-    for (const RowPiece& piece : split_rows(rows, workers))
-        threads.emplace_back([&work, piece] { work(piece.first, piece.count); });
-}
-
-// Runs `work(first_row, row_count, dst)` for each piece on its own thread, each into
-// a buffer of its own, while this thread sizes `out` to `total` entries: zeroing that
+// Runs `work(first_row, row_count, dst)` for each chunk of rows on its own thread, each
+// into a buffer of its own, while this thread sizes `out` to `total` entries: zeroing that
 // much memory takes tens of milliseconds on one core, and this way it overlaps the
-// work. Each piece is then copied into place, rows of `row_len` entries from the start.
+// work. Each chunk is then copied into place, rows of `row_len` entries from the start.
 template <typename T, typename Work>
-void fill_in_pieces(std::vector<T>& out, std::size_t total, std::size_t rows, std::size_t row_len,
-                    std::size_t workers, Work&& work) {
+void fill_in_pieces(std::string_view job_name, std::vector<T>& out, std::size_t total, std::size_t rows,
+                    std::size_t row_len, std::size_t workers, Work&& work) {
     std::latch sized(1);
     bool failed = false;  // written before the count-down, read after the wait
-    std::vector<std::jthread> threads;
     const auto release = [&](bool fail) {
         failed = fail;
         sized.count_down();
     };
-    try {
-        for (const RowPiece& piece : split_rows(rows, workers)) {
-            threads.emplace_back([&, piece] {
-                const std::size_t n = piece.count * row_len;
+    eng::for_each_chunk(
+        job_name, rows, eng::rows_per_chunk(rows, workers),
+        [&](std::size_t first, std::size_t count) {
+            const std::size_t n = count * row_len;
                 const std::unique_ptr<T[]> own(new T[n]);
-                work(piece.first, piece.count, own.get());
+            work(first, count, own.get());
                 sized.wait();
-                if (!failed) std::copy_n(own.get(), n, out.data() + piece.first * row_len);
-            });
-        }
+            if (!failed) std::copy_n(own.get(), n, out.data() + first * row_len);
+        },
+        [&] {
+            try {
         out.resize(total);
     } catch (...) {
         release(true);
-        threads.clear();
         throw;
     }
     release(false);
+        });
 }
 
 // Texels [x0, x1] x [y0, y1] of mip `level` from their four children in the level
@@ -755,39 +747,23 @@ void paint_ground_rows(const worldgen::IslandLayout& layout, std::span<std::uint
     paint_block(layout, first_row, bytes.size() / row_bytes, 0, ground_texture_width, bytes.data(), row_bytes);
 }
 
-std::size_t worker_count(std::size_t reported) {
-    if (reported == 0) return 4;
-    return std::min(reported, max_workers);
-}
-
-std::size_t rows_per_worker(std::size_t rows, std::size_t workers) {
-    workers = std::max<std::size_t>(workers, 1);
-    return (rows + workers - 1) / workers;
-}
-
-std::vector<RowPiece> split_rows(std::size_t rows, std::size_t workers) {
-    const std::size_t per = rows_per_worker(rows, workers);
-    std::vector<RowPiece> pieces;
-    for (std::size_t first = 0; first < rows; first += per) pieces.push_back({first, std::min(per, rows - first)});
-    return pieces;
-}
-
 std::vector<glm::vec4> compute_ground_colours(const worldgen::IslandLayout& layout) {
-    return compute_ground_colours(layout, worker_count(std::thread::hardware_concurrency()));
+    return compute_ground_colours(layout, eng::machine_worker_count());
 }
 
 std::vector<glm::vec4> compute_ground_colours(const worldgen::IslandLayout& layout, std::size_t workers) {
     const std::size_t cols = layout.grid_width;
     const std::size_t rows = layout.grid_rows;
     std::vector<glm::vec4> colours;
-    fill_in_pieces(colours, cols * rows, rows, cols, workers, [&](std::size_t first, std::size_t count, glm::vec4* dst) {
+    fill_in_pieces("ground colours", colours, cols * rows, rows, cols, workers,
+                   [&](std::size_t first, std::size_t count, glm::vec4* dst) {
         fill_ground_colours(layout, std::span(dst, count * cols), first);
     });
     return colours;
 }
 
 eng::Image paint_ground_texture(const worldgen::IslandLayout& layout) {
-    return paint_ground_texture(layout, worker_count(std::thread::hardware_concurrency()));
+    return paint_ground_texture(layout, eng::machine_worker_count());
 }
 
 namespace {
@@ -815,7 +791,7 @@ eng::Image blank_ground_texture() {
 
 eng::Image paint_ground_texture(const worldgen::IslandLayout& layout, std::size_t workers) {
     eng::Image image = ground_texture_shell();
-    fill_in_pieces(image.data, image.level_offset(image.mip_levels), image.height, row_bytes, workers,
+    fill_in_pieces("ground texture", image.data, image.level_offset(image.mip_levels), image.height, row_bytes, workers,
                    [&](std::size_t first, std::size_t count, std::uint8_t* dst) {
                        paint_ground_rows(layout, std::span(dst, count * row_bytes), first);
                    });
@@ -844,7 +820,8 @@ void build_mip_chain(eng::Image& image, std::size_t workers) {
             downsample(image, level, 0, last_col, 0, rows - 1);
             continue;
         }
-        on_workers(rows, workers, [&](std::size_t first, std::size_t count) {
+        eng::for_each_chunk("ground mips", rows, eng::rows_per_chunk(rows, workers),
+                            [&](std::size_t first, std::size_t count) {
             downsample(image, level, 0, last_col, static_cast<std::uint32_t>(first),
                        static_cast<std::uint32_t>(first + count - 1));
         });
@@ -862,8 +839,9 @@ void repaint_chunk_texels(const worldgen::IslandLayout& layout, eng::Image& imag
     const std::size_t stride = std::size_t{image.width} * texel_bytes;
     std::uint8_t* block = image.data.data() + y0 * stride + x0 * texel_bytes;
     // A few threads keep a dig's repaint inside its frame; more would cost more to start.
-    const std::size_t workers = std::min<std::size_t>(repaint_workers, worker_count(std::thread::hardware_concurrency()));
-    on_workers(y1 - y0, workers, [&](std::size_t first, std::size_t count) {
+    const std::size_t block_rows = y1 - y0;
+    const std::size_t per_chunk = eng::rows_per_chunk(block_rows, eng::machine_worker_count(repaint_workers));
+    eng::for_each_chunk("ground repaint", block_rows, per_chunk, [&](std::size_t first, std::size_t count) {
         paint_block(layout, y0 + first, count, x0, x1 - x0, block + first * stride, stride);
     });
 
@@ -893,8 +871,9 @@ void refill_chunk_colours(const worldgen::IslandLayout& layout, std::vector<glm:
     const std::uint64_t c1 = std::min<std::uint64_t>(c0 + chunk_cells, cols - 1);
     const std::uint64_t r1 = std::min<std::uint64_t>(r0 + chunk_cells, rows - 1);
     if (c0 > c1 || r0 > r1) return;
-    const std::size_t workers = std::min<std::size_t>(repaint_workers, worker_count(std::thread::hardware_concurrency()));
-    on_workers(r1 - r0 + 1, workers, [&](std::size_t first, std::size_t count) {
+    const std::size_t block_rows = r1 - r0 + 1;
+    const std::size_t per_chunk = eng::rows_per_chunk(block_rows, eng::machine_worker_count(repaint_workers));
+    eng::for_each_chunk("ground colour refill", block_rows, per_chunk, [&](std::size_t first, std::size_t count) {
         for (std::uint64_t r = r0 + first; r < r0 + first + count; ++r)
             fill_cells(layout, r, c0, c1 - c0 + 1, &colours[r * cols + c0]);
     });

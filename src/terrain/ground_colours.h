@@ -50,18 +50,8 @@ void fill_ground_colours(const worldgen::IslandLayout& layout, std::span<glm::ve
 // Whole texture rows of 8192 texels (32768 bytes each), the first being `first_row`.
 void paint_ground_rows(const worldgen::IslandLayout& layout, std::span<std::uint8_t> bytes, std::size_t first_row);
 
-// Threads for the grid passes: the reported hardware threads, capped at 32; 4 when 0.
-std::size_t worker_count(std::size_t reported);
-// Rows each worker takes, the last one fewer: ceil(rows / workers).
-std::size_t rows_per_worker(std::size_t rows, std::size_t workers);
-struct RowPiece {
-    std::size_t first = 0;
-    std::size_t count = 0;
-};
-std::vector<RowPiece> split_rows(std::size_t rows, std::size_t workers);
-
 // The full passes of the terrain set-up, on scoped threads over disjoint rows. Without
-// a worker count they use worker_count of the machine's hardware threads.
+// a worker count they use eng::machine_worker_count().
 std::vector<glm::vec4> compute_ground_colours(const worldgen::IslandLayout& layout);
 std::vector<glm::vec4> compute_ground_colours(const worldgen::IslandLayout& layout, std::size_t workers);
 // 8192 x 2048, sRGB, with the full mip chain, filtered linearly and clamped.

@@ -237,12 +237,15 @@ VergeOutput build_verges(const IslandLayout& layout, const RoadSegmentIndex& seg
 }
 
 RoadColliderMesh road_collider_mesh(const Road& road) {
+    return road_collider_mesh(road, road_strip_samples(road.points, road.half_width));
+}
+
+RoadColliderMesh road_collider_mesh(const Road& road, std::span<const RoadStripSample> samples) {
     RoadColliderMesh mesh;
     const std::vector<glm::vec3>& p = road.points;
     const std::size_t n = p.size();
     if (n < 2) return mesh;
     const float hw = road.half_width;
-    const std::vector<RoadStripSample> samples = road_strip_samples(p, hw);
 
     struct Record {
         glm::vec3 position;
@@ -283,7 +286,12 @@ RoadColliderMesh road_collider_mesh(const Road& road) {
 
 std::optional<eng::Collider> road_collider(const Road& road) {
     if (road.points.size() < 2) return std::nullopt;
-    const RoadColliderMesh mesh = road_collider_mesh(road);
+    return road_collider(road, road_strip_samples(road.points, road.half_width));
+}
+
+std::optional<eng::Collider> road_collider(const Road& road, std::span<const RoadStripSample> samples) {
+    if (road.points.size() < 2) return std::nullopt;
+    const RoadColliderMesh mesh = road_collider_mesh(road, samples);
     if (auto fixed = eng::Collider::trimesh(mesh.vertices, mesh.indices, true)) return fixed.value();
     const glm::vec3 f = road.points.front();
     eng::log_warn("[roads] a road's collider has no edge fix-ups ({} points from {}): a car can catch on its seams",

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -43,9 +44,12 @@ struct RoadColliderMesh {
     std::vector<std::uint32_t> indices;
 };
 RoadColliderMesh road_collider_mesh(const worldgen::Road& road);
+// The same from the road's road_strip_samples, when the caller has them already.
+RoadColliderMesh road_collider_mesh(const worldgen::Road& road, std::span<const RoadStripSample> samples);
 // With internal-edge fix-ups, or plain (and a warning) when those are refused;
 // nothing for a road of fewer than two points or a mesh refused both ways.
 std::optional<eng::Collider> road_collider(const worldgen::Road& road);
+std::optional<eng::Collider> road_collider(const worldgen::Road& road, std::span<const RoadStripSample> samples);
 
 // A static collider at the origin with the default layers, e.g. "RoadCollider".
 eng::Entity spawn_static_collider(eng::Commands& commands, std::string name, eng::Collider collider, float friction);

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 namespace terrain {
@@ -124,5 +125,10 @@ bool road_wear_allowed(const worldgen::Road& road, float length, const std::vect
 // points add nothing.
 void add_road_and_markings(meshgen::MeshBuilder& builder, const worldgen::Road& road, std::size_t index,
                            const worldgen::IslandLayout& layout, const RoadSegmentIndex& segments);
+// The same along the road's road_strip_samples, worked out once by a caller that needs
+// them again (the set-up's road colliders).
+void add_road_and_markings(meshgen::MeshBuilder& builder, const worldgen::Road& road, std::size_t index,
+                           const worldgen::IslandLayout& layout, const RoadSegmentIndex& segments,
+                           std::span<const RoadStripSample> samples);
 
 }  // namespace terrain

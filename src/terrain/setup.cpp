@@ -3,8 +3,8 @@
 #include <chrono>
 #include <optional>
 #include <string>
-#include <thread>
 
+#include "engine/jobs.h"
 #include "engine/log.h"
 #include "engine/physics.h"
 #include "engine/render.h"
@@ -29,18 +29,6 @@ using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
-// Runs fn(i) for i in [0, count) over the workers, each on its own stride.
-template <typename F>
-void parallel_for(std::size_t count, F&& fn) {
-    const std::size_t workers = std::min(worker_count(std::thread::hardware_concurrency()), count);
-    std::vector<std::jthread> threads;
-    threads.reserve(workers);
-    for (std::size_t w = 0; w < workers; ++w)
-        threads.emplace_back([&, w] {
-            for (std::size_t i = w; i < count; i += workers) fn(i);
-        });
-}
-
 // The chunks' meshes and heightfields are pure functions of the layout: they are built
 // on the workers and only handed to the stores and the world on this thread.
 struct ChunkBuild {
@@ -53,13 +41,13 @@ void spawn_chunks(eng::Commands& commands, const worldgen::IslandLayout& layout,
     constexpr std::size_t count = std::size_t(chunk_columns) * chunk_rows;
     std::vector<ChunkBuild> built(count);
     const Clock::time_point m0 = Clock::now();
-    parallel_for(count, [&](std::size_t i) {
+    eng::for_each_index("chunk meshes", count, eng::machine_worker_count(), [&](std::size_t i) {
         for (std::size_t level = 0; level < lod_steps.size(); ++level)
             built[i].lods[level] = build_chunk_mesh(layout, i % chunk_columns, i / chunk_columns, lod_steps[level]);
     });
     mesh_secs = seconds_since(m0);
     const Clock::time_point c0 = Clock::now();
-    parallel_for(count, [&](std::size_t i) {
+    eng::for_each_index("chunk colliders", count, eng::machine_worker_count(), [&](std::size_t i) {
         eng::Expected<eng::Collider> field = chunk_heightfield(layout, i % chunk_columns, i / chunk_columns);
         if (field) built[i].collider = field.value();
     });
@@ -142,7 +130,12 @@ void setup_terrain(eng::World& world) {
 
     meshgen::MeshBuilder roads;
     const RoadSegmentIndex index = road_segment_index(layout.roads);
-    for (std::size_t i = 0; i < layout.roads.size(); ++i) add_road_and_markings(roads, layout.roads[i], i, layout, index);
+    // The carriageways and the road colliders follow the same samples.
+    std::vector<std::vector<RoadStripSample>> strips;
+    strips.reserve(layout.roads.size());
+    for (const worldgen::Road& r : layout.roads) strips.push_back(road_strip_samples(r.points, r.half_width));
+    for (std::size_t i = 0; i < layout.roads.size(); ++i)
+        add_road_and_markings(roads, layout.roads[i], i, layout, index, strips[i]);
     add_turning_circles(roads, layout);
     add_footprint_markings(roads, layout);
 
@@ -159,8 +152,9 @@ void setup_terrain(eng::World& world) {
     for (eng::Collider& c : verges.colliders) spawn_static_collider(commands, "VergeCollider", std::move(c), 1.0f);
 
     spawn_surface(commands, "Roads", roads, meshes, road_material);
-    for (const worldgen::Road& r : layout.roads)
-        if (std::optional<eng::Collider> c = road_collider(r)) spawn_static_collider(commands, "RoadCollider", std::move(*c), 1.0f);
+    for (std::size_t i = 0; i < layout.roads.size(); ++i)
+        if (std::optional<eng::Collider> c = road_collider(layout.roads[i], strips[i]))
+            spawn_static_collider(commands, "RoadCollider", std::move(*c), 1.0f);
 
     spawn_world_edges(commands, layout);
     commands.insert_resource(GroundColours{std::move(colours)});

@@ -54,43 +54,38 @@ void raise_islet(IslandBuild& b, const Islet& islet) {
     const glm::vec2 offset = away ? *away * 165.0f * 0.38f : glm::vec2{62.7f, 0.0f};
     const glm::vec2 hollow = p - offset;
 
-    const CellRange cols = box_range(p.x - 264.0f, p.x + 264.0f);
-    const CellRange rows = box_range(p.y - 264.0f, p.y + 264.0f);
-    if (cols.empty() || rows.empty()) return;
-    for (std::size_t r = rows.first; r <= rows.last; ++r) {
-        for (std::size_t c = cols.first; c <= cols.last; ++c) {
-            const float x = cell_centre(c);
-            const float z = cell_centre(r);
-            const float dx = x - p.x;
-            const float dz = z - p.y;
-            const float wobble = n(x * 0.011f, z * 0.011f, 900);
-            const float t = std::sqrt(dx * dx + dz * dz) / ((wobble * 0.09f + 1.0f) * 165.0f);
-            float e = 3.2f;
-            if (islet.kind == IsletKind::Dunes) {
-                const float g = n(x * 0.018f, z * 0.018f, 901);
-                const float ridge =
-                    std::pow(std::sin(g * 2.2f + (dx * 0.8f + dz * 0.6f) * 0.085f) * 0.5f + 0.5f, 2.2f) * 5.0f;
-                e = smooth(0.86f, 0.55f, t) * ridge * smooth(0.12f, 0.3f, t) + 3.2f;
-            } else if (islet.kind == IsletKind::Chilly) {
-                const float u = x * 0.011f;
-                const float v = z * 0.011f;
-                float f = ((0.0f + n(u, v, 902)) + 0.5f * n(2.0f * u, 2.0f * v, 1915) +
-                           0.25f * n(4.0f * u, 4.0f * v, 2928)) /
-                          1.75f;
-                f = std::max(f, -0.2f) * 14.0f;
-                const float hill = smooth(0.75f, 0.1f, t) * 7.0f + smooth(0.9f, 0.4f, t) * f;
-                const float q = smooth(0.85f, 1.4f, glm::length(glm::vec2{x, z} - hollow) / 36.0f);
-                e = (hill + 3.2f - 3.6f) * q + 3.6f;
-            }
-            if (t >= 0.8f && t < 1.0f) {
-                e = e + smooth(0.8f, 1.0f, t) * (0.5f - e);
-            } else if (t >= 1.0f) {
-                e = smooth(1.0f, 1.5f, t) * -28.5f + 0.5f;
-            }
-            float& h = b.heights[r * island_cells + c];
-            if (e > h) h = e;  // the higher surface wins; a NaN surface keeps the ground
+    for_each_cell(cell_box(island_grid, p - 264.0f, p + 264.0f), [&](std::size_t c, std::size_t r) {
+        const float x = cell_centre(c);
+        const float z = cell_centre(r);
+        const float dx = x - p.x;
+        const float dz = z - p.y;
+        const float wobble = n(x * 0.011f, z * 0.011f, 900);
+        const float t = std::sqrt(dx * dx + dz * dz) / ((wobble * 0.09f + 1.0f) * 165.0f);
+        float e = 3.2f;
+        if (islet.kind == IsletKind::Dunes) {
+            const float g = n(x * 0.018f, z * 0.018f, 901);
+            const float ridge =
+                std::pow(std::sin(g * 2.2f + (dx * 0.8f + dz * 0.6f) * 0.085f) * 0.5f + 0.5f, 2.2f) * 5.0f;
+            e = smooth(0.86f, 0.55f, t) * ridge * smooth(0.12f, 0.3f, t) + 3.2f;
+        } else if (islet.kind == IsletKind::Chilly) {
+            const float u = x * 0.011f;
+            const float v = z * 0.011f;
+            float f = ((0.0f + n(u, v, 902)) + 0.5f * n(2.0f * u, 2.0f * v, 1915) +
+                       0.25f * n(4.0f * u, 4.0f * v, 2928)) /
+                      1.75f;
+            f = std::max(f, -0.2f) * 14.0f;
+            const float hill = smooth(0.75f, 0.1f, t) * 7.0f + smooth(0.9f, 0.4f, t) * f;
+            const float q = smooth(0.85f, 1.4f, glm::length(glm::vec2{x, z} - hollow) / 36.0f);
+            e = (hill + 3.2f - 3.6f) * q + 3.6f;
         }
-    }
+        if (t >= 0.8f && t < 1.0f) {
+            e = e + smooth(0.8f, 1.0f, t) * (0.5f - e);
+        } else if (t >= 1.0f) {
+            e = smooth(1.0f, 1.5f, t) * -28.5f + 0.5f;
+        }
+        float& h = b.heights[r * island_cells + c];
+        if (e > h) h = e;  // the higher surface wins; a NaN surface keeps the ground
+    });
 }
 
 }  // namespace
@@ -135,23 +130,18 @@ void place_airport(IslandBuild& b) {
     const Airport& a = b.airport;
     const float sp = std::sin(a.angle);
     const float cp = std::cos(a.angle);
-    const CellRange cols = box_range(a.centre.x - 350.0f, a.centre.x + 350.0f);
-    const CellRange rows = box_range(a.centre.y - 350.0f, a.centre.y + 350.0f);
-    if (cols.empty() || rows.empty()) return;
-    for (std::size_t r = rows.first; r <= rows.last; ++r) {
-        for (std::size_t c = cols.first; c <= cols.last; ++c) {
-            const float dx = cell_centre(c) - a.centre.x;
-            const float dz = cell_centre(r) - a.centre.y;
-            const float u = dz * sp + dx * cp;
-            const float v = dz * cp - dx * sp;
-            const float w = smooth(340.0f, 270.0f, std::fabs(u)) * smooth(87.0f, 29.0f, std::fabs(v));
-            const std::size_t i = r * island_cells + c;
-            if (w > 0.0f && w > b.level_weight[i]) {
-                b.level_weight[i] = w;
-                b.level_target[i] = a.level;
-            }
+    for_each_cell(cell_box(island_grid, a.centre - 350.0f, a.centre + 350.0f), [&](std::size_t c, std::size_t r) {
+        const float dx = cell_centre(c) - a.centre.x;
+        const float dz = cell_centre(r) - a.centre.y;
+        const float u = dz * sp + dx * cp;
+        const float v = dz * cp - dx * sp;
+        const float w = smooth(340.0f, 270.0f, std::fabs(u)) * smooth(87.0f, 29.0f, std::fabs(v));
+        const std::size_t i = r * island_cells + c;
+        if (w > 0.0f && w > b.level_weight[i]) {
+            b.level_weight[i] = w;
+            b.level_target[i] = a.level;
         }
-    }
+    });
 }
 
 void blend_levelling(IslandBuild& b) {

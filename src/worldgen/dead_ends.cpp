@@ -64,25 +64,23 @@ void stamp_circle(const IslandLayout& layout, const RoundPlace& circle,
     const glm::vec2 a = plan(end) - 3.0f * d;  // 3 m back inside the street
     const glm::vec2 c = plan(circle.centre);
     const float grow = r + 14.2f;
-    const CellRange cols = box_range(std::min(a.x, c.x) - grow, std::max(a.x, c.x) + grow, layout.grid_width);
-    const CellRange rows = box_range(std::min(a.y, c.y) - grow, std::max(a.y, c.y) + grow, layout.grid_rows);
-    if (cols.empty() || rows.empty()) return;
-    for (std::size_t row = rows.first; row <= rows.last; ++row)
-        for (std::size_t col = cols.first; col <= cols.last; ++col) {
-            const glm::vec2 p{cell_centre(col), cell_centre(row)};
-            const float ds = segment_fit(a, c, p).distance;
-            const float dc = glm::length(p - c);
-            const float dd = std::min(ds - (h + 4.7f), dc - (r + 4.7f));
-            if (!(dd <= 7.5f)) continue;
-            const float weight = dd <= 0.0f ? 1.0f : smooth((dd - 7.5f) / -7.5f);
-            const std::uint8_t paint = (ds < h || dc < r + 0.5f) ? 0 : (ds < h + 3.2f || dc < r + 3.2f) ? 1 : 2;
-            Stamp& s = stamps[row * layout.grid_width + col];
-            if (weight > s.weight) {
-                s.weight = weight;
-                s.target = circle.centre.y - 0.06f;
-            }
-            s.paint = std::min(s.paint, paint);
+    const CellBox box = cell_box(grid_size(layout), {std::min(a.x, c.x) - grow, std::min(a.y, c.y) - grow},
+                                 {std::max(a.x, c.x) + grow, std::max(a.y, c.y) + grow});
+    for_each_cell(box, [&](std::size_t col, std::size_t row) {
+        const glm::vec2 p{cell_centre(col), cell_centre(row)};
+        const float ds = segment_fit(a, c, p).distance;
+        const float dc = glm::length(p - c);
+        const float dd = std::min(ds - (h + 4.7f), dc - (r + 4.7f));
+        if (!(dd <= 7.5f)) return;
+        const float weight = dd <= 0.0f ? 1.0f : smooth((dd - 7.5f) / -7.5f);
+        const std::uint8_t paint = (ds < h || dc < r + 0.5f) ? 0 : (ds < h + 3.2f || dc < r + 3.2f) ? 1 : 2;
+        Stamp& s = stamps[row * layout.grid_width + col];
+        if (weight > s.weight) {
+            s.weight = weight;
+            s.target = circle.centre.y - 0.06f;
         }
+        s.paint = std::min(s.paint, paint);
+    });
 }
 
 }  // namespace

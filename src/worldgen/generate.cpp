@@ -94,21 +94,18 @@ void carve_eased(IslandLayout& layout, const std::vector<EasedStretch>& eased) {
             const glm::vec3 b = road.points[j + 1];
             // The ground above a tunnel is never carved.
             if (segment_in_tunnel(layout, a, b)) continue;
-            const CellRange cols = box_range(std::min(a.x, b.x) - reach, std::max(a.x, b.x) + reach, layout.grid_width);
-            const CellRange rows = box_range(std::min(a.z, b.z) - reach, std::max(a.z, b.z) + reach, layout.grid_rows);
-            if (cols.empty() || rows.empty()) continue;
-            for (std::size_t r = rows.first; r <= rows.last; ++r) {
-                for (std::size_t c = cols.first; c <= cols.last; ++c) {
-                    const SegmentFit fit = segment_fit(a, b, cell_centre(c), cell_centre(r));
-                    if (fit.distance > band) continue;
-                    Carve& cell = carve[r * layout.grid_width + c];
-                    if (fit.distance < cell.distance) {
-                        cell.distance = fit.distance;
-                        cell.target = a.y + fit.t * (b.y - a.y) - 0.06f;
-                        cell.weight = smooth((fit.distance - band) / -7.5f);
-                    }
+            const CellBox box = cell_box(grid_size(layout), {std::min(a.x, b.x) - reach, std::min(a.z, b.z) - reach},
+                                         {std::max(a.x, b.x) + reach, std::max(a.z, b.z) + reach});
+            for_each_cell(box, [&](std::size_t c, std::size_t r) {
+                const SegmentFit fit = segment_fit(a, b, cell_centre(c), cell_centre(r));
+                if (fit.distance > band) return;
+                Carve& cell = carve[r * layout.grid_width + c];
+                if (fit.distance < cell.distance) {
+                    cell.distance = fit.distance;
+                    cell.target = a.y + fit.t * (b.y - a.y) - 0.06f;
+                    cell.weight = smooth((fit.distance - band) / -7.5f);
                 }
-            }
+            });
         }
     }
     for (const auto& [index, cell] : carve) {

@@ -38,12 +38,9 @@ float base_island_height(const HeightShape& shape, float x, float z);
 // Fills one chunk of whole rows (the last chunk may be shorter).
 void fill_height_rows(std::span<float> chunk, std::size_t chunk_index, std::size_t rows_per_chunk,
                       const HeightShape& shape);
-// One scoped thread per chunk of `rows_per_chunk` rows (0 is read as 1).
+// One scoped thread per chunk of `rows_per_chunk` rows (0 is read as 1); a worker that
+// cannot start or fails stops the program, as a partial grid would be another island.
 void generate_heights_parallel(std::vector<float>& grid, std::size_t rows_per_chunk, const HeightShape& shape);
-// Workers the grid steps use: the processors reported, at most 32, 4 when unknown.
-std::size_t worker_count(unsigned reported);
-// ceil(rows / workers).
-std::size_t rows_per_chunk_for(std::size_t workers, std::size_t rows = island_cells);
 
 // --- route finding and placement (island versions) -----------------------------
 

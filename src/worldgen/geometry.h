@@ -83,20 +83,38 @@ inline std::size_t island_index(float x, float z) {
     return nearest_cell(z, island_cells) * island_cells + nearest_cell(x, island_cells);
 }
 
-// Inclusive cell range of a box visit over [lo, hi] on one axis of the island
-// grid; empty when first > last.
-struct CellRange {
-    std::size_t first;
-    std::size_t last;
-    bool empty() const { return first > last; }
+// The columns x0..x1 and rows z0..z1 (inclusive) of a grid's cells that a box on the
+// ground touches; empty when x0 > x1 or z0 > z1.
+struct CellBox {
+    std::size_t x0 = 0, z0 = 0, x1 = 0, z1 = 0;
+    bool empty() const { return x0 > x1 || z0 > z1; }
 };
 
-inline CellRange box_range(float lo, float hi, std::size_t count = island_cells) {
-    const auto clamp_cell = [&](float v) {
-        const auto c = eng::saturating_cast<std::uint64_t>(v);
-        return static_cast<std::size_t>(std::min<std::uint64_t>(c, count - 1));
+struct GridSize {
+    std::size_t cols = 0;
+    std::size_t rows = 0;
+};
+inline constexpr GridSize island_grid{island_cells, island_cells};
+inline GridSize grid_size(const IslandLayout& layout) { return {layout.grid_width, layout.grid_rows}; }
+
+// The cells of box [lo, hi] on the grid: from the floor of its low corner to the ceiling
+// of its high one, in cells. A corner before the grid reads as its first cell; a box past
+// its last column or row touches none.
+inline CellBox cell_box(GridSize grid, glm::vec2 lo, glm::vec2 hi) {
+    if (grid.cols == 0 || grid.rows == 0) return {1, 1, 0, 0};
+    const auto first = [](float v) { return eng::saturating_cast<std::size_t>(std::floor((v + 1024.0f) * 0.5f)); };
+    const auto last = [](float v, std::size_t count) {
+        return std::min(eng::saturating_cast<std::size_t>(std::ceil((v + 1024.0f) * 0.5f)), count - 1);
     };
-    return {clamp_cell(std::floor((lo + 1024.0f) * 0.5f)), clamp_cell(std::ceil((hi + 1024.0f) * 0.5f))};
+    return {first(lo.x), first(lo.y), last(hi.x, grid.cols), last(hi.y, grid.rows)};
+}
+
+// visit(col, row) for every cell of the box, rows outer, as the grids lie in memory.
+template <typename F>
+void for_each_cell(const CellBox& box, F&& visit) {
+    if (box.empty()) return;
+    for (std::size_t r = box.z0; r <= box.z1; ++r)
+        for (std::size_t c = box.x0; c <= box.x1; ++c) visit(c, r);
 }
 
 // World coordinate of cell index c on either axis: x of a column, z of a row.

@@ -380,20 +380,16 @@ void tidy_town_paint(IslandLayout& layout) {
         const bool north = town.centre.x > 3072.0f && town.centre.x <= 5120.0f;
         const GroundKind back = north ? GroundKind::Snow : town.culture == 6 ? GroundKind::Dirt : GroundKind::Grass;
         const float reach = town.radius + 4.0f;
-        const CellRange cols = box_range(town.centre.x - town.radius - 4.0f, town.centre.x + town.radius + 4.0f,
-                                         layout.grid_width);
-        const CellRange rows = box_range(town.centre.y - town.radius - 4.0f, town.centre.y + town.radius + 4.0f,
-                                         layout.grid_rows);
-        if (cols.empty() || rows.empty()) continue;
-        for (std::size_t r = rows.first; r <= rows.last; ++r)
-            for (std::size_t c = cols.first; c <= cols.last; ++c) {
-                const std::size_t i = r * layout.grid_width + c;
-                const float d = glm::length(glm::vec2{cell_centre(c), cell_centre(r)} - town.centre);
-                if (!(d <= reach) || keep[i] || layout.ground_kinds[i] != GroundKind::TownPaint) continue;
-                if (town.kind == TownKind::Capital && d < town.radius / 4.0f) continue;  // the capital's square stays
-                layout.ground_kinds[i] = back;
-                ++count;
-            }
+        const CellBox box = cell_box(grid_size(layout), town.centre - town.radius - 4.0f,
+                                     town.centre + town.radius + 4.0f);
+        for_each_cell(box, [&](std::size_t c, std::size_t r) {
+            const std::size_t i = r * layout.grid_width + c;
+            const float d = glm::length(glm::vec2{cell_centre(c), cell_centre(r)} - town.centre);
+            if (!(d <= reach) || keep[i] || layout.ground_kinds[i] != GroundKind::TownPaint) return;
+            if (town.kind == TownKind::Capital && d < town.radius / 4.0f) return;  // the capital's square stays
+            layout.ground_kinds[i] = back;
+            ++count;
+        });
     }
     eng::log_info("Town paint tidied: {} samples back to the ground round them", count);
 }

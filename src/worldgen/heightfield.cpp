@@ -1,12 +1,10 @@
 // The layout stream and the island's base heightfield.
-#include "engine/log.h"
+#include "engine/jobs.h"
 #include "noise.h"
 #include "worldgen/generator.h"
 #include "worldgen/geometry.h"
 
-#include <cstdlib>
-#include <system_error>
-#include <thread>
+#include <algorithm>
 
 namespace worldgen {
 
@@ -111,38 +109,14 @@ void fill_height_rows(std::span<float> chunk, std::size_t chunk_index, std::size
     }
 }
 
-std::size_t worker_count(unsigned reported) {
-    if (reported == 0) return 4;
-    return std::min<std::size_t>(reported, 32);
-}
-
-std::size_t rows_per_chunk_for(std::size_t workers, std::size_t rows) {
-    if (workers == 0) workers = 1;
-    return (rows + workers - 1) / workers;
-}
-
 void generate_heights_parallel(std::vector<float>& grid, std::size_t rows_per_chunk, const HeightShape& shape) {
     if (rows_per_chunk == 0) rows_per_chunk = 1;
-    const std::size_t chunk_len = rows_per_chunk * island_cells;
-    bool failed = false;
-    {
-        std::vector<std::jthread> workers;
-        for (std::size_t start = 0, index = 0; start < grid.size(); start += chunk_len, ++index) {
-            const std::span<float> chunk(grid.data() + start, std::min(chunk_len, grid.size() - start));
-            try {
-                workers.emplace_back(
-                    [chunk, index, rows_per_chunk, &shape] { fill_height_rows(chunk, index, rows_per_chunk, shape); });
-            } catch (const std::system_error&) {
-                failed = true;
-                break;
-            }
-        }
-    }  // joins every started worker
-    if (failed) {
-        // A partial grid would be a different island: there is no going on.
-        eng::log_error("could not start a worker thread for the island heights");
-        std::abort();
-    }
+    const std::size_t rows = (grid.size() + island_cells - 1) / island_cells;
+    eng::for_each_chunk("island heights", rows, rows_per_chunk, [&](std::size_t first, std::size_t count) {
+        const std::size_t start = first * island_cells;
+        const std::span<float> chunk(grid.data() + start, std::min(count * island_cells, grid.size() - start));
+        fill_height_rows(chunk, first / rows_per_chunk, rows_per_chunk, shape);
+    });
 }
 
 }  // namespace worldgen

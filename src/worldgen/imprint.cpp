@@ -26,34 +26,32 @@ void imprint_segment(const std::vector<float>& heights, ImprintGrids& g, const R
     const float core = road.half_width + 2.5f;
     const float falloff = road.has_pavement == 1 ? 3.0f : 14.0f;
     const float outer = core + falloff;
-    const CellRange cols = box_range(std::min(p0.x, p1.x) - core - falloff, std::max(p0.x, p1.x) + core + falloff);
-    const CellRange rows = box_range(std::min(p0.z, p1.z) - core - falloff, std::max(p0.z, p1.z) + core + falloff);
-    if (cols.empty() || rows.empty()) return;
     const float mask_reach = road.half_width + 0.5f;
-    for (std::size_t r = rows.first; r <= rows.last; ++r) {
-        for (std::size_t c = cols.first; c <= cols.last; ++c) {
-            const SegmentFit fit = segment_fit(p0, p1, cell_centre(c), cell_centre(r));
-            const float d = fit.distance;
-            // Also skips a NaN distance.
-            if (!(d <= outer)) continue;
-            const std::size_t i = r * island_cells + c;
-            float w = d <= core ? 1.0f : smooth(outer, core, d);
-            // Bridges must not drag the sea floor up.
-            w = w * smooth(-0.5f, 0.8f, heights[i]);
-            if (!(w > 0.0f)) continue;
-            const float target = (fit.t * (p1.y - p0.y) + p0.y) - 0.06f;
-            const bool take = g.owner[i] == index
-                                  ? d < g.distance[i]
-                                  : (w > g.weight[i] || (w >= 1.0f && target < g.target[i]));
-            if (take) {
-                g.weight[i] = w;
-                g.target[i] = target;
-                g.distance[i] = d;
-                g.owner[i] = index;
-            }
-            if (d <= mask_reach) g.mask[i] = 1;
+    const CellBox box =
+        cell_box(island_grid, {std::min(p0.x, p1.x) - core - falloff, std::min(p0.z, p1.z) - core - falloff},
+                 {std::max(p0.x, p1.x) + core + falloff, std::max(p0.z, p1.z) + core + falloff});
+    for_each_cell(box, [&](std::size_t c, std::size_t r) {
+        const SegmentFit fit = segment_fit(p0, p1, cell_centre(c), cell_centre(r));
+        const float d = fit.distance;
+        // Also skips a NaN distance.
+        if (!(d <= outer)) return;
+        const std::size_t i = r * island_cells + c;
+        float w = d <= core ? 1.0f : smooth(outer, core, d);
+        // Bridges must not drag the sea floor up.
+        w = w * smooth(-0.5f, 0.8f, heights[i]);
+        if (!(w > 0.0f)) return;
+        const float target = (fit.t * (p1.y - p0.y) + p0.y) - 0.06f;
+        const bool take = g.owner[i] == index
+                              ? d < g.distance[i]
+                              : (w > g.weight[i] || (w >= 1.0f && target < g.target[i]));
+        if (take) {
+            g.weight[i] = w;
+            g.target[i] = target;
+            g.distance[i] = d;
+            g.owner[i] = index;
         }
-    }
+        if (d <= mask_reach) g.mask[i] = 1;
+    });
 }
 
 struct Pad {
@@ -87,22 +85,17 @@ void stamp_pad(std::vector<float>& heights, ImprintGrids& g, const Road& road, c
     const glm::vec2 last = plan(road.points.back());
     const glm::vec2 end = glm::length(last - pad.centre) <= glm::length(first - pad.centre) ? last : first;
     const glm::vec2 o = unit_or(pad.centre - end, glm::vec2{0.0f});
-    const CellRange cols = box_range(pad.centre.x - 16.0f, pad.centre.x + 16.0f);
-    const CellRange rows = box_range(pad.centre.y - 16.0f, pad.centre.y + 16.0f);
-    if (cols.empty() || rows.empty()) return;
-    for (std::size_t r = rows.first; r <= rows.last; ++r) {
-        for (std::size_t c = cols.first; c <= cols.last; ++c) {
-            const glm::vec2 p{cell_centre(c), cell_centre(r)};
-            const float q = glm::length(p - pad.centre);
-            const std::size_t i = r * island_cells + c;
-            const glm::vec2 rel = p - end;
-            // Behind the end the road's own imprint keeps its say.
-            const float g_behind = rel.x * o.x + rel.y * o.y < 0.0f ? 1.0f - g.weight[i] : 1.0f;
-            const float w = smooth(16.0f, 11.0f, q) * g_behind;
-            if (w > 0.0f) heights[i] = heights[i] + w * (pad.height - heights[i]);
-            if (q < 10.5f) g.mask[i] = 1;
-        }
-    }
+    for_each_cell(cell_box(island_grid, pad.centre - 16.0f, pad.centre + 16.0f), [&](std::size_t c, std::size_t r) {
+        const glm::vec2 p{cell_centre(c), cell_centre(r)};
+        const float q = glm::length(p - pad.centre);
+        const std::size_t i = r * island_cells + c;
+        const glm::vec2 rel = p - end;
+        // Behind the end the road's own imprint keeps its say.
+        const float g_behind = rel.x * o.x + rel.y * o.y < 0.0f ? 1.0f - g.weight[i] : 1.0f;
+        const float w = smooth(16.0f, 11.0f, q) * g_behind;
+        if (w > 0.0f) heights[i] = heights[i] + w * (pad.height - heights[i]);
+        if (q < 10.5f) g.mask[i] = 1;
+    });
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 // The island layout generator: its phases in order, the assembly of the layout
 // and the player's spawn point.
+#include "engine/jobs.h"
 #include "worldgen/island_state.h"
 #include "worldgen/layout.h"
 
 #include <cmath>
-#include <thread>
 
 namespace worldgen {
 namespace {
@@ -57,7 +57,7 @@ IslandLayout lay_out_island(std::uint64_t seed, std::uint32_t gen, const GenOpti
     b.heights.assign(island_cells * island_cells, 0.0f);
     const std::size_t rows = options.rows_per_chunk != 0
                                  ? options.rows_per_chunk
-                                 : rows_per_chunk_for(worker_count(std::thread::hardware_concurrency()));
+                                 : eng::rows_per_chunk(island_cells, eng::machine_worker_count());
     timed(options, "heightfield", [&] { generate_heights_parallel(b.heights, rows, b.shape); });
 
     b.level_weight.assign(island_cells * island_cells, 0.0f);

@@ -52,19 +52,14 @@ glm::vec2 find_quarry(IslandBuild& b) {
 // Up to five 4 m terraces; never raises the ground.
 void dig_quarry(std::vector<float>& heights, glm::vec2 q) {
     const float hq = heights[island_index(q.x, q.y)];
-    const CellRange cols = box_range(q.x - 80.0f, q.x + 80.0f);
-    const CellRange rows = box_range(q.y - 80.0f, q.y + 80.0f);
-    if (cols.empty() || rows.empty()) return;
-    for (std::size_t r = rows.first; r <= rows.last; ++r) {
-        for (std::size_t c = cols.first; c <= cols.last; ++c) {
-            const float d = glm::length(glm::vec2{cell_centre(c), cell_centre(r)} - q);
-            if (!(d < 70.0f)) continue;
-            float& h = heights[r * island_cells + c];
-            const float steps = std::floor((d / -70.0f + 1.0f) * 22.0f * 0.25f);
-            const float dug = (steps * -4.0f + hq - h) * smooth(70.0f, 55.0f, d) + h;
-            if (dug < h) h = dug;
-        }
-    }
+    for_each_cell(cell_box(island_grid, q - 80.0f, q + 80.0f), [&](std::size_t c, std::size_t r) {
+        const float d = glm::length(glm::vec2{cell_centre(c), cell_centre(r)} - q);
+        if (!(d < 70.0f)) return;
+        float& h = heights[r * island_cells + c];
+        const float steps = std::floor((d / -70.0f + 1.0f) * 22.0f * 0.25f);
+        const float dug = (steps * -4.0f + hq - h) * smooth(70.0f, 55.0f, d) + h;
+        if (dug < h) h = dug;
+    });
 }
 
 // The height of island cell (c, r); the caller keeps its neighbours on the grid.
@@ -107,22 +102,18 @@ void paint_base(IslandBuild& b, std::vector<GroundKind>& kinds) {
 void paint_islets(const IslandBuild& b, std::vector<GroundKind>& kinds) {
     for (const Islet& islet : b.islets) {
         const float reach = 1.25f * islet.radius;
-        const CellRange cols = box_range(islet.centre.x - reach, islet.centre.x + reach);
-        const CellRange rows = box_range(islet.centre.y - reach, islet.centre.y + reach);
-        if (cols.empty() || rows.empty()) continue;
-        for (std::size_t r = rows.first; r <= rows.last; ++r) {
-            for (std::size_t c = cols.first; c <= cols.last; ++c) {
-                const std::size_t i = r * island_cells + c;
-                const float q = glm::length(glm::vec2{cell_centre(c), cell_centre(r)} - islet.centre) / islet.radius;
-                if (!(q <= 1.2f) || b.road_mask[i] || !(b.heights[i] >= 0.3f)) continue;
-                const bool middle = q < 0.86f;
-                switch (islet.kind) {
-                    case IsletKind::Speedway: kinds[i] = middle ? GroundKind::Grass : GroundKind::Sand; break;
-                    case IsletKind::Dunes: kinds[i] = GroundKind::Sand; break;
-                    case IsletKind::Chilly: kinds[i] = middle ? GroundKind::Snow : GroundKind::Sand; break;
-                }
+        const CellBox box = cell_box(island_grid, islet.centre - reach, islet.centre + reach);
+        for_each_cell(box, [&](std::size_t c, std::size_t r) {
+            const std::size_t i = r * island_cells + c;
+            const float q = glm::length(glm::vec2{cell_centre(c), cell_centre(r)} - islet.centre) / islet.radius;
+            if (!(q <= 1.2f) || b.road_mask[i] || !(b.heights[i] >= 0.3f)) return;
+            const bool middle = q < 0.86f;
+            switch (islet.kind) {
+                case IsletKind::Speedway: kinds[i] = middle ? GroundKind::Grass : GroundKind::Sand; break;
+                case IsletKind::Dunes: kinds[i] = GroundKind::Sand; break;
+                case IsletKind::Chilly: kinds[i] = middle ? GroundKind::Snow : GroundKind::Sand; break;
             }
-        }
+        });
     }
 }
 
@@ -130,73 +121,60 @@ float street_gap(float a, float spacing) { return std::fabs(a - std::round(a / s
 
 void paint_town(const Town& town, bool central, std::vector<GroundKind>& kinds) {
     const float reach = town.radius + 90.0f;
-    const CellRange cols = box_range(town.centre.x - reach, town.centre.x + reach);
-    const CellRange rows = box_range(town.centre.y - reach, town.centre.y + reach);
-    if (cols.empty() || rows.empty()) return;
     const float cs = std::cos(town.angle);
     const float sn = std::sin(town.angle);
     const float spacing = street_spacing(town.kind);
     const glm::vec2 park = town.centre + glm::vec2{cs - sn, sn + cs} * 22.0f;
-    for (std::size_t r = rows.first; r <= rows.last; ++r) {
-        for (std::size_t c = cols.first; c <= cols.last; ++c) {
-            const std::size_t i = r * island_cells + c;
-            if (kinds[i] == GroundKind::Road) continue;
-            const float x = cell_centre(c);
-            const float z = cell_centre(r);
-            const float dx = x - town.centre.x;
-            const float dz = z - town.centre.y;
-            const float d = std::sqrt(dx * dx + dz * dz);
-            if (d < town.radius - 2.0f) {
-                if (town.kind == TownKind::Factory) {
-                    kinds[i] = GroundKind::TownPaint;
-                    continue;
-                }
-                const float u = dz * sn + dx * cs;
-                const float v = dz * cs - dx * sn;
-                const float g = std::min(street_gap(u, spacing), street_gap(v, spacing));
-                if (g < 7.5f && d < town.radius - 6.5f) kinds[i] = GroundKind::TownPaint;
-                if (town.kind == TownKind::Capital && d < town.radius * 0.25f) {
-                    const float wx = x - park.x;
-                    const float wz = z - park.y;
-                    const bool in_park = central && std::fabs(wx * cs + wz * sn) < 14.5f &&
-                                         std::fabs(wz * cs - wx * sn) < 14.5f;
-                    if (!in_park) kinds[i] = GroundKind::TownPaint;
-                }
-            } else if (d < town.radius + 80.0f && town.kind == TownKind::Village) {
-                // Stripes aligned to the world origin, two of every three ploughed.
-                const auto stripe = eng::saturating_cast<std::int64_t>(std::floor((x * cs + z * sn) / 14.0f));
-                if (kinds[i] == GroundKind::Grass && stripe % 3 != 0) kinds[i] = GroundKind::Field;
+    for_each_cell(cell_box(island_grid, town.centre - reach, town.centre + reach), [&](std::size_t c, std::size_t r) {
+        const std::size_t i = r * island_cells + c;
+        if (kinds[i] == GroundKind::Road) return;
+        const float x = cell_centre(c);
+        const float z = cell_centre(r);
+        const float dx = x - town.centre.x;
+        const float dz = z - town.centre.y;
+        const float d = std::sqrt(dx * dx + dz * dz);
+        if (d < town.radius - 2.0f) {
+            if (town.kind == TownKind::Factory) {
+                kinds[i] = GroundKind::TownPaint;
+                return;
             }
+            const float u = dz * sn + dx * cs;
+            const float v = dz * cs - dx * sn;
+            const float g = std::min(street_gap(u, spacing), street_gap(v, spacing));
+            if (g < 7.5f && d < town.radius - 6.5f) kinds[i] = GroundKind::TownPaint;
+            if (town.kind == TownKind::Capital && d < town.radius * 0.25f) {
+                const float wx = x - park.x;
+                const float wz = z - park.y;
+                const bool in_park = central && std::fabs(wx * cs + wz * sn) < 14.5f &&
+                                     std::fabs(wz * cs - wx * sn) < 14.5f;
+                if (!in_park) kinds[i] = GroundKind::TownPaint;
+            }
+        } else if (d < town.radius + 80.0f && town.kind == TownKind::Village) {
+            // Stripes aligned to the world origin, two of every three ploughed.
+            const auto stripe = eng::saturating_cast<std::int64_t>(std::floor((x * cs + z * sn) / 14.0f));
+            if (kinds[i] == GroundKind::Grass && stripe % 3 != 0) kinds[i] = GroundKind::Field;
         }
-    }
+    });
 }
 
 void paint_runway(const Airport& airport, std::vector<GroundKind>& kinds) {
     const glm::vec2 a = airport.centre;
-    const CellRange cols = box_range(a.x - 270.0f, a.x + 270.0f);
-    const CellRange rows = box_range(a.y - 270.0f, a.y + 270.0f);
-    if (cols.empty() || rows.empty()) return;
     const float cs = std::cos(airport.angle);
     const float sn = std::sin(airport.angle);
-    for (std::size_t r = rows.first; r <= rows.last; ++r)
-        for (std::size_t c = cols.first; c <= cols.last; ++c) {
-            const float dx = cell_centre(c) - a.x;
-            const float dz = cell_centre(r) - a.y;
-            if (std::fabs(cs * dx + sn * dz) < 260.0f && std::fabs(dz * cs - dx * sn) < 17.0f)
-                kinds[r * island_cells + c] = GroundKind::Runway;
-        }
+    for_each_cell(cell_box(island_grid, a - 270.0f, a + 270.0f), [&](std::size_t c, std::size_t r) {
+        const float dx = cell_centre(c) - a.x;
+        const float dz = cell_centre(r) - a.y;
+        if (std::fabs(cs * dx + sn * dz) < 260.0f && std::fabs(dz * cs - dx * sn) < 17.0f)
+            kinds[r * island_cells + c] = GroundKind::Runway;
+    });
 }
 
 void paint_quarry(glm::vec2 q, std::vector<GroundKind>& kinds) {
-    const CellRange cols = box_range(q.x - 75.0f, q.x + 75.0f);
-    const CellRange rows = box_range(q.y - 75.0f, q.y + 75.0f);
-    if (cols.empty() || rows.empty()) return;
-    for (std::size_t r = rows.first; r <= rows.last; ++r)
-        for (std::size_t c = cols.first; c <= cols.last; ++c) {
-            GroundKind& k = kinds[r * island_cells + c];
-            if (glm::length(glm::vec2{cell_centre(c), cell_centre(r)} - q) < 72.0f && k != GroundKind::Road)
-                k = GroundKind::Dirt;
-        }
+    for_each_cell(cell_box(island_grid, q - 75.0f, q + 75.0f), [&](std::size_t c, std::size_t r) {
+        GroundKind& k = kinds[r * island_cells + c];
+        if (glm::length(glm::vec2{cell_centre(c), cell_centre(r)} - q) < 72.0f && k != GroundKind::Road)
+            k = GroundKind::Dirt;
+    });
 }
 
 }  // namespace

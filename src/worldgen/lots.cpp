@@ -166,18 +166,14 @@ void lay_foundations(const IslandBuild& b, IslandLayout& layout) {
         const float base = own_town ? layout.towns[static_cast<std::size_t>(lot.town)].base_height : b.airport.level;
         const float inner = 0.5f * std::sqrt(lot.size.x * lot.size.x + lot.size.y * lot.size.y) + 3.0f;
         const float outer = inner + 8.0f;
-        const CellRange cols = box_range(lot.centre.x - outer, lot.centre.x + outer);
-        const CellRange rows = box_range(lot.centre.y - outer, lot.centre.y + outer);
-        if (cols.empty() || rows.empty()) continue;
-        for (std::size_t r = rows.first; r <= rows.last; ++r)
-            for (std::size_t c = cols.first; c <= cols.last; ++c) {
+        for_each_cell(cell_box(island_grid, lot.centre - outer, lot.centre + outer), [&](std::size_t c, std::size_t r) {
                 const std::size_t i = r * island_cells + c;
                 const float d = glm::length(glm::vec2{cell_centre(c), cell_centre(r)} - lot.centre);
                 // Full-strength road imprint keeps the road where it is.
                 const float a = (1.0f - b.road_weight[i]) * smooth(outer, inner, d);
                 if (a > 0.0f && layout.ground_kinds[i] != GroundKind::Road)
                     layout.heights[i] = layout.heights[i] + a * (base - layout.heights[i]);
-            }
+        });
     }
 }
 

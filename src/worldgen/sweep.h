@@ -23,20 +23,16 @@ struct SweptCell {
 template <typename F>
 void sweep_segment(const IslandLayout& layout, glm::vec3 p0, glm::vec3 p1, float reach, bool first_segment,
                    bool last_segment, F&& f) {
-    const CellRange cols = box_range(std::min(p0.x, p1.x) - reach - 2.0f, std::max(p0.x, p1.x) + reach + 2.0f,
-                                     layout.grid_width);
-    const CellRange rows = box_range(std::min(p0.z, p1.z) - reach - 2.0f, std::max(p0.z, p1.z) + reach + 2.0f,
-                                     layout.grid_rows);
-    if (cols.empty() || rows.empty()) return;
-    for (std::size_t r = rows.first; r <= rows.last; ++r) {
+    const CellBox box =
+        cell_box(grid_size(layout), {std::min(p0.x, p1.x) - reach - 2.0f, std::min(p0.z, p1.z) - reach - 2.0f},
+                 {std::max(p0.x, p1.x) + reach + 2.0f, std::max(p0.z, p1.z) + reach + 2.0f});
+    for_each_cell(box, [&](std::size_t c, std::size_t r) {
+        const float x = cell_centre(c);
         const float z = cell_centre(r);
-        for (std::size_t c = cols.first; c <= cols.last; ++c) {
-            const float x = cell_centre(c);
-            const SegmentFit fit = segment_fit(p0, p1, x, z);
-            const bool cap = (first_segment && fit.t <= 0.0f) || (last_segment && fit.t >= 1.0f);
-            f(SweptCell{r * layout.grid_width + c, x, z, fit.distance, fit.t, p0.y + fit.t * (p1.y - p0.y), cap});
-        }
-    }
+        const SegmentFit fit = segment_fit(p0, p1, x, z);
+        const bool cap = (first_segment && fit.t <= 0.0f) || (last_segment && fit.t >= 1.0f);
+        f(SweptCell{r * layout.grid_width + c, x, z, fit.distance, fit.t, p0.y + fit.t * (p1.y - p0.y), cap});
+    });
 }
 
 // Every segment of a road, with its end caps marked.

@@ -84,23 +84,18 @@ std::string_view culture_name(std::uint64_t seed, std::size_t n, std::size_t tab
 
 void add_levelling(IslandBuild& b, const Town& town) {
     const float big = town.radius + 60.0f;
-    const CellRange cols = box_range(town.centre.x - big, town.centre.x + big);
-    const CellRange rows = box_range(town.centre.y - big, town.centre.y + big);
-    if (cols.empty() || rows.empty()) return;
-    for (std::size_t r = rows.first; r <= rows.last; ++r) {
-        for (std::size_t c = cols.first; c <= cols.last; ++c) {
-            const float dx = cell_centre(c) - town.centre.x;
-            const float dz = cell_centre(r) - town.centre.y;
-            const float d = std::sqrt(dx * dx + dz * dz);
-            if (!(d <= big)) continue;
-            const float w = smooth(big, town.radius, d);
-            const std::size_t i = r * island_cells + c;
-            if (b.level_weight[i] < w) {
-                b.level_weight[i] = w;
-                b.level_target[i] = town.base_height;
-            }
+    for_each_cell(cell_box(island_grid, town.centre - big, town.centre + big), [&](std::size_t c, std::size_t r) {
+        const float dx = cell_centre(c) - town.centre.x;
+        const float dz = cell_centre(r) - town.centre.y;
+        const float d = std::sqrt(dx * dx + dz * dz);
+        if (!(d <= big)) return;
+        const float w = smooth(big, town.radius, d);
+        const std::size_t i = r * island_cells + c;
+        if (b.level_weight[i] < w) {
+            b.level_weight[i] = w;
+            b.level_target[i] = town.base_height;
         }
-    }
+    });
 }
 
 }  // namespace

@@ -1,0 +1,69 @@
+#pragma once
+// Scoped worker threads for the heavy grid jobs: how many to start, how to cut a grid's
+// rows among them, and one rule for a worker that cannot start or fails. Each worker
+// writes only its own rows, so no job needs a lock.
+#include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace eng {
+
+// No grid job starts more workers than this.
+inline constexpr std::size_t max_workers = 32;
+
+// Workers for a job: the processors `reported` (4 when the count reads 0), at most `cap`.
+std::size_t worker_count(unsigned reported, std::size_t cap = max_workers);
+// worker_count of the processors this machine reports.
+std::size_t machine_worker_count(std::size_t cap = max_workers);
+
+// Rows in each chunk when `rows` are cut among `workers` (0 read as 1): ceil(rows / workers).
+std::size_t rows_per_chunk(std::size_t rows, std::size_t workers);
+
+struct RowChunk {
+    std::size_t first = 0;
+    std::size_t count = 0;
+};
+// Consecutive chunks of `per_chunk` rows (0 read as 1), the last one shorter. Ceil
+// splitting can leave fewer chunks than workers.
+std::vector<RowChunk> split_rows(std::size_t rows, std::size_t per_chunk);
+
+// Starts job(k) for k in [0, jobs), in order, each on a scoped thread of its own, runs
+// `meanwhile` on this thread, and joins them all. `meanwhile` runs even when a thread
+// could not start, so workers may wait on it; what it throws comes out after the join.
+// A thread that cannot start or a job that throws stops the program once every started
+// thread is joined: a half-filled grid is never handed on. `job_name` names it in the log.
+void run_scoped(std::string_view job_name, std::size_t jobs, const std::function<void(std::size_t)>& job,
+                const std::function<void()>& meanwhile);
+
+// fn(first_row, row_count) for each chunk of split_rows(rows, per_chunk), a thread each.
+template <typename F>
+void for_each_chunk(std::string_view job_name, std::size_t rows, std::size_t per_chunk, F&& fn) {
+    const std::vector<RowChunk> chunks = split_rows(rows, per_chunk);
+    run_scoped(job_name, chunks.size(), [&](std::size_t k) { fn(chunks[k].first, chunks[k].count); }, [] {});
+}
+
+// The same, with `meanwhile()` on this thread while the chunks run.
+template <typename F, typename M>
+void for_each_chunk(std::string_view job_name, std::size_t rows, std::size_t per_chunk, F&& fn, M&& meanwhile) {
+    const std::vector<RowChunk> chunks = split_rows(rows, per_chunk);
+    run_scoped(job_name, chunks.size(), [&](std::size_t k) { fn(chunks[k].first, chunks[k].count); },
+               std::forward<M>(meanwhile));
+}
+
+// fn(i) for i in [0, count) on at most `workers` threads (0 read as 1), worker w taking
+// w, w + workers, ...: items of uneven cost spread over the workers.
+template <typename F>
+void for_each_index(std::string_view job_name, std::size_t count, std::size_t workers, F&& fn) {
+    const std::size_t threads = std::min(std::max<std::size_t>(workers, 1), count);
+    run_scoped(
+        job_name, threads,
+        [&](std::size_t w) {
+            for (std::size_t i = w; i < count; i += threads) fn(i);
+        },
+        [] {});
+}
+
+}  // namespace eng

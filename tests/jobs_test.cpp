@@ -1,0 +1,127 @@
+// The grid jobs' worker count, their row chunks, and what happens when a worker fails.
+#include "engine/jobs.h"
+#include "engine/log.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <latch>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace {
+
+TEST(Jobs, WorkerCountReadsZeroAsFourAndKeepsToTheCap) {
+    struct Case {
+        unsigned reported;
+        std::size_t cap, expect;
+    };
+    for (const Case& c : {Case{0, 32, 4}, Case{1, 32, 1}, Case{8, 32, 8}, Case{32, 32, 32}, Case{64, 32, 32},
+                          Case{0, 2, 2}, Case{16, 4, 4}, Case{3, 4, 3}, Case{8, 0, 1}})
+        EXPECT_EQ(eng::worker_count(c.reported, c.cap), c.expect) << c.reported << " capped at " << c.cap;
+    EXPECT_EQ(eng::worker_count(100), eng::max_workers);
+    const std::size_t here = eng::machine_worker_count();
+    EXPECT_GE(here, 1u);
+    EXPECT_LE(here, eng::max_workers);
+}
+
+TEST(Jobs, RowsSplitIntoCeilSizedChunks) {
+    struct Case {
+        unsigned reported;
+        std::size_t rows, chunks, per_chunk, last;
+    };
+    // The island's 1025 rows on 32, 1 and "0" processors, and the texture's 2048 on 3.
+    for (const Case& c : {Case{32, 1025, 32, 33, 2}, Case{1, 1025, 1, 1025, 1025}, Case{0, 1025, 4, 257, 254},
+                          Case{3, 2048, 3, 683, 682}}) {
+        const std::size_t per = eng::rows_per_chunk(c.rows, eng::worker_count(c.reported));
+        EXPECT_EQ(per, c.per_chunk) << c.reported;
+        const std::vector<eng::RowChunk> chunks = eng::split_rows(c.rows, per);
+        ASSERT_EQ(chunks.size(), c.chunks) << c.reported;
+        EXPECT_EQ(chunks.back().count, c.last) << c.reported;
+        for (std::size_t k = 0; k + 1 < chunks.size(); ++k) EXPECT_EQ(chunks[k].count, per);
+    }
+    // Ceil splitting can leave fewer chunks than workers; together they cover every row once.
+    for (auto [rows, workers] : {std::pair<std::size_t, std::size_t>{1025, 32}, {9, 4}, {3, 8}, {0, 4}, {5, 0}}) {
+        std::size_t next = 0;
+        for (const eng::RowChunk& chunk : eng::split_rows(rows, eng::rows_per_chunk(rows, workers))) {
+            EXPECT_EQ(chunk.first, next);
+            EXPECT_GT(chunk.count, 0u);
+            next += chunk.count;
+        }
+        EXPECT_EQ(next, rows) << rows << " rows on " << workers;
+    }
+    EXPECT_EQ(eng::split_rows(9, eng::rows_per_chunk(9, 4)).size(), 3u);
+    EXPECT_EQ(eng::split_rows(4, 0).size(), 4u) << "0 rows a chunk is read as 1";
+}
+
+TEST(Jobs, EveryRowAndIndexIsVisitedOnce) {
+    for (const std::size_t per : {std::size_t{33}, std::size_t{1025}, std::size_t{257}, std::size_t{100}}) {
+        std::vector<std::atomic<int>> visits(1025);
+        eng::for_each_chunk("rows", visits.size(), per, [&](std::size_t first, std::size_t count) {
+            for (std::size_t r = first; r < first + count; ++r) ++visits[r];
+        });
+        std::size_t wrong = 0;
+        for (const std::atomic<int>& v : visits) wrong += v != 1;
+        EXPECT_EQ(wrong, 0u) << per << " rows a chunk";
+    }
+    for (const std::size_t workers : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{5000}}) {
+        std::vector<std::atomic<int>> visits(100);
+        eng::for_each_index("items", visits.size(), workers, [&](std::size_t i) { ++visits[i]; });
+        std::size_t wrong = 0;
+        for (const std::atomic<int>& v : visits) wrong += v != 1;
+        EXPECT_EQ(wrong, 0u) << workers << " workers";
+    }
+    bool ran = false;
+    eng::for_each_index("nothing", 0, 4, [&](std::size_t) { ran = true; });
+    EXPECT_FALSE(ran);
+}
+
+TEST(Jobs, MeanwhileRunsHereWhileTheWorkersWaitForIt) {
+    const std::thread::id caller = std::this_thread::get_id();
+    std::latch ready(1);
+    std::atomic<int> done{0};
+    std::thread::id ran_on;
+    eng::for_each_chunk(
+        "waiting", 64, 8,
+        [&](std::size_t, std::size_t) {
+            ready.wait();  // would never return if `meanwhile` waited for the join
+            ++done;
+        },
+        [&] {
+            ran_on = std::this_thread::get_id();
+            ready.count_down();
+        });
+    EXPECT_EQ(ran_on, caller);
+    EXPECT_EQ(done.load(), 8);
+
+    // What this thread's own part throws comes out, after every worker has finished.
+    std::atomic<int> finished{0};
+    EXPECT_THROW(eng::for_each_chunk(
+                     "throwing here", 4, 1,
+                     [&](std::size_t, std::size_t) {
+                         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                         ++finished;
+                     },
+                     [] { throw std::runtime_error("no room"); }),
+                 std::runtime_error);
+    EXPECT_EQ(finished.load(), 4);
+}
+
+using JobsDeathTest = testing::Test;
+
+TEST_F(JobsDeathTest, AFailedWorkerStopsTheProgramOnceTheOthersAreJoined) {
+    // The slow chunks log after the failure has happened; their lines come before the stop.
+    EXPECT_EXIT(eng::for_each_chunk("test heights", 4, 1,
+                                    [](std::size_t first, std::size_t) {
+                                        if (first == 1) throw std::runtime_error("no such cell");
+                                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                                        eng::log_info("chunk {} finished", first);
+                                    }),
+                testing::ExitedWithCode(1),
+                "chunk . finished(.|\n)*chunk . finished(.|\n)*chunk . finished(.|\n)*"
+                "\\[jobs\\] test heights: a scoped thread panicked \\(no such cell\\)");
+}
+
+}  // namespace
