@@ -56,14 +56,6 @@ protected:
         return c;
     }
 
-    static eng::DrawItem item(eng::MeshId mesh, eng::MaterialId mat, glm::vec3 at) {
-        eng::DrawItem d;
-        d.mesh = mesh;
-        d.material = mat;
-        d.model = glm::translate(glm::mat4(1), at);
-        return d;
-    }
-
     static Rgba at(const std::vector<std::uint8_t>& px, int x, int y) {
         std::size_t i = (std::size_t(y) * kSize + std::size_t(x)) * 4;
         return {px[i], px[i + 1], px[i + 2], px[i + 3]};
@@ -83,7 +75,7 @@ protected:
 TEST_F(RenderGl, LitBoxIsBrighterOnItsSunlitFace) {
     eng::FrameData f;
     f.cameras.push_back(camera({4, 3, 4}, {0, 0, 0}));
-    f.items.push_back(item(kCube, material(glm::vec4(0.6f, 0.6f, 0.6f, 1)), {0, 0, 0}));
+    f.items.push_back(test::draw_item(kCube, material(glm::vec4(0.6f, 0.6f, 0.6f, 1)), {0, 0, 0}));
     f.sun = sun(glm::normalize(glm::vec3(-1, -0.3f, -0.2f)));  // from +X
     f.ambient.brightness = 50;
     auto px = draw(f);
@@ -107,8 +99,8 @@ TEST_F(RenderGl, FogPullsAFarObjectToTheFogColour) {
     fog.end = 50;
     cam.fog = fog;
     f.cameras.push_back(cam);
-    f.items.push_back(item(kCube, red, {-1.5f, 0, -4}));  // near: before the fog starts
-    eng::DrawItem far = item(kCube, red, {30, 0, -80});
+    f.items.push_back(test::draw_item(kCube, red, {-1.5f, 0, -4}));  // near: before the fog starts
+    eng::DrawItem far = test::draw_item(kCube, red, {30, 0, -80});
     far.model = glm::scale(far.model, glm::vec3(20));
     f.items.push_back(far);
     auto px = draw(f);
@@ -125,7 +117,7 @@ TEST_F(RenderGl, CamerasSeeOnlyTheirRenderLayers) {
     eng::MaterialId white = material(glm::vec4(1), eng::AlphaMode::Opaque, true);
     eng::FrameData f;
     f.cameras.push_back(camera({0, 0, 5}, {0, 0, 0}));
-    eng::DrawItem on_other = item(kCube, white, {0, 0, 0});
+    eng::DrawItem on_other = test::draw_item(kCube, white, {0, 0, 0});
     on_other.layers = eng::RenderLayers::layer(3);
     f.items.push_back(on_other);
     auto px = draw(f);
@@ -138,9 +130,9 @@ TEST_F(RenderGl, CamerasSeeOnlyTheirRenderLayers) {
 TEST_F(RenderGl, AlphaBlendingMixesWithWhatIsBehind) {
     eng::FrameData f;
     f.cameras.push_back(camera({0, 0, 5}, {0, 0, 0}));
-    f.items.push_back(item(kGround, material(glm::vec4(1, 0, 0, 1), eng::AlphaMode::Opaque, true), {0, 0, -3}));
+    f.items.push_back(test::draw_item(kGround, material(glm::vec4(1, 0, 0, 1), eng::AlphaMode::Opaque, true), {0, 0, -3}));
     f.items.back().model = glm::rotate(f.items.back().model, glm::radians(90.0f), glm::vec3(1, 0, 0));
-    f.items.push_back(item(kCube, material(glm::vec4(0, 0, 1, 0.5f), eng::AlphaMode::Blend, true), {0, 0, 0}));
+    f.items.push_back(test::draw_item(kCube, material(glm::vec4(0, 0, 1, 0.5f), eng::AlphaMode::Blend, true), {0, 0, 0}));
     auto px = draw(f);
     Rgba c = at(px, 64, 64);
     // Half of linear red and blue, encoded: about 188 each.
@@ -153,8 +145,8 @@ TEST_F(RenderGl, AShadowDarkensTheGroundUnderABox) {
     eng::MaterialId grey = material(glm::vec4(0.5f, 0.5f, 0.5f, 1));
     eng::FrameData f;
     f.cameras.push_back(camera({0, 10, 10}, {0, 0, 0}));
-    f.items.push_back(item(kGround, grey, {0, 0, 0}));
-    f.items.push_back(item(kCube, grey, {0, 2, 0}));
+    f.items.push_back(test::draw_item(kGround, grey, {0, 0, 0}));
+    f.items.push_back(test::draw_item(kCube, grey, {0, 2, 0}));
     f.items.back().model = glm::scale(f.items.back().model, glm::vec3(2));
     f.sun = sun(glm::vec3(0, -1, 0));
     f.sun->shadows = true;
@@ -225,7 +217,7 @@ TEST_F(RenderGl, ABrokenShaderLogsAndFallsBackToTheStandardMaterial) {
     renderer->set_material(50, m);
     eng::FrameData f;
     f.cameras.push_back(camera({0, 0, 5}, {0, 0, 0}));
-    f.items.push_back(item(kCube, 50, {0, 0, 0}));
+    f.items.push_back(test::draw_item(kCube, 50, {0, 0, 0}));
     auto px = draw(f);
     EXPECT_EQ(at(px, 64, 64).g, 255) << "drawn with the standard shader";
 }
@@ -248,7 +240,7 @@ void material_fragment(inout Surface s) { s.base_color = ext.tint; s.unlit = tru
     renderer->set_material(60, m);
     eng::FrameData f;
     f.cameras.push_back(camera({0, 0, 8}, {0, 0, 0}));
-    f.items.push_back(item(kCube, 60, {0, 0, 0}));
+    f.items.push_back(test::draw_item(kCube, 60, {0, 0, 0}));
     auto px = draw(f);
     glm::vec2 moved = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {2.5f, 0, 0.5f});
     Rgba c = at(px, int(moved.x), int(moved.y));
@@ -270,7 +262,7 @@ TEST_F(RenderGl, VertexHooksKnowWhetherTheMeshHasColours) {
     renderer->set_mesh(10, coloured);
     eng::FrameData f;
     f.cameras.push_back(camera({0, 0, 8}, {0, 0, 0}));
-    f.items.push_back(item(10, 70, {0, 0, 0}));
+    f.items.push_back(test::draw_item(10, 70, {0, 0, 0}));
     glm::vec2 moved = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {3, 0, 0.5f});
     auto px = draw(f);
     EXPECT_EQ(at(px, 64, 64).sum(), 765) << "white vertex colours of its own: stays";
@@ -288,7 +280,7 @@ TEST_F(RenderGl, MeshesSharingBuffersDrawTheirOwnVerticesWhileOthersGoAndChange)
     renderer->set_mesh(kLarge, eng::Mesh::cuboid(glm::vec3(4)));
     eng::FrameData f;
     f.cameras.push_back(camera({0, 0, 8}, {0, 0, 0}));
-    f.items.push_back(item(kCube, material(glm::vec4(1), eng::AlphaMode::Opaque, true), {0, 0, 0}));
+    f.items.push_back(test::draw_item(kCube, material(glm::vec4(1), eng::AlphaMode::Opaque, true), {0, 0, 0}));
     const glm::vec2 edge = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {1.5f, 0, 2});
     const auto shows = [&](eng::MeshId mesh) {
         f.items[0].mesh = mesh;
@@ -329,8 +321,8 @@ TEST_F(RenderGl, TheShadowPassSeesThisFramesTime) {
     eng::MaterialId grey = material(glm::vec4(0.5f, 0.5f, 0.5f, 1));
     eng::FrameData f;
     f.cameras.push_back(camera({0, 10, 10}, {0, 0, 0}));
-    f.items.push_back(item(kGround, grey, {0, 0, 0}));
-    f.items.push_back(item(kCube, 71, {0, 2, 0}));
+    f.items.push_back(test::draw_item(kGround, grey, {0, 0, 0}));
+    f.items.push_back(test::draw_item(kCube, 71, {0, 2, 0}));
     f.items.back().model = glm::scale(f.items.back().model, glm::vec3(2));
     f.sun = sun(glm::vec3(0, -1, 0));
     f.sun->shadows = true;
@@ -375,8 +367,8 @@ TEST_F(RenderGl, UiCameraDrawsOverTheOffscreenWorldImage) {
     ui.quads.push_back({{8, 8}, {40, 24}, 0, {0, 0, 1, 1}, glm::vec4(1, 1, 1, 0.5f)});
     f.cameras = {ui, world};  // drawn by order, not by list position
     eng::MaterialId grey = material(glm::vec4(0.5f, 0.5f, 0.5f, 1));
-    f.items.push_back(item(kGround, grey, {0, 0, 0}));
-    f.items.push_back(item(kCube, material(glm::vec4(0.8f, 0.2f, 0.1f, 1)), {0, 1, 0}));
+    f.items.push_back(test::draw_item(kGround, grey, {0, 0, 0}));
+    f.items.push_back(test::draw_item(kCube, material(glm::vec4(0.8f, 0.2f, 0.1f, 1)), {0, 1, 0}));
     f.sun = sun(glm::normalize(glm::vec3(-0.3f, -1, -0.2f)));
     f.sun->illuminance = 3000;
     f.sun->shadows = true;
@@ -398,7 +390,7 @@ TEST_F(RenderGl, UiCameraDrawsOverTheOffscreenWorldImage) {
 TEST_F(RenderGl, PointAndSpotLightsLightWhatIsNearAndInTheirCone) {
     eng::FrameData f;
     f.cameras.push_back(camera({0, 12, 0.01f}, {0, 0, 0}));  // looking straight down
-    f.items.push_back(item(kGround, material(glm::vec4(0.8f, 0.8f, 0.8f, 1)), {0, 0, 0}));
+    f.items.push_back(test::draw_item(kGround, material(glm::vec4(0.8f, 0.8f, 0.8f, 1)), {0, 0, 0}));
     f.ambient.brightness = 0;
     eng::PointLight p;
     p.position = {-3, 1, 0};
@@ -432,7 +424,7 @@ TEST_F(RenderGl, BloomSpreadsBrightLightAndGradingDesaturates) {
     renderer->set_material(70, bright);
     eng::FrameData f;
     f.cameras.push_back(camera({0, 0, 12}, {0, 0, 0}));
-    f.items.push_back(item(kCube, 70, {0, 0, 0}));
+    f.items.push_back(test::draw_item(kCube, 70, {0, 0, 0}));
     glm::vec2 beside = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {1.3f, 0, 0});
     auto px = draw(f);
     EXPECT_EQ(at(px, int(beside.x), int(beside.y)).sum(), 0);
@@ -464,7 +456,7 @@ TEST_F(RenderGl, AnEnvironmentMapLightsFromItsColours) {
     eng::FrameData f;
     f.ambient.brightness = 0;
     f.cameras.push_back(camera({0, 6, 0.01f}, {0, 0, 0}));
-    f.items.push_back(item(kGround, material(glm::vec4(0.8f, 0.8f, 0.8f, 1)), {0, 0, 0}));
+    f.items.push_back(test::draw_item(kGround, material(glm::vec4(0.8f, 0.8f, 0.8f, 1)), {0, 0, 0}));
     auto px = draw(f);
     EXPECT_EQ(at(px, 64, 64).sum(), 0) << "no light at all";
     f.cameras[0].environment_map = 10;
@@ -494,8 +486,8 @@ TEST_F(RenderGl, OverlayHooksRunAfterTheCameraWithTheirTarget) {
 TEST_F(RenderGl, AmbientOcclusionDarkensTheGroundWhereItMeetsABox) {
     eng::FrameData f;
     f.cameras.push_back(camera({0, 5, 6}, {0, 0, 0}));
-    f.items.push_back(item(kGround, material(glm::vec4(0.7f, 0.7f, 0.7f, 1)), {0, 0, 0}));
-    f.items.push_back(item(kCube, material(glm::vec4(0.7f, 0.7f, 0.7f, 1)), {0, 0.5f, 0}));
+    f.items.push_back(test::draw_item(kGround, material(glm::vec4(0.7f, 0.7f, 0.7f, 1)), {0, 0, 0}));
+    f.items.push_back(test::draw_item(kCube, material(glm::vec4(0.7f, 0.7f, 0.7f, 1)), {0, 0.5f, 0}));
     f.ambient.brightness = 600;
     glm::vec2 foot = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {0, 0, 0.53f});
     glm::vec2 open = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {2.5f, 0, 1.5f});
@@ -514,8 +506,8 @@ TEST_F(RenderGl, AmbientOcclusionDarkensTheGroundWhereItMeetsABox) {
 TEST_F(RenderGl, DepthOfFieldBlursOnlyWhatIsOutOfFocus) {
     eng::FrameData f;
     f.cameras.push_back(camera({0, 0, 0}, {0, 0, -1}));
-    eng::DrawItem near = item(kCube, material(glm::vec4(1, 0, 0, 1), eng::AlphaMode::Opaque, true), {-1.2f, 0, -5});
-    eng::DrawItem far = item(kCube, material(glm::vec4(0, 1, 0, 1), eng::AlphaMode::Opaque, true), {9.6f, 0, -40});
+    eng::DrawItem near = test::draw_item(kCube, material(glm::vec4(1, 0, 0, 1), eng::AlphaMode::Opaque, true), {-1.2f, 0, -5});
+    eng::DrawItem far = test::draw_item(kCube, material(glm::vec4(0, 1, 0, 1), eng::AlphaMode::Opaque, true), {9.6f, 0, -40});
     far.model = glm::scale(far.model, glm::vec3(8));
     f.items = {near, far};
     // Just outside the right edge of each box.
@@ -541,7 +533,7 @@ TEST_F(RenderGl, MotionBlurFollowsTheCameraBetweenFrames) {
     f.cameras.push_back(camera({0, 0, 5}, {0, 0, 0}));
     f.cameras[0].id = 42;
     f.cameras[0].motion_blur = eng::MotionBlur{1.0f, 4};
-    f.items.push_back(item(kCube, material(glm::vec4(1, 1, 1, 1), eng::AlphaMode::Opaque, true), {0, 0, 0}));
+    f.items.push_back(test::draw_item(kCube, material(glm::vec4(1, 1, 1, 1), eng::AlphaMode::Opaque, true), {0, 0, 0}));
     // Just inside the box's left edge.
     glm::vec2 edge = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {-0.45f, 0, 0.5f});
     draw(f);
@@ -557,7 +549,7 @@ TEST_F(RenderGl, MotionBlurFollowsTheCameraBetweenFrames) {
 TEST_F(RenderGl, TemporalAntiAliasingSoftensEdgesOverFrames) {
     eng::FrameData f;
     f.cameras.push_back(camera({0, 0, 5}, {0, 0, 0}));
-    eng::DrawItem box = item(kCube, material(glm::vec4(1), eng::AlphaMode::Opaque, true), {0, 0, 0});
+    eng::DrawItem box = test::draw_item(kCube, material(glm::vec4(1), eng::AlphaMode::Opaque, true), {0, 0, 0});
     box.model = glm::rotate(box.model, glm::radians(30.0f), glm::vec3(0, 0, 1));
     f.items.push_back(box);
     auto partial = [](const std::vector<std::uint8_t>& px) {

@@ -88,7 +88,7 @@ TEST(TerrainMaterialGl, TheGroundShowsItsTextureAndATunnelCutsThrough) {
 
     eng::FrameData f;
     f.cameras.push_back(scene.camera({0, 90, 0}, {0, 0, 0}));
-    f.items.push_back(test::ShaderScene::item(kPlane, mat, {0, 0, 0}));
+    f.items.push_back(test::draw_item(kPlane, mat, {0, 0, 0}));
     f.ambient.brightness = 0;
     eng::DirectionalLight sun;
     sun.direction = {0, -1, 0};
@@ -129,7 +129,7 @@ TEST(TerrainMaterialGl, SnowGlittersOnlyInTheNorth) {
     auto sparkles_at = [&](float x) {
         eng::FrameData f;
         f.cameras.push_back(scene.camera({x, 6, 3}, {x, 0, 3}));
-        f.items.push_back(test::ShaderScene::item(kPlane, mat, {x, 0, 3}));
+        f.items.push_back(test::draw_item(kPlane, mat, {x, 0, 3}));
         f.ambient.brightness = 0;
         eng::DirectionalLight sun;
         sun.direction = {0, -1, 0};

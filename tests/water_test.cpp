@@ -312,8 +312,8 @@ TEST(WaterGl, DeepWaterIsBlueGreenAndTheShallowsLighter) {
 
     eng::FrameData f;
     f.cameras.push_back(scene.camera({-960, 120, -960}, {-960, 0, -960}));
-    f.items.push_back(test::ShaderScene::item(kFloor, floor, {-960, -1.2f, -960}));
-    f.items.push_back(test::ShaderScene::item(kSea, water_mat, {0, 0, 0}));
+    f.items.push_back(test::draw_item(kFloor, floor, {-960, -1.2f, -960}));
+    f.items.push_back(test::draw_item(kSea, water_mat, {0, 0, 0}));
     const std::vector<std::uint8_t> px = scene.draw(f);
 
     const test::Rgba land = scene.at(f, px, {-1020, 0, -960});

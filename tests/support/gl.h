@@ -4,6 +4,8 @@
 // them end in "Gl", so they run without the leak checker (see tests/CMakeLists.txt).
 #include <gtest/gtest.h>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -15,6 +17,15 @@
 #include "engine/window.h"
 
 namespace test {
+
+// One mesh with one material, moved to `at`.
+inline eng::DrawItem draw_item(eng::MeshId mesh, eng::MaterialId mat, glm::vec3 at) {
+    eng::DrawItem d;
+    d.mesh = mesh;
+    d.material = mat;
+    d.model = glm::translate(glm::mat4(1), at);
+    return d;
+}
 
 // The run's hidden GL window, opened on first use. It is never closed: closing the last
 // context unloads the driver, and the leak checker could no longer name what the driver keeps.

@@ -27,7 +27,6 @@ inline std::string shader_source(const std::function<void(eng::App&)>& setup, en
     return s ? s->source : std::string();
 }
 
-
 struct Rgba {
     int r, g, b, a;
 };
@@ -81,14 +80,6 @@ public:
         c.clear = {eng::ClearKind::Custom, glm::vec4(0, 0, 0, 1)};
         c.msaa_samples = 1;
         return c;
-    }
-
-    static eng::DrawItem item(eng::MeshId mesh, eng::MaterialId mat, glm::vec3 at) {
-        eng::DrawItem d;
-        d.mesh = mesh;
-        d.material = mat;
-        d.model = glm::translate(glm::mat4(1), at);
-        return d;
     }
 
     // The pixel under a world point.
