@@ -110,7 +110,12 @@ Image to_gpu_image(const Picture& picture);
 // kept inside that level (`width` x `height` being level 0's size); empty when none.
 ImageRegion mip_region(const ImageRegion& region, std::uint32_t level, std::uint32_t width, std::uint32_t height);
 
-enum class AlphaMode : std::uint8_t { Opaque, Mask, Blend };
+// Add: the colour times alpha is added to what lies behind (glows, beams); like Blend it
+// is drawn after the opaque world, sorted far to near with the blended items, writes no
+// depth and casts no shadow.
+enum class AlphaMode : std::uint8_t { Opaque, Mask, Blend, Add };
+// Drawn in the back-to-front pass over the opaque world.
+constexpr bool is_transparent(AlphaMode mode) { return mode == AlphaMode::Blend || mode == AlphaMode::Add; }
 
 // The standard lit material; colours are linear.
 struct StandardMaterial {
@@ -138,7 +143,7 @@ struct StandardMaterial {
 //  - Surface: base_color, emissive, perceptual_roughness, metallic, reflectance,
 //    normal, world_position, uv, view_direction, unlit, fog. After the hook the
 //    engine discards masked alpha, lights (unless unlit), adds emissive and fogs
-//    (if fog); the hook may `discard` itself.
+//    (if fog; additive colour fades out instead); the hook may `discard` itself.
 //  - `view` (uniform block): camera_position (w: time in seconds), view_proj and the
 //    lights; functions pbr_lighting(Surface) and apply_fog(colour, world position).
 //  - The material's own block: declare `layout(std140) uniform Material { ... } name;`

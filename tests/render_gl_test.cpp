@@ -111,6 +111,9 @@ TEST_F(RenderGl, FogPullsAFarObjectToTheFogColour) {
     EXPECT_LT(near_px.b, 10);
     EXPECT_LT(far_px.r, 10);
     EXPECT_GT(far_px.b, 240);
+    f.items[1].material = material(glm::vec4(1, 0, 0, 1), eng::AlphaMode::Add, true);
+    px = draw(f);
+    EXPECT_LT(at(px, int(pf.x), int(pf.y)).sum(), 10) << "added light fades out in fog, adding no fog colour";
 }
 
 TEST_F(RenderGl, CamerasSeeOnlyTheirRenderLayers) {
@@ -141,6 +144,43 @@ TEST_F(RenderGl, AlphaBlendingMixesWithWhatIsBehind) {
     EXPECT_LT(c.g, 5);
 }
 
+// Over a clear of linear 0.2 red; every additive face adds 0.6 red x alpha 0.5. Boxes with
+// the same centre sort alike, so they draw in list order: the enclosing one first.
+TEST_F(RenderGl, AdditiveBlendingAddsToWhatIsBehindAndWritesNoDepth) {
+    const eng::MaterialId add = material(glm::vec4(0.6f, 0, 0, 0.5f), eng::AlphaMode::Add, true);
+    const eng::MaterialId blue = material(glm::vec4(0, 0, 1, 0.5f), eng::AlphaMode::Blend, true);
+    const eng::MaterialId green = material(glm::vec4(0, 1, 0, 1), eng::AlphaMode::Opaque, true);
+    struct Box {
+        eng::MaterialId material;
+        float z, scale = 1;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Box> boxes;
+        glm::ivec3 expect;  // sRGB-encoded
+    };
+    const Case cases[] = {
+        {"alone: 0.2 + 0.3", {{add, 0}}, {188, 0, 0}},
+        {"inside another additive box: 0.2 + 0.3 + 0.3", {{add, 0, 2}, {add, 0}}, {231, 0, 0}},
+        {"a blended box inside it still shows: r 0.5 / 2, b 0.5", {{add, 0, 2}, {blue, 0}}, {137, 0, 188}},
+        {"behind a blended box, added before it blends", {{blue, 0}, {add, -2}}, {137, 0, 188}},
+        {"behind an opaque box: hidden", {{green, 0}, {add, -2, 2}}, {0, 255, 0}},
+    };
+    for (const Case& c : cases) {
+        eng::FrameData f;
+        f.cameras.push_back(camera({0, 0, 5}, {0, 0, 0}));
+        f.cameras[0].clear = {eng::ClearKind::Custom, glm::vec4(0.2f, 0, 0, 1)};
+        for (const Box& b : c.boxes) {
+            f.items.push_back(test::draw_item(kCube, b.material, {0, 0, b.z}));
+            f.items.back().model = glm::scale(f.items.back().model, glm::vec3(b.scale));
+        }
+        Rgba px = at(draw(f), 64, 64);
+        EXPECT_NEAR(px.r, c.expect.r, 6) << c.what;
+        EXPECT_NEAR(px.g, c.expect.g, 6) << c.what;
+        EXPECT_NEAR(px.b, c.expect.b, 6) << c.what;
+    }
+}
+
 TEST_F(RenderGl, AShadowDarkensTheGroundUnderABox) {
     eng::MaterialId grey = material(glm::vec4(0.5f, 0.5f, 0.5f, 1));
     eng::FrameData f;
@@ -164,6 +204,10 @@ TEST_F(RenderGl, AShadowDarkensTheGroundUnderABox) {
     f.items[1].cast_shadows = false;
     px = draw(f);
     EXPECT_NEAR(at(px, int(under.x), int(under.y)).sum(), open.sum(), 12) << "a box that casts no shadow leaves none";
+    f.items[1].cast_shadows = true;
+    f.items[1].material = material(glm::vec4(0.5f, 0.5f, 0.5f, 1), eng::AlphaMode::Add);
+    px = draw(f);
+    EXPECT_NEAR(at(px, int(under.x), int(under.y)).sum(), open.sum(), 12) << "added light throws no shadow";
 }
 
 TEST_F(RenderGl, ScreenshotsArriveAFewFramesLaterTopRowFirst) {

@@ -170,6 +170,7 @@ TEST(RenderMath, DrawListsCullGroupAndSort) {
     put(1, 9, {0, 0, 0});   // unknown material
     put(1, 2, {0, 0, -5});  // blended, far
     put(1, 2, {0, 0, 5});   // blended, near
+    put(1, 3, {0, 0, 0});   // additive: sorted among the blended
     eng::SceneLookup look{
         [](eng::MeshId id) {
             return id <= 2 ? eng::PreparedMesh{{glm::vec3(-0.5f), glm::vec3(0.5f)}, true} : eng::PreparedMesh{};
@@ -177,6 +178,7 @@ TEST(RenderMath, DrawListsCullGroupAndSort) {
         [](eng::MaterialId id) {
             if (id == 1) return eng::MaterialInfo{0, eng::AlphaMode::Opaque, true};
             if (id == 2) return eng::MaterialInfo{0, eng::AlphaMode::Blend, true};
+            if (id == 3) return eng::MaterialInfo{0, eng::AlphaMode::Add, true};
             return eng::MaterialInfo{};
         }};
     eng::DrawLists lists;
@@ -185,10 +187,11 @@ TEST(RenderMath, DrawListsCullGroupAndSort) {
     EXPECT_EQ(lists.opaque[0].mesh, 1u);
     EXPECT_EQ(lists.opaque[0].instance_count, 2u);
     EXPECT_EQ(lists.opaque[1].mesh, 2u);
-    ASSERT_EQ(lists.transparent.size(), 2u);
+    ASSERT_EQ(lists.transparent.size(), 3u);
     EXPECT_FLOAT_EQ(lists.instances[lists.transparent[0].first_instance].model[3].z, -5) << "far first";
-    EXPECT_FLOAT_EQ(lists.instances[lists.transparent[1].first_instance].model[3].z, 5);
-    EXPECT_EQ(lists.instances.size(), 5u);
+    EXPECT_EQ(lists.transparent[1].material, 3u);
+    EXPECT_FLOAT_EQ(lists.instances[lists.transparent[2].first_instance].model[3].z, 5);
+    EXPECT_EQ(lists.instances.size(), 6u);
 }
 
 }  // namespace

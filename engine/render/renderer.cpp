@@ -355,7 +355,7 @@ struct Renderer::Impl {
     void ensure_shadow_map(std::uint32_t size);
     void upload_instances(const std::vector<InstanceData>& inst);
     void bind_instances(std::uint32_t first);
-    void draw_batches(const std::vector<DrawBatch>& batches);
+    void draw_batches(std::span<const DrawBatch> batches);
     void bind_material(const Program& p, const GpuMaterial& m);
     void shadow_pass(const FrameData& frame, const CameraView& cam, float aspect, std::vector<Cascade>& cascades);
     std::vector<Caster> shadow_casters(const FrameData& frame, const CameraView& cam, const DirectionalLight& sun);
@@ -843,7 +843,7 @@ void Renderer::Impl::bind_material(const Program& p, const GpuMaterial& gm) {
     }
 }
 
-void Renderer::Impl::draw_batches(const std::vector<DrawBatch>& batches) {
+void Renderer::Impl::draw_batches(std::span<const DrawBatch> batches) {
     GLuint current = 0;
     MaterialId current_mat = ~MaterialId(0);
     for (const DrawBatch& b : batches) {
@@ -972,7 +972,7 @@ std::vector<Caster> Renderer::Impl::shadow_casters(const FrameData& frame, const
         if (!it.cast_shadows || !it.layers.intersects(sun.layers)) continue;
         PreparedMesh m = look.mesh(it.mesh);
         MaterialInfo mi = look.material(it.material);
-        if (!m.present || !mi.present || mi.alpha == AlphaMode::Blend) continue;
+        if (!m.present || !mi.present || is_transparent(mi.alpha)) continue;
         if (it.range) {
             glm::vec3 at = it.range->use_aabb ? glm::vec3(it.model * glm::vec4(m.aabb.center(), 1))
                                               : glm::vec3(it.model[3]);
@@ -1341,12 +1341,29 @@ void Renderer::Impl::opaque_pass() {
     draw_batches(lists.opaque);
 }
 
-// Blended over what is drawn, back to front, without hiding each other in the depth buffer.
+// Blended and additive items over what is drawn, back to front in one order, without
+// hiding each other in the depth buffer. Each run of one mode sets its own blend, so the
+// items after an additive one blend as before.
 void Renderer::Impl::transparent_pass() {
     glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    draw_batches(lists.transparent);
+    auto additive = [this](const DrawBatch& b) {
+        return materials.at(b.material).material.standard.alpha_mode == AlphaMode::Add;
+    };
+    const std::span<const DrawBatch> all(lists.transparent);
+    for (std::size_t first = 0, end = 0; first < all.size(); first = end) {
+        const bool add = additive(all[first]);
+        end = first + 1;
+        while (end < all.size() && additive(all[end]) == add) ++end;
+        if (add)
+            // Colour times alpha, not the colour alone, so a material fades its glow with
+            // alpha. The target's alpha (coverage for cameras drawn over others) is kept:
+            // added light covers nothing.
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+        else
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        draw_batches(all.subspan(first, end - first));
+    }
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
 }

@@ -139,7 +139,7 @@ void build_draw_lists(const FrameData& frame, const CameraView& camera, float as
         if (!frustum.intersects_obb(mesh.aabb, it.model)) continue;
         float depth = glm::dot(glm::vec3(it.model[3]) - eye, forward);
         Visible v{mat.shader, it.material, it.mesh, depth, i, fade};
-        (mat.alpha == AlphaMode::Blend ? blended : opaque).push_back(v);
+        (is_transparent(mat.alpha) ? blended : opaque).push_back(v);
     }
     std::sort(opaque.begin(), opaque.end(), [](const Visible& a, const Visible& b) {
         if (a.shader != b.shader) return a.shader < b.shader;

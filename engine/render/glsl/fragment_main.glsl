@@ -9,7 +9,9 @@ void main() {
     if (u_flags.y == 1 && s.base_color.a < u_params.w) discard;
     vec3 color = s.unlit ? s.base_color.rgb : pbr_lighting(s);
     color += s.emissive;
-    if (s.fog) color = apply_fog(color, s.world_position);
-    float alpha = u_flags.y == 2 ? s.base_color.a : 1.0;
+    const int kAdd = 3;
+    if (s.fog) color = u_flags.y == kAdd ? fade_in_fog(color, s.world_position) : apply_fog(color, s.world_position);
+    // Blend and Add weigh the colour by alpha in the blend unit.
+    float alpha = u_flags.y >= 2 ? s.base_color.a : 1.0;
     frag_color = vec4(color, alpha);
 }

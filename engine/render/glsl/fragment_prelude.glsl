@@ -126,26 +126,34 @@ vec3 pbr_lighting(Surface s) {
     return color;
 }
 
-vec3 apply_fog(vec3 color, vec3 world_position) {
+// How much of the fog lies between the camera and a point, before the fog colour's alpha.
+float fog_amount(float dist) {
     int kind = int(view.fog_params.x);
-    if (kind < 0) return color;
+    if (kind == 0)
+        return clamp((dist - view.fog_params.y) / max(view.fog_params.z - view.fog_params.y, 1e-4), 0.0, 1.0);
+    if (kind == 1) return 1.0 - exp(-dist * view.fog_params.y);
+    float x = dist * view.fog_params.y;
+    return 1.0 - exp(-x * x);
+}
+
+vec3 apply_fog(vec3 color, vec3 world_position) {
+    if (int(view.fog_params.x) < 0) return color;
     vec3 to_frag = world_position - view.camera_position.xyz;
     float dist = length(to_frag);
-    float amount;
-    if (kind == 0) {
-        amount = clamp((dist - view.fog_params.y) / max(view.fog_params.z - view.fog_params.y, 1e-4), 0.0, 1.0);
-    } else if (kind == 1) {
-        amount = 1.0 - exp(-dist * view.fog_params.y);
-    } else {
-        float x = dist * view.fog_params.y;
-        amount = 1.0 - exp(-x * x);
-    }
+    float amount = fog_amount(dist);
     vec3 fog = view.fog_color.rgb;
     if (view.fog_sun_color.a > 0.0) {
         float glow = pow(max(dot(to_frag / max(dist, 1e-4), normalize(view.sun_direction.xyz)), 0.0), view.fog_params.w);
         fog += view.fog_sun_color.rgb * glow * view.fog_sun_color.a;
     }
     return mix(color, fog, amount * view.fog_color.a);
+}
+
+// Added light fades out in fog: what lies behind is fogged already, so fog colour
+// added again would glow through it.
+vec3 fade_in_fog(vec3 color, vec3 world_position) {
+    if (int(view.fog_params.x) < 0) return color;
+    return color * (1.0 - fog_amount(length(world_position - view.camera_position.xyz)) * view.fog_color.a);
 }
 
 float bayer4(vec2 p) {
