@@ -1,7 +1,7 @@
 #pragma once
-// Pure noise and maths functions shared by the whole game. No state: the
-// same arguments give the same result on every run and every thread, which the
-// seeded world relies on.
+// Pure noise and maths functions and the random generator shared by the whole game.
+// Nothing hidden: the same arguments (or generator state) give the same result on every
+// run and every thread, which the seeded world relies on.
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -18,6 +18,22 @@ constexpr std::uint32_t mix32(std::uint32_t v) {
     v ^= v >> 16;
     return v;
 }
+
+// The game's one SplitMix64 generator. The state is used as given: a caller that wants its
+// seed scrambled first does that itself. Equal states give equal draws on every thread.
+struct SplitMix64 {
+    std::uint64_t state = 0;
+
+    std::uint64_t next_u64() {
+        state += 0x9E3779B97F4A7C15ull;
+        std::uint64_t z = state;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    // The top 24 bits over 2^24: [0, 1), exact in a float.
+    float next_unit() { return static_cast<float>(next_u64() >> 40) * (1.0f / 16777216.0f); }
+};
 
 // The quintic fade between lattice corners.
 inline float noise_fade(float t) { return (t * t * t) * (t * (6.0f * t - 15.0f) + 10.0f); }
