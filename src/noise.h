@@ -5,6 +5,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -34,6 +35,19 @@ struct SplitMix64 {
     // The top 24 bits over 2^24: [0, 1), exact in a float.
     float next_unit() { return static_cast<float>(next_u64() >> 40) * (1.0f / 16777216.0f); }
 };
+
+// x clamped to [0, 1], then x^2 (3 - 2x).
+inline float smoothstep(float x) {
+    x = std::clamp(x, 0.0f, 1.0f);
+    return x * x * (3.0f - 2.0f * x);
+}
+
+// `value` moved toward `target` by at most `max_step` (rate times the frame's step), landing
+// exactly on the target rather than past it.
+inline float ease_toward(float value, float target, float max_step) {
+    if (std::abs(target - value) <= max_step) return target;
+    return target > value ? value + max_step : value - max_step;
+}
 
 // The quintic fade between lattice corners.
 inline float noise_fade(float t) { return (t * t * t) * (t * (6.0f * t - 15.0f) + 10.0f); }
