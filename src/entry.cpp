@@ -13,6 +13,7 @@
 #include "invariants.h"
 #include "loading.h"
 #include "pad.h"
+#include "sky/sky.h"
 #include "survey.h"
 #include "terrain/terrain.h"
 #include "ui_kit.h"
@@ -96,7 +97,7 @@ void build_game(eng::App& app) {
 
     // The game's plugins, in their groups; each module's plugin joins its group when it is built.
     app.add_plugins(loading::LoadingPlugin{}, camera::CameraRigPlugin{}, terrain::TerrainPlugin{},
-                    economy::EconomyPlugin{}, water::WaterPlugin{});
+                    sky::SkyPlugin{}, economy::EconomyPlugin{}, water::WaterPlugin{});
     app.add_plugins(ui_kit::UiKitPlugin{}, glass::GlassPlugin{});
     app.add_plugins(difficulty::DifficultyPlugin{}, window_icon::WindowIconPlugin{});
     app.add_plugins(grass::GrassPlugin{}, wind::WindPlugin{});

@@ -19,25 +19,12 @@ constexpr std::uint8_t kDefaultGraphicsLevel = 1;
 constexpr glm::vec4 kFallbackColour{0.3f, 0.5f, 0.16f, 1.0f};
 constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 
-// The scatter's SplitMix64 stream.
-struct Stream {
-    std::uint64_t state;
-    std::uint64_t next_u64() {
-        state += 0x9E3779B97F4A7C15ull;
-        std::uint64_t z = state;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    float next() { return static_cast<float>(next_u64() >> 40) * (1.0f / 16777216.0f); }
-};
-
-Stream cell_stream(std::uint64_t seed, Cell c) {
+SplitMix64 cell_stream(std::uint64_t seed, Cell c) {
     const auto seed32 = static_cast<std::uint32_t>(seed);
     const auto i = static_cast<std::uint32_t>(c.i);
     const auto k = static_cast<std::uint32_t>(c.k);
     const std::uint32_t h = mix32(mix32(k + (seed32 ^ 0x6A55u) * 0x9E3779B9u) ^ (i * 668265261u));
-    return Stream{static_cast<std::uint64_t>(h) ^ 0x9E3779B97F4A7C15ull};
+    return SplitMix64{static_cast<std::uint64_t>(h) ^ 0x9E3779B97F4A7C15ull};
 }
 
 bool in_any_zone(const NoGrass& no_grass, float x, float z) {
@@ -46,19 +33,19 @@ bool in_any_zone(const NoGrass& no_grass, float x, float z) {
     return false;
 }
 
-void add_tuft(meshgen::MeshBuilder& mesh, Stream& rng, float x, float y, float z, glm::vec4 c) {
+void add_tuft(meshgen::MeshBuilder& mesh, SplitMix64& rng, float x, float y, float z, glm::vec4 c) {
     const glm::vec4 base{0.85f * c.r, 0.85f * c.g, 0.85f * c.b, 0.0f};
     const glm::vec4 tip{std::min(1.5f * c.r + 0.03f, 1.0f), std::min(1.45f * c.g + 0.04f, 1.0f),
                         std::min(1.2f * c.b, 1.0f), 1.0f};
     const std::uint32_t count = 3 + static_cast<std::uint32_t>(rng.next_u64() & 1);
-    const float s = 0.35f + 0.4f * rng.next();
-    const float beta = kTwoPi * rng.next();
+    const float s = 0.35f + 0.4f * rng.next_unit();
+    const float beta = kTwoPi * rng.next_unit();
     const float w = y - 0.02f;
     const glm::vec3 up{0.0f, 1.0f, 0.0f};
     for (std::uint32_t j = 0; j < count; ++j) {
         const float theta = beta + kTwoPi * static_cast<float>(j) / static_cast<float>(count);
-        const float lean = 0.08f + 0.14f * rng.next();
-        const float height = (0.7f + 0.40000004f * rng.next()) * s;
+        const float lean = 0.08f + 0.14f * rng.next_unit();
+        const float height = (0.7f + 0.40000004f * rng.next_unit()) * s;
         const float sn = std::sin(theta), cs = std::cos(theta);
         const auto first = static_cast<std::uint32_t>(mesh.positions.size());
         // 9 cm wide at the root, across the way the blade leans.
@@ -69,7 +56,7 @@ void add_tuft(meshgen::MeshBuilder& mesh, Stream& rng, float x, float y, float z
         mesh.colours.insert(mesh.colours.end(), {base, base, tip});
         mesh.indices.insert(mesh.indices.end(), {first, first + 1, first + 2});
     }
-    if (rng.next() < 0.04f) {
+    if (rng.next_unit() < 0.04f) {
         // White, yellow, pink, lavender.
         static const glm::vec4 flowers[4] = {
             eng::srgb_to_linear(glm::vec4(1.0f, 1.0f, 1.0f, 1.0f)),
@@ -146,10 +133,10 @@ bool cell_is_far(Cell cell, glm::vec2 focus, float radius) {
 meshgen::MeshBuilder grow_cell(const worldgen::IslandLayout& layout, const std::vector<glm::vec4>& colours,
                                const NoGrass& no_grass, Cell cell) {
     meshgen::MeshBuilder mesh;
-    Stream rng = cell_stream(layout.seed, cell);
+    SplitMix64 rng = cell_stream(layout.seed, cell);
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        const float x = (static_cast<float>(cell.i) + rng.next()) * cell_size;
-        const float z = (static_cast<float>(cell.k) + rng.next()) * cell_size;
+        const float x = (static_cast<float>(cell.i) + rng.next_unit()) * cell_size;
+        const float z = (static_cast<float>(cell.k) + rng.next_unit()) * cell_size;
         const std::size_t index = worldgen::nearest_cell(z, layout.grid_rows) * layout.grid_width +
                                   worldgen::nearest_cell(x, layout.grid_width);
         if (index >= layout.ground_kinds.size()) continue;

@@ -1,10 +1,11 @@
 #pragma once
-// Pure noise and maths functions shared by the whole game. No state: the
-// same arguments give the same result on every run and every thread, which the
-// seeded world relies on.
+// Pure noise and maths functions and the random generator shared by the whole game.
+// Nothing hidden: the same arguments (or generator state) give the same result on every
+// run and every thread, which the seeded world relies on.
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -17,6 +18,35 @@ constexpr std::uint32_t mix32(std::uint32_t v) {
     v *= 0x846CA68Bu;
     v ^= v >> 16;
     return v;
+}
+
+// The game's one SplitMix64 generator. The state is used as given: a caller that wants its
+// seed scrambled first does that itself. Equal states give equal draws on every thread.
+struct SplitMix64 {
+    std::uint64_t state = 0;
+
+    std::uint64_t next_u64() {
+        state += 0x9E3779B97F4A7C15ull;
+        std::uint64_t z = state;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    // The top 24 bits over 2^24: [0, 1), exact in a float.
+    float next_unit() { return static_cast<float>(next_u64() >> 40) * (1.0f / 16777216.0f); }
+};
+
+// x clamped to [0, 1], then x^2 (3 - 2x).
+inline float smoothstep(float x) {
+    x = std::clamp(x, 0.0f, 1.0f);
+    return x * x * (3.0f - 2.0f * x);
+}
+
+// `value` moved toward `target` by at most `max_step` (rate times the frame's step), landing
+// exactly on the target rather than past it.
+inline float ease_toward(float value, float target, float max_step) {
+    if (std::abs(target - value) <= max_step) return target;
+    return target > value ? value + max_step : value - max_step;
 }
 
 // The quintic fade between lattice corners.

@@ -116,6 +116,16 @@ TEST(Noise, RowMatchesNoiseBitForBit) {
     EXPECT_EQ(row.at(2.25f), noise2(2.25f, 1.5f, 3u));
 }
 
+TEST(Random, SplitMix64TakesItsStateAsGiven) {
+    // The generator's published first outputs for state 0; the layout stream scrambles its
+    // seed into the state first, so its first draw is the second of these.
+    SplitMix64 s{0};
+    EXPECT_EQ(s.next_u64(), 0xE220A8397B1DCDAFull);
+    EXPECT_EQ(s.next_u64(), 0x6E789E6AA1B965F4ull);
+    SplitMix64 u{0};
+    EXPECT_EQ(u.next_unit(), static_cast<float>(0xE220A8u) / 16777216.0f);
+}
+
 TEST(Maths, ColourFromHex) {
     EXPECT_EQ(color_from_hex(0xFFFFFF), glm::vec4(1.0f, 1.0f, 1.0f, 1.0f));
     EXPECT_EQ(color_from_hex(0x000000), glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));

@@ -2,6 +2,7 @@
 // The island layout generator and the building blocks it is made of: the layout
 // stream, the base heightfield, the route finder and the road builders that
 // the island and the regions share.
+#include "noise.h"
 #include "worldgen/layout.h"
 
 #include <array>
@@ -14,14 +15,9 @@
 
 namespace worldgen {
 
-// The island layout's single SplitMix64 draw stream.
-struct LayoutStream {
-    std::uint64_t state = 0;
-
-    explicit LayoutStream(std::uint64_t seed) : state(seed ^ 0x9E3779B97F4A7C15ull) {}
-    std::uint64_t next_u64();
-    // Top 24 bits as a float in [0, 1).
-    float next_unit();
+// The island layout's single draw stream: the game's SplitMix64 on the seed scrambled first.
+struct LayoutStream : SplitMix64 {
+    explicit LayoutStream(std::uint64_t seed) : SplitMix64{seed ^ 0x9E3779B97F4A7C15ull} {}
 };
 
 // The island's terrain noise seed.

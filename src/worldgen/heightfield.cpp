@@ -1,4 +1,4 @@
-// The layout stream and the island's base heightfield.
+// The island's base heightfield.
 #include "engine/jobs.h"
 #include "noise.h"
 #include "worldgen/generator.h"
@@ -7,16 +7,6 @@
 #include <algorithm>
 
 namespace worldgen {
-
-std::uint64_t LayoutStream::next_u64() {
-    state += 0x9E3779B97F4A7C15ull;
-    std::uint64_t z = state;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
-
-float LayoutStream::next_unit() { return static_cast<float>(next_u64() >> 40) * 5.9604645e-8f; }
 
 std::uint32_t island_noise_seed(std::uint64_t seed) { return static_cast<std::uint32_t>(seed) ^ 0xA5A51234u; }
 
