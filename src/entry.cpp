@@ -19,6 +19,7 @@
 #include "ui_kit.h"
 #include "window_icon.h"
 #include "water.h"
+#include "wet.h"
 #include "wind.h"
 #include "engine/audio.h"
 #include "engine/input.h"
@@ -103,6 +104,7 @@ void build_game(eng::App& app) {
     app.add_plugins(grass::GrassPlugin{}, wind::WindPlugin{});
     app.add_plugins(ui_kit::FullFontPlugin{}, gallery::GalleryPlugin{}, pad::PadPlugin{});
     app.add_plugins(survey::SurveyPlugin{}, invariants::InvariantsPlugin{});
+    app.add_plugins(wet::WetPlugin{});
 
     app.add_systems(eng::Update, eng::systems<common::tick_lifetimes>());
 }
