@@ -12,6 +12,7 @@
 #include "glass.h"
 #include "invariants.h"
 #include "loading.h"
+#include "nightlights.h"
 #include "pad.h"
 #include "sky/sky.h"
 #include "survey.h"
@@ -103,6 +104,7 @@ void build_game(eng::App& app) {
     app.add_plugins(difficulty::DifficultyPlugin{}, window_icon::WindowIconPlugin{});
     app.add_plugins(grass::GrassPlugin{}, wind::WindPlugin{});
     app.add_plugins(ui_kit::FullFontPlugin{}, gallery::GalleryPlugin{}, pad::PadPlugin{});
+    app.add_plugins(nightlights::NightLightsPlugin{});
     app.add_plugins(survey::SurveyPlugin{}, invariants::InvariantsPlugin{});
     app.add_plugins(wet::WetPlugin{});
 
