@@ -21,12 +21,10 @@ glm::vec3 srgb(float r, float g, float b) {
     return {eng::srgb_to_linear(r), eng::srgb_to_linear(g), eng::srgb_to_linear(b)};
 }
 
-glm::vec3 mix(glm::vec3 a, glm::vec3 b, float k) { return a * (1.0f - k) + b * k; }
-
 // The sky's gradient pulled toward a region's own look, zenith and horizon apart.
 void tint_toward(SkyColours& c, glm::vec3 zenith, float zenith_k, glm::vec3 horizon, float horizon_k) {
-    c.zenith = mix(c.zenith, zenith, zenith_k);
-    c.horizon = mix(c.horizon, horizon, horizon_k);
+    c.zenith = glm::mix(c.zenith, zenith, zenith_k);
+    c.horizon = glm::mix(c.horizon, horizon, horizon_k);
 }
 
 }  // namespace
@@ -49,9 +47,9 @@ SkyColours compute_sky_colours(glm::vec3& sun_dir, const SkyTint& tint, float ra
     const float twilight = 1.0f - smoothstep(std::abs(e) / 0.33f);
 
     SkyColours c;
-    c.zenith = mix(srgb(0.22f, 0.45f, 0.85f) * d + srgb(0.012f, 0.018f, 0.055f) * n, srgb(0.24f, 0.26f, 0.52f),
+    c.zenith = glm::mix(srgb(0.22f, 0.45f, 0.85f) * d + srgb(0.012f, 0.018f, 0.055f) * n, srgb(0.24f, 0.26f, 0.52f),
                    0.55f * twilight);
-    c.horizon = mix(srgb(0.7f, 0.83f, 0.96f) * d + srgb(0.035f, 0.05f, 0.11f) * n, srgb(1.0f, 0.55f, 0.3f),
+    c.horizon = glm::mix(srgb(0.7f, 0.83f, 0.96f) * d + srgb(0.035f, 0.05f, 0.11f) * n, srgb(1.0f, 0.55f, 0.3f),
                     0.75f * twilight);
 
     if (const float k = tint.strength; k > 0.0f) tint_toward(c, 0.6f * tint.colour, 0.8f * k, tint.colour, 0.7f * k);
@@ -79,7 +77,7 @@ SkyColours compute_sky_colours(glm::vec3& sun_dir, const SkyTint& tint, float ra
     } else {
         const float g = smoothstep((e - 0.02f) / 0.43f);
         const float haze = 0.45f * tint.woods + 0.35f * tint.mainland;
-        c.sun_colour = mix(srgb(1.0f, 0.97f, 0.92f) * g + srgb(1.0f, 0.72f, 0.48f) * (1.0f - g),
+        c.sun_colour = glm::mix(srgb(1.0f, 0.97f, 0.92f) * g + srgb(1.0f, 0.72f, 0.48f) * (1.0f - g),
                            srgb(1.0f, 0.86f, 0.64f), haze);
         peak = kSunLux;
         q = (e - kMoonBelow) / 0.34f;
@@ -87,10 +85,10 @@ SkyColours compute_sky_colours(glm::vec3& sun_dir, const SkyTint& tint, float ra
     c.illuminance = peak * smoothstep(q) * (1.0f - 0.65f * rain) * (1.0f - 0.6f * tint.sandstorm) *
                     (1.0f - 0.45f * tint.desert) * (1.0f - 0.9f * tint.tunnel) * (1.0f - 0.35f * tint.north);
     c.night = 1.0f - smoothstep((e + 0.22f) / 0.24f);
-    c.glow = mix(srgb(1.0f, 0.93f, 0.8f), srgb(1.0f, 0.62f, 0.36f), twilight) * (0.9f * twilight + 0.22f) *
+    c.glow = glm::mix(srgb(1.0f, 0.93f, 0.8f), srgb(1.0f, 0.62f, 0.36f), twilight) * (0.9f * twilight + 0.22f) *
              std::max(d, 0.15f) * (1.0f + 0.3f * tint.woods + 0.35f * tint.mainland) * (1.0f - 0.8f * tint.north) *
              (1.0f - 0.7f * tint.sandstorm) * (1.0f - 0.9f * rain);
-    c.sun_colour = mix(c.sun_colour, srgb(0.82f, 0.88f, 1.0f), 0.6f * tint.north);
+    c.sun_colour = glm::mix(c.sun_colour, srgb(0.82f, 0.88f, 1.0f), 0.6f * tint.north);
 
     // The ambient light keeps the clear sky's zenith: rain greys what is seen, not the light.
     const glm::vec3 clear_zenith = c.zenith;
@@ -99,7 +97,7 @@ SkyColours compute_sky_colours(glm::vec3& sun_dir, const SkyTint& tint, float ra
 
     c.ambient = (650.0f * d + 90.0f) * (1.0f - 0.25f * rain) * (1.0f - 0.3f * tint.desert) *
                 (1.0f - 0.85f * tint.tunnel) * (1.0f + 0.45f * tint.north);
-    c.ambient_colour = mix(0.55f * clear_zenith + 0.45f, srgb(0.5f, 0.66f, 0.72f), 0.5f * tint.desert);
+    c.ambient_colour = glm::mix(0.55f * clear_zenith + 0.45f, srgb(0.5f, 0.66f, 0.72f), 0.5f * tint.desert);
     c.light_dir = sun_dir;
     c.day = d;
     return c;
