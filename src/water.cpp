@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "common.h"
+#include "sky/fog.h"
 
 extern const unsigned char quill_water_glsl[];
 extern const std::size_t quill_water_glsl_size;
@@ -17,15 +18,12 @@ namespace {
 
 namespace ui = eng::ui;
 
-constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kSqrt2 = std::numbers::sqrt2_v<float>;
 constexpr float kUnreached = 1000000.0f;
 constexpr float kShoreMin = -60.0f;
 constexpr float kShoreMax = 200.0f;
 constexpr float kSeaStep = 8.0f;
 constexpr float kSeaReach = 7000.0f;
-// sqrt(ln 20): exp(-x^2) falls to 5 % at x = this.
-constexpr float kFogAt95 = 1.7308184f;
 
 // Two triangles facing up over the rectangle; nothing when it has no area (the grid
 // already reaches past the strip's far side).
@@ -53,6 +51,18 @@ std::string water_source() {
 
 void register_water_shader(eng::ResMut<eng::Assets<eng::Shader>> shaders) {
     shaders->insert_pinned(kWaterShader, eng::Shader{kWaterShaderPath, water_source()});
+}
+
+// The sea in this moment's sky: its colours, its fog, and the sun's glint.
+void update_water_material(eng::Res<sky::TimeOfDay> clock, eng::Res<sky::SkyTint> tint, eng::Res<sky::Weather> weather,
+                           eng::Query<const eng::MeshMaterial3d<WaterMaterial>&> seas,
+                           eng::ResMut<eng::Assets<WaterMaterial>> materials) {
+    const glm::vec3 sun = sky::sun_direction(clock->time);
+    // The sky turns its copy toward the moon at night; the sea glints toward the sun's.
+    glm::vec3 light = sun;
+    const sky::SkyColours colours = sky::compute_sky_colours(light, *tint, weather->rain);
+    write_water_materials(seas, *materials,
+                          water_uniform(sun, colours, weather->rain, sky::fog_distance(*weather, *tint)));
 }
 
 }  // namespace
@@ -170,35 +180,19 @@ void spawn_sea(eng::Commands& commands, eng::Assets<eng::Mesh>& meshes, eng::Ass
                    eng::MeshMaterial3d<WaterMaterial>{std::move(material)}, eng::Transform{}, eng::NotShadowCaster{});
 }
 
-float sun_angle(float t) {
-    if (t >= 0.2f && t < 0.8f) return (t - 0.2f) / 0.6f * kPi;
-    if (t >= 0.8f) return (t - 0.8f) / 0.4f * kPi + kPi;
-    return (t + 0.2f) / 0.4f * kPi + kPi;
-}
-
-glm::vec3 sun_direction(float time_of_day) {
-    const float a = sun_angle(time_of_day);
-    return glm::normalize(glm::vec3(0.9f * std::cos(a), std::sin(a), 0.42f));
-}
-
-float fog_distance(float rain, float haze, float haze_density) {
-    const float clear = 2600.0f - 1800.0f * rain;
-    return clear + (650.0f - 390.0f * haze_density - clear) * haze;
-}
-
 float glint_strength(glm::vec3 sun, float rain, float night) {
     const float m = sun.y > -0.04f ? std::clamp(6.0f * sun.y, 0.0f, 1.0f) : 0.08f * night;
     return (1.0f - 0.8f * rain) * m;
 }
 
-WaterUniform water_uniform(glm::vec3 sun, const SkyLight& sky, float rain, float haze, float haze_density) {
+WaterUniform water_uniform(glm::vec3 sun, const sky::SkyColours& colours, float rain, float fog_distance) {
     WaterUniform u;
-    u.zenith = glm::vec4(sky.zenith, 1.0f);
-    u.horizon = glm::vec4(sky.horizon, 1.0f);
-    u.sun = glm::vec4(sun, glint_strength(sun, rain, sky.night));
-    u.sun_color = glm::vec4(sky.sun, 1.0f);
-    u.params = glm::vec4(kFogAt95 / fog_distance(rain, haze, haze_density), sky.daylight, rain, 0.0f);
-    u.glow = glm::vec4(sky.glow, 1.0f);
+    u.zenith = glm::vec4(colours.zenith, 1.0f);
+    u.horizon = glm::vec4(colours.horizon, 1.0f);
+    u.sun = glm::vec4(sun, glint_strength(sun, rain, colours.night));
+    u.sun_color = glm::vec4(colours.sun_colour, 1.0f);
+    u.params = glm::vec4(sky::fog_density(fog_distance), colours.day, rain, 0.0f);
+    u.glow = glm::vec4(colours.glow, 1.0f);
     return u;
 }
 
@@ -210,19 +204,10 @@ void write_water_materials(eng::Query<const eng::MeshMaterial3d<WaterMaterial>&>
     });
 }
 
-bool in_level_volume(glm::vec3 p) {
-    if (!(p.y >= -480.0f && p.y <= -290.0f)) return false;
-    const float x = p.x, z = p.z;
-    return (std::abs(x) < 74.0f && std::abs(z) < 74.0f) || (std::abs(x - 300.0f) < 57.0f && std::abs(z) < 57.0f) ||
-           (std::abs(x + 300.0f) < 70.0f && std::abs(z) < 70.0f) ||
-           (std::abs(x) < 100.0f && std::abs(z - 330.0f) < 100.0f) ||
-           (std::abs(x) < 120.0f && std::abs(z + 350.0f) < 120.0f);
-}
-
 Tint underwater_tint(glm::vec3 camera) {
     const float d = -0.05f - camera.y;
     Tint t;
-    t.under = d > 0.0f && !in_level_volume(camera);
+    t.under = d > 0.0f && !sky::room_at(camera);
     t.colour = glm::vec4(0.0f, 0.34f - std::min(0.012f * d, 0.16f), 0.48f, std::min(0.5f + 0.03f * d, 0.75f));
     return t;
 }
@@ -256,8 +241,8 @@ void WaterPlugin::build(eng::App& app) const {
     app.init_resource<eng::Assets<eng::Shader>>();
     app.add_systems(eng::Startup, eng::systems<register_water_shader>())
         .add_systems(eng::OnEnter(common::AppState::Playing), eng::systems<spawn_underwater_tint>())
-        .add_systems(eng::Update,
-                     eng::systems<update_underwater_tint>().run_if(eng::in_state(common::AppState::Playing)));
+        .add_systems(eng::Update, eng::systems<update_underwater_tint, update_water_material>().run_if(
+                                      eng::in_state(common::AppState::Playing)));
 }
 
 }  // namespace water

@@ -1,13 +1,14 @@
 #pragma once
 // The sea: one flat mesh at height 0 over the world grid in 8 m steps and on to
-// 7000 m, drawn blended with our own water shader, and a blue-green tint over the
-// screen while the camera is below the surface.
+// 7000 m, drawn blended with our own water shader in the sky's light and fog, and a
+// blue-green tint over the screen while the camera is below the surface.
 #include "engine/app.h"
 #include "engine/asset.h"
 #include "engine/render.h"
 #include "engine/ui.h"
 
 #include "common.h"
+#include "sky/sky.h"
 #include "worldgen/layout.h"
 
 #include <glm/glm.hpp>
@@ -73,25 +74,13 @@ void spawn_sea(eng::Commands& commands, eng::Assets<eng::Mesh>& meshes, eng::Ass
 
 // ---- the sky's light on the water ----
 
-// Sun angle over the day: 0 at sunrise (0.2), pi at sunset (0.8), on to 2 pi by night.
-float sun_angle(float time_of_day);
-glm::vec3 sun_direction(float time_of_day);
-// Where the fog reaches 95 %: shorter in rain, pulled towards the haze distance.
-float fog_distance(float rain, float haze, float haze_density);
+// How bright the sun's glint is: it fades out as the sun sets, the moon's is faint, and
+// rain dulls both.
 float glint_strength(glm::vec3 sun, float rain, float night);
 
-// The sky's colours the water needs (linear RGB), as the sky computes them.
-struct SkyLight {
-    glm::vec3 zenith{0.0f};
-    glm::vec3 horizon{0.0f};
-    glm::vec3 glow{0.0f};
-    glm::vec3 sun{0.0f};
-    float night = 0.0f;
-    float daylight = 0.0f;
-};
-
-// The uniform for a sun direction, the sky's colours, the rain and the haze.
-WaterUniform water_uniform(glm::vec3 sun, const SkyLight& sky, float rain, float haze, float haze_density);
+// The uniform for the sun's own direction (the sea glints toward it, and faintly at
+// night), the sky's colours, the rain and the sky's fog distance.
+WaterUniform water_uniform(glm::vec3 sun, const sky::SkyColours& colours, float rain, float fog_distance);
 
 // Writes `uniform` into every water material an entity uses.
 void write_water_materials(eng::Query<const eng::MeshMaterial3d<WaterMaterial>&>& seas,
@@ -99,13 +88,11 @@ void write_water_materials(eng::Query<const eng::MeshMaterial3d<WaterMaterial>&>
 
 // ---- under the surface ----
 
-// The level volume below the island, where the camera is dry though below the sea.
-bool in_level_volume(glm::vec3 p);
-
 struct Tint {
     bool under = false;
     glm::vec4 colour{0.0f};  // sRGB with alpha
 };
+// The rooms below the island are dry, though below the sea.
 Tint underwater_tint(glm::vec3 camera);
 
 void spawn_underwater_tint(eng::Query<eng::Entity, eng::With<Underwater>> tints, eng::Commands commands);

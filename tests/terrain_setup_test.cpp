@@ -11,6 +11,7 @@
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/transform.h"
+#include "sky/sky.h"
 #include "support/app.h"
 #include "terrain/material.h"
 #include "terrain/terrain.h"
@@ -45,7 +46,7 @@ struct TerrainApp : test::HeadlessApp {
     TerrainApp() {
         in_state(common::AppState::Loading);
         add_plugins(eng::TransformPlugin{}, eng::RenderPlugin{}, eng::PhysicsPlugin{eng::FixedPostUpdate, 1.0f},
-                    terrain::TerrainPlugin{}, water::WaterPlugin{});
+                    sky::SkyPlugin{}, terrain::TerrainPlugin{}, water::WaterPlugin{});
         insert_resource(full_size_layout());
         update();
         set_state(common::AppState::Playing);

@@ -10,6 +10,7 @@
 #include "engine/transform.h"
 #include "engine/ui.h"
 #include "engine/window.h"
+#include "sky/sky.h"
 #include "support/app.h"
 #include "support/gl.h"
 #include "support/layout.h"
@@ -22,6 +23,25 @@ namespace {
 constexpr float kPi = std::numbers::pi_v<float>;
 
 void set_height(worldgen::IslandLayout& l, std::size_t c, std::size_t r, float h) { l.heights[r * l.grid_width + c] = h; }
+
+// How thick the sea's fog is at a distance.
+float fog_at(const water::WaterUniform& u, float distance) {
+    eng::DistanceFog fog;
+    fog.falloff = eng::FogFalloffKind::ExponentialSquared;
+    fog.density = u.params.x;
+    return fog.amount(distance);
+}
+
+// A plain noon sky for the pixel tests.
+sky::SkyColours test_sky() {
+    sky::SkyColours c;
+    c.zenith = {0.15f, 0.3f, 0.6f};
+    c.horizon = {0.5f, 0.6f, 0.7f};
+    c.glow = {0.3f, 0.2f, 0.1f};
+    c.sun_colour = {1.0f, 0.9f, 0.8f};
+    c.day = 1.0f;
+    return c;
+}
 
 TEST(Water, ShoreFieldIsSignedAndMeetsHalfwayAtTheCoast) {
     // Land in columns 0..2 of a 12 x 3 grid; water beyond.
@@ -133,28 +153,6 @@ TEST(Water, SpawnSeaMakesOneEntityWithAZeroedMaterialAndNoShadow) {
     });
 }
 
-TEST(Water, SunRunsOverTheDayAndOnThroughTheNight) {
-    struct Case {
-        float t, angle;
-    };
-    for (const Case& c : {Case{0.2f, 0.0f}, Case{0.5f, kPi / 2.0f}, Case{0.8f, kPi}, Case{0.0f, 1.5f * kPi},
-                          Case{0.9f, 1.25f * kPi}, Case{0.1999f, 2.0f * kPi}})
-        EXPECT_NEAR(water::sun_angle(c.t), c.angle, 1e-3f) << "time " << c.t;
-    const glm::vec3 noon = water::sun_direction(0.5f);
-    EXPECT_NEAR(glm::length(noon), 1.0f, 1e-6f);
-    EXPECT_NEAR(noon.x, 0.0f, 1e-6f);
-    EXPECT_NEAR(noon.z / noon.y, 0.42f, 1e-5f);
-    EXPECT_LT(water::sun_direction(0.0f).y, -0.9f);
-}
-
-TEST(Water, FogDistanceShortensWithRainAndHaze) {
-    EXPECT_FLOAT_EQ(water::fog_distance(0.0f, 0.0f, 0.0f), 2600.0f);
-    EXPECT_FLOAT_EQ(water::fog_distance(1.0f, 0.0f, 0.0f), 800.0f);
-    EXPECT_FLOAT_EQ(water::fog_distance(0.3f, 1.0f, 0.0f), 650.0f);
-    EXPECT_FLOAT_EQ(water::fog_distance(1.0f, 1.0f, 1.0f), 260.0f);
-    EXPECT_FLOAT_EQ(water::fog_distance(0.0f, 0.5f, 0.0f), 1625.0f);
-}
-
 TEST(Water, GlintFollowsTheSunAndTheNight) {
     EXPECT_FLOAT_EQ(water::glint_strength({0, 1, 0}, 0.0f, 0.0f), 1.0f);
     EXPECT_FLOAT_EQ(water::glint_strength({0, 0.1f, 0}, 0.5f, 0.0f), 0.6f * 0.6f);
@@ -162,18 +160,22 @@ TEST(Water, GlintFollowsTheSunAndTheNight) {
     EXPECT_FLOAT_EQ(water::glint_strength({0, -0.5f, 0}, 0.0f, 1.0f), 0.08f);
     EXPECT_FLOAT_EQ(water::glint_strength({0, -0.5f, 0}, 1.0f, 0.5f), 0.2f * 0.04f);
 
-    water::SkyLight sky{{0.1f, 0.2f, 0.3f}, {0.4f, 0.5f, 0.6f}, {0.7f, 0.8f, 0.9f}, {1.0f, 0.9f, 0.8f}, 0.0f, 0.75f};
-    const water::WaterUniform u = water::water_uniform({0, 1, 0}, sky, 1.0f, 0.0f, 0.0f);
+    sky::SkyColours colours;
+    colours.zenith = {0.1f, 0.2f, 0.3f};
+    colours.horizon = {0.4f, 0.5f, 0.6f};
+    colours.glow = {0.7f, 0.8f, 0.9f};
+    colours.sun_colour = {1.0f, 0.9f, 0.8f};
+    colours.day = 0.75f;
+    const water::WaterUniform u = water::water_uniform({0, 1, 0}, colours, 1.0f, 800.0f);
     EXPECT_EQ(u.zenith, glm::vec4(0.1f, 0.2f, 0.3f, 1.0f));
     EXPECT_EQ(u.horizon, glm::vec4(0.4f, 0.5f, 0.6f, 1.0f));
     EXPECT_EQ(u.glow, glm::vec4(0.7f, 0.8f, 0.9f, 1.0f));
     EXPECT_EQ(u.sun_color, glm::vec4(1.0f, 0.9f, 0.8f, 1.0f));
     EXPECT_EQ(glm::vec3(u.sun), glm::vec3(0.0f, 1.0f, 0.0f));
     EXPECT_FLOAT_EQ(u.sun.w, 0.2f);
-    EXPECT_FLOAT_EQ(u.params.x, 1.7308184f / 800.0f);
     EXPECT_EQ(glm::vec3(u.params.y, u.params.z, u.params.w), glm::vec3(0.75f, 1.0f, 0.0f));
     // The fog reaches 95 % at the fog distance.
-    EXPECT_NEAR(1.0f - std::exp(-std::pow(800.0f * u.params.x, 2.0f)), 0.95f, 1e-5f);
+    EXPECT_NEAR(fog_at(u, 800.0f), 0.95f, 1e-5f);
 }
 
 TEST(Water, TintDeepensBelowTheSurfaceButNotInTheLevelBelowTheIsland) {
@@ -197,15 +199,16 @@ TEST(Water, TintDeepensBelowTheSurfaceButNotInTheLevelBelowTheIsland) {
     for (const Case& c : {Case{{0, -400, 0}, true}, Case{{300, -300, 50}, true}, Case{{-300, -470, -65}, true},
                           Case{{90, -400, 420}, true}, Case{{-110, -290, -460}, true}, Case{{0, -481, 0}, false},
                           Case{{0, -289, 0}, false}, Case{{200, -400, 0}, false}, Case{{0, -400, 200}, false}}) {
-        EXPECT_EQ(water::in_level_volume(c.p), c.dry) << c.p.x << "," << c.p.y << "," << c.p.z;
-        EXPECT_EQ(water::underwater_tint(c.p).under, !c.dry);
+        EXPECT_EQ(water::underwater_tint(c.p).under, !c.dry) << c.p.x << "," << c.p.y << "," << c.p.z;
     }
 }
 
-// A headless app with the plugin, playing.
+// A headless app with the plugin, playing, and the sky's resources without its clock, so
+// that the sky stays what a test sets.
 struct WaterApp : test::HeadlessApp {
     WaterApp() {
         add_plugins(eng::TransformPlugin{}, eng::ui::UiPlugin{}, water::WaterPlugin{});
+        init_resource<sky::TimeOfDay>().init_resource<sky::Weather>().init_resource<sky::SkyTint>();
         in_state(common::AppState::Playing);
     }
     eng::Entity tint() {
@@ -282,6 +285,80 @@ TEST(Water, MaterialsInUseTakeTheUniformAndLostHandlesArePassedOver) {
     EXPECT_EQ(mats.get(unused)->extension.params, glm::vec4(0.0f));
 }
 
+// The sea's material after a frame under the sky the case sets.
+struct SeaApp : WaterApp {
+    eng::Handle<water::WaterMaterial> material;
+    SeaApp() {
+        material = world().resource_mut<eng::Assets<water::WaterMaterial>>()->add({});
+        world().spawn(water::Sea{}, eng::MeshMaterial3d<water::WaterMaterial>{material});
+        world().spawn(common::MainCamera{}, eng::Transform::from_xyz(0, 10, 0));
+    }
+    water::WaterUniform frame(float time, sky::Weather weather = {}, sky::SkyTint tint = {}) {
+        world().resource_mut<sky::TimeOfDay>()->time = time;
+        *world().resource_mut<sky::Weather>() = weather;
+        *world().resource_mut<sky::SkyTint>() = tint;
+        update();
+        return world().resource<eng::Assets<water::WaterMaterial>>()->get(material)->extension;
+    }
+};
+
+TEST(Water, ThePluginPaintsTheSeaInTheSkysColoursAndFog) {
+    SeaApp app;
+    const water::WaterUniform dry = app.frame(0.5f);
+    EXPECT_GT(dry.sun.y, 0.9f) << "the noon sun is up";
+    EXPECT_NEAR(fog_at(dry, 2600.0f), 0.95f, 1e-5f);
+    EXPECT_FLOAT_EQ(dry.params.y, 1.0f) << "full daylight";
+    EXPECT_FLOAT_EQ(dry.sun.w, 1.0f);
+    glm::vec3 light = sky::sun_direction(0.5f);
+    const sky::SkyColours noon = sky::compute_sky_colours(light, {}, 0.0f);
+    EXPECT_EQ(dry.zenith, glm::vec4(noon.zenith, 1.0f));
+    EXPECT_EQ(dry.horizon, glm::vec4(noon.horizon, 1.0f));
+    EXPECT_EQ(dry.glow, glm::vec4(noon.glow, 1.0f));
+    EXPECT_EQ(dry.sun_color, glm::vec4(noon.sun_colour, 1.0f));
+
+    const water::WaterUniform wet = app.frame(0.5f, {.rain = 1.0f, .rain_target = 1.0f});
+    EXPECT_NEAR(fog_at(wet, 800.0f), 0.95f, 1e-5f);
+    EXPECT_FLOAT_EQ(wet.sun.w, 0.2f * dry.sun.w);
+    EXPECT_FLOAT_EQ(wet.params.z, 1.0f);
+
+    // The sea's fog is the land's: fog, woods and desert close it in too.
+    struct Case {
+        const char* what;
+        sky::Weather weather;
+        sky::SkyTint tint;
+        float distance;
+    };
+    const Case cases[] = {
+        {"full fog", {.fog = 1.0f, .fog_target = 1.0f}, {}, 80.0f},
+        {"the desert", {}, {.desert = 1.0f}, 260.0f},
+        {"the woods", {}, {.woods = 1.0f}, 1970.0f},
+        {"the north in a blizzard", {}, {.north = 1.0f, .blizzard = 1.0f}, 260.0f},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(fog_at(app.frame(0.5f, c.weather, c.tint), c.distance), 0.95f, 1e-5f) << c.what;
+}
+
+TEST(Water, TheSeaGlintsTowardTheSunsOwnPathByNightToo) {
+    // Angles of the sun round its path, from sunrise; the moon stands elsewhere.
+    struct Case {
+        float time, angle, glint;
+    };
+    const Case cases[] = {
+        {0.5f, 0.5f * kPi, 1.0f},
+        {0.9f, 1.25f * kPi, 0.08f},    // the moon's faint glint
+        {0.0f, 1.5f * kPi, 0.08f},     // midnight
+        {0.1999f, 2.0f * kPi, 0.0f},   // just before sunrise: no moon any more, no sun yet
+    };
+    SeaApp app;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.time);
+        const water::WaterUniform u = app.frame(c.time);
+        const glm::vec3 want = glm::normalize(glm::vec3(0.9f * std::cos(c.angle), std::sin(c.angle), 0.42f));
+        EXPECT_NEAR(glm::distance(glm::vec3(u.sun), want), 0.0f, 1e-3f);
+        EXPECT_NEAR(u.sun.w, c.glint, 1e-5f);
+    }
+}
+
 // A synthetic coast: land in the west, a shallow shelf 1 m deep, then 30 m of water,
 // all over a light floor. The shelf shows the floor through a turquoise veil; the deep
 // is blue-green and hides it; the land has no water at all.
@@ -296,9 +373,7 @@ TEST(WaterGl, DeepWaterIsBlueGreenAndTheShallowsLighter) {
     scene.renderer->set_mesh(kFloor, eng::Mesh::plane({400.0f, 400.0f}));
 
     water::WaterMaterial m;
-    const water::SkyLight sky{{0.15f, 0.3f, 0.6f}, {0.5f, 0.6f, 0.7f}, {0.3f, 0.2f, 0.1f}, {1.0f, 0.9f, 0.8f},
-                              0.0f, 1.0f};
-    m.extension = water::water_uniform(water::sun_direction(0.5f), sky, 0.0f, 0.0f, 0.0f);
+    m.extension = water::water_uniform(sky::sun_direction(0.5f), test_sky(), 0.0f, 2600.0f);
     const std::string source = test::shader_source(
         [](eng::App& app) {
             app.add_plugins(water::WaterPlugin{});
@@ -330,7 +405,7 @@ TEST(WaterGl, DeepWaterIsBlueGreenAndTheShallowsLighter) {
 }
 
 // The whole path of the game: the plugin's material type and shader, the sea spawned
-// by spawn_sea, its uniform written through the asset store, drawn by a camera.
+// by spawn_sea, its uniform written from the sky through the asset store, drawn by a camera.
 TEST(WaterGl, TheSpawnedSeaIsDrawnThroughThePlugin) {
     ASSERT_TRUE(test::has_gl());
     constexpr eng::AssetId kShot = 0x5EA0001;
@@ -355,14 +430,11 @@ TEST(WaterGl, TheSpawnedSeaIsDrawnThroughThePlugin) {
                          *w.resource_mut<eng::Assets<water::WaterMaterial>>(), test::flat_layout(65, 65, -30.0f));
         queue.apply(w);
     }
-    const water::SkyLight sky{{0.15f, 0.3f, 0.6f}, {0.5f, 0.6f, 0.7f}, {0.3f, 0.2f, 0.1f}, {1.0f, 0.9f, 0.8f},
-                              0.0f, 1.0f};
-    const water::WaterUniform u = water::water_uniform(water::sun_direction(0.5f), sky, 0.0f, 0.0f, 0.0f);
-    for (int i = 0; i < 3; ++i) {
-        auto q = w.query<const eng::MeshMaterial3d<water::WaterMaterial>&>();
-        water::write_water_materials(q, *w.resource_mut<eng::Assets<water::WaterMaterial>>(), u);
-        app.update();
-    }
+    // A clear noon.
+    w.insert_resource(sky::TimeOfDay{.time = 0.5f});
+    w.insert_resource(sky::Weather{});
+    w.insert_resource(sky::SkyTint{});
+    for (int i = 0; i < 3; ++i) app.update();
     eng::Renderer* r = eng::app_renderer(w);
     ASSERT_TRUE(r);
     const std::vector<std::uint8_t> px = r->read_image(kShot);
