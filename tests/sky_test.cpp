@@ -7,6 +7,7 @@
 #include "engine/render.h"
 #include "sky/sky.h"
 #include "support/app.h"
+#include "worldgen/layout.h"
 
 namespace {
 
@@ -37,6 +38,13 @@ sky::SkyColours colours_at(float e, const sky::SkyTint& tint = {}, float rain = 
 struct SkyApp : test::HeadlessApp {
     explicit SkyApp(eng::Duration frame, common::AppState state = common::AppState::Playing) : HeadlessApp(frame) {
         in_state(state);
+        // The stores the sky draws into, so that its systems run as in the game.
+        init_resource<eng::Assets<eng::Mesh>>();
+        init_resource<eng::Assets<eng::StandardMaterial>>();
+        init_resource<eng::Assets<eng::Image>>();
+        init_resource<eng::AmbientLight>();
+        init_resource<eng::ClearColor>();
+        insert_resource(worldgen::IslandLayout{});
         add_plugins(sky::SkyPlugin{});
     }
     sky::TimeOfDay& clock() { return *world().resource_mut<sky::TimeOfDay>(); }

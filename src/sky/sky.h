@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "engine/app.h"
+#include "engine/asset.h"
+#include "engine/render.h"
 
 namespace sky {
 
@@ -79,6 +81,40 @@ SkyColours compute_sky_colours(glm::vec3& sun_dir, const SkyTint& tint, float ra
 
 // The sky's colour seen along the unit direction `dir`, with the glow round the sun; alpha 1.
 glm::vec4 sky_colour_toward(glm::vec3 dir, glm::vec3 sun_dir, const SkyPalette& palette);
+
+// ---- the spawned sky ----
+
+// The dome round the camera; `timer` paces its recolouring.
+struct SkyDome {
+    eng::Handle<eng::Mesh> mesh;
+    float timer = 0.0f;
+};
+struct SunDisk {};
+struct MoonDisk {};
+struct Stars {};
+// The directional light of the sun by day and the moon by night. Its cascades and shadow
+// map are set once at the spawn; the graphics settings may change them afterwards.
+struct SunLight {};
+// A drifting cumulus or wisp.
+struct Cloud {
+    glm::vec3 velocity{0.0f};  // metres per second
+};
+
+// The cube map of the sky the main camera is lit by, and the time to its next repaint.
+struct SkyReflection {
+    eng::Handle<eng::Image> image;
+    float timer = 0.0f;
+};
+// One material for every cumulus, one for every wisp, so that they are recoloured at once.
+struct CloudMaterial {
+    eng::Handle<eng::StandardMaterial> material;
+};
+struct WispMaterial {
+    eng::Handle<eng::StandardMaterial> material;
+};
+
+// On a point or spot light exactly while the sky hides it for having no intensity.
+struct DarkHidden {};
 
 struct SkyPlugin {
     void build(eng::App& app) const;
