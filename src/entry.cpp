@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "camera.h"
+#include "characters/characters.h"
 #include "common.h"
 #include "difficulty.h"
 #include "economy.h"
@@ -99,7 +100,8 @@ void build_game(eng::App& app) {
 
     // The game's plugins, in their groups; each module's plugin joins its group when it is built.
     app.add_plugins(loading::LoadingPlugin{}, camera::CameraRigPlugin{}, terrain::TerrainPlugin{},
-                    sky::SkyPlugin{}, economy::EconomyPlugin{}, water::WaterPlugin{});
+                    sky::SkyPlugin{}, characters::CharactersPlugin{}, economy::EconomyPlugin{},
+                    water::WaterPlugin{});
     app.add_plugins(ui_kit::UiKitPlugin{}, glass::GlassPlugin{});
     app.add_plugins(difficulty::DifficultyPlugin{}, window_icon::WindowIconPlugin{});
     app.add_plugins(grass::GrassPlugin{}, wind::WindPlugin{});
