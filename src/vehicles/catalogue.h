@@ -70,7 +70,7 @@ struct WheelSpec {
     bool rear = false;      // takes the handbrake; a steering rear wheel turns against the front ones
 };
 
-// The numbers the driving, flight and damage models read; this order is part of the design.
+// The numbers the driving, flight and damage models read.
 struct Handling {
     float mass = 0.0f;               // kg
     float suspension_length = 0.0f;  // m, rest travel of every wheel
