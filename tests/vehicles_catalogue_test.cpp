@@ -111,7 +111,7 @@ TEST(VehiclesCatalogue, WheelListsRunLeftRightAndFrontToBack) {
 
 TEST(VehiclesCatalogue, OddOnesOut) {
     // The taxi is the sedan in yellow.
-    VehicleSpec sedan = vehicle_spec(VehicleKind::BeigeSedan);
+    const VehicleSpec sedan = vehicle_spec(VehicleKind::BeigeSedan);
     const VehicleSpec taxi = vehicle_spec(VehicleKind::NotATaxi);
     EXPECT_EQ(sedan.name, "Beige Sedan");
     EXPECT_EQ(taxi.name, "Not A Taxi");
