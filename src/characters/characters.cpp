@@ -1,7 +1,15 @@
 #include "characters/characters.h"
 
+#include "characters/animation.h"
+#include "characters/ragdoll.h"
+#include "common.h"
+
 namespace characters {
 
-void CharactersPlugin::build(eng::App&) const {}
+void CharactersPlugin::build(eng::App& app) const {
+    app.init_resource<CharacterMods>();
+    app.add_systems(eng::Update, eng::systems<animate_characters, jiggle_pupils, recover_ragdolls>().chain().run_if(
+                                     eng::in_state(common::AppState::Playing)));
+}
 
 }  // namespace characters
