@@ -42,8 +42,9 @@ glm::quat ease_rotation(glm::quat from, glm::quat to, float k);
 // One frame of the noodle's spring; answers the stretch.
 float stretch_noodle(Noodle& noodle, glm::vec3 velocity, bool ragdolled, float dt);
 
-// The head's turn toward `look_at` (in the body's frame) for a person whose root is at
-// `root`, facing `yaw`: at most 1.2 rad aside, 0.5 up and 0.4 down. Straight ahead without a point.
+// The head's turn, in the body's frame, toward the world point `look_at` for a person whose
+// root is at `root`, facing `yaw`: at most 1.2 rad aside, 0.5 up and 0.4 down. Straight ahead
+// without a point.
 glm::quat head_target(const std::optional<glm::vec3>& look_at, glm::vec3 root, float yaw);
 
 // One frame of the head: its size eases toward normal or big, it rides up with the stretch

@@ -182,7 +182,7 @@ void PoseMap::grow() {
 }
 
 void PoseMap::insert(eng::Entity visual, const PoseRecord& pose) {
-    if (visual.is_null()) return;  // the free mark: nobody's limbs hang from it
+    if (visual.is_null()) return;  // marks a free slot; no limb hangs from a null parent
     // Kept at most half full, so probes stay short.
     if (2 * (size_ + 1) > slots_.size()) grow();
     const std::size_t mask = slots_.size() - 1;

@@ -5,9 +5,10 @@
 namespace characters {
 namespace {
 
-constexpr float kSpin = 3.0f;         // rad/s about the vertical that every push starts with
-constexpr float kLatestUp = -4.0f;    // seconds past the timer when a body gets up, spinning or not
-constexpr float kGetUpRaise = 0.4f;   // metres, so the standing capsule starts clear of the ground
+// Every push spins the body at 3 rad/s about the vertical; slower than that, it may get up.
+constexpr float kSpin = 3.0f;
+constexpr float kLatestUp = -4.0f;  // seconds past its time when a body gets up, spinning or not
+constexpr float kGetUpRaise = 0.4f;  // metres: most of the way from lying (0.33) to standing (0.83) height
 
 }  // namespace
 
