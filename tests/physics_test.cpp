@@ -251,6 +251,15 @@ TEST(Physics, LockedRotationKeepsACapsuleUprightAndUnlockingLetsItFall) {
     w.apply_impulse_at_point(person, {80, 0, 0}, w.position(person) + glm::vec3(0, 0.8f, 0));
     run(w, 128);
     EXPECT_NEAR(angle_from_upright(w.rotation(person)), 1.5708f, 0.1f);  // lying down
+
+    // Locked again while it still spins, it stops turning at once.
+    w.set_rotation(person, glm::quat(1, 0, 0, 0));
+    w.set_position(person, {0, 0.9f, 0});
+    w.set_angular_velocity(person, {2, 2.5f, -1});
+    w.set_locked_axes(person, eng::LockedAxes::rotation_locked());
+    run(w, 64);
+    EXPECT_EQ(w.rotation(person), glm::quat(1, 0, 0, 0));
+    EXPECT_EQ(w.angular_velocity(person), glm::vec3(0));
 }
 
 TEST(Physics, ConvexHullFromDegeneratePointsIsAnError) {

@@ -1041,6 +1041,12 @@ void PhysicsWorld::step(float dt, int substeps) {
                 continue;
             }
             if (b->kind != RigidBody::Dynamic || !rb.isActive()) continue;
+            // Bullet scales impulses by the lock factors but integrates whatever velocity the
+            // body already has: a body given a spin and then locked would go on turning.
+            if (b->locked.bits != 0) {
+                rb.setLinearVelocity(rb.getLinearVelocity() * rb.getLinearFactor());
+                rb.setAngularVelocity(rb.getAngularVelocity() * rb.getAngularFactor());
+            }
             if (b->has_forces) {
                 rb.applyCentralForce(to_bt(b->force));
                 rb.applyTorque(to_bt(b->torque));
