@@ -14,6 +14,7 @@
 #include "characters/characters.h"
 #include "characters/look.h"
 #include "characters/spawn.h"
+#include "characters/wardrobe_model.h"
 #include "engine/physics.h"
 #include "engine/transform.h"
 #include "support/app.h"
@@ -393,6 +394,75 @@ TEST(CharacterSpawn, TheBodyStandsOnTheGroundAndStaysUpright) {
     const auto others = physics.raycast(from, {0, -1, 0}, 10.0f, all_but_people);
     ASSERT_TRUE(others.has_value());
     EXPECT_NE(others->entity, root);
+}
+
+// ---------------------------------------------------------------- the wardrobe's figure
+
+TEST(CharacterWardrobeModel, AFigureOfPlainPartsOnItsOwnLayers) {
+    struct Case {
+        const char* name;
+        Look look;
+        std::size_t entities;
+    };
+    const Case cases[] = {
+        {"bare", Look{}, 13},
+        {"a hat", Look{.hat = hat::kCrown}, 14},
+        {"a vest", Look{.vest = true}, 14},
+        {"everything", Look{.glasses = 5, .face_piece = 4, .back_piece = 8, .hat = hat::kGnomeHat, .vest = true}, 18},
+        {"a style the set lacks, pieces past the lists", Look{.glasses = 6, .back_piece = 9, .hat = 99}, 13},
+    };
+    const eng::RenderLayers layers = eng::RenderLayers::layer(7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpawnWorld s;
+        const glm::vec3 at{1.0f, 0.5f, -2.0f};
+        const Entity root = characters::spawn_wardrobe_model(s.commands, s.assets.set, c.look, layers, at);
+        s.flush();
+
+        EXPECT_EQ(s.world.get<eng::Name>(root)->text, "Wardrobe model");
+        EXPECT_EQ(s.world.get<eng::Transform>(root)->translation, at);
+        const std::vector<Entity> all = s.tree(root);
+        EXPECT_EQ(all.size(), c.entities);
+        for (Entity e : all) {
+            ASSERT_NE(s.world.get<eng::RenderLayers>(e), nullptr) << e.bits();
+            EXPECT_EQ(*s.world.get<eng::RenderLayers>(e), layers);
+        }
+        // Nothing for the animation, the physics or the hat and wardrobe swaps to find.
+        EXPECT_TRUE(s.having<characters::Character>(root).empty());
+        EXPECT_TRUE(s.having<characters::CharacterVisual>(root).empty());
+        EXPECT_TRUE(s.having<characters::Limb>(root).empty());
+        EXPECT_TRUE(s.having<characters::Pupil>(root).empty());
+        EXPECT_TRUE(s.having<characters::HatSlot>(root).empty());
+        EXPECT_TRUE(s.having<eng::Collider>(root).empty());
+        EXPECT_TRUE(s.with_mesh(root, s.assets.set.neck_mesh).empty());
+        const std::size_t pieces = (c.look.glasses >= 1 && c.look.glasses <= 5) +
+                                   (c.look.face_piece >= 1 && c.look.face_piece <= 4) +
+                                   (c.look.back_piece >= 1 && c.look.back_piece <= 8);
+        EXPECT_EQ(s.having<characters::AccessorySlot>(root).size(), pieces);
+    }
+}
+
+// Upright, facing -Z, the arms hanging at the sides: the same places as on a person's visual.
+TEST(CharacterWardrobeModel, StandsLikeAPersonFromTheFeetUp) {
+    SpawnWorld s;
+    const characters::CharacterAssets& a = s.assets.set;
+    const Look look{.hat = hat::kTopHat};
+    const Entity model =
+        characters::spawn_wardrobe_model(s.commands, a, look, eng::RenderLayers::layer(3), glm::vec3(0.0f));
+    const Entity person = characters::spawn_character(s.commands, a, glm::vec3(0.0f), 0.0f, look);
+    s.flush();
+    const Entity visual = s.world.get<characters::Character>(person)->visual;
+    for (const eng::Handle<eng::Mesh>* mesh : {&a.torso_mesh, &a.head_mesh, &a.leg_mesh, &a.arm_mesh, &a.hand_mesh,
+                                               &a.eye_mesh, &a.pupil_mesh, &a.hat_meshes.at(hat::kTopHat)}) {
+        const std::vector<Entity> shown = s.with_mesh(model, *mesh);
+        const std::vector<Entity> worn = s.with_mesh(visual, *mesh);
+        ASSERT_EQ(shown.size(), worn.size());
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            EXPECT_EQ(s.translation(shown[i]), s.translation(worn[i]));
+            EXPECT_EQ(s.material(shown[i]), s.material(worn[i]));
+            EXPECT_EQ(s.world.get<eng::Transform>(shown[i])->rotation, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+        }
+    }
 }
 
 }  // namespace
