@@ -1,25 +1,35 @@
 #include <benchmark/benchmark.h>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "common.h"
 #include "engine/app.h"
 #include "engine/render.h"
 #include "engine/transform.h"
+#include "engine/window.h"
 #include "sky/reflection.h"
 #include "sky/sky.h"
 #include "worldgen/layout.h"
 
 namespace {
 
-// The reflection map's repaint, the sun in the late afternoon.
-void BM_SkyPaintReflection(benchmark::State& state) {
+// The sky in the late afternoon, with its light direction.
+struct Afternoon {
     glm::vec3 sun = sky::sun_direction(0.66f);
-    const sky::SkyColours colours = sky::compute_sky_colours(sun, sky::SkyTint{}, 0.2f);
+    sky::SkyColours colours = sky::compute_sky_colours(sun, sky::SkyTint{}, 0.2f);
+};
+
+// The reflection map's repaint.
+void BM_SkyPaintReflection(benchmark::State& state) {
+    const Afternoon sky;
     std::vector<std::uint8_t> texels(sky::reflection_bytes);
     for (auto _ : state) {
-        sky::paint_reflection(texels, sun, colours);
+        sky::paint_reflection(texels, sky.sun, sky.colours);
         benchmark::DoNotOptimize(texels.data());
         benchmark::ClobberMemory();
     }
@@ -60,5 +70,103 @@ void BM_SkyUpdate(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SkyUpdate)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+constexpr eng::ImageId kTarget = 1;
+constexpr eng::ImageId kReflection = 2;
+constexpr eng::MeshId kBall = 1;
+constexpr eng::MaterialId kChrome = 1;
+
+// The GL side of the reflection map's refresh, run every 1.5 s in the game: the painted cube
+// map sent to the renderer, which uploads it and rebuilds its mips. The window stays open for
+// every run; a renderer is made per run.
+class RefreshRig {
+public:
+    explicit RefreshRig(benchmark::State& state) {
+        std::string error;
+        static eng::NativeWindow* window = eng::open_hidden_gl_window({16, 16}, error).release();
+        if (!window) {
+            state.SkipWithError(("no display for GL: " + error).c_str());
+            return;
+        }
+        window->make_current();
+        renderer_ = eng::Renderer::create();
+        if (!renderer_) {
+            state.SkipWithError("no OpenGL 3.3 core");
+            return;
+        }
+        cube_.width = cube_.height = sky::reflection_side;
+        cube_.format = eng::ImageFormat::Rgba8UnormSrgb;
+        cube_.cube = true;
+        cube_.data.resize(sky::reflection_bytes);
+
+        // A chrome ball filling a tiny image, lit by nothing but the reflection.
+        renderer_->set_image(kTarget, eng::Image::target(32, 32));
+        renderer_->set_mesh(kBall, eng::Mesh::sphere(1.0f));
+        eng::Material chrome;
+        chrome.standard.metallic = 1.0f;
+        chrome.standard.perceptual_roughness = 0.3f;
+        renderer_->set_material(kChrome, chrome);
+        eng::CameraView camera;
+        camera.world_from_view = glm::inverse(glm::lookAt(glm::vec3(0, 0, 3), glm::vec3(0), glm::vec3(0, 1, 0)));
+        camera.target = eng::RenderTarget::to_image(kTarget);
+        camera.environment_map = kReflection;
+        camera.environment_intensity = 1300.0f;
+        frame_.cameras.push_back(camera);
+        eng::DrawItem ball;
+        ball.mesh = kBall;
+        ball.material = kChrome;
+        frame_.items.push_back(ball);
+        // The first upload makes the texture; the refreshes replace it.
+        send();
+        renderer_->render(frame_);
+    }
+
+    bool ready() const { return renderer_ != nullptr; }
+
+    // The painter's part and the call that hands the map to GL.
+    void send() {
+        sky::paint_reflection(cube_.data, sky_.sun, sky_.colours);
+        renderer_->set_image(kReflection, cube_);
+    }
+
+    // A frame lit by the new map, read back so that the GPU's work is in the time.
+    void draw() {
+        renderer_->render(frame_);
+        benchmark::DoNotOptimize(renderer_->read_image(kTarget));
+    }
+
+private:
+    Afternoon sky_;
+    std::unique_ptr<eng::Renderer> renderer_;
+    eng::Image cube_;
+    eng::FrameData frame_;
+};
+
+// The whole refresh: paint, upload and mips, and the frame that samples the map.
+void BM_SkyReflectionRefresh(benchmark::State& state) {
+    RefreshRig rig(state);
+    if (!rig.ready()) return;
+    for (auto _ : state) {
+        rig.send();
+        rig.draw();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SkyReflectionRefresh)->Unit(benchmark::kMicrosecond);
+
+// The time the refresh holds the game's thread before the frame: paint and hand over, the
+// driver left to finish on its own.
+void BM_SkyReflectionRefreshCpu(benchmark::State& state) {
+    RefreshRig rig(state);
+    if (!rig.ready()) return;
+    for (auto _ : state) rig.send();
+    rig.draw();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SkyReflectionRefreshCpu)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "engine/render.h"
@@ -144,6 +145,80 @@ TEST(SkyReflection, TheGlowPeaksWhereTheSunIs) {
         EXPECT_EQ(face, c.face);
         EXPECT_LE(std::abs(i - c.i), 1) << c.face;
         EXPECT_LE(std::abs(j - c.j), 1) << c.face;
+    }
+}
+
+// The painting rule written out texel by texel, the slow way: face directions, the gradient and
+// glow above the horizon, the haze fading into the ground below it.
+Texels painted_slowly(const Moment& m) {
+    const sky::SkyColours& c = m.colours;
+    Texels t(sky::reflection_bytes);
+    std::size_t at = 0;
+    for (std::uint32_t face = 0; face < 6; ++face)
+        for (std::uint32_t j = 0; j < kSide; ++j)
+            for (std::uint32_t i = 0; i < kSide; ++i, at += 4) {
+                const float u = (float(i) + 0.5f) / float(kSide) * 2.0f - 1.0f;
+                const float v = (float(j) + 0.5f) / float(kSide) * 2.0f - 1.0f;
+                const std::array<glm::vec3, 6> through{{{1, -v, -u}, {-1, -v, u}, {u, 1, v}, {u, -1, -v}, {u, -v, 1},
+                                                        {-u, -v, -1}}};
+                const glm::vec3 n = glm::normalize(through[face]);
+                glm::vec3 colour;
+                if (n.y >= 0.0f) {
+                    const float x = std::clamp((n.y + 0.02f) / 0.57f, 0.0f, 1.0f);
+                    const float b = std::pow(x * x * (3.0f - 2.0f * x), 0.7f);
+                    colour = c.zenith * b + c.horizon * (1.0f - b) + glow_toward(n, m.sun) * c.glow;
+                } else {
+                    const float f = std::clamp(5.0f * n.y + 1.0f, 0.0f, 1.0f);
+                    colour = 0.8f * c.horizon * f + ground_of(c) * (1.0f - f);
+                }
+                const glm::ivec3 bytes = stored(colour);
+                for (int k = 0; k < 3; ++k) t[at + k] = std::uint8_t(bytes[k]);
+                t[at + 3] = 255;
+            }
+    return t;
+}
+
+// The painter takes its shortcuts (tables, rows at a time); every byte still follows the rule,
+// by day and night, in the regions' tints and in a sky bright enough to clip.
+TEST(SkyReflection, EveryTexelFollowsTheRule) {
+    std::vector<std::pair<const char*, Moment>> skies{
+        {"noon", moment_at(0.5f)}, {"sunrise", moment_at(0.22f)}, {"rainy dusk", moment_at(0.79f, 0.6f)},
+        {"midnight", moment_at(0.0f)}};
+    {
+        sky::SkyTint north;
+        north.north = 0.8f;
+        north.woods = 0.4f;
+        Moment m{sky::sun_direction(0.35f), {}};
+        m.colours = sky::compute_sky_colours(m.sun, north, 0.0f);
+        skies.emplace_back("north woods", m);
+    }
+    {
+        // The sun straight up over a sky past white, and one from below that lights no glow.
+        Moment bright{glm::vec3(0.0f, 1.0f, 0.0f), {}};
+        bright.colours.zenith = glm::vec3(1.4f, 0.9f, 0.3f);
+        bright.colours.horizon = glm::vec3(2.0f, 1.1f, 0.05f);
+        bright.colours.glow = glm::vec3(3.0f);
+        bright.colours.day = 1.0f;
+        skies.emplace_back("past white", bright);
+        Moment under = bright;
+        under.sun = glm::normalize(glm::vec3(0.3f, -1.0f, 0.2f));
+        under.colours.day = 0.3f;
+        skies.emplace_back("sun below", under);
+    }
+    for (const auto& [name, m] : skies) {
+        const Texels got = painted(m), want = painted_slowly(m);
+        int worst = 0;
+        std::size_t worst_at = 0, off = 0;
+        for (std::size_t k = 0; k < got.size(); ++k)
+            if (const int d = std::abs(int(got[k]) - int(want[k])); d > 0) {
+                ++off;
+                if (d > worst) worst = d, worst_at = k;
+            }
+        // One step of slack where the float rounding of a formula written in another order
+        // differs, which only happens right at a step between two bytes: rarely.
+        EXPECT_LE(worst, 1) << name << ": byte " << worst_at << " (face " << worst_at / 4 / (kSide * kSide)
+                            << ", texel " << worst_at / 4 % (kSide * kSide) << ", channel " << worst_at % 4 << ")";
+        EXPECT_LE(off, got.size() / 1000) << name;
     }
 }
 

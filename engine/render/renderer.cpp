@@ -247,6 +247,24 @@ Program link(const std::string& vs, const std::string& fs, const std::string& na
     return p;
 }
 
+// The level below a square RGBA8 face of `side` texels, each texel the mean of four: enough
+// for a cube map of the sky, and much cheaper than asking a software GL to make the mips.
+void halve_face(const std::uint8_t* src, std::uint32_t side, std::uint8_t* dst) {
+    const std::uint32_t half = std::max(side / 2, 1u);
+    for (std::uint32_t y = 0; y < half; ++y) {
+        const std::uint8_t* top = src + std::size_t{std::min(2 * y, side - 1)} * side * 4;
+        const std::uint8_t* bottom = src + std::size_t{std::min(2 * y + 1, side - 1)} * side * 4;
+        for (std::uint32_t x = 0; x < half; ++x) {
+            const std::size_t a = std::size_t{std::min(2 * x, side - 1)} * 4;
+            const std::size_t b = std::size_t{std::min(2 * x + 1, side - 1)} * 4;
+            for (std::size_t ch = 0; ch < 4; ++ch)
+                dst[(std::size_t{y} * half + x) * 4 + ch] = static_cast<std::uint8_t>(
+                    (unsigned{top[a + ch]} + unsigned{top[b + ch]} + unsigned{bottom[a + ch]} +
+                     unsigned{bottom[b + ch]} + 2) >> 2);
+        }
+    }
+}
+
 struct FormatGl {
     GLint internal;
     GLenum format, type;
@@ -303,6 +321,7 @@ struct Renderer::Impl {
     std::unordered_map<ImageId, GpuImage> images;
     std::unordered_map<MaterialId, GpuMaterial> materials;
     std::vector<ShaderEntry> shaders;  // index = id - 1
+    std::vector<std::uint8_t> mip_scratch;  // a cube face's smaller levels, kept between uploads
     Program standard, standard_shadow, tonemap, bloom_down, bloom_up, quad, ssao, ssao_blur, dof, motion_blur, taa;
     std::unordered_map<std::uint64_t, glm::mat4> prev_view_proj;  // by camera id, for motion blur
     struct History {
@@ -592,7 +611,26 @@ void Renderer::set_image(ImageId id, const Image& img) {
         for (GLenum face = 0; face < 6; ++face)
             glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, f.internal, GLsizei(g.width), GLsizei(g.width), 0,
                          f.format, f.type, has_data ? img.data.data() + face * face_size : nullptr);
-        glGenerateMipmap(GL_TEXTURE_CUBE_MAP);
+        const bool bytes = img.format == ImageFormat::Rgba8UnormSrgb || img.format == ImageFormat::Rgba8Unorm;
+        if (has_data && bytes) {
+            // Each level from the one above, texel means in the stored encoding.
+            std::vector<std::uint8_t>& scratch = impl_->mip_scratch;
+            for (GLenum face = 0; face < 6; ++face) {
+                const std::uint8_t* above = img.data.data() + face * face_size;
+                scratch.resize(face_size / 2 + 16);
+                std::uint8_t* level_data = scratch.data();
+                for (std::uint32_t side = g.width, level = 1; side > 1; side /= 2, ++level) {
+                    std::uint8_t* out = level_data + (level % 2 ? 0 : face_size / 4 + 8);
+                    halve_face(above, side, out);
+                    const GLsizei half = GLsizei(std::max(side / 2, 1u));
+                    glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, GLint(level), f.internal, half, half, 0,
+                                 f.format, f.type, out);
+                    above = out;
+                }
+            }
+        } else {
+            glGenerateMipmap(GL_TEXTURE_CUBE_MAP);
+        }
         glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
         glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glBindTexture(GL_TEXTURE_CUBE_MAP, 0);

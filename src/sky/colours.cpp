@@ -4,6 +4,7 @@
 
 #include "engine/render.h"
 #include "noise.h"
+#include "sky/colours.h"
 #include "sky/sky.h"
 
 namespace sky {
@@ -104,20 +105,10 @@ SkyColours compute_sky_colours(glm::vec3& sun_dir, const SkyTint& tint, float ra
 }
 
 glm::vec4 sky_colour_toward(glm::vec3 dir, glm::vec3 sun_dir, const SkyPalette& palette) {
-    glm::vec3 base{0.0f};
-    if (dir.y >= 0.0f) {
-        const float b = std::pow(smoothstep((dir.y + 0.02f) / 0.57f), 0.7f);
-        base = palette.zenith * b + palette.horizon * (1.0f - b);
-    } else {
-        base = palette.horizon * std::max(0.85f + 0.3f * dir.y, 0.55f);
-    }
     const float c = std::max(glm::dot(dir, sun_dir), 0.0f);
-    const float c2 = c * c;
-    const float c4 = c2 * c2;
-    const float c8 = c4 * c4;
-    const float c64 = c8 * c8 * c8 * c8 * c8 * c8 * c8 * c8;
-    const float glow = 0.55f * c4 * c2 + 1.2f * c64;
-    return glm::vec4(base + glow * palette.glow, 1.0f);
+    if (dir.y >= 0.0f) return glm::vec4(sky_above(zenith_weight(dir.y), c, palette), 1.0f);
+    const glm::vec3 base = palette.horizon * std::max(0.85f + 0.3f * dir.y, 0.55f);
+    return glm::vec4(base + sun_glow(c) * palette.glow, 1.0f);
 }
 
 }  // namespace sky

@@ -54,14 +54,26 @@ void add_star(meshgen::MeshBuilder& stars, SplitMix64& rng) {
                       centre - first + second, glm::vec4(c, c, 1.05f * c, 1.0f));
 }
 
+// Somewhere in the 6400 m square round the origin, at a height in [low, low + span].
+glm::vec3 draw_start(SplitMix64& rng, float low, float span) {
+    const float x = 6400.0f * rng.next_unit() - 3200.0f;
+    const float y = low + span * rng.next_unit();
+    const float z = 6400.0f * rng.next_unit() - 3200.0f;
+    return {x, y, z};
+}
+
+// Mostly along +x at [low, low + span] m/s, a little across.
+glm::vec3 draw_wind(SplitMix64& rng, float low, float span) {
+    const float x = low + span * rng.next_unit();
+    const float z = 2.0f * rng.next_unit() - 1.0f;
+    return {x, 0.0f, z};
+}
+
 CloudPlacement plan_cumulus(SplitMix64& rng) {
     CloudPlacement c;
-    c.position.x = 6400.0f * rng.next_unit() - 3200.0f;
-    c.position.y = 330.0f + 230.0f * rng.next_unit();
-    c.position.z = 6400.0f * rng.next_unit() - 3200.0f;
+    c.position = draw_start(rng, 330.0f, 230.0f);
     const float size = 0.8f + 1.2f * rng.next_unit();
-    c.velocity.x = 2.0f + 3.0f * rng.next_unit();
-    c.velocity.z = 2.0f * rng.next_unit() - 1.0f;
+    c.velocity = draw_wind(rng, 2.0f, 3.0f);
     c.mesh = static_cast<std::uint32_t>(rng.next_u64() % cloud_shape_count);
     c.yaw = glm::two_pi<float>() * rng.next_unit();
     const float height = 0.7f + 0.4f * rng.next_unit();
@@ -72,12 +84,9 @@ CloudPlacement plan_cumulus(SplitMix64& rng) {
 // Wisps are broad, thin and high, and lean only a little off the wind.
 CloudPlacement plan_wisp(SplitMix64& rng) {
     CloudPlacement c;
-    c.position.x = 6400.0f * rng.next_unit() - 3200.0f;
-    c.position.y = 640.0f + 260.0f * rng.next_unit();
-    c.position.z = 6400.0f * rng.next_unit() - 3200.0f;
+    c.position = draw_start(rng, 640.0f, 260.0f);
     const float size = 170.0f + 170.0f * rng.next_unit();
-    c.velocity.x = 3.0f + 3.0f * rng.next_unit();
-    c.velocity.z = 2.0f * rng.next_unit() - 1.0f;
+    c.velocity = draw_wind(rng, 3.0f, 3.0f);
     c.mesh = static_cast<std::uint32_t>(rng.next_u64() % wisp_mesh_count);
     c.yaw = 0.7f * rng.next_unit() - 0.35f;
     const float thickness = 6.0f + 4.0f * rng.next_unit();
