@@ -12,46 +12,25 @@
 
 namespace {
 
-// An asset set from real stores, one small asset per handle (the real meshes' sizes do not
-// matter here: spawning only copies handles).
-characters::CharacterAssets crowd_assets(eng::Assets<eng::Mesh>& meshes,
-                                         eng::Assets<eng::StandardMaterial>& materials) {
-    characters::CharacterAssets set;
-    const auto mesh = [&] { return meshes.add(eng::Mesh::cuboid({0.1f, 0.1f, 0.1f})); };
-    const auto material = [&] { return materials.add(eng::StandardMaterial{}); };
-    const auto fill = [](auto& list, std::size_t n, auto make) {
-        for (std::size_t i = 0; i < n; ++i) list.push_back(make());
-    };
-    fill(set.glasses, 5, mesh);
-    fill(set.face_pieces, 4, mesh);
-    fill(set.back_pieces, 8, mesh);
-    fill(set.skin_materials, 8, material);
-    fill(set.shirt_materials, 14, material);
-    fill(set.trouser_materials, 8, material);
-    fill(set.hat_materials, 6, material);
-    for (auto* m : {&set.torso_mesh, &set.vest_mesh, &set.head_mesh, &set.neck_mesh, &set.leg_mesh, &set.arm_mesh,
-                    &set.hand_mesh, &set.eye_mesh, &set.pupil_mesh})
-        *m = mesh();
-    for (auto* m : {&set.accessory_material, &set.eye_material, &set.pupil_material, &set.vest_material}) *m = material();
-    for (std::uint8_t style = 0; style <= characters::hat::kTyroleanHat; ++style)
-        if (style != characters::hat::kNone) set.hat_meshes[style] = mesh();
-    return set;
-}
-
 // 200 people of random looks in a 20 x 10 grid, queued and applied; the world keeps its tables
-// between crowds, as the game's does.
+// between crowds, as the game's does. Spawning copies handles only, so the stores stay as they were.
 void BM_CharactersSpawnCrowd(benchmark::State& state) {
     constexpr int kPeople = 200;
-    eng::Assets<eng::Mesh> meshes;
-    eng::Assets<eng::StandardMaterial> materials;
-    const characters::CharacterAssets assets = crowd_assets(meshes, materials);
+    // The real asset set, built by the plugin's start-up on the stores the renderer would own.
+    eng::App app;
+    app.init_resource<eng::Assets<eng::Mesh>>().init_resource<eng::Assets<eng::StandardMaterial>>();
+    app.add_plugins(characters::CharactersPlugin{});
+    app.update();
+    eng::World& world = app.world();
+    const characters::CharacterAssets& assets = *world.resource<characters::CharacterAssets>();
+    const auto& meshes = *world.resource<eng::Assets<eng::Mesh>>();
+    const auto& materials = *world.resource<eng::Assets<eng::StandardMaterial>>();
     const std::size_t mesh_count = meshes.len(), material_count = materials.len();
 
     std::vector<characters::Look> looks;
     std::uint64_t seed = 1337;
     for (int i = 0; i < kPeople; ++i) looks.push_back(characters::random_look(seed));
 
-    eng::World world;
     eng::CommandQueue queue;
     eng::Commands commands(world, queue);
     std::vector<eng::Entity> crowd;
