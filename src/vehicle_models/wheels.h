@@ -1,0 +1,18 @@
+#pragma once
+// One road wheel as two meshes, so that the tyre and the rim take different materials.
+// The wheel's own frame: metres, the axle along X, the centre at the origin, the spokes and
+// hub cap on the +X face.
+#include "meshgen.h"
+#include "vehicles/catalogue.h"
+
+namespace vehicle_models {
+
+struct WheelMeshes {
+    meshgen::MeshBuilder tyre;
+    meshgen::MeshBuilder rim;
+};
+
+// Every wheel of a kind shares one pair; only the monster truck's tyres get tread blocks.
+WheelMeshes build_wheel_meshes(float radius, float width, vehicles::VehicleKind kind);
+
+}  // namespace vehicle_models
