@@ -19,6 +19,7 @@
 #include "survey.h"
 #include "terrain/terrain.h"
 #include "ui_kit.h"
+#include "vehicles/vehicles.h"
 #include "window_icon.h"
 #include "water.h"
 #include "wet.h"
@@ -100,8 +101,8 @@ void build_game(eng::App& app) {
 
     // The game's plugins, in their groups; each module's plugin joins its group when it is built.
     app.add_plugins(loading::LoadingPlugin{}, camera::CameraRigPlugin{}, terrain::TerrainPlugin{},
-                    sky::SkyPlugin{}, characters::CharactersPlugin{}, economy::EconomyPlugin{},
-                    water::WaterPlugin{});
+                    sky::SkyPlugin{}, characters::CharactersPlugin{}, vehicles::VehiclePlugin{},
+                    economy::EconomyPlugin{}, water::WaterPlugin{});
     app.add_plugins(ui_kit::UiKitPlugin{}, glass::GlassPlugin{});
     app.add_plugins(difficulty::DifficultyPlugin{}, window_icon::WindowIconPlugin{});
     app.add_plugins(grass::GrassPlugin{}, wind::WindPlugin{});

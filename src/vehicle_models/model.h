@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "meshgen.h"
-#include "vehicles/catalogue.h"
+#include "vehicle_catalogue.h"
 
 namespace vehicle_models {
 

@@ -3,7 +3,7 @@
 // The wheel's own frame: metres, the axle along X, the centre at the origin, the spokes and
 // hub cap on the +X face.
 #include "meshgen.h"
-#include "vehicles/catalogue.h"
+#include "vehicle_catalogue.h"
 
 namespace vehicle_models {
 

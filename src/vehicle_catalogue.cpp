@@ -1,4 +1,4 @@
-#include "vehicles/catalogue.h"
+#include "vehicle_catalogue.h"
 
 namespace vehicles {
 namespace {

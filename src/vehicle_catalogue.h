@@ -1,6 +1,7 @@
 #pragma once
 // The fixed facts of every vehicle kind: names, prices, paint, wheels, bodies and handling.
-// A pure function of the kind, compiled in; callers may ask as often as they like.
+// A pure function of the kind, compiled in; callers may ask as often as they like. It is a
+// module of its own, in namespace `vehicles`, so that the models can read it.
 //
 // Body frame: metres, +X right, +Y up, -Z forward (the front has negative z); the origin
 // is the centre of the main body box.

@@ -1,0 +1,9 @@
+#include "vehicles/vehicles.h"
+
+#include "vehicles/cache.h"
+
+namespace vehicles {
+
+void VehiclePlugin::build(eng::App& app) const { app.add_systems(eng::Startup, eng::systems<build_model_cache>()); }
+
+}  // namespace vehicles
