@@ -136,6 +136,32 @@ const std::vector<KindCase>& kind_cases() {
          {P::LeftDoor, P::RightDoor, P::LeftMirror, P::RightMirror, P::FrontBumper, P::RearBumper, P::FrontPlate,
           P::RearPlate, P::ExhaustPipe},
          0, true, {0.55f, -0.45f, -0.85f}, {0, 0, -3.6f}},
+        // The novelty and special vehicles.
+        {VehicleKind::ShoppingCart, {S::Chrome, S::Trim, S::Amber}, {P::Spoiler}, 0, false, {0, 0.3f, 1.67f},
+         {0, 0.3f, 1.17f}},
+        {VehicleKind::Sofa, {S::Upholstery, S::Timber, S::Amber}, {}, 0, false, {0, -0.1f, 0.55f}, {0, -0.1f, 0.3f}},
+        {VehicleKind::Bulldozer, {S::Trim, S::Amber}, {P::Blade}, 0, true, {0.5f, 1.5f, -0.4f}, {0, 0.3f, -0.5f}},
+        {VehicleKind::WashingMachine, {S::Chrome, S::Trim, S::Amber}, {P::LeftWing, P::RightWing, P::Tailplane}, 1,
+         true, {0, 0, 0.7f}, {0, 0, -0.4f}},
+        {VehicleKind::LawnMower, {S::Trim, S::Upholstery, S::Headlamp}, {}, 0, false, {0.3f, 0.3f, -0.6f},
+         {0, 0.2f, -0.52f}},
+        {VehicleKind::Bathtub, {S::Water, S::Headlamp, S::Chrome, S::Amber}, {}, 0, false, {0, 0, 1.08f},
+         {0, -0.05f, 0.85f}},
+        {VehicleKind::OfficeChair, {S::Trim, S::Chrome, S::Amber}, {}, 0, false, {0, 0.42f, 0.84f}, {0, 0.42f, 0.52f}},
+        {VehicleKind::WienerMobile, {S::Bread, S::Amber, S::Headlamp}, {}, 0, false, {0.5f, -0.3f, 2.25f},
+         {0, 0.2f, -1.6f}},
+        {VehicleKind::Tractor, {S::Trim, S::Headlamp, S::Upholstery, S::Chrome}, {}, 0, false, {0.28f, 1.4f, -0.95f},
+         {0, 0.25f, -0.6f}},
+        {VehicleKind::GoKart, {S::Trim, S::Upholstery, S::Chrome, S::Cream}, {}, 0, false, {0.3f, 0.12f, 0.95f},
+         {0.22f, 0.1f, 0.7f}},
+        {VehicleKind::Snowmobile, {S::Upholstery, S::Chrome, S::Trim, S::Rubber, S::Headlamp, S::TailLamp}, {}, 0,
+         true, {0.2f, -0.15f, 1.3f}, {0, 0.05f, -0.8f}},
+        {VehicleKind::Tank, {S::Rubber, S::WheelMetal, S::Trim, S::Headlamp}, {}, 0, false, {-0.8f, 0.5f, 3.3f},
+         {0, 0.3f, 2.2f}},
+        {VehicleKind::PrivateJet, {S::Trim, S::Chrome, S::Headlamp}, {P::LeftWing, P::RightWing, P::Tailplane}, 0,
+         true, {1.5f, 0.5f, 5.5f}, {0, 0.3f, 4.0f}},
+        // Only the airframe and the rotor; the anchors keep the defaults for its half length 1.9.
+        {VehicleKind::Helicopter, {}, {}, 1, false, {0.5f, -0.3f, 1.9f}, {0, 0.1f, -1.33f}},
     };
     return cases;
 }
@@ -159,8 +185,8 @@ TEST(VehicleModels, EveryKindBuildsItsSlotsPartsSpinnersAndAnchorsInOrder) {
 }
 
 // What the shapes share, kind by kind: white primitives (shaded grey at most) so the slot's
-// material colours them, parts built where they sit on the vehicle, and a fresh equal model
-// on every call.
+// material colours them, but for the helicopter's airframe, which carries its own colours;
+// parts built where they sit on the vehicle, and a fresh equal model on every call.
 TEST(VehicleModels, ShapesAreWhitePartsSitInModelSpaceAndBuildsRepeat) {
     const auto greyscale = [](const meshgen::MeshBuilder& mesh) {
         for (const glm::vec4& c : mesh.colours) {
@@ -171,7 +197,7 @@ TEST(VehicleModels, ShapesAreWhitePartsSitInModelSpaceAndBuildsRepeat) {
     for (const KindCase& c : kind_cases()) {
         const VehicleModel model = vehicle_models::build_vehicle_model(c.kind);
         const std::string what = name_of(c.kind);
-        EXPECT_TRUE(greyscale(model.body)) << what;
+        EXPECT_EQ(greyscale(model.body), c.kind != VehicleKind::Helicopter) << what;
         EXPECT_TRUE(greyscale(model.glass)) << what;
         for (const auto& entry : model.slot_meshes) {
             EXPECT_TRUE(greyscale(entry.mesh)) << what << " slot " << static_cast<int>(entry.slot);
