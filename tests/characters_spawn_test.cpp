@@ -16,7 +16,9 @@
 #include "characters/spawn.h"
 #include "characters/wardrobe_model.h"
 #include "engine/physics.h"
+#include "engine/render.h"
 #include "engine/transform.h"
+#include "common.h"
 #include "support/app.h"
 
 namespace characters {
@@ -462,6 +464,57 @@ TEST(CharacterWardrobeModel, StandsLikeAPersonFromTheFeetUp) {
             EXPECT_EQ(s.material(shown[i]), s.material(worn[i]));
             EXPECT_EQ(s.world.get<eng::Transform>(shown[i])->rotation, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
         }
+    }
+}
+
+// The animation moves a walking person beside it and leaves every part of the figure where it
+// was spawned.
+TEST(CharacterWardrobeModel, TheAnimationNeverTouchesIt) {
+    test::HeadlessApp app(eng::Duration(15'625'000));
+    app.in_state(common::AppState::Playing);
+    app.init_resource<eng::Assets<eng::Mesh>>();
+    app.init_resource<eng::Assets<eng::StandardMaterial>>();
+    app.add_plugins(eng::TransformPlugin{}, eng::PhysicsPlugin{}, characters::CharactersPlugin{});
+    app.world().spawn(eng::Collider::cuboid(40, 2, 40), eng::RigidBody::Static, eng::Transform::from_xyz(0, -1, 0));
+    app.frames(1);  // the start-up pass builds the real asset set
+    const characters::CharacterAssets& assets = *app.world().resource<characters::CharacterAssets>();
+    const Look look{.glasses = 1, .back_piece = 2, .hat = hat::kCowboyHat};
+    eng::CommandQueue queue;
+    eng::Commands commands(app.world(), queue);
+    const Entity model =
+        characters::spawn_wardrobe_model(commands, assets, look, eng::RenderLayers::layer(5), {3.0f, 0.0f, 0.0f});
+    const Entity person = characters::spawn_character(commands, assets, {0.0f, 0.9f, 0.0f}, 0.0f, look);
+    queue.apply(app.world());
+    app.frames(1);  // the body joins the physics
+
+    const auto transforms = [&](Entity root) {
+        std::vector<eng::Transform> out;
+        std::vector<Entity> all{root};
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            out.push_back(*app.world().get<eng::Transform>(all[i]));
+            if (const eng::Children* children = app.world().get<eng::Children>(all[i]))
+                all.insert(all.end(), children->begin(), children->end());
+        }
+        return out;
+    };
+    const std::vector<eng::Transform> figure = transforms(model);
+    const std::vector<eng::Transform> standing = transforms(person);
+    for (int i = 0; i < 60; ++i) {
+        app.world().insert(person, eng::LinearVelocity{{0.0f, 0.0f, -3.0f}});  // walking
+        app.world().get_mut<characters::Character>(person)->target_yaw = 1.0f;
+        app.frames(1);
+    }
+    const std::vector<eng::Transform> moved = transforms(person);
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < moved.size(); ++i)
+        changed += moved[i].rotation != standing[i].rotation || moved[i].translation != standing[i].translation;
+    EXPECT_GT(changed, 4u);  // the person walked, turned and swung its limbs
+    const std::vector<eng::Transform> after = transforms(model);
+    ASSERT_EQ(after.size(), figure.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(after[i].translation, figure[i].translation) << i;
+        EXPECT_EQ(after[i].rotation, figure[i].rotation) << i;
+        EXPECT_EQ(after[i].scale, figure[i].scale) << i;
     }
 }
 
