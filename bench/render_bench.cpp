@@ -5,7 +5,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/render.h"
-#include "engine/window.h"
+#include "gl_window.h"
 
 namespace {
 
@@ -80,13 +80,7 @@ namespace {
 // A whole frame through GL into a tiny image, so the figure is mostly the CPU's:
 // extraction, sorting, uniform and instance uploads and the draw calls.
 void BM_RenderFrameSubmit(benchmark::State& state) {
-    std::string error;
-    static eng::NativeWindow* window = eng::open_hidden_gl_window({16, 16}, error).release();
-    if (!window) {
-        state.SkipWithError(("no display for GL: " + error).c_str());
-        return;
-    }
-    window->make_current();
+    if (!bench_gl_window(state)) return;
     auto renderer = eng::Renderer::create();
     if (!renderer) {
         state.SkipWithError("no OpenGL 3.3 core");

@@ -11,7 +11,7 @@
 #include "engine/app.h"
 #include "engine/render.h"
 #include "engine/transform.h"
-#include "engine/window.h"
+#include "gl_window.h"
 #include "sky/reflection.h"
 #include "sky/sky.h"
 #include "worldgen/layout.h"
@@ -86,13 +86,7 @@ constexpr eng::MaterialId kChrome = 1;
 class RefreshRig {
 public:
     explicit RefreshRig(benchmark::State& state) {
-        std::string error;
-        static eng::NativeWindow* window = eng::open_hidden_gl_window({16, 16}, error).release();
-        if (!window) {
-            state.SkipWithError(("no display for GL: " + error).c_str());
-            return;
-        }
-        window->make_current();
+        if (!bench_gl_window(state)) return;
         renderer_ = eng::Renderer::create();
         if (!renderer_) {
             state.SkipWithError("no OpenGL 3.3 core");

@@ -11,6 +11,7 @@
 #include "engine/log.h"
 #include "meshgen.h"
 #include "support/hash.h"
+#include "support/near.h"
 
 namespace {
 
@@ -38,11 +39,7 @@ glm::vec3 triangle_centroid(const MeshBuilder& m, std::size_t t) {
 
 std::size_t triangles(const MeshBuilder& m) { return m.indices.size() / 3; }
 
-void expect_near(glm::vec3 a, glm::vec3 b, float eps, const std::string& what) {
-    EXPECT_NEAR(a.x, b.x, eps) << what;
-    EXPECT_NEAR(a.y, b.y, eps) << what;
-    EXPECT_NEAR(a.z, b.z, eps) << what;
-}
+using test::expect_near;
 
 void expect_same_lists(const MeshBuilder& a, const MeshBuilder& b, const std::string& what) {
     EXPECT_EQ(a.positions, b.positions) << what;

@@ -3,14 +3,11 @@
 #include "engine/render.h"
 #include "sky/fog.h"
 #include "sky/sky.h"
+#include "support/near.h"
 
 namespace {
 
-void expect_near(glm::vec3 got, glm::vec3 want, float tolerance = 1e-5f) {
-    EXPECT_NEAR(got.x, want.x, tolerance) << "x";
-    EXPECT_NEAR(got.y, want.y, tolerance) << "y";
-    EXPECT_NEAR(got.z, want.z, tolerance) << "z";
-}
+using test::expect_near;
 
 }  // namespace
 

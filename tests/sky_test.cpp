@@ -8,6 +8,7 @@
 #include "sky/sky.h"
 #include "support/app.h"
 #include "worldgen/layout.h"
+#include "support/near.h"
 
 namespace {
 
@@ -17,11 +18,7 @@ glm::vec3 linear(float r, float g, float b) {
     return {eng::srgb_to_linear(r), eng::srgb_to_linear(g), eng::srgb_to_linear(b)};
 }
 
-void expect_near(glm::vec3 got, glm::vec3 want, float tolerance = 1e-5f) {
-    EXPECT_NEAR(got.x, want.x, tolerance) << "x";
-    EXPECT_NEAR(got.y, want.y, tolerance) << "y";
-    EXPECT_NEAR(got.z, want.z, tolerance) << "z";
-}
+using test::expect_near;
 
 // A unit sun direction at elevation e (its y), leaning toward +x and +z.
 glm::vec3 sun_at(float e) {

@@ -6,6 +6,7 @@
 
 #include "support/mesh_probe.h"
 #include "vehicle_models/model.h"
+#include "support/near.h"
 
 namespace {
 
@@ -14,11 +15,7 @@ using vehicle_models::PartId;
 using vehicle_models::VehicleModel;
 using vehicles::VehicleKind;
 
-void expect_near(glm::vec3 got, glm::vec3 want, float eps, const std::string& what) {
-    EXPECT_NEAR(got.x, want.x, eps) << what;
-    EXPECT_NEAR(got.y, want.y, eps) << what;
-    EXPECT_NEAR(got.z, want.z, eps) << what;
-}
+using test::expect_near;
 
 std::vector<MaterialSlot> slot_order(const VehicleModel& model) {
     std::vector<MaterialSlot> slots;

@@ -13,6 +13,7 @@
 #include "landmarks.h"
 #include "support/mesh_probe.h"
 #include "vehicle_models/model.h"
+#include "support/near.h"
 
 namespace {
 
@@ -22,11 +23,7 @@ using vehicles::VehicleKind;
 
 std::string name_of(VehicleKind kind) { return std::string(vehicles::vehicle_spec(kind).name); }
 
-void expect_near(glm::vec3 got, glm::vec3 want, float eps, const std::string& what) {
-    EXPECT_NEAR(got.x, want.x, eps) << what;
-    EXPECT_NEAR(got.y, want.y, eps) << what;
-    EXPECT_NEAR(got.z, want.z, eps) << what;
-}
+using test::expect_near;
 
 const meshgen::MeshBuilder* slot_of(const VehicleModel& model, MaterialSlot slot) {
     for (const auto& entry : model.slot_meshes) {

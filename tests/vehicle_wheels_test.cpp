@@ -7,16 +7,13 @@
 
 #include "support/mesh_probe.h"
 #include "vehicle_models/wheels.h"
+#include "support/near.h"
 
 namespace {
 
 using vehicles::VehicleKind;
 
-void expect_near(glm::vec3 got, glm::vec3 want, float eps, const std::string& what) {
-    EXPECT_NEAR(got.x, want.x, eps) << what;
-    EXPECT_NEAR(got.y, want.y, eps) << what;
-    EXPECT_NEAR(got.z, want.z, eps) << what;
-}
+using test::expect_near;
 
 // Distance from the axle, which runs along X.
 float off_axle(glm::vec3 p) { return std::hypot(p.y, p.z); }
