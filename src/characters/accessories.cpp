@@ -14,9 +14,6 @@ namespace {
 
 using meshgen::MeshBuilder;
 
-constexpr glm::quat kUpright(1.0f, 0.0f, 0.0f, 0.0f);
-constexpr glm::vec4 kWhite(1.0f);
-constexpr float kTau = glm::two_pi<float>();
 // The eyes' centres across the face; left (-x) pieces go first.
 constexpr std::array<float, 2> kEyes{-0.086f, 0.086f};
 

@@ -14,8 +14,6 @@ namespace {
 
 using meshgen::MeshBuilder;
 
-constexpr glm::quat kUpright(1.0f, 0.0f, 0.0f, 0.0f);
-constexpr glm::vec4 kWhite(1.0f);
 
 // The palettes' order is part of how a look is stored: append, never reorder.
 constexpr std::array<std::uint32_t, 8> kSkins{0xf1c27d, 0xe0ac69, 0xc68642, 0x8d5524,

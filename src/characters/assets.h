@@ -1,5 +1,7 @@
 #pragma once
 // The shared asset set every person is put together from, built once at start-up.
+#include <glm/gtc/constants.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <glm/vec4.hpp>
 
 #include <cstdint>
@@ -12,6 +14,12 @@
 #include "engine/render.h"
 
 namespace characters {
+
+// What the part builders share: parts stand upright unless turned, and white vertices take
+// their material's colour unchanged.
+inline constexpr glm::quat kUpright(1.0f, 0.0f, 0.0f, 0.0f);
+inline constexpr glm::vec4 kWhite(1.0f);
+inline constexpr float kTau = glm::two_pi<float>();
 
 // A colour written in sRGB, as the linear RGBA that vertices and materials hold.
 glm::vec4 from_srgb(float r, float g, float b);

@@ -14,9 +14,6 @@ namespace {
 
 using meshgen::MeshBuilder;
 
-constexpr glm::quat kUpright(1.0f, 0.0f, 0.0f, 0.0f);
-constexpr glm::vec4 kWhite(1.0f);
-constexpr float kTau = glm::two_pi<float>();
 
 glm::quat about_y(float angle) { return glm::angleAxis(angle, glm::vec3(0.0f, 1.0f, 0.0f)); }
 glm::quat about_z(float angle) { return glm::angleAxis(angle, glm::vec3(0.0f, 0.0f, 1.0f)); }
