@@ -1,7 +1,8 @@
 #pragma once
-// The game's vehicles. For now the plugin builds every kind's model into the cache at start-up;
-// nothing spawns or drives a vehicle yet.
+// The game's vehicles: the entity and its components (vehicle.h), the model cache built at
+// start-up (cache.h), and the plugin that wires their systems.
 #include "engine/app.h"
+#include "vehicles/vehicle.h"
 
 namespace vehicles {
 
