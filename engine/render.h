@@ -124,6 +124,9 @@ struct StandardMaterial {
     float perceptual_roughness = 0.5f;
     float metallic = 0;
     float reflectance = 0.5f;  // 0.5 is 4 % at normal incidence
+    // A clear varnish over it (car paint): a second, sharper highlight; 0 for none.
+    float clear_coat = 0;
+    float clear_coat_perceptual_roughness = 0.5f;
     AlphaMode alpha_mode = AlphaMode::Opaque;
     float alpha_cutoff = 0.5f;
     bool unlit = false;
@@ -141,7 +144,7 @@ struct StandardMaterial {
 //    world-from-local matrix); the hook moves world_position (the shadow pass runs
 //    the same hook with the same view block, so shadows move along).
 //  - Surface: base_color, emissive, perceptual_roughness, metallic, reflectance,
-//    normal, world_position, uv, view_direction, unlit, fog. After the hook the
+//    clear_coat, clear_coat_roughness, normal, world_position, uv, view_direction, unlit, fog. After the hook the
 //    engine discards masked alpha, lights (unless unlit), adds emissive and fogs
 //    (if fog; additive colour fades out instead); the hook may `discard` itself.
 //  - `view` (uniform block): camera_position (w: time in seconds), view_proj and the

@@ -9,6 +9,7 @@
 
 #include "common.h"
 #include "sky/fog.h"
+#include "worldgen/rooms.h"
 
 extern const unsigned char quill_water_glsl[];
 extern const std::size_t quill_water_glsl_size;
@@ -207,7 +208,8 @@ void write_water_materials(eng::Query<const eng::MeshMaterial3d<WaterMaterial>&>
 Tint underwater_tint(glm::vec3 camera) {
     const float d = -0.05f - camera.y;
     Tint t;
-    t.under = d > 0.0f && !sky::room_at(camera);
+    // The rooms below the island are dry though far below the sea.
+    t.under = d > 0.0f && !worldgen::in_rooms_volume(camera);
     t.colour = glm::vec4(0.0f, 0.34f - std::min(0.012f * d, 0.16f), 0.48f, std::min(0.5f + 0.03f * d, 0.75f));
     return t;
 }

@@ -4,6 +4,7 @@
 #include "sky/fog.h"
 #include "sky/sky.h"
 #include "support/near.h"
+#include "worldgen/rooms.h"
 
 namespace {
 
@@ -103,75 +104,35 @@ TEST(SkyFog, TheCameraTakesTheSkysFogAndKeepsItsGlowExponent) {
     EXPECT_EQ(fog.directional_light_exponent, 24.0f);
 }
 
-TEST(SkyRooms, EachRoomIsFoundInsideItsSquareAndHeightBand) {
-    struct Case {
-        glm::vec3 p;
-        std::optional<glm::vec2> centre;  // of the room found
-    };
-    const Case cases[] = {
-        {{0, -300, 0}, glm::vec2(0, 0)},
-        {{300, -300, 0}, glm::vec2(300, 0)},
-        {{300, -300, 50}, glm::vec2(300, 0)},
-        {{-300, -470, -65}, glm::vec2(-300, 0)},
-        {{90, -400, 420}, glm::vec2(0, 330)},
-        {{-110, -290, -460}, glm::vec2(0, -350)},
-        // The height band holds both its ends.
-        {{0, -480, 0}, glm::vec2(0, 0)},
-        {{0, -290, 0}, glm::vec2(0, 0)},
-        {{0, -289.9f, 0}, std::nullopt},
-        {{0, -480.1f, 0}, std::nullopt},
-        {{0, 10, 0}, std::nullopt},
-        // A square's edge is outside it, on either axis and either side.
-        {{74, -400, 0}, std::nullopt},
-        {{73.9f, -400, -73.9f}, glm::vec2(0, 0)},
-        {{0, -400, -74}, std::nullopt},
-        {{357, -400, 0}, std::nullopt},
-        {{243, -400, 0}, std::nullopt},
-        {{300, -400, 57}, std::nullopt},
-        {{-230, -400, 0}, std::nullopt},
-        {{0, -400, 430}, std::nullopt},
-        {{120, -400, -350}, std::nullopt},
-        {{0, -400, -470}, std::nullopt},
-        // Between the rooms.
-        {{200, -400, 0}, std::nullopt},
-        {{0, -400, 200}, std::nullopt},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.p.x << ", " << c.p.y << ", " << c.p.z);
-        const sky::Room* room = sky::room_at(c.p);
-        ASSERT_EQ(room != nullptr, c.centre.has_value());
-        if (room) {
-            EXPECT_EQ(room->centre, *c.centre);
-        }
-    }
-}
-
 TEST(SkyRooms, TheRoomsShowTheirOwnLookButTheMiddleOneKeepsTheSky) {
-    const sky::Room* plain = sky::room_at({0, -300, 0});
-    ASSERT_TRUE(plain);
-    EXPECT_FALSE(plain->look);
+    // Room 0, under the middle, has none; its neighbours' looks are their own.
+    EXPECT_FALSE(sky::room_look(0));
+    EXPECT_FALSE(sky::room_look_at({0, -300, 0}));
+    EXPECT_FALSE(sky::room_look(worldgen::kRoomCount)) << "past the table";
 
-    const sky::Room* warm = sky::room_at({300, -300, 0});
-    ASSERT_TRUE(warm && warm->look);
-    expect_near(warm->look->fog_colour, {0.62f, 0.54f, 0.26f});
-    EXPECT_EQ(warm->look->fog_distance, 80.0f);
-    expect_near(warm->look->ambient_colour, {1.0f, 0.88f, 0.5f});
-    EXPECT_EQ(warm->look->ambient_brightness, 240.0f);
+    const sky::RoomLook* warm = sky::room_look_at({300, -300, 0});
+    ASSERT_TRUE(warm);
+    EXPECT_EQ(warm, sky::room_look(1));
+    expect_near(warm->fog_colour, {0.62f, 0.54f, 0.26f});
+    EXPECT_EQ(warm->fog_distance, 80.0f);
+    expect_near(warm->ambient_colour, {1.0f, 0.88f, 0.5f});
+    EXPECT_EQ(warm->ambient_brightness, 240.0f);
 
-    // The other three have a look of their own too.
+    // The other three have a look of their own too; outside the rooms there is none.
     for (const glm::vec3 p : {glm::vec3(-300, -400, 0), glm::vec3(0, -400, 330), glm::vec3(0, -400, -350)}) {
-        const sky::Room* r = sky::room_at(p);
-        ASSERT_TRUE(r && r->look) << p.x << ", " << p.z;
+        EXPECT_TRUE(sky::room_look_at(p)) << p.x << ", " << p.z;
     }
+    EXPECT_FALSE(sky::room_look_at({300, 10, 0}));
+    EXPECT_FALSE(sky::room_look_at({200, -400, 0}));
 
     // The camera takes the room's fog with no glow toward the sun.
     eng::DistanceFog fog;
     fog.directional_light_color = {1, 1, 1, 1};
     fog.directional_light_exponent = 24.0f;
-    sky::apply_room_fog(fog, *warm->look);
+    sky::apply_room_fog(fog, *warm);
     EXPECT_EQ(fog.falloff, eng::FogFalloffKind::ExponentialSquared);
     EXPECT_NEAR(fog.amount(80.0f), 0.95f, 1e-5f);
-    EXPECT_EQ(fog.color, glm::vec4(warm->look->fog_colour, 1.0f));
+    EXPECT_EQ(fog.color, glm::vec4(warm->fog_colour, 1.0f));
     EXPECT_EQ(fog.directional_light_color, glm::vec4(0.0f));
     EXPECT_EQ(fog.directional_light_exponent, 24.0f);
 }

@@ -113,6 +113,8 @@ TEST(VehiclesPaint, EachVehicleOwnsItsPaintMaterial) {
     EXPECT_EQ(m->base_color, va.paint);
     EXPECT_FLOAT_EQ(m->perceptual_roughness, 0.3f);
     EXPECT_FLOAT_EQ(m->metallic, 0.2f);
+    EXPECT_FLOAT_EQ(m->clear_coat, 0.9f);  // a glossy lacquer over the paint
+    EXPECT_FLOAT_EQ(m->clear_coat_perceptual_roughness, 0.12f);
     EXPECT_EQ(m->alpha_mode, eng::AlphaMode::Opaque);
     EXPECT_FALSE(m->unlit);
     EXPECT_FALSE(m->double_sided);

@@ -26,8 +26,8 @@ constexpr std::size_t kVertexFloats = 6;  // position 3, normal 3; colours and u
 
 struct Program {
     GLuint id = 0;
-    GLint base_color = -1, emissive = -1, params = -1, flags = -1, shadow_map = -1, light_view_proj = -1,
-          environment = -1, mesh_colors = -1;
+    GLint base_color = -1, emissive = -1, params = -1, flags = -1, clear_coat = -1, shadow_map = -1,
+          light_view_proj = -1, environment = -1, mesh_colors = -1;
     std::array<GLint, 4> tex{-1, -1, -1, -1};
 };
 
@@ -229,6 +229,7 @@ Program link(const std::string& vs, const std::string& fs, const std::string& na
     p.emissive = glGetUniformLocation(id, "u_emissive");
     p.params = glGetUniformLocation(id, "u_params");
     p.flags = glGetUniformLocation(id, "u_flags");
+    p.clear_coat = glGetUniformLocation(id, "u_clear_coat");
     p.shadow_map = glGetUniformLocation(id, "u_shadow_map");
     p.light_view_proj = glGetUniformLocation(id, "u_light_view_proj");
     p.environment = glGetUniformLocation(id, "u_environment");
@@ -862,6 +863,7 @@ void Renderer::Impl::bind_material(const Program& p, const GpuMaterial& gm) {
     glUniform4fv(p.emissive, 1, glm::value_ptr(m.emissive));
     glUniform4f(p.params, m.perceptual_roughness, m.metallic, m.reflectance, m.alpha_cutoff);
     glUniform4i(p.flags, m.unlit ? 1 : 0, int(m.alpha_mode), m.fog_enabled ? 1 : 0, m.double_sided ? 1 : 0);
+    glUniform2f(p.clear_coat, m.clear_coat, m.clear_coat_perceptual_roughness);
     if (gm.ubo) glBindBufferBase(GL_UNIFORM_BUFFER, shaders::kMaterialBinding, gm.ubo);
     for (int i = 0; i < 4; ++i) {
         glActiveTexture(GL_TEXTURE0 + GLenum(i));

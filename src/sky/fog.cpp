@@ -2,21 +2,20 @@
 #include "sky/fog.h"
 
 #include <array>
-#include <cmath>
+#include <optional>
+
+#include "worldgen/rooms.h"
 
 namespace sky {
 namespace {
 
-// The rooms' height band, both ends inside.
-constexpr float kRoomsBottom = -480.0f;
-constexpr float kRoomsTop = -290.0f;
-
-constexpr std::array<Room, 5> kRooms{{
-    {{0.0f, 0.0f}, 74.0f, std::nullopt},
-    {{300.0f, 0.0f}, 57.0f, RoomLook{{0.62f, 0.54f, 0.26f}, 80.0f, {1.0f, 0.88f, 0.5f}, 240.0f}},
-    {{-300.0f, 0.0f}, 70.0f, RoomLook{{0.55f, 0.72f, 0.8f}, 240.0f, {0.85f, 0.95f, 1.0f}, 170.0f}},
-    {{0.0f, 330.0f}, 100.0f, RoomLook{{0.0f, 0.0f, 0.0f}, 150.0f, {0.6f, 0.62f, 0.85f}, 90.0f}},
-    {{0.0f, -350.0f}, 120.0f, RoomLook{{0.22f, 0.02f, 0.28f}, 480.0f, {1.0f, 0.45f, 0.95f}, 220.0f}},
+// Keyed to worldgen's rooms, in its order.
+constexpr std::array<std::optional<RoomLook>, worldgen::kRoomCount> kRoomLooks{{
+    std::nullopt,
+    RoomLook{{0.62f, 0.54f, 0.26f}, 80.0f, {1.0f, 0.88f, 0.5f}, 240.0f},
+    RoomLook{{0.55f, 0.72f, 0.8f}, 240.0f, {0.85f, 0.95f, 1.0f}, 170.0f},
+    RoomLook{{0.0f, 0.0f, 0.0f}, 150.0f, {0.6f, 0.62f, 0.85f}, 90.0f},
+    RoomLook{{0.22f, 0.02f, 0.28f}, 480.0f, {1.0f, 0.45f, 0.95f}, 220.0f},
 }};
 
 }  // namespace
@@ -49,11 +48,13 @@ void apply_sky_fog(eng::DistanceFog& fog, const SkyColours& colours, const Weath
     fog.directional_light_color = glm::vec4(0.8f * colours.glow, 0.6f);
 }
 
-const Room* room_at(glm::vec3 p) {
-    if (!(p.y >= kRoomsBottom && p.y <= kRoomsTop)) return nullptr;
-    for (const Room& room : kRooms)
-        if (std::abs(p.x - room.centre.x) < room.half && std::abs(p.z - room.centre.y) < room.half) return &room;
-    return nullptr;
+const RoomLook* room_look(std::size_t room) {
+    return room < kRoomLooks.size() && kRoomLooks[room] ? &*kRoomLooks[room] : nullptr;
+}
+
+const RoomLook* room_look_at(glm::vec3 p) {
+    const std::optional<std::size_t> room = worldgen::room_index_at(p);
+    return room ? room_look(*room) : nullptr;
 }
 
 void apply_room_fog(eng::DistanceFog& fog, const RoomLook& look) {

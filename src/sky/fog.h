@@ -3,7 +3,7 @@
 // below the island, which bring a fog and a light of their own.
 #include <glm/glm.hpp>
 
-#include <optional>
+#include <cstddef>
 
 #include "engine/render.h"
 #include "sky/sky.h"
@@ -32,17 +32,11 @@ struct RoomLook {
     float ambient_brightness = 0.0f;
 };
 
-// A room below the island: a square round `centre` (x, z) within the rooms' height band.
-// One without a look keeps the sky's.
-struct Room {
-    glm::vec2 centre{0.0f};
-    float half = 0.0f;  // half the square's side
-    std::optional<RoomLook> look;
-};
-
-// The room that holds `p` (the first listed where squares would overlap), or null. The sea
-// is dry there though below its surface.
-const Room* room_at(glm::vec3 p);
+// The look of room `room` (an index into worldgen's rooms), or null: a room without one,
+// or past the table, keeps the sky's.
+const RoomLook* room_look(std::size_t room);
+// The look of the room that holds `p`, or null outside the rooms and in one without a look.
+const RoomLook* room_look_at(glm::vec3 p);
 
 // Writes a room's fog into a camera's: its colour and distance, no glow toward the sun. The
 // glow's exponent and the linear range stay the camera's own.

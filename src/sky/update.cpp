@@ -120,8 +120,7 @@ void update_sky(eng::Res<eng::Time> frame, eng::Res<TimeOfDay> clock, eng::Res<W
     });
 
     // Below the island some rooms bring their own fog and light, and no sun reaches them.
-    const Room* room = room_at(at);
-    const RoomLook* inside = room && room->look ? &*room->look : nullptr;
+    const RoomLook* inside = room_look_at(at);
 
     const float illuminance = inside ? 0.0f : p.illuminance;
     const glm::quat light_rotation = look_rotation(-light_dir);

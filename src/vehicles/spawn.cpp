@@ -96,7 +96,8 @@ eng::StandardMaterial paint_material(glm::vec4 paint) {
     m.base_color = paint;
     m.perceptual_roughness = 0.3f;
     m.metallic = 0.2f;
-    // Clear coat 0.9 with roughness 0.12 once the standard material has one.
+    m.clear_coat = 0.9f;
+    m.clear_coat_perceptual_roughness = 0.12f;
     return m;
 }
 

@@ -4,6 +4,7 @@
 #include "worldgen/layout.h"
 #include "worldgen/passes.h"
 #include "worldgen/queries.h"
+#include "worldgen/rooms.h"
 
 #include <string>
 #include <utility>

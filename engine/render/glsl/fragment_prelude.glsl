@@ -10,6 +10,7 @@ uniform vec4 u_base_color;
 uniform vec4 u_emissive;
 uniform vec4 u_params;  // roughness, metallic, reflectance, alpha cutoff
 uniform ivec4 u_flags;  // unlit, alpha mode, fog, double sided
+uniform vec2 u_clear_coat;  // strength, perceptual roughness
 uniform sampler2DArrayShadow u_shadow_map;
 uniform samplerCube u_environment;
 
@@ -19,6 +20,8 @@ struct Surface {
     float perceptual_roughness;
     float metallic;
     float reflectance;
+    float clear_coat;  // a clear varnish over the base layer, 0 for none
+    float clear_coat_roughness;
     vec3 normal;
     vec3 world_position;
     vec2 uv;
@@ -80,7 +83,12 @@ vec3 brdf(Surface s, vec3 l, vec3 radiance) {
     vec3 f0 = 0.16 * s.reflectance * s.reflectance * (1.0 - s.metallic) + s.base_color.rgb * s.metallic;
     vec3 specular = d_ggx(noh, roughness) * v_smith(nov, nol, roughness) * f_schlick(f0, voh);
     vec3 diffuse = s.base_color.rgb * (1.0 - s.metallic) / PI;
-    return (diffuse + specular) * radiance * nol;
+    if (s.clear_coat <= 0.0) return (diffuse + specular) * radiance * nol;
+    // The coat reflects at 4 % like any varnish; what it reflects the base layer never sees.
+    float coat_roughness = max(s.clear_coat_roughness * s.clear_coat_roughness, 0.045 * 0.045);
+    float fc = f_schlick(vec3(0.04), voh).x * s.clear_coat;
+    float coat = d_ggx(noh, coat_roughness) * v_smith(nov, nol, coat_roughness) * fc;
+    return ((diffuse + specular) * (1.0 - fc) + coat) * radiance * nol;
 }
 
 float range_falloff(float d2, float range) {
@@ -112,18 +120,25 @@ vec3 pbr_lighting(Surface s) {
     }
     vec3 ambient = mix(view.ambient_ground.rgb, view.ambient_sky.rgb, s.normal.y * 0.5 + 0.5);
     vec3 f0 = 0.16 * s.reflectance * s.reflectance * (1.0 - s.metallic) + s.base_color.rgb * s.metallic;
+    vec3 direct = color;
     color += ambient * (s.base_color.rgb * (1.0 - s.metallic) + f0 * (1.0 - s.perceptual_roughness) * 0.5);
+    float nov = max(dot(s.normal, s.view_direction), 1e-4);
+    float top = view.environment.y;
+    vec3 r = reflect(-s.view_direction, s.normal);
     if (view.environment.z > 0.0) {
         // Diffuse from the blurriest level, specular from a level picked by roughness.
-        float top = view.environment.y;
         vec3 irradiance = textureLod(u_environment, s.normal, top).rgb;
-        vec3 r = reflect(-s.view_direction, s.normal);
         vec3 radiance = textureLod(u_environment, r, s.perceptual_roughness * top).rgb;
-        float nov = max(dot(s.normal, s.view_direction), 1e-4);
         vec3 f = f0 + (max(vec3(1.0 - s.perceptual_roughness), f0) - f0) * pow(1.0 - nov, 5.0);
         color += (s.base_color.rgb * (1.0 - s.metallic) * irradiance + f * radiance) * view.environment.x;
     }
-    return color;
+    if (s.clear_coat <= 0.0) return color;
+    // The coat over the surroundings' light, as the base layer's but with the coat's roughness.
+    float fc = f_schlick(vec3(0.04), nov).x * s.clear_coat;
+    vec3 coat = ambient * fc * (1.0 - s.clear_coat_roughness) * 0.5;
+    if (view.environment.z > 0.0)
+        coat += fc * textureLod(u_environment, r, s.clear_coat_roughness * top).rgb * view.environment.x;
+    return direct + (color - direct) * (1.0 - fc) + coat;
 }
 
 // How much of the fog lies between the camera and a point, before the fog colour's alpha.
@@ -169,6 +184,8 @@ Surface standard_surface() {
     s.perceptual_roughness = clamp(u_params.x, 0.089, 1.0);
     s.metallic = u_params.y;
     s.reflectance = u_params.z;
+    s.clear_coat = clamp(u_clear_coat.x, 0.0, 1.0);
+    s.clear_coat_roughness = clamp(u_clear_coat.y, 0.089, 1.0);
     vec3 n = normalize(v_world_normal);
     if (u_flags.w != 0 && !gl_FrontFacing) n = -n;
     s.normal = n;
