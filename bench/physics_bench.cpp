@@ -1,6 +1,10 @@
 #include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <cstdint>
 #include <vector>
 
@@ -84,6 +88,75 @@ void BM_PhysicsStepBoxesOnHeightfield(benchmark::State& state) {
     state.SetLabel(awake ? "1000 boxes awake" : "1000 boxes, asleep once settled");
 }
 BENCHMARK(BM_PhysicsStepBoxesOnHeightfield)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The same scene on Bullet alone, set up as our world sets it up, so that our layer's share of a
+// step is the ratio of the two in one run. Without our edge fix-ups: those are ours too.
+struct RawScene {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    std::vector<float> heights = field_heights(kField, kFieldSize);
+    std::unique_ptr<btHeightfieldTerrainShape> field_shape;
+    std::unique_ptr<btRigidBody> field;
+    btBoxShape box_shape{btVector3(0.5f, 0.5f, 0.5f)};
+    std::vector<std::unique_ptr<btRigidBody>> boxes;
+
+    RawScene() {
+        world.setGravity(btVector3(0, -9.81f, 0));
+        world.getSolverInfo().m_numIterations = 8;
+        world.setForceUpdateAllAabbs(false);
+        float top = 0.0f;
+        for (float h : heights) top = std::max(top, std::abs(h));
+        const int n = int(kField);
+        field_shape = std::make_unique<btHeightfieldTerrainShape>(n, n, heights.data(), -top, top, 1, false);
+        field_shape->setLocalScaling(btVector3(kFieldSize / float(n - 1), 1.0f, kFieldSize / float(n - 1)));
+        field_shape->buildAccelerator();
+        field = std::make_unique<btRigidBody>(btRigidBody::btRigidBodyConstructionInfo(0.0f, nullptr, field_shape.get()));
+        // Bullet's friction rule is global: once a world of ours exists it averages, as ours do.
+        field->setFriction(0.5f);
+        world.addRigidBody(field.get());
+        box_shape.setMargin(0.04f);
+        btVector3 inertia;
+        box_shape.calculateLocalInertia(1.0f, inertia);
+        for (std::uint32_t i = 0; i < 1000; ++i) {
+            const float x = (float(i % 32) - 16.0f) * 40.0f, z = (float(i / 32) - 16.0f) * 40.0f;
+            btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &box_shape, inertia);
+            info.m_startWorldTransform.setOrigin(btVector3(x, hills(x, z) + 0.6f, z));
+            info.m_friction = 0.5f;
+            boxes.push_back(std::make_unique<btRigidBody>(info));
+            world.addRigidBody(boxes.back().get());
+        }
+        for (int i = 0; i < 32; ++i) step();
+    }
+
+    ~RawScene() {
+        for (auto& b : boxes) world.removeRigidBody(b.get());
+        world.removeRigidBody(field.get());
+    }
+
+    void step() { world.stepSimulation(1.0f / 64.0f, 4, 1.0f / 256.0f); }
+};
+
+void BM_PhysicsRawBullet(benchmark::State& state) {
+    RawScene scene;
+    const bool awake = state.range(0) != 0;
+    if (!awake)
+        for (auto& b : scene.boxes) {
+            b->setLinearVelocity(btVector3(0, 0, 0));
+            b->setAngularVelocity(btVector3(0, 0, 0));
+            b->setActivationState(ISLAND_SLEEPING);
+        }
+    for (auto _ : state) {
+        if (awake)
+            for (auto& b : scene.boxes) b->activate(true);
+        scene.step();
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel(awake ? "1000 boxes awake" : "1000 boxes, asleep once settled");
+}
+BENCHMARK(BM_PhysicsRawBullet)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_PhysicsRaycastHeightfield(benchmark::State& state) {
     Scene scene;

@@ -188,7 +188,8 @@ struct ContactPoint {
     float normal_impulse = 0.0f;
 };
 
-// Two touching bodies after a step; impulses are summed over the step's substeps.
+// Two touching bodies after a step; impulses are summed over the step's substeps, the points
+// are those of the last substep they touched in.
 struct ContactPair {
     Entity first{};
     Entity second{};
@@ -318,6 +319,8 @@ public:
     // Contacts of the last step.
     const std::vector<ContactPair>& contacts() const;
     std::vector<Entity> colliding_entities(Entity owner) const;
+    // The same, without a copy: valid until the next step.
+    std::span<const Entity> colliding_with(Entity owner) const;
     const std::vector<CollisionEvent>& collisions_started() const;
     const std::vector<CollisionEvent>& collisions_ended() const;
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <iterator>
+#include <map>
+#include <set>
 
 #include "engine/log.h"
 #include "engine/physics.h"
@@ -232,6 +235,117 @@ TEST(Physics, ContactImpulsesAppearOnImpactAndCollisionsStartAndEnd) {
     w.step(kStep, kSubsteps);
     ASSERT_EQ(w.collisions_ended().size(), 1u);
     EXPECT_TRUE(w.colliding_entities(E(7)).empty());
+}
+
+// A step of four substeps runs Bullet just as four steps of one do: what it reports must be what
+// those four report together, while bodies fall, land, roll, rest and fall asleep mid-step.
+TEST(Physics, SubstepsReportWhatSingleStepsReportTogether) {
+    auto scene = [](PhysicsWorld& w) {
+        auto field = Collider::heightfield(field_heights(), 33, 33, {64, 1, 64}, {}, true);
+        w.add_body(E(1), body(RigidBody::Static, field.value(), {0, 0, 0}));
+        w.add_body(E(2), body(RigidBody::Dynamic, Collider::cuboid(1, 1, 1), {0.3f, 4, -0.7f}));
+        // Two parts: a manifold each against the field, both reported as one pair.
+        auto pair = Collider::compound({{{-1, 0, 0}, glm::quat(1, 0, 0, 0), Collider::cuboid(1, 1, 1)},
+                                        {{1, 0, 0}, glm::quat(1, 0, 0, 0), Collider::cuboid(1, 1, 1)}});
+        w.add_body(E(3), body(RigidBody::Dynamic, pair, {6, 3, 5}));
+        BodyDesc ball = body(RigidBody::Dynamic, Collider::sphere(0.5f), {-6, 5, 3});
+        ball.restitution = {0.6f, eng::CombineRule::Max};
+        ball.linear_velocity = {1.5f, 0, 0};
+        w.add_body(E(4), ball);
+        // Lands on the box.
+        w.add_body(E(5), body(RigidBody::Dynamic, Collider::sphere(0.3f), {0.3f, 7, -0.7f}));
+    };
+    PhysicsWorld whole, single;
+    scene(whole);
+    scene(single);
+    using Key = std::pair<Entity, Entity>;
+    auto key = [](const eng::ContactPair& c) { return c.first < c.second ? Key{c.first, c.second} : Key{c.second, c.first}; };
+    bool slept = false;
+    int compared = 0;
+    std::set<Key> before;
+    for (int step = 0; step < 64 * 5; ++step) {
+        whole.step(kStep, kSubsteps);
+        std::map<Key, float> impulse;
+        std::map<Key, std::vector<eng::ContactPoint>> points;
+        for (int s = 0; s < kSubsteps; ++s) {
+            single.step(kStep / kSubsteps, 1);
+            for (const auto& c : single.contacts()) {
+                impulse[key(c)] += c.total_normal_impulse;
+                points[key(c)] = c.points;
+            }
+        }
+        ASSERT_EQ(whole.contacts().size(), impulse.size()) << "step " << step;
+        for (const auto& c : whole.contacts()) {
+            ASSERT_TRUE(impulse.count(key(c))) << "step " << step;
+            EXPECT_NEAR(c.total_normal_impulse, impulse[key(c)], 1e-4f * (1.0f + impulse[key(c)])) << "step " << step;
+            const auto& want = points[key(c)];
+            ASSERT_EQ(c.points.size(), want.size()) << "step " << step;
+            for (std::size_t i = 0; i < want.size(); ++i) {
+                // Either pair order: compare what does not depend on it.
+                EXPECT_EQ(c.points[i].penetration, want[i].penetration);
+                EXPECT_EQ(c.points[i].normal_impulse, want[i].normal_impulse);
+            }
+            ++compared;
+        }
+        // A pair touching in any substep touches in the step: events and lists follow from that.
+        std::set<Key> now, began, stopped;
+        for (const auto& [k, sum] : impulse) now.insert(k);
+        std::set_difference(now.begin(), now.end(), before.begin(), before.end(), std::inserter(began, began.end()));
+        std::set_difference(before.begin(), before.end(), now.begin(), now.end(), std::inserter(stopped, stopped.end()));
+        std::set<Key> whole_began, whole_stopped;
+        for (const auto& e : whole.collisions_started()) whole_began.insert(e.first < e.second ? Key{e.first, e.second} : Key{e.second, e.first});
+        for (const auto& e : whole.collisions_ended()) whole_stopped.insert(e.first < e.second ? Key{e.first, e.second} : Key{e.second, e.first});
+        EXPECT_EQ(whole_began, began) << "step " << step;
+        EXPECT_EQ(whole_stopped, stopped) << "step " << step;
+        EXPECT_EQ(whole.collisions_started().size(), began.size());
+        EXPECT_EQ(whole.collisions_ended().size(), stopped.size());
+        for (std::uint32_t i = 1; i <= 5; ++i) {
+            std::vector<Entity> partners;
+            for (const Key& k : now)
+                if (k.first == E(i) || k.second == E(i)) partners.push_back(k.first == E(i) ? k.second : k.first);
+            std::sort(partners.begin(), partners.end());
+            EXPECT_EQ(whole.colliding_entities(E(i)), partners) << "step " << step;
+            const auto with = whole.colliding_with(E(i));
+            EXPECT_EQ(std::vector<Entity>(with.begin(), with.end()), partners);
+        }
+        before = now;
+        slept = slept || whole.is_sleeping(whole.find(E(3)));
+    }
+    EXPECT_TRUE(slept);
+    EXPECT_GT(compared, 600);
+    // Asleep, the pairs stay reported with the impulse that holds them up.
+    EXPECT_TRUE(whole.is_sleeping(whole.find(E(3))));
+    EXPECT_EQ(whole.colliding_entities(E(3)), (std::vector<Entity>{E(1)}));
+}
+
+// Bullet leaves a body's box alone while it sleeps or stands still: queries and contacts must
+// still find it where it is, after a move by game code or when it fell asleep on the way.
+TEST(Physics, BoxesOfSleepingAndStaticBodiesFollowThem) {
+    PhysicsWorld w;
+    const auto wall = w.add_body(E(1), body(RigidBody::Static, Collider::cuboid(1, 1, 1), {0, 0.5f, 0}));
+    w.set_position(wall, {20, 0.5f, 0});
+    EXPECT_EQ(w.overlap_sphere(0.1f, {20, 1.0f, 0}), (std::vector<Entity>{E(1)}));
+    EXPECT_TRUE(w.overlap_sphere(0.1f, {0, 1.0f, 0}).empty());
+
+    // Put to sleep while it falls fast: a substep's fall below where its box was last made.
+    const auto box = w.add_body(E(2), body(RigidBody::Dynamic, Collider::cuboid(1, 1, 1), {-20, 40, 0}));
+    w.set_gravity_scale(box, 0.0f);
+    w.set_linear_velocity(box, {0, -30, 0});
+    run(w, 8);
+    w.set_sleeping(box, true);
+    const glm::vec3 at = w.position(box);
+    run(w, 4);
+    EXPECT_EQ(w.position(box), at);
+    EXPECT_EQ(w.overlap_sphere(0.03f, at - glm::vec3(0, 0.52f, 0)), (std::vector<Entity>{E(2)}));
+
+    // Something dropped on it lands on it where it sleeps.
+    w.add_body(E(3), body(RigidBody::Dynamic, Collider::sphere(0.25f), at + glm::vec3(0, 1.5f, 0)));
+    bool landed = false;
+    for (int i = 0; i < 64 && !landed; ++i) {
+        w.step(kStep, kSubsteps);
+        landed = w.colliding_entities(E(3)) == std::vector<Entity>{E(2)};
+    }
+    EXPECT_TRUE(landed);
 }
 
 TEST(Physics, LockedRotationKeepsACapsuleUprightAndUnlockingLetsItFall) {

@@ -476,8 +476,9 @@ void write_contacts(Res<PhysicsWorld> world, MessageWriter<CollisionStarted> sta
     for (const CollisionEvent& c : world->collisions_started()) started.write(CollisionStarted{c.first, c.second});
     for (const CollisionEvent& c : world->collisions_ended()) ended.write(CollisionEnded{c.first, c.second});
     colliding.each([&](Entity e, Mut<CollidingEntities> list) {
-        std::vector<Entity> now = world->colliding_entities(e);
-        if (now != list->entities) list.write().entities = std::move(now);
+        const std::span<const Entity> now = world->colliding_with(e);
+        if (!std::equal(now.begin(), now.end(), list->entities.begin(), list->entities.end()))
+            list.write().entities.assign(now.begin(), now.end());
     });
 }
 

@@ -342,6 +342,65 @@ std::uint64_t pair_key(std::uint32_t a, std::uint32_t b) {
     return (std::uint64_t(a) << 32) | b;
 }
 
+// A step's pairs by their bodies' slots: open addressing over storage kept from step to step,
+// so the lookups after every substep allocate nothing once it has grown.
+class PairTable {
+public:
+    // The value stored under `key`, or `value` newly stored there (then `fresh`).
+    std::uint32_t find_or_add(std::uint64_t key, std::uint32_t value, bool& fresh) {
+        if ((used_.size() + 1) * 2 > keys_.size()) grow();
+        std::size_t i = slot_of(key);
+        while (keys_[i] != kEmpty) {
+            if (keys_[i] == key) {
+                fresh = false;
+                return values_[i];
+            }
+            i = (i + 1) & (keys_.size() - 1);
+        }
+        keys_[i] = key;
+        values_[i] = value;
+        used_.push_back(std::uint32_t(i));
+        fresh = true;
+        return value;
+    }
+
+    void clear() {
+        for (std::uint32_t i : used_) keys_[i] = kEmpty;
+        used_.clear();
+    }
+
+private:
+    static constexpr std::uint64_t kEmpty = ~std::uint64_t(0);
+
+    std::size_t slot_of(std::uint64_t key) const {
+        return std::size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & (keys_.size() - 1);
+    }
+
+    void grow() {
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> kept;
+        for (std::uint32_t i : used_) kept.emplace_back(keys_[i], values_[i]);
+        keys_.assign(std::max<std::size_t>(64, keys_.size() * 2), kEmpty);
+        values_.resize(keys_.size());
+        used_.clear();
+        bool fresh = false;
+        for (const auto& [k, v] : kept) find_or_add(k, v, fresh);
+    }
+
+    std::vector<std::uint64_t> keys_;
+    std::vector<std::uint32_t> values_;
+    std::vector<std::uint32_t> used_;
+};
+
+using OwnerPair = std::pair<Entity, Entity>;
+
+OwnerPair owner_key(Entity a, Entity b) { return a < b ? OwnerPair(a, b) : OwnerPair(b, a); }
+
+template <typename T>
+void sort_if_needed(std::vector<T>& v) {
+    // Pairs mostly come in the order of the last step: checking is cheaper than sorting.
+    if (!std::is_sorted(v.begin(), v.end())) std::sort(v.begin(), v.end());
+}
+
 // Only a dynamic body takes forces and impulses, and only finite ones.
 bool usable(const Body* b, glm::vec3 v, const char* what) {
     if (!b || b->kind != RigidBody::Dynamic) return false;
@@ -369,8 +428,21 @@ struct PhysicsWorld::Impl {
     std::vector<std::uint32_t> free_joints;
 
     std::vector<ContactPair> contacts;
-    std::unordered_map<std::uint64_t, std::size_t> contact_index;
-    std::vector<std::pair<Entity, Entity>> touching_pairs;  // the last step's, sorted
+    // Per pair in `contacts`: the last substep it touched in and how many substeps it was counted for.
+    struct PairCount {
+        int substep = -1;
+        int counted = 0;
+    };
+    std::vector<PairCount> counts;
+    PairTable contact_index;
+    std::vector<std::vector<ContactPoint>> spare_points;  // last step's point lists, kept for their room
+    std::vector<std::pair<OwnerPair, std::uint32_t>> sorted_now;  // with its index in `contacts`
+    std::vector<OwnerPair> touching_pairs;                        // the last step's, sorted
+    std::vector<OwnerPair> by_second;                             // the same, turned round and sorted
+    std::vector<char> is_new;
+    std::vector<OwnerPair> last_order;  // the last step's pairs as `contacts` had them
+    // Every touching owner with each one it touches, sorted: both directions of `touching_pairs`.
+    std::vector<Entity> link_owner, link_other;
     std::vector<CollisionEvent> started, ended;
 
     Impl() {
@@ -378,6 +450,9 @@ struct PhysicsWorld::Impl {
         world.setGravity(to_bt(gravity));
         // Contact points are gathered after every substep; Bullet's own sleeping is kept.
         world.getSolverInfo().m_numIterations = 8;
+        // Sleeping and static bodies keep their boxes (Bullet's cover a body's next substep, so
+        // one that falls asleep is inside its own); whatever moves one of them makes it again.
+        world.setForceUpdateAllAabbs(false);
     }
 
     ~Impl() {
@@ -513,26 +588,56 @@ struct PhysicsWorld::Impl {
         wake(*b);
     }
 
-    void gather_contacts() {
-        const int n = dispatcher.getNumManifolds();
-        for (int i = 0; i < n; ++i) {
+    void begin_contacts() {
+        for (ContactPair& c : contacts) {
+            c.points.clear();
+            spare_points.push_back(std::move(c.points));
+        }
+        contacts.clear();
+        counts.clear();
+        contact_index.clear();
+    }
+
+    // After substep `s` of `n`. A pair of bodies that both sleep is left as it is by Bullet: it is
+    // read once, after the last substep, and counted for every substep it has slept through since
+    // it was last read (one woken within the step counts from when it woke).
+    void gather_contacts(int s, int n) {
+        const bool last = s + 1 == n;
+        const int manifolds = dispatcher.getNumManifolds();
+        for (int i = 0; i < manifolds; ++i) {
             btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
             const int count = m->getNumContacts();
             if (count == 0) continue;
+            const bool quiet = !m->getBody0()->isActive() && !m->getBody1()->isActive();
+            if (quiet && !last) continue;
             const Body* a = body_of(m->getBody0());
             const Body* b = body_of(m->getBody1());
             if (!a || !b) continue;
             bool touch = false;
             for (int p = 0; p < count && !touch; ++p) touch = m->getContactPoint(p).getDistance() <= kTouchDistance;
             if (!touch) continue;
-            const std::uint64_t key = pair_key(a->slot, b->slot);
-            auto [it, fresh] = contact_index.try_emplace(key, contacts.size());
+            bool fresh = false;
+            const std::uint32_t at =
+                contact_index.find_or_add(pair_key(a->slot, b->slot), std::uint32_t(contacts.size()), fresh);
             if (fresh) {
                 contacts.push_back(ContactPair{a->owner, b->owner, a->sensor || b->sensor, 0.0f, {}});
+                if (!spare_points.empty()) {
+                    contacts.back().points = std::move(spare_points.back());
+                    spare_points.pop_back();
+                }
+                counts.emplace_back();
             }
-            ContactPair& pair = contacts[it->second];
+            ContactPair& pair = contacts[at];
+            PairCount& counted = counts[at];
+            // The points are the last substep's the pair touched in, from all its manifolds (a
+            // compound's children have one each); impulses add up over the substeps.
+            if (counted.substep != s) {
+                pair.points.clear();
+                counted.substep = s;
+                counted.counted += 1;
+            }
+            const float weight = quiet ? float(n - counted.counted + 1) : 1.0f;
             const bool flipped = pair.first != a->owner;
-            std::vector<ContactPoint> points;
             for (int p = 0; p < count; ++p) {
                 const btManifoldPoint& pt = m->getContactPoint(p);
                 if (pt.getDistance() > kTouchDistance) continue;
@@ -541,14 +646,8 @@ struct PhysicsWorld::Impl {
                 cp.normal = to_glm(flipped ? -pt.m_normalWorldOnB : pt.m_normalWorldOnB);
                 cp.penetration = std::max(0.0f, -pt.getDistance());
                 cp.normal_impulse = pt.getAppliedImpulse();
-                pair.total_normal_impulse += cp.normal_impulse;
-                points.push_back(cp);
-            }
-            // One manifold per pair, except a compound's children: keep them all.
-            if (fresh) {
-                pair.points = std::move(points);
-            } else {
-                for (ContactPoint& cp : points) pair.points.push_back(cp);
+                pair.total_normal_impulse += cp.normal_impulse * weight;
+                pair.points.push_back(cp);
             }
         }
     }
@@ -556,22 +655,61 @@ struct PhysicsWorld::Impl {
     void finish_contacts() {
         started.clear();
         ended.clear();
-        // Owner pairs, order-free.
-        auto owner_key = [](Entity a, Entity b) {
-            if (a > b) std::swap(a, b);
-            return std::pair<Entity, Entity>(a, b);
-        };
-        std::vector<std::pair<Entity, Entity>> sorted_now;
-        for (const ContactPair& c : contacts) sorted_now.push_back(owner_key(c.first, c.second));
-        std::sort(sorted_now.begin(), sorted_now.end());
-        for (const ContactPair& c : contacts) {
-            if (!std::binary_search(touching_pairs.begin(), touching_pairs.end(), owner_key(c.first, c.second)))
-                started.push_back(CollisionEvent{c.first, c.second});
+        // Resting and sleeping bodies touch what they touched, in the same order: nothing to do.
+        const bool same = last_order.size() == contacts.size() &&
+                          std::equal(contacts.begin(), contacts.end(), last_order.begin(), [](const ContactPair& c, const OwnerPair& o) {
+                              return c.first == o.first && c.second == o.second;
+                          });
+        if (same) return;
+        last_order.clear();
+        for (const ContactPair& c : contacts) last_order.emplace_back(c.first, c.second);
+        sorted_now.clear();
+        for (std::size_t i = 0; i < contacts.size(); ++i)
+            sorted_now.emplace_back(owner_key(contacts[i].first, contacts[i].second), std::uint32_t(i));
+        sort_if_needed(sorted_now);
+        // One walk over this step's pairs and the last step's, both sorted: what is only in this
+        // one started, what is only in the last one ended.
+        is_new.assign(contacts.size(), 0);
+        std::size_t old = 0;
+        for (const auto& [key, index] : sorted_now) {
+            while (old < touching_pairs.size() && touching_pairs[old] < key) {
+                ended.push_back(CollisionEvent{touching_pairs[old].first, touching_pairs[old].second});
+                ++old;
+            }
+            if (old < touching_pairs.size() && touching_pairs[old] == key) {
+                ++old;
+            } else {
+                is_new[index] = 1;
+            }
         }
-        for (const auto& p : touching_pairs) {
-            if (!std::binary_search(sorted_now.begin(), sorted_now.end(), p)) ended.push_back(CollisionEvent{p.first, p.second});
+        for (; old < touching_pairs.size(); ++old)
+            ended.push_back(CollisionEvent{touching_pairs[old].first, touching_pairs[old].second});
+        for (std::size_t i = 0; i < contacts.size(); ++i)
+            if (is_new[i]) started.push_back(CollisionEvent{contacts[i].first, contacts[i].second});
+
+        touching_pairs.clear();
+        by_second.clear();
+        for (const auto& [key, index] : sorted_now) {
+            touching_pairs.push_back(key);
+            by_second.emplace_back(key.second, key.first);
         }
-        touching_pairs = std::move(sorted_now);
+        sort_if_needed(by_second);
+        // Both lists are sorted by their first entity: merged, each owner's partners lie together,
+        // the lesser ones (from `by_second`) before the greater.
+        link_owner.clear();
+        link_other.clear();
+        std::size_t i = 0, j = 0;
+        while (i < by_second.size() || j < touching_pairs.size()) {
+            const bool from_second = j == touching_pairs.size() || (i < by_second.size() && by_second[i] < touching_pairs[j]);
+            const OwnerPair& l = from_second ? by_second[i++] : touching_pairs[j++];
+            link_owner.push_back(l.first);
+            link_other.push_back(l.second);
+        }
+    }
+
+    std::span<const Entity> colliding_with(Entity owner) const {
+        const auto [lo, hi] = std::equal_range(link_owner.begin(), link_owner.end(), owner);
+        return {link_other.data() + (lo - link_owner.begin()), std::size_t(hi - lo)};
     }
 };
 
@@ -1025,9 +1163,9 @@ void PhysicsWorld::step(float dt, int substeps) {
     if (!(dt > 0.0f) || !finite(dt)) return;
     const int n = std::max(1, substeps);
     const float h = dt / float(n);
-    w.contacts.clear();
-    w.contact_index.clear();
+    w.begin_contacts();
     for (int s = 0; s < n; ++s) {
+        bool moving = false;
         for (auto& slot : w.bodies) {
             Body* b = slot.get();
             if (!b || !b->alive || !b->in_world) continue;
@@ -1038,9 +1176,11 @@ void PhysicsWorld::step(float dt, int substeps) {
                 btTransformUtil::integrateTransform(rb.getWorldTransform(), rb.getLinearVelocity(), rb.getAngularVelocity(),
                                                     h, next);
                 rb.setWorldTransform(next);
+                moving = true;
                 continue;
             }
             if (b->kind != RigidBody::Dynamic || !rb.isActive()) continue;
+            moving = true;
             // Bullet scales impulses by the lock factors but integrates whatever velocity the
             // body already has: a body given a spin and then locked would go on turning.
             if (b->locked.bits != 0) {
@@ -1060,7 +1200,8 @@ void PhysicsWorld::step(float dt, int substeps) {
                 rb.setAngularVelocity(rb.getAngularVelocity() / (1.0f + h * b->angular_damping));
         }
         w.world.stepSimulation(h, 0, h);
-        w.gather_contacts();
+        // With nothing awake nothing could wake either: every pair is as it was.
+        if (moving || s + 1 == n) w.gather_contacts(s, n);
     }
     for (auto& slot : w.bodies) {
         Body* b = slot.get();
@@ -1200,13 +1341,11 @@ std::vector<Entity> PhysicsWorld::overlap_cylinder(float radius, float height, g
 const std::vector<ContactPair>& PhysicsWorld::contacts() const { return impl_->contacts; }
 
 std::vector<Entity> PhysicsWorld::colliding_entities(Entity owner) const {
-    std::vector<Entity> out;
-    for (const auto& [a, b] : impl_->touching_pairs) {
-        if (a == owner) out.push_back(b);
-        if (b == owner) out.push_back(a);
-    }
-    return out;
+    const std::span<const Entity> with = impl_->colliding_with(owner);
+    return std::vector<Entity>(with.begin(), with.end());
 }
+
+std::span<const Entity> PhysicsWorld::colliding_with(Entity owner) const { return impl_->colliding_with(owner); }
 
 const std::vector<CollisionEvent>& PhysicsWorld::collisions_started() const { return impl_->started; }
 const std::vector<CollisionEvent>& PhysicsWorld::collisions_ended() const { return impl_->ended; }
