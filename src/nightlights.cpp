@@ -12,6 +12,7 @@
 #include "meshgen.h"
 #include "noise.h"
 #include "sky/sky.h"
+#include "vehicles/vehicle.h"
 
 namespace nightlights {
 namespace {
@@ -57,6 +58,16 @@ const LightCache::Shared& shared_assets(LightCache& cache, eng::Assets<eng::Mesh
             LightCache::Shared{meshes.add(build_pool_mesh()), materials.add(glow_material({0.32f, 0.30f, 0.26f})),
                                materials.add(glow_material({0.10f, 0.095f, 0.085f}))};
     return *cache.shared;
+}
+
+// Each vehicle's headlight gets its beam once, sized by its lamps' spacing.
+void attach_headlight_beams(eng::Commands commands, eng::Local<LightCache> cache,
+                            eng::ResMut<eng::Assets<eng::Mesh>> meshes,
+                            eng::ResMut<eng::Assets<eng::StandardMaterial>> materials,
+                            eng::Query<eng::Entity, const vehicles::Headlight&, eng::Without<HasBeam>> headlights) {
+    headlights.each([&](eng::Entity e, const vehicles::Headlight& headlight) {
+        attach_beam(commands, *cache, *meshes, *materials, e, headlight.spacing);
+    });
 }
 
 void update_night_lights(
@@ -163,7 +174,8 @@ float darkness(float time_of_day, float fog) {
 }
 
 void NightLightsPlugin::build(eng::App& app) const {
-    app.add_systems(eng::Update, eng::systems<update_night_lights>().run_if(eng::in_state(common::AppState::Playing)));
+    app.add_systems(eng::Update, eng::systems<attach_headlight_beams, update_night_lights>().run_if(
+                                     eng::in_state(common::AppState::Playing)));
 }
 
 }  // namespace nightlights

@@ -13,6 +13,7 @@
 #include "nightlights.h"
 #include "sky/sky.h"
 #include "support/app.h"
+#include "vehicles/vehicle.h"
 
 namespace {
 
@@ -287,6 +288,25 @@ TEST(NightLightsUpdate, BeamsShowOnlyAboveTheHeadlightsOnIntensity) {
     EXPECT_TRUE(app.lights.shown(on));
     EXPECT_FALSE(app.lights.shown(dark));
     EXPECT_FALSE(app.lights.shown(unlit));
+}
+
+TEST(NightLightsUpdate, VehicleHeadlightsGetOneBeamEachSizedByTheirLamps) {
+    NightApp app;
+    app.set_sky(0.5f, 0.0f);
+    const auto headlight = [&](float spacing) {
+        return app.world().spawn(vehicles::Headlight{spacing}, eng::SpotLight{}, eng::GlobalTransform{});
+    };
+    const eng::Entity pair = headlight(1.4f), near_pair = headlight(1.42f), single = headlight(0.0f);
+    app.frames(3);  // attached once, however many frames pass
+    const auto beam_mesh = [&](eng::Entity e) {
+        EXPECT_NE(app.world().get<nightlights::HasBeam>(e), nullptr);
+        const eng::Entity beam = app.lights.only_child(e);
+        EXPECT_NE(app.world().get<nightlights::Beam>(beam), nullptr);
+        const eng::Mesh3d* mesh = app.world().get<eng::Mesh3d>(beam);
+        return mesh ? mesh->mesh.id() : eng::AssetId{};
+    };
+    EXPECT_EQ(beam_mesh(pair), beam_mesh(near_pair));
+    EXPECT_NE(beam_mesh(pair), beam_mesh(single));
 }
 
 TEST(NightLightsUpdate, LooksAgainFourTimesASecondAndOnlyWritesChanges) {

@@ -1,6 +1,7 @@
 #include "vehicles/vehicles.h"
 
-#include "vehicles/cache.h"
+#include "common.h"
+#include "vehicles/wheels_visual.h"
 
 namespace vehicles {
 
@@ -8,7 +9,10 @@ void VehiclePlugin::build(eng::App& app) const {
     app.add_message<VehicleImpact>()
         .add_message<RepairVehicle>()
         .add_message<ResetVehicle>()
-        .add_systems(eng::Startup, eng::systems<build_model_cache>());
+        .add_systems(eng::Startup, eng::systems<build_model_cache>())
+        .configure_sets(eng::FixedUpdate, eng::SetConfig(VehicleSet::Physics).after(VehicleSet::Impacts))
+        .add_systems(eng::Update, eng::systems<pose_wheel_visuals, turn_spinners>().run_if(
+                                      eng::in_state(common::AppState::Playing)));
 }
 
 }  // namespace vehicles
