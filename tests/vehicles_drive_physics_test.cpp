@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include "engine/physics.h"
@@ -44,6 +45,9 @@ struct DriveWorld : test::HeadlessApp {
         init_resource<eng::Assets<eng::Mesh>>();
         init_resource<eng::Assets<eng::StandardMaterial>>();
         add_plugins(vehicles::VehiclePlugin{});
+        collect<common::GameEvent>();
+        collect<common::SpawnFx>();
+        collect<common::PlaySfx>();
         // A flat height field: rays meet its triangles exactly, where a box this large would
         // answer them centimetres off.
         world().spawn(eng::Collider::heightfield(std::vector<float>(65 * 65, 0.0f), 65, 65,
@@ -52,13 +56,13 @@ struct DriveWorld : test::HeadlessApp {
                       eng::RigidBody::Static, eng::Transform::from_xyz(0, kFloorY, 0));
         frames(1);
     }
-    Entity spawn(VehicleKind kind, glm::vec3 at) {
+    Entity spawn(VehicleKind kind, glm::vec3 at, std::uint8_t controller = vehicles::kNobody) {
         eng::CommandQueue queue;
         eng::Commands commands(world(), queue);
         const Entity root = vehicles::spawn_vehicle(
             commands, *world().resource<vehicles::VehicleModelCache>(),
             *world().resource_mut<eng::Assets<eng::Mesh>>(), *world().resource_mut<eng::Assets<eng::StandardMaterial>>(),
-            kind, at, 0.0f, std::nullopt, vehicles::kNobody, 1);
+            kind, at, 0.0f, std::nullopt, controller, 1);
         queue.apply(world());
         return root;
     }
@@ -69,6 +73,12 @@ struct DriveWorld : test::HeadlessApp {
     glm::vec3 velocity(Entity e) { return world().get<eng::LinearVelocity>(e)->value; }
     glm::vec3 forward(Entity e) { return world().get<eng::Rotation>(e)->value * glm::vec3(0, 0, -1); }
     void set_velocity(Entity e, glm::vec3 v) { world().get_mut<eng::LinearVelocity>(e)->value = v; }
+    template <typename Event>
+    int count_events() {
+        int n = 0;
+        for (const common::GameEvent& g : collected<common::GameEvent>()) n += std::holds_alternative<Event>(g) ? 1 : 0;
+        return n;
+    }
 };
 
 // Where a kind stands on the floor: its wheels' mounts a hand above the ground.
@@ -193,6 +203,90 @@ TEST(VehiclesDrivePhysics, TheHelicopterClimbsAndHoldsItsHeightHandsOff) {
     EXPECT_NEAR(app.position(heli).y, held, 0.3f);
     EXPECT_LT(glm::length(app.velocity(heli)), 0.2f);
     EXPECT_FLOAT_EQ(app.vehicle(heli).throttle, 1.0f);
+}
+
+// The balance of drive and air drag that the sedan's test derives, for any wheeled kind.
+float balanced_top_speed(const vehicles::Handling& h) {
+    return h.top_speed / std::sqrt(1.0f + h.drag * h.top_speed * h.top_speed / h.engine_force);
+}
+
+TEST(VehiclesDrivePhysics, EveryClassSettlesUprightAndReachesItsTopSpeed) {
+    for (VehicleKind kind : {VehicleKind::Supercar, VehicleKind::SchoolBus, VehicleKind::GoKart,
+                             VehicleKind::MonsterTruck, VehicleKind::Tank}) {
+        SCOPED_TRACE(vehicles::vehicle_spec(kind).name);
+        DriveWorld app;
+        const Entity v = app.spawn(kind, standing(kind, kFloorHalfLength - 50.0f));
+        app.seconds(3.0f);
+        const vehicles::Vehicle& veh = app.vehicle(v);
+        const vehicles::Handling& h = veh.handling;
+        ASSERT_EQ(veh.grounded_wheels, veh.wheels.size());
+        float sum = 0.0f;
+        for (const vehicles::WheelState& w : veh.wheels) sum += w.compression;
+        const float n = static_cast<float>(veh.wheels.size());
+        EXPECT_NEAR(sum / n, h.mass * vehicles::kGravity / (n * h.spring_stiffness), 0.1f * h.suspension_length);
+
+        app.input(v).throttle = 1.0f;
+        app.seconds(35.0f);
+        const float top = balanced_top_speed(h);
+        EXPECT_GT(app.vehicle(v).forward_speed, 0.93f * top);
+        EXPECT_LT(app.vehicle(v).forward_speed, 1.01f * top);
+        const glm::vec3 up = app.world().get<eng::Rotation>(v)->value * glm::vec3(0, 1, 0);
+        EXPECT_GT(up.y, 0.95f);
+        EXPECT_LT(std::abs(app.position(v).x), 0.05f * (kFloorHalfLength - 50.0f - app.position(v).z) + 1.0f);
+    }
+}
+
+TEST(VehiclesDrivePhysics, ThePrivateJetTakesOffOnFullThrottle) {
+    DriveWorld app;
+    const Entity jet = app.spawn(VehicleKind::PrivateJet, standing(VehicleKind::PrivateJet, kFloorHalfLength - 50.0f));
+    app.seconds(2.0f);
+    const float runway = app.position(jet).y;
+    ASSERT_EQ(app.vehicle(jet).grounded_wheels, app.vehicle(jet).wheels.size());
+    // W on the ground does nothing for an aircraft; the lever does.
+    app.input(jet).throttle = 1.0f;
+    app.seconds(2.0f);
+    EXPECT_LT(std::abs(app.vehicle(jet).forward_speed), 0.5f);
+    app.input(jet).throttle = 0.0f;
+    app.input(jet).power = 1.0f;
+    app.seconds(20.0f);
+    // Level wings lift their weight at about 73 m/s, which the thrust reaches in well under 20 s.
+    EXPECT_EQ(app.vehicle(jet).grounded_wheels, 0u);
+    EXPECT_GT(app.position(jet).y, runway + 10.0f);
+    EXPECT_FLOAT_EQ(app.vehicle(jet).throttle, 1.0f);
+    EXPECT_GT(app.vehicle(jet).forward_speed, 60.0f);
+}
+
+TEST(VehiclesDrivePhysics, OnlyThePlayersLongDropsAreAnnounced) {
+    DriveWorld app;
+    // Dropped from 6 m the wheels are off the ground for about a second.
+    const glm::vec3 high = standing(VehicleKind::BeigeSedan) + glm::vec3(0, 6, 0);
+    app.spawn(VehicleKind::BeigeSedan, high, vehicles::kPlayer);
+    app.spawn(VehicleKind::BeigeSedan, high + glm::vec3(10, 0, 0), vehicles::kNonPlayer);
+    app.seconds(3.0f);
+    EXPECT_EQ(app.count_events<common::event::Airtime>(), 1);
+    EXPECT_EQ(app.count_events<common::event::Flip>(), 0);
+    for (const common::GameEvent& g : app.collected<common::GameEvent>()) {
+        if (const auto* a = std::get_if<common::event::Airtime>(&g)) {
+            EXPECT_NEAR(a->secs, 1.0f, 0.2f);
+        }
+    }
+}
+
+TEST(VehiclesDrivePhysics, AFastCarSplashesIntoTheSeaOnce) {
+    DriveWorld app;
+    const Entity fast = app.spawn(VehicleKind::BeigeSedan, {kFloorHalf + 100.0f, 3.0f, 0.0f});
+    app.frames(1);
+    app.set_velocity(fast, {0, -8, 0});
+    app.seconds(6.0f);
+    EXPECT_EQ(app.count_events<common::event::Splash>(), 1);
+    ASSERT_EQ(app.collected<common::PlaySfx>().size(), 1u);
+    EXPECT_EQ(app.collected<common::SpawnFx>().size(), 1u);
+    EXPECT_EQ(app.collected<common::SpawnFx>()[0].kind, common::FxKind::Splash);
+    // One dropped in gently makes no splash.
+    const Entity slow = app.spawn(VehicleKind::BeigeSedan, {kFloorHalf + 100.0f, 1.6f, 40.0f});
+    app.seconds(6.0f);
+    EXPECT_EQ(app.count_events<common::event::Splash>(), 1);
+    EXPECT_GT(app.vehicle(slow).time_in_water, 5.0f);
 }
 
 }  // namespace
