@@ -59,10 +59,10 @@ struct DriveWorld : test::HeadlessApp {
     Entity spawn(VehicleKind kind, glm::vec3 at, std::uint8_t controller = vehicles::kNobody) {
         eng::CommandQueue queue;
         eng::Commands commands(world(), queue);
-        const Entity root = vehicles::spawn_vehicle(
-            commands, *world().resource<vehicles::VehicleModelCache>(),
-            *world().resource_mut<eng::Assets<eng::Mesh>>(), *world().resource_mut<eng::Assets<eng::StandardMaterial>>(),
-            kind, at, 0.0f, std::nullopt, controller, 1);
+        const Entity root = vehicles::spawn_vehicle(commands, *world().resource<vehicles::VehicleModelCache>(),
+                                                    *world().resource_mut<eng::Assets<eng::Mesh>>(),
+                                                    *world().resource_mut<eng::Assets<eng::StandardMaterial>>(), kind,
+                                                    at, 0.0f, std::nullopt, controller, 1);
         queue.apply(world());
         return root;
     }
