@@ -1,6 +1,7 @@
 #include "vehicles/vehicles.h"
 
 #include "common.h"
+#include "vehicles/drive_system.h"
 #include "vehicles/wheels_visual.h"
 
 namespace vehicles {
@@ -11,6 +12,8 @@ void VehiclePlugin::build(eng::App& app) const {
         .add_message<ResetVehicle>()
         .add_systems(eng::Startup, eng::systems<build_model_cache>())
         .configure_sets(eng::FixedUpdate, eng::SetConfig(VehicleSet::Physics).after(VehicleSet::Impacts))
+        .add_systems(eng::FixedUpdate, eng::systems<drive_vehicles>().in_set(VehicleSet::Physics).run_if(
+                                           eng::in_state(common::AppState::Playing)))
         .add_systems(eng::Update, eng::systems<pose_wheel_visuals, turn_spinners>().run_if(
                                       eng::in_state(common::AppState::Playing)));
 }

@@ -1,0 +1,348 @@
+#include "vehicles/drive_system.h"
+
+#include <glm/gtc/quaternion.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "sky/fog.h"
+#include "vehicles/drive.h"
+#include "vehicles/flight.h"
+#include "worldgen/queries.h"
+
+namespace vehicles {
+namespace {
+
+constexpr std::size_t kRatioSlots = 8;
+constexpr std::uint8_t kSplashSound = 12;
+
+glm::vec3 unit_or(glm::vec3 v, glm::vec3 fallback) {
+    const float len = glm::length(v);
+    return std::isfinite(len) && len > 0.0f ? v / len : fallback;
+}
+
+// The body's mass, 0 for a body the physics cannot push (static, massless or broken).
+float pushable_mass(const eng::MassProperties& props) {
+    const float m = props.mass;
+    if (!std::isfinite(m) || m <= 0.0f) return 0.0f;
+    const float inverse = 1.0f / m;
+    return std::isfinite(inverse) && inverse >= std::numeric_limits<float>::min() ? m : 0.0f;
+}
+
+// The wheels' pushes summed into one force and a torque about the centre of mass, so that
+// the body's force lists never grow.
+struct Push {
+    glm::vec3 centre{0.0f};
+    glm::vec3 force{0.0f};
+    glm::vec3 torque{0.0f};
+
+    void at(glm::vec3 f, glm::vec3 point) {
+        force += f;
+        torque += glm::cross(point - centre, f);
+    }
+};
+
+// Everything one vehicle's step works from, read once.
+struct Frame {
+    float dt = 0.0f;
+    glm::vec3 pos{0.0f}, v{0.0f}, w{0.0f};
+    glm::quat rot{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 f{0.0f}, u{0.0f}, r{0.0f};
+    glm::vec3 centre{0.0f};  // the catalogue's body centre, world
+    float mass = 0.0f;
+    std::size_t n = 1;
+    bool aircraft = false;
+};
+
+struct WheelsOut {
+    std::array<float, kRatioSlots> ratios{};
+    std::size_t grounded = 0;
+};
+
+WheelsOut drive_wheels(Vehicle& veh, const VehicleInput& in, const Frame& fr, const Pedals& p, float output,
+                       float top_speed, worldgen::GroundKind ground, float wetness, const eng::PhysicsWorld& pw,
+                       const eng::QueryFilter& filter, Push& push) {
+    const Handling& h = veh.handling;
+    const float s = veh.forward_speed;
+    const float dt = fr.dt;
+    const float share = fr.mass / static_cast<float>(fr.n);
+
+    std::size_t driven = 0;
+    for (const WheelState& wh : veh.wheels) driven += wh.driven && !wh.detached ? 1 : 0;
+    const float fd = drive_force(h.engine_force, p.drive, output, s, top_speed, driven, veh.alien_engine);
+    const float fb = h.brake_force / static_cast<float>(fr.n) * p.brake;
+    const float fh = 1.4f * h.brake_force / static_cast<float>(fr.n);
+    float rolling = 0.0f;
+    if (fr.aircraft) rolling = 0.25f * share;
+    else if (std::abs(p.drive) < 0.05f && p.brake == 0.0f) rolling = 1.1f * share;
+    const bool launch = std::abs(s) < 6.0f && std::abs(p.drive) > 0.8f;
+    const float surface = surface_grip(ground);
+    const glm::vec3 down = unit_or(-fr.u, glm::vec3(0.0f, -1.0f, 0.0f));
+    const glm::vec3 com = push.centre;
+    const float travel = h.suspension_length;
+
+    WheelsOut out;
+    float max_slip = 0.0f;
+    for (std::size_t i = 0; i < veh.wheels.size(); ++i) {
+        WheelState& wh = veh.wheels[i];
+        if (wh.detached) {
+            wh.grounded = false;
+            continue;
+        }
+        wh.steer = wh.steers ? (wh.rear ? -veh.steer_angle : veh.steer_angle) : 0.0f;
+        const glm::vec3 mount = fr.pos + fr.rot * wh.mount;
+        const float radius = wh.radius * (wh.tyre_burst ? 0.72f : 1.0f);
+        const float length = travel + radius;
+        const bool aimed = std::isfinite(mount.x + mount.y + mount.z);
+        const std::optional<eng::RayHit> hit =
+            aimed ? pw.raycast(mount, down, length, filter) : std::optional<eng::RayHit>{};
+        if (hit) {
+            const float c = std::clamp(length - hit->distance, 0.0f, travel);
+            const float c0 = wh.compression;
+            wh.compression = c;
+            const glm::vec3 contact = mount + down * hit->distance;
+            const glm::vec3 hub = contact + fr.u * radius;
+            const float spring = spring_force(c, c0, dt, travel, h.spring_stiffness, h.spring_damping, fr.mass);
+            push.at(spring * fr.u, hub);
+
+            wh.ground_up = wh.grounded ? unit_or(0.65f * wh.ground_up + 0.35f * hit->normal, hit->normal)
+                                       : hit->normal;
+            wh.contact_point = contact;
+            wh.load = spring;
+            wh.grounded = true;
+            if (i < kRatioSlots && travel > 0.0f) out.ratios[i] = c / travel;
+            ++out.grounded;
+
+            const glm::vec3 g = wh.ground_up;
+            const glm::vec3 fw = glm::angleAxis(-wh.steer, fr.u) * fr.f;
+            const glm::vec3 fg = unit_or(fw - g * glm::dot(g, fw), glm::vec3(0.0f));
+            const glm::vec3 sg = unit_or(glm::cross(g, fg), glm::vec3(0.0f));
+            const glm::vec3 cv = fr.v + glm::cross(fr.w, contact - com);
+            const float v_long = glm::dot(cv, fg);
+            const float v_lat = glm::dot(cv, sg);
+
+            // The north's frozen lake and tunnels come later; until then no contact is on ice.
+            GripInputs grip;
+            grip.load = spring;
+            grip.wetness = wetness;
+            grip.kind_factor = kind_grip_factor(veh.kind, ground, contact.x);
+            grip.surface = surface;
+            grip.grip = h.grip;
+            grip.ice = ice_factor(contact.x, false, false, ground);
+            grip.burst = wh.tyre_burst;
+            const float budget = grip_budget(grip);
+
+            TyreInputs ti;
+            ti.v_long = v_long;
+            ti.v_lat = v_lat;
+            ti.budget = budget;
+            ti.mass_share = share;
+            ti.dt = dt;
+            ti.drive = wh.driven ? fd : 0.0f;
+            ti.brake = fb;
+            ti.handbraked = wh.rear && in.handbrake && !fr.aircraft;
+            ti.handbrake = ti.handbraked ? fh : 0.0f;
+            ti.rolling = rolling;
+            ti.spinning_up = wh.driven && launch;
+            const TyreForces tf = tyre_forces(ti);
+            wh.slip = tf.slip;
+            max_slip = std::max(max_slip, tf.slip);
+
+            // The tyre pushes at 78 % of the body centre's height, which tames body roll.
+            const float height = 0.78f * std::max(glm::dot(fr.centre - contact, fr.u), 0.65f * radius);
+            const glm::vec3 tyre = sg * tf.lateral + fg * tf.longitudinal;
+            if (std::isfinite(tyre.x + tyre.y + tyre.z)) push.at(tyre, contact + fr.u * height);
+            wh.spin_rate = v_long / std::max(radius, 0.01f);
+        } else {
+            wh.grounded = false;
+            wh.compression = std::max(wh.compression - 2.0f * dt, 0.0f);
+            wh.slip = 0.0f;
+            wh.load = 0.0f;
+            if (wh.driven) wh.spin_rate += (p.drive * 60.0f - wh.spin_rate) * (1.0f - std::exp(-3.0f * dt));
+            else wh.spin_rate *= 0.995f;
+        }
+        wh.spin_angle += wh.spin_rate * dt;
+    }
+    veh.grounded_wheels = out.grounded;
+    veh.max_slip = max_slip;
+    return out;
+}
+
+void drive_one(eng::Entity e, Vehicle& veh, const VehicleInput& in, Frame fr, const eng::PhysicsWorld& pw,
+               const eng::MassProperties& props, std::optional<eng::Res<worldgen::IslandLayout>>& layout,
+               float wetness, eng::QueryFilter& filter, eng::ExternalForces& ef,
+               eng::MessageWriter<common::GameEvent>& events, eng::MessageWriter<common::SpawnFx>& fx,
+               eng::MessageWriter<common::PlaySfx>& sounds) {
+    const Handling& h = veh.handling;
+    const float dt = fr.dt;
+    fr.f = fr.rot * glm::vec3(0.0f, 0.0f, -1.0f);
+    fr.u = fr.rot * glm::vec3(0.0f, 1.0f, 0.0f);
+    fr.r = fr.rot * glm::vec3(1.0f, 0.0f, 0.0f);
+    fr.centre = fr.pos + fr.rot * veh.body_centre;
+    fr.n = std::max<std::size_t>(veh.wheels.size(), 1);
+    fr.aircraft = h.wing_area > 0.0f;
+    const float m = fr.mass;
+
+    // 1-2: speed and power.
+    veh.forward_speed = glm::dot(fr.v, fr.f);
+    const float s = veh.forward_speed;
+    const bool runs = engine_runs(veh.wrecked, veh.submersion);
+    const float output = engine_output(veh.wrecked, veh.submersion, veh.engine_health);
+    const float top = h.top_speed * engine_factors(veh.alien_engine).top_speed;
+
+    // 3-4: pedals and steering.
+    const Pedals p = pedals(in.throttle, s, fr.aircraft, in.handbrake, runs);
+    veh.steer_angle = slew_steering(veh.steer_angle, steer_target(h.max_steer, s, in.steer), dt);
+
+    // 5-6: the wheels.
+    filter.mask = kWheelRayMask;
+    filter.excluded.assign(1, e);
+    const worldgen::GroundKind ground =
+        layout ? worldgen::ground_kind_at(**layout, fr.pos.x, fr.pos.z) : worldgen::GroundKind::Road;
+    Push push;
+    push.centre = fr.pos + fr.rot * props.center_of_mass;
+    const WheelsOut wheels = drive_wheels(veh, in, fr, p, output, top, ground, wetness, pw, filter, push);
+    glm::vec3 spin{0.0f};  // angular acceleration, no inertia
+
+    // 7: yaw assist.
+    if (!fr.aircraft && wheels.grounded >= 3 && std::abs(s) > 6.0f && !in.handbrake && veh.wheels.size() > 3) {
+        const float base = std::abs(veh.wheels.front().mount.z - veh.wheels.back().mount.z);
+        spin -= fr.u * yaw_assist(h.grip, s, veh.steer_angle, base, glm::dot(fr.w, fr.u));
+    }
+
+    // 8: anti-roll bars across each axle pair.
+    for (std::size_t a = 0; a + 1 < std::min<std::size_t>(veh.wheels.size(), 4); a += 2) {
+        const float d = (wheels.ratios[a] - wheels.ratios[a + 1]) * h.anti_roll;
+        if (veh.wheels[a].grounded) push.at(d * fr.u, fr.pos + fr.rot * veh.wheels[a].mount);
+        if (veh.wheels[a + 1].grounded) push.at(-d * fr.u, fr.pos + fr.rot * veh.wheels[a + 1].mount);
+    }
+
+    // 9-10: air.
+    push.force += air_drag(h.drag, fr.v);
+    push.force += downforce(fr.u, h.downforce, s, wheels.grounded);
+
+    // 11-12: jets and boost.
+    const bool boosting = in.boost && veh.boost_charge > 0.0f;
+    if (!fr.aircraft && h.thrust > 0.0f && runs)
+        push.force += fr.f * jet_thrust(h.thrust, output, in.throttle, boosting, veh.alien_engine);
+    const BoostStep boost = boost_step(!fr.aircraft && in.boost && runs, veh.boost_charge, veh.rocket_boost,
+                                       std::max(veh.nitro, 0.01f), s, top, dt);
+    if (boost.acceleration > 0.0f) {
+        push.force += fr.f * boost.acceleration * m;
+        if (veh.rocket_boost)
+            fx.write(common::SpawnFx{fr.pos + fr.rot * veh.exhaust_point, fr.v - 12.0f * fr.f, 1, 0.6f,
+                                     common::FxKind::Fire});
+    }
+    veh.boost_charge = boost.charge;
+
+    // 13: fixed wings.
+    if (fr.aircraft) {
+        veh.throttle = move_lever(veh.throttle, in.power, dt);
+        push.force += fr.f * aircraft_thrust(h.thrust, veh.throttle, output, glm::length(fr.v), top, veh.alien_engine);
+        const AircraftState a{fr.v, fr.w, fr.f, fr.u, fr.r, h.wing_area, veh.wings, wheels.grounded > 0};
+        const Aero aero = aircraft_aero(a, {in.pitch, in.roll, in.yaw});
+        push.force += aero.force;
+        spin += aero.angular_acceleration;
+    }
+
+    // 14: the helicopter.
+    if (veh.kind == VehicleKind::Helicopter) {
+        const HeliKeys keys{in.power, in.pitch, in.roll, in.yaw};
+        const Rotor rotor = step_rotor({veh.throttle, veh.rotor_idle}, keys, runs, wheels.grounded, dt);
+        veh.throttle = rotor.speed;
+        veh.rotor_idle = rotor.idle;
+        if (rotor.speed > 0.05f) {
+            push.force += fr.u * rotor_lift(output, rotor.speed, in.power, veh.payload_mass, m, fr.v.y, fr.u.y);
+            push.force += -0.14f * m * rotor.speed * glm::vec3(fr.v.x, 0.0f, fr.v.z);
+            spin += helicopter_attitude(rotor.speed, keys, fr.f, fr.r, fr.w);
+        }
+    }
+
+    // 15: air time, air control and landings.
+    const bool player = veh.controller == kPlayer;
+    if (wheels.grounded > 0) {
+        const Landing landing = landing_events(veh.airtime, veh.flip_roll, veh.flip_pitch, fr.u.y, player);
+        if (landing.airtime) events.write(common::GameEvent{common::event::Airtime{veh.airtime, fr.pos}});
+        if (landing.flip) events.write(common::GameEvent{common::event::Flip{fr.pos}});
+        veh.airtime = 0.0f;
+        veh.flip_roll = 0.0f;
+        veh.flip_pitch = 0.0f;
+    } else if (!fr.aircraft && veh.kind != VehicleKind::Helicopter && veh.submersion < 0.1f) {
+        veh.airtime += dt;
+        const float a = air_control_strength(h.air_control, veh.airtime);
+        spin += a * (1.2f * in.roll * fr.f - in.steer * fr.u - in.throttle * fr.r);
+        veh.flip_roll += glm::dot(fr.w, fr.f) * dt;
+        veh.flip_pitch += glm::dot(fr.w, fr.r) * dt;
+    }
+
+    // 16: the sea. The rooms far below the island are dry.
+    if (in_sea(fr.pos.y, sky::room_at(fr.pos) != nullptr)) {
+        const float w = submersion_at(fr.pos.y);
+        if (splashes(glm::length(fr.v), w, veh.submersion)) {
+            events.write(common::GameEvent{common::event::Splash{fr.pos}});
+            fx.write(common::SpawnFx{fr.pos, 0.3f * fr.v + glm::vec3(0.0f, 6.0f, 0.0f), 40, 1.5f,
+                                     common::FxKind::Splash});
+            sounds.write(common::PlaySfx{fr.pos, 1.0f, 1.0f, kSplashSound});
+        }
+        veh.submersion = w;
+        veh.time_in_water += dt;
+        push.force.y += m * kGravity * w * buoyancy_factor(veh.kind, veh.time_in_water);
+        if (veh.kind == VehicleKind::Bathtub && w > 0.05f) {
+            const glm::vec3 heading = unit_or(glm::vec3(fr.f.x, 0.0f, fr.f.z), glm::vec3(0.0f));
+            push.force += heading * in.throttle * h.engine_force * 0.9f;
+            spin.y += -2.2f * in.steer;
+        }
+        push.force += -1.2f * m * fr.v * w;
+        spin += -1.5f * fr.w * w;
+    } else {
+        veh.submersion = 0.0f;
+        veh.time_in_water = 0.0f;
+    }
+
+    // 17: the engine's sound.
+    const float level = engine_level_target(fr.aircraft, veh.throttle, wheels.grounded > 0, p.drive, s, top);
+    veh.engine_level += (level - veh.engine_level) * (1.0f - std::exp(-8.0f * dt));
+
+    // Zero pushes are left out so that a resting body may sleep.
+    const glm::vec3 zero(0.0f);
+    if (push.force != zero && std::isfinite(glm::dot(push.force, push.force))) ef.apply_force(push.force);
+    if (push.torque != zero && std::isfinite(glm::dot(push.torque, push.torque))) ef.apply_torque(push.torque);
+    if (spin != zero && std::isfinite(glm::dot(spin, spin))) ef.apply_angular_acceleration(spin);
+}
+
+}  // namespace
+
+void drive_vehicles(eng::Res<eng::Time> time, eng::Res<eng::PhysicsWorld> physics,
+                    std::optional<eng::Res<worldgen::IslandLayout>> layout,
+                    std::optional<eng::Res<wet::Wetness>> wetness,
+                    eng::Query<eng::Entity, Vehicle&, const VehicleInput*, const eng::RigidBody&, const eng::Position&,
+                               const eng::Rotation&, const eng::LinearVelocity&, const eng::AngularVelocity&,
+                               eng::ExternalForces&>
+                        vehicles,
+                    eng::MessageWriter<common::GameEvent> events, eng::MessageWriter<common::SpawnFx> fx,
+                    eng::MessageWriter<common::PlaySfx> sounds, eng::Local<eng::QueryFilter> filter) {
+    const float dt = time->delta_secs();
+    if (!(dt > 0.0f)) return;
+    const eng::PhysicsWorld& pw = *physics;
+    const float wet = wetness ? std::clamp((*wetness)->level, 0.0f, 1.0f) : 0.0f;
+    const VehicleInput idle{};
+    vehicles.each([&](eng::Entity e, Vehicle& veh, const VehicleInput* in, const eng::RigidBody& kind,
+                      const eng::Position& pos, const eng::Rotation& rot, const eng::LinearVelocity& v,
+                      const eng::AngularVelocity& w, eng::ExternalForces& ef) {
+        if (kind != eng::RigidBody::Dynamic) return;
+        const eng::BodyId id = pw.find(e);
+        const eng::MassProperties props = pw.contains(id) ? pw.mass_properties(id) : eng::MassProperties{};
+        Frame fr;
+        fr.dt = dt;
+        fr.pos = pos.value;
+        fr.rot = rot.value;
+        fr.v = v.value;
+        fr.w = w.value;
+        fr.mass = pushable_mass(props);
+        drive_one(e, veh, in ? *in : idle, fr, pw, props, layout, wet, *filter, ef, events, fx, sounds);
+    });
+}
+
+}  // namespace vehicles
