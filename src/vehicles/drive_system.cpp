@@ -7,10 +7,10 @@
 #include <cmath>
 #include <limits>
 
-#include "sky/fog.h"
 #include "vehicles/drive.h"
 #include "vehicles/flight.h"
 #include "worldgen/queries.h"
+#include "worldgen/rooms.h"
 
 namespace vehicles {
 namespace {
@@ -278,7 +278,7 @@ void drive_one(eng::Entity e, Vehicle& veh, const VehicleInput& in, Frame fr, co
     }
 
     // 16: the sea. The rooms far below the island are dry.
-    if (in_sea(fr.pos.y, sky::room_at(fr.pos) != nullptr)) {
+    if (in_sea(fr.pos.y, worldgen::in_rooms_volume(fr.pos))) {
         const float w = submersion_at(fr.pos.y);
         if (splashes(glm::length(fr.v), w, veh.submersion)) {
             events.write(common::GameEvent{common::event::Splash{fr.pos}});
