@@ -76,15 +76,7 @@ struct GalleryApp {
     }
 
     // What the camera's image shows now, a few frames after asking.
-    std::optional<eng::Screenshot> picture(Entity camera) {
-        std::optional<eng::Screenshot> shot;
-        const Entity request = world().spawn(eng::ScreenshotRequest{world().get<eng::Camera>(camera)->target});
-        world().observe<eng::ScreenshotCaptured>(
-            request, "keep_picture",
-            [&shot](eng::Trigger<eng::ScreenshotCaptured>& t, eng::World&) { shot = t.event.shot; });
-        for (int i = 0; i < 8 && !shot; ++i) app.update();
-        return shot;
-    }
+    std::optional<eng::Screenshot> picture(Entity camera) { return test::capture_camera(app, camera); }
 
     // Where a world point lands in the camera's image.
     std::optional<glm::ivec2> pixel_of(Entity camera, glm::vec3 point) {

@@ -149,15 +149,7 @@ struct GridApp {
                              eng::Transform::from_translation(from).looking_at(at));
     }
 
-    std::optional<eng::Screenshot> picture(eng::Entity cam) {
-        std::optional<eng::Screenshot> shot;
-        const eng::Entity request = world().spawn(eng::ScreenshotRequest{world().get<eng::Camera>(cam)->target});
-        world().observe<eng::ScreenshotCaptured>(
-            request, "keep_picture",
-            [&shot](eng::Trigger<eng::ScreenshotCaptured>& t, eng::World&) { shot = t.event.shot; });
-        for (int i = 0; i < 8 && !shot; ++i) app.update();
-        return shot;
-    }
+    std::optional<eng::Screenshot> picture(eng::Entity cam) { return test::capture_camera(app, cam); }
 
     // The image rectangle a world box covers, kept inside the image.
     std::optional<glm::ivec4> rect_of(eng::Entity cam, const eng::Aabb& box, glm::uvec2 size) {

@@ -46,4 +46,14 @@ std::optional<eng::ScreenshotCaptured> capture_window(eng::App& app, int settle,
     return got;
 }
 
+std::optional<eng::Screenshot> capture_camera(eng::App& app, eng::Entity camera, int frames) {
+    eng::World& w = app.world();
+    std::optional<eng::Screenshot> shot;
+    const eng::Entity request = w.spawn(eng::ScreenshotRequest{w.get<eng::Camera>(camera)->target});
+    w.observe<eng::ScreenshotCaptured>(
+        request, "keep_picture", [&shot](eng::Trigger<eng::ScreenshotCaptured>& t, eng::World&) { shot = t.event.shot; });
+    for (int i = 0; i < frames && !shot; ++i) app.update();
+    return shot;
+}
+
 }  // namespace test

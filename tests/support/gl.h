@@ -57,4 +57,8 @@ private:
 // frames until it arrives.
 std::optional<eng::ScreenshotCaptured> capture_window(eng::App& app, int settle, int frames);
 
+// What the image target of a camera entity shows, asked for now and stepped at most `frames`
+// frames until it arrives.
+std::optional<eng::Screenshot> capture_camera(eng::App& app, eng::Entity camera, int frames = 8);
+
 }  // namespace test
