@@ -115,17 +115,33 @@ void BM_DriveModel(benchmark::State& state) {
 }
 BENCHMARK(BM_DriveModel)->Unit(benchmark::kMillisecond);
 
+// Arg: the awake props (crates) scattered between the vehicles, kept awake every step the
+// way a game keeps knocking them about.
 void BM_DriveVehicles(benchmark::State& state) {
     constexpr int kVehicles = 40;
+    const int props = static_cast<int>(state.range(0));
     DriveApp d;
     const std::vector<eng::Entity> crowd = d.spawn_grid(kVehicles);
+    eng::World& w = d.app.world();
+    std::vector<eng::Entity> crates;
+    for (int i = 0; i < props; ++i) {
+        const float x = float(i % 20) * 12.0f - 114.0f + 6.0f, z = float(i / 20) * 24.0f - 112.0f + 12.0f;
+        crates.push_back(w.spawn(eng::RigidBody::Dynamic, eng::Collider::cuboid(0.5f, 0.5f, 0.5f), eng::Mass{20.0f},
+                                 eng::Transform::from_xyz(x, kGround + hills(x, z) + 1.0f, z)));
+    }
     for (int i = 0; i < 64; ++i) d.app.update();
     d.drive(crowd);
-    for (auto _ : state) d.app.update();
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (eng::Entity c : crates) w.remove<eng::Sleeping>(c);
+        state.ResumeTiming();
+        d.app.update();
+    }
     if (d.grounded(crowd) < kVehicles * 3 / 4) state.SkipWithError("the crowd left the ground");
     state.SetItemsProcessed(state.iterations());
-    state.SetLabel("40 mixed vehicles on hills, one 64 Hz step of driving and 4 physics substeps");
+    state.SetLabel(props ? "40 mixed vehicles and 200 awake crates on hills, one 64 Hz step"
+                         : "40 mixed vehicles on hills, one 64 Hz step of driving and 4 physics substeps");
 }
-BENCHMARK(BM_DriveVehicles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DriveVehicles)->Arg(0)->Arg(200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
