@@ -13,6 +13,7 @@
 
 #include "characters/accessories.h"
 #include "characters/assets.h"
+#include "noise.h"
 #include "characters/characters.h"
 #include "characters/hats.h"
 #include "engine/render.h"
@@ -127,10 +128,10 @@ TEST(CharacterAssets, ThePlayerStartsInTheHardHatAndVestInAYellowShirt) {
 
 TEST(CharacterAssets, HexColoursGoThroughBothLimbsOfTheSrgbCurve) {
     // 0x0a is under the curve's linear toe (10/255 < 0.04045), 0xbf above it.
-    expect_near(characters::from_hex(0x0a0a0a), {0.003035f, 0.003035f, 0.003035f, 1.0f});
-    expect_near(characters::from_hex(0x7fbf7f), {0.212231f, 0.520996f, 0.212231f, 1.0f});
-    expect_near(characters::from_hex(0x000000), {0.0f, 0.0f, 0.0f, 1.0f});
-    expect_near(characters::from_hex(0xffffff), {1.0f, 1.0f, 1.0f, 1.0f});
+    expect_near(color_from_hex(0x0a0a0a), {0.003035f, 0.003035f, 0.003035f, 1.0f});
+    expect_near(color_from_hex(0x7fbf7f), {0.212231f, 0.520996f, 0.212231f, 1.0f});
+    expect_near(color_from_hex(0x000000), {0.0f, 0.0f, 0.0f, 1.0f});
+    expect_near(color_from_hex(0xffffff), {1.0f, 1.0f, 1.0f, 1.0f});
 }
 
 TEST(CharacterAssets, PaletteMaterialsKeepTheirOrderAndAskNothingElse) {

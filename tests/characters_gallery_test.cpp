@@ -19,6 +19,7 @@
 #include "engine/render.h"
 #include "engine/transform.h"
 #include "engine/window.h"
+#include "support/colour.h"
 #include "support/gl.h"
 
 namespace {
@@ -102,14 +103,7 @@ bool is_background(glm::vec3 c) {
 }
 
 // Hue in degrees, or nothing for greys and near-black.
-std::optional<float> hue(glm::vec3 c) {
-    const float top = std::max({c.r, c.g, c.b}), bottom = std::min({c.r, c.g, c.b});
-    if (top < 0.08f || top - bottom < 0.12f * top) return std::nullopt;
-    const float d = top - bottom;
-    float h = top == c.r ? std::fmod((c.g - c.b) / d, 6.0f) : top == c.g ? (c.b - c.r) / d + 2.0f : (c.r - c.g) / d + 4.0f;
-    h *= 60.0f;
-    return h < 0.0f ? h + 360.0f : h;
-}
+std::optional<float> hue(glm::vec3 c) { return test::hue(c, 0.12f); }
 
 // The hue of the person's skin material as the screen shows it: under a white light and no
 // tone curve a lit surface keeps its hue.

@@ -14,6 +14,7 @@
 #include "engine/transform.h"
 #include "engine/window.h"
 #include "meshgen.h"
+#include "support/colour.h"
 #include "support/gl.h"
 #include "vehicle_catalogue.h"
 #include "vehicles/cache.h"
@@ -36,15 +37,8 @@ glm::vec3 srgb_of(std::uint32_t rgb) {
     return glm::vec3(float((rgb >> 16) & 0xff), float((rgb >> 8) & 0xff), float(rgb & 0xff)) / 255.0f;
 }
 
-// Hue in degrees, or nothing for greys and near-black.
-std::optional<float> hue(glm::vec3 c) {
-    const float top = std::max({c.r, c.g, c.b}), bottom = std::min({c.r, c.g, c.b});
-    if (top < 0.1f || top - bottom < 0.35f * top) return std::nullopt;
-    const float d = top - bottom;
-    float h = top == c.r ? std::fmod((c.g - c.b) / d, 6.0f) : top == c.g ? (c.b - c.r) / d + 2.0f : (c.r - c.g) / d + 4.0f;
-    h *= 60.0f;
-    return h < 0.0f ? h + 360.0f : h;
-}
+// Hue in degrees, or nothing for greys, whites and near-black.
+std::optional<float> hue(glm::vec3 c) { return test::hue(c, 0.35f); }
 
 float hue_distance(float a, float b) {
     const float d = std::abs(a - b);

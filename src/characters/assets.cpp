@@ -8,6 +8,7 @@
 #include "characters/accessories.h"
 #include "characters/hats.h"
 #include "meshgen.h"
+#include "noise.h"
 
 namespace characters {
 namespace {
@@ -108,17 +109,12 @@ std::vector<eng::Handle<T>> add_all(eng::Assets<T>& store, std::vector<T> values
 
 glm::vec4 from_srgb(float r, float g, float b) { return eng::srgb_to_linear(glm::vec4(r, g, b, 1.0f)); }
 
-glm::vec4 from_hex(std::uint32_t rgb) {
-    const auto channel = [rgb](int shift) { return static_cast<float>((rgb >> shift) & 0xffu) / 255.0f; };
-    return from_srgb(channel(16), channel(8), channel(0));
-}
-
 std::vector<eng::Handle<eng::StandardMaterial>> palette_materials(eng::Assets<eng::StandardMaterial>& materials,
                                                                   std::span<const std::uint32_t> colours,
                                                                   float roughness) {
     std::vector<eng::Handle<eng::StandardMaterial>> handles;
     handles.reserve(colours.size());
-    for (std::uint32_t c : colours) handles.push_back(materials.add(material(from_hex(c), roughness)));
+    for (std::uint32_t c : colours) handles.push_back(materials.add(material(color_from_hex(c), roughness)));
     return handles;
 }
 

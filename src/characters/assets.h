@@ -23,8 +23,6 @@ inline constexpr float kTau = glm::two_pi<float>();
 
 // A colour written in sRGB, as the linear RGBA that vertices and materials hold.
 glm::vec4 from_srgb(float r, float g, float b);
-// A palette entry 0xRRGGBB (sRGB), as linear RGBA.
-glm::vec4 from_hex(std::uint32_t rgb);
 
 // One material per 0xRRGGBB entry, in order; everything but colour and roughness default.
 std::vector<eng::Handle<eng::StandardMaterial>> palette_materials(eng::Assets<eng::StandardMaterial>& materials,
