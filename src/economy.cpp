@@ -7,9 +7,12 @@
 
 #include "common.h"
 #include "difficulty.h"
+#include "engine/kind.h"
 #include "engine/log.h"
 #include "engine/numeric.h"
+#include "engine/transform.h"
 #include "noise.h"
+#include "player_state.h"
 
 namespace economy {
 namespace {
@@ -220,7 +223,33 @@ void apply_earnings(eng::MessageReader<Earn> earnings, eng::ResMut<Stats> stats,
     }
 }
 
-void promote(eng::ResMut<Stats> stats, eng::MessageWriter<Notify> notices, eng::MessageWriter<PlaySfx> sounds,
+using Placed = eng::Query<const eng::GlobalTransform&>;
+
+// The player's vehicle while driving, else the body.
+std::optional<glm::vec3> player_position(const std::optional<eng::Res<player::PlayerState>>& state,
+                                         Placed& placed) {
+    if (!state) return std::nullopt;
+    const std::optional<eng::Entity> who = (*state)->vehicle ? (*state)->vehicle : (*state)->body;
+    if (!who) return std::nullopt;
+    const eng::GlobalTransform* t = placed.get(*who);
+    if (!t) return std::nullopt;
+    return t->translation();
+}
+
+void track_idle(eng::Res<eng::Time> time, eng::ResMut<Idle> idle,
+                std::optional<eng::Res<player::PlayerState>> state, Placed placed) {
+    const std::optional<glm::vec3> at = player_position(state, placed);
+    if (!at) return;
+    if (glm::distance(*at, idle.read().pos) > 4.0f) {
+        idle->pos = *at;
+        idle->still_secs = 0.0f;
+    } else {
+        idle->still_secs += time->delta_secs();
+    }
+}
+
+void promote(eng::ResMut<Stats> stats, std::optional<eng::Res<player::PlayerState>> state, Placed placed,
+             eng::MessageWriter<Notify> notices, eng::MessageWriter<PlaySfx> sounds,
              eng::MessageWriter<SpawnFx> effects) {
     const std::uint64_t r = rank_for_xp(stats.read().xp);
     if (r <= stats.read().rank) return;
@@ -228,8 +257,8 @@ void promote(eng::ResMut<Stats> stats, eng::MessageWriter<Notify> notices, eng::
     notices.write(Notify{"PROMOTED: " + upper(rank_title(r)), 0});
     notices.write(Notify{"New things are available in the Garage (TAB).", 2});
     sounds.write(PlaySfx{std::nullopt, 1.0f, 1.0f, kPromotionSound});
-    // Until the player exists, the burst goes off above the world's origin.
-    effects.write(SpawnFx{glm::vec3(0.0f, 2.0f, 0.0f), glm::vec3(0.0f), 120, 1.0f, common::FxKind::Confetti});
+    const glm::vec3 at = player_position(state, placed).value_or(glm::vec3(0.0f)) + glm::vec3(0.0f, 2.0f, 0.0f);
+    effects.write(SpawnFx{at, glm::vec3(0.0f), 120, 1.0f, common::FxKind::Confetti});
 }
 
 void log_ledger(eng::Res<eng::Time> time, std::optional<eng::Res<EarnLedger>> ledger, eng::Local<float> timer) {
@@ -250,6 +279,24 @@ void log_ledger(eng::Res<eng::Time> time, std::optional<eng::Res<EarnLedger>> le
 }
 
 }  // namespace
+
+bool feature_active(const Stats& stats, Feature feature) {
+    std::size_t owned = upgrade::kSuperJump;
+    switch (feature) {
+        case Feature::SuperJump: owned = upgrade::kSuperJump; break;
+        case Feature::RocketBoost: owned = upgrade::kRocketBoost; break;
+        case Feature::AlienEngine: owned = upgrade::kAlienEngine; break;
+    }
+    return stats.upgrades[owned] != 0 && (stats.upgrades[upgrade::kSwitchedOff] & eng::code_of(feature)) == 0;
+}
+
+std::uint32_t tuning_levels(const Stats& stats, std::uint8_t kind) {
+    const auto it = stats.tuning.find(kind);
+    if (it == stats.tuning.end()) return 0;
+    std::uint32_t packed = 0;
+    for (std::size_t i = 0; i < it->second.size(); ++i) packed |= std::uint32_t(it->second[i]) << (8 * i);
+    return packed;
+}
 
 std::string rank_title(std::uint64_t rank) {
     if (rank < kRanks.size()) return kRanks[rank].title;
@@ -311,7 +358,7 @@ void EconomyPlugin::build(eng::App& app) const {
         .init_resource<Buffs>()
         .init_resource<Idle>()
         .add_message<Earn>()
-        .add_systems(eng::Update, eng::systems<score_game_events, apply_earnings, tick_economy, promote, log_ledger>()
+        .add_systems(eng::Update, eng::systems<track_idle, score_game_events, apply_earnings, tick_economy, promote, log_ledger>()
                                       .run_if(eng::in_state(AppState::Playing)));
 }
 

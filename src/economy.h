@@ -256,8 +256,13 @@ struct Stats {
 
     // Records other modules keep here, with their starting values.
     std::vector<std::uint8_t> owned{0};
-    std::uint32_t upgrade_level = 0;  // the first `upgrades` value
+    std::uint32_t upgrade_level = 0;  // the punch power; the first `upgrades` value
+    // Bytes by `Upgrade`: the garage features owned, and the mask of those switched off.
     std::array<std::uint8_t, 5> upgrades{};
+    // Garage levels per vehicle kind (engine, tyres, brakes, nitro), saved as "tuning"; a kind
+    // without an entry has all four at 0.
+    std::map<std::uint8_t, std::array<std::uint8_t, 4>> tuning;
+    std::uint8_t horn = 0;  // the wardrobe's horn row
     std::array<std::uint32_t, 2> features{0, 512};
     std::uint8_t feature_flags = 0;  // the third `features` value
     std::array<std::uint8_t, 9> look{0, 3, 0, 1, 0, 0, 0, 0, 0};
@@ -293,6 +298,23 @@ struct EarnLedger {
 };
 
 inline constexpr std::uint64_t kMaxRank = 10'000;
+
+// Where `Stats::upgrades` keeps each garage feature.
+namespace upgrade {
+inline constexpr std::size_t kSuperJump = 0;
+inline constexpr std::size_t kAlienEngine = 1;
+inline constexpr std::size_t kRocketBoost = 2;
+inline constexpr std::size_t kSwitchedOff = 4;
+}  // namespace upgrade
+
+// A garage feature, as its bit in the switched-off mask.
+enum class Feature : std::uint8_t { SuperJump = 1, RocketBoost = 2, AlienEngine = 4 };
+
+// Owned and not switched off.
+bool feature_active(const Stats& stats, Feature feature);
+
+// A kind's four garage levels packed as bytes (engine lowest), as the handling tuner takes them.
+std::uint32_t tuning_levels(const Stats& stats, std::uint8_t kind);
 
 std::string rank_title(std::uint64_t rank);
 std::uint64_t rank_for_xp(std::int64_t xp);

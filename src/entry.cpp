@@ -15,6 +15,7 @@
 #include "loading.h"
 #include "nightlights.h"
 #include "pad.h"
+#include "player/player.h"
 #include "sky/sky.h"
 #include "survey.h"
 #include "terrain/terrain.h"
@@ -102,7 +103,7 @@ void build_game(eng::App& app) {
     // The game's plugins, in their groups; each module's plugin joins its group when it is built.
     app.add_plugins(loading::LoadingPlugin{}, camera::CameraRigPlugin{}, terrain::TerrainPlugin{},
                     sky::SkyPlugin{}, characters::CharactersPlugin{}, vehicles::VehiclePlugin{},
-                    economy::EconomyPlugin{}, water::WaterPlugin{});
+                    player::PlayerPlugin{}, economy::EconomyPlugin{}, water::WaterPlugin{});
     app.add_plugins(ui_kit::UiKitPlugin{}, glass::GlassPlugin{});
     app.add_plugins(difficulty::DifficultyPlugin{}, window_icon::WindowIconPlugin{});
     app.add_plugins(grass::GrassPlugin{}, wind::WindPlugin{});

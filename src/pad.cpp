@@ -107,7 +107,8 @@ void apply(eng::ButtonInput<T>& input, const std::vector<T>& wanted, std::vector
 
 void pad_bridge(eng::ResMut<eng::ButtonInput<eng::KeyCode>> keys,
                 eng::ResMut<eng::ButtonInput<eng::MouseButton>> buttons, eng::ResMut<PadLook> look,
-                std::optional<eng::Res<common::UiFocus>> focus, eng::Query<const eng::Gamepad&> gamepads,
+                std::optional<eng::Res<common::UiFocus>> focus,
+                std::optional<eng::Res<player::PlayerState>> player, eng::Query<const eng::Gamepad&> gamepads,
                 eng::Local<Held> held) {
     const eng::Gamepad* first = nullptr;
     for (const eng::Gamepad& g : gamepads) {
@@ -115,8 +116,8 @@ void pad_bridge(eng::ResMut<eng::ButtonInput<eng::KeyCode>> keys,
         break;
     }
     const bool ui_open = focus && (*focus)->ui_open;
-    // Until the player exists nobody is in a vehicle.
-    const PadWants wants = map_gamepad(first, ui_open, false);
+    const bool in_vehicle = player && (*player)->vehicle.has_value();
+    const PadWants wants = map_gamepad(first, ui_open, in_vehicle);
     *look = wants.look;
     apply(*keys, wants.keys, held->keys);
     apply(*buttons, wants.buttons, held->buttons);

@@ -7,6 +7,7 @@
 #include "common.h"
 #include "engine/app.h"
 #include "engine/input.h"
+#include "player_state.h"
 
 namespace pad {
 
@@ -34,7 +35,8 @@ struct Held {
 // Runs before the per-frame update, after the input systems.
 void pad_bridge(eng::ResMut<eng::ButtonInput<eng::KeyCode>> keys,
                 eng::ResMut<eng::ButtonInput<eng::MouseButton>> buttons, eng::ResMut<PadLook> look,
-                std::optional<eng::Res<common::UiFocus>> focus, eng::Query<const eng::Gamepad&> gamepads,
+                std::optional<eng::Res<common::UiFocus>> focus,
+                std::optional<eng::Res<player::PlayerState>> player, eng::Query<const eng::Gamepad&> gamepads,
                 eng::Local<Held> held);
 
 struct PadPlugin {

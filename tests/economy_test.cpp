@@ -7,6 +7,8 @@
 #include "difficulty.h"
 #include "economy.h"
 #include "engine/log.h"
+#include "engine/transform.h"
+#include "player_state.h"
 #include "support/app.h"
 
 namespace {
@@ -203,6 +205,61 @@ TEST(Economy, PromotionAnnouncesTheHighestRankReached) {
     EXPECT_EQ(app.texts(2), std::vector<std::string>{"New things are available in the Garage (TAB)."});
     app.update();
     EXPECT_EQ(app.texts(0).size(), 1u);
+}
+
+TEST(Economy, IdleFollowsTheDrivenVehicleElseTheBody) {
+    EconomyApp app;
+    app.stats().rank = economy::kMaxRank;
+    const auto place = [&](glm::vec3 at) {
+        eng::GlobalTransform t;
+        t.m[3] = glm::vec4(at, 1.0f);
+        return app.world().spawn(t);
+    };
+    const eng::Entity body = place({10.0f, 0.0f, 0.0f});
+    const eng::Entity car = place({50.0f, 0.0f, 0.0f});
+    auto& state = app.world().insert_resource(player::PlayerState{});
+    state.body = body;
+    const auto idle = [&] { return *app.world().resource<economy::Idle>(); };
+    app.update();
+    EXPECT_EQ(idle().pos, glm::vec3(10.0f, 0.0f, 0.0f));
+    EXPECT_FLOAT_EQ(idle().still_secs, 0.0f);
+    app.world().get_mut<eng::GlobalTransform>(body)->m[3].x = 13.0f;  // within 4 m: still idle
+    app.update();
+    EXPECT_NEAR(idle().still_secs, 0.1f, 1e-4f);
+    app.world().resource_mut<player::PlayerState>()->vehicle = car;  // the vehicle counts while driving
+    app.update();
+    EXPECT_EQ(idle().pos, glm::vec3(50.0f, 0.0f, 0.0f));
+    EXPECT_FLOAT_EQ(idle().still_secs, 0.0f);
+    app.world().resource_mut<player::PlayerState>()->vehicle = app.world().spawn_empty();  // no transform: unchanged
+    app.update();
+    EXPECT_EQ(idle().pos, glm::vec3(50.0f, 0.0f, 0.0f));
+}
+
+TEST(Economy, PromotionBurstGoesOffAboveThePlayer) {
+    EconomyApp app;
+    app.collect<common::SpawnFx>();
+    eng::GlobalTransform t;
+    t.m[3] = glm::vec4(5.0f, 1.0f, -7.0f, 1.0f);
+    app.world().insert_resource(player::PlayerState{}).body = app.world().spawn(t);
+    app.stats().xp = 400;
+    app.update();
+    ASSERT_EQ(app.collected<common::SpawnFx>().size(), 1u);
+    EXPECT_EQ(app.collected<common::SpawnFx>()[0].at, glm::vec3(5.0f, 3.0f, -7.0f));
+}
+
+TEST(Economy, GarageFeaturesAndTuningLevels) {
+    using economy::Feature;
+    economy::Stats s;
+    EXPECT_FALSE(economy::feature_active(s, Feature::SuperJump));
+    s.upgrades[economy::upgrade::kSuperJump] = 1;
+    s.upgrades[economy::upgrade::kAlienEngine] = 1;
+    s.upgrades[economy::upgrade::kSwitchedOff] = 4;  // the alien engine switched off
+    EXPECT_TRUE(economy::feature_active(s, Feature::SuperJump));
+    EXPECT_FALSE(economy::feature_active(s, Feature::AlienEngine));
+    EXPECT_FALSE(economy::feature_active(s, Feature::RocketBoost));
+    EXPECT_EQ(economy::tuning_levels(s, 3), 0u);
+    s.tuning[3] = {1, 2, 3, 4};
+    EXPECT_EQ(economy::tuning_levels(s, 3), 0x04030201u);
 }
 
 TEST(Economy, LedgerKeysAndMinuteReport) {
