@@ -1,4 +1,4 @@
-// Placing the hotbar's items: prices and where each item goes.
+// Placing the hotbar's items: prices, where each item goes, and the right button on real physics.
 #include <gtest/gtest.h>
 
 #include <glm/glm.hpp>
@@ -12,16 +12,26 @@
 #include <vector>
 
 #include "player/placing.h"
+#include "support/hands_scene.h"
 #include "support/near.h"
 
 namespace {
 
+using eng::MouseButton;
+using test::HandsScene;
 using Materials = std::array<std::uint32_t, 6>;  // Wood, Stone, Iron, Gold, Alien Goo, Stuff
 
 constexpr float kPi = std::numbers::pi_v<float>;
+constexpr std::uint8_t kPlacedSound = 9, kRefusedSound = 14;
 
 std::optional<player::PlaceAim> on(glm::vec3 point, glm::vec3 normal, std::optional<glm::vec3> block = std::nullopt) {
     return player::PlaceAim{point, normal, block};
+}
+
+std::vector<std::string> texts(const std::vector<common::Notify>& notices) {
+    std::vector<std::string> out;
+    for (const common::Notify& n : notices) out.push_back(std::to_string(n.kind) + " " + n.text);
+    return out;
 }
 
 }  // namespace
@@ -129,4 +139,131 @@ TEST(PlayerPlacing, ItemsSnapOrSitOnTheSurfaceAndTurnWithTheCamera) {
         test::expect_near(std::get<P>(got).position, want.position, 1e-5f, "position");
         EXPECT_NEAR(std::get<P>(got).yaw, want.yaw, 1e-5f);
     }
+}
+
+TEST(PlayerPlacing, TheRightButtonChargesAndAsksForTheItem) {
+    struct Case {
+        const char* name;
+        std::size_t slot;
+        glm::vec3 aimed;  // on the floor
+        float yaw;
+        glm::vec3 position;
+        float placed_yaw;
+        Materials after;
+    };
+    const Case cases[] = {
+        {"a block", 0, {3.2f, 0.0f, -0.7f}, 0.4f, {3.5f, 0.5f, -0.5f}, 0.0f, {4, 5, 0, 0, 0, 5}},
+        {"a ramp", 1, {1.0f, 0.0f, -3.0f}, 0.1f, {1.0f, 0.9f, -3.0f}, kPi, {1, 6, 0, 0, 0, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HandsScene s;
+        s.stats().resources = {4, 6, 0, 0, 0, 5};
+        s.state().hotbar = c.slot;
+        s.look_at(c.aimed);
+        s.rig().yaw = c.yaw;
+        s.click(MouseButton::Right);
+
+        ASSERT_EQ(s.collected<items::PlaceItem>().size(), 1u);
+        const items::PlaceItem& item = s.collected<items::PlaceItem>()[0];
+        test::expect_near(item.position, c.position, 1e-4f, "item");
+        EXPECT_NEAR(item.yaw, c.placed_yaw, 1e-5f);
+        EXPECT_EQ(item.kind, c.slot);
+        EXPECT_FALSE(item.lit);
+        ASSERT_EQ(s.collected<common::PlaySfx>().size(), 1u);
+        const common::PlaySfx& sfx = s.collected<common::PlaySfx>()[0];
+        EXPECT_EQ(sfx.sound, kPlacedSound);
+        test::expect_near(sfx.at.value_or(glm::vec3(-99.0f)), c.position, 1e-4f, "sound");
+        EXPECT_TRUE(s.collected<common::Notify>().empty());
+        EXPECT_EQ(s.stats().resources, c.after);
+    }
+}
+
+TEST(PlayerPlacing, BlocksStackOntoPlacedBlocksOnly) {
+    struct Case {
+        const char* name;
+        bool placed;
+        glm::vec3 aimed;
+        glm::vec3 expect;
+    };
+    const Case cases[] = {
+        {"the near face of a placed block: beside it", true, {2.5f, 0.5f, -2.0f}, {2.5f, 0.5f, -1.5f}},
+        {"its top: on it", true, {2.5f, 1.0f, -2.5f}, {2.5f, 1.5f, -2.5f}},
+        {"the near face of a plain box: on the grid", false, {2.5f, 0.5f, -2.0f}, {2.5f, 1.0f, -1.5f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HandsScene s;
+        const eng::Entity box = s.wall({2.5f, 0.5f, -2.5f}, glm::vec3(1.0f));
+        if (c.placed) s.world().insert(box, player::PlacedBlock{});
+        s.state().hotbar = 0;
+        s.look_at(c.aimed);
+        s.click(MouseButton::Right);
+        ASSERT_EQ(s.collected<items::PlaceItem>().size(), 1u);
+        test::expect_near(s.collected<items::PlaceItem>()[0].position, c.expect, 1e-4f);
+    }
+}
+
+TEST(PlayerPlacing, RefusalsSayWhyChargeNothingAndSendNoItem) {
+    struct Case {
+        const char* name;
+        std::size_t slot;
+        std::int64_t money;
+        Materials have;
+        std::optional<glm::vec3> eye;  // from above the chest instead of behind it
+        glm::vec3 aimed;
+        std::vector<std::string> notices;
+        bool denied_sound;
+    };
+    const Case cases[] = {
+        {"a block without materials", 0, 100, {0, 0, 0, 3, 3, 0}, std::nullopt, {2, 0, -2},
+         {"1 CAN'T AFFORD BLOCK", "2 No materials. Punch a tree, mine a rock, or smash a building."}, true},
+        {"an auto-miner with $5000 and 2 Iron", 7, 5000, {0, 0, 2, 0, 0, 0}, std::nullopt, {2, 0, -2},
+         {"1 CAN'T AFFORD AUTO-MINER", "2 Auto-Miner needs $1,200 and 3 Iron."}, true},
+        {"a booster pad without iron", 2, 0, {9, 9, 1, 9, 9, 9}, std::nullopt, {2, 0, -2},
+         {"1 CAN'T AFFORD BOOSTER PAD", "2 Need 2 Iron. Try the quarry."}, true},
+        {"the sky", 0, 0, {9, 9, 9, 9, 9, 9}, std::nullopt, {0, 5, -20}, {"1 AIM AT THE GROUND TO PLACE"}, false},
+        {"ground far ahead seen from high up", 0, 0, {9, 9, 9, 9, 9, 9}, glm::vec3(0, 6, 0), {0, 0, -9.5f},
+         {"1 TOO FAR"}, false},
+        {"one's own feet", 1, 0, {9, 9, 9, 9, 9, 9}, std::nullopt, {0.2f, 0, 0.2f}, {"1 YOU ARE STANDING THERE"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HandsScene s;
+        s.stats().money = c.money;
+        s.stats().resources = c.have;
+        s.state().hotbar = c.slot;
+        if (c.eye) {
+            s.rig().eye = s.chest() + *c.eye;
+            s.rig().look = c.aimed;
+        } else {
+            s.look_at(c.aimed);
+        }
+        s.click(MouseButton::Right);
+
+        EXPECT_EQ(texts(s.collected<common::Notify>()), c.notices);
+        EXPECT_TRUE(s.collected<items::PlaceItem>().empty());
+        EXPECT_EQ(s.stats().money, c.money);
+        EXPECT_EQ(s.stats().resources, c.have);
+        const auto& sounds = s.collected<common::PlaySfx>();
+        ASSERT_EQ(sounds.size(), c.denied_sound ? 1u : 0u);
+        if (c.denied_sound) {
+            EXPECT_EQ(sounds[0].sound, kRefusedSound);
+            EXPECT_FALSE(sounds[0].at.has_value());
+            EXPECT_FLOAT_EQ(sounds[0].volume, 1.0f);
+            EXPECT_FLOAT_EQ(sounds[0].pitch, 0.6f);
+        }
+    }
+}
+
+TEST(PlayerPlacing, EmptyHandsPlaceNothing) {
+    HandsScene s;
+    const economy::Stats before = s.stats();
+    s.look_at({2, 0, -2});
+    s.click(MouseButton::Right);
+    EXPECT_TRUE(s.collected<items::PlaceItem>().empty());
+    EXPECT_TRUE(s.collected<common::Notify>().empty());
+    EXPECT_TRUE(s.collected<common::PlaySfx>().empty());
+    EXPECT_EQ(s.stats().resources, before.resources);
+    EXPECT_EQ(s.stats().money, before.money);
 }
