@@ -30,7 +30,7 @@ std::optional<Placement> reset_placement(const worldgen::IslandLayout* layout, g
         const float yaw = glm::dot(flat, flat) > kNoHeading ? std::atan2(-flat.x, -flat.y) : 0.0f;
         const float ground = layout ? worldgen::floor_height_at(*layout, position) : 0.0f;
         to = {{position.x, std::max(position.y, std::max(ground, 0.0f)) + kResetLift, position.z},
-              heading(std::isfinite(yaw) ? yaw : 0.0f)};
+              heading(yaw)};
     }
     const glm::quat& q = to.rotation;
     if (!finite(to.position) || !std::isfinite(q.w) || !finite(glm::vec3(q.x, q.y, q.z))) return std::nullopt;
