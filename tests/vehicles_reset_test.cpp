@@ -231,8 +231,11 @@ TEST(VehiclesResetSystem, ToATargetAndRequestsForVehiclesGoneAreDropped) {
     expect_turn(app.rotation(car), yaw(-0.5f), "the target's heading");
     EXPECT_EQ(app.velocity(car), glm::vec3(0.0f));
     EXPECT_FALSE(app.world().alive(gone));
+    // The body went there too: it drops from the target onto its wheels.
     app.seconds(2.0f);
     EXPECT_LT(glm::distance(glm::vec2(app.position(car).x, app.position(car).z), glm::vec2(target.x, target.z)), 0.3f);
+    EXPECT_LT(app.position(car).y, target.y - 0.1f);
+    EXPECT_EQ(app.vehicle(car).grounded_wheels, app.vehicle(car).wheels.size());
 }
 
 // ---------------------------------------------------------------- the plugin's schedule
