@@ -4,13 +4,17 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "engine/render.h"
 #include "engine/transform.h"
+#include "nightlights.h"
 #include "sky/sky.h"
 #include "support/app.h"
 #include "vehicles/lights.h"
+#include "vehicles/spawn.h"
+#include "vehicles/vehicles.h"
 
 namespace {
 
@@ -386,6 +390,49 @@ TEST(VehiclesLightsSystems, LightsAndMaterialsAreWrittenOnlyWhenTheyChange) {
     app.input(player).throttle = 0.5f;
     EXPECT_EQ(app.written_over<eng::MeshMaterial3d<eng::StandardMaterial>>(1), 1u);
     EXPECT_EQ(app.material(player.tail), app.slot(MaterialSlot::TailLamp));
+}
+
+// A spawned vehicle's headlight drives its night-light beam: shown while it is driven at
+// night, hidden while it is parked or by day.
+TEST(VehiclesLightsSystems, SpawnedHeadlightsShowTheirBeamsWhenTheyShine) {
+    test::HeadlessApp app;
+    app.in_state(common::AppState::Playing);
+    app.add_plugins(eng::TransformPlugin{});
+    app.init_resource<eng::Assets<eng::Mesh>>().init_resource<eng::Assets<eng::StandardMaterial>>();
+    sky::TimeOfDay clock;
+    clock.time = kMidnight;
+    clock.speed = 0.0f;
+    app.insert_resource(clock).insert_resource(sky::Weather{}).insert_resource(sky::SkyTint{});
+    app.add_plugins(vehicles::VehiclePlugin{}, nightlights::NightLightsPlugin{});
+    app.frames(1);
+    const auto spawn = [&](std::uint8_t controller, float x) {
+        eng::CommandQueue queue;
+        eng::Commands commands(app.world(), queue);
+        const Entity root = vehicles::spawn_vehicle(
+            commands, *app.world().resource<vehicles::VehicleModelCache>(),
+            *app.world().resource_mut<eng::Assets<eng::Mesh>>(),
+            *app.world().resource_mut<eng::Assets<eng::StandardMaterial>>(), vehicles::VehicleKind::BeigeSedan,
+            {x, 0.0f, 0.0f}, 0.0f, std::nullopt, controller, 1);
+        queue.apply(app.world());
+        return root;
+    };
+    const Entity traffic = spawn(kNonPlayer, 0.0f), parked = spawn(kNobody, 10.0f);
+    const auto beam_shown = [&](Entity vehicle) {
+        for (auto [light, link] : app.world().query<Entity, const eng::ChildOf&, eng::With<vehicles::Headlight>>()) {
+            if (link.parent != vehicle) continue;
+            for (Entity beam : app.world().get<eng::Children>(light)->list)
+                if (app.world().get<nightlights::Beam>(beam))
+                    return app.world().get<eng::Visibility>(beam)->mode == eng::Visibility::Inherited;
+        }
+        ADD_FAILURE() << "no beam";
+        return false;
+    };
+    app.frames(20);  // the beams are looked at four times a second
+    EXPECT_TRUE(beam_shown(traffic));
+    EXPECT_FALSE(beam_shown(parked));
+    app.world().resource_mut<sky::TimeOfDay>()->time = kNoon;
+    app.frames(20);
+    EXPECT_FALSE(beam_shown(traffic));
 }
 
 }  // namespace
