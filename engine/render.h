@@ -420,6 +420,11 @@ struct Frustum {
     bool intersects_obb(const Aabb& local, const glm::mat4& model) const;
 };
 
+// The spot lights a view draws when it can draw only `chosen.size()`: the lit ones (intensity
+// above 0), nearest to `eye` first, list order among equals. Writes their indices into
+// `chosen` and returns how many there are.
+std::size_t nearest_spot_lights(std::span<const SpotLight> lights, glm::vec3 eye, std::span<std::uint32_t> chosen);
+
 // One cascade of the sun's shadow: the slice of the camera's view it covers and
 // the light-space matrix that renders it.
 struct Cascade {

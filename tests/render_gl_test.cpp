@@ -460,6 +460,38 @@ TEST_F(RenderGl, PointAndSpotLightsLightWhatIsNearAndInTheirCone) {
     EXPECT_EQ(sample({3, 0, 3}), 0) << "outside the cone";
 }
 
+// The view draws eight spot lights: the lit ones nearest the camera, wherever the list puts them.
+TEST_F(RenderGl, SpotLightsPastTheFirstEightStillLightWhatIsNear) {
+    eng::FrameData f;
+    f.cameras.push_back(camera({0, 12, 0.01f}, {0, 0, 0}));  // looking straight down
+    f.items.push_back(test::draw_item(kGround, material(glm::vec4(0.8f, 0.8f, 0.8f, 1)), {0, 0, 0}));
+    f.ambient.brightness = 0;
+    eng::SpotLight near;
+    near.position = {3, 2, 0};
+    near.direction = {0, -1, 0};
+    near.intensity = 400000;
+    near.range = 10;
+    near.outer_angle = glm::radians(20.0f);
+    near.inner_angle = glm::radians(10.0f);
+    const auto sample = [&](const std::vector<std::uint8_t>& px) {
+        const glm::vec2 v = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {3, 0, 0});
+        return at(px, int(v.x), int(v.y)).sum();
+    };
+
+    eng::SpotLight dark = near;  // eight unlit lamps listed first, right there
+    dark.intensity = 0;
+    f.spot_lights.assign(8, dark);
+    f.spot_lights.push_back(near);
+    EXPECT_GT(sample(draw(f)), 60) << "behind eight unlit ones";
+
+    eng::SpotLight far = near;  // eight lit lamps far off, shining away
+    far.position = {0, 300, 0};
+    far.direction = {0, 1, 0};
+    f.spot_lights.assign(8, far);
+    f.spot_lights.push_back(near);
+    EXPECT_GT(sample(draw(f)), 60) << "behind eight far ones";
+}
+
 TEST_F(RenderGl, BloomSpreadsBrightLightAndGradingDesaturates) {
     eng::Material bright;
     bright.standard.base_color = glm::vec4(0, 0, 0, 1);

@@ -5,6 +5,9 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <cstring>
+#include <limits>
+#include <span>
+#include <vector>
 
 namespace {
 
@@ -147,6 +150,45 @@ TEST(RenderMath, WorldPointsProjectToViewportPixels) {
     EXPECT_LT(up->y, 450) << "up in the world is up on screen (smaller y)";
     EXPECT_FALSE(eng::world_to_viewport(cam, {1600, 900}, glm::vec3(0, 0, 20))) << "behind the camera";
     EXPECT_FALSE(eng::world_to_viewport(cam, {0, 0}, glm::vec3(0)));
+}
+
+TEST(RenderMath, SpotLightsDrawnAreTheLitOnesNearestTheEye) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        std::vector<float> x;          // the lights stand along +x from the eye at the origin
+        std::vector<float> intensity;  // empty: all lit
+        std::size_t room;
+        std::vector<std::uint32_t> expect;
+    };
+    const Case cases[] = {
+        {"unlit lights listed first take no place", {1, 2, 3, 4}, {0, 0, 5, 5}, 2, {2, 3}},
+        {"below zero counts as unlit", {1, 2}, {-1, 1}, 4, {1}},
+        {"the nearest win, whatever the list order", {9, 3, 7, 1}, {}, 3, {3, 1, 2}},
+        {"either side of the eye", {-2, 5, 1}, {}, 3, {2, 0, 1}},
+        {"equal distances keep list order", {2, -2, 2}, {}, 3, {0, 1, 2}},
+        {"a light at no place comes last", {nan, 5}, {}, 2, {1, 0}},
+        {"no room", {1}, {}, 0, {}},
+        {"nothing lit", {1, 2}, {0, 0}, 8, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<eng::SpotLight> lights(c.x.size());
+        for (std::size_t i = 0; i < lights.size(); ++i) {
+            lights[i].position = {c.x[i], 0, 0};
+            lights[i].intensity = c.intensity.empty() ? 1.0f : c.intensity[i];
+        }
+        std::vector<std::uint32_t> chosen(c.room, 99u);
+        const std::size_t n = eng::nearest_spot_lights(lights, glm::vec3(0), chosen);
+        chosen.resize(n);
+        EXPECT_EQ(chosen, c.expect) << c.what;
+    }
+    // The eye is where distances are measured from.
+    std::vector<eng::SpotLight> lights(2);
+    lights[0].position = {0, 0, 0};
+    lights[1].position = {10, 0, 0};
+    std::uint32_t one = 0;
+    ASSERT_EQ(eng::nearest_spot_lights(lights, {9, 0, 0}, std::span(&one, 1)), 1u);
+    EXPECT_EQ(one, 1u);
 }
 
 TEST(RenderMath, DrawListsCullGroupAndSort) {

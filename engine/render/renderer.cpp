@@ -8,6 +8,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -917,7 +918,10 @@ std::vector<std::uint8_t> Renderer::Impl::pack_view(const FrameData& frame, cons
     w.mat4(proj * view).mat4(view);
     w.vec4(glm::vec4(glm::vec3(cam.world_from_view[3]), frame.time));
     int points = int(std::min<std::size_t>(frame.point_lights.size(), shaders::kMaxPointLights));
-    int spots = int(std::min<std::size_t>(frame.spot_lights.size(), shaders::kMaxSpotLights));
+    // With a headlight on every vehicle, list order would let parked cars' unlit lamps crowd
+    // out the ones near the camera.
+    std::array<std::uint32_t, shaders::kMaxSpotLights> spot_at{};
+    const int spots = int(nearest_spot_lights(frame.spot_lights, glm::vec3(cam.world_from_view[3]), spot_at));
     w.vec4(glm::vec4(exposure, float(points), float(spots), float(cascades.size())));
     if (frame.sun) {
         const DirectionalLight& s = *frame.sun;
@@ -957,12 +961,17 @@ std::vector<std::uint8_t> Renderer::Impl::pack_view(const FrameData& frame, cons
             w.vec4(glm::vec4(0));
         }
     }
-    for (int i = 0; i < shaders::kMaxSpotLights; ++i)
-        w.vec4(i < spots ? glm::vec4(frame.spot_lights[std::size_t(i)].position, frame.spot_lights[std::size_t(i)].range)
-                         : glm::vec4(0));
     for (int i = 0; i < shaders::kMaxSpotLights; ++i) {
         if (i < spots) {
-            const SpotLight& s = frame.spot_lights[std::size_t(i)];
+            const SpotLight& s = frame.spot_lights[spot_at[std::size_t(i)]];
+            w.vec4(glm::vec4(s.position, s.range));
+        } else {
+            w.vec4(glm::vec4(0));
+        }
+    }
+    for (int i = 0; i < shaders::kMaxSpotLights; ++i) {
+        if (i < spots) {
+            const SpotLight& s = frame.spot_lights[spot_at[std::size_t(i)]];
             w.vec4(glm::vec4(glm::normalize(s.direction), std::cos(s.outer_angle)));
         } else {
             w.vec4(glm::vec4(0));
@@ -970,7 +979,7 @@ std::vector<std::uint8_t> Renderer::Impl::pack_view(const FrameData& frame, cons
     }
     for (int i = 0; i < shaders::kMaxSpotLights; ++i) {
         if (i < spots) {
-            const SpotLight& s = frame.spot_lights[std::size_t(i)];
+            const SpotLight& s = frame.spot_lights[spot_at[std::size_t(i)]];
             w.vec4(glm::vec4(s.color * s.intensity * per_sr * exposure, std::cos(s.inner_angle)));
         } else {
             w.vec4(glm::vec4(0));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace eng {
 namespace {
@@ -30,6 +31,27 @@ std::optional<glm::vec2> world_to_viewport(const CameraView& camera, glm::uvec2 
     glm::vec3 ndc = glm::vec3(clip) / clip.w;
     if (ndc.z < -1 || ndc.z > 1) return std::nullopt;
     return glm::vec2((ndc.x * 0.5f + 0.5f) * float(size.x), (0.5f - ndc.y * 0.5f) * float(size.y));
+}
+
+std::size_t nearest_spot_lights(std::span<const SpotLight> lights, glm::vec3 eye, std::span<std::uint32_t> chosen) {
+    const auto distance2 = [&](std::uint32_t i) {
+        const glm::vec3 d = lights[i].position - eye;
+        const float d2 = glm::dot(d, d);
+        return std::isnan(d2) ? std::numeric_limits<float>::infinity() : d2;
+    };
+    std::size_t count = 0;
+    for (std::uint32_t i = 0; i < lights.size(); ++i) {
+        if (!(lights[i].intensity > 0.0f)) continue;
+        const float d2 = distance2(i);
+        // Kept sorted by insertion: the list holds a handful, the frame maybe a hundred.
+        std::size_t at = count;
+        while (at > 0 && distance2(chosen[at - 1]) > d2) --at;
+        if (at >= chosen.size()) continue;
+        if (count < chosen.size()) ++count;
+        for (std::size_t k = count - 1; k > at; --k) chosen[k] = chosen[k - 1];
+        chosen[at] = i;
+    }
+    return count;
 }
 
 Frustum Frustum::from_matrix(const glm::mat4& m) {

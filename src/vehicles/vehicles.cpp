@@ -2,6 +2,8 @@
 
 #include "common.h"
 #include "vehicles/drive_system.h"
+#include "vehicles/lights.h"
+#include "vehicles/reset.h"
 #include "vehicles/wheels_visual.h"
 
 namespace vehicles {
@@ -15,7 +17,11 @@ void VehiclePlugin::build(eng::App& app) const {
         .add_systems(eng::FixedUpdate, eng::systems<drive_vehicles>().in_set(VehicleSet::Physics).run_if(
                                            eng::in_state(common::AppState::Playing)))
         .add_systems(eng::Update, eng::systems<pose_wheel_visuals, turn_spinners>().run_if(
-                                      eng::in_state(common::AppState::Playing)));
+                                      eng::in_state(common::AppState::Playing)))
+        .add_systems(eng::Update, eng::systems<update_headlights, update_tail_lights, flash_blinkers>().run_if(
+                                      eng::in_state(common::AppState::Playing)))
+        .add_systems(eng::Update,
+                     eng::systems<reset_vehicles>().run_if(eng::in_state(common::AppState::Playing)));
 }
 
 }  // namespace vehicles
