@@ -254,7 +254,8 @@ void drive_one(eng::Entity e, Vehicle& veh, const VehicleInput& in, Frame fr, co
         veh.throttle = rotor.speed;
         veh.rotor_idle = rotor.idle;
         if (rotor.speed > 0.05f) {
-            push.force += fr.u * rotor_lift(output, rotor.speed, in.power, veh.payload_mass, m, fr.v.y, fr.u.y);
+            const float collective = effective_collective(in.power, wheels.grounded);
+            push.force += fr.u * rotor_lift(output, rotor.speed, collective, veh.payload_mass, m, fr.v.y, fr.u.y);
             push.force += -0.14f * m * rotor.speed * glm::vec3(fr.v.x, 0.0f, fr.v.z);
             spin += helicopter_attitude(rotor.speed, keys, fr.f, fr.r, fr.w);
         }
