@@ -91,11 +91,20 @@ struct Scene : eng::App {
         eng::Camera cam;
         cam.target = eng::RenderTarget::to_image(image.id());
         cam.clear_color = {eng::ClearKind::Custom, kSky};
+        cam.is_active = false;
         eng::Perspective lens;
         lens.fov_y = 0.8f;
         lens.far = 1000.0f;
         return world().spawn(cam, eng::Camera3d{}, lens, eng::Tonemapping::AcesFitted, eng::RenderLayers::layer(0),
                              eng::Transform::from_translation(from).looking_at(at));
+    }
+
+    // The camera draws only for its pictures: the seconds of driving between need no drawing.
+    std::optional<eng::Screenshot> picture(Entity cam) {
+        world().get_mut<eng::Camera>(cam)->is_active = true;
+        std::optional<eng::Screenshot> shot = test::capture_camera(*this, cam);
+        world().get_mut<eng::Camera>(cam)->is_active = false;
+        return shot;
     }
 
     // Where a point of the world lands in the picture, in pixels from the top left.
@@ -198,13 +207,13 @@ TEST(VehiclesSceneGl, ASedanCirclesOnSteeredWheelsBesideAHoveringHelicopter) {
     scene.world().get_mut<vehicles::VehicleInput>(heli)->power = 0.0f;  // hands off: it hovers
     scene.seconds(4.0f);
 
-    const std::optional<eng::Screenshot> first = test::capture_camera(scene, cam);
+    const std::optional<eng::Screenshot> first = scene.picture(cam);
     ASSERT_TRUE(first) << "the camera's picture arrives";
     const glm::vec3 car_then = scene.position(car);
     const glm::vec3 heli_then = scene.position(heli);
     const float rotor_then = scene.rotor_angle(heli);
     scene.seconds(1.0f);
-    const std::optional<eng::Screenshot> second = test::capture_camera(scene, cam);
+    const std::optional<eng::Screenshot> second = scene.picture(cam);
     ASSERT_TRUE(second);
     ASSERT_EQ(first->width, kSize.x);
     ASSERT_EQ(second->width, kSize.x);
