@@ -299,7 +299,8 @@ TEST(VehiclesDrivePhysics, AFastCarSplashesIntoTheSeaOnce) {
 
 TEST(VehiclesDrivePhysics, ReverseTopSpeedIsTheBalanceOfTheReversePedalAndTheAir) {
     DriveWorld app;
-    const Entity car = app.spawn(VehicleKind::BeigeSedan, standing(VehicleKind::BeigeSedan, -(kFloorHalfLength - 50.0f)));
+    const float start = -(kFloorHalfLength - 50.0f);
+    const Entity car = app.spawn(VehicleKind::BeigeSedan, standing(VehicleKind::BeigeSedan, start));
     app.seconds(1.0f);
     app.input(car).throttle = -1.0f;
     app.seconds(45.0f);
@@ -313,7 +314,7 @@ TEST(VehiclesDrivePhysics, ReverseTopSpeedIsTheBalanceOfTheReversePedalAndTheAir
     EXPECT_GT(s, 0.93f * reverse);
     EXPECT_LT(s, 1.01f * reverse);
     EXPECT_LT(s, balanced_top_speed(h));
-    EXPECT_GT(app.position(car).z, -(kFloorHalfLength - 50.0f)) << "it went backwards";
+    EXPECT_GT(app.position(car).z, start) << "it went backwards";
 }
 
 TEST(VehiclesDrivePhysics, ACarOnItsRoofHasNoWheelOnTheGround) {
@@ -321,7 +322,8 @@ TEST(VehiclesDrivePhysics, ACarOnItsRoofHasNoWheelOnTheGround) {
         SCOPED_TRACE(vehicles::vehicle_spec(kind).name);
         DriveWorld app;
         const Entity v = app.spawn(kind, {0.0f, kFloorY + 4.0f, 0.0f});
-        app.world().get_mut<eng::Transform>(v)->rotation = glm::angleAxis(std::numbers::pi_v<float>, glm::vec3(0, 0, 1));
+        const glm::quat upside_down = glm::angleAxis(std::numbers::pi_v<float>, glm::vec3(0, 0, 1));
+        app.world().get_mut<eng::Transform>(v)->rotation = upside_down;
         app.seconds(3.0f);
         ASSERT_LT(app.up(v).y, -0.9f) << "it lies on its roof";
         EXPECT_EQ(app.vehicle(v).grounded_wheels, 0u);
@@ -347,34 +349,37 @@ float wheelbase(VehicleKind kind) {
 }
 
 TEST(VehiclesDrivePhysics, AtEightMetresASecondTheTurningCircleIsWhatTheLockAndGripAllow) {
+    constexpr float kSpeed = 8.0f;
     for (VehicleKind kind : {VehicleKind::BeigeSedan, VehicleKind::SchoolBus, VehicleKind::GoKart}) {
         SCOPED_TRACE(vehicles::vehicle_spec(kind).name);
-        DriveWorld app;
-        const Entity v = app.spawn(kind, standing(kind));
-        app.seconds(1.0f);
-        constexpr float kSpeed = 8.0f;
-        const auto hold_speed = [&] {
-            app.input(v).throttle = std::clamp(0.3f + 0.5f * (kSpeed - app.vehicle(v).forward_speed), 0.0f, 1.0f);
-            app.frames(1);
-        };
-        app.input(v).steer = 1.0f;
-        for (int i = 0; i < 6 * kHz; ++i) hold_speed();
-        glm::vec2 lo(1e9f), hi(-1e9f);
-        float speed = 0.0f;
-        for (int i = 0; i < 8 * kHz; ++i) {
-            hold_speed();
-            const glm::vec3 p = app.position(v);
-            lo = glm::min(lo, glm::vec2(p.x, p.z));
-            hi = glm::max(hi, glm::vec2(p.x, p.z));
-            speed += app.vehicle(v).forward_speed / float(8 * kHz);
-        }
-        const float radius = 0.25f * ((hi.x - lo.x) + (hi.y - lo.y));
         // The steering asks for the circle L / tan(lock) at this speed's lock; the tyres hold at
         // most grip g sideways, which asks for v^2 / (grip g). Whichever is wider wins; the
         // tyres' slide and the load moving onto the outer wheels widen it by up to a third.
         const vehicles::Handling h = vehicles::vehicle_spec(kind).handling;
         const float lock = vehicles::steer_target(h.max_steer, kSpeed, 1.0f);
         const float asked = std::max(wheelbase(kind) / std::tan(lock), kSpeed * kSpeed / (h.grip * vehicles::kGravity));
+
+        DriveWorld app;
+        const Entity v = app.spawn(kind, standing(kind));
+        app.seconds(1.0f);
+        const auto hold_speed = [&] {
+            app.input(v).throttle = std::clamp(0.3f + 0.5f * (kSpeed - app.vehicle(v).forward_speed), 0.0f, 1.0f);
+            app.frames(1);
+        };
+        app.input(v).steer = 1.0f;
+        for (int i = 0; i < 6 * kHz; ++i) hold_speed();
+        // The circle's extent over a whole lap of the widest circle allowed.
+        const int lap = static_cast<int>(std::ceil(2.0f * std::numbers::pi_v<float> * 1.4f * asked / kSpeed * kHz));
+        glm::vec2 lo(1e9f), hi(-1e9f);
+        float speed = 0.0f;
+        for (int i = 0; i < lap; ++i) {
+            hold_speed();
+            const glm::vec3 p = app.position(v);
+            lo = glm::min(lo, glm::vec2(p.x, p.z));
+            hi = glm::max(hi, glm::vec2(p.x, p.z));
+            speed += app.vehicle(v).forward_speed / float(lap);
+        }
+        const float radius = 0.25f * ((hi.x - lo.x) + (hi.y - lo.y));
         EXPECT_NEAR(speed, kSpeed, 0.5f);
         EXPECT_GT(radius, 0.95f * asked);
         EXPECT_LT(radius, 1.35f * asked);
