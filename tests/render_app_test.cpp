@@ -177,6 +177,37 @@ void material_fragment(inout Surface s) { s.base_color = tint.color; s.unlit = t
     EXPECT_EQ(pixels[centre], 0);
 }
 
+TEST(RenderAppGl, ACameraWhoseImageWasLetGoSaysSoOnce) {
+    ASSERT_TRUE(test::has_gl());
+    eng::App app;
+    eng::Window win;
+    win.title = "render test";
+    win.resolution = {64, 64};
+    app.add_plugins(eng::TransformPlugin{}, eng::WindowPlugin{win}, eng::RenderPlugin{});
+    eng::World& w = app.world();
+    const auto camera_into = [&](eng::ImageId image) {
+        eng::Camera cam;
+        cam.target = eng::RenderTarget::to_image(image);
+        return w.spawn(cam, eng::Camera3d{}, eng::Perspective{}, eng::Transform{});
+    };
+    eng::Handle<eng::Image> kept = w.resource_mut<eng::Assets<eng::Image>>()->add(eng::Image::target(kSize, kSize));
+    const eng::Entity held = camera_into(kept.id());
+    // Nothing keeps the second target: its only handle is dropped at once.
+    const eng::Entity lost =
+        camera_into(w.resource_mut<eng::Assets<eng::Image>>()->add(eng::Image::target(kSize, kSize)).id());
+
+    eng::LogCapture cap;
+    for (int i = 0; i < 4; ++i) app.update();
+    ASSERT_FALSE(app.exit_requested()) << "no display: run the tests under xvfb-run";
+    EXPECT_EQ(w.get<eng::Camera>(held)->target_size, glm::uvec2(kSize));
+    EXPECT_EQ(w.get<eng::Camera>(lost)->target_size, glm::uvec2(0));
+    std::size_t warnings = 0;
+    for (const eng::LogRecord& r : cap.records())
+        warnings += r.level == eng::LogLevel::Warn && r.text.find("which is gone") != std::string::npos;
+    EXPECT_EQ(warnings, 1u) << "one line for the lost camera, none for the held one, not one a frame";
+    EXPECT_TRUE(cap.contains(eng::LogLevel::Warn, fmt::format("Camera {} ", lost.bits())));
+}
+
 TEST(RenderAppGl, ClosingThePrimaryWindowEndsTheAppAndFreesTheRendererFirst) {
     // The run's own context keeps the GL driver loaded when this app's window closes.
     ASSERT_TRUE(test::has_gl());

@@ -4,7 +4,9 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -72,6 +74,12 @@ struct DriveWorld : test::HeadlessApp {
     glm::vec3 position(Entity e) { return world().get<eng::Position>(e)->value; }
     glm::vec3 velocity(Entity e) { return world().get<eng::LinearVelocity>(e)->value; }
     glm::vec3 forward(Entity e) { return world().get<eng::Rotation>(e)->value * glm::vec3(0, 0, -1); }
+    glm::vec3 up(Entity e) { return world().get<eng::Rotation>(e)->value * glm::vec3(0, 1, 0); }
+    // Heading about +Y, radians; turning right (toward +X) makes it fall.
+    float heading(Entity e) {
+        const glm::vec3 f = forward(e);
+        return std::atan2(-f.x, -f.z);
+    }
     void set_velocity(Entity e, glm::vec3 v) { world().get_mut<eng::LinearVelocity>(e)->value = v; }
     template <typename Event>
     int count_events() {
@@ -287,6 +295,191 @@ TEST(VehiclesDrivePhysics, AFastCarSplashesIntoTheSeaOnce) {
     app.seconds(6.0f);
     EXPECT_EQ(app.count_events<common::event::Splash>(), 1);
     EXPECT_GT(app.vehicle(slow).time_in_water, 5.0f);
+}
+
+TEST(VehiclesDrivePhysics, ReverseTopSpeedIsTheBalanceOfTheReversePedalAndTheAir) {
+    DriveWorld app;
+    const float start = -(kFloorHalfLength - 50.0f);
+    const Entity car = app.spawn(VehicleKind::BeigeSedan, standing(VehicleKind::BeigeSedan, start));
+    app.seconds(1.0f);
+    app.input(car).throttle = -1.0f;
+    app.seconds(45.0f);
+    // Reverse gives 55 % of the drive, fading by the same (s/V)^2 as forward, so it balances
+    // the air at s* = V / sqrt(1 + c V^2 / (0.55 E)): a touch under the forward balance,
+    // since the fade and not the pedal sets where drive runs out. Near s* the net force falls
+    // by (2 0.55 E s / V^2 + 2 c s) per m/s, a time constant near 7 s for the sedan.
+    const vehicles::Handling h = vehicles::vehicle_spec(VehicleKind::BeigeSedan).handling;
+    const float reverse = h.top_speed / std::sqrt(1.0f + h.drag * h.top_speed * h.top_speed / (0.55f * h.engine_force));
+    const float s = -app.vehicle(car).forward_speed;
+    EXPECT_GT(s, 0.93f * reverse);
+    EXPECT_LT(s, 1.01f * reverse);
+    EXPECT_LT(s, balanced_top_speed(h));
+    EXPECT_GT(app.position(car).z, start) << "it went backwards";
+}
+
+TEST(VehiclesDrivePhysics, ACarOnItsRoofHasNoWheelOnTheGround) {
+    for (VehicleKind kind : {VehicleKind::BeigeSedan, VehicleKind::MonsterTruck, VehicleKind::GoKart}) {
+        SCOPED_TRACE(vehicles::vehicle_spec(kind).name);
+        DriveWorld app;
+        const Entity v = app.spawn(kind, {0.0f, kFloorY + 4.0f, 0.0f});
+        const glm::quat upside_down = glm::angleAxis(std::numbers::pi_v<float>, glm::vec3(0, 0, 1));
+        app.world().get_mut<eng::Transform>(v)->rotation = upside_down;
+        app.seconds(3.0f);
+        ASSERT_LT(app.up(v).y, -0.9f) << "it lies on its roof";
+        EXPECT_EQ(app.vehicle(v).grounded_wheels, 0u);
+        for (const vehicles::WheelState& w : app.vehicle(v).wheels) EXPECT_FALSE(w.grounded);
+        // Wheels in the air drive nothing: the throttle does not push it along the floor.
+        const glm::vec3 before = app.position(v);
+        app.input(v).throttle = 1.0f;
+        app.seconds(2.0f);
+        EXPECT_LT(glm::distance(app.position(v), before), 0.3f);
+        EXPECT_EQ(app.vehicle(v).grounded_wheels, 0u);
+    }
+}
+
+// Front axle to the middle of the rear wheels, from the catalogue.
+float wheelbase(VehicleKind kind) {
+    float front = 0.0f, rear = 0.0f;
+    int nf = 0, nr = 0;
+    for (const vehicles::WheelSpec& w : vehicles::vehicle_spec(kind).wheels) {
+        if (w.steers) front += w.mount.z, ++nf;
+        else rear += w.mount.z, ++nr;
+    }
+    return rear / float(std::max(nr, 1)) - front / float(std::max(nf, 1));
+}
+
+TEST(VehiclesDrivePhysics, AtEightMetresASecondTheTurningCircleIsWhatTheLockAndGripAllow) {
+    constexpr float kSpeed = 8.0f;
+    for (VehicleKind kind : {VehicleKind::BeigeSedan, VehicleKind::SchoolBus, VehicleKind::GoKart}) {
+        SCOPED_TRACE(vehicles::vehicle_spec(kind).name);
+        // The steering asks for the circle L / tan(lock) at this speed's lock; the tyres hold at
+        // most grip g sideways, which asks for v^2 / (grip g). Whichever is wider wins; the
+        // tyres' slide and the load moving onto the outer wheels widen it by up to a third.
+        const vehicles::Handling h = vehicles::vehicle_spec(kind).handling;
+        const float lock = vehicles::steer_target(h.max_steer, kSpeed, 1.0f);
+        const float asked = std::max(wheelbase(kind) / std::tan(lock), kSpeed * kSpeed / (h.grip * vehicles::kGravity));
+
+        DriveWorld app;
+        const Entity v = app.spawn(kind, standing(kind));
+        app.seconds(1.0f);
+        const auto hold_speed = [&] {
+            app.input(v).throttle = std::clamp(0.3f + 0.5f * (kSpeed - app.vehicle(v).forward_speed), 0.0f, 1.0f);
+            app.frames(1);
+        };
+        app.input(v).steer = 1.0f;
+        for (int i = 0; i < 6 * kHz; ++i) hold_speed();
+        // The circle's extent over a whole lap of the widest circle allowed.
+        const int lap = static_cast<int>(std::ceil(2.0f * std::numbers::pi_v<float> * 1.4f * asked / kSpeed * kHz));
+        glm::vec2 lo(1e9f), hi(-1e9f);
+        float speed = 0.0f;
+        for (int i = 0; i < lap; ++i) {
+            hold_speed();
+            const glm::vec3 p = app.position(v);
+            lo = glm::min(lo, glm::vec2(p.x, p.z));
+            hi = glm::max(hi, glm::vec2(p.x, p.z));
+            speed += app.vehicle(v).forward_speed / float(lap);
+        }
+        const float radius = 0.25f * ((hi.x - lo.x) + (hi.y - lo.y));
+        EXPECT_NEAR(speed, kSpeed, 0.5f);
+        EXPECT_GT(radius, 0.95f * asked);
+        EXPECT_LT(radius, 1.35f * asked);
+    }
+}
+
+TEST(VehiclesDrivePhysics, TheHelicopterLeansIntoForwardFlightOnThePitchKey) {
+    DriveWorld app;
+    const Entity heli = app.spawn(VehicleKind::Helicopter, standing(VehicleKind::Helicopter));
+    app.seconds(1.0f);
+    app.input(heli).power = 1.0f;
+    app.seconds(4.0f);
+    app.input(heli).power = 0.0f;
+    app.seconds(3.0f);
+    const glm::vec3 start = app.position(heli);
+    app.input(heli).pitch = 1.0f;
+    app.seconds(3.0f);
+    // W tips the nose down toward the lean it asks for and the tilted lift pulls it forward.
+    const glm::vec3 f = app.forward(heli);
+    EXPECT_LT(f.y, -0.2f);
+    EXPECT_GT(app.vehicle(heli).forward_speed, 3.0f);
+    EXPECT_LT(app.position(heli).z, start.z - 5.0f);
+    EXPECT_LT(std::abs(app.position(heli).x - start.x), 1.0f);
+    // Released, it levels itself again.
+    app.input(heli).pitch = 0.0f;
+    app.seconds(2.0f);
+    EXPECT_GT(app.up(heli).y, 0.97f);
+}
+
+TEST(VehiclesDrivePhysics, TheHelicoptersRotorWindsDownAfterLandingAndRestartsOnTheYawKey) {
+    DriveWorld app;
+    const Entity heli = app.spawn(VehicleKind::Helicopter, standing(VehicleKind::Helicopter));
+    app.seconds(1.0f);
+    app.input(heli).power = 1.0f;
+    app.seconds(3.0f);
+    // Down on Ctrl, held until it has sat on its skids for a second, as a pilot lands.
+    app.input(heli).power = -1.0f;
+    int steps = 0, standing = 0;
+    for (; standing < kHz && steps < 30 * kHz; ++steps) {
+        app.frames(1);
+        const bool down = app.vehicle(heli).grounded_wheels == app.vehicle(heli).wheels.size();
+        standing = down ? standing + 1 : 0;
+    }
+    ASSERT_EQ(standing, kHz) << "it landed";
+    app.input(heli).power = 0.0f;
+    ASSERT_GT(app.vehicle(heli).throttle, 0.9f);
+    app.seconds(3.5f);
+    // Released on the ground it stays down, its rotor at speed for 4 s, then winding down
+    // over 4 s more.
+    EXPECT_EQ(app.vehicle(heli).grounded_wheels, app.vehicle(heli).wheels.size()) << "it stays down";
+    EXPECT_FLOAT_EQ(app.vehicle(heli).throttle, 1.0f);
+    app.seconds(1.0f);
+    EXPECT_LT(app.vehicle(heli).throttle, 0.95f);
+    EXPECT_GT(app.vehicle(heli).throttle, 0.5f);
+    app.seconds(4.0f);
+    EXPECT_FLOAT_EQ(app.vehicle(heli).throttle, 0.0f);
+    // The yaw key alone starts it again.
+    app.input(heli).yaw = -1.0f;
+    app.seconds(1.0f);
+    EXPECT_GT(app.vehicle(heli).throttle, 0.3f);
+    app.seconds(2.0f);
+    EXPECT_FLOAT_EQ(app.vehicle(heli).throttle, 1.0f);
+    EXPECT_EQ(app.vehicle(heli).grounded_wheels, app.vehicle(heli).wheels.size()) << "without lifting off";
+}
+
+TEST(VehiclesDrivePhysics, TheFlyingWashingMachineTakesOff) {
+    DriveWorld app;
+    const Entity wm = app.spawn(VehicleKind::WashingMachine,
+                                standing(VehicleKind::WashingMachine, kFloorHalfLength - 50.0f));
+    app.seconds(2.0f);
+    const float ground = app.position(wm).y;
+    ASSERT_EQ(app.vehicle(wm).grounded_wheels, app.vehicle(wm).wheels.size());
+    app.input(wm).power = 1.0f;
+    for (int i = 0; i < 40 * kHz && app.vehicle(wm).grounded_wheels > 0; ++i) app.frames(1);
+    ASSERT_EQ(app.vehicle(wm).grounded_wheels, 0u) << "it left the ground";
+    // Level, its two wings lift its weight where q A 0.45 = m g, q = 0.6125 v^2: about 43 m/s.
+    const vehicles::Handling h = app.vehicle(wm).handling;
+    const float level = std::sqrt(h.mass * vehicles::kGravity / (0.6125f * h.wing_area * 0.45f));
+    EXPECT_NEAR(app.vehicle(wm).forward_speed, level, 0.15f * level);
+    app.seconds(5.0f);
+    EXPECT_GT(app.position(wm).y, ground + 5.0f);
+    EXPECT_EQ(app.vehicle(wm).grounded_wheels, 0u);
+    EXPECT_GT(app.up(wm).y, 0.8f) << "flying level, not tumbling";
+}
+
+TEST(VehiclesDrivePhysics, OnTheGroundThePrivateJetTurnsAgainstTheSteering) {
+    DriveWorld app;
+    const Entity jet = app.spawn(VehicleKind::PrivateJet, standing(VehicleKind::PrivateJet, kFloorHalfLength - 50.0f));
+    app.seconds(2.0f);
+    app.input(jet).power = 1.0f;
+    for (int i = 0; i < 20 * kHz && app.vehicle(jet).forward_speed < 10.0f; ++i) app.frames(1);
+    app.input(jet).power = -1.0f;  // lever back to idle: taxiing
+    app.seconds(1.5f);
+    const float heading = app.heading(jet);
+    app.input(jet).steer = 1.0f;
+    app.seconds(3.0f);
+    // Its nose wheel steers the other way round, so steering right turns it left.
+    EXPECT_GT(app.heading(jet) - heading, 0.2f);
+    EXPECT_LT(app.position(jet).x, -1.0f);
+    EXPECT_EQ(app.vehicle(jet).grounded_wheels, app.vehicle(jet).wheels.size());
 }
 
 }  // namespace

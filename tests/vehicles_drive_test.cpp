@@ -358,6 +358,18 @@ TEST(FlightModel, RotorWindsDownStandingUntouchedAndAnyKeyRestartsIt) {
     EXPECT_NEAR(wrecked.speed, 0.0f, 1e-4f);
 }
 
+TEST(FlightModel, StandingWithShiftReleasedTheRotorLetsItSettle) {
+    struct Case { float power; std::size_t grounded; float expect; };
+    for (const Case& c : {Case{0.0f, 4, -1.0f}, Case{0.0f, 2, -1.0f}, Case{-0.5f, 4, -1.0f},  // standing
+                          Case{0.0f, 1, 0.0f}, Case{0.0f, 0, 0.0f}, Case{-0.5f, 0, -0.5f},   // in the air
+                          Case{1.0f, 4, 1.0f}, Case{0.3f, 2, 0.3f}}) {                      // taking off
+        EXPECT_FLOAT_EQ(effective_collective(c.power, c.grounded), c.expect) << c.power << " on " << c.grounded;
+    }
+    // Standing released, the lift is less than the weight: the springs keep their share.
+    const float m = vehicle_spec(VehicleKind::Helicopter).handling.mass;
+    EXPECT_LT(rotor_lift(1.0f, 1.0f, effective_collective(0.0f, 4), 0.0f, m, 0.0f, 1.0f), 0.5f * m * kGravity);
+}
+
 TEST(FlightModel, RotorCarriesTheWeightAndLeansOnTheKeys) {
     const float m = vehicle_spec(VehicleKind::Helicopter).handling.mass;
     EXPECT_FLOAT_EQ(rotor_lift(1.0f, 1.0f, 0.0f, 0.0f, m, 0.0f, 1.0f), m * kGravity);

@@ -30,6 +30,7 @@ struct RenderFrameState {
     std::vector<std::function<void(World&)>> refreshers;
     std::unordered_map<std::uint64_t, Entity> pending_shots;
     std::unordered_set<Entity> requested;
+    std::unordered_set<Entity> lost_targets;  // cameras already warned of a missing image
     bool needs_full_upload = false;  // a new context knows nothing of the assets
     CachedQuery<Entity, With<PrimaryWindow>> primary_window;
     CachedQuery<Entity, Camera&, const GlobalTransform&, const Perspective*, const Camera3d*, const RenderLayers*,
@@ -97,8 +98,21 @@ void upload_assets(World& w, Renderer& r) {
     }
 }
 
+// A camera's target names its image by id only: once the image's last handle is dropped the
+// store lets it go and the camera draws nowhere, which would otherwise go unsaid.
+void warn_of_lost_target(const Assets<Image>& images, RenderFrameState& st, Entity camera, const Camera& cam) {
+    const bool lost = cam.target.kind == RenderTarget::Kind::Image && !images.get(cam.target.image);
+    if (!lost) {
+        st.lost_targets.erase(camera);
+    } else if (st.lost_targets.insert(camera).second) {
+        log_warn("Camera {} draws into image {}, which is gone: nothing keeps a handle to it", camera.bits(),
+                 cam.target.image);
+    }
+}
+
 void extract_cameras(World& w, RenderFrameState& st, NativeWindow& native) {
     const CameraOverlays* overlays = w.resource<CameraOverlays>();
+    const Assets<Image>& images = *w.resource<Assets<Image>>();
     st.cameras(w).each([&](Entity e, Camera& cam, const GlobalTransform& gt, const Perspective* proj,
                            const Camera3d* c3d, const RenderLayers* layers, const DistanceFog* fog, const Bloom* bloom,
                            const Tonemapping* tm, const ColorGrading* grading, const Msaa* msaa,
@@ -107,6 +121,7 @@ void extract_cameras(World& w, RenderFrameState& st, NativeWindow& native) {
                            TemporalAntiAliasing* taa) {
         cam.target_size = cam.target.kind == RenderTarget::Kind::Window ? native.physical_size()
                                                                          : st.renderer->image_size(cam.target.image);
+        warn_of_lost_target(images, st, e, cam);
         CameraView v;
         v.order = cam.order;
         v.active = cam.is_active;

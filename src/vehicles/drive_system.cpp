@@ -170,146 +170,192 @@ WheelsOut drive_wheels(Vehicle& veh, const VehicleInput& in, const Frame& fr, co
     return out;
 }
 
-void drive_one(eng::Entity e, Vehicle& veh, const VehicleInput& in, Frame fr, const eng::PhysicsWorld& pw,
-               const eng::MassProperties& props, std::optional<eng::Res<worldgen::IslandLayout>>& layout,
-               float wetness, eng::QueryFilter& filter, eng::ExternalForces& ef,
-               eng::MessageWriter<common::GameEvent>& events, eng::MessageWriter<common::SpawnFx>& fx,
-               eng::MessageWriter<common::PlaySfx>& sounds) {
-    const Handling& h = veh.handling;
-    const float dt = fr.dt;
+// The engine's state for this step.
+struct Power {
+    bool runs = false;
+    float output = 0.0f;
+    float top = 0.0f;  // the effective top speed
+};
+
+// Where a step's game messages go.
+struct Outbox {
+    eng::MessageWriter<common::GameEvent>& events;
+    eng::MessageWriter<common::SpawnFx>& fx;
+    eng::MessageWriter<common::PlaySfx>& sounds;
+};
+
+// The body axes and figures of the step, from its pose.
+void complete_frame(Frame& fr, const Vehicle& veh) {
     fr.f = fr.rot * glm::vec3(0.0f, 0.0f, -1.0f);
     fr.u = fr.rot * glm::vec3(0.0f, 1.0f, 0.0f);
     fr.r = fr.rot * glm::vec3(1.0f, 0.0f, 0.0f);
     fr.centre = fr.pos + fr.rot * veh.body_centre;
     fr.n = std::max<std::size_t>(veh.wheels.size(), 1);
-    fr.aircraft = h.wing_area > 0.0f;
-    const float m = fr.mass;
+    fr.aircraft = veh.handling.wing_area > 0.0f;
+}
 
-    // 1-2: speed and power.
+// Stops a car spinning out faster than its tyres could hold; adds to `spin`.
+void assist_yaw(const Vehicle& veh, const VehicleInput& in, const Frame& fr, std::size_t grounded, glm::vec3& spin) {
+    const float s = veh.forward_speed;
+    if (!(!fr.aircraft && grounded >= 3 && std::abs(s) > 6.0f && !in.handbrake && veh.wheels.size() > 3)) return;
+    const float base = std::abs(veh.wheels.front().mount.z - veh.wheels.back().mount.z);
+    spin -= fr.u * yaw_assist(veh.handling.grip, s, veh.steer_angle, base, glm::dot(fr.w, fr.u));
+}
+
+// Anti-roll bars across each axle pair.
+void hold_roll(const Vehicle& veh, const Frame& fr, const WheelsOut& wheels, Push& push) {
+    for (std::size_t a = 0; a + 1 < std::min<std::size_t>(veh.wheels.size(), 4); a += 2) {
+        const float d = (wheels.ratios[a] - wheels.ratios[a + 1]) * veh.handling.anti_roll;
+        if (veh.wheels[a].grounded) push.at(d * fr.u, fr.pos + fr.rot * veh.wheels[a].mount);
+        if (veh.wheels[a + 1].grounded) push.at(-d * fr.u, fr.pos + fr.rot * veh.wheels[a + 1].mount);
+    }
+}
+
+// A ground vehicle's jet and its boost.
+void push_jets_and_boost(Vehicle& veh, const VehicleInput& in, const Frame& fr, const Power& pw, Push& push,
+                         Outbox& out) {
+    const Handling& h = veh.handling;
+    const bool boosting = in.boost && veh.boost_charge > 0.0f;
+    if (!fr.aircraft && h.thrust > 0.0f && pw.runs)
+        push.force += fr.f * jet_thrust(h.thrust, pw.output, in.throttle, boosting, veh.alien_engine);
+    const BoostStep boost = boost_step(!fr.aircraft && in.boost && pw.runs, veh.boost_charge, veh.rocket_boost,
+                                       std::max(veh.nitro, 0.01f), veh.forward_speed, pw.top, fr.dt);
+    if (boost.acceleration > 0.0f) {
+        push.force += fr.f * boost.acceleration * fr.mass;
+        if (veh.rocket_boost)
+            out.fx.write(common::SpawnFx{fr.pos + fr.rot * veh.exhaust_point, fr.v - 12.0f * fr.f, 1, 0.6f,
+                                         common::FxKind::Fire});
+    }
+    veh.boost_charge = boost.charge;
+}
+
+// Fixed wings: the lever, thrust, lift, drag and the control turns.
+void fly_wings(Vehicle& veh, const VehicleInput& in, const Frame& fr, const Power& pw, std::size_t grounded,
+               Push& push, glm::vec3& spin) {
+    const Handling& h = veh.handling;
+    veh.throttle = move_lever(veh.throttle, in.power, fr.dt);
+    const float speed = glm::length(fr.v);
+    push.force += fr.f * aircraft_thrust(h.thrust, veh.throttle, pw.output, speed, pw.top, veh.alien_engine);
+    const AircraftState a{fr.v, fr.w, fr.f, fr.u, fr.r, h.wing_area, veh.wings, grounded > 0};
+    const Aero aero = aircraft_aero(a, {in.pitch, in.roll, in.yaw});
+    push.force += aero.force;
+    spin += aero.angular_acceleration;
+}
+
+// The helicopter's rotor, lift and attitude.
+void fly_rotor(Vehicle& veh, const VehicleInput& in, const Frame& fr, const Power& pw, std::size_t grounded,
+               Push& push, glm::vec3& spin) {
+    const float m = fr.mass;
+    const HeliKeys keys{in.power, in.pitch, in.roll, in.yaw};
+    const Rotor rotor = step_rotor({veh.throttle, veh.rotor_idle}, keys, pw.runs, grounded, fr.dt);
+    veh.throttle = rotor.speed;
+    veh.rotor_idle = rotor.idle;
+    if (rotor.speed > 0.05f) {
+        const float collective = effective_collective(in.power, grounded);
+        push.force += fr.u * rotor_lift(pw.output, rotor.speed, collective, veh.payload_mass, m, fr.v.y, fr.u.y);
+        push.force += -0.14f * m * rotor.speed * glm::vec3(fr.v.x, 0.0f, fr.v.z);
+        spin += helicopter_attitude(rotor.speed, keys, fr.f, fr.r, fr.w);
+    }
+}
+
+// Air time, air control and the landings the player is told of.
+void track_air_time(Vehicle& veh, const VehicleInput& in, const Frame& fr, std::size_t grounded, glm::vec3& spin,
+                    Outbox& out) {
+    if (grounded > 0) {
+        const bool player = veh.controller == kPlayer;
+        const Landing landing = landing_events(veh.airtime, veh.flip_roll, veh.flip_pitch, fr.u.y, player);
+        if (landing.airtime) out.events.write(common::GameEvent{common::event::Airtime{veh.airtime, fr.pos}});
+        if (landing.flip) out.events.write(common::GameEvent{common::event::Flip{fr.pos}});
+        veh.airtime = 0.0f;
+        veh.flip_roll = 0.0f;
+        veh.flip_pitch = 0.0f;
+    } else if (!fr.aircraft && veh.kind != VehicleKind::Helicopter && veh.submersion < 0.1f) {
+        veh.airtime += fr.dt;
+        const float a = air_control_strength(veh.handling.air_control, veh.airtime);
+        spin += a * (1.2f * in.roll * fr.f - in.steer * fr.u - in.throttle * fr.r);
+        veh.flip_roll += glm::dot(fr.w, fr.f) * fr.dt;
+        veh.flip_pitch += glm::dot(fr.w, fr.r) * fr.dt;
+    }
+}
+
+// The sea: the splash on the way in, buoyancy, the bathtub's paddling and the water's drag.
+// The rooms far below the island are dry.
+void float_in_sea(Vehicle& veh, const VehicleInput& in, const Frame& fr, Push& push, glm::vec3& spin, Outbox& out) {
+    if (!in_sea(fr.pos.y, worldgen::in_rooms_volume(fr.pos))) {
+        veh.submersion = 0.0f;
+        veh.time_in_water = 0.0f;
+        return;
+    }
+    const float m = fr.mass;
+    const float w = submersion_at(fr.pos.y);
+    if (splashes(glm::length(fr.v), w, veh.submersion)) {
+        out.events.write(common::GameEvent{common::event::Splash{fr.pos}});
+        out.fx.write(common::SpawnFx{fr.pos, 0.3f * fr.v + glm::vec3(0.0f, 6.0f, 0.0f), 40, 1.5f,
+                                     common::FxKind::Splash});
+        out.sounds.write(common::PlaySfx{fr.pos, 1.0f, 1.0f, kSplashSound});
+    }
+    veh.submersion = w;
+    veh.time_in_water += fr.dt;
+    push.force.y += m * kGravity * w * buoyancy_factor(veh.kind, veh.time_in_water);
+    if (veh.kind == VehicleKind::Bathtub && w > 0.05f) {
+        const glm::vec3 heading = unit_or(glm::vec3(fr.f.x, 0.0f, fr.f.z), glm::vec3(0.0f));
+        push.force += heading * in.throttle * veh.handling.engine_force * 0.9f;
+        spin.y += -2.2f * in.steer;
+    }
+    push.force += -1.2f * m * fr.v * w;
+    spin += -1.5f * fr.w * w;
+}
+
+// Hands the summed pushes to the body. Zero pushes are left out so that a resting body may
+// sleep.
+void apply_pushes(const Push& push, glm::vec3 spin, eng::ExternalForces& ef) {
+    const glm::vec3 zero(0.0f);
+    if (push.force != zero && std::isfinite(glm::dot(push.force, push.force))) ef.apply_force(push.force);
+    if (push.torque != zero && std::isfinite(glm::dot(push.torque, push.torque))) ef.apply_torque(push.torque);
+    if (spin != zero && std::isfinite(glm::dot(spin, spin))) ef.apply_angular_acceleration(spin);
+}
+
+void drive_one(eng::Entity e, Vehicle& veh, const VehicleInput& in, Frame fr, const eng::PhysicsWorld& pw,
+               const eng::MassProperties& props, std::optional<eng::Res<worldgen::IslandLayout>>& layout,
+               float wetness, eng::QueryFilter& filter, eng::ExternalForces& ef, Outbox out) {
+    const Handling& h = veh.handling;
+    complete_frame(fr, veh);
+
+    // Speed, power, pedals and steering.
     veh.forward_speed = glm::dot(fr.v, fr.f);
     const float s = veh.forward_speed;
-    const bool runs = engine_runs(veh.wrecked, veh.submersion);
-    const float output = engine_output(veh.wrecked, veh.submersion, veh.engine_health);
-    const float top = h.top_speed * engine_factors(veh.alien_engine).top_speed;
+    const Power power{engine_runs(veh.wrecked, veh.submersion),
+                      engine_output(veh.wrecked, veh.submersion, veh.engine_health),
+                      h.top_speed * engine_factors(veh.alien_engine).top_speed};
+    const Pedals p = pedals(in.throttle, s, fr.aircraft, in.handbrake, power.runs);
+    veh.steer_angle = slew_steering(veh.steer_angle, steer_target(h.max_steer, s, in.steer), fr.dt);
 
-    // 3-4: pedals and steering.
-    const Pedals p = pedals(in.throttle, s, fr.aircraft, in.handbrake, runs);
-    veh.steer_angle = slew_steering(veh.steer_angle, steer_target(h.max_steer, s, in.steer), dt);
-
-    // 5-6: the wheels.
+    // The wheels.
     filter.mask = kWheelRayMask;
     filter.excluded.assign(1, e);
     const worldgen::GroundKind ground =
         layout ? worldgen::ground_kind_at(**layout, fr.pos.x, fr.pos.z) : worldgen::GroundKind::Road;
     Push push;
     push.centre = fr.pos + fr.rot * props.center_of_mass;
-    const WheelsOut wheels = drive_wheels(veh, in, fr, p, output, top, ground, wetness, pw, filter, push);
+    const WheelsOut wheels = drive_wheels(veh, in, fr, p, power.output, power.top, ground, wetness, pw, filter, push);
     glm::vec3 spin{0.0f};  // angular acceleration, no inertia
 
-    // 7: yaw assist.
-    if (!fr.aircraft && wheels.grounded >= 3 && std::abs(s) > 6.0f && !in.handbrake && veh.wheels.size() > 3) {
-        const float base = std::abs(veh.wheels.front().mount.z - veh.wheels.back().mount.z);
-        spin -= fr.u * yaw_assist(h.grip, s, veh.steer_angle, base, glm::dot(fr.w, fr.u));
-    }
-
-    // 8: anti-roll bars across each axle pair.
-    for (std::size_t a = 0; a + 1 < std::min<std::size_t>(veh.wheels.size(), 4); a += 2) {
-        const float d = (wheels.ratios[a] - wheels.ratios[a + 1]) * h.anti_roll;
-        if (veh.wheels[a].grounded) push.at(d * fr.u, fr.pos + fr.rot * veh.wheels[a].mount);
-        if (veh.wheels[a + 1].grounded) push.at(-d * fr.u, fr.pos + fr.rot * veh.wheels[a + 1].mount);
-    }
-
-    // 9-10: air.
+    // The body.
+    assist_yaw(veh, in, fr, wheels.grounded, spin);
+    hold_roll(veh, fr, wheels, push);
     push.force += air_drag(h.drag, fr.v);
     push.force += downforce(fr.u, h.downforce, s, wheels.grounded);
+    push_jets_and_boost(veh, in, fr, power, push, out);
+    if (fr.aircraft) fly_wings(veh, in, fr, power, wheels.grounded, push, spin);
+    if (veh.kind == VehicleKind::Helicopter) fly_rotor(veh, in, fr, power, wheels.grounded, push, spin);
+    track_air_time(veh, in, fr, wheels.grounded, spin, out);
+    float_in_sea(veh, in, fr, push, spin, out);
 
-    // 11-12: jets and boost.
-    const bool boosting = in.boost && veh.boost_charge > 0.0f;
-    if (!fr.aircraft && h.thrust > 0.0f && runs)
-        push.force += fr.f * jet_thrust(h.thrust, output, in.throttle, boosting, veh.alien_engine);
-    const BoostStep boost = boost_step(!fr.aircraft && in.boost && runs, veh.boost_charge, veh.rocket_boost,
-                                       std::max(veh.nitro, 0.01f), s, top, dt);
-    if (boost.acceleration > 0.0f) {
-        push.force += fr.f * boost.acceleration * m;
-        if (veh.rocket_boost)
-            fx.write(common::SpawnFx{fr.pos + fr.rot * veh.exhaust_point, fr.v - 12.0f * fr.f, 1, 0.6f,
-                                     common::FxKind::Fire});
-    }
-    veh.boost_charge = boost.charge;
+    // The engine's sound.
+    const float level = engine_level_target(fr.aircraft, veh.throttle, wheels.grounded > 0, p.drive, s, power.top);
+    veh.engine_level += (level - veh.engine_level) * (1.0f - std::exp(-8.0f * fr.dt));
 
-    // 13: fixed wings.
-    if (fr.aircraft) {
-        veh.throttle = move_lever(veh.throttle, in.power, dt);
-        push.force += fr.f * aircraft_thrust(h.thrust, veh.throttle, output, glm::length(fr.v), top, veh.alien_engine);
-        const AircraftState a{fr.v, fr.w, fr.f, fr.u, fr.r, h.wing_area, veh.wings, wheels.grounded > 0};
-        const Aero aero = aircraft_aero(a, {in.pitch, in.roll, in.yaw});
-        push.force += aero.force;
-        spin += aero.angular_acceleration;
-    }
-
-    // 14: the helicopter.
-    if (veh.kind == VehicleKind::Helicopter) {
-        const HeliKeys keys{in.power, in.pitch, in.roll, in.yaw};
-        const Rotor rotor = step_rotor({veh.throttle, veh.rotor_idle}, keys, runs, wheels.grounded, dt);
-        veh.throttle = rotor.speed;
-        veh.rotor_idle = rotor.idle;
-        if (rotor.speed > 0.05f) {
-            push.force += fr.u * rotor_lift(output, rotor.speed, in.power, veh.payload_mass, m, fr.v.y, fr.u.y);
-            push.force += -0.14f * m * rotor.speed * glm::vec3(fr.v.x, 0.0f, fr.v.z);
-            spin += helicopter_attitude(rotor.speed, keys, fr.f, fr.r, fr.w);
-        }
-    }
-
-    // 15: air time, air control and landings.
-    const bool player = veh.controller == kPlayer;
-    if (wheels.grounded > 0) {
-        const Landing landing = landing_events(veh.airtime, veh.flip_roll, veh.flip_pitch, fr.u.y, player);
-        if (landing.airtime) events.write(common::GameEvent{common::event::Airtime{veh.airtime, fr.pos}});
-        if (landing.flip) events.write(common::GameEvent{common::event::Flip{fr.pos}});
-        veh.airtime = 0.0f;
-        veh.flip_roll = 0.0f;
-        veh.flip_pitch = 0.0f;
-    } else if (!fr.aircraft && veh.kind != VehicleKind::Helicopter && veh.submersion < 0.1f) {
-        veh.airtime += dt;
-        const float a = air_control_strength(h.air_control, veh.airtime);
-        spin += a * (1.2f * in.roll * fr.f - in.steer * fr.u - in.throttle * fr.r);
-        veh.flip_roll += glm::dot(fr.w, fr.f) * dt;
-        veh.flip_pitch += glm::dot(fr.w, fr.r) * dt;
-    }
-
-    // 16: the sea. The rooms far below the island are dry.
-    if (in_sea(fr.pos.y, worldgen::in_rooms_volume(fr.pos))) {
-        const float w = submersion_at(fr.pos.y);
-        if (splashes(glm::length(fr.v), w, veh.submersion)) {
-            events.write(common::GameEvent{common::event::Splash{fr.pos}});
-            fx.write(common::SpawnFx{fr.pos, 0.3f * fr.v + glm::vec3(0.0f, 6.0f, 0.0f), 40, 1.5f,
-                                     common::FxKind::Splash});
-            sounds.write(common::PlaySfx{fr.pos, 1.0f, 1.0f, kSplashSound});
-        }
-        veh.submersion = w;
-        veh.time_in_water += dt;
-        push.force.y += m * kGravity * w * buoyancy_factor(veh.kind, veh.time_in_water);
-        if (veh.kind == VehicleKind::Bathtub && w > 0.05f) {
-            const glm::vec3 heading = unit_or(glm::vec3(fr.f.x, 0.0f, fr.f.z), glm::vec3(0.0f));
-            push.force += heading * in.throttle * h.engine_force * 0.9f;
-            spin.y += -2.2f * in.steer;
-        }
-        push.force += -1.2f * m * fr.v * w;
-        spin += -1.5f * fr.w * w;
-    } else {
-        veh.submersion = 0.0f;
-        veh.time_in_water = 0.0f;
-    }
-
-    // 17: the engine's sound.
-    const float level = engine_level_target(fr.aircraft, veh.throttle, wheels.grounded > 0, p.drive, s, top);
-    veh.engine_level += (level - veh.engine_level) * (1.0f - std::exp(-8.0f * dt));
-
-    // Zero pushes are left out so that a resting body may sleep.
-    const glm::vec3 zero(0.0f);
-    if (push.force != zero && std::isfinite(glm::dot(push.force, push.force))) ef.apply_force(push.force);
-    if (push.torque != zero && std::isfinite(glm::dot(push.torque, push.torque))) ef.apply_torque(push.torque);
-    if (spin != zero && std::isfinite(glm::dot(spin, spin))) ef.apply_angular_acceleration(spin);
+    apply_pushes(push, spin, ef);
 }
 
 }  // namespace
@@ -341,7 +387,7 @@ void drive_vehicles(eng::Res<eng::Time> time, eng::Res<eng::PhysicsWorld> physic
         fr.v = v.value;
         fr.w = w.value;
         fr.mass = pushable_mass(props);
-        drive_one(e, veh, in ? *in : idle, fr, pw, props, layout, wet, *filter, ef, events, fx, sounds);
+        drive_one(e, veh, in ? *in : idle, fr, pw, props, layout, wet, *filter, ef, Outbox{events, fx, sounds});
     });
 }
 

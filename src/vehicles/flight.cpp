@@ -78,6 +78,10 @@ Rotor step_rotor(Rotor rotor, const HeliKeys& keys, bool engine_runs, std::size_
     return rotor;
 }
 
+float effective_collective(float power, std::size_t grounded) {
+    return grounded >= 2 && power <= 0.0f ? -1.0f : power;
+}
+
 float rotor_lift(float output, float rotor, float power, float payload_mass, float mass, float vertical_speed,
                  float up_y) {
     const float weight = (0.75f * power + 1.0f) * (payload_mass + mass) * kGravity;

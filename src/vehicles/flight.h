@@ -63,6 +63,12 @@ struct Rotor {
 // untouched, and any key starts it again.
 Rotor step_rotor(Rotor rotor, const HeliKeys& keys, bool engine_runs, std::size_t grounded, float dt);
 
+// The collective the rotor works with. Standing on two or more wheels with Shift released it
+// lets the helicopter settle as Ctrl does: carrying the whole weight there, it would leave the
+// springs nothing to bear, they would push it clear of the ground, and a helicopter that never
+// stands never winds its rotor down.
+float effective_collective(float power, std::size_t grounded);
+
 // The rotor's lift along the body's up axis, N: the weight when hands-off (damping the
 // climb), 1.75 times it with Shift and a quarter with Ctrl.
 float rotor_lift(float output, float rotor, float power, float payload_mass, float mass, float vertical_speed,
