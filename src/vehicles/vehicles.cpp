@@ -2,6 +2,7 @@
 
 #include "common.h"
 #include "vehicles/drive_system.h"
+#include "vehicles/impacts.h"
 #include "vehicles/wheels_visual.h"
 
 namespace vehicles {
@@ -12,9 +13,11 @@ void VehiclePlugin::build(eng::App& app) const {
         .add_message<ResetVehicle>()
         .add_systems(eng::Startup, eng::systems<build_model_cache>())
         .configure_sets(eng::FixedUpdate, eng::SetConfig(VehicleSet::Physics).after(VehicleSet::Impacts))
+        .add_systems(eng::FixedUpdate, eng::systems<detect_impacts>().in_set(VehicleSet::Impacts).run_if(
+                                           eng::in_state(common::AppState::Playing)))
         .add_systems(eng::FixedUpdate, eng::systems<drive_vehicles>().in_set(VehicleSet::Physics).run_if(
                                            eng::in_state(common::AppState::Playing)))
-        .add_systems(eng::Update, eng::systems<pose_wheel_visuals, turn_spinners>().run_if(
+        .add_systems(eng::Update, eng::systems<apply_impacts, pose_wheel_visuals, turn_spinners>().run_if(
                                       eng::in_state(common::AppState::Playing)));
 }
 
