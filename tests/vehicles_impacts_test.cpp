@@ -598,4 +598,17 @@ TEST(VehicleImpactsPhysics, PloughingThroughTwoFencesGivesBackOnceAndHalvesTheIm
     EXPECT_NEAR(impacts[0].strength, 0.55f * 15.0f, 0.12f * 0.55f * 15.0f);
 }
 
+// The plugin runs the fire too: a vehicle crashed down to no health catches fire.
+TEST(VehicleImpactsPhysics, ACrashThatTakesTheLastHealthStartsAFire) {
+    CrashWorld app;
+    const Entity e = app.spawn(VehicleKind::BeigeSedan, standing(VehicleKind::BeigeSedan));
+    app.wall({8, 4, 0.5f}, {0, kFloorY + 2, -vehicles::vehicle_spec(VehicleKind::BeigeSedan).half_extents.z - 1.5f});
+    app.seconds(1.0f);
+    app.world().get_mut<Vehicle>(e)->health = 1.0f;
+    app.set_velocity(e, {0, 0, -15});
+    app.seconds(1.0f);
+    EXPECT_EQ(app.vehicle(e).health, 0.0f);
+    EXPECT_GT(app.vehicle(e).fire_time, 0.0f);
+}
+
 }  // namespace

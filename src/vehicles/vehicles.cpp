@@ -2,6 +2,7 @@
 
 #include "common.h"
 #include "vehicles/drive_system.h"
+#include "vehicles/fire.h"
 #include "vehicles/impacts.h"
 #include "vehicles/wheels_visual.h"
 
@@ -17,7 +18,7 @@ void VehiclePlugin::build(eng::App& app) const {
                                            eng::in_state(common::AppState::Playing)))
         .add_systems(eng::FixedUpdate, eng::systems<drive_vehicles>().in_set(VehicleSet::Physics).run_if(
                                            eng::in_state(common::AppState::Playing)))
-        .add_systems(eng::Update, eng::systems<apply_impacts, pose_wheel_visuals, turn_spinners>().run_if(
+        .add_systems(eng::Update, eng::systems<apply_impacts, pose_wheel_visuals, turn_spinners, burn_vehicles>().run_if(
                                       eng::in_state(common::AppState::Playing)));
 }
 
