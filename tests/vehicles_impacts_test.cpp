@@ -563,6 +563,35 @@ TEST(VehicleImpactsPhysics, AWallCrashSendsOneImpactOfItsSpeedOverTheSturdinessR
     }
 }
 
+// Held at the moment of a crash (the step's contacts read again and again), a vehicle reports
+// its impact at once and then only every eighth 64 Hz step: 0.12 s must pass in between.
+TEST(VehicleImpactsPhysics, AfterAnImpactTheNextWaitsEightSteps) {
+    CrashWorld app;
+    const Entity e = app.spawn(VehicleKind::BeigeSedan, standing(VehicleKind::BeigeSedan));
+    const Entity wall =
+        app.wall({8, 4, 0.5f}, {0, kFloorY + 2, -vehicles::vehicle_spec(VehicleKind::BeigeSedan).half_extents.z - 1.5f});
+    app.seconds(1.0f);
+    app.set_velocity(e, {0, 0, -15});
+    const eng::PhysicsWorld& pw = *app.world().resource<eng::PhysicsWorld>();
+    bool at_wall = false;
+    for (int i = 0; i < kHz && !at_wall; ++i) {
+        app.frames(1);
+        for (Entity other : pw.colliding_with(e)) at_wall = at_wall || other == wall;
+    }
+    ASSERT_TRUE(at_wall);
+    ASSERT_TRUE(app.collected<VehicleImpact>().empty());
+    eng::Schedule pass("impacts");
+    pass.add(eng::systems<vehicles::detect_impacts>(), app.world());
+    pass.build();
+    std::vector<int> reported;
+    for (int run = 0; run < 25; ++run) {
+        const std::uint64_t before = app.world().resource<eng::Messages<VehicleImpact>>()->end_id();
+        pass.run(app.world());
+        if (app.world().resource<eng::Messages<VehicleImpact>>()->end_id() != before) reported.push_back(run);
+    }
+    EXPECT_EQ(reported, (std::vector<int>{0, 8, 16, 24}));
+}
+
 TEST(VehicleImpactsPhysics, PloughingThroughTwoFencesGivesBackOnceAndHalvesTheImpact) {
     CrashWorld app;
     const vehicles::VehicleSpec spec = vehicles::vehicle_spec(VehicleKind::BeigeSedan);
