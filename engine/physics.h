@@ -125,6 +125,8 @@ struct MassProperties {
     float mass = 0.0f;
     glm::vec3 center_of_mass{0.0f};
     glm::vec3 inertia{0.0f};
+    // 0 for a body that nothing pushes (static or kinematic), whatever its mass.
+    float inverse_mass = 0.0f;
 };
 
 struct BodyDesc {
@@ -181,15 +183,21 @@ struct ShapeHit {
     glm::vec3 normal{0.0f};  // on the hit collider, facing the cast shape
 };
 
+// One contact point of a step, counted once however many substeps it lasted.
 struct ContactPoint {
-    glm::vec3 point{0.0f};   // on the second body's surface
+    glm::vec3 point{0.0f};   // on the second body's surface, where it last touched
     glm::vec3 normal{0.0f};  // from the second body towards the first
     float penetration = 0.0f;
-    float normal_impulse = 0.0f;
+    float normal_impulse = 0.0f;  // summed over the step's substeps
+    // How fast the bodies closed along the normal here (positive when approaching), from their
+    // motion before the solver pushed them apart; the most of the step's substeps.
+    float approach_speed = 0.0f;
+    // Which of the pair's manifolds it belongs to, from 0: a compound's parts have one each.
+    std::uint32_t manifold = 0;
 };
 
-// Two touching bodies after a step; impulses are summed over the step's substeps, the points
-// are those of the last substep they touched in.
+// Two touching bodies after a step: every point either touched in, grouped by manifold in
+// manifold order; impulses are summed over the step's substeps.
 struct ContactPair {
     Entity first{};
     Entity second{};
@@ -321,6 +329,8 @@ public:
     std::vector<Entity> colliding_entities(Entity owner) const;
     // The same, without a copy: valid until the next step.
     std::span<const Entity> colliding_with(Entity owner) const;
+    // Where in `contacts()` the pairs `owner` takes part in stand: valid until the next step.
+    std::span<const std::uint32_t> contacts_of(Entity owner) const;
     const std::vector<CollisionEvent>& collisions_started() const;
     const std::vector<CollisionEvent>& collisions_ended() const;
 

@@ -265,31 +265,60 @@ TEST(Physics, SubstepsReportWhatSingleStepsReportTogether) {
     std::set<Key> before;
     for (int step = 0; step < 64 * 5; ++step) {
         whole.step(kStep, kSubsteps);
-        std::map<Key, float> impulse;
-        std::map<Key, std::vector<eng::ContactPoint>> points;
+        // Per pair over the four single steps: the impulse, the fastest approach, and the most
+        // and the sum of points and of manifolds any one of them had.
+        struct Seen {
+            float impulse = 0.0f, point_impulse = 0.0f;
+            float approach = -std::numeric_limits<float>::infinity();
+            std::size_t most_points = 0, all_points = 0;
+            std::uint32_t most_manifolds = 0, all_manifolds = 0;
+        };
+        auto manifolds = [](const eng::ContactPair& c) {
+            std::uint32_t n = 0;
+            for (const auto& p : c.points) n = std::max(n, p.manifold + 1);
+            return n;
+        };
+        std::map<Key, Seen> seen;
         for (int s = 0; s < kSubsteps; ++s) {
             single.step(kStep / kSubsteps, 1);
             for (const auto& c : single.contacts()) {
-                impulse[key(c)] += c.total_normal_impulse;
-                points[key(c)] = c.points;
+                Seen& k = seen[key(c)];
+                k.impulse += c.total_normal_impulse;
+                for (const auto& p : c.points) {
+                    k.point_impulse += p.normal_impulse;
+                    k.approach = std::max(k.approach, p.approach_speed);
+                }
+                k.most_points = std::max(k.most_points, c.points.size());
+                k.all_points += c.points.size();
+                k.most_manifolds = std::max(k.most_manifolds, manifolds(c));
+                k.all_manifolds += manifolds(c);
             }
         }
-        ASSERT_EQ(whole.contacts().size(), impulse.size()) << "step " << step;
+        ASSERT_EQ(whole.contacts().size(), seen.size()) << "step " << step;
         for (const auto& c : whole.contacts()) {
-            ASSERT_TRUE(impulse.count(key(c))) << "step " << step;
-            EXPECT_NEAR(c.total_normal_impulse, impulse[key(c)], 1e-4f * (1.0f + impulse[key(c)])) << "step " << step;
-            const auto& want = points[key(c)];
-            ASSERT_EQ(c.points.size(), want.size()) << "step " << step;
-            for (std::size_t i = 0; i < want.size(); ++i) {
-                // Either pair order: compare what does not depend on it.
-                EXPECT_EQ(c.points[i].penetration, want[i].penetration);
-                EXPECT_EQ(c.points[i].normal_impulse, want[i].normal_impulse);
+            ASSERT_TRUE(seen.count(key(c))) << "step " << step;
+            const Seen& want = seen[key(c)];
+            const float tolerance = 1e-4f * (1.0f + want.impulse);
+            EXPECT_NEAR(c.total_normal_impulse, want.impulse, tolerance) << "step " << step;
+            // Each point once, with its impulse summed and its fastest approach of the step.
+            float point_impulse = 0.0f, approach = -std::numeric_limits<float>::infinity();
+            for (const auto& p : c.points) {
+                point_impulse += p.normal_impulse;
+                approach = std::max(approach, p.approach_speed);
             }
+            EXPECT_NEAR(point_impulse, want.point_impulse, tolerance) << "step " << step;
+            EXPECT_NEAR(approach, want.approach, 1e-4f) << "step " << step;
+            EXPECT_GE(c.points.size(), want.most_points) << "step " << step;
+            EXPECT_LE(c.points.size(), want.all_points) << "step " << step;
+            EXPECT_GE(manifolds(c), want.most_manifolds) << "step " << step;
+            EXPECT_LE(manifolds(c), want.all_manifolds) << "step " << step;
+            EXPECT_TRUE(std::is_sorted(c.points.begin(), c.points.end(),
+                                       [](const auto& x, const auto& y) { return x.manifold < y.manifold; }));
             ++compared;
         }
         // A pair touching in any substep touches in the step: events and lists follow from that.
         std::set<Key> now, began, stopped;
-        for (const auto& [k, sum] : impulse) now.insert(k);
+        for (const auto& [k, sum] : seen) now.insert(k);
         std::set_difference(now.begin(), now.end(), before.begin(), before.end(), std::inserter(began, began.end()));
         std::set_difference(before.begin(), before.end(), now.begin(), now.end(), std::inserter(stopped, stopped.end()));
         std::set<Key> whole_began, whole_stopped;
@@ -307,6 +336,14 @@ TEST(Physics, SubstepsReportWhatSingleStepsReportTogether) {
             EXPECT_EQ(whole.colliding_entities(E(i)), partners) << "step " << step;
             const auto with = whole.colliding_with(E(i));
             EXPECT_EQ(std::vector<Entity>(with.begin(), with.end()), partners);
+            // The pairs themselves, partner by partner.
+            std::vector<Entity> listed;
+            for (std::uint32_t at : whole.contacts_of(E(i))) {
+                const eng::ContactPair& c = whole.contacts().at(at);
+                ASSERT_TRUE(c.first == E(i) || c.second == E(i));
+                listed.push_back(c.first == E(i) ? c.second : c.first);
+            }
+            EXPECT_EQ(listed, partners) << "step " << step;
         }
         before = now;
         slept = slept || whole.is_sleeping(whole.find(E(3)));
@@ -316,6 +353,124 @@ TEST(Physics, SubstepsReportWhatSingleStepsReportTogether) {
     // Asleep, the pairs stay reported with the impulse that holds them up.
     EXPECT_TRUE(whole.is_sleeping(whole.find(E(3))));
     EXPECT_EQ(whole.colliding_entities(E(3)), (std::vector<Entity>{E(1)}));
+}
+
+// Per point over the pairs of `owner`: its impulse and approach speed summed or maxed by manifold.
+struct ManifoldSums {
+    std::map<std::uint32_t, float> impulse;  // by manifold
+    std::size_t points = 0;
+    float fastest = -std::numeric_limits<float>::infinity();
+    float slowest = std::numeric_limits<float>::infinity();
+};
+
+ManifoldSums sums_of(const PhysicsWorld& w, Entity owner) {
+    ManifoldSums out;
+    for (std::uint32_t at : w.contacts_of(owner))
+        for (const auto& p : w.contacts()[at].points) {
+            out.impulse[p.manifold] += p.normal_impulse;
+            ++out.points;
+            out.fastest = std::max(out.fastest, p.approach_speed);
+            out.slowest = std::min(out.slowest, p.approach_speed);
+        }
+    return out;
+}
+
+// Landing, a box's points close at the speed it fell with; resting, its four corners close at
+// no speed and carry its weight over the step, each once however many substeps held it.
+TEST(Physics, ContactPointsCloseAtTheFallSpeedAndCarryTheWeightOnce) {
+    PhysicsWorld w;
+    ground(w);
+    // Its bottom 1.25 m above the ground: it lands at √(2 g 1.25) = 4.95 m/s.
+    const auto box = w.add_body(E(2), body(RigidBody::Dynamic, Collider::cuboid(1, 1, 1), {0, 1.75f, 0}));
+    float landing = 0.0f;
+    for (int i = 0; i < 64 && landing == 0.0f; ++i) {
+        w.step(kStep, kSubsteps);
+        if (!w.contacts_of(E(2)).empty()) landing = sums_of(w, E(2)).fastest;
+    }
+    EXPECT_NEAR(landing, 4.95f, 0.25f);
+    const float weight_per_step = w.mass_properties(box).mass * 9.81f * kStep;
+    for (int i = 0; i < 64 * 4; ++i) {
+        w.step(kStep, kSubsteps);
+        if (i < 64) continue;
+        const ManifoldSums s = sums_of(w, E(2));
+        ASSERT_EQ(s.points, 4u) << "step " << i;
+        ASSERT_EQ(s.impulse.size(), 1u);
+        EXPECT_NEAR(s.impulse.at(0), weight_per_step, 0.1f * weight_per_step) << "step " << i;
+        EXPECT_LT(std::abs(s.fastest), 0.05f);
+        EXPECT_LT(std::abs(s.slowest), 0.05f);
+    }
+    EXPECT_TRUE(w.is_sleeping(box));
+}
+
+// Only the speed along the normal counts: sliding fast over the ground approaches nothing, and
+// two balls meeting head-on approach at their summed speeds whichever is the pair's first.
+TEST(Physics, ApproachSpeedIsAlongTheNormalOnly) {
+    PhysicsWorld w;
+    ground(w);
+    BodyDesc slider = body(RigidBody::Dynamic, Collider::cuboid(1, 1, 1), {0, 0.5f, 0});
+    slider.linear_velocity = {8, 0, 0};
+    w.add_body(E(2), slider);
+    for (int i = 0; i < 16; ++i) {
+        w.step(kStep, kSubsteps);
+        const ManifoldSums s = sums_of(w, E(2));
+        ASSERT_GT(s.points, 0u);
+        EXPECT_LT(std::abs(s.fastest), 0.1f) << "step " << i;
+    }
+
+    PhysicsWorld space;
+    space.set_gravity({0, 0, 0});
+    for (const float speed : {3.0f, 7.0f}) {
+        const Entity left = E(speed == 3.0f ? 10 : 13), right = E(speed == 3.0f ? 11 : 12);
+        const float z = speed * 10.0f;
+        BodyDesc a = body(RigidBody::Dynamic, Collider::sphere(0.5f), {-1.5f, 0, z});
+        a.linear_velocity = {speed, 0, 0};
+        BodyDesc b = body(RigidBody::Dynamic, Collider::sphere(0.5f), {1.5f, 0, z});
+        b.linear_velocity = {-speed, 0, 0};
+        space.add_body(left, a);
+        space.add_body(right, b);
+        float met = 0.0f;
+        for (int i = 0; i < 64 && met == 0.0f; ++i) {
+            space.step(kStep, kSubsteps);
+            if (!space.contacts_of(left).empty()) met = sums_of(space, left).fastest;
+        }
+        EXPECT_NEAR(met, 2.0f * speed, 1e-3f) << speed;
+        EXPECT_EQ(sums_of(space, right).fastest, met);
+    }
+}
+
+// A compound's parts touch through manifolds of their own: each carries its part's weight.
+TEST(Physics, ManifoldsOfACompoundStayApart) {
+    PhysicsWorld w;
+    ground(w);
+    auto pair = Collider::compound({{{-1, 0, 0}, glm::quat(1, 0, 0, 0), Collider::cuboid(1, 1, 1)},
+                                    {{1, 0, 0}, glm::quat(1, 0, 0, 0), Collider::cuboid(1, 1, 1)}});
+    const auto both = w.add_body(E(2), body(RigidBody::Dynamic, pair, {0, 0.5f, 0}));
+    run(w, 64);
+    const ManifoldSums s = sums_of(w, E(2));
+    const float weight = w.mass_properties(both).mass * 9.81f * kStep;
+    // Eight corners hold it up: how the solver shares the weight between them is its own.
+    ASSERT_EQ(s.impulse.size(), 2u);
+    EXPECT_GT(s.impulse.at(0), 0.1f * weight);
+    EXPECT_GT(s.impulse.at(1), 0.1f * weight);
+    EXPECT_NEAR(s.impulse.at(0) + s.impulse.at(1), weight, 0.1f * weight);
+    EXPECT_EQ(s.points, 8u);
+}
+
+TEST(Physics, InverseMassIsZeroForWhatNothingPushes) {
+    struct Case { RigidBody kind; float inverse; };
+    PhysicsWorld w;
+    std::uint32_t key = 1;
+    for (const Case& c : {Case{RigidBody::Static, 0.0f}, Case{RigidBody::Kinematic, 0.0f}, Case{RigidBody::Dynamic, 0.25f}}) {
+        BodyDesc d = body(c.kind, Collider::cuboid(1, 1, 1), {float(key) * 5.0f, 0, 0});
+        d.mass = 4.0f;
+        const auto id = w.add_body(E(key++), d);
+        EXPECT_EQ(w.mass_properties(id).inverse_mass, c.inverse) << int(c.kind);
+        EXPECT_EQ(w.mass_properties(id).mass, 4.0f);
+    }
+    // Turned static later, a body stops answering to pushes too.
+    const auto id = w.find(E(3));
+    w.set_kind(id, RigidBody::Static);
+    EXPECT_EQ(w.mass_properties(id).inverse_mass, 0.0f);
 }
 
 // Bullet leaves a body's box alone while it sleeps or stands still: queries and contacts must

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <unordered_map>
 
@@ -59,6 +60,15 @@ struct Body {
 
     btTransform last_good;
     std::vector<std::uint32_t> joints;
+
+    // The motion the solver starts the current substep from: how fast contacts close is
+    // read from it, as after the solver they hardly close at all.
+    glm::vec3 pre_linear{0.0f}, pre_angular{0.0f}, pre_centre{0.0f};
+
+    glm::vec3 pre_velocity_at(glm::vec3 p) const {
+        if (kind == RigidBody::Static) return glm::vec3(0.0f);
+        return pre_linear + glm::cross(pre_angular, p - pre_centre);
+    }
 
     // The entity a query hit stands for: a compound's part, by the index Bullet reports for it.
     Entity entity_of(int part) const {
@@ -203,8 +213,13 @@ btScalar combined_restitution(const btCollisionObject* a, const btCollisionObjec
     return combine_coefficients(ra.coefficient, ra.combine, rb.coefficient, rb.combine);
 }
 
+// A contact point's persistent data only tags it with the step and record it was counted in;
+// nothing is owned, but Bullet clears the tag only when this is set.
+bool on_contact_destroyed(void*) { return true; }
+
 void install_callbacks() {
     gContactAddedCallback = on_contact_added;
+    gContactDestroyedCallback = on_contact_destroyed;
     gCalculateCombinedFrictionCallback = combined_friction;
     gCalculateCombinedRestitutionCallback = combined_restitution;
 }
@@ -432,17 +447,21 @@ struct PhysicsWorld::Impl {
     struct PairCount {
         int substep = -1;
         int counted = 0;
+        std::uint32_t manifolds = 0;
     };
     std::vector<PairCount> counts;
     PairTable contact_index;
+    PairTable manifold_index;        // a manifold's place among its pair's, by its address
+    std::uint32_t step_serial = 0;   // tags the points counted in this step
     std::vector<std::vector<ContactPoint>> spare_points;  // last step's point lists, kept for their room
     std::vector<std::pair<OwnerPair, std::uint32_t>> sorted_now;  // with its index in `contacts`
     std::vector<OwnerPair> touching_pairs;                        // the last step's, sorted
-    std::vector<OwnerPair> by_second;                             // the same, turned round and sorted
+    std::vector<std::pair<OwnerPair, std::uint32_t>> by_second;   // the same, turned round and sorted
     std::vector<char> is_new;
     std::vector<OwnerPair> last_order;  // the last step's pairs as `contacts` had them
     // Every touching owner with each one it touches, sorted: both directions of `touching_pairs`.
     std::vector<Entity> link_owner, link_other;
+    std::vector<std::uint32_t> link_pair;  // the pair's index in `contacts`
     std::vector<CollisionEvent> started, ended;
 
     Impl() {
@@ -496,6 +515,7 @@ struct PhysicsWorld::Impl {
         const float per_unit = unit.mass > 0.0f ? mp.mass / unit.mass : 0.0f;
         mp.inertia = unit.mass > 0.0f ? unit.inertia * per_unit : glm::vec3(mp.mass);
         mp.center_of_mass = b.com_override.value_or(unit.center_of_mass);
+        mp.inverse_mass = b.kind == RigidBody::Dynamic ? 1.0f / mp.mass : 0.0f;
         b.mass = mp;
 
         btCollisionShape* shape = b.shape.root;
@@ -596,6 +616,23 @@ struct PhysicsWorld::Impl {
         contacts.clear();
         counts.clear();
         contact_index.clear();
+        manifold_index.clear();
+        ++step_serial;
+    }
+
+    // The record of Bullet's point `pt` in `pair` when the step has counted it already: Bullet
+    // keeps a point's persistent data while the point lasts, so the record's place is kept there.
+    ContactPoint* recorded(const btManifoldPoint& pt, ContactPair& pair) const {
+        const auto tag = reinterpret_cast<std::uintptr_t>(pt.m_userPersistentData);
+        if (tag == 0 || std::uint32_t(tag >> 32) != step_serial) return nullptr;
+        const std::size_t at = std::size_t(tag & 0xFFFFFFFFu) - 1;
+        return at < pair.points.size() ? &pair.points[at] : nullptr;
+    }
+
+    static_assert(sizeof(std::uintptr_t) == 8, "a point's tag packs the step's serial beside the record's place");
+    void tag(const btManifoldPoint& pt, std::size_t at) const {
+        pt.m_userPersistentData =
+            reinterpret_cast<void*>((std::uintptr_t(step_serial) << 32) | std::uintptr_t(at + 1));
     }
 
     // After substep `s` of `n`. A pair of bodies that both sleep is left as it is by Bullet: it is
@@ -629,30 +666,58 @@ struct PhysicsWorld::Impl {
             }
             ContactPair& pair = contacts[at];
             PairCount& counted = counts[at];
-            // The points are the last substep's the pair touched in, from all its manifolds (a
-            // compound's children have one each); impulses add up over the substeps.
             if (counted.substep != s) {
-                pair.points.clear();
                 counted.substep = s;
                 counted.counted += 1;
             }
+            // A compound's parts each have a manifold of their own; they stay apart.
+            bool new_manifold = false;
+            const std::uint32_t which =
+                manifold_index.find_or_add(std::uint64_t(reinterpret_cast<std::uintptr_t>(m)), counted.manifolds, new_manifold);
+            if (new_manifold) counted.manifolds += 1;
             const float weight = quiet ? float(n - counted.counted + 1) : 1.0f;
             const bool flipped = pair.first != a->owner;
+            const Body& first = flipped ? *b : *a;
+            const Body& second = flipped ? *a : *b;
             for (int p = 0; p < count; ++p) {
                 const btManifoldPoint& pt = m->getContactPoint(p);
                 if (pt.getDistance() > kTouchDistance) continue;
-                ContactPoint cp;
-                cp.point = to_glm(flipped ? pt.getPositionWorldOnA() : pt.getPositionWorldOnB());
-                cp.normal = to_glm(flipped ? -pt.m_normalWorldOnB : pt.m_normalWorldOnB);
-                cp.penetration = std::max(0.0f, -pt.getDistance());
-                cp.normal_impulse = pt.getAppliedImpulse();
-                pair.total_normal_impulse += cp.normal_impulse * weight;
-                pair.points.push_back(cp);
+                const glm::vec3 point = to_glm(flipped ? pt.getPositionWorldOnA() : pt.getPositionWorldOnB());
+                const glm::vec3 normal = to_glm(flipped ? -pt.m_normalWorldOnB : pt.m_normalWorldOnB);
+                const float approach = glm::dot(second.pre_velocity_at(point) - first.pre_velocity_at(point), normal);
+                const float impulse = pt.getAppliedImpulse() * weight;
+                pair.total_normal_impulse += impulse;
+                ContactPoint* cp = recorded(pt, pair);
+                if (!cp) {
+                    tag(pt, pair.points.size());
+                    cp = &pair.points.emplace_back();
+                    cp->approach_speed = approach;
+                    cp->manifold = which;
+                }
+                // Where it touched last; how hard and how fast over the whole step.
+                cp->point = point;
+                cp->normal = normal;
+                cp->penetration = std::max(0.0f, -pt.getDistance());
+                cp->normal_impulse += impulse;
+                cp->approach_speed = std::max(cp->approach_speed, approach);
             }
         }
     }
 
+    // A manifold met in a later substep may have added points after another's: each pair's
+    // points are put back into manifold order (few points, mostly in order already).
+    void group_points_by_manifold() {
+        const auto by_manifold = [](const ContactPoint& x, const ContactPoint& y) { return x.manifold < y.manifold; };
+        for (ContactPair& c : contacts) {
+            std::vector<ContactPoint>& pts = c.points;
+            if (std::is_sorted(pts.begin(), pts.end(), by_manifold)) continue;
+            for (std::size_t i = 1; i < pts.size(); ++i)
+                for (std::size_t j = i; j > 0 && by_manifold(pts[j], pts[j - 1]); --j) std::swap(pts[j], pts[j - 1]);
+        }
+    }
+
     void finish_contacts() {
+        group_points_by_manifold();
         started.clear();
         ended.clear();
         // Resting and sleeping bodies touch what they touched, in the same order: nothing to do.
@@ -691,25 +756,38 @@ struct PhysicsWorld::Impl {
         by_second.clear();
         for (const auto& [key, index] : sorted_now) {
             touching_pairs.push_back(key);
-            by_second.emplace_back(key.second, key.first);
+            by_second.emplace_back(OwnerPair(key.second, key.first), index);
         }
         sort_if_needed(by_second);
         // Both lists are sorted by their first entity: merged, each owner's partners lie together,
         // the lesser ones (from `by_second`) before the greater.
         link_owner.clear();
         link_other.clear();
+        link_pair.clear();
         std::size_t i = 0, j = 0;
-        while (i < by_second.size() || j < touching_pairs.size()) {
-            const bool from_second = j == touching_pairs.size() || (i < by_second.size() && by_second[i] < touching_pairs[j]);
-            const OwnerPair& l = from_second ? by_second[i++] : touching_pairs[j++];
+        while (i < by_second.size() || j < sorted_now.size()) {
+            const bool from_second =
+                j == sorted_now.size() || (i < by_second.size() && by_second[i].first < sorted_now[j].first);
+            const auto& [l, index] = from_second ? by_second[i++] : sorted_now[j++];
             link_owner.push_back(l.first);
             link_other.push_back(l.second);
+            link_pair.push_back(index);
         }
     }
 
-    std::span<const Entity> colliding_with(Entity owner) const {
+    std::pair<std::size_t, std::size_t> links_of(Entity owner) const {
         const auto [lo, hi] = std::equal_range(link_owner.begin(), link_owner.end(), owner);
-        return {link_other.data() + (lo - link_owner.begin()), std::size_t(hi - lo)};
+        return {std::size_t(lo - link_owner.begin()), std::size_t(hi - lo)};
+    }
+
+    std::span<const Entity> colliding_with(Entity owner) const {
+        const auto [at, count] = links_of(owner);
+        return {link_other.data() + at, count};
+    }
+
+    std::span<const std::uint32_t> contacts_of(Entity owner) const {
+        const auto [at, count] = links_of(owner);
+        return {link_pair.data() + at, count};
     }
 };
 
@@ -1158,6 +1236,15 @@ float PhysicsWorld::joint_length(JointId id) const {
     return j.constraint->length();
 }
 
+namespace {
+void remember_motion(Body& b) {
+    const btRigidBody& rb = *b.rb;
+    b.pre_linear = to_glm(rb.getLinearVelocity());
+    b.pre_angular = to_glm(rb.getAngularVelocity());
+    b.pre_centre = to_glm(rb.getCenterOfMassPosition());
+}
+}  // namespace
+
 void PhysicsWorld::step(float dt, int substeps) {
     Impl& w = *impl_;
     if (!(dt > 0.0f) || !finite(dt)) return;
@@ -1177,9 +1264,14 @@ void PhysicsWorld::step(float dt, int substeps) {
                                                     h, next);
                 rb.setWorldTransform(next);
                 moving = true;
+                remember_motion(*b);
                 continue;
             }
-            if (b->kind != RigidBody::Dynamic || !rb.isActive()) continue;
+            if (b->kind != RigidBody::Dynamic) continue;
+            if (!rb.isActive()) {
+                remember_motion(*b);
+                continue;
+            }
             moving = true;
             // Bullet scales impulses by the lock factors but integrates whatever velocity the
             // body already has: a body given a spin and then locked would go on turning.
@@ -1198,6 +1290,7 @@ void PhysicsWorld::step(float dt, int substeps) {
             if (b->linear_damping > 0.0f) rb.setLinearVelocity(rb.getLinearVelocity() / (1.0f + h * b->linear_damping));
             if (b->angular_damping > 0.0f)
                 rb.setAngularVelocity(rb.getAngularVelocity() / (1.0f + h * b->angular_damping));
+            remember_motion(*b);
         }
         w.world.stepSimulation(h, 0, h);
         // With nothing awake nothing could wake either: every pair is as it was.
@@ -1346,6 +1439,7 @@ std::vector<Entity> PhysicsWorld::colliding_entities(Entity owner) const {
 }
 
 std::span<const Entity> PhysicsWorld::colliding_with(Entity owner) const { return impl_->colliding_with(owner); }
+std::span<const std::uint32_t> PhysicsWorld::contacts_of(Entity owner) const { return impl_->contacts_of(owner); }
 
 const std::vector<CollisionEvent>& PhysicsWorld::collisions_started() const { return impl_->started; }
 const std::vector<CollisionEvent>& PhysicsWorld::collisions_ended() const { return impl_->ended; }

@@ -2,6 +2,8 @@
 
 #include "common.h"
 #include "vehicles/drive_system.h"
+#include "vehicles/fire.h"
+#include "vehicles/impacts.h"
 #include "vehicles/lights.h"
 #include "vehicles/reset.h"
 #include "vehicles/wheels_visual.h"
@@ -14,14 +16,13 @@ void VehiclePlugin::build(eng::App& app) const {
         .add_message<ResetVehicle>()
         .add_systems(eng::Startup, eng::systems<build_model_cache>())
         .configure_sets(eng::FixedUpdate, eng::SetConfig(VehicleSet::Physics).after(VehicleSet::Impacts))
+        .add_systems(eng::FixedUpdate, eng::systems<detect_impacts>().in_set(VehicleSet::Impacts).run_if(
+                                           eng::in_state(common::AppState::Playing)))
         .add_systems(eng::FixedUpdate, eng::systems<drive_vehicles>().in_set(VehicleSet::Physics).run_if(
                                            eng::in_state(common::AppState::Playing)))
-        .add_systems(eng::Update, eng::systems<pose_wheel_visuals, turn_spinners>().run_if(
-                                      eng::in_state(common::AppState::Playing)))
-        .add_systems(eng::Update, eng::systems<update_headlights, update_tail_lights, flash_blinkers>().run_if(
-                                      eng::in_state(common::AppState::Playing)))
-        .add_systems(eng::Update,
-                     eng::systems<reset_vehicles>().run_if(eng::in_state(common::AppState::Playing)));
+        .add_systems(eng::Update, eng::systems<apply_impacts, pose_wheel_visuals, turn_spinners, burn_vehicles,
+                                               reset_vehicles, update_headlights, update_tail_lights, flash_blinkers>()
+                                      .run_if(eng::in_state(common::AppState::Playing)));
 }
 
 }  // namespace vehicles
