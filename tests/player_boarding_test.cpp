@@ -500,7 +500,10 @@ TEST(PlayerBoarding, AnySequenceOfEntriesExitsAndLossesKeepOneDriverAndOneBody) 
         } else if (action == 2) {
             app.drive(cars[pick(cars.size())]);  // a career hands the player a car
         } else if (action == 3) {
-            app.stand({1.0f, 1.0f, 1.0f});  // a pursuit pulls the player out
+            if (pick(2) == 0)
+                app.stand({1.0f, 1.0f, 1.0f});  // a pursuit pulls the player out
+            else
+                app.body_alone({2.0f, 1.0f, 2.0f});  // a slip elsewhere leaves a second body
         } else if (action == 4) {
             app.car(cars[pick(cars.size())]).wrecked = pick(3) == 0;
         } else if (action == 5) {

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "characters/ragdoll.h"
 #include "characters/spawn.h"
@@ -24,7 +23,7 @@ constexpr float kBoldExitSpeed = 9.0f;   // m/s; faster and the player tumbles
 constexpr float kCapsuleAboveFeet = 0.83f;
 constexpr float kFootDistance = 6.0f;
 constexpr std::uint8_t kEnterExitSound = 19;
-constexpr std::uint8_t kHeadline = 0, kEarnings = 1, kLongNotice = 2;
+constexpr std::uint8_t kEarnings = 1, kLongNotice = 2;  // notice styles
 constexpr vehicles::VehicleInput kBraked{.handbrake = true};
 
 bool flies(VehicleKind kind) {
