@@ -188,7 +188,7 @@ TEST(PlayerBoarding, OfTwoVehiclesAsNearTheFirstInQueryOrderIsTaken) {
     }
 }
 
-TEST(PlayerBoarding, AGetsInDrivesTheCarAndTheCameraChasesIt) {
+TEST(PlayerBoarding, GettingInDrivesTheCarAndTheCameraChasesIt) {
     BoardingWorld app;
     const Entity car = app.vehicle(VehicleKind::BeigeSedan, {0.0f, 1.0f, 0.0f});
     const Entity body = app.stand(beside(VehicleKind::BeigeSedan, 1.0f));
