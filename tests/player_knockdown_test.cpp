@@ -1,6 +1,8 @@
 // Getting the player up again after a knock-down: a tap of Space, or coming to rest.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "support/foot_world.h"
 
 namespace {
@@ -90,25 +92,40 @@ TEST(PlayerKnockdown, SpaceDoesNotCountWhileAMenuHasTheKeys) {
 }
 
 TEST(PlayerKnockdown, ATapInTheAirCountsForASecondSoOneJustBeforeLandingIsHonoured) {
-    // Let go 12.4 m above where it stands, the body lands 1.3 s later.
     struct Case {
         const char* name;
+        float drop;  // metres above where it stands when knocked over
         float tap_at;
         bool rolls;
     };
-    for (const Case& c : {Case{"0.9 s before landing", 0.4f, true}, Case{"1.1 s before landing", 0.2f, false}}) {
+    // From 12.4 m the body lands after 1.3 s at 19 m/s, from 3.4 m after 0.68 s at 10 m/s.
+    const Case cases[] = {
+        {"0.9 s before landing", 12.43f, 0.4f, true},
+        {"1.1 s before landing", 12.43f, 0.2f, false},
+        {"0.3 s before landing slowly enough", 3.4f, 0.35f, true},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DownWorld app;
-        app.place({-50, kStandingHeight + 12.43f, 0});
+        app.place({-50, kStandingHeight + c.drop, 0});
         app.knock_down(glm::vec3(0.0f), 5.0f);
+        const float landing = std::sqrt(2.0f * c.drop / 14.715f);
         app.seconds(c.tap_at);
         app.tap_space();
-        app.seconds(1.2f - c.tap_at);
-        ASSERT_GT(app.at().y, 2.0f) << "landed early";
+        app.seconds(landing - 0.1f - c.tap_at);
+        ASSERT_GT(app.at().y, kStandingHeight + 0.5f) << "landed early";
         EXPECT_EQ(app.rolled(), 0);
-        app.seconds(0.4f);
+        // Not while it still drops through the last metre, only once it lies on the ground.
+        float rolled_at = -1.0f;
+        for (int i = 0; i < 26; ++i) {
+            app.update();
+            if (rolled_at < 0.0f && app.rolled() > 0) rolled_at = app.at().y;
+        }
         ASSERT_LT(app.at().y, 1.0f) << "still falling";
         EXPECT_EQ(app.rolled(), c.rolls ? 1 : 0);
+        if (c.rolls) {
+            EXPECT_LT(rolled_at, kStandingHeight + 0.05f);
+        }
         EXPECT_EQ(app.ragdoll() == nullptr || app.ragdoll()->timer < -4.0f, c.rolls);
     }
 }
