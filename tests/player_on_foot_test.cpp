@@ -51,6 +51,28 @@ TEST(PlayerOnFoot, StandsStillOnFlatGroundAndWalksAlongTheCamerasHeading) {
     }
 }
 
+TEST(PlayerOnFoot, SteeringIsQuickOnTheGroundSlowerInTheAirAndSlowestInTheWater) {
+    struct Case {
+        const char* name;
+        glm::vec3 feet;
+        float speed;  // along the heading after six steps, 0.094 s
+    };
+    const Case cases[] = {
+        {"on the ground", {-50, 0, 0}, 5.625f},
+        {"high in the air", {-50, 60, 0}, 1.5f},
+        {"afloat", {150, -0.55f - kStandingHeight, 0}, 0.9375f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FootWorld app;
+        app.spawn_player(c.feet);
+        app.seconds(c.feet.y > 10.0f ? 0.5f : 3.0f);
+        walk_east(app);
+        app.frames(6);
+        EXPECT_NEAR(app.velocity().x, c.speed, 0.05f);
+    }
+}
+
 TEST(PlayerOnFoot, JumpsWithinTheGraceTimeAfterWalkingOffALedge) {
     struct Case {
         const char* name;
@@ -166,6 +188,7 @@ TEST(PlayerOnFoot, AHardLandingKnocksThePlayerDownAndTakesNoJump) {
         SCOPED_TRACE(c.name);
         FootWorld app;
         app.spawn_player({-50, c.height, 0});
+        walk_east(app);
         app.seconds(0.5f);
         // Space hammered the rest of the way down, until it jumps or falls over.
         for (int i = 0; i < 64 * 3 && !app.ragdoll() && app.sounds(kJumpSound) == 0; ++i) {
@@ -174,8 +197,11 @@ TEST(PlayerOnFoot, AHardLandingKnocksThePlayerDownAndTakesNoJump) {
         }
         if (c.knocked) {
             ASSERT_NE(app.ragdoll(), nullptr);
-            // Knocked over for 1.8 s, of which this frame has passed.
+            // Knocked over for 1.8 s, of which this frame has passed, sliding on at half its
+            // walk, less a step of the fallen body's friction.
             EXPECT_NEAR(app.ragdoll()->timer, 1.8f - kStepSecs, 1e-4f);
+            EXPECT_GT(app.velocity().x, 2.4f);
+            EXPECT_LT(app.velocity().x, 3.0f);
             EXPECT_EQ(app.notices("OOF", 1), 1);
             EXPECT_EQ(app.sounds(kThudSound), 1);
             for (int i = 0; i < 32; ++i) {
