@@ -20,7 +20,8 @@ enum class Rising : std::uint8_t { StayDown, GetUp, RollOut };
 // ragdoll's own, `speed` the body's.
 Rising rising(float down, float request, float timer, float speed);
 
-// Since when the body is down and what is left of a tap; kept between frames.
+// How long the body has been down, what is left of a tap, and whether the hint was shown;
+// kept between frames.
 struct Knockdown {
     float down_time = 0.0f;
     float roll_request = 0.0f;

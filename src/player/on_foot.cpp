@@ -43,7 +43,7 @@ constexpr float kLowestStep = 0.04f;
 constexpr float kHighestStep = 0.5f;
 constexpr float kStepTopFlattest = 0.7f;  // the least normal.y a step's top may have
 constexpr float kUnderfootSteepest = 0.5f;
-constexpr float kHopLift = 2.0f * 14.7f;  // twice the body's gravity: v² for a hop of one metre
+constexpr float kHopLift = 29.4f;  // about twice the body's gravity: v² for a hop of one metre
 
 constexpr float kJumpSpeed = 7.5f;
 constexpr float kCoyoteTime = 0.14f;
