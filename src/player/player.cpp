@@ -2,7 +2,10 @@
 
 #include "camera.h"
 #include "common.h"
+#include "player/edge.h"
 #include "player/input.h"
+#include "player/knockdown.h"
+#include "player/on_foot.h"
 #include "player/spawn.h"
 
 namespace player {
@@ -11,13 +14,14 @@ void PlayerPlugin::build(eng::App& app) const {
     const auto playing = eng::in_state(common::AppState::Playing);
     app.insert_resource(PlayerState{})
         .add_message<items::PlaceItem>()
-        .add_systems(eng::Update, eng::systems<read_input, use_vehicle_key, use_hands, eject_from_wreck>()
+        .add_systems(eng::Update, eng::systems<read_input, use_vehicle_key, use_hands, keep_in_world, eject_from_wreck,
+                                               roll_out>()
                                       .chain()
                                       .in_set(PlayerSet)
                                       .run_if(playing))
         .add_systems(eng::OnEnter(common::AppState::Playing), eng::systems<spawn_player>())
         .add_systems(eng::PostUpdate, eng::systems<check_driver>().before<camera::follow_camera>().run_if(playing))
-        .add_systems(eng::FixedUpdate, eng::systems<carry_held>().run_if(playing));
+        .add_systems(eng::FixedUpdate, eng::systems<move_on_foot, carry_held>().run_if(playing));
 }
 
 }  // namespace player

@@ -1,0 +1,29 @@
+#pragma once
+// Walking, running, jumping and swimming: the player's body is steered through its velocity
+// every fixed step, so it keeps colliding and sliding like any other body.
+#include <optional>
+
+#include "camera.h"
+#include "characters/characters.h"
+#include "characters/ragdoll.h"
+#include "common.h"
+#include "economy.h"
+#include "engine/app.h"
+#include "engine/physics.h"
+#include "player_state.h"
+
+namespace player {
+
+// Fixed-step system, ahead of the physics step. Without a camera rig the keys move along the
+// world's axes; without the economy there is no Super Jump.
+void move_on_foot(eng::Res<eng::Time> time, eng::ResMut<PlayerState> state,
+                  std::optional<eng::Res<camera::CamRig>> rig, std::optional<eng::Res<economy::Stats>> stats,
+                  eng::Res<eng::PhysicsWorld> physics,
+                  eng::Query<characters::Character&, const eng::Position&, eng::Mut<eng::LinearVelocity>,
+                             eng::With<Player>, eng::Without<characters::Ragdoll>>
+                      bodies,
+                  eng::MessageWriter<common::Notify> notices, eng::MessageWriter<common::PlaySfx> sounds,
+                  eng::MessageWriter<common::SpawnFx> effects, eng::Commands commands,
+                  eng::Local<eng::QueryFilter> filter);
+
+}  // namespace player
