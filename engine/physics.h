@@ -120,6 +120,18 @@ struct LockedAxes {
     constexpr bool operator==(const LockedAxes&) const = default;
 };
 
+// Fast bodies are swept between substeps so they cannot pass through thin walls. A body moving
+// faster than `linear_threshold` is swept along the straight line it travels in each substep,
+// against static and moving bodies alike; its turning is not swept.
+// `angular_threshold` also sweeps a body that spins faster than it while its centre moves
+// slowly (a long body swinging round); the sweep itself stays the centre's straight path.
+// Bullet sweeps convex shapes only: a compound body (one of several boxes) is never swept.
+struct SweptCcd {
+    float linear_threshold = 1.0f;     // m/s
+    float angular_threshold = 1000.0f;  // rad/s
+    constexpr bool operator==(const SweptCcd&) const = default;
+};
+
 // The mass, centre of mass (in the body's frame) and principal inertia a body ended up with.
 struct MassProperties {
     float mass = 0.0f;
@@ -150,7 +162,7 @@ struct BodyDesc {
     float angular_damping = 0.0f;
     CollisionLayers layers;
     bool sensor = false;
-    bool swept_ccd = false;
+    std::optional<SweptCcd> swept_ccd;
     bool disabled = false;
     bool sleeping = false;
 };
@@ -267,7 +279,7 @@ public:
     void set_damping(BodyId id, float linear, float angular);
     void set_layers(BodyId id, CollisionLayers layers);
     void set_sensor(BodyId id, bool sensor);
-    void set_swept_ccd(BodyId id, bool on);
+    void set_swept_ccd(BodyId id, std::optional<SweptCcd> ccd);
     void set_disabled(BodyId id, bool disabled);
     void set_sleeping(BodyId id, bool sleeping);
 
@@ -383,8 +395,6 @@ struct Sleeping {
 struct RigidBodyDisabled {
     static constexpr Storage storage = Storage::Sparse;
 };
-// Fast bodies are swept between substeps so they cannot pass through thin walls.
-struct SweptCcd {};
 // Reports contacts but pushes nothing.
 struct Sensor {};
 // Drawn between its last two steps (see TransformInterpolationState).

@@ -5,6 +5,7 @@
 #include <limits>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "engine/log.h"
@@ -409,21 +410,36 @@ TEST(Physics, ConvexHullFromDegeneratePointsIsAnError) {
     EXPECT_NEAR(w.mass_properties(id).center_of_mass.x, 2.0f, 1e-3f);
 }
 
-TEST(Physics, SweptCcdStopsAFastSphereAtAThinWall) {
-    for (bool ccd : {true, false}) {
+TEST(Physics, SweptCcdStopsAFastSphereAtAThinWallAboveItsThreshold) {
+    // At 400 m/s the ball covers 1.6 m a substep, eight times its size: unswept it tunnels.
+    struct Case {
+        std::optional<eng::SweptCcd> ccd;
+        RigidBody wall;
+        bool stopped;
+    };
+    const Case cases[] = {
+        {std::nullopt, RigidBody::Static, false},  // the fault CCD is for
+        {eng::SweptCcd{.linear_threshold = 300.0f}, RigidBody::Static, true},
+        {eng::SweptCcd{.linear_threshold = 500.0f}, RigidBody::Static, false},
+        // Below the linear threshold but spinning past the angular one, it is swept all the same.
+        {eng::SweptCcd{.linear_threshold = 500.0f, .angular_threshold = 5.0f}, RigidBody::Static, true},
+        // Moving bodies stop it too: a heavy wall, free to move.
+        {eng::SweptCcd{.linear_threshold = 300.0f}, RigidBody::Dynamic, true},
+    };
+    for (const Case& c : cases) {
         PhysicsWorld w;
         w.set_gravity({0, 0, 0});
-        w.add_body(E(1), body(RigidBody::Static, Collider::cuboid(0.05f, 10, 10), {0, 0, 0}));
+        BodyDesc wall = body(c.wall, Collider::cuboid(0.05f, 10, 10), {0, 0, 0});
+        wall.mass = 1e6f;
+        w.add_body(E(1), wall);
         BodyDesc d = body(RigidBody::Dynamic, Collider::sphere(0.1f), {-3, 0, 0});
         d.linear_velocity = {400, 0, 0};
-        d.swept_ccd = ccd;
+        d.angular_velocity = {0, 10, 0};
+        d.swept_ccd = c.ccd;
         const auto ball = w.add_body(E(2), d);
         run(w, 8);
-        if (ccd) {
-            EXPECT_LT(w.position(ball).x, 0.0f);
-        } else {
-            EXPECT_GT(w.position(ball).x, 0.0f);  // the fault CCD is for: it tunnels
-        }
+        EXPECT_EQ(w.position(ball).x < 0.0f, c.stopped)
+            << (c.ccd ? c.ccd->linear_threshold : 0.0f) << " m/s, wall " << int(c.wall);
     }
 }
 

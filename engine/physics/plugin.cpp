@@ -93,7 +93,8 @@ struct Wanted {
     LockedAxes locked;
     float linear_damping = 0.0f, angular_damping = 0.0f;
     CollisionLayers layers;
-    bool sensor = false, ccd = false, disabled = false;
+    std::optional<SweptCcd> ccd;
+    bool sensor = false, disabled = false;
 };
 
 // The body an entity owns, and what was last handed to it.
@@ -139,7 +140,7 @@ Wanted wanted(const Collider* c, const std::vector<PartInfo>* parts, const Rigid
     if (ad) w.angular_damping = ad->value;
     if (layers) w.layers = *layers;
     w.sensor = sensor != nullptr;
-    w.ccd = ccd != nullptr;
+    if (ccd) w.ccd = *ccd;
     w.disabled = off != nullptr;
     return w;
 }

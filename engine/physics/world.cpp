@@ -50,7 +50,8 @@ struct Body {
     LockedAxes locked;
     float linear_damping = 0.0f, angular_damping = 0.0f;
     CollisionLayers layers;
-    bool sensor = false, ccd = false, disabled = false, in_world = false;
+    std::optional<SweptCcd> ccd;
+    bool sensor = false, disabled = false, in_world = false;
 
     // For the next step.
     glm::vec3 force{0.0f}, torque{0.0f}, linear_accel{0.0f}, angular_accel{0.0f};
@@ -74,6 +75,14 @@ struct Body {
     btTransform com_offset() const { return btTransform(btQuaternion::getIdentity(), to_bt(mass.center_of_mass)); }
     btTransform origin_transform() const { return rb->getWorldTransform() * com_offset().inverse(); }
 };
+
+// Bullet sweeps a body whose centre moves farther than a distance in one of its steps, and
+// takes 0 for never: a speed becomes the distance covered at it in one substep of `h` seconds.
+float ccd_motion_threshold(const SweptCcd& ccd, float spin, float h) {
+    constexpr float kAnyMove = 1e-6f;
+    if (spin > ccd.angular_threshold) return kAnyMove;
+    return std::max(ccd.linear_threshold * h, kAnyMove);
+}
 
 Body* body_of(const btCollisionObject* o) { return o ? static_cast<Body*>(o->getUserPointer()) : nullptr; }
 
@@ -539,19 +548,17 @@ struct PhysicsWorld::Impl {
         b.rb->setAngularFactor(to_bt(axis_factor(b.locked.bits, L::RotationX, L::RotationY, L::RotationZ)));
     }
 
+    // The sweep's size; whether a substep sweeps is decided in `step`, which knows its length.
     void apply_ccd(Body& b) {
+        b.rb->setCcdMotionThreshold(0.0f);
         if (!b.ccd || b.kind != RigidBody::Dynamic) {
-            b.rb->setCcdMotionThreshold(0.0f);
             b.rb->setCcdSweptSphereRadius(0.0f);
             return;
         }
         btVector3 lo, hi;
         b.shape.root->getAabb(btTransform::getIdentity(), lo, hi);
         const btVector3 size = hi - lo;
-        const float r = 0.5f * std::min({size.x(), size.y(), size.z()});
-        // Swept only when it moves more than half its thinnest size in one substep.
-        b.rb->setCcdMotionThreshold(r);
-        b.rb->setCcdSweptSphereRadius(r * 0.9f);
+        b.rb->setCcdSweptSphereRadius(0.45f * std::min({size.x(), size.y(), size.z()}));
     }
 
     void refresh_joint(Joint& j) {
@@ -978,9 +985,9 @@ void PhysicsWorld::set_sensor(BodyId id, bool sensor) {
     b->rb->setCollisionFlags(flags);
 }
 
-void PhysicsWorld::set_swept_ccd(BodyId id, bool on) {
+void PhysicsWorld::set_swept_ccd(BodyId id, std::optional<SweptCcd> ccd) {
     if (Body* b = impl_->get(id)) {
-        b->ccd = on;
+        b->ccd = ccd;
         impl_->apply_ccd(*b);
     }
 }
@@ -1181,6 +1188,7 @@ void PhysicsWorld::step(float dt, int substeps) {
             }
             if (b->kind != RigidBody::Dynamic || !rb.isActive()) continue;
             moving = true;
+            if (b->ccd) rb.setCcdMotionThreshold(ccd_motion_threshold(*b->ccd, rb.getAngularVelocity().length(), h));
             // Bullet scales impulses by the lock factors but integrates whatever velocity the
             // body already has: a body given a spin and then locked would go on turning.
             if (b->locked.bits != 0) {

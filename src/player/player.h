@@ -3,6 +3,7 @@
 // vehicles and driving them, knock-downs and the world's edge. The state every module reads is
 // in player_state.h.
 #include "engine/app.h"
+#include "player/boarding.h"
 #include "player_state.h"
 
 namespace player {
