@@ -2,7 +2,6 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <variant>
@@ -12,6 +11,7 @@
 #include "economy.h"
 #include "engine/transform.h"
 #include "player/driving.h"
+#include "player/input.h"
 #include "support/app.h"
 #include "vehicles/vehicle.h"
 
@@ -24,8 +24,8 @@ using vehicles::VehicleKind;
 constexpr float kFrameSecs = 0.016f;
 const glm::vec3 kAt{12.0f, 3.0f, -40.0f};
 
-// The player at the wheel of one vehicle, in a headless app that runs the driving controls
-// each frame with the horn's cooldown running down before them, as the input step does.
+// The player at the wheel of one vehicle, in a headless app that runs the keys' step (which
+// runs the horn's cooldown down) and the driving controls each frame.
 struct DriveApp : test::HeadlessApp {
     explicit DriveApp(VehicleKind kind, std::uint8_t horn_row = 0) {
         in_state(common::AppState::Playing).with_key_and_mouse_state().with_shared_messages();
@@ -35,11 +35,7 @@ struct DriveApp : test::HeadlessApp {
         insert_resource(stats);
         insert_resource(player::PlayerState{});
         add_message<vehicles::ResetVehicle>();
-        add_systems(eng::Update, eng::systems<player::drive_vehicle>());
-        add_systems(eng::PreUpdate,
-                    eng::system("count_down_horn", [](eng::Res<eng::Time> time, eng::ResMut<player::PlayerState> s) {
-                        s->horn_cooldown = std::max(0.0f, s->horn_cooldown - time->delta_secs());
-                    }));
+        add_systems(eng::Update, eng::systems<player::read_input, player::drive_vehicle>().chain());
         collect<common::PlaySfx>();
         collect<common::GameEvent>();
         collect<vehicles::ResetVehicle>();
