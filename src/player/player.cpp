@@ -2,6 +2,7 @@
 
 #include "camera.h"
 #include "common.h"
+#include "player/driving.h"
 #include "player/edge.h"
 #include "player/input.h"
 #include "player/knockdown.h"
@@ -14,8 +15,8 @@ void PlayerPlugin::build(eng::App& app) const {
     const auto playing = eng::in_state(common::AppState::Playing);
     app.insert_resource(PlayerState{})
         .add_message<items::PlaceItem>()
-        .add_systems(eng::Update, eng::systems<read_input, use_vehicle_key, use_hands, keep_in_world, eject_from_wreck,
-                                               roll_out>()
+        .add_systems(eng::Update, eng::systems<read_input, use_vehicle_key, drive_vehicle, use_hands, keep_in_world,
+                                               eject_from_wreck, roll_out>()
                                       .chain()
                                       .in_set(PlayerSet)
                                       .run_if(playing))
