@@ -46,11 +46,8 @@ struct DriveApp {
         app.world().resource_mut<eng::VirtualTime>()->max_delta = kStep;
         app.init_state(common::AppState::Playing);
         common::add_shared_messages(app);
-        app.add_plugins(eng::TransformPlugin{}, eng::PhysicsPlugin{});
-        app.insert_resource(eng::SubstepCount{4});
-        app.insert_resource(eng::PhysicsTransformConfig{true, false, true, true});
-        app.add_systems(eng::FixedPostUpdate,
-                        eng::systems<entry::sync_moved_bodies>().in_set(eng::PhysicsTransformToPosition));
+        app.add_plugins(eng::TransformPlugin{});
+        entry::add_game_physics(app);
         app.init_resource<eng::Assets<eng::Mesh>>().init_resource<eng::Assets<eng::StandardMaterial>>();
         app.add_plugins(vehicles::VehiclePlugin{});
         constexpr std::uint32_t n = 129;

@@ -38,11 +38,8 @@ struct PileUp {
         app.world().resource_mut<eng::VirtualTime>()->max_delta = kStep;
         app.init_state(common::AppState::Playing);
         common::add_shared_messages(app);
-        app.add_plugins(eng::TransformPlugin{}, eng::PhysicsPlugin{});
-        app.insert_resource(eng::SubstepCount{4});
-        app.insert_resource(eng::PhysicsTransformConfig{true, false, true, true});
-        app.add_systems(eng::FixedPostUpdate,
-                        eng::systems<entry::sync_moved_bodies>().in_set(eng::PhysicsTransformToPosition));
+        app.add_plugins(eng::TransformPlugin{});
+        entry::add_game_physics(app);
         app.init_resource<eng::Assets<eng::Mesh>>().init_resource<eng::Assets<eng::StandardMaterial>>();
         app.add_plugins(vehicles::VehiclePlugin{});
         app.world().spawn(eng::Collider::heightfield(std::vector<float>(33 * 33, 0.0f), 33, 33, {300, 1, 300}, {}, true)

@@ -79,6 +79,14 @@ void sync_moved_bodies(eng::Res<eng::PhysicsLengthUnit> unit, eng::Res<eng::Phys
     });
 }
 
+void add_game_physics(eng::App& app) {
+    app.add_plugins(eng::PhysicsPlugin{eng::FixedPostUpdate, 1.0f});
+    app.insert_resource(eng::SubstepCount{kPhysicsSubsteps});
+    app.world().resource_mut<eng::FixedTime>()->timestep = kFixedStep;
+    app.insert_resource(eng::PhysicsTransformConfig{true, false, true, true});
+    app.add_systems(eng::FixedPostUpdate, eng::systems<sync_moved_bodies>().in_set(eng::PhysicsTransformToPosition));
+}
+
 void build_game(eng::App& app) {
     eng::Window window;
     window.title = "PROJECT: QUILLMOOR™";
@@ -87,12 +95,8 @@ void build_game(eng::App& app) {
     app.add_plugins(eng::TransformPlugin{}, eng::InputPlugin{}, eng::WindowPlugin{window}, eng::RenderPlugin{},
                     eng::ui::UiPlugin{}, eng::ui::UiRenderPlugin{}, eng::audio::AudioPlugin{});
 
-    app.add_plugins(eng::PhysicsPlugin{eng::FixedPostUpdate, 1.0f});
-    app.insert_resource(eng::SubstepCount{kPhysicsSubsteps});
-    app.world().resource_mut<eng::FixedTime>()->timestep = kFixedStep;
+    add_game_physics(app);
     app.add_systems(eng::PostUpdate, eng::systems<mark_bodies_for_interpolation>());
-    app.insert_resource(eng::PhysicsTransformConfig{true, false, true, true});
-    app.add_systems(eng::FixedPostUpdate, eng::systems<sync_moved_bodies>().in_set(eng::PhysicsTransformToPosition));
     app.world().resource_mut<eng::VirtualTime>()->max_delta = kFrameCap;
     app.init_state(common::AppState::Loading);
     app.insert_resource(common::DefaultWorldSeed{});

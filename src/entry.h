@@ -16,6 +16,10 @@ void mark_bodies_for_interpolation(eng::Query<eng::Entity, const eng::RigidBody&
 
 // Copies transforms that game code moved into the bodies, only when they really differ, so
 // rewriting a transform with the same values neither moves nor wakes a body.
+// The game's physics: its plugin in the fixed step at 64 Hz with its substeps, bodies moved
+// through their transforms where the game moves them so.
+void add_game_physics(eng::App& app);
+
 void sync_moved_bodies(eng::Res<eng::PhysicsLengthUnit> unit, eng::Res<eng::PhysicsStepTick> step,
                        eng::Query<const eng::GlobalTransform&, eng::Mut<eng::Position>, eng::Mut<eng::Rotation>,
                                   eng::Changed<eng::GlobalTransform>>

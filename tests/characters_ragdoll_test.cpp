@@ -25,11 +25,8 @@ float turn_of(glm::quat q) { return 2.0f * std::atan2(glm::length(glm::vec3(q.x,
 // through the game's own copy, and the characters' systems run every frame.
 struct RagdollWorld : test::HeadlessApp {
     RagdollWorld() : HeadlessApp(kStep) {
-        add_plugins(eng::TransformPlugin{}, eng::PhysicsPlugin{});
-        insert_resource(eng::SubstepCount{4});
-        insert_resource(eng::PhysicsTransformConfig{true, false, true, true});
-        add_systems(eng::FixedPostUpdate,
-                    eng::systems<entry::sync_moved_bodies>().in_set(eng::PhysicsTransformToPosition));
+        add_plugins(eng::TransformPlugin{});
+        entry::add_game_physics(*this);
         add_systems(eng::PostUpdate, eng::systems<entry::mark_bodies_for_interpolation>());
         init_resource<characters::CharacterMods>();
         add_systems(eng::Update, eng::systems<characters::animate_characters, characters::jiggle_pupils,

@@ -447,11 +447,8 @@ struct CrashWorld : test::HeadlessApp {
     CrashWorld() : HeadlessApp(kStep) {
         in_state(common::AppState::Playing);
         with_shared_messages();
-        add_plugins(eng::TransformPlugin{}, eng::PhysicsPlugin{});
-        insert_resource(eng::SubstepCount{4});
-        insert_resource(eng::PhysicsTransformConfig{true, false, true, true});
-        add_systems(eng::FixedPostUpdate,
-                    eng::systems<entry::sync_moved_bodies>().in_set(eng::PhysicsTransformToPosition));
+        add_plugins(eng::TransformPlugin{});
+        entry::add_game_physics(*this);
         init_resource<eng::Assets<eng::Mesh>>();
         init_resource<eng::Assets<eng::StandardMaterial>>();
         add_plugins(vehicles::VehiclePlugin{});

@@ -47,11 +47,8 @@ struct Scene : eng::App {
         eng::Window window;
         window.title = "vehicle scene";
         window.resolution = {64, 64};
-        add_plugins(eng::TransformPlugin{}, eng::WindowPlugin{window}, eng::RenderPlugin{}, eng::PhysicsPlugin{});
-        insert_resource(eng::SubstepCount{4});
-        insert_resource(eng::PhysicsTransformConfig{true, false, true, true});
-        add_systems(eng::FixedPostUpdate,
-                    eng::systems<entry::sync_moved_bodies>().in_set(eng::PhysicsTransformToPosition));
+        add_plugins(eng::TransformPlugin{}, eng::WindowPlugin{window}, eng::RenderPlugin{});
+        entry::add_game_physics(*this);
         add_plugins(vehicles::VehiclePlugin{});
         world().spawn(eng::Collider::heightfield(std::vector<float>(33 * 33, 0.0f), 33, 33, {400, 1, 400}, {}, true)
                           .value(),

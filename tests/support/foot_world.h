@@ -47,11 +47,8 @@ struct FootWorld : HeadlessApp {
         in_state(common::AppState::Playing);
         with_shared_messages();
         with_key_and_mouse_state();
-        add_plugins(eng::TransformPlugin{}, eng::PhysicsPlugin{});
-        insert_resource(eng::SubstepCount{4});
-        insert_resource(eng::PhysicsTransformConfig{true, false, true, true});
-        add_systems(eng::FixedPostUpdate,
-                    eng::systems<entry::sync_moved_bodies>().in_set(eng::PhysicsTransformToPosition));
+        add_plugins(eng::TransformPlugin{});
+        entry::add_game_physics(*this);
         add_systems(eng::PostUpdate, eng::systems<entry::mark_bodies_for_interpolation>());
         init_resource<eng::Assets<eng::Mesh>>();
         init_resource<eng::Assets<eng::StandardMaterial>>();

@@ -29,11 +29,8 @@ public:
         in_state(common::AppState::Playing);
         with_shared_messages();
         with_key_and_mouse_state();
-        add_plugins(eng::TransformPlugin{}, eng::PhysicsPlugin{});
-        insert_resource(eng::SubstepCount{4});
-        insert_resource(eng::PhysicsTransformConfig{true, false, true, true});
-        add_systems(eng::FixedPostUpdate,
-                    eng::systems<entry::sync_moved_bodies>().in_set(eng::PhysicsTransformToPosition));
+        add_plugins(eng::TransformPlugin{});
+        entry::add_game_physics(*this);
         init_resource<eng::Assets<eng::Mesh>>();
         init_resource<eng::Assets<eng::StandardMaterial>>();
         add_systems(eng::Startup, eng::systems<characters::build_character_assets>());
