@@ -27,13 +27,16 @@ struct Crash {
     float strength = 20.0f;
 };
 
-void dent_crash(eng::Res<Crash> crash, eng::Query<const eng::Children&> children,
+// None while the model cache is built.
+void dent_crash(std::optional<eng::Res<Crash>> crash, eng::Query<const eng::Children&> children,
                 eng::Query<eng::Mut<Deformable>, const vehicles::VehiclePart*> deformables) {
-    if (const eng::Children* kids = children.get(crash->vehicle))
-        vehicles::dent_deformables(kids->list, deformables, crash->point, {0.0f, 0.0f, 1.0f}, crash->strength);
+    if (!crash) return;
+    if (const eng::Children* kids = children.get((*crash)->vehicle))
+        vehicles::dent_deformables(kids->list, deformables, (*crash)->point, {0.0f, 0.0f, 1.0f}, (*crash)->strength);
 }
 
-// Range(0): 0 the sedan, 1 the school bus. Counter: the vertices its deformables hold.
+// Range(0): 0 the sedan, 1 the school bus. Counters: the vertices its deformables hold, and
+// how many of them one crash moves.
 void BM_VehicleDent(benchmark::State& state) {
     if (!bench_gl_window(state)) return;
     std::unique_ptr<eng::Renderer> renderer = eng::Renderer::create();
@@ -62,8 +65,7 @@ void BM_VehicleDent(benchmark::State& state) {
     // Everything on the GPU first, as it is long before any crash.
     for (eng::AssetId id : meshes.drain_events().changed) renderer->set_mesh(id, *meshes.get(id));
 
-    std::size_t vertices = 0;
-    world.query<const Deformable&>().each([&](const Deformable& d) { vertices += d.current.size(); });
+    std::size_t vertices = 0, moved = 0;
     for (auto _ : state) {
         app.update();
         for (eng::AssetId id : meshes.drain_events().changed) {
@@ -72,10 +74,16 @@ void BM_VehicleDent(benchmark::State& state) {
             m.only_vertices_changed = false;
         }
         state.PauseTiming();
-        world.query<Deformable&>().each([](Deformable& d) { d.current = d.rest; });
+        vertices = moved = 0;
+        world.query<Deformable&>().each([&](Deformable& d) {
+            vertices += d.current.size();
+            for (std::size_t i = 0; i < d.current.size(); ++i) moved += d.current[i] != d.rest[i] ? 1 : 0;
+            d.current = d.rest;
+        });
         state.ResumeTiming();
     }
     state.counters["vertices"] = static_cast<double>(vertices);
+    state.counters["moved"] = static_cast<double>(moved);
 }
 BENCHMARK(BM_VehicleDent)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
