@@ -175,6 +175,22 @@ void material_fragment(inout Surface s) { s.base_color = tint.color; s.unlit = t
     for (int i = 0; i < 6 && pixels.empty(); ++i) app.update();
     ASSERT_FALSE(pixels.empty());
     EXPECT_EQ(pixels[centre], 0);
+
+    // Shown again with its vertices moved left in place: drawn where they went, the mark spent.
+    w.get_mut<eng::Visibility>(box)->mode = eng::Visibility::Inherited;
+    eng::Mesh& moved = *w.resource_mut<eng::Assets<eng::Mesh>>()->get_mut(cube);
+    for (glm::vec3& v : moved.positions) v.x -= 1.4f;
+    moved.only_vertices_changed = true;
+    pixels.clear();
+    eng::Entity req3 = w.spawn(eng::ScreenshotRequest{eng::RenderTarget::to_image(target.id())});
+    w.observe<eng::ScreenshotCaptured>(req3, "keep_pixels", [&pixels](eng::Trigger<eng::ScreenshotCaptured>& t,
+                                                                      eng::World&) { pixels = t.event.shot.rgba; });
+    for (int i = 0; i < 6 && pixels.empty(); ++i) app.update();
+    ASSERT_FALSE(pixels.empty());
+    const std::size_t left = (std::size_t(p->y) * kSize + std::size_t(kSize - 1 - p->x)) * 4;
+    EXPECT_EQ(pixels[left], 255);
+    EXPECT_EQ(pixels[centre], 0);
+    EXPECT_FALSE(meshes.get(cube)->only_vertices_changed);
 }
 
 TEST(RenderAppGl, ACameraWhoseImageWasLetGoSaysSoOnce) {

@@ -8,6 +8,7 @@
 
 #include "difficulty.h"
 #include "engine/numeric.h"
+#include "vehicles/dents.h"
 
 namespace vehicles {
 namespace {
@@ -209,6 +210,8 @@ void apply_impacts(eng::Res<eng::Time> time, eng::MessageReader<VehicleImpact> i
                    eng::Query<Vehicle&, const eng::GlobalTransform&, const eng::LinearVelocity&> vehicles,
                    eng::Query<const GlassPart&, eng::Mut<eng::Visibility>, eng::Without<WheelVisual>> glass,
                    eng::Query<eng::Mut<eng::Visibility>, eng::With<WheelVisual>> wheel_visuals,
+                   eng::Query<const eng::Children&> children,
+                   eng::Query<eng::Mut<Deformable>, const VehiclePart*> deformables,
                    eng::MessageWriter<common::PlaySfx> sounds, eng::MessageWriter<common::SpawnFx> fx,
                    std::optional<eng::MessageWriter<common::Shake>> shakes, eng::MessageWriter<common::GameEvent> events,
                    eng::MessageWriter<common::Notify> notices) {
@@ -244,7 +247,9 @@ void apply_impacts(eng::Res<eng::Time> time, eng::MessageReader<VehicleImpact> i
             if (n > kCrashEventStrength) events.write(common::GameEvent{common::event::Crash{n * 3.6f, at}});
         }
 
-        // Dents and bent or loose body parts take their share here, before the glass.
+        if (const eng::Children* kids = children.get(impact.vehicle))
+            dent_deformables(kids->list, deformables, p, impact.direction, n);
+        // Bent or loose body parts take their share here, before the glass.
 
         if (glass_breaks(n, veh.glass_broken, draws)) {
             veh.glass_broken = true;

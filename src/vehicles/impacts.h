@@ -50,6 +50,8 @@ void apply_impacts(eng::Res<eng::Time> time, eng::MessageReader<VehicleImpact> i
                    eng::Query<Vehicle&, const eng::GlobalTransform&, const eng::LinearVelocity&> vehicles,
                    eng::Query<const GlassPart&, eng::Mut<eng::Visibility>, eng::Without<WheelVisual>> glass,
                    eng::Query<eng::Mut<eng::Visibility>, eng::With<WheelVisual>> wheel_visuals,
+                   eng::Query<const eng::Children&> children,
+                   eng::Query<eng::Mut<Deformable>, const VehiclePart*> deformables,
                    eng::MessageWriter<common::PlaySfx> sounds, eng::MessageWriter<common::SpawnFx> fx,
                    std::optional<eng::MessageWriter<common::Shake>> shakes, eng::MessageWriter<common::GameEvent> events,
                    eng::MessageWriter<common::Notify> notices);
