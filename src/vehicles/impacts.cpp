@@ -208,7 +208,7 @@ void detect_impacts(eng::Res<eng::Time> time, eng::Res<eng::PhysicsWorld> physic
 void apply_impacts(eng::Res<eng::Time> time, eng::MessageReader<VehicleImpact> impacts,
                    eng::Query<Vehicle&, const eng::GlobalTransform&, const eng::LinearVelocity&> vehicles,
                    eng::Query<const GlassPart&, eng::Mut<eng::Visibility>, eng::Without<WheelVisual>> glass,
-                   eng::Query<eng::Mut<eng::Visibility>, eng::With<WheelVisual>> wheel_visuals,
+                   WheelVisualQuery wheel_visuals, PartQuery parts, eng::Commands commands,
                    eng::MessageWriter<common::PlaySfx> sounds, eng::MessageWriter<common::SpawnFx> fx,
                    std::optional<eng::MessageWriter<common::Shake>> shakes, eng::MessageWriter<common::GameEvent> events,
                    eng::MessageWriter<common::Notify> notices) {
@@ -244,7 +244,9 @@ void apply_impacts(eng::Res<eng::Time> time, eng::MessageReader<VehicleImpact> i
             if (n > kCrashEventStrength) events.write(common::GameEvent{common::event::Crash{n * 3.6f, at}});
         }
 
-        // Dents and bent or loose body parts take their share here, before the glass.
+        // Dents take their share here, before the parts.
+        const PartsHit parts_hit{impact.vehicle, p, at, n, &transform, v, &draws};
+        damage_parts(parts_hit, veh, parts, commands, events, notices);
 
         if (glass_breaks(n, veh.glass_broken, draws)) {
             veh.glass_broken = true;
@@ -261,10 +263,7 @@ void apply_impacts(eng::Res<eng::Time> time, eng::MessageReader<VehicleImpact> i
             sounds.write(common::PlaySfx{at, 1.0f, 1.0f, kBlowOutSound});
             if (player) notices.write(common::Notify{"TYRE: DECEASED", 1});
         }
-        if (wheel.lost) {
-            // Gone from the vehicle: the driving model leaves it out and it is no longer drawn.
-            if (auto shown = wheel_visuals.get(veh.wheels[*wheel.lost].visual)) shown->write().mode = eng::Visibility::Hidden;
-        }
+        if (wheel.lost) launch_runaway_wheel(parts_hit, veh, *wheel.lost, wheel_visuals, commands, events, notices);
     }
 }
 
