@@ -52,6 +52,10 @@ struct Mesh {
     std::vector<glm::vec2> uv0;      // empty: zero
     std::vector<std::uint32_t> indices;  // triangle list
     CpuCopy cpu_copy = CpuCopy::Keep;
+    // Set by a writer that moved vertices and changed nothing else (the same count, indices,
+    // colours and uvs): only the positions, normals and bounds are sent again. A writer that
+    // changes more clears it; the renderer clears it once it has the mesh.
+    bool only_vertices_changed = false;
 
     std::optional<Aabb> aabb() const;
 
@@ -485,6 +489,10 @@ public:
 
     // Set again to replace; the GPU copy follows on the next frame.
     void set_mesh(MeshId id, const Mesh& mesh);
+    // As set_mesh for a mesh whose indices, colours and uvs are those last set: only its
+    // vertex buffer is rewritten and its bounds recomputed. An unknown mesh, or one with
+    // another vertex count, is set whole.
+    void update_mesh_vertices(MeshId id, const Mesh& mesh);
     void remove_mesh(MeshId id);
     void set_image(ImageId id, const Image& image);
     void remove_image(ImageId id);

@@ -354,6 +354,38 @@ TEST_F(RenderGl, MeshesSharingBuffersDrawTheirOwnVerticesWhileOthersGoAndChange)
     EXPECT_EQ(at(px, kSize / 2, kSize / 2).sum(), 765);
 }
 
+TEST_F(RenderGl, VerticesUpdatedInPlaceDrawWhereTheyMovedTo) {
+    // Moved off to the side, out of the camera's view, then its vertices brought back: drawn
+    // only when the bounds followed them.
+    constexpr eng::MeshId kMoving = 30, kUnknown = 31;
+    const eng::Mesh box = eng::Mesh::cuboid(glm::vec3(1));
+    renderer->set_mesh(kMoving, box);
+    eng::FrameData f;
+    f.cameras.push_back(camera({0, 0, 8}, {0, 0, 0}));
+    f.items.push_back(test::draw_item(kMoving, material(glm::vec4(1), eng::AlphaMode::Opaque, true), {-6, 0, 0}));
+    const glm::vec2 edge = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {1.2f, 0, 1.5f});
+    const auto shows = [&](eng::MeshId mesh) {
+        f.items[0].mesh = mesh;
+        const auto px = draw(f);
+        return std::pair{at(px, kSize / 2, kSize / 2).sum() == 765, at(px, int(edge.x), int(edge.y)).sum() == 765};
+    };
+    ASSERT_EQ(shows(kMoving), std::pair(false, false));
+
+    const auto shifted = [](eng::Mesh m) {
+        for (glm::vec3& p : m.positions) p.x += 6.0f;
+        return m;
+    };
+    renderer->update_mesh_vertices(kMoving, shifted(box));
+    EXPECT_EQ(shows(kMoving), std::pair(true, false));
+    EXPECT_EQ(shows(kCube), std::pair(false, false)) << "the box it shares indices with stays where it was";
+
+    // Another vertex count, and a mesh the renderer never had: both are sent whole.
+    renderer->update_mesh_vertices(kMoving, shifted(eng::Mesh::sphere(2.0f)));
+    EXPECT_EQ(shows(kMoving), std::pair(true, true));
+    renderer->update_mesh_vertices(kUnknown, shifted(box));
+    EXPECT_EQ(shows(kUnknown), std::pair(true, false));
+}
+
 TEST_F(RenderGl, TheShadowPassSeesThisFramesTime) {
     // The caster jumps 6 m aside once the time passes 5 s.
     const char* vertex = "void material_vertex(inout Vertex v) { if (view.camera_position.w > 5.0) v.world_position.x += 6.0; }\n";

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <variant>
@@ -55,6 +56,7 @@ TEST(VehicleParts, DamageFallsWithDistanceAndNeedsMoreThanTwoAndAHalf) {
         {0.0f, 2.5f, 0.0f},
         {0.0f, 1.0f, 0.0f},
         {0.0f, -5.0f, 0.0f},
+        {0.0f, std::numeric_limits<float>::quiet_NaN(), 0.0f},
     };
     for (const Case& c : cases) EXPECT_NEAR(vehicles::part_damage(c.distance, c.strength), c.damage, 1e-4f) << c.distance;
 }

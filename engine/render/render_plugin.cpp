@@ -67,9 +67,13 @@ void discard_events(World& w) {
     if (Assets<T>* a = w.resource_mut<Assets<T>>()) {
         a->collect_garbage();
         auto events = a->drain_events();
-        // Headless, nothing uploads: the lists of changed blocks would only grow.
+        // Headless, nothing uploads: the lists of changed blocks would only grow, and a mesh
+        // whose vertices moved is not on any GPU to be patched.
         if constexpr (std::is_same_v<T, Image>)
             for (AssetId id : events.changed) forget_changed_regions(*a, id);
+        if constexpr (std::is_same_v<T, Mesh>)
+            for (AssetId id : events.changed)
+                if (Mesh* m = a->get_mut_unreported(id)) m->only_vertices_changed = false;
     }
 }
 
@@ -81,7 +85,11 @@ void upload_assets(World& w, Renderer& r) {
     for (AssetId id : me.changed) {
         Mesh* m = meshes.get_mut_unreported(id);
         if (!m) continue;
-        r.set_mesh(id, *m);
+        if (m->only_vertices_changed)
+            r.update_mesh_vertices(id, *m);
+        else
+            r.set_mesh(id, *m);
+        m->only_vertices_changed = false;
         if (m->cpu_copy == CpuCopy::DropAfterUpload) {
             Mesh dropped;
             dropped.cpu_copy = CpuCopy::DropAfterUpload;

@@ -48,6 +48,7 @@ struct GpuMesh {
     GLuint vao = 0, vbo = 0;
     SharedRef indices, colours, uvs;
     GLsizei index_count = 0;
+    std::size_t vertex_count = 0;
     Aabb aabb;
     bool has_colors = false;
 };
@@ -60,6 +61,19 @@ struct GpuImage {
     bool cube = false;
     std::uint32_t mip_count = 1;
 };
+
+// Positions and normals, one vertex after the other, as the vertex buffer holds them.
+std::vector<float> interleaved_vertices(const Mesh& mesh) {
+    const std::size_t n = mesh.positions.size();
+    std::vector<float> v(n * kVertexFloats);
+    for (std::size_t i = 0; i < n; ++i) {
+        const glm::vec3 p = mesh.positions[i];
+        const glm::vec3 nr = i < mesh.normals.size() ? mesh.normals[i] : glm::vec3(0, 1, 0);
+        const float vals[kVertexFloats] = {p.x, p.y, p.z, nr.x, nr.y, nr.z};
+        std::memcpy(&v[i * kVertexFloats], vals, sizeof vals);
+    }
+    return v;
+}
 
 // The shared buffers are the renderer's to let go.
 void free_gpu(GpuMesh& m) {
@@ -530,15 +544,8 @@ void Renderer::set_mesh(MeshId id, const Mesh& mesh) {
         glGenVertexArrays(1, &g.vao);
         glGenBuffers(1, &g.vbo);
     }
-    std::size_t n = mesh.positions.size();
-    std::vector<float> v(n * kVertexFloats);
-    for (std::size_t i = 0; i < n; ++i) {
-        float* o = &v[i * kVertexFloats];
-        glm::vec3 p = mesh.positions[i];
-        glm::vec3 nr = i < mesh.normals.size() ? mesh.normals[i] : glm::vec3(0, 1, 0);
-        float vals[kVertexFloats] = {p.x, p.y, p.z, nr.x, nr.y, nr.z};
-        std::memcpy(o, vals, sizeof vals);
-    }
+    const std::size_t n = mesh.positions.size();
+    const std::vector<float> v = interleaved_vertices(mesh);
     std::vector<glm::vec4> colours(n, glm::vec4(1));
     std::copy_n(mesh.colors.begin(), std::min(n, mesh.colors.size()), colours.begin());
     std::vector<glm::vec2> uvs(n, glm::vec2(0));
@@ -579,8 +586,23 @@ void Renderer::set_mesh(MeshId id, const Mesh& mesh) {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.indices.id);
     glBindVertexArray(0);
     g.index_count = GLsizei(idx.size());
+    g.vertex_count = n;
     g.aabb = mesh.aabb().value_or(Aabb{});
     g.has_colors = !mesh.colors.empty();
+}
+
+void Renderer::update_mesh_vertices(MeshId id, const Mesh& mesh) {
+    const auto it = impl_->meshes.find(id);
+    if (it == impl_->meshes.end() || it->second.vertex_count != mesh.positions.size()) {
+        set_mesh(id, mesh);
+        return;
+    }
+    GpuMesh& g = it->second;
+    const std::vector<float> v = interleaved_vertices(mesh);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(v.size() * sizeof(float)), v.data());
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    g.aabb = mesh.aabb().value_or(Aabb{});
 }
 
 void Renderer::remove_mesh(MeshId id) {

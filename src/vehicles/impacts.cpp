@@ -8,6 +8,7 @@
 
 #include "difficulty.h"
 #include "engine/numeric.h"
+#include "vehicles/dents.h"
 
 namespace vehicles {
 namespace {
@@ -208,7 +209,8 @@ void detect_impacts(eng::Res<eng::Time> time, eng::Res<eng::PhysicsWorld> physic
 void apply_impacts(eng::Res<eng::Time> time, eng::MessageReader<VehicleImpact> impacts,
                    eng::Query<Vehicle&, const eng::GlobalTransform&, const eng::LinearVelocity&> vehicles,
                    eng::Query<const GlassPart&, eng::Mut<eng::Visibility>, eng::Without<WheelVisual>> glass,
-                   WheelVisualQuery wheel_visuals, PartQuery parts, eng::Commands commands,
+                   WheelVisualQuery wheel_visuals, eng::Query<const eng::Children&> children,
+                   BodyworkQuery bodywork, PartLookQuery part_looks, eng::Commands commands,
                    eng::MessageWriter<common::PlaySfx> sounds, eng::MessageWriter<common::SpawnFx> fx,
                    std::optional<eng::MessageWriter<common::Shake>> shakes, eng::MessageWriter<common::GameEvent> events,
                    eng::MessageWriter<common::Notify> notices) {
@@ -244,9 +246,11 @@ void apply_impacts(eng::Res<eng::Time> time, eng::MessageReader<VehicleImpact> i
             if (n > kCrashEventStrength) events.write(common::GameEvent{common::event::Crash{n * 3.6f, at}});
         }
 
-        // Dents take their share here, before the parts.
         const PartsHit parts_hit{impact.vehicle, p, at, n, &transform, v, &draws};
-        damage_parts(parts_hit, veh, parts, commands, events, notices);
+        if (const eng::Children* kids = children.get(impact.vehicle)) {
+            dent_deformables(kids->list, bodywork, p, impact.direction, n);
+            damage_parts(parts_hit, veh, kids->list, bodywork, part_looks, commands, events, notices);
+        }
 
         if (glass_breaks(n, veh.glass_broken, draws)) {
             veh.glass_broken = true;

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/ecs/name.h"
@@ -121,7 +122,9 @@ float part_distance(glm::vec3 point, glm::vec3 centre, glm::vec3 half_extents) {
 }
 
 float part_damage(float distance, float strength) {
-    return (1.0f - distance) * std::max(strength - kPartSafeStrength, 0.0f) * kPartDamagePerStrength;
+    const float over = strength - kPartSafeStrength;
+    // Written so that a strength that is not a number does no harm either.
+    return over > 0.0f ? (1.0f - distance) * over * kPartDamagePerStrength : 0.0f;
 }
 
 std::optional<eng::Transform> hinge_pose(const VehiclePart& part, float max_hp) {
@@ -146,46 +149,50 @@ glm::vec3 loose_part_velocity(const VehiclePart& part, glm::vec3 point, glm::qua
     return -3.0f * (rotation * u) + 0.7f * velocity + glm::vec3(0.0f, 3.0f, 0.0f);
 }
 
-void damage_parts(const PartsHit& hit, Vehicle& vehicle, PartQuery& parts, eng::Commands& commands,
+void damage_parts(const PartsHit& hit, Vehicle& vehicle, std::span<const eng::Entity> children,
+                  BodyworkQuery& bodywork, PartLookQuery& looks, eng::Commands& commands,
                   eng::MessageWriter<common::GameEvent>& events, eng::MessageWriter<common::Notify>& notices) {
     const bool player = vehicle.controller == kPlayer;
     const eng::Transform placed = hit.transform->decompose();
-    parts.each([&](VehiclePart& part, eng::Mut<eng::Transform> transform, eng::Mut<eng::Visibility> shown,
-                   const eng::Mesh3d* mesh, const eng::MeshMaterial3d<eng::StandardMaterial>* material) {
-        if (part.vehicle != hit.vehicle || part.detached) return;
-        const float d = part_distance(hit.point, part.centre, part.half_extents);
-        if (!(d < 1.0f)) return;
-        part.hp -= part_damage(d, hit.strength);
-        if (part.hp > 0.0f) {
-            if (const std::optional<eng::Transform> pose = hinge_pose(part, part_max_hp(part.id)))
-                transform.write() = *pose;
-            return;
+    for (const eng::Entity child : children) {
+        auto found = bodywork.get(child);
+        if (!found) continue;
+        VehiclePart* part = std::get<1>(*found);
+        if (!part || part->vehicle != hit.vehicle || part->detached) continue;
+        const float d = part_distance(hit.point, part->centre, part->half_extents);
+        if (!(d < 1.0f)) continue;
+        part->hp -= part_damage(d, hit.strength);
+        auto look = looks.get(child);
+        if (part->hp > 0.0f) {
+            if (const std::optional<eng::Transform> pose = hinge_pose(*part, part_max_hp(part->id)); pose && look)
+                std::get<0>(*look).write() = *pose;
+            continue;
         }
-        part.detached = true;
-        shown.write().mode = eng::Visibility::Hidden;
-        const std::string_view name = part_name(part.id);
-        if (is_wing(part.id)) {
+        part->detached = true;
+        if (look) std::get<1>(*look).write().mode = eng::Visibility::Hidden;
+        const std::string_view name = part_name(part->id);
+        if (is_wing(part->id)) {
             if (vehicle.wings > 0) --vehicle.wings;
             if (player) notices.write(common::Notify{"A WING FELL OFF. THIS IS FINE.", 3});
         }
         // The mesh is in vehicle space: the copy starts exactly where the part was, unbent.
         const glm::vec3 spin = tumble(*hit.draws);
         std::vector<eng::ColliderPart> shape{
-            {part.centre, glm::quat(1.0f, 0.0f, 0.0f, 0.0f),
-             eng::Collider::cuboid(2.0f * part.half_extents.x, 2.0f * part.half_extents.y,
-                                   2.0f * part.half_extents.z)}};
+            {part->centre, glm::quat(1.0f, 0.0f, 0.0f, 0.0f),
+             eng::Collider::cuboid(2.0f * part->half_extents.x, 2.0f * part->half_extents.y,
+                                   2.0f * part->half_extents.z)}};
         eng::EntityCommands loose = commands.spawn(
             eng::Name{"Detached part"}, DetachedPart{name}, common::Grabbable{name}, placed, eng::Visibility{},
             eng::RigidBody::Dynamic, eng::Collider::compound(std::move(shape)),
-            eng::Mass{loose_part_mass(part.half_extents)},
-            eng::LinearVelocity{loose_part_velocity(part, hit.point, placed.rotation, hit.velocity)},
+            eng::Mass{loose_part_mass(part->half_extents)},
+            eng::LinearVelocity{loose_part_velocity(*part, hit.point, placed.rotation, hit.velocity)},
             eng::AngularVelocity{spin}, kLooseLayers, lying_about());
-        give_look(loose, mesh, material);
+        if (look) give_look(loose, std::get<2>(*look), std::get<3>(*look));
         if (player) {
             events.write(common::GameEvent{common::event::PartLost{hit.at}});
             notices.write(common::Notify{"-1 " + upper(name), 1});
         }
-    });
+    }
 }
 
 void launch_runaway_wheel(const PartsHit& hit, Vehicle& vehicle, std::size_t wheel, WheelVisualQuery& visuals,

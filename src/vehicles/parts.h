@@ -6,6 +6,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "common.h"
@@ -52,15 +53,20 @@ struct PartsHit {
     SplitMix64* draws = nullptr;
 };
 
-// The parts query: kept apart from the glass and the wheels, whose visibility the crash writes too.
-using PartQuery = eng::Query<VehiclePart&, eng::Mut<eng::Transform>, eng::Mut<eng::Visibility>, const eng::Mesh3d*,
-                             const eng::MeshMaterial3d<eng::StandardMaterial>*, eng::Without<GlassPart>,
-                             eng::Without<WheelVisual>>;
+// A vehicle's bodywork, its body and its parts: what dents, and what takes the hits.
+using BodyworkQuery = eng::Query<eng::Mut<Deformable>, VehiclePart*>;
+// How a part is placed and drawn; kept apart from the glass and the wheels, whose visibility
+// a crash writes too.
+using PartLookQuery =
+    eng::Query<eng::Mut<eng::Transform>, eng::Mut<eng::Visibility>, const eng::Mesh3d*,
+               const eng::MeshMaterial3d<eng::StandardMaterial>*, eng::With<VehiclePart>, eng::Without<GlassPart>,
+               eng::Without<WheelVisual>>;
 using WheelVisualQuery = eng::Query<eng::Mut<eng::Visibility>, const eng::GlobalTransform*, const eng::Mesh3d*,
                                     const eng::MeshMaterial3d<eng::StandardMaterial>*, eng::With<WheelVisual>>;
 
-// Damages, bends and knocks off every attached part of the hit vehicle near the hit.
-void damage_parts(const PartsHit& hit, Vehicle& vehicle, PartQuery& parts, eng::Commands& commands,
+// Damages, bends and knocks off every attached part among the hit vehicle's `children` near the hit.
+void damage_parts(const PartsHit& hit, Vehicle& vehicle, std::span<const eng::Entity> children,
+                  BodyworkQuery& bodywork, PartLookQuery& looks, eng::Commands& commands,
                   eng::MessageWriter<common::GameEvent>& events, eng::MessageWriter<common::Notify>& notices);
 
 // Sends wheel `wheel`, already knocked off, rolling away as a body of its own.

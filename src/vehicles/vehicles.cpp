@@ -1,6 +1,7 @@
 #include "vehicles/vehicles.h"
 
 #include "common.h"
+#include "vehicles/dents.h"
 #include "vehicles/drive_system.h"
 #include "vehicles/fire.h"
 #include "vehicles/impacts.h"
@@ -23,7 +24,7 @@ void VehiclePlugin::build(eng::App& app) const {
                                            eng::in_state(common::AppState::Playing)))
         .add_systems(eng::Update, eng::systems<apply_impacts, pose_wheel_visuals, turn_spinners, burn_vehicles,
                                                repair_vehicles, reset_vehicles, update_headlights, update_tail_lights,
-                                               flash_blinkers>()
+                                               flash_blinkers, upload_crumpled_meshes>()
                                       .run_if(eng::in_state(common::AppState::Playing)));
 }
 
