@@ -29,7 +29,7 @@ struct Crash {
 
 // None while the model cache is built.
 void dent_crash(std::optional<eng::Res<Crash>> crash, eng::Query<const eng::Children&> children,
-                eng::Query<eng::Mut<Deformable>, const vehicles::VehiclePart*> deformables) {
+                eng::Query<eng::Mut<Deformable>, vehicles::VehiclePart*> deformables) {
     if (!crash) return;
     if (const eng::Children* kids = children.get((*crash)->vehicle))
         vehicles::dent_deformables(kids->list, deformables, (*crash)->point, {0.0f, 0.0f, 1.0f}, (*crash)->strength);

@@ -145,7 +145,7 @@ TEST(VehicleDents, BadPointsMoveNothingAndBadVerticesStayPut) {
 struct DentWorld : test::HeadlessApp {
     DentWorld() {
         add_systems(eng::Update, eng::system("dent", [this](eng::Query<const eng::Children&> children,
-                                                            eng::Query<eng::Mut<Deformable>, const vehicles::VehiclePart*> q) {
+                                                            eng::Query<eng::Mut<Deformable>, vehicles::VehiclePart*> q) {
                         if (const eng::Children* kids = children.get(hit_vehicle))
                             vehicles::dent_deformables(kids->list, q, hit_point, hit_direction, hit_strength);
                     }));

@@ -66,7 +66,7 @@ void dent_mesh(Deformable& mesh, glm::vec3 point, glm::vec3 push, float radius) 
 }
 
 void dent_deformables(std::span<const eng::Entity> children,
-                      eng::Query<eng::Mut<Deformable>, const VehiclePart*>& deformables, glm::vec3 point,
+                      eng::Query<eng::Mut<Deformable>, VehiclePart*>& deformables, glm::vec3 point,
                       glm::vec3 direction, float strength) {
     const DentSize size = dent_size(strength);
     if (!(size.depth > 0.0f)) return;

@@ -33,7 +33,7 @@ void dent_mesh(Deformable& mesh, glm::vec3 point, glm::vec3 push, float radius);
 // Dents the deformables among a vehicle's `children`, all but its detached parts, by an impact
 // at vehicle-local `point` along `direction` (into the vehicle) of `strength`.
 void dent_deformables(std::span<const eng::Entity> children,
-                      eng::Query<eng::Mut<Deformable>, const VehiclePart*>& deformables, glm::vec3 point,
+                      eng::Query<eng::Mut<Deformable>, VehiclePart*>& deformables, glm::vec3 point,
                       glm::vec3 direction, float strength);
 
 void upload_crumpled_meshes(eng::ResMut<eng::Assets<eng::Mesh>> meshes, eng::Query<eng::Mut<Deformable>> deformables);

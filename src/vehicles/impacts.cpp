@@ -209,9 +209,8 @@ void detect_impacts(eng::Res<eng::Time> time, eng::Res<eng::PhysicsWorld> physic
 void apply_impacts(eng::Res<eng::Time> time, eng::MessageReader<VehicleImpact> impacts,
                    eng::Query<Vehicle&, const eng::GlobalTransform&, const eng::LinearVelocity&> vehicles,
                    eng::Query<const GlassPart&, eng::Mut<eng::Visibility>, eng::Without<WheelVisual>> glass,
-                   eng::Query<eng::Mut<eng::Visibility>, eng::With<WheelVisual>> wheel_visuals,
-                   eng::Query<const eng::Children&> children,
-                   eng::Query<eng::Mut<Deformable>, const VehiclePart*> deformables,
+                   WheelVisualQuery wheel_visuals, eng::Query<const eng::Children&> children,
+                   BodyworkQuery bodywork, PartLookQuery part_looks, eng::Commands commands,
                    eng::MessageWriter<common::PlaySfx> sounds, eng::MessageWriter<common::SpawnFx> fx,
                    std::optional<eng::MessageWriter<common::Shake>> shakes, eng::MessageWriter<common::GameEvent> events,
                    eng::MessageWriter<common::Notify> notices) {
@@ -247,9 +246,11 @@ void apply_impacts(eng::Res<eng::Time> time, eng::MessageReader<VehicleImpact> i
             if (n > kCrashEventStrength) events.write(common::GameEvent{common::event::Crash{n * 3.6f, at}});
         }
 
-        if (const eng::Children* kids = children.get(impact.vehicle))
-            dent_deformables(kids->list, deformables, p, impact.direction, n);
-        // Bent or loose body parts take their share here, before the glass.
+        const PartsHit parts_hit{impact.vehicle, p, at, n, &transform, v, &draws};
+        if (const eng::Children* kids = children.get(impact.vehicle)) {
+            dent_deformables(kids->list, bodywork, p, impact.direction, n);
+            damage_parts(parts_hit, veh, kids->list, bodywork, part_looks, commands, events, notices);
+        }
 
         if (glass_breaks(n, veh.glass_broken, draws)) {
             veh.glass_broken = true;
@@ -266,10 +267,7 @@ void apply_impacts(eng::Res<eng::Time> time, eng::MessageReader<VehicleImpact> i
             sounds.write(common::PlaySfx{at, 1.0f, 1.0f, kBlowOutSound});
             if (player) notices.write(common::Notify{"TYRE: DECEASED", 1});
         }
-        if (wheel.lost) {
-            // Gone from the vehicle: the driving model leaves it out and it is no longer drawn.
-            if (auto shown = wheel_visuals.get(veh.wheels[*wheel.lost].visual)) shown->write().mode = eng::Visibility::Hidden;
-        }
+        if (wheel.lost) launch_runaway_wheel(parts_hit, veh, *wheel.lost, wheel_visuals, commands, events, notices);
     }
 }
 

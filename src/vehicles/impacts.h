@@ -13,6 +13,7 @@
 #include "engine/physics.h"
 #include "engine/transform.h"
 #include "noise.h"
+#include "vehicles/parts.h"
 #include "vehicles/vehicle.h"
 
 namespace vehicles {
@@ -49,9 +50,8 @@ void detect_impacts(eng::Res<eng::Time> time, eng::Res<eng::PhysicsWorld> physic
 void apply_impacts(eng::Res<eng::Time> time, eng::MessageReader<VehicleImpact> impacts,
                    eng::Query<Vehicle&, const eng::GlobalTransform&, const eng::LinearVelocity&> vehicles,
                    eng::Query<const GlassPart&, eng::Mut<eng::Visibility>, eng::Without<WheelVisual>> glass,
-                   eng::Query<eng::Mut<eng::Visibility>, eng::With<WheelVisual>> wheel_visuals,
-                   eng::Query<const eng::Children&> children,
-                   eng::Query<eng::Mut<Deformable>, const VehiclePart*> deformables,
+                   WheelVisualQuery wheel_visuals, eng::Query<const eng::Children&> children,
+                   BodyworkQuery bodywork, PartLookQuery part_looks, eng::Commands commands,
                    eng::MessageWriter<common::PlaySfx> sounds, eng::MessageWriter<common::SpawnFx> fx,
                    std::optional<eng::MessageWriter<common::Shake>> shakes, eng::MessageWriter<common::GameEvent> events,
                    eng::MessageWriter<common::Notify> notices);

@@ -6,6 +6,7 @@
 #include "vehicles/fire.h"
 #include "vehicles/impacts.h"
 #include "vehicles/lights.h"
+#include "vehicles/repair.h"
 #include "vehicles/reset.h"
 #include "vehicles/wheels_visual.h"
 
@@ -22,8 +23,8 @@ void VehiclePlugin::build(eng::App& app) const {
         .add_systems(eng::FixedUpdate, eng::systems<drive_vehicles>().in_set(VehicleSet::Physics).run_if(
                                            eng::in_state(common::AppState::Playing)))
         .add_systems(eng::Update, eng::systems<apply_impacts, pose_wheel_visuals, turn_spinners, burn_vehicles,
-                                               reset_vehicles, update_headlights, update_tail_lights, flash_blinkers,
-                                               upload_crumpled_meshes>()
+                                               repair_vehicles, reset_vehicles, update_headlights, update_tail_lights,
+                                               flash_blinkers, upload_crumpled_meshes>()
                                       .run_if(eng::in_state(common::AppState::Playing)));
 }
 

@@ -1,0 +1,330 @@
+// A crash on screen: a sedan driven into a wall on real physics, drawn through the app. The
+// pictures must show its dented nose with the bumper lying on the ground, the burnt-out wreck
+// black, the repaired car in its paint with black trim again, and at night its headlights on
+// the road ahead. They are kept as vehicle_crash_*.png in the test's working folder.
+#include <gtest/gtest.h>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "common.h"
+#include "engine/physics.h"
+#include "engine/render.h"
+#include "engine/transform.h"
+#include "engine/window.h"
+#include "entry.h"
+#include "sky/sky.h"
+#include "support/colour.h"
+#include "support/gl.h"
+#include "vehicle_catalogue.h"
+#include "vehicles/parts.h"
+#include "vehicles/spawn.h"
+#include "vehicles/vehicle.h"
+#include "vehicles/vehicles.h"
+
+namespace {
+
+using eng::Entity;
+using vehicle_models::PartId;
+using vehicles::VehicleKind;
+
+constexpr eng::Duration kStep{15'625'000};  // one 64 Hz physics step a frame
+constexpr int kHz = 64;
+constexpr float kFloorY = 10.0f;  // high above the sea
+constexpr float kWallZ = -24.0f;  // the wall's face towards the car
+constexpr glm::vec4 kSky{0.35f, 0.5f, 0.8f, 1.0f};
+// A magenta nothing else in the scene comes near: the sky is blue, the floor and wall grey.
+constexpr glm::vec3 kPaintSrgb{0.85f, 0.1f, 0.6f};
+constexpr glm::uvec2 kSize{640, 360};
+
+struct Scene : eng::App {
+    Scene() {
+        insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kStep));
+        init_state(common::AppState::Playing);
+        common::add_shared_messages(*this);
+        eng::Window window;
+        window.title = "vehicle crash scene";
+        window.resolution = {64, 64};
+        add_plugins(eng::TransformPlugin{}, eng::WindowPlugin{window}, eng::RenderPlugin{}, eng::PhysicsPlugin{});
+        insert_resource(eng::SubstepCount{4});
+        insert_resource(eng::PhysicsTransformConfig{true, false, true, true});
+        add_systems(eng::FixedPostUpdate,
+                    eng::systems<entry::sync_moved_bodies>().in_set(eng::PhysicsTransformToPosition));
+        add_plugins(vehicles::VehiclePlugin{});
+        insert_resource(sky::TimeOfDay{0.5f, 1200.0f, 0.0f});  // noon, the clock stopped
+        world().spawn(eng::Collider::heightfield(std::vector<float>(33 * 33, 0.0f), 33, 33, {400, 1, 400}, {}, true)
+                          .value(),
+                      eng::RigidBody::Static, eng::Transform::from_xyz(0, kFloorY, 0));
+        const auto grey = [&](float level) {
+            eng::StandardMaterial m;
+            m.base_color = eng::srgb_to_linear(glm::vec4(level, level * 1.05f, level * 1.03f, 1.0f));
+            m.perceptual_roughness = 0.9f;
+            return world().resource_mut<eng::Assets<eng::StandardMaterial>>()->add(m);
+        };
+        auto& meshes = *world().resource_mut<eng::Assets<eng::Mesh>>();
+        world().spawn(eng::Mesh3d{meshes.add(eng::Mesh::plane({400, 400}))},
+                      eng::MeshMaterial3d<eng::StandardMaterial>{grey(0.35f)}, eng::Transform::from_xyz(0, kFloorY, 0),
+                      eng::Visibility{});
+        const glm::vec3 wall(14.0f, 4.0f, 1.0f);
+        world().spawn(eng::Collider::cuboid(wall.x, wall.y, wall.z), eng::RigidBody::Static,
+                      eng::Mesh3d{meshes.add(eng::Mesh::cuboid(wall))},
+                      eng::MeshMaterial3d<eng::StandardMaterial>{grey(0.55f)},
+                      eng::Transform::from_xyz(0, kFloorY + 0.5f * wall.y, kWallZ - 0.5f * wall.z), eng::Visibility{});
+        eng::DirectionalLight light;
+        light.illuminance = 12000.0f;
+        light.shadows = true;
+        sun = world().spawn(light, eng::Transform{}.looking_at(glm::vec3(0.3f, -0.8f, 0.4f)), eng::Visibility{});
+        world().insert_resource(eng::AmbientLight{glm::vec3(1.0f), 600.0f});
+        world().insert_resource(eng::DirectionalLightShadowMap{1024});
+        update();  // the start-up pass builds the model cache
+    }
+    void seconds(float s) {
+        for (int i = 0; i < static_cast<int>(std::lround(s * kHz)); ++i) update();
+    }
+
+    Entity spawn(glm::vec3 at) {
+        eng::CommandQueue queue;
+        eng::Commands commands(world(), queue);
+        const Entity root = vehicles::spawn_vehicle(
+            commands, *world().resource<vehicles::VehicleModelCache>(), *world().resource_mut<eng::Assets<eng::Mesh>>(),
+            *world().resource_mut<eng::Assets<eng::StandardMaterial>>(), VehicleKind::BeigeSedan, at, 0.0f,
+            eng::srgb_to_linear(glm::vec4(kPaintSrgb, 1.0f)), vehicles::kPlayer, 7);
+        queue.apply(world());
+        return root;
+    }
+
+    Entity camera() {
+        // The camera names its image by id: the handle kept here is what keeps the image.
+        image = world().resource_mut<eng::Assets<eng::Image>>()->add(eng::Image::target(kSize.x, kSize.y));
+        eng::Camera cam;
+        cam.target = eng::RenderTarget::to_image(image.id());
+        cam.clear_color = {eng::ClearKind::Custom, kSky};
+        cam.is_active = false;
+        eng::Perspective lens;
+        lens.fov_y = 0.8f;
+        lens.far = 1000.0f;
+        return world().spawn(cam, eng::Camera3d{}, lens, eng::Tonemapping::AcesFitted, eng::RenderLayers::layer(0),
+                             common::MainCamera{}, eng::Transform{});
+    }
+    void aim(Entity cam, glm::vec3 from, glm::vec3 at) {
+        *world().get_mut<eng::Transform>(cam) = eng::Transform::from_translation(from).looking_at(at);
+        update();  // the global transform follows
+    }
+
+    // The camera draws only for its pictures: the seconds between need no drawing.
+    eng::Screenshot picture(Entity cam, std::string_view file) {
+        world().get_mut<eng::Camera>(cam)->is_active = true;
+        std::optional<eng::Screenshot> shot = test::capture_camera(*this, cam);
+        world().get_mut<eng::Camera>(cam)->is_active = false;
+        EXPECT_TRUE(shot) << "the camera's picture arrives";
+        if (!shot) return {};
+        (void)eng::save_screenshot(*shot, std::string(file));
+        return *shot;
+    }
+
+    // Where a point of the world lands in the picture, in pixels from the top left.
+    glm::vec2 on_screen(Entity cam, glm::vec3 p) {
+        const auto at = eng::world_to_viewport(*world().get<eng::Camera>(cam), *world().get<eng::GlobalTransform>(cam),
+                                               *world().get<eng::Perspective>(cam), p);
+        return at.value_or(glm::vec2(-1.0e4f));
+    }
+
+    vehicles::Vehicle& vehicle(Entity e) { return *world().get_mut<vehicles::Vehicle>(e); }
+    glm::vec3 world_point(Entity e, glm::vec3 local) { return world().get<eng::GlobalTransform>(e)->transform_point(local); }
+    std::optional<Entity> part(Entity car, PartId id) {
+        std::optional<Entity> out;
+        world().query<Entity, const vehicles::VehiclePart&>().each([&](Entity e, const vehicles::VehiclePart& p) {
+            if (p.vehicle == car && p.id == id) out = e;
+        });
+        return out;
+    }
+    std::optional<Entity> loose(std::string_view name) {
+        std::optional<Entity> out;
+        world().query<Entity, const vehicles::DetachedPart&>().each([&](Entity e, const vehicles::DetachedPart& d) {
+            if (d.name == name) out = e;
+        });
+        return out;
+    }
+    // How far the body's most crumpled vertex has moved.
+    float deepest_dent(Entity car) {
+        float deepest = 0.0f;
+        world().query<const vehicles::Deformable&, const eng::ChildOf&, eng::Without<vehicles::VehiclePart>>().each(
+            [&](const vehicles::Deformable& d, const eng::ChildOf& link) {
+                if (link.parent != car) return;
+                for (std::size_t i = 0; i < d.rest.size() && i < d.current.size(); ++i)
+                    deepest = std::max(deepest, glm::distance(d.rest[i], d.current[i]));
+            });
+        return deepest;
+    }
+
+    eng::Handle<eng::Image> image;
+    Entity sun;
+};
+
+glm::vec3 standing(VehicleKind kind, float z) {
+    const vehicles::VehicleSpec spec = vehicles::vehicle_spec(kind);
+    float lowest = 0.0f;
+    for (const vehicles::WheelSpec& w : spec.wheels) lowest = std::min(lowest, w.mount.y);
+    return {0.0f, kFloorY + spec.handling.suspension_length + spec.wheel_radius - lowest + 0.05f, z};
+}
+
+float hue_distance(float a, float b) {
+    const float d = std::abs(a - b);
+    return std::min(d, 360.0f - d);
+}
+
+struct Picture {
+    const eng::Screenshot& shot;
+    glm::vec3 at(int x, int y) const {
+        const std::size_t i = (std::size_t(y) * shot.width + std::size_t(x)) * 4;
+        return glm::vec3(shot.rgba[i], shot.rgba[i + 1], shot.rgba[i + 2]) / 255.0f;
+    }
+    bool inside(glm::vec2 p) const { return p.x >= 0 && p.y >= 0 && p.x < float(shot.width) && p.y < float(shot.height); }
+};
+
+// How many of the picture's pixels show the paint.
+std::size_t paint_pixels(const Picture& p) {
+    const float paint_hue = test::hue(kPaintSrgb, 0.35f).value();
+    std::size_t n = 0;
+    for (int y = 0; y < int(p.shot.height); ++y)
+        for (int x = 0; x < int(p.shot.width); ++x) {
+            const std::optional<float> h = test::hue(p.at(x, y), 0.35f);
+            n += h && hue_distance(*h, paint_hue) < 20.0f;
+        }
+    return n;
+}
+
+// The mean brightness (0..1) of the pixels within `radius` of `centre`.
+float brightness_near(const Picture& p, glm::vec2 centre, int radius) {
+    float sum = 0.0f;
+    int n = 0;
+    for (int y = std::max(0, int(centre.y) - radius); y <= std::min(int(p.shot.height) - 1, int(centre.y) + radius); ++y)
+        for (int x = std::max(0, int(centre.x) - radius); x <= std::min(int(p.shot.width) - 1, int(centre.x) + radius);
+             ++x) {
+            const glm::vec3 c = p.at(x, y);
+            sum += (c.r + c.g + c.b) / 3.0f;
+            ++n;
+        }
+    return n > 0 ? sum / float(n) : 0.0f;
+}
+
+// Pixels within `radius` of `centre` that are black.
+std::size_t black_near(const Picture& p, glm::vec2 centre, int radius) {
+    std::size_t n = 0;
+    for (int y = std::max(0, int(centre.y) - radius); y <= std::min(int(kSize.y) - 1, int(centre.y) + radius); ++y)
+        for (int x = std::max(0, int(centre.x) - radius); x <= std::min(int(kSize.x) - 1, int(centre.x) + radius);
+             ++x) {
+            const glm::vec3 c = p.at(x, y);
+            n += std::max({c.r, c.g, c.b}) < 0.15f;
+        }
+    return n;
+}
+
+// Pixels within `radius` of `centre` that differ clearly between two pictures.
+std::size_t changed_near(const Picture& a, const Picture& b, glm::vec2 centre, int radius) {
+    std::size_t changed = 0;
+    for (int y = std::max(0, int(centre.y) - radius); y <= std::min(int(kSize.y) - 1, int(centre.y) + radius); ++y)
+        for (int x = std::max(0, int(centre.x) - radius); x <= std::min(int(kSize.x) - 1, int(centre.x) + radius);
+             ++x) {
+            const glm::vec3 d = glm::abs(a.at(x, y) - b.at(x, y));
+            changed += d.r + d.g + d.b > 0.25f;
+        }
+    return changed;
+}
+
+TEST(VehiclesCrashSceneGl, ASedanHitsAWallBurnsOutIsRepairedAndLightsTheRoadAtNight) {
+    ASSERT_TRUE(test::has_gl());
+    Scene scene;
+    const Entity car = scene.spawn(standing(VehicleKind::BeigeSedan, 0.0f));
+    const Entity cam = scene.camera();
+    scene.seconds(1.0f);  // settle on the springs
+    const glm::vec3 bumper_local = scene.world().get<vehicles::VehiclePart>(*scene.part(car, PartId::FrontBumper))->centre;
+
+    // Flat out at the wall, 24 m ahead.
+    scene.world().get_mut<vehicles::VehicleInput>(car)->throttle = 1.0f;
+    scene.world().get_mut<eng::LinearVelocity>(car)->value = {0.0f, 0.0f, -15.0f};
+    scene.seconds(2.0f);
+    // Backing off a little shows what fell under the nose.
+    scene.world().get_mut<vehicles::VehicleInput>(car)->throttle = -1.0f;
+    scene.seconds(1.0f);
+    scene.world().get_mut<vehicles::VehicleInput>(car)->throttle = 0.0f;
+    scene.seconds(2.5f);  // the bits come to rest
+
+    // From the front left, over the wall's end.
+    const glm::vec3 nose = scene.world_point(car, {0.0f, 0.0f, -2.2f});
+    scene.aim(cam, nose + glm::vec3(-6.5f, 3.0f, 2.5f), nose + glm::vec3(0.0f, -0.3f, 0.5f));
+    const eng::Screenshot crashed = scene.picture(cam, "vehicle_crash_a_wall.png");
+    ASSERT_EQ(crashed.width, kSize.x);
+    EXPECT_GT(scene.vehicle(car).last_impact, 10.0f);
+    EXPECT_GT(scene.deepest_dent(car), 0.05f) << "the nose is crumpled";
+    const std::optional<Entity> bumper = scene.loose("front bumper");
+    ASSERT_TRUE(bumper) << "the bumper came off";
+    const glm::vec3 lying = scene.world().get<eng::GlobalTransform>(*bumper)->transform_point(bumper_local);
+    EXPECT_LT(lying.y, kFloorY + 0.4f) << "on the ground";
+    const Picture a{crashed};
+    const glm::vec2 bumper_seen = scene.on_screen(cam, lying);
+    ASSERT_TRUE(a.inside(bumper_seen));
+    EXPECT_LT(brightness_near(a, bumper_seen, 2), 0.35f) << "the black bumper on the grey road";
+    const std::size_t paint_whole = paint_pixels(a);
+    EXPECT_GT(paint_whole, 1500u);
+
+    // Engine gone: it burns for seven seconds, then goes up and stays a black wreck.
+    scene.vehicle(car).engine_health = 0.0f;
+    scene.seconds(8.0f);
+    ASSERT_TRUE(scene.vehicle(car).wrecked);
+    const eng::Screenshot wreck = scene.picture(cam, "vehicle_crash_b_wreck.png");
+    const Picture b{wreck};
+    EXPECT_LT(paint_pixels(b), paint_whole / 20) << "no paint left on the wreck";
+    const glm::vec2 door_seen = scene.on_screen(cam, scene.world_point(car, {-0.9f, 0.0f, -0.3f}));
+    ASSERT_TRUE(b.inside(door_seen));
+    EXPECT_LT(brightness_near(b, door_seen, 3), 0.2f) << "the side is black";
+
+    // Mended where it stands: paint back on the body and doors, the trim black again, the nose
+    // smooth and its bumper on; the loose one still lies on the road.
+    scene.world().resource_mut<eng::Messages<vehicles::RepairVehicle>>()->write(vehicles::RepairVehicle{car});
+    scene.seconds(2.0f);  // back up on the wheel it got back
+    const eng::Screenshot mended = scene.picture(cam, "vehicle_crash_c_repaired.png");
+    const Picture c{mended};
+    EXPECT_FALSE(scene.vehicle(car).wrecked);
+    EXPECT_EQ(scene.deepest_dent(car), 0.0f);
+    EXPECT_GT(paint_pixels(c), 20 * std::max<std::size_t>(paint_pixels(b), 1)) << "the paint is back";
+    EXPECT_GT(brightness_near(c, door_seen, 3), 0.25f);
+    // The bumper's end on the camera's side, in front of the left wing.
+    const glm::vec3 bumper_half = scene.world().get<vehicles::VehiclePart>(*scene.part(car, PartId::FrontBumper))->half_extents;
+    const glm::vec2 front =
+        scene.on_screen(cam, scene.world_point(car, bumper_local + glm::vec3(0.15f - bumper_half.x, 0.0f, 0.0f)));
+    ASSERT_TRUE(c.inside(front));
+    EXPECT_GT(black_near(c, front, 3), 15u) << "the bumper is back, trim black";
+    EXPECT_GT(changed_near(a, c, scene.on_screen(cam, nose), 25), 100u) << "the nose looks different mended";
+    // It shares its mesh with the mended one, so it is straightened too, but stays where it fell.
+    ASSERT_TRUE(scene.loose("front bumper"));
+    const glm::vec3 still = scene.world().get<eng::GlobalTransform>(*bumper)->transform_point(bumper_local);
+    EXPECT_LT(glm::distance(still, lying), 0.1f) << "the loose bumper stayed";
+
+    // At midnight, parked with the driver in: the beams light the road ahead, not beside it.
+    scene.world().resource_mut<eng::Messages<vehicles::ResetVehicle>>()->write(
+        vehicles::ResetVehicle{car, std::pair{standing(VehicleKind::BeigeSedan, 20.0f), 0.0f}});
+    scene.world().resource_mut<sky::TimeOfDay>()->time = 0.0f;
+    scene.world().get_mut<eng::DirectionalLight>(scene.sun)->illuminance = 0.0f;
+    scene.world().insert_resource(eng::AmbientLight{glm::vec3(1.0f), 20.0f});
+    scene.seconds(1.5f);
+    const glm::vec3 car_at = scene.world_point(car, glm::vec3(0.0f));
+    scene.aim(cam, car_at + glm::vec3(0.0f, 5.0f, 7.0f), car_at + glm::vec3(0.0f, -1.0f, -8.0f));
+    const eng::Screenshot night = scene.picture(cam, "vehicle_crash_d_night.png");
+    const Picture d{night};
+    const glm::vec3 road_y(0.0f, kFloorY - car_at.y, 0.0f);
+    const glm::vec2 ahead = scene.on_screen(cam, car_at + road_y + glm::vec3(0.0f, 0.0f, -9.0f));
+    const glm::vec2 beside = scene.on_screen(cam, car_at + road_y + glm::vec3(-5.0f, 0.0f, -4.0f));
+    ASSERT_TRUE(d.inside(ahead));
+    ASSERT_TRUE(d.inside(beside));
+    const float lit = brightness_near(d, ahead, 6), dark = brightness_near(d, beside, 6);
+    EXPECT_GT(lit, 0.15f);
+    EXPECT_GT(lit, 3.0f * dark) << lit << " ahead against " << dark << " beside";
+}
+
+}  // namespace
