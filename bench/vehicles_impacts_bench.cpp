@@ -14,7 +14,9 @@
 #include "engine/transform.h"
 #include "entry.h"
 #include "vehicle_catalogue.h"
+#include "vehicles/dents.h"
 #include "vehicles/impacts.h"
+#include "vehicles/repair.h"
 #include "vehicles/spawn.h"
 #include "vehicles/vehicles.h"
 
@@ -111,5 +113,38 @@ void BM_VehicleImpacts(benchmark::State& state) {
     state.SetLabel("detect_impacts over 40 vehicles meeting in a pile-up, one fixed step");
 }
 BENCHMARK(BM_VehicleImpacts)->Unit(benchmark::kMicrosecond);
+
+// A frame of ten strength-20 hits, one on each of ten parked vehicles' noses, through the
+// damage pass and the dents' mesh rewrite; each vehicle is repaired between frames (untimed),
+// so every frame dents fresh bodywork and knocks off fresh parts.
+void BM_VehicleImpactFrame(benchmark::State& state) {
+    constexpr int kVehicles = 10;
+    PileUp pile(kVehicles);
+    eng::World& w = pile.app.world();
+    eng::Schedule frame("impact frame");
+    frame.add(eng::systems<vehicles::apply_impacts, vehicles::upload_crumpled_meshes>().chain(), w);
+    frame.build();
+    eng::Schedule mend("repair");
+    mend.add(eng::systems<vehicles::repair_vehicles>(), w);
+    mend.build();
+    for (auto _ : state) {
+        for (eng::Entity v : pile.crowd)
+            w.write_message(vehicles::VehicleImpact{v, {0.0f, 0.0f, -2.0f}, {0.0f, 0.0f, 1.0f}, 20.0f});
+        frame.run(w);
+        state.PauseTiming();
+        for (eng::Entity v : pile.crowd) w.write_message(vehicles::RepairVehicle{v});
+        mend.run(w);
+        w.resource_mut<eng::Messages<vehicles::VehicleImpact>>()->update();
+        w.resource_mut<eng::Messages<vehicles::RepairVehicle>>()->update();
+        w.resource_mut<eng::Messages<common::PlaySfx>>()->update();
+        w.resource_mut<eng::Messages<common::SpawnFx>>()->update();
+        w.resource_mut<eng::Messages<common::GameEvent>>()->update();
+        w.resource_mut<eng::Messages<common::Notify>>()->update();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kVehicles);
+    state.SetLabel("apply_impacts and the dent upload for ten strength-20 hits in one frame");
+}
+BENCHMARK(BM_VehicleImpactFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
