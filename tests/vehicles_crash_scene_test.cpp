@@ -21,6 +21,7 @@
 #include "sky/sky.h"
 #include "support/colour.h"
 #include "support/gl.h"
+#include "support/picture.h"
 #include "vehicle_catalogue.h"
 #include "vehicles/parts.h"
 #include "vehicles/spawn.h"
@@ -178,14 +179,7 @@ float hue_distance(float a, float b) {
     return std::min(d, 360.0f - d);
 }
 
-struct Picture {
-    const eng::Screenshot& shot;
-    glm::vec3 at(int x, int y) const {
-        const std::size_t i = (std::size_t(y) * shot.width + std::size_t(x)) * 4;
-        return glm::vec3(shot.rgba[i], shot.rgba[i + 1], shot.rgba[i + 2]) / 255.0f;
-    }
-    bool inside(glm::vec2 p) const { return p.x >= 0 && p.y >= 0 && p.x < float(shot.width) && p.y < float(shot.height); }
-};
+using test::Picture;
 
 // How many of the picture's pixels show the paint.
 std::size_t paint_pixels(const Picture& p) {
@@ -225,17 +219,7 @@ std::size_t black_near(const Picture& p, glm::vec2 centre, int radius) {
     return n;
 }
 
-// Pixels within `radius` of `centre` that differ clearly between two pictures.
-std::size_t changed_near(const Picture& a, const Picture& b, glm::vec2 centre, int radius) {
-    std::size_t changed = 0;
-    for (int y = std::max(0, int(centre.y) - radius); y <= std::min(int(kSize.y) - 1, int(centre.y) + radius); ++y)
-        for (int x = std::max(0, int(centre.x) - radius); x <= std::min(int(kSize.x) - 1, int(centre.x) + radius);
-             ++x) {
-            const glm::vec3 d = glm::abs(a.at(x, y) - b.at(x, y));
-            changed += d.r + d.g + d.b > 0.25f;
-        }
-    return changed;
-}
+using test::changed_near;
 
 TEST(VehiclesCrashSceneGl, ASedanHitsAWallBurnsOutIsRepairedAndLightsTheRoadAtNight) {
     ASSERT_TRUE(test::has_gl());

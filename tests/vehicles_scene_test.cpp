@@ -20,6 +20,7 @@
 #include "entry.h"
 #include "support/colour.h"
 #include "support/gl.h"
+#include "support/picture.h"
 #include "vehicle_catalogue.h"
 #include "vehicles/spawn.h"
 #include "vehicles/vehicle.h"
@@ -146,13 +147,7 @@ float hue_distance(float a, float b) {
     return std::min(d, 360.0f - d);
 }
 
-struct Picture {
-    const eng::Screenshot& shot;
-    glm::vec3 at(int x, int y) const {
-        const std::size_t i = (std::size_t(y) * shot.width + std::size_t(x)) * 4;
-        return glm::vec3(shot.rgba[i], shot.rgba[i + 1], shot.rgba[i + 2]) / 255.0f;
-    }
-};
+using test::Picture;
 
 // The paint's pixels: how many and their centre.
 struct Patch {
@@ -174,17 +169,7 @@ Patch paint_patch(const Picture& p, float paint_hue) {
     return patch;
 }
 
-// Pixels that changed clearly between the pictures within `radius` of `centre`.
-std::size_t changed_near(const Picture& a, const Picture& b, glm::vec2 centre, int radius) {
-    std::size_t changed = 0;
-    for (int y = std::max(0, int(centre.y) - radius); y <= std::min(int(kSize.y) - 1, int(centre.y) + radius); ++y)
-        for (int x = std::max(0, int(centre.x) - radius); x <= std::min(int(kSize.x) - 1, int(centre.x) + radius);
-             ++x) {
-            const glm::vec3 d = glm::abs(a.at(x, y) - b.at(x, y));
-            changed += d.r + d.g + d.b > 0.25f;
-        }
-    return changed;
-}
+using test::changed_near;
 
 TEST(VehiclesSceneGl, ASedanCirclesOnSteeredWheelsBesideAHoveringHelicopter) {
     ASSERT_TRUE(test::has_gl());
