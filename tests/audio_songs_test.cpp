@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -95,6 +96,46 @@ INSTANTIATE_TEST_SUITE_P(
                          kNoLimit, true, false},
                     Song{"song_112", audio::render_song_112, 756000, 0xbe2729fefe99a052, kNoLimit, true, false}),
     [](const testing::TestParamInfo<Song>& info) { return info.param.name; });
+
+TEST(AudioSongArrangement, SpeedrunBreakdownDropsTheDrumsAndLiftsTheArpeggio) {
+    const std::vector<float> song = audio::song_any_speedrun();
+    const float b = 60.0f / 168.0f;
+    constexpr std::array<float, 4> kRootsUp{74, 70, 72, 69};
+    const auto at = [&](int bar, int beat) {
+        return static_cast<std::size_t>((static_cast<float>(4 * bar + beat) * b) * 22050.0f) + 10;
+    };
+    // Bars 8 to 11 share their chords with bars 0 to 3 and, like them, have no melody.
+    // Under D minor nothing else sounds near 185 Hz: the snare's body, and the kick sweeping
+    // through it, are gone from beats 1 and 3.
+    for (int beat : {1, 3})
+        EXPECT_LT(tone_level(song, at(8, beat), 882, 185.0), 0.2 * tone_level(song, at(0, beat), 882, 185.0)) << beat;
+    // Beat 1 opens on the chord's root an octave up: 0.07 against 0.05.
+    for (int bar = 0; bar < 4; ++bar) {
+        const double root_up = audio::note_hz(kRootsUp[bar]);
+        EXPECT_GT(tone_level(song, at(bar + 8, 1), 882, root_up), 1.15 * tone_level(song, at(bar, 1), 882, root_up))
+            << bar;
+    }
+}
+
+TEST(AudioSongArrangement, ChiptuneLeadRestsInTheFirstFourBarsAndOnItsZeros) {
+    const std::vector<float> song = audio::song_eight_bits_zero_chill();
+    const auto eighth_rms = [&](int bar, int eighth) {
+        const auto from = static_cast<std::size_t>((static_cast<float>(bar) * 1.6666666f +
+                                                    static_cast<float>(eighth) * 0.20833333f) *
+                                                   22050.0f) +
+                          20;
+        return rms(std::span(song).subspan(from, 4500));
+    };
+    // Bar 4 repeats bar 0's chord with the lead on top: 72, rest, 76, 79, rest, 76, 74, 72.
+    for (int e = 1; e < 8; ++e) {
+        const double ratio = eighth_rms(4, e) / eighth_rms(0, e);
+        if (e == 1 || e == 4) {
+            EXPECT_NEAR(ratio, 1.0, 0.03) << e;
+        } else {
+            EXPECT_GT(ratio, 1.15) << e;
+        }
+    }
+}
 
 TEST(AudioSequencer, FourBeatBarsPlayTheFifthOnBeatTwo) {
     // One chord, C bass under F and B-flat; the fifth is G3. None of the three chord notes is
