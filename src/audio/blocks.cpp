@@ -42,9 +42,11 @@ void scale_to_peak(std::span<float> buf, float target) {
     for (float& x : buf) x = x / divisor * target;
 }
 
-void soft_clip(std::span<float> buf) {
+void soft_clip(std::span<float> buf) { soft_clip(buf, 0.8f); }
+
+void soft_clip(std::span<float> buf, float drive) {
     const float peak = std::max(peak_of(buf), kPeakFloor);
-    for (float& x : buf) x = std::tanh(x / peak * 0.8f);
+    for (float& x : buf) x = std::tanh(x / peak * drive);
 }
 
 void fit_loudness(std::span<float> buf) {

@@ -84,6 +84,8 @@ float gate(float t, float attack, float end, float release);
 void scale_to_peak(std::span<float> buf, float target);
 // tanh(x / peak · 0.8), the peak taken as for scale_to_peak.
 void soft_clip(std::span<float> buf);
+// The same with another drive in place of 0.8.
+void soft_clip(std::span<float> buf, float drive);
 // After soft_clip: one gain that brings the RMS to 0.15 unless the peak would pass 0.95.
 void fit_loudness(std::span<float> buf);
 // Linear fades of `len` samples at both ends; the first and last samples become 0.

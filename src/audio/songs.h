@@ -1,0 +1,24 @@
+#pragma once
+// Radio songs: each composes and renders one whole piece, mono at 22050 Hz, from fixed
+// tables and seeds, so every call gives the same samples. They share nothing and may run
+// on any thread at once.
+#include <vector>
+
+namespace audio {
+
+// "Sunday Drive": G major, strummed, 16 bars at 104 beats a minute; 814153 samples.
+std::vector<float> song_sunday_drive();
+// "Take the Moo Train": a swing in F, 8 bars at 84; 504000 samples, soft-clipped.
+std::vector<float> song_take_the_moo_train();
+// "Eight Bits, Zero Chill": chiptune in C, 8 bars at 144; 294000 samples, soft-clipped.
+std::vector<float> song_eight_bits_zero_chill();
+// "Any% Speedrun": chiptune in D minor, 16 bars at 168; 504000 samples.
+std::vector<float> song_any_speedrun();
+// "Wals pa Punda": a piano waltz in G, 24 bars at 144 and half a second to ring out;
+// 672525 samples.
+std::vector<float> song_wals_pa_punda();
+// "Altijd is Kortjakje ziek (draaiorgel)": on the sequencer's street organ at 150, three
+// beats a chord; 952560 samples.
+std::vector<float> song_altijd_is_kortjakje_ziek();
+
+}  // namespace audio

@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numbers>
+#include <ostream>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "audio/blocks.h"
+#include "audio/sequencer.h"
+#include "audio/songs.h"
+#include "support/hash.h"
+
+namespace {
+
+constexpr float kNoLimit = std::numeric_limits<float>::infinity();
+
+// The amplitude of the sinusoid at `hz` in samples [from, from + len) at 22050 Hz, through
+// a Hann window so neighbouring notes do not leak into it.
+double tone_level(std::span<const float> buf, std::size_t from, std::size_t len, double hz) {
+    double re = 0.0, im = 0.0, win = 0.0;
+    for (std::size_t k = 0; k < len; ++k) {
+        const double w =
+            0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(len));
+        const double a = 2.0 * std::numbers::pi * hz * static_cast<double>(k) / 22050.0;
+        re += w * buf[from + k] * std::cos(a);
+        im += w * buf[from + k] * std::sin(a);
+        win += w;
+    }
+    return 2.0 * std::sqrt(re * re + im * im) / win;
+}
+
+float peak(std::span<const float> v) {
+    float p = 0.0f;
+    for (float x : v) p = std::max(p, std::fabs(x));
+    return p;
+}
+
+double rms(std::span<const float> v) {
+    double s = 0.0;
+    for (float x : v) s += static_cast<double>(x) * x;
+    return std::sqrt(s / static_cast<double>(v.size()));
+}
+
+struct Song {
+    std::string name;
+    std::vector<float> (*render)();
+    std::size_t length;
+    std::uint64_t checksum;  // FNV-1a of the samples' bits, for this toolchain
+    float peak_limit;        // the soft clip's ceiling, where the song ends with one
+    bool levelled;           // brought to the radio's loudness by the sequencer
+    bool cut_ringing;        // a note still sounds at the end: cut there, not faded
+};
+
+void PrintTo(const Song& s, std::ostream* os) { *os << s.name; }
+
+class AudioSongs : public testing::TestWithParam<Song> {};
+
+// One render per song: length, checksum and level all read the same buffer.
+TEST_P(AudioSongs, RendersItsLengthPinnedAndInBounds) {
+    const Song& s = GetParam();
+    const std::vector<float> song = s.render();
+    ASSERT_EQ(song.size(), s.length);
+    test::Fnv h;
+    for (float x : song) h.f(x);
+    EXPECT_EQ(h.h, s.checksum) << std::hex << h.h;
+    for (float x : song) ASSERT_TRUE(std::isfinite(x));
+    EXPECT_LE(peak(song), s.peak_limit);
+    if (s.levelled) {
+        // The RMS lands on 0.15 unless the 0.95 ceiling stops it first.
+        EXPECT_LE(peak(song), 0.95f + 1e-6f);
+        EXPECT_TRUE(std::fabs(rms(song) - 0.15) < 1e-3 || std::fabs(peak(song) - 0.95f) < 1e-5f) << rms(song);
+    }
+    if (s.cut_ringing) {
+        EXPECT_GT(peak(std::span(song).last(2205)), 0.01f);
+        EXPECT_NE(song.back(), 0.0f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Radio, AudioSongs,
+    // The last strum of "Sunday Drive" (bar 15, beat 2.5) rings 1.1 s, past the song's end.
+    testing::Values(Song{"sunday_drive", audio::song_sunday_drive, 814153, 0x0dda89ee5cf97202, kNoLimit, false, true},
+                    Song{"take_the_moo_train", audio::song_take_the_moo_train, 504000, 0x74cfa7b28a6b5d0c,
+                         std::tanh(0.8f), false, false},
+                    Song{"eight_bits_zero_chill", audio::song_eight_bits_zero_chill, 294000, 0xd53068319e0f6b6c,
+                         std::tanh(0.75f), false, false},
+                    Song{"any_speedrun", audio::song_any_speedrun, 504000, 0x48bd7ae383fe0eaf, kNoLimit, false, false},
+                    Song{"wals_pa_punda", audio::song_wals_pa_punda, 672525, 0x1949b527b20ad14c, kNoLimit, false,
+                         false},
+                    Song{"altijd_is_kortjakje_ziek", audio::song_altijd_is_kortjakje_ziek, 952560, 0x23d53243cde45af9,
+                         kNoLimit, true, false},
+                    Song{"song_112", audio::render_song_112, 756000, 0xbe2729fefe99a052, kNoLimit, true, false}),
+    [](const testing::TestParamInfo<Song>& info) { return info.param.name; });
+
+TEST(AudioSongArrangement, SpeedrunBreakdownDropsTheDrumsAndLiftsTheArpeggio) {
+    const std::vector<float> song = audio::song_any_speedrun();
+    const float b = 60.0f / 168.0f;
+    constexpr std::array<float, 4> kRootsUp{74, 70, 72, 69};
+    const auto at = [&](int bar, int beat) {
+        return static_cast<std::size_t>((static_cast<float>(4 * bar + beat) * b) * 22050.0f) + 10;
+    };
+    // Bars 8 to 11 share their chords with bars 0 to 3 and, like them, have no melody.
+    // Under D minor nothing else sounds near 185 Hz: the snare's body, and the kick sweeping
+    // through it, are gone from beats 1 and 3.
+    for (int beat : {1, 3})
+        EXPECT_LT(tone_level(song, at(8, beat), 882, 185.0), 0.2 * tone_level(song, at(0, beat), 882, 185.0)) << beat;
+    // Beat 1 opens on the chord's root an octave up: 0.07 against 0.05.
+    for (int bar = 0; bar < 4; ++bar) {
+        const double root_up = audio::note_hz(kRootsUp[bar]);
+        EXPECT_GT(tone_level(song, at(bar + 8, 1), 882, root_up), 1.15 * tone_level(song, at(bar, 1), 882, root_up))
+            << bar;
+    }
+}
+
+TEST(AudioSongArrangement, ChiptuneLeadRestsInTheFirstFourBarsAndOnItsZeros) {
+    const std::vector<float> song = audio::song_eight_bits_zero_chill();
+    const auto eighth_rms = [&](int bar, int eighth) {
+        const auto from = static_cast<std::size_t>((static_cast<float>(bar) * 1.6666666f +
+                                                    static_cast<float>(eighth) * 0.20833333f) *
+                                                   22050.0f) +
+                          20;
+        return rms(std::span(song).subspan(from, 4500));
+    };
+    // Bar 4 repeats bar 0's chord with the lead on top: 72, rest, 76, 79, rest, 76, 74, 72.
+    for (int e = 1; e < 8; ++e) {
+        const double ratio = eighth_rms(4, e) / eighth_rms(0, e);
+        if (e == 1 || e == 4) {
+            EXPECT_NEAR(ratio, 1.0, 0.03) << e;
+        } else {
+            EXPECT_GT(ratio, 1.15) << e;
+        }
+    }
+}
+
+TEST(AudioSequencer, FourBeatBarsPlayTheFifthOnBeatTwo) {
+    // One chord, C bass under F and B-flat; the fifth is G3. None of the three chord notes is
+    // a harmonic of another, so each beat's notes can be told apart.
+    const audio::SongChord chord{48, 65, 70};
+    const double upper = audio::note_hz(65), fifth = audio::note_hz(55);
+    for (std::uint64_t beats : {3u, 4u, 5u}) {
+        const std::vector<float> song = audio::render_song(60.0f, beats, {}, std::span(&chord, 1), 5);
+        ASSERT_EQ(song.size(), static_cast<std::size_t>(2 * beats * 22050));
+        // Both playings; a beat is a second, the window skips the 20 ms attack.
+        for (std::uint64_t pass = 0; pass < 2; ++pass) {
+            for (std::uint64_t j = 1; j < beats; ++j) {
+                const std::size_t at = (pass * beats + j) * 22050 + 441;
+                const double u = tone_level(song, at, 8192, upper), f = tone_level(song, at, 8192, fifth);
+                if (beats == 4 && j == 2) {
+                    EXPECT_GT(f, 20.0 * u) << beats << " beats, beat " << j;
+                } else {
+                    EXPECT_GT(u, 20.0 * f) << beats << " beats, beat " << j;
+                }
+            }
+        }
+    }
+}
+
+TEST(AudioSequencer, BellDoublesTheMelodyOnlyInTheSecondPlaying) {
+    // A4 over a low chord; the bell is an octave up and its inharmonic partial at 2.76 x 880 Hz
+    // is nothing the organ plays.
+    const audio::SongChord chord{36, 40, 43};
+    const audio::SongNote note{0.0f, 69.0f, 1.0f};
+    const std::vector<float> song = audio::render_song(60.0f, 2, std::span(&note, 1), std::span(&chord, 1), 9);
+    const double bell = 2.76 * 880.0;
+    const double first = tone_level(song, 0, 2048, bell), second = tone_level(song, 2 * 22050, 2048, bell);
+    EXPECT_GT(second, 20.0 * first);
+    // Both playings hold the organ's note itself alike.
+    EXPECT_NEAR(tone_level(song, 2205, 4096, 440.0), tone_level(song, 2 * 22050 + 2205, 4096, 440.0), 0.02);
+}
+
+TEST(AudioSequencer, EmptyMelodyStillPlaysTheBand) {
+    const std::vector<audio::SongChord> chords{{41, 65, 69}, {43, 62, 67}};
+    const std::vector<float> song = audio::render_song(112.0f, 4, {}, chords, 3);
+    EXPECT_NEAR(rms(song), 0.15, 1e-3);
+    EXPECT_LE(peak(song), 0.95f + 1e-6f);
+}
+
+}  // namespace
