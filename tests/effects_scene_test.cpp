@@ -50,13 +50,14 @@ std::vector<std::pair<Particle, glm::vec3>> particles_of(Scene& scene, FxKind ki
     return out;
 }
 
-// Pixels that glow white-hot: the sparks, never the grey floor, wall or blue sky.
+// Pixels that glow a warm white: the sparks, never the grey floor and wall, the blue sky or the
+// paint's highlights, which are white through and through.
 std::size_t glowing(const Picture& p) {
     std::size_t n = 0;
     for (int y = 0; y < int(p.shot.height); ++y)
         for (int x = 0; x < int(p.shot.width); ++x) {
             const glm::vec3 c = p.at(x, y);
-            n += c.r > 0.92f && c.g > 0.8f;
+            n += c.r > 0.95f && c.g > 0.9f && c.b < c.r - 0.05f;
         }
     return n;
 }
@@ -81,7 +82,8 @@ TEST(EffectsBurstGl, ABurstOfSparksConfettiAndSmokeShowsAndClears) {
     const glm::vec2 seen = scene.on_screen(cam, centre);
     ASSERT_TRUE(b.inside(seen));
     EXPECT_GT(changed_near(a, b, seen, 120), 400u) << "the burst covers the spot";
-    EXPECT_GT(glowing(b), 20u + glowing(a)) << "hot sparks";
+    EXPECT_GT(glowing(b), 50u) << "hot sparks";
+    EXPECT_LT(glowing(a), 5u);
     // Confetti in at least four of its six colours: red, yellow, green, blue, purple, orange.
     const float confetti_hues[6] = {354.0f, 55.0f, 151.0f, 221.0f, 291.0f, 34.0f};
     int seen_hues = 0;
@@ -139,7 +141,8 @@ TEST(EffectsCrashSceneGl, SparksAndDebrisFlyBounceAndFade) {
     EXPECT_TRUE(particles_of(scene, FxKind::Debris).empty());
     const eng::Screenshot faded = scene.picture(cam, "effects_crash_c_faded.png");
     const Picture a{flying}, b{landed}, c{faded};
-    EXPECT_GT(glowing(a), glowing(c) + 10) << "the sparks glowed, then went out";
+    EXPECT_GT(glowing(a), 20u) << "the sparks glow";
+    EXPECT_LT(glowing(c), 5u) << "and go out";
     const glm::vec2 impact = scene.on_screen(cam, glm::vec3(0.0f, kFloorY + 0.3f, kWallZ + 0.5f));
     ASSERT_TRUE(c.inside(impact));
     EXPECT_GT(changed_near(b, c, impact, 80), 10u) << "debris lay about, then faded";

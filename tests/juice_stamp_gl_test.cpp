@@ -68,8 +68,10 @@ TEST(JuiceStampGl, ATiltedCardThumpsInMidScreen) {
     ASSERT_GT(card, 5000) << "a big card";
     const float mid_x = 0.5f * float(left + right);
     EXPECT_NEAR(mid_x, 400.0f, 12.0f) << "centred across";
-    EXPECT_GT(top, int(0.2f * 450.0f)) << "its band starts a quarter down";
-    EXPECT_LT(bottom, 300);
+    // Its band starts at 24 % of the height; the card's middle lies below that, well above the middle.
+    const float mid_y = 0.5f * float(top + bottom);
+    EXPECT_GT(mid_y, 0.24f * 450.0f);
+    EXPECT_LT(mid_y, 200.0f);
 
     // Tilted: the top edge sits higher at one end than at the other.
     const auto top_at = [&](int x) {
