@@ -105,12 +105,13 @@ void spawn_fx(eng::MessageReader<SpawnFx> requests, eng::Res<FxAssets> assets, e
     if (requests.is_empty()) return;
     std::size_t live = live_particles.count();
     SplitMix64 rng{spawn_seed(live, time->elapsed_secs())};
-    const std::optional<Eye> eye = game_eye(cameras);
-    const Eye view = eye.value_or(Eye{});
+    // Without a game camera, distances are from the origin.
+    const Eye view = game_eye(cameras).value_or(Eye{});
 
     std::size_t read = 0;
     for (const SpawnFx& r : requests.unread()) {
-        // At the cap the request in hand is dropped and the later ones wait for room.
+        // At the cap nothing more is read: the request that ran into it has lost its rest, and
+        // the unread ones wait for room while they live.
         if (live >= kMaxLive) break;
         ++read;
         if (!common::known_kind(r.kind)) {
