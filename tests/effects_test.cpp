@@ -128,8 +128,7 @@ TEST(EffectsParticles, EachKindTakesItsOwnDrawsAndStaysInItsLifeSpan) {
 }
 
 TEST(EffectsParticles, DebrisSizeTakesTheSecondDraw) {
-    // Two seeds whose first draws match but whose second differ cannot be made, so compare
-    // against a twin generator drawn by hand.
+    // Against a twin generator drawn by hand: the life from the first draw, the size from the second.
     for (std::uint64_t seed : {3ull, 4ull, 5ull}) {
         SplitMix64 rng{seed}, twin{seed};
         const SpawnFx q{{0, 0, 0}, {0, 0, 0}, 1, 2.0f, FxKind::Debris};
