@@ -8,10 +8,12 @@
 #include "common.h"
 #include "difficulty.h"
 #include "economy.h"
+#include "effects.h"
 #include "gallery.h"
 #include "grass.h"
 #include "glass.h"
 #include "invariants.h"
+#include "juice.h"
 #include "loading.h"
 #include "nightlights.h"
 #include "pad.h"
@@ -115,6 +117,7 @@ void build_game(eng::App& app) {
     app.add_plugins(nightlights::NightLightsPlugin{});
     app.add_plugins(survey::SurveyPlugin{}, invariants::InvariantsPlugin{});
     app.add_plugins(wet::WetPlugin{});
+    app.add_plugins(juice::JuicePlugin{}, effects::EffectsPlugin{});
 
     app.add_systems(eng::Update, eng::systems<common::tick_lifetimes>());
 }

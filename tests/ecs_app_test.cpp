@@ -169,6 +169,31 @@ TEST(EcsApp, MessagesLiveTwoFramesAndEachReaderSeesThemOnce) {
     }
 }
 
+TEST(EcsApp, AReaderThatStopsPartWayReadsTheRestNextFrameUntilTheyExpire) {
+    // Writes five messages on frame 0, then takes two a frame.
+    Headless app;
+    app.add_message<Ping>();
+    int frame = 0;
+    std::vector<std::pair<int, int>> got;
+    app.add_systems(eng::Update, sys("writer", [&](eng::MessageWriter<Ping> wr) {
+                        if (frame == 0)
+                            for (int i = 0; i < 5; ++i) wr.write(Ping{i});
+                    }));
+    app.add_systems(eng::Update, sys("slow reader", [&](eng::MessageReader<Ping> r) {
+                        std::size_t taken = 0;
+                        for (const Ping& p : r.unread()) {
+                            if (taken == 2) break;
+                            got.emplace_back(frame, p.n);
+                            ++taken;
+                        }
+                        r.mark_read(taken);
+                    }));
+    for (frame = 0; frame < 4; ++frame) app.update();
+    // The last one is gone by frame 2: a message lives for the frame it was written and the next.
+    const std::vector<std::pair<int, int>> expected{{0, 0}, {0, 1}, {1, 2}, {1, 3}};
+    EXPECT_EQ(got, expected);
+}
+
 TEST(EcsApp, CommandsApplyWhenTheWritingSystemEnds) {
     Headless app;
     eng::Entity spawned;

@@ -82,6 +82,12 @@ public:
         *cursor_ = m_->end_id();
         return MessageRange<T>(m_, from, m_->end_id());
     }
+    // The same messages without marking them seen, for a reader that may stop part way;
+    // `mark_read(n)` then marks the first n of them seen and leaves the rest for later.
+    MessageRange<T> unread() const {
+        return MessageRange<T>(m_, std::max(*cursor_, m_->oldest_id()), m_->end_id());
+    }
+    void mark_read(std::size_t n) { *cursor_ = std::min(std::max(*cursor_, m_->oldest_id()) + n, m_->end_id()); }
     std::size_t len() const { return std::size_t(m_->end_id() - std::max(*cursor_, m_->oldest_id())); }
     bool is_empty() const { return len() == 0; }
     void clear() { *cursor_ = m_->end_id(); }
