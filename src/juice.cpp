@@ -18,7 +18,7 @@ constexpr float kWobbleEnd = 1.5f;
 constexpr float kGone = 1.75f;
 constexpr float kStartScale = 2.8f;
 constexpr float kThumpShake = 0.22f;
-constexpr std::uint8_t kThumpSound = 19;
+constexpr common::Sfx kThumpSound = common::Sfx::Thud;
 constexpr int kStampLayer = 55;
 constexpr float kTilt = -0.12217305f;  // −7 degrees
 

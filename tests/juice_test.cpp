@@ -171,7 +171,7 @@ TEST(JuiceStamps, LongFramesMoveTheStampOnSlowlyAndItThumpsOnce) {
     EXPECT_EQ(app.roots(), 0u);
     std::vector<common::PlaySfx> thumps;
     for (const common::PlaySfx& s : app.collected<common::PlaySfx>())
-        if (s.sound == 19) thumps.push_back(s);
+        if (s.sound == common::Sfx::Thud) thumps.push_back(s);
     ASSERT_EQ(thumps.size(), 1u);
     EXPECT_FALSE(thumps[0].at) << "heard without a place";
     EXPECT_FLOAT_EQ(thumps[0].volume, 0.8f);
