@@ -94,12 +94,60 @@ using GameEvent = std::variant<event::TreeFelled, event::Demolished, event::Airt
                                event::Exploded, event::PartLost, event::TotalLoss, event::TrafficJam,
                                event::PropsCue, event::Honk, event::MeteorLanded, event::GlitchSeen, event::Flop>;
 
+// The game's sound ids: the number every module writes into `PlaySfx` and `HoldSfx` and the
+// key of the sound bank. The numbers are fixed; modules choose between members, never compute them.
+enum class Sfx : std::uint8_t {
+    Crash = 0,
+    BigCrash = 1,
+    Shatter = 2,
+    Explosion = 3,
+    Horn = 4,
+    Moo = 5,
+    Coin = 6,
+    Punch = 7,
+    Clank = 8,
+    Blip = 9,
+    Whoosh = 10,
+    Boing = 11,
+    Splash = 12,
+    Crackle = 13,
+    Click = 14,
+    Success = 15,
+    Fanfare = 16,
+    Pop = 17,
+    Alarm = 18,
+    Thud = 19,
+    Honk = 20,
+    SwimLeap = 21,
+    Glitch = 22,
+    NoticeChime = 23,
+    HeliRotor = 24,
+    GullCry = 25,
+    Siren = 26,
+    IceCreamJingle = 27,
+    Bell = 28,
+    PhoneRing = 29,
+    PianoChord = 30,
+    Cluck = 31,
+    ClownHorn = 32,
+    TrainHorn = 33,
+    LaCucaracha = 34,
+    JetEngine = 35,
+    Fountain = 36,
+    BuskerGuitar = 37,
+    CarouselWaltz = 38,
+    PianoTune = 39,
+    CongaLoop = 40,
+    BrassBand = 41,
+    Babble = 42,
+};
+
 // Play a sound once; no position means heard everywhere.
 struct PlaySfx {
     std::optional<glm::vec3> at;
     float volume = 1.0f;
     float pitch = 1.0f;
-    std::uint8_t sound = 0;
+    Sfx sound = Sfx::Crash;
 };
 
 // Keep a looping sound of `owner` going; sent every frame for as long as it should play.
@@ -107,7 +155,7 @@ struct HoldSfx {
     eng::Entity owner;
     float volume = 1.0f;
     float pitch = 1.0f;
-    std::uint8_t sound = 0;
+    Sfx sound = Sfx::Crash;
 };
 
 enum class FxKind : std::uint8_t {

@@ -21,10 +21,11 @@ using common::AppState;
 using common::GameEvent;
 using common::Notify;
 using common::PlaySfx;
+using common::Sfx;
 using common::SpawnFx;
 
-constexpr std::uint8_t kCoinSound = 6;
-constexpr std::uint8_t kPromotionSound = 16;
+constexpr Sfx kCoinSound = Sfx::Coin;
+constexpr Sfx kPromotionSound = Sfx::Fanfare;
 constexpr float kComboSecs = 3.2f;
 constexpr float kIdleLimitSecs = 30.0f;
 

@@ -66,7 +66,7 @@ TEST(Economy, PlainPayoutsFollowDifficultyAndDoublePay) {
         if (c.notice) {
             EXPECT_EQ(app.texts(1), std::vector<std::string>{c.notice});
             ASSERT_EQ(app.sounds().size(), 1u);
-            EXPECT_EQ(app.sounds()[0].sound, 6);
+            EXPECT_EQ(app.sounds()[0].sound, common::Sfx::Coin);
         } else {
             EXPECT_TRUE(app.notices().empty());
             EXPECT_TRUE(app.sounds().empty());

@@ -209,7 +209,7 @@ TEST(PlayerBoarding, GettingInDrivesTheCarAndTheCameraChasesIt) {
     EXPECT_FALSE(chase->aircraft);
     EXPECT_FLOAT_EQ(chase->size, glm::length(vehicles::vehicle_spec(VehicleKind::BeigeSedan).half_extents));
     ASSERT_EQ(app.collected<common::PlaySfx>().size(), 1u);
-    EXPECT_EQ(app.collected<common::PlaySfx>()[0].sound, 19);
+    EXPECT_EQ(app.collected<common::PlaySfx>()[0].sound, common::Sfx::Thud);
     EXPECT_FALSE(app.collected<common::PlaySfx>()[0].at.has_value());
     EXPECT_TRUE(app.bodies().empty());
 }

@@ -77,15 +77,15 @@ TEST(PlayerDriving, HornRowsSetSoundAndRepeatWhileHeld) {
     struct Case {
         std::uint8_t row;
         VehicleKind kind;
-        std::uint8_t sound;
+        common::Sfx sound;
         float volume, cooldown;
     };
-    for (const Case& c : {Case{1, VehicleKind::PickupTruck, 32, 1.0f, 0.8f},
-                          Case{0, VehicleKind::BeigeSedan, 4, 1.0f, 0.45f},
-                          Case{9, VehicleKind::PickupTruck, 4, 1.0f, 0.45f},
-                          Case{4, VehicleKind::Helicopter, 34, 1.0f, 2.5f},
+    for (const Case& c : {Case{1, VehicleKind::PickupTruck, common::Sfx::ClownHorn, 1.0f, 0.8f},
+                          Case{0, VehicleKind::BeigeSedan, common::Sfx::Horn, 1.0f, 0.45f},
+                          Case{9, VehicleKind::PickupTruck, common::Sfx::Horn, 1.0f, 0.45f},
+                          Case{4, VehicleKind::Helicopter, common::Sfx::LaCucaracha, 1.0f, 2.5f},
                           // The ice-cream van ignores the fitted horn.
-                          Case{1, VehicleKind::IceCreamVan, 27, 1.3f, 3.0f}}) {
+                          Case{1, VehicleKind::IceCreamVan, common::Sfx::IceCreamJingle, 1.3f, 3.0f}}) {
         SCOPED_TRACE(testing::Message() << "row " << int(c.row) << " kind " << int(eng::code_of(c.kind)));
         DriveApp app(c.kind, c.row);
         std::vector<int> sounded;
@@ -124,7 +124,7 @@ TEST(PlayerDriving, SirenTogglesOncePerPressAndOnlySwitchingOnHonks) {
         app.hold({KeyCode::KeyH}, 125);
         EXPECT_TRUE(app.car().siren_on);
         ASSERT_EQ(app.sounds().size(), 1u);
-        EXPECT_EQ(app.sounds()[0].sound, 14);
+        EXPECT_EQ(app.sounds()[0].sound, common::Sfx::Click);
         EXPECT_FLOAT_EQ(app.sounds()[0].pitch, 1.4f);
         EXPECT_FLOAT_EQ(app.sounds()[0].volume, 1.0f);
         EXPECT_FALSE(app.sounds()[0].at.has_value());
@@ -135,7 +135,7 @@ TEST(PlayerDriving, SirenTogglesOncePerPressAndOnlySwitchingOnHonks) {
         app.hold({KeyCode::KeyH});
         EXPECT_FALSE(app.car().siren_on);
         ASSERT_EQ(app.sounds().size(), 2u);
-        EXPECT_EQ(app.sounds()[1].sound, 14);
+        EXPECT_EQ(app.sounds()[1].sound, common::Sfx::Click);
         EXPECT_FLOAT_EQ(app.sounds()[1].pitch, 0.8f);
         EXPECT_EQ(app.honks(), 1u);
     }
@@ -144,7 +144,7 @@ TEST(PlayerDriving, SirenTogglesOncePerPressAndOnlySwitchingOnHonks) {
     car.hold({KeyCode::KeyH});
     EXPECT_FALSE(car.car().siren_on);
     ASSERT_EQ(car.sounds().size(), 1u);
-    EXPECT_EQ(car.sounds()[0].sound, 4);
+    EXPECT_EQ(car.sounds()[0].sound, common::Sfx::Horn);
 }
 
 TEST(PlayerDriving, KeysMapToGroundAndFlyingAxes) {

@@ -19,7 +19,7 @@ using eng::KeyCode;
 using eng::MouseButton;
 using test::HandsScene;
 
-constexpr std::uint8_t kHitSound = 7, kSwingSound = 10, kGrabSound = 17;
+constexpr common::Sfx kHitSound = common::Sfx::Punch, kSwingSound = common::Sfx::Whoosh, kGrabSound = common::Sfx::Pop;
 
 glm::vec3 velocity(HandsScene& s, Entity e) { return s.world().get<eng::LinearVelocity>(e)->value; }
 glm::vec3 position(HandsScene& s, Entity e) { return s.world().get<eng::Position>(e)->value; }

@@ -11,7 +11,7 @@ using player::Rising;
 using test::FootWorld;
 using test::kStandingHeight;
 
-constexpr std::uint8_t kRollSound = 10;
+constexpr common::Sfx kRollSound = common::Sfx::Whoosh;
 const std::string kRolled = "ROLLED OUT OF IT";
 const std::string kHint = "Down? Space rolls you out of it and back on your feet.";
 

@@ -12,9 +12,9 @@ using test::FootWorld;
 using test::kStandingHeight;
 using test::kStepSecs;
 
-constexpr std::uint8_t kSplashSound = 12;
-constexpr std::uint8_t kThudSound = 19;
-constexpr std::uint8_t kJumpSound = 21;
+constexpr common::Sfx kSplashSound = common::Sfx::Splash;
+constexpr common::Sfx kThudSound = common::Sfx::Thud;
+constexpr common::Sfx kJumpSound = common::Sfx::SwimLeap;
 constexpr std::uint32_t kBigSplash = 26;
 constexpr std::uint32_t kWake = 4;
 const std::string kSwimHint = "You're swimming! WASD to swim, Shift to swim faster, Ctrl to dive, Space to leap out.";

@@ -22,7 +22,7 @@ using test::HandsScene;
 using Materials = std::array<std::uint32_t, 6>;  // Wood, Stone, Iron, Gold, Alien Goo, Stuff
 
 constexpr float kPi = std::numbers::pi_v<float>;
-constexpr std::uint8_t kPlacedSound = 9, kRefusedSound = 14;
+constexpr common::Sfx kPlacedSound = common::Sfx::Blip, kRefusedSound = common::Sfx::Click;
 
 std::optional<player::PlaceAim> on(glm::vec3 point, glm::vec3 normal, std::optional<glm::vec3> block = std::nullopt) {
     return player::PlaceAim{point, normal, block};

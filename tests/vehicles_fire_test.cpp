@@ -190,7 +190,7 @@ TEST(VehicleFire, TheExplosionBlackensTheBodyworkHidesTheGlassAndWarnsOnce) {
     EXPECT_EQ(notices[0].text, "YOUR VEHICLE IS ON FIRE. CONSIDER LEAVING (F).");
     EXPECT_EQ(notices[0].kind, 3);
     int fire_sounds = 0;
-    for (const auto& s : app.collected<common::PlaySfx>()) fire_sounds += s.sound == 18 ? 1 : 0;
+    for (const auto& s : app.collected<common::PlaySfx>()) fire_sounds += s.sound == common::Sfx::Alarm ? 1 : 0;
     EXPECT_EQ(fire_sounds, 1);
     // Flames rise from above the engine, carried along with the vehicle.
     int flames = 0;

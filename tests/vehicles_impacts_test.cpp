@@ -272,7 +272,7 @@ TEST(VehicleImpacts, SoundsSparksShakeAndCrashesFollowTheStrength) {
         float strength;
         std::uint8_t controller;
         float volume;
-        std::uint8_t sound;
+        common::Sfx sound;
         std::optional<float> thud_volume;
         std::uint32_t sparks;
         std::optional<std::uint32_t> debris;
@@ -280,15 +280,15 @@ TEST(VehicleImpacts, SoundsSparksShakeAndCrashesFollowTheStrength) {
     };
     const std::uint8_t player = vehicles::kPlayer, traffic = vehicles::kNonPlayer;
     for (const Case& c : {
-             Case{3.0f, player, 0.3f, 0, std::nullopt, 3, std::nullopt, 0.1f, std::nullopt},
-             Case{9.0f, traffic, 0.5f, 0, std::nullopt, 10, std::nullopt, std::nullopt, std::nullopt},
-             Case{10.5f, player, 10.5f / 18.0f, 0, std::nullopt, 12, 4, 0.35f, std::nullopt},
-             Case{12.0f, player, 12.0f / 18.0f, 0, std::nullopt, 14, 4, 0.4f, std::nullopt},
-             Case{12.5f, player, 12.5f / 18.0f, 0, std::nullopt, 15, 5, 12.5f / 30.0f, 45.0f},
-             Case{14.0f, player, 14.0f / 18.0f, 0, std::nullopt, 16, 5, 14.0f / 30.0f, 50.4f},
-             Case{14.5f, player, 14.5f / 18.0f, 1, 0.725f, 17, 5, 14.5f / 30.0f, 52.2f},
-             Case{14.5f, traffic, 14.5f / 18.0f, 1, 0.725f, 17, 5, std::nullopt, std::nullopt},
-             Case{40.0f, player, 1.3f, 1, 1.6f, 48, 16, 0.9f, 144.0f},
+             Case{3.0f, player, 0.3f, common::Sfx::Crash, std::nullopt, 3, std::nullopt, 0.1f, std::nullopt},
+             Case{9.0f, traffic, 0.5f, common::Sfx::Crash, std::nullopt, 10, std::nullopt, std::nullopt, std::nullopt},
+             Case{10.5f, player, 10.5f / 18.0f, common::Sfx::Crash, std::nullopt, 12, 4, 0.35f, std::nullopt},
+             Case{12.0f, player, 12.0f / 18.0f, common::Sfx::Crash, std::nullopt, 14, 4, 0.4f, std::nullopt},
+             Case{12.5f, player, 12.5f / 18.0f, common::Sfx::Crash, std::nullopt, 15, 5, 12.5f / 30.0f, 45.0f},
+             Case{14.0f, player, 14.0f / 18.0f, common::Sfx::Crash, std::nullopt, 16, 5, 14.0f / 30.0f, 50.4f},
+             Case{14.5f, player, 14.5f / 18.0f, common::Sfx::BigCrash, 0.725f, 17, 5, 14.5f / 30.0f, 52.2f},
+             Case{14.5f, traffic, 14.5f / 18.0f, common::Sfx::BigCrash, 0.725f, 17, 5, std::nullopt, std::nullopt},
+             Case{40.0f, player, 1.3f, common::Sfx::BigCrash, 1.6f, 48, 16, 0.9f, 144.0f},
          }) {
         DamageWorld app;
         const Entity e = app.spawn(c.controller);
@@ -308,7 +308,7 @@ TEST(VehicleImpacts, SoundsSparksShakeAndCrashesFollowTheStrength) {
         ASSERT_TRUE(sounds[0].at);
         EXPECT_LT(glm::length(*sounds[0].at - world_at), 1e-4f);
         if (c.thud_volume) {
-            EXPECT_EQ(sounds[1].sound, 19);
+            EXPECT_EQ(sounds[1].sound, common::Sfx::Thud);
             EXPECT_NEAR(sounds[1].volume, *c.thud_volume, 1e-5f);
             EXPECT_EQ(sounds[1].pitch, 0.45f);
         }
@@ -352,7 +352,7 @@ TEST(VehicleImpacts, SmashedGlassHidesOnlyThatVehiclesWindowsOnce) {
     for (Entity g : app.glass_of(e)) EXPECT_FALSE(app.shown(g));
     for (Entity g : app.glass_of(other)) EXPECT_TRUE(app.shown(g));
     int smashes = 0, shards = 0;
-    for (const auto& s : app.collected<common::PlaySfx>()) smashes += s.sound == 2 ? 1 : 0;
+    for (const auto& s : app.collected<common::PlaySfx>()) smashes += s.sound == common::Sfx::Shatter ? 1 : 0;
     for (const auto& f : app.collected<common::SpawnFx>())
         if (f.kind == common::FxKind::Glass) {
             ++shards;
@@ -368,7 +368,7 @@ TEST(VehicleImpacts, SmashedGlassHidesOnlyThatVehiclesWindowsOnce) {
         app.impact(e, {0.0f, 0.7f, 0.3f}, 30.0f);
         app.frames(1);
     }
-    for (const auto& s : app.collected<common::PlaySfx>()) EXPECT_NE(s.sound, 2);
+    for (const auto& s : app.collected<common::PlaySfx>()) EXPECT_NE(s.sound, common::Sfx::Shatter);
 }
 
 TEST(VehicleImpacts, TyresBlowAndWheelsComeOffButNotTheBulldozers) {
@@ -382,7 +382,7 @@ TEST(VehicleImpacts, TyresBlowAndWheelsComeOffButNotTheBulldozers) {
             app.frames(1);
             if (app.vehicle(e).wheels[2].detached) break;
         }
-        for (const auto& s : app.collected<common::PlaySfx>()) blown += s.sound == 17 ? 1 : 0;
+        for (const auto& s : app.collected<common::PlaySfx>()) blown += s.sound == common::Sfx::Pop ? 1 : 0;
         for (const auto& n : app.collected<common::Notify>()) told += n.text == "TYRE: DECEASED" && n.kind == 1 ? 1 : 0;
         const Vehicle& v = app.vehicle(e);
         EXPECT_TRUE(v.wheels[2].tyre_burst) << int(kind);

@@ -28,10 +28,10 @@ std::int16_t to_pcm(float x) {
 
 }  // namespace
 
-std::vector<std::uint8_t> encode_wav(std::span<const float> samples, std::uint32_t rate) {
+std::vector<std::uint8_t> encode_wav(std::span<const float> buf, std::uint32_t rate) {
     // The sizes are 32-bit fields and wrap for buffers no game sound comes near.
-    const auto data = static_cast<std::uint32_t>(2 * samples.size());
-    std::vector<std::uint8_t> out(44 + 2 * samples.size());
+    const auto data = static_cast<std::uint32_t>(2 * buf.size());
+    std::vector<std::uint8_t> out(44 + 2 * buf.size());
     std::uint8_t* h = out.data();
     std::memcpy(h, "RIFF", 4);
     put_u32(h + 4, 36 + data);
@@ -48,8 +48,8 @@ std::vector<std::uint8_t> encode_wav(std::span<const float> samples, std::uint32
     put_u32(h + 40, data);
 
     std::uint8_t* pcm = h + 44;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        const auto v = static_cast<std::uint16_t>(to_pcm(samples[i]));
+    for (std::size_t i = 0; i < buf.size(); ++i) {
+        const auto v = static_cast<std::uint16_t>(to_pcm(buf[i]));
         pcm[2 * i] = static_cast<std::uint8_t>(v);
         pcm[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
     }

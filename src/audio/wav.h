@@ -9,6 +9,6 @@ namespace audio {
 
 // 44 + 2·n bytes of RIFF/WAVE, integer PCM, one channel at `rate`. Samples are clamped to
 // −1 … 1 and scaled by 32000 (not 32767), truncated toward zero; NaN is written as 0.
-std::vector<std::uint8_t> encode_wav(std::span<const float> samples, std::uint32_t rate);
+std::vector<std::uint8_t> encode_wav(std::span<const float> buf, std::uint32_t rate);
 
 }  // namespace audio

@@ -22,7 +22,7 @@ constexpr float kKeyCooldown = 0.4f;     // s between two F presses that count
 constexpr float kBoldExitSpeed = 9.0f;   // m/s; faster and the player tumbles
 constexpr float kCapsuleAboveFeet = 0.83f;
 constexpr float kFootDistance = 6.0f;
-constexpr std::uint8_t kEnterExitSound = 19;
+constexpr common::Sfx kEnterExitSound = common::Sfx::Thud;
 constexpr std::uint8_t kEarnings = 1, kLongNotice = 2;  // notice styles
 constexpr vehicles::VehicleInput kBraked{.handbrake = true};
 

@@ -10,16 +10,20 @@ using eng::KeyCode;
 using vehicles::VehicleKind;
 
 struct Horn {
-    std::uint8_t sound = 0;
+    common::Sfx sound = common::Sfx::Horn;
     float cooldown = 0.0f;
     float volume = 1.0f;
 };
 
 // The wardrobe's horn rows, in its order: standard, clown, train, cow, "La Cucaracha".
-constexpr std::array<Horn, 5> kHorns{{{4, 0.45f}, {32, 0.8f}, {33, 1.4f}, {5, 1.5f}, {34, 2.5f}}};
+constexpr std::array<Horn, 5> kHorns{{{common::Sfx::Horn, 0.45f},
+                                      {common::Sfx::ClownHorn, 0.8f},
+                                      {common::Sfx::TrainHorn, 1.4f},
+                                      {common::Sfx::Moo, 1.5f},
+                                      {common::Sfx::LaCucaracha, 2.5f}}};
 // The ice-cream van plays its own tune whatever horn the wardrobe fitted.
-constexpr Horn kVanHorn{27, 3.0f, 1.3f};
-constexpr std::uint8_t kSirenSound = 14;
+constexpr Horn kVanHorn{common::Sfx::IceCreamJingle, 3.0f, 1.3f};
+constexpr common::Sfx kSirenSound = common::Sfx::Click;
 
 // A row the wardrobe does not know falls back to the standard horn.
 Horn horn_for(std::uint8_t row) { return row < kHorns.size() ? kHorns[row] : kHorns[0]; }

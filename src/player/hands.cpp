@@ -24,9 +24,9 @@ constexpr float kCarryTopSpeed = 25.0f;
 constexpr float kCarrySpinKept = 0.85f;   // per fixed step
 constexpr float kCarryLetGo = 8.0f;       // metres off its point: stuck or left behind
 
-constexpr std::uint8_t kHitSound = 7;
-constexpr std::uint8_t kSwingSound = 10;  // a punch at nothing, and a throw
-constexpr std::uint8_t kGrabSound = 17;
+constexpr common::Sfx kHitSound = common::Sfx::Punch;
+constexpr common::Sfx kSwingSound = common::Sfx::Whoosh;  // a punch at nothing, and a throw
+constexpr common::Sfx kGrabSound = common::Sfx::Pop;
 
 float punch_strength(std::uint32_t level) { return 10.0f + 7.0f * static_cast<float>(level); }
 float throw_speed(std::uint32_t level) { return 16.0f + 4.0f * static_cast<float>(level); }

@@ -17,7 +17,7 @@ constexpr float kGroundLook = 1.3f;
 // Below the characters' own limit of -4 s, so their recovery stands the body up at once.
 constexpr float kGetUpTimer = -4.1f;
 
-constexpr std::uint8_t kRollSound = 10;
+constexpr common::Sfx kRollSound = common::Sfx::Whoosh;
 constexpr std::uint8_t kShout = 1;
 constexpr std::uint8_t kHint = 2;
 

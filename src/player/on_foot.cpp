@@ -61,9 +61,9 @@ constexpr float kHardLandingAir = 0.1f;
 constexpr float kHardLandingSpeed = -17.0f;
 constexpr float kKnockDownSecs = 1.8f;
 
-constexpr std::uint8_t kSplashSound = 12;
-constexpr std::uint8_t kThudSound = 19;
-constexpr std::uint8_t kJumpSound = 21;
+constexpr common::Sfx kSplashSound = common::Sfx::Splash;
+constexpr common::Sfx kThudSound = common::Sfx::Thud;
+constexpr common::Sfx kJumpSound = common::Sfx::SwimLeap;
 constexpr std::uint8_t kShout = 1;
 constexpr std::uint8_t kHint = 2;
 

@@ -20,8 +20,8 @@ constexpr float kPlaceReach = 9.0f;
 constexpr float kTooClose = 0.9f;  // from the chest: the item would be inside the player
 constexpr float kYawStep = std::numbers::pi_v<float> / 8.0f;
 
-constexpr std::uint8_t kPlacedSound = 9;
-constexpr std::uint8_t kRefusedSound = 14;
+constexpr common::Sfx kPlacedSound = common::Sfx::Blip;
+constexpr common::Sfx kRefusedSound = common::Sfx::Click;
 
 // A price in materials and money; the first non-zero of a Block's list is taken instead.
 struct Price {

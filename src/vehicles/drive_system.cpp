@@ -16,7 +16,7 @@ namespace vehicles {
 namespace {
 
 constexpr std::size_t kRatioSlots = 8;
-constexpr std::uint8_t kSplashSound = 12;
+constexpr common::Sfx kSplashSound = common::Sfx::Splash;
 
 glm::vec3 unit_or(glm::vec3 v, glm::vec3 fallback) {
     const float len = glm::length(v);

@@ -10,7 +10,7 @@ constexpr float kDarkSmokeEvery = 0.08f;
 constexpr float kWreckSmokeEvery = 0.35f;
 constexpr float kBurnsFor = 7.0f;  // s before it goes up
 constexpr float kBlastRadius = 11.0f;
-constexpr std::uint8_t kCatchingFireSound = 18;
+constexpr common::Sfx kCatchingFireSound = common::Sfx::Alarm;
 
 }  // namespace
 

@@ -31,11 +31,11 @@ constexpr float kGlassStrength = 9.0f;
 constexpr float kTyreStrength = 10.0f;
 constexpr float kWheelLossStrength = 17.0f;
 
-constexpr std::uint8_t kCrashSound = 0;
-constexpr std::uint8_t kHardCrashSound = 1;
-constexpr std::uint8_t kGlassSound = 2;
-constexpr std::uint8_t kBlowOutSound = 17;
-constexpr std::uint8_t kThudSound = 19;
+constexpr common::Sfx kCrashSound = common::Sfx::Crash;
+constexpr common::Sfx kHardCrashSound = common::Sfx::BigCrash;
+constexpr common::Sfx kGlassSound = common::Sfx::Shatter;
+constexpr common::Sfx kBlowOutSound = common::Sfx::Pop;
+constexpr common::Sfx kThudSound = common::Sfx::Thud;
 
 // The mass a body's inverse mass stands for, 0 when none (immovable, or not a number).
 float mass_of(float inverse_mass) {

@@ -146,7 +146,7 @@ struct FootWorld : HeadlessApp {
         return physics.position(physics.find(body()));
     }
 
-    int sounds(std::uint8_t sound) {
+    int sounds(common::Sfx sound) {
         int n = 0;
         for (const common::PlaySfx& s : collected<common::PlaySfx>()) n += s.sound == sound ? 1 : 0;
         return n;
