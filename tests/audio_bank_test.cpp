@@ -140,24 +140,27 @@ TEST(AudioBank, EveryVariantDecodesAtItsRateAndLength) {
 TEST(AudioBank, GeneratorsAndFinishingLandOnTheirPeaks) {
     struct Case {
         Sfx id;
-        float generator_peak;
+        float generator_peak, finished_peak;
         // Variants (by bit) whose loudest moment falls inside the finishing's 3 ms fade-in,
         // which then keeps them below the id's peak.
         unsigned faded = 0;
     };
-    // What each id's generator scales to; the finishing then puts every variant on the id's
-    // own peak, trunc(peak · 32000) once encoded.
+    // What each id's generator scales to, and the peak its finishing puts every variant on:
+    // trunc(peak · 32000) once encoded.
     const Case cases[] = {
-        {Sfx::Crash, 0.95f},         {Sfx::BigCrash, 0.95f},    {Sfx::Shatter, 0.8f},     {Sfx::Explosion, 1.0f},
-        {Sfx::Horn, 0.7f},           {Sfx::Moo, 0.8f},          {Sfx::Coin, 0.7f},        {Sfx::Punch, 0.9f, 0b001},
-        {Sfx::Clank, 0.6f, 0b010},   {Sfx::Blip, 0.7f},         {Sfx::Whoosh, 0.7f},      {Sfx::Boing, 0.7f},
-        {Sfx::Splash, 0.8f},         {Sfx::Crackle, 0.8f},      {Sfx::Click, 0.7f},       {Sfx::Success, 0.7f},
-        {Sfx::Fanfare, 0.7f},        {Sfx::Pop, 0.9f},          {Sfx::Alarm, 0.4f},       {Sfx::Thud, 0.9f},
-        {Sfx::Honk, 0.7f},           {Sfx::SwimLeap, 0.7f},     {Sfx::Glitch, 0.5f},      {Sfx::NoticeChime, 0.7f},
-        {Sfx::HeliRotor, 0.55f},     {Sfx::GullCry, 0.6f},      {Sfx::Siren, 0.55f},      {Sfx::IceCreamJingle, 0.7f},
-        {Sfx::Bell, 0.6f},           {Sfx::PhoneRing, 0.5f},    {Sfx::PianoChord, 0.6f},  {Sfx::Cluck, 0.45f},
-        {Sfx::ClownHorn, 0.75f},     {Sfx::TrainHorn, 0.8f},    {Sfx::LaCucaracha, 0.7f}, {Sfx::JetEngine, 0.7f},
-        {Sfx::Fountain, 0.6f},       {Sfx::BuskerGuitar, 0.6f}, {Sfx::Babble, 0.7f},
+        {Sfx::Crash, 0.95f, 0.72f},         {Sfx::BigCrash, 0.95f, 0.72f},     {Sfx::Shatter, 0.8f, 0.5f},
+        {Sfx::Explosion, 1.0f, 0.8f},       {Sfx::Horn, 0.7f, 0.5f},           {Sfx::Moo, 0.8f, 0.62f},
+        {Sfx::Coin, 0.7f, 0.5f},            {Sfx::Punch, 0.9f, 0.72f, 0b001},  {Sfx::Clank, 0.6f, 0.5f, 0b010},
+        {Sfx::Blip, 0.7f, 0.62f},           {Sfx::Whoosh, 0.7f, 0.62f},        {Sfx::Boing, 0.7f, 0.62f},
+        {Sfx::Splash, 0.8f, 0.62f},         {Sfx::Crackle, 0.8f, 0.62f},       {Sfx::Click, 0.7f, 0.5f},
+        {Sfx::Success, 0.7f, 0.62f},        {Sfx::Fanfare, 0.7f, 0.62f},       {Sfx::Pop, 0.9f, 0.72f},
+        {Sfx::Alarm, 0.4f, 0.5f},           {Sfx::Thud, 0.9f, 0.72f},          {Sfx::Honk, 0.7f, 0.5f},
+        {Sfx::SwimLeap, 0.7f, 0.62f},       {Sfx::Glitch, 0.5f, 0.5f},         {Sfx::NoticeChime, 0.7f, 0.62f},
+        {Sfx::HeliRotor, 0.55f, 0.62f},     {Sfx::GullCry, 0.6f, 0.55f},       {Sfx::Siren, 0.55f, 0.55f},
+        {Sfx::IceCreamJingle, 0.7f, 0.55f}, {Sfx::Bell, 0.6f, 0.55f},          {Sfx::PhoneRing, 0.5f, 0.5f},
+        {Sfx::PianoChord, 0.6f, 0.62f},     {Sfx::Cluck, 0.45f, 0.5f},         {Sfx::ClownHorn, 0.75f, 0.5f},
+        {Sfx::TrainHorn, 0.8f, 0.6f},       {Sfx::LaCucaracha, 0.7f, 0.5f},    {Sfx::JetEngine, 0.7f, 0.62f},
+        {Sfx::Fountain, 0.6f, 0.62f},       {Sfx::BuskerGuitar, 0.6f, 0.62f},  {Sfx::Babble, 0.7f, 0.42f},
     };
     std::map<Sfx, Case> by_id;
     for (const Case& c : cases) by_id[c.id] = c;
@@ -181,7 +184,7 @@ TEST(AudioBank, GeneratorsAndFinishingLandOnTheirPeaks) {
 
         const Sound* sound = sounds_of(s.bank->sfx, *s.assets, r.id).at(v);
         EXPECT_EQ(sound->frames(), made.size()) << "id " << int(r.id) << " variant " << v;
-        const int expect = static_cast<int>(audio::finishing_for(r.id).peak * 32000.0f);
+        const int expect = static_cast<int>(c.finished_peak * 32000.0f);
         if (c.faded >> v & 1u) {
             EXPECT_LT(encoded_peak(*sound), expect - 1) << "id " << int(r.id) << " variant " << v;
         } else {

@@ -35,6 +35,14 @@ void finish_loop(std::vector<float>& buffer, float cutoff_hz, float peak) {
     scale_to_peak(buffer, peak);
 }
 
+void finish_samples(std::vector<float>& buffer, const Finishing& finishing) {
+    if (finishing.loop) {
+        if (!buffer.empty()) finish_loop(buffer, finishing.cutoff_hz, finishing.peak);
+    } else {
+        finish_oneshot(buffer, finishing.cutoff_hz, finishing.peak);
+    }
+}
+
 }  // namespace
 
 Finishing finishing_for(Sfx id) {
@@ -69,14 +77,6 @@ Finishing finishing_for(Sfx id) {
     }
     f.loop = sfx_shape(id).loop;
     return f;
-}
-
-void finish_samples(std::vector<float>& buffer, const Finishing& finishing) {
-    if (finishing.loop) {
-        if (!buffer.empty()) finish_loop(buffer, finishing.cutoff_hz, finishing.peak);
-    } else {
-        finish_oneshot(buffer, finishing.cutoff_hz, finishing.peak);
-    }
 }
 
 eng::audio::AudioSource finish_variant(std::vector<float> buffer, const Finishing& finishing) {

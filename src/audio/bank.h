@@ -34,8 +34,6 @@ struct Finishing {
 };
 Finishing finishing_for(Sfx id);
 
-// The filtering and level of `finishing`, in place. A loop needs at least one sample.
-void finish_samples(std::vector<float>& buffer, const Finishing& finishing);
 // The per-variant step: finishes the buffer and wraps its 44100 Hz WAV image as a sound,
 // releasing the floats. Pure, so variants can be finished on any thread.
 eng::audio::AudioSource finish_variant(std::vector<float> buffer, const Finishing& finishing);
