@@ -88,6 +88,9 @@ TEST(AudioBlocks, Envelopes) {
         EXPECT_NEAR(audio::attack_decay(c.t, 0.1f, 0.5f), c.ad, 1e-6f) << c.t;
         EXPECT_NEAR(audio::gate(c.t, 0.1f, 1.0f, 0.2f), c.g, 1e-6f) << c.t;
     }
+    // No attack and no release: open from the first sample, shut from the end on.
+    EXPECT_EQ(audio::gate(0.0f, 0.0f, 1.0f, 0.2f), 1.0f);
+    EXPECT_EQ(audio::gate(1.0f, 0.1f, 1.0f, 0.0f), 0.0f);
 }
 
 TEST(AudioBlocks, NoteHz) {

@@ -69,8 +69,12 @@ TEST(AudioEncodeWav, SamplesAreClampedScaledBy32000AndTruncated) {
     for (const Case& c : cases) in.push_back(c.x);
     const Bytes b = audio::encode_wav(in, 44100);
     ASSERT_EQ(b.size(), 44 + 2 * cases.size());
-    for (std::size_t i = 0; i < cases.size(); ++i)
+    for (std::size_t i = 0; i < cases.size(); ++i) {
         EXPECT_EQ(static_cast<std::int16_t>(u16_at(b, 44 + 2 * i)), cases[i].want) << "input " << cases[i].x;
+        // Alone, each sample takes the path a buffer's short tail takes.
+        const Bytes one = audio::encode_wav(std::vector<float>{cases[i].x}, 44100);
+        EXPECT_EQ(static_cast<std::int16_t>(u16_at(one, 44)), cases[i].want) << "alone: " << cases[i].x;
+    }
     // Little-endian on the wire: 32000 is 00 7D, -32000 is 00 83.
     EXPECT_EQ(b[44], 0x00);
     EXPECT_EQ(b[45], 0x7D);

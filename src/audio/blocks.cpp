@@ -33,7 +33,8 @@ float attack_decay(float t, float attack, float tau) {
 }
 
 float gate(float t, float attack, float end, float release) {
-    return std::min(t / attack, 1.0f) * std::min(1.0f, std::max(0.0f, (end - t) / release));
+    // 1 first, so a zero attack (0/0 at t = 0) reads as fully open.
+    return std::min(1.0f, t / attack) * std::min(1.0f, std::max(0.0f, (end - t) / release));
 }
 
 void scale_to_peak(std::span<float> buf, float target) {
