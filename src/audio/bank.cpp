@@ -1,6 +1,8 @@
 #include "audio/bank.h"
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -41,6 +43,21 @@ void finish_samples(std::vector<float>& buffer, const Finishing& finishing) {
     } else {
         finish_oneshot(buffer, finishing.cutoff_hz, finishing.peak);
     }
+}
+
+// The costliest ids, costliest first: taken first, they no longer hold up the last workers.
+constexpr Sfx kSlowest[] = {Sfx::Shatter,        Sfx::PianoChord, Sfx::Bell,         Sfx::TrainHorn,
+                            Sfx::IceCreamJingle, Sfx::Fanfare,    Sfx::BuskerGuitar, Sfx::BigCrash,
+                            Sfx::Explosion,      Sfx::LaCucaracha};
+
+// The order in which workers take the recipes; where each result goes does not change.
+std::vector<std::size_t> slowest_first(const std::vector<SfxRecipe>& recipes) {
+    auto rank = [](Sfx id) { return std::find(std::begin(kSlowest), std::end(kSlowest), id) - std::begin(kSlowest); };
+    std::vector<std::size_t> order(recipes.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return rank(recipes[a].id) < rank(recipes[b].id); });
+    return order;
 }
 
 }  // namespace
@@ -151,7 +168,9 @@ std::vector<SfxRecipe> sfx_recipes() {
 SfxMap build_sfx_map(SoundAssets& assets, std::size_t workers) {
     const std::vector<SfxRecipe> recipes = sfx_recipes();
     std::vector<eng::audio::AudioSource> finished(recipes.size());
-    eng::for_each_task("sound bank", recipes.size(), workers, [&](std::size_t k) {
+    const std::vector<std::size_t> order = slowest_first(recipes);
+    eng::for_each_task("sound bank", recipes.size(), workers, [&](std::size_t j) {
+        const std::size_t k = order[j];
         finished[k] = finish_variant(recipes[k].render(), finishing_for(recipes[k].id));
     });
     SfxMap map;
