@@ -249,7 +249,7 @@ TEST(AudioBank, VariantsArePinnedAndTheSameOnOneWorkerAsOnAll) {
         {{22, 0}, 0x6849852914d6d464ull}, {{22, 1}, 0x6849852914d6d464ull}, {{22, 2}, 0x6849852914d6d464ull},
         {{23, 0}, 0x60533f2c52e0f8f0ull}, {{24, 0}, 0x7ab4cf7a22e6a929ull}, {{25, 0}, 0x1faced3da09c3ca1ull},
         {{25, 1}, 0x35f23999f05301eaull}, {{25, 2}, 0x7532d09e428d1ba8ull}, {{26, 0}, 0xa709fd51fa732782ull},
-        {{27, 0}, 0xd965c7036ac96574ull}, {{28, 0}, 0xf685996b3afee9b6ull}, {{29, 0}, 0x104b868f6b2fbdd2ull},
+        {{27, 0}, 0x3eedee63111f3218ull}, {{28, 0}, 0xf685996b3afee9b6ull}, {{29, 0}, 0x104b868f6b2fbdd2ull},
         {{30, 0}, 0xe9eb54e9a9c31603ull}, {{31, 0}, 0xfe626d199bea3edcull}, {{32, 0}, 0x6d4f66e88feab9a0ull},
         {{33, 0}, 0xcd447417013e8436ull}, {{34, 0}, 0x8665dc73dbe792bdull}, {{35, 0}, 0x3859ba2345a768deull},
         {{36, 0}, 0x2259a45fb864fd40ull}, {{37, 0}, 0x1857edcd361a2b8full}, {{42, 0}, 0x798e468e21fd265dull},

@@ -85,11 +85,11 @@ std::vector<float> render_siren() {
 }
 
 std::vector<float> render_ice_cream_jingle() {
-    // C E G E F A C A G E D C, a little sharp.
-    constexpr std::array<float, 12> kTune{525.343f, 661.887f, 787.126f, 661.887f, 701.254f, 883.520f,
-                                          1050.686f, 883.520f, 787.126f, 661.887f, 589.679f, 525.343f};
+    // C E G E F A C A G E D C of the fifth octave, each tuned up by 1.004 (about 7 cents).
+    constexpr std::array<float, 12> kTune{523.25f, 659.25f, 783.99f, 659.25f, 698.46f, 880.0f,
+                                          1046.5f, 880.0f,  783.99f, 659.25f, 587.33f, 523.25f};
     std::array<Note, 12> notes{};
-    for (std::size_t k = 0; k < kTune.size(); ++k) notes[k] = {0.2f * static_cast<float>(k), kTune[k], 0.16f};
+    for (std::size_t k = 0; k < kTune.size(); ++k) notes[k] = {0.2f * static_cast<float>(k), kTune[k] * 1.004f, 0.16f};
     return synth_notes(notes, 2.7f, 0.8f);
 }
 
