@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <iterator>
-#include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <utility>
 
 #include "audio/blocks.h"
