@@ -3,6 +3,7 @@
 // rows among them, and one rule for a worker that cannot start or fails. Each worker
 // writes only its own rows, so no job needs a lock.
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <string_view>
@@ -62,6 +63,24 @@ void for_each_index(std::string_view job_name, std::size_t count, std::size_t wo
         job_name, threads,
         [&](std::size_t w) {
             for (std::size_t i = w; i < count; i += threads) fn(i);
+        },
+        [] {});
+}
+
+// fn(i) for i in [0, count) on at most `workers` threads (0 read as 1), each thread taking
+// the next index nobody has taken yet: items whose costs differ by orders of magnitude
+// keep every worker busy until the last one. Which thread runs an item is left to chance,
+// so fn must write only that item's own result.
+template <typename F>
+void for_each_task(std::string_view job_name, std::size_t count, std::size_t workers, F&& fn) {
+    const std::size_t threads = std::min(std::max<std::size_t>(workers, 1), count);
+    std::atomic<std::size_t> next{0};
+    run_scoped(
+        job_name, threads,
+        [&](std::size_t) {
+            for (std::size_t i = next.fetch_add(1, std::memory_order_relaxed); i < count;
+                 i = next.fetch_add(1, std::memory_order_relaxed))
+                fn(i);
         },
         [] {});
 }

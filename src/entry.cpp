@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio/audio.h"
 #include "camera.h"
 #include "characters/characters.h"
 #include "common.h"
@@ -110,7 +111,7 @@ void build_game(eng::App& app) {
     app.add_plugins(loading::LoadingPlugin{}, camera::CameraRigPlugin{}, terrain::TerrainPlugin{},
                     sky::SkyPlugin{}, characters::CharactersPlugin{}, vehicles::VehiclePlugin{},
                     player::PlayerPlugin{}, economy::EconomyPlugin{}, water::WaterPlugin{});
-    app.add_plugins(ui_kit::UiKitPlugin{}, glass::GlassPlugin{});
+    app.add_plugins(audio::GameAudioPlugin{}, ui_kit::UiKitPlugin{}, glass::GlassPlugin{});
     app.add_plugins(difficulty::DifficultyPlugin{}, window_icon::WindowIconPlugin{});
     app.add_plugins(grass::GrassPlugin{}, wind::WindPlugin{});
     app.add_plugins(ui_kit::FullFontPlugin{}, gallery::GalleryPlugin{}, pad::PadPlugin{});

@@ -78,6 +78,34 @@ TEST(Jobs, EveryRowAndIndexIsVisitedOnce) {
     EXPECT_FALSE(ran);
 }
 
+TEST(Jobs, TasksAreTakenInTurnSoOneSlowItemHoldsUpNoOther) {
+    for (const std::size_t workers : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{500}}) {
+        std::vector<std::atomic<int>> visits(69);
+        eng::for_each_task("tasks", visits.size(), workers, [&](std::size_t i) { ++visits[i]; });
+        std::size_t wrong = 0;
+        for (const std::atomic<int>& v : visits) wrong += v != 1;
+        EXPECT_EQ(wrong, 0u) << workers << " workers";
+    }
+    // The first item waits until every other one is done: with two workers that only works
+    // when the other worker takes whatever comes next, not every second item.
+    constexpr std::size_t kItems = 9;
+    std::atomic<std::size_t> others{0};
+    std::atomic<bool> first_saw_all{false};
+    eng::for_each_task("slow first", kItems, 2, [&](std::size_t i) {
+        if (i != 0) {
+            ++others;
+            return;
+        }
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (others < kItems - 1 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        first_saw_all = others == kItems - 1;
+    });
+    EXPECT_TRUE(first_saw_all);
+    bool ran = false;
+    eng::for_each_task("nothing", 0, 4, [&](std::size_t) { ran = true; });
+    EXPECT_FALSE(ran);
+}
+
 TEST(Jobs, MeanwhileRunsHereWhileTheWorkersWaitForIt) {
     const std::thread::id caller = std::this_thread::get_id();
     std::latch ready(1);

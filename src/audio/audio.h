@@ -1,0 +1,14 @@
+#pragma once
+// Module `audio`: the game's sounds, all computed at start-up. What other modules use: the
+// sound bank resource and the plugin.
+#include "audio/bank.h"
+#include "engine/app.h"
+
+namespace audio {
+
+// Builds the sound bank in the start-up pass.
+struct GameAudioPlugin {
+    void build(eng::App& app) const;
+};
+
+}  // namespace audio

@@ -1,0 +1,193 @@
+#include "audio/bank.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <iterator>
+#include <utility>
+
+#include "audio/blocks.h"
+#include "audio/recipes.h"
+#include "audio/sfx.h"
+#include "audio/wav.h"
+#include "engine/jobs.h"
+#include "engine/log.h"
+
+namespace audio {
+namespace {
+
+constexpr std::uint32_t kSfxWavRate = 44100;
+
+constexpr Note kCoin[] = {{0.0f, 988.0f, 0.05f}, {0.07f, 1319.0f, 0.12f}};
+constexpr Note kClick[] = {{0.0f, 1300.0f, 0.012f}};
+constexpr Note kSuccess[] = {{0.0f, 523.0f, 0.1f}, {0.1f, 659.0f, 0.1f}, {0.2f, 784.0f, 0.1f}, {0.3f, 1047.0f, 0.35f}};
+constexpr Note kFanfare[] = {{0.0f, 392.0f, 0.12f}, {0.12f, 523.0f, 0.12f}, {0.24f, 659.0f, 0.12f},
+                             {0.36f, 784.0f, 0.12f}, {0.5f, 1047.0f, 0.5f},  {0.5f, 1319.0f, 0.5f},
+                             {0.5f, 1568.0f, 0.5f}};
+// Two open fifths, the second a fourth lower.
+constexpr Note kNotice[] = {{0.0f, 740.0f, 0.16f}, {0.0f, 1109.0f, 0.1f}, {0.13f, 554.0f, 0.32f}, {0.13f, 831.0f, 0.2f}};
+
+// The loop finishing: the low-pass runs twice, the first pass starting from the last sample
+// and the second from where the first ended, so the filter carries on across the seam.
+void finish_loop(std::vector<float>& buffer, float cutoff_hz, float peak) {
+    OnePole lowpass{one_pole_coeff(cutoff_hz), buffer.back()};
+    for (int pass = 0; pass < 2; ++pass)
+        for (float& x : buffer) x = lowpass(x);
+    scale_to_peak(buffer, peak);
+}
+
+void finish_samples(std::vector<float>& buffer, const Finishing& finishing) {
+    if (finishing.loop) {
+        if (!buffer.empty()) finish_loop(buffer, finishing.cutoff_hz, finishing.peak);
+    } else {
+        finish_oneshot(buffer, finishing.cutoff_hz, finishing.peak);
+    }
+}
+
+// The costliest ids, costliest first: taken first, they no longer hold up the last workers.
+constexpr Sfx kSlowest[] = {Sfx::Shatter,        Sfx::PianoChord, Sfx::Bell,         Sfx::TrainHorn,
+                            Sfx::IceCreamJingle, Sfx::Fanfare,    Sfx::BuskerGuitar, Sfx::BigCrash,
+                            Sfx::Explosion,      Sfx::LaCucaracha};
+
+// The order in which workers take the recipes; where each result goes does not change.
+std::vector<std::size_t> slowest_first(const std::vector<SfxRecipe>& recipes) {
+    auto rank = [](Sfx id) { return std::find(std::begin(kSlowest), std::end(kSlowest), id) - std::begin(kSlowest); };
+    std::vector<std::size_t> order(recipes.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return rank(recipes[a].id) < rank(recipes[b].id); });
+    return order;
+}
+
+}  // namespace
+
+Finishing finishing_for(Sfx id) {
+    Finishing f;  // every id not named below
+    switch (id) {
+        case Sfx::Crash: case Sfx::BigCrash: case Sfx::Punch: case Sfx::Pop: case Sfx::Thud:
+            f = {3600.0f, 0.72f};
+            break;
+        case Sfx::Shatter: case Sfx::Coin: case Sfx::Clank: case Sfx::Click:
+            f = {4200.0f, 0.5f};
+            break;
+        case Sfx::Explosion:
+            f = {3000.0f, 0.8f};
+            break;
+        case Sfx::Horn: case Sfx::Alarm: case Sfx::Honk: case Sfx::Glitch: case Sfx::PhoneRing: case Sfx::Cluck:
+            f = {2600.0f, 0.5f};
+            break;
+        case Sfx::GullCry: case Sfx::Siren: case Sfx::IceCreamJingle: case Sfx::Bell:
+            f = {4000.0f, 0.55f};
+            break;
+        case Sfx::ClownHorn: case Sfx::LaCucaracha:
+            f = {3000.0f, 0.5f};
+            break;
+        case Sfx::TrainHorn:
+            f = {1800.0f, 0.6f};
+            break;
+        case Sfx::Babble:
+            f = {3400.0f, 0.42f};
+            break;
+        default:
+            break;
+    }
+    f.loop = sfx_shape(id).loop;
+    return f;
+}
+
+eng::audio::AudioSource finish_variant(std::vector<float> buffer, const Finishing& finishing) {
+    finish_samples(buffer, finishing);
+    const std::vector<std::uint8_t> wav = encode_wav(buffer, kSfxWavRate);
+    std::vector<float>().swap(buffer);
+    eng::Expected<eng::audio::AudioSource> source = eng::audio::AudioSource::from_wav(wav);
+    if (!source) {
+        // Our own encoder wrote it: a refusal is a broken invariant, not bad input.
+        eng::log_error("sound bank: a finished variant does not decode: {}", source.error());
+        std::abort();
+    }
+    return std::move(*source);
+}
+
+void register_sfx(SoundAssets& assets, SfxMap& map, Sfx id, std::vector<eng::audio::AudioSource> variants) {
+    std::vector<SoundHandle> handles;
+    handles.reserve(variants.size());
+    for (eng::audio::AudioSource& v : variants) handles.push_back(assets.add(std::move(v)));
+    map.insert_or_assign(id, std::move(handles));
+}
+
+std::vector<SfxRecipe> sfx_recipes() {
+    std::vector<SfxRecipe> r;
+    auto add = [&](Sfx id, std::function<std::vector<float>()> render) { r.push_back({id, std::move(render)}); };
+    for (std::uint32_t seed : {100u, 101u, 102u}) add(Sfx::Crash, [seed] { return synth_smash(seed, false); });
+    for (std::uint32_t seed : {200u, 201u, 202u}) add(Sfx::BigCrash, [seed] { return synth_smash(seed, true); });
+    for (std::uint32_t seed : {300u, 301u}) add(Sfx::Shatter, [seed] { return synth_glass(seed); });
+    for (std::uint32_t seed : {400u, 401u}) add(Sfx::Explosion, [seed] { return synth_explosion(seed); });
+    add(Sfx::Horn, [] { return synth_dyad(415.0f, 523.0f, 0.45f); });
+    add(Sfx::Honk, [] { return synth_dyad(349.0f, 440.0f, 0.35f); });
+    add(Sfx::Honk, [] { return synth_dyad(392.0f, 494.0f, 0.3f); });
+    add(Sfx::ClownHorn, render_clown_horn);
+    add(Sfx::TrainHorn, render_train_horn);
+    add(Sfx::LaCucaracha, render_la_cucaracha);
+    for (std::uint32_t seed : {500u, 501u, 502u}) add(Sfx::Moo, [seed] { return synth_moo(seed); });
+    for (std::uint32_t seed : {700u, 701u, 702u}) add(Sfx::GullCry, [seed] { return synth_chirps(seed); });
+    add(Sfx::Siren, render_siren);
+    add(Sfx::IceCreamJingle, render_ice_cream_jingle);
+    add(Sfx::Bell, render_bell);
+    add(Sfx::PhoneRing, render_phone_ring);
+    add(Sfx::PianoChord, render_piano_chord);
+    add(Sfx::Cluck, render_cluck);
+    add(Sfx::Coin, [] { return synth_notes(kCoin, 0.45f, 0.6f); });
+    for (auto [hz, seed] : {std::pair{95.0f, 600u}, std::pair{107.0f, 601u}, std::pair{119.0f, 602u}})
+        add(Sfx::Punch, [hz, seed] { return synth_thump(hz, 0.22f, 0.7f, seed); });
+    for (std::uint32_t seed : {700u, 701u, 702u}) add(Sfx::Clank, [seed] { return synth_ting(seed); });
+    add(Sfx::Blip, [] { return render_chirp(0.14f, 260.0f, 260.0f, 0.0f); });
+    for (std::uint32_t seed : {800u, 801u})
+        add(Sfx::Whoosh, [seed] { return render_noise_sweep(400.0f, 2200.0f, 0.5f, 2.0f, seed); });
+    add(Sfx::Boing, [] { return render_chirp(0.55f, 180.0f, 440.0f, 90.0f); });
+    for (std::uint32_t seed : {900u, 901u}) add(Sfx::Splash, [seed] { return synth_splash(seed); });
+    for (std::uint32_t seed : {1000u, 1001u}) add(Sfx::Crackle, [seed] { return render_crack_thud(seed); });
+    add(Sfx::Click, [] { return synth_notes(kClick, 0.06f, 0.0f); });
+    add(Sfx::Success, [] { return synth_notes(kSuccess, 1.2f, 0.5f); });
+    add(Sfx::Fanfare, [] { return synth_notes(kFanfare, 2.2f, 0.7f); });
+    add(Sfx::Pop, [] { return synth_thump(70.0f, 0.3f, 1.5f, 1100u); });
+    add(Sfx::Alarm, render_two_tone);
+    for (auto [hz, seed] : {std::pair{60.0f, 1200u}, std::pair{70.0f, 1201u}})
+        add(Sfx::Thud, [hz, seed] { return synth_thump(hz, 0.3f, 0.4f, seed); });
+    add(Sfx::SwimLeap, [] { return render_chirp(0.16f, 220.0f, 200.0f, 0.0f); });
+    for (std::uint32_t seed : {1300u, 1301u, 1302u}) add(Sfx::Glitch, [seed] { return synth_glitch(seed); });
+    add(Sfx::NoticeChime, [] { return synth_notes(kNotice, 1.1f, 0.25f); });
+    add(Sfx::HeliRotor, render_rotor_loop);
+    add(Sfx::JetEngine, synth_noise_loop);
+    add(Sfx::Fountain, render_fountain_loop);
+    add(Sfx::BuskerGuitar, render_busker_loop);
+    for (std::uint32_t seed = 1500; seed < 1510; ++seed) add(Sfx::Babble, [seed] { return synth_babble(seed); });
+    return r;
+}
+
+SfxMap build_sfx_map(SoundAssets& assets, std::size_t workers) {
+    const std::vector<SfxRecipe> recipes = sfx_recipes();
+    std::vector<eng::audio::AudioSource> finished(recipes.size());
+    const std::vector<std::size_t> order = slowest_first(recipes);
+    eng::for_each_task("sound bank", recipes.size(), workers, [&](std::size_t j) {
+        const std::size_t k = order[j];
+        finished[k] = finish_variant(recipes[k].render(), finishing_for(recipes[k].id));
+    });
+    SfxMap map;
+    for (std::size_t k = 0; k < recipes.size();) {
+        const Sfx id = recipes[k].id;
+        std::vector<eng::audio::AudioSource> variants;
+        for (; k < recipes.size() && recipes[k].id == id; ++k) variants.push_back(std::move(finished[k]));
+        register_sfx(assets, map, id, std::move(variants));
+    }
+    return map;
+}
+
+void build_sfx_bank(eng::Commands commands, eng::ResMut<SoundAssets> assets) {
+    const auto start = std::chrono::steady_clock::now();
+    SfxBank bank{build_sfx_map(*assets, eng::machine_worker_count())};
+    const float secs = std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count();
+    eng::log_info("Synthesised audio in {:.2f}s", secs);
+    commands.insert_resource(std::move(bank));
+}
+
+}  // namespace audio

@@ -1,0 +1,312 @@
+// The sound bank as the game builds it at start-up: which ids it holds, what every variant
+// decodes to, the finishing of one-shots and loops, and the same bank on any thread count.
+#include "audio/audio.h"
+#include "audio/recipes.h"
+#include "audio/sfx.h"
+#include "engine/log.h"
+#include "support/app.h"
+#include "support/hash.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace {
+
+using common::Sfx;
+using eng::audio::Sound;
+
+// The bank the start-up system inserts, its store, and what it logged; built once for the
+// whole binary, since every test reads the same bank.
+struct StartedBank {
+    test::HeadlessApp app;
+    std::vector<eng::LogRecord> log;
+    const audio::SfxBank* bank = nullptr;
+    const audio::SoundAssets* assets = nullptr;
+
+    StartedBank() {
+        eng::LogCapture capture;
+        app.init_resource<audio::SoundAssets>();
+        app.add_plugins(audio::GameAudioPlugin{});
+        app.update();
+        log = capture.records();
+        bank = app.world().resource<audio::SfxBank>();
+        assets = app.world().resource<audio::SoundAssets>();
+    }
+};
+
+const StartedBank& started() {
+    static const StartedBank* bank = new StartedBank();
+    return *bank;
+}
+
+std::vector<const Sound*> sounds_of(const audio::SfxMap& map, const audio::SoundAssets& assets, Sfx id) {
+    std::vector<const Sound*> out;
+    const auto it = map.find(id);
+    if (it == map.end()) return out;
+    for (const audio::SoundHandle& h : it->second) {
+        const eng::audio::AudioSource* source = assets.get(h);
+        out.push_back(source ? source->sound.get() : nullptr);
+    }
+    return out;
+}
+
+// The 16-bit value the encoder wrote, back from the decoder's x / 32768.
+int encoded(float x) { return static_cast<int>(std::lround(x * 32768.0f)); }
+
+int encoded_peak(const Sound& s) {
+    int peak = 0;
+    for (float x : s.samples) peak = std::max(peak, std::abs(encoded(x)));
+    return peak;
+}
+
+std::uint64_t sound_hash(const Sound& s) {
+    test::Fnv f;
+    f.u(s.sample_rate);
+    f.u(s.channels);
+    f.u(s.samples.size());
+    for (float x : s.samples) f.f(x);
+    return f.h;
+}
+
+// This ids: every one but the four song loops that come with the radio.
+std::vector<Sfx> bank_ids() {
+    std::vector<Sfx> ids;
+    for (Sfx id : audio::all_sfx())
+        if (id < Sfx::CarouselWaltz || id > Sfx::BrassBand) ids.push_back(id);
+    return ids;
+}
+
+TEST(AudioBank, StartUpInsertsTheBankAndLogsHowLongItTook) {
+    const StartedBank& s = started();
+    ASSERT_NE(s.bank, nullptr);
+    // "Synthesised audio in 0.07s": the seconds with two decimals, nothing before or after.
+    auto well_formed = [](const std::string& text) {
+        const std::string head = "Synthesised audio in ";
+        if (text.size() < head.size() + 5 || text.compare(0, head.size(), head) != 0 || text.back() != 's') return false;
+        const std::string secs = text.substr(head.size(), text.size() - head.size() - 1);
+        const std::size_t dot = secs.find('.');
+        return dot != std::string::npos && dot > 0 && secs.size() - dot == 3 &&
+               secs.find_first_not_of("0123456789.") == std::string::npos;
+    };
+    std::size_t lines = 0;
+    for (const eng::LogRecord& r : s.log) {
+        if (r.text.find("Synthesised audio in ") == std::string::npos) continue;
+        ++lines;
+        EXPECT_EQ(r.level, eng::LogLevel::Info);
+        EXPECT_TRUE(well_formed(r.text)) << r.text;
+    }
+    EXPECT_EQ(lines, 1u);
+
+    std::size_t keys = 0, variants = 0, total = 0;
+    for (Sfx id : bank_ids()) {
+        const std::vector<const Sound*> sounds = sounds_of(s.bank->sfx, *s.assets, id);
+        keys += !sounds.empty();
+        variants += sounds.size();
+        for (const Sound* sound : sounds) total += sound ? sound->frames() : 0;
+    }
+    EXPECT_EQ(keys, 39u);
+    EXPECT_EQ(s.bank->sfx.size(), 39u);
+    EXPECT_EQ(variants, 69u);
+    EXPECT_EQ(s.assets->len(), 69u);
+    EXPECT_NEAR(static_cast<double>(total) / 44100.0, 71.2, 0.1);
+}
+
+TEST(AudioBank, EveryVariantDecodesAtItsRateAndLength) {
+    const StartedBank& s = started();
+    for (Sfx id : bank_ids()) {
+        const audio::SfxShape& shape = audio::sfx_shape(id);
+        const std::vector<const Sound*> sounds = sounds_of(s.bank->sfx, *s.assets, id);
+        ASSERT_EQ(sounds.size(), shape.variants) << "id " << int(id);
+        for (const Sound* sound : sounds) {
+            ASSERT_NE(sound, nullptr) << "id " << int(id);
+            EXPECT_EQ(sound->sample_rate, 44100u) << "id " << int(id);
+            EXPECT_EQ(sound->channels, 1u) << "id " << int(id);
+            EXPECT_GE(sound->frames(), shape.shortest) << "id " << int(id);
+            EXPECT_LE(sound->frames(), shape.longest) << "id " << int(id);
+        }
+    }
+    // The two honks differ in length, in this order.
+    const std::vector<const Sound*> honks = sounds_of(s.bank->sfx, *s.assets, Sfx::Honk);
+    ASSERT_EQ(honks.size(), 2u);
+    EXPECT_EQ(honks[0]->frames(), 15435u);
+    EXPECT_EQ(honks[1]->frames(), 13230u);
+}
+
+TEST(AudioBank, GeneratorsAndFinishingLandOnTheirPeaks) {
+    struct Case {
+        Sfx id;
+        float generator_peak, finished_peak;
+        // Variants (by bit) whose loudest moment falls inside the finishing's 3 ms fade-in,
+        // which then keeps them below the id's peak.
+        unsigned faded = 0;
+    };
+    // What each id's generator scales to, and the peak its finishing puts every variant on:
+    // trunc(peak · 32000) once encoded.
+    const Case cases[] = {
+        {Sfx::Crash, 0.95f, 0.72f},         {Sfx::BigCrash, 0.95f, 0.72f},     {Sfx::Shatter, 0.8f, 0.5f},
+        {Sfx::Explosion, 1.0f, 0.8f},       {Sfx::Horn, 0.7f, 0.5f},           {Sfx::Moo, 0.8f, 0.62f},
+        {Sfx::Coin, 0.7f, 0.5f},            {Sfx::Punch, 0.9f, 0.72f, 0b001},  {Sfx::Clank, 0.6f, 0.5f, 0b010},
+        {Sfx::Blip, 0.7f, 0.62f},           {Sfx::Whoosh, 0.7f, 0.62f},        {Sfx::Boing, 0.7f, 0.62f},
+        {Sfx::Splash, 0.8f, 0.62f},         {Sfx::Crackle, 0.8f, 0.62f},       {Sfx::Click, 0.7f, 0.5f},
+        {Sfx::Success, 0.7f, 0.62f},        {Sfx::Fanfare, 0.7f, 0.62f},       {Sfx::Pop, 0.9f, 0.72f},
+        {Sfx::Alarm, 0.4f, 0.5f},           {Sfx::Thud, 0.9f, 0.72f},          {Sfx::Honk, 0.7f, 0.5f},
+        {Sfx::SwimLeap, 0.7f, 0.62f},       {Sfx::Glitch, 0.5f, 0.5f},         {Sfx::NoticeChime, 0.7f, 0.62f},
+        {Sfx::HeliRotor, 0.55f, 0.62f},     {Sfx::GullCry, 0.6f, 0.55f},       {Sfx::Siren, 0.55f, 0.55f},
+        {Sfx::IceCreamJingle, 0.7f, 0.55f}, {Sfx::Bell, 0.6f, 0.55f},          {Sfx::PhoneRing, 0.5f, 0.5f},
+        {Sfx::PianoChord, 0.6f, 0.62f},     {Sfx::Cluck, 0.45f, 0.5f},         {Sfx::ClownHorn, 0.75f, 0.5f},
+        {Sfx::TrainHorn, 0.8f, 0.6f},       {Sfx::LaCucaracha, 0.7f, 0.5f},    {Sfx::JetEngine, 0.7f, 0.62f},
+        {Sfx::Fountain, 0.6f, 0.62f},       {Sfx::BuskerGuitar, 0.6f, 0.62f},  {Sfx::Babble, 0.7f, 0.42f},
+    };
+    std::map<Sfx, Case> by_id;
+    for (const Case& c : cases) by_id[c.id] = c;
+    ASSERT_EQ(by_id.size(), bank_ids().size());
+
+    const StartedBank& s = started();
+    std::map<Sfx, std::size_t> variant;
+    for (const audio::SfxRecipe& r : audio::sfx_recipes()) {
+        const Case& c = by_id.at(r.id);
+        const std::size_t v = variant[r.id]++;
+        const std::vector<float> made = r.render();
+        float peak = 0.0f;
+        for (float x : made) peak = std::max(peak, std::abs(x));
+        if (r.id == Sfx::Click) {
+            // The note tables are scaled before their 220-sample fades, and the click's
+            // 12 ms note is loudest inside its fade-in.
+            EXPECT_LT(peak, c.generator_peak);
+        } else {
+            EXPECT_NEAR(peak, c.generator_peak, 1e-5f) << "id " << int(r.id) << " variant " << v;
+        }
+
+        const Sound* sound = sounds_of(s.bank->sfx, *s.assets, r.id).at(v);
+        EXPECT_EQ(sound->frames(), made.size()) << "id " << int(r.id) << " variant " << v;
+        const int expect = static_cast<int>(c.finished_peak * 32000.0f);
+        if (c.faded >> v & 1u) {
+            EXPECT_LT(encoded_peak(*sound), expect - 1) << "id " << int(r.id) << " variant " << v;
+        } else {
+            EXPECT_NEAR(encoded_peak(*sound), expect, 1) << "id " << int(r.id) << " variant " << v;
+        }
+    }
+}
+
+TEST(AudioBank, OneShotsEndOnZeroAndLoopsRunOnUnfaded) {
+    const StartedBank& s = started();
+    for (Sfx id : bank_ids()) {
+        for (const Sound* sound : sounds_of(s.bank->sfx, *s.assets, id)) {
+            const std::vector<float>& x = sound->samples;
+            if (!audio::sfx_shape(id).loop) {
+                EXPECT_EQ(x.front(), 0.0f) << "id " << int(id);
+                EXPECT_EQ(x.back(), 0.0f) << "id " << int(id);
+            } else if (id == Sfx::HeliRotor) {
+                // Its seam lies in the silent half of the last beat.
+                EXPECT_EQ(encoded(x.front()), 0);
+                EXPECT_EQ(encoded(x.back()), 0);
+            } else {
+                // The filter ran on across the seam: the start picks up near where the end left.
+                EXPECT_NE(encoded(x.front()), 0) << "id " << int(id);
+                EXPECT_LT(std::abs(x.front() - x.back()), 0.25f) << "id " << int(id);
+            }
+        }
+    }
+    EXPECT_TRUE(audio::finishing_for(Sfx::BuskerGuitar).loop);
+    EXPECT_FALSE(audio::finishing_for(Sfx::Bell).loop);
+}
+
+TEST(AudioBank, SeedsThatDifferOnlyInOredBitsGiveIdenticalVariants) {
+    const StartedBank& s = started();
+    // Besides the two whooshes, crackles and the three glitches, the shatters (300 and 301
+    // OR 7) and the explosions (400 and 401 OR 3) coincide the same way.
+    for (Sfx id : {Sfx::Whoosh, Sfx::Crackle, Sfx::Glitch, Sfx::Shatter, Sfx::Explosion}) {
+        const std::vector<const Sound*> sounds = sounds_of(s.bank->sfx, *s.assets, id);
+        ASSERT_GE(sounds.size(), 2u);
+        for (const Sound* other : sounds) EXPECT_EQ(other->samples, sounds[0]->samples) << "id " << int(id);
+    }
+    // Variants whose seeds do reach the state differ.
+    const std::vector<const Sound*> moos = sounds_of(s.bank->sfx, *s.assets, Sfx::Moo);
+    EXPECT_NE(moos[0]->samples, moos[1]->samples);
+}
+
+TEST(AudioBank, VariantsArePinnedAndTheSameOnOneWorkerAsOnAll) {
+    // FNV-1a of each variant's decoded samples, ids in the bank's building order.
+    const std::map<std::pair<int, int>, std::uint64_t> pinned = {
+        {{0, 0}, 0x783ecb7c1fbd1719ull}, {{0, 1}, 0x48b4a99f9483ce35ull}, {{0, 2}, 0xd69fa2821e899edaull},
+        {{1, 0}, 0x2c3c891d21d74d10ull}, {{1, 1}, 0x56c95a42429334d3ull}, {{1, 2}, 0x46243e5ba5ce9d1eull},
+        {{2, 0}, 0x1671e6b01301f2cull}, {{2, 1}, 0x1671e6b01301f2cull}, {{3, 0}, 0x7b08ebffff010a1ull},
+        {{3, 1}, 0x7b08ebffff010a1ull}, {{4, 0}, 0x7abfc503787d5842ull}, {{5, 0}, 0x9ee40367eeb7e248ull},
+        {{5, 1}, 0x6111a12d3aec9578ull}, {{5, 2}, 0xdf1584e97cc11267ull}, {{6, 0}, 0x8474ce168132ec20ull},
+        {{7, 0}, 0x123c2076e7d320b9ull}, {{7, 1}, 0x1469eb34050ccb15ull}, {{7, 2}, 0x468d0269fdc6087cull},
+        {{8, 0}, 0xa59f0fff15d1a070ull}, {{8, 1}, 0x24b0dd8122a459cull}, {{8, 2}, 0x5c368c0d6d0693cull},
+        {{9, 0}, 0x3a8388180956cc1aull}, {{10, 0}, 0x5cb6e8994d50ccb9ull}, {{10, 1}, 0x5cb6e8994d50ccb9ull},
+        {{11, 0}, 0x615a6b3cdd2d9c95ull}, {{12, 0}, 0xd4b4a99179588d53ull}, {{12, 1}, 0xd0d0ecbfc6d6294aull},
+        {{13, 0}, 0x6720171de8b74651ull}, {{13, 1}, 0x6720171de8b74651ull}, {{14, 0}, 0xe0a6f99543b42609ull},
+        {{15, 0}, 0x1e5b77a2479b424eull}, {{16, 0}, 0xcd0303838a9899d4ull}, {{17, 0}, 0x8f7e8769e471b08cull},
+        {{18, 0}, 0x2cebf27c048a87bfull}, {{19, 0}, 0xd4b128213d0d51b0ull}, {{19, 1}, 0x95a669766a3ffc0ull},
+        {{20, 0}, 0x3bd375cc6b03d693ull}, {{20, 1}, 0x43f958f2e65ed621ull}, {{21, 0}, 0x87323d1bfb8d869bull},
+        {{22, 0}, 0x6849852914d6d464ull}, {{22, 1}, 0x6849852914d6d464ull}, {{22, 2}, 0x6849852914d6d464ull},
+        {{23, 0}, 0x60533f2c52e0f8f0ull}, {{24, 0}, 0x7ab4cf7a22e6a929ull}, {{25, 0}, 0x1faced3da09c3ca1ull},
+        {{25, 1}, 0x35f23999f05301eaull}, {{25, 2}, 0x7532d09e428d1ba8ull}, {{26, 0}, 0xa709fd51fa732782ull},
+        {{27, 0}, 0x3eedee63111f3218ull}, {{28, 0}, 0xf685996b3afee9b6ull}, {{29, 0}, 0x104b868f6b2fbdd2ull},
+        {{30, 0}, 0xe9eb54e9a9c31603ull}, {{31, 0}, 0xfe626d199bea3edcull}, {{32, 0}, 0x6d4f66e88feab9a0ull},
+        {{33, 0}, 0xcd447417013e8436ull}, {{34, 0}, 0x8665dc73dbe792bdull}, {{35, 0}, 0x3859ba2345a768deull},
+        {{36, 0}, 0x2259a45fb864fd40ull}, {{37, 0}, 0x1857edcd361a2b8full}, {{42, 0}, 0x798e468e21fd265dull},
+        {{42, 1}, 0x464c8dfdf9293baeull}, {{42, 2}, 0x29a4a9e9dbc73bd9ull}, {{42, 3}, 0xb29fc06e48988b7cull},
+        {{42, 4}, 0x4d47958defed0921ull}, {{42, 5}, 0xace797f433c4fa6full}, {{42, 6}, 0xa5bee6ff5cd051ceull},
+        {{42, 7}, 0x18d2f0d08cfe48acull}, {{42, 8}, 0xa68b1e941609ad97ull}, {{42, 9}, 0xac09e0326e4689a4ull},
+    };
+    const StartedBank& s = started();
+    audio::SoundAssets alone;
+    const audio::SfxMap one_worker = audio::build_sfx_map(alone, 1);
+    ASSERT_EQ(one_worker.size(), s.bank->sfx.size());
+    for (Sfx id : bank_ids()) {
+        const std::vector<const Sound*> all = sounds_of(s.bank->sfx, *s.assets, id);
+        const std::vector<const Sound*> one = sounds_of(one_worker, alone, id);
+        ASSERT_EQ(all.size(), one.size()) << "id " << int(id);
+        for (std::size_t v = 0; v < all.size(); ++v) {
+            EXPECT_EQ(sound_hash(*one[v]), sound_hash(*all[v])) << "id " << int(id) << " variant " << v;
+            const auto pin = pinned.find({int(id), int(v)});
+            if (pin == pinned.end()) {
+                ADD_FAILURE() << "{{" << int(id) << ", " << v << "}, 0x" << std::hex << sound_hash(*all[v]) << "ull},";
+            } else {
+                EXPECT_EQ(sound_hash(*all[v]), pin->second) << "id " << int(id) << " variant " << v;
+            }
+        }
+    }
+}
+
+TEST(AudioBank, RegisteringAnIdAgainKeepsOnlyTheSecondList) {
+    audio::SoundAssets assets;
+    audio::SfxMap map;
+    auto variant = [](float level) {
+        return audio::finish_variant(std::vector<float>(64, level), audio::finishing_for(Sfx::Alarm));
+    };
+    std::vector<eng::audio::AudioSource> first;
+    first.push_back(variant(0.5f));
+    audio::register_sfx(assets, map, Sfx::Alarm, std::move(first));
+    const eng::AssetId old_id = map.at(Sfx::Alarm).at(0).id();
+
+    std::vector<eng::audio::AudioSource> second;
+    second.push_back(variant(-0.25f));
+    second.push_back(variant(0.75f));
+    audio::register_sfx(assets, map, Sfx::Alarm, std::move(second));
+    ASSERT_EQ(map.at(Sfx::Alarm).size(), 2u);
+    assets.collect_garbage();
+    EXPECT_EQ(assets.get(old_id), nullptr);
+    EXPECT_EQ(assets.len(), 2u);
+    // A loop of one level comes through both filter passes unchanged: every sample at the
+    // peak with the level's sign.
+    const Sound& negative = *assets.get(map.at(Sfx::Alarm)[0])->sound;
+    for (float x : negative.samples) EXPECT_EQ(encoded(x), -16000);
+}
+
+TEST(AudioBank, FinishingAnEmptyOneShotGivesAnEmptySound) {
+    const eng::audio::AudioSource empty = audio::finish_variant({}, audio::finishing_for(Sfx::Crash));
+    ASSERT_NE(empty.sound, nullptr);
+    EXPECT_EQ(empty.sound->frames(), 0u);
+    EXPECT_EQ(empty.sound->sample_rate, 44100u);
+}
+
+}  // namespace
