@@ -16,6 +16,7 @@
 #include "nightlights.h"
 #include "pad.h"
 #include "player/player.h"
+#include "save/save.h"
 #include "sky/sky.h"
 #include "survey.h"
 #include "terrain/terrain.h"
@@ -108,7 +109,7 @@ void build_game(eng::App& app) {
     app.add_plugins(loading::LoadingPlugin{}, camera::CameraRigPlugin{}, terrain::TerrainPlugin{},
                     sky::SkyPlugin{}, characters::CharactersPlugin{}, vehicles::VehiclePlugin{},
                     player::PlayerPlugin{}, economy::EconomyPlugin{}, water::WaterPlugin{});
-    app.add_plugins(ui_kit::UiKitPlugin{}, glass::GlassPlugin{});
+    app.add_plugins(save::SavePlugin{}, ui_kit::UiKitPlugin{}, glass::GlassPlugin{});
     app.add_plugins(difficulty::DifficultyPlugin{}, window_icon::WindowIconPlugin{});
     app.add_plugins(grass::GrassPlugin{}, wind::WindPlugin{});
     app.add_plugins(ui_kit::FullFontPlugin{}, gallery::GalleryPlugin{}, pad::PadPlugin{});
