@@ -96,7 +96,8 @@ TEST(SaveText, FloatsAreShortestPlainDecimal) {
     for (const Case& c : {Case{0.1f, "0.1"}, Case{3.0f, "3"}, Case{1e-7f, "0.0000001"},
                           Case{1e20f, "100000000000000000000"}, Case{16777216.0f, "16777216"},
                           Case{-0.0f, "-0"}, Case{0.0f, "0"}, Case{kNan, "NaN"}, Case{kInf, "inf"},
-                          Case{-kInf, "-inf"}, Case{-1234.5f, "-1234.5"},
+                          Case{-kInf, "-inf"}, Case{-1234.5f, "-1234.5"}, Case{16777215.0f, "16777215"},
+                          Case{0.00001f, "0.00001"}, Case{0.0000099f, "0.0000099"},
                           Case{std::numeric_limits<float>::denorm_min(),
                                "0.000000000000000000000000000000000000000000001"}}) {
         EXPECT_EQ(f32_text(c.v), c.text);
@@ -105,6 +106,9 @@ TEST(SaveText, FloatsAreShortestPlainDecimal) {
     // The counters widen to doubles: the float nearest a tenth shows its exact double.
     EXPECT_EQ(f64_text(static_cast<double>(0.1f)), "0.10000000149011612");
     EXPECT_EQ(f64_text(1234.5), "1234.5");
+    EXPECT_EQ(f64_text(123456789.125), "123456789.125");
+    EXPECT_EQ(f64_text(9007199254740992.0), "9007199254740992");
+    EXPECT_EQ(f64_text(1e300).size(), 301u);
     EXPECT_EQ(f64_text(std::numeric_limits<double>::max()).size(), 309u);
 }
 

@@ -22,6 +22,14 @@ void append_shortest(std::string& out, F v) {
         return;
     }
     char buf[64];
+    // Below this every whole number is exact, so the plain form has no digits the scientific
+    // one lacks and the library writes it directly; tiny values would outgrow the buffer.
+    constexpr F kExactWhole = F(std::uint64_t(1) << std::numeric_limits<F>::digits);
+    if (std::abs(v) < kExactWhole && std::abs(v) >= F(1e-5)) {
+        const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+        out.append(buf, static_cast<std::size_t>(r.ptr - buf));
+        return;
+    }
     const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
     std::string_view sci(buf, static_cast<std::size_t>(r.ptr - buf));
     if (sci.front() == '-') {
