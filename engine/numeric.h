@@ -18,6 +18,17 @@ constexpr I saturating_cast(float v) {
     return static_cast<I>(v);
 }
 
+template <std::integral I>
+constexpr I saturating_cast(double v) {
+    if (std::isnan(v)) return 0;
+    constexpr double lo = static_cast<double>(std::numeric_limits<I>::min());
+    constexpr double hi = static_cast<double>(std::numeric_limits<I>::max());
+    if (v <= lo) return std::numeric_limits<I>::min();
+    // For 64-bit types `hi` rounds up to a power of two, as above.
+    if (v >= hi) return std::numeric_limits<I>::max();
+    return static_cast<I>(v);
+}
+
 // Halves away from zero (what std::round does), then saturating.
 template <std::integral I>
 constexpr I round_to(float v) {

@@ -28,6 +28,11 @@ enum class Backup {
 Expected<void> write_file_atomic(const std::filesystem::path& path, std::string_view bytes,
                                  Backup backup = Backup::None);
 
+// Puts `bytes` at `path` only when nothing is there yet, never replacing a file: the
+// bytes are flushed in a temporary sibling that is then linked into place, so the
+// file appears whole or not at all. False, with nothing written, when `path` exists.
+Expected<bool> write_file_new(const std::filesystem::path& path, std::string_view bytes);
+
 // Copies a file; the copy is written as atomically as `write_file_atomic`.
 Expected<void> copy_file(const std::filesystem::path& from, const std::filesystem::path& to);
 

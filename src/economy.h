@@ -234,6 +234,30 @@ struct PersonalRecords {
     std::uint32_t fifth = 0;
 };
 
+// The wardrobe's choices, in the save's order.
+struct WardrobeChoices {
+    std::uint32_t first = 0;
+    std::uint8_t second = 0;
+    std::uint32_t third = 0;
+    std::uint8_t fourth = 0;
+};
+
+// The style of the player's car: two small numbers, then two words.
+struct CarStyle {
+    std::array<std::uint8_t, 2> bytes{};
+    std::array<std::uint32_t, 2> words{};
+};
+
+// The daily challenge's state, in the save's order.
+struct DailyChallenge {
+    std::uint64_t first = 0;
+    std::uint32_t second = 0;
+    double third = 0.0;
+    bool fourth = false;
+    std::uint32_t fifth = 0;
+    std::uint64_t sixth = 0;
+};
+
 // What the save keeps and nearly every activity reads and bumps.
 struct Stats {
     std::int64_t money = 250;
@@ -265,7 +289,25 @@ struct Stats {
     std::uint8_t horn = 0;  // the wardrobe's horn row
     std::array<std::uint32_t, 2> features{0, 512};
     std::uint8_t feature_flags = 0;  // the third `features` value
-    std::array<std::uint8_t, 9> look{0, 3, 0, 1, 0, 0, 0, 0, 0};
+    // The player character's look: seven small numbers (the fourth a flag), then two words.
+    std::array<std::uint8_t, 7> look{0, 3, 0, 1, 0, 0, 0};
+    std::array<std::uint32_t, 2> look_words{};
+    std::uint64_t gnomes = 0;  // bit i: gnome i found
+    // The earned trophies, 0-127 and 128-255.
+    std::array<unsigned __int128, 2> trophies{};
+    std::vector<std::uint32_t> catchphrases;  // heard
+    WardrobeChoices wardrobe;
+    CarStyle carstyle;
+    std::uint64_t stunts = 0;  // bit set of the stunt jumps done
+    bool pet = false;          // the pet cow is bought
+    std::uint32_t soccer = 0;  // best results
+    std::uint32_t bowling = 0;
+    std::uint32_t sights = 0;  // bit set of the landmark sights seen
+    std::uint32_t postcards = 0;
+    std::array<float, 10> races{};  // one result per race track
+    DailyChallenge daily;
+    std::array<std::uint16_t, 8> traps{};  // the speed traps' results
+    std::array<std::uint32_t, 4> drifts{};  // the drift zones' results
 };
 
 // A request to pay (or, below 1, charge) money for a reason.

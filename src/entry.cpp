@@ -19,6 +19,7 @@
 #include "nightlights.h"
 #include "pad.h"
 #include "player/player.h"
+#include "save/save.h"
 #include "sky/sky.h"
 #include "survey.h"
 #include "terrain/terrain.h"
@@ -110,15 +111,16 @@ void build_game(eng::App& app) {
     // The game's plugins, in their groups; each module's plugin joins its group when it is built.
     app.add_plugins(loading::LoadingPlugin{}, camera::CameraRigPlugin{}, terrain::TerrainPlugin{},
                     sky::SkyPlugin{}, characters::CharactersPlugin{}, vehicles::VehiclePlugin{},
-                    player::PlayerPlugin{}, economy::EconomyPlugin{}, water::WaterPlugin{});
-    app.add_plugins(audio::GameAudioPlugin{}, ui_kit::UiKitPlugin{}, glass::GlassPlugin{});
+                    player::PlayerPlugin{}, economy::EconomyPlugin{}, water::WaterPlugin{},
+                    juice::JuicePlugin{});
+    app.add_plugins(effects::EffectsPlugin{}, audio::GameAudioPlugin{}, save::SavePlugin{}, ui_kit::UiKitPlugin{},
+                    glass::GlassPlugin{});
     app.add_plugins(difficulty::DifficultyPlugin{}, window_icon::WindowIconPlugin{});
     app.add_plugins(grass::GrassPlugin{}, wind::WindPlugin{});
     app.add_plugins(ui_kit::FullFontPlugin{}, gallery::GalleryPlugin{}, pad::PadPlugin{});
     app.add_plugins(nightlights::NightLightsPlugin{});
     app.add_plugins(survey::SurveyPlugin{}, invariants::InvariantsPlugin{});
     app.add_plugins(wet::WetPlugin{});
-    app.add_plugins(juice::JuicePlugin{}, effects::EffectsPlugin{});
 
     app.add_systems(eng::Update, eng::systems<common::tick_lifetimes>());
 }

@@ -3,6 +3,9 @@
 #include <chrono>
 
 #include "common.h"
+#include "economy.h"
+#include "save/save.h"
+#include "sky/sky.h"
 #include "engine/log.h"
 #include "engine/numeric.h"
 #include "engine/os.h"
@@ -49,6 +52,8 @@ namespace ui = eng::ui;
 constexpr std::uint32_t kFramesBeforeWork = 3;
 // The seed's island version for every new world.
 constexpr std::uint32_t kCurrentGeneration = 2;
+// The notice kind that greets the player.
+constexpr std::uint8_t kUnreadableNotice = 2;
 
 // The UI takes its colours as sRGB, the way they are written here.
 glm::vec4 srgb(float r, float g, float b) { return glm::vec4(r, g, b, 1.0f); }
@@ -87,22 +92,35 @@ void rotate_tips(eng::Res<eng::Time> time, eng::Query<eng::Mut<ui::Text>, eng::W
 }
 
 void loading_driver(eng::Local<std::uint32_t> runs, eng::Res<common::DefaultWorldSeed> seed,
-                    std::optional<eng::Res<terrain::TerrainEdits>> edits,
-                    eng::ResMut<eng::NextState<common::AppState>> next, eng::Commands commands) {
+                    eng::ResMut<terrain::TerrainEdits> edits, eng::ResMut<economy::Stats> stats,
+                    eng::ResMut<sky::TimeOfDay> clock, eng::ResMut<eng::NextState<common::AppState>> next,
+                    eng::MessageWriter<common::Notify> notices, eng::Commands commands) {
     if ((*runs)++ != kFramesBeforeWork) return;
     const auto started = std::chrono::steady_clock::now();
-    // With no save to read (the usual first run), the default seed and the current island.
-    auto [world, island_only] = worldgen::generate_world(seed->value, kCurrentGeneration);
+    // A world file that does not read is moved aside first, so the fresh island never
+    // overwrites it.
+    if (std::optional<std::string> notice = save::keep_unreadable_world())
+        notices.write(common::Notify{std::move(*notice), kUnreadableNotice});
+    // Without a save (the usual first run) or its seed, the default seed and the current
+    // island; a save from before generation numbers keeps the island of generation 1.
+    const std::optional<save::SaveData> saved = save::parse_save();
+    std::uint64_t world_seed = seed->value;
+    std::uint32_t generation = kCurrentGeneration;
+    if (saved && saved->seed) {
+        world_seed = *saved->seed;
+        generation = saved->gen == 0 ? 1 : saved->gen;
+    }
+    auto [world, island_only] = worldgen::generate_world(world_seed, generation);
     commands.insert_resource(PristineGroundKinds{world.ground_kinds});
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     eng::log_info("World generated in {:.2f}s: {} towns, {} roads, {} lots", secs, world.towns.size(),
                   world.roads.size(), world.lots.size());
+    if (std::optional<save::LoadedSave> loaded = save::apply_loaded_save(world, *edits, *stats, *clock))
+        commands.insert_resource(std::move(*loaded));
     // The snapshot gets the kept craters too; its own bookkeeping is thrown away.
-    if (edits) {
-        for (const terrain::Crater& crater : (*edits)->craters) {
-            terrain::TerrainEdits scratch;
-            terrain::dig_crater(island_only, scratch, crater.centre, crater.radius, crater.depth);
-        }
+    for (const terrain::Crater& crater : edits->craters) {
+        terrain::TerrainEdits scratch;
+        terrain::dig_crater(island_only, scratch, crater.centre, crater.radius, crater.depth);
     }
     commands.insert_resource(std::move(island_only));
     commands.insert_resource(std::move(world));

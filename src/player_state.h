@@ -66,6 +66,7 @@ struct PlaceItem {
     float yaw = 0.0f;
     std::uint8_t kind = 0;  // 0 Block … 8 Balloon, the hotbar's slots
     bool lit = false;
+    bool quiet = false;  // no sound, effect or notice: the save putting items back
 };
 
 }  // namespace items

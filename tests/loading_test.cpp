@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common.h"
+#include "economy.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/render.h"
@@ -10,7 +11,10 @@
 #include "engine/window.h"
 #include "entry.h"
 #include "loading.h"
+#include "save/save.h"
+#include "sky/sky.h"
 #include "support/app.h"
+#include "support/saves.h"
 #include "terrain/terrain.h"
 #include "ui_kit.h"
 #include "worldgen/worldgen.h"
@@ -19,12 +23,20 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The loading plugin alone, in Loading, with the default seed.
+// The loading plugin alone, in Loading, with the default seed, the resources a save fills
+// and a saves folder of its own.
 struct LoadingApp : test::HeadlessApp {
+    test::TempSaves saves;
+
     LoadingApp() {
         in_state(common::AppState::Loading);
+        with_shared_messages();
         insert_resource(common::DefaultWorldSeed{1337});
+        init_resource<terrain::TerrainEdits>();
+        init_resource<economy::Stats>();
+        init_resource<sky::TimeOfDay>();
         add_plugins(loading::LoadingPlugin{});
+        collect<common::Notify>();
     }
     template <typename Marker>
     std::size_t count() {
@@ -86,6 +98,60 @@ TEST(Loading, KeptCratersAreDugIntoTheSnapshotOnly) {
                 1e-3f);
     EXPECT_EQ(w.resource<terrain::TerrainEdits>()->craters.size(), 1u) << "the replay keeps the list as it was";
     EXPECT_TRUE(w.resource<terrain::TerrainEdits>()->dirty.empty());
+}
+
+TEST(Loading, ASaveChoosesTheIslandAndIsPouredIntoIt) {
+    LoadingApp app;
+    // No generation number: a save from before them keeps the island of generation 1.
+    app.saves.write("quillmoor.sav", "QUILLMOOR_SAVE 1\nseed 5\nmoney 321\ncrater 100 0 -60 5 2\n"
+                                     "crater 40 0 40 4 1\ncrater -80 0 30 6 3\n");
+    app.frames(4);
+    const eng::World& w = app.world();
+    const auto& world = *w.resource<worldgen::IslandLayout>();
+    const auto& snapshot = *w.resource<worldgen::IslandOnly>();
+    EXPECT_EQ(world.seed, 5u);
+    EXPECT_EQ(world.gen, 1u);
+    EXPECT_EQ(w.resource<economy::Stats>()->money, 321);
+    ASSERT_TRUE(w.has_resource<save::LoadedSave>());
+    EXPECT_FALSE(w.resource<save::LoadedSave>()->welcomed);
+    const auto& craters = w.resource<terrain::TerrainEdits>()->craters;
+    ASSERT_EQ(craters.size(), 3u);
+    // Both grids are dug alike; the pristine kinds are those from before the save.
+    for (const terrain::Crater& c : craters)
+        EXPECT_NEAR(worldgen::height_at(world, c.centre.x, c.centre.z),
+                    worldgen::height_at(snapshot, c.centre.x, c.centre.z), 1e-3f);
+    EXPECT_TRUE(w.resource<terrain::TerrainEdits>()->dirty.empty());
+    EXPECT_TRUE(app.collected<common::Notify>().empty());
+}
+
+TEST(Loading, AnUnreadableSaveIsKeptAsideAndTheIslandIsFresh) {
+    LoadingApp app;
+    app.saves.write("quillmoor.sav", "QUILLMOOR-SAVE 1\nseed 5\nmoney 999999\n");
+    app.frames(4);
+    const eng::World& w = app.world();
+    EXPECT_EQ(w.resource<worldgen::IslandLayout>()->seed, 1337u);
+    EXPECT_EQ(w.resource<worldgen::IslandLayout>()->gen, 2u);
+    EXPECT_FALSE(w.has_resource<save::LoadedSave>());
+    EXPECT_FALSE(app.saves.exists("quillmoor.sav"));
+    const auto& notices = app.collected<common::Notify>();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].kind, 2);
+    EXPECT_TRUE(notices[0].text.starts_with("Your save could not be read, so this is a fresh island. The old file "
+                                            "is kept as quillmoor.sav.unreadable-"))
+        << notices[0].text;
+}
+
+TEST(Loading, ASaveWithoutASeedGoesOntoTheDefaultIsland) {
+    eng::LogCapture log;
+    LoadingApp app;
+    app.saves.write("quillmoor.sav", "QUILLMOOR_SAVE 1\nseed 0x5\ngen 1\nmoney 42\n");
+    app.frames(4);
+    const eng::World& w = app.world();
+    EXPECT_EQ(w.resource<worldgen::IslandLayout>()->seed, 1337u);
+    EXPECT_EQ(w.resource<worldgen::IslandLayout>()->gen, 2u);
+    EXPECT_EQ(w.resource<economy::Stats>()->money, 42);
+    EXPECT_TRUE(log.contains(eng::LogLevel::Warn, "has no readable seed"));
+    EXPECT_TRUE(app.saves.exists("quillmoor.sav")) << "it reads: only its seed is gone";
 }
 
 // Every character the loading screen can show has a glyph of its own in the UI font, as

@@ -26,6 +26,24 @@ TEST(Numeric, SaturatingCastClampsAndReadsNanAsZero) {
     EXPECT_EQ(eng::round_to<std::uint32_t>(-0.4f), 0u);
 }
 
+TEST(Numeric, SaturatingCastOfDoublesKeepsWhatFloatsWouldLose) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case { double v; std::uint32_t u32; std::uint64_t u64; std::int64_t s64; };
+    for (const Case& c : {Case{nan, 0, 0, 0}, Case{-nan, 0, 0, 0}, Case{-3.0, 0, 0, -3},
+                          Case{4294967295.9, 4294967295u, 4294967295u, 4294967295},
+                          Case{4294967296.0, 4294967295u, 4294967296u, 4294967296},
+                          // One more than a float could tell apart from 16777216.
+                          Case{16777217.0, 16777217u, 16777217u, 16777217},
+                          Case{1e12, 4294967295u, 1000000000000u, 1000000000000},
+                          Case{18446744073709551616.0, 4294967295u, std::numeric_limits<std::uint64_t>::max(),
+                               std::numeric_limits<std::int64_t>::max()},
+                          Case{-1e300, 0, 0, std::numeric_limits<std::int64_t>::min()}}) {
+        EXPECT_EQ(eng::saturating_cast<std::uint32_t>(c.v), c.u32) << c.v;
+        EXPECT_EQ(eng::saturating_cast<std::uint64_t>(c.v), c.u64) << c.v;
+        EXPECT_EQ(eng::saturating_cast<std::int64_t>(c.v), c.s64) << c.v;
+    }
+}
+
 TEST(Noise, ZeroAtLatticePointsAndBounded) {
     for (int y = -3; y <= 3; ++y)
         for (int x = -3; x <= 3; ++x)

@@ -95,6 +95,29 @@ TEST(OsFiles, FailuresComeBackAsErrorsWithThePath) {
     EXPECT_FALSE(eng::os::create_dirs(dir.path / "plain").ok());
 }
 
+TEST(OsFiles, NewFileNeverReplacesOne) {
+    TempDir dir;
+    const fs::path f = dir.path / "world_5.sav";
+    auto first = eng::os::write_file_new(f, "fresh island");
+    ASSERT_TRUE(first.ok()) << first.error();
+    EXPECT_TRUE(*first);
+    auto again = eng::os::write_file_new(f, "another island");
+    ASSERT_TRUE(again.ok()) << again.error();
+    EXPECT_FALSE(*again);
+    EXPECT_EQ(slurp(f), "fresh island");
+
+    // Not even a folder of that name is replaced, and no temporary file stays behind.
+    fs::create_directories(dir.path / "taken");
+    auto folder = eng::os::write_file_new(dir.path / "taken", "x");
+    ASSERT_TRUE(folder.ok());
+    EXPECT_FALSE(*folder);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 2);
+
+    auto missing = eng::os::write_file_new(dir.path / "nope" / "a.sav", "x");
+    ASSERT_FALSE(missing.ok());
+    EXPECT_NE(missing.error().find("nope"), std::string::npos);
+}
+
 TEST(OsFiles, FoldersListSortedAndFilesMoveAndCopy) {
     TempDir dir;
     ASSERT_TRUE(eng::os::create_dirs(dir.path / "saves" / "deleted").ok());

@@ -106,6 +106,20 @@ Expected<void> write_file_atomic(const fs::path& path, std::string_view bytes, B
     return {};
 }
 
+Expected<bool> write_file_new(const fs::path& path, std::string_view bytes) {
+    // A name of this process's own, so two writers never share a temporary file.
+    const fs::path tmp = with_suffix(path, fmt::format(".new-{}", ::getpid()));
+    ::unlink(tmp.c_str());
+    if (auto w = write_and_sync(tmp, bytes); !w) return make_error(w.error());
+    const int linked = ::link(tmp.c_str(), path.c_str());
+    const int err = errno;
+    ::unlink(tmp.c_str());
+    if (linked != 0 && err == EEXIST) return false;
+    if (linked != 0) return failure("create", path, err);
+    sync_parent(path);
+    return true;
+}
+
 Expected<void> copy_file(const fs::path& from, const fs::path& to) {
     Expected<std::string> bytes = read_file(from);
     if (!bytes) return make_error(bytes.error());

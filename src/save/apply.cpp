@@ -1,0 +1,151 @@
+// Loading: a world file that does not read is kept aside, and a save that does is
+// poured into the island just generated from its seed.
+#include <algorithm>
+#include <cmath>
+
+#include "difficulty.h"
+#include "engine/log.h"
+#include "engine/os.h"
+#include "save/save.h"
+#include "terrain/edits.h"
+
+namespace save {
+namespace {
+
+// Vehicle kinds run 0 to 28; an unknown one becomes the starter car.
+constexpr std::uint32_t kLastVehicleKind = 28;
+constexpr std::uint32_t kMaxPunchPower = 5;
+constexpr std::size_t kRaceTracks = 10;
+// Beyond these a crater would dig through the island or past its edit window.
+constexpr float kMaxCraterRadius = 100.0f;
+constexpr float kMaxCraterDepth = 100.0f;
+
+std::uint8_t vehicle_kind(std::uint32_t kind) { return static_cast<std::uint8_t>(kind > kLastVehicleKind ? 0 : kind); }
+
+bool crater_is_sound(const terrain::Crater& c) {
+    return std::isfinite(c.centre.x) && std::isfinite(c.centre.y) && std::isfinite(c.centre.z) && c.radius > 0.0f &&
+           c.radius <= kMaxCraterRadius && c.depth >= 0.0f && c.depth <= kMaxCraterDepth;
+}
+
+void apply_progress(const SaveData& d, economy::Stats& s) {
+    s.money = d.money;
+    s.xp = d.xp;
+    s.resources = d.resources;
+    s.owned.clear();
+    for (std::uint32_t kind : d.owned) s.owned.push_back(vehicle_kind(kind));
+    if (std::find(s.owned.begin(), s.owned.end(), 0) == s.owned.end()) s.owned.insert(s.owned.begin(), 0);
+    s.tuning.clear();
+    for (const Tuning& t : d.tuning) s.tuning[vehicle_kind(t.kind)] = t.levels;
+    if (d.look) {
+        const auto& l = *d.look;
+        s.look = {static_cast<std::uint8_t>(l[0]), static_cast<std::uint8_t>(l[1]), static_cast<std::uint8_t>(l[2]),
+                  static_cast<std::uint8_t>(l[3] == 1 ? 1 : 0), static_cast<std::uint8_t>(l[4]),
+                  static_cast<std::uint8_t>(l[5]), static_cast<std::uint8_t>(l[6])};
+        s.look_words = {l[7], l[8]};
+    }
+    if (d.carstyle) {
+        const auto& c = *d.carstyle;
+        s.carstyle.bytes = {static_cast<std::uint8_t>(c[0]), static_cast<std::uint8_t>(c[1])};
+        s.carstyle.words = {c[2], c[3]};
+    }
+    s.upgrade_level = std::min(d.upgrades.level, kMaxPunchPower);
+    for (std::size_t i = 0; i < 4; ++i) s.upgrades[i] = d.upgrades.owned[i] ? 1 : 0;
+    s.upgrades[4] = d.upgrades.switched_off;
+    if (d.features) {
+        s.features = {d.features->first, d.features->second};
+        s.feature_flags = d.features->flag ? 1 : 0;
+    }
+    s.pet = d.pet;
+    s.bestcombo = d.bestcombo;
+    s.soccer = d.soccer;
+    s.bowling = d.bowling;
+    s.personal_records = {d.records.first, d.records.second, d.records.third, d.records.fourth, d.records.fifth};
+    s.postcards = d.postcards;
+    if (d.daily)
+        s.daily = {d.daily->first, d.daily->second, d.daily->third, d.daily->fourth, d.daily->fifth, d.daily->sixth};
+    if (d.wardrobe) s.wardrobe = {d.wardrobe->first, d.wardrobe->second, d.wardrobe->third, d.wardrobe->fourth};
+    s.trophies = {d.trophies, d.trophies_hi};
+    s.catchphrases = d.catchphrases;
+    apply_counters(d.counters, s);
+    s.rank = std::min(economy::rank_for_xp(s.xp), economy::kMaxRank);
+}
+
+// What is tied to this island's places; the count of craters dug.
+void apply_places(const SaveData& d, worldgen::IslandLayout& world, terrain::TerrainEdits& edits,
+                  economy::Stats& s, sky::TimeOfDay& clock) {
+    if (std::isfinite(d.time)) {
+        const float wrapped = d.time - std::floor(d.time);
+        // A value a hair under a whole day can round up to 1 itself.
+        clock.time = wrapped < 1.0f ? wrapped : 0.0f;
+    }
+    clock.day = d.calendar;
+    s.gnomes = d.gnomes;
+    s.stunts = d.stunts;
+    s.sights = d.sights;
+    std::copy_n(d.races.begin(), std::min(d.races.size(), kRaceTracks), s.races.begin());
+    for (const terrain::Crater& c : d.craters) {
+        if (!crater_is_sound(c)) continue;
+        terrain::dig_crater(world, edits, c.centre, c.radius, c.depth);
+        edits.craters.push_back(c);
+    }
+    // The terrain is built from the edited grid afterwards; nothing is stale yet.
+    edits.dirty.clear();
+}
+
+}  // namespace
+
+std::optional<std::string> keep_unreadable_world() {
+    Context& ctx = context();
+    const std::filesystem::path& path = ctx.current_world().path;
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec) || parse_save()) return std::nullopt;
+    std::filesystem::path aside;
+    for (std::uint64_t stamp = unix_now();; ++stamp) {
+        aside = path;
+        aside += ".unreadable-" + std::to_string(stamp);
+        if (!std::filesystem::exists(aside, ec)) break;
+    }
+    if (auto moved = eng::os::rename_path(path, aside); !moved) {
+        ctx.saving_disabled = true;
+        eng::log_warn("[save] {} could not be read nor moved aside ({}); this run will not save over it",
+                      path.string(), moved.error());
+        return std::nullopt;
+    }
+    const std::string name = aside.filename().string();
+    eng::log_warn("[save] {} could not be read; kept as {}, and this is a fresh island", path.string(), name);
+    return "Your save could not be read, so this is a fresh island. The old file is kept as " + name + ".";
+}
+
+std::optional<LoadedSave> apply_loaded_save(worldgen::IslandLayout& world, terrain::TerrainEdits& edits,
+                                            economy::Stats& stats, sky::TimeOfDay& clock) {
+    std::optional<SaveData> read = parse_save();
+    if (!read) return std::nullopt;
+    LoadedSave loaded{std::move(*read)};
+    const SaveData& d = loaded.save;
+    difficulty::set_level(d.difficulty.value_or(1));
+    apply_progress(d, stats);
+
+    std::size_t damaged = d.buildings.size();
+    if (!d.seed) {
+        eng::log_warn("[save] {} has no readable seed: its progress goes to a new island, its places stay behind",
+                      current_world().path.string());
+    } else if (*d.seed == world.seed) {
+        apply_places(d, world, edits, stats, clock);
+        if (d.buildings_version != 2 && d.buildings_version != 3 && !d.buildings.empty()) {
+            eng::log_info("Building damage from an older generation of designs ({} structures): the towns were rebuilt",
+                          d.buildings.size());
+            loaded.towns_rebuilt = true;
+            damaged = 0;
+        }
+    }
+    eng::log_info("Loaded save: ${} {} XP, {} craters, {} trees, {} damaged structures", d.money, d.xp,
+                  d.craters.size(), d.trees.size(), damaged);
+    return loaded;
+}
+
+float restored_height(float saved_y, float floor_height) {
+    const float ground = std::max(floor_height, 0.0f) + 1.2f;
+    return std::max(saved_y, ground) + 0.5f;
+}
+
+}  // namespace save

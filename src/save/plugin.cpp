@@ -1,0 +1,161 @@
+// When the game saves (on request, every minute, on closing, before a world switch) and
+// the welcome back after loading.
+#include "common.h"
+#include "engine/log.h"
+#include "engine/os.h"
+#include "engine/physics.h"
+#include "engine/transform.h"
+#include "engine/window.h"
+#include "menu/save_request.h"
+#include "player_state.h"
+#include "save/save.h"
+#include "worldgen/worldgen.h"
+
+namespace save {
+namespace {
+
+constexpr float kAutosaveSecs = 60.0f;
+constexpr std::uint8_t kWelcomeNotice = 2;
+constexpr std::uint8_t kLastItemKind = 8;
+
+using Transforms = eng::Query<const eng::GlobalTransform&>;
+
+// What a save reads of the running game.
+struct Sources {
+    const worldgen::IslandLayout& world;
+    const economy::Stats& stats;
+    const sky::TimeOfDay& clock;
+    const player::PlayerState& player;
+    const terrain::TerrainEdits& edits;
+    Transforms& transforms;
+};
+
+// The vehicle the player is in, or else their character.
+std::optional<glm::vec3> player_position(const player::PlayerState& player, Transforms& transforms) {
+    const std::optional<eng::Entity> who = player.vehicle ? player.vehicle : player.body;
+    if (!who) return std::nullopt;
+    if (const eng::GlobalTransform* t = transforms.get(*who)) return t->translation();
+    return std::nullopt;
+}
+
+// Saves the current world; the outcome goes to the log only.
+bool save_now(const Sources& s) {
+    SaveState state;
+    state.seed = s.world.seed;
+    state.gen = s.world.gen;
+    state.stats = &s.stats;
+    state.time = s.clock.time;
+    state.calendar = s.clock.day;
+    state.player = player_position(s.player, s.transforms);
+    state.craters = &s.edits.craters;
+    const eng::Expected<void> written = write_save(state);
+    if (!written) {
+        eng::log_warn("Could not save: {}", written.error());
+        return false;
+    }
+    eng::log_info("Game saved to {}", current_world().path.string());
+    return true;
+}
+
+void autosave(eng::Res<eng::Time> time, eng::Local<float> timer, eng::Res<worldgen::IslandLayout> world,
+              eng::Res<economy::Stats> stats, eng::Res<sky::TimeOfDay> clock, eng::Res<player::PlayerState> player,
+              eng::Res<terrain::TerrainEdits> edits, Transforms transforms) {
+    *timer += time->delta_secs();
+    if (!(*timer > kAutosaveSecs)) return;
+    // The excess is dropped, so saves stay a minute apart.
+    *timer = 0.0f;
+    save_now({*world, *stats, *clock, *player, *edits, transforms});
+}
+
+void save_on_request(eng::MessageReader<menu::SaveRequest> requests, eng::Res<worldgen::IslandLayout> world,
+                     eng::Res<economy::Stats> stats, eng::Res<sky::TimeOfDay> clock,
+                     eng::Res<player::PlayerState> player, eng::Res<terrain::TerrainEdits> edits,
+                     Transforms transforms) {
+    bool asked = false;
+    for ([[maybe_unused]] const menu::SaveRequest& r : requests.read()) asked = true;
+    if (asked) save_now({*world, *stats, *clock, *player, *edits, transforms});
+}
+
+void switch_world(eng::MessageReader<SwitchWorld> switches, eng::Res<worldgen::IslandLayout> world,
+                  eng::Res<economy::Stats> stats, eng::Res<sky::TimeOfDay> clock,
+                  eng::Res<player::PlayerState> player, eng::Res<terrain::TerrainEdits> edits, Transforms transforms,
+                  eng::Res<Relaunch> relaunch, eng::MessageWriter<eng::AppExit> exits) {
+    std::optional<std::string> target;
+    for (const SwitchWorld& s : switches.read()) target = s.file_name;
+    if (!target || !is_valid_slot_name(*target)) return;
+    // Leaving a world that could not be saved would lose it.
+    if (!save_now({*world, *stats, *clock, *player, *edits, transforms})) {
+        eng::log_warn("[save] Not switching to {}: the world being left could not be saved", *target);
+        return;
+    }
+    if (!eng::os::write_file_atomic(context().saves_dir / "current_world.txt", *target)) return;
+    if (auto started = relaunch->start(); !started) {
+        // The pointer already names the new world; it loads at the next start.
+        eng::log_warn("[save] Could not start the game again on {}: {}", *target, started.error());
+        return;
+    }
+    exits.write(eng::AppExit::success());
+}
+
+void save_on_close(eng::MessageReader<eng::WindowCloseRequested> closes,
+                   std::optional<eng::Res<eng::State<common::AppState>>> state,
+                   std::optional<eng::Res<worldgen::IslandLayout>> world, std::optional<eng::Res<economy::Stats>> stats,
+                   std::optional<eng::Res<sky::TimeOfDay>> clock, std::optional<eng::Res<player::PlayerState>> player,
+                   std::optional<eng::Res<terrain::TerrainEdits>> edits, Transforms transforms) {
+    bool closing = false;
+    for ([[maybe_unused]] const eng::WindowCloseRequested& c : closes.read()) closing = true;
+    if (!closing || !state || (*state)->current != common::AppState::Playing) return;
+    if (!world || !stats || !clock || !player || !edits) return;
+    save_now({**world, **stats, **clock, **player, **edits, transforms});
+}
+
+std::string_view welcome_text(bool towns_rebuilt) {
+    if (towns_rebuilt)
+        return "Welcome back. The towns were rebuilt while you were away. (And redecorated: some of them have a "
+               "whole new culture.)";
+    return "Welcome back. Everything you broke is still broken. (The island's working on it.)";
+}
+
+void welcome_back(std::optional<eng::ResMut<LoadedSave>> loaded, eng::Res<worldgen::IslandLayout> world,
+                  eng::Res<player::PlayerState> player,
+                  eng::Query<eng::Mut<eng::Position>, eng::Mut<eng::Transform>> bodies,
+                  eng::MessageWriter<items::PlaceItem> place, eng::MessageWriter<common::Notify> notices) {
+    if (!loaded || (*loaded)->welcomed) return;
+    if (!player->body) return;
+    (*loaded)->welcomed = true;
+    const SaveData& save = (*loaded)->save;
+    if (save.seed != world->seed) {
+        notices.write(common::Notify{"Loaded your progress into a brand new world (different seed).", kWelcomeNotice});
+        return;
+    }
+    const bool sound = save.player && std::isfinite(save.player->x) && std::isfinite(save.player->y) &&
+                       std::isfinite(save.player->z);
+    if (sound) {
+        if (auto found = bodies.get(*player->body)) {
+            auto& [position, transform] = *found;
+            const glm::vec3 p = *save.player;
+            const glm::vec3 at(p.x, restored_height(p.y, worldgen::floor_height_at(*world, p)), p.z);
+            position.write().value = at;
+            transform.write().translation = at;
+        }
+    }
+    for (const Placed& item : save.placed) {
+        const auto kind = static_cast<std::uint8_t>(item.kind <= kLastItemKind ? item.kind : 0);
+        place.write(items::PlaceItem{item.position, item.extra, kind, false, true});
+    }
+    notices.write(common::Notify{std::string(welcome_text((*loaded)->towns_rebuilt)), kWelcomeNotice});
+}
+
+}  // namespace
+
+void SavePlugin::build(eng::App& app) const {
+    app.insert_resource(Relaunch{eng::os::restart_self})
+        .add_message<SwitchWorld>()
+        // The menus own this message; registered here until they exist.
+        .add_message<menu::SaveRequest>()
+        .add_systems(eng::Update, eng::systems<welcome_back, autosave, save_on_request, switch_world>().run_if(
+                                      eng::in_state(common::AppState::Playing)))
+        .add_systems(eng::Last, eng::systems<save_on_close>());
+}
+
+}  // namespace save

@@ -1,0 +1,309 @@
+#pragma once
+// The player's world between runs: one text file per world, read before the island is
+// generated from its seed and applied after, written on request, every minute, on closing
+// and before a world switch. What other modules keep in the file they hand over as text
+// in the slots of the one process-wide context.
+#include <glm/glm.hpp>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "economy.h"
+#include "engine/app.h"
+#include "engine/expected.h"
+#include "sky/sky.h"
+#include "terrain/terrain.h"
+#include "worldgen/layout.h"
+
+namespace save {
+
+using u128 = unsigned __int128;
+
+// A text that one module rewrites whole and the save writer copies whole, behind a lock.
+class TextSlot {
+public:
+    void publish(std::string text);
+    std::string copy() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::string text_;
+};
+
+// The mending crews' value per crater index, behind its own lock.
+class CraterValues {
+public:
+    void publish(std::vector<double> values);
+    std::vector<double> copy() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<double> values_;
+};
+
+// The world this run plays: fixed on first use.
+struct CurrentWorld {
+    std::filesystem::path path;  // the saves folder / the file name
+    std::string display_name;
+};
+
+// The process-wide state of saving; tests make it fresh for a folder of their own.
+struct Context {
+    explicit Context(std::filesystem::path dir = "saves") : saves_dir(std::move(dir)) {}
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+
+    std::filesystem::path saves_dir;
+    // The settings line and its "\n"; empty until the settings writer first publishes.
+    TextSlot settings_line;
+    TextSlot exploration;  // "explored", "visited", "secrets" and "sightings" lines
+    TextSlot houses;       // one "house" line per built house
+    TextSlot mending;      // one "patch" line per asphalt patch
+    CraterValues crater_values;
+    // Set by the first save of the run that got as far as the backup.
+    std::atomic<bool> first_save_done{false};
+    // An unreadable world that could not be moved aside: this run must not overwrite it.
+    std::atomic<bool> saving_disabled{false};
+
+    // From the pointer file, read once.
+    const CurrentWorld& current_world();
+
+private:
+    std::once_flag current_once_;
+    CurrentWorld current_;
+};
+
+Context& context();
+// A fresh context for `saves_dir`; references to the old one are gone after this.
+Context& reset_context(std::filesystem::path saves_dir);
+
+struct Upgrades {
+    std::uint32_t level = 0;  // Punch Power
+    // Super Jump, Alien Engine, Rocket Boost, Auto-Repair.
+    std::array<bool, 4> owned{};
+    std::uint8_t switched_off = 0;
+    bool operator==(const Upgrades&) const = default;
+};
+
+struct IndustryValues {
+    std::uint32_t first = 0;
+    bool second = false;
+    bool third = false;
+    std::uint64_t fourth = 0;
+    std::int64_t fifth = 0;
+    bool operator==(const IndustryValues&) const = default;
+};
+
+struct Features {
+    std::uint32_t first = 0;
+    std::uint32_t second = 0;
+    bool flag = false;
+    bool operator==(const Features&) const = default;
+};
+
+struct Wardrobe {
+    std::uint32_t first = 0;
+    std::uint8_t second = 0;
+    std::uint32_t third = 0;
+    std::uint8_t fourth = 0;
+    bool operator==(const Wardrobe&) const = default;
+};
+
+struct Records {
+    std::uint32_t first = 0;
+    std::uint32_t second = 0;
+    float third = 0.0f;
+    std::uint32_t fourth = 0;
+    std::uint32_t fifth = 0;
+};
+
+struct Tuning {
+    std::uint32_t kind = 0;
+    std::array<std::uint8_t, 4> levels{};  // engine, tyres, brakes, nitro: 0..3
+};
+
+struct House {
+    std::uint32_t id = 0;
+    std::array<float, 4> values{};
+};
+
+struct Daily {
+    std::uint64_t first = 0;
+    std::uint32_t second = 0;
+    double third = 0.0;
+    bool fourth = false;
+    std::uint32_t fifth = 0;
+    std::uint64_t sixth = 0;
+};
+
+struct Building {
+    std::uint32_t structure = 0;
+    std::vector<std::uint32_t> damage;
+};
+
+struct Placed {
+    std::uint32_t kind = 0;
+    glm::vec3 position{0.0f};
+    float extra = 0.0f;  // the fourth number kept with the item
+};
+
+// One world's save file as read; a key missing from the file leaves its default.
+struct SaveData {
+    std::optional<std::uint64_t> seed;  // none without a readable seed line
+    std::uint32_t gen = 0;
+    std::uint32_t buildings_version = 0;
+    std::int64_t money = 0;
+    std::int64_t xp = 0;
+    std::array<std::uint32_t, 6> resources{};
+    std::vector<std::uint32_t> owned;
+    Upgrades upgrades;
+    IndustryValues industry;
+    std::optional<Features> features;
+    std::uint64_t gnomes = 0;
+    std::uint64_t stunts = 0;
+    u128 trophies = 0;
+    u128 trophies_hi = 0;
+    std::vector<std::uint32_t> catchphrases;
+    std::uint32_t bestcombo = 0;
+    std::uint32_t soccer = 0;
+    std::uint32_t bowling = 0;
+    std::uint32_t sights = 0;
+    std::uint32_t postcards = 0;
+    std::uint32_t calendar = 0;
+    std::uint64_t saved_at = 0;
+    std::uint64_t visited = 0;
+    std::uint64_t secrets = 0;
+    std::uint64_t sightings = 0;
+    std::optional<std::uint8_t> difficulty;
+    std::optional<Wardrobe> wardrobe;
+    std::optional<std::array<std::uint32_t, 9>> look;
+    std::optional<std::array<std::uint32_t, 4>> carstyle;
+    bool pet = false;
+    Records records;
+    std::vector<float> races;
+    std::vector<Tuning> tuning;
+    // The settings line's values after the key.
+    std::optional<std::vector<std::string>> settings;
+    std::optional<std::string> explored;
+    std::vector<House> houses;
+    std::optional<Daily> daily;
+    std::vector<std::pair<std::string, double>> counters;
+    float time = 0.0f;
+    std::optional<glm::vec3> player;
+    std::vector<terrain::Crater> craters;
+    std::vector<double> crater_extras;  // one per crater; -1 where the line had none
+    std::vector<std::array<float, 4>> patches;
+    std::vector<std::uint32_t> trees;
+    std::vector<Building> buildings;
+    std::vector<Placed> placed;
+};
+
+// The save read during loading, for the rest of the run; only present when one was read.
+struct LoadedSave {
+    SaveData save;
+    bool towns_rebuilt = false;
+    bool welcomed = false;
+};
+
+// ---- Worlds ----
+
+// Whole seconds since 1970 from the system clock; 0 before 1970.
+std::uint64_t unix_now();
+const CurrentWorld& current_world();
+// Ends in ".sav", at least 4 and under 80 bytes, no "/", "\\" or "..".
+bool is_valid_slot_name(std::string_view name);
+
+// One row of the worlds list.
+struct SaveSlot {
+    std::string file_name;  // inside the saves folder
+    std::string display_name;
+    std::uint64_t seed = 0;
+    std::int64_t money = 0;
+    std::uint64_t saved_at = 0;
+    float play_time = 0.0f;
+    bool is_current = false;
+    std::uint8_t difficulty = 1;
+};
+
+std::optional<SaveSlot> read_save_header(const std::filesystem::path& path);
+std::optional<SaveSlot> read_slot_header(std::string_view file_name);
+// The current world first, then the newest saves.
+std::vector<SaveSlot> list_slots();
+// A new world's file holding only its header and the current world's settings line; its
+// file name, or none when it could not be written. Never replaces a world.
+std::optional<std::string> create_world_file(std::size_t world_count, std::uint8_t difficulty);
+// Moves a world and its backup into the deleted folder; never the current world.
+bool delete_slot(std::string_view file_name);
+
+// ---- The file ----
+
+// What the writer takes from the running game.
+struct SaveState {
+    std::uint64_t seed = 0;
+    std::uint32_t gen = 0;
+    const economy::Stats* stats = nullptr;
+    IndustryValues industry;
+    float time = 0.0f;  // the sky's day clock
+    std::uint32_t calendar = 0;
+    std::optional<glm::vec3> player;
+    const std::vector<terrain::Crater>* craters = nullptr;
+    std::vector<std::uint32_t> removed_trees;
+    std::vector<Building> damaged;
+    std::vector<Placed> placed;
+};
+
+// The whole save text, slots and crater values included.
+std::string save_text(const SaveState& state);
+// Writes the current world's file through its ".tmp" sibling; the run's first save keeps
+// the old file as ".bak". The error of the folder, the write or the rename.
+eng::Expected<void> write_save(const SaveState& state);
+// Writes an already built text the same way.
+eng::Expected<void> write_save_text(std::string_view text);
+
+std::optional<SaveData> parse_save_text(std::string_view text);
+// The current world's file, or none when it is missing, unreadable or no save.
+std::optional<SaveData> parse_save();
+
+// ---- Loading ----
+
+// Moves an existing world file that does not read aside, so the fresh island never
+// overwrites it; the notice for the player, or none when there was nothing to move.
+// When it cannot be moved, this run saves nothing.
+std::optional<std::string> keep_unreadable_world();
+
+// Applies the current world's save to the freshly generated island and the progress
+// resources; none, touching nothing, without a save.
+std::optional<LoadedSave> apply_loaded_save(worldgen::IslandLayout& world, terrain::TerrainEdits& edits,
+                                            economy::Stats& stats, sky::TimeOfDay& clock);
+
+// Copies the saved counters into `stats` by name, each converted to its field's type.
+void apply_counters(const std::vector<std::pair<std::string, double>>& counters, economy::Stats& stats);
+void append_counters(std::string& out, const economy::Stats& stats);
+
+// Where the welcome back puts the player: at least 1.7 m over the ground (or the sea),
+// and half a metre above the saved height.
+float restored_height(float saved_y, float floor_height);
+
+// Asks for the game to move to another world; a file name inside the saves folder.
+struct SwitchWorld {
+    std::string file_name;
+};
+
+// How a world switch starts the game anew; tests start nothing.
+struct Relaunch {
+    std::function<eng::Expected<void>()> start;
+};
+
+struct SavePlugin {
+    void build(eng::App& app) const;
+};
+
+}  // namespace save

@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "common.h"
+#include "economy.h"
+#include "engine/log.h"
+#include "engine/physics.h"
+#include "engine/transform.h"
+#include "engine/window.h"
+#include "menu/save_request.h"
+#include "player_state.h"
+#include "save/save.h"
+#include "sky/sky.h"
+#include "support/app.h"
+#include "support/layout.h"
+#include "support/saves.h"
+#include "terrain/terrain.h"
+#include "worldgen/queries.h"
+
+namespace {
+
+constexpr std::uint64_t kSeed = 77;
+
+// The save plugin in a small game: a flat island of seed 77, the resources a save reads, and
+// a relaunch that only counts.
+struct SaveApp : test::HeadlessApp {
+    test::TempSaves saves;
+    eng::LogCapture log;
+    int relaunches = 0;
+    bool relaunch_fails = false;
+
+    explicit SaveApp(common::AppState state = common::AppState::Playing, eng::Duration frame = test::kFrame)
+        : test::HeadlessApp(frame) {
+        in_state(state);
+        with_shared_messages();
+        add_message<eng::WindowCloseRequested>();
+        add_message<items::PlaceItem>();
+        worldgen::IslandLayout world = test::flat_layout(65, 65, 3.0f);
+        world.seed = kSeed;
+        world.gen = 2;
+        insert_resource(std::move(world));
+        init_resource<economy::Stats>();
+        init_resource<sky::TimeOfDay>();
+        init_resource<player::PlayerState>();
+        init_resource<terrain::TerrainEdits>();
+        add_plugins(save::SavePlugin{});
+        insert_resource(save::Relaunch{[this]() -> eng::Expected<void> {
+            ++relaunches;
+            if (relaunch_fails) return eng::make_error("no such program");
+            return {};
+        }});
+        collect<common::Notify>();
+        collect<items::PlaceItem>();
+        collect<eng::AppExit>();
+    }
+
+    int saves_logged() {
+        int n = 0;
+        for (const auto& r : log.records()) n += r.text.starts_with("Game saved to ");
+        return n;
+    }
+    template <typename T>
+    void send(T message) {
+        world().write_message(std::move(message));
+    }
+    eng::Entity spawn_body(glm::vec3 at) {
+        const eng::Entity body =
+            world().spawn(eng::Position{at}, eng::Transform::from_translation(at), eng::GlobalTransform{});
+        world().resource_mut<player::PlayerState>()->body = body;
+        return body;
+    }
+};
+
+}  // namespace
+
+TEST(SavePlugin, RequestsInOneFrameMakeOneSave) {
+    SaveApp app;
+    for (int i = 0; i < 3; ++i) app.send(menu::SaveRequest{});
+    app.update();
+    EXPECT_EQ(app.saves_logged(), 1);
+    EXPECT_TRUE(app.log.contains(eng::LogLevel::Info, "Game saved to " + app.saves.path("quillmoor.sav").string()));
+    app.frames(3);
+    EXPECT_EQ(app.saves_logged(), 1);
+    const auto saved = save::parse_save();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->seed, kSeed);
+    EXPECT_EQ(saved->gen, 2u);
+    EXPECT_FALSE(saved->player) << "no character, no position";
+}
+
+TEST(SavePlugin, TheSaveKeepsWhereThePlayerStandsOrDrives) {
+    SaveApp app;
+    const eng::Entity body = app.spawn_body({1.0f, 2.0f, 3.0f});
+    app.world().get_mut<eng::GlobalTransform>(body)->m[3] = glm::vec4(1.0f, 2.0f, 3.0f, 1.0f);
+    app.send(menu::SaveRequest{});
+    app.update();
+    EXPECT_EQ(save::parse_save()->player, glm::vec3(1.0f, 2.0f, 3.0f));
+
+    eng::GlobalTransform car;
+    car.m[3] = glm::vec4(-5.0f, 0.5f, 9.0f, 1.0f);
+    app.world().resource_mut<player::PlayerState>()->vehicle = app.world().spawn(car);
+    app.send(menu::SaveRequest{});
+    app.update();
+    EXPECT_EQ(save::parse_save()->player, glm::vec3(-5.0f, 0.5f, 9.0f));
+}
+
+TEST(SavePlugin, AutosaveRunsOnceAMinuteAndDropsTheExcess) {
+    SaveApp app(common::AppState::Playing, std::chrono::nanoseconds(15'625'000));  // 1/64 s
+    // 60 s is 3840 frames: the save comes in the first frame past it.
+    app.frames(3840);
+    EXPECT_EQ(app.saves_logged(), 0);
+    app.update();
+    EXPECT_EQ(app.saves_logged(), 1);
+    app.frames(3840);
+    EXPECT_EQ(app.saves_logged(), 1);
+    app.update();
+    EXPECT_EQ(app.saves_logged(), 2);
+}
+
+TEST(SavePlugin, ClosingSavesOnlyWhilePlaying) {
+    {
+        SaveApp app(common::AppState::Loading);
+        app.send(eng::WindowCloseRequested{});
+        app.update();
+        EXPECT_EQ(app.saves_logged(), 0);
+        EXPECT_FALSE(app.saves.exists("quillmoor.sav"));
+    }
+    SaveApp app;
+    app.send(eng::WindowCloseRequested{});
+    app.send(eng::WindowCloseRequested{});
+    app.update();
+    EXPECT_EQ(app.saves_logged(), 1);
+    EXPECT_TRUE(app.saves.exists("quillmoor.sav"));
+}
+
+TEST(SavePlugin, AFailedSaveIsAWarningAndPlayGoesOn) {
+    SaveApp app;
+    ASSERT_TRUE(eng::os::write_file_atomic(app.saves.root / "blocker", "x").ok());
+    save::reset_context(app.saves.root / "blocker" / "saves");
+    app.send(menu::SaveRequest{});
+    app.update();
+    EXPECT_TRUE(app.log.contains(eng::LogLevel::Warn, "Could not save: "));
+    EXPECT_TRUE(app.collected<common::Notify>().empty()) << "a save shows the player nothing";
+}
+
+TEST(SavePlugin, ASwitchSavesPointsAtTheNewWorldAndRestarts) {
+    SaveApp app;
+    app.send(save::SwitchWorld{"world_1.sav"});
+    app.send(save::SwitchWorld{"world_2.sav"});
+    app.update();
+    EXPECT_EQ(app.saves_logged(), 1);
+    EXPECT_EQ(app.saves.read("current_world.txt"), "world_2.sav");
+    EXPECT_EQ(app.relaunches, 1);
+    ASSERT_EQ(app.collected<eng::AppExit>().size(), 1u);
+    EXPECT_TRUE(app.collected<eng::AppExit>()[0].is_success());
+    EXPECT_TRUE(app.saves.exists("quillmoor.sav")) << "the world left behind was saved";
+}
+
+TEST(SavePlugin, ASwitchThatCannotGoSafelyDoesNotGo) {
+    {
+        SCOPED_TRACE("a name outside the saves folder");
+        SaveApp app;
+        app.send(save::SwitchWorld{"../x.sav"});
+        app.update();
+        EXPECT_EQ(app.saves_logged(), 0);
+        EXPECT_FALSE(app.saves.exists("current_world.txt"));
+        EXPECT_EQ(app.relaunches, 0);
+        EXPECT_TRUE(app.log.records().empty());
+    }
+    {
+        SCOPED_TRACE("the world being left cannot be saved");
+        SaveApp app;
+        app.saves.write("current_world.txt", "quillmoor.sav");
+        save::context().saving_disabled = true;
+        app.send(save::SwitchWorld{"world_2.sav"});
+        app.update();
+        EXPECT_EQ(app.saves.read("current_world.txt"), "quillmoor.sav");
+        EXPECT_EQ(app.relaunches, 0);
+        EXPECT_TRUE(app.collected<eng::AppExit>().empty());
+        EXPECT_TRUE(app.log.contains(eng::LogLevel::Warn, "Not switching to world_2.sav"));
+    }
+    {
+        SCOPED_TRACE("the game cannot start again");
+        SaveApp app;
+        app.relaunch_fails = true;
+        app.send(save::SwitchWorld{"world_2.sav"});
+        app.update();
+        EXPECT_EQ(app.saves.read("current_world.txt"), "world_2.sav") << "the next start goes there";
+        EXPECT_TRUE(app.collected<eng::AppExit>().empty()) << "the run goes on rather than end in silence";
+        EXPECT_TRUE(app.log.contains(eng::LogLevel::Warn, "Could not start the game again on world_2.sav"));
+    }
+}
+
+TEST(SavePlugin, WelcomeBackWaitsForTheCharacterThenRunsOnce) {
+    SaveApp app;
+    save::LoadedSave loaded;
+    loaded.save.seed = kSeed;
+    loaded.save.player = glm::vec3(4.0f, 1.0f, -2.0f);
+    loaded.save.placed = {{3, {1, 2, 3}, 0.5f}, {200, {4, 5, 6}, 0.0f}};
+    app.insert_resource(loaded);
+    app.frames(3);
+    EXPECT_TRUE(app.collected<common::Notify>().empty());
+    EXPECT_FALSE(app.world().resource<save::LoadedSave>()->welcomed);
+
+    const eng::Entity body = app.spawn_body({0.0f, 50.0f, 0.0f});
+    app.frames(3);
+    EXPECT_TRUE(app.world().resource<save::LoadedSave>()->welcomed);
+    const float floor = worldgen::floor_height_at(*app.world().resource<worldgen::IslandLayout>(), {4, 1, -2});
+    const glm::vec3 expect(4.0f, floor + 1.7f, -2.0f);
+    EXPECT_EQ(app.world().get<eng::Position>(body)->value, expect);
+    EXPECT_EQ(app.world().get<eng::Transform>(body)->translation, expect);
+    const auto& placed = app.collected<items::PlaceItem>();
+    ASSERT_EQ(placed.size(), 2u);
+    EXPECT_EQ(placed[0].position, glm::vec3(1, 2, 3));
+    EXPECT_EQ(placed[0].yaw, 0.5f);
+    EXPECT_EQ(placed[0].kind, 3);
+    EXPECT_EQ(placed[1].kind, 0) << "an unknown kind becomes the first";
+    EXPECT_TRUE(placed[0].quiet && placed[1].quiet);
+    const auto& notices = app.collected<common::Notify>();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].kind, 2);
+    EXPECT_EQ(notices[0].text, "Welcome back. Everything you broke is still broken. (The island's working on it.)");
+}
+
+TEST(SavePlugin, WelcomeBackSaysWhatBecameOfTheIsland) {
+    struct Case { std::optional<std::uint64_t> seed; bool rebuilt; std::string_view text; };
+    for (const Case& c : {Case{kSeed + 1, false, "Loaded your progress into a brand new world (different seed)."},
+                          Case{std::nullopt, false, "Loaded your progress into a brand new world (different seed)."},
+                          Case{kSeed, true, "Welcome back. The towns were rebuilt while you were away. (And "
+                                            "redecorated: some of them have a whole new culture.)"}}) {
+        SaveApp app;
+        save::LoadedSave loaded;
+        loaded.save.seed = c.seed;
+        loaded.save.player = glm::vec3(4.0f, 1.0f, -2.0f);
+        loaded.save.placed = {{3, {1, 2, 3}, 0.5f}};
+        loaded.towns_rebuilt = c.rebuilt;
+        app.insert_resource(loaded);
+        const eng::Entity body = app.spawn_body({0.0f, 50.0f, 0.0f});
+        app.update();
+        ASSERT_EQ(app.collected<common::Notify>().size(), 1u);
+        EXPECT_EQ(app.collected<common::Notify>()[0].text, c.text);
+        const bool same = c.seed == kSeed;
+        EXPECT_EQ(app.collected<items::PlaceItem>().size(), same ? 1u : 0u);
+        EXPECT_EQ(app.world().get<eng::Position>(body)->value.x, same ? 4.0f : 0.0f);
+    }
+}
+
+TEST(SavePlugin, APositionThatIsNotANumberLeavesThePlayerWhereTheyStand) {
+    for (const glm::vec3 p : {glm::vec3(NAN, 1, 1), glm::vec3(1, INFINITY, 1), glm::vec3(1, 1, -INFINITY)}) {
+        SaveApp app;
+        save::LoadedSave loaded;
+        loaded.save.seed = kSeed;
+        loaded.save.player = p;
+        app.insert_resource(loaded);
+        const eng::Entity body = app.spawn_body({0.0f, 50.0f, 0.0f});
+        app.update();
+        EXPECT_EQ(app.world().get<eng::Position>(body)->value, glm::vec3(0, 50, 0));
+        EXPECT_EQ(app.collected<common::Notify>().size(), 1u);
+    }
+}

@@ -1,0 +1,45 @@
+#pragma once
+// A saves folder of a test's own: the process-wide save context points into a fresh
+// temporary folder for the test's life and back at the default after it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/os.h"
+#include "save/save.h"
+
+namespace test {
+
+struct TempSaves {
+    std::filesystem::path root;
+    std::filesystem::path dir;  // root / "saves", not made until something writes it
+
+    TempSaves() {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        root = std::filesystem::temp_directory_path() /
+               ("quill_save_" + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" + info->name());
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root);
+        dir = root / "saves";
+        save::reset_context(dir);
+    }
+    ~TempSaves() {
+        save::reset_context("saves");
+        std::filesystem::remove_all(root);
+    }
+
+    std::filesystem::path path(const std::string& name) const { return dir / name; }
+    void write(const std::string& name, const std::string& text) const {
+        std::filesystem::create_directories((dir / name).parent_path());
+        ASSERT_TRUE(eng::os::write_file_atomic(dir / name, text).ok());
+    }
+    std::string read(const std::string& name) const {
+        auto r = eng::os::read_file(dir / name);
+        return r ? *r : std::string("<missing>");
+    }
+    bool exists(const std::string& name) const { return std::filesystem::exists(dir / name); }
+};
+
+}  // namespace test
