@@ -22,6 +22,7 @@
 #include "survey.h"
 #include "terrain/terrain.h"
 #include "ui_kit.h"
+#include "updates.h"
 #include "vehicles/vehicles.h"
 #include "window_icon.h"
 #include "water.h"
@@ -114,6 +115,7 @@ void build_game(eng::App& app) {
                     player::PlayerPlugin{}, economy::EconomyPlugin{}, water::WaterPlugin{});
     app.add_plugins(save::SavePlugin{}, ui_kit::UiKitPlugin{}, glass::GlassPlugin{});
     app.add_plugins(difficulty::DifficultyPlugin{}, window_icon::WindowIconPlugin{});
+    app.add_plugins(updates::UpdatesPlugin{});
     app.add_plugins(settings::SettingsPlugin{}, grass::GrassPlugin{}, wind::WindPlugin{});
     app.add_plugins(ui_kit::FullFontPlugin{}, gallery::GalleryPlugin{}, pad::PadPlugin{});
     app.add_plugins(nightlights::NightLightsPlugin{});
