@@ -170,6 +170,7 @@ TEST(SettingsLine, TokensAreReadWithDefaultsClampsAndCaps) {
              // Infinities and numbers past a float's range clamp to the ends.
              Case{{"inf", "-infinity", "1e50", "", "", "", "-1e50", "1e-50", "-1e-50"},
                   "settings 3 55 1 0 0 0 0 0 -0 1 1 0 1 1 0 1 0 1 0 0 1"},
+             Case{{"1e400", "-1e400", "1e-400"}, "settings 3 55 0 0 0 0 0.9 1 1 1 1 0 1 1 0 1 0 1 0 0 1"},
              // Flags: any number but zero is on; minus zero is off.
              Case{{"1", "70", "1", "-0", "2", "-1", "0.9", "1", "1", "0.001", "0", "0", "1", "1", "0", "1", "-0.5"},
                   "settings 1 70 1 0 1 1 0.9 1 1 1 0 0 1 1 0 1 1 1 0 0 1"},

@@ -17,6 +17,18 @@ namespace {
 constexpr std::string_view kKey = "settings ";
 constexpr std::size_t kValueCount = 21;
 
+// Whether a number too big or too small for a float is too big (else it is too small).
+bool beyond_float_is_huge(std::string_view token) {
+    double wide = 0.0;
+    if (std::from_chars(token.data(), token.data() + token.size(), wide, std::chars_format::general).ec ==
+        std::errc{})
+        return std::abs(wide) >= 1.0;
+    // Beyond a double too: the exponent's sign, or without one, digits before the point.
+    const std::size_t e = token.find_first_of("eE");
+    if (e != std::string_view::npos) return token.substr(e + 1).find('-') == std::string_view::npos;
+    return token.find_first_not_of("-0.") < token.find('.');
+}
+
 // One value token as a 32-bit float, or none when it is not a number.
 std::optional<float> read_float(std::string_view token) {
     // from_chars takes a "-" but no "+".
@@ -24,27 +36,15 @@ std::optional<float> read_float(std::string_view token) {
         token.remove_prefix(1);
         if (token.starts_with('+') || token.starts_with('-')) return std::nullopt;
     }
+    if (token.empty()) return std::nullopt;
     const char* const end = token.data() + token.size();
     float value = 0.0f;
     const auto [stop, ec] = std::from_chars(token.data(), end, value, std::chars_format::general);
-    if (stop != end || token.empty()) return std::nullopt;
+    if (stop != end) return std::nullopt;
     if (ec == std::errc{}) return value;
     if (ec != std::errc::result_out_of_range) return std::nullopt;
-    // Too big or too small for a float: it becomes an infinity or a zero of its sign.
-    const bool negative = token.starts_with('-');
-    double wide = 0.0;
-    const auto [wide_stop, wide_ec] = std::from_chars(token.data(), end, wide, std::chars_format::general);
-    bool huge;
-    if (wide_ec == std::errc{}) {
-        huge = std::abs(wide) >= 1.0;
-    } else {
-        const std::size_t e = token.find_first_of("eE");
-        huge = e == std::string_view::npos ? token.find_first_not_of("-0.") < token.find('.')
-                                           : token.substr(e + 1).find('-') == std::string_view::npos;
-    }
-    (void)wide_stop;
-    const float magnitude = huge ? std::numeric_limits<float>::infinity() : 0.0f;
-    return negative ? -magnitude : magnitude;
+    const float magnitude = beyond_float_is_huge(token) ? std::numeric_limits<float>::infinity() : 0.0f;
+    return token.starts_with('-') ? -magnitude : magnitude;
 }
 
 float ranged(std::optional<float> v, float lo, float hi, float fallback) {
