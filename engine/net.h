@@ -15,6 +15,8 @@ namespace eng::net {
 struct HttpRequest {
     std::string url;  // https only
     std::string user_agent;
+    // Certificates to trust in place of the system's (a PEM file); verification stays on.
+    std::string ca_file;
     std::chrono::milliseconds connect_timeout{10'000};
     std::chrono::milliseconds total_timeout{30'000};
     std::size_t max_body_bytes = 10 * 1024 * 1024;
@@ -35,6 +37,7 @@ struct CurlSettings {
     std::string protocols;  // allowed schemes, for the request and any redirect
     bool verify_peer = true;
     bool verify_host = true;
+    std::string ca_file;  // empty: the system's certificates
     long connect_timeout_ms = 0;
     long total_timeout_ms = 0;
     std::size_t max_body_bytes = 0;

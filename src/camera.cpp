@@ -23,15 +23,10 @@ constexpr float kPitchMin = -1.2f;
 constexpr float kPitchMax = 1.45f;
 constexpr float kLookHold = 1.6f;
 
-// The player's settings the camera reads, at their defaults: no module loads settings yet.
-struct LookSettings {
-    float fov = 70.0f;
-    float mouse_sensitivity = 1.0f;
-    float screen_shake = 1.0f;
-    bool reduced_motion = false;
-    bool invert_y = false;
-};
-constexpr LookSettings kSettings;
+// The player's settings, or their defaults in an app that keeps none.
+settings::Settings settings_or_defaults(const std::optional<eng::Res<settings::Settings>>& s) {
+    return s ? s->get() : settings::Settings{};
+}
 
 float blend(float rate, float dt) { return 1.0f - std::exp(-rate * dt); }
 
@@ -178,8 +173,9 @@ void cursor_capture(eng::ResMut<common::UiFocus> focus, std::optional<eng::Res<e
 void look_input(eng::Res<eng::Time> time, eng::ResMut<CamRig> rig_res, eng::Res<common::UiFocus> focus,
                 eng::MessageReader<common::Shake> shakes, std::optional<eng::Res<pad::PadLook>> pad_look,
                 std::optional<eng::Res<eng::AccumulatedMouseMotion>> motion,
-                std::optional<eng::Res<eng::AccumulatedMouseScroll>> scroll) {
-    const LookSettings& settings = kSettings;
+                std::optional<eng::Res<eng::AccumulatedMouseScroll>> scroll,
+                std::optional<eng::Res<settings::Settings>> settings_res) {
+    const settings::Settings settings = settings_or_defaults(settings_res);
     CamRig& rig = *rig_res;
     const float dt = time->delta_secs();
 
@@ -190,7 +186,7 @@ void look_input(eng::Res<eng::Time> time, eng::ResMut<CamRig> rig_res, eng::Res<
 
     if (pad_look && ((*pad_look)->x != 0.0f || (*pad_look)->y != 0.0f) && !focus->ui_open) {
         const float s = settings.mouse_sensitivity * 2.6f * dt;
-        const float y = settings.invert_y ? -(*pad_look)->y : (*pad_look)->y;
+        const float y = settings.invert_mouse_y ? -(*pad_look)->y : (*pad_look)->y;
         rig.yaw -= (*pad_look)->x * s;
         rig.pitch = std::clamp(rig.pitch - 0.8f * y * s, kPitchMin, kPitchMax);
         rig.look_timer = kLookHold;
@@ -200,7 +196,7 @@ void look_input(eng::Res<eng::Time> time, eng::ResMut<CamRig> rig_res, eng::Res<
     const glm::vec2 d = motion ? (*motion)->delta : glm::vec2(0.0f);
     if (d.x * d.x + d.y * d.y > 0.0f) {
         const float s = settings.mouse_sensitivity * 0.0026f;
-        const float dy = settings.invert_y ? -d.y : d.y;
+        const float dy = settings.invert_mouse_y ? -d.y : d.y;
         rig.yaw -= d.x * s;
         rig.pitch = std::clamp(rig.pitch + dy * s, kPitchMin, kPitchMax);
         rig.look_timer = kLookHold;
@@ -239,7 +235,7 @@ Pose on_foot_pose(CamRig& rig, const Target& t, const eng::PhysicsWorld* physics
 }
 
 Pose driving_pose(CamRig& rig, const Driving& d, const Target& t, const eng::PhysicsWorld* physics, float dt,
-                  const LookSettings& settings, Pose pose) {
+                  const settings::Settings& settings, Pose pose) {
     const glm::vec3 v = t.velocity;
     const float speed = glm::length(v);
     const glm::vec3 b = t.rotation * glm::vec3(0, 0, 1);
@@ -275,7 +271,7 @@ Pose driving_pose(CamRig& rig, const Driving& d, const Target& t, const eng::Phy
         pose.look = pivot + 0.08f * v + glm::vec3(0, 0.3f, 0);
     }
     if (physics) pose.eye = pull_in(*physics, pivot, pose.eye, 0.4f, 1.0f);
-    pose.fov = vehicle_fov(settings.fov, speed, settings.reduced_motion);
+    pose.fov = vehicle_fov(settings.field_of_view, speed, settings.reduced_motion);
     return pose;
 }
 
@@ -310,11 +306,11 @@ void follow_camera(eng::Res<eng::Time> time, eng::ResMut<CamRig> rig_res, eng::R
                    std::optional<eng::Res<worldgen::IslandLayout>> layout,
                    std::optional<eng::Res<eng::PhysicsWorld>> physics_res,
                    std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys_res,
-                   eng::MessageWriter<common::Notify> notify) {
+                   eng::MessageWriter<common::Notify> notify, std::optional<eng::Res<settings::Settings>> settings_res) {
     auto cam = cameras.single();
     if (!cam) return;
     auto& [transform, projection] = *cam;
-    const LookSettings& settings = kSettings;
+    const settings::Settings settings = settings_or_defaults(settings_res);
     CamRig& rig = *rig_res;
     const float dt = std::min(time->delta_secs(), 0.05f);
     const float t = time->elapsed_secs();
@@ -336,7 +332,7 @@ void follow_camera(eng::Res<eng::Time> time, eng::ResMut<CamRig> rig_res, eng::R
         return;
     }
 
-    Pose pose{rig.eye, rig.look, settings.fov, !rig.snapped};
+    Pose pose{rig.eye, rig.look, settings.field_of_view, !rig.snapped};
     auto target_of = [&](const std::optional<eng::Entity>& e) -> std::optional<Target> {
         if (!e) return std::nullopt;
         auto found = targets.get(*e);

@@ -17,6 +17,7 @@
 #include "engine/ui.h"
 #include "engine/window.h"
 #include "pad.h"
+#include "settings/settings.h"
 #include "worldgen/worldgen.h"
 
 namespace camera {
@@ -85,7 +86,8 @@ void cursor_capture(eng::ResMut<common::UiFocus> focus, std::optional<eng::Res<e
 void look_input(eng::Res<eng::Time> time, eng::ResMut<CamRig> rig, eng::Res<common::UiFocus> focus,
                 eng::MessageReader<common::Shake> shakes, std::optional<eng::Res<pad::PadLook>> pad_look,
                 std::optional<eng::Res<eng::AccumulatedMouseMotion>> motion,
-                std::optional<eng::Res<eng::AccumulatedMouseScroll>> scroll);
+                std::optional<eng::Res<eng::AccumulatedMouseScroll>> scroll,
+                std::optional<eng::Res<settings::Settings>> settings);
 // Runs after the per-frame update and before transforms propagate, only while playing.
 void follow_camera(eng::Res<eng::Time> time, eng::ResMut<CamRig> rig, eng::Res<common::UiFocus> focus,
                    eng::Query<const eng::Transform&, const eng::LinearVelocity*, eng::Without<common::MainCamera>>
@@ -95,7 +97,7 @@ void follow_camera(eng::Res<eng::Time> time, eng::ResMut<CamRig> rig, eng::Res<c
                    std::optional<eng::Res<worldgen::IslandLayout>> layout,
                    std::optional<eng::Res<eng::PhysicsWorld>> physics,
                    std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
-                   eng::MessageWriter<common::Notify> notify);
+                   eng::MessageWriter<common::Notify> notify, std::optional<eng::Res<settings::Settings>> settings);
 
 struct CameraRigPlugin {
     void build(eng::App& app) const;

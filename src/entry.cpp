@@ -20,16 +20,19 @@
 #include "pad.h"
 #include "player/player.h"
 #include "save/save.h"
+#include "settings/settings.h"
 #include "sky/sky.h"
 #include "survey.h"
 #include "terrain/terrain.h"
 #include "ui_kit.h"
+#include "updates.h"
 #include "vehicles/vehicles.h"
 #include "window_icon.h"
 #include "water.h"
 #include "wet.h"
 #include "wind.h"
 #include "engine/audio.h"
+#include "engine/diagnostics.h"
 #include "engine/input.h"
 #include "engine/render.h"
 #include "engine/ui.h"
@@ -97,7 +100,8 @@ void build_game(eng::App& app) {
     window.resolution = {1600, 900};
     window.present_mode = eng::PresentMode::AutoVsync;
     app.add_plugins(eng::TransformPlugin{}, eng::InputPlugin{}, eng::WindowPlugin{window}, eng::RenderPlugin{},
-                    eng::ui::UiPlugin{}, eng::ui::UiRenderPlugin{}, eng::audio::AudioPlugin{});
+                    eng::ui::UiPlugin{}, eng::ui::UiRenderPlugin{}, eng::audio::AudioPlugin{},
+                    eng::FrameTimeDiagnosticsPlugin{});
 
     add_game_physics(app);
     app.add_systems(eng::PostUpdate, eng::systems<mark_bodies_for_interpolation>());
@@ -116,7 +120,8 @@ void build_game(eng::App& app) {
     app.add_plugins(effects::EffectsPlugin{}, audio::GameAudioPlugin{}, save::SavePlugin{}, ui_kit::UiKitPlugin{},
                     glass::GlassPlugin{});
     app.add_plugins(difficulty::DifficultyPlugin{}, window_icon::WindowIconPlugin{});
-    app.add_plugins(grass::GrassPlugin{}, wind::WindPlugin{});
+    app.add_plugins(updates::UpdatesPlugin{});
+    app.add_plugins(settings::SettingsPlugin{}, grass::GrassPlugin{}, wind::WindPlugin{});
     app.add_plugins(ui_kit::FullFontPlugin{}, gallery::GalleryPlugin{}, pad::PadPlugin{});
     app.add_plugins(nightlights::NightLightsPlugin{});
     app.add_plugins(survey::SurveyPlugin{}, invariants::InvariantsPlugin{});

@@ -14,8 +14,6 @@ constexpr std::size_t kBuildBudget = 8;
 // Cells are kept this much beyond the radius, so the edge does not flicker in and out.
 constexpr float kDropMargin = 18.0f;
 constexpr int kAttempts = 57;
-// The level a fresh settings file holds (BALANCED); no settings resource exists yet.
-constexpr std::uint8_t kDefaultGraphicsLevel = 1;
 constexpr glm::vec4 kFallbackColour{0.3f, 0.5f, 0.16f, 1.0f};
 constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 
@@ -154,7 +152,8 @@ void update_grass(eng::Query<const eng::GlobalTransform&, eng::With<common::Main
                   std::optional<eng::Res<worldgen::IslandLayout>> layout,
                   std::optional<eng::Res<terrain::GroundColours>> colours, eng::ResMut<GrassCells> grass,
                   eng::Res<NoGrass> no_grass, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
-                  eng::ResMut<eng::Assets<wind::WindMaterial>> materials, eng::Commands commands) {
+                  eng::ResMut<eng::Assets<wind::WindMaterial>> materials, eng::Commands commands,
+                  std::optional<eng::Res<settings::Settings>> settings) {
     const auto camera = cameras.single();
     if (!camera || !colours || !layout) return;
     GrassCells& state = *grass;
@@ -167,7 +166,7 @@ void update_grass(eng::Query<const eng::GlobalTransform&, eng::With<common::Main
 
     const glm::vec3 eye = camera->translation();
     const glm::vec2 focus{eye.x, eye.z};
-    const float radius = grass_radius(kDefaultGraphicsLevel);
+    const float radius = grass_radius(settings ? (*settings)->graphics : settings::Settings{}.graphics);
     for (const Cell cell : cells_to_build(focus, radius, state.cells, kBuildBudget)) {
         const meshgen::MeshBuilder mesh = grow_cell(**layout, (*colours)->colours, *no_grass, cell);
         if (mesh.indices.empty()) {

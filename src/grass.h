@@ -18,6 +18,7 @@
 #include "engine/render.h"
 #include "engine/transform.h"
 #include "meshgen.h"
+#include "settings/settings.h"
 #include "terrain/terrain.h"
 #include "wind.h"
 #include "worldgen/layout.h"
@@ -84,7 +85,8 @@ void update_grass(eng::Query<const eng::GlobalTransform&, eng::With<common::Main
                   std::optional<eng::Res<worldgen::IslandLayout>> layout,
                   std::optional<eng::Res<terrain::GroundColours>> colours, eng::ResMut<GrassCells> grass,
                   eng::Res<NoGrass> no_grass, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
-                  eng::ResMut<eng::Assets<wind::WindMaterial>> materials, eng::Commands commands);
+                  eng::ResMut<eng::Assets<wind::WindMaterial>> materials, eng::Commands commands,
+                  std::optional<eng::Res<settings::Settings>> settings);
 
 struct GrassPlugin {
     void build(eng::App& app) const;

@@ -12,6 +12,7 @@
 #include "engine/render.h"
 #include "noise.h"
 #include "pad.h"
+#include "settings/settings.h"
 #include "support/app.h"
 
 namespace {
@@ -288,6 +289,49 @@ TEST(LookInput, MouseAndPadTurnTheCameraOnlyWhenAllowed) {
     app.focus().ui_open = true;
     app.update();
     EXPECT_NEAR(app.rig().pitch, -0.8f * 2.6f * 0.1f, 1e-5f);
+}
+
+TEST(LookInput, TheSettingsScaleTheTurnInvertTheMouseAndTameTheShake) {
+    struct Case {
+        const char* what;
+        float sensitivity, shake;
+        bool invert, reduced;
+        float yaw_turn, pitch_turn, trauma;
+    };
+    // 100 px across and 10 px down, one shake of 0.3, one 0.1 s frame (trauma decays by 0.14).
+    for (const Case& c : {Case{"defaults", 1.0f, 1.0f, false, false, -0.26f, 0.026f, 0.16f},
+                          Case{"sensitivity 2", 2.0f, 1.0f, false, false, -0.52f, 0.052f, 0.16f},
+                          Case{"inverted", 1.0f, 1.0f, true, false, -0.26f, -0.026f, 0.16f},
+                          Case{"half shake", 1.0f, 0.5f, false, false, -0.26f, 0.026f, 0.01f},
+                          Case{"reduced motion", 1.0f, 1.0f, false, true, -0.26f, 0.026f, 0.0f}}) {
+        RigApp app;
+        settings::Settings s;
+        s.mouse_sensitivity = c.sensitivity;
+        s.screen_shake = c.shake;
+        s.invert_mouse_y = c.invert;
+        s.reduced_motion = c.reduced;
+        app.insert_resource(s);
+        app.focus().mouse_look = true;
+        const float yaw = app.rig().yaw, pitch = app.rig().pitch;
+        app.world().resource_mut<eng::AccumulatedMouseMotion>()->delta = {100, 10};
+        app.world().write_message(common::Shake{0.3f});
+        app.update();
+        EXPECT_NEAR(app.rig().yaw - yaw, c.yaw_turn, 1e-5f) << c.what;
+        EXPECT_NEAR(app.rig().pitch - pitch, c.pitch_turn, 1e-5f) << c.what;
+        EXPECT_NEAR(app.rig().trauma, c.trauma, 1e-5f) << c.what;
+    }
+}
+
+TEST(CameraRig, TheFieldOfViewSettingIsWhereTheLensSettles) {
+    for (const float fov : {55.0f, 70.0f, 110.0f}) {
+        RigApp app;
+        settings::Settings s;
+        s.field_of_view = fov;
+        app.insert_resource(s);
+        app.frames(80);
+        const float degrees = app.world().get<eng::Perspective>(app.cam())->fov_y * 180.0f / 3.14159265f;
+        EXPECT_NEAR(degrees, fov, 0.05f);
+    }
 }
 
 TEST(CursorCapture, ClicksCaptureAndScreensOrLeavingPlayRelease) {

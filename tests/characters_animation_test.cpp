@@ -13,6 +13,7 @@
 #include "characters/animation.h"
 #include "characters/limbs.h"
 #include "engine/transform.h"
+#include "settings/settings.h"
 #include "support/app.h"
 #include "support/person.h"
 
@@ -108,6 +109,7 @@ TEST(CharactersAnimation, ALandingSquashesByHowFastTheFallWas) {
         float falling, landed;
         bool ragdolled;
         float squash;
+        bool landing_squash = true;
     };
     const Case cases[] = {
         {"hard landing at -12 m/s", -12.0f, 0.0f, false, 0.533f},
@@ -116,13 +118,15 @@ TEST(CharactersAnimation, ALandingSquashesByHowFastTheFallWas) {
         {"a huge fall is capped", -30.0f, 0.0f, false, 0.8f},
         {"slowing gently is no landing", -12.0f, -8.5f, false, 0.0f},
         {"a fallen body does not squash", -12.0f, 0.0f, true, 0.0f},
+        {"no squash with it switched off", -12.0f, 0.0f, false, 0.0f, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Character ch;
-        for (int i = 0; i < 3; ++i) characters::advance_character(ch, glm::vec3(0, c.falling, 0), c.ragdolled, kDt);
+        for (int i = 0; i < 3; ++i)
+            characters::advance_character(ch, glm::vec3(0, c.falling, 0), c.ragdolled, kDt, c.landing_squash);
         // A very short landing frame shows the squash before its spring has moved it.
-        characters::advance_character(ch, glm::vec3(0, c.landed, 0), c.ragdolled, 1e-5f);
+        characters::advance_character(ch, glm::vec3(0, c.landed, 0), c.ragdolled, 1e-5f, c.landing_squash);
         EXPECT_NEAR(ch.squash, c.squash, 0.002f);
     }
 
@@ -142,6 +146,21 @@ TEST(CharactersAnimation, ALandingSquashesByHowFastTheFallWas) {
     }
     EXPECT_LT(lowest, -0.05f);
     EXPECT_NEAR(ch.squash, 0.0f, 0.005f);
+}
+
+TEST(CharactersAnimation, ReducedMotionInTheSettingsKeepsLandingsFlat) {
+    for (const bool reduced : {false, true}) {
+        AnimationApp app;
+        settings::Settings s;
+        s.reduced_motion = reduced;
+        app.insert_resource(s);
+        const test::Person p = app.person();
+        app.move(p, {0, -12, 0});
+        app.frames(3);
+        app.move(p, {0, 0, 0});
+        app.update();
+        EXPECT_EQ(app.character(p).squash > 0.1f, !reduced) << "reduced motion " << reduced;
+    }
 }
 
 TEST(CharactersAnimation, AStandingPersonBreathesAndAWalkingOneDoesNot) {

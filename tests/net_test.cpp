@@ -43,6 +43,14 @@ TEST(Net, RequestsAreBuiltWithVerificationAndRefusedWhenUnsafe) {
     EXPECT_EQ(s->connect_timeout_ms, 10000);
     EXPECT_EQ(s->total_timeout_ms, 30000);
     EXPECT_EQ(s->max_body_bytes, 10u * 1024 * 1024);
+    EXPECT_EQ(s->ca_file, "");
+    // Certificates of one's own replace the system's; they never switch verification off.
+    req.ca_file = "/tmp/site.pem";
+    auto own = eng::net::build_get(req);
+    ASSERT_TRUE(own.ok()) << own.error();
+    EXPECT_EQ(own->ca_file, "/tmp/site.pem");
+    EXPECT_TRUE(own->verify_peer);
+    EXPECT_TRUE(own->verify_host);
 
     struct Case {
         const char* url;

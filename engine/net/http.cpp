@@ -77,6 +77,7 @@ Expected<Hop> get_once(const CurlSettings& s, const std::atomic<bool>* cancel) {
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);  // followed by hand, to check the host
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, s.verify_peer ? 1L : 0L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, s.verify_host ? 2L : 0L);
+    if (!s.ca_file.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, s.ca_file.c_str());
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, s.connect_timeout_ms);
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, s.total_timeout_ms);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);  // signals and threads do not mix
@@ -155,6 +156,7 @@ Expected<CurlSettings> build_get(const HttpRequest& request) {
     s.protocols = "https";
     s.verify_peer = true;
     s.verify_host = true;
+    s.ca_file = request.ca_file;
     s.connect_timeout_ms = static_cast<long>(std::max<std::int64_t>(1, request.connect_timeout.count()));
     s.total_timeout_ms = static_cast<long>(std::max<std::int64_t>(1, request.total_timeout.count()));
     s.max_body_bytes = request.max_body_bytes;

@@ -62,7 +62,7 @@ void pose_head(eng::Transform& head, float stretch, bool big_heads, glm::quat ta
 
 float neck_length(float head_height) { return std::max(head_height - 0.1f - kNeckBase, 0.02f); }
 
-void advance_character(Character& c, glm::vec3 velocity, bool ragdolled, float dt) {
+void advance_character(Character& c, glm::vec3 velocity, bool ragdolled, float dt, bool landing_squash) {
     c.speed = std::sqrt(velocity.x * velocity.x + velocity.z * velocity.z);
     c.walk_phase += c.speed * dt * 2.4f;
     c.punch = std::max(c.punch - 4.0f * dt, 0.0f);
@@ -71,9 +71,8 @@ void advance_character(Character& c, glm::vec3 velocity, bool ragdolled, float d
     // A fallen person keeps its facing, and stands up facing the same way.
     if (!ragdolled) {
         c.yaw += std::remainder(c.target_yaw - c.yaw, kTurn) * ease_factor(12.0f, dt);
-        // The settings' switch that turns the landing squash off is to be read here.
         const float fall = c.last_vertical_speed;
-        if (fall < -5.0f && velocity.y - fall > 4.0f) {
+        if (landing_squash && fall < -5.0f && velocity.y - fall > 4.0f) {
             c.squash = std::max(c.squash, std::clamp((-4.0f - fall) / 12.0f, 0.15f, 1.0f) * 0.8f);
             c.squash_speed = 0.0f;
         }
@@ -124,10 +123,12 @@ void jiggle_pupil(Pupil& pupil, glm::vec3 body_velocity, float dt) {
     pupil.offset = offset;
 }
 
-void animate_characters(eng::Res<eng::Time> time, eng::Res<CharacterMods> mods, CharacterRoots roots,
+void animate_characters(eng::Res<eng::Time> time, eng::Res<CharacterMods> mods,
+                        std::optional<eng::Res<settings::Settings>> settings, CharacterRoots roots,
                         CharacterParts parts, LimbQuery limbs, eng::Local<PoseMap> poses) {
     const float dt = time->delta_secs();
     const float t = time->elapsed_secs();
+    const bool reduced_motion = settings && (*settings)->reduced_motion;
     poses->clear();
     roots.each([&](Character& c, const eng::LinearVelocity& velocity, const eng::GlobalTransform& global,
                    Noodle* noodle, const Ragdoll* ragdoll, const TPose* t_pose) {
@@ -141,7 +142,7 @@ void animate_characters(eng::Res<eng::Time> time, eng::Res<CharacterMods> mods, 
             pose_head(h, stretch, mods->big_heads, target, dt);
             if (auto neck = parts.get(c.neck)) neck->write().scale.y = neck_length(h.translation.y);
         }
-        advance_character(c, v, ragdolled, dt);
+        advance_character(c, v, ragdolled, dt, !reduced_motion);
         if (auto body = parts.get(c.visual))
             body->write() = body_transform(c, ragdolled, t_pose != nullptr, c.visual.bits(), t);
         poses->insert(c.visual, pose_record(c, stretch, c.visual, ragdolled, t_pose != nullptr));

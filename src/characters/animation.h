@@ -15,6 +15,7 @@
 #include "engine/app.h"
 #include "engine/physics.h"
 #include "engine/transform.h"
+#include "settings/settings.h"
 
 namespace characters {
 
@@ -55,8 +56,9 @@ void pose_head(eng::Transform& head, float stretch, bool big_heads, glm::quat ta
 float neck_length(float head_height);
 
 // One frame of a person's own numbers: speed and stride from `velocity`, the punch, wave
-// and reach running down, the turn toward `target_yaw`, a landing, and the squash's spring.
-void advance_character(Character& c, glm::vec3 velocity, bool ragdolled, float dt);
+// and reach running down, the turn toward `target_yaw`, a landing (unless `landing_squash`
+// is off), and the squash's spring.
+void advance_character(Character& c, glm::vec3 velocity, bool ragdolled, float dt, bool landing_squash = true);
 
 // The visual's transform for the person as it is now; `visual_bits` sets its breathing apart
 // from its neighbours', `t` is the game clock's elapsed seconds.
@@ -70,7 +72,9 @@ using CharacterRoots = eng::Query<Character&, const eng::LinearVelocity&, const 
                                   Noodle*, const Ragdoll*, const TPose*>;
 using CharacterParts = eng::Query<eng::Mut<eng::Transform>, eng::Without<Limb>>;
 
-void animate_characters(eng::Res<eng::Time> time, eng::Res<CharacterMods> mods, CharacterRoots roots,
+// Reduced motion in the settings turns the landing squash off.
+void animate_characters(eng::Res<eng::Time> time, eng::Res<CharacterMods> mods,
+                        std::optional<eng::Res<settings::Settings>> settings, CharacterRoots roots,
                         CharacterParts parts, LimbQuery limbs, eng::Local<PoseMap> poses);
 
 void jiggle_pupils(eng::Res<eng::Time> time, eng::Query<Pupil&, eng::Mut<eng::Transform>> pupils,

@@ -1,0 +1,184 @@
+// What the module turns settings into itself: graphics quality, the look, the frame counter.
+#include <array>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "settings/systems.h"
+
+namespace settings {
+namespace {
+
+constexpr std::array<GraphicsLevel, 4> kLevels{{
+    {"FAST", 0.6f, 2, 140.0f, 18.0f, 2048},
+    {"BALANCED", 0.85f, 3, 280.0f, 22.0f, 4096},
+    {"PRETTY", 1.0f, 4, 420.0f, 24.0f, 4096},
+    {"GORGEOUS", 1.25f, 4, 560.0f, 26.0f, 4096},
+}};
+constexpr std::uint8_t kGorgeous = 3;
+constexpr float kFpsInterval = 0.25f;
+
+struct Look {
+    float exposure, temperature, tint, post_saturation;
+    float shadows_saturation, shadows_contrast, shadows_lift;
+    float midtones_saturation, midtones_contrast;
+    float highlights_saturation, highlights_gain;
+};
+constexpr std::array<Look, 6> kLooks{{
+    {0.0f, 0.0f, 0.0f, 1.1f, 1.0f, 1.0f, 0.0f, 1.04f, 1.04f, 1.0f, 1.0f},          // NORMAL
+    {0.06f, 0.05f, -0.012f, 1.15f, 1.0f, 1.0f, 0.03f, 1.15f, 1.08f, 1.0f, 1.08f},  // GOLDEN HOUR
+    {0.0f, 0.0f, 0.0f, 1.45f, 1.0f, 1.1f, 0.0f, 1.15f, 1.12f, 1.0f, 1.0f},         // POSTCARD
+    {-0.05f, 0.0f, 0.0f, 0.0f, 1.0f, 1.2f, 0.0f, 1.0f, 1.25f, 1.0f, 1.08f},        // NOIR
+    {0.0f, 0.09f, 0.004f, 0.4f, 1.0f, 1.0f, 0.025f, 0.85f, 0.92f, 1.0f, 0.96f},    // OLD PHOTO
+    {0.18f, 0.0f, 0.0f, 1.6f, 1.2f, 1.0f, 0.04f, 1.3f, 0.9f, 1.1f, 1.0f},          // TOY BOX
+}};
+
+// GORGEOUS trades multisampling for temporal anti-aliasing and ambient occlusion.
+void add_gorgeous_effects(eng::EntityCommands camera) {
+    eng::ScreenSpaceAmbientOcclusion ssao;
+    ssao.quality = eng::SsaoQuality::Medium;
+    ssao.constant_object_thickness = 0.25f;
+    camera.insert(eng::Msaa{1}, eng::TemporalAntiAliasing{}, ssao);
+}
+
+void drop_gorgeous_effects(eng::EntityCommands camera) {
+    camera.remove<eng::TemporalAntiAliasing, eng::ScreenSpaceAmbientOcclusion>();
+    camera.insert(eng::Msaa{4});
+}
+
+}  // namespace
+
+const GraphicsLevel& graphics_level(std::uint8_t graphics) { return kLevels[std::min(graphics, kGorgeous)]; }
+
+eng::CascadeShadowConfig cascades_for(const GraphicsLevel& level) {
+    eng::CascadeShadowConfig c;
+    c.num_cascades = level.cascades;
+    c.minimum_distance = 0.3f;
+    c.maximum_distance = level.max_shadow_distance;
+    c.first_cascade_far_bound = level.first_cascade_far_bound;
+    c.overlap_proportion = 0.25f;
+    return c;
+}
+
+eng::VisibilityRange scaled_range(const eng::VisibilityRange& base, float factor) {
+    eng::VisibilityRange r = base;
+    r.start_begin *= factor;
+    r.start_end *= factor;
+    r.end_begin *= factor;
+    r.end_end *= factor;
+    return r;
+}
+
+eng::ColorGrading look_grading(std::uint8_t look) {
+    const Look& l = kLooks[look % kLooks.size()];
+    eng::ColorGrading g;
+    g.exposure = l.exposure;
+    g.temperature = l.temperature;
+    g.tint = l.tint;
+    g.hue = 0.0f;
+    g.post_saturation = l.post_saturation;
+    g.midtones_range = glm::vec2(0.2f, 0.7f);
+    g.shadows = {l.shadows_saturation, l.shadows_contrast, 1.0f, 1.0f, l.shadows_lift};
+    g.midtones = {l.midtones_saturation, l.midtones_contrast, 1.0f, 1.0f, 0.0f};
+    g.highlights = {l.highlights_saturation, 1.0f, 1.0f, l.highlights_gain, 0.0f};
+    return g;
+}
+
+TextBundle text_bundle(std::string text, float size, glm::vec4 colour) {
+    eng::ui::TextFont font;
+    font.size = size;
+    font.line_height = 1.0f;
+    font.bold = false;
+    return {eng::ui::Text{std::move(text)}, font, eng::ui::TextColor{colour},
+            eng::ui::TextShadow{glm::vec2(0.0f, 1.5f), glm::vec4(0.0f, 0.0f, 0.05f, 0.55f)}};
+}
+
+void apply_graphics(eng::Res<Settings> settings, eng::Local<AppliedLevel> applied, eng::Commands commands,
+                    eng::Query<eng::Entity, eng::With<common::MainCamera>> cameras,
+                    eng::Query<eng::Entity, eng::CascadeShadowConfig*, eng::With<sky::SunLight>> suns,
+                    eng::Query<eng::Entity, eng::With<sky::SunLight>, eng::Added<sky::SunLight>> new_suns,
+                    std::optional<eng::ResMut<eng::DirectionalLightShadowMap>> shadow_map,
+                    eng::Query<eng::Entity, eng::Mut<eng::VisibilityRange>, eng::Without<BaseRange>> unscaled,
+                    eng::Query<eng::Mut<eng::VisibilityRange>, const BaseRange&> scaled) {
+    const std::uint8_t level_index = std::min(settings->graphics, kGorgeous);
+    const GraphicsLevel& level = kLevels[level_index];
+    const bool level_changed = !applied->applied || applied->level != level_index;
+
+    auto apply_lights = [&] {
+        const eng::CascadeShadowConfig config = cascades_for(level);
+        suns.each([&](eng::Entity e, eng::CascadeShadowConfig* current) {
+            if (current) *current = config;
+            else commands.entity(e).insert(config);
+        });
+        if (shadow_map && (*shadow_map).read().size != level.shadow_map_size) (*shadow_map)->size = level.shadow_map_size;
+    };
+    // Ranges met for the first time keep their own as the base they are scaled from.
+    auto scale_unscaled = [&] {
+        unscaled.each([&](eng::Entity e, eng::Mut<eng::VisibilityRange> range) {
+            const eng::VisibilityRange base = *range;
+            commands.entity(e).insert(BaseRange{base});
+            range.write() = scaled_range(base, level.range_factor);
+        });
+    };
+
+    if (!level_changed) {
+        if (new_suns.count() > 0) apply_lights();
+        scale_unscaled();
+        return;
+    }
+
+    if (settings->graphics >= kGorgeous) {
+        cameras.each([&](eng::Entity e) { add_gorgeous_effects(commands.entity(e)); });
+    } else if (applied->applied && applied->level == kGorgeous) {
+        cameras.each([&](eng::Entity e) { drop_gorgeous_effects(commands.entity(e)); });
+    }
+    apply_lights();
+    scaled.each([&](eng::Mut<eng::VisibilityRange> range, const BaseRange& base) {
+        range.write() = scaled_range(base.range, level.range_factor);
+    });
+    scale_unscaled();
+    applied->applied = true;
+    applied->level = level_index;
+}
+
+void apply_look(eng::Res<Settings> settings, eng::Local<std::optional<std::uint8_t>> written,
+                eng::Query<eng::Mut<eng::ColorGrading>, eng::With<common::MainCamera>> cameras) {
+    const auto look = static_cast<std::uint8_t>(settings->look % kLooks.size());
+    const std::size_t graded = cameras.count();
+    if (*written == look && graded > 0) return;
+    if (graded == 0) return;
+    const eng::ColorGrading grading = look_grading(look);
+    cameras.each([&](eng::Mut<eng::ColorGrading> g) { g.write() = grading; });
+    *written = look;
+}
+
+void spawn_fps_text(eng::Commands commands) {
+    eng::ui::Node node;
+    node.display = eng::ui::Display::None;
+    node.position_type = eng::ui::PositionType::Absolute;
+    node.right = eng::ui::Val::px(18.0f);
+    node.bottom = eng::ui::Val::px(226.0f);
+    auto [text, font, colour, shadow] = text_bundle("", 12.0f, glm::vec4(0.9f, 0.92f, 1.0f, 0.72f));
+    commands.spawn(FpsText{}, std::move(text), font, colour, shadow, node, eng::ui::GlobalZIndex{30},
+                   eng::ui::Pickable::ignore());
+}
+
+void update_fps_text(eng::Res<Settings> settings, eng::Res<eng::Time> time,
+                     std::optional<eng::Res<eng::FrameTimeDiagnostics>> diagnostics, eng::Local<float> countdown,
+                     eng::Query<eng::Mut<eng::ui::Node>, eng::Mut<eng::ui::Text>, eng::With<FpsText>> texts) {
+    const eng::ui::Display wanted = settings->show_fps ? eng::ui::Display::Flex : eng::ui::Display::None;
+    texts.each([&](eng::Mut<eng::ui::Node> node, eng::Mut<eng::ui::Text>) {
+        if (node->display != wanted) node.write().display = wanted;
+    });
+    if (!settings->show_fps) return;
+    *countdown -= time->delta_secs();
+    if (*countdown > 0.0f) return;
+    *countdown = kFpsInterval;
+    if (!diagnostics || (*diagnostics)->frame_count == 0) return;
+    const std::string fps = fmt::format("{} FPS", std::llround((*diagnostics)->smoothed_fps));
+    texts.each([&](eng::Mut<eng::ui::Node>, eng::Mut<eng::ui::Text> text) {
+        if (text->text != fps) text.write().text = fps;
+    });
+}
+
+}  // namespace settings
