@@ -10,6 +10,7 @@
 #include "economy.h"
 #include "gallery.h"
 #include "grass.h"
+#include "hud/hud.h"
 #include "glass.h"
 #include "invariants.h"
 #include "loading.h"
@@ -112,7 +113,7 @@ void build_game(eng::App& app) {
     app.add_plugins(difficulty::DifficultyPlugin{}, window_icon::WindowIconPlugin{});
     app.add_plugins(grass::GrassPlugin{}, wind::WindPlugin{});
     app.add_plugins(ui_kit::FullFontPlugin{}, gallery::GalleryPlugin{}, pad::PadPlugin{});
-    app.add_plugins(nightlights::NightLightsPlugin{});
+    app.add_plugins(hud::HudPlugin{}, nightlights::NightLightsPlugin{});
     app.add_plugins(survey::SurveyPlugin{}, invariants::InvariantsPlugin{});
     app.add_plugins(wet::WetPlugin{});
 
