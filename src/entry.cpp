@@ -12,6 +12,7 @@
 #include "effects.h"
 #include "gallery.h"
 #include "grass.h"
+#include "hud/hud.h"
 #include "glass.h"
 #include "invariants.h"
 #include "juice.h"
@@ -117,8 +118,8 @@ void build_game(eng::App& app) {
                     sky::SkyPlugin{}, characters::CharactersPlugin{}, vehicles::VehiclePlugin{},
                     player::PlayerPlugin{}, economy::EconomyPlugin{}, water::WaterPlugin{},
                     juice::JuicePlugin{});
-    app.add_plugins(effects::EffectsPlugin{}, audio::GameAudioPlugin{}, save::SavePlugin{}, ui_kit::UiKitPlugin{},
-                    glass::GlassPlugin{});
+    app.add_plugins(effects::EffectsPlugin{}, audio::GameAudioPlugin{}, hud::HudPlugin{}, save::SavePlugin{},
+                    ui_kit::UiKitPlugin{}, glass::GlassPlugin{});
     app.add_plugins(difficulty::DifficultyPlugin{}, window_icon::WindowIconPlugin{});
     app.add_plugins(updates::UpdatesPlugin{});
     app.add_plugins(settings::SettingsPlugin{}, grass::GrassPlugin{}, wind::WindPlugin{});

@@ -189,6 +189,28 @@ void timed_popups(eng::Res<eng::RealTime> time, eng::Query<eng::Entity, Popup&, 
     });
 }
 
+void wake(Calm& calm, std::uint64_t key) {
+    if (key == calm.key) return;
+    if (!(calm.key == Calm::kNeverSet && calm.remaining > 0.0f)) calm.remaining = std::max(calm.remaining, calm.hold);
+    calm.key = key;
+}
+
+void calm_panels(eng::Res<eng::RealTime> time, eng::Query<eng::Entity, Calm&, eng::Mut<ui::Node>> panels,
+                 eng::Commands commands) {
+    const float dt = frame_delta(*time, 0.1f);
+    panels.each([&](eng::Entity e, Calm& calm, eng::Mut<ui::Node> node) {
+        // Not held at 0: a long quiet spell is no different from a short one.
+        calm.remaining -= dt;
+        const bool visible = calm.remaining > 0.0f || calm.always;
+        const ui::Display display = visible ? ui::Display::Flex : ui::Display::None;
+        // A panel spawned hidden with `shown` already set pops in too when it first appears.
+        if (visible && (!calm.shown || node->display != display))
+            commands.entity(e).insert(Anim{AnimKind::PopIn, 0.0f, 0.0f, 0.0f, 0.0f, 0.45f});
+        calm.shown = visible;
+        if (node->display != display) node.write().display = display;
+    });
+}
+
 void googly_eyes(eng::Res<eng::RealTime> time, std::optional<eng::Res<eng::CursorPosition>> cursor,
                  eng::Query<const eng::Window&, eng::With<eng::PrimaryWindow>> windows,
                  eng::Query<GooglyPupil&, eng::Mut<ui::Node>, const ui::UiGlobalTransform&> pupils) {
@@ -227,7 +249,8 @@ void googly_eyes(eng::Res<eng::RealTime> time, std::optional<eng::Res<eng::Curso
 void UiKitPlugin::build(eng::App& app) const {
     app.init_resource<ui::UiScale>();
     app.add_systems(eng::Update,
-                    eng::systems<ui_scale, animate_ui, sweep_shine, button_feedback, timed_popups, googly_eyes>());
+                    eng::systems<ui_scale, animate_ui, sweep_shine, button_feedback, timed_popups, calm_panels,
+                                                   googly_eyes>());
 }
 
 void FullFontPlugin::build(eng::App& app) const {

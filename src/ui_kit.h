@@ -49,6 +49,22 @@ struct Popup {
     bool shown = false;
 };
 
+// A panel that stays up for a while after something it shows changed. Owners wake it
+// with a key (a value they report); the kit counts `remaining` down and shows the
+// node while time is left or while `always` is set.
+struct Calm {
+    static constexpr std::uint64_t kNeverSet = ~std::uint64_t(0);
+    std::uint64_t key = kNeverSet;
+    float hold = 0.0f;  // seconds a wake keeps it up
+    float remaining = 0.0f;
+    bool always = false;
+    bool shown = false;
+};
+
+// Wakes a calm panel with a new key; the same key again does nothing. The first key
+// reported while a start-up hold still runs only takes its place.
+void wake(Calm& calm, std::uint64_t key);
+
 struct GooglyPupil {
     glm::vec2 offset{0.0f};
     glm::vec2 velocity{0.0f};
@@ -81,6 +97,8 @@ void button_feedback(eng::Res<eng::RealTime> time,
                      eng::Query<ButtonFeel&, const eng::ui::Interaction&, eng::ui::UiTransform&> buttons);
 void timed_popups(eng::Res<eng::RealTime> time, eng::Query<eng::Entity, Popup&, eng::Mut<eng::ui::Node>> popups,
                   eng::Commands commands);
+void calm_panels(eng::Res<eng::RealTime> time, eng::Query<eng::Entity, Calm&, eng::Mut<eng::ui::Node>> panels,
+                 eng::Commands commands);
 void googly_eyes(eng::Res<eng::RealTime> time, std::optional<eng::Res<eng::CursorPosition>> cursor,
                  eng::Query<const eng::Window&, eng::With<eng::PrimaryWindow>> windows,
                  eng::Query<GooglyPupil&, eng::Mut<eng::ui::Node>, const eng::ui::UiGlobalTransform&> pupils);

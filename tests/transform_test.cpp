@@ -99,6 +99,30 @@ TEST(Transform, VisibilityIsInheritedUnlessSetOnTheChild) {
     EXPECT_TRUE(visible(grandchild));
 }
 
+TEST(Transform, VisibilityPassesThroughChildrenWithoutOne) {
+    Scene app;
+    eng::World& w = app.world();
+    const eng::Entity root = w.spawn(eng::Visibility{});
+    const eng::Entity plain = w.spawn(eng::ChildOf{root});  // a layout row, say
+    const eng::Entity panel = w.spawn(eng::Visibility{eng::Visibility::Hidden}, eng::ChildOf{plain});
+    const eng::Entity row = w.spawn(eng::ChildOf{panel});
+    const eng::Entity text = w.spawn(eng::Visibility{}, eng::ChildOf{row});
+    const eng::Entity beside = w.spawn(eng::Visibility{}, eng::ChildOf{plain});
+    app.update();
+    auto visible = [&](eng::Entity e) { return w.get<eng::InheritedVisibility>(e)->visible; };
+    EXPECT_FALSE(visible(panel));
+    EXPECT_FALSE(visible(text));
+    EXPECT_TRUE(visible(beside));
+    w.get_mut<eng::Visibility>(panel)->mode = eng::Visibility::Inherited;
+    app.update();
+    EXPECT_TRUE(visible(panel));
+    EXPECT_TRUE(visible(text));
+    w.get_mut<eng::Visibility>(root)->mode = eng::Visibility::Hidden;
+    app.update();
+    EXPECT_FALSE(visible(text));
+    EXPECT_FALSE(visible(beside));
+}
+
 TEST(Transform, FindByNameMatchesTheExactText) {
     eng::World w;
     w.spawn(eng::Name{"UiCamera2"});

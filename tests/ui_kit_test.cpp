@@ -273,3 +273,72 @@ TEST(UiKit, TheFullFontBecomesTheDefaultOnlyOnceFontsExist) {
     // The font the engine read, shared: it is not read a second time.
     EXPECT_EQ(app.world().resource<ui::UiFonts>()->default_font, builtin);
 }
+
+TEST(UiKit, CalmWakesOnNewKeysOnly) {
+    constexpr std::uint64_t unset = ui_kit::Calm::kNeverSet;
+    struct Case {
+        std::uint64_t key;
+        float remaining;
+        std::uint64_t wake;
+        float expect_remaining;
+    };
+    // Hold 6 s throughout.
+    for (const Case& c : {
+             Case{unset, 2.0f, 5, 2.0f},   // the first report during the start-up hold only takes its place
+             Case{unset, 0.0f, 0, 6.0f},   // the first report after it shows the panel
+             Case{5, 1.0f, 5, 1.0f},       // the same key again: nothing
+             Case{5, 1.0f, 7, 6.0f},
+             Case{5, 8.0f, 7, 8.0f},       // never shortened
+             Case{5, -40.0f, 7, 6.0f},     // long quiet: a full hold
+         }) {
+        ui_kit::Calm calm{c.key, 6.0f, c.remaining, false, false};
+        ui_kit::wake(calm, c.wake);
+        EXPECT_FLOAT_EQ(calm.remaining, c.expect_remaining) << c.key << " " << c.remaining << " " << c.wake;
+        EXPECT_EQ(calm.key, c.wake);
+    }
+}
+
+TEST(UiKit, CalmPanelsPopInWhenWokenAndLeaveWhenTheHoldRunsOut) {
+    PausedApp t;
+    eng::World& w = t.world();
+    ui::Node hidden;
+    hidden.display = ui::Display::None;
+    constexpr std::uint64_t unset = ui_kit::Calm::kNeverSet;
+    // A chip spawned hidden but noted as shown, and a panel held up at start.
+    const eng::Entity chip = w.spawn(hidden, ui::UiTransform{}, ui_kit::Calm{unset, 0.4f, 0.0f, false, true});
+    const eng::Entity panel = w.spawn(ui::Node{}, ui::UiTransform{}, ui_kit::Calm{unset, 6.0f, 0.3f, false, true});
+    t.update();
+    EXPECT_EQ(w.get<ui::Node>(chip)->display, ui::Display::None);
+    EXPECT_FALSE(w.get<ui_kit::Calm>(chip)->shown);
+    EXPECT_EQ(w.get<ui::Node>(panel)->display, ui::Display::Flex);
+    EXPECT_EQ(w.get<Anim>(panel), nullptr);  // it was up already: no pop
+
+    ui_kit::wake(*w.get_mut<ui_kit::Calm>(chip), 3);
+    t.update();
+    EXPECT_EQ(w.get<ui::Node>(chip)->display, ui::Display::Flex);
+    ASSERT_NE(w.get<Anim>(chip), nullptr);
+    EXPECT_EQ(w.get<Anim>(chip)->kind, AnimKind::PopIn);
+    EXPECT_FLOAT_EQ(w.get<Anim>(chip)->duration, 0.45f);
+    t.run(0.5);
+    EXPECT_EQ(w.get<ui::Node>(chip)->display, ui::Display::None);
+    EXPECT_EQ(w.get<ui::Node>(panel)->display, ui::Display::None);
+
+    w.get_mut<ui_kit::Calm>(panel)->always = true;  // kept up while something is in hand
+    t.run(1.0);
+    EXPECT_EQ(w.get<ui::Node>(panel)->display, ui::Display::Flex);
+    EXPECT_TRUE(w.get<ui_kit::Calm>(panel)->shown);
+}
+
+TEST(UiKit, CalmCountsAtMostATenthOfASecondPerFrame) {
+    test::HeadlessApp t(std::chrono::milliseconds(500));
+    t.add_plugins(ui_kit::UiKitPlugin{});
+    eng::World& w = t.world();
+    const eng::Entity panel =
+        w.spawn(ui::Node{}, ui::UiTransform{}, ui_kit::Calm{ui_kit::Calm::kNeverSet, 1.0f, 0.25f, false, true});
+    t.update();
+    t.update();
+    EXPECT_NEAR(w.get<ui_kit::Calm>(panel)->remaining, 0.05f, 1e-5f);
+    EXPECT_EQ(w.get<ui::Node>(panel)->display, ui::Display::Flex);
+    t.update();
+    EXPECT_EQ(w.get<ui::Node>(panel)->display, ui::Display::None);
+}

@@ -101,25 +101,33 @@ void set_visible(Mut<InheritedVisibility>& v, bool visible) {
     if (v->visible != visible) v.write().visible = visible;
 }
 
-void visibility_down(VisNodes& nodes, const Children& children, bool parent_visible, bool parent_dirty) {
+// Children without a visibility of their own pass their parent's on to theirs.
+using Passers = Query<const Children&, Without<Visibility>>;
+
+void visibility_down(VisNodes& nodes, Passers& passers, const Children& children, bool parent_visible,
+                     bool parent_dirty) {
     for (Entity child : children) {
         auto item = nodes.get(child);
-        if (!item) continue;
+        if (!item) {
+            if (const Children* through = passers.get(child))
+                visibility_down(nodes, passers, *through, parent_visible, parent_dirty);
+            continue;
+        }
         auto& [vis, inherited, link, grandchildren] = *item;
         const bool dirty = parent_dirty || vis.is_changed() || link.is_changed() || inherited.is_added();
         if (dirty) {
             const bool visible = vis->mode == Visibility::Inherited ? parent_visible : vis->mode == Visibility::Visible;
             set_visible(inherited, visible);
         }
-        if (grandchildren) visibility_down(nodes, *grandchildren, inherited->visible, dirty);
+        if (grandchildren) visibility_down(nodes, passers, *grandchildren, inherited->visible, dirty);
     }
 }
 
-void propagate_visibility(VisRoots roots, VisNodes nodes) {
+void propagate_visibility(VisRoots roots, VisNodes nodes, Passers passers) {
     roots.each([&](Ref<Visibility> vis, Mut<InheritedVisibility> inherited, const Children* children) {
         const bool dirty = vis.is_changed() || inherited.is_added();
         if (dirty) set_visible(inherited, vis->mode != Visibility::Hidden);
-        if (children) visibility_down(nodes, *children, inherited->visible, dirty);
+        if (children) visibility_down(nodes, passers, *children, inherited->visible, dirty);
     });
 }
 

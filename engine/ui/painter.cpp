@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <glm/gtc/type_ptr.hpp>
 #include <string>
 #include <unordered_map>
@@ -14,50 +15,62 @@
 namespace eng::ui {
 namespace {
 
-constexpr int max_gradients = 3;  // two fill gradients and the border's
-constexpr int max_stops = 8;      // per gradient
+constexpr int max_stops = 8;  // per gradient
+constexpr int max_fill_gradients = 2;
 
-const char* vertex_source = R"(#version 330 core
-layout(location = 0) in vec2 a_local;
-layout(location = 1) in vec2 a_uv;
-uniform mat3 u_transform;
+// A run of shapes is one draw call: the vertices carry what every fragment needs (place,
+// colour, clip, mode), and the rest of a shape's look is a record of texels in a buffer
+// texture that its fragments read. The fixed part:
+//   0 radii   1 border widths   2-5 border colours (left, top, right, bottom)
+//   6 blur, fill gradients, border gradient   7 image uv rectangle
+// then each gradient (fills first, the border's last): a header (direction, length, stop
+// count) and two texels a stop (colour; position and hint).
+constexpr int fixed_texels = 8;
+
+// The shared vertex stage: vertices arrive placed on the target.
+const char* batch_vertex_source = R"(#version 330 core
+layout(location = 0) in vec2 a_screen;
+layout(location = 1) in vec2 a_local;
+layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec4 a_color;
+layout(location = 4) in vec4 a_clip;
+layout(location = 5) in vec2 a_half;
+layout(location = 6) in ivec2 a_shape;  // the first texel of its record, its mode
 uniform vec2 u_target;
 out vec2 v_local;
 out vec2 v_uv;
+flat out int v_record;
+flat out int v_mode;
+flat out vec2 v_half;
+flat out vec4 v_color;
+flat out vec4 v_clip;
 void main() {
-    vec3 s = u_transform * vec3(a_local, 1.0);
     v_local = a_local;
     v_uv = a_uv;
-    gl_Position = vec4(s.x / u_target.x * 2.0 - 1.0, 1.0 - s.y / u_target.y * 2.0, 0.0, 1.0);
+    v_record = a_shape.x;
+    v_mode = a_shape.y;
+    v_half = a_half;
+    v_color = a_color;
+    v_clip = a_clip;
+    gl_Position = vec4(a_screen.x / u_target.x * 2.0 - 1.0, 1.0 - a_screen.y / u_target.y * 2.0, 0.0, 1.0);
 }
 )";
 
 // Colours arrive as straight sRGB; layers are combined premultiplied and linear.
-const char* fragment_source = R"(#version 330 core
+const char* batch_fragment_source = R"(#version 330 core
 in vec2 v_local;
 in vec2 v_uv;
+flat in int v_record;
+flat in int v_mode;  // 0 box, 1 shadow, 2 outline, 3 text, 4 image
+flat in vec2 v_half;
+flat in vec4 v_color;
+flat in vec4 v_clip;  // min x, min y, max x, max y on screen
 out vec4 o_color;
-uniform int u_mode;  // 0 box, 1 shadow, 2 outline, 3 text, 4 image
-uniform vec2 u_half;
-uniform vec4 u_radii;   // top-left, top-right, bottom-right, bottom-left
-uniform vec4 u_border;  // left, top, right, bottom
-uniform vec4 u_color;
-uniform vec4 u_border_colors[4];
-uniform int u_fill_gradients;
-uniform int u_border_gradient;
-uniform vec2 u_grad_dir[3];
-uniform float u_grad_len[3];
-uniform int u_grad_stops[3];
-uniform vec4 u_stop_color[24];
-uniform float u_stop_at[24];
-uniform float u_stop_hint[24];
-uniform float u_blur;
-uniform vec4 u_clip;  // min x, min y, max x, max y on screen
+uniform samplerBuffer u_records;
 uniform vec2 u_target;
 uniform bool u_encode_srgb;
 uniform sampler2D u_atlas;
 uniform sampler2D u_image;
-uniform vec4 u_uv;  // the image's part: min u, min v, max u, max v
 
 vec3 to_linear(vec3 c) {
     return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(vec3(0.04045), c));
@@ -82,27 +95,30 @@ float erf_approx(float x) {
     return sign(x) * y;
 }
 
-vec4 gradient(int g, vec2 p) {
-    float t = dot(p, u_grad_dir[g]) / max(u_grad_len[g], 0.0001) + 0.5;
-    int base = g * 8;
-    int n = u_grad_stops[g];
-    vec4 first = u_stop_color[base];
-    if (n <= 1 || t <= u_stop_at[base]) return vec4(first.rgb * first.a, first.a);
+// The gradient whose header is at `at`, in premultiplied sRGB.
+vec4 gradient(int at, vec2 p) {
+    vec4 head = texelFetch(u_records, at);
+    float t = dot(p, head.xy) / max(head.z, 0.0001) + 0.5;
+    int n = int(head.w);
+    vec4 first = texelFetch(u_records, at + 1);
+    if (n <= 1 || t <= texelFetch(u_records, at + 2).x) return vec4(first.rgb * first.a, first.a);
     for (int i = 0; i < 7; ++i) {
         if (i + 1 >= n) break;
-        float a = u_stop_at[base + i], b = u_stop_at[base + i + 1];
-        if (t <= b) {
-            float f = b > a ? (t - a) / (b - a) : 1.0;
-            float h = clamp(u_stop_hint[base + i], 0.001, 0.999);
+        vec4 sa = texelFetch(u_records, at + 2 + 2 * i);
+        vec4 sb = texelFetch(u_records, at + 4 + 2 * i);
+        if (t <= sb.x) {
+            float f = sb.x > sa.x ? (t - sa.x) / (sb.x - sa.x) : 1.0;
+            float h = clamp(sa.y, 0.001, 0.999);
             f = pow(f, log(0.5) / log(h));
-            vec4 ca = u_stop_color[base + i], cb = u_stop_color[base + i + 1];
+            vec4 ca = texelFetch(u_records, at + 1 + 2 * i), cb = texelFetch(u_records, at + 3 + 2 * i);
             // Premultiplied in sRGB, as CSS mixes.
             return mix(vec4(ca.rgb * ca.a, ca.a), vec4(cb.rgb * cb.a, cb.a), f);
         }
     }
-    vec4 last = u_stop_color[base + n - 1];
+    vec4 last = texelFetch(u_records, at + 1 + 2 * (n - 1));
     return vec4(last.rgb * last.a, last.a);
 }
+int next_gradient(int at) { return at + 1 + 2 * int(texelFetch(u_records, at).w); }
 vec4 premul_from_srgb_premul(vec4 c) {
     if (c.a <= 0.0) return vec4(0.0);
     return vec4(to_linear(c.rgb / c.a) * c.a, c.a);
@@ -110,57 +126,75 @@ vec4 premul_from_srgb_premul(vec4 c) {
 
 void main() {
     vec2 frag = vec2(gl_FragCoord.x, u_target.y - gl_FragCoord.y);
-    if (frag.x < u_clip.x || frag.y < u_clip.y || frag.x >= u_clip.z || frag.y >= u_clip.w) discard;
+    if (frag.x < v_clip.x || frag.y < v_clip.y || frag.x >= v_clip.z || frag.y >= v_clip.w) discard;
     vec2 p = v_local;
     vec4 c = vec4(0.0);
-    if (u_mode == 3) {
+    // Text needs only its colour; everything else reads the rest of its record here.
+    vec4 radii = vec4(0.0), border = vec4(0.0), flags = vec4(0.0);
+    if (v_mode != 3) {
+        radii = texelFetch(u_records, v_record);
+        border = texelFetch(u_records, v_record + 1);
+        flags = texelFetch(u_records, v_record + 6);
+    }
+    float blur = flags.x;
+    int fill_gradients = int(flags.y);
+    int border_gradient = int(flags.z);
+    if (v_mode == 3) {
         float a = texture(u_atlas, v_uv).a;
-        c = premul(vec4(u_color.rgb, u_color.a * a));
-    } else if (u_mode == 4) {
-        float coverage = clamp(0.5 - round_box(p, u_half, u_radii), 0.0, 1.0);
-        vec2 t = clamp(p / max(u_half * 2.0, vec2(0.0001)) + 0.5, 0.0, 1.0);
-        vec4 texel = texture(u_image, mix(u_uv.xy, u_uv.zw, t));
-        vec4 tint = vec4(to_linear(u_color.rgb), u_color.a);
+        c = premul(vec4(v_color.rgb, v_color.a * a));
+    } else if (v_mode == 4) {
+        float coverage = clamp(0.5 - round_box(p, v_half, radii), 0.0, 1.0);
+        vec2 t = clamp(p / max(v_half * 2.0, vec2(0.0001)) + 0.5, 0.0, 1.0);
+        vec4 uv_rect = texelFetch(u_records, v_record + 7);  // the image's part: min u, min v, max u, max v
+        vec4 texel = texture(u_image, mix(uv_rect.xy, uv_rect.zw, t));
+        vec4 tint = vec4(to_linear(v_color.rgb), v_color.a);
         float a = texel.a * tint.a * coverage;
         c = vec4(texel.rgb * tint.rgb * a, a);
-    } else if (u_mode == 1) {
-        float d = round_box(p, u_half, u_radii);
-        float a = u_blur > 0.0 ? 0.5 * (1.0 - erf_approx(d / (u_blur * 0.5 * 1.41421356)))
+    } else if (v_mode == 1) {
+        float d = round_box(p, v_half, radii);
+        float a = blur > 0.0 ? 0.5 * (1.0 - erf_approx(d / (blur * 0.5 * 1.41421356)))
                                : clamp(0.5 - d, 0.0, 1.0);
-        c = premul(vec4(u_color.rgb, u_color.a * a));
-    } else if (u_mode == 2) {
-        float w = u_border.x;
-        float outer = clamp(0.5 - round_box(p, u_half, u_radii), 0.0, 1.0);
-        float inner = clamp(0.5 + round_box(p, u_half - w, max(u_radii - w, 0.0)), 0.0, 1.0);
-        c = premul(vec4(u_color.rgb, u_color.a * outer * inner));
+        c = premul(vec4(v_color.rgb, v_color.a * a));
+    } else if (v_mode == 2) {
+        float w = border.x;
+        float outer = clamp(0.5 - round_box(p, v_half, radii), 0.0, 1.0);
+        float inner = clamp(0.5 + round_box(p, v_half - w, max(radii - w, 0.0)), 0.0, 1.0);
+        c = premul(vec4(v_color.rgb, v_color.a * outer * inner));
     } else {
-        float coverage = clamp(0.5 - round_box(p, u_half, u_radii), 0.0, 1.0);
-        vec2 inner_min = -u_half + u_border.xy;
-        vec2 inner_max = u_half - u_border.zw;
+        float coverage = clamp(0.5 - round_box(p, v_half, radii), 0.0, 1.0);
+        if (coverage <= 0.0) discard;
+        vec2 inner_min = -v_half + border.xy;
+        vec2 inner_max = v_half - border.zw;
         vec2 inner_half = max((inner_max - inner_min) * 0.5, 0.0);
         vec2 inner_center = (inner_min + inner_max) * 0.5;
-        vec4 inner_r = max(u_radii - vec4(max(u_border.x, u_border.y), max(u_border.z, u_border.y),
-                                          max(u_border.z, u_border.w), max(u_border.x, u_border.w)), 0.0);
+        vec4 inner_r = max(radii - vec4(max(border.x, border.y), max(border.z, border.y),
+                                          max(border.z, border.w), max(border.x, border.w)), 0.0);
         float in_border = clamp(0.5 + round_box(p - inner_center, inner_half, inner_r), 0.0, 1.0);
-        if (u_border == vec4(0.0)) in_border = 0.0;
+        if (border == vec4(0.0)) in_border = 0.0;
 
-        vec4 fill = premul(u_color);
+        vec4 fill = premul(v_color);
+        int at = v_record + 8;
         for (int g = 0; g < 2; ++g)
-            if (g < u_fill_gradients) fill = over(premul_from_srgb_premul(gradient(g, p)), fill);
+            if (g < fill_gradients) {
+                fill = over(premul_from_srgb_premul(gradient(at, p)), fill);
+                at = next_gradient(at);
+            }
 
-        vec4 edge;
-        if (u_border_gradient != 0) {
-            edge = premul_from_srgb_premul(gradient(2, p));
-        } else {
-            // The side whose border the pixel lies deepest in.
-            vec4 excess = vec4(inner_min.x - p.x, inner_min.y - p.y, p.x - inner_max.x, p.y - inner_max.y) /
-                          max(u_border, vec4(0.0001));
-            int side = 0;
-            float best = excess.x;
-            if (excess.y > best) { best = excess.y; side = 1; }
-            if (excess.z > best) { best = excess.z; side = 2; }
-            if (excess.w > best) { best = excess.w; side = 3; }
-            edge = premul(u_border_colors[side]);
+        vec4 edge = vec4(0.0);
+        if (in_border > 0.0) {
+            if (border_gradient != 0) {
+                edge = premul_from_srgb_premul(gradient(at, p));
+            } else {
+                // The side whose border the pixel lies deepest in.
+                vec4 excess = vec4(inner_min.x - p.x, inner_min.y - p.y, p.x - inner_max.x, p.y - inner_max.y) /
+                              max(border, vec4(0.0001));
+                int side = 0;
+                float best = excess.x;
+                if (excess.y > best) { best = excess.y; side = 1; }
+                if (excess.z > best) { best = excess.z; side = 2; }
+                if (excess.w > best) { best = excess.w; side = 3; }
+                edge = premul(texelFetch(u_records, v_record + 2 + side));
+            }
         }
         c = mix(fill, edge, in_border) * coverage;
     }
@@ -169,11 +203,22 @@ void main() {
 }
 )";
 
+// A material's quad takes its transform from uniforms.
+const char* material_vertex_source = R"(#version 330 core
+layout(location = 0) in vec2 a_screen;
+layout(location = 1) in vec2 a_local;
+uniform vec2 u_target;
+out vec2 v_local;
+void main() {
+    v_local = a_local;
+    gl_Position = vec4(a_screen.x / u_target.x * 2.0 - 1.0, 1.0 - a_screen.y / u_target.y * 2.0, 0.0, 1.0);
+}
+)";
+
 // Wraps a material's function into a whole fragment shader.
 std::string material_fragment(const std::string& body) {
     return std::string(R"(#version 330 core
 in vec2 v_local;
-in vec2 v_uv;
 out vec4 o_color;
 uniform vec2 u_half;
 uniform vec4 u_radii;
@@ -209,86 +254,214 @@ void main() {
 )";
 }
 
+// Vertices are placed on the screen here; what the fragments of a shape share rides along
+// so the vertex stage has nothing to look up.
 struct Vertex {
-    glm::vec2 local;
+    glm::vec2 screen;
+    glm::vec2 local;  // from the shape's centre, in its own frame
     glm::vec2 uv;
+    glm::vec4 color;
+    glm::vec4 clip;
+    glm::vec2 half;
+    GLint record;  // the shape's first texel
+    GLint mode;
 };
 
-// Two triangles over the box from -e to e, in the node's own frame.
-std::array<Vertex, 6> quad_around(glm::vec2 e) {
-    return {{{{-e.x, -e.y}, {}}, {{e.x, -e.y}, {}}, {{e.x, e.y}, {}},
-             {{-e.x, -e.y}, {}}, {{e.x, e.y}, {}},  {{-e.x, e.y}, {}}}};
+// What the vertices of one shape have in common.
+struct ShapeVertex {
+    const glm::mat3& transform;
+    Vertex common;
+
+    Vertex at(glm::vec2 local, glm::vec2 uv) const {
+        Vertex v = common;
+        v.screen = glm::vec2(transform * glm::vec3(local, 1.0f));
+        v.local = local;
+        v.uv = uv;
+        return v;
+    }
+    // The four corners of a quad between two corners of the shape's frame, clockwise from
+    // the top left; the shared index buffer makes them two triangles.
+    void quad(std::vector<Vertex>& out, glm::vec2 tl, glm::vec2 br, glm::vec2 uv0 = {}, glm::vec2 uv1 = {}) const {
+        out.push_back(at(tl, uv0));
+        out.push_back(at({br.x, tl.y}, {uv1.x, uv0.y}));
+        out.push_back(at(br, uv1));
+        out.push_back(at({tl.x, br.y}, {uv0.x, uv1.y}));
+    }
+};
+
+std::size_t gradient_texels(const ResolvedGradient& g) {
+    return 1 + 2 * std::min<std::size_t>(g.stops.size(), max_stops);
+}
+
+// How many texels a shape's record takes.
+std::size_t record_texels(const UiShape& s) {
+    std::size_t n = fixed_texels;
+    const std::size_t fills = std::min<std::size_t>(s.fill_gradients.size(), max_fill_gradients);
+    for (std::size_t i = 0; i < fills; ++i) n += gradient_texels(s.fill_gradients[i]);
+    if (s.border_gradient) n += gradient_texels(*s.border_gradient);
+    return n;
+}
+
+int shape_mode(UiShape::Kind kind) {
+    switch (kind) {
+        case UiShape::Kind::Box: return 0;
+        case UiShape::Kind::Shadow: return 1;
+        case UiShape::Kind::Outline: return 2;
+        case UiShape::Kind::Image: return 4;
+        default: return 3;
+    }
+}
+
+void push_gradient(std::vector<glm::vec4>& out, const ResolvedGradient& g) {
+    const std::size_t n = std::min<std::size_t>(g.stops.size(), max_stops);
+    out.emplace_back(g.direction, g.length, float(n));
+    for (std::size_t i = 0; i < n; ++i) {
+        out.push_back(g.stops[i].color);
+        out.emplace_back(g.stops[i].at, g.stops[i].hint, 0.0f, 0.0f);
+    }
+}
+
+void push_record(std::vector<glm::vec4>& out, const UiShape& s, glm::vec4 uv_rect) {
+    const std::size_t fills = std::min<std::size_t>(s.fill_gradients.size(), max_fill_gradients);
+    out.push_back(s.radii);
+    out.push_back(s.border);
+    for (const glm::vec4& c : s.border_colors) out.push_back(c);
+    out.emplace_back(s.blur, float(fills), s.border_gradient ? 1.0f : 0.0f, 0.0f);
+    out.push_back(uv_rect);
+    for (std::size_t i = 0; i < fills; ++i) push_gradient(out, s.fill_gradients[i]);
+    if (s.border_gradient) push_gradient(out, *s.border_gradient);
 }
 
 }  // namespace
 
 // The painter's GL objects, and the stages a draw goes through.
 struct UiPainter::Gl {
-    GLuint program = 0, vao = 0, vbo = 0, atlas = 0;
+    GLuint program = 0, atlas = 0;
+    // Each batch fills the next of a few buffer sets, so the driver never has to wait for
+    // the draws that still read the last one.
+    struct Buffers {
+        GLuint vao = 0, vbo = 0, records = 0, records_texture = 0;
+    };
+    std::array<Buffers, 3> ring{};
+    std::size_t next_buffers = 0;
+    GLuint quad_indices = 0;  // 0 1 2 0 2 3 for every quad, shared by the ring's arrays
+    std::size_t indexed_quads = 0;
+    GLint u_records = -1, u_target = -1, u_encode = -1, u_atlas = -1, u_image = -1;
+    std::size_t max_texels = 65536;
     std::uint64_t atlas_version = ~0ull;
     glm::uvec2 atlas_size{0};
     std::vector<Vertex> vertices;
-    GLint u[32] = {};
+    std::vector<glm::vec4> records;
+    std::size_t draw_calls = 0;
     struct MaterialProgram {
         GLuint program = 0;  // 0: did not build (reported once)
-        GLint transform, target, half, radii, clip, encode, time, params, textures[4];
+        GLint target, half, radii, clip, encode, time, params, textures[4];
     };
     std::unordered_map<std::string, MaterialProgram> materials;
+
+    // What one batch of shapes draws: a run of vertices with one image bound, or a material.
+    struct Run {
+        GLint first = 0;
+        GLsizei count = 0;
+        unsigned image = 0;               // the texture on unit 1
+        const UiShape* material = nullptr;  // drawn with its own program
+        Rect clip;
+    };
+    std::vector<Run> runs;
 
     ~Gl() {
         for (auto& [src, m] : materials)
             if (m.program) glDeleteProgram(m.program);
+        for (Buffers& b : ring) {
+            if (b.records_texture) glDeleteTextures(1, &b.records_texture);
+            if (b.records) glDeleteBuffers(1, &b.records);
+            if (b.vbo) glDeleteBuffers(1, &b.vbo);
+            if (b.vao) glDeleteVertexArrays(1, &b.vao);
+        }
+        if (quad_indices) glDeleteBuffers(1, &quad_indices);
         if (atlas) glDeleteTextures(1, &atlas);
-        if (vbo) glDeleteBuffers(1, &vbo);
-        if (vao) glDeleteVertexArrays(1, &vao);
         if (program) glDeleteProgram(program);
     }
 
     void begin(const GlyphAtlas& glyphs, glm::uvec2 target_size, bool encode_srgb);
     void upload_atlas(const GlyphAtlas& glyphs);
-    void draw_shape(const UiShape& s, const Rect& clip, GlyphAtlas& glyphs, const UiImageResolver& images);
-    bool shape_vertices(const UiShape& s, GlyphAtlas& glyphs);
-    bool bind_image(const UiShape& s, const UiImageResolver& images);
-    void set_shape_uniforms(const UiShape& s, const Rect& clip);
-    void set_gradients(const UiShape& s);
-    void draw_material(const UiShape& s, const Rect& clip, glm::uvec2 target_size, bool encode_srgb,
+    // Adds a shape's vertices and record to the batch; false when it draws nothing.
+    bool add_shape(const UiShape& s, const Rect& clip, GlyphAtlas& glyphs, const UiImageResolver& images,
+                   unsigned& image);
+    void flush(glm::uvec2 target_size, bool encode_srgb, const UiImageResolver& images, float time);
+    void draw_material(const UiShape& s, const Rect& clip, GLint first, glm::uvec2 target_size, bool encode_srgb,
                        const UiImageResolver& images, float time);
     MaterialProgram& material_program(const UiMaterial& material);
+    // Makes the shared index buffer cover `quads` quads.
+    void index_quads(std::size_t quads);
+    // Draws the quads of `count` vertices from vertex `first`.
+    void draw_quads(GLint first, GLsizei count);
     void end();
 };
 
-namespace {
-enum Uniform {
-    U_TRANSFORM, U_TARGET, U_MODE, U_HALF, U_RADII, U_BORDER, U_COLOR, U_BORDER_COLORS, U_FILL_GRADIENTS,
-    U_BORDER_GRADIENT, U_GRAD_DIR, U_GRAD_LEN, U_GRAD_STOPS, U_STOP_COLOR, U_STOP_AT, U_STOP_HINT, U_BLUR, U_CLIP,
-    U_ENCODE, U_ATLAS, U_IMAGE, U_UV, U_COUNT
-};
-const char* uniform_names[U_COUNT] = {"u_transform", "u_target", "u_mode", "u_half", "u_radii", "u_border",
-                                      "u_color", "u_border_colors", "u_fill_gradients", "u_border_gradient",
-                                      "u_grad_dir", "u_grad_len", "u_grad_stops", "u_stop_color", "u_stop_at",
-                                      "u_stop_hint", "u_blur", "u_clip", "u_encode_srgb", "u_atlas",
-                                      "u_image", "u_uv"};
-}  // namespace
+void UiPainter::Gl::index_quads(std::size_t quads) {
+    if (quads <= indexed_quads) return;
+    const std::size_t n = std::max(quads, indexed_quads * 2);
+    std::vector<GLuint> indices;
+    indices.reserve(n * 6);
+    for (GLuint q = 0; q < GLuint(n); ++q)
+        for (GLuint corner : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(4 * q + corner);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(GLuint)), indices.data(),
+                 GL_STATIC_DRAW);
+    indexed_quads = n;
+}
+
+void UiPainter::Gl::draw_quads(GLint first, GLsizei count) {
+    const auto offset = std::size_t(first / 4) * 6 * sizeof(GLuint);
+    glDrawElements(GL_TRIANGLES, count / 4 * 6, GL_UNSIGNED_INT, reinterpret_cast<void*>(offset));
+    ++draw_calls;
+}
 
 std::unique_ptr<UiPainter> UiPainter::create() {
     std::unique_ptr<UiPainter> p(new UiPainter());
     p->gl_ = std::make_unique<Gl>();
     Gl& g = *p->gl_;
-    g.program = shaders::link_program(vertex_source, fragment_source, "engine/ui");
+    g.program = shaders::link_program(batch_vertex_source, batch_fragment_source, "engine/ui");
     if (!g.program) {
         log_warn("The UI's shaders do not build on this driver");
         return nullptr;
     }
-    for (int i = 0; i < U_COUNT; ++i) g.u[i] = glGetUniformLocation(g.program, uniform_names[i]);
-    glGenVertexArrays(1, &g.vao);
-    glGenBuffers(1, &g.vbo);
-    glBindVertexArray(g.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(0));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(sizeof(glm::vec2)));
-    glBindVertexArray(0);
+    g.u_records = glGetUniformLocation(g.program, "u_records");
+    g.u_target = glGetUniformLocation(g.program, "u_target");
+    g.u_encode = glGetUniformLocation(g.program, "u_encode_srgb");
+    g.u_atlas = glGetUniformLocation(g.program, "u_atlas");
+    g.u_image = glGetUniformLocation(g.program, "u_image");
+    GLint max_texels = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &max_texels);
+    g.max_texels = std::size_t(std::max(max_texels, 65536));
+    glGenBuffers(1, &g.quad_indices);
+    for (Gl::Buffers& b : g.ring) {
+        glGenVertexArrays(1, &b.vao);
+        glGenBuffers(1, &b.vbo);
+        glBindVertexArray(b.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
+        const auto attribute = [](GLuint at, GLint size, std::size_t offset) {
+            glEnableVertexAttribArray(at);
+            glVertexAttribPointer(at, size, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offset));
+        };
+        attribute(0, 2, offsetof(Vertex, screen));
+        attribute(1, 2, offsetof(Vertex, local));
+        attribute(2, 2, offsetof(Vertex, uv));
+        attribute(3, 4, offsetof(Vertex, color));
+        attribute(4, 4, offsetof(Vertex, clip));
+        attribute(5, 2, offsetof(Vertex, half));
+        glEnableVertexAttribArray(6);
+        glVertexAttribIPointer(6, 2, GL_INT, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, record)));
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.quad_indices);
+        glBindVertexArray(0);
+        glGenBuffers(1, &b.records);
+        glGenTextures(1, &b.records_texture);
+        glBindBuffer(GL_TEXTURE_BUFFER, b.records);
+        glBindTexture(GL_TEXTURE_BUFFER, b.records_texture);
+        glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, b.records);
+        glBindTexture(GL_TEXTURE_BUFFER, 0);
+        glBindBuffer(GL_TEXTURE_BUFFER, 0);
+    }
     glGenTextures(1, &g.atlas);
     glBindTexture(GL_TEXTURE_2D, g.atlas);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -299,6 +472,8 @@ std::unique_ptr<UiPainter> UiPainter::create() {
 }
 
 UiPainter::~UiPainter() = default;
+
+std::size_t UiPainter::draw_calls() const { return gl_->draw_calls; }
 
 namespace {
 
@@ -329,18 +504,11 @@ struct SavedCaps {
     }
 };
 
-int shape_mode(UiShape::Kind kind) {
-    switch (kind) {
-        case UiShape::Kind::Box: return 0;
-        case UiShape::Kind::Shadow: return 1;
-        case UiShape::Kind::Outline: return 2;
-        case UiShape::Kind::Image: return 4;
-        default: return 3;
-    }
-}
-
 }  // namespace
 
+// Shapes are gathered into runs that share one draw call; a run ends where a material
+// shape needs its own program, where an image needs another texture, or where the
+// records would outgrow the buffer texture.
 void UiPainter::draw(std::span<const UiShape> shapes, GlyphAtlas& atlas, glm::uvec2 target_size, bool encode_srgb,
                      const UiImageResolver& images, float time) {
     if (target_size.x == 0 || target_size.y == 0) return;
@@ -348,18 +516,19 @@ void UiPainter::draw(std::span<const UiShape> shapes, GlyphAtlas& atlas, glm::uv
     Gl& g = *gl_;
     const SavedCaps caps;
     g.begin(atlas, target_size, encode_srgb);
+    g.draw_calls = 0;
+    unsigned image = 0;
     for (const UiShape& s : shapes) {
+        if (g.records.size() + record_texels(s) > g.max_texels) g.flush(target_size, encode_srgb, images, time);
         const Rect clip = s.clip.value_or(Rect{glm::vec2(-1e9f), glm::vec2(1e9f)});
-        if (s.kind != UiShape::Kind::Material)
-            g.draw_shape(s, clip, atlas, images);
-        else if (s.material)
-            g.draw_material(s, clip, target_size, encode_srgb, images, time);
+        (void)g.add_shape(s, clip, atlas, images, image);
     }
+    g.flush(target_size, encode_srgb, images, time);
     g.end();
     caps.restore();
 }
 
-// Premultiplied blending over the target, the shape program and the glyph atlas bound.
+// Premultiplied blending over the target, the shape program, the glyph atlas and the records bound.
 void UiPainter::Gl::begin(const GlyphAtlas& glyphs, glm::uvec2 target_size, bool encode_srgb) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
@@ -368,15 +537,17 @@ void UiPainter::Gl::begin(const GlyphAtlas& glyphs, glm::uvec2 target_size, bool
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glViewport(0, 0, GLsizei(target_size.x), GLsizei(target_size.y));
     glUseProgram(program);
-    glBindVertexArray(vao);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, atlas);
     upload_atlas(glyphs);
-    glUniform1i(u[U_ATLAS], 0);
-    glUniform1i(u[U_IMAGE], 1);
-    glUniform2f(u[U_TARGET], float(target_size.x), float(target_size.y));
-    glUniform1i(u[U_ENCODE], encode_srgb ? 1 : 0);
+    glUniform1i(u_atlas, 0);
+    glUniform1i(u_image, 1);
+    glUniform1i(u_records, 6);
+    glUniform2f(u_target, float(target_size.x), float(target_size.y));
+    glUniform1i(u_encode, encode_srgb ? 1 : 0);
+    vertices.clear();
+    records.clear();
+    runs.clear();
 }
 
 void UiPainter::Gl::upload_atlas(const GlyphAtlas& glyphs) {
@@ -389,113 +560,105 @@ void UiPainter::Gl::upload_atlas(const GlyphAtlas& glyphs) {
     atlas_size = {img.width, img.height};
 }
 
-void UiPainter::Gl::draw_shape(const UiShape& s, const Rect& clip, GlyphAtlas& glyphs,
-                               const UiImageResolver& images) {
-    if (!shape_vertices(s, glyphs)) return;
-    if (s.kind == UiShape::Kind::Image && !bind_image(s, images)) return;
-    set_shape_uniforms(s, clip);
-    set_gradients(s);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(Vertex)), vertices.data(), GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices.size()));
-}
-
-// A quad per glyph for text, one quad around the box otherwise; false when there is nothing to draw.
-bool UiPainter::Gl::shape_vertices(const UiShape& s, GlyphAtlas& glyphs) {
-    vertices.clear();
+bool UiPainter::Gl::add_shape(const UiShape& s, const Rect& clip, GlyphAtlas& glyphs, const UiImageResolver& images,
+                              unsigned& image) {
     const glm::vec2 half = s.size * 0.5f;
-    if (s.kind != UiShape::Kind::Text) {
-        // Room beyond the box for the blur and the anti-aliased edge.
-        const auto quad = quad_around(half + glm::vec2(s.kind == UiShape::Kind::Shadow ? s.blur * 1.5f + 1.0f : 1.0f));
-        vertices.assign(quad.begin(), quad.end());
+    const auto record = GLint(records.size());
+    const std::size_t first = vertices.size();
+    glm::vec4 uv_rect{0.0f, 0.0f, 1.0f, 1.0f};
+    unsigned texture = image;
+    const ShapeVertex shape{s.transform, {{}, {}, {}, s.color, glm::vec4(clip.min, clip.max), half, record,
+                                          shape_mode(s.kind)}};
+
+    if (s.kind == UiShape::Kind::Material) {
+        if (!s.material) return false;
+        const glm::vec2 e = half + glm::vec2(1.0f);
+        shape.quad(vertices, -e, e);
+        runs.push_back({GLint(first), 4, 0, &s, clip});
         return true;
     }
-    if (!s.text || !s.font) return false;
-    const glm::vec2 size(atlas_size);
-    for (const PlacedGlyph& pg : s.text->glyphs) {
-        const AtlasGlyph* ag = glyphs.glyph(*s.font, pg.cp, s.text_style);
-        if (!ag || ag->rect.width == 0) continue;
-        const glm::vec2 tl = s.content_offset + pg.origin + ag->offset - half;
-        const glm::vec2 br = tl + glm::vec2(ag->rect.width, ag->rect.height);
-        const glm::vec2 uv0 = glm::vec2(ag->rect.x, ag->rect.y) / size;
-        const glm::vec2 uv1 = glm::vec2(ag->rect.x + ag->rect.width, ag->rect.y + ag->rect.height) / size;
-        const Vertex quad[6] = {{tl, uv0}, {{br.x, tl.y}, {uv1.x, uv0.y}}, {br, uv1},
-                                {tl, uv0}, {br, uv1},                 {{tl.x, br.y}, {uv0.x, uv1.y}}};
-        vertices.insert(vertices.end(), quad, quad + 6);
+    if (s.kind == UiShape::Kind::Text) {
+        if (!s.text || !s.font) return false;
+        const glm::vec2 size(atlas_size);
+        for (const PlacedGlyph& pg : s.text->glyphs) {
+            const AtlasGlyph* ag = glyphs.glyph(*s.font, pg.cp, s.text_style);
+            if (!ag || ag->rect.width == 0) continue;
+            const glm::vec2 tl = s.content_offset + pg.origin + ag->offset - half;
+            const glm::vec2 br = tl + glm::vec2(ag->rect.width, ag->rect.height);
+            const glm::vec2 uv0 = glm::vec2(ag->rect.x, ag->rect.y) / size;
+            const glm::vec2 uv1 = glm::vec2(ag->rect.x + ag->rect.width, ag->rect.y + ag->rect.height) / size;
+            shape.quad(vertices, tl, br, uv0, uv1);
+        }
+        if (vertices.size() == first) return false;
+    } else {
+        if (s.kind == UiShape::Kind::Image) {
+            const std::optional<UiImageSource> src = images ? images(s.image) : std::nullopt;
+            if (!src || src->texture == 0 || src->size.x == 0 || src->size.y == 0) return false;
+            if (s.image_rect) {
+                const glm::vec2 size(src->size);
+                uv_rect = {float(s.image_rect->x) / size.x, float(s.image_rect->y) / size.y,
+                           float(s.image_rect->x + s.image_rect->width) / size.x,
+                           float(s.image_rect->y + s.image_rect->height) / size.y};
+            }
+            if (s.flip_x) std::swap(uv_rect.x, uv_rect.z);
+            if (s.flip_y) std::swap(uv_rect.y, uv_rect.w);
+            texture = src->texture;
+        }
+        // Room beyond the box for the blur and the anti-aliased edge.
+        const glm::vec2 e = half + glm::vec2(s.kind == UiShape::Kind::Shadow ? s.blur * 1.5f + 1.0f : 1.0f);
+        shape.quad(vertices, -e, e);
     }
-    return !vertices.empty();
-}
-
-// The image's texture on unit 1 and its part as uv; false when it has no texture yet.
-bool UiPainter::Gl::bind_image(const UiShape& s, const UiImageResolver& images) {
-    const std::optional<UiImageSource> src = images ? images(s.image) : std::nullopt;
-    if (!src || src->texture == 0 || src->size.x == 0 || src->size.y == 0) return false;
-    glm::vec4 uv{0.0f, 0.0f, 1.0f, 1.0f};
-    if (s.image_rect) {
-        const glm::vec2 size(src->size);
-        uv = {float(s.image_rect->x) / size.x, float(s.image_rect->y) / size.y,
-              float(s.image_rect->x + s.image_rect->width) / size.x,
-              float(s.image_rect->y + s.image_rect->height) / size.y};
+    push_record(records, s, uv_rect);
+    const auto count = GLsizei(vertices.size() - first);
+    // Another image, or the first draw after a material, starts a run.
+    if (runs.empty() || runs.back().material || runs.back().image != texture) {
+        runs.push_back({GLint(first), count, texture, nullptr, clip});
+    } else {
+        runs.back().count += count;
     }
-    if (s.flip_x) std::swap(uv.x, uv.z);
-    if (s.flip_y) std::swap(uv.y, uv.w);
-    glUniform4fv(u[U_UV], 1, glm::value_ptr(uv));
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, src->texture);
-    glActiveTexture(GL_TEXTURE0);
+    image = texture;
     return true;
 }
 
-void UiPainter::Gl::set_shape_uniforms(const UiShape& s, const Rect& clip) {
-    const glm::vec2 half = s.size * 0.5f;
-    glUniformMatrix3fv(u[U_TRANSFORM], 1, GL_FALSE, glm::value_ptr(s.transform));
-    glUniform1i(u[U_MODE], shape_mode(s.kind));
-    glUniform2f(u[U_HALF], half.x, half.y);
-    glUniform4fv(u[U_RADII], 1, glm::value_ptr(s.radii));
-    glUniform4fv(u[U_BORDER], 1, glm::value_ptr(s.border));
-    glUniform4fv(u[U_COLOR], 1, glm::value_ptr(s.color));
-    glUniform4fv(u[U_BORDER_COLORS], 4, glm::value_ptr(s.border_colors[0]));
-    glUniform1f(u[U_BLUR], s.blur);
-    glUniform4f(u[U_CLIP], clip.min.x, clip.min.y, clip.max.x, clip.max.y);
-}
-
-// Slots 0 and 1 hold the fill's gradients, slot 2 the border's.
-void UiPainter::Gl::set_gradients(const UiShape& s) {
-    glm::vec2 dirs[max_gradients]{};
-    float lens[max_gradients]{};
-    int counts[max_gradients]{};
-    glm::vec4 colors[max_gradients * max_stops]{};
-    float at[max_gradients * max_stops]{};
-    float hints[max_gradients * max_stops]{};
-    auto put = [&](int slot, const ResolvedGradient& rg) {
-        dirs[slot] = rg.direction;
-        lens[slot] = rg.length;
-        counts[slot] = int(std::min<std::size_t>(rg.stops.size(), max_stops));
-        for (int i = 0; i < counts[slot]; ++i) {
-            colors[slot * max_stops + i] = rg.stops[std::size_t(i)].color;
-            at[slot * max_stops + i] = rg.stops[std::size_t(i)].at;
-            hints[slot * max_stops + i] = rg.stops[std::size_t(i)].hint;
+// Sends the gathered vertices and records and draws their runs in order.
+void UiPainter::Gl::flush(glm::uvec2 target_size, bool encode_srgb, const UiImageResolver& images, float time) {
+    if (!runs.empty()) {
+        const Buffers& b = ring[next_buffers++ % ring.size()];
+        glBindVertexArray(b.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(Vertex)), vertices.data(), GL_STREAM_DRAW);
+        index_quads(vertices.size() / 4);
+        glActiveTexture(GL_TEXTURE6);
+        glBindTexture(GL_TEXTURE_BUFFER, b.records_texture);
+        glActiveTexture(GL_TEXTURE0);
+        glBindBuffer(GL_TEXTURE_BUFFER, b.records);
+        glBufferData(GL_TEXTURE_BUFFER, GLsizeiptr(std::max<std::size_t>(records.size(), 1) * sizeof(glm::vec4)),
+                     records.empty() ? nullptr : records.data(), GL_STREAM_DRAW);
+        glBindBuffer(GL_TEXTURE_BUFFER, 0);
+        for (const Run& run : runs) {
+            if (run.material) {
+                draw_material(*run.material, run.clip, run.first, target_size, encode_srgb, images, time);
+                continue;
+            }
+            if (run.image) {
+                glActiveTexture(GL_TEXTURE1);
+                glBindTexture(GL_TEXTURE_2D, run.image);
+                glActiveTexture(GL_TEXTURE0);
+            }
+            draw_quads(run.first, run.count);
         }
-    };
-    const int fills = int(std::min<std::size_t>(s.fill_gradients.size(), 2));
-    for (int i = 0; i < fills; ++i) put(i, s.fill_gradients[std::size_t(i)]);
-    if (s.border_gradient) put(2, *s.border_gradient);
-    glUniform1i(u[U_FILL_GRADIENTS], fills);
-    glUniform1i(u[U_BORDER_GRADIENT], s.border_gradient ? 1 : 0);
-    glUniform2fv(u[U_GRAD_DIR], max_gradients, glm::value_ptr(dirs[0]));
-    glUniform1fv(u[U_GRAD_LEN], max_gradients, lens);
-    glUniform1iv(u[U_GRAD_STOPS], max_gradients, counts);
-    glUniform4fv(u[U_STOP_COLOR], max_gradients * max_stops, glm::value_ptr(colors[0]));
-    glUniform1fv(u[U_STOP_AT], max_gradients * max_stops, at);
-    glUniform1fv(u[U_STOP_HINT], max_gradients * max_stops, hints);
+    }
+    vertices.clear();
+    records.clear();
+    runs.clear();
 }
 
-void UiPainter::Gl::draw_material(const UiShape& s, const Rect& clip, glm::uvec2 target_size, bool encode_srgb,
-                                  const UiImageResolver& images, float time) {
+void UiPainter::Gl::draw_material(const UiShape& s, const Rect& clip, GLint first, glm::uvec2 target_size,
+                                  bool encode_srgb, const UiImageResolver& images, float time) {
     const MaterialProgram& m = material_program(*s.material);
     if (!m.program) return;
     glUseProgram(m.program);
     const glm::vec2 half = s.size * 0.5f;
-    glUniformMatrix3fv(m.transform, 1, GL_FALSE, glm::value_ptr(s.transform));
     glUniform2f(m.target, float(target_size.x), float(target_size.y));
     glUniform2f(m.half, half.x, half.y);
     glUniform4fv(m.radii, 1, glm::value_ptr(s.radii));
@@ -512,9 +675,7 @@ void UiPainter::Gl::draw_material(const UiShape& s, const Rect& clip, glm::uvec2
         glUniform1i(m.textures[i], 2 + i);
     }
     glActiveTexture(GL_TEXTURE0);
-    const auto quad = quad_around(half + glm::vec2(1.0f));
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(quad.size() * sizeof(Vertex)), quad.data(), GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, 6);
+    draw_quads(first, 4);
     glUseProgram(program);
 }
 
@@ -523,12 +684,11 @@ UiPainter::Gl::MaterialProgram& UiPainter::Gl::material_program(const UiMaterial
     auto [it, fresh] = materials.try_emplace(material.source);
     MaterialProgram& m = it->second;
     if (!fresh) return m;
-    m.program = shaders::link_program(vertex_source, material_fragment(material.source), material.label);
+    m.program = shaders::link_program(material_vertex_source, material_fragment(material.source), material.label);
     if (!m.program) {
         log_warn("UI material '{}' does not build: nodes with it are not drawn", material.label);
         return m;
     }
-    m.transform = glGetUniformLocation(m.program, "u_transform");
     m.target = glGetUniformLocation(m.program, "u_target");
     m.half = glGetUniformLocation(m.program, "u_half");
     m.radii = glGetUniformLocation(m.program, "u_radii");
@@ -541,9 +701,11 @@ UiPainter::Gl::MaterialProgram& UiPainter::Gl::material_program(const UiMaterial
 }
 
 void UiPainter::Gl::end() {
+    glActiveTexture(GL_TEXTURE6);
+    glBindTexture(GL_TEXTURE_BUFFER, 0);
+    glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(0);
     glUseProgram(0);
-    glActiveTexture(GL_TEXTURE0);
 }
 
 }  // namespace eng::ui

@@ -35,6 +35,8 @@ public:
     // seconds materials see.
     void draw(std::span<const UiShape> shapes, GlyphAtlas& atlas, glm::uvec2 target_size, bool encode_srgb,
               const UiImageResolver& images = {}, float time = 0.0f);
+    // How many draw calls the last draw made.
+    std::size_t draw_calls() const;
 
 private:
     UiPainter() = default;

@@ -1,0 +1,92 @@
+// One frame of the HUD's whole tree at 1600 × 900: layout, shapes and the painter's
+// submission, against the same frame with no tree, with no text or with five texts
+// changing each frame. The frame clears its target first, as a game frame draws the world,
+// and waits for the driver at its end; the target is the tiny benchmark window, so the
+// figure is the CPU's and the driver's, not the pixels'.
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <string>
+
+#include "engine/app.h"
+#include "engine/transform.h"
+#include "engine/ui.h"
+#include "engine/ui/painter.h"
+#include "gl_window.h"
+#include "hud/hud.h"
+#include "worldgen/layout.h"
+
+namespace {
+
+namespace ui = eng::ui;
+
+void spawn_tree(eng::World& w) {
+    worldgen::IslandLayout layout;
+    for (int i = 0; i < 14; ++i) {
+        worldgen::Town t;
+        t.name = "Town number " + std::to_string(i);
+        t.centre = {float(i * 140 - 980), float((i % 5) * 300 - 600)};
+        layout.towns.push_back(t);
+    }
+    ui::Node full;
+    full.position_type = ui::PositionType::Absolute;
+    full.width = ui::Val::percent(100.0f);
+    full.height = ui::Val::percent(100.0f);
+    const eng::Entity root = w.spawn(full, hud::HudRoot{}, eng::Visibility{});
+    eng::CommandQueue queue;
+    eng::Commands commands{w, queue};
+    hud::build_hud_tree(commands, root, {1, 2}, layout);
+    queue.apply(w);
+}
+
+template <typename Marker>
+void set_text(eng::World& w, std::string text) {
+    auto q = w.query<ui::Text&, eng::With<Marker>>();
+    q.each([&](ui::Text& t) { t.text = text; });
+}
+
+// Args: whether the tree is there, and how many texts change each frame (0 or 5).
+void BM_HudFrame(benchmark::State& state) {
+    if (!bench_gl_window(state)) return;
+    std::unique_ptr<ui::UiPainter> painter = ui::UiPainter::create();
+    if (!painter) {
+        state.SkipWithError("no OpenGL 3.3 core");
+        return;
+    }
+    eng::App app;
+    app.add_plugins(eng::TransformPlugin{}, ui::UiPlugin{});
+    eng::World& w = app.world();
+    w.insert_resource(ui::UiTarget{{1600.0f, 900.0f}, 1.0f});
+    const bool tree = state.range(0) != 0;
+    const bool changing = state.range(1) != 0;
+    if (tree) spawn_tree(w);
+    ui::GlyphAtlas atlas;
+    std::size_t shapes = 0;
+    long frame = 0;
+    for (auto _ : state) {
+        if (changing) {
+            ++frame;
+            set_text<hud::TopLeftMoney>(w, std::to_string(1000 + frame));
+            set_text<hud::TopLeftClock>(w, "Day 3, 12:" + std::to_string(frame % 60));
+            set_text<hud::VehSpeed>(w, std::to_string(frame % 200));
+            set_text<hud::TopLeftNext>(w, "next: " + std::to_string(frame % 900) + " XP");
+            set_text<hud::HotbarInfo>(w, "Frame " + std::to_string(frame));
+        }
+        app.update();
+        const std::vector<ui::UiShape> list = ui::collect_shapes(w);
+        glClear(GL_COLOR_BUFFER_BIT);
+        painter->draw(list, atlas, {1600, 900}, true);
+        glFinish();
+        shapes = list.size();
+    }
+    state.counters["shapes"] = double(shapes);
+    state.counters["draw_calls"] = double(painter->draw_calls());
+}
+BENCHMARK(BM_HudFrame)
+    ->ArgNames({"tree", "texts"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 5})
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,251 @@
+#pragma once
+// The heads-up display: its shared state, the notice reader, and the builders of the
+// HUD's node tree with every marker its update systems find it by.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "common.h"
+#include "engine/app.h"
+#include "engine/ui.h"
+#include "worldgen/layout.h"
+
+namespace hud {
+
+// The region the minimap and the map show: 0 the island, 1 the mainland, 2 the north,
+// 3 the woods. The map's region tracker writes it; the tree reads it when it is built.
+inline std::atomic<std::uint32_t> MAP_REGION{0};
+
+struct TimedText {
+    std::string text;
+    float seconds_left = 0.0f;
+};
+
+// What the HUD systems (and a few others) agree on: the notices up, whether the HUD,
+// the map or the help panel is shown, and where the map looks.
+struct HudState {
+    std::vector<TimedText> log;  // oldest first, at most six
+    std::optional<TimedText> banner;
+    std::optional<TimedText> warning;
+    glm::vec2 map_center{0.0f};
+    glm::vec2 player_map_pos{0.0f};
+    std::uint32_t popup_count = 0;  // wraps
+    float map_zoom = 0.0f;          // 0 until the map is first opened
+    bool hidden = false;
+    bool map_open = false;
+    bool help_open = false;
+    bool radio_request = false;  // one frame: the radio switches
+};
+
+inline constexpr std::size_t kMaxLogLines = 6;
+inline constexpr float kBannerSeconds = 4.0f;
+inline constexpr float kLogSeconds = 9.0f;
+inline constexpr float kWarningSeconds = 3.0f;
+
+// ---- markers of the tree (an index matches a node to its data) ----
+
+// Notices.
+struct PopupLayer {};
+struct Popup {
+    float age = 0.0f;
+    float start_top = 0.0f;  // percent of the popup layer
+};
+struct Banner {};
+struct Warning {};
+struct LogPanel {};
+struct LogText {};
+struct HelpText {};  // the shortcut strip
+
+// Combo meter.
+struct ComboPanel {};
+struct ComboFill {};
+struct ComboMult {};
+struct ComboText {};
+struct ComboTier {};
+
+// Task list.
+struct TaskSlot {
+    std::size_t index = 0;
+};
+struct TaskTitle {
+    std::size_t index = 0;
+};
+struct TaskDesc {
+    std::size_t index = 0;
+};
+struct TaskReward {
+    std::size_t index = 0;
+};
+struct TaskFill {
+    std::size_t index = 0;
+};
+struct TaskMore {};
+
+// Shortcut strip: the action each key cap stands for.
+struct DockKey {
+    std::uint8_t action = 0;
+};
+struct DockDot {
+    std::uint8_t action = 0;
+};
+
+// Root and help.
+struct HudRoot {};
+struct HelpPanel {};
+struct HudColumn {};
+
+// Map.
+struct Minimap {};
+struct MinimapFrame {};
+struct MapPlayer {};
+struct MapTask {
+    std::size_t index = 0;
+};
+struct MapHint {};
+struct MapIsletLabel {};
+struct RouteDot {
+    std::size_t index = 0;
+};
+// A label on the map: the world point it names and how far the label was pushed from
+// it, in map units.
+struct MapPin {
+    float x = 0.0f, z = 0.0f;
+    float du = 0.0f, dv = 0.0f;
+};
+struct MapLabel {};
+struct MapLegend {};
+struct MapTip {};
+struct MapTipText {};
+
+// Top left.
+struct MoneyPanel {};
+struct RankPanel {};
+struct ResChip {
+    std::size_t index = 0;
+};
+struct ResChipText {
+    std::size_t index = 0;
+};
+struct TopLeftMoney {};
+struct TopLeftRank {};
+struct TopLeftNext {};
+struct TopLeftXpFill {};
+struct TopLeftClock {};
+struct TrafficLabel {};
+
+// Hotbar.
+struct Hotbar {};
+struct HotbarSlot {
+    std::size_t index = 0;
+};
+struct HotbarInfo {};
+struct HotbarInfoPanel {};
+
+// Compass and world markers.
+struct Compass {};
+struct CompassHeading {
+    std::size_t index = 0;
+};
+struct CompassMark {
+    std::size_t index = 0;
+};
+struct CompassMarkText {
+    std::size_t index = 0;
+};
+struct Marker {
+    std::size_t index = 0;
+};
+
+// Aim.
+struct Crosshair {};
+struct AimHint {};
+struct AimHintText {};
+
+// Vehicle.
+struct VehiclePanel {};
+struct VehName {};
+struct VehSpeed {};
+struct VehExtra {};
+struct VehBar {
+    std::uint8_t index = 0;  // 0 body, 1 engine, 2 boost
+};
+struct DialNeedle {
+    float degrees = -130.0f;
+};
+
+// ---- builders ----
+
+// The images the tree shows, by the renderer's image ids.
+struct TreeImages {
+    eng::ui::UiImageId island_map = 0;
+    eng::ui::UiImageId player_arrow = 0;
+};
+
+// Fills the HUD root with the whole initial tree: twenty children, in the order the
+// update systems expect.
+void build_hud_tree(eng::Commands& commands, eng::Entity root, const TreeImages& images,
+                    const worldgen::IslandLayout& layout);
+
+// A slim pill meter of `width` × `height` px under `parent`; its fill starts empty and
+// carries `fill` (one of TopLeftXpFill, VehBar, TaskFill, ComboFill). `colour` is sRGB.
+template <typename Fill>
+void spawn_meter(eng::Commands& commands, eng::Entity parent, float width, float height, glm::vec4 colour, Fill fill);
+// The fill inside a meter's track: `light` on top fading to `colour`, with a shine strip
+// whose phase follows the track's width.
+template <typename Fill>
+void spawn_meter_fill(eng::Commands& commands, eng::Entity track, glm::vec4 light, glm::vec4 colour, float width,
+                      Fill fill);
+// The lighter top colour of a meter: 0.25 brighter in every channel, opaque.
+glm::vec4 meter_light(glm::vec4 colour);
+// Where a meter's shine strip starts: the fractional part of 0.37 × width.
+float shine_phase(float width);
+
+// The small picture of hotbar item `kind` (0 … 8) under `parent`.
+void spawn_item_icon(eng::Commands& commands, eng::Entity parent, std::size_t kind);
+// A hotbar slot's icon holder at its top-right corner, with the item's picture.
+void spawn_slot_icon(eng::Commands& commands, eng::Entity slot, std::size_t kind);
+
+// One row of the map legend; an entry without a colour ends the list.
+struct LegendEntry {
+    std::string letter;
+    std::string label;
+    std::optional<glm::vec4> colour;  // sRGB
+    std::uint8_t shape = 0;           // 0 disc, 1 square, 2 house, 3 diamond
+};
+inline constexpr std::size_t kMaxLegendRows = 13;
+void fill_map_legend(eng::Commands& commands, eng::Entity legend, std::span<const LegendEntry> entries);
+
+// ---- map placement ----
+
+// The region whose map shows world x.
+std::uint32_t map_region_of(float x);
+// A world point's map coordinates on region `region`'s map, 0 … 1 across.
+glm::vec2 map_uv(float x, float z, std::uint32_t region);
+
+// Where each town's map label goes (map units), or none when every spot near the
+// town is taken by an earlier label of its region. Names are measured in bytes.
+std::vector<std::optional<glm::vec2>> place_town_labels(std::span<const worldgen::Town> towns);
+
+// ---- notices ----
+
+// Where the n-th popup of the run stands across the popup layer, in percent (47 … 53).
+float popup_left(std::uint32_t count);
+
+// The one reader of `Notify`: banner, log and warning go into HudState, popups are
+// spawned under the popup layer. Without exactly one layer nothing is read this frame.
+void read_notices(eng::MessageReader<common::Notify> notices, eng::ResMut<HudState> state,
+                  eng::Query<eng::Entity, eng::With<PopupLayer>> layers,
+                  eng::Query<eng::Entity, const Popup&, const eng::ui::Text&> popups, eng::Commands commands);
+
+struct HudPlugin {
+    void build(eng::App& app) const;
+};
+
+}  // namespace hud
