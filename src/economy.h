@@ -240,6 +240,7 @@ struct WardrobeChoices {
     std::uint8_t second = 0;
     std::uint32_t third = 0;
     std::uint8_t fourth = 0;
+    bool operator==(const WardrobeChoices&) const = default;
 };
 
 // The style of the player's car: two small numbers, then two words.

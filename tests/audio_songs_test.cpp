@@ -14,25 +14,13 @@
 #include "audio/sequencer.h"
 #include "audio/songs.h"
 #include "support/hash.h"
+#include "support/tone.h"
 
 namespace {
 
-constexpr float kNoLimit = std::numeric_limits<float>::infinity();
+using test::tone_level;
 
-// The amplitude of the sinusoid at `hz` in samples [from, from + len) at 22050 Hz, through
-// a Hann window so neighbouring notes do not leak into it.
-double tone_level(std::span<const float> buf, std::size_t from, std::size_t len, double hz) {
-    double re = 0.0, im = 0.0, win = 0.0;
-    for (std::size_t k = 0; k < len; ++k) {
-        const double w =
-            0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(len));
-        const double a = 2.0 * std::numbers::pi * hz * static_cast<double>(k) / 22050.0;
-        re += w * buf[from + k] * std::cos(a);
-        im += w * buf[from + k] * std::sin(a);
-        win += w;
-    }
-    return 2.0 * std::sqrt(re * re + im * im) / win;
-}
+constexpr float kNoLimit = std::numeric_limits<float>::infinity();
 
 float peak(std::span<const float> v) {
     float p = 0.0f;

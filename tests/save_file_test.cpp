@@ -192,7 +192,7 @@ TEST(SaveFile, EveryKeyAndFormReadsBackAsWritten) {
     EXPECT_EQ(d.catchphrases, stats.catchphrases);
     EXPECT_EQ(d.bestcombo, 77u);
     EXPECT_GT(d.saved_at, 1'600'000'000u);
-    EXPECT_EQ(d.wardrobe, (save::Wardrobe{70'000, 255, 3, 9}));
+    EXPECT_EQ(d.wardrobe, (economy::WardrobeChoices{70'000, 255, 3, 9}));
     EXPECT_EQ(d.look, (std::array<std::uint32_t, 9>{1, 2, 3, 1, 5, 6, 7, 4'294'967'295u, 12}));
     EXPECT_EQ(d.carstyle, (std::array<std::uint32_t, 4>{4, 250, 99, 100'000}));
     EXPECT_EQ(d.stunts, ~0ull);
@@ -200,7 +200,7 @@ TEST(SaveFile, EveryKeyAndFormReadsBackAsWritten) {
     EXPECT_EQ(d.soccer, 11u);
     EXPECT_EQ(d.bowling, 300u);
     EXPECT_EQ(d.sights, 5u);
-    EXPECT_EQ(d.records.third, 0.1f);
+    EXPECT_EQ(d.records.flop_height, 0.1f);
     EXPECT_EQ(d.postcards, 9u);
     ASSERT_EQ(d.races.size(), 10u);
     for (std::size_t i = 0; i < 10; ++i) EXPECT_TRUE(same_float(d.races[i], stats.races[i])) << i;
@@ -350,7 +350,7 @@ TEST(SaveFile, ReaderRulesForOddLines) {
              EXPECT_EQ(d.features, save::Features{});
              EXPECT_EQ(d.look, (std::array<std::uint32_t, 9>{1}));
              EXPECT_EQ(d.player, glm::vec3(1, 0, 0));
-             EXPECT_EQ(d.wardrobe, (save::Wardrobe{1, 44, 2, 255}));
+             EXPECT_EQ(d.wardrobe, (economy::WardrobeChoices{1, 44, 2, 255}));
          }},
         {"no player line: no position", "money 1\n", [](auto& d) { EXPECT_FALSE(d.player); }},
     };

@@ -84,17 +84,8 @@ struct Scene : eng::App {
     }
 
     Entity camera(glm::vec3 from, glm::vec3 at) {
-        // The camera names its image by id: the handle kept here is what keeps the image.
-        image = world().resource_mut<eng::Assets<eng::Image>>()->add(eng::Image::target(kSize.x, kSize.y));
-        eng::Camera cam;
-        cam.target = eng::RenderTarget::to_image(image.id());
-        cam.clear_color = {eng::ClearKind::Custom, kSky};
-        cam.is_active = false;
-        eng::Perspective lens;
-        lens.fov_y = 0.8f;
-        lens.far = 1000.0f;
-        return world().spawn(cam, eng::Camera3d{}, lens, eng::Tonemapping::AcesFitted, eng::RenderLayers::layer(0),
-                             eng::Transform::from_translation(from).looking_at(at));
+        return test::spawn_picture_camera(world(), kSize, kSky, image,
+                                          eng::Transform::from_translation(from).looking_at(at));
     }
 
     // The camera draws only for its pictures: the seconds of driving between need no drawing.

@@ -59,11 +59,10 @@ void apply_progress(const SaveData& d, economy::Stats& s) {
     s.bestcombo = d.bestcombo;
     s.soccer = d.soccer;
     s.bowling = d.bowling;
-    s.personal_records = {d.records.first, d.records.second, d.records.third, d.records.fourth, d.records.fifth};
+    s.personal_records = d.records;
     s.postcards = d.postcards;
-    if (d.daily)
-        s.daily = {d.daily->first, d.daily->second, d.daily->third, d.daily->fourth, d.daily->fifth, d.daily->sixth};
-    if (d.wardrobe) s.wardrobe = {d.wardrobe->first, d.wardrobe->second, d.wardrobe->third, d.wardrobe->fourth};
+    if (d.daily) s.daily = *d.daily;
+    if (d.wardrobe) s.wardrobe = *d.wardrobe;
     s.trophies = {d.trophies, d.trophies_hi};
     s.catchphrases = d.catchphrases;
     apply_counters(d.counters, s);

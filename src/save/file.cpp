@@ -280,7 +280,7 @@ void read_scalar(std::string_view k, const Values& v, SaveData& d) {
         d.features = Features{v.u32(1), v.u32(2), v.flag(3)};
     } else if (k == "wardrobe") {
         d.wardrobe =
-            Wardrobe{v.u32(1), static_cast<std::uint8_t>(v.u32(2)), v.u32(3), static_cast<std::uint8_t>(v.u32(4))};
+            economy::WardrobeChoices{v.u32(1), static_cast<std::uint8_t>(v.u32(2)), v.u32(3), static_cast<std::uint8_t>(v.u32(4))};
     } else if (k == "look") {
         std::array<std::uint32_t, 9> look{};
         for (std::size_t i = 0; i < look.size(); ++i) look[i] = v.u32(i + 1);
@@ -288,12 +288,12 @@ void read_scalar(std::string_view k, const Values& v, SaveData& d) {
     } else if (k == "carstyle") {
         d.carstyle = std::array<std::uint32_t, 4>{v.u32(1), v.u32(2), v.u32(3), v.u32(4)};
     } else if (k == "records") {
-        d.records = Records{v.u32(1), v.u32(2), v.f32(3), v.u32(4), v.u32(5)};
+        d.records = economy::PersonalRecords{v.u32(1), v.u32(2), v.f32(3), v.u32(4), v.u32(5)};
     } else if (k == "player") {
         const auto p = v.f32s<3>(1);
         d.player = glm::vec3(p[0], p[1], p[2]);
     } else if (k == "daily") {
-        d.daily = Daily{eng::saturating_cast<std::uint64_t>(v.f64(1)), eng::saturating_cast<std::uint32_t>(v.f64(2)),
+        d.daily = economy::DailyChallenge{eng::saturating_cast<std::uint64_t>(v.f64(1)), eng::saturating_cast<std::uint32_t>(v.f64(2)),
                         v.f64(3), v.f64(4) != 0.0, eng::saturating_cast<std::uint32_t>(v.f64(5)),
                         eng::saturating_cast<std::uint64_t>(v.f64(6))};
     } else if (k == "settings") {

@@ -109,21 +109,7 @@ struct Features {
     bool operator==(const Features&) const = default;
 };
 
-struct Wardrobe {
-    std::uint32_t first = 0;
-    std::uint8_t second = 0;
-    std::uint32_t third = 0;
-    std::uint8_t fourth = 0;
-    bool operator==(const Wardrobe&) const = default;
-};
 
-struct Records {
-    std::uint32_t first = 0;
-    std::uint32_t second = 0;
-    float third = 0.0f;
-    std::uint32_t fourth = 0;
-    std::uint32_t fifth = 0;
-};
 
 struct Tuning {
     std::uint32_t kind = 0;
@@ -135,14 +121,6 @@ struct House {
     std::array<float, 4> values{};
 };
 
-struct Daily {
-    std::uint64_t first = 0;
-    std::uint32_t second = 0;
-    double third = 0.0;
-    bool fourth = false;
-    std::uint32_t fifth = 0;
-    std::uint64_t sixth = 0;
-};
 
 struct Building {
     std::uint32_t structure = 0;
@@ -183,18 +161,18 @@ struct SaveData {
     std::uint64_t secrets = 0;
     std::uint64_t sightings = 0;
     std::optional<std::uint8_t> difficulty;
-    std::optional<Wardrobe> wardrobe;
+    std::optional<economy::WardrobeChoices> wardrobe;
     std::optional<std::array<std::uint32_t, 9>> look;
     std::optional<std::array<std::uint32_t, 4>> carstyle;
     bool pet = false;
-    Records records;
+    economy::PersonalRecords records;
     std::vector<float> races;
     std::vector<Tuning> tuning;
     // The settings line's values after the key.
     std::optional<std::vector<std::string>> settings;
     std::optional<std::string> explored;
     std::vector<House> houses;
-    std::optional<Daily> daily;
+    std::optional<economy::DailyChallenge> daily;
     std::vector<std::pair<std::string, double>> counters;
     float time = 0.0f;
     std::optional<glm::vec3> player;

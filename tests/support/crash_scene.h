@@ -19,6 +19,7 @@
 #include "entry.h"
 #include "sky/sky.h"
 #include "support/gl.h"
+#include "support/picture.h"
 #include "vehicle_catalogue.h"
 #include "vehicles/parts.h"
 #include "vehicles/spawn.h"
@@ -99,17 +100,7 @@ struct Scene : eng::App {
     }
 
     Entity camera() {
-        // The camera names its image by id: the handle kept here is what keeps the image.
-        image = world().resource_mut<eng::Assets<eng::Image>>()->add(eng::Image::target(kSize.x, kSize.y));
-        eng::Camera cam;
-        cam.target = eng::RenderTarget::to_image(image.id());
-        cam.clear_color = {eng::ClearKind::Custom, kSky};
-        cam.is_active = false;
-        eng::Perspective lens;
-        lens.fov_y = 0.8f;
-        lens.far = 1000.0f;
-        return world().spawn(cam, eng::Camera3d{}, lens, eng::Tonemapping::AcesFitted, eng::RenderLayers::layer(0),
-                             common::MainCamera{}, eng::Transform{});
+        return test::spawn_picture_camera(world(), kSize, kSky, image, common::MainCamera{}, eng::Transform{});
     }
     void aim(Entity cam, glm::vec3 from, glm::vec3 at) {
         *world().get_mut<eng::Transform>(cam) = eng::Transform::from_translation(from).looking_at(at);

@@ -1,14 +1,34 @@
 #pragma once
-// Reading a captured picture in tests: pixels as linear 0..1 colours, and how much of a spot
-// changed between two pictures.
+// Pictures in tests: a camera that draws into one, its pixels as linear 0..1 colours, and how
+// much of a spot changed between two of them.
 #include <glm/glm.hpp>
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
+#include "engine/ecs.h"
 #include "engine/render.h"
+#include "engine/transform.h"
 
 namespace test {
+
+// A switched-off camera drawing into a new picture of `size` over `sky`; `image` keeps the
+// picture alive, since the camera names it by id only.
+template <typename... Extra>
+eng::Entity spawn_picture_camera(eng::World& world, glm::uvec2 size, glm::vec4 sky, eng::Handle<eng::Image>& image,
+                                 Extra&&... extra) {
+    image = world.resource_mut<eng::Assets<eng::Image>>()->add(eng::Image::target(size.x, size.y));
+    eng::Camera cam;
+    cam.target = eng::RenderTarget::to_image(image.id());
+    cam.clear_color = {eng::ClearKind::Custom, sky};
+    cam.is_active = false;
+    eng::Perspective lens;
+    lens.fov_y = 0.8f;
+    lens.far = 1000.0f;
+    return world.spawn(cam, eng::Camera3d{}, lens, eng::Tonemapping::AcesFitted, eng::RenderLayers::layer(0),
+                       std::forward<Extra>(extra)...);
+}
 
 struct Picture {
     const eng::Screenshot& shot;
