@@ -42,6 +42,7 @@ struct Song {
     float peak_limit;        // the soft clip's ceiling, where the song ends with one
     bool levelled;           // brought to the radio's loudness by the sequencer
     bool cut_ringing;        // a note still sounds at the end: cut there, not faded
+    float silent_tail = 0;   // seconds at the end where every tail has already died away
 };
 
 void PrintTo(const Song& s, std::ostream* os) { *os << s.name; }
@@ -58,6 +59,10 @@ TEST_P(AudioSongs, RendersItsLengthPinnedAndInBounds) {
     EXPECT_EQ(h.h, s.checksum) << std::hex << h.h;
     for (float x : song) ASSERT_TRUE(std::isfinite(x));
     EXPECT_LE(peak(song), s.peak_limit);
+    // The soft clip maps the loudest sample right onto its ceiling.
+    if (std::isfinite(s.peak_limit)) {
+        EXPECT_EQ(peak(song), s.peak_limit);
+    }
     if (s.levelled) {
         // The RMS lands on 0.15 unless the 0.95 ceiling stops it first.
         EXPECT_LE(peak(song), 0.95f + 1e-6f);
@@ -66,6 +71,11 @@ TEST_P(AudioSongs, RendersItsLengthPinnedAndInBounds) {
     if (s.cut_ringing) {
         EXPECT_GT(peak(std::span(song).last(2205)), 0.01f);
         EXPECT_NE(song.back(), 0.0f);
+    }
+    if (s.silent_tail > 0) {
+        const auto tail = static_cast<std::size_t>(s.silent_tail * 22050.0f);
+        EXPECT_EQ(peak(std::span(song).last(tail)), 0.0f);
+        EXPECT_GT(peak(std::span(song).last(tail + 22050)), 0.0f);
     }
 }
 
@@ -82,7 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
                          false},
                     Song{"altijd_is_kortjakje_ziek", audio::song_altijd_is_kortjakje_ziek, 952560, 0x23d53243cde45af9,
                          kNoLimit, true, false},
-                    Song{"song_112", audio::render_song_112, 756000, 0xbe2729fefe99a052, kNoLimit, true, false}),
+                    Song{"song_112", audio::render_song_112, 756000, 0xbe2729fefe99a052, kNoLimit, true, false},
+                    Song{"song_92", audio::render_song_92, 460173, 0x756e1a23da61cd85, std::tanh(0.8f), false, false},
+                    Song{"song_124", audio::render_song_124, 341419, 0x0e3fcccaf5f2539b, std::tanh(0.8f), false, false}),
     [](const testing::TestParamInfo<Song>& info) { return info.param.name; });
 
 TEST(AudioSongArrangement, SpeedrunBreakdownDropsTheDrumsAndLiftsTheArpeggio) {
@@ -121,6 +133,62 @@ TEST(AudioSongArrangement, ChiptuneLeadRestsInTheFirstFourBarsAndOnItsZeros) {
             EXPECT_NEAR(ratio, 1.0, 0.03) << e;
         } else {
             EXPECT_GT(ratio, 1.15) << e;
+        }
+    }
+}
+
+// Sample index of a time in seconds, as a song places its notes.
+std::size_t at_time(double seconds) { return static_cast<std::size_t>(seconds * 22050.0); }
+
+// The RMS of the third difference: it keeps the hats' hiss and drops bass, kick and pads.
+double hiss(std::span<const float> v, std::size_t from, std::size_t len) {
+    double s = 0.0;
+    for (std::size_t i = from; i < from + len; ++i) {
+        const double d = v[i] - 3.0 * v[i - 1] + 3.0 * v[i - 2] - v[i - 3];
+        s += d * d;
+    }
+    return std::sqrt(s / static_cast<double>(len));
+}
+
+TEST(AudioSongArrangement, Song92ArpeggiatesThenPlaysTheMelodyOverTheSameBand) {
+    const std::vector<float> song = audio::render_song_92();
+    const double bar = 2.6086957, eighth = 0.32608697;
+    const auto level = [&](int b, int e, float midi, std::size_t len = 4096) {
+        return tone_level(song, at_time(b * bar + e * eighth) + 100, len, audio::note_hz(midi));
+    };
+    // D5 is the melody's second note in bars 4 and 6; the arpeggio of the same chords in bars
+    // 0 and 2 never plays it.
+    EXPECT_GT(level(4, 1, 74), 100.0 * level(0, 1, 74));
+    EXPECT_GT(level(6, 1, 74), 100.0 * level(2, 1, 74));
+    // Both open on C5, the melody at 0.09 against the arpeggio's 0.05.
+    EXPECT_GT(level(4, 0, 72), 1.5 * level(0, 0, 72));
+    // The bass under them repeats every four bars.
+    EXPECT_NEAR(level(4, 0, 36, 8192), level(0, 0, 36, 8192), 0.03 * level(0, 0, 36, 8192));
+}
+
+TEST(AudioSongArrangement, Song124BellsRestInBarsFourAndFiveAndHatsRingOnTheBeat) {
+    const std::vector<float> song = audio::render_song_124();
+    const double bar = 1.9354838, sixteenth = 0.12096774;
+    // The loudest bell note in the stretch between a bar's bass pluck and its first stab.
+    const auto bells = [&](int b) {
+        double loudest = 0.0;
+        for (float midi : {74, 76, 78, 79, 81, 83})
+            loudest = std::max(loudest, tone_level(song, at_time(b * bar + 0.25), 8192, audio::note_hz(midi)));
+        return loudest;
+    };
+    for (int b = 0; b < 8; ++b) {
+        if (b == 4 || b == 5) {
+            EXPECT_LT(bells(b), 0.002) << b;
+        } else {
+            EXPECT_GT(bells(b), 0.03) << b;
+        }
+    }
+    // Beats against the sixteenth after them: louder, and longer still.
+    for (int b : {1, 4}) {
+        for (int q : {4, 8}) {
+            const std::size_t on = at_time(b * bar + q * sixteenth), off = at_time(b * bar + (q + 1) * sixteenth);
+            EXPECT_GT(hiss(song, on + 40, 1000), 1.5 * hiss(song, off + 40, 1000)) << b << " " << q;
+            EXPECT_GT(hiss(song, on + 1300, 1000), 4.0 * hiss(song, off + 1300, 1000)) << b << " " << q;
         }
     }
 }
