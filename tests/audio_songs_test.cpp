@@ -94,7 +94,9 @@ INSTANTIATE_TEST_SUITE_P(
                          kNoLimit, true, false},
                     Song{"song_112", audio::render_song_112, 756000, 0xbe2729fefe99a052, kNoLimit, true, false},
                     Song{"song_92", audio::render_song_92, 460173, 0x756e1a23da61cd85, std::tanh(0.8f), false, false},
-                    Song{"song_124", audio::render_song_124, 341419, 0x0e3fcccaf5f2539b, std::tanh(0.8f), false, false}),
+                    Song{"song_124", audio::render_song_124, 341419, 0x0e3fcccaf5f2539b, std::tanh(0.8f), false, false},
+                    // The last bar's stab (eighth 5) plucks for 0.9 s, past the end.
+                    Song{"song_132", audio::render_song_132, 641454, 0x22645a0263bcbf93, kNoLimit, false, true}),
     [](const testing::TestParamInfo<Song>& info) { return info.param.name; });
 
 TEST(AudioSongArrangement, SpeedrunBreakdownDropsTheDrumsAndLiftsTheArpeggio) {
@@ -191,6 +193,15 @@ TEST(AudioSongArrangement, Song124BellsRestInBarsFourAndFiveAndHatsRingOnTheBeat
             EXPECT_GT(hiss(song, on + 1300, 1000), 4.0 * hiss(song, off + 1300, 1000)) << b << " " << q;
         }
     }
+}
+
+TEST(AudioSongArrangement, Song132LeadPlaysOnlyInTheSecondHalf) {
+    const std::vector<float> song = audio::render_song_132();
+    const double beat = 0.45454547;
+    // D5 is no chord tone of bar 1 or bar 9; the lead holds it over bar 9's first two beats.
+    const double d5 = audio::note_hz(74);
+    EXPECT_GT(tone_level(song, at_time(36 * beat + 0.1), 4096, d5),
+              100.0 * tone_level(song, at_time(4 * beat + 0.1), 4096, d5));
 }
 
 TEST(AudioSequencer, FourBeatBarsPlayTheFifthOnBeatTwo) {

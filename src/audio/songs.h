@@ -23,6 +23,10 @@ std::vector<float> render_song_92();
 // "Tumba Dushi": G major, plucked bass, kicks on a tumba rhythm, stabs and bells; 8 bars at
 // 124, soft-clipped; 341419 samples. Also the bank's held loop.
 std::vector<float> render_song_124();
+// "Moo-ssa Nova": A minor, a bass riff, strummed stabs and snares on the off-beats, and a
+// breathy lead in bars 8-15; 16 bars at 132, mixed as played with no level stage; 641454
+// samples.
+std::vector<float> render_song_132();
 // "Altijd is Kortjakje ziek (draaiorgel)": on the sequencer's street organ at 150, three
 // beats a chord; 952560 samples.
 std::vector<float> song_altijd_is_kortjakje_ziek();

@@ -10,12 +10,25 @@
 
 #include "audio/blocks.h"
 #include "audio/songs.h"
+#include "audio/voices.h"
 
 namespace audio {
 namespace {
 
 // The unit index of a time: truncated and saturating, like a sample count.
 std::size_t index_of(float x) { return static_cast<std::size_t>(samples(x)); }
+
+// A round bass note of `length` seconds with a soft octave, damped over its last 30 ms.
+std::vector<float> moo_bass(float freq, float length) {
+    std::vector<float> out(samples(length * kSongRate));
+    for (std::size_t k = 0; k < out.size(); ++k) {
+        const float t = static_cast<float>(k) / kSongRate;
+        out[k] = std::min(std::max((length - t) / 0.03f, 0.0f), 1.0f) *
+                 (std::sin(kTwoPi * freq * t) + 0.15f * std::sin(2.0f * kTwoPi * freq * t)) *
+                 attack_decay(t, 0.008f, 0.6f);
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -174,6 +187,83 @@ std::vector<float> render_song_124() {
         song[i] = bass + kick + hat + chords + melody;
     }
     soft_clip(song);
+    return song;
+}
+
+std::vector<float> render_song_132() {
+    constexpr float kBeat = 0.45454547f;
+    constexpr float kEighth = 0.22727273f;
+    constexpr int kBars = 16;
+    constexpr std::array<std::array<float, 4>, 8> kChords{{{57, 60, 64, 67},
+                                                           {54, 57, 60, 64},
+                                                           {55, 59, 62, 66},
+                                                           {55, 59, 60, 64},
+                                                           {54, 57, 60, 64},
+                                                           {54, 57, 59, 63},
+                                                           {55, 59, 62, 64},
+                                                           {56, 59, 62, 64}}};
+    constexpr std::array<float, 8> kRoots{45, 38, 43, 48, 42, 47, 40, 40};
+    struct Riff {
+        float beat;
+        float interval;
+        float beats;
+    };
+    constexpr std::array<Riff, 4> kRiff{{{0, 0, 1.4f}, {1.5f, 7, 0.45f}, {2, 7, 1.4f}, {3.5f, 0, 0.45f}}};
+    // The bar's parity in bit 3, the eighth below it: even bars on 0, 3 and 6, odd on 2 and 5.
+    constexpr std::array<std::uint32_t, 5> kStabs{0, 3, 6, 10, 13};
+    constexpr std::array<float, 8> kHats{0.04f, 0.07f, 0.04f, 0.07f, 0.04f, 0.07f, 0.04f, 0.07f};
+    struct Note {
+        float beat;
+        float midi;
+        float beats;
+    };
+    constexpr std::array<Note, 20> kLead{
+        {{0, 76, 3},  {3, 72, 1},  {4, 74, 2},  {6, 76, 1},     {7, 78, 1},         {8, 79, 3},         {11, 78, 1},
+         {12, 76, 4}, {16, 81, 2}, {18, 79, 1}, {19, 78, 1},    {20, 78, 2},        {22, 75, 1},        {23, 71, 1},
+         {24, 76, 3}, {27, 79, 1}, {28, 80, 2}, {30, 76, 1.5f}, {31.5f, 71, 0.25f}, {31.75f, 72, 0.25f}}};
+
+    std::vector<float> song(samples(static_cast<float>(kBars) * 4.0f * kBeat * kSongRate));
+    Rng32 snare_noise{33};
+    float snare_filter = 0.0f;
+    const std::vector<float> snare = voice_snare(snare_noise, snare_filter, 0.3f, 0, 5512);
+    Rng32 hat_noise{51};
+    float hat_filter = 0.0f;
+    const std::vector<float> hat = hihat(hat_noise, hat_filter, false, 0, 1323);
+    const std::vector<float> kick_hit = kick();
+
+    for (int b = 0; b < kBars; ++b) {
+        const float B = static_cast<float>(b) * 4.0f * kBeat;
+        const auto& chord = kChords[b % 8];
+        const float root = kRoots[b % 8];
+        for (const Riff& r : kRiff) {
+            const float at = B + r.beat * kBeat;
+            mix_at(song, moo_bass(note_hz(root + r.interval), r.beats * kBeat), at, 0.42f);
+            // The kick doubles the riff on beats 0, 2 and 3.5.
+            if (r.beat == 2.0f || r.interval == 0.0f) mix_at(song, kick_hit, at, 0.2f);
+        }
+        const auto bu = static_cast<std::uint32_t>(b);
+        for (const std::uint32_t e : kStabs) {
+            if (e >> 3 != bu % 2) continue;
+            const float S = static_cast<float>(e % 8) * 0.5f * kBeat + B;
+            // A strum, 8 ms a string.
+            for (std::uint32_t n = 0; n < 4; ++n)
+                mix_at(song, pluck(note_hz(chord[n]), 0.9f, 0.3f, n + 5 * e + 17 * bu + 101),
+                       S + static_cast<float>(n) * 0.008f, 0.15f);
+            mix_at(song, snare, S, 0.1f);
+        }
+        for (std::size_t j = 0; j < kHats.size(); ++j) mix_at(song, hat, B + static_cast<float>(j) * kEighth, kHats[j]);
+    }
+
+    // The lead enters at bar 8 and plays once.
+    for (std::size_t n = 0; n < kLead.size(); ++n) {
+        const Note& note = kLead[n];
+        const float d = note.beats * kBeat * 0.92f;
+        float phase = 0.0f;
+        Rng32 breath{(static_cast<std::uint32_t>(n) | 1u) + 300u};
+        float filter = 0.0f;
+        mix_at(song, voice_sax(kSongRate, phase, note_hz(note.midi), breath, filter, d), note.beat * kBeat + 14.545455f,
+               0.14f);
+    }
     return song;
 }
 
