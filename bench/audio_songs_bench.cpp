@@ -32,6 +32,9 @@ BENCHMARK_CAPTURE(BM_RadioSong, song_112, audio::render_song_112)->Unit(benchmar
 BENCHMARK_CAPTURE(BM_RadioSong, song_92, audio::render_song_92)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RadioSong, song_124, audio::render_song_124)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RadioSong, song_132, audio::render_song_132)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RadioSong, nothing_much_happening, audio::song_nothing_much_happening)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RadioSong, scenic_route, audio::song_scenic_route)->Unit(benchmark::kMillisecond);
 
 // One second of a voice; each kernel keeps all of its partials (A3 sits well below every cut-off).
 template <typename Render>

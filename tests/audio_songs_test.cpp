@@ -96,7 +96,13 @@ INSTANTIATE_TEST_SUITE_P(
                     Song{"song_92", audio::render_song_92, 460173, 0x756e1a23da61cd85, std::tanh(0.8f), false, false},
                     Song{"song_124", audio::render_song_124, 341419, 0x0e3fcccaf5f2539b, std::tanh(0.8f), false, false},
                     // The last bar's stab (eighth 5) plucks for 0.9 s, past the end.
-                    Song{"song_132", audio::render_song_132, 641454, 0x22645a0263bcbf93, kNoLimit, false, true}),
+                    Song{"song_132", audio::render_song_132, 641454, 0x22645a0263bcbf93, kNoLimit, false, true},
+                    // The last bar's 2.5 s strum and 4-beat bass end inside the room after it.
+                    Song{"nothing_much_happening", audio::song_nothing_much_happening, 1879952, 0x2540b478233aea6f,
+                         std::tanh(0.8f), false, false, 1.5f},
+                    // The last bar's 4.05 s chord and 4 s pad likewise.
+                    Song{"scenic_route", audio::song_scenic_route, 1819125, 0xd7ba0160274203fd, std::tanh(0.8f), false,
+                         false, 0.5f}),
     [](const testing::TestParamInfo<Song>& info) { return info.param.name; });
 
 TEST(AudioSongArrangement, SpeedrunBreakdownDropsTheDrumsAndLiftsTheArpeggio) {
@@ -202,6 +208,42 @@ TEST(AudioSongArrangement, Song132LeadPlaysOnlyInTheSecondHalf) {
     const double d5 = audio::note_hz(74);
     EXPECT_GT(tone_level(song, at_time(36 * beat + 0.1), 4096, d5),
               100.0 * tone_level(song, at_time(4 * beat + 0.1), 4096, d5));
+}
+
+TEST(AudioSongArrangement, ScenicRouteHarmonyAsusAndWalkingBass) {
+    const std::vector<float> song = audio::song_scenic_route();
+    const double b = 0.625;
+    const auto level = [&](int bar, double beat, float midi) {
+        return tone_level(song, at_time((4 * bar + beat) * b) + 20, 4096, audio::note_hz(midi));
+    };
+    // Bar 20 repeats bar 4's melody with a third under it: beat 2's 74 brings in 71.
+    EXPECT_GT(level(20, 2, 71), 50.0 * level(4, 2, 71));
+    // Asus holds D4 on beat 0; from beat 1.5 the chord is A7, C sharp in place of D.
+    EXPECT_LT(level(7, 0.1, 61), 0.05 * level(7, 0.1, 62));
+    EXPECT_GT(level(7, 1.6, 61), 20.0 * level(7, 0.1, 61));
+    // Bar 3's pad stays on Asus an octave up: D5 sounds and no C sharp 5 joins the piano's.
+    EXPECT_GT(level(3, 2.5, 74), 100.0 * level(7, 2.5, 74));
+    EXPECT_LT(level(3, 2.5, 73), 2.0 * level(7, 2.5, 73));
+    // The walk's last eighth leads a semitone under the next bar's bass: F sharp 2 into G,
+    // C sharp 2 into D.
+    EXPECT_GT(level(11, 3.5, 42), 100.0 * level(11, 3.5, 37));
+    EXPECT_GT(level(27, 3.5, 37), 100.0 * level(27, 3.5, 42));
+}
+
+TEST(AudioSongArrangement, NothingMuchHappeningHarmonyAndBareLastBar) {
+    const std::vector<float> song = audio::song_nothing_much_happening();
+    const double b = 0.51724136;
+    const auto start = [&](int bar, double beat) { return at_time((4 * bar + beat) * b); };
+    // Bar 28 plays the verse over a third: beat 1's 77 brings in 74, which neither of the
+    // verse's earlier playings has.
+    const double d5 = audio::note_hz(74);
+    for (int bar : {4, 12})
+        EXPECT_GT(tone_level(song, start(28, 1) + 1100, 4096, d5),
+                  50.0 * tone_level(song, start(bar, 1) + 1100, 4096, d5))
+            << bar;
+    // The last bar has no snare on beat 1 and no hats: only its chord and bass still ring.
+    for (double beat : {1.0, 2.5})
+        EXPECT_LT(hiss(song, start(39, beat) + 20, 800), 0.01 * hiss(song, start(38, beat) + 20, 800)) << beat;
 }
 
 TEST(AudioSequencer, FourBeatBarsPlayTheFifthOnBeatTwo) {

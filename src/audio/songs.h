@@ -27,6 +27,12 @@ std::vector<float> render_song_124();
 // breathy lead in bars 8-15; 16 bars at 132, mixed as played with no level stage; 641454
 // samples.
 std::vector<float> render_song_132();
+// "Nothing Much Happening": F major, strummed, with mallet leads and a bridge; 40 bars at
+// 116 and 2.5 s to ring out, soft-clipped; 1879952 samples.
+std::vector<float> song_nothing_much_happening();
+// "Scenic Route": D major on an electric piano and pad, with a walking bass; 32 bars at 96
+// and 2.5 s to ring out, soft-clipped; 1819125 samples.
+std::vector<float> song_scenic_route();
 // "Altijd is Kortjakje ziek (draaiorgel)": on the sequencer's street organ at 150, three
 // beats a chord; 952560 samples.
 std::vector<float> song_altijd_is_kortjakje_ziek();
