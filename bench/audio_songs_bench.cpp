@@ -29,6 +29,12 @@ BENCHMARK_CAPTURE(BM_RadioSong, wals_pa_punda, audio::song_wals_pa_punda)->Unit(
 BENCHMARK_CAPTURE(BM_RadioSong, altijd_is_kortjakje_ziek, audio::song_altijd_is_kortjakje_ziek)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RadioSong, song_112, audio::render_song_112)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RadioSong, song_92, audio::render_song_92)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RadioSong, song_124, audio::render_song_124)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RadioSong, song_132, audio::render_song_132)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RadioSong, nothing_much_happening, audio::song_nothing_much_happening)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RadioSong, scenic_route, audio::song_scenic_route)->Unit(benchmark::kMillisecond);
 
 // One second of a voice; each kernel keeps all of its partials (A3 sits well below every cut-off).
 template <typename Render>
