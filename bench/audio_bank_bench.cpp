@@ -20,7 +20,10 @@ double bank_mib(const audio::SfxMap& map, const audio::SoundAssets& assets) {
     double bytes = 0;
     for (const auto& [id, handles] : map)
         for (const audio::SoundHandle& h : handles)
-            bytes += static_cast<double>(assets.get(h)->sound->samples.capacity() * sizeof(float));
+        {
+            const eng::audio::Sound& s = *assets.get(h)->sound;
+            bytes += static_cast<double>(s.samples.capacity() * sizeof(float) + s.pcm16.capacity() * sizeof(std::int16_t));
+        }
     return bytes / (1024.0 * 1024.0);
 }
 

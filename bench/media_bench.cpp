@@ -2,6 +2,8 @@
 // measuring, and mixing a crowd of sounds.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include "engine/audio.h"
 #include "engine/ui.h"
 
@@ -70,21 +72,27 @@ void BM_UiTextLayoutParagraph(benchmark::State& state) {
 }
 BENCHMARK(BM_UiTextLayoutParagraph);
 
+// Arguments: players, and whether their sounds are 16-bit as the bank keeps them (1) or floats (0).
+// core_pct is the share of one core that keeps a 48 kHz device fed; the target is 5 % at 64.
 void BM_AudioMixCrowd(benchmark::State& state) {
+    const auto players = int(state.range(0));
     eng::audio::Mixer mixer(48000, 2);
-    auto sound = std::make_shared<eng::audio::Sound>(
-        eng::audio::Sound{44100, 1, std::vector<float>(44100, 0.1f)});
-    for (int i = 0; i < 32; ++i)
-        mixer.play(sound, {.mode = eng::audio::PlayMode::Loop, .volume = 0.5f, .speed = 0.7f + 0.02f * float(i)});
+    auto sound = state.range(1) ? std::make_shared<eng::audio::Sound>(44100, 1, std::vector<std::int16_t>(44100, 3277))
+                                : std::make_shared<eng::audio::Sound>(44100, 1, std::vector<float>(44100, 0.1f));
+    for (int i = 0; i < players; ++i)
+        mixer.play(sound, {.mode = eng::audio::PlayMode::Loop, .volume = 0.5f, .speed = 0.7f + 0.01f * float(i)});
     std::vector<float> out(1024 * 2);
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         mixer.mix(out);
         benchmark::DoNotOptimize(out.data());
     }
-    // One item is one output frame of all 32 players.
+    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // One item is one output frame of all the players.
     state.SetItemsProcessed(state.iterations() * 1024);
+    state.counters["core_pct"] = 100.0 * secs / (double(state.iterations()) * 1024.0 / 48000.0);
 }
-BENCHMARK(BM_AudioMixCrowd);
+BENCHMARK(BM_AudioMixCrowd)->Args({32, 0})->Args({64, 0})->Args({64, 1});
 
 }  // namespace
 

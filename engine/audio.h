@@ -6,24 +6,38 @@
 #include "engine/expected.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace eng::audio {
 
-// Decoded samples, interleaved when stereo, nominally -1 … 1.
+// Decoded samples, interleaved when stereo, nominally -1 … 1. Exactly one of the
+// two stores is filled: 16-bit files stay 16-bit, half the memory of floats, and
+// the mixer converts as it plays.
 struct Sound {
+    Sound() = default;
+    Sound(std::uint32_t rate, std::uint16_t channel_count, std::vector<float> floats)
+        : sample_rate(rate), channels(channel_count), samples(std::move(floats)) {}
+    Sound(std::uint32_t rate, std::uint16_t channel_count, std::vector<std::int16_t> pcm)
+        : sample_rate(rate), channels(channel_count), pcm16(std::move(pcm)) {}
+
     std::uint32_t sample_rate = 0;
     std::uint16_t channels = 0;  // 1 or 2
     std::vector<float> samples;
+    std::vector<std::int16_t> pcm16;  // x / 32768 is the sample
 
-    std::size_t frames() const { return channels ? samples.size() / channels : 0; }
+    std::size_t sample_count() const { return samples.size() + pcm16.size(); }
+    std::size_t frames() const { return channels ? sample_count() / channels : 0; }
+    float sample(std::size_t i) const { return pcm16.empty() ? samples[i] : float(pcm16[i]) * (1.0f / 32768.0f); }
+    std::vector<float> to_floats() const;
 };
 
-// RIFF/WAVE with integer PCM of 16 bits or IEEE floats of 32 bits, one or two
-// channels, any rate. Anything else, or a broken header, is an error.
+// RIFF/WAVE with integer PCM of 16 bits (kept as 16 bits) or IEEE floats of 32
+// bits, one or two channels, any rate. Anything else, or a broken header, is an error.
 Expected<Sound> decode_wav(std::span<const std::uint8_t> bytes);
 
 enum class PlayMode { Once, Loop };
@@ -75,6 +89,8 @@ private:
     Player* find(PlayerId id);
     const Player* find(PlayerId id) const;
     void run(Player& p, float* out, std::size_t frames);
+    template <typename Sample>
+    void run_samples(Player& p, const Sample* src, float* out, std::size_t frames);
     void sweep_ended();
 
     std::uint32_t rate_;
@@ -85,28 +101,55 @@ private:
     PlayerId next_id_ = 1;
 };
 
+// A player's start as a capture output saw it.
+struct PlayerStart {
+    double at_seconds = 0;  // of captured sound before it
+    PlayerId id = 0;
+    std::string asset;
+};
+
 // The audio device. Opening never fails: with no device, or SDL's dummy driver,
 // the game runs silent, says so in one log line, and `tick` keeps time instead.
+// A capture output has no device either: `tick` mixes into memory, so what the
+// game played can be checked afterwards, and it can write that as a WAV when it
+// closes.
 class AudioOutput {
 public:
     static std::unique_ptr<AudioOutput> open();
+    // `wav_at_exit` empty: kept in memory only.
+    static std::unique_ptr<AudioOutput> capture(std::filesystem::path wav_at_exit = {},
+                                                std::uint32_t sample_rate = 48000);
     ~AudioOutput();
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
 
     Mixer& mixer() { return *mixer_; }
     const std::shared_ptr<Mixer>& shared_mixer() const { return mixer_; }
-    bool silent() const { return device_ == 0; }
+    bool silent() const { return device_ == 0 && !capturing_; }
+    bool capturing() const { return capturing_; }
 
     // Once a frame with the real frame length: a silent output advances the
-    // players so one-shots still end; a real device keeps its own time.
+    // players so one-shots still end, a capture mixes that much sound; a real
+    // device keeps its own time.
     void tick(double seconds);
+
+    // Told by whoever starts a player; a capture logs and keeps it.
+    void note_start(PlayerId id, std::string_view asset);
+    const std::vector<PlayerStart>& starts() const { return starts_; }
+    // Interleaved stereo at the mixer's rate.
+    const std::vector<float>& captured() const { return captured_; }
+    // As 16-bit PCM.
+    Expected<void> write_wav(const std::filesystem::path& path) const;
 
 private:
     AudioOutput() = default;
     std::shared_ptr<Mixer> mixer_;
     std::uint32_t device_ = 0;
     double pending_frames_ = 0;
+    bool capturing_ = false;
+    std::filesystem::path wav_at_exit_;
+    std::vector<float> captured_;
+    std::vector<PlayerStart> starts_;
 };
 
 // ---- On entities -------------------------------------------------------------
@@ -115,6 +158,7 @@ private:
 // mixer for as long as they play, even after the asset is gone.
 struct AudioSource {
     std::shared_ptr<const Sound> sound;
+    std::string name;  // for logs; may be empty
 
     static Expected<AudioSource> from_wav(std::span<const std::uint8_t> bytes);
 };
@@ -149,10 +193,12 @@ struct Audio {
     std::unique_ptr<AudioOutput> output;
 };
 
-// Opens the output (silent without a device), keeps Assets<AudioSource> and runs
-// the players: started in PostUpdate, one-shots despawned when done, silent time
-// kept and unused sounds dropped in Last.
+// Opens the output (silent without a device, or a capture), keeps
+// Assets<AudioSource> and runs the players: started in PostUpdate, one-shots
+// despawned when done, silent time kept and unused sounds dropped in Last.
 struct AudioPlugin {
+    bool capture = false;
+    std::filesystem::path capture_wav{};  // written when the output closes; empty: none
     void build(App& app) const;
 };
 

@@ -1,6 +1,7 @@
 // The sound bank as the game builds it at start-up: which ids it holds, what every variant
 // decodes to, the finishing of one-shots and loops, and the same bank on any thread count.
 #include "audio/audio.h"
+#include "audio/audio_settings.h"
 #include "audio/recipes.h"
 #include "audio/sfx.h"
 #include "engine/log.h"
@@ -27,6 +28,8 @@ struct StartedBank {
     std::vector<eng::LogRecord> log;
     const audio::SfxBank* bank = nullptr;
     const audio::SoundAssets* assets = nullptr;
+    const audio::AudioSettings* settings = nullptr;
+    const common::StreetMusic* duck = nullptr;
 
     StartedBank() {
         eng::LogCapture capture;
@@ -36,6 +39,8 @@ struct StartedBank {
         log = capture.records();
         bank = app.world().resource<audio::SfxBank>();
         assets = app.world().resource<audio::SoundAssets>();
+        settings = app.world().resource<audio::AudioSettings>();
+        duck = app.world().resource<common::StreetMusic>();
     }
 };
 
@@ -60,7 +65,7 @@ int encoded(float x) { return static_cast<int>(std::lround(x * 32768.0f)); }
 
 int encoded_peak(const Sound& s) {
     int peak = 0;
-    for (float x : s.samples) peak = std::max(peak, std::abs(encoded(x)));
+    for (float x : s.to_floats()) peak = std::max(peak, std::abs(encoded(x)));
     return peak;
 }
 
@@ -68,8 +73,8 @@ std::uint64_t sound_hash(const Sound& s) {
     test::Fnv f;
     f.u(s.sample_rate);
     f.u(s.channels);
-    f.u(s.samples.size());
-    for (float x : s.samples) f.f(x);
+    f.u(s.sample_count());
+    for (float x : s.to_floats()) f.f(x);
     return f.h;
 }
 
@@ -114,6 +119,27 @@ TEST(AudioBank, StartUpInsertsTheBankAndLogsHowLongItTook) {
     EXPECT_EQ(variants, 69u);
     EXPECT_EQ(s.assets->len(), 69u);
     EXPECT_NEAR(static_cast<double>(total) / 44100.0, 71.2, 0.1);
+}
+
+TEST(AudioBank, ThePluginBringsTheVolumesAndTheMusicDuckAndTheBankStays16Bit) {
+    const StartedBank& s = started();
+    const audio::AudioSettings* settings = s.settings;
+    ASSERT_NE(settings, nullptr);
+    EXPECT_FLOAT_EQ(settings->master_volume, 0.9f);
+    EXPECT_TRUE(settings->radio_on);
+    const common::StreetMusic* duck = s.duck;
+    ASSERT_NE(duck, nullptr);
+    EXPECT_EQ(duck->level, 0.0f);
+    // The encoded sounds keep their 16 bits: half what floats would hold.
+    for (const auto& [id, handles] : s.bank->sfx)
+        for (const audio::SoundHandle& h : handles) {
+            const Sound& sound = *s.assets->get(h)->sound;
+            EXPECT_TRUE(sound.samples.empty()) << "id " << int(id);
+            EXPECT_EQ(sound.pcm16.size(), sound.frames()) << "id " << int(id);
+        }
+    // Named for a capture's log by id and variant.
+    EXPECT_EQ(s.assets->get(s.bank->sfx.at(Sfx::Horn)[0])->name, "Horn 0");
+    EXPECT_EQ(s.assets->get(s.bank->sfx.at(Sfx::Whoosh)[1])->name, "Whoosh 1");
 }
 
 TEST(AudioBank, EveryVariantDecodesAtItsRateAndLength) {
@@ -197,7 +223,7 @@ TEST(AudioBank, OneShotsEndOnZeroAndLoopsRunOnUnfaded) {
     const StartedBank& s = started();
     for (Sfx id : bank_ids()) {
         for (const Sound* sound : sounds_of(s.bank->sfx, *s.assets, id)) {
-            const std::vector<float>& x = sound->samples;
+            const std::vector<float> x = sound->to_floats();
             if (!audio::sfx_shape(id).loop) {
                 EXPECT_EQ(x.front(), 0.0f) << "id " << int(id);
                 EXPECT_EQ(x.back(), 0.0f) << "id " << int(id);
@@ -223,11 +249,11 @@ TEST(AudioBank, SeedsThatDifferOnlyInOredBitsGiveIdenticalVariants) {
     for (Sfx id : {Sfx::Whoosh, Sfx::Crackle, Sfx::Glitch, Sfx::Shatter, Sfx::Explosion}) {
         const std::vector<const Sound*> sounds = sounds_of(s.bank->sfx, *s.assets, id);
         ASSERT_GE(sounds.size(), 2u);
-        for (const Sound* other : sounds) EXPECT_EQ(other->samples, sounds[0]->samples) << "id " << int(id);
+        for (const Sound* other : sounds) EXPECT_EQ(other->to_floats(), sounds[0]->to_floats()) << "id " << int(id);
     }
     // Variants whose seeds do reach the state differ.
     const std::vector<const Sound*> moos = sounds_of(s.bank->sfx, *s.assets, Sfx::Moo);
-    EXPECT_NE(moos[0]->samples, moos[1]->samples);
+    EXPECT_NE(moos[0]->to_floats(), moos[1]->to_floats());
 }
 
 TEST(AudioBank, VariantsArePinnedAndTheSameOnOneWorkerAsOnAll) {
@@ -299,7 +325,7 @@ TEST(AudioBank, RegisteringAnIdAgainKeepsOnlyTheSecondList) {
     // A loop of one level comes through both filter passes unchanged: every sample at the
     // peak with the level's sign.
     const Sound& negative = *assets.get(map.at(Sfx::Alarm)[0])->sound;
-    for (float x : negative.samples) EXPECT_EQ(encoded(x), -16000);
+    for (float x : negative.to_floats()) EXPECT_EQ(encoded(x), -16000);
 }
 
 TEST(AudioBank, FinishingAnEmptyOneShotGivesAnEmptySound) {

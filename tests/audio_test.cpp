@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -101,7 +107,7 @@ TEST(AudioWav, DecodesPcm16AndFloatMonoAndStereo) {
     ASSERT_TRUE(mono.ok()) << mono.error();
     EXPECT_EQ(mono->sample_rate, 44100u);
     EXPECT_EQ(mono->channels, 1);
-    expect_near(mono->samples, {0.0f, 0.5f, -1.0f, 32767.0f / 32768.0f});
+    expect_near(mono->to_floats(), {0.0f, 0.5f, -1.0f, 32767.0f / 32768.0f});
 
     const float nan = std::numeric_limits<float>::quiet_NaN();
     // An odd-sized chunk before the data is skipped with its pad byte.
@@ -115,7 +121,7 @@ TEST(AudioWav, DecodesPcm16AndFloatMonoAndStereo) {
     ASSERT_TRUE(stereo.ok()) << stereo.error();
     EXPECT_EQ(stereo->sample_rate, 22050u);
     EXPECT_EQ(stereo->frames(), 2u);
-    expect_near(stereo->samples, {0.25f, -0.5f, 0.0f, 1.0f});  // NaN becomes silence
+    expect_near(stereo->to_floats(), {0.25f, -0.5f, 0.0f, 1.0f});  // NaN becomes silence
 
     auto empty = eng::audio::decode_wav(wav({}));
     ASSERT_TRUE(empty.ok());
@@ -287,4 +293,91 @@ TEST(AudioPlugin, PlayersStartDespawnWhenDoneAndStopWhenDespawned) {
     handle = {};
     app.update();
     EXPECT_FALSE(app.world().resource<eng::Assets<eng::audio::AudioSource>>()->contains(id));
+}
+
+TEST(AudioWav, SixteenBitStaysSixteenBitAndMixesAsItsFloats) {
+    const Bytes stereo = pcm16({16384, -32768, -8192, 32767, 0, 4096});
+    auto kept = eng::audio::decode_wav(wav({.channels = 2, .rate = 4, .data = stereo}));
+    ASSERT_TRUE(kept.ok()) << kept.error();
+    EXPECT_TRUE(kept->samples.empty());
+    EXPECT_EQ(kept->pcm16, (std::vector<std::int16_t>{16384, -32768, -8192, 32767, 0, 4096}));
+    EXPECT_EQ(kept->frames(), 3u);
+
+    // The same sound as floats must come out of the mixer alike, at any speed, in a loop.
+    const auto as_pcm = std::make_shared<const eng::audio::Sound>(*kept);
+    const auto as_float = sound(kept->to_floats(), 4, 2);
+    for (float speed : {1.0f, 0.5f, 1.7f}) {
+        for (std::uint16_t channels : {1, 2}) {
+            eng::audio::Mixer a(4, channels), b(4, channels);
+            a.play(as_pcm, {.mode = eng::audio::PlayMode::Loop, .volume = 0.7f, .speed = speed});
+            b.play(as_float, {.mode = eng::audio::PlayMode::Loop, .volume = 0.7f, .speed = speed});
+            expect_near(mix(a, 9), mix(b, 9));
+        }
+    }
+    // A 16-bit one-shot ends on its last frame like any other.
+    eng::audio::Mixer m(4, 2);
+    const auto id = m.play(as_pcm, {});
+    expect_near(left(mix(m, 4)), {0.5f, -0.25f, 0.0f, 0.0f});
+    EXPECT_FALSE(m.is_playing(id));
+}
+
+TEST(AudioOutput, ACaptureMixesIntoMemoryLogsStartsAndWritesAWav) {
+    using namespace std::chrono_literals;
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("quill_capture_" + std::to_string(::getpid()) + ".wav");
+    std::filesystem::remove(file);
+    {
+        eng::LogCapture cap;
+        eng::App app;
+        app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(20ms));
+        app.add_plugins(eng::audio::AudioPlugin{.capture = true, .capture_wav = file});
+        eng::audio::AudioOutput& out = *app.world().resource_mut<eng::audio::Audio>()->output;
+        EXPECT_TRUE(out.capturing());
+        EXPECT_FALSE(out.silent());
+        const std::uint32_t rate = out.mixer().sample_rate();
+
+        auto& sources = *app.world().resource_mut<eng::Assets<eng::audio::AudioSource>>();
+        Bytes samples;
+        for (std::uint32_t i = 0; i < rate / 50; ++i) put16(samples, 16384);  // 20 ms at a half
+        auto blip = eng::audio::AudioSource::from_wav(wav({.rate = rate, .data = samples}));
+        ASSERT_TRUE(blip.ok()) << blip.error();
+        blip->name = "blip";
+        const auto named = sources.add(*blip);
+        blip->name.clear();
+        const auto unnamed = sources.add(*blip);
+
+        app.update();  // the first frame has no length: nothing mixed yet
+        app.world().spawn(eng::audio::AudioPlayer{named});
+        for (int i = 0; i < 3; ++i) app.update();
+        app.world().spawn(eng::audio::AudioPlayer{unnamed}, eng::audio::PlaybackSettings{.volume = 0.5f});
+        for (int i = 0; i < 3; ++i) app.update();
+
+        const std::vector<eng::audio::PlayerStart>& starts = out.starts();
+        ASSERT_EQ(starts.size(), 2u);
+        EXPECT_EQ(starts[0].asset, "blip");
+        EXPECT_EQ(starts[1].asset, "asset " + std::to_string(unnamed.id()));
+        EXPECT_LT(starts[0].at_seconds, starts[1].at_seconds);
+        EXPECT_TRUE(cap.contains(eng::LogLevel::Info, "starts blip"));
+
+        // Loud where each blip played, silent once both are over.
+        const std::vector<float>& pcm = out.captured();
+        ASSERT_EQ(pcm.size() % 2, 0u);
+        const auto frame_at = [&](double s) { return std::size_t(s * rate) * 2; };
+        const std::size_t first = frame_at(starts[0].at_seconds), second = frame_at(starts[1].at_seconds);
+        ASSERT_LT(second + 2, pcm.size());
+        EXPECT_NEAR(pcm[first], 0.5f, 1e-4f);
+        EXPECT_NEAR(pcm[second + 1], 0.25f, 1e-4f);
+        EXPECT_EQ(pcm.back(), 0.0f);
+        EXPECT_EQ(pcm[frame_at(starts[0].at_seconds + 0.03)], 0.0f);
+    }
+    // Written when the output closed: a 16-bit stereo WAV that reads back.
+    std::ifstream in(file, std::ios::binary);
+    const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto back = eng::audio::decode_wav(bytes);
+    ASSERT_TRUE(back.ok()) << back.error();
+    EXPECT_EQ(back->channels, 2);
+    EXPECT_GT(back->frames(), 0u);
+    const auto loudest = *std::max_element(back->pcm16.begin(), back->pcm16.end());
+    EXPECT_NEAR(loudest, 16384, 2);
+    std::filesystem::remove(file);
 }

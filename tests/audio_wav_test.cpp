@@ -98,7 +98,7 @@ TEST(AudioEncodeWav, DecodesBackThroughTheEngine) {
         for (std::size_t i = 0; i < c.n; ++i) {
             // What comes back is the written integer over 32768: full scale reads as 0.977.
             const float clamped = std::fmin(std::fmax(in[i], -1.0f), 1.0f);
-            EXPECT_NEAR(sound->samples[i], clamped * 32000.0f / 32768.0f, 1.0f / 32768.0f) << i;
+            EXPECT_NEAR(sound->sample(i), clamped * 32000.0f / 32768.0f, 1.0f / 32768.0f) << i;
         }
     }
 }

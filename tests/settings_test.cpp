@@ -62,6 +62,8 @@ protected:
 struct SettingsApp : test::HeadlessApp {
     explicit SettingsApp(common::AppState state = common::AppState::Playing) {
         in_state(state);
+        // The volumes are the audio plugin's resource; the settings load into it.
+        insert_resource(AudioSettings{});
         add_plugins(settings::SettingsPlugin{});
     }
     Settings& settings() { return *world().resource_mut<Settings>(); }

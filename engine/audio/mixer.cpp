@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <utility>
 
 namespace eng::audio {
@@ -77,15 +78,22 @@ void Mixer::sweep_ended() {
 
 // Adds one player's next `frames` into `out`, or only moves it on when `out` is null.
 void Mixer::run(Player& p, float* out, std::size_t frames) {
-    if (p.settings.paused || !p.sound) return;
+    if (p.settings.paused || !p.sound || p.sound->frames() == 0) return;
+    if (p.sound->pcm16.empty()) run_samples(p, p.sound->samples.data(), out, frames);
+    else run_samples(p, p.sound->pcm16.data(), out, frames);
+}
+
+template <typename Sample>
+void Mixer::run_samples(Player& p, const Sample* src, float* out, std::size_t frames) {
     const Sound& s = *p.sound;
     const std::size_t len = s.frames();
-    if (len == 0) return;
     const bool loop = p.settings.mode == PlayMode::Loop;
     const double speed = std::clamp<double>(std::isfinite(p.settings.speed) ? p.settings.speed : 1.0, 0.0, 64.0);
     const double step = speed * s.sample_rate / rate_;
-    const float gain = std::isfinite(p.settings.volume) ? std::max(p.settings.volume, 0.0f) : 0.0f;
-    const float* src = s.samples.data();
+    // 16-bit samples are scaled once with the gain rather than one by one.
+    constexpr float unit = std::is_same_v<Sample, float> ? 1.0f : 1.0f / 32768.0f;
+    const float volume = std::isfinite(p.settings.volume) ? std::max(p.settings.volume, 0.0f) : 0.0f;
+    const float gain = volume * unit;
     const std::size_t ch = s.channels;
 
     if (!out) {
@@ -101,9 +109,13 @@ void Mixer::run(Player& p, float* out, std::size_t frames) {
         const float t = float(p.position - double(i));
         // The frame after the last is the first again in a loop, so the seam is smooth.
         const std::size_t j = i + 1 < len ? i + 1 : (loop ? 0 : i);
-        float left = src[i * ch] + (src[j * ch] - src[i * ch]) * t;
+        const float a = float(src[i * ch]);
+        float left = a + (float(src[j * ch]) - a) * t;
         float right = left;
-        if (ch == 2) right = src[i * 2 + 1] + (src[j * 2 + 1] - src[i * 2 + 1]) * t;
+        if (ch == 2) {
+            const float b = float(src[i * 2 + 1]);
+            right = b + (float(src[j * 2 + 1]) - b) * t;
+        }
         if (channels_ == 2) {
             out[f * 2] += left * gain;
             out[f * 2 + 1] += right * gain;

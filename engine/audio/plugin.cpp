@@ -1,6 +1,7 @@
 #include "engine/audio.h"
 
 #include <algorithm>
+#include <fmt/format.h>
 
 namespace eng::audio {
 namespace {
@@ -12,6 +13,10 @@ void start_audio_players(Commands commands, Res<Audio> audio, Res<Assets<AudioSo
     for (auto [e, player, settings] : players) {
         const AudioSource* source = sources->get(player.source);
         const PlayerId id = mixer->play(source ? source->sound : nullptr, settings ? *settings : PlaybackSettings{});
+        if (audio->output->capturing())
+            audio->output->note_start(id, source && !source->name.empty()
+                                              ? source->name
+                                              : fmt::format("asset {}", player.source.id()));
         commands.entity(e).insert(AudioSink(mixer, id));
     }
 }
@@ -40,7 +45,7 @@ void drop_unused_sounds(ResMut<Assets<AudioSource>> sources) {
 Expected<AudioSource> AudioSource::from_wav(std::span<const std::uint8_t> bytes) {
     Expected<Sound> sound = decode_wav(bytes);
     if (!sound) return make_error(sound.error());
-    return AudioSource{std::make_shared<const Sound>(std::move(*sound))};
+    return AudioSource{std::make_shared<const Sound>(std::move(*sound)), {}};
 }
 
 void AudioSink::on_remove(World& w, Entity e) {
@@ -48,7 +53,7 @@ void AudioSink::on_remove(World& w, Entity e) {
 }
 
 void AudioPlugin::build(App& app) const {
-    app.insert_resource(Audio{AudioOutput::open()})
+    app.insert_resource(Audio{capture ? AudioOutput::capture(capture_wav) : AudioOutput::open()})
         .init_resource<Assets<AudioSource>>()
         .add_systems(PostUpdate, systems<start_audio_players>())
         .add_systems(Last, systems<keep_silent_time, despawn_finished_players, drop_unused_sounds>().chain());

@@ -20,6 +20,13 @@ bool tag_is(const std::uint8_t* p, const char* tag) { return std::memcmp(p, tag,
 
 }  // namespace
 
+std::vector<float> Sound::to_floats() const {
+    if (pcm16.empty()) return samples;
+    std::vector<float> out(pcm16.size());
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = sample(i);
+    return out;
+}
+
 Expected<Sound> decode_wav(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < 12 || !tag_is(bytes.data(), "RIFF") || !tag_is(bytes.data() + 8, "WAVE"))
         return make_error("not a WAV file: no RIFF/WAVE header");
@@ -65,11 +72,12 @@ Expected<Sound> decode_wav(std::span<const std::uint8_t> bytes) {
             s.channels = channels;
             const std::uint8_t* d = base + body;
             const std::size_t count = size / (bits / 8);
-            s.samples.resize(count);
-            for (std::size_t i = 0; i < count; ++i) {
-                if (pcm16) {
-                    s.samples[i] = float(std::int16_t(u16_at(d + i * 2))) / 32768.0f;
-                } else {
+            if (pcm16) {
+                s.pcm16.resize(count);
+                for (std::size_t i = 0; i < count; ++i) s.pcm16[i] = std::int16_t(u16_at(d + i * 2));
+            } else {
+                s.samples.resize(count);
+                for (std::size_t i = 0; i < count; ++i) {
                     float v;
                     const std::uint32_t raw = u32_at(d + i * 4);
                     std::memcpy(&v, &raw, 4);

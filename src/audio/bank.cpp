@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fmt/format.h>
 #include <iterator>
 #include <utility>
 
@@ -111,7 +112,10 @@ eng::audio::AudioSource finish_variant(std::vector<float> buffer, const Finishin
 void register_sfx(SoundAssets& assets, SfxMap& map, Sfx id, std::vector<eng::audio::AudioSource> variants) {
     std::vector<SoundHandle> handles;
     handles.reserve(variants.size());
-    for (eng::audio::AudioSource& v : variants) handles.push_back(assets.add(std::move(v)));
+    for (eng::audio::AudioSource& v : variants) {
+        v.name = fmt::format("{} {}", sfx_name(id), handles.size());  // what a capture's log shows
+        handles.push_back(assets.add(std::move(v)));
+    }
     map.insert_or_assign(id, std::move(handles));
 }
 

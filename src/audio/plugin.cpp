@@ -1,10 +1,14 @@
 #include "audio/audio.h"
+#include "audio/playback.h"
 
 namespace audio {
 
 void GameAudioPlugin::build(eng::App& app) const {
+    app.insert_resource(common::StreetMusic{}).insert_resource(AudioSettings{});
     // The bank holds up start-up for its short run, before any system can ask for a sound.
     app.add_systems(eng::Startup, eng::systems<build_sfx_bank>());
+    app.add_systems(eng::Update, eng::systems<play_one_shots, update_held_loops>().run_if(
+                                     eng::in_state(common::AppState::Playing)));
 }
 
 }  // namespace audio

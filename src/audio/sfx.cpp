@@ -64,10 +64,25 @@ constexpr std::array<Sfx, kSfxCount> kAll = make_all();
 
 static_assert(static_cast<std::size_t>(Sfx::Babble) + 1 == kSfxCount);
 
+// In id order, as logs name them.
+constexpr std::array<std::string_view, kSfxCount> kNames{{
+    "Crash", "BigCrash", "Shatter", "Explosion", "Horn", "Moo", "Coin", "Punch", "Clank", "Blip",
+    "Whoosh", "Boing", "Splash", "Crackle", "Click", "Success", "Fanfare", "Pop", "Alarm", "Thud",
+    "Honk", "SwimLeap", "Glitch", "NoticeChime", "HeliRotor", "GullCry", "Siren", "IceCreamJingle",
+    "Bell", "PhoneRing", "PianoChord", "Cluck", "ClownHorn", "TrainHorn", "LaCucaracha",
+    "JetEngine", "Fountain", "BuskerGuitar", "CarouselWaltz", "PianoTune", "CongaLoop", "BrassBand",
+    "Babble",
+}};
+
 }  // namespace
 
 const SfxShape& sfx_shape(Sfx id) { return kShapes[static_cast<std::size_t>(id)]; }
 
 const std::array<Sfx, kSfxCount>& all_sfx() { return kAll; }
+
+std::string_view sfx_name(Sfx id) {
+    const auto i = static_cast<std::size_t>(id);
+    return i < kSfxCount ? kNames[i] : std::string_view("?");
+}
 
 }  // namespace audio

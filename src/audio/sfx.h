@@ -3,6 +3,7 @@
 // whether it is held as a loop (no fades, repeats without a seam) rather than played once.
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "common.h"
 
@@ -23,5 +24,8 @@ const SfxShape& sfx_shape(common::Sfx id);
 
 // Every id in number order, for walking the table.
 const std::array<common::Sfx, kSfxCount>& all_sfx();
+
+// The id's name as the code spells it; "?" past the last id.
+std::string_view sfx_name(common::Sfx id);
 
 }  // namespace audio

@@ -6,8 +6,6 @@ namespace settings {
 
 void SettingsPlugin::build(eng::App& app) const {
     app.init_resource<Settings>().init_resource<SettingsFile>();
-    // The volumes are the audio's; kept as they are when its plugin put them there first.
-    app.init_resource<audio::AudioSettings>();
     app.add_systems(eng::Startup, eng::systems<spawn_fps_text, load_settings>());
     app.add_systems(eng::Update, eng::systems<save_settings, update_fps_text, apply_graphics, apply_look>());
 }
