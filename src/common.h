@@ -15,6 +15,16 @@
 
 namespace common {
 
+// The game's six bright colours (sRGB), shared by the stamps and the HUD.
+namespace palette {
+inline constexpr glm::vec4 kGold{1.0f, 0.83f, 0.26f, 1.0f};
+inline constexpr glm::vec4 kSkyBlue{0.38f, 0.82f, 1.0f, 1.0f};
+inline constexpr glm::vec4 kPink{1.0f, 0.42f, 0.7f, 1.0f};
+inline constexpr glm::vec4 kPurple{0.7f, 0.48f, 1.0f, 1.0f};
+inline constexpr glm::vec4 kMint{0.32f, 0.93f, 0.64f, 1.0f};
+inline constexpr glm::vec4 kCoral{1.0f, 0.4f, 0.32f, 1.0f};
+}  // namespace palette
+
 enum class AppState : std::uint8_t { Loading = 0, Playing = 1 };
 
 // Something happened in the game. The alternative's index is the kind's fixed number.

@@ -6,6 +6,7 @@
 
 #include <glm/glm.hpp>
 
+#include "common.h"
 #include "engine/app.h"
 
 namespace juice {
@@ -16,13 +17,13 @@ struct Stamp {
     glm::vec4 color{1.0f};  // sRGB, straight alpha: the card; the letters take a dark shade of it
 };
 
-// The game's own stamp colours.
-inline constexpr glm::vec4 kGold{1.0f, 0.83f, 0.26f, 1.0f};
-inline constexpr glm::vec4 kSkyBlue{0.38f, 0.82f, 1.0f, 1.0f};
-inline constexpr glm::vec4 kPink{1.0f, 0.42f, 0.7f, 1.0f};
-inline constexpr glm::vec4 kPurple{0.7f, 0.48f, 1.0f, 1.0f};
-inline constexpr glm::vec4 kMint{0.32f, 0.93f, 0.64f, 1.0f};
-inline constexpr glm::vec4 kCoral{1.0f, 0.4f, 0.32f, 1.0f};
+// The stamp colours are the game's palette.
+using common::palette::kCoral;
+using common::palette::kGold;
+using common::palette::kMint;
+using common::palette::kPink;
+using common::palette::kPurple;
+using common::palette::kSkyBlue;
 
 // Stamps waiting for the screen, oldest first: at most three, no two with the same text.
 struct StampQueue {

@@ -6,6 +6,7 @@
 #include <tuple>
 #include <utility>
 
+#include "common.h"
 #include "engine/transform.h"
 #include "engine/ui.h"
 #include "hud/hud.h"
@@ -18,11 +19,11 @@ namespace ui = eng::ui;
 inline constexpr glm::vec4 kTextWhite{0.97f, 0.97f, 1.0f, 1.0f};
 inline constexpr glm::vec4 kTextDim{0.9f, 0.92f, 1.0f, 0.72f};
 inline constexpr glm::vec4 kTextFaint{0.9f, 0.92f, 1.0f, 0.45f};
-inline constexpr glm::vec4 kGold{1.0f, 0.83f, 0.26f, 1.0f};
-inline constexpr glm::vec4 kRed{1.0f, 0.4f, 0.32f, 1.0f};
-inline constexpr glm::vec4 kGreen{0.32f, 0.93f, 0.64f, 1.0f};
-inline constexpr glm::vec4 kBlue{0.38f, 0.82f, 1.0f, 1.0f};
-inline constexpr glm::vec4 kPurple{0.7f, 0.48f, 1.0f, 1.0f};
+inline constexpr glm::vec4 kGold = common::palette::kGold;
+inline constexpr glm::vec4 kRed = common::palette::kCoral;
+inline constexpr glm::vec4 kGreen = common::palette::kMint;
+inline constexpr glm::vec4 kBlue = common::palette::kSkyBlue;
+inline constexpr glm::vec4 kPurple = common::palette::kPurple;
 inline constexpr glm::vec4 kPink{1.0f, 0.42f, 0.7f, 1.0f};
 
 // A radius no box can reach: fully rounded ends.
