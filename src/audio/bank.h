@@ -1,6 +1,7 @@
 #pragma once
 // The sound bank: every variant of the one-shot and held sounds, finished, encoded as an
 // in-memory WAV and kept as an audio asset, made once at start-up on worker threads.
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <unordered_map>
@@ -20,9 +21,23 @@ using SoundAssets = eng::Assets<eng::audio::AudioSource>;
 // Each id's variants, in the order they were made; no list is empty.
 using SfxMap = std::unordered_map<Sfx, std::vector<SoundHandle>>;
 
-// The finished sounds the players pick from. Inserted once at start-up, read-only after.
+// Where each song of a station's loop begins, and the loop's length, in seconds.
+struct StationInfo {
+    std::vector<float> song_starts;
+    float length = 0.0f;
+};
+
+inline constexpr std::size_t kLoopCount = 12;
+inline constexpr std::size_t kStationCount = 5;
+
+// The finished sounds the players pick from. Inserted once the build is done, read-only after.
 struct SfxBank {
     SfxMap sfx;
+    // The long loops in building order: engine, jet, low noise, band noise, hiss, hum, the
+    // first station's stream, then the five music stems A..E.
+    std::array<SoundHandle, kLoopCount> loops;
+    std::vector<SoundHandle> stations;        // one endless stream per station, in station order
+    std::vector<StationInfo> station_songs;   // the songs' start times per station
 };
 
 // How the variants of an id are finished: held loops keep no fades and are filtered across
