@@ -27,7 +27,7 @@ ChatterState shipped_state() {
 }
 
 void track_player_and_deeds(eng::Res<eng::Time> time, eng::Res<player::PlayerState> player,
-                            eng::Query<const vehicles::Vehicle&> vehicles,
+                            eng::Query<const vehicles::Vehicle&> rides,
                             eng::Query<const eng::GlobalTransform&> places,
                             eng::MessageReader<common::GameEvent> events, eng::ResMut<ChatterState> state,
                             eng::Local<float> last_sweep) {
@@ -36,7 +36,7 @@ void track_player_and_deeds(eng::Res<eng::Time> time, eng::Res<player::PlayerSta
 
     s.ride.reset();
     if (player->vehicle)
-        if (const vehicles::Vehicle* v = vehicles.get(*player->vehicle))
+        if (const vehicles::Vehicle* v = rides.get(*player->vehicle))
             s.ride = std::string(ride_word(static_cast<std::uint8_t>(v->kind)));
 
     const std::optional<eng::Entity> tracked = player->vehicle ? player->vehicle : player->body;
