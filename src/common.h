@@ -96,13 +96,46 @@ struct GlitchSeen {
 struct Flop {
     float height;
     float style;
+    glm::vec3 at{0.0f};
+};
+struct FightWon {
+    glm::vec3 at;
+};
+struct FightLost {
+    glm::vec3 at;
+};
+struct RoadRageOver {
+    glm::vec3 at;
+};
+struct WantedUp {
+    std::uint8_t level;  // the new whole level
+    glm::vec3 at;
+};
+struct GotAway {
+    std::uint8_t level;  // the chase's highest
+    glm::vec3 at;
+};
+struct Busted {
+    std::uint8_t level;
+    glm::vec3 at;
+};
+struct ForestFire {
+    glm::vec3 at;
+};
+struct FireOut {
+    glm::vec3 at;
+};
+struct Stampede {
+    glm::vec3 at;
 };
 }  // namespace event
 
 using GameEvent = std::variant<event::TreeFelled, event::Demolished, event::Airtime, event::Crash, event::Mined,
                                event::Text, event::Flip, event::Splash, event::Launched, event::Placed,
                                event::Exploded, event::PartLost, event::TotalLoss, event::TrafficJam,
-                               event::PropsCue, event::Honk, event::MeteorLanded, event::GlitchSeen, event::Flop>;
+                               event::PropsCue, event::Honk, event::MeteorLanded, event::GlitchSeen, event::Flop,
+                               event::FightWon, event::FightLost, event::RoadRageOver, event::WantedUp,
+                               event::GotAway, event::Busted, event::ForestFire, event::FireOut, event::Stampede>;
 
 // The game's sound ids: the number every module writes into `PlaySfx` and `HoldSfx` and the
 // key of the sound bank. The numbers are fixed; modules choose between members, never compute them.

@@ -5,6 +5,7 @@
 
 #include "audio/audio.h"
 #include "camera.h"
+#include "chatter/chatter.h"
 #include "characters/characters.h"
 #include "common.h"
 #include "difficulty.h"
@@ -18,6 +19,7 @@
 #include "juice.h"
 #include "loading.h"
 #include "nightlights.h"
+#include "npc/npc.h"
 #include "pad.h"
 #include "player/player.h"
 #include "save/save.h"
@@ -118,15 +120,15 @@ void build_game(eng::App& app) {
                     sky::SkyPlugin{}, characters::CharactersPlugin{}, vehicles::VehiclePlugin{},
                     player::PlayerPlugin{}, economy::EconomyPlugin{}, water::WaterPlugin{},
                     juice::JuicePlugin{});
-    app.add_plugins(effects::EffectsPlugin{}, audio::GameAudioPlugin{}, hud::HudPlugin{}, save::SavePlugin{},
-                    ui_kit::UiKitPlugin{}, glass::GlassPlugin{});
+    app.add_plugins(effects::EffectsPlugin{}, audio::GameAudioPlugin{}, hud::HudPlugin{}, npc::NpcPlugin{},
+                    save::SavePlugin{}, ui_kit::UiKitPlugin{}, glass::GlassPlugin{});
     app.add_plugins(difficulty::DifficultyPlugin{}, window_icon::WindowIconPlugin{});
     app.add_plugins(updates::UpdatesPlugin{});
     app.add_plugins(settings::SettingsPlugin{}, grass::GrassPlugin{}, wind::WindPlugin{});
     app.add_plugins(ui_kit::FullFontPlugin{}, gallery::GalleryPlugin{}, pad::PadPlugin{});
     app.add_plugins(nightlights::NightLightsPlugin{});
     app.add_plugins(survey::SurveyPlugin{}, invariants::InvariantsPlugin{});
-    app.add_plugins(wet::WetPlugin{});
+    app.add_plugins(chatter::ChatterPlugin{}, wet::WetPlugin{});
 
     app.add_systems(eng::Update, eng::systems<common::tick_lifetimes>());
 }

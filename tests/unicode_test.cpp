@@ -46,3 +46,40 @@ TEST(Unicode, WhiteSpaceSplitsAndTrimsIncludingTheWideSpaces) {
     EXPECT_EQ(trim("   "), "");
     EXPECT_EQ(trim("\xFF "), "\xFF");
 }
+
+TEST(Unicode, FullCaseMappingsGrowWhereSpecialCasingSaysSo) {
+    using eng::unicode::to_upper;
+    struct Case {
+        std::string_view in, upper;
+    };
+    for (const Case& c : {Case{"straße", "STRASSE"}, Case{"ﬁne ﬄy", "FINE FFLY"}, Case{"ǰ", "J\xCC\x8C"},
+                          Case{"ᾳ", "ΑΙ"}, Case{"ᾷ", "Α\xCD\x82Ι"}, Case{"ᾀ", "ἈΙ"}, Case{"և", "ԵՒ"},
+                          Case{"grüß gott, ça va?", "GRÜSS GOTT, ÇA VA?"}, Case{"ÿ", "Ÿ"}, Case{"123 ok!", "123 OK!"},
+                          Case{"bad \xFF byte", "BAD \xFF BYTE"}}) {
+        EXPECT_EQ(to_upper(c.in), c.upper) << c.in;
+    }
+    char32_t out[3];
+    ASSERT_EQ(eng::unicode::full_lower(U'İ', out), 2u);
+    EXPECT_EQ(out[0], U'i');
+    EXPECT_EQ(out[1], char32_t{0x0307});
+    ASSERT_EQ(eng::unicode::full_lower(U'Σ', out), 1u);
+    EXPECT_EQ(out[0], U'σ');
+}
+
+TEST(Unicode, LettersAndDigitsAreToldFromSignsInEveryScript) {
+    using eng::unicode::is_letter_or_digit;
+    for (char32_t c : {U'a', U'Z', U'7', U'é', U'ß', U'Ж', U'ж', U'ا', U'٣', U'漢', U'ｶ', U'Ⅻ'})
+        EXPECT_TRUE(is_letter_or_digit(c)) << std::uint32_t(c);
+    for (char32_t c : {U' ', U'!', U'-', U'€', U'·', char32_t{0x0307}, char32_t{0xE000}, U'🐄', U'。'})
+        EXPECT_FALSE(is_letter_or_digit(c)) << std::uint32_t(c);
+    EXPECT_TRUE(eng::unicode::is_lower_case_letter(U'ü'));
+    EXPECT_FALSE(eng::unicode::is_lower_case_letter(U'Ü'));
+    std::string s;
+    for (char32_t c : {U'a', U'é', U'€', U'🐄'}) eng::unicode::append_utf8(s, c);
+    EXPECT_EQ(s, "aé€🐄");
+    const std::optional<eng::unicode::Decoded> d = eng::unicode::decode("€x");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->c, U'€');
+    EXPECT_EQ(d->length, 3u);
+    EXPECT_FALSE(eng::unicode::decode(""));
+}

@@ -4,15 +4,9 @@
 #include <optional>
 
 namespace eng::unicode {
-namespace {
 
-struct Decoded {
-    char32_t c;
-    std::size_t length;
-};
-
-// The code point at the front of `s`, or none when the bytes there are not well-formed.
 std::optional<Decoded> decode(std::string_view s) {
+    if (s.empty()) return std::nullopt;
     const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(s[i]); };
     const std::uint8_t b0 = byte(0);
     if (b0 < 0x80) return Decoded{b0, 1};
@@ -36,6 +30,8 @@ std::optional<Decoded> decode(std::string_view s) {
     if (c < lowest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
     return Decoded{c, n};
 }
+
+namespace {
 
 // The length of the white space at the front of `s`, 0 when there is none.
 std::size_t space_at(std::string_view s) {

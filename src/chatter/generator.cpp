@@ -1,0 +1,628 @@
+// The line generator: template choice with memories, expansion, polish, shouting and hashes.
+#include <algorithm>
+#include <array>
+#include <chrono>
+
+#include "chatter/chatter.h"
+#include "engine/unicode.h"
+
+namespace chatter {
+namespace {
+
+constexpr std::size_t kRecentHashes = 400;
+constexpr std::size_t kRecentPicks = 160;
+constexpr float kCatchphraseRest = 180.0f;
+constexpr float kCatchphraseChance = 0.18f;
+constexpr float kCultureChance = 0.33f;
+constexpr int kAttempts = 24;
+constexpr int kCarefulAttempts = 12;  // attempts that redraw a recently picked template
+constexpr int kRedraws = 8;
+
+std::uint64_t draw(ChatterState& s) {
+    s.rng += 0x9E3779B97F4A7C15ull;
+    std::uint64_t z = s.rng;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+float chance(ChatterState& s) { return static_cast<float>(draw(s) >> 40) * (1.0f / 16777216.0f); }
+
+std::string_view unmarked(std::string_view line) { return line.starts_with('+') ? line.substr(1) : line; }
+
+std::string_view pick_word(ChatterState& s, std::span<const std::string_view> list) {
+    return list[draw(s) % list.size()];
+}
+
+// ---- SipHash ----
+
+constexpr std::uint64_t rotl(std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
+
+struct Sip {
+    std::uint64_t v0, v1, v2, v3;
+    int c, d;
+    std::uint64_t tail = 0;
+    std::size_t length = 0;
+
+    Sip(std::uint64_t k0, std::uint64_t k1, int c_rounds, int d_rounds)
+        : v0(k0 ^ 0x736f6d6570736575ull),
+          v1(k1 ^ 0x646f72616e646f6dull),
+          v2(k0 ^ 0x6c7967656e657261ull),
+          v3(k1 ^ 0x7465646279746573ull),
+          c(c_rounds),
+          d(d_rounds) {}
+
+    void round() {
+        v0 += v1, v1 = rotl(v1, 13), v1 ^= v0, v0 = rotl(v0, 32);
+        v2 += v3, v3 = rotl(v3, 16), v3 ^= v2;
+        v0 += v3, v3 = rotl(v3, 21), v3 ^= v0;
+        v2 += v1, v1 = rotl(v1, 17), v1 ^= v2, v2 = rotl(v2, 32);
+    }
+    void byte(std::uint8_t b) {
+        tail |= std::uint64_t(b) << (8 * (length & 7));
+        if ((++length & 7) == 0) {
+            v3 ^= tail;
+            for (int i = 0; i < c; ++i) round();
+            v0 ^= tail;
+            tail = 0;
+        }
+    }
+    // Four bytes at once; only for input made of whole code points, which keeps them aligned.
+    void code_point(char32_t c) {
+        if ((length & 7) == 0) {
+            tail = c;
+            length += 4;
+            return;
+        }
+        tail |= std::uint64_t(c) << 32;
+        length += 4;
+        v3 ^= tail;
+        for (int i = 0; i < this->c; ++i) round();
+        v0 ^= tail;
+        tail = 0;
+    }
+    std::uint64_t finish() {
+        const std::uint64_t last = tail | (std::uint64_t(length & 0xFF) << 56);
+        v3 ^= last;
+        for (int i = 0; i < c; ++i) round();
+        v0 ^= last;
+        v2 ^= 0xFF;
+        for (int i = 0; i < d; ++i) round();
+        return v0 ^ v1 ^ v2 ^ v3;
+    }
+};
+
+// Feeds each lower-cased letter or digit of `text` to `feed` as code points.
+template <typename F>
+void each_folded_letter(std::string_view text, F&& feed) {
+    while (!text.empty()) {
+        const auto b = static_cast<unsigned char>(text.front());
+        if (b < 0x80) {
+            text.remove_prefix(1);
+            if (b >= 'A' && b <= 'Z') feed(char32_t(b | 0x20));
+            else if ((b >= 'a' && b <= 'z') || (b >= '0' && b <= '9')) feed(char32_t(b));
+            continue;
+        }
+        const std::optional<eng::unicode::Decoded> d = eng::unicode::decode(text);
+        if (!d) {
+            text.remove_prefix(1);
+            continue;
+        }
+        text.remove_prefix(d->length);
+        if (!eng::unicode::is_letter_or_digit(d->c)) continue;
+        char32_t lower[3];
+        const std::size_t n = eng::unicode::full_lower(d->c, lower);
+        for (std::size_t i = 0; i < n; ++i) feed(lower[i]);
+    }
+}
+
+// ---- expansion ----
+
+// The alternatives of "{...}" starting after the "{"; `rest` is left after the matching "}".
+std::vector<std::string_view> split_alternatives(std::string_view& rest) {
+    std::vector<std::string_view> parts;
+    int depth = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        const char c = rest[i];
+        if (c == '{') {
+            ++depth;
+        } else if (c == '}') {
+            if (depth == 0) {
+                parts.push_back(rest.substr(start, i - start));
+                rest.remove_prefix(i + 1);
+                return parts;
+            }
+            --depth;
+        } else if (c == '|' && depth == 0) {
+            parts.push_back(rest.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    // No "}": the last alternative runs to the end.
+    parts.push_back(rest.substr(start));
+    rest = {};
+    return parts;
+}
+
+bool slot_letter(char c) { return (c >= 'a' && c <= 'z') || c == '_'; }
+
+void expand_slot(ChatterState& s, std::string_view name, std::uint8_t culture, std::string& out) {
+    if (name == "do" || name == "deed") {
+        const std::span<const DeedPhrase> phrases = deed_phrases(s.deed);
+        if (phrases.empty()) {
+            out += name == "do" ? "do something" : "did something";
+            return;
+        }
+        const DeedPhrase& p = phrases[s.deed_pick % phrases.size()];
+        out += name == "do" ? p.bare : p.past;
+        return;
+    }
+    if (name == "hi" && chance(s) < 0.4f) {
+        out += pick_word(s, hour_greetings(culture, s.hour));
+        return;
+    }
+    if (name == "ride") {
+        out += s.ride ? std::string_view(*s.ride) : std::string_view("car");
+        return;
+    }
+    if (name == "look") {
+        out += s.look_words.empty() ? std::string_view("hat")
+                                    : std::string_view(s.look_words[draw(s) % s.look_words.size()]);
+        return;
+    }
+    std::span<const std::string_view> list = words(name, kAnyCulture);
+    if (culture != 0) {
+        const std::span<const std::string_view> local = words(name, culture);
+        const float p = (name == "name" || name == "food" || name == "drink") ? 0.7f : 0.6f;
+        if (!local.empty() && chance(s) < p) list = local;
+    }
+    if (!list.empty()) out += pick_word(s, list);
+}
+
+// ---- polish ----
+
+bool ends_sentence(std::string_view word) {
+    return !word.empty() && (word.back() == '.' || word.back() == '!' || word.back() == '?');
+}
+
+bool wants_an(std::string_view next) {
+    std::size_t i = 0;
+    while (i < next.size()) {
+        const std::optional<eng::unicode::Decoded> d = eng::unicode::decode(next.substr(i));
+        if (!d) break;
+        if (eng::unicode::is_letter_or_digit(d->c)) break;
+        i += d->length;
+    }
+    // The longest prefix the rule reads is six letters.
+    char w[6] = {};
+    std::size_t n = 0;
+    for (; n < 6 && i + n < next.size(); ++n) {
+        const char c = next[i + n];
+        w[n] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c ^ 0x20) : c;
+    }
+    const std::string_view word(w, n);
+    if (word.starts_with("hour") || word.starts_with("heir") || word.starts_with("honest") ||
+        word.starts_with("honour"))
+        return true;
+    if (word.empty() || std::string_view("aeiou").find(word[0]) == std::string_view::npos) return false;
+    for (std::string_view e : {"uni", "use", "usu", "uti", "eu", "one", "once", "ufo", "u-"})
+        if (word.starts_with(e)) return false;
+    return true;
+}
+
+void mend_spaces(std::string_view text, std::string& out) {
+    text = eng::unicode::trim(text);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != ' ') {
+            out.push_back(c);
+            continue;
+        }
+        if (!out.empty() && out.back() == ' ') continue;
+        std::size_t j = i + 1;
+        while (j < text.size() && text[j] == ' ') ++j;
+        if (j < text.size()) {
+            const char n = text[j];
+            if (n == ',' || n == '!' || n == '?') continue;
+            if (n == '.' && !(j + 1 < text.size() && text[j + 1] == '.')) continue;
+        }
+        out.push_back(' ');
+    }
+}
+
+std::string mend_articles(const std::string& text) {
+    std::vector<std::string_view> words;
+    words.reserve(24);
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == ' ') {
+            words.push_back(std::string_view(text).substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    std::string out;
+    out.reserve(text.size() + 4);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        std::string_view w = words[i];
+        const bool sentence_start = i == 0 || ends_sentence(words[i - 1]);
+        const bool article = w == "a" || w == "an" || ((w == "A" || w == "An") && sentence_start);
+        if (i > 0) out.push_back(' ');
+        if (article && i + 1 < words.size()) {
+            const bool capital = w.front() == 'A';
+            out += capital ? "A" : "a";
+            if (wants_an(words[i + 1])) out.push_back('n');
+        } else {
+            out += w;
+        }
+    }
+    return out;
+}
+
+std::string capitalise(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + 4);
+    std::string_view rest = text;
+    bool want = true;
+    char previous = 0;
+    while (!rest.empty()) {
+        const auto b = static_cast<unsigned char>(rest.front());
+        const std::optional<eng::unicode::Decoded> d =
+            b < 0x80 ? std::optional<eng::unicode::Decoded>({b, 1}) : eng::unicode::decode(rest);
+        if (!d) {
+            out.push_back(rest.front());
+            previous = rest.front();
+            rest.remove_prefix(1);
+            continue;
+        }
+        const char32_t c = d->c;
+        const std::string_view bytes = rest.substr(0, d->length);
+        rest.remove_prefix(d->length);
+        if (want && !(c == ' ' || c == '"' || c == '\'' || c == '(')) {
+            want = false;
+            if (eng::unicode::is_letter_or_digit(c) && !(c >= '0' && c <= '9')) {
+                char32_t upper[3];
+                const std::size_t n = eng::unicode::full_upper(c, upper);
+                for (std::size_t i = 0; i < n; ++i) eng::unicode::append_utf8(out, upper[i]);
+                previous = 0;
+                continue;
+            }
+        }
+        out += bytes;
+        if ((c == '.' || c == '!' || c == '?') && rest.starts_with(' ') && !(c == '.' && previous == '.')) want = true;
+        previous = c < 0x80 ? static_cast<char>(c) : 0;
+    }
+    return out;
+}
+
+// ---- the general phase ----
+
+struct Sentence {
+    std::string text;
+    std::uint64_t hash = 0;
+    Pick pick;
+};
+
+Pick weighted_pick(ChatterState& s, std::span<const std::uint16_t> rows, std::uint64_t total) {
+    std::uint64_t r = draw(s) % total;
+    for (std::uint16_t row : rows) {
+        const RowWeights& w = s.row_weights[row];
+        if (r >= w.total) {
+            r -= w.total;
+            continue;
+        }
+        for (std::size_t t = 0; t < w.weights.size(); ++t) {
+            if (r < w.weights[t]) return Pick{row, static_cast<std::uint16_t>(t)};
+            r -= w.weights[t];
+        }
+    }
+    return Pick{rows.back(), 0};
+}
+
+bool recently_picked(const ChatterState& s, Pick p) {
+    return std::find(s.recent_picks.begin(), s.recent_picks.end(), p) != s.recent_picks.end();
+}
+
+std::size_t any_culture_templates(const ChatterState& s, const std::vector<std::uint16_t>& rows) {
+    std::size_t n = 0;
+    for (std::uint16_t r : rows)
+        if (s.rows[r].culture == kAnyCulture) n += s.rows[r].lines.size();
+    return n;
+}
+
+void remember_pick(ChatterState& s, const Sentence& line) {
+    s.recent_picks.push_back(line.pick);
+    while (s.recent_picks.size() > kRecentPicks) s.recent_picks.pop_front();
+    record_hash(s, line.hash);
+}
+
+std::string finish_line(std::string text, std::uint8_t kind, std::uint8_t topic) {
+    std::string polished = polish_line(text);
+    return shouts(kind, topic) ? eng::unicode::to_upper(polished) : polished;
+}
+
+std::optional<std::string> say_catchphrase(ChatterState& s, std::uint8_t kind, std::uint8_t topic,
+                                           std::uint8_t culture) {
+    const auto found = s.catchphrase_index.find(row_key(kind, topic));
+    if (found == s.catchphrase_index.end()) return std::nullopt;
+    std::vector<Pick> candidates;
+    for (std::uint16_t row : found->second) {
+        const LineRow& r = s.rows[row];
+        if (r.culture != kAnyCulture && r.culture != culture) continue;
+        for (std::size_t t = 0; t < r.lines.size(); ++t) {
+            const auto used = s.used_templates.find({row, static_cast<std::uint16_t>(t)});
+            if (used != s.used_templates.end() && s.now - used->second <= kCatchphraseRest) continue;
+            candidates.push_back(Pick{row, static_cast<std::uint16_t>(t)});
+        }
+    }
+    if (candidates.empty() || chance(s) >= kCatchphraseChance) return std::nullopt;
+    const Pick p = candidates[draw(s) % candidates.size()];
+    std::string sentence = finish_line(std::string(unmarked(s.rows[p.row].lines[p.line])), kind, topic);
+    const std::uint64_t hash = line_hash(sentence);
+    if (!s.recent_hashes.empty() && s.recent_hashes.back() == hash) return std::nullopt;
+    s.used_templates[{p.row, p.line}] = s.now;
+    record_hash(s, hash);
+    return sentence;
+}
+
+}  // namespace
+
+float draw_chance(ChatterState& state) { return chance(state); }
+
+bool shouts(std::uint8_t kind, std::uint8_t topic) {
+    if (kind >= kNamedFolk) return true;
+    const auto t = static_cast<Topic>(topic);
+    const auto k = static_cast<SpeakerKind>(kind);
+    switch (t) {
+        case Topic::Flee:
+        case Topic::Dodge:
+        case Topic::Filming:
+        case Topic::Wreck:
+        case Topic::Siren:
+        case Topic::Wanted:
+        case Topic::Complain:
+        case Topic::Honk:
+        case Topic::HonkBack:
+        case Topic::Insurance:
+        case Topic::Yield:
+        case Topic::Tricked:
+        case Topic::Chat:
+        case Topic::Hat:
+        case Topic::HonkedAt:
+        case Topic::SawThat: return true;
+        case Topic::Thanks:
+            return k == SpeakerKind::Passenger || k == SpeakerKind::Hitchhiker || k == SpeakerKind::Victim ||
+                   k == SpeakerKind::Vendor;
+        case Topic::Sorry: return k == SpeakerKind::Driver || k == SpeakerKind::HitRun;
+        default:
+            return (topic >= code(Topic::SorryWalker) && topic <= code(Topic::TrickOrTreat)) ||
+                   (topic >= code(Topic::CongaJoin) && topic <= code(Topic::Party));
+    }
+}
+
+std::uint64_t siphash(std::span<const std::uint8_t> bytes, std::uint64_t k0, std::uint64_t k1, int c, int d) {
+    Sip sip(k0, k1, c, d);
+    for (std::uint8_t b : bytes) sip.byte(b);
+    return sip.finish();
+}
+
+std::uint64_t line_hash(std::string_view text) {
+    Sip sip(0, 0, 1, 3);
+    each_folded_letter(text, [&](char32_t c) { sip.code_point(c); });
+    return sip.finish();
+}
+
+void record_hash(ChatterState& state, std::uint64_t hash) {
+    state.recent_hashes.push_back(hash);
+    ++state.recent_hash_counts[hash];
+    while (state.recent_hashes.size() > kRecentHashes) {
+        const std::uint64_t old = state.recent_hashes.front();
+        state.recent_hashes.pop_front();
+        const auto it = state.recent_hash_counts.find(old);
+        if (it != state.recent_hash_counts.end() && --it->second == 0) state.recent_hash_counts.erase(it);
+    }
+}
+
+std::uint32_t identity_hash(std::string_view text) {
+    std::uint32_t h = 0x811c9dc5u;
+    std::string bytes;
+    while (!text.empty()) {
+        const std::optional<eng::unicode::Decoded> d = eng::unicode::decode(text);
+        if (!d) {
+            text.remove_prefix(1);
+            continue;
+        }
+        text.remove_prefix(d->length);
+        if (!eng::unicode::is_letter_or_digit(d->c)) continue;
+        char32_t lower[3] = {d->c, 0, 0};
+        // Only letters above U+00BF take the full mapping; the Latin-1 signs below stay.
+        const std::size_t n = (d->c < 0x80 || d->c > 0xBF) ? eng::unicode::full_lower(d->c, lower) : 1;
+        bytes.clear();
+        for (std::size_t i = 0; i < n; ++i) eng::unicode::append_utf8(bytes, lower[i]);
+        for (unsigned char b : bytes) h = (h ^ b) * 16777619u;
+    }
+    return h;
+}
+
+std::pair<bool, std::uint32_t> catchphrase_identity(const std::set<std::uint32_t>& identities,
+                                                    std::string_view sentence) {
+    const std::uint32_t id = identity_hash(sentence);
+    return {identities.contains(id), id};
+}
+
+std::vector<Catchphrase> collect_overheard_lines(const std::vector<LineRow>& rows) {
+    std::vector<Catchphrase> out;
+    for (const LineRow& row : rows) {
+        if (row.catchphrase == 0) continue;
+        for (std::string_view line : row.lines) {
+            const std::string_view text = unmarked(line);
+            const std::uint32_t id = identity_hash(text);
+            if (std::none_of(out.begin(), out.end(), [&](const Catchphrase& c) { return c.identity == id; }))
+                out.push_back({text, id, row.kind});
+        }
+    }
+    return out;
+}
+
+std::vector<std::uint16_t> rows_of_culture(std::span<const std::uint16_t> indices, const std::vector<LineRow>& rows,
+                                           std::uint8_t culture) {
+    std::vector<std::uint16_t> out;
+    if (culture == kAnyCulture) return out;
+    for (std::uint16_t i : indices)
+        if (rows[i].culture == culture) out.push_back(i);
+    return out;
+}
+
+std::vector<std::uint16_t> rows_of_any_culture(std::span<const std::uint16_t> indices,
+                                               const std::vector<LineRow>& rows) {
+    std::vector<std::uint16_t> out;
+    for (std::uint16_t i : indices)
+        if (rows[i].culture == kAnyCulture) out.push_back(i);
+    return out;
+}
+
+void prune_utterances(std::vector<Utterance>& utterances, float now) {
+    std::erase_if(utterances, [&](const Utterance& u) { return !(now - u.time < 3.0f); });
+}
+
+void push_overheard(std::deque<OverheardLine>& list, std::string sentence, std::string label) {
+    list.push_front({std::move(sentence), std::move(label)});
+    while (list.size() > kOverheardKept) list.pop_back();
+}
+
+ChatterState build_chatter_state(std::vector<LineRow> rows, std::uint64_t rng) {
+    ChatterState s;
+    s.rows = std::move(rows);
+    s.row_weights.reserve(s.rows.size());
+    for (std::size_t i = 0; i < s.rows.size(); ++i) {
+        const LineRow& row = s.rows[i];
+        RowWeights w;
+        w.weights.reserve(row.lines.size());
+        for (std::string_view line : row.lines) {
+            w.weights.push_back(line.starts_with('+') ? 3 : 1);
+            w.total += w.weights.back();
+        }
+        s.row_weights.push_back(std::move(w));
+        if (row.lines.empty()) continue;
+        auto& index = row.catchphrase ? s.catchphrase_index : s.general_index;
+        index[row_key(row.kind, row.topic)].push_back(static_cast<std::uint16_t>(i));
+    }
+    for (const Catchphrase& c : collect_overheard_lines(s.rows)) s.catchphrase_ids.insert(c.identity);
+    s.rng = rng;
+    return s;
+}
+
+std::uint64_t clock_seed() {
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
+    return (nanos < 0 ? 7u : static_cast<std::uint64_t>(nanos)) ^ 0x9E3779B97F4A7C15ull;
+}
+
+void expand_line(ChatterState& state, std::string_view line, std::uint8_t culture, std::string& out) {
+    while (!line.empty()) {
+        const char c = line.front();
+        if (c == '@') {
+            std::size_t n = 1;
+            while (n < line.size() && slot_letter(line[n])) ++n;
+            const std::string_view name = line.substr(1, n - 1);
+            line.remove_prefix(n);
+            expand_slot(state, name, culture, out);
+        } else if (c == '{') {
+            line.remove_prefix(1);
+            const std::vector<std::string_view> parts = split_alternatives(line);
+            expand_line(state, parts[draw(state) % parts.size()], culture, out);
+        } else {
+            out.push_back(c);
+            line.remove_prefix(1);
+        }
+    }
+}
+
+std::string polish_line(std::string_view text) {
+    std::string spaced;
+    spaced.reserve(text.size());
+    mend_spaces(text, spaced);
+    return capitalise(mend_articles(spaced));
+}
+
+std::optional<std::string> generate_line(ChatterState& s, std::uint8_t kind, std::uint8_t topic, std::uint8_t culture) {
+    if (kind >= kKindCount || topic >= kTopicCount) return std::nullopt;
+    if (culture >= kCultureCount) culture = 0;
+    switch (static_cast<Topic>(topic)) {
+        case Topic::TextDeed:
+        case Topic::SawThat:
+        case Topic::Remember:
+        case Topic::Rumour:
+        case Topic::NewsFlash:
+            if (s.deed == kNoDeed) return std::nullopt;
+            break;
+        case Topic::YourRide:
+        case Topic::RideAboard:
+            if (!s.ride || s.ride->empty()) return std::nullopt;
+            break;
+        case Topic::YourLook:
+            if (s.look_words.empty()) return std::nullopt;
+            break;
+        default: break;
+    }
+    if (std::optional<std::string> line = say_catchphrase(s, kind, topic, culture)) return line;
+
+    std::vector<const std::vector<std::uint16_t>*> levels;
+    for (std::optional<std::uint8_t> k = kind; k; k = parent_kind(*k)) {
+        const auto it = s.general_index.find(row_key(*k, topic));
+        if (it != s.general_index.end()) levels.push_back(&it->second);
+    }
+    if (levels.empty()) return std::nullopt;
+
+    std::vector<std::uint16_t> culture_rows;
+    if (culture != 0) {
+        for (const auto* level : levels) {
+            culture_rows = rows_of_culture(*level, s.rows, culture);
+            if (!culture_rows.empty()) break;
+        }
+    }
+
+    std::optional<Sentence> fallback;
+    std::vector<std::uint16_t> chosen;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        chosen.clear();
+        if (!culture_rows.empty() && chance(s) < kCultureChance) {
+            chosen = culture_rows;
+        } else {
+            std::size_t at = 0;
+            while (at + 1 < levels.size()) {
+                const float n = static_cast<float>(any_culture_templates(s, *levels[at]));
+                if (!(chance(s) < std::max(1.0f - n / 16.0f, 0.25f))) break;
+                ++at;
+            }
+            for (; at < levels.size() && chosen.empty(); ++at) chosen = rows_of_any_culture(*levels[at], s.rows);
+            if (chosen.empty()) {
+                if (culture_rows.empty()) return std::nullopt;
+                chosen = culture_rows;
+            }
+        }
+
+        std::uint64_t total = 0;
+        for (std::uint16_t r : chosen) total += s.row_weights[r].total;
+        Pick pick = weighted_pick(s, chosen, total);
+        if (attempt < kCarefulAttempts) {
+            for (int redraw = 1; redraw < kRedraws && recently_picked(s, pick); ++redraw)
+                pick = weighted_pick(s, chosen, total);
+        }
+
+        s.deed_pick = draw(s) % 6;
+        std::string expanded;
+        expand_line(s, unmarked(s.rows[pick.row].lines[pick.line]), culture, expanded);
+        Sentence line{finish_line(std::move(expanded), kind, topic), 0, pick};
+        line.hash = line_hash(line.text);
+        if (!s.recent_hash_counts.contains(line.hash)) {
+            remember_pick(s, line);
+            return std::move(line.text);
+        }
+        if (!fallback) fallback = std::move(line);
+    }
+    remember_pick(s, *fallback);
+    return std::move(fallback->text);
+}
+
+}  // namespace chatter

@@ -1,0 +1,46 @@
+#pragma once
+// The speech and bubble systems, for the plugin.
+#include <optional>
+#include <vector>
+
+#include "common.h"
+#include "economy.h"
+#include "engine/physics.h"
+#include "engine/render.h"
+#include "engine/transform.h"
+#include "engine/ui.h"
+#include "npc/npc.h"
+#include "sky/sky.h"
+#include "worldgen/worldgen.h"
+
+namespace npc {
+
+struct SpokenBubble {
+    eng::Entity speaker;
+    eng::Entity bubble;
+};
+
+void spawn_bubble_layer(eng::Commands commands);
+
+void speak(eng::MessageReader<Say> requests, eng::Query<eng::Entity, eng::With<BubbleLayer>> layers,
+           eng::Query<const eng::GlobalTransform&, eng::With<common::MainCamera>> cameras,
+           eng::Query<const eng::GlobalTransform&> places, eng::Query<eng::Entity, const Bubble&> bubbles,
+           eng::Res<eng::Time> time, std::optional<eng::Res<sky::TimeOfDay>> clock,
+           std::optional<eng::Res<worldgen::IslandLayout>> layout, eng::ResMut<chatter::ChatterState> chatter_state,
+           eng::ResMut<chatter::Overheard> overheard, eng::ResMut<economy::Stats> stats,
+           eng::MessageWriter<common::Notify> notices, eng::MessageWriter<common::PlaySfx> sounds,
+           eng::Commands commands, eng::Local<std::optional<float>> last_voice,
+           eng::Local<std::vector<chatter::Catchphrase>> catchphrases);
+
+void layout_bubbles(
+    eng::Res<eng::Time> time,
+    eng::Query<const eng::Camera&, const eng::GlobalTransform&, const eng::Perspective&, eng::With<common::MainCamera>>
+        cameras,
+    std::optional<eng::Res<eng::ui::UiScale>> ui_scale, std::optional<eng::Res<eng::ui::UiTarget>> ui_target,
+    std::optional<eng::Res<eng::PhysicsWorld>> physics, eng::Query<const eng::GlobalTransform&> places,
+    eng::Query<eng::Entity, Bubble&, eng::ui::Node&, const eng::ui::ComputedNode&, eng::Visibility&,
+               eng::ui::UiTransform&, eng::ui::ZIndex&, const eng::Children*, eng::Without<BubbleTail>>
+        bubbles,
+    eng::Query<eng::ui::Node&, eng::With<BubbleTail>> tails, eng::Commands commands);
+
+}  // namespace npc
