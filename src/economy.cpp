@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "common.h"
@@ -316,6 +317,16 @@ std::uint64_t rank_for_xp(std::int64_t xp) {
     for (std::size_t i = 1; i < kRanks.size(); ++i)
         if (xp >= kRanks[i].xp) r = i;
     return r;
+}
+
+std::int64_t rank_start_xp(std::uint64_t rank) {
+    if (rank < kRanks.size()) return kRanks[rank].xp;
+    // From the top of the table on, ranks are evenly spaced.
+    constexpr std::int64_t kOffset = kXpPerTopRank * std::int64_t(kRanks.size() - 1) - kRanks.back().xp;
+    constexpr std::uint64_t kLast =
+        (std::uint64_t(std::numeric_limits<std::int64_t>::max()) + std::uint64_t(kOffset)) / std::uint64_t(kXpPerTopRank);
+    if (rank > kLast) return std::numeric_limits<std::int64_t>::max();
+    return kXpPerTopRank * std::int64_t(rank) - kOffset;
 }
 
 float difficulty_factor(std::uint8_t level) {
