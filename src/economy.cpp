@@ -322,11 +322,12 @@ std::uint64_t rank_for_xp(std::int64_t xp) {
 std::int64_t rank_start_xp(std::uint64_t rank) {
     if (rank < kRanks.size()) return kRanks[rank].xp;
     // From the top of the table on, ranks are evenly spaced.
-    constexpr std::int64_t kOffset = kXpPerTopRank * std::int64_t(kRanks.size() - 1) - kRanks.back().xp;
-    constexpr std::uint64_t kLast =
-        (std::uint64_t(std::numeric_limits<std::int64_t>::max()) + std::uint64_t(kOffset)) / std::uint64_t(kXpPerTopRank);
+    // Unsigned, where the highest ranks' product may pass the signed range before the offset.
+    constexpr auto kStep = std::uint64_t(kXpPerTopRank);
+    constexpr auto kOffset = kStep * (kRanks.size() - 1) - std::uint64_t(kRanks.back().xp);
+    constexpr std::uint64_t kLast = (std::uint64_t(std::numeric_limits<std::int64_t>::max()) + kOffset) / kStep;
     if (rank > kLast) return std::numeric_limits<std::int64_t>::max();
-    return kXpPerTopRank * std::int64_t(rank) - kOffset;
+    return std::int64_t(kStep * rank - kOffset);
 }
 
 float difficulty_factor(std::uint8_t level) {

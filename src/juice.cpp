@@ -201,7 +201,8 @@ float coin_scale(float q) {
     return 1.3f - 0.55f * (q - 0.18f) / 0.82f;
 }
 
-void fly_coins(eng::Res<eng::RealTime> time, eng::Query<eng::Entity, Coin&, ui::Node&, ui::UiTransform&> coins,
+void fly_coins(eng::Res<eng::RealTime> time,
+               eng::Query<eng::Entity, Coin&, eng::Mut<ui::Node>, ui::UiTransform&> coins,
                eng::Query<const ui::ComputedNode&, const ui::UiGlobalTransform&, eng::With<hud::MoneyPanel>> panels,
                eng::ResMut<CoinsInFlight> flying, eng::Local<CoinStreak> streak,
                eng::MessageWriter<common::PlaySfx> sounds, eng::Commands commands) {
@@ -215,7 +216,7 @@ void fly_coins(eng::Res<eng::RealTime> time, eng::Query<eng::Entity, Coin&, ui::
     streak->timer -= dt;
     if (streak->timer <= 0.0f) streak->count = 0;
 
-    coins.each([&](eng::Entity e, Coin& coin, ui::Node& node, ui::UiTransform& tf) {
+    coins.each([&](eng::Entity e, Coin& coin, eng::Mut<ui::Node> node, ui::UiTransform& tf) {
         if (coin.delay > 0.0f) {
             coin.delay -= dt;
             return;
@@ -223,9 +224,11 @@ void fly_coins(eng::Res<eng::RealTime> time, eng::Query<eng::Entity, Coin&, ui::
         coin.t += dt / coin.duration;
         const float q = std::min(coin.t, 1.0f);
         const float u = q * q;
-        const glm::vec2 p = (1.0f - u) * (1.0f - u) * coin.start + 2.0f * u * (1.0f - u) * coin.control + u * u * target;
-        node.left = ui::Val::px(p.x - kCoinRadius);
-        node.top = ui::Val::px(p.y - kCoinRadius);
+        const glm::vec2 p =
+            (1.0f - u) * (1.0f - u) * coin.start + 2.0f * u * (1.0f - u) * coin.control + u * u * target;
+        ui::Node& placed = node.write();
+        placed.left = ui::Val::px(p.x - kCoinRadius);
+        placed.top = ui::Val::px(p.y - kCoinRadius);
         tf.scale = glm::vec2(std::max(coin_scale(q), 0.001f));
         tf.rotation = 0.6f * std::sin(1.6f * q);
         if (coin.t < 1.0f) return;

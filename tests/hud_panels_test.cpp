@@ -230,6 +230,9 @@ TEST(HudTopLeft, RankThresholdsAndProgress) {
     EXPECT_EQ(economy::rank_start_xp(15), 450'000);
     EXPECT_EQ(economy::rank_start_xp(16), 600'000);
     EXPECT_EQ(economy::rank_start_xp(kTop), std::numeric_limits<std::int64_t>::max());
+    // The last rank that starts inside the signed range, and the first beyond it.
+    EXPECT_EQ(economy::rank_start_xp(61489146912377u), 9223372036854750000);
+    EXPECT_EQ(economy::rank_start_xp(61489146912378u), std::numeric_limits<std::int64_t>::max());
 
     struct Case {
         std::int64_t xp;

@@ -50,13 +50,14 @@ float combo_throb(std::uint32_t n, float t) {
     return 1.0f + depth * std::abs(std::sin(speed * t)) * 0.035f;
 }
 
-void update_combo(eng::Res<eng::Time> time, std::optional<eng::Res<economy::Stats>> stats, eng::Local<std::string> last_word,
+void update_combo(eng::Res<eng::Time> time, std::optional<eng::Res<economy::Stats>> stats,
+                  eng::Local<std::string> last_word,
                   eng::Query<eng::Entity, eng::Mut<eng::Visibility>, ui::UiTransform&, const ui_kit::Anim*,
                              eng::With<ComboPanel>>
                       panels,
                   Marked<ComboTier> tiers, Marked<ComboText> chain_texts, Marked<ComboMult> mults,
                   eng::Query<eng::Mut<ui::TextColor>, eng::With<ComboTier>> tier_colours,
-                  eng::Query<ui::Node&, eng::With<ComboFill>> fills, Texts texts, eng::Commands commands) {
+                  eng::Query<eng::Mut<ui::Node>, eng::With<ComboFill>> fills, Texts texts, eng::Commands commands) {
     if (!stats) return;
     const economy::Stats& s = **stats;
     const std::uint32_t n = s.combo;
@@ -64,7 +65,8 @@ void update_combo(eng::Res<eng::Time> time, std::optional<eng::Res<economy::Stat
     const ComboTierLook tier = combo_tier(n);
     const float elapsed = time->elapsed_secs();
 
-    panels.each([&](eng::Entity e, eng::Mut<eng::Visibility> visibility, ui::UiTransform& tf, const ui_kit::Anim* anim) {
+    panels.each([&](eng::Entity e, eng::Mut<eng::Visibility> visibility, ui::UiTransform& tf,
+                    const ui_kit::Anim* anim) {
         const bool was_hidden = visibility->mode == eng::Visibility::Hidden;
         visibility.write().mode = shown ? eng::Visibility::Inherited : eng::Visibility::Hidden;
         if (!shown) return;
@@ -88,7 +90,7 @@ void update_combo(eng::Res<eng::Time> time, std::optional<eng::Res<economy::Stat
     mults.each([&](eng::Entity e) { show_text(texts, e, mult); });
     const float ratio = s.combo_timer / kChainSecs;
     const float fill = ratio > 0.0f ? std::min(ratio, 1.0f) : 0.0f;
-    fills.each([&](ui::Node& node) { node.width = ui::Val::percent(fill * 100.0f); });
+    set_width(fills, fill);
 }
 
 }  // namespace hud

@@ -79,8 +79,8 @@ void update_top_left(eng::Res<eng::Time> time, std::optional<eng::Res<economy::S
                      eng::Query<eng::Entity, const ResChipText&> chip_texts,
                      eng::Query<ui_kit::Calm&, eng::With<RankPanel>, eng::Without<ResChip>> rank_panels,
                      Marked<TopLeftRank> rank_texts, Marked<TopLeftNext> next_texts, Marked<TopLeftClock> clock_texts,
-                     eng::Query<eng::ui::Node&, eng::With<TopLeftXpFill>, eng::Without<ResChip>> xp_fills, Texts texts,
-                     eng::Commands commands);
+                     eng::Query<eng::Mut<eng::ui::Node>, eng::With<TopLeftXpFill>, eng::Without<ResChip>> xp_fills,
+                     Texts texts, eng::Commands commands);
 
 // ---- combo ----
 
@@ -96,15 +96,26 @@ float combo_multiplier(std::uint32_t n);
 float combo_throb(std::uint32_t n, float t);
 
 // Shows the economy's combo: praise word, chain, multiplier and the draining bar.
-void update_combo(eng::Res<eng::Time> time, std::optional<eng::Res<economy::Stats>> stats, eng::Local<std::string> last_word,
+void update_combo(eng::Res<eng::Time> time, std::optional<eng::Res<economy::Stats>> stats,
+                  eng::Local<std::string> last_word,
                   eng::Query<eng::Entity, eng::Mut<eng::Visibility>, eng::ui::UiTransform&, const ui_kit::Anim*,
                              eng::With<ComboPanel>>
                       panels,
                   Marked<ComboTier> tiers, Marked<ComboText> chain_texts, Marked<ComboMult> mults,
                   eng::Query<eng::Mut<eng::ui::TextColor>, eng::With<ComboTier>> tier_colours,
-                  eng::Query<eng::ui::Node&, eng::With<ComboFill>> fills, Texts texts, eng::Commands commands);
+                  eng::Query<eng::Mut<eng::ui::Node>, eng::With<ComboFill>> fills, Texts texts, eng::Commands commands);
 
 // Writes `text` onto `e` only when it differs from what is shown; whether it did.
 bool show_text(Texts& texts, eng::Entity e, std::string_view text);
+
+// Sets a meter's fill to `fraction` of its track. An unchanged width is left alone, so
+// that a still bar asks for no new layout.
+template <typename Q>
+void set_width(Q& fills, float fraction) {
+    const eng::ui::Val width = eng::ui::Val::percent(fraction * 100.0f);
+    fills.each([&](eng::Mut<eng::ui::Node> node) {
+        if (node->width != width) node.write().width = width;
+    });
+}
 
 }  // namespace hud

@@ -85,7 +85,8 @@ void update_top_left(eng::Res<eng::Time> time, std::optional<eng::Res<economy::S
                      eng::Query<eng::Entity, const ResChipText&> chip_texts,
                      eng::Query<ui_kit::Calm&, eng::With<RankPanel>, eng::Without<ResChip>> rank_panels,
                      Marked<TopLeftRank> rank_texts, Marked<TopLeftNext> next_texts, Marked<TopLeftClock> clock_texts,
-                     eng::Query<ui::Node&, eng::With<TopLeftXpFill>, eng::Without<ResChip>> xp_fills, Texts texts, eng::Commands commands) {
+                     eng::Query<eng::Mut<ui::Node>, eng::With<TopLeftXpFill>, eng::Without<ResChip>> xp_fills,
+                     Texts texts, eng::Commands commands) {
     const float dt = time->delta_secs();
     if (!stats) return;
     const economy::Stats& s = **stats;
@@ -125,7 +126,7 @@ void update_top_left(eng::Res<eng::Time> time, std::optional<eng::Res<economy::S
         const std::string shown = clock_text((*clock)->time, (*clock)->day);
         clock_texts.each([&](eng::Entity e) { show_text(texts, e, shown); });
     }
-    xp_fills.each([&](ui::Node& fill) { fill.width = ui::Val::percent(progress * 100.0f); });
+    set_width(xp_fills, progress);
 }
 
 }  // namespace hud
