@@ -1,19 +1,26 @@
 // One frame of the HUD's whole tree at 1600 × 900: layout, shapes and the painter's
 // submission, against the same frame with no tree, with no text or with five texts
-// changing each frame. The frame clears its target first, as a game frame draws the world,
+// changing each frame, or with the live panels running while coins fly and popups rise.
+// The frame clears its target first, as a game frame draws the world,
 // and waits for the driver at its end; the target is the tiny benchmark window, so the
 // figure is the CPU's and the driver's, not the pixels'.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <chrono>
 #include <string>
 
+#include "common.h"
+#include "economy.h"
 #include "engine/app.h"
 #include "engine/transform.h"
 #include "engine/ui.h"
 #include "engine/ui/painter.h"
+#include "engine/window.h"
 #include "gl_window.h"
 #include "hud/hud.h"
+#include "juice.h"
+#include "sky/sky.h"
 #include "worldgen/layout.h"
 
 namespace {
@@ -45,7 +52,30 @@ void set_text(eng::World& w, std::string text) {
     q.each([&](ui::Text& t) { t.text = text; });
 }
 
-// Args: whether the tree is there, and how many texts change each frame (0 or 5).
+// The HUD's systems and the flying coins, playing on a clock of 50 ms a frame, past the
+// coins' quiet start.
+void start_panels(eng::App& app) {
+    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(std::chrono::milliseconds(50)));
+    app.init_state(common::AppState::Playing);
+    common::add_shared_messages(app);
+    app.add_message<common::Shake>().add_message<economy::Earn>();
+    app.init_resource<economy::Stats>().init_resource<sky::TimeOfDay>().init_resource<common::UiFocus>();
+    app.add_plugins(hud::HudPlugin{}, juice::JuicePlugin{});
+    eng::Window win;
+    win.physical_size = {1600, 900};
+    app.world().spawn(win, eng::PrimaryWindow{});
+    for (int i = 0; i < 62; ++i) app.update();
+}
+
+// Keeps some fifty coins in the air and four popups rising.
+void keep_moving(eng::World& w, long frame) {
+    if (w.query<const juice::Coin&>().count() < 50) w.resource_mut<economy::Stats>()->money += 400;
+    if (w.query<const hud::Popup&>().count() < 4)
+        w.write_message(common::Notify{"+$" + std::to_string(frame % 1000) + " for style", 1});
+}
+
+// Args: whether the tree is there, how many texts change each frame (0 or 5), and whether
+// the live panels run with coins and popups moving.
 void BM_HudFrame(benchmark::State& state) {
     if (!bench_gl_window(state)) return;
     std::unique_ptr<ui::UiPainter> painter = ui::UiPainter::create();
@@ -59,7 +89,9 @@ void BM_HudFrame(benchmark::State& state) {
     w.insert_resource(ui::UiTarget{{1600.0f, 900.0f}, 1.0f});
     const bool tree = state.range(0) != 0;
     const bool changing = state.range(1) != 0;
+    const bool moving = state.range(2) != 0;
     if (tree) spawn_tree(w);
+    if (moving) start_panels(app);
     ui::GlyphAtlas atlas;
     std::size_t shapes = 0;
     long frame = 0;
@@ -72,6 +104,7 @@ void BM_HudFrame(benchmark::State& state) {
             set_text<hud::TopLeftNext>(w, "next: " + std::to_string(frame % 900) + " XP");
             set_text<hud::HotbarInfo>(w, "Frame " + std::to_string(frame));
         }
+        if (moving) keep_moving(w, frame++);
         app.update();
         const std::vector<ui::UiShape> list = ui::collect_shapes(w);
         glClear(GL_COLOR_BUFFER_BIT);
@@ -83,10 +116,11 @@ void BM_HudFrame(benchmark::State& state) {
     state.counters["draw_calls"] = double(painter->draw_calls());
 }
 BENCHMARK(BM_HudFrame)
-    ->ArgNames({"tree", "texts"})
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({1, 5})
+    ->ArgNames({"tree", "texts", "moving"})
+    ->Args({0, 0, 0})
+    ->Args({1, 0, 0})
+    ->Args({1, 5, 0})
+    ->Args({1, 0, 1})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -320,6 +320,12 @@ struct UiFocus {
     bool mouse_look = false;  // the cursor is captured for mouse look
 };
 
+// Dollars already paid but still flying as coins: the money counter holds them back until
+// they land. The flying coins own it; it stands here so the HUD can read it.
+struct CoinsInFlight {
+    std::int64_t dollars = 0;
+};
+
 // Marks the sea entity.
 struct Water {};
 

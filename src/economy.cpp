@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "common.h"
@@ -316,6 +317,17 @@ std::uint64_t rank_for_xp(std::int64_t xp) {
     for (std::size_t i = 1; i < kRanks.size(); ++i)
         if (xp >= kRanks[i].xp) r = i;
     return r;
+}
+
+std::int64_t rank_start_xp(std::uint64_t rank) {
+    if (rank < kRanks.size()) return kRanks[rank].xp;
+    // From the top of the table on, ranks are evenly spaced.
+    // Unsigned, where the highest ranks' product may pass the signed range before the offset.
+    constexpr auto kStep = std::uint64_t(kXpPerTopRank);
+    constexpr auto kOffset = kStep * (kRanks.size() - 1) - std::uint64_t(kRanks.back().xp);
+    constexpr std::uint64_t kLast = (std::uint64_t(std::numeric_limits<std::int64_t>::max()) + kOffset) / kStep;
+    if (rank > kLast) return std::numeric_limits<std::int64_t>::max();
+    return std::int64_t(kStep * rank - kOffset);
 }
 
 float difficulty_factor(std::uint8_t level) {

@@ -361,6 +361,8 @@ std::uint32_t tuning_levels(const Stats& stats, std::uint8_t kind);
 
 std::string rank_title(std::uint64_t rank);
 std::uint64_t rank_for_xp(std::int64_t xp);
+// The total XP at which `rank` starts; ranks too high to reach start at the largest value.
+std::int64_t rank_start_xp(std::uint64_t rank);
 // 0 → 1.5, 2 → 0.85, anything else 1.0.
 float difficulty_factor(std::uint8_t level);
 // Letters and blanks of a chaos reason, trimmed: the key its repeats are counted under.

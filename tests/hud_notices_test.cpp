@@ -30,7 +30,10 @@ struct HudApp : test::HeadlessApp {
         with_shared_messages().in_state(common::AppState::Playing);
         init_resource<Pending>();
         add_systems(eng::First, eng::systems<send_pending>());
-        add_plugins(hud::HudPlugin{});
+        // The reader alone: the notice display and the rising popups would count down and
+        // move what these tests look at.
+        init_resource<hud::HudState>();
+        add_systems(eng::Update, eng::systems<hud::read_notices>());
         layer = world().spawn(ui::Node{}, hud::PopupLayer{});
     }
     void say(std::string text, std::uint8_t kind) {
