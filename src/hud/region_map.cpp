@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <span>
 #include <vector>
 
 #include "engine/jobs.h"
@@ -138,15 +139,6 @@ struct Canvas {
     std::vector<std::uint8_t> alpha;
 };
 
-void paint_ground(const Painter& p, Canvas& canvas) {
-    const std::size_t per_chunk = eng::rows_per_chunk(kSide, eng::machine_worker_count());
-    eng::for_each_chunk("region map", kSide, per_chunk, [&](std::size_t first, std::size_t count) {
-        for (std::size_t row = first; row < first + count; ++row)
-            for (std::uint32_t column = 0; column < kSide; ++column)
-                canvas.colour[row * kSide + column] = ground_colour(p, column, std::uint32_t(row));
-    });
-}
-
 float distance_to_segment(glm::vec2 point, glm::vec2 a, glm::vec2 b) {
     const glm::vec2 ab = b - a;
     const float len2 = glm::dot(ab, ab);
@@ -154,16 +146,21 @@ float distance_to_segment(glm::vec2 point, glm::vec2 a, glm::vec2 b) {
     return glm::length(point - (a + ab * t));
 }
 
-void draw_capsule(Canvas& canvas, glm::vec2 a, glm::vec2 b, float radius, Rgb colour, float strength) {
+struct Rows {
+    std::uint32_t first = 0, end = 0;
+};
+
+// Only the rows in `rows`, so that every worker draws the roads over its own rows.
+void draw_capsule(Canvas& canvas, Rows rows, glm::vec2 a, glm::vec2 b, float radius, Rgb colour, float strength) {
     const glm::vec2 lo = glm::min(a, b) - radius;
     const glm::vec2 hi = glm::max(a, b) + radius;
     const float last = float(kSide - 1);
     // The box clipped to the picture; a box wholly off it draws nothing.
-    if (hi.x < 0.0f || hi.y < 0.0f || lo.x > last + 1.0f || lo.y > last + 1.0f) return;
+    if (hi.x < 0.0f || hi.y < float(rows.first) || lo.x > last + 1.0f || lo.y >= float(rows.end)) return;
     const auto i0 = std::uint32_t(std::clamp(std::floor(lo.x), 0.0f, last));
     const auto i1 = std::uint32_t(std::clamp(std::floor(hi.x), 0.0f, last));
-    const auto j0 = std::uint32_t(std::clamp(std::floor(lo.y), 0.0f, last));
-    const auto j1 = std::uint32_t(std::clamp(std::floor(hi.y), 0.0f, last));
+    const auto j0 = std::max(std::uint32_t(std::clamp(std::floor(lo.y), 0.0f, last)), rows.first);
+    const auto j1 = std::min(std::uint32_t(std::clamp(std::floor(hi.y), 0.0f, last)), rows.end - 1);
     for (std::uint32_t j = j0; j <= j1; ++j)
         for (std::uint32_t i = i0; i <= i1; ++i) {
             const float e = distance_to_segment({float(i) + 0.5f, float(j) + 0.5f}, a, b);
@@ -180,10 +177,15 @@ bool touches_region(const worldgen::Road& road, float x0) {
                        [&](const glm::vec3& p) { return p.x >= x0 && p.x < x0 + kSquare; });
 }
 
-void paint_roads(const Painter& p, Canvas& canvas) {
+std::vector<const worldgen::Road*> roads_in_region(const Painter& p) {
     std::vector<const worldgen::Road*> roads;
     for (const worldgen::Road& road : p.layout.roads)
         if (touches_region(road, p.x0)) roads.push_back(&road);
+    return roads;
+}
+
+// Every outline first, then every fill, as if drawn over the whole picture.
+void paint_roads(const Painter& p, std::span<const worldgen::Road* const> roads, Canvas& canvas, Rows rows) {
     for (const bool outline : {true, false})
         for (const worldgen::Road* road : roads) {
             float radius = std::max(road->half_width / kMetresPerPixel, 0.8f);
@@ -195,8 +197,8 @@ void paint_roads(const Painter& p, Canvas& canvas) {
                 return glm::vec2((q.x - p.x0) / kMetresPerPixel, (q.z - kSouthEdge) / kMetresPerPixel);
             };
             for (std::size_t i = 1; i < road->points.size(); ++i)
-                draw_capsule(canvas, to_pixels(road->points[i - 1]), to_pixels(road->points[i]), radius, colour,
-                             strength);
+                draw_capsule(canvas, rows, to_pixels(road->points[i - 1]), to_pixels(road->points[i]), radius,
+                             colour, strength);
         }
 }
 
@@ -210,22 +212,29 @@ eng::Image paint_region_map(const worldgen::IslandLayout& layout, float x0) {
     if (p.region == Region::North) p.lake = worldgen::frozen_lake_centre(layout.seed);
     if (p.region == Region::Woods) p.woods = layout.woods_area;
 
+    const std::vector<const worldgen::Road*> roads = roads_in_region(p);
     Canvas canvas{std::vector<Rgb>(std::size_t(kSide) * kSide), std::vector<std::uint8_t>(std::size_t(kSide) * kSide,
                                                                                         kGroundAlpha)};
-    paint_ground(p, canvas);
-    paint_roads(p, canvas);
-
     eng::Image image;
     image.width = image.height = kSide;
     image.format = eng::ImageFormat::Rgba8UnormSrgb;
     image.data.resize(std::size_t(kSide) * kSide * 4);
-    for (std::size_t k = 0; k < canvas.alpha.size(); ++k) {
-        std::uint8_t* out = &image.data[k * 4];
-        out[0] = channel_byte(canvas.colour[k].r);
-        out[1] = channel_byte(canvas.colour[k].g);
-        out[2] = channel_byte(canvas.colour[k].b);
-        out[3] = canvas.alpha[k];
-    }
+    // Every pixel stands on its own, so each worker paints its rows start to finish.
+    const std::size_t per_chunk = eng::rows_per_chunk(kSide, eng::machine_worker_count());
+    eng::for_each_chunk("region map", kSide, per_chunk, [&](std::size_t first, std::size_t count) {
+        const Rows rows{std::uint32_t(first), std::uint32_t(first + count)};
+        for (std::uint32_t row = rows.first; row < rows.end; ++row)
+            for (std::uint32_t column = 0; column < kSide; ++column)
+                canvas.colour[std::size_t(row) * kSide + column] = ground_colour(p, column, row);
+        paint_roads(p, roads, canvas, rows);
+        for (std::size_t k = first * kSide; k < (first + count) * kSide; ++k) {
+            std::uint8_t* out = &image.data[k * 4];
+            out[0] = channel_byte(canvas.colour[k].r);
+            out[1] = channel_byte(canvas.colour[k].g);
+            out[2] = channel_byte(canvas.colour[k].b);
+            out[3] = canvas.alpha[k];
+        }
+    });
     return image;
 }
 
