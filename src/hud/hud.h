@@ -14,7 +14,12 @@
 
 #include "common.h"
 #include "engine/app.h"
+#include "engine/input.h"
+#include "engine/render.h"
+#include "engine/transform.h"
 #include "engine/ui.h"
+#include "engine/window.h"
+#include "player_state.h"
 #include "worldgen/layout.h"
 
 namespace hud {
@@ -119,7 +124,9 @@ struct MapPin {
     float x = 0.0f, z = 0.0f;
     float du = 0.0f, dv = 0.0f;
 };
-struct MapLabel {};
+struct MapLabel {
+    std::string name;
+};
 struct MapLegend {};
 struct MapTip {};
 struct MapTipText {};
@@ -243,6 +250,70 @@ float popup_left(std::uint32_t count);
 void read_notices(eng::MessageReader<common::Notify> notices, eng::ResMut<HudState> state,
                   eng::Query<eng::Entity, eng::With<PopupLayer>> layers,
                   eng::Query<eng::Entity, const Popup&, const eng::ui::Text&> popups, eng::Commands commands);
+
+// ---- region maps ----
+
+// The pictures of the four regions, 512 px a side.
+inline constexpr std::uint32_t kRegionMapSize = 512;
+struct IslandMapImage {
+    eng::Handle<eng::Image> image;
+};
+struct MainlandMapImage {
+    eng::Handle<eng::Image> image;
+};
+struct NorthMapImage {
+    eng::Handle<eng::Image> image;
+};
+struct WoodsMapImage {
+    eng::Handle<eng::Image> image;
+};
+
+// The 2048 m square of ground from world x `x0` as seen from above: hill-shaded, coloured
+// by ground kind, with the woods' trees or the north's lake, and its roads on top.
+eng::Image paint_region_map(const worldgen::IslandLayout& layout, float x0);
+// Paints all four when play starts; the HUD's set-up needs them.
+void build_region_maps(eng::Commands commands, std::optional<eng::Res<worldgen::IslandLayout>> layout,
+                       eng::ResMut<eng::Assets<eng::Image>> images);
+
+// The region the map shows once the player stands at world x, having shown `current`:
+// a 120 m band around each border keeps the old one.
+std::uint32_t next_map_region(float x, std::uint32_t current);
+// Where a pin stands on region `region`'s map, and whether that is on the map at all.
+glm::vec2 pin_uv(const MapPin& pin, std::uint32_t region);
+bool pin_on_map(glm::vec2 uv);
+// The map legend's top left beside the full-screen map, for a screen of `size` UI units;
+// none when the screen is too narrow for it.
+std::optional<glm::vec2> legend_spot(glm::vec2 size);
+
+void track_map_region(std::optional<eng::Res<player::PlayerState>> player, eng::Query<const eng::Transform&> bodies,
+                      eng::Query<eng::ui::ImageNode&, eng::With<Minimap>> maps,
+                      eng::Query<const MapPin&, eng::ui::Node&> pins,
+                      std::optional<eng::Res<IslandMapImage>> island,
+                      std::optional<eng::Res<MainlandMapImage>> mainland, std::optional<eng::Res<NorthMapImage>> north,
+                      std::optional<eng::Res<WoodsMapImage>> woods, eng::Local<bool> placed_once);
+void place_map_legend(eng::Res<HudState> state, eng::Query<const eng::Window&> windows,
+                      std::optional<eng::Res<eng::ui::UiScale>> scale,
+                      eng::Query<eng::Mut<eng::ui::Node>, eng::With<MapLegend>> legends);
+void update_map_tip(eng::Res<HudState> state, eng::Query<const eng::Window&> windows,
+                    std::optional<eng::Res<eng::CursorPosition>> cursor, std::optional<eng::Res<eng::ui::UiScale>> scale,
+                    eng::Query<const MapLabel&, const eng::ui::ComputedNode&, const eng::ui::UiGlobalTransform*,
+                               const eng::InheritedVisibility*>
+                        pins,
+                    eng::Query<eng::Mut<eng::ui::Node>, eng::With<MapTip>> tips,
+                    eng::Query<eng::Mut<eng::ui::Text>, eng::With<MapTipText>> texts);
+
+// ---- set-up ----
+
+// The player's mark on the maps: a red arrow pointing up with a white rim, 64 px square.
+eng::Image draw_player_arrow();
+// The root holds the arrow picture while the HUD stands.
+struct PlayerArrowImage {
+    eng::Handle<eng::Image> image;
+};
+// Spawns the whole HUD when play starts: the arrow picture, the map's tooltip and legend
+// (hidden), and the root with its tree.
+void spawn_hud(eng::Commands commands, std::optional<eng::Res<IslandMapImage>> island,
+               std::optional<eng::Res<worldgen::IslandLayout>> layout, eng::ResMut<eng::Assets<eng::Image>> images);
 
 struct HudPlugin {
     void build(eng::App& app) const;

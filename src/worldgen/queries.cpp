@@ -98,6 +98,19 @@ float forest_mask_at(std::uint32_t seed, float x, float z) {
     return m * m * (3.0f - 2.0f * m);
 }
 
+glm::vec2 frozen_lake_centre(std::uint64_t seed) {
+    // Only the seed's low 32 bits take part, like every noise seed of the world.
+    const auto q = static_cast<std::uint32_t>(seed ^ 0x5A04F12u);
+    const float wander = fbm2(0.875f, 1.3f, 3, 2.0f, 0.5f, q + 1u);
+    return {wander * 60.0f + 1275.79345f + 3072.0f, 250.0f};
+}
+
+bool in_frozen_lake(glm::vec2 centre, float x, float z) {
+    const float a = (x - centre.x) / 62.0f;
+    const float b = (z - centre.y) / 170.0f;
+    return a * a + b * b < 1.2f;
+}
+
 float floor_height_at(const IslandLayout& layout, glm::vec3 p) {
     // The containment test has placed the point on the axis already (0 <= t <= 1).
     for (const Tunnel& t : layout.tunnels) {

@@ -17,6 +17,9 @@ GroundKind ground_kind_at(const IslandLayout& layout, float x, float z);
 std::uint8_t occupied_at(const IslandLayout& layout, float x, float z);
 // Forest density 0..1 for the low 32 bits of the world seed.
 float forest_mask_at(std::uint32_t seed, float x, float z);
+// The north's frozen lake: an ellipse about a centre that the world seed moves along x.
+glm::vec2 frozen_lake_centre(std::uint64_t seed);
+bool in_frozen_lake(glm::vec2 centre, float x, float z);
 // A tunnel's floor inside a tunnel, else the ground.
 float floor_height_at(const IslandLayout& layout, glm::vec3 point);
 bool in_any_footprint(const IslandLayout& layout, float x, float z, float margin);

@@ -1,0 +1,33 @@
+// The four region pictures painted as play starts, for the world of seed 1337: their wall
+// time on every core, and what they keep (nothing but their pixels).
+#include <benchmark/benchmark.h>
+
+#include <array>
+
+#include "engine/render.h"
+#include "hud/hud.h"
+#include "worldgen/worldgen.h"
+
+namespace {
+
+const worldgen::IslandLayout& shared_world() {
+    static const worldgen::IslandLayout world = worldgen::generate_world(1337, 2).first;
+    return world;
+}
+
+void BM_RegionMaps(benchmark::State& state) {
+    const worldgen::IslandLayout& world = shared_world();
+    double kept = 0.0;
+    for (auto _ : state) {
+        std::array<eng::Image, 4> pictures;
+        std::size_t i = 0;
+        for (const float x0 : {-1024.0f, 1024.0f, 3072.0f, 5120.0f}) pictures[i++] = hud::paint_region_map(world, x0);
+        kept = 0.0;
+        for (const eng::Image& p : pictures) kept += double(p.data.capacity());
+        benchmark::DoNotOptimize(pictures);
+    }
+    state.counters["kept_MiB"] = kept / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_RegionMaps)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
