@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "audio/audio.h"
 #include "camera.h"
 #include "chatter/chatter.h"
@@ -97,13 +99,29 @@ void add_game_physics(eng::App& app) {
     app.add_systems(eng::FixedPostUpdate, eng::systems<sync_moved_bodies>().in_set(eng::PhysicsTransformToPosition));
 }
 
-void build_game(eng::App& app) {
+eng::Expected<Options> parse_options(std::span<const std::string_view> args) {
+    Options options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--capture-audio") {
+            if (i + 1 >= args.size() || args[i + 1].empty() || args[i + 1].starts_with("--"))
+                return eng::make_error("--capture-audio needs the WAV file to write");
+            options.capture_audio = std::filesystem::path(args[++i]);
+        } else {
+            return eng::make_error(fmt::format("unknown option {}", args[i]));
+        }
+    }
+    return options;
+}
+
+void build_game(eng::App& app, const Options& options) {
     eng::Window window;
     window.title = "PROJECT: QUILLMOOR™";
     window.resolution = {1600, 900};
     window.present_mode = eng::PresentMode::AutoVsync;
     app.add_plugins(eng::TransformPlugin{}, eng::InputPlugin{}, eng::WindowPlugin{window}, eng::RenderPlugin{},
-                    eng::ui::UiPlugin{}, eng::ui::UiRenderPlugin{}, eng::audio::AudioPlugin{},
+                    eng::ui::UiPlugin{}, eng::ui::UiRenderPlugin{},
+                    eng::audio::AudioPlugin{.capture = options.capture_audio.has_value(),
+                                            .capture_wav = options.capture_audio.value_or(std::filesystem::path{})},
                     eng::FrameTimeDiagnosticsPlugin{});
 
     add_game_physics(app);

@@ -1,14 +1,32 @@
 #pragma once
 // The game's assembly: the framework with the game's window, clocks and physics step, the
 // shared messages, every plugin in its order, and the entry point's own three systems.
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string_view>
+
 #include "engine/app.h"
+#include "engine/expected.h"
 #include "engine/physics.h"
 #include "engine/transform.h"
 
 namespace entry {
 
+// What the command line may ask of the game.
+struct Options {
+    // Play into memory instead of the sound device, log every sound that starts and write
+    // what was heard to this WAV file on closing.
+    std::optional<std::filesystem::path> capture_audio;
+};
+
+inline constexpr std::string_view kUsage = "usage: quillmoor [--capture-audio FILE.wav]";
+
+// Reads the arguments after the program's name; an unknown or incomplete one is an error.
+eng::Expected<Options> parse_options(std::span<const std::string_view> args);
+
 // Builds the whole game into `app`; the caller runs it.
-void build_game(eng::App& app);
+void build_game(eng::App& app, const Options& options = {});
 
 // Moving bodies are drawn between their last two steps; static ones carry no such state.
 void mark_bodies_for_interpolation(eng::Query<eng::Entity, const eng::RigidBody&, eng::Changed<eng::RigidBody>> bodies,
