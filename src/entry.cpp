@@ -99,20 +99,6 @@ void add_game_physics(eng::App& app) {
     app.add_systems(eng::FixedPostUpdate, eng::systems<sync_moved_bodies>().in_set(eng::PhysicsTransformToPosition));
 }
 
-eng::Expected<Options> parse_options(std::span<const std::string_view> args) {
-    Options options;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--capture-audio") {
-            if (i + 1 >= args.size() || args[i + 1].empty() || args[i + 1].starts_with("--"))
-                return eng::make_error("--capture-audio needs the WAV file to write");
-            options.capture_audio = std::filesystem::path(args[++i]);
-        } else {
-            return eng::make_error(fmt::format("unknown option {}", args[i]));
-        }
-    }
-    return options;
-}
-
 void build_game(eng::App& app, const Options& options) {
     eng::Window window;
     window.title = "PROJECT: QUILLMOOR™";

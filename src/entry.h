@@ -3,27 +3,20 @@
 // shared messages, every plugin in its order, and the entry point's own three systems.
 #include <filesystem>
 #include <optional>
-#include <span>
-#include <string_view>
 
 #include "engine/app.h"
-#include "engine/expected.h"
 #include "engine/physics.h"
 #include "engine/transform.h"
 
 namespace entry {
 
-// What the command line may ask of the game.
+// How the game is built. The game itself takes the defaults; the listening build of the
+// end-to-end test plays into a capture.
 struct Options {
     // Play into memory instead of the sound device, log every sound that starts and write
     // what was heard to this WAV file on closing.
     std::optional<std::filesystem::path> capture_audio;
 };
-
-inline constexpr std::string_view kUsage = "usage: quillmoor [--capture-audio FILE.wav]";
-
-// Reads the arguments after the program's name; an unknown or incomplete one is an error.
-eng::Expected<Options> parse_options(std::span<const std::string_view> args);
 
 // Builds the whole game into `app`; the caller runs it.
 void build_game(eng::App& app, const Options& options = {});

@@ -81,28 +81,3 @@ TEST(Entry, OnlyMovingBodiesAreInterpolated) {
     EXPECT_TRUE(app.world().has<eng::TransformInterpolation>(crate));
     EXPECT_TRUE(app.world().has<eng::TransformInterpolation>(lift));
 }
-
-TEST(Entry, TheCommandLineAsksOnlyForACapture) {
-    struct Case {
-        std::vector<std::string_view> args;
-        bool ok;
-        std::optional<std::filesystem::path> capture;
-    };
-    const std::vector<Case> cases{
-        {{}, true, std::nullopt},
-        {{"--capture-audio", "out/heard.wav"}, true, "out/heard.wav"},
-        {{"--capture-audio"}, false, std::nullopt},
-        {{"--capture-audio", ""}, false, std::nullopt},
-        {{"--capture-audio", "--capture-audio"}, false, std::nullopt},
-        {{"--seed", "1"}, false, std::nullopt},
-        {{"heard.wav"}, false, std::nullopt},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.args.empty() ? "no arguments" : std::string(c.args[0]));
-        const eng::Expected<entry::Options> got = entry::parse_options(c.args);
-        ASSERT_EQ(got.ok(), c.ok);
-        if (c.ok) {
-            EXPECT_EQ(got.value().capture_audio, c.capture);
-        }
-    }
-}
