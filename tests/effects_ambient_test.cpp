@@ -12,6 +12,8 @@
 #include "player_state.h"
 #include "sky/sky.h"
 #include "support/app.h"
+#include "terrain/terrain.h"
+#include "vehicles/vehicle.h"
 
 namespace {
 
@@ -59,7 +61,7 @@ struct WeatherApp : test::HeadlessApp {
     eng::Entity camera;
     WeatherApp() : HeadlessApp(std::chrono::milliseconds(100)) {
         in_state(common::AppState::Playing).with_shared_messages();
-        add_message<common::Shake>();
+        add_message<common::Shake>().add_message<terrain::DeformTerrain>().add_message<vehicles::VehicleImpact>();
         init_resource<eng::Assets<eng::Mesh>>();
         init_resource<eng::Assets<eng::StandardMaterial>>();
         add_plugins(eng::TransformPlugin{}, effects::EffectsPlugin{});

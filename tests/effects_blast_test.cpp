@@ -168,7 +168,9 @@ TEST(EffectsBlast, PeopleFallOverOnlyAboveATenthAndVehiclesAreDentedInTheirOwnFr
         person.position = {c.distance, 0, 0};
         const BlastOutcome out = effects::blast_on_body(blast, person);
         EXPECT_EQ(out.knock_down_secs.has_value(), c.knocked) << c.distance;
-        if (out.knock_down_secs) EXPECT_NEAR(*out.knock_down_secs, 2.5f + 2.0f * out.falloff, 1e-5f);
+        if (out.knock_down_secs) {
+            EXPECT_NEAR(*out.knock_down_secs, 2.5f + 2.0f * out.falloff, 1e-5f);
+        }
         EXPECT_GT(out.linear.y, 0.0f) << "pushed even when left standing";
     }
 
@@ -236,7 +238,9 @@ TEST(EffectsBlast, ABlastOfNoSizePushesNothingAndWritesNoNaN) {
         EXPECT_EQ(app.collected<common::Shake>()[0].strength, 0.0f) << radius;
         for (const SpawnFx& s : app.collected<SpawnFx>()) {
             EXPECT_FALSE(std::isnan(s.size)) << radius;
-            if (s.kind != FxKind::Flash) EXPECT_EQ(s.count, 0u) << radius;
+            if (s.kind != FxKind::Flash) {
+                EXPECT_EQ(s.count, 0u) << radius;
+            }
         }
         for (const terrain::DeformTerrain& d : app.collected<terrain::DeformTerrain>()) {
             EXPECT_FALSE(std::isnan(d.radius) || std::isnan(d.depth)) << radius;

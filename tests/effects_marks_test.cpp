@@ -12,6 +12,7 @@
 #include "engine/render.h"
 #include "player_state.h"
 #include "support/app.h"
+#include "terrain/terrain.h"
 #include "vehicles/vehicle.h"
 #include "worldgen/worldgen.h"
 
@@ -147,7 +148,7 @@ struct DriveApp : test::HeadlessApp {
     eng::Entity car;
     explicit DriveApp(Vehicle v, glm::vec3 velocity = {}) {
         in_state(common::AppState::Playing).with_shared_messages();
-        add_message<common::Shake>();
+        add_message<common::Shake>().add_message<terrain::DeformTerrain>().add_message<vehicles::VehicleImpact>();
         init_resource<eng::Assets<eng::Mesh>>();
         init_resource<eng::Assets<eng::StandardMaterial>>();
         add_plugins(eng::TransformPlugin{}, effects::EffectsPlugin{});
@@ -209,8 +210,12 @@ TEST(EffectsWheelGround, DustRisesFromDustyGroundAtSpeed) {
         for (const SpawnFx& s : out)
             if (s.kind == FxKind::Dust) puffs += s.count;
         EXPECT_EQ(puffs, c.puffs) << c.what;
-        if (c.puffs == 0 && c.dust == 0.0f) EXPECT_EQ(carry.dust, 0.0f) << c.what;
-        if (c.puffs == 1) EXPECT_NEAR(carry.dust, c.dust, 1e-4f) << c.what;
+        if (c.puffs == 0 && c.dust == 0.0f) {
+            EXPECT_EQ(carry.dust, 0.0f) << c.what;
+        }
+        if (c.puffs == 1) {
+            EXPECT_NEAR(carry.dust, c.dust, 1e-4f) << c.what;
+        }
     }
 }
 

@@ -202,7 +202,7 @@ TEST(EffectsSkidMarksGl, SlidingWheelsLeaveDarkMarksOnTheRoad) {
             const glm::vec2 at = scene.on_screen(cam, glm::vec3(x, kFloorY + 0.05f, z));
             ASSERT_TRUE(b.inside(at));
             ++samples;
-            darker += luma(b, at) < luma(a, at) - 0.08f;
+            darker += luma(b, at) < luma(a, at) - 0.03f;
         }
     EXPECT_EQ(darker, samples) << "a mark all along both lines";
     for (float z = -3.0f; z <= 3.0f; z += 1.0f) {

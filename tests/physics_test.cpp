@@ -915,6 +915,8 @@ TEST(Physics, DistanceToAColliderIsZeroInsideAndNoneOutOfReach) {
     for (const Case& c : cases) {
         const std::optional<float> d = w.distance_to_collider(c.id, c.point, c.reach);
         ASSERT_EQ(d.has_value(), c.expect.has_value()) << c.what;
-        if (d) EXPECT_NEAR(*d, *c.expect, 0.05f) << c.what;
+        if (d) {
+            EXPECT_NEAR(*d, *c.expect, 0.05f) << c.what;
+        }
     }
 }
