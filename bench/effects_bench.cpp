@@ -12,6 +12,8 @@
 #include "engine/app.h"
 #include "engine/render.h"
 #include "engine/transform.h"
+#include "terrain/terrain.h"
+#include "vehicles/vehicle.h"
 #include "worldgen/worldgen.h"
 
 namespace {
@@ -26,6 +28,7 @@ struct FxBench {
         app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(std::chrono::milliseconds(16)));
         app.init_state(common::AppState::Playing);
         common::add_shared_messages(app);
+        app.add_message<common::Shake>().add_message<terrain::DeformTerrain>().add_message<vehicles::VehicleImpact>();
         app.init_resource<eng::Assets<eng::Mesh>>().init_resource<eng::Assets<eng::StandardMaterial>>();
         app.add_plugins(effects::EffectsPlugin{});
         app.world().spawn(common::MainCamera{}, eng::Transform::from_xyz(0.0f, 12.0f, 25.0f));

@@ -336,6 +336,10 @@ public:
     std::vector<Entity> overlap_sphere(float radius, glm::vec3 position, const QueryFilter& filter = {}) const;
     std::vector<Entity> overlap_cylinder(float radius, float height, glm::vec3 position, glm::quat rotation,
                                              const QueryFilter& filter = {}) const;
+    // How far `point` lies from the body's collider: 0 inside a convex shape, under a
+    // heightfield's surface or within a closed mesh. None for an unknown body, a body without
+    // collisions, or one farther than `max_distance`.
+    std::optional<float> distance_to_collider(BodyId id, glm::vec3 point, float max_distance) const;
 
     // Contacts of the last step.
     const std::vector<ContactPair>& contacts() const;

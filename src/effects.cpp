@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "effects/ambient.h"
+#include "effects/blast.h"
+#include "effects/marks.h"
 #include "engine/kind.h"
 #include "engine/log.h"
 #include "engine/numeric.h"
@@ -403,9 +406,12 @@ bool step_particle(Particle& p, eng::Transform& t, float dt, const worldgen::Isl
 
 void EffectsPlugin::build(eng::App& app) const {
     app.add_systems(eng::Startup, eng::systems<setup_fx_assets>());
-    // A particle first moves in the frame after it was spawned, where it was asked for.
-    app.add_systems(eng::Update, eng::systems<update_particles, spawn_fx>().run_if(
-                                     eng::in_state(common::AppState::Playing)));
+    app.add_systems(eng::OnEnter(common::AppState::Playing), eng::systems<setup_skid_marks, setup_snow_tracks>());
+    // A particle first moves in the frame after it was spawned, where it was asked for, and a
+    // flash shines at full strength for its first frame.
+    app.add_systems(eng::Update, eng::systems<update_particles, spawn_fx, fade_flash_lights, explode, update_skid_marks,
+                                              update_wheel_ground_fx, spawn_rain, spawn_breath>()
+                                     .run_if(eng::in_state(common::AppState::Playing)));
 }
 
 }  // namespace effects

@@ -11,6 +11,7 @@
 
 #include "common.h"
 #include "effects.h"
+#include "effects/marks.h"
 #include "engine/kind.h"
 #include "engine/render.h"
 #include "engine/transform.h"
@@ -18,6 +19,8 @@
 #include "support/crash_scene.h"
 #include "support/gl.h"
 #include "support/picture.h"
+#include "terrain/terrain.h"
+#include "player_state.h"
 #include "vehicles/vehicle.h"
 #include "worldgen/worldgen.h"
 
@@ -35,6 +38,7 @@ void with_effects(eng::App& app) {
     ground.grid_rows = 2;
     ground.heights.assign(4, kFloorY);
     app.insert_resource(std::move(ground));
+    app.add_message<common::Shake>().add_message<terrain::DeformTerrain>();
     app.add_plugins(effects::EffectsPlugin{});
 }
 
@@ -146,4 +150,67 @@ TEST(EffectsCrashSceneGl, SparksAndDebrisFlyBounceAndFade) {
     const glm::vec2 impact = scene.on_screen(cam, glm::vec3(0.0f, kFloorY + 0.3f, kWallZ + 0.5f));
     ASSERT_TRUE(c.inside(impact));
     EXPECT_GT(changed_near(b, c, impact, 80), 10u) << "debris lay about, then faded";
+}
+
+TEST(EffectsSkidMarksGl, SlidingWheelsLeaveDarkMarksOnTheRoad) {
+    ASSERT_TRUE(test::has_gl());
+    Scene scene(with_effects);
+    // An asphalt road along z, lighter than the marks, a little above the floor.
+    eng::StandardMaterial asphalt;
+    asphalt.base_color = eng::srgb_to_linear(glm::vec4(0.42f, 0.42f, 0.44f, 1.0f));
+    asphalt.perceptual_roughness = 0.95f;
+    auto& meshes = *scene.world().resource_mut<eng::Assets<eng::Mesh>>();
+    scene.world().spawn(
+        eng::Mesh3d{meshes.add(eng::Mesh::plane({7, 40}))},
+        eng::MeshMaterial3d<eng::StandardMaterial>{scene.world().resource_mut<eng::Assets<eng::StandardMaterial>>()->add(asphalt)},
+        eng::Transform::from_xyz(0, kFloorY + 0.01f, 0), eng::Visibility{});
+    // The player's car as the marks see it: two sliding wheels 1.6 m apart, driving towards -z.
+    vehicles::Vehicle car;
+    car.forward_speed = 12.0f;
+    for (const float x : {-0.8f, 0.8f}) {
+        vehicles::WheelState w;
+        w.contact_point = {x, kFloorY + 0.01f, 6.0f};
+        w.slip = 0.6f;
+        w.grounded = true;
+        w.radius = 0.4f;
+        car.wheels.push_back(w);
+    }
+    const Entity driven = scene.world().spawn(std::move(car));
+    player::PlayerState state;
+    state.vehicle = driven;
+    scene.world().insert_resource(std::move(state));
+    const Entity cam = scene.camera();
+    scene.aim(cam, glm::vec3(0.0f, kFloorY + 16.0f, 2.0f), glm::vec3(0.0f, kFloorY, -0.5f));
+    const eng::Screenshot before = scene.picture(cam, "effects_skid_a_road.png");
+
+    for (int f = 0; f < 24; ++f) {
+        for (vehicles::WheelState& w : scene.world().get_mut<vehicles::Vehicle>(driven)->wheels) w.contact_point.z -= 0.5f;
+        scene.update();
+    }
+    EXPECT_GE(scene.world().resource<effects::SkidMarkBuffer>()->quads.size(), 40u);
+    const eng::Screenshot after = scene.picture(cam, "effects_skid_b_marks.png");
+    const Picture a{before}, b{after};
+
+    // Along each wheel's line the road turns darker; between them and beside the road it stays.
+    const auto luma = [](const Picture& p, glm::vec2 at) {
+        const glm::vec3 c = p.at(int(at.x), int(at.y));
+        return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b;
+    };
+    int darker = 0, samples = 0;
+    for (float z = -3.0f; z <= 3.0f; z += 1.0f)
+        for (const float x : {-0.8f, 0.8f}) {
+            const glm::vec2 at = scene.on_screen(cam, glm::vec3(x, kFloorY + 0.05f, z));
+            ASSERT_TRUE(b.inside(at));
+            ++samples;
+            darker += luma(b, at) < luma(a, at) - 0.03f;
+        }
+    EXPECT_EQ(darker, samples) << "a mark all along both lines";
+    for (float z = -3.0f; z <= 3.0f; z += 1.0f) {
+        const glm::vec2 mid = scene.on_screen(cam, glm::vec3(0.0f, kFloorY + 0.05f, z));
+        EXPECT_NEAR(luma(b, mid), luma(a, mid), 0.02f) << "between the wheels, z " << z;
+    }
+    // The newest stretch, nearest the car, is the darkest.
+    const float newest = luma(b, scene.on_screen(cam, glm::vec3(0.8f, kFloorY + 0.05f, -5.0f)));
+    const float oldest = luma(b, scene.on_screen(cam, glm::vec3(0.8f, kFloorY + 0.05f, 5.0f)));
+    EXPECT_LT(newest, oldest);
 }

@@ -12,6 +12,8 @@
 #include "engine/render.h"
 #include "noise.h"
 #include "support/app.h"
+#include "terrain/terrain.h"
+#include "vehicles/vehicle.h"
 #include "worldgen/worldgen.h"
 
 namespace {
@@ -45,6 +47,8 @@ int draws_between(const SplitMix64& before, const SplitMix64& after) {
 struct FxApp : test::HeadlessApp {
     FxApp() {
         in_state(common::AppState::Playing).with_shared_messages();
+        // The camera rig's, the terrain's and the vehicles' own messages, which blasts send.
+        add_message<common::Shake>().add_message<terrain::DeformTerrain>().add_message<vehicles::VehicleImpact>();
         init_resource<eng::Assets<eng::Mesh>>();
         init_resource<eng::Assets<eng::StandardMaterial>>();
         add_plugins(eng::TransformPlugin{}, effects::EffectsPlugin{});

@@ -877,3 +877,46 @@ TEST(Physics, QueriesNameTheCompoundPartAndItsBody) {
 }
 
 }  // namespace
+
+TEST(Physics, DistanceToAColliderIsZeroInsideAndNoneOutOfReach) {
+    PhysicsWorld w;
+    // A 2 × 4 × 20 m wall centred at x = 10: its near face stands at x = 9.
+    const auto wall = w.add_body(E(1), body(RigidBody::Static, Collider::cuboid(2, 4, 20), {10, 0, 0}));
+    const auto field = w.add_body(E(2), body(RigidBody::Static,
+                                             Collider::heightfield(field_heights(), 33, 33, {64, 1, 64}).value(),
+                                             {0, 0, 100}));
+    // A closed cube of twelve triangles, 2 m a side, its faces wound outwards.
+    const std::vector<glm::vec3> corners{{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                                         {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+    const std::vector<std::uint32_t> faces{0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
+                                           3, 6, 2, 3, 7, 6, 0, 4, 7, 0, 7, 3, 1, 2, 6, 1, 6, 5};
+    const auto mesh = w.add_body(E(3), body(RigidBody::Static, Collider::trimesh(corners, faces).value(), {0, 0, -50}));
+
+    struct Case {
+        const char* what;
+        eng::BodyId id;
+        glm::vec3 point;
+        float reach;
+        std::optional<float> expect;
+    };
+    const Case cases[] = {
+        {"before the wall's face", wall, {0, 0, 0}, 10, 9.0f},
+        {"past a corner", wall, {6, 5, 13}, 10, std::sqrt(27.0f)},  // 3 m out each way from the corner (9, 2, 10)
+        {"inside the wall", wall, {10.5f, 1, 2}, 10, 0.0f},
+        {"out of reach", wall, {0, 0, 0}, 8.5f, std::nullopt},
+        {"above the field's flat", field, {0, 5, 100}, 10, 3.0f},
+        {"under the field", field, {0, 1, 100}, 10, 0.0f},
+        {"outside the mesh", mesh, {0, 4, -50}, 10, 3.0f},
+        {"inside the mesh", mesh, {0.2f, 0.3f, -50}, 10, 0.0f},
+        {"no reach", wall, {0, 0, 0}, 0.0f, std::nullopt},
+        {"a NaN reach", wall, {0, 0, 0}, std::numeric_limits<float>::quiet_NaN(), std::nullopt},
+        {"an unknown body", eng::BodyId{}, {0, 0, 0}, 10, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<float> d = w.distance_to_collider(c.id, c.point, c.reach);
+        ASSERT_EQ(d.has_value(), c.expect.has_value()) << c.what;
+        if (d) {
+            EXPECT_NEAR(*d, *c.expect, 0.05f) << c.what;
+        }
+    }
+}

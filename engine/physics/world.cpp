@@ -1,10 +1,12 @@
 // The physics world: Bullet bodies keyed by their entities, stepping, queries and contacts.
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <unordered_map>
 
@@ -1437,6 +1439,56 @@ std::vector<Entity> PhysicsWorld::overlap_cylinder(float radius, float height, g
     btCylinderShape cyl(btVector3(radius, height * 0.5f, radius));
     cyl.setMargin(std::min(0.04f, 0.25f * std::min(radius, height * 0.5f)));
     return overlap(impl_->world, cyl, position, rotation, filter);
+}
+
+namespace {
+// The nearest a probe ball comes to a body's surface: its distance from the ball's centre is
+// the ball's radius plus the contact's (negative while the centre is inside a convex shape).
+struct NearestContact : btCollisionWorld::ContactResultCallback {
+    float nearest = std::numeric_limits<float>::infinity();
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
+                             const btCollisionObjectWrapper*, int, int) override {
+        nearest = std::min(nearest, float(cp.getDistance()));
+        return 0;
+    }
+};
+
+// The first surface of one body straight above a point, with its normal as the mesh has it,
+// not turned towards the ray: a mesh's surface that faces up is left through, so the point is within.
+struct FirstAbove : btCollisionWorld::ClosestRayResultCallback {
+    FirstAbove(const btVector3& from, const btVector3& to) : ClosestRayResultCallback(from, to) {
+        m_flags |= btTriangleRaycastCallback::kF_KeepUnflippedNormal;
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
+        if (in_removed_cell(r)) return m_closestHitFraction;
+        return ClosestRayResultCallback::addSingleResult(r, normal_in_world);
+    }
+};
+}  // namespace
+
+std::optional<float> PhysicsWorld::distance_to_collider(BodyId id, glm::vec3 point, float max_distance) const {
+    const Body* b = impl_->get(id);
+    if (!b || !b->in_world || !finite(point) || !finite(max_distance) || !(max_distance > 0.0f)) return std::nullopt;
+    btSphereShape ball(max_distance);
+    btCollisionObject probe;
+    probe.setCollisionShape(&ball);
+    probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), to_bt(point)));
+    NearestContact near;
+    impl_->world.contactPairTest(&probe, b->rb.get(), near);
+    if (!std::isfinite(near.nearest)) return std::nullopt;
+    const float d = std::max(max_distance + near.nearest, 0.0f);
+    if (d > max_distance) return std::nullopt;
+    if (d == 0.0f || !b->shape.concave) return d;
+    // A mesh or a field gives only the distance to its nearest triangle, inside or out.
+    const btVector3 from = to_bt(point), to = to_bt(point + glm::vec3(0.0f, kMaxQueryDistance, 0.0f));
+    FirstAbove above(from, to);
+    btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
+                                    btTransform(btQuaternion::getIdentity(), to), b->rb.get(),
+                                    b->rb->getCollisionShape(), b->rb->getWorldTransform(), above);
+    // A field's triangles are wound either way; anything of it overhead means the point is under it.
+    const bool field = b->collider.kind() == ColliderKind::Heightfield;
+    if (above.hasHit() && (field || above.m_hitNormalWorld.y() > 0.0f)) return 0.0f;
+    return d;
 }
 
 const std::vector<ContactPair>& PhysicsWorld::contacts() const { return impl_->contacts; }
