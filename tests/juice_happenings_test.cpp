@@ -63,34 +63,42 @@ using Texts = HappeningApp::Texts;
 }  // namespace
 
 TEST(JuiceHappenings, JumpsAfterASavedBestOf3Seconds) {
-    HappeningApp app([](economy::Stats& s) { s.airtime = 3.0f; });
+    struct Case {
+        float secs;
+        Texts stamps;
+    };
+    const Case cases[] = {
+        {3.2f, {"BIG AIR"}},               // not more than 0.3 s better
+        {3.4f, {"NEW RECORD  3.4s AIR"}},  // the record
+        {1.9f, {}},                        // too short for anything
+        {5.0f, {"NEW RECORD  5.0s AIR"}},  // a record beats its size stamp
+    };
+    for (const Case& c : cases) {
+        HappeningApp app([](economy::Stats& s) { s.airtime = 3.0f; });
+        app.happen(event::Airtime{c.secs, {}});
+        EXPECT_EQ(app.stamps_of_frame(), c.stamps) << c.secs;
+    }
+    EXPECT_EQ(juice::air_record_text(3.42f), "NEW RECORD  3.4s AIR");
+}
+
+TEST(JuiceHappenings, EveryJumpRaisesTheBestItIsMeasuredAgainst) {
+    HappeningApp app([](economy::Stats& s) { s.airtime = 1.0f; });
     struct Step {
         float secs;
         Texts stamps;
     };
     const Step steps[] = {
-        {3.2f, {"BIG AIR"}},                    // not more than 0.3 s better
-        {3.4f, {"NEW RECORD  3.4s AIR"}},       // the record
-        {1.9f, {}},                             // too short for anything
-        {3.6f, {"BIG AIR"}},                    // 3.4 is the best now
-        {5.0f, {"NEW RECORD  5.0s AIR"}},       // a record beats its size stamp
-        {5.2f, {"LOW ORBIT"}},
+        {1.9f, {}},
+        {2.1f, {}},  // no record over 1.9 s
+        {2.5f, {"NEW RECORD  2.5s AIR"}},
+        {2.7f, {"BIG AIR"}},  // 2.5 is the best now
+        {4.1f, {"NEW RECORD  4.1s AIR"}},
+        {4.3f, {"LOW ORBIT"}},
     };
     for (const Step& s : steps) {
         app.happen(event::Airtime{s.secs, {}});
         EXPECT_EQ(app.stamps_of_frame(), s.stamps) << s.secs;
     }
-    EXPECT_EQ(juice::air_record_text(3.42f), "NEW RECORD  3.4s AIR");
-}
-
-TEST(JuiceHappenings, AShortJumpStillRaisesTheBest) {
-    HappeningApp app([](economy::Stats& s) { s.airtime = 1.0f; });
-    app.happen(event::Airtime{1.9f, {}});
-    EXPECT_EQ(app.stamps_of_frame(), Texts{});
-    app.happen(event::Airtime{2.1f, {}});
-    EXPECT_EQ(app.stamps_of_frame(), Texts{}) << "2.1 s is no record over 1.9 s";
-    app.happen(event::Airtime{2.3f, {}});
-    EXPECT_EQ(app.stamps_of_frame(), Texts{"NEW RECORD  2.3s AIR"});
 }
 
 TEST(JuiceHappenings, CrashesFlipsAndFlopsEarnTheirStamps) {
