@@ -359,6 +359,8 @@ float crash_hitstop(float kmh) {
 }
 
 float speed_line_target(float kmh) {
+    // A NaN speed would stay in the eased intensity for good.
+    if (std::isnan(kmh)) return 0.0f;
     const float a = std::clamp((kmh - 95.0f) / 105.0f, 0.0f, 1.0f);
     return a * a * (3.0f - 2.0f * a);
 }

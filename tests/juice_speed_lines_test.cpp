@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -82,7 +83,9 @@ TEST(JuiceSpeedLines, StrengthRisesSmoothlyFrom95To200KmH) {
         float kmh, target;
     };
     for (const Case& c : {Case{0.0f, 0.0f}, Case{95.0f, 0.0f}, Case{147.5f, 0.5f}, Case{200.0f, 1.0f},
-                          Case{320.0f, 1.0f}, Case{-40.0f, 0.0f}})
+                          Case{320.0f, 1.0f}, Case{-40.0f, 0.0f},
+                          Case{std::numeric_limits<float>::quiet_NaN(), 0.0f},
+                          Case{std::numeric_limits<float>::infinity(), 1.0f}})
         EXPECT_NEAR(juice::speed_line_target(c.kmh), c.target, 1e-6f) << c.kmh;
     EXPECT_LT(juice::speed_line_target(110.0f), (110.0f - 95.0f) / 105.0f) << "eases in slower than a ramp";
 }
