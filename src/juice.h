@@ -1,8 +1,11 @@
 #pragma once
-// Feedback that crowns a happening: the big stamped words, one on screen at a time.
+// Feedback that crowns a happening: the big stamped words, one on screen at a time; hit-stop
+// and slow motion on the game clock; the vignette and the speed lines; the landing thump and
+// chaos mode.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 
 #include <glm/glm.hpp>
@@ -77,6 +80,56 @@ float coin_random(std::uint32_t serial, std::uint32_t k);
 
 // The chime's pitch for the n-th arrival of a streak: it climbs, then holds from the 24th.
 float coin_pitch(std::uint32_t streak);
+
+// Hit-stop and slow motion. Its system alone sets the game clock's speed.
+struct TimeFx {
+    float hitstop = 0.0f;  // seconds of near standstill left
+    float speed = 1.0f;    // the eased clock speed slow motion steers
+    float slowmo = 1.6f;   // seconds of slow motion left for the current jump
+};
+
+// A speed in km/h for the speed lines to show instead of the vehicle's.
+struct JuiceDebug {
+    std::optional<float> speed_kmh;
+};
+
+// The root of the speed-line overlay.
+struct SpeedLines {};
+
+// One streak of the speed-line overlay.
+struct SpeedLine {
+    float angle = 0.0f;     // radians from the screen's middle, x right and y down
+    float progress = 0.0f;  // along its run: 0 at the inner start, done above 1
+    float length = 60.0f;   // pixels, before the intensity stretches it
+};
+
+// The game's unit hash: repeatable randomness in [0, 1) without stored state.
+float unit_hash(std::uint32_t n);
+
+// The hit-stop a crash at `kmh` asks for: none up to 90 km/h.
+float crash_hitstop(float kmh);
+
+// How strong the speed lines want to be at `kmh`: a smooth step from 95 to 200 km/h.
+float speed_line_target(float kmh);
+
+// Where the streak reborn as the `counter`-th comes back: near the middle, a new way out.
+SpeedLine reborn_line(std::uint32_t counter);
+
+// The happening stamps' combo tiers: 0 below 7, then 7, 11 and 16.
+int combo_tier(std::uint32_t chain);
+
+// The air-time record's and the top-speed record's stamp texts.
+std::string air_record_text(float secs);
+std::string top_speed_text(float kmh);
+
+// The dust, shake and thump of a landing after `air_secs` in the air.
+struct LandingFx {
+    std::uint32_t dust = 0;
+    float size = 1.0f;
+    float shake = 0.0f;
+    float volume = 0.0f;
+};
+LandingFx landing_fx(float air_secs);
 
 struct JuicePlugin {
     void build(eng::App& app) const;

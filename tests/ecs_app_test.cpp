@@ -2,6 +2,8 @@
 // clocks and the error handler.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -333,6 +335,21 @@ TEST(EcsApp, ASlowFrameAdvancesTheGameByTheCapAndCarriesTheRemainder) {
     app.update();
     EXPECT_EQ(steps, 0);
     EXPECT_EQ(update_seen, eng::Duration(0));
+}
+
+TEST(EcsApp, TheGameClockRunsAtItsSpeedAndRefusesANonsenseOne) {
+    Headless app(100ms);
+    eng::VirtualTime& clock = *app.world().resource_mut<eng::VirtualTime>();
+    clock.set_relative_speed(0.25);
+    for (double nonsense : {std::nan(""), -0.5, std::numeric_limits<double>::infinity()}) {
+        clock.set_relative_speed(nonsense);
+        EXPECT_EQ(clock.relative_speed, 0.25) << nonsense;
+    }
+    app.update();
+    EXPECT_EQ(app.world().resource<eng::VirtualTime>()->delta, 25ms);
+    app.world().resource_mut<eng::VirtualTime>()->set_relative_speed(0.0);
+    app.update();
+    EXPECT_EQ(app.world().resource<eng::VirtualTime>()->delta, eng::Duration(0)) << "a standstill is allowed";
 }
 
 TEST(EcsApp, ErrorsAreLoggedAsWarningsAndTheFrameGoesOn) {

@@ -113,6 +113,35 @@ TEST_F(UiPaintGl, RoundedBorderedShadowedPanelOverAGradient) {
     EXPECT_EQ(at(150, 60), glm::ivec4(0, 204, 0, 255));
 }
 
+TEST_F(UiPaintGl, ARadialGradientIsClearInTheMiddleAndFullAtTheCorners) {
+    test::HeadlessApp app;
+    add_ui(app);
+    eng::World& world = app.world();
+    Node screen;
+    screen.width = Val::percent(100);
+    screen.height = Val::percent(100);
+    RadialGradient ring;
+    ring.stops = {{{1, 0, 0, 0}, Val::percent(50), 0.5f}, {{0, 0, 1, 1}, Val::percent(100), 0.5f}};
+    world.spawn(screen, BackgroundColor{{1, 1, 1, 1}}, BackgroundGradient{{}, {ring}});
+    app.update();
+    GlyphAtlas atlas;
+    auto painter = UiPainter::create();
+    ASSERT_TRUE(painter);
+    painter->draw(collect_shapes(world), atlas, {w, h}, true);
+    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    // 200 x 150: the radius is 125 px. Inside half of it the white shows untouched.
+    EXPECT_EQ(at(100, 75), glm::ivec4(255, 255, 255, 255));
+    EXPECT_EQ(at(150, 75), glm::ivec4(255, 255, 255, 255)) << "50 px out";
+    EXPECT_EQ(at(100, 20), glm::ivec4(255, 255, 255, 255)) << "55 px up: a circle, not an ellipse";
+    // The corners take the last stop's colour; the sides' middles lie part way.
+    const glm::ivec4 corner = at(0, 0), side = at(199, 75);
+    EXPECT_LT(corner.r, 40) << "all but the last hair of the way";
+    EXPECT_GT(corner.b, 240);
+    EXPECT_GT(side.r, 20);
+    EXPECT_LT(side.r, 235);
+    EXPECT_LT(at(1, 1).r, at(20, 20).r);
+}
+
 TEST_F(UiPaintGl, ClippedChildrenStayInsideTheirParent) {
     test::HeadlessApp app;
     add_ui(app);

@@ -185,6 +185,21 @@ TEST(UiStyle, GradientStopsArePlacedAlongTheLine) {
     }
 }
 
+TEST(UiStyle, RadialStopsArePlacedAlongTheRadiusToTheFarthestCorner) {
+    RadialGradient g;
+    g.stops = {{glm::vec4(0), Val::percent(58), 0.5f}, {glm::vec4(1), Val::px(15), 0.3f}, {glm::vec4(1), Auto, 0.5f}};
+    // A 120 x 50 box: the farthest corner lies 65 px from the middle; px stops scale with the UI.
+    const ResolvedGradient r = resolve_gradient(g, {120, 50}, 2.0f, {800, 600});
+    EXPECT_TRUE(r.radial);
+    EXPECT_NEAR(r.length, 65.0f, 1e-4f);
+    ASSERT_EQ(r.stops.size(), 3u);
+    EXPECT_NEAR(r.stops[0].at, 0.58f, 1e-5f);
+    EXPECT_NEAR(r.stops[1].at, 0.58f, 1e-5f) << "30 px would lie before the stop ahead";
+    EXPECT_NEAR(r.stops[1].hint, 0.3f, 1e-6f);
+    EXPECT_NEAR(r.stops[2].at, 1.0f, 1e-6f);
+    EXPECT_FALSE(resolve_gradient(LinearGradient{0.0f, g.stops}, {120, 50}, 1.0f, {800, 600}).radial);
+}
+
 TEST(UiStyle, ShapesComeInDrawingOrderWithResolvedSizes) {
     UiApp app;
     eng::World& w = app.world();

@@ -1,6 +1,7 @@
 #pragma once
 // Clocks: real (wall) time, the virtual game clock and the fixed-step clock.
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 
 namespace eng {
@@ -35,6 +36,10 @@ struct VirtualTime : Time {
     // A slow frame advances the game by at most this much.
     Duration max_delta = std::chrono::milliseconds(250);
 
+    // A speed that is not finite or is negative is refused and the clock keeps its own.
+    void set_relative_speed(double speed) {
+        if (std::isfinite(speed) && speed >= 0.0) relative_speed = speed;
+    }
     void pause() { paused = true; }
     void unpause() { paused = false; }
 };

@@ -24,7 +24,8 @@ constexpr int max_fill_gradients = 2;
 //   0 radii   1 border widths   2-5 border colours (left, top, right, bottom)
 //   6 blur, fill gradients, border gradient   7 image uv rectangle
 // then each gradient (fills first, the border's last): a header (direction, length, stop
-// count) and two texels a stop (colour; position and hint).
+// count; a radial one has no direction and its radius for the length) and two texels a stop
+// (colour; position and hint).
 constexpr int fixed_texels = 8;
 
 // The shared vertex stage: vertices arrive placed on the target.
@@ -98,7 +99,7 @@ float erf_approx(float x) {
 // The gradient whose header is at `at`, in premultiplied sRGB.
 vec4 gradient(int at, vec2 p) {
     vec4 head = texelFetch(u_records, at);
-    float t = dot(p, head.xy) / max(head.z, 0.0001) + 0.5;
+    float t = head.xy == vec2(0.0) ? length(p) / max(head.z, 0.0001) : dot(p, head.xy) / max(head.z, 0.0001) + 0.5;
     int n = int(head.w);
     vec4 first = texelFetch(u_records, at + 1);
     if (n <= 1 || t <= texelFetch(u_records, at + 2).x) return vec4(first.rgb * first.a, first.a);
@@ -314,7 +315,7 @@ int shape_mode(UiShape::Kind kind) {
 
 void push_gradient(std::vector<glm::vec4>& out, const ResolvedGradient& g) {
     const std::size_t n = std::min<std::size_t>(g.stops.size(), max_stops);
-    out.emplace_back(g.direction, g.length, float(n));
+    out.emplace_back(g.radial ? glm::vec2(0.0f) : g.direction, g.length, float(n));
     for (std::size_t i = 0; i < n; ++i) {
         out.push_back(g.stops[i].color);
         out.emplace_back(g.stops[i].at, g.stops[i].hint, 0.0f, 0.0f);

@@ -40,17 +40,12 @@ glm::vec4 corner_radii(const BorderRadius* r, glm::vec2 size, const Ctx& c) {
     return glm::clamp(out, glm::vec4(0.0f), glm::vec4(side * 0.5f));
 }
 
-}  // namespace
-
-ResolvedGradient resolve_gradient(const LinearGradient& g, glm::vec2 size, float scale, glm::vec2 viewport) {
-    ResolvedGradient r;
-    const float s = std::sin(g.angle), c = std::cos(g.angle);
-    r.direction = {s, -c};
-    r.length = std::abs(size.x * s) + std::abs(size.y * c);
-    const std::size_t n = g.stops.size();
+// Places `stops` along a line of `r.length` pixels.
+void place_stops(ResolvedGradient& r, const std::vector<ColorStop>& stops, float scale, glm::vec2 viewport) {
+    const std::size_t n = stops.size();
     std::vector<std::optional<float>> at(n);
     for (std::size_t i = 0; i < n; ++i) {
-        const Val p = g.stops[i].point;
+        const Val p = stops[i].point;
         if (p.is_auto()) continue;
         if (p.unit == Unit::Percent) at[i] = p.value / 100.0f;
         else at[i] = r.length > 0.0f ? resolve_len(p, r.length, scale, viewport) / r.length : 0.0f;
@@ -73,7 +68,25 @@ ResolvedGradient resolve_gradient(const LinearGradient& g, glm::vec2 size, float
         for (std::size_t k = i; k < j; ++k) at[k] = from + (to - from) * float(k - i + 1) / float(j - i + 1);
         i = j;
     }
-    for (std::size_t i = 0; i < n; ++i) r.stops.push_back({g.stops[i].color, *at[i], std::clamp(g.stops[i].hint, 0.0f, 1.0f)});
+    for (std::size_t i = 0; i < n; ++i) r.stops.push_back({stops[i].color, *at[i], std::clamp(stops[i].hint, 0.0f, 1.0f)});
+}
+
+}  // namespace
+
+ResolvedGradient resolve_gradient(const LinearGradient& g, glm::vec2 size, float scale, glm::vec2 viewport) {
+    ResolvedGradient r;
+    const float s = std::sin(g.angle), c = std::cos(g.angle);
+    r.direction = {s, -c};
+    r.length = std::abs(size.x * s) + std::abs(size.y * c);
+    place_stops(r, g.stops, scale, viewport);
+    return r;
+}
+
+ResolvedGradient resolve_gradient(const RadialGradient& g, glm::vec2 size, float scale, glm::vec2 viewport) {
+    ResolvedGradient r;
+    r.radial = true;
+    r.length = 0.5f * glm::length(size);
+    place_stops(r, g.stops, scale, viewport);
     return r;
 }
 
@@ -127,8 +140,12 @@ std::vector<UiShape> collect_shapes(World& w) {
         if (const BackgroundColor* bg = w.get<BackgroundColor>(e)) box.color = bg->color;
         if (const BorderColor* bc = w.get<BorderColor>(e)) box.border_colors = {bc->left, bc->top, bc->right, bc->bottom};
         if (const BackgroundGradient* g = w.get<BackgroundGradient>(e))
+        {
             for (const LinearGradient& lg : g->gradients)
                 box.fill_gradients.push_back(resolve_gradient(lg, l.size, ctx.scale, ctx.viewport));
+            for (const RadialGradient& rg : g->radial)
+                box.fill_gradients.push_back(resolve_gradient(rg, l.size, ctx.scale, ctx.viewport));
+        }
         if (const BorderGradient* g = w.get<BorderGradient>(e); g && !g->gradients.empty())
             box.border_gradient = resolve_gradient(g->gradients.front(), l.size, ctx.scale, ctx.viewport);
         const bool has_border = box.border != glm::vec4(0.0f) &&

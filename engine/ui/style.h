@@ -64,9 +64,16 @@ struct LinearGradient {
     std::vector<ColorStop> stops;
 };
 
-// Painted over the background colour, in order.
+// A circle about the node's centre whose edge reaches the farthest corner; stop lengths are
+// measured along its radius.
+struct RadialGradient {
+    std::vector<ColorStop> stops;
+};
+
+// Painted over the background colour, in order: the linear ones, then the radial ones.
 struct BackgroundGradient {
     std::vector<LinearGradient> gradients;
+    std::vector<RadialGradient> radial{};
 };
 
 // Paints the border instead of BorderColor.
@@ -116,10 +123,11 @@ struct MaterialNode {
 
 // ---- what a frame draws ----
 
-// A gradient with its stops placed along the line, as fractions 0 … 1.
+// A gradient with its stops placed along the line (or the radius), as fractions 0 … 1.
 struct ResolvedGradient {
-    glm::vec2 direction{0.0f, -1.0f};  // unit, y down
-    float length = 0.0f;               // of the gradient line, in pixels
+    bool radial = false;
+    glm::vec2 direction{0.0f, -1.0f};  // unit, y down; linear only
+    float length = 0.0f;               // of the gradient line or the radius, in pixels
     struct Stop {
         glm::vec4 color;
         float at;
@@ -161,6 +169,8 @@ struct UiShape {
 // auto stops share the room between their neighbours, and no stop comes before
 // the one ahead of it.
 ResolvedGradient resolve_gradient(const LinearGradient& g, glm::vec2 size, float scale, glm::vec2 viewport);
+// The same placing along a radius from the centre to the farthest corner.
+ResolvedGradient resolve_gradient(const RadialGradient& g, glm::vec2 size, float scale, glm::vec2 viewport);
 
 // Every shape of the UI in drawing order, from the last layout. The pointers
 // into ComputedText stay valid until the next layout.
