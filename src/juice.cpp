@@ -249,6 +249,7 @@ void fly_coins(eng::Res<eng::RealTime> time,
         streak->timer = kStreakGap;
         sounds.write(common::PlaySfx{std::nullopt, 0.3f, coin_pitch(streak->count), kCoinSound});
     });
+}
 
 // The unit hash's 24 bits, before they are scaled into [0, 1).
 std::uint32_t hash24(std::uint32_t n) {
