@@ -50,9 +50,10 @@ void finish_samples(std::vector<float>& buffer, const Finishing& finishing) {
 }
 
 // The costliest ids, costliest first: taken first, they no longer hold up the last workers.
-constexpr Sfx kSlowest[] = {Sfx::Shatter,        Sfx::PianoChord, Sfx::Bell,         Sfx::TrainHorn,
-                            Sfx::IceCreamJingle, Sfx::Fanfare,    Sfx::BuskerGuitar, Sfx::BigCrash,
-                            Sfx::Explosion,      Sfx::LaCucaracha};
+constexpr Sfx kSlowest[] = {Sfx::BrassBand,    Sfx::PianoTune,      Sfx::CarouselWaltz, Sfx::Shatter,
+                            Sfx::PianoChord,   Sfx::Bell,           Sfx::TrainHorn,     Sfx::IceCreamJingle,
+                            Sfx::Fanfare,      Sfx::BuskerGuitar,   Sfx::BigCrash,      Sfx::Explosion,
+                            Sfx::LaCucaracha};
 
 // The order in which workers take the recipes; where each result goes does not change.
 std::vector<std::size_t> slowest_first(std::span<const SfxRecipe> recipes) {
@@ -223,9 +224,20 @@ BankParts make_bank_parts(std::span<const SfxRecipe> recipes, std::span<const St
             finished[*conga] = finish_variant(upsample2(samples), finishing_for(Sfx::CongaLoop));
     });
 
-    // Costliest first, so the long songs start at once and the small pieces fill in around
+    // Costliest first, so the long pieces start at once and the small ones fill in around
     // them; where each result lands does not depend on the order.
     std::vector<std::function<void()>> jobs;
+    const auto recipe_job = [&](std::size_t k) {
+        jobs.push_back([&, k] { finished[k] = finish_variant(recipes[k].render(), finishing_for(recipes[k].id)); });
+    };
+    const std::vector<std::size_t> recipe_order = slowest_first(recipes);
+    std::size_t next_recipe = 0;
+    // The march and the piano tune cost more than any song.
+    for (; next_recipe < recipe_order.size(); ++next_recipe) {
+        const Sfx id = recipes[recipe_order[next_recipe]].id;
+        if (id != Sfx::BrassBand && id != Sfx::PianoTune) break;
+        recipe_job(recipe_order[next_recipe]);
+    }
     for (std::size_t j : slowest_songs_first(radio, stations)) jobs.push_back([&radio, j] { radio.render_song(j); });
     jobs.push_back([&] {
         MusicStems stems = render_music_stems();
@@ -234,9 +246,9 @@ BankParts make_bank_parts(std::span<const SfxRecipe> recipes, std::span<const St
             parts.stems[k] =
                 encode_source(std::move(stems[k]), kStemWavRate, fmt::format("Music stem {}", char('A' + k)));
     });
-    for (std::size_t k : slowest_first(recipes)) {
-        if (k == jet || k == conga) continue;  // made from what another job renders
-        jobs.push_back([&, k] { finished[k] = finish_variant(recipes[k].render(), finishing_for(recipes[k].id)); });
+    for (; next_recipe < recipe_order.size(); ++next_recipe) {
+        const std::size_t k = recipe_order[next_recipe];
+        if (k != jet && k != conga) recipe_job(k);  // those two are made from what another job renders
     }
     const auto ambient = [&](std::size_t slot, const char* name, auto render) {
         jobs.push_back([&, slot, name, render] {
