@@ -16,8 +16,9 @@
 
 namespace {
 
-// Frames before giving up: the loading screen takes four, play one more.
-constexpr int kFrameLimit = 100;
+// Frames before giving up: the loading screen takes four and then waits for the sound bank,
+// play one more.
+constexpr int kFrameLimit = 20000;
 
 double mib(std::uint64_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
 

@@ -1,12 +1,17 @@
 #pragma once
 // Scoped worker threads for the heavy grid jobs: how many to start, how to cut a grid's
 // rows among them, and one rule for a worker that cannot start or fails. Each worker
-// writes only its own rows, so no job needs a lock.
+// writes only its own rows, so no job needs a lock. Also one job that runs beside the
+// frames: started, polled, and its result taken when it is done.
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -84,5 +89,54 @@ void for_each_task(std::string_view job_name, std::size_t count, std::size_t wor
         },
         [] {});
 }
+
+// A function on a thread of its own while the caller goes on with its frames. A thread
+// that cannot start, or a function that throws, stops the program (once it is asked
+// about). Destroying it waits for the function to return.
+class BackgroundJob {
+public:
+    BackgroundJob(std::string_view job_name, std::function<void()> fn);
+    BackgroundJob(const BackgroundJob&) = delete;
+    BackgroundJob& operator=(const BackgroundJob&) = delete;
+    ~BackgroundJob() = default;
+
+    // Whether the function has returned; never blocks.
+    bool done() const;
+    // Blocks until the function has returned.
+    void wait();
+
+private:
+    std::string name_;
+    std::atomic<bool> done_{false};
+    std::string failure_;  // written before done_ is set
+    bool failed_ = false;
+    std::jthread thread_;  // last: it starts once everything it touches exists
+};
+
+// A BackgroundJob that hands back a value: start it, poll done(), then take() the result
+// once. take() waits when it is not done yet.
+template <typename T>
+class BackgroundTask {
+public:
+    BackgroundTask(std::string_view job_name, std::function<T()> fn)
+        : state_(std::make_unique<State>(job_name, std::move(fn))) {}
+
+    bool done() const { return state_->job.done(); }
+    T take() {
+        state_->job.wait();
+        T out = std::move(*state_->result);
+        state_->result.reset();
+        return out;
+    }
+
+private:
+    struct State {
+        std::optional<T> result;
+        BackgroundJob job;  // after the result: joined before the result goes
+        State(std::string_view job_name, std::function<T()> fn)
+            : job(job_name, [this, fn = std::move(fn)] { result.emplace(fn()); }) {}
+    };
+    std::unique_ptr<State> state_;  // the thread writes into it, so it never moves
+};
 
 }  // namespace eng

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "audio/audio.h"
 #include "common.h"
 #include "economy.h"
 #include "save/save.h"
@@ -91,11 +92,8 @@ void rotate_tips(eng::Res<eng::Time> time, eng::Query<eng::Mut<ui::Text>, eng::W
     });
 }
 
-void loading_driver(eng::Local<std::uint32_t> runs, eng::Res<common::DefaultWorldSeed> seed,
-                    eng::ResMut<terrain::TerrainEdits> edits, eng::ResMut<economy::Stats> stats,
-                    eng::ResMut<sky::TimeOfDay> clock, eng::ResMut<eng::NextState<common::AppState>> next,
-                    eng::MessageWriter<common::Notify> notices, eng::Commands commands) {
-    if ((*runs)++ != kFramesBeforeWork) return;
+void build_world(const common::DefaultWorldSeed& seed, terrain::TerrainEdits& edits, economy::Stats& stats,
+                 sky::TimeOfDay& clock, eng::MessageWriter<common::Notify>& notices, eng::Commands& commands) {
     const auto started = std::chrono::steady_clock::now();
     // A world file that does not read is moved aside first, so the fresh island never
     // overwrites it.
@@ -104,7 +102,7 @@ void loading_driver(eng::Local<std::uint32_t> runs, eng::Res<common::DefaultWorl
     // Without a save (the usual first run) or its seed, the default seed and the current
     // island; a save from before generation numbers keeps the island of generation 1.
     const std::optional<save::SaveData> saved = save::parse_save();
-    std::uint64_t world_seed = seed->value;
+    std::uint64_t world_seed = seed.value;
     std::uint32_t generation = kCurrentGeneration;
     if (saved && saved->seed) {
         world_seed = *saved->seed;
@@ -115,16 +113,28 @@ void loading_driver(eng::Local<std::uint32_t> runs, eng::Res<common::DefaultWorl
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     eng::log_info("World generated in {:.2f}s: {} towns, {} roads, {} lots", secs, world.towns.size(),
                   world.roads.size(), world.lots.size());
-    if (std::optional<save::LoadedSave> loaded = save::apply_loaded_save(world, *edits, *stats, *clock))
+    if (std::optional<save::LoadedSave> loaded = save::apply_loaded_save(world, edits, stats, clock))
         commands.insert_resource(std::move(*loaded));
     // The snapshot gets the kept craters too; its own bookkeeping is thrown away.
-    for (const terrain::Crater& crater : edits->craters) {
+    for (const terrain::Crater& crater : edits.craters) {
         terrain::TerrainEdits scratch;
         terrain::dig_crater(island_only, scratch, crater.centre, crater.radius, crater.depth);
     }
     commands.insert_resource(std::move(island_only));
     commands.insert_resource(std::move(world));
-    next->set(common::AppState::Playing);
+}
+
+void loading_driver(eng::Local<std::uint32_t> runs, eng::Res<common::DefaultWorldSeed> seed,
+                    eng::ResMut<terrain::TerrainEdits> edits, eng::ResMut<economy::Stats> stats,
+                    eng::ResMut<sky::TimeOfDay> clock, eng::ResMut<eng::NextState<common::AppState>> next,
+                    eng::MessageWriter<common::Notify> notices,
+                    std::optional<eng::Res<audio::PendingBank>> bank_build, eng::Commands commands) {
+    const std::uint32_t run = *runs;
+    if (run <= kFramesBeforeWork) ++*runs;
+    if (run == kFramesBeforeWork) build_world(*seed, *edits, *stats, *clock, notices, commands);
+    // Play begins once the sound bank is in, so its first frame can already sound. A game
+    // without the audio plugin builds no bank and waits for none.
+    if (run >= kFramesBeforeWork && !bank_build) next->set(common::AppState::Playing);
 }
 
 void despawn_loading_screen(eng::Query<eng::Entity, eng::With<LoadingUi>> screens, eng::Commands commands) {

@@ -4,6 +4,8 @@
 #include "audio/audio_settings.h"
 #include "audio/recipes.h"
 #include "audio/sfx.h"
+#include "audio/songs.h"
+#include "audio/stations.h"
 #include "engine/log.h"
 #include "support/app.h"
 #include "support/hash.h"
@@ -11,9 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -30,12 +34,21 @@ struct StartedBank {
     const audio::SoundAssets* assets = nullptr;
     const audio::AudioSettings* settings = nullptr;
     const common::StreetMusic* duck = nullptr;
+    bool pending_after_start = false;
+    bool still_pending = false;
 
     StartedBank() {
         eng::LogCapture capture;
         app.init_resource<audio::SoundAssets>();
         app.add_plugins(audio::GameAudioPlugin{});
+        // The build runs beside the frames; the frames go on until it is in.
         app.update();
+        pending_after_start = app.world().has_resource<audio::PendingBank>();
+        while (!app.world().has_resource<audio::SfxBank>()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            app.update();
+        }
+        still_pending = app.world().has_resource<audio::PendingBank>();
         log = capture.records();
         bank = app.world().resource<audio::SfxBank>();
         assets = app.world().resource<audio::SoundAssets>();
@@ -78,17 +91,16 @@ std::uint64_t sound_hash(const Sound& s) {
     return f.h;
 }
 
-// This ids: every one but the four song loops that come with the radio.
-std::vector<Sfx> bank_ids() {
-    std::vector<Sfx> ids;
-    for (Sfx id : audio::all_sfx())
-        if (id < Sfx::CarouselWaltz || id > Sfx::BrassBand) ids.push_back(id);
-    return ids;
-}
+std::vector<Sfx> bank_ids() { return {audio::all_sfx().begin(), audio::all_sfx().end()}; }
 
-TEST(AudioBank, StartUpInsertsTheBankAndLogsHowLongItTook) {
+// The song loops, which have test cases of their own.
+bool song_loop(Sfx id) { return id >= Sfx::CarouselWaltz && id <= Sfx::BrassBand; }
+
+TEST(AudioBank, StartUpStartsTheBuildAndALaterFrameInsertsTheBankAndLogsHowLongItTook) {
     const StartedBank& s = started();
     ASSERT_NE(s.bank, nullptr);
+    EXPECT_TRUE(s.pending_after_start);
+    EXPECT_FALSE(s.still_pending) << "the pending build goes when the bank comes";
     // "Synthesised audio in 0.07s": the seconds with two decimals, nothing before or after.
     auto well_formed = [](const std::string& text) {
         const std::string head = "Synthesised audio in ";
@@ -114,11 +126,12 @@ TEST(AudioBank, StartUpInsertsTheBankAndLogsHowLongItTook) {
         variants += sounds.size();
         for (const Sound* sound : sounds) total += sound ? sound->frames() : 0;
     }
-    EXPECT_EQ(keys, 39u);
-    EXPECT_EQ(s.bank->sfx.size(), 39u);
-    EXPECT_EQ(variants, 69u);
-    EXPECT_EQ(s.assets->len(), 69u);
-    EXPECT_NEAR(static_cast<double>(total) / 44100.0, 71.2, 0.1);
+    EXPECT_EQ(keys, 43u);
+    EXPECT_EQ(s.bank->sfx.size(), 43u);
+    EXPECT_EQ(variants, 73u);
+    // The variants, six ambient loops, five stations and five stems; slot 7 adds no asset.
+    EXPECT_EQ(s.assets->len(), 89u);
+    EXPECT_NEAR(static_cast<double>(total) / 44100.0, 71.2 + 18.24 + 17.6 + 15.48 + 73.85, 0.1);
 }
 
 TEST(AudioBank, ThePluginBringsTheVolumesAndTheMusicDuckAndTheBankStays16Bit) {
@@ -190,11 +203,12 @@ TEST(AudioBank, GeneratorsAndFinishingLandOnTheirPeaks) {
     };
     std::map<Sfx, Case> by_id;
     for (const Case& c : cases) by_id[c.id] = c;
-    ASSERT_EQ(by_id.size(), bank_ids().size());
+    ASSERT_EQ(by_id.size(), bank_ids().size() - 4);
 
     const StartedBank& s = started();
     std::map<Sfx, std::size_t> variant;
     for (const audio::SfxRecipe& r : audio::sfx_recipes()) {
+        if (song_loop(r.id)) continue;  // minutes of music: checked from the bank alone
         const Case& c = by_id.at(r.id);
         const std::size_t v = variant[r.id]++;
         const std::vector<float> made = r.render();
@@ -227,6 +241,9 @@ TEST(AudioBank, OneShotsEndOnZeroAndLoopsRunOnUnfaded) {
             if (!audio::sfx_shape(id).loop) {
                 EXPECT_EQ(x.front(), 0.0f) << "id " << int(id);
                 EXPECT_EQ(x.back(), 0.0f) << "id " << int(id);
+            } else if (song_loop(id)) {
+                // The songs start on a note's attack and end in its tail or a rest.
+                EXPECT_LT(std::abs(x.front() - x.back()), 0.05f) << "id " << int(id);
             } else if (id == Sfx::HeliRotor) {
                 // Its seam lies in the silent half of the last beat.
                 EXPECT_EQ(encoded(x.front()), 0);
@@ -256,7 +273,7 @@ TEST(AudioBank, SeedsThatDifferOnlyInOredBitsGiveIdenticalVariants) {
     EXPECT_NE(moos[0]->to_floats(), moos[1]->to_floats());
 }
 
-TEST(AudioBank, VariantsArePinnedAndTheSameOnOneWorkerAsOnAll) {
+TEST(AudioBank, VariantsArePinned) {
     // FNV-1a of each variant's decoded samples, ids in the bank's building order.
     const std::map<std::pair<int, int>, std::uint64_t> pinned = {
         {{0, 0}, 0x783ecb7c1fbd1719ull}, {{0, 1}, 0x48b4a99f9483ce35ull}, {{0, 2}, 0xd69fa2821e899edaull},
@@ -278,21 +295,17 @@ TEST(AudioBank, VariantsArePinnedAndTheSameOnOneWorkerAsOnAll) {
         {{27, 0}, 0x3eedee63111f3218ull}, {{28, 0}, 0xf685996b3afee9b6ull}, {{29, 0}, 0x104b868f6b2fbdd2ull},
         {{30, 0}, 0xe9eb54e9a9c31603ull}, {{31, 0}, 0xfe626d199bea3edcull}, {{32, 0}, 0x6d4f66e88feab9a0ull},
         {{33, 0}, 0xcd447417013e8436ull}, {{34, 0}, 0x8665dc73dbe792bdull}, {{35, 0}, 0x3859ba2345a768deull},
-        {{36, 0}, 0x2259a45fb864fd40ull}, {{37, 0}, 0x1857edcd361a2b8full}, {{42, 0}, 0x798e468e21fd265dull},
+        {{36, 0}, 0x2259a45fb864fd40ull}, {{37, 0}, 0x1857edcd361a2b8full}, {{38, 0}, 0x751307f3d7a05b56ull},
+        {{39, 0}, 0xbd52ffa884032366ull}, {{40, 0}, 0x82567a891106e16bull}, {{41, 0}, 0x7ed49845455dda9aull},
+        {{42, 0}, 0x798e468e21fd265dull},
         {{42, 1}, 0x464c8dfdf9293baeull}, {{42, 2}, 0x29a4a9e9dbc73bd9ull}, {{42, 3}, 0xb29fc06e48988b7cull},
         {{42, 4}, 0x4d47958defed0921ull}, {{42, 5}, 0xace797f433c4fa6full}, {{42, 6}, 0xa5bee6ff5cd051ceull},
         {{42, 7}, 0x18d2f0d08cfe48acull}, {{42, 8}, 0xa68b1e941609ad97ull}, {{42, 9}, 0xac09e0326e4689a4ull},
     };
     const StartedBank& s = started();
-    audio::SoundAssets alone;
-    const audio::SfxMap one_worker = audio::build_sfx_map(alone, 1);
-    ASSERT_EQ(one_worker.size(), s.bank->sfx.size());
     for (Sfx id : bank_ids()) {
         const std::vector<const Sound*> all = sounds_of(s.bank->sfx, *s.assets, id);
-        const std::vector<const Sound*> one = sounds_of(one_worker, alone, id);
-        ASSERT_EQ(all.size(), one.size()) << "id " << int(id);
         for (std::size_t v = 0; v < all.size(); ++v) {
-            EXPECT_EQ(sound_hash(*one[v]), sound_hash(*all[v])) << "id " << int(id) << " variant " << v;
             const auto pin = pinned.find({int(id), int(v)});
             if (pin == pinned.end()) {
                 ADD_FAILURE() << "{{" << int(id) << ", " << v << "}, 0x" << std::hex << sound_hash(*all[v]) << "ull},";
@@ -333,6 +346,140 @@ TEST(AudioBank, FinishingAnEmptyOneShotGivesAnEmptySound) {
     ASSERT_NE(empty.sound, nullptr);
     EXPECT_EQ(empty.sound->frames(), 0u);
     EXPECT_EQ(empty.sound->sample_rate, 44100u);
+}
+
+TEST(AudioBank, LoopSlotsHoldTheBedsTheFirstStationAndTheStems) {
+    const StartedBank& s = started();
+    struct Case {
+        std::uint32_t rate;
+        std::size_t frames;
+        const char* name;
+    };
+    const Case cases[audio::kLoopCount] = {
+        {44100, 44100, "Engine loop"},    {44100, 42100, "Jet loop"},     {44100, 86200, "Low noise loop"},
+        {44100, 42100, "Band noise loop"}, {44100, 86200, "Hiss loop"},   {44100, 88200, "Hum loop"},
+        {22050, 0, "DORVEL FM"},           {22050, 282240, "Music stem A"}, {22050, 282240, "Music stem B"},
+        {22050, 282240, "Music stem C"},   {22050, 282240, "Music stem D"}, {22050, 282240, "Music stem E"},
+    };
+    for (std::size_t k = 0; k < audio::kLoopCount; ++k) {
+        const eng::audio::AudioSource* source = s.assets->get(s.bank->loops[k]);
+        ASSERT_NE(source, nullptr) << "slot " << k + 1;
+        EXPECT_EQ(source->name, cases[k].name);
+        EXPECT_EQ(source->sound->sample_rate, cases[k].rate) << "slot " << k + 1;
+        if (cases[k].frames) {
+            EXPECT_EQ(source->sound->frames(), cases[k].frames) << "slot " << k + 1;
+        }
+    }
+    // Slot 7 is the first station itself, not a copy.
+    ASSERT_EQ(s.bank->stations.size(), audio::kStationCount);
+    EXPECT_EQ(s.bank->loops[6].id(), s.bank->stations[0].id());
+    // The held JetEngine is the jet bed, finished as a loop.
+    EXPECT_EQ(s.assets->get(s.bank->loops[1])->sound->frames(),
+              sounds_of(s.bank->sfx, *s.assets, Sfx::JetEngine).at(0)->frames());
+}
+
+TEST(AudioBank, StationsRunTheirSongsForTheirLengths) {
+    const StartedBank& s = started();
+    ASSERT_EQ(s.bank->station_songs.size(), audio::kStationCount);
+    const int seconds[audio::kStationCount] = {315, 174, 140, 148, 184};
+    for (std::size_t k = 0; k < audio::kStationCount; ++k) {
+        const eng::audio::AudioSource& station = *s.assets->get(s.bank->stations[k]);
+        const audio::StationInfo& info = s.bank->station_songs[k];
+        EXPECT_EQ(station.name, audio::STATION_SONGS[k].name);
+        EXPECT_EQ(station.sound->sample_rate, 22050u);
+        EXPECT_EQ(std::lround(info.length), seconds[k]) << station.name;
+        EXPECT_FLOAT_EQ(info.length, static_cast<float>(station.sound->frames()) / 22050.0f) << station.name;
+        ASSERT_EQ(info.song_starts.size(), audio::STATION_SONGS[k].songs.size()) << station.name;
+        EXPECT_EQ(info.song_starts[0], 0.0f);
+        for (std::size_t j = 1; j < info.song_starts.size(); ++j) {
+            EXPECT_GT(info.song_starts[j], info.song_starts[j - 1]) << station.name << " song " << j;
+            EXPECT_LT(info.song_starts[j], info.length) << station.name << " song " << j;
+        }
+        // Nothing in the stream is silent for long: its songs overlap and run on.
+        EXPECT_GT(encoded_peak(*station.sound), 8000) << station.name;
+    }
+}
+
+TEST(AudioBank, SongLoopsHaveTheirLengthsAndPeaks) {
+    const StartedBank& s = started();
+    struct Case {
+        Sfx id;
+        std::size_t frames;
+    };
+    // The conga is "Tumba Dushi" (341419 samples at 22050 Hz) doubled.
+    for (const Case& c : {Case{Sfx::CarouselWaltz, 804384}, Case{Sfx::PianoTune, 776160},
+                          Case{Sfx::CongaLoop, 2 * 341419}, Case{Sfx::BrassBand, 2 * 1628307}}) {
+        const std::vector<const Sound*> sounds = sounds_of(s.bank->sfx, *s.assets, c.id);
+        ASSERT_EQ(sounds.size(), 1u) << "id " << int(c.id);
+        EXPECT_EQ(sounds[0]->frames(), c.frames) << "id " << int(c.id);
+        EXPECT_EQ(sounds[0]->sample_rate, 44100u);
+        EXPECT_NEAR(encoded_peak(*sounds[0]), static_cast<int>(0.62f * 32000.0f), 1) << "id " << int(c.id);
+    }
+}
+
+// A small plan for the build: a few cheap variants, the held ones made from what other jobs
+// render, and two made-up stations, one of them playing "Tumba Dushi".
+std::vector<float> short_song() {
+    std::vector<float> out(30000);
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = 0.3f * std::sin(0.05f * static_cast<float>(i));
+    return out;
+}
+constexpr audio::StationSong kWithConga[] = {{"Tumba Dushi", audio::render_song_124}, {"Short", short_song}};
+constexpr audio::StationSong kShortOnly[] = {{"Short", short_song}, {"Short", short_song}};
+constexpr audio::StationDef kPlanStations[] = {{"ONE", kWithConga}, {"TWO", kShortOnly}};
+constexpr audio::StationDef kNoConga[] = {{"TWO", kShortOnly}};
+
+std::vector<audio::SfxRecipe> plan_recipes() {
+    std::vector<audio::SfxRecipe> out;
+    for (const audio::SfxRecipe& r : audio::sfx_recipes())
+        if (r.id == Sfx::Horn || r.id == Sfx::Honk || r.id == Sfx::JetEngine || r.id == Sfx::CongaLoop)
+            out.push_back(r);
+    return out;
+}
+
+std::vector<std::uint64_t> part_hashes(const audio::BankParts& parts) {
+    std::vector<std::uint64_t> out;
+    for (const auto& [id, variants] : parts.sfx)
+        for (const eng::audio::AudioSource& v : variants) out.push_back(sound_hash(*v.sound));
+    for (const eng::audio::AudioSource& a : parts.ambient) out.push_back(sound_hash(*a.sound));
+    for (const eng::audio::AudioSource& a : parts.stations) out.push_back(sound_hash(*a.sound));
+    for (const eng::audio::AudioSource& a : parts.stems) out.push_back(sound_hash(*a.sound));
+    return out;
+}
+
+TEST(AudioBank, TheBuildIsTheSameOnOneWorkerAsOnManyAndLendsTheCongaItsSong) {
+    const std::vector<audio::SfxRecipe> recipes = plan_recipes();
+    const audio::BankParts alone = audio::make_bank_parts(recipes, kPlanStations, 1);
+    audio::BankParts many = audio::make_bank_parts(recipes, kPlanStations, 8);
+    EXPECT_EQ(part_hashes(many), part_hashes(alone));
+    ASSERT_EQ(many.station_songs.size(), 2u);
+    for (std::size_t k = 0; k < 2; ++k) {
+        EXPECT_EQ(many.station_songs[k].song_starts, alone.station_songs[k].song_starts);
+        EXPECT_EQ(many.station_songs[k].length, alone.station_songs[k].length);
+    }
+    // Ids in building order, each with its variants.
+    ASSERT_EQ(many.sfx.size(), 4u);
+    EXPECT_EQ(many.sfx[0].first, Sfx::Horn);
+    EXPECT_EQ(many.sfx[1].first, Sfx::Honk);
+    EXPECT_EQ(many.sfx[1].second.size(), 2u);
+
+    // The conga made from its own recipe, with no station to lend the song, is the same.
+    const audio::BankParts own = audio::make_bank_parts(recipes, kNoConga, 8);
+    const auto conga = [](const audio::BankParts& p) {
+        for (const auto& [id, variants] : p.sfx)
+            if (id == Sfx::CongaLoop) return sound_hash(*variants.at(0).sound);
+        return std::uint64_t{0};
+    };
+    EXPECT_NE(conga(own), 0u);
+    EXPECT_EQ(conga(own), conga(many));
+
+    // Into a store: the variants, the six beds, the stations and the stems, slot 7 shared.
+    audio::SoundAssets assets;
+    const audio::SfxBank bank = audio::add_bank(assets, std::move(many));
+    EXPECT_EQ(assets.len(), 5u + 6u + 2u + 5u);
+    EXPECT_EQ(bank.loops[6].id(), bank.stations.at(0).id());
+    EXPECT_EQ(assets.get(bank.stations[1])->name, "TWO");
+    EXPECT_EQ(assets.get(bank.loops[7])->sound->sample_rate, 22050u);
 }
 
 }  // namespace

@@ -137,7 +137,54 @@ TEST(Jobs, MeanwhileRunsHereWhileTheWorkersWaitForIt) {
     EXPECT_EQ(finished.load(), 4);
 }
 
+TEST(Jobs, ABackgroundTaskRunsBesideTheCallerAndHandsBackItsResultOnce) {
+    const std::thread::id caller = std::this_thread::get_id();
+    std::latch release(1);
+    std::thread::id ran_on;
+    eng::BackgroundTask<std::vector<int>> task("background", [&] {
+        ran_on = std::this_thread::get_id();
+        release.wait();  // holds it unfinished until the caller has looked
+        return std::vector<int>{1, 2, 3};
+    });
+    EXPECT_FALSE(task.done());
+    release.count_down();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!task.done() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    ASSERT_TRUE(task.done());
+    EXPECT_NE(ran_on, caller);
+    EXPECT_EQ(task.take(), (std::vector<int>{1, 2, 3}));
+
+    // take() waits for a task that is still running.
+    eng::BackgroundTask<int> slow("slow", [] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        return 7;
+    });
+    EXPECT_EQ(slow.take(), 7);
+
+    // A task dropped unfinished is waited for: what it touches outlives it.
+    std::atomic<bool> finished{false};
+    {
+        eng::BackgroundTask<int> dropped("dropped", [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            finished = true;
+            return 0;
+        });
+        // A task moves with its result slot, as a resource holding it does.
+        eng::BackgroundTask<int> moved = std::move(dropped);
+    }
+    EXPECT_TRUE(finished.load());
+}
+
 using JobsDeathTest = testing::Test;
+
+TEST_F(JobsDeathTest, AFailedBackgroundTaskStopsTheProgramWhenPolled) {
+    EXPECT_EXIT(
+        {
+            eng::BackgroundTask<int> task("test bank", []() -> int { throw std::runtime_error("out of notes"); });
+            while (!task.done()) std::this_thread::yield();
+        },
+        testing::ExitedWithCode(1), "\\[jobs\\] test bank: a background thread panicked \\(out of notes\\)");
+}
 
 TEST_F(JobsDeathTest, AFailedWorkerStopsTheProgramOnceTheOthersAreJoined) {
     // The slow chunks log after the failure has happened; their lines come before the stop.

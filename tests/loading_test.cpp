@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <latch>
+#include <thread>
+
+#include "audio/audio.h"
 #include "common.h"
 #include "economy.h"
 #include "engine/input.h"
@@ -83,6 +87,35 @@ TEST(Loading, TheDriverBuildsTheWorldInTheFourthFrameThenPlayBegins) {
     for (int frame = 0; frame < 3; ++frame) app.update();
     EXPECT_EQ(generated(), 1);
     EXPECT_EQ(lines("[memory] resident "), 1);
+}
+
+TEST(Loading, PlayWaitsForASoundBankStillBeingBuiltAndBeginsOnceItIsIn) {
+    std::latch release(1);
+    LoadingApp app;
+    app.init_resource<audio::SoundAssets>();
+    app.add_systems(eng::PreUpdate, eng::systems<audio::collect_sfx_bank>());
+    app.insert_resource(audio::PendingBank{eng::BackgroundTask<audio::BankParts>("test bank",
+                                                                                 [&] {
+                                                                                     release.wait();
+                                                                                     return audio::BankParts{};
+                                                                                 }),
+                                           std::chrono::steady_clock::now()});
+    const eng::World& w = app.world();
+    auto state = [&] { return w.resource<eng::State<common::AppState>>()->get(); };
+    for (int frame = 0; frame < 8; ++frame) app.update();
+    EXPECT_TRUE(w.has_resource<worldgen::IslandLayout>()) << "the world is built while the bank is";
+    EXPECT_EQ(state(), common::AppState::Loading);
+    EXPECT_EQ(app.count<loading::LoadingUi>(), 1u);
+
+    release.count_down();
+    for (int frame = 0; frame < 1000 && !w.has_resource<audio::SfxBank>(); ++frame) {
+        std::this_thread::sleep_for(1ms);
+        app.update();
+    }
+    ASSERT_TRUE(w.has_resource<audio::SfxBank>());
+    app.update();
+    EXPECT_EQ(state(), common::AppState::Playing);
+    EXPECT_EQ(app.count<loading::LoadingUi>(), 0u);
 }
 
 TEST(Loading, KeptCratersAreDugIntoTheSnapshotOnly) {

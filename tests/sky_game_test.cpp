@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -44,7 +45,9 @@ protected:
         entry::build_game(app);
         // Four 4096² cascades are slow on a software GL; the picture needs no fine shadows.
         app.insert_resource(eng::DirectionalLightShadowMap{1024});
-        for (int i = 0; i < 600 && !playing(); ++i) app.update();
+        // Loading waits for the sound bank too, which takes a while under the sanitizers.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!playing() && std::chrono::steady_clock::now() < until) app.update();
         ASSERT_TRUE(playing());
         app.world().resource_mut<camera::CamRig>()->override_pose =
             std::pair{glm::vec3(-1500.0f, 25.0f, 0.0f), glm::vec3(-3000.0f, 25.0f, 0.0f)};

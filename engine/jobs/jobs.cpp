@@ -77,4 +77,34 @@ void run_scoped(std::string_view job_name, std::size_t jobs, const std::function
     if (own) std::rethrow_exception(own);
 }
 
+BackgroundJob::BackgroundJob(std::string_view job_name, std::function<void()> fn) : name_(job_name) {
+    try {
+        thread_ = std::jthread([this, fn = std::move(fn)] {
+            try {
+                fn();
+            } catch (const std::exception& e) {
+                failed_ = true;
+                failure_ = e.what();
+            } catch (...) {
+                failed_ = true;
+                failure_ = "not a standard exception";
+            }
+            done_.store(true, std::memory_order_release);
+        });
+    } catch (const std::system_error& e) {
+        stop(name_, "failed to spawn thread", e.what());
+    }
+}
+
+bool BackgroundJob::done() const {
+    if (!done_.load(std::memory_order_acquire)) return false;
+    if (failed_) stop(name_, "a background thread panicked", failure_);
+    return true;
+}
+
+void BackgroundJob::wait() {
+    if (thread_.joinable()) thread_.join();
+    done();
+}
+
 }  // namespace eng

@@ -6,7 +6,7 @@
 
 namespace audio {
 
-// Builds the sound bank in the start-up pass.
+// Starts the sound bank's build at start-up and inserts the bank when it is done.
 struct GameAudioPlugin {
     void build(eng::App& app) const;
 };

@@ -8,8 +8,11 @@
 #include <utility>
 
 #include "audio/blocks.h"
+#include "audio/loops.h"
 #include "audio/recipes.h"
 #include "audio/sfx.h"
+#include "audio/songs.h"
+#include "audio/stations.h"
 #include "audio/wav.h"
 #include "engine/jobs.h"
 #include "engine/log.h"
@@ -18,6 +21,7 @@ namespace audio {
 namespace {
 
 constexpr std::uint32_t kSfxWavRate = 44100;
+constexpr std::uint32_t kStemWavRate = 22050;
 
 constexpr Note kCoin[] = {{0.0f, 988.0f, 0.05f}, {0.07f, 1319.0f, 0.12f}};
 constexpr Note kClick[] = {{0.0f, 1300.0f, 0.012f}};
@@ -46,17 +50,38 @@ void finish_samples(std::vector<float>& buffer, const Finishing& finishing) {
 }
 
 // The costliest ids, costliest first: taken first, they no longer hold up the last workers.
-constexpr Sfx kSlowest[] = {Sfx::Shatter,        Sfx::PianoChord, Sfx::Bell,         Sfx::TrainHorn,
-                            Sfx::IceCreamJingle, Sfx::Fanfare,    Sfx::BuskerGuitar, Sfx::BigCrash,
-                            Sfx::Explosion,      Sfx::LaCucaracha};
+constexpr Sfx kSlowest[] = {Sfx::BrassBand,    Sfx::PianoTune,      Sfx::CarouselWaltz, Sfx::Shatter,
+                            Sfx::PianoChord,   Sfx::Bell,           Sfx::TrainHorn,     Sfx::IceCreamJingle,
+                            Sfx::Fanfare,      Sfx::BuskerGuitar,   Sfx::BigCrash,      Sfx::Explosion,
+                            Sfx::LaCucaracha};
 
 // The order in which workers take the recipes; where each result goes does not change.
-std::vector<std::size_t> slowest_first(const std::vector<SfxRecipe>& recipes) {
+std::vector<std::size_t> slowest_first(std::span<const SfxRecipe> recipes) {
     auto rank = [](Sfx id) { return std::find(std::begin(kSlowest), std::end(kSlowest), id) - std::begin(kSlowest); };
     std::vector<std::size_t> order(recipes.size());
     for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return rank(recipes[a].id) < rank(recipes[b].id); });
+    return order;
+}
+
+constexpr std::size_t kJetSlot = 1;
+
+// The songs by their cost, costliest first; songs not named come after, in table order.
+constexpr std::string_view kSlowestSongs[] = {"Scenic Route", "Nothing Much Happening", "Sunday Drive",
+                                              "Moo-ssa Nova", "Wals pa Punda", "Any% Speedrun"};
+
+std::vector<std::size_t> slowest_songs_first(const StationBuild& radio, std::span<const StationDef> stations) {
+    std::vector<std::string_view> titles;
+    for (const StationDef& station : stations)
+        for (const StationSong& song : station.songs) titles.push_back(song.title);
+    auto rank = [](std::string_view title) {
+        return std::find(std::begin(kSlowestSongs), std::end(kSlowestSongs), title) - std::begin(kSlowestSongs);
+    };
+    std::vector<std::size_t> order(radio.song_count());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return rank(titles[a]) < rank(titles[b]); });
     return order;
 }
 
@@ -96,17 +121,22 @@ Finishing finishing_for(Sfx id) {
     return f;
 }
 
-eng::audio::AudioSource finish_variant(std::vector<float> buffer, const Finishing& finishing) {
-    finish_samples(buffer, finishing);
-    const std::vector<std::uint8_t> wav = encode_wav(buffer, kSfxWavRate);
+eng::audio::AudioSource encode_source(std::vector<float> buffer, std::uint32_t rate, std::string name) {
+    const std::vector<std::uint8_t> wav = encode_wav(buffer, rate);
     std::vector<float>().swap(buffer);
     eng::Expected<eng::audio::AudioSource> source = eng::audio::AudioSource::from_wav(wav);
     if (!source) {
         // Our own encoder wrote it: a refusal is a broken invariant, not bad input.
-        eng::log_error("sound bank: a finished variant does not decode: {}", source.error());
+        eng::log_error("sound bank: an encoded sound does not decode: {}", source.error());
         std::abort();
     }
+    source->name = std::move(name);
     return std::move(*source);
+}
+
+eng::audio::AudioSource finish_variant(std::vector<float> buffer, const Finishing& finishing) {
+    finish_samples(buffer, finishing);
+    return encode_source(std::move(buffer), kSfxWavRate);
 }
 
 void register_sfx(SoundAssets& assets, SfxMap& map, Sfx id, std::vector<eng::audio::AudioSource> variants) {
@@ -164,34 +194,119 @@ std::vector<SfxRecipe> sfx_recipes() {
     add(Sfx::JetEngine, synth_noise_loop);
     add(Sfx::Fountain, render_fountain_loop);
     add(Sfx::BuskerGuitar, render_busker_loop);
+    add(Sfx::CarouselWaltz, render_waltz);
+    add(Sfx::PianoTune, render_piano_song);
+    // The build takes the song from the station that plays it rather than rendering it twice.
+    add(Sfx::CongaLoop, [] { return upsample2(render_song_124()); });
+    add(Sfx::BrassBand, render_brass_band);
     for (std::uint32_t seed = 1500; seed < 1510; ++seed) add(Sfx::Babble, [seed] { return synth_babble(seed); });
     return r;
 }
 
-SfxMap build_sfx_map(SoundAssets& assets, std::size_t workers) {
-    const std::vector<SfxRecipe> recipes = sfx_recipes();
+BankParts make_bank_parts(std::span<const SfxRecipe> recipes, std::span<const StationDef> stations,
+                          std::size_t workers) {
+    BankParts parts;
     std::vector<eng::audio::AudioSource> finished(recipes.size());
-    const std::vector<std::size_t> order = slowest_first(recipes);
-    eng::for_each_task("sound bank", recipes.size(), workers, [&](std::size_t j) {
-        const std::size_t k = order[j];
-        finished[k] = finish_variant(recipes[k].render(), finishing_for(recipes[k].id));
+    const auto variant_of = [&](Sfx id) -> std::optional<std::size_t> {
+        for (std::size_t k = 0; k < recipes.size(); ++k)
+            if (recipes[k].id == id) return k;
+        return std::nullopt;
+    };
+    const std::optional<std::size_t> jet = variant_of(Sfx::JetEngine);
+    std::optional<std::size_t> conga = variant_of(Sfx::CongaLoop);
+    bool conga_lent = false;
+    for (const StationDef& station : stations)
+        for (const StationSong& song : station.songs) conga_lent = conga_lent || song.render == render_song_124;
+    if (!conga_lent) conga.reset();
+
+    StationBuild radio(stations, [&](std::size_t station, std::size_t song, std::span<const float> samples) {
+        if (conga && stations[station].songs[song].render == render_song_124)
+            finished[*conga] = finish_variant(upsample2(samples), finishing_for(Sfx::CongaLoop));
     });
-    SfxMap map;
+
+    // Costliest first, so the long pieces start at once and the small ones fill in around
+    // them; where each result lands does not depend on the order.
+    std::vector<std::function<void()>> jobs;
+    const auto recipe_job = [&](std::size_t k) {
+        jobs.push_back([&, k] { finished[k] = finish_variant(recipes[k].render(), finishing_for(recipes[k].id)); });
+    };
+    const std::vector<std::size_t> recipe_order = slowest_first(recipes);
+    std::size_t next_recipe = 0;
+    // The march and the piano tune cost more than any song.
+    for (; next_recipe < recipe_order.size(); ++next_recipe) {
+        const Sfx id = recipes[recipe_order[next_recipe]].id;
+        if (id != Sfx::BrassBand && id != Sfx::PianoTune) break;
+        recipe_job(recipe_order[next_recipe]);
+    }
+    for (std::size_t j : slowest_songs_first(radio, stations)) jobs.push_back([&radio, j] { radio.render_song(j); });
+    jobs.push_back([&] {
+        MusicStems stems = render_music_stems();
+        parts.stems.resize(kStemCount);
+        for (std::size_t k = 0; k < kStemCount; ++k)
+            parts.stems[k] =
+                encode_source(std::move(stems[k]), kStemWavRate, fmt::format("Music stem {}", char('A' + k)));
+    });
+    for (; next_recipe < recipe_order.size(); ++next_recipe) {
+        const std::size_t k = recipe_order[next_recipe];
+        if (k != jet && k != conga) recipe_job(k);  // those two are made from what another job renders
+    }
+    const auto ambient = [&](std::size_t slot, const char* name, auto render) {
+        jobs.push_back([&, slot, name, render] {
+            std::vector<float> loop = render();
+            if (slot == kJetSlot && jet) finished[*jet] = finish_variant(loop, finishing_for(Sfx::JetEngine));
+            parts.ambient[slot] = encode_source(std::move(loop), kSfxWavRate, name);
+        });
+    };
+    ambient(0, "Engine loop", render_engine_loop);
+    ambient(kJetSlot, "Jet loop", synth_noise_loop);
+    ambient(2, "Low noise loop", [] { return render_noise_loop(700.0f, false, 2.0f, 0.5f, 55); });
+    ambient(3, "Band noise loop", [] { return render_noise_loop(0.0f, true, 1.0f, 30.0f, 66); });
+    ambient(4, "Hiss loop", [] { return render_noise_loop(2200.0f, false, 2.0f, 0.0f, 88); });
+    ambient(5, "Hum loop", render_hum_loop);
+
+    eng::for_each_task("sound bank", jobs.size(), workers, [&](std::size_t j) { jobs[j](); });
+
     for (std::size_t k = 0; k < recipes.size();) {
         const Sfx id = recipes[k].id;
         std::vector<eng::audio::AudioSource> variants;
         for (; k < recipes.size() && recipes[k].id == id; ++k) variants.push_back(std::move(finished[k]));
-        register_sfx(assets, map, id, std::move(variants));
+        parts.sfx.emplace_back(id, std::move(variants));
     }
-    return map;
+    EncodedStations radio_done = radio.take();
+    parts.stations = std::move(radio_done.streams);
+    parts.station_songs = std::move(radio_done.station_songs);
+    return parts;
 }
 
-void build_sfx_bank(eng::Commands commands, eng::ResMut<SoundAssets> assets) {
-    const auto start = std::chrono::steady_clock::now();
-    SfxBank bank{build_sfx_map(*assets, eng::machine_worker_count())};
-    const float secs = std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count();
+BankParts make_bank_parts(std::size_t workers) { return make_bank_parts(sfx_recipes(), STATION_SONGS, workers); }
+
+SfxBank add_bank(SoundAssets& assets, BankParts parts) {
+    SfxBank bank;
+    for (auto& [id, variants] : parts.sfx) register_sfx(assets, bank.sfx, id, std::move(variants));
+    for (std::size_t k = 0; k < kAmbientLoopCount; ++k) bank.loops[k] = assets.add(std::move(parts.ambient[k]));
+    for (eng::audio::AudioSource& station : parts.stations) bank.stations.push_back(assets.add(std::move(station)));
+    bank.station_songs = std::move(parts.station_songs);
+    if (!bank.stations.empty()) bank.loops[kAmbientLoopCount] = bank.stations.front();
+    for (std::size_t k = 0; k < parts.stems.size() && kAmbientLoopCount + 1 + k < kLoopCount; ++k)
+        bank.loops[kAmbientLoopCount + 1 + k] = assets.add(std::move(parts.stems[k]));
+    return bank;
+}
+
+void build_sfx_bank(eng::Commands commands) {
+    const auto started = std::chrono::steady_clock::now();
+    commands.insert_resource(PendingBank{
+        eng::BackgroundTask<BankParts>("sound bank", [] { return make_bank_parts(eng::machine_worker_count()); }),
+        started});
+}
+
+void collect_sfx_bank(eng::Commands commands, std::optional<eng::ResMut<PendingBank>> pending,
+                      eng::ResMut<SoundAssets> assets) {
+    if (!pending || !pending->read().task.done()) return;
+    SfxBank bank = add_bank(*assets, (**pending).task.take());
+    const float secs = std::chrono::duration<float>(std::chrono::steady_clock::now() - pending->read().started).count();
     eng::log_info("Synthesised audio in {:.2f}s", secs);
     commands.insert_resource(std::move(bank));
+    commands.remove_resource<PendingBank>();
 }
 
 }  // namespace audio

@@ -1,16 +1,24 @@
 #pragma once
-// The sound bank: every variant of the one-shot and held sounds, finished, encoded as an
-// in-memory WAV and kept as an audio asset, made once at start-up on worker threads.
+// The sound bank: every variant of the one-shot and held sounds, the long loops and the radio
+// stations, finished, encoded as in-memory WAVs and kept as audio assets. Made once, on worker
+// threads beside the loading screen, and added to the store when all of it is done.
 #include <array>
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
+#include <span>
+#include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common.h"
 #include "engine/app.h"
 #include "engine/asset.h"
 #include "engine/audio.h"
+#include "engine/jobs.h"
 
 namespace audio {
 
@@ -28,6 +36,7 @@ struct StationInfo {
 };
 
 inline constexpr std::size_t kLoopCount = 12;
+inline constexpr std::size_t kAmbientLoopCount = 6;  // slots 1-6, before the first station
 inline constexpr std::size_t kStationCount = 5;
 
 // The finished sounds the players pick from. Inserted once the build is done, read-only after.
@@ -49,6 +58,9 @@ struct Finishing {
 };
 Finishing finishing_for(Sfx id);
 
+// A buffer's WAV image at `rate` as a named sound, the floats released.
+eng::audio::AudioSource encode_source(std::vector<float> buffer, std::uint32_t rate, std::string name = {});
+
 // The per-variant step: finishes the buffer and wraps its 44100 Hz WAV image as a sound,
 // releasing the floats. Pure, so variants can be finished on any thread.
 eng::audio::AudioSource finish_variant(std::vector<float> buffer, const Finishing& finishing);
@@ -65,11 +77,41 @@ struct SfxRecipe {
 // Every variant, ids in the bank's building order and each id's variants in their order.
 std::vector<SfxRecipe> sfx_recipes();
 
-// Renders and finishes every variant on `workers` threads, then adds them to the store and
-// the map here, in the building order: the same store and map on any thread count.
-SfxMap build_sfx_map(SoundAssets& assets, std::size_t workers);
+struct StationDef;
 
-// The start-up system: builds the map on every processor, logs the time and inserts the bank.
-void build_sfx_bank(eng::Commands commands, eng::ResMut<SoundAssets> assets);
+// Everything the build makes, finished and encoded, not yet in any store.
+struct BankParts {
+    std::vector<std::pair<Sfx, std::vector<eng::audio::AudioSource>>> sfx;  // ids in building order
+    std::array<eng::audio::AudioSource, kAmbientLoopCount> ambient;        // loop slots 1-6
+    std::vector<eng::audio::AudioSource> stations;
+    std::vector<StationInfo> station_songs;
+    std::vector<eng::audio::AudioSource> stems;  // A..E
+};
+
+// Renders the variants of `recipes`, the ambient loops, the songs of `stations` and the stems
+// as tasks on `workers` threads, costliest first, and finishes and encodes each; the parts do
+// not depend on the thread count. A station that plays "Tumba Dushi" lends it to the conga
+// loop, so that song is rendered once.
+BankParts make_bank_parts(std::span<const SfxRecipe> recipes, std::span<const StationDef> stations,
+                          std::size_t workers);
+// The whole bank: every recipe and the five stations.
+BankParts make_bank_parts(std::size_t workers);
+
+// Adds the parts to the store in the building order (the ids, loops 1-6, the stations, the
+// stems) and files their handles; loop slot 7 is a second handle to the first station.
+SfxBank add_bank(SoundAssets& assets, BankParts parts);
+
+// The build while it runs beside the frames; gone once the bank is inserted.
+struct PendingBank {
+    eng::BackgroundTask<BankParts> task;
+    std::chrono::steady_clock::time_point started;
+};
+
+// The start-up system: starts the whole build on its own thread and returns at once.
+void build_sfx_bank(eng::Commands commands);
+// Every frame until the build is done: then adds its assets here, on the main thread, inserts
+// the bank and logs how long the whole build took.
+void collect_sfx_bank(eng::Commands commands, std::optional<eng::ResMut<PendingBank>> pending,
+                      eng::ResMut<SoundAssets> assets);
 
 }  // namespace audio

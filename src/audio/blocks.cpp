@@ -7,20 +7,19 @@
 namespace audio {
 namespace {
 
-// NaN compares false, so it never becomes the peak.
-float peak_of(std::span<const float> buf) {
-    float peak = 0.0f;
-    for (float x : buf) {
-        const float a = std::fabs(x);
-        if (a > peak) peak = a;
-    }
-    return peak;
-}
-
 constexpr float kPeakFloor = 1e-6f;
 constexpr std::size_t kCrossfade = 2000;
 
 }  // namespace
+
+float peak_of(std::span<const float> buf) {
+    float peak = 0.0f;
+    for (float x : buf) {
+        const float a = std::fabs(x);
+        if (a > peak) peak = a;  // NaN compares false, so it never becomes the peak
+    }
+    return peak;
+}
 
 std::uint64_t samples(float x) { return eng::saturating_cast<std::uint64_t>(x); }
 

@@ -80,6 +80,8 @@ float attack_decay(float t, float attack, float tau);
 // G(t; A, D, R): linear attack over A and a linear release that reaches 0 at D.
 float gate(float t, float attack, float end, float release);
 
+// The largest absolute sample, NaN skipped; 0 for an empty buffer.
+float peak_of(std::span<const float> buf);
 // Scales so the largest absolute sample (NaN skipped, floored at 1e-6) lands on `target`.
 void scale_to_peak(std::span<float> buf, float target);
 // tanh(x / peak · 0.8), the peak taken as for scale_to_peak.
