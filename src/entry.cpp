@@ -18,6 +18,7 @@
 #include "juice.h"
 #include "loading.h"
 #include "nightlights.h"
+#include "npc/npc.h"
 #include "pad.h"
 #include "player/player.h"
 #include "save/save.h"
@@ -124,7 +125,7 @@ void build_game(eng::App& app) {
     app.add_plugins(updates::UpdatesPlugin{});
     app.add_plugins(settings::SettingsPlugin{}, grass::GrassPlugin{}, wind::WindPlugin{});
     app.add_plugins(ui_kit::FullFontPlugin{}, gallery::GalleryPlugin{}, pad::PadPlugin{});
-    app.add_plugins(nightlights::NightLightsPlugin{});
+    app.add_plugins(nightlights::NightLightsPlugin{}, npc::NpcPlugin{});
     app.add_plugins(survey::SurveyPlugin{}, invariants::InvariantsPlugin{});
     app.add_plugins(wet::WetPlugin{});
 
