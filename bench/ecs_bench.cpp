@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "allocations.h"
 #include "engine/app.h"
 
 namespace {
@@ -14,6 +15,8 @@ namespace {
 std::atomic<std::uint64_t> g_allocations{0};
 
 }  // namespace
+
+std::uint64_t heap_allocations() { return g_allocations.load(std::memory_order_relaxed); }
 
 // Counts every heap allocation of the benchmark program, for the frame figures.
 #pragma GCC diagnostic push

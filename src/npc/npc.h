@@ -1,6 +1,7 @@
 #pragma once
-// The island's people: for now their speech. `Say` requests become generated sentences in
-// tinted bubbles over the speakers' heads, with a voice, counted when heard close by.
+// The island's people and traffic. `Say` requests become generated sentences in tinted
+// bubbles over the speakers' heads, with a voice, counted when heard close by; traffic drives
+// the roads around the player (npc/traffic.h).
 #include <glm/glm.hpp>
 
 #include <cstdint>

@@ -1,5 +1,6 @@
-// The npc plugin: for now the speech message, the bubble layer and the speech systems.
+// The npc plugin: the speech message, the bubble layer and the speech systems, and traffic.
 #include "npc/speech.h"
+#include "npc/traffic.h"
 
 namespace npc {
 
@@ -8,6 +9,7 @@ void NpcPlugin::build(eng::App& app) const {
         .add_systems(eng::OnEnter(common::AppState::Playing), eng::systems<spawn_bubble_layer>())
         .add_systems(eng::Update,
                      eng::systems<speak, layout_bubbles>().run_if(eng::in_state(common::AppState::Playing)));
+    add_traffic(app);
 }
 
 }  // namespace npc

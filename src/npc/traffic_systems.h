@@ -1,0 +1,93 @@
+#pragma once
+// The traffic systems, apart from the plugin so that tests and benchmarks can run each one
+// alone on a world of their own.
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "characters/characters.h"
+#include "common.h"
+#include "engine/app.h"
+#include "engine/asset.h"
+#include "engine/physics.h"
+#include "engine/render.h"
+#include "engine/transform.h"
+#include "engine/ui.h"
+#include "hud/hud.h"
+#include "npc/traffic.h"
+#include "player_state.h"
+#include "settings/settings.h"
+#include "sky/sky.h"
+#include "terrain/terrain.h"
+#include "vehicles/cache.h"
+#include "vehicles/vehicle.h"
+#include "worldgen/layout.h"
+
+namespace npc {
+
+// On entering play: the road-end nodes of the layout's roads.
+void number_junctions(eng::Res<worldgen::IslandLayout> layout, eng::Commands commands);
+
+void show_traffic_label(
+    eng::Res<sky::TimeOfDay> clock, eng::Res<worldgen::IslandLayout> layout, eng::Res<NpcDirector> director,
+    eng::Query<eng::Mut<eng::ui::Text>, eng::ui::TextColor&, eng::Mut<eng::ui::Node>, eng::With<hud::TrafficLabel>>
+        labels,
+    eng::Local<std::string> text);
+
+// The kept buffers of spawning: the roads a run may pick from.
+struct SpawnScratch {
+    std::vector<std::size_t> candidates;
+};
+
+void spawn_traffic(eng::Res<eng::Time> time, eng::ResMut<NpcDirector> director,
+                   std::optional<eng::Res<settings::Settings>> settings, eng::Res<player::PlayerState> player,
+                   eng::Res<sky::TimeOfDay> clock, eng::Res<worldgen::IslandLayout> layout,
+                   eng::Res<vehicles::VehicleModelCache> cache, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
+                   eng::ResMut<eng::Assets<eng::StandardMaterial>> materials,
+                   eng::Query<eng::Entity, const TrafficAi&, const vehicles::Vehicle&, const eng::GlobalTransform&>
+                       traffic,
+                   eng::Query<const eng::GlobalTransform&> placed, eng::Commands commands,
+                   eng::Local<SpawnScratch> scratch);
+
+// Everything the driver looks at once a frame, and what it keeps between frames: the
+// lists are rebuilt in place and the ray filter reused, so a steady frame allocates nothing.
+struct DriveScratch {
+    struct Other {
+        eng::Entity entity;
+        glm::vec3 position{0.0f};
+        glm::vec3 velocity{0.0f};
+        glm::vec3 forward{0.0f};  // unit, ground plane
+    };
+    std::vector<Other> vehicles;
+    std::vector<glm::vec3> people;
+    std::vector<std::uint64_t> candidates;
+    // Who waited for whom this frame and the last: (vehicle, what it waited for).
+    std::vector<std::pair<eng::Entity, eng::Entity>> waiting_now;
+    std::vector<std::pair<eng::Entity, eng::Entity>> waiting_before;
+    eng::QueryFilter rays;
+};
+
+// The people traffic stops for; pedestrians and mending workers join when they exist.
+using PeopleOnRoads = eng::Query<const eng::GlobalTransform&, eng::With<player::Player>>;
+
+using DrivenVehicles =
+    eng::Query<eng::Entity, TrafficAi&, vehicles::Vehicle&, vehicles::VehicleInput&, const eng::GlobalTransform&,
+               const eng::LinearVelocity&, DriveState*>;
+// Every vehicle the driver does not steer; with the driven ones they make the road's traffic.
+using OtherVehicles = eng::Query<eng::Entity, const vehicles::Vehicle&, const eng::GlobalTransform&,
+                                 const eng::LinearVelocity&, eng::Without<TrafficAi>>;
+
+// The terrain's colliders, which the forward rays look through.
+using TerrainParts = eng::Query<eng::Entity, eng::With<terrain::TerrainColliderChunk>>;
+
+void drive_traffic(
+    eng::Res<eng::Time> time, eng::Res<worldgen::IslandLayout> layout, std::optional<eng::Res<RoadNodes>> nodes,
+    eng::Res<eng::PhysicsWorld> physics, std::optional<eng::Res<characters::CharacterAssets>> character_assets,
+    eng::ResMut<NpcDirector> director,
+    eng::Query<const eng::GlobalTransform&, eng::With<common::MainCamera>> cameras,
+    DrivenVehicles driven, OtherVehicles others,
+    PeopleOnRoads people, TerrainParts terrain_parts,
+    eng::MessageWriter<common::PlaySfx> sounds, eng::MessageWriter<common::GameEvent> events,
+    eng::Commands commands, eng::Local<DriveScratch> scratch);
+
+}  // namespace npc
