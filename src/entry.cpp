@@ -130,7 +130,7 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(updates::UpdatesPlugin{});
     app.add_plugins(settings::SettingsPlugin{}, grass::GrassPlugin{}, wind::WindPlugin{});
     app.add_plugins(ui_kit::FullFontPlugin{}, gallery::GalleryPlugin{}, pad::PadPlugin{});
-    app.add_plugins(nightlights::NightLightsPlugin{}, npc::NpcPlugin{});
+    app.add_plugins(nightlights::NightLightsPlugin{});
     app.add_plugins(survey::SurveyPlugin{}, invariants::InvariantsPlugin{});
     app.add_plugins(chatter::ChatterPlugin{}, wet::WetPlugin{});
 
