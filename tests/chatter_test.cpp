@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "chatter/chatter.h"
+#include "support/chatter_rows.h"
 
 namespace {
 
@@ -16,32 +17,29 @@ using chatter::LineRow;
 using chatter::SpeakerKind;
 using chatter::Topic;
 
-LineRow row(SpeakerKind kind, Topic topic, std::vector<std::string_view> lines, std::uint8_t culture = 255,
-            std::uint8_t catchphrase = 0) {
-    return LineRow{std::move(lines), code(topic), code(kind), culture, catchphrase};
-}
+using test::line_row;
 
 // A small table of our own: the shipped lines change, the rules do not.
 std::vector<LineRow> fixture_rows() {
     return {
-        row(SpeakerKind::Local, Topic::Idle, {"Plain idle one.", "+Plain idle two."}),
-        row(SpeakerKind::Local, Topic::Idle, {"Dutch idle."}, 3),
-        row(SpeakerKind::Elder, Topic::Idle, {"Elder idle."}),
-        row(SpeakerKind::Local, Topic::Idle, {"Have you seen my cow?"}, 255, 1),
-        row(SpeakerKind::Passenger, Topic::RideAboard, {"Nice @ride."}),
-        row(SpeakerKind::Local, Topic::Greet, {"@hi!"}),
-        row(SpeakerKind::Cop, Topic::Freeze, {"Freeze!"}),
-        row(SpeakerKind::Local, Topic::SawThat, {"Did you just @do?!"}),
-        row(SpeakerKind::Local, Topic::TextDeed, {"You @deed."}),
-        row(SpeakerKind::Local, Topic::YourRide, {"Nice @ride."}),
-        row(SpeakerKind::Local, Topic::YourLook, {"Nice @look."}),
-        row(SpeakerKind::Local, Topic::Sorry, {"sorry about that."}),
-        row(SpeakerKind::Driver, Topic::Sorry, {"sorry, mate."}),
-        row(SpeakerKind::Gary, Topic::Chat, {"can't stop. jogging."}),
-        row(SpeakerKind::Local, Topic::Bye, {"Only line."}),
-        row(SpeakerKind::Local, Topic::Thanks, {}),
-        row(SpeakerKind::Cop, Topic::Freeze, {"You have the right to remain dorvel!"}, 255, 1),
-        row(SpeakerKind::Cop, Topic::Chase, {"+You have the right to remain DORVEL!"}, 255, 1),
+        line_row(SpeakerKind::Local, Topic::Idle, {"Plain idle one.", "+Plain idle two."}),
+        line_row(SpeakerKind::Local, Topic::Idle, {"Dutch idle."}, 3),
+        line_row(SpeakerKind::Elder, Topic::Idle, {"Elder idle."}),
+        line_row(SpeakerKind::Local, Topic::Idle, {"Have you seen my cow?"}, 255, 1),
+        line_row(SpeakerKind::Passenger, Topic::RideAboard, {"Nice @ride."}),
+        line_row(SpeakerKind::Local, Topic::Greet, {"@hi!"}),
+        line_row(SpeakerKind::Cop, Topic::Freeze, {"Freeze!"}),
+        line_row(SpeakerKind::Local, Topic::SawThat, {"Did you just @do?!"}),
+        line_row(SpeakerKind::Local, Topic::TextDeed, {"You @deed."}),
+        line_row(SpeakerKind::Local, Topic::YourRide, {"Nice @ride."}),
+        line_row(SpeakerKind::Local, Topic::YourLook, {"Nice @look."}),
+        line_row(SpeakerKind::Local, Topic::Sorry, {"sorry about that."}),
+        line_row(SpeakerKind::Driver, Topic::Sorry, {"sorry, mate."}),
+        line_row(SpeakerKind::Gary, Topic::Chat, {"can't stop. jogging."}),
+        line_row(SpeakerKind::Local, Topic::Bye, {"Only line."}),
+        line_row(SpeakerKind::Local, Topic::Thanks, {}),
+        line_row(SpeakerKind::Cop, Topic::Freeze, {"You have the right to remain dorvel!"}, 255, 1),
+        line_row(SpeakerKind::Cop, Topic::Chase, {"+You have the right to remain DORVEL!"}, 255, 1),
     };
 }
 

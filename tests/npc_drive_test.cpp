@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "characters/characters.h"
+#include "support/roads.h"
 #include "common.h"
 #include "engine/physics.h"
 #include "engine/render.h"
@@ -30,18 +31,7 @@ constexpr float kDt = 0.016f;
 constexpr float kHalfLength = 2.3f;
 constexpr float kUntouched = 0.123f;  // a throttle nobody else writes
 
-worldgen::Road road(std::vector<glm::vec3> points, float half_width = 4.0f, bool pavement = false) {
-    worldgen::Road r;
-    float along = 0.0f;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        if (i > 0) along += glm::distance(points[i - 1], points[i]);
-        r.lengths.push_back(along);
-    }
-    r.points = std::move(points);
-    r.half_width = half_width;
-    r.has_pavement = pavement ? 1 : 0;
-    return r;
-}
+using test::road;
 
 eng::Transform pose(glm::vec3 at, glm::vec3 forward, glm::vec3 up = {0, 1, 0}) {
     return eng::Transform::from_translation(at).looking_at(at + forward, up);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/render.h"
+#include "support/roads.h"
 #include "engine/transform.h"
 #include "noise.h"
 #include "npc/traffic.h"
@@ -29,18 +30,7 @@ constexpr std::uint64_t kSeed = 1337;
 const sky::TimeOfDay kNoon{0.5f, 1200.0f, 0.0f, 0};  // level 1.0
 const sky::TimeOfDay kRush{0.72f, 1200.0f, 0.0f, 0};  // level 2.3
 
-worldgen::Road road(std::vector<glm::vec3> points, bool pavement = false) {
-    worldgen::Road r;
-    float along = 0.0f;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        if (i > 0) along += glm::distance(points[i - 1], points[i]);
-        r.lengths.push_back(along);
-    }
-    r.points = std::move(points);
-    r.half_width = 4.0f;
-    r.has_pavement = pavement ? 1 : 0;
-    return r;
-}
+using test::road;
 
 // The player stands at the origin; the spawning system runs once a frame.
 struct SpawnWorld : test::HeadlessApp {
@@ -156,7 +146,7 @@ TEST(TrafficSpawn, WaitsForItsTimerAndForAPlaceToMeasureFrom) {
 
 TEST(TrafficSpawn, RecyclesByDistanceAndWhatIsLeftOfTheVehicle) {
     // Only a town street, a loop and a short road: nothing to spawn on, but recycling runs.
-    SpawnWorld app({road({{0, 0, 0}, {500, 0, 0}}, true), road({{0, 0, 0}, {100, 0, 0}, {100, 0, 100}, {0, 0, 0}}),
+    SpawnWorld app({road({{0, 0, 0}, {500, 0, 0}}, 4.0f, true), road({{0, 0, 0}, {100, 0, 0}, {100, 0, 100}, {0, 0, 0}}),
                     road({{0, 0, 300}, {59, 0, 300}})},
                    kRush);
     struct Case {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "chatter/chatter.h"
+#include "support/chatter_rows.h"
 #include "common.h"
 #include "economy.h"
 #include "engine/transform.h"
@@ -21,21 +22,18 @@ using chatter::LineRow;
 using chatter::SpeakerKind;
 using chatter::Topic;
 
-LineRow row(SpeakerKind kind, Topic topic, std::vector<std::string_view> lines, std::uint8_t culture = 255,
-            std::uint8_t catchphrase = 0) {
-    return LineRow{std::move(lines), code(topic), code(kind), culture, catchphrase};
-}
+using test::line_row;
 
 std::vector<LineRow> speech_rows() {
     return {
-        row(SpeakerKind::Local, Topic::Idle, {"Nice weather for it.", "Lovely day for it."}),
-        row(SpeakerKind::Local, Topic::Idle, {"Lekker weertje."}, 3),
-        row(SpeakerKind::Local, Topic::Reply, {"Is that so."}),
-        row(SpeakerKind::Local, Topic::Thanks, {"Have you seen my cow?"}),
-        row(SpeakerKind::Local, Topic::Remember, {"Oi! You're the one who @deed!"}),
-        row(SpeakerKind::Cop, Topic::Freeze, {"Freeze!"}),
-        row(SpeakerKind::Local, Topic::Idle, {"Have you seen my cow?"}, 255, 1),
-        row(SpeakerKind::Cop, Topic::Chase, {"You can't outrun paperwork!"}, 255, 1),
+        line_row(SpeakerKind::Local, Topic::Idle, {"Nice weather for it.", "Lovely day for it."}),
+        line_row(SpeakerKind::Local, Topic::Idle, {"Lekker weertje."}, 3),
+        line_row(SpeakerKind::Local, Topic::Reply, {"Is that so."}),
+        line_row(SpeakerKind::Local, Topic::Thanks, {"Have you seen my cow?"}),
+        line_row(SpeakerKind::Local, Topic::Remember, {"Oi! You're the one who @deed!"}),
+        line_row(SpeakerKind::Cop, Topic::Freeze, {"Freeze!"}),
+        line_row(SpeakerKind::Local, Topic::Idle, {"Have you seen my cow?"}, 255, 1),
+        line_row(SpeakerKind::Cop, Topic::Chase, {"You can't outrun paperwork!"}, 255, 1),
     };
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/transform.h"
+#include "support/roads.h"
 #include "engine/ui.h"
 #include "hud/hud.h"
 #include "npc/traffic.h"
@@ -26,18 +27,7 @@ constexpr std::uint64_t kSeed = 1337;
 // weekend day, 13 a weekend jam.
 constexpr std::uint32_t kPlain = 1, kJam = 2, kSleepy = 39, kWeekend = 5, kWeekendJam = 13;
 
-worldgen::Road road(std::vector<glm::vec3> points, float half_width = 4.0f, bool pavement = false) {
-    worldgen::Road r;
-    float along = 0.0f;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        if (i > 0) along += glm::distance(points[i - 1], points[i]);
-        r.lengths.push_back(along);
-    }
-    r.points = std::move(points);
-    r.half_width = half_width;
-    r.has_pavement = pavement ? 1 : 0;
-    return r;
-}
+using test::road;
 
 TEST(TrafficDensity, DayRollIsTheSeedsAndDaysOwn) {
     // Values worked out by hand from the mixing rule.
