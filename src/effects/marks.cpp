@@ -30,7 +30,13 @@ bool on_mainland(float x) { return x > 1024.0f && x <= 3072.0f; }
 bool in_north(float x) { return x > 3072.0f && x <= 5120.0f; }
 bool in_woods(float x) { return x > 5120.0f; }
 
-std::uint32_t whole(float carried) { return eng::saturating_cast<std::uint32_t>(std::floor(carried)); }
+// Takes the whole part of an accumulator, `cap` at most; the rest carries over to the next
+// frame.
+std::uint32_t take_whole(float& carry, std::uint32_t cap) {
+    const std::uint32_t made = std::min(eng::saturating_cast<std::uint32_t>(std::floor(carry)), cap);
+    carry -= float(made);
+    return made;
+}
 
 glm::vec3 unit_or_zero(glm::vec3 v) {
     const float len = glm::length(v);
@@ -184,10 +190,8 @@ void wheel_ground_fx(const vehicles::Vehicle& vehicle, glm::vec3 velocity, const
             else if (on_mainland(c.x) && s > 18.0f) kick = std::pair{0.25f, FxKind::Dust};
             if (kick) {
                 carry.kick_up += (s - kKickUpSpeed) * dt * kick->first;
-                const std::uint32_t n = whole(carry.kick_up);
-                const std::uint32_t made = std::min(n, 4u);
-                carry.kick_up -= float(made);
-                if (n > 0)
+                const std::uint32_t made = take_whole(carry.kick_up, 4u);
+                if (made > 0)
                     out.push_back(SpawnFx{c + glm::vec3(0.0f, 0.4f, 0.0f),
                                           glm::vec3(0.0f, 1.4f, 0.0f) - std::min(0.12f * s, 3.0f) * ahead, made,
                                           kick->second == FxKind::Leaves ? 0.9f : 0.45f, kick->second});
@@ -197,12 +201,10 @@ void wheel_ground_fx(const vehicles::Vehicle& vehicle, glm::vec3 velocity, const
 
     carry.dust += dust * dt * 6.0f;
     {
-        const std::uint32_t n = whole(carry.dust);
-        const std::uint32_t made = std::min(n, 6u);
-        carry.dust -= float(made);
+        const std::uint32_t made = take_whole(carry.dust, 6u);
         if (!dust_from) {
             carry.dust = 0.0f;
-        } else if (n > 0) {
+        } else if (made > 0) {
             out.push_back(SpawnFx{*dust_from + glm::vec3(0.0f, 0.3f, 0.0f),
                                   glm::vec3(0.0f, 0.6f, 0.0f) - std::min(0.15f * s, 4.0f) * ahead, made,
                                   std::min(s / 40.0f, 0.7f) + 0.5f, FxKind::Dust});
@@ -236,12 +238,10 @@ void wheel_ground_fx(const vehicles::Vehicle& vehicle, glm::vec3 velocity, const
         extend_trail(tracks, i, p, w.ground_up, w.radius, kSnowRules);
     }
     carry.spray += dt * spray * 10.0f;
-    const std::uint32_t n = whole(carry.spray);
-    const std::uint32_t made = std::min(n, 8u);
-    carry.spray -= float(made);
+    const std::uint32_t made = take_whole(carry.spray, 8u);
     if (!spray_from) {
         carry.spray = 0.0f;
-    } else if (n > 0) {
+    } else if (made > 0) {
         out.push_back(SpawnFx{spray_from->first + 0.2f * spray_from->second,
                               glm::vec3(0.0f, 1.2f, 0.0f) - std::min(0.22f * s, 6.0f) * ahead, made,
                               std::min(s / 60.0f, 0.45f) + 0.3f, FxKind::Snow});
