@@ -34,6 +34,17 @@ struct NpcDirector {
     std::uint32_t traffic_removed = 0;
 };
 
+// On every person who walks the streets on their own, whoever spawned them.
+struct Pedestrian {
+    glm::vec2 home{0.0f};    // centre of the area roamed (x, z)
+    glm::vec2 target{0.0f};  // where it walks now (x, z)
+    float roam_radius = 0.0f;
+    float wander_timer = 0.0f;     // s until a new target
+    float dodge_timer = 0.0f;      // s of hurrying or fleeing left; never below 0
+    float remark_cooldown = 0.0f;  // s until it may speak to the player again
+    float knock_cooldown = 0.0f;   // s during which it is not thrown again
+};
+
 // On every vehicle the traffic driver steers.
 struct TrafficAi {
     std::uint64_t road = 0;  // index into the layout's roads
