@@ -1,0 +1,132 @@
+// The whole game on seed 1337 at the evening rush: after a minute of play, seen from high above
+// the first town, the roads and streets move with traffic and people, and nothing else moves as
+// much once they are gone.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "camera.h"
+#include "common.h"
+#include "engine/render.h"
+#include "entry.h"
+#include "npc/traffic.h"
+#include "sky/sky.h"
+#include "support/gl.h"
+#include "support/saves.h"
+#include "worldgen/layout.h"
+
+namespace {
+
+// Pixels whose colour moved by more than a shade in any channel.
+std::size_t changed_pixels(const eng::Screenshot& a, const eng::Screenshot& b) {
+    if (a.width != b.width || a.height != b.height) return a.rgba.size() / 4;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i + 3 < a.rgba.size(); i += 4)
+        for (std::size_t c = 0; c < 3; ++c)
+            if (std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c])) > 24) {
+                ++n;
+                break;
+            }
+    return n;
+}
+
+class NpcTownGl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(test::has_gl());
+        entry::build_game(app);
+        app.insert_resource(eng::DirectionalLightShadowMap{1024});
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!playing() && std::chrono::steady_clock::now() < until) app.update();
+        ASSERT_TRUE(playing());
+        // Game time by the frame, not the wall clock: a slow software frame still plays 50 ms.
+        app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(std::chrono::milliseconds(50)));
+        sky::TimeOfDay& clock = *app.world().resource_mut<sky::TimeOfDay>();
+        clock.time = 0.72f;
+        clock.speed = 0.0f;
+    }
+
+    bool playing() {
+        const auto* state = app.world().resource<eng::State<common::AppState>>();
+        return state && state->get() == common::AppState::Playing;
+    }
+
+    void play(float seconds) {
+        for (int i = 0; i < int(seconds / 0.05f); ++i) app.update();
+    }
+
+    // The world left undrawn while it plays unseen: a software frame costs far more than a step.
+    void draw_world(bool on) {
+        app.world().query<eng::Camera&, eng::With<common::MainCamera>>().each([&](eng::Camera& c) { c.is_active = on; });
+    }
+
+    std::optional<eng::Screenshot> shot(const char* name) {
+        draw_world(true);
+        const std::optional<eng::ScreenshotCaptured> got = test::capture_window(app, 2, 40);
+        draw_world(false);
+        if (!got) return std::nullopt;
+        if (const char* dir = std::getenv("QUILL_SHOT_DIR"))
+            (void)eng::save_screenshot(got->shot, fmt::format("{}/town_{}.png", dir, name));
+        return got->shot;
+    }
+
+    template <typename Marker>
+    std::size_t count() {
+        return app.world().query<const Marker&>().count();
+    }
+
+    // Everything the NPC module drives, gone, and nothing new allowed.
+    void clear_movers() {
+        npc::NpcDirector& director = *app.world().resource_mut<npc::NpcDirector>();
+        director.traffic_target = 0;
+        director.ped_cap = 0;
+        std::vector<eng::Entity> gone;
+        app.world().query<eng::Entity, const npc::TrafficAi&>().each(
+            [&](eng::Entity e, const npc::TrafficAi&) { gone.push_back(e); });
+        app.world().query<eng::Entity, const npc::Pedestrian&>().each(
+            [&](eng::Entity e, const npc::Pedestrian&) { gone.push_back(e); });
+        for (const eng::Entity e : gone) app.world().despawn(e);
+    }
+
+    test::TempSaves saves;  // a fresh island: no save from another run moves the player
+    eng::App app;
+};
+
+TEST_F(NpcTownGl, TheTownMovesWithTrafficAndPeopleAtTheEveningRush) {
+    const worldgen::IslandLayout& layout = *app.world().resource<worldgen::IslandLayout>();
+    ASSERT_FALSE(layout.towns.empty());
+    const worldgen::Town town = layout.towns.front();
+    draw_world(false);
+    play(60.0f);
+    const std::size_t cars = count<npc::TrafficAi>();
+    const std::size_t people = count<npc::Pedestrian>();
+    EXPECT_GT(cars, 0u);
+
+    // High above the town, looking down on it and the roads that leave it.
+    const glm::vec3 centre(town.centre.x, worldgen::height_at(layout, town.centre.x, town.centre.y), town.centre.y);
+    app.world().resource_mut<camera::CamRig>()->override_pose =
+        std::pair{centre + glm::vec3(0.0f, 1.1f * town.radius + 60.0f, 0.9f * town.radius + 50.0f), centre};
+    const std::optional<eng::Screenshot> busy_a = shot("busy_a");
+    play(3.0f);
+    const std::optional<eng::Screenshot> busy_b = shot("busy_b");
+    clear_movers();
+    play(1.0f);
+    const std::optional<eng::Screenshot> quiet_a = shot("quiet_a");
+    play(3.0f);
+    const std::optional<eng::Screenshot> quiet_b = shot("quiet_b");
+    ASSERT_TRUE(busy_a && busy_b && quiet_a && quiet_b);
+
+    const std::size_t busy = changed_pixels(*busy_a, *busy_b);
+    const std::size_t quiet = changed_pixels(*quiet_a, *quiet_b);
+    std::printf("%zu cars and %zu people; %zu pixels changed in 3 s, %zu without them\n", cars, people, busy, quiet);
+    EXPECT_GT(busy, 2 * quiet + 200) << cars << " cars and " << people << " people moved " << busy
+                                     << " pixels; without them " << quiet << " changed";
+}
+
+}  // namespace
