@@ -39,6 +39,7 @@ struct PlayingApp {
         app.world().resource_mut<eng::VirtualTime>()->max_delta = kStep;
         app.init_state(common::AppState::Playing);
         common::add_shared_messages(app);
+        app.add_message<npc::Say>();
         app.add_plugins(eng::TransformPlugin{});
         entry::add_game_physics(app);
         const worldgen::IslandLayout& layout = seed_1337();

@@ -7,9 +7,12 @@
 
 #include <cmath>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "characters/characters.h"
+#include "chatter/chatter.h"
+#include "engine/numeric.h"
 #include "support/roads.h"
 #include "common.h"
 #include "engine/physics.h"
@@ -32,6 +35,10 @@ constexpr float kHalfLength = 2.3f;
 constexpr float kUntouched = 0.123f;  // a throttle nobody else writes
 
 using test::road;
+
+std::string driver_line(chatter::Topic topic) {
+    return chatter::line_ref_text(chatter::code(chatter::SpeakerKind::Driver), chatter::code(topic));
+}
 
 eng::Transform pose(glm::vec3 at, glm::vec3 forward, glm::vec3 up = {0, 1, 0}) {
     return eng::Transform::from_translation(at).looking_at(at + forward, up);
@@ -60,6 +67,8 @@ struct DriveWorld : test::HeadlessApp {
         init_resource<npc::NpcDirector>();
         collect<common::PlaySfx>();
         collect<common::GameEvent>();
+        add_message<npc::Say>();
+        collect<npc::Say>();
     }
     void with_driver() { add_systems(eng::Update, eng::systems<npc::drive_traffic>()); }
 
@@ -359,6 +368,26 @@ TEST(TrafficDriver, AWreckIsLeftWithHazardLightsAndItsDriverGetsOut) {
         const glm::vec3 left = -glm::normalize(pose({0, 0, 0}, {1, 0, 0}, c.up).right());
         const glm::vec3 door = glm::vec3(100, 0, 2.3f) + 2.1f * left + glm::vec3(0, 1, 0);
         EXPECT_LT(glm::distance(people[0], door), 0.01f);
+        // They walk off from there, hurrying at first, and say why.
+        std::vector<Entity> walkers;
+        app.world().query<Entity, const npc::Pedestrian&>().each(
+            [&](Entity e, const npc::Pedestrian&) { walkers.push_back(e); });
+        ASSERT_EQ(walkers.size(), 1u);
+        const npc::Pedestrian& walker = *app.world().get<npc::Pedestrian>(walkers[0]);
+        EXPECT_LT(glm::distance(walker.home, glm::vec2(door.x, door.z)), 0.01f);
+        EXPECT_LE(glm::distance(walker.target, walker.home), 30.0f);
+        EXPECT_GT(glm::distance(walker.target, walker.home), 0.0f);
+        EXPECT_EQ(walker.roam_radius, 60.0f);
+        EXPECT_EQ(walker.wander_timer, 6.0f);
+        EXPECT_EQ(walker.dodge_timer, 3.0f);
+        EXPECT_EQ(walker.remark_cooldown, 4.0f);
+        EXPECT_EQ(walker.knock_cooldown, 0.0f);
+        ASSERT_EQ(app.collected<npc::Say>().size(), 1u);
+        const npc::Say& said = app.collected<npc::Say>()[0];
+        EXPECT_EQ(said.speaker, walkers[0]);
+        EXPECT_EQ(said.text, chatter::line_ref_text(chatter::code(chatter::SpeakerKind::Driver),
+                                                    chatter::code(chatter::Topic::Abandon)));
+        EXPECT_FLOAT_EQ(said.height, 2.2f);
         // From then on the driver leaves it alone.
         app.untouch(car);
         app.frames(1);
@@ -491,6 +520,14 @@ TEST(TrafficRoadUsers, OvertakesAfterQueuingAndInTunnelsOnlyPastVehicles) {
         app.frames(1);
         EXPECT_EQ(app.state(car).overtake_timer > 0.0f, c.overtakes);
         EXPECT_EQ(app.director().overtakes, c.overtakes ? 1u : 0u);
+        // A word on one overtake in three, by the clock's whole seconds and the car.
+        const std::uint64_t seconds =
+            eng::saturating_cast<std::uint64_t>(app.world().resource<eng::Time>()->elapsed_secs());
+        const bool remarks = c.overtakes && (seconds + car.bits()) % 3 == 0;
+        ASSERT_EQ(app.collected<npc::Say>().size(), remarks ? 1u : 0u);
+        if (remarks) {
+            EXPECT_EQ(app.collected<npc::Say>()[0].text, driver_line(chatter::Topic::GoingRound));
+        }
         if (c.overtakes) {
             EXPECT_EQ(app.state(car).queue_timer, 0.0f);
             // Cleared, then this frame's wait behind the blocker.
@@ -522,6 +559,10 @@ TEST(TrafficRoadUsers, WaitingHonksThenBacksOut) {
     ASSERT_NE(event, nullptr);
     EXPECT_FALSE(event->by_player);
     EXPECT_FLOAT_EQ(app.ai(car).honk_cooldown, 2.5f + 0.4f * static_cast<float>(bits % 7));
+    ASSERT_EQ(app.collected<npc::Say>().size(), 1u);
+    EXPECT_EQ(app.collected<npc::Say>()[0].speaker, car);
+    EXPECT_EQ(app.collected<npc::Say>()[0].text, driver_line(chatter::Topic::Honk));
+    EXPECT_FLOAT_EQ(app.collected<npc::Say>()[0].height, 0.7f + 1.8f) << "over the roof";
     app.frames(1);
     EXPECT_EQ(app.collected<common::PlaySfx>().size(), 1u) << "the cooldown holds the next one";
 
@@ -544,6 +585,10 @@ TEST(TrafficRoadUsers, AHardHitMakesItHurry) {
         const bool hurried = impact > 8.0f;
         EXPECT_FLOAT_EQ(app.ai(car).hurry_timer, hurried ? 4.0f - kDt : 0.0f);
         EXPECT_FLOAT_EQ(app.world().get<vehicles::Vehicle>(car)->last_impact, hurried ? 0.0f : impact);
+        ASSERT_EQ(app.collected<npc::Say>().size(), hurried ? 1u : 0u);
+        if (hurried) {
+            EXPECT_EQ(app.collected<npc::Say>()[0].text, driver_line(chatter::Topic::Insurance));
+        }
         // 11 m/s cruising, 15.4 m/s in a hurry, against 14 m/s now.
         EXPECT_NEAR(app.input(car).throttle, hurried ? 0.35f : -1.0f, 1e-4f);
     }

@@ -83,6 +83,10 @@ std::vector<BubblePlacement> place_bubbles(std::vector<BubbleCandidate> candidat
 // A bubble's size factor: it pops in over its first 0.22 s on screen and shrinks in its last 0.18 s.
 float bubble_scale(const Bubble& bubble);
 
+// A person's fixed way of speaking, from the low half of its entity bits: a local nearly
+// half the time, otherwise one of the eleven personalities.
+chatter::SpeakerKind personality_kind(eng::Entity person);
+
 struct NpcPlugin {
     void build(eng::App& app) const;
 };

@@ -7,6 +7,7 @@
 
 #include "characters/spawn.h"
 #include "engine/numeric.h"
+#include "chatter/chatter.h"
 #include "npc/traffic_systems.h"
 #include "worldgen/queries.h"
 
@@ -22,6 +23,9 @@ constexpr float kStuckProgress = 8.0f;
 constexpr float kStuckLimit = 25.0f;
 constexpr float kTownSpeed = 10.0f;
 constexpr float kCloseRay = 1.2f;
+constexpr float kSayAbove = 1.8f;  // m over a vehicle's top, where its driver's words show
+constexpr float kWalkerSay = 2.2f;
+constexpr float kWalkOff = 30.0f;  // m: the farthest a driver who gives up first heads for
 
 glm::vec2 unit2(glm::vec2 v) {
     const float len = glm::length(v);
@@ -96,6 +100,7 @@ struct Pose {
 // What the frame's steps write besides the vehicle's components.
 struct Frame {
     float dt = 0.0f;
+    float elapsed = 0.0f;
     std::optional<Viewer> viewer;
     const worldgen::IslandLayout* layout = nullptr;
     const RoadNodes* nodes = nullptr;
@@ -105,8 +110,23 @@ struct Frame {
     NpcDirector* director = nullptr;
 };
 
+// Where a driver who gave up on the car heads first; they hurry for a few seconds.
+Pedestrian wreck_walker(glm::vec3 exit, SplitMix64& rng) {
+    const float angle = 2.0f * std::numbers::pi_v<float> * rng.next_unit();
+    const float distance = kWalkOff * std::sqrt(rng.next_unit());
+    Pedestrian p;
+    p.home = {exit.x, exit.z};
+    p.target = p.home + distance * glm::vec2(std::cos(angle), std::sin(angle));
+    p.roam_radius = 60.0f;
+    p.wander_timer = 6.0f;
+    p.dodge_timer = 3.0f;
+    p.remark_cooldown = 4.0f;
+    return p;
+}
+
 void leave_wreck(eng::Commands& commands, const characters::CharacterAssets* assets, NpcDirector& director,
-                 TrafficAi& ai, vehicles::Vehicle& vehicle, vehicles::VehicleInput& input, const Pose& pose) {
+                 TrafficAi& ai, vehicles::Vehicle& vehicle, vehicles::VehicleInput& input, const Pose& pose,
+                 eng::MessageWriter<Say>& says) {
     ai.abandoned = true;
     vehicle.controller = vehicles::kNobody;
     input = vehicles::VehicleInput{};
@@ -117,7 +137,17 @@ void leave_wreck(eng::Commands& commands, const characters::CharacterAssets* ass
     // Out by the left door.
     const glm::vec3 exit = pose.p - (pose.half_width + 1.2f) * pose.local_x + glm::vec3(0.0f, 1.0f, 0.0f);
     const float yaw = 6.2f * rng.next_unit();
-    if (assets) characters::spawn_character(commands, *assets, exit, yaw, ai.driver_look);
+    if (!assets) return;
+    const eng::Entity driver = characters::spawn_character(commands, *assets, exit, yaw, ai.driver_look);
+    commands.entity(driver).insert(wreck_walker(exit, rng));
+    says.write(chatter::say_line_ref(driver, chatter::code(chatter::SpeakerKind::Driver),
+                                     chatter::code(chatter::Topic::Abandon), kWalkerSay));
+}
+
+// A line of the driver's, over the vehicle.
+Say driver_line(eng::Entity vehicle, const vehicles::Vehicle& v, chatter::Topic topic) {
+    return chatter::say_line_ref(vehicle, chatter::code(chatter::SpeakerKind::Driver), chatter::code(topic),
+                                 v.half_extents.y + kSayAbove);
 }
 
 struct RoadUsers {
@@ -241,8 +271,8 @@ void count_queue(float dt, const TrafficAi& ai, const Pose& pose, DriveState& ds
 }
 
 void try_overtaking(const Frame& fr, eng::Entity me, const Pose& pose,
-                    TerrainParts& terrain_parts, TrafficAi& ai,
-                    DriveState& ds) {
+                    TerrainParts& terrain_parts, TrafficAi& ai, const vehicles::Vehicle& vehicle,
+                    DriveState& ds, eng::MessageWriter<Say>& says) {
     const bool tunnel = worldgen::tunnel_at(*fr.layout, pose.p + glm::vec3(0.0f, 1.0f, 0.0f)) != nullptr;
     // In a tunnel only a vehicle is worth the long look past it.
     const bool keen = tunnel ? ds.blocker && listed(fr.scratch->vehicles, *ds.blocker) && ds.queue_timer > 5.0f
@@ -264,10 +294,14 @@ void try_overtaking(const Frame& fr, eng::Entity me, const Pose& pose,
     ds.queue_timer = 0.0f;
     ai.wait_time = 0.0f;
     fr.director->overtakes += 1;
+    // Not every overtake is worth a word.
+    if ((eng::saturating_cast<std::uint64_t>(fr.elapsed) + me.bits()) % 3 == 0)
+        says.write(driver_line(me, vehicle, chatter::Topic::GoingRound));
 }
 
-void sound_horn(float dt, eng::Entity me, const Pose& pose, TrafficAi& ai, const RoadUsers& ru,
-                eng::MessageWriter<common::PlaySfx>& sounds, eng::MessageWriter<common::GameEvent>& events) {
+void sound_horn(float dt, eng::Entity me, const Pose& pose, TrafficAi& ai, const vehicles::Vehicle& vehicle,
+                const RoadUsers& ru, eng::MessageWriter<common::PlaySfx>& sounds,
+                eng::MessageWriter<common::GameEvent>& events, eng::MessageWriter<Say>& says) {
     const bool braked = ru.braking || ru.ray_braking;
     if (std::abs(pose.s_f) < 1.0f && braked)
         ai.wait_time += dt;
@@ -278,10 +312,12 @@ void sound_horn(float dt, eng::Entity me, const Pose& pose, TrafficAi& ai, const
     const std::uint64_t bits = me.bits();
     ai.honk_cooldown = 2.5f + 0.4f * static_cast<float>(bits % 7);
     sounds.write(common::PlaySfx{pose.p, 1.0f, 0.9f + 0.06f * static_cast<float>(bits % 5), common::Sfx::Honk});
+    says.write(driver_line(me, vehicle, chatter::Topic::Honk));
     events.write(common::GameEvent{common::event::Honk{pose.p, false}});
 }
 
-void back_out_and_hurry(float dt, TrafficAi& ai, vehicles::Vehicle& vehicle) {
+void back_out_and_hurry(float dt, eng::Entity me, TrafficAi& ai, vehicles::Vehicle& vehicle,
+                        eng::MessageWriter<Say>& says) {
     if (ai.wait_time > 9.0f && ai.reverse_timer <= 0.0f) {
         ai.reverse_timer = 2.2f;
         ai.wait_time = 4.0f;
@@ -289,6 +325,7 @@ void back_out_and_hurry(float dt, TrafficAi& ai, vehicles::Vehicle& vehicle) {
     if (vehicle.last_impact > 8.0f) {
         ai.hurry_timer = 4.0f;
         vehicle.last_impact = 0.0f;
+        says.write(driver_line(me, vehicle, chatter::Topic::Insurance));
     }
     ai.hurry_timer = std::max(ai.hurry_timer - dt, 0.0f);
 }
@@ -346,7 +383,7 @@ void drive_traffic(
     DrivenVehicles driven, OtherVehicles others,
     PeopleOnRoads people, TerrainParts terrain_parts,
     eng::MessageWriter<common::PlaySfx> sounds, eng::MessageWriter<common::GameEvent> events,
-    eng::Commands commands, eng::Local<DriveScratch> scratch) {
+    eng::MessageWriter<Say> says, eng::Commands commands, eng::Local<DriveScratch> scratch) {
     DriveScratch& s = *scratch;
     // Last frame's waits, sorted for lookups; the visiting order then cannot matter.
     std::vector<WaitPair>& before = s.waiting_before;
@@ -360,6 +397,7 @@ void drive_traffic(
 
     Frame fr;
     fr.dt = time->delta_secs();
+    fr.elapsed = time->elapsed_secs();
     fr.viewer = viewer_of(cameras);
     fr.layout = &*layout;
     fr.nodes = nodes ? &**nodes : nullptr;
@@ -400,7 +438,7 @@ void drive_traffic(
 
         const float up_y = glm::length(up) > 0.0f ? up.y / glm::length(up) : 1.0f;
         if (up_y < 0.25f || vehicle.wrecked || vehicle.submersion > 0.5f) {
-            leave_wreck(commands, assets, *director, ai, vehicle, input, pose);
+            leave_wreck(commands, assets, *director, ai, vehicle, input, pose, says);
             return;
         }
         const auto remove = [&] {
@@ -531,9 +569,9 @@ void drive_traffic(
         look_ahead_with_rays(fr, me, pose, road, terrain_parts, ds, v, ru);
         if (ru.waited) s.waiting_now.emplace_back(me, *ru.waited);
         count_queue(fr.dt, ai, pose, ds, ru);
-        try_overtaking(fr, me, pose, terrain_parts, ai, ds);
-        sound_horn(fr.dt, me, pose, ai, ru, sounds, events);
-        back_out_and_hurry(fr.dt, ai, vehicle);
+        try_overtaking(fr, me, pose, terrain_parts, ai, vehicle, ds, says);
+        sound_horn(fr.dt, me, pose, ai, vehicle, ru, sounds, events, says);
+        back_out_and_hurry(fr.dt, me, ai, vehicle, says);
 
         write_controls(fr.dt, ai, pose, v, c, input);
     });

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "characters/characters.h"
+#include "chatter/say.h"
 #include "common.h"
 #include "engine/app.h"
 #include "engine/asset.h"
@@ -88,6 +89,6 @@ void drive_traffic(
     DrivenVehicles driven, OtherVehicles others,
     PeopleOnRoads people, TerrainParts terrain_parts,
     eng::MessageWriter<common::PlaySfx> sounds, eng::MessageWriter<common::GameEvent> events,
-    eng::Commands commands, eng::Local<DriveScratch> scratch);
+    eng::MessageWriter<Say> says, eng::Commands commands, eng::Local<DriveScratch> scratch);
 
 }  // namespace npc
