@@ -1,5 +1,6 @@
-// Dead-end streets: turning circles where there is room, and the spots of
-// the dead-end signs just past the last crossing before an open end.
+// Dead-end streets: turning circles where there is room, the spots of the
+// dead-end signs just past the last crossing before an open end, and the test
+// of a site beyond a road's end.
 #include "engine/log.h"
 #include "worldgen/generator.h"
 #include "worldgen/passes.h"
@@ -7,6 +8,7 @@
 #include "worldgen/road_crossings.h"
 #include "worldgen/sweep.h"
 
+#include <array>
 #include <cmath>
 #include <unordered_map>
 
@@ -40,12 +42,56 @@ float lot_rect_distance(const Lot& lot, glm::vec2 p) {
     return std::sqrt(u * u + v * v);
 }
 
-bool inside_ground(const IslandLayout& layout, glm::vec2 p, float end_height) {
+// The height at p when p lies inside the map's margin and above the sea.
+std::optional<float> land_height(const IslandLayout& layout, glm::vec2 p) {
     const float max_x = 2.0f * static_cast<float>(layout.grid_width - 1) - 1028.0f;
     const float max_z = 2.0f * static_cast<float>(layout.grid_rows - 1) - 1028.0f;
-    if (!(p.x > -1020.0f && p.x < max_x && p.y > -1020.0f && p.y < max_z)) return false;
+    if (!(p.x > -1020.0f && p.x < max_x && p.y > -1020.0f && p.y < max_z)) return std::nullopt;
     const float h = height_at(layout, p.x, p.y);
-    return h > 0.8f && std::fabs(h - end_height) <= 6.0f;
+    if (!(h > 0.8f)) return std::nullopt;
+    return h;
+}
+
+// The centre, the far edge and both side edges of a site of half-size s facing d.
+std::array<glm::vec2, 4> site_probes(glm::vec2 c, glm::vec2 d, float s) {
+    return {c, c + s * d, c + s * glm::vec2{d.y, -d.x}, c + s * glm::vec2{-d.y, d.x}};
+}
+
+// Every other road clear of the site (by `site_reach` plus its clearance) and of the
+// extension's middle and end.
+bool roads_clear(const IslandLayout& layout, const StreetEnd& end, glm::vec3 c, glm::vec3 m, glm::vec3 t,
+                 float site_reach) {
+    const float h = end.half_width;
+    for (std::size_t q = 0; q < layout.roads.size(); ++q) {
+        if (q == end.road) continue;
+        const Road& road = layout.roads[q];
+        const float margin = road.half_width + (road.has_pavement ? 3.2f : 1.5f) + 0.5f;
+        if (!(road_nearest(road, c.x, c.z).d > site_reach + margin)) return false;
+        if (!(road_nearest(road, m.x, m.z).d > h + 3.2f + margin)) return false;
+        if (!(road_nearest(road, t.x, t.z).d > h + 3.2f + margin)) return false;
+    }
+    return true;
+}
+
+bool lots_clear(const IslandLayout& layout, glm::vec2 c, float clearance) {
+    for (const Lot& lot : layout.lots)
+        if (!(lot_rect_distance(lot, c) > clearance)) return false;
+    return true;
+}
+
+// `reach(half width)` is how far from a tunnel's axis the site must stay; tunnels the
+// site lies well before or past are skipped.
+template <typename Reach>
+bool tunnels_clear(const IslandLayout& layout, glm::vec2 c, Reach reach) {
+    for (const Tunnel& tunnel : layout.tunnels) {
+        const glm::vec2 s = plan(tunnel.start);
+        const glm::vec2 e = plan(tunnel.end) - s;
+        const glm::vec2 rel = c - s;
+        const float tt = (rel.x * e.x + rel.y * e.y) / std::max(e.x * e.x + e.y * e.y, 0.0001f);
+        if (tt >= -0.1f && tt <= 1.1f && !(glm::length(c - (s + std::clamp(tt, 0.0f, 1.0f) * e)) > reach(tunnel.half_width)))
+            return false;
+    }
+    return true;
 }
 
 struct Stamp {
@@ -106,16 +152,8 @@ std::optional<std::pair<float, float>> turning_circle_fits(const IslandLayout& l
     const glm::vec3 m = ahead(end.point, d, shift / 2.0f);
     const glm::vec3 t = ahead(end.point, d, shift);
 
-    for (std::size_t q = 0; q < layout.roads.size(); ++q) {
-        if (q == end.road) continue;
-        const Road& road = layout.roads[q];
-        const float margin = road.half_width + (road.has_pavement ? 3.2f : 1.5f) + 0.5f;
-        if (!(road_nearest(road, c.x, c.z).d > r + 3.2f + margin)) return std::nullopt;
-        if (!(road_nearest(road, m.x, m.z).d > h + 3.2f + margin)) return std::nullopt;
-        if (!(road_nearest(road, t.x, t.z).d > h + 3.2f + margin)) return std::nullopt;
-    }
-    for (const Lot& lot : layout.lots)
-        if (!(lot_rect_distance(lot, plan(c)) > r + 4.2f)) return std::nullopt;
+    if (!roads_clear(layout, end, c, m, t, r + 3.2f)) return std::nullopt;
+    if (!lots_clear(layout, plan(c), r + 4.2f)) return std::nullopt;
     for (const RoundPlace& other : made)
         if (!(glm::length(c - other.centre) > other.radius + 3.2f + r + 3.2f + 1.0f)) return std::nullopt;
     if (in_keep_clear_area(layout, c.x, c.z, r + 9.2f)) return std::nullopt;
@@ -123,19 +161,45 @@ std::optional<std::pair<float, float>> turning_circle_fits(const IslandLayout& l
         if (!(glm::length(plan(c) - place.position) > r + 28.2f)) return std::nullopt;
     for (const Islet& islet : layout.islets)
         if (!(glm::length(plan(c) - islet.centre) > islet.radius + r + 13.2f)) return std::nullopt;
-    for (const Tunnel& tunnel : layout.tunnels) {
-        const glm::vec2 s = plan(tunnel.start);
-        const glm::vec2 e = plan(tunnel.end) - s;
-        const glm::vec2 rel = plan(c) - s;
-        const float tt = (rel.x * e.x + rel.y * e.y) / std::max(e.x * e.x + e.y * e.y, 0.0001f);
-        if (tt >= -0.1f && tt <= 1.1f &&
-            !(glm::length(plan(c) - (s + std::clamp(tt, 0.0f, 1.0f) * e)) > tunnel.half_width + r + 13.2f))
-            return std::nullopt;
+    if (!tunnels_clear(layout, plan(c), [&](float hw) { return hw + r + 13.2f; })) return std::nullopt;
+    for (const glm::vec2 probe : site_probes(plan(c), d, r)) {
+        const std::optional<float> g = land_height(layout, probe);
+        if (!g || !(std::fabs(*g - end.point.y) <= 6.0f)) return std::nullopt;
     }
-    const glm::vec2 cc = plan(c);
-    for (const glm::vec2 probe : {cc, cc + r * d, cc + r * glm::vec2{d.y, -d.x}, cc + r * glm::vec2{-d.y, d.x}})
-        if (!inside_ground(layout, probe, end.point.y)) return std::nullopt;
     return std::pair{r, shift};
+}
+
+std::optional<std::pair<float, float>> road_end_site_fits(const IslandLayout& layout, const StreetEnd& end,
+                                                          const std::vector<RoundObstacle>& obstacles, float s,
+                                                          float extension) {
+    const glm::vec2 b = end.direction;
+    const glm::vec3 c = ahead(end.point, b, s - end.half_width + extension);
+    const float r = s + 3.2f;
+    const glm::vec3 m1 = ahead(end.point, b, extension / 2.0f);
+    const glm::vec3 m2 = ahead(end.point, b, extension);
+    const glm::vec2 cc = plan(c);
+
+    if (!roads_clear(layout, end, c, m1, m2, r)) return std::nullopt;
+    if (!lots_clear(layout, cc, r + 1.0f)) return std::nullopt;
+    for (const RoundObstacle& o : obstacles)
+        if (!(glm::length(c - o.centre) > o.radius + r + 4.2f)) return std::nullopt;
+    if (in_any_footprint(layout, c.x, c.z, r + 6.0f)) return std::nullopt;
+    // The approach area in front of each footprint, 420 m by 180 m, widened by the site.
+    for (const Footprint& f : layout.footprints) {
+        const glm::vec2 n{-f.axis.y, f.axis.x};
+        const glm::vec2 e = cc - (f.centre + n * (f.width / 2.0f + 105.0f));
+        if (std::fabs(glm::dot(e, f.axis)) < r + 216.0f && std::fabs(glm::dot(e, n)) < r + 96.0f) return std::nullopt;
+    }
+    for (const Place& place : layout.places)
+        if (!(glm::length(cc - place.position) > r + 25.0f)) return std::nullopt;
+    for (const Islet& islet : layout.islets)
+        if (!(glm::length(cc - islet.centre) > islet.radius + r + 10.0f)) return std::nullopt;
+    if (!tunnels_clear(layout, cc, [&](float hw) { return hw + r + 10.0f; })) return std::nullopt;
+    for (const glm::vec2 probe : site_probes(cc, b, s)) {
+        const std::optional<float> g = land_height(layout, probe);
+        if (!g || !(std::fabs(*g - end.point.y) < 6.0f)) return std::nullopt;
+    }
+    return std::pair{s, extension};
 }
 
 void add_turning_circles(IslandLayout& layout) {

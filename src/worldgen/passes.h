@@ -33,6 +33,19 @@ bool street_end_joined(const IslandLayout& layout, std::size_t street, glm::vec3
 std::optional<std::pair<float, float>> turning_circle_fits(const IslandLayout& layout, const StreetEnd& end,
                                                            const std::vector<RoundPlace>& made, float radius,
                                                            float shift);
+// Something round the road-end site must keep clear of.
+struct RoundObstacle {
+    glm::vec3 centre{0.0f};
+    float radius = 0.0f;
+};
+
+// (s, extension) when a square site of half-size s fits beyond the end, in line with
+// its last segment, with the road extended by `extension` metres to reach it: clear of
+// roads, lots, the obstacles, footprints and their approaches, named places, islets,
+// tunnels and the map's edge, on land within 6 m of the end's height.
+std::optional<std::pair<float, float>> road_end_site_fits(const IslandLayout& layout, const StreetEnd& end,
+                                                          const std::vector<RoundObstacle>& obstacles, float s,
+                                                          float extension);
 void add_turning_circles(IslandLayout& layout);
 std::vector<SignSpot> dead_end_sign_spots(const IslandLayout& layout);
 

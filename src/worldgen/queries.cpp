@@ -59,6 +59,11 @@ bool inside_tunnel(const Tunnel& tunnel, glm::vec3 p, float* t_out) {
     return true;
 }
 
+// x of the frozen lake's centre for the north's noise seed.
+float lake_spot_x(std::uint32_t north_seed) {
+    return fbm2(0.875f, 1.3f, 3, 2.0f, 0.5f, north_seed + 1u) * 60.0f + 1275.79345f + 3072.0f;
+}
+
 bool on_footprint(const Footprint& f, float x, float z, float margin) {
     const float dx = x - f.centre.x;
     const float dz = z - f.centre.y;
@@ -100,9 +105,31 @@ float forest_mask_at(std::uint32_t seed, float x, float z) {
 
 glm::vec2 frozen_lake_centre(std::uint64_t seed) {
     // Only the seed's low 32 bits take part, like every noise seed of the world.
-    const auto q = static_cast<std::uint32_t>(seed ^ 0x5A04F12u);
-    const float wander = fbm2(0.875f, 1.3f, 3, 2.0f, 0.5f, q + 1u);
-    return {wander * 60.0f + 1275.79345f + 3072.0f, 250.0f};
+    return {lake_spot_x(static_cast<std::uint32_t>(seed ^ 0x5A04F12u)), 250.0f};
+}
+
+float snow_cover_at(std::uint32_t seed, const IslandLayout& layout, float x, float z) {
+    if (ground_kind_at(layout, x, z) != GroundKind::Snow) return 0.0f;
+    // The lake stays clear ice, with a rim a little wider than the lake itself.
+    const float a = (z - 250.0f) / 170.0f;
+    const float b = (x - lake_spot_x(seed)) / 62.0f;
+    if (a * a + b * b < 1.3f) return 0.0f;
+    const float h = height_at(layout, x, z);
+    const float patches =
+        std::clamp(((noise2(0.011f * x, 0.011f * z, seed + 22u) + 0.5f * noise2(0.022f * x, 0.022f * z, seed + 1035u)) /
+                        1.5f +
+                    0.35f) /
+                       0.65f,
+                   0.0f, 1.0f);
+    // The snow line climbs toward the north.
+    const float t = std::clamp((z + 950.0f) / 1930.0f, 0.0f, 1.0f);
+    const float k = std::pow(t * t * (3.0f - 2.0f * t), 1.6f);
+    const float line = (noise2(0.0045f * x, 0.0045f * z, seed + 21u) + 0.5f * noise2(0.009f * x, 0.009f * z, seed + 1034u) +
+                        0.25f * noise2(0.018f * x, 0.018f * z, seed + 2047u)) /
+                           1.75f * 60.0f +
+                       95.0f * k + 58.0f + 150.0f;
+    const float q = std::clamp((h - line) / ((line - 60.0f) - line), 0.0f, 1.0f);
+    return (0.6f * patches * patches * (3.0f - 2.0f * patches) + 0.05f) * (q * q * (3.0f - 2.0f * q));
 }
 
 bool in_frozen_lake(glm::vec2 centre, float x, float z) {

@@ -20,6 +20,9 @@ float forest_mask_at(std::uint32_t seed, float x, float z);
 // The north's frozen lake: an ellipse about a centre that the world seed moves along x.
 glm::vec2 frozen_lake_centre(std::uint64_t seed);
 bool in_frozen_lake(glm::vec2 centre, float x, float z);
+// Snow lying on snow ground, 0..1, for the north's noise seed (the world seed ^ 0x5A04F12):
+// none round the frozen lake or above the snow line, patchy below it.
+float snow_cover_at(std::uint32_t seed, const IslandLayout& layout, float x, float z);
 // A tunnel's floor inside a tunnel, else the ground.
 float floor_height_at(const IslandLayout& layout, glm::vec3 point);
 bool in_any_footprint(const IslandLayout& layout, float x, float z, float margin);

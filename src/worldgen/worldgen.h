@@ -1,9 +1,11 @@
 #pragma once
 // Island generation: the seeded world layout and the queries the game asks of it.
+#include "worldgen/bridges.h"
 #include "worldgen/generator.h"
 #include "worldgen/layout.h"
 #include "worldgen/passes.h"
 #include "worldgen/queries.h"
+#include "worldgen/roadside.h"
 #include "worldgen/rooms.h"
 
 #include <string>
