@@ -1,4 +1,5 @@
 // The npc plugin: the speech message, the bubble layer and the speech systems, and traffic.
+#include "npc/pedestrians.h"
 #include "npc/speech.h"
 #include "npc/traffic.h"
 
@@ -10,6 +11,7 @@ void NpcPlugin::build(eng::App& app) const {
         .add_systems(eng::Update,
                      eng::systems<speak, layout_bubbles>().run_if(eng::in_state(common::AppState::Playing)));
     add_traffic(app);
+    add_pedestrians(app);
 }
 
 }  // namespace npc
