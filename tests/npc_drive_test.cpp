@@ -456,6 +456,16 @@ TEST(TrafficRoadUsers, SomebodyOnTheRoadAheadSlowsItToSeventyPercentOfTheGap) {
     }
 }
 
+TEST(TrafficRoadUsers, APedestrianOnTheRoadCountsAsSomebody) {
+    DriveWorld app(kStraight);
+    app.with_driver();
+    app.world().spawn(eng::Transform::from_translation({100 + kHalfLength + 6, 0, 2.3f}), npc::Pedestrian{});
+    const Entity car = app.seen_car({100, 0, 2.3f}, {1, 0, 0}, 0.0f, 0, 1.0f, 100.0f);
+    app.frames(1);
+    EXPECT_NEAR(app.input(car).throttle, 0.525f, 1e-4f);  // 2.1 m/s
+    EXPECT_EQ(app.state(car).block_reason, npc::kBlockPerson);
+}
+
 TEST(TrafficRoadUsers, RaysObeyWallsButNotTheGroundOrThingsBesideTheRoad) {
     struct Case {
         const char* what;

@@ -1,5 +1,6 @@
-// The npc plugin: the speech message, the bubble layer and the speech systems, traffic, and
-// how people and traffic react.
+// The npc plugin: the speech message, the bubble layer and the speech systems, traffic,
+// pedestrians, and how people and traffic react.
+#include "npc/pedestrians.h"
 #include "npc/reactions.h"
 #include "npc/speech.h"
 #include "npc/traffic.h"
@@ -12,6 +13,7 @@ void NpcPlugin::build(eng::App& app) const {
         .add_systems(eng::Update,
                      eng::systems<speak, layout_bubbles>().run_if(eng::in_state(common::AppState::Playing)));
     add_traffic(app);
+    add_pedestrians(app);
     add_reactions(app);
 }
 

@@ -359,7 +359,8 @@ Other listed_vehicle(eng::Entity e, const eng::GlobalTransform& at, const eng::L
     return Other{e, at.translation(), velocity.value, glm::vec3(f.x, 0.0f, f.y)};
 }
 
-void list_road_users(DriveScratch& s, DrivenVehicles& driven, OtherVehicles& others, PeopleOnRoads& people) {
+void list_road_users(DriveScratch& s, DrivenVehicles& driven, OtherVehicles& others, PeopleOnRoads& people,
+                     WalkersOnRoads& walkers) {
     s.vehicles.clear();
     driven.each([&](eng::Entity e, TrafficAi&, vehicles::Vehicle&, vehicles::VehicleInput&,
                     const eng::GlobalTransform& at, const eng::LinearVelocity& velocity, DriveState*) {
@@ -371,6 +372,7 @@ void list_road_users(DriveScratch& s, DrivenVehicles& driven, OtherVehicles& oth
               [](const Other& a, const Other& b) { return a.entity.bits() < b.entity.bits(); });
     s.people.clear();
     people.each([&](const eng::GlobalTransform& at) { s.people.push_back(at.translation()); });
+    walkers.each([&](const eng::GlobalTransform& at) { s.people.push_back(at.translation()); });
 }
 
 }  // namespace
@@ -381,7 +383,7 @@ void drive_traffic(
     eng::ResMut<NpcDirector> director,
     eng::Query<const eng::GlobalTransform&, eng::With<common::MainCamera>> cameras,
     DrivenVehicles driven, OtherVehicles others,
-    PeopleOnRoads people, TerrainParts terrain_parts,
+    PeopleOnRoads people, WalkersOnRoads walkers, TerrainParts terrain_parts,
     eng::MessageWriter<common::PlaySfx> sounds, eng::MessageWriter<common::GameEvent> events,
     eng::MessageWriter<Say> says, eng::Commands commands, eng::Local<DriveScratch> scratch) {
     DriveScratch& s = *scratch;
@@ -393,7 +395,7 @@ void drive_traffic(
 
     const std::vector<worldgen::Road>& roads = layout->roads;
     if (roads.empty()) return;
-    list_road_users(s, driven, others, people);
+    list_road_users(s, driven, others, people, walkers);
 
     Frame fr;
     fr.dt = time->delta_secs();

@@ -68,8 +68,9 @@ struct DriveScratch {
     eng::QueryFilter rays;
 };
 
-// The people traffic stops for; pedestrians and mending workers join when they exist.
+// The people traffic stops for; mending workers join when they exist.
 using PeopleOnRoads = eng::Query<const eng::GlobalTransform&, eng::With<player::Player>>;
+using WalkersOnRoads = eng::Query<const eng::GlobalTransform&, eng::With<Pedestrian>>;
 
 using DrivenVehicles =
     eng::Query<eng::Entity, TrafficAi&, vehicles::Vehicle&, vehicles::VehicleInput&, const eng::GlobalTransform&,
@@ -87,7 +88,7 @@ void drive_traffic(
     eng::ResMut<NpcDirector> director,
     eng::Query<const eng::GlobalTransform&, eng::With<common::MainCamera>> cameras,
     DrivenVehicles driven, OtherVehicles others,
-    PeopleOnRoads people, TerrainParts terrain_parts,
+    PeopleOnRoads people, WalkersOnRoads walkers, TerrainParts terrain_parts,
     eng::MessageWriter<common::PlaySfx> sounds, eng::MessageWriter<common::GameEvent> events,
     eng::MessageWriter<Say> says, eng::Commands commands, eng::Local<DriveScratch> scratch);
 
