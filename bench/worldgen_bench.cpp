@@ -1,4 +1,5 @@
 #include "engine/jobs.h"
+#include "worldgen/mainland.h"
 #include "worldgen/worldgen.h"
 
 #include <benchmark/benchmark.h>
@@ -116,5 +117,36 @@ void BM_RoadNearest(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_RoadNearest);
+
+// The mainland's columns of the widened grid on 1, 2, 4, 8 and 16 workers.
+void BM_MainlandHeights(benchmark::State& state) {
+    std::vector<float> grid(worldgen::world_columns * worldgen::island_cells, 0.0f);
+    const std::vector<float> edge(worldgen::island_cells, 4.0f);
+    const std::size_t rows = eng::rows_per_chunk(worldgen::island_cells, static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        mainland::generate_heights_parallel(grid, rows, worldgen::world_columns, mainland::mainland_noise_seed(1337),
+                                            edge, 2048);
+        benchmark::DoNotOptimize(grid.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 1024 * static_cast<std::int64_t>(worldgen::island_cells));
+}
+BENCHMARK(BM_MainlandHeights)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One road search over the mainland's coarse grid of the generated world: a
+// typical route between two towns' surroundings (arg 0), and a goal in the outer
+// ring, which is never reached, so the search runs until the open list is empty (arg 1).
+void BM_FindRoadPath(benchmark::State& state) {
+    const mainland::CoarseGrid grid = mainland::coarse_height_grid_to(shared_world(), 3072.0f);
+    const glm::vec2 from{1500.0f, -300.0f};
+    const glm::vec2 to = state.range(0) == 0 ? glm::vec2{2300.0f, 400.0f} : glm::vec2{3060.0f, 1000.0f};
+    std::size_t points = 0;
+    for (auto _ : state) {
+        const mainland::Route route = mainland::find_road_path(grid, from, to, 90.0f, {});
+        points = route.size();
+        benchmark::DoNotOptimize(route.data());
+    }
+    state.counters["points"] = static_cast<double>(points);
+}
+BENCHMARK(BM_FindRoadPath)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

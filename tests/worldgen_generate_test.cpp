@@ -61,7 +61,7 @@ TEST(WorldgenGenerate, PinnedHashForSeed1337) {
     const auto& [world, island] = world_1337();
     // Pinned for this toolchain (g++ 12, glibc, x86-64, no contraction): any
     // change to a phase, a constant or the order of arithmetic moves it.
-    EXPECT_EQ(layout_hash(world), 0x15da40ee7efdc96dull) << std::hex << layout_hash(world);
+    EXPECT_EQ(layout_hash(world), 0x77dbf9e9e6201758ull) << std::hex << layout_hash(world);
     EXPECT_EQ(layout_hash(island), 0xcd863cfa1f7b2eedull) << std::hex << layout_hash(island);
 }
 
@@ -172,6 +172,10 @@ TEST(WorldgenGenerate, EveryPassLogsOncePerLayout) {
     EXPECT_LE(lines_starting(log, "Cleared the ground off the roads: "), 2u);
     EXPECT_LE(lines_starting(log, "Gave up "), 2u);
     EXPECT_EQ(lines_starting(log, "Turning circles at "), 2u);
+    // The regions are laid out into the world layout alone.
+    EXPECT_EQ(lines_starting(log, "The Mainland: "), 1u);
+    EXPECT_EQ(lines_starting(log, "Dorvel Intercontinental: ") + lines_starting(log, "No room for Dorvel Intercontinental"),
+              1u);
     const auto& [world, island] = world_1337();
     const std::string circles = fmt::format("Turning circles at {} street ends", island.round_places.size());
     EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const eng::LogRecord& r) { return r.text == circles; }));
@@ -183,7 +187,7 @@ TEST(WorldgenGenerate, FinishedGridsAndLists) {
         ASSERT_EQ(l->occupancy.size(), l->heights.size());
         for (const GroundKind k : l->ground_kinds) ASSERT_TRUE(known_kind(k)) << int(eng::code_of(k));
         for (const std::uint8_t o : l->occupancy) ASSERT_LE(o, 1);
-        EXPECT_EQ(l->island_lot_count, l->lots.size());
+        EXPECT_LE(l->island_lot_count, l->lots.size());
         EXPECT_FALSE(l->marked_segments.empty());
         for (const auto& [road, segment] : l->marked_segments) {
             ASSERT_LT(road, l->roads.size());
@@ -197,9 +201,11 @@ TEST(WorldgenGenerate, FinishedGridsAndLists) {
             EXPECT_NEAR(glm::length(rp.direction), 1.0f, 1e-5f);
         }
     }
-    // Both layouts went through the same passes.
-    EXPECT_EQ(world_1337().first.round_places.size(), world_1337().second.round_places.size());
-    EXPECT_EQ(world_1337().first.lots.size(), world_1337().second.lots.size());
+    // Both layouts went through the same passes; the world's regions add street ends and lots.
+    const IslandOnly& island = world_1337().second;
+    EXPECT_EQ(island.island_lot_count, island.lots.size());
+    EXPECT_GT(world_1337().first.round_places.size(), island.round_places.size());
+    EXPECT_GT(world_1337().first.lots.size(), island.lots.size());
 }
 
 TEST(WorldgenGenerate, OccupancyMatchesTheRoadsEverywhereSampled) {
@@ -306,9 +312,12 @@ TEST(WorldgenGenerate, WorldAndIslandOnlyShapes) {
     EXPECT_EQ(island.heights.size(), 1025u * 1025u);
     EXPECT_EQ(world.seed, 1337u);
     EXPECT_EQ(world.gen, 2u);
-    EXPECT_EQ(world.island_town_count, world.towns.size());
-    EXPECT_EQ(world.island_road_count, world.roads.size());
+    EXPECT_EQ(world.island_town_count, island.towns.size());
+    EXPECT_EQ(world.island_road_count, island.roads.size());
     EXPECT_EQ(island.island_road_count, island.roads.size());
+    // The mainland's towns and roads follow the island's.
+    EXPECT_GT(world.towns.size(), world.island_town_count);
+    EXPECT_GT(world.roads.size(), world.island_road_count);
     EXPECT_FALSE(island.woods_area);
     EXPECT_TRUE(island.tunnels.empty());
     // The island's cells are copied into the widened grid; beyond them sand at sea level.
@@ -317,11 +326,11 @@ TEST(WorldgenGenerate, WorldAndIslandOnlyShapes) {
     EXPECT_EQ(world.ground_kinds[700 * 4097 + 3000], GroundKind::Sand);
     EXPECT_EQ(height_at(island, 2000.0f, 0.0f), height_at(island, 1024.0f, 0.0f));
     // The island-only layout is not a widened world in disguise.
-    EXPECT_EQ(island.towns.size(), world.towns.size());
+    for (const Town& t : island.towns) EXPECT_LE(t.centre.x, 1024.0f);
 }
 
 TEST(WorldgenGenerate, TownsAirportAndSpawn) {
-    const IslandLayout& l = world_1337().first;
+    const IslandLayout& l = world_1337().second;
     ASSERT_FALSE(l.towns.empty());
     ASSERT_LE(l.towns.size(), 6u);
     const TownKind kinds[] = {TownKind::Capital, TownKind::Town, TownKind::Town, TownKind::Factory,
@@ -353,7 +362,7 @@ TEST(WorldgenGenerate, TownsAirportAndSpawn) {
 }
 
 TEST(WorldgenGenerate, RoadNetworkOrderAndStreets) {
-    const IslandLayout& l = world_1337().first;
+    const IslandLayout& l = world_1337().second;
     const std::size_t n = l.towns.size();
     // Town links (a spanning tree and up to two extras), the airport road,
     // the islet roads with the ring, then the streets.

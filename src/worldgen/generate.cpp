@@ -2,8 +2,10 @@
 // world grid and the easing of roads onto their tunnels.
 #include "worldgen/worldgen.h"
 
+#include "engine/jobs.h"
 #include "engine/log.h"
 #include "worldgen/geometry.h"
+#include "worldgen/mainland.h"
 
 #include <cmath>
 #include <limits>
@@ -159,8 +161,25 @@ std::pair<IslandLayout, IslandOnly> generate_world(std::uint64_t seed, std::uint
 
     IslandOnly island{world};
 
+    const std::vector<float> edge = mainland::island_edge_heights(world, 0, island_cells);
     widen_grid(world);
-    // The mainland, the north and the woods lay themselves out here once they exist.
+    const std::uint32_t mainland_seed = mainland::mainland_noise_seed(seed);
+    const std::size_t rows = options.rows_per_chunk != 0
+                                 ? options.rows_per_chunk
+                                 : eng::rows_per_chunk(island_cells, eng::machine_worker_count());
+    timed(options, "mainland heights", [&] {
+        mainland::generate_heights_parallel(world.heights, rows, world_columns, mainland_seed, edge, 2048);
+    });
+
+    const auto regions_start = std::chrono::steady_clock::now();
+    mainland::lay_out_mainland(world, mainland_seed, options);
+    // The north and the woods lay themselves out here once they exist.
+    const auto took = std::chrono::steady_clock::now() - regions_start;
+    const auto secs = std::chrono::duration_cast<std::chrono::seconds>(took);
+    const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(took - secs);
+    eng::log_info("The Mainland: {} towns, {} roads, {} lots in {:.2f}s", world.towns.size() - world.island_town_count,
+                  world.roads.size() - world.island_road_count, world.lots.size() - world.island_lot_count,
+                  static_cast<float>(secs.count()) + static_cast<float>(nanos.count()) / 1e9f);
 
     timed(options, "tunnel easing", [&] { ease_roads_onto_tunnels(world); });
 

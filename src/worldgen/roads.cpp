@@ -2,6 +2,7 @@
 // straightening, roads from waypoints and height settling.
 #include "worldgen/generator.h"
 #include "worldgen/geometry.h"
+#include "worldgen/path_shapes.h"
 #include "worldgen/queries.h"
 
 #include <cmath>
@@ -309,8 +310,25 @@ std::vector<glm::vec2> resample_path(const std::vector<glm::vec2>& waypoints) {
     return out;
 }
 
-std::vector<glm::vec2> smooth_path(const std::vector<glm::vec2>& waypoints) {
-    std::vector<glm::vec2> w = waypoints;
+namespace {
+
+// Every seventh point, ending on the route's own last point; a kept point
+// within 50 m of that end gives way to it.
+std::vector<glm::vec2> decimated(const std::vector<glm::vec2>& w) {
+    std::vector<glm::vec2> out;
+    for (std::size_t i = 0; i < w.size(); i += 7) out.push_back(w[i]);
+    const glm::vec2 last = w.back();
+    if (out.back().x != last.x || out.back().y != last.y) {
+        if (out.size() > 1 && distance2d(out.back(), last) < 50.0f) out.pop_back();
+        out.push_back(last);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<glm::vec2> smooth_path(const std::vector<glm::vec2>& waypoints, const SmoothRules& rules) {
+    std::vector<glm::vec2> w = rules.decimate && waypoints.size() > 4 ? decimated(waypoints) : waypoints;
     for (bool again = true; again;) {
         again = false;
         for (std::size_t i = 1; i + 1 < w.size(); ++i) {
@@ -324,7 +342,7 @@ std::vector<glm::vec2> smooth_path(const std::vector<glm::vec2>& waypoints) {
         }
     }
     if (w.size() > 2) {
-        for (int pass = 0; pass < 3; ++pass) {
+        for (int pass = 0; pass < rules.cut_passes; ++pass) {
             std::vector<glm::vec2> cut{w.front()};
             cut.reserve(w.size() * 2);
             for (std::size_t i = 0; i + 1 < w.size(); ++i) {
@@ -337,10 +355,10 @@ std::vector<glm::vec2> smooth_path(const std::vector<glm::vec2>& waypoints) {
     }
     w = resample_path(w);
     if (w.size() >= 3) {
-        for (int pass = 0; pass < 60; ++pass) {
+        for (int pass = 0; pass < rules.relax_passes; ++pass) {
             bool moved = false;
             for (std::size_t i = 1; i + 1 < w.size(); ++i) {
-                if (turn_angle(w[i - 1], w[i], w[i + 1]) > 0.48869219f) {
+                if (turn_angle(w[i - 1], w[i], w[i + 1]) > rules.relax_angle) {
                     w[i] = 0.25f * w[i - 1] + 0.5f * w[i] + 0.25f * w[i + 1];
                     moved = true;
                 }
@@ -349,6 +367,30 @@ std::vector<glm::vec2> smooth_path(const std::vector<glm::vec2>& waypoints) {
         }
     }
     return w;
+}
+
+std::vector<glm::vec2> smooth_path(const std::vector<glm::vec2>& waypoints) { return smooth_path(waypoints, {}); }
+
+std::vector<glm::vec2> shape_with_kept_ends(const std::vector<glm::vec2>& waypoints, std::size_t head,
+                                            std::size_t tail, const PathSmoother& smooth) {
+    const std::size_t n = waypoints.size();
+    if (!((head > 1 || tail > 1) && head + tail + 1 < n)) return smooth(waypoints);
+    std::vector<glm::vec2> shape;
+    if (head >= 2) {
+        shape = resample_path({waypoints.begin(), waypoints.begin() + static_cast<std::ptrdiff_t>(head)});
+        shape.pop_back();
+    }
+    const std::size_t first = std::max<std::size_t>(head, 1) - 1;
+    const std::size_t last = n - std::max<std::size_t>(tail, 1);
+    const std::vector<glm::vec2> middle = smooth({waypoints.begin() + static_cast<std::ptrdiff_t>(first),
+                                                  waypoints.begin() + static_cast<std::ptrdiff_t>(last) + 1});
+    shape.insert(shape.end(), middle.begin(), middle.end());
+    if (tail >= 2) {
+        const std::vector<glm::vec2> stub =
+            resample_path({waypoints.end() - static_cast<std::ptrdiff_t>(tail), waypoints.end()});
+        shape.insert(shape.end(), stub.begin() + 1, stub.end());
+    }
+    return shape;
 }
 
 Road road_from_path(const std::vector<glm::vec2>& waypoints, const std::vector<float>& island_heights,
@@ -361,27 +403,8 @@ Road road_from_path(const std::vector<glm::vec2>& waypoints, const std::vector<f
     const std::size_t n = waypoints.size();
     if (n == 0) return road;
 
-    std::vector<glm::vec2> shape;
-    if ((head > 1 || tail > 1) && head + tail + 1 < n) {
-        if (head >= 2) {
-            std::vector<glm::vec2> stub = resample_path({waypoints.begin(), waypoints.begin() + static_cast<std::ptrdiff_t>(head)});
-            stub.pop_back();
-            shape = std::move(stub);
-        }
-        const std::size_t first = std::max<std::size_t>(head, 1) - 1;
-        const std::size_t last = n - std::max<std::size_t>(tail, 1);
-        const std::vector<glm::vec2> middle =
-            smooth_path({waypoints.begin() + static_cast<std::ptrdiff_t>(first),
-                         waypoints.begin() + static_cast<std::ptrdiff_t>(last) + 1});
-        shape.insert(shape.end(), middle.begin(), middle.end());
-        if (tail >= 2) {
-            const std::vector<glm::vec2> stub =
-                resample_path({waypoints.end() - static_cast<std::ptrdiff_t>(tail), waypoints.end()});
-            shape.insert(shape.end(), stub.begin() + 1, stub.end());
-        }
-    } else {
-        shape = smooth_path(waypoints);
-    }
+    const std::vector<glm::vec2> shape =
+        shape_with_kept_ends(waypoints, head, tail, [](const std::vector<glm::vec2>& w) { return smooth_path(w); });
 
     const std::size_t count = shape.size();
     std::vector<float> raw(count);

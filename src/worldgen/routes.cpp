@@ -1,6 +1,7 @@
 // The coarse route finder and the samplers and tests handed to the road builders.
 #include "worldgen/generator.h"
 #include "worldgen/geometry.h"
+#include "worldgen/open_heap.h"
 #include "worldgen/queries.h"
 
 #include <cmath>
@@ -20,69 +21,6 @@ glm::vec2 coarse_centre(std::size_t c, std::size_t r) {
     return {(static_cast<float>(c) + 0.5f) * coarse_cell_size - 1024.0f,
             (static_cast<float>(r) + 0.5f) * coarse_cell_size - 1024.0f};
 }
-
-// Binary min-heap of (cell, priority). The exact sift order decides which of
-// equal-priority cells is expanded first, so it is written out here rather
-// than left to std::priority_queue.
-class OpenHeap {
-public:
-    struct Entry {
-        std::size_t cell;
-        float priority;
-    };
-
-    bool empty() const { return items_.empty(); }
-
-    void push(Entry e) {
-        items_.push_back(e);
-        sift_up(items_.size() - 1);
-    }
-
-    Entry pop() {
-        Entry last = items_.back();
-        items_.pop_back();
-        if (items_.empty()) return last;
-        const Entry top = items_[0];
-        items_[0] = last;
-        sift_down_to_bottom();
-        return top;
-    }
-
-private:
-    void sift_up(std::size_t pos) {
-        const Entry moving = items_[pos];
-        while (pos > 0) {
-            const std::size_t parent = (pos - 1) / 2;
-            if (!(moving.priority < items_[parent].priority)) break;
-            items_[pos] = items_[parent];
-            pos = parent;
-        }
-        items_[pos] = moving;
-    }
-
-    // The hole goes all the way down through the lower child (the right one
-    // on a tie), then the moved entry rises from there.
-    void sift_down_to_bottom() {
-        const std::size_t end = items_.size();
-        const Entry moving = items_[0];
-        std::size_t pos = 0;
-        std::size_t child = 1;
-        while (end >= 2 && child <= end - 2) {
-            if (items_[child + 1].priority <= items_[child].priority) ++child;
-            items_[pos] = items_[child];
-            pos = child;
-            child = 2 * pos + 1;
-        }
-        if (child == end - 1) {
-            items_[pos] = items_[child];
-            pos = child;
-        }
-        items_[pos] = moving;
-        sift_up(pos);
-    }
-
-    std::vector<Entry> items_;
-};
 
 bool inside_any(const std::vector<TownCircle>& circles, float x, float z) {
     for (const TownCircle& c : circles)

@@ -1,0 +1,133 @@
+// The mainland's terrain: the strait falling away from the island's edge, the
+// coast, plains, mesas, mountains and the river, on scoped threads.
+#include "engine/jobs.h"
+#include "noise.h"
+#include "worldgen/geometry.h"
+#include "worldgen/mainland.h"
+
+#include <cmath>
+
+namespace mainland {
+namespace {
+
+using worldgen::smooth;
+
+float lerp(float a, float b, float w) { return a + (b - a) * w; }
+
+// The terms that depend on z alone, worked out once per row.
+struct RowLines {
+    float coast;
+    float river;
+};
+
+RowLines row_lines(std::uint32_t seed, float z) { return {coast_line(seed, z), river_line(seed, z)}; }
+
+float height_on_row(std::uint32_t seed, float x, float z, float edge, const RowLines& lines) {
+    const auto n = [seed](float a, float b, std::uint32_t k) { return noise2(a, b, seed + k); };
+    const float u = x - 1024.0f;
+    const float floor = lerp(edge, -24.0f, smooth(u / 220.0f));
+    const float land_weight = smooth((u - lines.coast + 70.0f) / 120.0f);
+    if (land_weight <= 0.0f) return floor;
+    const float d = std::max(u - lines.coast, 0.0f);
+
+    const float plains = 3.0f + std::min(0.02f * d, 18.0f);
+
+    float hills = 0.0f;
+    float mesa = 0.0f;
+    float ridged = 0.0f;
+    float octave = 1.0f;  // 2^k
+    float weight = 1.0f;  // 0.5^k
+    for (std::uint32_t k = 0; k < 4; ++k) {
+        const float f = 0.004f * octave;
+        hills += weight * n(f * x, f * z, 3 + 1013 * k);
+        mesa += weight * n(octave * (0.0032f * x + 11.0f), octave * (0.0032f * z - 4.0f), 4 + 1013 * k);
+        octave *= 2.0f;
+        weight *= 0.5f;
+    }
+    hills = 7.0f * hills / 1.875f;
+    const float q = mesa / 1.875f;
+    const float terraces = smooth((d - 40.0f) / 120.0f) *
+                           (26.0f * smooth((q - 0.2f) / (0.235f - 0.2f)) + 20.0f * smooth((q - 0.36f) / (0.39f - 0.36f)));
+
+    float factor = 1.0f;  // 2.1^k, multiplied up in single precision
+    weight = 1.0f;
+    for (std::uint32_t k = 0; k < 5; ++k) {
+        const float f = 0.0026f * factor;
+        ridged += weight * n(f * x, f * z, 5 + 1013 * k);
+        factor *= 2.1f;
+        weight *= 0.5f;
+    }
+    const float m = std::max(1.0f - 2.0f * std::fabs(ridged / 1.9375f), 0.0f);
+    const float mountains =
+        smooth((d - 250.0f) / 350.0f) * smooth((std::fabs(z) - 760.0f) / 250.0f) * (60.0f * m + 50.0f) +
+        smooth((u - 1480.0f) / 500.0f) * (110.0f * m + 90.0f);
+
+    float land = plains + hills + terraces + mountains;
+    const float river_weight = smooth((80.0f - std::fabs(u - lines.river)) / 58.0f);
+    land = lerp(land, -3.5f, river_weight);
+    return lerp(floor, land, land_weight);
+}
+
+}  // namespace
+
+std::uint32_t mainland_noise_seed(std::uint64_t world_seed) {
+    return static_cast<std::uint32_t>(world_seed) ^ 0x03A17D05u;
+}
+
+float coast_line(std::uint32_t seed, float z) {
+    const float a = 0.0021f * z;
+    const float sum = noise2(a, 3.7f, seed + 1) + 0.5f * noise2(2.0f * a, 7.4f, seed + 1014) +
+                      0.25f * noise2(4.0f * a, 14.8f, seed + 2027);
+    return 370.0f + 110.0f * sum / 1.75f;
+}
+
+float river_line(std::uint32_t seed, float z) {
+    const float b = 0.003f * z;
+    const float sum = noise2(b, 8.1f, seed + 2) + 0.5f * noise2(2.0f * b, 16.2f, seed + 1015) +
+                      0.25f * noise2(4.0f * b, 32.4f, seed + 2028);
+    return 1090.0f + 120.0f * std::sin(0.0041f * z) + 70.0f * sum / 1.75f;
+}
+
+float mainland_height(std::uint32_t seed, float x, float z, float edge) {
+    return height_on_row(seed, x, z, edge, row_lines(seed, z));
+}
+
+std::vector<float> island_edge_heights(const worldgen::IslandLayout& island, std::size_t first_row,
+                                       std::size_t end_row) {
+    std::vector<float> out;
+    for (std::size_t r = first_row; r < end_row; ++r) {
+        const std::size_t i = r * worldgen::island_cells + (worldgen::island_cells - 1);
+        out.push_back(i < island.heights.size() ? island.heights[i] : 0.0f);
+    }
+    return out;
+}
+
+void fill_height_rows(std::span<float> chunk, std::size_t chunk_index, const HeightFill& fill) {
+    const std::size_t width = fill.row_width;
+    if (width == 0) return;
+    for (std::size_t j = 0; j * width < chunk.size(); ++j) {
+        const std::span<float> row = chunk.subspan(j * width, std::min(width, chunk.size() - j * width));
+        if (row.size() < 1026) continue;
+        const std::size_t r = chunk_index * fill.rows_per_chunk + j;
+        const float z = worldgen::cell_centre(r);
+        const float edge = r < fill.edge_heights.size() ? fill.edge_heights[r] : 0.0f;
+        const RowLines lines = row_lines(fill.seed, z);
+        for (std::size_t c = 1025; c <= fill.last_column && c < row.size(); ++c)
+            row[c] = height_on_row(fill.seed, worldgen::cell_centre(c), z, edge, lines);
+    }
+}
+
+void generate_heights_parallel(std::vector<float>& grid, std::size_t rows_per_chunk, std::size_t row_width,
+                               std::uint32_t seed, std::span<const float> edge_heights, std::size_t last_column) {
+    if (rows_per_chunk == 0) rows_per_chunk = 1;
+    if (row_width == 0) return;
+    const HeightFill fill{rows_per_chunk, row_width, seed, edge_heights, last_column};
+    const std::size_t rows = (grid.size() + row_width - 1) / row_width;
+    eng::for_each_chunk("mainland heights", rows, rows_per_chunk, [&](std::size_t first, std::size_t count) {
+        const std::size_t start = first * row_width;
+        const std::span<float> chunk(grid.data() + start, std::min(count * row_width, grid.size() - start));
+        fill_height_rows(chunk, first / rows_per_chunk, fill);
+    });
+}
+
+}  // namespace mainland
