@@ -6,6 +6,7 @@
 #include "engine/ecs/message.h"
 #include "engine/ecs/name.h"
 #include "engine/ecs/query.h"
+#include "engine/ecs/removed.h"
 #include "engine/ecs/schedule.h"
 #include "engine/ecs/system.h"
 #include "engine/ecs/world.h"

@@ -24,7 +24,7 @@ namespace physics_detail {
 struct ColliderData;
 }
 
-enum class ColliderKind : std::uint8_t { Cuboid, Sphere, Capsule, Cylinder, ConvexHull, TriMesh, Heightfield, Compound };
+enum class ColliderKind : std::uint8_t { Cuboid, Sphere, Capsule, Cylinder, ConvexHull, TriMesh, Heightfield, Compound, Cone };
 
 struct ColliderPart;
 
@@ -38,6 +38,9 @@ public:
     static Collider capsule(float radius, float length);
     // Upright along y.
     static Collider cylinder(float radius, float height);
+    // Upright along y, the tip up; centred half way up, so a cone standing on the ground sits
+    // `height` / 2 above it (in a compound, to stand on its part's origin).
+    static Collider cone(float radius, float height);
     // Fails when the points span no volume (fewer than four points off one plane) or are not finite.
     static Expected<Collider> convex_hull(std::span<const glm::vec3> points);
     // Triangles as index triples. With `fix_internal_edges` duplicate vertices are merged, the

@@ -32,6 +32,9 @@ using ShaderId = std::uint64_t;
 glm::vec4 srgb_to_linear(glm::vec4 srgb);
 float srgb_to_linear(float c);
 float linear_to_srgb(float c);
+// A colour given as hue (degrees, any value: it wraps), saturation and lightness (0 to 1), as
+// sRGB-encoded components with the given alpha.
+glm::vec4 hsl_to_srgb(float hue_degrees, float saturation, float lightness, float alpha = 1.0f);
 
 struct Aabb {
     glm::vec3 min{0}, max{0};

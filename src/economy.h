@@ -234,21 +234,6 @@ struct PersonalRecords {
     std::uint32_t fifth = 0;
 };
 
-// The wardrobe's choices, in the save's order.
-struct WardrobeChoices {
-    std::uint32_t first = 0;
-    std::uint8_t second = 0;
-    std::uint32_t third = 0;
-    std::uint8_t fourth = 0;
-    bool operator==(const WardrobeChoices&) const = default;
-};
-
-// The style of the player's car: two small numbers, then two words.
-struct CarStyle {
-    std::array<std::uint8_t, 2> bytes{};
-    std::array<std::uint32_t, 2> words{};
-};
-
 // The daily challenge's state, in the save's order.
 struct DailyChallenge {
     std::uint64_t first = 0;
@@ -287,18 +272,31 @@ struct Stats {
     // Garage levels per vehicle kind (engine, tyres, brakes, nitro), saved as "tuning"; a kind
     // without an entry has all four at 0.
     std::map<std::uint8_t, std::array<std::uint8_t, 4>> tuning;
-    std::uint8_t horn = 0;  // the wardrobe's horn row
     std::array<std::uint32_t, 2> features{0, 512};
     std::uint8_t feature_flags = 0;  // the third `features` value
-    // The player character's look: seven small numbers (the fourth a flag), then two words.
-    std::array<std::uint8_t, 7> look{0, 3, 0, 1, 0, 0, 0};
-    std::array<std::uint32_t, 2> look_words{};
+    // The wardrobe: each choice a row of its table (glasses and back: 0 for none, else row + 1;
+    // skin, shirt and trousers: palette numbers), each owned set the bought rows as bits.
+    std::uint8_t hat = 0;
+    std::uint8_t paint = 0;
+    std::uint8_t skin = 0;
+    std::uint8_t shirt = 3;
+    std::uint8_t trousers = 0;
+    std::uint8_t hi_vis = 1;
+    std::uint8_t glasses = 0;
+    std::uint8_t face = 0;
+    std::uint8_t back = 0;
+    std::uint8_t underglow = 0;
+    std::uint8_t horn = 0;
+    std::uint32_t owned_hats = 0;
+    std::uint32_t owned_paints = 0;
+    std::uint32_t owned_glasses = 0;
+    std::uint32_t owned_back = 0;
+    std::uint32_t owned_underglows = 0;
+    std::uint32_t owned_horns = 0;
     std::uint64_t gnomes = 0;  // bit i: gnome i found
     // The earned trophies, 0-127 and 128-255.
     std::array<unsigned __int128, 2> trophies{};
     std::vector<std::uint32_t> catchphrases;  // heard
-    WardrobeChoices wardrobe;
-    CarStyle carstyle;
     std::uint64_t stunts = 0;  // bit set of the stunt jumps done
     bool pet = false;          // the pet cow is bought
     std::uint32_t soccer = 0;  // best results

@@ -10,11 +10,13 @@
 #include "chatter/chatter.h"
 #include "characters/characters.h"
 #include "common.h"
+#include "conehat.h"
 #include "difficulty.h"
 #include "economy.h"
 #include "effects.h"
 #include "gallery.h"
 #include "grass.h"
+#include "hats.h"
 #include "hud/hud.h"
 #include "glass.h"
 #include "invariants.h"
@@ -34,6 +36,7 @@
 #include "vehicles/vehicles.h"
 #include "window_icon.h"
 #include "water.h"
+#include "wardrobe/wardrobe.h"
 #include "wet.h"
 #include "wind.h"
 #include "engine/audio.h"
@@ -123,7 +126,7 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(loading::LoadingPlugin{}, camera::CameraRigPlugin{}, terrain::TerrainPlugin{},
                     sky::SkyPlugin{}, characters::CharactersPlugin{}, vehicles::VehiclePlugin{},
                     player::PlayerPlugin{}, economy::EconomyPlugin{}, water::WaterPlugin{},
-                    juice::JuicePlugin{});
+                    juice::JuicePlugin{}, wardrobe::WardrobePlugin{});
     app.add_plugins(effects::EffectsPlugin{}, audio::GameAudioPlugin{}, hud::HudPlugin{}, npc::NpcPlugin{},
                     save::SavePlugin{}, ui_kit::UiKitPlugin{}, glass::GlassPlugin{});
     app.add_plugins(difficulty::DifficultyPlugin{}, window_icon::WindowIconPlugin{});
@@ -131,8 +134,8 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(settings::SettingsPlugin{}, grass::GrassPlugin{}, wind::WindPlugin{});
     app.add_plugins(ui_kit::FullFontPlugin{}, gallery::GalleryPlugin{}, pad::PadPlugin{});
     app.add_plugins(nightlights::NightLightsPlugin{});
-    app.add_plugins(survey::SurveyPlugin{}, invariants::InvariantsPlugin{});
-    app.add_plugins(chatter::ChatterPlugin{}, wet::WetPlugin{});
+    app.add_plugins(survey::SurveyPlugin{}, invariants::InvariantsPlugin{}, conehat::ConeHatPlugin{});
+    app.add_plugins(chatter::ChatterPlugin{}, wet::WetPlugin{}, hats::HatsPlugin{});
 
     app.add_systems(eng::Update, eng::systems<common::tick_lifetimes>());
 }

@@ -63,3 +63,32 @@ TEST(ChatterPlugin, TheStateHearsTheRideAndTheDeedsNearThePlayer) {
     app.frames(int(30.0f / 0.016f) + 2);
     EXPECT_TRUE(app.state().deeds.empty());
 }
+
+TEST(ChatterPlugin, TheLookIsPutIntoWordsWheneverTheWardrobeChanges) {
+    ChatterApp app;
+    economy::Stats s;
+    s.hat = 10;      // "Propeller Beanie"
+    s.glasses = 3;   // "3D Glasses"
+    s.face = 4;      // "A Clown Nose"
+    s.back = 1;      // "A Backpack": too plain to mention
+    app.insert_resource(s);
+    app.update();
+    using Words = std::vector<std::string>;
+    EXPECT_EQ(app.state().look_words, (Words{"propeller hat", "pair of 3D glasses", "clown nose"}));
+    app.world().resource_mut<economy::Stats>()->hat = 1;  // "No Hat (Brave)"
+    app.world().resource_mut<economy::Stats>()->back = 5;
+    app.update();
+    EXPECT_EQ(app.state().look_words, (Words{"pair of 3D glasses", "clown nose", "pair of angel wings"}));
+
+    struct Case {
+        std::uint8_t hat, glasses, face, back;
+        Words words;
+    };
+    for (const Case& c : {Case{0, 0, 0, 0, {}}, Case{13, 5, 1, 6, {"feathery hat", "pair of star glasses", "moustache",
+                                                                   "feathered karnaval back-piece"}},
+                          Case{99, 6, 5, 7, {}}, Case{3, 1, 0, 3, {"pair of sunglasses", "jetpack"}}}) {
+        economy::Stats look;
+        look.hat = c.hat, look.glasses = c.glasses, look.face = c.face, look.back = c.back;
+        EXPECT_EQ(chatter::look_words(look), c.words) << int(c.hat) << " " << int(c.glasses);
+    }
+}

@@ -209,3 +209,28 @@ TEST(EcsWorld, ChangeTicksFollowWritesNotVisitsForMut) {
     EXPECT_EQ((w.query<eng::Entity, eng::Added<Pos>>(0).count()), 2u);
     (void)b;
 }
+
+namespace {
+struct Dazed {
+    static constexpr eng::Storage storage = eng::Storage::Sparse;
+    static void on_remove(eng::World& w, eng::Entity e) { eng::record_removal<Dazed>(w, e); }
+};
+}  // namespace
+
+TEST(EcsWorld, RemovalsAreReadOnceWhetherRemovedReplacedOrDespawned) {
+    eng::World w;
+    const eng::Entity a = w.spawn(Dazed{}), b = w.spawn(Dazed{}), c = w.spawn(Dazed{});
+    w.remove<Dazed>(a);  // not registered yet: nobody is told
+    w.add_message<eng::Removal<Dazed>>();
+    std::uint64_t cursor = 0;
+    eng::Removed<Dazed> removed(w.resource<eng::Messages<eng::Removal<Dazed>>>(), &cursor);
+    EXPECT_TRUE(removed.is_empty());
+    w.remove<Dazed>(b);
+    w.insert(c, Dazed{});
+    w.despawn(c);
+    w.remove<Dazed>(b);  // already gone: nothing to tell
+    std::vector<eng::Entity> seen;
+    for (const eng::Removal<Dazed>& r : removed.read()) seen.push_back(r.entity);
+    EXPECT_EQ(seen, (std::vector<eng::Entity>{b, c, c}));
+    EXPECT_TRUE(removed.is_empty());
+}

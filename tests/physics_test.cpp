@@ -5,6 +5,7 @@
 #include <limits>
 #include <iterator>
 #include <map>
+#include <numbers>
 #include <optional>
 #include <set>
 
@@ -919,4 +920,25 @@ TEST(Physics, DistanceToAColliderIsZeroInsideAndNoneOutOfReach) {
             EXPECT_NEAR(*d, *c.expect, 0.05f) << c.what;
         }
     }
+}
+
+TEST(Physics, AConeInACompoundStandsOnItsBaseAboveThePartsOrigin) {
+    const Collider cone = Collider::cone(0.22f, 0.7f);
+    EXPECT_TRUE(cone.is_valid());
+    EXPECT_FALSE(Collider::cone(0.0f, 0.7f).is_valid());
+    EXPECT_NEAR(cone.volume(), std::numbers::pi_v<float> * 0.22f * 0.22f * 0.7f / 3.0f, 1e-6f);
+    // Raised half its height in a compound, its base sits at the body's origin: it stands there.
+    PhysicsWorld w;
+    ground(w);
+    const auto id = w.add_body(
+        E(1), body(RigidBody::Dynamic,
+                   Collider::compound({eng::ColliderPart{{0.0f, 0.35f, 0.0f}, glm::quat(1, 0, 0, 0), cone}}), {0, 0.3f, 0}));
+    run(w, 64 * 3);
+    EXPECT_NEAR(w.position(id).y, 0.0f, 0.06f);
+    const auto tip = w.raycast({0.0f, 5.0f, 0.0f}, {0, -1, 0}, 10.0f);
+    ASSERT_TRUE(tip);
+    EXPECT_NEAR(5.0f - tip->distance, 0.7f, 0.1f) << "the tip, up where the cone points (and its margin)";
+    const auto flank = w.raycast({0.2f, 5.0f, 0.0f}, {0, -1, 0}, 10.0f);
+    ASSERT_TRUE(flank);
+    EXPECT_LT(5.0f - flank->distance, 0.3f) << "near the rim the cone is low";
 }

@@ -270,3 +270,18 @@ TEST(RenderMath, PrimitiveMeshesFaceOutwardWithMatchingNormals) {
 }
 
 }  // namespace
+
+TEST(RenderMath, HslGivesTheHuesRoundTheWheel) {
+    struct Case {
+        float hue, saturation, lightness;
+        glm::vec3 srgb;
+    };
+    for (const Case& c : {Case{0.0f, 1.0f, 0.5f, {1.0f, 0.0f, 0.0f}}, Case{120.0f, 1.0f, 0.5f, {0.0f, 1.0f, 0.0f}},
+                          Case{240.0f, 1.0f, 0.5f, {0.0f, 0.0f, 1.0f}}, Case{60.0f, 1.0f, 0.25f, {0.5f, 0.5f, 0.0f}},
+                          Case{300.0f, 0.5f, 0.5f, {0.75f, 0.25f, 0.75f}}, Case{90.0f, 0.0f, 0.3f, {0.3f, 0.3f, 0.3f}},
+                          Case{-120.0f, 1.0f, 0.5f, {0.0f, 0.0f, 1.0f}}, Case{720.0f, 1.0f, 1.0f, {1.0f, 1.0f, 1.0f}}}) {
+        const glm::vec4 got = eng::hsl_to_srgb(c.hue, c.saturation, c.lightness, 0.5f);
+        EXPECT_NEAR(glm::distance(glm::vec3(got), c.srgb), 0.0f, 1e-5f) << c.hue << " " << c.saturation << " " << c.lightness;
+        EXPECT_EQ(got.a, 0.5f);
+    }
+}

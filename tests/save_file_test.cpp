@@ -66,10 +66,10 @@ economy::Stats busy_stats() {
     s.trophies = {~u128(0), u128(1) << 127};
     s.catchphrases = {5, 0, 4'000'000'000u};
     s.bestcombo = 77;
-    s.wardrobe = {70'000, 255, 3, 9};
-    s.look = {1, 2, 3, 1, 5, 6, 7};
-    s.look_words = {4'294'967'295u, 12};
-    s.carstyle = {{4, 250}, {99, 100'000}};
+    s.owned_hats = 70'000, s.hat = 255, s.owned_paints = 3, s.paint = 9;
+    s.skin = 1, s.shirt = 2, s.trousers = 3, s.hi_vis = 1, s.glasses = 5, s.face = 6, s.back = 7;
+    s.owned_glasses = 4'294'967'295u, s.owned_back = 12;
+    s.underglow = 4, s.horn = 250, s.owned_underglows = 99, s.owned_horns = 100'000;
     s.stunts = ~0ull;
     s.pet = true;
     s.soccer = 11;
@@ -174,6 +174,10 @@ TEST(SaveFile, EveryKeyAndFormReadsBackAsWritten) {
     state.placed = {{3, {1.0f, 2.0f, 3.0f}, 0.1f}};
 
     const std::string text = save::save_text(state);
+    // The wardrobe's named fields keep the lines older saves wrote.
+    for (const char* line : {"\nwardrobe 70000 255 3 9\n", "\nlook 1 2 3 1 5 6 7 4294967295 12\n",
+                             "\ncarstyle 4 250 99 100000\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
     const auto read = save::parse_save_text(text);
     ASSERT_TRUE(read);
     const save::SaveData& d = *read;
@@ -192,7 +196,7 @@ TEST(SaveFile, EveryKeyAndFormReadsBackAsWritten) {
     EXPECT_EQ(d.catchphrases, stats.catchphrases);
     EXPECT_EQ(d.bestcombo, 77u);
     EXPECT_GT(d.saved_at, 1'600'000'000u);
-    EXPECT_EQ(d.wardrobe, (economy::WardrobeChoices{70'000, 255, 3, 9}));
+    EXPECT_EQ(d.wardrobe, (std::array<std::uint32_t, 4>{70'000, 255, 3, 9}));
     EXPECT_EQ(d.look, (std::array<std::uint32_t, 9>{1, 2, 3, 1, 5, 6, 7, 4'294'967'295u, 12}));
     EXPECT_EQ(d.carstyle, (std::array<std::uint32_t, 4>{4, 250, 99, 100'000}));
     EXPECT_EQ(d.stunts, ~0ull);
@@ -350,7 +354,7 @@ TEST(SaveFile, ReaderRulesForOddLines) {
              EXPECT_EQ(d.features, save::Features{});
              EXPECT_EQ(d.look, (std::array<std::uint32_t, 9>{1}));
              EXPECT_EQ(d.player, glm::vec3(1, 0, 0));
-             EXPECT_EQ(d.wardrobe, (economy::WardrobeChoices{1, 44, 2, 255}));
+             EXPECT_EQ(d.wardrobe, (std::array<std::uint32_t, 4>{1, 44, 2, 255}));
          }},
         {"no player line: no position", "money 1\n", [](auto& d) { EXPECT_FALSE(d.player); }},
     };

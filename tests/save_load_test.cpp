@@ -111,9 +111,15 @@ TEST(SaveLoad, ProgressCopiesWhateverTheSeedPlacesOnlyOnItsOwnIsland) {
         EXPECT_EQ(s.resources, (std::array<std::uint32_t, 6>{1, 2, 3, 4, 5, 6}));
         EXPECT_EQ(s.upgrade_level, 5u) << "Punch Power stops at 5";
         EXPECT_EQ(s.upgrades, (std::array<std::uint8_t, 5>{1, 1, 0, 0, 5}));
-        EXPECT_EQ(s.look, (std::array<std::uint8_t, 7>{1, 2, 3, 0, 5, 6, 7}));
-        EXPECT_EQ(s.look_words, (std::array<std::uint32_t, 2>{8, 9}));
-        EXPECT_EQ(s.carstyle.bytes, (std::array<std::uint8_t, 2>{44, 2}));
+        struct Field { const char* name; std::uint32_t got, expect; };
+        for (const Field& f : {Field{"skin", s.skin, 1}, Field{"shirt", s.shirt, 2}, Field{"trousers", s.trousers, 3},
+                               Field{"hi_vis (only a stored 1 sets it)", s.hi_vis, 0}, Field{"glasses", s.glasses, 5},
+                               Field{"face", s.face, 6}, Field{"back", s.back, 7},
+                               Field{"owned_glasses", s.owned_glasses, 8}, Field{"owned_back", s.owned_back, 9},
+                               Field{"underglow (a byte)", s.underglow, 44}, Field{"horn", s.horn, 2},
+                               Field{"owned_underglows", s.owned_underglows, 3},
+                               Field{"owned_horns", s.owned_horns, 4}})
+            EXPECT_EQ(f.got, f.expect) << f.name;
         EXPECT_EQ(s.cows, 12u);
         EXPECT_EQ(difficulty::level(), 0);
         EXPECT_EQ(s.gnomes, same ? 7u : 0u);

@@ -268,6 +268,13 @@ Collider Collider::cylinder(float radius, float height) {
     return Collider(std::move(d));
 }
 
+Collider Collider::cone(float radius, float height) {
+    auto d = make(ColliderKind::Cone);
+    d->radius = radius;
+    d->half_height = height * 0.5f;
+    return Collider(std::move(d));
+}
+
 Expected<Collider> Collider::convex_hull(std::span<const glm::vec3> points) {
     if (points.size() < 4) return make_error(fmt::format("a convex hull needs four points, got {}", points.size()));
     for (glm::vec3 p : points)
@@ -370,6 +377,7 @@ bool Collider::is_valid() const {
         case ColliderKind::Sphere: return finite(d.radius) && d.radius > 0;
         case ColliderKind::Capsule:
         case ColliderKind::Cylinder:
+        case ColliderKind::Cone:
             return finite(d.radius) && finite(d.half_height) && d.radius > 0 && d.half_height >= 0 &&
                    (d.kind == ColliderKind::Capsule || d.half_height > 0);
         case ColliderKind::ConvexHull:
@@ -393,6 +401,7 @@ float Collider::volume() const {
         case ColliderKind::Capsule:
             return pi * d.radius * d.radius * (2.0f * d.half_height + 4.0f / 3.0f * d.radius);
         case ColliderKind::Cylinder: return pi * d.radius * d.radius * 2.0f * d.half_height;
+        case ColliderKind::Cone: return pi * d.radius * d.radius * 2.0f * d.half_height / 3.0f;
         case ColliderKind::ConvexHull: return d.hull_volume;
         case ColliderKind::TriMesh:
         case ColliderKind::Heightfield: return 0.0f;
@@ -444,6 +453,14 @@ ShapeInstance instantiate(const Collider& c, glm::vec3 scale) {
             cyl->setMargin(std::min(0.04f, 0.25f * std::min(r, hh)));
             own(cyl);
             set_unit_inertia(inst, std::numbers::pi_v<float> * r * r * 2.0f * hh);
+            break;
+        }
+        case ColliderKind::Cone: {
+            const float r = d.radius * radial, hh = d.half_height * s.y;
+            auto* cone = new btConeShape(r, 2.0f * hh);
+            cone->setMargin(std::min(0.04f, 0.25f * std::min(r, hh)));
+            own(cone);
+            set_unit_inertia(inst, std::numbers::pi_v<float> * r * r * 2.0f * hh / 3.0f);
             break;
         }
         case ColliderKind::ConvexHull: {

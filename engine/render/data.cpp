@@ -23,6 +23,22 @@ glm::vec4 srgb_to_linear(glm::vec4 c) {
     return {srgb_to_linear(c.r), srgb_to_linear(c.g), srgb_to_linear(c.b), c.a};
 }
 
+glm::vec4 hsl_to_srgb(float hue_degrees, float saturation, float lightness, float alpha) {
+    const float h = std::fmod(std::fmod(hue_degrees, 360.0f) + 360.0f, 360.0f) / 60.0f;
+    const float chroma = (1.0f - std::abs(2.0f * lightness - 1.0f)) * saturation;
+    const float x = chroma * (1.0f - std::abs(std::fmod(h, 2.0f) - 1.0f));
+    glm::vec3 rgb(0.0f);
+    switch (static_cast<int>(h) % 6) {
+        case 0: rgb = {chroma, x, 0.0f}; break;
+        case 1: rgb = {x, chroma, 0.0f}; break;
+        case 2: rgb = {0.0f, chroma, x}; break;
+        case 3: rgb = {0.0f, x, chroma}; break;
+        case 4: rgb = {x, 0.0f, chroma}; break;
+        default: rgb = {chroma, 0.0f, x}; break;
+    }
+    return glm::vec4(rgb + (lightness - 0.5f * chroma), alpha);
+}
+
 std::optional<Aabb> Mesh::aabb() const {
     if (positions.empty()) return std::nullopt;
     Aabb b{positions[0], positions[0]};

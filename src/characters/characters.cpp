@@ -8,7 +8,7 @@
 namespace characters {
 
 void CharactersPlugin::build(eng::App& app) const {
-    app.init_resource<CharacterMods>();
+    app.init_resource<CharacterMods>().add_message<eng::Removal<Ragdoll>>();
     app.add_systems(eng::Startup, eng::systems<build_character_assets>());
     app.add_systems(eng::Update, eng::systems<animate_characters, jiggle_pupils, recover_ragdolls>().chain().run_if(
                                      eng::in_state(common::AppState::Playing)));

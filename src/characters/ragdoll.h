@@ -12,6 +12,8 @@ namespace characters {
 // On a knocked-over person's root; others react to it appearing (a hat flies off).
 struct Ragdoll {
     static constexpr eng::Storage storage = eng::Storage::Sparse;
+    // Getting up is a removal others react to (the player's hat goes back on).
+    static void on_remove(eng::World& w, eng::Entity e) { eng::record_removal<Ragdoll>(w, e); }
     // Seconds before the body may try to get up; runs on below 0 while it still spins.
     float timer = 0.0f;
 };

@@ -19,6 +19,7 @@
 
 #include "chatter/say.h"
 #include "common.h"
+#include "economy.h"
 #include "engine/app.h"
 
 namespace chatter {
@@ -267,6 +268,10 @@ struct Overheard {
 };
 inline constexpr std::size_t kOverheardKept = 12;
 void push_overheard(std::deque<OverheardLine>& list, std::string sentence, std::string label);
+
+// The spoken names of what the player wears: hat, glasses, face, back, in that order; plain
+// and absent items left out.
+std::vector<std::string> look_words(const economy::Stats& stats);
 
 // The word for the vehicle kind the player rides (0 to 28), "car" beyond.
 std::string_view ride_word(std::uint8_t vehicle_kind);

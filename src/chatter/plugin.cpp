@@ -30,9 +30,15 @@ void track_player_and_deeds(eng::Res<eng::Time> time, eng::Res<player::PlayerSta
                             eng::Query<const vehicles::Vehicle&> rides,
                             eng::Query<const eng::GlobalTransform&> places,
                             eng::MessageReader<common::GameEvent> events, eng::ResMut<ChatterState> state,
-                            eng::Local<float> last_sweep) {
+                            std::optional<eng::Res<economy::Stats>> stats, eng::Local<float> last_sweep,
+                            eng::Local<bool> looked) {
     ChatterState& s = *state;
     const float now = time->elapsed_secs();
+
+    if (stats && (!*looked || stats->is_changed())) {
+        *looked = true;
+        s.look_words = look_words(**stats);
+    }
 
     s.ride.reset();
     if (player->vehicle)

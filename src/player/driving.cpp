@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "wardrobe/wardrobe.h"
+
 namespace player {
 namespace {
 
@@ -15,18 +17,17 @@ struct Horn {
     float volume = 1.0f;
 };
 
-// The wardrobe's horn rows, in its order: standard, clown, train, cow, "La Cucaracha".
-constexpr std::array<Horn, 5> kHorns{{{common::Sfx::Horn, 0.45f},
-                                      {common::Sfx::ClownHorn, 0.8f},
-                                      {common::Sfx::TrainHorn, 1.4f},
-                                      {common::Sfx::Moo, 1.5f},
-                                      {common::Sfx::LaCucaracha, 2.5f}}};
+// How long each of the wardrobe's horns sounds before it can honk again, by its row.
+constexpr std::array<float, wardrobe::HORNS.size()> kHornCooldowns{0.45f, 0.8f, 1.4f, 1.5f, 2.5f};
 // The ice-cream van plays its own tune whatever horn the wardrobe fitted.
 constexpr Horn kVanHorn{common::Sfx::IceCreamJingle, 3.0f, 1.3f};
 constexpr common::Sfx kSirenSound = common::Sfx::Click;
 
 // A row the wardrobe does not know falls back to the standard horn.
-Horn horn_for(std::uint8_t row) { return row < kHorns.size() ? kHorns[row] : kHorns[0]; }
+Horn horn_for(std::uint8_t row) {
+    const std::size_t r = row < wardrobe::HORNS.size() ? row : 0;
+    return Horn{wardrobe::HORNS[r].sound, kHornCooldowns[r]};
+}
 
 bool flies(VehicleKind kind) {
     return kind == VehicleKind::WashingMachine || kind == VehicleKind::PrivateJet || kind == VehicleKind::Helicopter;

@@ -36,17 +36,20 @@ void apply_progress(const SaveData& d, economy::Stats& s) {
     if (std::find(s.owned.begin(), s.owned.end(), 0) == s.owned.end()) s.owned.insert(s.owned.begin(), 0);
     s.tuning.clear();
     for (const Tuning& t : d.tuning) s.tuning[vehicle_kind(t.kind)] = t.levels;
+    const auto byte = [](std::uint32_t v) { return static_cast<std::uint8_t>(v); };
+    if (d.wardrobe) {
+        const auto& w = *d.wardrobe;
+        s.owned_hats = w[0], s.hat = byte(w[1]), s.owned_paints = w[2], s.paint = byte(w[3]);
+    }
     if (d.look) {
         const auto& l = *d.look;
-        s.look = {static_cast<std::uint8_t>(l[0]), static_cast<std::uint8_t>(l[1]), static_cast<std::uint8_t>(l[2]),
-                  static_cast<std::uint8_t>(l[3] == 1 ? 1 : 0), static_cast<std::uint8_t>(l[4]),
-                  static_cast<std::uint8_t>(l[5]), static_cast<std::uint8_t>(l[6])};
-        s.look_words = {l[7], l[8]};
+        s.skin = byte(l[0]), s.shirt = byte(l[1]), s.trousers = byte(l[2]), s.hi_vis = l[3] == 1 ? 1 : 0;
+        s.glasses = byte(l[4]), s.face = byte(l[5]), s.back = byte(l[6]);
+        s.owned_glasses = l[7], s.owned_back = l[8];
     }
     if (d.carstyle) {
         const auto& c = *d.carstyle;
-        s.carstyle.bytes = {static_cast<std::uint8_t>(c[0]), static_cast<std::uint8_t>(c[1])};
-        s.carstyle.words = {c[2], c[3]};
+        s.underglow = byte(c[0]), s.horn = byte(c[1]), s.owned_underglows = c[2], s.owned_horns = c[3];
     }
     s.upgrade_level = std::min(d.upgrades.level, kMaxPunchPower);
     for (std::size_t i = 0; i < 4; ++i) s.upgrades[i] = d.upgrades.owned[i] ? 1 : 0;
@@ -62,7 +65,6 @@ void apply_progress(const SaveData& d, economy::Stats& s) {
     s.personal_records = d.records;
     s.postcards = d.postcards;
     if (d.daily) s.daily = *d.daily;
-    if (d.wardrobe) s.wardrobe = *d.wardrobe;
     s.trophies = {d.trophies, d.trophies_hi};
     s.catchphrases = d.catchphrases;
     apply_counters(d.counters, s);

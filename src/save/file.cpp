@@ -70,12 +70,14 @@ void append_progress(std::string& out, const economy::Stats& s, const IndustryVa
 }
 
 void append_person(std::string& out, const economy::Stats& s) {
-    key(out, "wardrobe"), append_uint(out, s.wardrobe.first), sep(out), append_uint(out, s.wardrobe.second), sep(out),
-        append_uint(out, s.wardrobe.third), sep(out), append_uint(out, s.wardrobe.fourth), end(out);
-    key(out, "look");
-    for (std::size_t i = 0; i < s.look.size(); ++i) append_uint(out, i == 3 ? flag(s.look[i]) : s.look[i]), sep(out);
-    uints(out, s.look_words), end(out);
-    key(out, "carstyle"), uints(out, s.carstyle.bytes), sep(out), uints(out, s.carstyle.words), end(out);
+    key(out, "wardrobe"), uints(out, std::array<std::uint32_t, 4>{s.owned_hats, s.hat, s.owned_paints, s.paint}),
+        end(out);
+    key(out, "look"),
+        uints(out, std::array<std::uint32_t, 9>{s.skin, s.shirt, s.trousers, flag(s.hi_vis), s.glasses, s.face, s.back,
+                                                s.owned_glasses, s.owned_back}),
+        end(out);
+    key(out, "carstyle"),
+        uints(out, std::array<std::uint32_t, 4>{s.underglow, s.horn, s.owned_underglows, s.owned_horns}), end(out);
     key(out, "stunts"), append_uint(out, s.stunts), end(out);
     key(out, "pet"), append_uint(out, s.pet ? 1 : 0), end(out);
     key(out, "soccer"), append_uint(out, s.soccer), end(out);
@@ -279,8 +281,9 @@ void read_scalar(std::string_view k, const Values& v, SaveData& d) {
     } else if (k == "features") {
         d.features = Features{v.u32(1), v.u32(2), v.flag(3)};
     } else if (k == "wardrobe") {
-        d.wardrobe =
-            economy::WardrobeChoices{v.u32(1), static_cast<std::uint8_t>(v.u32(2)), v.u32(3), static_cast<std::uint8_t>(v.u32(4))};
+        // The two choices are bytes; the owned sets whole words.
+        d.wardrobe = std::array<std::uint32_t, 4>{v.u32(1), static_cast<std::uint8_t>(v.u32(2)), v.u32(3),
+                                                  static_cast<std::uint8_t>(v.u32(4))};
     } else if (k == "look") {
         std::array<std::uint32_t, 9> look{};
         for (std::size_t i = 0; i < look.size(); ++i) look[i] = v.u32(i + 1);

@@ -161,7 +161,7 @@ struct SaveData {
     std::uint64_t secrets = 0;
     std::uint64_t sightings = 0;
     std::optional<std::uint8_t> difficulty;
-    std::optional<economy::WardrobeChoices> wardrobe;
+    std::optional<std::array<std::uint32_t, 4>> wardrobe;
     std::optional<std::array<std::uint32_t, 9>> look;
     std::optional<std::array<std::uint32_t, 4>> carstyle;
     bool pet = false;

@@ -1,0 +1,30 @@
+#pragma once
+// Hats blown off by the draught of the player's fast car: each flies off as a loose body and
+// its owner runs after it, puts it back on once it lies still, or gives up.
+#include <cstdint>
+
+#include "engine/app.h"
+#include "engine/transform.h"
+
+namespace hats {
+
+// On a blown-off hat; `since` is the game clock's seconds when it blew off.
+struct LooseHat {
+    float since = 0.0f;
+};
+
+// On a pedestrian running after their hat.
+struct ChasingHat {
+    eng::Transform home;  // where the hat sat on the head
+    eng::Entity hat;
+    float chase_time = 0.0f;
+};
+
+// Whether the draught takes this person's hat in this half second (about 7 in 10 do).
+bool loses_hat(eng::Entity person, double elapsed_secs);
+
+struct HatsPlugin {
+    void build(eng::App& app) const;
+};
+
+}  // namespace hats
