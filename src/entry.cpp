@@ -23,6 +23,7 @@
 #include "nightlights.h"
 #include "npc/npc.h"
 #include "pad.h"
+#include "parked.h"
 #include "player/player.h"
 #include "save/save.h"
 #include "settings/settings.h"
@@ -131,7 +132,7 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(settings::SettingsPlugin{}, grass::GrassPlugin{}, wind::WindPlugin{});
     app.add_plugins(ui_kit::FullFontPlugin{}, gallery::GalleryPlugin{}, pad::PadPlugin{});
     app.add_plugins(nightlights::NightLightsPlugin{});
-    app.add_plugins(survey::SurveyPlugin{}, invariants::InvariantsPlugin{});
+    app.add_plugins(parked::ParkedPlugin{}, survey::SurveyPlugin{}, invariants::InvariantsPlugin{});
     app.add_plugins(chatter::ChatterPlugin{}, wet::WetPlugin{});
 
     app.add_systems(eng::Update, eng::systems<common::tick_lifetimes>());
