@@ -30,6 +30,7 @@
 #include "sky/sky.h"
 #include "survey.h"
 #include "terrain/terrain.h"
+#include "thrills.h"
 #include "ui_kit.h"
 #include "updates.h"
 #include "vehicles/vehicles.h"
@@ -130,7 +131,7 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(difficulty::DifficultyPlugin{}, window_icon::WindowIconPlugin{});
     app.add_plugins(updates::UpdatesPlugin{});
     app.add_plugins(settings::SettingsPlugin{}, grass::GrassPlugin{}, wind::WindPlugin{});
-    app.add_plugins(ui_kit::FullFontPlugin{}, gallery::GalleryPlugin{}, pad::PadPlugin{});
+    app.add_plugins(ui_kit::FullFontPlugin{}, gallery::GalleryPlugin{}, thrills::ThrillsPlugin{}, pad::PadPlugin{});
     app.add_plugins(nightlights::NightLightsPlugin{});
     app.add_plugins(parked::ParkedPlugin{}, survey::SurveyPlugin{}, invariants::InvariantsPlugin{});
     app.add_plugins(chatter::ChatterPlugin{}, wet::WetPlugin{});
