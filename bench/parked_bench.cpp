@@ -69,13 +69,13 @@ struct ParkApp {
     }
 };
 
-// A cycle whose twelve attempts all fail as late as they can: walls line both kerbs, so every
-// spot's probe lands on a wall and its clearance box meets it.
+// A cycle whose twelve attempts all fail as late as they can: tall walls line both kerbs, so
+// every spot's probe starts inside a wall and its clearance box meets it.
 void BM_ParkedCarsFailingCycle(benchmark::State& state) {
     ParkApp park;
     for (float side : {-1.0f, 1.0f})
-        park.app.world().spawn(eng::Collider::cuboid(500.0f, 2.0f, 2.0f), eng::RigidBody::Static,
-                               eng::Transform::from_xyz(0.0f, 1.0f, kStreetZ + side * 2.85f));
+        park.app.world().spawn(eng::Collider::cuboid(500.0f, 30.0f, 2.0f), eng::RigidBody::Static,
+                               eng::Transform::from_xyz(0.0f, 15.0f, kStreetZ + side * 2.85f));
     park.app.update();
     const std::uint64_t before = park.app.world().resource<parked::ParkedCars>()->spawned;
     for (auto _ : state) park.cycle();
@@ -107,8 +107,9 @@ void BM_ParkedCarsParkingCycle(benchmark::State& state) {
 }
 BENCHMARK(BM_ParkedCarsParkingCycle)->Unit(benchmark::kMicrosecond);
 
-// Arg: parked cars along the street, left to settle. A whole 64 Hz step, the physics and
-// every vehicle system in it; the difference from Arg 0 is what the settled cars cost.
+// Arg: parked cars along the street, left to settle. One 64 Hz step, the driving model and the
+// physics with the schedules around them; the difference from Arg 0 is what the settled
+// cars cost.
 void BM_ParkedCarsSettledStep(benchmark::State& state) {
     ParkApp park;
     const auto wanted = static_cast<std::uint64_t>(state.range(0));
@@ -117,7 +118,12 @@ void BM_ParkedCarsSettledStep(benchmark::State& state) {
     park.app.world().resource_mut<parked::ParkedCars>()->timer = 1e9f;
     if (park.cars().size() != wanted) state.SkipWithError("the street did not take the cars");
     for (int i = 0; i < 6 * 64; ++i) park.app.update();
-    for (auto _ : state) park.app.update();
+    eng::World& w = park.app.world();
+    eng::Schedules& schedules = park.app.schedules();
+    for (auto _ : state)
+        for (const eng::ScheduleLabel* label :
+             {&eng::FixedFirst, &eng::FixedPreUpdate, &eng::FixedUpdate, &eng::FixedPostUpdate, &eng::FixedLast})
+            schedules.run(*label, w);
     int awake = 0;
     for (eng::Entity e : park.cars()) awake += park.app.world().has<eng::Sleeping>(e) ? 0 : 1;
     state.counters["awake"] = awake;
