@@ -503,10 +503,10 @@ TEST(VehiclesDrivePhysics, ASettledCarNobodyDrivesFallsAsleep) {
 }
 
 // Whatever wakes a sleeping car, it is driven again from the next step: a driver getting in,
-// a hit, or something landing on it.
+// an input asking it to move, a hit, or something landing on it.
 TEST(VehiclesDrivePhysics, ASleepingCarWakesForADriverAHitOrAContact) {
-    enum class Wake { Driver, Hit, Contact };
-    for (Wake wake : {Wake::Driver, Wake::Hit, Wake::Contact}) {
+    enum class Wake { Driver, Input, Hit, Contact };
+    for (Wake wake : {Wake::Driver, Wake::Input, Wake::Hit, Wake::Contact}) {
         SCOPED_TRACE(static_cast<int>(wake));
         DriveWorld app;
         const Entity car = app.spawn(VehicleKind::BeigeSedan, standing(VehicleKind::BeigeSedan), vehicles::kNobody);
@@ -515,6 +515,7 @@ TEST(VehiclesDrivePhysics, ASleepingCarWakesForADriverAHitOrAContact) {
         const glm::vec3 top = app.position(car) + glm::vec3(0.0f, 3.0f, 0.0f);
         switch (wake) {
             case Wake::Driver: app.world().get_mut<vehicles::Vehicle>(car)->controller = vehicles::kNonPlayer; break;
+            case Wake::Input: app.input(car).steer = 0.5f; break;
             case Wake::Hit: app.world().write_message(common::Hit{car, std::nullopt, top, {}, 1.0f, 0.0f}); break;
             case Wake::Contact:
                 app.world().spawn(eng::RigidBody::Dynamic, eng::Collider::cuboid(0.6f, 0.6f, 0.6f), eng::Mass{200.0f},

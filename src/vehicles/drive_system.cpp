@@ -358,13 +358,21 @@ void drive_one(eng::Entity e, Vehicle& veh, const VehicleInput& in, Frame fr, co
     apply_pushes(push, spin, ef);
 }
 
+// Whether anything asks the vehicle to move: whoever writes that is driving it.
+bool asks_to_move(const VehicleInput& in) {
+    return in.throttle != 0.0f || in.steer != 0.0f || in.pitch != 0.0f || in.roll != 0.0f || in.yaw != 0.0f ||
+           in.power != 0.0f || in.boost;
+}
+
 // Whether the vehicle sleeps through this step: one nobody drives that stood still for the
 // physics' sleep delay is put to sleep; a driver or a hit wakes it, and the physics wakes it
 // on a contact by taking the marker off.
-bool sleeps_this_step(eng::Entity e, const Vehicle& veh, Stillness* still, bool asleep, glm::vec3 v, glm::vec3 w,
-                      float dt, const std::vector<eng::Entity>& struck, eng::Commands& commands) {
+bool sleeps_this_step(eng::Entity e, const Vehicle& veh, const VehicleInput& in, Stillness* still, bool asleep,
+                      glm::vec3 v, glm::vec3 w, float dt, const std::vector<eng::Entity>& struck,
+                      eng::Commands& commands) {
     if (!still) return false;
-    const bool woken = veh.controller != kNobody || std::find(struck.begin(), struck.end(), e) != struck.end();
+    const bool woken = veh.controller != kNobody || asks_to_move(in) ||
+                       std::find(struck.begin(), struck.end(), e) != struck.end();
     if (asleep) {
         if (!woken) return true;
         commands.entity(e).remove<eng::Sleeping>();
@@ -408,7 +416,9 @@ void drive_vehicles(eng::Res<eng::Time> time, eng::Res<eng::PhysicsWorld> physic
                       const eng::AngularVelocity& w, eng::ExternalForces& ef, Stillness* still,
                       const eng::Sleeping* asleep) {
         if (kind != eng::RigidBody::Dynamic) return;
-        if (sleeps_this_step(e, veh, still, asleep != nullptr, v.value, w.value, dt, *struck, commands)) return;
+        if (sleeps_this_step(e, veh, in ? *in : idle, still, asleep != nullptr, v.value, w.value, dt, *struck,
+                             commands))
+            return;
         const eng::BodyId id = pw.find(e);
         const eng::MassProperties props = pw.contains(id) ? pw.mass_properties(id) : eng::MassProperties{};
         Frame fr;

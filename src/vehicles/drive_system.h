@@ -19,7 +19,7 @@ inline constexpr std::uint32_t kWheelRayMask = 0b11011u;
 
 // Fixed-step system; does nothing in a step of no time. A vehicle nobody drives that stood
 // still for the physics' sleep delay is put to sleep and gets no rays or pushes until a
-// driver, a `Hit` or a contact wakes it.
+// driver (a `controller`, or an input asking it to move), a `Hit` or a contact wakes it.
 void drive_vehicles(eng::Res<eng::Time> time, eng::Res<eng::PhysicsWorld> physics,
                     std::optional<eng::Res<worldgen::IslandLayout>> layout,
                     std::optional<eng::Res<wet::Wetness>> wetness,
