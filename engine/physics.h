@@ -405,6 +405,12 @@ struct AngularDamping {
     float value = 0.0f;
 };
 
+// Bullet's sleep thresholds, which every body keeps: one slower than both for `kSleepDelay`
+// seconds may fall asleep.
+inline constexpr float kSleepLinearSpeed = 0.8f;   // m/s
+inline constexpr float kSleepAngularSpeed = 1.0f;  // rad/s
+inline constexpr float kSleepDelay = 2.0f;         // s
+
 // Present while the body sleeps; insert it to put a body to sleep, remove it to wake one.
 struct Sleeping {
     static constexpr Storage storage = Storage::Sparse;

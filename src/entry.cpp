@@ -25,12 +25,14 @@
 #include "nightlights.h"
 #include "npc/npc.h"
 #include "pad.h"
+#include "parked.h"
 #include "player/player.h"
 #include "save/save.h"
 #include "settings/settings.h"
 #include "sky/sky.h"
 #include "survey.h"
 #include "terrain/terrain.h"
+#include "thrills.h"
 #include "ui_kit.h"
 #include "updates.h"
 #include "vehicles/vehicles.h"
@@ -132,9 +134,10 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(difficulty::DifficultyPlugin{}, window_icon::WindowIconPlugin{});
     app.add_plugins(updates::UpdatesPlugin{});
     app.add_plugins(settings::SettingsPlugin{}, grass::GrassPlugin{}, wind::WindPlugin{});
-    app.add_plugins(ui_kit::FullFontPlugin{}, gallery::GalleryPlugin{}, pad::PadPlugin{});
+    app.add_plugins(ui_kit::FullFontPlugin{}, gallery::GalleryPlugin{}, thrills::ThrillsPlugin{}, pad::PadPlugin{});
     app.add_plugins(nightlights::NightLightsPlugin{});
-    app.add_plugins(survey::SurveyPlugin{}, invariants::InvariantsPlugin{}, conehat::ConeHatPlugin{});
+    app.add_plugins(parked::ParkedPlugin{}, survey::SurveyPlugin{}, invariants::InvariantsPlugin{},
+                    conehat::ConeHatPlugin{});
     app.add_plugins(chatter::ChatterPlugin{}, wet::WetPlugin{}, hats::HatsPlugin{});
 
     app.add_systems(eng::Update, eng::systems<common::tick_lifetimes>());

@@ -15,6 +15,7 @@
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "noise.h"
+#include "npc/npc.h"
 #include "npc/traffic.h"
 #include "player_state.h"
 #include "vehicles/vehicle.h"
@@ -41,14 +42,8 @@ constexpr float kPickUpAfter = 0.8f;
 constexpr std::uint32_t kLooseHatLayer = 16;
 constexpr std::uint32_t kLooseHatFilter = 19;
 
-// The speaker code every module gives this person: 45 in 100 are locals, the rest one of eleven.
-std::uint8_t speaker_code(eng::Entity person) {
-    const std::uint32_t h = mix32(static_cast<std::uint32_t>(person.bits()) ^ 0x5eedc4a7u);
-    return h % 100 < 45 ? 0 : static_cast<std::uint8_t>((h / 100) % 11 + 1);
-}
-
 void speak(eng::MessageWriter<npc::Say>& says, eng::Entity person, chatter::Topic topic) {
-    says.write(chatter::say_line_ref(person, speaker_code(person), chatter::code(topic), kBubbleHeight));
+    says.write(chatter::say_line_ref(person, chatter::code(npc::personality_kind(person)), chatter::code(topic), kBubbleHeight));
 }
 
 float ground_distance(glm::vec3 a, glm::vec3 b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }

@@ -55,7 +55,8 @@ struct DriveWorld : test::HeadlessApp {
                       eng::RigidBody::Static, eng::Transform::from_xyz(0, kFloorY, 0));
         frames(1);
     }
-    Entity spawn(VehicleKind kind, glm::vec3 at, std::uint8_t controller = vehicles::kNobody) {
+    // Driven by default: a vehicle nobody drives falls asleep once it has settled.
+    Entity spawn(VehicleKind kind, glm::vec3 at, std::uint8_t controller = vehicles::kNonPlayer) {
         eng::CommandQueue queue;
         eng::Commands commands(world(), queue);
         const Entity root = vehicles::spawn_vehicle(commands, *world().resource<vehicles::VehicleModelCache>(),
@@ -480,3 +481,54 @@ TEST(VehiclesDrivePhysics, OnTheGroundThePrivateJetTurnsAgainstTheSteering) {
 }
 
 }  // namespace
+
+// A car nobody drives is no longer pushed once it has settled: asleep it stays put on its
+// wheels and costs the step nothing. A driven car beside it never sleeps.
+TEST(VehiclesDrivePhysics, ASettledCarNobodyDrivesFallsAsleep) {
+    DriveWorld app;
+    const Entity parked = app.spawn(VehicleKind::BeigeSedan, standing(VehicleKind::BeigeSedan), vehicles::kNobody);
+    const Entity driven =
+        app.spawn(VehicleKind::BeigeSedan, standing(VehicleKind::BeigeSedan, 20.0f), vehicles::kNonPlayer);
+    app.seconds(1.0f);
+    EXPECT_FALSE(app.world().has<eng::Sleeping>(parked)) << "not yet two seconds still";
+    app.seconds(3.0f);
+    ASSERT_TRUE(app.world().has<eng::Sleeping>(parked));
+    EXPECT_FALSE(app.world().has<eng::Sleeping>(driven));
+    const glm::vec3 at = app.position(parked);
+    app.seconds(2.0f);
+    EXPECT_TRUE(app.world().has<eng::Sleeping>(parked));
+    EXPECT_EQ(app.position(parked), at);
+    EXPECT_EQ(app.vehicle(parked).grounded_wheels, app.vehicle(parked).wheels.size());
+    EXPECT_TRUE(app.world().get<eng::ExternalForces>(parked)->empty());
+}
+
+// Whatever wakes a sleeping car, it is driven again from the next step: a driver getting in,
+// an input asking it to move, a hit, or something landing on it.
+TEST(VehiclesDrivePhysics, ASleepingCarWakesForADriverAHitOrAContact) {
+    enum class Wake { Driver, Input, Hit, Contact };
+    for (Wake wake : {Wake::Driver, Wake::Input, Wake::Hit, Wake::Contact}) {
+        SCOPED_TRACE(static_cast<int>(wake));
+        DriveWorld app;
+        const Entity car = app.spawn(VehicleKind::BeigeSedan, standing(VehicleKind::BeigeSedan), vehicles::kNobody);
+        app.seconds(4.0f);
+        ASSERT_TRUE(app.world().has<eng::Sleeping>(car));
+        const glm::vec3 top = app.position(car) + glm::vec3(0.0f, 3.0f, 0.0f);
+        switch (wake) {
+            case Wake::Driver: app.world().get_mut<vehicles::Vehicle>(car)->controller = vehicles::kNonPlayer; break;
+            case Wake::Input: app.input(car).steer = 0.5f; break;
+            case Wake::Hit: app.world().write_message(common::Hit{car, std::nullopt, top, {}, 1.0f, 0.0f}); break;
+            case Wake::Contact:
+                app.world().spawn(eng::RigidBody::Dynamic, eng::Collider::cuboid(0.6f, 0.6f, 0.6f), eng::Mass{200.0f},
+                                  eng::Transform::from_xyz(top.x, top.y, top.z));
+                break;
+        }
+        int steps = 0;
+        for (; steps < kHz && app.world().has<eng::Sleeping>(car); ++steps) app.frames(1);
+        EXPECT_LT(steps, kHz) << "awake within a second";
+        // Driven again: its springs push, so a throttle moves it.
+        app.input(car).throttle = 1.0f;
+        const glm::vec3 before = app.position(car);
+        app.seconds(1.0f);
+        EXPECT_GT(glm::distance(app.position(car), before), 1.0f);
+    }
+}

@@ -358,6 +358,36 @@ void drive_one(eng::Entity e, Vehicle& veh, const VehicleInput& in, Frame fr, co
     apply_pushes(push, spin, ef);
 }
 
+// Whether anything asks the vehicle to move: whoever writes that is driving it.
+bool asks_to_move(const VehicleInput& in) {
+    return in.throttle != 0.0f || in.steer != 0.0f || in.pitch != 0.0f || in.roll != 0.0f || in.yaw != 0.0f ||
+           in.power != 0.0f || in.boost;
+}
+
+// Whether the vehicle sleeps through this step: one nobody drives that stood still for the
+// physics' sleep delay is put to sleep; a driver or a hit wakes it, and the physics wakes it
+// on a contact by taking the marker off.
+bool sleeps_this_step(eng::Entity e, const Vehicle& veh, const VehicleInput& in, Stillness* still, bool asleep,
+                      glm::vec3 v, glm::vec3 w, float dt, const std::vector<eng::Entity>& struck,
+                      eng::Commands& commands) {
+    if (!still) return false;
+    const bool woken = veh.controller != kNobody || asks_to_move(in) ||
+                       std::find(struck.begin(), struck.end(), e) != struck.end();
+    if (asleep) {
+        if (!woken) return true;
+        commands.entity(e).remove<eng::Sleeping>();
+        still->seconds = 0.0f;
+        return false;
+    }
+    const bool slow = glm::dot(v, v) < eng::kSleepLinearSpeed * eng::kSleepLinearSpeed &&
+                      glm::dot(w, w) < eng::kSleepAngularSpeed * eng::kSleepAngularSpeed;
+    still->seconds = slow && !woken ? still->seconds + dt : 0.0f;
+    if (still->seconds < eng::kSleepDelay) return false;
+    commands.entity(e).insert(eng::Sleeping{});
+    still->seconds = 0.0f;
+    return true;
+}
+
 }  // namespace
 
 void drive_vehicles(eng::Res<eng::Time> time, eng::Res<eng::PhysicsWorld> physics,
@@ -365,19 +395,30 @@ void drive_vehicles(eng::Res<eng::Time> time, eng::Res<eng::PhysicsWorld> physic
                     std::optional<eng::Res<wet::Wetness>> wetness,
                     eng::Query<eng::Entity, Vehicle&, const VehicleInput*, const eng::RigidBody&, const eng::Position&,
                                const eng::Rotation&, const eng::LinearVelocity&, const eng::AngularVelocity&,
-                               eng::ExternalForces&>
+                               eng::ExternalForces&, Stillness*, const eng::Sleeping*>
                         vehicles,
+                    eng::MessageReader<common::Hit> hits, eng::Commands commands,
                     eng::MessageWriter<common::GameEvent> events, eng::MessageWriter<common::SpawnFx> fx,
-                    eng::MessageWriter<common::PlaySfx> sounds, eng::Local<eng::QueryFilter> filter) {
+                    eng::MessageWriter<common::PlaySfx> sounds, eng::Local<eng::QueryFilter> filter,
+                    eng::Local<std::vector<eng::Entity>> struck) {
     const float dt = time->delta_secs();
     if (!(dt > 0.0f)) return;
     const eng::PhysicsWorld& pw = *physics;
     const float wet = wetness ? std::clamp((*wetness)->level, 0.0f, 1.0f) : 0.0f;
     const VehicleInput idle{};
+    struck->clear();
+    for (const common::Hit& hit : hits.read()) {
+        struck->push_back(hit.target);
+        if (hit.by) struck->push_back(*hit.by);
+    }
     vehicles.each([&](eng::Entity e, Vehicle& veh, const VehicleInput* in, const eng::RigidBody& kind,
                       const eng::Position& pos, const eng::Rotation& rot, const eng::LinearVelocity& v,
-                      const eng::AngularVelocity& w, eng::ExternalForces& ef) {
+                      const eng::AngularVelocity& w, eng::ExternalForces& ef, Stillness* still,
+                      const eng::Sleeping* asleep) {
         if (kind != eng::RigidBody::Dynamic) return;
+        if (sleeps_this_step(e, veh, in ? *in : idle, still, asleep != nullptr, v.value, w.value, dt, *struck,
+                             commands))
+            return;
         const eng::BodyId id = pw.find(e);
         const eng::MassProperties props = pw.contains(id) ? pw.mass_properties(id) : eng::MassProperties{};
         Frame fr;

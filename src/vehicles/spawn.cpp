@@ -127,7 +127,7 @@ eng::Entity spawn_vehicle(eng::Commands& commands, const VehicleModelCache& cach
                    eng::Restitution{kRestitution, eng::CombineRule::Average}, eng::AngularDamping{kAngularDamping},
                    kVehicleLayers, eng::ExternalForces{},
                    eng::Transform{position, glm::angleAxis(yaw, glm::vec3(0.0f, 1.0f, 0.0f))}, eng::Visibility{},
-                   VehicleInput{})
+                   VehicleInput{}, Stillness{})
             .id();
     const auto child = [&](auto&&... components) {
         return commands.spawn(std::forward<decltype(components)>(components)..., eng::ChildOf{root}).id();

@@ -102,6 +102,12 @@ struct Vehicle {
     std::uint8_t wings = 0;  // wings still attached
 };
 
+// How long a driverless vehicle has stood still. The driving model's pushes would keep every
+// parked car awake, so after a while it lets such a car sleep.
+struct Stillness {
+    float seconds = 0.0f;
+};
+
 // ---- on the vehicle's children -------------------------------------------------------
 
 // The tyre mesh of `Vehicle::wheels[wheel]`; its rim is its child.
