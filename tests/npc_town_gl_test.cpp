@@ -12,7 +12,9 @@
 #include <fmt/format.h>
 
 #include "camera.h"
+#include "characters/ragdoll.h"
 #include "common.h"
+#include "engine/physics.h"
 #include "engine/render.h"
 #include "entry.h"
 #include "npc/traffic.h"
@@ -76,6 +78,30 @@ protected:
         return got->shot;
     }
 
+    // A traffic car thrown at the first walker in the streets; whether anybody went down.
+    bool run_someone_over() {
+        eng::World& w = app.world();
+        std::optional<eng::Entity> person, car;
+        glm::vec3 at{0.0f};
+        w.query<eng::Entity, const npc::Pedestrian&, const eng::GlobalTransform&>().each(
+            [&](eng::Entity e, const npc::Pedestrian&, const eng::GlobalTransform& g) {
+                if (!person) person = e, at = g.translation();
+            });
+        w.query<eng::Entity, const npc::TrafficAi&>().each([&](eng::Entity e, const npc::TrafficAi&) {
+            if (!car) car = e;
+        });
+        if (!person || !car) return false;
+        w.remove<npc::TrafficAi>(*car);  // its driver would brake for the walker
+        w.get_mut<eng::Transform>(*car)->translation = at + glm::vec3(0.0f, 0.9f, 7.0f);
+        w.get_mut<eng::Transform>(*car)->rotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+        for (int i = 0; i < 30; ++i) {
+            if (eng::LinearVelocity* v = w.get_mut<eng::LinearVelocity>(*car)) v->value = {0.0f, 0.0f, -20.0f};
+            app.update();
+            if (w.get<characters::Ragdoll>(*person)) return true;
+        }
+        return false;
+    }
+
     template <typename Marker>
     std::size_t count() {
         return app.world().query<const Marker&>().count();
@@ -115,12 +141,14 @@ TEST_F(NpcTownGl, TheTownMovesWithTrafficAndPeopleAtTheEveningRush) {
     const std::optional<eng::Screenshot> busy_a = shot("busy_a");
     play(3.0f);
     const std::optional<eng::Screenshot> busy_b = shot("busy_b");
+    EXPECT_TRUE(run_someone_over()) << "a car driven into a pedestrian leaves a ragdoll";
     clear_movers();
     play(1.0f);
     const std::optional<eng::Screenshot> quiet_a = shot("quiet_a");
     play(3.0f);
     const std::optional<eng::Screenshot> quiet_b = shot("quiet_b");
     ASSERT_TRUE(busy_a && busy_b && quiet_a && quiet_b);
+    EXPECT_GT(people, 0u);
 
     const std::size_t busy = changed_pixels(*busy_a, *busy_b);
     const std::size_t quiet = changed_pixels(*quiet_a, *quiet_b);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 
+#include "noise.h"
 #include "npc/pedestrians.h"
 #include "worldgen/queries.h"
 
@@ -305,13 +306,7 @@ glm::vec2 pick_walk_target(const worldgen::IslandLayout& layout, SplitMix64& gen
 }
 
 std::uint32_t entity_hash(eng::Entity person, std::uint32_t salt) {
-    std::uint32_t x = static_cast<std::uint32_t>(person.bits()) ^ salt;
-    x ^= x >> 16;
-    x *= 0x7feb352du;
-    x ^= x >> 15;
-    x *= 0x846ca68bu;
-    x ^= x >> 16;
-    return x;
+    return mix32(static_cast<std::uint32_t>(person.bits()) ^ salt);
 }
 
 }  // namespace npc

@@ -1,6 +1,5 @@
 // Drivers whose car is taken from them: out by the right door, into the town on foot.
 #include <cmath>
-#include <numbers>
 
 #include "characters/spawn.h"
 #include "engine/numeric.h"
@@ -15,11 +14,9 @@ constexpr float kSayHeight = 2.2f;
 constexpr std::uint64_t kGoldenGamma = 0x9E3779B97F4A7C15ull;
 
 Pedestrian jacked_walker(glm::vec3 at, SplitMix64& generator) {
-    const float angle = 2.0f * std::numbers::pi_v<float> * generator.next_unit();
-    const float distance = kWalkOff * std::sqrt(generator.next_unit());
     Pedestrian p;
     p.home = {at.x, at.z};
-    p.target = p.home + distance * glm::vec2(std::cos(angle), std::sin(angle));
+    p.target = p.home + random_in_disc(generator, kWalkOff);
     p.roam_radius = 80.0f;
     p.wander_timer = 5.0f;
     p.remark_cooldown = 5.0f;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <numbers>
 
 #include "characters/spawn.h"
 #include "engine/numeric.h"
@@ -112,11 +111,9 @@ struct Frame {
 
 // Where a driver who gave up on the car heads first; they hurry for a few seconds.
 Pedestrian wreck_walker(glm::vec3 exit, SplitMix64& rng) {
-    const float angle = 2.0f * std::numbers::pi_v<float> * rng.next_unit();
-    const float distance = kWalkOff * std::sqrt(rng.next_unit());
     Pedestrian p;
     p.home = {exit.x, exit.z};
-    p.target = p.home + distance * glm::vec2(std::cos(angle), std::sin(angle));
+    p.target = p.home + random_in_disc(rng, kWalkOff);
     p.roam_radius = 60.0f;
     p.wander_timer = 6.0f;
     p.dodge_timer = 3.0f;
