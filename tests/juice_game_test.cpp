@@ -65,8 +65,10 @@ int coral_pixels(const eng::Screenshot& shot) {
     return n;
 }
 
+// Around the middle of the picture, where the camera looks at the car.
 float brightness(const eng::Screenshot& shot) {
-    const glm::vec3 c = test::mean_colour(shot, {0, 0}, {int(shot.width), int(shot.height)});
+    const glm::ivec2 size(int(shot.width), int(shot.height));
+    const glm::vec3 c = test::mean_colour(shot, size * 2 / 5, size * 3 / 5);
     return c.r + c.g + c.b;
 }
 
@@ -193,7 +195,7 @@ TEST_F(JuiceGameGl, ABurningCarExplodesWithAFlashAndThrowsItselfAndThePeopleBesi
     game.seconds(1.0f);
     const std::optional<eng::Screenshot> after = game.shot("juice_blast_after");
     ASSERT_TRUE(after);
-    EXPECT_GT(brightness(*flash), brightness(*calm) + 0.05f) << "the flash lights the scene";
+    EXPECT_GT(brightness(*flash), brightness(*calm) + 0.05f) << "the flash lights the car's surroundings";
 }
 
 TEST_F(JuiceGameGl, ABlastThatDigsLeavesACraterInTheGround) {
