@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -200,22 +201,44 @@ TEST_F(JuiceGameGl, ABurningCarExplodesWithAFlashAndThrowsItselfAndThePeopleBesi
 
 TEST_F(JuiceGameGl, ABlastThatDigsLeavesACraterInTheGround) {
     test::Game& game = deck->game;
-    // Off the deck's side, on the island itself.
-    glm::vec3 at = deck->centre + glm::vec3(30.0f, 0.0f, 0.0f);
-    at.y = game.ground(at.x, at.z);
+    const eng::PhysicsWorld& physics = *game.world().resource<eng::PhysicsWorld>();
+    // What a ray straight down meets first: roads and pavements lie over the ground and keep
+    // their shape, so only a spot where the ground itself is on top shows the crater.
+    const auto down = [&](glm::vec3 p) { return physics.raycast(p + glm::vec3(0.0f, 40.0f, 0.0f), {0.0f, -1.0f, 0.0f}, 80.0f); };
+    const auto on_ground = [&](glm::vec3 p) {
+        const std::optional<eng::RayHit> hit = down(p);
+        return hit && game.world().get<terrain::TerrainColliderChunk>(hit->entity) != nullptr;
+    };
+    // Off the deck's side, on a grid point of the island's heights (where the bowl is deepest)
+    // with bare ground all round it.
+    std::optional<glm::vec3> spot;
+    for (float dx = 30.0f; dx < 90.0f && !spot; dx += 4.0f)
+        for (float dz = -40.0f; dz <= 40.0f && !spot; dz += 4.0f) {
+            glm::vec3 p = deck->centre + glm::vec3(dx, 0.0f, dz);
+            p.x = 2.0f * std::round(p.x / 2.0f);
+            p.z = 2.0f * std::round(p.z / 2.0f);
+            p.y = game.ground(p.x, p.z);
+            if (on_ground(p) && on_ground(p + glm::vec3(3.0f, 0.0f, 0.0f)) && on_ground(p - glm::vec3(3.0f, 0.0f, 0.0f)) &&
+                on_ground(p + glm::vec3(0.0f, 0.0f, 3.0f)) && on_ground(p - glm::vec3(0.0f, 0.0f, 3.0f)))
+                spot = p;
+        }
+    ASSERT_TRUE(spot) << "bare ground beside the deck";
+    const glm::vec3 at = *spot;
     const auto surface = [&] {
-        const std::optional<eng::RayHit> hit = game.world().resource<eng::PhysicsWorld>()->raycast(at + glm::vec3(0.0f, 40.0f, 0.0f), {0.0f, -1.0f, 0.0f}, 80.0f, {}, true);
-        return hit ? at.y + 40.0f - hit->distance : -1000.0f;
+        const std::optional<eng::RayHit> hit = down(at);
+        return hit ? hit->point.y : -1000.0f;
     };
     game.look(at + glm::vec3(0.0f, 14.0f, 12.0f), at);
     game.seconds(0.3f);
     const float flat = surface();
+    EXPECT_NEAR(flat, at.y, 0.05f) << "the ray meets the island's ground";
     ASSERT_TRUE(game.shot("juice_crater_before"));
     const std::size_t craters = game.world().resource<terrain::TerrainEdits>()->craters.size();
     game.send(common::Explosion{at, 4.0f, 1.0f, true});
-    game.seconds(2.0f);
+    game.seconds(1.0f);
     ASSERT_TRUE(game.shot("juice_crater_after"));
     EXPECT_EQ(game.world().resource<terrain::TerrainEdits>()->craters.size(), craters + 1);
+    EXPECT_TRUE(on_ground(at)) << "still the ground on top";
     EXPECT_LT(surface(), flat - 0.5f) << "the ground sank where it went off";
 }
 
