@@ -191,6 +191,25 @@ TEST(NpcBubbles, HiddenBehindAWallOrFarAwayAndGoneWithTheSpeaker) {
     EXPECT_FALSE(app.world().alive(orphan));
 }
 
+TEST(NpcBubbles, ABubbleHiddenUnderTheLayerIsNotDrawn) {
+    test::HeadlessApp app;
+    app.with_shared_messages().in_state(common::AppState::Playing);
+    app.insert_resource(chatter::build_chatter_state({}, 1));
+    app.init_resource<chatter::Overheard>().init_resource<economy::Stats>();
+    app.add_plugins(eng::TransformPlugin{}, npc::NpcPlugin{});
+    app.frames(1);
+    const std::optional<eng::Entity> layer = app.world().query<eng::Entity, eng::With<npc::BubbleLayer>>().single();
+    ASSERT_TRUE(layer);
+    const auto bubble = [&](eng::Visibility::Mode mode) {
+        return app.world().spawn(ui::Node{}, eng::Visibility{mode}, eng::ChildOf{*layer});
+    };
+    const eng::Entity hidden = bubble(eng::Visibility::Hidden);
+    const eng::Entity shown = bubble(eng::Visibility::Inherited);
+    app.frames(1);
+    EXPECT_FALSE(app.world().get<eng::InheritedVisibility>(hidden)->visible);
+    EXPECT_TRUE(app.world().get<eng::InheritedVisibility>(shown)->visible);
+}
+
 TEST(NpcBubbles, WithoutACameraNothingAges) {
     LayoutApp app;
     const eng::Entity b = app.bubble_at(10.0f, 0.0f, 0.1f);

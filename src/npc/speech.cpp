@@ -270,7 +270,8 @@ void spawn_bubble_layer(eng::Commands commands) {
     node.position_type = ui::PositionType::Absolute;
     node.width = ui::Val::percent(100.0f);
     node.height = ui::Val::percent(100.0f);
-    commands.spawn(BubbleLayer{}, node, ui::Pickable::ignore(), eng::Name{"Speech bubbles"});
+    // Visible itself, so that a bubble's own Hidden reaches what is drawn.
+    commands.spawn(BubbleLayer{}, node, eng::Visibility{}, ui::Pickable::ignore(), eng::Name{"Speech bubbles"});
 }
 
 void speak(eng::MessageReader<Say> requests, eng::Query<eng::Entity, eng::With<BubbleLayer>> layers,

@@ -1,0 +1,142 @@
+// The HUD in the whole game: a crash that knocks a wheel off the player's car sends the wheel's
+// popup rising up the screen, and a payment flies coins into the money counter, which rolls up
+// as they land. With QUILL_SHOT_DIR set the pictures are kept there: hud_popup_low.png,
+// hud_popup_high.png, hud_money_before.png, hud_coins_flying.png and hud_money_after.png.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "economy.h"
+#include "engine/transform.h"
+#include "engine/ui.h"
+#include "hud/hud.h"
+#include "juice.h"
+#include "support/game.h"
+#include "support/gl.h"
+#include "vehicles/vehicle.h"
+
+namespace {
+
+namespace ui = eng::ui;
+using vehicles::VehicleKind;
+
+constexpr const char* kWheelGone = "A WHEEL HAS LEFT THE CHAT";
+
+std::optional<ui::Rect> popup_rect(test::Game& game) {
+    std::optional<ui::Rect> found;
+    game.world().query<const hud::Popup&, const ui::Text&, const ui::ComputedNode&>().each(
+        [&](const hud::Popup&, const ui::Text& text, const ui::ComputedNode& node) {
+            if (text.text == kWheelGone) found = node.layout.rect();
+        });
+    return found;
+}
+
+// Warm yellow letters, as the popups that are no gain are drawn.
+int yellow_pixels(const eng::Screenshot& shot, const ui::Rect& r) {
+    int n = 0;
+    for (int y = std::max(int(r.min.y), 0); y < std::min(int(r.max.y), int(shot.height)); ++y)
+        for (int x = std::max(int(r.min.x), 0); x < std::min(int(r.max.x), int(shot.width)); ++x) {
+            const std::size_t i = (std::size_t(y) * shot.width + std::size_t(x)) * 4;
+            n += shot.rgba[i] > 200 && shot.rgba[i + 1] > 170 && shot.rgba[i + 2] < 140;
+        }
+    return n;
+}
+
+std::string money_text(test::Game& game) {
+    std::string shown;
+    game.world().query<const ui::Text&, eng::With<hud::TopLeftMoney>>().each(
+        [&](const ui::Text& t) { shown = t.text; });
+    return shown;
+}
+
+struct Flying {
+    std::size_t coins = 0;
+    std::size_t mid_flight = 0;
+    std::vector<ui::Rect> rects;
+};
+
+Flying coins_in_the_air(test::Game& game) {
+    Flying f;
+    game.world().query<const juice::Coin&, const ui::ComputedNode&>().each(
+        [&](const juice::Coin& c, const ui::ComputedNode& node) {
+            ++f.coins;
+            if (c.t > 0.05f && c.t < 0.95f) {
+                ++f.mid_flight;
+                f.rects.push_back(node.layout.rect());
+            }
+        });
+    return f;
+}
+
+TEST(HudGameGl, AWheelOffRisesItsPopupAndAPaymentFliesCoinsIntoTheCounter) {
+    ASSERT_TRUE(test::has_gl());
+    test::Game game;
+    ASSERT_TRUE(game.playing());
+    const glm::vec3 spawn = game.player_position();
+    const glm::vec3 at = spawn + glm::vec3(6.0f, 0.0f, 0.0f);
+    const eng::Entity car = game.vehicle(VehicleKind::BeigeSedan, at, game.ground(at.x, at.z), 0.0f);
+    game.frames(2);
+    game.drive(car);
+    game.seconds(3.5f);  // settled, and past the quiet start in which no coins fly
+
+    // The hardest contact of a crash, by the front left wheel, until that wheel comes off.
+    const vehicles::Vehicle* veh = game.world().get<vehicles::Vehicle>(car);
+    ASSERT_TRUE(veh);
+    ASSERT_FALSE(veh->wheels.empty());
+    const glm::vec3 wheel = veh->wheels.front().mount - glm::vec3(0.0f, 0.3f, 0.0f);
+    for (int i = 0; i < 20 && !popup_rect(game); ++i) {
+        game.send(vehicles::VehicleImpact{car, wheel, glm::normalize(-wheel), 20.0f});
+        game.frames(2);
+    }
+    EXPECT_TRUE(game.world().get<vehicles::Vehicle>(car)->wheels.front().detached);
+    game.frames(4);  // faded in
+    const std::optional<ui::Rect> low = popup_rect(game);
+    ASSERT_TRUE(low) << "the wheel's popup";
+    const std::optional<eng::Screenshot> first = game.shot("hud_popup_low");
+    ASSERT_TRUE(first);
+    game.seconds(1.0f);
+    const std::optional<ui::Rect> high = popup_rect(game);
+    ASSERT_TRUE(high) << "still up a second later";
+    const std::optional<eng::Screenshot> second = game.shot("hud_popup_high");
+    ASSERT_TRUE(second);
+    // Six per cent of the 900 px layer a second.
+    EXPECT_NEAR(low->min.y - high->min.y, 54.0f, 12.0f);
+    EXPECT_GT(yellow_pixels(*first, *low), 40) << "its letters, low";
+    EXPECT_GT(yellow_pixels(*second, *high), 40) << "its letters, higher";
+    game.seconds(2.5f);  // the crash's money has landed and the popups are gone
+
+    const std::string before = money_text(game);
+    const std::int64_t money = game.world().resource<economy::Stats>()->money;
+    const std::optional<eng::Screenshot> still = game.shot("hud_money_before");
+    ASSERT_TRUE(still);
+    game.send(economy::Earn{"DELIVERY", spawn + glm::vec3(0.0f, 1.0f, 0.0f), 401, false});
+    game.frames(6);
+    const Flying flying = coins_in_the_air(game);
+    const std::optional<eng::Screenshot> mid = game.shot("hud_coins_flying");
+    ASSERT_TRUE(mid);
+    EXPECT_GE(flying.coins, 5u) << "a burst of coins";
+    ASSERT_GE(flying.mid_flight, 1u);
+    EXPECT_GT(game.world().resource<economy::Stats>()->money, money);
+    const std::string rolling = money_text(game);
+    // A coin in the air shows gold: much red and green, little blue.
+    int gold = 0;
+    for (const ui::Rect& r : flying.rects) {
+        const glm::vec3 c = test::mean_colour(*mid, {int(r.min.x) + 6, int(r.min.y) + 6}, {int(r.max.x) - 6, int(r.max.y) - 6});
+        gold += c.r > 0.7f && c.g > 0.45f && c.b < 0.4f;
+    }
+    EXPECT_GE(gold, 1) << "gold coins on the screen";
+    game.seconds(3.0f);
+    EXPECT_EQ(coins_in_the_air(game).coins, 0u) << "all landed";
+    const std::string after = money_text(game);
+    EXPECT_NE(after, before) << "the counter rolled up";
+    EXPECT_NE(rolling, after) << "held back while coins were in the air";
+    const std::optional<eng::Screenshot> done = game.shot("hud_money_after");
+    ASSERT_TRUE(done);
+    const std::int64_t paid = game.world().resource<economy::Stats>()->money;
+    EXPECT_NE(after.find(std::to_string(paid % 1000)), std::string::npos) << after << " shows " << paid;
+}
+
+}  // namespace

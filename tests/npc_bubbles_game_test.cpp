@@ -1,0 +1,159 @@
+// Speech in the whole game: people on the island of seed 1337, seen by the game's own camera,
+// one of them behind a wall, are asked to say generated lines. The five nearest in sight get
+// tinted bubbles with their sentences; the one behind the wall and those past the five get
+// none; the log names each line's kind and topic. With QUILL_SHOT_DIR set the picture is kept
+// there as npc_bubbles_game.png.
+#include <gtest/gtest.h>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "chatter/chatter.h"
+#include "engine/log.h"
+#include "engine/physics.h"
+#include "engine/transform.h"
+#include "engine/ui.h"
+#include "npc/npc.h"
+#include "support/game.h"
+#include "support/gl.h"
+#include "support/picture.h"
+
+namespace {
+
+namespace ui = eng::ui;
+using chatter::code;
+using chatter::SpeakerKind;
+using chatter::Topic;
+
+constexpr float kEye = 1.7f;  // above the ground
+
+struct Speaker {
+    float distance;  // metres from the eye, along the ground
+    float angle;     // degrees right of the view's middle
+    SpeakerKind kind;
+    Topic topic;
+    bool hidden = false;   // behind the wall
+    const char* expect;    // the "[said]" tag, or null when too far to be heard
+    bool bubble = false;   // among the five nearest in sight
+    glm::vec3 tint{1.0f};  // the bubble's sRGB colour
+};
+
+// In four columns across the view, so that the five nearest all find room; in no order on
+// purpose, since nearness decides.
+const std::vector<Speaker> kSpeakers{
+    {24.0f, 12.0f, SpeakerKind::Local, Topic::Thanks, false, "<Local/Thanks>", true, {1.0f, 0.97f, 0.8f}},
+    {5.0f, -30.0f, SpeakerKind::Cop, Topic::Freeze, false, "<Cop/Freeze>", true, {0.85f, 0.92f, 1.0f}},
+    {14.0f, 0.0f, SpeakerKind::Local, Topic::Idle, true, "<Local/Idle>"},
+    {10.0f, 30.0f, SpeakerKind::Gary, Topic::Chat, false, "<Gary/Chat>", true, {1.0f, 0.92f, 0.97f}},
+    {42.0f, 38.0f, SpeakerKind::Teen, Topic::Idle, false, "<Teen/Idle>"},
+    {17.0f, -12.0f, SpeakerKind::Firefighter, Topic::FireOut, false, "<Firefighter/FireOut>", true,
+     {1.0f, 0.9f, 0.8f}},
+    {68.0f, -30.0f, SpeakerKind::Elder, Topic::Idle, false, nullptr},
+    {32.0f, -38.0f, SpeakerKind::Local, Topic::Hurt, false, "<Local/Hurt>", true, {0.93f, 0.9f, 1.0f}},
+};
+
+glm::vec3 heading(float yaw) { return {std::sin(yaw), 0.0f, -std::cos(yaw)}; }
+
+TEST(NpcBubblesGameGl, TheFiveNearestInSightSayTheirLinesInTintedBubbles) {
+    ASSERT_TRUE(test::has_gl());
+    eng::LogCapture log;
+    test::Game game;
+    ASSERT_TRUE(game.playing());
+
+    // An open view from beside the player's spawn: the first heading along which every speaker
+    // stands on dry ground in plain sight of the eye.
+    const glm::vec3 spawn = game.player_position();
+    const glm::vec3 base = spawn + glm::vec3(3.0f, 0.0f, 3.0f);
+    const glm::vec3 eye(base.x, game.ground(base.x, base.z) + kEye, base.z);
+    const eng::PhysicsWorld& physics = *game.world().resource<eng::PhysicsWorld>();
+    const auto feet_of = [&](float yaw, const Speaker& s) {
+        const glm::vec3 p = eye + s.distance * heading(yaw + glm::radians(s.angle));
+        return glm::vec3(p.x, game.ground(p.x, p.z), p.z);
+    };
+    std::optional<float> view;
+    for (int i = 0; i < 24 && !view; ++i) {
+        const float yaw = float(i) * std::numbers::pi_v<float> / 12.0f;
+        const bool open = std::all_of(kSpeakers.begin(), kSpeakers.end(), [&](const Speaker& s) {
+            const glm::vec3 head = feet_of(yaw, s) + glm::vec3(0.0f, 1.6f, 0.0f);
+            const glm::vec3 d = head - eye;
+            return head.y > 2.1f && std::abs(head.y - eye.y) < 0.3f * s.distance &&
+                   !physics.raycast(eye, glm::normalize(d), glm::length(d), eng::QueryFilter{1, {}}, true);
+        });
+        if (open) view = yaw;
+    }
+    ASSERT_TRUE(view) << "no open view near " << spawn.x << ", " << spawn.z;
+    game.look(eye, eye + 10.0f * heading(*view) + glm::vec3(0.0f, -0.5f, 0.0f));
+
+    std::vector<eng::Entity> people;
+    for (const Speaker& s : kSpeakers) people.push_back(game.person(feet_of(*view, s), *view + std::numbers::pi_v<float>));
+    // The wall stands two thirds of the way to the hidden one, across the line of sight.
+    const auto hidden = std::find_if(kSpeakers.begin(), kSpeakers.end(), [](const Speaker& s) { return s.hidden; });
+    const glm::vec3 wall_foot = eye + (hidden->distance * 0.6f) * heading(*view);
+    const float wall_ground = game.ground(wall_foot.x, wall_foot.z);
+    game.box({wall_foot.x, wall_ground + 2.0f, wall_foot.z}, {2.4f, 5.0f, 0.4f}, {0.55f, 0.45f, 0.4f}, -*view);
+    game.seconds(0.5f);  // the people settle on their feet
+
+    for (std::size_t i = 0; i < kSpeakers.size(); ++i)
+        game.send(chatter::say_line_ref(people[i], code(kSpeakers[i].kind), code(kSpeakers[i].topic), 2.2f));
+    game.seconds(0.6f);  // past the pop-in
+    const std::optional<eng::Screenshot> shot = game.shot("npc_bubbles_game");
+    ASSERT_TRUE(shot);
+    const test::Picture pic{*shot};
+
+    struct Shown {
+        ui::Rect rect;
+        std::string text;
+    };
+    std::vector<std::optional<Shown>> shown(kSpeakers.size());
+    game.world().query<const npc::Bubble&, const ui::ComputedNode&, const eng::Visibility&, const eng::Children&>().each(
+        [&](const npc::Bubble& b, const ui::ComputedNode& c, const eng::Visibility& v, const eng::Children& kids) {
+            const auto who = std::find(people.begin(), people.end(), b.speaker);
+            if (who == people.end() || v.mode != eng::Visibility::Inherited) return;
+            std::string text;
+            for (eng::Entity k : kids.list)
+                if (const ui::Text* t = game.world().get<ui::Text>(k)) text = t->text;
+            shown[std::size_t(who - people.begin())] = Shown{c.layout.rect(), text};
+        });
+
+    for (std::size_t i = 0; i < kSpeakers.size(); ++i) {
+        const Speaker& s = kSpeakers[i];
+        SCOPED_TRACE(fmt::format("the speaker {} m away at {} degrees", s.distance, s.angle));
+        if (s.expect) {
+            EXPECT_TRUE(log.contains(eng::LogLevel::Info, fmt::format("[said] {} ", s.expect)));
+        } else {
+            EXPECT_FALSE(log.contains(eng::LogLevel::Info, fmt::format("<{}/", chatter::kind_name(code(s.kind)))));
+        }
+        ASSERT_EQ(shown[i].has_value(), s.bubble);
+        if (!s.bubble) continue;
+        const ui::Rect r = shown[i]->rect;
+        EXPECT_GT(shown[i]->text.size(), 3u) << "a generated sentence";
+        EXPECT_EQ(shown[i]->text.find("\xEE\x80\x80"), std::string::npos) << "no reference left in it";
+        // Left of the middle for speakers left of the view, right for those right of it.
+        EXPECT_EQ((r.min.x + r.max.x) * 0.5f > float(shot->width) * 0.5f, s.angle > 0.0f);
+        int inside = 0, dark = 0;
+        for (int y = int(r.min.y) + 3; y < int(r.max.y) - 3; ++y)
+            for (int x = int(r.min.x) + 3; x < int(r.max.x) - 3; ++x) {
+                const glm::vec3 c = pic.at(x, y);
+                ++inside;
+                dark += c.r < 0.35f && c.g < 0.35f && c.b < 0.35f;
+            }
+        ASSERT_GT(inside, 150);
+        EXPECT_GT(dark, 20) << "the letters";
+        // The box's corner shows its tint over whatever stands behind it.
+        const glm::vec3 corner = test::mean_colour(*shot, {int(r.min.x) + 3, int(r.min.y) + 3},
+                                                   {int(r.min.x) + 7, int(r.min.y) + 6});
+        EXPECT_GT(std::min({corner.r, corner.g, corner.b}), 0.7f) << "a pale box";
+        EXPECT_NEAR(corner.r - corner.b, s.tint.r - s.tint.b, 0.07f) << "its tint";
+        EXPECT_NEAR(corner.g - corner.b, s.tint.g - s.tint.b, 0.07f) << "its tint";
+    }
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+#include "support/game.h"
+
+#include <glm/gtc/quaternion.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "camera.h"
+#include "characters/characters.h"
+#include "characters/spawn.h"
+#include "common.h"
+#include "engine/physics.h"
+#include "engine/transform.h"
+#include "entry.h"
+#include "player/player.h"
+#include "vehicles/spawn.h"
+#include "vehicles/vehicles.h"
+#include "worldgen/worldgen.h"
+
+namespace test {
+namespace {
+
+// Runs `write` with commands on the world and applies them at once.
+template <typename F>
+void with_commands(eng::World& w, F&& write) {
+    eng::CommandQueue queue;
+    eng::Commands commands(w, queue);
+    write(commands);
+    queue.apply(w);
+}
+
+}  // namespace
+
+Game::Game() {
+    entry::build_game(app);
+    // Four 4096² cascades are slow on a software GL; these pictures need no fine shadows.
+    app.insert_resource(eng::DirectionalLightShadowMap{1024});
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!playing() && std::chrono::steady_clock::now() < until) app.update();
+    // A software GL takes seconds for a multisampled frame and a fraction of one without.
+    std::vector<eng::Entity> cameras;
+    app.world().query<eng::Entity, eng::With<common::MainCamera>>().each([&](eng::Entity e) { cameras.push_back(e); });
+    for (eng::Entity e : cameras) app.world().insert(e, eng::Msaa{1});
+    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(
+        std::chrono::duration_cast<eng::Duration>(std::chrono::duration<float>(kFrameSecs))));
+}
+
+bool Game::playing() {
+    const auto* state = app.world().resource<eng::State<common::AppState>>();
+    return state && state->get() == common::AppState::Playing;
+}
+
+void Game::frames(int n) {
+    for (int i = 0; i < n; ++i) {
+        if (each_frame) each_frame();
+        app.update();
+    }
+}
+
+void Game::seconds(float secs) { frames(static_cast<int>(secs / kFrameSecs + 0.5f)); }
+
+void Game::look(glm::vec3 from, glm::vec3 at) {
+    app.world().resource_mut<camera::CamRig>()->override_pose = std::pair{from, at};
+}
+
+float Game::ground(float x, float z) {
+    return worldgen::height_at(*app.world().resource<worldgen::IslandLayout>(), x, z);
+}
+
+glm::vec3 Game::player_position() {
+    const player::PlayerState& state = *app.world().resource<player::PlayerState>();
+    const std::optional<eng::Entity> who = state.vehicle ? state.vehicle : state.body;
+    if (!who) return glm::vec3(0.0f);
+    const eng::GlobalTransform* at = app.world().get<eng::GlobalTransform>(*who);
+    return at ? at->translation() : glm::vec3(0.0f);
+}
+
+eng::Entity Game::box(glm::vec3 centre, glm::vec3 size, glm::vec3 srgb, float yaw) {
+    eng::World& w = app.world();
+    eng::StandardMaterial paint;
+    paint.base_color = eng::srgb_to_linear(glm::vec4(srgb, 1.0f));
+    paint.perceptual_roughness = 0.9f;
+    return w.spawn(eng::Mesh3d{w.resource_mut<eng::Assets<eng::Mesh>>()->add(eng::Mesh::cuboid(size))},
+                   eng::MeshMaterial3d<eng::StandardMaterial>{
+                       w.resource_mut<eng::Assets<eng::StandardMaterial>>()->add(paint)},
+                   eng::Transform{centre, glm::angleAxis(yaw, glm::vec3(0.0f, 1.0f, 0.0f))}, eng::Visibility{},
+                   eng::RigidBody::Static,
+                   eng::Collider::cuboid(size.x, size.y, size.z));
+}
+
+eng::Entity Game::person(glm::vec3 feet, float yaw) {
+    eng::Entity root;
+    with_commands(app.world(), [&](eng::Commands& commands) {
+        root = characters::spawn_character(commands, *app.world().resource<characters::CharacterAssets>(),
+                                           feet + glm::vec3(0.0f, 0.83f, 0.0f), yaw, characters::Look{});
+    });
+    return root;
+}
+
+eng::Entity Game::vehicle(vehicles::VehicleKind kind, glm::vec3 at, float ground_y, float yaw) {
+    const vehicles::VehicleSpec spec = vehicles::vehicle_spec(kind);
+    float lowest = 0.0f;
+    for (const vehicles::WheelSpec& wheel : spec.wheels) lowest = std::min(lowest, wheel.mount.y);
+    at.y = ground_y + spec.handling.suspension_length + spec.wheel_radius - lowest + 0.05f;
+    eng::World& w = app.world();
+    eng::Entity root;
+    with_commands(w, [&](eng::Commands& commands) {
+        root = vehicles::spawn_vehicle(commands, *w.resource<vehicles::VehicleModelCache>(),
+                                       *w.resource_mut<eng::Assets<eng::Mesh>>(),
+                                       *w.resource_mut<eng::Assets<eng::StandardMaterial>>(), kind, at, yaw,
+                                       std::nullopt, vehicles::kNobody, 7);
+    });
+    return root;
+}
+
+void Game::drive(eng::Entity vehicle) {
+    eng::World& w = app.world();
+    with_commands(w, [&](eng::Commands& commands) {
+        player::enter_vehicle(commands, *w.resource_mut<player::PlayerState>(), *w.resource_mut<camera::CamRig>(),
+                              vehicle, *w.get_mut<vehicles::Vehicle>(vehicle));
+    });
+}
+
+std::optional<eng::Screenshot> Game::shot(std::string_view name) {
+    eng::World& w = app.world();
+    // Only a picture delivered after this request is this one.
+    const std::uint64_t first = w.resource<eng::Messages<eng::ScreenshotCaptured>>()->end_id();
+    w.spawn(eng::ScreenshotRequest::primary_window());
+    std::optional<eng::ScreenshotCaptured> got;
+    for (int i = 0; i < 12 && !got; ++i) {
+        frames(1);
+        const auto& msgs = *w.resource<eng::Messages<eng::ScreenshotCaptured>>();
+        for (std::uint64_t id = std::max(first, msgs.oldest_id()); id < msgs.end_id(); ++id) got = msgs.at(id);
+    }
+    if (!got) return std::nullopt;
+    if (const char* dir = std::getenv("QUILL_SHOT_DIR")) {
+        std::filesystem::create_directories(dir);
+        (void)eng::save_screenshot(got->shot, std::filesystem::path(dir) / (std::string(name) + ".png"));
+    }
+    return got->shot;
+}
+
+glm::vec3 mean_colour(const eng::Screenshot& shot, glm::ivec2 from, glm::ivec2 to) {
+    glm::dvec3 sum(0.0);
+    std::size_t n = 0;
+    for (int y = std::max(from.y, 0); y < std::min(to.y, int(shot.height)); ++y)
+        for (int x = std::max(from.x, 0); x < std::min(to.x, int(shot.width)); ++x, ++n) {
+            const std::size_t i = (std::size_t(y) * shot.width + std::size_t(x)) * 4;
+            sum += glm::dvec3(shot.rgba[i], shot.rgba[i + 1], shot.rgba[i + 2]) / 255.0;
+        }
+    return glm::vec3(sum / double(std::max<std::size_t>(n, 1)));
+}
+
+}  // namespace test

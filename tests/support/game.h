@@ -1,0 +1,67 @@
+#pragma once
+// The whole game in a test: built by its own assembly on the default seed, waited through
+// loading into play, then stepped a fixed 1/32 s a frame so that what follows plays alike on
+// any machine. Its window's pictures can be kept as PNG files for a person to look at.
+#include <glm/glm.hpp>
+
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "engine/app.h"
+#include "engine/render.h"
+#include "vehicle_catalogue.h"
+
+namespace test {
+
+class Game {
+public:
+    static constexpr float kFrameSecs = 1.0f / 32.0f;
+
+    // Builds the game and runs it until it plays (two minutes at most: the sound bank is slow
+    // under the sanitizers); `playing()` says whether it got there.
+    Game();
+
+    bool playing();
+    eng::World& world() { return app.world(); }
+
+    void frames(int n);
+    // Frames for `secs` of the fixed step.
+    void seconds(float secs);
+
+    // Queued for the systems of the next frame, as a module would send it.
+    template <typename T>
+    void send(T message) {
+        app.world().resource_mut<eng::Messages<T>>()->write(std::move(message));
+    }
+
+    // Holds the game camera's eye at `from` looking at `at` from now on.
+    void look(glm::vec3 from, glm::vec3 at);
+    // The island's ground under a point.
+    float ground(float x, float z);
+    // Where the player stands now (the body on foot, else the vehicle).
+    glm::vec3 player_position();
+
+    // A static box with a visible mesh: a wall that stops bodies and sight.
+    eng::Entity box(glm::vec3 centre, glm::vec3 size, glm::vec3 srgb, float yaw = 0.0f);
+    // A person standing with the feet at `feet`, facing `yaw` about +Y.
+    eng::Entity person(glm::vec3 feet, float yaw);
+    // A parked vehicle of `kind` with its wheels on `ground_y`, facing `yaw` about +Y.
+    eng::Entity vehicle(vehicles::VehicleKind kind, glm::vec3 at, float ground_y, float yaw);
+    // Puts the player at the wheel of `vehicle`.
+    void drive(eng::Entity vehicle);
+
+    // The window's next picture, saved as NAME.png into the folder that QUILL_SHOT_DIR names
+    // when it is set.
+    std::optional<eng::Screenshot> shot(std::string_view name);
+
+    eng::App app;
+    // Runs before every frame from now on, the pictures' frames included: holds a speed, say.
+    std::function<void()> each_frame;
+};
+
+// The mean linear colour of a rectangle of a picture, in pixels from the top left.
+glm::vec3 mean_colour(const eng::Screenshot& shot, glm::ivec2 from, glm::ivec2 to);
+
+}  // namespace test
