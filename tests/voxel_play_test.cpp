@@ -232,15 +232,15 @@ TEST(VoxelRemesh, SixDirtyBodiesAFrameAndAGroupsChildComesAndGoes) {
     EXPECT_EQ(dirty(), 2);
     app.update();
     EXPECT_EQ(dirty(), 0);
-    const voxel::VoxelBody& b = app.body(bodies[0]);
-    ASSERT_TRUE(b.meshes[2]);
-    EXPECT_TRUE(app.world().get<eng::NotShadowCaster>(*b.meshes[2]));
+    ASSERT_TRUE(app.body(bodies[0]).meshes[2]);
+    const eng::Entity panes = *app.body(bodies[0]).meshes[2];
+    EXPECT_TRUE(app.world().get<eng::NotShadowCaster>(panes));
     app.body(bodies[0]).grid.cells[1] = 1;
     app.body(bodies[0]).dirty = true;
     app.update();
     app.update();
     EXPECT_FALSE(app.body(bodies[0]).meshes[2]);
-    EXPECT_FALSE(app.world().alive(*b.meshes[2]));
+    EXPECT_FALSE(app.world().alive(panes));
 }
 
 // ---- hits and crumbling ----

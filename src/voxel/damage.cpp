@@ -45,7 +45,8 @@ glm::vec3 cell_centre(const VoxelBody& body, const eng::GlobalTransform& world, 
 void spawn_cube(DamageContext& ctx, glm::vec3 at, glm::quat rotation, float voxel_size, std::uint8_t material,
                 float mass, glm::vec3 velocity, glm::vec3 spin, bool named) {
     const float c = 0.92f * voxel_size;
-    const std::size_t m = std::min<std::size_t>(material, ctx.materials.palette.size() - 1);
+    // Entry 0 is the magenta of a number outside the palette.
+    const std::size_t m = material < ctx.materials.palette.size() ? material : 0;
     eng::EntityCommands cube = ctx.commands.spawn(
         eng::Mesh3d{ctx.materials.cube}, eng::MeshMaterial3d<eng::StandardMaterial>{ctx.materials.palette[m]},
         eng::Transform{at, rotation, glm::vec3(c)}, eng::Visibility{}, eng::RigidBody::Dynamic,

@@ -190,7 +190,9 @@ void chip_on_impact(eng::Commands commands, eng::MessageWriter<common::Hit> hits
         VoxelBody& body = body_ref.write();
         body.impact_cooldown -= dt;
         if (body.impact_cooldown > 0.0f) return;
-        const float inverse_mass = pw.mass_properties(pw.find(e)).inverse_mass;
+        const eng::BodyId id = pw.find(e);
+        if (!id.valid()) return;
+        const float inverse_mass = pw.mass_properties(id).inverse_mass;
         float best = 7.0f;
         std::optional<glm::vec3> at;
         glm::vec3 normal{0.0f};
