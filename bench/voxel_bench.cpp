@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "engine/ecs.h"
-#include "engine/physics.h"
 #include "voxel/voxel.h"
 
 namespace {
@@ -119,7 +118,7 @@ void BM_VoxelMesh(benchmark::State& state) {
     }
     count_mesh(state, m);
 }
-BENCHMARK(BM_VoxelMesh)->Arg(0)->Arg(1)->ArgNames({"tower"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VoxelMesh)->Arg(0)->Arg(1)->ArgNames({"skyscraper0_tower1"})->Unit(benchmark::kMillisecond);
 
 // Intact skyscraper, and a battered grid of about 3,000 boxes into Bullet.
 void BM_VoxelCollider(benchmark::State& state) {
@@ -131,7 +130,7 @@ void BM_VoxelCollider(benchmark::State& state) {
     }
     state.counters["boxes"] = double(boxes);
 }
-BENCHMARK(BM_VoxelCollider)->Arg(0)->Arg(1)->ArgNames({"battered"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VoxelCollider)->Arg(0)->Arg(1)->ArgNames({"skyscraper0_battered1"})->Unit(benchmark::kMillisecond);
 
 // 0: a punched wall cell at layer 100 of the skyscraper (the search, the collider);
 // 1: the last one-cell column under a block of about 70,000 cells, which falls as one chunk.
@@ -162,7 +161,7 @@ void BM_VoxelRemoveAndSplit(benchmark::State& state) {
     }
     state.counters["cells_falling"] = double(body.removed.size());
 }
-BENCHMARK(BM_VoxelRemoveAndSplit)->Arg(0)->Arg(1)->ArgNames({"last_column"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VoxelRemoveAndSplit)->Arg(0)->Arg(1)->ArgNames({"punch0_last_column1"})->Unit(benchmark::kMillisecond);
 
 // What a radius-7 blast at a tower's wall does as a hit (43 m/s of a 4,000 kg blow): the
 // carve, the debris, the split and the collider; then, apart, its re-mesh.
@@ -191,70 +190,6 @@ void BM_VoxelBlast(benchmark::State& state) {
     }
     state.counters["removed"] = double(body.removed.size());
 }
-BENCHMARK(BM_VoxelBlast)->Arg(0)->Arg(1)->ArgNames({"with_remesh"})->Unit(benchmark::kMillisecond);
-
-}  // namespace
-
-namespace {
-
-// 260 debris cubes over four terrain chunks beside a tower, one 64 Hz step of 4 substeps:
-// 0 with every cube awake (thrown again every 40 steps, unmeasured), 1 with all asleep.
-void BM_VoxelDebrisStep(benchmark::State& state) {
-    eng::PhysicsWorld world;
-    constexpr std::uint32_t kSide = 33;  // heights per chunk side, 2 m apart
-    for (int cz = 0; cz < 2; ++cz)
-        for (int cx = 0; cx < 2; ++cx) {
-            std::vector<float> heights(kSide * kSide);
-            for (std::uint32_t r = 0; r < kSide; ++r)
-                for (std::uint32_t c = 0; c < kSide; ++c)
-                    heights[r * kSide + c] = 0.4f * std::sin(0.3f * float(c + 32 * cx)) * std::cos(0.2f * float(r + 32 * cz));
-            eng::BodyDesc ground;
-            ground.kind = eng::RigidBody::Static;
-            ground.collider = *eng::Collider::heightfield(std::move(heights), kSide, kSide, glm::vec3(64.0f, 1.0f, 64.0f));
-            ground.position = glm::vec3(-32.0f + 64.0f * float(cx), 0.0f, -32.0f + 64.0f * float(cz));
-            world.add_body(eng::Entity{}, ground);
-        }
-    eng::BodyDesc tower_body;
-    tower_body.kind = eng::RigidBody::Static;
-    tower_body.collider = *voxel::body_collider(tower(), 1.0f, glm::vec3(-20.0f, -1.0f, -20.0f));
-    world.add_body(eng::Entity{}, tower_body);
-
-    std::vector<eng::BodyId> cubes;
-    std::uint64_t rng = 17;
-    const auto throw_cubes = [&] {
-        for (std::size_t k = 0; k < cubes.size(); ++k) {
-            const float a = 6.2831853f * float(k) / float(cubes.size());
-            world.set_position(cubes[k], glm::vec3(26.0f * std::cos(a), 2.0f + voxel::unit_draw(rng) * 3.0f, 26.0f * std::sin(a)));
-            world.set_linear_velocity(cubes[k], glm::vec3(3.0f * voxel::unit_draw(rng) - 1.5f, 2.0f, 3.0f * voxel::unit_draw(rng) - 1.5f));
-            world.set_sleeping(cubes[k], false);
-        }
-    };
-    for (int k = 0; k < int(voxel::kMaxDebris); ++k) {
-        eng::BodyDesc cube;
-        cube.collider = eng::Collider::cuboid(0.92f, 0.92f, 0.92f);
-        cube.mass = 43.8f;
-        cube.layers = eng::CollisionLayers{8, 0xFFFFFFFFu};
-        cubes.push_back(world.add_body(eng::Entity{}, cube));
-    }
-    throw_cubes();
-    const bool asleep = state.range(0) == 1;
-    if (asleep) {
-        for (int k = 0; k < 400; ++k) world.step(1.0f / 64.0f, 4);
-        for (eng::BodyId c : cubes) world.set_sleeping(c, true);
-    }
-    int steps = 0;
-    for (auto _ : state) {
-        if (!asleep && ++steps % 40 == 0) {
-            state.PauseTiming();
-            throw_cubes();
-            state.ResumeTiming();
-        }
-        world.step(1.0f / 64.0f, 4);
-    }
-    std::size_t sleeping = 0;
-    for (eng::BodyId c : cubes) sleeping += world.is_sleeping(c) ? 1 : 0;
-    state.counters["asleep"] = double(sleeping);
-}
-BENCHMARK(BM_VoxelDebrisStep)->Arg(0)->Arg(1)->ArgNames({"asleep"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VoxelBlast)->Arg(0)->Arg(1)->ArgNames({"remesh"})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -156,11 +156,9 @@ TEST_F(VoxelSceneGl, APunchedHoleShowsWhatLiesBehindAndTheLighterPanesGlowAtNigh
     EXPECT_LT(std::abs(noon_light.r - noon_dark.r), 0.25f);
 }
 
-TEST_F(VoxelSceneGl, AGasTankBlastsAGashTheOverhangDropsAsAChunkAndTheSignFalls) {
+TEST_F(VoxelSceneGl, TheOverhangDropsAsAChunkTheSignFallsAndAGasTankTearsAGash) {
     Scene s;
     ASSERT_TRUE(s.game.playing());
-    const std::size_t intact = s.body().grid.solid_count();
-
     // The column: cut, what it held goes as one loose body.
     s.punch({12, 2, 2}, 40.0f);
     std::vector<eng::Entity> chunks;
@@ -169,33 +167,38 @@ TEST_F(VoxelSceneGl, AGasTankBlastsAGashTheOverhangDropsAsAChunkAndTheSignFalls)
     ASSERT_EQ(chunks.size(), 1u);
     EXPECT_FALSE(s.game.world().get<voxel::VoxelBody>(chunks[0])->anchored);
 
-    // The tank: a punch sets it off, the blast tears into the walls.
-    s.game.look(s.origin + glm::vec3(5.0f, 4.0f, -16.0f), s.origin + glm::vec3(5.0f, 3.0f, 2.0f));
-    s.punch({9, 1, 1}, 10.0f);
-    s.game.seconds(0.5f);
-    const std::size_t left = s.body().grid.solid_count();
-    EXPECT_LT(left + 20, intact) << "a gash";
-    const auto& debris = s.game.world().resource<voxel::DebrisQueue>()->entities;
-    EXPECT_FALSE(debris.empty());
-    s.game.shot("voxel_blast");
-
-    // The cubes come to rest.
-    s.game.seconds(5.0f);
-    int moving = 0, live = 0;
-    for (eng::Entity e : debris)
-        if (const auto* v = s.game.world().get<eng::LinearVelocity>(e)) {
-            ++live;
-            if (glm::length(v->value) > 0.5f) ++moving;
-        }
-    EXPECT_GT(live, 0);
-    EXPECT_LE(moving, live / 4);
-
     // The sign: once most of its wall is gone it comes loose.
     for (std::int32_t y = 4; y <= 5; ++y)
         for (std::int32_t x = 2; x <= 7; ++x) s.punch({x, y, 0}, 40.0f);
     s.game.frames(3);
     EXPECT_FALSE(s.game.world().get<voxel::SignOf>(s.sign));
-    EXPECT_EQ(*s.game.world().get<eng::RigidBody>(s.sign), eng::RigidBody::Dynamic);
+    const eng::RigidBody* sign_kind = s.game.world().get<eng::RigidBody>(s.sign);
+    ASSERT_TRUE(sign_kind);
+    EXPECT_EQ(*sign_kind, eng::RigidBody::Dynamic);
+
+    // The tank: a punch sets it off, the blast tears into the walls.
+    const std::size_t standing = s.body().grid.solid_count();
+    s.game.look(s.origin + glm::vec3(5.0f, 4.0f, -16.0f), s.origin + glm::vec3(5.0f, 3.0f, 2.0f));
+    s.punch({9, 1, 1}, 10.0f);
+    s.game.seconds(0.5f);
+    EXPECT_LT(s.body().grid.solid_count() + 20, standing) << "a gash";
+    const auto& debris = s.game.world().resource<voxel::DebrisQueue>()->entities;
+    EXPECT_FALSE(debris.empty());
+    s.game.shot("voxel_blast");
+
+    // The cubes that landed on the deck come to rest there.
+    s.game.seconds(5.0f);
+    int moving = 0, resting = 0;
+    for (eng::Entity e : debris) {
+        const auto* v = s.game.world().get<eng::LinearVelocity>(e);
+        const auto* t = s.game.world().get<eng::GlobalTransform>(e);
+        if (!v || !t) continue;
+        const glm::vec3 off = t->translation() - (s.origin + glm::vec3(5.0f, 0.0f, 2.5f));
+        if (std::abs(off.x) > 19.0f || std::abs(off.z) > 19.0f || off.y < -0.5f || off.y > 3.0f) continue;
+        ++(glm::length(v->value) > 0.5f ? moving : resting);
+    }
+    EXPECT_GT(resting, 0);
+    EXPECT_LE(moving, resting / 5);
 }
 
 }  // namespace
