@@ -36,6 +36,7 @@ struct TreeFelled {
 struct Demolished {
     std::uint32_t blocks;
     glm::vec3 at;
+    std::uint8_t kind;  // of the broken body: 0 town buildings and their signs
     bool no_batch;
 };
 struct Airtime {

@@ -36,6 +36,7 @@
 #include "ui_kit.h"
 #include "updates.h"
 #include "vehicles/vehicles.h"
+#include "voxel/voxel.h"
 #include "window_icon.h"
 #include "water.h"
 #include "wardrobe/wardrobe.h"
@@ -139,6 +140,7 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(parked::ParkedPlugin{}, survey::SurveyPlugin{}, invariants::InvariantsPlugin{},
                     conehat::ConeHatPlugin{});
     app.add_plugins(chatter::ChatterPlugin{}, wet::WetPlugin{}, hats::HatsPlugin{});
+    app.add_plugins(voxel::VoxelPlugin{});
 
     app.add_systems(eng::Update, eng::systems<common::tick_lifetimes>());
 }

@@ -13,6 +13,7 @@
 #include "engine/ui.h"
 #include "terrain/edits.h"
 #include "terrain/terrain.h"
+#include "voxel/voxel.h"
 #include "worldgen/worldgen.h"
 
 namespace loading {
@@ -93,7 +94,8 @@ void rotate_tips(eng::Res<eng::Time> time, eng::Query<eng::Mut<ui::Text>, eng::W
 }
 
 void build_world(const common::DefaultWorldSeed& seed, terrain::TerrainEdits& edits, economy::Stats& stats,
-                 sky::TimeOfDay& clock, eng::MessageWriter<common::Notify>& notices, eng::Commands& commands) {
+                 sky::TimeOfDay& clock, voxel::StructureEdits& structures, eng::MessageWriter<common::Notify>& notices,
+                 eng::Commands& commands) {
     const auto started = std::chrono::steady_clock::now();
     // A world file that does not read is moved aside first, so the fresh island never
     // overwrites it.
@@ -113,7 +115,7 @@ void build_world(const common::DefaultWorldSeed& seed, terrain::TerrainEdits& ed
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     eng::log_info("World generated in {:.2f}s: {} towns, {} roads, {} lots", secs, world.towns.size(),
                   world.roads.size(), world.lots.size());
-    if (std::optional<save::LoadedSave> loaded = save::apply_loaded_save(world, edits, stats, clock))
+    if (std::optional<save::LoadedSave> loaded = save::apply_loaded_save(world, edits, stats, clock, structures))
         commands.insert_resource(std::move(*loaded));
     // The snapshot gets the kept craters too; its own bookkeeping is thrown away.
     for (const terrain::Crater& crater : edits.craters) {
@@ -128,10 +130,15 @@ void loading_driver(eng::Local<std::uint32_t> runs, eng::Res<common::DefaultWorl
                     eng::ResMut<terrain::TerrainEdits> edits, eng::ResMut<economy::Stats> stats,
                     eng::ResMut<sky::TimeOfDay> clock, eng::ResMut<eng::NextState<common::AppState>> next,
                     eng::MessageWriter<common::Notify> notices,
-                    std::optional<eng::Res<audio::PendingBank>> bank_build, eng::Commands commands) {
+                    std::optional<eng::Res<audio::PendingBank>> bank_build,
+                    std::optional<eng::ResMut<voxel::StructureEdits>> structures, eng::Commands commands) {
     const std::uint32_t run = *runs;
     if (run <= kFramesBeforeWork) ++*runs;
-    if (run == kFramesBeforeWork) build_world(*seed, *edits, *stats, *clock, notices, commands);
+    if (run == kFramesBeforeWork) {
+        // A game without voxel bodies keeps no building damage.
+        voxel::StructureEdits none;
+        build_world(*seed, *edits, *stats, *clock, structures ? **structures : none, notices, commands);
+    }
     // Play begins once the sound bank is in, so its first frame can already sound. A game
     // without the audio plugin builds no bank and waits for none.
     if (run >= kFramesBeforeWork && !bank_build) next->set(common::AppState::Playing);

@@ -440,8 +440,8 @@ TEST(Chatter, HappeningsCountAsDeeds) {
     };
     const std::vector<Case> cases{
         {ev::TreeFelled{p, false}, Deed::TreeDown},
-        {ev::Demolished{39, p, false}, std::nullopt},
-        {ev::Demolished{40, p, false}, Deed::BuildingDown},
+        {ev::Demolished{39, p, 0, false}, std::nullopt},
+        {ev::Demolished{40, p, 0, false}, Deed::BuildingDown},
         {ev::Airtime{1.59f, p}, std::nullopt},
         {ev::Airtime{1.6f, p}, Deed::CarFlight},
         {ev::Crash{44.9f, p}, std::nullopt},

@@ -158,8 +158,8 @@ TEST(Economy, DemolitionsArePaidInBatches) {
                             for (const auto& e : r.read())
                                 if (e.reason == "URBAN RENEWAL") earns.push_back(e.amount);
                         }));
-        app.event(common::event::Demolished{c.blocks, {}, false});
-        app.event(common::event::Demolished{5, {}, true});  // never batched
+        app.event(common::event::Demolished{c.blocks, {}, 0, false});
+        app.event(common::event::Demolished{5, {}, 0, true});  // never batched
         for (int i = 0; i < 10; ++i) app.update();
         EXPECT_EQ(earns, std::vector<std::int64_t>{c.earn}) << c.blocks;
         EXPECT_EQ(app.stats().voxels, c.blocks + 5u);

@@ -12,6 +12,7 @@
 #include "support/layout.h"
 #include "support/saves.h"
 #include "terrain/terrain.h"
+#include "voxel/voxel.h"
 #include "worldgen/queries.h"
 
 namespace {
@@ -25,12 +26,13 @@ struct Load {
     terrain::TerrainEdits edits;
     economy::Stats stats;
     sky::TimeOfDay clock;
+    voxel::StructureEdits structures;
 
     explicit Load(const std::string& body, std::uint64_t world_seed = kSeed) {
         world.seed = world_seed;
         saves.write("quillmoor.sav", "QUILLMOOR_SAVE 1\n" + body);
     }
-    std::optional<save::LoadedSave> apply() { return save::apply_loaded_save(world, edits, stats, clock); }
+    std::optional<save::LoadedSave> apply() { return save::apply_loaded_save(world, edits, stats, clock, structures); }
 };
 
 std::string seeded(const std::string& body) { return "seed " + std::to_string(kSeed) + "\n" + body; }
@@ -173,6 +175,32 @@ TEST(SaveLoad, DamageFromOlderDesignsIsDroppedAsAWhole) {
     EXPECT_FALSE(none.apply()->towns_rebuilt) << "nothing to drop";
 }
 
+// The removed cells the writer takes from the voxel record come back as the town build's
+// pending damage; a structure with nothing removed is left out.
+TEST(SaveLoad, BuildingDamageComesBackForTheTownBuild) {
+    voxel::StructureEdits broken;
+    broken.structures = {{4, {7, 9, 11}}, {6, {}}, {0, {1}}};
+    economy::Stats stats;
+    save::SaveState state;
+    state.seed = kSeed;
+    state.stats = &stats;
+    state.damaged = save::damaged_structures(broken);
+    const std::string text = save::save_text(state);
+    EXPECT_EQ(text.find("building 6"), std::string::npos);
+
+    Load load("");
+    load.saves.write("quillmoor.sav", text);
+    load.structures.pending = {{99, {1}}};
+    ASSERT_TRUE(load.apply());
+    EXPECT_EQ(load.structures.pending, (decltype(broken.structures){{4, {7, 9, 11}}, {0, {1}}}));
+    EXPECT_FALSE(load.structures.design_changed);
+
+    Load older(seeded("buildings_version 2\nbuilding 3 5\nbuilding 3 8 9\n"));
+    ASSERT_TRUE(older.apply());
+    EXPECT_EQ(older.structures.pending, (decltype(broken.structures){{3, {8, 9}}})) << "the later line wins";
+    EXPECT_TRUE(older.structures.design_changed);
+}
+
 TEST(SaveLoad, ValuesThatWouldBreakTheIslandAreLeftOut) {
     eng::LogCapture log;
     Load load(seeded("crater -900 0 -900 5 2\ncrater nan 0 -900 5 2\ncrater -900 inf -900 5 2\n"
@@ -222,10 +250,11 @@ TEST(SaveLoad, NothingToReadChangesNothing) {
     terrain::TerrainEdits edits;
     economy::Stats stats;
     sky::TimeOfDay clock;
-    EXPECT_FALSE(save::apply_loaded_save(world, edits, stats, clock));
+    voxel::StructureEdits structures;
+    EXPECT_FALSE(save::apply_loaded_save(world, edits, stats, clock, structures));
     EXPECT_EQ(stats.money, economy::Stats{}.money);
     saves.write("quillmoor.sav", "not a save");
-    EXPECT_FALSE(save::apply_loaded_save(world, edits, stats, clock));
+    EXPECT_FALSE(save::apply_loaded_save(world, edits, stats, clock, structures));
 }
 
 TEST(SaveLoad, TheWelcomeBackHeightClearsTheGroundAndTheSea) {

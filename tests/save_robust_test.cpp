@@ -61,7 +61,8 @@ void load_and_check(const std::string& text, const std::string& what) {
     terrain::TerrainEdits edits;
     economy::Stats stats;
     sky::TimeOfDay clock;
-    const auto loaded = save::apply_loaded_save(world, edits, stats, clock);
+    voxel::StructureEdits structures;
+    const auto loaded = save::apply_loaded_save(world, edits, stats, clock, structures);
     ASSERT_EQ(parsed.has_value(), loaded.has_value()) << what;
     for (const terrain::Crater& c : edits.craters) {
         ASSERT_TRUE(std::isfinite(c.centre.x) && std::isfinite(c.centre.z)) << what;

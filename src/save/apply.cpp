@@ -118,7 +118,8 @@ std::optional<std::string> keep_unreadable_world() {
 }
 
 std::optional<LoadedSave> apply_loaded_save(worldgen::IslandLayout& world, terrain::TerrainEdits& edits,
-                                            economy::Stats& stats, sky::TimeOfDay& clock) {
+                                            economy::Stats& stats, sky::TimeOfDay& clock,
+                                            voxel::StructureEdits& structures) {
     std::optional<SaveData> read = parse_save();
     if (!read) return std::nullopt;
     LoadedSave loaded{std::move(*read)};
@@ -132,7 +133,12 @@ std::optional<LoadedSave> apply_loaded_save(worldgen::IslandLayout& world, terra
                       current_world().path.string());
     } else if (*d.seed == world.seed) {
         apply_places(d, world, edits, stats, clock);
-        if (d.buildings_version != 2 && d.buildings_version != 3 && !d.buildings.empty()) {
+        if (d.buildings_version == 2 || d.buildings_version == 3) {
+            // A later line for the same structure replaces an earlier one.
+            structures.pending.clear();
+            for (const Building& b : d.buildings) structures.pending[b.structure] = b.damage;
+            structures.design_changed = d.buildings_version == 2;
+        } else if (!d.buildings.empty()) {
             eng::log_info("Building damage from an older generation of designs ({} structures): the towns were rebuilt",
                           d.buildings.size());
             loaded.towns_rebuilt = true;

@@ -136,6 +136,13 @@ void append_edits(std::string& out, const SaveState& state) {
 
 }  // namespace
 
+std::vector<Building> damaged_structures(const voxel::StructureEdits& edits) {
+    std::vector<Building> out;
+    for (const auto& [structure, removed] : edits.structures)
+        if (!removed.empty()) out.push_back(Building{structure, removed});
+    return out;
+}
+
 std::string save_text(const SaveState& state) {
     static const economy::Stats kFresh;
     const economy::Stats& s = state.stats ? *state.stats : kFresh;

@@ -9,6 +9,7 @@
 #include "menu/save_request.h"
 #include "player_state.h"
 #include "save/save.h"
+#include "voxel/voxel.h"
 #include "worldgen/worldgen.h"
 
 namespace save {
@@ -19,6 +20,9 @@ constexpr std::uint8_t kWelcomeNotice = 2;
 constexpr std::uint8_t kLastItemKind = 8;
 
 using Transforms = eng::Query<const eng::GlobalTransform&>;
+using Structures = std::optional<eng::Res<voxel::StructureEdits>>;
+
+const voxel::StructureEdits* voxel_edits(const Structures& s) { return s ? &**s : nullptr; }
 
 // What a save reads of the running game.
 struct Sources {
@@ -28,6 +32,7 @@ struct Sources {
     const player::PlayerState& player;
     const terrain::TerrainEdits& edits;
     Transforms& transforms;
+    const voxel::StructureEdits* structures;  // none in a game without voxel bodies
 };
 
 // The vehicle the player is in, or else their character.
@@ -48,6 +53,7 @@ bool save_now(const Sources& s) {
     state.calendar = s.clock.day;
     state.player = player_position(s.player, s.transforms);
     state.craters = &s.edits.craters;
+    if (s.structures) state.damaged = damaged_structures(*s.structures);
     const eng::Expected<void> written = write_save(state);
     if (!written) {
         eng::log_warn("Could not save: {}", written.error());
@@ -59,32 +65,32 @@ bool save_now(const Sources& s) {
 
 void autosave(eng::Res<eng::Time> time, eng::Local<float> timer, eng::Res<worldgen::IslandLayout> world,
               eng::Res<economy::Stats> stats, eng::Res<sky::TimeOfDay> clock, eng::Res<player::PlayerState> player,
-              eng::Res<terrain::TerrainEdits> edits, Transforms transforms) {
+              eng::Res<terrain::TerrainEdits> edits, Transforms transforms, Structures structures) {
     *timer += time->delta_secs();
     if (!(*timer > kAutosaveSecs)) return;
     // The excess is dropped, so saves stay a minute apart.
     *timer = 0.0f;
-    save_now({*world, *stats, *clock, *player, *edits, transforms});
+    save_now({*world, *stats, *clock, *player, *edits, transforms, voxel_edits(structures)});
 }
 
 void save_on_request(eng::MessageReader<menu::SaveRequest> requests, eng::Res<worldgen::IslandLayout> world,
                      eng::Res<economy::Stats> stats, eng::Res<sky::TimeOfDay> clock,
                      eng::Res<player::PlayerState> player, eng::Res<terrain::TerrainEdits> edits,
-                     Transforms transforms) {
+                     Transforms transforms, Structures structures) {
     bool asked = false;
     for ([[maybe_unused]] const menu::SaveRequest& r : requests.read()) asked = true;
-    if (asked) save_now({*world, *stats, *clock, *player, *edits, transforms});
+    if (asked) save_now({*world, *stats, *clock, *player, *edits, transforms, voxel_edits(structures)});
 }
 
 void switch_world(eng::MessageReader<SwitchWorld> switches, eng::Res<worldgen::IslandLayout> world,
                   eng::Res<economy::Stats> stats, eng::Res<sky::TimeOfDay> clock,
                   eng::Res<player::PlayerState> player, eng::Res<terrain::TerrainEdits> edits, Transforms transforms,
-                  eng::Res<Relaunch> relaunch, eng::MessageWriter<eng::AppExit> exits) {
+                  Structures structures, eng::Res<Relaunch> relaunch, eng::MessageWriter<eng::AppExit> exits) {
     std::optional<std::string> target;
     for (const SwitchWorld& s : switches.read()) target = s.file_name;
     if (!target || !is_valid_slot_name(*target)) return;
     // Leaving a world that could not be saved would lose it.
-    if (!save_now({*world, *stats, *clock, *player, *edits, transforms})) {
+    if (!save_now({*world, *stats, *clock, *player, *edits, transforms, voxel_edits(structures)})) {
         eng::log_warn("[save] Not switching to {}: the world being left could not be saved", *target);
         return;
     }
@@ -101,12 +107,13 @@ void save_on_close(eng::MessageReader<eng::WindowCloseRequested> closes,
                    std::optional<eng::Res<eng::State<common::AppState>>> state,
                    std::optional<eng::Res<worldgen::IslandLayout>> world, std::optional<eng::Res<economy::Stats>> stats,
                    std::optional<eng::Res<sky::TimeOfDay>> clock, std::optional<eng::Res<player::PlayerState>> player,
-                   std::optional<eng::Res<terrain::TerrainEdits>> edits, Transforms transforms) {
+                   std::optional<eng::Res<terrain::TerrainEdits>> edits, Transforms transforms,
+                   Structures structures) {
     bool closing = false;
     for ([[maybe_unused]] const eng::WindowCloseRequested& c : closes.read()) closing = true;
     if (!closing || !state || (*state)->current != common::AppState::Playing) return;
     if (!world || !stats || !clock || !player || !edits) return;
-    save_now({**world, **stats, **clock, **player, **edits, transforms});
+    save_now({**world, **stats, **clock, **player, **edits, transforms, voxel_edits(structures)});
 }
 
 std::string_view welcome_text(bool towns_rebuilt) {

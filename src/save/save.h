@@ -21,6 +21,7 @@
 #include "engine/expected.h"
 #include "sky/sky.h"
 #include "terrain/terrain.h"
+#include "voxel/voxel.h"
 #include "worldgen/layout.h"
 
 namespace save {
@@ -258,9 +259,14 @@ std::optional<SaveData> parse_save();
 std::optional<std::string> keep_unreadable_world();
 
 // Applies the current world's save to the freshly generated island and the progress
-// resources; none, touching nothing, without a save.
+// resources (the building damage goes to `structures.pending`, for the town build); none,
+// touching nothing, without a save.
 std::optional<LoadedSave> apply_loaded_save(worldgen::IslandLayout& world, terrain::TerrainEdits& edits,
-                                            economy::Stats& stats, sky::TimeOfDay& clock);
+                                            economy::Stats& stats, sky::TimeOfDay& clock,
+                                            voxel::StructureEdits& structures);
+
+// The damaged structures for the writer: those with removed cells, by structure number.
+std::vector<Building> damaged_structures(const voxel::StructureEdits& edits);
 
 // Copies the saved counters into `stats` by name, each converted to its field's type.
 void apply_counters(const std::vector<std::pair<std::string, double>>& counters, economy::Stats& stats);
