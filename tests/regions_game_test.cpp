@@ -69,26 +69,30 @@ TEST_F(RegionsGameGl, TheNorthAndTheWoodsFromTheAirAtMidday) {
     const worldgen::Town* bad = town_named(l, "Bad Dorvel");
     ASSERT_TRUE(lagom && bad);
 
-    // Over the exit, looking down the channel to Lagom.
+    // High over the channel below the exit, looking on down to Lagom.
     const glm::vec3 exit = l.tunnels.front().end;
     const glm::vec3 town{lagom->centre.x, lagom->base_height, lagom->centre.y};
     const std::optional<eng::Screenshot> north =
-        from_above(game, exit + glm::vec3(-40.0f, 160.0f, 0.0f), 0.5f * (exit + town), "regions_north");
+        from_above(game, 0.6f * exit + 0.4f * town + glm::vec3(0.0f, 190.0f, 0.0f), town, "regions_north");
     ASSERT_TRUE(north);
     const Share n = shares(*north);
     EXPECT_GT(n.snowy, 0.25f) << "snow";
     EXPECT_GT(n.grey + n.warm, 0.01f) << "rock and paving";
     EXPECT_LT(n.green, 0.1f) << "no grass in the snow";
 
-    // Over the woods' floor, looking at Bad Dorvel.
+    // High behind Bad Dorvel, looking over it on into the forest floor's basin.
+    ASSERT_TRUE(l.woods_area);
     const glm::vec3 square{bad->centre.x, bad->base_height, bad->centre.y};
+    const glm::vec3 basin{l.woods_area->centre.x, l.woods_area->level - 20.0f, l.woods_area->centre.y};
+    const glm::vec3 back = square - 0.3f * (basin - square);
     const std::optional<eng::Screenshot> woods =
-        from_above(game, square + glm::vec3(-160.0f, 140.0f, -60.0f), square, "regions_woods");
+        from_above(game, glm::vec3(back.x, square.y + 260.0f, back.z), 0.6f * square + 0.4f * basin, "regions_woods");
     ASSERT_TRUE(woods);
     const Share w = shares(*woods);
-    EXPECT_LT(w.snowy, 0.1f) << "the woods have no snow";
-    EXPECT_GT(w.warm, 0.05f) << "forest floor";
-    EXPECT_GT(w.green, 0.02f) << "grass";
+    // Pale rock on the slopes, but far less white than the north's snowfield.
+    EXPECT_LT(w.snowy, 0.5f * n.snowy) << "the woods are not snowed over";
+    EXPECT_GT(w.warm, 0.05f) << "grass and floor in the sun";
+    EXPECT_GT(w.green, 0.05f) << "grass";
 }
 
 }  // namespace
