@@ -1,5 +1,8 @@
 #include "engine/jobs.h"
+#include "vehicles/drive.h"
 #include "worldgen/mainland.h"
+#include "worldgen/north.h"
+#include "worldgen/woods.h"
 #include "worldgen/worldgen.h"
 
 #include <benchmark/benchmark.h>
@@ -148,5 +151,54 @@ void BM_FindRoadPath(benchmark::State& state) {
     state.counters["points"] = static_cast<double>(points);
 }
 BENCHMARK(BM_FindRoadPath)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// The north's columns of the world grid, the mainland already there: the
+// fill on 1, 4, 8 and 32 workers and the kinds painted after it.
+void BM_NorthTerrain(benchmark::State& state) {
+    worldgen::IslandLayout l = shared_world();
+    const std::size_t rows = eng::rows_per_chunk(l.grid_rows, static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        north::generate_north_terrain(l, worldgen::GenOptions{rows});
+        benchmark::DoNotOptimize(l.heights.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 1024 * static_cast<std::int64_t>(l.grid_rows));
+}
+BENCHMARK(BM_NorthTerrain)->Arg(1)->Arg(4)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_WoodsTerrain(benchmark::State& state) {
+    worldgen::IslandLayout l = shared_world();
+    const std::size_t rows = eng::rows_per_chunk(l.grid_rows, static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        woods::generate_woods_terrain(l, worldgen::GenOptions{rows});
+        benchmark::DoNotOptimize(l.heights.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 1024 * static_cast<std::int64_t>(l.grid_rows));
+}
+BENCHMARK(BM_WoodsTerrain)->Arg(1)->Arg(4)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One wheel's lake test and one tunnel test, uncontended, over points on and off the ice.
+void BM_OnFrozenLake(benchmark::State& state) {
+    shared_world();
+    const std::optional<north::FrozenLake> lake = north::FROZEN_LAKE.copy();
+    const glm::vec3 centre = lake ? glm::vec3{lake->centre_x, lake->ice_level, lake->centre_z} : glm::vec3{4300, 106, 250};
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> off(-90.0f, 90.0f);
+    std::vector<glm::vec3> points(1024);
+    for (glm::vec3& p : points) p = centre + glm::vec3{off(rng), off(rng) * 0.01f, 2.0f * off(rng)};
+    std::size_t i = 0;
+    std::size_t hits = 0;
+    for (auto _ : state) {
+        const glm::vec3 p = points[i++ & 1023];
+        hits += north::on_frozen_lake(p);
+        hits += vehicles::in_published_tunnel(p);
+    }
+    benchmark::DoNotOptimize(hits);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_OnFrozenLake);
 
 }  // namespace

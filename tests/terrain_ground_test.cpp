@@ -109,7 +109,7 @@ worldgen::IslandLayout busy_world() {
 
 TEST(TerrainGround, RegionsSplitAtTheirEdges) {
     // Level ground at 40 m: grass on the island, dry dirt on the mainland, snow in the
-    // north (the common palette until the north paints its own) and the woods' grass.
+    // north and the woods' grass.
     const worldgen::IslandLayout l = flat(40.0f, worldgen::world_columns, 8);
     struct Case {
         float x;
@@ -131,6 +131,14 @@ TEST(TerrainGround, RegionsSplitAtTheirEdges) {
     EXPECT_NE(kind_colour(GroundKind::Grass, woods, 5120.5f, -1013.5f),
               kind_colour(GroundKind::Grass, common, 5120.5f, -1013.5f));
     EXPECT_FALSE(woods_ground_colour(GroundKind::Field, 40.0f, woods.broad, woods.mid, woods.fine).has_value());
+    // The north's snow is its own too, and its runway falls back to the common tarmac.
+    const SampleContext north_ctx = context_at(l, 4000.0f, -1013.5f, 40.0f);
+    SampleContext plain = north_ctx;
+    plain.region = Region::Island;
+    EXPECT_NE(kind_colour(GroundKind::Snow, north_ctx, 4000.0f, -1013.5f),
+              kind_colour(GroundKind::Snow, plain, 4000.0f, -1013.5f));
+    EXPECT_EQ(kind_colour(GroundKind::Runway, north_ctx, 4000.0f, -1013.5f),
+              kind_colour(GroundKind::Runway, plain, 4000.0f, -1013.5f));
 }
 
 TEST(TerrainGround, WoodsFloorIsDirtInsideItsEllipse) {

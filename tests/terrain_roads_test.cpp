@@ -652,5 +652,5 @@ TEST(TerrainRoads, Seed1337RoadsAreWholeAndPinned) {
     // Pinned for this toolchain (g++ 12, x86-64, no contraction): any change to the
     // roads of seed 1337 or to how they are drawn moves it.
     const std::uint64_t h = test::mesh_hash(m);
-    EXPECT_EQ(h, 0x961a43bdea01e1b4ull) << std::hex << h << " with " << std::dec << m.positions.size() << " vertices";
+    EXPECT_EQ(h, 0x8aa112a65b677fb1ull) << std::hex << h << " with " << std::dec << m.positions.size() << " vertices";
 }

@@ -61,7 +61,7 @@ TEST(WorldgenGenerate, PinnedHashForSeed1337) {
     const auto& [world, island] = world_1337();
     // Pinned for this toolchain (g++ 12, glibc, x86-64, no contraction): any
     // change to a phase, a constant or the order of arithmetic moves it.
-    EXPECT_EQ(layout_hash(world), 0x77dbf9e9e6201758ull) << std::hex << layout_hash(world);
+    EXPECT_EQ(layout_hash(world), 0xb7eb86cababe216dull) << std::hex << layout_hash(world);
     EXPECT_EQ(layout_hash(island), 0xcd863cfa1f7b2eedull) << std::hex << layout_hash(island);
 }
 
@@ -319,11 +319,13 @@ TEST(WorldgenGenerate, WorldAndIslandOnlyShapes) {
     EXPECT_GT(world.towns.size(), world.island_town_count);
     EXPECT_GT(world.roads.size(), world.island_road_count);
     EXPECT_FALSE(island.woods_area);
+    EXPECT_TRUE(world.woods_area);
     EXPECT_TRUE(island.tunnels.empty());
-    // The island's cells are copied into the widened grid; beyond them sand at sea level.
+    // The island's cells are copied into the widened grid; the north and the woods
+    // paint every cell of theirs, so no sand of the widening is left there.
     for (const std::size_t r : {0u, 300u, 1024u})
         for (const std::size_t c : {0u, 512u, 1024u}) EXPECT_EQ(cell_height(world, c, r), cell_height(island, c, r));
-    EXPECT_EQ(world.ground_kinds[700 * 4097 + 3000], GroundKind::Sand);
+    for (const std::size_t c : {2049u, 3000u, 3073u, 3600u, 4096u}) EXPECT_NE(world.ground_kinds[700 * 4097 + c], GroundKind::Sand) << c;
     EXPECT_EQ(height_at(island, 2000.0f, 0.0f), height_at(island, 1024.0f, 0.0f));
     // The island-only layout is not a widened world in disguise.
     for (const Town& t : island.towns) EXPECT_LE(t.centre.x, 1024.0f);

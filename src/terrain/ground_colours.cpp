@@ -4,6 +4,7 @@
 #include "engine/numeric.h"
 #include "noise.h"
 #include "terrain/terrain.h"
+#include "worldgen/north.h"
 #include "worldgen/queries.h"
 
 #include <algorithm>
@@ -198,8 +199,9 @@ Rgb palette_colour(const Palette& p, GroundKind kind, const SampleContext& c, fl
             break;
         }
     }
-    // The north has colours of its own once its module exists; until then it shares
-    // the common palette.
+    if (c.region == Region::North) {
+        if (const std::optional<glm::vec4> n = north::ground_colour(kind, c.h, c.broad, c.mid, c.fine)) return Rgb(*n);
+    }
     if (c.region == Region::Woods) {
         if (const std::optional<Rgb> w = woods_colour(p, kind, c.h, c.broad, c.mid, c.fine)) return *w;
     }

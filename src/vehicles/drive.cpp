@@ -1,5 +1,7 @@
 #include "vehicles/drive.h"
 
+#include "worldgen/north.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -78,6 +80,27 @@ float kind_grip_factor(VehicleKind kind, worldgen::GroundKind ground, float cont
     if (kind != VehicleKind::Snowmobile) return 1.0f;
     if (ground == worldgen::GroundKind::Snow) return 1.5f;
     return in_north_band(contact_x) ? 1.0f : 0.45f;
+}
+
+bool in_tunnel(std::span<const worldgen::Tunnel> tunnels, glm::vec3 p) {
+    for (const worldgen::Tunnel& tunnel : tunnels) {
+        const glm::vec2 s{tunnel.start.x, tunnel.start.z};
+        const glm::vec2 d = glm::vec2{tunnel.end.x, tunnel.end.z} - s;
+        const float t = ((p.x - s.x) * d.x + (p.z - s.y) * d.y) / std::max(d.x * d.x + d.y * d.y, 1e-4f);
+        if (!(t >= 0.0f && t <= 1.0f)) continue;
+        const glm::vec2 axis = s + t * d;
+        const float floor = tunnel.start.y + t * (tunnel.end.y - tunnel.start.y);
+        const float y = p.y + 0.5f;
+        if (glm::length(glm::vec2{p.x, p.z} - axis) < tunnel.half_width + 0.5f && floor - 2.5f < y &&
+            y < floor + tunnel.clear_height + 0.5f)
+            return true;
+    }
+    return false;
+}
+
+bool in_published_tunnel(glm::vec3 contact) {
+    return north::TUNNEL_REGISTRY.read(
+        [&](const std::vector<worldgen::Tunnel>& tunnels) { return in_tunnel(tunnels, contact); });
 }
 
 float ice_factor(float contact_x, bool in_tunnel, bool on_frozen_lake, worldgen::GroundKind ground) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "vehicle_catalogue.h"
 #include "worldgen/layout.h"
@@ -55,6 +56,11 @@ bool in_north_band(float x);
 float surface_grip(worldgen::GroundKind ground);
 // The snowmobile is the one kind with a factor of its own.
 float kind_grip_factor(VehicleKind kind, worldgen::GroundKind ground, float contact_x);
+// A contact in one of the published tunnels: within its width of the axis and
+// between 2.5 m under its floor and its clearance over it.
+bool in_tunnel(std::span<const worldgen::Tunnel> tunnels, glm::vec3 contact);
+// The same over the north's published list, read under its lock.
+bool in_published_tunnel(glm::vec3 contact);
 // Ice on the north's lake, outside its tunnels, and a little on its roads.
 float ice_factor(float contact_x, bool in_tunnel, bool on_frozen_lake, worldgen::GroundKind ground);
 

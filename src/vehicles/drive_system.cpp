@@ -9,6 +9,7 @@
 
 #include "vehicles/drive.h"
 #include "vehicles/flight.h"
+#include "worldgen/north.h"
 #include "worldgen/queries.h"
 #include "worldgen/rooms.h"
 
@@ -123,14 +124,16 @@ WheelsOut drive_wheels(Vehicle& veh, const VehicleInput& in, const Frame& fr, co
             const float v_long = glm::dot(cv, fg);
             const float v_lat = glm::dot(cv, sg);
 
-            // The north's frozen lake and tunnels come later; until then no contact is on ice.
             GripInputs grip;
             grip.load = spring;
             grip.wetness = wetness;
             grip.kind_factor = kind_grip_factor(veh.kind, ground, contact.x);
             grip.surface = surface;
             grip.grip = h.grip;
-            grip.ice = ice_factor(contact.x, false, false, ground);
+            if (in_north_band(contact.x)) {
+                const bool tunnel = in_published_tunnel(contact);
+                grip.ice = ice_factor(contact.x, tunnel, !tunnel && north::on_frozen_lake(contact), ground);
+            }
             grip.burst = wh.tyre_burst;
             const float budget = grip_budget(grip);
 

@@ -6,6 +6,8 @@
 #include "engine/log.h"
 #include "worldgen/geometry.h"
 #include "worldgen/mainland.h"
+#include "worldgen/north.h"
+#include "worldgen/woods.h"
 
 #include <cmath>
 #include <limits>
@@ -173,7 +175,11 @@ std::pair<IslandLayout, IslandOnly> generate_world(std::uint64_t seed, std::uint
 
     const auto regions_start = std::chrono::steady_clock::now();
     mainland::lay_out_mainland(world, mainland_seed, options);
-    // The north and the woods lay themselves out here once they exist.
+    timed(options, "north terrain", [&] { north::generate_north_terrain(world, options); });
+    north::lay_out_north(world, options);
+    timed(options, "woods terrain", [&] { woods::generate_woods_terrain(world, options); });
+    woods::lay_out_woods(world, options);
+    north::publish_tunnels(world);
     const auto took = std::chrono::steady_clock::now() - regions_start;
     const auto secs = std::chrono::duration_cast<std::chrono::seconds>(took);
     const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(took - secs);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace mainland {
@@ -29,6 +30,28 @@ struct RoadGround {
     std::size_t at(std::size_t c, std::size_t r) const { return (r - box.z0) * (box.x1 - box.x0 + 1) + (c - box.x0); }
     float weight_at(std::size_t c, std::size_t r) const { return holds(c, r) ? weight[at(c, r)] : 0.0f; }
 };
+
+// How a region's road ground pass settles a cell that two roads both want.
+enum class GroundTie : std::uint8_t {
+    BelowStored,  // a full-weight road takes the cell from one stored above it
+    LowerAtFull,  // only when both weigh fully, the lower road wins
+};
+
+// A region's rules for the road ground pass.
+struct GroundRules {
+    float paved_fade = 3.0f;    // metres of fade beyond a street's full width
+    float wide_fade = 14.0f;    // beyond a road of half width over 6 m
+    float narrow_fade = 14.0f;  // beyond any other road
+    bool dry_only = true;       // ground under water is left alone
+    GroundTie tie = GroundTie::BelowStored;
+    std::size_t first_column = 0;
+    bool skip_tunnels = false;  // segments inside a tunnel grade nothing
+};
+
+// Grades the ground toward `roads` (numbered in order for ownership), fills `g`
+// with the weights and road-surface marks, and applies the pull to the heights.
+void grade_road_ground(worldgen::IslandLayout& layout, RoadGround& g, std::span<const worldgen::Road* const> roads,
+                       const GroundRules& rules);
 
 struct MainlandBuild {
     explicit MainlandBuild(worldgen::IslandLayout& l) : layout(l) {}

@@ -2,9 +2,11 @@
 // to the north ends, painted by height, slope and noise, then the towns' paving,
 // the airport's runway and apron, and level ground under the lots.
 #include "worldgen/mainland_build.h"
+#include "worldgen/queries.h"
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace mainland {
 namespace {
@@ -36,29 +38,45 @@ void for_each(const CellRange& box, F&& visit) {
 glm::vec2 centre_of(std::size_t c, std::size_t r) { return {worldgen::cell_centre(c), worldgen::cell_centre(r)}; }
 
 // The combined list the ground pass works through: the roads, then the streets.
-const worldgen::Road& combined(const MainlandBuild& b, std::size_t i) {
-    return i < b.roads.size() ? b.roads[i] : b.streets[i - b.roads.size()];
+std::vector<const worldgen::Road*> combined(const MainlandBuild& b) {
+    std::vector<const worldgen::Road*> out;
+    for (const worldgen::Road& r : b.roads) out.push_back(&r);
+    for (const worldgen::Road& r : b.streets) out.push_back(&r);
+    return out;
 }
 
-float outer_reach(const worldgen::Road& road) {
-    const float inner = road.half_width + 2.5f;
-    return road.has_pavement ? inner + 3.0f : inner + 14.0f;
+float fade_of(const worldgen::Road& road, const GroundRules& rules) {
+    if (road.has_pavement) return rules.paved_fade;
+    return road.half_width > 6.0f ? rules.wide_fade : rules.narrow_fade;
 }
 
-worldgen::CellBox segment_box(worldgen::GridSize size, glm::vec3 a, glm::vec3 b, float outer) {
-    return worldgen::cell_box(size, {std::min(a.x, b.x) - outer, std::min(a.z, b.z) - outer},
-                              {std::max(a.x, b.x) + outer, std::max(a.z, b.z) + outer});
+float outer_reach(const worldgen::Road& road, const GroundRules& rules) {
+    return road.half_width + 2.5f + fade_of(road, rules);
+}
+
+worldgen::CellBox segment_box(worldgen::GridSize size, glm::vec3 a, glm::vec3 b, float outer,
+                              std::size_t first_column) {
+    worldgen::CellBox box = worldgen::cell_box(size, {std::min(a.x, b.x) - outer, std::min(a.z, b.z) - outer},
+                                               {std::max(a.x, b.x) + outer, std::max(a.z, b.z) + outer});
+    box.x0 = std::max(box.x0, first_column);
+    return box;
+}
+
+bool skipped(const worldgen::IslandLayout& layout, const GroundRules& rules, glm::vec3 a, glm::vec3 b) {
+    return rules.skip_tunnels && worldgen::segment_in_tunnel(layout, a, b);
 }
 
 // The box of every cell any road segment reaches: the pass's grids cover only it.
-worldgen::CellBox reach_of(const MainlandBuild& b, std::size_t count) {
-    const worldgen::GridSize size = worldgen::grid_size(b.layout);
+worldgen::CellBox reach_of(const worldgen::IslandLayout& layout, std::span<const worldgen::Road* const> roads,
+                           const GroundRules& rules) {
+    const worldgen::GridSize size = worldgen::grid_size(layout);
     worldgen::CellBox all{1, 1, 0, 0};
-    for (std::size_t i = 0; i < count; ++i) {
-        const worldgen::Road& road = combined(b, i);
-        const float outer = outer_reach(road);
-        for (std::size_t j = 0; j + 1 < road.points.size(); ++j) {
-            const worldgen::CellBox box = segment_box(size, road.points[j], road.points[j + 1], outer);
+    for (const worldgen::Road* road : roads) {
+        const float outer = outer_reach(*road, rules);
+        for (std::size_t j = 0; j + 1 < road->points.size(); ++j) {
+            if (skipped(layout, rules, road->points[j], road->points[j + 1])) continue;
+            const worldgen::CellBox box =
+                segment_box(size, road->points[j], road->points[j + 1], outer, rules.first_column);
             if (box.empty()) continue;
             if (all.empty()) {
                 all = box;
@@ -71,14 +89,29 @@ worldgen::CellBox reach_of(const MainlandBuild& b, std::size_t count) {
     return all;
 }
 
-void grade_toward(MainlandBuild& b, RoadGround& g, std::uint32_t index, const worldgen::Road& road) {
-    const worldgen::IslandLayout& layout = b.layout;
+bool takes(const RoadGround& g, std::size_t k, std::uint32_t index, float weight, float d, float y,
+           const GroundRules& rules) {
+    if (g.owner[k] == index) return d < g.distance[k];
+    if (weight > g.weight[k]) return true;
+    switch (rules.tie) {
+    case GroundTie::LowerAtFull:
+        return weight >= 1.0f && g.weight[k] >= 1.0f && y < g.target[k];
+    case GroundTie::BelowStored:
+        break;
+    }
+    return weight >= 1.0f && g.target[k] > y;
+}
+
+void grade_toward(const worldgen::IslandLayout& layout, RoadGround& g, std::uint32_t index,
+                  const worldgen::Road& road, const GroundRules& rules) {
     const float inner = road.half_width + 2.5f;
-    const float outer = outer_reach(road);
+    const float outer = outer_reach(road, rules);
     for (std::size_t j = 0; j + 1 < road.points.size(); ++j) {
         const glm::vec3 a = road.points[j];
         const glm::vec3 e = road.points[j + 1];
-        worldgen::for_each_cell(segment_box(worldgen::grid_size(layout), a, e, outer), [&](std::size_t c, std::size_t r) {
+        if (skipped(layout, rules, a, e)) continue;
+        const worldgen::CellBox box = segment_box(worldgen::grid_size(layout), a, e, outer, rules.first_column);
+        worldgen::for_each_cell(box, [&](std::size_t c, std::size_t r) {
             const glm::vec2 p = centre_of(c, r);
             const glm::vec2 ab{e.x - a.x, e.z - a.z};
             const float len2 = ab.x * ab.x + ab.y * ab.y;
@@ -93,21 +126,16 @@ void grade_toward(MainlandBuild& b, RoadGround& g, std::uint32_t index, const wo
             if (d > outer) return;
             const float y = a.y + t * (e.y - a.y) - 0.06f;
             const float h = layout.heights[r * layout.grid_width + c];
-            const float wet = smooth((h + 0.5f) / 1.3f);       // no grading under water
-            const float bridge = smooth((h + 7.0f - y) / 2.0f);  // nor under a high deck
+            const float wet = rules.dry_only ? smooth((h + 0.5f) / 1.3f) : 1.0f;  // no grading under water
+            const float bridge = smooth((h + 7.0f - y) / 2.0f);                   // nor under a high deck
             const float q = wet * bridge;
             const float weight = d <= inner ? q : q * smooth((d - outer) / (inner - outer));
             const std::size_t k = g.at(c, r);
-            if (weight > 0.0f) {
-                const bool update = g.owner[k] == index
-                                        ? d < g.distance[k]
-                                        : weight > g.weight[k] || (weight >= 1.0f && g.target[k] > y);
-                if (update) {
-                    g.weight[k] = weight;
-                    g.target[k] = y;
-                    g.distance[k] = d;
-                    g.owner[k] = index;
-                }
+            if (weight > 0.0f && takes(g, k, index, weight, d, y, rules)) {
+                g.weight[k] = weight;
+                g.target[k] = y;
+                g.distance[k] = d;
+                g.owner[k] = index;
             }
             if (q > 0.5f && d <= road.half_width + 0.5f) g.surface[k] = 1;
         });
@@ -247,26 +275,30 @@ void paint_footprints(MainlandBuild& b) {
 
 }  // namespace
 
+void grade_road_ground(worldgen::IslandLayout& layout, RoadGround& g, std::span<const worldgen::Road* const> roads,
+                       const GroundRules& rules) {
+    g.box = reach_of(layout, roads, rules);
+    if (g.box.empty()) return;
+    const std::size_t cells = (g.box.x1 - g.box.x0 + 1) * (g.box.z1 - g.box.z0 + 1);
+    g.weight.assign(cells, 0.0f);
+    g.target.assign(cells, 0.0f);
+    g.distance.assign(cells, std::numeric_limits<float>::max());
+    g.owner.assign(cells, std::numeric_limits<std::uint32_t>::max());
+    g.surface.assign(cells, 0);
+    for (std::size_t i = 0; i < roads.size(); ++i)
+        grade_toward(layout, g, static_cast<std::uint32_t>(i), *roads[i], rules);
+    worldgen::for_each_cell(g.box, [&](std::size_t c, std::size_t r) {
+        const std::size_t k = g.at(c, r);
+        if (!(g.weight[k] > 0.0f)) return;
+        float& h = layout.heights[r * layout.grid_width + c];
+        h = h + g.weight[k] * (g.target[k] - h);
+    });
+}
+
 void grade_mainland_ground(MainlandBuild& b) {
-    const std::size_t count = b.roads.size() + b.streets.size();
-    RoadGround& g = b.ground;
-    g.box = reach_of(b, count);
-    if (!g.box.empty()) {
-        const std::size_t cells = (g.box.x1 - g.box.x0 + 1) * (g.box.z1 - g.box.z0 + 1);
-        g.weight.assign(cells, 0.0f);
-        g.target.assign(cells, 0.0f);
-        g.distance.assign(cells, std::numeric_limits<float>::max());
-        g.owner.assign(cells, std::numeric_limits<std::uint32_t>::max());
-        g.surface.assign(cells, 0);
-        for (std::size_t i = 0; i < count; ++i) grade_toward(b, g, static_cast<std::uint32_t>(i), combined(b, i));
-        worldgen::IslandLayout& layout = b.layout;
-        worldgen::for_each_cell(g.box, [&](std::size_t c, std::size_t r) {
-            const std::size_t k = g.at(c, r);
-            if (!(g.weight[k] > 0.0f)) return;
-            float& h = layout.heights[r * layout.grid_width + c];
-            h = h + g.weight[k] * (g.target[k] - h);
-        });
-    }
+    // Water is never graded, and every unpaved road fades over 14 m.
+    constexpr GroundRules rules{3.0f, 14.0f, 14.0f, true, GroundTie::BelowStored, 0, false};
+    grade_road_ground(b.layout, b.ground, combined(b), rules);
     raise_north_bank(b);
 }
 
