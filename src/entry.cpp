@@ -35,6 +35,7 @@
 #include "thrills.h"
 #include "ui_kit.h"
 #include "updates.h"
+#include "vehicle_toys.h"
 #include "vehicles/vehicles.h"
 #include "voxel/voxel.h"
 #include "window_icon.h"
@@ -136,7 +137,7 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(updates::UpdatesPlugin{});
     app.add_plugins(settings::SettingsPlugin{}, grass::GrassPlugin{}, wind::WindPlugin{});
     app.add_plugins(ui_kit::FullFontPlugin{}, gallery::GalleryPlugin{}, thrills::ThrillsPlugin{}, pad::PadPlugin{});
-    app.add_plugins(nightlights::NightLightsPlugin{});
+    app.add_plugins(nightlights::NightLightsPlugin{}, vehicle_toys::VehicleToysPlugin{});
     app.add_plugins(parked::ParkedPlugin{}, survey::SurveyPlugin{}, invariants::InvariantsPlugin{},
                     conehat::ConeHatPlugin{});
     app.add_plugins(chatter::ChatterPlugin{}, wet::WetPlugin{}, hats::HatsPlugin{});

@@ -35,8 +35,8 @@ void with_commands(eng::World& w, F&& write) {
 
 }  // namespace
 
-Game::Game() {
-    entry::build_game(app);
+Game::Game(const entry::Options& options) {
+    entry::build_game(app, options);
     // Four 4096² cascades are slow on a software GL; these pictures need no fine shadows.
     app.insert_resource(eng::DirectionalLightShadowMap{1024});
     const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);

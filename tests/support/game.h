@@ -11,6 +11,7 @@
 
 #include "engine/app.h"
 #include "engine/render.h"
+#include "entry.h"
 #include "vehicle_catalogue.h"
 
 namespace test {
@@ -21,7 +22,7 @@ public:
 
     // Builds the game and runs it until it plays (two minutes at most: the sound bank is slow
     // under the sanitizers); `playing()` says whether it got there.
-    Game();
+    explicit Game(const entry::Options& options = {});
 
     bool playing();
     eng::World& world() { return app.world(); }

@@ -1,0 +1,95 @@
+// Vehicle toys: one frame of the three toy systems with twelve sirens going, either in the
+// fire truck spraying at a crate or in the ice-cream van honking among forty pedestrians.
+#include <benchmark/benchmark.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <cmath>
+#include <cstdint>
+
+#include "allocations.h"
+#include "chatter/say.h"
+#include "common.h"
+#include "economy.h"
+#include "engine/app.h"
+#include "engine/input.h"
+#include "engine/physics.h"
+#include "engine/transform.h"
+#include "npc/traffic.h"
+#include "player_state.h"
+#include "vehicle_catalogue.h"
+#include "vehicle_toys.h"
+#include "vehicles/vehicle.h"
+
+namespace {
+
+constexpr int kSirens = 12;
+constexpr int kPedestrians = 40;
+
+eng::Entity vehicle(eng::World& w, vehicles::VehicleKind kind, glm::vec3 at, bool siren) {
+    vehicles::Vehicle v;
+    v.kind = kind;
+    v.half_extents = {1.2f, 1.4f, 4.5f};
+    v.siren_on = siren;
+    const eng::Entity e = w.spawn(v, eng::Transform::from_translation(at), eng::LinearVelocity{});
+    if (siren)
+        for (const bool blue : {false, true}) w.spawn(vehicles::SirenLamp{e, blue}, eng::Visibility{});
+    return e;
+}
+
+template <typename T>
+void turn_over(eng::World& w) {
+    w.resource_mut<eng::Messages<T>>()->update();
+}
+
+// state.range(0): 0 in the fire truck with the cannon on, 1 in the van honking every frame.
+void BM_VehicleToys(benchmark::State& state) {
+    const bool van = state.range(0) == 1;
+    eng::App app;
+    app.init_state(common::AppState::Playing);
+    common::add_shared_messages(app);
+    app.add_message<npc::Say>().add_message<economy::Earn>();
+    app.init_resource<eng::ButtonInput<eng::MouseButton>>().init_resource<common::UiFocus>();
+    app.add_plugins(eng::TransformPlugin{}, eng::PhysicsPlugin{});
+    app.add_plugins(vehicle_toys::VehicleToysPlugin{});
+    eng::World& w = app.world();
+
+    for (int i = 0; i < kSirens; ++i)
+        vehicle(w, vehicles::VehicleKind::PoliceCruiser, glm::vec3(30.0f * float(i), 0.0f, 200.0f), true);
+    const eng::Entity mine =
+        vehicle(w, van ? vehicles::VehicleKind::IceCreamVan : vehicles::VehicleKind::FireTruck, glm::vec3(0.0f), false);
+    w.spawn(eng::Collider::cuboid(1.0f, 1.0f, 1.0f), eng::RigidBody::Dynamic, eng::GravityScale{0.0f},
+            eng::Transform::from_xyz(0.0f, 2.0f, -15.0f));
+    // Spread over 40 m around the van, a few of them at its counter.
+    for (int i = 0; i < kPedestrians; ++i) {
+        const float a = float(i) * 2.4f, r = 2.0f + float(i);
+        npc::Pedestrian p;
+        w.spawn(p, eng::Transform::from_xyz(r * std::cos(a), 0.0f, r * std::sin(a)));
+    }
+    player::PlayerState player;
+    player.vehicle = mine;
+    app.insert_resource(player);
+    w.resource_mut<eng::ButtonInput<eng::MouseButton>>()->press(eng::MouseButton::Right);
+    for (int i = 0; i < 3; ++i) app.update();  // bodies into the physics world, transforms out
+
+    const auto frame = [&] {
+        if (van) w.resource_mut<eng::Messages<common::GameEvent>>()->write(common::event::Honk{glm::vec3(0.0f), true});
+        app.schedules().run(eng::Update, w);
+        turn_over<common::GameEvent>(w);
+        turn_over<common::HoldSfx>(w);
+        turn_over<common::PlaySfx>(w);
+        turn_over<common::SpawnFx>(w);
+        turn_over<npc::Say>(w);
+        turn_over<economy::Earn>(w);
+    };
+    for (int i = 0; i < 8; ++i) frame();
+    const std::uint64_t before = heap_allocations();
+    for (auto _ : state) frame();
+    state.counters["allocations_per_frame"] =
+        benchmark::Counter(double(heap_allocations() - before), benchmark::Counter::kAvgIterations);
+    state.SetLabel(van ? "12 sirens, the van honking among 40 pedestrians: one frame"
+                       : "12 sirens, the fire truck's jet on a crate: one frame");
+}
+BENCHMARK(BM_VehicleToys)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
