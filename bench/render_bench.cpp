@@ -95,7 +95,7 @@ void BM_RenderFrameSubmit(benchmark::State& state) {
     eng::Material m;
     renderer->set_material(1, m);
     for (int i = 0; i < kPropMaterials; ++i) renderer->set_material(10 + eng::MaterialId(i), m);
-    f.sun = eng::DirectionalLight{};
+    f.directional_lights = {eng::DirectionalLight{}};
     for (auto _ : state) renderer->render(f);
     state.SetItemsProcessed(state.iterations() * std::int64_t(f.items.size()));
     state.counters["draw_calls"] = double(renderer->last_frame_stats().draw_calls);

@@ -200,6 +200,7 @@ struct RenderLayers {
     std::uint64_t bits = 1;  // layer 0 by default
     static RenderLayers layer(unsigned n) { return {std::uint64_t(1) << (n & 63)}; }
     static RenderLayers none() { return {0}; }
+    static RenderLayers all() { return {~std::uint64_t(0)}; }
     RenderLayers with(unsigned n) const { return {bits | (std::uint64_t(1) << (n & 63))}; }
     bool intersects(RenderLayers o) const { return (bits & o.bits) != 0; }
     bool operator==(const RenderLayers&) const = default;
@@ -355,7 +356,8 @@ struct CascadeShadowConfig {
     std::vector<float> far_bounds() const;
 };
 
-// In the app a CascadeShadowConfig component on the light's entity replaces `cascades`.
+// In the app a CascadeShadowConfig component on the light's entity replaces `cascades`, and
+// a RenderLayers component `layers`.
 struct DirectionalLight {
     glm::vec3 color{1};
     float illuminance = 10000;  // lux
@@ -373,6 +375,7 @@ struct PointLight {
     float range = 20;
     float radius = 0;
     glm::vec3 position{0};  // in the app, from the entity's transform
+    RenderLayers layers;    // in the app, the entity's RenderLayers when it has them
 };
 
 struct SpotLight {
@@ -384,6 +387,7 @@ struct SpotLight {
     glm::vec3 direction{0, -1, 0};
     float inner_angle = 0;
     float outer_angle = 0.7853982f;
+    RenderLayers layers;  // in the app, the entity's RenderLayers when it has them
 };
 
 // Light from everywhere: the sky above and the ground below, in cd/m².
@@ -405,7 +409,10 @@ struct DrawItem {
 struct FrameData {
     std::vector<CameraView> cameras;
     std::vector<DrawItem> items;
-    std::optional<DirectionalLight> sun;  // the one directional light
+    // A camera is lit by the first of these whose layers meet its own, and by the point and
+    // spot lights on its layers: a second scene (a studio) brings its own sun without
+    // taking the world's light slots.
+    std::vector<DirectionalLight> directional_lights;
     std::vector<PointLight> point_lights;
     std::vector<SpotLight> spot_lights;
     AmbientLight ambient;
@@ -427,10 +434,19 @@ struct Frustum {
     bool intersects_obb(const Aabb& local, const glm::mat4& model) const;
 };
 
-// The spot lights a view draws when it can draw only `chosen.size()`: the lit ones (intensity
-// above 0), nearest to `eye` first, list order among equals. Writes their indices into
-// `chosen` and returns how many there are.
-std::size_t nearest_spot_lights(std::span<const SpotLight> lights, glm::vec3 eye, std::span<std::uint32_t> chosen);
+// The directional light that lights a view on `seen`: the first whose layers meet them; null
+// when none does.
+const DirectionalLight* directional_light_for(std::span<const DirectionalLight> lights, RenderLayers seen);
+
+// The point lights a view on `seen` draws when it can draw only `chosen.size()`: the first ones
+// on its layers, in list order. Writes their indices into `chosen` and returns how many.
+std::size_t point_lights_for(std::span<const PointLight> lights, RenderLayers seen, std::span<std::uint32_t> chosen);
+
+// The spot lights a view on `seen` draws when it can draw only `chosen.size()`: the lit ones
+// (intensity above 0) on its layers, nearest to `eye` first, list order among equals. Writes
+// their indices into `chosen` and returns how many there are.
+std::size_t nearest_spot_lights(std::span<const SpotLight> lights, glm::vec3 eye, std::span<std::uint32_t> chosen,
+                                RenderLayers seen = RenderLayers::all());
 
 // One cascade of the sun's shadow: the slice of the camera's view it covers and
 // the light-space matrix that renders it.

@@ -29,6 +29,7 @@
 #include "player/player.h"
 #include "save/save.h"
 #include "settings/settings.h"
+#include "showroom.h"
 #include "sky/sky.h"
 #include "survey.h"
 #include "terrain/terrain.h"
@@ -136,6 +137,7 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(difficulty::DifficultyPlugin{}, window_icon::WindowIconPlugin{});
     app.add_plugins(updates::UpdatesPlugin{});
     app.add_plugins(settings::SettingsPlugin{}, grass::GrassPlugin{}, wind::WindPlugin{});
+    app.add_plugins(showroom::ShowroomPlugin{});
     app.add_plugins(ui_kit::FullFontPlugin{}, gallery::GalleryPlugin{}, thrills::ThrillsPlugin{}, pad::PadPlugin{});
     app.add_plugins(nightlights::NightLightsPlugin{}, vehicle_toys::VehicleToysPlugin{});
     app.add_plugins(parked::ParkedPlugin{}, survey::SurveyPlugin{}, invariants::InvariantsPlugin{},

@@ -60,10 +60,14 @@ bool is_ui_camera(eng::World& world, eng::Entity e) {
 }
 
 // Points every world camera at the scene image; `order` moves them before the UI when set.
+// A camera drawing into a picture of its own (the studio's) keeps it.
 void target_world_cameras(eng::World& world, std::optional<int> order) {
     auto q = world.query<eng::Entity, eng::Camera&>();
     std::vector<eng::Entity> cameras;
-    q.each([&](eng::Entity e, eng::Camera&) { cameras.push_back(e); });
+    q.each([&](eng::Entity e, eng::Camera& cam) {
+        const bool own_picture = cam.target.kind == eng::RenderTarget::Kind::Image && cam.target.image != kSceneImage;
+        if (!own_picture) cameras.push_back(e);
+    });
     for (eng::Entity e : cameras) {
         if (is_ui_camera(world, e)) continue;
         eng::Camera* cam = world.get_mut<eng::Camera>(e);

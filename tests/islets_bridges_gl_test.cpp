@@ -77,7 +77,7 @@ TEST_F(IsletsBridgeGl, DeckRailsAndPiersOverTheChannel) {
     eng::DirectionalLight sun;
     sun.direction = glm::normalize(glm::vec3(0.2f, -0.6f, 0.8f));
     sun.illuminance = 1500;
-    f.sun = sun;
+    f.directional_lights = {sun};
     f.ambient.brightness = 80;
     renderer->render(f);
     const std::vector<std::uint8_t> px = renderer->read_image(kTarget);

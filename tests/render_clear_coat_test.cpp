@@ -55,7 +55,7 @@ protected:
         eng::DirectionalLight sun;
         sun.direction = glm::normalize(glm::vec3(0.4f, -0.5f, -1.0f));
         sun.illuminance = 600;
-        f.sun = sun;
+        f.directional_lights = {sun};
         f.ambient.brightness = 20;
         return draw(f);
     }

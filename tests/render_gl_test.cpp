@@ -11,6 +11,8 @@
 #include "engine/os.h"
 #include "support/gl.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -76,7 +78,7 @@ TEST_F(RenderGl, LitBoxIsBrighterOnItsSunlitFace) {
     eng::FrameData f;
     f.cameras.push_back(camera({4, 3, 4}, {0, 0, 0}));
     f.items.push_back(test::draw_item(kCube, material(glm::vec4(0.6f, 0.6f, 0.6f, 1)), {0, 0, 0}));
-    f.sun = sun(glm::normalize(glm::vec3(-1, -0.3f, -0.2f)));  // from +X
+    f.directional_lights = {sun(glm::normalize(glm::vec3(-1, -0.3f, -0.2f)))};  // from +X
     f.ambient.brightness = 50;
     auto px = draw(f);
     glm::vec2 right_face = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {0.5f, 0, 0.15f});
@@ -188,11 +190,11 @@ TEST_F(RenderGl, AShadowDarkensTheGroundUnderABox) {
     f.items.push_back(test::draw_item(kGround, grey, {0, 0, 0}));
     f.items.push_back(test::draw_item(kCube, grey, {0, 2, 0}));
     f.items.back().model = glm::scale(f.items.back().model, glm::vec3(2));
-    f.sun = sun(glm::vec3(0, -1, 0));
-    f.sun->shadows = true;
-    f.sun->cascades.num_cascades = 2;
-    f.sun->cascades.maximum_distance = 40;
-    f.sun->cascades.first_cascade_far_bound = 12;
+    f.directional_lights = {sun(glm::vec3(0, -1, 0))};
+    f.directional_lights[0].shadows = true;
+    f.directional_lights[0].cascades.num_cascades = 2;
+    f.directional_lights[0].cascades.maximum_distance = 40;
+    f.directional_lights[0].cascades.first_cascade_far_bound = 12;
     f.ambient.brightness = 40;
     f.shadow_map_size = 512;
     // Under the box, and 4 m beside it, both on the ground.
@@ -208,6 +210,66 @@ TEST_F(RenderGl, AShadowDarkensTheGroundUnderABox) {
     f.items[1].material = material(glm::vec4(0.5f, 0.5f, 0.5f, 1), eng::AlphaMode::Add);
     px = draw(f);
     EXPECT_NEAR(at(px, int(under.x), int(under.y)).sum(), open.sum(), 12) << "added light throws no shadow";
+}
+
+TEST_F(RenderGl, AStudioOnItsOwnLayerLeavesTheWorldsPictureAsItWas) {
+    const eng::RenderLayers studio = eng::RenderLayers::layer(7);
+    eng::MaterialId grey = material(glm::vec4(0.5f, 0.5f, 0.5f, 1));
+    eng::FrameData f;
+    f.cameras.push_back(camera({0, 10, 10}, {0, 0, 0}));
+    f.items.push_back(test::draw_item(kGround, grey, {0, 0, 0}));
+    f.items.push_back(test::draw_item(kCube, grey, {0, 2, 0}));
+    f.items.back().model = glm::scale(f.items.back().model, glm::vec3(2));
+    f.directional_lights = {sun(glm::vec3(0, -1, 0))};
+    f.directional_lights[0].shadows = true;
+    f.directional_lights[0].cascades.num_cascades = 2;
+    f.directional_lights[0].cascades.maximum_distance = 40;
+    f.directional_lights[0].cascades.first_cascade_far_bound = 12;
+    eng::PointLight lamp;  // a red lamp beside the box
+    lamp.color = {1, 0, 0};
+    lamp.position = {4, 1, 0.5f};
+    lamp.intensity = 20000;
+    f.point_lights.push_back(lamp);
+    f.ambient.brightness = 40;
+    f.shadow_map_size = 512;
+    const std::vector<std::uint8_t> alone = draw(f);
+
+    // The studio far below: listed first and drawn first, with a brighter sun from the side
+    // and more fills than the world has slots.
+    constexpr eng::ImageId kStudioImage = 2;
+    renderer->set_image(kStudioImage, eng::Image::target(64, 32));
+    eng::CameraView cam = camera({0, -895, 8}, {0, -900, 0});
+    cam.target = eng::RenderTarget::to_image(kStudioImage);
+    cam.order = -3;
+    cam.layers = studio;
+    cam.clear = {eng::ClearKind::Custom, glm::vec4(0)};
+    f.cameras.insert(f.cameras.begin(), cam);
+    eng::DirectionalLight key = sun(glm::normalize(glm::vec3(-1, -0.2f, 0)));
+    key.illuminance = 16000;
+    key.layers = studio;
+    f.directional_lights.insert(f.directional_lights.begin(), key);
+    for (int i = 0; i < 20; ++i) {
+        eng::PointLight fill;
+        fill.position = {float(i % 5) - 2, -897, float(i / 5)};
+        fill.color = {0, 0, 1};
+        fill.range = 40;
+        fill.intensity = 5e6f;
+        fill.layers = studio;
+        f.point_lights.insert(f.point_lights.begin(), fill);
+    }
+    f.items.push_back(test::draw_item(kCube, grey, {0, -899.5f, 0}));
+    f.items.back().layers = studio;
+    const std::vector<std::uint8_t> with_studio = draw(f);
+    int worst = 0;
+    for (std::size_t i = 0; i < alone.size(); ++i) worst = std::max(worst, std::abs(int(alone[i]) - int(with_studio[i])));
+    EXPECT_LE(worst, 1) << "the world's light, lamp and shadow are its own";
+    // And the studio sees its subject in its own light, on a clear background.
+    const std::vector<std::uint8_t> picture = renderer->read_image(kStudioImage);
+    ASSERT_EQ(picture.size(), std::size_t(64 * 32 * 4));
+    EXPECT_EQ(picture[3], 0) << "a corner stays clear";
+    const std::size_t middle = (16 * 64 + 32) * 4;
+    EXPECT_EQ(picture[middle + 3], 255);
+    EXPECT_GT(picture[middle + 2], 40) << "lit by the studio's blue fills";
 }
 
 TEST_F(RenderGl, ScreenshotsArriveAFewFramesLaterTopRowFirst) {
@@ -400,11 +462,11 @@ TEST_F(RenderGl, TheShadowPassSeesThisFramesTime) {
     f.items.push_back(test::draw_item(kGround, grey, {0, 0, 0}));
     f.items.push_back(test::draw_item(kCube, 71, {0, 2, 0}));
     f.items.back().model = glm::scale(f.items.back().model, glm::vec3(2));
-    f.sun = sun(glm::vec3(0, -1, 0));
-    f.sun->shadows = true;
-    f.sun->cascades.num_cascades = 2;
-    f.sun->cascades.maximum_distance = 40;
-    f.sun->cascades.first_cascade_far_bound = 12;
+    f.directional_lights = {sun(glm::vec3(0, -1, 0))};
+    f.directional_lights[0].shadows = true;
+    f.directional_lights[0].cascades.num_cascades = 2;
+    f.directional_lights[0].cascades.maximum_distance = 40;
+    f.directional_lights[0].cascades.first_cascade_far_bound = 12;
     f.ambient.brightness = 40;
     f.shadow_map_size = 512;
     glm::vec2 under = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {-0.5f, 0, 0.5f});
@@ -445,9 +507,9 @@ TEST_F(RenderGl, UiCameraDrawsOverTheOffscreenWorldImage) {
     eng::MaterialId grey = material(glm::vec4(0.5f, 0.5f, 0.5f, 1));
     f.items.push_back(test::draw_item(kGround, grey, {0, 0, 0}));
     f.items.push_back(test::draw_item(kCube, material(glm::vec4(0.8f, 0.2f, 0.1f, 1)), {0, 1, 0}));
-    f.sun = sun(glm::normalize(glm::vec3(-0.3f, -1, -0.2f)));
-    f.sun->illuminance = 3000;
-    f.sun->shadows = true;
+    f.directional_lights = {sun(glm::normalize(glm::vec3(-0.3f, -1, -0.2f)))};
+    f.directional_lights[0].illuminance = 3000;
+    f.directional_lights[0].shadows = true;
     f.shadow_map_size = 512;
     renderer->render(f);
     auto scene = renderer->read_image(kScene);

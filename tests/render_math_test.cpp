@@ -191,6 +191,41 @@ TEST(RenderMath, SpotLightsDrawnAreTheLitOnesNearestTheEye) {
     EXPECT_EQ(one, 1u);
 }
 
+TEST(RenderMath, AViewIsLitOnlyByTheLightsOnItsLayers) {
+    const eng::RenderLayers world = eng::RenderLayers::layer(0), studio = eng::RenderLayers::layer(7);
+    const eng::RenderLayers both = world.with(7);
+    std::vector<eng::DirectionalLight> suns(3);
+    suns[0].layers = studio;
+    suns[1].layers = world;
+    suns[2].layers = both;
+    EXPECT_EQ(eng::directional_light_for(suns, world), &suns[1]) << "the first on the layer, not the first listed";
+    EXPECT_EQ(eng::directional_light_for(suns, studio), &suns[0]);
+    EXPECT_EQ(eng::directional_light_for(suns, both), &suns[0]);
+    EXPECT_EQ(eng::directional_light_for(suns, eng::RenderLayers::layer(3)), nullptr);
+    EXPECT_EQ(eng::directional_light_for({}, world), nullptr);
+
+    // The studio's lights take none of the world's slots, however many come first.
+    std::vector<eng::PointLight> points(6);
+    for (std::size_t i = 0; i < points.size(); ++i) points[i].layers = i < 4 ? studio : world;
+    points[5].layers = both;
+    std::vector<std::uint32_t> chosen(2, 99u);
+    chosen.resize(eng::point_lights_for(points, world, chosen));
+    EXPECT_EQ(chosen, (std::vector<std::uint32_t>{4, 5}));
+    chosen.assign(3, 99u);
+    chosen.resize(eng::point_lights_for(points, studio, chosen));
+    EXPECT_EQ(chosen, (std::vector<std::uint32_t>{0, 1, 2})) << "list order, as many as there is room for";
+    EXPECT_EQ(eng::point_lights_for(points, eng::RenderLayers::none(), chosen), 0u);
+
+    std::vector<eng::SpotLight> spots(3);
+    spots[0].position = {1, 0, 0};
+    spots[0].layers = studio;
+    spots[1].position = {5, 0, 0};
+    spots[2].position = {3, 0, 0};
+    chosen.assign(3, 99u);
+    chosen.resize(eng::nearest_spot_lights(spots, glm::vec3(0), chosen, world));
+    EXPECT_EQ(chosen, (std::vector<std::uint32_t>{2, 1})) << "the nearest of the view's own";
+}
+
 TEST(RenderMath, DrawListsCullGroupAndSort) {
     eng::FrameData f;
     eng::CameraView cam;

@@ -93,7 +93,7 @@ TEST(TerrainMaterialGl, TheGroundShowsItsTextureAndATunnelCutsThrough) {
     eng::DirectionalLight sun;
     sun.direction = {0, -1, 0};
     sun.illuminance = 1500;
-    f.sun = sun;
+    f.directional_lights = {sun};
     const std::vector<std::uint8_t> px = scene.draw(f);
 
     const test::Rgba west = scene.at(f, px, {-35, 0, 5});
@@ -134,7 +134,7 @@ TEST(TerrainMaterialGl, SnowGlittersOnlyInTheNorth) {
         eng::DirectionalLight sun;
         sun.direction = {0, -1, 0};
         sun.illuminance = 1500;
-        f.sun = sun;
+        f.directional_lights = {sun};
         const std::vector<std::uint8_t> px = scene.draw(f);
         int bright = 0, lit = 0;
         for (std::size_t i = 0; i < px.size(); i += 4) {

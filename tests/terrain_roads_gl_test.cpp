@@ -83,7 +83,7 @@ TEST_F(TerrainRoadsGl, MarkingsShowOnDarkAsphaltFromAbove) {
     eng::DirectionalLight sun;
     sun.direction = glm::vec3(0, -1, 0);
     sun.illuminance = 1500;
-    f.sun = sun;
+    f.directional_lights = {sun};
     f.ambient.brightness = 50;
     renderer->render(f);
     const std::vector<std::uint8_t> px = renderer->read_image(kTarget);

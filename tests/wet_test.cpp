@@ -238,7 +238,7 @@ TEST(WetnessGl, AWetRoadIsDarkerThanADryOne) {
         eng::DirectionalLight sun;
         sun.direction = glm::normalize(glm::vec3(0.3f, -1.0f, 0.2f));
         sun.illuminance = 1500;
-        f.sun = sun;
+        f.directional_lights = {sun};
         const test::Rgba p = scene.at(f, scene.draw(f), {0, 0, 0});
         return p.r + p.g + p.b;
     };

@@ -129,7 +129,7 @@ protected:
         d.material = mat;
         f.items.push_back(d);
         f.time = time;
-        f.sun = sun;
+        if (sun) f.directional_lights.push_back(*sun);
         f.ambient.brightness = 0;
         return RendererFixture::draw(f);
     }

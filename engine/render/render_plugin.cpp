@@ -39,10 +39,12 @@ struct RenderFrameState {
                 const ScreenSpaceAmbientOcclusion*, const DepthOfField*, const MotionBlur*, TemporalAntiAliasing*>
         cameras;
     CachedQuery<const DirectionalLight&, const GlobalTransform&, const InheritedVisibility*,
-                const CascadeShadowConfig*>
+                const CascadeShadowConfig*, const RenderLayers*>
         suns;
-    CachedQuery<const PointLight&, const GlobalTransform&, const InheritedVisibility*> point_lights;
-    CachedQuery<const SpotLight&, const GlobalTransform&, const InheritedVisibility*> spot_lights;
+    CachedQuery<const PointLight&, const GlobalTransform&, const InheritedVisibility*, const RenderLayers*>
+        point_lights;
+    CachedQuery<const SpotLight&, const GlobalTransform&, const InheritedVisibility*, const RenderLayers*>
+        spot_lights;
     CachedQuery<Entity, const ScreenshotRequest&> screenshot_requests;
 };
 
@@ -169,25 +171,31 @@ void extract_cameras(World& w, RenderFrameState& st, NativeWindow& native) {
 
 void extract_lights(World& w, RenderFrameState& st) {
     FrameData& f = st.frame;
+    // Components of their own win over the lights' fields.
     st.suns(w).each([&](const DirectionalLight& l, const GlobalTransform& gt, const InheritedVisibility* vis,
-                        const CascadeShadowConfig* cascades) {
-        if (f.sun || (vis && !vis->visible)) return;  // one sun
+                        const CascadeShadowConfig* cascades, const RenderLayers* layers) {
+        if (vis && !vis->visible) return;
         DirectionalLight s = l;
         s.direction = gt.forward();
-        if (cascades) s.cascades = *cascades;  // a component of its own wins over the light's field
-        f.sun = s;
+        if (cascades) s.cascades = *cascades;
+        if (layers) s.layers = *layers;
+        f.directional_lights.push_back(s);
     });
-    st.point_lights(w).each([&](const PointLight& l, const GlobalTransform& gt, const InheritedVisibility* vis) {
+    st.point_lights(w).each([&](const PointLight& l, const GlobalTransform& gt, const InheritedVisibility* vis,
+                                const RenderLayers* layers) {
         if (vis && !vis->visible) return;
         PointLight p = l;
         p.position = gt.translation();
+        if (layers) p.layers = *layers;
         f.point_lights.push_back(p);
     });
-    st.spot_lights(w).each([&](const SpotLight& l, const GlobalTransform& gt, const InheritedVisibility* vis) {
+    st.spot_lights(w).each([&](const SpotLight& l, const GlobalTransform& gt, const InheritedVisibility* vis,
+                               const RenderLayers* layers) {
         if (vis && !vis->visible) return;
         SpotLight s = l;
         s.position = gt.translation();
         s.direction = gt.forward();
+        if (layers) s.layers = *layers;
         f.spot_lights.push_back(s);
     });
     if (const AmbientLight* a = w.resource<AmbientLight>()) f.ambient = *a;
@@ -263,7 +271,7 @@ void render_frame(World& w) {
     FrameData& f = st.frame;
     f.cameras.clear();
     f.items.clear();
-    f.sun.reset();
+    f.directional_lights.clear();
     f.point_lights.clear();
     f.spot_lights.clear();
     f.window_size = native->physical_size();

@@ -392,7 +392,8 @@ struct Renderer::Impl {
     void bind_instances(std::uint32_t first);
     void draw_batches(std::span<const DrawBatch> batches);
     void bind_material(const Program& p, const GpuMaterial& m);
-    void shadow_pass(const FrameData& frame, const CameraView& cam, float aspect, std::vector<Cascade>& cascades);
+    void shadow_pass(const FrameData& frame, const CameraView& cam, const DirectionalLight& sun, float aspect,
+                     std::vector<Cascade>& cascades);
     std::vector<Caster> shadow_casters(const FrameData& frame, const CameraView& cam, const DirectionalLight& sun);
     void begin_shadows(std::uint32_t size);
     void draw_cascade(const FrameData& frame, const std::vector<Caster>& casters, const Cascade& cascade,
@@ -939,14 +940,16 @@ std::vector<std::uint8_t> Renderer::Impl::pack_view(const FrameData& frame, cons
     Std140Writer w;
     w.mat4(proj * view).mat4(view);
     w.vec4(glm::vec4(glm::vec3(cam.world_from_view[3]), frame.time));
-    int points = int(std::min<std::size_t>(frame.point_lights.size(), shaders::kMaxPointLights));
+    std::array<std::uint32_t, shaders::kMaxPointLights> point_at{};
+    const int points = int(point_lights_for(frame.point_lights, cam.layers, point_at));
     // With a headlight on every vehicle, list order would let parked cars' unlit lamps crowd
     // out the ones near the camera.
     std::array<std::uint32_t, shaders::kMaxSpotLights> spot_at{};
-    const int spots = int(nearest_spot_lights(frame.spot_lights, glm::vec3(cam.world_from_view[3]), spot_at));
+    const int spots =
+        int(nearest_spot_lights(frame.spot_lights, glm::vec3(cam.world_from_view[3]), spot_at, cam.layers));
     w.vec4(glm::vec4(exposure, float(points), float(spots), float(cascades.size())));
-    if (frame.sun) {
-        const DirectionalLight& s = *frame.sun;
+    if (const DirectionalLight* sun = directional_light_for(frame.directional_lights, cam.layers)) {
+        const DirectionalLight& s = *sun;
         w.vec4(glm::vec4(-glm::normalize(s.direction), s.shadow_depth_bias));
         w.vec4(glm::vec4(s.color * s.illuminance * exposure, s.shadow_normal_bias));
     } else {
@@ -973,11 +976,12 @@ std::vector<std::uint8_t> Renderer::Impl::pack_view(const FrameData& frame, cons
     // Lumens to candela over the whole sphere.
     const float per_sr = 1.0f / (4.0f * 3.14159265f);
     for (int i = 0; i < shaders::kMaxPointLights; ++i)
-        w.vec4(i < points ? glm::vec4(frame.point_lights[std::size_t(i)].position, frame.point_lights[std::size_t(i)].range)
+        w.vec4(i < points ? glm::vec4(frame.point_lights[point_at[std::size_t(i)]].position,
+                                      frame.point_lights[point_at[std::size_t(i)]].range)
                           : glm::vec4(0));
     for (int i = 0; i < shaders::kMaxPointLights; ++i) {
         if (i < points) {
-            const PointLight& p = frame.point_lights[std::size_t(i)];
+            const PointLight& p = frame.point_lights[point_at[std::size_t(i)]];
             w.vec4(glm::vec4(p.color * p.intensity * per_sr * exposure, p.radius));
         } else {
             w.vec4(glm::vec4(0));
@@ -1016,9 +1020,8 @@ std::vector<std::uint8_t> Renderer::Impl::pack_view(const FrameData& frame, cons
 }
 
 // The sun's depth from each cascade's view, for the camera passes to look up.
-void Renderer::Impl::shadow_pass(const FrameData& frame, const CameraView& cam, float aspect,
-                                 std::vector<Cascade>& cascades) {
-    const DirectionalLight& sun = *frame.sun;
+void Renderer::Impl::shadow_pass(const FrameData& frame, const CameraView& cam, const DirectionalLight& sun,
+                                 float aspect, std::vector<Cascade>& cascades) {
     const std::uint32_t size = std::clamp(frame.shadow_map_size, 64u, 8192u);
     ensure_shadow_map(size);
     cascades = sun_cascades(cam, aspect, sun, size);
@@ -1611,17 +1614,20 @@ void Renderer::render(const FrameData& frame) {
         if (c.active) cams.push_back(&c);
     std::stable_sort(cams.begin(), cams.end(), [](const CameraView* a, const CameraView* b) { return a->order < b->order; });
 
-    // The sun's cascades follow the first camera that draws the world.
+    // One map holds the first shadowed sun's cascades; they follow the first camera it lights,
+    // so a studio drawing before the world on layers of its own leaves them to the world.
     std::vector<Cascade> cascades;
     const CameraView* shadow_cam = nullptr;
-    if (frame.sun && frame.sun->shadows && frame.sun->illuminance > 0) {
+    const auto shadowed = std::find_if(frame.directional_lights.begin(), frame.directional_lights.end(),
+                                       [](const DirectionalLight& l) { return l.shadows && l.illuminance > 0; });
+    if (shadowed != frame.directional_lights.end()) {
         for (const CameraView* c : cams) {
-            if (!c->draws_world) continue;
+            if (!c->draws_world || directional_light_for(frame.directional_lights, c->layers) != &*shadowed) continue;
             glm::uvec2 size = c->target.kind == RenderTarget::Kind::Window ? frame.window_size
                                                                              : image_size(c->target.image);
             if (size.x == 0 || size.y == 0) continue;
             shadow_cam = c;
-            d.shadow_pass(frame, *c, float(size.x) / float(size.y), cascades);
+            d.shadow_pass(frame, *c, *shadowed, float(size.x) / float(size.y), cascades);
             break;
         }
     }

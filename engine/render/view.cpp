@@ -33,7 +33,21 @@ std::optional<glm::vec2> world_to_viewport(const CameraView& camera, glm::uvec2 
     return glm::vec2((ndc.x * 0.5f + 0.5f) * float(size.x), (0.5f - ndc.y * 0.5f) * float(size.y));
 }
 
-std::size_t nearest_spot_lights(std::span<const SpotLight> lights, glm::vec3 eye, std::span<std::uint32_t> chosen) {
+const DirectionalLight* directional_light_for(std::span<const DirectionalLight> lights, RenderLayers seen) {
+    for (const DirectionalLight& l : lights)
+        if (l.layers.intersects(seen)) return &l;
+    return nullptr;
+}
+
+std::size_t point_lights_for(std::span<const PointLight> lights, RenderLayers seen, std::span<std::uint32_t> chosen) {
+    std::size_t count = 0;
+    for (std::uint32_t i = 0; i < lights.size() && count < chosen.size(); ++i)
+        if (lights[i].layers.intersects(seen)) chosen[count++] = i;
+    return count;
+}
+
+std::size_t nearest_spot_lights(std::span<const SpotLight> lights, glm::vec3 eye, std::span<std::uint32_t> chosen,
+                                RenderLayers seen) {
     const auto distance2 = [&](std::uint32_t i) {
         const glm::vec3 d = lights[i].position - eye;
         const float d2 = glm::dot(d, d);
@@ -41,7 +55,7 @@ std::size_t nearest_spot_lights(std::span<const SpotLight> lights, glm::vec3 eye
     };
     std::size_t count = 0;
     for (std::uint32_t i = 0; i < lights.size(); ++i) {
-        if (!(lights[i].intensity > 0.0f)) continue;
+        if (!(lights[i].intensity > 0.0f) || !lights[i].layers.intersects(seen)) continue;
         const float d2 = distance2(i);
         // Kept sorted by insertion: the list holds a handful, the frame maybe a hundred.
         std::size_t at = count;
