@@ -41,6 +41,10 @@ constexpr float kJetSpeed = 22.0f;  // m/s of the spray particles
 constexpr float kSoundEvery = 0.35f;
 constexpr float kJetPush = 14.0f;  // m/s² on a loose body in the jet
 constexpr float kKnockOverSecs = 2.0f;
+// The jet is traced along its drops' fall in this many straight pieces: aimed straight it
+// would pass over the head of everyone standing on the street.
+constexpr int kJetPieces = 6;
+constexpr glm::vec3 kGravity{0.0f, -9.81f, 0.0f};
 
 constexpr float kHornReachSquared = 45.0f * 45.0f;
 constexpr float kQueueGap = 3.0f;        // m from the van where the callers wait
@@ -62,6 +66,15 @@ constexpr std::array<std::string_view, 8> kCustomerLines{
     "Sprinkles. ALL the sprinkles.",
     "I heard the tune from three towns away.",
 };
+
+}  // namespace
+
+glm::vec3 jet_point(const WaterJet& jet, float metres) {
+    const float t = metres / kJetSpeed;
+    return jet.origin + metres * jet.direction + 0.5f * t * t * kGravity;
+}
+
+namespace {
 
 bool siren_running(const Vehicle& v) { return v.siren_on && !v.wrecked; }
 
@@ -88,12 +101,12 @@ struct Spray {
 // Loose bodies in the jet, and the truck's own motion the spray starts with.
 using Bodies = eng::Query<const eng::RigidBody&, eng::Mut<eng::LinearVelocity>>;
 
-// What the jet does to what it hits `h` metres out.
-void douse(const eng::RayHit& hit, glm::vec3 nozzle, glm::vec3 d, float dt,
+// What the jet does to what it hits at `point`, coming in along `d`.
+void douse(const eng::RayHit& hit, glm::vec3 point, glm::vec3 d, float dt,
            eng::Query<const characters::Character&>& people, Bodies& bodies, eng::Commands& commands,
            eng::MessageWriter<common::SpawnFx>& effects) {
-    effects.write(common::SpawnFx{nozzle + hit.distance * d, glm::vec3(-3.0f * d.x, 3.0f - 3.0f * d.y, -3.0f * d.z), 3,
-                                  0.8f, common::FxKind::Splash});
+    effects.write(common::SpawnFx{point, glm::vec3(-3.0f * d.x, 3.0f - 3.0f * d.y, -3.0f * d.z), 3, 0.8f,
+                                  common::FxKind::Splash});
     const eng::Entity target = hit.body;
     if (people.contains(target)) {
         characters::push_ragdoll(commands, target, glm::vec3(9.0f * d.x, 9.0f * d.y + 3.0f, 9.0f * d.z),
@@ -142,8 +155,18 @@ void spray_water(eng::Res<eng::Time> time, std::optional<eng::Res<player::Player
     }
 
     spray->rays.excluded.assign(1, *truck);
-    if (const std::optional<eng::RayHit> hit = physics->raycast(nozzle, d, kJetReach, spray->rays, true))
-        douse(*hit, nozzle, d, dt, people, bodies, commands, effects);
+    glm::vec3 from = nozzle;
+    for (int i = 1; i <= kJetPieces; ++i) {
+        const glm::vec3 to = jet_point(*jet, kJetReach * static_cast<float>(i) / kJetPieces);
+        const glm::vec3 piece = to - from;
+        const float length = glm::length(piece);
+        const glm::vec3 along = piece / length;
+        if (const std::optional<eng::RayHit> hit = physics->raycast(from, along, length, spray->rays, true)) {
+            douse(*hit, from + hit->distance * along, along, dt, people, bodies, commands, effects);
+            return;
+        }
+        from = to;
+    }
 }
 
 struct Trade {

@@ -15,6 +15,10 @@ struct WaterJet {
     bool active = false;
 };
 
+// Where the jet's water is once it has flown `metres` from the nozzle: the drops leave at the
+// spray's speed and fall as they go.
+glm::vec3 jet_point(const WaterJet& jet, float metres);
+
 // Whether a lamp of a light bar shows `elapsed` seconds into the game: red and blue take turns
 // every 0.2 s, red first.
 bool lamp_lit(double elapsed, bool blue);

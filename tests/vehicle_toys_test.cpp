@@ -162,9 +162,9 @@ struct CannonWorld : test::HeadlessApp {
         frames(1);
     }
     const vehicle_toys::WaterJet& jet() { return *world().resource<vehicle_toys::WaterJet>(); }
-    // A loose thing at `metres` along the jet, hanging in the air.
+    // A loose thing where the jet's water is `metres` out, hanging in the air.
     Entity along_jet(float metres, eng::Collider collider) {
-        const glm::vec3 at = jet().origin + metres * jet().direction;
+        const glm::vec3 at = vehicle_toys::jet_point(jet(), metres);
         return world().spawn(collider, eng::RigidBody::Dynamic, eng::GravityScale{0.0f}, eng::Transform::from_translation(at));
     }
     std::size_t splashes() {
@@ -268,6 +268,25 @@ TEST(VehicleToys, TheJetKnocksAPersonOverAndPushesABoxAlongTheGround) {
         EXPECT_NEAR(v.y, 0.0f, 1e-4f) << "pushed along the ground, not lifted";
         EXPECT_EQ(w.world().get<characters::Ragdoll>(box), nullptr);
         EXPECT_EQ(w.splashes(), 10u);
+    }
+}
+
+TEST(VehicleToys, TheJetFallsOntoAPersonStandingOnTheStreetAhead) {
+    // The truck's wheels stand on the ground 1.4 m below its centre; the nozzle aims above
+    // every head, and only the falling water reaches them.
+    constexpr float kGround = 5.0f - 1.4f;
+    const struct {
+        float ahead;
+        bool knocked_over;
+    } cases[] = {{6.0f, false}, {21.0f, true}, {30.0f, false}};
+    for (const auto& c : cases) {
+        CannonWorld w;
+        const Entity person =
+            w.world().spawn(eng::Collider::capsule(0.3f, 1.2f), eng::RigidBody::Dynamic, eng::GravityScale{0.0f},
+                            characters::Character{},
+                            eng::Transform::from_translation(glm::vec3(0.0f, kGround + 0.9f, -c.ahead)));
+        w.frames(2);
+        EXPECT_EQ(w.world().get<characters::Ragdoll>(person) != nullptr, c.knocked_over) << c.ahead << " m ahead";
     }
 }
 
