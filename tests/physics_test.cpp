@@ -942,3 +942,66 @@ TEST(Physics, AConeInACompoundStandsOnItsBaseAboveThePartsOrigin) {
     ASSERT_TRUE(flank);
     EXPECT_LT(5.0f - flank->distance, 0.3f) << "near the rim the cone is low";
 }
+
+namespace {
+
+TEST(Physics, BoxCompoundsWeighAndAnswerLikeCompoundsOfCuboids) {
+    const std::vector<eng::BoxPart> parts{{{0, 0, 0}, {1, 1, 1}}, {{2, 0.5f, 0}, {2, 2, 1}}, {{-1, 3, 2}, {1, 1, 1}}};
+    std::vector<eng::ColliderPart> cuboids;
+    for (const eng::BoxPart& p : parts)
+        cuboids.push_back({p.center, glm::quat(1, 0, 0, 0), Collider::cuboid(p.size.x, p.size.y, p.size.z)});
+    PhysicsWorld w;
+    w.set_gravity({0, 0, 0});
+    BodyDesc a = body(RigidBody::Dynamic, Collider::boxes(parts), {0, 0, 0});
+    a.part_owners = {E(10), E(11), E(12)};
+    BodyDesc b = body(RigidBody::Dynamic, Collider::compound(cuboids), {0, 0, 30});
+    const auto boxes = w.add_body(E(1), a);
+    const auto compound = w.add_body(E(2), b);
+    const eng::MassProperties ma = w.mass_properties(boxes), mb = w.mass_properties(compound);
+    EXPECT_NEAR(ma.mass, 6.0f, 1e-4f);
+    EXPECT_NEAR(ma.mass, mb.mass, 1e-4f);
+    EXPECT_NEAR(glm::distance(ma.center_of_mass, mb.center_of_mass), 0.0f, 1e-4f);
+    EXPECT_NEAR(glm::distance(ma.inertia, mb.inertia), 0.0f, 1e-3f * glm::length(mb.inertia));
+    EXPECT_NEAR(Collider::boxes(parts).volume(), 6.0f, 1e-5f);
+    // Each box answers as its part; rays hit its faces.
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        const glm::vec3 c = parts[i].center;
+        auto ray = w.raycast(c + glm::vec3(0, 0, -5), {0, 0, 1}, 10);
+        ASSERT_TRUE(ray) << i;
+        EXPECT_EQ(ray->entity, E(10 + i));
+        EXPECT_EQ(ray->body, E(1));
+        EXPECT_NEAR(ray->point.z, c.z - parts[i].size.z * 0.5f, 1e-3f);
+    }
+    // Sizes that are not finite and positive, and no box at all, are refused.
+    for (const eng::BoxPart& bad : {eng::BoxPart{{0, 0, 0}, {0, 1, 1}}, eng::BoxPart{{0, 0, 0}, {1, -1, 1}},
+                                    eng::BoxPart{{std::nanf(""), 0, 0}, {1, 1, 1}}})
+        EXPECT_FALSE(Collider::boxes({parts[0], bad}).is_valid());
+    EXPECT_FALSE(Collider::boxes({}).is_valid());
+}
+
+TEST(Physics, ReplacingBoxCollidersKeepsTheBodyAndSharedShapesOutliveTheirFirstUser) {
+    PhysicsWorld w;
+    auto field = Collider::heightfield(std::vector<float>(9 * 9, 0.0f), 9, 9, {32, 1, 32}, {}, true);
+    w.add_body(E(1), body(RigidBody::Static, field.value(), {0, 0, 0}));
+    // Two bodies of the same box sizes, the second one's boxes the cache's since the first was made.
+    const std::vector<eng::BoxPart> row{{{0.5f, 0.5f, 0.5f}, {1, 1, 1}}, {{1.5f, 0.5f, 0.5f}, {1, 1, 1}},
+                                        {{3.0f, 0.5f, 0.5f}, {2, 1, 1}}};
+    const auto first = w.add_body(E(2), body(RigidBody::Dynamic, Collider::boxes(row), {-8, 0.02f, 0}));
+    const auto second = w.add_body(E(3), body(RigidBody::Dynamic, Collider::boxes(row), {6, 3, 0}));
+    w.remove_body(first);
+    run(w, 96);
+    EXPECT_NEAR(w.position(second).y, 0.0f, 0.05f) << "the second still stands on its own boxes";
+
+    // Knocked loose cells: the same body, fewer boxes, moving on as it was.
+    const auto falling = w.add_body(E(4), body(RigidBody::Dynamic, Collider::boxes(row), {-6, 10, 6}));
+    w.step(kStep, kSubsteps);
+    const glm::vec3 v = w.linear_velocity(falling);
+    ASSERT_TRUE(w.set_collider(falling, Collider::boxes({row[0], row[2]}), glm::vec3(1.0f)));
+    EXPECT_TRUE(w.contains(falling));
+    EXPECT_EQ(w.linear_velocity(falling), v);
+    EXPECT_NEAR(w.mass_properties(falling).mass, 3.0f, 1e-4f);
+    EXPECT_FALSE(w.set_collider(falling, Collider::boxes({}), glm::vec3(1.0f))) << "no boxes: the old ones stay";
+    EXPECT_NEAR(w.mass_properties(falling).mass, 3.0f, 1e-4f);
+}
+
+}  // namespace
