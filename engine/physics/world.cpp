@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "engine/log.h"
+#include "box_field.h"
 #include "internal.h"
 
 namespace eng {
@@ -441,6 +442,7 @@ bool usable(const Body* b, glm::vec3 v, const char* what) {
 }  // namespace
 
 struct PhysicsWorld::Impl {
+    physics_detail::BoxFieldCollisions box_field;  // before the dispatcher that uses it
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
@@ -479,6 +481,7 @@ struct PhysicsWorld::Impl {
 
     Impl() {
         install_callbacks();
+        box_field.install(config, dispatcher);
         world.setGravity(to_bt(gravity));
         // Contact points are gathered after every substep; Bullet's own sleeping is kept.
         world.getSolverInfo().m_numIterations = 8;
