@@ -13,16 +13,19 @@
 namespace {
 
 std::atomic<std::uint64_t> g_allocations{0};
+std::atomic<std::uint64_t> g_bytes{0};
 
 }  // namespace
 
 std::uint64_t heap_allocations() { return g_allocations.load(std::memory_order_relaxed); }
+std::uint64_t heap_bytes() { return g_bytes.load(std::memory_order_relaxed); }
 
 // Counts every heap allocation of the benchmark program, for the frame figures.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t n) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
+    g_bytes.fetch_add(n, std::memory_order_relaxed);
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
@@ -31,6 +34,7 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 // The nothrow form too (std::stable_sort's buffer), or its memory would reach the free above.
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
+    g_bytes.fetch_add(n, std::memory_order_relaxed);
     return std::malloc(n ? n : 1);
 }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }

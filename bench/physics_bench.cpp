@@ -6,8 +6,10 @@
 #include <cmath>
 #include <memory>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
+#include "allocations.h"
 #include "engine/physics.h"
 
 namespace {
@@ -231,5 +233,132 @@ void BM_PhysicsBuildTrimeshWithFixups(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PhysicsBuildTrimeshWithFixups)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- voxel bodies, the engine's share
+
+// A battered building's collider: boxes of a few sizes scattered over a 40 × 50 × 40 grid, as
+// a greedy decomposition leaves them once blasts have broken its long runs.
+std::vector<std::pair<glm::vec3, glm::vec3>> battered_boxes(int count) {
+    std::vector<std::pair<glm::vec3, glm::vec3>> boxes;  // centre, full size
+    Lcg rng;
+    for (int i = 0; i < count; ++i) {
+        const glm::vec3 size(float(1 + int(rng.next() * 4.0f)), float(1 + int(rng.next() * 3.0f)),
+                             float(1 + int(rng.next() * 2.0f)));
+        const glm::vec3 corner(float(int(rng.next() * 36.0f)), float(int(rng.next() * 48.0f)), float(int(rng.next() * 38.0f)));
+        boxes.emplace_back(corner + size * 0.5f, size);
+    }
+    return boxes;
+}
+
+// Bullet allocates through its own hook, past operator new: counted while one of these lives.
+class BulletBytes {
+public:
+    BulletBytes() { btAlignedAllocSetCustom(&counted, &std::free); }
+    ~BulletBytes() { btAlignedAllocSetCustom(nullptr, nullptr); }
+    static std::uint64_t total() { return bytes_; }
+
+private:
+    static void* counted(std::size_t n) {
+        bytes_ += n;
+        return std::malloc(n);
+    }
+    static inline std::uint64_t bytes_ = 0;
+};
+
+// The engine's half of a rebuilt voxel collider: a compound of 3,000 boxes described, put into
+// Bullet in place of the body's last one; the bytes it allocates on the way are reported. As a
+// box compound (what voxel bodies use), and as a general compound of cuboids to compare.
+void BM_VoxelCollider(benchmark::State& state) {
+    const auto boxes = battered_boxes(3000);
+    const bool general = state.range(0) != 0;
+    BulletBytes counting;
+    PhysicsWorld world;
+    BodyDesc desc = static_body(Collider::cuboid(1, 1, 1));
+    const eng::BodyId body = world.add_body(Entity{1, 0}, desc);
+    std::uint64_t bytes = 0, allocations = 0;
+    for (auto _ : state) {
+        const std::uint64_t b0 = heap_bytes() + BulletBytes::total(), a0 = heap_allocations();
+        if (general) {
+            std::vector<eng::ColliderPart> parts;
+            parts.reserve(boxes.size());
+            for (const auto& [centre, size] : boxes)
+                parts.push_back({centre, {1, 0, 0, 0}, Collider::cuboid(size.x, size.y, size.z)});
+            world.set_collider(body, Collider::compound(std::move(parts)), glm::vec3(1.0f));
+        } else {
+            std::vector<eng::BoxPart> parts;
+            parts.reserve(boxes.size());
+            for (const auto& [centre, size] : boxes) parts.push_back({centre, size});
+            world.set_collider(body, Collider::boxes(std::move(parts)), glm::vec3(1.0f));
+        }
+        bytes = heap_bytes() + BulletBytes::total() - b0;
+        allocations = heap_allocations() - a0;
+    }
+    state.counters["KiB"] = double(bytes) / 1024.0;
+    state.counters["allocations"] = double(allocations);
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel(general ? "3000 cuboids in a compound" : "3000 boxes");
+}
+BENCHMARK(BM_VoxelCollider)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Debris cubes by a tower on a 3 × 3 block of terrain chunks (65 × 65 heights over 128 m, with
+// edge fix-ups, as the terrain makes them).
+struct DebrisScene {
+    PhysicsWorld world;
+    std::vector<eng::BodyId> cubes;
+
+    DebrisScene() {
+        constexpr std::uint32_t kSide = 65;
+        constexpr float kChunk = 128.0f;
+        for (int cz = -1; cz <= 1; ++cz)
+            for (int cx = -1; cx <= 1; ++cx) {
+                std::vector<float> h(kSide * kSide);
+                for (std::uint32_t r = 0; r < kSide; ++r)
+                    for (std::uint32_t c = 0; c < kSide; ++c)
+                        h[r * kSide + c] = hills(float(cx) * kChunk + float(c) * 2.0f - 64.0f,
+                                                 float(cz) * kChunk + float(r) * 2.0f - 64.0f);
+                BodyDesc d = static_body(Collider::heightfield(std::move(h), kSide, kSide, {kChunk, 1, kChunk}, {}, true).value());
+                d.position = {float(cx) * kChunk, 0.0f, float(cz) * kChunk};
+                d.friction.coefficient = 0.9f;
+                world.add_body(Entity{std::uint32_t(10 + (cz + 1) * 3 + cx + 1), 0}, d);
+            }
+        BodyDesc tower = static_body(Collider::cuboid(40, 50, 40));
+        tower.position = {0.0f, hills(0, 0) + 25.0f, 0.0f};
+        tower.friction.coefficient = 0.7f;
+        world.add_body(Entity{30, 0}, tower);
+        // 260 cubes of 0.92 m in a band round the tower's foot, dropped from half a metre.
+        for (std::uint32_t i = 0; i < 260; ++i) {
+            const float a = float(i) * 0.0242f * 6.2831853f, ring = 23.0f + float(i % 5) * 1.6f;
+            const float x = std::cos(a) * ring, z = std::sin(a) * ring;
+            BodyDesc d;
+            d.collider = Collider::cuboid(1, 1, 1);
+            d.scale = glm::vec3(0.92f);
+            d.mass = 46.7f;
+            d.position = {x, hills(x, z) + 1.0f, z};
+            d.layers.memberships = 8;
+            cubes.push_back(world.add_body(Entity{100 + i, 0}, d));
+        }
+        for (int i = 0; i < 128; ++i) world.step(1.0f / 64.0f, 4);
+    }
+};
+
+// One 64 Hz step of 4 substeps with 260 debris cubes on the ground, kept awake or asleep.
+void BM_VoxelDebrisStep(benchmark::State& state) {
+    DebrisScene scene;
+    const bool awake = state.range(0) != 0;
+    if (!awake)
+        for (eng::BodyId b : scene.cubes) scene.world.set_sleeping(b, true);
+    for (auto _ : state) {
+        if (awake)
+            for (eng::BodyId b : scene.cubes) scene.world.set_sleeping(b, false);
+        scene.world.step(1.0f / 64.0f, 4);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel(awake ? "260 cubes awake" : "260 cubes asleep");
+}
+BENCHMARK(BM_VoxelDebrisStep)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace

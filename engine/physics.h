@@ -27,6 +27,7 @@ struct ColliderData;
 enum class ColliderKind : std::uint8_t { Cuboid, Sphere, Capsule, Cylinder, ConvexHull, TriMesh, Heightfield, Compound, Cone };
 
 struct ColliderPart;
+struct BoxPart;
 
 // A shape description. Copies share the built data (meshes, heights), so they are cheap.
 class Collider {
@@ -60,6 +61,13 @@ public:
                                           glm::vec3 scale, std::vector<bool> removed_cells = {},
                                           bool fix_internal_edges = false);
     static Collider compound(std::vector<ColliderPart> parts);
+    // A compound of unturned boxes, for bodies built of thousands of them (voxel bodies): 24
+    // bytes a box, one Bullet shape shared by every box of a size in the world, the parts' tree
+    // built in one pass. Part i answers queries as `BodyDesc::part_owners[i]`, as a compound's
+    // parts do. To change the boxes, give the body a new collider: `PhysicsWorld::set_collider`,
+    // or a new `Collider` component, rebuilds the shape in place and keeps the body, its
+    // velocity and its joints.
+    static Collider boxes(std::vector<BoxPart> boxes);
 
     ColliderKind kind() const;
     // True when every size in it is finite and positive (meshes and hulls are checked when built).
@@ -79,6 +87,11 @@ struct ColliderPart {
     glm::vec3 position{0.0f};
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
     Collider collider;
+};
+
+struct BoxPart {
+    glm::vec3 center{0.0f};  // in the compound's frame
+    glm::vec3 size{1.0f};    // full lengths, as `Collider::cuboid` takes them
 };
 
 // ---------------------------------------------------------------- body settings

@@ -470,3 +470,78 @@ TEST(EcsApp, DisjointQueriesMayBothWrite) {
     app.update();
     SUCCEED();
 }
+
+TEST(EcsApp, AFixedStepReadsEveryMessageOnceAtAnyFrameRate) {
+    // Written by a frame pass, or by the fixed step after its reader, and read in the fixed step:
+    // each message in the first step that runs after it was written, however many frames
+    // pass without one. A frame-pass reader in the same app keeps the two-frame rule.
+    struct Case {
+        const char* name;
+        double fps;
+        bool written_in_fixed_step;
+    };
+    const Case cases[] = {{"frame pass, 100 fps", 100.0, false}, {"frame pass, 150 fps", 150.0, false},
+                          {"frame pass, 30 fps", 30.0, false},   {"fixed step, 150 fps", 150.0, true},
+                          {"fixed step, 30 fps", 30.0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Headless app(eng::seconds(1.0 / c.fps));
+        app.add_message<Ping>();
+        int frame = 0, steps = 0, sent = 0;
+        std::vector<int> step_written;                 // by message
+        std::vector<std::pair<int, int>> got;          // (step read, message)
+        std::vector<std::pair<int, int>> frame_reads;  // (frame read, message) by the frame pass
+        app.add_systems(eng::FixedUpdate, sys("fixed reader", [&](eng::MessageReader<Ping> r) {
+                            ++steps;
+                            for (const Ping& p : r.read()) got.emplace_back(steps, p.n);
+                        }));
+        auto write = [&](eng::MessageWriter<Ping> wr) {
+            if (sent >= 40) return;
+            wr.write(Ping{sent++});
+            step_written.push_back(steps);
+        };
+        if (c.written_in_fixed_step)
+            app.add_systems(eng::FixedLast, sys("writer", write));
+        else
+            app.add_systems(eng::Update, sys("writer", write));
+        app.add_systems(eng::Last, sys("frame reader", [&](eng::MessageReader<Ping> r) {
+                            if (frame % 3 == 0)
+                                for (const Ping& p : r.read()) frame_reads.emplace_back(frame, p.n);
+                        }));
+        std::vector<int> sent_by_frame;
+        for (frame = 0; frame < 120; ++frame) {
+            app.update();
+            sent_by_frame.push_back(sent);
+        }
+        ASSERT_EQ(sent, 40);
+        ASSERT_EQ(got.size(), 40u);
+        for (int n = 0; n < 40; ++n) {
+            EXPECT_EQ(got[std::size_t(n)].second, n);
+            EXPECT_EQ(got[std::size_t(n)].first, step_written[std::size_t(n)] + 1) << "message " << n;
+        }
+        // Every third frame the frame reader takes what the last two frames wrote, nothing older.
+        for (const auto& [f, n] : frame_reads) {
+            const int from = f >= 2 ? sent_by_frame[std::size_t(f - 2)] : 0;
+            EXPECT_GE(n, from) << "frame " << f;
+        }
+    }
+}
+
+TEST(EcsApp, MessagesDoNotPileUpWhileTheGameClockStandsStill) {
+    // 150 fps: most frames have no step. Paused, no step comes, so nothing is held for one.
+    Headless app(eng::seconds(1.0 / 150.0));
+    app.add_message<Ping>();
+    int got = 0;
+    app.add_systems(eng::Update, sys("writer", [](eng::MessageWriter<Ping> wr) { wr.write(Ping{1}); }));
+    app.add_systems(eng::FixedUpdate, sys("fixed reader", [&](eng::MessageReader<Ping> r) { got += int(r.read().size()); }));
+    app.world().resource_mut<eng::VirtualTime>()->pause();
+    for (int f = 0; f < 200; ++f) app.update();
+    EXPECT_LE(app.world().resource<eng::Messages<Ping>>()->size(), 2u);
+    EXPECT_EQ(got, 0);
+    // Unpaused, each frame's message waits for the next step again.
+    app.world().resource_mut<eng::VirtualTime>()->unpause();
+    got = 0;
+    for (int f = 0; f < 30; ++f) app.update();
+    EXPECT_GE(got, 27);
+    EXPECT_LE(app.world().resource<eng::Messages<Ping>>()->size(), 6u);
+}

@@ -33,7 +33,7 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 // The effects on real physics without gravity, so bodies stay where a test puts them.
 struct BlastApp : test::HeadlessApp {
-    BlastApp() : HeadlessApp(eng::Duration(15'625'000)) {
+    explicit BlastApp(eng::Duration frame = eng::Duration(15'625'000)) : HeadlessApp(frame) {
         in_state(common::AppState::Playing).with_shared_messages();
         add_message<common::Shake>().add_message<terrain::DeformTerrain>().add_message<vehicles::VehicleImpact>();
         init_resource<eng::Assets<eng::Mesh>>();
@@ -224,6 +224,24 @@ TEST(EffectsBlast, BodiesAroundABlastArePushedHitAndKnockedOver) {
     const terrain::DeformTerrain crater = app.collected<terrain::DeformTerrain>()[0];
     EXPECT_FLOAT_EQ(crater.radius, 3.3f);
     EXPECT_FLOAT_EQ(crater.depth, 1.32f);
+}
+
+TEST(EffectsBlast, EveryBlastsHitReachesTheFixedStepAtHighFrameRates) {
+    // Blasts go off in the frame pass; what breaks under a hit reads it in the fixed step,
+    // which most frames skip above 64 fps.
+    for (const double fps : {100.0, 150.0}) {
+        BlastApp app(eng::seconds(1.0 / fps));
+        const Entity wall = app.body(Collider::cuboid(4, 4, 4), RigidBody::Static, {3, 0, 0});
+        int seen = 0;
+        app.add_systems(eng::FixedUpdate, eng::system("fixed_hits", [&](eng::MessageReader<common::Hit> hits) {
+                            for (const common::Hit& h : hits.read()) seen += h.target == wall;
+                        }));
+        app.frames(2);
+        for (int i = 0; i < 12; ++i) app.blast(Explosion{{0, 0, 0}, 6.0f, 1.0f, false});
+        app.frames(4);
+        EXPECT_EQ(app.hits_on(wall).size(), 12u) << fps;
+        EXPECT_EQ(seen, 12) << fps << " fps: each blast's hit once";
+    }
 }
 
 TEST(EffectsBlast, ABlastOfNoSizePushesNothingAndWritesNoNaN) {

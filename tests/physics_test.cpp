@@ -813,31 +813,40 @@ TEST(Physics, SensorsKinematicAndDisabledBodies) {
 namespace {
 
 TEST(Physics, SmoothedHeightfieldSeamsDoNotTripASlidingBox) {
-    for (bool fixups : {true, false}) {
-        PhysicsWorld w;
-        auto field = Collider::heightfield(std::vector<float>(33 * 33, 0.0f), 33, 33, {32, 1, 32}, {}, fixups);
-        ASSERT_TRUE(field);
-        BodyDesc ground = body(RigidBody::Static, field.value(), {0, 0, 0});
-        ground.friction = {0.0f, eng::CombineRule::Min};
-        w.add_body(E(1), ground);
-        BodyDesc d = body(RigidBody::Dynamic, Collider::cuboid(0.5f, 0.5f, 0.5f), {-12, 0.25f, 0.3f});
-        d.linear_velocity = {8, 0, 1};
-        const auto box = w.add_body(E(2), d);
-        float worst_lift = 0.0f, worst_spin = 0.0f, worst_normal = 1.0f;
-        for (int i = 0; i < 128; ++i) {
-            w.step(kStep, kSubsteps);
-            worst_lift = std::max(worst_lift, std::abs(w.linear_velocity(box).y));
-            worst_spin = std::max(worst_spin, glm::length(w.angular_velocity(box)));
-            for (const auto& c : w.contacts())
-                for (const auto& p : c.points) worst_normal = std::min(worst_normal, std::abs(p.normal.y));
-        }
-        if (fixups) {
-            EXPECT_GT(w.position(box).x, 0.0f);  // it crossed a few dozen seams
-            EXPECT_LT(worst_lift, 0.1f);
-            EXPECT_LT(worst_spin, 0.5f);
-            EXPECT_GT(worst_normal, 0.999f);
-        } else {
-            EXPECT_GT(worst_spin, 1.0f);  // the fault the fix-ups are for: it catches on the seams
+    // A box takes the box-on-field routine, which never sees the seams; a hull of the same
+    // corners takes Bullet's path over the field's triangles, which the fix-ups are for.
+    const std::vector<glm::vec3> corners{{-0.25f, -0.25f, -0.25f}, {0.25f, -0.25f, -0.25f}, {-0.25f, 0.25f, -0.25f},
+                                         {0.25f, 0.25f, -0.25f},   {-0.25f, -0.25f, 0.25f}, {0.25f, -0.25f, 0.25f},
+                                         {-0.25f, 0.25f, 0.25f},   {0.25f, 0.25f, 0.25f}};
+    for (const bool hull : {false, true}) {
+        for (bool fixups : {true, false}) {
+            SCOPED_TRACE(std::string(hull ? "hull" : "box") + (fixups ? ", fix-ups" : ""));
+            PhysicsWorld w;
+            auto field = Collider::heightfield(std::vector<float>(33 * 33, 0.0f), 33, 33, {32, 1, 32}, {}, fixups);
+            ASSERT_TRUE(field);
+            BodyDesc ground = body(RigidBody::Static, field.value(), {0, 0, 0});
+            ground.friction = {0.0f, eng::CombineRule::Min};
+            w.add_body(E(1), ground);
+            const Collider shape = hull ? Collider::convex_hull(corners).value() : Collider::cuboid(0.5f, 0.5f, 0.5f);
+            BodyDesc d = body(RigidBody::Dynamic, shape, {-12, 0.25f, 0.3f});
+            d.linear_velocity = {8, 0, 1};
+            const auto box = w.add_body(E(2), d);
+            float worst_lift = 0.0f, worst_spin = 0.0f, worst_normal = 1.0f;
+            for (int i = 0; i < 128; ++i) {
+                w.step(kStep, kSubsteps);
+                worst_lift = std::max(worst_lift, std::abs(w.linear_velocity(box).y));
+                worst_spin = std::max(worst_spin, glm::length(w.angular_velocity(box)));
+                for (const auto& c : w.contacts())
+                    for (const auto& p : c.points) worst_normal = std::min(worst_normal, std::abs(p.normal.y));
+            }
+            if (fixups || !hull) {
+                EXPECT_GT(w.position(box).x, 0.0f);  // it crossed a few dozen seams
+                EXPECT_LT(worst_lift, 0.1f);
+                EXPECT_LT(worst_spin, 0.5f);
+                EXPECT_GT(worst_normal, 0.999f);
+            } else {
+                EXPECT_GT(worst_spin, 1.0f);  // the fault the fix-ups are for: it catches on the seams
+            }
         }
     }
 }
@@ -942,3 +951,162 @@ TEST(Physics, AConeInACompoundStandsOnItsBaseAboveThePartsOrigin) {
     ASSERT_TRUE(flank);
     EXPECT_LT(5.0f - flank->distance, 0.3f) << "near the rim the cone is low";
 }
+
+namespace {
+
+// The field's surface height at (x, z) for a field whose body stands at the origin: the same
+// cut of each cell as the collider's, from heights the test made.
+float surface_at(const std::vector<float>& h, std::uint32_t n, float size, float x, float z) {
+    const float cell = size / float(n - 1);
+    const float fc = x / cell + float(n - 1) * 0.5f, fr = z / cell + float(n - 1) * 0.5f;
+    const auto c = std::uint32_t(fc), r = std::uint32_t(fr);
+    const float u = fc - float(c), v = fr - float(r);
+    const float h00 = h[r * n + c], h10 = h[r * n + c + 1], h01 = h[(r + 1) * n + c], h11 = h[(r + 1) * n + c + 1];
+    return u + v <= 1.0f ? h00 + u * (h10 - h00) + v * (h01 - h00) : h11 + (1 - u) * (h01 - h11) + (1 - v) * (h10 - h11);
+}
+
+// How far the lowest corner of a box (full sizes `size`) stands above the surface under it.
+float lowest_corner_clearance(const PhysicsWorld& w, eng::BodyId b, glm::vec3 size, const std::vector<float>& h,
+                              std::uint32_t n, float field) {
+    float least = std::numeric_limits<float>::max();
+    for (int i = 0; i < 8; ++i) {
+        const glm::vec3 local = size * 0.5f * glm::vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
+        const glm::vec3 p = w.position(b) + w.rotation(b) * local;
+        least = std::min(least, p.y - surface_at(h, n, field, p.x, p.z));
+    }
+    return least;
+}
+
+TEST(Physics, BoxesDroppedOnASlopedFieldRestAboveItAndSleep) {
+    // 33 × 33 heights over 64 m, rising 1 m in 4 along x, with a ripple of a quarter metre along
+    // z: slabs and planks wider than a cell rest on its ridges, between their corners.
+    constexpr std::uint32_t kN = 33;
+    constexpr float kSize = 64.0f;
+    std::vector<float> h(kN * kN);
+    for (std::uint32_t r = 0; r < kN; ++r)
+        for (std::uint32_t c = 0; c < kN; ++c) h[r * kN + c] = 0.5f * float(c) + (r % 2 ? 0.25f : 0.0f);
+    for (bool fixups : {true, false}) {
+        SCOPED_TRACE(fixups ? "edge fix-ups" : "no fix-ups");
+        PhysicsWorld w;
+        w.add_body(E(1), body(RigidBody::Static, Collider::heightfield(h, kN, kN, {kSize, 1, kSize}, {}, fixups).value(),
+                              {0, 0, 0}));
+        struct Drop {
+            glm::vec3 size;
+            float yaw, tilt;
+        };
+        std::vector<std::pair<eng::BodyId, glm::vec3>> boxes;
+        for (int i = 0; i < 20; ++i) {
+            // Debris cubes, slabs wider than a cell and a long plank, turned every which way.
+            const glm::vec3 size = i % 5 == 4 ? glm::vec3(6.0f, 0.4f, 0.8f) : i % 5 == 3 ? glm::vec3(3, 1, 3) : glm::vec3(0.92f);
+            const float x = -20.0f + float(i % 5) * 9.0f, z = -18.0f + float(i / 5) * 9.0f;
+            BodyDesc d = body(RigidBody::Dynamic, Collider::cuboid(size.x, size.y, size.z),
+                              {x, surface_at(h, kN, kSize, x, z) + 2.5f, z});
+            d.rotation = glm::angleAxis(float(i) * 0.7f, glm::vec3(0, 1, 0)) *
+                         glm::angleAxis(float(i % 3) * 0.4f, glm::normalize(glm::vec3(1, 0, 1)));
+            d.friction.coefficient = 0.9f;
+            boxes.emplace_back(w.add_body(E(10 + std::uint32_t(i)), d), size);
+        }
+        float worst_sink = 0.0f;
+        int asleep_at = -1;
+        for (int step = 0; step < 64 * 8 && asleep_at < 0; ++step) {
+            w.step(kStep, kSubsteps);
+            bool all = true;
+            for (const auto& [b, size] : boxes) {
+                if (step > 64) worst_sink = std::min(worst_sink, lowest_corner_clearance(w, b, size, h, kN, kSize));
+                all = all && w.is_sleeping(b);
+            }
+            if (all) asleep_at = step;
+        }
+        EXPECT_GE(asleep_at, 0) << "every box should sleep within eight seconds";
+        EXPECT_GT(worst_sink, -0.06f) << "no corner sinks into the field";
+        for (const auto& [b, size] : boxes) {
+            const float clearance = lowest_corner_clearance(w, b, size, h, kN, kSize);
+            EXPECT_LT(clearance, 0.3f) << "resting on the field, not floating above it";
+            EXPECT_GT(w.position(b).y, surface_at(h, kN, kSize, w.position(b).x, w.position(b).z)) << "on top";
+        }
+    }
+}
+
+TEST(Physics, ABoxRestsOnAFieldsSpikeAndACompoundOfBoxesOnItsSlope) {
+    // A flat field with one vertex raised 1 m in the middle: a slab dropped over it rests on the
+    // spike, though none of its corners or edges comes near it.
+    std::vector<float> h(17 * 17, 0.0f);
+    h[8 * 17 + 8] = 1.0f;
+    PhysicsWorld w;
+    w.add_body(E(1), body(RigidBody::Static, Collider::heightfield(h, 17, 17, {32, 1, 32}, {}, true).value(), {0, 0, 0}));
+    BodyDesc slab = body(RigidBody::Dynamic, Collider::cuboid(5, 0.5f, 5), {0.2f, 2.0f, -0.3f});
+    slab.locked_axes = eng::LockedAxes::rotation_locked();
+    const auto on_spike = w.add_body(E(2), slab);
+    // A voxel chunk's collider: an L of boxes, on the flat part of the field.
+    const auto chunk = w.add_body(E(3), body(RigidBody::Dynamic,
+                                             Collider::boxes({{{0.5f, 0.5f, 0.5f}, {1, 1, 1}},
+                                                              {{1.5f, 0.5f, 0.5f}, {1, 1, 1}},
+                                                              {{0.5f, 1.5f, 0.5f}, {1, 1, 1}}}),
+                                             {9, 1.5f, 9}));
+    run(w, 64 * 3);
+    EXPECT_NEAR(w.position(on_spike).y, 1.25f, 0.05f) << "the slab's underside on the spike's tip";
+    const glm::vec3 at = w.position(chunk);
+    EXPECT_GT(at.y, -0.05f);
+    EXPECT_LT(at.y, 0.3f) << "the chunk's origin is its cells' corner, on the ground";
+}
+
+TEST(Physics, BoxCompoundsWeighAndAnswerLikeCompoundsOfCuboids) {
+    const std::vector<eng::BoxPart> parts{{{0, 0, 0}, {1, 1, 1}}, {{2, 0.5f, 0}, {2, 2, 1}}, {{-1, 3, 2}, {1, 1, 1}}};
+    std::vector<eng::ColliderPart> cuboids;
+    for (const eng::BoxPart& p : parts)
+        cuboids.push_back({p.center, glm::quat(1, 0, 0, 0), Collider::cuboid(p.size.x, p.size.y, p.size.z)});
+    PhysicsWorld w;
+    w.set_gravity({0, 0, 0});
+    BodyDesc a = body(RigidBody::Dynamic, Collider::boxes(parts), {0, 0, 0});
+    a.part_owners = {E(10), E(11), E(12)};
+    BodyDesc b = body(RigidBody::Dynamic, Collider::compound(cuboids), {0, 0, 30});
+    const auto boxes = w.add_body(E(1), a);
+    const auto compound = w.add_body(E(2), b);
+    const eng::MassProperties ma = w.mass_properties(boxes), mb = w.mass_properties(compound);
+    EXPECT_NEAR(ma.mass, 6.0f, 1e-4f);
+    EXPECT_NEAR(ma.mass, mb.mass, 1e-4f);
+    EXPECT_NEAR(glm::distance(ma.center_of_mass, mb.center_of_mass), 0.0f, 1e-4f);
+    EXPECT_NEAR(glm::distance(ma.inertia, mb.inertia), 0.0f, 1e-3f * glm::length(mb.inertia));
+    EXPECT_NEAR(Collider::boxes(parts).volume(), 6.0f, 1e-5f);
+    // Each box answers as its part; rays hit its faces.
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        const glm::vec3 c = parts[i].center;
+        auto ray = w.raycast(c + glm::vec3(0, 0, -5), {0, 0, 1}, 10);
+        ASSERT_TRUE(ray) << i;
+        EXPECT_EQ(ray->entity, E(10 + i));
+        EXPECT_EQ(ray->body, E(1));
+        EXPECT_NEAR(ray->point.z, c.z - parts[i].size.z * 0.5f, 1e-3f);
+    }
+    // Sizes that are not finite and positive, and no box at all, are refused.
+    for (const eng::BoxPart& bad : {eng::BoxPart{{0, 0, 0}, {0, 1, 1}}, eng::BoxPart{{0, 0, 0}, {1, -1, 1}},
+                                    eng::BoxPart{{std::nanf(""), 0, 0}, {1, 1, 1}}})
+        EXPECT_FALSE(Collider::boxes({parts[0], bad}).is_valid());
+    EXPECT_FALSE(Collider::boxes({}).is_valid());
+}
+
+TEST(Physics, ReplacingBoxCollidersKeepsTheBodyAndSharedShapesOutliveTheirFirstUser) {
+    PhysicsWorld w;
+    auto field = Collider::heightfield(std::vector<float>(9 * 9, 0.0f), 9, 9, {32, 1, 32}, {}, true);
+    w.add_body(E(1), body(RigidBody::Static, field.value(), {0, 0, 0}));
+    // Two bodies of the same box sizes, the second one's boxes the cache's since the first was made.
+    const std::vector<eng::BoxPart> row{{{0.5f, 0.5f, 0.5f}, {1, 1, 1}}, {{1.5f, 0.5f, 0.5f}, {1, 1, 1}},
+                                        {{3.0f, 0.5f, 0.5f}, {2, 1, 1}}};
+    const auto first = w.add_body(E(2), body(RigidBody::Dynamic, Collider::boxes(row), {-8, 0.02f, 0}));
+    const auto second = w.add_body(E(3), body(RigidBody::Dynamic, Collider::boxes(row), {6, 3, 0}));
+    w.remove_body(first);
+    run(w, 96);
+    EXPECT_NEAR(w.position(second).y, 0.0f, 0.05f) << "the second still stands on its own boxes";
+
+    // Knocked loose cells: the same body, fewer boxes, moving on as it was.
+    const auto falling = w.add_body(E(4), body(RigidBody::Dynamic, Collider::boxes(row), {-6, 10, 6}));
+    w.step(kStep, kSubsteps);
+    const glm::vec3 v = w.linear_velocity(falling);
+    ASSERT_TRUE(w.set_collider(falling, Collider::boxes({row[0], row[2]}), glm::vec3(1.0f)));
+    EXPECT_TRUE(w.contains(falling));
+    EXPECT_EQ(w.linear_velocity(falling), v);
+    EXPECT_NEAR(w.mass_properties(falling).mass, 3.0f, 1e-4f);
+    EXPECT_FALSE(w.set_collider(falling, Collider::boxes({}), glm::vec3(1.0f))) << "no boxes: the old ones stay";
+    EXPECT_NEAR(w.mass_properties(falling).mass, 3.0f, 1e-4f);
+}
+
+}  // namespace

@@ -76,8 +76,11 @@ void App::run_fixed_loop() {
         fixed.overstep -= fixed.timestep;
         fixed.advance(fixed.timestep);
         *world_.resource_mut<Time>() = static_cast<const Time&>(fixed);
+        world_.mark_messages_stepped();
+        world_.set_in_fixed_step(true);
         for (const ScheduleLabel* l : {&FixedFirst, &FixedPreUpdate, &FixedUpdate, &FixedPostUpdate, &FixedLast})
             s.run(*l, world_);
+        world_.set_in_fixed_step(false);
     }
     *world_.resource_mut<Time>() = static_cast<const Time&>(*world_.resource<VirtualTime>());
 }
@@ -89,7 +92,10 @@ void App::update() {
         for (const ScheduleLabel* l : {&PreStartup, &Startup, &PostStartup}) s.run(*l, world_);
     }
     advance_time();
-    world_.update_messages();
+    // A game clock that stands still (paused, or no fixed step set) brings no step to wait for.
+    const VirtualTime& clock = *world_.resource<VirtualTime>();
+    world_.update_messages(world_.resource<FixedTime>()->timestep.count() > 0 && !clock.paused &&
+                           clock.relative_speed > 0.0);
     s.run(First, world_);
     s.run(PreUpdate, world_);
     s.run(StateTransition, world_);

@@ -75,26 +75,27 @@ private:
 template <typename T>
 class MessageReader {
 public:
-    MessageReader(const Messages<T>* m, std::uint64_t* cursor) : m_(m), cursor_(cursor) {}
+    // `in_fixed_step`: the reader runs in a fixed-step pass and also sees what was held back for it.
+    MessageReader(const Messages<T>* m, std::uint64_t* cursor, bool in_fixed_step = false)
+        : m_(m), cursor_(cursor), oldest_(in_fixed_step ? m->oldest_held_id() : m->oldest_id()) {}
     // Every message not yet seen by this reader, oldest first.
     MessageRange<T> read() {
-        const std::uint64_t from = std::max(*cursor_, m_->oldest_id());
+        const std::uint64_t from = std::max(*cursor_, oldest_);
         *cursor_ = m_->end_id();
         return MessageRange<T>(m_, from, m_->end_id());
     }
     // The same messages without marking them seen, for a reader that may stop part way;
     // `mark_read(n)` then marks the first n of them seen and leaves the rest for later.
-    MessageRange<T> unread() const {
-        return MessageRange<T>(m_, std::max(*cursor_, m_->oldest_id()), m_->end_id());
-    }
-    void mark_read(std::size_t n) { *cursor_ = std::min(std::max(*cursor_, m_->oldest_id()) + n, m_->end_id()); }
-    std::size_t len() const { return std::size_t(m_->end_id() - std::max(*cursor_, m_->oldest_id())); }
+    MessageRange<T> unread() const { return MessageRange<T>(m_, std::max(*cursor_, oldest_), m_->end_id()); }
+    void mark_read(std::size_t n) { *cursor_ = std::min(std::max(*cursor_, oldest_) + n, m_->end_id()); }
+    std::size_t len() const { return std::size_t(m_->end_id() - std::max(*cursor_, oldest_)); }
     bool is_empty() const { return len() == 0; }
     void clear() { *cursor_ = m_->end_id(); }
 
 private:
     const Messages<T>* m_;
     std::uint64_t* cursor_;
+    std::uint64_t oldest_;
 };
 
 template <typename T>
@@ -244,7 +245,7 @@ struct Param<MessageReader<T>> {
     static void init(State&, World&, SystemMeta& meta) { add_resource_access<Messages<T>>(meta, false); }
     static bool available(State&, World& w, const SystemMeta&) { return w.has_resource<Messages<T>>(); }
     static MessageReader<T> fetch(State& s, World& w, SystemMeta&, Tick) {
-        return MessageReader<T>(w.resource<Messages<T>>(), &s);
+        return MessageReader<T>(w.resource<Messages<T>>(), &s, w.in_fixed_step());
     }
     static void apply(State&, World&) {}
     static std::string_view missing() { return type_name<Messages<T>>(); }

@@ -150,9 +150,18 @@ public:
     void write_message(T m) {
         add_message<T>().write(std::move(m));
     }
-    void update_messages() {
-        for (auto& u : message_updaters_) u(*this);
+    // A frame's turn of every message buffer; `wait_for_step` holds back, for the fixed-step
+    // readers, what no fixed step has run after yet (off when no step is coming).
+    void update_messages(bool wait_for_step = true) {
+        for (const MessageUpdater& u : message_updaters_) u.update(*this, wait_for_step);
     }
+    // Called as each fixed step starts, and around the fixed-step passes: readers fetched while
+    // `in_fixed_step()` see the messages held back for them.
+    void mark_messages_stepped() {
+        for (const MessageUpdater& u : message_updaters_) u.stepped(*this);
+    }
+    void set_in_fixed_step(bool on) { in_fixed_step_ = on; }
+    bool in_fixed_step() const { return in_fixed_step_; }
 
     // ---- observers ----
     template <typename E, typename F>
@@ -249,7 +258,12 @@ private:
         void (*destroy)(void*) = nullptr;
     };
     std::vector<QueryStateSlot> query_states_;  // by query state id
-    std::vector<std::function<void(World&)>> message_updaters_;
+    struct MessageUpdater {
+        void (*update)(World&, bool wait_for_step);
+        void (*stepped)(World&);
+    };
+    std::vector<MessageUpdater> message_updaters_;
+    bool in_fixed_step_ = false;
     std::unordered_map<std::uint64_t, std::vector<Observer>> observers_;
     Tick change_tick_ = 1;
     ErrorHandler error_handler_;
@@ -437,9 +451,13 @@ T* World::resource_mut() {
 template <typename T>
 Messages<T>& World::add_message() {
     if (ResourceSlot* s = resource_slot(type_id<Messages<T>>())) return *static_cast<Messages<T>*>(s->value);
-    message_updaters_.push_back([](World& w) {
-        if (auto* m = w.resource_mut<Messages<T>>()) m->update();
-    });
+    message_updaters_.push_back(MessageUpdater{
+        [](World& w, bool wait_for_step) {
+            if (auto* m = w.resource_mut<Messages<T>>()) m->update(wait_for_step);
+        },
+        [](World& w) {
+            if (auto* m = w.resource_mut<Messages<T>>()) m->mark_stepped();
+        }});
     return emplace_resource<Messages<T>>();
 }
 

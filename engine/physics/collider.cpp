@@ -367,6 +367,12 @@ Collider Collider::compound(std::vector<ColliderPart> parts) {
     return Collider(std::move(d));
 }
 
+Collider Collider::boxes(std::vector<BoxPart> boxes) {
+    auto d = make(ColliderKind::Compound);
+    d->boxes = std::move(boxes);
+    return Collider(std::move(d));
+}
+
 ColliderKind Collider::kind() const { return data_->kind; }
 
 bool Collider::is_valid() const {
@@ -384,7 +390,9 @@ bool Collider::is_valid() const {
         case ColliderKind::TriMesh:
         case ColliderKind::Heightfield: return true;
         case ColliderKind::Compound:
-            if (d.parts.empty()) return false;
+            if (d.parts.empty() && d.boxes.empty()) return false;
+            for (const BoxPart& b : d.boxes)
+                if (!finite(b.center) || !finite(b.size) || !(b.size.x > 0 && b.size.y > 0 && b.size.z > 0)) return false;
             for (const ColliderPart& p : d.parts)
                 if (!finite(p.position) || !finite(p.rotation) || !p.collider.is_valid()) return false;
             return true;
@@ -408,6 +416,7 @@ float Collider::volume() const {
         case ColliderKind::Compound: {
             float v = 0.0f;
             for (const ColliderPart& p : d.parts) v += p.collider.volume();
+            for (const BoxPart& b : d.boxes) v += b.size.x * b.size.y * b.size.z;
             return v;
         }
     }
@@ -416,7 +425,68 @@ float Collider::volume() const {
 
 namespace physics_detail {
 
-ShapeInstance instantiate(const Collider& c, glm::vec3 scale) {
+namespace {
+
+// The margin sits inside a box; keep it smaller than a thin box.
+float box_margin(glm::vec3 h) { return std::min(0.04f, 0.25f * std::min({h.x, h.y, h.z})); }
+
+// Boxes at `scale` from the cache, placed and weighed; the tree over them is built once, from
+// all of them, instead of growing box by box.
+void instantiate_boxes(const ColliderData& d, glm::vec3 scale, BoxShapeCache& cache, ShapeInstance& inst) {
+    const glm::vec3 s = glm::abs(scale);
+    auto* compound = new btCompoundShape(false, static_cast<int>(d.boxes.size()));
+    inst.owned.emplace_back(compound);
+    inst.root = compound;
+    inst.shared.reserve(d.boxes.size());
+    double mass = 0.0;
+    glm::dvec3 moment(0.0);
+    for (const BoxPart& b : d.boxes) {
+        const glm::vec3 h = b.size * 0.5f * s;
+        const glm::vec3 at = b.center * scale;
+        std::shared_ptr<btBoxShape> shape = cache.get(h);
+        compound->addChildShape(btTransform(btQuaternion::getIdentity(), to_bt(at)), shape.get());
+        // Consecutive boxes of one size hold the shape once.
+        if (inst.shared.empty() || inst.shared.back() != shape) inst.shared.push_back(std::move(shape));
+        const double m = 8.0 * double(h.x) * h.y * h.z;
+        mass += m;
+        moment += glm::dvec3(at) * m;
+    }
+    compound->createAabbTreeFromChildren();
+    const glm::dvec3 centre = mass > 0.0 ? moment / mass : glm::dvec3(0.0);
+    glm::dvec3 inertia(0.0);
+    for (const BoxPart& b : d.boxes) {
+        const glm::dvec3 h = glm::dvec3(b.size * 0.5f * s), dl = glm::dvec3(b.center * scale) - centre;
+        const double m = 8.0 * h.x * h.y * h.z;
+        // A box's own inertia about its centre, then moved to the compound's centre of mass.
+        inertia += m / 3.0 * glm::dvec3(h.y * h.y + h.z * h.z, h.x * h.x + h.z * h.z, h.x * h.x + h.y * h.y) +
+                   m * glm::dvec3(dl.y * dl.y + dl.z * dl.z, dl.x * dl.x + dl.z * dl.z, dl.x * dl.x + dl.y * dl.y);
+    }
+    inst.unit_mass = MassProperties{float(mass), glm::vec3(centre), glm::vec3(inertia)};
+}
+
+}  // namespace
+
+std::size_t BoxShapeCache::KeyHash::operator()(const Key& k) const noexcept {
+    std::uint32_t b[3];
+    std::memcpy(b, &k, sizeof b);
+    return (std::size_t(b[0]) * 73856093u) ^ (std::size_t(b[1]) * 19349663u) ^ (std::size_t(b[2]) * 83492791u);
+}
+
+std::shared_ptr<btBoxShape> BoxShapeCache::get(glm::vec3 h) {
+    std::weak_ptr<btBoxShape>& slot = shapes_[Key{h.x + 0.0f, h.y + 0.0f, h.z + 0.0f}];
+    if (std::shared_ptr<btBoxShape> live = slot.lock()) return live;
+    auto shape = std::make_shared<btBoxShape>(to_bt(h));
+    shape->setMargin(box_margin(h));
+    slot = shape;
+    // Sizes nobody uses any more are dropped whenever the map has doubled since the last sweep.
+    if (shapes_.size() >= prune_at_) {
+        std::erase_if(shapes_, [](const auto& kv) { return kv.second.expired(); });
+        prune_at_ = std::max<std::size_t>(64, shapes_.size() * 2);
+    }
+    return shape;
+}
+
+ShapeInstance instantiate(const Collider& c, glm::vec3 scale, BoxShapeCache& boxes) {
     const ColliderData& d = *c.data();
     const glm::vec3 s = glm::abs(scale);
     const float radial = std::max(s.x, s.z);
@@ -429,8 +499,7 @@ ShapeInstance instantiate(const Collider& c, glm::vec3 scale) {
         case ColliderKind::Cuboid: {
             const glm::vec3 h = d.half_extents * s;
             auto* box = new btBoxShape(to_bt(h));
-            // The margin sits inside a box; keep it smaller than a thin box.
-            box->setMargin(std::min(0.04f, 0.25f * std::min({h.x, h.y, h.z})));
+            box->setMargin(box_margin(h));
             own(box);
             set_unit_inertia(inst, 8.0f * h.x * h.y * h.z);
             break;
@@ -503,12 +572,17 @@ ShapeInstance instantiate(const Collider& c, glm::vec3 scale) {
             break;
         }
         case ColliderKind::Compound: {
+            if (!d.boxes.empty()) {
+                instantiate_boxes(d, scale, boxes, inst);
+                break;
+            }
             auto* compound = new btCompoundShape(true, static_cast<int>(d.parts.size()));
             double mass = 0.0;
             glm::dvec3 com(0.0);
             std::vector<std::pair<glm::vec3, MassProperties>> placed;
             for (const ColliderPart& p : d.parts) {
-                ShapeInstance child = instantiate(p.collider, scale);
+                ShapeInstance child = instantiate(p.collider, scale, boxes);
+                for (auto& sh : child.shared) inst.shared.push_back(std::move(sh));
                 const glm::vec3 at = p.position * scale;
                 compound->addChildShape(btTransform(to_bt(p.rotation), to_bt(at)), child.root);
                 inst.edge_fixups |= child.edge_fixups;

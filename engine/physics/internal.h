@@ -4,6 +4,10 @@
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
 
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
 #include "engine/physics.h"
 
 namespace eng::physics_detail {
@@ -69,12 +73,32 @@ struct ColliderData {
     std::shared_ptr<MeshData> mesh;
     std::shared_ptr<HeightData> field;
     std::vector<ColliderPart> parts;
+    std::vector<BoxPart> boxes;  // a compound of unturned boxes, instead of `parts`
 
     static Collider wrap(std::shared_ptr<const ColliderData> d) { return Collider(std::move(d)); }
 };
 
+// One Bullet box per size for the boxes of compounds, shared by every body of a world that
+// uses that size; a size no body uses any more is freed with its last user and forgotten.
+class BoxShapeCache {
+public:
+    std::shared_ptr<btBoxShape> get(glm::vec3 half_extents);
+
+private:
+    struct Key {
+        float x, y, z;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const noexcept;
+    };
+    std::unordered_map<Key, std::weak_ptr<btBoxShape>, KeyHash> shapes_;
+    std::size_t prune_at_ = 64;
+};
+
 // A collider placed on one body at one scale: Bullet shapes owned by that body.
 struct ShapeInstance {
+    std::vector<std::shared_ptr<btBoxShape>> shared;  // from the world's box cache
     std::vector<std::unique_ptr<btCollisionShape>> owned;
     btCollisionShape* root = nullptr;
     bool edge_fixups = false;
@@ -82,7 +106,8 @@ struct ShapeInstance {
     MassProperties unit_mass;  // mass per unit density, centre and inertia at that mass
 };
 
-// Builds Bullet shapes for `c` at `scale`; the result borrows the collider's shared data.
-ShapeInstance instantiate(const Collider& c, glm::vec3 scale);
+// Builds Bullet shapes for `c` at `scale`; the result borrows the collider's shared data, and
+// the boxes of box compounds come from `boxes`.
+ShapeInstance instantiate(const Collider& c, glm::vec3 scale, BoxShapeCache& boxes);
 
 }  // namespace eng::physics_detail

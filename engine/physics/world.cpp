@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "engine/log.h"
+#include "box_field.h"
 #include "internal.h"
 
 namespace eng {
@@ -76,6 +77,7 @@ struct Body {
     // The entity a query hit stands for: a compound's part, by the index Bullet reports for it.
     Entity entity_of(int part) const {
         if (part < 0 || std::size_t(part) >= part_owners.size() || collider.kind() != ColliderKind::Compound) return owner;
+        if (!collider.data()->boxes.empty()) return part_owners[std::size_t(part)];
         const auto& parts = collider.data()->parts;
         if (std::size_t(part) >= parts.size()) return owner;
         const ColliderKind k = parts[std::size_t(part)].collider.kind();
@@ -440,12 +442,14 @@ bool usable(const Body* b, glm::vec3 v, const char* what) {
 }  // namespace
 
 struct PhysicsWorld::Impl {
+    physics_detail::BoxFieldCollisions box_field;  // before the dispatcher that uses it
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     glm::vec3 gravity{0.0f, -9.81f, 0.0f};
+    physics_detail::BoxShapeCache box_shapes;
 
     std::vector<std::unique_ptr<Body>> bodies;
     std::vector<std::uint32_t> free_bodies;
@@ -477,6 +481,7 @@ struct PhysicsWorld::Impl {
 
     Impl() {
         install_callbacks();
+        box_field.install(config, dispatcher);
         world.setGravity(to_bt(gravity));
         // Contact points are gathered after every substep; Bullet's own sleeping is kept.
         world.getSolverInfo().m_numIterations = 8;
@@ -518,7 +523,7 @@ struct PhysicsWorld::Impl {
     void rebuild(Body& b, const btTransform& origin) {
         const bool was_in = b.in_world;
         leave_world(b);
-        b.shape = physics_detail::instantiate(b.collider, b.scale);
+        b.shape = physics_detail::instantiate(b.collider, b.scale, box_shapes);
         MassProperties unit = b.shape.unit_mass;
         MassProperties mp;
         mp.mass = b.mass_override.value_or(unit.mass * b.density);
