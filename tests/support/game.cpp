@@ -45,7 +45,7 @@ void feed_keys(eng::ResMut<QueuedKeys> queued, eng::ResMut<eng::PlatformInput> i
 
 }  // namespace
 
-Game::Game() {
+Game::Game(float frame_secs) : frame_secs_(frame_secs) {
     entry::build_game(app);
     app.insert_resource(QueuedKeys{});
     app.add_systems(eng::PreUpdate, eng::systems<feed_keys>().before(eng::InputSystems));
@@ -58,7 +58,7 @@ Game::Game() {
     app.world().query<eng::Entity, eng::With<common::MainCamera>>().each([&](eng::Entity e) { cameras.push_back(e); });
     for (eng::Entity e : cameras) app.world().insert(e, eng::Msaa{1});
     app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(
-        std::chrono::duration_cast<eng::Duration>(std::chrono::duration<float>(kFrameSecs))));
+        std::chrono::duration_cast<eng::Duration>(std::chrono::duration<float>(frame_secs_))));
 }
 
 bool Game::playing() {
@@ -91,7 +91,7 @@ void Game::draw_world(bool on) {
     app.world().query<eng::Camera&, eng::With<common::MainCamera>>().each([&](eng::Camera& c) { c.is_active = on; });
 }
 
-void Game::seconds(float secs) { frames(static_cast<int>(secs / kFrameSecs + 0.5f)); }
+void Game::seconds(float secs) { frames(static_cast<int>(secs / frame_secs_ + 0.5f)); }
 
 void Game::look(glm::vec3 from, glm::vec3 at) {
     app.world().resource_mut<camera::CamRig>()->override_pose = std::pair{from, at};

@@ -21,8 +21,9 @@ public:
     static constexpr float kFrameSecs = 1.0f / 32.0f;
 
     // Builds the game and runs it until it plays (two minutes at most: the sound bank is slow
-    // under the sanitizers); `playing()` says whether it got there.
-    Game();
+    // under the sanitizers); `playing()` says whether it got there. A longer step than the
+    // usual one plays long stretches in fewer frames.
+    explicit Game(float frame_secs = kFrameSecs);
 
     bool playing();
     eng::World& world() { return app.world(); }
@@ -74,6 +75,7 @@ public:
     std::function<void()> each_frame;
 
 private:
+    float frame_secs_;
     bool drawn_ = true;
 };
 
