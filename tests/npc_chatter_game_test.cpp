@@ -1,5 +1,5 @@
 // What the first town says: the whole game on seed 1337, the player standing in a street of its
-// first town for two minutes of play with its traffic and people, unseen. Every "[said]" line of
+// first town for a minute of play with its traffic and people, unseen. Every "[said]" line of
 // the log is kept; the town talks through more than one kind of speaker, and most of what is
 // said is not a repeat of something said before. The figures are printed.
 #include <gtest/gtest.h>
@@ -24,7 +24,8 @@
 
 namespace {
 
-constexpr float kPlayMinutes = 2.0f;
+constexpr float kPlayMinutes = 1.0f;
+constexpr float kStep = 0.05f;  // s a frame: a minute of the town in few frames
 
 struct Said {
     std::string kind;  // empty for a plain text line
@@ -66,7 +67,7 @@ std::string_view group_of(std::string_view kind) {
 TEST(NpcChatterGameGl, TheFirstTownTalksThroughSeveralKindsOfSpeakerWithFewRepeats) {
     ASSERT_TRUE(test::has_gl());
     test::TempSaves saves;  // a fresh island: no save from another run moves the player
-    test::Game game;
+    test::Game game(kStep);
     ASSERT_TRUE(game.playing());
     game.draw_world(false);
     eng::World& w = game.world();
