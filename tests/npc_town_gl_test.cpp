@@ -39,8 +39,7 @@ class NpcTownGl : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(test::has_gl());
-        // A minute of the rush in 50 ms steps: a slow software frame still plays its share.
-        game.emplace(0.05f);
+        game.emplace();
         ASSERT_TRUE(game->playing());
         sky::TimeOfDay& clock = *app().world().resource_mut<sky::TimeOfDay>();
         clock.time = 0.72f;
