@@ -94,13 +94,15 @@ void blow_hats_off(
         const auto& [entity, parent, local, world, mesh, material] = *hat;
         commands.entity(entity).despawn();
         const eng::Transform placed = world.decompose();
+        // Spawned whole: the pose and visibility the insert hooks would add, each a move of the row.
+        const eng::Transform at_hat{placed.translation, placed.rotation};
         const float s = side < 0.0f ? -1.0f : 1.0f;
         const glm::vec3 thrown = kForwardShare * glm::vec3(v.x, 0.0f, v.z) + kSideThrow * s * glm::vec3(-d.y, 0.0f, d.x) +
                                  glm::vec3(0.0f, kUpThrow, 0.0f);
         const eng::Entity loose =
             commands
-                .spawn(eng::Name{"Blown hat"}, LooseHat{t}, mesh, material, eng::Transform{placed.translation, placed.rotation},
-                       eng::Visibility{}, eng::RigidBody::Dynamic, eng::Collider::cylinder(0.17f, 0.12f),
+                .spawn(eng::Name{"Blown hat"}, LooseHat{t}, mesh, material, at_hat, eng::GlobalTransform{at_hat.matrix()},
+                       eng::Visibility{}, eng::InheritedVisibility{}, eng::RigidBody::Dynamic, eng::Collider::cylinder(0.17f, 0.12f),
                        eng::ColliderDensity{40.0f}, eng::CollisionLayers{kLooseHatLayer, kLooseHatFilter},
                        eng::LinearVelocity{thrown}, eng::AngularVelocity{glm::vec3(kTumble * d.y, 4.0f, -kTumble * d.x)})
                 .id();
@@ -152,7 +154,8 @@ void chase_hats(eng::Commands commands, eng::Res<eng::Time> time,
         if (apart >= kReach || glm::length(hat_velocity.value) >= kStillSpeed || chase.chase_time <= kPickUpAfter)
             return;
         commands.entity(chase.hat).despawn();
-        commands.spawn(mesh, material, chase.home, eng::Visibility{}, eng::ChildOf{c.head}, characters::HatSlot{});
+        commands.spawn(mesh, material, chase.home, eng::GlobalTransform{chase.home.matrix()}, eng::Visibility{},
+                       eng::InheritedVisibility{}, eng::ChildOf{c.head}, characters::HatSlot{});
         commands.entity(person).remove<ChasingHat>();
         speak(says, person, chatter::Topic::HatBack);
     });

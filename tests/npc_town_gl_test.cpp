@@ -3,7 +3,6 @@
 // much once they are gone.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -11,14 +10,12 @@
 
 #include <fmt/format.h>
 
-#include "camera.h"
 #include "characters/ragdoll.h"
-#include "common.h"
 #include "engine/physics.h"
 #include "engine/render.h"
-#include "entry.h"
 #include "npc/traffic.h"
 #include "sky/sky.h"
+#include "support/game.h"
 #include "support/gl.h"
 #include "support/saves.h"
 #include "worldgen/layout.h"
@@ -42,45 +39,22 @@ class NpcTownGl : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(test::has_gl());
-        entry::build_game(app);
-        app.insert_resource(eng::DirectionalLightShadowMap{1024});
-        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-        while (!playing() && std::chrono::steady_clock::now() < until) app.update();
-        ASSERT_TRUE(playing());
-        // Game time by the frame, not the wall clock: a slow software frame still plays 50 ms.
-        app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(std::chrono::milliseconds(50)));
-        sky::TimeOfDay& clock = *app.world().resource_mut<sky::TimeOfDay>();
+        game.emplace();
+        ASSERT_TRUE(game->playing());
+        sky::TimeOfDay& clock = *app().world().resource_mut<sky::TimeOfDay>();
         clock.time = 0.72f;
         clock.speed = 0.0f;
     }
 
-    bool playing() {
-        const auto* state = app.world().resource<eng::State<common::AppState>>();
-        return state && state->get() == common::AppState::Playing;
-    }
+    eng::App& app() { return game->app; }
 
-    void play(float seconds) {
-        for (int i = 0; i < int(seconds / 0.05f); ++i) app.update();
-    }
+    void play(float seconds) { game->seconds(seconds); }
 
-    // The world left undrawn while it plays unseen: a software frame costs far more than a step.
-    void draw_world(bool on) {
-        app.world().query<eng::Camera&, eng::With<common::MainCamera>>().each([&](eng::Camera& c) { c.is_active = on; });
-    }
-
-    std::optional<eng::Screenshot> shot(const char* name) {
-        draw_world(true);
-        const std::optional<eng::ScreenshotCaptured> got = test::capture_window(app, 2, 40);
-        draw_world(false);
-        if (!got) return std::nullopt;
-        if (const char* dir = std::getenv("QUILL_SHOT_DIR"))
-            (void)eng::save_screenshot(got->shot, fmt::format("{}/town_{}.png", dir, name));
-        return got->shot;
-    }
+    std::optional<eng::Screenshot> shot(const char* name) { return game->shot(fmt::format("town_{}", name)); }
 
     // A traffic car thrown at the first walker in the streets; whether anybody went down.
     bool run_someone_over() {
-        eng::World& w = app.world();
+        eng::World& w = app().world();
         std::optional<eng::Entity> person, car;
         glm::vec3 at{0.0f};
         w.query<eng::Entity, const npc::Pedestrian&, const eng::GlobalTransform&>().each(
@@ -96,7 +70,7 @@ protected:
         w.get_mut<eng::Transform>(*car)->rotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
         for (int i = 0; i < 30; ++i) {
             if (eng::LinearVelocity* v = w.get_mut<eng::LinearVelocity>(*car)) v->value = {0.0f, 0.0f, -20.0f};
-            app.update();
+            game->frames(1);
             if (w.get<characters::Ragdoll>(*person)) return true;
         }
         return false;
@@ -104,31 +78,31 @@ protected:
 
     template <typename Marker>
     std::size_t count() {
-        return app.world().query<const Marker&>().count();
+        return app().world().query<const Marker&>().count();
     }
 
     // Everything the NPC module drives, gone, and nothing new allowed.
     void clear_movers() {
-        npc::NpcDirector& director = *app.world().resource_mut<npc::NpcDirector>();
+        npc::NpcDirector& director = *app().world().resource_mut<npc::NpcDirector>();
         director.traffic_target = 0;
         director.ped_cap = 0;
         std::vector<eng::Entity> gone;
-        app.world().query<eng::Entity, const npc::TrafficAi&>().each(
+        app().world().query<eng::Entity, const npc::TrafficAi&>().each(
             [&](eng::Entity e, const npc::TrafficAi&) { gone.push_back(e); });
-        app.world().query<eng::Entity, const npc::Pedestrian&>().each(
+        app().world().query<eng::Entity, const npc::Pedestrian&>().each(
             [&](eng::Entity e, const npc::Pedestrian&) { gone.push_back(e); });
-        for (const eng::Entity e : gone) app.world().despawn(e);
+        for (const eng::Entity e : gone) app().world().despawn(e);
     }
 
     test::TempSaves saves;  // a fresh island: no save from another run moves the player
-    eng::App app;
+    std::optional<test::Game> game;
 };
 
 TEST_F(NpcTownGl, TheTownMovesWithTrafficAndPeopleAtTheEveningRush) {
-    const worldgen::IslandLayout& layout = *app.world().resource<worldgen::IslandLayout>();
+    const worldgen::IslandLayout& layout = *app().world().resource<worldgen::IslandLayout>();
     ASSERT_FALSE(layout.towns.empty());
     const worldgen::Town town = layout.towns.front();
-    draw_world(false);
+    game->draw_world(false);
     play(60.0f);
     const std::size_t cars = count<npc::TrafficAi>();
     const std::size_t people = count<npc::Pedestrian>();
@@ -136,8 +110,7 @@ TEST_F(NpcTownGl, TheTownMovesWithTrafficAndPeopleAtTheEveningRush) {
 
     // High above the town, looking down on it and the roads that leave it.
     const glm::vec3 centre(town.centre.x, worldgen::height_at(layout, town.centre.x, town.centre.y), town.centre.y);
-    app.world().resource_mut<camera::CamRig>()->override_pose =
-        std::pair{centre + glm::vec3(0.0f, 1.1f * town.radius + 60.0f, 0.9f * town.radius + 50.0f), centre};
+    game->look(centre + glm::vec3(0.0f, 1.1f * town.radius + 60.0f, 0.9f * town.radius + 50.0f), centre);
     const std::optional<eng::Screenshot> busy_a = shot("busy_a");
     play(3.0f);
     const std::optional<eng::Screenshot> busy_b = shot("busy_b");

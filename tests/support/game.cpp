@@ -33,10 +33,22 @@ void with_commands(eng::World& w, F&& write) {
     queue.apply(w);
 }
 
+// Key events the test sends, handed to the input systems with the window's own.
+struct QueuedKeys {
+    std::vector<eng::InputEvent> events;
+};
+
+void feed_keys(eng::ResMut<QueuedKeys> queued, eng::ResMut<eng::PlatformInput> input) {
+    for (eng::InputEvent& e : queued->events) input->events.push_back(std::move(e));
+    queued->events.clear();
+}
+
 }  // namespace
 
-Game::Game(const entry::Options& options) {
+Game::Game(const entry::Options& options, float frame_secs) : frame_secs_(frame_secs) {
     entry::build_game(app, options);
+    app.insert_resource(QueuedKeys{});
+    app.add_systems(eng::PreUpdate, eng::systems<feed_keys>().before(eng::InputSystems));
     // Four 4096² cascades are slow on a software GL; these pictures need no fine shadows.
     app.insert_resource(eng::DirectionalLightShadowMap{1024});
     const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
@@ -46,7 +58,7 @@ Game::Game(const entry::Options& options) {
     app.world().query<eng::Entity, eng::With<common::MainCamera>>().each([&](eng::Entity e) { cameras.push_back(e); });
     for (eng::Entity e : cameras) app.world().insert(e, eng::Msaa{1});
     app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(
-        std::chrono::duration_cast<eng::Duration>(std::chrono::duration<float>(kFrameSecs))));
+        std::chrono::duration_cast<eng::Duration>(std::chrono::duration<float>(frame_secs_))));
 }
 
 bool Game::playing() {
@@ -61,10 +73,38 @@ void Game::frames(int n) {
     }
 }
 
-void Game::seconds(float secs) { frames(static_cast<int>(secs / kFrameSecs + 0.5f)); }
+void Game::key(eng::KeyCode key, bool down) {
+    eng::KeyboardInput k;
+    k.key_code = key;
+    k.state = down ? eng::ButtonState::Pressed : eng::ButtonState::Released;
+    app.world().resource_mut<QueuedKeys>()->events.push_back(eng::input_event::Key{k});
+}
+
+void Game::tap(eng::KeyCode k) {
+    key(k, true);
+    frames(1);
+    key(k, false);
+}
+
+void Game::draw_world(bool on) {
+    drawn_ = on;
+    app.world().query<eng::Camera&, eng::With<common::MainCamera>>().each([&](eng::Camera& c) { c.is_active = on; });
+}
+
+void Game::seconds(float secs) { frames(static_cast<int>(secs / frame_secs_ + 0.5f)); }
 
 void Game::look(glm::vec3 from, glm::vec3 at) {
     app.world().resource_mut<camera::CamRig>()->override_pose = std::pair{from, at};
+}
+
+std::optional<glm::vec2> Game::pixel_of(glm::vec3 point) {
+    eng::World& w = app.world();
+    std::optional<glm::vec2> at;
+    w.query<const eng::Camera&, const eng::GlobalTransform&, const eng::Perspective&, eng::With<common::MainCamera>>()
+        .each([&](const eng::Camera& c, const eng::GlobalTransform& g, const eng::Perspective& lens) {
+            at = eng::world_to_viewport(c, g, lens, point);
+        });
+    return at;
 }
 
 float Game::ground(float x, float z) {
@@ -127,6 +167,8 @@ void Game::drive(eng::Entity vehicle) {
 
 std::optional<eng::Screenshot> Game::shot(std::string_view name) {
     eng::World& w = app.world();
+    const bool unseen = !drawn_;
+    if (unseen) draw_world(true);
     // Only a picture delivered after this request is this one.
     const std::uint64_t first = w.resource<eng::Messages<eng::ScreenshotCaptured>>()->end_id();
     w.spawn(eng::ScreenshotRequest::primary_window());
@@ -136,6 +178,7 @@ std::optional<eng::Screenshot> Game::shot(std::string_view name) {
         const auto& msgs = *w.resource<eng::Messages<eng::ScreenshotCaptured>>();
         for (std::uint64_t id = std::max(first, msgs.oldest_id()); id < msgs.end_id(); ++id) got = msgs.at(id);
     }
+    if (unseen) draw_world(false);
     if (!got) return std::nullopt;
     if (const char* dir = std::getenv("QUILL_SHOT_DIR")) {
         std::filesystem::create_directories(dir);

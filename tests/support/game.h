@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "engine/app.h"
+#include "engine/input.h"
 #include "engine/render.h"
 #include "entry.h"
 #include "vehicle_catalogue.h"
@@ -21,8 +22,9 @@ public:
     static constexpr float kFrameSecs = 1.0f / 32.0f;
 
     // Builds the game and runs it until it plays (two minutes at most: the sound bank is slow
-    // under the sanitizers); `playing()` says whether it got there.
-    explicit Game(const entry::Options& options = {});
+    // under the sanitizers); `playing()` says whether it got there. A longer step than the
+    // usual one plays long stretches in fewer frames.
+    explicit Game(const entry::Options& options = {}, float frame_secs = kFrameSecs);
 
     bool playing();
     eng::World& world() { return app.world(); }
@@ -30,6 +32,15 @@ public:
     void frames(int n);
     // Frames for `secs` of the fixed step.
     void seconds(float secs);
+
+    // The key goes down (or up) in the next frame, as the window's events bring it.
+    void key(eng::KeyCode key, bool down);
+    // Down for one frame, then up.
+    void tap(eng::KeyCode key);
+
+    // Whether the world is drawn: a software frame costs far more than a step, so a test that
+    // plays unseen draws only the frames of its pictures.
+    void draw_world(bool on);
 
     // Queued for the systems of the next frame, as a module would send it.
     template <typename T>
@@ -39,6 +50,9 @@ public:
 
     // Holds the game camera's eye at `from` looking at `at` from now on.
     void look(glm::vec3 from, glm::vec3 at);
+    // Where a world point lands in the window's picture, in pixels from the top left; none
+    // behind the camera.
+    std::optional<glm::vec2> pixel_of(glm::vec3 point);
     // The island's ground under a point.
     float ground(float x, float z);
     // Where the player stands now (the body on foot, else the vehicle).
@@ -54,12 +68,16 @@ public:
     void drive(eng::Entity vehicle);
 
     // The window's next picture, saved as NAME.png into the folder that QUILL_SHOT_DIR names
-    // when it is set.
+    // when it is set; drawn even while the world plays unseen.
     std::optional<eng::Screenshot> shot(std::string_view name);
 
     eng::App app;
     // Runs before every frame from now on, the pictures' frames included: holds a speed, say.
     std::function<void()> each_frame;
+
+private:
+    float frame_secs_;
+    bool drawn_ = true;
 };
 
 // The mean linear colour of a rectangle of a picture, in pixels from the top left.

@@ -1,0 +1,304 @@
+// The wardrobe in the whole game: started from a save that owns and wears "Solid Gold", the
+// "Disco (Animated)" underglow and the Viking Helmet, the player stands in the helmet beside a
+// gold truck that glows at night. Driven flat out past people in the street, the truck's draught
+// blows their hats off and they run after them; leaving it at speed throws the player, whose
+// helmet flies off and is back on the head once they are up. With QUILL_SHOT_DIR set the
+// pictures are kept there as wardrobe_game_*.png.
+#include <gtest/gtest.h>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "characters/characters.h"
+#include "characters/ragdoll.h"
+#include "common.h"
+#include "economy.h"
+#include "engine/physics.h"
+#include "engine/transform.h"
+#include "hats.h"
+#include "npc/traffic.h"
+#include "player_state.h"
+#include "save/save.h"
+#include "sky/sky.h"
+#include "support/game.h"
+#include "support/gl.h"
+#include "support/saves.h"
+#include "vehicles/vehicle.h"
+#include "wardrobe/wardrobe.h"
+
+namespace {
+
+using eng::KeyCode;
+
+template <typename Row, std::size_t N>
+std::uint8_t row_named(const std::array<Row, N>& table, std::string_view name) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (table[i].name == name) return static_cast<std::uint8_t>(i);
+    ADD_FAILURE() << "no row " << name;
+    return 0;
+}
+
+glm::vec3 heading(float yaw) { return {std::sin(yaw), 0.0f, -std::cos(yaw)}; }
+
+float ground_speed(glm::vec3 v) { return std::sqrt(v.x * v.x + v.z * v.z); }
+
+class WardrobeGameGl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(test::has_gl());
+        hat = row_named(wardrobe::HATS, "Viking Helmet");
+        paint = row_named(wardrobe::PAINTS, "Solid Gold");
+        glow = row_named(wardrobe::UNDERGLOWS, "Disco (Animated)");
+        economy::Stats stats;
+        stats.hat = hat;
+        stats.paint = paint;
+        stats.underglow = glow;
+        stats.owned_hats = 1u << hat;
+        stats.owned_paints = 1u << paint;
+        stats.owned_underglows = 1u << glow;
+        save::SaveState state;
+        state.seed = common::DefaultWorldSeed{}.value;
+        state.gen = 2;
+        state.stats = &stats;
+        state.time = 0.5f;
+        ASSERT_TRUE(save::write_save(state).ok());
+        game.emplace();
+        ASSERT_TRUE(game->playing());
+        sky::TimeOfDay& clock = *w().resource_mut<sky::TimeOfDay>();
+        clock.time = 0.5f;
+        clock.speed = 0.0f;
+        // Nothing else on the roads: the run past the people must not meet a car.
+        npc::NpcDirector& director = *w().resource_mut<npc::NpcDirector>();
+        director.traffic_target = 0;
+        std::vector<eng::Entity> cars;
+        w().query<eng::Entity, const npc::TrafficAi&>().each([&](eng::Entity e, const npc::TrafficAi&) { cars.push_back(e); });
+        for (eng::Entity e : cars) w().despawn(e);
+        game->draw_world(false);
+    }
+
+    eng::World& w() { return game->world(); }
+    const player::PlayerState& state() { return *w().resource<player::PlayerState>(); }
+
+    // The hat entity on a person's head, if any.
+    std::optional<eng::Entity> hat_on(eng::Entity person) {
+        const characters::Character* c = w().get<characters::Character>(person);
+        if (!c) return std::nullopt;
+        std::optional<eng::Entity> found;
+        w().query<eng::Entity, const eng::ChildOf&, eng::With<characters::HatSlot>>().each(
+            [&](eng::Entity e, const eng::ChildOf& parent) {
+                if (parent.parent == c->head) found = e;
+            });
+        return found;
+    }
+
+    bool wears_helmet(eng::Entity person) {
+        const std::optional<eng::Entity> on = hat_on(person);
+        const eng::Mesh3d* mesh = on ? w().get<eng::Mesh3d>(*on) : nullptr;
+        const auto& meshes = w().resource<characters::CharacterAssets>()->hat_meshes;
+        const auto helmet = meshes.find(wardrobe::HATS[hat].style);
+        return mesh && helmet != meshes.end() && mesh->mesh == helmet->second;
+    }
+
+    glm::vec3 at(eng::Entity e) { return w().get<eng::GlobalTransform>(e)->translation(); }
+
+    // A heading from `from` along which 140 m of ground is dry, gently sloped and free of walls.
+    std::optional<float> open_run(glm::vec3 from, eng::Entity truck) {
+        const eng::PhysicsWorld& physics = *w().resource<eng::PhysicsWorld>();
+        eng::QueryFilter filter{0xFFFFFFFFu, {truck}};
+        for (int i = 0; i < 32; ++i) {
+            const float yaw = float(i) * std::numbers::pi_v<float> / 16.0f;
+            const glm::vec3 d = heading(yaw);
+            bool open = true;
+            float last = game->ground(from.x, from.z);
+            for (float s = 2.0f; s <= 140.0f && open; s += 2.0f) {
+                const glm::vec3 p = from + s * d;
+                const float h = game->ground(p.x, p.z);
+                open = h > 0.3f && std::abs(h - last) < 0.6f &&
+                       !physics.raycast(glm::vec3(p.x, h + 1.0f, p.z) - 2.0f * d, d, 2.0f, filter, true);
+                last = h;
+            }
+            if (open) return yaw;
+        }
+        return std::nullopt;
+    }
+
+    test::TempSaves saves;  // the save above, and no other run's
+    std::optional<test::Game> game;
+    std::uint8_t hat = 0, paint = 0, glow = 0;
+};
+
+TEST_F(WardrobeGameGl, GoldTruckGlowsHelmetOnAndTheDraughtTakesHats) {
+    game->seconds(0.5f);
+    // The body may have been rebuilt in the saved look: read it after.
+    ASSERT_TRUE(state().body && state().last_vehicle);
+    const eng::Entity body = *state().body, truck = *state().last_vehicle;
+
+    // ---- parked at the spawn, at noon ----
+    EXPECT_TRUE(wears_helmet(body)) << "the player wears the Viking Helmet";
+    const vehicles::Vehicle car = *w().get<vehicles::Vehicle>(truck);
+    const eng::StandardMaterial* body_paint =
+        w().resource<eng::Assets<eng::StandardMaterial>>()->get(car.paint_material);
+    ASSERT_TRUE(body_paint);
+    EXPECT_EQ(body_paint->metallic, 1.0f) << "a metal paint";
+    EXPECT_GT(body_paint->base_color.r, body_paint->base_color.g);
+    EXPECT_GT(body_paint->base_color.g, 4.0f * body_paint->base_color.b) << "gold, not white or grey";
+    int glows = 0;
+    w().query<const wardrobe::Underglow&, const eng::ChildOf&, const eng::PointLight*>().each(
+        [&](const wardrobe::Underglow& u, const eng::ChildOf& parent, const eng::PointLight* light) {
+            if (parent.parent == truck && u.live && u.choice == glow) glows += light ? 10 : 1;
+        });
+    EXPECT_EQ(glows, 11) << "the glowing frame and its light under the truck";
+
+    // From the side, the truck's flank fills the middle of the picture.
+    const glm::quat turn = w().get<eng::GlobalTransform>(truck)->rotation();
+    const glm::vec3 side = turn * glm::vec3(1.0f, 0.0f, 0.0f);
+    const glm::vec3 centre = at(truck);
+    const glm::vec3 eye = centre + 7.0f * side + glm::vec3(0.0f, 1.2f, 0.0f);
+    game->look(eye, centre);
+    const std::optional<eng::Screenshot> noon = game->shot("wardrobe_game_a_gold_truck");
+    ASSERT_TRUE(noon);
+    const std::optional<glm::vec2> flank = game->pixel_of(centre + car.half_extents.x * side);
+    ASSERT_TRUE(flank);
+    const glm::ivec2 f(*flank);
+    const glm::vec3 gold = test::mean_colour(*noon, f - glm::ivec2(20, 10), f + glm::ivec2(20, 10));
+    std::printf("the truck's flank: (%.2f, %.2f, %.2f)\n", gold.r, gold.g, gold.b);
+    EXPECT_GT(gold.r, gold.b + 0.2f) << "gold-ish";
+    EXPECT_GT(gold.g, gold.b + 0.08f) << "gold-ish";
+    EXPECT_GT(gold.r, 0.35f);
+
+    // The player in the helmet, seen close.
+    const glm::vec3 head = w().get<eng::GlobalTransform>(w().get<characters::Character>(body)->head)->translation();
+    const glm::vec3 face = heading(w().get<characters::Character>(body)->yaw);
+    game->look(head + 2.2f * face + glm::vec3(0.0f, 0.4f, 0.0f), head);
+    ASSERT_TRUE(game->shot("wardrobe_game_b_helmet"));
+
+    // At night the glow lights the ground beside the truck; without it, the same spot is dark.
+    w().resource_mut<sky::TimeOfDay>()->time = 0.0f;
+    const glm::vec3 low_eye = centre + 6.0f * side + glm::vec3(0.0f, 1.5f, 0.0f);
+    const glm::vec3 below = centre + (car.half_extents.x + 0.6f) * side - glm::vec3(0.0f, car.half_extents.y, 0.0f);
+    game->look(low_eye, below);
+    game->frames(2);
+    const std::optional<eng::Screenshot> lit = game->shot("wardrobe_game_c_night_glow");
+    const std::optional<glm::vec2> spot = game->pixel_of(below);
+    w().resource_mut<economy::Stats>()->underglow = 0;
+    game->frames(2);
+    const std::optional<eng::Screenshot> dark = game->shot("wardrobe_game_d_night_no_glow");
+    w().resource_mut<economy::Stats>()->underglow = glow;
+    ASSERT_TRUE(lit && dark && spot);
+    const glm::ivec2 g(*spot);
+    const glm::vec3 with = test::mean_colour(*lit, g - glm::ivec2(60, 30), g + glm::ivec2(60, 30));
+    const glm::vec3 without = test::mean_colour(*dark, g - glm::ivec2(60, 30), g + glm::ivec2(60, 30));
+    std::printf("the ground beside the truck at night: (%.2f, %.2f, %.2f) glowing, (%.2f, %.2f, %.2f) not\n", with.r,
+                with.g, with.b, without.r, without.g, without.b);
+    EXPECT_GT(with.r + with.g + with.b, without.r + without.g + without.b + 0.15f);
+    w().resource_mut<sky::TimeOfDay>()->time = 0.5f;
+
+    // ---- flat out past people in the street ----
+    game->tap(KeyCode::KeyF);
+    game->frames(2);
+    ASSERT_TRUE(state().vehicle && *state().vehicle == truck) << "F beside the truck gets in";
+    const std::optional<float> run = open_run(centre, truck);
+    ASSERT_TRUE(run) << "no open run from " << centre.x << ", " << centre.z;
+    {
+        eng::Transform& t = *w().get_mut<eng::Transform>(truck);
+        t.rotation = glm::angleAxis(-*run, glm::vec3(0.0f, 1.0f, 0.0f));
+        t.translation.y = game->ground(centre.x, centre.z) + 1.2f;
+    }
+    game->frames(8);
+    game->key(KeyCode::KeyW, true);
+    game->key(KeyCode::ShiftLeft, true);
+    const auto velocity = [&] { return w().get<eng::LinearVelocity>(truck)->value; };
+    for (int i = 0; i < 32 * 8 && ground_speed(velocity()) < 16.0f; ++i) game->frames(1);
+    const float top = ground_speed(velocity());
+    std::printf("the truck at %.1f m/s\n", top);
+    ASSERT_GE(top, 14.0f) << "floored, the truck gets above the draught's speed";
+
+    // Six people with hats stand beside the road ahead, on both sides, clear of the flanks.
+    std::vector<eng::Entity> people;
+    w().query<eng::Entity, const npc::Pedestrian&>().each([&](eng::Entity e, const npc::Pedestrian&) {
+        if (people.size() < 6 && hat_on(e)) people.push_back(e);
+    });
+    ASSERT_GE(people.size(), 3u) << "people with hats in the town";
+    const glm::vec3 now = at(truck);
+    const glm::vec3 ahead = glm::normalize(glm::vec3(velocity().x, 0.0f, velocity().z));
+    const glm::vec3 right(-ahead.z, 0.0f, ahead.x);
+    for (std::size_t i = 0; i < people.size(); ++i) {
+        const float s = i % 2 ? 1.0f : -1.0f;
+        glm::vec3 p = now + (10.0f + 4.0f * float(i)) * ahead + s * (car.half_extents.x + 1.8f) * right;
+        p.y = game->ground(p.x, p.z) + 0.83f;
+        w().get_mut<eng::Transform>(people[i])->translation = p;
+        npc::Pedestrian& walker = *w().get_mut<npc::Pedestrian>(people[i]);
+        walker.target = glm::vec2(p.x, p.z);
+        walker.wander_timer = 10.0f;
+    }
+    std::optional<eng::Entity> chaser;
+    for (int i = 0; i < 64 && !chaser; ++i) {
+        game->frames(1);
+        for (eng::Entity e : people)
+            if (w().get<hats::ChasingHat>(e) && !chaser) chaser = e;
+    }
+    ASSERT_TRUE(chaser) << "the draught took somebody's hat";
+    const eng::Entity blown = w().get<hats::ChasingHat>(*chaser)->hat;
+    EXPECT_TRUE(w().get<hats::LooseHat>(blown)) << "the hat is loose";
+    EXPECT_FALSE(hat_on(*chaser)) << "off the head";
+
+    // ---- out at speed ----
+    const float exit_speed = ground_speed(velocity());
+    std::printf("leaving the truck at %.1f m/s\n", exit_speed);
+    ASSERT_GT(exit_speed, 10.0f);
+    game->key(KeyCode::KeyW, false);
+    game->key(KeyCode::ShiftLeft, false);
+    game->tap(KeyCode::KeyF);
+    game->frames(2);
+    ASSERT_TRUE(state().body && !state().vehicle) << "F gets out";
+    const eng::Entity thrown = *state().body;
+    EXPECT_TRUE(w().get<characters::Ragdoll>(thrown)) << "out at speed, the player tumbles";
+    EXPECT_FALSE(hat_on(thrown)) << "the helmet is off";
+    int flying = 0;
+    w().query<const eng::Name&, const eng::Mesh3d&>().each([&](const eng::Name& n, const eng::Mesh3d& m) {
+        const auto& meshes = w().resource<characters::CharacterAssets>()->hat_meshes;
+        flying += n.text == "Flying Hat" && m.mesh == meshes.at(wardrobe::HATS[hat].style);
+    });
+    EXPECT_EQ(flying, 1) << "the helmet flies";
+    game->seconds(0.3f);
+    const glm::vec3 tumbling = at(thrown);
+    game->look(tumbling + glm::vec3(0.0f, 4.0f, 0.0f) - 9.0f * ahead + 3.0f * right, tumbling);
+    ASSERT_TRUE(game->shot("wardrobe_game_e_thrown"));
+
+    // The one whose hat blew off runs after it.
+    game->seconds(1.5f);
+    const hats::ChasingHat* chase = w().get<hats::ChasingHat>(*chaser);
+    if (chase) {
+        const glm::vec3 h = at(chase->hat);
+        const glm::vec2 target = w().get<npc::Pedestrian>(*chaser)->target;
+        EXPECT_LT(glm::distance(target, glm::vec2(h.x, h.z)), 0.5f) << "heading for the hat";
+        const glm::vec3 who = at(*chaser);
+        game->look(who + glm::vec3(0.0f, 5.0f, 0.0f) + 4.0f * glm::normalize(who - h + glm::vec3(0.01f, 0.0f, 0.0f)),
+                   0.5f * (who + h));
+    } else {
+        // Caught already: the hat is back on.
+        EXPECT_TRUE(hat_on(*chaser)) << "the chase ended with the hat back on";
+        game->look(at(*chaser) + glm::vec3(3.0f, 3.0f, 3.0f), at(*chaser));
+    }
+    ASSERT_TRUE(game->shot("wardrobe_game_f_chase"));
+
+    // Up again, the helmet is back on.
+    for (int i = 0; i < 32 * 10 && w().get<characters::Ragdoll>(thrown); ++i) game->frames(1);
+    ASSERT_FALSE(w().get<characters::Ragdoll>(thrown)) << "the player gets up";
+    game->frames(4);
+    ASSERT_TRUE(state().body);
+    const eng::Entity up = *state().body;
+    EXPECT_TRUE(wears_helmet(up)) << "the helmet is back on the head";
+    const glm::vec3 stood = at(up);
+    game->look(stood + 3.0f * right + glm::vec3(0.0f, 1.0f, 0.0f) - 2.0f * ahead, stood + glm::vec3(0.0f, 0.5f, 0.0f));
+    ASSERT_TRUE(game->shot("wardrobe_game_g_back_on"));
+}
+
+}  // namespace
