@@ -272,7 +272,7 @@ private:
 // The engine's half of a rebuilt voxel collider: a compound of 3,000 boxes described, put into
 // Bullet in place of the body's last one; the bytes it allocates on the way are reported. As a
 // box compound (what voxel bodies use), and as a general compound of cuboids to compare.
-void BM_VoxelCollider(benchmark::State& state) {
+void BM_PhysicsBoxCompound(benchmark::State& state) {
     const auto boxes = battered_boxes(3000);
     const bool general = state.range(0) != 0;
     BulletBytes counting;
@@ -302,7 +302,7 @@ void BM_VoxelCollider(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
     state.SetLabel(general ? "3000 cuboids in a compound" : "3000 boxes");
 }
-BENCHMARK(BM_VoxelCollider)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhysicsBoxCompound)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Debris cubes by a tower on a 3 × 3 block of terrain chunks (65 × 65 heights over 128 m, with
 // edge fix-ups, as the terrain makes them).

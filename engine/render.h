@@ -375,7 +375,7 @@ struct PointLight {
     float range = 20;
     float radius = 0;
     glm::vec3 position{0};  // in the app, from the entity's transform
-    RenderLayers layers;    // in the app, the entity's RenderLayers when it has them
+    RenderLayers layers{};  // in the app, the entity's RenderLayers when it has them
 };
 
 struct SpotLight {
@@ -387,7 +387,7 @@ struct SpotLight {
     glm::vec3 direction{0, -1, 0};
     float inner_angle = 0;
     float outer_angle = 0.7853982f;
-    RenderLayers layers;  // in the app, the entity's RenderLayers when it has them
+    RenderLayers layers{};  // in the app, the entity's RenderLayers when it has them
 };
 
 // Light from everywhere: the sky above and the ground below, in cd/m².

@@ -1,7 +1,5 @@
 // The grid, its palette, the mesher and the box collider.
 #include <algorithm>
-#include <map>
-#include <tuple>
 
 #include "engine/jobs.h"
 #include "engine/render.h"
@@ -299,18 +297,15 @@ std::vector<CellBox> collider_boxes(const VoxelGrid& g) {
 std::optional<eng::Collider> body_collider(const VoxelGrid& g, float voxel_size, glm::vec3 offset) {
     const std::vector<CellBox> boxes = collider_boxes(g);
     if (boxes.empty()) return std::nullopt;
-    // One shape per box size: a battered building repeats a few sizes many times.
-    std::map<std::tuple<std::int32_t, std::int32_t, std::int32_t>, eng::Collider> shapes;
-    std::vector<eng::ColliderPart> parts;
+    // Box compounds share one shape per size: a battered building repeats a few sizes many times.
+    std::vector<eng::BoxPart> parts;
     parts.reserve(boxes.size());
     for (const CellBox& b : boxes) {
         const glm::vec3 full = voxel_size * glm::vec3(float(b.lx), float(b.ly), float(b.lz));
-        auto it = shapes.find({b.lx, b.ly, b.lz});
-        if (it == shapes.end()) it = shapes.emplace(std::tuple{b.lx, b.ly, b.lz}, eng::Collider::cuboid(full.x, full.y, full.z)).first;
-        parts.push_back(eng::ColliderPart{offset + voxel_size * glm::vec3(float(b.x), float(b.y), float(b.z)) + 0.5f * full,
-                                          glm::quat(1.0f, 0.0f, 0.0f, 0.0f), it->second});
+        parts.push_back(eng::BoxPart{offset + voxel_size * glm::vec3(float(b.x), float(b.y), float(b.z)) + 0.5f * full,
+                                     full});
     }
-    return eng::Collider::compound(std::move(parts));
+    return eng::Collider::boxes(std::move(parts));
 }
 
 std::uint64_t next_draw(std::uint64_t& state) {
