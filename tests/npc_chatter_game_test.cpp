@@ -2,7 +2,8 @@
 // town for a minute of play with its traffic and people, unseen: every few seconds they step up
 // to another of its people, as a player walking the streets would. Every "[said]" line of the
 // log is kept; the town talks through more than one kind of speaker, and most of what is said is
-// not a repeat of something said before. The figures are printed.
+// not a repeat of something said before. The cars parked along its streets over that minute are
+// counted too. The figures are printed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,16 +13,20 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "chatter/chatter.h"
 #include "engine/log.h"
 #include "engine/transform.h"
 #include "npc/traffic.h"
+#include "parked.h"
 #include "player_state.h"
 #include "support/game.h"
 #include "support/gl.h"
 #include "support/saves.h"
+#include "vehicle_catalogue.h"
+#include "vehicles/vehicle.h"
 #include "worldgen/layout.h"
 
 namespace {
@@ -91,7 +96,11 @@ TEST(NpcChatterGameGl, TheFirstTownTalksThroughSeveralKindsOfSpeakerWithFewRepea
 
     eng::LogCapture log;
     std::size_t next = 0;
+    std::unordered_map<eng::Entity, vehicles::VehicleKind> parked_seen;
+    const std::uint64_t cycles_before = w.resource<parked::ParkedCars>()->spawned;
     for (float t = 0.0f; t < kPlayMinutes * 60.0f; t += kStrollSecs) {
+        w.query<eng::Entity, const vehicles::Vehicle&, eng::With<parked::Parked>>().each(
+            [&](eng::Entity e, const vehicles::Vehicle& v) { parked_seen.emplace(e, v.kind); });
         std::vector<glm::vec3> people;
         w.query<const npc::Pedestrian&, const eng::GlobalTransform&>().each(
             [&](const npc::Pedestrian&, const eng::GlobalTransform& at) { people.push_back(at.translation()); });
@@ -102,6 +111,14 @@ TEST(NpcChatterGameGl, TheFirstTownTalksThroughSeveralKindsOfSpeakerWithFewRepea
         game.seconds(kStrollSecs);
     }
     const std::vector<Said> lines = said_lines(log.records());
+    const std::uint64_t cycles = w.resource<parked::ParkedCars>()->spawned - cycles_before;
+    std::map<std::string_view, std::size_t> parked_kinds;
+    for (const auto& [e, kind] : parked_seen) ++parked_kinds[vehicles::vehicle_spec(kind).name];
+    std::printf("%zu cars parked, %llu parking cycles tried:", parked_seen.size(),
+                static_cast<unsigned long long>(cycles));
+    for (const auto& [name, n] : parked_kinds) std::printf(" %.*s %zu,", int(name.size()), name.data(), n);
+    std::printf("\n");
+    EXPECT_FALSE(parked_seen.empty()) << "cars stand parked in the town's streets";
 
     std::set<std::string> heard;
     std::size_t repeats = 0;

@@ -50,9 +50,9 @@ TEST(VehicleToys, RedAndBlueLampsTakeTurnsEveryFifthOfASecond) {
     }
 }
 
-// A vehicle with a light bar of two halves.
-struct SirenWorld : test::HeadlessApp {
-    SirenWorld() {
+// The toys' plugin over real physics, playing, with the messages it reads and writes.
+struct ToysApp : test::HeadlessApp {
+    explicit ToysApp(eng::Duration frame = test::kFrame) : HeadlessApp(frame) {
         in_state(common::AppState::Playing);
         with_shared_messages();
         add_message<npc::Say>();
@@ -61,6 +61,12 @@ struct SirenWorld : test::HeadlessApp {
         init_resource<common::UiFocus>();
         add_plugins(eng::TransformPlugin{}, eng::PhysicsPlugin{});
         add_plugins(vehicle_toys::VehicleToysPlugin{});
+    }
+};
+
+// A vehicle with a light bar of two halves.
+struct SirenWorld : ToysApp {
+    SirenWorld() {
         collect<common::HoldSfx>();
         vehicles::Vehicle v;
         v.kind = VehicleKind::PoliceCruiser;
@@ -137,16 +143,8 @@ constexpr glm::vec3 kTruckHalf{1.25f, 1.4f, 4.6f};
 
 // A fire truck hanging still in the air, the player at its wheel, the right mouse button
 // held; its own box holds the nozzle, so a jet that did not leave the truck out would hit it.
-struct CannonWorld : test::HeadlessApp {
+struct CannonWorld : ToysApp {
     explicit CannonWorld(VehicleKind kind = VehicleKind::FireTruck, float yaw = 0.0f) {
-        in_state(common::AppState::Playing);
-        with_shared_messages();
-        add_message<npc::Say>();
-        add_message<economy::Earn>();
-        with_key_and_mouse_state();
-        init_resource<common::UiFocus>();
-        add_plugins(eng::TransformPlugin{}, eng::PhysicsPlugin{});
-        add_plugins(vehicle_toys::VehicleToysPlugin{});
         collect<common::SpawnFx>();
         collect<common::PlaySfx>();
         vehicles::Vehicle v;
@@ -312,16 +310,8 @@ void sound_horns(eng::ResMut<Horns> horns, eng::MessageWriter<common::GameEvent>
     horns->pending.clear();
 }
 
-struct VanWorld : test::HeadlessApp {
-    explicit VanWorld(VehicleKind kind = VehicleKind::IceCreamVan) : HeadlessApp(kTenth) {
-        in_state(common::AppState::Playing);
-        with_shared_messages();
-        add_message<npc::Say>();
-        add_message<economy::Earn>();
-        with_key_and_mouse_state();
-        init_resource<common::UiFocus>();
-        add_plugins(eng::TransformPlugin{}, eng::PhysicsPlugin{});
-        add_plugins(vehicle_toys::VehicleToysPlugin{});
+struct VanWorld : ToysApp {
+    explicit VanWorld(VehicleKind kind = VehicleKind::IceCreamVan) : ToysApp(kTenth) {
         collect<npc::Say>();
         collect<economy::Earn>();
         collect<common::PlaySfx>();

@@ -97,7 +97,9 @@ float valley_floor(float z);
 inline float valley_x(std::uint32_t seed, float z) { return 3072.0f + valley_edge(seed, z); }
 
 float north_height_at(const NorthHeightParams& params, float x, float z, float seam_height);
-std::vector<float> copy_seam_heights(const worldgen::IslandLayout& layout);
+// The heights of one column of the grid, row by row, that a region's terrain blends into
+// (zeros when the grid is narrower).
+std::vector<float> copy_seam_heights(const worldgen::IslandLayout& layout, std::size_t column);
 
 struct NorthFill {
     NorthHeightParams params;

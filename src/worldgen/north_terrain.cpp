@@ -121,10 +121,10 @@ float north_height_at(const NorthHeightParams& params, float x, float z, float s
                          row_terms(params.seed, z));
 }
 
-std::vector<float> copy_seam_heights(const worldgen::IslandLayout& layout) {
+std::vector<float> copy_seam_heights(const worldgen::IslandLayout& layout, std::size_t column) {
     std::vector<float> out(layout.grid_rows, 0.0f);
-    if (layout.grid_width <= 2048) return out;
-    for (std::size_t r = 0; r < layout.grid_rows; ++r) out[r] = layout.heights[r * layout.grid_width + 2048];
+    if (layout.grid_width <= column) return out;
+    for (std::size_t r = 0; r < layout.grid_rows; ++r) out[r] = layout.heights[r * layout.grid_width + column];
     return out;
 }
 
@@ -175,7 +175,7 @@ void generate_north_terrain(worldgen::IslandLayout& layout, const worldgen::GenO
     if (layout.grid_width < 2050) return;
     NorthFill fill;
     fill.params = height_params(layout);
-    const std::vector<float> seam = copy_seam_heights(layout);
+    const std::vector<float> seam = copy_seam_heights(layout, 2048);
     fill.seam = seam;
     fill.row_width = layout.grid_width;
     const std::size_t rows = options.rows_per_chunk != 0

@@ -57,7 +57,6 @@ ValleyFit valley_fit(const WoodsValley& valley, glm::vec2 p);
 ValleyFit valley_fit(const WoodsValley& valley, glm::vec2 p, std::size_t& hint);
 
 float woods_height_at(const WoodsValley& valley, float x, float z, float seam_height);
-std::vector<float> copy_seam_heights(const worldgen::IslandLayout& layout);
 
 struct WoodsFill {
     const WoodsValley* valley = nullptr;

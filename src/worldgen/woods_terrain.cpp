@@ -197,13 +197,6 @@ float height_with_fit(const WoodsValley& v, float x, float z, float seam, const 
 
 }  // namespace
 
-std::vector<float> copy_seam_heights(const worldgen::IslandLayout& layout) {
-    std::vector<float> out(layout.grid_rows, 0.0f);
-    if (layout.grid_width <= 3072) return out;
-    for (std::size_t r = 0; r < layout.grid_rows; ++r) out[r] = layout.heights[r * layout.grid_width + 3072];
-    return out;
-}
-
 void fill_woods_rows(std::span<float> grid, std::size_t first_row, std::size_t count, const WoodsFill& fill) {
     const std::size_t w = fill.row_width;
     for (std::size_t r = first_row; r < first_row + count; ++r) {
@@ -257,7 +250,7 @@ void generate_woods_terrain(worldgen::IslandLayout& layout, const worldgen::GenO
     const WoodsValley valley =
         plan_woods_valley(layout.seed, tunnel ? std::optional{tunnel->woods_portal} : std::nullopt);
     layout.woods_area = valley.ellipse;
-    const std::vector<float> seam = copy_seam_heights(layout);
+    const std::vector<float> seam = north::copy_seam_heights(layout, 3072);
     const WoodsFill fill{&valley, seam, layout.grid_width};
     const std::size_t rows = options.rows_per_chunk != 0
                                  ? options.rows_per_chunk
