@@ -3,6 +3,7 @@
 // much once they are gone.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -10,12 +11,14 @@
 
 #include <fmt/format.h>
 
+#include "camera.h"
 #include "characters/ragdoll.h"
+#include "common.h"
 #include "engine/physics.h"
 #include "engine/render.h"
+#include "entry.h"
 #include "npc/traffic.h"
 #include "sky/sky.h"
-#include "support/game.h"
 #include "support/gl.h"
 #include "support/saves.h"
 #include "worldgen/layout.h"
@@ -39,22 +42,45 @@ class NpcTownGl : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(test::has_gl());
-        game.emplace();
-        ASSERT_TRUE(game->playing());
-        sky::TimeOfDay& clock = *app().world().resource_mut<sky::TimeOfDay>();
+        entry::build_game(app);
+        app.insert_resource(eng::DirectionalLightShadowMap{1024});
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!playing() && std::chrono::steady_clock::now() < until) app.update();
+        ASSERT_TRUE(playing());
+        // Game time by the frame, not the wall clock: a slow software frame still plays 50 ms.
+        app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(std::chrono::milliseconds(50)));
+        sky::TimeOfDay& clock = *app.world().resource_mut<sky::TimeOfDay>();
         clock.time = 0.72f;
         clock.speed = 0.0f;
     }
 
-    eng::App& app() { return game->app; }
+    bool playing() {
+        const auto* state = app.world().resource<eng::State<common::AppState>>();
+        return state && state->get() == common::AppState::Playing;
+    }
 
-    void play(float seconds) { game->seconds(seconds); }
+    void play(float seconds) {
+        for (int i = 0; i < int(seconds / 0.05f); ++i) app.update();
+    }
 
-    std::optional<eng::Screenshot> shot(const char* name) { return game->shot(fmt::format("town_{}", name)); }
+    // The world left undrawn while it plays unseen: a software frame costs far more than a step.
+    void draw_world(bool on) {
+        app.world().query<eng::Camera&, eng::With<common::MainCamera>>().each([&](eng::Camera& c) { c.is_active = on; });
+    }
+
+    std::optional<eng::Screenshot> shot(const char* name) {
+        draw_world(true);
+        const std::optional<eng::ScreenshotCaptured> got = test::capture_window(app, 2, 40);
+        draw_world(false);
+        if (!got) return std::nullopt;
+        if (const char* dir = std::getenv("QUILL_SHOT_DIR"))
+            (void)eng::save_screenshot(got->shot, fmt::format("{}/town_{}.png", dir, name));
+        return got->shot;
+    }
 
     // A traffic car thrown at the first walker in the streets; whether anybody went down.
     bool run_someone_over() {
-        eng::World& w = app().world();
+        eng::World& w = app.world();
         std::optional<eng::Entity> person, car;
         glm::vec3 at{0.0f};
         w.query<eng::Entity, const npc::Pedestrian&, const eng::GlobalTransform&>().each(
@@ -70,7 +96,7 @@ protected:
         w.get_mut<eng::Transform>(*car)->rotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
         for (int i = 0; i < 30; ++i) {
             if (eng::LinearVelocity* v = w.get_mut<eng::LinearVelocity>(*car)) v->value = {0.0f, 0.0f, -20.0f};
-            game->frames(1);
+            app.update();
             if (w.get<characters::Ragdoll>(*person)) return true;
         }
         return false;
@@ -78,31 +104,31 @@ protected:
 
     template <typename Marker>
     std::size_t count() {
-        return app().world().query<const Marker&>().count();
+        return app.world().query<const Marker&>().count();
     }
 
     // Everything the NPC module drives, gone, and nothing new allowed.
     void clear_movers() {
-        npc::NpcDirector& director = *app().world().resource_mut<npc::NpcDirector>();
+        npc::NpcDirector& director = *app.world().resource_mut<npc::NpcDirector>();
         director.traffic_target = 0;
         director.ped_cap = 0;
         std::vector<eng::Entity> gone;
-        app().world().query<eng::Entity, const npc::TrafficAi&>().each(
+        app.world().query<eng::Entity, const npc::TrafficAi&>().each(
             [&](eng::Entity e, const npc::TrafficAi&) { gone.push_back(e); });
-        app().world().query<eng::Entity, const npc::Pedestrian&>().each(
+        app.world().query<eng::Entity, const npc::Pedestrian&>().each(
             [&](eng::Entity e, const npc::Pedestrian&) { gone.push_back(e); });
-        for (const eng::Entity e : gone) app().world().despawn(e);
+        for (const eng::Entity e : gone) app.world().despawn(e);
     }
 
     test::TempSaves saves;  // a fresh island: no save from another run moves the player
-    std::optional<test::Game> game;
+    eng::App app;
 };
 
 TEST_F(NpcTownGl, TheTownMovesWithTrafficAndPeopleAtTheEveningRush) {
-    const worldgen::IslandLayout& layout = *app().world().resource<worldgen::IslandLayout>();
+    const worldgen::IslandLayout& layout = *app.world().resource<worldgen::IslandLayout>();
     ASSERT_FALSE(layout.towns.empty());
     const worldgen::Town town = layout.towns.front();
-    game->draw_world(false);
+    draw_world(false);
     play(60.0f);
     const std::size_t cars = count<npc::TrafficAi>();
     const std::size_t people = count<npc::Pedestrian>();
@@ -110,7 +136,8 @@ TEST_F(NpcTownGl, TheTownMovesWithTrafficAndPeopleAtTheEveningRush) {
 
     // High above the town, looking down on it and the roads that leave it.
     const glm::vec3 centre(town.centre.x, worldgen::height_at(layout, town.centre.x, town.centre.y), town.centre.y);
-    game->look(centre + glm::vec3(0.0f, 1.1f * town.radius + 60.0f, 0.9f * town.radius + 50.0f), centre);
+    app.world().resource_mut<camera::CamRig>()->override_pose =
+        std::pair{centre + glm::vec3(0.0f, 1.1f * town.radius + 60.0f, 0.9f * town.radius + 50.0f), centre};
     const std::optional<eng::Screenshot> busy_a = shot("busy_a");
     play(3.0f);
     const std::optional<eng::Screenshot> busy_b = shot("busy_b");
