@@ -128,6 +128,8 @@ TEST_F(VoxelSceneGl, APunchedHoleShowsWhatLiesBehindAndTheLighterPanesGlowAtNigh
 
     s.punch(cell, 40.0f);
     EXPECT_EQ(s.body().grid.at(cell.x, cell.y, cell.z), 0);
+    // The punch puffs dust and chips right where the camera looks; let them clear first.
+    s.game.seconds(1.0f);
     const auto hole = s.look_at(cell, 5.0f, "voxel_hole");
     ASSERT_TRUE(hole);
     const glm::vec3 after = centre_of(*hole, 12);
