@@ -13,8 +13,10 @@ struct LooseHat {
     float since = 0.0f;
 };
 
-// On a pedestrian running after their hat.
+// On a pedestrian running after their hat. It comes and goes by the crowd, so it lives
+// apart from the pedestrian's row rather than moving it twice.
 struct ChasingHat {
+    static constexpr eng::Storage storage = eng::Storage::Sparse;
     eng::Transform home;  // where the hat sat on the head
     eng::Entity hat;
     float chase_time = 0.0f;
