@@ -1,6 +1,7 @@
 // One frame of the HUD's whole tree at 1600 × 900: layout, shapes and the painter's
 // submission, against the same frame with no tree, with no text or with five texts
-// changing each frame, or with the live panels running while coins fly and popups rise.
+// changing each frame, or with the live panels running while coins fly and popups rise,
+// and with the full-screen map open over a 3,000 m route whose 150 dots move every frame.
 // The frame clears its target first, as a game frame draws the world,
 // and waits for the driver at its end; the target is the tiny benchmark window, so the
 // figure is the CPU's and the driver's, not the pixels'.
@@ -8,6 +9,7 @@
 #include <epoxy/gl.h>
 
 #include <chrono>
+#include <cmath>
 #include <string>
 
 #include "common.h"
@@ -20,6 +22,7 @@
 #include "gl_window.h"
 #include "hud/hud.h"
 #include "juice.h"
+#include "route.h"
 #include "sky/sky.h"
 #include "worldgen/layout.h"
 
@@ -67,6 +70,29 @@ void start_panels(eng::App& app) {
     for (int i = 0; i < 62; ++i) app.update();
 }
 
+// The map open at zoom 2 over a winding 3,000 m road of 400 points.
+void open_map_on_route(eng::World& w) {
+    hud::HudState& hud = *w.resource_mut<hud::HudState>();
+    hud.map_open = true;
+    hud.map_zoom = 2.0f;
+    hud.map_center = {0.4f, 0.5f};
+    nav::Route route;
+    glm::vec3 at{-900.0f, 2.0f, -300.0f};
+    for (int i = 0; i < 400; ++i) {
+        route.points.push_back(at);
+        const float heading = 0.4f * std::sin(float(i) * 0.07f);
+        at += glm::vec3(std::cos(heading), 0.0f, std::sin(heading)) * (3000.0f / 399.0f);
+    }
+    route.remaining = 3000.0f;
+    w.insert_resource(std::move(route));
+}
+
+// Slides the route along so that every dot moves.
+void move_route(eng::World& w, long frame) {
+    const float step = frame % 40 == 0 ? -9.75f : 0.25f;
+    for (glm::vec3& p : w.resource_mut<nav::Route>()->points) p.x += step;
+}
+
 // Keeps some fifty coins in the air and four popups rising.
 void keep_moving(eng::World& w, long frame) {
     if (w.query<const juice::Coin&>().count() < 50) w.resource_mut<economy::Stats>()->money += 400;
@@ -74,8 +100,9 @@ void keep_moving(eng::World& w, long frame) {
         w.write_message(common::Notify{"+$" + std::to_string(frame % 1000) + " for style", 1});
 }
 
-// Args: whether the tree is there, how many texts change each frame (0 or 5), and whether
-// the live panels run with coins and popups moving.
+// Args: whether the tree is there, how many texts change each frame (0 or 5), whether
+// the live panels run with coins and popups moving, and whether the open map's route dots
+// move with them.
 void BM_HudFrame(benchmark::State& state) {
     if (!bench_gl_window(state)) return;
     std::unique_ptr<ui::UiPainter> painter = ui::UiPainter::create();
@@ -90,8 +117,10 @@ void BM_HudFrame(benchmark::State& state) {
     const bool tree = state.range(0) != 0;
     const bool changing = state.range(1) != 0;
     const bool moving = state.range(2) != 0;
+    const bool route = state.range(3) != 0;
     if (tree) spawn_tree(w);
     if (moving) start_panels(app);
+    if (route) open_map_on_route(w);
     ui::GlyphAtlas atlas;
     std::size_t shapes = 0;
     long frame = 0;
@@ -104,6 +133,7 @@ void BM_HudFrame(benchmark::State& state) {
             set_text<hud::TopLeftNext>(w, "next: " + std::to_string(frame % 900) + " XP");
             set_text<hud::HotbarInfo>(w, "Frame " + std::to_string(frame));
         }
+        if (route) move_route(w, frame);
         if (moving) keep_moving(w, frame++);
         app.update();
         const std::vector<ui::UiShape> list = ui::collect_shapes(w);
@@ -116,11 +146,12 @@ void BM_HudFrame(benchmark::State& state) {
     state.counters["draw_calls"] = double(painter->draw_calls());
 }
 BENCHMARK(BM_HudFrame)
-    ->ArgNames({"tree", "texts", "moving"})
-    ->Args({0, 0, 0})
-    ->Args({1, 0, 0})
-    ->Args({1, 5, 0})
-    ->Args({1, 0, 1})
+    ->ArgNames({"tree", "texts", "moving", "dots"})
+    ->Args({0, 0, 0, 0})
+    ->Args({1, 0, 0, 0})
+    ->Args({1, 5, 0, 0})
+    ->Args({1, 0, 1, 0})
+    ->Args({1, 0, 1, 1})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -345,6 +345,7 @@ namespace upgrade {
 inline constexpr std::size_t kSuperJump = 0;
 inline constexpr std::size_t kAlienEngine = 1;
 inline constexpr std::size_t kRocketBoost = 2;
+inline constexpr std::size_t kAutoRepair = 3;
 inline constexpr std::size_t kSwitchedOff = 4;
 }  // namespace upgrade
 

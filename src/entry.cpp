@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "activities.h"
 #include "audio/audio.h"
 #include "camera.h"
 #include "chatter/chatter.h"
@@ -137,7 +138,7 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(difficulty::DifficultyPlugin{}, window_icon::WindowIconPlugin{});
     app.add_plugins(updates::UpdatesPlugin{});
     app.add_plugins(settings::SettingsPlugin{}, grass::GrassPlugin{}, wind::WindPlugin{});
-    app.add_plugins(showroom::ShowroomPlugin{});
+    app.add_plugins(showroom::ShowroomPlugin{}, activities::ActivitiesPlugin{});
     app.add_plugins(ui_kit::FullFontPlugin{}, gallery::GalleryPlugin{}, thrills::ThrillsPlugin{}, pad::PadPlugin{});
     app.add_plugins(nightlights::NightLightsPlugin{}, vehicle_toys::VehicleToysPlugin{});
     app.add_plugins(parked::ParkedPlugin{}, survey::SurveyPlugin{}, invariants::InvariantsPlugin{},

@@ -53,13 +53,13 @@ TEST(HudGl, TheMinimapShowsTheIslandPictureAtTheStartOfPlay) {
     cam.clear_color.color = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
     w.spawn(cam, eng::Camera3d{}, eng::Perspective{}, eng::Tonemapping::None, eng::Transform{});
 
-    // Grass everywhere, a road across the corner the minimap shows before it pans, and a
-    // town beside the road.
+    // Grass everywhere, a road across the middle of the island that the minimap shows with
+    // no player about, and a town beside the road.
     worldgen::IslandLayout layout = test::flat_layout(2, 2, 4.0f);
-    layout.roads = {straight_road({-1024.0f, 4.0f, -800.0f}, {-200.0f, 4.0f, -800.0f})};
+    layout.roads = {straight_road({-600.0f, 4.0f, -200.0f}, {600.0f, 4.0f, -200.0f})};
     worldgen::Town town;
     town.name = "Dorvelton";
-    town.centre = {-700.0f, -620.0f};
+    town.centre = {-150.0f, 100.0f};
     layout.towns = {town};
     w.insert_resource(std::move(layout));
     app.frames(2);
@@ -78,9 +78,10 @@ TEST(HudGl, TheMinimapShowsTheIslandPictureAtTheStartOfPlay) {
     EXPECT_GT(grass.g, grass.r + 0.15f);
     EXPECT_GT(grass.g, grass.b + 0.15f);
 
-    // The road, 224 m from the map's top edge: pale across the picture at 546 / 2048 px a metre.
+    // The road, 200 m north of the middle the minimap centres: pale across the picture at
+    // 546 / 2048 px a metre, inside the frame's 3 px rim.
     const float scale = 546.0f / 2048.0f;
-    const int road_y = int(frame.min.y + 3.0f + 224.0f * scale);
+    const int road_y = int(frame.min.y + 3.0f + 105.0f - 200.0f * scale);
     int pale = 0;
     for (int x = int(frame.min.x) + 40; x < int(frame.max.x) - 10; ++x) {
         const glm::vec3 c = pic.at(x, road_y);
@@ -105,9 +106,11 @@ TEST(HudGl, TheMinimapShowsTheIslandPictureAtTheStartOfPlay) {
         }
     EXPECT_GT(white, 10);
 
-    // The player's arrow, red with its white rim, in the map's corner until the minimap places it.
+    // The player's arrow, red with its white rim, in the frame's middle where the minimap puts it.
     const ui::Rect arrow = w.get<ui::ComputedNode>(one<hud::MapPlayer>(w))->layout.rect();
     const glm::vec2 middle = (arrow.min + arrow.max) * 0.5f;
+    EXPECT_NEAR(middle.x, frame.min.x + 3.0f + 105.0f, 2.0f);
+    EXPECT_NEAR(middle.y, frame.min.y + 3.0f + 105.0f, 2.0f);
     const glm::vec3 body = pic.at(int(middle.x), int(middle.y) + 2);
     EXPECT_GT(body.r, 0.75f);
     EXPECT_GT(body.r, body.g + 0.2f) << body.g;

@@ -1,5 +1,7 @@
 #include "hud/hud.h"
 
+#include "hud/board.h"
+#include "hud/map.h"
 #include "hud/panels.h"
 
 namespace hud {
@@ -11,6 +13,10 @@ void HudPlugin::build(eng::App& app) const {
     app.add_systems(eng::Update, eng::systems<read_notices, update_top_left, rise_popups, show_notices, update_combo>()
                                      .run_if(eng::in_state(common::AppState::Playing)));
     app.add_systems(eng::Update, eng::systems<track_map_region, update_map_tip, place_map_legend>().run_if(
+                                     eng::in_state(common::AppState::Playing)));
+    app.add_systems(eng::Update, eng::systems<toggle_hud_keys, update_minimap, update_map_controls>().run_if(
+                                     eng::in_state(common::AppState::Playing)));
+    app.add_systems(eng::Update, eng::systems<update_dock, pin_task_guide, update_task_list, place_markers>().run_if(
                                      eng::in_state(common::AppState::Playing)));
 }
 

@@ -33,7 +33,7 @@ void with_commands(eng::World& w, F&& write) {
     queue.apply(w);
 }
 
-// Key events the test sends, handed to the input systems with the window's own.
+// Key and mouse events the test sends, handed to the input systems with the window's own.
 struct QueuedKeys {
     std::vector<eng::InputEvent> events;
 };
@@ -84,6 +84,17 @@ void Game::tap(eng::KeyCode k) {
     key(k, true);
     frames(1);
     key(k, false);
+}
+
+void Game::point(glm::vec2 at) {
+    app.world().resource_mut<QueuedKeys>()->events.push_back(eng::input_event::CursorMoved{at});
+}
+
+void Game::click(eng::MouseButton button) {
+    app.world().resource_mut<QueuedKeys>()->events.push_back(eng::input_event::Button{button, eng::ButtonState::Pressed});
+    frames(1);
+    app.world().resource_mut<QueuedKeys>()->events.push_back(eng::input_event::Button{button, eng::ButtonState::Released});
+    frames(1);
 }
 
 void Game::draw_world(bool on) {

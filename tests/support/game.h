@@ -37,6 +37,10 @@ public:
     void key(eng::KeyCode key, bool down);
     // Down for one frame, then up.
     void tap(eng::KeyCode key);
+    // The pointer moves to `at` (logical pixels from the window's top left) in the next frame.
+    void point(glm::vec2 at);
+    // The mouse button goes down in the next frame and up in the one after.
+    void click(eng::MouseButton button);
 
     // Whether the world is drawn: a software frame costs far more than a step, so a test that
     // plays unseen draws only the frames of its pictures.

@@ -1,0 +1,121 @@
+#pragma once
+// What the HUD shows of the task list (the cards, the guide pin, the markers over the
+// places) and the shortcut strip along the bottom. The task list is read where it exists:
+// without one the cards, pins and markers stay hidden.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <glm/glm.hpp>
+
+#include "common.h"
+#include "economy.h"
+#include "engine/app.h"
+#include "engine/render.h"
+#include "engine/transform.h"
+#include "engine/ui.h"
+#include "engine/window.h"
+#include "hud/hud.h"
+#include "hud/panels.h"
+#include "player_state.h"
+#include "tasks.h"
+
+namespace hud {
+
+// ---- task cards ----
+
+// "+3 more   (T: skip one, $25)" under the cards, for a list of `n`.
+std::string task_more_line(std::size_t n);
+// The count and reward line of a card: "120/300m  $250".
+std::string task_reward_text(const tasks::Task& task);
+// The title line: "DONE! ", "> " for the guided task, else the title alone.
+std::string task_title_text(const tasks::Task& task, bool guided);
+// Its colour: a finished title blinks gold and green, the guided one is gold.
+glm::vec4 task_title_colour(bool done, bool guided, float seconds);
+
+// What a card remembers of the task it showed.
+struct TaskCardMemory {
+    std::optional<std::uint32_t> id;
+    bool done = false;
+};
+using TaskCards = std::array<TaskCardMemory, 4>;
+
+enum class CardMove : std::uint8_t { None, SlideIn, Pulse };
+// How card `memory` greets `task` (none: the card is empty), and what it remembers next.
+CardMove card_move(TaskCardMemory& memory, const tasks::Task* task);
+
+void update_task_list(
+    eng::Res<eng::Time> time, std::optional<eng::Res<tasks::Tasks>> list, eng::Local<TaskCards> cards,
+    eng::Query<eng::Entity, const TaskSlot&, eng::Mut<eng::ui::Node>, eng::ui::MaterialNode&, eng::Without<TaskFill>>
+        slots,
+    eng::Query<eng::Entity, const TaskTitle&> titles,
+    eng::Query<eng::Mut<eng::ui::TextColor>, eng::With<TaskTitle>> title_colours,
+    eng::Query<eng::Entity, const TaskDesc&> descriptions, eng::Query<eng::Entity, const TaskReward&> rewards,
+    eng::Query<const TaskFill&, eng::Mut<eng::ui::Node>, eng::Without<TaskSlot>> fills, Marked<TaskMore> more,
+    Texts texts, eng::Commands commands);
+
+// ---- the guide pin ----
+
+// A click on task `index`: pins it, unpins it, or says it has no place. The notice to
+// show; none when the index has no task.
+std::optional<std::string> pin_task(tasks::Tasks& list, std::size_t index);
+
+void pin_task_guide(std::optional<eng::ResMut<tasks::Tasks>> list,
+                    eng::Query<const TaskSlot&, eng::Ref<eng::ui::Interaction>> slots,
+                    eng::MessageWriter<common::Notify> notices, eng::MessageWriter<common::PlaySfx> sounds);
+
+// ---- world markers ----
+
+// "v Speed Test  120m".
+std::string marker_text(const tasks::Task& task, float distance);
+// Where marker `index`'s label stands, in logical px of a `screen`-sized window: `seen` is
+// the projected point of a target in front of the camera, none behind it, where
+// `to_the_right` picks the side it waits at.
+glm::vec2 marker_spot(std::optional<glm::vec2> seen, bool to_the_right, std::size_t index, glm::vec2 screen);
+
+void place_markers(std::optional<eng::Res<tasks::Tasks>> list, std::optional<eng::Res<player::PlayerState>> player,
+                   eng::Query<const eng::Transform&> bodies,
+                   eng::Query<const eng::Camera&, const eng::GlobalTransform&, const eng::Perspective&,
+                              eng::With<common::MainCamera>>
+                       cameras,
+                   eng::Query<const eng::Window&, eng::With<eng::PrimaryWindow>> windows,
+                   eng::Query<eng::Entity, const Marker&, eng::Mut<eng::ui::Node>, eng::Mut<eng::Visibility>> markers,
+                   Texts texts);
+
+// ---- shortcut strip ----
+
+namespace dock {
+inline constexpr std::uint8_t kThingsToDo = 0, kJobs = 1, kGarage = 2, kToys = 3, kJournal = 4, kMenu = 5, kHelp = 6,
+                              kMap = 7, kRadio = 8, kPhone = 9;
+inline constexpr std::uint8_t kGaragePage = 2;
+}  // namespace dock
+
+// The garage's news: bit i for the i-th kind of the garage's order that the player may
+// buy and can afford, bits 40 … 43 for the upgrades not yet bought.
+std::uint64_t garage_news(const economy::Stats& stats);
+// The news not yet seen; the garage page showing marks all of it seen.
+std::uint64_t unseen_news(std::uint64_t news, std::uint64_t& seen, std::optional<std::uint8_t> menu_page);
+
+struct DockLook {
+    float scale = 1.0f;
+    glm::vec4 background{0.0f};  // sRGB
+};
+DockLook dock_look(bool hovered, bool news, float seconds);
+
+// The strip's own keys act here; the menu pages and the phone belong to screens that are
+// not there yet, so their keys only click.
+void dock_action(std::uint8_t action, HudState& state);
+
+struct DockMemory {
+    std::uint64_t seen = 0;
+};
+
+void update_dock(eng::Res<eng::Time> time, std::optional<eng::Res<economy::Stats>> stats, eng::Local<DockMemory> memory,
+                 eng::ResMut<HudState> state, eng::Query<const DockDot&, eng::Mut<eng::ui::Node>> dots,
+                 eng::Query<const DockKey&, eng::Ref<eng::ui::Interaction>, eng::ui::UiTransform&,
+                            eng::Mut<eng::ui::BackgroundColor>>
+                     keys,
+                 eng::MessageWriter<common::PlaySfx> sounds);
+
+}  // namespace hud

@@ -1,0 +1,114 @@
+// The shortcut strip: its keys click like the keys they stand for, and the Garage key
+// lights a dot and throbs while something new there has become affordable.
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "hud/board.h"
+#include "vehicle_catalogue.h"
+
+namespace hud {
+namespace {
+
+namespace ui = eng::ui;
+
+// The garage's order of vehicle kinds: position i is bit i of the news.
+constexpr std::array<std::uint8_t, 27> kGarageOrder{0,  12, 19, 18, 2,  9,  13, 4,  22, 23, 25, 17, 14, 8,
+                                                    15, 5,  16, 6,  20, 21, 24, 7,  10, 11, 26, 27, 28};
+
+std::uint64_t minimum_rank(std::uint8_t kind) {
+    switch (kind) {
+        case 4: case 8: case 13: case 17: case 22: case 23: case 25: return 1;
+        case 5: case 6: case 14: case 15: case 16: return 2;
+        case 7: case 20: case 21: case 24: return 3;
+        case 10: case 11: case 26: case 27: case 28: return 4;
+        default: return 0;
+    }
+}
+
+struct UpgradeNews {
+    std::size_t owned;  // its byte in the economy's upgrades
+    std::int64_t price;
+    unsigned bit;
+};
+constexpr std::array<UpgradeNews, 4> kUpgrades{{{economy::upgrade::kSuperJump, 4500, 40},
+                                                {economy::upgrade::kAutoRepair, 3500, 41},
+                                                {economy::upgrade::kRocketBoost, 7500, 42},
+                                                {economy::upgrade::kAlienEngine, 6000, 43}}};
+
+constexpr glm::vec4 kHoverBackground{1.0f, 1.0f, 1.0f, 0.14f};
+constexpr float kHoverScale = 1.06f;
+
+}  // namespace
+
+std::uint64_t garage_news(const economy::Stats& stats) {
+    std::uint64_t news = 0;
+    for (std::size_t i = 0; i < kGarageOrder.size(); ++i) {
+        const std::uint8_t kind = kGarageOrder[i];
+        if (std::find(stats.owned.begin(), stats.owned.end(), kind) != stats.owned.end()) continue;
+        if (stats.rank < minimum_rank(kind)) continue;
+        const auto vehicle = static_cast<vehicles::VehicleKind>(kind);
+        if (!vehicles::known_kind(vehicle)) continue;
+        const std::uint64_t price = vehicles::vehicle_spec(vehicle).price;
+        if (stats.money >= 0 && std::uint64_t(stats.money) >= price) news |= std::uint64_t(1) << i;
+    }
+    for (const UpgradeNews& upgrade : kUpgrades)
+        if (stats.upgrades[upgrade.owned] == 0 && stats.money >= upgrade.price) news |= std::uint64_t(1) << upgrade.bit;
+    return news;
+}
+
+std::uint64_t unseen_news(std::uint64_t news, std::uint64_t& seen, std::optional<std::uint8_t> menu_page) {
+    if (menu_page == dock::kGaragePage) seen |= news;
+    return news & ~seen;
+}
+
+DockLook dock_look(bool hovered, bool news, float seconds) {
+    DockLook look;
+    if (news)
+        look.scale = std::abs(std::sin(4.0f * seconds)) * 0.08f + 1.0f;
+    else if (hovered)
+        look.scale = kHoverScale;
+    if (hovered) look.background = kHoverBackground;
+    return look;
+}
+
+void dock_action(std::uint8_t action, HudState& state) {
+    switch (action) {
+        case dock::kMap:
+            state.map_open = !state.map_open;
+            state.map_zoom = 1.0f;
+            state.map_center = glm::vec2(0.5f);
+            break;
+        case dock::kRadio: state.radio_request = true; break;
+        case dock::kHelp: state.help_open = !state.help_open; break;
+        default: break;
+    }
+}
+
+void update_dock(eng::Res<eng::Time> time, std::optional<eng::Res<economy::Stats>> stats, eng::Local<DockMemory> memory,
+                 eng::ResMut<HudState> state, eng::Query<const DockDot&, eng::Mut<ui::Node>> dots,
+                 eng::Query<const DockKey&, eng::Ref<ui::Interaction>, ui::UiTransform&, eng::Mut<ui::BackgroundColor>>
+                     keys,
+                 eng::MessageWriter<common::PlaySfx> sounds) {
+    // No menu page is ever open yet, so every affordable thing stays news.
+    const std::uint64_t news = stats ? garage_news(**stats) : 0;
+    const bool garage = unseen_news(news, memory->seen, std::nullopt) != 0;
+    dots.each([&](const DockDot& dot, eng::Mut<ui::Node> node) {
+        const ui::Display display = dot.action == dock::kGarage && garage ? ui::Display::Flex : ui::Display::None;
+        if (node->display != display) node.write().display = display;
+    });
+    const float seconds = time->elapsed_secs();
+    keys.each([&](const DockKey& key, eng::Ref<ui::Interaction> interaction, ui::UiTransform& transform,
+                  eng::Mut<ui::BackgroundColor> background) {
+        const bool hovered = *interaction != ui::Interaction::None;
+        const DockLook look = dock_look(hovered, key.action == dock::kGarage && garage, seconds);
+        transform.scale = glm::vec2(look.scale);
+        if (background->color != look.background) background.write().color = look.background;
+        if (interaction.is_changed() && *interaction == ui::Interaction::Pressed) {
+            sounds.write(common::PlaySfx{std::nullopt, 1.0f, 1.0f, common::Sfx::Click});
+            dock_action(key.action, *state);
+        }
+    });
+}
+
+}  // namespace hud

@@ -1,0 +1,39 @@
+// F2 hides the whole HUD, F1 the help panel, M or N the full-screen map.
+#include "hud/map.h"
+
+namespace hud {
+
+void apply_hud_keys(HudState& state, const HudKeys& keys, bool focused) {
+    if (keys.hide) state.hidden = !state.hidden;
+    if (keys.map && !focused) {
+        if (!state.map_open) {
+            state.map_zoom = 2.0f;
+            state.map_center = state.player_map_pos;
+        }
+        state.map_open = !state.map_open;
+    }
+    if (keys.help) state.help_open = !state.help_open;
+}
+
+void toggle_hud_keys(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
+                     std::optional<eng::Res<common::UiFocus>> focus, eng::ResMut<HudState> state,
+                     eng::Query<eng::Mut<eng::Visibility>, eng::With<HudRoot>> roots,
+                     eng::Query<eng::Mut<eng::ui::Node>, eng::With<HelpPanel>> help) {
+    const bool focused = focus && (*focus)->ui_open;
+    if (keys) {
+        const eng::ButtonInput<eng::KeyCode>& k = **keys;
+        const HudKeys pressed{k.just_pressed(eng::KeyCode::F2),
+                              k.any_just_pressed({eng::KeyCode::KeyM, eng::KeyCode::KeyN}),
+                              k.just_pressed(eng::KeyCode::F1)};
+        if (pressed.hide || pressed.map || pressed.help) apply_hud_keys(*state, pressed, focused);
+    }
+    const eng::Visibility::Mode root =
+        state->hidden || focused ? eng::Visibility::Hidden : eng::Visibility::Inherited;
+    roots.each([&](eng::Mut<eng::Visibility> visibility) { visibility.write().mode = root; });
+    const eng::ui::Display shown = state->help_open ? eng::ui::Display::Flex : eng::ui::Display::None;
+    help.each([&](eng::Mut<eng::ui::Node> node) {
+        if (node->display != shown) node.write().display = shown;
+    });
+}
+
+}  // namespace hud
