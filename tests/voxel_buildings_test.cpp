@@ -124,8 +124,8 @@ TEST(VoxelBuildings, LotsTakeTheirDrawsInStep) {
         {"mediterranean shop", BuildingKind::Shop, 9.0f, 9.0f, 2, 2},
         {"log cabin", BuildingKind::House, 8.4f, 9.0f, 7, 1},
         {"narrow adobe house", BuildingKind::House, 7.0f, 9.0f, 6, 5},
-        {"gas station", BuildingKind::GasStation, 20.0f, 16.0f, 0, 0x342793d140a72290ull},
-        {"nordic church", BuildingKind::TownHall, 12.0f, 18.0f, 7, 0x7bbf36b68575bc39ull},
+        {"gas station", BuildingKind::GasStation, 20.0f, 16.0f, 0, 0},
+        {"nordic church", BuildingKind::TownHall, 12.0f, 18.0f, 7, 0},
     };
     for (const Case& c : cases)
         for (std::uint64_t seed : {1ull, 99ull, 0xDEADBEEFull})
