@@ -1,6 +1,5 @@
-// Voxel body figures on grids like the largest the towns build: a 34 × 214 × 34 skyscraper
-// (hollow tiers, a floor every four layers, every pane dark or light at random) and a
-// 40 × 50 × 40 tower.
+// Voxel body figures on the largest grids the towns build: the big city's tallest
+// skyscraper (34 × 214 × 34) and the tallest generic tower (40 × 50 × 40).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,43 +12,22 @@ namespace {
 
 using voxel::VoxelGrid;
 
-// Walls of concrete with a pane in every cell between the piers and storey lines.
-void hollow_tier(VoxelGrid& g, std::int32_t inset, std::int32_t y0, std::int32_t y1, std::uint64_t& rng) {
-    const std::int32_t x0 = inset, x1 = g.sx - 1 - inset, z0 = inset, z1 = g.sz - 1 - inset;
-    for (std::int32_t y = y0; y <= y1; ++y) {
-        if ((y - y0) % 4 == 0) {
-            voxel::fill_box(g, x0, y, z0, x1, y, z1, 1);  // the floor
-            continue;
-        }
-        for (std::int32_t z = z0; z <= z1; ++z)
-            for (std::int32_t x = x0; x <= x1; ++x) {
-                const bool wall_x = x == x0 || x == x1, wall_z = z == z0 || z == z1;
-                if (!wall_x && !wall_z) continue;
-                const bool pier = (wall_x && wall_z) || (wall_z ? x % 3 == 0 : z % 3 == 0);
-                g.cells[g.index(x, y, z)] = pier ? 1 : (voxel::unit_draw(rng) < 0.5f ? 13 : 14);
-            }
+// The tallest grid the generator makes for the lot among the first few hundred lot states.
+VoxelGrid tallest(worldgen::BuildingKind kind, float size, std::uint8_t culture) {
+    worldgen::Lot lot;
+    lot.size = {size, size};
+    lot.kind = kind;
+    VoxelGrid best;
+    for (std::uint64_t i = 0; i < 400; ++i) {
+        SplitMix64 rng = voxel::lot_stream(i, 1337);
+        VoxelGrid g = voxel::plan_lot_building(lot, culture, rng).grid;
+        if (g.sy > best.sy) best = std::move(g);
     }
+    return best;
 }
 
-VoxelGrid skyscraper() {
-    VoxelGrid g = VoxelGrid::sized(34, 214, 34);
-    std::uint64_t rng = 11;
-    voxel::fill_box(g, 0, 0, 0, 33, 0, 33, 2);
-    hollow_tier(g, 0, 1, 120, rng);
-    hollow_tier(g, 3, 121, 180, rng);
-    hollow_tier(g, 6, 181, 212, rng);
-    voxel::fill_box(g, 6, 213, 6, 27, 213, 27, 9);
-    return g;
-}
-
-VoxelGrid tower() {
-    VoxelGrid g = VoxelGrid::sized(40, 50, 40);
-    std::uint64_t rng = 5;
-    voxel::fill_box(g, 0, 0, 0, 39, 0, 39, 2);
-    hollow_tier(g, 0, 1, 48, rng);
-    voxel::fill_box(g, 0, 49, 0, 39, 49, 39, 9);
-    return g;
-}
+VoxelGrid skyscraper() { return tallest(worldgen::BuildingKind::Tower, 40.0f, 5); }
+VoxelGrid tower() { return tallest(worldgen::BuildingKind::Tower, 40.0f, 0); }
 
 // A tower full of holes until its collider reaches about 3,000 boxes.
 VoxelGrid battered() {
@@ -140,7 +118,7 @@ void BM_VoxelRemoveAndSplit(benchmark::State& state) {
     glm::ivec3 cut;
     if (state.range(0) == 0) {
         g = skyscraper();
-        cut = {0, 100, 1};
+        cut = {2, 100, 3};  // the second tier's side wall
     } else {
         g = VoxelGrid::sized(34, 214, 34);
         voxel::fill_box(g, 0, 0, 0, 33, 0, 33, 2);

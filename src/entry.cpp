@@ -28,6 +28,7 @@
 #include "pad.h"
 #include "parked.h"
 #include "player/player.h"
+#include "roofs/roofs.h"
 #include "save/save.h"
 #include "settings/settings.h"
 #include "showroom.h"
@@ -144,7 +145,7 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(parked::ParkedPlugin{}, survey::SurveyPlugin{}, invariants::InvariantsPlugin{},
                     conehat::ConeHatPlugin{});
     app.add_plugins(chatter::ChatterPlugin{}, wet::WetPlugin{}, hats::HatsPlugin{});
-    app.add_plugins(voxel::VoxelPlugin{});
+    app.add_plugins(voxel::VoxelPlugin{}, roofs::RoofsPlugin{});
 
     app.add_systems(eng::Update, eng::systems<common::tick_lifetimes>());
 }

@@ -118,18 +118,24 @@ void refresh_body_meshes(eng::Commands& commands, eng::Assets<eng::Mesh>& meshes
 
 void refresh_body_meshes(eng::Commands& commands, eng::Assets<eng::Mesh>& meshes, const VoxelMaterials& materials,
                          eng::Entity body_entity, VoxelBody& body, BodyMeshes built) {
+    // Edits re-mesh from the grid, so the renderer's copy is the only one needed.
+    const auto finished = [](meshgen::MeshBuilder& b) {
+        eng::Mesh mesh = meshgen::finish_mesh(b);
+        mesh.cpu_copy = eng::CpuCopy::DropAfterUpload;
+        return mesh;
+    };
     for (std::size_t k = 0; k < built.size(); ++k) {
         const bool has = !built[k].indices.empty();
         std::optional<eng::Entity>& slot = body.meshes[k];
         if (slot && has) {
-            commands.entity(*slot).insert(eng::Mesh3d{meshes.add(meshgen::finish_mesh(built[k]))});
+            commands.entity(*slot).insert(eng::Mesh3d{meshes.add(finished(built[k]))});
         } else if (slot) {
             commands.entity(*slot).despawn();
             slot.reset();
         } else if (has) {
             const auto group = Group(k);
             eng::EntityCommands child = commands.spawn(
-                eng::Mesh3d{meshes.add(meshgen::finish_mesh(built[k]))},
+                eng::Mesh3d{meshes.add(finished(built[k]))},
                 eng::MeshMaterial3d<eng::StandardMaterial>{materials.of(group)}, eng::Transform{}, eng::Visibility{},
                 eng::ChildOf{body_entity});
             // Panes let light through, so they throw no shadow.

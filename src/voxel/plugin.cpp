@@ -366,6 +366,7 @@ void VoxelPlugin::build(eng::App& app) const {
     app.init_resource<Crumble>();
     app.init_resource<PendingBlasts>();
     app.add_systems(eng::Startup, eng::systems<load_voxel_assets>());
+    app.add_systems(eng::OnEnter(common::AppState::Playing), eng::systems<build_towns>());
     app.add_systems(eng::FixedUpdate, eng::systems<carve_on_hit, chip_on_impact>()
                                           .chain()
                                           .after(vehicles::VehicleSet::Impacts)

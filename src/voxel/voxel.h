@@ -24,6 +24,8 @@
 #include "engine/render.h"
 #include "engine/transform.h"
 #include "meshgen.h"
+#include "noise.h"
+#include "worldgen/layout.h"
 
 namespace voxel {
 
@@ -61,6 +63,51 @@ void place_window(VoxelGrid& grid, std::uint8_t frame_material, std::int32_t x, 
 // A two-layer sign: the letters (3 × 5 pixels each) in front at z 0, the backing plate at z 1.
 // Read from the z 0 side the first character stands at the highest x.
 VoxelGrid voxel_text_sign(std::string_view text, std::uint8_t letter_material, std::uint8_t backing_material);
+
+// ---- town buildings -------------------------------------------------------------------
+
+// A voxel text sign with where it hangs: x across the front from the middle, y its bottom
+// above the base point, z (negative) how far it stands out in tenths of a metre.
+struct SignPiece {
+    VoxelGrid grid;
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+    std::uint8_t flag = 0;
+};
+
+// One lot's building at 1 m a cell: x along the street, z 0 the front wall, layer 0 the
+// foundation; its signs at 0.4 m a cell.
+struct BuildingBlueprint {
+    VoxelGrid grid;
+    std::vector<SignPiece> pieces;
+    std::string name;
+};
+
+// The walls of the box 0..x1 × 0..z1 over layers y0..y1: front, back, left, right.
+void four_walls(VoxelGrid& grid, std::int32_t x1, std::int32_t z1, std::int32_t y0, std::int32_t y1,
+                std::uint8_t material);
+// Empties a doorway in the front wall: `width` cells from x, layers 1..height.
+void cut_door(VoxelGrid& grid, std::int32_t x, std::int32_t width, std::int32_t height);
+// Windows between piers on the four walls (corners untouched); a storey line every
+// `storey_period` layers takes the band when `band` is set.
+void add_windows(VoxelGrid& grid, SplitMix64& rng, std::int32_t y_first, std::int32_t y_last,
+                 std::int32_t storey_period, std::int32_t window_period, std::uint8_t wall_material, bool band,
+                 std::uint8_t band_material);
+
+// The same lot, culture and state always give the same building: saved damage and the
+// renovation address its cells by index.
+BuildingBlueprint plan_lot_building(const worldgen::Lot& lot, std::uint8_t culture, SplitMix64& rng);
+// The culture's own building for the lot, or none without a draw.
+std::optional<BuildingBlueprint> culture_building(const worldgen::Lot& lot, std::uint8_t culture, SplitMix64& rng);
+// A gabled cottage under snow; sizes already clamped to 5..40.
+VoxelGrid build_cottage(std::int32_t width, std::int32_t depth, SplitMix64& rng, std::uint8_t wall, bool shop);
+// A two-storey timber-framed house; sizes already clamped to 5..40.
+VoxelGrid build_timber_house(std::int32_t width, std::int32_t depth, SplitMix64& rng, bool shop);
+// The generator state of lot `index` of the world `world_seed`.
+SplitMix64 lot_stream(std::uint64_t index, std::uint64_t world_seed);
+// The lot's town culture: 0 for a town index outside the list.
+std::uint8_t lot_culture(const worldgen::IslandLayout& layout, const worldgen::Lot& lot);
 
 // ---- the palette -----------------------------------------------------------------------
 
@@ -244,6 +291,56 @@ void remove_and_split(DamageContext& ctx, eng::Entity entity, VoxelBody& body, c
 // Refused once eight are waiting.
 void queue_gas_tank_blast(const PendingBlasts& blasts, glm::vec3 position);
 void drain_debris_queue(eng::ResMut<DebrisQueue> queue, eng::Commands commands);
+
+// ---- the town build ---------------------------------------------------------------------
+
+// The tops of the north's chimneys, for their smoke.
+struct Chimneys {
+    std::vector<glm::vec3> points;
+};
+
+// One structure of the town build ready to spawn: its cells as they stand after the saved
+// damage, and the mesh and collider made ahead on a worker.
+struct PlannedBody {
+    VoxelGrid grid;
+    std::vector<std::uint32_t> removed;
+    bool keeps_edit = false;  // its saved damage goes back into `structures`
+    eng::Transform transform;
+    glm::vec3 offset{0.0f};
+    float voxel_size = 1.0f;
+    std::string name;
+    std::optional<Prebuilt> prebuilt;
+    glm::vec2 hang{0.0f};                // signs: across the front from the middle, up from the base
+    std::vector<std::uint64_t> anchors;  // signs: the building cells that hold it up
+};
+
+struct PlannedLot {
+    std::uint64_t lot = 0;
+    std::uint8_t culture = 0;
+    worldgen::BuildingKind kind = worldgen::BuildingKind::Tower;
+    std::uint32_t key = 0;  // the building's; its signs take the next ones
+    bool shop_redesigned = false;
+    PlannedBody building;
+    std::vector<PlannedBody> signs;
+    std::vector<glm::vec3> chimneys;
+};
+
+// The phases of the town build, each on up to `workers` threads, one lot a task.
+std::vector<PlannedLot> plan_town_lots(const worldgen::IslandLayout& layout, std::size_t workers);
+// Keys in lot order, then the saved damage (taken out of `edits`) put back per lot; the
+// count of shops whose damage was dropped for their new design.
+std::size_t replay_saved_damage(std::vector<PlannedLot>& lots, const StructureEdits& saved, std::size_t workers);
+void prebuild_town_meshes(std::vector<PlannedLot>& lots, std::size_t workers);
+void prebuild_town_colliders(std::vector<PlannedLot>& lots, std::size_t workers);
+// On this thread, in lot order: the bodies, their lot and sign links, the kept edits.
+void spawn_town_lots(eng::Commands& commands, eng::Assets<eng::Mesh>& meshes, const VoxelMaterials& materials,
+                     std::vector<PlannedLot>& lots, StructureEdits& edits);
+// Run on entering play: every lot of the layout, with `Chimneys` and the log of what stands.
+void build_towns(eng::Commands commands, std::optional<eng::Res<worldgen::IslandLayout>> layout,
+                 eng::Res<VoxelMaterials> materials, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
+                 eng::ResMut<StructureEdits> edits);
+// A shop of the older design keeps its saved damage when the designs changed.
+bool has_previous_shop_design(const VoxelGrid& grid);
 
 // ---- random draws --------------------------------------------------------------------
 

@@ -1,0 +1,197 @@
+// The town buildings in the whole game on seed 1337 at midday: every lot stands, the shop
+// nearest the start with its sign, a street of each culture group from a fixed camera, the
+// hangar and a timber-framed house, a punched shop wall, and a dressed roof that goes bare.
+// With QUILL_SHOT_DIR set the pictures are kept there as towns_*.png.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "common.h"
+#include "props/props.h"
+#include "roofs/roofs.h"
+#include "sky/sky.h"
+#include "support/game.h"
+#include "support/gl.h"
+#include "support/saves.h"
+#include "voxel/voxel.h"
+#include "worldgen/layout.h"
+
+namespace {
+
+using worldgen::BuildingKind;
+
+struct Building {
+    eng::Entity entity;
+    std::size_t lot = 0;
+};
+
+glm::vec3 front_of(const worldgen::Lot& lot) {
+    const glm::quat q(std::cos(-0.5f * lot.angle), 0.0f, std::sin(-0.5f * lot.angle), 0.0f);
+    return q * glm::vec3(0.0f, 0.0f, -1.0f);
+}
+
+class TownsGameGl : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(test::has_gl()); }
+
+    std::vector<Building> buildings(test::Game& game) {
+        std::vector<Building> out;
+        for (auto [e, lot] : game.world().query<eng::Entity, const voxel::BuildingLot&>()) out.push_back({e, lot.lot});
+        std::sort(out.begin(), out.end(), [](const Building& a, const Building& b) { return a.lot < b.lot; });
+        return out;
+    }
+    const voxel::VoxelBody& body(test::Game& game, eng::Entity e) { return *game.world().get<voxel::VoxelBody>(e); }
+    std::optional<eng::Screenshot> picture(test::Game& game, glm::vec3 eye, glm::vec3 at, const char* name) {
+        game.look(eye, at);
+        game.frames(10);
+        return game.shot(name);
+    }
+    // A lot seen from the street in front of it.
+    std::optional<eng::Screenshot> lot_picture(test::Game& game, const worldgen::Lot& lot, float back, float up,
+                                               const char* name) {
+        const glm::vec3 centre{lot.centre.x, game.ground(lot.centre.x, lot.centre.y), lot.centre.y};
+        return picture(game, centre + back * front_of(lot) + glm::vec3(0.0f, up, 0.0f),
+                       centre + glm::vec3(0.0f, 0.4f * up, 0.0f), name);
+    }
+    std::vector<std::string> notices(test::Game& game) {
+        std::vector<std::string> out;
+        const auto& m = *game.world().resource<eng::Messages<common::Notify>>();
+        for (std::uint64_t id = m.oldest_id(); id < m.end_id(); ++id) out.push_back(m.at(id).text);
+        return out;
+    }
+
+    test::TempSaves saves;
+};
+
+TEST_F(TownsGameGl, EveryLotStandsAndTheStreetsLookTheirPart) {
+    test::Game game;
+    ASSERT_TRUE(game.playing());
+    auto* clock = game.world().resource_mut<sky::TimeOfDay>();
+    clock->time = 0.5f;
+    clock->speed = 0.0f;
+    const worldgen::IslandLayout& layout = *game.world().resource<worldgen::IslandLayout>();
+    const std::vector<Building> standing = buildings(game);
+    EXPECT_EQ(standing.size(), layout.lots.size());
+    EXPECT_GT(layout.lots.size(), 400u);
+    ASSERT_NE(game.world().resource<voxel::Chimneys>(), nullptr);
+    EXPECT_FALSE(game.world().resource<voxel::Chimneys>()->points.empty());
+
+    // The shop nearest the start, its sign read from the street.
+    const glm::vec3 start = layout.spawn_point;
+    std::optional<Building> shop;
+    float best = 1e9f;
+    for (const Building& b : standing) {
+        const worldgen::Lot& lot = layout.lots[b.lot];
+        if (lot.kind != BuildingKind::Shop) continue;
+        const float d = glm::distance(glm::vec2(start.x, start.z), lot.centre);
+        if (d < best) best = d, shop = b;
+    }
+    ASSERT_TRUE(shop);
+    const worldgen::Lot& shop_lot = layout.lots[shop->lot];
+    bool signed_shop = false;
+    for (auto [e, of] : game.world().query<eng::Entity, const voxel::SignOf&>()) signed_shop |= of.building == shop->entity;
+    EXPECT_TRUE(signed_shop) << body(game, shop->entity).name;
+    EXPECT_TRUE(lot_picture(game, shop_lot, 16.0f, 4.0f, "towns_nearest_shop"));
+
+    // A street of each culture group, from above its town's middle.
+    const struct {
+        std::uint8_t culture;
+        const char* name;
+        float back, up;
+    } streets[] = {{5, "towns_big_city", 160.0f, 120.0f}, {6, "towns_western_street", 55.0f, 22.0f},
+                   {7, "towns_nordic_village", 60.0f, 26.0f}, {8, "towns_alpine_town", 60.0f, 26.0f}};
+    for (const auto& s : streets) {
+        const auto town = std::find_if(layout.towns.begin(), layout.towns.end(),
+                                       [&](const worldgen::Town& t) { return t.culture == s.culture; });
+        ASSERT_NE(town, layout.towns.end()) << s.name;
+        const glm::vec3 centre{town->centre.x, town->base_height, town->centre.y};
+        const glm::vec3 side{std::cos(town->angle), 0.0f, std::sin(town->angle)};
+        EXPECT_TRUE(picture(game, centre + s.back * glm::normalize(side + glm::vec3(0.0f, 0.0f, 0.6f)) +
+                                      glm::vec3(0.0f, s.up, 0.0f),
+                            centre, s.name))
+            << s.name;
+    }
+
+    // The hangar and an Alpine timber-framed house.
+    for (const auto& [kind, culture, name] :
+         {std::tuple{BuildingKind::Hangar, std::uint8_t(255), "towns_hangar"},
+          std::tuple{BuildingKind::Shop, std::uint8_t(8), "towns_timber_house"}}) {
+        const auto it = std::find_if(standing.begin(), standing.end(), [&](const Building& b) {
+            const worldgen::Lot& lot = layout.lots[b.lot];
+            return lot.kind == kind && (culture == 255 || voxel::lot_culture(layout, lot) == culture);
+        });
+        ASSERT_NE(it, standing.end()) << name;
+        const worldgen::Lot& lot = layout.lots[it->lot];
+        EXPECT_TRUE(lot_picture(game, lot, kind == BuildingKind::Hangar ? 45.0f : 18.0f,
+                                kind == BuildingKind::Hangar ? 12.0f : 6.0f, name));
+    }
+
+    // Punching a wall cell of the shop above its foundation until it breaks.
+    const eng::GlobalTransform world = *game.world().get<eng::GlobalTransform>(shop->entity);
+    const voxel::VoxelBody& wall = body(game, shop->entity);
+    // The front-most cell of a column, not glass, a gas tank, snow or flowers, open to the street.
+    glm::ivec3 cell{-1};
+    for (std::int32_t y = 1; y < wall.grid.sy && cell.x < 0; ++y)
+        for (std::int32_t x = 0; x < wall.grid.sx && cell.x < 0; ++x) {
+            std::int32_t z = 0;
+            while (z < wall.grid.sz && wall.grid.at(x, y, z) == 0) ++z;
+            const std::uint8_t m = wall.grid.at(x, y, z);
+            if (m != 0 && !voxel::is_glass(m) && m != voxel::kGasTank && m != 41 && m != 43) cell = {x, y, z};
+        }
+    ASSERT_GE(cell.x, 0);
+    const glm::vec3 local = wall.offset + glm::vec3(float(cell.x) + 0.5f, float(cell.y) + 0.5f, float(cell.z));
+    const glm::vec3 at = glm::vec3(world.m * glm::vec4(local, 1.0f));
+    const glm::vec3 out = glm::normalize(glm::vec3(world.m * glm::vec4(0.0f, 0.0f, -1.0f, 0.0f)));
+    std::vector<std::string> said;
+    for (int k = 0; k < 12 && body(game, shop->entity).grid.at(cell.x, cell.y, cell.z) != 0; ++k) {
+        game.send(common::Punch{shop->entity, at, out, -out, 15.0f});
+        game.frames(1);
+        for (std::string& n : notices(game)) said.push_back(std::move(n));
+    }
+    EXPECT_EQ(body(game, shop->entity).grid.at(cell.x, cell.y, cell.z), 0);
+    EXPECT_TRUE(std::any_of(said.begin(), said.end(), [](const std::string& n) { return n.rfind("+", 0) == 0; }))
+        << (said.empty() ? "no notice" : said.back());
+    EXPECT_TRUE(picture(game, at + 5.0f * out + glm::vec3(0.0f, 1.0f, 0.0f), at, "towns_punched_wall"));
+}
+
+TEST_F(TownsGameGl, ADressedRoofGoesBareAfterAnEighthOfItGoes) {
+    test::Game game;
+    ASSERT_TRUE(game.playing());
+    auto* clock = game.world().resource_mut<sky::TimeOfDay>();
+    clock->time = 0.5f;
+    clock->speed = 0.0f;
+    // What the props module will bring: its white material.
+    props::PropAssets assets;
+    assets.prop_material = game.world().resource_mut<eng::Assets<eng::StandardMaterial>>()->add(eng::StandardMaterial{});
+    game.world().insert_resource(std::move(assets));
+    game.frames(3);
+
+    const worldgen::IslandLayout& layout = *game.world().resource<worldgen::IslandLayout>();
+    const glm::vec3 start = layout.spawn_point;
+    std::optional<eng::Entity> roof;
+    float best = 1e9f;
+    for (auto [e, p, t] : game.world().query<eng::Entity, const roofs::RoofProps&, const eng::GlobalTransform&>()) {
+        const float d = glm::distance(t.translation(), start);
+        if (p.props.size() >= 2 && d < best) best = d, roof = e;
+    }
+    ASSERT_TRUE(roof);
+    const eng::GlobalTransform t = *game.world().get<eng::GlobalTransform>(*roof);
+    const voxel::VoxelBody& b = *game.world().get<voxel::VoxelBody>(*roof);
+    const glm::vec3 top = t.translation() + glm::vec3(0.0f, float(b.grid.sy), 0.0f);
+    const glm::vec3 eye = top + glm::vec3(0.6f * float(b.grid.sx), 10.0f, 0.6f * float(b.grid.sz));
+    EXPECT_TRUE(picture(game, eye, top, "towns_roof_dressed"));
+
+    // An eighth of a percent over: 8 % of the cells knocked out, top down.
+    voxel::VoxelBody& battered = *game.world().get_mut<voxel::VoxelBody>(*roof);
+    std::size_t to_go = battered.grid.solid_count() * 8 / 100 + 1;
+    for (std::size_t i = battered.grid.cells.size(); i-- > 0 && to_go > 0;)
+        if (battered.grid.cells[i] != 0) battered.grid.cells[i] = 0, battered.removed.push_back(std::uint32_t(i)), --to_go;
+    battered.dirty = true;
+    game.seconds(1.5f);
+    EXPECT_EQ(game.world().get<roofs::RoofProps>(*roof), nullptr);
+    EXPECT_TRUE(picture(game, eye, top, "towns_roof_bare"));
+}
+
+}  // namespace
