@@ -22,6 +22,7 @@
 #include "invariants.h"
 #include "juice.h"
 #include "loading.h"
+#include "nav/nav.h"
 #include "nightlights.h"
 #include "npc/npc.h"
 #include "pad.h"
@@ -144,6 +145,7 @@ void build_game(eng::App& app, const Options& options) {
                     conehat::ConeHatPlugin{});
     app.add_plugins(chatter::ChatterPlugin{}, wet::WetPlugin{}, hats::HatsPlugin{});
     app.add_plugins(voxel::VoxelPlugin{});
+    app.add_plugins(nav::NavPlugin{});
 
     app.add_systems(eng::Update, eng::systems<common::tick_lifetimes>());
 }
