@@ -16,6 +16,7 @@
 #include "effects.h"
 #include "gallery.h"
 #include "grass.h"
+#include "guide.h"
 #include "hats.h"
 #include "hud/hud.h"
 #include "glass.h"
@@ -145,7 +146,7 @@ void build_game(eng::App& app, const Options& options) {
                     conehat::ConeHatPlugin{});
     app.add_plugins(chatter::ChatterPlugin{}, wet::WetPlugin{}, hats::HatsPlugin{});
     app.add_plugins(voxel::VoxelPlugin{});
-    app.add_plugins(nav::NavPlugin{});
+    app.add_plugins(nav::NavPlugin{}, guide::GuidePlugin{});
 
     app.add_systems(eng::Update, eng::systems<common::tick_lifetimes>());
 }
