@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -341,6 +342,9 @@ public:
     // Queries never see sensors.
     std::optional<RayHit> raycast(glm::vec3 origin, glm::vec3 direction, float max_distance,
                                   const QueryFilter& filter = {}, bool solid = true) const;
+    // The nearest hit whose collider entity and body `accept` lets through.
+    std::optional<RayHit> raycast(glm::vec3 origin, glm::vec3 direction, float max_distance, const QueryFilter& filter,
+                                  bool solid, const std::function<bool(Entity entity, Entity body)>& accept) const;
     // Every hit along the ray, nearest first, one per collider.
     std::vector<RayHit> raycast_all(glm::vec3 origin, glm::vec3 direction, float max_distance,
                                     const QueryFilter& filter = {}, bool solid = true) const;

@@ -17,12 +17,14 @@
 #include "effects.h"
 #include "gallery.h"
 #include "grass.h"
+#include "guide.h"
 #include "hats.h"
 #include "hud/hud.h"
 #include "glass.h"
 #include "invariants.h"
 #include "juice.h"
 #include "loading.h"
+#include "nav/nav.h"
 #include "nightlights.h"
 #include "npc/npc.h"
 #include "pad.h"
@@ -146,6 +148,7 @@ void build_game(eng::App& app, const Options& options) {
                     conehat::ConeHatPlugin{});
     app.add_plugins(chatter::ChatterPlugin{}, wet::WetPlugin{}, hats::HatsPlugin{});
     app.add_plugins(voxel::VoxelPlugin{}, roofs::RoofsPlugin{});
+    app.add_plugins(nav::NavPlugin{}, guide::GuidePlugin{});
 
     app.add_systems(eng::Update, eng::systems<common::tick_lifetimes>());
 }

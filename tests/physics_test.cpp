@@ -183,6 +183,34 @@ TEST(Physics, RayCastHonoursMasksAndExclusions) {
     EXPECT_EQ(through[0].distance, 0.0f);
 }
 
+TEST(Physics, RayCastWithAPredicateTakesTheNearestHitItAccepts) {
+    PhysicsWorld w;
+    for (int k = 1; k <= 3; ++k) w.add_body(E(k), body(RigidBody::Static, Collider::cuboid(1, 1, 1), {3.0f * float(k), 0, 0}));
+    struct Case {
+        std::vector<Entity> refused;
+        std::optional<Entity> expect;
+        float distance;
+    };
+    for (const Case& c : {Case{{}, E(1), 12.5f}, Case{{E(1)}, E(2), 15.5f}, Case{{E(1), E(2)}, E(3), 18.5f},
+                          Case{{E(1), E(2), E(3)}, std::nullopt, 0.0f}}) {
+        auto accept = [&](Entity entity, Entity owner) {
+            EXPECT_EQ(entity, owner);
+            return std::find(c.refused.begin(), c.refused.end(), entity) == c.refused.end();
+        };
+        const auto hit = w.raycast({-10, 0.1f, 0.2f}, {1, 0, 0}, 100, {}, true, accept);
+        ASSERT_EQ(hit.has_value(), c.expect.has_value()) << c.refused.size();
+        if (!hit) continue;
+        EXPECT_EQ(hit->entity, *c.expect);
+        EXPECT_NEAR(hit->distance, c.distance, 1e-3f);
+    }
+    // The filter still applies first, and a refused box the ray starts in is passed by.
+    EXPECT_EQ(w.raycast({-10, 0, 0}, {1, 0, 0}, 100, {0xFFFFFFFFu, {E(2)}}, true,
+                        [](Entity e, Entity) { return e != E(1); })->entity,
+              E(3));
+    EXPECT_EQ(w.raycast({3.2f, 0, 0}, {1, 0, 0}, 100, {}, true, [](Entity e, Entity) { return e != E(1); })->entity,
+              E(2));
+}
+
 TEST(Physics, OverlapQueriesFindExactlyTheCollidersInside) {
     PhysicsWorld w;
     // Small spheres on a line along x, one every 2 m, on alternating layers.

@@ -1369,6 +1369,14 @@ std::optional<RayHit> PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 directio
                   glm::normalize(to_glm(cb.m_hitNormalWorld))};
 }
 
+std::optional<RayHit> PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 direction, float max_distance,
+                                            const QueryFilter& filter, bool solid,
+                                            const std::function<bool(Entity entity, Entity body)>& accept) const {
+    for (const RayHit& hit : raycast_all(origin, direction, max_distance, filter, solid))
+        if (accept(hit.entity, hit.body)) return hit;
+    return std::nullopt;
+}
+
 std::vector<RayHit> PhysicsWorld::raycast_all(glm::vec3 origin, glm::vec3 direction, float max_distance,
                                               const QueryFilter& filter, bool solid) const {
     std::vector<RayHit> hits;

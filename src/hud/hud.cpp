@@ -1,6 +1,8 @@
 #include "hud/hud.h"
 
 #include "hud/board.h"
+#include "hud/compass.h"
+#include "hud/hotbar.h"
 #include "hud/map.h"
 #include "hud/panels.h"
 
@@ -10,7 +12,8 @@ void HudPlugin::build(eng::App& app) const {
     app.init_resource<HudState>();
     // The tree shows the pictures, so their resources must be in before it is spawned.
     app.add_systems(eng::OnEnter(common::AppState::Playing), eng::systems<build_region_maps, spawn_hud>().chain());
-    app.add_systems(eng::Update, eng::systems<read_notices, update_top_left, rise_popups, show_notices, update_combo>()
+    app.add_systems(eng::Update, eng::systems<read_notices, update_top_left, rise_popups, show_notices, update_combo,
+                                              update_compass, update_hotbar>()
                                      .run_if(eng::in_state(common::AppState::Playing)));
     app.add_systems(eng::Update, eng::systems<track_map_region, update_map_tip, place_map_legend>().run_if(
                                      eng::in_state(common::AppState::Playing)));

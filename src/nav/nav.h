@@ -1,0 +1,104 @@
+#pragma once
+// Road routes: the whole world's roads as one graph, the searches other modules call
+// directly, and the player's satnav that keeps `nav::Route` (route.h) and its turn chip.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/app.h"
+#include "route.h"
+#include "tasks.h"
+#include "worldgen/layout.h"
+
+namespace nav {
+
+struct Link {
+    std::uint32_t to = 0;
+    float cost = 0.0f;  // metres of driving
+};
+
+struct CellKey {
+    std::int32_t x = 0;
+    std::int32_t z = 0;
+    bool operator==(const CellKey&) const = default;
+};
+
+struct CellKeyHash {
+    std::size_t operator()(CellKey k) const noexcept {
+        return std::size_t(std::uint64_t(std::uint32_t(k.x)) * 0x9E3779B97F4A7C15ull ^ std::uint32_t(k.z));
+    }
+};
+
+inline constexpr float kCellSize = 20.0f;
+inline constexpr float kEndJunctionRadius = 16.0f;
+inline constexpr float kJunctionMargin = 2.0f;       // beyond a road's half width
+inline constexpr float kJunctionHeightBelow = 3.0f;  // a bridge this far up is apart
+inline constexpr float kJunctionPenalty = 1.0f;
+inline constexpr float kSeamCost = 0.5f;
+
+// One node per road point, linked along each road and wherever roads come close. Built
+// once per world and never changed, which is what lets it remember a failed search.
+struct RoadGraph {
+    std::vector<glm::vec3> nodes;
+    std::vector<std::vector<Link>> edges;  // per node; every link both ways
+    std::unordered_map<CellKey, std::vector<std::uint32_t>, CellKeyHash> cells;
+    std::size_t roads = 0;
+    // The last (start, goal) the search could not join: an unreachable goal is asked for
+    // again every frame, and the answer cannot change while this graph stands.
+    mutable std::optional<std::pair<std::uint32_t, std::uint32_t>> failed;
+};
+
+CellKey cell_of(glm::vec3 p);
+RoadGraph build_graph(const std::vector<worldgen::Road>& roads);
+
+// The node nearest `q`, height counting double, whose measure is below `limit` metres.
+std::optional<std::uint32_t> nearest_node(const RoadGraph& graph, glm::vec3 q, float limit);
+// Nodes from `start` to `goal` inclusive along the cheapest links, or none.
+std::optional<std::vector<std::uint32_t>> shortest_path(const RoadGraph& graph, std::uint32_t start,
+                                                        std::uint32_t goal);
+// The road points from near `from` to near `to`, or none when an end is off the roads
+// (60 m at the start, 90 m at the end) or no road joins them.
+std::optional<std::vector<glm::vec3>> find_route(const RoadGraph& graph, glm::vec3 from, glm::vec3 to);
+// The point `ahead` metres on along `points` from the one nearest `position`.
+std::optional<glm::vec3> route_lookahead_point(const std::vector<glm::vec3>& points, glm::vec3 position,
+                                               float ahead);
+
+// ---- the satnav ----
+
+// The satnav's turn chip and its one line of text.
+struct DirChip {};
+struct DirText {};
+
+// Where the player is headed: the waypoint, else a running escape unless a task is
+// pinned, else the guided task's place.
+std::optional<glm::vec3> choose_destination(const std::optional<glm::vec3>& waypoint,
+                                            const std::optional<glm::vec3>& escape, const tasks::Tasks* tasks,
+                                            glm::vec3 from);
+
+// One planner step for `position` heading to `destination` after `dt` seconds of game time;
+// returns the log line of a re-plan, or none.
+std::optional<std::string> step_route(Route& route, const RoadGraph& graph, glm::vec3 position,
+                                      std::optional<glm::vec3> destination, float dt);
+
+// The chip's line for a route of two points or more.
+std::string chip_text(const Route& route);
+
+struct ChipView {
+    bool driving = false;
+    bool focus = false;
+    bool hud_hidden = false;
+    bool map_open = false;
+    bool banner = false;
+};
+bool chip_shown(const Route& route, const ChipView& view);
+
+struct NavPlugin {
+    void build(eng::App& app) const;
+};
+
+}  // namespace nav

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <numbers>
+#include <optional>
+#include <string>
+
+#include "hud/compass.h"
+
+namespace {
+
+constexpr float kPi = std::numbers::pi_v<float>;
+
+tasks::Tasks one_task(glm::vec3 at, bool pinned = false) {
+    tasks::Tasks list;
+    tasks::Task t;
+    t.title = "Deliver the Cake";
+    t.target = at;
+    t.id = 3;
+    list.tasks.push_back(t);
+    if (pinned) list.guided = 3;
+    return list;
+}
+
+}  // namespace
+
+TEST(HudCompass, PointsSlideWithTheCamera) {
+    struct Case {
+        std::size_t point;
+        float yaw;
+        std::optional<float> left;
+    };
+    for (const Case& c : {Case{0, 0.0f, 50.0f}, Case{2, 0.0f, 100.0f}, Case{6, 0.0f, 0.0f}, Case{1, 0.0f, 75.0f},
+                          Case{4, 0.0f, std::nullopt}, Case{3, 0.0f, std::nullopt},
+                          // Turned to face east: east in the middle, north at the left edge.
+                          Case{2, -kPi / 2.0f, 50.0f}, Case{0, -kPi / 2.0f, 0.0f}, Case{4, -kPi / 2.0f, 100.0f}}) {
+        const std::optional<float> got = hud::heading_left(c.point, c.yaw);
+        ASSERT_EQ(got.has_value(), c.left.has_value()) << c.point << " at " << c.yaw;
+        if (got) {
+            EXPECT_NEAR(*got, *c.left, 1e-3f) << c.point << " at " << c.yaw;
+        }
+    }
+    EXPECT_NEAR(hud::wrap_angle(3.0f * kPi), -kPi, 1e-5f);
+    EXPECT_NEAR(hud::wrap_angle(-0.5f), -0.5f, 1e-6f);
+}
+
+TEST(HudCompass, DistancesReadInMetresThenKilometres) {
+    struct Case {
+        float metres;
+        const char* text;
+    };
+    for (const Case& c : {Case{0.0f, "0 m"}, Case{250.0f, "250 m"}, Case{999.4f, "999 m"}, Case{999.6f, "1000 m"},
+                          Case{1000.0f, "1.0 km"}, Case{1500.0f, "1.5 km"}, Case{12345.0f, "12.3 km"}})
+        EXPECT_EQ(hud::compass_distance(c.metres), c.text);
+}
+
+TEST(HudCompass, MarksPlaceLabelAndClampToTheEdges) {
+    const hud::CompassMarkPlace task{{0, 0, -1500}, "Deliver the Cake"};
+    const hud::CompassMarkView ahead = hud::compass_mark_view(0, task, glm::vec3(0.0f), 0.0f);
+    EXPECT_NEAR(ahead.left, 50.0f, 1e-3f);
+    EXPECT_EQ(ahead.text, "Deliver the Cake  1.5 km");
+
+    const hud::CompassMarkPlace car{{30, 0, 0}, {}};
+    const hud::CompassMarkView right = hud::compass_mark_view(2, car, glm::vec3(0.0f), 0.0f);
+    EXPECT_NEAR(right.left, 96.0f, 1e-3f) << "east is a quarter turn, past the strip";
+    EXPECT_EQ(right.text, "30 m >");
+    const hud::CompassMarkView left = hud::compass_mark_view(2, {{-30, 0, 0}, {}}, glm::vec3(0.0f), 0.0f);
+    EXPECT_NEAR(left.left, 4.0f, 1e-3f);
+    EXPECT_EQ(left.text, "< 30 m");
+    const hud::CompassMarkView near_side = hud::compass_mark_view(2, {{10, 0, -20}, {}}, glm::vec3(0.0f), 0.0f);
+    EXPECT_EQ(near_side.text, "22 m") << "the car shows its distance alone";
+
+    // Straight behind is clamped to an edge with its arrow.
+    const hud::CompassMarkView behind = hud::compass_mark_view(3, {{0, 0, 40}, "Pin"}, glm::vec3(0.0f), 0.0f);
+    EXPECT_TRUE(behind.text == "< 40 m" || behind.text == "40 m >") << behind.text;
+    EXPECT_TRUE(std::abs(behind.left - 4.0f) < 1e-3f || std::abs(behind.left - 96.0f) < 1e-3f);
+}
+
+TEST(HudCompass, WhichMarksArePresent) {
+    const tasks::Tasks open = one_task({0, 0, -500}), pinned = one_task({0, 0, -500}, true);
+    activities::Waypoint pin{"Picnic Spot", glm::vec3(100, 0, 0)};
+    activities::Waypoint cleared{"Picnic Spot", std::nullopt};
+    struct Case {
+        const char* what;
+        hud::CompassWorld world;
+        std::size_t mark;
+        std::optional<std::string> label;
+    };
+    auto with = [](auto&& change) {
+        hud::CompassWorld w;
+        change(w);
+        return w;
+    };
+    const std::vector<Case> cases{
+        {"the guided task", with([&](auto& w) { w.tasks = &open; }), 0, "Deliver the Cake"},
+        {"no task", with([](auto&) {}), 0, std::nullopt},
+        {"an escape over an open task", with([&](auto& w) { w.tasks = &open; w.escape = glm::vec3(9, 0, 9); }), 0,
+         "GAS & PAINT"},
+        {"a pinned task over the escape", with([&](auto& w) { w.tasks = &pinned; w.escape = glm::vec3(9, 0, 9); }), 0,
+         "Deliver the Cake"},
+        {"the car 10 m away", with([](auto& w) { w.car = glm::vec3(10, 0, 0); }), 2, std::nullopt},
+        {"the car 20 m away", with([](auto& w) { w.car = glm::vec3(20, 0, 0); }), 2, ""},
+        {"any vehicle: no car", with([](auto& w) { w.car = glm::vec3(20, 0, 0); w.in_vehicle = true; }), 2,
+         std::nullopt},
+        {"the waypoint", with([&](auto& w) { w.waypoint = &pin; }), 3, "Picnic Spot"},
+        {"a cleared waypoint", with([&](auto& w) { w.waypoint = &cleared; }), 3, std::nullopt},
+        {"a phone 250 m away", with([](auto& w) { w.phone = glm::vec3(250, 0, 0); }), 4, std::nullopt},
+        {"a phone 200 m away", with([](auto& w) { w.phone = glm::vec3(200, 0, 0); }), 4, "PHONE"},
+        {"a delivery", with([](auto& w) { w.inbound = glm::vec3(1, 0, 0); }), 5, "DELIVERY"},
+        {"the bounty", with([](auto& w) { w.bounty = glm::vec3(1, 0, 0); }), 1, ""},
+    };
+    for (const Case& c : cases) {
+        const auto marks = hud::compass_marks(c.world);
+        ASSERT_EQ(marks[c.mark].has_value(), c.label.has_value()) << c.what;
+        if (c.label) {
+            EXPECT_EQ(marks[c.mark]->label, *c.label) << c.what;
+        }
+    }
+}
