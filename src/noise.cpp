@@ -82,6 +82,31 @@ void NoiseRow::enter_cell(float x0) {
     has_cell_ = true;
 }
 
+void NoiseRow::at4(const float (&x)[4], float (&out)[4]) {
+    using Lanes = float __attribute__((vector_size(16)));
+    const float x0 = std::floor(x[0]);
+    // NaN never matches, so it takes at()'s way.
+    if (!(std::floor(x[1]) == x0 && std::floor(x[2]) == x0 && std::floor(x[3]) == x0)) {
+        for (int l = 0; l < 4; ++l) out[l] = at(x[l]);
+        return;
+    }
+    if (!has_cell_ || !(x0 == cell_)) enter_cell(x0);
+    const auto splat = [](float v) { return Lanes{v, v, v, v}; };
+    const Lanes fx = Lanes{x[0], x[1], x[2], x[3]} - splat(x0);
+    const float fy = fy_;
+    const Lanes fx1 = fx - splat(1.0f);
+    const Lanes d00 = splat(g00x_) * fx + splat(g00y_ * fy);
+    const Lanes d10 = splat(g10x_) * fx1 + splat(g10y_ * fy);
+    const Lanes d01 = splat(g01x_) * fx + splat(g01y_ * (fy - 1.0f));
+    const Lanes d11 = splat(g11x_) * fx1 + splat(g11y_ * (fy - 1.0f));
+    // noise_fade, lane by lane.
+    const Lanes u = (fx * fx * fx) * (fx * (splat(6.0f) * fx - splat(15.0f)) + splat(10.0f));
+    const Lanes a = d00 + (d10 - d00) * u;
+    const Lanes b = d01 + (d11 - d01) * u;
+    const Lanes r = splat(1.414f) * (a + (b - a) * splat(v_));
+    for (int l = 0; l < 4; ++l) out[l] = r[l];
+}
+
 float fbm2(float x, float y, std::uint32_t octaves, float lacunarity, float gain, std::uint32_t seed) {
     float sum = 0.0f;
     float total = 0.0f;
@@ -94,6 +119,20 @@ float fbm2(float x, float y, std::uint32_t octaves, float lacunarity, float gain
         frequency *= lacunarity;
     }
     return sum / total;
+}
+
+FbmRow::FbmRow(float y, std::uint32_t octaves, float lacunarity, float gain, std::uint32_t seed)
+    : octaves_(std::min(octaves, max_octaves)) {
+    float amplitude = 1.0f;
+    float frequency = 1.0f;
+    for (std::uint32_t i = 0; i < octaves_; ++i) {
+        rows_[i] = NoiseRow(y * frequency, seed + 1013u * i);
+        amplitude_[i] = amplitude;
+        frequency_[i] = frequency;
+        total_ += amplitude;
+        amplitude *= gain;
+        frequency *= lacunarity;
+    }
 }
 
 glm::vec4 color_from_hex(std::uint32_t rgb) {

@@ -64,6 +64,8 @@ float fbm2(float x, float y, std::uint32_t octaves, float lacunarity, float gain
 class NoiseRow {
 public:
     NoiseRow(float y, std::uint32_t seed);
+    // The row y = 0 of seed 0, for arrays of rows set up afterwards.
+    NoiseRow() : NoiseRow(0.0f, 0u) {}
     float at(float x) {
         const float x0 = std::floor(x);
         // A NaN x never matches, so it always takes the long way like noise2 does.
@@ -80,6 +82,10 @@ public:
         return 1.414f * (a + (b - a) * v_);
     }
 
+    // at() at four x, lane by lane the same operations: along a row the four usually
+    // share one lattice cell, and then they run side by side.
+    void at4(const float (&x)[4], float (&out)[4]);
+
 private:
     void enter_cell(float x0);
     std::uint32_t r0_ = 0, r1_ = 0;
@@ -88,6 +94,39 @@ private:
     float g00x_ = 0.0f, g00y_ = 0.0f, g10x_ = 0.0f, g10y_ = 0.0f;
     float g01x_ = 0.0f, g01y_ = 0.0f, g11x_ = 0.0f, g11y_ = 0.0f;
     bool has_cell_ = false;
+};
+
+// fbm2 along one line of constant y: each octave a NoiseRow, its frequency, weight and
+// the weights' total worked out once in fbm2's order. Gives fbm2's results bit for bit.
+class FbmRow {
+public:
+    static constexpr std::uint32_t max_octaves = 8;
+    // At most max_octaves octaves; more are not kept.
+    FbmRow(float y, std::uint32_t octaves, float lacunarity, float gain, std::uint32_t seed);
+    float at(float x) {
+        float sum = 0.0f;
+        for (std::uint32_t i = 0; i < octaves_; ++i) sum += amplitude_[i] * rows_[i].at(x * frequency_[i]);
+        return sum / total_;
+    }
+    // at() at four x.
+    void at4(const float (&x)[4], float (&out)[4]) {
+        float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        for (std::uint32_t i = 0; i < octaves_; ++i) {
+            const float xf[4] = {x[0] * frequency_[i], x[1] * frequency_[i], x[2] * frequency_[i],
+                                 x[3] * frequency_[i]};
+            float n[4];
+            rows_[i].at4(xf, n);
+            for (int l = 0; l < 4; ++l) sum[l] += amplitude_[i] * n[l];
+        }
+        for (int l = 0; l < 4; ++l) out[l] = sum[l] / total_;
+    }
+
+private:
+    std::uint32_t octaves_ = 0;
+    float total_ = 0.0f;
+    float amplitude_[max_octaves] = {};
+    float frequency_[max_octaves] = {};
+    NoiseRow rows_[max_octaves];
 };
 
 // 0xRRGGBB read as sRGB, returned as linear RGBA with alpha 1.

@@ -134,6 +134,46 @@ TEST(Noise, RowMatchesNoiseBitForBit) {
     EXPECT_EQ(row.at(2.25f), noise2(2.25f, 1.5f, 3u));
 }
 
+TEST(Noise, FbmRowIsFbm2BitForBit) {
+    struct Case {
+        std::uint32_t octaves;
+        float lacunarity, gain;
+    };
+    std::size_t wrong = 0;
+    for (const Case& k : {Case{1, 2.0f, 0.5f}, Case{2, 2.0f, 0.5f}, Case{3, 2.1f, 0.5f}, Case{5, 2.05f, 0.5f},
+                          Case{8, 1.9f, 0.6f}}) {
+        for (const float y : {0.0f, -3.75f, 12.3456f, -2.2f}) {
+            FbmRow row(y, k.octaves, k.lacunarity, k.gain, 41u);
+            for (int i = -300; i <= 300; ++i) {
+                const float x = 0.061f * static_cast<float>(i) + 7.0f;
+                wrong += row.at(x) != fbm2(x, y, k.octaves, k.lacunarity, k.gain, 41u);
+            }
+        }
+    }
+    // Four at a time, the four in one lattice cell or not, NaN among them.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const float step : {0.01f, 0.3f, 1.7f}) {
+        NoiseRow row(-3.75f, 9u);
+        FbmRow fbm(-3.75f, 3, 2.1f, 0.5f, 9u);
+        for (int i = -200; i <= 200; ++i) {
+            const float x0 = step * static_cast<float>(4 * i);
+            const float x[4] = {x0, x0 + step, i == 7 ? nan : x0 + 2.0f * step, x0 + 3.0f * step};
+            float n[4], f[4];
+            row.at4(x, n);
+            fbm.at4(x, f);
+            for (int l = 0; l < 4; ++l) {
+                const float want = noise2(x[l], -3.75f, 9u);
+                const float want_fbm = fbm2(x[l], -3.75f, 3, 2.1f, 0.5f, 9u);
+                wrong += std::isnan(want) ? !std::isnan(n[l]) : n[l] != want;
+                wrong += std::isnan(want_fbm) ? !std::isnan(f[l]) : f[l] != want_fbm;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0u);
+    // No octaves is 0 / 0, as fbm2's is.
+    EXPECT_TRUE(std::isnan(FbmRow(1.0f, 0, 2.0f, 0.5f, 3u).at(2.0f)));
+}
+
 TEST(Random, SplitMix64TakesItsStateAsGiven) {
     // The generator's published first outputs for state 0; the layout stream scrambles its
     // seed into the state first, so its first draw is the second of these.

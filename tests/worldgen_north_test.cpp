@@ -199,6 +199,29 @@ TEST(NorthTerrain, EveryChunkingFillsTheSameRows) {
     }
 }
 
+// The fill works each row's noise out once; every cell must still be the point query's.
+TEST(NorthTerrain, TheRowFillIsThePointHeightBitForBit) {
+    for (const std::optional<glm::vec3> approach : {std::optional<glm::vec3>{}, std::optional{glm::vec3{3452, 66, -140}}}) {
+        north::NorthFill fill;
+        fill.params.seed = north::north_noise_seed(1337);
+        fill.params.tunnel_approach = approach;
+        std::vector<float> seam(worldgen::island_cells);
+        for (std::size_t r = 0; r < seam.size(); ++r) seam[r] = 20.0f - 0.02f * static_cast<float>(r);
+        fill.seam = seam;
+        std::vector<float> grid(worldgen::world_columns * worldgen::island_cells, -1.0f);
+        // The channel's rows, the lake's and the rims.
+        for (const std::size_t r : {0u, 300u, 431u, 442u, 500u, 637u, 650u, 1024u}) {
+            north::fill_north_rows(grid, r, 1, fill);
+            const float z = worldgen::cell_centre(r);
+            for (std::size_t c = north::first_column; c < north::end_column; ++c) {
+                const float x = worldgen::cell_centre(c);
+                ASSERT_EQ(grid[r * worldgen::world_columns + c], north::north_height_at(fill.params, x, z, seam[r]))
+                    << x << " " << z;
+            }
+        }
+    }
+}
+
 TEST(NorthTerrain, TheBasinIsFlatAndOnlyLowers) {
     north::NorthHeightParams params;
     params.seed = north::north_noise_seed(1337);

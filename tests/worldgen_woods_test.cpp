@@ -146,6 +146,28 @@ TEST(WoodsTerrain, EveryChunkingFillsTheSameRows) {
     }
 }
 
+// The fill sweeps each row with its noise rows and a nearest-segment search that
+// skips far segments; every cell must still be the height the point query gives.
+TEST(WoodsTerrain, TheRowFillIsThePointHeightBitForBit) {
+    for (const float portal_z : {-200.0f, 610.0f}) {
+        const woods::WoodsValley v = woods::plan_woods_valley(4242, glm::vec3{5520.0f, 75.0f, portal_z});
+        std::vector<float> seam(worldgen::island_cells);
+        for (std::size_t r = 0; r < seam.size(); ++r) seam[r] = 30.0f + 0.01f * static_cast<float>(r);
+        const woods::WoodsFill fill{&v, seam, worldgen::world_columns};
+        std::vector<float> grid(worldgen::world_columns * worldgen::island_cells, -1.0f);
+        // Rows across the whole valley: the tunnel mouth, the centreline, the rims.
+        for (const std::size_t r : {0u, 1u, 200u, 311u, 412u, 512u, 613u, 700u, 805u, 930u, 1024u}) {
+            woods::fill_woods_rows(grid, r, 1, fill);
+            const float z = worldgen::cell_centre(r);
+            for (std::size_t c = woods::first_column; c < worldgen::world_columns; ++c) {
+                const float x = worldgen::cell_centre(c);
+                ASSERT_EQ(grid[r * worldgen::world_columns + c], woods::woods_height_at(v, x, z, seam[r]))
+                    << x << " " << z;
+            }
+        }
+    }
+}
+
 TEST(WoodsTerrain, TheFloorSinksAlongTheValleyAndTheRimsRise) {
     const woods::WoodsValley v = woods::plan_woods_valley(1337, glm::vec3{5520.0f, 90.0f, -200.0f});
     EXPECT_EQ(v.centreline.front(), (glm::vec2{5520.0f, -200.0f}));

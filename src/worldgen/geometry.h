@@ -24,6 +24,14 @@ inline float smooth(float e0, float e1, float x) {
     return smooth((x - e0) / span);
 }
 
+// std::pow of a base in [0, 1] to a positive power, answering 0 and 1 at once as pow
+// does exactly: far from the valleys most cells sit at one end.
+inline float pow_unit(float base, float power) {
+    if (base == 0.0f) return 0.0f;
+    if (base == 1.0f) return 1.0f;
+    return std::pow(base, power);
+}
+
 // v scaled by its reciprocal length, when that is finite and positive.
 inline std::optional<glm::vec2> unit_of(glm::vec2 v) {
     const float inv = 1.0f / std::sqrt(v.x * v.x + v.y * v.y);

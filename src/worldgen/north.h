@@ -114,8 +114,9 @@ void spawn_north_height_threads(std::vector<float>& grid, std::size_t rows_per_c
 
 // Rock where steeper than the noisy threshold, snow elsewhere, from the current heights.
 worldgen::GroundKind north_kind(const worldgen::IslandLayout& layout, std::size_t col, std::size_t row);
-// north_kind over all the north's columns.
-void paint_north_kinds(worldgen::IslandLayout& layout);
+// north_kind over all the north's columns, `rows_per_chunk` rows to a worker (0 picks
+// it from the processors).
+void paint_north_kinds(worldgen::IslandLayout& layout, std::size_t rows_per_chunk = 0);
 
 // Clears the lake and the slope, then shapes and paints the north's columns.
 void generate_north_terrain(worldgen::IslandLayout& layout, const worldgen::GenOptions& options = {});

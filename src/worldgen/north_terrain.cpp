@@ -42,13 +42,47 @@ std::optional<Channel> channel_of(const NorthHeightParams& p) {
     return ch;
 }
 
-float height_on_row(const NorthHeightParams& p, const std::optional<Channel>& channel, float lake_x, float x,
-                    float z, float seam, const RowTerms& row) {
-    const std::uint32_t s = p.seed;
-    const float detail = fbm2(0.011f * x, 0.011f * z, 2, 2.0f, 0.5f, s + 5);
-    const float ridges = std::max(0.0f, 1.0f - 2.0f * std::fabs(fbm2(0.0056f * x + 7.0f, 0.0056f * z, 3, 2.1f, 0.5f, s + 4)));
-    const float mountains =
-        std::pow(std::max(0.0f, 1.0f - 2.2f * std::fabs(fbm2(0.0021f * x, 0.0021f * z, 5, 2.05f, 0.5f, s + 3))), 1.4f);
+// The three fractal sums under the valley's shape at one point.
+struct Sums {
+    float detail;
+    float ridges;
+    float mountains;
+};
+
+Sums sums_at(std::uint32_t s, float x, float z) {
+    return {fbm2(0.011f * x, 0.011f * z, 2, 2.0f, 0.5f, s + 5), fbm2(0.0056f * x + 7.0f, 0.0056f * z, 3, 2.1f, 0.5f, s + 4),
+            fbm2(0.0021f * x, 0.0021f * z, 5, 2.05f, 0.5f, s + 3)};
+}
+
+// The same sums along one row, each octave's lattice row set up once.
+class SumsRow {
+public:
+    SumsRow(std::uint32_t s, float z)
+        : detail_(0.011f * z, 2, 2.0f, 0.5f, s + 5), ridges_(0.0056f * z, 3, 2.1f, 0.5f, s + 4),
+          mountains_(0.0021f * z, 5, 2.05f, 0.5f, s + 3) {}
+    Sums at(float x) { return {detail_.at(0.011f * x), ridges_.at(0.0056f * x + 7.0f), mountains_.at(0.0021f * x)}; }
+    void at4(const float (&x)[4], Sums (&out)[4]) {
+        float xd[4], xr[4], xm[4], d[4], r[4], m[4];
+        for (int l = 0; l < 4; ++l) {
+            xd[l] = 0.011f * x[l];
+            xr[l] = 0.0056f * x[l] + 7.0f;
+            xm[l] = 0.0021f * x[l];
+        }
+        detail_.at4(xd, d);
+        ridges_.at4(xr, r);
+        mountains_.at4(xm, m);
+        for (int l = 0; l < 4; ++l) out[l] = {d[l], r[l], m[l]};
+    }
+
+private:
+    FbmRow detail_, ridges_, mountains_;
+};
+
+float height_on_row(const std::optional<Channel>& channel, float lake_x, float x, float z, float seam,
+                    const RowTerms& row, const Sums& sums) {
+    const float detail = sums.detail;
+    const float ridges = std::max(0.0f, 1.0f - 2.0f * std::fabs(sums.ridges));
+    const float mountains = worldgen::pow_unit(std::max(0.0f, 1.0f - 2.2f * std::fabs(sums.mountains)), 1.4f);
     const float d = std::fabs(x - 3072.0f - row.edge);
     const float high = 150.0f + 215.0f * mountains + 48.0f * ridges;
     const float low = row.floor + 2.2f * detail;
@@ -117,8 +151,8 @@ float valley_edge(std::uint32_t seed, float z) {
 float valley_floor(float z) { return 58.0f + 95.0f * std::pow(smooth((z + 950.0f) / 1930.0f), 1.6f); }
 
 float north_height_at(const NorthHeightParams& params, float x, float z, float seam_height) {
-    return height_on_row(params, channel_of(params), valley_x(params.seed, lake_z), x, z, seam_height,
-                         row_terms(params.seed, z));
+    return height_on_row(channel_of(params), valley_x(params.seed, lake_z), x, z, seam_height,
+                         row_terms(params.seed, z), sums_at(params.seed, x, z));
 }
 
 std::vector<float> copy_seam_heights(const worldgen::IslandLayout& layout, std::size_t column) {
@@ -138,8 +172,20 @@ void fill_north_rows(std::span<float> grid, std::size_t first_row, std::size_t c
         const float z = worldgen::cell_centre(r);
         const RowTerms row = row_terms(fill.params.seed, z);
         const float seam = r < fill.seam.size() ? fill.seam[r] : 0.0f;
-        for (std::size_t c = first_column; c < end; ++c)
-            grid[r * w + c] = height_on_row(fill.params, channel, lake_x, worldgen::cell_centre(c), z, seam, row);
+        SumsRow sums(fill.params.seed, z);
+        std::size_t c = first_column;
+        for (; c + 4 <= end; c += 4) {
+            const float x[4] = {worldgen::cell_centre(c), worldgen::cell_centre(c + 1), worldgen::cell_centre(c + 2),
+                                worldgen::cell_centre(c + 3)};
+            Sums n[4];
+            sums.at4(x, n);
+            for (std::size_t l = 0; l < 4; ++l)
+                grid[r * w + c + l] = height_on_row(channel, lake_x, x[l], z, seam, row, n[l]);
+        }
+        for (; c < end; ++c) {
+            const float x = worldgen::cell_centre(c);
+            grid[r * w + c] = height_on_row(channel, lake_x, x, z, seam, row, sums.at(x));
+        }
     }
 }
 
@@ -150,23 +196,41 @@ void spawn_north_height_threads(std::vector<float>& grid, std::size_t rows_per_c
                         [&](std::size_t first, std::size_t count) { fill_north_rows(grid, first, count, fill); });
 }
 
-worldgen::GroundKind north_kind(const worldgen::IslandLayout& layout, std::size_t c, std::size_t r) {
+namespace {
+
+// north_kind with its noise sample n given.
+worldgen::GroundKind kind_with_noise(const worldgen::IslandLayout& layout, std::size_t c, std::size_t r, float n) {
     const std::size_t w = layout.grid_width;
     const std::size_t rows = layout.grid_rows;
     const auto h = [&](std::size_t col, std::size_t row) { return layout.heights[row * w + col]; };
     const float dx = h(std::min(c + 1, w - 1), r) - h(c == 0 ? 0 : c - 1, r);
     const float dz = h(c, std::min(r + 1, rows - 1)) - h(c, r == 0 ? 0 : r - 1);
     const float slope = std::sqrt(dx * dx + dz * dz) * 0.25f;
-    const float n = noise2(0.03f * worldgen::cell_centre(c), 0.03f * worldgen::cell_centre(r),
-                           north_noise_seed(layout.seed) + 77);
     return slope > 0.25f * n + 1.1f ? worldgen::GroundKind::Rock : worldgen::GroundKind::Snow;
 }
 
-void paint_north_kinds(worldgen::IslandLayout& layout) {
+std::uint32_t kind_noise_seed(const worldgen::IslandLayout& layout) { return north_noise_seed(layout.seed) + 77; }
+
+}  // namespace
+
+worldgen::GroundKind north_kind(const worldgen::IslandLayout& layout, std::size_t c, std::size_t r) {
+    const float n = noise2(0.03f * worldgen::cell_centre(c), 0.03f * worldgen::cell_centre(r), kind_noise_seed(layout));
+    return kind_with_noise(layout, c, r, n);
+}
+
+void paint_north_kinds(worldgen::IslandLayout& layout, std::size_t rows_per_chunk) {
     const std::size_t end = std::min(layout.grid_width, end_column);
-    for (std::size_t r = 0; r < layout.grid_rows; ++r)
-        for (std::size_t c = first_column; c < end; ++c)
-            layout.ground_kinds[r * layout.grid_width + c] = north_kind(layout, c, r);
+    const std::size_t rows = rows_per_chunk != 0 ? rows_per_chunk
+                                                 : eng::rows_per_chunk(layout.grid_rows, eng::machine_worker_count());
+    // Each row reads the finished heights and writes only its own kinds.
+    eng::for_each_chunk("north kinds", layout.grid_rows, rows, [&](std::size_t first, std::size_t count) {
+        for (std::size_t r = first; r < first + count; ++r) {
+            NoiseRow noise(0.03f * worldgen::cell_centre(r), kind_noise_seed(layout));
+            for (std::size_t c = first_column; c < end; ++c)
+                layout.ground_kinds[r * layout.grid_width + c] =
+                    kind_with_noise(layout, c, r, noise.at(0.03f * worldgen::cell_centre(c)));
+        }
+    });
 }
 
 void generate_north_terrain(worldgen::IslandLayout& layout, const worldgen::GenOptions& options) {
@@ -182,7 +246,7 @@ void generate_north_terrain(worldgen::IslandLayout& layout, const worldgen::GenO
                                  ? options.rows_per_chunk
                                  : eng::rows_per_chunk(layout.grid_rows, eng::machine_worker_count());
     spawn_north_height_threads(layout.heights, rows, fill);
-    paint_north_kinds(layout);
+    paint_north_kinds(layout, rows);
 }
 
 std::optional<glm::vec4> ground_colour(worldgen::GroundKind kind, float h, float na, float nb, float nc) {

@@ -69,7 +69,8 @@ void spawn_woods_height_threads(std::vector<float>& grid, std::size_t rows_per_c
 // Rock on steep or high ground, forest floor inside the ellipse, grass round it.
 worldgen::GroundKind woods_kind(const worldgen::IslandLayout& layout, const WoodsValley& valley, std::size_t col,
                                 std::size_t row);
-void paint_woods_kinds(worldgen::IslandLayout& layout, const WoodsValley& valley);
+// woods_kind over all the woods' columns, `rows_per_chunk` rows to a worker.
+void paint_woods_kinds(worldgen::IslandLayout& layout, const WoodsValley& valley, std::size_t rows_per_chunk);
 
 // Clears the campsite, then shapes and paints the woods' columns and records the ellipse.
 void generate_woods_terrain(worldgen::IslandLayout& layout, const worldgen::GenOptions& options = {});
