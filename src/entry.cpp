@@ -11,6 +11,7 @@
 #include "characters/characters.h"
 #include "common.h"
 #include "conehat.h"
+#include "culture/culture.h"
 #include "difficulty.h"
 #include "economy.h"
 #include "effects.h"
@@ -27,6 +28,7 @@
 #include "pad.h"
 #include "parked.h"
 #include "player/player.h"
+#include "props/props.h"
 #include "save/save.h"
 #include "settings/settings.h"
 #include "showroom.h"
@@ -144,6 +146,7 @@ void build_game(eng::App& app, const Options& options) {
                     conehat::ConeHatPlugin{});
     app.add_plugins(chatter::ChatterPlugin{}, wet::WetPlugin{}, hats::HatsPlugin{});
     app.add_plugins(voxel::VoxelPlugin{});
+    app.add_plugins(culture::CulturePlugin{}, props::PropsPlugin{});
 
     app.add_systems(eng::Update, eng::systems<common::tick_lifetimes>());
 }
