@@ -86,6 +86,13 @@ void Game::tap(eng::KeyCode k) {
     key(k, false);
 }
 
+void Game::click(eng::MouseButton button) {
+    auto& queued = app.world().resource_mut<QueuedKeys>()->events;
+    queued.push_back(eng::input_event::Button{button, eng::ButtonState::Pressed});
+    frames(1);
+    app.world().resource_mut<QueuedKeys>()->events.push_back(eng::input_event::Button{button, eng::ButtonState::Released});
+}
+
 void Game::draw_world(bool on) {
     drawn_ = on;
     app.world().query<eng::Camera&, eng::With<common::MainCamera>>().each([&](eng::Camera& c) { c.is_active = on; });

@@ -37,6 +37,8 @@ public:
     void key(eng::KeyCode key, bool down);
     // Down for one frame, then up.
     void tap(eng::KeyCode key);
+    // A mouse button down for one frame, then up, as the window's events bring it.
+    void click(eng::MouseButton button);
 
     // Whether the world is drawn: a software frame costs far more than a step, so a test that
     // plays unseen draws only the frames of its pictures.
