@@ -12,6 +12,7 @@
 #include "characters/characters.h"
 #include "common.h"
 #include "conehat.h"
+#include "culture/culture.h"
 #include "difficulty.h"
 #include "economy.h"
 #include "effects.h"
@@ -30,6 +31,7 @@
 #include "pad.h"
 #include "parked.h"
 #include "player/player.h"
+#include "props/props.h"
 #include "roofs/roofs.h"
 #include "save/save.h"
 #include "settings/settings.h"
@@ -148,6 +150,7 @@ void build_game(eng::App& app, const Options& options) {
                     conehat::ConeHatPlugin{});
     app.add_plugins(chatter::ChatterPlugin{}, wet::WetPlugin{}, hats::HatsPlugin{});
     app.add_plugins(voxel::VoxelPlugin{}, roofs::RoofsPlugin{});
+    app.add_plugins(culture::CulturePlugin{}, props::PropsPlugin{});
     app.add_plugins(nav::NavPlugin{}, guide::GuidePlugin{});
 
     app.add_systems(eng::Update, eng::systems<common::tick_lifetimes>());

@@ -323,6 +323,35 @@ void add_ellipsoid(MeshBuilder& mesh, glm::vec3 centre, glm::vec3 radii, std::ui
     if (bump > 0.0f) recompute_normals(mesh, base);
 }
 
+void add_torus(MeshBuilder& mesh, glm::vec3 centre, glm::quat rotation, float ring_radius, float tube_radius,
+               std::uint32_t ring_segments, std::uint32_t tube_segments, glm::vec4 colour) {
+    const std::uint32_t n = std::max<std::uint32_t>(ring_segments, 1);
+    const std::uint32_t m = std::max<std::uint32_t>(tube_segments, 1);
+    const auto base = static_cast<std::uint32_t>(mesh.positions.size());
+    constexpr float tau = 6.2831855f;
+    for (std::uint32_t i = 0; i <= n; ++i) {
+        const float theta = static_cast<float>(i) / static_cast<float>(n) * tau;
+        const float ct = std::cos(theta), st = std::sin(theta);
+        for (std::uint32_t j = 0; j <= m; ++j) {
+            const float phi = static_cast<float>(j) / static_cast<float>(m) * tau;
+            const float cp = std::cos(phi), sp = std::sin(phi);
+            const float reach = ring_radius + tube_radius * cp;
+            mesh.positions.push_back(centre + rotation * glm::vec3(reach * ct, reach * st, tube_radius * sp));
+            mesh.normals.push_back(rotation * glm::vec3(cp * ct, cp * st, sp));
+            mesh.colours.push_back(colour);
+        }
+    }
+    for (std::uint32_t i = 0; i < n; ++i) {
+        for (std::uint32_t j = 0; j < m; ++j) {
+            const std::uint32_t a = base + i * (m + 1) + j;
+            const std::uint32_t b = a + 1;
+            const std::uint32_t c = a + m + 1;
+            const std::uint32_t d = c + 1;
+            mesh.indices.insert(mesh.indices.end(), {a, c, d, a, d, b});
+        }
+    }
+}
+
 void add_ellipsoid_along(MeshBuilder& mesh, glm::vec3 start, glm::vec3 direction, float length, float width,
                          glm::vec4 base_colour, glm::vec4 tip_colour) {
     const glm::vec3 d = normalise_or(direction, glm::vec3(0.0f, 1.0f, 0.0f));

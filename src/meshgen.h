@@ -74,6 +74,12 @@ void add_ellipsoid(MeshBuilder& mesh, glm::vec3 centre, glm::vec3 radii, std::ui
 void add_ellipsoid_along(MeshBuilder& mesh, glm::vec3 start, glm::vec3 direction, float length, float width,
                          glm::vec4 base_colour, glm::vec4 tip_colour);
 
+// A torus whose ring lies in the local XY plane round local z before the turn:
+// (ring + 1) × (tube + 1) vertices, the seams duplicated, 6 × ring × tube indices.
+// Segment counts below 1 are treated as 1.
+void add_torus(MeshBuilder& mesh, glm::vec3 centre, glm::quat rotation, float ring_radius, float tube_radius,
+               std::uint32_t ring_segments, std::uint32_t tube_segments, glm::vec4 colour);
+
 // Appends all of other under p ↦ m·p + t; normals go through the inverse transpose and are
 // renormalised (a singular m gives zero normals). Index order is kept, so a mirroring m
 // leaves the copied triangles wound clockwise. other may be mesh itself.

@@ -1,5 +1,5 @@
 // Sign lettering: the pixel font, fitting lines to a board, and the boxes built.
-#include "landmarks.h"
+#include "landmarks/landmarks.h"
 
 #include <gtest/gtest.h>
 

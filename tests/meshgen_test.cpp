@@ -726,3 +726,36 @@ TEST(MeshgenClipCheck, ReportsOverlappingCoplanarFaces) {
         EXPECT_TRUE(cap.records().empty());
     }
 }
+
+TEST(Meshgen, TorusLaysItsRingInXyWithDuplicatedSeamsAndOffsetIndices) {
+    meshgen::MeshBuilder m;
+    meshgen::add_box(m, glm::vec3(5.0f), glm::vec3(1.0f), glm::quat(1, 0, 0, 0), glm::vec4(1.0f), 1.0f);
+    const auto before = static_cast<std::uint32_t>(m.positions.size());
+    const glm::vec4 teal{0.1f, 0.6f, 0.5f, 1.0f};
+    meshgen::add_torus(m, glm::vec3(0.0f), glm::quat(1, 0, 0, 0), 1.0f, 0.25f, 4, 4, teal);
+    ASSERT_EQ(m.positions.size() - before, 25u);
+    ASSERT_EQ(m.indices.size(), 36u + 96u);
+    auto at = [&](std::uint32_t i, std::uint32_t j) { return before + i * 5 + j; };
+    struct Case { std::uint32_t i, j; glm::vec3 position, normal; };
+    for (const Case& c : {Case{0, 0, {1.25f, 0.0f, 0.0f}, {1, 0, 0}}, Case{1, 0, {0.0f, 1.25f, 0.0f}, {0, 1, 0}},
+                          Case{0, 1, {1.0f, 0.0f, 0.25f}, {0, 0, 1}}}) {
+        EXPECT_NEAR(glm::distance(m.positions[at(c.i, c.j)], c.position), 0.0f, 1e-5f) << c.i << "," << c.j;
+        EXPECT_NEAR(glm::distance(m.normals[at(c.i, c.j)], c.normal), 0.0f, 1e-5f) << c.i << "," << c.j;
+    }
+    for (std::uint32_t j = 0; j <= 4; ++j)
+        EXPECT_NEAR(glm::distance(m.positions[at(4, j)], m.positions[at(0, j)]), 0.0f, 1e-5f) << "ring seam " << j;
+    for (std::uint32_t i = 0; i <= 4; ++i)
+        EXPECT_NEAR(glm::distance(m.positions[at(i, 4)], m.positions[at(i, 0)]), 0.0f, 1e-5f) << "tube seam " << i;
+    for (std::size_t k = 36; k < m.indices.size(); ++k) EXPECT_GE(m.indices[k], before);
+    for (std::uint32_t v = before; v < m.colours.size(); ++v) EXPECT_EQ(m.colours[v], teal);
+    // The first triangle faces out of the tube, as its vertex normals do.
+    const glm::vec3 a = m.positions[m.indices[36]], b = m.positions[m.indices[37]], c = m.positions[m.indices[38]];
+    EXPECT_GT(glm::dot(glm::cross(b - a, c - a), m.normals[m.indices[36]]), 0.0f);
+}
+
+TEST(Meshgen, TorusTurnedAQuarterAboutXLiesFlat) {
+    meshgen::MeshBuilder m;
+    meshgen::add_torus(m, {0.0f, 2.0f, 0.0f}, glm::angleAxis(1.5707964f, glm::vec3(1, 0, 0)), 3.0f, 0.5f, 16, 6,
+                       glm::vec4(1.0f));
+    for (const glm::vec3& p : m.positions) EXPECT_NEAR(p.y, 2.0f, 0.5f + 1e-5f);
+}

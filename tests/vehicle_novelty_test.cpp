@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "landmarks.h"
+#include "landmarks/landmarks.h"
 #include "support/mesh_probe.h"
 #include "vehicle_models/model.h"
 #include "support/near.h"

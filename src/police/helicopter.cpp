@@ -1,7 +1,7 @@
 #include "police/helicopter.h"
 
 #include "engine/render.h"
-#include "landmarks.h"
+#include "landmarks/landmarks.h"
 
 #include <glm/gtc/constants.hpp>
 #include <glm/gtc/quaternion.hpp>

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/app.h"
 #include "engine/asset.h"
+#include "engine/ecs.h"
 #include "engine/render.h"
 #include "wind.h"
 
@@ -25,6 +27,39 @@ struct PropAssets {
     eng::Handle<wind::WindMaterial> tree_material;
     eng::Handle<eng::StandardMaterial> prop_material;  // white: vertex colours carry the look
     eng::Handle<eng::StandardMaterial> glow_material;
+};
+
+// One per tree entity. Ids are stable across runs: the save keeps the felled ones.
+struct Tree {
+    std::uint32_t id = 0;
+    float wood = 0.0f;  // punching left before it falls
+    float scale = 1.0f;
+    std::uint32_t hits = 0;  // wood pieces still in it as a log
+    std::uint8_t species = 0;
+    bool fallen = false;
+};
+
+// Smashable street furniture; the kind picks its mesh (0 lamp post, 1 hydrant, 2 traffic
+// cone, 3 bench, 4 bin, 5 gas pump, 6 mailbox).
+struct StreetProp {
+    std::uint8_t kind = 0;
+};
+
+// Drop me onto the ground below once, then forget me.
+struct Settle {
+    static constexpr eng::Storage storage = eng::Storage::Sparse;
+};
+
+// I may have landed inside something: check me once and move me or lose me.
+struct Declutter {
+    static constexpr eng::Storage storage = eng::Storage::Sparse;
+};
+
+void build_prop_assets(eng::Commands commands, eng::ResMut<eng::Assets<eng::StandardMaterial>> materials,
+                       eng::ResMut<eng::Assets<wind::WindMaterial>> tree_materials);
+
+struct PropsPlugin {
+    void build(eng::App& app) const;
 };
 
 }  // namespace props

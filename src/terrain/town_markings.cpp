@@ -2,7 +2,7 @@
 // lane arrows and a painted "STOP" in some towns, centre dashes and manhole covers.
 // The town's culture picks the style.
 #include "engine/render.h"
-#include "landmarks.h"
+#include "landmarks/landmarks.h"
 #include "terrain/road_marks.h"
 #include "worldgen/queries.h"
 

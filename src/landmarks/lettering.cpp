@@ -1,4 +1,4 @@
-#include "landmarks.h"
+#include "landmarks/landmarks.h"
 
 #include <utf8proc.h>
 

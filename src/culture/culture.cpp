@@ -1,0 +1,22 @@
+#include "culture/culture.h"
+
+#include "common.h"
+
+#include "engine/log.h"
+
+namespace culture {
+
+void decorate_towns(eng::Commands commands, eng::Res<worldgen::IslandLayout> world,
+                    eng::Res<worldgen::IslandOnly> island, eng::Res<props::PropAssets> assets,
+                    eng::ResMut<eng::Assets<eng::Mesh>> meshes,
+                    eng::ResMut<eng::Assets<eng::StandardMaterial>> materials) {
+    const Decorated d = decorate_world(*world, *island, *assets, *meshes, *materials, commands);
+    if (d.ran)
+        eng::log_info("Decorated the towns with a culture: {} things (and {} extras)", d.things, d.extras);
+}
+
+void CulturePlugin::build(eng::App& app) const {
+    app.add_systems(eng::OnEnter(common::AppState::Playing), eng::systems<decorate_towns>());
+}
+
+}  // namespace culture

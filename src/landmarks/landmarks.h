@@ -1,0 +1,149 @@
+#pragma once
+// Landmarks: the lighthouse, turbines, windmill, big wheel, cannon and zipline as meshes,
+// the test whether a spot has room for one, the foghorn, and the sign lettering (raised
+// block letters of a 5 x 7 pixel font) that every board, livery and painted word uses.
+#include "engine/asset.h"
+#include "engine/ecs.h"
+#include "engine/render.h"
+#include "engine/app.h"
+#include "common.h"
+#include "meshgen.h"
+#include "sky/sky.h"
+#include "worldgen/layout.h"
+
+#include <glm/glm.hpp>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace landmarks {
+
+// One line of lettering ready to be built; a cell is one font pixel, a character is
+// 5 cells wide and 7 tall and advances 6.
+struct SignLine {
+    std::string text;
+    float cell_size = 0.0f;
+};
+
+// Each line's cell size so that it fits the width, capped at `max_cell`. Characters are
+// counted as Unicode scalar values; a stray byte of broken UTF-8 counts as one.
+std::vector<SignLine> sign_line_sizes(const std::vector<std::string>& lines, float width, float max_cell);
+
+// Fits the lines to a board: widths first, then all shrunk together when too tall.
+std::vector<SignLine> layout_sign_lines(const std::vector<std::string>& lines, float width, float height,
+                                        float max_cell);
+
+// The seven rows of a character's glyph, top first; bit 4 is the leftmost cell.
+std::array<std::uint8_t, 7> glyph_rows(char32_t c);
+
+// Appends the lines as boxes (one per run of lit cells) centred on `origin`, reading along
+// `right` with `up` up the text, standing `depth` out on the side of right x up. Line j
+// takes colours[j mod count]; an empty colour list builds nothing.
+void add_block_text(meshgen::MeshBuilder& builder, const std::vector<SignLine>& lines, glm::vec3 origin,
+                    glm::vec3 right, glm::vec3 up, float depth, const std::vector<glm::vec4>& colours);
+
+// ---- landmark sites ---------------------------------------------------------------
+
+enum class LandmarkKind : std::uint8_t {
+    Lighthouse = 0,
+    Turbine = 1,
+    Windmill = 2,
+    FerrisWheel = 3,
+    Donut = 4,
+    Billboard = 5,
+    Welcome = 6,
+    Cannon = 7,
+    ZiplineTop = 8,
+    ZiplineBottom = 9,
+    Clearance = 10,
+};
+
+// One planned landmark.
+struct LandmarkSite {
+    std::vector<std::string> lines;  // a billboard's or welcome sign's text, top first
+    glm::vec3 position{0.0f};        // the ground point
+    float yaw = 0.0f;
+    float radius = 0.0f;  // the room the site claims
+    LandmarkKind kind = LandmarkKind::Lighthouse;
+};
+
+// Where every landmark stands, in the planner's order.
+struct LandmarkSites {
+    std::vector<LandmarkSite> sites;
+};
+
+// ---- landmark meshes ----------------------------------------------------------------
+
+using MeshHandles = std::vector<eng::Handle<eng::Mesh>>;
+
+// One row per kind asked for, in the order asked; all sites of a kind share its meshes.
+struct MeshSetCache {
+    std::vector<std::pair<std::uint8_t, MeshHandles>> rows;
+};
+
+// The kind's meshes, built the first time a kind is asked for and handed out again after.
+// Kinds without meshes of their own (4, 5, 6, 9 and up) give an empty list, cached too.
+MeshHandles build_landmark_meshes(MeshSetCache& cache, std::uint8_t kind, eng::Assets<eng::Mesh>& meshes);
+
+// A big-wheel gondola in a linear colour, hanging below its pivot.
+meshgen::MeshBuilder build_gondola_mesh(glm::vec4 colour);
+// One finished gondola per colour, appended in order.
+void gondola_meshes(std::vector<eng::Mesh>& out, const std::vector<glm::vec4>& colours);
+
+// White, glowing in `emissive` (linear), roughness 0.4.
+eng::Handle<eng::StandardMaterial> glow_material(eng::Assets<eng::StandardMaterial>& materials, glm::vec4 emissive);
+
+// ---- room for a landmark ------------------------------------------------------------
+
+// The roads and round places of a layout sorted into cells once, so that "is this spot
+// near a road?" looks at a handful of segments instead of every road. Answers exactly as
+// the full scan does for margins up to `max_margin`, and falls back to it beyond.
+class RoadGrid {
+public:
+    RoadGrid(const worldgen::IslandLayout& layout, float max_margin);
+    // worldgen::near_road's answer.
+    bool near_road(float x, float z, float margin) const;
+    // Closer than half width + margin to a road's centre line (round places not counted).
+    bool near_road_line(float x, float z, float margin) const;
+
+private:
+    std::vector<std::uint32_t> cells_at(float x, float z) const;
+    const worldgen::IslandLayout* layout_;
+    float max_margin_;
+    float origin_x_ = 0.0f, origin_z_ = 0.0f;
+    std::int64_t columns_ = 0, rows_ = 0;
+    std::vector<std::uint32_t> starts_;    // per cell, into `segments_`, plus one
+    std::vector<std::uint64_t> segments_;  // road << 32 | first point of the segment
+};
+
+struct PlacedItem {
+    glm::vec2 position{0.0f};  // (x, z)
+    float radius = 0.0f;
+};
+
+// Whether a round spot of radius r at (x, z) is level, dry, off the roads and clear of
+// towns, lots, the reserved footprints, points of interest, `placed` and `points`.
+// `step` is the most the ground may differ from the centre; `margin` the road margin.
+bool site_is_clear(const worldgen::IslandLayout& layout, const RoadGrid& roads, std::span<const glm::vec2> points,
+                   std::span<const PlacedItem> placed, float x, float z, float r, float step, float margin);
+
+// ---- the foghorn ----------------------------------------------------------------------
+
+struct FoghornTimer {
+    float seconds = 0.0f;
+};
+
+// One frame of the horn's timer: where to sound it, if it sounds now.
+std::optional<glm::vec3> foghorn_step(float& timer, float dt, float fog, const LandmarkSites& sites);
+
+// In fog the first lighthouse sounds a deep horn every 11 s; a clear frame winds the
+// wait back to 3 s.
+void lighthouse_foghorn(eng::Res<eng::Time> time, eng::Res<sky::Weather> weather, eng::Res<LandmarkSites> sites,
+                        eng::Local<FoghornTimer> timer, eng::MessageWriter<common::PlaySfx> sounds);
+
+}  // namespace landmarks
