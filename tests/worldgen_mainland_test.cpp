@@ -44,6 +44,20 @@ TEST(MainlandHeights, TheSameBitsForEveryChunkingAndOnlyTheMainlandsColumns) {
     }
 }
 
+// The fill works a row at a time; every cell must still be the point function's.
+TEST(MainlandHeights, TheRowFillGivesThePointFunctionsBits) {
+    const std::vector<float> grid = filled(64);
+    const std::vector<float> edge = edge_pattern();
+    const std::uint32_t seed = mainland_noise_seed(1337);
+    for (const std::size_t r : {0u, 1u, 200u, 511u, 512u, 777u, 1024u})
+        for (std::size_t c = 1025; c <= 2048; ++c) {
+            const float want =
+                mainland_height(seed, worldgen::cell_centre(c), worldgen::cell_centre(r), edge[r]);
+            const float got = grid[r * width + c];
+            ASSERT_EQ(std::memcmp(&want, &got, sizeof(float)), 0) << r << " " << c << " " << want << " " << got;
+        }
+}
+
 TEST(MainlandHeights, TheStraitFallsFromTheIslandsEdgeToItsFloor) {
     const std::uint32_t seed = mainland_noise_seed(1337);
     for (const float z : {-900.0f, -300.0f, 0.0f, 450.0f}) {
