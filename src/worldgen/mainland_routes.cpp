@@ -67,54 +67,104 @@ std::uint64_t coarse_cell_index(const CoarseGrid& grid, glm::vec2 p) {
     return axis_cell(p.y, grid.cell, grid.rows) * grid.cols + axis_cell(p.x, grid.cell, grid.cols);
 }
 
+namespace {
+
+// Which cells' centres lie inside any of the circles, tested exactly as the
+// search would, but only over each circle's own square of cells.
+std::vector<std::uint8_t> cells_in_circles(const CoarseGrid& grid, const std::vector<AvoidCircle>& circles) {
+    std::vector<std::uint8_t> out(grid.cols * grid.rows, 0);
+    const auto span = [&grid](float centre, float radius, std::uint64_t count, std::uint64_t& lo, std::uint64_t& hi) {
+        // A cell a whole cell past the rim on either side cannot be inside.
+        const float first = std::floor((centre - radius - grid.cell + 1024.0f) / grid.cell);
+        const float last = std::ceil((centre + radius + grid.cell + 1024.0f) / grid.cell);
+        const float top = static_cast<float>(count - 1);
+        if (!(last >= 0.0f) || !(first <= top)) return false;
+        lo = eng::saturating_cast<std::uint64_t>(std::max(first, 0.0f));
+        hi = eng::saturating_cast<std::uint64_t>(std::min(last, top));
+        return true;
+    };
+    for (const AvoidCircle& circle : circles) {
+        std::uint64_t c0 = 0, c1 = 0, r0 = 0, r1 = 0;
+        if (!(circle.radius > 0.0f) || !span(circle.x, circle.radius, grid.cols, c0, c1) ||
+            !span(circle.z, circle.radius, grid.rows, r0, r1))
+            continue;
+        for (std::uint64_t r = r0; r <= r1; ++r)
+            for (std::uint64_t c = c0; c <= c1; ++c) {
+                const std::uint64_t i = r * grid.cols + c;
+                if (circle.radius > glm::length(cell_centre(grid, i) - glm::vec2{circle.x, circle.z})) out[i] = 1;
+            }
+    }
+    return out;
+}
+
+}  // namespace
+
 Route find_road_path(const CoarseGrid& grid, glm::vec2 start, glm::vec2 end, float water_penalty,
                      const std::vector<AvoidCircle>& circles) {
     const std::uint64_t n = grid.cols * grid.rows;
-    if (n == 0 || grid.heights.size() < n) return {start, end};
+    // The open list holds 32-bit cells.
+    if (n == 0 || grid.heights.size() < n || n > std::numeric_limits<std::uint32_t>::max()) return {start, end};
     const std::uint64_t s = coarse_cell_index(grid, start);
     const std::uint64_t g = coarse_cell_index(grid, end);
     if (s == g) return {start, end};
 
     std::vector<float> best(n, std::numeric_limits<float>::max());
+    // The cost a cell was last expanded at: popped again at that cost, it
+    // would offer every neighbour what it offered before, so it is passed over.
+    std::vector<float> expanded(n, std::numeric_limits<float>::quiet_NaN());
     std::vector<std::uint64_t> previous(n, no_cell);
+    const std::vector<std::uint8_t> avoided = cells_in_circles(grid, circles);
     worldgen::OpenHeap open;
     best[s] = 0.0f;
-    open.push({s, 0.0f});
+    open.push({static_cast<std::uint32_t>(s), 0.0f});
     const glm::vec2 goal_centre = cell_centre(grid, g);
     const auto cols = static_cast<std::int64_t>(grid.cols);
     const auto rows = static_cast<std::int64_t>(grid.rows);
+    const float* heights = grid.heights.data();
 
-    constexpr std::array<std::array<std::int64_t, 2>, 8> steps{
-        {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}}};
+    struct Step {
+        std::int64_t dc, dr;
+        float len;
+    };
+    const float straight = grid.cell * 1.0f;
+    const float diagonal = grid.cell * 1.414f;
+    const std::array<Step, 8> steps{{{1, 0, straight},
+                                     {-1, 0, straight},
+                                     {0, 1, straight},
+                                     {0, -1, straight},
+                                     {1, 1, diagonal},
+                                     {1, -1, diagonal},
+                                     {-1, 1, diagonal},
+                                     {-1, -1, diagonal}}};
     while (!open.empty()) {
         const std::uint64_t at = open.pop().cell;
         if (at == g) break;
+        const float cost = best[at];
+        if (expanded[at] == cost) continue;
+        expanded[at] = cost;
         const auto col = static_cast<std::int64_t>(at % grid.cols);
         const auto row = static_cast<std::int64_t>(at / grid.cols);
-        const float here = grid.heights[at];
-        for (std::size_t k = 0; k < steps.size(); ++k) {
-            const std::int64_t nc = col + steps[k][0];
-            const std::int64_t nr = row + steps[k][1];
+        const float here = heights[at];
+        for (const Step& step : steps) {
+            const std::int64_t nc = col + step.dc;
+            const std::int64_t nr = row + step.dr;
             // The outermost ring of cells is never entered.
             if (nr < 1 || nr > rows - 2 || nc < 1 || nc > cols - 2) continue;
             const auto next = static_cast<std::uint64_t>(nr * cols + nc);
-            const float len = k >= 4 ? grid.cell * 1.414f : grid.cell * 1.0f;
-            const float h = grid.heights[next];
+            const float len = step.len;
+            const float h = heights[next];
             const float slope = std::fabs(h - here) / len;
             float c = len * (1.0f + 260.0f * slope * slope);
             if (h < 1.5f) c += water_penalty;
             if (h > 60.0f) c += (h - 60.0f) * 14.0f;
-            const glm::vec2 p = cell_centre(grid, next);
-            for (const AvoidCircle& circle : circles)
-                if (circle.radius > glm::length(p - glm::vec2{circle.x, circle.z})) {
-                    c += 400.0f;
-                    break;
-                }
-            const float t = best[at] + c;
+            if (avoided[next]) c += 400.0f;
+            const float t = cost + c;
             if (t < best[next]) {
                 best[next] = t;
                 previous[next] = at;
-                open.push({next, t + glm::length(p - goal_centre)});
+                const glm::vec2 p{(static_cast<float>(nc) + 0.5f) * grid.cell - 1024.0f,
+                                  (static_cast<float>(nr) + 0.5f) * grid.cell - 1024.0f};
+                open.push({static_cast<std::uint32_t>(next), t + glm::length(p - goal_centre)});
             }
         }
     }

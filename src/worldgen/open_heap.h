@@ -2,17 +2,19 @@
 // The open list of the coarse route searches, shared by the island's and the
 // regions' routers.
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace worldgen {
 
 // Binary min-heap of (cell, priority). The exact sift order decides which of
 // equal-priority cells is expanded first, so it is written out here rather
-// than left to std::priority_queue.
+// than left to std::priority_queue. Entries are eight bytes: a long search
+// keeps many stale ones, and the sifts are bound by the memory they walk.
 class OpenHeap {
 public:
     struct Entry {
-        std::size_t cell;
+        std::uint32_t cell;
         float priority;
     };
 
@@ -53,7 +55,8 @@ private:
         std::size_t pos = 0;
         std::size_t child = 1;
         while (end >= 2 && child <= end - 2) {
-            if (items_[child + 1].priority <= items_[child].priority) ++child;
+            // Added rather than branched on: which child wins is a coin toss.
+            child += static_cast<std::size_t>(items_[child + 1].priority <= items_[child].priority);
             items_[pos] = items_[child];
             pos = child;
             child = 2 * pos + 1;

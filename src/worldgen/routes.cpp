@@ -52,7 +52,7 @@ std::vector<glm::vec2> find_coarse_path(glm::vec2 start, glm::vec2 goal, const C
     std::vector<std::size_t> previous(coarse_cells * coarse_cells, no_cell);
     OpenHeap open;
     cost[s] = 0.0f;
-    open.push({s, 0.0f});
+    open.push({static_cast<std::uint32_t>(s), 0.0f});
 
     constexpr std::array<std::array<int, 2>, 8> steps{
         {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}}};
@@ -80,7 +80,7 @@ std::vector<glm::vec2> find_coarse_path(glm::vec2 start, glm::vec2 goal, const C
             if (cost[n] > cost[w] + c) {
                 cost[n] = cost[w] + c;
                 previous[n] = w;
-                open.push({n, cost[n] + glm::length(centre - goal_centre)});
+                open.push({static_cast<std::uint32_t>(n), cost[n] + glm::length(centre - goal_centre)});
             }
         }
     }
