@@ -2,6 +2,8 @@
 // to the north ends, painted by height, slope and noise, then the towns' paving,
 // the airport's runway and apron, and level ground under the lots.
 #include "worldgen/mainland_build.h"
+
+#include "engine/jobs.h"
 #include "worldgen/queries.h"
 
 #include <cmath>
@@ -102,30 +104,38 @@ bool takes(const RoadGround& g, std::size_t k, std::uint32_t index, float weight
     return weight >= 1.0f && g.target[k] > y;
 }
 
+// One road's pull on the cells of rows [row0, row1]: every cell sees the roads
+// and their segments in the same order whichever rows a worker holds.
 void grade_toward(const worldgen::IslandLayout& layout, RoadGround& g, std::uint32_t index,
-                  const worldgen::Road& road, const GroundRules& rules) {
+                  const worldgen::Road& road, const GroundRules& rules, std::size_t row0, std::size_t row1) {
     const float inner = road.half_width + 2.5f;
     const float outer = outer_reach(road, rules);
+    const float full = road.half_width + 0.5f;
+    const std::size_t width = layout.grid_width;
+    const float* heights = layout.heights.data();
     for (std::size_t j = 0; j + 1 < road.points.size(); ++j) {
         const glm::vec3 a = road.points[j];
         const glm::vec3 e = road.points[j + 1];
-        if (skipped(layout, rules, a, e)) continue;
-        const worldgen::CellBox box = segment_box(worldgen::grid_size(layout), a, e, outer, rules.first_column);
+        worldgen::CellBox box = segment_box(worldgen::grid_size(layout), a, e, outer, rules.first_column);
+        box.z0 = std::max(box.z0, row0);
+        box.z1 = std::min(box.z1, row1);
+        if (box.empty() || skipped(layout, rules, a, e)) continue;
+        const glm::vec2 ab{e.x - a.x, e.z - a.z};
+        const float len2 = ab.x * ab.x + ab.y * ab.y;
+        const glm::vec2 a2{a.x, a.z};
         worldgen::for_each_cell(box, [&](std::size_t c, std::size_t r) {
             const glm::vec2 p = centre_of(c, r);
-            const glm::vec2 ab{e.x - a.x, e.z - a.z};
-            const float len2 = ab.x * ab.x + ab.y * ab.y;
             float t = 0.0f;
             float d = 0.0f;
             if (len2 < 1e-6f) {
-                d = glm::length(p - glm::vec2{a.x, a.z});
+                d = glm::length(p - a2);
             } else {
                 t = std::clamp(((p.x - a.x) * ab.x + (p.y - a.z) * ab.y) / len2, 0.0f, 1.0f);
-                d = glm::length(p - (glm::vec2{a.x, a.z} + t * ab));
+                d = glm::length(p - (a2 + t * ab));
             }
             if (d > outer) return;
             const float y = a.y + t * (e.y - a.y) - 0.06f;
-            const float h = layout.heights[r * layout.grid_width + c];
+            const float h = heights[r * width + c];
             const float wet = rules.dry_only ? smooth((h + 0.5f) / 1.3f) : 1.0f;  // no grading under water
             const float bridge = smooth((h + 7.0f - y) / 2.0f);                   // nor under a high deck
             const float q = wet * bridge;
@@ -137,7 +147,7 @@ void grade_toward(const worldgen::IslandLayout& layout, RoadGround& g, std::uint
                 g.distance[k] = d;
                 g.owner[k] = index;
             }
-            if (q > 0.5f && d <= road.half_width + 0.5f) g.surface[k] = 1;
+            if (q > 0.5f && d <= full) g.surface[k] = 1;
         });
     }
 }
@@ -166,22 +176,23 @@ void raise_north_bank(MainlandBuild& b) {
     });
 }
 
-void paint_kinds(MainlandBuild& b) {
-    worldgen::IslandLayout& layout = b.layout;
-    if (layout.grid_width <= worldgen::island_cells) return;
-    const std::uint32_t s = b.seed;
+void paint_kind_rows(worldgen::IslandLayout& layout, std::uint32_t s, std::size_t first, std::size_t count) {
     const std::size_t w = layout.grid_width;
     const auto height = [&](std::size_t c, std::size_t r) { return worldgen::cell_height(layout, c, r); };
     const std::size_t last = std::min<std::size_t>(w - 1, 2048);
-    for (std::size_t r = 0; r < layout.grid_rows; ++r)
+    for (std::size_t r = first; r < first + count; ++r) {
+        const float z = worldgen::cell_centre(r);
+        // z is fixed along the row: each lattice row is set up once.
+        NoiseRow mottle(0.02f * z, s + 77);
+        const float v = 0.006f * z + 3.0f;
+        NoiseRow dunes[3] = {NoiseRow(v, s + 78), NoiseRow(2.0f * v, s + 1091), NoiseRow(4.0f * v, s + 2104)};
         for (std::size_t c = 1025; c <= last; ++c) {
             const float dz = height(c, r + 1) - height(c, r == 0 ? 0 : r - 1);
             const float dx = height(c + 1, r) - height(c - 1, r);
             const float slope = std::sqrt(dz * dz + dx * dx) * 0.25f;
             const float h = layout.heights[r * w + c];
             const float x = worldgen::cell_centre(c);
-            const float z = worldgen::cell_centre(r);
-            const float m = noise2(0.02f * x, 0.02f * z, s + 77);
+            const float m = mottle.at(0.02f * x);
             GroundKind kind = GroundKind::Dirt;
             if (slope < 0.9f && h > 12.0f * m + 135.0f) {
                 kind = GroundKind::Snow;
@@ -191,14 +202,24 @@ void paint_kinds(MainlandBuild& b) {
                 kind = GroundKind::Sand;
             } else {
                 const float u = 0.006f * x - 7.0f;
-                const float v = 0.006f * z + 3.0f;
-                const float f = (noise2(u, v, s + 78) + 0.5f * noise2(2.0f * u, 2.0f * v, s + 1091) +
-                                 0.25f * noise2(4.0f * u, 4.0f * v, s + 2104)) /
-                                1.75f;
+                const float f =
+                    (dunes[0].at(u) + 0.5f * dunes[1].at(2.0f * u) + 0.25f * dunes[2].at(4.0f * u)) / 1.75f;
                 if (h < 30.0f && slope < 0.35f && f > 0.28f) kind = GroundKind::Sand;
             }
             layout.ground_kinds[r * w + c] = kind;
         }
+    }
+}
+
+void paint_kinds(MainlandBuild& b) {
+    worldgen::IslandLayout& layout = b.layout;
+    if (layout.grid_width <= worldgen::island_cells) return;
+    const std::size_t w = layout.grid_width;
+    // Each row reads the heights and writes only its own kinds.
+    const std::size_t per_chunk = eng::rows_per_chunk(layout.grid_rows, eng::machine_worker_count());
+    eng::for_each_chunk("mainland kinds", layout.grid_rows, per_chunk, [&](std::size_t first, std::size_t count) {
+        paint_kind_rows(layout, b.seed, first, count);
+    });
     const RoadGround& g = b.ground;
     worldgen::for_each_cell(g.box, [&](std::size_t c, std::size_t r) {
         if (g.surface[g.at(c, r)]) layout.ground_kinds[r * w + c] = GroundKind::Road;
@@ -285,13 +306,26 @@ void grade_road_ground(worldgen::IslandLayout& layout, RoadGround& g, std::span<
     g.distance.assign(cells, std::numeric_limits<float>::max());
     g.owner.assign(cells, std::numeric_limits<std::uint32_t>::max());
     g.surface.assign(cells, 0);
-    for (std::size_t i = 0; i < roads.size(); ++i)
-        grade_toward(layout, g, static_cast<std::uint32_t>(i), *roads[i], rules);
-    worldgen::for_each_cell(g.box, [&](std::size_t c, std::size_t r) {
-        const std::size_t k = g.at(c, r);
-        if (!(g.weight[k] > 0.0f)) return;
-        float& h = layout.heights[r * layout.grid_width + c];
-        h = h + g.weight[k] * (g.target[k] - h);
+    // Rows never share a cell, so each worker grades bands of them; the heights
+    // are read while grading and pulled only once the band's roads are done. The
+    // towns' streets crowd a few bands, so there are more bands than workers.
+    const std::size_t rows = g.box.z1 - g.box.z0 + 1;
+    const std::size_t workers = eng::machine_worker_count();
+    const std::vector<eng::RowChunk> bands = eng::split_rows(rows, eng::rows_per_chunk(rows, 4 * workers));
+    eng::for_each_task("road ground", bands.size(), workers, [&](std::size_t i) {
+        const std::size_t row0 = g.box.z0 + bands[i].first;
+        const std::size_t row1 = row0 + bands[i].count - 1;
+        for (std::size_t i = 0; i < roads.size(); ++i)
+            grade_toward(layout, g, static_cast<std::uint32_t>(i), *roads[i], rules, row0, row1);
+        worldgen::CellBox band = g.box;
+        band.z0 = row0;
+        band.z1 = row1;
+        worldgen::for_each_cell(band, [&](std::size_t c, std::size_t r) {
+            const std::size_t k = g.at(c, r);
+            if (!(g.weight[k] > 0.0f)) return;
+            float& h = layout.heights[r * layout.grid_width + c];
+            h = h + g.weight[k] * (g.target[k] - h);
+        });
     });
 }
 
