@@ -59,6 +59,14 @@ Nearest nearest_on(const Road& road, glm::vec2 p) {
     return best;
 }
 
+// Whether nearest_on's distance would be under `reach`: any one segment that
+// close settles it, so the walk stops there.
+bool comes_within(const Road& road, glm::vec2 p, float reach) {
+    for (std::size_t j = 0; j + 1 < road.points.size(); ++j)
+        if (segment_fit(road.points[j], road.points[j + 1], p.x, p.y).distance < reach) return true;
+    return false;
+}
+
 // A cheap box around a road; a point farther than `reach` from it cannot be
 // within `reach` of the road, so pinning may skip the segment walk.
 struct Bounds {
@@ -92,7 +100,7 @@ void settle_one(Road& road, std::span<const Road> earlier, const std::vector<Bou
             if (l.points.empty()) continue;
             const float reach = l.half_width + road.half_width + 1.5f;
             if (level_bounds[li].far_from(p, reach)) continue;
-            if (nearest_on(l, p).distance < reach) {
+            if (comes_within(l, p, reach)) {
                 h[m] = l.points[0].y;
                 pinned = true;
             }
