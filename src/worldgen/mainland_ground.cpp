@@ -123,7 +123,7 @@ void grade_toward(const worldgen::IslandLayout& layout, RoadGround& g, std::uint
         const glm::vec2 ab{e.x - a.x, e.z - a.z};
         const float len2 = ab.x * ab.x + ab.y * ab.y;
         const glm::vec2 a2{a.x, a.z};
-        worldgen::for_each_cell(box, [&](std::size_t c, std::size_t r) {
+        const auto visit = [&](std::size_t c, std::size_t r) {
             const glm::vec2 p = centre_of(c, r);
             float t = 0.0f;
             float d = 0.0f;
@@ -148,7 +148,29 @@ void grade_toward(const worldgen::IslandLayout& layout, RoadGround& g, std::uint
                 g.owner[k] = index;
             }
             if (q > 0.5f && d <= full) g.surface[k] = 1;
-        });
+        };
+        const float x_lo = std::min(a.x, e.x);
+        const float x_hi = std::max(a.x, e.x);
+        const float z_lo = std::min(a.z, e.z);
+        const float z_hi = std::max(a.z, e.z);
+        if (!std::isfinite(x_lo + x_hi + z_lo + z_hi + outer)) {
+            worldgen::for_each_cell(box, visit);
+            continue;
+        }
+        for (std::size_t r = box.z0; r <= box.z1; ++r) {
+            // A cell within `outer` of the segment lies within the half chord of
+            // the reach circle at the row's distance from the segment's rows, of
+            // some point of it; the metre over keeps rounding on the safe side.
+            const float z = worldgen::cell_centre(r);
+            const float off = std::max({z_lo - z, z - z_hi, 0.0f});
+            const float chord = std::sqrt(std::max(outer * outer - off * off, 0.0f)) + 1.0f;
+            worldgen::CellBox line = worldgen::cell_box(worldgen::grid_size(layout), {x_lo - chord, z},
+                                                        {x_hi + chord, z});
+            line.x0 = std::max(line.x0, box.x0);
+            line.x1 = std::min(line.x1, box.x1);
+            for (std::size_t c = line.x0; c <= line.x1 && !line.empty(); ++c)
+                visit(c, r);
+        }
     }
 }
 
