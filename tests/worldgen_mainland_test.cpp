@@ -1,6 +1,8 @@
 // The mainland's terrain fill, the regions' router and the road and street builders.
 #include "worldgen/mainland.h"
 
+#include "worldgen/geometry.h"
+
 #include "support/layout.h"
 
 #include <gtest/gtest.h>
