@@ -1,8 +1,8 @@
 // The dressed towns in the whole game on seed 1337: the Dutch village's bike racks, tulips
 // and lettered stroopwafel stand by day, the Japanese town's torii gate and lit lanterns at
-// night, a Caribbean village's bridge of bulbs at night, and a flower pot picked up with E
-// and thrown with a click. With QUILL_SHOT_DIR set the pictures are kept there as
-// culture_*.png.
+// night, a Caribbean village's bridge of bulbs at night, a flower pot picked up with E
+// and thrown with a click, and a stroopwafel bought with G. With QUILL_SHOT_DIR set the
+// pictures are kept there as culture_*.png.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "culture/culture.h"
+#include "economy.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/physics.h"
@@ -215,4 +216,16 @@ TEST(CultureGameGl, TheTownsAreDressedLitAndThrowable) {
     const float moved = glm::distance(w.get<eng::Transform>(pot.entity)->translation, pot.at);
     std::printf("the pot came down %.1f m from where it stood\n", moved);
     EXPECT_GT(moved, 2.0f) << "thrown off its spot";
+
+    // Back in the Dutch village, two steps in front of the stand: G buys a stroopwafel.
+    const economy::Stats before = *w.resource<economy::Stats>();
+    ASSERT_EQ(before.snacks & 1u, 0u);
+    w.get_mut<eng::Transform>(body)->translation =
+        stand->at + stand->turn * glm::vec3(0.0f, 0.0f, -2.0f) + glm::vec3(0.0f, 1.0f, 0.0f);
+    game.seconds(0.5f);
+    game.tap(eng::KeyCode::KeyG);
+    game.frames(3);
+    const economy::Stats& after = *w.resource<economy::Stats>();
+    EXPECT_EQ(after.snacks & 1u, 1u) << "a stroopwafel tasted";
+    EXPECT_EQ(after.money, before.money - 2) << "for $2";
 }

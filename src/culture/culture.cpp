@@ -16,7 +16,8 @@ void decorate_towns(eng::Commands commands, eng::Res<worldgen::IslandLayout> wor
 }
 
 void CulturePlugin::build(eng::App& app) const {
-    app.add_systems(eng::OnEnter(common::AppState::Playing), eng::systems<decorate_towns>());
+    app.add_systems(eng::OnEnter(common::AppState::Playing), eng::systems<decorate_towns>())
+        .add_systems(eng::Update, eng::systems<serve_snacks>().run_if(eng::in_state(common::AppState::Playing)));
 }
 
 }  // namespace culture

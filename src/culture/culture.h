@@ -14,12 +14,18 @@
 
 #include <glm/glm.hpp>
 
+#include "common.h"
+#include "economy.h"
 #include "engine/app.h"
 #include "engine/asset.h"
 #include "engine/ecs.h"
+#include "engine/input.h"
 #include "engine/physics.h"
 #include "engine/render.h"
+#include "engine/transform.h"
+#include "juice.h"
 #include "meshgen.h"
+#include "player_state.h"
 #include "props/props.h"
 #include "worldgen/layout.h"
 
@@ -91,6 +97,47 @@ struct StandOffer {
 };
 // The stands a culture puts up, in order; empty for cultures without any.
 std::span<const StandOffer> stands_of(std::uint8_t culture);
+
+// ---- selling snacks ----------------------------------------------------------------------
+
+// What a vendor asks of the buyer: the price to pay and, now and then, a word about it.
+struct PriceAnswer {
+    std::int64_t price = 0;
+    std::optional<std::string> note;
+};
+// How a vendor sizes up the buyer: (the table price, the buyer's record, a roll in [0, 1)).
+using PriceReaction = PriceAnswer (*)(std::int64_t price, const economy::Stats& buyer, float roll);
+// A buyer nobody recognises pays the table price and hears nothing extra.
+PriceAnswer table_price(std::int64_t price, const economy::Stats& buyer, float roll);
+
+// The stand the player can buy at: the nearest closer than 4.5 m, the first on a tie.
+std::optional<std::size_t> stand_in_reach(glm::vec3 player, std::span<const glm::vec3> stands);
+
+struct Sale {
+    bool paid = false;
+    std::vector<std::string> notices;  // in order, all shown as vendor notices
+    std::optional<juice::Stamp> stamp;
+    common::PlaySfx sound;
+};
+// One G at a stand selling row `row` of the vendor table: takes the money and marks the
+// snack tasted, or refuses with the sum named. `purchases` alternates the lines of every
+// stand together.
+Sale sell_snack(std::size_t row, economy::Stats& stats, std::uint64_t& purchases, float roll,
+                PriceReaction react = table_price);
+
+// The purchase counter, shared by every stand.
+struct SnackPurchases {
+    std::uint64_t count = 0;
+};
+
+// G near a stand, on foot and with no screen open, buys its snack.
+void serve_snacks(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
+                  std::optional<eng::Res<common::UiFocus>> focus,
+                  std::optional<eng::Res<player::PlayerState>> player, eng::Query<const eng::Transform&> bodies,
+                  eng::Query<const SnackStand&, const eng::GlobalTransform&> stands,
+                  eng::ResMut<economy::Stats> stats, eng::Local<SnackPurchases> purchases,
+                  eng::MessageWriter<common::Notify> notices, eng::MessageWriter<juice::Stamp> stamps,
+                  eng::MessageWriter<common::PlaySfx> sounds);
 
 // ---- the street catalogue -------------------------------------------------------------
 

@@ -1,0 +1,87 @@
+// Buying the local snack: G at a stand pays, reads a line about what you ate and stamps a
+// word of the local language on the screen.
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "culture/culture.h"
+
+namespace culture {
+namespace {
+
+constexpr float kReach = 4.5f;
+constexpr std::uint8_t kVendorNotice = 2;
+const glm::vec4 kStampColour{1.0f, 0.72f, 0.2f, 1.0f};
+
+}  // namespace
+
+PriceAnswer table_price(std::int64_t price, const economy::Stats&, float) { return {price, std::nullopt}; }
+
+std::optional<std::size_t> stand_in_reach(glm::vec3 player, std::span<const glm::vec3> stands) {
+    std::optional<std::size_t> best;
+    float nearest = kReach;
+    for (std::size_t i = 0; i < stands.size(); ++i) {
+        const float d = glm::distance(player, stands[i]);
+        if (d < nearest) {
+            nearest = d;
+            best = i;
+        }
+    }
+    return best;
+}
+
+Sale sell_snack(std::size_t row, economy::Stats& stats, std::uint64_t& purchases, float roll, PriceReaction react) {
+    const Snack& snack = vendor_table()[row];
+    PriceAnswer answer = react(snack.price, stats, roll);
+    Sale sale;
+    if (stats.money < answer.price) {
+        // A broke player's debt is nobody's business: the sign reads $0.
+        sale.notices.push_back(fmt::format("{} is ${}. You've got ${}. The stand's owner looks at you with great sympathy.",
+                                           snack.item, answer.price, std::max<std::int64_t>(stats.money, 0)));
+        sale.sound = common::PlaySfx{std::nullopt, 1.0f, 1.0f, common::Sfx::NoticeChime};
+        return sale;
+    }
+    stats.money -= answer.price;
+    stats.snacks |= 1u << row;
+    const std::uint64_t c = purchases++;
+    sale.paid = true;
+    sale.notices.emplace_back(snack.lines[c % 2]);
+    if (answer.note) sale.notices.push_back(std::move(*answer.note));
+    sale.stamp = juice::Stamp{std::string(snack.cheer), kStampColour};
+    sale.sound = common::PlaySfx{std::nullopt, 0.6f, 1.0f, common::Sfx::Coin};
+    return sale;
+}
+
+void serve_snacks(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
+                  std::optional<eng::Res<common::UiFocus>> focus,
+                  std::optional<eng::Res<player::PlayerState>> player, eng::Query<const eng::Transform&> bodies,
+                  eng::Query<const SnackStand&, const eng::GlobalTransform&> stands,
+                  eng::ResMut<economy::Stats> stats, eng::Local<SnackPurchases> purchases,
+                  eng::MessageWriter<common::Notify> notices, eng::MessageWriter<juice::Stamp> stamps,
+                  eng::MessageWriter<common::PlaySfx> sounds) {
+    if (!keys || !(*keys)->just_pressed(eng::KeyCode::KeyG)) return;
+    if (focus && (*focus)->ui_open) return;
+    if (!player || (*player)->vehicle || !(*player)->body) return;
+    const auto body = bodies.get(*(*player)->body);
+    if (!body) return;
+    const glm::vec3 at = body->translation;
+
+    std::vector<glm::vec3> places;
+    std::vector<const SnackStand*> signs;
+    for (auto [stand, place] : stands) {
+        places.push_back(place.translation());
+        signs.push_back(&stand);
+    }
+    const std::optional<std::size_t> near = stand_in_reach(at, places);
+    if (!near) return;
+    const SnackFind found = find_snack(signs[*near]->sign);
+    if (!found.row) return;
+
+    // Nobody is famous yet, so the roll changes nothing; 0 until fame can be earned.
+    Sale sale = sell_snack(found.index, *stats, purchases->count, 0.0f);
+    for (std::string& text : sale.notices) notices.write(common::Notify{std::move(text), kVendorNotice});
+    if (sale.stamp) stamps.write(std::move(*sale.stamp));
+    sounds.write(sale.sound);
+}
+
+}  // namespace culture
