@@ -24,6 +24,7 @@
 #include "glass.h"
 #include "invariants.h"
 #include "juice.h"
+#include "landmarks/landmarks.h"
 #include "loading.h"
 #include "nav/nav.h"
 #include "nightlights.h"
@@ -142,7 +143,8 @@ void build_game(eng::App& app, const Options& options) {
                     save::SavePlugin{}, ui_kit::UiKitPlugin{}, glass::GlassPlugin{});
     app.add_plugins(difficulty::DifficultyPlugin{}, window_icon::WindowIconPlugin{});
     app.add_plugins(updates::UpdatesPlugin{});
-    app.add_plugins(settings::SettingsPlugin{}, grass::GrassPlugin{}, wind::WindPlugin{});
+    app.add_plugins(settings::SettingsPlugin{}, grass::GrassPlugin{}, wind::WindPlugin{},
+                    landmarks::LandmarksPlugin{});
     app.add_plugins(showroom::ShowroomPlugin{}, activities::ActivitiesPlugin{});
     app.add_plugins(ui_kit::FullFontPlugin{}, gallery::GalleryPlugin{}, thrills::ThrillsPlugin{}, pad::PadPlugin{});
     app.add_plugins(nightlights::NightLightsPlugin{}, vehicle_toys::VehicleToysPlugin{});

@@ -12,14 +12,11 @@
 
 #include "common.h"
 #include "engine/app.h"
+#include "feedback.h"
 
 namespace juice {
 
-// A big word slammed onto the middle of the screen; it may be dropped when too many wait.
-struct Stamp {
-    std::string text;  // shown as written
-    glm::vec4 color{1.0f};  // sRGB, straight alpha: the card; the letters take a dark shade of it
-};
+using feedback::Stamp;
 
 // The stamp colours are the game's palette.
 using common::palette::kCoral;

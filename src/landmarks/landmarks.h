@@ -6,8 +6,14 @@
 #include "engine/ecs.h"
 #include "engine/render.h"
 #include "engine/app.h"
+#include "engine/physics.h"
+#include "engine/transform.h"
 #include "common.h"
+#include "economy.h"
+#include "feedback.h"
+#include "player_state.h"
 #include "meshgen.h"
+#include "props/props.h"
 #include "sky/sky.h"
 #include "worldgen/layout.h"
 
@@ -62,6 +68,9 @@ enum class LandmarkKind : std::uint8_t {
     ZiplineBottom = 9,
     Clearance = 10,
 };
+
+// The kind a byte names, or none for a byte no landmark has.
+std::optional<LandmarkKind> landmark_kind(std::uint8_t byte);
 
 // One planned landmark.
 struct LandmarkSite {
@@ -145,5 +154,108 @@ std::optional<glm::vec3> foghorn_step(float& timer, float dt, float fog, const L
 // wait back to 3 s.
 void lighthouse_foghorn(eng::Res<eng::Time> time, eng::Res<sky::Weather> weather, eng::Res<LandmarkSites> sites,
                         eng::Local<FoghornTimer> timer, eng::MessageWriter<common::PlaySfx> sounds);
+
+// ---- the landmarks in play ------------------------------------------------------------
+
+// A steady turn, in rad/s about the entity's own x, y and z axes.
+struct Spin {
+    glm::vec3 rate{0.0f};
+};
+// The lighthouse's sweeping beam.
+struct Beam {};
+// A point light that is dark by day and lit at night.
+struct LanternLight {};
+// The big wheel's turn so far, radians.
+struct Wheel {
+    float angle = 0.0f;
+};
+// A gondola's fixed place on the wheel, radians.
+struct Gondola {
+    float angle = 0.0f;
+};
+// Where a rider gets on the big wheel, in the world.
+struct Boarding {
+    glm::vec3 at{0.0f};        // 2.6 m in front of the wheel, 1 m up
+    glm::vec3 approach{0.0f};  // 4.2 m in front, 1 m up
+    glm::vec3 facing{0.0f};    // level, from the front toward the wheel
+};
+
+// The glows the night lights change; one of each role for every landmark.
+struct LandmarkMaterials {
+    eng::Handle<eng::StandardMaterial> lamp;
+    eng::Handle<eng::StandardMaterial> beam;
+    eng::Handle<eng::StandardMaterial> wheel_lights_a;
+    eng::Handle<eng::StandardMaterial> wheel_lights_b;
+    eng::Handle<eng::StandardMaterial> warning_light;
+};
+
+// Builds every site as entities (through `commands`) and inserts `LandmarkMaterials`, which
+// it also returns. `white` is the vertex-colour material every plain landmark mesh shares.
+LandmarkMaterials spawn_sites(eng::Commands& commands, const LandmarkSites& sites,
+                              const eng::Handle<eng::StandardMaterial>& white, eng::Assets<eng::Mesh>& meshes,
+                              eng::Assets<eng::StandardMaterial>& materials);
+
+// The giant donut's sprinkles for the site at `index`: centre and axes (x along the sprinkle,
+// y off the icing) in the donut's frame, and the colour's place in the sprinkle palette.
+struct Sprinkle {
+    glm::vec3 centre{0.0f};
+    glm::vec3 along{0.0f};
+    glm::vec3 normal{0.0f};
+    std::uint8_t colour = 0;
+};
+std::vector<Sprinkle> donut_sprinkles(std::size_t index);
+
+// How dark it is for the lights: 0 in clear daylight, 1 at night or in thick fog.
+float night_weight(float time_of_day, float fog);
+
+// What the lights show; they are rewritten only when this changes.
+struct LightState {
+    std::int32_t level = 0;  // the night weight in steps of 1/50
+    bool phase = false;      // the half second in which the first bulbs are bright
+    bool flash = false;      // the turbines' warning flash
+    bool operator==(const LightState&) const = default;
+};
+LightState light_state(float weight, double elapsed_secs);
+
+struct LastLights {
+    std::optional<LightState> applied;
+};
+struct SightseeingTimer {
+    float seconds = 0.0f;
+};
+
+void spawn_landmarks(eng::Commands commands, eng::Res<LandmarkSites> sites, eng::Res<props::PropAssets> props,
+                     eng::ResMut<eng::Assets<eng::Mesh>> meshes,
+                     eng::ResMut<eng::Assets<eng::StandardMaterial>> materials);
+void spin_parts(eng::Res<eng::Time> time, eng::Query<const Spin&, eng::Mut<eng::Transform>> parts);
+void turn_big_wheel(eng::Res<eng::Time> time,
+                    eng::Query<Wheel&, eng::Transform&, eng::Without<Gondola>> wheels,
+                    eng::Query<const Gondola&, eng::Transform&, eng::Without<Wheel>> gondolas);
+void light_landmarks(eng::Res<eng::Time> time, eng::Res<sky::TimeOfDay> clock, eng::Res<sky::Weather> weather,
+                     std::optional<eng::Res<LandmarkMaterials>> landmark_materials,
+                     eng::ResMut<eng::Assets<eng::StandardMaterial>> materials,
+                     eng::Query<eng::Mut<eng::Visibility>, eng::With<Beam>> beams,
+                     eng::Query<eng::PointLight&, eng::With<LanternLight>> lanterns, eng::Local<LastLights> last);
+void count_sightseeing(eng::Res<eng::Time> time, eng::Res<LandmarkSites> sites, eng::Res<player::PlayerState> player,
+                       eng::Query<const eng::GlobalTransform&> placed, eng::ResMut<economy::Stats> stats,
+                       eng::Local<SightseeingTimer> timer, eng::MessageWriter<feedback::Stamp> stamps,
+                       eng::MessageWriter<common::Notify> notices, eng::MessageWriter<economy::Earn> earnings,
+                       eng::MessageWriter<common::SpawnFx> effects);
+
+// The display name of a famous landmark kind (0 to 4); empty for the others.
+std::string_view famous_name(LandmarkKind kind);
+
+// A name for every planned landmark, for clues that point at places.
+struct NamedPlace {
+    float x = 0.0f;
+    float z = 0.0f;
+    std::string name;
+};
+std::vector<NamedPlace> landmark_names(const std::vector<LandmarkSite>& sites);
+
+// Owns the site list; builds the sites on entering play and keeps them turning and lit.
+struct LandmarksPlugin {
+    void build(eng::App& app) const;
+};
 
 }  // namespace landmarks
