@@ -4,6 +4,7 @@
 #include "landmarks/landmarks.h"
 #include "support/layout.h"
 #include "support/roads.h"
+#include "terrain/road_extras.h"
 #include "worldgen/worldgen.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,8 @@ worldgen::IslandLayout road_into_town() {
         sea_with([](glm::vec2 p) { return p.x >= -104.0f && p.x <= -26.0f && std::fabs(p.y) <= 12.0f; });
     l.roads.push_back(test::road({{-100.0f, 5.0f, 0.0f}, {-30.0f, 5.0f, 0.0f}}, 4.0f));
     l.towns = {town("Little Puddle", {0.0f, 0.0f}, 50.0f)};
+    // Standing in for the world layout too: no regional towns after the island's own.
+    l.island_town_count = 1;
     return l;
 }
 
@@ -117,7 +120,9 @@ TEST_F(LandmarksPlanSeed, BillboardsNeverRepeatAJoke) {
         ASSERT_EQ(b.lines.size(), 2u);
         EXPECT_TRUE(texts.insert(b.lines).second) << b.lines[0] << " / " << b.lines[1];
         for (const LandmarkSite& other : boards)
-            if (&other != &b) EXPECT_GE(flat_distance(b.position, other.position), 220.0f);
+            if (&other != &b) {
+                EXPECT_GE(flat_distance(b.position, other.position), 220.0f);
+            }
     }
 }
 
@@ -149,7 +154,9 @@ TEST_F(LandmarksPlanSeed, TheWindFarmStandsTogetherFacingOneWay) {
         EXPECT_LE(flat_distance(t.position, turbines[0].position), 280.0f);
         EXPECT_GE(t.position.y, 22.0f);
         for (const LandmarkSite& u : turbines)
-            if (&u != &t) EXPECT_GE(flat_distance(t.position, u.position), 48.0f);
+            if (&u != &t) {
+                EXPECT_GE(flat_distance(t.position, u.position), 48.0f);
+            }
     }
 }
 
@@ -161,7 +168,9 @@ TEST_F(LandmarksPlanSeed, CannonsShootToALandingAndZiplinesKeepTheirOrder) {
         const float a = std::atan2(-std::cos(c.yaw), -std::sin(c.yaw));
         EXPECT_TRUE(landmarks::cannon_shot_lands_well(*island_, {c.position.x, c.position.z}, a));
         for (const LandmarkSite& d : cannons)
-            if (&d != &c) EXPECT_GE(flat_distance(c.position, d.position), 300.0f);
+            if (&d != &c) {
+                EXPECT_GE(flat_distance(c.position, d.position), 300.0f);
+            }
     }
     const std::vector<LandmarkSite>& s = *sites_;
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -174,6 +183,16 @@ TEST_F(LandmarksPlanSeed, CannonsShootToALandingAndZiplinesKeepTheirOrder) {
         while (i + 2 + markers < s.size() && s[i + 2 + markers].kind == LandmarkKind::Clearance) ++markers;
         EXPECT_NEAR(static_cast<float>(markers), std::floor(length / 9.0f) - 1.0f, 1.0f) << "length " << length;
     }
+}
+
+TEST_F(LandmarksPlanSeed, TheRegionsSignsTakeTheirRoomFromTheKerbs) {
+    const terrain::RoadSegmentIndex index = terrain::road_segment_index(world_->roads);
+    const terrain::VergeOutput without = terrain::build_verges(*world_, index);
+    const terrain::VergeOutput with = terrain::build_verges(*world_, index, *sites_);
+    std::cout << "kerbs skipped by sites: " << with.by_places - without.by_places << "\n";
+    EXPECT_GT(with.by_places, without.by_places);
+    EXPECT_EQ(with.stretches + with.by_places + with.at_junctions + with.in_banks,
+              without.stretches + without.by_places + without.at_junctions + without.in_banks);
 }
 
 TEST(LandmarksPlan, WelcomeSignsGreetInTheTownsLanguage) {
