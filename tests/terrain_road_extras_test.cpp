@@ -207,6 +207,25 @@ TEST(TerrainRoadExtras, KerbsQualifyByRegionAndSkipByTheirTests) {
     }
 }
 
+TEST(TerrainRoadExtras, KerbsLeaveRoomForLandmarkSites) {
+    // A mainland road along +x at z = 0: the outer edges' middles lie at (2025, +-4.5) and
+    // (2075, +-4.5). A site keeps the kerb 1.5 radii + 5 m away.
+    struct Case { const char* what; float radius, gap; std::size_t stretches, by_places; };
+    for (const Case& c : {Case{"welcome sign, inside", 3.5f, -0.05f, 3, 1}, Case{"welcome sign, beyond", 3.5f, 0.05f, 4, 0},
+                          Case{"big wheel, inside", 17.0f, -0.05f, 3, 1}, Case{"big wheel, beyond", 17.0f, 0.05f, 4, 0}}) {
+        worldgen::IslandLayout layout;
+        layout.roads.push_back(road({{2000, 0, 0}, {2050, 0, 0}, {2100, 0, 0}}, 3.0f));
+        const landmarks::LandmarkSite site{{"WELCOME TO", "Dampwick", "POP: YES"},
+                                           {2025.0f, 0.0f, 4.5f + 1.5f * c.radius + 5.0f + c.gap},
+                                           0.0f,
+                                           c.radius,
+                                           landmarks::LandmarkKind::Welcome};
+        const VergeOutput out = build_verges(layout, road_segment_index(layout.roads), std::span(&site, 1));
+        EXPECT_EQ(out.stretches, c.stretches) << c.what;
+        EXPECT_EQ(out.by_places, c.by_places) << c.what;
+    }
+}
+
 TEST(TerrainRoadExtras, KerbStretchShape) {
     worldgen::IslandLayout layout;
     layout.roads.push_back(road({{2000, 1, 0}, {2050, 1, 0}}, 3.0f));

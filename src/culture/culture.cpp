@@ -1,6 +1,7 @@
 #include "culture/culture.h"
 
 #include "common.h"
+#include "landmarks/landmarks.h"
 
 #include "engine/log.h"
 
@@ -16,7 +17,7 @@ void decorate_towns(eng::Commands commands, eng::Res<worldgen::IslandLayout> wor
 }
 
 void CulturePlugin::build(eng::App& app) const {
-    app.add_systems(eng::OnEnter(common::AppState::Playing), eng::systems<decorate_towns>())
+    app.add_systems(eng::OnEnter(common::AppState::Playing), eng::systems<decorate_towns>().after<landmarks::plan_landmark_sites>())
         .add_systems(eng::Update, eng::systems<serve_snacks>().run_if(eng::in_state(common::AppState::Playing)));
 }
 

@@ -4,6 +4,7 @@
 // block letters of a 5 x 7 pixel font) that every board, livery and painted word uses.
 #include "engine/asset.h"
 #include "engine/ecs.h"
+#include "engine/kind.h"
 #include "engine/render.h"
 #include "engine/app.h"
 #include "engine/physics.h"
@@ -69,8 +70,9 @@ enum class LandmarkKind : std::uint8_t {
     Clearance = 10,
 };
 
+constexpr bool known_kind(LandmarkKind k) { return eng::code_of(k) <= eng::code_of(LandmarkKind::Clearance); }
 // The kind a byte names, or none for a byte no landmark has.
-std::optional<LandmarkKind> landmark_kind(std::uint8_t byte);
+inline std::optional<LandmarkKind> landmark_kind(std::uint8_t byte) { return eng::kind_from<LandmarkKind>(byte); }
 
 // One planned landmark.
 struct LandmarkSite {
@@ -140,6 +142,34 @@ struct PlacedItem {
 // `step` is the most the ground may differ from the centre; `margin` the road margin.
 bool site_is_clear(const worldgen::IslandLayout& layout, const RoadGrid& roads, std::span<const glm::vec2> points,
                    std::span<const PlacedItem> placed, float x, float z, float r, float step, float margin);
+
+// ---- planning the sites -------------------------------------------------------------
+
+// Every landmark of the world, in the order they were placed: the island's own from
+// `island` (the island before the regions were added), then the regions' welcome signs
+// and the north's zipline from `world`. The same layouts always give the same list.
+// Logs the island's counts.
+std::vector<LandmarkSite> plan_sites(const worldgen::IslandLayout& island, const worldgen::IslandLayout& world);
+
+// Whether a cannon on the ground at (x, z) aimed along `angle` (from +x towards +z) lands
+// its passenger after more than 2 s on open, level land inside the island, clear of towns.
+bool cannon_shot_lands_well(const worldgen::IslandLayout& layout, glm::vec2 from, float angle);
+
+// One zipline: from the top, `length` metres along the unit `direction` (x, z).
+struct ZiplineRun {
+    glm::vec2 top{0.0f};
+    float top_height = 0.0f;
+    glm::vec2 direction{1.0f, 0.0f};
+    float length = 0.0f;
+    float bottom_height = 0.0f;
+};
+// Its top, its bottom and a marker every 9 m along the cable short of the last whole
+// 9 m, each claiming the room under the line.
+std::vector<LandmarkSite> zipline_sites(const worldgen::IslandLayout& ground, const ZiplineRun& run);
+
+// On entering play: replaces the sites with a fresh plan.
+void plan_landmark_sites(eng::Res<worldgen::IslandOnly> island, eng::Res<worldgen::IslandLayout> world,
+                         eng::ResMut<LandmarkSites> sites);
 
 // ---- the foghorn ----------------------------------------------------------------------
 

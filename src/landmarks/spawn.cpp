@@ -39,11 +39,6 @@ eng::Handle<eng::StandardMaterial> beam_material(eng::Assets<eng::StandardMateri
 
 }  // namespace
 
-std::optional<LandmarkKind> landmark_kind(std::uint8_t byte) {
-    if (byte > static_cast<std::uint8_t>(LandmarkKind::Clearance)) return std::nullopt;
-    return static_cast<LandmarkKind>(byte);
-}
-
 glm::vec4 linear_colour(float r, float g, float b) { return eng::srgb_to_linear(glm::vec4(r, g, b, 1.0f)); }
 
 MeshHandles kind_meshes(SpawnRun& run, LandmarkKind kind) {

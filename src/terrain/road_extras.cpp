@@ -110,14 +110,15 @@ bool kerb_region(const IslandLayout& layout, float x, float z) {
     return false;
 }
 
-bool near_places(const IslandLayout& layout, glm::vec2 p) {
+bool near_places(const IslandLayout& layout, std::span<const landmarks::LandmarkSite> sites, glm::vec2 p) {
     for (const worldgen::Town& t : layout.towns)
         if (glm::length(p - t.centre) < t.radius + 12.0f) return true;
     for (const worldgen::Lot& lot : layout.lots)
         if (glm::length(p - lot.centre) < 28.0f) return true;
-    // Our named places carry no size: they keep the smallest clearance.
-    for (const worldgen::Place& place : layout.places)
-        if (glm::length(p - place.position) < 5.0f) return true;
+    // A site claims a square of twice its radius each way; the kerb keeps three quarters
+    // of that side and 5 m more, so a welcome sign by the road still stands on grass.
+    for (const landmarks::LandmarkSite& site : sites)
+        if (glm::length(p - glm::vec2{site.position.x, site.position.z}) < 1.5f * site.radius + 5.0f) return true;
     return false;
 }
 
@@ -128,8 +129,8 @@ struct KerbColours {
     glm::vec4 face = srgb(0.55f, 0.54f, 0.51f);
 };
 
-void kerb_road(const IslandLayout& layout, const RoadSegmentIndex& index, std::size_t road_index,
-               const KerbColours& colours, VergeOutput& out) {
+void kerb_road(const IslandLayout& layout, const RoadSegmentIndex& index, std::span<const landmarks::LandmarkSite> sites,
+               std::size_t road_index, const KerbColours& colours, VergeOutput& out) {
     const Road& road = layout.roads[road_index];
     const std::vector<glm::vec3>& p = road.points;
     const std::size_t n = p.size();
@@ -149,7 +150,7 @@ void kerb_road(const IslandLayout& layout, const RoadSegmentIndex& index, std::s
 
             if (worldgen::tunnel_at(layout, at_height(mid, mid.y + 1.0f))) continue;
             const glm::vec2 outer_mid = (plan(out_a) + plan(out_b)) * 0.5f;
-            if (near_places(layout, outer_mid)) {
+            if (near_places(layout, sites, outer_mid)) {
                 ++out.by_places;
                 continue;
             }
@@ -219,7 +220,8 @@ void add_footprint_markings(meshgen::MeshBuilder& road_builder, const IslandLayo
     for (const worldgen::Footprint& fp : layout.footprints) mark_footprint(road_builder, fp);
 }
 
-VergeOutput build_verges(const IslandLayout& layout, const RoadSegmentIndex& segment_index) {
+VergeOutput build_verges(const IslandLayout& layout, const RoadSegmentIndex& segment_index,
+                         std::span<const landmarks::LandmarkSite> sites) {
     const KerbColours colours;
     VergeOutput out;
     for (std::size_t i = 0; i < layout.roads.size(); ++i) {
@@ -227,7 +229,7 @@ VergeOutput build_verges(const IslandLayout& layout, const RoadSegmentIndex& seg
         if (road.has_pavement || road.points.size() < 2) continue;
         const bool qualifies = std::any_of(road.points.begin(), road.points.end(),
                                            [&](glm::vec3 q) { return kerb_region(layout, q.x, q.z); });
-        if (qualifies) kerb_road(layout, segment_index, i, colours, out);
+        if (qualifies) kerb_road(layout, segment_index, sites, i, colours, out);
     }
     eng::log_info(
         "Verges: {} stretches of kerb along {} roads (not by towns, lots and landmarks: {}, at junctions: {}, in "

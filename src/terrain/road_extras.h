@@ -4,6 +4,7 @@
 // kerbs along country roads, and the colliders every road drives on.
 #include "engine/ecs/commands.h"
 #include "engine/physics.h"
+#include "landmarks/landmarks.h"
 #include "meshgen.h"
 #include "terrain/road_index.h"
 #include "worldgen/layout.h"
@@ -34,8 +35,10 @@ struct VergeOutput {
     std::size_t in_banks = 0;   // banks or drops
 };
 
-// Kerbs along the country roads of the mainland and the woods; logs "Verges: ...".
-VergeOutput build_verges(const worldgen::IslandLayout& layout, const RoadSegmentIndex& segment_index);
+// Kerbs along the country roads of the mainland and the woods, kept off the square each
+// landmark site claims; logs "Verges: ...".
+VergeOutput build_verges(const worldgen::IslandLayout& layout, const RoadSegmentIndex& segment_index,
+                         std::span<const landmarks::LandmarkSite> sites = {});
 
 // The collider's triangles before the physics engine sees them: a flat top
 // 3 cm above the road with shoulders that fall away, and ramps at both ends.

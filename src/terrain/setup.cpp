@@ -9,6 +9,7 @@
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/transform.h"
+#include "landmarks/landmarks.h"
 #include "meshgen.h"
 #include "terrain/chunks.h"
 #include "terrain/colliders.h"
@@ -147,7 +148,9 @@ void setup_terrain(eng::World& world) {
     spawn_surface(commands, "Sidewalks", pavements.pavement, meshes, road_material);
     for (eng::Collider& c : pavements.colliders) spawn_static_collider(commands, "SidewalkCollider", std::move(c), 1.0f);
 
-    VergeOutput verges = build_verges(layout, index);
+    // Planned just before: the kerbs leave room for the roadside landmarks.
+    const landmarks::LandmarkSites* planned = world.resource<landmarks::LandmarkSites>();
+    VergeOutput verges = build_verges(layout, index, planned ? std::span(planned->sites) : std::span<const landmarks::LandmarkSite>{});
     if (!verges.kerbs.positions.empty()) spawn_surface(commands, "Verges", verges.kerbs, meshes, road_material);
     for (eng::Collider& c : verges.colliders) spawn_static_collider(commands, "VergeCollider", std::move(c), 1.0f);
 

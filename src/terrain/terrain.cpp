@@ -1,6 +1,7 @@
 #include "terrain/terrain.h"
 
 #include "common.h"
+#include "landmarks/landmarks.h"
 #include "terrain/chunks.h"
 #include "terrain/edits.h"
 #include "terrain/material.h"
@@ -15,7 +16,9 @@ void TerrainPlugin::build(eng::App& app) const {
     app.init_resource<eng::Assets<eng::Shader>>();
     app.add_plugins(eng::MaterialPlugin<TerrainMaterial>{});
     app.add_systems(eng::PreStartup, eng::systems<register_terrain_shader>());
-    app.add_systems(eng::OnEnter(common::AppState::Playing), eng::systems<setup_terrain>());
+    // After the landmark plan, whose sites the kerbs keep clear of.
+    app.add_systems(eng::OnEnter(common::AppState::Playing),
+                    eng::systems<setup_terrain>().after<landmarks::plan_landmark_sites>());
     app.add_systems(eng::Update, eng::systems<switch_chunk_lods, apply_deformations, rebuild_dirty_chunks>()
                                      .chain()
                                      .run_if(eng::in_state(common::AppState::Playing)));
