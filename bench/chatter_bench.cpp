@@ -2,12 +2,15 @@
 // state built over a table of the shipped size, and one frame of the bubble layout with 30
 // speakers in view, occlusion rays included.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "allocations.h"
 #include "chatter/chatter.h"
 #include "engine/physics.h"
 #include "engine/render.h"
@@ -56,9 +59,17 @@ std::vector<LineRow> bench_rows() {
     return rows;
 }
 
+// The shipped table, parsed in place over the embedded files.
+std::vector<LineRow> shipped() {
+    auto rows = chatter::shipped_rows();
+    if (auto* got = std::get_if<std::vector<LineRow>>(&rows)) return std::move(*got);
+    return {};
+}
+
 void BM_ChatterGenerateLine(benchmark::State& state) {
     const bool worst = state.range(0) == 1;
-    chatter::ChatterState s = chatter::build_chatter_state(bench_rows(), 12345);
+    const bool real = state.range(0) == 2;
+    chatter::ChatterState s = chatter::build_chatter_state(real ? shipped() : bench_rows(), 12345);
     const std::uint8_t kind = worst ? code(SpeakerKind::Elder) : code(SpeakerKind::Local);
     const std::uint8_t topic = worst ? code(Topic::Bye) : code(Topic::Idle);
     std::size_t bytes = 0;
@@ -70,9 +81,11 @@ void BM_ChatterGenerateLine(benchmark::State& state) {
     }
     if (bytes == 0) state.SkipWithError("nothing was said");
     state.SetItemsProcessed(state.iterations());
-    state.SetLabel(worst ? "one template, 24 rejected attempts each call" : "Local/Idle, 285 templates, culture 3");
+    state.SetLabel(real    ? "shipped table, Local/Idle, culture 3"
+                   : worst ? "one template, 24 rejected attempts each call"
+                           : "Local/Idle, 285 templates, culture 3");
 }
-BENCHMARK(BM_ChatterGenerateLine)->Arg(0)->Arg(1);
+BENCHMARK(BM_ChatterGenerateLine)->Arg(0)->Arg(1)->Arg(2);
 
 // Bytes the generator's memories hold once full.
 double memory_kib(const chatter::ChatterState& s) {
@@ -101,6 +114,33 @@ void BM_ChatterStateBuild(benchmark::State& state) {
     state.SetLabel("532 rows, 8057 templates viewed in place");
 }
 BENCHMARK(BM_ChatterStateBuild)->Unit(benchmark::kMillisecond);
+
+// Start-up on the shipped table: the twenty embedded files parsed into rows that view them,
+// then the state over those rows. `asked_KiB` counts every byte asked for on the way (frees not
+// taken off); `kept_KiB` is what the finished table and state hold, the allocator's own included.
+void BM_ChatterShippedStateBuild(benchmark::State& state) {
+    std::size_t templates = 0;
+    std::uint64_t heap = 0;
+    for (auto _ : state) {
+        const std::uint64_t before = heap_bytes();
+        chatter::ChatterState s = chatter::build_chatter_state(shipped(), 1);
+        heap = heap_bytes() - before;
+        templates = s.row_weights.size();
+        benchmark::DoNotOptimize(s);
+    }
+    const std::size_t in_use = mallinfo2().uordblks;
+    {
+        const chatter::ChatterState s = chatter::build_chatter_state(shipped(), 1);
+        state.counters["kept_KiB"] = double(mallinfo2().uordblks - in_use) / 1024.0;
+    }
+    std::size_t embedded = 0;
+    for (const chatter::LineFile& f : chatter::shipped_line_files()) embedded += f.bytes.size();
+    if (templates == 0) state.SkipWithError("the shipped table did not parse");
+    state.counters["rows"] = double(templates);
+    state.counters["embedded_KB"] = double(embedded) / 1000.0;
+    state.counters["asked_KiB"] = double(heap) / 1024.0;
+}
+BENCHMARK(BM_ChatterShippedStateBuild)->Unit(benchmark::kMillisecond);
 
 void BM_BubbleLayout(benchmark::State& state) {
     constexpr int kSpeakers = 30;

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "characters/characters.h"
@@ -48,6 +48,23 @@ void speak(eng::MessageWriter<npc::Say>& says, eng::Entity person, chatter::Topi
 
 float ground_distance(glm::vec3 a, glm::vec3 b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
 
+// Every blown hat has the same shape; copies share it, so the crowd makes it once.
+const eng::Collider& hat_collider() {
+    static const eng::Collider shape = eng::Collider::cylinder(0.17f, 0.12f);
+    return shape;
+}
+
+// Worn hats by the head they sit on, in query order among one head's hats; kept between frames
+// so that a crowd losing its hats asks for no memory.
+struct WornHats {
+    std::vector<std::pair<std::uint64_t, eng::Entity>> by_head;
+};
+
+// The hats somebody runs after, sorted, for the clean-up's look-ups.
+struct ChasedHats {
+    std::vector<eng::Entity> hats;
+};
+
 void blow_hats_off(
     eng::Commands commands, eng::Res<eng::Time> time, eng::Res<player::PlayerState> state,
     eng::Query<const vehicles::Vehicle&, const eng::GlobalTransform&, const eng::LinearVelocity&> cars,
@@ -57,7 +74,7 @@ void blow_hats_off(
     eng::Query<eng::Entity, const eng::ChildOf&, const eng::Transform&, const eng::GlobalTransform&,
                const eng::Mesh3d&, const eng::MeshMaterial3d<eng::StandardMaterial>&, eng::With<characters::HatSlot>>
         hats,
-    eng::MessageWriter<npc::Say> says, eng::MessageWriter<common::PlaySfx> sounds) {
+    eng::MessageWriter<npc::Say> says, eng::MessageWriter<common::PlaySfx> sounds, eng::Local<WornHats> worn_hats) {
     if (!state->vehicle) return;
     const auto found = cars.get(*state->vehicle);
     if (!found) return;
@@ -71,7 +88,7 @@ void blow_hats_off(
     const float t = time->elapsed_secs();
     const double now = time->elapsed_secs_f64();
     // Each head's first hat, gathered once someone stands in the draught.
-    std::unordered_map<std::uint64_t, eng::Entity> worn;
+    auto& worn = worn_hats->by_head;
     bool gathered = false;
     people.each([&](eng::Entity person, const characters::Character& c, const eng::GlobalTransform& at) {
         const glm::vec3 p = at.translation();
@@ -82,13 +99,17 @@ void blow_hats_off(
         if (!loses_hat(person, now)) return;
         if (!gathered) {
             gathered = true;
+            worn.clear();
             hats.each([&](eng::Entity hat, const eng::ChildOf& parent, const eng::Transform&, const eng::GlobalTransform&,
                           const eng::Mesh3d&, const eng::MeshMaterial3d<eng::StandardMaterial>&) {
-                worn.try_emplace(parent.parent.bits(), hat);
+                worn.emplace_back(parent.parent.bits(), hat);
             });
+            // Stable, so a head's first hat in query order stays first.
+            std::stable_sort(worn.begin(), worn.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         }
-        const auto on_head = worn.find(c.head.bits());
-        if (on_head == worn.end()) return;
+        const auto on_head = std::lower_bound(worn.begin(), worn.end(), c.head.bits(),
+                                              [](const auto& entry, std::uint64_t head) { return entry.first < head; });
+        if (on_head == worn.end() || on_head->first != c.head.bits()) return;
         const auto hat = hats.get(on_head->second);
         if (!hat) return;
         const auto& [entity, parent, local, world, mesh, material] = *hat;
@@ -102,7 +123,7 @@ void blow_hats_off(
         const eng::Entity loose =
             commands
                 .spawn(eng::Name{"Blown hat"}, LooseHat{t}, mesh, material, at_hat, eng::GlobalTransform{at_hat.matrix()},
-                       eng::Visibility{}, eng::InheritedVisibility{}, eng::RigidBody::Dynamic, eng::Collider::cylinder(0.17f, 0.12f),
+                       eng::Visibility{}, eng::InheritedVisibility{}, eng::RigidBody::Dynamic, hat_collider(),
                        eng::ColliderDensity{40.0f}, eng::CollisionLayers{kLooseHatLayer, kLooseHatFilter},
                        eng::LinearVelocity{thrown}, eng::AngularVelocity{glm::vec3(kTumble * d.y, 4.0f, -kTumble * d.x)})
                 .id();
@@ -120,14 +141,16 @@ void chase_hats(eng::Commands commands, eng::Res<eng::Time> time,
                 eng::Query<eng::Entity, ChasingHat&, const characters::Character&, const eng::GlobalTransform&,
                            npc::Pedestrian&, const characters::Ragdoll*>
                     chasers,
-                eng::MessageWriter<npc::Say> says) {
+                eng::MessageWriter<npc::Say> says, eng::Local<ChasedHats> chased_hats) {
     const float dt = time->delta_secs();
     const float t = time->elapsed_secs();
-    std::vector<eng::Entity> chased;
+    auto& chased = chased_hats->hats;
+    chased.clear();
     chasers.each([&](eng::Entity, ChasingHat& chase, const characters::Character&, const eng::GlobalTransform&,
                      npc::Pedestrian&, const characters::Ragdoll*) { chased.push_back(chase.hat); });
+    std::sort(chased.begin(), chased.end());
     loose.each([&](eng::Entity hat, const LooseHat& h) {
-        if (t - h.since > kUnchasedLife && std::find(chased.begin(), chased.end(), hat) == chased.end())
+        if (t - h.since > kUnchasedLife && !std::binary_search(chased.begin(), chased.end(), hat))
             commands.entity(hat).despawn();
     });
     chasers.each([&](eng::Entity person, ChasingHat& chase, const characters::Character& c,

@@ -493,9 +493,12 @@ void push_overheard(std::deque<OverheardLine>& list, std::string sentence, std::
 ChatterState build_chatter_state(std::vector<LineRow> rows, std::uint64_t rng) {
     ChatterState s;
     s.rows = std::move(rows);
+    s.rows.shrink_to_fit();
     s.row_weights.reserve(s.rows.size());
     for (std::size_t i = 0; i < s.rows.size(); ++i) {
-        const LineRow& row = s.rows[i];
+        LineRow& row = s.rows[i];
+        // The parser grew each row as it read; the table lives all game, so it keeps no slack.
+        row.lines.shrink_to_fit();
         RowWeights w;
         w.weights.reserve(row.lines.size());
         for (std::string_view line : row.lines) {
