@@ -51,6 +51,8 @@ struct Scene {
         b.position = lighthouse;
         b.radius = 12.0f;
         w.resource_mut<landmarks::LandmarkSites>()->sites = {a, b};
+        // The island's own wheel goes: with two wheels on the island neither turns.
+        while (const auto planned = eng::find_by_name(w, "The Wheel of Mild Fun")) w.despawn(*planned);
 
         // The game's own spawner, run once more for the listed sites.
         const eng::ScheduleLabel fixture{0x4C414E44ull, "LandmarksFixture"};
