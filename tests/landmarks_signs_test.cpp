@@ -13,7 +13,7 @@
 #include "engine/render.h"
 #include "engine/transform.h"
 #include "landmarks/spawners.h"
-#include "support/app.h"
+#include "support/landmark_spawn.h"
 
 namespace {
 
@@ -35,29 +35,7 @@ bool has_colour(const meshgen::MeshBuilder& b, glm::vec4 c) {
 }
 
 // A world with mesh and material stores, a white material, and one spawning frame.
-struct SpawnWorld {
-    test::HeadlessApp app;
-    eng::Handle<eng::StandardMaterial> white;
-
-    SpawnWorld() {
-        app.init_resource<eng::Assets<eng::Mesh>>();
-        app.init_resource<eng::Assets<eng::StandardMaterial>>();
-        white = app.world().resource_mut<eng::Assets<eng::StandardMaterial>>()->add(eng::StandardMaterial{});
-    }
-    void spawn(std::function<void(eng::Commands&, eng::Assets<eng::Mesh>&)> build) {
-        app.add_systems(eng::Update, eng::system("spawn", [build](eng::Commands commands,
-                                                                  eng::ResMut<eng::Assets<eng::Mesh>> meshes) {
-                            build(commands, *meshes);
-                        }));
-        app.update();
-    }
-    std::vector<eng::Entity> named(std::string_view name) {
-        std::vector<eng::Entity> out;
-        for (auto [e, n] : app.world().query<eng::Entity, const eng::Name&>())
-            if (n.text == name) out.push_back(e);
-        return out;
-    }
-};
+using SpawnWorld = test::LandmarkSpawnWorld;
 
 // The body a spawned entity would be, in a physics world of its own.
 eng::PhysicsWorld physics_of(eng::World& w, eng::Entity e) {

@@ -13,7 +13,7 @@
 #include "engine/render.h"
 #include "engine/transform.h"
 #include "landmarks/spawners.h"
-#include "support/app.h"
+#include "support/landmark_spawn.h"
 
 namespace {
 
@@ -36,23 +36,9 @@ void expect_near(glm::vec3 got, glm::vec3 want, float tolerance, const std::stri
     EXPECT_NEAR(got.z, want.z, tolerance) << what;
 }
 
-struct SpawnWorld {
-    test::HeadlessApp app;
-    eng::Handle<eng::StandardMaterial> white;
+struct SpawnWorld : test::LandmarkSpawnWorld {
     landmarks::MeshSetCache cache;
 
-    SpawnWorld() {
-        app.init_resource<eng::Assets<eng::Mesh>>();
-        app.init_resource<eng::Assets<eng::StandardMaterial>>();
-        white = app.world().resource_mut<eng::Assets<eng::StandardMaterial>>()->add(eng::StandardMaterial{});
-    }
-    void spawn(std::function<void(eng::Commands&, eng::Assets<eng::Mesh>&)> build) {
-        app.add_systems(eng::Update, eng::system("spawn", [build](eng::Commands commands,
-                                                                  eng::ResMut<eng::Assets<eng::Mesh>> meshes) {
-                            build(commands, *meshes);
-                        }));
-        app.update();
-    }
     std::vector<std::string> names() {
         std::vector<std::string> out;
         for (const eng::Name& n : app.world().query<const eng::Name&>()) out.push_back(n.text);
@@ -60,9 +46,7 @@ struct SpawnWorld {
         return out;
     }
     eng::Entity only(std::string_view name) {
-        std::vector<eng::Entity> out;
-        for (auto [e, n] : app.world().query<eng::Entity, const eng::Name&>())
-            if (n.text == name) out.push_back(e);
+        const std::vector<eng::Entity> out = named(name);
         EXPECT_EQ(out.size(), 1u) << name;
         return out.empty() ? eng::Entity{} : out[0];
     }

@@ -48,11 +48,8 @@ MeshHandles kind_meshes(SpawnRun& run, LandmarkKind kind) {
 eng::Entity spawn_landmark_body(SpawnRun& run, std::string name, const eng::Handle<eng::Mesh>& mesh,
                                 const eng::Handle<eng::StandardMaterial>& material, const LandmarkSite& site,
                                 std::vector<eng::ColliderPart> parts) {
-    return run.commands
-        .spawn(eng::Name{std::move(name)}, eng::Mesh3d{mesh}, eng::MeshMaterial3d<eng::StandardMaterial>{material},
-               eng::Transform{site.position, site_rotation(site.yaw)}, eng::RigidBody::Static,
-               eng::Collider::compound(std::move(parts)), eng::CollisionLayers{})
-        .id();
+    return spawn_static_landmark(run.commands, std::move(name), mesh, material, site.position, site_rotation(site.yaw),
+                                 eng::Collider::compound(std::move(parts)));
 }
 
 eng::Entity spawn_part(SpawnRun& run, eng::Entity parent, const eng::Handle<eng::Mesh>& mesh,

@@ -43,6 +43,9 @@ eng::Collider compound_of(std::span<const BodyBox> boxes);
 // the default collision layers.
 eng::Entity spawn_static_landmark(eng::Commands& commands, std::string name, const eng::Handle<eng::Mesh>& mesh,
                                   const eng::Handle<eng::StandardMaterial>& material, glm::vec3 position,
+                                  glm::quat rotation, eng::Collider collider);
+eng::Entity spawn_static_landmark(eng::Commands& commands, std::string name, const eng::Handle<eng::Mesh>& mesh,
+                                  const eng::Handle<eng::StandardMaterial>& material, glm::vec3 position,
                                   glm::quat rotation, std::span<const BodyBox> boxes);
 
 // ---- billboards and welcome signs ---------------------------------------------------------

@@ -67,12 +67,18 @@ eng::Collider compound_of(std::span<const BodyBox> boxes) {
 
 eng::Entity spawn_static_landmark(eng::Commands& commands, std::string name, const eng::Handle<eng::Mesh>& mesh,
                                   const eng::Handle<eng::StandardMaterial>& material, glm::vec3 position,
-                                  glm::quat rotation, std::span<const BodyBox> boxes) {
+                                  glm::quat rotation, eng::Collider collider) {
     return commands
         .spawn(eng::Name{std::move(name)}, eng::Mesh3d{mesh}, eng::MeshMaterial3d<eng::StandardMaterial>{material},
-               eng::Transform{position, rotation, glm::vec3(1.0f)}, eng::RigidBody::Static, compound_of(boxes),
+               eng::Transform{position, rotation, glm::vec3(1.0f)}, eng::RigidBody::Static, std::move(collider),
                eng::CollisionLayers{})
         .id();
+}
+
+eng::Entity spawn_static_landmark(eng::Commands& commands, std::string name, const eng::Handle<eng::Mesh>& mesh,
+                                  const eng::Handle<eng::StandardMaterial>& material, glm::vec3 position,
+                                  glm::quat rotation, std::span<const BodyBox> boxes) {
+    return spawn_static_landmark(commands, std::move(name), mesh, material, position, rotation, compound_of(boxes));
 }
 
 std::span<const BodyBox> cannon_boxes() { return kCannonBoxes; }
