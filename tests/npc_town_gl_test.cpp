@@ -16,6 +16,7 @@
 #include "common.h"
 #include "engine/physics.h"
 #include "engine/render.h"
+#include "engine/transform.h"
 #include "entry.h"
 #include "npc/traffic.h"
 #include "sky/sky.h"
@@ -107,7 +108,7 @@ protected:
         return app.world().query<const Marker&>().count();
     }
 
-    // Everything the NPC module drives, gone, and nothing new allowed.
+    // Everything the NPC module drives and everything that turns, gone, and nothing new allowed.
     void clear_movers() {
         npc::NpcDirector& director = *app.world().resource_mut<npc::NpcDirector>();
         director.traffic_target = 0;
@@ -118,6 +119,10 @@ protected:
         app.world().query<eng::Entity, const npc::Pedestrian&>().each(
             [&](eng::Entity e, const npc::Pedestrian&) { gone.push_back(e); });
         for (const eng::Entity e : gone) app.world().despawn(e);
+        // The landmarks turn and blink too: the wheel by the town would move more than any car.
+        for (const char* name : {"The Lighthouse", "Wind Turbine", "The Old Windmill", "The Wheel of Mild Fun",
+                                 "The Giant Donut", "Giant Donut sign"})
+            while (const auto landmark = eng::find_by_name(app.world(), name)) app.world().despawn(*landmark);
     }
 
     test::TempSaves saves;  // a fresh island: no save from another run moves the player
