@@ -18,10 +18,13 @@
 #include "engine/render.h"
 #include "engine/transform.h"
 #include "entry.h"
+#include "hud/hud.h"
 #include "npc/traffic.h"
 #include "sky/sky.h"
+#include "support/game.h"
 #include "support/gl.h"
 #include "support/saves.h"
+#include "vehicles/vehicle.h"
 #include "worldgen/layout.h"
 
 namespace {
@@ -53,6 +56,9 @@ protected:
         sky::TimeOfDay& clock = *app.world().resource_mut<sky::TimeOfDay>();
         clock.time = 0.72f;
         clock.speed = 0.0f;
+        // F2's hidden HUD: the pictures are of the streets, and the jam reports that scroll
+        // through the HUD's log would outlast the traffic they report.
+        app.world().resource_mut<hud::HudState>()->hidden = true;
     }
 
     bool playing() {
@@ -108,17 +114,17 @@ protected:
         return app.world().query<const Marker&>().count();
     }
 
-    // Everything the NPC module drives and everything that turns, gone, and nothing new allowed.
+    // Everything the NPC module drives, everything that still rolls and everything that turns,
+    // gone, and nothing new allowed.
     void clear_movers() {
-        npc::NpcDirector& director = *app.world().resource_mut<npc::NpcDirector>();
-        director.traffic_target = 0;
-        director.ped_cap = 0;
-        std::vector<eng::Entity> gone;
-        app.world().query<eng::Entity, const npc::TrafficAi&>().each(
-            [&](eng::Entity e, const npc::TrafficAi&) { gone.push_back(e); });
-        app.world().query<eng::Entity, const npc::Pedestrian&>().each(
-            [&](eng::Entity e, const npc::Pedestrian&) { gone.push_back(e); });
-        for (const eng::Entity e : gone) app.world().despawn(e);
+        test::empty_streets(app.world());
+        // Cars without a driver still roll, the one thrown at the walker among them.
+        std::vector<eng::Entity> rolling;
+        app.world().query<eng::Entity, const vehicles::Vehicle&, const eng::LinearVelocity&>().each(
+            [&](eng::Entity e, const vehicles::Vehicle&, const eng::LinearVelocity& v) {
+                if (glm::length(v.value) > 0.5f) rolling.push_back(e);
+            });
+        for (const eng::Entity e : rolling) app.world().despawn(e);
         // The landmarks turn and blink too: the wheel by the town would move more than any car.
         for (const char* name : {"The Lighthouse", "Wind Turbine", "The Old Windmill", "The Wheel of Mild Fun",
                                  "The Giant Donut", "Giant Donut sign"})

@@ -16,6 +16,7 @@
 #include "engine/physics.h"
 #include "engine/transform.h"
 #include "entry.h"
+#include "npc/traffic.h"
 #include "player/player.h"
 #include "vehicles/spawn.h"
 #include "vehicles/vehicles.h"
@@ -44,6 +45,16 @@ void feed_keys(eng::ResMut<QueuedKeys> queued, eng::ResMut<eng::PlatformInput> i
 }
 
 }  // namespace
+
+void empty_streets(eng::World& world) {
+    npc::NpcDirector& director = *world.resource_mut<npc::NpcDirector>();
+    director.traffic_target = 0;
+    director.ped_cap = 0;
+    std::vector<eng::Entity> gone;
+    world.query<eng::Entity, const npc::TrafficAi&>().each([&](eng::Entity e, const npc::TrafficAi&) { gone.push_back(e); });
+    world.query<eng::Entity, const npc::Pedestrian&>().each([&](eng::Entity e, const npc::Pedestrian&) { gone.push_back(e); });
+    for (const eng::Entity e : gone) world.despawn(e);
+}
 
 Game::Game(const entry::Options& options, float frame_secs) : frame_secs_(frame_secs) {
     entry::build_game(app, options);

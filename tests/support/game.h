@@ -17,6 +17,10 @@
 
 namespace test {
 
+// No traffic and no walkers from now on: those in the world go, and no new ones come. For
+// pictures and sight lines that a passing car or a stroller would spoil.
+void empty_streets(eng::World& world);
+
 class Game {
 public:
     static constexpr float kFrameSecs = 1.0f / 32.0f;
