@@ -249,4 +249,29 @@ TEST(PhysicsApp, ChildCollidersArePartsOfTheirParentsBody) {
     EXPECT_EQ(ground_hit->entity, floor);
 }
 
+// A tumbling body's global matrix gives back a scale that is 1 only to a few ulps; its collider
+// must stay as it is (a rebuild takes it out of the broadphase and back, and weighs it again),
+// while a real change of scale still reaches it.
+TEST(PhysicsApp, TumblingKeepsTheColliderAndARealScaleChangeRebuildsIt) {
+    PhysicsApp app;
+    app.ground();
+    const Entity crate = app.world().spawn(Collider::cuboid(1, 1, 1), RigidBody::Dynamic,
+                                           Transform::from_xyz(0, 4, 0), eng::AngularVelocity{{3.1f, 7.3f, -5.2f}});
+    int reweighed = 0;
+    app.add_systems(eng::Update, eng::system("weighings", [&](eng::Query<Entity, eng::Changed<eng::MassProperties>> q) {
+                        for (Entity e : q)
+                            if (e == crate) ++reweighed;
+                    }));
+    app.frames(2);
+    reweighed = 0;
+    app.frames(96);
+    EXPECT_EQ(reweighed, 0) << "a turning body is weighed again only when its shape changes";
+    EXPECT_FALSE(app.world().has<eng::Sleeping>(crate)) << "still tumbling, so the test saw it turn";
+
+    app.world().get_mut<Transform>(crate)->scale = glm::vec3(2.0f);
+    app.frames(2);
+    EXPECT_GE(reweighed, 1);
+    EXPECT_NEAR(app.world().get<eng::MassProperties>(crate)->mass, 8.0f, 1e-3f);
+}
+
 }  // namespace

@@ -754,6 +754,51 @@ TEST(Physics, CombineRulesFollowTheirPriority) {
     }
 }
 
+// Nothing but the normal pushes on frictionless ice, and the normal of a flat face is straight
+// up: a body tumbling across it keeps its speed over the ice, wherever on a long slab it is.
+TEST(Physics, ABodyTumblingOverAFrictionlessSlabKeepsItsSpeedAndStaysOnTop) {
+    using eng::BoxPart;
+    using eng::CombineRule;
+    struct Case {
+        const char* name;
+        Collider shape;
+        float lying;     // its centre above the face when it lies on it
+        Collider slab;   // 2000 m along x, its top at y = 0
+        float start_x, speed;
+    };
+    const Case cases[] = {
+        {"capsule toward the slab's middle", Collider::capsule(0.33f, 1.0f), 0.33f, Collider::cuboid(2000, 2, 40), -900, 20},
+        {"capsule away from its middle", Collider::capsule(0.33f, 1.0f), 0.33f, Collider::cuboid(2000, 2, 40), -100, -20},
+        {"cylinder", Collider::cylinder(0.4f, 1.2f), 0.4f, Collider::cuboid(2000, 2, 40), -900, 20},
+        {"capsule on a slab of boxes", Collider::capsule(0.33f, 1.0f), 0.33f,
+         Collider::boxes({BoxPart{{-500, 0, 0}, {1000, 2, 40}}, BoxPart{{500, 0, 0}, {1000, 2, 40}}}), -900, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhysicsWorld w;
+        BodyDesc ice = body(RigidBody::Static, c.slab, {0, -1, 0});
+        ice.friction = {0.0f, CombineRule::Min};
+        w.add_body(E(1), ice);
+        BodyDesc tumbler = body(RigidBody::Dynamic, c.shape, {c.start_x, 0.9f, 0});
+        tumbler.friction = {0.6f, CombineRule::Average};
+        tumbler.linear_velocity = {c.speed, 0, 0};
+        tumbler.angular_velocity = {0, 3, -0.6f * c.speed};  // tipping over the way it goes
+        const auto id = w.add_body(E(2), tumbler);
+        float lowest = 10.0f, slowest = 100.0f, fastest = 0.0f;
+        for (int i = 0; i < 2 * 64; ++i) {
+            w.step(kStep, kSubsteps);
+            const glm::vec3 v = w.linear_velocity(id);
+            const float across = std::hypot(v.x, v.z);
+            slowest = std::min(slowest, across);
+            fastest = std::max(fastest, across);
+            lowest = std::min(lowest, w.position(id).y);
+        }
+        EXPECT_NEAR(slowest, std::abs(c.speed), 0.05f);
+        EXPECT_NEAR(fastest, std::abs(c.speed), 0.05f);
+        EXPECT_GT(lowest, c.lying - 0.05f) << "sank into the slab";
+    }
+}
+
 TEST(Physics, MassGravityScaleForcesAndSleep) {
     PhysicsWorld w;
     BodyDesc d = body(RigidBody::Dynamic, Collider::cuboid(2, 1, 1), {0, 10, 0});

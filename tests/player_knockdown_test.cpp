@@ -148,9 +148,15 @@ TEST(PlayerKnockdown, ASlidingBodyStaysDownWhileItsTimerRunsAndGetsUpOnceItSlows
     app.seconds(1.0f);
     ASSERT_NE(app.ragdoll(), nullptr);
     EXPECT_GT(app.ragdoll()->timer, 0.0f);
+    // Lying flat, its turn about the vertical has fallen below what keeps a body down by
+    // itself, and nothing on the ice brakes a turn: spun like a top, only the slide counts.
+    app.world().get_mut<eng::AngularVelocity>(app.body())->value = {0.0f, 4.0f, 0.0f};
     // Once out, the body slows from 20 m/s to below 6 m/s in about 0.3 s.
     app.seconds(0.25f);
     ASSERT_NE(app.ragdoll(), nullptr);
+    EXPECT_LT(app.ragdoll()->timer, 0.0f);
+    EXPECT_GE(glm::length(app.velocity()), 6.0f);
+    EXPECT_GE(glm::length(app.world().get<eng::AngularVelocity>(app.body())->value), 3.0f);
     app.seconds(0.5f);
     EXPECT_EQ(app.ragdoll(), nullptr);
     EXPECT_EQ(app.rolled(), 0);

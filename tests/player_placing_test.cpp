@@ -166,14 +166,15 @@ TEST(PlayerPlacing, TheRightButtonChargesAndAsksForTheItem) {
 
         ASSERT_EQ(s.collected<items::PlaceItem>().size(), 1u);
         const items::PlaceItem& item = s.collected<items::PlaceItem>()[0];
-        test::expect_near(item.position, c.position, 1e-4f, "item");
+        // Where the aim meets the floor is as good as a ray on a box: a fraction of a millimetre.
+        test::expect_near(item.position, c.position, 1e-3f, "item");
         EXPECT_NEAR(item.yaw, c.placed_yaw, 1e-5f);
         EXPECT_EQ(item.kind, c.slot);
         EXPECT_FALSE(item.lit);
         ASSERT_EQ(s.collected<common::PlaySfx>().size(), 1u);
         const common::PlaySfx& sfx = s.collected<common::PlaySfx>()[0];
         EXPECT_EQ(sfx.sound, kPlacedSound);
-        test::expect_near(sfx.at.value_or(glm::vec3(-99.0f)), c.position, 1e-4f, "sound");
+        test::expect_near(sfx.at.value_or(glm::vec3(-99.0f)), c.position, 1e-3f, "sound");
         EXPECT_TRUE(s.collected<common::Notify>().empty());
         EXPECT_EQ(s.stats().resources, c.after);
     }

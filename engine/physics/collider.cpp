@@ -437,6 +437,7 @@ void instantiate_boxes(const ColliderData& d, glm::vec3 scale, BoxShapeCache& ca
     auto* compound = new btCompoundShape(false, static_cast<int>(d.boxes.size()));
     inst.owned.emplace_back(compound);
     inst.root = compound;
+    inst.boxes = true;
     inst.shared.reserve(d.boxes.size());
     double mass = 0.0;
     glm::dvec3 moment(0.0);
@@ -501,6 +502,7 @@ ShapeInstance instantiate(const Collider& c, glm::vec3 scale, BoxShapeCache& box
             auto* box = new btBoxShape(to_bt(h));
             box->setMargin(box_margin(h));
             own(box);
+            inst.boxes = true;
             set_unit_inertia(inst, 8.0f * h.x * h.y * h.z);
             break;
         }
@@ -586,6 +588,7 @@ ShapeInstance instantiate(const Collider& c, glm::vec3 scale, BoxShapeCache& box
                 const glm::vec3 at = p.position * scale;
                 compound->addChildShape(btTransform(to_bt(p.rotation), to_bt(at)), child.root);
                 inst.edge_fixups |= child.edge_fixups;
+                inst.boxes |= child.boxes;
                 inst.concave |= child.concave;
                 for (auto& o : child.owned) inst.owned.push_back(std::move(o));
                 MassProperties mp = child.unit_mass;

@@ -102,6 +102,7 @@ struct ShapeInstance {
     std::vector<std::unique_ptr<btCollisionShape>> owned;
     btCollisionShape* root = nullptr;
     bool edge_fixups = false;
+    bool boxes = false;  // holds a box, whose faces straighten the normals of convex bodies on it
     bool concave = false;
     MassProperties unit_mass;  // mass per unit density, centre and inertia at that mass
 };

@@ -1,6 +1,7 @@
 // The ECS face of physics: bodies from components, the step in the fixed passes, and the copies
 // between transforms and bodies around it.
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 #include "engine/log.h"
@@ -249,6 +250,15 @@ void retry_refused_bodies(Query<Entity, const RefusedBody&, const Collider*> ref
     placed.each([&](Entity e) { commands.entity(e).remove<RefusedBody>(); });
 }
 
+// A scale read back from a turning body's global matrix wobbles in its last bits (a rotation's
+// columns are unit only to a few ulps); that is not a new size, and rebuilding the collider for
+// it would take the body out of the broadphase and back every step.
+bool same_scale(glm::vec3 a, glm::vec3 b) {
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(a[i] - b[i]) > 1e-5f * std::max(std::abs(a[i]), std::abs(b[i]))) return false;
+    return true;
+}
+
 // Hands changed settings to the bodies; marker removals show as a difference from what was applied.
 void push_settings(ResMut<PhysicsWorld> world, Res<PhysicsTransformConfig> config, SettingsQuery<Mut<BodyLink>> bodies,
                    PartsQuery part_query, RigidQuery rigid, Commands commands) {
@@ -260,9 +270,10 @@ void push_settings(ResMut<PhysicsWorld> world, Res<PhysicsTransformConfig> confi
                     const AngularDamping* ad, const CollisionLayers* layers, const Sensor* sensor, const SweptCcd* ccd,
                     const RigidBodyDisabled* off, const Sleeping* asleep, Mut<BodyLink> link) {
         const std::vector<PartInfo>* mine = parts_of(parts, e);
-        const Wanted w = wanted(c, mine, kind, t, g, m, com, density, f, r, gs, locked, ld, ad, layers, sensor, ccd, off,
-                                config->transform_to_collider_scale);
+        Wanted w = wanted(c, mine, kind, t, g, m, com, density, f, r, gs, locked, ld, ad, layers, sensor, ccd, off,
+                          config->transform_to_collider_scale);
         const Wanted& a = link->applied;
+        if (same_scale(w.scale, a.scale)) w.scale = a.scale;
         const BodyId id = link->id;
         bool changed = false;
         bool mass_changed = false;

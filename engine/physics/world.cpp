@@ -1,5 +1,6 @@
 // The physics world: Bullet bodies keyed by their entities, stepping, queries and contacts.
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+#include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
@@ -202,10 +203,49 @@ bool smooth_field_contact(btManifoldPoint& cp, const btCollisionObjectWrapper* t
     return true;
 }
 
+bool is_box(const btCollisionObjectWrapper* w) { return w->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE; }
+
+// Bullet finds a convex body's normal on a box by GJK, a few degrees off the face, and then
+// turns it round whenever it points against the line between the two shapes' bounding-box
+// centres: on a long slab, far from its middle, every normal tilted toward that middle points
+// into the slab. The body sinks, is thrown back out, and the tilt of the normals that were left
+// brakes it as friction would. A point on a face clear of its edges has the face's normal.
+void square_to_box_face(btManifoldPoint& cp, const btCollisionObjectWrapper* box, bool box_is_b) {
+    const btVector3 h = static_cast<const btBoxShape*>(box->getCollisionShape())->getHalfExtentsWithMargin();
+    const btTransform& t = box->getWorldTransform();
+    const btVector3 on_box = t.invXform(box_is_b ? cp.m_positionWorldOnB : cp.m_positionWorldOnA);
+    int face = 0;
+    for (int k = 1; k < 3; ++k)
+        if (std::abs(on_box[k]) - h[k] > std::abs(on_box[face]) - h[face]) face = k;
+    // Near an edge the body may be pushed out past it, sideways: the normal found there stands.
+    const btScalar clear = std::abs(cp.m_distance1) + 1e-3f;
+    for (int k = 0; k < 3; ++k)
+        if (k != face && std::abs(on_box[k]) > h[k] - clear) return;
+    btVector3 out(0, 0, 0);
+    out[face] = on_box[face] < 0.0f ? -1.0f : 1.0f;
+    out = t.getBasis() * out;
+    // The normal leaves the manifold's second body.
+    const btVector3 n = box_is_b ? out : -out;
+    constexpr btScalar kMostOff = 0.7f;  // beyond 45 degrees it is no rounding off the face
+    if (std::abs(n.dot(cp.m_normalWorldOnB)) < kMostOff) return;
+    cp.m_normalWorldOnB = n;
+    cp.m_positionWorldOnA = cp.m_positionWorldOnB + n * cp.m_distance1;
+}
+
 bool on_contact_added(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int, const btCollisionObjectWrapper* w1,
                       int part1, int index1) {
+    const btCollisionShape* s0 = w0->getCollisionShape();
+    const btCollisionShape* s1 = w1->getCollisionShape();
+    // Boxes on boxes, or on a mesh's triangles, meet by their own exact routines.
+    const int t0 = s0->getShapeType(), t1 = s1->getShapeType();
+    if (is_box(w0) != is_box(w1) && s0->isConvex() && s1->isConvex() && t0 != TRIANGLE_SHAPE_PROXYTYPE &&
+        t1 != TRIANGLE_SHAPE_PROXYTYPE) {
+        square_to_box_face(cp, is_box(w0) ? w0 : w1, is_box(w1));
+        cp.m_localPointA = w0->getCollisionObject()->getWorldTransform().invXform(cp.m_positionWorldOnA);
+        return true;
+    }
     // Bullet hands the triangle side second for convex-against-mesh pairs.
-    if (w1->getCollisionShape()->getShapeType() != TRIANGLE_SHAPE_PROXYTYPE) return true;
+    if (t1 != TRIANGLE_SHAPE_PROXYTYPE) return true;
     if (!smooth_field_contact(cp, w1, part1, index1)) btAdjustInternalEdgeContacts(cp, w1, w0, part1, index1);
     return true;
 }
@@ -549,7 +589,7 @@ struct PhysicsWorld::Impl {
         if (b.kind == RigidBody::Static) flags |= btCollisionObject::CF_STATIC_OBJECT;
         if (b.kind == RigidBody::Kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
         if (b.sensor) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
-        if (b.shape.edge_fixups) flags |= btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
+        if (b.shape.edge_fixups || b.shape.boxes) flags |= btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
         b.rb->setCollisionFlags(flags);
 
         if (b.kind == RigidBody::Dynamic) {
