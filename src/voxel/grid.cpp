@@ -207,6 +207,9 @@ const std::array<glm::vec4, 256>& linear_colours() {
     return table;
 }
 
+// The six passes as items for the workers: x's two whole, y's and z's each cut in two by slice.
+constexpr std::size_t kMeshItems = 10;
+
 struct Quad {
     std::int32_t c, i, j, w, h;
     std::uint8_t e;
@@ -214,6 +217,7 @@ struct Quad {
 
 // What one (axis, direction) pass finds: its quads in walk order and how many fall in each group.
 struct PassQuads {
+    int d = 0, s = 1;  // the axis and direction
     std::vector<Quad> quads;
     std::array<std::size_t, 4> per_group{};
     std::vector<std::uint64_t> faces;  // one bit per face, slice after slice
@@ -224,7 +228,7 @@ struct PassQuads {
 // costs more than the work done on it.
 struct MeshScratch {
     RowBits bits;
-    std::array<PassQuads, 6> passes;
+    std::array<PassQuads, kMeshItems> passes;
 };
 
 class MeshScratchPool {
@@ -254,7 +258,10 @@ MeshScratchPool& mesh_scratch() {
 
 // Marks the faces of every slice in one bit each (rows along u, slice after slice) and
 // merges each slice greedily; a run takes only cells of one material.
-void find_quads(const VoxelGrid& g, const RowBits& bits, int d, int s, PassQuads& out) {
+void find_quads(const VoxelGrid& g, const RowBits& bits, int d, int s, std::int32_t c0, std::int32_t c1,
+                PassQuads& out) {
+    out.d = d;
+    out.s = s;
     out.quads.clear();
     out.per_group = {};
     const int u = (d + 1) % 3, v = (d + 2) % 3;
@@ -262,7 +269,7 @@ void find_quads(const VoxelGrid& g, const RowBits& bits, int d, int s, PassQuads
     const std::int32_t nu = dims[u], nv = dims[v];
     const std::size_t wu = (std::size_t(std::max(nu, 0)) + 63) / 64;
     std::vector<std::uint64_t>& faces = out.faces;
-    faces.assign(std::size_t(dims[d]) * std::size_t(nv) * wu, 0);
+    faces.assign(std::size_t(c1 - c0) * std::size_t(nv) * wu, 0);
     // Slice after slice, rows along u; only the bits say which entries hold.
     std::vector<std::uint8_t>& materials = out.materials;
     if (materials.size() < g.cells.size()) materials.resize(g.cells.size());
@@ -271,8 +278,11 @@ void find_quads(const VoxelGrid& g, const RowBits& bits, int d, int s, PassQuads
     at[std::size_t(u)] = 1;
     at[std::size_t(v)] = std::size_t(nu);
     const std::size_t W = bits.words;
-    for (std::int32_t y = 0; y < g.sy; ++y)
-        for (std::int32_t z = 0; z < g.sz; ++z) {
+    // Slices c0..c1 - 1 along y or z take only their own rows; along x every row adds to them.
+    const std::int32_t y0 = d == 1 ? c0 : 0, y1 = d == 1 ? c1 : g.sy;
+    const std::int32_t z0 = d == 2 ? c0 : 0, z1 = d == 2 ? c1 : g.sz;
+    for (std::int32_t y = y0; y < y1; ++y)
+        for (std::int32_t z = z0; z < z1; ++z) {
             const std::size_t r = std::size_t(y) * std::size_t(g.sz) + std::size_t(z);
             const std::uint64_t* as = bits.solid.data() + r * W;
             const std::uint64_t* ag = bits.glass.data() + r * W;
@@ -296,7 +306,7 @@ void find_quads(const VoxelGrid& g, const RowBits& bits, int d, int s, PassQuads
                 const std::size_t base = std::size_t(y) * at[1] + std::size_t(z) * at[2];
                 if (d == 2) {
                     // Slice z, row y, along x: the grid's own row.
-                    faces[(std::size_t(z) * std::size_t(nv) + std::size_t(y)) * wu + w] = f;
+                    faces[(std::size_t(z - c0) * std::size_t(nv) + std::size_t(y)) * wu + w] = f;
                     std::memcpy(materials.data() + base + w * 64, cells + w * 64,
                                 std::min<std::size_t>(64, std::size_t(g.sx) - w * 64));
                     continue;
@@ -305,17 +315,17 @@ void find_quads(const VoxelGrid& g, const RowBits& bits, int d, int s, PassQuads
                     const std::size_t x = w * 64 + std::size_t(std::countr_zero(f));
                     const std::array<std::size_t, 3> p{x, std::size_t(y), std::size_t(z)};
                     const std::size_t i = p[std::size_t(u)];
-                    faces[(p[std::size_t(d)] * std::size_t(nv) + p[std::size_t(v)]) * wu + i / 64] |= std::uint64_t(1)
-                                                                                                      << (i & 63);
+                    faces[((p[std::size_t(d)] - std::size_t(c0)) * std::size_t(nv) + p[std::size_t(v)]) * wu + i / 64] |=
+                        std::uint64_t(1) << (i & 63);
                     materials[base + x * at[0]] = cells[x];
                 }
             }
         }
 
     std::vector<Quad>& quads = out.quads;
-    for (std::int32_t c = 0; c < dims[d]; ++c) {
+    for (std::int32_t c = c0; c < c1; ++c) {
         const std::uint8_t* plane = materials.data() + std::size_t(c) * at[std::size_t(d)];
-        std::uint64_t* slice = faces.data() + std::size_t(c) * std::size_t(nv) * wu;
+        std::uint64_t* slice = faces.data() + std::size_t(c - c0) * std::size_t(nv) * wu;
         for (std::int32_t j = 0; j < nv; ++j) {
             std::uint64_t* row = slice + std::size_t(j) * wu;
             for (std::size_t word = 0; word < wu; ++word)
@@ -344,16 +354,21 @@ void find_quads(const VoxelGrid& g, const RowBits& bits, int d, int s, PassQuads
     for (const Quad& q : quads) ++out.per_group[std::size_t(group_of(q.e))];
 }
 
-// Writes group k's quads of every pass, in pass order, into its builder.
-void emit_group(const VoxelGrid& g, std::size_t group, float size, glm::vec3 offset,
-                const std::array<PassQuads, 6>& passes, meshgen::MeshBuilder& mb) {
+// One of a builder's four arrays.
+enum class Part : std::uint8_t { Positions, Normals, Colours, Indices };
+
+// Writes one array of group k's builder from the quads of every pass, in pass order.
+void emit_part(const VoxelGrid& g, std::size_t group, Part part, float size, glm::vec3 offset,
+               const std::array<PassQuads, kMeshItems>& passes, meshgen::MeshBuilder& mb) {
     std::size_t total = 0;
     for (const PassQuads& p : passes) total += p.per_group[group];
     // Reserved, not sized: each entry is written once.
-    mb.positions.reserve(4 * total);
-    mb.normals.reserve(4 * total);
-    mb.colours.reserve(4 * total);
-    mb.indices.reserve(6 * total);
+    switch (part) {
+        case Part::Positions: mb.positions.reserve(4 * total); break;
+        case Part::Normals: mb.normals.reserve(4 * total); break;
+        case Part::Colours: mb.colours.reserve(4 * total); break;
+        case Part::Indices: mb.indices.reserve(6 * total); break;
+    }
     const std::array<glm::vec4, 256>& colours = linear_colours();
     const float rows = float(std::max(1, g.sy));
     static constexpr std::uint32_t kFront[6] = {0, 1, 2, 0, 2, 3};
@@ -361,7 +376,7 @@ void emit_group(const VoxelGrid& g, std::size_t group, float size, glm::vec3 off
     std::size_t n = 0;
     for (std::size_t pass = 0; pass < passes.size(); ++pass) {
         if (passes[pass].per_group[group] == 0) continue;
-        const int d = int(pass / 2), s = pass % 2 == 0 ? -1 : 1;
+        const int d = passes[pass].d, s = passes[pass].s;
         const int u = (d + 1) % 3, v = (d + 2) % 3;
         const float face = (d == 1 && s < 0) ? 0.72f : 1.0f;
         glm::vec3 normal{0.0f};
@@ -369,28 +384,35 @@ void emit_group(const VoxelGrid& g, std::size_t group, float size, glm::vec3 off
         const std::uint32_t* order = s > 0 ? kFront : kBack;
         for (const Quad& q : passes[pass].quads) {
             if (std::size_t(group_of(q.e)) != group) continue;
-            const float plane = float(s > 0 ? q.c + 1 : q.c);
-            glm::vec3 corners[4];
-            for (glm::vec3& k : corners) k[d] = plane;
-            corners[0][u] = float(q.i), corners[0][v] = float(q.j);
-            corners[1][u] = float(q.i + q.w), corners[1][v] = float(q.j);
-            corners[2][u] = float(q.i + q.w), corners[2][v] = float(q.j + q.h);
-            corners[3][u] = float(q.i), corners[3][v] = float(q.j + q.h);
-            const glm::vec4 colour = colours[q.e];
-            for (const glm::vec3& k : corners) {
-                float shade = face;
-                if (group == std::size_t(Group::Main)) shade *= 0.8f + 0.2f * std::clamp(k.y / rows, 0.0f, 1.0f);
-                mb.positions.push_back(offset + size * k);
-                mb.normals.push_back(normal);
-                mb.colours.push_back(glm::vec4(glm::vec3(colour) * shade, 1.0f));
+            if (part == Part::Normals) {
+                for (int c = 0; c < 4; ++c) mb.normals.push_back(normal);
+            } else if (part == Part::Indices) {
+                for (int k = 0; k < 6; ++k) mb.indices.push_back(std::uint32_t(4 * n) + order[k]);
+            } else {
+                const float plane = float(s > 0 ? q.c + 1 : q.c);
+                glm::vec3 corners[4];
+                for (glm::vec3& k : corners) k[d] = plane;
+                corners[0][u] = float(q.i), corners[0][v] = float(q.j);
+                corners[1][u] = float(q.i + q.w), corners[1][v] = float(q.j);
+                corners[2][u] = float(q.i + q.w), corners[2][v] = float(q.j + q.h);
+                corners[3][u] = float(q.i), corners[3][v] = float(q.j + q.h);
+                if (part == Part::Positions) {
+                    for (const glm::vec3& k : corners) mb.positions.push_back(offset + size * k);
+                } else {
+                    const glm::vec4 colour = colours[q.e];
+                    for (const glm::vec3& k : corners) {
+                        float shade = face;
+                        if (group == std::size_t(Group::Main)) shade *= 0.8f + 0.2f * std::clamp(k.y / rows, 0.0f, 1.0f);
+                        mb.colours.push_back(glm::vec4(glm::vec3(colour) * shade, 1.0f));
+                    }
+                }
             }
-            for (int k = 0; k < 6; ++k) mb.indices.push_back(std::uint32_t(4 * n) + order[k]);
             ++n;
         }
     }
 }
 
-// Below this many cells the six passes cost less than starting their threads.
+// Below this many cells the six passes cost less than handing them to the workers.
 constexpr std::size_t kThreadedMeshCells = 16384;
 
 }  // namespace
@@ -454,16 +476,27 @@ BodyMeshes mesh_voxel_body(const VoxelGrid& grid, float voxel_size, glm::vec3 of
     // each group takes its quads in pass order, so the mesh is the same either way.
     std::unique_ptr<MeshScratch> scratch = mesh_scratch().take();
     row_bits(grid, scratch->bits);
-    std::array<PassQuads, 6>& passes = scratch->passes;
-    const auto find = [&](std::size_t k) { find_quads(grid, scratch->bits, int(k / 2), k % 2 == 0 ? -1 : 1, passes[k]); };
+    std::array<PassQuads, kMeshItems>& passes = scratch->passes;
+    const auto find = [&](std::size_t k) {
+        // Items in pass order: x−, x+, then each half of y−, y+, z−, z+.
+        const int pass = k < 2 ? int(k) : 2 + int(k - 2) / 2;
+        const int d = pass / 2, s = pass % 2 == 0 ? -1 : 1;
+        const std::int32_t n = d == 0 ? grid.sx : d == 1 ? grid.sy : grid.sz;
+        const bool half = k >= 2, second = half && (k - 2) % 2 == 1;
+        const std::int32_t c0 = second ? n / 2 : 0, c1 = half && !second ? n / 2 : n;
+        find_quads(grid, scratch->bits, d, s, c0, c1, passes[k]);
+    };
     BodyMeshes out;
-    const auto emit = [&](std::size_t group) { emit_group(grid, group, voxel_size, offset, passes, out[group]); };
+    // Item k writes array k % 4 of group k / 4: sixteen arrays filled side by side.
+    const auto emit = [&](std::size_t k) {
+        emit_part(grid, k / 4, Part(k % 4), voxel_size, offset, passes, out[k / 4]);
+    };
     if (grid.cells.size() >= kThreadedMeshCells) {
-        eng::for_each_index("voxel mesh", passes.size(), passes.size(), find);
-        eng::for_each_index("voxel mesh", out.size(), out.size(), emit);
+        eng::for_each_pooled("voxel mesh", passes.size(), find);
+        eng::for_each_pooled("voxel mesh", 4 * out.size(), emit);
     } else {
         for (std::size_t k = 0; k < passes.size(); ++k) find(k);
-        for (std::size_t group = 0; group < out.size(); ++group) emit(group);
+        for (std::size_t k = 0; k < 4 * out.size(); ++k) emit(k);
     }
     mesh_scratch().give(std::move(scratch));
     return out;
