@@ -148,12 +148,9 @@ inline std::uint64_t glass_bytes(std::uint64_t v) {
     return ~(nonzero_bytes(v ^ kDark) & nonzero_bytes(v ^ kLight)) & 0xFFu;
 }
 
-void row_bits(const VoxelGrid& g, RowBits& b) {
-    b.words = row_words(g);
-    const std::size_t rows = std::size_t(g.sy) * std::size_t(g.sz), sx = std::size_t(g.sx);
-    b.solid.assign(rows * b.words, 0);
-    b.glass.assign(rows * b.words, 0);
-    for (std::size_t r = 0; r < rows; ++r) {
+void row_bits(const VoxelGrid& g, RowBits& b, std::size_t first, std::size_t count) {
+    const std::size_t sx = std::size_t(g.sx);
+    for (std::size_t r = first; r < first + count; ++r) {
         const std::uint8_t* c = g.cells.data() + r * sx;
         std::uint64_t* solid = b.solid.data() + r * b.words;
         std::uint64_t* glass = b.glass.data() + r * b.words;
@@ -246,7 +243,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kKept = 8;  // as many as the town build meshes at once
+    static constexpr std::size_t kKept = 4;
     std::mutex mutex_;
     std::vector<std::unique_ptr<MeshScratch>> free_;
 };
@@ -272,7 +269,8 @@ void find_quads(const VoxelGrid& g, const RowBits& bits, int d, int s, std::int3
     faces.assign(std::size_t(c1 - c0) * std::size_t(nv) * wu, 0);
     // Slice after slice, rows along u; only the bits say which entries hold.
     std::vector<std::uint8_t>& materials = out.materials;
-    if (materials.size() < g.cells.size()) materials.resize(g.cells.size());
+    const std::size_t cells_in = std::size_t(c1 - c0) * std::size_t(nu) * std::size_t(nv);
+    if (materials.size() < cells_in) materials.resize(cells_in);
     std::array<std::size_t, 3> at{};
     at[std::size_t(d)] = std::size_t(nu) * std::size_t(nv);
     at[std::size_t(u)] = 1;
@@ -303,7 +301,8 @@ void find_quads(const VoxelGrid& g, const RowBits& bits, int d, int s, std::int3
                 std::uint64_t f = as[w] & (~ns | (ng & ~ag[w]));
                 if (f == 0) continue;
                 const std::uint8_t* cells = g.cells.data() + r * std::size_t(g.sx);
-                const std::size_t base = std::size_t(y) * at[1] + std::size_t(z) * at[2];
+                const std::size_t base =
+                    std::size_t(y) * at[1] + std::size_t(z) * at[2] - std::size_t(c0) * at[std::size_t(d)];
                 if (d == 2) {
                     // Slice z, row y, along x: the grid's own row.
                     faces[(std::size_t(z - c0) * std::size_t(nv) + std::size_t(y)) * wu + w] = f;
@@ -324,7 +323,7 @@ void find_quads(const VoxelGrid& g, const RowBits& bits, int d, int s, std::int3
 
     std::vector<Quad>& quads = out.quads;
     for (std::int32_t c = c0; c < c1; ++c) {
-        const std::uint8_t* plane = materials.data() + std::size_t(c) * at[std::size_t(d)];
+        const std::uint8_t* plane = materials.data() + std::size_t(c - c0) * at[std::size_t(d)];
         std::uint64_t* slice = faces.data() + std::size_t(c - c0) * std::size_t(nv) * wu;
         for (std::int32_t j = 0; j < nv; ++j) {
             std::uint64_t* row = slice + std::size_t(j) * wu;
@@ -475,7 +474,20 @@ BodyMeshes mesh_voxel_body(const VoxelGrid& grid, float voxel_size, glm::vec3 of
     // The six passes are independent, and so are the four groups once the passes are found;
     // each group takes its quads in pass order, so the mesh is the same either way.
     std::unique_ptr<MeshScratch> scratch = mesh_scratch().take();
-    row_bits(grid, scratch->bits);
+    RowBits& bits = scratch->bits;
+    bits.words = row_words(grid);
+    const std::size_t rows = std::size_t(grid.sy) * std::size_t(grid.sz);
+    bits.solid.assign(rows * bits.words, 0);
+    bits.glass.assign(rows * bits.words, 0);
+    const bool threaded = grid.cells.size() >= kThreadedMeshCells;
+    // Sixteen bands of rows.
+    const std::size_t band = (rows + 15) / 16;
+    const auto band_bits = [&](std::size_t k) {
+        const std::size_t first = std::min(rows, k * band);
+        row_bits(grid, bits, first, std::min(band, rows - first));
+    };
+    if (threaded) eng::for_each_pooled("voxel mesh", 16, band_bits);
+    else row_bits(grid, bits, 0, rows);
     std::array<PassQuads, kMeshItems>& passes = scratch->passes;
     const auto find = [&](std::size_t k) {
         // Items in pass order: x−, x+, then each half of y−, y+, z−, z+.
@@ -491,7 +503,7 @@ BodyMeshes mesh_voxel_body(const VoxelGrid& grid, float voxel_size, glm::vec3 of
     const auto emit = [&](std::size_t k) {
         emit_part(grid, k / 4, Part(k % 4), voxel_size, offset, passes, out[k / 4]);
     };
-    if (grid.cells.size() >= kThreadedMeshCells) {
+    if (threaded) {
         eng::for_each_pooled("voxel mesh", passes.size(), find);
         eng::for_each_pooled("voxel mesh", 4 * out.size(), emit);
     } else {
