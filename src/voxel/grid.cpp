@@ -213,7 +213,8 @@ struct Quad {
 };
 
 // What one (axis, direction) pass finds: its quads in walk order and how many fall in each group.
-struct PassQuads {
+// A line each: the workers grow their items side by side.
+struct alignas(64) PassQuads {
     int d = 0, s = 1;  // the axis and direction
     std::vector<Quad> quads;
     std::array<std::size_t, 4> per_group{};
@@ -356,17 +357,21 @@ void find_quads(const VoxelGrid& g, const RowBits& bits, int d, int s, std::int3
 // One of a builder's four arrays.
 enum class Part : std::uint8_t { Positions, Normals, Colours, Indices };
 
-// Writes one array of group k's builder from the quads of every pass, in pass order.
+// Writes one array of group k's builder from the quads of every pass, in pass order. The
+// array grows on its own and moves into the builder at the end: the four arrays of one
+// builder sit side by side, and workers bumping their ends there would fight over the line.
 void emit_part(const VoxelGrid& g, std::size_t group, Part part, float size, glm::vec3 offset,
                const std::array<PassQuads, kMeshItems>& passes, meshgen::MeshBuilder& mb) {
     std::size_t total = 0;
     for (const PassQuads& p : passes) total += p.per_group[group];
-    // Reserved, not sized: each entry is written once.
+    std::vector<glm::vec3> positions, normals;
+    std::vector<glm::vec4> tints;
+    std::vector<std::uint32_t> indices;
     switch (part) {
-        case Part::Positions: mb.positions.reserve(4 * total); break;
-        case Part::Normals: mb.normals.reserve(4 * total); break;
-        case Part::Colours: mb.colours.reserve(4 * total); break;
-        case Part::Indices: mb.indices.reserve(6 * total); break;
+        case Part::Positions: positions.reserve(4 * total); break;
+        case Part::Normals: normals.reserve(4 * total); break;
+        case Part::Colours: tints.reserve(4 * total); break;
+        case Part::Indices: indices.reserve(6 * total); break;
     }
     const std::array<glm::vec4, 256>& colours = linear_colours();
     const float rows = float(std::max(1, g.sy));
@@ -384,9 +389,9 @@ void emit_part(const VoxelGrid& g, std::size_t group, Part part, float size, glm
         for (const Quad& q : passes[pass].quads) {
             if (std::size_t(group_of(q.e)) != group) continue;
             if (part == Part::Normals) {
-                for (int c = 0; c < 4; ++c) mb.normals.push_back(normal);
+                for (int c = 0; c < 4; ++c) normals.push_back(normal);
             } else if (part == Part::Indices) {
-                for (int k = 0; k < 6; ++k) mb.indices.push_back(std::uint32_t(4 * n) + order[k]);
+                for (int k = 0; k < 6; ++k) indices.push_back(std::uint32_t(4 * n) + order[k]);
             } else {
                 const float plane = float(s > 0 ? q.c + 1 : q.c);
                 glm::vec3 corners[4];
@@ -396,18 +401,24 @@ void emit_part(const VoxelGrid& g, std::size_t group, Part part, float size, glm
                 corners[2][u] = float(q.i + q.w), corners[2][v] = float(q.j + q.h);
                 corners[3][u] = float(q.i), corners[3][v] = float(q.j + q.h);
                 if (part == Part::Positions) {
-                    for (const glm::vec3& k : corners) mb.positions.push_back(offset + size * k);
+                    for (const glm::vec3& k : corners) positions.push_back(offset + size * k);
                 } else {
                     const glm::vec4 colour = colours[q.e];
                     for (const glm::vec3& k : corners) {
                         float shade = face;
                         if (group == std::size_t(Group::Main)) shade *= 0.8f + 0.2f * std::clamp(k.y / rows, 0.0f, 1.0f);
-                        mb.colours.push_back(glm::vec4(glm::vec3(colour) * shade, 1.0f));
+                        tints.push_back(glm::vec4(glm::vec3(colour) * shade, 1.0f));
                     }
                 }
             }
             ++n;
         }
+    }
+    switch (part) {
+        case Part::Positions: mb.positions = std::move(positions); break;
+        case Part::Normals: mb.normals = std::move(normals); break;
+        case Part::Colours: mb.colours = std::move(tints); break;
+        case Part::Indices: mb.indices = std::move(indices); break;
     }
 }
 
