@@ -73,9 +73,11 @@ public:
         }
         wake_.notify_all();
         run.work();
+        // Every item is taken: a worker still waking up finds nothing to join, and only
+        // those on an item are waited for.
         std::unique_lock lock(mutex_);
-        idle_.wait(lock, [&] { return run.workers == 0; });
         current_ = nullptr;
+        idle_.wait(lock, [&] { return run.workers == 0; });
         busy_.store(false, std::memory_order_release);
         return true;
     }
