@@ -90,6 +90,14 @@ void for_each_task(std::string_view job_name, std::size_t count, std::size_t wor
         [] {});
 }
 
+// fn(i) for i in [0, count) on workers that stay up between calls (at most `max_workers`,
+// started on first use), the caller taking items as well: for jobs of a millisecond or
+// less, where starting threads would cost more than the work. Items are taken in no fixed
+// order, so fn must write only that item's own result. While another caller has the
+// workers, or when none could start, every item runs on this thread. An item that throws
+// stops the program once every item has run, as on scoped threads.
+void for_each_pooled(std::string_view job_name, std::size_t count, const std::function<void(std::size_t)>& fn);
+
 // A function on a thread of its own while the caller goes on with its frames. A thread
 // that cannot start, or a function that throws, stops the program (once it is asked
 // about). Destroying it waits for the function to return.

@@ -199,4 +199,43 @@ TEST_F(JobsDeathTest, AFailedWorkerStopsTheProgramOnceTheOthersAreJoined) {
                 "\\[jobs\\] test heights: a scoped thread panicked \\(no such cell\\)");
 }
 
+TEST(Jobs, PooledItemsRunOnceEachFromManyCallersAndFromInsideAnItem) {
+    // Callers on several threads at once, each also calling back in from its items: the
+    // one holding the workers shares them, the rest run their own items; none is lost.
+    std::vector<std::jthread> callers;
+    std::atomic<std::size_t> wrong{0};
+    for (int t = 0; t < 4; ++t)
+        callers.emplace_back([&] {
+            for (int round = 0; round < 50; ++round) {
+                std::vector<std::atomic<int>> visits(37);
+                eng::for_each_pooled("pooled", visits.size(), [&](std::size_t i) {
+                    ++visits[i];
+                    if (i == 3) {
+                        std::atomic<int> inner{0};
+                        eng::for_each_pooled("nested", 5, [&](std::size_t) { ++inner; });
+                        if (inner != 5) ++wrong;
+                    }
+                });
+                for (const std::atomic<int>& v : visits) wrong += v != 1;
+            }
+        });
+    callers.clear();
+    EXPECT_EQ(wrong, 0u);
+    bool ran = false;
+    eng::for_each_pooled("nothing", 0, [&](std::size_t) { ran = true; });
+    EXPECT_FALSE(ran);
+}
+
+TEST(Jobs, APooledItemThatThrowsStopsTheProgramAfterTheRest) {
+    EXPECT_EXIT(
+        {
+            std::atomic<int> done{0};
+            eng::for_each_pooled("doomed", 20, [&](std::size_t i) {
+                if (i == 2) throw std::runtime_error("the lift gave up");
+                ++done;
+            });
+        },
+        testing::ExitedWithCode(1), "");
+}
+
 }  // namespace

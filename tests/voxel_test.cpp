@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <queue>
 #include <set>
 #include <tuple>
 
@@ -437,6 +438,203 @@ TEST(VoxelSplit, AHugeFloatingPieceCountsAsGrounded) {
         w.split(e, {{0, 1, 0}});
         EXPECT_EQ(w.bodies_named("Shop (chunk)").size(), side == 10 ? 1u : 0u) << side;
     }
+}
+
+// ---- the fast paths against a plain cell-by-cell walk ----
+
+// The mesher one cell at a time, as plainly as it can be written.
+voxel::BodyMeshes plain_mesh(const VoxelGrid& g, float size, glm::vec3 offset) {
+    voxel::BodyMeshes out;
+    const std::array<std::int32_t, 3> dims{g.sx, g.sy, g.sz};
+    for (int d = 0; d < 3; ++d)
+        for (int s : {-1, 1}) {
+            const int u = (d + 1) % 3, v = (d + 2) % 3;
+            const std::int32_t nu = dims[u], nv = dims[v];
+            std::vector<std::uint8_t> mask(std::size_t(nu) * std::size_t(nv));
+            for (std::int32_t c = 0; c < dims[d]; ++c) {
+                for (std::int32_t j = 0; j < nv; ++j)
+                    for (std::int32_t i = 0; i < nu; ++i) {
+                        glm::ivec3 p{0};
+                        p[d] = c, p[u] = i, p[v] = j;
+                        glm::ivec3 q = p;
+                        q[d] += s;
+                        const std::uint8_t a = g.at(p.x, p.y, p.z), b = g.at(q.x, q.y, q.z);
+                        std::uint8_t e = 0;
+                        if (a != 0 && (b == 0 || (voxel::is_glass(b) && !voxel::is_glass(a)))) e = a;
+                        mask[std::size_t(i + nu * j)] = e;
+                    }
+                for (std::int32_t j = 0; j < nv; ++j)
+                    for (std::int32_t i = 0; i < nu;) {
+                        const std::uint8_t e = mask[std::size_t(i + nu * j)];
+                        if (e == 0) {
+                            ++i;
+                            continue;
+                        }
+                        std::int32_t w = 1, h = 1;
+                        while (i + w < nu && mask[std::size_t(i + w + nu * j)] == e) ++w;
+                        for (bool row = true; row && j + h < nv;) {
+                            for (std::int32_t k = 0; k < w && row; ++k) row = mask[std::size_t(i + k + nu * (j + h))] == e;
+                            if (row) ++h;
+                        }
+                        for (std::int32_t jj = 0; jj < h; ++jj)
+                            for (std::int32_t k = 0; k < w; ++k) mask[std::size_t(i + k + nu * (j + jj))] = 0;
+                        meshgen::MeshBuilder& mb = out[std::size_t(voxel::group_of(e))];
+                        const auto first = std::uint32_t(mb.positions.size());
+                        glm::vec3 corners[4];
+                        for (glm::vec3& k : corners) k[d] = float(s > 0 ? c + 1 : c);
+                        corners[0][u] = float(i), corners[0][v] = float(j);
+                        corners[1][u] = float(i + w), corners[1][v] = float(j);
+                        corners[2][u] = float(i + w), corners[2][v] = float(j + h);
+                        corners[3][u] = float(i), corners[3][v] = float(j + h);
+                        glm::vec3 normal{0.0f};
+                        normal[d] = float(s);
+                        for (const glm::vec3& k : corners) {
+                            float shade = (d == 1 && s < 0) ? 0.72f : 1.0f;
+                            if (voxel::group_of(e) == voxel::Group::Main)
+                                shade *= 0.8f + 0.2f * std::clamp(k.y / float(std::max(1, g.sy)), 0.0f, 1.0f);
+                            mb.positions.push_back(offset + size * k);
+                            mb.normals.push_back(normal);
+                            mb.colours.push_back(glm::vec4(glm::vec3(voxel::palette_colour(e)) * shade, 1.0f));
+                        }
+                        for (std::uint32_t k : s > 0 ? std::array<std::uint32_t, 6>{0, 1, 2, 0, 2, 3}
+                                                     : std::array<std::uint32_t, 6>{0, 3, 2, 0, 2, 1})
+                            mb.indices.push_back(first + k);
+                        i += w;
+                    }
+            }
+        }
+    return out;
+}
+
+std::vector<std::array<std::int32_t, 6>> plain_boxes(const VoxelGrid& g) {
+    std::vector<std::uint8_t> covered(g.cells.size(), 0);
+    const auto open = [&](std::int32_t x, std::int32_t y, std::int32_t z) {
+        return g.cells[g.index(x, y, z)] != 0 && !covered[g.index(x, y, z)];
+    };
+    std::vector<std::array<std::int32_t, 6>> boxes;
+    for (std::int32_t y = 0; y < g.sy; ++y)
+        for (std::int32_t z = 0; z < g.sz; ++z)
+            for (std::int32_t x = 0; x < g.sx; ++x) {
+                if (!open(x, y, z)) continue;
+                std::int32_t lx = 1, lz = 1, ly = 1;
+                while (x + lx < g.sx && open(x + lx, y, z)) ++lx;
+                for (bool row = true; row && z + lz < g.sz;) {
+                    for (std::int32_t k = 0; k < lx && row; ++k) row = open(x + k, y, z + lz);
+                    if (row) ++lz;
+                }
+                for (bool layer = true; layer && y + ly < g.sy;) {
+                    for (std::int32_t c = 0; c < lz && layer; ++c)
+                        for (std::int32_t k = 0; k < lx && layer; ++k) layer = open(x + k, y + ly, z + c);
+                    if (layer) ++ly;
+                }
+                for (std::int32_t a = 0; a < ly; ++a)
+                    for (std::int32_t c = 0; c < lz; ++c)
+                        for (std::int32_t k = 0; k < lx; ++k) covered[g.index(x + k, y + a, z + c)] = 1;
+                boxes.push_back({x, y, z, lx, ly, lz});
+            }
+    return boxes;
+}
+
+// Random grids wider than one 64-cell word, hollow ones, and ones big enough to mesh on threads.
+std::vector<VoxelGrid> odd_grids() {
+    const struct {
+        std::int32_t sx, sy, sz;
+        std::uint64_t seed;
+        int solid_in_8;
+    } cases[] = {{1, 1, 1, 1, 8}, {63, 3, 2, 2, 5}, {64, 4, 3, 3, 6}, {65, 3, 4, 4, 6}, {130, 5, 3, 5, 7},
+                 {9, 70, 7, 6, 4}, {40, 20, 30, 7, 7}, {70, 9, 40, 8, 2}};
+    constexpr std::uint8_t kSolid[] = {1, 1, 1, 2, 13, 14, 16, 38, 200};
+    std::vector<VoxelGrid> out;
+    for (const auto& c : cases) {
+        std::uint64_t rng = c.seed;
+        VoxelGrid g = VoxelGrid::sized(c.sx, c.sy, c.sz);
+        for (std::uint8_t& cell : g.cells)
+            if (int(voxel::next_draw(rng) % 8) < c.solid_in_8) cell = kSolid[voxel::next_draw(rng) % std::size(kSolid)];
+        out.push_back(std::move(g));
+    }
+    return out;
+}
+
+TEST(VoxelMesh, BitRowsGiveTheSameQuadsAndBoxesAsACellByCellWalk) {
+    for (const VoxelGrid& g : odd_grids()) {
+        const glm::vec3 offset{-3.5f, 1.25f, 0.5f};
+        const voxel::BodyMeshes fast = voxel::mesh_voxel_body(g, 0.4f, offset), plain = plain_mesh(g, 0.4f, offset);
+        for (std::size_t group = 0; group < fast.size(); ++group) {
+            EXPECT_EQ(fast[group].positions, plain[group].positions) << g.sx << " × " << g.sy << " × " << g.sz;
+            EXPECT_EQ(fast[group].normals, plain[group].normals);
+            EXPECT_EQ(fast[group].colours, plain[group].colours);
+            EXPECT_EQ(fast[group].indices, plain[group].indices);
+        }
+        std::vector<std::array<std::int32_t, 6>> boxes;
+        for (const voxel::CellBox& b : voxel::collider_boxes(g)) boxes.push_back({b.x, b.y, b.z, b.lx, b.ly, b.lz});
+        EXPECT_EQ(boxes, plain_boxes(g)) << g.sx << " × " << g.sy << " × " << g.sz;
+    }
+}
+
+// The grounding search with a heap, lowest (layer, index) first: the cells that fall, in order.
+std::vector<std::uint32_t> plain_fall(const VoxelGrid& g, const std::vector<glm::ivec3>& cut) {
+    enum : std::uint8_t { Unseen, Grounded, Open, Floating };
+    std::vector<std::uint8_t> mark(g.cells.size(), Unseen);
+    std::vector<std::uint32_t> fallen;
+    const glm::ivec3 sides[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (const glm::ivec3& c : cut)
+        for (const glm::ivec3& side : sides) {
+            const glm::ivec3 start = c + side;
+            if (!g.inside(start.x, start.y, start.z) || !g.at(start.x, start.y, start.z)) continue;
+            if (mark[g.index(start.x, start.y, start.z)] != Unseen) continue;
+            using Key = std::pair<std::int32_t, std::size_t>;
+            std::priority_queue<Key, std::vector<Key>, std::greater<Key>> open;
+            std::vector<std::size_t> visited{g.index(start.x, start.y, start.z)};
+            mark[visited[0]] = Open;
+            open.push({start.y, visited[0]});
+            bool grounded = false;
+            while (!open.empty() && !grounded && !(grounded = visited.size() >= 90001)) {
+                const glm::ivec3 p = g.coords(open.top().second);
+                open.pop();
+                if ((grounded = p.y == 0)) break;
+                for (const glm::ivec3& s : sides) {
+                    const glm::ivec3 q = p + s;
+                    if (!g.inside(q.x, q.y, q.z) || !g.at(q.x, q.y, q.z)) continue;
+                    const std::size_t qi = g.index(q.x, q.y, q.z);
+                    if ((grounded = mark[qi] == Grounded)) break;
+                    if (mark[qi] == Unseen) {
+                        mark[qi] = Open;
+                        visited.push_back(qi);
+                        open.push({q.y, qi});
+                    }
+                }
+            }
+            for (std::size_t i : visited) mark[i] = grounded ? Grounded : Floating;
+            if (!grounded)
+                for (std::size_t i : visited) fallen.push_back(std::uint32_t(i));
+        }
+    return fallen;
+}
+
+TEST(VoxelSplit, TheLayeredSearchLetsGoOfTheSameCellsInTheSameOrderAsAHeap) {
+    // A lattice of thin struts over wide grids, cut in a few places: pieces of every size
+    // hang on by a cell or come loose; the same grids again reuse the kept search memory.
+    for (int round = 0; round < 2; ++round)
+        for (const auto& [sx, sy, sz, seed] : {std::array<std::int32_t, 4>{12, 14, 9, 1}, {70, 8, 5, 2}, {33, 30, 3, 3}}) {
+            std::uint64_t rng = std::uint64_t(seed);
+            VoxelGrid g = VoxelGrid::sized(sx, sy, sz);
+            for (std::size_t i = 0; i < g.cells.size(); ++i)
+                if (voxel::next_draw(rng) % 8 < 3) g.cells[i] = 1;
+            std::vector<glm::ivec3> cut;
+            for (int k = 0; k < 6; ++k) {
+                const glm::ivec3 c{std::int32_t(voxel::next_draw(rng) % std::uint64_t(sx)),
+                                   1 + std::int32_t(voxel::next_draw(rng) % std::uint64_t(sy - 1)),
+                                   std::int32_t(voxel::next_draw(rng) % std::uint64_t(sz))};
+                g.cells[g.index(c.x, c.y, c.z)] = 0;
+                cut.push_back(c);
+            }
+            const std::vector<std::uint32_t> expected = plain_fall(g, cut);
+            VoxelWorld w;
+            const eng::Entity e = w.spawn(g, true, "Shop", 0, -1);
+            w.split(e, cut);
+            EXPECT_EQ(w.body(e).removed, expected) << sx << " × " << sy << " × " << sz;
+            EXPECT_FALSE(expected.empty());
+        }
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "engine/jobs.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -17,7 +20,115 @@ namespace {
     std::exit(1);
 }
 
+// One call of for_each_pooled: lives on the caller's stack until no worker holds it.
+struct PooledRun {
+    const std::function<void(std::size_t)>* fn = nullptr;
+    std::size_t count = 0;
+    std::atomic<std::size_t> next{0};
+    std::atomic_flag failed;
+    std::string failure;  // written by the first item that throws, read once all are done
+    std::size_t workers = 0;  // under the pool's lock
+
+    void work() {
+        for (std::size_t i = next.fetch_add(1, std::memory_order_relaxed); i < count;
+             i = next.fetch_add(1, std::memory_order_relaxed)) {
+            try {
+                (*fn)(i);
+            } catch (const std::exception& e) {
+                if (!failed.test_and_set()) failure = e.what();
+            } catch (...) {
+                if (!failed.test_and_set()) failure = "not a standard exception";
+            }
+        }
+    }
+};
+
+class WorkerPool {
+public:
+    explicit WorkerPool(std::size_t workers) {
+        threads_.reserve(workers);
+        for (std::size_t k = 0; k < workers; ++k) {
+            try {
+                threads_.emplace_back([this] { serve(); });
+            } catch (const std::system_error&) {
+                break;  // fewer helpers; the caller still runs every item itself if need be
+            }
+        }
+    }
+    ~WorkerPool() {
+        {
+            std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        wake_.notify_all();
+    }
+
+    // False, running nothing, while another caller has the workers.
+    bool run(PooledRun& run) {
+        if (busy_.exchange(true, std::memory_order_acquire)) return false;
+        {
+            std::lock_guard lock(mutex_);
+            current_ = &run;
+            ++generation_;
+        }
+        wake_.notify_all();
+        run.work();
+        // Every item is taken: a worker still waking up finds nothing to join, and only
+        // those on an item are waited for.
+        std::unique_lock lock(mutex_);
+        current_ = nullptr;
+        idle_.wait(lock, [&] { return run.workers == 0; });
+        busy_.store(false, std::memory_order_release);
+        return true;
+    }
+
+private:
+    void serve() {
+        std::uint64_t seen = 0;
+        for (;;) {
+            PooledRun* run = nullptr;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [&] { return quit_ || (current_ != nullptr && generation_ != seen); });
+                if (quit_) return;
+                seen = generation_;
+                run = current_;
+                ++run->workers;
+            }
+            run->work();
+            {
+                std::lock_guard lock(mutex_);
+                --run->workers;
+            }
+            idle_.notify_all();
+        }
+    }
+
+    std::atomic<bool> busy_{false};  // a caller's items are out; a nested call runs its own
+    std::mutex mutex_;
+    std::condition_variable wake_, idle_;
+    PooledRun* current_ = nullptr;
+    std::uint64_t generation_ = 0;
+    bool quit_ = false;
+    std::vector<std::jthread> threads_;  // last: joined before the rest goes
+};
+
+WorkerPool& shared_pool() {
+    // The caller is one of the hands: seven helpers make eight.
+    static WorkerPool pool(machine_worker_count(8) - 1);
+    return pool;
+}
+
 }  // namespace
+
+void for_each_pooled(std::string_view job_name, std::size_t count, const std::function<void(std::size_t)>& fn) {
+    if (count == 0) return;
+    PooledRun run;
+    run.fn = &fn;
+    run.count = count;
+    if (count == 1 || !shared_pool().run(run)) run.work();
+    if (run.failed.test()) stop(job_name, "a pooled job panicked", run.failure);
+}
 
 std::size_t worker_count(unsigned reported, std::size_t cap) {
     const std::size_t n = reported == 0 ? 4 : reported;

@@ -2,7 +2,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <queue>
+#include <bit>
+#include <memory>
+#include <mutex>
+#include <span>
 #include <utility>
 
 #include "engine/ecs.h"
@@ -61,35 +64,143 @@ common::GameEvent demolished(std::uint32_t blocks, glm::vec3 at, std::uint8_t ki
     return common::event::Demolished{blocks, at, kind, kind != 0};
 }
 
+// Cells that let go together, in the order they were found, with where each stands.
+struct Piece {
+    std::vector<std::size_t> cells;
+    std::vector<glm::ivec3> at;
+    glm::ivec3 lo{std::numeric_limits<std::int32_t>::max()};
+    glm::ivec3 hi{std::numeric_limits<std::int32_t>::min()};
+
+    void add(std::size_t i, glm::ivec3 p) {
+        cells.push_back(i);
+        at.push_back(p);
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+};
+
+// The open cells of a grounding search at one bit each, handed out lowest layer first and
+// by index within a layer: the order of a heap of (layer, index), without the heap.
+class LayerQueue {
+public:
+    void reset(std::size_t layers, std::size_t layer_cells) {
+        words_ = (layer_cells + 63) / 64;
+        if (bits_.size() != layers * words_) bits_.assign(layers * words_, 0);
+        count_.assign(layers, 0);
+        first_.assign(layers, words_);
+        low_ = layers;
+        high_ = 0;
+        size_ = 0;
+    }
+    bool empty() const { return size_ == 0; }
+    void push(std::size_t y, std::size_t offset) {
+        bits_[y * words_ + offset / 64] |= std::uint64_t(1) << (offset & 63);
+        ++count_[y];
+        first_[y] = std::min(first_[y], offset / 64);
+        low_ = std::min(low_, y);
+        high_ = std::max(high_, y);
+        ++size_;
+    }
+    // The lowest open cell: its layer and its offset within the layer.
+    std::pair<std::size_t, std::size_t> pop() {
+        while (count_[low_] == 0) ++low_;
+        std::size_t& w = first_[low_];
+        std::uint64_t* row = bits_.data() + low_ * words_;
+        while (row[w] == 0) ++w;
+        const std::size_t offset = w * 64 + std::size_t(std::countr_zero(row[w]));
+        row[w] &= row[w] - 1;
+        --count_[low_];
+        --size_;
+        return {low_, offset};
+    }
+    // Drops what a search left open, so the bits are clear for the next one.
+    void clear() {
+        for (std::size_t y = low_; y <= high_ && y < count_.size(); ++y) {
+            if (count_[y] != 0)
+                std::fill(bits_.begin() + std::ptrdiff_t(y * words_ + first_[y]),
+                          bits_.begin() + std::ptrdiff_t((y + 1) * words_), 0);
+            count_[y] = 0;
+            first_[y] = words_;
+        }
+        low_ = count_.size();
+        high_ = 0;
+        size_ = 0;
+    }
+
+private:
+    std::vector<std::uint64_t> bits_;
+    std::vector<std::uint32_t> count_;
+    std::vector<std::size_t> first_;  // no open cell below this word of the layer
+    std::size_t words_ = 0, low_ = 0, high_ = 0, size_ = 0;
+};
+
+// The search's working memory, kept between removals: on a busy machine fresh pages cost
+// more than the search.
+struct SearchScratch {
+    std::vector<std::uint8_t> mark;
+    LayerQueue open;
+    std::vector<Piece> pieces;  // the first `found` are what lets go; the next one is the search's
+    std::size_t found = 0;
+};
+
+class SearchScratchPool {
+public:
+    std::unique_ptr<SearchScratch> take() {
+        std::lock_guard lock(mutex_);
+        if (free_.empty()) return std::make_unique<SearchScratch>();
+        std::unique_ptr<SearchScratch> s = std::move(free_.back());
+        free_.pop_back();
+        return s;
+    }
+    void give(std::unique_ptr<SearchScratch> s) {
+        std::lock_guard lock(mutex_);
+        if (free_.size() < 4) free_.push_back(std::move(s));
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<SearchScratch>> free_;
+};
+
+SearchScratchPool& search_scratch() {
+    static SearchScratchPool pool;
+    return pool;
+}
+
 // The floating pieces among the cells next to the emptied ones of an anchored body: each
 // search heads for the ground lowest cell first and gives up as grounded when it grows huge.
-std::vector<std::vector<std::size_t>> cut_off_pieces(const VoxelGrid& g, const glm::ivec3* cells, std::size_t count) {
+void cut_off_pieces(const VoxelGrid& g, const glm::ivec3* cells, std::size_t count, SearchScratch& scratch) {
     enum : std::uint8_t { Unseen = 0, Grounded = 1, Open = 2, Floating = 3 };
-    std::vector<std::uint8_t> mark(g.cells.size(), Unseen);
-    std::vector<std::vector<std::size_t>> pieces;
+    std::vector<std::uint8_t>& mark = scratch.mark;
+    mark.assign(g.cells.size(), Unseen);
+    LayerQueue& open = scratch.open;
+    const std::size_t sx = std::size_t(g.sx), layer = sx * std::size_t(g.sz);
+    open.reset(std::size_t(g.sy), layer);
+    scratch.found = 0;
     static constexpr glm::ivec3 kSides[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-    using Key = std::pair<std::int32_t, std::size_t>;
-    std::vector<std::size_t> visited;
     for (std::size_t r = 0; r < count; ++r)
         for (const glm::ivec3& side : kSides) {
             const glm::ivec3 start = cells[r] + side;
             if (!g.inside(start.x, start.y, start.z)) continue;
             const std::size_t si = g.index(start.x, start.y, start.z);
             if (g.cells[si] == 0 || mark[si] != Unseen) continue;
-            visited.clear();
-            std::priority_queue<Key, std::vector<Key>, std::greater<Key>> open;
+            if (scratch.pieces.size() <= scratch.found) scratch.pieces.emplace_back();
+            Piece& visited = scratch.pieces[scratch.found];
+            visited.cells.clear();
+            visited.at.clear();
+            visited.lo = glm::ivec3(std::numeric_limits<std::int32_t>::max());
+            visited.hi = glm::ivec3(std::numeric_limits<std::int32_t>::min());
             mark[si] = Open;
-            visited.push_back(si);
-            open.push({start.y, si});
+            visited.add(si, start);
+            open.push(std::size_t(start.y), si - std::size_t(start.y) * layer);
             bool grounded = false;
             while (!open.empty() && !grounded) {
-                if (visited.size() >= kGroundedSearch) {
+                if (visited.cells.size() >= kGroundedSearch) {
                     grounded = true;
                     break;
                 }
-                const std::size_t i = open.top().second;
-                open.pop();
-                const glm::ivec3 p = g.coords(i);
+                const auto [y, offset] = open.pop();
+                const glm::ivec3 p{std::int32_t(offset % sx), std::int32_t(y), std::int32_t(offset / sx)};
                 if (p.y == 0) {
                     grounded = true;
                     break;
@@ -105,30 +216,31 @@ std::vector<std::vector<std::size_t>> cut_off_pieces(const VoxelGrid& g, const g
                     }
                     if (mark[qi] == Unseen) {
                         mark[qi] = Open;
-                        visited.push_back(qi);
-                        open.push({q.y, qi});
+                        visited.add(qi, q);
+                        open.push(std::size_t(q.y), qi - std::size_t(q.y) * layer);
                     }
                 }
             }
-            for (std::size_t i : visited) mark[i] = grounded ? Grounded : Floating;
-            if (!grounded) pieces.push_back(visited);
+            open.clear();
+            for (std::size_t i : visited.cells) mark[i] = grounded ? Grounded : Floating;
+            if (!grounded) ++scratch.found;
         }
-    return pieces;
 }
 
 // 6-connected components in cell-index order; a loose body keeps its largest (the last of
 // equal ones), an anchored one whatever touches layer 0.
-std::vector<std::vector<std::size_t>> components_to_drop(const VoxelGrid& g, bool anchored) {
+std::vector<Piece> components_to_drop(const VoxelGrid& g, bool anchored) {
     std::vector<std::uint8_t> seen(g.cells.size(), 0);
-    std::vector<std::vector<std::size_t>> comps;
+    std::vector<Piece> comps;
     std::vector<bool> grounded;
     for (std::size_t i = 0; i < g.cells.size(); ++i) {
         if (g.cells[i] == 0 || seen[i]) continue;
-        std::vector<std::size_t> comp{i};
+        Piece comp;
+        comp.add(i, g.coords(i));
         seen[i] = 1;
         bool ground = false;
-        for (std::size_t k = 0; k < comp.size(); ++k) {
-            const glm::ivec3 p = g.coords(comp[k]);
+        for (std::size_t k = 0; k < comp.cells.size(); ++k) {
+            const glm::ivec3 p = comp.at[k];
             if (p.y == 0) ground = true;
             static constexpr glm::ivec3 kSides[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
             for (const glm::ivec3& s : kSides) {
@@ -137,14 +249,14 @@ std::vector<std::vector<std::size_t>> components_to_drop(const VoxelGrid& g, boo
                 const std::size_t qi = g.index(q.x, q.y, q.z);
                 if (g.cells[qi] != 0 && !seen[qi]) {
                     seen[qi] = 1;
-                    comp.push_back(qi);
+                    comp.add(qi, q);
                 }
             }
         }
         comps.push_back(std::move(comp));
         grounded.push_back(ground);
     }
-    std::vector<std::vector<std::size_t>> out;
+    std::vector<Piece> out;
     if (anchored) {
         for (std::size_t k = 0; k < comps.size(); ++k)
             if (!grounded[k]) out.push_back(std::move(comps[k]));
@@ -152,7 +264,7 @@ std::vector<std::vector<std::size_t>> components_to_drop(const VoxelGrid& g, boo
     }
     std::size_t keep = 0;
     for (std::size_t k = 1; k < comps.size(); ++k)
-        if (comps[k].size() >= comps[keep].size()) keep = k;
+        if (comps[k].cells.size() >= comps[keep].cells.size()) keep = k;
     for (std::size_t k = 0; k < comps.size(); ++k)
         if (k != keep) out.push_back(std::move(comps[k]));
     return out;
@@ -243,26 +355,28 @@ void remove_and_split(DamageContext& ctx, eng::Entity entity, VoxelBody& body, c
                       glm::vec3 velocity, glm::vec3 impact_position, const glm::ivec3* cells, std::size_t count) {
     VoxelGrid& g = body.grid;
     const float s = body.voxel_size;
-    const std::vector<std::vector<std::size_t>> pieces =
-        body.anchored && count > 0 ? cut_off_pieces(g, cells, count) : components_to_drop(g, body.anchored);
+    std::unique_ptr<SearchScratch> scratch = search_scratch().take();
+    if (body.anchored && count > 0) {
+        cut_off_pieces(g, cells, count, *scratch);
+    } else {
+        scratch->pieces = components_to_drop(g, body.anchored);
+        scratch->found = scratch->pieces.size();
+    }
+    const std::span<const Piece> pieces(scratch->pieces.data(), scratch->found);
     const eng::Transform frame = world.decompose();
     std::size_t total = 0;
-    for (const std::vector<std::size_t>& piece : pieces) {
-        glm::ivec3 lo{std::numeric_limits<std::int32_t>::max()}, hi{std::numeric_limits<std::int32_t>::min()};
-        for (std::size_t i : piece) {
-            const glm::ivec3 p = g.coords(i);
-            lo = glm::min(lo, p);
-            hi = glm::max(hi, p);
-        }
+    for (const Piece& piece : pieces) {
+        const glm::ivec3 lo = piece.lo, hi = piece.hi;
         VoxelGrid part = VoxelGrid::sized(hi.x - lo.x + 1, hi.y - lo.y + 1, hi.z - lo.z + 1);
-        for (std::size_t i : piece) {
-            const glm::ivec3 p = g.coords(i) - lo;
+        for (std::size_t k = 0; k < piece.cells.size(); ++k) {
+            const std::size_t i = piece.cells[k];
+            const glm::ivec3 p = piece.at[k] - lo;
             part.cells[part.index(p.x, p.y, p.z)] = g.cells[i];
             g.cells[i] = 0;
             body.removed.push_back(std::uint32_t(i));
         }
-        total += piece.size();
-        if (piece.size() <= kMaxRubbleCells) {
+        total += piece.cells.size();
+        if (piece.cells.size() <= kMaxRubbleCells) {
             for (std::int32_t x = 0; x < part.sx; ++x)
                 for (std::int32_t y = 0; y < part.sy; ++y)
                     for (std::int32_t z = 0; z < part.sz; ++z) {
@@ -282,6 +396,7 @@ void remove_and_split(DamageContext& ctx, eng::Entity entity, VoxelBody& body, c
         ctx.sounds.write(common::PlaySfx{impact_position, 1.2f, 0.6f, common::Sfx::BigCrash});
         ctx.events.write(demolished(std::uint32_t(total / 2), impact_position, body.kind));
     }
+    search_scratch().give(std::move(scratch));
     if (body.anchored && body.structure_id != -1) ctx.edits.structures[std::uint32_t(body.structure_id)] = body.removed;
 
     const std::size_t left = g.solid_count();

@@ -1,5 +1,9 @@
 // The grid, its palette, the mesher and the box collider.
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <memory>
+#include <mutex>
 
 #include "engine/jobs.h"
 #include "engine/render.h"
@@ -105,88 +109,320 @@ std::vector<std::uint32_t> characters(std::string_view text) {
     return out;
 }
 
-// One (axis, direction) pass of the mesher into four builders of its own.
-void mesh_pass(const VoxelGrid& g, int d, int s, float size, glm::vec3 offset, BodyMeshes& out) {
-    const int u = (d + 1) % 3, v = (d + 2) % 3;
-    const std::array<std::int32_t, 3> dims{g.sx, g.sy, g.sz};
-    const std::int32_t nu = dims[u], nv = dims[v];
-    std::vector<std::uint8_t> mask(std::size_t(nu) * std::size_t(nv));
-    const float rows = float(std::max(1, g.sy));
-    const float face = (d == 1 && s < 0) ? 0.72f : 1.0f;
-    for (std::int32_t c = 0; c < dims[d]; ++c) {
-        for (std::int32_t j = 0; j < nv; ++j)
-            for (std::int32_t i = 0; i < nu; ++i) {
-                glm::ivec3 p{0};
-                p[d] = c;
-                p[u] = i;
-                p[v] = j;
-                const std::uint8_t a = g.at(p.x, p.y, p.z);
-                std::uint8_t e = 0;
-                if (a != 0) {
-                    glm::ivec3 q = p;
-                    q[d] += s;
-                    const std::uint8_t b = g.at(q.x, q.y, q.z);
-                    if (b == 0) e = a;
-                    else if (is_glass(b)) e = is_glass(a) ? 0 : a;
-                }
-                mask[std::size_t(i) + std::size_t(nu) * std::size_t(j)] = e;
-            }
-        const float plane = float(s > 0 ? c + 1 : c);
-        for (std::int32_t j = 0; j < nv; ++j)
-            for (std::int32_t i = 0; i < nu;) {
-                const std::uint8_t e = mask[std::size_t(i) + std::size_t(nu) * std::size_t(j)];
-                if (e == 0) {
-                    ++i;
-                    continue;
-                }
-                std::int32_t w = 1;
-                while (i + w < nu && mask[std::size_t(i + w) + std::size_t(nu) * std::size_t(j)] == e) ++w;
-                std::int32_t h = 1;
-                for (; j + h < nv; ++h) {
-                    bool row = true;
-                    for (std::int32_t k = 0; k < w && row; ++k)
-                        row = mask[std::size_t(i + k) + std::size_t(nu) * std::size_t(j + h)] == e;
-                    if (!row) break;
-                }
-                for (std::int32_t jj = 0; jj < h; ++jj)
-                    for (std::int32_t k = 0; k < w; ++k) mask[std::size_t(i + k) + std::size_t(nu) * std::size_t(j + jj)] = 0;
+// One bit per cell of each x-row (rows in grid order, `words` words a row): the mesher
+// and the box merge test 64 cells at once and skip the empty air of a hollow tower.
+struct RowBits {
+    std::vector<std::uint64_t> solid;
+    std::vector<std::uint64_t> glass;
+    std::size_t words = 0;
+};
 
-                const Group group = group_of(e);
-                meshgen::MeshBuilder& mb = out[std::size_t(group)];
-                const auto first = std::uint32_t(mb.positions.size());
-                glm::vec3 corners[4];
-                for (glm::vec3& k : corners) k[d] = plane;
-                corners[0][u] = float(i), corners[0][v] = float(j);
-                corners[1][u] = float(i + w), corners[1][v] = float(j);
-                corners[2][u] = float(i + w), corners[2][v] = float(j + h);
-                corners[3][u] = float(i), corners[3][v] = float(j + h);
-                glm::vec3 normal{0.0f};
-                normal[d] = float(s);
-                const glm::vec4 colour = palette_colour(e);
-                for (const glm::vec3& k : corners) {
-                    float shade = face;
-                    if (group == Group::Main) shade *= 0.8f + 0.2f * std::clamp(k.y / rows, 0.0f, 1.0f);
-                    mb.positions.push_back(offset + size * k);
-                    mb.normals.push_back(normal);
-                    mb.colours.push_back(glm::vec4(glm::vec3(colour) * shade, 1.0f));
-                }
-                static constexpr std::uint32_t kFront[6] = {0, 1, 2, 0, 2, 3};
-                static constexpr std::uint32_t kBack[6] = {0, 3, 2, 0, 2, 1};
-                for (std::uint32_t k : (s > 0 ? kFront : kBack)) mb.indices.push_back(first + k);
-                i += w;
-            }
+// Bit k set when byte k of the eight is not zero.
+inline std::uint64_t nonzero_bytes(std::uint64_t v) {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    const std::uint64_t high = (((v & kLow7) + kLow7) | v) & ~kLow7;
+    return ((high >> 7) * 0x0102040810204080ull) >> 56;
+}
+
+std::size_t row_words(const VoxelGrid& g) { return (std::size_t(std::max(g.sx, 0)) + 63) / 64; }
+
+void solid_bits(const VoxelGrid& g, std::vector<std::uint64_t>& out, std::size_t words) {
+    const std::size_t rows = std::size_t(g.sy) * std::size_t(g.sz), sx = std::size_t(g.sx);
+    out.assign(rows * words, 0);
+    for (std::size_t r = 0; r < rows; ++r) {
+        const std::uint8_t* c = g.cells.data() + r * sx;
+        std::uint64_t* row = out.data() + r * words;
+        std::size_t x = 0;
+        for (; x + 8 <= sx; x += 8) {
+            std::uint64_t v;
+            std::memcpy(&v, c + x, 8);
+            row[x >> 6] |= nonzero_bytes(v) << (x & 63);
+        }
+        for (; x < sx; ++x) row[x >> 6] |= std::uint64_t(c[x] != 0) << (x & 63);
     }
 }
 
-void append(meshgen::MeshBuilder& into, const meshgen::MeshBuilder& from) {
-    const auto base = std::uint32_t(into.positions.size());
-    into.positions.insert(into.positions.end(), from.positions.begin(), from.positions.end());
-    into.normals.insert(into.normals.end(), from.normals.begin(), from.normals.end());
-    into.colours.insert(into.colours.end(), from.colours.begin(), from.colours.end());
-    for (std::uint32_t k : from.indices) into.indices.push_back(base + k);
+// Bit k set when byte k of the eight is 13 or 14.
+inline std::uint64_t glass_bytes(std::uint64_t v) {
+    constexpr std::uint64_t kDark = 0x0101010101010101ull * kDarkGlass, kLight = 0x0101010101010101ull * kLightGlass;
+    return ~(nonzero_bytes(v ^ kDark) & nonzero_bytes(v ^ kLight)) & 0xFFu;
 }
 
-// Below this many cells the six passes cost less than starting their threads.
+void row_bits(const VoxelGrid& g, RowBits& b, std::size_t first, std::size_t count) {
+    const std::size_t sx = std::size_t(g.sx);
+    for (std::size_t r = first; r < first + count; ++r) {
+        const std::uint8_t* c = g.cells.data() + r * sx;
+        std::uint64_t* solid = b.solid.data() + r * b.words;
+        std::uint64_t* glass = b.glass.data() + r * b.words;
+        std::size_t x = 0;
+        for (; x + 8 <= sx; x += 8) {
+            std::uint64_t v;
+            std::memcpy(&v, c + x, 8);
+            solid[x >> 6] |= nonzero_bytes(v) << (x & 63);
+            glass[x >> 6] |= glass_bytes(v) << (x & 63);
+        }
+        for (; x < sx; ++x) {
+            solid[x >> 6] |= std::uint64_t(c[x] != 0) << (x & 63);
+            glass[x >> 6] |= std::uint64_t(is_glass(c[x])) << (x & 63);
+        }
+    }
+}
+
+// Word w of the row moved one cell along x: bit x then holds cell x + s.
+inline std::uint64_t shifted(const std::uint64_t* row, std::size_t w, std::size_t words, int s) {
+    if (s > 0) return (row[w] >> 1) | (w + 1 < words ? row[w + 1] << 63 : 0);
+    return (row[w] << 1) | (w > 0 ? row[w - 1] >> 63 : 0);
+}
+
+// The bits of word w that the cells x..x + n - 1 cover.
+inline std::uint64_t span_bits(std::size_t w, std::size_t x, std::size_t n) {
+    const std::size_t lo = std::max(x, w * 64) - w * 64, hi = std::min(x + n, w * 64 + 64) - w * 64;
+    if (hi <= lo) return 0;
+    const std::uint64_t run = hi - lo == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << (hi - lo)) - 1;
+    return run << lo;
+}
+
+inline bool row_full(const std::uint64_t* row, std::size_t x, std::size_t n) {
+    for (std::size_t w = x / 64; w <= (x + n - 1) / 64; ++w) {
+        const std::uint64_t m = span_bits(w, x, n);
+        if ((row[w] & m) != m) return false;
+    }
+    return true;
+}
+
+inline void clear_span(std::uint64_t* row, std::size_t x, std::size_t n) {
+    for (std::size_t w = x / 64; w <= (x + n - 1) / 64; ++w) row[w] &= ~span_bits(w, x, n);
+}
+
+// The palette's linear colours for every byte, made once.
+const std::array<glm::vec4, 256>& linear_colours() {
+    static const std::array<glm::vec4, 256> table = [] {
+        std::array<glm::vec4, 256> t;
+        for (std::size_t m = 0; m < t.size(); ++m) t[m] = palette_colour(std::uint8_t(m));
+        return t;
+    }();
+    return table;
+}
+
+// The six passes as items for the workers: x's two whole, y's and z's each cut in two by slice.
+constexpr std::size_t kMeshItems = 10;
+
+struct Quad {
+    std::int32_t c, i, j, w, h;
+    std::uint8_t e;
+};
+
+// What one (axis, direction) pass finds: its quads in walk order and how many fall in each group.
+// A line each: the workers grow their items side by side.
+struct alignas(64) PassQuads {
+    int d = 0, s = 1;  // the axis and direction
+    std::vector<Quad> quads;
+    std::array<std::size_t, 4> per_group{};
+    std::vector<std::uint64_t> faces;  // one bit per face, slice after slice
+    std::vector<std::uint8_t> materials;  // the face's material where its bit is set, else stale
+};
+
+// What one call of the mesher works in, kept between calls: on a busy machine a fresh page
+// costs more than the work done on it.
+struct MeshScratch {
+    RowBits bits;
+    std::array<PassQuads, kMeshItems> passes;
+};
+
+class MeshScratchPool {
+public:
+    std::unique_ptr<MeshScratch> take() {
+        std::lock_guard lock(mutex_);
+        if (free_.empty()) return std::make_unique<MeshScratch>();
+        std::unique_ptr<MeshScratch> s = std::move(free_.back());
+        free_.pop_back();
+        return s;
+    }
+    void give(std::unique_ptr<MeshScratch> s) {
+        std::lock_guard lock(mutex_);
+        if (free_.size() < kKept) free_.push_back(std::move(s));
+    }
+
+private:
+    static constexpr std::size_t kKept = 4;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<MeshScratch>> free_;
+};
+
+MeshScratchPool& mesh_scratch() {
+    static MeshScratchPool pool;
+    return pool;
+}
+
+// Marks the faces of every slice in one bit each (rows along u, slice after slice) and
+// merges each slice greedily; a run takes only cells of one material.
+void find_quads(const VoxelGrid& g, const RowBits& bits, int d, int s, std::int32_t c0, std::int32_t c1,
+                PassQuads& out) {
+    out.d = d;
+    out.s = s;
+    out.quads.clear();
+    out.per_group = {};
+    const int u = (d + 1) % 3, v = (d + 2) % 3;
+    const std::array<std::int32_t, 3> dims{g.sx, g.sy, g.sz};
+    const std::int32_t nu = dims[u], nv = dims[v];
+    const std::size_t wu = (std::size_t(std::max(nu, 0)) + 63) / 64;
+    std::vector<std::uint64_t>& faces = out.faces;
+    faces.assign(std::size_t(c1 - c0) * std::size_t(nv) * wu, 0);
+    // Slice after slice, rows along u; only the bits say which entries hold.
+    std::vector<std::uint8_t>& materials = out.materials;
+    const std::size_t cells_in = std::size_t(c1 - c0) * std::size_t(nu) * std::size_t(nv);
+    if (materials.size() < cells_in) materials.resize(cells_in);
+    std::array<std::size_t, 3> at{};
+    at[std::size_t(d)] = std::size_t(nu) * std::size_t(nv);
+    at[std::size_t(u)] = 1;
+    at[std::size_t(v)] = std::size_t(nu);
+    const std::size_t W = bits.words;
+    // Slices c0..c1 - 1 along y or z take only their own rows; along x every row adds to them.
+    const std::int32_t y0 = d == 1 ? c0 : 0, y1 = d == 1 ? c1 : g.sy;
+    const std::int32_t z0 = d == 2 ? c0 : 0, z1 = d == 2 ? c1 : g.sz;
+    for (std::int32_t y = y0; y < y1; ++y)
+        for (std::int32_t z = z0; z < z1; ++z) {
+            const std::size_t r = std::size_t(y) * std::size_t(g.sz) + std::size_t(z);
+            const std::uint64_t* as = bits.solid.data() + r * W;
+            const std::uint64_t* ag = bits.glass.data() + r * W;
+            const std::uint64_t *bs = nullptr, *bg = nullptr;
+            if (d == 1 && y + s >= 0 && y + s < g.sy) {
+                bs = as + std::ptrdiff_t(s) * std::ptrdiff_t(g.sz) * std::ptrdiff_t(W);
+                bg = ag + std::ptrdiff_t(s) * std::ptrdiff_t(g.sz) * std::ptrdiff_t(W);
+            } else if (d == 2 && z + s >= 0 && z + s < g.sz) {
+                bs = as + std::ptrdiff_t(s) * std::ptrdiff_t(W);
+                bg = ag + std::ptrdiff_t(s) * std::ptrdiff_t(W);
+            }
+            for (std::size_t w = 0; w < W; ++w) {
+                if (as[w] == 0) continue;
+                std::uint64_t ns = 0, ng = 0;
+                if (d == 0) ns = shifted(as, w, W, s), ng = shifted(ag, w, W, s);
+                else if (bs) ns = bs[w], ng = bg[w];
+                // Toward empty space, or from a solid cell onto glass; never glass onto glass.
+                std::uint64_t f = as[w] & (~ns | (ng & ~ag[w]));
+                if (f == 0) continue;
+                const std::uint8_t* cells = g.cells.data() + r * std::size_t(g.sx);
+                const std::size_t base =
+                    std::size_t(y) * at[1] + std::size_t(z) * at[2] - std::size_t(c0) * at[std::size_t(d)];
+                if (d == 2) {
+                    // Slice z, row y, along x: the grid's own row.
+                    faces[(std::size_t(z - c0) * std::size_t(nv) + std::size_t(y)) * wu + w] = f;
+                    std::memcpy(materials.data() + base + w * 64, cells + w * 64,
+                                std::min<std::size_t>(64, std::size_t(g.sx) - w * 64));
+                    continue;
+                }
+                for (; f != 0; f &= f - 1) {
+                    const std::size_t x = w * 64 + std::size_t(std::countr_zero(f));
+                    const std::array<std::size_t, 3> p{x, std::size_t(y), std::size_t(z)};
+                    const std::size_t i = p[std::size_t(u)];
+                    faces[((p[std::size_t(d)] - std::size_t(c0)) * std::size_t(nv) + p[std::size_t(v)]) * wu + i / 64] |=
+                        std::uint64_t(1) << (i & 63);
+                    materials[base + x * at[0]] = cells[x];
+                }
+            }
+        }
+
+    std::vector<Quad>& quads = out.quads;
+    for (std::int32_t c = c0; c < c1; ++c) {
+        const std::uint8_t* plane = materials.data() + std::size_t(c - c0) * at[std::size_t(d)];
+        std::uint64_t* slice = faces.data() + std::size_t(c - c0) * std::size_t(nv) * wu;
+        for (std::int32_t j = 0; j < nv; ++j) {
+            std::uint64_t* row = slice + std::size_t(j) * wu;
+            for (std::size_t word = 0; word < wu; ++word)
+                while (row[word] != 0) {
+                    const std::size_t i = word * 64 + std::size_t(std::countr_zero(row[word]));
+                    const std::uint8_t* cell = plane + std::size_t(j) * std::size_t(nu) + i;
+                    const std::uint8_t e = *cell;
+                    const auto face_at = [&](const std::uint64_t* rw, std::size_t k) {
+                        return (rw[k / 64] >> (k & 63)) & 1u;
+                    };
+                    std::size_t w = 1;
+                    while (i + w < std::size_t(nu) && face_at(row, i + w) && cell[w] == e) ++w;
+                    std::int32_t h = 1;
+                    for (; j + h < nv; ++h) {
+                        if (!row_full(row + std::size_t(h) * wu, i, w)) break;
+                        const std::uint8_t* first = cell + std::size_t(h) * std::size_t(nu);
+                        bool same = true;
+                        for (std::size_t k = 0; k < w && same; ++k) same = first[k] == e;
+                        if (!same) break;
+                    }
+                    for (std::int32_t jj = 0; jj < h; ++jj) clear_span(row + std::size_t(jj) * wu, i, w);
+                    quads.push_back(Quad{c, std::int32_t(i), j, std::int32_t(w), h, e});
+                }
+        }
+    }
+    for (const Quad& q : quads) ++out.per_group[std::size_t(group_of(q.e))];
+}
+
+// One of a builder's four arrays.
+enum class Part : std::uint8_t { Positions, Normals, Colours, Indices };
+
+// Writes one array of group k's builder from the quads of every pass, in pass order. The
+// array grows on its own and moves into the builder at the end: the four arrays of one
+// builder sit side by side, and workers bumping their ends there would fight over the line.
+void emit_part(const VoxelGrid& g, std::size_t group, Part part, float size, glm::vec3 offset,
+               const std::array<PassQuads, kMeshItems>& passes, meshgen::MeshBuilder& mb) {
+    std::size_t total = 0;
+    for (const PassQuads& p : passes) total += p.per_group[group];
+    std::vector<glm::vec3> positions, normals;
+    std::vector<glm::vec4> tints;
+    std::vector<std::uint32_t> indices;
+    switch (part) {
+        case Part::Positions: positions.reserve(4 * total); break;
+        case Part::Normals: normals.reserve(4 * total); break;
+        case Part::Colours: tints.reserve(4 * total); break;
+        case Part::Indices: indices.reserve(6 * total); break;
+    }
+    const std::array<glm::vec4, 256>& colours = linear_colours();
+    const float rows = float(std::max(1, g.sy));
+    static constexpr std::uint32_t kFront[6] = {0, 1, 2, 0, 2, 3};
+    static constexpr std::uint32_t kBack[6] = {0, 3, 2, 0, 2, 1};
+    std::size_t n = 0;
+    for (std::size_t pass = 0; pass < passes.size(); ++pass) {
+        if (passes[pass].per_group[group] == 0) continue;
+        const int d = passes[pass].d, s = passes[pass].s;
+        const int u = (d + 1) % 3, v = (d + 2) % 3;
+        const float face = (d == 1 && s < 0) ? 0.72f : 1.0f;
+        glm::vec3 normal{0.0f};
+        normal[d] = float(s);
+        const std::uint32_t* order = s > 0 ? kFront : kBack;
+        for (const Quad& q : passes[pass].quads) {
+            if (std::size_t(group_of(q.e)) != group) continue;
+            if (part == Part::Normals) {
+                for (int c = 0; c < 4; ++c) normals.push_back(normal);
+            } else if (part == Part::Indices) {
+                for (int k = 0; k < 6; ++k) indices.push_back(std::uint32_t(4 * n) + order[k]);
+            } else {
+                const float plane = float(s > 0 ? q.c + 1 : q.c);
+                glm::vec3 corners[4];
+                for (glm::vec3& k : corners) k[d] = plane;
+                corners[0][u] = float(q.i), corners[0][v] = float(q.j);
+                corners[1][u] = float(q.i + q.w), corners[1][v] = float(q.j);
+                corners[2][u] = float(q.i + q.w), corners[2][v] = float(q.j + q.h);
+                corners[3][u] = float(q.i), corners[3][v] = float(q.j + q.h);
+                if (part == Part::Positions) {
+                    for (const glm::vec3& k : corners) positions.push_back(offset + size * k);
+                } else {
+                    const glm::vec4 colour = colours[q.e];
+                    for (const glm::vec3& k : corners) {
+                        float shade = face;
+                        if (group == std::size_t(Group::Main)) shade *= 0.8f + 0.2f * std::clamp(k.y / rows, 0.0f, 1.0f);
+                        tints.push_back(glm::vec4(glm::vec3(colour) * shade, 1.0f));
+                    }
+                }
+            }
+            ++n;
+        }
+    }
+    switch (part) {
+        case Part::Positions: mb.positions = std::move(positions); break;
+        case Part::Normals: mb.normals = std::move(normals); break;
+        case Part::Colours: mb.colours = std::move(tints); break;
+        case Part::Indices: mb.indices = std::move(indices); break;
+    }
+}
+
+// Below this many cells the six passes cost less than handing them to the workers.
 constexpr std::size_t kThreadedMeshCells = 16384;
 
 }  // namespace
@@ -246,51 +482,83 @@ glm::vec4 palette_colour(std::uint8_t material) {
 }
 
 BodyMeshes mesh_voxel_body(const VoxelGrid& grid, float voxel_size, glm::vec3 offset) {
-    // The six passes are independent; joined in pass order the mesh is the same either way.
-    std::array<BodyMeshes, 6> passes;
-    const auto run = [&](std::size_t k) { mesh_pass(grid, int(k / 2), k % 2 == 0 ? -1 : 1, voxel_size, offset, passes[k]); };
-    if (grid.cells.size() >= kThreadedMeshCells) {
-        eng::for_each_index("voxel mesh", passes.size(), passes.size(), run);
+    // The six passes are independent, and so are the four groups once the passes are found;
+    // each group takes its quads in pass order, so the mesh is the same either way.
+    std::unique_ptr<MeshScratch> scratch = mesh_scratch().take();
+    RowBits& bits = scratch->bits;
+    bits.words = row_words(grid);
+    const std::size_t rows = std::size_t(grid.sy) * std::size_t(grid.sz);
+    bits.solid.assign(rows * bits.words, 0);
+    bits.glass.assign(rows * bits.words, 0);
+    const bool threaded = grid.cells.size() >= kThreadedMeshCells;
+    // Sixteen bands of rows.
+    const std::size_t band = (rows + 15) / 16;
+    const auto band_bits = [&](std::size_t k) {
+        const std::size_t first = std::min(rows, k * band);
+        row_bits(grid, bits, first, std::min(band, rows - first));
+    };
+    if (threaded) eng::for_each_pooled("voxel mesh", 16, band_bits);
+    else row_bits(grid, bits, 0, rows);
+    std::array<PassQuads, kMeshItems>& passes = scratch->passes;
+    const auto find = [&](std::size_t k) {
+        // Items in pass order: x−, x+, then each half of y−, y+, z−, z+.
+        const int pass = k < 2 ? int(k) : 2 + int(k - 2) / 2;
+        const int d = pass / 2, s = pass % 2 == 0 ? -1 : 1;
+        const std::int32_t n = d == 0 ? grid.sx : d == 1 ? grid.sy : grid.sz;
+        const bool half = k >= 2, second = half && (k - 2) % 2 == 1;
+        const std::int32_t c0 = second ? n / 2 : 0, c1 = half && !second ? n / 2 : n;
+        find_quads(grid, scratch->bits, d, s, c0, c1, passes[k]);
+    };
+    BodyMeshes out;
+    // Item k writes array k % 4 of group k / 4: sixteen arrays filled side by side.
+    const auto emit = [&](std::size_t k) {
+        emit_part(grid, k / 4, Part(k % 4), voxel_size, offset, passes, out[k / 4]);
+    };
+    if (threaded) {
+        eng::for_each_pooled("voxel mesh", passes.size(), find);
+        eng::for_each_pooled("voxel mesh", 4 * out.size(), emit);
     } else {
-        for (std::size_t k = 0; k < passes.size(); ++k) run(k);
+        for (std::size_t k = 0; k < passes.size(); ++k) find(k);
+        for (std::size_t k = 0; k < 4 * out.size(); ++k) emit(k);
     }
-    BodyMeshes out = std::move(passes[0]);
-    for (std::size_t k = 1; k < passes.size(); ++k)
-        for (std::size_t group = 0; group < out.size(); ++group) append(out[group], passes[k][group]);
+    mesh_scratch().give(std::move(scratch));
     return out;
 }
 
 std::vector<CellBox> collider_boxes(const VoxelGrid& g) {
-    std::vector<std::uint8_t> covered(g.cells.size(), 0);
-    const auto open = [&](std::int32_t x, std::int32_t y, std::int32_t z) {
-        const std::size_t i = g.index(x, y, z);
-        return g.cells[i] != 0 && covered[i] == 0;
-    };
+    // A set bit is a solid cell no box covers yet.
+    const std::size_t W = row_words(g);
+    std::vector<std::uint64_t> open;
+    solid_bits(g, open, W);
+    const std::size_t sz = std::size_t(g.sz);
+    const auto row = [&](std::size_t y, std::size_t z) { return open.data() + (y * sz + z) * W; };
     std::vector<CellBox> boxes;
-    for (std::int32_t y = 0; y < g.sy; ++y)
-        for (std::int32_t z = 0; z < g.sz; ++z)
-            for (std::int32_t x = 0; x < g.sx; ++x) {
-                if (!open(x, y, z)) continue;
-                std::int32_t lx = 1;
-                while (x + lx < g.sx && open(x + lx, y, z)) ++lx;
-                std::int32_t lz = 1;
-                for (; z + lz < g.sz; ++lz) {
-                    bool row = true;
-                    for (std::int32_t k = 0; k < lx && row; ++k) row = open(x + k, y, z + lz);
-                    if (!row) break;
+    for (std::size_t y = 0; y < std::size_t(g.sy); ++y)
+        for (std::size_t z = 0; z < sz; ++z) {
+            std::uint64_t* here = row(y, z);
+            for (std::size_t w = 0; w < W; ++w)
+                while (here[w] != 0) {
+                    const std::size_t x = w * 64 + std::size_t(std::countr_zero(here[w]));
+                    std::size_t lx = 0;
+                    for (std::size_t k = x / 64, shift = x & 63; k < W; ++k, shift = 0) {
+                        const auto run = std::size_t(std::countr_one(here[k] >> shift));
+                        lx += run;
+                        if (run < 64 - shift) break;
+                    }
+                    std::size_t lz = 1;
+                    while (z + lz < sz && row_full(row(y, z + lz), x, lx)) ++lz;
+                    std::size_t ly = 1;
+                    for (; y + ly < std::size_t(g.sy); ++ly) {
+                        bool layer = true;
+                        for (std::size_t c = 0; c < lz && layer; ++c) layer = row_full(row(y + ly, z + c), x, lx);
+                        if (!layer) break;
+                    }
+                    for (std::size_t a = 0; a < ly; ++a)
+                        for (std::size_t c = 0; c < lz; ++c) clear_span(row(y + a, z + c), x, lx);
+                    boxes.push_back(CellBox{std::int32_t(x), std::int32_t(y), std::int32_t(z), std::int32_t(lx),
+                                            std::int32_t(ly), std::int32_t(lz)});
                 }
-                std::int32_t ly = 1;
-                for (; y + ly < g.sy; ++ly) {
-                    bool layer = true;
-                    for (std::int32_t c = 0; c < lz && layer; ++c)
-                        for (std::int32_t k = 0; k < lx && layer; ++k) layer = open(x + k, y + ly, z + c);
-                    if (!layer) break;
-                }
-                for (std::int32_t a = 0; a < ly; ++a)
-                    for (std::int32_t c = 0; c < lz; ++c)
-                        for (std::int32_t k = 0; k < lx; ++k) covered[g.index(x + k, y + a, z + c)] = 1;
-                boxes.push_back(CellBox{x, y, z, lx, ly, lz});
-            }
+        }
     return boxes;
 }
 
