@@ -104,7 +104,10 @@ TableId World::table_for(std::vector<TypeId> sorted_types) {
     auto t = std::make_unique<Table>();
     t->types = sorted_types;
     t->columns.reserve(sorted_types.size());
-    for (TypeId id : sorted_types) t->columns.emplace_back(id);
+    for (TypeId id : sorted_types) {
+        t->columns.emplace_back(id);
+        if (type_info(id).on_remove) t->remove_hooks.push_back(id);
+    }
     const TableId tid = static_cast<TableId>(tables_.size());
     tables_.push_back(std::move(t));
     table_index_.emplace(std::move(sorted_types), tid);
@@ -139,10 +142,12 @@ void World::move_entity(Entity e, TableId to) {
     Table& src = *tables_[m.table];
     Table& dst = *tables_[to];
     const std::uint32_t row = m.row;
+    // Both type lists are sorted: one walk pairs the columns.
+    std::size_t d = 0;
     for (Column& c : src.columns) {
-        const int d = dst.column_of(c.type());
-        if (d >= 0)
-            c.move_row_to(row, dst.columns[std::size_t(d)]);
+        while (d < dst.types.size() && dst.types[d] < c.type()) ++d;
+        if (d < dst.types.size() && dst.types[d] == c.type())
+            c.move_row_to(row, dst.columns[d]);
         else
             c.swap_remove(row);
     }
@@ -233,13 +238,14 @@ bool World::remove_erased(Entity e, const TypeId* ids, std::size_t n) {
 void World::despawn_one(Entity e) {
     // Hooks first, while every component is still readable.
     {
+        // A table's hook list never changes, so a hook that moves the entity leaves it intact.
         const Table& t = *tables_[metas_[e.index].table];
-        std::vector<TypeId> hooked;
-        for (TypeId id : t.types)
-            if (type_info(id).on_remove) hooked.push_back(id);
+        std::vector<TypeId> sparse_hooked;
         for (SparseSet* s : sparse_list_)
-            if (type_info(s->type()).on_remove && s->contains(e)) hooked.push_back(s->type());
-        for (TypeId id : hooked)
+            if (type_info(s->type()).on_remove && s->contains(e)) sparse_hooked.push_back(s->type());
+        for (TypeId id : t.remove_hooks)
+            if (alive(e)) type_info(id).on_remove(*this, e);
+        for (TypeId id : sparse_hooked)
             if (alive(e)) type_info(id).on_remove(*this, e);
     }
     if (!alive(e)) return;
@@ -249,7 +255,7 @@ void World::despawn_one(Entity e) {
     for (Column& c : t.columns) c.swap_remove(row);
     drop_row(t, row);
     for (SparseSet* s : sparse_list_) s->erase(e);
-    observers_.erase(e.bits());
+    if (!observers_.empty()) observers_.erase(e.bits());
     m.alive = false;
     ++m.generation;
     free_.push_back(e.index);
