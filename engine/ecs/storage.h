@@ -105,8 +105,6 @@ struct Table {
     // Cached archetype moves: inserting or removing one type leads to this table.
     std::vector<std::pair<TypeId, TableId>> add_edges;
     std::vector<std::pair<TypeId, TableId>> remove_edges;
-    // The types with a remove hook, found once: a despawn runs just these.
-    std::vector<TypeId> remove_hooks;
 
     std::size_t size() const { return entities.size(); }
     // Index of the column holding `type`, or -1.

@@ -1,5 +1,6 @@
 #include "engine/ecs/world.h"
 
+#include <array>
 #include <atomic>
 
 #include "engine/log.h"
@@ -104,10 +105,7 @@ TableId World::table_for(std::vector<TypeId> sorted_types) {
     auto t = std::make_unique<Table>();
     t->types = sorted_types;
     t->columns.reserve(sorted_types.size());
-    for (TypeId id : sorted_types) {
-        t->columns.emplace_back(id);
-        if (type_info(id).on_remove) t->remove_hooks.push_back(id);
-    }
+    for (TypeId id : sorted_types) t->columns.emplace_back(id);
     const TableId tid = static_cast<TableId>(tables_.size());
     tables_.push_back(std::move(t));
     table_index_.emplace(std::move(sorted_types), tid);
@@ -238,15 +236,26 @@ bool World::remove_erased(Entity e, const TypeId* ids, std::size_t n) {
 void World::despawn_one(Entity e) {
     // Hooks first, while every component is still readable.
     {
-        // A table's hook list never changes, so a hook that moves the entity leaves it intact.
+        // The hooked types are gathered first, on the stack while they are few: despawns come by
+        // the crowd, and a list on the heap for each cost more than the hooks.
+        constexpr std::size_t kFew = 16;
+        std::array<TypeId, kFew> few;
+        std::vector<TypeId> more;
+        std::size_t n = 0;
+        const auto keep = [&](TypeId id) {
+            if (n < kFew) few[n] = id;
+            else more.push_back(id);
+            ++n;
+        };
         const Table& t = *tables_[metas_[e.index].table];
-        std::vector<TypeId> sparse_hooked;
+        for (TypeId id : t.types)
+            if (type_info(id).on_remove) keep(id);
         for (SparseSet* s : sparse_list_)
-            if (type_info(s->type()).on_remove && s->contains(e)) sparse_hooked.push_back(s->type());
-        for (TypeId id : t.remove_hooks)
+            if (type_info(s->type()).on_remove && s->contains(e)) keep(s->type());
+        for (std::size_t i = 0; i < n; ++i) {
+            const TypeId id = i < kFew ? few[i] : more[i - kFew];
             if (alive(e)) type_info(id).on_remove(*this, e);
-        for (TypeId id : sparse_hooked)
-            if (alive(e)) type_info(id).on_remove(*this, e);
+        }
     }
     if (!alive(e)) return;
     Meta& m = metas_[e.index];

@@ -92,25 +92,24 @@ struct Sip {
     }
 };
 
-// The line hash of text that is all ASCII, with the rounds fixed; none at the first byte
-// beyond ASCII. Two folded characters fill one word, so the loop takes them in pairs.
-std::optional<std::uint64_t> ascii_line_hash(std::string_view text) {
-    Sip sip(0, 0, 1, 1);
+// The line hash fed one ASCII byte at a time, with the rounds fixed: letters and digits count,
+// folded to small letters, and two of them fill one word.
+struct AsciiLineHash {
+    Sip sip{0, 0, 1, 1};
     std::uint64_t pending = 0;
     bool half = false;
     std::size_t length = 0;
-    for (const char ch : text) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b >= 0x80) return std::nullopt;
+
+    void feed(unsigned char b) {
         char32_t c;
         if (b >= 'A' && b <= 'Z') c = b | 0x20;
         else if ((b >= 'a' && b <= 'z') || (b >= '0' && b <= '9')) c = b;
-        else continue;
+        else return;
         length += 4;
         if (!half) {
             pending = c;
             half = true;
-            continue;
+            return;
         }
         const std::uint64_t word = pending | (std::uint64_t(c) << 32);
         sip.v3 ^= word;
@@ -118,14 +117,16 @@ std::optional<std::uint64_t> ascii_line_hash(std::string_view text) {
         sip.v0 ^= word;
         half = false;
     }
-    const std::uint64_t last = (half ? pending : 0) | (std::uint64_t(length & 0xFF) << 56);
-    sip.v3 ^= last;
-    sip.round();
-    sip.v0 ^= last;
-    sip.v2 ^= 0xFF;
-    sip.round(), sip.round(), sip.round();
-    return sip.v0 ^ sip.v1 ^ sip.v2 ^ sip.v3;
-}
+    std::uint64_t finish() {
+        const std::uint64_t last = (half ? pending : 0) | (std::uint64_t(length & 0xFF) << 56);
+        sip.v3 ^= last;
+        sip.round();
+        sip.v0 ^= last;
+        sip.v2 ^= 0xFF;
+        sip.round(), sip.round(), sip.round();
+        return sip.v0 ^ sip.v1 ^ sip.v2 ^ sip.v3;
+    }
+};
 
 // Feeds each lower-cased letter or digit of `text` to `feed` as code points.
 template <typename F>
@@ -398,21 +399,62 @@ void remember_pick(ChatterState& s, Pick pick, std::uint64_t hash) {
     record_hash(s, hash);
 }
 
-// Mends the spaces and articles of `text` into the scratch. When the result is all ASCII its
-// hash is returned: capitals and shouting then leave the hash alone, so a sentence that is
-// turned down never needs them.
-std::optional<std::uint64_t> mend_line(ChatterState& s, std::string_view text) {
-    LineScratch& b = s.scratch;
-    b.spaced.clear();
-    b.articled.clear();
-    mend_spaces(text, b.spaced);
-    mend_articles(b.spaced, b.articled);
-    return ascii_line_hash(b.articled);
+// Mends the spaces of `text` into the scratch. When the result is all ASCII, returns the hash
+// of the finished sentence: articles are read as the mending would write them, and capitals and
+// shouting leave the hash alone, so a sentence that is turned down is never written out.
+// Whether the space mending would leave the text as it is: nothing to trim, and no space
+// before another space, a comma, "!", "?" or a lone ".".
+bool spaced_already(std::string_view text) {
+    if (eng::unicode::trim(text).size() != text.size()) return false;
+    for (std::size_t i = text.find(' '); i != std::string_view::npos; i = text.find(' ', i + 1)) {
+        const char n = i + 1 < text.size() ? text[i + 1] : '\0';
+        if (n == ' ' || n == ',' || n == '!' || n == '?') return false;
+        if (n == '.' && !(i + 2 < text.size() && text[i + 2] == '.')) return false;
+    }
+    return true;
 }
 
-// The mended text with its capitals and, by the rule, shouted; left in the scratch.
-const std::string& raise_line(ChatterState& s, std::uint8_t kind, std::uint8_t topic) {
+// `spaced` is set to the text with its spaces mended: `text` itself when it needs nothing,
+// else the scratch copy; it stays valid while `text` and the scratch do.
+std::optional<std::uint64_t> mend_line(ChatterState& s, std::string_view text, std::string_view& spaced) {
     LineScratch& b = s.scratch;
+    if (spaced_already(text)) {
+        spaced = text;
+    } else {
+        b.spaced.clear();
+        mend_spaces(text, b.spaced);
+        spaced = b.spaced;
+    }
+    AsciiLineHash hash;
+    std::size_t start = 0;
+    bool sentence_start = true;
+    while (true) {
+        std::size_t end = start;
+        while (end < spaced.size() && spaced[end] != ' ') {
+            if (static_cast<unsigned char>(spaced[end]) >= 0x80) return std::nullopt;
+            ++end;
+        }
+        const std::string_view w = spaced.substr(start, end - start);
+        if (end < spaced.size() && w.size() <= 2 && is_article(w, sentence_start)) {
+            std::size_t next_end = end + 1;
+            while (next_end < spaced.size() && spaced[next_end] != ' ') ++next_end;
+            hash.feed('a');
+            if (wants_an(spaced.substr(end + 1, next_end - end - 1))) hash.feed('n');
+        } else {
+            for (const char c : w) hash.feed(static_cast<unsigned char>(c));
+        }
+        if (end == spaced.size()) break;
+        sentence_start = ends_sentence(w);
+        start = end + 1;
+    }
+    return hash.finish();
+}
+
+// The spaced text with its articles, capitals and, by the rule, shouting; left in the scratch.
+const std::string& raise_line(ChatterState& s, std::string_view spaced, std::uint8_t kind, std::uint8_t topic) {
+    LineScratch& b = s.scratch;
+    b.articled.clear();
+    mend_articles(spaced, b.articled);
     b.polished.clear();
     capitalise(b.articled, b.polished);
     if (!shouts(kind, topic)) return b.polished;
@@ -425,21 +467,29 @@ std::optional<std::string> say_catchphrase(ChatterState& s, std::uint8_t kind, s
                                            std::uint8_t culture) {
     const auto found = s.catchphrase_index.find(row_key(kind, topic));
     if (found == s.catchphrase_index.end()) return std::nullopt;
+    // The candidates are listed in full only once the chance says a catchphrase is said: most
+    // calls need to know no more than that there is one.
     std::vector<Pick>& candidates = s.scratch.candidates;
-    candidates.clear();
-    for (std::uint16_t row : found->second) {
-        const LineRow& r = s.rows[row];
-        if (r.culture != kAnyCulture && r.culture != culture) continue;
-        for (std::size_t t = 0; t < r.lines.size(); ++t) {
-            const auto used = s.used_templates.find({row, static_cast<std::uint16_t>(t)});
-            if (used != s.used_templates.end() && s.now - used->second <= kCatchphraseRest) continue;
-            candidates.push_back(Pick{row, static_cast<std::uint16_t>(t)});
+    const auto list = [&](bool first_only) {
+        candidates.clear();
+        for (std::uint16_t row : found->second) {
+            const LineRow& r = s.rows[row];
+            if (r.culture != kAnyCulture && r.culture != culture) continue;
+            for (std::size_t t = 0; t < r.lines.size(); ++t) {
+                const auto used = s.used_templates.find({row, static_cast<std::uint16_t>(t)});
+                if (used != s.used_templates.end() && s.now - used->second <= kCatchphraseRest) continue;
+                candidates.push_back(Pick{row, static_cast<std::uint16_t>(t)});
+                if (first_only) return;
+            }
         }
-    }
+    };
+    list(true);
     if (candidates.empty() || chance(s) >= kCatchphraseChance) return std::nullopt;
+    list(false);
     const Pick p = candidates[draw(s) % candidates.size()];
-    const std::optional<std::uint64_t> quick = mend_line(s, unmarked(s.rows[p.row].lines[p.line]));
-    const std::string& sentence = raise_line(s, kind, topic);
+    std::string_view spaced;
+    const std::optional<std::uint64_t> quick = mend_line(s, unmarked(s.rows[p.row].lines[p.line]), spaced);
+    const std::string& sentence = raise_line(s, spaced, kind, topic);
     const std::uint64_t hash = quick ? *quick : line_hash(sentence);
     if (!s.recent_hashes.empty() && s.recent_hashes.back() == hash) return std::nullopt;
     s.used_templates[{p.row, p.line}] = s.now;
@@ -748,16 +798,17 @@ std::optional<std::string> generate_line(ChatterState& s, std::uint8_t kind, std
         s.deed_pick = draw(s) % 6;
         b.expanded.clear();
         expand_line(s, unmarked(s.rows[pick.row].lines[pick.line]), culture, b.expanded);
-        const std::optional<std::uint64_t> quick = mend_line(s, b.expanded);
-        const std::string* sentence = quick ? nullptr : &raise_line(s, kind, topic);
+        std::string_view spaced;
+        const std::optional<std::uint64_t> quick = mend_line(s, b.expanded, spaced);
+        const std::string* sentence = quick ? nullptr : &raise_line(s, spaced, kind, topic);
         const std::uint64_t hash = quick ? *quick : line_hash(*sentence);
         if (!s.recent_hash_counts.contains(hash)) {
             remember_pick(s, pick, hash);
-            return sentence ? *sentence : raise_line(s, kind, topic);
+            return sentence ? *sentence : raise_line(s, spaced, kind, topic);
         }
         if (!have_fallback) {
             have_fallback = true;
-            b.fallback = sentence ? *sentence : raise_line(s, kind, topic);
+            b.fallback = sentence ? *sentence : raise_line(s, spaced, kind, topic);
             fallback_pick = pick, fallback_hash = hash;
         }
     }
