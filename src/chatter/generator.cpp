@@ -100,11 +100,19 @@ struct AsciiLineHash {
     bool half = false;
     std::size_t length = 0;
 
+    // Each ASCII byte folded: its small letter or digit, or 0 for what the hash leaves out.
+    static constexpr std::array<unsigned char, 128> kFold = [] {
+        std::array<unsigned char, 128> t{};
+        for (int b = 0; b < 128; ++b) {
+            if (b >= 'A' && b <= 'Z') t[b] = static_cast<unsigned char>(b | 0x20);
+            else if ((b >= 'a' && b <= 'z') || (b >= '0' && b <= '9')) t[b] = static_cast<unsigned char>(b);
+        }
+        return t;
+    }();
+
     void feed(unsigned char b) {
-        char32_t c;
-        if (b >= 'A' && b <= 'Z') c = b | 0x20;
-        else if ((b >= 'a' && b <= 'z') || (b >= '0' && b <= '9')) c = b;
-        else return;
+        const char32_t c = kFold[b & 0x7F];
+        if (c == 0) return;
         length += 4;
         if (!half) {
             pending = c;
