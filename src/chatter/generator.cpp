@@ -163,7 +163,7 @@ void each_folded_letter(std::string_view text, F&& feed) {
 // ---- expansion ----
 
 // The alternatives of "{...}" starting after the "{": how many there are, and the one numbered
-// `which` (when not negative); `rest` is left after the matching "}".
+// `which` in `part` (none for a number past the last); `after` is where the matching "}" ends.
 std::size_t alternatives(std::string_view rest, std::size_t which, std::string_view* part, std::size_t* after) {
     std::size_t count = 0;
     int depth = 0;
