@@ -32,6 +32,8 @@ std::size_t full_lower(char32_t c, char32_t out[3]);
 
 // The text in full upper case; bytes that are not well-formed UTF-8 are copied.
 std::string to_upper(std::string_view text);
+// The same, appended to `out`: no memory asked for once `out` has room.
+void append_upper(std::string& out, std::string_view text);
 
 // Well-formed UTF-8: no stray or missing continuation bytes, no overlong forms, no
 // surrogates, nothing above U+10FFFF.

@@ -60,9 +60,9 @@ struct WornHats {
     std::vector<std::pair<std::uint64_t, eng::Entity>> by_head;
 };
 
-// The hats somebody runs after, sorted, for the clean-up's look-ups.
+// The hats somebody runs after, as sorted entity bits, for the clean-up's look-ups.
 struct ChasedHats {
-    std::vector<eng::Entity> hats;
+    std::vector<std::uint64_t> hats;
 };
 
 void blow_hats_off(
@@ -147,10 +147,10 @@ void chase_hats(eng::Commands commands, eng::Res<eng::Time> time,
     auto& chased = chased_hats->hats;
     chased.clear();
     chasers.each([&](eng::Entity, ChasingHat& chase, const characters::Character&, const eng::GlobalTransform&,
-                     npc::Pedestrian&, const characters::Ragdoll*) { chased.push_back(chase.hat); });
+                     npc::Pedestrian&, const characters::Ragdoll*) { chased.push_back(chase.hat.bits()); });
     std::sort(chased.begin(), chased.end());
     loose.each([&](eng::Entity hat, const LooseHat& h) {
-        if (t - h.since > kUnchasedLife && !std::binary_search(chased.begin(), chased.end(), hat))
+        if (t - h.since > kUnchasedLife && !std::binary_search(chased.begin(), chased.end(), hat.bits()))
             commands.entity(hat).despawn();
     });
     chasers.each([&](eng::Entity person, ChasingHat& chase, const characters::Character& c,

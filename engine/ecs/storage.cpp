@@ -69,6 +69,44 @@ const TypeInfo& type_info(TypeId id) {
     return registry().chunks[s.chunk].load(std::memory_order_acquire)[s.offset];
 }
 
+namespace {
+
+// Components are mostly a few dozen bytes: fixed-size copies of overlapping halves stay inline
+// where a call with the size unknown would not.
+inline void copy_value(void* to, const void* from, std::size_t n) {
+    auto* d = static_cast<unsigned char*>(to);
+    const auto* s = static_cast<const unsigned char*>(from);
+    if (n >= 16 && n <= 32) {
+        unsigned char a[16], b[16];
+        std::memcpy(a, s, 16);
+        std::memcpy(b, s + n - 16, 16);
+        std::memcpy(d, a, 16);
+        std::memcpy(d + n - 16, b, 16);
+    } else if (n >= 8 && n < 16) {
+        std::uint64_t a, b;
+        std::memcpy(&a, s, 8);
+        std::memcpy(&b, s + n - 8, 8);
+        std::memcpy(d, &a, 8);
+        std::memcpy(d + n - 8, &b, 8);
+    } else if (n >= 4 && n < 8) {
+        std::uint32_t a, b;
+        std::memcpy(&a, s, 4);
+        std::memcpy(&b, s + n - 4, 4);
+        std::memcpy(d, &a, 4);
+        std::memcpy(d + n - 4, &b, 4);
+    } else if (n > 32 && n <= 64) {
+        unsigned char a[32], b[32];
+        std::memcpy(a, s, 32);
+        std::memcpy(b, s + n - 32, 32);
+        std::memcpy(d, a, 32);
+        std::memcpy(d + n - 32, b, 32);
+    } else {
+        std::memcpy(d, s, n);
+    }
+}
+
+}  // namespace
+
 Column::Column(TypeId type)
     : type_(type), info_(&type_info(type)),
       reallocatable_(info_->trivially_relocatable && info_->align <= alignof(std::max_align_t)) {}
@@ -171,7 +209,7 @@ void Column::grow(std::size_t min_capacity) {
 void Column::push(void* src, Tick tick) {
     if (size_ == capacity_) grow(size_ + 1);
     if (info_->trivially_relocatable)
-        std::memcpy(at(size_), src, info_->size);
+        copy_value(at(size_), src, info_->size);
     else
         info_->move_construct(at(size_), src);
     added_[size_] = tick;
@@ -189,7 +227,7 @@ void Column::fill_hole(std::size_t row) {
     const std::size_t last = size_ - 1;
     if (row != last) {
         if (info_->trivially_relocatable) {
-            std::memcpy(at(row), at(last), info_->size);
+            copy_value(at(row), at(last), info_->size);
         } else {
             info_->move_construct(at(row), at(last));
             info_->destroy(at(last));
@@ -214,6 +252,12 @@ void Column::move_row_to(std::size_t row, Column& dst) {
 }
 
 int Table::column_of(TypeId type) const {
+    // Most tables hold a handful of types: a straight walk beats the halving there.
+    if (types.size() <= 8) {
+        for (std::size_t i = 0; i < types.size(); ++i)
+            if (types[i] >= type) return types[i] == type ? int(i) : -1;
+        return -1;
+    }
     auto it = std::lower_bound(types.begin(), types.end(), type);
     return (it != types.end() && *it == type) ? int(it - types.begin()) : -1;
 }

@@ -1,5 +1,6 @@
 #include "engine/ecs/world.h"
 
+#include <array>
 #include <atomic>
 
 #include "engine/log.h"
@@ -139,10 +140,12 @@ void World::move_entity(Entity e, TableId to) {
     Table& src = *tables_[m.table];
     Table& dst = *tables_[to];
     const std::uint32_t row = m.row;
+    // Both type lists are sorted: one walk pairs the columns.
+    std::size_t d = 0;
     for (Column& c : src.columns) {
-        const int d = dst.column_of(c.type());
-        if (d >= 0)
-            c.move_row_to(row, dst.columns[std::size_t(d)]);
+        while (d < dst.types.size() && dst.types[d] < c.type()) ++d;
+        if (d < dst.types.size() && dst.types[d] == c.type())
+            c.move_row_to(row, dst.columns[d]);
         else
             c.swap_remove(row);
     }
@@ -233,14 +236,26 @@ bool World::remove_erased(Entity e, const TypeId* ids, std::size_t n) {
 void World::despawn_one(Entity e) {
     // Hooks first, while every component is still readable.
     {
+        // The hooked types are gathered first, on the stack while they are few: despawns come by
+        // the crowd, and a list on the heap for each cost more than the hooks.
+        constexpr std::size_t kFew = 16;
+        std::array<TypeId, kFew> few;
+        std::vector<TypeId> more;
+        std::size_t n = 0;
+        const auto keep = [&](TypeId id) {
+            if (n < kFew) few[n] = id;
+            else more.push_back(id);
+            ++n;
+        };
         const Table& t = *tables_[metas_[e.index].table];
-        std::vector<TypeId> hooked;
         for (TypeId id : t.types)
-            if (type_info(id).on_remove) hooked.push_back(id);
+            if (type_info(id).on_remove) keep(id);
         for (SparseSet* s : sparse_list_)
-            if (type_info(s->type()).on_remove && s->contains(e)) hooked.push_back(s->type());
-        for (TypeId id : hooked)
+            if (type_info(s->type()).on_remove && s->contains(e)) keep(s->type());
+        for (std::size_t i = 0; i < n; ++i) {
+            const TypeId id = i < kFew ? few[i] : more[i - kFew];
             if (alive(e)) type_info(id).on_remove(*this, e);
+        }
     }
     if (!alive(e)) return;
     Meta& m = metas_[e.index];
@@ -249,7 +264,7 @@ void World::despawn_one(Entity e) {
     for (Column& c : t.columns) c.swap_remove(row);
     drop_row(t, row);
     for (SparseSet* s : sparse_list_) s->erase(e);
-    observers_.erase(e.bits());
+    if (!observers_.empty()) observers_.erase(e.bits());
     m.alive = false;
     ++m.generation;
     free_.push_back(e.index);

@@ -138,10 +138,14 @@ std::size_t full_lower(char32_t c, char32_t out[3]) {
     return 1;
 }
 
-std::string to_upper(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 4);
+void append_upper(std::string& out, std::string_view text) {
     while (!text.empty()) {
+        const auto b = static_cast<unsigned char>(text.front());
+        if (b < 0x80) {
+            out.push_back(static_cast<char>(b >= 'a' && b <= 'z' ? b ^ 0x20 : b));
+            text.remove_prefix(1);
+            continue;
+        }
         const std::optional<Decoded> d = decode(text);
         if (!d) {
             out.push_back(text.front());
@@ -153,6 +157,12 @@ std::string to_upper(std::string_view text) {
         for (std::size_t i = 0; i < n; ++i) append_utf8(out, mapped[i]);
         text.remove_prefix(d->length);
     }
+}
+
+std::string to_upper(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 4);
+    append_upper(out, text);
     return out;
 }
 

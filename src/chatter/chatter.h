@@ -4,6 +4,7 @@
 // references that other modules put into speech requests.
 #include <glm/glm.hpp>
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -181,6 +182,25 @@ constexpr std::uint16_t row_key(std::uint8_t kind, std::uint8_t topic) {
     return static_cast<std::uint16_t>(kind << 8 | topic);
 }
 
+// A (kind, topic)'s general rows grouped by culture (any first, then 1 to 8, each in table
+// order), with each group's weight sum and the any-culture template count: prepared with the
+// indexes so that a line walks ready lists.
+struct KeyRows {
+    std::vector<std::uint16_t> rows;
+    std::array<std::uint16_t, kCultureCount + 1> start{};  // group g is rows[start[g], start[g + 1])
+    std::array<std::uint32_t, kCultureCount> totals{};
+    std::uint32_t any_templates = 0;
+    std::span<const std::uint16_t> group(std::uint8_t g) const {
+        return std::span<const std::uint16_t>(rows).subspan(start[g], start[g + 1] - start[g]);
+    }
+};
+
+// Buffers the generator reuses, so that a line asks for no memory but its own text.
+struct LineScratch {
+    std::string expanded, spaced, articled, polished, shouted, fallback;
+    std::vector<Pick> candidates;
+};
+
 struct ChatterState {
     bool last_plain_valid = false;
     std::uint64_t last_plain_hash = 0;
@@ -207,7 +227,17 @@ struct ChatterState {
     float now = 0.0f;
     float hour = 12.0f;
     std::uint8_t deed = kNoDeed;
+    // Built with the indexes: `key_rows` by (kind, topic) through `key_slot` (kNoKey for none);
+    // per row the flat number of its first template; per template the running weight within
+    // its row, and how often it stands in `recent_picks`.
+    std::vector<KeyRows> key_rows;
+    std::vector<std::uint16_t> key_slot;
+    std::vector<std::uint32_t> first_template;
+    std::vector<std::uint16_t> running_weights;
+    std::vector<std::uint8_t> recent_pick_counts;
+    LineScratch scratch;
 };
+inline constexpr std::uint16_t kNoKey = 0xFFFF;
 
 // The state over a table: weights, both indexes and the catchphrase identities; `rng` as given.
 ChatterState build_chatter_state(std::vector<LineRow> rows, std::uint64_t rng);

@@ -92,6 +92,50 @@ struct Sip {
     }
 };
 
+// The line hash fed one ASCII byte at a time, with the rounds fixed: letters and digits count,
+// folded to small letters, and two of them fill one word.
+struct AsciiLineHash {
+    Sip sip{0, 0, 1, 1};
+    std::uint64_t pending = 0;
+    bool half = false;
+    std::size_t length = 0;
+
+    // Each ASCII byte folded: its small letter or digit, or 0 for what the hash leaves out.
+    static constexpr std::array<unsigned char, 128> kFold = [] {
+        std::array<unsigned char, 128> t{};
+        for (int b = 0; b < 128; ++b) {
+            if (b >= 'A' && b <= 'Z') t[b] = static_cast<unsigned char>(b | 0x20);
+            else if ((b >= 'a' && b <= 'z') || (b >= '0' && b <= '9')) t[b] = static_cast<unsigned char>(b);
+        }
+        return t;
+    }();
+
+    void feed(unsigned char b) {
+        const char32_t c = kFold[b & 0x7F];
+        if (c == 0) return;
+        length += 4;
+        if (!half) {
+            pending = c;
+            half = true;
+            return;
+        }
+        const std::uint64_t word = pending | (std::uint64_t(c) << 32);
+        sip.v3 ^= word;
+        sip.round();
+        sip.v0 ^= word;
+        half = false;
+    }
+    std::uint64_t finish() {
+        const std::uint64_t last = (half ? pending : 0) | (std::uint64_t(length & 0xFF) << 56);
+        sip.v3 ^= last;
+        sip.round();
+        sip.v0 ^= last;
+        sip.v2 ^= 0xFF;
+        sip.round(), sip.round(), sip.round();
+        return sip.v0 ^ sip.v1 ^ sip.v2 ^ sip.v3;
+    }
+};
+
 // Feeds each lower-cased letter or digit of `text` to `feed` as code points.
 template <typename F>
 void each_folded_letter(std::string_view text, F&& feed) {
@@ -118,31 +162,36 @@ void each_folded_letter(std::string_view text, F&& feed) {
 
 // ---- expansion ----
 
-// The alternatives of "{...}" starting after the "{"; `rest` is left after the matching "}".
-std::vector<std::string_view> split_alternatives(std::string_view& rest) {
-    std::vector<std::string_view> parts;
+// The alternatives of "{...}" starting after the "{": how many there are, and the one numbered
+// `which` in `part` (none for a number past the last); `after` is where the matching "}" ends.
+std::size_t alternatives(std::string_view rest, std::size_t which, std::string_view* part, std::size_t* after) {
+    std::size_t count = 0;
     int depth = 0;
     std::size_t start = 0;
+    const auto found = [&](std::size_t end) {
+        if (count == which) *part = rest.substr(start, end - start);
+        ++count;
+    };
     for (std::size_t i = 0; i < rest.size(); ++i) {
         const char c = rest[i];
         if (c == '{') {
             ++depth;
         } else if (c == '}') {
             if (depth == 0) {
-                parts.push_back(rest.substr(start, i - start));
-                rest.remove_prefix(i + 1);
-                return parts;
+                found(i);
+                *after = i + 1;
+                return count;
             }
             --depth;
         } else if (c == '|' && depth == 0) {
-            parts.push_back(rest.substr(start, i - start));
+            found(i);
             start = i + 1;
         }
     }
     // No "}": the last alternative runs to the end.
-    parts.push_back(rest.substr(start));
-    rest = {};
-    return parts;
+    found(rest.size());
+    *after = rest.size();
+    return count;
 }
 
 bool slot_letter(char c) { return (c >= 'a' && c <= 'z') || c == '_'; }
@@ -189,6 +238,12 @@ bool ends_sentence(std::string_view word) {
 bool wants_an(std::string_view next) {
     std::size_t i = 0;
     while (i < next.size()) {
+        const auto b = static_cast<unsigned char>(next[i]);
+        if (b < 0x80) {
+            if (eng::unicode::is_letter_or_digit(b)) break;
+            ++i;
+            continue;
+        }
         const std::optional<eng::unicode::Decoded> d = eng::unicode::decode(next.substr(i));
         if (!d) break;
         if (eng::unicode::is_letter_or_digit(d->c)) break;
@@ -211,15 +266,19 @@ bool wants_an(std::string_view next) {
     return true;
 }
 
+// Written through a pointer into room made first: the text only ever shrinks here.
 void mend_spaces(std::string_view text, std::string& out) {
     text = eng::unicode::trim(text);
+    out.resize(text.size());
+    char* const begin = out.data();
+    char* o = begin;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c != ' ') {
-            out.push_back(c);
+            *o++ = c;
             continue;
         }
-        if (!out.empty() && out.back() == ' ') continue;
+        if (o != begin && o[-1] == ' ') continue;
         std::size_t j = i + 1;
         while (j < text.size() && text[j] == ' ') ++j;
         if (j < text.size()) {
@@ -227,81 +286,96 @@ void mend_spaces(std::string_view text, std::string& out) {
             if (n == ',' || n == '!' || n == '?') continue;
             if (n == '.' && !(j + 1 < text.size() && text[j + 1] == '.')) continue;
         }
-        out.push_back(' ');
+        *o++ = ' ';
     }
+    out.resize(static_cast<std::size_t>(o - begin));
 }
 
-std::string mend_articles(const std::string& text) {
-    std::vector<std::string_view> words;
-    words.reserve(24);
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= text.size(); ++i) {
-        if (i == text.size() || text[i] == ' ') {
-            words.push_back(std::string_view(text).substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    std::string out;
-    out.reserve(text.size() + 4);
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        std::string_view w = words[i];
-        const bool sentence_start = i == 0 || ends_sentence(words[i - 1]);
-        const bool article = w == "a" || w == "an" || ((w == "A" || w == "An") && sentence_start);
-        if (i > 0) out.push_back(' ');
-        if (article && i + 1 < words.size()) {
-            const bool capital = w.front() == 'A';
-            out += capital ? "A" : "a";
-            if (wants_an(words[i + 1])) out.push_back('n');
-        } else {
-            out += w;
-        }
-    }
-    return out;
+bool is_article(std::string_view w, bool sentence_start) {
+    return w == "a" || w == "an" || ((w == "A" || w == "An") && sentence_start);
 }
 
-std::string capitalise(const std::string& text) {
-    std::string out;
-    out.reserve(text.size() + 4);
-    std::string_view rest = text;
+// The words are the runs between single spaces; the one after an article picks "a" or "an".
+// Only the articles are rewritten: the text between them is copied in runs.
+void mend_articles(std::string_view text, std::string& out) {
+    std::size_t copied = 0, start = 0;
+    bool sentence_start = true;
+    while (true) {
+        std::size_t end = start;
+        while (end < text.size() && text[end] != ' ') ++end;
+        const std::string_view w = text.substr(start, end - start);
+        if (end < text.size() && w.size() <= 2 && is_article(w, sentence_start)) {
+            std::size_t next_end = end + 1;
+            while (next_end < text.size() && text[next_end] != ' ') ++next_end;
+            out.append(text.substr(copied, start - copied));
+            out.push_back(w.front() == 'A' ? 'A' : 'a');
+            if (wants_an(text.substr(end + 1, next_end - end - 1))) out.push_back('n');
+            copied = end;
+        }
+        if (end == text.size()) break;
+        sentence_start = ends_sentence(w);
+        start = end + 1;
+    }
+    out.append(text.substr(copied));
+}
+
+// Copies the text and raises the first letter of each sentence in place; only a capital of
+// another length than its small letter splices.
+void capitalise(std::string_view text, std::string& out) {
+    out.assign(text);
     bool want = true;
     char previous = 0;
-    while (!rest.empty()) {
-        const auto b = static_cast<unsigned char>(rest.front());
-        const std::optional<eng::unicode::Decoded> d =
-            b < 0x80 ? std::optional<eng::unicode::Decoded>({b, 1}) : eng::unicode::decode(rest);
-        if (!d) {
-            out.push_back(rest.front());
-            previous = rest.front();
-            rest.remove_prefix(1);
-            continue;
+    std::size_t i = 0;
+    while (i < out.size()) {
+        const auto b = static_cast<unsigned char>(out[i]);
+        char32_t c = b;
+        std::size_t length = 1;
+        if (b >= 0x80) {
+            const std::optional<eng::unicode::Decoded> d = eng::unicode::decode(std::string_view(out).substr(i));
+            if (!d) {
+                previous = out[i];
+                ++i;
+                continue;
+            }
+            c = d->c;
+            length = d->length;
         }
-        const char32_t c = d->c;
-        const std::string_view bytes = rest.substr(0, d->length);
-        rest.remove_prefix(d->length);
         if (want && !(c == ' ' || c == '"' || c == '\'' || c == '(')) {
             want = false;
             if (eng::unicode::is_letter_or_digit(c) && !(c >= '0' && c <= '9')) {
-                char32_t upper[3];
-                const std::size_t n = eng::unicode::full_upper(c, upper);
-                for (std::size_t i = 0; i < n; ++i) eng::unicode::append_utf8(out, upper[i]);
+                if (c < 0x80) {
+                    if (c >= 'a' && c <= 'z') out[i] = static_cast<char>(c ^ 0x20);
+                    i += 1;
+                } else {
+                    char32_t upper[3];
+                    const std::size_t n = eng::unicode::full_upper(c, upper);
+                    std::string raised;
+                    for (std::size_t k = 0; k < n; ++k) eng::unicode::append_utf8(raised, upper[k]);
+                    out.replace(i, length, raised);
+                    i += raised.size();
+                }
                 previous = 0;
                 continue;
             }
         }
-        out += bytes;
-        if ((c == '.' || c == '!' || c == '?') && rest.starts_with(' ') && !(c == '.' && previous == '.')) want = true;
+        i += length;
+        if ((c == '.' || c == '!' || c == '?') && i < out.size() && out[i] == ' ' && !(c == '.' && previous == '.'))
+            want = true;
         previous = c < 0x80 ? static_cast<char>(c) : 0;
     }
-    return out;
+}
+
+// Polishes `text` into `out` (cleared first), through the two scratch texts.
+void polish_into(std::string_view text, std::string& spaced, std::string& articled, std::string& out) {
+    spaced.clear();
+    articled.clear();
+    out.clear();
+    mend_spaces(text, spaced);
+    mend_articles(spaced, articled);
+    capitalise(articled, out);
 }
 
 // ---- the general phase ----
-
-struct Sentence {
-    std::string text;
-    std::uint64_t hash = 0;
-    Pick pick;
-};
 
 Pick weighted_pick(ChatterState& s, std::span<const std::uint16_t> rows, std::uint64_t total) {
     std::uint64_t r = draw(s) % total;
@@ -311,58 +385,166 @@ Pick weighted_pick(ChatterState& s, std::span<const std::uint16_t> rows, std::ui
             r -= w.total;
             continue;
         }
-        for (std::size_t t = 0; t < w.weights.size(); ++t) {
-            if (r < w.weights[t]) return Pick{row, static_cast<std::uint16_t>(t)};
-            r -= w.weights[t];
-        }
+        // The first template whose running weight passes r.
+        const auto first = s.running_weights.begin() + s.first_template[row];
+        const auto at = std::upper_bound(first, first + static_cast<std::ptrdiff_t>(w.weights.size()), r);
+        return Pick{row, static_cast<std::uint16_t>(at - first)};
     }
     return Pick{rows.back(), 0};
 }
 
-bool recently_picked(const ChatterState& s, Pick p) {
-    return std::find(s.recent_picks.begin(), s.recent_picks.end(), p) != s.recent_picks.end();
+std::uint32_t flat_template(const ChatterState& s, Pick p) { return s.first_template[p.row] + p.line; }
+
+bool recently_picked(const ChatterState& s, Pick p) { return s.recent_pick_counts[flat_template(s, p)] != 0; }
+
+void remember_pick(ChatterState& s, Pick pick, std::uint64_t hash) {
+    s.recent_picks.push_back(pick);
+    ++s.recent_pick_counts[flat_template(s, pick)];
+    while (s.recent_picks.size() > kRecentPicks) {
+        --s.recent_pick_counts[flat_template(s, s.recent_picks.front())];
+        s.recent_picks.pop_front();
+    }
+    record_hash(s, hash);
 }
 
-std::size_t any_culture_templates(const ChatterState& s, const std::vector<std::uint16_t>& rows) {
-    std::size_t n = 0;
-    for (std::uint16_t r : rows)
-        if (s.rows[r].culture == kAnyCulture) n += s.rows[r].lines.size();
-    return n;
+// Mends the spaces of `text` into the scratch. When the result is all ASCII, returns the hash
+// of the finished sentence: articles are read as the mending would write them, and capitals and
+// shouting leave the hash alone, so a sentence that is turned down is never written out.
+// Whether the space mending would leave the text as it is: nothing to trim, and no space
+// before another space, a comma, "!", "?" or a lone ".".
+bool spaced_already(std::string_view text) {
+    if (eng::unicode::trim(text).size() != text.size()) return false;
+    for (std::size_t i = text.find(' '); i != std::string_view::npos; i = text.find(' ', i + 1)) {
+        const char n = i + 1 < text.size() ? text[i + 1] : '\0';
+        if (n == ' ' || n == ',' || n == '!' || n == '?') return false;
+        if (n == '.' && !(i + 2 < text.size() && text[i + 2] == '.')) return false;
+    }
+    return true;
 }
 
-void remember_pick(ChatterState& s, const Sentence& line) {
-    s.recent_picks.push_back(line.pick);
-    while (s.recent_picks.size() > kRecentPicks) s.recent_picks.pop_front();
-    record_hash(s, line.hash);
+// `spaced` is set to the text with its spaces mended: `text` itself when it needs nothing,
+// else the scratch copy; it stays valid while `text` and the scratch do.
+std::optional<std::uint64_t> mend_line(ChatterState& s, std::string_view text, std::string_view& spaced) {
+    LineScratch& b = s.scratch;
+    if (spaced_already(text)) {
+        spaced = text;
+    } else {
+        b.spaced.clear();
+        mend_spaces(text, b.spaced);
+        spaced = b.spaced;
+    }
+    AsciiLineHash hash;
+    std::size_t start = 0;
+    bool sentence_start = true;
+    while (true) {
+        std::size_t end = start;
+        while (end < spaced.size() && spaced[end] != ' ') {
+            if (static_cast<unsigned char>(spaced[end]) >= 0x80) return std::nullopt;
+            ++end;
+        }
+        const std::string_view w = spaced.substr(start, end - start);
+        if (end < spaced.size() && w.size() <= 2 && is_article(w, sentence_start)) {
+            std::size_t next_end = end + 1;
+            while (next_end < spaced.size() && spaced[next_end] != ' ') ++next_end;
+            hash.feed('a');
+            if (wants_an(spaced.substr(end + 1, next_end - end - 1))) hash.feed('n');
+        } else {
+            for (const char c : w) hash.feed(static_cast<unsigned char>(c));
+        }
+        if (end == spaced.size()) break;
+        sentence_start = ends_sentence(w);
+        start = end + 1;
+    }
+    return hash.finish();
 }
 
-std::string finish_line(std::string text, std::uint8_t kind, std::uint8_t topic) {
-    std::string polished = polish_line(text);
-    return shouts(kind, topic) ? eng::unicode::to_upper(polished) : polished;
+// The spaced text with its articles, capitals and, by the rule, shouting; left in the scratch.
+const std::string& raise_line(ChatterState& s, std::string_view spaced, std::uint8_t kind, std::uint8_t topic) {
+    LineScratch& b = s.scratch;
+    b.articled.clear();
+    mend_articles(spaced, b.articled);
+    b.polished.clear();
+    capitalise(b.articled, b.polished);
+    if (!shouts(kind, topic)) return b.polished;
+    b.shouted.clear();
+    eng::unicode::append_upper(b.shouted, b.polished);
+    return b.shouted;
 }
 
 std::optional<std::string> say_catchphrase(ChatterState& s, std::uint8_t kind, std::uint8_t topic,
                                            std::uint8_t culture) {
     const auto found = s.catchphrase_index.find(row_key(kind, topic));
     if (found == s.catchphrase_index.end()) return std::nullopt;
-    std::vector<Pick> candidates;
-    for (std::uint16_t row : found->second) {
-        const LineRow& r = s.rows[row];
-        if (r.culture != kAnyCulture && r.culture != culture) continue;
-        for (std::size_t t = 0; t < r.lines.size(); ++t) {
-            const auto used = s.used_templates.find({row, static_cast<std::uint16_t>(t)});
-            if (used != s.used_templates.end() && s.now - used->second <= kCatchphraseRest) continue;
-            candidates.push_back(Pick{row, static_cast<std::uint16_t>(t)});
+    // The candidates are listed in full only once the chance says a catchphrase is said: most
+    // calls need to know no more than that there is one.
+    std::vector<Pick>& candidates = s.scratch.candidates;
+    const auto list = [&](bool first_only) {
+        candidates.clear();
+        for (std::uint16_t row : found->second) {
+            const LineRow& r = s.rows[row];
+            if (r.culture != kAnyCulture && r.culture != culture) continue;
+            for (std::size_t t = 0; t < r.lines.size(); ++t) {
+                const auto used = s.used_templates.find({row, static_cast<std::uint16_t>(t)});
+                if (used != s.used_templates.end() && s.now - used->second <= kCatchphraseRest) continue;
+                candidates.push_back(Pick{row, static_cast<std::uint16_t>(t)});
+                if (first_only) return;
+            }
         }
-    }
+    };
+    list(true);
     if (candidates.empty() || chance(s) >= kCatchphraseChance) return std::nullopt;
+    list(false);
     const Pick p = candidates[draw(s) % candidates.size()];
-    std::string sentence = finish_line(std::string(unmarked(s.rows[p.row].lines[p.line])), kind, topic);
-    const std::uint64_t hash = line_hash(sentence);
+    std::string_view spaced;
+    const std::optional<std::uint64_t> quick = mend_line(s, unmarked(s.rows[p.row].lines[p.line]), spaced);
+    const std::string& sentence = raise_line(s, spaced, kind, topic);
+    const std::uint64_t hash = quick ? *quick : line_hash(sentence);
     if (!s.recent_hashes.empty() && s.recent_hashes.back() == hash) return std::nullopt;
     s.used_templates[{p.row, p.line}] = s.now;
     record_hash(s, hash);
     return sentence;
+}
+
+const KeyRows* key_rows(const ChatterState& s, std::uint8_t kind, std::uint8_t topic) {
+    const std::size_t at = std::size_t(kind) * kTopicCount + topic;
+    if (at >= s.key_slot.size() || s.key_slot[at] == kNoKey) return nullptr;
+    return &s.key_rows[s.key_slot[at]];
+}
+
+// The general rows of every (kind, topic), grouped by culture, and the flat template numbers.
+void prepare_keys(ChatterState& s) {
+    s.key_slot.assign(std::size_t(kKindCount) * kTopicCount, kNoKey);
+    s.key_rows.clear();
+    s.key_rows.reserve(s.general_index.size());
+    for (const auto& [key, indices] : s.general_index) {
+        const std::size_t kind = key >> 8, topic = key & 0xFF;
+        if (kind >= kKindCount || topic >= kTopicCount) continue;
+        KeyRows k;
+        k.rows.reserve(indices.size());
+        for (std::uint8_t g = 0; g < kCultureCount; ++g) {
+            k.start[g] = static_cast<std::uint16_t>(k.rows.size());
+            for (std::uint16_t i : indices) {
+                const std::uint8_t c = s.rows[i].culture;
+                if (g == 0 ? c != kAnyCulture : c != g) continue;
+                k.rows.push_back(i);
+                k.totals[g] += s.row_weights[i].total;
+                if (g == 0) k.any_templates += static_cast<std::uint32_t>(s.rows[i].lines.size());
+            }
+        }
+        k.start[kCultureCount] = static_cast<std::uint16_t>(k.rows.size());
+        s.key_slot[kind * kTopicCount + topic] = static_cast<std::uint16_t>(s.key_rows.size());
+        s.key_rows.push_back(std::move(k));
+    }
+    s.first_template.clear();
+    s.first_template.reserve(s.rows.size());
+    s.running_weights.clear();
+    for (const RowWeights& w : s.row_weights) {
+        s.first_template.push_back(static_cast<std::uint32_t>(s.running_weights.size()));
+        std::uint32_t sum = 0;
+        for (std::uint32_t weight : w.weights) s.running_weights.push_back(sum += weight);
+    }
+    s.running_weights.shrink_to_fit();
+    s.recent_pick_counts.assign(s.running_weights.size(), 0);
 }
 
 }  // namespace
@@ -511,6 +693,7 @@ ChatterState build_chatter_state(std::vector<LineRow> rows, std::uint64_t rng) {
         index[row_key(row.kind, row.topic)].push_back(static_cast<std::uint16_t>(i));
     }
     for (const Catchphrase& c : collect_overheard_lines(s.rows)) s.catchphrase_ids.insert(c.identity);
+    prepare_keys(s);
     s.rng = rng;
     return s;
 }
@@ -532,20 +715,26 @@ void expand_line(ChatterState& state, std::string_view line, std::uint8_t cultur
             expand_slot(state, name, culture, out);
         } else if (c == '{') {
             line.remove_prefix(1);
-            const std::vector<std::string_view> parts = split_alternatives(line);
-            expand_line(state, parts[draw(state) % parts.size()], culture, out);
+            std::string_view part;
+            std::size_t after = 0;
+            const std::size_t n = alternatives(line, std::size_t(-1), &part, &after);
+            alternatives(line, draw(state) % n, &part, &after);
+            line.remove_prefix(after);
+            expand_line(state, part, culture, out);
         } else {
-            out.push_back(c);
-            line.remove_prefix(1);
+            // Plain text runs to the next slot or brace in one go.
+            std::size_t n = 1;
+            while (n < line.size() && line[n] != '@' && line[n] != '{') ++n;
+            out.append(line.substr(0, n));
+            line.remove_prefix(n);
         }
     }
 }
 
 std::string polish_line(std::string_view text) {
-    std::string spaced;
-    spaced.reserve(text.size());
-    mend_spaces(text, spaced);
-    return capitalise(mend_articles(spaced));
+    std::string spaced, articled, out;
+    polish_into(text, spaced, articled, out);
+    return out;
 }
 
 std::optional<std::string> generate_line(ChatterState& s, std::uint8_t kind, std::uint8_t topic, std::uint8_t culture) {
@@ -570,43 +759,44 @@ std::optional<std::string> generate_line(ChatterState& s, std::uint8_t kind, std
     }
     if (std::optional<std::string> line = say_catchphrase(s, kind, topic, culture)) return line;
 
-    std::vector<const std::vector<std::uint16_t>*> levels;
-    for (std::optional<std::uint8_t> k = kind; k; k = parent_kind(*k)) {
-        const auto it = s.general_index.find(row_key(*k, topic));
-        if (it != s.general_index.end()) levels.push_back(&it->second);
-    }
-    if (levels.empty()) return std::nullopt;
+    std::array<const KeyRows*, kKindCount> levels;
+    std::size_t level_count = 0;
+    for (std::optional<std::uint8_t> k = kind; k && level_count < levels.size(); k = parent_kind(*k))
+        if (const KeyRows* level = key_rows(s, *k, topic)) levels[level_count++] = level;
+    if (level_count == 0) return std::nullopt;
 
-    std::vector<std::uint16_t> culture_rows;
+    std::span<const std::uint16_t> culture_rows;
+    std::uint64_t culture_total = 0;
     if (culture != 0) {
-        for (const auto* level : levels) {
-            culture_rows = rows_of_culture(*level, s.rows, culture);
-            if (!culture_rows.empty()) break;
+        for (std::size_t i = 0; i < level_count && culture_rows.empty(); ++i) {
+            culture_rows = levels[i]->group(culture);
+            culture_total = levels[i]->totals[culture];
         }
     }
 
-    std::optional<Sentence> fallback;
-    std::vector<std::uint16_t> chosen;
+    LineScratch& b = s.scratch;
+    bool have_fallback = false;
+    Pick fallback_pick;
+    std::uint64_t fallback_hash = 0;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        chosen.clear();
+        std::span<const std::uint16_t> chosen;
+        std::uint64_t total = 0;
         if (!culture_rows.empty() && chance(s) < kCultureChance) {
-            chosen = culture_rows;
+            chosen = culture_rows, total = culture_total;
         } else {
             std::size_t at = 0;
-            while (at + 1 < levels.size()) {
-                const float n = static_cast<float>(any_culture_templates(s, *levels[at]));
+            while (at + 1 < level_count) {
+                const float n = static_cast<float>(levels[at]->any_templates);
                 if (!(chance(s) < std::max(1.0f - n / 16.0f, 0.25f))) break;
                 ++at;
             }
-            for (; at < levels.size() && chosen.empty(); ++at) chosen = rows_of_any_culture(*levels[at], s.rows);
+            for (; at < level_count && chosen.empty(); ++at) chosen = levels[at]->group(0), total = levels[at]->totals[0];
             if (chosen.empty()) {
                 if (culture_rows.empty()) return std::nullopt;
-                chosen = culture_rows;
+                chosen = culture_rows, total = culture_total;
             }
         }
 
-        std::uint64_t total = 0;
-        for (std::uint16_t r : chosen) total += s.row_weights[r].total;
         Pick pick = weighted_pick(s, chosen, total);
         if (attempt < kCarefulAttempts) {
             for (int redraw = 1; redraw < kRedraws && recently_picked(s, pick); ++redraw)
@@ -614,18 +804,24 @@ std::optional<std::string> generate_line(ChatterState& s, std::uint8_t kind, std
         }
 
         s.deed_pick = draw(s) % 6;
-        std::string expanded;
-        expand_line(s, unmarked(s.rows[pick.row].lines[pick.line]), culture, expanded);
-        Sentence line{finish_line(std::move(expanded), kind, topic), 0, pick};
-        line.hash = line_hash(line.text);
-        if (!s.recent_hash_counts.contains(line.hash)) {
-            remember_pick(s, line);
-            return std::move(line.text);
+        b.expanded.clear();
+        expand_line(s, unmarked(s.rows[pick.row].lines[pick.line]), culture, b.expanded);
+        std::string_view spaced;
+        const std::optional<std::uint64_t> quick = mend_line(s, b.expanded, spaced);
+        const std::string* sentence = quick ? nullptr : &raise_line(s, spaced, kind, topic);
+        const std::uint64_t hash = quick ? *quick : line_hash(*sentence);
+        if (!s.recent_hash_counts.contains(hash)) {
+            remember_pick(s, pick, hash);
+            return sentence ? *sentence : raise_line(s, spaced, kind, topic);
         }
-        if (!fallback) fallback = std::move(line);
+        if (!have_fallback) {
+            have_fallback = true;
+            b.fallback = sentence ? *sentence : raise_line(s, spaced, kind, topic);
+            fallback_pick = pick, fallback_hash = hash;
+        }
     }
-    remember_pick(s, *fallback);
-    return std::move(fallback->text);
+    remember_pick(s, fallback_pick, fallback_hash);
+    return b.fallback;
 }
 
 }  // namespace chatter

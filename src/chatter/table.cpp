@@ -101,11 +101,16 @@ std::optional<std::uint8_t> parent_kind(std::uint8_t kind) {
 }
 
 std::string line_ref_text(std::uint8_t kind, std::uint8_t topic) {
-    std::string text;
-    text.reserve(9);
-    eng::unicode::append_utf8(text, kRefMark);
-    eng::unicode::append_utf8(text, kRefKind + kind);
-    eng::unicode::append_utf8(text, kRefTopic + topic);
+    // Three private-use characters, each three bytes of UTF-8, written straight into place.
+    const auto three = [](char* at, char32_t c) {
+        at[0] = static_cast<char>(0xE0 | (c >> 12));
+        at[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        at[2] = static_cast<char>(0x80 | (c & 0x3F));
+    };
+    std::string text(9, '\0');
+    three(text.data(), kRefMark);
+    three(text.data() + 3, kRefKind + kind);
+    three(text.data() + 6, kRefTopic + topic);
     return text;
 }
 
