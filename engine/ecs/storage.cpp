@@ -71,38 +71,31 @@ const TypeInfo& type_info(TypeId id) {
 
 namespace {
 
+// Both halves of an n-byte value, n between W and 2W, read before either is written.
+template <std::size_t W>
+inline void copy_halves(unsigned char* d, const unsigned char* s, std::size_t n) {
+    unsigned char a[W], b[W];
+    std::memcpy(a, s, W);
+    std::memcpy(b, s + n - W, W);
+    std::memcpy(d, a, W);
+    std::memcpy(d + n - W, b, W);
+}
+
 // Components are mostly a few dozen bytes: fixed-size copies of overlapping halves stay inline
 // where a call with the size unknown would not.
 inline void copy_value(void* to, const void* from, std::size_t n) {
     auto* d = static_cast<unsigned char*>(to);
     const auto* s = static_cast<const unsigned char*>(from);
-    if (n >= 16 && n <= 32) {
-        unsigned char a[16], b[16];
-        std::memcpy(a, s, 16);
-        std::memcpy(b, s + n - 16, 16);
-        std::memcpy(d, a, 16);
-        std::memcpy(d + n - 16, b, 16);
-    } else if (n >= 8 && n < 16) {
-        std::uint64_t a, b;
-        std::memcpy(&a, s, 8);
-        std::memcpy(&b, s + n - 8, 8);
-        std::memcpy(d, &a, 8);
-        std::memcpy(d + n - 8, &b, 8);
-    } else if (n >= 4 && n < 8) {
-        std::uint32_t a, b;
-        std::memcpy(&a, s, 4);
-        std::memcpy(&b, s + n - 4, 4);
-        std::memcpy(d, &a, 4);
-        std::memcpy(d + n - 4, &b, 4);
-    } else if (n > 32 && n <= 64) {
-        unsigned char a[32], b[32];
-        std::memcpy(a, s, 32);
-        std::memcpy(b, s + n - 32, 32);
-        std::memcpy(d, a, 32);
-        std::memcpy(d + n - 32, b, 32);
-    } else {
+    if (n >= 4 && n < 8)
+        copy_halves<4>(d, s, n);
+    else if (n >= 8 && n < 16)
+        copy_halves<8>(d, s, n);
+    else if (n >= 16 && n <= 32)
+        copy_halves<16>(d, s, n);
+    else if (n > 32 && n <= 64)
+        copy_halves<32>(d, s, n);
+    else
         std::memcpy(d, s, n);
-    }
 }
 
 }  // namespace

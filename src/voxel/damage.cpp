@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/ecs.h"
+#include "voxel/scratch.h"
 #include "voxel/voxel.h"
 
 namespace voxel {
@@ -143,27 +144,8 @@ struct SearchScratch {
     std::size_t found = 0;
 };
 
-class SearchScratchPool {
-public:
-    std::unique_ptr<SearchScratch> take() {
-        std::lock_guard lock(mutex_);
-        if (free_.empty()) return std::make_unique<SearchScratch>();
-        std::unique_ptr<SearchScratch> s = std::move(free_.back());
-        free_.pop_back();
-        return s;
-    }
-    void give(std::unique_ptr<SearchScratch> s) {
-        std::lock_guard lock(mutex_);
-        if (free_.size() < 4) free_.push_back(std::move(s));
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::unique_ptr<SearchScratch>> free_;
-};
-
-SearchScratchPool& search_scratch() {
-    static SearchScratchPool pool;
+ScratchPool<SearchScratch>& search_scratch() {
+    static ScratchPool<SearchScratch> pool;
     return pool;
 }
 

@@ -3,10 +3,10 @@
 #include <bit>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 #include "engine/jobs.h"
 #include "engine/render.h"
+#include "voxel/scratch.h"
 #include "voxel/voxel.h"
 
 namespace voxel {
@@ -229,28 +229,8 @@ struct MeshScratch {
     std::array<PassQuads, kMeshItems> passes;
 };
 
-class MeshScratchPool {
-public:
-    std::unique_ptr<MeshScratch> take() {
-        std::lock_guard lock(mutex_);
-        if (free_.empty()) return std::make_unique<MeshScratch>();
-        std::unique_ptr<MeshScratch> s = std::move(free_.back());
-        free_.pop_back();
-        return s;
-    }
-    void give(std::unique_ptr<MeshScratch> s) {
-        std::lock_guard lock(mutex_);
-        if (free_.size() < kKept) free_.push_back(std::move(s));
-    }
-
-private:
-    static constexpr std::size_t kKept = 4;
-    std::mutex mutex_;
-    std::vector<std::unique_ptr<MeshScratch>> free_;
-};
-
-MeshScratchPool& mesh_scratch() {
-    static MeshScratchPool pool;
+ScratchPool<MeshScratch>& mesh_scratch() {
+    static ScratchPool<MeshScratch> pool;
     return pool;
 }
 
