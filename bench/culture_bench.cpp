@@ -4,19 +4,15 @@
 #include "culture/culture.h"
 #include "engine/ecs.h"
 #include "landmarks/landmarks.h"
+#include "seed_world.h"
 #include "worldgen/queries.h"
 #include "worldgen/worldgen.h"
 
 namespace {
 
-const std::pair<worldgen::IslandLayout, worldgen::IslandOnly>& world_1337() {
-    static const auto world = worldgen::generate_world(1337, 2);
-    return world;
-}
-
 // The whole pass with its commands applied, on one core.
 void BM_CultureDecorate(benchmark::State& state) {
-    const auto& [world, island] = world_1337();
+    const auto& [world, island] = bench::world_1337();
     const props::PropAssets assets;
     std::size_t meshes_made = 0;
     std::uint64_t things = 0, extras = 0;
@@ -61,7 +57,7 @@ BENCHMARK(BM_LandmarkMeshes)->Arg(1)->Unit(benchmark::kNanosecond);
 
 // 0: a spot in the sea, turned away by the ground; 1: a spot that passes every test.
 void BM_SiteIsClear(benchmark::State& state) {
-    const worldgen::IslandLayout& world = world_1337().first;
+    const worldgen::IslandLayout& world = bench::world_1337().first;
     static const landmarks::RoadGrid roads(world, 12.0f);
     glm::vec2 spot{-1000.0f, -1000.0f};
     if (state.range(0) == 1) {

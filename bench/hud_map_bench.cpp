@@ -6,17 +6,13 @@
 
 #include "engine/render.h"
 #include "hud/hud.h"
+#include "seed_world.h"
 #include "worldgen/worldgen.h"
 
 namespace {
 
-const worldgen::IslandLayout& shared_world() {
-    static const worldgen::IslandLayout world = worldgen::generate_world(1337, 2).first;
-    return world;
-}
-
 void BM_RegionMaps(benchmark::State& state) {
-    const worldgen::IslandLayout& world = shared_world();
+    const worldgen::IslandLayout& world = bench::world_1337().first;
     double kept = 0.0;
     for (auto _ : state) {
         std::array<eng::Image, 4> pictures;

@@ -2,19 +2,15 @@
 #include <benchmark/benchmark.h>
 
 #include "landmarks/landmarks.h"
+#include "seed_world.h"
 #include "worldgen/worldgen.h"
 
 namespace {
 
-const std::pair<worldgen::IslandLayout, worldgen::IslandOnly>& world_1337() {
-    static const auto world = worldgen::generate_world(1337, 2);
-    return world;
-}
-
 // The whole plan as the game runs it on entering play: the gnome spots, every stage's
 // full budget of tries, the regional signs and the north's zipline. Logs two lines a run.
 void BM_LandmarkPlan(benchmark::State& state) {
-    const auto& [world, island] = world_1337();
+    const auto& [world, island] = bench::world_1337();
     std::size_t sites = 0;
     for (auto _ : state) {
         std::vector<landmarks::LandmarkSite> plan = landmarks::plan_sites(island, world);

@@ -8,20 +8,16 @@
 
 #include "allocations.h"
 #include "nav/nav.h"
+#include "seed_world.h"
 #include "worldgen/worldgen.h"
 
 namespace {
-
-const worldgen::IslandLayout& nav_world() {
-    static const worldgen::IslandLayout world = worldgen::generate_world(1337, 2).first;
-    return world;
-}
 
 // The world's roads and, far out at sea, one short road of its own that none of them joins:
 // seed 1337's network is all of a piece, so this is the goal no search can reach.
 const nav::RoadGraph& nav_graph() {
     static const nav::RoadGraph graph = [] {
-        std::vector<worldgen::Road> roads = nav_world().roads;
+        std::vector<worldgen::Road> roads = bench::world_1337().first.roads;
         worldgen::Road apart;
         apart.points = {{9000.0f, 0.0f, 9000.0f}, {9040.0f, 0.0f, 9000.0f}};
         apart.half_width = 3.0f;
@@ -49,7 +45,7 @@ std::size_t graph_bytes(const nav::RoadGraph& g) {
 
 // The world's graph for seed 1337 from its roads, on one thread.
 void BM_NavBuildGraph(benchmark::State& state) {
-    const worldgen::IslandLayout& world = nav_world();
+    const worldgen::IslandLayout& world = bench::world_1337().first;
     std::size_t nodes = 0, links = 0, bytes = 0;
     const std::uint64_t allocations_before = heap_allocations();
     std::uint64_t rounds = 0;
@@ -96,7 +92,7 @@ struct RouteCase {
 const RouteCase& route_case() {
     static const RouteCase c = [] {
         const nav::RoadGraph& g = nav_graph();
-        const glm::vec2 town = nav_world().towns.at(0).centre;
+        const glm::vec2 town = bench::world_1337().first.towns.at(0).centre;
         RouteCase r;
         float best = std::numeric_limits<float>::infinity();
         for (std::uint32_t n = 0; n < g.nodes.size(); ++n) {

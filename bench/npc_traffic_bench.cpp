@@ -16,6 +16,7 @@
 #include "npc/traffic.h"
 #include "npc/traffic_systems.h"
 #include "player_state.h"
+#include "seed_world.h"
 #include "sky/sky.h"
 #include "vehicles/vehicles.h"
 #include "worldgen/queries.h"
@@ -24,11 +25,6 @@
 namespace {
 
 constexpr eng::Duration kStep{15'625'000};  // 1/64 s
-
-const worldgen::IslandLayout& seed_1337() {
-    static const worldgen::IslandLayout world = worldgen::generate_world(1337, 2).first;
-    return world;
-}
 
 struct PlayingApp {
     eng::App app;
@@ -42,7 +38,7 @@ struct PlayingApp {
         app.add_message<npc::Say>();
         app.add_plugins(eng::TransformPlugin{});
         entry::add_game_physics(app);
-        const worldgen::IslandLayout& layout = seed_1337();
+        const worldgen::IslandLayout& layout = bench::world_1337().first;
         const worldgen::Town& town = layout.towns.front();
         centre = {town.centre.x, worldgen::height_at(layout, town.centre.x, town.centre.y), town.centre.y};
         app.insert_resource(npc::number_road_ends(layout.roads));
@@ -70,7 +66,7 @@ void BM_TrafficDrive(benchmark::State& state) {
     constexpr int kTraffic = 72, kOthers = 10;
     PlayingApp s;
     eng::World& w = s.app.world();
-    const worldgen::IslandLayout& layout = seed_1337();
+    const worldgen::IslandLayout& layout = bench::world_1337().first;
     const std::vector<std::size_t> roads = roads_near(layout, s.centre);
     // Six to a road, 15 m apart mid-road, in both directions; the others parked in the lanes.
     std::vector<eng::Entity> traffic;

@@ -1,4 +1,5 @@
 // The pavements, kerbs and road colliders of seed 1337, the world built once.
+#include "seed_world.h"
 #include "terrain/pavements.h"
 #include "terrain/road_extras.h"
 #include "worldgen/worldgen.h"
@@ -9,18 +10,13 @@
 
 namespace {
 
-const worldgen::IslandLayout& world_1337() {
-    static const worldgen::IslandLayout world = worldgen::generate_world(1337, 2).first;
-    return world;
-}
-
 double seconds_since(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
 
 // build_pavements and build_verges, with each one's share as a counter.
 void BM_PavementsBuild(benchmark::State& state) {
-    const worldgen::IslandLayout& layout = world_1337();
+    const worldgen::IslandLayout& layout = bench::world_1337().first;
     const terrain::RoadSegmentIndex index = terrain::road_segment_index(layout.roads);
     double pavements = 0.0, verges = 0.0;
     std::size_t vertices = 0, colliders = 0;
@@ -47,7 +43,7 @@ BENCHMARK(BM_PavementsBuild)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The turning circles and footprint markings, and one collider per road.
 void BM_PavementsRoadColliders(benchmark::State& state) {
-    const worldgen::IslandLayout& layout = world_1337();
+    const worldgen::IslandLayout& layout = bench::world_1337().first;
     double markings = 0.0;
     for (auto _ : state) {
         auto t = std::chrono::steady_clock::now();

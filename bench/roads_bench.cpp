@@ -1,3 +1,4 @@
+#include "seed_world.h"
 #include "terrain/roads.h"
 #include "worldgen/worldgen.h"
 
@@ -5,15 +6,10 @@
 
 namespace {
 
-const worldgen::IslandLayout& roads_world() {
-    static const worldgen::IslandLayout world = worldgen::generate_world(1337, 2).first;
-    return world;
-}
-
 // Every road's carriageway and markings for seed 1337 into one builder, the segment
 // index included: the road part of the terrain set-up, on one thread.
 void BM_RoadsBuild(benchmark::State& state) {
-    const worldgen::IslandLayout& world = roads_world();
+    const worldgen::IslandLayout& world = bench::world_1337().first;
     std::size_t vertices = 0;
     for (auto _ : state) {
         const terrain::RoadSegmentIndex index = terrain::road_segment_index(world.roads);

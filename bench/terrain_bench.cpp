@@ -1,3 +1,4 @@
+#include "seed_world.h"
 #include "terrain/ground_colours.h"
 #include "worldgen/worldgen.h"
 
@@ -7,15 +8,10 @@
 
 namespace {
 
-const worldgen::IslandLayout& world_1337() {
-    static const worldgen::IslandLayout world = worldgen::generate_world(1337, 2).first;
-    return world;
-}
-
 // The 8192 x 2048 ground texture with its mips, on the given number of workers (the
 // set-up uses the hardware threads, capped at 32).
 void BM_GroundTexture(benchmark::State& state) {
-    const worldgen::IslandLayout& world = world_1337();
+    const worldgen::IslandLayout& world = bench::world_1337().first;
     const auto workers = static_cast<std::size_t>(state.range(0));
     for (auto _ : state) {
         eng::Image image = terrain::paint_ground_texture(world, workers);
@@ -27,7 +23,7 @@ BENCHMARK(BM_GroundTexture)->Arg(8)->Arg(15)->Unit(benchmark::kMillisecond)->Use
 
 // One colour per grid vertex (4097 x 1025).
 void BM_GroundColours(benchmark::State& state) {
-    const worldgen::IslandLayout& world = world_1337();
+    const worldgen::IslandLayout& world = bench::world_1337().first;
     const auto workers = static_cast<std::size_t>(state.range(0));
     for (auto _ : state) {
         std::vector<glm::vec4> colours = terrain::compute_ground_colours(world, workers);
@@ -39,7 +35,7 @@ BENCHMARK(BM_GroundColours)->Arg(8)->Arg(15)->Unit(benchmark::kMillisecond)->Use
 
 // The repaint of one chunk's block after a dig, mips included.
 void BM_GroundChunkRepaint(benchmark::State& state) {
-    const worldgen::IslandLayout& world = world_1337();
+    const worldgen::IslandLayout& world = bench::world_1337().first;
     eng::Image image = terrain::blank_ground_texture();
     std::vector<glm::vec4> colours(world.grid_width * world.grid_rows);
     for (auto _ : state) {

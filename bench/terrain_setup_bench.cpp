@@ -6,6 +6,7 @@
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/transform.h"
+#include "seed_world.h"
 #include "terrain/setup.h"
 #include "terrain/terrain.h"
 #include "water.h"
@@ -19,11 +20,6 @@
 
 namespace {
 
-const worldgen::IslandLayout& world_1337() {
-    static const worldgen::IslandLayout world = worldgen::generate_world(1337, 2).first;
-    return world;
-}
-
 // The first number after `key` in the captured log lines, or -1.
 double number_after(const eng::LogCapture& cap, const std::string& key) {
     for (const auto& r : cap.records()) {
@@ -34,7 +30,7 @@ double number_after(const eng::LogCapture& cap, const std::string& key) {
 }
 
 void BM_TerrainSetup(benchmark::State& state) {
-    const worldgen::IslandLayout& world = world_1337();
+    const worldgen::IslandLayout& world = bench::world_1337().first;
     double painted = 0, meshes = 0, colliders = 0, sea_roads = 0, pavements = 0;
     for (auto _ : state) {
         state.PauseTiming();
