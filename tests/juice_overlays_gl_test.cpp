@@ -6,14 +6,14 @@
 #include <cmath>
 #include <optional>
 
-#include "common.h"
+#include "common/common.h"
 #include "engine/input.h"
 #include "engine/render.h"
 #include "engine/transform.h"
 #include "engine/ui.h"
 #include "engine/ui/render.h"
 #include "engine/window.h"
-#include "juice.h"
+#include "juice/juice.h"
 #include "support/gl.h"
 #include "support/picture.h"
 

@@ -13,10 +13,10 @@
 #include "engine/render.h"
 #include "engine/transform.h"
 #include "engine/window.h"
-#include "meshgen.h"
+#include "meshgen/meshgen.h"
 #include "support/colour.h"
 #include "support/gl.h"
-#include "vehicle_catalogue.h"
+#include "vehicle_catalogue/vehicle_catalogue.h"
 #include "vehicles/cache.h"
 #include "vehicles/vehicles.h"
 

@@ -12,16 +12,16 @@
 #include <optional>
 #include <vector>
 
-#include "common.h"
+#include "common/common.h"
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/transform.h"
 #include "engine/window.h"
-#include "entry.h"
+#include "entry/entry.h"
 #include "support/colour.h"
 #include "support/gl.h"
 #include "support/picture.h"
-#include "vehicle_catalogue.h"
+#include "vehicle_catalogue/vehicle_catalogue.h"
 #include "vehicles/spawn.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicles.h"

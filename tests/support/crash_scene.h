@@ -11,16 +11,16 @@
 #include <string_view>
 #include <vector>
 
-#include "common.h"
+#include "common/common.h"
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/transform.h"
 #include "engine/window.h"
-#include "entry.h"
+#include "entry/entry.h"
 #include "sky/sky.h"
 #include "support/gl.h"
 #include "support/picture.h"
-#include "vehicle_catalogue.h"
+#include "vehicle_catalogue/vehicle_catalogue.h"
 #include "vehicles/parts.h"
 #include "vehicles/spawn.h"
 #include "vehicles/vehicle.h"
