@@ -1,6 +1,6 @@
 // A stamp on the window: the tilted card in its colour with dark letters over a plain
-// background, caught while it wobbles. The picture is kept as juice_stamp.png in the test's
-// working folder.
+// background, caught while it wobbles. With QUILL_SHOT_DIR set the picture is kept there as
+// juice_stamp.png.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -50,7 +50,7 @@ TEST(JuiceStampGl, ATiltedCardThumpsInMidScreen) {
     const std::optional<eng::ScreenshotCaptured> got = test::capture_window(app, 12, 20);
     ASSERT_TRUE(got);
     const eng::Screenshot& shot = got->shot;
-    (void)eng::save_screenshot(shot, "juice_stamp.png");
+    test::keep_picture(shot, "juice_stamp");
     ASSERT_EQ(shot.width, 800u);
     const test::Picture p{shot};
 

@@ -1,6 +1,6 @@
 // A police cruiser with its siren on, drawn from above, ahead of it, at two moments of the game
-// clock a fifth of a second apart: its light bar shows red, then blue. The pictures are kept
-// as cruiser_lamps_a.png and _b.png in the test's working folder.
+// clock a fifth of a second apart: its light bar shows red, then blue. With QUILL_SHOT_DIR set
+// the pictures are kept there as cruiser_lamps_a.png and _b.png.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -111,8 +111,8 @@ TEST(VehicleToysSceneGl, ACruisersLightBarShowsRedThenBlue) {
     const std::optional<eng::Screenshot> second = scene.picture_at(1.45);  // 1.4 to 1.6 s: blue
     ASSERT_TRUE(second);
     ASSERT_EQ(first->width, kSize.x);
-    (void)eng::save_screenshot(*first, "cruiser_lamps_a.png");
-    (void)eng::save_screenshot(*second, "cruiser_lamps_b.png");
+    test::keep_picture(*first, "cruiser_lamps_a");
+    test::keep_picture(*second, "cruiser_lamps_b");
 
     const Lamps a = lamp_pixels(*first), b = lamp_pixels(*second);
     EXPECT_GT(a.red, 60u);
