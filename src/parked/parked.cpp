@@ -123,7 +123,7 @@ struct Lookout {
     const std::vector<std::size_t>& streets;
     const eng::PhysicsWorld& physics;
     glm::vec3 reference{0.0f};
-    std::optional<Eye> eye;
+    const Eye* eye = nullptr;  // the game camera's, when there is one
 };
 
 struct Spot {
@@ -199,7 +199,8 @@ void park_cars(eng::Res<eng::Time> time, eng::ResMut<ParkedCars> state,
         if (parkable(roads[i])) streets->push_back(i);
     if (streets->empty()) return;
 
-    const Lookout look{**layout, *streets, *physics, reference, game_camera(cameras)};
+    const std::optional<Eye> eye = game_camera(cameras);
+    const Lookout look{**layout, *streets, *physics, reference, eye ? &*eye : nullptr};
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         const std::optional<Spot> spot = try_spot(rng, look, cars);
         if (!spot) continue;

@@ -1,4 +1,6 @@
 // The catalogue's rules: what an unlock says and when an item may be worn.
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <bit>
 #include <limits>
@@ -26,11 +28,12 @@ std::string unlock_text(const Unlock& unlock) {
     switch (unlock.kind) {
         case UnlockKind::Free: return "free";
         case UnlockKind::Price:
-            return "$" + format_thousands(static_cast<std::int64_t>(std::min<std::uint64_t>(unlock.amount, std::numeric_limits<std::int64_t>::max())));
-        case UnlockKind::Gnomes: return "find " + std::to_string(unlock.count) + " gnomes";
-        case UnlockKind::Rank: return "rank: " + economy::rank_title(std::min(unlock.amount, kTopTitledRank));
-        case UnlockKind::Trophies: return std::to_string(unlock.count) + " trophies";
-        case UnlockKind::KnownIssues: return "find " + std::to_string(unlock.count) + " Known Issues";
+            return fmt::format("${}", format_thousands(static_cast<std::int64_t>(std::min<std::uint64_t>(
+                                          unlock.amount, std::numeric_limits<std::int64_t>::max()))));
+        case UnlockKind::Gnomes: return fmt::format("find {} gnomes", unlock.count);
+        case UnlockKind::Rank: return fmt::format("rank: {}", economy::rank_title(std::min(unlock.amount, kTopTitledRank)));
+        case UnlockKind::Trophies: return fmt::format("{} trophies", unlock.count);
+        case UnlockKind::KnownIssues: return fmt::format("find {} Known Issues", unlock.count);
         case UnlockKind::GranMarcha: return "dance in the Gran Marcha";
     }
     return "free";
