@@ -197,6 +197,8 @@ TEST(LandmarkSigns, RaysMeetThePostsAndBoardsAndPassBetween) {
         const glm::vec3 from = at + q * glm::vec3(r.x, r.y, 10.0f);
         const auto hit = physics.raycast(from, q * glm::vec3(0, 0, -1), 20.0f);
         ASSERT_EQ(hit.has_value(), r.face_z.has_value()) << r.x << ", " << r.y;
-        if (hit) EXPECT_NEAR(hit->distance, 10.0f - *r.face_z, 1e-3f) << r.x << ", " << r.y;
+        if (hit) {
+            EXPECT_NEAR(hit->distance, 10.0f - *r.face_z, 1e-3f) << r.x << ", " << r.y;
+        }
     }
 }
