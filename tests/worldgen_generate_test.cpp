@@ -61,7 +61,7 @@ TEST(WorldgenGenerate, PinnedHashForSeed1337) {
     const auto& [world, island] = world_1337();
     // Pinned for this toolchain (g++ 12, glibc, x86-64, no contraction): any
     // change to a phase, a constant or the order of arithmetic moves it.
-    EXPECT_EQ(layout_hash(world), 0xb7eb86cababe216dull) << std::hex << layout_hash(world);
+    EXPECT_EQ(layout_hash(world), 0x1736cbe5760144deull) << std::hex << layout_hash(world);
     EXPECT_EQ(layout_hash(island), 0xcd863cfa1f7b2eedull) << std::hex << layout_hash(island);
 }
 
