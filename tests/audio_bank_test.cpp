@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -257,6 +258,40 @@ TEST(AudioBank, OneShotsEndOnZeroAndLoopsRunOnUnfaded) {
     }
     EXPECT_TRUE(audio::finishing_for(Sfx::BuskerGuitar).loop);
     EXPECT_FALSE(audio::finishing_for(Sfx::Bell).loop);
+}
+
+// The largest step between neighbouring samples inside a loop, and the step across its seam.
+struct SeamSteps {
+    float inside = 0.0f;
+    float seam = 0.0f;
+};
+SeamSteps seam_steps(const std::vector<float>& x) {
+    SeamSteps s;
+    for (std::size_t i = 1; i < x.size(); ++i) s.inside = std::max(s.inside, std::abs(x[i] - x[i - 1]));
+    if (!x.empty()) s.seam = std::abs(x.front() - x.back());
+    return s;
+}
+
+TEST(AudioBank, EveryLoopMeetsItselfWithoutAClick) {
+    // A seam that steps further than any step inside is heard as a tick once per pass.
+    const StartedBank& s = started();
+    std::vector<std::pair<std::string, const Sound*>> loops;
+    for (Sfx id : bank_ids())
+        if (audio::sfx_shape(id).loop)
+            for (const Sound* sound : sounds_of(s.bank->sfx, *s.assets, id))
+                loops.emplace_back(std::string(audio::sfx_name(id)), sound);
+    for (std::size_t k = 0; k < audio::kLoopCount; ++k)
+        loops.emplace_back("loop slot " + std::to_string(k + 1), s.assets->get(s.bank->loops[k])->sound.get());
+    for (std::size_t k = 0; k < s.bank->stations.size(); ++k)
+        loops.emplace_back("station " + std::to_string(k), s.assets->get(s.bank->stations[k])->sound.get());
+    ASSERT_EQ(loops.size(), 10u + audio::kLoopCount + audio::kStationCount);
+    for (const auto& [name, sound] : loops) {
+        ASSERT_NE(sound, nullptr) << name;
+        const SeamSteps steps = seam_steps(sound->to_floats());
+        EXPECT_GT(steps.inside, 0.0f) << name;
+        EXPECT_LE(steps.seam, steps.inside) << name << ": the seam steps " << steps.seam / steps.inside
+                                            << " times the largest step inside";
+    }
 }
 
 TEST(AudioBank, SeedsThatDifferOnlyInOredBitsGiveIdenticalVariants) {
