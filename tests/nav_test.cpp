@@ -170,8 +170,8 @@ TEST(NavGraph, CallersSearchingOneGraphKeepTheirOwnAnswers) {
     const RoadGraph g = nav::build_graph({road({{0, 0, 0}, {50, 0, 0}}), road({{500, 0, 0}, {550, 0, 0}})});
     const RoadGraph before = g;
     nav::SearchMemory chase, parade;
-    EXPECT_EQ(nav::shortest_path(g, 0, 3, chase), std::nullopt);
     EXPECT_EQ(nav::find_route(g, glm::vec3(0, 0, 0), glm::vec3(520, 0, 0), chase), std::nullopt);
+    EXPECT_EQ(nav::shortest_path(g, 0, 3, chase), std::nullopt);
     EXPECT_TRUE(g == before) << "a failed search writes nothing into the shared graph";
 
     // The other caller's searches are its own: answered by searching, remembered apart.
