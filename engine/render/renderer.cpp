@@ -358,6 +358,7 @@ struct Renderer::Impl {
     GLuint shadow_tex = 0, shadow_fbo = 0;
     bool reversed_z = false;
     bool window_drawn = false;  // this frame
+    bool draws = true;          // off: every call but the GPU's work (RenderOptions)
     std::uint32_t shadow_size = 0;
     std::map<std::tuple<std::uint32_t, std::uint32_t, int>, ViewTargets> view_targets;
     std::vector<PendingCapture> captures;
@@ -774,6 +775,8 @@ glm::uvec2 Renderer::image_size(ImageId id) const {
 
 Renderer::Stats Renderer::last_frame_stats() const { return impl_->stats; }
 
+void Renderer::set_draws(bool on) { impl_->draws = on; }
+
 SceneLookup Renderer::Impl::lookup() {
     return SceneLookup{
         [this](MeshId id) {
@@ -926,7 +929,7 @@ void Renderer::Impl::draw_batches(std::span<const DrawBatch> batches) {
         glBindVertexArray(mesh.vao);
         glUniform1i(p.mesh_colors, mesh.has_colors ? 1 : 0);
         bind_instances(b.first_instance);
-        glDrawElementsInstanced(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT, nullptr, GLsizei(b.instance_count));
+        if (draws) glDrawElementsInstanced(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT, nullptr, GLsizei(b.instance_count));
         stats.draw_calls++;
         stats.instances += b.instance_count;
     }
@@ -1081,7 +1084,7 @@ void Renderer::Impl::begin_shadows(std::uint32_t size) {
 void Renderer::Impl::draw_cascade(const FrameData& frame, const std::vector<Caster>& casters, const Cascade& cascade,
                                   std::size_t layer, std::vector<InstanceData>& inst) {
     glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, shadow_tex, 0, GLint(layer));
-    glClear(GL_DEPTH_BUFFER_BIT);
+    if (draws) glClear(GL_DEPTH_BUFFER_BIT);
     const std::vector<CasterBatch> batches =
         batch_casters(frame, casters, Frustum::from_matrix(cascade.light_view_proj), inst);
     upload_instances(inst);
@@ -1100,7 +1103,7 @@ void Renderer::Impl::draw_cascade(const FrameData& frame, const std::vector<Cast
         glBindVertexArray(mesh.vao);
         glUniform1i(p.mesh_colors, mesh.has_colors ? 1 : 0);
         bind_instances(b.first);
-        glDrawElementsInstanced(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT, nullptr, GLsizei(b.count));
+        if (draws) glDrawElementsInstanced(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT, nullptr, GLsizei(b.count));
         stats.shadow_draw_calls++;
     }
 }
@@ -1166,12 +1169,12 @@ void Renderer::Impl::ssao_pass(ViewTargets& t, const ScreenSpaceAmbientOcclusion
     glUniform1i(ao_samples, samples[static_cast<int>(ao.quality) & 3]);
     glUniform3fv(ao_kernel, 32, glm::value_ptr(kernel[0]));
     glUniform2f(ao_params, ao.radius, ao.constant_object_thickness);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    if (draws) glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindFramebuffer(GL_FRAMEBUFFER, t.ao_blur_fbo);
     glUseProgram(ssao_blur.id);
     glBindTexture(GL_TEXTURE_2D, t.ao_tex);
     glUniform1i(glGetUniformLocation(ssao_blur.id, "u_source"), 0);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    if (draws) glDrawArrays(GL_TRIANGLES, 0, 3);
 }
 
 // Binds the next ping-pong target and the program; the current picture and the depth
@@ -1210,7 +1213,7 @@ void Renderer::Impl::dof_pass(ViewTargets& t, const DepthOfField& dof, const Cam
                 aperture, to_pixels);
     glUniform3f(glGetUniformLocation(id, "u_limits"), dof.max_circle_of_confusion_diameter,
                 std::isfinite(dof.max_depth) ? dof.max_depth : 1e30f, dof.mode == DepthOfFieldMode::Bokeh ? 1.0f : 0.0f);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    if (draws) glDrawArrays(GL_TRIANGLES, 0, 3);
     t.scene_tex = out;
 }
 
@@ -1233,13 +1236,13 @@ void Renderer::Impl::taa_pass(ViewTargets& t, const CameraView& cam, const glm::
     glm::mat4 inv = glm::inverse(jittered_view_proj);
     glUniformMatrix4fv(glGetUniformLocation(id, "u_inv_view_proj"), 1, GL_FALSE, glm::value_ptr(inv));
     glUniformMatrix4fv(glGetUniformLocation(id, "u_prev_view_proj"), 1, GL_FALSE, glm::value_ptr(h.view_proj));
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    if (draws) glDrawArrays(GL_TRIANGLES, 0, 3);
     t.scene_tex = out;
     // The blended picture is the next frame's history.
     int src = out == t.post_tex[0] ? 0 : 1;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, t.post_fbo[src]);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, h.fbo);
-    glBlitFramebuffer(0, 0, GLint(t.width), GLint(t.height), 0, 0, GLint(t.width), GLint(t.height),
+    if (draws) glBlitFramebuffer(0, 0, GLint(t.width), GLint(t.height), 0, 0, GLint(t.width), GLint(t.height),
                       GL_COLOR_BUFFER_BIT, GL_NEAREST);
     h.view_proj = view_proj;
     h.valid = true;
@@ -1253,7 +1256,7 @@ void Renderer::Impl::motion_blur_pass(ViewTargets& t, const MotionBlur& mb, cons
     glUniformMatrix4fv(glGetUniformLocation(id, "u_inv_view_proj"), 1, GL_FALSE, glm::value_ptr(inv));
     glUniformMatrix4fv(glGetUniformLocation(id, "u_prev_view_proj"), 1, GL_FALSE, glm::value_ptr(prev));
     glUniform2f(glGetUniformLocation(id, "u_blur"), mb.shutter_angle, float(std::clamp(mb.samples, 1u, 16u)));
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    if (draws) glDrawArrays(GL_TRIANGLES, 0, 3);
     t.scene_tex = out;
 }
 
@@ -1273,7 +1276,7 @@ void Renderer::Impl::bloom_pass(ViewTargets& t, const Bloom& bloom) {
         glViewport(0, 0, GLsizei(t.bloom_size[i].x), GLsizei(t.bloom_size[i].y));
         glBindTexture(GL_TEXTURE_2D, source);
         glUniform1f(bd_threshold, i == 0 ? bloom.threshold : 0.0f);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
+        if (draws) glDrawArrays(GL_TRIANGLES, 0, 3);
         source = t.bloom_tex[i];
     }
     // Up the chain, each level mixed into the one above; the low-frequency boost
@@ -1292,7 +1295,7 @@ void Renderer::Impl::bloom_pass(ViewTargets& t, const Bloom& bloom) {
         glViewport(0, 0, GLsizei(t.bloom_size[i - 1].x), GLsizei(t.bloom_size[i - 1].y));
         glBindTexture(GL_TEXTURE_2D, t.bloom_tex[i]);
         glUniform1f(bu_weight, weight);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
+        if (draws) glDrawArrays(GL_TRIANGLES, 0, 3);
     }
     glDisable(GL_BLEND);
 }
@@ -1403,7 +1406,7 @@ void Renderer::Impl::begin_scene(ViewTargets& t, const PassTarget& target, glm::
         glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
         glClearDepth(0.0);
     }
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (draws) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(reversed_z ? GL_GREATER : GL_LESS);
     glFrontFace(target.flip ? GL_CW : GL_CCW);
@@ -1458,7 +1461,7 @@ void Renderer::Impl::resolve_samples(ViewTargets& t, const CameraView& cam) {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t.hdr_fbo);
         // Depth only when an effect reads it.
         const bool reads_depth = cam.ssao || cam.depth_of_field || cam.motion_blur || cam.taa;
-        glBlitFramebuffer(0, 0, GLint(t.width), GLint(t.height), 0, 0, GLint(t.width), GLint(t.height),
+        if (draws) glBlitFramebuffer(0, 0, GLint(t.width), GLint(t.height), 0, 0, GLint(t.width), GLint(t.height),
                           GL_COLOR_BUFFER_BIT | (reads_depth ? GL_DEPTH_BUFFER_BIT : 0), GL_NEAREST);
     }
     t.scene_tex = t.hdr_tex;
@@ -1519,7 +1522,7 @@ void Renderer::Impl::tonemap_pass(ViewTargets& t, const CameraView& cam, const P
     }
     glUniform4fv(tm_sections, 6, glm::value_ptr(sections[0]));
     glBindVertexArray(empty_vao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    if (draws) glDrawArrays(GL_TRIANGLES, 0, 3);
     glDisable(GL_BLEND);
     glDisable(GL_FRAMEBUFFER_SRGB);
 }
@@ -1533,7 +1536,7 @@ void Renderer::Impl::clear_pass(const PassTarget& target, glm::vec4 clear) {
     if (target.encode) c = glm::vec4(linear_to_srgb(c.r), linear_to_srgb(c.g), linear_to_srgb(c.b), c.a);
     if (target.srgb) glEnable(GL_FRAMEBUFFER_SRGB);
     glClearColor(c.r, c.g, c.b, c.a);
-    glClear(GL_COLOR_BUFFER_BIT);
+    if (draws) glClear(GL_COLOR_BUFFER_BIT);
     glDisable(GL_FRAMEBUFFER_SRGB);
 }
 
@@ -1563,7 +1566,7 @@ void Renderer::Impl::quad_pass(const CameraView& cam, const PassTarget& target) 
         bool textured = it != images.end() && !it->second.cube;
         glUniform1i(q_textured, textured ? 1 : 0);
         glBindTexture(GL_TEXTURE_2D, textured ? it->second.texture : white_tex);
-        glDrawArrays(GL_TRIANGLES, 0, 6);
+        if (draws) glDrawArrays(GL_TRIANGLES, 0, 6);
     }
     glDisable(GL_BLEND);
     glDisable(GL_FRAMEBUFFER_SRGB);
@@ -1574,7 +1577,7 @@ void Renderer::Impl::overlay_pass(const CameraView& cam, const PassTarget& targe
     glViewport(0, 0, GLsizei(target.width), GLsizei(target.height));
     // Linear writes into an sRGB image are encoded by GL, as for our own passes.
     if (target.srgb) glEnable(GL_FRAMEBUFFER_SRGB);
-    cam.overlay(OverlayContext{{target.width, target.height}, target.fbo, target.encode, target.flip});
+    cam.overlay(OverlayContext{{target.width, target.height}, target.fbo, target.encode, target.flip, draws});
     // Whatever the hook left set must not leak into the next pass.
     glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
     glDisable(GL_FRAMEBUFFER_SRGB);
