@@ -1,6 +1,7 @@
 // The GL side: resources, the shadow pass, the camera passes, post-processing and readback.
 #include "engine/log.h"
 #include "engine/render.h"
+#include "engine/render/cull.h"
 #include "engine/render/shaders.h"
 
 #include <epoxy/gl.h>
@@ -200,6 +201,7 @@ struct Caster {
     MaterialId material;
     MeshId mesh;
     std::uint32_t item;
+    detail::WorldBox box;  // placed once, tested against every cascade
 };
 
 // Casters drawn in one instanced call: from `caster` on, `count` instances from `first`.
@@ -373,7 +375,9 @@ struct Renderer::Impl {
         return {&standard, &standard_shadow, &tonemap, &bloom_down, &bloom_up, &quad, &ssao, &ssao_blur, &dof,
                 &motion_blur, &taa};
     }
-    SceneLookup lookup();
+    // Each item's mesh (none without indices) and material, once a frame for every pass.
+    void resolve_items(const FrameData& frame);
+    std::vector<detail::ResolvedItem> resolved;
     const Program& main_program(ShaderId id) const {
         if (id > 0 && id <= shaders.size() && shaders[id - 1].ok) return shaders[id - 1].main;
         return standard;
@@ -777,19 +781,32 @@ Renderer::Stats Renderer::last_frame_stats() const { return impl_->stats; }
 
 void Renderer::set_draws(bool on) { impl_->draws = on; }
 
-SceneLookup Renderer::Impl::lookup() {
-    return SceneLookup{
-        [this](MeshId id) {
-            auto it = meshes.find(id);
-            if (it == meshes.end() || it->second.index_count == 0) return PreparedMesh{};
-            return PreparedMesh{it->second.aabb, true};
-        },
-        [this](MaterialId id) {
-            auto it = materials.find(id);
-            if (it == materials.end()) return MaterialInfo{};
-            return MaterialInfo{effective_shader(it->second.material.shader), it->second.material.standard.alpha_mode,
-                                true};
-        }};
+void Renderer::Impl::resolve_items(const FrameData& frame) {
+    resolved.resize(frame.items.size());
+    // Neighbouring items often share a mesh or a material (the parts of one kind of thing).
+    MeshId last_mesh = 0;
+    MaterialId last_material = 0;
+    PreparedMesh mesh;
+    MaterialInfo material;
+    bool have_mesh = false, have_material = false;
+    for (std::size_t i = 0; i < frame.items.size(); ++i) {
+        const DrawItem& it = frame.items[i];
+        if (!have_mesh || it.mesh != last_mesh) {
+            auto m = meshes.find(it.mesh);
+            mesh = m == meshes.end() || m->second.index_count == 0 ? PreparedMesh{} : PreparedMesh{m->second.aabb, true};
+            last_mesh = it.mesh;
+            have_mesh = true;
+        }
+        if (!have_material || it.material != last_material) {
+            auto m = materials.find(it.material);
+            material = m == materials.end() ? MaterialInfo{}
+                                            : MaterialInfo{effective_shader(m->second.material.shader),
+                                                           m->second.material.standard.alpha_mode, true};
+            last_material = it.material;
+            have_material = true;
+        }
+        resolved[i] = {mesh, material};
+    }
 }
 
 ViewTargets& Renderer::Impl::targets_for(std::uint32_t w, std::uint32_t h, int samples) {
@@ -1042,20 +1059,19 @@ void Renderer::Impl::shadow_pass(const FrameData& frame, const CameraView& cam, 
 std::vector<Caster> Renderer::Impl::shadow_casters(const FrameData& frame, const CameraView& cam,
                                                    const DirectionalLight& sun) {
     const glm::vec3 eye = glm::vec3(cam.world_from_view[3]);
-    SceneLookup look = lookup();
     std::vector<Caster> casters;
     for (std::uint32_t i = 0; i < frame.items.size(); ++i) {
         const DrawItem& it = frame.items[i];
         if (!it.cast_shadows || !it.layers.intersects(sun.layers)) continue;
-        PreparedMesh m = look.mesh(it.mesh);
-        MaterialInfo mi = look.material(it.material);
+        const PreparedMesh& m = resolved[i].mesh;
+        const MaterialInfo& mi = resolved[i].material;
         if (!m.present || !mi.present || is_transparent(mi.alpha)) continue;
         if (it.range) {
             glm::vec3 at = it.range->use_aabb ? glm::vec3(it.model * glm::vec4(m.aabb.center(), 1))
                                               : glm::vec3(it.model[3]);
             if (it.range->fade(glm::length(at - eye)) <= 0) continue;
         }
-        casters.push_back({mi.shader, it.material, it.mesh, i});
+        casters.push_back({mi.shader, it.material, it.mesh, i, detail::world_box(m.aabb, it.model)});
     }
     std::sort(casters.begin(), casters.end(), [](const Caster& a, const Caster& b) {
         if (a.shader != b.shader) return a.shader < b.shader;
@@ -1116,7 +1132,7 @@ std::vector<CasterBatch> Renderer::Impl::batch_casters(const FrameData& frame, c
     for (std::size_t k = 0; k < casters.size(); ++k) {
         const Caster& cs = casters[k];
         const DrawItem& it = frame.items[cs.item];
-        if (!frustum.intersects_obb(meshes.at(cs.mesh).aabb, it.model)) continue;
+        if (!detail::intersects(frustum, cs.box)) continue;
         if (batches.empty() || casters[batches.back().caster].mesh != cs.mesh ||
             casters[batches.back().caster].material != cs.material)
             batches.push_back({k, std::uint32_t(inst.size()), 0});
@@ -1344,7 +1360,7 @@ void Renderer::Impl::world_pass(const FrameData& frame, const CameraView& cam, c
     const glm::mat4 proj = cam.taa ? jittered(unjittered, target) : unjittered;
     upload_view(pack_view(frame, cam, proj, cascades));
     bind_lighting(cam);
-    build_draw_lists(frame, cam, aspect, lookup(), lists);
+    detail::build_draw_lists(frame, cam, aspect, resolved, lists);
     upload_instances(lists.instances);
 
     begin_scene(t, target, cam.clear.kind == ClearKind::None ? glm::vec4(0) : clear);
@@ -1612,6 +1628,7 @@ void Renderer::Impl::capture(RenderTarget target, GLuint fbo, std::uint32_t w, s
 void Renderer::render(const FrameData& frame) {
     Impl& d = *impl_;
     d.stats = {};
+    d.resolve_items(frame);
     std::vector<const CameraView*> cams;
     for (const CameraView& c : frame.cameras)
         if (c.active) cams.push_back(&c);
