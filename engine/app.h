@@ -139,6 +139,18 @@ public:
 
     Schedules& schedules() { return *world_.resource_mut<Schedules>(); }
 
+    // Times every system of every frame from now on, until switched off; what was measured
+    // stays readable after. Off by default: benchmarks and tests switch it on.
+    App& set_profiling(bool on) {
+        world_.set_profiler(on ? &profiler_ : nullptr);
+        return *this;
+    }
+    bool profiling() const { return world_.profiler() != nullptr; }
+    FrameProfiler& profiler() { return profiler_; }
+    const FrameProfiler& profiler() const { return profiler_; }
+    // The profiler's top `n` systems by mean and by worst time, with their share of the frame.
+    std::string profile_report(std::size_t n = 10) const { return profiler_.report(n); }
+
 private:
     template <typename P>
     void add_plugin(const P& p) {
@@ -150,8 +162,10 @@ private:
     }
     void advance_time();
     void run_fixed_loop();
+    void run_frame();
 
     World world_;
+    FrameProfiler profiler_;
     std::vector<TypeId> plugins_;
     bool started_ = false;
     std::optional<std::chrono::steady_clock::time_point> last_instant_;

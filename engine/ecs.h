@@ -5,6 +5,7 @@
 #include "engine/ecs/hierarchy.h"
 #include "engine/ecs/message.h"
 #include "engine/ecs/name.h"
+#include "engine/ecs/profiler.h"
 #include "engine/ecs/query.h"
 #include "engine/ecs/removed.h"
 #include "engine/ecs/schedule.h"

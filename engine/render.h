@@ -317,6 +317,7 @@ struct OverlayContext {
     unsigned framebuffer;  // bound when the hook runs
     bool encode_srgb;      // the target stores display values: shaders must encode
     bool top_down;         // row 0 of the target is its top (image targets); else its bottom
+    bool draws = true;     // false: build and upload as ever, but issue no draw call (RenderOptions)
 };
 
 struct CameraView {
@@ -536,6 +537,8 @@ public:
         std::uint32_t draw_calls = 0, instances = 0, shadow_draw_calls = 0;
     };
     Stats last_frame_stats() const;
+    // Off: passes run and count their draws, but no draw, clear or blit reaches GL (RenderOptions).
+    void set_draws(bool on);
 
 private:
     Renderer();
@@ -568,6 +571,13 @@ struct NotShadowCaster {};
 // Linear colour the cameras clear to unless they say otherwise.
 struct ClearColor {
     glm::vec4 color{0.05f, 0.05f, 0.05f, 1};
+};
+
+// With `draws` off every frame is extracted, culled, batched and submitted as ever, buffers and
+// uniforms included, but the draw, clear and blit calls and the buffer swap are left out: what
+// a frame costs our CPU, without the driver's rasterising (a software GL's above all).
+struct RenderOptions {
+    bool draws = true;
 };
 
 struct DirectionalLightShadowMap {

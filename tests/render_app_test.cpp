@@ -329,3 +329,54 @@ TEST(RenderAppGl, DemoSceneShowsTheOffscreenWorldThroughTheUiCamera) {
 }
 
 }  // namespace
+
+TEST(RenderAppGl, WithDrawsOffAFrameIsExtractedAndSubmittedButPaintsNothing) {
+    ASSERT_TRUE(test::has_gl());
+    eng::App app;
+    eng::Window win;
+    win.title = "render test";
+    win.resolution = {64, 64};
+    app.add_plugins(eng::TransformPlugin{}, eng::WindowPlugin{win}, eng::InputPlugin{}, eng::RenderPlugin{});
+    eng::World& w = app.world();
+    eng::Handle<eng::Image> target = w.resource_mut<eng::Assets<eng::Image>>()->add(eng::Image::target(kSize, kSize));
+    eng::StandardMaterial red;
+    red.base_color = glm::vec4(1, 0, 0, 1);
+    red.unlit = true;
+    w.spawn(eng::Mesh3d{w.resource_mut<eng::Assets<eng::Mesh>>()->add(eng::Mesh::cuboid(glm::vec3(1)))},
+            eng::MeshMaterial3d<eng::StandardMaterial>{w.resource_mut<eng::Assets<eng::StandardMaterial>>()->add(red)},
+            eng::Transform{}, eng::Visibility{});
+    eng::Camera cam;
+    cam.target = eng::RenderTarget::to_image(target.id());
+    cam.clear_color = {eng::ClearKind::Custom, glm::vec4(0, 0, 1, 1)};
+    w.spawn(cam, eng::Camera3d{}, eng::Perspective{}, eng::Tonemapping::None,
+            eng::Transform::from_xyz(0, 0, 4).looking_at(glm::vec3(0)));
+    w.insert_resource(eng::RenderOptions{false});
+    app.set_profiling(true);
+    app.update();
+    ASSERT_FALSE(app.exit_requested()) << "no display: run the tests under xvfb-run";
+
+    const auto centre_pixel = [&] {
+        std::vector<std::uint8_t> pixels;
+        eng::Entity req = w.spawn(eng::ScreenshotRequest{eng::RenderTarget::to_image(target.id())});
+        w.observe<eng::ScreenshotCaptured>(req, "keep_pixels", [&pixels](eng::Trigger<eng::ScreenshotCaptured>& t,
+                                                                         eng::World&) { pixels = t.event.shot.rgba; });
+        for (int i = 0; i < 6 && pixels.empty(); ++i) app.update();
+        const std::size_t centre = (std::size_t(kSize / 2) * kSize + kSize / 2) * 4;
+        return pixels.size() == std::size_t(kSize * kSize * 4) ? glm::ivec3(pixels[centre], pixels[centre + 1], pixels[centre + 2])
+                                                               : glm::ivec3(-1);
+    };
+    const glm::ivec3 unpainted = centre_pixel();
+    ASSERT_NE(unpainted, glm::ivec3(-1));
+    EXPECT_NE(unpainted, glm::ivec3(255, 0, 0)) << "no cube drawn";
+    EXPECT_NE(unpainted, glm::ivec3(0, 0, 255)) << "no clear either";
+    EXPECT_GE(eng::app_renderer(w)->last_frame_stats().draw_calls, 1u) << "the cube was still batched and submitted";
+    const eng::FrameProfiler& p = app.profiler();
+    for (const char* row : {"render_frame: upload", "render_frame: extract", "render_frame: submit"}) {
+        ASSERT_TRUE(p.find(row)) << row;
+        EXPECT_GT(p.find(row)->calls, 0u) << row;
+    }
+    EXPECT_EQ(p.find("render_frame: swap"), nullptr) << "no buffer swapped";
+
+    w.insert_resource(eng::RenderOptions{});
+    EXPECT_EQ(centre_pixel(), glm::ivec3(255, 0, 0)) << "drawn again";
+}

@@ -86,6 +86,18 @@ void App::run_fixed_loop() {
 }
 
 void App::update() {
+    if (FrameProfiler* p = world_.profiler()) {
+        const auto start = FrameProfiler::Clock::now();
+        run_frame();
+        // Switched off during the frame, it counts no part of one.
+        if (world_.profiler() == p)
+            p->end_frame(std::chrono::duration_cast<std::chrono::nanoseconds>(FrameProfiler::Clock::now() - start).count());
+        return;
+    }
+    run_frame();
+}
+
+void App::run_frame() {
     Schedules& s = schedules();
     if (!started_) {
         started_ = true;

@@ -144,9 +144,22 @@ void Schedule::run(World& w) {
         for (std::size_t sc : node.set_config_refs)
             for (const Condition& c : set_configs_[sc].conditions()) go = check(c, w) && go;
         if (!go) continue;
-        Result r = node.system->run(w);
+        FrameProfiler* profiler = w.profiler();
+        Result r = profiler ? run_profiled(node, w, *profiler) : node.system->run(w);
         if (!r.ok()) w.report_error(ErrorSource::System, node.system->name(), r.error());
     }
+}
+
+Result Schedule::run_profiled(Node& node, World& w, FrameProfiler& profiler) {
+    if (node.profile_stamp != profiler.stamp()) {
+        node.profile_row = profiler.row(node.system->name(), name_);
+        node.profile_stamp = profiler.stamp();
+    }
+    const std::size_t row = node.profile_row;
+    const auto start = profiler.begin();
+    Result r = node.system->run(w);
+    profiler.end(row, start);
+    return r;
 }
 
 std::vector<std::string> Schedule::order_names() {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/ecs/profiler.h"
 #include "engine/ecs/system.h"
 
 namespace eng {
@@ -166,8 +167,12 @@ public:
 private:
     struct Node : SystemConfigs::Node {
         std::vector<std::size_t> set_config_refs;  // indices into set_configs_
+        // The system's row in the profiler whose stamp is kept beside it.
+        std::uint64_t profile_stamp = 0;
+        std::size_t profile_row = 0;
     };
     bool check(const Condition& c, World& w);
+    Result run_profiled(Node& node, World& w, FrameProfiler& profiler);
 
     std::string name_;
     std::vector<Node> nodes_;

@@ -33,6 +33,7 @@ inline constexpr bool is_sparse_v = [] {
 
 template <typename... Ps>
 class Query;
+class FrameProfiler;
 
 // An event delivered to the observers of one entity.
 template <typename E>
@@ -177,6 +178,11 @@ public:
     void set_error_handler(ErrorHandler h) { error_handler_ = std::move(h); }
     void report_error(ErrorSource source, std::string_view name, std::string_view text);
 
+    // ---- profiling ----
+    // The profiler the schedules time their systems into; null (the default) times nothing.
+    FrameProfiler* profiler() const { return profiler_; }
+    void set_profiler(FrameProfiler* p) { profiler_ = p; }
+
     // ---- storage, for queries ----
     const std::vector<std::unique_ptr<Table>>& tables() const { return tables_; }
     SparseSet* sparse_set(TypeId id) { return id < sparse_.size() ? sparse_[id].get() : nullptr; }
@@ -267,6 +273,7 @@ private:
     std::unordered_map<std::uint64_t, std::vector<Observer>> observers_;
     Tick change_tick_ = 1;
     ErrorHandler error_handler_;
+    FrameProfiler* profiler_ = nullptr;
 };
 
 // ---------------------------------------------------------------------------------------

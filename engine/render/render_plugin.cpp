@@ -267,21 +267,36 @@ void render_frame(World& w) {
         w.resource_mut<Assets<Image>>()->mark_all_changed();
         for (auto& refresh : st.refreshers) refresh(w);
     }
-    upload_assets(w, *st.renderer);
+    {
+        ProfileScope timed(w, "render_frame: upload");
+        upload_assets(w, *st.renderer);
+    }
     FrameData& f = st.frame;
-    f.cameras.clear();
-    f.items.clear();
-    f.directional_lights.clear();
-    f.point_lights.clear();
-    f.spot_lights.clear();
-    f.window_size = native->physical_size();
-    f.time = w.resource<RealTime>()->elapsed_secs();
-    for (auto& ex : st.extractors) ex(w, st);
-    extract_cameras(w, st, *native);
-    extract_lights(w, st);
+    {
+        ProfileScope timed(w, "render_frame: extract");
+        f.cameras.clear();
+        f.items.clear();
+        f.directional_lights.clear();
+        f.point_lights.clear();
+        f.spot_lights.clear();
+        f.window_size = native->physical_size();
+        f.time = w.resource<RealTime>()->elapsed_secs();
+        for (auto& ex : st.extractors) ex(w, st);
+        extract_cameras(w, st, *native);
+        extract_lights(w, st);
+    }
     request_screenshots(w, st);
-    st.renderer->render(f);
-    native->swap_buffers();
+    const RenderOptions* options = w.resource<RenderOptions>();
+    const bool draws = !options || options->draws;
+    {
+        ProfileScope timed(w, "render_frame: submit");
+        st.renderer->set_draws(draws);
+        st.renderer->render(f);
+    }
+    if (draws) {
+        ProfileScope timed(w, "render_frame: swap");
+        native->swap_buffers();
+    }
     deliver_screenshots(w, st);
 }
 
@@ -345,6 +360,7 @@ void RenderPlugin::build(App& app) const {
         .init_resource<ClearColor>()
         .init_resource<AmbientLight>()
         .init_resource<DirectionalLightShadowMap>()
+        .init_resource<RenderOptions>()
         .init_resource<CameraOverlays>()
         .add_message<ScreenshotCaptured>();
     state_of(app.world());

@@ -1,6 +1,7 @@
 // The GL side: resources, the shadow pass, the camera passes, post-processing and readback.
 #include "engine/log.h"
 #include "engine/render.h"
+#include "engine/render/cull.h"
 #include "engine/render/shaders.h"
 
 #include <epoxy/gl.h>
@@ -200,6 +201,7 @@ struct Caster {
     MaterialId material;
     MeshId mesh;
     std::uint32_t item;
+    detail::WorldBox box;  // placed once, tested against every cascade
 };
 
 // Casters drawn in one instanced call: from `caster` on, `count` instances from `first`.
@@ -358,6 +360,7 @@ struct Renderer::Impl {
     GLuint shadow_tex = 0, shadow_fbo = 0;
     bool reversed_z = false;
     bool window_drawn = false;  // this frame
+    bool draws = true;          // off: every call but the GPU's work (RenderOptions)
     std::uint32_t shadow_size = 0;
     std::map<std::tuple<std::uint32_t, std::uint32_t, int>, ViewTargets> view_targets;
     std::vector<PendingCapture> captures;
@@ -372,7 +375,9 @@ struct Renderer::Impl {
         return {&standard, &standard_shadow, &tonemap, &bloom_down, &bloom_up, &quad, &ssao, &ssao_blur, &dof,
                 &motion_blur, &taa};
     }
-    SceneLookup lookup();
+    // Each item's mesh (none without indices) and material, once a frame for every pass.
+    void resolve_items(const FrameData& frame);
+    std::vector<detail::ResolvedItem> resolved;
     const Program& main_program(ShaderId id) const {
         if (id > 0 && id <= shaders.size() && shaders[id - 1].ok) return shaders[id - 1].main;
         return standard;
@@ -774,19 +779,34 @@ glm::uvec2 Renderer::image_size(ImageId id) const {
 
 Renderer::Stats Renderer::last_frame_stats() const { return impl_->stats; }
 
-SceneLookup Renderer::Impl::lookup() {
-    return SceneLookup{
-        [this](MeshId id) {
-            auto it = meshes.find(id);
-            if (it == meshes.end() || it->second.index_count == 0) return PreparedMesh{};
-            return PreparedMesh{it->second.aabb, true};
-        },
-        [this](MaterialId id) {
-            auto it = materials.find(id);
-            if (it == materials.end()) return MaterialInfo{};
-            return MaterialInfo{effective_shader(it->second.material.shader), it->second.material.standard.alpha_mode,
-                                true};
-        }};
+void Renderer::set_draws(bool on) { impl_->draws = on; }
+
+void Renderer::Impl::resolve_items(const FrameData& frame) {
+    resolved.resize(frame.items.size());
+    // Neighbouring items often share a mesh or a material (the parts of one kind of thing).
+    MeshId last_mesh = 0;
+    MaterialId last_material = 0;
+    PreparedMesh mesh;
+    MaterialInfo material;
+    bool have_mesh = false, have_material = false;
+    for (std::size_t i = 0; i < frame.items.size(); ++i) {
+        const DrawItem& it = frame.items[i];
+        if (!have_mesh || it.mesh != last_mesh) {
+            auto m = meshes.find(it.mesh);
+            mesh = m == meshes.end() || m->second.index_count == 0 ? PreparedMesh{} : PreparedMesh{m->second.aabb, true};
+            last_mesh = it.mesh;
+            have_mesh = true;
+        }
+        if (!have_material || it.material != last_material) {
+            auto m = materials.find(it.material);
+            material = m == materials.end() ? MaterialInfo{}
+                                            : MaterialInfo{effective_shader(m->second.material.shader),
+                                                           m->second.material.standard.alpha_mode, true};
+            last_material = it.material;
+            have_material = true;
+        }
+        resolved[i] = {mesh, material};
+    }
 }
 
 ViewTargets& Renderer::Impl::targets_for(std::uint32_t w, std::uint32_t h, int samples) {
@@ -926,7 +946,7 @@ void Renderer::Impl::draw_batches(std::span<const DrawBatch> batches) {
         glBindVertexArray(mesh.vao);
         glUniform1i(p.mesh_colors, mesh.has_colors ? 1 : 0);
         bind_instances(b.first_instance);
-        glDrawElementsInstanced(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT, nullptr, GLsizei(b.instance_count));
+        if (draws) glDrawElementsInstanced(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT, nullptr, GLsizei(b.instance_count));
         stats.draw_calls++;
         stats.instances += b.instance_count;
     }
@@ -1039,20 +1059,19 @@ void Renderer::Impl::shadow_pass(const FrameData& frame, const CameraView& cam, 
 std::vector<Caster> Renderer::Impl::shadow_casters(const FrameData& frame, const CameraView& cam,
                                                    const DirectionalLight& sun) {
     const glm::vec3 eye = glm::vec3(cam.world_from_view[3]);
-    SceneLookup look = lookup();
     std::vector<Caster> casters;
     for (std::uint32_t i = 0; i < frame.items.size(); ++i) {
         const DrawItem& it = frame.items[i];
         if (!it.cast_shadows || !it.layers.intersects(sun.layers)) continue;
-        PreparedMesh m = look.mesh(it.mesh);
-        MaterialInfo mi = look.material(it.material);
+        const PreparedMesh& m = resolved[i].mesh;
+        const MaterialInfo& mi = resolved[i].material;
         if (!m.present || !mi.present || is_transparent(mi.alpha)) continue;
         if (it.range) {
             glm::vec3 at = it.range->use_aabb ? glm::vec3(it.model * glm::vec4(m.aabb.center(), 1))
                                               : glm::vec3(it.model[3]);
             if (it.range->fade(glm::length(at - eye)) <= 0) continue;
         }
-        casters.push_back({mi.shader, it.material, it.mesh, i});
+        casters.push_back({mi.shader, it.material, it.mesh, i, detail::world_box(m.aabb, it.model)});
     }
     std::sort(casters.begin(), casters.end(), [](const Caster& a, const Caster& b) {
         if (a.shader != b.shader) return a.shader < b.shader;
@@ -1081,7 +1100,7 @@ void Renderer::Impl::begin_shadows(std::uint32_t size) {
 void Renderer::Impl::draw_cascade(const FrameData& frame, const std::vector<Caster>& casters, const Cascade& cascade,
                                   std::size_t layer, std::vector<InstanceData>& inst) {
     glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, shadow_tex, 0, GLint(layer));
-    glClear(GL_DEPTH_BUFFER_BIT);
+    if (draws) glClear(GL_DEPTH_BUFFER_BIT);
     const std::vector<CasterBatch> batches =
         batch_casters(frame, casters, Frustum::from_matrix(cascade.light_view_proj), inst);
     upload_instances(inst);
@@ -1100,7 +1119,7 @@ void Renderer::Impl::draw_cascade(const FrameData& frame, const std::vector<Cast
         glBindVertexArray(mesh.vao);
         glUniform1i(p.mesh_colors, mesh.has_colors ? 1 : 0);
         bind_instances(b.first);
-        glDrawElementsInstanced(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT, nullptr, GLsizei(b.count));
+        if (draws) glDrawElementsInstanced(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT, nullptr, GLsizei(b.count));
         stats.shadow_draw_calls++;
     }
 }
@@ -1113,7 +1132,7 @@ std::vector<CasterBatch> Renderer::Impl::batch_casters(const FrameData& frame, c
     for (std::size_t k = 0; k < casters.size(); ++k) {
         const Caster& cs = casters[k];
         const DrawItem& it = frame.items[cs.item];
-        if (!frustum.intersects_obb(meshes.at(cs.mesh).aabb, it.model)) continue;
+        if (!detail::intersects(frustum, cs.box)) continue;
         if (batches.empty() || casters[batches.back().caster].mesh != cs.mesh ||
             casters[batches.back().caster].material != cs.material)
             batches.push_back({k, std::uint32_t(inst.size()), 0});
@@ -1166,12 +1185,12 @@ void Renderer::Impl::ssao_pass(ViewTargets& t, const ScreenSpaceAmbientOcclusion
     glUniform1i(ao_samples, samples[static_cast<int>(ao.quality) & 3]);
     glUniform3fv(ao_kernel, 32, glm::value_ptr(kernel[0]));
     glUniform2f(ao_params, ao.radius, ao.constant_object_thickness);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    if (draws) glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindFramebuffer(GL_FRAMEBUFFER, t.ao_blur_fbo);
     glUseProgram(ssao_blur.id);
     glBindTexture(GL_TEXTURE_2D, t.ao_tex);
     glUniform1i(glGetUniformLocation(ssao_blur.id, "u_source"), 0);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    if (draws) glDrawArrays(GL_TRIANGLES, 0, 3);
 }
 
 // Binds the next ping-pong target and the program; the current picture and the depth
@@ -1210,7 +1229,7 @@ void Renderer::Impl::dof_pass(ViewTargets& t, const DepthOfField& dof, const Cam
                 aperture, to_pixels);
     glUniform3f(glGetUniformLocation(id, "u_limits"), dof.max_circle_of_confusion_diameter,
                 std::isfinite(dof.max_depth) ? dof.max_depth : 1e30f, dof.mode == DepthOfFieldMode::Bokeh ? 1.0f : 0.0f);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    if (draws) glDrawArrays(GL_TRIANGLES, 0, 3);
     t.scene_tex = out;
 }
 
@@ -1233,13 +1252,13 @@ void Renderer::Impl::taa_pass(ViewTargets& t, const CameraView& cam, const glm::
     glm::mat4 inv = glm::inverse(jittered_view_proj);
     glUniformMatrix4fv(glGetUniformLocation(id, "u_inv_view_proj"), 1, GL_FALSE, glm::value_ptr(inv));
     glUniformMatrix4fv(glGetUniformLocation(id, "u_prev_view_proj"), 1, GL_FALSE, glm::value_ptr(h.view_proj));
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    if (draws) glDrawArrays(GL_TRIANGLES, 0, 3);
     t.scene_tex = out;
     // The blended picture is the next frame's history.
     int src = out == t.post_tex[0] ? 0 : 1;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, t.post_fbo[src]);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, h.fbo);
-    glBlitFramebuffer(0, 0, GLint(t.width), GLint(t.height), 0, 0, GLint(t.width), GLint(t.height),
+    if (draws) glBlitFramebuffer(0, 0, GLint(t.width), GLint(t.height), 0, 0, GLint(t.width), GLint(t.height),
                       GL_COLOR_BUFFER_BIT, GL_NEAREST);
     h.view_proj = view_proj;
     h.valid = true;
@@ -1253,7 +1272,7 @@ void Renderer::Impl::motion_blur_pass(ViewTargets& t, const MotionBlur& mb, cons
     glUniformMatrix4fv(glGetUniformLocation(id, "u_inv_view_proj"), 1, GL_FALSE, glm::value_ptr(inv));
     glUniformMatrix4fv(glGetUniformLocation(id, "u_prev_view_proj"), 1, GL_FALSE, glm::value_ptr(prev));
     glUniform2f(glGetUniformLocation(id, "u_blur"), mb.shutter_angle, float(std::clamp(mb.samples, 1u, 16u)));
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    if (draws) glDrawArrays(GL_TRIANGLES, 0, 3);
     t.scene_tex = out;
 }
 
@@ -1273,7 +1292,7 @@ void Renderer::Impl::bloom_pass(ViewTargets& t, const Bloom& bloom) {
         glViewport(0, 0, GLsizei(t.bloom_size[i].x), GLsizei(t.bloom_size[i].y));
         glBindTexture(GL_TEXTURE_2D, source);
         glUniform1f(bd_threshold, i == 0 ? bloom.threshold : 0.0f);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
+        if (draws) glDrawArrays(GL_TRIANGLES, 0, 3);
         source = t.bloom_tex[i];
     }
     // Up the chain, each level mixed into the one above; the low-frequency boost
@@ -1292,7 +1311,7 @@ void Renderer::Impl::bloom_pass(ViewTargets& t, const Bloom& bloom) {
         glViewport(0, 0, GLsizei(t.bloom_size[i - 1].x), GLsizei(t.bloom_size[i - 1].y));
         glBindTexture(GL_TEXTURE_2D, t.bloom_tex[i]);
         glUniform1f(bu_weight, weight);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
+        if (draws) glDrawArrays(GL_TRIANGLES, 0, 3);
     }
     glDisable(GL_BLEND);
 }
@@ -1341,7 +1360,7 @@ void Renderer::Impl::world_pass(const FrameData& frame, const CameraView& cam, c
     const glm::mat4 proj = cam.taa ? jittered(unjittered, target) : unjittered;
     upload_view(pack_view(frame, cam, proj, cascades));
     bind_lighting(cam);
-    build_draw_lists(frame, cam, aspect, lookup(), lists);
+    detail::build_draw_lists(frame, cam, aspect, resolved, lists);
     upload_instances(lists.instances);
 
     begin_scene(t, target, cam.clear.kind == ClearKind::None ? glm::vec4(0) : clear);
@@ -1403,7 +1422,7 @@ void Renderer::Impl::begin_scene(ViewTargets& t, const PassTarget& target, glm::
         glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
         glClearDepth(0.0);
     }
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (draws) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(reversed_z ? GL_GREATER : GL_LESS);
     glFrontFace(target.flip ? GL_CW : GL_CCW);
@@ -1458,7 +1477,7 @@ void Renderer::Impl::resolve_samples(ViewTargets& t, const CameraView& cam) {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t.hdr_fbo);
         // Depth only when an effect reads it.
         const bool reads_depth = cam.ssao || cam.depth_of_field || cam.motion_blur || cam.taa;
-        glBlitFramebuffer(0, 0, GLint(t.width), GLint(t.height), 0, 0, GLint(t.width), GLint(t.height),
+        if (draws) glBlitFramebuffer(0, 0, GLint(t.width), GLint(t.height), 0, 0, GLint(t.width), GLint(t.height),
                           GL_COLOR_BUFFER_BIT | (reads_depth ? GL_DEPTH_BUFFER_BIT : 0), GL_NEAREST);
     }
     t.scene_tex = t.hdr_tex;
@@ -1519,7 +1538,7 @@ void Renderer::Impl::tonemap_pass(ViewTargets& t, const CameraView& cam, const P
     }
     glUniform4fv(tm_sections, 6, glm::value_ptr(sections[0]));
     glBindVertexArray(empty_vao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    if (draws) glDrawArrays(GL_TRIANGLES, 0, 3);
     glDisable(GL_BLEND);
     glDisable(GL_FRAMEBUFFER_SRGB);
 }
@@ -1533,7 +1552,7 @@ void Renderer::Impl::clear_pass(const PassTarget& target, glm::vec4 clear) {
     if (target.encode) c = glm::vec4(linear_to_srgb(c.r), linear_to_srgb(c.g), linear_to_srgb(c.b), c.a);
     if (target.srgb) glEnable(GL_FRAMEBUFFER_SRGB);
     glClearColor(c.r, c.g, c.b, c.a);
-    glClear(GL_COLOR_BUFFER_BIT);
+    if (draws) glClear(GL_COLOR_BUFFER_BIT);
     glDisable(GL_FRAMEBUFFER_SRGB);
 }
 
@@ -1563,7 +1582,7 @@ void Renderer::Impl::quad_pass(const CameraView& cam, const PassTarget& target) 
         bool textured = it != images.end() && !it->second.cube;
         glUniform1i(q_textured, textured ? 1 : 0);
         glBindTexture(GL_TEXTURE_2D, textured ? it->second.texture : white_tex);
-        glDrawArrays(GL_TRIANGLES, 0, 6);
+        if (draws) glDrawArrays(GL_TRIANGLES, 0, 6);
     }
     glDisable(GL_BLEND);
     glDisable(GL_FRAMEBUFFER_SRGB);
@@ -1574,7 +1593,7 @@ void Renderer::Impl::overlay_pass(const CameraView& cam, const PassTarget& targe
     glViewport(0, 0, GLsizei(target.width), GLsizei(target.height));
     // Linear writes into an sRGB image are encoded by GL, as for our own passes.
     if (target.srgb) glEnable(GL_FRAMEBUFFER_SRGB);
-    cam.overlay(OverlayContext{{target.width, target.height}, target.fbo, target.encode, target.flip});
+    cam.overlay(OverlayContext{{target.width, target.height}, target.fbo, target.encode, target.flip, draws});
     // Whatever the hook left set must not leak into the next pass.
     glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
     glDisable(GL_FRAMEBUFFER_SRGB);
@@ -1609,6 +1628,7 @@ void Renderer::Impl::capture(RenderTarget target, GLuint fbo, std::uint32_t w, s
 void Renderer::render(const FrameData& frame) {
     Impl& d = *impl_;
     d.stats = {};
+    d.resolve_items(frame);
     std::vector<const CameraView*> cams;
     for (const CameraView& c : frame.cameras)
         if (c.active) cams.push_back(&c);

@@ -1,5 +1,6 @@
 // Camera maths, culling, shadow cascades and the per-camera draw lists: all CPU work.
 #include "engine/render.h"
+#include "engine/render/cull.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -86,15 +87,7 @@ bool Frustum::intersects_sphere(glm::vec3 c, float r) const {
 }
 
 bool Frustum::intersects_obb(const Aabb& local, const glm::mat4& model) const {
-    glm::vec3 c = glm::vec3(model * glm::vec4(local.center(), 1));
-    glm::vec3 h = local.half_extents();
-    glm::vec3 ax = glm::vec3(model[0]) * h.x, ay = glm::vec3(model[1]) * h.y, az = glm::vec3(model[2]) * h.z;
-    for (const glm::vec4& p : planes) {
-        glm::vec3 n(p);
-        float extent = std::abs(glm::dot(n, ax)) + std::abs(glm::dot(n, ay)) + std::abs(glm::dot(n, az));
-        if (glm::dot(n, c) + p.w < -extent) return false;
-    }
-    return true;
+    return detail::intersects(*this, detail::world_box(local, model));
 }
 
 std::vector<Cascade> compute_cascades(const CameraView& camera, float aspect, const DirectionalLight& light,
@@ -139,6 +132,21 @@ std::vector<Cascade> compute_cascades(const CameraView& camera, float aspect, co
 
 void build_draw_lists(const FrameData& frame, const CameraView& camera, float aspect, const SceneLookup& lookup,
                       DrawLists& out) {
+    std::vector<detail::ResolvedItem> resolved;
+    resolved.reserve(frame.items.size());
+    for (const DrawItem& it : frame.items) {
+        detail::ResolvedItem r;
+        if (it.layers.intersects(camera.layers)) {
+            r.mesh = lookup.mesh(it.mesh);
+            if (r.mesh.present) r.material = lookup.material(it.material);
+        }
+        resolved.push_back(r);
+    }
+    detail::build_draw_lists(frame, camera, aspect, resolved, out);
+}
+
+void detail::build_draw_lists(const FrameData& frame, const CameraView& camera, float aspect,
+                              std::span<const ResolvedItem> resolved, DrawLists& out) {
     out.instances.clear();
     out.opaque.clear();
     out.transparent.clear();
@@ -161,9 +169,9 @@ void build_draw_lists(const FrameData& frame, const CameraView& camera, float as
     for (std::uint32_t i = 0; i < frame.items.size(); ++i) {
         const DrawItem& it = frame.items[i];
         if (!it.layers.intersects(camera.layers)) continue;
-        PreparedMesh mesh = lookup.mesh(it.mesh);
+        const PreparedMesh& mesh = resolved[i].mesh;
         if (!mesh.present) continue;
-        MaterialInfo mat = lookup.material(it.material);
+        const MaterialInfo& mat = resolved[i].material;
         if (!mat.present) continue;
         float fade = 1;
         if (it.range) {
@@ -172,7 +180,7 @@ void build_draw_lists(const FrameData& frame, const CameraView& camera, float as
             fade = it.range->fade(glm::length(at - eye));
             if (fade <= 0) continue;
         }
-        if (!frustum.intersects_obb(mesh.aabb, it.model)) continue;
+        if (!detail::intersects(frustum, detail::world_box(mesh.aabb, it.model))) continue;
         float depth = glm::dot(glm::vec3(it.model[3]) - eye, forward);
         Visible v{mat.shader, it.material, it.mesh, depth, i, fade};
         (is_transparent(mat.alpha) ? blended : opaque).push_back(v);

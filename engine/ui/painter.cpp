@@ -354,6 +354,7 @@ struct UiPainter::Gl {
     std::vector<Vertex> vertices;
     std::vector<glm::vec4> records;
     std::size_t draw_calls = 0;
+    bool draws = true;
     struct MaterialProgram {
         GLuint program = 0;  // 0: did not build (reported once)
         GLint target, half, radii, clip, encode, time, params, textures[4];
@@ -414,7 +415,7 @@ void UiPainter::Gl::index_quads(std::size_t quads) {
 
 void UiPainter::Gl::draw_quads(GLint first, GLsizei count) {
     const auto offset = std::size_t(first / 4) * 6 * sizeof(GLuint);
-    glDrawElements(GL_TRIANGLES, count / 4 * 6, GL_UNSIGNED_INT, reinterpret_cast<void*>(offset));
+    if (draws) glDrawElements(GL_TRIANGLES, count / 4 * 6, GL_UNSIGNED_INT, reinterpret_cast<void*>(offset));
     ++draw_calls;
 }
 
@@ -475,6 +476,8 @@ std::unique_ptr<UiPainter> UiPainter::create() {
 UiPainter::~UiPainter() = default;
 
 std::size_t UiPainter::draw_calls() const { return gl_->draw_calls; }
+
+void UiPainter::set_draws(bool on) { gl_->draws = on; }
 
 namespace {
 

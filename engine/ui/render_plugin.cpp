@@ -76,6 +76,7 @@ void draw_ui(World& w, Entity camera, const OverlayContext& ctx) {
         return UiImageSource{tex, r->image_size(id)};
     };
     const float time = w.resource<RealTime>() ? w.resource<RealTime>()->elapsed_secs() : 0.0f;
+    st->painter->set_draws(ctx.draws);
     st->painter->draw(collect_shapes(w), st->atlas, ctx.target_size, ctx.encode_srgb, images, time);
 }
 
