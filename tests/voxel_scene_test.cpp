@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common.h"
+#include "common/common.h"
 #include "engine/ecs.h"
 #include "engine/physics.h"
 #include "engine/transform.h"

@@ -12,8 +12,8 @@
 #include "engine/app.h"
 #include "engine/input.h"
 #include "engine/render.h"
-#include "entry.h"
-#include "vehicle_catalogue.h"
+#include "entry/entry.h"
+#include "vehicle_catalogue/vehicle_catalogue.h"
 
 namespace test {
 
