@@ -15,9 +15,7 @@ void BM_RegionMaps(benchmark::State& state) {
     const worldgen::IslandLayout& world = bench::world_1337().first;
     double kept = 0.0;
     for (auto _ : state) {
-        std::array<eng::Image, 4> pictures;
-        std::size_t i = 0;
-        for (const float x0 : {-1024.0f, 1024.0f, 3072.0f, 5120.0f}) pictures[i++] = hud::paint_region_map(world, x0);
+        std::array<eng::Image, 4> pictures = hud::paint_region_maps(world);
         kept = 0.0;
         for (const eng::Image& p : pictures) kept += double(p.data.capacity());
         benchmark::DoNotOptimize(pictures);

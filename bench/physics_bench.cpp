@@ -362,3 +362,48 @@ void BM_VoxelDebrisStep(benchmark::State& state) {
 BENCHMARK(BM_VoxelDebrisStep)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- swept compounds
+
+// 40 cars (a body box and a cabin, the centre of mass low) crossing open ground at 30 m/s in
+// parallel lanes, one 64 Hz step of 4 substeps. Arg: 0 none swept; 1 all swept above 12 m/s,
+// as the car the player drives; 2 all carrying a sweep above 50 m/s, which they never reach.
+void BM_PhysicsSweptCars(benchmark::State& state) {
+    constexpr int kCars = 40;
+    constexpr float kSpeed = 30.0f;
+    PhysicsWorld world;
+    world.set_gravity({0, 0, 0});
+    world.add_body(Entity{1, 0}, static_body(Collider::cuboid(2000, 2, 400)));
+    const Collider car = Collider::compound({{{0, 0, 0}, {1, 0, 0, 0}, Collider::cuboid(1.9f, 0.9f, 5.0f)},
+                                             {{0, 0.62f, 0.05f}, {1, 0, 0, 0}, Collider::cuboid(1.8f, 0.68f, 1.9f)}});
+    std::vector<eng::BodyId> cars;
+    const auto lane = [](int i) { return glm::vec3(-900.0f, 2.0f, float(i) * 8.0f - 160.0f); };
+    for (int i = 0; i < kCars; ++i) {
+        BodyDesc d;
+        d.collider = car;
+        d.mass = 1200.0f;
+        d.center_of_mass = glm::vec3(0, -0.3f, 0);
+        d.position = lane(i);
+        d.rotation = glm::angleAxis(1.5707963f, glm::vec3(0, 1, 0));
+        d.linear_velocity = {kSpeed, 0, 0};
+        if (state.range(0) == 1) d.swept_ccd = eng::SweptCcd{.linear_threshold = 12.0f};
+        if (state.range(0) == 2) d.swept_ccd = eng::SweptCcd{.linear_threshold = 50.0f};
+        cars.push_back(world.add_body(Entity{std::uint32_t(10 + i), 0}, d));
+    }
+    std::int64_t steps = 0;
+    for (auto _ : state) {
+        // Back to the start before they run off the ground.
+        if (++steps % 3000 == 0)
+            for (int i = 0; i < kCars; ++i) world.set_position(cars[std::size_t(i)], lane(i));
+        world.step(1.0f / 64.0f, 4);
+    }
+    state.SetItemsProcessed(state.iterations() * kCars);
+    state.SetLabel(state.range(0) == 0 ? "40 cars at 30 m/s, unswept"
+                   : state.range(0) == 1 ? "40 cars at 30 m/s, swept above 12 m/s"
+                                         : "40 cars at 30 m/s, swept above 50 m/s");
+}
+BENCHMARK(BM_PhysicsSweptCars)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+}  // namespace

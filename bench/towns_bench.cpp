@@ -38,6 +38,8 @@ struct PlanCase {
     BuildingKind kind;
     float w, d;
     std::uint8_t culture;
+    // Where the lot's stream chooses between buildings, the one this case times.
+    const char* building = nullptr;
 };
 constexpr PlanCase kPlanCases[] = {
     {"Tower", BuildingKind::Tower, 30, 30, 0},           {"Office", BuildingKind::Office, 20, 16, 0},
@@ -52,7 +54,7 @@ constexpr PlanCase kPlanCases[] = {
     {"Western", BuildingKind::Shop, 12, 11, 6},         {"Adobe", BuildingKind::House, 11, 10, 6},
     {"Motel", BuildingKind::Apartment, 30, 9, 6},       {"NordicChurch", BuildingKind::TownHall, 20, 22, 7},
     {"Cabin", BuildingKind::House, 8, 8, 7},            {"Cottage", BuildingKind::Shop, 11, 9, 7},
-    {"AlpineChurch", BuildingKind::TownHall, 20, 22, 8}, {"Chalet", BuildingKind::House, 12, 9, 8},
+    {"AlpineChurch", BuildingKind::TownHall, 20, 22, 8}, {"Chalet", BuildingKind::House, 12, 9, 8, "Chalet"},
     {"Timber", BuildingKind::Shop, 13, 10, 8},
 };
 
@@ -63,15 +65,17 @@ worldgen::Lot lot_of(const PlanCase& c) {
     return lot;
 }
 
-// The state that gives the tallest grid of the case among the first few hundred lots.
+// The state that gives the tallest grid of the case's building among the first few
+// hundred lots.
 SplitMix64 tallest_state(const PlanCase& c) {
     SplitMix64 best = voxel::lot_stream(0, 1337);
     std::int32_t height = -1;
     for (std::uint64_t i = 0; i < 400; ++i) {
         SplitMix64 rng = voxel::lot_stream(i, 1337);
         const SplitMix64 start = rng;
-        const std::int32_t sy = voxel::plan_lot_building(lot_of(c), c.culture, rng).grid.sy;
-        if (sy > height) height = sy, best = start;
+        const voxel::BuildingBlueprint b = voxel::plan_lot_building(lot_of(c), c.culture, rng);
+        if (c.building && b.name != c.building) continue;
+        if (b.grid.sy > height) height = b.grid.sy, best = start;
     }
     return best;
 }
@@ -86,6 +90,7 @@ void BM_PlanLotBuilding(benchmark::State& state) {
         b = voxel::plan_lot_building(lot_of(c), c.culture, rng);
         benchmark::DoNotOptimize(b.grid.cells.data());
     }
+    if (c.building && b.name != c.building) state.SkipWithError("no lot of the first few hundred gives the building");
     state.counters["sx"] = b.grid.sx;
     state.counters["sy"] = b.grid.sy;
     state.counters["sz"] = b.grid.sz;

@@ -182,8 +182,8 @@ BENCHMARK(BM_WoodsTerrain)->Arg(1)->Arg(4)->Arg(8)->Arg(32)->Unit(benchmark::kMi
 
 // One wheel's lake test and one tunnel test, uncontended, over points on and off the ice.
 void BM_OnFrozenLake(benchmark::State& state) {
-    shared_world();
-    const std::optional<north::FrozenLake> lake = north::FROZEN_LAKE.copy();
+    const worldgen::IslandLayout& world = shared_world();
+    const std::optional<north::FrozenLake>& lake = world.frozen_lake;
     const glm::vec3 centre = lake ? glm::vec3{lake->centre_x, lake->ice_level, lake->centre_z} : glm::vec3{4300, 106, 250};
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> off(-90.0f, 90.0f);
@@ -193,7 +193,7 @@ void BM_OnFrozenLake(benchmark::State& state) {
     std::size_t hits = 0;
     for (auto _ : state) {
         const glm::vec3 p = points[i++ & 1023];
-        hits += north::on_frozen_lake(p);
+        hits += north::on_frozen_lake(world, p);
         hits += vehicles::in_published_tunnel(p);
     }
     benchmark::DoNotOptimize(hits);

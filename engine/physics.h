@@ -142,8 +142,8 @@ struct LockedAxes {
 // against static and moving bodies alike; its turning is not swept.
 // `angular_threshold` also sweeps a body that spins faster than it while its centre moves
 // slowly (a long body swinging round); the sweep itself stays the centre's straight path.
-// Bullet sweeps convex shapes only: a compound body (a vehicle's boxes), or one whose centre of
-// mass sits off its shape's origin, is never swept.
+// The ball swept is centred on the centre of mass, inside the body and no wider than its thinnest
+// part (a compound's, as a vehicle's boxes, its smallest); none when the centre lies outside it.
 struct SweptCcd {
     float linear_threshold = 1.0f;     // m/s
     float angular_threshold = 1000.0f;  // rad/s

@@ -2,6 +2,7 @@
 // full-screen map, the player's arrow, and the HUD spawned as play starts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -102,6 +103,32 @@ TEST(HudRegionMap, TheNorthsLakeWandersWithTheSeed) {
     EXPECT_TRUE(worldgen::in_frozen_lake({4300.0f, 250.0f}, 4300.0f + 62.0f, 250.0f));
     EXPECT_FALSE(worldgen::in_frozen_lake({4300.0f, 250.0f}, 4300.0f + 68.0f, 250.0f));
     EXPECT_FALSE(worldgen::in_frozen_lake({4300.0f, 250.0f}, 4300.0f, 250.0f + 187.0f));
+}
+
+TEST(HudRegionMap, TheNorthShowsItsForestWhereTheCoverIsDeep) {
+    // Snow ground at sea level, far below the snow line: the cover's patches alone decide.
+    worldgen::IslandLayout layout = test::flat_layout(3073, 1025, 0.0f);
+    std::fill(layout.ground_kinds.begin(), layout.ground_kinds.end(), worldgen::GroundKind::Snow);
+    layout.seed = 1337;
+    const std::uint32_t north_seed = static_cast<std::uint32_t>(layout.seed) ^ 0x5A04F12u;
+    const glm::vec2 lake = worldgen::frozen_lake_centre(layout.seed);
+    const eng::Image image = hud::paint_region_map(layout, 3072.0f);
+    // Flat northern ground is shaded by 1.002: forest (0.30, 0.47, 0.38), snow (0.93, 0.95, 0.99).
+    const Rgba forest{76, 120, 97, 235};
+    const Rgba snow{237, 242, 252, 235};
+    std::size_t forests = 0, snows = 0;
+    for (std::uint32_t row = 3; row < 512; row += 8)
+        for (std::uint32_t column = 5; column < 512; column += 8) {
+            const float x = 3072.0f + (float(column) + 0.5f) * 4.0f;
+            const float z = (float(row) + 0.5f) * 4.0f - 1024.0f;
+            if (worldgen::in_frozen_lake(lake, x, z)) continue;
+            const float cover = worldgen::snow_cover_at(north_seed, layout, x, z);
+            const bool wooded = cover > 0.28f;
+            EXPECT_EQ(pixel(image, column, row), wooded ? forest : snow) << x << " " << z << ": " << cover;
+            (wooded ? forests : snows) += 1;
+        }
+    EXPECT_GT(forests, 300u);
+    EXPECT_GT(snows, 300u);
 }
 
 TEST(HudRegionMap, TheWoodsDrawATreeInEveryNineByNineBlock) {

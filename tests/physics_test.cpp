@@ -596,6 +596,18 @@ TEST(Physics, ConvexHullFromDegeneratePointsIsAnError) {
 
 TEST(Physics, SweptCcdStopsAFastSphereAtAThinWallAboveItsThreshold) {
     // At 400 m/s the ball covers 1.6 m a substep, eight times its size: unswept it tunnels.
+    // Bullet sweeps a lone convex shape itself; the same ball as a compound's part, or with its
+    // centre of mass off its middle (which puts it in a compound), is swept by the engine.
+    struct Shape {
+        const char* name;
+        Collider collider;
+        std::optional<glm::vec3> center_of_mass;
+    };
+    const Shape shapes[] = {
+        {"ball", Collider::sphere(0.1f), std::nullopt},
+        {"compound", Collider::compound({eng::ColliderPart{{0, 0, 0}, {1, 0, 0, 0}, Collider::sphere(0.1f)}}), std::nullopt},
+        {"off-centre", Collider::sphere(0.1f), glm::vec3(0.0f, 0.03f, 0.0f)},
+    };
     struct Case {
         std::optional<eng::SweptCcd> ccd;
         RigidBody wall;
@@ -610,21 +622,23 @@ TEST(Physics, SweptCcdStopsAFastSphereAtAThinWallAboveItsThreshold) {
         // Moving bodies stop it too: a heavy wall, free to move.
         {eng::SweptCcd{.linear_threshold = 300.0f}, RigidBody::Dynamic, true},
     };
-    for (const Case& c : cases) {
-        PhysicsWorld w;
-        w.set_gravity({0, 0, 0});
-        BodyDesc wall = body(c.wall, Collider::cuboid(0.05f, 10, 10), {0, 0, 0});
-        wall.mass = 1e6f;
-        w.add_body(E(1), wall);
-        BodyDesc d = body(RigidBody::Dynamic, Collider::sphere(0.1f), {-3, 0, 0});
-        d.linear_velocity = {400, 0, 0};
-        d.angular_velocity = {0, 10, 0};
-        d.swept_ccd = c.ccd;
-        const auto ball = w.add_body(E(2), d);
-        run(w, 8);
-        EXPECT_EQ(w.position(ball).x < 0.0f, c.stopped)
-            << (c.ccd ? c.ccd->linear_threshold : 0.0f) << " m/s, wall " << int(c.wall);
-    }
+    for (const Shape& shape : shapes)
+        for (const Case& c : cases) {
+            PhysicsWorld w;
+            w.set_gravity({0, 0, 0});
+            BodyDesc wall = body(c.wall, Collider::cuboid(0.05f, 10, 10), {0, 0, 0});
+            wall.mass = 1e6f;
+            w.add_body(E(1), wall);
+            BodyDesc d = body(RigidBody::Dynamic, shape.collider, {-3, 0, 0});
+            d.center_of_mass = shape.center_of_mass;
+            d.linear_velocity = {400, 0, 0};
+            d.angular_velocity = {0, 10, 0};
+            d.swept_ccd = c.ccd;
+            const auto ball = w.add_body(E(2), d);
+            run(w, 8);
+            EXPECT_EQ(w.position(ball).x < 0.0f, c.stopped)
+                << shape.name << ", " << (c.ccd ? c.ccd->linear_threshold : 0.0f) << " m/s, wall " << int(c.wall);
+        }
 }
 
 TEST(Physics, DistanceJointHoldsItsLength) {

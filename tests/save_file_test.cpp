@@ -138,6 +138,47 @@ TEST(SaveText, NumbersReadOnlyInTheirOwnGrammar) {
     EXPECT_EQ(read_f64("1e400"), std::numeric_limits<double>::infinity());
 }
 
+TEST(SaveText, NumbersPastTheirRangeGoByTheirSizeNotTheirSpelling) {
+    using namespace save::text;
+    const std::string zeros(330, '0');
+    const std::string tiny = "0." + zeros + "1";  // 1e-331: below either float's range
+    const std::string huge = "1" + zeros;          // 1e330: above it
+    struct Case { std::string t; int way; };        // way: -1 underflow, 1 overflow
+    const Case cases[] = {
+        {tiny, -1}, {"1e-400", -1}, {"-" + tiny, -1}, {"-1e-400", -1}, {"+" + tiny, -1}, {"." + zeros + "1", -1},
+        {"000" + tiny, -1}, {huge + "e-1", 1}, {"10e-2" + zeros, -1}, {"1e-99999999999999999999999", -1},
+        {huge, 1}, {"1e400", 1}, {"-" + huge, 1}, {"-1e400", 1}, {tiny + "e700", 1}, {huge + "." + zeros, 1},
+        {"1e99999999999999999999999", 1}, {"0." + zeros + "1e+1", -1},
+    };
+    for (const Case& c : cases) {
+        const bool negative = c.t.front() == '-';
+        const auto f = read_f32(c.t);
+        const auto d = read_f64(c.t);
+        ASSERT_TRUE(f && d) << c.t;
+        if (c.way < 0) {
+            EXPECT_EQ(*f, 0.0f) << c.t;
+            EXPECT_EQ(*d, 0.0) << c.t;
+            EXPECT_EQ(std::signbit(*f), negative) << c.t;
+            EXPECT_EQ(std::signbit(*d), negative) << c.t;
+        } else {
+            EXPECT_EQ(*f, negative ? -kInf : kInf) << c.t;
+            EXPECT_EQ(*d, negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity())
+                << c.t;
+        }
+        // The whole-number readers refuse them all: they do not fit, or are not whole.
+        EXPECT_EQ(read_u8(c.t), std::nullopt) << c.t;
+        EXPECT_EQ(read_u32(c.t), std::nullopt) << c.t;
+        EXPECT_EQ(read_u64(c.t), std::nullopt) << c.t;
+        EXPECT_EQ(read_s64(c.t), std::nullopt) << c.t;
+        EXPECT_EQ(read_u128(c.t), std::nullopt) << c.t;
+    }
+    // Out of a float's range but inside a double's: each type decides for itself.
+    EXPECT_EQ(read_f32("0." + std::string(50, '0') + "1"), 0.0f);
+    EXPECT_EQ(read_f64("0." + std::string(50, '0') + "1"), 1e-51);
+    EXPECT_EQ(read_f32("1" + std::string(50, '0')), kInf);
+    EXPECT_EQ(read_f64("1" + std::string(50, '0')), 1e50);
+}
+
 TEST(SaveText, UnicodeSpacesSplitAndBadUtf8IsRefused) {
     using namespace save::text;
     std::vector<std::string_view> tokens;

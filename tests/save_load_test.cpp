@@ -86,6 +86,15 @@ TEST(SaveLoad, CountersLandByNameInTheirOwnTypes) {
     EXPECT_EQ(s.traps, (std::array<std::uint16_t, 8>{0, 0, 65535, 0, 0, 0, 0, 0}));
     EXPECT_EQ(s.drifts, (std::array<std::uint32_t, 4>{4, 0, 0, 12}));
 
+    // A hand-edited value too small for a double, with and without an exponent.
+    const std::string tiny = "0." + std::string(330, '0') + "1";
+    Load small("counter fame " + tiny + "\ncounter standing -" + tiny + "\ncounter airtime 1e-400\n");
+    small.stats.fame = 50.0f;
+    ASSERT_TRUE(small.apply());
+    EXPECT_EQ(small.stats.fame, 0.0f);
+    EXPECT_EQ(small.stats.standing, 0.0f);
+    EXPECT_EQ(small.stats.airtime, 0.0f);
+
     Load nan("counter fame nan\ncounter standing NaN\ncounter airtime nan\n");
     nan.stats.fame = 50.0f;
     ASSERT_TRUE(nan.apply());

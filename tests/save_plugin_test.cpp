@@ -12,6 +12,7 @@
 #include "menu/save_request.h"
 #include "player_state/player_state.h"
 #include "save/save.h"
+#include "settings_values/settings_values.h"
 #include "sky/sky.h"
 #include "support/app.h"
 #include "support/layout.h"
@@ -225,12 +226,29 @@ TEST(SavePlugin, WelcomeBackWaitsForTheCharacterThenRunsOnce) {
 }
 
 TEST(SavePlugin, WelcomeBackSaysWhatBecameOfTheIsland) {
-    struct Case { std::optional<std::uint64_t> seed; bool rebuilt; std::string_view text; };
-    for (const Case& c : {Case{kSeed + 1, false, "Loaded your progress into a brand new world (different seed)."},
-                          Case{std::nullopt, false, "Loaded your progress into a brand new world (different seed)."},
-                          Case{kSeed, true, "Welcome back. The towns were rebuilt while you were away. (And "
-                                            "redecorated: some of them have a whole new culture.)"}}) {
+    constexpr std::string_view kRebuilt = "Welcome back. The towns were rebuilt while you were away. (And "
+                                          "redecorated: some of them have a whole new culture.)";
+    constexpr std::string_view kMending = "Welcome back. Everything you broke is still broken. (The island's working "
+                                          "on it.)";
+    constexpr std::string_view kForever = "Welcome back. Everything you broke is still broken.";
+    constexpr std::string_view kElsewhere = "Loaded your progress into a brand new world (different seed).";
+    // memory: the island memory setting (0 SHORT, 1 NORMAL, 2 FOREVER), none without settings.
+    struct Case {
+        std::optional<std::uint64_t> seed;
+        bool rebuilt;
+        std::optional<std::uint8_t> memory;
+        std::string_view text;
+    };
+    for (const Case& c : {Case{kSeed + 1, false, 2, kElsewhere}, Case{std::nullopt, false, {}, kElsewhere},
+                          Case{kSeed, true, {}, kRebuilt}, Case{kSeed, true, 2, kRebuilt},
+                          Case{kSeed, false, 0, kMending}, Case{kSeed, false, 1, kMending},
+                          Case{kSeed, false, {}, kMending}, Case{kSeed, false, 2, kForever}}) {
         SaveApp app;
+        if (c.memory) {
+            settings::Settings chosen;
+            chosen.island_memory = *c.memory;
+            app.insert_resource(chosen);
+        }
         save::LoadedSave loaded;
         loaded.save.seed = c.seed;
         loaded.save.player = glm::vec3(4.0f, 1.0f, -2.0f);

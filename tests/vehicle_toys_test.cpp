@@ -4,11 +4,13 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -201,6 +203,8 @@ TEST(VehicleToys, TheCannonSpraysOnlyFromTheFireTruckWithTheGameInFocusAndTheBut
     w.world().resource_mut<player::PlayerState>()->vehicle.reset();
     w.frames(1);
     EXPECT_FALSE(w.jet().active);
+    EXPECT_TRUE(w.jet().points().empty());
+    EXPECT_EQ(vehicle_toys::distance_to_jet(w.jet(), w.jet().origin), std::numeric_limits<float>::infinity());
 }
 
 TEST(VehicleToys, TheJetLeavesTheRoofTowardsTheFrontTiltedUpAndSplashesEveryThirdOfASecond) {
@@ -291,6 +295,59 @@ TEST(VehicleToys, TheJetFallsOntoAPersonStandingOnTheStreetAhead) {
                             eng::Transform::from_translation(glm::vec3(0.0f, kGround + 0.9f, -c.ahead)));
         w.frames(2);
         EXPECT_EQ(w.world().get<characters::Ragdoll>(person) != nullptr, c.knocked_over) << c.ahead << " m ahead";
+    }
+}
+
+TEST(VehicleToys, TheJetPublishesThePathItKnocksPeopleOverAlong) {
+    // Two people 21 m ahead: one on the street, under the water's fall and far below the line
+    // the nozzle aims along; one up on that line, high above the fall. Whoever the jet knocks
+    // over, its published path ends on; whoever it passes, the path passes too.
+    constexpr float kGround = 5.0f - 1.4f;
+    constexpr float kRadius = 0.3f, kHalfLength = 0.6f;
+    CannonWorld open;
+    const vehicle_toys::WaterJet free = open.jet();
+    ASSERT_EQ(free.points().size(), std::size_t(vehicle_toys::kJetPieces + 1)) << "nothing in the way: its whole reach";
+    for (int i = 0; i <= vehicle_toys::kJetPieces; ++i)
+        EXPECT_LT(glm::distance(free.path[std::size_t(i)], vehicle_toys::jet_point(free, 26.0f * float(i) / 6.0f)), 1e-4f);
+    // Where the line the nozzle aims along is `ahead` m in front of the truck's centre.
+    const auto on_the_aim = [&](float ahead) {
+        return free.origin + (-ahead - free.origin.z) / free.direction.z * free.direction;
+    };
+    const struct {
+        const char* who;
+        glm::vec3 at;
+        bool knocked_over;
+    } cases[] = {
+        {"on the street", {0.0f, kGround + 0.9f, -21.0f}, true},
+        {"on the aim", on_the_aim(21.0f), false},
+    };
+    for (const auto& c : cases) {
+        CannonWorld w;
+        const Entity person = w.world().spawn(eng::Collider::capsule(kRadius, 2.0f * kHalfLength), eng::RigidBody::Dynamic,
+                                              eng::GravityScale{0.0f}, characters::Character{},
+                                              eng::Transform::from_translation(c.at));
+        w.frames(2);
+        const vehicle_toys::WaterJet& jet = w.jet();
+        ASSERT_TRUE(jet.active) << c.who;
+        EXPECT_EQ(w.world().get<characters::Ragdoll>(person) != nullptr, c.knocked_over) << c.who;
+        // How far the person's body is from a point: from the segment between its caps' centres.
+        const auto off_body = [&](glm::vec3 p) {
+            const float y = std::clamp(p.y, c.at.y - kHalfLength, c.at.y + kHalfLength);
+            return glm::distance(p, glm::vec3(c.at.x, y, c.at.z)) - kRadius;
+        };
+        const std::span<const glm::vec3> path = jet.points();
+        ASSERT_GE(path.size(), 2u) << c.who;
+        if (c.knocked_over) {
+            EXPECT_LT(off_body(path.back()), 1e-3f) << c.who << ": the path ends on the one it knocks over";
+            EXPECT_LT(path.size(), free.points().size()) << c.who;
+        } else {
+            EXPECT_EQ(path.size(), free.points().size()) << c.who << ": nothing stops it";
+            EXPECT_GT(vehicle_toys::distance_to_jet(jet, c.at), kHalfLength + kRadius) << c.who;
+        }
+        // The straight line from the nozzle finds the other one: it is not where the water goes.
+        const glm::vec3 to = c.at - jet.origin;
+        const float off_aim = glm::length(to - glm::dot(to, jet.direction) * jet.direction);
+        EXPECT_EQ(off_aim < kHalfLength + kRadius, !c.knocked_over) << c.who;
     }
 }
 

@@ -15,6 +15,7 @@
 #include "engine/render.h"
 #include "engine/transform.h"
 #include "entry/entry.h"
+#include "player/boarding.h"
 #include "support/app.h"
 #include "vehicle_catalogue/vehicle_catalogue.h"
 #include "vehicles/drive.h"
@@ -93,6 +94,41 @@ glm::vec3 standing(VehicleKind kind, float z = 0.0f) {
     float lowest = 0.0f;
     for (const vehicles::WheelSpec& w : spec.wheels) lowest = std::min(lowest, w.mount.y);
     return {0.0f, kFloorY + spec.handling.suspension_length + spec.wheel_radius - lowest + 0.05f, z};
+}
+
+TEST(VehiclesDrivePhysics, TheDrivenCarsSweepStopsItAtAThinSlab) {
+    // A sedan's boxes, centre and mass as the game spawns it, fired nose first at 40 m/s at a
+    // slab 0.4 m thick, in steps of 0.1 s: each carries it 4 m, past the slab and more than its
+    // own length, so only a sweep keeps it on the near side. The driven car's sweep stops it;
+    // unswept, or swept only above its speed, it comes out behind.
+    const vehicles::VehicleSpec spec = vehicles::vehicle_spec(VehicleKind::BeigeSedan);
+    const struct {
+        std::optional<eng::SweptCcd> sweep;
+        bool stopped;
+    } cases[] = {{std::nullopt, false}, {player::kDrivenSweep, true}, {eng::SweptCcd{.linear_threshold = 50.0f}, false}};
+    for (const auto& c : cases) {
+        eng::PhysicsWorld w;
+        w.set_gravity(glm::vec3(0.0f));
+        eng::BodyDesc slab;
+        slab.kind = eng::RigidBody::Static;
+        slab.collider = eng::Collider::cuboid(10.0f, 4.0f, 0.4f);
+        w.add_body(Entity{1, 0}, slab);
+        eng::BodyDesc car;
+        car.collider = eng::Collider::compound(vehicles::collision_boxes(VehicleKind::BeigeSedan));
+        car.mass = spec.handling.mass;
+        car.center_of_mass = spec.body_centre;
+        car.position = {0.0f, 0.0f, 7.0f};
+        car.linear_velocity = {0.0f, 0.0f, -40.0f};  // forward is -Z
+        car.swept_ccd = c.sweep;
+        const eng::BodyId id = w.add_body(Entity{2, 0}, car);
+        float farthest = car.position.z;
+        for (int i = 0; i < 10; ++i) {
+            w.step(0.1f, 1);
+            farthest = std::min(farthest, w.position(id).z);
+        }
+        EXPECT_EQ(farthest > 0.0f, c.stopped)
+            << "swept above " << (c.sweep ? c.sweep->linear_threshold : -1.0f) << " m/s: reached z " << farthest;
+    }
 }
 
 TEST(VehiclesDrivePhysics, ASedanSettlesOnItsSprings) {

@@ -61,7 +61,7 @@ TEST(WorldgenGenerate, PinnedHashForSeed1337) {
     const auto& [world, island] = world_1337();
     // Pinned for this toolchain (g++ 12, glibc, x86-64, no contraction): any
     // change to a phase, a constant or the order of arithmetic moves it.
-    EXPECT_EQ(layout_hash(world), 0xb7eb86cababe216dull) << std::hex << layout_hash(world);
+    EXPECT_EQ(layout_hash(world), 0x1736cbe5760144deull) << std::hex << layout_hash(world);
     EXPECT_EQ(layout_hash(island), 0xcd863cfa1f7b2eedull) << std::hex << layout_hash(island);
 }
 
@@ -81,6 +81,7 @@ TEST(WorldgenGenerate, TheLayoutHashSeesEveryField) {
     base.footprints.emplace_back();
     base.round_places.emplace_back();
     base.woods_area = WoodsArea{};
+    base.frozen_lake = FrozenLake{};
     base.marked_segments = {{0, 0}};
     using Change = void (*)(IslandLayout&);
     const std::pair<const char*, Change> changes[] = {
@@ -135,6 +136,12 @@ TEST(WorldgenGenerate, TheLayoutHashSeesEveryField) {
         {"woods radii", [](IslandLayout& l) { l.woods_area->radii.y = 1.0f; }},
         {"woods level", [](IslandLayout& l) { l.woods_area->level = 1.0f; }},
         {"no woods", [](IslandLayout& l) { l.woods_area.reset(); }},
+        {"lake centre_x", [](IslandLayout& l) { l.frozen_lake->centre_x = 1.0f; }},
+        {"lake centre_z", [](IslandLayout& l) { l.frozen_lake->centre_z = 1.0f; }},
+        {"lake half_length", [](IslandLayout& l) { l.frozen_lake->half_length = 1.0f; }},
+        {"lake half_width", [](IslandLayout& l) { l.frozen_lake->half_width = 1.0f; }},
+        {"lake ice_level", [](IslandLayout& l) { l.frozen_lake->ice_level = 1.0f; }},
+        {"no lake", [](IslandLayout& l) { l.frozen_lake.reset(); }},
         {"marked segments", [](IslandLayout& l) { l.marked_segments = {{0, 1}}; }},
         {"seed", [](IslandLayout& l) { l.seed = 1; }},
         {"grid_width", [](IslandLayout& l) { l.grid_width = 1; }},

@@ -59,6 +59,30 @@ const Laid& level_with_an_island_town() {
     return laid;
 }
 
+// Level land with one island town, but open sea from the island's edge to the coast: no
+// town stands in the strait, so the airport finds room there.
+const Laid& a_strait_of_sea() {
+    static const Laid laid = [] {
+        Laid out{widened([](std::size_t c, std::size_t r) {
+                     const glm::vec2 p = test::cell_position(c, r);
+                     return p.x > 1024.0f && p.x < 1024.0f + coast_line(seed(), p.y) ? -8.0f : 10.0f;
+                 }),
+                 {}};
+        worldgen::Town home;
+        home.name = "Home";
+        home.centre = {500.0f, 0.0f};
+        home.radius = 100.0f;
+        home.base_height = 10.0f;
+        out.layout.towns.push_back(home);
+        out.layout.island_town_count = 1;
+        eng::LogCapture cap;
+        lay_out_mainland(out.layout, seed());
+        out.log = cap.records();
+        return out;
+    }();
+    return laid;
+}
+
 std::vector<const worldgen::Town*> mainland_towns(const IslandLayout& l) {
     std::vector<const worldgen::Town*> out;
     for (std::size_t i = l.island_town_count; i < l.towns.size(); ++i) out.push_back(&l.towns[i]);
@@ -142,16 +166,13 @@ TEST(MainlandLayout, TheCityMissingShiftsEveryPosition) {
 }
 
 TEST(MainlandLayout, TheAirportSitsInTheStraitWithItsRoadIn) {
-    const Laid& laid = level_with_an_island_town();
+    const Laid& laid = a_strait_of_sea();
     const IslandLayout& l = laid.layout;
     const auto said = [&](std::string_view start) {
         return std::count_if(laid.log.begin(), laid.log.end(),
                              [&](const eng::LogRecord& r) { return r.text.starts_with(start); });
     };
-    if (l.footprints.empty()) {
-        EXPECT_EQ(said("No room for Dorvel Intercontinental in the strait"), 1);
-        return;
-    }
+    EXPECT_EQ(said("No room for Dorvel Intercontinental in the strait"), 0);
     ASSERT_EQ(l.footprints.size(), 1u);
     const worldgen::Footprint& f = l.footprints[0];
     EXPECT_GE(f.centre.x, 1173.0f);

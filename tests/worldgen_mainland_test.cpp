@@ -248,6 +248,7 @@ TEST(MainlandRoads, ResamplingEveryStepOfArc) {
     const Route steps{{0.0f, 0.0f}, {5.0f, 0.0f}, {10.0f, 0.0f}, {15.0f, 0.0f}, {99.0f, 99.0f}};
     expect_near(resample_path(steps, 4), {{0.0f, 0.0f}, {6.0f, 0.0f}, {12.0f, 0.0f}, {15.0f, 0.0f}});
     EXPECT_EQ(resample_path(steps, 1), (Route{{0.0f, 0.0f}, {0.0f, 0.0f}}));
+    for (std::size_t count : {0u, 1u, 5u}) EXPECT_TRUE(resample_path(Route{}, count).empty()) << count;
 }
 
 TEST(MainlandRoads, WindowMaximaAndStreetPoints) {

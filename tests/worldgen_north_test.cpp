@@ -60,13 +60,14 @@ TEST(NorthZones, LakeEdgesInTheEllipseAndAboveTheIce) {
         {{4300.0f, ice, 250.0f - 1.1f * 170.0f}, true},
         {{4300.0f, ice, 250.0f + 1.2f * 170.0f}, false},
     };
-    north::FROZEN_LAKE.replace(lake);
+    IslandLayout l;
+    l.frozen_lake = lake;
     for (const Point& c : cases) {
         EXPECT_EQ(north::lake_holds(lake, c.p), c.inside) << c.p.x << " " << c.p.y << " " << c.p.z;
-        EXPECT_EQ(north::on_frozen_lake(c.p), c.inside) << c.p.x << " " << c.p.y << " " << c.p.z;
+        EXPECT_EQ(north::on_frozen_lake(l, c.p), c.inside) << c.p.x << " " << c.p.y << " " << c.p.z;
     }
-    north::FROZEN_LAKE.replace(std::nullopt);
-    EXPECT_FALSE(north::on_frozen_lake({4300.0f, ice, 250.0f}));
+    l.frozen_lake.reset();
+    EXPECT_FALSE(north::on_frozen_lake(l, {4300.0f, ice, 250.0f}));
 }
 
 TEST(NorthZones, TheSlopeRunsOnPastTheBottomOnly) {
@@ -138,29 +139,40 @@ TEST(NorthZones, GripInATunnelAndOnTheIce) {
     lake.centre_x = 3550.0f;
     lake.centre_z = 0.0f;
     lake.ice_level = 90.0f;
-    north::FROZEN_LAKE.replace(lake);
-    const auto ice = [](glm::vec3 p) {
+    l.frozen_lake = lake;
+    const auto ice = [&l](glm::vec3 p) {
         const bool tunnel = vehicles::in_published_tunnel(p);
-        return vehicles::ice_factor(p.x, tunnel, !tunnel && north::on_frozen_lake(p), GroundKind::Snow);
+        return vehicles::ice_factor(p.x, tunnel, !tunnel && north::on_frozen_lake(l, p), GroundKind::Snow);
     };
     EXPECT_FLOAT_EQ(ice({3550.0f, 90.0f, 0.0f}), 1.0f);
     EXPECT_FLOAT_EQ(ice({3550.0f, 90.0f, 30.0f}), 0.22f);
     north::publish_tunnels(IslandLayout{});
     EXPECT_FLOAT_EQ(ice({3550.0f, 90.0f, 0.0f}), 0.22f);
-    north::FROZEN_LAKE.replace(std::nullopt);
+    l.frozen_lake.reset();
     EXPECT_FLOAT_EQ(ice({3550.0f, 90.0f, 0.0f}), 1.0f);
 }
 
 TEST(NorthTerrain, ANarrowGridOnlyClearsTheRecords) {
-    north::FROZEN_LAKE.replace(a_lake());
     north::SKI_SLOPE.replace(north::SkiSlope{});
     IslandLayout l = narrow(2049, 8, 12.0f);
+    l.frozen_lake = a_lake();
     const std::vector<float> heights = l.heights;
     north::generate_north_terrain(l);
     north::lay_out_north(l);
     EXPECT_EQ(l.heights, heights);
-    EXPECT_FALSE(north::FROZEN_LAKE.copy());
+    EXPECT_FALSE(l.frozen_lake);
     EXPECT_FALSE(north::SKI_SLOPE.copy());
+}
+
+TEST(NorthTerrain, ALakeBelongsToItsOwnWorld) {
+    // Making a second north (as a benchmark or a test does) leaves the first one's ice alone.
+    IslandLayout first = narrow(2049, 8, 12.0f);
+    first.frozen_lake = a_lake();
+    IslandLayout second = narrow(2049, 8, 12.0f);
+    north::generate_north_terrain(second);
+    const north::FrozenLake& lake = *first.frozen_lake;
+    EXPECT_TRUE(north::on_frozen_lake(first, {lake.centre_x, lake.ice_level, lake.centre_z}));
+    EXPECT_FALSE(north::on_frozen_lake(second, {lake.centre_x, lake.ice_level, lake.centre_z}));
 }
 
 TEST(NorthTerrain, SeamBlendsOverTheFirst260Metres) {
@@ -366,12 +378,12 @@ TEST(RegionsWorld, Seed1337) {
         }
 
     // The lake: written, flat under the ice, and the ice itself waits for its plugin.
-    const std::optional<north::FrozenLake> lake = north::FROZEN_LAKE.copy();
+    const std::optional<north::FrozenLake>& lake = world.frozen_lake;
     ASSERT_TRUE(lake);
     EXPECT_FLOAT_EQ(lake->ice_level, 106.638504f);
     EXPECT_NEAR(worldgen::height_at(world, lake->centre_x, 250.0f), north::basin_floor, 0.01f);
-    EXPECT_TRUE(north::on_frozen_lake({lake->centre_x, lake->ice_level, 250.0f}));
-    EXPECT_FALSE(north::on_frozen_lake({lake->centre_x, north::basin_floor, 250.0f}));
+    EXPECT_TRUE(north::on_frozen_lake(world, {lake->centre_x, lake->ice_level, 250.0f}));
+    EXPECT_FALSE(north::on_frozen_lake(world, {lake->centre_x, north::basin_floor, 250.0f}));
 
     // The ski hill, if one qualified, announced once and inside its rules.
     const std::optional<north::SkiSlope> slope = north::SKI_SLOPE.copy();

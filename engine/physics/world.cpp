@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/log.h"
 #include "box_field.h"
@@ -98,6 +100,180 @@ float ccd_motion_threshold(const SweptCcd& ccd, float spin, float h) {
     if (spin > ccd.angular_threshold) return kAnyMove;
     return std::max(ccd.linear_threshold * h, kAnyMove);
 }
+
+// How deep a point (in the shape's frame) lies inside a shape: about the radius of the largest
+// ball round it that the shape holds; 0 or less outside it.
+btScalar room_inside(const btCollisionShape& s, const btVector3& p) {
+    switch (s.getShapeType()) {
+        case BOX_SHAPE_PROXYTYPE: {
+            const btVector3 h = static_cast<const btBoxShape&>(s).getHalfExtentsWithMargin();
+            return std::min({h.x() - std::abs(p.x()), h.y() - std::abs(p.y()), h.z() - std::abs(p.z())});
+        }
+        case SPHERE_SHAPE_PROXYTYPE: return static_cast<const btSphereShape&>(s).getRadius() - p.length();
+        case CAPSULE_SHAPE_PROXYTYPE: {
+            const auto& c = static_cast<const btCapsuleShape&>(s);
+            const int up = c.getUpAxis();
+            btVector3 off = p;
+            off[up] -= std::clamp(p[up], -c.getHalfHeight(), c.getHalfHeight());
+            return c.getRadius() - off.length();
+        }
+        case COMPOUND_SHAPE_PROXYTYPE: {
+            const auto& c = static_cast<const btCompoundShape&>(s);
+            btScalar best = -std::numeric_limits<btScalar>::max();
+            for (int i = 0; i < c.getNumChildShapes(); ++i)
+                best = std::max(best, room_inside(*c.getChildShape(i), c.getChildTransform(i).invXform(p)));
+            return best;
+        }
+        default: {
+            if (!s.isConvex()) return 0.0f;  // a mesh or a field has no inside
+            btVector3 lo, hi;
+            s.getAabb(btTransform::getIdentity(), lo, hi);
+            const btVector3 e = 0.5f * (hi - lo), d = p - 0.5f * (lo + hi);
+            return std::min({e.x() - std::abs(d.x()), e.y() - std::abs(d.y()), e.z() - std::abs(d.z())});
+        }
+    }
+}
+
+// Half the least extent of a shape's smallest convex piece.
+btScalar thinnest_part(const btCollisionShape& s) {
+    if (s.getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
+        const auto& c = static_cast<const btCompoundShape&>(s);
+        btScalar least = std::numeric_limits<btScalar>::max();
+        for (int i = 0; i < c.getNumChildShapes(); ++i) least = std::min(least, thinnest_part(*c.getChildShape(i)));
+        return least;
+    }
+    if (!s.isConvex()) return std::numeric_limits<btScalar>::max();
+    btVector3 lo, hi;
+    s.getAabb(btTransform::getIdentity(), lo, hi);
+    const btVector3 e = 0.5f * (hi - lo);
+    return std::min({e.x(), e.y(), e.z()});
+}
+
+// The ball swept along a fast body's path, centred on its centre of mass: no wider than its
+// thinnest part, and inside the body, so that it meets nothing the body's own shape would
+// not (a ball poking out under a car would stop it on the road it lands on). 0 when the
+// centre lies outside the shape: there is nothing to sweep.
+btScalar swept_sphere_radius(const btCollisionShape& shape, glm::vec3 center_of_mass) {
+    constexpr btScalar kInside = 0.9f;
+    const btScalar room = std::min(room_inside(shape, to_bt(center_of_mass)), thinnest_part(shape));
+    return room > 0.0f ? kInside * room : 0.0f;
+}
+
+// The nearest thing in the way of a swept body's ball: what the body would meet and bounce
+// off, skipping itself, sensors, what its layers let through, and what it is leaving.
+struct SweepInTheWay : btCollisionWorld::ClosestConvexResultCallback {
+    const btCollisionObject* me;
+    btDispatcher* dispatcher;
+    btScalar allowed_penetration;
+    SweepInTheWay(const btRigidBody& body, const btVector3& from, const btVector3& to, btDispatcher* d, btScalar allowed)
+        : ClosestConvexResultCallback(from, to), me(&body), dispatcher(d), allowed_penetration(allowed) {
+        m_collisionFilterGroup = body.getBroadphaseHandle()->m_collisionFilterGroup;
+        m_collisionFilterMask = body.getBroadphaseHandle()->m_collisionFilterMask;
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (other == me || !ClosestConvexResultCallback::needsCollision(proxy)) return false;
+        return dispatcher->needsCollision(me, other) && dispatcher->needsResponse(me, other);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normal_in_world) override {
+        if (r.m_hitCollisionObject == me || !r.m_hitCollisionObject->hasContactResponse()) return 1.0f;
+        const btVector3 n = normal_in_world ? r.m_hitNormalLocal
+                                            : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        // A surface it slides along or moves away from does not stop it.
+        if (n.dot(m_convexToWorld - m_convexFromWorld) >= -allowed_penetration) return 1.0f;
+        return ClosestConvexResultCallback::addSingleResult(r, normal_in_world);
+    }
+};
+
+// Bullet sweeps only bodies of one convex shape; the others (compounds, and bodies whose
+// centre of mass sits off their shape's origin, which stand in a compound for it) are swept
+// here the same way. A body's ball is swept along the straight line its centre takes in the
+// substep; what is in the way gets a contact ahead of the body, so that the solver stops it
+// there as it would on touching, and should it still be moving on, it goes only that far.
+class SweptWorld : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+    // How many awake bodies the coming substep sweeps here; none costs nothing.
+    int compounds_to_sweep = 0;
+
+protected:
+    void createPredictiveContacts(btScalar h) override {
+        btDiscreteDynamicsWorld::createPredictiveContacts(h);  // also drops the last substep's
+        if (compounds_to_sweep == 0) return;
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody& b = *m_nonStaticRigidBodies[i];
+            if (!swept_here(b) || !b.isActive() || b.isStaticOrKinematicObject()) continue;
+            btTransform next;
+            b.predictIntegratedTransform(h, next);
+            const std::optional<Sweep> hit = sweep(b, next);
+            if (!hit) continue;
+            const btVector3 travel = hit->fraction * (next.getOrigin() - b.getWorldTransform().getOrigin());
+            const btVector3 centre_at_hit = b.getWorldTransform().getOrigin() + travel;
+            btManifoldPoint ahead(btVector3(0, 0, 0), hit->object->getWorldTransform().invXform(centre_at_hit),
+                                  hit->normal, -travel.dot(hit->normal));
+            ahead.m_positionWorldOnA = b.getWorldTransform().getOrigin();
+            ahead.m_positionWorldOnB = centre_at_hit;
+            ahead.m_combinedFriction = gCalculateCombinedFrictionCallback(&b, hit->object);
+            ahead.m_combinedRestitution = 0.0f;  // it only keeps the body from passing
+            btPersistentManifold* m = m_dispatcher1->getNewManifold(&b, hit->object);
+            m->addManifoldPoint(ahead, true);
+            m_predictiveManifolds.push_back(m);
+        }
+    }
+
+    void integrateTransforms(btScalar h) override {
+        if (compounds_to_sweep == 0 || m_nonStaticRigidBodies.size() == 0) {
+            btDiscreteDynamicsWorld::integrateTransforms(h);
+            return;
+        }
+        rest_.clear();
+        mine_.clear();
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* b = m_nonStaticRigidBodies[i];
+            (swept_here(*b) ? mine_ : rest_).push_back(b);
+        }
+        if (!rest_.empty()) integrateTransformsInternal(rest_.data(), int(rest_.size()), h);
+        for (btRigidBody* b : mine_) integrate_swept(*b, h);
+    }
+
+private:
+    struct Sweep {
+        btScalar fraction;
+        btVector3 normal;  // out of what is in the way
+        btCollisionObject* object;
+    };
+
+    static bool swept_here(const btRigidBody& b) {
+        return b.getCcdMotionThreshold() > 0.0f && b.getCcdSweptSphereRadius() > 0.0f &&
+               !b.getCollisionShape()->isConvex();
+    }
+
+    // What is in the way of the body's ball on its way to `next`, when it moves far enough to sweep.
+    std::optional<Sweep> sweep(const btRigidBody& b, const btTransform& next) {
+        const btTransform& now = b.getWorldTransform();
+        const btScalar moved = (next.getOrigin() - now.getOrigin()).length2();
+        if (!getDispatchInfo().m_useContinuous || !(moved > b.getCcdSquareMotionThreshold())) return std::nullopt;
+        btSphereShape ball(b.getCcdSweptSphereRadius());
+        SweepInTheWay way(b, now.getOrigin(), next.getOrigin(), getDispatcher(), getDispatchInfo().m_allowedCcdPenetration);
+        // Only the centre's path is swept, not the turning.
+        convexSweepTest(&ball, now, btTransform(now.getBasis(), next.getOrigin()), way);
+        if (!way.hasHit() || !(way.m_closestHitFraction < 1.0f)) return std::nullopt;
+        return Sweep{way.m_closestHitFraction, way.m_hitNormalWorld.normalized(),
+                     const_cast<btCollisionObject*>(way.m_hitCollisionObject)};
+    }
+
+    void integrate_swept(btRigidBody& b, btScalar h) {
+        b.setHitFraction(1.0f);
+        if (!b.isActive() || b.isStaticOrKinematicObject()) return;
+        btTransform next;
+        b.predictIntegratedTransform(h, next);
+        if (const std::optional<Sweep> hit = sweep(b, next)) b.predictIntegratedTransform(h * hit->fraction, next);
+        b.proceedToTransform(next);
+    }
+
+    std::vector<btRigidBody*> rest_, mine_;  // kept for their room
+};
 
 Body* body_of(const btCollisionObject* o) { return o ? static_cast<Body*>(o->getUserPointer()) : nullptr; }
 
@@ -487,7 +663,7 @@ struct PhysicsWorld::Impl {
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    SweptWorld world{&dispatcher, &broadphase, &solver, &config};
     glm::vec3 gravity{0.0f, -9.81f, 0.0f};
     physics_detail::BoxShapeCache box_shapes;
 
@@ -622,10 +798,7 @@ struct PhysicsWorld::Impl {
             b.rb->setCcdSweptSphereRadius(0.0f);
             return;
         }
-        btVector3 lo, hi;
-        b.shape.root->getAabb(btTransform::getIdentity(), lo, hi);
-        const btVector3 size = hi - lo;
-        b.rb->setCcdSweptSphereRadius(0.45f * std::min({size.x(), size.y(), size.z()}));
+        b.rb->setCcdSweptSphereRadius(swept_sphere_radius(*b.shape.root, b.mass.center_of_mass));
     }
 
     void refresh_joint(Joint& j) {
@@ -1307,6 +1480,7 @@ void PhysicsWorld::step(float dt, int substeps) {
     w.begin_contacts();
     for (int s = 0; s < n; ++s) {
         bool moving = false;
+        int compounds_to_sweep = 0;
         for (auto& slot : w.bodies) {
             Body* b = slot.get();
             if (!b || !b->alive || !b->in_world) continue;
@@ -1327,7 +1501,10 @@ void PhysicsWorld::step(float dt, int substeps) {
                 continue;
             }
             moving = true;
-            if (b->ccd) rb.setCcdMotionThreshold(ccd_motion_threshold(*b->ccd, rb.getAngularVelocity().length(), h));
+            if (b->ccd) {
+                rb.setCcdMotionThreshold(ccd_motion_threshold(*b->ccd, rb.getAngularVelocity().length(), h));
+                if (!rb.getCollisionShape()->isConvex()) ++compounds_to_sweep;
+            }
             // Bullet scales impulses by the lock factors but integrates whatever velocity the
             // body already has: a body given a spin and then locked would go on turning.
             if (b->locked.bits != 0) {
@@ -1347,6 +1524,7 @@ void PhysicsWorld::step(float dt, int substeps) {
                 rb.setAngularVelocity(rb.getAngularVelocity() / (1.0f + h * b->angular_damping));
             remember_motion(*b);
         }
+        w.world.compounds_to_sweep = compounds_to_sweep;
         w.world.stepSimulation(h, 0, h);
         // With nothing awake nothing could wake either: every pair is as it was.
         if (moving || s + 1 == n) w.gather_contacts(s, n);

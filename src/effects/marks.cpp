@@ -224,7 +224,7 @@ void wheel_ground_fx(const vehicles::Vehicle& vehicle, glm::vec3 velocity, const
         const WheelState& w = vehicle.wheels[i];
         const glm::vec3 c = w.contact_point;
         bool snowy = false;
-        if (on_ground(w) && c.x >= kTracksFrom && c.x <= 5120.0f && !north::on_frozen_lake(c)) {
+        if (on_ground(w) && c.x >= kTracksFrom && c.x <= 5120.0f && !north::on_frozen_lake(ground, c)) {
             const auto kind = worldgen::ground_kind_at(ground, c.x, c.z);
             snowy = kind == worldgen::GroundKind::Snow || kind == worldgen::GroundKind::Road ||
                     kind == worldgen::GroundKind::TownPaint;

@@ -1,6 +1,7 @@
 #pragma once
 // The heads-up display: its shared state, the notice reader, and the builders of the
 // HUD's node tree with every marker its update systems find it by.
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -271,6 +272,8 @@ struct WoodsMapImage {
 // The 2048 m square of ground from world x `x0` as seen from above: hill-shaded, coloured
 // by ground kind, with the woods' trees or the north's lake, and its roads on top.
 eng::Image paint_region_map(const worldgen::IslandLayout& layout, float x0);
+// The island's, the mainland's, the north's and the woods' pictures, painted together.
+std::array<eng::Image, 4> paint_region_maps(const worldgen::IslandLayout& layout);
 // Paints all four when play starts; the HUD's set-up needs them.
 void build_region_maps(eng::Commands commands, std::optional<eng::Res<worldgen::IslandLayout>> layout,
                        eng::ResMut<eng::Assets<eng::Image>> images);

@@ -1,6 +1,7 @@
 // The four region pictures the minimap and the map show: hill-shaded ground coloured by
 // kind, the woods' tree pattern, the north's frozen lake, and the roads drawn on top.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <span>
@@ -10,6 +11,7 @@
 #include "engine/kind.h"
 #include "engine/numeric.h"
 #include "hud/hud.h"
+#include "worldgen/north.h"
 #include "worldgen/queries.h"
 
 namespace hud {
@@ -61,6 +63,8 @@ constexpr Rgb kNorthRock{0.50f, 0.53f, 0.60f};
 constexpr Rgb kNorthRoad{0.36f, 0.38f, 0.44f};
 constexpr Rgb kNorthPaint{0.78f, 0.74f, 0.72f};
 constexpr Rgb kSnow{0.93f, 0.95f, 0.99f};
+constexpr Rgb kNorthForest{0.30f, 0.47f, 0.38f};
+constexpr float kForestCover = 0.28f;  // cover above this shows as the forest under it
 
 constexpr Rgb kWoodsRock{0.62f, 0.62f, 0.60f};
 constexpr Rgb kWoodsRoad{0.93f, 0.93f, 0.90f};
@@ -80,7 +84,10 @@ struct Painter {
     Region region;
     const Palette* kinds;
     glm::vec2 lake{0.0f};
+    std::optional<worldgen::SnowCover> cover;  // in the north, when the world has one
     std::optional<worldgen::WoodsArea> woods;
+    bool whole_grid = false;                // a height for every cell
+    std::vector<std::size_t> kind_columns;  // each pixel column's ground-kind cell
 };
 
 Rgb water(float height) {
@@ -102,15 +109,65 @@ bool tree_pixel(std::uint32_t column, std::uint32_t row) {
     return m >= 1 && m <= 7 && 2 * std::abs(c - 4) < m;
 }
 
-Rgb ground_colour(const Painter& p, std::uint32_t column, std::uint32_t row) {
-    const float x = p.x0 + (float(column) + 0.5f) * kMetresPerPixel;
-    const float z = (float(row) + 0.5f) * kMetresPerPixel + kSouthEdge;
+// The heights a row of pixels is shaded from. Every sample falls on a grid node 2 m from
+// its pixel's centre, so neighbours share them: the row's line every 2 m (pixel centres
+// and the edges between them) and the lines 2 m either side, at the centres, of which
+// the lower one is the next row's upper one.
+struct RowHeights {
+    std::vector<float> line = std::vector<float>(2 * kSide + 1);
+    std::vector<float> above = std::vector<float>(kSide);
+    std::vector<float> below = std::vector<float>(kSide);
+};
+
+float pixel_x(const Painter& p, std::uint32_t column) { return p.x0 + (float(column) + 0.5f) * kMetresPerPixel; }
+float pixel_z(std::uint32_t row) { return (float(row) + 0.5f) * kMetresPerPixel + kSouthEdge; }
+
+// Heights along z from x = `first_x`, `step` apart. On a node of the grid the ground is
+// the node's own height, read straight from the grid; height_at answers the rest (the last
+// column and row, which it pulls in a little, and whatever lies off the grid).
+// Every x and z asked for here is a whole even number of metres, so `first_x`, `step` and
+// `z` land on nodes 2 m apart.
+void fill_line(const Painter& p, float z, float first_x, float step, std::vector<float>& out) {
     const worldgen::IslandLayout& layout = p.layout;
-    const float h = worldgen::height_at(layout, x, z);
-    const float a = worldgen::height_at(layout, x - kSlopeStep, z) - worldgen::height_at(layout, x + kSlopeStep, z);
-    const float b = worldgen::height_at(layout, x, z - kSlopeStep) - worldgen::height_at(layout, x, z + kSlopeStep);
+    const auto node = [](float v) { return std::int64_t(v + 1024.0f) / 2; };
+    const std::int64_t row = node(z);
+    const std::int64_t first = node(first_x);
+    const std::int64_t stride = std::int64_t(step) / 2;
+    const auto last = std::int64_t(layout.grid_width) - 1;
+    const bool on_nodes = p.whole_grid && row >= 0 && row < std::int64_t(layout.grid_rows) - 1;
+    const float* nodes = on_nodes ? &layout.heights[std::size_t(row) * layout.grid_width] : nullptr;
+    for (std::size_t k = 0; k < out.size(); ++k) {
+        const std::int64_t c = first + std::int64_t(k) * stride;
+        out[k] = nodes && c >= 0 && c < last ? nodes[c]
+                                             : worldgen::height_at(layout, first_x + float(k) * step, z);
+    }
+}
+
+// `first` tells whether the upper line still has to be read (the band's first row).
+void read_row(const Painter& p, std::uint32_t row, bool first, RowHeights& heights) {
+    const float z = pixel_z(row);
+    const float centre = pixel_x(p, 0);
+    if (first) fill_line(p, z - kSlopeStep, centre, kMetresPerPixel, heights.above);
+    else std::swap(heights.above, heights.below);
+    fill_line(p, z + kSlopeStep, centre, kMetresPerPixel, heights.below);
+    fill_line(p, z, p.x0, kSlopeStep, heights.line);
+}
+
+// ground_kind_at of every pixel of a row, from cells worked out once.
+worldgen::GroundKind kind_of(const Painter& p, std::size_t row_cells, std::uint32_t column) {
+    const std::size_t i = row_cells + p.kind_columns[column];
+    return i < p.layout.ground_kinds.size() ? p.layout.ground_kinds[i] : worldgen::GroundKind::Grass;
+}
+
+Rgb ground_colour(const Painter& p, std::uint32_t column, std::uint32_t row, const RowHeights& heights,
+                  worldgen::GroundKind ground) {
+    const float x = pixel_x(p, column);
+    const float z = pixel_z(row);
+    const float h = heights.line[2 * column + 1];
+    const float a = heights.line[2 * column] - heights.line[2 * column + 2];
+    const float b = heights.above[column] - heights.below[column];
     const float e = glm::dot(glm::normalize(glm::vec3(a, 4.0f, b)), kLight);
-    const std::uint8_t kind = eng::code_of(worldgen::ground_kind_at(layout, x, z));
+    const std::uint8_t kind = eng::code_of(ground);
 
     if (p.region == Region::North) {
         const float s = std::clamp(0.25f * e + 0.8f, 0.62f, 1.08f);
@@ -119,6 +176,7 @@ Rgb ground_colour(const Painter& p, std::uint32_t column, std::uint32_t row) {
         else if (kind == 2) c = kNorthRock;
         else if (kind == 4) c = kNorthRoad;
         else if (kind == 5) c = kNorthPaint;
+        else if (p.cover && p.cover->at(x, z, ground, h) > kForestCover) c = kNorthForest;
         return c * s;
     }
     const float s = std::clamp(0.45f * e + 0.55f, 0.3f, 1.2f);
@@ -204,48 +262,99 @@ void paint_roads(const Painter& p, std::span<const worldgen::Road* const> roads,
 
 std::uint8_t channel_byte(float c) { return eng::saturating_cast<std::uint8_t>(std::clamp(c, 0.0f, 1.0f) * 255.0f); }
 
+// One picture being painted: what it shows, its roads, its pixels.
+struct Picture {
+    Painter painter;
+    std::vector<const worldgen::Road*> roads;
+    Canvas canvas;
+    eng::Image image;
+};
+
+Picture start_picture(const worldgen::IslandLayout& layout, float x0) {
+    Painter p{layout, x0, region_at(x0), &kIslandKinds, {}, {}, {}, false, {}};
+    if (p.region == Region::Mainland) p.kinds = &kMainlandKinds;
+    if (p.region == Region::North) {
+        p.lake = worldgen::frozen_lake_centre(layout.seed);
+        if (layout.grid_width > north::first_column) p.cover.emplace(north::north_noise_seed(layout.seed));
+    }
+    if (p.region == Region::Woods) p.woods = layout.woods_area;
+    p.whole_grid = layout.grid_width >= 2 && layout.grid_rows >= 2 &&
+                   layout.heights.size() >= layout.grid_width * layout.grid_rows;
+    p.kind_columns.resize(kSide);
+    for (std::uint32_t column = 0; column < kSide; ++column)
+        p.kind_columns[column] = worldgen::nearest_cell(pixel_x(p, column), layout.grid_width);
+    std::vector<const worldgen::Road*> roads = roads_in_region(p);
+    const std::size_t pixels = std::size_t(kSide) * kSide;
+    Picture picture{std::move(p), std::move(roads),
+                    Canvas{std::vector<Rgb>(pixels), std::vector<std::uint8_t>(pixels, kGroundAlpha)}, {}};
+    picture.image.width = picture.image.height = kSide;
+    picture.image.format = eng::ImageFormat::Rgba8UnormSrgb;
+    picture.image.data.resize(pixels * 4);
+    return picture;
+}
+
+// Every pixel stands on its own, so a band of rows is painted start to finish, roads and
+// all, by whichever worker takes it.
+constexpr std::uint32_t kBandRows = 16;
+constexpr std::uint32_t kBands = kSide / kBandRows;
+
+void paint_band(Picture& picture, std::uint32_t band) {
+    const Rows rows{band * kBandRows, (band + 1) * kBandRows};
+    Canvas& canvas = picture.canvas;
+    RowHeights heights;
+    for (std::uint32_t row = rows.first; row < rows.end; ++row) {
+        const Painter& p = picture.painter;
+        read_row(p, row, row == rows.first, heights);
+        const std::size_t row_cells = worldgen::nearest_cell(pixel_z(row), p.layout.grid_rows) * p.layout.grid_width;
+        for (std::uint32_t column = 0; column < kSide; ++column)
+            canvas.colour[std::size_t(row) * kSide + column] =
+                ground_colour(p, column, row, heights, kind_of(p, row_cells, column));
+    }
+    paint_roads(picture.painter, picture.roads, canvas, rows);
+    for (std::size_t k = std::size_t(rows.first) * kSide; k < std::size_t(rows.end) * kSide; ++k) {
+        std::uint8_t* out = &picture.image.data[k * 4];
+        out[0] = channel_byte(canvas.colour[k].r);
+        out[1] = channel_byte(canvas.colour[k].g);
+        out[2] = channel_byte(canvas.colour[k].b);
+        out[3] = canvas.alpha[k];
+    }
+}
+
+// The bands of all the pictures as one job, so that no worker idles between pictures.
+void paint_pictures(std::span<Picture> pictures) {
+    eng::for_each_pooled("region maps", pictures.size() * kBands, [&](std::size_t k) {
+        paint_band(pictures[k / kBands], std::uint32_t(k % kBands));
+    });
+}
+
+constexpr std::array<float, 4> kRegionStarts{-1024.0f, 1024.0f, 3072.0f, 5120.0f};
+
 }  // namespace
 
 eng::Image paint_region_map(const worldgen::IslandLayout& layout, float x0) {
-    Painter p{layout, x0, region_at(x0), &kIslandKinds, {}, {}};
-    if (p.region == Region::Mainland) p.kinds = &kMainlandKinds;
-    if (p.region == Region::North) p.lake = worldgen::frozen_lake_centre(layout.seed);
-    if (p.region == Region::Woods) p.woods = layout.woods_area;
+    Picture picture = start_picture(layout, x0);
+    paint_pictures({&picture, 1});
+    return std::move(picture.image);
+}
 
-    const std::vector<const worldgen::Road*> roads = roads_in_region(p);
-    Canvas canvas{std::vector<Rgb>(std::size_t(kSide) * kSide), std::vector<std::uint8_t>(std::size_t(kSide) * kSide,
-                                                                                        kGroundAlpha)};
-    eng::Image image;
-    image.width = image.height = kSide;
-    image.format = eng::ImageFormat::Rgba8UnormSrgb;
-    image.data.resize(std::size_t(kSide) * kSide * 4);
-    // Every pixel stands on its own, so each worker paints its rows start to finish.
-    const std::size_t per_chunk = eng::rows_per_chunk(kSide, eng::machine_worker_count());
-    eng::for_each_chunk("region map", kSide, per_chunk, [&](std::size_t first, std::size_t count) {
-        const Rows rows{std::uint32_t(first), std::uint32_t(first + count)};
-        for (std::uint32_t row = rows.first; row < rows.end; ++row)
-            for (std::uint32_t column = 0; column < kSide; ++column)
-                canvas.colour[std::size_t(row) * kSide + column] = ground_colour(p, column, row);
-        paint_roads(p, roads, canvas, rows);
-        for (std::size_t k = first * kSide; k < (first + count) * kSide; ++k) {
-            std::uint8_t* out = &image.data[k * 4];
-            out[0] = channel_byte(canvas.colour[k].r);
-            out[1] = channel_byte(canvas.colour[k].g);
-            out[2] = channel_byte(canvas.colour[k].b);
-            out[3] = canvas.alpha[k];
-        }
-    });
-    return image;
+std::array<eng::Image, 4> paint_region_maps(const worldgen::IslandLayout& layout) {
+    std::vector<Picture> pictures;
+    pictures.reserve(kRegionStarts.size());
+    for (const float x0 : kRegionStarts) pictures.push_back(start_picture(layout, x0));
+    paint_pictures(pictures);
+    std::array<eng::Image, 4> images;
+    for (std::size_t i = 0; i < images.size(); ++i) images[i] = std::move(pictures[i].image);
+    return images;
 }
 
 void build_region_maps(eng::Commands commands, std::optional<eng::Res<worldgen::IslandLayout>> layout,
                        eng::ResMut<eng::Assets<eng::Image>> images) {
     if (!layout) return;
-    const auto paint = [&](float x0) { return images->add(paint_region_map(**layout, x0)); };
-    commands.insert_resource(IslandMapImage{paint(-1024.0f)});
-    commands.insert_resource(MainlandMapImage{paint(1024.0f)});
-    commands.insert_resource(NorthMapImage{paint(3072.0f)});
-    commands.insert_resource(WoodsMapImage{paint(5120.0f)});
+    std::array<eng::Image, 4> pictures = paint_region_maps(**layout);
+    commands.insert_resource(IslandMapImage{images->add(std::move(pictures[0]))});
+    commands.insert_resource(MainlandMapImage{images->add(std::move(pictures[1]))});
+    commands.insert_resource(NorthMapImage{images->add(std::move(pictures[2]))});
+    commands.insert_resource(WoodsMapImage{images->add(std::move(pictures[3]))});
 }
 
 }  // namespace hud

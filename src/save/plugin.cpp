@@ -9,6 +9,7 @@
 #include "menu/save_request.h"
 #include "player_state/player_state.h"
 #include "save/save.h"
+#include "settings_values/settings_values.h"
 #include "voxel/voxel.h"
 #include "worldgen/worldgen.h"
 
@@ -116,17 +117,21 @@ void save_on_close(eng::MessageReader<eng::WindowCloseRequested> closes,
     save_now({**world, **stats, **clock, **player, **edits, transforms, voxel_edits(structures)});
 }
 
-std::string_view welcome_text(bool towns_rebuilt) {
+// The island that keeps what was broken forever is not working on it.
+std::string_view welcome_text(bool towns_rebuilt, std::uint8_t island_memory) {
     if (towns_rebuilt)
         return "Welcome back. The towns were rebuilt while you were away. (And redecorated: some of them have a "
                "whole new culture.)";
-    return "Welcome back. Everything you broke is still broken. (The island's working on it.)";
+    if (island_memory != settings::kIslandMemoryForever)
+        return "Welcome back. Everything you broke is still broken. (The island's working on it.)";
+    return "Welcome back. Everything you broke is still broken.";
 }
 
 void welcome_back(std::optional<eng::ResMut<LoadedSave>> loaded, eng::Res<worldgen::IslandLayout> world,
                   eng::Res<player::PlayerState> player,
                   eng::Query<eng::Mut<eng::Position>, eng::Mut<eng::Transform>> bodies,
-                  eng::MessageWriter<items::PlaceItem> place, eng::MessageWriter<common::Notify> notices) {
+                  eng::MessageWriter<items::PlaceItem> place, eng::MessageWriter<common::Notify> notices,
+                  std::optional<eng::Res<settings::Settings>> chosen) {
     if (!loaded || (*loaded)->welcomed) return;
     if (!player->body) return;
     (*loaded)->welcomed = true;
@@ -150,7 +155,8 @@ void welcome_back(std::optional<eng::ResMut<LoadedSave>> loaded, eng::Res<worldg
         const auto kind = static_cast<std::uint8_t>(item.kind <= kLastItemKind ? item.kind : 0);
         place.write(items::PlaceItem{item.position, item.extra, kind, false, true});
     }
-    notices.write(common::Notify{std::string(welcome_text((*loaded)->towns_rebuilt)), kWelcomeNotice});
+    const std::uint8_t memory = chosen ? (*chosen)->island_memory : settings::Settings{}.island_memory;
+    notices.write(common::Notify{std::string(welcome_text((*loaded)->towns_rebuilt, memory)), kWelcomeNotice});
 }
 
 }  // namespace

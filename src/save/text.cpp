@@ -94,6 +94,36 @@ bool float_syntax(std::string_view t) {
     return i == t.size();
 }
 
+// Whether a number the type cannot hold lies below its range rather than above: the
+// power of ten of its first significant digit is negative. Read from the digits, since
+// 0.000...1 is as tiny as 1e-400 without saying so in an exponent. `t` has no sign.
+bool below_range(std::string_view t) {
+    std::size_t i = 0;
+    while (i < t.size() && t[i] == '0') ++i;
+    std::int64_t lead = 0;  // the power of ten of the first significant digit
+    std::size_t whole = 0;
+    while (i < t.size() && is_digit(t[i])) ++i, ++whole;
+    if (whole > 0) {
+        lead = static_cast<std::int64_t>(whole) - 1;
+    } else if (i < t.size() && t[i] == '.') {
+        ++i;
+        while (i < t.size() && t[i] == '0') ++i, --lead;
+        --lead;
+    }
+    while (i < t.size() && t[i] != 'e' && t[i] != 'E') ++i;
+    std::int64_t exponent = 0;
+    if (i < t.size()) {
+        ++i;
+        const bool down = i < t.size() && t[i] == '-';
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+        // Any exponent this long is out of range whatever the digits before it say.
+        constexpr std::int64_t kFar = std::int64_t(1) << 40;
+        for (; i < t.size() && exponent < kFar; ++i) exponent = exponent * 10 + (t[i] - '0');
+        if (down) exponent = -exponent;
+    }
+    return lead + exponent < 0;
+}
+
 template <typename F>
 std::optional<F> read_float(std::string_view t) {
     if (!float_syntax(t)) return std::nullopt;
@@ -104,10 +134,8 @@ std::optional<F> read_float(std::string_view t) {
     const auto r = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::general);
     if (r.ec == std::errc::result_out_of_range) {
         // Too far from zero for the type either way: past its largest value or below its
-        // smallest; the exponent's sign tells which.
-        const std::size_t e = t.find_first_of("eE");
-        const bool tiny = e != std::string_view::npos && e + 1 < t.size() && t[e + 1] == '-';
-        v = tiny ? F(0) : std::numeric_limits<F>::infinity();
+        // smallest.
+        v = below_range(t) ? F(0) : std::numeric_limits<F>::infinity();
     } else if (r.ec != std::errc() || r.ptr != t.data() + t.size()) {
         return std::nullopt;
     }

@@ -1,8 +1,10 @@
 #include "vehicle_toys/vehicle_toys.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,9 +43,6 @@ constexpr float kJetSpeed = 22.0f;  // m/s of the spray particles
 constexpr float kSoundEvery = 0.35f;
 constexpr float kJetPush = 14.0f;  // m/s² on a loose body in the jet
 constexpr float kKnockOverSecs = 2.0f;
-// The jet is traced along its drops' fall in this many straight pieces: aimed straight it
-// would pass over the head of everyone standing on the street.
-constexpr int kJetPieces = 6;
 constexpr glm::vec3 kGravity{0.0f, -9.81f, 0.0f};
 
 constexpr float kHornReachSquared = 45.0f * 45.0f;
@@ -72,6 +71,19 @@ constexpr std::array<std::string_view, 8> kCustomerLines{
 glm::vec3 jet_point(const WaterJet& jet, float metres) {
     const float t = metres / kJetSpeed;
     return jet.origin + metres * jet.direction + 0.5f * t * t * kGravity;
+}
+
+float distance_to_jet(const WaterJet& jet, glm::vec3 p) {
+    const std::span<const glm::vec3> points = jet.points();
+    if (!jet.active || points.empty()) return std::numeric_limits<float>::infinity();
+    float nearest = glm::distance(p, points.front());
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const glm::vec3 a = points[i - 1], piece = points[i] - a;
+        const float length2 = glm::dot(piece, piece);
+        const float t = length2 > 0.0f ? std::clamp(glm::dot(p - a, piece) / length2, 0.0f, 1.0f) : 0.0f;
+        nearest = std::min(nearest, glm::distance(p, a + t * piece));
+    }
+    return nearest;
 }
 
 namespace {
@@ -131,7 +143,10 @@ void spray_water(eng::Res<eng::Time> time, std::optional<eng::Res<player::Player
                  eng::Query<const characters::Character&> people, Bodies bodies, eng::Commands commands,
                  eng::MessageWriter<common::SpawnFx> effects, eng::MessageWriter<common::PlaySfx> sounds,
                  eng::Local<Spray> spray) {
-    if (jet->active) jet->active = false;
+    if (jet->active || jet->path_points != 0) {
+        jet->active = false;
+        jet->path_points = 0;
+    }
     const std::optional<eng::Entity> truck = player ? (*player)->vehicle : std::nullopt;
     if (!truck) return;
     const auto found = trucks.get(*truck);
@@ -142,7 +157,15 @@ void spray_water(eng::Res<eng::Time> time, std::optional<eng::Res<player::Player
     const glm::vec3 y(at.m[1]), z(at.m[2]);
     const glm::vec3 nozzle = at.translation() + kNozzleUp * y + (kNozzleBack - vehicle.half_extents.z) * z;
     const glm::vec3 d = glm::normalize(-z / glm::length(z) + glm::vec3(0.0f, kJetTilt, 0.0f));
-    *jet = WaterJet{nozzle, d, true};
+    // Aimed straight it would pass over the head of everyone standing on the street: the
+    // water falls, and what it hits and what it wets are found along that fall.
+    jet->origin = nozzle;
+    jet->direction = d;
+    jet->active = true;
+    jet->path[0] = nozzle;
+    for (int i = 1; i <= kJetPieces; ++i)
+        jet->path[std::size_t(i)] = jet_point(*jet, kJetReach * static_cast<float>(i) / kJetPieces);
+    jet->path_points = kJetPieces + 1;
 
     glm::vec3 moving(0.0f);
     if (const auto own = bodies.get(*truck)) moving = std::get<1>(*own)->value;
@@ -154,18 +177,20 @@ void spray_water(eng::Res<eng::Time> time, std::optional<eng::Res<player::Player
         sounds.write(common::PlaySfx{nozzle + 6.0f * d, 0.6f, 1.6f, common::Sfx::Splash});
     }
 
+    // The path stops where the water hits something.
     spray->rays.excluded.assign(1, *truck);
-    glm::vec3 from = nozzle;
-    for (int i = 1; i <= kJetPieces; ++i) {
-        const glm::vec3 to = jet_point(*jet, kJetReach * static_cast<float>(i) / kJetPieces);
-        const glm::vec3 piece = to - from;
+    for (std::size_t i = 1; i < jet->path_points; ++i) {
+        const glm::vec3 from = jet->path[i - 1];
+        const glm::vec3 piece = jet->path[i] - from;
         const float length = glm::length(piece);
         const glm::vec3 along = piece / length;
         if (const std::optional<eng::RayHit> hit = physics->raycast(from, along, length, spray->rays, true)) {
-            douse(*hit, from + hit->distance * along, along, dt, people, bodies, commands, effects);
+            const glm::vec3 wet = from + hit->distance * along;
+            jet->path[i] = wet;
+            jet->path_points = static_cast<std::uint8_t>(i + 1);
+            douse(*hit, wet, along, dt, people, bodies, commands, effects);
             return;
         }
-        from = to;
     }
 }
 

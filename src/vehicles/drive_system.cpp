@@ -63,8 +63,8 @@ struct WheelsOut {
 };
 
 WheelsOut drive_wheels(Vehicle& veh, const VehicleInput& in, const Frame& fr, const Pedals& p, float output,
-                       float top_speed, worldgen::GroundKind ground, float wetness, const eng::PhysicsWorld& pw,
-                       const eng::QueryFilter& filter, Push& push) {
+                       float top_speed, worldgen::GroundKind ground, const worldgen::IslandLayout* layout,
+                       float wetness, const eng::PhysicsWorld& pw, const eng::QueryFilter& filter, Push& push) {
     const Handling& h = veh.handling;
     const float s = veh.forward_speed;
     const float dt = fr.dt;
@@ -132,7 +132,8 @@ WheelsOut drive_wheels(Vehicle& veh, const VehicleInput& in, const Frame& fr, co
             grip.grip = h.grip;
             if (in_north_band(contact.x)) {
                 const bool tunnel = in_published_tunnel(contact);
-                grip.ice = ice_factor(contact.x, tunnel, !tunnel && north::on_frozen_lake(contact), ground);
+                const bool on_ice = !tunnel && layout && north::on_frozen_lake(*layout, contact);
+                grip.ice = ice_factor(contact.x, tunnel, on_ice, ground);
             }
             grip.burst = wh.tyre_burst;
             const float budget = grip_budget(grip);
@@ -340,7 +341,8 @@ void drive_one(eng::Entity e, Vehicle& veh, const VehicleInput& in, Frame fr, co
         layout ? worldgen::ground_kind_at(**layout, fr.pos.x, fr.pos.z) : worldgen::GroundKind::Road;
     Push push;
     push.centre = fr.pos + fr.rot * props.center_of_mass;
-    const WheelsOut wheels = drive_wheels(veh, in, fr, p, power.output, power.top, ground, wetness, pw, filter, push);
+    const WheelsOut wheels = drive_wheels(veh, in, fr, p, power.output, power.top, ground,
+                                          layout ? &**layout : nullptr, wetness, pw, filter, push);
     glm::vec3 spin{0.0f};  // angular acceleration, no inertia
 
     // The body.

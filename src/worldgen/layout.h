@@ -166,6 +166,15 @@ struct WoodsArea {
     float level = 0.0f;
 };
 
+// The north's frozen lake, an ellipse of ice; drivers and wheels ask whether they are on it.
+struct FrozenLake {
+    float centre_x = 0.0f;
+    float centre_z = 250.0f;
+    float half_length = 170.0f;  // along z
+    float half_width = 62.0f;    // along x
+    float ice_level = 104.8385f + 1.8f;
+};
+
 struct IslandLayout {
     std::vector<float> heights;
     std::vector<GroundKind> ground_kinds;
@@ -179,6 +188,7 @@ struct IslandLayout {
     std::vector<RoundPlace> round_places;
     std::vector<std::uint8_t> occupancy;  // empty until the occupancy pass has run
     std::optional<WoodsArea> woods_area;
+    std::optional<FrozenLake> frozen_lake;  // none until the north is laid out
     std::set<std::pair<std::uint64_t, std::uint64_t>> marked_segments;  // (road, segment)
     std::uint64_t seed = 0;
     std::size_t grid_width = island_cells;

@@ -91,7 +91,8 @@ worldgen::Router region_router(const CoarseGrid& grid, const std::vector<AvoidCi
 
 // --- road building -------------------------------------------------------------------
 
-// The first `count` points (at least 1) resampled every 6 m of arc, ending on the last.
+// The first `count` points (at least 1) resampled every 6 m of arc, ending on the last;
+// nothing for an empty route.
 Route resample_path(const Route& points, std::size_t count);
 // Appends the points i = first..last of a street S-E cut into `segments`, 2 cm above `height`.
 void street_points(std::vector<glm::vec3>& out, glm::vec2 start, glm::vec2 end, std::uint64_t segments,

@@ -41,8 +41,9 @@ std::vector<float> window_means(std::vector<float> values, std::size_t half, int
 }  // namespace
 
 Route resample_path(const Route& points, std::size_t count) {
-    count = std::clamp<std::size_t>(count, 1, points.size());
+    // Before the clamp: with no points its bounds would cross.
     if (points.empty()) return {};
+    count = std::clamp<std::size_t>(count, 1, points.size());
     return worldgen::resample_path({points.begin(), points.begin() + static_cast<std::ptrdiff_t>(count)});
 }
 

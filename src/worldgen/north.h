@@ -1,8 +1,8 @@
 #pragma once
 // The snowy north east of the mainland: its terrain on scoped threads, the
 // layout step that bores the tunnel, places the villages and carves the ski
-// hill, and the process-wide records the rest of the game asks about the lake,
-// the slope and the tunnels.
+// hill, the lake's test, and the process-wide records the rest of the game asks
+// about the slope and the tunnels.
 #include "worldgen/generator.h"
 #include "worldgen/geometry.h"
 #include "worldgen/layout.h"
@@ -45,13 +45,7 @@ private:
     T value_{};
 };
 
-struct FrozenLake {
-    float centre_x = 0.0f;
-    float centre_z = 250.0f;
-    float half_length = 170.0f;  // along z
-    float half_width = 62.0f;    // along x
-    float ice_level = 104.8385f + 1.8f;
-};
+using FrozenLake = worldgen::FrozenLake;
 
 // The ski hill's fall line; all three share one z, the middle 0.45 of the run down.
 struct SkiSlope {
@@ -60,15 +54,14 @@ struct SkiSlope {
     glm::vec3 bottom{0.0f};
 };
 
-extern SharedRecord<std::optional<FrozenLake>> FROZEN_LAKE;
 extern SharedRecord<std::optional<SkiSlope>> SKI_SLOPE;
 extern SharedRecord<std::vector<worldgen::Tunnel>> TUNNEL_REGISTRY;
 
 // Replaces the registry with the layout's tunnels, in order.
 void publish_tunnels(const worldgen::IslandLayout& layout);
-// Inside the lake's ellipse (scaled by 1.25 in area) and from 0.4 m below the
-// ice to under 0.5 m above it.
-bool on_frozen_lake(glm::vec3 point);
+// Inside the layout's lake's ellipse (scaled by 1.25 in area) and from 0.4 m below
+// the ice to under 0.5 m above it; never while the layout has no lake.
+bool on_frozen_lake(const worldgen::IslandLayout& layout, glm::vec3 point);
 bool lake_holds(const FrozenLake& lake, glm::vec3 point);
 // Within 17 m of the fall line, which runs on 25 m past the bottom.
 bool on_ski_slope(float x, float z);
@@ -118,7 +111,7 @@ worldgen::GroundKind north_kind(const worldgen::IslandLayout& layout, std::size_
 // it from the processors).
 void paint_north_kinds(worldgen::IslandLayout& layout, std::size_t rows_per_chunk = 0);
 
-// Clears the lake and the slope, then shapes and paints the north's columns.
+// Clears the layout's lake and the slope, then shapes and paints the north's columns.
 void generate_north_terrain(worldgen::IslandLayout& layout, const worldgen::GenOptions& options = {});
 
 // The colour of a north terrain vertex (linear, alpha 1); none for the runway.

@@ -161,7 +161,7 @@ void write_lake(NorthBuild& b) {
     FrozenLake lake;
     lake.centre_x = b.lake.x;
     lake.centre_z = lake_z;
-    FROZEN_LAKE.replace(lake);
+    b.layout.frozen_lake = lake;
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ std::optional<Run> find_run(const worldgen::IslandLayout& layout, std::uint32_t 
             anchor = t.centre;
             break;
         }
-    const std::optional<FrozenLake> lake = FROZEN_LAKE.copy();
+    const std::optional<FrozenLake>& lake = layout.frozen_lake;
     const NearRoads near_road(layout, 14.0f);
     std::optional<Run> best;
     float best_score = 0.0f;

@@ -234,7 +234,7 @@ void paint_north_kinds(worldgen::IslandLayout& layout, std::size_t rows_per_chun
 }
 
 void generate_north_terrain(worldgen::IslandLayout& layout, const worldgen::GenOptions& options) {
-    FROZEN_LAKE.replace(std::nullopt);
+    layout.frozen_lake.reset();
     SKI_SLOPE.replace(std::nullopt);
     if (layout.grid_width < 2050) return;
     NorthFill fill;

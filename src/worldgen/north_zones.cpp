@@ -5,7 +5,6 @@
 
 namespace north {
 
-SharedRecord<std::optional<FrozenLake>> FROZEN_LAKE;
 SharedRecord<std::optional<SkiSlope>> SKI_SLOPE;
 SharedRecord<std::vector<worldgen::Tunnel>> TUNNEL_REGISTRY;
 
@@ -18,8 +17,8 @@ bool lake_holds(const FrozenLake& lake, glm::vec3 p) {
     return u * u + v * v < 1.25f && above >= -0.4f && above < 0.5f;
 }
 
-bool on_frozen_lake(glm::vec3 point) {
-    return FROZEN_LAKE.read([&](const std::optional<FrozenLake>& lake) { return lake && lake_holds(*lake, point); });
+bool on_frozen_lake(const worldgen::IslandLayout& layout, glm::vec3 point) {
+    return layout.frozen_lake && lake_holds(*layout.frozen_lake, point);
 }
 
 bool on_ski_slope(float x, float z) {

@@ -109,26 +109,32 @@ glm::vec2 frozen_lake_centre(std::uint64_t seed) {
 }
 
 float snow_cover_at(std::uint32_t seed, const IslandLayout& layout, float x, float z) {
-    if (ground_kind_at(layout, x, z) != GroundKind::Snow) return 0.0f;
+    const GroundKind kind = ground_kind_at(layout, x, z);
+    if (kind != GroundKind::Snow) return 0.0f;
+    return SnowCover(seed).at(x, z, kind, height_at(layout, x, z));
+}
+
+SnowCover::SnowCover(std::uint32_t seed) : seed_(seed), lake_x_(lake_spot_x(seed)) {}
+
+float SnowCover::at(float x, float z, GroundKind kind, float h) const {
+    if (kind != GroundKind::Snow) return 0.0f;
     // The lake stays clear ice, with a rim a little wider than the lake itself.
     const float a = (z - 250.0f) / 170.0f;
-    const float b = (x - lake_spot_x(seed)) / 62.0f;
+    const float b = (x - lake_x_) / 62.0f;
     if (a * a + b * b < 1.3f) return 0.0f;
-    const float h = height_at(layout, x, z);
-    const float patches =
-        std::clamp(((noise2(0.011f * x, 0.011f * z, seed + 22u) + 0.5f * noise2(0.022f * x, 0.022f * z, seed + 1035u)) /
-                        1.5f +
-                    0.35f) /
-                       0.65f,
-                   0.0f, 1.0f);
     // The snow line climbs toward the north.
     const float t = std::clamp((z + 950.0f) / 1930.0f, 0.0f, 1.0f);
     const float k = std::pow(t * t * (3.0f - 2.0f * t), 1.6f);
-    const float line = (noise2(0.0045f * x, 0.0045f * z, seed + 21u) + 0.5f * noise2(0.009f * x, 0.009f * z, seed + 1034u) +
-                        0.25f * noise2(0.018f * x, 0.018f * z, seed + 2047u)) /
+    const float line = (noise2(0.0045f * x, 0.0045f * z, seed_ + 21u) +
+                        0.5f * noise2(0.009f * x, 0.009f * z, seed_ + 1034u) +
+                        0.25f * noise2(0.018f * x, 0.018f * z, seed_ + 2047u)) /
                            1.75f * 60.0f +
                        95.0f * k + 58.0f + 150.0f;
     const float q = std::clamp((h - line) / ((line - 60.0f) - line), 0.0f, 1.0f);
+    // At or above the line nothing lies, however patchy: the patches' noise is not needed.
+    if (q == 0.0f) return 0.0f;
+    const float spots = noise2(0.011f * x, 0.011f * z, seed_ + 22u) + 0.5f * noise2(0.022f * x, 0.022f * z, seed_ + 1035u);
+    const float patches = std::clamp((spots / 1.5f + 0.35f) / 0.65f, 0.0f, 1.0f);
     return (0.6f * patches * patches * (3.0f - 2.0f * patches) + 0.05f) * (q * q * (3.0f - 2.0f * q));
 }
 

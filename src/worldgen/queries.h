@@ -23,6 +23,17 @@ bool in_frozen_lake(glm::vec2 centre, float x, float z);
 // Snow lying on snow ground, 0..1, for the north's noise seed (the world seed ^ 0x5A04F12):
 // none round the frozen lake or above the snow line, patchy below it.
 float snow_cover_at(std::uint32_t seed, const IslandLayout& layout, float x, float z);
+// The same for callers asking at many points whose ground kind and height they hold
+// already: the lake's spot is worked out once.
+class SnowCover {
+public:
+    explicit SnowCover(std::uint32_t seed);
+    float at(float x, float z, GroundKind kind, float height) const;
+
+private:
+    std::uint32_t seed_;
+    float lake_x_;
+};
 // A tunnel's floor inside a tunnel, else the ground.
 float floor_height_at(const IslandLayout& layout, glm::vec3 point);
 bool in_any_footprint(const IslandLayout& layout, float x, float z, float margin);

@@ -64,6 +64,10 @@ void hash(Fnv& h, const RoundPlace& r) { h.u(r.road), h.u(r.at_end), h.v3(r.cent
 
 static_assert(field_count<WoodsArea>() == 3);
 void hash(Fnv& h, const WoodsArea& w) { h.v2(w.centre), h.v2(w.radii), h.f(w.level); }
+static_assert(field_count<FrozenLake>() == 5);
+void hash(Fnv& h, const FrozenLake& f) {
+    h.f(f.centre_x), h.f(f.centre_z), h.f(f.half_length), h.f(f.half_width), h.f(f.ice_level);
+}
 
 template <typename T>
 void hash_list(Fnv& h, const std::vector<T>& list) {
@@ -79,7 +83,7 @@ void hash_grid(Fnv& h, const std::vector<T>& grid) {
 
 }  // namespace
 
-static_assert(field_count<IslandLayout>() == 23);
+static_assert(field_count<IslandLayout>() == 24);
 std::uint64_t layout_hash(const IslandLayout& l) {
     Fnv h;
     hash_grid(h, l.heights);
@@ -101,6 +105,8 @@ std::uint64_t layout_hash(const IslandLayout& l) {
         h.u(l.island_lot_count), h.u(l.gen);
     hash(h, l.runway);
     h.v3(l.spawn_point), h.f(l.spawn_yaw);
+    // Last and only when there is one, so that layouts without a north hash as they did.
+    if (l.frozen_lake) h.u(1), hash(h, *l.frozen_lake);
     return h.h;
 }
 
