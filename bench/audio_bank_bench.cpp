@@ -1,7 +1,8 @@
 // The sound bank as start-up builds it: every variant, loop, station and stem rendered,
 // finished, encoded and added to a fresh store. Wall time is the start-up cost; cpu_sum_ms is
 // every worker's time together; bank_MiB is what the store keeps of it (16-bit samples), and
-// the resident figures are the process's own around one build.
+// the resident figures are the process's own around one build: peak_growth_MiB is the most
+// held during the build above what was held before it.
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -43,9 +44,11 @@ double bank_mib(const audio::SfxBank& bank, const audio::SoundAssets& assets) {
 void BM_SfxBank(benchmark::State& state) {
     const std::size_t workers = state.range(0) == 0 ? eng::machine_worker_count() : static_cast<std::size_t>(state.range(0));
     double cpu = 0, kept = 0;
+    bool peak_reset = false;
     std::optional<eng::os::MemoryUse> before, after;
     for (auto _ : state) {
         eng::os::return_free_memory();
+        peak_reset = eng::os::reset_peak_memory();
         before = eng::os::memory_use();
         audio::SoundAssets assets;
         const double start = process_cpu_ms();
@@ -63,6 +66,10 @@ void BM_SfxBank(benchmark::State& state) {
     if (before && after) {
         state.counters["resident_growth_MiB"] = mib(static_cast<double>(after->resident) - static_cast<double>(before->resident));
         state.counters["peak_MiB"] = mib(static_cast<double>(after->peak));
+        // Without the reset the peak may be an earlier benchmark's.
+        if (peak_reset)
+            state.counters["peak_growth_MiB"] =
+                mib(static_cast<double>(after->peak) - static_cast<double>(before->resident));
     }
 }
 BENCHMARK(BM_SfxBank)->Arg(1)->Arg(8)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -118,4 +118,13 @@ std::optional<MemoryUse> memory_use();
 // freed its scratch (the C library keeps them otherwise); does nothing where it cannot.
 void return_free_memory();
 
+// Starts the high-water mark over at what is resident now, so that `memory_use().peak`
+// tells the highest since this call; false where the system cannot.
+bool reset_peak_memory();
+
+// Caps how many pools the allocator keeps for its threads. Each pool holds on to pages its
+// threads freed, so a game whose jobs run on many threads otherwise keeps a pool's leftovers
+// per thread. Call before the first thread starts; does nothing where it cannot.
+void limit_allocator_pools(unsigned pools);
+
 }  // namespace eng::os

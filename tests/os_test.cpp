@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -224,4 +226,20 @@ TEST(OsInfo, MemoryUseGrowsWithWrittenPages) {
     EXPECT_GE(after->peak, after->resident);
     EXPECT_GE(after->peak, before->peak);
     EXPECT_EQ(block[block.size() / 2], 1);
+}
+
+TEST(OsInfo, APeakResetForgetsMemoryAlreadyHandedBack) {
+    // Mapped by hand: the sanitizer's allocator would keep a freed block resident.
+    constexpr std::size_t kBytes = 64u << 20;
+    void* block = ::mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(block, MAP_FAILED);
+    std::memset(block, 1, kBytes);
+    ASSERT_EQ(::munmap(block, kBytes), 0);
+    const std::optional<eng::os::MemoryUse> high = eng::os::memory_use();
+    ASSERT_TRUE(high);
+    ASSERT_TRUE(eng::os::reset_peak_memory());
+    const std::optional<eng::os::MemoryUse> reset = eng::os::memory_use();
+    ASSERT_TRUE(reset);
+    EXPECT_LE(reset->peak + (48u << 20), high->peak);
+    EXPECT_GE(reset->peak, reset->resident);
 }

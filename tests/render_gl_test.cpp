@@ -379,6 +379,40 @@ TEST_F(RenderGl, VertexHooksKnowWhetherTheMeshHasColours) {
     EXPECT_EQ(at(px, int(moved.x), int(moved.y)).sum(), 765);
 }
 
+TEST_F(RenderGl, AMeshWithoutColoursOrUvsReadsWhiteAndZeroBesideOnesThatHaveThem) {
+    // The shader shows the vertex colour less the uv: white only where the colour is white and
+    // the uv zero, as a mesh without either must read.
+    const char* fragment =
+        "void material_fragment(inout Surface s) {\n"
+        "    s.base_color = vec4(v_color.rgb - vec3(s.uv, 0.0), 1.0);\n"
+        "    s.unlit = true;\n"
+        "}\n";
+    eng::Material m;
+    m.shader = renderer->register_shader({"test/colour_less_uv.glsl", "", fragment});
+    renderer->set_material(71, m);
+    eng::Mesh bare = eng::Mesh::cuboid(glm::vec3(1));
+    bare.colors.clear();
+    bare.uv0.clear();
+    eng::Mesh painted = bare;
+    painted.colors.assign(painted.positions.size(), glm::vec4(0.25f, 0.5f, 1.0f, 1.0f));
+    painted.uv0.assign(painted.positions.size(), glm::vec2(0.25f, 0.5f));
+    renderer->set_mesh(30, painted);
+    renderer->set_mesh(31, bare);
+    eng::FrameData f;
+    f.cameras.push_back(camera({0, 0, 8}, {0, 0, 0}));
+    f.items.push_back(test::draw_item(30, 71, {-1.5f, 0, 0}));
+    f.items.push_back(test::draw_item(31, 71, {1.5f, 0, 0}));
+    const glm::vec2 left = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {-1.5f, 0, 0.5f});
+    const glm::vec2 right = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {1.5f, 0, 0.5f});
+    const auto px = draw(f);
+    const Rgba bare_px = at(px, int(right.x), int(right.y));
+    EXPECT_EQ(bare_px.sum(), 765) << bare_px.r << " " << bare_px.g << " " << bare_px.b;
+    const Rgba painted_px = at(px, int(left.x), int(left.y));
+    EXPECT_EQ(painted_px.r, 0) << "0.25 less 0.25";
+    EXPECT_EQ(painted_px.g, 0) << "0.5 less 0.5";
+    EXPECT_EQ(painted_px.b, 255);
+}
+
 TEST_F(RenderGl, MeshesSharingBuffersDrawTheirOwnVerticesWhileOthersGoAndChange) {
     // Boxes of every size have one index list (and the same white colours), which the
     // renderer holds once.

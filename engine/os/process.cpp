@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -196,6 +197,22 @@ std::optional<MemoryUse> memory_use() {
 void return_free_memory() {
 #ifdef __GLIBC__
     ::malloc_trim(0);
+#endif
+}
+
+bool reset_peak_memory() {
+    // "5" resets the peak resident size (Linux 4.0 and later).
+    std::ofstream refs("/proc/self/clear_refs");
+    refs << "5";
+    refs.flush();
+    return static_cast<bool>(refs);
+}
+
+void limit_allocator_pools(unsigned pools) {
+#ifdef __GLIBC__
+    ::mallopt(M_ARENA_MAX, static_cast<int>(std::max(pools, 1u)));
+#else
+    (void)pools;
 #endif
 }
 

@@ -6,6 +6,7 @@
 
 #include <epoxy/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/packing.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
@@ -24,7 +25,6 @@ namespace {
 // A capture is handed out this many frames after it was read, so the copy has
 // left the GPU by then and mapping it does not stall.
 constexpr int kScreenshotDelayFrames = 2;
-constexpr std::size_t kVertexFloats = 6;  // position 3, normal 3; colours and uvs have buffers of their own
 
 struct Program {
     GLuint id = 0;
@@ -63,16 +63,35 @@ struct GpuImage {
     std::uint32_t mip_count = 1;
 };
 
-// Positions and normals, one vertex after the other, as the vertex buffer holds them.
-std::vector<float> interleaved_vertices(const Mesh& mesh) {
+// A unit normal in 10 bits a component (GL_INT_2_10_10_10_REV, normalised): a third of the
+// three floats, and the shaders normalise what they read anyway.
+std::uint32_t pack_normal(glm::vec3 n) {
+    const float length = glm::length(n);
+    if (!(length > 0.0f)) return 0;
+    n /= length;
+    const auto component = [](float x, int shift) {
+        const int c = static_cast<int>(std::lround(std::clamp(x, -1.0f, 1.0f) * 511.0f));
+        return (static_cast<std::uint32_t>(c) & 0x3ffu) << shift;
+    };
+    return component(n.x, 0) | component(n.y, 10) | component(n.z, 20);
+}
+
+glm::u16vec4 half_colour(glm::vec4 c) {
+    return {glm::packHalf1x16(c.r), glm::packHalf1x16(c.g), glm::packHalf1x16(c.b), glm::packHalf1x16(c.a)};
+}
+
+// Positions and packed normals, one vertex after the other, as the vertex buffer holds them.
+struct GpuVertex {
+    glm::vec3 position;
+    std::uint32_t normal;
+};
+static_assert(sizeof(GpuVertex) == 16);
+
+std::vector<GpuVertex> interleaved_vertices(const Mesh& mesh) {
     const std::size_t n = mesh.positions.size();
-    std::vector<float> v(n * kVertexFloats);
-    for (std::size_t i = 0; i < n; ++i) {
-        const glm::vec3 p = mesh.positions[i];
-        const glm::vec3 nr = i < mesh.normals.size() ? mesh.normals[i] : glm::vec3(0, 1, 0);
-        const float vals[kVertexFloats] = {p.x, p.y, p.z, nr.x, nr.y, nr.z};
-        std::memcpy(&v[i * kVertexFloats], vals, sizeof vals);
-    }
+    std::vector<GpuVertex> v(n);
+    for (std::size_t i = 0; i < n; ++i)
+        v[i] = {mesh.positions[i], pack_normal(i < mesh.normals.size() ? mesh.normals[i] : glm::vec3(0, 1, 0))};
     return v;
 }
 
@@ -361,7 +380,7 @@ struct Renderer::Impl {
     bool reversed_z = false;
     bool window_drawn = false;  // this frame
     bool draws = true;          // off: every call but the GPU's work (RenderOptions)
-    std::uint32_t shadow_size = 0;
+    std::uint32_t shadow_size = 0, shadow_layers = 0;
     std::map<std::tuple<std::uint32_t, std::uint32_t, int>, ViewTargets> view_targets;
     std::vector<PendingCapture> captures;
     std::vector<Screenshot> ready;
@@ -392,7 +411,7 @@ struct Renderer::Impl {
     }
     ViewTargets& targets_for(std::uint32_t w, std::uint32_t h, int samples);
     void ensure_bloom(ViewTargets& t, std::uint32_t max_dim);
-    void ensure_shadow_map(std::uint32_t size);
+    void ensure_shadow_map(std::uint32_t size, std::uint32_t layers);
     void upload_instances(const std::vector<InstanceData>& inst);
     void bind_instances(std::uint32_t first);
     void draw_batches(std::span<const DrawBatch> batches);
@@ -551,11 +570,21 @@ void Renderer::set_mesh(MeshId id, const Mesh& mesh) {
         glGenBuffers(1, &g.vbo);
     }
     const std::size_t n = mesh.positions.size();
-    const std::vector<float> v = interleaved_vertices(mesh);
-    std::vector<glm::vec4> colours(n, glm::vec4(1));
-    std::copy_n(mesh.colors.begin(), std::min(n, mesh.colors.size()), colours.begin());
-    std::vector<glm::vec2> uvs(n, glm::vec2(0));
-    std::copy_n(mesh.uv0.begin(), std::min(n, mesh.uv0.size()), uvs.begin());
+    const std::vector<GpuVertex> v = interleaved_vertices(mesh);
+    // A mesh without colours or uvs gets no buffer of them: the attribute's constant value
+    // (white, zero; set each frame) reads the same as a buffer filled with it would. Colours
+    // go as half floats, finer than the 8-bit picture can show.
+    std::vector<glm::u16vec4> colours;
+    if (!mesh.colors.empty()) {
+        colours.assign(n, glm::u16vec4(glm::packHalf1x16(1.0f)));
+        for (std::size_t i = 0; i < std::min(n, mesh.colors.size()); ++i)
+            colours[i] = half_colour(mesh.colors[i]);
+    }
+    std::vector<glm::vec2> uvs;
+    if (!mesh.uv0.empty()) {
+        uvs.assign(n, glm::vec2(0));
+        std::copy_n(mesh.uv0.begin(), std::min(n, mesh.uv0.size()), uvs.begin());
+    }
     // Indices past the vertex list would read outside the buffer on some drivers.
     std::vector<std::uint32_t> idx;
     idx.reserve(mesh.indices.size());
@@ -566,24 +595,31 @@ void Renderer::set_mesh(MeshId id, const Mesh& mesh) {
     SharedBuffers& shared = impl_->shared_buffers;
     const SharedRef old[] = {g.indices, g.colours, g.uvs};
     g.indices = shared.acquire(std::as_bytes(std::span(idx)));
-    g.colours = shared.acquire(std::as_bytes(std::span(colours)));
-    g.uvs = shared.acquire(std::as_bytes(std::span(uvs)));
+    g.colours = colours.empty() ? SharedRef{} : shared.acquire(std::as_bytes(std::span(colours)));
+    g.uvs = uvs.empty() ? SharedRef{} : shared.acquire(std::as_bytes(std::span(uvs)));
     for (const SharedRef& r : old)
         if (r.id) shared.release(r);
     glBindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(float)), v.data(), GL_STATIC_DRAW);
-    const GLsizei stride = GLsizei(kVertexFloats * sizeof(float));
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(GpuVertex)), v.data(), GL_STATIC_DRAW);
+    const GLsizei stride = GLsizei(sizeof(GpuVertex));
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, position)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
-    glBindBuffer(GL_ARRAY_BUFFER, g.colours.id);
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, GLsizei(sizeof(glm::vec4)), nullptr);
-    glBindBuffer(GL_ARRAY_BUFFER, g.uvs.id);
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, GLsizei(sizeof(glm::vec2)), nullptr);
+    glVertexAttribPointer(1, 4, GL_INT_2_10_10_10_REV, GL_TRUE, stride,
+                          reinterpret_cast<void*>(offsetof(GpuVertex, normal)));
+    const auto per_vertex = [](GLuint attribute, const SharedRef& buffer, GLint components, GLenum type,
+                               GLsizei bytes) {
+        if (!buffer.id) {
+            glDisableVertexAttribArray(attribute);
+            return;
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, buffer.id);
+        glEnableVertexAttribArray(attribute);
+        glVertexAttribPointer(attribute, components, type, GL_FALSE, bytes, nullptr);
+    };
+    per_vertex(2, g.colours, 4, GL_HALF_FLOAT, GLsizei(sizeof(glm::u16vec4)));
+    per_vertex(3, g.uvs, 2, GL_FLOAT, GLsizei(sizeof(glm::vec2)));
     glBindBuffer(GL_ARRAY_BUFFER, impl_->instance_vbo);
     for (GLuint a = 4; a <= 8; ++a) {
         glEnableVertexAttribArray(a);
@@ -604,9 +640,9 @@ void Renderer::update_mesh_vertices(MeshId id, const Mesh& mesh) {
         return;
     }
     GpuMesh& g = it->second;
-    const std::vector<float> v = interleaved_vertices(mesh);
+    const std::vector<GpuVertex> v = interleaved_vertices(mesh);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(v.size() * sizeof(float)), v.data());
+    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(v.size() * sizeof(GpuVertex)), v.data());
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     g.aabb = mesh.aabb().value_or(Aabb{});
 }
@@ -616,7 +652,7 @@ void Renderer::remove_mesh(MeshId id) {
     if (it == impl_->meshes.end()) return;
     free_gpu(it->second);
     for (const SharedRef& r : {it->second.indices, it->second.colours, it->second.uvs})
-        impl_->shared_buffers.release(r);
+        if (r.id) impl_->shared_buffers.release(r);
     impl_->meshes.erase(it);
 }
 
@@ -866,13 +902,17 @@ void Renderer::Impl::ensure_bloom(ViewTargets& t, std::uint32_t max_dim) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-void Renderer::Impl::ensure_shadow_map(std::uint32_t size) {
-    if (shadow_tex && shadow_size == size) return;
+// One layer per cascade in use, not the most there can be: at 4096 texels a layer is 64 MiB,
+// which a software GL keeps in this process.
+void Renderer::Impl::ensure_shadow_map(std::uint32_t size, std::uint32_t layers) {
+    layers = std::clamp(layers, 1u, std::uint32_t(shaders::kMaxCascades));
+    if (shadow_tex && shadow_size == size && shadow_layers == layers) return;
     if (!shadow_tex) glGenTextures(1, &shadow_tex);
     if (!shadow_fbo) glGenFramebuffers(1, &shadow_fbo);
     shadow_size = size;
+    shadow_layers = layers;
     glBindTexture(GL_TEXTURE_2D_ARRAY, shadow_tex);
-    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_DEPTH_COMPONENT32F, GLsizei(size), GLsizei(size), shaders::kMaxCascades, 0,
+    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_DEPTH_COMPONENT32F, GLsizei(size), GLsizei(size), GLsizei(layers), 0,
                  GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -1043,8 +1083,8 @@ std::vector<std::uint8_t> Renderer::Impl::pack_view(const FrameData& frame, cons
 void Renderer::Impl::shadow_pass(const FrameData& frame, const CameraView& cam, const DirectionalLight& sun,
                                  float aspect, std::vector<Cascade>& cascades) {
     const std::uint32_t size = std::clamp(frame.shadow_map_size, 64u, 8192u);
-    ensure_shadow_map(size);
     cascades = sun_cascades(cam, aspect, sun, size);
+    ensure_shadow_map(size, std::uint32_t(cascades.size()));
     // Vertex hooks read the view block (its time above all) here too; without this they
     // would see the last frame's, and swaying shadows would lag their casters.
     upload_view(pack_view(frame, cam, cam.projection.matrix(aspect), {}));
@@ -1629,6 +1669,9 @@ void Renderer::render(const FrameData& frame) {
     Impl& d = *impl_;
     d.stats = {};
     d.resolve_items(frame);
+    // What a mesh without colours or uvs reads (context state, not the vertex array's).
+    glVertexAttrib4f(2, 1.0f, 1.0f, 1.0f, 1.0f);
+    glVertexAttrib2f(3, 0.0f, 0.0f);
     std::vector<const CameraView*> cams;
     for (const CameraView& c : frame.cameras)
         if (c.active) cams.push_back(&c);
@@ -1651,7 +1694,7 @@ void Renderer::render(const FrameData& frame) {
             break;
         }
     }
-    if (!d.shadow_tex) d.ensure_shadow_map(64);
+    if (!d.shadow_tex) d.ensure_shadow_map(64, 1);
     d.window_drawn = false;
     d.frame_index++;
     for (const CameraView* c : cams) d.camera_pass(frame, *c, cascades, c == shadow_cam);

@@ -54,6 +54,7 @@
 #include "engine/audio.h"
 #include "engine/diagnostics.h"
 #include "engine/input.h"
+#include "engine/os.h"
 #include "engine/render.h"
 #include "engine/ui.h"
 #include "engine/window.h"
@@ -66,6 +67,7 @@ constexpr float kTurnEpsilon = 0.0017453292f;     // 0.1 degree, in radians
 constexpr eng::Duration kFixedStep{15'625'000};   // 1/64 s
 constexpr eng::Duration kFrameCap{50'000'000};    // the game clock's most per frame
 constexpr int kPhysicsSubsteps = 4;
+constexpr unsigned kAllocatorPools = 2;
 
 // Whether a component written at `changed` was written after the physics step of `step`.
 bool written_after_step(eng::Tick changed, eng::Tick step, eng::Tick now) {
@@ -115,6 +117,9 @@ void add_game_physics(eng::App& app) {
 }
 
 void build_game(eng::App& app, const Options& options) {
+    // The set-up's jobs run on every core and the software GL draws on as many threads; with a
+    // pool per thread the freed set-up memory stays spread over them all (about 130 MiB).
+    eng::os::limit_allocator_pools(kAllocatorPools);
     eng::Window window;
     window.title = "PROJECT: QUILLMOOR™";
     window.resolution = {1600, 900};
