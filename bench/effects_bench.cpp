@@ -7,8 +7,8 @@
 #include <cmath>
 #include <vector>
 
-#include "common.h"
-#include "effects.h"
+#include "common/common.h"
+#include "effects/effects.h"
 #include "engine/app.h"
 #include "engine/render.h"
 #include "engine/transform.h"

@@ -6,14 +6,14 @@
 #include <chrono>
 #include <cstddef>
 
-#include "common.h"
-#include "effects.h"
+#include "common/common.h"
+#include "effects/effects.h"
 #include "effects/marks.h"
 #include "engine/app.h"
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/transform.h"
-#include "player_state.h"
+#include "player_state/player_state.h"
 #include "terrain/terrain.h"
 #include "vehicles/vehicle.h"
 #include "worldgen/worldgen.h"

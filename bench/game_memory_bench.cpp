@@ -5,11 +5,11 @@
 // what the benchmark program held before.
 #include <benchmark/benchmark.h>
 
-#include "common.h"
+#include "common/common.h"
 #include "engine/app.h"
 #include "engine/os.h"
 #include "engine/render.h"
-#include "entry.h"
+#include "entry/entry.h"
 
 #include <memory>
 #include <optional>

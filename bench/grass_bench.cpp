@@ -5,13 +5,13 @@
 
 #include <cmath>
 
-#include "camera.h"
-#include "common.h"
+#include "camera/camera.h"
+#include "common/common.h"
 #include "engine/render.h"
 #include "engine/transform.h"
-#include "grass.h"
+#include "grass/grass.h"
 #include "terrain/terrain.h"
-#include "wind.h"
+#include "wind/wind.h"
 #include "worldgen/layout.h"
 
 namespace {

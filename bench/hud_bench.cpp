@@ -12,8 +12,8 @@
 #include <cmath>
 #include <string>
 
-#include "common.h"
-#include "economy.h"
+#include "common/common.h"
+#include "economy/economy.h"
 #include "engine/app.h"
 #include "engine/transform.h"
 #include "engine/ui.h"
@@ -21,8 +21,8 @@
 #include "engine/window.h"
 #include "gl_window.h"
 #include "hud/hud.h"
-#include "juice.h"
-#include "route.h"
+#include "juice/juice.h"
+#include "route/route.h"
 #include "sky/sky.h"
 #include "worldgen/layout.h"
 

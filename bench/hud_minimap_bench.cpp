@@ -4,14 +4,14 @@
 
 #include <cmath>
 
-#include "common.h"
+#include "common/common.h"
 #include "engine/app.h"
 #include "engine/ui.h"
 #include "engine/window.h"
 #include "hud/hud.h"
 #include "hud/map.h"
-#include "route.h"
-#include "waypoint.h"
+#include "route/route.h"
+#include "waypoint/waypoint.h"
 #include "worldgen/layout.h"
 
 namespace {

@@ -6,14 +6,14 @@
 
 #include <chrono>
 
-#include "common.h"
-#include "economy.h"
+#include "common/common.h"
+#include "economy/economy.h"
 #include "engine/app.h"
 #include "engine/transform.h"
 #include "engine/ui.h"
 #include "engine/window.h"
 #include "hud/hud.h"
-#include "juice.h"
+#include "juice/juice.h"
 #include "sky/sky.h"
 #include "worldgen/layout.h"
 

@@ -5,15 +5,15 @@
 #include <vector>
 
 #include "allocations.h"
-#include "common.h"
-#include "economy.h"
-#include "feedback.h"
+#include "common/common.h"
+#include "economy/economy.h"
+#include "feedback/feedback.h"
 #include "engine/app.h"
 #include "engine/ecs.h"
 #include "engine/render.h"
 #include "engine/transform.h"
 #include "landmarks/landmarks.h"
-#include "player_state.h"
+#include "player_state/player_state.h"
 #include "props/props.h"
 #include "sky/sky.h"
 

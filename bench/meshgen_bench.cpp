@@ -3,7 +3,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-#include "meshgen.h"
+#include "meshgen/meshgen.h"
 
 namespace {
 

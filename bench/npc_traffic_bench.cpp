@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "allocations.h"
-#include "common.h"
+#include "common/common.h"
 #include "engine/app.h"
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/transform.h"
-#include "entry.h"
+#include "entry/entry.h"
 #include "npc/traffic.h"
 #include "npc/traffic_systems.h"
-#include "player_state.h"
+#include "player_state/player_state.h"
 #include "seed_world.h"
 #include "sky/sky.h"
 #include "vehicles/vehicles.h"

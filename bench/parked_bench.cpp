@@ -5,14 +5,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "common.h"
+#include "common/common.h"
 #include "engine/app.h"
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/transform.h"
-#include "entry.h"
-#include "parked.h"
-#include "player_state.h"
+#include "entry/entry.h"
+#include "parked/parked.h"
+#include "player_state/player_state.h"
 #include "vehicles/vehicles.h"
 #include "worldgen/layout.h"
 

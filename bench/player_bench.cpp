@@ -6,18 +6,18 @@
 #include <optional>
 #include <vector>
 
-#include "camera.h"
+#include "camera/camera.h"
 #include "characters/assets.h"
 #include "characters/characters.h"
-#include "common.h"
-#include "economy.h"
+#include "common/common.h"
+#include "economy/economy.h"
 #include "engine/app.h"
 #include "engine/input.h"
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/transform.h"
 #include "player/player.h"
-#include "vehicle_catalogue.h"
+#include "vehicle_catalogue/vehicle_catalogue.h"
 #include "vehicles/cache.h"
 #include "vehicles/spawn.h"
 #include "vehicles/vehicle.h"

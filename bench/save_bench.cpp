@@ -8,7 +8,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "economy.h"
+#include "economy/economy.h"
 #include "save/save.h"
 
 namespace {

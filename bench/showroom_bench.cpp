@@ -11,8 +11,8 @@
 #include "engine/os.h"
 #include "engine/render.h"
 #include "engine/window.h"
-#include "showroom.h"
-#include "vehicle_catalogue.h"
+#include "showroom/showroom.h"
+#include "vehicle_catalogue/vehicle_catalogue.h"
 #include "vehicles/cache.h"
 
 namespace {

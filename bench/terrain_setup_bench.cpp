@@ -1,7 +1,7 @@
 // The whole terrain set-up for the world of seed 1337, as play begins: the ground colours
 // and texture, the chunks and their colliders, the sea, the roads and pavements. The
 // counters break it down like the set-up's own log lines (seconds).
-#include "common.h"
+#include "common/common.h"
 #include "engine/log.h"
 #include "engine/physics.h"
 #include "engine/render.h"
@@ -9,7 +9,7 @@
 #include "seed_world.h"
 #include "terrain/setup.h"
 #include "terrain/terrain.h"
-#include "water.h"
+#include "water/water.h"
 #include "worldgen/worldgen.h"
 
 #include <benchmark/benchmark.h>

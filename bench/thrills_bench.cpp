@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "allocations.h"
-#include "common.h"
-#include "economy.h"
+#include "common/common.h"
+#include "economy/economy.h"
 #include "engine/app.h"
 #include "engine/physics.h"
 #include "engine/transform.h"
-#include "player_state.h"
-#include "thrills.h"
-#include "vehicle_catalogue.h"
+#include "player_state/player_state.h"
+#include "thrills/thrills.h"
+#include "vehicle_catalogue/vehicle_catalogue.h"
 #include "vehicles/vehicle.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // town build phase by phase, and the rooftop dresser over every building.
 #include <benchmark/benchmark.h>
 
-#include "common.h"
+#include "common/common.h"
 #include "engine/app.h"
 #include "engine/ecs.h"
 #include "engine/jobs.h"

@@ -9,16 +9,16 @@
 
 #include "allocations.h"
 #include "chatter/say.h"
-#include "common.h"
-#include "economy.h"
+#include "common/common.h"
+#include "economy/economy.h"
 #include "engine/app.h"
 #include "engine/input.h"
 #include "engine/physics.h"
 #include "engine/transform.h"
 #include "npc/traffic.h"
-#include "player_state.h"
-#include "vehicle_catalogue.h"
-#include "vehicle_toys.h"
+#include "player_state/player_state.h"
+#include "vehicle_catalogue/vehicle_catalogue.h"
+#include "vehicle_toys/vehicle_toys.h"
 #include "vehicles/vehicle.h"
 
 namespace {

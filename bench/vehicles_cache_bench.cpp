@@ -7,7 +7,7 @@
 
 #include "engine/app.h"
 #include "engine/render.h"
-#include "meshgen.h"
+#include "meshgen/meshgen.h"
 #include "vehicles/cache.h"
 #include "vehicles/vehicles.h"
 

@@ -10,7 +10,7 @@
 #include "engine/app.h"
 #include "engine/render.h"
 #include "gl_window.h"
-#include "vehicle_catalogue.h"
+#include "vehicle_catalogue/vehicle_catalogue.h"
 #include "vehicles/dents.h"
 #include "vehicles/spawn.h"
 #include "vehicles/vehicles.h"

@@ -7,13 +7,13 @@
 #include <optional>
 #include <vector>
 
-#include "common.h"
+#include "common/common.h"
 #include "engine/app.h"
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/transform.h"
-#include "entry.h"
-#include "vehicle_catalogue.h"
+#include "entry/entry.h"
+#include "vehicle_catalogue/vehicle_catalogue.h"
 #include "vehicles/drive_system.h"
 #include "vehicles/spawn.h"
 #include "vehicles/vehicles.h"

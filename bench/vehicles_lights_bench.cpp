@@ -7,12 +7,12 @@
 #include <optional>
 #include <vector>
 
-#include "common.h"
+#include "common/common.h"
 #include "engine/app.h"
 #include "engine/render.h"
 #include "engine/transform.h"
 #include "sky/sky.h"
-#include "vehicle_catalogue.h"
+#include "vehicle_catalogue/vehicle_catalogue.h"
 #include "vehicles/lights.h"
 #include "vehicles/spawn.h"
 #include "vehicles/vehicles.h"

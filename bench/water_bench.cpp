@@ -1,4 +1,4 @@
-#include "water.h"
+#include "water/water.h"
 
 #include <benchmark/benchmark.h>
 

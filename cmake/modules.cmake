@@ -3,10 +3,11 @@
 #
 #   quill_module(<name> [USES <module>...] [LIBS <target_link_libraries arguments>...] [FILES <file>...])
 #
-# A module is the file pair <name>.h / <name>.cpp and the folder <name>/ beside the calling
-# CMakeLists.txt, plus any FILES named there (relative to it). Modules are named as they are
-# included: `engine/render` for engine/render.h, `terrain` for src/terrain/. A module without
-# sources of its own (engine/expected) is header-only.
+# A game module is its folder src/<name>/, with <name>.h inside as its face. An engine module
+# is its public header engine/<name>.h and, beside it, engine/<name>.cpp and the folder
+# engine/<name>/ where they exist. Either may add FILES (relative to the calling CMakeLists.txt).
+# Modules are named as they are included: `engine/render` for engine/render.h, `terrain` for
+# src/terrain/. A module without sources of its own (engine/expected, tasks) is header-only.
 #
 # A module may include its own headers and those of the modules in its USES, nothing more:
 # what a used module uses in turn must be named too where it is included. A check before each
@@ -43,11 +44,17 @@ function(quill_module name)
   quill_module_target(target "${id}")
 
   file(GLOB_RECURSE files CONFIGURE_DEPENDS "${dir}/${name}/*.h" "${dir}/${name}/*.cpp")
-  foreach(face "${dir}/${name}.h" "${dir}/${name}.cpp")
-    if(EXISTS "${face}")
-      list(APPEND files "${face}")
-    endif()
-  endforeach()
+  # Only the engine keeps a face header beside the folder; a game module is all in its folder.
+  if(id MATCHES "^engine/")
+    foreach(face "${dir}/${name}.h" "${dir}/${name}.cpp")
+      if(EXISTS "${face}")
+        list(APPEND files "${face}")
+      endif()
+    endforeach()
+  elseif(EXISTS "${dir}/${name}.h" OR EXISTS "${dir}/${name}.cpp")
+    message(FATAL_ERROR "quill_module(${name}): a game module lives in its folder: move ${name}.h and "
+                        "${name}.cpp into ${dir}/${name}/")
+  endif()
   foreach(extra ${arg_FILES})
     if(NOT EXISTS "${dir}/${extra}")
       message(FATAL_ERROR "quill_module(${name}): ${dir}/${extra} does not exist")
@@ -55,7 +62,7 @@ function(quill_module name)
     list(APPEND files "${dir}/${extra}")
   endforeach()
   if(NOT files)
-    message(FATAL_ERROR "quill_module(${name}): neither ${name}.h, ${name}.cpp nor ${name}/ is in ${dir}")
+    message(FATAL_ERROR "quill_module(${name}): ${dir} has no ${name}/ with files in it")
   endif()
   list(SORT files)
 
@@ -182,8 +189,8 @@ function(quill_modules_finish)
   foreach(f ${all_sources})
     get_property(owner GLOBAL PROPERTY "QUILL_OWNER_${f}")
     if(NOT owner AND NOT f IN_LIST arg_EXCEPT)
-      message(FATAL_ERROR "${f} belongs to no module: name it in the FILES of its module, or declare a "
-                          "module for it with quill_module().")
+      message(FATAL_ERROR "${f} belongs to no module: put it in its module's folder (src/<module>/), "
+                          "name it in the FILES of its module, or declare a module for it with quill_module().")
     endif()
   endforeach()
   file(WRITE "${QUILL_MODULE_DIR}/owners.cmake.new" "${owners}")
@@ -212,6 +219,9 @@ function(quill_modules_finish)
            "Which module may include which. Written from the `quill_module()` lines in\n"
            "`engine/CMakeLists.txt` and `src/CMakeLists.txt`. The build fails when this page\n"
            "differs from them (the target `update_module_graph` rewrites it).\n\n"
+           "A game module is its folder `src/<name>/`, included as `<name>/<name>.h` (its face) and\n"
+           "`<name>/<file>.h`; an engine facility is its public header `engine/<name>.h` and the folder\n"
+           "`engine/<name>/` beside it.\n\n"
            "A module includes its own headers and those of the modules it names, no others: what a\n"
            "used module uses in turn is named again where it is included. CMake refuses cycles when\n"
            "it configures, and an undeclared include fails the build of its module.\n\n"

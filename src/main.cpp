@@ -1,6 +1,6 @@
 // The entry point: builds the game and runs it until the window closes.
 #include "engine/app.h"
-#include "entry.h"
+#include "entry/entry.h"
 
 int main() {
     eng::App app;

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "activities.h"
+#include "activities/activities.h"
 #include "engine/ui.h"
 #include "support/app.h"
 

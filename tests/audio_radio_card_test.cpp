@@ -9,11 +9,11 @@
 #include "engine/ui.h"
 #include "engine/ui/render.h"
 #include "engine/window.h"
-#include "glass.h"
+#include "glass/glass.h"
 #include "support/app.h"
 #include "support/gl.h"
 #include "support/picture.h"
-#include "ui_kit.h"
+#include "ui_kit/ui_kit.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "camera.h"
-#include "common.h"
+#include "camera/camera.h"
+#include "common/common.h"
 #include "engine/input.h"
 #include "engine/physics.h"
 #include "engine/render.h"
-#include "noise.h"
-#include "pad.h"
+#include "noise/noise.h"
+#include "pad/pad.h"
 #include "settings/settings.h"
 #include "support/app.h"
 

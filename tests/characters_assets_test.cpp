@@ -13,11 +13,11 @@
 
 #include "characters/accessories.h"
 #include "characters/assets.h"
-#include "noise.h"
+#include "noise/noise.h"
 #include "characters/characters.h"
 #include "characters/hats.h"
 #include "engine/render.h"
-#include "meshgen.h"
+#include "meshgen/meshgen.h"
 #include "support/app.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "characters/ragdoll.h"
 #include "engine/physics.h"
 #include "engine/transform.h"
-#include "entry.h"
+#include "entry/entry.h"
 #include "support/app.h"
 #include "support/person.h"
 

@@ -18,7 +18,7 @@
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/transform.h"
-#include "common.h"
+#include "common/common.h"
 #include "support/app.h"
 
 namespace characters {

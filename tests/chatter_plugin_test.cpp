@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "chatter/chatter.h"
-#include "common.h"
+#include "common/common.h"
 #include "engine/transform.h"
-#include "player_state.h"
+#include "player_state/player_state.h"
 #include "support/app.h"
 #include "vehicles/vehicle.h"
 

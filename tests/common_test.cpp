@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "common.h"
-#include "difficulty.h"
+#include "common/common.h"
+#include "difficulty/difficulty.h"
 #include "support/app.h"
 
 namespace {

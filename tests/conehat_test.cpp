@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "chatter/say.h"
-#include "conehat.h"
+#include "conehat/conehat.h"
 #include "engine/physics.h"
 #include "engine/transform.h"
 #include "npc/traffic.h"
-#include "player_state.h"
+#include "player_state/player_state.h"
 #include "support/app.h"
 #include "worldgen/layout.h"
 

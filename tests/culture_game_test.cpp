@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "culture/culture.h"
-#include "economy.h"
+#include "economy/economy.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/transform.h"
-#include "player_state.h"
+#include "player_state/player_state.h"
 #include "sky/sky.h"
 #include "support/game.h"
 #include "support/gl.h"

@@ -10,7 +10,7 @@
 
 #include "culture/culture.h"
 #include "engine/render.h"
-#include "noise.h"
+#include "noise/noise.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "common.h"
-#include "difficulty.h"
-#include "economy.h"
+#include "common/common.h"
+#include "difficulty/difficulty.h"
+#include "economy/economy.h"
 #include "engine/log.h"
 #include "engine/transform.h"
-#include "player_state.h"
+#include "player_state/player_state.h"
 #include "support/app.h"
 
 namespace {

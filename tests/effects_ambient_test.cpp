@@ -5,11 +5,11 @@
 #include <limits>
 
 #include "characters/characters.h"
-#include "common.h"
-#include "effects.h"
+#include "common/common.h"
+#include "effects/effects.h"
 #include "effects/ambient.h"
 #include "engine/transform.h"
-#include "player_state.h"
+#include "player_state/player_state.h"
 #include "sky/sky.h"
 #include "support/app.h"
 #include "terrain/terrain.h"

@@ -8,8 +8,8 @@
 
 #include "characters/characters.h"
 #include "characters/ragdoll.h"
-#include "common.h"
-#include "effects.h"
+#include "common/common.h"
+#include "effects/effects.h"
 #include "effects/blast.h"
 #include "engine/physics.h"
 #include "engine/render.h"

@@ -5,12 +5,12 @@
 #include <functional>
 #include <vector>
 
-#include "common.h"
-#include "effects.h"
+#include "common/common.h"
+#include "effects/effects.h"
 #include "effects/marks.h"
 #include "engine/physics.h"
 #include "engine/render.h"
-#include "player_state.h"
+#include "player_state/player_state.h"
 #include "support/app.h"
 #include "terrain/terrain.h"
 #include "vehicles/vehicle.h"

@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "common.h"
-#include "effects.h"
+#include "common/common.h"
+#include "effects/effects.h"
 #include "effects/marks.h"
 #include "engine/kind.h"
 #include "engine/render.h"
@@ -20,7 +20,7 @@
 #include "support/gl.h"
 #include "support/picture.h"
 #include "terrain/terrain.h"
-#include "player_state.h"
+#include "player_state/player_state.h"
 #include "vehicles/vehicle.h"
 #include "worldgen/worldgen.h"
 

@@ -5,12 +5,12 @@
 #include <optional>
 #include <vector>
 
-#include "common.h"
-#include "effects.h"
+#include "common/common.h"
+#include "effects/effects.h"
 #include "engine/kind.h"
 #include "engine/log.h"
 #include "engine/render.h"
-#include "noise.h"
+#include "noise/noise.h"
 #include "support/app.h"
 #include "terrain/terrain.h"
 #include "vehicles/vehicle.h"

@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "encounters.h"
+#include "encounters/encounters.h"
 #include "engine/asset.h"
 #include "engine/ecs.h"
 #include "engine/render.h"
 #include "engine/transform.h"
-#include "noise.h"
+#include "noise/noise.h"
 #include "support/roads.h"
-#include "tasks.h"
+#include "tasks/tasks.h"
 
 namespace {
 

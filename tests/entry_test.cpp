@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "entry.h"
+#include "entry/entry.h"
 #include "support/app.h"
 
 namespace {

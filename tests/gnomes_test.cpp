@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "gnomes.h"
+#include "gnomes/gnomes.h"
 #include "support/layout.h"
 #include "worldgen/worldgen.h"
 

@@ -1,13 +1,13 @@
 // Grass: where tufts grow, the seeded scatter, the ring order and budget of cell
 // building, dropping, and `NoGrass`, on small hand-made layouts.
-#include "grass.h"
+#include "grass/grass.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 
-#include "common.h"
+#include "common/common.h"
 #include "engine/render.h"
 #include "engine/transform.h"
 #include "support/app.h"

@@ -8,8 +8,8 @@
 #include "engine/asset.h"
 #include "engine/physics.h"
 #include "engine/render.h"
-#include "guide.h"
-#include "guide_pick.h"
+#include "guide/guide.h"
+#include "guide_pick/guide_pick.h"
 
 namespace {
 

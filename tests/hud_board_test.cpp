@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "economy.h"
+#include "economy/economy.h"
 #include "engine/render.h"
 #include "engine/ui.h"
 #include "engine/window.h"
 #include "hud/board.h"
 #include "support/app.h"
-#include "ui_kit.h"
-#include "vehicle_catalogue.h"
+#include "ui_kit/ui_kit.h"
+#include "vehicle_catalogue/vehicle_catalogue.h"
 
 namespace {
 

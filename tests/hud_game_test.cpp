@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "economy.h"
+#include "economy/economy.h"
 #include "engine/transform.h"
 #include "engine/ui.h"
 #include "hud/hud.h"
-#include "juice.h"
+#include "juice/juice.h"
 #include "support/game.h"
 #include "support/hud_game.h"
 #include "support/gl.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "economy.h"
+#include "economy/economy.h"
 #include "engine/transform.h"
 #include "engine/ui.h"
 #include "hud/hotbar.h"

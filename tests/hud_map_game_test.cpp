@@ -9,16 +9,16 @@
 #include <optional>
 #include <vector>
 
-#include "common.h"
+#include "common/common.h"
 #include "engine/transform.h"
 #include "engine/ui.h"
 #include "engine/window.h"
 #include "hud/hud.h"
-#include "route.h"
+#include "route/route.h"
 #include "support/game.h"
 #include "support/hud_game.h"
 #include "support/gl.h"
-#include "waypoint.h"
+#include "waypoint/waypoint.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include "engine/ui.h"
 #include "engine/ui/render.h"
 #include "engine/window.h"
-#include "glass.h"
+#include "glass/glass.h"
 #include "hud/hud.h"
 #include "support/app.h"
 #include "support/gl.h"
 #include "support/layout.h"
 #include "support/picture.h"
-#include "ui_kit.h"
+#include "ui_kit/ui_kit.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "waypoint.h"
+#include "waypoint/waypoint.h"
 #include "engine/input.h"
 #include "engine/transform.h"
 #include "engine/ui.h"
 #include "engine/window.h"
 #include "hud/map.h"
-#include "route.h"
+#include "route/route.h"
 #include "support/app.h"
 #include "support/layout.h"
 #include "worldgen/queries.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "common.h"
+#include "common/common.h"
 #include "engine/ui.h"
 #include "hud/hud.h"
 #include "support/app.h"

@@ -5,22 +5,22 @@
 #include <chrono>
 #include <optional>
 
-#include "common.h"
-#include "economy.h"
+#include "common/common.h"
+#include "economy/economy.h"
 #include "engine/input.h"
 #include "engine/render.h"
 #include "engine/transform.h"
 #include "engine/ui.h"
 #include "engine/ui/render.h"
 #include "engine/window.h"
-#include "glass.h"
+#include "glass/glass.h"
 #include "hud/hud.h"
-#include "juice.h"
+#include "juice/juice.h"
 #include "sky/sky.h"
 #include "support/app.h"
 #include "support/gl.h"
 #include "support/picture.h"
-#include "ui_kit.h"
+#include "ui_kit/ui_kit.h"
 #include "worldgen/layout.h"
 
 namespace {

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "common.h"
-#include "economy.h"
+#include "common/common.h"
+#include "economy/economy.h"
 #include "engine/transform.h"
 #include "engine/ui.h"
 #include "hud/hud.h"
 #include "hud/panels.h"
 #include "sky/sky.h"
 #include "support/app.h"
-#include "ui_kit.h"
+#include "ui_kit/ui_kit.h"
 #include "worldgen/layout.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "engine/transform.h"
 #include "engine/ui.h"
 #include "hud/hud.h"
-#include "ui_kit.h"
+#include "ui_kit/ui_kit.h"
 #include "worldgen/layout.h"
 
 namespace {

@@ -6,13 +6,13 @@
 #include <optional>
 #include <vector>
 
-#include "common.h"
-#include "economy.h"
+#include "common/common.h"
+#include "economy/economy.h"
 #include "engine/render.h"
 #include "engine/transform.h"
 #include "engine/ui.h"
 #include "engine/window.h"
-#include "juice.h"
+#include "juice/juice.h"
 #include "support/app.h"
 
 namespace {

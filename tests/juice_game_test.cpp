@@ -13,12 +13,12 @@
 #include <string>
 
 #include "characters/ragdoll.h"
-#include "common.h"
+#include "common/common.h"
 #include "effects/blast.h"
 #include "engine/physics.h"
 #include "engine/transform.h"
 #include "engine/ui.h"
-#include "juice.h"
+#include "juice/juice.h"
 #include "support/game.h"
 #include "support/gl.h"
 #include "terrain/terrain.h"

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "common.h"
-#include "economy.h"
+#include "common/common.h"
+#include "economy/economy.h"
 #include "engine/transform.h"
-#include "juice.h"
-#include "player_state.h"
+#include "juice/juice.h"
+#include "player_state/player_state.h"
 #include "support/app.h"
 
 namespace {

@@ -1,19 +1,19 @@
 // The overlays on the window: the vignette darkens the corners in violet and leaves the
-// middle clear, and at 200 km/h white streaks shoot out around the middle. The pictures are
-// kept as juice_vignette.png and juice_speed_lines.png in the test's working folder.
+// middle clear, and at 200 km/h white streaks shoot out around the middle. With QUILL_SHOT_DIR
+// set the pictures are kept there as juice_vignette.png and juice_speed_lines.png.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <optional>
 
-#include "common.h"
+#include "common/common.h"
 #include "engine/input.h"
 #include "engine/render.h"
 #include "engine/transform.h"
 #include "engine/ui.h"
 #include "engine/ui/render.h"
 #include "engine/window.h"
-#include "juice.h"
+#include "juice/juice.h"
 #include "support/gl.h"
 #include "support/picture.h"
 
@@ -45,7 +45,7 @@ TEST(JuiceOverlaysGl, TheVignetteShadesTheCornersAndSpeedLinesShootOut) {
 
     const std::optional<eng::ScreenshotCaptured> still = test::capture_window(app, 6, 20);
     ASSERT_TRUE(still);
-    (void)eng::save_screenshot(still->shot, "juice_vignette.png");
+    test::keep_picture(still->shot, "juice_vignette");
     ASSERT_EQ(still->shot.width, unsigned(kW));
     const test::Picture calm{still->shot};
     const glm::vec3 middle = calm.at(kW / 2, kH / 2);
@@ -69,7 +69,7 @@ TEST(JuiceOverlaysGl, TheVignetteShadesTheCornersAndSpeedLinesShootOut) {
     for (int i = 0; i < 3; ++i) app.update();
     const std::optional<eng::ScreenshotCaptured> fast = test::capture_window(app, 40, 60);
     ASSERT_TRUE(fast);
-    (void)eng::save_screenshot(fast->shot, "juice_speed_lines.png");
+    test::keep_picture(fast->shot, "juice_speed_lines");
     const test::Picture lines{fast->shot};
     // Streaks are brighter than what lies under them: count such pixels in rings around the middle.
     const float reach = std::hypot(0.5f * kW, 0.5f * kH);

@@ -7,12 +7,12 @@
 #include <numbers>
 #include <vector>
 
-#include "common.h"
+#include "common/common.h"
 #include "engine/physics.h"
 #include "engine/ui.h"
 #include "engine/window.h"
-#include "juice.h"
-#include "player_state.h"
+#include "juice/juice.h"
+#include "player_state/player_state.h"
 #include "settings/settings.h"
 #include "support/app.h"
 

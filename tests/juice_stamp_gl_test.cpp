@@ -1,19 +1,19 @@
 // A stamp on the window: the tilted card in its colour with dark letters over a plain
-// background, caught while it wobbles. The picture is kept as juice_stamp.png in the test's
-// working folder.
+// background, caught while it wobbles. With QUILL_SHOT_DIR set the picture is kept there as
+// juice_stamp.png.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <optional>
 
-#include "common.h"
+#include "common/common.h"
 #include "engine/input.h"
 #include "engine/render.h"
 #include "engine/transform.h"
 #include "engine/ui.h"
 #include "engine/ui/render.h"
 #include "engine/window.h"
-#include "juice.h"
+#include "juice/juice.h"
 #include "support/gl.h"
 #include "support/picture.h"
 
@@ -50,7 +50,7 @@ TEST(JuiceStampGl, ATiltedCardThumpsInMidScreen) {
     const std::optional<eng::ScreenshotCaptured> got = test::capture_window(app, 12, 20);
     ASSERT_TRUE(got);
     const eng::Screenshot& shot = got->shot;
-    (void)eng::save_screenshot(shot, "juice_stamp.png");
+    test::keep_picture(shot, "juice_stamp");
     ASSERT_EQ(shot.width, 800u);
     const test::Picture p{shot};
 

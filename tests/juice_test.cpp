@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "common.h"
+#include "common/common.h"
 #include "engine/ui.h"
-#include "juice.h"
+#include "juice/juice.h"
 #include "support/app.h"
 
 namespace {

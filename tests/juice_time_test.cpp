@@ -6,10 +6,10 @@
 #include <limits>
 #include <optional>
 
-#include "common.h"
+#include "common/common.h"
 #include "engine/transform.h"
-#include "juice.h"
-#include "player_state.h"
+#include "juice/juice.h"
+#include "player_state/player_state.h"
 #include "settings/settings.h"
 #include "support/app.h"
 #include "support/layout.h"

@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "common.h"
-#include "economy.h"
-#include "feedback.h"
+#include "common/common.h"
+#include "economy/economy.h"
+#include "feedback/feedback.h"
 #include "engine/app.h"
 #include "engine/ecs.h"
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/transform.h"
-#include "juice.h"
+#include "juice/juice.h"
 #include "landmarks/landmarks.h"
 #include "landmarks/spawn.h"
-#include "player_state.h"
+#include "player_state/player_state.h"
 #include "props/props.h"
 #include "sky/sky.h"
 #include "support/app.h"

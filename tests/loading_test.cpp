@@ -4,8 +4,8 @@
 #include <thread>
 
 #include "audio/audio.h"
-#include "common.h"
-#include "economy.h"
+#include "common/common.h"
+#include "economy/economy.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/render.h"
@@ -13,14 +13,14 @@
 #include "engine/ui.h"
 #include "engine/ui/render.h"
 #include "engine/window.h"
-#include "entry.h"
-#include "loading.h"
+#include "entry/entry.h"
+#include "loading/loading.h"
 #include "save/save.h"
 #include "sky/sky.h"
 #include "support/app.h"
 #include "support/saves.h"
 #include "terrain/terrain.h"
-#include "ui_kit.h"
+#include "ui_kit/ui_kit.h"
 #include "worldgen/worldgen.h"
 
 namespace {

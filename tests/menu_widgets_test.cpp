@@ -2,7 +2,7 @@
 
 #include "engine/ui.h"
 #include "menu/widgets.h"
-#include "ui_kit.h"
+#include "ui_kit/ui_kit.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/log.h"
-#include "meshgen.h"
+#include "meshgen/meshgen.h"
 #include "support/hash.h"
 #include "support/near.h"
 

@@ -55,9 +55,33 @@ file(WRITE "${project}/CMakeLists.txt"
 file(WRITE "${project}/src/CMakeLists.txt"
      "quill_module(a USES b)\nquill_module(b USES c)\nquill_module(c USES a)\nquill_module(d USES a)\n")
 foreach(name a b c d)
-  file(WRITE "${project}/src/${name}.h" "")
+  file(WRITE "${project}/src/${name}/${name}.h" "")
 endforeach()
 execute_process(
   COMMAND ${CMAKE_COMMAND} -S "${project}" -B "${project}/build"
   RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 expect_failure("a cycle" "${result}" "${output}" "The module graph has a cycle: a -> b -> c -> a")
+
+# A game module is its folder: a face header left beside it in src/ is refused, while the
+# engine keeps its public headers beside its folders.
+set(project "${WORK}/faces")
+file(WRITE "${project}/CMakeLists.txt"
+     "cmake_minimum_required(VERSION 3.25)\nproject(faces NONE)\ninclude(\"${ROOT}/cmake/modules.cmake\")\n"
+     "add_subdirectory(engine)\nadd_subdirectory(src)\nquill_modules_finish()\n")
+file(WRITE "${project}/engine/CMakeLists.txt" "quill_module(e)\n")
+file(WRITE "${project}/engine/e.h" "")
+file(WRITE "${project}/engine/e/part.h" "")
+file(WRITE "${project}/src/CMakeLists.txt" "quill_module(f USES engine/e)\n")
+file(WRITE "${project}/src/f/f.h" "")
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -S "${project}" -B "${project}/build"
+  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "an engine face beside its folder and a game module in its folder were refused:\n${output}")
+endif()
+file(WRITE "${project}/src/f.h" "")
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -S "${project}" -B "${project}/build"
+  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+expect_failure("a game face beside its folder" "${result}" "${output}"
+               "quill_module(f): a game module lives in its folder: move f.h and f.cpp into")

@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "activities.h"
+#include "activities/activities.h"
 #include "engine/input.h"
 #include "engine/render.h"
 #include "engine/transform.h"
 #include "engine/ui.h"
-#include "guide.h"
+#include "guide/guide.h"
 #include "hud/hud.h"
 #include "nav/nav.h"
-#include "player_state.h"
+#include "player_state/player_state.h"
 #include "support/game.h"
 #include "support/gl.h"
 #include "support/saves.h"

@@ -1,6 +1,6 @@
 // The lines the newspaper may quote: long enough to say something, short enough to
 // print, and not all shouting.
-#include "newspaper.h"
+#include "newspaper/newspaper.h"
 
 #include <gtest/gtest.h>
 

@@ -7,10 +7,10 @@
 #include <chrono>
 #include <cmath>
 
-#include "common.h"
+#include "common/common.h"
 #include "engine/render.h"
 #include "engine/transform.h"
-#include "nightlights.h"
+#include "nightlights/nightlights.h"
 #include "sky/sky.h"
 #include "support/app.h"
 #include "vehicles/vehicle.h"

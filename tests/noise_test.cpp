@@ -1,4 +1,4 @@
-#include "noise.h"
+#include "noise/noise.h"
 
 #include "engine/numeric.h"
 

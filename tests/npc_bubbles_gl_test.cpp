@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "chatter/chatter.h"
-#include "common.h"
-#include "economy.h"
+#include "common/common.h"
+#include "economy/economy.h"
 #include "engine/input.h"
 #include "engine/render.h"
 #include "engine/transform.h"

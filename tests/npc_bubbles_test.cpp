@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "chatter/chatter.h"
-#include "common.h"
-#include "economy.h"
+#include "common/common.h"
+#include "economy/economy.h"
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/transform.h"

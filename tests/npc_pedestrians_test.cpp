@@ -11,10 +11,10 @@
 #include "characters/characters.h"
 #include "engine/render.h"
 #include "engine/transform.h"
-#include "noise.h"
+#include "noise/noise.h"
 #include "npc/pedestrians.h"
 #include "npc/traffic.h"
-#include "player_state.h"
+#include "player_state/player_state.h"
 #include "support/app.h"
 #include "worldgen/layout.h"
 

@@ -7,8 +7,8 @@
 
 #include "chatter/chatter.h"
 #include "support/chatter_rows.h"
-#include "common.h"
-#include "economy.h"
+#include "common/common.h"
+#include "economy/economy.h"
 #include "engine/transform.h"
 #include "engine/ui.h"
 #include "npc/npc.h"

@@ -11,13 +11,13 @@
 
 #include <fmt/format.h>
 
-#include "camera.h"
+#include "camera/camera.h"
 #include "characters/ragdoll.h"
-#include "common.h"
+#include "common/common.h"
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/transform.h"
-#include "entry.h"
+#include "entry/entry.h"
 #include "hud/hud.h"
 #include "npc/traffic.h"
 #include "sky/sky.h"

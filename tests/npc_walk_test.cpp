@@ -16,7 +16,7 @@
 #include "npc/npc.h"
 #include "npc/pedestrians.h"
 #include "npc/traffic.h"
-#include "player_state.h"
+#include "player_state/player_state.h"
 #include "sky/sky.h"
 #include "support/app.h"
 #include "vehicles/vehicle.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "camera.h"
+#include "camera/camera.h"
 #include "engine/input.h"
-#include "pad.h"
+#include "pad/pad.h"
 #include "support/app.h"
 
 namespace {

@@ -10,14 +10,14 @@
 #include <optional>
 #include <vector>
 
-#include "common.h"
+#include "common/common.h"
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/transform.h"
-#include "entry.h"
-#include "noise.h"
-#include "parked.h"
-#include "player_state.h"
+#include "entry/entry.h"
+#include "noise/noise.h"
+#include "parked/parked.h"
+#include "player_state/player_state.h"
 #include "support/app.h"
 #include "support/roads.h"
 #include "vehicles/spawn.h"

@@ -14,14 +14,14 @@
 
 #include "characters/assets.h"
 #include "characters/ragdoll.h"
-#include "economy.h"
+#include "economy/economy.h"
 #include "engine/log.h"
 #include "engine/render.h"
 #include "player/boarding.h"
 #include "player/input.h"
 #include "support/app.h"
 #include "support/layout.h"
-#include "vehicle_catalogue.h"
+#include "vehicle_catalogue/vehicle_catalogue.h"
 
 namespace {
 

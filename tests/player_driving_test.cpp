@@ -7,8 +7,8 @@
 #include <variant>
 #include <vector>
 
-#include "common.h"
-#include "economy.h"
+#include "common/common.h"
+#include "economy/economy.h"
 #include "engine/transform.h"
 #include "player/driving.h"
 #include "player/input.h"

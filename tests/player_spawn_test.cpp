@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "characters/assets.h"
-#include "economy.h"
+#include "economy/economy.h"
 #include "engine/render.h"
 #include "player/player.h"
 #include "support/app.h"

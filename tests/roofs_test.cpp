@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "common.h"
+#include "common/common.h"
 #include "engine/ecs.h"
 #include "engine/render.h"
 #include "engine/transform.h"

@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "economy.h"
+#include "economy/economy.h"
 #include "save/save.h"
 #include "save/text.h"
 #include "support/saves.h"

@@ -4,8 +4,8 @@
 #include <limits>
 #include <string>
 
-#include "difficulty.h"
-#include "economy.h"
+#include "difficulty/difficulty.h"
+#include "economy/economy.h"
 #include "engine/log.h"
 #include "save/save.h"
 #include "sky/sky.h"

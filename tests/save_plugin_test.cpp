@@ -3,14 +3,14 @@
 #include <cmath>
 #include <string>
 
-#include "common.h"
-#include "economy.h"
+#include "common/common.h"
+#include "economy/economy.h"
 #include "engine/log.h"
 #include "engine/physics.h"
 #include "engine/transform.h"
 #include "engine/window.h"
 #include "menu/save_request.h"
-#include "player_state.h"
+#include "player_state/player_state.h"
 #include "save/save.h"
 #include "sky/sky.h"
 #include "support/app.h"

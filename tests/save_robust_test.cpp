@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "economy.h"
+#include "economy/economy.h"
 #include "engine/log.h"
 #include "save/save.h"
 #include "save/text.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "difficulty.h"
+#include "difficulty/difficulty.h"
 #include "save/save.h"
 #include "support/saves.h"
 

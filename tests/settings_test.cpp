@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "common.h"
-#include "difficulty.h"
+#include "common/common.h"
+#include "difficulty/difficulty.h"
 #include "engine/diagnostics.h"
 #include "engine/log.h"
 #include "engine/render.h"

@@ -11,7 +11,7 @@
 
 #include "engine/render.h"
 #include "engine/transform.h"
-#include "showroom.h"
+#include "showroom/showroom.h"
 #include "support/colour.h"
 #include "support/game.h"
 #include "support/gl.h"

@@ -9,10 +9,10 @@
 
 #include <fmt/format.h>
 
-#include "camera.h"
-#include "common.h"
+#include "camera/camera.h"
+#include "common/common.h"
 #include "engine/render.h"
-#include "entry.h"
+#include "entry/entry.h"
 #include "sky/sky.h"
 #include "support/gl.h"
 

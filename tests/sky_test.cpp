@@ -3,7 +3,7 @@
 #include <cmath>
 #include <optional>
 
-#include "common.h"
+#include "common/common.h"
 #include "engine/render.h"
 #include "sky/sky.h"
 #include "support/app.h"

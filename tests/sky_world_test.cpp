@@ -5,7 +5,7 @@
 #include <cmath>
 #include <set>
 
-#include "common.h"
+#include "common/common.h"
 #include "engine/render.h"
 #include "engine/transform.h"
 #include "sky/fog.h"

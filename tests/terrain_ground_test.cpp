@@ -1,7 +1,7 @@
 // Ground colours: the texture's classification by region, slope, height, craters,
 // place records, footprints and towns; the grid colours; the texel encoding; the
 // mip chain; and the per-chunk repaints.
-#include "noise.h"
+#include "noise/noise.h"
 #include "support/layout.h"
 #include "terrain/ground_colours.h"
 #include "terrain/terrain.h"

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "common.h"
+#include "common/common.h"
 #include "engine/log.h"
 #include "engine/physics.h"
 #include "engine/render.h"
@@ -15,7 +15,7 @@
 #include "support/app.h"
 #include "terrain/material.h"
 #include "terrain/terrain.h"
-#include "water.h"
+#include "water/water.h"
 #include "worldgen/layout.h"
 
 namespace {

@@ -10,14 +10,14 @@
 #include <optional>
 #include <string>
 
-#include "common.h"
-#include "economy.h"
+#include "common/common.h"
+#include "economy/economy.h"
 #include "engine/physics.h"
 #include "engine/transform.h"
-#include "player_state.h"
+#include "player_state/player_state.h"
 #include "support/app.h"
-#include "thrills.h"
-#include "vehicle_catalogue.h"
+#include "thrills/thrills.h"
+#include "vehicle_catalogue/vehicle_catalogue.h"
 #include "vehicles/vehicle.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <optional>
 
-#include "common.h"
+#include "common/common.h"
 #include "props/props.h"
 #include "roofs/roofs.h"
 #include "sky/sky.h"

@@ -8,9 +8,9 @@
 #include "engine/render.h"
 #include "engine/ui.h"
 #include "engine/window.h"
-#include "glass.h"
+#include "glass/glass.h"
 #include "support/app.h"
-#include "ui_kit.h"
+#include "ui_kit/ui_kit.h"
 
 namespace {
 

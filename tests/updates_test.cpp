@@ -16,7 +16,7 @@
 #include "engine/os.h"
 #include "settings/settings.h"
 #include "support/app.h"
-#include "updates.h"
+#include "updates/updates.h"
 
 namespace {
 

@@ -12,21 +12,21 @@
 #include <vector>
 
 #include "characters/ragdoll.h"
-#include "common.h"
-#include "economy.h"
+#include "common/common.h"
+#include "economy/economy.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/physics.h"
 #include "engine/transform.h"
 #include "engine/ui.h"
-#include "entry.h"
+#include "entry/entry.h"
 #include "npc/pedestrians.h"
 #include "npc/traffic.h"
-#include "player_state.h"
+#include "player_state/player_state.h"
 #include "support/game.h"
 #include "support/gl.h"
 #include "support/saves.h"
-#include "vehicle_toys.h"
+#include "vehicle_toys/vehicle_toys.h"
 #include "vehicles/vehicle.h"
 
 namespace {

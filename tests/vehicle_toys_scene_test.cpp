@@ -1,6 +1,6 @@
 // A police cruiser with its siren on, drawn from above, ahead of it, at two moments of the game
-// clock a fifth of a second apart: its light bar shows red, then blue. The pictures are kept
-// as cruiser_lamps_a.png and _b.png in the test's working folder.
+// clock a fifth of a second apart: its light bar shows red, then blue. With QUILL_SHOT_DIR set
+// the pictures are kept there as cruiser_lamps_a.png and _b.png.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,18 +8,18 @@
 #include <vector>
 
 #include "chatter/say.h"
-#include "common.h"
-#include "economy.h"
+#include "common/common.h"
+#include "economy/economy.h"
 #include "engine/input.h"
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/transform.h"
 #include "engine/window.h"
-#include "entry.h"
+#include "entry/entry.h"
 #include "support/gl.h"
 #include "support/picture.h"
-#include "vehicle_catalogue.h"
-#include "vehicle_toys.h"
+#include "vehicle_catalogue/vehicle_catalogue.h"
+#include "vehicle_toys/vehicle_toys.h"
 #include "vehicles/spawn.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicles.h"
@@ -111,8 +111,8 @@ TEST(VehicleToysSceneGl, ACruisersLightBarShowsRedThenBlue) {
     const std::optional<eng::Screenshot> second = scene.picture_at(1.45);  // 1.4 to 1.6 s: blue
     ASSERT_TRUE(second);
     ASSERT_EQ(first->width, kSize.x);
-    (void)eng::save_screenshot(*first, "cruiser_lamps_a.png");
-    (void)eng::save_screenshot(*second, "cruiser_lamps_b.png");
+    test::keep_picture(*first, "cruiser_lamps_a");
+    test::keep_picture(*second, "cruiser_lamps_b");
 
     const Lamps a = lamp_pixels(*first), b = lamp_pixels(*second);
     EXPECT_GT(a.red, 60u);

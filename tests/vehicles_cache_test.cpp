@@ -5,7 +5,7 @@
 
 #include "engine/render.h"
 #include "support/app.h"
-#include "vehicle_catalogue.h"
+#include "vehicle_catalogue/vehicle_catalogue.h"
 #include "vehicles/cache.h"
 #include "vehicles/vehicles.h"
 

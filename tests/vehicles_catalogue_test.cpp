@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "engine/kind.h"
-#include "vehicle_catalogue.h"
+#include "vehicle_catalogue/vehicle_catalogue.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // A crash on screen: a sedan driven into a wall on real physics, drawn through the app. The
 // pictures must show its dented nose with the bumper lying on the ground, the burnt-out wreck
 // black, the repaired car in its paint with black trim again, and at night its headlights on
-// the road ahead. They are kept as vehicle_crash_*.png in the test's working folder.
+// the road ahead. With QUILL_SHOT_DIR set they are kept there as vehicle_crash_*.png.
 #include <gtest/gtest.h>
 
 #include <glm/gtc/quaternion.hpp>
@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common.h"
+#include "common/common.h"
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/transform.h"
@@ -96,7 +96,7 @@ TEST(VehiclesCrashSceneGl, ASedanHitsAWallBurnsOutIsRepairedAndLightsTheRoadAtNi
     // From the front left, over the wall's end.
     const glm::vec3 nose = scene.world_point(car, {0.0f, 0.0f, -2.2f});
     scene.aim(cam, nose + glm::vec3(-6.5f, 3.0f, 2.5f), nose + glm::vec3(0.0f, -0.3f, 0.5f));
-    const eng::Screenshot crashed = scene.picture(cam, "vehicle_crash_a_wall.png");
+    const eng::Screenshot crashed = scene.picture(cam, "vehicle_crash_a_wall");
     ASSERT_EQ(crashed.width, kSize.x);
     EXPECT_GT(scene.vehicle(car).last_impact, 10.0f);
     EXPECT_GT(scene.deepest_dent(car), 0.05f) << "the nose is crumpled";
@@ -115,7 +115,7 @@ TEST(VehiclesCrashSceneGl, ASedanHitsAWallBurnsOutIsRepairedAndLightsTheRoadAtNi
     scene.vehicle(car).engine_health = 0.0f;
     scene.seconds(8.0f);
     ASSERT_TRUE(scene.vehicle(car).wrecked);
-    const eng::Screenshot wreck = scene.picture(cam, "vehicle_crash_b_wreck.png");
+    const eng::Screenshot wreck = scene.picture(cam, "vehicle_crash_b_wreck");
     const Picture b{wreck};
     EXPECT_LT(paint_pixels(b), paint_whole / 20) << "no paint left on the wreck";
     const glm::vec2 door_seen = scene.on_screen(cam, scene.world_point(car, {-0.9f, 0.0f, -0.3f}));
@@ -126,7 +126,7 @@ TEST(VehiclesCrashSceneGl, ASedanHitsAWallBurnsOutIsRepairedAndLightsTheRoadAtNi
     // smooth and its bumper on; the loose one still lies on the road.
     scene.world().resource_mut<eng::Messages<vehicles::RepairVehicle>>()->write(vehicles::RepairVehicle{car});
     scene.seconds(2.0f);  // back up on the wheel it got back
-    const eng::Screenshot mended = scene.picture(cam, "vehicle_crash_c_repaired.png");
+    const eng::Screenshot mended = scene.picture(cam, "vehicle_crash_c_repaired");
     const Picture c{mended};
     EXPECT_FALSE(scene.vehicle(car).wrecked);
     EXPECT_EQ(scene.deepest_dent(car), 0.0f);
@@ -153,7 +153,7 @@ TEST(VehiclesCrashSceneGl, ASedanHitsAWallBurnsOutIsRepairedAndLightsTheRoadAtNi
     scene.seconds(1.5f);
     const glm::vec3 car_at = scene.world_point(car, glm::vec3(0.0f));
     scene.aim(cam, car_at + glm::vec3(0.0f, 5.0f, 7.0f), car_at + glm::vec3(0.0f, -1.0f, -8.0f));
-    const eng::Screenshot night = scene.picture(cam, "vehicle_crash_d_night.png");
+    const eng::Screenshot night = scene.picture(cam, "vehicle_crash_d_night");
     const Picture d{night};
     const glm::vec3 road_y(0.0f, kFloorY - car_at.y, 0.0f);
     const glm::vec2 ahead = scene.on_screen(cam, car_at + road_y + glm::vec3(0.0f, 0.0f, -9.0f));

@@ -11,7 +11,7 @@
 #include "engine/render.h"
 #include "engine/transform.h"
 #include "support/app.h"
-#include "vehicle_catalogue.h"
+#include "vehicle_catalogue/vehicle_catalogue.h"
 #include "vehicles/dents.h"
 #include "vehicles/spawn.h"
 #include "vehicles/vehicles.h"

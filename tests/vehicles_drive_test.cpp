@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstddef>
 
-#include "vehicle_catalogue.h"
+#include "vehicle_catalogue/vehicle_catalogue.h"
 #include "vehicles/drive.h"
 #include "vehicles/flight.h"
-#include "wet.h"
+#include "wet/wet.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Every kind's model from the start-up cache, in a showroom-like grid drawn through the app:
-// each vehicle framed on its own bounds in a cell, painted its colour, lamps glowing. The
-// picture is kept as vehicle_grid.png in the test's working folder.
+// each vehicle framed on its own bounds in a cell, painted its colour, lamps glowing. With
+// QUILL_SHOT_DIR set the picture is kept there as vehicle_grid.png.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,10 +13,11 @@
 #include "engine/render.h"
 #include "engine/transform.h"
 #include "engine/window.h"
-#include "meshgen.h"
+#include "meshgen/meshgen.h"
 #include "support/colour.h"
 #include "support/gl.h"
-#include "vehicle_catalogue.h"
+#include "support/picture.h"
+#include "vehicle_catalogue/vehicle_catalogue.h"
 #include "vehicles/cache.h"
 #include "vehicles/vehicles.h"
 
@@ -182,7 +183,7 @@ TEST(VehiclesGridGl, EveryKindShowsPaintedAndLit) {
     const std::optional<eng::Screenshot> shot = grid.picture(cam);
     ASSERT_TRUE(shot);
     ASSERT_EQ(shot->width, size.x);
-    (void)eng::save_screenshot(*shot, "vehicle_grid.png");
+    test::keep_picture(*shot, "vehicle_grid");
 
     const auto px = [&](int x, int y) {
         const std::size_t i = (std::size_t(y) * shot->width + std::size_t(x)) * 4;

@@ -9,14 +9,14 @@
 #include <variant>
 #include <vector>
 
-#include "difficulty.h"
+#include "difficulty/difficulty.h"
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/transform.h"
-#include "entry.h"
-#include "noise.h"
+#include "entry/entry.h"
+#include "noise/noise.h"
 #include "support/app.h"
-#include "vehicle_catalogue.h"
+#include "vehicle_catalogue/vehicle_catalogue.h"
 #include "vehicles/impacts.h"
 #include "vehicles/spawn.h"
 #include "vehicles/vehicles.h"

@@ -9,7 +9,7 @@
 
 #include "engine/render.h"
 #include "engine/transform.h"
-#include "nightlights.h"
+#include "nightlights/nightlights.h"
 #include "sky/sky.h"
 #include "support/app.h"
 #include "vehicles/lights.h"

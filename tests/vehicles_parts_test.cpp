@@ -18,7 +18,7 @@
 #include "engine/render.h"
 #include "engine/transform.h"
 #include "support/app.h"
-#include "vehicle_catalogue.h"
+#include "vehicle_catalogue/vehicle_catalogue.h"
 #include "vehicles/cache.h"
 #include "vehicles/parts.h"
 #include "vehicles/spawn.h"

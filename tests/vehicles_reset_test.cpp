@@ -13,7 +13,7 @@
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/transform.h"
-#include "entry.h"
+#include "entry/entry.h"
 #include "sky/sky.h"
 #include "support/app.h"
 #include "support/layout.h"

@@ -1,7 +1,7 @@
 // Vehicles on screen: a sedan driving a circle and a helicopter hovering beside it, drawn
 // through the app on real physics. Two frames a second apart must show the car moved on
-// steered wheels and the rotor turned. They are kept as vehicle_scene_a.png and _b.png in the
-// test's working folder.
+// steered wheels and the rotor turned. With QUILL_SHOT_DIR set they are kept there as
+// vehicle_scene_a.png and _b.png.
 #include <gtest/gtest.h>
 
 #include <glm/gtc/quaternion.hpp>
@@ -12,16 +12,16 @@
 #include <optional>
 #include <vector>
 
-#include "common.h"
+#include "common/common.h"
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/transform.h"
 #include "engine/window.h"
-#include "entry.h"
+#include "entry/entry.h"
 #include "support/colour.h"
 #include "support/gl.h"
 #include "support/picture.h"
-#include "vehicle_catalogue.h"
+#include "vehicle_catalogue/vehicle_catalogue.h"
 #include "vehicles/spawn.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicles.h"
@@ -190,8 +190,8 @@ TEST(VehiclesSceneGl, ASedanCirclesOnSteeredWheelsBesideAHoveringHelicopter) {
     ASSERT_TRUE(second);
     ASSERT_EQ(first->width, kSize.x);
     ASSERT_EQ(second->width, kSize.x);
-    (void)eng::save_screenshot(*first, "vehicle_scene_a.png");
-    (void)eng::save_screenshot(*second, "vehicle_scene_b.png");
+    test::keep_picture(*first, "vehicle_scene_a");
+    test::keep_picture(*second, "vehicle_scene_b");
 
     // The car went on round its circle, still on its wheels, its front wheels turned to the
     // right (+X at the front) and the rear ones straight. A wheel's axle is its +X: the

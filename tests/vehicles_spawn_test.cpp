@@ -13,9 +13,9 @@
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/transform.h"
-#include "noise.h"
+#include "noise/noise.h"
 #include "support/app.h"
-#include "vehicle_catalogue.h"
+#include "vehicle_catalogue/vehicle_catalogue.h"
 #include "vehicles/vehicles.h"
 
 namespace {

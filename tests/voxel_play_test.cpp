@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common.h"
+#include "common/common.h"
 #include "engine/ecs.h"
 #include "engine/physics.h"
 #include "engine/render.h"

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common.h"
+#include "common/common.h"
 #include "engine/ecs.h"
 #include "engine/physics.h"
 #include "engine/transform.h"

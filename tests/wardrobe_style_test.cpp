@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "meshgen.h"
+#include "meshgen/meshgen.h"
 #include "support/wardrobe_world.h"
 #include "vehicles/cache.h"
 #include "vehicles/vehicle.h"

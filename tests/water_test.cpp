@@ -3,8 +3,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "camera.h"
-#include "common.h"
+#include "camera/camera.h"
+#include "common/common.h"
 #include "engine/log.h"
 #include "engine/render.h"
 #include "engine/transform.h"
@@ -16,7 +16,7 @@
 #include "support/layout.h"
 #include "support/shader_scene.h"
 #include "terrain/terrain.h"
-#include "water.h"
+#include "water/water.h"
 
 namespace {
 

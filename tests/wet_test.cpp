@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "common.h"
+#include "common/common.h"
 #include "engine/asset.h"
 #include "engine/render.h"
 #include "sky/sky.h"
@@ -14,7 +14,7 @@
 #include "support/shader_scene.h"
 #include "terrain/material.h"
 #include "terrain/terrain.h"
-#include "wet.h"
+#include "wet/wet.h"
 
 namespace {
 

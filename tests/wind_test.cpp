@@ -1,6 +1,6 @@
 // The wind sway material: the sway rule on the CPU, the plugin's shader registration,
 // and the shaders themselves drawing under Xvfb.
-#include "wind.h"
+#include "wind/wind.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "engine/image.h"
 #include "engine/window.h"
-#include "window_icon.h"
+#include "window_icon/window_icon.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "worldgen/geometry.h"
 #include "worldgen/worldgen.h"
 
-#include "noise.h"
+#include "noise/noise.h"
 #include "support/layout.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "common.h"
+#include "common/common.h"
 #include "engine/log.h"
 #include "sky/sky.h"
 #include "support/game.h"

@@ -2,7 +2,7 @@
 // the hand-written noise sums, the seam and the threaded fill.
 #include "worldgen/woods.h"
 
-#include "noise.h"
+#include "noise/noise.h"
 #include "support/layout.h"
 
 #include <gtest/gtest.h>

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "common.h"
+#include "common/common.h"
 #include "engine/app.h"
 #include "engine/asset.h"
 #include "engine/audio.h"

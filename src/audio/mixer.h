@@ -8,10 +8,10 @@
 
 #include "audio/audio_settings.h"
 #include "audio/bank.h"
-#include "common.h"
+#include "common/common.h"
 #include "engine/app.h"
 #include "engine/audio.h"
-#include "player_state.h"
+#include "player_state/player_state.h"
 #include "sky/sky.h"
 #include "vehicles/vehicle.h"
 

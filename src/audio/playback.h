@@ -6,7 +6,7 @@
 
 #include "audio/audio_settings.h"
 #include "audio/bank.h"
-#include "common.h"
+#include "common/common.h"
 #include "engine/app.h"
 #include "engine/audio.h"
 #include "engine/transform.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/render.h"
-#include "ui_kit.h"
+#include "ui_kit/ui_kit.h"
 
 namespace audio {
 namespace {

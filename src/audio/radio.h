@@ -12,7 +12,7 @@
 #include "audio/audio_settings.h"
 #include "audio/bank.h"
 #include "audio/mixer.h"
-#include "common.h"
+#include "common/common.h"
 #include "engine/app.h"
 #include "engine/input.h"
 #include "engine/ui.h"

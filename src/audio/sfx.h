@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common.h"
+#include "common/common.h"
 
 namespace audio {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "characters/assets.h"
-#include "meshgen.h"
+#include "meshgen/meshgen.h"
 
 namespace characters {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "characters/accessories.h"
 #include "characters/hats.h"
-#include "meshgen.h"
-#include "noise.h"
+#include "meshgen/meshgen.h"
+#include "noise/noise.h"
 
 namespace characters {
 namespace {

@@ -3,7 +3,7 @@
 #include "characters/animation.h"
 #include "characters/assets.h"
 #include "characters/ragdoll.h"
-#include "common.h"
+#include "common/common.h"
 
 namespace characters {
 

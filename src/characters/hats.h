@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/render.h"
-#include "meshgen.h"
+#include "meshgen/meshgen.h"
 
 namespace characters {
 

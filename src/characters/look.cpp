@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "noise.h"
+#include "noise/noise.h"
 
 namespace characters {
 namespace {

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "chatter/say.h"
-#include "common.h"
-#include "economy.h"
+#include "common/common.h"
+#include "economy/economy.h"
 #include "engine/app.h"
 
 namespace chatter {

@@ -6,7 +6,7 @@
 #include "chatter/chatter.h"
 #include "engine/log.h"
 #include "engine/transform.h"
-#include "player_state.h"
+#include "player_state/player_state.h"
 #include "vehicles/vehicle.h"
 
 namespace chatter {

@@ -1,6 +1,6 @@
 #include "culture/culture.h"
 
-#include "common.h"
+#include "common/common.h"
 #include "landmarks/landmarks.h"
 
 #include "engine/log.h"

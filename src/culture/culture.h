@@ -14,8 +14,8 @@
 
 #include <glm/glm.hpp>
 
-#include "common.h"
-#include "economy.h"
+#include "common/common.h"
+#include "economy/economy.h"
 #include "engine/app.h"
 #include "engine/asset.h"
 #include "engine/ecs.h"
@@ -23,9 +23,9 @@
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/transform.h"
-#include "juice.h"
-#include "meshgen.h"
-#include "player_state.h"
+#include "juice/juice.h"
+#include "meshgen/meshgen.h"
+#include "player_state/player_state.h"
 #include "props/props.h"
 #include "worldgen/layout.h"
 

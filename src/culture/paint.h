@@ -7,7 +7,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/render.h"
-#include "noise.h"
+#include "noise/noise.h"
 
 namespace culture {
 

@@ -7,11 +7,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "common.h"
+#include "common/common.h"
 #include "culture/culture.h"
 #include "engine/transform.h"
 #include "landmarks/landmarks.h"
-#include "noise.h"
+#include "noise/noise.h"
 
 namespace culture::pass {
 

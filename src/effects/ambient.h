@@ -6,11 +6,11 @@
 #include <glm/glm.hpp>
 
 #include "characters/characters.h"
-#include "common.h"
+#include "common/common.h"
 #include "engine/app.h"
 #include "engine/transform.h"
-#include "noise.h"
-#include "player_state.h"
+#include "noise/noise.h"
+#include "player_state/player_state.h"
 #include "sky/sky.h"
 
 namespace effects {

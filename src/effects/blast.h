@@ -8,7 +8,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "characters/characters.h"
-#include "common.h"
+#include "common/common.h"
 #include "engine/app.h"
 #include "engine/physics.h"
 #include "engine/render.h"

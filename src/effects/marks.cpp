@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/numeric.h"
-#include "meshgen.h"
+#include "meshgen/meshgen.h"
 #include "worldgen/north.h"
 
 namespace effects {

@@ -8,12 +8,12 @@
 
 #include <glm/glm.hpp>
 
-#include "common.h"
+#include "common/common.h"
 #include "engine/app.h"
 #include "engine/asset.h"
 #include "engine/physics.h"
 #include "engine/render.h"
-#include "player_state.h"
+#include "player_state/player_state.h"
 #include "vehicles/vehicle.h"
 #include "worldgen/worldgen.h"
 

@@ -9,8 +9,8 @@
 
 #include <glm/glm.hpp>
 
-#include "common.h"
-#include "economy.h"
+#include "common/common.h"
+#include "economy/economy.h"
 #include "engine/app.h"
 #include "engine/render.h"
 #include "engine/transform.h"
@@ -18,8 +18,8 @@
 #include "engine/window.h"
 #include "hud/hud.h"
 #include "hud/panels.h"
-#include "player_state.h"
-#include "tasks.h"
+#include "player_state/player_state.h"
+#include "tasks/tasks.h"
 
 namespace hud {
 

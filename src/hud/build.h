@@ -6,11 +6,11 @@
 #include <tuple>
 #include <utility>
 
-#include "common.h"
+#include "common/common.h"
 #include "engine/transform.h"
 #include "engine/ui.h"
 #include "hud/hud.h"
-#include "ui_kit.h"
+#include "ui_kit/ui_kit.h"
 
 namespace hud::build {
 

@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "hud/panels.h"
-#include "noise.h"
+#include "noise/noise.h"
 
 namespace hud {
 namespace {

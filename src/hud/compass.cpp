@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "guide_pick.h"
+#include "guide_pick/guide_pick.h"
 
 namespace hud {
 namespace {

@@ -7,14 +7,14 @@
 
 #include <glm/glm.hpp>
 
-#include "waypoint.h"
-#include "common.h"
+#include "waypoint/waypoint.h"
+#include "common/common.h"
 #include "engine/app.h"
 #include "engine/transform.h"
 #include "engine/ui.h"
 #include "hud/hud.h"
-#include "player_state.h"
-#include "tasks.h"
+#include "player_state/player_state.h"
+#include "tasks/tasks.h"
 
 namespace hud {
 

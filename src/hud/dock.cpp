@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "hud/board.h"
-#include "vehicle_catalogue.h"
+#include "vehicle_catalogue/vehicle_catalogue.h"
 
 namespace hud {
 namespace {

@@ -9,8 +9,8 @@
 #include "engine/transform.h"
 #include "engine/ui.h"
 #include "hud/hud.h"
-#include "player_state.h"
-#include "ui_kit.h"
+#include "player_state/player_state.h"
+#include "ui_kit/ui_kit.h"
 
 namespace hud {
 

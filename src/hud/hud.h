@@ -12,14 +12,14 @@
 
 #include <glm/glm.hpp>
 
-#include "common.h"
+#include "common/common.h"
 #include "engine/app.h"
 #include "engine/input.h"
 #include "engine/render.h"
 #include "engine/transform.h"
 #include "engine/ui.h"
 #include "engine/window.h"
-#include "player_state.h"
+#include "player_state/player_state.h"
 #include "worldgen/layout.h"
 
 namespace hud {

@@ -8,17 +8,17 @@
 
 #include <glm/glm.hpp>
 
-#include "common.h"
+#include "common/common.h"
 #include "engine/app.h"
 #include "engine/input.h"
 #include "engine/transform.h"
 #include "engine/ui.h"
 #include "engine/window.h"
 #include "hud/hud.h"
-#include "player_state.h"
-#include "route.h"
-#include "tasks.h"
-#include "waypoint.h"
+#include "player_state/player_state.h"
+#include "route/route.h"
+#include "tasks/tasks.h"
+#include "waypoint/waypoint.h"
 #include "worldgen/layout.h"
 
 namespace hud {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "hud/hud.h"
-#include "ui_kit.h"
+#include "ui_kit/ui_kit.h"
 
 namespace hud {
 namespace {

@@ -11,14 +11,14 @@
 
 #include <glm/glm.hpp>
 
-#include "common.h"
-#include "economy.h"
+#include "common/common.h"
+#include "economy/economy.h"
 #include "engine/app.h"
 #include "engine/transform.h"
 #include "engine/ui.h"
 #include "hud/hud.h"
 #include "sky/sky.h"
-#include "ui_kit.h"
+#include "ui_kit/ui_kit.h"
 
 namespace hud {
 

@@ -4,10 +4,10 @@
 
 #include <fmt/format.h>
 
-#include "glass.h"
+#include "glass/glass.h"
 #include "hud/board.h"
-#include "noise.h"
-#include "ui_kit.h"
+#include "noise/noise.h"
+#include "ui_kit/ui_kit.h"
 
 namespace hud {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "engine/numeric.h"
 #include "hud/panels.h"
-#include "noise.h"
+#include "noise/noise.h"
 
 namespace hud {
 namespace {

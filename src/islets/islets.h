@@ -6,7 +6,7 @@
 #include "engine/asset.h"
 #include "engine/ecs.h"
 #include "engine/render.h"
-#include "meshgen.h"
+#include "meshgen/meshgen.h"
 #include "terrain/road_index.h"
 #include "worldgen/layout.h"
 

@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "landmarks/spawn.h"
-#include "noise.h"
+#include "noise/noise.h"
 
 namespace landmarks {
 namespace {

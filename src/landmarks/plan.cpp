@@ -8,9 +8,9 @@
 
 #include "engine/log.h"
 #include "engine/numeric.h"
-#include "gnomes.h"
+#include "gnomes/gnomes.h"
 #include "landmarks/landmarks.h"
-#include "noise.h"
+#include "noise/noise.h"
 #include "worldgen/north.h"
 #include "worldgen/queries.h"
 

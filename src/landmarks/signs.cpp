@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "landmarks/spawners.h"
-#include "noise.h"
+#include "noise/noise.h"
 
 namespace landmarks {
 namespace {

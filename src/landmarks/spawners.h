@@ -11,14 +11,14 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "cannon.h"
+#include "cannon/cannon.h"
 #include "engine/asset.h"
 #include "engine/ecs.h"
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "landmarks/landmarks.h"
-#include "meshgen.h"
-#include "zipline.h"
+#include "meshgen/meshgen.h"
+#include "zipline/zipline.h"
 
 namespace landmarks {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/ui.h"
-#include "ui_kit.h"
+#include "ui_kit/ui_kit.h"
 
 namespace menu {
 namespace {

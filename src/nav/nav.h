@@ -11,8 +11,8 @@
 #include <glm/glm.hpp>
 
 #include "engine/app.h"
-#include "route.h"
-#include "tasks.h"
+#include "route/route.h"
+#include "tasks/tasks.h"
 #include "worldgen/layout.h"
 
 namespace nav {

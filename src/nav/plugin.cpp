@@ -1,12 +1,12 @@
-#include "waypoint.h"
-#include "common.h"
+#include "waypoint/waypoint.h"
+#include "common/common.h"
 #include "engine/log.h"
 #include "engine/transform.h"
 #include "engine/ui.h"
 #include "hud/hud.h"
 #include "nav/nav.h"
-#include "player_state.h"
-#include "ui_kit.h"
+#include "player_state/player_state.h"
+#include "ui_kit/ui_kit.h"
 
 namespace nav {
 namespace {

@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 
 #include "engine/numeric.h"
-#include "guide_pick.h"
+#include "guide_pick/guide_pick.h"
 #include "nav/nav.h"
 #include "worldgen/queries.h"
 

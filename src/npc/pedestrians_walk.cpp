@@ -5,7 +5,7 @@
 #include <array>
 #include <cmath>
 
-#include "noise.h"
+#include "noise/noise.h"
 #include "npc/pedestrians.h"
 #include "worldgen/queries.h"
 

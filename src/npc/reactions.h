@@ -10,12 +10,12 @@
 #include "characters/characters.h"
 #include "characters/ragdoll.h"
 #include "chatter/chatter.h"
-#include "common.h"
+#include "common/common.h"
 #include "engine/app.h"
 #include "engine/transform.h"
-#include "noise.h"
+#include "noise/noise.h"
 #include "npc/traffic.h"
-#include "player_state.h"
+#include "player_state/player_state.h"
 #include "vehicles/vehicle.h"
 
 namespace npc {

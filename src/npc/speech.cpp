@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "economy.h"
+#include "economy/economy.h"
 #include "engine/log.h"
 #include "engine/transform.h"
 #include "engine/ui.h"

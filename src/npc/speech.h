@@ -3,8 +3,8 @@
 #include <optional>
 #include <vector>
 
-#include "common.h"
-#include "economy.h"
+#include "common/common.h"
+#include "economy/economy.h"
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/transform.h"

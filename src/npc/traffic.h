@@ -13,7 +13,7 @@
 #include "engine/app.h"
 #include "engine/ecs.h"
 #include "engine/transform.h"
-#include "noise.h"
+#include "noise/noise.h"
 #include "sky/sky.h"
 #include "worldgen/layout.h"
 

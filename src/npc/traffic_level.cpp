@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "noise.h"
+#include "noise/noise.h"
 #include "npc/traffic.h"
 
 namespace npc {

@@ -7,7 +7,7 @@
 
 #include "characters/characters.h"
 #include "chatter/say.h"
-#include "common.h"
+#include "common/common.h"
 #include "engine/app.h"
 #include "engine/asset.h"
 #include "engine/physics.h"
@@ -16,7 +16,7 @@
 #include "engine/ui.h"
 #include "hud/hud.h"
 #include "npc/traffic.h"
-#include "player_state.h"
+#include "player_state/player_state.h"
 #include "settings/settings.h"
 #include "sky/sky.h"
 #include "terrain/terrain.h"

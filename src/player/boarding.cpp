@@ -9,7 +9,7 @@
 #include "characters/spawn.h"
 #include "engine/kind.h"
 #include "engine/log.h"
-#include "vehicle_catalogue.h"
+#include "vehicle_catalogue/vehicle_catalogue.h"
 #include "worldgen/queries.h"
 
 namespace player {

@@ -8,15 +8,15 @@
 #include <source_location>
 #include <string>
 
-#include "camera.h"
+#include "camera/camera.h"
 #include "characters/characters.h"
-#include "common.h"
-#include "economy.h"
+#include "common/common.h"
+#include "economy/economy.h"
 #include "engine/app.h"
 #include "engine/input.h"
 #include "engine/physics.h"
 #include "engine/transform.h"
-#include "player_state.h"
+#include "player_state/player_state.h"
 #include "vehicles/vehicle.h"
 #include "worldgen/layout.h"
 

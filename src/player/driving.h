@@ -2,12 +2,12 @@
 // The player at the wheel: keys into the driven vehicle's input, the reset, the horn and the siren.
 #include <optional>
 
-#include "common.h"
-#include "economy.h"
+#include "common/common.h"
+#include "economy/economy.h"
 #include "engine/app.h"
 #include "engine/input.h"
 #include "engine/transform.h"
-#include "player_state.h"
+#include "player_state/player_state.h"
 #include "vehicles/vehicle.h"
 
 namespace player {

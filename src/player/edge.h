@@ -5,10 +5,10 @@
 
 #include <glm/glm.hpp>
 
-#include "common.h"
+#include "common/common.h"
 #include "engine/app.h"
 #include "engine/physics.h"
-#include "player_state.h"
+#include "player_state/player_state.h"
 #include "worldgen/layout.h"
 
 namespace player {

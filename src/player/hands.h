@@ -3,16 +3,16 @@
 // and (last in the same frame) placing the hotbar's item.
 #include <glm/glm.hpp>
 
-#include "camera.h"
+#include "camera/camera.h"
 #include "characters/characters.h"
-#include "common.h"
-#include "economy.h"
+#include "common/common.h"
+#include "economy/economy.h"
 #include "engine/app.h"
 #include "engine/input.h"
 #include "engine/physics.h"
 #include "engine/transform.h"
 #include "player/placing.h"  // the hands' last step, and its prices
-#include "player_state.h"
+#include "player_state/player_state.h"
 
 namespace player {
 

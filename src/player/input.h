@@ -1,9 +1,9 @@
 #pragma once
 // The keys of this frame, turned into the player state's movement keys, hotbar slot and timers.
-#include "common.h"
+#include "common/common.h"
 #include "engine/app.h"
 #include "engine/input.h"
-#include "player_state.h"
+#include "player_state/player_state.h"
 
 namespace player {
 

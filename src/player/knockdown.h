@@ -5,11 +5,11 @@
 #include <optional>
 
 #include "characters/ragdoll.h"
-#include "common.h"
+#include "common/common.h"
 #include "engine/app.h"
 #include "engine/input.h"
 #include "engine/physics.h"
-#include "player_state.h"
+#include "player_state/player_state.h"
 
 namespace player {
 

@@ -3,14 +3,14 @@
 // every fixed step, so it keeps colliding and sliding like any other body.
 #include <optional>
 
-#include "camera.h"
+#include "camera/camera.h"
 #include "characters/characters.h"
 #include "characters/ragdoll.h"
-#include "common.h"
-#include "economy.h"
+#include "common/common.h"
+#include "economy/economy.h"
 #include "engine/app.h"
 #include "engine/physics.h"
-#include "player_state.h"
+#include "player_state/player_state.h"
 
 namespace player {
 

@@ -6,7 +6,7 @@
 #include <numbers>
 #include <string>
 
-#include "noise.h"
+#include "noise/noise.h"
 
 namespace player {
 namespace {

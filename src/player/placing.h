@@ -8,11 +8,11 @@
 #include <string_view>
 #include <variant>
 
-#include "common.h"
-#include "economy.h"
+#include "common/common.h"
+#include "economy/economy.h"
 #include "engine/app.h"
 #include "engine/expected.h"
-#include "player_state.h"
+#include "player_state/player_state.h"
 
 namespace player {
 

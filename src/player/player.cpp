@@ -1,7 +1,7 @@
 #include "player/player.h"
 
-#include "camera.h"
-#include "common.h"
+#include "camera/camera.h"
+#include "common/common.h"
 #include "player/driving.h"
 #include "player/edge.h"
 #include "player/input.h"

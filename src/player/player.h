@@ -5,7 +5,7 @@
 #include "engine/app.h"
 #include "player/boarding.h"
 #include "player/hands.h"
-#include "player_state.h"
+#include "player_state/player_state.h"
 
 namespace player {
 

@@ -1,13 +1,13 @@
 #pragma once
 // The player's start on entering play: the body at the island's spawn point, a pickup truck
 // parked beside it, the camera behind, and the opening notices.
-#include "camera.h"
+#include "camera/camera.h"
 #include "characters/characters.h"
-#include "common.h"
+#include "common/common.h"
 #include "engine/app.h"
 #include "engine/asset.h"
 #include "engine/render.h"
-#include "player_state.h"
+#include "player_state/player_state.h"
 #include "vehicles/cache.h"
 #include "worldgen/layout.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The helicopter's airframe and main rotor, shared by the police and news helicopters and
 // the player's own.
-#include "meshgen.h"
+#include "meshgen/meshgen.h"
 
 #include <glm/vec4.hpp>
 

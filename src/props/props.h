@@ -8,7 +8,7 @@
 #include "engine/asset.h"
 #include "engine/ecs.h"
 #include "engine/render.h"
-#include "wind.h"
+#include "wind/wind.h"
 
 namespace props {
 

@@ -1,10 +1,10 @@
 // The rooftop dresser and the check that takes the props away from a battered building.
 #include <cmath>
 
-#include "common.h"
+#include "common/common.h"
 #include "engine/log.h"
 #include "engine/transform.h"
-#include "noise.h"
+#include "noise/noise.h"
 #include "props/props.h"
 #include "roofs/roofs.h"
 #include "voxel/voxel.h"

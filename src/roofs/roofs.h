@@ -10,7 +10,7 @@
 #include "engine/asset.h"
 #include "engine/ecs.h"
 #include "engine/render.h"
-#include "meshgen.h"
+#include "meshgen/meshgen.h"
 
 namespace roofs {
 

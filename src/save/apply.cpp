@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "difficulty.h"
+#include "difficulty/difficulty.h"
 #include "engine/log.h"
 #include "engine/os.h"
 #include "save/save.h"

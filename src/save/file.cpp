@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <span>
 
-#include "difficulty.h"
+#include "difficulty/difficulty.h"
 #include "engine/numeric.h"
 #include "engine/os.h"
 #include "save/save.h"

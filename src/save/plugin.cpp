@@ -1,13 +1,13 @@
 // When the game saves (on request, every minute, on closing, before a world switch) and
 // the welcome back after loading.
-#include "common.h"
+#include "common/common.h"
 #include "engine/log.h"
 #include "engine/os.h"
 #include "engine/physics.h"
 #include "engine/transform.h"
 #include "engine/window.h"
 #include "menu/save_request.h"
-#include "player_state.h"
+#include "player_state/player_state.h"
 #include "save/save.h"
 #include "voxel/voxel.h"
 #include "worldgen/worldgen.h"

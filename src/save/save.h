@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "economy.h"
+#include "economy/economy.h"
 #include "engine/app.h"
 #include "engine/expected.h"
 #include "sky/sky.h"

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "difficulty.h"
+#include "difficulty/difficulty.h"
 #include "engine/os.h"
 #include "save/save.h"
 #include "save/text.h"

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "difficulty.h"
+#include "difficulty/difficulty.h"
 #include "settings/settings.h"
 
 namespace settings {

@@ -2,7 +2,7 @@
 // The module's systems, shared between its files and its plugin.
 #include <optional>
 
-#include "common.h"
+#include "common/common.h"
 #include "engine/app.h"
 #include "engine/diagnostics.h"
 #include "engine/render.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "noise.h"
+#include "noise/noise.h"
 
 namespace sky {
 namespace {

@@ -3,7 +3,7 @@
 #include <numbers>
 
 #include "engine/render.h"
-#include "noise.h"
+#include "noise/noise.h"
 #include "sky/colours.h"
 #include "sky/sky.h"
 

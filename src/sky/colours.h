@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "noise.h"
+#include "noise/noise.h"
 #include "sky/sky.h"
 
 namespace sky {

@@ -1,6 +1,6 @@
 #include "sky/sky.h"
 
-#include "common.h"
+#include "common/common.h"
 #include "engine/transform.h"
 #include "sky/clock.h"
 #include "sky/spawn.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <utility>
 
-#include "noise.h"
+#include "noise/noise.h"
 #include "sky/reflection.h"
 
 namespace sky {

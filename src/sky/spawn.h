@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/app.h"
-#include "common.h"
+#include "common/common.h"
 #include "engine/render.h"
-#include "meshgen.h"
+#include "meshgen/meshgen.h"
 #include "sky/sky.h"
 #include "worldgen/layout.h"
 

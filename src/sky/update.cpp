@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "noise.h"
+#include "noise/noise.h"
 #include "sky/clouds.h"
 #include "sky/fog.h"
 #include "sky/reflection.h"

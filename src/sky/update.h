@@ -1,7 +1,7 @@
 #pragma once
 // The sky's per-frame systems: the sky following the clock and the camera, the clouds'
 // drift, the reflection map's repaint and hiding lamps that give no light.
-#include "common.h"
+#include "common/common.h"
 #include "engine/app.h"
 #include "engine/render.h"
 #include "sky/sky.h"

@@ -1,7 +1,7 @@
 // The asphalt strip of every road, its skirts and end aprons, and the per-road data
 // (lift, jitter, width profile) that the markings share.
 #include "engine/render.h"
-#include "noise.h"
+#include "noise/noise.h"
 #include "terrain/road_marks.h"
 #include "worldgen/queries.h"
 

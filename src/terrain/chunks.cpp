@@ -1,6 +1,6 @@
 #include "terrain/chunks.h"
 
-#include "meshgen.h"
+#include "meshgen/meshgen.h"
 #include "terrain/colliders.h"
 #include "terrain/ground_colours.h"
 

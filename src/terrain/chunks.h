@@ -1,7 +1,7 @@
 #pragma once
 // The ground chunks' meshes in four levels of detail, the switch between them by the
 // camera's distance, and the rebuild that brings stale chunks up to date after edits.
-#include "common.h"
+#include "common/common.h"
 #include "engine/app.h"
 #include "engine/asset.h"
 #include "engine/physics.h"

@@ -2,7 +2,7 @@
 
 #include "engine/jobs.h"
 #include "engine/numeric.h"
-#include "noise.h"
+#include "noise/noise.h"
 #include "terrain/terrain.h"
 #include "worldgen/north.h"
 #include "worldgen/queries.h"

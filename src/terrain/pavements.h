@@ -3,7 +3,7 @@
 // streets of a town cross, and the asphalt discs ringed by pavement at the
 // round places that close off street ends.
 #include "engine/physics.h"
-#include "meshgen.h"
+#include "meshgen/meshgen.h"
 #include "terrain/road_index.h"
 #include "worldgen/layout.h"
 

@@ -5,7 +5,7 @@
 #include "engine/ecs/commands.h"
 #include "engine/physics.h"
 #include "landmarks/landmarks.h"
-#include "meshgen.h"
+#include "meshgen/meshgen.h"
 #include "terrain/road_index.h"
 #include "worldgen/layout.h"
 

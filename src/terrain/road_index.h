@@ -1,7 +1,7 @@
 #pragma once
 // Road segments hashed by 8 m cells, and the small routines every builder of
 // road geometry shares.
-#include "meshgen.h"
+#include "meshgen/meshgen.h"
 #include "worldgen/layout.h"
 #include "worldgen/segment_index.h"
 

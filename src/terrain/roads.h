@@ -3,7 +3,7 @@
 // one "Roads" mesh builder. Distances run along a road from its first point; the
 // side vector (-dz, 0, dx) of a direction of travel points right, so a positive
 // lateral offset lies right of travel, and traffic keeps right.
-#include "meshgen.h"
+#include "meshgen/meshgen.h"
 #include "terrain/road_index.h"
 #include "worldgen/layout.h"
 #include "worldgen/road_crossings.h"

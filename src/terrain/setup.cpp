@@ -10,7 +10,7 @@
 #include "engine/render.h"
 #include "engine/transform.h"
 #include "landmarks/landmarks.h"
-#include "meshgen.h"
+#include "meshgen/meshgen.h"
 #include "terrain/chunks.h"
 #include "terrain/colliders.h"
 #include "terrain/ground_colours.h"
@@ -21,7 +21,7 @@
 #include "terrain/roads.h"
 #include "terrain/surface_pieces.h"
 #include "terrain/terrain.h"
-#include "water.h"
+#include "water/water.h"
 
 namespace terrain {
 namespace {

@@ -3,7 +3,7 @@
 // and triangles turned to face a wanted way, and the vertex and index lists of a collider.
 #include "engine/physics.h"
 #include "engine/render.h"
-#include "meshgen.h"
+#include "meshgen/meshgen.h"
 
 #include <array>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "terrain/terrain.h"
 
-#include "common.h"
+#include "common/common.h"
 #include "landmarks/landmarks.h"
 #include "terrain/chunks.h"
 #include "terrain/edits.h"

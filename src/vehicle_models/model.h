@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "meshgen.h"
-#include "vehicle_catalogue.h"
+#include "meshgen/meshgen.h"
+#include "vehicle_catalogue/vehicle_catalogue.h"
 
 namespace vehicle_models {
 

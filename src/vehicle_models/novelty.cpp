@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "engine/render.h"
-#include "meshgen.h"
+#include "meshgen/meshgen.h"
 #include "police/helicopter.h"
 
 namespace vehicle_models {

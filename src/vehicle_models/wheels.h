@@ -2,8 +2,8 @@
 // One road wheel as two meshes, so that the tyre and the rim take different materials.
 // The wheel's own frame: metres, the axle along X, the centre at the origin, the spokes and
 // hub cap on the +X face.
-#include "meshgen.h"
-#include "vehicle_catalogue.h"
+#include "meshgen/meshgen.h"
+#include "vehicle_catalogue/vehicle_catalogue.h"
 
 namespace vehicle_models {
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "engine/jobs.h"
-#include "meshgen.h"
+#include "meshgen/meshgen.h"
 
 namespace vehicles {
 namespace {

@@ -12,7 +12,7 @@
 #include "engine/app.h"
 #include "engine/asset.h"
 #include "engine/render.h"
-#include "vehicle_catalogue.h"
+#include "vehicle_catalogue/vehicle_catalogue.h"
 #include "vehicle_models/model.h"
 #include "vehicle_models/wheels.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "engine/numeric.h"
-#include "meshgen.h"
+#include "meshgen/meshgen.h"
 
 namespace vehicles {
 namespace {

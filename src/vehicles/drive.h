@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "vehicle_catalogue.h"
+#include "vehicle_catalogue/vehicle_catalogue.h"
 #include "worldgen/layout.h"
 
 namespace vehicles {

@@ -4,11 +4,11 @@
 #include <optional>
 #include <vector>
 
-#include "common.h"
+#include "common/common.h"
 #include "engine/app.h"
 #include "engine/physics.h"
 #include "vehicles/vehicle.h"
-#include "wet.h"
+#include "wet/wet.h"
 #include "worldgen/layout.h"
 
 namespace vehicles {

@@ -3,7 +3,7 @@
 // after seven seconds of burning explodes and stays a blackened, smouldering wreck.
 #include <optional>
 
-#include "common.h"
+#include "common/common.h"
 #include "engine/app.h"
 #include "engine/ecs.h"
 #include "engine/physics.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "difficulty.h"
+#include "difficulty/difficulty.h"
 #include "engine/numeric.h"
 #include "vehicles/dents.h"
 

@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <optional>
 
-#include "common.h"
+#include "common/common.h"
 #include "engine/app.h"
 #include "engine/ecs.h"
 #include "engine/physics.h"
 #include "engine/transform.h"
-#include "noise.h"
+#include "noise/noise.h"
 #include "vehicles/parts.h"
 #include "vehicles/vehicle.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "noise.h"
+#include "noise/noise.h"
 
 namespace vehicles {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "common.h"
+#include "common/common.h"
 #include "engine/app.h"
 #include "engine/render.h"
 #include "engine/transform.h"

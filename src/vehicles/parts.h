@@ -9,12 +9,12 @@
 #include <span>
 #include <string_view>
 
-#include "common.h"
+#include "common/common.h"
 #include "engine/ecs.h"
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/transform.h"
-#include "noise.h"
+#include "noise/noise.h"
 #include "vehicles/vehicle.h"
 
 namespace vehicles {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/transform.h"
-#include "meshgen.h"
+#include "meshgen/meshgen.h"
 
 namespace vehicles {
 namespace {

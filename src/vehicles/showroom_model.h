@@ -7,7 +7,7 @@
 #include "engine/asset.h"
 #include "engine/ecs.h"
 #include "engine/render.h"
-#include "vehicle_catalogue.h"
+#include "vehicle_catalogue/vehicle_catalogue.h"
 #include "vehicles/cache.h"
 
 namespace vehicles {

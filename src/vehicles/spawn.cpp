@@ -13,8 +13,8 @@
 
 #include "engine/physics.h"
 #include "engine/transform.h"
-#include "meshgen.h"
-#include "noise.h"
+#include "meshgen/meshgen.h"
+#include "noise/noise.h"
 
 namespace vehicles {
 namespace {

@@ -11,7 +11,7 @@
 #include "engine/ecs.h"
 #include "engine/physics.h"
 #include "engine/render.h"
-#include "vehicle_catalogue.h"
+#include "vehicle_catalogue/vehicle_catalogue.h"
 #include "vehicles/cache.h"
 #include "vehicles/vehicle.h"
 

@@ -14,7 +14,7 @@
 #include "engine/asset.h"
 #include "engine/ecs.h"
 #include "engine/render.h"
-#include "vehicle_catalogue.h"
+#include "vehicle_catalogue/vehicle_catalogue.h"
 #include "vehicle_models/model.h"
 
 namespace vehicles {

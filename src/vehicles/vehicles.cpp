@@ -1,6 +1,6 @@
 #include "vehicles/vehicles.h"
 
-#include "common.h"
+#include "common/common.h"
 #include "vehicles/dents.h"
 #include "vehicles/drive_system.h"
 #include "vehicles/fire.h"

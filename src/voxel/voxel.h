@@ -17,14 +17,14 @@
 #include <unordered_map>
 #include <vector>
 
-#include "common.h"
+#include "common/common.h"
 #include "engine/app.h"
 #include "engine/asset.h"
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/transform.h"
-#include "meshgen.h"
-#include "noise.h"
+#include "meshgen/meshgen.h"
+#include "noise/noise.h"
 #include "worldgen/layout.h"
 
 namespace voxel {

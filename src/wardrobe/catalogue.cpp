@@ -3,7 +3,7 @@
 #include <bit>
 #include <limits>
 
-#include "noise.h"
+#include "noise/noise.h"
 #include "wardrobe/wardrobe.h"
 
 namespace wardrobe {

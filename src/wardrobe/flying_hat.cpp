@@ -1,6 +1,6 @@
 // Hats knocked off: whoever becomes a ragdoll throws their hat into the air as a loose body,
 // and the player's hat goes back on when they get up.
-#include "noise.h"
+#include "noise/noise.h"
 #include "wardrobe/systems.h"
 
 namespace wardrobe {

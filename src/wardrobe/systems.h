@@ -1,11 +1,11 @@
 #pragma once
 // The wardrobe's systems, for its plugin; the topic files define them.
-#include "camera.h"
+#include "camera/camera.h"
 #include "characters/ragdoll.h"
 #include "engine/physics.h"
 #include "engine/transform.h"
-#include "juice.h"
-#include "player_state.h"
+#include "juice/juice.h"
+#include "player_state/player_state.h"
 #include "sky/sky.h"
 #include "vehicles/cache.h"
 #include "vehicles/vehicle.h"

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <limits>
 
-#include "meshgen.h"
-#include "vehicle_catalogue.h"
+#include "meshgen/meshgen.h"
+#include "vehicle_catalogue/vehicle_catalogue.h"
 #include "wardrobe/systems.h"
 
 namespace wardrobe {

@@ -1,8 +1,8 @@
 #pragma once
-// The wardrobe: what the player can wear and fit to their cars, how each item is unlocked,
-// the requests that buy and choose them, and the systems that show the choices: the player's
-// body dressed and rebuilt in place, the cars' paint and underglow, and hats that fly off
-// people knocked over.
+// The player's wardrobe hats and outfits: what the player can wear (the hat meshes are in
+// characters/hats.h) and fit to their cars, how each item is unlocked, the requests that buy
+// and choose them, and the systems that show the choices: the player's body dressed and
+// rebuilt in place, the cars' paint and underglow, and hats that fly off people knocked over.
 //
 // A choice is the row of its table and an owned item the bit of its row in a 32-bit set, all
 // kept in `economy::Stats`; the order of the rows is part of the save format.
@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "characters/characters.h"
-#include "common.h"
-#include "economy.h"
+#include "common/common.h"
+#include "economy/economy.h"
 #include "engine/app.h"
 #include "engine/asset.h"
 #include "engine/ecs.h"

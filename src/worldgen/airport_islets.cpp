@@ -1,5 +1,5 @@
 // The airport's runway site and the islets off the island's corners.
-#include "noise.h"
+#include "noise/noise.h"
 #include "worldgen/geometry.h"
 #include "worldgen/island_state.h"
 

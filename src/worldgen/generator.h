@@ -2,7 +2,7 @@
 // The island layout generator and the building blocks it is made of: the layout
 // stream, the base heightfield, the route finder and the road builders that
 // the island and the regions share.
-#include "noise.h"
+#include "noise/noise.h"
 #include "worldgen/layout.h"
 
 #include <array>

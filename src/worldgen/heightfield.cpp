@@ -1,6 +1,6 @@
 // The island's base heightfield.
 #include "engine/jobs.h"
-#include "noise.h"
+#include "noise/noise.h"
 #include "worldgen/generator.h"
 #include "worldgen/geometry.h"
 

@@ -1,6 +1,6 @@
 // The island's named places, the terraced quarry, and the painting of every
 // cell's ground kind once the shape of the island is final.
-#include "noise.h"
+#include "noise/noise.h"
 #include "worldgen/geometry.h"
 #include "worldgen/island_state.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // What the mainland's layout phases hand each other while the step runs.
-#include "noise.h"
+#include "noise/noise.h"
 #include "worldgen/geometry.h"
 #include "worldgen/mainland.h"
 

@@ -1,7 +1,7 @@
 // The mainland's terrain: the strait falling away from the island's edge, the
 // coast, plains, mesas, mountains and the river, on scoped threads.
 #include "engine/jobs.h"
-#include "noise.h"
+#include "noise/noise.h"
 #include "worldgen/geometry.h"
 #include "worldgen/mainland.h"
 

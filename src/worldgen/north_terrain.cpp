@@ -2,7 +2,7 @@
 // that brings the road down from the tunnel, the lake's flat basin and raised
 // rims, blended into the mainland's last column; then rock and snow by slope.
 #include "engine/jobs.h"
-#include "noise.h"
+#include "noise/noise.h"
 #include "worldgen/geometry.h"
 #include "worldgen/north.h"
 

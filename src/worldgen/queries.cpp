@@ -1,6 +1,6 @@
 #include "worldgen/queries.h"
 
-#include "noise.h"
+#include "noise/noise.h"
 #include "worldgen/geometry.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 // The woods' terrain: a valley winding from the tunnel mouth to a broad basin
 // of forest floor, mountains on both sides and rim walls at the world's end.
 #include "engine/jobs.h"
-#include "noise.h"
+#include "noise/noise.h"
 #include "worldgen/geometry.h"
 #include "worldgen/woods.h"
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "engine/app.h"
-#include "entry.h"
+#include "entry/entry.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

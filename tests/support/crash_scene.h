@@ -11,16 +11,16 @@
 #include <string_view>
 #include <vector>
 
-#include "common.h"
+#include "common/common.h"
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/transform.h"
 #include "engine/window.h"
-#include "entry.h"
+#include "entry/entry.h"
 #include "sky/sky.h"
 #include "support/gl.h"
 #include "support/picture.h"
-#include "vehicle_catalogue.h"
+#include "vehicle_catalogue/vehicle_catalogue.h"
 #include "vehicles/parts.h"
 #include "vehicles/spawn.h"
 #include "vehicles/vehicle.h"
@@ -108,13 +108,13 @@ struct Scene : eng::App {
     }
 
     // The camera draws only for its pictures: the seconds between need no drawing.
-    eng::Screenshot picture(Entity cam, std::string_view file) {
+    eng::Screenshot picture(Entity cam, std::string_view name) {
         world().get_mut<eng::Camera>(cam)->is_active = true;
         std::optional<eng::Screenshot> shot = test::capture_camera(*this, cam);
         world().get_mut<eng::Camera>(cam)->is_active = false;
         EXPECT_TRUE(shot) << "the camera's picture arrives";
         if (!shot) return {};
-        (void)eng::save_screenshot(*shot, std::string(file));
+        test::keep_picture(*shot, name);
         return *shot;
     }
 

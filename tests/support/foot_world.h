@@ -15,20 +15,20 @@
 #include <string>
 #include <vector>
 
-#include "camera.h"
+#include "camera/camera.h"
 #include "characters/characters.h"
 #include "characters/ragdoll.h"
 #include "characters/spawn.h"
-#include "common.h"
-#include "economy.h"
+#include "common/common.h"
+#include "economy/economy.h"
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/transform.h"
-#include "entry.h"
+#include "entry/entry.h"
 #include "player/edge.h"
 #include "player/knockdown.h"
 #include "player/on_foot.h"
-#include "player_state.h"
+#include "player_state/player_state.h"
 #include "support/app.h"
 #include "worldgen/layout.h"
 

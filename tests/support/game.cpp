@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "camera.h"
+#include "camera/camera.h"
 #include "characters/characters.h"
 #include "characters/spawn.h"
-#include "common.h"
+#include "common/common.h"
 #include "engine/physics.h"
 #include "engine/transform.h"
-#include "entry.h"
+#include "entry/entry.h"
 #include "npc/traffic.h"
 #include "player/boarding.h"
 #include "player/player.h"

@@ -15,10 +15,10 @@
 #include "engine/app.h"
 #include "engine/input.h"
 #include "engine/render.h"
-#include "entry.h"
+#include "entry/entry.h"
 #include "sky/sky.h"
 #include "support/saves.h"
-#include "vehicle_catalogue.h"
+#include "vehicle_catalogue/vehicle_catalogue.h"
 
 namespace test {
 

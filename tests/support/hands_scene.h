@@ -6,15 +6,15 @@
 
 #include <optional>
 
-#include "camera.h"
+#include "camera/camera.h"
 #include "characters/assets.h"
 #include "characters/spawn.h"
-#include "common.h"
-#include "economy.h"
+#include "common/common.h"
+#include "economy/economy.h"
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/transform.h"
-#include "entry.h"
+#include "entry/entry.h"
 #include "player/player.h"
 #include "support/app.h"
 

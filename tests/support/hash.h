@@ -10,7 +10,7 @@
 #include <string>
 #include <type_traits>
 
-#include "meshgen.h"
+#include "meshgen/meshgen.h"
 #include "worldgen/layout.h"
 
 namespace test {

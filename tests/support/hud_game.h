@@ -2,9 +2,9 @@
 // The suite of the HUD in the whole game, whose tests live in more than one file: one game for
 // all of them, the HUD's screens closed and the pin cleared between tests.
 #include "hud/hud.h"
-#include "route.h"
+#include "route/route.h"
 #include "support/game.h"
-#include "waypoint.h"
+#include "waypoint/waypoint.h"
 
 namespace test {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <limits>
 
-#include "meshgen.h"
+#include "meshgen/meshgen.h"
 
 namespace test {
 

@@ -1,10 +1,14 @@
 #pragma once
-// Pictures in tests: a camera that draws into one, its pixels as linear 0..1 colours, and how
-// much of a spot changed between two of them.
+// Pictures in tests: a camera that draws into one, its pixels as linear 0..1 colours, how
+// much of a spot changed between two of them, and keeping one to look at.
 #include <glm/glm.hpp>
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "engine/ecs.h"
@@ -49,6 +53,15 @@ inline std::size_t changed_near(const Picture& a, const Picture& b, glm::vec2 ce
             changed += d.r + d.g + d.b > 0.25f;
         }
     return changed;
+}
+
+// Keeps the picture as NAME.png in the folder QUILL_SHOT_DIR names, when it is set; without it
+// nothing is written, so a run never leaves pictures where it was started (the source tree).
+inline void keep_picture(const eng::Screenshot& shot, std::string_view name) {
+    if (const char* dir = std::getenv("QUILL_SHOT_DIR")) {
+        std::filesystem::create_directories(dir);
+        (void)eng::save_screenshot(shot, std::filesystem::path(dir) / (std::string(name) + ".png"));
+    }
 }
 
 }  // namespace test

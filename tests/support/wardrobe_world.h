@@ -6,15 +6,15 @@
 #include <functional>
 #include <vector>
 
-#include "camera.h"
+#include "camera/camera.h"
 #include "characters/assets.h"
 #include "characters/ragdoll.h"
 #include "characters/spawn.h"
-#include "economy.h"
+#include "economy/economy.h"
 #include "engine/render.h"
 #include "engine/transform.h"
-#include "juice.h"
-#include "player_state.h"
+#include "juice/juice.h"
+#include "player_state/player_state.h"
 #include "sky/sky.h"
 #include "support/app.h"
 #include "wardrobe/wardrobe.h"

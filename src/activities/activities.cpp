@@ -1,0 +1,62 @@
+#include "activities/activities.h"
+
+#include <limits>
+
+#include "common/common.h"
+
+namespace activities {
+namespace {
+
+namespace ui = eng::ui;
+
+constexpr float kSquare = 2048.0f;
+constexpr float kDotSide = 14.0f;
+constexpr glm::vec4 kLavender{0.7f, 0.48f, 1.0f, 1.0f};
+
+}  // namespace
+
+std::optional<glm::vec2> waypoint_dot_spot(const Waypoint& waypoint, std::uint32_t region) {
+    if (!waypoint.target) return std::nullopt;
+    const float west = kSquare * float(region) - kSquare * 0.5f;
+    return glm::vec2((waypoint.target->x - west) / kSquare, (waypoint.target->z + kSquare * 0.5f) / kSquare) * 100.0f;
+}
+
+void build_added_ui(eng::Commands& commands, eng::Entity map) {
+    ui::Node n;
+    n.position_type = ui::PositionType::Absolute;
+    n.width = n.height = ui::Val::px(kDotSide);
+    n.border = ui::UiRect::all(ui::Val::px(2.0f));
+    n.display = ui::Display::None;
+    // Centred on its left and top point.
+    commands.spawn(n, WaypointDot{}, ui::BorderRadius::all(ui::Val::px(std::numeric_limits<float>::max())),
+                   ui::UiTransform{ui::Val::px(-kDotSide / 2.0f), ui::Val::px(-kDotSide / 2.0f), glm::vec2(1.0f), 0.0f},
+                   ui::BackgroundColor{kLavender}, ui::BorderColor::all(glm::vec4(1.0f)), eng::ChildOf{map});
+}
+
+void attach_waypoint_dot(eng::Query<eng::Entity, eng::Added<hud::Minimap>> maps, eng::Commands commands) {
+    maps.each([&](eng::Entity map) { build_added_ui(commands, map); });
+}
+
+void place_waypoint_dot(eng::Res<Waypoint> waypoint,
+                        eng::Query<eng::Mut<eng::ui::Node>, eng::With<WaypointDot>> dots) {
+    const std::optional<glm::vec2> spot =
+        waypoint_dot_spot(*waypoint, hud::MAP_REGION.load(std::memory_order_relaxed));
+    dots.each([&](eng::Mut<ui::Node> node) {
+        if (!spot) {
+            if (node->display != ui::Display::None) node.write().display = ui::Display::None;
+            return;
+        }
+        ui::Node& n = node.write();
+        n.display = ui::Display::Flex;
+        n.left = ui::Val::percent(spot->x);
+        n.top = ui::Val::percent(spot->y);
+    });
+}
+
+void ActivitiesPlugin::build(eng::App& app) const {
+    app.init_resource<Waypoint>();
+    app.add_systems(eng::Update, eng::systems<attach_waypoint_dot, place_waypoint_dot>().run_if(
+                                     eng::in_state(common::AppState::Playing)));
+}
+
+}  // namespace activities

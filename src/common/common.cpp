@@ -1,0 +1,41 @@
+#include "common/common.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace common {
+
+void add_shared_messages(eng::App& app) {
+    app.add_message<GameEvent>()
+        .add_message<PlaySfx>()
+        .add_message<HoldSfx>()
+        .add_message<SpawnFx>()
+        .add_message<Explosion>()
+        .add_message<Notify>()
+        .add_message<Hit>()
+        .add_message<Punch>()
+        .add_message<CarJacked>();
+}
+
+void tick_lifetimes(eng::Res<eng::Time> time, eng::Query<eng::Entity, Lifetime&, eng::Mut<eng::Transform>> q,
+                    eng::Commands commands) {
+    const float dt = time->delta_secs();
+    q.each([&](eng::Entity e, Lifetime& life, eng::Mut<eng::Transform> transform) {
+        // The largest finite value marks a lifetime that never runs out.
+        if (life.secs == std::numeric_limits<float>::max()) return;
+        // Capture, once, the scale the entity was spawned with.
+        if (!life.scale_captured) {
+            life.scale_captured = true;
+            if (life.base_scale == glm::vec3(1.0f) && life.secs > 0.0f && transform->scale != glm::vec3(1.0f))
+                life.base_scale = transform->scale;
+        }
+        life.secs -= dt;
+        if (life.secs <= 0.0f) {
+            commands.entity(e).despawn();
+        } else if (life.secs < life.shrink) {
+            transform.write().scale = life.base_scale * std::max(life.secs / life.shrink, 0.01f);
+        }
+    });
+}
+
+}  // namespace common

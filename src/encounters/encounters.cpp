@@ -1,0 +1,124 @@
+#include "encounters/encounters.h"
+
+#include <glm/gtc/quaternion.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "meshgen/meshgen.h"
+
+namespace encounters {
+namespace {
+
+constexpr glm::quat kUpright(1.0f, 0.0f, 0.0f, 0.0f);
+
+glm::vec4 srgb(float r, float g, float b) { return eng::srgb_to_linear(glm::vec4(r, g, b, 1.0f)); }
+
+// An exclamation mark in warm yellow.
+meshgen::MeshBuilder marker_mesh() {
+    const glm::vec4 yellow = srgb(1.0f, 0.85f, 0.1f);
+    meshgen::MeshBuilder m;
+    meshgen::add_rounded_box(m, glm::vec3(0.0f, 0.2f, 0.0f), glm::vec3(0.07f, 0.2f, 0.07f), kUpright, 0.04f, 2, yellow,
+                             1.0f, glm::vec3(0.0f));
+    meshgen::add_ellipsoid(m, glm::vec3(0.0f, -0.15f, 0.0f), glm::vec3(0.075f), 6, 10, yellow, yellow, 0.0f, 0);
+    return m;
+}
+
+// A ginger cat facing -z.
+meshgen::MeshBuilder cat_mesh() {
+    const glm::vec4 orange = srgb(1.0f, 0.596f, 0.0f);
+    const glm::vec4 belly = srgb(0.902f, 0.318f, 0.0f);
+    const glm::vec4 green = srgb(0.1f, 0.5f, 0.1f);
+    const glm::vec4 paws = srgb(0.98f, 0.95f, 0.9f);
+    meshgen::MeshBuilder m;
+    meshgen::add_ellipsoid(m, glm::vec3(0.0f, 0.22f, 0.0f), glm::vec3(0.14f, 0.13f, 0.26f), 8, 12, orange, belly, 0.0f,
+                           0);
+    meshgen::add_ellipsoid(m, glm::vec3(0.0f, 0.36f, -0.24f), glm::vec3(0.11f), 8, 12, orange, orange, 0.0f, 0);
+    for (const float s : {-1.0f, 1.0f}) {
+        meshgen::add_cone(m, glm::vec3(0.06f * s, 0.44f, -0.24f), kUpright, 0.04f, 0.08f, 6, orange, orange);
+        meshgen::add_ellipsoid(m, glm::vec3(0.045f * s, 0.38f, -0.34f), glm::vec3(0.022f), 3, 6, green, green, 0.0f, 0);
+        for (const float z : {-0.14f, 0.14f})
+            meshgen::add_cylinder(m, glm::vec3(0.08f * s, 0.07f, z), kUpright, 0.03f, 0.03f, 0.07f, 6, paws, paws, true);
+    }
+    meshgen::add_cylinder(m, glm::vec3(0.0f, 0.34f, 0.3f), glm::angleAxis(0.6f, glm::vec3(1.0f, 0.0f, 0.0f)), 0.025f,
+                          0.025f, 0.16f, 6, orange, orange, true);
+    return m;
+}
+
+// The kinds whose posters look after them: fares, errands and career jobs.
+bool kept_by_poster(std::uint8_t kind) { return kind >= 27 && kind <= 29; }
+
+// Barely started: under 30 % of the way. A NaN share never counts as barely started.
+bool barely_started(const tasks::Task& t) {
+    const float share = std::clamp(t.progress / std::max(t.goal, 0.0001f), 0.0f, 1.0f);
+    return share < 0.3f;
+}
+
+constexpr std::array<const char*, 5> kLandmarkNames{
+    "The Lighthouse of Mild Concern", "The Wind Farm (it farms wind)", "The Old Windmill (still grinding)",
+    "The Wheel of Mild Fun", "The Giant Donut (not edible)",
+};
+
+}  // namespace
+
+EncounterAssets encounter_assets(std::optional<EncounterAssets>& cache, eng::Assets<eng::Mesh>& meshes,
+                                 eng::Assets<eng::StandardMaterial>& materials) {
+    if (cache) return *cache;
+    eng::StandardMaterial marker;
+    marker.base_color = srgb(1.0f, 0.85f, 0.1f);
+    marker.emissive = glm::vec4(3.0f, 2.2f, 0.2f, 1.0f);
+    eng::StandardMaterial cat;  // white, so the vertex colours show
+    cache = EncounterAssets{meshes.add(meshgen::finish_mesh(marker_mesh())), meshes.add(meshgen::finish_mesh(cat_mesh())),
+                            materials.add(marker), materials.add(cat)};
+    return *cache;
+}
+
+std::optional<Destination> pick_destination(const std::vector<worldgen::Town>& towns,
+                                            std::span<const LandmarkSite> landmarks, glm::vec3 point,
+                                            SplitMix64& rng) {
+    std::vector<Destination> candidates;
+    candidates.reserve(towns.size() + kLandmarkNames.size());
+    for (const worldgen::Town& t : towns) candidates.push_back(Destination{t.centre, t.name});
+    for (std::uint8_t kind = 0; kind < kLandmarkNames.size(); ++kind) {
+        const auto first = std::find_if(landmarks.begin(), landmarks.end(),
+                                        [kind](const LandmarkSite& site) { return site.first == kind; });
+        if (first != landmarks.end()) candidates.push_back(Destination{first->second, kLandmarkNames[kind]});
+    }
+    worldgen::retain_in_ring(candidates, glm::vec2(point.x, point.z));
+    if (candidates.empty()) return std::nullopt;
+    return candidates[rng.next_u64() % candidates.size()];
+}
+
+std::uint32_t add_errand(tasks::Tasks& tasks, std::uint8_t kind, std::string title, std::string description,
+                         eng::Entity giver, glm::vec3 place, float value, std::string_view note,
+                         std::int64_t reward) {
+    std::vector<tasks::Task>& list = tasks.tasks;
+    if (list.size() > 3) {
+        const auto room = std::find_if(list.begin(), list.end(), [](const tasks::Task& t) {
+            return !t.done && !kept_by_poster(t.kind) && barely_started(t);
+        });
+        if (room != list.end()) list.erase(room);
+    }
+    tasks::Task errand;
+    errand.title = std::move(title);
+    errand.description = std::move(description);
+    errand.label = std::string(note);
+    errand.target = place;
+    errand.reward = reward;
+    errand.giver = giver;
+    errand.id = tasks.next_id++;
+    errand.progress = 0.0f;
+    errand.goal = 1.0f;
+    errand.radius = value;
+    errand.kind = kind;
+    list.push_back(std::move(errand));
+    return list.back().id;
+}
+
+float clamp_from_five(float value, float max) {
+    if (std::isnan(value)) return 5.0f;
+    return std::fmax(std::fmin(value, max), 5.0f);
+}
+
+}  // namespace encounters

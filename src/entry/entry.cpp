@@ -1,0 +1,161 @@
+#include "entry/entry.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "activities/activities.h"
+#include "audio/audio.h"
+#include "camera/camera.h"
+#include "chatter/chatter.h"
+#include "characters/characters.h"
+#include "common/common.h"
+#include "conehat/conehat.h"
+#include "culture/culture.h"
+#include "difficulty/difficulty.h"
+#include "economy/economy.h"
+#include "effects/effects.h"
+#include "gallery/gallery.h"
+#include "grass/grass.h"
+#include "guide/guide.h"
+#include "hats/hats.h"
+#include "hud/hud.h"
+#include "glass/glass.h"
+#include "invariants/invariants.h"
+#include "juice/juice.h"
+#include "landmarks/landmarks.h"
+#include "loading/loading.h"
+#include "nav/nav.h"
+#include "nightlights/nightlights.h"
+#include "npc/npc.h"
+#include "pad/pad.h"
+#include "parked/parked.h"
+#include "player/player.h"
+#include "props/props.h"
+#include "roofs/roofs.h"
+#include "save/save.h"
+#include "settings/settings.h"
+#include "showroom/showroom.h"
+#include "sky/sky.h"
+#include "survey/survey.h"
+#include "terrain/terrain.h"
+#include "thrills/thrills.h"
+#include "ui_kit/ui_kit.h"
+#include "updates/updates.h"
+#include "vehicle_toys/vehicle_toys.h"
+#include "vehicles/vehicles.h"
+#include "voxel/voxel.h"
+#include "window_icon/window_icon.h"
+#include "water/water.h"
+#include "wardrobe/wardrobe.h"
+#include "wet/wet.h"
+#include "wind/wind.h"
+#include "engine/audio.h"
+#include "engine/diagnostics.h"
+#include "engine/input.h"
+#include "engine/render.h"
+#include "engine/ui.h"
+#include "engine/window.h"
+
+namespace entry {
+namespace {
+
+constexpr float kMoveEpsilon = 0.00001f;          // times the length unit
+constexpr float kTurnEpsilon = 0.0017453292f;     // 0.1 degree, in radians
+constexpr eng::Duration kFixedStep{15'625'000};   // 1/64 s
+constexpr eng::Duration kFrameCap{50'000'000};    // the game clock's most per frame
+constexpr int kPhysicsSubsteps = 4;
+
+// Whether a component written at `changed` was written after the physics step of `step`.
+bool written_after_step(eng::Tick changed, eng::Tick step, eng::Tick now) {
+    return step == 0 || eng::tick_is_newer(changed, step - 1, now);
+}
+
+}  // namespace
+
+void mark_bodies_for_interpolation(eng::Query<eng::Entity, const eng::RigidBody&, eng::Changed<eng::RigidBody>> bodies,
+                                   eng::Commands commands) {
+    bodies.each([&](eng::Entity e, const eng::RigidBody& kind) {
+        if (kind != eng::RigidBody::Static) commands.entity(e).insert(eng::TransformInterpolation{});
+    });
+}
+
+void sync_moved_bodies(eng::Res<eng::PhysicsLengthUnit> unit, eng::Res<eng::PhysicsStepTick> step,
+                       eng::Query<const eng::GlobalTransform&, eng::Mut<eng::Position>, eng::Mut<eng::Rotation>,
+                                  eng::Changed<eng::GlobalTransform>>
+                           bodies) {
+    const eng::Tick now = bodies.this_run();
+    const eng::Tick step_tick = step->tick;
+    const float limit = unit->value * kMoveEpsilon;
+    bodies.each([&](const eng::GlobalTransform& global, eng::Mut<eng::Position> position, eng::Mut<eng::Rotation> rotation) {
+        const eng::Transform t = global.decompose();
+        // A position or rotation written directly since the step wins over the transform.
+        const bool position_written =
+            position.is_changed() && written_after_step(position.last_changed(), step_tick, now) && !position.is_added();
+        if (!position_written) {
+            const glm::vec3 d = glm::abs(t.translation - position->value);
+            if (std::max({d.x, d.y, d.z}) > limit) position.write().value = t.translation;
+        }
+        const bool rotation_written =
+            rotation.is_changed() && written_after_step(rotation.last_changed(), step_tick, now) && !rotation.is_added();
+        if (!rotation_written) {
+            const float dot = std::min(1.0f, std::abs(glm::dot(t.rotation, rotation->value)));
+            if (2.0f * std::acos(dot) > kTurnEpsilon) rotation.write().value = t.rotation;
+        }
+    });
+}
+
+void add_game_physics(eng::App& app) {
+    app.add_plugins(eng::PhysicsPlugin{eng::FixedPostUpdate, 1.0f});
+    app.insert_resource(eng::SubstepCount{kPhysicsSubsteps});
+    app.world().resource_mut<eng::FixedTime>()->timestep = kFixedStep;
+    app.insert_resource(eng::PhysicsTransformConfig{true, false, true, true});
+    app.add_systems(eng::FixedPostUpdate, eng::systems<sync_moved_bodies>().in_set(eng::PhysicsTransformToPosition));
+}
+
+void build_game(eng::App& app, const Options& options) {
+    eng::Window window;
+    window.title = "PROJECT: QUILLMOOR™";
+    window.resolution = options.window_size;
+    window.present_mode = eng::PresentMode::AutoVsync;
+    app.add_plugins(eng::TransformPlugin{}, eng::InputPlugin{}, eng::WindowPlugin{window}, eng::RenderPlugin{},
+                    eng::ui::UiPlugin{}, eng::ui::UiRenderPlugin{},
+                    eng::audio::AudioPlugin{.capture = options.capture_audio.has_value(),
+                                            .capture_wav = options.capture_audio.value_or(std::filesystem::path{})},
+                    eng::FrameTimeDiagnosticsPlugin{});
+
+    add_game_physics(app);
+    app.add_systems(eng::PostUpdate, eng::systems<mark_bodies_for_interpolation>());
+    app.world().resource_mut<eng::VirtualTime>()->max_delta = kFrameCap;
+    app.init_state(common::AppState::Loading);
+    app.insert_resource(common::DefaultWorldSeed{});
+    app.insert_resource(eng::ClearColor{eng::srgb_to_linear(glm::vec4(0.05f, 0.06f, 0.09f, 1.0f))});
+
+    common::add_shared_messages(app);
+
+    // The game's plugins, in their groups; each module's plugin joins its group when it is built.
+    app.add_plugins(loading::LoadingPlugin{}, camera::CameraRigPlugin{}, terrain::TerrainPlugin{},
+                    sky::SkyPlugin{}, characters::CharactersPlugin{}, vehicles::VehiclePlugin{},
+                    player::PlayerPlugin{}, economy::EconomyPlugin{}, water::WaterPlugin{},
+                    juice::JuicePlugin{}, wardrobe::WardrobePlugin{});
+    app.add_plugins(effects::EffectsPlugin{}, audio::GameAudioPlugin{}, hud::HudPlugin{}, npc::NpcPlugin{},
+                    save::SavePlugin{}, ui_kit::UiKitPlugin{}, glass::GlassPlugin{});
+    app.add_plugins(difficulty::DifficultyPlugin{}, window_icon::WindowIconPlugin{});
+    app.add_plugins(updates::UpdatesPlugin{});
+    app.add_plugins(settings::SettingsPlugin{}, grass::GrassPlugin{}, wind::WindPlugin{},
+                    landmarks::LandmarksPlugin{});
+    app.add_plugins(showroom::ShowroomPlugin{}, activities::ActivitiesPlugin{});
+    app.add_plugins(ui_kit::FullFontPlugin{}, gallery::GalleryPlugin{}, thrills::ThrillsPlugin{}, pad::PadPlugin{});
+    app.add_plugins(nightlights::NightLightsPlugin{}, vehicle_toys::VehicleToysPlugin{});
+    app.add_plugins(parked::ParkedPlugin{}, survey::SurveyPlugin{}, invariants::InvariantsPlugin{},
+                    conehat::ConeHatPlugin{});
+    app.add_plugins(chatter::ChatterPlugin{}, wet::WetPlugin{}, hats::HatsPlugin{});
+    app.add_plugins(voxel::VoxelPlugin{}, roofs::RoofsPlugin{});
+    app.add_plugins(culture::CulturePlugin{}, props::PropsPlugin{});
+    app.add_plugins(nav::NavPlugin{}, guide::GuidePlugin{});
+
+    app.add_systems(eng::Update, eng::systems<common::tick_lifetimes>());
+}
+
+}  // namespace entry

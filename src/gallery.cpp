@@ -1,7 +1,0 @@
-#include "gallery.h"
-
-namespace gallery {
-
-void GalleryPlugin::build(eng::App&) const {}
-
-}  // namespace gallery

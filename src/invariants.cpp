@@ -1,7 +1,0 @@
-#include "invariants.h"
-
-namespace invariants {
-
-void InvariantsPlugin::build(eng::App&) const {}
-
-}  // namespace invariants

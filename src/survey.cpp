@@ -1,7 +1,0 @@
-#include "survey.h"
-
-namespace survey {
-
-void SurveyPlugin::build(eng::App&) const {}
-
-}  // namespace survey
