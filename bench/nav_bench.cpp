@@ -134,6 +134,7 @@ void BM_NavRoute(benchmark::State& state) {
     const glm::vec3 from = g.nodes[c.start] + glm::vec3(3.0f, 0.0f, 2.0f);
     std::size_t points = 0;
     nav::Route route;
+    nav::SearchMemory memory;
     switch (which) {
     case 0:
         for (auto _ : state) {
@@ -143,19 +144,16 @@ void BM_NavRoute(benchmark::State& state) {
         }
         break;
     case 1:
-        for (auto _ : state) {
-            g.failed.reset();
-            benchmark::DoNotOptimize(nav::shortest_path(g, c.start, *c.unreachable));
-        }
-        break;
-    case 2:
-        nav::shortest_path(g, c.start, *c.unreachable);
         for (auto _ : state) benchmark::DoNotOptimize(nav::shortest_path(g, c.start, *c.unreachable));
         break;
+    case 2:
+        nav::shortest_path(g, c.start, *c.unreachable, memory);
+        for (auto _ : state) benchmark::DoNotOptimize(nav::shortest_path(g, c.start, *c.unreachable, memory));
+        break;
     case 3:
-        nav::step_route(route, g, from, g.nodes[*c.unreachable], 0.0f);
+        nav::step_route(route, g, memory, from, g.nodes[*c.unreachable], 0.0f);
         for (auto _ : state) {
-            benchmark::DoNotOptimize(nav::step_route(route, g, from, g.nodes[*c.unreachable], 1.0f / 60.0f));
+            benchmark::DoNotOptimize(nav::step_route(route, g, memory, from, g.nodes[*c.unreachable], 1.0f / 60.0f));
             points = route.points.size();
         }
         break;

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -259,6 +260,40 @@ TEST(AudioBank, OneShotsEndOnZeroAndLoopsRunOnUnfaded) {
     EXPECT_FALSE(audio::finishing_for(Sfx::Bell).loop);
 }
 
+// The largest step between neighbouring samples inside a loop, and the step across its seam.
+struct SeamSteps {
+    float inside = 0.0f;
+    float seam = 0.0f;
+};
+SeamSteps seam_steps(const std::vector<float>& x) {
+    SeamSteps s;
+    for (std::size_t i = 1; i < x.size(); ++i) s.inside = std::max(s.inside, std::abs(x[i] - x[i - 1]));
+    if (!x.empty()) s.seam = std::abs(x.front() - x.back());
+    return s;
+}
+
+TEST(AudioBank, EveryLoopMeetsItselfWithoutAClick) {
+    // A seam that steps further than any step inside is heard as a tick once per pass.
+    const StartedBank& s = started();
+    std::vector<std::pair<std::string, const Sound*>> loops;
+    for (Sfx id : bank_ids())
+        if (audio::sfx_shape(id).loop)
+            for (const Sound* sound : sounds_of(s.bank->sfx, *s.assets, id))
+                loops.emplace_back(std::string(audio::sfx_name(id)), sound);
+    for (std::size_t k = 0; k < audio::kLoopCount; ++k)
+        loops.emplace_back("loop slot " + std::to_string(k + 1), s.assets->get(s.bank->loops[k])->sound.get());
+    for (std::size_t k = 0; k < s.bank->stations.size(); ++k)
+        loops.emplace_back("station " + std::to_string(k), s.assets->get(s.bank->stations[k])->sound.get());
+    ASSERT_EQ(loops.size(), 10u + audio::kLoopCount + audio::kStationCount);
+    for (const auto& [name, sound] : loops) {
+        ASSERT_NE(sound, nullptr) << name;
+        const SeamSteps steps = seam_steps(sound->to_floats());
+        EXPECT_GT(steps.inside, 0.0f) << name;
+        EXPECT_LE(steps.seam, steps.inside) << name << ": the seam steps " << steps.seam / steps.inside
+                                            << " times the largest step inside";
+    }
+}
+
 TEST(AudioBank, SeedsThatDifferOnlyInOredBitsGiveIdenticalVariants) {
     const StartedBank& s = started();
     // Besides the two whooshes, crackles and the three glitches, the shatters (300 and 301
@@ -287,16 +322,16 @@ TEST(AudioBank, VariantsArePinned) {
         {{11, 0}, 0x615a6b3cdd2d9c95ull}, {{12, 0}, 0xd4b4a99179588d53ull}, {{12, 1}, 0xd0d0ecbfc6d6294aull},
         {{13, 0}, 0x6720171de8b74651ull}, {{13, 1}, 0x6720171de8b74651ull}, {{14, 0}, 0xe0a6f99543b42609ull},
         {{15, 0}, 0x1e5b77a2479b424eull}, {{16, 0}, 0xcd0303838a9899d4ull}, {{17, 0}, 0x8f7e8769e471b08cull},
-        {{18, 0}, 0x2cebf27c048a87bfull}, {{19, 0}, 0xd4b128213d0d51b0ull}, {{19, 1}, 0x95a669766a3ffc0ull},
+        {{18, 0}, 0xd4fcea458cd88e9eull}, {{19, 0}, 0xd4b128213d0d51b0ull}, {{19, 1}, 0x95a669766a3ffc0ull},
         {{20, 0}, 0x3bd375cc6b03d693ull}, {{20, 1}, 0x43f958f2e65ed621ull}, {{21, 0}, 0x87323d1bfb8d869bull},
         {{22, 0}, 0x6849852914d6d464ull}, {{22, 1}, 0x6849852914d6d464ull}, {{22, 2}, 0x6849852914d6d464ull},
         {{23, 0}, 0x60533f2c52e0f8f0ull}, {{24, 0}, 0x7ab4cf7a22e6a929ull}, {{25, 0}, 0x1faced3da09c3ca1ull},
-        {{25, 1}, 0x35f23999f05301eaull}, {{25, 2}, 0x7532d09e428d1ba8ull}, {{26, 0}, 0xa709fd51fa732782ull},
+        {{25, 1}, 0x35f23999f05301eaull}, {{25, 2}, 0x7532d09e428d1ba8ull}, {{26, 0}, 0x7b8e879eec71450ull},
         {{27, 0}, 0x3eedee63111f3218ull}, {{28, 0}, 0xf685996b3afee9b6ull}, {{29, 0}, 0x104b868f6b2fbdd2ull},
         {{30, 0}, 0xe9eb54e9a9c31603ull}, {{31, 0}, 0xfe626d199bea3edcull}, {{32, 0}, 0x6d4f66e88feab9a0ull},
-        {{33, 0}, 0xcd447417013e8436ull}, {{34, 0}, 0x8665dc73dbe792bdull}, {{35, 0}, 0x3859ba2345a768deull},
-        {{36, 0}, 0x2259a45fb864fd40ull}, {{37, 0}, 0x1857edcd361a2b8full}, {{38, 0}, 0x751307f3d7a05b56ull},
-        {{39, 0}, 0xbd52ffa884032366ull}, {{40, 0}, 0x82567a891106e16bull}, {{41, 0}, 0x7ed49845455dda9aull},
+        {{33, 0}, 0xcd447417013e8436ull}, {{34, 0}, 0x8665dc73dbe792bdull}, {{35, 0}, 0xfbcac1760f82c0a9ull},
+        {{36, 0}, 0x22d0f8110ae1e420ull}, {{37, 0}, 0xc3fc19e1c521368aull}, {{38, 0}, 0x751307f3d7a05b56ull},
+        {{39, 0}, 0x49fb20ff95108b9full}, {{40, 0}, 0x30720f8c1ac198adull}, {{41, 0}, 0x7ed49845455dda9aull},
         {{42, 0}, 0x798e468e21fd265dull},
         {{42, 1}, 0x464c8dfdf9293baeull}, {{42, 2}, 0x29a4a9e9dbc73bd9ull}, {{42, 3}, 0xb29fc06e48988b7cull},
         {{42, 4}, 0x4d47958defed0921ull}, {{42, 5}, 0xace797f433c4fa6full}, {{42, 6}, 0xa5bee6ff5cd051ceull},

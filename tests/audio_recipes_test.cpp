@@ -113,17 +113,19 @@ TEST(AudioRecipes, BabblePlansSetEachPhrasesLength) {
     }
 }
 
-TEST(AudioRecipes, SirenEndsUnfadedWhereItsWaveformStands) {
+TEST(AudioRecipes, SirenEndsUnfadedOneStepBeforeItsStart) {
     const std::vector<float> siren = audio::render_siren();
     ASSERT_EQ(siren.size(), 57329u);
     EXPECT_EQ(siren[0], 0.0f);
-    // The raw wave ends at about −0.2509; the scaling divides by the wave's own peak.
+    // The raw wave ends at about −0.1268, one 700 Hz step short of the start's phase, so the
+    // seam steps as far as the first sample to the second; scaling divides by the wave's peak.
     float wave_peak = 0.0f;
     for (int k = 0; k < 100000; ++k) {
         const double x = 6.283185307179586 * k / 100000.0;
         wave_peak = std::max(wave_peak, static_cast<float>(0.7 * std::sin(x) + 0.2 * std::sin(2 * x) + 0.06 * std::sin(3 * x)));
     }
-    EXPECT_NEAR(siren.back(), -0.2509f * 0.55f / wave_peak, 0.002f);
+    EXPECT_NEAR(siren.back(), -0.1268f * 0.55f / wave_peak, 0.002f);
+    EXPECT_NEAR(std::abs(siren.back() - siren.front()), std::abs(siren[1] - siren[0]), 0.002f);
 }
 
 TEST(AudioRecipes, StruckTonesBeginAtTheirOnsets) {

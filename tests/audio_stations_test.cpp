@@ -166,6 +166,44 @@ TEST(AudioStations, EndsAreDeclickedAndFadedWithTheFullFadeInCurveEvenWhenShort)
     EXPECT_FLOAT_EQ(y[1110], expect_at(1110));
 }
 
+TEST(AudioStations, AssemblingAStationGivesTheJoinOfItsConditionedSongs) {
+    // The assembly sums each sample where it ends up instead of writing the repeats out:
+    // it must give the very samples of conditioning every song and joining them.
+    struct Case {
+        const char* what;
+        std::vector<std::vector<float>> songs;
+    };
+    std::vector<float> with_nan = ramp(2 * kO, 0.5f);
+    with_nan[kO + 3] = std::nanf("");
+    const Case cases[] = {
+        {"one song", {tone(3.0f, 0.4f)}},
+        {"long songs that cross many pieces", {tone(75.0f, 0.3f), ramp(1600000, -0.6f), tone(20.0f, 0.8f)}},
+        {"a short first song", {ramp(100, 0.2f), tone(3.0f, 0.4f), ramp(50000, 0.7f)}},
+        {"songs shorter than the overlap", {ramp(1000, 0.5f), ramp(20, 0.9f), ramp(1, 0.3f)}},
+        {"an empty later song", {tone(2.0f, 0.3f), {}, tone(2.5f, 0.1f)}},
+        {"a silent later song and one with NaN", {tone(2.0f, 0.3f), std::vector<float>(40000, 0.0f), with_nan}},
+        {"nothing", {}},
+    };
+    for (const Case& c : cases) {
+        const float target = c.songs.empty() ? 0.0f : audio::song_level(c.songs.front());
+        std::vector<std::vector<float>> conditioned;
+        for (std::size_t k = 0; k < c.songs.size(); ++k)
+            conditioned.push_back(
+                audio::condition_song(k, c.songs[k], target, audio::kSongFadeOut, audio::kSongFadeIn));
+        const audio::StationLoop joined = audio::join_station(conditioned);
+        const audio::StationLoop assembled = audio::assemble_station(c.songs);
+        ASSERT_EQ(assembled.samples.size(), joined.samples.size()) << c.what;
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < joined.samples.size(); ++i) {
+            const float a = assembled.samples[i], b = joined.samples[i];
+            differ += !(a == b || (std::isnan(a) && std::isnan(b)));
+        }
+        EXPECT_EQ(differ, 0u) << c.what;
+        EXPECT_EQ(assembled.info.song_starts, joined.info.song_starts) << c.what;
+        EXPECT_EQ(assembled.info.length, joined.info.length) << c.what;
+    }
+}
+
 // Made-up songs for a two-station table: short, so each repeats four times.
 std::vector<float> song_low() { return tone(3.0f, 0.4f); }
 std::vector<float> song_high() { return ramp(50000, 0.7f); }

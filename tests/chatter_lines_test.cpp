@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -628,8 +630,9 @@ const std::vector<Quoted> kQuoted{
     {"Local", "Remember", "any", false, "Oi! You're the one who @deed!"},
 };
 
-// Sentences the table itself says twice.
-const std::set<std::string_view> kOwnRepeats{"You have the right to remain dorvel!", "Can't stop. Jogging."};
+// Sentences the table itself says more than once, and how often.
+const std::map<std::string_view, std::size_t> kOwnRepeats{{"You have the right to remain dorvel!", 2},
+                                                          {"Can't stop. Jogging.", 2}};
 
 std::string key_culture(const LineRow& row) {
     if (row.catchphrase) return "cp";
@@ -671,19 +674,34 @@ std::vector<std::string> words_of(std::string_view line) {
     return words;
 }
 
-// Two templates one word apart (swapped, added or dropped), the shorter of four words or more.
-bool near_duplicates(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-    const std::vector<std::string>& shorter = a.size() <= b.size() ? a : b;
-    const std::vector<std::string>& longer = a.size() <= b.size() ? b : a;
-    if (shorter.size() < 4 || shorter == longer) return false;
-    if (shorter.size() == longer.size()) {
-        std::size_t apart = 0;
-        for (std::size_t i = 0; i < shorter.size(); ++i) apart += shorter[i] != longer[i];
-        return apart == 1;
+// Word edits (a word swapped, added or dropped) that turn `a` into `b`; past `limit` the
+// count stops at limit + 1.
+std::size_t word_edits(const std::vector<std::string>& a, const std::vector<std::string>& b, std::size_t limit) {
+    std::vector<std::size_t> row(b.size() + 1), next(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        next[0] = i;
+        std::size_t best = next[0];
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            next[j] = std::min({row[j] + 1, next[j - 1] + 1, row[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            best = std::min(best, next[j]);
+        }
+        if (best > limit) return limit + 1;
+        std::swap(row, next);
     }
-    if (longer.size() != shorter.size() + 1) return false;
-    const auto split = std::mismatch(shorter.begin(), shorter.end(), longer.begin());
-    return std::equal(split.first, shorter.end(), split.second + 1);
+    return std::min(row[b.size()], limit + 1);
+}
+
+// The edits a pair may differ by and still be one line told twice: one in a line of four
+// or five words, two from six, three from nine. Lines under four words are too short to tell.
+std::size_t near_allowance(std::size_t shorter) { return shorter < 4 ? 0 : shorter / 3; }
+
+// Two different templates a few word edits apart for their length.
+bool near_duplicates(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    const std::size_t shorter = std::min(a.size(), b.size()), longer = std::max(a.size(), b.size());
+    const std::size_t allowed = near_allowance(shorter);
+    if (allowed == 0 || a == b || longer - shorter > allowed) return false;
+    return word_edits(a, b, allowed) <= allowed;
 }
 
 // What is wrong with a template's syntax, or nothing.
@@ -769,18 +787,19 @@ TEST(ChatterLines, TemplatesAreWellFormedAndSlotsSitUnderTheirTopics) {
 
 TEST(ChatterLines, NoTemplateIsSaidTwiceButTheTablesOwn) {
     // Compared as the line hash compares: letters and digits, whatever their case.
-    std::set<std::uint64_t> own;
-    for (std::string_view text : kOwnRepeats) own.insert(chatter::line_hash(text));
+    std::map<std::uint64_t, std::size_t> own;
+    for (const auto& [text, times] : kOwnRepeats) own[chatter::line_hash(text)] = times;
     std::map<std::uint64_t, std::vector<std::string_view>> seen;
     for (const LineRow& row : shipped())
         for (std::string_view line : row.lines) seen[chatter::line_hash(unmarked(line))].push_back(line);
-    for (const auto& [hash, lines] : seen)
-        if (!own.contains(hash)) {
-            EXPECT_EQ(lines.size(), 1u) << lines.front() << " / " << lines.back();
-        }
+    for (const auto& [hash, lines] : seen) {
+        const std::size_t times = own.contains(hash) ? own.at(hash) : 1;
+        EXPECT_EQ(lines.size(), times) << lines.front() << " / " << lines.back();
+    }
+    for (const auto& [text, times] : kOwnRepeats) EXPECT_TRUE(seen.contains(chatter::line_hash(text))) << text;
 }
 
-TEST(ChatterLines, TheNearDuplicateCheckTellsOneWordApart) {
+TEST(ChatterLines, TheNearDuplicateCheckTellsSmallEditsFromNewLines) {
     struct Case {
         std::string_view a, b;
         bool near;
@@ -790,17 +809,24 @@ TEST(ChatterLines, TheNearDuplicateCheckTellsOneWordApart) {
         {"The cow is on the roof again.", "The cow is on the roof again today.", true},  // added
         {"+The cow is on the ROOF again!", "the cow is on the roof", true},           // dropped, marks ignored
         {"Nothing to see here.", "Nothing to see.", false},                          // the shorter has three words
-        {"The cow is on the roof again.", "The goat is on the shed again.", false},  // two words apart
+        {"The cow is on the roof again.", "The goat is on the shed again.", true},   // two words in seven
+        {"The cow is on top.", "The goat is on fire.", false},                       // two words in five
         {"The cow is on the roof again.", "The cow is on the roof again.", false},   // the same: the repeat check's
         {"I saw a @animal on the bus.", "I saw a @vehicle on the bus.", true},       // a slot is a word
         {"Out of {salt|pepper} again today!", "Out of salt again today!", true},
+        {"That horn is @bad! Absolutely @bad!", "That noise is @bad! Absolutely @bad!", true},
+        {"I'm not crying. It's the sea air.", "I'm not crying. It's the smoke.", true},
+        {"Fine! Go! I didn't want to catch you anyway! I did!",
+         "Fine! Go! I didn't want to fight anyway! I really did!", true},             // three words in eleven
+        {"Thanks for the bag!", "That's for the lane!", false},
+        {"Tackle! Textbook! Somebody film it!", "Run! And somebody film it!", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(near_duplicates(words_of(c.a), words_of(c.b)), c.near) << c.a << " / " << c.b;
     }
 }
 
-TEST(ChatterLines, NoTwoTemplatesOfAKindAndTopicAreOneWordApart) {
+TEST(ChatterLines, NoTwoTemplatesOfAKindAndTopicAreNearDuplicates) {
     // A key's culture rows are compared with its other rows too; catchphrases stand apart.
     std::map<std::pair<std::uint8_t, std::uint8_t>, std::vector<std::pair<std::vector<std::string>, std::string_view>>>
         by_topic;
@@ -812,6 +838,42 @@ TEST(ChatterLines, NoTwoTemplatesOfAKindAndTopicAreOneWordApart) {
             for (std::size_t j = i + 1; j < lines.size(); ++j)
                 EXPECT_FALSE(near_duplicates(lines[i].first, lines[j].first))
                     << lines[i].second << " / " << lines[j].second;
+}
+
+TEST(ChatterLines, NoTwoTemplatesOfDifferentKeysAreNearDuplicates) {
+    // Every kind falls back, in the end, to the plain local, and the player hears the whole
+    // island: one joke under two keys reads as a copy. Catchphrases stand apart, as above.
+    struct Line {
+        std::pair<std::uint8_t, std::uint8_t> key;
+        std::vector<std::string> words;
+        std::uint64_t mask = 0;  // a bit for each word: a bit of one line missing from the other is a word to edit
+        std::string_view text;
+    };
+    std::vector<Line> lines;
+    for (const LineRow& row : shipped())
+        if (!row.catchphrase)
+            for (std::string_view text : row.lines) {
+                Line l{{row.kind, row.topic}, words_of(text), 0, text};
+                for (const std::string& w : l.words) l.mask |= std::uint64_t{1} << (std::hash<std::string>{}(w) % 64);
+                lines.push_back(std::move(l));
+            }
+    const auto where = [](const Line& l) {
+        return std::string(chatter::kind_name(l.key.first)) + "/" + std::string(chatter::topic_name(l.key.second));
+    };
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        for (std::size_t j = i + 1; j < lines.size(); ++j) {
+            const Line& a = lines[i];
+            const Line& b = lines[j];
+            const auto [shorter, longer] = std::minmax({a.words.size(), b.words.size()});
+            const std::size_t allowed = near_allowance(shorter);
+            // Cheap bounds first: eight thousand lines make thirty million pairs.
+            if (a.key == b.key || allowed == 0 || longer - shorter > allowed) continue;
+            if (std::size_t(std::popcount(a.mask & ~b.mask)) > allowed ||
+                std::size_t(std::popcount(b.mask & ~a.mask)) > allowed)
+                continue;
+            EXPECT_FALSE(near_duplicates(a.words, b.words)) << where(a) << ": " << a.text << " / " << where(b) << ": "
+                                                            << b.text;
+        }
 }
 
 TEST(ChatterLines, TheQuotedLinesStandInTheirRows) {

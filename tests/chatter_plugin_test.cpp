@@ -2,6 +2,10 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "chatter/chatter.h"
@@ -10,6 +14,7 @@
 #include "player_state/player_state.h"
 #include "support/app.h"
 #include "vehicles/vehicle.h"
+#include "wardrobe/wardrobe.h"
 
 namespace {
 
@@ -86,9 +91,40 @@ TEST(ChatterPlugin, TheLookIsPutIntoWordsWheneverTheWardrobeChanges) {
     };
     for (const Case& c : {Case{0, 0, 0, 0, {}}, Case{13, 5, 1, 6, {"feathery hat", "pair of star glasses", "moustache",
                                                                    "feathered karnaval back-piece"}},
-                          Case{99, 6, 5, 7, {}}, Case{3, 1, 0, 3, {"pair of sunglasses", "jetpack"}}}) {
+                          Case{99, 6, 5, 7, {"feathery hat"}}, Case{3, 1, 0, 3, {"pair of sunglasses", "jetpack"}}}) {
         economy::Stats look;
         look.hat = c.hat, look.glasses = c.glasses, look.face = c.face, look.back = c.back;
         EXPECT_EQ(chatter::look_words(look), c.words) << int(c.hat) << " " << int(c.glasses);
+    }
+}
+
+TEST(ChatterPlugin, EveryHatRowIsSpokenOfAsTheWardrobeShowsIt) {
+    // The plain hats go unremarked; every other row has its word, and a stored number past
+    // the table is the wardrobe's last row.
+    const std::vector<std::pair<std::string_view, std::string_view>> spoken{
+        {"Hard Hat (Classic)", ""},
+        {"No Hat (Brave)", ""},
+        {"A Bucket", "bucket"},
+        {"Baseball Cap", ""},
+        {"Traffic Cone", "traffic cone"},
+        {"Party Hat", "party hat"},
+        {"Top Hat (Fancy)", "top hat"},
+        {"Chef's Hat", "chef's hat"},
+        {"Cowboy Hat", "cowboy hat"},
+        {"Viking Helmet", "Viking helmet"},
+        {"Propeller Beanie", "propeller hat"},
+        {"Gnome Hat", "gnome hat"},
+        {"The Crown", "crown"},
+        {"Tyrolean Hat (Feather Included)", "feathery hat"},
+    };
+    ASSERT_EQ(spoken.size(), wardrobe::HATS.size());
+    for (int hat = 0; hat <= 255; ++hat) {
+        economy::Stats look;
+        look.hat = static_cast<std::uint8_t>(hat);
+        const auto& [name, word] = spoken[std::min<std::size_t>(hat, spoken.size() - 1)];
+        ASSERT_EQ(wardrobe::hat_row(look.hat).name, name) << hat;
+        const std::vector<std::string> words = chatter::look_words(look);
+        EXPECT_EQ(words, word.empty() ? std::vector<std::string>{} : std::vector<std::string>{std::string(word)})
+            << "hat " << hat << ", " << name;
     }
 }

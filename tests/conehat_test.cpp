@@ -190,6 +190,28 @@ TEST(ConeHat, ACrashOrARollThrowsTheStackOffAndTheCarStaysBareheaded) {
     }
 }
 
+TEST(ConeHat, TheBareHeadLastsTwoSecondsOfGameTime) {
+    Roadworks app;
+    app.update();
+    app.catch_it(app.loose_cone({}));
+    app.update();
+    app.world().write_message(vehicles::VehicleImpact{app.car, {}, {}, 7.0f});
+    app.update();
+    ASSERT_NE(app.world().get<conehat::Bareheaded>(app.car), nullptr);
+    app.frames(120);  // 1.92 s
+    const conehat::Bareheaded* bare = app.world().get<conehat::Bareheaded>(app.car);
+    ASSERT_NE(bare, nullptr) << "still bareheaded short of two seconds";
+    EXPECT_NEAR(bare->seconds_left, 0.08f, 1e-3f);
+    const auto catches = [&] {
+        conehat::CatchHit hit{app.car, app.car, false, 7.0f, true, 0, app.world().has<conehat::Bareheaded>(app.car)};
+        return conehat::catch_rule(hit);
+    };
+    EXPECT_FALSE(catches());
+    app.frames(6);  // 2.016 s
+    EXPECT_FALSE(app.world().has<conehat::Bareheaded>(app.car));
+    EXPECT_TRUE(catches()) << "a cone may land again";
+}
+
 TEST(ConeHat, SlowCarsHearCompliments) {
     Roadworks app;
     worldgen::IslandLayout layout;

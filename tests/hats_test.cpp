@@ -198,4 +198,29 @@ TEST(Hats, LostHatsEndTheChaseAndNobodysHatGoesAfterFortySeconds) {
     s.world().get_mut<hats::LooseHat>(unchased)->since = s.now() - 40.5f;
     s.update();
     EXPECT_FALSE(s.world().alive(unchased));
+    // An old hat somebody still runs after stays.
+    const Entity runner = s.walker(-5.0f, 0.0f, false);
+    const Entity chased = s.world().spawn(hats::LooseHat{s.now() - 41.0f}, eng::Mesh3d{s.hat_mesh},
+                                          eng::MeshMaterial3d<eng::StandardMaterial>{},
+                                          eng::Transform::from_xyz(-3.0f, 0.1f, 0.0f), eng::LinearVelocity{{3.0f, 0.0f, 0.0f}});
+    s.world().insert(runner, hats::ChasingHat{eng::Transform{}, chased, 1.0f});
+    s.update();
+    EXPECT_TRUE(s.world().alive(chased));
+    EXPECT_NE(s.chase(runner), nullptr);
+}
+
+TEST(Hats, AHeadWithTwoHatsLosesTheFirst) {
+    Street s(20.0f);
+    s.update();
+    const std::vector<Entity> people = lucky(s, {{0.0f, 2.0f}});
+    ASSERT_EQ(people.size(), 1u);
+    const Entity head = s.world().get<characters::Character>(people[0])->head;
+    eng::Assets<eng::Mesh> meshes;
+    const eng::Handle<eng::Mesh> second_mesh = meshes.add(eng::Mesh{});
+    const Entity second = s.world().spawn(eng::Mesh3d{second_mesh}, eng::MeshMaterial3d<eng::StandardMaterial>{},
+                                          eng::Transform::from_xyz(0, 0.3f, 0), eng::ChildOf{head}, characters::HatSlot{});
+    s.update();
+    ASSERT_NE(s.chase(people[0]), nullptr);
+    EXPECT_TRUE(s.world().alive(second)) << "one hat a gust";
+    EXPECT_EQ(s.world().get<eng::Mesh3d>(s.chase(people[0])->hat)->mesh.id(), s.hat_mesh.id()) << "the first one went";
 }

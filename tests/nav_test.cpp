@@ -142,14 +142,20 @@ TEST(NavGraph, OneNodeRoutesAndNoRoutes) {
     const RoadGraph g = nav::build_graph({road({{0, 0, 0}, {50, 0, 0}}), road({{500, 0, 0}, {550, 0, 0}})});
     EXPECT_EQ(nav::shortest_path(g, 1, 1), std::vector<std::uint32_t>{1});
     EXPECT_EQ(nav::shortest_path(g, 0, 3), std::nullopt);
-    EXPECT_EQ(nav::shortest_path(g, 0, 3), std::nullopt) << "asked again, remembered";
-    EXPECT_EQ(nav::shortest_path(g, 0, 1), (std::vector<std::uint32_t>{0, 1})) << "other pairs still searched";
-    EXPECT_EQ(nav::shortest_path(g, 0, 3), std::nullopt);
+    nav::SearchMemory memory;
+    EXPECT_EQ(nav::shortest_path(g, 0, 3, memory), std::nullopt);
+    EXPECT_EQ(memory.failed, (std::pair<std::uint32_t, std::uint32_t>{0, 3}));
+    EXPECT_EQ(nav::shortest_path(g, 0, 3, memory), std::nullopt) << "asked again, remembered";
+    EXPECT_EQ(nav::shortest_path(g, 0, 1, memory), (std::vector<std::uint32_t>{0, 1})) << "other pairs still searched";
+    EXPECT_EQ(nav::shortest_path(g, 0, 3, memory), std::nullopt);
 
-    // A rebuilt graph forgets: the same pair joins once a road links them.
+    // A rebuilt graph is not answered from what was learnt on the old one: the same pair
+    // joins once a road links them.
     const RoadGraph linked = nav::build_graph(
         {road({{0, 0, 0}, {50, 0, 0}}), road({{500, 0, 0}, {550, 0, 0}}), road({{50, 0, 0}, {500, 0, 0}})});
-    EXPECT_TRUE(nav::shortest_path(linked, 0, 3));
+    EXPECT_NE(linked.fingerprint, g.fingerprint);
+    EXPECT_TRUE(nav::shortest_path(linked, 0, 3, memory));
+    EXPECT_FALSE(memory.failed);
 
     const auto one = nav::find_route(g, glm::vec3(1, 0, 1), glm::vec3(-2, 0, 0));
     ASSERT_TRUE(one);
@@ -157,6 +163,26 @@ TEST(NavGraph, OneNodeRoutesAndNoRoutes) {
     EXPECT_FALSE(nav::find_route(g, glm::vec3(0, 0, 61), glm::vec3(50, 0, 0))) << "start snaps within 60 m";
     EXPECT_TRUE(nav::find_route(g, glm::vec3(0, 0, 59), glm::vec3(50, 0, 89))) << "end within 90 m";
     EXPECT_FALSE(nav::find_route(g, glm::vec3(0, 0, 0), glm::vec3(520, 0, 0)));
+}
+
+TEST(NavGraph, CallersSearchingOneGraphKeepTheirOwnAnswers) {
+    // Two roads that never meet, searched through one const graph by two callers.
+    const RoadGraph g = nav::build_graph({road({{0, 0, 0}, {50, 0, 0}}), road({{500, 0, 0}, {550, 0, 0}})});
+    const RoadGraph before = g;
+    nav::SearchMemory chase, parade;
+    EXPECT_EQ(nav::find_route(g, glm::vec3(0, 0, 0), glm::vec3(520, 0, 0), chase), std::nullopt);
+    EXPECT_EQ(nav::shortest_path(g, 0, 3, chase), std::nullopt);
+    EXPECT_TRUE(g == before) << "a failed search writes nothing into the shared graph";
+
+    // The other caller's searches are its own: answered by searching, remembered apart.
+    EXPECT_EQ(nav::shortest_path(g, 1, 0, parade), (std::vector<std::uint32_t>{1, 0}));
+    EXPECT_FALSE(parade.failed) << "the chase's failure is not the parade's";
+    EXPECT_EQ(nav::shortest_path(g, 2, 1, parade), std::nullopt);
+    EXPECT_EQ(parade.failed, (std::pair<std::uint32_t, std::uint32_t>{2, 1}));
+    EXPECT_EQ(chase.failed, (std::pair<std::uint32_t, std::uint32_t>{0, 3})) << "nor the parade's the chase's";
+    EXPECT_EQ(nav::shortest_path(g, 3, 2, chase), (std::vector<std::uint32_t>{3, 2}));
+    EXPECT_EQ(nav::shortest_path(g, 3, 2), (std::vector<std::uint32_t>{3, 2}));
+    EXPECT_TRUE(g == before);
 }
 
 TEST(NavGraph, LookAheadWalksOnFromTheNearestPoint) {
@@ -219,41 +245,43 @@ TEST(Satnav, WaypointThenEscapeUnlessPinnedThenTheTask) {
 TEST(Satnav, ReplansWhenTheDestinationMovesOrThePlayerStrays) {
     const RoadGraph g = straight_north();
     nav::Route route;
+    nav::SearchMemory memory;
     const glm::vec3 start{0, 0, 0}, goal{0, 0, -800};
-    ASSERT_TRUE(nav::step_route(route, g, start, goal, 0.0f));
+    ASSERT_TRUE(nav::step_route(route, g, memory, start, goal, 0.0f));
     ASSERT_GT(route.points.size(), 30u);
     EXPECT_EQ(route.points.back(), goal);
     EXPECT_NEAR(route.remaining, 800.0f, 0.01f);
 
-    EXPECT_FALSE(nav::step_route(route, g, start, goal + glm::vec3(4, 0, 0), 0.1f)) << "4 m keeps the route";
-    EXPECT_TRUE(nav::step_route(route, g, start, goal + glm::vec3(4.1f, 0, 0), 0.1f)) << "more re-plans at once";
+    EXPECT_FALSE(nav::step_route(route, g, memory, start, goal + glm::vec3(4, 0, 0), 0.1f)) << "4 m keeps the route";
+    EXPECT_TRUE(nav::step_route(route, g, memory, start, goal + glm::vec3(4.1f, 0, 0), 0.1f)) << "more re-plans at once";
 
     // Driving on drops the points passed.
-    EXPECT_FALSE(nav::step_route(route, g, glm::vec3(0, 0, -100), goal + glm::vec3(4.1f, 0, 0), 0.1f));
+    EXPECT_FALSE(nav::step_route(route, g, memory, glm::vec3(0, 0, -100), goal + glm::vec3(4.1f, 0, 0), 0.1f));
     EXPECT_EQ(route.points.front(), glm::vec3(0, 0, -100));
 
     // 36 m off the road: a re-plan only once 1.2 s have run since the last; 35 m is on it.
     const glm::vec3 off{36, 0, -100}, moved = goal + glm::vec3(4.1f, 0, 0);
     route.replan_timer = 1.2f;
-    for (int frame = 0; frame < 4; ++frame) EXPECT_FALSE(nav::step_route(route, g, off, moved, 0.25f)) << frame;
-    EXPECT_TRUE(nav::step_route(route, g, off, moved, 0.25f)) << "1.25 s on";
+    for (int frame = 0; frame < 4; ++frame) EXPECT_FALSE(nav::step_route(route, g, memory, off, moved, 0.25f)) << frame;
+    EXPECT_TRUE(nav::step_route(route, g, memory, off, moved, 0.25f)) << "1.25 s on";
     route.replan_timer = 0.0f;
-    EXPECT_FALSE(nav::step_route(route, g, glm::vec3(35, 0, -100), moved, 0.25f));
+    EXPECT_FALSE(nav::step_route(route, g, memory, glm::vec3(35, 0, -100), moved, 0.25f));
 }
 
 TEST(Satnav, NearOrUnreachableDestinationsAreOnePointAndReplanEveryFrame) {
     const RoadGraph g = straight_north();
     nav::Route route;
-    ASSERT_TRUE(nav::step_route(route, g, glm::vec3(0, 0, -100), glm::vec3(30, 0, -140), 0.0f));
+    nav::SearchMemory memory;
+    ASSERT_TRUE(nav::step_route(route, g, memory, glm::vec3(0, 0, -100), glm::vec3(30, 0, -140), 0.0f));
     EXPECT_EQ(route.points.size(), 1u);
     EXPECT_NEAR(route.remaining, 50.0f, 1e-3f);
-    EXPECT_TRUE(nav::step_route(route, g, glm::vec3(0, 0, -100), glm::vec3(30, 0, -140), 0.0f));
+    EXPECT_TRUE(nav::step_route(route, g, memory, glm::vec3(0, 0, -100), glm::vec3(30, 0, -140), 0.0f));
 
     const glm::vec3 sea{900, 0, 900};  // no road within 160 m
-    ASSERT_TRUE(nav::step_route(route, g, glm::vec3(0, 0, 0), sea, 0.0f));
+    ASSERT_TRUE(nav::step_route(route, g, memory, glm::vec3(0, 0, 0), sea, 0.0f));
     EXPECT_EQ(route.points, std::vector<glm::vec3>{sea});
 
-    EXPECT_FALSE(nav::step_route(route, g, glm::vec3(0, 0, 0), std::nullopt, 0.5f));
+    EXPECT_FALSE(nav::step_route(route, g, memory, glm::vec3(0, 0, 0), std::nullopt, 0.5f));
     EXPECT_TRUE(route.points.empty());
     EXPECT_FALSE(route.destination);
     EXPECT_EQ(route.remaining, 0.0f);

@@ -326,6 +326,21 @@ TEST(TrafficDriver, ARoadIndexFromElsewhereFallsBackToTheNearestRoad) {
     EXPECT_FLOAT_EQ(app.ai(car).along, 100.0f);
 }
 
+TEST(TrafficDriver, WithOnlyAPavementRoadToJoinTheCarStopsWhereItIs) {
+    // A town street is no road for traffic: the car keeps its foreign index and stands.
+    DriveWorld app(Network{{road({{0, 0, 0}, {400, 0, 0}}, 4.0f, true)}, {}, {}});
+    app.with_driver();
+    const Entity car = app.car({100, 0, 2}, {1, 0, 0}, 6.0f, 7, 1.0f, 0.0f);
+    app.frames(3);
+    ASSERT_TRUE(app.world().alive(car)) << "left to the recycling, not removed here";
+    EXPECT_EQ(app.ai(car).road, 7u);
+    EXPECT_EQ(app.world().get<npc::DriveState>(car), nullptr);
+    EXPECT_EQ(app.input(car).throttle, 0.0f);
+    EXPECT_EQ(app.input(car).steer, 0.0f);
+    EXPECT_TRUE(app.input(car).handbrake);
+    EXPECT_EQ(app.director().traffic_removed, 0u);
+}
+
 TEST(TrafficDriver, AWreckIsLeftWithHazardLightsAndItsDriverGetsOut) {
     struct Case {
         const char* what;

@@ -249,3 +249,46 @@ TEST(WardrobeUnderglow, DiscoCyclesEveryFourSecondsOfRealTimeAndLeavesTheShowroo
     EXPECT_EQ(app.glows_on(showroom).size(), 2u);
     EXPECT_FALSE(app.glows_on(showroom)[0]->live);
 }
+
+TEST(WardrobeUnderglow, OnlyTheDiscoRowChangesColour) {
+    Garage app;
+    struct OnShow {};
+    struct Case {
+        std::uint8_t choice;
+        bool animated;
+    };
+    const std::vector<Case> cases{{1, false}, {2, false}, {3, false}, {4, false},
+                                  {5, true},  {6, false}, {7, false}, {255, false}};
+    std::vector<Entity> cars;
+    for (const Case& c : cases) {
+        cars.push_back(app.car());
+        app.with_commands([&](eng::Commands& commands) {
+            auto& meshes = *app.world().resource_mut<eng::Assets<eng::Mesh>>();
+            wardrobe::set_underglow(commands, meshes, app.materials(), c.choice,
+                                    wardrobe::UnderglowFootprint{-0.4f, 0.5f, -1.0f, 1.0f}, cars.back(), OnShow{});
+            return 0;
+        });
+    }
+    const auto glow_of = [&](Entity car) {
+        glm::vec3 light(-1.0f);
+        glm::vec4 emissive(-1.0f);
+        for (auto [u, parent, l, material] :
+             app.world().query<const wardrobe::Underglow&, const eng::ChildOf&, const eng::PointLight*,
+                               const eng::MeshMaterial3d<eng::StandardMaterial>*>()) {
+            if (parent.parent != car) continue;
+            if (l) light = l->color;
+            if (material) emissive = app.materials().get(material->material)->emissive;
+        }
+        return std::make_pair(light, emissive);
+    };
+    app.update();
+    std::vector<std::pair<glm::vec3, glm::vec4>> before;
+    for (const Entity car : cars) before.push_back(glow_of(car));
+    app.frames(60);  // a quarter turn of the disco's hues
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto [light, emissive] = glow_of(cars[i]);
+        EXPECT_EQ(glm::distance(light, before[i].first) > 0.1f, cases[i].animated) << "choice " << int(cases[i].choice);
+        EXPECT_EQ(glm::distance(emissive, before[i].second) > 0.1f, cases[i].animated)
+            << "choice " << int(cases[i].choice);
+    }
+}

@@ -32,12 +32,22 @@ constexpr Note kFanfare[] = {{0.0f, 392.0f, 0.12f}, {0.12f, 523.0f, 0.12f}, {0.2
 // Two open fifths, the second a fourth lower.
 constexpr Note kNotice[] = {{0.0f, 740.0f, 0.16f}, {0.0f, 1109.0f, 0.1f}, {0.13f, 554.0f, 0.32f}, {0.13f, 831.0f, 0.2f}};
 
-// The loop finishing: the low-pass runs twice, the first pass starting from the last sample
-// and the second from where the first ended, so the filter carries on across the seam.
+// Samples a pass runs over the loop's tail before its real pass: far more than the filter
+// remembers at any of the loops' cutoffs.
+constexpr std::size_t kLoopWarmUp = 4096;
+
+// The loop finishing: the low-pass runs twice, each pass starting from the state it has at
+// the loop's end when the loop plays on around (warmed up over the tail), so both carry on
+// across the seam. Starting either pass from a state it would not have there (the last raw
+// sample, or where the other pass ended) leaves a step at the seam that clicks once a pass.
 void finish_loop(std::vector<float>& buffer, float cutoff_hz, float peak) {
-    OnePole lowpass{one_pole_coeff(cutoff_hz), buffer.back()};
-    for (int pass = 0; pass < 2; ++pass)
+    const float coeff = one_pole_coeff(cutoff_hz);
+    const std::size_t tail = buffer.size() - std::min(buffer.size(), kLoopWarmUp);
+    for (int pass = 0; pass < 2; ++pass) {
+        OnePole lowpass{coeff, buffer[tail]};
+        for (std::size_t i = tail; i < buffer.size(); ++i) (void)lowpass(buffer[i]);
         for (float& x : buffer) x = lowpass(x);
+    }
     scale_to_peak(buffer, peak);
 }
 

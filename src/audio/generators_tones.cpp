@@ -74,10 +74,17 @@ std::vector<float> render_la_cucaracha() {
 
 std::vector<float> render_siren() {
     const std::size_t n = samples(1.3f * kSfxRate);
+    // The buffer falls one sample short of 1.3 s, so a sweep of 1.3 s would leave a skipped
+    // sample at the seam and click once a wail when held. The sweep and the tone's 1157 cycles
+    // are fitted to the buffer's own length instead: the first sample follows the last as
+    // any sample follows the one before.
+    const float period = static_cast<float>(n) / kSfxRate;
+    const float centre = 1157.0f / period;         // about 890.0155 Hz
+    const float swing = 190.0f * period / kTwoPi;  // cycles of the 190 Hz swing over a sweep
     std::vector<float> out(n, 0.0f);
     for (std::size_t i = 0; i < n; ++i) {
         const float t = time_at(i);
-        const float p = 890.0f * t - 39.311268f * std::sin(kTwoPi * t / 1.3f);
+        const float p = centre * t - swing * std::sin(kTwoPi * t / period);
         out[i] = 0.7f * std::sin(p * kTwoPi) + 0.2f * std::sin(p * (2.0f * kTwoPi)) + 0.06f * std::sin(p * (3.0f * kTwoPi));
     }
     scale_to_peak(out, 0.55f);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -52,15 +53,41 @@ float song_level(std::span<const float> song) {
     return std::sqrt(sum / static_cast<float>(std::max<std::size_t>(song.size(), 1)));
 }
 
-std::vector<float> condition_song(std::size_t k, std::vector<float> x, float target, std::size_t fade_out,
-                                  std::size_t fade_in) {
+namespace {
+
+// Songs run to millions of samples: the per-sample passes go to the pooled workers in
+// pieces this long. Each piece writes only its own samples, so the result is the same.
+constexpr std::size_t kPiece = std::size_t(1) << 17;
+
+template <typename F>
+void by_pieces(std::size_t n, F&& fn) {
+    const std::size_t pieces = (n + kPiece - 1) / kPiece;
+    eng::for_each_pooled("a station", pieces, [&](std::size_t p) {
+        const std::size_t first = p * kPiece;
+        fn(first, std::min(n, first + kPiece));
+    });
+}
+
+// Everything of condition_song before the repeats: the soft clip and gain of a later song
+// and the de-click ramps, in place.
+void level_song(std::size_t k, std::vector<float>& x, float target) {
     const std::size_t n = x.size();
     if (k != 0 && n > 0) {
-        soft_clip(x);
+        // soft_clip spread over the workers, each piece keeping its own peak: the tanh is
+        // most of a station's cost. The level's sum stays in index order on this thread.
+        const float peak = std::max(peak_of(x), 1e-6f);
+        std::vector<float> peaks((n + kPiece - 1) / kPiece, 0.0f);
+        by_pieces(n, [&](std::size_t a, std::size_t b) {
+            for (std::size_t i = a; i < b; ++i) x[i] = std::tanh(x[i] / peak * 0.8f);
+            peaks[a / kPiece] = peak_of(std::span<const float>(x).subspan(a, b - a));
+        });
         const float rms = song_level(x);
         // fmin takes the other operand when one is NaN.
-        const float gain = std::fmin(target / std::max(rms, 1e-6f), 0.95f / std::max(peak_of(x), 1e-6f));
-        for (float& v : x) v *= gain;
+        const float gain =
+            std::fmin(target / std::max(rms, 1e-6f), 0.95f / std::max(peak_of(peaks), 1e-6f));
+        by_pieces(n, [&](std::size_t a, std::size_t b) {
+            for (std::size_t i = a; i < b; ++i) x[i] *= gain;
+        });
     }
     if (n > 1) {
         for (std::size_t j = 0; j < std::min(n / 2, kDeclick); ++j) {
@@ -69,6 +96,35 @@ std::vector<float> condition_song(std::size_t k, std::vector<float> x, float tar
             x[n - 1 - j] *= ramp;
         }
     }
+}
+
+// A levelled song as condition_song hands it on, read sample by sample without the
+// repeats being written out: sample j is x[j mod n] under the fade-out, then the fade-in.
+struct Conditioned {
+    const std::vector<float>* x = nullptr;
+    std::size_t total = 0, fade_out_from = 0, fade_out = 0, fade_in_to = 0, fade_in = 0;
+
+    Conditioned(const std::vector<float>& levelled, std::size_t out_len, std::size_t in_len)
+        : x(&levelled), total(levelled.size() * repeats_for(levelled.size())), fade_in(in_len) {
+        fade_out = std::min(total, out_len);
+        fade_out_from = total - fade_out;
+        fade_in_to = std::min(total, in_len);
+    }
+    float at(std::size_t j) const {
+        float v = (*x)[j % x->size()];
+        if (j >= fade_out_from)
+            v *= std::cos(static_cast<float>(j - fade_out_from) / static_cast<float>(fade_out) * kHalfPi);
+        if (j < fade_in_to) v *= std::sin(static_cast<float>(j) / static_cast<float>(fade_in) * kHalfPi);
+        return v;
+    }
+};
+
+}  // namespace
+
+std::vector<float> condition_song(std::size_t k, std::vector<float> x, float target, std::size_t fade_out,
+                                  std::size_t fade_in) {
+    level_song(k, x, target);
+    const std::size_t n = x.size();
     const std::size_t total = n * repeats_for(n);
     std::vector<float> y;
     y.reserve(total);
@@ -112,13 +168,47 @@ StationLoop join_station(std::span<const std::vector<float>> conditioned) {
     return loop;
 }
 
+// The same stream as join_station over the conditioned songs, without writing the repeats
+// out nor moving the whole stream for the seam: every sample of the loop is summed where it
+// ends up, the songs in order and the folded fade-in last, as the join adds them.
 StationLoop assemble_station(std::vector<std::vector<float>> songs) {
     const float target = songs.empty() ? 0.0f : song_level(songs.front());
-    std::vector<std::vector<float>> conditioned;
+    std::vector<Conditioned> conditioned;
     conditioned.reserve(songs.size());
-    for (std::size_t k = 0; k < songs.size(); ++k)
-        conditioned.push_back(condition_song(k, std::move(songs[k]), target, kSongFadeOut, kSongFadeIn));
-    return join_station(conditioned);
+    for (std::size_t k = 0; k < songs.size(); ++k) {
+        level_song(k, songs[k], target);
+        conditioned.emplace_back(songs[k], kSongFadeOut, kSongFadeIn);
+    }
+    // Where each song starts in the joined stream before the fold, as join_station lays them.
+    std::vector<std::size_t> starts;
+    std::size_t len = 0;
+    for (const Conditioned& song : conditioned) {
+        const std::size_t s = len > kSongFadeIn ? len - kSongFadeIn : 0;
+        starts.push_back(s);
+        len = std::max(len, s + song.total);
+    }
+    const std::size_t first = conditioned.empty() ? 0 : conditioned.front().total;
+    const std::size_t w = std::min({len, first, kSongFadeIn});
+
+    StationLoop loop;
+    std::vector<float>& output = loop.samples;
+    output.assign(len - w, 0.0f);
+    // Output sample i is the joined stream's sample i + w.
+    by_pieces(output.size(), [&](std::size_t a, std::size_t b) {
+        for (std::size_t k = 0; k < conditioned.size(); ++k) {
+            const Conditioned& song = conditioned[k];
+            const std::size_t from = std::max(a + w, starts[k]), to = std::min(b + w, starts[k] + song.total);
+            for (std::size_t p = from; p < to; ++p) output[p - w] += song.at(p - starts[k]);
+        }
+        // The fold: the first song's fade-in over the stream's last w samples.
+        const std::size_t from = std::max(a + w, len - w), to = b + w;
+        for (std::size_t p = from; p < to; ++p) output[p - w] += conditioned.front().at(p - (len - w));
+    });
+
+    const float rate = static_cast<float>(kStationRate);
+    for (std::size_t s : starts) loop.info.song_starts.push_back(static_cast<float>(s > w ? s - w : 0) / rate);
+    loop.info.length = static_cast<float>(output.size()) / rate;
+    return loop;
 }
 
 StationBuild::StationBuild(std::span<const StationDef> table, SongHook on_song)

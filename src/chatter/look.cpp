@@ -50,7 +50,8 @@ void add_spoken(std::vector<std::string>& words, std::string_view name) {
 
 std::vector<std::string> look_words(const economy::Stats& stats) {
     std::vector<std::string> words;
-    if (stats.hat < wardrobe::HATS.size()) add_spoken(words, wardrobe::HATS[stats.hat].name);
+    // Named as the wardrobe shows it: a stored hat past the table is its last row.
+    add_spoken(words, wardrobe::hat_row(stats.hat).name);
     if (stats.glasses >= 1 && stats.glasses <= wardrobe::GLASSES.size())
         add_spoken(words, wardrobe::GLASSES[stats.glasses - 1].name);
     if (stats.face >= 1 && stats.face <= wardrobe::FACE_PIECES.size())

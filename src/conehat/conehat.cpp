@@ -50,6 +50,16 @@ std::size_t cones_on(eng::Query<eng::Entity, const ConeHat&>& worn, eng::Entity 
     return n;
 }
 
+// The catch's first step: a car that shed its stack waits out its bare head before the next cone.
+void count_down_bareheaded(eng::Commands commands, eng::Res<eng::Time> time,
+                           eng::Query<eng::Entity, Bareheaded&> bare) {
+    const float dt = time->delta_secs();
+    bare.each([&](eng::Entity car, Bareheaded& b) {
+        b.seconds_left -= dt;
+        if (b.seconds_left <= 0.0f) commands.entity(car).remove<Bareheaded>();
+    });
+}
+
 void shed_cones(eng::Commands commands, eng::MessageReader<vehicles::VehicleImpact> impacts,
                 eng::Query<eng::Entity, const ConeHat&, const eng::GlobalTransform&> worn,
                 eng::Query<const eng::GlobalTransform&, const eng::LinearVelocity*, eng::With<vehicles::Vehicle>> cars) {
@@ -177,7 +187,8 @@ std::string_view compliment(std::size_t cones, std::uint8_t culture, std::uint64
 }
 
 void ConeHatPlugin::build(eng::App& app) const {
-    app.add_systems(eng::Update, eng::systems<shed_cones, compliment_cones>().run_if(
+    // The countdown goes first, so a car shed this frame starts its wait with the full two seconds.
+    app.add_systems(eng::Update, eng::systems<count_down_bareheaded, shed_cones, compliment_cones>().run_if(
                                      eng::in_state(common::AppState::Playing)));
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -54,14 +55,15 @@ const eng::Collider& hat_collider() {
     return shape;
 }
 
-// Worn hats by the head they sit on, in query order among one head's hats; kept between frames
-// so that a crowd losing its hats asks for no memory.
+// Worn hats by the head they sit on, in query order among one head's hats, for a head that wears
+// two; kept between frames so that it asks for no memory.
 struct WornHats {
     std::vector<std::pair<std::uint64_t, eng::Entity>> by_head;
 };
 
-// The hats somebody runs after, as sorted entity bits, for the clean-up's look-ups.
+// The old loose hats, and the hats somebody runs after as sorted entity bits, for the clean-up.
 struct ChasedHats {
+    std::vector<eng::Entity> old;
     std::vector<std::uint64_t> hats;
 };
 
@@ -74,7 +76,8 @@ void blow_hats_off(
     eng::Query<eng::Entity, const eng::ChildOf&, const eng::Transform&, const eng::GlobalTransform&,
                const eng::Mesh3d&, const eng::MeshMaterial3d<eng::StandardMaterial>&, eng::With<characters::HatSlot>>
         hats,
-    eng::MessageWriter<npc::Say> says, eng::MessageWriter<common::PlaySfx> sounds, eng::Local<WornHats> worn_hats) {
+    eng::Query<const eng::Children&> heads, eng::MessageWriter<npc::Say> says,
+    eng::MessageWriter<common::PlaySfx> sounds, eng::Local<WornHats> worn_hats) {
     if (!state->vehicle) return;
     const auto found = cars.get(*state->vehicle);
     if (!found) return;
@@ -87,16 +90,10 @@ void blow_hats_off(
     const float w = car.half_extents.x, l = car.half_extents.z;
     const float t = time->elapsed_secs();
     const double now = time->elapsed_secs_f64();
-    // Each head's first hat, gathered once someone stands in the draught.
+    // Each head's first hat in query order, gathered only when a head wears two.
     auto& worn = worn_hats->by_head;
     bool gathered = false;
-    people.each([&](eng::Entity person, const characters::Character& c, const eng::GlobalTransform& at) {
-        const glm::vec3 p = at.translation();
-        const glm::vec2 r(p.x - centre.x, p.z - centre.z);
-        const float along = r.x * d.x + r.y * d.y;
-        const float side = r.y * d.x - r.x * d.y;
-        if (std::abs(along) > l + kBandEnds || std::abs(side) < w + kBandNear || std::abs(side) > w + kBandFar) return;
-        if (!loses_hat(person, now)) return;
+    const auto first_in_query_order = [&](eng::Entity head) -> std::optional<eng::Entity> {
         if (!gathered) {
             gathered = true;
             worn.clear();
@@ -107,10 +104,33 @@ void blow_hats_off(
             // Stable, so a head's first hat in query order stays first.
             std::stable_sort(worn.begin(), worn.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         }
-        const auto on_head = std::lower_bound(worn.begin(), worn.end(), c.head.bits(),
-                                              [](const auto& entry, std::uint64_t head) { return entry.first < head; });
-        if (on_head == worn.end() || on_head->first != c.head.bits()) return;
-        const auto hat = hats.get(on_head->second);
+        const auto on_head = std::lower_bound(worn.begin(), worn.end(), head.bits(),
+                                              [](const auto& entry, std::uint64_t h) { return entry.first < h; });
+        if (on_head == worn.end() || on_head->first != head.bits()) return std::nullopt;
+        return on_head->second;
+    };
+    // The head's own list finds its hat; only a head with two hats needs the crowd's order.
+    const auto worn_hat = [&](eng::Entity head) -> std::optional<eng::Entity> {
+        const eng::Children* kids = heads.get(head);
+        if (!kids) return std::nullopt;
+        std::optional<eng::Entity> found_hat;
+        for (const eng::Entity child : *kids) {
+            if (!hats.contains(child)) continue;
+            if (found_hat) return first_in_query_order(head);
+            found_hat = child;
+        }
+        return found_hat;
+    };
+    people.each([&](eng::Entity person, const characters::Character& c, const eng::GlobalTransform& at) {
+        const glm::vec3 p = at.translation();
+        const glm::vec2 r(p.x - centre.x, p.z - centre.z);
+        const float along = r.x * d.x + r.y * d.y;
+        const float side = r.y * d.x - r.x * d.y;
+        if (std::abs(along) > l + kBandEnds || std::abs(side) < w + kBandNear || std::abs(side) > w + kBandFar) return;
+        if (!loses_hat(person, now)) return;
+        const std::optional<eng::Entity> on_head = worn_hat(c.head);
+        if (!on_head) return;
+        const auto hat = hats.get(*on_head);
         if (!hat) return;
         const auto& [entity, parent, local, world, mesh, material] = *hat;
         commands.entity(entity).despawn();
@@ -144,15 +164,21 @@ void chase_hats(eng::Commands commands, eng::Res<eng::Time> time,
                 eng::MessageWriter<npc::Say> says, eng::Local<ChasedHats> chased_hats) {
     const float dt = time->delta_secs();
     const float t = time->elapsed_secs();
-    auto& chased = chased_hats->hats;
-    chased.clear();
-    chasers.each([&](eng::Entity, ChasingHat& chase, const characters::Character&, const eng::GlobalTransform&,
-                     npc::Pedestrian&, const characters::Ragdoll*) { chased.push_back(chase.hat.bits()); });
-    std::sort(chased.begin(), chased.end());
+    // The chasers are listed only when some hat is old enough to go.
+    auto& old = chased_hats->old;
+    old.clear();
     loose.each([&](eng::Entity hat, const LooseHat& h) {
-        if (t - h.since > kUnchasedLife && !std::binary_search(chased.begin(), chased.end(), hat.bits()))
-            commands.entity(hat).despawn();
+        if (t - h.since > kUnchasedLife) old.push_back(hat);
     });
+    if (!old.empty()) {
+        auto& chased = chased_hats->hats;
+        chased.clear();
+        chasers.each([&](eng::Entity, ChasingHat& chase, const characters::Character&, const eng::GlobalTransform&,
+                         npc::Pedestrian&, const characters::Ragdoll*) { chased.push_back(chase.hat.bits()); });
+        std::sort(chased.begin(), chased.end());
+        for (const eng::Entity hat : old)
+            if (!std::binary_search(chased.begin(), chased.end(), hat.bits())) commands.entity(hat).despawn();
+    }
     chasers.each([&](eng::Entity person, ChasingHat& chase, const characters::Character& c,
                      const eng::GlobalTransform& at, npc::Pedestrian& walker, const characters::Ragdoll* lying) {
         chase.chase_time += dt;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -69,6 +70,29 @@ void join_roads(RoadGraph& g, const std::vector<worldgen::Road>& roads, const st
 
 float snap_measure(glm::vec3 n, glm::vec3 q) { return 2.0f * std::abs(n.y - q.y) + horizontal(n, q); }
 
+// FNV-1a over the nodes' and links' bits: the same network gives the same digest.
+std::uint64_t fingerprint_of(const RoadGraph& g) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    auto mix = [&](std::uint32_t word) {
+        for (int k = 0; k < 4; ++k) {
+            h ^= (word >> (8 * k)) & 0xffu;
+            h *= 0x100000001b3ull;
+        }
+    };
+    mix(std::uint32_t(g.nodes.size()));
+    for (const glm::vec3& p : g.nodes)
+        for (int k = 0; k < 3; ++k) mix(std::bit_cast<std::uint32_t>(p[k]));
+    for (const std::vector<Link>& links : g.edges) {
+        mix(std::uint32_t(links.size()));
+        for (const Link& l : links) {
+            mix(l.to);
+            mix(std::bit_cast<std::uint32_t>(l.cost));
+        }
+    }
+    // Never 0, which is what a memory that has learnt nothing names.
+    return h == 0 ? 1 : h;
+}
+
 }  // namespace
 
 CellKey cell_of(glm::vec3 p) {
@@ -95,6 +119,7 @@ RoadGraph build_graph(const std::vector<worldgen::Road>& roads) {
     }
     for (std::uint32_t n = 0; n < g.nodes.size(); ++n) g.cells[cell_of(g.nodes[n])].push_back(n);
     join_roads(g, roads, info);
+    g.fingerprint = fingerprint_of(g);
     return g;
 }
 
@@ -128,7 +153,6 @@ std::optional<std::vector<std::uint32_t>> shortest_path(const RoadGraph& graph, 
                                                         std::uint32_t goal) {
     const std::size_t n = graph.nodes.size();
     if (start >= n || goal >= n) return std::nullopt;
-    if (graph.failed && *graph.failed == std::pair{start, goal}) return std::nullopt;
     const glm::vec3 target = graph.nodes[goal];
     auto h = [&](std::uint32_t node) { return glm::length(graph.nodes[node] - target); };
     std::vector<float> g(n, std::numeric_limits<float>::max());
@@ -163,20 +187,45 @@ std::optional<std::vector<std::uint32_t>> shortest_path(const RoadGraph& graph, 
             }
         }
     }
-    graph.failed = std::pair{start, goal};
     return std::nullopt;
 }
 
-std::optional<std::vector<glm::vec3>> find_route(const RoadGraph& graph, glm::vec3 from, glm::vec3 to) {
+std::optional<std::vector<std::uint32_t>> shortest_path(const RoadGraph& graph, std::uint32_t start,
+                                                        std::uint32_t goal, SearchMemory& memory) {
+    const std::pair pair{start, goal};
+    if (memory.graph != graph.fingerprint) memory = {graph.fingerprint, std::nullopt};
+    if (memory.failed == pair) return std::nullopt;
+    auto path = shortest_path(graph, start, goal);
+    if (!path) memory.failed = pair;
+    return path;
+}
+
+namespace {
+
+template <typename Search>
+std::optional<std::vector<glm::vec3>> route_by(const RoadGraph& graph, glm::vec3 from, glm::vec3 to,
+                                               Search&& search) {
     const auto a = nearest_node(graph, from, 60.0f);
     const auto b = nearest_node(graph, to, 90.0f);
     if (!a || !b) return std::nullopt;
-    auto path = shortest_path(graph, *a, *b);
+    auto path = search(*a, *b);
     if (!path) return std::nullopt;
     std::vector<glm::vec3> points;
     points.reserve(path->size());
     for (std::uint32_t node : *path) points.push_back(graph.nodes[node]);
     return points;
+}
+
+}  // namespace
+
+std::optional<std::vector<glm::vec3>> find_route(const RoadGraph& graph, glm::vec3 from, glm::vec3 to) {
+    return route_by(graph, from, to, [&](std::uint32_t a, std::uint32_t b) { return shortest_path(graph, a, b); });
+}
+
+std::optional<std::vector<glm::vec3>> find_route(const RoadGraph& graph, glm::vec3 from, glm::vec3 to,
+                                                 SearchMemory& memory) {
+    return route_by(graph, from, to,
+                    [&](std::uint32_t a, std::uint32_t b) { return shortest_path(graph, a, b, memory); });
 }
 
 std::optional<glm::vec3> route_lookahead_point(const std::vector<glm::vec3>& points, glm::vec3 position,

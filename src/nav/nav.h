@@ -20,6 +20,7 @@ namespace nav {
 struct Link {
     std::uint32_t to = 0;
     float cost = 0.0f;  // metres of driving
+    bool operator==(const Link&) const = default;
 };
 
 struct CellKey {
@@ -42,15 +43,25 @@ inline constexpr float kJunctionPenalty = 1.0f;
 inline constexpr float kSeamCost = 0.5f;
 
 // One node per road point, linked along each road and wherever roads come close. Built
-// once per world and never changed, which is what lets it remember a failed search.
+// once per world and never changed: many systems search it, and none writes to it.
 struct RoadGraph {
     std::vector<glm::vec3> nodes;
     std::vector<std::vector<Link>> edges;  // per node; every link both ways
     std::unordered_map<CellKey, std::vector<std::uint32_t>, CellKeyHash> cells;
     std::size_t roads = 0;
-    // The last (start, goal) the search could not join: an unreachable goal is asked for
-    // again every frame, and the answer cannot change while this graph stands.
-    mutable std::optional<std::pair<std::uint32_t, std::uint32_t>> failed;
+    // A digest of the nodes and links, so that what a caller learnt of one graph is not
+    // taken for the answer on another.
+    std::uint64_t fingerprint = 0;
+    bool operator==(const RoadGraph&) const = default;
+};
+
+// What one caller remembers of its own searches: the last (start, goal) that could not be
+// joined. An unreachable goal is asked for again every frame, and the answer cannot change
+// while the same graph stands. Each system keeps its own (a `Local`), so searches from
+// different systems never see each other's.
+struct SearchMemory {
+    std::uint64_t graph = 0;  // the fingerprint of the graph it was learnt on
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> failed;
 };
 
 CellKey cell_of(glm::vec3 p);
@@ -58,12 +69,18 @@ RoadGraph build_graph(const std::vector<worldgen::Road>& roads);
 
 // The node nearest `q`, height counting double, whose measure is below `limit` metres.
 std::optional<std::uint32_t> nearest_node(const RoadGraph& graph, glm::vec3 q, float limit);
-// Nodes from `start` to `goal` inclusive along the cheapest links, or none.
+// Nodes from `start` to `goal` inclusive along the cheapest links, or none. With a memory,
+// the pair it last failed on for this graph is answered without searching, and a new
+// failure is remembered there.
 std::optional<std::vector<std::uint32_t>> shortest_path(const RoadGraph& graph, std::uint32_t start,
                                                         std::uint32_t goal);
+std::optional<std::vector<std::uint32_t>> shortest_path(const RoadGraph& graph, std::uint32_t start,
+                                                        std::uint32_t goal, SearchMemory& memory);
 // The road points from near `from` to near `to`, or none when an end is off the roads
 // (60 m at the start, 90 m at the end) or no road joins them.
 std::optional<std::vector<glm::vec3>> find_route(const RoadGraph& graph, glm::vec3 from, glm::vec3 to);
+std::optional<std::vector<glm::vec3>> find_route(const RoadGraph& graph, glm::vec3 from, glm::vec3 to,
+                                                 SearchMemory& memory);
 // The point `ahead` metres on along `points` from the one nearest `position`.
 std::optional<glm::vec3> route_lookahead_point(const std::vector<glm::vec3>& points, glm::vec3 position,
                                                float ahead);
@@ -80,10 +97,10 @@ std::optional<glm::vec3> choose_destination(const std::optional<glm::vec3>& wayp
                                             const std::optional<glm::vec3>& escape, const tasks::Tasks* tasks,
                                             glm::vec3 from);
 
-// One planner step for `position` heading to `destination` after `dt` seconds of game time;
-// returns the log line of a re-plan, or none.
-std::optional<std::string> step_route(Route& route, const RoadGraph& graph, glm::vec3 position,
-                                      std::optional<glm::vec3> destination, float dt);
+// One planner step for `position` heading to `destination` after `dt` seconds of game time,
+// searching with the planner's own `memory`; returns the log line of a re-plan, or none.
+std::optional<std::string> step_route(Route& route, const RoadGraph& graph, SearchMemory& memory,
+                                      glm::vec3 position, std::optional<glm::vec3> destination, float dt);
 
 // The chip's line for a route of two points or more.
 std::string chip_text(const Route& route);

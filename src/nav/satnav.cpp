@@ -53,8 +53,8 @@ std::optional<glm::vec3> choose_destination(const std::optional<glm::vec3>& wayp
     return std::nullopt;
 }
 
-std::optional<std::string> step_route(Route& route, const RoadGraph& graph, glm::vec3 position,
-                                      std::optional<glm::vec3> destination, float dt) {
+std::optional<std::string> step_route(Route& route, const RoadGraph& graph, SearchMemory& memory,
+                                      glm::vec3 position, std::optional<glm::vec3> destination, float dt) {
     if (!destination) {
         route.points.clear();
         route.destination.reset();
@@ -82,7 +82,7 @@ std::optional<std::string> step_route(Route& route, const RoadGraph& graph, glm:
         const auto b = nearest_node(graph, *destination, kSnapLimit);
         std::vector<glm::vec3> points;
         if (a && b && glm::length(*destination - position) > kDirectWithin)
-            if (const auto path = shortest_path(graph, *a, *b))
+            if (const auto path = shortest_path(graph, *a, *b, memory))
                 for (std::uint32_t n : *path) points.push_back(graph.nodes[n]);
         points.push_back(*destination);
         route.points = std::move(points);

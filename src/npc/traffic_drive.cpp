@@ -411,6 +411,15 @@ void drive_traffic(
         if (ai.abandoned || vehicle.controller != vehicles::kNonPlayer) return;
         // Other modules hand vehicles over too: a road that is not there means the nearest one.
         if (ai.road >= roads.size()) join_nearest_road(*layout, ai, at);
+        if (ai.road >= roads.size()) {
+            // No road without pavement to join: stand still until the recycling takes it.
+            input.throttle = 0.0f;
+            input.steer = 0.0f;
+            input.blinker = 0;
+            input.handbrake = true;
+            input.boost = false;
+            return;
+        }
         const std::uint64_t r_index = ai.road;
         const worldgen::Road& road = roads[r_index];
         if (!state) {

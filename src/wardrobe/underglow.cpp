@@ -117,7 +117,8 @@ void apply_underglow(eng::Commands commands, eng::Res<economy::Stats> stats, eng
             }
             fitted.push_back(parent.parent);
         }
-        if (u.choice < kDisco) return;
+        // Only the disco row moves; rows past the table keep the colour they were made with.
+        if (u.choice != kDisco) return;
         if (light) light->color = glm::vec3(eng::srgb_to_linear(disco));
         if (material)
             if (eng::StandardMaterial* m = materials->get_mut(material->material)) m->emissive = glow(disco);
