@@ -120,6 +120,24 @@ TEST(AudioRadio, TheHudButtonStepsLikeYAndAScreenWithTheFocusStopsBoth) {
     EXPECT_EQ(app.settings().radio_station, 1u);
 }
 
+TEST(AudioRadio, ANewStationComesInAtTheLevelTheOldOnePlayedAt) {
+    // The mix sets the loops' levels before the radio is tuned: a stream started silent stays
+    // silent for a whole frame, which on a slow machine lasts seconds.
+    RadioApp app;
+    app.frames(1);
+    std::vector<eng::Entity> radio;
+    for (auto [e, kind] : app.world().query<eng::Entity, const LoopKind&>())
+        if (kind == LoopKind::Radio) radio.push_back(e);
+    ASSERT_EQ(radio.size(), 1u);
+    app.world().insert(radio[0], eng::audio::PlaybackSettings{eng::audio::PlayMode::Loop, 0.27f});
+    app.press_y();
+    std::vector<float> levels;
+    for (auto [kind, playback] : app.world().query<const LoopKind&, const eng::audio::PlaybackSettings&>())
+        if (kind == LoopKind::Radio) levels.push_back(playback.volume);
+    EXPECT_EQ(levels, std::vector<float>{0.27f});
+    EXPECT_EQ(app.radio_streams(), std::vector<eng::AssetId>{app.streams[1].id()});
+}
+
 TEST(AudioRadio, AStationPastTheLastReadsAsTheLast) {
     RadioApp app(audio::AudioSettings{.radio_station = 9});
     app.frames(1);

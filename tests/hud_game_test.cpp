@@ -15,6 +15,7 @@
 #include "hud/hud.h"
 #include "juice/juice.h"
 #include "support/game.h"
+#include "support/hud_game.h"
 #include "support/gl.h"
 #include "vehicles/vehicle.h"
 
@@ -71,10 +72,8 @@ Flying coins_in_the_air(test::Game& game) {
     return f;
 }
 
-TEST(HudGameGl, AWheelOffRisesItsPopupAndAPaymentFliesCoinsIntoTheCounter) {
-    ASSERT_TRUE(test::has_gl());
-    test::Game game;
-    ASSERT_TRUE(game.playing());
+TEST_F(HudGameGl, AWheelOffRisesItsPopupAndAPaymentFliesCoinsIntoTheCounter) {
+    test::Game& game = shared_game();
     const glm::vec3 spawn = game.player_position();
     const glm::vec3 at = spawn + glm::vec3(6.0f, 0.0f, 0.0f);
     const eng::Entity car = game.vehicle(VehicleKind::BeigeSedan, at, game.ground(at.x, at.z), 0.0f);

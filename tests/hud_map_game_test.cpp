@@ -16,8 +16,8 @@
 #include "hud/hud.h"
 #include "route/route.h"
 #include "support/game.h"
+#include "support/hud_game.h"
 #include "support/gl.h"
-#include "support/saves.h"
 #include "waypoint/waypoint.h"
 
 namespace {
@@ -72,11 +72,8 @@ bool help_shown(test::Game& game) {
     return shown;
 }
 
-TEST(HudGameGl, TheMapTakesAPinAndTheMinimapShowsTheRoute) {
-    ASSERT_TRUE(test::has_gl());
-    test::TempSaves saves;
-    test::Game game;
-    ASSERT_TRUE(game.playing());
+TEST_F(HudGameGl, TheMapTakesAPinAndTheMinimapShowsTheRoute) {
+    test::Game& game = shared_game();
     game.draw_world(false);
     game.seconds(1.0f);
     const glm::vec3 start = game.player_position();

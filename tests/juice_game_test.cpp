@@ -32,27 +32,14 @@ using vehicles::VehicleKind;
 constexpr float kDeckLift = 25.0f;  // above the spawn's ground: clear of houses and trees
 constexpr float kRunSpeed = 39.0f;  // m/s: 140 km/h, streaking, and a stamp short of the bigger one
 
-// The game on its deck: a grey slab 80 m long along z, its top at `top`.
-struct Deck {
-    test::Game game;
-    glm::vec3 centre{0.0f};  // on the slab's top
-
-    Deck() {
-        if (!game.playing()) return;
-        const glm::vec3 spawn = game.player_position();
-        centre = {spawn.x, game.ground(spawn.x, spawn.z) + kDeckLift, spawn.z};
-        game.box(centre - glm::vec3(0.0f, 0.5f, 0.0f), {16.0f, 1.0f, 80.0f}, {0.5f, 0.5f, 0.52f});
-    }
-
-    std::string stamp_text() {
-        if (game.world().query<const juice::StampUi&>().count() == 0) return {};
-        std::string shown;
-        game.world().query<const ui::Text&>().each([&](const ui::Text& t) {
-            if (t.text == "KA-BLAM!" || t.text == "SPECTACULAR") shown = t.text;
-        });
-        return shown;
-    }
-};
+std::string stamp_text(test::Game& game) {
+    if (game.world().query<const juice::StampUi&>().count() == 0) return {};
+    std::string shown;
+    game.world().query<const ui::Text&>().each([&](const ui::Text& t) {
+        if (t.text == "KA-BLAM!" || t.text == "SPECTACULAR") shown = t.text;
+    });
+    return shown;
+}
 
 // Coral card pixels in the middle band of the screen, where the stamps land.
 int coral_pixels(const eng::Screenshot& shot) {
@@ -73,27 +60,28 @@ float brightness(const eng::Screenshot& shot) {
     return c.r + c.g + c.b;
 }
 
-class JuiceGameGl : public ::testing::Test {
-protected:
+// One game for the suite, on a grey slab 80 m long along z over the spawn.
+class JuiceGameGl : public test::GameSuite {
+public:
     static void SetUpTestSuite() {
-        if (test::has_gl()) deck = new Deck;
+        start();
+        if (!started()) return;
+        test::Game& game = shared_game();
+        const glm::vec3 spawn = game.player_position();
+        centre_ = {spawn.x, game.ground(spawn.x, spawn.z) + kDeckLift, spawn.z};
+        game.box(centre_ - glm::vec3(0.0f, 0.5f, 0.0f), {16.0f, 1.0f, 80.0f}, {0.5f, 0.5f, 0.52f});
+        game.keep();
     }
-    static void TearDownTestSuite() {
-        delete deck;
-        deck = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_TRUE(test::has_gl());
-        ASSERT_TRUE(deck && deck->game.playing());
-    }
-    static Deck* deck;
+
+protected:
+    static glm::vec3 centre_;  // on the slab's top
 };
 
-Deck* JuiceGameGl::deck = nullptr;
+glm::vec3 JuiceGameGl::centre_{0.0f};
 
 TEST_F(JuiceGameGl, SpeedLinesAtSpeedThenAHardCrashFreezesTheClockAndStampsKaBlam) {
-    test::Game& game = deck->game;
-    const glm::vec3 c = deck->centre;
+    test::Game& game = shared_game();
+    const glm::vec3 c = centre_;
     const glm::vec3 wall = c + glm::vec3(0.0f, 2.0f, -24.0f);
     game.box(wall, {10.0f, 4.0f, 1.0f}, {0.62f, 0.6f, 0.58f});
     const eng::Entity car = game.vehicle(VehicleKind::BeigeSedan, c + glm::vec3(0.0f, 0.0f, 34.0f), c.y, 0.0f);
@@ -154,17 +142,17 @@ TEST_F(JuiceGameGl, SpeedLinesAtSpeedThenAHardCrashFreezesTheClockAndStampsKaBla
     const std::optional<eng::Screenshot> frozen = game.shot("juice_crash_freeze");
     ASSERT_TRUE(frozen);
     game.seconds(0.4f);  // the stamp has slammed down
-    EXPECT_EQ(deck->stamp_text(), "KA-BLAM!");
+    EXPECT_EQ(stamp_text(game), "KA-BLAM!");
     const std::optional<eng::Screenshot> stamped = game.shot("juice_crash_stamp");
     ASSERT_TRUE(stamped);
     EXPECT_GT(coral_pixels(*stamped), 400) << "the stamp's coral card";
     game.seconds(2.0f);
-    EXPECT_EQ(deck->stamp_text(), "") << "gone again";
+    EXPECT_EQ(stamp_text(game), "") << "gone again";
 }
 
 TEST_F(JuiceGameGl, ABurningCarExplodesWithAFlashAndThrowsItselfAndThePeopleBeside) {
-    test::Game& game = deck->game;
-    const glm::vec3 c = deck->centre + glm::vec3(0.0f, 0.0f, 25.0f);
+    test::Game& game = shared_game();
+    const glm::vec3 c = centre_ + glm::vec3(0.0f, 0.0f, 25.0f);
     const eng::Entity car = game.vehicle(VehicleKind::BeigeSedan, c, c.y, 0.0f);
     const eng::Entity people[] = {game.person(c + glm::vec3(3.5f, 0.0f, 0.0f), 0.0f),
                                   game.person(c + glm::vec3(-3.0f, 0.0f, 2.0f), 0.0f),
@@ -200,7 +188,7 @@ TEST_F(JuiceGameGl, ABurningCarExplodesWithAFlashAndThrowsItselfAndThePeopleBesi
 }
 
 TEST_F(JuiceGameGl, ABlastThatDigsLeavesACraterInTheGround) {
-    test::Game& game = deck->game;
+    test::Game& game = shared_game();
     const eng::PhysicsWorld& physics = *game.world().resource<eng::PhysicsWorld>();
     // What a ray straight down meets first: roads and pavements lie over the ground and keep
     // their shape, so only a spot where the ground itself is on top shows the crater.
@@ -214,7 +202,7 @@ TEST_F(JuiceGameGl, ABlastThatDigsLeavesACraterInTheGround) {
     std::optional<glm::vec3> spot;
     for (float dx = 30.0f; dx < 90.0f && !spot; dx += 4.0f)
         for (float dz = -40.0f; dz <= 40.0f && !spot; dz += 4.0f) {
-            glm::vec3 p = deck->centre + glm::vec3(dx, 0.0f, dz);
+            glm::vec3 p = centre_ + glm::vec3(dx, 0.0f, dz);
             p.x = 2.0f * std::round(p.x / 2.0f);
             p.z = 2.0f * std::round(p.z / 2.0f);
             p.y = game.ground(p.x, p.z);

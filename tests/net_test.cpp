@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -112,12 +113,18 @@ TEST(Net, DroppingAPendingGetCancelsIt) {
     req.url = "https://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/";
     req.user_agent = "QUILLMOOR/0.89.0";
     const auto start = std::chrono::steady_clock::now();
+    int taken = -1;
     {
         eng::net::PendingGet pending(req);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // Under way once its connection reaches the listener, which takes it and says nothing.
+        pollfd waiting{fd, POLLIN, 0};
+        EXPECT_EQ(::poll(&waiting, 1, 5000), 1) << "no connection came";
+        taken = ::accept(fd, nullptr, nullptr);
+        EXPECT_GE(taken, 0);
         EXPECT_FALSE(pending.done());
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    if (taken >= 0) ::close(taken);
     ::close(fd);
 }
 

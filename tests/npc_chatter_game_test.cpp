@@ -75,7 +75,7 @@ std::string_view group_of(std::string_view kind) {
 TEST(NpcChatterGameGl, TheFirstTownTalksThroughSeveralKindsOfSpeakerWithFewRepeats) {
     ASSERT_TRUE(test::has_gl());
     test::TempSaves saves;  // a fresh island: no save from another run moves the player
-    test::Game game({}, kStep);
+    test::Game game(test::small_window(), kStep);  // it reads the log, no pixels
     ASSERT_TRUE(game.playing());
     game.draw_world(false);
     eng::World& w = game.world();

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <cstdint>
 #include <cstring>
@@ -172,7 +173,9 @@ TEST(OsProcess, MissingProgramAndVanishedChildAreErrorsNotCrashes) {
     // The child quits without reading: writing must report it, not kill us by SIGPIPE.
     auto child = eng::os::ChildProcess::spawn("sh", {"-c", "exit 0"});
     ASSERT_TRUE(child.ok());
-    ::usleep(100000);
+    // Gone, but not yet reaped: the wait below still finds it.
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, id_t(child->pid()), &info, WEXITED | WNOWAIT), 0);
     bool failed = false;
     for (int i = 0; i < 50 && !failed; ++i) failed = !child->write(std::string(65536, 'z')).ok();
     EXPECT_TRUE(failed);

@@ -14,7 +14,6 @@
 #include "sky/sky.h"
 #include "support/game.h"
 #include "support/gl.h"
-#include "support/saves.h"
 #include "voxel/voxel.h"
 #include "worldgen/layout.h"
 
@@ -32,9 +31,20 @@ glm::vec3 front_of(const worldgen::Lot& lot) {
     return q * glm::vec3(0.0f, 0.0f, -1.0f);
 }
 
-class TownsGameGl : public ::testing::Test {
+// One game for the suite, at midday. Its pictures are kept for a person to look at; the tests
+// read what stands, not pixels, so the window is small unless the pictures are asked for.
+class TownsGameGl : public test::GameSuite {
+public:
+    static void SetUpTestSuite() { start(test::small_window()); }
+
 protected:
-    void SetUp() override { ASSERT_TRUE(test::has_gl()); }
+    void SetUp() override {
+        test::GameSuite::SetUp();
+        if (HasFatalFailure()) return;
+        auto* clock = shared_game().world().resource_mut<sky::TimeOfDay>();
+        clock->time = 0.5f;
+        clock->speed = 0.0f;
+    }
 
     std::vector<Building> buildings(test::Game& game) {
         std::vector<Building> out;
@@ -61,16 +71,10 @@ protected:
         for (std::uint64_t id = m.oldest_id(); id < m.end_id(); ++id) out.push_back(m.at(id).text);
         return out;
     }
-
-    test::TempSaves saves;
 };
 
 TEST_F(TownsGameGl, EveryLotStandsAndTheStreetsLookTheirPart) {
-    test::Game game;
-    ASSERT_TRUE(game.playing());
-    auto* clock = game.world().resource_mut<sky::TimeOfDay>();
-    clock->time = 0.5f;
-    clock->speed = 0.0f;
+    test::Game& game = shared_game();
     const worldgen::IslandLayout& layout = *game.world().resource<worldgen::IslandLayout>();
     const std::vector<Building> standing = buildings(game);
     EXPECT_EQ(standing.size(), layout.lots.size());
@@ -157,15 +161,8 @@ TEST_F(TownsGameGl, EveryLotStandsAndTheStreetsLookTheirPart) {
 }
 
 TEST_F(TownsGameGl, ADressedRoofGoesBareAfterAnEighthOfItGoes) {
-    test::Game game;
-    ASSERT_TRUE(game.playing());
-    auto* clock = game.world().resource_mut<sky::TimeOfDay>();
-    clock->time = 0.5f;
-    clock->speed = 0.0f;
-    // What the props module will bring: its white material.
-    props::PropAssets assets;
-    assets.prop_material = game.world().resource_mut<eng::Assets<eng::StandardMaterial>>()->add(eng::StandardMaterial{});
-    game.world().insert_resource(std::move(assets));
+    test::Game& game = shared_game();
+    ASSERT_TRUE(game.world().has_resource<props::PropAssets>()) << "the props module's white material";
     game.frames(3);
 
     const worldgen::IslandLayout& layout = *game.world().resource<worldgen::IslandLayout>();

@@ -64,7 +64,8 @@ struct Deck {
     test::Game game;
     glm::vec3 centre{0.0f};  // on the slab's top
 
-    explicit Deck(const std::filesystem::path& heard) : game(entry::Options{.capture_audio = heard}) {
+    // Its pictures are for a person to look at: the checks read no pixels.
+    explicit Deck(const std::filesystem::path& heard) : game(test::small_window(entry::Options{.capture_audio = heard})) {
         if (!game.playing()) return;
         game.app.init_resource<KeyTap>();
         game.app.add_systems(eng::PreUpdate, eng::systems<tap_keys>().after(eng::InputSystems));

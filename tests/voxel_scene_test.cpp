@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include "common/common.h"
 #include "engine/ecs.h"
@@ -18,7 +21,6 @@
 #include "sky/sky.h"
 #include "support/game.h"
 #include "support/gl.h"
-#include "support/saves.h"
 #include "voxel/voxel.h"
 
 namespace {
@@ -45,27 +47,14 @@ voxel::VoxelGrid fixture_grid() {
     return g;
 }
 
+// The fixture on the deck: the building and its sign, made afresh for each test.
 struct Scene {
-    test::TempSaves saves;
-    test::Game game;
+    test::Game& game;
     glm::vec3 origin{0.0f};  // the grid's corner (0, 0, 0) in the world
     eng::Entity building{};
     eng::Entity sign{};
 
-    Scene() {
-        if (!game.playing()) return;
-        const glm::vec3 spawn = game.player_position();
-        const glm::vec3 deck{spawn.x + 30.0f, game.ground(spawn.x, spawn.z) + kDeckLift, spawn.z};
-        game.box(deck - glm::vec3(0.0f, 0.5f, 0.0f), {40.0f, 1.0f, 40.0f}, {0.5f, 0.5f, 0.52f});
-        origin = deck - glm::vec3(5.0f, 0.0f, 2.5f);
-        // Behind the front wall, a glowing red board for the hole to show: it stands in the dark.
-        eng::World& world = game.world();
-        eng::StandardMaterial red;
-        red.base_color = eng::srgb_to_linear(glm::vec4(0.9f, 0.1f, 0.1f, 1.0f));
-        red.emissive = glm::vec4(0.8f, 0.02f, 0.02f, 1.0f);
-        world.spawn(eng::Mesh3d{world.resource_mut<eng::Assets<eng::Mesh>>()->add(eng::Mesh::cuboid({8.0f, 5.0f, 0.4f}))},
-                    eng::MeshMaterial3d<eng::StandardMaterial>{world.resource_mut<eng::Assets<eng::StandardMaterial>>()->add(red)},
-                    eng::Transform{origin + glm::vec3(5.0f, 3.5f, 3.6f)}, eng::Visibility{});
+    Scene(test::Game& played, glm::vec3 corner) : game(played), origin(corner) {
         game.world().resource_mut<sky::TimeOfDay>()->speed = 0.0f;
         game.world().resource_mut<sky::TimeOfDay>()->time = 0.5f;
 
@@ -92,6 +81,19 @@ struct Scene {
         game.frames(4);
     }
 
+    // The building, its sign, the chunks that broke off it and the thrown cubes, gone.
+    void clear() {
+        eng::World& w = game.world();
+        std::vector<eng::Entity> gone{building, sign};
+        for (auto [e, b] : w.query<eng::Entity, const voxel::VoxelBody&>())
+            if (b.name.starts_with("Fixture") || b.name.starts_with("Sign")) gone.push_back(e);
+        auto& debris = w.resource_mut<voxel::DebrisQueue>()->entities;
+        gone.insert(gone.end(), debris.begin(), debris.end());
+        debris.clear();
+        for (const eng::Entity e : gone)
+            if (w.alive(e)) w.despawn(e);
+    }
+
     voxel::VoxelBody& body() { return *game.world().get_mut<voxel::VoxelBody>(building); }
     glm::vec3 front_of(glm::ivec3 cell) const { return origin + glm::vec3(cell) + glm::vec3(0.5f, 0.5f, 0.0f); }
     void punch(glm::ivec3 cell, float damage) {
@@ -112,14 +114,46 @@ glm::vec3 centre_of(const eng::Screenshot& shot, int half) {
     return test::mean_colour(shot, c - half, c + half);
 }
 
-class VoxelSceneGl : public ::testing::Test {
+// One game for the suite, on a concrete deck raised over the spawn with a glowing red board
+// where the building's front wall will stand in front of it, in its shade.
+class VoxelSceneGl : public test::GameSuite {
+public:
+    static void SetUpTestSuite() {
+        start();
+        if (!started()) return;
+        test::Game& game = shared_game();
+        const glm::vec3 spawn = game.player_position();
+        const glm::vec3 deck{spawn.x + 30.0f, game.ground(spawn.x, spawn.z) + kDeckLift, spawn.z};
+        game.box(deck - glm::vec3(0.0f, 0.5f, 0.0f), {40.0f, 1.0f, 40.0f}, {0.5f, 0.5f, 0.52f});
+        game.keep();
+        corner_ = deck - glm::vec3(5.0f, 0.0f, 2.5f);
+        eng::World& world = game.world();
+        eng::StandardMaterial red;
+        red.base_color = eng::srgb_to_linear(glm::vec4(0.9f, 0.1f, 0.1f, 1.0f));
+        red.emissive = glm::vec4(0.8f, 0.02f, 0.02f, 1.0f);
+        world.spawn(eng::Mesh3d{world.resource_mut<eng::Assets<eng::Mesh>>()->add(eng::Mesh::cuboid({8.0f, 5.0f, 0.4f}))},
+                    eng::MeshMaterial3d<eng::StandardMaterial>{world.resource_mut<eng::Assets<eng::StandardMaterial>>()->add(red)},
+                    eng::Transform{corner_ + glm::vec3(5.0f, 3.5f, 3.6f)}, eng::Visibility{});
+    }
+
 protected:
-    void SetUp() override { ASSERT_TRUE(test::has_gl()); }
+    void SetUp() override {
+        test::GameSuite::SetUp();
+        if (HasFatalFailure()) return;
+        scene_.emplace(shared_game(), corner_);
+    }
+    void TearDown() override {
+        if (scene_) scene_->clear();
+    }
+
+    std::optional<Scene> scene_;
+    static glm::vec3 corner_;
 };
 
+glm::vec3 VoxelSceneGl::corner_{0.0f};
+
 TEST_F(VoxelSceneGl, APunchedHoleShowsWhatLiesBehindAndTheLighterPanesGlowAtNight) {
-    Scene s;
-    ASSERT_TRUE(s.game.playing());
+    Scene& s = *scene_;
     const glm::ivec3 cell{4, 3, 0};
     const auto wall = s.look_at(cell, 5.0f, "voxel_wall");
     ASSERT_TRUE(wall);
@@ -159,8 +193,7 @@ TEST_F(VoxelSceneGl, APunchedHoleShowsWhatLiesBehindAndTheLighterPanesGlowAtNigh
 }
 
 TEST_F(VoxelSceneGl, TheOverhangDropsAsAChunkTheSignFallsAndAGasTankTearsAGash) {
-    Scene s;
-    ASSERT_TRUE(s.game.playing());
+    Scene& s = *scene_;
     // The column: cut, what it held goes as one loose body.
     s.punch({12, 2, 2}, 40.0f);
     std::vector<eng::Entity> chunks;

@@ -123,8 +123,8 @@ void switch_radio_station(eng::Res<eng::ButtonInput<eng::KeyCode>> keys, std::op
 }
 
 void tune_radio(std::optional<eng::Res<SfxBank>> bank, eng::Res<AudioSettings> settings, eng::Local<TuneState> state,
-                eng::Query<eng::Entity, const LoopKind&> loops, eng::Query<eng::Entity, eng::With<RadioToast>> toasts,
-                eng::Commands commands) {
+                eng::Query<eng::Entity, const LoopKind&, const PlaybackSettings*> loops,
+                eng::Query<eng::Entity, eng::With<RadioToast>> toasts, eng::Commands commands) {
     const std::size_t s = station_of(*settings);
     const bool on = settings->radio_on;
     const std::size_t before = state->last_station;
@@ -134,12 +134,17 @@ void tune_radio(std::optional<eng::Res<SfxBank>> bank, eng::Res<AudioSettings> s
     if (!bank || unchanged) return;
 
     if (s != before) {
-        // A new station always starts its loop from the top; the mixer brings it up.
-        for (auto [e, kind] : loops)
-            if (kind == LoopKind::Radio) commands.entity(e).despawn();
+        // A new station always starts its loop from the top, at the level the old one played:
+        // the mix sets it only from the next frame, and a slow frame would play that long silent.
+        float level = 0.0f;
+        for (auto [e, kind, playing] : loops) {
+            if (kind != LoopKind::Radio) continue;
+            if (playing) level = playing->volume;
+            commands.entity(e).despawn();
+        }
         if (s < (*bank)->stations.size())
             commands.spawn(LoopKind::Radio, eng::audio::AudioPlayer{(*bank)->stations[s]},
-                           PlaybackSettings{PlayMode::Loop, 0.0f, 1.0f});
+                           PlaybackSettings{PlayMode::Loop, level, 1.0f});
     }
     if (on) {
         clear_cards(toasts, commands);

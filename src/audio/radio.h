@@ -79,10 +79,11 @@ struct NowPlayingState {
 void switch_radio_station(eng::Res<eng::ButtonInput<eng::KeyCode>> keys, std::optional<eng::ResMut<hud::HudState>> hud,
                           std::optional<eng::Res<common::UiFocus>> focus, eng::ResMut<AudioSettings> settings,
                           eng::MessageWriter<common::Notify> notices);
-// Follows the radio fields: a new station restarts its stream; tuning in shows the RADIO card.
+// Follows the radio fields: a new station restarts its stream at the level the radio played
+// at; tuning in shows the RADIO card.
 void tune_radio(std::optional<eng::Res<SfxBank>> bank, eng::Res<AudioSettings> settings, eng::Local<TuneState> state,
-                eng::Query<eng::Entity, const LoopKind&> loops, eng::Query<eng::Entity, eng::With<RadioToast>> toasts,
-                eng::Commands commands);
+                eng::Query<eng::Entity, const LoopKind&, const eng::audio::PlaybackSettings*> loops,
+                eng::Query<eng::Entity, eng::With<RadioToast>> toasts, eng::Commands commands);
 void show_now_playing(std::optional<eng::Res<SfxBank>> bank, eng::Res<AudioSettings> settings,
                       eng::Res<eng::RealTime> real, std::optional<eng::Res<common::UiFocus>> focus,
                       eng::Local<NowPlayingState> state, eng::Query<eng::Entity, eng::With<RadioToast>> toasts,

@@ -122,7 +122,7 @@ void build_game(eng::App& app, const Options& options) {
     eng::os::limit_allocator_pools(kAllocatorPools);
     eng::Window window;
     window.title = "PROJECT: QUILLMOOR™";
-    window.resolution = {1600, 900};
+    window.resolution = options.window_size;
     window.present_mode = eng::PresentMode::AutoVsync;
     app.add_plugins(eng::TransformPlugin{}, eng::InputPlugin{}, eng::WindowPlugin{window}, eng::RenderPlugin{},
                     eng::ui::UiPlugin{}, eng::ui::UiRenderPlugin{},

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <optional>
 
+#include <glm/glm.hpp>
+
 #include "engine/app.h"
 #include "engine/physics.h"
 #include "engine/transform.h"
@@ -16,6 +18,9 @@ struct Options {
     // Play into memory instead of the sound device, log every sound that starts and write
     // what was heard to this WAV file on closing.
     std::optional<std::filesystem::path> capture_audio;
+    // The window's size in logical pixels: a test that reads no pixels plays in a small one,
+    // since a software renderer's frame costs by its pixels.
+    glm::uvec2 window_size{1600, 900};
 };
 
 // Builds the whole game into `app`; the caller runs it.

@@ -17,7 +17,9 @@
 #include "engine/transform.h"
 #include "entry/entry.h"
 #include "npc/traffic.h"
+#include "player/boarding.h"
 #include "player/player.h"
+#include "support/gl.h"
 #include "vehicles/spawn.h"
 #include "vehicles/vehicles.h"
 #include "worldgen/worldgen.h"
@@ -56,6 +58,11 @@ void empty_streets(eng::World& world) {
     for (const eng::Entity e : gone) world.despawn(e);
 }
 
+entry::Options small_window(entry::Options options) {
+    if (!std::getenv("QUILL_SHOT_DIR")) options.window_size = {480, 270};
+    return options;
+}
+
 Game::Game(const entry::Options& options, float frame_secs) : frame_secs_(frame_secs) {
     entry::build_game(app, options);
     app.insert_resource(QueuedKeys{});
@@ -70,6 +77,9 @@ Game::Game(const entry::Options& options, float frame_secs) : frame_secs_(frame_
     for (eng::Entity e : cameras) app.world().insert(e, eng::Msaa{1});
     app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(
         std::chrono::duration_cast<eng::Duration>(std::chrono::duration<float>(frame_secs_))));
+    if (!playing()) return;
+    start_ = player_position();
+    clock_ = *app.world().resource<sky::TimeOfDay>();
 }
 
 bool Game::playing() {
@@ -146,12 +156,12 @@ eng::Entity Game::box(glm::vec3 centre, glm::vec3 size, glm::vec3 srgb, float ya
     eng::StandardMaterial paint;
     paint.base_color = eng::srgb_to_linear(glm::vec4(srgb, 1.0f));
     paint.perceptual_roughness = 0.9f;
-    return w.spawn(eng::Mesh3d{w.resource_mut<eng::Assets<eng::Mesh>>()->add(eng::Mesh::cuboid(size))},
+    return made_.emplace_back(w.spawn(eng::Mesh3d{w.resource_mut<eng::Assets<eng::Mesh>>()->add(eng::Mesh::cuboid(size))},
                    eng::MeshMaterial3d<eng::StandardMaterial>{
                        w.resource_mut<eng::Assets<eng::StandardMaterial>>()->add(paint)},
                    eng::Transform{centre, glm::angleAxis(yaw, glm::vec3(0.0f, 1.0f, 0.0f))}, eng::Visibility{},
                    eng::RigidBody::Static,
-                   eng::Collider::cuboid(size.x, size.y, size.z));
+                   eng::Collider::cuboid(size.x, size.y, size.z)));
 }
 
 eng::Entity Game::person(glm::vec3 feet, float yaw) {
@@ -160,7 +170,7 @@ eng::Entity Game::person(glm::vec3 feet, float yaw) {
         root = characters::spawn_character(commands, *app.world().resource<characters::CharacterAssets>(),
                                            feet + glm::vec3(0.0f, 0.83f, 0.0f), yaw, characters::Look{});
     });
-    return root;
+    return made_.emplace_back(root);
 }
 
 eng::Entity Game::vehicle(vehicles::VehicleKind kind, glm::vec3 at, float ground_y, float yaw) {
@@ -176,7 +186,7 @@ eng::Entity Game::vehicle(vehicles::VehicleKind kind, glm::vec3 at, float ground
                                        *w.resource_mut<eng::Assets<eng::StandardMaterial>>(), kind, at, yaw,
                                        std::nullopt, vehicles::kNobody, 7);
     });
-    return root;
+    return made_.emplace_back(root);
 }
 
 void Game::drive(eng::Entity vehicle) {
@@ -207,6 +217,58 @@ std::optional<eng::Screenshot> Game::shot(std::string_view name) {
         (void)eng::save_screenshot(got->shot, std::filesystem::path(dir) / (std::string(name) + ".png"));
     }
     return got->shot;
+}
+
+void Game::reset() {
+    each_frame = nullptr;
+    draw_world(true);
+    eng::World& w = app.world();
+    camera::CamRig& rig = *w.resource_mut<camera::CamRig>();
+    rig.override_pose.reset();
+    player::PlayerState& state = *w.resource_mut<player::PlayerState>();
+    with_commands(w, [&](eng::Commands& commands) {
+        // A vehicle driven is left where it stands, driverless, as getting out would leave it.
+        if (state.vehicle)
+            if (vehicles::Vehicle* car = w.get_mut<vehicles::Vehicle>(*state.vehicle)) car->controller = vehicles::kNobody;
+        // A fresh body where play began: the old one may lie knocked over or hold something.
+        state.held.reset();
+        player::exit_to_foot(commands, state, rig, *w.resource<characters::CharacterAssets>(), start_, 0.0f,
+                             glm::vec3(0.0f));
+        for (const eng::Entity e : made_)
+            if (w.alive(e)) commands.entity(e).despawn();
+    });
+    for (const eng::Entity e : made_)
+        if (state.last_vehicle == e) state.last_vehicle.reset();
+    made_.clear();
+    *w.resource_mut<sky::TimeOfDay>() = clock_;
+}
+
+std::unique_ptr<TempSaves> GameSuite::saves_;
+std::unique_ptr<Game> GameSuite::game_;
+bool GameSuite::fresh_ = true;
+
+void GameSuite::start(const entry::Options& options, float frame_secs) {
+    if (!has_gl()) return;
+    saves_ = std::make_unique<TempSaves>();
+    game_ = std::make_unique<Game>(options, frame_secs);
+    fresh_ = true;
+}
+
+bool GameSuite::started() { return game_ && game_->playing(); }
+
+void GameSuite::TearDownTestSuite() {
+    game_.reset();
+    saves_.reset();
+}
+
+void GameSuite::SetUp() {
+    ASSERT_TRUE(has_gl());
+    ASSERT_TRUE(started()) << "the game did not get to play";
+    if (!fresh_) {
+        game_->reset();
+        game_->frames(2);
+    }
+    fresh_ = false;
 }
 
 glm::vec3 mean_colour(const eng::Screenshot& shot, glm::ivec2 from, glm::ivec2 to) {

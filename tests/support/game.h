@@ -3,16 +3,21 @@
 // loading into play, then stepped a fixed 1/32 s a frame so that what follows plays alike on
 // any machine. Its window's pictures can be kept as PNG files for a person to look at.
 #include <glm/glm.hpp>
+#include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "engine/app.h"
 #include "engine/input.h"
 #include "engine/render.h"
 #include "entry/entry.h"
+#include "sky/sky.h"
+#include "support/saves.h"
 #include "vehicle_catalogue/vehicle_catalogue.h"
 
 namespace test {
@@ -20,6 +25,11 @@ namespace test {
 // No traffic and no walkers from now on: those in the world go, and no new ones come. For
 // pictures and sight lines that a passing car or a stroller would spoil.
 void empty_streets(eng::World& world);
+
+// The options of a test that reads no pixels: a small window, since a software frame costs by
+// its pixels. The pictures it keeps for a person to look at are full size when QUILL_SHOT_DIR
+// asks for them.
+entry::Options small_window(entry::Options options = {});
 
 class Game {
 public:
@@ -79,6 +89,13 @@ public:
     // when it is set; drawn even while the world plays unseen.
     std::optional<eng::Screenshot> shot(std::string_view name);
 
+    // Back as it began playing, for the next test of a suite: the player on foot where it
+    // started, the camera its own, the world drawn, the clock at its start, no hook on the
+    // frames, and the boxes, people and vehicles made above gone.
+    void reset();
+    // What the helpers above made so far stays through `reset`: a suite's own scenery.
+    void keep() { made_.clear(); }
+
     eng::App app;
     // Runs before every frame from now on, the pictures' frames included: holds a speed, say.
     std::function<void()> each_frame;
@@ -86,6 +103,31 @@ public:
 private:
     float frame_secs_;
     bool drawn_ = true;
+    glm::vec3 start_{0.0f};  // where the player stood when play began
+    sky::TimeOfDay clock_;
+    std::vector<eng::Entity> made_;
+};
+
+// A suite whose tests share one game: a start takes minutes under the sanitizers on a software
+// renderer, so it is made once, before the suite's first test, and each test begins from
+// `Game::reset`. What else a test changes, its suite's SetUp puts back. A suite that wants
+// other options hides SetUpTestSuite with one that calls `start` with them.
+class GameSuite : public ::testing::Test {
+public:
+    static void SetUpTestSuite() { start(); }
+    static void TearDownTestSuite();
+
+protected:
+    static void start(const entry::Options& options = {}, float frame_secs = Game::kFrameSecs);
+    // Whether the game got to play; SetUp fails the test when it did not.
+    static bool started();
+    void SetUp() override;
+    static Game& shared_game() { return *game_; }
+
+private:
+    static std::unique_ptr<TempSaves> saves_;  // a fresh island: no save from another run moves the player
+    static std::unique_ptr<Game> game_;
+    static bool fresh_;  // no test has played it yet
 };
 
 // The mean linear colour of a rectangle of a picture, in pixels from the top left.

@@ -16,10 +16,13 @@ struct TempSaves {
     std::filesystem::path root;
     std::filesystem::path dir;  // root / "saves", not made until something writes it
 
+    // Named by the test, or by the suite when a suite's set-up makes it for all its tests.
     TempSaves() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root = std::filesystem::temp_directory_path() /
-               ("quill_save_" + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" + info->name());
+        const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
+        const auto* info = unit.current_test_info();
+        const std::string owner = info ? std::string(info->test_suite_name()) + "_" + info->name()
+                                       : std::string(unit.current_test_suite()->name());
+        root = std::filesystem::temp_directory_path() / ("quill_save_" + std::to_string(::getpid()) + "_" + owner);
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root);
         dir = root / "saves";
