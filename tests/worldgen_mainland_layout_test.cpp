@@ -13,6 +13,7 @@
 #include <cmath>
 #include <map>
 #include <tuple>
+#include <utility>
 
 using namespace mainland;
 using worldgen::GroundKind;
@@ -41,20 +42,25 @@ struct Laid {
     std::vector<eng::LogRecord> log;
 };
 
+// One island town on the land, then the mainland laid out round it, with what it logged.
+Laid with_a_home_town_laid_out(Laid out) {
+    worldgen::Town home;
+    home.name = "Home";
+    home.centre = {500.0f, 0.0f};
+    home.radius = 100.0f;
+    home.base_height = 10.0f;
+    out.layout.towns.push_back(home);
+    out.layout.island_town_count = 1;
+    eng::LogCapture cap;
+    lay_out_mainland(out.layout, seed());
+    out.log = cap.records();
+    return out;
+}
+
 const Laid& level_with_an_island_town() {
     static const Laid laid = [] {
         Laid out{level_world(10.0f), {}};
-        worldgen::Town home;
-        home.name = "Home";
-        home.centre = {500.0f, 0.0f};
-        home.radius = 100.0f;
-        home.base_height = 10.0f;
-        out.layout.towns.push_back(home);
-        out.layout.island_town_count = 1;
-        eng::LogCapture cap;
-        lay_out_mainland(out.layout, seed());
-        out.log = cap.records();
-        return out;
+        return with_a_home_town_laid_out(std::move(out));
     }();
     return laid;
 }
@@ -68,17 +74,7 @@ const Laid& a_strait_of_sea() {
                      return p.x > 1024.0f && p.x < 1024.0f + coast_line(seed(), p.y) ? -8.0f : 10.0f;
                  }),
                  {}};
-        worldgen::Town home;
-        home.name = "Home";
-        home.centre = {500.0f, 0.0f};
-        home.radius = 100.0f;
-        home.base_height = 10.0f;
-        out.layout.towns.push_back(home);
-        out.layout.island_town_count = 1;
-        eng::LogCapture cap;
-        lay_out_mainland(out.layout, seed());
-        out.log = cap.records();
-        return out;
+        return with_a_home_town_laid_out(std::move(out));
     }();
     return laid;
 }
