@@ -12,6 +12,7 @@
 #include "engine/input.h"
 #include "engine/physics.h"
 #include "engine/render.h"
+#include "hud/hud.h"
 #include "noise/noise.h"
 #include "pad/pad.h"
 #include "settings/settings.h"
@@ -200,6 +201,8 @@ TEST(CursorCapture, DecisionRules) {
         {{.captured = true, .click = true, .grabbed = true}, A::Nothing, "already captured"},
         {{.captured = true, .grabbed = false}, A::Capture, "grab lost (focus change)"},
         {{.captured = true, .grabbed = true}, A::Nothing, "held"},
+        {{.resume = true}, A::Capture, "the map closed on a captured cursor"},
+        {{.captured = true, .blocked = true, .resume = false}, A::Release, "the map opens"},
     };
     for (const Case& c : cases) EXPECT_EQ(camera::cursor_action(c.in), c.action) << c.what;
 }
@@ -465,6 +468,46 @@ TEST(CursorCapture, ClicksCaptureAndScreensOrLeavingPlayRelease) {
     app.world().resource_mut<eng::NextState<common::AppState>>()->set(common::AppState::Loading);
     app.update();
     app.update();
+    EXPECT_FALSE(app.focus().mouse_look);
+}
+
+TEST(CursorCapture, TheOpenMapFreesTheCursorAndGivesItBackOnClosing) {
+    RigApp app;
+    app.insert_resource(hud::HudState{});
+    const auto map = [&](bool open) {
+        app.world().resource_mut<hud::HudState>()->map_open = open;
+        app.update();
+    };
+    app.click();
+    ASSERT_TRUE(app.focus().mouse_look);
+    map(true);
+    EXPECT_FALSE(app.focus().mouse_look) << "the mouse works the map, not the camera";
+    EXPECT_EQ(app.cursor().grab_mode, eng::CursorGrabMode::None);
+    EXPECT_TRUE(app.cursor().visible);
+    app.click();
+    EXPECT_FALSE(app.focus().mouse_look) << "a click on the open map is the map's";
+    map(false);
+    EXPECT_TRUE(app.focus().mouse_look);
+    EXPECT_EQ(app.cursor().grab_mode, eng::CursorGrabMode::Locked);
+    EXPECT_FALSE(app.cursor().visible);
+
+    // Freed before the map opened, the cursor stays free after it closes.
+    app.tap(eng::KeyCode::AltLeft);
+    map(true);
+    map(false);
+    EXPECT_FALSE(app.focus().mouse_look);
+    EXPECT_EQ(app.cursor().grab_mode, eng::CursorGrabMode::None);
+
+    // Leaving play while the map is open gives nothing back.
+    app.click();
+    map(true);
+    app.world().resource_mut<eng::NextState<common::AppState>>()->set(common::AppState::Loading);
+    app.update();
+    app.update();
+    app.world().resource_mut<eng::NextState<common::AppState>>()->set(common::AppState::Playing);
+    app.update();
+    app.update();
+    map(false);
     EXPECT_FALSE(app.focus().mouse_look);
 }
 

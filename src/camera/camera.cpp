@@ -10,6 +10,7 @@
 #include "engine/transform.h"
 #include "engine/ui.h"
 #include "engine/window.h"
+#include "hud/hud.h"
 #include "noise/noise.h"
 #include "pad/pad.h"
 #include "worldgen/queries.h"
@@ -118,6 +119,7 @@ glm::vec3 shake_offset(float trauma, float t) {
 
 CursorAction cursor_action(const CursorInput& in) {
     if (in.blocked) return in.captured ? CursorAction::Release : CursorAction::Nothing;
+    if (in.resume && !in.captured) return CursorAction::Capture;
     if (in.click && !in.over_ui) return in.captured && in.grabbed ? CursorAction::Nothing : CursorAction::Capture;
     if (in.alt && in.captured) return CursorAction::Release;
     if (in.captured && !in.grabbed) return CursorAction::Capture;
@@ -162,6 +164,7 @@ void spawn_camera(eng::Commands commands) {
 }
 
 void cursor_capture(eng::ResMut<common::UiFocus> focus, std::optional<eng::Res<eng::State<common::AppState>>> state,
+                    std::optional<eng::Res<hud::HudState>> hud, eng::Local<MapTookCursor> map,
                     std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
                     std::optional<eng::Res<eng::ButtonInput<eng::MouseButton>>> buttons,
                     eng::Query<const eng::ui::Interaction&> nodes,
@@ -173,7 +176,12 @@ void cursor_capture(eng::ResMut<common::UiFocus> focus, std::optional<eng::Res<e
             if (i != eng::ui::Interaction::None) in.over_ui = true;
         });
     }
-    in.blocked = focus->ui_open || !state || (*state)->current != common::AppState::Playing;
+    const bool playing = state && (*state)->current == common::AppState::Playing;
+    const bool map_open = hud && (*hud)->map_open;
+    // The map wants the pointer for its pins and drags.
+    in.blocked = focus->ui_open || map_open || !playing;
+    if (!playing) map->took = false;
+    in.resume = map->took && !in.blocked;
     in.click = buttons && (*buttons)->any_just_pressed({eng::MouseButton::Left, eng::MouseButton::Right});
     in.alt = keys && (*keys)->just_pressed(eng::KeyCode::AltLeft);
     auto window = windows.single();
@@ -182,6 +190,8 @@ void cursor_capture(eng::ResMut<common::UiFocus> focus, std::optional<eng::Res<e
     const CursorAction action = cursor_action(in);
     if (action == CursorAction::Nothing) return;
     const bool capture = action == CursorAction::Capture;
+    // Only a release by the map is given back; any other change settles it.
+    map->took = !capture && map_open && !focus->ui_open;
     if (window) {
         eng::CursorOptions& cursor = window->write().cursor_options;
         cursor.grab_mode = capture ? eng::CursorGrabMode::Locked : eng::CursorGrabMode::None;

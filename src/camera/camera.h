@@ -20,6 +20,10 @@
 #include "settings/settings.h"
 #include "worldgen/worldgen.h"
 
+namespace hud {
+struct HudState;
+}
+
 namespace camera {
 
 struct OnFoot {
@@ -80,11 +84,17 @@ struct CursorInput {
     bool click = false;  // left or right button pressed this frame
     bool alt = false;    // Left Alt pressed this frame
     bool grabbed = false;  // the window's grab mode is other than none
+    bool resume = false;   // the open map took the capture, and nothing blocks it now
 };
 CursorAction cursor_action(const CursorInput& in);
 
 void spawn_camera(eng::Commands commands);
+// Whether the open map took the capture away, to give it back when it closes.
+struct MapTookCursor {
+    bool took = false;
+};
 void cursor_capture(eng::ResMut<common::UiFocus> focus, std::optional<eng::Res<eng::State<common::AppState>>> state,
+                    std::optional<eng::Res<hud::HudState>> hud, eng::Local<MapTookCursor> map,
                     std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
                     std::optional<eng::Res<eng::ButtonInput<eng::MouseButton>>> buttons,
                     eng::Query<const eng::ui::Interaction&> nodes,
