@@ -277,6 +277,23 @@ private:
 
 Body* body_of(const btCollisionObject* o) { return o ? static_cast<Body*>(o->getUserPointer()) : nullptr; }
 
+// Bullet keeps every pair of overlapping boxes in its pair cache and walks the whole cache each
+// substep (to dispatch it and again to build islands), though two static bodies never collide.
+// A town's terrain tiles, roads and buildings overlap each other by the ten thousand: their
+// pairs are not made at all.
+struct SkipStaticPairs : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
+        if (!(a->m_collisionFilterGroup & b->m_collisionFilterMask) || !(b->m_collisionFilterGroup & a->m_collisionFilterMask))
+            return false;
+        return !(fixed(a) && fixed(b));
+    }
+    // Bullet marks kinematic bodies static too (they have no mass): those move and stay paired.
+    static bool fixed(const btBroadphaseProxy* p) {
+        const Body* b = body_of(static_cast<const btCollisionObject*>(p->m_clientObject));
+        return b && b->kind == RigidBody::Static;
+    }
+};
+
 // Keeps two anchors at a distance (or within a range), as one constraint row in Bullet's solver.
 class DistanceConstraint : public btTypedConstraint {
 public:
@@ -661,6 +678,7 @@ struct PhysicsWorld::Impl {
     physics_detail::BoxFieldCollisions box_field;  // before the dispatcher that uses it
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
+    SkipStaticPairs static_pairs;  // before the broadphase that asks it
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     SweptWorld world{&dispatcher, &broadphase, &solver, &config};
@@ -698,6 +716,7 @@ struct PhysicsWorld::Impl {
     Impl() {
         install_callbacks();
         box_field.install(config, dispatcher);
+        broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&static_pairs);
         world.setGravity(to_bt(gravity));
         // Contact points are gathered after every substep; Bullet's own sleeping is kept.
         world.getSolverInfo().m_numIterations = 8;
