@@ -196,8 +196,35 @@ public:
 
     // How many awake bodies the coming substep sweeps here; none costs nothing.
     int compounds_to_sweep = 0;
+    // Every body in the world that is not static. Bullet walks all of its objects, thousands of
+    // resting static ones among them, for what concerns only these.
+    std::vector<btRigidBody*> moving;
 
 protected:
+    // Static bodies never wake (Bullet puts them to sleep as they enter): only the others can
+    // need a new box. Moved static ones get theirs where they are moved.
+    void updateAabbs() override {
+        if (getForceUpdateAllAabbs()) return btDiscreteDynamicsWorld::updateAabbs();
+        for (btRigidBody* b : moving)
+            if (b->isActive()) updateSingleAabb(b);
+    }
+
+    void saveKinematicState(btScalar h) override {
+        for (btRigidBody* b : moving)
+            if (b->getActivationState() != ISLAND_SLEEPING && b->isKinematicObject()) b->saveKinematicState(h);
+    }
+
+    // Sleeping bodies are not moved, and Bullet's damping is left at zero: their prediction
+    // would only be thrown away.
+    void predictUnconstraintMotion(btScalar h) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody& b = *m_nonStaticRigidBodies[i];
+            if (b.isStaticOrKinematicObject() || !b.isActive()) continue;
+            b.applyDamping(h);
+            b.predictIntegratedTransform(h, b.getInterpolationWorldTransform());
+        }
+    }
+
     void createPredictiveContacts(btScalar h) override {
         btDiscreteDynamicsWorld::createPredictiveContacts(h);  // also drops the last substep's
         if (compounds_to_sweep == 0) return;
@@ -687,6 +714,9 @@ struct PhysicsWorld::Impl {
 
     std::vector<std::unique_ptr<Body>> bodies;
     std::vector<std::uint32_t> free_bodies;
+    // The bodies that are not static, in slot order: what a step touches body by body.
+    std::vector<Body*> movers;
+    bool movers_stale = true;
     std::unordered_map<Entity, std::uint32_t> by_owner;
     std::vector<Joint> joints;
     std::vector<std::uint32_t> free_joints;
@@ -740,16 +770,31 @@ struct PhysicsWorld::Impl {
     const Body* get(BodyId id) const { return const_cast<Impl*>(this)->get(id); }
 
     void leave_world(Body& b) {
+        movers_stale = true;
         if (!b.in_world) return;
         world.removeRigidBody(b.rb.get());
         b.in_world = false;
     }
 
     void enter_world(Body& b) {
+        movers_stale = true;
         if (b.in_world || b.disabled) return;
         world.addRigidBody(b.rb.get(), static_cast<int>(b.layers.memberships), static_cast<int>(b.layers.filters));
         b.in_world = true;
         apply_gravity(b);
+    }
+
+    void refresh_movers() {
+        if (!movers_stale) return;
+        movers.clear();
+        world.moving.clear();
+        for (auto& slot : bodies) {
+            Body* b = slot.get();
+            if (!b || !b->alive || b->kind == RigidBody::Static) continue;
+            movers.push_back(b);
+            if (b->in_world) world.moving.push_back(b->rb.get());
+        }
+        movers_stale = false;
     }
 
     void apply_gravity(Body& b) { b.rb->setGravity(to_bt(gravity * b.gravity_scale)); }
@@ -792,7 +837,9 @@ struct PhysicsWorld::Impl {
             if (b.rb->getActivationState() == DISABLE_DEACTIVATION) b.rb->forceActivationState(ACTIVE_TAG);
         } else {
             b.rb->setMassProps(0.0f, btVector3(0, 0, 0));
-            if (b.kind == RigidBody::Kinematic) b.rb->forceActivationState(DISABLE_DEACTIVATION);
+            // A static body sleeps for good, as Bullet puts it to sleep entering the world; one that
+            // was kinematic would otherwise keep the state that never sleeps.
+            b.rb->forceActivationState(b.kind == RigidBody::Kinematic ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
         }
         b.rb->updateInertiaTensor();
         apply_factors(b);
@@ -1222,6 +1269,10 @@ void PhysicsWorld::set_kind(BodyId id, RigidBody kind) {
     b->kind = kind;
     impl_->rebuild(*b, b->origin_transform());
     if (kind == RigidBody::Static) {
+        // Steps spend forces only on bodies that move.
+        b->force = b->torque = b->linear_accel = b->angular_accel = glm::vec3(0.0f);
+        b->point_forces.clear();
+        b->has_forces = false;
         b->rb->setLinearVelocity(btVector3(0, 0, 0));
         b->rb->setAngularVelocity(btVector3(0, 0, 0));
     }
@@ -1497,12 +1548,12 @@ void PhysicsWorld::step(float dt, int substeps) {
     const int n = std::max(1, substeps);
     const float h = dt / float(n);
     w.begin_contacts();
+    w.refresh_movers();
     for (int s = 0; s < n; ++s) {
         bool moving = false;
         int compounds_to_sweep = 0;
-        for (auto& slot : w.bodies) {
-            Body* b = slot.get();
-            if (!b || !b->alive || !b->in_world) continue;
+        for (Body* b : w.movers) {
+            if (!b->in_world) continue;
             btRigidBody& rb = *b->rb;
             if (b->kind == RigidBody::Kinematic) {
                 // Moved by its velocity; Bullet derives the contact velocity from the move.
@@ -1548,15 +1599,12 @@ void PhysicsWorld::step(float dt, int substeps) {
         // With nothing awake nothing could wake either: every pair is as it was.
         if (moving || s + 1 == n) w.gather_contacts(s, n);
     }
-    for (auto& slot : w.bodies) {
-        Body* b = slot.get();
-        if (!b || !b->alive) continue;
+    for (Body* b : w.movers) {
         if (b->has_forces) {
             b->force = b->torque = b->linear_accel = b->angular_accel = glm::vec3(0.0f);
             b->point_forces.clear();
             b->has_forces = false;
         }
-        if (b->kind == RigidBody::Static) continue;
         const btTransform& t = b->rb->getWorldTransform();
         const bool ok = finite(to_glm(t.getOrigin())) && finite(to_glm(t.getRotation())) &&
                         finite(to_glm(b->rb->getLinearVelocity())) && finite(to_glm(b->rb->getAngularVelocity()));
