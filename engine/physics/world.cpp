@@ -817,8 +817,19 @@ struct PhysicsWorld::Impl {
         btCollisionShape* shape = b.shape.root;
         b.offset_shape.reset();
         if (mp.center_of_mass != glm::vec3(0.0f)) {
-            b.offset_shape = std::make_unique<btCompoundShape>(false, 1);
-            b.offset_shape->addChildShape(btTransform(btQuaternion::getIdentity(), to_bt(-mp.center_of_mass)), shape);
+            const btTransform back(btQuaternion::getIdentity(), to_bt(-mp.center_of_mass));
+            // A small compound's parts are moved back themselves: a compound holding a compound
+            // costs Bullet a second walk over its parts against everything the body touches.
+            constexpr int kMostPartsMovedBack = 8;
+            auto* parts = shape->isCompound() ? static_cast<btCompoundShape*>(shape) : nullptr;
+            if (parts && parts->getNumChildShapes() <= kMostPartsMovedBack) {
+                b.offset_shape = std::make_unique<btCompoundShape>(false, parts->getNumChildShapes());
+                for (int i = 0; i < parts->getNumChildShapes(); ++i)
+                    b.offset_shape->addChildShape(back * parts->getChildTransform(i), parts->getChildShape(i));
+            } else {
+                b.offset_shape = std::make_unique<btCompoundShape>(false, 1);
+                b.offset_shape->addChildShape(back, shape);
+            }
             shape = b.offset_shape.get();
         }
         b.rb->setCollisionShape(shape);
