@@ -965,7 +965,7 @@ namespace {
 TEST(Physics, QueriesNameTheCompoundPartAndItsBody) {
     PhysicsWorld w;
     w.set_gravity({0, 0, 0});
-    // Unequal parts, so the centre of mass is off the origin and Bullet's shape is wrapped once more.
+    // Unequal parts, so the centre of mass is off the origin and Bullet's shape is moved back to it.
     BodyDesc d = body(RigidBody::Dynamic,
                       Collider::compound({{{-2, 0, 0}, glm::quat(1, 0, 0, 0), Collider::cuboid(1, 1, 1)},
                                           {{2, 0, 0}, glm::quat(1, 0, 0, 0), Collider::cuboid(2, 2, 2)}}),
