@@ -55,9 +55,15 @@ glm::quat rig_rotation(float yaw, float pitch);
 // The vehicle camera's target field of view in degrees.
 float vehicle_fov(float setting, float speed, bool reduced_motion);
 
-// Where the eye goes when a wall stands between pivot and eye: on a hit the eye sits just in
-// front of it, but never closer to the pivot than `min_distance`.
-glm::vec3 pull_in(const eng::PhysicsWorld& physics, glm::vec3 pivot, glm::vec3 eye, float margin, float min_distance);
+// Where the eye goes when a wall stands between pivot and eye: on a hit the eye sits `margin`
+// in front of it, and no closer to the pivot than `min_distance` unless the wall itself is
+// closer. The lens is a ball of radius `lens` round the eye that stays out of every solid, so a
+// wall the ray runs beside or a corner it grazes pulls the eye in too.
+glm::vec3 pull_in(const eng::PhysicsWorld& physics, glm::vec3 pivot, glm::vec3 eye, float margin, float min_distance,
+                  float lens);
+
+// The radius of the ball round the eye that holds the near plane's corners, and a little more.
+float lens_radius(const eng::Perspective& projection);
 
 // Keeps the eye above the ground, the tunnel floor and the sea; leaves it alone in the deep band.
 glm::vec3 clamp_to_ground(const worldgen::IslandLayout& layout, glm::vec3 eye, glm::vec3 look_at);
