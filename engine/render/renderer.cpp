@@ -404,20 +404,25 @@ struct Renderer::Impl {
         const GpuMaterial* material = nullptr;
     };
     std::vector<ItemGpu> item_gpu;
-    // Recent lookups by id, kept while no mesh or material comes or goes: items shift in the
-    // list from frame to frame as things spawn, but name mostly the same meshes.
+    // Recent lookups by id: items shift in the list from frame to frame as things spawn, but
+    // name mostly the same meshes. The maps keep their values' addresses while others come
+    // and go, so only an id that comes or goes itself is forgotten.
     template <typename V>
     struct Memo {
         static constexpr std::size_t kSlots = 16384;
         std::vector<std::pair<std::uint64_t, const V*>> slots;
         std::vector<bool> used;
         static std::size_t slot(std::uint64_t id) { return std::size_t((id * 0x9E3779B97F4A7C15ull) >> 50); }
-        void clear() {
-            slots.assign(kSlots, {0, nullptr});
-            used.assign(kSlots, false);
+        void forget(std::uint64_t id) {
+            const std::size_t k = slot(id);
+            if (!used.empty() && slots[k].first == id) used[k] = false;
         }
         template <typename Map>
         const V* find(const Map& map, std::uint64_t id) {
+            if (used.empty()) {
+                slots.assign(kSlots, {0, nullptr});
+                used.assign(kSlots, false);
+            }
             const std::size_t k = slot(id);
             if (used[k] && slots[k].first == id) return slots[k].second;
             auto it = map.find(id);
@@ -429,7 +434,6 @@ struct Renderer::Impl {
     };
     Memo<GpuMesh> mesh_memo;
     Memo<GpuMaterial> material_memo;
-    std::uint64_t stores_changed = 0, stores_resolved = ~std::uint64_t(0);
     // The drawable items in batch order.
     std::vector<std::uint32_t> drawable;
     detail::DrawOrder draw_order;
@@ -611,7 +615,7 @@ std::unique_ptr<Renderer> Renderer::create() {
 }
 
 void Renderer::set_mesh(MeshId id, const Mesh& mesh) {
-    if (!impl_->meshes.contains(id)) impl_->stores_changed++;
+    if (!impl_->meshes.contains(id)) impl_->mesh_memo.forget(id);
     GpuMesh& g = impl_->meshes[id];
     if (!g.vao) {
         glGenVertexArrays(1, &g.vao);
@@ -703,7 +707,7 @@ void Renderer::remove_mesh(MeshId id) {
     for (const SharedRef& r : {it->second.indices, it->second.colours, it->second.uvs})
         if (r.id) impl_->shared_buffers.release(r);
     impl_->meshes.erase(it);
-    impl_->stores_changed++;
+    impl_->mesh_memo.forget(id);
 }
 
 void Renderer::set_image(ImageId id, const Image& img) {
@@ -823,7 +827,7 @@ void Renderer::remove_image(ImageId id) {
 }
 
 void Renderer::set_material(MaterialId id, const Material& material) {
-    if (!impl_->materials.contains(id)) impl_->stores_changed++;
+    if (!impl_->materials.contains(id)) impl_->material_memo.forget(id);
     GpuMaterial& g = impl_->materials[id];
     g.material = material;
     if (!material.uniforms.empty()) {
@@ -840,7 +844,7 @@ void Renderer::remove_material(MaterialId id) {
     if (it == impl_->materials.end()) return;
     if (it->second.ubo) glDeleteBuffers(1, &it->second.ubo);
     impl_->materials.erase(it);
-    impl_->stores_changed++;
+    impl_->material_memo.forget(id);
 }
 
 ShaderId Renderer::register_shader(const MaterialShader& shader) {
@@ -871,11 +875,6 @@ void Renderer::set_draws(bool on) { impl_->draws = on; }
 
 void Renderer::Impl::resolve_items(const FrameData& frame) {
     const std::size_t n = frame.items.size();
-    if (stores_resolved != stores_changed) {
-        mesh_memo.clear();
-        material_memo.clear();
-        stores_resolved = stores_changed;
-    }
     resolved.resize(n);
     item_gpu.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
