@@ -1209,7 +1209,7 @@ void Renderer::Impl::draw_cascade(const FrameData& frame, const Cascade& cascade
     if (draws) glClear(GL_DEPTH_BUFFER_BIT);
     batch_casters(frame, Frustum::from_matrix(cascade.light_view_proj));
     upload_instances(caster_instances);
-    GLuint current = 0;
+    GLuint current = 0, block = 0;
     int colours = -1;
     for (const CasterBatch& b : caster_batches) {
         const Caster& cs = casters[b.caster];
@@ -1221,7 +1221,10 @@ void Renderer::Impl::draw_cascade(const FrameData& frame, const Cascade& cascade
             colours = -1;
             glUniformMatrix4fv(p.light_view_proj, 1, GL_FALSE, glm::value_ptr(cascade.light_view_proj));
         }
-        if (mat.ubo) glBindBufferBase(GL_UNIFORM_BUFFER, shaders::kMaterialBinding, mat.ubo);
+        if (mat.ubo && mat.ubo != block) {
+            glBindBufferBase(GL_UNIFORM_BUFFER, shaders::kMaterialBinding, mat.ubo);
+            block = mat.ubo;
+        }
         const GpuMesh& mesh = *item_gpu[cs.item].mesh;
         glBindVertexArray(mesh.vao);
         if (colours != int(mesh.has_colors)) {

@@ -182,16 +182,22 @@ void detail::DrawOrder::update(std::span<const ResolvedItem> resolved, const Fra
     count_.resize(runs);
     // Of two runs with one key the earlier holds the lower indices, whatever their lengths.
     if (!same || order_.size() != runs) {
-        order_.resize(runs);
-        for (std::uint32_t r = 0; r < runs; ++r) order_[r] = r;
-        std::sort(order_.begin(), order_.end(), [&](std::uint32_t a, std::uint32_t b) {
-            const Key& x = keys_[a];
-            const Key& y = keys_[b];
-            if (x.shader != y.shader) return x.shader < y.shader;
-            if (x.material != y.material) return x.material < y.material;
-            if (x.mesh != y.mesh) return x.mesh < y.mesh;
-            return a < b;
+        // Sorted by value: the keys side by side sort much faster than through indices.
+        struct Sorted {
+            Key key;
+            std::uint32_t run;
+        };
+        thread_local std::vector<Sorted> sorted;
+        sorted.resize(runs);
+        for (std::uint32_t r = 0; r < runs; ++r) sorted[r] = {keys_[r], r};
+        std::sort(sorted.begin(), sorted.end(), [](const Sorted& a, const Sorted& b) {
+            if (a.key.shader != b.key.shader) return a.key.shader < b.key.shader;
+            if (a.key.material != b.key.material) return a.key.material < b.key.material;
+            if (a.key.mesh != b.key.mesh) return a.key.mesh < b.key.mesh;
+            return a.run < b.run;
         });
+        order_.resize(runs);
+        for (std::uint32_t r = 0; r < runs; ++r) order_[r] = sorted[r].run;
     }
     out.clear();
     for (const std::uint32_t r : order_)
