@@ -4,6 +4,7 @@
 // weakly); it can be changed after creation, and those who draw it see the change.
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -14,8 +15,24 @@ namespace eng {
 using AssetId = std::uint64_t;
 
 namespace detail {
+// Ids whose last strong handle has gone: the store looks at these instead of walking all it
+// holds every frame. Handles may be dropped on any thread.
+struct DroppedIds {
+    std::mutex lock;
+    std::vector<AssetId> ids;
+};
+
 struct AssetToken {
     AssetId id;
+    std::shared_ptr<DroppedIds> dropped;
+    AssetToken(AssetId i, std::shared_ptr<DroppedIds> d) : id(i), dropped(std::move(d)) {}
+    AssetToken(const AssetToken&) = delete;
+    AssetToken& operator=(const AssetToken&) = delete;
+    ~AssetToken() {
+        if (!dropped) return;
+        std::lock_guard<std::mutex> held(dropped->lock);
+        dropped->ids.push_back(id);
+    }
 };
 }  // namespace detail
 
@@ -59,7 +76,8 @@ public:
         e.pinned = false;
         auto token = e.token.lock();
         if (!token) {
-            token = std::make_shared<detail::AssetToken>(detail::AssetToken{id});
+            if (!dropped_) dropped_ = std::make_shared<detail::DroppedIds>();
+            token = std::make_shared<detail::AssetToken>(id, dropped_);
             e.token = token;
         }
         changed_.push_back(id);
@@ -105,13 +123,18 @@ public:
 
     // Drops assets that no strong handle holds any more; once a frame.
     void collect_garbage() {
-        for (auto it = entries_.begin(); it != entries_.end();) {
-            if (!it->second.pinned && it->second.token.expired()) {
-                removed_.push_back(it->first);
-                it = entries_.erase(it);
-            } else {
-                ++it;
-            }
+        if (!dropped_) return;
+        std::vector<AssetId> ids;
+        {
+            std::lock_guard<std::mutex> held(dropped_->lock);
+            ids.swap(dropped_->ids);
+        }
+        for (AssetId id : ids) {
+            // Put back under a new handle, pinned or gone already since the drop: kept.
+            auto it = entries_.find(id);
+            if (it == entries_.end() || it->second.pinned || !it->second.token.expired()) continue;
+            removed_.push_back(id);
+            entries_.erase(it);
         }
     }
     // Reports every asset as changed (a new GL context must receive them all).
@@ -143,6 +166,7 @@ private:
     };
     std::unordered_map<AssetId, Entry> entries_;
     std::vector<AssetId> changed_, removed_;
+    std::shared_ptr<detail::DroppedIds> dropped_;
     AssetId next_ = kFirstGenerated;
 };
 

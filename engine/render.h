@@ -464,6 +464,7 @@ struct DrawBatch {
     MeshId mesh;
     MaterialId material;
     std::uint32_t first_instance, instance_count;  // into DrawLists::instances
+    std::uint32_t item;                            // the FrameData item of its first instance
 };
 struct InstanceData {
     glm::mat4 model;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -45,6 +46,34 @@ TEST(Assets, FixedIdsChangesAndEvents) {
     EXPECT_TRUE(a.remove(7));
     EXPECT_FALSE(a.remove(7));
     EXPECT_EQ(a.get_mut(7), nullptr);
+}
+
+// The store tidies only what lost its last handle since it last looked, so what comes back
+// under the same id in between, or was dropped on another thread, must still be told apart.
+TEST(Assets, DroppedHandlesAreCollectedOnceWhereverTheyGo) {
+    eng::Assets<std::string> a;
+    eng::Handle<std::string> back = a.add("back again");
+    const eng::AssetId back_id = back.id();
+    back = {};
+    back = a.insert(back_id, "put back before the store looked");
+    eng::Handle<std::string> pinned = a.add("pinned later");
+    const eng::AssetId pinned_id = pinned.id();
+    pinned = {};
+    a.insert_pinned(pinned_id, "now pinned");
+    eng::Handle<std::string> far = a.add("dropped on a job's thread");
+    const eng::AssetId far_id = far.id();
+    std::thread([h = std::move(far)]() mutable { h = {}; }).join();
+    a.collect_garbage();
+    EXPECT_NE(a.get(back_id), nullptr) << "a new handle holds it";
+    EXPECT_NE(a.get(pinned_id), nullptr) << "pinned since the drop";
+    EXPECT_EQ(a.get(far_id), nullptr);
+    const auto removed = a.drain_events().removed;
+    EXPECT_EQ(removed, std::vector<eng::AssetId>{far_id});
+    back = {};
+    a.collect_garbage();
+    a.collect_garbage();
+    EXPECT_EQ(a.get(back_id), nullptr);
+    EXPECT_EQ(a.drain_events().removed, std::vector<eng::AssetId>{back_id}) << "reported once";
 }
 
 }  // namespace

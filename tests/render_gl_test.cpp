@@ -453,6 +453,46 @@ TEST_F(RenderGl, MeshesSharingBuffersDrawTheirOwnVerticesWhileOthersGoAndChange)
     EXPECT_EQ(at(px, kSize / 2, kSize / 2).sum(), 765);
 }
 
+TEST_F(RenderGl, ItemsDrawWhatTheirMeshesAndMaterialsAreNowAsTheyComeAndGo) {
+    // The renderer keeps what each id led to between frames; every change of the stores must
+    // still show in the next frame.
+    constexpr eng::MeshId kLater = 40;
+    constexpr eng::MaterialId kPaint = 90;
+    eng::FrameData f;
+    f.cameras.push_back(camera({0, 0, 8}, {0, 0, 0}));
+    f.items.push_back(test::draw_item(kLater, kPaint, {0, 0, 0}));
+    const auto middle = [&] { return at(draw(f), kSize / 2, kSize / 2); };
+    eng::Material paint;
+    paint.standard.unlit = true;
+    paint.standard.base_color = glm::vec4(1, 0, 0, 1);
+    EXPECT_EQ(middle().sum(), 0) << "neither is there yet";
+    renderer->set_mesh(kLater, eng::Mesh::cuboid(glm::vec3(1)));
+    EXPECT_EQ(middle().sum(), 0) << "no material yet";
+    renderer->set_material(kPaint, paint);
+    EXPECT_EQ(middle().r, 255) << "both came";
+    renderer->remove_material(kPaint);
+    EXPECT_EQ(middle().sum(), 0) << "the material went";
+    paint.standard.base_color = glm::vec4(0, 1, 0, 1);
+    renderer->set_material(kPaint, paint);
+    EXPECT_EQ(middle().g, 255) << "and came back green";
+    paint.standard.base_color = glm::vec4(0, 0, 1, 1);
+    renderer->set_material(kPaint, paint);
+    EXPECT_EQ(middle().b, 255) << "set again in place";
+    renderer->set_mesh(kLater, eng::Mesh{});
+    EXPECT_EQ(middle().sum(), 0) << "a mesh emptied in place";
+    renderer->set_mesh(kLater, eng::Mesh::cuboid(glm::vec3(1)));
+    EXPECT_EQ(middle().b, 255);
+    renderer->remove_mesh(kLater);
+    EXPECT_EQ(middle().sum(), 0) << "the mesh went";
+    // Spawns shift the items along the list; each keeps its own mesh and material.
+    renderer->set_mesh(kLater, eng::Mesh::cuboid(glm::vec3(1)));
+    const eng::MaterialId red = material(glm::vec4(1, 0, 0, 1), eng::AlphaMode::Opaque, true);
+    f.items.insert(f.items.begin(), test::draw_item(kCube, red, {-30, 0, 0}));
+    EXPECT_EQ(middle().b, 255);
+    f.items.insert(f.items.begin() + 1, test::draw_item(kCube, red, {0, 0, 0.6f}));
+    EXPECT_EQ(middle().r, 255) << "the nearer box, a new item before the old";
+}
+
 TEST_F(RenderGl, VerticesUpdatedInPlaceDrawWhereTheyMovedTo) {
     // Moved off to the side, out of the camera's view, then its vertices brought back: drawn
     // only when the bounds followed them.

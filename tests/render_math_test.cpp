@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <span>
@@ -302,6 +303,64 @@ TEST(RenderMath, PrimitiveMeshesFaceOutwardWithMatchingNormals) {
     ASSERT_TRUE(box);
     EXPECT_EQ(box->max, glm::vec3(0.5f, 1, 1.5f));
     EXPECT_FALSE(eng::Mesh{}.aabb());
+}
+
+// The batches' order is kept from call to call while the runs of items keep their keys; each
+// frame of this sequence changes the list the way spawning does, and the lists must come out
+// as if sorted afresh: by shader, material and mesh, ties in item order.
+TEST(RenderMath, DrawListsFollowTheItemsFromFrameToFrame) {
+    eng::CameraView cam;
+    cam.world_from_view = glm::inverse(glm::lookAt(glm::vec3(0, 0, 40), glm::vec3(0), glm::vec3(0, 1, 0)));
+    eng::SceneLookup look{[](eng::MeshId) { return eng::PreparedMesh{{glm::vec3(-0.5f), glm::vec3(0.5f)}, true}; },
+                          [](eng::MaterialId id) {
+                              // Material 5 draws with a shader of its own, which sorts it last.
+                              return eng::MaterialInfo{id == 5 ? eng::ShaderId(1) : 0, eng::AlphaMode::Opaque, true};
+                          }};
+    struct Put {
+        eng::MeshId mesh;
+        eng::MaterialId material;
+    };
+    const std::vector<std::vector<Put>> frames = {
+        {{2, 1}, {2, 1}, {1, 1}, {2, 1}, {5, 5}, {1, 2}},
+        {{2, 1}, {2, 1}, {2, 1}, {1, 1}, {2, 1}, {5, 5}, {1, 2}},  // a run grew: the same keys
+        {{2, 1}, {1, 1}, {2, 1}, {5, 5}, {1, 2}},                  // and shrank
+        {{2, 1}, {1, 1}, {3, 1}, {2, 1}, {5, 5}, {1, 2}},          // a new kind among them
+        {{5, 5}, {1, 2}, {2, 1}, {1, 1}, {3, 1}, {2, 1}},          // tables in another order
+        {{2, 1}, {1, 1}, {3, 1}, {2, 1}, {5, 5}, {1, 2}},
+    };
+    for (std::size_t n = 0; n < frames.size(); ++n) {
+        eng::FrameData f;
+        for (std::size_t i = 0; i < frames[n].size(); ++i) {
+            eng::DrawItem d;
+            d.mesh = frames[n][i].mesh;
+            d.material = frames[n][i].material;
+            d.model = glm::translate(glm::mat4(1), glm::vec3(float(i), 0, 0));  // x tells the item
+            f.items.push_back(d);
+        }
+        std::vector<std::size_t> expect(f.items.size());
+        for (std::size_t i = 0; i < expect.size(); ++i) expect[i] = i;
+        const auto shader = [&](std::size_t i) { return f.items[i].material == 5 ? 1 : 0; };
+        std::stable_sort(expect.begin(), expect.end(), [&](std::size_t a, std::size_t b) {
+            const eng::DrawItem& x = f.items[a];
+            const eng::DrawItem& y = f.items[b];
+            if (shader(a) != shader(b)) return shader(a) < shader(b);
+            if (x.material != y.material) return x.material < y.material;
+            return x.mesh < y.mesh;
+        });
+        eng::DrawLists lists;
+        eng::build_draw_lists(f, cam, 1.0f, look, lists);
+        ASSERT_EQ(lists.instances.size(), expect.size()) << "frame " << n;
+        for (std::size_t k = 0; k < expect.size(); ++k)
+            EXPECT_FLOAT_EQ(lists.instances[k].model[3].x, float(expect[k])) << "frame " << n << ", instance " << k;
+        std::size_t batched = 0;
+        for (const eng::DrawBatch& b : lists.opaque) {
+            EXPECT_EQ(b.first_instance, batched);
+            EXPECT_EQ(f.items[b.item].mesh, b.mesh);
+            EXPECT_EQ(f.items[b.item].material, b.material);
+            batched += b.instance_count;
+        }
+        EXPECT_EQ(batched, expect.size());
+    }
 }
 
 }  // namespace

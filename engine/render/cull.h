@@ -2,6 +2,7 @@
 // What the renderer's culling shares between its passes: each item's mesh and material looked
 // up once a frame, and boxes put into the world once for all the frusta they are tested against.
 #include <span>
+#include <vector>
 
 #include "engine/render.h"
 
@@ -33,8 +34,30 @@ inline bool intersects(const Frustum& f, const WorldBox& b) {
     return true;
 }
 
-// build_draw_lists with every item's lookups already made, `resolved[i]` for `frame.items[i]`.
+// The items with both a mesh and a material, in the order opaque batches are made: by shader,
+// material, mesh, then index. Items come in runs of one mesh and material (the entities of one
+// kind, spawned together): the runs are sorted, not every item, and while the runs' keys stay
+// as they were (a spawn or despawn only lengthens or shortens a run) their last order stands.
+class DrawOrder {
+public:
+    void update(std::span<const ResolvedItem> resolved, const FrameData& frame, std::vector<std::uint32_t>& out);
+
+private:
+    struct Key {
+        ShaderId shader;
+        MaterialId material;
+        MeshId mesh;
+        bool operator==(const Key&) const = default;
+    };
+    std::vector<Key> keys_;
+    std::vector<std::uint32_t> first_, count_;
+    std::vector<std::uint32_t> order_;  // run indices, sorted
+};
+
+// build_draw_lists with every item's lookups already made, `resolved[i]` for `frame.items[i]`,
+// and `drawable` as DrawOrder gives it.
 void build_draw_lists(const FrameData& frame, const CameraView& camera, float aspect,
-                      std::span<const ResolvedItem> resolved, DrawLists& out);
+                      std::span<const ResolvedItem> resolved, std::span<const std::uint32_t> drawable,
+                      DrawLists& out);
 
 }  // namespace eng::detail

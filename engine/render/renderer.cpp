@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <map>
 #include <span>
 #include <unordered_map>
@@ -399,6 +400,51 @@ struct Renderer::Impl {
     // Each item's mesh (none without indices) and material, once a frame for every pass.
     void resolve_items(const FrameData& frame);
     std::vector<detail::ResolvedItem> resolved;
+    // Each item's GPU mesh and material this frame (null when missing).
+    struct ItemGpu {
+        const GpuMesh* mesh = nullptr;
+        const GpuMaterial* material = nullptr;
+    };
+    std::vector<ItemGpu> item_gpu;
+    // Recent lookups by id: items shift in the list from frame to frame as things spawn, but
+    // name mostly the same meshes. The maps keep their values' addresses while others come
+    // and go, so only an id that comes or goes itself is forgotten.
+    template <typename V>
+    struct Memo {
+        static constexpr std::size_t kSlots = 16384;
+        std::vector<std::pair<std::uint64_t, const V*>> slots;
+        std::vector<bool> used;
+        static std::size_t slot(std::uint64_t id) { return std::size_t((id * 0x9E3779B97F4A7C15ull) >> 50); }
+        void forget(std::uint64_t id) {
+            const std::size_t k = slot(id);
+            if (!used.empty() && slots[k].first == id) used[k] = false;
+        }
+        template <typename Map>
+        const V* find(const Map& map, std::uint64_t id) {
+            if (used.empty()) {
+                slots.assign(kSlots, {0, nullptr});
+                used.assign(kSlots, false);
+            }
+            const std::size_t k = slot(id);
+            if (used[k] && slots[k].first == id) return slots[k].second;
+            auto it = map.find(id);
+            const V* v = it == map.end() ? nullptr : &it->second;
+            slots[k] = {id, v};
+            used[k] = true;
+            return v;
+        }
+    };
+    Memo<GpuMesh> mesh_memo;
+    Memo<GpuMaterial> material_memo;
+    // The drawable items in batch order.
+    std::vector<std::uint32_t> drawable;
+    detail::DrawOrder draw_order;
+    std::vector<Caster> casters;
+    std::vector<CasterBatch> caster_batches;
+    std::vector<InstanceData> caster_instances;
+    // GL 4.2's base instance: the instance attributes point at the buffer's start once and
+    // each batch names its first instance, instead of five pointers set again per batch.
+    bool base_instance = false;
     const Program& main_program(ShaderId id) const {
         if (id > 0 && id <= shaders.size() && shaders[id - 1].ok) return shaders[id - 1].main;
         return standard;
@@ -417,15 +463,19 @@ struct Renderer::Impl {
     void upload_instances(const std::vector<InstanceData>& inst);
     void bind_instances(std::uint32_t first);
     void draw_batches(std::span<const DrawBatch> batches);
-    void bind_material(const Program& p, const GpuMaterial& m);
+    // What bind_material last set within one run of batches, so that it sets only what differs.
+    struct BoundState {
+        std::array<GLuint, 4> textures{~0u, ~0u, ~0u, ~0u};
+        int cull = -1;
+        float depth_bias = std::numeric_limits<float>::quiet_NaN();
+    };
+    void bind_material(const Program& p, const GpuMaterial& m, BoundState& bound);
     void shadow_pass(const FrameData& frame, const CameraView& cam, const DirectionalLight& sun, float aspect,
                      std::vector<Cascade>& cascades);
-    std::vector<Caster> shadow_casters(const FrameData& frame, const CameraView& cam, const DirectionalLight& sun);
+    void shadow_casters(const FrameData& frame, const CameraView& cam, const DirectionalLight& sun);
     void begin_shadows(std::uint32_t size);
-    void draw_cascade(const FrameData& frame, const std::vector<Caster>& casters, const Cascade& cascade,
-                      std::size_t layer, std::vector<InstanceData>& inst);
-    std::vector<CasterBatch> batch_casters(const FrameData& frame, const std::vector<Caster>& casters,
-                                           const Frustum& frustum, std::vector<InstanceData>& inst) const;
+    void draw_cascade(const FrameData& frame, const Cascade& cascade, std::size_t layer);
+    void batch_casters(const FrameData& frame, const Frustum& frustum);
     void end_shadows();
     void camera_pass(const FrameData& frame, const CameraView& cam, const std::vector<Cascade>& cascades,
                      bool shadow_camera);
@@ -517,6 +567,7 @@ std::unique_ptr<Renderer> Renderer::create() {
     const auto* gl_renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     d.software = software_rasterizer(gl_renderer ? gl_renderer : "");
     if (d.software) log_info("Drawing on a software rasteriser ({}): textures without anisotropic filtering", gl_renderer);
+    d.base_instance = epoxy_gl_version() >= 42 || epoxy_has_gl_extension("GL_ARB_base_instance");
     GLuint tm = d.tonemap.id;
     d.tm_scene = glGetUniformLocation(tm, "u_scene");
     d.tm_bloom = glGetUniformLocation(tm, "u_bloom");
@@ -569,6 +620,7 @@ std::unique_ptr<Renderer> Renderer::create() {
 }
 
 void Renderer::set_mesh(MeshId id, const Mesh& mesh) {
+    if (!impl_->meshes.contains(id)) impl_->mesh_memo.forget(id);
     GpuMesh& g = impl_->meshes[id];
     if (!g.vao) {
         glGenVertexArrays(1, &g.vao);
@@ -630,6 +682,7 @@ void Renderer::set_mesh(MeshId id, const Mesh& mesh) {
         glEnableVertexAttribArray(a);
         glVertexAttribDivisor(a, 1);
     }
+    if (impl_->base_instance) impl_->bind_instances(0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.indices.id);
     glBindVertexArray(0);
     g.index_count = GLsizei(idx.size());
@@ -659,6 +712,7 @@ void Renderer::remove_mesh(MeshId id) {
     for (const SharedRef& r : {it->second.indices, it->second.colours, it->second.uvs})
         if (r.id) impl_->shared_buffers.release(r);
     impl_->meshes.erase(it);
+    impl_->mesh_memo.forget(id);
 }
 
 void Renderer::set_image(ImageId id, const Image& img) {
@@ -779,6 +833,7 @@ void Renderer::remove_image(ImageId id) {
 }
 
 void Renderer::set_material(MaterialId id, const Material& material) {
+    if (!impl_->materials.contains(id)) impl_->material_memo.forget(id);
     GpuMaterial& g = impl_->materials[id];
     g.material = material;
     if (!material.uniforms.empty()) {
@@ -795,6 +850,7 @@ void Renderer::remove_material(MaterialId id) {
     if (it == impl_->materials.end()) return;
     if (it->second.ubo) glDeleteBuffers(1, &it->second.ubo);
     impl_->materials.erase(it);
+    impl_->material_memo.forget(id);
 }
 
 ShaderId Renderer::register_shader(const MaterialShader& shader) {
@@ -824,31 +880,22 @@ Renderer::Stats Renderer::last_frame_stats() const { return impl_->stats; }
 void Renderer::set_draws(bool on) { impl_->draws = on; }
 
 void Renderer::Impl::resolve_items(const FrameData& frame) {
-    resolved.resize(frame.items.size());
-    // Neighbouring items often share a mesh or a material (the parts of one kind of thing).
-    MeshId last_mesh = 0;
-    MaterialId last_material = 0;
-    PreparedMesh mesh;
-    MaterialInfo material;
-    bool have_mesh = false, have_material = false;
-    for (std::size_t i = 0; i < frame.items.size(); ++i) {
+    const std::size_t n = frame.items.size();
+    resolved.resize(n);
+    item_gpu.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
         const DrawItem& it = frame.items[i];
-        if (!have_mesh || it.mesh != last_mesh) {
-            auto m = meshes.find(it.mesh);
-            mesh = m == meshes.end() || m->second.index_count == 0 ? PreparedMesh{} : PreparedMesh{m->second.aabb, true};
-            last_mesh = it.mesh;
-            have_mesh = true;
-        }
-        if (!have_material || it.material != last_material) {
-            auto m = materials.find(it.material);
-            material = m == materials.end() ? MaterialInfo{}
-                                            : MaterialInfo{effective_shader(m->second.material.shader),
-                                                           m->second.material.standard.alpha_mode, true};
-            last_material = it.material;
-            have_material = true;
-        }
-        resolved[i] = {mesh, material};
+        ItemGpu& g = item_gpu[i];
+        g.mesh = mesh_memo.find(meshes, it.mesh);
+        g.material = material_memo.find(materials, it.material);
+        // Read anew each frame: a mesh or material set again in place keeps its address.
+        detail::ResolvedItem& r = resolved[i];
+        r.mesh = g.mesh && g.mesh->index_count > 0 ? PreparedMesh{g.mesh->aabb, true} : PreparedMesh{};
+        r.material = g.material ? MaterialInfo{effective_shader(g.material->material.shader),
+                                               g.material->material.standard.alpha_mode, true}
+                                : MaterialInfo{};
     }
+    draw_order.update(resolved, frame, drawable);
 }
 
 ViewTargets& Renderer::Impl::targets_for(std::uint32_t w, std::uint32_t h, int samples) {
@@ -949,7 +996,7 @@ void Renderer::Impl::bind_instances(std::uint32_t first) {
     glVertexAttribPointer(8, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 64));
 }
 
-void Renderer::Impl::bind_material(const Program& p, const GpuMaterial& gm) {
+void Renderer::Impl::bind_material(const Program& p, const GpuMaterial& gm, BoundState& bound) {
     const StandardMaterial& m = gm.material.standard;
     glUniform4fv(p.base_color, 1, glm::value_ptr(m.base_color));
     glUniform4fv(p.emissive, 1, glm::value_ptr(m.emissive));
@@ -958,43 +1005,71 @@ void Renderer::Impl::bind_material(const Program& p, const GpuMaterial& gm) {
     glUniform2f(p.clear_coat, m.clear_coat, m.clear_coat_perceptual_roughness);
     if (gm.ubo) glBindBufferBase(GL_UNIFORM_BUFFER, shaders::kMaterialBinding, gm.ubo);
     for (int i = 0; i < 4; ++i) {
+        const ImageId image = gm.material.textures[std::size_t(i)];
+        GLuint tex = white_tex;
+        if (image != 0) {
+            auto it = images.find(image);
+            if (it != images.end() && !it->second.cube) tex = it->second.texture;
+        }
+        if (bound.textures[std::size_t(i)] == tex) continue;
         glActiveTexture(GL_TEXTURE0 + GLenum(i));
-        auto it = images.find(gm.material.textures[std::size_t(i)]);
-        bool ok = it != images.end() && !it->second.cube;
-        glBindTexture(GL_TEXTURE_2D, ok ? it->second.texture : white_tex);
+        glBindTexture(GL_TEXTURE_2D, tex);
+        bound.textures[std::size_t(i)] = tex;
     }
-    if (m.double_sided)
-        glDisable(GL_CULL_FACE);
-    else
-        glEnable(GL_CULL_FACE);
-    if (m.depth_bias != 0) {
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(0, reversed_z ? m.depth_bias : -m.depth_bias);
-    } else {
-        glDisable(GL_POLYGON_OFFSET_FILL);
+    const int cull = m.double_sided ? 0 : 1;
+    if (bound.cull != cull) {
+        if (cull)
+            glEnable(GL_CULL_FACE);
+        else
+            glDisable(GL_CULL_FACE);
+        bound.cull = cull;
+    }
+    // Compared by bits: NaN, the state before any, differs from every bias.
+    if (std::memcmp(&bound.depth_bias, &m.depth_bias, sizeof(float)) != 0) {
+        if (m.depth_bias != 0) {
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(0, reversed_z ? m.depth_bias : -m.depth_bias);
+        } else {
+            glDisable(GL_POLYGON_OFFSET_FILL);
+        }
+        bound.depth_bias = m.depth_bias;
     }
 }
 
 void Renderer::Impl::draw_batches(std::span<const DrawBatch> batches) {
     GLuint current = 0;
     MaterialId current_mat = ~MaterialId(0);
+    int colours = -1;
+    BoundState bound;
     for (const DrawBatch& b : batches) {
-        const GpuMesh& mesh = meshes.at(b.mesh);
-        const GpuMaterial& mat = materials.at(b.material);
+        const GpuMesh& mesh = *item_gpu[b.item].mesh;
+        const GpuMaterial& mat = *item_gpu[b.item].material;
         const Program& p = main_program(mat.material.shader);
         if (p.id != current) {
             glUseProgram(p.id);
             current = p.id;
             current_mat = ~MaterialId(0);
+            colours = -1;
         }
         if (b.material != current_mat) {
-            bind_material(p, mat);
+            bind_material(p, mat, bound);
             current_mat = b.material;
         }
         glBindVertexArray(mesh.vao);
-        glUniform1i(p.mesh_colors, mesh.has_colors ? 1 : 0);
-        bind_instances(b.first_instance);
-        if (draws) glDrawElementsInstanced(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT, nullptr, GLsizei(b.instance_count));
+        if (colours != int(mesh.has_colors)) {
+            colours = int(mesh.has_colors);
+            glUniform1i(p.mesh_colors, colours);
+        }
+        if (base_instance) {
+            if (draws)
+                glDrawElementsInstancedBaseInstance(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT, nullptr,
+                                                    GLsizei(b.instance_count), b.first_instance);
+        } else {
+            bind_instances(b.first_instance);
+            if (draws)
+                glDrawElementsInstanced(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT, nullptr,
+                                        GLsizei(b.instance_count));
+        }
         stats.draw_calls++;
         stats.instances += b.instance_count;
     }
@@ -1096,24 +1171,22 @@ void Renderer::Impl::shadow_pass(const FrameData& frame, const CameraView& cam, 
     // Vertex hooks read the view block (its time above all) here too; without this they
     // would see the last frame's, and swaying shadows would lag their casters.
     upload_view(pack_view(frame, cam, cam.projection.matrix(aspect), {}));
-    const std::vector<Caster> casters = shadow_casters(frame, cam, sun);
+    shadow_casters(frame, cam, sun);
     begin_shadows(size);
-    std::vector<InstanceData> inst;
-    for (std::size_t c = 0; c < cascades.size(); ++c) draw_cascade(frame, casters, cascades[c], c, inst);
+    for (std::size_t c = 0; c < cascades.size(); ++c) draw_cascade(frame, cascades[c], c);
     end_shadows();
 }
 
-// What casts into the sun's map, sorted so that batches share shader, material and mesh.
-std::vector<Caster> Renderer::Impl::shadow_casters(const FrameData& frame, const CameraView& cam,
-                                                   const DirectionalLight& sun) {
+// What casts into the sun's map, in batch order so that batches share shader, material and mesh.
+void Renderer::Impl::shadow_casters(const FrameData& frame, const CameraView& cam, const DirectionalLight& sun) {
     const glm::vec3 eye = glm::vec3(cam.world_from_view[3]);
-    std::vector<Caster> casters;
-    for (std::uint32_t i = 0; i < frame.items.size(); ++i) {
+    casters.clear();
+    for (const std::uint32_t i : drawable) {
         const DrawItem& it = frame.items[i];
         if (!it.cast_shadows || !it.layers.intersects(sun.layers)) continue;
         const PreparedMesh& m = resolved[i].mesh;
         const MaterialInfo& mi = resolved[i].material;
-        if (!m.present || !mi.present || is_transparent(mi.alpha)) continue;
+        if (is_transparent(mi.alpha)) continue;
         if (it.range) {
             glm::vec3 at = it.range->use_aabb ? glm::vec3(it.model * glm::vec4(m.aabb.center(), 1))
                                               : glm::vec3(it.model[3]);
@@ -1121,12 +1194,6 @@ std::vector<Caster> Renderer::Impl::shadow_casters(const FrameData& frame, const
         }
         casters.push_back({mi.shader, it.material, it.mesh, i, detail::world_box(m.aabb, it.model)});
     }
-    std::sort(casters.begin(), casters.end(), [](const Caster& a, const Caster& b) {
-        if (a.shader != b.shader) return a.shader < b.shader;
-        if (a.material != b.material) return a.material < b.material;
-        return a.mesh < b.mesh;
-    });
-    return casters;
 }
 
 void Renderer::Impl::begin_shadows(std::uint32_t size) {
@@ -1145,49 +1212,59 @@ void Renderer::Impl::begin_shadows(std::uint32_t size) {
 }
 
 // One cascade's layer of the map: the casters inside its frustum, instanced by mesh and material.
-void Renderer::Impl::draw_cascade(const FrameData& frame, const std::vector<Caster>& casters, const Cascade& cascade,
-                                  std::size_t layer, std::vector<InstanceData>& inst) {
+void Renderer::Impl::draw_cascade(const FrameData& frame, const Cascade& cascade, std::size_t layer) {
     glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, shadow_tex, 0, GLint(layer));
     if (draws) glClear(GL_DEPTH_BUFFER_BIT);
-    const std::vector<CasterBatch> batches =
-        batch_casters(frame, casters, Frustum::from_matrix(cascade.light_view_proj), inst);
-    upload_instances(inst);
-    GLuint current = 0;
-    for (const CasterBatch& b : batches) {
+    batch_casters(frame, Frustum::from_matrix(cascade.light_view_proj));
+    upload_instances(caster_instances);
+    GLuint current = 0, block = 0;
+    int colours = -1;
+    for (const CasterBatch& b : caster_batches) {
         const Caster& cs = casters[b.caster];
-        const GpuMaterial& mat = materials.at(cs.material);
+        const GpuMaterial& mat = *item_gpu[cs.item].material;
         const Program& p = shadow_program(mat.material.shader);
         if (p.id != current) {
             glUseProgram(p.id);
             current = p.id;
+            colours = -1;
             glUniformMatrix4fv(p.light_view_proj, 1, GL_FALSE, glm::value_ptr(cascade.light_view_proj));
         }
-        if (mat.ubo) glBindBufferBase(GL_UNIFORM_BUFFER, shaders::kMaterialBinding, mat.ubo);
-        const GpuMesh& mesh = meshes.at(cs.mesh);
+        if (mat.ubo && mat.ubo != block) {
+            glBindBufferBase(GL_UNIFORM_BUFFER, shaders::kMaterialBinding, mat.ubo);
+            block = mat.ubo;
+        }
+        const GpuMesh& mesh = *item_gpu[cs.item].mesh;
         glBindVertexArray(mesh.vao);
-        glUniform1i(p.mesh_colors, mesh.has_colors ? 1 : 0);
-        bind_instances(b.first);
-        if (draws) glDrawElementsInstanced(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT, nullptr, GLsizei(b.count));
+        if (colours != int(mesh.has_colors)) {
+            colours = int(mesh.has_colors);
+            glUniform1i(p.mesh_colors, colours);
+        }
+        if (base_instance) {
+            if (draws)
+                glDrawElementsInstancedBaseInstance(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT, nullptr,
+                                                    GLsizei(b.count), b.first);
+        } else {
+            bind_instances(b.first);
+            if (draws)
+                glDrawElementsInstanced(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT, nullptr, GLsizei(b.count));
+        }
         stats.shadow_draw_calls++;
     }
 }
 
-// Runs of neighbouring casters with the same mesh and material, their models in `inst`.
-std::vector<CasterBatch> Renderer::Impl::batch_casters(const FrameData& frame, const std::vector<Caster>& casters,
-                                                       const Frustum& frustum, std::vector<InstanceData>& inst) const {
-    inst.clear();
-    std::vector<CasterBatch> batches;
+// Runs of neighbouring casters with the same mesh and material, their models in the instances.
+void Renderer::Impl::batch_casters(const FrameData& frame, const Frustum& frustum) {
+    caster_instances.clear();
+    caster_batches.clear();
     for (std::size_t k = 0; k < casters.size(); ++k) {
         const Caster& cs = casters[k];
-        const DrawItem& it = frame.items[cs.item];
         if (!detail::intersects(frustum, cs.box)) continue;
-        if (batches.empty() || casters[batches.back().caster].mesh != cs.mesh ||
-            casters[batches.back().caster].material != cs.material)
-            batches.push_back({k, std::uint32_t(inst.size()), 0});
-        batches.back().count++;
-        inst.push_back({it.model, 1});
+        if (caster_batches.empty() || casters[caster_batches.back().caster].mesh != cs.mesh ||
+            casters[caster_batches.back().caster].material != cs.material)
+            caster_batches.push_back({k, std::uint32_t(caster_instances.size()), 0});
+        caster_batches.back().count++;
+        caster_instances.push_back({frame.items[cs.item].model, 1});
     }
-    return batches;
 }
 
 void Renderer::Impl::end_shadows() {
@@ -1408,7 +1485,7 @@ void Renderer::Impl::world_pass(const FrameData& frame, const CameraView& cam, c
     const glm::mat4 proj = cam.taa ? jittered(unjittered, target) : unjittered;
     upload_view(pack_view(frame, cam, proj, cascades));
     bind_lighting(cam);
-    detail::build_draw_lists(frame, cam, aspect, resolved, lists);
+    detail::build_draw_lists(frame, cam, aspect, resolved, drawable, lists);
     upload_instances(lists.instances);
 
     begin_scene(t, target, cam.clear.kind == ClearKind::None ? glm::vec4(0) : clear);
@@ -1489,7 +1566,7 @@ void Renderer::Impl::transparent_pass() {
     glEnable(GL_BLEND);
     glDepthMask(GL_FALSE);
     auto additive = [this](const DrawBatch& b) {
-        return materials.at(b.material).material.standard.alpha_mode == AlphaMode::Add;
+        return item_gpu[b.item].material->material.standard.alpha_mode == AlphaMode::Add;
     };
     const std::span<const DrawBatch> all(lists.transparent);
     for (std::size_t first = 0, end = 0; first < all.size(); first = end) {

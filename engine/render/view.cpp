@@ -142,11 +142,71 @@ void build_draw_lists(const FrameData& frame, const CameraView& camera, float as
         }
         resolved.push_back(r);
     }
-    detail::build_draw_lists(frame, camera, aspect, resolved, out);
+    // Kept between calls like the renderer's own: it checks the runs' keys before reusing them.
+    thread_local detail::DrawOrder order;
+    thread_local std::vector<std::uint32_t> drawable;
+    order.update(resolved, frame, drawable);
+    detail::build_draw_lists(frame, camera, aspect, resolved, drawable, out);
+}
+
+void detail::DrawOrder::update(std::span<const ResolvedItem> resolved, const FrameData& frame,
+                               std::vector<std::uint32_t>& out) {
+    std::size_t runs = 0;
+    bool same = true;
+    for (std::uint32_t i = 0; i < resolved.size(); ++i) {
+        if (!resolved[i].mesh.present || !resolved[i].material.present) continue;
+        const DrawItem& it = frame.items[i];
+        const Key key{resolved[i].material.shader, it.material, it.mesh};
+        if (runs > 0 && first_[runs - 1] + count_[runs - 1] == i && keys_[runs - 1] == key) {
+            ++count_[runs - 1];
+            continue;
+        }
+        if (runs < keys_.size()) {
+            if (!(keys_[runs] == key)) {
+                keys_[runs] = key;
+                same = false;
+            }
+            first_[runs] = i;
+            count_[runs] = 1;
+        } else {
+            keys_.push_back(key);
+            first_.push_back(i);
+            count_.push_back(1);
+            same = false;
+        }
+        ++runs;
+    }
+    if (runs != keys_.size()) same = false;
+    keys_.resize(runs);
+    first_.resize(runs);
+    count_.resize(runs);
+    // Of two runs with one key the earlier holds the lower indices, whatever their lengths.
+    if (!same || order_.size() != runs) {
+        // Sorted by value: the keys side by side sort much faster than through indices.
+        struct Sorted {
+            Key key;
+            std::uint32_t run;
+        };
+        thread_local std::vector<Sorted> sorted;
+        sorted.resize(runs);
+        for (std::uint32_t r = 0; r < runs; ++r) sorted[r] = {keys_[r], r};
+        std::sort(sorted.begin(), sorted.end(), [](const Sorted& a, const Sorted& b) {
+            if (a.key.shader != b.key.shader) return a.key.shader < b.key.shader;
+            if (a.key.material != b.key.material) return a.key.material < b.key.material;
+            if (a.key.mesh != b.key.mesh) return a.key.mesh < b.key.mesh;
+            return a.run < b.run;
+        });
+        order_.resize(runs);
+        for (std::uint32_t r = 0; r < runs; ++r) order_[r] = sorted[r].run;
+    }
+    out.clear();
+    for (const std::uint32_t r : order_)
+        for (std::uint32_t k = 0; k < count_[r]; ++k) out.push_back(first_[r] + k);
 }
 
 void detail::build_draw_lists(const FrameData& frame, const CameraView& camera, float aspect,
-                              std::span<const ResolvedItem> resolved, DrawLists& out) {
+                              std::span<const ResolvedItem> resolved, std::span<const std::uint32_t> drawable,
+                              DrawLists& out) {
     out.instances.clear();
     out.opaque.clear();
     out.transparent.clear();
@@ -155,24 +215,26 @@ void detail::build_draw_lists(const FrameData& frame, const CameraView& camera, 
     glm::vec3 eye = glm::vec3(camera.world_from_view[3]);
     glm::vec3 forward = -glm::vec3(camera.world_from_view[2]);
 
-    struct Visible {
-        std::uint64_t shader;
-        MaterialId material;
-        MeshId mesh;
+    struct Blended {
         float depth;
         std::uint32_t item;
         float fade;
     };
-    thread_local std::vector<Visible> opaque, blended;
-    opaque.clear();
+    thread_local std::vector<Blended> blended;
+    struct Shown {
+        float fade;
+        bool on;
+    };
+    thread_local std::vector<Shown> shown;  // by item
     blended.clear();
+    shown.assign(frame.items.size(), Shown{0.0f, false});
+    // Culled in list order (the items lie in memory so), batched in the drawable order.
+    std::size_t visible = 0;
     for (std::uint32_t i = 0; i < frame.items.size(); ++i) {
         const DrawItem& it = frame.items[i];
         if (!it.layers.intersects(camera.layers)) continue;
         const PreparedMesh& mesh = resolved[i].mesh;
-        if (!mesh.present) continue;
-        const MaterialInfo& mat = resolved[i].material;
-        if (!mat.present) continue;
+        if (!mesh.present || !resolved[i].material.present) continue;
         float fade = 1;
         if (it.range) {
             glm::vec3 at = it.range->use_aabb ? glm::vec3(it.model * glm::vec4(mesh.aabb.center(), 1))
@@ -181,28 +243,33 @@ void detail::build_draw_lists(const FrameData& frame, const CameraView& camera, 
             if (fade <= 0) continue;
         }
         if (!detail::intersects(frustum, detail::world_box(mesh.aabb, it.model))) continue;
-        float depth = glm::dot(glm::vec3(it.model[3]) - eye, forward);
-        Visible v{mat.shader, it.material, it.mesh, depth, i, fade};
-        (is_transparent(mat.alpha) ? blended : opaque).push_back(v);
+        if (is_transparent(resolved[i].material.alpha)) {
+            blended.push_back({glm::dot(glm::vec3(it.model[3]) - eye, forward), i, fade});
+            continue;
+        }
+        shown[i] = {fade, true};
+        ++visible;
     }
-    std::sort(opaque.begin(), opaque.end(), [](const Visible& a, const Visible& b) {
-        if (a.shader != b.shader) return a.shader < b.shader;
-        if (a.material != b.material) return a.material < b.material;
-        if (a.mesh != b.mesh) return a.mesh < b.mesh;
+    out.instances.reserve(visible + blended.size());
+    // Walked in batch order, the opaque items need no sorting of their own.
+    for (const std::uint32_t i : drawable) {
+        if (!shown[i].on) continue;
+        const float fade = shown[i].fade;
+        const DrawItem& it = frame.items[i];
+        if (out.opaque.empty() || out.opaque.back().mesh != it.mesh || out.opaque.back().material != it.material)
+            out.opaque.push_back({it.mesh, it.material, std::uint32_t(out.instances.size()), 0, i});
+        out.opaque.back().instance_count++;
+        out.instances.push_back({it.model, fade});
+    }
+    // Far to near; equals keep the order of the items.
+    std::sort(blended.begin(), blended.end(), [](const Blended& a, const Blended& b) {
+        if (a.depth != b.depth) return a.depth > b.depth;
         return a.item < b.item;
     });
-    out.instances.reserve(opaque.size() + blended.size());
-    for (const Visible& v : opaque) {
-        if (out.opaque.empty() || out.opaque.back().mesh != v.mesh || out.opaque.back().material != v.material)
-            out.opaque.push_back({v.mesh, v.material, std::uint32_t(out.instances.size()), 0});
-        out.opaque.back().instance_count++;
-        out.instances.push_back({frame.items[v.item].model, v.fade});
-    }
-    std::stable_sort(blended.begin(), blended.end(),
-                     [](const Visible& a, const Visible& b) { return a.depth > b.depth; });
-    for (const Visible& v : blended) {
-        out.transparent.push_back({v.mesh, v.material, std::uint32_t(out.instances.size()), 1});
-        out.instances.push_back({frame.items[v.item].model, v.fade});
+    for (const Blended& v : blended) {
+        const DrawItem& it = frame.items[v.item];
+        out.transparent.push_back({it.mesh, it.material, std::uint32_t(out.instances.size()), 1, v.item});
+        out.instances.push_back({it.model, v.fade});
     }
 }
 
