@@ -902,7 +902,7 @@ void Renderer::Impl::ensure_bloom(ViewTargets& t, std::uint32_t max_dim) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-// One layer per cascade in use, not the most there can be: at 4096 texels a layer is 64 MiB,
+// One layer per cascade in use, not the most there can be: at 4096 texels a layer is 32 MiB,
 // which a software GL keeps in this process.
 void Renderer::Impl::ensure_shadow_map(std::uint32_t size, std::uint32_t layers) {
     layers = std::clamp(layers, 1u, std::uint32_t(shaders::kMaxCascades));
@@ -912,8 +912,10 @@ void Renderer::Impl::ensure_shadow_map(std::uint32_t size, std::uint32_t layers)
     shadow_size = size;
     shadow_layers = layers;
     glBindTexture(GL_TEXTURE_2D_ARRAY, shadow_tex);
-    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_DEPTH_COMPONENT32F, GLsizei(size), GLsizei(size), GLsizei(layers), 0,
-                 GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    // 16 bits hold a cascade's depth range to a few centimetres, finer than its texels and
+    // the bias, at half the memory of 32.
+    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_DEPTH_COMPONENT16, GLsizei(size), GLsizei(size), GLsizei(layers), 0,
+                 GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
