@@ -52,6 +52,33 @@ Expected<void> create_dirs(const std::filesystem::path& path);
 // Renames (moves) a file or folder, replacing an existing file at `to`.
 Expected<void> rename_path(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// An advisory lock on a file, held while this object lives. The system drops it when the
+// process ends in any way, a crash or kill -9 included, so a stale lock never stays behind.
+// It is not handed to child processes.
+class FileLock {
+public:
+    // Takes the lock without waiting, creating the file when missing (an existing file's
+    // bytes are left as they are): none when another process holds it.
+    static Expected<std::optional<FileLock>> try_lock(const std::filesystem::path& path);
+
+    FileLock(FileLock&& other) noexcept;
+    FileLock& operator=(FileLock&& other) noexcept;
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    ~FileLock();
+
+    // Replaces the locked file's content, for a note to whoever finds it held.
+    Expected<void> write_note(std::string_view text);
+
+private:
+    explicit FileLock(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
+
+// This process's id and its parent's.
+int process_id();
+int parent_process_id();
+
 std::filesystem::path executable_path();
 std::filesystem::path current_dir();
 

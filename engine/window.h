@@ -134,6 +134,10 @@ enum class ExitCondition : std::uint8_t { OnPrimaryClosed, DontExit };
 // Window systems run in First (events) and Last (opening and updating windows).
 inline constexpr SystemSet WindowSystems{"WindowSystems"};
 
+// A blocking error box with one button, shown before any window or GL context exists (for a
+// program that cannot start); false, having shown nothing, where no display can show one.
+bool show_error_box(const std::string& title, const std::string& text);
+
 struct WindowPlugin {
     std::optional<Window> primary_window = Window{};
     ExitCondition exit_condition = ExitCondition::OnPrimaryClosed;

@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -144,6 +145,52 @@ TEST(OsFiles, FoldersListSortedAndFilesMoveAndCopy) {
 
     ASSERT_TRUE(eng::os::copy_file(dir.path / "saves" / "world_10.sav", dir.path / "copy").ok());
     EXPECT_EQ(slurp(dir.path / "copy"), "a");
+}
+
+TEST(OsFiles, AFileLockHasOneHolderAndDiesWithIt) {
+    TempDir dir;
+    const fs::path lock = dir.path / "game.lock";
+    {
+        auto first = eng::os::FileLock::try_lock(lock);
+        ASSERT_TRUE(first.ok()) << first.error();
+        ASSERT_TRUE(first->has_value());
+        ASSERT_TRUE((*first)->write_note("123").ok());
+        auto second = eng::os::FileLock::try_lock(lock);
+        ASSERT_TRUE(second.ok());
+        EXPECT_FALSE(second->has_value()) << "one holder at a time, also within one process";
+        EXPECT_EQ(slurp(lock), "123") << "a failed try leaves the holder's note alone";
+
+        // A program started while it is held does not inherit it: once we let go, it is free.
+        auto child = eng::os::ChildProcess::spawn("sh", {"-c", "read x"});
+        ASSERT_TRUE(child.ok());
+        first->reset();
+        auto after = eng::os::FileLock::try_lock(lock);
+        ASSERT_TRUE(after.ok());
+        EXPECT_TRUE(after->has_value()) << "the child kept the lock";
+        (void)child->wait();  // "read" at end of input: it ends now
+    }
+    // A holder killed outright drops it.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        auto held = eng::os::FileLock::try_lock(lock);
+        const char c = held.ok() && held->has_value() ? 'y' : 'n';
+        (void)!::write(ready[1], &c, 1);
+        for (;;) ::pause();
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ASSERT_EQ(c, 'y');
+    EXPECT_FALSE(eng::os::FileLock::try_lock(lock)->has_value());
+    ::kill(holder, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+    EXPECT_TRUE(eng::os::FileLock::try_lock(lock)->has_value());
+    EXPECT_EQ(eng::os::FileLock::try_lock(dir.path / "no" / "folder").ok(), false);
 }
 
 TEST(OsProcess, PipeRoundTripThroughTheChildsStdin) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <string>
 
 #include "common/common.h"
@@ -18,6 +21,7 @@
 #include "support/layout.h"
 #include "support/saves.h"
 #include "terrain/terrain.h"
+#include "vehicles/vehicle.h"
 #include "worldgen/queries.h"
 
 namespace {
@@ -104,7 +108,50 @@ TEST(SavePlugin, TheSaveKeepsWhereThePlayerStandsOrDrives) {
     app.world().resource_mut<player::PlayerState>()->vehicle = app.world().spawn(car);
     app.send(menu::SaveRequest{});
     app.update();
-    EXPECT_EQ(save::parse_save()->player, glm::vec3(-5.0f, 0.5f, 9.0f));
+    EXPECT_EQ(save::parse_save()->player, glm::vec3(-5.0f, 0.5f, 9.0f)) << "something driven that is no vehicle";
+}
+
+TEST(SavePlugin, AtTheWheelTheSaveKeepsASpotBesideTheSeatOnTheGround) {
+    // A car turned a quarter to the left, its driver's door facing +z: vehicles are not saved,
+    // so the player must come back on foot beside it, not in mid-air where its roof was.
+    vehicles::Vehicle car;
+    car.half_extents = {1.0f, 0.8f, 2.2f};
+    car.seat = {-0.4f, 0.3f, -0.3f};
+    const glm::vec3 at(-5.0f, 4.6f, 9.0f);
+    const glm::quat turned = glm::angleAxis(glm::radians(90.0f), glm::vec3(0.0f, 1.0f, 0.0f));
+    const glm::vec3 door = at + turned * glm::vec3(-2.1f, 0.0f, -0.3f);
+    const glm::vec3 other = at + turned * glm::vec3(2.1f, 0.0f, -0.3f);
+    worldgen::Lot across_the_door;
+    across_the_door.centre = {door.x, door.z};
+    across_the_door.size = {4.0f, 4.0f};
+    worldgen::Lot all_round;
+    all_round.centre = {at.x, at.z};
+    all_round.size = {30.0f, 30.0f};
+    struct Case {
+        const char* what;
+        std::vector<worldgen::Lot> lots;
+        glm::vec2 spot;
+    };
+    for (const Case& c : {Case{"the driver's door", {}, {door.x, door.z}},
+                          Case{"a building at the door: the other side", {across_the_door}, {other.x, other.z}},
+                          Case{"buildings all round: where the car stood", {all_round}, {at.x, at.z}}}) {
+        SCOPED_TRACE(c.what);
+        SaveApp app;
+        app.world().resource_mut<worldgen::IslandLayout>()->lots = c.lots;
+        eng::GlobalTransform placed;
+        placed.m = glm::translate(glm::mat4(1.0f), at) * glm::mat4_cast(turned);
+        app.world().resource_mut<player::PlayerState>()->vehicle = app.world().spawn(placed, car);
+        app.send(menu::SaveRequest{});
+        app.update();
+        const std::optional<glm::vec3> saved = save::parse_save()->player;
+        ASSERT_TRUE(saved);
+        EXPECT_NEAR(saved->x, c.spot.x, 1e-4f);
+        EXPECT_NEAR(saved->z, c.spot.y, 1e-4f);
+        // The ground of the flat test island lies at 3 m; a standing body's centre 0.83 m above.
+        EXPECT_NEAR(saved->y, 3.83f, 1e-4f);
+        // Back on foot, the welcome puts the body just over that ground, not at the roof.
+        EXPECT_NEAR(save::restored_height(saved->y, 3.0f), 4.7f, 1e-4f);
+    }
 }
 
 TEST(SavePlugin, AutosaveRunsOnceAMinuteAndDropsTheExcess) {
@@ -239,7 +286,7 @@ TEST(SavePlugin, WelcomeBackSaysWhatBecameOfTheIsland) {
         std::optional<std::uint8_t> memory;
         std::string_view text;
     };
-    for (const Case& c : {Case{kSeed + 1, false, 2, kElsewhere}, Case{std::nullopt, false, {}, kElsewhere},
+    for (const Case& c : {Case{kSeed + 1, false, 2, kElsewhere}, Case{std::nullopt, false, {}, ""},
                           Case{kSeed, true, {}, kRebuilt}, Case{kSeed, true, 2, kRebuilt},
                           Case{kSeed, false, 0, kMending}, Case{kSeed, false, 1, kMending},
                           Case{kSeed, false, {}, kMending}, Case{kSeed, false, 2, kForever}}) {
@@ -257,8 +304,11 @@ TEST(SavePlugin, WelcomeBackSaysWhatBecameOfTheIsland) {
         app.insert_resource(loaded);
         const eng::Entity body = app.spawn_body({0.0f, 50.0f, 0.0f});
         app.update();
-        ASSERT_EQ(app.collected<common::Notify>().size(), 1u);
-        EXPECT_EQ(app.collected<common::Notify>()[0].text, c.text);
+        // A seed that did not read was owned up to while loading; nothing more to say here.
+        ASSERT_EQ(app.collected<common::Notify>().size(), c.text.empty() ? 0u : 1u);
+        if (!c.text.empty()) {
+            EXPECT_EQ(app.collected<common::Notify>()[0].text, c.text);
+        }
         const bool same = c.seed == kSeed;
         EXPECT_EQ(app.collected<items::PlaceItem>().size(), same ? 1u : 0u);
         EXPECT_EQ(app.world().get<eng::Position>(body)->value.x, same ? 4.0f : 0.0f);

@@ -186,7 +186,7 @@ TEST(SaveRobust, AnUnreadableWorldIsKeptAsideAndNeverSavedOver) {
         saves.write("quillmoor.sav", "QUILLMOOR SAVE with a typo\nmoney 1000000\n");
         saves.write("quillmoor.sav.bak", "QUILLMOOR_SAVE 1\nmoney 5\n");
         eng::LogCapture log;
-        const auto notice = save::keep_unreadable_world();
+        const auto notice = save::recover_world();
         ASSERT_TRUE(notice);
         EXPECT_FALSE(saves.exists("quillmoor.sav"));
         std::string kept;
@@ -204,9 +204,9 @@ TEST(SaveRobust, AnUnreadableWorldIsKeptAsideAndNeverSavedOver) {
     }
     {
         test::TempSaves saves;
-        EXPECT_FALSE(save::keep_unreadable_world()) << "no file: nothing to keep";
-        saves.write("quillmoor.sav", "QUILLMOOR_SAVE 1\n");
-        EXPECT_FALSE(save::keep_unreadable_world()) << "a save that reads stays";
+        EXPECT_FALSE(save::recover_world()) << "no file: nothing to keep";
+        saves.write("quillmoor.sav", "QUILLMOOR_SAVE 1\nseed 5\ngen 2\nname Island 2\ndifficulty 1\n");
+        EXPECT_FALSE(save::recover_world()) << "a new world's file stays";
         EXPECT_TRUE(saves.exists("quillmoor.sav"));
     }
     {
@@ -222,9 +222,95 @@ TEST(SaveRobust, AnUnreadableWorldIsKeptAsideAndNeverSavedOver) {
         ASSERT_LT((deep / "quillmoor.sav").string().size(), 4096u);
         ASSERT_TRUE(eng::os::write_file_atomic(deep / "quillmoor.sav", "not a save").ok());
         eng::LogCapture log;
-        EXPECT_FALSE(save::keep_unreadable_world());
+        EXPECT_FALSE(save::recover_world());
         EXPECT_TRUE(log.contains(eng::LogLevel::Warn, "this run will not save over it"));
         EXPECT_FALSE(save::write_save(save::SaveState{}).ok());
         EXPECT_EQ(*eng::os::read_file(deep / "quillmoor.sav"), "not a save");
+    }
+}
+
+TEST(SaveRobust, OnlyAWholeFileCountsAsWhole) {
+    const std::string good = fixture();
+    EXPECT_EQ(save::check_save_text(good), save::SaveHealth::Whole);
+    EXPECT_EQ(save::check_save_text("QUILLMOOR_SAVE 1\nseed 5\ngen 2\nname Island 2\ndifficulty 1\nsettings 1\n"),
+              save::SaveHealth::Whole);
+    EXPECT_EQ(save::check_save_text("QUILLMOOR_SAVE 1\nseed 5\ngen 2\n"), save::SaveHealth::Partial);
+    EXPECT_EQ(save::check_save_text("QUILLMOOR SAVE 1\n"), save::SaveHealth::Unreadable);
+    std::string seedless = good;
+    seedless.replace(seedless.find("seed 99"), 7, "seed 9x");
+    EXPECT_EQ(save::check_save_text(seedless), save::SaveHealth::NoSeed);
+    // Cut anywhere before the calendar line is out, the file is never taken for whole: not
+    // where a line is cut through, nor where a cut falls between lines.
+    const std::size_t calendar = good.find("\ncalendar ") + 1;
+    const std::size_t calendar_end = good.find('\n', calendar) + 1;
+    for (std::size_t n = 0; n < good.size(); ++n) {
+        const bool at_line_end = n > 0 && good[n - 1] == '\n';
+        if (n >= calendar_end && at_line_end) continue;
+        ASSERT_NE(save::check_save_text(good.substr(0, n)), save::SaveHealth::Whole) << "cut at " << n;
+    }
+}
+
+TEST(SaveRobust, ADamagedWorldIsKeptAsideAndAWholeBackupTakesItsPlace) {
+    const std::string good = fixture();
+    std::string older = good;
+    older.replace(older.find("money 250"), 9, "money 777");
+    const std::string cut = good.substr(0, good.find("\ntime ") + 1);
+    std::string seedless = good;
+    seedless.replace(seedless.find("seed 99"), 7, "seed ??");
+    const std::string broken_backup = older.substr(0, older.size() / 2);
+    enum class After { Backup, Fresh, NewIsland };
+    struct Case {
+        const char* what;
+        std::string main;
+        std::optional<std::string> bak;
+        After after;
+    };
+    for (const Case& c : {
+             Case{"cut between lines, whole backup", cut, older, After::Backup},
+             Case{"cut in a line, whole backup", good.substr(0, good.size() - 3), older, After::Backup},
+             Case{"cut, no backup", cut, std::nullopt, After::Fresh},
+             Case{"cut, the backup cut too", cut, broken_backup, After::Fresh},
+             Case{"seed unreadable, whole backup", seedless, older, After::Backup},
+             Case{"seed unreadable, no backup", seedless, std::nullopt, After::NewIsland},
+             Case{"seed unreadable, the backup cut", seedless, broken_backup, After::NewIsland},
+         }) {
+        SCOPED_TRACE(c.what);
+        test::TempSaves saves;
+        saves.write("quillmoor.sav", c.main);
+        if (c.bak) saves.write("quillmoor.sav.bak", *c.bak);
+        eng::LogCapture log;
+        const std::optional<std::string> notice = save::recover_world();
+        ASSERT_TRUE(notice);
+        std::string kept;
+        for (const auto& e : std::filesystem::directory_iterator(saves.dir))
+            if (e.path().filename().string().starts_with("quillmoor.sav.unreadable-")) kept = e.path().filename();
+        ASSERT_FALSE(kept.empty());
+        EXPECT_EQ(saves.read(kept), c.main) << "kept byte for byte";
+        EXPECT_TRUE(notice->ends_with("kept as " + kept + ".")) << *notice;
+        EXPECT_TRUE(log.contains(eng::LogLevel::Warn, kept));
+        switch (c.after) {
+            case After::Backup:
+                EXPECT_EQ(saves.read("quillmoor.sav"), older);
+                EXPECT_EQ(save::parse_save()->money, 777);
+                EXPECT_TRUE(notice->starts_with("Your save got mangled, so the island rewound to its backup"));
+                break;
+            case After::Fresh:
+                EXPECT_FALSE(saves.exists("quillmoor.sav"));
+                EXPECT_TRUE(notice->starts_with("Your save could not be read, so this is a fresh island."));
+                break;
+            case After::NewIsland:
+                EXPECT_EQ(saves.read("quillmoor.sav"), c.main) << "its progress still loads";
+                EXPECT_EQ(save::parse_save()->money, 250);
+                EXPECT_FALSE(save::parse_save()->seed);
+                EXPECT_TRUE(notice->starts_with("Your save's seed could not be read, so your progress moved into a "
+                                                "brand new world."));
+                break;
+        }
+        // The run's saves never make the damaged file the backup.
+        ASSERT_TRUE(save::write_save_text(good).ok());
+        ASSERT_TRUE(save::write_save_text(good).ok());
+        if (c.after == After::Backup) EXPECT_EQ(saves.read("quillmoor.sav.bak"), older);
+        else EXPECT_EQ(saves.read("quillmoor.sav.bak"), c.bak.value_or("<missing>"));
+        EXPECT_EQ(saves.read("quillmoor.sav"), good);
     }
 }

@@ -383,6 +383,46 @@ TEST_F(SavesFolder, ALoadedSavesLineIsAdoptedOnceWhenNoFileWasRead) {
     }
 }
 
+TEST_F(SavesFolder, AnUnreadableLineKeepsEveryDefaultWithOneWarning) {
+    struct Case {
+        const char* what;
+        std::string file;
+        std::optional<std::vector<std::string>> save_line;
+        bool warned;
+        std::string_view line;
+    };
+    for (const Case& c : {
+             // Words among the numbers would shift the rest onto other settings.
+             Case{"words among the numbers", "settings 2 hello world 7 8 9 1\n", std::nullopt, true, kDefaultLine},
+             Case{"not-a-number", "settings 1 70 1 nan nan\n", std::nullopt, true, kDefaultLine},
+             Case{"noise without a settings line", "\x01\x02 zzz 1 1 1\n", std::nullopt, true, kDefaultLine},
+             Case{"not UTF-8", "settings 1 70 1 1 1\n\xff\n", std::nullopt, true, kDefaultLine},
+             Case{"no file, a save's mangled line", "", std::vector<std::string>{"2", "x", "1", "1"}, true,
+                  kDefaultLine},
+             Case{"numbers only", "settings 2 70 1 1 1\n", std::nullopt, false,
+                  "settings 2 70 1 1 1 0 0.9 1 1 1 1 0 1 1 0 1 0 1 0 0 1"},
+         }) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(saves_.dir);
+        save::reset_context(saves_.dir);
+        if (!c.file.empty()) write_settings_file(c.file);
+        eng::LogCapture log;
+        SettingsApp app(common::AppState::Loading);
+        if (c.save_line) {
+            save::LoadedSave loaded;
+            loaded.save.settings = c.save_line;
+            app.insert_resource(loaded);
+        }
+        app.update();
+        app.set_state(common::AppState::Playing);
+        app.frames(3);
+        EXPECT_EQ(line_of(app.settings(), app.audio()), c.line);
+        std::size_t warnings = 0;
+        for (const eng::LogRecord& r : log.records()) warnings += r.level == eng::LogLevel::Warn;
+        EXPECT_EQ(warnings, c.warned ? 1u : 0u);
+    }
+}
+
 TEST(SettingsRows, LabelsShowEachValue) {
     Settings s;
     AudioSettings a;

@@ -1,6 +1,7 @@
 #include "engine/os.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <fmt/format.h>
 #include <system_error>
+#include <utility>
 
 namespace eng::os {
 namespace fs = std::filesystem;
@@ -189,5 +191,53 @@ fs::path current_dir() {
     fs::path p = fs::current_path(ec);
     return ec ? fs::path() : p;
 }
+
+Expected<std::optional<FileLock>> FileLock::try_lock(const fs::path& path) {
+    // Close-on-exec: a child that kept the descriptor would keep the lock after we are gone.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return failure("open", path, errno);
+    int result = 0;
+    do result = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        const int err = errno;
+        ::close(fd);
+        if (err == EWOULDBLOCK) return std::optional<FileLock>();
+        return failure("lock", path, err);
+    }
+    return std::optional<FileLock>(FileLock(fd));
+}
+
+FileLock::FileLock(FileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+FileLock::~FileLock() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+Expected<void> FileLock::write_note(std::string_view text) {
+    if (::ftruncate(fd_, 0) != 0) return make_error("could not empty the lock file: " + errno_text(errno));
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::pwrite(fd_, text.data() + done, text.size() - done, static_cast<off_t>(done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return make_error("could not write the lock file: " + errno_text(errno));
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
+int process_id() { return static_cast<int>(::getpid()); }
+
+int parent_process_id() { return static_cast<int>(::getppid()); }
 
 }  // namespace eng::os

@@ -385,6 +385,10 @@ std::unique_ptr<NativeWindow> open_hidden_gl_window(glm::uvec2 size, std::string
     return NativeWindow::open(s, error);
 }
 
+bool show_error_box(const std::string& title, const std::string& text) {
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr) == 0;
+}
+
 }  // namespace eng
 
 // Read by the leak checker of sanitizer builds, ignored otherwise. SDL opens a D-Bus

@@ -1,6 +1,7 @@
 #include "entry/entry.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -54,6 +55,7 @@
 #include "engine/audio.h"
 #include "engine/diagnostics.h"
 #include "engine/input.h"
+#include "engine/log.h"
 #include "engine/os.h"
 #include "engine/render.h"
 #include "engine/ui.h"
@@ -68,6 +70,8 @@ constexpr eng::Duration kFixedStep{15'625'000};   // 1/64 s
 constexpr eng::Duration kFrameCap{50'000'000};    // the game clock's most per frame
 constexpr int kPhysicsSubsteps = 4;
 constexpr unsigned kAllocatorPools = 2;
+// How long the new process of a world switch waits for the old one to save and close.
+constexpr std::chrono::milliseconds kWorldSwitchPatience{60'000};
 
 // Whether a component written at `changed` was written after the physics step of `step`.
 bool written_after_step(eng::Tick changed, eng::Tick step, eng::Tick now) {
@@ -114,6 +118,18 @@ void add_game_physics(eng::App& app) {
     app.world().resource_mut<eng::FixedTime>()->timestep = kFixedStep;
     app.insert_resource(eng::PhysicsTransformConfig{true, false, true, true});
     app.add_systems(eng::FixedPostUpdate, eng::systems<sync_moved_bodies>().in_set(eng::PhysicsTransformToPosition));
+}
+
+std::optional<save::FolderClaim> claim_saves_folder() {
+    save::FolderClaim claim = save::claim_saves_folder(save::context().saves_dir, kWorldSwitchPatience);
+    if (!claim.busy) return claim;
+    const std::string text = fmt::format(
+        "PROJECT: QUILLMOOR is already running on this saves folder ({}). Two copies would save over each "
+        "other's island, so this one is bowing out. Close the other one first.",
+        save::context().saves_dir.string());
+    eng::log_error("[save] {}", text);
+    (void)eng::show_error_box("PROJECT: QUILLMOOR™ is already running", text);
+    return std::nullopt;
 }
 
 void build_game(eng::App& app, const Options& options) {

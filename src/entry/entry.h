@@ -9,6 +9,7 @@
 #include "engine/app.h"
 #include "engine/physics.h"
 #include "engine/transform.h"
+#include "save/save.h"
 
 namespace entry {
 
@@ -22,6 +23,14 @@ struct Options {
     // since a software renderer's frame costs by its pixels.
     glm::uvec2 window_size{1600, 900};
 };
+
+// The exit code of a start refused because another copy of the game plays in this folder.
+inline constexpr int kAlreadyRunning = 3;
+
+// Locks the saves folder for the life of the process. When another copy of the game holds
+// it, says so (the log, and a message box where one can be shown) and gives none: the
+// caller exits, having touched nothing.
+std::optional<save::FolderClaim> claim_saves_folder();
 
 // Builds the whole game into `app`; the caller runs it.
 void build_game(eng::App& app, const Options& options = {});

@@ -97,9 +97,9 @@ void build_world(const common::DefaultWorldSeed& seed, terrain::TerrainEdits& ed
                  sky::TimeOfDay& clock, voxel::StructureEdits& structures, eng::MessageWriter<common::Notify>& notices,
                  eng::Commands& commands) {
     const auto started = std::chrono::steady_clock::now();
-    // A world file that does not read is moved aside first, so the fresh island never
-    // overwrites it.
-    if (std::optional<std::string> notice = save::keep_unreadable_world())
+    // A damaged world file is kept aside first, so the island never overwrites it, and a
+    // whole backup takes its place.
+    if (std::optional<std::string> notice = save::recover_world())
         notices.write(common::Notify{std::move(*notice), kUnreadableNotice});
     // Without a save (the usual first run) or its seed, the default seed and the current
     // island; a save from before generation numbers keeps the island of generation 1.

@@ -8,6 +8,7 @@
 #include "engine/os.h"
 #include "save/save.h"
 #include "terrain/edits.h"
+#include "worldgen/queries.h"
 
 namespace save {
 namespace {
@@ -95,16 +96,61 @@ void apply_places(const SaveData& d, worldgen::IslandLayout& world, terrain::Ter
 
 }  // namespace
 
-std::optional<std::string> keep_unreadable_world() {
+namespace {
+
+std::string_view damage_of(SaveHealth health) {
+    switch (health) {
+        case SaveHealth::Unreadable: return "it is no save";
+        case SaveHealth::Partial: return "it is cut short";
+        case SaveHealth::NoSeed: return "its seed does not read";
+        case SaveHealth::Whole: break;
+    }
+    return "it is whole";
+}
+
+bool whole_file(const std::filesystem::path& path) {
+    const eng::Expected<std::string> bytes = eng::os::read_file(path);
+    return bytes && check_save_text(*bytes) == SaveHealth::Whole;
+}
+
+}  // namespace
+
+std::optional<std::string> recover_world() {
     Context& ctx = context();
     const std::filesystem::path& path = ctx.current_world().path;
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec) || parse_save()) return std::nullopt;
+    if (!std::filesystem::exists(path, ec)) return std::nullopt;
+    const eng::Expected<std::string> bytes = eng::os::read_file(path);
+    const SaveHealth health = bytes ? check_save_text(*bytes) : SaveHealth::Unreadable;
+    if (health == SaveHealth::Whole) return std::nullopt;
+
     std::filesystem::path aside;
     for (std::uint64_t stamp = unix_now();; ++stamp) {
         aside = path;
         aside += ".unreadable-" + std::to_string(stamp);
         if (!std::filesystem::exists(aside, ec)) break;
+    }
+    const std::string name = aside.filename().string();
+    std::filesystem::path bak = path;
+    bak += ".bak";
+    const bool backup = whole_file(bak);
+
+    if (health == SaveHealth::NoSeed && !backup) {
+        // Its progress still loads, into a new island; the copy keeps the rest. The run's
+        // first save must not back this file up over whatever backup there is.
+        if (auto kept = eng::os::copy_file(path, aside); !kept) {
+            ctx.saving_disabled = true;
+            eng::log_warn("[save] {} has no readable seed and could not be copied aside ({}); this run will not save "
+                          "over it",
+                          path.string(), kept.error());
+            return std::nullopt;
+        }
+        ctx.first_save_done = true;
+        eng::log_warn("[save] {} has no readable seed; kept as {}, and its progress goes to a new island",
+                      path.string(), name);
+        return "Your save's seed could not be read, so your progress moved into a brand new world. The old file is "
+               "kept as " +
+               name + ".";
     }
     if (auto moved = eng::os::rename_path(path, aside); !moved) {
         ctx.saving_disabled = true;
@@ -112,8 +158,19 @@ std::optional<std::string> keep_unreadable_world() {
                       path.string(), moved.error());
         return std::nullopt;
     }
-    const std::string name = aside.filename().string();
-    eng::log_warn("[save] {} could not be read; kept as {}, and this is a fresh island", path.string(), name);
+    if (backup) {
+        if (auto restored = eng::os::copy_file(bak, path); restored) {
+            eng::log_warn("[save] {} was damaged ({}); kept as {}, and the backup {} is loaded", path.string(),
+                          damage_of(health), name, bak.filename().string());
+            return "Your save got mangled, so the island rewound to its backup from the start of your last session. "
+                   "The mangled file is kept as " +
+                   name + ".";
+        } else {
+            eng::log_warn("[save] Could not put the backup {} in place: {}", bak.string(), restored.error());
+        }
+    }
+    eng::log_warn("[save] {} could not be read ({}); kept as {}, and this is a fresh island", path.string(),
+                  damage_of(health), name);
     return "Your save could not be read, so this is a fresh island. The old file is kept as " + name + ".";
 }
 
@@ -148,6 +205,55 @@ std::optional<LoadedSave> apply_loaded_save(worldgen::IslandLayout& world, terra
     eng::log_info("Loaded save: ${} {} XP, {} craters, {} trees, {} damaged structures", d.money, d.xp,
                   d.craters.size(), d.trees.size(), damaged);
     return loaded;
+}
+
+namespace {
+
+// A body's centre stands this high over its feet.
+constexpr float kBodyAboveFeet = 0.83f;
+// Room kept between a standing spot and a building's lot.
+constexpr float kLotMargin = 0.5f;
+// How far beyond the vehicle's body the player steps out.
+constexpr float kStepOut = 1.1f;
+
+bool on_building_ground(const worldgen::IslandLayout& world, glm::vec2 p) {
+    for (const worldgen::Lot& lot : world.lots) {
+        const float c = std::cos(lot.angle), s = std::sin(lot.angle);
+        const glm::vec2 w = p - lot.centre;
+        if (std::fabs(w.x * c + w.y * s) <= lot.size.x / 2.0f + kLotMargin &&
+            std::fabs(w.y * c - w.x * s) <= lot.size.y / 2.0f + kLotMargin)
+            return true;
+    }
+    // The big buildings (not the runway, which one may stand on).
+    for (const worldgen::Footprint& f : world.footprints) {
+        const glm::vec2 w = p - f.centre;
+        if (std::fabs(glm::dot(w, f.axis)) <= f.length / 2.0f + kLotMargin &&
+            std::fabs(w.x * f.axis.y - w.y * f.axis.x) <= f.width / 2.0f + kLotMargin)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+glm::vec3 stand_beside_vehicle(const worldgen::IslandLayout& world, const eng::GlobalTransform& vehicle,
+                               glm::vec3 half_extents, glm::vec3 seat) {
+    const glm::vec3 centre = vehicle.translation();
+    const glm::quat q = vehicle.rotation();
+    // The driver's door first, as when getting out; then the other door, behind and ahead.
+    const float side = half_extents.x + kStepOut, end = half_extents.z + kStepOut;
+    const glm::vec3 sides[] = {{-side, 0.0f, seat.z}, {side, 0.0f, seat.z}, {0.0f, 0.0f, end}, {0.0f, 0.0f, -end}};
+    glm::vec3 spot = centre;
+    for (const glm::vec3& local : sides) {
+        const glm::vec3 p = centre + q * local;
+        if (std::isfinite(p.x) && std::isfinite(p.z) && !on_building_ground(world, {p.x, p.z})) {
+            spot = p;
+            break;
+        }
+    }
+    // In a tunnel its floor is the ground; the vehicle's height says which floor.
+    spot.y = worldgen::floor_height_at(world, {spot.x, centre.y, spot.z}) + kBodyAboveFeet;
+    return spot;
 }
 
 float restored_height(float saved_y, float floor_height) {

@@ -331,6 +331,29 @@ std::optional<SaveData> parse_save_text(std::string_view bytes) {
     return d;
 }
 
+SaveHealth check_save_text(std::string_view bytes) {
+    const std::optional<SaveData> d = parse_save_text(bytes);
+    if (!d) return SaveHealth::Unreadable;
+    // Every line the game writes ends in a line feed: a file without one was cut.
+    if (!bytes.ends_with('\n')) return SaveHealth::Partial;
+    bool header_only = true, has_difficulty = false, has_calendar = false;
+    std::string_view rest = bytes;
+    (void)text::next_line(rest);
+    std::vector<std::string_view> tokens;
+    while (!rest.empty()) {
+        text::split_tokens(text::next_line(rest), tokens);
+        if (tokens.empty()) continue;
+        const std::string_view k = tokens[0];
+        has_difficulty = has_difficulty || k == "difficulty";
+        has_calendar = has_calendar || k == "calendar";
+        if (k != "seed" && k != "gen" && k != "name" && k != "difficulty" && k != "settings") header_only = false;
+    }
+    // A new world's file ends with its difficulty and settings; of the lines every full save
+    // has, the calendar comes last.
+    if (!has_difficulty || (!header_only && !has_calendar)) return SaveHealth::Partial;
+    return d->seed ? SaveHealth::Whole : SaveHealth::NoSeed;
+}
+
 std::optional<SaveData> parse_save() {
     const eng::Expected<std::string> bytes = eng::os::read_file(current_world().path);
     if (!bytes) return std::nullopt;

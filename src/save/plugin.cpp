@@ -10,6 +10,7 @@
 #include "player_state/player_state.h"
 #include "save/save.h"
 #include "settings_values/settings_values.h"
+#include "vehicles/vehicle.h"
 #include "voxel/voxel.h"
 #include "worldgen/worldgen.h"
 
@@ -20,7 +21,7 @@ constexpr float kAutosaveSecs = 60.0f;
 constexpr std::uint8_t kWelcomeNotice = 2;
 constexpr std::uint8_t kLastItemKind = 8;
 
-using Transforms = eng::Query<const eng::GlobalTransform&>;
+using Transforms = eng::Query<const eng::GlobalTransform&, const vehicles::Vehicle*>;
 using Structures = std::optional<eng::Res<voxel::StructureEdits>>;
 
 const voxel::StructureEdits* voxel_edits(const Structures& s) { return s ? &**s : nullptr; }
@@ -36,12 +37,16 @@ struct Sources {
     const voxel::StructureEdits* structures;  // none in a game without voxel bodies
 };
 
-// The vehicle the player is in, or else their character.
-std::optional<glm::vec3> player_position(const player::PlayerState& player, Transforms& transforms) {
+// Where the player's character is, or, at the wheel, where they will stand on coming back.
+std::optional<glm::vec3> player_position(const worldgen::IslandLayout& world, const player::PlayerState& player,
+                                         Transforms& transforms) {
     const std::optional<eng::Entity> who = player.vehicle ? player.vehicle : player.body;
     if (!who) return std::nullopt;
-    if (const eng::GlobalTransform* t = transforms.get(*who)) return t->translation();
-    return std::nullopt;
+    auto found = transforms.get(*who);
+    if (!found) return std::nullopt;
+    const auto& [transform, car] = *found;
+    if (player.vehicle && car) return stand_beside_vehicle(world, transform, car->half_extents, car->seat);
+    return transform.translation();
 }
 
 // Saves the current world; the outcome goes to the log only.
@@ -52,7 +57,7 @@ bool save_now(const Sources& s) {
     state.stats = &s.stats;
     state.time = s.clock.time;
     state.calendar = s.clock.day;
-    state.player = player_position(s.player, s.transforms);
+    state.player = player_position(s.world, s.player, s.transforms);
     state.craters = &s.edits.craters;
     if (s.structures) state.damaged = damaged_structures(*s.structures);
     const eng::Expected<void> written = write_save(state);
@@ -137,7 +142,10 @@ void welcome_back(std::optional<eng::ResMut<LoadedSave>> loaded, eng::Res<worldg
     (*loaded)->welcomed = true;
     const SaveData& save = (*loaded)->save;
     if (save.seed != world->seed) {
-        notices.write(common::Notify{"Loaded your progress into a brand new world (different seed).", kWelcomeNotice});
+        // A seed that did not read at all was owned up to while loading.
+        if (save.seed)
+            notices.write(
+                common::Notify{"Loaded your progress into a brand new world (different seed).", kWelcomeNotice});
         return;
     }
     const bool sound = save.player && std::isfinite(save.player->x) && std::isfinite(save.player->y) &&

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -19,6 +20,8 @@
 #include "economy/economy.h"
 #include "engine/app.h"
 #include "engine/expected.h"
+#include "engine/transform.h"
+#include "engine/os.h"
 #include "sky/sky.h"
 #include "terrain/terrain.h"
 #include "voxel/voxel.h"
@@ -192,6 +195,23 @@ struct LoadedSave {
     bool welcomed = false;
 };
 
+// ---- One game per saves folder ----
+
+// The lock file in the saves folder; its content is the holder's process id.
+inline constexpr std::string_view kLockFile = "quillmoor.lock";
+
+struct FolderClaim {
+    // Held for the life of the process; none when the folder could not be locked at all
+    // (read-only, say), and the game then runs unguarded.
+    std::optional<eng::os::FileLock> lock;
+    bool busy = false;  // another game holds the folder
+};
+
+// Locks the saves folder for this process. The new process of a world switch finds its
+// parent still holding it and waits up to `patience` for it to let go; any other holder
+// makes the folder busy at once. A busy claim has touched nothing in the folder.
+FolderClaim claim_saves_folder(const std::filesystem::path& dir, std::chrono::milliseconds patience);
+
 // ---- Worlds ----
 
 // Whole seconds since 1970 from the system clock; 0 before 1970.
@@ -253,10 +273,21 @@ std::optional<SaveData> parse_save();
 
 // ---- Loading ----
 
-// Moves an existing world file that does not read aside, so the fresh island never
-// overwrites it; the notice for the player, or none when there was nothing to move.
-// When it cannot be moved, this run saves nothing.
-std::optional<std::string> keep_unreadable_world();
+// What a save file's text is worth to the loader.
+enum class SaveHealth {
+    Whole,
+    Unreadable,  // not a save at all
+    Partial,     // cut short: it would load only in part
+    NoSeed,      // whole, but its island's seed does not read
+};
+SaveHealth check_save_text(std::string_view text);
+
+// Before loading: a world file that is damaged is kept aside byte for byte (and never
+// becomes the backup), and a whole backup takes its place; without one, a file whose seed
+// alone is lost still brings its progress into a new island, anything else leaves a fresh
+// one. The notice for the player, or none when the file was whole or missing. When the
+// damaged file cannot be kept, this run saves nothing.
+std::optional<std::string> recover_world();
 
 // Applies the current world's save to the freshly generated island and the progress
 // resources (the building damage goes to `structures.pending`, for the town build); none,
@@ -271,6 +302,12 @@ std::vector<Building> damaged_structures(const voxel::StructureEdits& edits);
 // Copies the saved counters into `stats` by name, each converted to its field's type.
 void apply_counters(const std::vector<std::pair<std::string, double>>& counters, economy::Stats& stats);
 void append_counters(std::string& out, const economy::Stats& stats);
+
+// Where a player saved at the wheel comes back on foot, since vehicles are not saved: beside
+// the driver's door, or else another side of the vehicle that no building stands on, else
+// where the vehicle stood; at the height of a body standing on the ground there.
+glm::vec3 stand_beside_vehicle(const worldgen::IslandLayout& world, const eng::GlobalTransform& vehicle,
+                               glm::vec3 half_extents, glm::vec3 seat);
 
 // Where the welcome back puts the player: at least 1.7 m over the ground (or the sea),
 // and half a metre above the saved height.

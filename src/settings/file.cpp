@@ -65,6 +65,20 @@ I whole(std::optional<float> v) {
 
 char digit(bool b) { return b ? '1' : '0'; }
 
+// The game writes only numbers. A line with anything else among its values is garbage (a
+// foreign or mangled file), whose numbers would land in the wrong places, so none is taken.
+bool readable(std::span<const std::string_view> tokens) {
+    for (std::size_t i = 0; i < kValueCount && i < tokens.size(); ++i) {
+        const std::optional<float> v = read_float(tokens[i]);
+        if (!v || std::isnan(*v)) return false;
+    }
+    return true;
+}
+
+void warn_unreadable(std::string_view where) {
+    eng::log_warn("[settings] The settings in {} could not be read; every setting stays at its default", where);
+}
+
 }  // namespace
 
 save::TextSlot& current_line() { return save::context().settings_line; }
@@ -123,7 +137,11 @@ void load_settings(eng::ResMut<Settings> settings, eng::ResMut<audio::AudioSetti
                    eng::ResMut<SettingsFile> file) {
     const std::filesystem::path path = settings_path();
     const eng::Expected<std::string> text = eng::os::read_file(path);
-    if (!text || !eng::unicode::is_valid_utf8(*text)) return;
+    if (!text) return;
+    if (!eng::unicode::is_valid_utf8(*text)) {
+        warn_unreadable(path.string());
+        return;
+    }
     std::string_view rest = *text;
     std::optional<std::string_view> line;
     while (!line) {
@@ -133,8 +151,15 @@ void load_settings(eng::ResMut<Settings> settings, eng::ResMut<audio::AudioSetti
         if (end == std::string_view::npos) break;
         rest.remove_prefix(end + 1);
     }
-    if (!line) return;
+    if (!line) {
+        if (!text->empty()) warn_unreadable(path.string());
+        return;
+    }
     std::vector<std::string_view> tokens = eng::unicode::split_white_space(line->substr(kKey.size()));
+    if (!readable(tokens)) {
+        warn_unreadable(path.string());
+        return;
+    }
     apply_values(tokens, *settings, *audio);
     file->loaded = true;
     file->text = format_line(settings.read(), audio.read());
@@ -148,7 +173,8 @@ void save_settings(std::optional<eng::Res<eng::State<common::AppState>>> state, 
     if (!done->adopted && !file.read().loaded && loaded && (*loaded)->save.settings) {
         const std::vector<std::string>& values = *(*loaded)->save.settings;
         const std::vector<std::string_view> tokens(values.begin(), values.end());
-        apply_values(tokens, *settings, *audio);
+        if (readable(tokens)) apply_values(tokens, *settings, *audio);
+        else warn_unreadable("the save");
         done->adopted = true;
     }
     const bool changed = settings.is_changed() || audio.is_changed();
