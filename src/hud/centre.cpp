@@ -38,7 +38,7 @@ void spawn_compass(eng::Commands& commands, eng::Entity root) {
         h.top = px(cardinal ? 12.0f : 14.0f);
         const glm::vec4 colour = i == 0 ? kRed : cardinal ? kTextWhite : kTextFaint;
         spawn_flat_text(commands, compass, std::string(kHeadings[i]), cardinal ? 15.0f : 11.0f, colour, h)
-            .insert(CompassHeading{i}, pulled_left());
+            .insert(CompassHeading{i}, pulled_left(), inherited());  // the strip hides the points behind
     }
 
     for (std::size_t i = 0; i < kMarkColours.size(); ++i) {
