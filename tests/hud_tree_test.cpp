@@ -298,6 +298,18 @@ TEST(HudTree, MapLabelsCarryTheirPointsAndIsletsStartHidden) {
     EXPECT_EQ(t.world.get<ui::ImageNode>(t.with<hud::MapPlayer>()[0])->image, 8u);
 }
 
+// A shadow that lies a stroke away from 9 px letters shows them twice.
+TEST(HudTree, MapLabelsCastAShadowNotASecondCopy) {
+    Tree t;
+    const std::vector<eng::Entity> pins = t.with<hud::MapPin>();
+    ASSERT_FALSE(pins.empty());
+    for (eng::Entity pin : pins) {
+        const ui::TextShadow* shadow = t.world.get<ui::TextShadow>(pin);
+        ASSERT_TRUE(shadow) << t.world.get<ui::Text>(pin)->text;
+        EXPECT_LE(glm::length(shadow->offset), 2.0f) << t.world.get<ui::Text>(pin)->text;
+    }
+}
+
 TEST(HudMap, TownLabelsStayInsideTheDiscAndOutOfEachOthersWay) {
     // A name of 15 bytes is 0.2 map units wide each side.
     const std::string long_name = "Fifteen letters";
