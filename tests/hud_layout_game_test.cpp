@@ -1,11 +1,12 @@
 // The HUD's panels side by side in the whole game: at the start of play, with a notice of
 // every kind, a reward stamp, the radio's song card and the frame counter up at once, no two
 // panels cover each other, on the game's own window and on a 1920 × 1080 one; with the key
-// help open too. With QUILL_SHOT_DIR set the pictures are kept there: hud_layout_1600x900.png,
-// hud_layout_1920x1080.png and hud_layout_help.png.
+// help open too, and with the map open, beside its legend. With QUILL_SHOT_DIR set the pictures are kept there: hud_layout_1600x900.png,
+// hud_layout_1920x1080.png, hud_layout_help.png and hud_layout_map.png.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,29 @@ TEST_F(HudGameGl, NoTwoPanelsCoverEachOtherWithNoticesARewardAndTheRadioCardUp) 
     expect_apart(panels, glm::vec2(1600, 900), "with the key help");
     if (const std::optional<eng::Screenshot> shot = game.shot("hud_layout_help")) test::keep_picture(*shot, "hud_layout_help");
     w.resource_mut<hud::HudState>()->help_open = false;
+
+    // The big map beside its legend, which lists the kinds of mark the map holds and no others.
+    game.tap(eng::KeyCode::KeyM);
+    game.frames(3);
+    std::set<std::size_t> kinds;
+    w.query<const hud::MapMark&>().each([&](const hud::MapMark& m) { kinds.insert(m.row); });
+    EXPECT_FALSE(kinds.empty()) << "the island's sights, cannons and ziplines are on the map";
+    std::set<std::size_t> listed;
+    w.query<eng::Entity, const hud::LegendRow&>().each([&](eng::Entity e, const hud::LegendRow& r) {
+        if (drawn(w, e)) listed.insert(r.row);
+    });
+    EXPECT_EQ(listed, kinds);
+    std::vector<Panel> map;
+    w.query<eng::Entity, eng::With<hud::MapLegend>>().each([&](eng::Entity e) {
+        if (drawn(w, e)) map.push_back({"legend", w.get<ui::ComputedNode>(e)->layout.rect()});
+    });
+    w.query<eng::Entity, eng::With<hud::MinimapFrame>>().each(
+        [&](eng::Entity e) { map.push_back({"map", w.get<ui::ComputedNode>(e)->layout.rect()}); });
+    ASSERT_EQ(map.size(), 2u) << "the legend is up beside the map";
+    expect_apart(map, glm::vec2(1600, 900), "the map open");
+    if (const std::optional<eng::Screenshot> shot = game.shot("hud_layout_map")) test::keep_picture(*shot, "hud_layout_map");
+    game.tap(eng::KeyCode::KeyM);
+    game.frames(2);
     w.resource_mut<settings::Settings>()->show_fps = false;
     w.resource_mut<player::PlayerState>()->hotbar.reset();
 }
