@@ -28,7 +28,7 @@ void BM_GrassCells(benchmark::State& state) {
     layout.ground_kinds.assign(n * n, worldgen::GroundKind::Grass);
     layout.seed = 1337;
     app.insert_resource(std::move(layout));
-    app.insert_resource(terrain::GroundColours{std::vector<glm::vec4>(n * n, glm::vec4(0.1f, 0.3f, 0.05f, 1.0f))});
+    app.insert_resource(terrain::GroundColours{std::vector<glm::u8vec4>(n * n, glm::u8vec4(89, 149, 63, 255))});
     const eng::Entity cam = app.world().spawn(common::MainCamera{}, eng::Transform::from_xyz(600.0f, 20.0f, 0.0f));
     // Grow the first circle before measuring.
     for (int i = 0; i < 30; ++i) app.update();

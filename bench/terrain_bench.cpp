@@ -26,7 +26,7 @@ void BM_GroundColours(benchmark::State& state) {
     const worldgen::IslandLayout& world = bench::world_1337().first;
     const auto workers = static_cast<std::size_t>(state.range(0));
     for (auto _ : state) {
-        std::vector<glm::vec4> colours = terrain::compute_ground_colours(world, workers);
+        std::vector<glm::u8vec4> colours = terrain::compute_ground_colours(world, workers);
         benchmark::DoNotOptimize(colours.data());
     }
     state.counters["workers"] = static_cast<double>(workers);
@@ -37,7 +37,7 @@ BENCHMARK(BM_GroundColours)->Arg(8)->Arg(15)->Unit(benchmark::kMillisecond)->Use
 void BM_GroundChunkRepaint(benchmark::State& state) {
     const worldgen::IslandLayout& world = bench::world_1337().first;
     eng::Image image = terrain::blank_ground_texture();
-    std::vector<glm::vec4> colours(world.grid_width * world.grid_rows);
+    std::vector<glm::u8vec4> colours(world.grid_width * world.grid_rows);
     for (auto _ : state) {
         terrain::repaint_chunk_texels(world, image, 8, 8);
         terrain::refill_chunk_colours(world, colours, 8, 8);

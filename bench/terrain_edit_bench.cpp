@@ -27,7 +27,7 @@ double ms_since(Clock::time_point t) { return std::chrono::duration<double, std:
 void BM_DigCrater(benchmark::State& state) {
     worldgen::IslandLayout& world = world_1337();
     eng::Image texture = terrain::blank_ground_texture();
-    std::vector<glm::vec4> colours = terrain::compute_ground_colours(world);
+    std::vector<glm::u8vec4> colours = terrain::compute_ground_colours(world);
     eng::Assets<eng::Mesh> meshes;
     eng::PhysicsWorld physics;
     std::map<std::pair<std::uint64_t, std::uint64_t>, eng::BodyId> bodies;

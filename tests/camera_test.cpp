@@ -2,6 +2,8 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,10 +12,12 @@
 #include "engine/input.h"
 #include "engine/physics.h"
 #include "engine/render.h"
+#include "hud/hud.h"
 #include "noise/noise.h"
 #include "pad/pad.h"
 #include "settings/settings.h"
 #include "support/app.h"
+#include "voxel/voxel.h"
 
 namespace {
 
@@ -34,27 +38,123 @@ TEST(CameraRig, VehicleFieldOfViewWidensWithSpeed) {
 }
 
 TEST(CameraRig, WallBetweenPivotAndEyePullsTheCameraIn) {
+    constexpr float kLens = 0.2f;
+    // The wall's near face lies `wall` metres from the pivot, square across the ray.
+    struct Case {
+        float wall, margin, min_distance, expect;
+        const char* what;
+    };
+    const Case cases[] = {
+        {5.5f, 0.3f, 0.4f, 5.2f, "on foot, far off: just short of the wall"},
+        {1.5f, 0.4f, 1.0f, 1.1f, "vehicle, far off"},
+        {1.2f, 0.4f, 1.0f, 1.0f, "vehicle: the minimum holds while there is room for it"},
+        {1.1f, 0.4f, 1.0f, 0.9f, "vehicle: the minimum gives way to the wall"},
+        {0.5f, 0.4f, 1.0f, 0.3f, "vehicle, wall close by"},
+        {0.5f, 0.3f, 0.4f, 0.3f, "on foot, wall close by"},
+        {0.1f, 0.3f, 0.4f, 0.0f, "no room at all: the eye waits on the pivot"},
+    };
+    for (const Case& c : cases) {
+        eng::PhysicsWorld physics;
+        eng::BodyDesc wall;
+        wall.kind = eng::RigidBody::Static;
+        wall.collider = eng::Collider::cuboid(20.0f, 20.0f, 1.0f);
+        wall.position = glm::vec3(0.0f, 0.0f, c.wall + 0.5f);
+        ASSERT_TRUE(physics.contains(physics.add_body(eng::Entity{1, 0}, wall)));
+        const glm::vec3 eye = camera::pull_in(physics, glm::vec3(0.0f), glm::vec3(0, 0, 8), c.margin, c.min_distance,
+                                              kLens);
+        EXPECT_NEAR(eye.z, c.expect, 1e-3f) << c.what;
+        EXPECT_NEAR(glm::length(glm::vec2(eye.x, eye.y)), 0.0f, 1e-4f) << c.what;
+    }
+
     eng::PhysicsWorld physics;
-    // The wall's near face is 0.5 m in front of the pivot.
     eng::BodyDesc wall;
     wall.kind = eng::RigidBody::Static;
     wall.collider = eng::Collider::cuboid(20.0f, 20.0f, 1.0f);
     wall.position = glm::vec3(0.0f, 0.0f, 1.0f);
     ASSERT_TRUE(physics.contains(physics.add_body(eng::Entity{1, 0}, wall)));
-
     const glm::vec3 pivot(0.0f), eye(0.0f, 0.0f, 8.0f);
-    EXPECT_NEAR(glm::length(camera::pull_in(physics, pivot, eye, 0.4f, 1.0f)), 1.0f, 1e-4f);  // vehicle
-    EXPECT_NEAR(glm::length(camera::pull_in(physics, pivot, eye, 0.3f, 0.4f)), 0.4f, 1e-4f);  // on foot
-    // Far enough away the camera stops just short of the wall.
-    const glm::vec3 far_pivot(0.0f, 0.0f, -5.0f);
-    EXPECT_NEAR(camera::pull_in(physics, far_pivot, eye, 0.3f, 0.4f).z, 0.2f, 1e-4f);
     // Nothing in the way, and no direction at all, leave the eye alone.
-    EXPECT_EQ(camera::pull_in(physics, pivot, glm::vec3(0, 0, -8), 0.3f, 0.4f), glm::vec3(0, 0, -8));
-    EXPECT_EQ(camera::pull_in(physics, pivot, pivot, 0.3f, 0.4f), pivot);
-
+    EXPECT_EQ(camera::pull_in(physics, pivot, glm::vec3(0, 0, -8), 0.3f, 0.4f, kLens), glm::vec3(0, 0, -8));
+    EXPECT_EQ(camera::pull_in(physics, pivot, pivot, 0.3f, 0.4f, kLens), pivot);
     // Only the first collision layer blocks the camera.
     physics.set_layers(physics.find(eng::Entity{1, 0}), eng::CollisionLayers{2u, 0xFFFFFFFFu});
-    EXPECT_EQ(camera::pull_in(physics, pivot, eye, 0.3f, 0.4f), eye);
+    EXPECT_EQ(camera::pull_in(physics, pivot, eye, 0.3f, 0.4f, kLens), eye);
+}
+
+TEST(CameraRig, TheLensHoldsTheNearPlaneCorners) {
+    eng::Perspective lens;
+    lens.fov_y = 1.2217305f;  // 70 degrees
+    lens.near = 0.1f;
+    lens.aspect = 1.0f;
+    const float r = camera::lens_radius(lens);
+    // A 16:9 window's near-plane corner, 0.1 m ahead of the eye, lies inside the ball.
+    const float half_h = 0.1f * std::tan(0.5f * lens.fov_y), half_w = half_h * 16.0f / 9.0f;
+    EXPECT_GT(r, std::sqrt(0.01f + half_h * half_h + half_w * half_w));
+    lens.fov_y = 1.6057f;  // 92 degrees, the fastest chase camera
+    EXPECT_GT(camera::lens_radius(lens), r);
+}
+
+// Bodies round a pivot, for the orbit below.
+struct Scene {
+    const char* what;
+    glm::vec3 pivot;
+    std::function<void(eng::PhysicsWorld&)> build;
+};
+
+eng::BodyDesc static_box(glm::vec3 centre, glm::vec3 size) {
+    eng::BodyDesc b;
+    b.kind = eng::RigidBody::Static;
+    b.collider = eng::Collider::cuboid(size.x, size.y, size.z);
+    b.position = centre;
+    return b;
+}
+
+TEST(CameraRig, TheOrbitingEyeKeepsOutOfWallsCornersAndVoxelBuildings) {
+    // Whichever way the camera looks round the pivot, the eye's lens stays clear of every solid
+    // and the pivot keeps its line of sight to the eye: no frame from inside a wall.
+    constexpr float kLens = 0.2f;
+    const Scene scenes[] = {
+        {"beside a wall", {0.0f, 1.5f, 0.0f},
+         [](eng::PhysicsWorld& w) { w.add_body(eng::Entity{1, 0}, static_box({0.7f, 2.0f, 0.0f}, {0.4f, 6.0f, 30.0f})); }},
+        {"in an inside corner", {0.0f, 1.5f, 0.0f},
+         [](eng::PhysicsWorld& w) {
+             w.add_body(eng::Entity{1, 0}, static_box({0.9f, 2.0f, 0.0f}, {0.4f, 6.0f, 30.0f}));
+             w.add_body(eng::Entity{2, 0}, static_box({0.0f, 2.0f, 0.9f}, {30.0f, 6.0f, 0.4f}));
+         }},
+        {"at an outside corner", {0.0f, 1.5f, 0.0f},
+         [](eng::PhysicsWorld& w) { w.add_body(eng::Entity{1, 0}, static_box({3.1f, 2.0f, 3.1f}, {5.0f, 6.0f, 5.0f})); }},
+        {"under a low ceiling", {0.0f, 1.5f, 0.0f},
+         [](eng::PhysicsWorld& w) { w.add_body(eng::Entity{1, 0}, static_box({0.0f, 2.6f, 0.0f}, {30.0f, 0.4f, 30.0f})); }},
+        {"at a voxel building's corner", {-0.8f, 1.5f, -0.8f},
+         [](eng::PhysicsWorld& w) {
+             // A hollow house of half-metre cells: walls, floor and roof one cell thick.
+             voxel::VoxelGrid house = voxel::VoxelGrid::sized(12, 10, 12);
+             voxel::fill_box(house, 0, 0, 0, 11, 9, 11, 1);
+             voxel::fill_box(house, 1, 1, 1, 10, 8, 10, 0);
+             eng::BodyDesc b;
+             b.kind = eng::RigidBody::Static;
+             b.collider = *voxel::body_collider(house, 0.5f, glm::vec3(0.0f));
+             w.add_body(eng::Entity{1, 0}, b);
+         }},
+    };
+    for (const Scene& scene : scenes) {
+        eng::PhysicsWorld physics;
+        scene.build(physics);
+        for (int step = 0; step < 48; ++step)
+            for (const float pitch : {-0.6f, 0.25f, 1.0f}) {
+                const glm::quat q = camera::rig_rotation(0.1309f * float(step), pitch);
+                const glm::vec3 right = q * glm::vec3(1, 0, 0), back = q * glm::vec3(0, 0, 1);
+                const glm::vec3 wanted = scene.pivot + 0.55f * right + 6.0f * back;
+                const glm::vec3 eye = camera::pull_in(physics, scene.pivot, wanted, 0.3f, 0.4f, kLens);
+                EXPECT_TRUE(physics.overlap_sphere(0.95f * kLens, eye).empty())
+                    << scene.what << ", step " << step << ", pitch " << pitch;
+                const glm::vec3 d = eye - scene.pivot;
+                if (glm::length(d) > 1e-4f) {
+                    EXPECT_FALSE(physics.raycast(scene.pivot, d, glm::length(d)))
+                        << scene.what << ", step " << step << ", pitch " << pitch;
+                }
+            }
+    }
 }
 
 TEST(CameraRig, GroundClampKeepsTheCameraOutOfTheSeaExceptInTheDeepBand) {
@@ -101,6 +201,8 @@ TEST(CursorCapture, DecisionRules) {
         {{.captured = true, .click = true, .grabbed = true}, A::Nothing, "already captured"},
         {{.captured = true, .grabbed = false}, A::Capture, "grab lost (focus change)"},
         {{.captured = true, .grabbed = true}, A::Nothing, "held"},
+        {{.resume = true}, A::Capture, "the map closed on a captured cursor"},
+        {{.captured = true, .blocked = true, .resume = false}, A::Release, "the map opens"},
     };
     for (const Case& c : cases) EXPECT_EQ(camera::cursor_action(c.in), c.action) << c.what;
 }
@@ -369,6 +471,46 @@ TEST(CursorCapture, ClicksCaptureAndScreensOrLeavingPlayRelease) {
     EXPECT_FALSE(app.focus().mouse_look);
 }
 
+TEST(CursorCapture, TheOpenMapFreesTheCursorAndGivesItBackOnClosing) {
+    RigApp app;
+    app.insert_resource(hud::HudState{});
+    const auto map = [&](bool open) {
+        app.world().resource_mut<hud::HudState>()->map_open = open;
+        app.update();
+    };
+    app.click();
+    ASSERT_TRUE(app.focus().mouse_look);
+    map(true);
+    EXPECT_FALSE(app.focus().mouse_look) << "the mouse works the map, not the camera";
+    EXPECT_EQ(app.cursor().grab_mode, eng::CursorGrabMode::None);
+    EXPECT_TRUE(app.cursor().visible);
+    app.click();
+    EXPECT_FALSE(app.focus().mouse_look) << "a click on the open map is the map's";
+    map(false);
+    EXPECT_TRUE(app.focus().mouse_look);
+    EXPECT_EQ(app.cursor().grab_mode, eng::CursorGrabMode::Locked);
+    EXPECT_FALSE(app.cursor().visible);
+
+    // Freed before the map opened, the cursor stays free after it closes.
+    app.tap(eng::KeyCode::AltLeft);
+    map(true);
+    map(false);
+    EXPECT_FALSE(app.focus().mouse_look);
+    EXPECT_EQ(app.cursor().grab_mode, eng::CursorGrabMode::None);
+
+    // Leaving play while the map is open gives nothing back.
+    app.click();
+    map(true);
+    app.world().resource_mut<eng::NextState<common::AppState>>()->set(common::AppState::Loading);
+    app.update();
+    app.update();
+    app.world().resource_mut<eng::NextState<common::AppState>>()->set(common::AppState::Playing);
+    app.update();
+    app.update();
+    map(false);
+    EXPECT_FALSE(app.focus().mouse_look);
+}
+
 }  // namespace
 
 namespace {
@@ -392,6 +534,35 @@ TEST(CameraRig, WallPullsTheOnFootCameraInThroughThePhysicsWorld) {
     EXPECT_NEAR(r.eye.z, 1.7f, 0.05f);
     EXPECT_LT(glm::distance(r.eye, pivot), 2.0f);
     EXPECT_EQ(app.world().resource<pad::PadLook>()->x, 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CameraRig, AWallThatComesBetweenCutsTheSmoothedEyeShortAtOnce) {
+    test::HeadlessApp app(eng::Duration(15'625'000));
+    app.in_state(common::AppState::Playing).with_shared_messages();
+    app.add_plugins(eng::TransformPlugin{}, eng::InputPlugin{}, eng::PhysicsPlugin{}, camera::CameraRigPlugin{},
+                    pad::PadPlugin{});
+    const eng::Entity hero = app.world().spawn(eng::Transform::from_xyz(0, 0, 0));
+    camera::CamRig& rig = *app.world().resource_mut<CamRig>();
+    rig.mode = camera::OnFoot{hero};
+    rig.pitch = 0.0f;
+    for (int i = 0; i < 30; ++i) app.update();
+    ASSERT_NEAR(app.world().resource<CamRig>()->eye.z, 6.0f, 0.05f);  // settled in the open
+
+    // A wall 2 m behind the pivot: the eye, smoothed on its way in, must not wait behind it.
+    app.world().spawn(eng::Collider::cuboid(40, 40, 1), eng::RigidBody::Static, eng::Transform::from_xyz(0, 0, 2.5f));
+    for (int i = 0; i < 3; ++i) {
+        app.update();
+        const CamRig& r = *app.world().resource<CamRig>();
+        EXPECT_LT(r.eye.z, 2.0f) << "frame " << i;
+        EXPECT_LT(app.world().get<eng::Transform>(*app.world().query<eng::Entity, eng::With<common::MainCamera>>().single())
+                      ->translation.z,
+                  2.0f)
+            << "frame " << i;
+    }
 }
 
 }  // namespace

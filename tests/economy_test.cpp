@@ -124,7 +124,7 @@ TEST(Economy, GameEventsPayAsTheTableSays) {
         {"slow crash", {ev::Crash{70.0f, {}}}, {}},
         {"fast crash", {ev::Crash{75.0f, {}}}, {"+$4 CRASH TEST 75 KM/H"}},  // Earn 12 → round(12 × 0.35)
         {"kaboom once in ten seconds", {ev::Exploded{}, ev::Exploded{}}, {"+$28 KABOOM"}},
-        {"tree", {ev::TreeFelled{{}, false}}, {"+$2 TREE PUNCHED (MINECRAFT MOMENT)"}},
+        {"tree", {ev::TreeFelled{{}, false}}, {"+$2 TREE PUNCHED (BLOCK GAME MOMENT)"}},
         {"cow", {ev::Launched{"cow", 45.0f, {}}}, {"+$35 cow LAUNCHED 45m"}},
         {"jam", {ev::TrafficJam{3, {}}}, {"+$11 TRAFFIC JAM x3"}},  // 30 × 0.35 = 10.5, halves away from zero
     };

@@ -23,7 +23,9 @@ using worldgen::GroundKind;
 
 // 129 x 129 vertices: x and z from -1024 to -768, flat at 1 m, grass unless painted.
 constexpr std::size_t kGrid = 129;
-constexpr glm::vec4 kGreen{0.1f, 0.3f, 0.05f, 1.0f};
+// sRGB bytes as the ground colours keep them, and the linear colour they stand for.
+constexpr glm::u8vec4 kGreenBytes{89, 149, 63, 255};
+const glm::vec4 kGreen = terrain::linear_ground_colour(kGreenBytes);
 
 worldgen::IslandLayout flat_layout(GroundKind kind = GroundKind::Grass, float height = 1.0f) {
     worldgen::IslandLayout l = test::flat_layout(kGrid, kGrid, height);
@@ -32,7 +34,7 @@ worldgen::IslandLayout flat_layout(GroundKind kind = GroundKind::Grass, float he
     return l;
 }
 
-std::vector<glm::vec4> green() { return std::vector<glm::vec4>(kGrid * kGrid, kGreen); }
+std::vector<glm::u8vec4> green() { return std::vector<glm::u8vec4>(kGrid * kGrid, kGreenBytes); }
 
 // A cell well inside the little grid.
 constexpr Cell kCell{-75, -75};  // x, z from -900 to -888
@@ -135,7 +137,7 @@ TEST(Grass, TheScatterDependsOnlyOnSeedAndCell) {
 TEST(Grass, BladesCarryTheSwayWeightAtTheirTipsAndTheGroundColour) {
     const worldgen::IslandLayout l = flat_layout();
     struct Case {
-        std::vector<glm::vec4> colours;
+        std::vector<glm::u8vec4> colours;
         glm::vec4 ground;
     };
     for (const Case& c : {Case{green(), kGreen}, Case{{}, glm::vec4(0.3f, 0.5f, 0.16f, 1.0f)}}) {

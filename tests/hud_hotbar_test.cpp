@@ -80,6 +80,9 @@ TEST(HudHotbar, SlotRules) {
     EXPECT_NEAR(hud::slot_swell(8, 7), 1.10f, 1e-6f);
     EXPECT_EQ(hud::hotbar_info(std::nullopt), "Empty hands. 1-9 to pick something up.");
     EXPECT_EQ(hud::hotbar_info(8).rfind("Balloon  ($60)  -  ", 0), 0u);
+    // The Block's joke is on block games in general, not on one that somebody owns.
+    EXPECT_EQ(hud::hotbar_info(0).rfind("Block  (1 any material)  -  A cube. Stack them. Somewhere, a block game is proud.", 0),
+              0u);
 }
 
 TEST(HudHotbarApp, ClicksHoldSwitchAndPutAway) {

@@ -72,6 +72,36 @@ bool help_shown(test::Game& game) {
     return shown;
 }
 
+eng::CursorGrabMode grab(test::Game& game) {
+    eng::CursorGrabMode mode = eng::CursorGrabMode::None;
+    game.world().query<const eng::Window&, eng::With<eng::PrimaryWindow>>().each(
+        [&](const eng::Window& w) { mode = w.cursor_options.grab_mode; });
+    return mode;
+}
+
+TEST_F(HudGameGl, TheOpenMapFreesTheCursorAndClosingTakesItBack) {
+    test::Game& game = shared_game();
+    game.draw_world(false);
+    glm::vec2 middle(0.0f);
+    game.world().query<const eng::Window&, eng::With<eng::PrimaryWindow>>().each(
+        [&](const eng::Window& w) { middle = glm::vec2(w.physical_size) * 0.5f; });
+    game.point(middle / scale_factor(game));  // off the HUD's buttons
+    game.frames(1);
+    game.click(eng::MouseButton::Left);
+    ASSERT_EQ(grab(game), eng::CursorGrabMode::Locked) << "a click on the world captures the cursor";
+    game.tap(KeyCode::KeyM);
+    game.frames(1);
+    ASSERT_TRUE(game.world().resource<hud::HudState>()->map_open);
+    EXPECT_EQ(grab(game), eng::CursorGrabMode::None) << "the mouse is the map's while it is open";
+    EXPECT_FALSE(game.world().resource<common::UiFocus>()->mouse_look);
+    game.tap(KeyCode::KeyM);
+    game.frames(1);
+    EXPECT_EQ(grab(game), eng::CursorGrabMode::Locked) << "closing the map gives the camera the mouse back";
+    EXPECT_TRUE(game.world().resource<common::UiFocus>()->mouse_look);
+    game.tap(KeyCode::AltLeft);
+    EXPECT_EQ(grab(game), eng::CursorGrabMode::None);
+}
+
 TEST_F(HudGameGl, TheMapTakesAPinAndTheMinimapShowsTheRoute) {
     test::Game& game = shared_game();
     game.draw_world(false);

@@ -82,6 +82,27 @@ TEST(PhysicsApp, BodiesFallRestSleepAndReportCollisions) {
     EXPECT_EQ(app.physics().body_count(), 1u);
 }
 
+// In one frame a body's entity is despawned, another loses its collider and a third becomes a
+// part of a fourth: each leaves the world, whatever else left it in the same frame.
+TEST(PhysicsApp, BodiesLeaveTheWorldTogetherWhateverTookThemAway) {
+    PhysicsApp app;
+    app.ground();
+    const Entity gone = app.box({0, 3, 0});
+    const Entity bare = app.box({3, 3, 0});
+    const Entity joined = app.box({6, 3, 0});
+    const Entity holder = app.box({9, 3, 0});
+    app.frames(1);
+    ASSERT_EQ(app.physics().body_count(), 5u);
+    app.world().despawn(gone);
+    app.world().remove<Collider>(bare);
+    app.world().remove<RigidBody>(joined);
+    app.world().insert(joined, eng::ChildOf{holder});
+    app.frames(1);
+    EXPECT_EQ(app.physics().body_count(), 2u);  // the ground and the holder, the joined box its part now
+    for (Entity e : {gone, bare, joined}) EXPECT_FALSE(app.physics().find(e).valid());
+    EXPECT_TRUE(app.physics().find(holder).valid());
+}
+
 TEST(PhysicsApp, InterpolatedTransformsLieBetweenTheLastTwoSteps) {
     // 5 ms frames against 15.625 ms steps: most frames fall between steps.
     PhysicsApp app(5ms);

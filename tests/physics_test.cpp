@@ -503,6 +503,26 @@ TEST(Physics, InverseMassIsZeroForWhatNothingPushes) {
     EXPECT_EQ(w.mass_properties(id).inverse_mass, 0.0f);
 }
 
+// Static bodies that overlap each other are never paired; one that turns dynamic, or kinematic,
+// must meet the static ones it was placed among from then on.
+TEST(Physics, AStaticBodyThatStartsMovingMeetsTheStaticBodiesAroundIt) {
+    for (RigidBody kind : {RigidBody::Dynamic, RigidBody::Kinematic}) {
+        PhysicsWorld w;
+        ground(w);
+        // Standing in the ground's top and in a neighbour: both boxes overlap it from the start.
+        const auto crate = w.add_body(E(1), body(RigidBody::Static, Collider::cuboid(1, 1, 1), {0, 0.45f, 0}));
+        w.add_body(E(2), body(RigidBody::Static, Collider::cuboid(1, 1, 1), {0.95f, 0.5f, 0}));
+        run(w, 4);
+        EXPECT_TRUE(w.contacts().empty());
+        w.set_kind(crate, kind);
+        if (kind == RigidBody::Kinematic) w.set_linear_velocity(crate, {0.5f, 0, 0});
+        w.step(kStep, kSubsteps);
+        std::set<Entity> touched;
+        for (Entity e : w.colliding_entities(E(1))) touched.insert(e);
+        EXPECT_EQ(touched, (std::set<Entity>{E(2), E(1000)})) << int(kind);
+    }
+}
+
 // Bullet leaves a body's box alone while it sleeps or stands still: queries and contacts must
 // still find it where it is, after a move by game code or when it fell asleep on the way.
 TEST(Physics, BoxesOfSleepingAndStaticBodiesFollowThem) {
@@ -945,7 +965,7 @@ namespace {
 TEST(Physics, QueriesNameTheCompoundPartAndItsBody) {
     PhysicsWorld w;
     w.set_gravity({0, 0, 0});
-    // Unequal parts, so the centre of mass is off the origin and Bullet's shape is wrapped once more.
+    // Unequal parts, so the centre of mass is off the origin and Bullet's shape is moved back to it.
     BodyDesc d = body(RigidBody::Dynamic,
                       Collider::compound({{{-2, 0, 0}, glm::quat(1, 0, 0, 0), Collider::cuboid(1, 1, 1)},
                                           {{2, 0, 0}, glm::quat(1, 0, 0, 0), Collider::cuboid(2, 2, 2)}}),

@@ -1,7 +1,10 @@
 // Pixel tests: small known scenes drawn into an image target under Xvfb (Mesa's software GL).
 #include "engine/log.h"
 #include "engine/render.h"
+#include "engine/render/sampling.h"
 #include "engine/window.h"
+
+#include <epoxy/gl.h>
 
 #include <gtest/gtest.h>
 
@@ -748,6 +751,35 @@ TEST_F(RenderGl, MotionBlurFollowsTheCameraBetweenFrames) {
     f.items[0].model = glm::translate(glm::mat4(1), glm::vec3(0.5f, 0, 0));
     px = draw(f);
     EXPECT_LT(at(px, int(edge.x), int(edge.y)).sum(), 700) << "the box smears along the camera's path";
+}
+
+TEST(RenderSampling, SoftwareRasterizersAreKnownByTheirRendererString) {
+    struct Case {
+        const char* renderer;
+        bool software;
+    };
+    for (const Case& c : {Case{"llvmpipe (LLVM 15.0.6, 256 bits)", true}, Case{"softpipe", true},
+                          Case{"Software Rasterizer", true}, Case{"D3D12 (Microsoft Basic Render Driver)", true},
+                          Case{"Mesa DRI Made-up Graphics (GT2)", false}, Case{"", false}}) {
+        EXPECT_EQ(eng::software_rasterizer(c.renderer), c.software) << c.renderer;
+        EXPECT_EQ(eng::sampled_anisotropy(8, c.software), c.software ? 1 : 8) << c.renderer;
+    }
+    EXPECT_EQ(eng::sampled_anisotropy(0, false), 1) << "no wish samples once";
+}
+
+// Mesa's software rasteriser spends minutes on a multisampled frame of the anisotropic ground.
+TEST_F(RenderGl, ASoftwareRasterizerSamplesTexturesWithoutAnisotropy) {
+    if (!epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic")) GTEST_SKIP() << "no anisotropic filtering here";
+    eng::Image ground = eng::Image::filled(64, 64, glm::u8vec4(90, 160, 60, 255));
+    ground.sampler.anisotropy = 8;
+    renderer->set_image(40, ground);
+    GLfloat sampled = 0;
+    glBindTexture(GL_TEXTURE_2D, renderer->gl_texture(40));
+    glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &sampled);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const bool software = eng::software_rasterizer(name ? name : "");
+    EXPECT_EQ(sampled, software ? 1.0f : 8.0f) << name;
 }
 
 TEST_F(RenderGl, TemporalAntiAliasingSoftensEdgesOverFrames) {

@@ -257,7 +257,7 @@ TEST(TerrainRebuild, ACraterIsRedrawnAndReshapedTheSameFrame) {
     build_mip_chain(ground);
     const eng::Handle<eng::Image> image = app.world().resource_mut<eng::Assets<eng::Image>>()->add(ground);
     app.insert_resource(GroundTexture{image});
-    app.insert_resource(GroundColours{std::vector<glm::vec4>(129 * 129, glm::vec4(0.0f))});
+    app.insert_resource(GroundColours{std::vector<glm::u8vec4>(129 * 129, glm::u8vec4(0))});
     app.update();
     const auto meshes_before = app.chunk(chunks[0][1]).meshes;
     const auto untouched = app.chunk(chunks[1][1]).meshes;
@@ -285,9 +285,9 @@ TEST(TerrainRebuild, ACraterIsRedrawnAndReshapedTheSameFrame) {
     const worldgen::IslandLayout& now = *app.world().resource<worldgen::IslandLayout>();
     const eng::Image* painted = app.world().resource<eng::Assets<eng::Image>>()->get(image);
     EXPECT_EQ(painted->changed_regions, (std::vector<eng::ImageRegion>{{128, 0, 128, 128}}));
-    const std::vector<glm::vec4>& colours = app.world().resource<GroundColours>()->colours;
-    EXPECT_EQ(colours[32 * 129 + 96], cell_colour(now, 96, 32));
-    EXPECT_EQ(colours[32 * 129 + 20], glm::vec4(0.0f)) << "another chunk's colours stay";
+    const std::vector<glm::u8vec4>& colours = app.world().resource<GroundColours>()->colours;
+    EXPECT_EQ(colours[32 * 129 + 96], encode_texel(cell_colour(now, 96, 32)));
+    EXPECT_EQ(colours[32 * 129 + 20], glm::u8vec4(0)) << "another chunk's colours stay";
 
     // A chunk both dirty and reshaped is rebuilt once: four new meshes, not eight.
     const std::size_t stored = app.world().resource<eng::Assets<eng::Mesh>>()->len();
@@ -302,7 +302,7 @@ TEST(TerrainRebuild, ACraterIsRedrawnAndReshapedTheSameFrame) {
     app.edits().reshaped.insert(ChunkKey{1, 1});
     app.update();
     EXPECT_TRUE(app.world().resource<eng::Assets<eng::Image>>()->get(image)->changed_regions.empty());
-    EXPECT_NE(app.world().resource<GroundColours>()->colours[100 * 129 + 100], glm::vec4(0.0f));
+    EXPECT_NE(app.world().resource<GroundColours>()->colours[100 * 129 + 100], glm::u8vec4(0));
     EXPECT_NE(app.chunk(chunks[1][1]).meshes, untouched);
 }
 

@@ -470,17 +470,17 @@ TEST(TerrainGround, RowsAndChunkRepaintsMatchTheTexelRule) {
 
 TEST(TerrainGround, GridFillsAndChunkRefills) {
     const worldgen::IslandLayout small = grid(37, 11, [](float x, float z) { return 0.1f * x - 0.05f * z; });
-    const std::vector<glm::vec4> colours = compute_ground_colours(small, 3);
+    const std::vector<glm::u8vec4> colours = compute_ground_colours(small, 3);
     ASSERT_EQ(colours.size(), 37u * 11u);
     std::size_t wrong = 0;
     for (std::size_t r = 0; r < 11; ++r)
-        for (std::size_t c = 0; c < 37; ++c) wrong += colours[r * 37 + c] != cell_colour(small, c, r);
+        for (std::size_t c = 0; c < 37; ++c) wrong += colours[r * 37 + c] != encode_texel(cell_colour(small, c, r));
     EXPECT_EQ(wrong, 0u);
 
     // A chunk refill writes its 65 x 65 vertices, or what is left of them at the far edges.
     const worldgen::IslandLayout l = busy_world();
     const std::size_t cols = l.grid_width;
-    std::vector<glm::vec4> grid_colours(cols * l.grid_rows, glm::vec4(-1.0f));
+    std::vector<glm::u8vec4> grid_colours(cols * l.grid_rows, glm::u8vec4(1, 2, 3, 4));
     refill_chunk_colours(l, grid_colours, 63, 15);
     refill_chunk_colours(l, grid_colours, 2, 3);
     std::size_t written = 0;
@@ -488,12 +488,12 @@ TEST(TerrainGround, GridFillsAndChunkRefills) {
     for (std::size_t r = 0; r < l.grid_rows; ++r)
         for (std::size_t c = 0; c < cols; ++c) {
             const bool in = (r >= 960 && c >= 4032) || (r >= 192 && r <= 256 && c >= 128 && c <= 192);
-            const glm::vec4 got = grid_colours[r * cols + c];
+            const glm::u8vec4 got = grid_colours[r * cols + c];
             if (in) {
                 ++written;
-                wrong += got != cell_colour(l, c, r);
+                wrong += got != encode_texel(cell_colour(l, c, r));
             } else {
-                wrong += got != glm::vec4(-1.0f);
+                wrong += got != glm::u8vec4(1, 2, 3, 4);
             }
         }
     EXPECT_EQ(wrong, 0u);

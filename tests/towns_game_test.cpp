@@ -8,7 +8,9 @@
 #include <cmath>
 #include <optional>
 
+#include "camera/camera.h"
 #include "common/common.h"
+#include "npc/pedestrians.h"
 #include "props/props.h"
 #include "roofs/roofs.h"
 #include "sky/sky.h"
@@ -189,6 +191,40 @@ TEST_F(TownsGameGl, ADressedRoofGoesBareAfterAnEighthOfItGoes) {
     game.seconds(1.5f);
     EXPECT_EQ(game.world().get<roofs::RoofProps>(*roof), nullptr);
     EXPECT_TRUE(picture(game, eye, top, "towns_roof_bare"));
+}
+
+TEST_F(TownsGameGl, AWalkerInViewStaysAndOneFarBehindIsRecycled) {
+    test::Game& game = shared_game();
+    game.draw_world(false);
+    game.frames(8);
+    // Where the camera looks, flat on the ground.
+    const camera::CamRig& rig = *game.world().resource<camera::CamRig>();
+    glm::vec3 ahead = rig.look - rig.eye;
+    ahead.y = 0.0f;
+    ASSERT_GT(glm::length(ahead), 0.0f);
+    ahead = glm::normalize(ahead);
+    const glm::vec3 me = game.player_position();
+    const auto walker_at = [&](float along) {
+        const glm::vec3 p = me + along * ahead;
+        const eng::Entity e = game.person({p.x, game.ground(p.x, p.z), p.z}, 0.0f);
+        npc::Pedestrian ped;
+        ped.home = ped.target = {p.x, p.z};
+        ped.roam_radius = 3.0f;
+        ped.wander_timer = 60.0f;
+        ped.remark_cooldown = 60.0f;
+        game.world().insert(e, ped);
+        return e;
+    };
+    const eng::Entity near = walker_at(15.0f);
+    const eng::Entity far_behind = walker_at(-400.0f);
+    // A dozen recycling periods and more of walking and talking.
+    game.seconds(6.0f);
+    EXPECT_FALSE(game.world().alive(far_behind)) << "400 m behind the player";
+    ASSERT_TRUE(game.world().alive(near)) << "15 m in front of the camera";
+    const glm::vec3 at = game.world().get<eng::GlobalTransform>(near)->translation();
+    EXPECT_LT(glm::distance(glm::vec2(at.x, at.z), glm::vec2(me.x, me.z) + 15.0f * glm::vec2(ahead.x, ahead.z)), 4.0f);
+    EXPECT_GT(at.y, game.ground(at.x, at.z) - 0.5f) << "it stands on the ground, not under it";
+    EXPECT_TRUE(game.pixel_of(at)) << "still in front of the camera";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "vehicles/drive.h"
 #include "vehicles/spawn.h"
 #include "vehicles/vehicles.h"
+#include "worldgen/layout.h"
 
 namespace {
 
@@ -568,3 +570,51 @@ TEST(VehiclesDrivePhysics, ASleepingCarWakesForADriverAHitOrAContact) {
         EXPECT_GT(glm::distance(app.position(car), before), 1.0f);
     }
 }
+
+namespace {
+
+TEST(VehiclesDrivePhysics, TheBoostOnFlatGrassKeepsATruckOnItsWheels) {
+    // Boost and throttle held from a standstill until the reserve runs out, beside a twin on
+    // throttle alone: the boost only pushes along the body, so nose and sides stay level and
+    // every wheel stays on the grass, while the boosted one pulls well ahead.
+    struct Case {
+        VehicleKind kind;
+        bool rocket;
+        float nitro;
+    };
+    const Case cases[] = {{VehicleKind::PickupTruck, false, 1.0f},
+                          {VehicleKind::PickupTruck, true, 1.8f},
+                          {VehicleKind::MonsterTruck, true, 1.8f},
+                          {VehicleKind::DeliveryVan, false, 1.0f}};
+    for (const Case& c : cases) {
+        DriveWorld app;
+        app.insert_resource(worldgen::IslandLayout{});  // no cells: grass everywhere
+        const glm::vec3 start = standing(c.kind, kFloorHalfLength - 50.0f);
+        const Entity boosted = app.spawn(c.kind, start);
+        const Entity plain = app.spawn(c.kind, start + glm::vec3(30.0f, 0.0f, 0.0f));
+        app.seconds(1.0f);
+        const float rest = app.position(boosted).y;
+        vehicles::Vehicle& truck = *app.world().get_mut<vehicles::Vehicle>(boosted);
+        truck.rocket_boost = c.rocket;
+        truck.nitro = c.nitro;
+        float tilt = 0.0f, bob = 0.0f;
+        std::size_t fewest = 99;
+        // The rocket with the garage's full nitro lasts 1.8 / 0.22 s, a little over 8 s.
+        for (int step = 0; step < 9 * kHz; ++step) {
+            app.input(boosted).throttle = app.input(plain).throttle = 1.0f;
+            app.input(boosted).boost = true;
+            app.frames(1);
+            tilt = std::max(tilt, std::acos(std::clamp(app.up(boosted).y, -1.0f, 1.0f)));
+            bob = std::max(bob, std::abs(app.position(boosted).y - rest));
+            fewest = std::min<std::size_t>(fewest, app.vehicle(boosted).grounded_wheels);
+        }
+        const std::string what(vehicles::vehicle_spec(c.kind).name);
+        EXPECT_LT(tilt, 0.07f) << what << (c.rocket ? " with the rocket" : "");
+        EXPECT_LT(bob, 0.15f) << what;
+        EXPECT_EQ(fewest, app.vehicle(boosted).wheels.size()) << what;
+        EXPECT_LT(app.vehicle(boosted).boost_charge, 0.01f) << what << ": the reserve was spent";
+        EXPECT_GT(app.vehicle(boosted).forward_speed, app.vehicle(plain).forward_speed + 5.0f) << what;
+    }
+}
+
+}  // namespace

@@ -159,19 +159,26 @@ void sync_gravity(Res<Gravity> gravity, ResMut<PhysicsWorld> world) {
 }
 
 // Bodies whose entity is gone, lost every collider, or became a part of another body leave the world.
+// The linked entities are walked in their tables; the world's own list of owners, a hash map of
+// thousands, only when some body is left that no linked entity holds.
 void remove_stale_bodies(ResMut<PhysicsWorld> world, Query<Entity, const BodyLink&, const Collider*, const ChildOf*> bodies,
                          PartsQuery part_query, RigidQuery rigid, Commands commands) {
     const Parts parts = gather_parts(part_query, rigid);
-    for (Entity owner : world.read().body_owners()) {
-        auto item = bodies.get(owner);
-        if (item) {
-            const auto& [e, link, own, child_of] = *item;
-            const bool has_shape = own || parts_of(parts, e);
-            if (has_shape && !is_part(parts, e, child_of)) continue;
+    std::size_t held = 0;
+    bodies.each([&](Entity e, const BodyLink& link, const Collider* own, const ChildOf* child_of) {
+        const bool has_shape = own || parts_of(parts, e);
+        if (has_shape && !is_part(parts, e, child_of)) {
+            if (world.read().contains(link.id) && world.read().owner(link.id) == e) ++held;
+            return;
         }
-        world->remove_body(world.read().find(owner));
-        if (item) commands.entity(owner).remove<BodyLink>();
-    }
+        const BodyId id = world.read().find(e);
+        if (!id.valid()) return;
+        world->remove_body(id);
+        commands.entity(e).remove<BodyLink>();
+    });
+    if (held == world.read().body_count()) return;
+    for (Entity owner : world.read().body_owners())
+        if (!bodies.contains(owner)) world->remove_body(world.read().find(owner));
 }
 
 void create_bodies(ResMut<PhysicsWorld> world, Res<PhysicsTransformConfig> config,

@@ -196,8 +196,35 @@ public:
 
     // How many awake bodies the coming substep sweeps here; none costs nothing.
     int compounds_to_sweep = 0;
+    // Every body in the world that is not static. Bullet walks all of its objects, thousands of
+    // resting static ones among them, for what concerns only these.
+    std::vector<btRigidBody*> moving;
 
 protected:
+    // Static bodies never wake (Bullet puts them to sleep as they enter): only the others can
+    // need a new box. Moved static ones get theirs where they are moved.
+    void updateAabbs() override {
+        if (getForceUpdateAllAabbs()) return btDiscreteDynamicsWorld::updateAabbs();
+        for (btRigidBody* b : moving)
+            if (b->isActive()) updateSingleAabb(b);
+    }
+
+    void saveKinematicState(btScalar h) override {
+        for (btRigidBody* b : moving)
+            if (b->getActivationState() != ISLAND_SLEEPING && b->isKinematicObject()) b->saveKinematicState(h);
+    }
+
+    // Sleeping bodies are not moved, and Bullet's damping is left at zero: their prediction
+    // would only be thrown away.
+    void predictUnconstraintMotion(btScalar h) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody& b = *m_nonStaticRigidBodies[i];
+            if (b.isStaticOrKinematicObject() || !b.isActive()) continue;
+            b.applyDamping(h);
+            b.predictIntegratedTransform(h, b.getInterpolationWorldTransform());
+        }
+    }
+
     void createPredictiveContacts(btScalar h) override {
         btDiscreteDynamicsWorld::createPredictiveContacts(h);  // also drops the last substep's
         if (compounds_to_sweep == 0) return;
@@ -276,6 +303,23 @@ private:
 };
 
 Body* body_of(const btCollisionObject* o) { return o ? static_cast<Body*>(o->getUserPointer()) : nullptr; }
+
+// Bullet keeps every pair of overlapping boxes in its pair cache and walks the whole cache each
+// substep (to dispatch it and again to build islands), though two static bodies never collide.
+// A town's terrain tiles, roads and buildings overlap each other by the ten thousand: their
+// pairs are not made at all.
+struct SkipStaticPairs : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
+        if (!(a->m_collisionFilterGroup & b->m_collisionFilterMask) || !(b->m_collisionFilterGroup & a->m_collisionFilterMask))
+            return false;
+        return !(fixed(a) && fixed(b));
+    }
+    // Bullet marks kinematic bodies static too (they have no mass): those move and stay paired.
+    static bool fixed(const btBroadphaseProxy* p) {
+        const Body* b = body_of(static_cast<const btCollisionObject*>(p->m_clientObject));
+        return b && b->kind == RigidBody::Static;
+    }
+};
 
 // Keeps two anchors at a distance (or within a range), as one constraint row in Bullet's solver.
 class DistanceConstraint : public btTypedConstraint {
@@ -661,6 +705,7 @@ struct PhysicsWorld::Impl {
     physics_detail::BoxFieldCollisions box_field;  // before the dispatcher that uses it
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
+    SkipStaticPairs static_pairs;  // before the broadphase that asks it
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     SweptWorld world{&dispatcher, &broadphase, &solver, &config};
@@ -669,6 +714,9 @@ struct PhysicsWorld::Impl {
 
     std::vector<std::unique_ptr<Body>> bodies;
     std::vector<std::uint32_t> free_bodies;
+    // The bodies that are not static, in slot order: what a step touches body by body.
+    std::vector<Body*> movers;
+    bool movers_stale = true;
     std::unordered_map<Entity, std::uint32_t> by_owner;
     std::vector<Joint> joints;
     std::vector<std::uint32_t> free_joints;
@@ -698,6 +746,7 @@ struct PhysicsWorld::Impl {
     Impl() {
         install_callbacks();
         box_field.install(config, dispatcher);
+        broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&static_pairs);
         world.setGravity(to_bt(gravity));
         // Contact points are gathered after every substep; Bullet's own sleeping is kept.
         world.getSolverInfo().m_numIterations = 8;
@@ -721,16 +770,31 @@ struct PhysicsWorld::Impl {
     const Body* get(BodyId id) const { return const_cast<Impl*>(this)->get(id); }
 
     void leave_world(Body& b) {
+        movers_stale = true;
         if (!b.in_world) return;
         world.removeRigidBody(b.rb.get());
         b.in_world = false;
     }
 
     void enter_world(Body& b) {
+        movers_stale = true;
         if (b.in_world || b.disabled) return;
         world.addRigidBody(b.rb.get(), static_cast<int>(b.layers.memberships), static_cast<int>(b.layers.filters));
         b.in_world = true;
         apply_gravity(b);
+    }
+
+    void refresh_movers() {
+        if (!movers_stale) return;
+        movers.clear();
+        world.moving.clear();
+        for (auto& slot : bodies) {
+            Body* b = slot.get();
+            if (!b || !b->alive || b->kind == RigidBody::Static) continue;
+            movers.push_back(b);
+            if (b->in_world) world.moving.push_back(b->rb.get());
+        }
+        movers_stale = false;
     }
 
     void apply_gravity(Body& b) { b.rb->setGravity(to_bt(gravity * b.gravity_scale)); }
@@ -753,8 +817,19 @@ struct PhysicsWorld::Impl {
         btCollisionShape* shape = b.shape.root;
         b.offset_shape.reset();
         if (mp.center_of_mass != glm::vec3(0.0f)) {
-            b.offset_shape = std::make_unique<btCompoundShape>(false, 1);
-            b.offset_shape->addChildShape(btTransform(btQuaternion::getIdentity(), to_bt(-mp.center_of_mass)), shape);
+            const btTransform back(btQuaternion::getIdentity(), to_bt(-mp.center_of_mass));
+            // A small compound's parts are moved back themselves: a compound holding a compound
+            // costs Bullet a second walk over its parts against everything the body touches.
+            constexpr int kMostPartsMovedBack = 8;
+            auto* parts = shape->isCompound() ? static_cast<btCompoundShape*>(shape) : nullptr;
+            if (parts && parts->getNumChildShapes() <= kMostPartsMovedBack) {
+                b.offset_shape = std::make_unique<btCompoundShape>(false, parts->getNumChildShapes());
+                for (int i = 0; i < parts->getNumChildShapes(); ++i)
+                    b.offset_shape->addChildShape(back * parts->getChildTransform(i), parts->getChildShape(i));
+            } else {
+                b.offset_shape = std::make_unique<btCompoundShape>(false, 1);
+                b.offset_shape->addChildShape(back, shape);
+            }
             shape = b.offset_shape.get();
         }
         b.rb->setCollisionShape(shape);
@@ -773,7 +848,9 @@ struct PhysicsWorld::Impl {
             if (b.rb->getActivationState() == DISABLE_DEACTIVATION) b.rb->forceActivationState(ACTIVE_TAG);
         } else {
             b.rb->setMassProps(0.0f, btVector3(0, 0, 0));
-            if (b.kind == RigidBody::Kinematic) b.rb->forceActivationState(DISABLE_DEACTIVATION);
+            // A static body sleeps for good, as Bullet puts it to sleep entering the world; one that
+            // was kinematic would otherwise keep the state that never sleeps.
+            b.rb->forceActivationState(b.kind == RigidBody::Kinematic ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
         }
         b.rb->updateInertiaTensor();
         apply_factors(b);
@@ -1203,6 +1280,10 @@ void PhysicsWorld::set_kind(BodyId id, RigidBody kind) {
     b->kind = kind;
     impl_->rebuild(*b, b->origin_transform());
     if (kind == RigidBody::Static) {
+        // Steps spend forces only on bodies that move.
+        b->force = b->torque = b->linear_accel = b->angular_accel = glm::vec3(0.0f);
+        b->point_forces.clear();
+        b->has_forces = false;
         b->rb->setLinearVelocity(btVector3(0, 0, 0));
         b->rb->setAngularVelocity(btVector3(0, 0, 0));
     }
@@ -1478,12 +1559,12 @@ void PhysicsWorld::step(float dt, int substeps) {
     const int n = std::max(1, substeps);
     const float h = dt / float(n);
     w.begin_contacts();
+    w.refresh_movers();
     for (int s = 0; s < n; ++s) {
         bool moving = false;
         int compounds_to_sweep = 0;
-        for (auto& slot : w.bodies) {
-            Body* b = slot.get();
-            if (!b || !b->alive || !b->in_world) continue;
+        for (Body* b : w.movers) {
+            if (!b->in_world) continue;
             btRigidBody& rb = *b->rb;
             if (b->kind == RigidBody::Kinematic) {
                 // Moved by its velocity; Bullet derives the contact velocity from the move.
@@ -1529,15 +1610,12 @@ void PhysicsWorld::step(float dt, int substeps) {
         // With nothing awake nothing could wake either: every pair is as it was.
         if (moving || s + 1 == n) w.gather_contacts(s, n);
     }
-    for (auto& slot : w.bodies) {
-        Body* b = slot.get();
-        if (!b || !b->alive) continue;
+    for (Body* b : w.movers) {
         if (b->has_forces) {
             b->force = b->torque = b->linear_accel = b->angular_accel = glm::vec3(0.0f);
             b->point_forces.clear();
             b->has_forces = false;
         }
-        if (b->kind == RigidBody::Static) continue;
         const btTransform& t = b->rb->getWorldTransform();
         const bool ok = finite(to_glm(t.getOrigin())) && finite(to_glm(t.getRotation())) &&
                         finite(to_glm(b->rb->getLinearVelocity())) && finite(to_glm(b->rb->getAngularVelocity()));

@@ -1,11 +1,13 @@
 // The renderer's plain data: colours, meshes, images, uniform packing, ranges and fog.
 #include "engine/render.h"
+#include "engine/render/sampling.h"
 
 #include <glm/gtc/constants.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 
 namespace eng {
@@ -213,6 +215,19 @@ std::size_t bytes_per_pixel(ImageFormat f) {
         case ImageFormat::Rgba32Float: return 16;
     }
     return 4;
+}
+
+bool software_rasterizer(std::string_view gl_renderer) {
+    std::string lower(gl_renderer);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
+    for (std::string_view name : {"llvmpipe", "softpipe", "software rasterizer", "basic render driver"})
+        if (lower.find(name) != std::string::npos) return true;
+    return false;
+}
+
+std::uint8_t sampled_anisotropy(std::uint8_t wanted, bool software) {
+    return software ? std::uint8_t{1} : std::max(wanted, std::uint8_t{1});
 }
 
 Image Image::filled(std::uint32_t width, std::uint32_t height, glm::u8vec4 rgba, ImageFormat format) {

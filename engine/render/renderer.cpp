@@ -2,6 +2,7 @@
 #include "engine/log.h"
 #include "engine/render.h"
 #include "engine/render/cull.h"
+#include "engine/render/sampling.h"
 #include "engine/render/shaders.h"
 
 #include <epoxy/gl.h>
@@ -378,6 +379,7 @@ struct Renderer::Impl {
     GLuint empty_vao = 0, instance_vbo = 0, view_ubo = 0, white_tex = 0, black_cube = 0;
     GLuint shadow_tex = 0, shadow_fbo = 0;
     bool reversed_z = false;
+    bool software = false;      // the GL rasterises on the CPU
     bool window_drawn = false;  // this frame
     bool draws = true;          // off: every call but the GPU's work (RenderOptions)
     std::uint32_t shadow_size = 0, shadow_layers = 0;
@@ -512,6 +514,9 @@ std::unique_ptr<Renderer> Renderer::create() {
         return nullptr;
     }
     d.reversed_z = epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control");
+    const auto* gl_renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    d.software = software_rasterizer(gl_renderer ? gl_renderer : "");
+    if (d.software) log_info("Drawing on a software rasteriser ({}): textures without anisotropic filtering", gl_renderer);
     GLuint tm = d.tonemap.id;
     d.tm_scene = glGetUniformLocation(tm, "u_scene");
     d.tm_bloom = glGetUniformLocation(tm, "u_bloom");
@@ -750,8 +755,9 @@ void Renderer::set_image(ImageId id, const Image& img) {
     GLint wrap = img.sampler.repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    if (img.sampler.anisotropy > 1 && epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic"))
-        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, float(img.sampler.anisotropy));
+    const std::uint8_t anisotropy = sampled_anisotropy(img.sampler.anisotropy, impl_->software);
+    if (anisotropy > 1 && epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic"))
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, float(anisotropy));
     glBindTexture(GL_TEXTURE_2D, 0);
     if (img.render_target && !g.fbo) {
         glGenFramebuffers(1, &g.fbo);
@@ -902,7 +908,7 @@ void Renderer::Impl::ensure_bloom(ViewTargets& t, std::uint32_t max_dim) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-// One layer per cascade in use, not the most there can be: at 4096 texels a layer is 64 MiB,
+// One layer per cascade in use, not the most there can be: at 4096 texels a layer is 32 MiB,
 // which a software GL keeps in this process.
 void Renderer::Impl::ensure_shadow_map(std::uint32_t size, std::uint32_t layers) {
     layers = std::clamp(layers, 1u, std::uint32_t(shaders::kMaxCascades));
@@ -912,8 +918,10 @@ void Renderer::Impl::ensure_shadow_map(std::uint32_t size, std::uint32_t layers)
     shadow_size = size;
     shadow_layers = layers;
     glBindTexture(GL_TEXTURE_2D_ARRAY, shadow_tex);
-    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_DEPTH_COMPONENT32F, GLsizei(size), GLsizei(size), GLsizei(layers), 0,
-                 GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    // 16 bits hold a cascade's depth range to a few centimetres, finer than its texels and
+    // the bias, at half the memory of 32.
+    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_DEPTH_COMPONENT16, GLsizei(size), GLsizei(size), GLsizei(layers), 0,
+                 GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

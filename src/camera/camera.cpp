@@ -10,6 +10,7 @@
 #include "engine/transform.h"
 #include "engine/ui.h"
 #include "engine/window.h"
+#include "hud/hud.h"
 #include "noise/noise.h"
 #include "pad/pad.h"
 #include "worldgen/queries.h"
@@ -22,6 +23,11 @@ constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kPitchMin = -1.2f;
 constexpr float kPitchMax = 1.45f;
 constexpr float kLookHold = 1.6f;
+// What stops the camera: the first collision layer (ground, buildings, walls).
+constexpr std::uint32_t kSolidLayers = 1;
+// The renderer keeps the window's aspect to itself; the lens is sized for an ultra-wide one.
+constexpr float kWidestAspect = 21.0f / 9.0f;
+constexpr float kLensPadding = 0.05f;
 
 // The player's settings, or their defaults in an app that keeps none.
 settings::Settings settings_or_defaults(const std::optional<eng::Res<settings::Settings>>& s) {
@@ -65,14 +71,29 @@ float vehicle_fov(float setting, float speed, bool reduced_motion) {
     return setting - 2.0f + std::clamp((3.6f * speed - 30.0f) / 170.0f, 0.0f, 1.0f) * widen;
 }
 
-glm::vec3 pull_in(const eng::PhysicsWorld& physics, glm::vec3 pivot, glm::vec3 eye, float margin, float min_distance) {
+glm::vec3 pull_in(const eng::PhysicsWorld& physics, glm::vec3 pivot, glm::vec3 eye, float margin, float min_distance,
+                  float lens) {
     const glm::vec3 d = eye - pivot;
     const float len = glm::length(d);
     if (!(len > 0.0f)) return eye;
     const glm::vec3 dir = d / len;
-    const std::optional<eng::RayHit> hit = physics.raycast(pivot, dir, len, eng::QueryFilter{1u, {}}, true);
-    if (!hit) return eye;
-    return pivot + dir * std::max(hit->distance - margin, min_distance);
+    const eng::QueryFilter solids{kSolidLayers, {}};
+    float reach = len;
+    if (const std::optional<eng::RayHit> hit = physics.raycast(pivot, dir, len, solids, true)) {
+        reach = std::max(hit->distance - margin, min_distance);
+        // The minimum gives way to the wall: past it the picture is the inside of the wall.
+        reach = std::min(reach, std::max(hit->distance - lens, 0.0f));
+    }
+    if (lens > 0.0f && reach > 0.0f)
+        if (const std::optional<eng::ShapeHit> hit = physics.sphere_cast(lens, pivot, dir, reach, solids))
+            reach = std::min(reach, hit->distance);
+    return pivot + dir * reach;
+}
+
+float lens_radius(const eng::Perspective& projection) {
+    const float half_height = projection.near * std::tan(0.5f * projection.fov_y);
+    const float aspect = std::max(projection.aspect, kWidestAspect);
+    return half_height * std::sqrt(1.0f + aspect * aspect) + kLensPadding;
 }
 
 glm::vec3 clamp_to_ground(const worldgen::IslandLayout& layout, glm::vec3 eye, glm::vec3 look_at) {
@@ -98,6 +119,7 @@ glm::vec3 shake_offset(float trauma, float t) {
 
 CursorAction cursor_action(const CursorInput& in) {
     if (in.blocked) return in.captured ? CursorAction::Release : CursorAction::Nothing;
+    if (in.resume && !in.captured) return CursorAction::Capture;
     if (in.click && !in.over_ui) return in.captured && in.grabbed ? CursorAction::Nothing : CursorAction::Capture;
     if (in.alt && in.captured) return CursorAction::Release;
     if (in.captured && !in.grabbed) return CursorAction::Capture;
@@ -142,6 +164,7 @@ void spawn_camera(eng::Commands commands) {
 }
 
 void cursor_capture(eng::ResMut<common::UiFocus> focus, std::optional<eng::Res<eng::State<common::AppState>>> state,
+                    std::optional<eng::Res<hud::HudState>> hud, eng::Local<MapTookCursor> map,
                     std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
                     std::optional<eng::Res<eng::ButtonInput<eng::MouseButton>>> buttons,
                     eng::Query<const eng::ui::Interaction&> nodes,
@@ -153,7 +176,12 @@ void cursor_capture(eng::ResMut<common::UiFocus> focus, std::optional<eng::Res<e
             if (i != eng::ui::Interaction::None) in.over_ui = true;
         });
     }
-    in.blocked = focus->ui_open || !state || (*state)->current != common::AppState::Playing;
+    const bool playing = state && (*state)->current == common::AppState::Playing;
+    const bool map_open = hud && (*hud)->map_open;
+    // The map wants the pointer for its pins and drags.
+    in.blocked = focus->ui_open || map_open || !playing;
+    if (!playing) map->took = false;
+    in.resume = map->took && !in.blocked;
     in.click = buttons && (*buttons)->any_just_pressed({eng::MouseButton::Left, eng::MouseButton::Right});
     in.alt = keys && (*keys)->just_pressed(eng::KeyCode::AltLeft);
     auto window = windows.single();
@@ -162,6 +190,8 @@ void cursor_capture(eng::ResMut<common::UiFocus> focus, std::optional<eng::Res<e
     const CursorAction action = cursor_action(in);
     if (action == CursorAction::Nothing) return;
     const bool capture = action == CursorAction::Capture;
+    // Only a release by the map is given back; any other change settles it.
+    map->took = !capture && map_open && !focus->ui_open;
     if (window) {
         eng::CursorOptions& cursor = window->write().cursor_options;
         cursor.grab_mode = capture ? eng::CursorGrabMode::Locked : eng::CursorGrabMode::None;
@@ -211,10 +241,17 @@ void look_input(eng::Res<eng::Time> time, eng::ResMut<CamRig> rig_res, eng::Res<
 
 namespace {
 
+// How the eye keeps clear of walls round a pivot.
+struct Clearance {
+    glm::vec3 pivot;
+    float margin, min_distance;
+};
+
 struct Pose {
     glm::vec3 eye, look;
     float fov;
     bool snap;
+    std::optional<Clearance> clear;  // none for the free camera
 };
 
 struct Target {
@@ -223,19 +260,20 @@ struct Target {
     glm::vec3 velocity;
 };
 
-Pose on_foot_pose(CamRig& rig, const Target& t, const eng::PhysicsWorld* physics, Pose pose) {
+Pose on_foot_pose(CamRig& rig, const Target& t, const eng::PhysicsWorld* physics, float lens, Pose pose) {
     const glm::quat q = rig_rotation(rig.yaw, rig.pitch);
     const glm::vec3 forward = q * glm::vec3(0, 0, -1), back = q * glm::vec3(0, 0, 1), right = q * glm::vec3(1, 0, 0);
     const glm::vec3 pivot = t.translation + glm::vec3(0, 1.45f, 0);
     const glm::vec3 shoulder = pivot + 0.55f * right;
     pose.eye = shoulder + rig.distance * back;
     pose.look = shoulder + 2.0f * forward;
-    if (physics) pose.eye = pull_in(*physics, pivot, pose.eye, 0.3f, 0.4f);
+    pose.clear = Clearance{pivot, 0.3f, 0.4f};
+    if (physics) pose.eye = pull_in(*physics, pivot, pose.eye, 0.3f, 0.4f, lens);
     return pose;
 }
 
-Pose driving_pose(CamRig& rig, const Driving& d, const Target& t, const eng::PhysicsWorld* physics, float dt,
-                  const settings::Settings& settings, Pose pose) {
+Pose driving_pose(CamRig& rig, const Driving& d, const Target& t, const eng::PhysicsWorld* physics, float lens,
+                  float dt, const settings::Settings& settings, Pose pose) {
     const glm::vec3 v = t.velocity;
     const float speed = glm::length(v);
     const glm::vec3 b = t.rotation * glm::vec3(0, 0, 1);
@@ -270,7 +308,8 @@ Pose driving_pose(CamRig& rig, const Driving& d, const Target& t, const eng::Phy
         pose.eye = pivot + r * back + glm::vec3(0, 0.4f, 0);
         pose.look = pivot + 0.08f * v + glm::vec3(0, 0.3f, 0);
     }
-    if (physics) pose.eye = pull_in(*physics, pivot, pose.eye, 0.4f, 1.0f);
+    pose.clear = Clearance{pivot, 0.4f, 1.0f};
+    if (physics) pose.eye = pull_in(*physics, pivot, pose.eye, 0.4f, 1.0f, lens);
     pose.fov = vehicle_fov(settings.field_of_view, speed, settings.reduced_motion);
     return pose;
 }
@@ -316,6 +355,7 @@ void follow_camera(eng::Res<eng::Time> time, eng::ResMut<CamRig> rig_res, eng::R
     const float t = time->elapsed_secs();
     const eng::ButtonInput<eng::KeyCode>* keys = keys_res ? &keys_res->get() : nullptr;
     const eng::PhysicsWorld* physics = physics_res ? &physics_res->get() : nullptr;
+    const float lens = lens_radius(*projection);
 
     if (keys && keys->just_pressed(eng::KeyCode::KeyK) && !focus->ui_open && std::holds_alternative<Driving>(rig.mode)) {
         rig.scenic = !rig.scenic;
@@ -332,7 +372,7 @@ void follow_camera(eng::Res<eng::Time> time, eng::ResMut<CamRig> rig_res, eng::R
         return;
     }
 
-    Pose pose{rig.eye, rig.look, settings.field_of_view, !rig.snapped};
+    Pose pose{rig.eye, rig.look, settings.field_of_view, !rig.snapped, std::nullopt};
     auto target_of = [&](const std::optional<eng::Entity>& e) -> std::optional<Target> {
         if (!e) return std::nullopt;
         auto found = targets.get(*e);
@@ -341,10 +381,10 @@ void follow_camera(eng::Res<eng::Time> time, eng::ResMut<CamRig> rig_res, eng::R
         return Target{tr.translation, tr.rotation, vel ? vel->value : glm::vec3(0.0f)};
     };
     if (const auto* foot = std::get_if<OnFoot>(&rig.mode)) {
-        if (auto target = target_of(foot->target)) pose = on_foot_pose(rig, *target, physics, pose);
+        if (auto target = target_of(foot->target)) pose = on_foot_pose(rig, *target, physics, lens, pose);
     } else if (const auto* drive = std::get_if<Driving>(&rig.mode)) {
         if (auto target = target_of(drive->target))
-            pose = driving_pose(rig, *drive, *target, physics, dt, settings, pose);
+            pose = driving_pose(rig, *drive, *target, physics, lens, dt, settings, pose);
     } else {
         pose = free_pose(rig, keys, focus->ui_open, dt, pose);
     }
@@ -360,10 +400,17 @@ void follow_camera(eng::Res<eng::Time> time, eng::ResMut<CamRig> rig_res, eng::R
         rig.eye += (pose.eye - rig.eye) * blend(k, dt);
         rig.look += (pose.look - rig.look) * blend(1.4f * k, dt);
     }
+    // The smoothed eye trails its target and would cut through a corner or stay behind a wall
+    // that just came between: it answers to the walls as well.
+    if (physics && pose.clear) {
+        const Clearance& c = *pose.clear;
+        rig.eye = pull_in(*physics, c.pivot, rig.eye, c.margin, c.min_distance, lens);
+    }
     rig.fov += (pose.fov - rig.fov) * blend(3.0f, dt);
 
     const float s = rig.trauma * rig.trauma;
-    const glm::vec3 offset = shake_offset(rig.trauma, t);
+    glm::vec3 offset = shake_offset(rig.trauma, t);
+    if (physics && pose.clear) offset = pull_in(*physics, rig.eye, rig.eye + offset, 0.0f, 0.0f, lens) - rig.eye;
     eng::Transform& tr = transform.write();
     tr.translation = rig.eye + offset;
     const glm::vec3 look_point = rig.look + 0.5f * offset;

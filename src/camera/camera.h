@@ -20,6 +20,10 @@
 #include "settings/settings.h"
 #include "worldgen/worldgen.h"
 
+namespace hud {
+struct HudState;
+}
+
 namespace camera {
 
 struct OnFoot {
@@ -55,9 +59,15 @@ glm::quat rig_rotation(float yaw, float pitch);
 // The vehicle camera's target field of view in degrees.
 float vehicle_fov(float setting, float speed, bool reduced_motion);
 
-// Where the eye goes when a wall stands between pivot and eye: on a hit the eye sits just in
-// front of it, but never closer to the pivot than `min_distance`.
-glm::vec3 pull_in(const eng::PhysicsWorld& physics, glm::vec3 pivot, glm::vec3 eye, float margin, float min_distance);
+// Where the eye goes when a wall stands between pivot and eye: on a hit the eye sits `margin`
+// in front of it, and no closer to the pivot than `min_distance` unless the wall itself is
+// closer. The lens is a ball of radius `lens` round the eye that stays out of every solid, so a
+// wall the ray runs beside or a corner it grazes pulls the eye in too.
+glm::vec3 pull_in(const eng::PhysicsWorld& physics, glm::vec3 pivot, glm::vec3 eye, float margin, float min_distance,
+                  float lens);
+
+// The radius of the ball round the eye that holds the near plane's corners, and a little more.
+float lens_radius(const eng::Perspective& projection);
 
 // Keeps the eye above the ground, the tunnel floor and the sea; leaves it alone in the deep band.
 glm::vec3 clamp_to_ground(const worldgen::IslandLayout& layout, glm::vec3 eye, glm::vec3 look_at);
@@ -74,11 +84,17 @@ struct CursorInput {
     bool click = false;  // left or right button pressed this frame
     bool alt = false;    // Left Alt pressed this frame
     bool grabbed = false;  // the window's grab mode is other than none
+    bool resume = false;   // the open map took the capture, and nothing blocks it now
 };
 CursorAction cursor_action(const CursorInput& in);
 
 void spawn_camera(eng::Commands commands);
+// Whether the open map took the capture away, to give it back when it closes.
+struct MapTookCursor {
+    bool took = false;
+};
 void cursor_capture(eng::ResMut<common::UiFocus> focus, std::optional<eng::Res<eng::State<common::AppState>>> state,
+                    std::optional<eng::Res<hud::HudState>> hud, eng::Local<MapTookCursor> map,
                     std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
                     std::optional<eng::Res<eng::ButtonInput<eng::MouseButton>>> buttons,
                     eng::Query<const eng::ui::Interaction&> nodes,

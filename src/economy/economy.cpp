@@ -113,7 +113,7 @@ void score_game_events(eng::Res<eng::Time> time, eng::MessageReader<GameEvent> e
                 namespace ev = common::event;
                 if constexpr (std::is_same_v<E, ev::TreeFelled>) {
                     ++s.trees;
-                    chaos(e.deforestation ? "DEFORESTATION" : "TREE PUNCHED (MINECRAFT MOMENT)", 6);
+                    chaos(e.deforestation ? "DEFORESTATION" : "TREE PUNCHED (BLOCK GAME MOMENT)", 6);
                 } else if constexpr (std::is_same_v<E, ev::Demolished>) {
                     s.voxels += e.blocks;
                     if (!e.no_batch) st.pending_blocks += e.blocks;

@@ -128,7 +128,7 @@ bool cell_is_far(Cell cell, glm::vec2 focus, float radius) {
     return glm::distance(focus, cell_centre(cell)) >= radius + kDropMargin;
 }
 
-meshgen::MeshBuilder grow_cell(const worldgen::IslandLayout& layout, const std::vector<glm::vec4>& colours,
+meshgen::MeshBuilder grow_cell(const worldgen::IslandLayout& layout, const std::vector<glm::u8vec4>& colours,
                                const NoGrass& no_grass, Cell cell) {
     meshgen::MeshBuilder mesh;
     SplitMix64 rng = cell_stream(layout.seed, cell);
@@ -143,7 +143,7 @@ meshgen::MeshBuilder grow_cell(const worldgen::IslandLayout& layout, const std::
         if (in_any_zone(no_grass, x, z)) continue;
         const float y = worldgen::height_at(layout, x, z);
         if (y < 0.4f) continue;
-        add_tuft(mesh, rng, x, y, z, index < colours.size() ? colours[index] : kFallbackColour);
+        add_tuft(mesh, rng, x, y, z, index < colours.size() ? terrain::linear_ground_colour(colours[index]) : kFallbackColour);
     }
     return mesh;
 }

@@ -76,7 +76,7 @@ bool cell_is_far(Cell cell, glm::vec2 focus, float radius);
 
 // The grass of one cell in world coordinates; no triangles when nothing grows there.
 // `colours` are the ground colours per grid vertex.
-meshgen::MeshBuilder grow_cell(const worldgen::IslandLayout& layout, const std::vector<glm::vec4>& colours,
+meshgen::MeshBuilder grow_cell(const worldgen::IslandLayout& layout, const std::vector<glm::u8vec4>& colours,
                                const NoGrass& no_grass, Cell cell);
 
 // One frame of the grass around the main camera: drops everything when `NoGrass`

@@ -18,7 +18,7 @@ struct Item {
 
 // By slot, which is also the item kind; the key is the slot plus one.
 constexpr std::array<Item, kHotbarSlots> kItems{{
-    {"Block", "1 any material", "A cube. Stack them. Minecraft would be proud."},
+    {"Block", "1 any material", "A cube. Stack them. Somewhere, a block game is proud."},
     {"Ramp", "3 Wood", "For vehicles with dreams."},
     {"Booster Pad", "2 Iron", "A speed bump, but in the good direction."},
     {"Trampoline", "2 Stuff", "Bouncy. Suspiciously so."},

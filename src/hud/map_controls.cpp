@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/log.h"
 #include "hud/map.h"
 
 namespace hud {
@@ -128,6 +129,7 @@ void update_map_controls(eng::ResMut<HudState> state, eng::Local<MapDrag> drag,
         w.target = glm::vec3(click.pin->x, std::max(ground, 0.0f), click.pin->y);
         sounds.write(common::PlaySfx{std::nullopt, 1.0f, 1.0f, common::Sfx::Click});
         notices.write(common::Notify{"WAYPOINT SET: FOLLOW THE ARROWS (RIGHT-CLICK TO CLEAR)", 1});
+        eng::log_info("[hud] Waypoint pinned on the map at ({:.0f}, {:.0f})", w.target->x, w.target->z);
     } else if (click.clear) {
         (*waypoint)->target.reset();
         notices.write(common::Notify{"WAYPOINT CLEARED", 1});

@@ -30,7 +30,7 @@ constexpr std::array<std::array<std::string_view, 2>, 20> kBillboardTexts{{
     {"HONK IF YOU'RE", "DORVEL"},
     {"EVERYTHING", "IS FINE"},
     {"SPEED LIMIT:", "YES"},
-    {"GOT MILK?", "WE GOT COWS"},
+    {"NEED MILK?", "WE GOT COWS"},
     {"NOT A GLITCH.", "A FEATURE."},
     {"DRIVE DORVELLY", "(PLEASE)"},
     {"50 GNOMES.", "ZERO CLUES."},

@@ -191,7 +191,7 @@ void rebuild_dirty_chunks(eng::Local<RebuildTimers> timers, eng::Res<eng::Time> 
         }
     }
     if (colours) {
-        std::vector<glm::vec4>& list = (*colours)->colours;
+        std::vector<glm::u8vec4>& list = (*colours)->colours;
         for (const ChunkKey& k : repaint) refill_chunk_colours(*layout, list, k.cx, k.cz);
         for (const ChunkKey& k : reshape) refill_chunk_colours(*layout, list, k.cx, k.cz);
     }

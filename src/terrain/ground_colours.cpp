@@ -682,7 +682,7 @@ glm::vec4 cell_from(const worldgen::IslandLayout& layout, const Palette& p, std:
 
 // Vertices [col0, col0 + count) of one grid row, swept along the row.
 void fill_cells(const worldgen::IslandLayout& layout, std::size_t row, std::size_t col0, std::size_t count,
-                glm::vec4* out) {
+                glm::u8vec4* out) {
     const std::size_t cols = layout.grid_width;
     const std::size_t rows = layout.grid_rows;
     const bool whole = cols > 0 && rows > 0 && layout.heights.size() >= cols * rows;
@@ -695,7 +695,7 @@ void fill_cells(const worldgen::IslandLayout& layout, std::size_t row, std::size
     RowNoise noise(cell_centre(row), seed32(layout));
     for (std::size_t k = 0; k < count; ++k) {
         noise.x = cell_centre(col0 + k);
-        out[k] = cell_from(layout, p, col0 + k, row, noise, height);
+        out[k] = encode_texel(cell_from(layout, p, col0 + k, row, noise, height));
     }
 }
 
@@ -738,7 +738,7 @@ glm::u8vec4 encode_texel(glm::vec4 linear) {
     return {table.byte(linear.r), table.byte(linear.g), table.byte(linear.b), 255};
 }
 
-void fill_ground_colours(const worldgen::IslandLayout& layout, std::span<glm::vec4> slice, std::size_t first_row) {
+void fill_ground_colours(const worldgen::IslandLayout& layout, std::span<glm::u8vec4> slice, std::size_t first_row) {
     const std::size_t cols = layout.grid_width;
     if (cols == 0) return;
     for (std::size_t e = 0; e < slice.size(); e += cols)
@@ -749,16 +749,16 @@ void paint_ground_rows(const worldgen::IslandLayout& layout, std::span<std::uint
     paint_block(layout, first_row, bytes.size() / row_bytes, 0, ground_texture_width, bytes.data(), row_bytes);
 }
 
-std::vector<glm::vec4> compute_ground_colours(const worldgen::IslandLayout& layout) {
+std::vector<glm::u8vec4> compute_ground_colours(const worldgen::IslandLayout& layout) {
     return compute_ground_colours(layout, eng::machine_worker_count());
 }
 
-std::vector<glm::vec4> compute_ground_colours(const worldgen::IslandLayout& layout, std::size_t workers) {
+std::vector<glm::u8vec4> compute_ground_colours(const worldgen::IslandLayout& layout, std::size_t workers) {
     const std::size_t cols = layout.grid_width;
     const std::size_t rows = layout.grid_rows;
-    std::vector<glm::vec4> colours;
+    std::vector<glm::u8vec4> colours;
     fill_in_pieces("ground colours", colours, cols * rows, rows, cols, workers,
-                   [&](std::size_t first, std::size_t count, glm::vec4* dst) {
+                   [&](std::size_t first, std::size_t count, glm::u8vec4* dst) {
         fill_ground_colours(layout, std::span(dst, count * cols), first);
     });
     return colours;
@@ -863,7 +863,7 @@ void repaint_chunk_texels(const worldgen::IslandLayout& layout, eng::Image& imag
                                      x1 - static_cast<std::uint32_t>(x0), y1 - static_cast<std::uint32_t>(y0)});
 }
 
-void refill_chunk_colours(const worldgen::IslandLayout& layout, std::vector<glm::vec4>& colours, std::uint64_t cx,
+void refill_chunk_colours(const worldgen::IslandLayout& layout, std::vector<glm::u8vec4>& colours, std::uint64_t cx,
                           std::uint64_t cz) {
     const std::size_t cols = layout.grid_width;
     const std::size_t rows = layout.grid_rows;

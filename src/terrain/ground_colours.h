@@ -46,14 +46,14 @@ glm::vec4 cell_colour(const worldgen::IslandLayout& layout, std::size_t col, std
 glm::u8vec4 encode_texel(glm::vec4 linear);
 
 // Whole rows of `GroundColours`: entry e is vertex (e mod cols, first_row + e div cols).
-void fill_ground_colours(const worldgen::IslandLayout& layout, std::span<glm::vec4> slice, std::size_t first_row);
+void fill_ground_colours(const worldgen::IslandLayout& layout, std::span<glm::u8vec4> slice, std::size_t first_row);
 // Whole texture rows of 8192 texels (32768 bytes each), the first being `first_row`.
 void paint_ground_rows(const worldgen::IslandLayout& layout, std::span<std::uint8_t> bytes, std::size_t first_row);
 
 // The full passes of the terrain set-up, on scoped threads over disjoint rows. Without
 // a worker count they use eng::machine_worker_count().
-std::vector<glm::vec4> compute_ground_colours(const worldgen::IslandLayout& layout);
-std::vector<glm::vec4> compute_ground_colours(const worldgen::IslandLayout& layout, std::size_t workers);
+std::vector<glm::u8vec4> compute_ground_colours(const worldgen::IslandLayout& layout);
+std::vector<glm::u8vec4> compute_ground_colours(const worldgen::IslandLayout& layout, std::size_t workers);
 // 8192 x 2048, sRGB, with the full mip chain, filtered linearly and clamped.
 eng::Image paint_ground_texture(const worldgen::IslandLayout& layout);
 eng::Image paint_ground_texture(const worldgen::IslandLayout& layout, std::size_t workers);
@@ -71,7 +71,7 @@ void build_mip_chain(eng::Image& image, std::size_t workers = 1);
 void repaint_chunk_texels(const worldgen::IslandLayout& layout, eng::Image& image, std::uint64_t cx,
                           std::uint64_t cz);
 // The chunk's vertices of `GroundColours`, its shared edges included.
-void refill_chunk_colours(const worldgen::IslandLayout& layout, std::vector<glm::vec4>& colours, std::uint64_t cx,
+void refill_chunk_colours(const worldgen::IslandLayout& layout, std::vector<glm::u8vec4>& colours, std::uint64_t cx,
                           std::uint64_t cz);
 
 }  // namespace terrain

@@ -102,7 +102,7 @@ void setup_terrain(eng::World& world) {
     eng::CommandQueue queue;
     eng::Commands commands(world, queue);
 
-    std::vector<glm::vec4> colours = compute_ground_colours(layout);
+    std::vector<glm::u8vec4> colours = compute_ground_colours(layout);
 
     const Clock::time_point t0 = Clock::now();
     const eng::Handle<eng::Image> ground = images.add(paint_ground_texture(layout));

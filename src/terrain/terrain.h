@@ -60,10 +60,14 @@ struct TerrainColliderChunk {
     std::uint64_t cz = 0;
 };
 
-// One linear colour per grid vertex, row-major like the height grid.
+// One colour per grid vertex, row-major like the height grid, as sRGB bytes like the
+// ground texture's: four million of them, a quarter of the memory of linear floats.
 struct GroundColours {
-    std::vector<glm::vec4> colours;
+    std::vector<glm::u8vec4> colours;
 };
+
+// A `GroundColours` entry as a linear colour.
+inline glm::vec4 linear_ground_colour(glm::u8vec4 srgb) { return eng::srgb_to_linear(glm::vec4(srgb) / 255.0f); }
 
 struct GroundTexture {
     eng::Handle<eng::Image> image;

@@ -65,7 +65,7 @@ constexpr auto kListings = std::to_array<Listing>({
     Listing{"Ride-On Lawn Mower of Leisure", 2000, 0x2e7d32, false},
     Listing{"Bathtub of Questionable Seaworthiness", 6000, 0xfafafa, false},
     Listing{"Office Chair (Rocket-Assisted)", 7500, 0x37474f, false},
-    Listing{"The Wiener Mobile (Unlicensed)", 12500, 0xc0633a, false},
+    Listing{"The Sausage Mobile (Unlicensed)", 12500, 0xc0633a, false},
     Listing{"Police Cruiser (Very Official)", 15000, 0xf4f4f4, false},
     Listing{"Ice Cream Van of Joy", 9000, 0xf7b2cf, false},
     Listing{"Tractor (Farm Fresh)", 4000, 0x2e8b2e, false},

@@ -1,0 +1,17 @@
+#pragma once
+// What the renderer changes for a GL that rasterises on the CPU.
+#include <cstdint>
+#include <string_view>
+
+namespace eng {
+
+// Whether GL's renderer string names a rasteriser that runs on the CPU (Mesa's llvmpipe and
+// softpipe, the Windows basic render driver).
+bool software_rasterizer(std::string_view gl_renderer);
+
+// The anisotropy an image asking for `wanted` is sampled with. Mesa's llvmpipe drawing an
+// anisotropic texture into a multisampled target can take minutes for one frame of the
+// ground, where a GPU does it for next to nothing.
+std::uint8_t sampled_anisotropy(std::uint8_t wanted, bool software);
+
+}  // namespace eng
