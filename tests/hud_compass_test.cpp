@@ -4,7 +4,11 @@
 #include <optional>
 #include <string>
 
+#include "engine/transform.h"
+#include "engine/ui.h"
 #include "hud/compass.h"
+#include "support/app.h"
+#include "worldgen/layout.h"
 
 namespace {
 
@@ -114,5 +118,42 @@ TEST(HudCompass, WhichMarksArePresent) {
         if (c.label) {
             EXPECT_EQ(marks[c.mark]->label, *c.label) << c.what;
         }
+    }
+}
+
+// The strip as the tree builds it, turned by the system: a camera looking north puts N in
+// the middle, E at the right edge, W at the left, and S out of sight.
+TEST(HudCompass, TheTreesPointsTakeTheirPlacesOnTheStrip) {
+    namespace ui = eng::ui;
+    test::HeadlessApp app;
+    app.add_systems(eng::Update, eng::systems<hud::update_compass>());
+    eng::World& w = app.world();
+    w.spawn(common::MainCamera{}, eng::GlobalTransform{});
+    const eng::Entity root = w.spawn(ui::Node{}, hud::HudRoot{});
+    eng::CommandQueue queue;
+    eng::Commands commands{w, queue};
+    hud::build_hud_tree(commands, root, {7, 8}, worldgen::IslandLayout{});
+    queue.apply(w);
+    app.frames(1);
+
+    struct Case {
+        std::size_t point;
+        std::optional<float> left;
+    };
+    for (const Case& c : {Case{0, 50.0f}, Case{2, 100.0f}, Case{6, 0.0f}, Case{1, 75.0f}, Case{4, std::nullopt}}) {
+        bool found = false;
+        w.query<eng::Entity, const hud::CompassHeading&, const ui::Node&>().each(
+            [&](eng::Entity e, const hud::CompassHeading& h, const ui::Node& n) {
+                if (h.index != c.point) return;
+                found = true;
+                const eng::Visibility* v = w.get<eng::Visibility>(e);
+                ASSERT_TRUE(v) << "point " << c.point << " has a visibility the strip can turn off";
+                EXPECT_EQ(v->mode == eng::Visibility::Hidden, !c.left) << "point " << c.point;
+                if (c.left) {
+                    EXPECT_EQ(n.left.unit, ui::Unit::Percent) << "point " << c.point;
+                    EXPECT_NEAR(n.left.value, *c.left, 1e-3f) << "point " << c.point;
+                }
+            });
+        EXPECT_TRUE(found) << "point " << c.point;
     }
 }

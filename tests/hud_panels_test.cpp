@@ -13,6 +13,7 @@
 #include "engine/ui.h"
 #include "hud/hud.h"
 #include "hud/panels.h"
+#include "player_state/player_state.h"
 #include "sky/sky.h"
 #include "support/app.h"
 #include "ui_kit/ui_kit.h"
@@ -164,6 +165,19 @@ TEST(HudNoticeDisplay, TheLastLogLineGoingHidesThePanelThatFrame) {
     app.state().log = {{"stays", 5.0f}, {"goes", 0.01f}, {"stays too", 6.0f}};
     app.update();
     EXPECT_EQ(app.text<hud::LogText>(), "stays\nstays too");
+}
+
+// How to swim stays in the log while the player swims and goes once the player is at a wheel;
+// the other lines stay.
+TEST(HudNoticeDisplay, TheSwimmingLineGoesAtTheWheel) {
+    PanelApp app;
+    app.init_resource<player::PlayerState>();
+    app.state().log = {{std::string(player::kSwimHint), 9.0f}, {"A cow filed a complaint.", 9.0f}};
+    app.frames(2);
+    EXPECT_EQ(app.state().log.size(), 2u) << "on foot";
+    app.world().resource_mut<player::PlayerState>()->vehicle = app.world().spawn(eng::Transform{});
+    app.frames(2);
+    EXPECT_EQ(app.text<hud::LogText>(), "A cow filed a complaint.");
 }
 
 // ---- popups ----

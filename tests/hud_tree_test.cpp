@@ -226,18 +226,30 @@ TEST(HudTree, TheDialsLastThreeTicksAreRedFromEightySixDegrees) {
     EXPECT_NEAR(red.back(), 130.0f, 0.01f);
 }
 
-TEST(HudTree, TheKeyHelpIsSixLinesOf807Bytes) {
+// Six lines, each its heading in a column of one width and the rest beside it, so that a
+// line's wrapped rest lines up under its own start rather than under the heading.
+TEST(HudTree, TheKeyHelpIsSixHeadedLines) {
     Tree t;
-    const std::vector<eng::Entity> texts = t.with<ui::Text>(t.with<hud::HelpPanel>()[0]);
-    ASSERT_EQ(texts.size(), 1u);
-    const std::string& help = t.world.get<ui::Text>(texts[0])->text;
-    EXPECT_EQ(help.size(), 807u);
-    EXPECT_TRUE(help.starts_with("ON FOOT: "));
-    std::size_t lines = 1;
-    for (std::size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1), ++lines)
-        EXPECT_EQ(help.find_first_not_of(' ', at + 1), at + 14) << lines;
-    EXPECT_EQ(lines, 6u);
-    EXPECT_TRUE(help.ends_with("Back map"));
+    const std::vector<eng::Entity> rows = t.children(t.with<hud::HelpPanel>()[0]);
+    ASSERT_EQ(rows.size(), 6u);
+    const char* headings[] = {"ON FOOT:", "DRIVING:", "WASHING MACHINE:", "ALSO:", "MENUS:", "CONTROLLER:"};
+    std::size_t bytes = 0;
+    std::string last;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::vector<eng::Entity> parts = t.children(rows[i]);
+        ASSERT_EQ(parts.size(), 2u) << i;
+        const std::string& heading = t.world.get<ui::Text>(parts[0])->text;
+        const std::string& rest = t.world.get<ui::Text>(parts[1])->text;
+        EXPECT_EQ(heading, headings[i]);
+        EXPECT_EQ(t.world.get<ui::Node>(parts[0])->width, t.world.get<ui::Node>(t.children(rows[0])[0])->width);
+        EXPECT_EQ(t.world.get<ui::Node>(parts[0])->flex_shrink, 0.0f) << heading;
+        EXPECT_FALSE(rest.starts_with(' ')) << heading;
+        bytes += heading.size() + 1 + rest.size();
+        last = rest;
+    }
+    // The six lines as one text with a line break and 13 blanks between them: 807 bytes.
+    EXPECT_EQ(bytes + 5 * 14, 807u);
+    EXPECT_TRUE(last.ends_with("Back map"));
 }
 
 TEST(HudTree, OnlyNorthIsRedOnTheCompass) {
@@ -284,6 +296,18 @@ TEST(HudTree, MapLabelsCarryTheirPointsAndIsletsStartHidden) {
     EXPECT_EQ(t.world.get<ui::GlobalZIndex>(t.with<hud::MapHint>()[0])->value, 6);
     EXPECT_EQ(t.world.get<ui::ImageNode>(t.with<hud::Minimap>()[0])->image, 7u);
     EXPECT_EQ(t.world.get<ui::ImageNode>(t.with<hud::MapPlayer>()[0])->image, 8u);
+}
+
+// A shadow that lies a stroke away from 9 px letters shows them twice.
+TEST(HudTree, MapLabelsCastAShadowNotASecondCopy) {
+    Tree t;
+    const std::vector<eng::Entity> pins = t.with<hud::MapPin>();
+    ASSERT_FALSE(pins.empty());
+    for (eng::Entity pin : pins) {
+        const ui::TextShadow* shadow = t.world.get<ui::TextShadow>(pin);
+        ASSERT_TRUE(shadow) << t.world.get<ui::Text>(pin)->text;
+        EXPECT_LE(glm::length(shadow->offset), 2.0f) << t.world.get<ui::Text>(pin)->text;
+    }
 }
 
 TEST(HudMap, TownLabelsStayInsideTheDiscAndOutOfEachOthersWay) {

@@ -37,7 +37,8 @@ ui::Node card_strip() {
     n.position_type = ui::PositionType::Absolute;
     n.left = ui::Val::px(0.0f);
     n.right = ui::Val::px(0.0f);
-    n.bottom = ui::Val::px(128.0f);
+    // Clear of the hotbar with its item line on two rows.
+    n.bottom = ui::Val::px(140.0f);
     n.justify_content = ui::JustifyContent::Center;
     return n;
 }

@@ -33,6 +33,7 @@
 #include "pad/pad.h"
 #include "parked/parked.h"
 #include "player/player.h"
+#include "poi/poi.h"
 #include "props/props.h"
 #include "roofs/roofs.h"
 #include "save/save.h"
@@ -174,7 +175,7 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(chatter::ChatterPlugin{}, wet::WetPlugin{}, hats::HatsPlugin{});
     app.add_plugins(voxel::VoxelPlugin{}, roofs::RoofsPlugin{});
     app.add_plugins(culture::CulturePlugin{}, props::PropsPlugin{});
-    app.add_plugins(nav::NavPlugin{}, guide::GuidePlugin{});
+    app.add_plugins(nav::NavPlugin{}, guide::GuidePlugin{}, poi::PoiPlugin{});
 
     app.add_systems(eng::Update, eng::systems<common::tick_lifetimes>());
 }

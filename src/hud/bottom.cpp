@@ -54,6 +54,8 @@ struct Gauge {
 };
 constexpr std::array<Gauge, 3> kGauges{{{"BODY", kGreen}, {"ENGINE", kGold}, {"BOOST", kBlue}}};
 
+constexpr float kHelpHeadingWidth = 126.0f;  // "WASHING MACHINE:" at 12 px
+
 constexpr float kDialStart = -130.0f;  // degrees
 constexpr float kDialStep = 21.666666f;
 constexpr std::size_t kDialTicks = 13;
@@ -111,33 +113,42 @@ void spawn_dial(eng::Commands& commands, eng::Entity row) {
     spawn_node(commands, dial, hub, corners(kPill), ui::BackgroundColor{{0.95f, 0.95f, 1.0f, 1.0f}});
 }
 
-std::string help_text() {
-    std::string text;
-    for (std::string_view line : kHelpLines) {
-        // Later lines sit under the first one's words, past its heading.
-        if (!text.empty()) text += "\n             ";
-        text += line;
-    }
-    return text;
-}
-
 }  // namespace
 
 void build::spawn_key_help(eng::Commands& commands, eng::Entity root) {
+    // Under the status column, beside the stamps and the warning in the middle: the strip's
+    // corner below is the message log's.
     ui::Node n = absolute();
     n.left = px(16.0f);
-    n.bottom = px(76.0f);
-    n.max_width = px(720.0f);
+    n.top = px(220.0f);
+    n.max_width = px(620.0f);
     n.padding = sides(14, 14, 10, 10);
+    n.flex_direction = ui::FlexDirection::Column;
+    n.row_gap = px(3.0f);
     const eng::Entity panel = spawn_glass(commands, root, hidden(n), 14.0f, 0, HelpPanel{}, ui::UiTransform{}).id();
-    spawn_text(commands, panel, help_text(), 12.0f, kTextWhite);
+    for (std::string_view line : kHelpLines) {
+        // Each line's heading in a column of its own, so that its wrapped rest lines up under itself.
+        const std::size_t colon = line.find(':');
+        ui::Node row;
+        row.column_gap = px(8.0f);
+        const eng::Entity r = spawn_node(commands, panel, row).id();
+        ui::Node heading;
+        heading.width = px(kHelpHeadingWidth);
+        heading.flex_shrink = 0.0f;
+        spawn_text(commands, r, std::string(line.substr(0, colon + 1)), 12.0f, kGold, heading)
+            .insert(ui::TextLayoutOptions{ui::LineBreak::NoWrap});
+        ui::Node body;
+        body.flex_shrink = 1.0f;
+        spawn_text(commands, r, std::string(line.substr(colon + 2)), 12.0f, kTextWhite, body);
+    }
 }
 
 void build::spawn_shortcut_strip(eng::Commands& commands, eng::Entity root) {
     ui::Node n = absolute();
     n.left = px(16.0f);
     n.bottom = px(10.0f);
-    n.max_width = px(470.0f);
+    // Narrow enough to end before the hotbar, centred on the 1600 px wide UI.
+    n.max_width = px(400.0f);
     n.padding = sides(10, 10, 5, 5);
     n.row_gap = px(4.0f);
     n.column_gap = px(12.0f);

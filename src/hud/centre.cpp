@@ -38,7 +38,7 @@ void spawn_compass(eng::Commands& commands, eng::Entity root) {
         h.top = px(cardinal ? 12.0f : 14.0f);
         const glm::vec4 colour = i == 0 ? kRed : cardinal ? kTextWhite : kTextFaint;
         spawn_flat_text(commands, compass, std::string(kHeadings[i]), cardinal ? 15.0f : 11.0f, colour, h)
-            .insert(CompassHeading{i}, pulled_left());
+            .insert(CompassHeading{i}, pulled_left(), inherited());  // the strip hides the points behind
     }
 
     for (std::size_t i = 0; i < kMarkColours.size(); ++i) {
@@ -72,7 +72,8 @@ void spawn_banner(eng::Commands& commands, eng::Entity root) {
 
 void spawn_warning(eng::Commands& commands, eng::Entity root) {
     ui::Node n = centred(absolute());
-    n.top = pct(30.0f);
+    // Below the band where the reward stamps slam down.
+    n.top = pct(35.0f);
     n.width = pct(100.0f);
     const eng::Entity warning = spawn_node(commands, root, n, Warning{}, invisible()).id();
     spawn_text(commands, warning, "", 32.0f, kRed).insert(ui::TextLayoutOptions{ui::LineBreak::WordBoundary,
@@ -142,7 +143,8 @@ void spawn_aim_hint(eng::Commands& commands, eng::Entity root) {
 void spawn_log(eng::Commands& commands, eng::Entity root) {
     ui::Node n = absolute();
     n.left = px(16.0f);
-    n.bottom = px(66.0f);
+    // Above the shortcut strip's three rows.
+    n.bottom = px(96.0f);
     n.max_width = px(390.0f);
     n.padding = sides(12, 12, 8, 8);
     const eng::Entity log = spawn_glass(commands, root, n, 14.0f, 0, LogPanel{}, invisible()).id();

@@ -129,6 +129,15 @@ struct MapLabel {
     std::string name;
 };
 struct MapLegend {};
+// A row of the legend, by its place in the legend's table.
+struct LegendRow {
+    std::size_t row = 0;
+};
+// A mark that a module drew on the map, of the kind that legend row `row` explains: the
+// legend lists only the kinds the map holds.
+struct MapMark {
+    std::size_t row = 0;
+};
 struct MapTip {};
 struct MapTipText {};
 
@@ -229,6 +238,18 @@ struct LegendEntry {
 };
 inline constexpr std::size_t kMaxLegendRows = 13;
 void fill_map_legend(eng::Commands& commands, eng::Entity legend, std::span<const LegendEntry> entries);
+
+// The legend's rows by the kinds they explain.
+namespace legend {
+inline constexpr std::size_t kGasAndPaint = 0, kStuntJump = 1, kTimeTrial = 2, kCarSoccer = 3, kCowBowling = 4,
+                             kHumanCannon = 5, kParkingAcademy = 6, kZipline = 7, kSight = 8, kJob = 9, kHome = 10,
+                             kGoIn = 11, kRoute = 12;
+}
+
+// Shows the legend rows of the kinds on the map now: a mark of the kind, or for the way
+// there, a route dot in sight.
+void show_legend_rows(eng::Query<const MapMark&> marks, eng::Query<const eng::Visibility&, eng::With<RouteDot>> dots,
+                      eng::Query<const LegendRow&, eng::Mut<eng::ui::Node>> rows);
 
 // ---- map placement ----
 

@@ -30,6 +30,9 @@ struct Placed {
     std::uint32_t region;
 };
 
+// The HUD's close shadow: a longer one under letters this small reads as a second label.
+ui::TextShadow label_shadow() { return hud_shadow(); }
+
 // Centred on the point its offsets name.
 ui::UiTransform pulled_back() { return {pct(-50.0f), pct(-50.0f), glm::vec2(1.0f), 0.0f}; }
 
@@ -60,7 +63,7 @@ void spawn_map_labels(eng::Commands& commands, eng::Entity map, const worldgen::
         const glm::vec2 uv = map_uv(town.centre.x, town.centre.y, map_region_of(town.centre.x));
         const glm::vec2 d = *spots[i] - uv;
         commands.spawn(at_map_point(*spots[i]), ui::Text{town.name}, ui::TextFont{nullptr, 9.0f},
-                       ui::TextColor{{1.0f, 1.0f, 1.0f, 0.85f}}, ui::TextShadow{},
+                       ui::TextColor{{1.0f, 1.0f, 1.0f, 0.85f}}, label_shadow(),
                        MapPin{town.centre.x, town.centre.y, d.x, d.y}, pulled_back(), eng::ChildOf{map});
     }
     const std::uint32_t shown = MAP_REGION.load();
@@ -68,7 +71,7 @@ void spawn_map_labels(eng::Commands& commands, eng::Entity map, const worldgen::
         const auto kind = std::min<std::size_t>(std::size_t(islet.kind), kIsletNames.size() - 1);
         commands.spawn(at_map_point(map_uv(islet.centre.x, islet.centre.y, shown)),
                        ui::Text{std::string(kIsletNames[kind])}, ui::TextFont{nullptr, 9.0f},
-                       ui::TextColor{{0.75f, 0.95f, 1.0f, 0.9f}}, ui::TextShadow{}, MapIsletLabel{},
+                       ui::TextColor{{0.75f, 0.95f, 1.0f, 0.9f}}, label_shadow(), MapIsletLabel{},
                        MapPin{islet.centre.x, islet.centre.y, 0.0f, 0.0f}, pulled_back(), invisible(),
                        eng::ChildOf{map});
     }

@@ -100,6 +100,12 @@ void show_notices(eng::Res<eng::Time> time, eng::ResMut<HudState> state, Marked<
     });
 }
 
+void drop_swim_hint(std::optional<eng::Res<player::PlayerState>> player, eng::ResMut<HudState> state) {
+    if (!player || !(*player)->vehicle) return;
+    const auto swim_hint = [](const TimedText& line) { return line.text == player::kSwimHint; };
+    if (std::any_of(state->log.begin(), state->log.end(), swim_hint)) std::erase_if(state->log, swim_hint);
+}
+
 void rise_popups(eng::Res<eng::Time> time,
                  eng::Query<eng::Entity, Popup&, eng::Mut<ui::Node>, ui::TextColor&, ui::TextShadow*> popups,
                  eng::Commands commands) {

@@ -17,6 +17,7 @@
 #include "engine/transform.h"
 #include "engine/ui.h"
 #include "hud/hud.h"
+#include "player_state/player_state.h"
 #include "sky/sky.h"
 #include "ui_kit/ui_kit.h"
 
@@ -46,6 +47,9 @@ void show_notices(eng::Res<eng::Time> time, eng::ResMut<HudState> state, Marked<
                   eng::Commands commands);
 
 // Floats the popups up 6 % of the layer a second, fades them and removes them after 2.4 s.
+// How to swim is no news at the wheel: the line goes from the log as the player drives.
+void drop_swim_hint(std::optional<eng::Res<player::PlayerState>> player, eng::ResMut<HudState> state);
+
 void rise_popups(eng::Res<eng::Time> time,
                  eng::Query<eng::Entity, Popup&, eng::Mut<eng::ui::Node>, eng::ui::TextColor&, eng::ui::TextShadow*>
                      popups,

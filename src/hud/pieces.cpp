@@ -128,7 +128,7 @@ void fill_map_legend(eng::Commands& commands, eng::Entity legend, std::span<cons
         ui::Node row;
         row.column_gap = px(9.0f);
         row.align_items = ui::AlignItems::Center;
-        const eng::Entity r = spawn_node(commands, legend, row).id();
+        const eng::Entity r = spawn_node(commands, legend, row, LegendRow{i}).id();
 
         const Swatch s = swatch_for(entry.shape);
         ui::Node n = centred(sized({}, s.side, s.side));
@@ -149,6 +149,21 @@ void fill_map_legend(eng::Commands& commands, eng::Entity legend, std::span<cons
     ui::Node footer;
     footer.margin.top = px(4.0f);
     spawn_text(commands, legend, "Hover an icon for its name.", 10.0f, kTextDim, footer);
+}
+
+void show_legend_rows(eng::Query<const MapMark&> marks, eng::Query<const eng::Visibility&, eng::With<RouteDot>> dots,
+                      eng::Query<const LegendRow&, eng::Mut<ui::Node>> rows) {
+    std::array<bool, kMaxLegendRows> on_map{};
+    marks.each([&](const MapMark& m) {
+        if (m.row < on_map.size()) on_map[m.row] = true;
+    });
+    dots.each([&](const eng::Visibility& v) {
+        if (v.mode != eng::Visibility::Hidden) on_map[legend::kRoute] = true;
+    });
+    rows.each([&](const LegendRow& row, eng::Mut<ui::Node> node) {
+        const ui::Display display = row.row < on_map.size() && on_map[row.row] ? ui::Display::Flex : ui::Display::None;
+        if (node->display != display) node.write().display = display;
+    });
 }
 
 eng::EntityCommands build::spawn_tinted(eng::Commands& commands, eng::Entity parent, ui::Node node, float radius,

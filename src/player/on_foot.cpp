@@ -224,8 +224,7 @@ void move_on_foot(eng::Res<eng::Time> time, eng::ResMut<PlayerState> state,
     } else {
         if (!s.swim_hint_shown) {
             s.swim_hint_shown = true;
-            notices.write(common::Notify{
-                "You're swimming! WASD to swim, Shift to swim faster, Ctrl to dive, Space to leap out.", kHint});
+            notices.write(common::Notify{std::string(kSwimHint), kHint});
         }
         // Gravity is cancelled and the swimmer eases toward its dive speed or bobs up to the float level.
         const float target = s.dive ? kDiveSpeed : std::clamp((kFloatLevel - p.y) * 3.0f, -2.0f, 3.0f);

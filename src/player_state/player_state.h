@@ -8,10 +8,15 @@
 #include <cstdint>
 #include <optional>
 #include <source_location>
+#include <string_view>
 
 #include "engine/ecs.h"
 
 namespace player {
+
+// The log line of the first swim; the HUD takes it down once the player is at a wheel.
+inline constexpr std::string_view kSwimHint =
+    "You're swimming! WASD to swim, Shift to swim faster, Ctrl to dive, Space to leap out.";
 
 // What the crosshair ray hits while on foot.
 struct Aim {

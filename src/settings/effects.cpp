@@ -157,7 +157,8 @@ void spawn_fps_text(eng::Commands commands) {
     node.display = eng::ui::Display::None;
     node.position_type = eng::ui::PositionType::Absolute;
     node.right = eng::ui::Val::px(18.0f);
-    node.bottom = eng::ui::Val::px(226.0f);
+    // Above the clock over the minimap, which leaves it no room below.
+    node.bottom = eng::ui::Val::px(258.0f);
     auto [text, font, colour, shadow] = text_bundle("", 12.0f, glm::vec4(0.9f, 0.92f, 1.0f, 0.72f));
     commands.spawn(FpsText{}, std::move(text), font, colour, shadow, node, eng::ui::GlobalZIndex{30},
                    eng::ui::Pickable::ignore());
