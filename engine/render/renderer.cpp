@@ -462,6 +462,10 @@ struct Renderer::Impl {
     void ensure_shadow_map(std::uint32_t size, std::uint32_t layers);
     void upload_instances(const std::vector<InstanceData>& inst);
     void bind_instances(std::uint32_t first);
+    // Binds the mesh and draws `count` instances from `first`; `colours` is the mesh-colour flag
+    // the program was last given (-1: none yet).
+    void draw_instanced(const Program& p, const GpuMesh& mesh, int& colours, std::uint32_t first,
+                        std::uint32_t count);
     void draw_batches(std::span<const DrawBatch> batches);
     // What bind_material last set within one run of batches, so that it sets only what differs.
     struct BoundState {
@@ -996,6 +1000,23 @@ void Renderer::Impl::bind_instances(std::uint32_t first) {
     glVertexAttribPointer(8, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 64));
 }
 
+void Renderer::Impl::draw_instanced(const Program& p, const GpuMesh& mesh, int& colours, std::uint32_t first,
+                                    std::uint32_t count) {
+    glBindVertexArray(mesh.vao);
+    if (colours != int(mesh.has_colors)) {
+        colours = int(mesh.has_colors);
+        glUniform1i(p.mesh_colors, colours);
+    }
+    if (base_instance) {
+        if (draws)
+            glDrawElementsInstancedBaseInstance(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT, nullptr,
+                                                GLsizei(count), first);
+    } else {
+        bind_instances(first);
+        if (draws) glDrawElementsInstanced(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT, nullptr, GLsizei(count));
+    }
+}
+
 void Renderer::Impl::bind_material(const Program& p, const GpuMaterial& gm, BoundState& bound) {
     const StandardMaterial& m = gm.material.standard;
     glUniform4fv(p.base_color, 1, glm::value_ptr(m.base_color));
@@ -1055,21 +1076,7 @@ void Renderer::Impl::draw_batches(std::span<const DrawBatch> batches) {
             bind_material(p, mat, bound);
             current_mat = b.material;
         }
-        glBindVertexArray(mesh.vao);
-        if (colours != int(mesh.has_colors)) {
-            colours = int(mesh.has_colors);
-            glUniform1i(p.mesh_colors, colours);
-        }
-        if (base_instance) {
-            if (draws)
-                glDrawElementsInstancedBaseInstance(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT, nullptr,
-                                                    GLsizei(b.instance_count), b.first_instance);
-        } else {
-            bind_instances(b.first_instance);
-            if (draws)
-                glDrawElementsInstanced(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT, nullptr,
-                                        GLsizei(b.instance_count));
-        }
+        draw_instanced(p, mesh, colours, b.first_instance, b.instance_count);
         stats.draw_calls++;
         stats.instances += b.instance_count;
     }
@@ -1234,20 +1241,7 @@ void Renderer::Impl::draw_cascade(const FrameData& frame, const Cascade& cascade
             block = mat.ubo;
         }
         const GpuMesh& mesh = *item_gpu[cs.item].mesh;
-        glBindVertexArray(mesh.vao);
-        if (colours != int(mesh.has_colors)) {
-            colours = int(mesh.has_colors);
-            glUniform1i(p.mesh_colors, colours);
-        }
-        if (base_instance) {
-            if (draws)
-                glDrawElementsInstancedBaseInstance(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT, nullptr,
-                                                    GLsizei(b.count), b.first);
-        } else {
-            bind_instances(b.first);
-            if (draws)
-                glDrawElementsInstanced(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT, nullptr, GLsizei(b.count));
-        }
+        draw_instanced(p, mesh, colours, b.first, b.count);
         stats.shadow_draw_calls++;
     }
 }
