@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "menu/version.h"
+#include "menu_state/menu_state.h"
 
 TEST(MenuVersion, ThreeDottedWholeNumbersWithOptionalVsAndPluses) {
     using menu::Version;
@@ -48,4 +48,21 @@ TEST(MenuVersion, VersionsOrderByMajorThenMinorThenPatch) {
     EXPECT_LT((menu::Version{0, 89, 999}), (menu::Version{0, 90, 0}));
     EXPECT_LT((menu::Version{0, 4000, 0}), (menu::Version{1, 0, 0}));
     EXPECT_EQ(menu::parse_version("v0.89.0"), menu::parse_version("0.89.0"));
+}
+
+TEST(MenuVersion, EncodingCapsEachPartSoOrderHoldsWithinTheCaps) {
+    struct Case {
+        menu::Version v;
+        std::uint32_t expect;
+    };
+    for (const Case& c : {
+             Case{{0, 89, 0}, 89000u},
+             Case{{0, 90, 1}, 90001u},
+             Case{{5000, 1000, 1000}, 4000u * 1000000u + 999u * 1000u + 999u},
+             Case{{std::numeric_limits<std::uint32_t>::max(), 0, 0}, 4000u * 1000000u},
+             Case{{1, 999, 999}, 1999999u},
+         }) {
+        EXPECT_EQ(menu::encode_version(c.v), c.expect) << c.v.major << '.' << c.v.minor << '.' << c.v.patch;
+    }
+    EXPECT_LT(menu::encode_version({0, 999, 999}), menu::encode_version({1, 0, 0}));
 }

@@ -12,7 +12,7 @@
 #include "engine/physics.h"
 #include "engine/transform.h"
 #include "engine/window.h"
-#include "menu/save_request.h"
+#include "menu_state/menu_state.h"
 #include "player_state/player_state.h"
 #include "save/save.h"
 #include "settings_values/settings_values.h"

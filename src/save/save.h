@@ -22,6 +22,7 @@
 #include "engine/expected.h"
 #include "engine/transform.h"
 #include "engine/os.h"
+#include "save_slot/save_slot.h"
 #include "sky/sky.h"
 #include "terrain/terrain.h"
 #include "voxel/voxel.h"
@@ -220,18 +221,7 @@ const CurrentWorld& current_world();
 // Ends in ".sav", at least 4 and under 80 bytes, no "/", "\\" or "..".
 bool is_valid_slot_name(std::string_view name);
 
-// One row of the worlds list.
-struct SaveSlot {
-    std::string file_name;  // inside the saves folder
-    std::string display_name;
-    std::uint64_t seed = 0;
-    std::int64_t money = 0;
-    std::uint64_t saved_at = 0;
-    float play_time = 0.0f;
-    bool is_current = false;
-    std::uint8_t difficulty = 1;
-};
-
+// A world's row (SaveSlot) from its header.
 std::optional<SaveSlot> read_save_header(const std::filesystem::path& path);
 std::optional<SaveSlot> read_slot_header(std::string_view file_name);
 // The current world first, then the newest saves.

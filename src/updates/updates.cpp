@@ -4,7 +4,7 @@
 
 #include "engine/log.h"
 #include "engine/unicode.h"
-#include "menu/version.h"
+#include "menu_state/menu_state.h"
 #include "settings/settings.h"
 
 #ifndef QUILL_UPDATE_SITE
