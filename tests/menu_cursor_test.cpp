@@ -130,3 +130,117 @@ TEST(MenuScroll, WheelAndKeysMakeOneStepThatStopsAtTheContentsEnd) {
             << c.what;
     }
 }
+
+namespace {
+
+using menu::CursorButton;
+using menu::CursorKeys;
+using menu::MenuCursor;
+using menu::MenuState;
+
+eng::Entity id(std::uint32_t n) { return eng::Entity{n, 1}; }
+
+// kPage's buttons as entities first..first+4.
+std::vector<CursorButton> page_buttons(std::uint32_t first) {
+    std::vector<CursorButton> out;
+    for (std::uint32_t i = 0; i < kPage.size(); ++i) out.push_back(CursorButton{id(first + i), kPage[i]});
+    return out;
+}
+
+CursorKeys arrow(Arrow a) { return CursorKeys{a, false, false}; }
+
+}  // namespace
+
+TEST(MenuCursor, ArrowsOutlineAndMoveTheFocusAndEnterPressesOnce) {
+    MenuCursor cursor;
+    std::vector<CursorButton> buttons = page_buttons(10);
+
+    // Nothing happens until a key asks.
+    menu::CursorPlan plan = menu::step_cursor(cursor, MenuState::Pause, buttons, {});
+    EXPECT_FALSE(plan.outline || plan.press || cursor.focused || cursor.keyboard_mode);
+
+    plan = menu::step_cursor(cursor, MenuState::Pause, buttons, arrow(Arrow::Down));
+    EXPECT_EQ(cursor.focused, id(10));  // the top-left one, not one below it
+    EXPECT_TRUE(cursor.keyboard_mode);
+    EXPECT_EQ(plan.outline, id(10));
+    EXPECT_EQ(plan.scroll_to, id(10));
+    EXPECT_EQ(cursor.focus_screen, MenuState::Pause);
+    EXPECT_EQ(cursor.focus_pos, kPage[0]);
+
+    plan = menu::step_cursor(cursor, MenuState::Pause, buttons, arrow(Arrow::Down));
+    EXPECT_EQ(cursor.focused, id(11));
+    EXPECT_EQ(plan.unoutline, id(10));
+    EXPECT_EQ(plan.outline, id(11));
+
+    // Nothing further up from the top: the focus and its outline stay.
+    cursor.focused = id(10);
+    plan = menu::step_cursor(cursor, MenuState::Pause, buttons, arrow(Arrow::Up));
+    EXPECT_EQ(cursor.focused, id(10));
+    EXPECT_FALSE(plan.unoutline || plan.outline);
+
+    // Enter with an arrow: the press wins and the arrow is ignored.
+    plan = menu::step_cursor(cursor, MenuState::Pause, buttons, CursorKeys{Arrow::Down, true, false});
+    EXPECT_EQ(plan.press, id(10));
+    EXPECT_EQ(cursor.pressed, id(10));
+    EXPECT_EQ(cursor.focused, id(10));
+    buttons[0].pressed = true;
+    plan = menu::step_cursor(cursor, MenuState::Pause, buttons, {});
+    EXPECT_EQ(plan.release, id(10));
+    EXPECT_FALSE(plan.press);
+    EXPECT_EQ(cursor.pressed, std::nullopt);
+}
+
+TEST(MenuCursor, AfterARebuildTheFocusComesBackNearWhereItWasUnlessTheMouseMoved) {
+    for (const bool mouse : {false, true}) {
+        MenuCursor cursor;
+        menu::step_cursor(cursor, MenuState::Pause, page_buttons(10), arrow(Arrow::Right));
+        menu::step_cursor(cursor, MenuState::Pause, page_buttons(10), arrow(Arrow::Down));
+        ASSERT_EQ(cursor.focused, id(11));
+        // The mouse moves: keyboard mode ends, the outline stays on its button.
+        const menu::CursorPlan moved =
+            menu::step_cursor(cursor, MenuState::Pause, page_buttons(10), CursorKeys{std::nullopt, false, mouse});
+        EXPECT_FALSE(moved.unoutline);
+        EXPECT_EQ(cursor.focused, id(11));
+
+        // Rebuilt: the same page with new entities.
+        const menu::CursorPlan plan = menu::step_cursor(cursor, MenuState::Pause, page_buttons(20), {});
+        EXPECT_FALSE(plan.unoutline) << "the old button is gone";
+        if (mouse) {
+            EXPECT_EQ(cursor.focused, std::nullopt);
+            EXPECT_FALSE(plan.outline);
+        } else {
+            EXPECT_EQ(cursor.focused, id(21));
+            EXPECT_EQ(plan.outline, id(21));
+        }
+    }
+}
+
+TEST(MenuCursor, TheFocusGoesWithItsPageOrItsButton) {
+    // Another page: restoring does not look for the old place, the top-left one takes it.
+    MenuCursor cursor;
+    cursor.keyboard_mode = true;
+    cursor.focus_screen = MenuState::Journal;
+    cursor.focus_pos = kPage[4];
+    menu::step_cursor(cursor, MenuState::Pause, page_buttons(10), {});
+    EXPECT_EQ(cursor.focused, id(10));
+
+    // A hidden focused button loses focus and outline.
+    std::vector<CursorButton> buttons = page_buttons(10);
+    buttons[0].visible = false;
+    cursor.keyboard_mode = false;
+    menu::CursorPlan plan = menu::step_cursor(cursor, MenuState::Pause, buttons, {});
+    EXPECT_EQ(plan.unoutline, id(10));
+    EXPECT_EQ(cursor.focused, std::nullopt);
+
+    // Closing the menu drops the focus and ignores keys.
+    cursor.focused = id(11);
+    plan = menu::step_cursor(cursor, MenuState::Closed, page_buttons(10), CursorKeys{Arrow::Down, true, false});
+    EXPECT_EQ(plan.unoutline, id(11));
+    EXPECT_FALSE(plan.press || plan.outline);
+    EXPECT_EQ(cursor.focused, std::nullopt);
+
+    // Enter with nothing focused neither presses nor starts keyboard mode.
+    MenuCursor fresh;
+    plan = menu::step_cursor(fresh, MenuState::Pause, page_buttons(10), CursorKeys{std::nullopt, true, false});
+    EXPECT_FALSE(plan.press || fresh.keyboard_mode || fresh.focused);
+}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <glm/geometric.hpp>
 
@@ -116,6 +117,70 @@ float scroll_step(float wheel, bool down_held, bool up_held, bool page_down, boo
 float clamp_scroll(float position, float step, float content_height, float node_height, float inverse_scale) {
     const float max_scroll = std::max(0.0f, (content_height - node_height) * inverse_scale);
     return std::min(max_scroll, std::max(0.0f, position + step));
+}
+
+CursorPlan step_cursor(MenuCursor& cursor, MenuState::Screen screen, std::span<const CursorButton> buttons,
+                       const CursorKeys& keys) {
+    CursorPlan plan;
+    const auto find = [&](std::optional<eng::Entity> id) -> const CursorButton* {
+        if (!id) return nullptr;
+        const auto at = std::find_if(buttons.begin(), buttons.end(), [&](const CursorButton& b) { return b.id == *id; });
+        return at == buttons.end() ? nullptr : &*at;
+    };
+
+    if (keys.mouse_moved) cursor.keyboard_mode = false;
+    if (const CursorButton* held = find(cursor.pressed); held && held->pressed) plan.release = held->id;
+    cursor.pressed.reset();
+
+    // No page to move on: the console types, play has no buttons.
+    const bool no_page = screen == MenuState::Closed || screen == MenuState::Console;
+    const CursorButton* focused = find(cursor.focused);
+    if (cursor.focused && (!focused || !focused->visible || no_page)) {
+        if (focused) plan.unoutline = focused->id;
+        cursor.focused.reset();
+        focused = nullptr;
+    }
+    if (no_page) return plan;
+
+    if (keys.arrow || (keys.activate && focused)) cursor.keyboard_mode = true;
+    const bool restore = cursor.keyboard_mode && !focused && !keys.arrow;
+
+    if (!keys.arrow && !keys.activate && !restore) {
+        if (focused) {
+            cursor.focus_screen = screen;
+            cursor.focus_pos = focused->centre;
+        }
+        return plan;
+    }
+    if (keys.activate) {
+        if (focused) {
+            plan.press = focused->id;
+            cursor.pressed = focused->id;
+        }
+        return plan;
+    }
+
+    std::vector<const CursorButton*> candidates;
+    std::vector<glm::vec2> centres;
+    FocusMove move;
+    for (const CursorButton& b : buttons) {
+        if (!b.visible) continue;
+        if (focused == &b) move.focused = centres.size();
+        candidates.push_back(&b);
+        centres.push_back(b.centre);
+    }
+    move.arrow = keys.arrow;
+    if (restore && cursor.focus_screen == screen) move.restore_to = cursor.focus_pos;
+    const std::optional<std::size_t> pick = choose_focus(centres, move);
+    if (!pick) return plan;
+    const CursorButton& next = *candidates[*pick];
+    if (focused && focused != &next) plan.unoutline = focused->id;
+    cursor.focused = next.id;
+    cursor.focus_screen = screen;
+    cursor.focus_pos = next.centre;
+    plan.outline = next.id;
+    plan.scroll_to = next.id;
+    return plan;
 }
 
 }  // namespace menu

@@ -8,7 +8,9 @@
 #include <optional>
 #include <span>
 
+#include "engine/ecs.h"
 #include "engine/input.h"
+#include "menu_state/menu_state.h"
 
 namespace menu {
 
@@ -55,5 +57,34 @@ float scroll_step(float wheel, bool down_held, bool up_held, bool page_down, boo
 
 // The new position after a step, kept between 0 and the content's overflow.
 float clamp_scroll(float position, float step, float content_height, float node_height, float inverse_scale);
+
+// A button of the open page as the cursor sees it, in query order.
+struct CursorButton {
+    eng::Entity id;
+    glm::vec2 centre{0.0f};
+    bool visible = true;
+    bool pressed = false;  // its interaction state
+};
+
+// This frame's input to the cursor.
+struct CursorKeys {
+    std::optional<Arrow> arrow;
+    bool activate = false;  // Enter or Numpad Enter
+    bool mouse_moved = false;
+};
+
+// What the cursor system then does to the buttons.
+struct CursorPlan {
+    std::optional<eng::Entity> release;    // back to no interaction
+    std::optional<eng::Entity> unoutline;  // loses the focus outline
+    std::optional<eng::Entity> outline;    // gets the focus outline
+    std::optional<eng::Entity> press;      // pressed as a click; Enter is then consumed
+    std::optional<eng::Entity> scroll_to;  // brought into its panel's view
+};
+
+// One frame of the keyboard focus over the open page's buttons: releases last frame's
+// press, drops a focus whose button went, moves or restores it, or presses it.
+CursorPlan step_cursor(MenuCursor& cursor, MenuState::Screen screen, std::span<const CursorButton> buttons,
+                       const CursorKeys& keys);
 
 }  // namespace menu
