@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/ui.h"
-#include "menu/widgets.h"
+#include "menu_widgets/menu_widgets.h"
 #include "ui_kit/ui_kit.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "hud/build.h"
-#include "menu/widgets.h"
+#include "menu_widgets/menu_widgets.h"
 
 namespace hud {
 

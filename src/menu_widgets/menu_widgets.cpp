@@ -1,4 +1,4 @@
-#include "menu/widgets.h"
+#include "menu_widgets/menu_widgets.h"
 
 #include <algorithm>
 #include <limits>
