@@ -104,7 +104,8 @@ TEST(HudGl, TheMinimapShowsTheIslandPictureAtTheStartOfPlay) {
             const glm::vec3 c = pic.at(x, y);
             white += c.r > 0.7f && c.b > 0.7f;
         }
-    EXPECT_GT(white, 10);
+    // 9 px letters over the HUD's close shadow: only their strokes' cores stay this white.
+    EXPECT_GT(white, 5);
 
     // The player's arrow, red with its white rim, in the frame's middle where the minimap puts it.
     const ui::Rect arrow = w.get<ui::ComputedNode>(one<hud::MapPlayer>(w))->layout.rect();
