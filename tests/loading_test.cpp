@@ -136,8 +136,8 @@ TEST(Loading, KeptCratersAreDugIntoTheSnapshotOnly) {
 TEST(Loading, ASaveChoosesTheIslandAndIsPouredIntoIt) {
     LoadingApp app;
     // No generation number: a save from before them keeps the island of generation 1.
-    app.saves.write("quillmoor.sav", "QUILLMOOR_SAVE 1\nseed 5\nmoney 321\ncrater 100 0 -60 5 2\n"
-                                     "crater 40 0 40 4 1\ncrater -80 0 30 6 3\n");
+    app.saves.write("quillmoor.sav", "QUILLMOOR_SAVE 1\nseed 5\ndifficulty 1\nmoney 321\ncrater 100 0 -60 5 2\n"
+                                     "crater 40 0 40 4 1\ncrater -80 0 30 6 3\ncalendar 0\n");
     app.frames(4);
     const eng::World& w = app.world();
     const auto& world = *w.resource<worldgen::IslandLayout>();
@@ -177,7 +177,7 @@ TEST(Loading, AnUnreadableSaveIsKeptAsideAndTheIslandIsFresh) {
 TEST(Loading, ASaveWithoutASeedGoesOntoTheDefaultIsland) {
     eng::LogCapture log;
     LoadingApp app;
-    app.saves.write("quillmoor.sav", "QUILLMOOR_SAVE 1\nseed 0x5\ngen 1\nmoney 42\n");
+    app.saves.write("quillmoor.sav", "QUILLMOOR_SAVE 1\nseed 0x5\ngen 1\ndifficulty 1\nmoney 42\ncalendar 0\n");
     app.frames(4);
     const eng::World& w = app.world();
     EXPECT_EQ(w.resource<worldgen::IslandLayout>()->seed, 1337u);
