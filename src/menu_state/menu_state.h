@@ -154,6 +154,11 @@ struct MenuCursor {
     bool keyboard_mode = false;
 };
 
+// On the one root node of the menu's tree; removing these removes the whole menu.
+struct MenuRoot {};
+// On a page's scrolling panel.
+struct MenuScroll {};
+
 // Asks for the current world to be written now; several in a frame ask for one save.
 struct SaveRequest {};
 
