@@ -16,7 +16,6 @@
 #include "engine/app.h"
 #include "engine/ui.h"
 #include "menu_state/menu_state.h"
-#include "wardrobe/wardrobe.h"
 
 namespace menu {
 
@@ -105,7 +104,9 @@ struct CatalogueRow {
     std::string name;
     bool selected = false;
     bool owned = false;
-    wardrobe::Unlock unlock;
+    // What unlocks it, as the wardrobe words it, and its price when money is what unlocks it.
+    std::string unlock_text;
+    std::optional<std::uint64_t> price;
     std::string owned_label;     // e.g. "WEAR"
     std::string selected_label;  // e.g. "WEARING"
     MenuAction use;
