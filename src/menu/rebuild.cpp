@@ -1,0 +1,180 @@
+#include "menu/rebuild.h"
+
+#include <bit>
+#include <tuple>
+
+#include "difficulty/difficulty.h"
+#include "engine/ui.h"
+#include "menu/pause.h"
+#include "menu_widgets/menu_widgets.h"
+#include "save/save.h"
+#include "ui_kit/ui_kit.h"
+
+namespace menu {
+namespace {
+
+namespace ui = eng::ui;
+
+constexpr float kPanelPop = 0.45f;
+
+// The island shows through the title; every other page dims it.
+glm::vec4 root_background(MenuState::Screen screen) {
+    return screen == MenuState::Title ? glm::vec4(0.0f) : glm::vec4(0.02f, 0.02f, 0.06f, 0.4f);
+}
+
+bool has_tab_bar(const PageInputs& page) {
+    return page.screen != MenuState::Title && page.screen != MenuState::WhatsNew && !page.from_title;
+}
+
+}  // namespace
+
+std::uint32_t known_issues_found(const economy::Stats& stats) {
+    return static_cast<std::uint32_t>(std::popcount(stats.features[0] & 0x7FFu));
+}
+
+std::uint32_t trophies_earned(const economy::Stats& stats) {
+    std::uint32_t n = 0;
+    for (const unsigned __int128 half : stats.trophies) {
+        n += static_cast<std::uint32_t>(std::popcount(static_cast<std::uint64_t>(half)) +
+                                        std::popcount(static_cast<std::uint64_t>(half >> 64)));
+    }
+    return n;
+}
+
+bool pulse_matches(const MenuAction& pulse, const MenuAction& button) {
+    using K = MenuAction::Kind;
+    // The buy button gives way to the delivery button of the same vehicle.
+    if (pulse.kind == K::BuyVehicle && button.kind == K::OrderDelivery) return pulse.first == button.first;
+    if (pulse.kind != button.kind) return false;
+    switch (pulse.kind) {
+    case K::BuyVehicle:
+    case K::OrderDelivery:
+    case K::SelectVehicle:
+    case K::ToggleKnownIssue:
+    case K::BuyToy:
+    case K::BuyFurnishing:
+    case K::GoTo:
+    case K::TakeJob:
+    case K::PlayWorld:
+    case K::DeleteWorld:
+    case K::ChooseDifficulty: return pulse.first == button.first;
+    case K::TuneVehicle:
+    case K::AdjustSetting: return pulse.first == button.first && pulse.second == button.second;
+    case K::ChangeLook:
+        // Most wardrobe slots list one button per choice; the others share one button.
+        if (pulse.first != button.first) return false;
+        return pulse.first > 17 || pulse.first == 7 || pulse.second == button.second;
+    default: return true;
+    }
+}
+
+Entrance entrance(bool screen_changed, float delay, float duration) {
+    return screen_changed ? Entrance{delay, 0.0f} : Entrance{0.0f, duration};
+}
+
+eng::Entity spawn_page_panel(eng::Commands& commands, eng::Entity parent, ui::Node node, float radius,
+                             std::uint32_t style, const PageInputs& page) {
+    node.overflow = ui::Overflow::scroll_y();
+    const Entrance in = entrance(page.screen_changed, 0.04f, kPanelPop);
+    return std::apply(
+        [&](auto&&... parts) {
+            return commands
+                .spawn(std::move(parts)..., MenuScroll{}, ui::ScrollPosition{page.scroll}, ui::UiTransform{},
+                       ui_kit::Anim{ui_kit::AnimKind::PopIn, 0.0f, 0.0f, in.delay, in.elapsed, kPanelPop},
+                       eng::ChildOf{parent})
+                .id();
+        },
+        ui_kit::glass_panel(node, radius, style));
+}
+
+void build_screen(eng::Commands& commands, eng::Entity column, const PageInputs& page) {
+    switch (page.screen) {
+    case MenuState::Pause: build_pause_screen(commands, column, page); break;
+    // The other pages arrive with their own work; until then they show the frame alone.
+    default: break;
+    }
+}
+
+void build_menu_frame(eng::Commands& commands, eng::Entity root, const PageInputs& page) {
+    if (has_tab_bar(page)) {
+        spawn_tab_bar(commands, root, page.screen,
+                      TabCounts{page.known_issues_found, page.trophies_earned, page.postcards}, page.screen_changed);
+    }
+    ui::Node column;
+    column.width = ui::Val::percent(100.0f);
+    column.min_height = ui::Val::px(0.0f);
+    column.flex_direction = ui::FlexDirection::Column;
+    column.flex_grow = 1.0f;
+    column.justify_content = ui::JustifyContent::Center;
+    column.align_items = ui::AlignItems::Center;
+    column.row_gap = ui::Val::px(14.0f);
+    const eng::Entity content = commands.spawn(column, eng::ChildOf{root}).id();
+    build_screen(commands, content, page);
+}
+
+void rebuild_menu(eng::ResMut<MenuState> state, std::optional<eng::Res<economy::Stats>> stats,
+                  std::optional<eng::Res<audio::AudioSettings>> radio,
+                  eng::Query<eng::Entity, eng::With<MenuRoot>> roots, eng::Commands commands) {
+    if (!state.read().rebuild) return;
+    MenuState& menu = *state;
+    menu.rebuild = false;
+    for (const eng::Entity root : roots) commands.entity(root).despawn();
+
+    const MenuState::Screen screen = menu.current();
+    const bool changed = menu.screen != menu.built_screen;
+    menu.built_screen = menu.screen;
+    if (changed) menu.scroll = 0.0f;
+    if (screen == MenuState::Closed || screen == MenuState::Console) return;
+
+    PageInputs page;
+    page.screen = screen;
+    page.screen_changed = changed;
+    page.scroll = menu.scroll;
+    page.message = menu.message;
+    page.from_title = menu.from_title;
+    if (stats) {
+        page.stats = &**stats;
+        page.known_issues_found = known_issues_found(**stats);
+        page.trophies_earned = trophies_earned(**stats);
+        page.postcards = static_cast<std::uint32_t>(std::popcount((*stats)->postcards));
+    }
+    if (radio) page.radio = &**radio;
+    page.world_name = save::current_world().display_name;
+    page.difficulty = difficulty::level();
+
+    ui::Node node;
+    node.position_type = ui::PositionType::Absolute;
+    node.width = ui::Val::percent(100.0f);
+    node.height = ui::Val::percent(100.0f);
+    node.flex_direction = ui::FlexDirection::Column;
+    node.align_items = ui::AlignItems::Center;
+    node.justify_content = ui::JustifyContent::Start;
+    node.padding.top = ui::Val::px(10.0f);
+    node.padding.bottom = ui::Val::px(10.0f);
+    node.row_gap = ui::Val::px(10.0f);
+    const eng::Entity root =
+        commands.spawn(MenuRoot{}, node, ui::BackgroundColor{root_background(screen)}, ui::GlobalZIndex{50}).id();
+    build_menu_frame(commands, root, page);
+}
+
+void pulse_pressed_button(eng::ResMut<MenuState> state,
+                          eng::Query<eng::Entity, const MenuAction&, eng::Added<MenuAction>> fresh,
+                          eng::Commands commands) {
+    if (!state.read().pulse) return;
+    if (state.read().current() == MenuState::Closed) {
+        state->pulse.reset();
+        return;
+    }
+    bool any = false;
+    const MenuAction pulse = *state.read().pulse;
+    fresh.each([&](eng::Entity button, const MenuAction& action) {
+        any = true;
+        if (pulse_matches(pulse, action)) {
+            commands.entity(button).insert(ui_kit::Anim{ui_kit::AnimKind::Wobble, 0.0f, 0.0f, 0.0f, 0.0f, 0.5f});
+        }
+    });
+    // The new tree may not stand yet; the pulse waits for it.
+    if (any) state->pulse.reset();
+}
+
+}  // namespace menu

@@ -1,0 +1,64 @@
+#pragma once
+// The menu's tree, built whole from the state of the moment whenever what it shows may have
+// changed: the root, the tab strip, the content column and the open page; and the wobble
+// that marks the button just pressed once the new tree stands.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "audio/audio_settings.h"
+#include "economy/economy.h"
+#include "engine/app.h"
+#include "menu_state/menu_state.h"
+
+namespace menu {
+
+// What a page is built from; read only.
+struct PageInputs {
+    MenuState::Screen screen = MenuState::Closed;
+    bool screen_changed = false;  // the first build since the page changed: entrances play
+    float scroll = 0.0f;          // the scroll offset to restore
+    std::string message;
+    bool from_title = false;
+    std::uint32_t known_issues_found = 0;  // of 11
+    std::uint32_t trophies_earned = 0;     // of 197
+    std::uint32_t postcards = 0;           // of 17
+    const economy::Stats* stats = nullptr;
+    const audio::AudioSettings* radio = nullptr;
+    std::string world_name;
+    std::uint8_t difficulty = 1;
+    std::size_t stunt_sites = 0;  // no stunt jumps are placed on the island yet
+};
+
+// Known issues found: bits 0 to 10 of the first features value.
+std::uint32_t known_issues_found(const economy::Stats& stats);
+std::uint32_t trophies_earned(const economy::Stats& stats);
+
+// Whether a new button of `button` wobbles for a pulse of `pulse`.
+bool pulse_matches(const MenuAction& pulse, const MenuAction& button);
+
+// The page animations: playing from the start on a new page, at rest on a rebuild of the same.
+struct Entrance {
+    float delay = 0.0f;
+    float elapsed = 0.0f;
+};
+Entrance entrance(bool screen_changed, float delay, float duration);
+
+// The root's strip and content column, then the page into the column.
+void build_menu_frame(eng::Commands& commands, eng::Entity root, const PageInputs& page);
+void build_screen(eng::Commands& commands, eng::Entity column, const PageInputs& page);
+
+// A page's main glass panel: scrolling, restoring its offset, popping in on a new page.
+eng::Entity spawn_page_panel(eng::Commands& commands, eng::Entity parent, eng::ui::Node node, float radius,
+                             std::uint32_t style, const PageInputs& page);
+
+void rebuild_menu(eng::ResMut<MenuState> state, std::optional<eng::Res<economy::Stats>> stats,
+                  std::optional<eng::Res<audio::AudioSettings>> radio,
+                  eng::Query<eng::Entity, eng::With<MenuRoot>> roots, eng::Commands commands);
+
+void pulse_pressed_button(eng::ResMut<MenuState> state,
+                          eng::Query<eng::Entity, const MenuAction&, eng::Added<MenuAction>> fresh,
+                          eng::Commands commands);
+
+}  // namespace menu

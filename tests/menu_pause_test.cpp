@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/ui.h"
+#include "menu/pause.h"
+#include "menu/rebuild.h"
+#include "menu_widgets/menu_widgets.h"
+#include "ui_kit/ui_kit.h"
+
+namespace {
+
+namespace ui = eng::ui;
+using K = menu::MenuAction::Kind;
+
+std::string chip(const menu::PageInputs& page, std::string_view label) {
+    for (const menu::Chip& c : menu::pause_chips(page))
+        if (c.label == label) return c.value;
+    return "(none)";
+}
+
+// The menu's systems over a bare world: the tree is built by commands like the game's.
+struct MenuApp {
+    eng::App app;
+    MenuApp() {
+        app.insert_resource(menu::MenuState{});
+        app.insert_resource(economy::Stats{});
+        app.insert_resource(audio::AudioSettings{});
+        app.add_systems(eng::Update, eng::systems<menu::rebuild_menu, menu::pulse_pressed_button>());
+    }
+    menu::MenuState& state() { return *app.world().resource_mut<menu::MenuState>(); }
+    void show(std::uint8_t screen) {
+        state().screen = screen;
+        state().rebuild = true;
+        app.update();
+    }
+    std::vector<eng::Entity> with_root() {
+        std::vector<eng::Entity> out;
+        app.world().query<eng::Entity, const menu::MenuRoot&>().each(
+            [&](eng::Entity e, const menu::MenuRoot&) { out.push_back(e); });
+        return out;
+    }
+    std::vector<eng::Entity> panels() {
+        std::vector<eng::Entity> out;
+        app.world().query<eng::Entity, const menu::MenuScroll&>().each(
+            [&](eng::Entity e, const menu::MenuScroll&) { out.push_back(e); });
+        return out;
+    }
+    std::vector<std::string> texts() {
+        std::vector<std::string> out;
+        app.world().query<const ui::Text&>().each([&](const ui::Text& t) { out.push_back(t.text); });
+        return out;
+    }
+    bool shows(std::string_view text) {
+        for (const std::string& t : texts())
+            if (t == text) return true;
+        return false;
+    }
+};
+
+}  // namespace
+
+TEST(MenuPause, TheNumbersReadAsThePlayerExpects) {
+    economy::Stats stats;
+    menu::PageInputs page;
+    page.stats = &stats;
+    struct Case {
+        std::string_view label;
+        void (*set)(economy::Stats&, menu::PageInputs&);
+        std::string want;
+    };
+    const Case cases[] = {
+        {"Money", [](economy::Stats& s, menu::PageInputs&) { s.money = 1234567; }, "$1,234,567"},
+        {"Money", [](economy::Stats& s, menu::PageInputs&) { s.money = -50; }, "$-50"},
+        {"Top speed", [](economy::Stats& s, menu::PageInputs&) { s.topspeed = 123.6f; }, "124 km/h"},
+        {"Best airtime", [](economy::Stats& s, menu::PageInputs&) { s.airtime = 2.0f; }, "2.0s"},
+        {"Trophies", [](economy::Stats&, menu::PageInputs&) {}, "0/197"},
+        {"Stunt jumps", [](economy::Stats&, menu::PageInputs& p) { p.stunt_sites = 0; }, "0/0"},
+        {"Stunt jumps", [](economy::Stats& s, menu::PageInputs& p) { s.stunts = 0b1011; p.stunt_sites = 9; }, "3/9"},
+        {"Sights", [](economy::Stats& s, menu::PageInputs&) { s.sights = 0b10001; }, "2/5"},
+        {"Difficulty", [](economy::Stats&, menu::PageInputs& p) { p.difficulty = 0; }, "EASY"},
+        {"Difficulty", [](economy::Stats&, menu::PageInputs& p) { p.difficulty = 2; }, "HARD"},
+        {"Difficulty", [](economy::Stats&, menu::PageInputs& p) { p.difficulty = 7; }, "DORVEL"},
+        {"Blocks destroyed", [](economy::Stats& s, menu::PageInputs&) { s.voxels = 5000000000ull; }, "5000000000"},
+    };
+    for (const Case& c : cases) {
+        economy::Stats s;
+        menu::PageInputs p;
+        p.stats = &s;
+        c.set(s, p);
+        EXPECT_EQ(chip(p, c.label), c.want) << c.label;
+    }
+    const std::array<menu::Chip, 12> chips = menu::pause_chips(page);
+    EXPECT_EQ(chips.front().label, "Rank");
+    EXPECT_EQ(chips.back().label, "Sights");
+}
+
+TEST(MenuPause, TheCommandsNameTheWorldTheRadioAndTheIssuesFound) {
+    audio::AudioSettings radio;
+    menu::PageInputs page;
+    page.world_name = "Island 2";
+    page.known_issues_found = 4;
+    page.radio = &radio;
+    radio.radio_on = false;
+    std::array<menu::Command, 11> commands = menu::pause_commands(page);
+    EXPECT_EQ(commands[0].label, "RESUME (ESC)");
+    EXPECT_EQ(commands[3].label, "KNOWN ISSUES (4/11)");
+    EXPECT_EQ(commands[4].label, "WHAT'S NEW (v0.89.0)");
+    EXPECT_EQ(commands[6].label, "WORLDS (Island 2)");
+    EXPECT_EQ(commands[7].label, "RADIO: OFF");
+    EXPECT_EQ(commands[7].action, K::CycleRadio);
+    EXPECT_EQ(commands[10].action, K::Quit);
+    radio.radio_on = true;
+    radio.radio_station = 1;
+    EXPECT_EQ(menu::pause_commands(page)[7].label, "RADIO: SMOOTH MOO JAZZ");
+    radio.radio_station = 99;  // a settings file from elsewhere
+    EXPECT_EQ(menu::pause_commands(page)[7].label, "RADIO: OFF");
+}
+
+TEST(MenuPause, APulseFindsTheButtonThatStandsForThePress) {
+    struct Case {
+        menu::MenuAction pulse, button;
+        bool match;
+    };
+    const Case cases[] = {
+        {{K::SaveGame}, {K::SaveGame}, true},
+        {{K::SaveGame}, {K::Quit}, false},
+        {{K::Back, 3, 4}, {K::Back, 0, 0}, true},  // kind alone
+        {{K::PlayWorld, 1}, {K::PlayWorld, 1}, true},
+        {{K::PlayWorld, 1}, {K::PlayWorld, 2}, false},
+        {{K::DeleteWorld, 1, 0}, {K::DeleteWorld, 1, 9}, true},
+        {menu::MenuAction::adjust_setting(1, 3), menu::MenuAction::adjust_setting(1, 3), true},
+        {menu::MenuAction::adjust_setting(1, 3), menu::MenuAction::adjust_setting(-1, 3), false},
+        {{K::TuneVehicle, 2, 5}, {K::TuneVehicle, 2, 6}, false},
+        {{K::ChangeLook, 5, 3}, {K::ChangeLook, 5, 4}, false},
+        {{K::ChangeLook, 7, 3}, {K::ChangeLook, 7, 4}, true},    // one button for the slot
+        {{K::ChangeLook, 18, 1}, {K::ChangeLook, 18, 0}, true},
+        {{K::ChangeLook, 18, 1}, {K::ChangeLook, 17, 1}, false},
+        {{K::BuyVehicle, 4}, {K::OrderDelivery, 4}, true},  // the buy button became the delivery button
+        {{K::BuyVehicle, 4}, {K::OrderDelivery, 5}, false},
+        {{K::OrderDelivery, 4}, {K::BuyVehicle, 4}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(menu::pulse_matches(c.pulse, c.button), c.match)
+            << int(c.pulse.kind) << "/" << int(c.pulse.first) << "," << int(c.pulse.second) << " vs "
+            << int(c.button.kind) << "/" << int(c.button.first) << "," << int(c.button.second);
+    }
+}
+
+TEST(MenuPause, ARebuildOfThePageKeepsItsScrollAndAnotherPageStartsAtTheTop) {
+    MenuApp m;
+    m.show(menu::MenuState::Pause);
+    ASSERT_EQ(m.with_root().size(), 1u);
+    EXPECT_TRUE(m.shows("PAUSED"));
+    EXPECT_TRUE(m.shows("CONTROLS"));
+    EXPECT_FALSE(m.state().rebuild);
+    EXPECT_EQ(m.state().built_screen, menu::MenuState::Pause);
+    // A new page pops in from the start.
+    ASSERT_EQ(m.panels().size(), 1u);
+    EXPECT_EQ(m.app.world().get<ui_kit::Anim>(m.panels()[0])->t, 0.0f);
+
+    m.state().scroll = 120.0f;
+    m.state().message = "Game saved. Your chaos is preserved for posterity.";
+    m.show(menu::MenuState::Pause);
+    ASSERT_EQ(m.with_root().size(), 1u);  // the old tree went in the same flush
+    ASSERT_EQ(m.panels().size(), 1u);
+    const eng::Entity panel = m.panels()[0];
+    EXPECT_EQ(m.app.world().get<ui::ScrollPosition>(panel)->y, 120.0f);
+    const ui_kit::Anim& pop = *m.app.world().get<ui_kit::Anim>(panel);
+    EXPECT_EQ(pop.t, pop.duration);  // at rest: no replayed entrance
+    EXPECT_TRUE(m.shows("Game saved. Your chaos is preserved for posterity."));
+
+    m.show(menu::MenuState::Garage);
+    EXPECT_EQ(m.state().scroll, 0.0f);
+
+    // Closing builds nothing; the whole tree goes at once.
+    m.show(menu::MenuState::Closed);
+    EXPECT_TRUE(m.with_root().empty());
+    EXPECT_TRUE(m.texts().empty());
+    m.show(menu::MenuState::Console);
+    EXPECT_TRUE(m.with_root().empty());
+}
+
+TEST(MenuPause, TheTabStripShowsExceptOnTheTitleWhatsNewAndPagesFromTheTitle) {
+    struct Case {
+        std::uint8_t screen;
+        bool from_title;
+        bool strip;
+    };
+    for (const Case& c : {Case{menu::MenuState::Pause, false, true}, Case{menu::MenuState::Garage, false, true},
+                          Case{menu::MenuState::Title, false, false}, Case{menu::MenuState::WhatsNew, false, false},
+                          Case{menu::MenuState::Worlds, true, false}, Case{menu::MenuState::Worlds, false, true}}) {
+        MenuApp m;
+        m.state().from_title = c.from_title;
+        m.show(c.screen);
+        bool strip = false;
+        for (const std::string& t : m.texts()) strip = strip || t.starts_with("TROPHIES ");
+        EXPECT_EQ(strip, c.strip) << int(c.screen) << " from title " << c.from_title;
+        const eng::Entity root = m.with_root().at(0);
+        const glm::vec4 dim = m.app.world().get<ui::BackgroundColor>(root)->color;
+        EXPECT_EQ(dim.a, c.screen == menu::MenuState::Title ? 0.0f : 0.4f);
+    }
+}
+
+TEST(MenuPause, ThePressedButtonWobblesOnceTheNewTreeStands) {
+    MenuApp m;
+    m.show(menu::MenuState::Pause);
+    m.state().pulse = menu::MenuAction{K::SaveGame};
+    m.show(menu::MenuState::Pause);
+    m.app.update();  // the pulse may wait a frame for the new buttons
+    EXPECT_FALSE(m.state().pulse.has_value());
+    int wobbling = 0;
+    m.app.world().query<const menu::MenuAction&, const ui_kit::Anim&>().each(
+        [&](const menu::MenuAction& action, const ui_kit::Anim& anim) {
+            if (anim.kind != ui_kit::AnimKind::Wobble) return;
+            ++wobbling;
+            EXPECT_EQ(action.kind, K::SaveGame);
+            EXPECT_EQ(anim.duration, 0.5f);
+        });
+    EXPECT_EQ(wobbling, 1);
+
+    // With the menu closed a pulse is dropped.
+    m.state().pulse = menu::MenuAction{K::Resume};
+    m.show(menu::MenuState::Closed);
+    EXPECT_FALSE(m.state().pulse.has_value());
+}
