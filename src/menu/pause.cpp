@@ -171,7 +171,7 @@ std::array<Chip, 12> pause_chips(const PageInputs& page) {
     return {{
         {"Rank", economy::rank_title(s.rank)},
         {"Difficulty", difficulty_name(page.difficulty)},
-        {"Money", "$" + noise::format_thousands(s.money)},
+        {"Money", "$" + format_thousands(s.money)},
         {"Tasks done", fmt::format("{}", s.tasks)},
         {"Trees felled", fmt::format("{}", s.trees)},
         {"Blocks destroyed", fmt::format("{}", s.voxels)},

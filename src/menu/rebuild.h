@@ -9,6 +9,7 @@
 
 #include "audio/audio_settings.h"
 #include "economy/economy.h"
+#include "engine/ui.h"
 #include "engine/app.h"
 #include "menu_state/menu_state.h"
 
