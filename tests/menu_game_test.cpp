@@ -1,0 +1,237 @@
+// The menu in the whole game on the default seed: Esc freezes the island under the pause screen,
+// whose numbers are the player's; the arrow keys and Enter press its buttons without a mouse,
+// Tab and the strip's keys move between pages, and its commands save, step the radio, open the
+// map and quit. With QUILL_SHOT_DIR set the pictures are kept there (menu_pause.png,
+// menu_focus.png).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "audio/audio_settings.h"
+#include "common/common.h"
+#include "economy/economy.h"
+#include "engine/input.h"
+#include "engine/ui.h"
+#include "hud/hud.h"
+#include "menu_state/menu_state.h"
+#include "noise/noise.h"
+#include "save/save.h"
+#include "support/game.h"
+#include "support/gl.h"
+#include "support/picture.h"
+
+namespace {
+
+namespace ui = eng::ui;
+using K = menu::MenuAction::Kind;
+using Screen = menu::MenuState::Screen;
+
+class MenuGame : public test::GameSuite {
+protected:
+    void SetUp() override {
+        GameSuite::SetUp();
+        if (HasFatalFailure()) return;
+        eng::World& w = shared_game().world();
+        menu::MenuState& menu = *w.resource_mut<menu::MenuState>();
+        menu.open(menu::MenuState::Closed);
+        w.resource_mut<hud::HudState>()->map_open = false;
+        shared_game().frames(3);
+    }
+    test::Game& game() { return shared_game(); }
+    eng::World& world() { return shared_game().world(); }
+    Screen screen() { return world().resource<menu::MenuState>()->current(); }
+    bool paused() { return world().resource<eng::VirtualTime>()->paused; }
+    double game_seconds() { return world().resource<eng::VirtualTime>()->elapsed_secs_f64(); }
+
+    std::optional<ui::Rect> text_rect(std::string_view text) {
+        std::optional<ui::Rect> found;
+        world().query<const ui::Text&, const ui::ComputedNode&>().each(
+            [&](const ui::Text& t, const ui::ComputedNode& n) {
+                if (t.text == text && n.layout.displayed) found = n.layout.rect();
+            });
+        return found;
+    }
+    bool shows(std::string_view text) { return text_rect(text).has_value(); }
+
+    // The button carrying `kind`, and where it lies.
+    std::optional<std::pair<eng::Entity, ui::Rect>> button(K kind) {
+        std::optional<std::pair<eng::Entity, ui::Rect>> found;
+        world().query<eng::Entity, const menu::MenuAction&, const ui::ComputedNode&>().each(
+            [&](eng::Entity e, const menu::MenuAction& a, const ui::ComputedNode& n) {
+                if (a.kind == kind) found = {e, n.layout.rect()};
+            });
+        return found;
+    }
+    // A click in the middle of the button of `kind`, as the mouse does it.
+    void click(K kind) {
+        const auto b = button(kind);
+        ASSERT_TRUE(b) << "a button of kind " << int(kind);
+        const float s = world().resource<ui::UiTarget>()->scale_factor;
+        game().point((b->second.min + b->second.max) * 0.5f / s);
+        game().frames(2);
+        game().click(eng::MouseButton::Left);
+        game().frames(4);
+    }
+};
+
+using MenuGameGl = MenuGame;
+
+// Gold: much red, less green, little blue.
+int gold_pixels(const eng::Screenshot& shot, const ui::Rect& r) {
+    const test::Picture pic{shot};
+    int n = 0;
+    for (int y = int(r.min.y); y < int(r.max.y); ++y)
+        for (int x = int(r.min.x); x < int(r.max.x); ++x) {
+            if (!pic.inside({float(x), float(y)})) continue;
+            const glm::vec3 c = pic.at(x, y);
+            n += c.r > 0.85f && c.g > 0.6f && c.g < 0.92f && c.b < 0.45f;
+        }
+    return n;
+}
+
+}  // namespace
+
+TEST_F(MenuGameGl, EscFreezesTheIslandUnderThePauseScreenWithThePlayersNumbers) {
+    economy::Stats& stats = *world().resource_mut<economy::Stats>();
+    stats.money = 1234567;
+    stats.trees = 12;
+    stats.topspeed = 123.6f;
+    game().tap(eng::KeyCode::Escape);
+    game().frames(3);
+    ASSERT_EQ(screen(), menu::MenuState::Pause);
+    EXPECT_TRUE(paused());
+    EXPECT_TRUE(world().resource<common::UiFocus>()->ui_open);
+    const double frozen = game_seconds();
+    game().frames(8);
+    EXPECT_EQ(game_seconds(), frozen) << "the clock stands still";
+
+    EXPECT_TRUE(shows("$1,234,567"));
+    EXPECT_TRUE(shows("12"));
+    EXPECT_TRUE(shows("124 km/h"));
+    EXPECT_TRUE(shows("0/197"));
+    EXPECT_TRUE(shows("CONTROLS"));
+    EXPECT_TRUE(shows("RESUME (ESC)"));
+    EXPECT_TRUE(shows("Everything is fine. The world is waiting for you."));
+
+    game().seconds(1.0f);  // the slides have come to rest (they run on real time)
+    const std::optional<eng::Screenshot> shot = game().shot("menu_pause");
+    ASSERT_TRUE(shot);
+    ASSERT_EQ(shot->width, 1600u);
+    const std::optional<ui::Rect> heading = text_rect("PAUSED");
+    ASSERT_TRUE(heading);
+    // Two texts read "PAUSED": the heading and the tab strip's pill. Both are gold.
+    int gold_headings = 0;
+    world().query<const ui::Text&, const ui::ComputedNode&>().each([&](const ui::Text& t, const ui::ComputedNode& n) {
+        if (t.text != "PAUSED") return;
+        const ui::Rect r = n.layout.rect();
+        // The heading's letters are gold; the pill is gold behind dark letters.
+        gold_headings += gold_pixels(*shot, r) > int(0.1f * r.size().x * r.size().y);
+    });
+    EXPECT_EQ(gold_headings, 2);
+    // The chips' and the controls' texts are light on the dimmed island.
+    const std::optional<ui::Rect> controls = text_rect("CONTROLS");
+    ASSERT_TRUE(controls);
+    EXPECT_GT(gold_pixels(*shot, *controls), 20);
+
+    game().tap(eng::KeyCode::Escape);
+    game().frames(3);
+    EXPECT_EQ(screen(), menu::MenuState::Closed);
+    EXPECT_FALSE(paused());
+    EXPECT_FALSE(shows("RESUME (ESC)"));
+    game().frames(4);
+    EXPECT_GT(game_seconds(), frozen) << "the clock runs again";
+}
+
+TEST_F(MenuGameGl, ArrowsAndEnterStepTheRadioWithAGoldOutlineOnTheFocus) {
+    audio::AudioSettings& radio = *world().resource_mut<audio::AudioSettings>();
+    radio.radio_on = true;
+    radio.radio_station = 0;
+    game().tap(eng::KeyCode::Escape);
+    game().frames(3);
+    ASSERT_EQ(screen(), menu::MenuState::Pause);
+
+    game().tap(eng::KeyCode::ArrowDown);
+    game().frames(3);
+    const menu::MenuCursor& cursor = *world().resource<menu::MenuCursor>();
+    ASSERT_TRUE(cursor.focused);
+    const ui::Outline* outline = world().get<ui::Outline>(*cursor.focused);
+    ASSERT_TRUE(outline) << "the focused button is outlined";
+    EXPECT_EQ(outline->width, ui::Val::px(3.0f));
+    game().seconds(1.0f);
+    const std::optional<eng::Screenshot> shot = game().shot("menu_focus");
+    ASSERT_TRUE(shot);
+    const ui::Rect r = world().get<ui::ComputedNode>(*cursor.focused)->layout.rect();
+    // The ring just outside the button.
+    const ui::Rect ring{r.min - glm::vec2(6.0f), r.max + glm::vec2(6.0f)};
+    EXPECT_GT(gold_pixels(*shot, ring), int(r.size().x));
+
+    // Down through the page until the radio's button holds the focus.
+    for (int i = 0; i < 40; ++i) {
+        const std::optional<eng::Entity> f = world().resource<menu::MenuCursor>()->focused;
+        const menu::MenuAction* a = f ? world().get<menu::MenuAction>(*f) : nullptr;
+        if (a && a->kind == K::CycleRadio) break;
+        game().tap(eng::KeyCode::ArrowDown);
+        game().frames(2);
+    }
+    const std::optional<eng::Entity> f = world().resource<menu::MenuCursor>()->focused;
+    ASSERT_TRUE(f);
+    ASSERT_EQ(world().get<menu::MenuAction>(*f)->kind, K::CycleRadio);
+    EXPECT_TRUE(shows("RADIO: DORVEL FM"));
+    game().tap(eng::KeyCode::Enter);
+    game().frames(4);
+    EXPECT_EQ(world().resource<audio::AudioSettings>()->radio_station, 1u);
+    EXPECT_EQ(screen(), menu::MenuState::Pause) << "Enter pressed the button, and opened nothing else";
+    EXPECT_TRUE(shows("RADIO: SMOOTH MOO JAZZ"));
+    // After the rebuild the focus comes back to the same place.
+    game().frames(3);
+    const std::optional<eng::Entity> back = world().resource<menu::MenuCursor>()->focused;
+    ASSERT_TRUE(back);
+    EXPECT_EQ(world().get<menu::MenuAction>(*back)->kind, K::CycleRadio);
+}
+
+TEST_F(MenuGameGl, TabOpensTheGarageAndClosesItAndTheMapKeepsTheClockStill) {
+    game().tap(eng::KeyCode::Tab);
+    game().frames(3);
+    EXPECT_EQ(screen(), menu::MenuState::Garage);
+    EXPECT_TRUE(paused());
+    game().tap(eng::KeyCode::Tab);
+    game().frames(3);
+    EXPECT_EQ(screen(), menu::MenuState::Closed);
+    EXPECT_FALSE(paused());
+
+    game().tap(eng::KeyCode::Escape);
+    game().frames(3);
+    click(K::OpenMap);
+    EXPECT_EQ(screen(), menu::MenuState::Closed);
+    EXPECT_TRUE(world().resource<hud::HudState>()->map_open);
+    EXPECT_TRUE(paused()) << "the big map keeps the game still";
+    game().tap(eng::KeyCode::Escape);  // closes the map alone
+    game().frames(3);
+    EXPECT_FALSE(world().resource<hud::HudState>()->map_open);
+    EXPECT_EQ(screen(), menu::MenuState::Closed);
+    EXPECT_FALSE(paused());
+}
+
+TEST_F(MenuGameGl, SaveGameWritesTheWorldAndSaysSoAndQuitSavesAndExits) {
+    const std::filesystem::path file = save::context().saves_dir / "quillmoor.sav";
+    std::filesystem::remove(file);
+    game().tap(eng::KeyCode::Escape);
+    game().frames(3);
+    click(K::SaveGame);
+    EXPECT_TRUE(std::filesystem::exists(file));
+    game().frames(3);
+    EXPECT_TRUE(shows("Game saved. Your chaos is preserved for posterity."));
+
+    std::filesystem::remove(file);
+    world().resource_mut<economy::Stats>()->trees = 4321;
+    click(K::Quit);
+    ASSERT_TRUE(game().app.exit_requested());
+    EXPECT_EQ(game().app.exit_requested()->code, 0);
+    ASSERT_TRUE(std::filesystem::exists(file)) << "quitting saved first";
+    const auto text = eng::os::read_file(file);
+    ASSERT_TRUE(text.ok());
+    EXPECT_NE(text->find("4321"), std::string::npos);
+}
