@@ -57,7 +57,7 @@ eng::Entity spawn_button(eng::Commands& commands, eng::Entity parent, std::strin
                          bool enabled, float width);
 
 // A caption and a wrapping row of round swatches, one per 0xRRGGBB entry, each pressing
-// ChangeLook(slot, i); the current one is larger with a gold rim.
+// ChangeLook(slot, i); the current one is larger with a gold rim. Returns the row.
 eng::Entity spawn_colour_picker(eng::Commands& commands, eng::Entity parent, std::string_view caption,
                                 std::span<const std::uint32_t> palette, std::size_t current, std::uint8_t slot);
 
