@@ -379,8 +379,9 @@ TEST(MenuHandler, StuckOnFootGoesToTheNearestRoadAndAtTheWheelTheCarIsPutBack) {
 }
 
 TEST(MenuHandler, StuckWithNoRoadsOrNobodyDoesNothing) {
-    struct Case { const char* what; bool roads; bool body; };
-    for (const Case& c : {Case{"no roads", false, true}, Case{"nobody to move", true, false}}) {
+    struct Case { const char* what; bool roads; bool body; bool lost_car; };
+    for (const Case& c : {Case{"no roads", false, true, false}, Case{"nobody to move", true, false, false},
+                          Case{"a car that is nowhere, not the body instead", true, true, true}}) {
         SCOPED_TRACE(c.what);
         Fixture f;
         if (c.roads) f.layout.roads = {straight({0, 4, 0}, {100, 4, 0})};
@@ -389,6 +390,7 @@ TEST(MenuHandler, StuckWithNoRoadsOrNobodyDoesNothing) {
             f.ctx.player.body = body;
             f.ctx.player.body_at = glm::vec3(30, 9, 40);
         }
+        if (c.lost_car) f.ctx.player.vehicle = f.world.spawn(eng::Transform{});
         f.press({K::Unstick, 0, 0});
         EXPECT_EQ(f.world.get<eng::Position>(body)->value, glm::vec3(30, 9, 40));
         EXPECT_EQ(f.menu.screen, MenuState::Pause);

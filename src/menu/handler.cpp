@@ -61,7 +61,8 @@ void take_job(const MenuAction& action, ActionContext& ctx) {
 
 void unstick(ActionContext& ctx) {
     const Whereabouts& p = ctx.player;
-    const bool driving = p.vehicle && p.vehicle_at;
+    // At the wheel it is the vehicle that is stuck, even when it cannot be found.
+    const bool driving = p.vehicle.has_value();
     const std::optional<glm::vec3> from = driving ? p.vehicle_at : p.body ? p.body_at : std::nullopt;
     if (!from || !ctx.layout) return;
     const std::optional<RoadSpot> spot = nearest_road_point(ctx.layout->roads, from->x, from->z);
