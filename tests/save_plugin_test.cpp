@@ -95,6 +95,24 @@ TEST(SavePlugin, RequestsInOneFrameMakeOneSave) {
     EXPECT_FALSE(saved->player) << "no character, no position";
 }
 
+TEST(SavePlugin, EachFrameOfRequestsIsAnsweredWithHowItWent) {
+    struct Case { const char* what; bool disabled; bool saved; };
+    for (const Case& c : {Case{"saved", false, true}, Case{"saving is off this run", true, false}}) {
+        SCOPED_TRACE(c.what);
+        SaveApp app;
+        app.collect<save::SaveOutcome>();
+        save::context().saving_disabled = c.disabled;
+        app.send(menu::SaveRequest{});
+        app.send(menu::SaveRequest{});
+        app.frames(3);
+        const std::vector<save::SaveOutcome>& outcomes = app.collected<save::SaveOutcome>();
+        ASSERT_EQ(outcomes.size(), 1u);
+        EXPECT_EQ(outcomes[0].saved, c.saved);
+        EXPECT_EQ(outcomes[0].reason.empty(), c.saved) << outcomes[0].reason;
+        EXPECT_EQ(app.saves.exists("quillmoor.sav"), c.saved);
+    }
+}
+
 TEST(SavePlugin, TheSaveKeepsWhereThePlayerStandsOrDrives) {
     SaveApp app;
     const eng::Entity body = app.spawn_body({1.0f, 2.0f, 3.0f});

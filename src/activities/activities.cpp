@@ -54,7 +54,7 @@ void place_waypoint_dot(eng::Res<Waypoint> waypoint,
 }
 
 void ActivitiesPlugin::build(eng::App& app) const {
-    app.init_resource<Waypoint>();
+    app.init_resource<Waypoint>().init_resource<Board>();
     app.add_systems(eng::Update, eng::systems<attach_waypoint_dot, place_waypoint_dot>().run_if(
                                      eng::in_state(common::AppState::Playing)));
 }

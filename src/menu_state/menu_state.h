@@ -131,6 +131,8 @@ struct MenuState {
     std::optional<std::uint8_t> new_world_difficulty;
     bool rebuild = false;
     bool from_title = false;
+    // SAVE GAME was pressed: the save's outcome becomes the notice when it comes back.
+    bool awaiting_save = false;
     std::uint8_t screen = Closed;
     std::uint8_t built_screen = 0;
     std::uint8_t selected_vehicle = 255;  // 255: none

@@ -49,8 +49,8 @@ std::optional<glm::vec3> player_position(const worldgen::IslandLayout& world, co
     return transform.translation();
 }
 
-// Saves the current world; the outcome goes to the log only.
-bool save_now(const Sources& s) {
+// Saves the current world; the log keeps the outcome, and the caller may pass it on.
+SaveOutcome save_now(const Sources& s) {
     SaveState state;
     state.seed = s.world.seed;
     state.gen = s.world.gen;
@@ -63,10 +63,10 @@ bool save_now(const Sources& s) {
     const eng::Expected<void> written = write_save(state);
     if (!written) {
         eng::log_warn("Could not save: {}", written.error());
-        return false;
+        return {false, written.error()};
     }
     eng::log_info("Game saved to {}", current_world().path.string());
-    return true;
+    return {true, {}};
 }
 
 void autosave(eng::Res<eng::Time> time, eng::Local<float> timer, eng::Res<worldgen::IslandLayout> world,
@@ -82,10 +82,10 @@ void autosave(eng::Res<eng::Time> time, eng::Local<float> timer, eng::Res<worldg
 void save_on_request(eng::MessageReader<menu::SaveRequest> requests, eng::Res<worldgen::IslandLayout> world,
                      eng::Res<economy::Stats> stats, eng::Res<sky::TimeOfDay> clock,
                      eng::Res<player::PlayerState> player, eng::Res<terrain::TerrainEdits> edits,
-                     Transforms transforms, Structures structures) {
+                     Transforms transforms, Structures structures, eng::MessageWriter<SaveOutcome> outcomes) {
     bool asked = false;
     for ([[maybe_unused]] const menu::SaveRequest& r : requests.read()) asked = true;
-    if (asked) save_now({*world, *stats, *clock, *player, *edits, transforms, voxel_edits(structures)});
+    if (asked) outcomes.write(save_now({*world, *stats, *clock, *player, *edits, transforms, voxel_edits(structures)}));
 }
 
 void switch_world(eng::MessageReader<SwitchWorld> switches, eng::Res<worldgen::IslandLayout> world,
@@ -96,7 +96,7 @@ void switch_world(eng::MessageReader<SwitchWorld> switches, eng::Res<worldgen::I
     for (const SwitchWorld& s : switches.read()) target = s.file_name;
     if (!target || !is_valid_slot_name(*target)) return;
     // Leaving a world that could not be saved would lose it.
-    if (!save_now({*world, *stats, *clock, *player, *edits, transforms, voxel_edits(structures)})) {
+    if (!save_now({*world, *stats, *clock, *player, *edits, transforms, voxel_edits(structures)}).saved) {
         eng::log_warn("[save] Not switching to {}: the world being left could not be saved", *target);
         return;
     }
@@ -174,8 +174,12 @@ void SavePlugin::build(eng::App& app) const {
         .add_message<SwitchWorld>()
         // The menus own this message; registered here until they exist.
         .add_message<menu::SaveRequest>()
-        .add_systems(eng::Update, eng::systems<welcome_back, autosave, save_on_request, switch_world>().run_if(
+        .add_message<SaveOutcome>()
+        .add_systems(eng::Update, eng::systems<welcome_back, autosave, switch_world>().run_if(
                                       eng::in_state(common::AppState::Playing)))
+        // In the frame's last pass, so a request sent with the application's exit (QUIT) is
+        // saved before the application closes, whatever pass or order its sender ran in.
+        .add_systems(eng::Last, eng::systems<save_on_request>().run_if(eng::in_state(common::AppState::Playing)))
         .add_systems(eng::Last, eng::systems<save_on_close>());
 }
 

@@ -308,6 +308,12 @@ struct SwitchWorld {
     std::string file_name;
 };
 
+// How a save asked for with `menu::SaveRequest` went: one for each frame's requests.
+struct SaveOutcome {
+    bool saved = false;
+    std::string reason;  // why not, when not saved
+};
+
 // How a world switch starts the game anew; tests start nothing.
 struct Relaunch {
     std::function<eng::Expected<void>()> start;
