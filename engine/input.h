@@ -53,14 +53,18 @@ template <typename T>
 class ButtonInput {
 public:
     void press(T b) {
+        consumed_.erase(b);
         if (pressed_.insert(b).second) just_pressed_.insert(b);
     }
     void release(T b) {
+        // A key hidden for this frame goes up unseen.
+        if (consumed_.erase(b) > 0) return;
         if (pressed_.erase(b) > 0) just_released_.insert(b);
     }
     void release_all() {
         for (T b : pressed_) just_released_.insert(b);
         pressed_.clear();
+        consumed_.clear();
     }
     bool pressed(T b) const { return pressed_.count(b) > 0; }
     bool just_pressed(T b) const { return just_pressed_.count(b) > 0; }
@@ -83,14 +87,26 @@ public:
         pressed_.erase(b);
         just_pressed_.erase(b);
         just_released_.erase(b);
+        consumed_.erase(b);
     }
     void reset_all() {
         pressed_.clear();
         just_pressed_.clear();
         just_released_.clear();
+        consumed_.clear();
+    }
+    // Hides the button from every later reader of this frame, held state and edges alike.
+    // Still held at the next frame, it reads as held again but brings no new press, so key
+    // repeats of a held key do not press it anew.
+    void consume(T b) {
+        if (pressed_.erase(b) > 0) consumed_.insert(b);
+        just_pressed_.erase(b);
+        just_released_.erase(b);
     }
     // Start of a frame: edges are per frame, held state carries over.
     void clear() {
+        for (T b : consumed_) pressed_.insert(b);
+        consumed_.clear();
         just_pressed_.clear();
         just_released_.clear();
     }
@@ -100,6 +116,7 @@ public:
 
 private:
     std::unordered_set<T> pressed_, just_pressed_, just_released_;
+    std::unordered_set<T> consumed_;  // held, hidden until the frame ends
 };
 
 enum class NamedKey : std::uint8_t {

@@ -196,6 +196,25 @@ TEST(EcsApp, AReaderThatStopsPartWayReadsTheRestNextFrameUntilTheyExpire) {
     EXPECT_EQ(got, expected);
 }
 
+TEST(EcsApp, AMessageRegisteredTwiceKeepsOneBufferAndItsTwoFrames) {
+    // Two plugins may both register a message they share; it must not turn over twice a frame.
+    Headless app;
+    app.add_message<Ping>();
+    app.add_message<Ping>();
+    int frame = 0;
+    std::vector<std::pair<int, int>> got;
+    app.add_systems(eng::Update, sys("writer", [&](eng::MessageWriter<Ping> wr) {
+                        if (frame == 0) wr.write(Ping{7});
+                    }));
+    app.add_systems(eng::Update, sys("late reader", [&](eng::MessageReader<Ping> r) {
+                        if (frame != 1) return;
+                        for (const Ping& p : r.read()) got.emplace_back(frame, p.n);
+                    }));
+    for (frame = 0; frame < 3; ++frame) app.update();
+    const std::vector<std::pair<int, int>> expected{{1, 7}};
+    EXPECT_EQ(got, expected);
+}
+
 TEST(EcsApp, CommandsApplyWhenTheWritingSystemEnds) {
     Headless app;
     eng::Entity spawned;

@@ -12,6 +12,7 @@
 #include "engine/ui.h"
 #include "engine/window.h"
 #include "hud/board.h"
+#include "menu_state/menu_state.h"
 #include "support/app.h"
 #include "ui_kit/ui_kit.h"
 #include "vehicle_catalogue/vehicle_catalogue.h"
@@ -267,29 +268,77 @@ TEST(HudDock, NewsThrobsOverTheHoverGrowth) {
     EXPECT_EQ(throbbing.background, glm::vec4(1.0f, 1.0f, 1.0f, 0.14f));
 }
 
-TEST(HudDock, TheStripsOwnKeysActAndTheOthersOnlyClick) {
+TEST(HudDock, TheStripsOwnKeysActAndThePageKeysOpenTheirPage) {
     struct Case {
         std::uint8_t action;
         bool map, help, radio;
+        std::optional<menu::MenuState::Screen> page;
     };
-    for (const Case& c : {Case{hud::dock::kMap, true, false, false}, Case{hud::dock::kHelp, false, true, false},
-                          Case{hud::dock::kRadio, false, false, true}, Case{hud::dock::kGarage, false, false, false},
-                          Case{hud::dock::kPhone, false, false, false}}) {
+    using S = menu::MenuState;
+    for (const Case& c : {Case{hud::dock::kMap, true, false, false, {}}, Case{hud::dock::kHelp, false, true, false, {}},
+                          Case{hud::dock::kRadio, false, false, true, {}}, Case{hud::dock::kPhone, false, false, false, {}},
+                          Case{hud::dock::kThingsToDo, false, false, false, S::ThingsToDo},
+                          Case{hud::dock::kJobs, false, false, false, S::Jobs},
+                          Case{hud::dock::kGarage, false, false, false, S::Garage},
+                          Case{hud::dock::kToys, false, false, false, S::Toys},
+                          Case{hud::dock::kJournal, false, false, false, S::Journal},
+                          Case{hud::dock::kMenu, false, false, false, S::Pause}}) {
         hud::HudState state;
         state.map_zoom = 4.0f;
         state.map_center = {0.2f, 0.3f};
-        hud::dock_action(c.action, state);
+        menu::MenuState menu;
+        menu.message = "BOUGHT A HAT";
+        hud::dock_action(c.action, state, &menu);
         EXPECT_EQ(state.map_open, c.map) << int(c.action);
         EXPECT_EQ(state.help_open, c.help) << int(c.action);
         EXPECT_EQ(state.radio_request, c.radio) << int(c.action);
+        EXPECT_EQ(menu.current(), c.page.value_or(S::Closed)) << int(c.action);
+        EXPECT_EQ(menu.rebuild, c.page.has_value()) << int(c.action);
+        if (c.page) {
+            EXPECT_EQ(menu.message, "") << "a new page drops the old notice";
+            hud::dock_action(c.action, state, &menu);
+            EXPECT_EQ(menu.current(), *c.page) << "a second click keeps the page open";
+            hud::dock_action(c.action, state, nullptr);  // no menu: only the click
+        }
         if (c.map) {
             EXPECT_EQ(state.map_zoom, 1.0f);
             EXPECT_EQ(state.map_center, glm::vec2(0.5f));
-            hud::dock_action(c.action, state);  // closing resets the view too
+            hud::dock_action(c.action, state, &menu);  // closing resets the view too
             EXPECT_FALSE(state.map_open);
             EXPECT_EQ(state.map_zoom, 1.0f);
         }
     }
+}
+
+// The strip's system over the HUD's tree: a click reaches the menu, and the garage page open
+// there puts the news it showed out of the dot.
+TEST(HudDock, AClickOpensItsPageAndTheGaragePageSeesTheNews) {
+    BoardApp app;
+    app.add_systems(eng::Update, eng::systems<hud::update_dock>());
+    app.init_resource<menu::MenuState>();
+    economy::Stats stats;
+    stats.money = 1'000'000;
+    app.insert_resource(stats);
+    eng::World& w = app.world();
+    eng::Entity garage_key{}, garage_dot{};
+    w.query<eng::Entity, const hud::DockKey&>().each([&](eng::Entity e, const hud::DockKey& k) {
+        if (k.action == hud::dock::kGarage) garage_key = e;
+    });
+    w.query<eng::Entity, const hud::DockDot&>().each([&](eng::Entity e, const hud::DockDot& d) {
+        if (d.action == hud::dock::kGarage) garage_dot = e;
+    });
+    const auto dot_shown = [&] { return w.get<ui::Node>(garage_dot)->display != ui::Display::None; };
+    app.frames(1);
+    EXPECT_TRUE(dot_shown());
+
+    *w.get_mut<ui::Interaction>(garage_key) = ui::Interaction::Pressed;
+    app.frames(1);
+    EXPECT_EQ(w.resource<menu::MenuState>()->current(), menu::MenuState::Garage);
+    app.frames(1);
+    EXPECT_FALSE(dot_shown()) << "seen on the garage page";
+    w.resource_mut<menu::MenuState>()->screen = menu::MenuState::Closed;
+    app.frames(1);
+    EXPECT_FALSE(dot_shown()) << "and it stays seen";
 }
 
 }  // namespace

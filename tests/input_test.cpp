@@ -61,6 +61,35 @@ TEST(Input, CodePressesLookLikeKeyboardPressesAndCanBeConsumed) {
     EXPECT_FALSE(in.keys.just_released(KeyCode::KeyW)) << "a reset key leaves no release edge";
 }
 
+TEST(Input, AKeyConsumedForTheFrameComesBackHeldWithoutANewPress) {
+    InputState in;
+    in.begin_frame();
+    in.apply(key(KeyCode::Enter, ButtonState::Pressed));
+    in.keys.consume(KeyCode::Enter);
+    EXPECT_FALSE(in.keys.pressed(KeyCode::Enter)) << "hidden for the rest of the frame";
+    EXPECT_FALSE(in.keys.just_pressed(KeyCode::Enter));
+
+    // Still held, the keyboard repeats it: that must not press it again.
+    in.begin_frame();
+    in.apply(key(KeyCode::Enter, ButtonState::Pressed, true));
+    EXPECT_TRUE(in.keys.pressed(KeyCode::Enter));
+    EXPECT_FALSE(in.keys.just_pressed(KeyCode::Enter));
+
+    in.begin_frame();
+    in.apply(key(KeyCode::Enter, ButtonState::Released));
+    EXPECT_TRUE(in.keys.just_released(KeyCode::Enter));
+    in.begin_frame();
+    EXPECT_FALSE(in.keys.pressed(KeyCode::Enter));
+
+    // Let go by code in the frame it was hidden: it does not come back stuck.
+    in.apply(key(KeyCode::Enter, ButtonState::Pressed));
+    in.keys.consume(KeyCode::Enter);
+    in.keys.release(KeyCode::Enter);
+    in.begin_frame();
+    EXPECT_FALSE(in.keys.pressed(KeyCode::Enter));
+    EXPECT_FALSE(in.keys.just_released(KeyCode::Enter));
+}
+
 TEST(Input, KeyboardMessagesCarryTextAndRepeats) {
     InputState in;
     in.begin_frame();

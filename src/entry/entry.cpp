@@ -27,6 +27,7 @@
 #include "juice/juice.h"
 #include "landmarks/landmarks.h"
 #include "loading/loading.h"
+#include "menu/menu.h"
 #include "nav/nav.h"
 #include "nightlights/nightlights.h"
 #include "npc/npc.h"
@@ -162,7 +163,7 @@ void build_game(eng::App& app, const Options& options) {
                     player::PlayerPlugin{}, economy::EconomyPlugin{}, water::WaterPlugin{},
                     juice::JuicePlugin{}, wardrobe::WardrobePlugin{});
     app.add_plugins(effects::EffectsPlugin{}, audio::GameAudioPlugin{}, hud::HudPlugin{}, npc::NpcPlugin{},
-                    save::SavePlugin{}, ui_kit::UiKitPlugin{}, glass::GlassPlugin{});
+                    menu::MenuPlugin{}, save::SavePlugin{}, ui_kit::UiKitPlugin{}, glass::GlassPlugin{});
     app.add_plugins(difficulty::DifficultyPlugin{}, window_icon::WindowIconPlugin{});
     app.add_plugins(updates::UpdatesPlugin{});
     app.add_plugins(settings::SettingsPlugin{}, grass::GrassPlugin{}, wind::WindPlugin{},

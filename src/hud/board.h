@@ -18,6 +18,7 @@
 #include "engine/window.h"
 #include "hud/hud.h"
 #include "hud/panels.h"
+#include "menu_state/menu_state.h"
 #include "player_state/player_state.h"
 #include "tasks/tasks.h"
 
@@ -103,16 +104,19 @@ struct DockLook {
 };
 DockLook dock_look(bool hovered, bool news, float seconds);
 
-// The strip's own keys act here; the menu pages and the phone belong to screens that are
-// not there yet, so their keys only click.
-void dock_action(std::uint8_t action, HudState& state);
+// The menu page a key of the strip opens, if it opens one.
+std::optional<std::uint8_t> dock_page(std::uint8_t action);
+// A click on a key of the strip: its own keys act on the HUD, the page keys open their menu
+// page (with no menu there they only click), and the phone, not there yet, only clicks.
+void dock_action(std::uint8_t action, HudState& state, menu::MenuState* pages);
 
 struct DockMemory {
     std::uint64_t seen = 0;
 };
 
 void update_dock(eng::Res<eng::Time> time, std::optional<eng::Res<economy::Stats>> stats, eng::Local<DockMemory> memory,
-                 eng::ResMut<HudState> state, eng::Query<const DockDot&, eng::Mut<eng::ui::Node>> dots,
+                 eng::ResMut<HudState> state, std::optional<eng::ResMut<menu::MenuState>> pages,
+                 eng::Query<const DockDot&, eng::Mut<eng::ui::Node>> dots,
                  eng::Query<const DockKey&, eng::Ref<eng::ui::Interaction>, eng::ui::UiTransform&,
                             eng::Mut<eng::ui::BackgroundColor>>
                      keys,

@@ -72,7 +72,24 @@ DockLook dock_look(bool hovered, bool news, float seconds) {
     return look;
 }
 
-void dock_action(std::uint8_t action, HudState& state) {
+std::optional<std::uint8_t> dock_page(std::uint8_t action) {
+    switch (action) {
+        case dock::kThingsToDo: return menu::MenuState::ThingsToDo;
+        case dock::kJobs: return menu::MenuState::Jobs;
+        case dock::kGarage: return menu::MenuState::Garage;
+        case dock::kToys: return menu::MenuState::Toys;
+        case dock::kJournal: return menu::MenuState::Journal;
+        case dock::kMenu: return menu::MenuState::Pause;
+        default: return std::nullopt;
+    }
+}
+
+void dock_action(std::uint8_t action, HudState& state, menu::MenuState* pages) {
+    if (const std::optional<std::uint8_t> page = dock_page(action)) {
+        // A click opens its page, even over itself; only the keyboard's keys toggle.
+        if (pages) pages->open(menu::screen_from_byte(*page));
+        return;
+    }
     switch (action) {
         case dock::kMap:
             state.map_open = !state.map_open;
@@ -86,13 +103,14 @@ void dock_action(std::uint8_t action, HudState& state) {
 }
 
 void update_dock(eng::Res<eng::Time> time, std::optional<eng::Res<economy::Stats>> stats, eng::Local<DockMemory> memory,
-                 eng::ResMut<HudState> state, eng::Query<const DockDot&, eng::Mut<ui::Node>> dots,
+                 eng::ResMut<HudState> state, std::optional<eng::ResMut<menu::MenuState>> pages,
+                 eng::Query<const DockDot&, eng::Mut<ui::Node>> dots,
                  eng::Query<const DockKey&, eng::Ref<ui::Interaction>, ui::UiTransform&, eng::Mut<ui::BackgroundColor>>
                      keys,
                  eng::MessageWriter<common::PlaySfx> sounds) {
-    // No menu page is ever open yet, so every affordable thing stays news.
     const std::uint64_t news = stats ? garage_news(**stats) : 0;
-    const bool garage = unseen_news(news, memory->seen, std::nullopt) != 0;
+    const std::optional<std::uint8_t> page = pages ? std::optional(pages->read().screen) : std::nullopt;
+    const bool garage = unseen_news(news, memory->seen, page) != 0;
     dots.each([&](const DockDot& dot, eng::Mut<ui::Node> node) {
         const ui::Display display = dot.action == dock::kGarage && garage ? ui::Display::Flex : ui::Display::None;
         if (node->display != display) node.write().display = display;
@@ -106,7 +124,7 @@ void update_dock(eng::Res<eng::Time> time, std::optional<eng::Res<economy::Stats
         if (background->color != look.background) background.write().color = look.background;
         if (interaction.is_changed() && *interaction == ui::Interaction::Pressed) {
             sounds.write(common::PlaySfx{std::nullopt, 1.0f, 1.0f, common::Sfx::Click});
-            dock_action(key.action, *state);
+            dock_action(key.action, *state, pages ? &**pages : nullptr);
         }
     });
 }

@@ -1,0 +1,336 @@
+// The menu's input systems in a small headless game: the page keys with the focus and the
+// game clock, the keyboard cursor over a laid-out page, the scrolling panel and the title
+// camera.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "camera/camera.h"
+#include "common/common.h"
+#include "engine/input.h"
+#include "engine/ui.h"
+#include "hud/hud.h"
+#include "menu/menu.h"
+#include "menu_state/menu_state.h"
+#include "player_state/player_state.h"
+#include "support/app.h"
+#include "support/layout.h"
+#include "support/near.h"
+
+namespace {
+
+namespace ui = eng::ui;
+using eng::KeyCode;
+using S = menu::MenuState;
+
+constexpr float kFrameSeconds = 0.016f;
+
+struct MenuApp : test::HeadlessApp {
+    explicit MenuApp(common::AppState state = common::AppState::Playing) {
+        in_state(state).with_shared_messages().with_key_and_mouse_state();
+        add_message<eng::MouseWheel>();
+        add_message<eng::MouseMotion>();
+        init_resource<common::UiFocus>();
+        init_resource<hud::HudState>();
+        init_resource<camera::CamRig>();
+        add_plugins(menu::MenuPlugin{});
+    }
+
+    // One frame with these keys going down in it, let go after it.
+    void tap(const std::vector<KeyCode>& down = {}) {
+        for (KeyCode k : down) keys().press(k);
+        update();
+        for (KeyCode k : down) keys().release(k);
+        keys().clear();
+    }
+
+    S& menu() { return *world().resource_mut<S>(); }
+    bool paused() { return world().resource<eng::VirtualTime>()->paused; }
+    bool ui_open() { return world().resource<common::UiFocus>()->ui_open; }
+    hud::HudState& hud() { return *world().resource_mut<hud::HudState>(); }
+};
+
+// A page laid out for real: a scrolling panel `panel_px` tall, `rows` buttons of `row_px`
+// in a column inside it, 100 px below the top of the screen; each row sits `step_px` further
+// right than the one above.
+struct Page {
+    eng::Entity panel;
+    std::vector<eng::Entity> buttons;
+};
+
+Page lay_out_page(MenuApp& app, float scale, int rows, float row_px = 80.0f, float panel_px = 200.0f,
+                  float step_px = 0.0f) {
+    test::add_ui_on_target(app, {800.0f, 600.0f});
+    app.world().resource_mut<ui::UiScale>()->value = scale;
+    eng::World& w = app.world();
+    ui::Node screen;
+    screen.width = ui::Val::percent(100);
+    screen.height = ui::Val::percent(100);
+    screen.flex_direction = ui::FlexDirection::Column;
+    screen.padding.top = ui::Val::px(100);
+    const eng::Entity root = w.spawn(screen, menu::MenuRoot{});
+    ui::Node list;
+    list.width = ui::Val::px(300);
+    list.height = ui::Val::px(panel_px);
+    list.flex_shrink = 0;
+    list.flex_direction = ui::FlexDirection::Column;
+    list.overflow = ui::Overflow::scroll_y();
+    Page page;
+    page.panel = w.spawn(list, ui::ScrollPosition{}, menu::MenuScroll{}, eng::ChildOf{root});
+    ui::Node row;
+    row.width = ui::Val::px(100);
+    row.height = ui::Val::px(row_px);
+    row.flex_shrink = 0;
+    for (int i = 0; i < rows; ++i) {
+        row.margin.left = ui::Val::px(step_px * float(i));
+        page.buttons.push_back(w.spawn(row, menu::MenuAction{menu::MenuAction::Kind::BuyToy, std::uint8_t(i)},
+                                       ui::Button{}, ui::Interaction::None, eng::ChildOf{page.panel}));
+    }
+    app.update();  // the first layout
+    return page;
+}
+
+TEST(MenuPlugin, APageHoldsTheClockFromTheFrameItOpensAndTheBigMapDoesToo) {
+    MenuApp app;
+    app.tap();
+    EXPECT_FALSE(app.paused());
+    EXPECT_FALSE(app.ui_open());
+
+    struct Step {
+        KeyCode key;
+        bool map_before;
+        S::Screen screen;
+        bool map_after, paused, ui_open;
+    };
+    for (const Step& s : {Step{KeyCode::Escape, false, S::Pause, false, true, true},
+                          Step{KeyCode::Escape, false, S::Closed, false, false, false},
+                          Step{KeyCode::KeyB, false, S::Toys, false, true, true},
+                          Step{KeyCode::KeyB, true, S::Closed, true, true, false},  // the map holds it
+                          Step{KeyCode::Escape, true, S::Closed, false, false, false},  // closes only the map
+                          Step{KeyCode::Tab, false, S::Garage, false, true, true}}) {
+        app.hud().map_open = s.map_before;
+        app.tap({s.key});
+        EXPECT_EQ(app.menu().current(), s.screen) << int(s.key);
+        EXPECT_EQ(app.hud().map_open, s.map_after) << int(s.key);
+        EXPECT_EQ(app.paused(), s.paused) << int(s.key) << ": in the same frame";
+        EXPECT_EQ(app.ui_open(), s.ui_open) << int(s.key);
+    }
+
+    // A page open: the game clock stands still while real time counts the delivery down.
+    app.menu().order_cooldown = 0.02f;
+    const auto game_time = app.world().resource<eng::VirtualTime>()->elapsed;
+    app.tap();
+    EXPECT_EQ(app.world().resource<eng::VirtualTime>()->elapsed, game_time);
+    EXPECT_NEAR(app.menu().order_cooldown, 0.02f - kFrameSeconds, 1e-6f);
+    app.tap();
+    EXPECT_EQ(app.menu().order_cooldown, 0.0f);
+}
+
+TEST(MenuPlugin, ThePausedFlagIsWrittenOnlyWhenItChanges) {
+    MenuApp app;
+    // The clock's change tick as the frame began (the app advances the clock before First).
+    struct Seen {
+        eng::Tick tick = 0;
+    };
+    app.init_resource<Seen>();
+    app.add_systems(eng::First, eng::system("note_clock", [](eng::World& w) {
+                        w.resource_mut<Seen>()->tick = w.resource_slot(eng::type_id<eng::VirtualTime>())->changed;
+                    }));
+    const auto written = [&] {
+        return app.world().resource_slot(eng::type_id<eng::VirtualTime>())->changed !=
+               app.world().resource<Seen>()->tick;
+    };
+    app.tap();
+    EXPECT_FALSE(written()) << "running, and it stays so";
+    app.tap({KeyCode::Escape});
+    EXPECT_TRUE(written()) << "paused";
+    app.tap();
+    EXPECT_FALSE(written()) << "still paused";
+    app.tap({KeyCode::Escape});
+    EXPECT_TRUE(written()) << "running again";
+}
+
+TEST(MenuPlugin, NothingRunsWhileTheIslandLoads) {
+    MenuApp app(common::AppState::Loading);
+    app.tap({KeyCode::Escape});
+    EXPECT_EQ(app.menu().current(), S::Closed);
+    EXPECT_FALSE(app.paused());
+}
+
+TEST(MenuPlugin, TheTitleHoldsTheClockAndCirclesThePlayerUntilPlayStarts) {
+    MenuApp app;
+    app.add_systems(eng::OnEnter(common::AppState::Playing), eng::systems<menu::open_title>());
+    player::PlayerState player;
+    player.body = app.world().spawn(eng::Transform::from_translation({10.0f, 2.0f, -4.0f}));
+    app.insert_resource(player);
+    const glm::vec3 target{10.0f, 2.0f, -4.0f};
+    const auto expect_orbit = [&](int frame) {
+        const auto& pose = app.world().resource<camera::CamRig>()->override_pose;
+        ASSERT_TRUE(pose) << frame;
+        const float angle = 0.06f * kFrameSeconds * float(frame);
+        test::expect_near(pose->first, target + glm::vec3(75.0f * std::cos(angle), 40.0f, 75.0f * std::sin(angle)),
+                          1e-3f, "eye");
+        test::expect_near(pose->second, target + glm::vec3(0.0f, 8.0f, 0.0f), 1e-5f, "look");
+        EXPECT_TRUE(app.hud().hidden) << frame;
+        EXPECT_TRUE(app.paused()) << frame;
+    };
+
+    app.tap();
+    EXPECT_EQ(app.menu().current(), S::Title);
+    EXPECT_TRUE(app.menu().rebuild);
+    EXPECT_TRUE(app.ui_open());
+    expect_orbit(1);
+    for (int frame = 2; frame <= 40; ++frame) app.tap();
+    expect_orbit(40);  // on real time, with the game clock paused
+
+    // A page opened from the title keeps the orbit going.
+    app.menu().screen = S::Settings;
+    app.menu().from_title = true;
+    app.tap();
+    expect_orbit(41);
+    app.tap({KeyCode::Escape});
+    EXPECT_EQ(app.menu().current(), S::Title);
+    expect_orbit(42);
+
+    app.tap({KeyCode::Space});
+    EXPECT_EQ(app.menu().current(), S::Closed);
+    EXPECT_FALSE(app.world().resource<camera::CamRig>()->override_pose);
+    EXPECT_FALSE(app.hud().hidden);
+    EXPECT_FALSE(app.ui_open());
+    EXPECT_TRUE(app.paused()) << "the frame that began on the title";
+    app.tap();
+    EXPECT_FALSE(app.paused());
+
+    // Given back once: the player's own F2 afterwards is theirs.
+    app.hud().hidden = true;
+    app.tap();
+    app.tap();
+    EXPECT_TRUE(app.hud().hidden);
+}
+
+TEST(MenuCursorSystem, ArrowsMoveTheOutlineAndAClosedMenuTakesItAway) {
+    MenuApp app;
+    const Page page = lay_out_page(app, 1.0f, 3);
+    app.menu().screen = S::Toys;
+    const auto outlined = [&](eng::Entity e) { return app.world().get<ui::Outline>(e) != nullptr; };
+
+    app.tap({KeyCode::ArrowDown});  // nothing focused: the top-left button takes it
+    ASSERT_TRUE(outlined(page.buttons[0]));
+    const ui::Outline& o = *app.world().get<ui::Outline>(page.buttons[0]);
+    EXPECT_EQ(o.width, ui::Val::px(3.0f));
+    EXPECT_EQ(o.offset, ui::Val::px(2.0f));
+    EXPECT_EQ(o.color, glm::vec4(1.0f, 0.83f, 0.26f, 1.0f));
+
+    app.tap({KeyCode::ArrowDown});
+    EXPECT_FALSE(outlined(page.buttons[0]));
+    EXPECT_TRUE(outlined(page.buttons[1]));
+    EXPECT_EQ(app.world().resource<menu::MenuCursor>()->focused, page.buttons[1]);
+
+    app.tap({KeyCode::KeyB});  // the toys page closes
+    EXPECT_EQ(app.menu().current(), S::Closed);
+    app.tap();
+    EXPECT_FALSE(outlined(page.buttons[1]));
+    EXPECT_FALSE(app.world().resource<menu::MenuCursor>()->focused);
+}
+
+TEST(MenuCursorSystem, EnterPressesTheFocusedButtonOnceAndNoOneElseSeesIt) {
+    MenuApp app;
+    const Page page = lay_out_page(app, 1.0f, 2);
+    app.insert_resource(menu::ConsoleKey{});
+    app.tap({KeyCode::Enter});
+    ASSERT_EQ(app.menu().current(), S::Console) << "in play Enter reaches the page keys";
+
+    app.menu().screen = S::WhatsNew;  // where the page keys would close on Enter
+    app.tap({KeyCode::ArrowDown});
+    const auto interaction = [&] { return *app.world().get<ui::Interaction>(page.buttons[0]); };
+
+    app.keys().press(KeyCode::Enter);
+    app.update();
+    EXPECT_EQ(interaction(), ui::Interaction::Pressed);
+    EXPECT_EQ(app.menu().current(), S::WhatsNew) << "the page keys never saw Enter";
+    EXPECT_FALSE(app.keys().pressed(KeyCode::Enter));
+    EXPECT_FALSE(app.keys().just_pressed(KeyCode::Enter));
+
+    // Enter still held, the keyboard repeating it: the press is let go and not made again.
+    app.keys().clear();
+    app.keys().press(KeyCode::Enter);
+    app.update();
+    EXPECT_EQ(interaction(), ui::Interaction::None);
+    EXPECT_FALSE(app.world().resource<menu::MenuCursor>()->pressed);
+    EXPECT_EQ(app.menu().current(), S::WhatsNew);
+    app.keys().release(KeyCode::Enter);
+    app.keys().clear();
+    app.tap();
+    EXPECT_EQ(interaction(), ui::Interaction::None);
+}
+
+TEST(MenuCursorSystem, TheFocusScrollsIntoItsPanel) {
+    // 80 px rows in a 200 px panel: the third row's bottom lies 48 px below the panel's bottom
+    // less its 8 px margin; at twice the scale the margin stays 8 physical pixels. The rows step
+    // to the right, so that Right and Left (which do not scroll by themselves) walk them.
+    struct Case {
+        float scale;
+        float down;
+    };
+    for (const Case& c : {Case{1.0f, 48.0f}, Case{2.0f, 44.0f}}) {
+        MenuApp app;
+        const Page page = lay_out_page(app, c.scale, 6, 80.0f, 200.0f, 20.0f);
+        app.menu().screen = S::Toys;
+        const auto scroll = [&] { return app.world().get<ui::ScrollPosition>(page.panel)->y; };
+        app.tap({KeyCode::ArrowRight});
+        app.tap({KeyCode::ArrowRight});
+        EXPECT_EQ(app.world().resource<menu::MenuCursor>()->focused, page.buttons[1]);
+        EXPECT_EQ(scroll(), 0.0f) << c.scale << ": the second row is in view";
+        app.tap({KeyCode::ArrowRight});
+        EXPECT_EQ(app.world().resource<menu::MenuCursor>()->focused, page.buttons[2]);
+        EXPECT_NEAR(scroll(), c.down, 1e-3f) << c.scale;
+        app.tap({KeyCode::ArrowLeft});
+        app.tap({KeyCode::ArrowLeft});
+        EXPECT_EQ(app.world().resource<menu::MenuCursor>()->focused, page.buttons[0]);
+        EXPECT_EQ(scroll(), 0.0f) << c.scale << ": back up, never above the top";
+    }
+}
+
+TEST(MenuScrollSystem, KeysAndTheWheelScrollWithinTheContent) {
+    // Three 100 px rows in a 100 px panel: 200 px to scroll, at any UI scale.
+    for (const float scale : {1.0f, 2.0f}) {
+        MenuApp app;
+        const Page page = lay_out_page(app, scale, 3, 100.0f, 100.0f);
+        app.menu().screen = S::Toys;
+        struct Step {
+            std::vector<KeyCode> keys;
+            std::vector<eng::MouseWheel> wheel;
+            float scroll;
+        };
+        const Step steps[] = {
+            {{KeyCode::PageDown}, {}, 200.0f},                              // 420 stops at the end
+            {{}, {{eng::ScrollUnit::Line, 0.0f, 1.0f}}, 144.0f},            // a line up is 56 px
+            {{}, {{eng::ScrollUnit::Pixel, 0.0f, -10.0f}}, 154.0f},         // pixels as they are
+            {{KeyCode::PageUp}, {}, 0.0f},
+        };
+        for (const Step& s : steps) {
+            for (const eng::MouseWheel& w : s.wheel) app.world().write_message(w);
+            app.tap(s.keys);
+            EXPECT_NEAR(app.menu().scroll, s.scroll, 1e-3f) << scale;
+            EXPECT_NEAR(app.world().get<ui::ScrollPosition>(page.panel)->y, s.scroll, 1e-3f) << scale;
+        }
+        // Held, the arrow goes on every frame.
+        app.keys().press(KeyCode::ArrowDown);
+        app.update();
+        app.keys().clear();
+        app.update();
+        EXPECT_NEAR(app.menu().scroll, 28.0f, 1e-3f) << scale;
+    }
+}
+
+TEST(MenuScrollSystem, APanelTallerThanItsContentNeverScrolls) {
+    MenuApp app;
+    const Page page = lay_out_page(app, 1.0f, 1, 50.0f, 100.0f);
+    app.menu().screen = S::Toys;
+    app.tap({KeyCode::PageDown});
+    EXPECT_EQ(app.world().get<ui::ScrollPosition>(page.panel)->y, 0.0f);
+    EXPECT_EQ(app.menu().scroll, 0.0f);
+}
+
+}  // namespace
