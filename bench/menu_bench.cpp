@@ -13,7 +13,17 @@
 #include "engine/input.h"
 #include "engine/transform.h"
 #include "engine/ui.h"
+#include "hud/hud.h"
+#include "job_request/job_request.h"
+#include "menu/handler.h"
+#include "menu/menu.h"
 #include "menu/rebuild.h"
+#include "player_state/player_state.h"
+#include "save/save.h"
+#include "settings_values/settings_values.h"
+#include "vehicles/vehicle.h"
+#include "wardrobe/wardrobe.h"
+#include "waypoint/waypoint.h"
 #include "menu_state/menu_state.h"
 
 namespace {
@@ -48,5 +58,50 @@ void BM_MenuRebuild(benchmark::State& state) {
     state.counters["nodes"] = double(count_nodes(app.world()));
 }
 BENCHMARK(BM_MenuRebuild)->Unit(benchmark::kMillisecond);
+
+// The menu's systems alone, over a world whose tree (a page, or none) the full app built and
+// laid out; nothing is pressed, so a frame only looks.
+void BM_MenuFrame(benchmark::State& state) {
+    const bool open = state.range(0) != 0;
+    eng::App app;
+    app.add_plugins(eng::TransformPlugin{}, eng::InputPlugin{}, ui::UiPlugin{});
+    app.insert_resource(ui::UiTarget{{1600.0f, 900.0f}, 1.0f});
+    common::add_shared_messages(app);
+    app.add_message<save::SaveOutcome>()
+        .add_message<save::SwitchWorld>()
+        .add_message<vehicles::ResetVehicle>()
+        .add_message<wardrobe::WardrobeRequest>();
+    app.init_resource<economy::Stats>()
+        .init_resource<audio::AudioSettings>()
+        .init_resource<settings::Settings>()
+        .init_resource<activities::Waypoint>()
+        .init_resource<player::PlayerState>()
+        .init_resource<hud::HudState>()
+        .init_resource<common::UiFocus>();
+    app.init_state(common::AppState::Playing);
+    app.add_plugins(menu::MenuPlugin{});
+    menu::MenuState& menu = *app.world().resource_mut<menu::MenuState>();
+    menu.screen = open ? menu::MenuState::Pause : menu::MenuState::Closed;
+    menu.rebuild = true;
+    for (int i = 0; i < 3; ++i) app.update();
+
+    eng::World& w = app.world();
+    eng::Schedule pass("menu");
+    pass.add(eng::systems<menu::move_cursor>(), w);
+    pass.add(eng::systems<menu::handle_hotkeys, menu::rebuild_menu, menu::scroll_menu, menu::pulse_pressed_button,
+                          menu::handle_menu_actions, menu::show_save_outcome, menu::orbit_title_camera>(),
+             w);
+    pass.build();
+    pass.run(w);
+    const std::uint64_t allocations_before = heap_allocations();
+    std::int64_t frames = 0;
+    for (auto _ : state) {
+        pass.run(w);
+        ++frames;
+    }
+    state.counters["allocs"] = frames ? double(heap_allocations() - allocations_before) / double(frames) : 0.0;
+    state.counters["nodes"] = double(count_nodes(w));
+}
+BENCHMARK(BM_MenuFrame)->ArgName("open")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -427,6 +427,7 @@ struct MenuSaveApp : test::HeadlessApp {
         add_message<vehicles::ResetVehicle>();
         add_message<wardrobe::WardrobeRequest>();
         add_message<careers::JobRequest>();
+        add_message<menu::SaveRequest>();  // the menu's, which asks for saves
         insert_resource(test::flat_layout(65, 65, 3.0f));
         init_resource<economy::Stats>();
         init_resource<sky::TimeOfDay>();

@@ -42,6 +42,7 @@ struct SaveApp : test::HeadlessApp {
         with_shared_messages();
         add_message<eng::WindowCloseRequested>();
         add_message<items::PlaceItem>();
+        add_message<menu::SaveRequest>();  // the menu's, which asks for saves
         worldgen::IslandLayout world = test::flat_layout(65, 65, 3.0f);
         world.seed = kSeed;
         world.gen = 2;

@@ -114,7 +114,7 @@ void handle_hotkeys(eng::Res<eng::ButtonInput<KeyCode>> keys, eng::Res<eng::Real
 void move_cursor(eng::ResMut<eng::ButtonInput<KeyCode>> keys, eng::MessageReader<eng::MouseMotion> motions,
                  eng::Res<MenuState> state, eng::ResMut<MenuCursor> cursor, CursorButtons buttons,
                  eng::Query<const eng::ChildOf&> parents, eng::Query<const eng::InheritedVisibility&> visibility,
-                 ScrollPanels panels, eng::Commands commands) {
+                 ScrollPanels panels, eng::Commands commands, eng::Local<std::vector<CursorButton>> scratch) {
     std::vector<eng::MouseMotion> moves;
     for (const eng::MouseMotion& m : motions.read()) moves.push_back(m);
 
@@ -125,7 +125,9 @@ void move_cursor(eng::ResMut<eng::ButtonInput<KeyCode>> keys, eng::MessageReader
     input.activate = enter_pressed(k);
     input.mouse_moved = mouse_moved(moves);
 
-    std::vector<CursorButton> page;
+    // Kept between frames: an open page looks at its buttons every frame without allocating.
+    std::vector<CursorButton>& page = *scratch;
+    page.clear();
     for (auto [e, action, node, interaction] : buttons) {
         (void)action;
         page.push_back(CursorButton{e, node.center(), node.layout.displayed && shown(e, parents, visibility),

@@ -2,6 +2,7 @@
 // The menu: the title, the pause page and every full-screen page, what their keys do, and
 // what an open page does to the rest of the game (input focus, game clock, title camera).
 #include <optional>
+#include <vector>
 
 #include "camera/camera.h"
 #include "common/common.h"
@@ -10,6 +11,7 @@
 #include "engine/transform.h"
 #include "engine/ui.h"
 #include "hud/hud.h"
+#include "menu/cursor.h"
 #include "menu_state/menu_state.h"
 #include "player_state/player_state.h"
 #include "settings_values/settings_values.h"
@@ -44,7 +46,7 @@ using ScrollPanels = eng::Query<eng::Entity, const eng::ui::ComputedNode&, eng::
 void move_cursor(eng::ResMut<eng::ButtonInput<eng::KeyCode>> keys, eng::MessageReader<eng::MouseMotion> motions,
                  eng::Res<MenuState> state, eng::ResMut<MenuCursor> cursor, CursorButtons buttons,
                  eng::Query<const eng::ChildOf&> parents, eng::Query<const eng::InheritedVisibility&> visibility,
-                 ScrollPanels panels, eng::Commands commands);
+                 ScrollPanels panels, eng::Commands commands, eng::Local<std::vector<CursorButton>> scratch);
 
 // The wheel, the arrows held and the page keys scroll the page's scrolling panel.
 void scroll_menu(eng::MessageReader<eng::MouseWheel> wheels, eng::Res<eng::ButtonInput<eng::KeyCode>> keys,

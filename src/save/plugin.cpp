@@ -172,8 +172,6 @@ void welcome_back(std::optional<eng::ResMut<LoadedSave>> loaded, eng::Res<worldg
 void SavePlugin::build(eng::App& app) const {
     app.insert_resource(Relaunch{eng::os::restart_self})
         .add_message<SwitchWorld>()
-        // The menus own this message; registered here until they exist.
-        .add_message<menu::SaveRequest>()
         .add_message<SaveOutcome>()
         .add_systems(eng::Update, eng::systems<welcome_back, autosave, switch_world>().run_if(
                                       eng::in_state(common::AppState::Playing)))
