@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "audio/audio_settings.h"
 #include "camera/camera.h"
 #include "common/common.h"
 #include "engine/input.h"
@@ -14,6 +15,11 @@
 #include "menu/menu.h"
 #include "menu_state/menu_state.h"
 #include "player_state/player_state.h"
+#include "save/save.h"
+#include "settings_values/settings_values.h"
+#include "vehicles/vehicle.h"
+#include "wardrobe/wardrobe.h"
+#include "waypoint/waypoint.h"
 #include "support/app.h"
 #include "support/layout.h"
 #include "support/near.h"
@@ -34,6 +40,15 @@ struct MenuApp : test::HeadlessApp {
         init_resource<common::UiFocus>();
         init_resource<hud::HudState>();
         init_resource<camera::CamRig>();
+        // What the press handler reads and writes besides the menu's own.
+        init_resource<settings::Settings>();
+        init_resource<audio::AudioSettings>();
+        init_resource<activities::Waypoint>();
+        init_resource<player::PlayerState>();
+        add_message<save::SaveOutcome>();
+        add_message<save::SwitchWorld>();
+        add_message<vehicles::ResetVehicle>();
+        add_message<wardrobe::WardrobeRequest>();
         add_plugins(menu::MenuPlugin{});
     }
 
@@ -69,7 +84,8 @@ Page lay_out_page(MenuApp& app, float scale, int rows, float row_px = 80.0f, flo
     screen.height = ui::Val::percent(100);
     screen.flex_direction = ui::FlexDirection::Column;
     screen.padding.top = ui::Val::px(100);
-    const eng::Entity root = w.spawn(screen, menu::MenuRoot{});
+    // Not a MenuRoot: the menu's own rebuilds would take it away.
+    const eng::Entity root = w.spawn(screen);
     ui::Node list;
     list.width = ui::Val::px(300);
     list.height = ui::Val::px(panel_px);
@@ -178,7 +194,7 @@ TEST(MenuPlugin, TheTitleHoldsTheClockAndCirclesThePlayerUntilPlayStarts) {
 
     app.tap();
     EXPECT_EQ(app.menu().current(), S::Title);
-    EXPECT_TRUE(app.menu().rebuild);
+    EXPECT_EQ(app.menu().built_screen, S::Title);
     EXPECT_TRUE(app.ui_open());
     expect_orbit(1);
     for (int frame = 2; frame <= 40; ++frame) app.tap();
@@ -193,6 +209,7 @@ TEST(MenuPlugin, TheTitleHoldsTheClockAndCirclesThePlayerUntilPlayStarts) {
     EXPECT_EQ(app.menu().current(), S::Title);
     expect_orbit(42);
 
+    app.world().resource_mut<settings::Settings>()->notice_seen = 100;  // what's new already seen
     app.tap({KeyCode::Space});
     EXPECT_EQ(app.menu().current(), S::Closed);
     EXPECT_FALSE(app.world().resource<camera::CamRig>()->override_pose);
