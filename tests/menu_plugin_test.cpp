@@ -302,6 +302,9 @@ TEST(MenuCursorSystem, TheFocusScrollsIntoItsPanel) {
         app.tap({KeyCode::ArrowRight});
         EXPECT_EQ(app.world().resource<menu::MenuCursor>()->focused, page.buttons[2]);
         EXPECT_NEAR(scroll(), c.down, 1e-3f) << c.scale;
+        // The page's rebuild (a press on it) keeps the offset the focus brought, so the focus
+        // comes back on the button it left.
+        EXPECT_NEAR(app.menu().scroll, c.down, 1e-3f) << c.scale;
         app.tap({KeyCode::ArrowLeft});
         app.tap({KeyCode::ArrowLeft});
         EXPECT_EQ(app.world().resource<menu::MenuCursor>()->focused, page.buttons[0]);

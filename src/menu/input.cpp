@@ -46,9 +46,10 @@ bool shown(eng::Entity e, eng::Query<const eng::ChildOf&>& parents,
 
 Box box_of(const ui::ComputedNode& node) { return Box{node.center(), node.size() * 0.5f}; }
 
-// Brings the button into view in the first scrolling panel above it.
+// Brings the button into view in the first scrolling panel above it; the page keeps that
+// offset through its next rebuild, so the focus comes back on the button it left.
 void scroll_to(eng::Entity button, const ui::ComputedNode& button_node, eng::Query<const eng::ChildOf&>& parents,
-               ScrollPanels& panels) {
+               ScrollPanels& panels, MenuState& state) {
     eng::Entity at = button;
     for (int step = 0; step < kPanelSearchDepth; ++step) {
         const eng::ChildOf* up = parents.get(at);
@@ -59,6 +60,7 @@ void scroll_to(eng::Entity button, const ui::ComputedNode& button_node, eng::Que
         auto& [entity, node, position] = *panel;
         const float y = scroll_into_view(position->y, box_of(button_node), box_of(node), node.inverse_scale);
         if (y != position->y) position.write().y = y;
+        state.scroll = y;
         return;
     }
 }
@@ -112,7 +114,7 @@ void handle_hotkeys(eng::Res<eng::ButtonInput<KeyCode>> keys, eng::Res<eng::Real
 }
 
 void move_cursor(eng::ResMut<eng::ButtonInput<KeyCode>> keys, eng::MessageReader<eng::MouseMotion> motions,
-                 eng::Res<MenuState> state, eng::ResMut<MenuCursor> cursor, CursorButtons buttons,
+                 eng::ResMut<MenuState> state, eng::ResMut<MenuCursor> cursor, CursorButtons buttons,
                  eng::Query<const eng::ChildOf&> parents, eng::Query<const eng::InheritedVisibility&> visibility,
                  ScrollPanels panels, eng::Commands commands, eng::Local<std::vector<CursorButton>> scratch) {
     std::vector<eng::MouseMotion> moves;
@@ -134,7 +136,7 @@ void move_cursor(eng::ResMut<eng::ButtonInput<KeyCode>> keys, eng::MessageReader
                                     *interaction == ui::Interaction::Pressed});
     }
 
-    const CursorPlan plan = step_cursor(*cursor, state->current(), page, input);
+    const CursorPlan plan = step_cursor(*cursor, state.read().current(), page, input);
 
     if (plan.release) {
         if (auto b = buttons.get(*plan.release)) std::get<3>(*b).write() = ui::Interaction::None;
@@ -145,7 +147,7 @@ void move_cursor(eng::ResMut<eng::ButtonInput<KeyCode>> keys, eng::MessageReader
             .insert(ui::Outline{ui::Val::px(kOutlineWidth), ui::Val::px(kOutlineOffset), kOutlineColour});
     }
     if (plan.scroll_to) {
-        if (auto b = buttons.get(*plan.scroll_to)) scroll_to(*plan.scroll_to, std::get<2>(*b), parents, panels);
+        if (auto b = buttons.get(*plan.scroll_to)) scroll_to(*plan.scroll_to, std::get<2>(*b), parents, panels, *state);
     }
     if (plan.press) {
         if (auto b = buttons.get(*plan.press)) std::get<3>(*b).write() = ui::Interaction::Pressed;

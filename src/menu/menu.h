@@ -44,7 +44,7 @@ using ScrollPanels = eng::Query<eng::Entity, const eng::ui::ComputedNode&, eng::
 // The keyboard focus: arrows move it between the page's buttons, Enter presses the focused
 // one (and is then gone for the rest of the frame), mouse motion puts the outline away.
 void move_cursor(eng::ResMut<eng::ButtonInput<eng::KeyCode>> keys, eng::MessageReader<eng::MouseMotion> motions,
-                 eng::Res<MenuState> state, eng::ResMut<MenuCursor> cursor, CursorButtons buttons,
+                 eng::ResMut<MenuState> state, eng::ResMut<MenuCursor> cursor, CursorButtons buttons,
                  eng::Query<const eng::ChildOf&> parents, eng::Query<const eng::InheritedVisibility&> visibility,
                  ScrollPanels panels, eng::Commands commands, eng::Local<std::vector<CursorButton>> scratch);
 
