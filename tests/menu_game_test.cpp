@@ -67,6 +67,7 @@ protected:
     }
     // A click in the middle of the button of `kind`, as the mouse does it.
     void click(K kind) {
+        game().seconds(0.8f);  // the buttons' slides have come to rest where the pointer aims
         const auto b = button(kind);
         ASSERT_TRUE(b) << "a button of kind " << int(kind);
         const float s = world().resource<ui::UiTarget>()->scale_factor;
@@ -227,6 +228,8 @@ TEST_F(MenuGameGl, SaveGameWritesTheWorldAndSaysSoAndQuitSavesAndExits) {
 
     std::filesystem::remove(file);
     world().resource_mut<economy::Stats>()->trees = 4321;
+    game().tap(eng::KeyCode::PageDown);  // QUIT sits below the fold of the page
+    game().frames(3);
     click(K::Quit);
     ASSERT_TRUE(game().app.exit_requested());
     EXPECT_EQ(game().app.exit_requested()->code, 0);

@@ -156,6 +156,31 @@ TEST(UiPlugin, PointerPicksTheTopmostNodeAndDrivesButtons) {
     (void)glass;
 }
 
+TEST(UiPlugin, ThePointerOnAButtonsLabelIsOnTheButton) {
+    UiApp app;
+    eng::World& w = app.world();
+    Node button;
+    button.width = Val::px(120);
+    button.height = Val::px(40);
+    button.padding = eng::ui::UiRect::all(Val::px(10));
+    const eng::Entity ok = w.spawn(button, Button{}, Interaction::None);
+    Node row;
+    const eng::Entity inner = w.spawn(row, eng::ChildOf{ok});
+    const eng::Entity label = w.spawn(Node{}, eng::ui::Text{"OK"}, eng::ChildOf{inner});
+    app.update();
+    const eng::ui::Rect r = app.computed(label).layout.rect();
+    const glm::vec2 on_label = (r.min + r.max) * 0.5f;
+    ASSERT_EQ(eng::ui::pick_nodes(w, on_label), (std::vector<eng::Entity>{label}));  // the label is on top
+
+    eng::ui::update_interactions(w, on_label, false, false);
+    EXPECT_EQ(*w.get<Interaction>(ok), Interaction::Hovered);
+    eng::ui::update_interactions(w, on_label, true, true);
+    EXPECT_EQ(*w.get<Interaction>(ok), Interaction::Pressed) << "a click on the label presses the button";
+    // A node with no button above it stays out of it.
+    eng::ui::update_interactions(w, glm::vec2(500, 500), false, false);
+    EXPECT_EQ(*w.get<Interaction>(ok), Interaction::None);
+}
+
 TEST(UiStyle, GradientStopsArePlacedAlongTheLine) {
     struct Case {
         float angle;

@@ -4,6 +4,12 @@
 #include <unordered_set>
 
 namespace eng::ui {
+namespace {
+
+// How far above a picked node its button may lie; deeper trees are not built.
+constexpr int kMaxButtonDepth = 64;
+
+}  // namespace
 
 std::vector<Entity> pick_nodes(World& w, glm::vec2 point) {
     struct Candidate {
@@ -35,9 +41,22 @@ std::vector<Entity> pick_nodes(World& w, glm::vec2 point) {
 }
 
 void update_interactions(World& w, std::optional<glm::vec2> cursor, bool held, bool just_pressed) {
+    // The pointer over a button's label, icon or any other part of it is over the button: each
+    // picked node stands for itself, or for the nearest ancestor that reacts to the pointer.
     std::unordered_set<Entity> hovered;
     if (cursor)
-        for (Entity e : pick_nodes(w, *cursor)) hovered.insert(e);
+        for (Entity e : pick_nodes(w, *cursor)) {
+            Entity at = e;
+            for (int depth = 0; depth < kMaxButtonDepth; ++depth) {
+                if (w.get<Interaction>(at)) {
+                    hovered.insert(at);
+                    break;
+                }
+                const ChildOf* up = w.get<ChildOf>(at);
+                if (!up) break;
+                at = up->parent;
+            }
+        }
 
     std::vector<Entity> nodes;
     {
