@@ -112,6 +112,7 @@ struct TalkFrame {
     bool player_driving = false;
     float rain = 0.0f;
     float day_fraction = 0.5f;
+    bool halloween = false;  // the season flag, read once a frame
 };
 
 // Says the queued lines that are due, if their speakers are still about and not running.

@@ -64,9 +64,11 @@ void play_overheard(TalkFrame& frame, eng::Entity me, eng::Entity partner) {
     if (rng.next_unit() < 0.4f) queue(frame, me, t0 + 1.8f + 0.8f * rng.next_unit(), kOwnKind, Topic::Reply);
 }
 
-// What to say to the player: rain first, then the dark, else whatever comes to mind.
+// What to say to the player: rain first, then the season, then the dark, else whatever
+// comes to mind.
 Topic greeting_topic(TalkFrame& frame) {
     if (frame.rain > kRaining && frame.rng.next_unit() < 0.6f) return Topic::Rain;
+    if (frame.halloween && frame.rng.next_unit() < 0.35f) return Topic::Halloween;
     if (sun_height(frame.day_fraction) < -0.05f && frame.rng.next_unit() < 0.45f) return Topic::Night;
     return Topic::Idle;
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 
+#include "halloween_flag/halloween_flag.h"
 #include "noise/noise.h"
 #include "npc/pedestrians.h"
 #include "worldgen/queries.h"
@@ -241,7 +242,7 @@ void walk_pedestrians(eng::Res<eng::Time> time, eng::ResMut<NpcDirector> directo
     const float rain = weather ? (*weather)->rain : 0.0f;
     Frame fr{*layout, *physics, s, rng, dir, car, time->delta_secs(), rain};
     TalkFrame talk{s, rng, says, dir, now, fr.dt, body, player->vehicle.has_value(), rain,
-                   clock ? (*clock)->time : 0.5f};
+                   clock ? (*clock)->time : 0.5f, halloween::SEASON_ON.load(std::memory_order_relaxed)};
 
     walkers.each([&](eng::Entity e, Pedestrian& ped, characters::Character& character, eng::LinearVelocity& v,
                      const eng::GlobalTransform& at, PedNav* nav_or_none) {

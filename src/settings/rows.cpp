@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "difficulty/difficulty.h"
+#include "halloween_flag/halloween_flag.h"
 #include "settings/settings.h"
 
 namespace settings {
@@ -80,7 +81,10 @@ void adjust_setting(std::uint8_t row, std::int8_t step, Settings& s, audio::Audi
         case 11: s.graphics = level_step(s.graphics, step, 3); break;
         case 12: s.traffic = level_step(s.traffic, step, 2); break;
         case 13: s.island_memory = level_step(s.island_memory, step, 2); break;
-        case 14: s.seasons = !s.seasons; break;
+        case 14:
+            s.seasons = !s.seasons;
+            halloween::SEASON_ON = menu::halloween_season(s.seasons, halloween::today());
+            break;
         case 15: s.look = static_cast<std::uint8_t>(((int{s.look} + step) % 6 + 6) % 6); break;
         case 16: s.ask_for_updates = !s.ask_for_updates; break;
         default: difficulty::step_level(step); break;
