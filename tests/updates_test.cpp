@@ -14,6 +14,7 @@
 
 #include "engine/log.h"
 #include "engine/os.h"
+#include "menu_state/menu_state.h"
 #include "settings/settings.h"
 #include "support/app.h"
 #include "updates/updates.h"
@@ -244,4 +245,23 @@ TEST(Updates, TheBuiltInSiteFailsQuietly) {
     EXPECT_FALSE(app.world().resource<updates::UpdateCheck>()->pending) << "still asking after 20 s";
     EXPECT_FALSE(updates::context().offer());
     for (const eng::LogRecord& r : log.records()) EXPECT_EQ(r.level, eng::LogLevel::Info) << r.text;
+}
+
+TEST(Updates, AnAnnouncedOfferAsksTheMenuToRebuildOnce) {
+    for (const bool offered : {true, false}) {
+        updates::reset_context();
+        if (offered) updates::context().set_offer(UpdateOffer{"0.90.1", std::string(kBase) + "/get", ""});
+        test::HeadlessApp app;
+        settings::Settings s;
+        s.ask_for_updates = false;
+        app.insert_resource(s);
+        app.insert_resource(menu::MenuState{});
+        app.add_plugins(updates::UpdatesPlugin{});
+        app.update();
+        EXPECT_EQ(app.world().resource<menu::MenuState>()->rebuild, offered) << offered;
+        app.world().resource_mut<menu::MenuState>()->rebuild = false;
+        app.frames(3);
+        EXPECT_FALSE(app.world().resource<menu::MenuState>()->rebuild) << offered;
+    }
+    updates::reset_context();
 }

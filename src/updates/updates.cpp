@@ -69,13 +69,16 @@ void take_reply(UpdateCheck& check, const UpdateSite& site) {
         context().set_offer(std::move(offer));
 }
 
-void announce_update(std::optional<eng::ResMut<UpdateCheck>> check, eng::Res<UpdateSite> site) {
+void announce_update(std::optional<eng::ResMut<UpdateCheck>> check, eng::Res<UpdateSite> site,
+                     std::optional<eng::ResMut<menu::MenuState>> menu) {
     if (check && (*check).read().pending) take_reply(**check, *site);
     Context& c = context();
     if (c.announced()) return;
     const std::optional<UpdateOffer> offer = c.offer();
     if (!offer) return;
     c.set_announced(true);
+    // A title already on screen shows the prompt at once.
+    if (menu) (*menu)->rebuild = true;
     eng::log_info("[updates] v{} is out (this is v{})", offer->version, kBuiltInVersion);
 }
 
