@@ -5,7 +5,10 @@
 
 #include "difficulty/difficulty.h"
 #include "engine/ui.h"
+#include "halloween_flag/halloween_flag.h"
 #include "menu/pause.h"
+#include "menu/title_page.h"
+#include "menu/update_prompt.h"
 #include "menu_widgets/menu_widgets.h"
 #include "save/save.h"
 #include "ui_kit/ui_kit.h"
@@ -89,6 +92,7 @@ eng::Entity spawn_page_panel(eng::Commands& commands, eng::Entity parent, ui::No
 
 void build_screen(eng::Commands& commands, eng::Entity column, const PageInputs& page) {
     switch (page.screen) {
+    case MenuState::Title: build_title_screen(commands, column, page); break;
     case MenuState::Pause: build_pause_screen(commands, column, page); break;
     // The other pages arrive with their own work; until then they show the frame alone.
     default: break;
@@ -114,6 +118,8 @@ void build_menu_frame(eng::Commands& commands, eng::Entity root, const PageInput
 
 void rebuild_menu(eng::ResMut<MenuState> state, std::optional<eng::Res<economy::Stats>> stats,
                   std::optional<eng::Res<audio::AudioSettings>> radio,
+                  std::optional<eng::Res<save::LoadedSave>> loaded,
+                  std::optional<eng::Res<settings::Settings>> settings,
                   eng::Query<eng::Entity, eng::With<MenuRoot>> roots, eng::Commands commands) {
     if (!state.read().rebuild) return;
     MenuState& menu = *state;
@@ -141,6 +147,9 @@ void rebuild_menu(eng::ResMut<MenuState> state, std::optional<eng::Res<economy::
     if (radio) page.radio = &**radio;
     page.world_name = save::current_world().display_name;
     page.difficulty = difficulty::level();
+    page.loaded_save = loaded.has_value();
+    page.halloween = halloween::SEASON_ON.load(std::memory_order_relaxed);
+    if (screen == MenuState::Title && settings) page.update = pending_update(**settings);
 
     ui::Node node;
     node.position_type = ui::PositionType::Absolute;

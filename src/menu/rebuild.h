@@ -12,6 +12,9 @@
 #include "engine/ui.h"
 #include "engine/app.h"
 #include "menu_state/menu_state.h"
+#include "save/save.h"
+#include "settings_values/settings_values.h"
+#include "updates/updates.h"
 
 namespace menu {
 
@@ -30,6 +33,9 @@ struct PageInputs {
     std::string world_name;
     std::uint8_t difficulty = 1;
     std::size_t stunt_sites = 0;  // no stunt jumps are placed on the island yet
+    bool loaded_save = false;     // this world's save file was read at start
+    bool halloween = false;       // the season flag
+    std::optional<updates::UpdateOffer> update;  // a newer version not put off
 };
 
 // Known issues found: bits 0 to 10 of the first features value.
@@ -56,6 +62,8 @@ eng::Entity spawn_page_panel(eng::Commands& commands, eng::Entity parent, eng::u
 
 void rebuild_menu(eng::ResMut<MenuState> state, std::optional<eng::Res<economy::Stats>> stats,
                   std::optional<eng::Res<audio::AudioSettings>> radio,
+                  std::optional<eng::Res<save::LoadedSave>> loaded,
+                  std::optional<eng::Res<settings::Settings>> settings,
                   eng::Query<eng::Entity, eng::With<MenuRoot>> roots, eng::Commands commands);
 
 void pulse_pressed_button(eng::ResMut<MenuState> state,
