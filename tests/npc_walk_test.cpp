@@ -13,6 +13,7 @@
 #include "chatter/chatter.h"
 #include "engine/physics.h"
 #include "engine/transform.h"
+#include "halloween_flag/halloween_flag.h"
 #include "npc/npc.h"
 #include "npc/pedestrians.h"
 #include "npc/traffic.h"
@@ -407,20 +408,24 @@ TEST(PedestrianTalk, GreetsThePlayerOnFootNowAndThen) {
     }
 }
 
-TEST(PedestrianTalk, GreetingsTalkOfTheRainAndTheDark) {
+TEST(PedestrianTalk, GreetingsTalkOfTheRainTheSeasonAndTheDark) {
     struct Case {
         const char* what;
         float time, rain;
+        bool halloween;
         std::set<Topic> topics;  // every one of these comes up, and nothing else
     };
     const Case cases[] = {
-        {"a dry noon", 0.5f, 0.0f, {Topic::Idle}},
-        {"a dry midnight", 0.0f, 0.0f, {Topic::Idle, Topic::Night}},
-        {"rain at noon", 0.5f, 0.8f, {Topic::Idle, Topic::Rain}},
-        {"drizzle is no rain", 0.5f, 0.3f, {Topic::Idle}},
+        {"a dry noon", 0.5f, 0.0f, false, {Topic::Idle}},
+        {"a dry midnight", 0.0f, 0.0f, false, {Topic::Idle, Topic::Night}},
+        {"rain at noon", 0.5f, 0.8f, false, {Topic::Idle, Topic::Rain}},
+        {"drizzle is no rain", 0.5f, 0.3f, false, {Topic::Idle}},
+        {"a Halloween noon", 0.5f, 0.0f, true, {Topic::Idle, Topic::Halloween}},
+        {"a rainy Halloween", 0.5f, 0.8f, true, {Topic::Idle, Topic::Rain, Topic::Halloween}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        halloween::SEASON_ON = c.halloween;
         WalkWorld app;
         app.world().resource_mut<sky::TimeOfDay>()->time = c.time;
         app.world().resource_mut<sky::Weather>()->rain = c.rain;
@@ -436,10 +441,11 @@ TEST(PedestrianTalk, GreetingsTalkOfTheRainAndTheDark) {
         ASSERT_EQ(app.said().size(), crowd.size());
         std::set<Topic> heard;
         for (const npc::Say& s : app.said())
-            for (const Topic t : {Topic::Idle, Topic::Night, Topic::Rain})
+            for (const Topic t : {Topic::Idle, Topic::Night, Topic::Rain, Topic::Halloween})
                 if (s.text == own_line(s.speaker, t)) heard.insert(t);
         EXPECT_EQ(heard, c.topics);
     }
+    halloween::SEASON_ON = false;
 }
 
 TEST(PedestrianTalk, TheSunIsUpByDayAndDownByNight) {
