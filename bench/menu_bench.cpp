@@ -1,6 +1,7 @@
-// The menu at 1600 × 900: the pause screen's rebuild (the old tree despawned, the new one
-// spawned and laid out for the first time), and a frame of the menu's systems with the pause
-// screen open and nothing pressed, or with the menu closed, with the allocations a frame makes.
+// The menu at 1600 × 900: the pause screen's and the title's rebuilds (the old tree despawned,
+// the new one spawned and laid out for the first time), and a frame of the menu's systems with
+// the pause screen open and nothing pressed, or with the menu closed, with the allocations a
+// frame makes.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -21,6 +22,7 @@
 #include "player_state/player_state.h"
 #include "save/save.h"
 #include "settings_values/settings_values.h"
+#include "updates/updates.h"
 #include "vehicles/vehicle.h"
 #include "wardrobe/wardrobe.h"
 #include "waypoint/waypoint.h"
@@ -36,7 +38,8 @@ std::size_t count_nodes(eng::World& w) {
     return n;
 }
 
-void BM_MenuRebuild(benchmark::State& state) {
+// One page rebuilt over and over; the title with an offer, so its prompt is built too.
+void rebuild_page(benchmark::State& state, menu::MenuState::Screen screen) {
     eng::App app;
     app.add_plugins(eng::TransformPlugin{}, ui::UiPlugin{});
     app.insert_resource(ui::UiTarget{{1600.0f, 900.0f}, 1.0f});
@@ -46,9 +49,11 @@ void BM_MenuRebuild(benchmark::State& state) {
     stats.tasks = 42;
     app.insert_resource(stats);
     app.insert_resource(audio::AudioSettings{});
+    app.insert_resource(settings::Settings{});
+    updates::context().set_offer(updates::UpdateOffer{"0.90.1", "https://quillmoor.invalid/get", "Cows now moo."});
     app.add_systems(eng::Update, eng::systems<menu::rebuild_menu>());
     menu::MenuState& menu = *app.world().resource_mut<menu::MenuState>();
-    menu.screen = menu::MenuState::Pause;
+    menu.screen = screen;
     menu.rebuild = true;
     app.update();
     for (auto _ : state) {
@@ -56,8 +61,14 @@ void BM_MenuRebuild(benchmark::State& state) {
         app.update();
     }
     state.counters["nodes"] = double(count_nodes(app.world()));
+    updates::reset_context();
 }
+
+void BM_MenuRebuild(benchmark::State& state) { rebuild_page(state, menu::MenuState::Pause); }
 BENCHMARK(BM_MenuRebuild)->Unit(benchmark::kMillisecond);
+
+void BM_MenuTitle(benchmark::State& state) { rebuild_page(state, menu::MenuState::Title); }
+BENCHMARK(BM_MenuTitle)->Unit(benchmark::kMillisecond);
 
 // The menu's systems alone, over a world whose tree (a page, or none) the full app built and
 // laid out; nothing is pressed, so a frame only looks.
