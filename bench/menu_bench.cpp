@@ -70,11 +70,8 @@ BENCHMARK(BM_MenuRebuild)->Unit(benchmark::kMillisecond);
 void BM_MenuTitle(benchmark::State& state) { rebuild_page(state, menu::MenuState::Title); }
 BENCHMARK(BM_MenuTitle)->Unit(benchmark::kMillisecond);
 
-// The menu's systems alone, over a world whose tree (a page, or none) the full app built and
-// laid out; nothing is pressed, so a frame only looks.
-void BM_MenuFrame(benchmark::State& state) {
-    const bool open = state.range(0) != 0;
-    eng::App app;
+// The menu plugin over a bare world with `screen` open and its tree built and laid out.
+void set_up_menu_app(eng::App& app, std::uint8_t screen) {
     app.add_plugins(eng::TransformPlugin{}, eng::InputPlugin{}, ui::UiPlugin{});
     app.insert_resource(ui::UiTarget{{1600.0f, 900.0f}, 1.0f});
     common::add_shared_messages(app);
@@ -92,17 +89,29 @@ void BM_MenuFrame(benchmark::State& state) {
     app.init_state(common::AppState::Playing);
     app.add_plugins(menu::MenuPlugin{});
     menu::MenuState& menu = *app.world().resource_mut<menu::MenuState>();
-    menu.screen = open ? menu::MenuState::Pause : menu::MenuState::Closed;
+    menu.screen = screen;
     menu.rebuild = true;
     for (int i = 0; i < 3; ++i) app.update();
+}
 
-    eng::World& w = app.world();
-    eng::Schedule pass("menu");
+// The menu's systems as one pass, in the plugin's order.
+void add_menu_systems(eng::Schedule& pass, eng::World& w) {
     pass.add(eng::systems<menu::move_cursor>(), w);
     pass.add(eng::systems<menu::handle_hotkeys, menu::rebuild_menu, menu::scroll_menu, menu::pulse_pressed_button,
                           menu::handle_menu_actions, menu::show_save_outcome, menu::orbit_title_camera>(),
              w);
     pass.build();
+}
+
+// The menu's systems alone, over a world whose tree (a page, or none) the full app built and
+// laid out; nothing is pressed, so a frame only looks.
+void BM_MenuFrame(benchmark::State& state) {
+    const bool open = state.range(0) != 0;
+    eng::App app;
+    set_up_menu_app(app, open ? menu::MenuState::Pause : menu::MenuState::Closed);
+    eng::World& w = app.world();
+    eng::Schedule pass("menu");
+    add_menu_systems(pass, w);
     pass.run(w);
     const std::uint64_t allocations_before = heap_allocations();
     std::int64_t frames = 0;
@@ -114,5 +123,46 @@ void BM_MenuFrame(benchmark::State& state) {
     state.counters["nodes"] = double(count_nodes(w));
 }
 BENCHMARK(BM_MenuFrame)->ArgName("open")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The changelog's rebuild: every release's card and note, spawned and laid out at 1600 x 900.
+void BM_MenuChangelog(benchmark::State& state) {
+    eng::App app;
+    app.add_plugins(eng::TransformPlugin{}, ui::UiPlugin{});
+    app.insert_resource(ui::UiTarget{{1600.0f, 900.0f}, 1.0f});
+    app.insert_resource(menu::MenuState{});
+    app.insert_resource(economy::Stats{});
+    app.insert_resource(audio::AudioSettings{});
+    app.add_systems(eng::Update, eng::systems<menu::rebuild_menu>());
+    menu::MenuState& menu = *app.world().resource_mut<menu::MenuState>();
+    menu.screen = menu::MenuState::Changelog;
+    menu.rebuild = true;
+    app.update();
+    for (auto _ : state) {
+        app.world().resource_mut<menu::MenuState>()->rebuild = true;
+        app.update();
+    }
+    state.counters["nodes"] = double(count_nodes(app.world()));
+}
+BENCHMARK(BM_MenuChangelog)->Unit(benchmark::kMillisecond);
+
+// A frame of the menu's systems with the changelog open and the wheel turning, one notch a
+// frame, up and down; compare with BM_MenuFrame/open:0.
+void BM_MenuChangelogWheel(benchmark::State& state) {
+    eng::App app;
+    set_up_menu_app(app, menu::MenuState::Changelog);
+    eng::World& w = app.world();
+    eng::Schedule pass("menu");
+    add_menu_systems(pass, w);
+    pass.run(w);
+    float notch = -1.0f;
+    for (auto _ : state) {
+        w.update_messages(false);
+        w.write_message(eng::MouseWheel{eng::ScrollUnit::Line, 0.0f, notch});
+        notch = -notch;
+        pass.run(w);
+    }
+    state.counters["nodes"] = double(count_nodes(w));
+}
+BENCHMARK(BM_MenuChangelogWheel)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -6,9 +6,11 @@
 #include "difficulty/difficulty.h"
 #include "engine/ui.h"
 #include "halloween_flag/halloween_flag.h"
+#include "menu/changelog.h"
 #include "menu/pause.h"
 #include "menu/title_page.h"
 #include "menu/update_prompt.h"
+#include "menu/whats_new.h"
 #include "menu_widgets/menu_widgets.h"
 #include "save/save.h"
 #include "ui_kit/ui_kit.h"
@@ -94,6 +96,8 @@ void build_screen(eng::Commands& commands, eng::Entity column, const PageInputs&
     switch (page.screen) {
     case MenuState::Title: build_title_screen(commands, column, page); break;
     case MenuState::Pause: build_pause_screen(commands, column, page); break;
+    case MenuState::WhatsNew: build_whats_new_screen(commands, column, page); break;
+    case MenuState::Changelog: build_changelog_screen(commands, column, page); break;
     // The other pages arrive with their own work; until then they show the frame alone.
     default: break;
     }
@@ -138,6 +142,7 @@ void rebuild_menu(eng::ResMut<MenuState> state, std::optional<eng::Res<economy::
     page.scroll = menu.scroll;
     page.message = menu.message;
     page.from_title = menu.from_title;
+    page.whats_new_from = menu.whats_new_from;
     if (stats) {
         page.stats = &**stats;
         page.known_issues_found = known_issues_found(**stats);

@@ -25,6 +25,7 @@ struct PageInputs {
     float scroll = 0.0f;          // the scroll offset to restore
     std::string message;
     bool from_title = false;
+    std::optional<std::uint32_t> whats_new_from;  // the marker before what's new opened
     std::uint32_t known_issues_found = 0;  // of 11
     std::uint32_t trophies_earned = 0;     // of 197
     std::uint32_t postcards = 0;           // of 17
