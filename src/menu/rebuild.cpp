@@ -6,6 +6,8 @@
 #include "difficulty/difficulty.h"
 #include "engine/ui.h"
 #include "menu/pause.h"
+#include "menu/settings_page.h"
+#include "menu/worlds_page.h"
 #include "menu_widgets/menu_widgets.h"
 #include "save/save.h"
 #include "ui_kit/ui_kit.h"
@@ -90,6 +92,8 @@ eng::Entity spawn_page_panel(eng::Commands& commands, eng::Entity parent, ui::No
 void build_screen(eng::Commands& commands, eng::Entity column, const PageInputs& page) {
     switch (page.screen) {
     case MenuState::Pause: build_pause_screen(commands, column, page); break;
+    case MenuState::Settings: build_settings_screen(commands, column, page); break;
+    case MenuState::Worlds: build_worlds_screen(commands, column, page); break;
     // The other pages arrive with their own work; until then they show the frame alone.
     default: break;
     }
@@ -114,6 +118,7 @@ void build_menu_frame(eng::Commands& commands, eng::Entity root, const PageInput
 
 void rebuild_menu(eng::ResMut<MenuState> state, std::optional<eng::Res<economy::Stats>> stats,
                   std::optional<eng::Res<audio::AudioSettings>> radio,
+                  std::optional<eng::Res<settings::Settings>> settings,
                   eng::Query<eng::Entity, eng::With<MenuRoot>> roots, eng::Commands commands) {
     if (!state.read().rebuild) return;
     MenuState& menu = *state;
@@ -139,6 +144,11 @@ void rebuild_menu(eng::ResMut<MenuState> state, std::optional<eng::Res<economy::
         page.postcards = static_cast<std::uint32_t>(std::popcount((*stats)->postcards));
     }
     if (radio) page.radio = &**radio;
+    if (settings) page.settings = &**settings;
+    page.world_slots = menu.world_slots;
+    page.armed_delete = menu.armed_delete;
+    page.new_world_difficulty = menu.new_world_difficulty;
+    page.now = save::unix_now();
     page.world_name = save::current_world().display_name;
     page.difficulty = difficulty::level();
 

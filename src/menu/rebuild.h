@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "audio/audio_settings.h"
@@ -12,6 +13,8 @@
 #include "engine/ui.h"
 #include "engine/app.h"
 #include "menu_state/menu_state.h"
+#include "save_slot/save_slot.h"
+#include "settings_values/settings_values.h"
 
 namespace menu {
 
@@ -30,6 +33,11 @@ struct PageInputs {
     std::string world_name;
     std::uint8_t difficulty = 1;
     std::size_t stunt_sites = 0;  // no stunt jumps are placed on the island yet
+    const settings::Settings* settings = nullptr;
+    std::span<const save::SaveSlot> world_slots;
+    std::optional<std::uint8_t> armed_delete;
+    std::optional<std::uint8_t> new_world_difficulty;
+    std::uint64_t now = 0;  // seconds since 1970, for how long ago the worlds were saved
 };
 
 // Known issues found: bits 0 to 10 of the first features value.
@@ -56,6 +64,7 @@ eng::Entity spawn_page_panel(eng::Commands& commands, eng::Entity parent, eng::u
 
 void rebuild_menu(eng::ResMut<MenuState> state, std::optional<eng::Res<economy::Stats>> stats,
                   std::optional<eng::Res<audio::AudioSettings>> radio,
+                  std::optional<eng::Res<settings::Settings>> settings,
                   eng::Query<eng::Entity, eng::With<MenuRoot>> roots, eng::Commands commands);
 
 void pulse_pressed_button(eng::ResMut<MenuState> state,
