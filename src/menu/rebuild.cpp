@@ -8,9 +8,11 @@
 #include "halloween_flag/halloween_flag.h"
 #include "menu/changelog.h"
 #include "menu/pause.h"
+#include "menu/settings_page.h"
 #include "menu/title_page.h"
 #include "menu/update_prompt.h"
 #include "menu/whats_new.h"
+#include "menu/worlds_page.h"
 #include "menu_widgets/menu_widgets.h"
 #include "save/save.h"
 #include "ui_kit/ui_kit.h"
@@ -98,6 +100,8 @@ void build_screen(eng::Commands& commands, eng::Entity column, const PageInputs&
     case MenuState::Pause: build_pause_screen(commands, column, page); break;
     case MenuState::WhatsNew: build_whats_new_screen(commands, column, page); break;
     case MenuState::Changelog: build_changelog_screen(commands, column, page); break;
+    case MenuState::Settings: build_settings_screen(commands, column, page); break;
+    case MenuState::Worlds: build_worlds_screen(commands, column, page); break;
     // The other pages arrive with their own work; until then they show the frame alone.
     default: break;
     }
@@ -150,6 +154,11 @@ void rebuild_menu(eng::ResMut<MenuState> state, std::optional<eng::Res<economy::
         page.postcards = static_cast<std::uint32_t>(std::popcount((*stats)->postcards));
     }
     if (radio) page.radio = &**radio;
+    if (settings) page.settings = &**settings;
+    page.world_slots = menu.world_slots;
+    page.armed_delete = menu.armed_delete;
+    page.new_world_difficulty = menu.new_world_difficulty;
+    page.now = save::unix_now();
     page.world_name = save::current_world().display_name;
     page.difficulty = difficulty::level();
     page.loaded_save = loaded.has_value();

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "audio/audio_settings.h"
@@ -13,6 +14,7 @@
 #include "engine/app.h"
 #include "menu_state/menu_state.h"
 #include "save/save.h"
+#include "save_slot/save_slot.h"
 #include "settings_values/settings_values.h"
 #include "updates/updates.h"
 
@@ -37,6 +39,11 @@ struct PageInputs {
     bool loaded_save = false;     // this world's save file was read at start
     bool halloween = false;       // the season flag
     std::optional<updates::UpdateOffer> update;  // a newer version not put off
+    const settings::Settings* settings = nullptr;
+    std::span<const save::SaveSlot> world_slots;
+    std::optional<std::uint8_t> armed_delete;
+    std::optional<std::uint8_t> new_world_difficulty;
+    std::uint64_t now = 0;  // seconds since 1970, for how long ago the worlds were saved
 };
 
 // Known issues found: bits 0 to 10 of the first features value.
