@@ -7,6 +7,7 @@
 #include "menu/pause.h"
 #include "menu/rebuild.h"
 #include "menu_widgets/menu_widgets.h"
+#include "support/menu_tree.h"
 #include "ui_kit/ui_kit.h"
 
 namespace {
@@ -20,44 +21,7 @@ std::string chip(const menu::PageInputs& page, std::string_view label) {
     return "(none)";
 }
 
-// The menu's systems over a bare world: the tree is built by commands like the game's.
-struct MenuApp {
-    eng::App app;
-    MenuApp() {
-        app.insert_resource(menu::MenuState{});
-        app.insert_resource(economy::Stats{});
-        app.insert_resource(audio::AudioSettings{});
-        app.add_systems(eng::Update, eng::systems<menu::rebuild_menu, menu::pulse_pressed_button>());
-    }
-    menu::MenuState& state() { return *app.world().resource_mut<menu::MenuState>(); }
-    void show(std::uint8_t screen) {
-        state().screen = screen;
-        state().rebuild = true;
-        app.update();
-    }
-    std::vector<eng::Entity> with_root() {
-        std::vector<eng::Entity> out;
-        app.world().query<eng::Entity, const menu::MenuRoot&>().each(
-            [&](eng::Entity e, const menu::MenuRoot&) { out.push_back(e); });
-        return out;
-    }
-    std::vector<eng::Entity> panels() {
-        std::vector<eng::Entity> out;
-        app.world().query<eng::Entity, const menu::MenuScroll&>().each(
-            [&](eng::Entity e, const menu::MenuScroll&) { out.push_back(e); });
-        return out;
-    }
-    std::vector<std::string> texts() {
-        std::vector<std::string> out;
-        app.world().query<const ui::Text&>().each([&](const ui::Text& t) { out.push_back(t.text); });
-        return out;
-    }
-    bool shows(std::string_view text) {
-        for (const std::string& t : texts())
-            if (t == text) return true;
-        return false;
-    }
-};
+using MenuApp = test::MenuPageApp;
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "menu/releases.h"
 #include "menu/whats_new.h"
 #include "menu_widgets/menu_widgets.h"
+#include "support/menu_tree.h"
 #include "ui_kit/ui_kit.h"
 
 namespace {
@@ -22,33 +23,7 @@ namespace {
 namespace ui = eng::ui;
 
 // The page builders over a bare world, the tree made by commands as in the game.
-struct MenuApp {
-    eng::App app;
-    MenuApp() {
-        app.insert_resource(menu::MenuState{});
-        app.insert_resource(economy::Stats{});
-        app.insert_resource(audio::AudioSettings{});
-        app.add_systems(eng::Update, eng::systems<menu::rebuild_menu>());
-    }
-    menu::MenuState& state() { return *app.world().resource_mut<menu::MenuState>(); }
-    void show(std::uint8_t screen) {
-        state().screen = screen;
-        state().rebuild = true;
-        app.update();
-    }
-    std::vector<std::string> texts() {
-        std::vector<std::string> out;
-        app.world().query<const ui::Text&>().each([&](const ui::Text& t) { out.push_back(t.text); });
-        return out;
-    }
-    std::optional<eng::Entity> text(std::string_view wanted) {
-        std::optional<eng::Entity> found;
-        app.world().query<eng::Entity, const ui::Text&>().each([&](eng::Entity e, const ui::Text& t) {
-            if (t.text == wanted) found = e;
-        });
-        return found;
-    }
-    bool shows(std::string_view wanted) { return text(wanted).has_value(); }
+struct MenuApp : test::MenuPageApp {
     bool shows_starting(std::string_view prefix) {
         for (const std::string& t : texts())
             if (t.starts_with(prefix)) return true;

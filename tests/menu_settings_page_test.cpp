@@ -32,30 +32,10 @@ struct KeepDifficulty {
     ~KeepDifficulty() { difficulty::set_level(was); }
 };
 
-struct SettingsApp {
-    eng::App app;
-    test::MenuTree tree{app.world()};
-    SettingsApp() {
-        app.insert_resource(menu::MenuState{});
-        app.insert_resource(settings::Settings{});
-        app.insert_resource(audio::AudioSettings{});
-        app.add_systems(eng::Update, eng::systems<menu::rebuild_menu>());
-    }
-    menu::MenuState& state() { return *app.world().resource_mut<menu::MenuState>(); }
+struct SettingsApp : test::MenuPageApp {
     settings::Settings& values() { return *app.world().resource_mut<settings::Settings>(); }
     audio::AudioSettings& radio() { return *app.world().resource_mut<audio::AudioSettings>(); }
-    void show() {
-        state().screen = menu::MenuState::Settings;
-        state().rebuild = true;
-        app.update();
-    }
-    eng::Entity panel() {
-        std::vector<eng::Entity> out;
-        app.world().query<eng::Entity, const menu::MenuScroll&>().each(
-            [&](eng::Entity e, const menu::MenuScroll&) { out.push_back(e); });
-        EXPECT_EQ(out.size(), 1u);
-        return out.at(0);
-    }
+    void show() { MenuPageApp::show(menu::MenuState::Settings); }
     // The settings rows: the panel's children that slide in.
     std::vector<eng::Entity> rows() {
         std::vector<eng::Entity> out;

@@ -26,26 +26,8 @@ save::SaveSlot slot(std::string name, bool current, std::uint8_t difficulty = 1)
     return s;
 }
 
-struct WorldsApp {
-    eng::App app;
-    test::MenuTree tree{app.world()};
-    WorldsApp() {
-        app.insert_resource(menu::MenuState{});
-        app.add_systems(eng::Update, eng::systems<menu::rebuild_menu>());
-    }
-    menu::MenuState& state() { return *app.world().resource_mut<menu::MenuState>(); }
-    void show() {
-        state().screen = menu::MenuState::Worlds;
-        state().rebuild = true;
-        app.update();
-    }
-    eng::Entity panel() {
-        std::vector<eng::Entity> out;
-        app.world().query<eng::Entity, const menu::MenuScroll&>().each(
-            [&](eng::Entity e, const menu::MenuScroll&) { out.push_back(e); });
-        EXPECT_EQ(out.size(), 1u);
-        return out.at(0);
-    }
+struct WorldsApp : test::MenuPageApp {
+    void show() { MenuPageApp::show(menu::MenuState::Worlds); }
     // The rows of worlds: the panel's children with a border on the left.
     std::vector<eng::Entity> world_rows() {
         std::vector<eng::Entity> out;

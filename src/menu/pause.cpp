@@ -57,23 +57,6 @@ std::string difficulty_name(std::uint8_t level) {
     return "DORVEL";
 }
 
-ui::Node flex(ui::FlexDirection direction, float gap) {
-    ui::Node n;
-    n.flex_direction = direction;
-    if (direction == ui::FlexDirection::Column) n.row_gap = ui::Val::px(gap);
-    else n.column_gap = ui::Val::px(gap);
-    return n;
-}
-
-ui::Node wrapping_row(float width, float gap) {
-    ui::Node n = flex(ui::FlexDirection::Row, gap);
-    n.width = ui::Val::px(width);
-    n.flex_wrap = ui::FlexWrap::Wrap;
-    n.row_gap = ui::Val::px(gap);
-    n.justify_content = ui::JustifyContent::Center;
-    return n;
-}
-
 ui_kit::Anim slide(float x, float y, bool changed, float delay) {
     const Entrance in = entrance(changed, delay, kSlide);
     return ui_kit::Anim{ui_kit::AnimKind::SlideIn, x, y, in.delay, in.elapsed, kSlide};

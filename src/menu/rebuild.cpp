@@ -75,6 +75,23 @@ bool pulse_matches(const MenuAction& pulse, const MenuAction& button) {
     }
 }
 
+ui::Node flex(ui::FlexDirection direction, float gap) {
+    ui::Node n;
+    n.flex_direction = direction;
+    if (direction == ui::FlexDirection::Column) n.row_gap = ui::Val::px(gap);
+    else n.column_gap = ui::Val::px(gap);
+    return n;
+}
+
+ui::Node wrapping_row(float width, float gap) {
+    ui::Node n = flex(ui::FlexDirection::Row, gap);
+    n.width = ui::Val::px(width);
+    n.flex_wrap = ui::FlexWrap::Wrap;
+    n.row_gap = ui::Val::px(gap);
+    n.justify_content = ui::JustifyContent::Center;
+    return n;
+}
+
 Entrance entrance(bool screen_changed, float delay, float duration) {
     return screen_changed ? Entrance{delay, 0.0f} : Entrance{0.0f, duration};
 }

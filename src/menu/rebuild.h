@@ -60,6 +60,11 @@ struct Entrance {
 };
 Entrance entrance(bool screen_changed, float delay, float duration);
 
+// A row or a column with `gap` px between its children.
+eng::ui::Node flex(eng::ui::FlexDirection direction, float gap);
+// A row `width` px wide that wraps, `gap` px between items and lines, centred.
+eng::ui::Node wrapping_row(float width, float gap);
+
 // The root's strip and content column, then the page into the column.
 void build_menu_frame(eng::Commands& commands, eng::Entity root, const PageInputs& page);
 void build_screen(eng::Commands& commands, eng::Entity column, const PageInputs& page);

@@ -17,7 +17,7 @@ using K = MenuAction::Kind;
 
 constexpr float kSlide = 0.55f;
 
-ui::Node flex(ui::FlexDirection direction, float gap) {
+ui::Node centred_flex(ui::FlexDirection direction, float gap) {
     ui::Node n;
     n.flex_direction = direction;
     if (direction == ui::FlexDirection::Column) n.row_gap = ui::Val::px(gap);
@@ -38,9 +38,9 @@ eng::Entity spawn_growing_text(eng::Commands& commands, eng::Entity row, std::st
 }
 
 void spawn_heading(eng::Commands& commands, eng::Entity panel) {
-    const eng::Entity head = commands.spawn(flex(ui::FlexDirection::Row, 14.0f), eng::ChildOf{panel}).id();
+    const eng::Entity head = commands.spawn(centred_flex(ui::FlexDirection::Row, 14.0f), eng::ChildOf{panel}).id();
     spawn_text(commands, head, "SETTINGS", 32.0f, palette::kGold);
-    const eng::Entity eyes = commands.spawn(flex(ui::FlexDirection::Row, 1.76f), eng::ChildOf{head}).id();
+    const eng::Entity eyes = commands.spawn(centred_flex(ui::FlexDirection::Row, 1.76f), eng::ChildOf{head}).id();
     spawn_icon_tile(commands, eyes, 22.0f);
 }
 
@@ -54,7 +54,7 @@ void spawn_section(eng::Commands& commands, eng::Entity panel, std::string_view 
 
 void spawn_row(eng::Commands& commands, eng::Entity panel, const SettingsRow& row, std::size_t n,
                const PageInputs& page, const settings::Settings& values, const audio::AudioSettings& radio) {
-    ui::Node node = flex(ui::FlexDirection::Row, 10.0f);
+    ui::Node node = centred_flex(ui::FlexDirection::Row, 10.0f);
     node.padding = ui::UiRect::axes(ui::Val::px(14.0f), ui::Val::px(6.0f));
     const Entrance in = entrance(page.screen_changed, 0.06f + 0.03f * static_cast<float>(n), kSlide);
     const eng::Entity line =
@@ -82,7 +82,7 @@ void spawn_row(eng::Commands& commands, eng::Entity panel, const SettingsRow& ro
 }
 
 void spawn_privacy_line(eng::Commands& commands, eng::Entity panel) {
-    ui::Node node = flex(ui::FlexDirection::Row, 10.0f);
+    ui::Node node = centred_flex(ui::FlexDirection::Row, 10.0f);
     node.padding = ui::UiRect::axes(ui::Val::px(14.0f), ui::Val::px(4.0f));
     const eng::Entity line = commands.spawn(node, eng::ChildOf{panel}).id();
     spawn_growing_text(commands, line, "What the game sends (nearly nothing), and the terms: on the website.", 13.0f,

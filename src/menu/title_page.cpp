@@ -7,6 +7,7 @@
 
 #include "engine/render.h"
 #include "engine/ui.h"
+#include "menu/releases.h"
 #include "noise/noise.h"
 #include "ui_kit/ui_kit.h"
 #include "updates/updates.h"
@@ -21,21 +22,7 @@ constexpr float kPop = 0.45f;
 constexpr float kSlide = 0.55f;
 constexpr glm::vec4 kOrange{1.0f, 0.55f, 0.1f, 1.0f};
 
-// The newest release's highlights, as the news panel tells them.
-constexpr std::string_view kHighlights[] = {
-    "You can text back now. R, in MESSAGES.",
-    "Your replies are short. Theirs aren't. That's texting.",
-};
-
 float degrees(float d) { return d * std::numbers::pi_v<float> / 180.0f; }
-
-ui::Node flex(ui::FlexDirection direction, float gap) {
-    ui::Node n;
-    n.flex_direction = direction;
-    if (direction == ui::FlexDirection::Column) n.row_gap = ui::Val::px(gap);
-    else n.column_gap = ui::Val::px(gap);
-    return n;
-}
 
 ui::Node centred_row(float gap) {
     ui::Node n = flex(ui::FlexDirection::Row, gap);
@@ -166,7 +153,10 @@ void build_news_panel(eng::Commands& commands, eng::Entity parent, const PageInp
     const eng::Entity head = commands.spawn(centred_row(10.0f), eng::ChildOf{panel}).id();
     spawn_badge(commands, head, "NEW!", 13.0f, palette::kCoral, sides(8.0f, 8.0f, 2.0f, 2.0f), 10.0f, -7.0f);
     spawn_text(commands, head, fmt::format("IN v{}", updates::kBuiltInVersion), 18.0f, palette::kGold);
-    for (const std::string_view line : kHighlights) spawn_text(commands, panel, std::string(line), palette::kNearWhite);
+    // The newest release's highlights are its news.
+    if (!RELEASES.empty())
+        for (const std::string_view line : RELEASES.front().highlights)
+            spawn_text(commands, panel, std::string(line), palette::kNearWhite);
     spawn_text(commands, panel, "New here? Press O: everything there is to do.", palette::kMuted);
 }
 

@@ -20,14 +20,6 @@ constexpr std::uint64_t kTwoDays = 172800;
 
 std::uint8_t known_level(std::uint8_t level) { return level == 0 || level == 2 ? level : 1; }
 
-ui::Node flex(ui::FlexDirection direction, float gap) {
-    ui::Node n;
-    n.flex_direction = direction;
-    if (direction == ui::FlexDirection::Column) n.row_gap = ui::Val::px(gap);
-    else n.column_gap = ui::Val::px(gap);
-    return n;
-}
-
 ui::Node centred_row(float gap, float top) {
     ui::Node n = flex(ui::FlexDirection::Row, gap);
     n.align_items = ui::AlignItems::Center;
