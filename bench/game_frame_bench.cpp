@@ -21,11 +21,13 @@
 #include "camera/camera.h"
 #include "common/common.h"
 #include "engine/app.h"
+#include "engine/input.h"
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/transform.h"
 #include "entry/entry.h"
 #include "gl_window.h"
+#include "menu_state/menu_state.h"
 #include "npc/traffic.h"
 #include "parked/parked.h"
 #include "player/boarding.h"
@@ -139,6 +141,24 @@ void with_commands(eng::World& w, F&& write) {
     queue.apply(w);
 }
 
+// Play begins on the title (and what's new after an update): Space leaves them, as it does
+// for a player, so the frames measured are of play.
+void leave_title(eng::App& app) {
+    const auto open = [&] {
+        const auto* menu = app.world().resource<menu::MenuState>();
+        return menu && menu->current() != menu::MenuState::Closed;
+    };
+    for (int i = 0; i < 4 && open(); ++i) {
+        for (const eng::ButtonState s : {eng::ButtonState::Pressed, eng::ButtonState::Released}) {
+            eng::KeyboardInput k;
+            k.key_code = eng::KeyCode::Space;
+            k.state = s;
+            app.world().resource_mut<eng::PlatformInput>()->injected.push_back(eng::input_event::Key{k});
+            app.update();
+        }
+    }
+}
+
 void BM_GameFrame(benchmark::State& state) {
     std::vector<double> cpu, wall;
     std::string table;
@@ -159,6 +179,7 @@ void BM_GameFrame(benchmark::State& state) {
             state.SkipWithError("the game never reached play");
             return;
         }
+        leave_title(*app);
         if (!eng::app_renderer(app->world())) {
             state.SkipWithError("no window with OpenGL 3.3: extraction and submission would not run");
             return;

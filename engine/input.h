@@ -269,6 +269,9 @@ struct CursorPosition {
 // This frame's input events from the platform: the window writes them, the input plugin reads them.
 struct PlatformInput {
     std::vector<InputEvent> events;
+    // Events that a driver of the app (a test, a benchmark, a demo) hands in: they join the
+    // next frame's events after the window's own.
+    std::vector<InputEvent> injected;
 };
 
 // The input systems run in PreUpdate; read the states after this set.

@@ -21,6 +21,7 @@
 #include "save/save.h"
 #include "support/game.h"
 #include "support/gl.h"
+#include "support/menu_tree.h"
 #include "support/picture.h"
 
 namespace {
@@ -46,14 +47,7 @@ protected:
     bool paused() { return world().resource<eng::VirtualTime>()->paused; }
     double game_seconds() { return world().resource<eng::VirtualTime>()->elapsed_secs_f64(); }
 
-    std::optional<ui::Rect> text_rect(std::string_view text) {
-        std::optional<ui::Rect> found;
-        world().query<const ui::Text&, const ui::ComputedNode&>().each(
-            [&](const ui::Text& t, const ui::ComputedNode& n) {
-                if (t.text == text && n.layout.displayed) found = n.layout.rect();
-            });
-        return found;
-    }
+    std::optional<ui::Rect> text_rect(std::string_view text) { return test::MenuTree{world()}.shown_rect(text); }
     bool shows(std::string_view text) { return text_rect(text).has_value(); }
 
     // The button carrying `kind`, and where it lies.
@@ -82,15 +76,9 @@ using MenuGameGl = MenuGame;
 
 // Gold: much red, less green, little blue.
 int gold_pixels(const eng::Screenshot& shot, const ui::Rect& r) {
-    const test::Picture pic{shot};
-    int n = 0;
-    for (int y = int(r.min.y); y < int(r.max.y); ++y)
-        for (int x = int(r.min.x); x < int(r.max.x); ++x) {
-            if (!pic.inside({float(x), float(y)})) continue;
-            const glm::vec3 c = pic.at(x, y);
-            n += c.r > 0.85f && c.g > 0.6f && c.g < 0.92f && c.b < 0.45f;
-        }
-    return n;
+    return test::pixels_where(test::Picture{shot}, r.min, r.max, [](glm::vec3 c) {
+        return c.r > 0.85f && c.g > 0.6f && c.g < 0.92f && c.b < 0.45f;
+    });
 }
 
 }  // namespace

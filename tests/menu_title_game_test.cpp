@@ -1,17 +1,22 @@
 // The title over the island in the whole game: the waving name in its six colours, the green
-// start badge, the news at the bottom right and, with an offer, the prompt at the top right.
-// With QUILL_SHOT_DIR set the pictures are kept there (menu_title.png, menu_title_update.png).
+// start badge, the news at the bottom right and, with an offer, the prompt at the top right;
+// and the settings page, whose "+" steps a row and saves it. With QUILL_SHOT_DIR set the
+// pictures are kept there (menu_title.png, menu_title_update.png, menu_settings.png).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <optional>
-#include <vector>
 #include <string>
+#include <vector>
 
+#include "engine/os.h"
 #include "engine/ui.h"
 #include "menu_state/menu_state.h"
+#include "save/save.h"
+#include "settings_values/settings_values.h"
 #include "support/game.h"
 #include "support/gl.h"
+#include "support/menu_tree.h"
 #include "support/picture.h"
 #include "updates/updates.h"
 
@@ -28,14 +33,7 @@ protected:
         shared_game().frames(2);
         shared_game().seconds(1.6f);  // the entrances have come to rest
     }
-    std::optional<ui::Rect> text_rect(std::string_view text) {
-        std::optional<ui::Rect> found;
-        world().query<const ui::Text&, const ui::ComputedNode&>().each(
-            [&](const ui::Text& t, const ui::ComputedNode& n) {
-                if (t.text == text && n.layout.displayed) found = n.layout.rect();
-            });
-        return found;
-    }
+    std::optional<ui::Rect> text_rect(std::string_view text) { return test::MenuTree{world()}.shown_rect(text); }
     void TearDown() override {
         updates::reset_context();
         world().resource_mut<menu::MenuState>()->open(menu::MenuState::Closed);
@@ -47,14 +45,8 @@ using MenuTitleGameGl = MenuTitleGame;
 
 // Pixels near `want` (sRGB) inside `r`.
 int pixels_like(const eng::Screenshot& shot, const ui::Rect& r, glm::vec3 want) {
-    const test::Picture pic{shot};
-    int n = 0;
-    for (int y = int(r.min.y); y < int(r.max.y); ++y)
-        for (int x = int(r.min.x); x < int(r.max.x); ++x) {
-            if (!pic.inside({float(x), float(y)})) continue;
-            n += glm::distance(pic.at(x, y), want) < 0.12f;
-        }
-    return n;
+    return test::pixels_where(test::Picture{shot}, r.min, r.max,
+                              [&](glm::vec3 c) { return glm::distance(c, want) < 0.12f; });
 }
 
 }  // namespace
@@ -99,4 +91,43 @@ TEST_F(MenuTitleGameGl, AnOfferShowsThePromptAtTheTopRight) {
     EXPECT_LT(head->max.y, 0.3f * float(shot->height));
     EXPECT_TRUE(text_rect("GET IT"));
     EXPECT_TRUE(text_rect("LATER"));
+}
+
+TEST_F(MenuTitleGameGl, TheSettingsPageShowsItsHeadingsInGoldAndPlusWidensTheViewAndSavesIt) {
+    world().resource_mut<menu::MenuState>()->open(menu::MenuState::Settings);
+    shared_game().frames(2);
+    shared_game().seconds(1.6f);
+    const std::optional<eng::Screenshot> shot = shared_game().shot("menu_settings");
+    ASSERT_TRUE(shot);
+    const glm::vec3 gold{1.0f, 0.83f, 0.26f};
+    // The headings above the fold are drawn in gold; the rest wait below it.
+    for (const char* heading : {"SETTINGS", "THIS WORLD", "GRAPHICS & SPEED", "SOUND", "MOUSE & CAMERA"}) {
+        const std::optional<ui::Rect> at = text_rect(heading);
+        ASSERT_TRUE(at) << heading;
+        EXPECT_GT(pixels_like(*shot, *at, gold), 12) << heading;
+    }
+    for (const char* heading : {"COMFORT & HELP", "THE ISLAND", "PRIVACY"}) EXPECT_TRUE(text_rect(heading)) << heading;
+    EXPECT_TRUE(text_rect("NORMAL")) << "the difficulty of this world";
+    ASSERT_TRUE(text_rect("70 deg"));
+
+    // The "+" on the row of the field of view, brought up from the fold and clicked as the
+    // mouse does it.
+    shared_game().tap(eng::KeyCode::PageDown);
+    shared_game().seconds(0.5f);
+    std::optional<ui::Rect> plus;
+    world().query<const menu::MenuAction&, const ui::ComputedNode&>().each(
+        [&](const menu::MenuAction& a, const ui::ComputedNode& n) {
+            if (a == menu::MenuAction::adjust_setting(1, 5)) plus = n.layout.rect();
+        });
+    ASSERT_TRUE(plus);
+    const float s = world().resource<ui::UiTarget>()->scale_factor;
+    shared_game().point((plus->min + plus->max) * 0.5f / s);
+    shared_game().frames(2);
+    shared_game().click(eng::MouseButton::Left);
+    shared_game().frames(4);
+    EXPECT_TRUE(text_rect("75 deg"));
+    const auto saved = eng::os::read_file(save::context().saves_dir / "settings.cfg");
+    ASSERT_TRUE(saved.ok());
+    EXPECT_EQ(saved->rfind("settings 1 75 ", 0), 0u) << *saved;
+    world().resource_mut<settings::Settings>()->field_of_view = 70.0f;
 }

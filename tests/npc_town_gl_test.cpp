@@ -51,6 +51,7 @@ protected:
         const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
         while (!playing() && std::chrono::steady_clock::now() < until) app.update();
         ASSERT_TRUE(playing());
+        test::leave_title(app);
         // Game time by the frame, not the wall clock: a slow software frame still plays 50 ms.
         app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(std::chrono::milliseconds(50)));
         sky::TimeOfDay& clock = *app.world().resource_mut<sky::TimeOfDay>();

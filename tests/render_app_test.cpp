@@ -63,6 +63,31 @@ TEST(InputApp, GamepadsAreEntitiesWhileConnected) {
     EXPECT_TRUE(pads().empty());
 }
 
+TEST(InputApp, InjectedKeysArriveOnceAsTheNextFramesOwn) {
+    eng::App app;
+    // No window opens: the pump still hands injected events on.
+    app.add_plugins(eng::WindowPlugin{std::nullopt, eng::ExitCondition::DontExit}, eng::InputPlugin{});
+    app.init_resource<Seen>();
+    app.add_systems(eng::Update, eng::systems<watch_space>());
+    const auto inject = [&](eng::ButtonState s) {
+        eng::KeyboardInput k;
+        k.key_code = eng::KeyCode::Space;
+        k.state = s;
+        app.world().resource_mut<eng::PlatformInput>()->injected.push_back(eng::input_event::Key{k});
+    };
+    inject(eng::ButtonState::Pressed);
+    app.update();
+    app.update();
+    inject(eng::ButtonState::Released);
+    app.update();
+    const auto& f = app.world().resource<Seen>()->frames;
+    ASSERT_EQ(f.size(), 3u);
+    EXPECT_EQ(f[0], std::make_tuple(true, true, false));
+    EXPECT_EQ(f[1], std::make_tuple(true, false, false)) << "handed on once, not every frame";
+    EXPECT_EQ(f[2], std::make_tuple(false, false, true));
+    EXPECT_TRUE(app.world().resource<eng::PlatformInput>()->injected.empty());
+}
+
 TEST(WindowApp, NoDisplayEndsTheAppWithAClearMessage) {
     // Only meaningful where this process has not brought the video system up already.
     setenv("SDL_VIDEODRIVER", "no-such-driver", 1);

@@ -14,6 +14,7 @@
 #include "engine/render.h"
 #include "entry/entry.h"
 #include "sky/sky.h"
+#include "support/game.h"
 #include "support/gl.h"
 
 namespace {
@@ -49,6 +50,7 @@ protected:
         const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
         while (!playing() && std::chrono::steady_clock::now() < until) app.update();
         ASSERT_TRUE(playing());
+        test::leave_title(app);
         app.world().resource_mut<camera::CamRig>()->override_pose =
             std::pair{glm::vec3(-1500.0f, 25.0f, 0.0f), glm::vec3(-3000.0f, 25.0f, 0.0f)};
         app.world().resource_mut<sky::TimeOfDay>()->speed = 0.0f;

@@ -40,12 +40,20 @@ void close_window(World& w, Entity e, const WindowConfig& config) {
 void pump_window_events(World& w) {
     PlatformInput& input = *w.resource_mut<PlatformInput>();
     input.events.clear();
+    const auto take_injected = [&input] {
+        for (InputEvent& ev : input.injected) input.events.push_back(std::move(ev));
+        input.injected.clear();
+    };
     NativeWindows& natives = *w.resource_mut<NativeWindows>();
-    if (natives.windows.empty()) return;
+    if (natives.windows.empty()) {
+        take_injected();
+        return;
+    }
     auto& [entity, native] = *natives.windows.begin();
     const Entity e = entity;
     PlatformEvents events = native->pump_events();
     input.events = std::move(events.input);
+    take_injected();
     bool close = false;
     for (const WindowEvent& ev : events.window) {
         std::visit(Overloaded{

@@ -16,9 +16,11 @@
 #include "engine/physics.h"
 #include "engine/transform.h"
 #include "entry/entry.h"
+#include "menu_state/menu_state.h"
 #include "npc/traffic.h"
 #include "player/boarding.h"
 #include "player/player.h"
+#include "save/save.h"
 #include "support/gl.h"
 #include "vehicles/spawn.h"
 #include "vehicles/vehicles.h"
@@ -36,14 +38,8 @@ void with_commands(eng::World& w, F&& write) {
     queue.apply(w);
 }
 
-// Key and mouse events the test sends, handed to the input systems with the window's own.
-struct QueuedKeys {
-    std::vector<eng::InputEvent> events;
-};
-
-void feed_keys(eng::ResMut<QueuedKeys> queued, eng::ResMut<eng::PlatformInput> input) {
-    for (eng::InputEvent& e : queued->events) input->events.push_back(std::move(e));
-    queued->events.clear();
+void inject(eng::App& app, eng::InputEvent event) {
+    app.world().resource_mut<eng::PlatformInput>()->injected.push_back(std::move(event));
 }
 
 }  // namespace
@@ -63,10 +59,10 @@ entry::Options small_window(entry::Options options) {
     return options;
 }
 
-Game::Game(const entry::Options& options, float frame_secs) : frame_secs_(frame_secs) {
+Game::Game(const entry::Options& options, float frame_secs)
+    : saves_(save::context().saves_dir == std::filesystem::path("saves") ? std::make_unique<TempSaves>() : nullptr),
+      frame_secs_(frame_secs) {
     entry::build_game(app, options);
-    app.insert_resource(QueuedKeys{});
-    app.add_systems(eng::PreUpdate, eng::systems<feed_keys>().before(eng::InputSystems));
     // Four 4096² cascades are slow on a software GL; these pictures need no fine shadows.
     app.insert_resource(eng::DirectionalLightShadowMap{1024});
     const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
@@ -78,8 +74,26 @@ Game::Game(const entry::Options& options, float frame_secs) : frame_secs_(frame_
     app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(
         std::chrono::duration_cast<eng::Duration>(std::chrono::duration<float>(frame_secs_))));
     if (!playing()) return;
+    leave_title(app);
     start_ = player_position();
     clock_ = *app.world().resource<sky::TimeOfDay>();
+}
+
+bool menu_open(eng::World& world) {
+    const auto* menu = world.resource<menu::MenuState>();
+    return menu && menu->current() != menu::MenuState::Closed;
+}
+
+void leave_title(eng::App& app) {
+    for (int i = 0; i < 4 && menu_open(app.world()); ++i) {
+        for (const eng::ButtonState s : {eng::ButtonState::Pressed, eng::ButtonState::Released}) {
+            eng::KeyboardInput k;
+            k.key_code = eng::KeyCode::Space;
+            k.state = s;
+            inject(app, eng::input_event::Key{k});
+            app.update();
+        }
+    }
 }
 
 bool Game::playing() {
@@ -98,7 +112,7 @@ void Game::key(eng::KeyCode key, bool down) {
     eng::KeyboardInput k;
     k.key_code = key;
     k.state = down ? eng::ButtonState::Pressed : eng::ButtonState::Released;
-    app.world().resource_mut<QueuedKeys>()->events.push_back(eng::input_event::Key{k});
+    inject(app, eng::input_event::Key{k});
 }
 
 void Game::tap(eng::KeyCode k) {
@@ -108,13 +122,13 @@ void Game::tap(eng::KeyCode k) {
 }
 
 void Game::point(glm::vec2 at) {
-    app.world().resource_mut<QueuedKeys>()->events.push_back(eng::input_event::CursorMoved{at});
+    inject(app, eng::input_event::CursorMoved{at});
 }
 
 void Game::click(eng::MouseButton button) {
-    app.world().resource_mut<QueuedKeys>()->events.push_back(eng::input_event::Button{button, eng::ButtonState::Pressed});
+    inject(app, eng::input_event::Button{button, eng::ButtonState::Pressed});
     frames(1);
-    app.world().resource_mut<QueuedKeys>()->events.push_back(eng::input_event::Button{button, eng::ButtonState::Released});
+    inject(app, eng::input_event::Button{button, eng::ButtonState::Released});
     frames(1);
 }
 

@@ -31,13 +31,19 @@ void empty_streets(eng::World& world);
 // asks for them.
 entry::Options small_window(entry::Options options = {});
 
+// Whether a menu page is up: the title, what's new, the pause screen...
+bool menu_open(eng::World& world);
+// Play begins on the title, and a first start after an update shows what's new next: Space
+// leaves each, as a player leaves them.
+void leave_title(eng::App& app);
+
 class Game {
 public:
     static constexpr float kFrameSecs = 1.0f / 32.0f;
 
     // Builds the game and runs it until it plays (two minutes at most: the sound bank is slow
-    // under the sanitizers); `playing()` says whether it got there. A longer step than the
-    // usual one plays long stretches in fewer frames.
+    // under the sanitizers) and past the title with Space; `playing()` says whether it got
+    // there. A longer step than the usual one plays long stretches in fewer frames.
     explicit Game(const entry::Options& options = {}, float frame_secs = kFrameSecs);
 
     bool playing();
@@ -96,6 +102,13 @@ public:
     // What the helpers above made so far stays through `reset`: a suite's own scenery.
     void keep() { made_.clear(); }
 
+private:
+    // A fresh saves folder of the game's own when its test chose none, so that no autosave of
+    // another test, nor of an earlier run, moves the player or changes the settings. Before
+    // the app, so the folder outlives it.
+    std::unique_ptr<TempSaves> saves_;
+
+public:
     eng::App app;
     // Runs before every frame from now on, the pictures' frames included: holds a speed, say.
     std::function<void()> each_frame;

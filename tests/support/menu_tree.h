@@ -48,6 +48,15 @@ struct MenuTree {
         });
         return out;
     }
+    // Where the laid-out text `text` is shown, if anywhere.
+    std::optional<eng::ui::Rect> shown_rect(std::string_view text) const {
+        std::optional<eng::ui::Rect> found;
+        world.query<const eng::ui::Text&, const eng::ui::ComputedNode&>().each(
+            [&](const eng::ui::Text& t, const eng::ui::ComputedNode& n) {
+                if (t.text == text && n.layout.displayed) found = n.layout.rect();
+            });
+        return found;
+    }
     // Every action carried under `e`, depth first.
     std::vector<menu::MenuAction> actions(eng::Entity e) const {
         std::vector<menu::MenuAction> out;

@@ -43,6 +43,16 @@ struct Picture {
     bool inside(glm::vec2 p) const { return p.x >= 0 && p.y >= 0 && p.x < float(shot.width) && p.y < float(shot.height); }
 };
 
+// How many pixels of the box from `min` to `max` (pixels from the top left) pass `test`.
+template <typename Test>
+int pixels_where(const Picture& pic, glm::vec2 min, glm::vec2 max, Test&& test) {
+    int n = 0;
+    for (int y = int(min.y); y < int(max.y); ++y)
+        for (int x = int(min.x); x < int(max.x); ++x)
+            if (pic.inside({float(x), float(y)}) && test(pic.at(x, y))) ++n;
+    return n;
+}
+
 // Pixels within `radius` of `centre` that differ clearly between two pictures of one size.
 inline std::size_t changed_near(const Picture& a, const Picture& b, glm::vec2 centre, int radius) {
     const int w = int(a.shot.width), h = int(a.shot.height);
