@@ -21,24 +21,9 @@ namespace ui = eng::ui;
 constexpr float kSlide = 0.55f;
 constexpr std::size_t kLastStaggeredCard = 6;
 
-ui::Node column_node(float gap) {
-    ui::Node n;
-    n.flex_direction = ui::FlexDirection::Column;
-    n.row_gap = ui::Val::px(gap);
-    return n;
-}
-
-ui::Node centred_row(float gap) {
-    ui::Node n;
-    n.flex_direction = ui::FlexDirection::Row;
-    n.align_items = ui::AlignItems::Center;
-    n.column_gap = ui::Val::px(gap);
-    return n;
-}
-
 void spawn_card(eng::Commands& commands, eng::Entity panel, const Release& release, std::size_t index,
                 const PageInputs& page) {
-    ui::Node node = column_node(4.0f);
+    ui::Node node = flex(ui::FlexDirection::Column, 4.0f);
     node.margin.top = ui::Val::px(6.0f);
     node.padding = ui::UiRect::all(ui::Val::px(14.0f));
     const Entrance in = entrance(page.screen_changed, changelog_card_delay(index), kSlide);
@@ -51,14 +36,14 @@ void spawn_card(eng::Commands& commands, eng::Entity panel, const Release& relea
                    ui::UiTransform{}, eng::ChildOf{panel})
             .id();
 
-    const eng::Entity header = commands.spawn(centred_row(10.0f), eng::ChildOf{card}).id();
+    const eng::Entity header = commands.spawn(centred_flex(ui::FlexDirection::Row, 10.0f), eng::ChildOf{card}).id();
     spawn_badge(commands, header, fmt::format("v{}", release.version), newest ? palette::kCoral : palette::kViolet,
                 12.0f, 10.0f, 2.0f);
     spawn_text(commands, header, std::string(release.name), 18.0f, palette::kGold);
     spawn_text(commands, header, format_release_date(release.date), 12.0f, palette::kFaint);
 
     for (const ReleaseNote& note : release.notes) {
-        ui::Node holder = column_node(1.0f);
+        ui::Node holder = flex(ui::FlexDirection::Column, 1.0f);
         holder.padding.left = ui::Val::px(6.0f);
         const eng::Entity box = commands.spawn(holder, eng::ChildOf{card}).id();
         spawn_text(commands, box, std::string(note.heading), 12.5f, palette::kGold);
@@ -82,10 +67,7 @@ eng::Entity spawn_badge(eng::Commands& commands, eng::Entity parent, std::string
 
 void spawn_release_heading(eng::Commands& commands, eng::Entity panel, std::string title, std::string badge,
                    glm::vec4 badge_colour) {
-    const eng::Entity head = commands.spawn(centred_row(14.0f), eng::ChildOf{panel}).id();
-    spawn_text(commands, head, std::move(title), 34.0f, palette::kGold);
-    const eng::Entity eyes = commands.spawn(centred_row(1.92f), eng::ChildOf{head}).id();
-    spawn_icon_tile(commands, eyes, 24.0f);
+    const eng::Entity head = spawn_page_heading(commands, panel, std::move(title), 34.0f, 24.0f);
     spawn_badge(commands, head, std::move(badge), badge_colour, 14.0f, 12.0f, 3.0f);
 }
 
@@ -96,7 +78,7 @@ float changelog_card_delay(std::size_t index) {
 }
 
 void build_changelog_screen(eng::Commands& commands, eng::Entity column, const PageInputs& page) {
-    ui::Node node = column_node(8.0f);
+    ui::Node node = flex(ui::FlexDirection::Column, 8.0f);
     node.width = ui::Val::px(980.0f);
     node.max_height = ui::Val::vh(80.0f);
     node.padding = ui::UiRect::all(ui::Val::px(24.0f));

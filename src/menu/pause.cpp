@@ -62,23 +62,13 @@ ui_kit::Anim slide(float x, float y, bool changed, float delay) {
     return ui_kit::Anim{ui_kit::AnimKind::SlideIn, x, y, in.delay, in.elapsed, kSlide};
 }
 
-eng::Entity spawn_sized_text(eng::Commands& commands, eng::Entity parent, std::string text, float size,
-                             glm::vec4 colour) {
-    return spawn_text(commands, parent, std::move(text), size, colour);
-}
-
 void build_left_column(eng::Commands& commands, eng::Entity panel, const PageInputs& page) {
     ui::Node col = flex(ui::FlexDirection::Column, 10.0f);
     col.width = ui::Val::px(560.0f);
     col.align_items = ui::AlignItems::Center;
     const eng::Entity left = commands.spawn(col, eng::ChildOf{panel}).id();
 
-    ui::Node header = flex(ui::FlexDirection::Row, 14.0f);
-    header.align_items = ui::AlignItems::Center;
-    const eng::Entity head = commands.spawn(header, eng::ChildOf{left}).id();
-    spawn_sized_text(commands, head, "PAUSED", 46.0f, palette::kGold);
-    const eng::Entity eyes = commands.spawn(flex(ui::FlexDirection::Row, 2.24f), eng::ChildOf{head}).id();
-    spawn_icon_tile(commands, eyes, 28.0f);
+    spawn_page_heading(commands, left, "PAUSED", 46.0f, 28.0f);
 
     spawn_text(commands, left, "Everything is fine. The world is waiting for you.", palette::kMuted);
     spawn_text(commands, left, fmt::format("v{}: {}", updates::kBuiltInVersion, kReleaseName), palette::kFaint);

@@ -83,6 +83,22 @@ ui::Node flex(ui::FlexDirection direction, float gap) {
     return n;
 }
 
+ui::Node centred_flex(ui::FlexDirection direction, float gap) {
+    ui::Node n = flex(direction, gap);
+    n.align_items = ui::AlignItems::Center;
+    return n;
+}
+
+eng::Entity spawn_page_heading(eng::Commands& commands, eng::Entity parent, std::string text, float size,
+                               float eye_size) {
+    const eng::Entity head = commands.spawn(centred_flex(ui::FlexDirection::Row, 14.0f), eng::ChildOf{parent}).id();
+    spawn_text(commands, head, std::move(text), size, palette::kGold);
+    const eng::Entity eyes =
+        commands.spawn(centred_flex(ui::FlexDirection::Row, 0.08f * eye_size), eng::ChildOf{head}).id();
+    spawn_icon_tile(commands, eyes, eye_size);
+    return head;
+}
+
 ui::Node wrapping_row(float width, float gap) {
     ui::Node n = flex(ui::FlexDirection::Row, gap);
     n.width = ui::Val::px(width);

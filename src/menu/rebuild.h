@@ -62,8 +62,14 @@ Entrance entrance(bool screen_changed, float delay, float duration);
 
 // A row or a column with `gap` px between its children.
 eng::ui::Node flex(eng::ui::FlexDirection direction, float gap);
+// The same with its children centred across it.
+eng::ui::Node centred_flex(eng::ui::FlexDirection direction, float gap);
 // A row `width` px wide that wraps, `gap` px between items and lines, centred.
 eng::ui::Node wrapping_row(float width, float gap);
+
+// A page's name in gold, `size` px, with the googly eyes beside it; the row, for more after.
+eng::Entity spawn_page_heading(eng::Commands& commands, eng::Entity parent, std::string text, float size,
+                               float eye_size);
 
 // The root's strip and content column, then the page into the column.
 void build_menu_frame(eng::Commands& commands, eng::Entity root, const PageInputs& page);

@@ -17,15 +17,6 @@ using K = MenuAction::Kind;
 
 constexpr float kSlide = 0.55f;
 
-ui::Node centred_flex(ui::FlexDirection direction, float gap) {
-    ui::Node n;
-    n.flex_direction = direction;
-    if (direction == ui::FlexDirection::Column) n.row_gap = ui::Val::px(gap);
-    else n.column_gap = ui::Val::px(gap);
-    n.align_items = ui::AlignItems::Center;
-    return n;
-}
-
 // A node that takes the row's free width, so the buttons line up at the right edge.
 eng::Entity spawn_growing_text(eng::Commands& commands, eng::Entity row, std::string text, float size,
                                glm::vec4 colour) {
@@ -35,13 +26,6 @@ eng::Entity spawn_growing_text(eng::Commands& commands, eng::Entity row, std::st
     const eng::Entity grow = commands.spawn(holder, eng::ChildOf{row}).id();
     spawn_text(commands, grow, std::move(text), size, colour);
     return grow;
-}
-
-void spawn_heading(eng::Commands& commands, eng::Entity panel) {
-    const eng::Entity head = commands.spawn(centred_flex(ui::FlexDirection::Row, 14.0f), eng::ChildOf{panel}).id();
-    spawn_text(commands, head, "SETTINGS", 32.0f, palette::kGold);
-    const eng::Entity eyes = commands.spawn(centred_flex(ui::FlexDirection::Row, 1.76f), eng::ChildOf{head}).id();
-    spawn_icon_tile(commands, eyes, 22.0f);
 }
 
 void spawn_section(eng::Commands& commands, eng::Entity panel, std::string_view section, bool first) {
@@ -142,7 +126,7 @@ void build_settings_screen(eng::Commands& commands, eng::Entity column, const Pa
     node.row_gap = ui::Val::px(7.0f);
     const eng::Entity panel = spawn_page_panel(commands, column, node, 26.0f, 0, page);
 
-    spawn_heading(commands, panel);
+    spawn_page_heading(commands, panel, "SETTINGS", 32.0f, 22.0f);
     spawn_text(commands, panel, "Make it yours. These are saved with your game.", 12.0f, palette::kMuted);
 
     // A page built without the game's settings (a bare test app) shows the defaults.

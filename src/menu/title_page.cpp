@@ -24,12 +24,6 @@ constexpr glm::vec4 kOrange{1.0f, 0.55f, 0.1f, 1.0f};
 
 float degrees(float d) { return d * std::numbers::pi_v<float> / 180.0f; }
 
-ui::Node centred_row(float gap) {
-    ui::Node n = flex(ui::FlexDirection::Row, gap);
-    n.align_items = ui::AlignItems::Center;
-    return n;
-}
-
 ui::UiRect sides(float left, float right, float top, float bottom) {
     return {ui::Val::px(left), ui::Val::px(right), ui::Val::px(top), ui::Val::px(bottom)};
 }
@@ -150,7 +144,7 @@ void build_news_panel(eng::Commands& commands, eng::Entity parent, const PageInp
     const eng::Entity panel = spawn_glass(commands, node, 20.0f, 1, slide_from_right(page.screen_changed, 0.6f),
                                           ui::UiTransform{}, eng::ChildOf{parent})
                                   .id();
-    const eng::Entity head = commands.spawn(centred_row(10.0f), eng::ChildOf{panel}).id();
+    const eng::Entity head = commands.spawn(centred_flex(ui::FlexDirection::Row, 10.0f), eng::ChildOf{panel}).id();
     spawn_badge(commands, head, "NEW!", 13.0f, palette::kCoral, sides(8.0f, 8.0f, 2.0f, 2.0f), 10.0f, -7.0f);
     spawn_text(commands, head, fmt::format("IN v{}", updates::kBuiltInVersion), 18.0f, palette::kGold);
     // The newest release's highlights are its news.
@@ -167,7 +161,7 @@ void build_update_prompt(eng::Commands& commands, eng::Entity parent, const upda
     const eng::Entity panel = spawn_glass(commands, node, 20.0f, 3, slide_from_right(page.screen_changed, 0.8f),
                                           ui::UiTransform{}, updates::UpdateCard{}, eng::ChildOf{parent})
                                   .id();
-    const eng::Entity head = commands.spawn(centred_row(10.0f), eng::ChildOf{panel}).id();
+    const eng::Entity head = commands.spawn(centred_flex(ui::FlexDirection::Row, 10.0f), eng::ChildOf{panel}).id();
     spawn_badge(commands, head, "UPDATE!", 13.0f, palette::kGold, sides(8.0f, 8.0f, 2.0f, 2.0f), 10.0f, -7.0f);
     spawn_text(commands, head, fmt::format("v{} is out", offer.version), 18.0f, palette::kGold);
     if (!offer.notes.empty()) spawn_text(commands, panel, offer.notes, palette::kNearWhite);

@@ -28,15 +28,6 @@ ui::Node centred_row(float gap, float top) {
     return n;
 }
 
-void spawn_heading(eng::Commands& commands, eng::Entity panel) {
-    ui::Node row = flex(ui::FlexDirection::Row, 14.0f);
-    row.align_items = ui::AlignItems::Center;
-    const eng::Entity head = commands.spawn(row, eng::ChildOf{panel}).id();
-    spawn_text(commands, head, "WORLDS", 32.0f, palette::kGold);
-    const eng::Entity eyes = commands.spawn(flex(ui::FlexDirection::Row, 1.76f), eng::ChildOf{head}).id();
-    spawn_icon_tile(commands, eyes, 22.0f);
-}
-
 void spawn_world_row(eng::Commands& commands, eng::Entity panel, const save::SaveSlot& slot, std::size_t index,
                      const PageInputs& page) {
     const glm::vec4 colour = slot.is_current ? palette::kMint : palette::kSky;
@@ -128,7 +119,7 @@ void build_worlds_screen(eng::Commands& commands, eng::Entity column, const Page
     node.padding = ui::UiRect::all(ui::Val::px(24.0f));
     const eng::Entity panel = spawn_page_panel(commands, column, node, 26.0f, 0, page);
 
-    spawn_heading(commands, panel);
+    spawn_page_heading(commands, panel, "WORLDS", 32.0f, 22.0f);
     const eng::Entity about = spawn_text(commands, panel,
                                          "Every world is its own island (its own seed) with its own progress. Playing "
                                          "another saves this one and starts the game again there. Deleted worlds go "
