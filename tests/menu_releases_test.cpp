@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "menu/releases.h"
 #include "menu/whats_new.h"
 #include "menu_widgets/menu_widgets.h"
+#include "support/layout.h"
 #include "support/menu_tree.h"
 #include "ui_kit/ui_kit.h"
 
@@ -203,4 +205,32 @@ TEST(MenuChangelog, CardsSlideInOnOpeningAndStandStillOnARebuild) {
     const eng::Entity again = m.parent(m.parent(m.parent(*m.text("v0.89.0"))));
     EXPECT_EQ(m.app.world().get<ui_kit::Anim>(again)->delay, 0.0f);
     EXPECT_FLOAT_EQ(m.app.world().get<ui_kit::Anim>(again)->t, 0.55f);
+}
+
+TEST(MenuChangelog, EachNoteStandsBelowTheWholeOfTheOneBefore) {
+    MenuApp m;
+    test::add_ui_on_target(m.app, {1600.0f, 900.0f});
+    // From what's new, as a player comes: the new page's nodes take over the old ones' places.
+    m.show(menu::MenuState::WhatsNew);
+    m.app.update();
+    m.show(menu::MenuState::Changelog);
+    for (int i = 0; i < 3; ++i) m.app.update();
+    const auto rect = [&](eng::Entity e) { return m.app.world().get<ui::ComputedNode>(e)->layout.rect(); };
+    // The note after each body starts below its last line, however many lines it wrapped into.
+    int checked = 0;
+    for (const menu::Release& r : menu::RELEASES) {
+        for (std::size_t i = 0; i + 1 < r.notes.size(); ++i) {
+            const std::optional<eng::Entity> body = m.text(r.notes[i].body);
+            ASSERT_TRUE(body);
+            const eng::Entity box = m.parent(*body);
+            const std::vector<eng::Entity> card = m.tree.children(m.parent(box));
+            const auto at = std::find(card.begin(), card.end(), box);
+            ASSERT_TRUE(at != card.end() && at + 1 != card.end());
+            const eng::Entity next_heading = m.tree.children(*(at + 1)).at(0);
+            EXPECT_LE(rect(*body).max.y, rect(next_heading).min.y + 0.5f) << r.version << ": " << r.notes[i + 1].heading;
+            EXPECT_LE(rect(*body).max.y, rect(box).max.y + 0.5f) << r.version << ": the body inside its box";
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0);
 }
