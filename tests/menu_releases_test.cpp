@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -207,30 +206,21 @@ TEST(MenuChangelog, CardsSlideInOnOpeningAndStandStillOnARebuild) {
     EXPECT_FLOAT_EQ(m.app.world().get<ui_kit::Anim>(again)->t, 0.55f);
 }
 
-TEST(MenuChangelog, EachNoteStandsBelowTheWholeOfTheOneBefore) {
-    MenuApp m;
-    test::add_ui_on_target(m.app, {1600.0f, 900.0f});
-    // From what's new, as a player comes: the new page's nodes take over the old ones' places.
-    m.show(menu::MenuState::WhatsNew);
-    m.app.update();
-    m.show(menu::MenuState::Changelog);
-    for (int i = 0; i < 3; ++i) m.app.update();
-    const auto rect = [&](eng::Entity e) { return m.app.world().get<ui::ComputedNode>(e)->layout.rect(); };
-    // The note after each body starts below its last line, however many lines it wrapped into.
-    int checked = 0;
-    for (const menu::Release& r : menu::RELEASES) {
-        for (std::size_t i = 0; i + 1 < r.notes.size(); ++i) {
-            const std::optional<eng::Entity> body = m.text(r.notes[i].body);
-            ASSERT_TRUE(body);
-            const eng::Entity box = m.parent(*body);
-            const std::vector<eng::Entity> card = m.tree.children(m.parent(box));
-            const auto at = std::find(card.begin(), card.end(), box);
-            ASSERT_TRUE(at != card.end() && at + 1 != card.end());
-            const eng::Entity next_heading = m.tree.children(*(at + 1)).at(0);
-            EXPECT_LE(rect(*body).max.y, rect(next_heading).min.y + 0.5f) << r.version << ": " << r.notes[i + 1].heading;
-            EXPECT_LE(rect(*body).max.y, rect(box).max.y + 0.5f) << r.version << ": the body inside its box";
-            ++checked;
-        }
+TEST(MenuPages, EveryTextGetsTheHeightOfAllItsLinesThoughThePageOverflowsItsPanel) {
+    // The changelog's cards, the settings' rows and the pause screen's commands are taller than
+    // their panels at 1600 x 900, which scroll them: squeezed to fit, a wrapped text would keep
+    // one line's height and the next would be drawn over it.
+    for (const std::uint8_t screen : {menu::MenuState::Changelog, menu::MenuState::Settings, menu::MenuState::Pause,
+                                      menu::MenuState::Worlds, menu::MenuState::WhatsNew, menu::MenuState::Title}) {
+        SCOPED_TRACE(int(screen));
+        MenuApp m;
+        test::add_ui_on_target(m.app, {1600.0f, 900.0f});
+        m.show(screen);
+        m.app.update();
+        m.app.world().query<const ui::Text&, const ui::ComputedNode&, const ui::ComputedText&>().each(
+            [&](const ui::Text& t, const ui::ComputedNode& n, const ui::ComputedText& c) {
+                if (!n.layout.displayed) return;
+                EXPECT_LE(c.layout.size.y, n.layout.rect().size().y + 0.5f) << t.text;
+            });
     }
-    EXPECT_GT(checked, 0);
 }

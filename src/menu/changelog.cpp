@@ -24,6 +24,9 @@ constexpr std::size_t kLastStaggeredCard = 6;
 void spawn_card(eng::Commands& commands, eng::Entity panel, const Release& release, std::size_t index,
                 const PageInputs& page) {
     ui::Node node = flex(ui::FlexDirection::Column, 4.0f);
+    // The cards overflow the panel, which scrolls: squeezed to fit it, their notes would lose
+    // all but one line's height.
+    node.flex_shrink = 0.0f;
     node.margin.top = ui::Val::px(6.0f);
     node.padding = ui::UiRect::all(ui::Val::px(14.0f));
     const Entrance in = entrance(page.screen_changed, changelog_card_delay(index), kSlide);
@@ -85,11 +88,15 @@ void build_changelog_screen(eng::Commands& commands, eng::Entity column, const P
     const eng::Entity panel = spawn_page_panel(commands, column, node, 26.0f, 0, page);
 
     spawn_release_heading(commands, panel, "CHANGELOG", fmt::format("YOU HAVE v{}", updates::kBuiltInVersion), palette::kMint);
-    spawn_text(commands, panel, "Every release, newest first. It's all still completely dorvel.", 12.0f,
-               palette::kMuted);
+    const eng::Entity intro = spawn_text(commands, panel, "Every release, newest first. It's all still completely dorvel.",
+                                         12.0f, palette::kMuted);
+    ui::Node unsqueezed;
+    unsqueezed.flex_shrink = 0.0f;
+    commands.entity(intro).insert(unsqueezed);
     for (std::size_t i = 0; i < RELEASES.size(); ++i) spawn_card(commands, panel, RELEASES[i], i, page);
 
     ui::Node closing;
+    closing.flex_shrink = 0.0f;
     closing.margin.top = ui::Val::px(8.0f);
     closing.justify_content = ui::JustifyContent::Center;
     const eng::Entity row = commands.spawn(closing, eng::ChildOf{panel}).id();

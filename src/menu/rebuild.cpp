@@ -91,7 +91,9 @@ ui::Node centred_flex(ui::FlexDirection direction, float gap) {
 
 eng::Entity spawn_page_heading(eng::Commands& commands, eng::Entity parent, std::string text, float size,
                                float eye_size) {
-    const eng::Entity head = commands.spawn(centred_flex(ui::FlexDirection::Row, 14.0f), eng::ChildOf{parent}).id();
+    ui::Node row = centred_flex(ui::FlexDirection::Row, 14.0f);
+    row.flex_shrink = 0.0f;  // a page taller than its panel scrolls; its name stays whole
+    const eng::Entity head = commands.spawn(row, eng::ChildOf{parent}).id();
     spawn_text(commands, head, std::move(text), size, palette::kGold);
     const eng::Entity eyes =
         commands.spawn(centred_flex(ui::FlexDirection::Row, 0.08f * eye_size), eng::ChildOf{head}).id();
