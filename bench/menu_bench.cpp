@@ -88,6 +88,7 @@ void set_up_menu_app(eng::App& app, std::uint8_t screen) {
         .init_resource<common::UiFocus>();
     app.init_state(common::AppState::Playing);
     app.add_plugins(menu::MenuPlugin{});
+    app.update();  // entering play opens the title; the page asked for takes its place
     menu::MenuState& menu = *app.world().resource_mut<menu::MenuState>();
     menu.screen = screen;
     menu.rebuild = true;
