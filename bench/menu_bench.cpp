@@ -126,24 +126,7 @@ void BM_MenuFrame(benchmark::State& state) {
 BENCHMARK(BM_MenuFrame)->ArgName("open")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The changelog's rebuild: every release's card and note, spawned and laid out at 1600 x 900.
-void BM_MenuChangelog(benchmark::State& state) {
-    eng::App app;
-    app.add_plugins(eng::TransformPlugin{}, ui::UiPlugin{});
-    app.insert_resource(ui::UiTarget{{1600.0f, 900.0f}, 1.0f});
-    app.insert_resource(menu::MenuState{});
-    app.insert_resource(economy::Stats{});
-    app.insert_resource(audio::AudioSettings{});
-    app.add_systems(eng::Update, eng::systems<menu::rebuild_menu>());
-    menu::MenuState& menu = *app.world().resource_mut<menu::MenuState>();
-    menu.screen = menu::MenuState::Changelog;
-    menu.rebuild = true;
-    app.update();
-    for (auto _ : state) {
-        app.world().resource_mut<menu::MenuState>()->rebuild = true;
-        app.update();
-    }
-    state.counters["nodes"] = double(count_nodes(app.world()));
-}
+void BM_MenuChangelog(benchmark::State& state) { rebuild_page(state, menu::MenuState::Changelog); }
 BENCHMARK(BM_MenuChangelog)->Unit(benchmark::kMillisecond);
 
 // A frame of the menu's systems with the changelog open and the wheel turning, one notch a

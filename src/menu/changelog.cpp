@@ -81,11 +81,7 @@ float changelog_card_delay(std::size_t index) {
 }
 
 void build_changelog_screen(eng::Commands& commands, eng::Entity column, const PageInputs& page) {
-    ui::Node node = flex(ui::FlexDirection::Column, 8.0f);
-    node.width = ui::Val::px(980.0f);
-    node.max_height = ui::Val::vh(80.0f);
-    node.padding = ui::UiRect::all(ui::Val::px(24.0f));
-    const eng::Entity panel = spawn_page_panel(commands, column, node, 26.0f, 0, page);
+    const eng::Entity panel = spawn_column_page(commands, column, 980.0f, 8.0f, page);
 
     spawn_release_heading(commands, panel, "CHANGELOG", fmt::format("YOU HAVE v{}", updates::kBuiltInVersion), palette::kMint);
     const eng::Entity intro = spawn_text(commands, panel, "Every release, newest first. It's all still completely dorvel.",

@@ -129,6 +129,15 @@ eng::Entity spawn_page_panel(eng::Commands& commands, eng::Entity parent, ui::No
         ui_kit::glass_panel(node, radius, style));
 }
 
+eng::Entity spawn_column_page(eng::Commands& commands, eng::Entity parent, float width, float gap,
+                              const PageInputs& page) {
+    ui::Node node = flex(ui::FlexDirection::Column, gap);
+    node.width = ui::Val::px(width);
+    node.max_height = ui::Val::vh(80.0f);
+    node.padding = ui::UiRect::all(ui::Val::px(24.0f));
+    return spawn_page_panel(commands, parent, node, 26.0f, 0, page);
+}
+
 void build_screen(eng::Commands& commands, eng::Entity column, const PageInputs& page) {
     switch (page.screen) {
     case MenuState::Title: build_title_screen(commands, column, page); break;

@@ -76,6 +76,10 @@ void build_menu_frame(eng::Commands& commands, eng::Entity root, const PageInput
 void build_screen(eng::Commands& commands, eng::Entity column, const PageInputs& page);
 
 // A page's main glass panel: scrolling, restoring its offset, popping in on a new page.
+// The column form most pages take: `width` px wide, `gap` px between rows, at most 80 % of
+// the screen tall.
+eng::Entity spawn_column_page(eng::Commands& commands, eng::Entity parent, float width, float gap,
+                              const PageInputs& page);
 eng::Entity spawn_page_panel(eng::Commands& commands, eng::Entity parent, eng::ui::Node node, float radius,
                              std::uint32_t style, const PageInputs& page);
 

@@ -118,13 +118,7 @@ std::string_view settings_row_label(const SettingsRow& row, std::uint8_t difficu
 }
 
 void build_settings_screen(eng::Commands& commands, eng::Entity column, const PageInputs& page) {
-    ui::Node node;
-    node.width = ui::Val::px(760.0f);
-    node.max_height = ui::Val::vh(80.0f);
-    node.padding = ui::UiRect::all(ui::Val::px(24.0f));
-    node.flex_direction = ui::FlexDirection::Column;
-    node.row_gap = ui::Val::px(7.0f);
-    const eng::Entity panel = spawn_page_panel(commands, column, node, 26.0f, 0, page);
+    const eng::Entity panel = spawn_column_page(commands, column, 760.0f, 7.0f, page);
 
     spawn_page_heading(commands, panel, "SETTINGS", 32.0f, 22.0f);
     spawn_text(commands, panel, "Make it yours. These are saved with your game.", 12.0f, palette::kMuted);

@@ -22,16 +22,9 @@ constexpr std::int64_t kNewestMarker = 100;
 constexpr std::int64_t kMostListed = 8;
 constexpr std::string_view kFeature = "MESSAGES";
 
-ui::Node column_node(float gap) {
-    ui::Node n;
-    n.flex_direction = ui::FlexDirection::Column;
-    n.row_gap = ui::Val::px(gap);
-    return n;
-}
-
 eng::Entity spawn_sliding_card(eng::Commands& commands, eng::Entity panel, float pad_y, float alpha, float delay,
                                const PageInputs& page) {
-    ui::Node node = column_node(2.0f);
+    ui::Node node = flex(ui::FlexDirection::Column, 2.0f);
     node.padding = ui::UiRect::axes(ui::Val::px(12.0f), ui::Val::px(pad_y));
     const Entrance in = entrance(page.screen_changed, delay, kSlide);
     return commands
@@ -70,11 +63,7 @@ void build_whats_new_screen(eng::Commands& commands, eng::Entity column, const P
     const Release& newest = RELEASES[0];
     const std::size_t listed = std::min(whats_new_count(page.whats_new_from), RELEASES.size() - 1);
 
-    ui::Node node = column_node(6.0f);
-    node.width = ui::Val::px(920.0f);
-    node.max_height = ui::Val::vh(80.0f);
-    node.padding = ui::UiRect::all(ui::Val::px(24.0f));
-    const eng::Entity panel = spawn_page_panel(commands, column, node, 26.0f, 0, page);
+    const eng::Entity panel = spawn_column_page(commands, column, 920.0f, 6.0f, page);
 
     spawn_release_heading(commands, panel, "WHAT'S NEW", fmt::format("v{}: {}", newest.version, newest.name),
                           palette::kCoral);

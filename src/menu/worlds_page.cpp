@@ -113,11 +113,7 @@ std::array<std::string, 3> new_world_choices(std::optional<std::uint8_t> chosen,
 }
 
 void build_worlds_screen(eng::Commands& commands, eng::Entity column, const PageInputs& page) {
-    ui::Node node = flex(ui::FlexDirection::Column, 10.0f);
-    node.width = ui::Val::px(820.0f);
-    node.max_height = ui::Val::vh(80.0f);
-    node.padding = ui::UiRect::all(ui::Val::px(24.0f));
-    const eng::Entity panel = spawn_page_panel(commands, column, node, 26.0f, 0, page);
+    const eng::Entity panel = spawn_column_page(commands, column, 820.0f, 10.0f, page);
 
     spawn_page_heading(commands, panel, "WORLDS", 32.0f, 22.0f);
     const eng::Entity about = spawn_text(commands, panel,
