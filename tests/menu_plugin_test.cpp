@@ -33,9 +33,7 @@ using S = menu::MenuState;
 constexpr float kFrameSeconds = 0.016f;
 
 struct MenuApp : test::HeadlessApp {
-    // Play begins on the title: unless asked to stay there, the app leaves it with Space (and
-    // what's new after it) as a player does, and the clock runs again.
-    explicit MenuApp(common::AppState state = common::AppState::Playing, bool stay_on_title = false) {
+    explicit MenuApp(common::AppState state = common::AppState::Playing) {
         in_state(state).with_shared_messages().with_key_and_mouse_state();
         add_message<eng::MouseWheel>();
         add_message<eng::MouseMotion>();
@@ -52,9 +50,6 @@ struct MenuApp : test::HeadlessApp {
         add_message<vehicles::ResetVehicle>();
         add_message<wardrobe::WardrobeRequest>();
         add_plugins(menu::MenuPlugin{});
-        if (state != common::AppState::Playing || stay_on_title) return;
-        for (int i = 0; i < 4 && (i == 0 || menu().current() != S::Closed); ++i) tap({KeyCode::Space});
-        tap();
     }
 
     // One frame with these keys going down in it, let go after it.
@@ -180,7 +175,8 @@ TEST(MenuPlugin, NothingRunsWhileTheIslandLoads) {
 }
 
 TEST(MenuPlugin, TheTitleHoldsTheClockAndCirclesThePlayerUntilPlayStarts) {
-    MenuApp app(common::AppState::Playing, true);
+    MenuApp app;
+    app.add_systems(eng::OnEnter(common::AppState::Playing), eng::systems<menu::open_title>());
     player::PlayerState player;
     player.body = app.world().spawn(eng::Transform::from_translation({10.0f, 2.0f, -4.0f}));
     app.insert_resource(player);
