@@ -164,7 +164,7 @@ void BM_GameFrame(benchmark::State& state) {
     std::string table;
     int traffic = 0, walkers = 0, parked_cars = 0;
     float driven = 0.0f, mean_speed = 0.0f;
-    std::uint32_t draw_calls = 0;
+    double draw_calls = 0.0;  // a frame's mean: one frame's count swings with what it looks at
     // Kept open between repetitions, so closing the game's window leaves the driver loaded.
     if (!bench_gl_window(state)) return;
     for (auto _ : state) {
@@ -246,12 +246,14 @@ void BM_GameFrame(benchmark::State& state) {
         app->set_profiling(true);
         cpu.clear();
         wall.clear();
+        std::uint64_t draws = 0;
         for (int i = 0; i < kFrames; ++i) {
             drive();
             const double c0 = process_cpu_ms(), w0 = wall_ms();
             app->update();
             cpu.push_back(process_cpu_ms() - c0);
             wall.push_back(wall_ms() - w0);
+            draws += eng::app_renderer(w)->last_frame_stats().draw_calls;
         }
         app->set_profiling(false);
         const glm::vec3 end = w.get<eng::Position>(car)->value;
@@ -260,7 +262,7 @@ void BM_GameFrame(benchmark::State& state) {
         traffic = int(w.query<const npc::TrafficAi&>().count());
         walkers = int(w.query<const npc::Pedestrian&>().count());
         parked_cars = int(w.query<const parked::Parked&>().count());
-        draw_calls = eng::app_renderer(w)->last_frame_stats().draw_calls;
+        draw_calls = double(draws) / kFrames;
         table = app->profile_report(10);
     }
     state.counters["mean_ms"] = mean(cpu);

@@ -90,7 +90,12 @@ TEST_F(HudGameGl, AWheelOffRisesItsPopupAndAPaymentFliesCoinsIntoTheCounter) {
         game.send(vehicles::VehicleImpact{car, wheel, glm::normalize(-wheel), 20.0f});
         game.frames(2);
     }
-    EXPECT_TRUE(game.world().get<vehicles::Vehicle>(car)->wheels.front().detached);
+    vehicles::Vehicle& hit = *game.world().get_mut<vehicles::Vehicle>(car);
+    EXPECT_TRUE(hit.wheels.front().detached);
+    // The blows that took the wheel leave the car burning: mended, it doesn't go up a few
+    // seconds later and pay its wreck into the counter while the payment's coins fly.
+    hit.health = hit.engine_health = 100.0f;
+    hit.fire_time = 0.0f;
     game.frames(4);  // faded in
     const std::optional<ui::Rect> low = popup_rect(game);
     ASSERT_TRUE(low) << "the wheel's popup";

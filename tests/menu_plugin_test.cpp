@@ -33,7 +33,8 @@ using S = menu::MenuState;
 constexpr float kFrameSeconds = 0.016f;
 
 struct MenuApp : test::HeadlessApp {
-    explicit MenuApp(common::AppState state = common::AppState::Playing) {
+    // Play opens on the title; most tests start once the player has left it.
+    explicit MenuApp(common::AppState state = common::AppState::Playing, bool stay_on_title = false) {
         in_state(state).with_shared_messages().with_key_and_mouse_state();
         add_message<eng::MouseWheel>();
         add_message<eng::MouseMotion>();
@@ -50,6 +51,10 @@ struct MenuApp : test::HeadlessApp {
         add_message<vehicles::ResetVehicle>();
         add_message<wardrobe::WardrobeRequest>();
         add_plugins(menu::MenuPlugin{});
+        if (state != common::AppState::Playing || stay_on_title) return;
+        tap();
+        for (int i = 0; i < 10 && menu().current() != S::Closed; ++i) tap({KeyCode::Space});
+        tap();
     }
 
     // One frame with these keys going down in it, let go after it.
@@ -175,8 +180,7 @@ TEST(MenuPlugin, NothingRunsWhileTheIslandLoads) {
 }
 
 TEST(MenuPlugin, TheTitleHoldsTheClockAndCirclesThePlayerUntilPlayStarts) {
-    MenuApp app;
-    app.add_systems(eng::OnEnter(common::AppState::Playing), eng::systems<menu::open_title>());
+    MenuApp app(common::AppState::Playing, true);
     player::PlayerState player;
     player.body = app.world().spawn(eng::Transform::from_translation({10.0f, 2.0f, -4.0f}));
     app.insert_resource(player);

@@ -11,8 +11,7 @@ void MenuPlugin::build(eng::App& app) const {
     app.init_resource<MenuState>().add_message<SaveRequest>();
     // The careers answer job requests once they exist; the menu asks already.
     app.add_message<careers::JobRequest>();
-    // open_title joins eng::OnEnter(common::AppState::Playing) once the HUD's coins and stamps
-    // behave after it; until then play starts at once, and HOME shows the title.
+    app.add_systems(eng::OnEnter(common::AppState::Playing), eng::systems<open_title>());
 
     // The garage's auto-repair joins with the garage, between the actions and the title camera.
     app.add_systems(eng::Update, eng::systems<handle_hotkeys, rebuild_menu, scroll_menu, pulse_pressed_button,

@@ -18,6 +18,8 @@ protected:
         hud.hidden = hud.map_open = hud.help_open = false;
         *w.resource_mut<activities::Waypoint>() = activities::Waypoint{};
         *w.resource_mut<nav::Route>() = nav::Route{};
+        // Passers-by wander into the frame and stop to talk: their bubbles are panels too.
+        empty_streets(w);
         shared_game().frames(2);
     }
 };
