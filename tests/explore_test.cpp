@@ -403,6 +403,57 @@ TEST(ExploreSave, AWorldOfTheSameSeedComesBackAndNoEarlierStepIsPaidAgain) {
     }
 }
 
+TEST(ExploreSave, WhatThePlayerFoundComesBackThroughTheSaveFileAfterARestart) {
+    // A drive and two towns in one run, the file written as the game saves it.
+    worldgen::IslandLayout layout = flat_island(2.0f);
+    layout.seed = 1337;
+    for (const glm::vec2 centre : {glm::vec2(-300.0f, 0.0f), glm::vec2(300.0f, 0.0f)}) {
+        worldgen::Town town;
+        town.name = "Town";
+        town.centre = centre;
+        town.radius = 60.0f;
+        layout.towns.push_back(town);
+    }
+    std::string file;
+    Discoveries before;
+    {
+        Played run(layout, {-300.0f, 2.0f, 0.0f});
+        for (int step = 0; step <= 12; ++step) {
+            run.move_to({-300.0f + 50.0f * float(step), 2.0f + 20.0f * float(step), 0.0f});
+            run.app.frames(5);
+        }
+        run.app.world().resource_mut<Discoveries>()->secrets = 1u << 29;  // as the secrets module would
+        run.app.world().resource_mut<Discoveries>()->dirty = true;
+        run.app.frames(31);
+        before = *run.app.world().resource<Discoveries>();
+        const economy::Stats stats = *run.app.world().resource<economy::Stats>();
+        ASSERT_EQ(stats.towns, 2u);
+        save::SaveState state;
+        state.seed = 1337;
+        state.stats = &stats;
+        file = save::save_text(state);
+    }
+    const std::optional<save::SaveData> read = save::parse_save_text(file);
+    ASSERT_TRUE(read);
+    economy::Stats stats;
+    save::apply_counters(read->counters, stats);
+    Played again(layout, {-300.0f, 2.0f, 0.0f});
+    again.app.world().insert_resource(save::LoadedSave{*read});
+    *again.app.world().resource_mut<economy::Stats>() = stats;
+    again.app.frames(2);
+    const Discoveries& after = *again.app.world().resource<Discoveries>();
+    EXPECT_EQ(after.revealed, before.revealed);
+    EXPECT_EQ(after.visited, 3u);
+    EXPECT_EQ(after.secrets, 1u << 29);
+    EXPECT_EQ(after.announced_steps, before.announced_steps);
+    EXPECT_EQ(again.app.world().resource<economy::Stats>()->explored, before.revealed_land_cells * 100 / 4096);
+    // Back where the first town is: no greeting, no step paid again.
+    EXPECT_TRUE(again.app.collected<economy::Earn>().empty());
+    EXPECT_TRUE(again.notices().empty());
+    // Nothing new opened, yet the next save must keep the map.
+    EXPECT_EQ(save::context().exploration.copy(), explore::save_text(after));
+}
+
 TEST(ExploreSave, TheSlotIsRewrittenOnlyWhenSomethingChangedAndAtMostEveryThreeSeconds) {
     Played game(flat_island(2.0f), {0.0f, 2.0f, 0.0f});
     game.app.frames(1);
