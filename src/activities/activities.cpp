@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include <fmt/format.h>
+
 #include "common/common.h"
 
 namespace activities {
@@ -12,8 +14,50 @@ namespace ui = eng::ui;
 constexpr float kSquare = 2048.0f;
 constexpr float kDotSide = 14.0f;
 constexpr glm::vec4 kLavender{0.7f, 0.48f, 1.0f, 1.0f};
+constexpr std::uint8_t kNoticeStyle = 1;
+constexpr float kArrivalVolume = 0.6f;
 
 }  // namespace
+
+std::string distance_text(float metres) {
+    if (metres < 1000.0f) return fmt::format("{:.0f} m", metres);
+    return fmt::format("{:.1f} km", metres / 1000.0f);
+}
+
+void announce_waypoint(eng::Res<Waypoint> waypoint, eng::Res<Board> board,
+                       eng::Local<std::optional<glm::vec3>> last_announced,
+                       eng::MessageWriter<common::Notify> notices) {
+    std::optional<glm::vec3>& last = *last_announced;
+    if (!waypoint->target) {
+        // Forgotten, so that the same place set again is announced again.
+        last.reset();
+        return;
+    }
+    if (last && *last == *waypoint->target) return;
+    last = waypoint->target;
+    const float d = glm::length(*waypoint->target - board->origin);
+    notices.write(common::Notify{
+        fmt::format("OFF TO {} ({}): FOLLOW THE PURPLE ARROWS", waypoint->name, distance_text(d)), kNoticeStyle});
+}
+
+void announce_arrival(eng::ResMut<Waypoint> waypoint, std::optional<eng::Res<player::PlayerState>> player,
+                      eng::Query<const eng::GlobalTransform&> bodies, eng::MessageWriter<common::Notify> notices,
+                      eng::MessageWriter<common::PlaySfx> sounds) {
+    const Waypoint& now = waypoint.read();
+    if (!now.target || !player) return;
+    const std::optional<eng::Entity> who = (*player)->vehicle ? (*player)->vehicle : (*player)->body;
+    if (!who) return;
+    const eng::GlobalTransform* placed = bodies.get(*who);
+    if (!placed) return;
+    // Only the ground plane: a target on a bridge overhead is reached from below it.
+    const glm::vec3 at = placed->translation();
+    const glm::vec2 off(at.x - now.target->x, at.z - now.target->z);
+    if (!(glm::length(off) < kArrivalRadius)) return;
+    Waypoint& w = *waypoint;
+    notices.write(common::Notify{"YOU'RE HERE: " + w.name, kNoticeStyle});
+    sounds.write(common::PlaySfx{std::nullopt, kArrivalVolume, 1.0f, common::Sfx::Coin});
+    w.target.reset();
+}
 
 std::optional<glm::vec2> waypoint_dot_spot(const Waypoint& waypoint, std::uint32_t region) {
     if (!waypoint.target) return std::nullopt;
@@ -55,8 +99,10 @@ void place_waypoint_dot(eng::Res<Waypoint> waypoint,
 
 void ActivitiesPlugin::build(eng::App& app) const {
     app.init_resource<Waypoint>().init_resource<Board>();
-    app.add_systems(eng::Update, eng::systems<attach_waypoint_dot, place_waypoint_dot>().run_if(
-                                     eng::in_state(common::AppState::Playing)));
+    // The waypoint's four, in no order among them.
+    app.add_systems(eng::Update,
+                    eng::systems<announce_waypoint, announce_arrival, attach_waypoint_dot, place_waypoint_dot>().run_if(
+                        eng::in_state(common::AppState::Playing)));
 }
 
 }  // namespace activities

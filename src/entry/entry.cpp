@@ -17,6 +17,7 @@
 #include "difficulty/difficulty.h"
 #include "economy/economy.h"
 #include "effects/effects.h"
+#include "explore/explore.h"
 #include "gallery/gallery.h"
 #include "grass/grass.h"
 #include "guide/guide.h"
@@ -171,6 +172,7 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(showroom::ShowroomPlugin{}, activities::ActivitiesPlugin{});
     app.add_plugins(ui_kit::FullFontPlugin{}, gallery::GalleryPlugin{}, thrills::ThrillsPlugin{}, pad::PadPlugin{});
     app.add_plugins(nightlights::NightLightsPlugin{}, vehicle_toys::VehicleToysPlugin{});
+    app.add_plugins(explore::ExplorePlugin{});
     app.add_plugins(parked::ParkedPlugin{}, survey::SurveyPlugin{}, invariants::InvariantsPlugin{},
                     conehat::ConeHatPlugin{});
     app.add_plugins(chatter::ChatterPlugin{}, wet::WetPlugin{}, hats::HatsPlugin{});
