@@ -109,7 +109,7 @@ struct TaskScene : eng::App {
     eng::Handle<eng::Image> image;
 };
 
-// Warm pixels: the beam's gold over the grey, the crate's wood.
+// Warm pixels: the crate's wood.
 std::size_t warm_pixels(const eng::Screenshot& shot, float least_red) {
     const test::Picture p{shot};
     std::size_t n = 0;
@@ -117,6 +117,19 @@ std::size_t warm_pixels(const eng::Screenshot& shot, float least_red) {
         for (int x = 0; x < int(kSize.x); ++x) {
             const glm::vec3 c = p.at(x, y);
             n += c.r > least_red && c.r - c.g > 0.05f && c.g - c.b > 0.05f;
+        }
+    return n;
+}
+
+// The beam's glow: bright and yellow, which neither the grey sky, the pale ground nor the red
+// truck is.
+std::size_t gold_pixels(const eng::Screenshot& shot) {
+    const test::Picture p{shot};
+    std::size_t n = 0;
+    for (int y = 0; y < int(kSize.y); ++y)
+        for (int x = 0; x < int(kSize.x); ++x) {
+            const glm::vec3 c = p.at(x, y);
+            n += c.r > 0.6f && c.g > 0.5f && c.r - c.b > 0.1f && c.g - c.b > 0.1f;
         }
     return n;
 }
@@ -139,8 +152,9 @@ TEST(TasksSceneGl, ABeamOfLightStandsOverTheTarget) {
     const std::optional<eng::Screenshot> after = scene.picture(view);
     ASSERT_TRUE(after);
     test::keep_picture(*after, "task_beam");
-    EXPECT_LT(warm_pixels(*before, 0.3f), 50u);
-    EXPECT_GT(warm_pixels(*after, 0.3f), 1500u) << "a tall gold column";
+    // The truck's amber lamps are the only gold before.
+    EXPECT_LT(gold_pixels(*before), 100u);
+    EXPECT_GT(gold_pixels(*after), gold_pixels(*before) + 1500u) << "a tall gold column";
 }
 
 TEST(TasksSceneGl, ADeliveryDropsItsCrateBesideTheTruck) {

@@ -210,7 +210,7 @@ TEST(Tasks, ACompletionOffersAgainTwoAndAHalfSecondsLaterWithoutItsKind) {
     ASSERT_TRUE(game.list().tasks[1].done);
     EXPECT_FLOAT_EQ(game.list().offer_timer, 2.5f - kFrameSecs) << "the offer ran after the completion";
     const float waited = game.until_listed(4);
-    EXPECT_FLOAT_EQ(waited, 2.5f);
+    EXPECT_FLOAT_EQ(kFrameSecs + waited, 2.5f) << "counted from the frame of the completion";
     const Task& fresh = game.list().tasks.back();
     EXPECT_NE(fresh.kind, finished_kind) << "the finished task was still listed for the draw";
     game.frames(10);
@@ -481,8 +481,12 @@ TEST(Tasks, AFinishedTaskPaysOnceAndLeavesAfterThreeSeconds) {
     EXPECT_EQ(fx.count, 70u);
     EXPECT_EQ(fx.at, small_island().spawn_point + glm::vec3(0.0f, 2.5f, 0.0f));
     EXPECT_EQ(game.collected<common::PlaySfx>().at(0).sound, common::Sfx::Success);
+    // The next offer (a starter) came 2.5 s after the completion, beside the finished task.
     game.frames(20);
-    EXPECT_TRUE(game.list().tasks.empty());
+    EXPECT_EQ(titles(game.list()), (std::vector<std::string>{"Do A Flip", "Get In The Truck"}))
+        << "shown as done for three seconds";
+    game.frames(1);
+    EXPECT_EQ(titles(game.list()), std::vector<std::string>{"Get In The Truck"});
 }
 
 TEST(Tasks, NaNProgressOrGoalNeverCompletes) {
@@ -671,9 +675,9 @@ TEST(Tasks, TheCrateDeliversInsideTheCircleAtAnyHeightAndCancelsWhenLost) {
             EXPECT_TRUE(game.notices().empty());
             EXPECT_TRUE(game.collected<common::PlaySfx>().empty());
             EXPECT_EQ(game.stats().tasks, 0u);
-            game.frames(22);
+            game.frames(21);
             EXPECT_EQ(game.list().tasks.size(), 1u) << "still listed before three seconds";
-            game.frames(2);
+            game.frames(1);
             EXPECT_TRUE(game.list().tasks.empty());
         }
     }
