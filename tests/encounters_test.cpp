@@ -164,10 +164,13 @@ std::vector<std::string> titles(const tasks::Tasks& list) {
 }
 
 TEST(Encounters, AnErrandIsPostedWithItsPlaceRadiusNoteAndGiver) {
+    eng::World world;
+    eng::CommandQueue queue;
+    eng::Commands commands(world, queue);
     tasks::Tasks list;
     list.next_id = 41;
     const Entity giver{7, 2};
-    const std::uint32_t id = encounters::add_errand(list, 28, "Lost Cat", "Bring Mittens home", giver,
+    const std::uint32_t id = encounters::add_errand(list, commands, 28, "Lost Cat", "Bring Mittens home", giver,
                                                     glm::vec3(5.0f, 2.0f, -7.0f), 6.0f, "Mittens", 120);
     EXPECT_EQ(id, 41u);
     EXPECT_EQ(list.next_id, 42u);
@@ -187,7 +190,7 @@ TEST(Encounters, AnErrandIsPostedWithItsPlaceRadiusNoteAndGiver) {
     EXPECT_EQ(t.kind, 28);
 
     list.next_id = std::numeric_limits<std::uint32_t>::max();
-    EXPECT_EQ(encounters::add_errand(list, 27, "Fare", "", giver, glm::vec3(0.0f), 28.0f, "", 40),
+    EXPECT_EQ(encounters::add_errand(list, commands, 27, "Fare", "", giver, glm::vec3(0.0f), 28.0f, "", 40),
               std::numeric_limits<std::uint32_t>::max());
     EXPECT_EQ(list.next_id, 0u) << "the counter wraps";
 }
@@ -206,13 +209,16 @@ TEST(Encounters, AFullListMakesRoomByDroppingItsFirstBarelyStartedErrand) {
         {"three make no room", {task(9, 0.0f), task(9, 0.0f), task(9, 0.0f)}, {}},
         {"one at most", {task(9, 0.0f), task(9, 0.0f), task(9, 0.0f), task(9, 0.0f), task(9, 0.0f)}, 0},
     };
+    eng::World world;
+    eng::CommandQueue queue;
+    eng::Commands commands(world, queue);
     for (const auto& c : cases) {
         tasks::Tasks list;
         list.tasks = c.before;
         std::vector<std::string> expect = titles(list);
         if (c.dropped) expect.erase(expect.begin() + std::ptrdiff_t(*c.dropped));
         expect.push_back("New");
-        encounters::add_errand(list, 28, "New", "", Entity{}, glm::vec3(0.0f), 6.0f, "", 50);
+        encounters::add_errand(list, commands, 28, "New", "", Entity{}, glm::vec3(0.0f), 6.0f, "", 50);
         EXPECT_EQ(titles(list), expect) << c.what;
     }
 }

@@ -46,15 +46,6 @@ meshgen::MeshBuilder cat_mesh() {
     return m;
 }
 
-// The kinds whose posters look after them: fares, errands and career jobs.
-bool kept_by_poster(std::uint8_t kind) { return kind >= 27 && kind <= 29; }
-
-// Barely started: under 30 % of the way. A NaN share never counts as barely started.
-bool barely_started(const tasks::Task& t) {
-    const float share = std::clamp(t.progress / std::max(t.goal, 0.0001f), 0.0f, 1.0f);
-    return share < 0.3f;
-}
-
 constexpr std::array<const char*, 5> kLandmarkNames{
     "The Lighthouse of Mild Concern", "The Wind Farm (it farms wind)", "The Old Windmill (still grinding)",
     "The Wheel of Mild Fun", "The Giant Donut (not edible)",
@@ -90,16 +81,9 @@ std::optional<Destination> pick_destination(const std::vector<worldgen::Town>& t
     return candidates[rng.next_u64() % candidates.size()];
 }
 
-std::uint32_t add_errand(tasks::Tasks& tasks, std::uint8_t kind, std::string title, std::string description,
-                         eng::Entity giver, glm::vec3 place, float value, std::string_view note,
-                         std::int64_t reward) {
-    std::vector<tasks::Task>& list = tasks.tasks;
-    if (list.size() > 3) {
-        const auto room = std::find_if(list.begin(), list.end(), [](const tasks::Task& t) {
-            return !t.done && !kept_by_poster(t.kind) && barely_started(t);
-        });
-        if (room != list.end()) list.erase(room);
-    }
+std::uint32_t add_errand(tasks::Tasks& tasks, eng::Commands& commands, std::uint8_t kind, std::string title,
+                         std::string description, eng::Entity giver, glm::vec3 place, float value,
+                         std::string_view note, std::int64_t reward) {
     tasks::Task errand;
     errand.title = std::move(title);
     errand.description = std::move(description);
@@ -107,13 +91,10 @@ std::uint32_t add_errand(tasks::Tasks& tasks, std::uint8_t kind, std::string tit
     errand.target = place;
     errand.reward = reward;
     errand.giver = giver;
-    errand.id = tasks.next_id++;
-    errand.progress = 0.0f;
     errand.goal = 1.0f;
     errand.radius = value;
     errand.kind = kind;
-    list.push_back(std::move(errand));
-    return list.back().id;
+    return tasks::post_task(tasks, std::move(errand), commands, tasks::Room::SparePosted);
 }
 
 float clamp_from_five(float value, float max) {

@@ -83,11 +83,11 @@ std::optional<Destination> pick_destination(const std::vector<worldgen::Town>& t
                                             std::span<const LandmarkSite> landmarks, glm::vec3 point,
                                             SplitMix64& rng);
 
-// Posts an errand and answers its id. A list of more than three makes room first by dropping
-// its first barely started errand (under 30 %, not done, and not one its poster runs).
-std::uint32_t add_errand(tasks::Tasks& tasks, std::uint8_t kind, std::string title, std::string description,
-                         eng::Entity giver, glm::vec3 place, float value, std::string_view note,
-                         std::int64_t reward);
+// Posts an errand through the list's posting rule and answers its id: a list of more than
+// three first drops its first barely started task that no poster runs, crate and beam too.
+std::uint32_t add_errand(tasks::Tasks& tasks, eng::Commands& commands, std::uint8_t kind, std::string title,
+                         std::string description, eng::Entity giver, glm::vec3 place, float value,
+                         std::string_view note, std::int64_t reward);
 
 // `value` kept in [5, max]; NaN gives 5. A max below 5 gives 5.
 float clamp_from_five(float value, float max);

@@ -43,6 +43,7 @@
 #include "showroom/showroom.h"
 #include "sky/sky.h"
 #include "survey/survey.h"
+#include "tasks/tasks.h"
 #include "terrain/terrain.h"
 #include "thrills/thrills.h"
 #include "ui_kit/ui_kit.h"
@@ -163,7 +164,8 @@ void build_game(eng::App& app, const Options& options) {
                     sky::SkyPlugin{}, characters::CharactersPlugin{}, vehicles::VehiclePlugin{},
                     player::PlayerPlugin{}, economy::EconomyPlugin{}, water::WaterPlugin{},
                     juice::JuicePlugin{}, wardrobe::WardrobePlugin{});
-    app.add_plugins(effects::EffectsPlugin{}, audio::GameAudioPlugin{}, hud::HudPlugin{}, npc::NpcPlugin{},
+    app.add_plugins(effects::EffectsPlugin{}, audio::GameAudioPlugin{}, tasks::TasksPlugin{},
+                    hud::HudPlugin{}, npc::NpcPlugin{},
                     menu::MenuPlugin{}, save::SavePlugin{}, ui_kit::UiKitPlugin{}, glass::GlassPlugin{});
     app.add_plugins(difficulty::DifficultyPlugin{}, window_icon::WindowIconPlugin{});
     app.add_plugins(updates::UpdatesPlugin{});
