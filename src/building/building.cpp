@@ -42,8 +42,8 @@ glm::vec4 dark_label(glm::vec4 c) { return {c.r * 0.16f, c.g * 0.16f, c.b * 0.18
 ui::TextFont font(float size) { return ui::TextFont{nullptr, size, 1.0f}; }
 
 template <typename... Extra>
-eng::Entity shadowed_text(eng::Commands& commands, eng::Entity parent, std::string text, float size,
-                          glm::vec4 colour, Extra&&... extra) {
+eng::Entity shadowed_text(eng::Commands& commands, eng::Entity parent, std::string text, float size, glm::vec4 colour,
+                          Extra&&... extra) {
     return commands
         .spawn(ui::Node{}, ui::Text{std::move(text)}, font(size), ui::TextColor{colour}, kShadow,
                std::forward<Extra>(extra)..., eng::ChildOf{parent})
@@ -51,7 +51,8 @@ eng::Entity shadowed_text(eng::Commands& commands, eng::Entity parent, std::stri
 }
 
 eng::Entity plain_text(eng::Commands& commands, eng::Entity parent, std::string text, float size, glm::vec4 colour) {
-    return commands.spawn(ui::Node{}, ui::Text{std::move(text)}, font(size), ui::TextColor{colour}, eng::ChildOf{parent})
+    return commands
+        .spawn(ui::Node{}, ui::Text{std::move(text)}, font(size), ui::TextColor{colour}, eng::ChildOf{parent})
         .id();
 }
 

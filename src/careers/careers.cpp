@@ -20,23 +20,22 @@ constexpr ui::TextShadow kShadow{{0.0f, 1.5f}, {0.0f, 0.0f, 0.05f, 0.55f}};
 
 }  // namespace
 
-const CareerRow* career_row(std::uint8_t career) {
-    return career < CAREERS.size() ? &CAREERS[career] : nullptr;
-}
+const CareerRow* career_row(std::uint8_t career) { return career < CAREERS.size() ? &CAREERS[career] : nullptr; }
 
 glm::vec4 hex_colour(std::uint32_t rgb) {
-    return {float((rgb >> 16) & 0xFFu) / 255.0f, float((rgb >> 8) & 0xFFu) / 255.0f, float(rgb & 0xFFu) / 255.0f,
-            1.0f};
+    return {float((rgb >> 16) & 0xFFu) / 255.0f, float((rgb >> 8) & 0xFFu) / 255.0f, float(rgb & 0xFFu) / 255.0f, 1.0f};
 }
 
 glm::vec4 dark_shade(glm::vec4 colour) { return {colour.r * 0.16f, colour.g * 0.16f, colour.b * 0.18f, 1.0f}; }
 
-glm::vec2 pin_spot(float x, float z, std::uint32_t region) { return hud::map_uv(x, z, region) * 100.0f; }
-
 eng::Entity spawn_map_pin(eng::Commands& commands, eng::Entity map, glm::vec3 at, const PinLook& look,
                           std::string label) {
-    const glm::vec2 spot = pin_spot(at.x, at.z, hud::MAP_REGION.load(std::memory_order_relaxed));
+    const hud::MapPin mark{at.x, at.z, 0.0f, 0.0f};
+    const glm::vec2 uv = hud::pin_uv(mark, hud::MAP_REGION.load(std::memory_order_relaxed));
+    const glm::vec2 spot = uv * 100.0f;
     ui::Node n;
+    // As the map's region tracker does: a pin off the region shown waits hidden.
+    n.display = hud::pin_on_map(uv) ? ui::Display::Flex : ui::Display::None;
     n.position_type = ui::PositionType::Absolute;
     n.left = ui::Val::percent(spot.x);
     n.top = ui::Val::percent(spot.y);
@@ -48,8 +47,8 @@ eng::Entity spawn_map_pin(eng::Commands& commands, eng::Entity map, glm::vec3 at
     const eng::Entity pin =
         commands
             .spawn(n, look.corners, ui::BackgroundColor{look.background}, ui::BorderColor::all(look.border),
-                   ui::UiTransform{ui::Val::px(-half), ui::Val::px(-half)}, ui::Pickable{false, true},
-                   hud::MapPin{at.x, at.z, 0.0f, 0.0f}, hud::MapLabel{std::move(label)}, eng::ChildOf{map})
+                   ui::UiTransform{ui::Val::px(-half), ui::Val::px(-half)}, ui::Pickable{false, true}, mark,
+                   hud::MapLabel{std::move(label)}, eng::ChildOf{map})
             .id();
     commands.spawn(ui::Node{}, ui::Text{look.letter}, ui::TextFont{nullptr, 9.0f, 1.0f},
                    ui::TextColor{look.letter_colour}, eng::ChildOf{pin});
@@ -62,8 +61,12 @@ std::string job_pin_label(const CareerRow& row) {
 
 PinLook job_pin_look(const CareerRow& row) {
     const glm::vec4 colour = hex_colour(row.colour);
-    return {14.0f, ui::BorderRadius::all(ui::Val::px(3.0f)), colour, {1.0f, 1.0f, 1.0f, 0.85f},
-            std::string(row.letter), dark_shade(colour)};
+    return {14.0f,
+            ui::BorderRadius::all(ui::Val::px(3.0f)),
+            colour,
+            {1.0f, 1.0f, 1.0f, 0.85f},
+            std::string(row.letter),
+            dark_shade(colour)};
 }
 
 void add_job_pins(eng::ResMut<Careers> careers, eng::Query<eng::Entity, eng::With<hud::Minimap>> maps,
@@ -123,9 +126,7 @@ void build_added_ui(eng::Commands& commands, eng::Entity anchor) {
     n.display = ui::Display::None;
     n.padding = ui::UiRect::axes(ui::Val::px(10.0f), ui::Val::px(4.0f));
     const eng::Entity chip = std::apply(
-        [&](auto&&... parts) {
-            return commands.spawn(std::move(parts)..., ShiftChip{}, eng::ChildOf{anchor}).id();
-        },
+        [&](auto&&... parts) { return commands.spawn(std::move(parts)..., ShiftChip{}, eng::ChildOf{anchor}).id(); },
         ui_kit::glass_panel(n, 12.0f, 0));
     commands.spawn(ui::Node{}, ui::Text{std::string()}, ui::TextFont{nullptr, 12.0f, 1.0f}, ui::TextColor{kChipText},
                    kShadow, ShiftText{}, eng::ChildOf{chip});

@@ -94,9 +94,6 @@ struct PinLook {
     glm::vec4 letter_colour{1.0f};
 };
 
-// Where a world point sits on the map picture of `region`, in percent from its left and top.
-glm::vec2 pin_spot(float x, float z, std::uint32_t region);
-
 // A pin centred on `at` under the map picture `map`, named `label` for the map's tooltip and
 // placed for the map region shown now; the map's region tracker moves it from then on.
 eng::Entity spawn_map_pin(eng::Commands& commands, eng::Entity map, glm::vec3 at, const PinLook& look,

@@ -23,9 +23,8 @@ constexpr ui::TextShadow kShadow{{0.0f, 1.5f}, {0.0f, 0.0f, 0.05f, 0.55f}};
 
 eng::Entity text(eng::Commands& commands, eng::Entity parent, std::string s, float size, glm::vec4 colour,
                  bool shadow = true) {
-    eng::EntityCommands spawned =
-        commands.spawn(ui::Node{}, ui::Text{std::move(s)}, ui::TextFont{nullptr, size, 1.0f}, ui::TextColor{colour},
-                       eng::ChildOf{parent});
+    eng::EntityCommands spawned = commands.spawn(ui::Node{}, ui::Text{std::move(s)}, ui::TextFont{nullptr, size, 1.0f},
+                                                 ui::TextColor{colour}, eng::ChildOf{parent});
     if (shadow) spawned.insert(kShadow);
     return spawned.id();
 }
@@ -90,13 +89,11 @@ void fill_board_panel(eng::Commands& commands, eng::Entity panel, std::string_vi
     text(commands, panel, std::string(kBoardFooter), 11.0f, kMuted);
 }
 
-std::string board_pin_label(std::string_view town_name) {
-    return "Contracts board (" + std::string(town_name) + ")";
-}
+std::string board_pin_label(std::string_view town_name) { return "Contracts board (" + std::string(town_name) + ")"; }
 
 careers::PinLook board_pin_look() {
-    return {13.0f, ui::BorderRadius::all(ui::Val::px(3.0f)), kBoardYellow, {1.0f, 1.0f, 1.0f, 0.85f}, "C",
-            careers::dark_shade(kBoardYellow)};
+    return {13.0f, ui::BorderRadius::all(ui::Val::px(3.0f)), kBoardYellow, {1.0f, 1.0f, 1.0f, 0.85f},
+            "C",   careers::dark_shade(kBoardYellow)};
 }
 
 void add_board_pins(eng::ResMut<Contracts> contracts, std::optional<eng::Res<worldgen::IslandLayout>> layout,
@@ -107,7 +104,9 @@ void add_board_pins(eng::ResMut<Contracts> contracts, std::optional<eng::Res<wor
     contracts->pinned = true;
     for (const Board& board : contracts->boards) {
         // A board of a town the layout lacks keeps its pin, unnamed.
-        const std::string_view town = board.town < (*layout)->towns.size() ? (*layout)->towns[board.town].name : "";
+        const std::string_view town = board.town < (*layout)->towns.size()
+                                          ? std::string_view((*layout)->towns[board.town].name)
+                                          : std::string_view();
         careers::spawn_map_pin(commands, map, board.position, board_pin_look(), board_pin_label(town));
     }
 }

@@ -78,9 +78,7 @@ void build_added_ui(eng::Commands& commands, eng::Entity anchor) {
     n.padding = ui::UiRect::axes(ui::Val::px(10.0f), ui::Val::px(4.0f));
     const eng::Entity chip = std::apply(
         [&](auto&&... parts) {
-            return commands
-                .spawn(std::move(parts)..., ui::UiTransform{}, InboundChip{}, eng::ChildOf{anchor})
-                .id();
+            return commands.spawn(std::move(parts)..., ui::UiTransform{}, InboundChip{}, eng::ChildOf{anchor}).id();
         },
         ui_kit::panel_node(n, 12.0f, eng::srgb_to_linear(kInboundBlue)));
     const glm::vec4 ink{kInboundBlue.r * 0.16f, kInboundBlue.g * 0.16f, kInboundBlue.b * 0.18f, 1.0f};

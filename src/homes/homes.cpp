@@ -25,8 +25,7 @@ void add_home_pins(eng::ResMut<Homes> homes, eng::Query<eng::Entity, eng::With<h
         if (home.kind >= HOME_KINDS.size()) continue;
         const eng::Entity pin =
             careers::spawn_map_pin(commands, map, home.pos, home_pin_look(), home_pin_label(HOME_KINDS[home.kind]));
-        commands.entity(pin).insert(HomeDot{home.pos.x, home.pos.z, 0, home.kind},
-                                    hud::MapMark{hud::legend::kHome});
+        commands.entity(pin).insert(HomeDot{home.pos.x, home.pos.z, 0, home.kind}, hud::MapMark{hud::legend::kHome});
     }
 }
 

@@ -16,8 +16,8 @@ namespace homes {
 
 struct HomeSpec {
     std::string_view name;
-    std::uint64_t price = 0;        // dollars
-    glm::vec2 half_extents{0.0f};   // m: half width along local x, half depth along local z
+    std::uint64_t price = 0;       // dollars
+    glm::vec2 half_extents{0.0f};  // m: half width along local x, half depth along local z
 };
 
 inline constexpr std::array<HomeSpec, 3> HOME_KINDS{{
