@@ -22,9 +22,9 @@ eng::BodyDesc fixed(Collider collider, glm::vec3 at) {
     return d;
 }
 
-// One autopilot step of a van on flat ground with a wall ahead and parked boxes
-// around it: the three look-ahead rays against a real physics world, the rest
-// arithmetic.
+// One autopilot step of a van rolling at 6 m/s on flat ground among parked cars, its three
+// look-ahead rays against a real physics world: on a clear road (0), or with a wall 6.5 m
+// ahead that all three rays hit (1).
 void BM_DeliveryDrive(benchmark::State& state) {
     eng::PhysicsWorld physics;
     const Entity van{1, 0};
@@ -32,10 +32,13 @@ void BM_DeliveryDrive(benchmark::State& state) {
     eng::BodyDesc body = fixed(Collider::cuboid(2, 1.6f, 4.4f), {0, 0.8f, 0});
     body.kind = eng::RigidBody::Dynamic;
     physics.add_body(van, body);
-    physics.add_body(Entity{2, 0}, fixed(Collider::cuboid(12, 3, 1), {0, 1.5f, -9}));
-    for (std::uint32_t i = 0; i < 40; ++i)
-        physics.add_body(Entity{3 + i, 0}, fixed(Collider::cuboid(2, 1.5f, 4),
-                                                 {float(i % 8) * 9.0f - 36.0f, 0.75f, float(i / 8) * 12.0f - 30.0f}));
+    if (state.range(0) == 1) physics.add_body(Entity{2, 0}, fixed(Collider::cuboid(12, 3, 1), {0, 1.5f, -9.6f}));
+    // Parked cars along both kerbs, clear of the lane.
+    for (std::uint32_t i = 0; i < 40; ++i) {
+        const float x = (i % 2 == 0 ? -6.0f : 6.0f) + (i % 4 < 2 ? 0.0f : (i % 2 == 0 ? -3.0f : 3.0f));
+        physics.add_body(Entity{3 + i, 0},
+                         fixed(Collider::cuboid(2, 1.5f, 4), {x, 0.75f, float(i / 4) * 6.0f - 30.0f}));
+    }
     physics.step(1.0f / 60.0f, 1);
 
     eng::GlobalTransform at;
@@ -44,13 +47,13 @@ void BM_DeliveryDrive(benchmark::State& state) {
     bool arrived = false;
     for (auto _ : state) {
         arrived =
-            delivery::drive_toward(input, physics, van, 1.0f, 2.2f, at, {0.0f, 0.0f, -6.0f}, 5.0f, -60.0f, 11.0f, 3.0f);
+            delivery::drive_toward(input, physics, van, 1.0f, 2.2f, at, {0.0f, 0.0f, -6.0f}, 0.0f, -60.0f, 11.0f, 3.0f);
         benchmark::DoNotOptimize(input);
         benchmark::DoNotOptimize(arrived);
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
-BENCHMARK(BM_DeliveryDrive)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DeliveryDrive)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The roads a delivery can arrive on near the player's start on seed 1337's
 // world.

@@ -81,8 +81,10 @@ TEST(DeliveryRoads, LoopsAreSkippedAndOnlyRoadsNearerThan80MetresCount) {
         test::road({{-100, 0, 10}, {100, 0, 10}, {0, 0, 60}, {-100, 0, 10}}),  // a loop, however near
         test::road({{-100, 0, 80}, {100, 0, 80}}),                             // exactly 80 m
         test::road({{-100, 0, -79.9f}, {100, 0, -79.9f}}),
-        test::road({{30, 0, 0}, {30, 0, 0}}),                         // two points with equal ends: measured
-        test::road({{-100, 0, 10}, {100, 0, 10}, {-100, 0, 10.5f}}),  // ends apart: no loop
+        test::road({{30, 0, 0}, {30, 0, 0}}),                          // two points with equal ends: measured
+        test::road({{-100, 0, 10}, {100, 0, 10}, {-100, 0, 10.5f}}),   // ends apart: no loop
+        test::road({{-200, 0, -200}, {200, 0, -200}, {200, 0, 200}}),  // round the point, 200 m off
+        test::road({{1000, 0, 1000}, {1200, 0, 1000}}),
     };
     const std::vector<delivery::RoadCandidate> near = delivery::roads_near(roads, {0, 55, 0});
     ASSERT_EQ(near.size(), 3u);

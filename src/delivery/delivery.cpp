@@ -1,5 +1,6 @@
 #include "delivery/delivery.h"
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -15,6 +16,22 @@ namespace ui = eng::ui;
 
 constexpr glm::vec4 kInboundBlue{0.38f, 0.82f, 1.0f, 1.0f};
 
+// Whether the road's bounding box comes nearer than the reach in the ground plane: a cheap
+// test that spares measuring the many roads far away.
+bool box_within_reach(const worldgen::Road& road, glm::vec3 point) {
+    if (road.points.empty()) return true;  // let the measurement decide
+    float min_x = road.points.front().x, max_x = min_x, min_z = road.points.front().z, max_z = min_z;
+    for (const glm::vec3& p : road.points) {
+        min_x = std::min(min_x, p.x);
+        max_x = std::max(max_x, p.x);
+        min_z = std::min(min_z, p.z);
+        max_z = std::max(max_z, p.z);
+    }
+    const float dx = std::max({min_x - point.x, 0.0f, point.x - max_x});
+    const float dz = std::max({min_z - point.z, 0.0f, point.z - max_z});
+    return dx * dx + dz * dz < kRoadReach * kRoadReach;
+}
+
 }  // namespace
 
 bool closed_loop(const worldgen::Road& road) {
@@ -25,7 +42,7 @@ std::optional<RoadCandidate> next_road_near(RoadIterator& it, glm::vec3 point) {
     while (it.index < it.roads.size()) {
         const std::size_t i = it.index++;
         const worldgen::Road& road = it.roads[i];
-        if (closed_loop(road)) continue;
+        if (closed_loop(road) || !box_within_reach(road, point)) continue;
         const worldgen::RoadDistance nearest = worldgen::road_nearest(road, point.x, point.z);
         if (nearest.d < kRoadReach) return RoadCandidate{i, nearest.s, nearest.d};
     }
