@@ -20,6 +20,7 @@
 #include "engine/transform.h"
 #include "common/common.h"
 #include "support/app.h"
+#include "support/character_assets.h"
 
 namespace characters {
 void PrintTo(const Look& l, std::ostream* os) {
@@ -134,36 +135,7 @@ TEST(CharacterLooks, ACrowdDrawnInARowKeepsToTheEverydayChoices) {
 
 // ---------------------------------------------------------------- spawning
 
-// An asset set whose handles come from real stores, one asset each, so a part is told by its handle.
-struct TestAssets {
-    eng::Assets<eng::Mesh> meshes;
-    eng::Assets<eng::StandardMaterial> materials;
-    characters::CharacterAssets set;
-
-    TestAssets() {
-        const auto mesh = [&] { return meshes.add(eng::Mesh::cuboid({0.1f, 0.1f, 0.1f})); };
-        const auto material = [&] { return materials.add(eng::StandardMaterial{}); };
-        const auto list = [](std::size_t n, auto make) {
-            std::vector<decltype(make())> out;
-            for (std::size_t i = 0; i < n; ++i) out.push_back(make());
-            return out;
-        };
-        set.glasses = list(5, mesh);
-        set.face_pieces = list(4, mesh);
-        set.back_pieces = list(8, mesh);
-        set.skin_materials = list(8, material);
-        set.shirt_materials = list(14, material);
-        set.trouser_materials = list(8, material);
-        set.hat_materials = list(6, material);
-        for (auto* m : {&set.torso_mesh, &set.vest_mesh, &set.head_mesh, &set.neck_mesh, &set.leg_mesh, &set.arm_mesh,
-                        &set.hand_mesh, &set.eye_mesh, &set.pupil_mesh})
-            *m = mesh();
-        for (auto* m : {&set.accessory_material, &set.eye_material, &set.pupil_material, &set.vest_material})
-            *m = material();
-        for (std::uint8_t style = 0; style <= hat::kTyroleanHat; ++style)
-            if (style != hat::kNone) set.hat_meshes[style] = mesh();
-    }
-};
+using TestAssets = test::TestCharacterAssets;
 
 // A world to spawn into, with the commands flushed by hand.
 struct SpawnWorld {

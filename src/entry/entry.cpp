@@ -8,11 +8,14 @@
 
 #include "activities/activities.h"
 #include "audio/audio.h"
+#include "building/building.h"
 #include "camera/camera.h"
+#include "careers/careers.h"
 #include "chatter/chatter.h"
 #include "characters/characters.h"
 #include "common/common.h"
 #include "conehat/conehat.h"
+#include "contracts/contracts.h"
 #include "culture/culture.h"
 #include "difficulty/difficulty.h"
 #include "economy/economy.h"
@@ -22,6 +25,7 @@
 #include "grass/grass.h"
 #include "guide/guide.h"
 #include "hats/hats.h"
+#include "homes/homes.h"
 #include "hud/hud.h"
 #include "glass/glass.h"
 #include "invariants/invariants.h"
@@ -175,10 +179,10 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(ui_kit::FullFontPlugin{}, gallery::GalleryPlugin{}, thrills::ThrillsPlugin{}, pad::PadPlugin{});
     app.add_plugins(nightlights::NightLightsPlugin{}, vehicle_toys::VehicleToysPlugin{});
     app.add_plugins(explore::ExplorePlugin{});
-    app.add_plugins(parked::ParkedPlugin{}, survey::SurveyPlugin{}, invariants::InvariantsPlugin{},
-                    conehat::ConeHatPlugin{});
-    app.add_plugins(chatter::ChatterPlugin{}, wet::WetPlugin{}, hats::HatsPlugin{});
-    app.add_plugins(voxel::VoxelPlugin{}, roofs::RoofsPlugin{});
+    app.add_plugins(parked::ParkedPlugin{}, careers::CareersPlugin{}, homes::HomesPlugin{}, survey::SurveyPlugin{},
+                    invariants::InvariantsPlugin{}, conehat::ConeHatPlugin{});
+    app.add_plugins(contracts::ContractsPlugin{}, chatter::ChatterPlugin{}, wet::WetPlugin{}, hats::HatsPlugin{});
+    app.add_plugins(voxel::VoxelPlugin{}, building::BuildingPlugin{}, roofs::RoofsPlugin{});
     app.add_plugins(culture::CulturePlugin{}, props::PropsPlugin{});
     app.add_plugins(nav::NavPlugin{}, guide::GuidePlugin{}, poi::PoiPlugin{});
 

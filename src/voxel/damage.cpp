@@ -387,7 +387,7 @@ void remove_and_split(DamageContext& ctx, eng::Entity entity, VoxelBody& body, c
             ctx.commands.entity(entity).insert(std::move(*collider));
         if (!body.anchored) ctx.commands.entity(entity).insert(eng::Mass{std::max(20.0f, 90.0f * float(left) * s * s * s)});
         body.dirty = true;
-    } else if (body.anchored && body.kind == 0 && body.name != "Sign") {
+    } else if (regular_building(body)) {
         // An emptied building stays for its renovation; its meshes go on the next refresh.
         ctx.commands.entity(entity).remove<eng::Collider>();
         body.dirty = true;
