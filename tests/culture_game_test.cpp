@@ -217,7 +217,9 @@ TEST(CultureGameGl, TheTownsAreDressedLitAndThrowable) {
     std::printf("the pot came down %.1f m from where it stood\n", moved);
     EXPECT_GT(moved, 2.0f) << "thrown off its spot";
 
-    // Back in the Dutch village, two steps in front of the stand: G buys a stroopwafel.
+    // Back in the Dutch village, two steps in front of the stand: G buys a stroopwafel. Only
+    // the snack moves the money: no welcome to the village pays on arrival.
+    test::quiet_progress(w);
     const economy::Stats before = *w.resource<economy::Stats>();
     ASSERT_EQ(before.snacks & 1u, 0u);
     w.get_mut<eng::Transform>(body)->translation =

@@ -74,6 +74,8 @@ Flying coins_in_the_air(test::Game& game) {
 
 TEST_F(HudGameGl, AWheelOffRisesItsPopupAndAPaymentFliesCoinsIntoTheCounter) {
     test::Game& game = shared_game();
+    // Only the crash's money and the payment's: no starter task done at the wheel, no town's welcome.
+    test::quiet_progress(game.world());
     const glm::vec3 spawn = game.player_position();
     const glm::vec3 at = spawn + glm::vec3(6.0f, 0.0f, 0.0f);
     const eng::Entity car = game.vehicle(VehicleKind::BeigeSedan, at, game.ground(at.x, at.z), 0.0f);

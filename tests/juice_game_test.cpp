@@ -67,6 +67,8 @@ public:
         start();
         if (!started()) return;
         test::Game& game = shared_game();
+        // Its stamps and flashes only: no starter task's TASK DONE among them.
+        test::quiet_progress(game.world());
         const glm::vec3 spawn = game.player_position();
         centre_ = {spawn.x, game.ground(spawn.x, spawn.z) + kDeckLift, spawn.z};
         game.box(centre_ - glm::vec3(0.0f, 0.5f, 0.0f), {16.0f, 1.0f, 80.0f}, {0.5f, 0.5f, 0.52f});

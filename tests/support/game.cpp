@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -16,11 +17,13 @@
 #include "engine/physics.h"
 #include "engine/transform.h"
 #include "entry/entry.h"
+#include "explore/explore.h"
 #include "menu_state/menu_state.h"
 #include "npc/traffic.h"
 #include "player/boarding.h"
 #include "player/player.h"
 #include "save/save.h"
+#include "tasks/tasks.h"
 #include "support/gl.h"
 #include "vehicles/spawn.h"
 #include "vehicles/vehicles.h"
@@ -52,6 +55,21 @@ void empty_streets(eng::World& world) {
     world.query<eng::Entity, const npc::TrafficAi&>().each([&](eng::Entity e, const npc::TrafficAi&) { gone.push_back(e); });
     world.query<eng::Entity, const npc::Pedestrian&>().each([&](eng::Entity e, const npc::Pedestrian&) { gone.push_back(e); });
     for (const eng::Entity e : gone) world.despawn(e);
+}
+
+void quiet_progress(eng::World& world) {
+    if (tasks::Tasks* list = world.resource_mut<tasks::Tasks>()) {
+        for (const tasks::Task& t : list->tasks) {
+            for (const std::optional<eng::Entity>& e : {t.crate, t.beam})
+                if (e && world.alive(*e)) world.despawn(*e);
+        }
+        list->tasks.clear();
+        list->offer_timer = std::numeric_limits<float>::max();
+    }
+    if (explore::Discoveries* found = world.resource_mut<explore::Discoveries>()) {
+        found->visited = ~std::uint64_t(0);
+        found->announced_steps = 100 / 5;
+    }
 }
 
 entry::Options small_window(entry::Options options) {

@@ -26,6 +26,12 @@ namespace test {
 // pictures and sight lines that a passing car or a stroller would spoil.
 void empty_streets(eng::World& world);
 
+// No tasks and nothing left to discover from now on: the task list goes with its crates and
+// beams and no new one is offered, and every town counts as entered and every step of the
+// explored map as paid. For tests that count money, notices or stamps of their own, which a
+// starter task done on the way or a town's welcome would add to.
+void quiet_progress(eng::World& world);
+
 // The options of a test that reads no pixels: a small window, since a software frame costs by
 // its pixels. The pictures it keeps for a person to look at are full size when QUILL_SHOT_DIR
 // asks for them.
