@@ -18,161 +18,126 @@ constexpr glm::vec4 kLavender{0.7f, 0.48f, 1.0f, 1.0f};
 constexpr std::uint8_t kNoticeStyle = 1;
 constexpr float kArrivalVolume = 0.6f;
 
-} // namespace
+}  // namespace
 
-void refresh_board(eng::Res<eng::Time> time,
-                   std::optional<eng::Res<player::PlayerState>> player,
-                   eng::Query<const eng::GlobalTransform &> bodies,
+void refresh_board(eng::Res<eng::Time> time, std::optional<eng::Res<player::PlayerState>> player,
+                   eng::Query<const eng::GlobalTransform&> bodies,
                    std::optional<eng::Res<worldgen::IslandLayout>> layout,
-                   eng::Res<economy::Stats> stats,
-                   std::optional<eng::Res<tasks::Tasks>> tasks,
+                   std::optional<eng::Res<economy::Stats>> stats, std::optional<eng::Res<tasks::Tasks>> tasks,
                    std::optional<eng::Res<landmarks::LandmarkSites>> landmarks,
                    std::optional<eng::Res<explore::Discoveries>> discoveries,
-                   std::optional<eng::Res<careers::Careers>> careers,
-                   std::optional<eng::Res<homes::Homes>> homes,
-                   std::optional<eng::Res<building::BuiltHouses>> built,
-                   eng::ResMut<Board> board) {
-  Board &b = *board;
-  b.refresh_timer -= time->delta_secs();
-  if ((b.refresh_timer > 0.0f && !b.entries.empty()) || !layout)
-    return;
-  glm::vec3 origin = (*layout)->spawn_point;
-  if (player) {
-    const std::optional<eng::Entity> who =
-        (*player)->vehicle ? (*player)->vehicle : (*player)->body;
-    if (const eng::GlobalTransform *placed = who ? bodies.get(*who) : nullptr)
-      origin = placed->translation();
-  }
-  const auto source = [](const auto &res) { return res ? &**res : nullptr; };
-  const BoardSources sources{.layout = **layout,
-                             .stats = *stats,
-                             .tasks = source(tasks),
-                             .landmarks = source(landmarks),
-                             .discoveries = source(discoveries),
-                             .careers = source(careers),
-                             .homes = source(homes),
-                             .built = source(built)};
-  // The journal page's rows join here once it exists.
-  std::vector<BoardEntry> rows = board_rows(origin, sources, {});
-  b.refresh_timer = kBoardRefreshSeconds;
-  b.origin = origin;
-  b.entries = std::move(rows);
+                   std::optional<eng::Res<careers::Careers>> careers, std::optional<eng::Res<homes::Homes>> homes,
+                   std::optional<eng::Res<building::BuiltHouses>> built, eng::ResMut<Board> board) {
+    Board& b = *board;
+    b.refresh_timer -= time->delta_secs();
+    if ((b.refresh_timer > 0.0f && !b.entries.empty()) || !layout || !stats) return;
+    glm::vec3 origin = (*layout)->spawn_point;
+    if (player) {
+        const std::optional<eng::Entity> who = (*player)->vehicle ? (*player)->vehicle : (*player)->body;
+        if (const eng::GlobalTransform* placed = who ? bodies.get(*who) : nullptr) origin = placed->translation();
+    }
+    const auto source = [](const auto& res) { return res ? &**res : nullptr; };
+    const BoardSources sources{.layout = **layout,
+                               .stats = **stats,
+                               .tasks = source(tasks),
+                               .landmarks = source(landmarks),
+                               .discoveries = source(discoveries),
+                               .careers = source(careers),
+                               .homes = source(homes),
+                               .built = source(built)};
+    // The journal page's rows join here once it exists.
+    std::vector<BoardEntry> rows = board_rows(origin, sources, {});
+    b.refresh_timer = kBoardRefreshSeconds;
+    b.origin = origin;
+    b.entries = std::move(rows);
 }
 
 std::string distance_text(float metres) {
-  if (metres < 1000.0f)
-    return fmt::format("{:.0f} m", metres);
-  return fmt::format("{:.1f} km", metres / 1000.0f);
+    if (metres < 1000.0f) return fmt::format("{:.0f} m", metres);
+    return fmt::format("{:.1f} km", metres / 1000.0f);
 }
 
 void announce_waypoint(eng::Res<Waypoint> waypoint, eng::Res<Board> board,
                        eng::Local<std::optional<glm::vec3>> last_announced,
                        eng::MessageWriter<common::Notify> notices) {
-  std::optional<glm::vec3> &last = *last_announced;
-  if (!waypoint->target) {
-    // Forgotten, so that the same place set again is announced again.
-    last.reset();
-    return;
-  }
-  if (last && *last == *waypoint->target)
-    return;
-  last = waypoint->target;
-  const float d = glm::length(*waypoint->target - board->origin);
-  notices.write(
-      common::Notify{fmt::format("OFF TO {} ({}): FOLLOW THE PURPLE ARROWS",
-                                 waypoint->name, distance_text(d)),
-                     kNoticeStyle});
-}
-
-void announce_arrival(eng::ResMut<Waypoint> waypoint,
-                      std::optional<eng::Res<player::PlayerState>> player,
-                      eng::Query<const eng::GlobalTransform &> bodies,
-                      eng::MessageWriter<common::Notify> notices,
-                      eng::MessageWriter<common::PlaySfx> sounds) {
-  const Waypoint &now = waypoint.read();
-  if (!now.target || !player)
-    return;
-  const std::optional<eng::Entity> who =
-      (*player)->vehicle ? (*player)->vehicle : (*player)->body;
-  if (!who)
-    return;
-  const eng::GlobalTransform *placed = bodies.get(*who);
-  if (!placed)
-    return;
-  // Only the ground plane: a target on a bridge overhead is reached from below
-  // it.
-  const glm::vec3 at = placed->translation();
-  const glm::vec2 off(at.x - now.target->x, at.z - now.target->z);
-  if (!(glm::length(off) < kArrivalRadius))
-    return;
-  Waypoint &w = *waypoint;
-  notices.write(common::Notify{"YOU'RE HERE: " + w.name, kNoticeStyle});
-  sounds.write(
-      common::PlaySfx{std::nullopt, kArrivalVolume, 1.0f, common::Sfx::Coin});
-  w.target.reset();
-}
-
-std::optional<glm::vec2> waypoint_dot_spot(const Waypoint &waypoint,
-                                           std::uint32_t region) {
-  if (!waypoint.target)
-    return std::nullopt;
-  const float west = kSquare * float(region) - kSquare * 0.5f;
-  return glm::vec2((waypoint.target->x - west) / kSquare,
-                   (waypoint.target->z + kSquare * 0.5f) / kSquare) *
-         100.0f;
-}
-
-void build_added_ui(eng::Commands &commands, eng::Entity map) {
-  ui::Node n;
-  n.position_type = ui::PositionType::Absolute;
-  n.width = n.height = ui::Val::px(kDotSide);
-  n.border = ui::UiRect::all(ui::Val::px(2.0f));
-  n.display = ui::Display::None;
-  // Centred on its left and top point.
-  commands.spawn(
-      n, WaypointDot{},
-      ui::BorderRadius::all(ui::Val::px(std::numeric_limits<float>::max())),
-      ui::UiTransform{ui::Val::px(-kDotSide / 2.0f),
-                      ui::Val::px(-kDotSide / 2.0f), glm::vec2(1.0f), 0.0f},
-      ui::BackgroundColor{kLavender}, ui::BorderColor::all(glm::vec4(1.0f)),
-      eng::ChildOf{map});
-}
-
-void attach_waypoint_dot(eng::Query<eng::Entity, eng::Added<hud::Minimap>> maps,
-                         eng::Commands commands) {
-  maps.each([&](eng::Entity map) { build_added_ui(commands, map); });
-}
-
-void place_waypoint_dot(
-    eng::Res<Waypoint> waypoint,
-    eng::Query<eng::Mut<eng::ui::Node>, eng::With<WaypointDot>> dots) {
-  const std::optional<glm::vec2> spot = waypoint_dot_spot(
-      *waypoint, hud::MAP_REGION.load(std::memory_order_relaxed));
-  dots.each([&](eng::Mut<ui::Node> node) {
-    if (!spot) {
-      if (node->display != ui::Display::None)
-        node.write().display = ui::Display::None;
-      return;
+    std::optional<glm::vec3>& last = *last_announced;
+    if (!waypoint->target) {
+        // Forgotten, so that the same place set again is announced again.
+        last.reset();
+        return;
     }
-    ui::Node &n = node.write();
-    n.display = ui::Display::Flex;
-    n.left = ui::Val::percent(spot->x);
-    n.top = ui::Val::percent(spot->y);
-  });
+    if (last && *last == *waypoint->target) return;
+    last = waypoint->target;
+    const float d = glm::length(*waypoint->target - board->origin);
+    notices.write(common::Notify{
+        fmt::format("OFF TO {} ({}): FOLLOW THE PURPLE ARROWS", waypoint->name, distance_text(d)), kNoticeStyle});
 }
 
-void ActivitiesPlugin::build(eng::App &app) const {
-  app.init_resource<Waypoint>().init_resource<Board>();
-  // Before the menus, which show what it holds.
-  app.add_systems(eng::Update,
-                  eng::systems<refresh_board>()
-                      .before(menu::MenuSet)
-                      .run_if(eng::in_state(common::AppState::Playing)));
-  // The waypoint's four, in no order among them.
-  app.add_systems(eng::Update,
-                  eng::systems<announce_waypoint, announce_arrival,
-                               attach_waypoint_dot, place_waypoint_dot>()
-                      .run_if(eng::in_state(common::AppState::Playing)));
+void announce_arrival(eng::ResMut<Waypoint> waypoint, std::optional<eng::Res<player::PlayerState>> player,
+                      eng::Query<const eng::GlobalTransform&> bodies, eng::MessageWriter<common::Notify> notices,
+                      eng::MessageWriter<common::PlaySfx> sounds) {
+    const Waypoint& now = waypoint.read();
+    if (!now.target || !player) return;
+    const std::optional<eng::Entity> who = (*player)->vehicle ? (*player)->vehicle : (*player)->body;
+    if (!who) return;
+    const eng::GlobalTransform* placed = bodies.get(*who);
+    if (!placed) return;
+    // Only the ground plane: a target on a bridge overhead is reached from below it.
+    const glm::vec3 at = placed->translation();
+    const glm::vec2 off(at.x - now.target->x, at.z - now.target->z);
+    if (!(glm::length(off) < kArrivalRadius)) return;
+    Waypoint& w = *waypoint;
+    notices.write(common::Notify{"YOU'RE HERE: " + w.name, kNoticeStyle});
+    sounds.write(common::PlaySfx{std::nullopt, kArrivalVolume, 1.0f, common::Sfx::Coin});
+    w.target.reset();
 }
 
-} // namespace activities
+std::optional<glm::vec2> waypoint_dot_spot(const Waypoint& waypoint, std::uint32_t region) {
+    if (!waypoint.target) return std::nullopt;
+    const float west = kSquare * float(region) - kSquare * 0.5f;
+    return glm::vec2((waypoint.target->x - west) / kSquare, (waypoint.target->z + kSquare * 0.5f) / kSquare) * 100.0f;
+}
+
+void build_added_ui(eng::Commands& commands, eng::Entity map) {
+    ui::Node n;
+    n.position_type = ui::PositionType::Absolute;
+    n.width = n.height = ui::Val::px(kDotSide);
+    n.border = ui::UiRect::all(ui::Val::px(2.0f));
+    n.display = ui::Display::None;
+    // Centred on its left and top point.
+    commands.spawn(n, WaypointDot{}, ui::BorderRadius::all(ui::Val::px(std::numeric_limits<float>::max())),
+                   ui::UiTransform{ui::Val::px(-kDotSide / 2.0f), ui::Val::px(-kDotSide / 2.0f), glm::vec2(1.0f), 0.0f},
+                   ui::BackgroundColor{kLavender}, ui::BorderColor::all(glm::vec4(1.0f)), eng::ChildOf{map});
+}
+
+void attach_waypoint_dot(eng::Query<eng::Entity, eng::Added<hud::Minimap>> maps, eng::Commands commands) {
+    maps.each([&](eng::Entity map) { build_added_ui(commands, map); });
+}
+
+void place_waypoint_dot(eng::Res<Waypoint> waypoint, eng::Query<eng::Mut<eng::ui::Node>, eng::With<WaypointDot>> dots) {
+    const std::optional<glm::vec2> spot = waypoint_dot_spot(*waypoint, hud::MAP_REGION.load(std::memory_order_relaxed));
+    dots.each([&](eng::Mut<ui::Node> node) {
+        if (!spot) {
+            if (node->display != ui::Display::None) node.write().display = ui::Display::None;
+            return;
+        }
+        ui::Node& n = node.write();
+        n.display = ui::Display::Flex;
+        n.left = ui::Val::percent(spot->x);
+        n.top = ui::Val::percent(spot->y);
+    });
+}
+
+void ActivitiesPlugin::build(eng::App& app) const {
+    app.init_resource<Waypoint>().init_resource<Board>();
+    // Before the menus, which show what it holds.
+    app.add_systems(
+        eng::Update,
+        eng::systems<refresh_board>().before(menu::MenuSet).run_if(eng::in_state(common::AppState::Playing)));
+    // The waypoint's four, in no order among them.
+    app.add_systems(eng::Update,
+                    eng::systems<announce_waypoint, announce_arrival, attach_waypoint_dot, place_waypoint_dot>().run_if(
+                        eng::in_state(common::AppState::Playing)));
+}
+
+}  // namespace activities

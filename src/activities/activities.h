@@ -1,7 +1,7 @@
 #pragma once
-// Activities: the things-to-do board rebuilt around the player, the waypoint
-// the player has chosen, its notices when it is set and when the player gets
-// there, and its purple dot on the HUD's map picture.
+// Activities: the things-to-do board rebuilt around the player, the waypoint the player has
+// chosen, its notices when it is set and when the player gets there, and its purple dot on the
+// HUD's map picture.
 #include <optional>
 #include <string>
 
@@ -21,57 +21,44 @@ namespace activities {
 // Seconds between two rebuilds of the board.
 inline constexpr float kBoardRefreshSeconds = 0.5f;
 
-// Rebuilds the board from where the player is (or the start, without a player)
-// twice a second.
-void refresh_board(eng::Res<eng::Time> time,
-                   std::optional<eng::Res<player::PlayerState>> player,
-                   eng::Query<const eng::GlobalTransform &> bodies,
+// Rebuilds the board from where the player is (or the start, without a player) twice a second.
+void refresh_board(eng::Res<eng::Time> time, std::optional<eng::Res<player::PlayerState>> player,
+                   eng::Query<const eng::GlobalTransform&> bodies,
                    std::optional<eng::Res<worldgen::IslandLayout>> layout,
-                   eng::Res<economy::Stats> stats,
-                   std::optional<eng::Res<tasks::Tasks>> tasks,
+                   std::optional<eng::Res<economy::Stats>> stats, std::optional<eng::Res<tasks::Tasks>> tasks,
                    std::optional<eng::Res<landmarks::LandmarkSites>> landmarks,
                    std::optional<eng::Res<explore::Discoveries>> discoveries,
-                   std::optional<eng::Res<careers::Careers>> careers,
-                   std::optional<eng::Res<homes::Homes>> homes,
-                   std::optional<eng::Res<building::BuiltHouses>> built,
-                   eng::ResMut<Board> board);
+                   std::optional<eng::Res<careers::Careers>> careers, std::optional<eng::Res<homes::Homes>> homes,
+                   std::optional<eng::Res<building::BuiltHouses>> built, eng::ResMut<Board> board);
 
 // The waypoint's dot on a map picture.
 struct WaypointDot {};
 
-// The dot's place on the shown region's map, in percent of the picture; none
-// without a target. A target off the region lies below 0 or above 100.
-std::optional<glm::vec2> waypoint_dot_spot(const Waypoint &waypoint,
-                                           std::uint32_t region);
+// The dot's place on the shown region's map, in percent of the picture; none without
+// a target. A target off the region lies below 0 or above 100.
+std::optional<glm::vec2> waypoint_dot_spot(const Waypoint& waypoint, std::uint32_t region);
 
 // How far a place is, for a notice: whole metres below 1000 m, else kilometres.
 std::string distance_text(float metres);
 // Closer than this, on the ground plane, the player has arrived.
 inline constexpr float kArrivalRadius = 20.0f;
 
-// "OFF TO ..." once for every target set, measured from where the board last
-// stood.
+// "OFF TO ..." once for every target set, measured from where the board last stood.
 void announce_waypoint(eng::Res<Waypoint> waypoint, eng::Res<Board> board,
-                       eng::Local<std::optional<glm::vec3>> last_announced,
-                       eng::MessageWriter<common::Notify> notices);
+                       eng::Local<std::optional<glm::vec3>> last_announced, eng::MessageWriter<common::Notify> notices);
 // Clears the target once the player (or the vehicle they drive) is there.
-void announce_arrival(eng::ResMut<Waypoint> waypoint,
-                      std::optional<eng::Res<player::PlayerState>> player,
-                      eng::Query<const eng::GlobalTransform &> bodies,
-                      eng::MessageWriter<common::Notify> notices,
+void announce_arrival(eng::ResMut<Waypoint> waypoint, std::optional<eng::Res<player::PlayerState>> player,
+                      eng::Query<const eng::GlobalTransform&> bodies, eng::MessageWriter<common::Notify> notices,
                       eng::MessageWriter<common::PlaySfx> sounds);
 
 // Queues one hidden dot under `map`.
-void build_added_ui(eng::Commands &commands, eng::Entity map);
+void build_added_ui(eng::Commands& commands, eng::Entity map);
 
-void attach_waypoint_dot(eng::Query<eng::Entity, eng::Added<hud::Minimap>> maps,
-                         eng::Commands commands);
-void place_waypoint_dot(
-    eng::Res<Waypoint> waypoint,
-    eng::Query<eng::Mut<eng::ui::Node>, eng::With<WaypointDot>> dots);
+void attach_waypoint_dot(eng::Query<eng::Entity, eng::Added<hud::Minimap>> maps, eng::Commands commands);
+void place_waypoint_dot(eng::Res<Waypoint> waypoint, eng::Query<eng::Mut<eng::ui::Node>, eng::With<WaypointDot>> dots);
 
 struct ActivitiesPlugin {
-  void build(eng::App &app) const;
+    void build(eng::App& app) const;
 };
 
-} // namespace activities
+}  // namespace activities
