@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <glm/gtc/quaternion.hpp>
+
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -230,6 +232,38 @@ TEST(WorldgenRoads, NearestTown) {
     ASSERT_TRUE(tie);
     EXPECT_EQ(tie->town, 0u);
     EXPECT_EQ(nearest_town(l, 0.0f, 40.0f)->town, 2u);
+}
+
+TEST(WorldgenPark, TheCitysParkLiesMidBlockAlongTheTownsOwnAxes) {
+    struct Case {
+        float angle;
+        glm::vec2 centre;
+    };
+    const float r = 22.0f * std::sqrt(2.0f);
+    for (const Case& c : {Case{0.0f, {22, 22}}, Case{1.5707964f, {-22, 22}}, Case{-0.7853982f, {r, 0}},
+                          Case{3.1415927f, {-22, -22}}}) {
+        IslandLayout l;
+        l.towns.resize(2);
+        l.towns[0].centre = {100.0f, -40.0f};
+        l.towns[0].angle = c.angle;
+        const std::optional<ParkFrame> park = city_park(l);
+        ASSERT_TRUE(park);
+        EXPECT_NEAR(park->centre.x, 100.0f + c.centre.x, 1e-3f) << c.angle;
+        EXPECT_NEAR(park->centre.y, -40.0f + c.centre.y, 1e-3f) << c.angle;
+        // A park point goes along the axes, and an entity at the park's yaw has its own x and z on them.
+        const glm::vec2 p = park->point(3.0f, -2.0f) - park->centre;
+        EXPECT_NEAR(p.x, 3.0f * std::cos(c.angle) + 2.0f * std::sin(c.angle), 1e-4f);
+        EXPECT_NEAR(p.y, 3.0f * std::sin(c.angle) - 2.0f * std::cos(c.angle), 1e-4f);
+        const glm::vec3 own_x = glm::angleAxis(park->yaw, glm::vec3(0, 1, 0)) * glm::vec3(1, 0, 0);
+        const glm::vec3 own_z = glm::angleAxis(park->yaw, glm::vec3(0, 1, 0)) * glm::vec3(0, 0, 1);
+        EXPECT_NEAR(glm::distance(glm::vec2(own_x.x, own_x.z), park->x_axis), 0.0f, 1e-5f) << c.angle;
+        EXPECT_NEAR(glm::distance(glm::vec2(own_z.x, own_z.z), park->z_axis), 0.0f, 1e-5f) << c.angle;
+    }
+    IslandLayout l;
+    EXPECT_FALSE(city_park(l));
+    l.towns.resize(1);
+    l.towns[0].kind = TownKind::Town;
+    EXPECT_FALSE(city_park(l));
 }
 
 TEST(WorldgenRoads, PavementHeights) {

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "common/common.h"
+#include "menu/menu.h"
 
 namespace activities {
 namespace {
@@ -18,6 +19,38 @@ constexpr std::uint8_t kNoticeStyle = 1;
 constexpr float kArrivalVolume = 0.6f;
 
 }  // namespace
+
+void refresh_board(eng::Res<eng::Time> time, std::optional<eng::Res<player::PlayerState>> player,
+                   eng::Query<const eng::GlobalTransform&> bodies,
+                   std::optional<eng::Res<worldgen::IslandLayout>> layout,
+                   std::optional<eng::Res<economy::Stats>> stats, std::optional<eng::Res<tasks::Tasks>> tasks,
+                   std::optional<eng::Res<landmarks::LandmarkSites>> landmarks,
+                   std::optional<eng::Res<explore::Discoveries>> discoveries,
+                   std::optional<eng::Res<careers::Careers>> careers, std::optional<eng::Res<homes::Homes>> homes,
+                   std::optional<eng::Res<building::BuiltHouses>> built, eng::ResMut<Board> board) {
+    Board& b = *board;
+    b.refresh_timer -= time->delta_secs();
+    if ((b.refresh_timer > 0.0f && !b.entries.empty()) || !layout || !stats) return;
+    glm::vec3 origin = (*layout)->spawn_point;
+    if (player) {
+        const std::optional<eng::Entity> who = (*player)->vehicle ? (*player)->vehicle : (*player)->body;
+        if (const eng::GlobalTransform* placed = who ? bodies.get(*who) : nullptr) origin = placed->translation();
+    }
+    const auto source = [](const auto& res) { return res ? &**res : nullptr; };
+    const BoardSources sources{.layout = **layout,
+                               .stats = **stats,
+                               .tasks = source(tasks),
+                               .landmarks = source(landmarks),
+                               .discoveries = source(discoveries),
+                               .careers = source(careers),
+                               .homes = source(homes),
+                               .built = source(built)};
+    // The journal page's rows join here once it exists.
+    std::vector<BoardEntry> rows = board_rows(origin, sources, {});
+    b.refresh_timer = kBoardRefreshSeconds;
+    b.origin = origin;
+    b.entries = std::move(rows);
+}
 
 std::string distance_text(float metres) {
     if (metres < 1000.0f) return fmt::format("{:.0f} m", metres);
@@ -81,10 +114,8 @@ void attach_waypoint_dot(eng::Query<eng::Entity, eng::Added<hud::Minimap>> maps,
     maps.each([&](eng::Entity map) { build_added_ui(commands, map); });
 }
 
-void place_waypoint_dot(eng::Res<Waypoint> waypoint,
-                        eng::Query<eng::Mut<eng::ui::Node>, eng::With<WaypointDot>> dots) {
-    const std::optional<glm::vec2> spot =
-        waypoint_dot_spot(*waypoint, hud::MAP_REGION.load(std::memory_order_relaxed));
+void place_waypoint_dot(eng::Res<Waypoint> waypoint, eng::Query<eng::Mut<eng::ui::Node>, eng::With<WaypointDot>> dots) {
+    const std::optional<glm::vec2> spot = waypoint_dot_spot(*waypoint, hud::MAP_REGION.load(std::memory_order_relaxed));
     dots.each([&](eng::Mut<ui::Node> node) {
         if (!spot) {
             if (node->display != ui::Display::None) node.write().display = ui::Display::None;
@@ -99,6 +130,10 @@ void place_waypoint_dot(eng::Res<Waypoint> waypoint,
 
 void ActivitiesPlugin::build(eng::App& app) const {
     app.init_resource<Waypoint>().init_resource<Board>();
+    // Before the menus, which show what it holds.
+    app.add_systems(
+        eng::Update,
+        eng::systems<refresh_board>().before(menu::MenuSet).run_if(eng::in_state(common::AppState::Playing)));
     // The waypoint's four, in no order among them.
     app.add_systems(eng::Update,
                     eng::systems<announce_waypoint, announce_arrival, attach_waypoint_dot, place_waypoint_dot>().run_if(

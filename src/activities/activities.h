@@ -1,9 +1,11 @@
 #pragma once
-// Activities: the waypoint the player has chosen, its notices when it is set and when the
-// player gets there, and its purple dot on the HUD's map picture.
+// Activities: the things-to-do board rebuilt around the player, the waypoint the player has
+// chosen, its notices when it is set and when the player gets there, and its purple dot on the
+// HUD's map picture.
 #include <optional>
 #include <string>
 
+#include "activities/board.h"
 #include "common/common.h"
 #include "engine/app.h"
 #include "engine/ecs.h"
@@ -12,8 +14,22 @@
 #include "hud/hud.h"
 #include "player_state/player_state.h"
 #include "waypoint/waypoint.h"
+#include "worldgen/layout.h"
 
 namespace activities {
+
+// Seconds between two rebuilds of the board.
+inline constexpr float kBoardRefreshSeconds = 0.5f;
+
+// Rebuilds the board from where the player is (or the start, without a player) twice a second.
+void refresh_board(eng::Res<eng::Time> time, std::optional<eng::Res<player::PlayerState>> player,
+                   eng::Query<const eng::GlobalTransform&> bodies,
+                   std::optional<eng::Res<worldgen::IslandLayout>> layout,
+                   std::optional<eng::Res<economy::Stats>> stats, std::optional<eng::Res<tasks::Tasks>> tasks,
+                   std::optional<eng::Res<landmarks::LandmarkSites>> landmarks,
+                   std::optional<eng::Res<explore::Discoveries>> discoveries,
+                   std::optional<eng::Res<careers::Careers>> careers, std::optional<eng::Res<homes::Homes>> homes,
+                   std::optional<eng::Res<building::BuiltHouses>> built, eng::ResMut<Board> board);
 
 // The waypoint's dot on a map picture.
 struct WaypointDot {};

@@ -288,8 +288,9 @@ float street_weight(const worldgen::Town& t, std::size_t index, float x, float z
     if (t.kind == worldgen::TownKind::Capital && dist < t.radius / 4.0f) {
         if (index != 0) return 1.0f;
         // The capital's square plaza beside its centre.
-        const float px = x - (t.centre.x + 22.0f * (cs - sn));
-        const float pz = z - (t.centre.y + 22.0f * (sn + cs));
+        const glm::vec2 park = worldgen::park_frame(t).centre;
+        const float px = x - park.x;
+        const float pz = z - park.y;
         if (std::abs(px * cs + pz * sn) < 14.5f && std::abs(px * -sn + pz * cs) < 14.5f) return 1.0f;
     }
     const float block = worldgen::street_spacing(t.kind);

@@ -3,6 +3,7 @@
 #include "noise/noise.h"
 #include "worldgen/geometry.h"
 #include "worldgen/island_state.h"
+#include "worldgen/queries.h"
 
 #include <cmath>
 #include <limits>
@@ -124,7 +125,7 @@ void paint_town(const Town& town, bool central, std::vector<GroundKind>& kinds) 
     const float cs = std::cos(town.angle);
     const float sn = std::sin(town.angle);
     const float spacing = street_spacing(town.kind);
-    const glm::vec2 park = town.centre + glm::vec2{cs - sn, sn + cs} * 22.0f;
+    const glm::vec2 park = park_frame(town).centre;
     for_each_cell(cell_box(island_grid, town.centre - reach, town.centre + reach), [&](std::size_t c, std::size_t r) {
         const std::size_t i = r * island_cells + c;
         if (kinds[i] == GroundKind::Road) return;

@@ -22,8 +22,7 @@ struct Frame {
     glm::vec2 along(float a, float b) const { return centre + a * glm::vec2{c, s} + b * glm::vec2{-s, c}; }
 };
 
-bool in_park(const Frame& f, glm::vec2 p) {
-    const glm::vec2 park = f.centre + glm::vec2{f.c - f.s, f.s + f.c} * 22.0f;
+bool in_park(glm::vec2 park, const Frame& f, glm::vec2 p) {
     const glm::vec2 w = p - park;
     return std::fabs(w.x * f.c + w.y * f.s) < 16.5f && std::fabs(w.y * f.c - w.x * f.s) < 16.5f;
 }
@@ -102,6 +101,7 @@ void block_candidates(LayoutStream& stream, const Town& town, const Frame& f, gl
 void town_lots(LayoutStream& stream, const IslandLayout& layout, std::size_t t, std::vector<Lot>& lots) {
     const Town& town = layout.towns[t];
     const Frame f{town.centre, std::cos(town.angle), std::sin(town.angle)};
+    const glm::vec2 park = park_frame(town).centre;
     const float spacing = street_spacing(town.kind);
     const float wp = spacing - 12.0f;
     TownFlags flags;
@@ -117,7 +117,7 @@ void town_lots(LayoutStream& stream, const IslandLayout& layout, std::size_t t, 
             candidates.clear();
             block_candidates(stream, town, f, block, wp, flags, candidates);
             for (Lot& lot : candidates) {
-                if (t == 0 && in_park(f, lot.centre)) {
+                if (t == 0 && in_park(park, f, lot.centre)) {
                     // A later block may take it instead.
                     if (lot.kind == BuildingKind::Supermarket) flags.supermarket = false;
                     if (lot.kind == BuildingKind::TownHall) flags.town_hall = false;

@@ -229,6 +229,22 @@ std::optional<RoadPoint> polyline_point_at(const std::vector<glm::vec3>& points,
     return RoadPoint{points.back(), dir};
 }
 
+ParkFrame park_frame(const Town& town) {
+    const float c = std::cos(town.angle);
+    const float s = std::sin(town.angle);
+    ParkFrame f;
+    f.centre = town.centre + glm::vec2{c - s, s + c} * 22.0f;
+    f.x_axis = {c, s};
+    f.z_axis = {-s, c};
+    f.yaw = std::atan2(-s, c);
+    return f;
+}
+
+std::optional<ParkFrame> city_park(const IslandLayout& layout) {
+    if (layout.towns.empty() || layout.towns.front().kind != TownKind::Capital) return std::nullopt;
+    return park_frame(layout.towns.front());
+}
+
 std::optional<TownDistance> nearest_town(const IslandLayout& layout, float x, float z) {
     std::optional<TownDistance> best;
     for (std::size_t i = 0; i < layout.towns.size(); ++i) {

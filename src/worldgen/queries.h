@@ -40,6 +40,23 @@ bool in_any_footprint(const IslandLayout& layout, float x, float z, float margin
 // Footprints and the approach area in front of each (not the island runway's).
 bool in_keep_clear_area(const IslandLayout& layout, float x, float z, float margin);
 
+// --- the City's park ------------------------------------------------------
+
+// The park's frame, from the City's street grid: the park lies in the middle of the block that
+// has the town centre at one corner, 22 m along both of the town's own axes.
+struct ParkFrame {
+    glm::vec2 centre{0.0f};         // world (x, z)
+    glm::vec2 x_axis{1.0f, 0.0f};   // (cos, sin) of the town's angle
+    glm::vec2 z_axis{0.0f, 1.0f};   // (-sin, cos)
+    float yaw = 0.0f;               // turns an entity's own x and z onto the two axes
+    // Park point (u, v) in world (x, z).
+    glm::vec2 point(float u, float v) const { return centre + u * x_axis + v * z_axis; }
+};
+
+ParkFrame park_frame(const Town& town);
+// The frame of the first town's park; none without towns or when the first town is not the City.
+std::optional<ParkFrame> city_park(const IslandLayout& layout);
+
 // --- roads, towns, tunnels -----------------------------------------------
 
 struct RoadPoint {

@@ -1,0 +1,421 @@
+#include "activities/board.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "common/common.h"
+#include "hud/hud.h"
+
+namespace activities {
+namespace {
+
+namespace palette = common::palette;
+constexpr std::uint8_t kNoScreen = BoardEntry::kNoScreen;
+
+struct RowSpec {
+    std::string_view title;
+    glm::vec4 colour;
+    std::string_view help;
+    std::uint8_t screen = kNoScreen;
+};
+
+constexpr std::string_view kTreasureHelp = "Buy a metal detector in the Garage, then listen for the beeps.";
+constexpr std::string_view kDetectorHelp =
+    "V: the metal detector. It beeps faster near buried things. Punch the "
+    "ground to dig.";
+
+// In display order; row n is entry n - 1.
+constexpr std::array<RowSpec, kRowCount> ROWS{{
+    {"TASKS", palette::kGold,
+     "Little jobs that pay. The chevrons on the ground show the way. (T skips "
+     "one you don't fancy.)"},
+    {"CHAOS", palette::kCoral,
+     "Smash things, launch cows, jump off stuff. Chaos in quick succession "
+     "builds a combo, and a combo pays."},
+    {"TIME TRIALS", palette::kSkyBlue, "Drive through a start gate, hit the checkpoints, beat the medal times."},
+    {"THE SPEEDWAY", palette::kSkyBlue,
+     "A proper race circuit out at the airport, with rivals who take it very "
+     "seriously."},
+    {"STUNT JUMPS", palette::kPink, "Ramps with a speed on the sign. Hit it at least that fast and land it."},
+    {"JOBS", palette::kMint,
+     "Eleven of them, from paramedic to airline pilot. L opens the Jobs "
+     "screen: pick one and the work vehicle's "
+     "brought round to you (or stand on a workplace's glowing pad and press "
+     "G). Jobs pay best."},
+    {"CAR SOCCER", palette::kMint, "A giant ball, two goals, and your car. Rocket League, but dorvel."},
+    {"BOWLING", palette::kPurple, "Knock the pins down with a car. Strikes pay best."},
+    {"SNEAK IN", palette::kPink,
+     "Fancy places with a bouncer at the rope. Wear the right thing and walk "
+     "in like you belong."},
+    {"SIGHTSEEING", palette::kSkyBlue,
+     "The island's famous landmarks. Go and look at them (it counts when "
+     "you're close)."},
+    {"CANNONS & ZIPLINES", palette::kCoral,
+     "Step on a human cannon's mat and fly. Grab a zipline at the top of a "
+     "hill."},
+    {"WANTED", palette::kCoral,
+     "Someone did something unforgivable. Walk (or drive) into them to collect "
+     "the bounty."},
+    {"A HOME", palette::kMint, "Buy a place, sleep in it (skips the night), and fill it with furniture."},
+    {"BURIED TREASURE", palette::kGold, kTreasureHelp},
+    {"SPEED TRAPS", palette::kSkyBlue,
+     "A camera on a pole on the long straights. Go past it as fast as you "
+     "dare: up to three stars."},
+    {"DRIFT ZONES", palette::kPink,
+     "Pink flags at the start of the twisty bits. Slide through sideways, "
+     "fast. Chequered flags at the end."},
+    {"DORVEL BOARDS", palette::kGold,
+     "Orange boards by the roads, all over the island. Drive through them. (Or "
+     "punch them.)"},
+    {"BARN FINDS", palette::kCoral,
+     "Somebody left something in an old barn out in the countryside. Find the "
+     "barn, open the doors."},
+    {"GNOMES", palette::kPurple, "Garden gnomes hide all over the island. They're watching. Find them."},
+    {"EXPLORE", palette::kSkyBlue,
+     "Towns, islets out at sea and the bridges to them. The Journal (J) keeps "
+     "track."},
+    {"THE NORTH", palette::kSkyBlue,
+     "At the end of Interstate 0, through the mountain: snow, pines, a frozen "
+     "lake, three Nordic villages and, on "
+     "a clear night, the northern lights."},
+    {"DORVEL ARCH", palette::kGold,
+     "A natural arch of sandstone over one of the Mainland's desert roads (a "
+     "National Monument since Tuesday). In "
+     "the heat of the day, watch the road ahead: there's water on it. "
+     "Probably."},
+    {"DORVEL INTERCONTINENTAL", palette::kSkyBlue,
+     "A proper airport, out in the strait on land they made: airliners coming "
+     "and going, passengers with "
+     "suitcases, and a private jet on the apron that nobody seems to be "
+     "watching. The Pilot job (L) flies between "
+     "here and the island."},
+    {"THE TANK", palette::kCoral,
+     "Army surplus, parked by the island's hangar (PLEASE DO NOT TAKE THE "
+     "TANK). The turret follows your eyes; "
+     "left click fires. The police will have views."},
+    {"BUILD A HOUSE", palette::kMint,
+     "U, on foot: pick a design (a timber cabin, a Curaçao kunuku house, a "
+     "Dutch canal house, a bungalow, a "
+     "villa with a pool), put it down anywhere flat, and the builders do the "
+     "rest. Money, wood and stone."},
+    {"CATCH A CROOK", palette::kCoral,
+     "Bag snatchers, car thieves, a getaway car with the police behind it: bad "
+     "people turn up now and then. Catch "
+     "them for a reward (hitting a crook isn't a crime). And if somebody "
+     "drives into you and drives off: after "
+     "them."},
+    {"THE PARK", palette::kGold,
+     "The City's park, right by where you woke up: the fountain, THE AVERAGE "
+     "CITIZEN (in honour of nothing in "
+     "particular), cherry blossom, pigeons, ice cream, a busker, a dog called "
+     "Dushi. Sit down on a bench (G) and "
+     "watch it all go by."},
+    {"STREET MUSIC", palette::kGold,
+     "A draaiorgel in the Dutch village (the organ man rattles his cup: a "
+     "coin, G) and a steel pan in the "
+     "Caribbean one, by the flag of Curaçao. They play when you come by."},
+    {"KARNAVAL", palette::kPink,
+     "In the Caribbean town the Gran Marcha comes down the street now and then "
+     "(soon after you get there, the "
+     "first time): floats, feathers, tumba. Honk for them, or get out and "
+     "dance along with a troupe. The feathers "
+     "are yours after."},
+    {"KONINGSDAG", palette::kGold,
+     "In the Dutch town it's King's Day now and then (soon after you get "
+     "there, the first time): orange "
+     "everywhere, and the vrijmarkt. G at a blanket buys whatever they point "
+     "at for $2."},
+    {"THE WOODS", palette::kMint,
+     "Past the North, through another mountain, it's always autumn: a valley "
+     "of gold and red, Bad Dorvel's Very "
+     "Big Cuckoo Clock, a campsite full of Dutch caravans, and the Old Woods."},
+    {"THE GARAGE", palette::kGold, "Buy cars (they get delivered), tune them, upgrade yourself. Tab.", 0},
+    {"THE WARDROBE", palette::kPink, "Hats, colours, glasses, beards, capes, jetpacks.", 1},
+    {"THE PAINT SHOP", palette::kPurple, "Paint, underglow and a silly horn for whatever you drive.", 2},
+    {"THE TOY CATALOGUE", palette::kMint, "Ramps, trampolines, cows, balloons: buy them, drop them anywhere. B.", 3},
+}};
+
+// Row numbers the board builds by name.
+enum Row : std::size_t {
+    kTasks = 1,
+    kChaos = 2,
+    kJobs = 6,
+    kSightseeing = 10,
+    kCannons = 11,
+    kHome = 13,
+    kGnomes = 19,
+    kExplore = 20,
+    kNorth = 21,
+    kIntercontinental = 23,
+    kTank = 24,
+    kBuildAHouse = 25,
+    kCatchACrook = 26,
+    kPark = 27,
+    kStreetMusic = 28,
+    kKarnaval = 29,
+    kKoningsdag = 30,
+    kWoods = 31,
+    kFirstShop = 32,
+};
+
+constexpr std::uint32_t kNorthRegion = 2, kWoodsRegion = 3;
+constexpr std::uint8_t kDutch = 3, kCaribbean = 4;
+constexpr std::size_t kLandmarksToSee = 5;
+constexpr std::uint32_t kGnomesToFind = 50;
+
+// The landmarks of the sights, by their bit: bit i is the site kind i.
+constexpr std::array<std::string_view, kLandmarksToSee> LANDMARK_NAMES{
+    "The Lighthouse of Mild Concern", "The Wind Farm (it farms wind)", "The Old Windmill (still grinding)",
+    "The Wheel of Mild Fun",          "The Giant Donut (not edible)",
+};
+
+// The bits set among the first `n` of a mask.
+std::uint32_t bits_below(std::uint64_t mask, std::size_t n) {
+    if (n < 64) mask &= (std::uint64_t{1} << n) - 1;
+    return std::uint32_t(std::popcount(mask));
+}
+
+bool town_visited(std::optional<std::uint64_t> visited, std::size_t town) {
+    return visited && town < explore::kMaxTowns && ((*visited >> town) & 1) != 0;
+}
+
+// The first candidate wins until a later one is strictly closer.
+class Nearest {
+public:
+    explicit Nearest(glm::vec3 origin) : origin_(origin) {}
+
+    void offer(glm::vec3 at, std::string_view name) {
+        const float d = glm::distance(origin_, at);
+        // A place that is no number can't be measured, nor win.
+        if (std::isnan(d) || (found_ && !(d < best_))) return;
+        found_ = true;
+        best_ = d;
+        at_ = at;
+        name_ = name;
+    }
+    std::optional<BoardTarget> target() const {
+        if (!found_) return std::nullopt;
+        return BoardTarget{at_, std::string(name_)};
+    }
+
+private:
+    glm::vec3 origin_;
+    glm::vec3 at_{0.0f};
+    std::string_view name_;
+    float best_ = 0.0f;
+    bool found_ = false;
+};
+
+glm::vec3 town_point(const worldgen::Town& town) { return {town.centre.x, town.base_height, town.centre.y}; }
+
+// The towns of one far region: how many are visited, and the nearest still to see.
+RowStatus far_towns(glm::vec3 origin, const worldgen::IslandLayout& layout, std::uint32_t region,
+                    std::optional<std::uint64_t> visited, std::string_view noun, bool inside) {
+    Nearest nearest(origin);
+    std::size_t towns = 0, seen = 0;
+    for (std::size_t i = 0; i < layout.towns.size(); ++i) {
+        const worldgen::Town& town = layout.towns[i];
+        if (hud::map_region_of(town.centre.x) != region) continue;
+        ++towns;
+        if (town_visited(visited, i)) {
+            ++seen;
+        } else if (inside) {
+            nearest.offer(town_point(town), town.name);
+        }
+    }
+    return {fmt::format("{}/{} {} visited", seen, towns, noun), inside ? nearest.target() : std::nullopt};
+}
+
+// The first town of a culture.
+const worldgen::Town* first_of_culture(const worldgen::IslandLayout& layout, std::uint8_t culture) {
+    const auto it = std::find_if(layout.towns.begin(), layout.towns.end(),
+                                 [&](const worldgen::Town& t) { return t.culture == culture; });
+    return it == layout.towns.end() ? nullptr : &*it;
+}
+
+BoardTarget at_town(const worldgen::Town& town) { return {town_point(town), town.name}; }
+
+}  // namespace
+
+BoardEntry catalogue_entry(std::size_t number, RowStatus status) {
+    const RowSpec& spec = ROWS.at(number - 1);
+    return BoardEntry{
+        std::move(status.line), std::move(status.target), spec.title, spec.help, spec.colour, spec.screen};
+}
+
+std::string_view treasure_help(std::uint32_t detector) { return detector == 0 ? kTreasureHelp : kDetectorHelp; }
+
+RowStatus tasks_status(glm::vec3 origin, std::span<const tasks::Task> list, std::uint32_t done) {
+    Nearest nearest(origin);
+    std::size_t open = 0;
+    for (const tasks::Task& task : list) {
+        if (task.done) continue;
+        ++open;
+        if (task.target) nearest.offer(*task.target, task.title);
+    }
+    return {fmt::format("{} open, {} done", open, done), nearest.target()};
+}
+
+RowStatus chaos_status(std::uint32_t best_combo) { return {fmt::format("best combo: {} in a row", best_combo), {}}; }
+
+RowStatus jobs_status(glm::vec3 origin, std::span<const careers::JobSite> workplaces,
+                      std::optional<std::uint8_t> shift) {
+    Nearest nearest(origin);
+    for (const careers::JobSite& site : workplaces)
+        if (const careers::CareerRow* row = careers::career_row(site.career)) nearest.offer(site.pad, row->workplace);
+    const careers::CareerRow* on = shift ? careers::career_row(*shift) : nullptr;
+    std::string line = on ? fmt::format("on shift: {}", on->name) : fmt::format("{} workplaces", workplaces.size());
+    return {std::move(line), nearest.target()};
+}
+
+RowStatus sightseeing_status(glm::vec3 origin, std::span<const landmarks::LandmarkSite> sites, std::uint32_t seen) {
+    Nearest nearest(origin);
+    for (std::size_t i = 0; i < kLandmarksToSee; ++i) {
+        if ((seen >> i) & 1) continue;
+        for (const landmarks::LandmarkSite& site : sites)
+            if (std::size_t(site.kind) == i) nearest.offer(site.position, LANDMARK_NAMES[i]);
+    }
+    return {fmt::format("{}/{} seen", std::popcount(seen), kLandmarksToSee), nearest.target()};
+}
+
+RowStatus cannons_status(glm::vec3 origin, std::span<const landmarks::LandmarkSite> sites, std::uint32_t shots) {
+    Nearest nearest(origin);
+    for (const landmarks::LandmarkSite& site : sites) {
+        if (site.kind == landmarks::LandmarkKind::Cannon) nearest.offer(site.position, "a human cannon");
+        if (site.kind == landmarks::LandmarkKind::ZiplineTop) nearest.offer(site.position, "a zipline");
+    }
+    return {fmt::format("{} cannon shots", shots), nearest.target()};
+}
+
+RowStatus home_status(glm::vec3 origin, std::span<const homes::HomeForSale> for_sale, std::uint32_t owned) {
+    constexpr std::size_t kinds = homes::HOME_KINDS.size();
+    Nearest nearest(origin);
+    for (const homes::HomeForSale& home : for_sale) {
+        if (home.kind >= kinds || ((owned >> home.kind) & 1)) continue;
+        nearest.offer(home.pos, homes::HOME_KINDS[home.kind].name);
+    }
+    std::optional<BoardTarget> target = nearest.target();
+    if (target) target->name += " (for sale)";
+    return {fmt::format("{}/{} owned", bits_below(owned, kinds), kinds), std::move(target)};
+}
+
+RowStatus gnomes_status(std::uint64_t found) {
+    return {fmt::format("{}/{} found", std::popcount(found), kGnomesToFind), {}};
+}
+
+RowStatus explore_status(glm::vec3 origin, const worldgen::IslandLayout& layout, std::uint64_t visited) {
+    Nearest nearest(origin);
+    for (std::size_t i = 0; i < layout.towns.size(); ++i) {
+        if (town_visited(visited, i)) continue;
+        const worldgen::Town& town = layout.towns[i];
+        nearest.offer({town.centre.x, worldgen::height_at(layout, town.centre.x, town.centre.y), town.centre.y},
+                      town.name);
+    }
+    return {fmt::format("{}/{} towns visited", bits_below(visited, layout.towns.size()), layout.towns.size()),
+            nearest.target()};
+}
+
+RowStatus north_status(glm::vec3 origin, const worldgen::IslandLayout& layout, std::optional<std::uint64_t> visited) {
+    const bool inside = hud::map_region_of(origin.x) == kNorthRegion;
+    RowStatus status = far_towns(origin, layout, kNorthRegion, visited, "villages", inside);
+    if (!inside && !layout.tunnels.empty()) status.target = BoardTarget{layout.tunnels[0].start, "Dodarudevorevi"};
+    return status;
+}
+
+RowStatus woods_status(glm::vec3 origin, const worldgen::IslandLayout& layout, std::optional<std::uint64_t> visited) {
+    const bool inside = hud::map_region_of(origin.x) == kWoodsRegion;
+    RowStatus status = far_towns(origin, layout, kWoodsRegion, visited, "towns", inside);
+    if (!inside && layout.tunnels.size() > 1)
+        status.target = BoardTarget{layout.tunnels[1].start, "the tunnel to the Woods"};
+    return status;
+}
+
+RowStatus intercontinental_status(const worldgen::Footprint& strait_airport) {
+    const worldgen::Footprint& f = strait_airport;
+    // Past the terminal and its apron, across the runway's axis.
+    const float k = 0.5f * f.width + 70.0f + 55.0f + 25.0f;
+    return {"open all hours",
+            BoardTarget{{f.centre.x - k * f.axis.y, f.level, f.centre.y + k * f.axis.x}, "Dorvel Intercontinental"}};
+}
+
+RowStatus tank_status(const worldgen::Footprint& island_airport) {
+    const worldgen::Footprint& f = island_airport;
+    // Beside the hangar: off the runway's side, back along its axis.
+    const float k = 0.5f * f.width + 24.0f;
+    const float c = f.axis.x, s = f.axis.y;
+    return {"parked, probably",
+            BoardTarget{{f.centre.x - k * s - 92.0f * c, f.level, f.centre.y + k * c - 92.0f * s}, "the tank"}};
+}
+
+RowStatus houses_status(std::size_t built) { return {fmt::format("{} built", built), {}}; }
+
+RowStatus park_status(const worldgen::IslandLayout& layout, const worldgen::ParkFrame& park) {
+    const glm::vec2 c = park.centre;
+    return {"always open", BoardTarget{{c.x, worldgen::height_at(layout, c.x, c.y), c.y}, "the park"}};
+}
+
+RowStatus street_music_status(const worldgen::Town& town) { return {"listen", at_town(town)}; }
+
+RowStatus karnaval_status(const worldgen::Town& town, std::uint32_t danced) {
+    std::string line = danced == 0 ? std::string("not danced in it yet")
+                                   : fmt::format("danced in it {} time{}", danced, danced == 1 ? "" : "s");
+    return {std::move(line), at_town(town)};
+}
+
+RowStatus koningsdag_status(const worldgen::Town& town, std::uint32_t bought) {
+    return {fmt::format("{} bought", bought), at_town(town)};
+}
+
+std::vector<BoardEntry> board_rows(glm::vec3 origin, const BoardSources& from, std::vector<BoardEntry> journal) {
+    const worldgen::IslandLayout& layout = from.layout;
+    const economy::Stats& stats = from.stats;
+    std::vector<BoardEntry> rows;
+    rows.reserve(kRowCount + journal.size());
+    const auto add = [&](std::size_t number, RowStatus status) {
+        rows.push_back(catalogue_entry(number, std::move(status)));
+    };
+
+    add(kTasks,
+        from.tasks ? tasks_status(origin, from.tasks->tasks, stats.tasks) : tasks_status(origin, {}, stats.tasks));
+    add(kChaos, chaos_status(stats.bestcombo));
+    for (BoardEntry& entry : journal) rows.push_back(std::move(entry));
+
+    if (from.careers) {
+        const std::optional<std::uint8_t> shift =
+            from.careers->shift ? std::optional<std::uint8_t>(from.careers->shift->career) : std::nullopt;
+        add(kJobs, jobs_status(origin, from.careers->sites, shift));
+    }
+    if (from.landmarks) {
+        add(kSightseeing, sightseeing_status(origin, from.landmarks->sites, stats.sights));
+        add(kCannons, cannons_status(origin, from.landmarks->sites, stats.personal_records.first));
+    }
+    if (from.homes) add(kHome, home_status(origin, from.homes->for_sale, stats.homes));
+    add(kGnomes, gnomes_status(stats.gnomes));
+    const std::optional<std::uint64_t> visited =
+        from.discoveries ? std::optional<std::uint64_t>(from.discoveries->visited) : std::nullopt;
+    if (visited) add(kExplore, explore_status(origin, layout, *visited));
+    if (!layout.tunnels.empty()) add(kNorth, north_status(origin, layout, visited));
+    if (!layout.footprints.empty()) add(kIntercontinental, intercontinental_status(layout.footprints.front()));
+    add(kTank, tank_status(layout.runway));
+    add(kBuildAHouse, houses_status(from.built ? from.built->houses.size() : 0));
+    add(kCatchACrook, {"keep your eyes open", {}});
+    if (const std::optional<worldgen::ParkFrame> park = worldgen::city_park(layout))
+        add(kPark, park_status(layout, *park));
+    const worldgen::Town* dutch = first_of_culture(layout, kDutch);
+    if (dutch) add(kStreetMusic, street_music_status(*dutch));
+    if (const worldgen::Town* caribbean = first_of_culture(layout, kCaribbean))
+        add(kKarnaval, karnaval_status(*caribbean, stats.carnaval));
+    if (dutch) add(kKoningsdag, koningsdag_status(*dutch, stats.vrijmarkt));
+    if (layout.tunnels.size() > 1) add(kWoods, woods_status(origin, layout, visited));
+
+    for (std::size_t shop = kFirstShop; shop <= kRowCount; ++shop) add(shop, {});
+    return rows;
+}
+
+}  // namespace activities

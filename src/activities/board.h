@@ -1,0 +1,88 @@
+#pragma once
+// The things-to-do board's rows: the catalogue of titles, colours and help texts, each row's
+// live line and nearest place as a pure function of where the player stands and what the row
+// reads, and the whole list built from the sources that exist.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "building/building.h"
+#include "careers/careers.h"
+#include "economy/economy.h"
+#include "explore/explore.h"
+#include "homes/homes.h"
+#include "landmarks/landmarks.h"
+#include "tasks/tasks.h"
+#include "waypoint/waypoint.h"
+#include "worldgen/layout.h"
+#include "worldgen/queries.h"
+
+namespace activities {
+
+// A row's live part.
+struct RowStatus {
+    std::string line;
+    std::optional<BoardTarget> target;
+};
+
+// The board's rows by their number in the catalogue, 1 to 35.
+inline constexpr std::size_t kRowCount = 35;
+// The entry of row `number` with its live part; the title, colour, help and screen are the
+// catalogue's.
+BoardEntry catalogue_entry(std::size_t number, RowStatus status);
+
+// The buried treasure's help, which changes once the player owns a metal detector.
+std::string_view treasure_help(std::uint32_t detector);
+
+// ---- each row's rule ----
+// Of equally near places the earlier in its list is proposed.
+
+RowStatus tasks_status(glm::vec3 origin, std::span<const tasks::Task> list, std::uint32_t done);
+RowStatus chaos_status(std::uint32_t best_combo);
+// `shift`: the career of the shift under way.
+RowStatus jobs_status(glm::vec3 origin, std::span<const careers::JobSite> workplaces,
+                      std::optional<std::uint8_t> shift);
+// `seen`: bit i, landmark i of the sights.
+RowStatus sightseeing_status(glm::vec3 origin, std::span<const landmarks::LandmarkSite> sites, std::uint32_t seen);
+RowStatus cannons_status(glm::vec3 origin, std::span<const landmarks::LandmarkSite> sites, std::uint32_t shots);
+// `owned`: bit k, home kind k.
+RowStatus home_status(glm::vec3 origin, std::span<const homes::HomeForSale> for_sale, std::uint32_t owned);
+RowStatus gnomes_status(std::uint64_t found);
+// `visited`: bit i, town i entered.
+RowStatus explore_status(glm::vec3 origin, const worldgen::IslandLayout& layout, std::uint64_t visited);
+// The far regions' towns; with no visited set every one of them is still to see. Outside its
+// region a row points at the tunnel that leads there.
+RowStatus north_status(glm::vec3 origin, const worldgen::IslandLayout& layout, std::optional<std::uint64_t> visited);
+RowStatus woods_status(glm::vec3 origin, const worldgen::IslandLayout& layout, std::optional<std::uint64_t> visited);
+RowStatus intercontinental_status(const worldgen::Footprint& strait_airport);
+RowStatus tank_status(const worldgen::Footprint& island_airport);
+RowStatus houses_status(std::size_t built);
+RowStatus park_status(const worldgen::IslandLayout& layout, const worldgen::ParkFrame& park);
+RowStatus street_music_status(const worldgen::Town& town);
+RowStatus karnaval_status(const worldgen::Town& town, std::uint32_t danced);
+RowStatus koningsdag_status(const worldgen::Town& town, std::uint32_t bought);
+
+// ---- the whole board ----
+
+// What the board reads; an absent source leaves its rows out.
+struct BoardSources {
+    const worldgen::IslandLayout& layout;
+    const economy::Stats& stats;
+    const tasks::Tasks* tasks = nullptr;
+    const landmarks::LandmarkSites* landmarks = nullptr;
+    const explore::Discoveries* discoveries = nullptr;
+    const careers::Careers* careers = nullptr;
+    const homes::Homes* homes = nullptr;
+    const building::BuiltHouses* built = nullptr;
+};
+
+// The rows in display order, those of the journal page after the first two.
+std::vector<BoardEntry> board_rows(glm::vec3 origin, const BoardSources& sources, std::vector<BoardEntry> journal);
+
+}  // namespace activities

@@ -1,0 +1,459 @@
+// The things-to-do board: which rows a world shows and in what order, when the board is rebuilt
+// and from where, and each row's live line and proposed place.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "activities/activities.h"
+#include "activities/board.h"
+#include "engine/transform.h"
+#include "player_state/player_state.h"
+#include "support/app.h"
+
+namespace {
+
+using activities::BoardEntry;
+using activities::RowStatus;
+
+worldgen::Town town(std::string name, glm::vec2 centre, std::uint8_t culture = 0,
+                    worldgen::TownKind kind = worldgen::TownKind::Town, float height = 0.0f, float angle = 0.0f) {
+    worldgen::Town t;
+    t.name = std::move(name);
+    t.centre = centre;
+    t.base_height = height;
+    t.angle = angle;
+    t.kind = kind;
+    t.culture = culture;
+    return t;
+}
+
+worldgen::Footprint footprint(glm::vec2 centre, glm::vec2 axis, float width, float level) {
+    worldgen::Footprint f;
+    f.centre = centre;
+    f.axis = axis;
+    f.width = width;
+    f.level = level;
+    return f;
+}
+
+// An island with the City, a Dutch and a Caribbean town, two villages in the North and a town
+// in the Woods, both tunnels, the strait airport and the island's; no height grid, so the
+// ground stands at 0 everywhere.
+worldgen::IslandLayout synthetic_world() {
+    worldgen::IslandLayout l;
+    l.towns = {
+        town("Dorvelton", {0, 0}, 5, worldgen::TownKind::Capital, 4.0f),
+        town("Klompendam", {300, -200}, 3, worldgen::TownKind::Village, 6.0f),
+        town("Kas di Playa", {-400, 350}, 4),
+        town("Dodarudevorevi", {3500, 0}, 7, worldgen::TownKind::Village, 40.0f),
+        town("Fjellby", {4800, 200}, 7, worldgen::TownKind::Village, 55.0f),
+        town("Bad Dorvel", {6000, -100}, 0, worldgen::TownKind::Town, 80.0f),
+    };
+    worldgen::Tunnel north, woods;
+    north.start = {900, 20, 0};
+    woods.start = {5150, 70, 0};
+    l.tunnels = {north, woods};
+    l.footprints = {footprint({1500, 900}, {1, 0}, 100, 3)};
+    l.runway = footprint({-200, -600}, {0, 1}, 60, 2);
+    l.spawn_point = {10, 5, 10};
+    return l;
+}
+
+std::vector<std::string_view> titles(const std::vector<BoardEntry>& rows) {
+    std::vector<std::string_view> out;
+    for (const BoardEntry& row : rows) out.push_back(row.title);
+    return out;
+}
+
+const BoardEntry* find_row(const std::vector<BoardEntry>& rows, std::string_view title) {
+    for (const BoardEntry& row : rows)
+        if (row.title == title) return &row;
+    return nullptr;
+}
+
+// Every source the board reads, as a new world has them.
+struct Sources {
+    worldgen::IslandLayout layout = synthetic_world();
+    economy::Stats stats;
+    tasks::Tasks tasks;
+    landmarks::LandmarkSites landmarks;
+    explore::Discoveries discoveries;
+    careers::Careers careers;
+    homes::Homes homes;
+    building::BuiltHouses built;
+
+    activities::BoardSources all() const {
+        return {layout, stats, &tasks, &landmarks, &discoveries, &careers, &homes, &built};
+    }
+};
+
+TEST(ActivitiesBoard, AWorldShowsItsRowsInCatalogueOrderAndAMissingSourceDropsItsRow) {
+    const std::vector<std::string_view> always_first{"TASKS", "CHAOS"};
+    const std::vector<std::string_view> shops{"THE GARAGE", "THE WARDROBE", "THE PAINT SHOP", "THE TOY CATALOGUE"};
+    const auto with_shops = [&](std::vector<std::string_view> middle) {
+        std::vector<std::string_view> out = always_first;
+        out.insert(out.end(), middle.begin(), middle.end());
+        out.insert(out.end(), shops.begin(), shops.end());
+        return out;
+    };
+    Sources s;
+    EXPECT_EQ(titles(activities::board_rows({}, s.all(), {})),
+              with_shops({"JOBS", "SIGHTSEEING", "CANNONS & ZIPLINES", "A HOME", "GNOMES", "EXPLORE", "THE NORTH",
+                          "DORVEL INTERCONTINENTAL", "THE TANK", "BUILD A HOUSE", "CATCH A CROOK", "THE PARK",
+                          "STREET MUSIC", "KARNAVAL", "KONINGSDAG", "THE WOODS"}));
+
+    // Nothing but the layout's bare bones and the counters.
+    const worldgen::IslandLayout bare;
+    EXPECT_EQ(titles(activities::board_rows({}, {bare, s.stats}, {})),
+              with_shops({"GNOMES", "THE TANK", "BUILD A HOUSE", "CATCH A CROOK"}));
+
+    struct Case {
+        const char* what;
+        std::function<void(activities::BoardSources&, worldgen::IslandLayout&)> change;
+        std::vector<std::string_view> gone;
+    };
+    const std::vector<Case> cases{
+        {"no careers", [](auto& b, auto&) { b.careers = nullptr; }, {"JOBS"}},
+        {"no landmarks", [](auto& b, auto&) { b.landmarks = nullptr; }, {"SIGHTSEEING", "CANNONS & ZIPLINES"}},
+        {"no homes", [](auto& b, auto&) { b.homes = nullptr; }, {"A HOME"}},
+        {"no discoveries", [](auto& b, auto&) { b.discoveries = nullptr; }, {"EXPLORE"}},
+        {"one tunnel", [](auto&, auto& l) { l.tunnels.pop_back(); }, {"THE WOODS"}},
+        {"no tunnels", [](auto&, auto& l) { l.tunnels.clear(); }, {"THE NORTH", "THE WOODS"}},
+        {"no strait airport", [](auto&, auto& l) { l.footprints.clear(); }, {"DORVEL INTERCONTINENTAL"}},
+        {"the first town is no city", [](auto&, auto& l) { l.towns[0].kind = worldgen::TownKind::Town; }, {"THE PARK"}},
+        {"no Dutch town", [](auto&, auto& l) { l.towns[1].culture = 0; }, {"STREET MUSIC", "KONINGSDAG"}},
+        {"no Caribbean town", [](auto&, auto& l) { l.towns[2].culture = 0; }, {"KARNAVAL"}},
+    };
+    const std::vector<std::string_view> full = titles(activities::board_rows({}, s.all(), {}));
+    for (const Case& c : cases) {
+        worldgen::IslandLayout layout = synthetic_world();
+        activities::BoardSources from{layout,         s.stats,    &s.tasks, &s.landmarks,
+                                      &s.discoveries, &s.careers, &s.homes, &s.built};
+        c.change(from, layout);
+        std::vector<std::string_view> expect;
+        for (std::string_view t : full)
+            if (std::find(c.gone.begin(), c.gone.end(), t) == c.gone.end()) expect.push_back(t);
+        EXPECT_EQ(titles(activities::board_rows({}, from, {})), expect) << c.what;
+    }
+}
+
+TEST(ActivitiesBoard, TheJournalsRowsFollowChaosInTheirOwnOrder) {
+    Sources s;
+    std::vector<BoardEntry> journal(2);
+    journal[0].title = "THE HELIPADS";
+    journal[0].screen = 4;
+    journal[1].title = "THE ARCADES";
+    const std::vector<BoardEntry> rows = activities::board_rows({}, s.all(), std::move(journal));
+    ASSERT_GE(rows.size(), 5u);
+    EXPECT_EQ(rows[1].title, "CHAOS");
+    EXPECT_EQ(rows[2].title, "THE HELIPADS");
+    EXPECT_EQ(rows[2].screen, 4);
+    EXPECT_EQ(rows[3].title, "THE ARCADES");
+    EXPECT_EQ(rows[4].title, "JOBS");
+}
+
+TEST(ActivitiesBoard, ShopRowsCloseTheListWithTheirScreensAndNothingElse) {
+    Sources s;
+    const std::vector<BoardEntry> rows = activities::board_rows({}, s.all(), {});
+    ASSERT_GE(rows.size(), 4u);
+    for (std::uint8_t k = 0; k < 4; ++k) {
+        const BoardEntry& row = rows[rows.size() - 4 + k];
+        EXPECT_EQ(row.screen, k) << row.title;
+        EXPECT_TRUE(row.line.empty()) << row.title;
+        EXPECT_FALSE(row.target) << row.title;
+    }
+    for (std::size_t i = 0; i + 4 < rows.size(); ++i) EXPECT_EQ(rows[i].screen, BoardEntry::kNoScreen) << rows[i].title;
+    for (const BoardEntry& row : rows) {
+        EXPECT_EQ(row.colour.a, 1.0f) << row.title;
+        EXPECT_FALSE(row.help.empty()) << row.title;
+    }
+}
+
+TEST(ActivitiesBoard, HelpTextsCountTheElevenCareersAndFollowTheMetalDetector) {
+    Sources s;
+    const std::vector<BoardEntry> rows = activities::board_rows({}, s.all(), {});
+    const BoardEntry* jobs = find_row(rows, "JOBS");
+    ASSERT_TRUE(jobs);
+    EXPECT_TRUE(jobs->help.starts_with("Eleven of them, from paramedic to airline pilot.")) << jobs->help;
+    EXPECT_EQ(careers::CAREERS.size(), 11u);
+    EXPECT_EQ(activities::treasure_help(0), "Buy a metal detector in the Garage, then listen for the beeps.");
+    EXPECT_EQ(activities::treasure_help(1),
+              "V: the metal detector. It beeps faster near buried things. Punch the ground to dig.");
+    EXPECT_EQ(activities::catalogue_entry(14, {}).help, activities::treasure_help(0));
+}
+
+tasks::Task task(std::string title, std::optional<glm::vec3> target, bool done = false) {
+    tasks::Task t;
+    t.title = std::move(title);
+    t.target = target;
+    t.done = done;
+    return t;
+}
+
+careers::JobSite workplace(std::uint8_t career, glm::vec3 pad) {
+    careers::JobSite site;
+    site.career = career;
+    site.pad = pad;
+    return site;
+}
+
+landmarks::LandmarkSite site(landmarks::LandmarkKind kind, glm::vec3 at) {
+    landmarks::LandmarkSite s;
+    s.kind = kind;
+    s.position = at;
+    return s;
+}
+
+homes::HomeForSale home(std::uint64_t kind, glm::vec3 at) {
+    homes::HomeForSale h{eng::Entity{}, eng::Entity{}};
+    h.kind = kind;
+    h.pos = at;
+    return h;
+}
+
+TEST(ActivitiesBoardRows, EachLineAndPlaceFollowsItsRule) {
+    using LK = landmarks::LandmarkKind;
+    const worldgen::IslandLayout world = synthetic_world();
+    const glm::vec3 here{0, 0, 0};
+    const glm::vec3 north{4000, 50, 0};
+    const glm::vec3 woods{5900, 80, 0};
+    const std::vector<tasks::Task> list{task("Deliver a sofa", glm::vec3(30, 0, 40)), task("Wash a cow", std::nullopt),
+                                        task("Done already", glm::vec3(1, 0, 0), true),
+                                        task("Fetch a ladder", glm::vec3(-50, 0, 0))};
+    const std::vector<tasks::Task> nowhere{task("Honk", std::nullopt), task("Past", glm::vec3(1, 0, 0), true)};
+    std::vector<careers::JobSite> pads;
+    for (std::uint8_t k = 0; k < 11; ++k) pads.push_back(workplace(k, {100.0f + 50.0f * k, 0, 0}));
+    pads[2].pad = {0, 0, -20};  // the taxi rank, nearest
+    const std::vector<landmarks::LandmarkSite> sites{
+        site(LK::Lighthouse, {10, 0, 0}),  site(LK::Windmill, {200, 0, 0}), site(LK::Turbine, {300, 0, 0}),
+        site(LK::Windmill, {-150, 0, 0}),  site(LK::Cannon, {0, 0, 90}),    site(LK::ZiplineBottom, {0, 0, 5}),
+        site(LK::ZiplineTop, {0, 0, -80}), site(LK::Billboard, {1, 0, 1}),
+    };
+    const std::vector<homes::HomeForSale> market{home(0, {5, 0, 0}), home(1, {0, 0, 50}), home(2, {0, 0, 60}),
+                                                 home(3, {0, 0, 1})};
+    const float c = std::cos(0.6f), s = std::sin(0.6f);
+    worldgen::IslandLayout turned = world;
+    turned.towns[0].angle = 0.6f;
+    turned.towns[0].centre = {100, -50};
+
+    struct Case {
+        const char* what;
+        RowStatus got;
+        std::string line;
+        std::optional<std::string> name = std::nullopt;
+        glm::vec3 at{0.0f};
+    };
+    const std::vector<Case> cases{
+        {"open tasks, the nearest with a place",
+         activities::tasks_status(here, list, 14),
+         "3 open, 14 done",
+         "Deliver a sofa",
+         {30, 0, 40}},
+        {"no task has a place", activities::tasks_status(here, nowhere, 2), "1 open, 2 done"},
+        // Two equally near: the earlier in the list.
+        {"a tie goes to the earlier",
+         activities::tasks_status(
+             here, std::vector{task("First", glm::vec3(0, 0, 50)), task("Second", glm::vec3(50, 0, 0))}, 0),
+         "2 open, 0 done",
+         "First",
+         {0, 0, 50}},
+        {"chaos", activities::chaos_status(12), "best combo: 12 in a row"},
+        {"jobs off shift",
+         activities::jobs_status(here, pads, std::nullopt),
+         "11 workplaces",
+         "The Taxi Rank",
+         {0, 0, -20}},
+        {"jobs on shift",
+         activities::jobs_status(here, pads, std::uint8_t{2}),
+         "on shift: Taxi Driver",
+         "The Taxi Rank",
+         {0, 0, -20}},
+        {"no workplaces yet", activities::jobs_status(here, {}, std::nullopt), "0 workplaces"},
+        // The lighthouse is seen; of the others' sites the nearer windmill wins.
+        {"sights: the nearest not seen",
+         activities::sightseeing_status(here, sites, 0b1),
+         "1/5 seen",
+         "The Old Windmill (still grinding)",
+         {-150, 0, 0}},
+        {"every landmark seen", activities::sightseeing_status(here, sites, 0b11111), "5/5 seen"},
+        {"sights count all their bits", activities::sightseeing_status(here, {}, 0x80000001u), "2/5 seen"},
+        {"a zipline's top", activities::cannons_status(here, sites, 7), "7 cannon shots", "a zipline", {0, 0, -80}},
+        {"a cannon", activities::cannons_status({0, 0, 100}, sites, 0), "0 cannon shots", "a human cannon", {0, 0, 90}},
+        {"the nearest home not owned",
+         activities::home_status(here, market, 0b001),
+         "1/3 owned",
+         "Semi-Detached Dorvelity (for sale)",
+         {0, 0, 50}},
+        {"every home owned", activities::home_status(here, market, 0b111 | 0b1000), "3/3 owned"},
+        {"gnomes", activities::gnomes_status(0b1011), "3/50 found"},
+        {"towns visited, the nearest new one at the ground",
+         activities::explore_status(here, world, 0b000011),
+         "2/6 towns visited",
+         "Kas di Playa",
+         {-400, 0, 350}},
+        {"the North from the island",
+         activities::north_status(here, world, 0b0),
+         "0/2 villages visited",
+         "Dodarudevorevi",
+         {900, 20, 0}},
+        {"the North from inside",
+         activities::north_status(north, world, 0b01000),
+         "1/2 villages visited",
+         "Fjellby",
+         {4800, 55, 200}},
+        {"the North without discoveries",
+         activities::north_status(north, world, std::nullopt),
+         "0/2 villages visited",
+         "Dodarudevorevi",
+         {3500, 40, 0}},
+        {"the North all seen", activities::north_status(north, world, 0b11000), "2/2 villages visited"},
+        {"the Woods from the island",
+         activities::woods_status(north, world, 0b0),
+         "0/1 towns visited",
+         "the tunnel to the Woods",
+         {5150, 70, 0}},
+        {"the Woods from inside",
+         activities::woods_status(woods, world, std::nullopt),
+         "0/1 towns visited",
+         "Bad Dorvel",
+         {6000, 80, -100}},
+        {"the strait airport",
+         activities::intercontinental_status(world.footprints.front()),
+         "open all hours",
+         "Dorvel Intercontinental",
+         {1500, 3, 900 + 200}},
+        {"the strait airport turned",
+         activities::intercontinental_status(footprint({0, 0}, {0, 1}, 40, 7)),
+         "open all hours",
+         "Dorvel Intercontinental",
+         {-170, 7, 0}},
+        // Runway along +z: 54 m off to -x, 92 m back toward -z.
+        {"the tank", activities::tank_status(world.runway), "parked, probably", "the tank", {-254, 2, -692}},
+        {"the tank by a runway along x",
+         activities::tank_status(footprint({0, 0}, {1, 0}, 20, 1)),
+         "parked, probably",
+         "the tank",
+         {-92, 1, 34}},
+        {"houses built", activities::houses_status(2), "2 built"},
+        {"the park, 22 m along both of the City's axes",
+         activities::park_status(turned, *worldgen::city_park(turned)),
+         "always open",
+         "the park",
+         {100 + 22 * (c - s), 0, -50 + 22 * (s + c)}},
+        {"street music", activities::street_music_status(world.towns[1]), "listen", "Klompendam", {300, 6, -200}},
+        {"not danced yet",
+         activities::karnaval_status(world.towns[2], 0),
+         "not danced in it yet",
+         "Kas di Playa",
+         {-400, 0, 350}},
+        {"danced once",
+         activities::karnaval_status(world.towns[2], 1),
+         "danced in it 1 time",
+         "Kas di Playa",
+         {-400, 0, 350}},
+        {"danced thrice",
+         activities::karnaval_status(world.towns[2], 3),
+         "danced in it 3 times",
+         "Kas di Playa",
+         {-400, 0, 350}},
+        {"King's Day", activities::koningsdag_status(world.towns[1], 4), "4 bought", "Klompendam", {300, 6, -200}},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(k.got.line, k.line) << k.what;
+        ASSERT_EQ(k.got.target.has_value(), k.name.has_value()) << k.what;
+        if (!k.name) continue;
+        EXPECT_EQ(k.got.target->name, *k.name) << k.what;
+        EXPECT_NEAR(k.got.target->position.x, k.at.x, 1e-3f) << k.what;
+        EXPECT_NEAR(k.got.target->position.y, k.at.y, 1e-3f) << k.what;
+        EXPECT_NEAR(k.got.target->position.z, k.at.z, 1e-3f) << k.what;
+    }
+}
+
+eng::GlobalTransform placed_at(glm::vec3 at) { return eng::GlobalTransform{glm::translate(glm::mat4(1.0f), at)}; }
+
+// The plugin in play on the synthetic world, its frames `frame` long.
+struct BoardGame {
+    test::HeadlessApp app;
+
+    explicit BoardGame(eng::Duration frame) : app(frame) {
+        app.in_state(common::AppState::Playing).with_shared_messages();
+        app.insert_resource(synthetic_world());
+        app.init_resource<economy::Stats>();
+        app.add_plugins(activities::ActivitiesPlugin{});
+    }
+    const activities::Board& board() { return *app.world().resource<activities::Board>(); }
+};
+
+TEST(ActivitiesBoardRefresh, TheFirstFrameBuildsFromTheStartThenEveryHalfSecondFromThePlayer) {
+    using std::chrono::milliseconds;
+    struct Case {
+        milliseconds frame;
+        int frames_to_rebuild;  // after the first
+    };
+    for (const Case& c : {Case{milliseconds(200), 3}, Case{milliseconds(250), 2}, Case{milliseconds(500), 1}}) {
+        BoardGame game(c.frame);
+        game.app.frames(1);
+        EXPECT_EQ(game.board().origin, glm::vec3(10, 5, 10)) << "no player: the start";
+        EXPECT_EQ(game.board().entries.front().title, "TASKS");
+        EXPECT_TRUE(find_row(game.board().entries, "THE PARK"));
+
+        const eng::Entity body = game.app.world().spawn(placed_at({4000, 50, 0}));
+        player::PlayerState state;
+        state.body = body;
+        game.app.insert_resource(state);
+        game.app.frames(c.frames_to_rebuild - 1);
+        EXPECT_EQ(game.board().origin, glm::vec3(10, 5, 10)) << c.frame.count();
+        game.app.frames(1);
+        EXPECT_EQ(game.board().origin, glm::vec3(4000, 50, 0)) << c.frame.count();
+        // The rows were built from there: the North's nearest village.
+        const BoardEntry* north = find_row(game.board().entries, "THE NORTH");
+        ASSERT_TRUE(north);
+        ASSERT_TRUE(north->target);
+        EXPECT_EQ(north->target->name, "Dodarudevorevi");
+        EXPECT_EQ(north->target->position, glm::vec3(3500, 40, 0));
+    }
+}
+
+TEST(ActivitiesBoardRefresh, TheVehicleCountsAndAGoneVehicleFallsBackToTheStart) {
+    BoardGame game(std::chrono::milliseconds(500));
+    const eng::Entity body = game.app.world().spawn(placed_at({1, 2, 3}));
+    const eng::Entity car = game.app.world().spawn(placed_at({-70, 4, 90}));
+    player::PlayerState state;
+    state.body = body;
+    state.vehicle = car;
+    game.app.insert_resource(state);
+    game.app.frames(1);
+    EXPECT_EQ(game.board().origin, glm::vec3(-70, 4, 90));
+    game.app.world().despawn(car);
+    game.app.frames(1);
+    EXPECT_EQ(game.board().origin, glm::vec3(10, 5, 10));
+}
+
+// Where the "OFF TO" notice measures from once the board runs: the player, not the world's origin.
+TEST(ActivitiesBoardRefresh, TheWaypointsNoticeMeasuresFromThePlayer) {
+    BoardGame game(std::chrono::milliseconds(16));
+    game.app.collect<common::Notify>();
+    const eng::Entity body = game.app.world().spawn(placed_at({500, 0, 500}));
+    player::PlayerState state;
+    state.body = body;
+    game.app.insert_resource(state);
+    game.app.frames(1);
+    activities::Waypoint& w = *game.app.world().resource_mut<activities::Waypoint>();
+    w.name = "the pin on the map";
+    w.target = glm::vec3(500, 0, 789);
+    game.app.frames(2);
+    ASSERT_FALSE(game.app.collected<common::Notify>().empty());
+    EXPECT_EQ(game.app.collected<common::Notify>().front().text,
+              "OFF TO the pin on the map (289 m): FOLLOW THE PURPLE ARROWS");
+}
+
+}  // namespace
