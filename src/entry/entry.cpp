@@ -48,6 +48,7 @@
 #include "sky/sky.h"
 #include "survey/survey.h"
 #include "tasks/tasks.h"
+#include "talk/talk.h"
 #include "terrain/terrain.h"
 #include "thrills/thrills.h"
 #include "ui_kit/ui_kit.h"
@@ -178,7 +179,7 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(showroom::ShowroomPlugin{}, activities::ActivitiesPlugin{});
     app.add_plugins(ui_kit::FullFontPlugin{}, gallery::GalleryPlugin{}, thrills::ThrillsPlugin{}, pad::PadPlugin{});
     app.add_plugins(nightlights::NightLightsPlugin{}, vehicle_toys::VehicleToysPlugin{});
-    app.add_plugins(explore::ExplorePlugin{});
+    app.add_plugins(talk::TalkPlugin{}, explore::ExplorePlugin{});
     app.add_plugins(parked::ParkedPlugin{}, careers::CareersPlugin{}, homes::HomesPlugin{}, survey::SurveyPlugin{},
                     invariants::InvariantsPlugin{}, conehat::ConeHatPlugin{});
     app.add_plugins(contracts::ContractsPlugin{}, chatter::ChatterPlugin{}, wet::WetPlugin{}, hats::HatsPlugin{});
