@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "activities/activities.h"
+#include "aim_hint/aim_hint.h"
 #include "audio/audio.h"
 #include "building/building.h"
 #include "camera/camera.h"
@@ -180,6 +181,7 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(ui_kit::FullFontPlugin{}, gallery::GalleryPlugin{}, thrills::ThrillsPlugin{}, pad::PadPlugin{});
     app.add_plugins(nightlights::NightLightsPlugin{}, vehicle_toys::VehicleToysPlugin{});
     app.add_plugins(talk::TalkPlugin{}, explore::ExplorePlugin{});
+    app.add_plugins(aim_hint::AimHintPlugin{});
     app.add_plugins(parked::ParkedPlugin{}, careers::CareersPlugin{}, homes::HomesPlugin{}, survey::SurveyPlugin{},
                     invariants::InvariantsPlugin{}, conehat::ConeHatPlugin{});
     app.add_plugins(contracts::ContractsPlugin{}, chatter::ChatterPlugin{}, wet::WetPlugin{}, hats::HatsPlugin{});
