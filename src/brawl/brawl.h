@@ -11,27 +11,26 @@
 namespace brawl {
 
 struct Brawler {
-  std::string line; // said the first time the brawler stands up from `down`;
-                    // may be empty
-  float time_left = 45.0f; // a draw at 0
-  float windup = 0.0f;
-  float swing_cooldown = 1.2f;
-  float taunt_cooldown = 4.0f;
-  float away_time = 0.0f;
-  float hit_cooldown = 0.0f;
-  bool down = false;
-  std::uint8_t hits_left = 3;
-  std::uint8_t knockdowns = 0;
-  std::uint8_t landed = 0;
+    std::string line;         // said the first time the brawler stands up from `down`;
+                              // may be empty
+    float time_left = 45.0f;  // a draw at 0
+    float windup = 0.0f;
+    float swing_cooldown = 1.2f;
+    float taunt_cooldown = 4.0f;
+    float away_time = 0.0f;
+    float hit_cooldown = 0.0f;
+    bool down = false;
+    std::uint8_t hits_left = 3;
+    std::uint8_t knockdowns = 0;
+    std::uint8_t landed = 0;
 };
 
 // Turns `person` into a brawler with fresh values, deferred.
-inline void start_brawl(eng::Commands &commands, eng::Entity person,
-                        std::string line, bool down) {
-  Brawler b;
-  b.line = std::move(line);
-  b.down = down;
-  commands.entity(person).insert(std::move(b));
+inline void start_brawl(eng::Commands& commands, eng::Entity person, std::string line, bool down) {
+    Brawler b;
+    b.line = std::move(line);
+    b.down = down;
+    commands.entity(person).insert(std::move(b));
 }
 
-} // namespace brawl
+}  // namespace brawl

@@ -20,6 +20,7 @@
 #include "culture/culture.h"
 #include "difficulty/difficulty.h"
 #include "economy/economy.h"
+#include "encounters/encounters.h"
 #include "effects/effects.h"
 #include "explore/explore.h"
 #include "gallery/gallery.h"
@@ -180,7 +181,7 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(showroom::ShowroomPlugin{}, activities::ActivitiesPlugin{});
     app.add_plugins(ui_kit::FullFontPlugin{}, gallery::GalleryPlugin{}, thrills::ThrillsPlugin{}, pad::PadPlugin{});
     app.add_plugins(nightlights::NightLightsPlugin{}, vehicle_toys::VehicleToysPlugin{});
-    app.add_plugins(talk::TalkPlugin{}, explore::ExplorePlugin{});
+    app.add_plugins(talk::TalkPlugin{}, explore::ExplorePlugin{}, encounters::EncountersPlugin{});
     app.add_plugins(aim_hint::AimHintPlugin{});
     app.add_plugins(parked::ParkedPlugin{}, careers::CareersPlugin{}, homes::HomesPlugin{}, survey::SurveyPlugin{},
                     invariants::InvariantsPlugin{}, conehat::ConeHatPlugin{});

@@ -2,9 +2,8 @@
 // The vehicle panel's rules: where the speed needle swings to, how it springs
 // there and what the remarks under the bars say. They stand apart so they can
 // be checked without an app.
-#include <string>
-
 #include <glm/glm.hpp>
+#include <string>
 
 #include "engine/app.h"
 #include "engine/transform.h"
@@ -23,30 +22,23 @@ float needle_target(float kmh);
 // One spring step of the needle towards `target`; the step is kept in
 // 0.0001..0.05 s, so a paused clock still creeps it on. A needle knocked to no
 // number starts again at rest.
-void step_needle(DialNeedle &needle, float target, float step);
+void step_needle(DialNeedle& needle, float target, float step);
 // The remark lines for the vehicle; `ground` is the height under it (the sea
 // counts as 0) and `elapsed` the game clock's seconds, for the fire's blink.
-std::string vehicle_remarks(const vehicles::Vehicle &v, float altitude,
-                            double elapsed);
+std::string vehicle_remarks(const vehicles::Vehicle& v, float altitude, double elapsed);
 // Light blue while airborne (and not burning), else red; sRGB.
-glm::vec4 remark_colour(const vehicles::Vehicle &v);
+glm::vec4 remark_colour(const vehicles::Vehicle& v);
 
-void update_vehicle_panel(
-    eng::Res<eng::Time> time,
-    std::optional<eng::Res<player::PlayerState>> player,
-    std::optional<eng::Res<worldgen::IslandLayout>> layout,
-    eng::Query<const vehicles::Vehicle &, const eng::GlobalTransform &>
-        vehicles,
-    eng::Query<eng::Mut<eng::Visibility>, eng::With<VehiclePanel>> panels,
-    eng::Query<eng::Mut<eng::ui::Text>, eng::With<VehName>> names,
-    eng::Query<eng::Mut<eng::ui::Text>, eng::With<VehSpeed>,
-               eng::Without<VehName>>
-        speeds,
-    eng::Query<eng::Mut<eng::ui::Text>, eng::Mut<eng::ui::TextColor>,
-               eng::With<VehExtra>, eng::Without<VehName>,
-               eng::Without<VehSpeed>>
-        extras,
-    eng::Query<DialNeedle &, eng::ui::UiTransform &> needles,
-    eng::Query<const VehBar &, eng::Mut<eng::ui::Node>> bars);
+void update_vehicle_panel(eng::Res<eng::Time> time, std::optional<eng::Res<player::PlayerState>> player,
+                          std::optional<eng::Res<worldgen::IslandLayout>> layout,
+                          eng::Query<const vehicles::Vehicle&, const eng::GlobalTransform&> vehicles,
+                          eng::Query<eng::Mut<eng::Visibility>, eng::With<VehiclePanel>> panels,
+                          eng::Query<eng::Mut<eng::ui::Text>, eng::With<VehName>> names,
+                          eng::Query<eng::Mut<eng::ui::Text>, eng::With<VehSpeed>, eng::Without<VehName>> speeds,
+                          eng::Query<eng::Mut<eng::ui::Text>, eng::Mut<eng::ui::TextColor>, eng::With<VehExtra>,
+                                     eng::Without<VehName>, eng::Without<VehSpeed>>
+                              extras,
+                          eng::Query<DialNeedle&, eng::ui::UiTransform&> needles,
+                          eng::Query<const VehBar&, eng::Mut<eng::ui::Node>> bars);
 
-} // namespace hud
+}  // namespace hud
