@@ -175,3 +175,17 @@ TEST(EncountersGivers, TheMarkBobsAndSpins) {
     const double top = std::numbers::pi / 6.0;  // sin(3t) = 1
     EXPECT_NEAR(encounters::bang_pose(top).translation.y, 2.82f, 1e-5f);
 }
+
+TEST(EncountersGivers, DareDestinationsKeepToTheirRing) {
+    std::vector<encounters::NamedPlace> places{{{249.9f, 0.0f, 0.0f}, "near"},
+                                               {{0.0f, 99.0f, 250.0f}, "edge"},
+                                               {{899.0f, 0.0f, 0.0f}, "far"},
+                                               {{0.0f, 0.0f, -900.0f}, "too far"}};
+    encounters::keep_destinations_in_range(places, glm::vec3(0.0f, 50.0f, 0.0f));
+    ASSERT_EQ(places.size(), 2u);
+    EXPECT_EQ(places[0].name, "edge");
+    EXPECT_EQ(places[1].name, "far");
+    std::vector<encounters::NamedPlace> none;
+    encounters::keep_destinations_in_range(none, glm::vec3(0.0f));
+    EXPECT_TRUE(none.empty());
+}

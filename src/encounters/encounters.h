@@ -139,6 +139,14 @@ std::string_view giver_shout(eng::Entity giver);
 // The mark's pose at `elapsed` seconds: bobbing over the head and spinning, a little tilted.
 eng::Transform bang_pose(double elapsed);
 
+// A place a dare may send the player to.
+struct NamedPlace {
+    glm::vec3 position{0.0f};
+    std::string name;
+};
+// Keeps, in order, the places from 250 m up to (not including) 900 m of `point` over the ground.
+void keep_destinations_in_range(std::vector<NamedPlace>& places, glm::vec3 point);
+
 struct EncountersPlugin {
     void build(eng::App& app) const;
 };

@@ -160,6 +160,13 @@ eng::Transform bang_pose(double elapsed) {
     return t;
 }
 
+void keep_destinations_in_range(std::vector<NamedPlace>& places, glm::vec3 point) {
+    std::erase_if(places, [point](const NamedPlace& p) {
+        const float d = glm::distance(glm::vec2(p.position.x, p.position.z), glm::vec2(point.x, point.z));
+        return !(d >= 250.0f && d < 900.0f);
+    });
+}
+
 void EncountersPlugin::build(eng::App& app) const {
     if (!app.world().has_resource<EncounterState>()) app.insert_resource(EncounterState{});
     app.add_systems(eng::Update,
