@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/app.h"
 #include "engine/asset.h"
 #include "engine/ecs.h"
 #include "engine/render.h"
@@ -91,5 +92,63 @@ std::uint32_t add_errand(tasks::Tasks& tasks, eng::Commands& commands, std::uint
 
 // `value` kept in [5, max]; NaN gives 5. A max below 5 gives 5.
 float clamp_from_five(float value, float max);
+
+// ---- the roadside happenings ----
+
+enum class FavourPhase : std::uint8_t { Asked, CatInHand };
+
+// The favour the player said yes to.
+struct FavourRecord {
+    std::optional<eng::Entity> target{};
+    eng::Entity giver{};
+    std::uint32_t task = 0;
+    std::uint8_t kind = 0;  // 0 bring a cow, 1 find the lost cat, 2 wreck the pink car
+    FavourPhase phase = FavourPhase::Asked;
+};
+
+// What the encounters share for the run; not saved.
+struct EncounterState {
+    std::optional<EncounterAssets> props;
+    std::optional<FavourRecord> favour;
+    std::uint64_t roll_count = 0;  // +1 before every seeded roll
+    float hitch_timer = 50.0f;     // s
+    float giver_timer = 150.0f;    // s
+};
+
+// On a pedestrian with a favour to ask.
+struct QuestGiver {
+    eng::Entity mark;
+    float age = 0.0f;  // s since it began asking
+    std::uint8_t kind = 0;
+    bool called = false;  // it has shouted at the player
+};
+
+// The bobbing "!" over a quest giver, its child.
+struct Bang {};
+
+// How far from the player (m) a new giver may stand: at least the first, less than the second.
+inline constexpr float kGiverNear = 12.0f;
+inline constexpr float kGiverFar = 60.0f;
+
+// The seed of a roll: the roll's number, the step of its kind and the world seed.
+std::uint64_t roll_seed(std::uint64_t roll_count, std::uint64_t step, std::uint64_t world_seed);
+// Whether the ground point lies within a town's radius + 20 m.
+bool near_town(const std::vector<worldgen::Town>& towns, glm::vec3 point);
+// The shout of a giver who sees the player coming.
+std::string_view giver_shout(eng::Entity giver);
+// The mark's pose at `elapsed` seconds: bobbing over the head and spinning, a little tilted.
+eng::Transform bang_pose(double elapsed);
+
+// A place a dare may send the player to.
+struct NamedPlace {
+    glm::vec3 position{0.0f};
+    std::string name;
+};
+// Keeps, in order, the places from 250 m up to (not including) 900 m of `point` over the ground.
+void keep_destinations_in_range(std::vector<NamedPlace>& places, glm::vec3 point);
+
+struct EncountersPlugin {
+    void build(eng::App& app) const;
+};
 
 }  // namespace encounters

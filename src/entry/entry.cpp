@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "activities/activities.h"
+#include "aim_hint/aim_hint.h"
 #include "audio/audio.h"
 #include "building/building.h"
 #include "camera/camera.h"
@@ -19,6 +20,7 @@
 #include "culture/culture.h"
 #include "difficulty/difficulty.h"
 #include "economy/economy.h"
+#include "encounters/encounters.h"
 #include "effects/effects.h"
 #include "explore/explore.h"
 #include "gallery/gallery.h"
@@ -48,6 +50,7 @@
 #include "sky/sky.h"
 #include "survey/survey.h"
 #include "tasks/tasks.h"
+#include "talk/talk.h"
 #include "terrain/terrain.h"
 #include "thrills/thrills.h"
 #include "ui_kit/ui_kit.h"
@@ -178,7 +181,8 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(showroom::ShowroomPlugin{}, activities::ActivitiesPlugin{});
     app.add_plugins(ui_kit::FullFontPlugin{}, gallery::GalleryPlugin{}, thrills::ThrillsPlugin{}, pad::PadPlugin{});
     app.add_plugins(nightlights::NightLightsPlugin{}, vehicle_toys::VehicleToysPlugin{});
-    app.add_plugins(explore::ExplorePlugin{});
+    app.add_plugins(talk::TalkPlugin{}, explore::ExplorePlugin{}, encounters::EncountersPlugin{});
+    app.add_plugins(aim_hint::AimHintPlugin{});
     app.add_plugins(parked::ParkedPlugin{}, careers::CareersPlugin{}, homes::HomesPlugin{}, survey::SurveyPlugin{},
                     invariants::InvariantsPlugin{}, conehat::ConeHatPlugin{});
     app.add_plugins(contracts::ContractsPlugin{}, chatter::ChatterPlugin{}, wet::WetPlugin{}, hats::HatsPlugin{});

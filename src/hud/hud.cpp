@@ -2,6 +2,7 @@
 
 #include "hud/board.h"
 #include "hud/compass.h"
+#include "hud/gauges.h"
 #include "hud/hotbar.h"
 #include "hud/map.h"
 #include "hud/panels.h"
@@ -19,7 +20,8 @@ void HudPlugin::build(eng::App& app) const {
                                      eng::in_state(common::AppState::Playing)));
     app.add_systems(eng::Update, eng::systems<toggle_hud_keys, update_minimap, update_map_controls>().run_if(
                                      eng::in_state(common::AppState::Playing)));
-    app.add_systems(eng::Update, eng::systems<update_dock, pin_task_guide, update_task_list, place_markers>().run_if(
+    app.add_systems(eng::Update, eng::systems<update_dock, pin_task_guide, update_task_list, place_markers,
+                                              update_vehicle_panel>().run_if(
                                      eng::in_state(common::AppState::Playing)));
 }
 

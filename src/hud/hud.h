@@ -195,6 +195,7 @@ struct VehBar {
 };
 struct DialNeedle {
     float degrees = -130.0f;
+    float speed = 0.0f;  // degrees per second; the needle is a spring
 };
 
 // ---- builders ----

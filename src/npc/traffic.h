@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <unordered_set>
 #include <string_view>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "engine/transform.h"
 #include "noise/noise.h"
 #include "sky/sky.h"
+#include "vehicles/vehicle.h"
 #include "worldgen/layout.h"
 
 namespace npc {
@@ -114,6 +116,23 @@ std::string_view day_label(std::uint64_t seed, std::uint32_t day);
 TrafficLevel traffic_level(const sky::TimeOfDay& clock, std::uint64_t seed, bool event_active);
 // The label of a level: thresholds, not a blend.
 std::string_view level_label(float level);
+
+// Below this, an up axis (y of its unit length) lies on its side or on its roof.
+inline constexpr float kUprightY = 0.4f;
+
+// Adds to `out` the ids of what is out of action: anything of `placed` (items: entity and
+// global transform) lying on its side or roof, and any traffic vehicle of `traffic` (items:
+// entity, its `TrafficAi` and `vehicles::Vehicle`) whose driver has left or that is a wreck.
+template <typename Placed, typename Traffic>
+void collect_disabled_vehicles(std::unordered_set<std::uint64_t>& out, Placed& placed, Traffic& traffic) {
+    placed.each([&](eng::Entity e, const eng::GlobalTransform& at) {
+        // A squashed transform with no up axis at all counts as upright.
+        if (glm::normalize(glm::vec3(at.m[1])).y < kUprightY) out.insert(e.bits());
+    });
+    traffic.each([&](eng::Entity e, const TrafficAi& ai, const vehicles::Vehicle& v) {
+        if (ai.abandoned || v.wrecked) out.insert(e.bits());
+    });
+}
 
 // A point uniformly in the disc, as (dx, dz); two draws.
 glm::vec2 random_in_disc(SplitMix64& generator, float radius);

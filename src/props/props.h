@@ -39,6 +39,18 @@ struct Tree {
     bool fallen = false;
 };
 
+// On every cow; the herd's walking reads and writes it.
+struct Cow {
+    float wander = 0.0f;   // s to the next change of heading
+    float heading = 0.0f;  // the yaw the cow wants to face
+    float moo = 0.0f;      // s to the next moo
+};
+
+// On a lasting item the player placed: its hotbar kind, 0 Block … 8 Balloon.
+struct Placed {
+    std::uint8_t kind = 0;
+};
+
 // Smashable street furniture; the kind picks its mesh (0 lamp post, 1 hydrant, 2 traffic
 // cone, 3 bench, 4 bin, 5 gas pump, 6 mailbox).
 struct StreetProp {
