@@ -9,6 +9,7 @@
 
 #include "characters/spawn.h"
 #include "engine/ui.h"
+#include "menu_widgets/menu_widgets.h"
 #include "noise/noise.h"
 #include "npc/traffic.h"
 #include "ui_kit/ui_kit.h"
@@ -17,14 +18,10 @@ namespace building {
 namespace {
 
 namespace ui = eng::ui;
+namespace palette = menu::palette;
 
-constexpr glm::vec4 kGold{1.0f, 0.83f, 0.26f, 1.0f};
-constexpr glm::vec4 kWhiteText{0.97f, 0.97f, 1.0f, 1.0f};
-constexpr glm::vec4 kCostGreen{0.32f, 0.93f, 0.64f, 1.0f};
-constexpr glm::vec4 kMuted{0.9f, 0.92f, 1.0f, 0.72f};
 constexpr glm::vec4 kBadge{0.96f, 0.96f, 0.99f, 1.0f};
 constexpr glm::vec4 kBadgeInk{0.12f, 0.12f, 0.18f, 1.0f};
-constexpr ui::TextShadow kShadow{{0.0f, 1.5f}, {0.0f, 0.0f, 0.05f, 0.55f}};
 
 struct ActionButton {
     std::uint8_t action;
@@ -45,7 +42,7 @@ template <typename... Extra>
 eng::Entity shadowed_text(eng::Commands& commands, eng::Entity parent, std::string text, float size, glm::vec4 colour,
                           Extra&&... extra) {
     return commands
-        .spawn(ui::Node{}, ui::Text{std::move(text)}, font(size), ui::TextColor{colour}, kShadow,
+        .spawn(ui::Node{}, ui::Text{std::move(text)}, font(size), ui::TextColor{colour}, menu::text_shadow(),
                std::forward<Extra>(extra)..., eng::ChildOf{parent})
         .id();
 }
@@ -88,11 +85,11 @@ void spawn_card(eng::Commands& commands, eng::Entity parent, std::size_t i) {
                                               ui::BackgroundColor{kBadge}, eng::ChildOf{name_line})
                                        .id();
     plain_text(commands, badge_node, std::to_string(i + 1), 11.0f, kBadgeInk);
-    shadowed_text(commands, name_line, std::string(design.name), 12.0f, kWhiteText);
+    shadowed_text(commands, name_line, std::string(design.name), 12.0f, palette::kNearWhite);
 
-    shadowed_text(commands, card, price_line(design), 13.0f, kCostGreen, CardCost{i, 0});
-    shadowed_text(commands, card, wood_line(design), 11.0f, kCostGreen, CardCost{i, 1});
-    shadowed_text(commands, card, stone_line(design), 11.0f, kCostGreen, CardCost{i, 2});
+    shadowed_text(commands, card, price_line(design), 13.0f, palette::kMint, CardCost{i, 0});
+    shadowed_text(commands, card, wood_line(design), 11.0f, palette::kMint, CardCost{i, 1});
+    shadowed_text(commands, card, stone_line(design), 11.0f, palette::kMint, CardCost{i, 2});
 }
 
 // Builds the mesh of each design in `indices` and keeps the handles in design order.
@@ -111,8 +108,8 @@ std::string stone_line(const HouseDesign& design) {
 
 void fill_build_panel(eng::Commands& commands, eng::Entity panel) {
     const eng::Entity header = row(commands, panel, 12.0f);
-    shadowed_text(commands, header, "BUILD A HOUSE", 18.0f, kGold);
-    shadowed_text(commands, header, std::string(), 13.0f, kWhiteText, BuildText{});
+    shadowed_text(commands, header, "BUILD A HOUSE", 18.0f, palette::kGold);
+    shadowed_text(commands, header, std::string(), 13.0f, palette::kNearWhite, BuildText{});
 
     const eng::Entity cards = row(commands, panel, 8.0f);
     for (std::size_t i = 0; i < HOUSE_DESIGNS.size(); ++i) spawn_card(commands, cards, i);
@@ -132,7 +129,7 @@ void fill_build_panel(eng::Commands& commands, eng::Entity panel) {
         plain_text(commands, button, b.label, 13.0f, dark_label(b.colour));
     }
 
-    shadowed_text(commands, panel, "Alt frees the mouse to click. You aim with the camera.", 11.0f, kMuted);
+    shadowed_text(commands, panel, "Alt frees the mouse to click. You aim with the camera.", 11.0f, palette::kMuted);
 }
 
 void make_house_meshes(std::span<const std::size_t> indices, const ModelFn& model, eng::Assets<eng::Mesh>& meshes,

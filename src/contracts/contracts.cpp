@@ -11,21 +11,16 @@ namespace contracts {
 namespace {
 
 namespace ui = eng::ui;
+namespace palette = menu::palette;
 
-constexpr glm::vec4 kGold{1.0f, 0.83f, 0.26f, 1.0f};
-constexpr glm::vec4 kWhiteText{0.97f, 0.97f, 1.0f, 1.0f};
-constexpr glm::vec4 kMuted{0.9f, 0.92f, 1.0f, 0.72f};
-constexpr glm::vec4 kRewardGreen{0.32f, 0.93f, 0.64f, 1.0f};
-constexpr glm::vec4 kTakenCoral{1.0f, 0.4f, 0.32f, 1.0f};
 constexpr glm::vec4 kBadgeInk{0.12f, 0.12f, 0.18f, 1.0f};
 constexpr glm::vec4 kBoardYellow{0.98f, 0.78f, 0.25f, 1.0f};
-constexpr ui::TextShadow kShadow{{0.0f, 1.5f}, {0.0f, 0.0f, 0.05f, 0.55f}};
 
 eng::Entity text(eng::Commands& commands, eng::Entity parent, std::string s, float size, glm::vec4 colour,
                  bool shadow = true) {
     eng::EntityCommands spawned = commands.spawn(ui::Node{}, ui::Text{std::move(s)}, ui::TextFont{nullptr, size, 1.0f},
                                                  ui::TextColor{colour}, eng::ChildOf{parent});
-    if (shadow) spawned.insert(kShadow);
+    if (shadow) spawned.insert(menu::text_shadow());
     return spawned.id();
 }
 
@@ -64,10 +59,10 @@ void spawn_offer_card(eng::Commands& commands, eng::Entity parent, const Contrac
                    ui::BackgroundColor{{0.96f, 0.96f, 0.99f, open ? 1.0f : 0.3f}}, eng::ChildOf{first})
             .id();
     text(commands, badge_node, std::to_string(k + 1), 12.0f, kBadgeInk, false);
-    text(commands, first, offer.title, 14.0f, open ? kWhiteText : kMuted);
+    text(commands, first, offer.title, 14.0f, open ? palette::kNearWhite : palette::kMuted);
 
-    text(commands, card, offer.brief, 11.0f, kMuted);
-    text(commands, card, reward_line(offer), open ? 16.0f : 15.0f, open ? kRewardGreen : kTakenCoral);
+    text(commands, card, offer.brief, 11.0f, palette::kMuted);
+    text(commands, card, reward_line(offer), open ? 16.0f : 15.0f, open ? palette::kMint : palette::kCoral);
 }
 
 }  // namespace
@@ -78,15 +73,15 @@ std::string reward_line(const Contract& offer) {
 
 void fill_board_panel(eng::Commands& commands, eng::Entity panel, std::string_view town_name, const Board& board) {
     const eng::Entity header = row(commands, panel, 12.0f);
-    text(commands, header, "CONTRACTS", 26.0f, kGold);
+    text(commands, header, "CONTRACTS", 26.0f, palette::kGold);
     const eng::Entity tile = commands.spawn(ui::Node{}, eng::ChildOf{header}).id();
     menu::spawn_icon_tile(commands, tile, 18.0f);
-    text(commands, header, "pinned up in " + std::string(town_name), 13.0f, kMuted);
+    text(commands, header, "pinned up in " + std::string(town_name), 13.0f, palette::kMuted);
 
     const eng::Entity cards = row(commands, panel, 10.0f);
     for (std::size_t k = 0; k < board.offers.size(); ++k) spawn_offer_card(commands, cards, board.offers[k], k);
 
-    text(commands, panel, std::string(kBoardFooter), 11.0f, kMuted);
+    text(commands, panel, std::string(kBoardFooter), 11.0f, palette::kMuted);
 }
 
 std::string board_pin_label(std::string_view town_name) { return "Contracts board (" + std::string(town_name) + ")"; }
