@@ -69,6 +69,8 @@ TEST(NpcBubblesGameGl, TheFiveNearestInSightSayTheirLinesInTintedBubbles) {
     ASSERT_TRUE(game.playing());
     // A passing car or a stroller would cut a sight line or say something of their own.
     test::empty_streets(game.world());
+    // Nor a stranger near the town turned quest giver, shouting over the others.
+    test::quiet_progress(game.world());
 
     // An open view from beside the player's spawn: the first heading along which every speaker
     // stands on dry ground in plain sight of the eye.

@@ -16,6 +16,7 @@
 #include "common/common.h"
 #include "engine/physics.h"
 #include "engine/transform.h"
+#include "encounters/encounters.h"
 #include "entry/entry.h"
 #include "explore/explore.h"
 #include "menu_state/menu_state.h"
@@ -65,6 +66,10 @@ void quiet_progress(eng::World& world) {
         }
         list->tasks.clear();
         list->offer_timer = std::numeric_limits<float>::max();
+    }
+    if (encounters::EncounterState* strangers = world.resource_mut<encounters::EncounterState>()) {
+        strangers->giver_timer = std::numeric_limits<float>::max();
+        strangers->hitch_timer = std::numeric_limits<float>::max();
     }
     if (explore::Discoveries* found = world.resource_mut<explore::Discoveries>()) {
         found->visited = ~std::uint64_t(0);
