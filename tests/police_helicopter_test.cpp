@@ -1,5 +1,5 @@
 // The helicopter's airframe, its livery on both flanks and its main rotor.
-#include "police/helicopter.h"
+#include "police_state/helicopter.h"
 
 #include <gtest/gtest.h>
 

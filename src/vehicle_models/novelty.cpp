@@ -9,7 +9,7 @@
 
 #include "engine/render.h"
 #include "meshgen/meshgen.h"
-#include "police/helicopter.h"
+#include "police_state/helicopter.h"
 
 namespace vehicle_models {
 namespace {

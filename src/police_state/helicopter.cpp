@@ -1,4 +1,4 @@
-#include "police/helicopter.h"
+#include "police_state/helicopter.h"
 
 #include "engine/render.h"
 #include "landmarks/landmarks.h"
