@@ -124,13 +124,13 @@ TEST(ChaseDirector, LeavingTheLandOfTheChaseGivesReliefOnce) {
         const eng::Entity near = app.chasing_cruiser(glm::vec3(1110.0f, 0.0f, 10.0f));
         const eng::Entity far = app.chasing_cruiser(glm::vec3(1000.0f, 0.0f, 20.0f));
         app.wanted().stars = c.stars;
-        app.frames(1);
+        app.frames(2);  // the first frame's clock stands still
         EXPECT_EQ(app.wanted().start_land, 0);
         app.move(me, glm::vec3(1100.0f, 0.0f, 0.0f));
         app.frames(1);
         EXPECT_FLOAT_EQ(app.wanted().stars, c.after);
         const bool relief = c.after != c.stars;
-        EXPECT_EQ(app.notices(1).size(), relief ? 1u : 0u);
+        ASSERT_EQ(app.notices(1).size(), relief ? 1u : 0u);
         if (relief) {
             EXPECT_EQ(app.notices(1)[0], "OUT OF THEIR JURISDICTION (MOSTLY)");
         }

@@ -80,16 +80,19 @@ TEST(ChaseOffences, AWitnessPhonesItInNineSecondsLater) {
         EXPECT_EQ(app.collected<npc::Say>()[0].speaker, witness);
         EXPECT_EQ(app.collected<npc::Say>()[0].text, chatter::say_line_ref(witness, 22, 74, 2.3f).text);
 
-        app.seconds(8.8f);
-        EXPECT_EQ(app.wanted().stars, 0.0f);
-        app.seconds(0.4f);
+        int frames = 1;
+        while (app.wanted().stars == 0.0f && frames < 1000) {
+            app.frames(1);
+            ++frames;
+        }
+        EXPECT_NEAR(static_cast<float>(frames) * 0.016f, 9.0f, 0.04f);
         // Worth a whole star before the factor, though an assault is only 0.35.
         EXPECT_NEAR(app.wanted().stars, c.stars, 1e-5f);
         EXPECT_EQ(app.wanted().last_seen, glm::vec3(0.0f));
         const std::vector<std::string> told = app.notices(0);
         if (c.told) {
             // Out of sight since the call came (the director went on counting this frame).
-            EXPECT_NEAR(app.wanted().unseen, 1.0f, 0.05f);
+            EXPECT_NEAR(app.wanted().unseen, 1.016f, 1e-4f);
             ASSERT_EQ(told.size(), 1u);
             EXPECT_EQ(told[0], "SOMEBODY CALLED THE POLICE: ASSAULT (A SMALL ONE)");
             ASSERT_EQ(app.collected<common::PlaySfx>().size(), 1u);
@@ -215,7 +218,8 @@ TEST(ChaseOffences, GraceForgetsOnlyWhatDoesNotInvolveThePolice) {
         test::ChaseWorld app;
         app.walk(glm::vec3(0.0f));
         app.wanted().grace = 25.0f;
-        const eng::Entity taken = app.car(c.kind, glm::vec3(3.0f, 0.0f, 0.0f));
+        // Taken as the boarding takes it: the player is at the wheel when the message is read.
+        const eng::Entity taken = app.car(c.kind, glm::vec3(3.0f, 0.0f, 0.0f), vehicles::kPlayer);
         app.world().write_message(common::CarJacked{taken});
         app.frames(1);
         EXPECT_NEAR(app.wanted().stars, c.stars, 1e-5f);
