@@ -55,6 +55,9 @@ float star_distance(const std::array<glm::vec2, 10>& corners, glm::vec2 p) {
     return inside ? -nearest : nearest;
 }
 
+// The integer part, within a byte.
+std::uint8_t to_byte(float v) { return eng::saturating_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f)); }
+
 }  // namespace
 
 eng::Image draw_wanted_star() {
@@ -71,10 +74,8 @@ eng::Image draw_wanted_star() {
             // `rim` reaches 1 a rim's width inside the outline; `cover` fades out over a pixel.
             const float rim = std::max((d + kRimWidth) / kStarPixel + 0.5f, 0.0f);
             const float cover = std::max(0.5f - d / kStarPixel, 0.0f);
-            const std::uint8_t grey =
-                rim > 1.0f ? 56 : eng::saturating_cast<std::uint8_t>(std::clamp((1.0f - 0.78f * rim) * 255.0f, 0.0f, 255.0f));
-            const std::uint8_t alpha =
-                cover > 1.0f ? 255 : eng::saturating_cast<std::uint8_t>(std::clamp(255.0f * cover, 0.0f, 255.0f));
+            const std::uint8_t grey = rim > 1.0f ? 56 : to_byte((1.0f - 0.78f * rim) * 255.0f);
+            const std::uint8_t alpha = cover > 1.0f ? 255 : to_byte(255.0f * cover);
             std::uint8_t* out = &image.data[(std::size_t(row) * kStarSide + column) * 4];
             out[0] = out[1] = out[2] = grey;
             out[3] = alpha;
@@ -89,9 +90,9 @@ void build_wanted_chip(eng::Commands& commands, eng::Entity panel, const eng::Ha
     n.flex_direction = ui::FlexDirection::Row;
     n.align_items = ui::AlignItems::Center;
     n.column_gap = ui::Val::px(3.0f);
-    const eng::Entity chip =
-        std::apply([&](auto&&... parts) { return commands.spawn(std::move(parts)..., WantedChip{}, eng::ChildOf{panel}).id(); },
-                   ui_kit::glass_panel(n, 12.0f, 0));
+    const eng::Entity chip = std::apply(
+        [&](auto&&... parts) { return commands.spawn(std::move(parts)..., WantedChip{}, eng::ChildOf{panel}).id(); },
+        ui_kit::glass_panel(n, 12.0f, 0));
     commands.spawn(ui::Node{}, ui::Text{"POLICE"}, ui::TextFont{nullptr, 12.0f}, ui::TextColor{kLabelBlue},
                    chip_shadow(), eng::ChildOf{chip});
     for (std::uint8_t i = 0; i < 5; ++i) {
@@ -142,7 +143,8 @@ void write_wanted_note(const Wanted& wanted, std::string& out) {
 
 void build_wanted_hud(eng::ResMut<eng::Assets<eng::Image>> images, eng::Commands commands,
                       eng::Query<eng::Entity, eng::Added<hud::HudColumn>> columns,
-                      eng::Query<eng::Entity, eng::Added<hud::Minimap>> maps, eng::Local<eng::Handle<eng::Image>> star) {
+                      eng::Query<eng::Entity, eng::Added<hud::Minimap>> maps,
+                      eng::Local<eng::Handle<eng::Image>> star) {
     if (columns.count() == 0 && maps.count() == 0) return;
     if (!*star) *star = images->add(draw_wanted_star());
     columns.each([&](eng::Entity column) { build_wanted_chip(commands, column, *star); });

@@ -84,7 +84,8 @@ std::vector<std::string> radio_candidates(const RadioScene& scene, const Wanted&
         lines.push_back(fmt::format(
             "DISPATCH: Suspect is on foot {}. Repeat, on FOOT. Units may run. Units may NOT complain about running.",
             place));
-        lines.push_back(fmt::format("UNIT 4: Suspect on foot {}. I'm going in. On foot. Tell my car I love it.", place));
+        lines.push_back(
+            fmt::format("UNIT 4: Suspect on foot {}. I'm going in. On foot. Tell my car I love it.", place));
     }
 
     const std::uint8_t s = whole_level_byte(wanted.stars);
