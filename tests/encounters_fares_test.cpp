@@ -182,9 +182,9 @@ TEST(EncountersFares, CrashesPastTheFirstInAFrameWaitForTheNext) {
     FareWorld v;
     v.move(v.hiker, {100.0f, 5.0f, 0.0f});
     v.crash(60.0f);
-    v.app.frames(2);
+    v.app.update();
     v.move(v.hiker, {3.0f, 5.0f, 0.0f});
-    v.app.frames(2);
+    v.app.frames(2);  // the crash is still about as the ride begins
     ASSERT_TRUE(v.state().fare);
     EXPECT_GT(v.fare().meter, 87.8f);
 }

@@ -2,6 +2,7 @@
 // needs (a parked pink car, a lost cat); the favour is then followed to its end.
 #include <glm/gtc/quaternion.hpp>
 
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -156,7 +157,10 @@ void favour_progress(std::optional<eng::Res<player::PlayerState>> player,
     if (!giver) return;
     auto& [who, giver_at, nav] = *giver;
     const glm::vec3 g = giver_at.translation();
-    const std::optional<glm::vec3> me = player ? player_position(**player, places) : std::nullopt;
+    // Where the player is, when that is known.
+    const std::optional<glm::vec3> found_me = player ? player_position(**player, places) : std::nullopt;
+    const bool placed = found_me.has_value();
+    const glm::vec3 me = found_me.value_or(glm::vec3(0.0f));
 
     bool complete = false;
     if (favour.kind == 0) {
@@ -170,7 +174,7 @@ void favour_progress(std::optional<eng::Res<player::PlayerState>> player,
         complete = !car || car_wrecked(car->wrecked, car->health, car->engine_health);
     } else if (favour.phase == FavourPhase::Asked) {
         const eng::GlobalTransform* cat = favour.target ? cats.get(*favour.target) : nullptr;
-        if (cat && me && glm::distance(*me, cat->translation()) < kCatReach) {
+        if (cat && placed && glm::distance(me, cat->translation()) < kCatReach) {
             commands.entity(*favour.target).despawn();
             favour.phase = FavourPhase::CatInHand;
             favour.target.reset();
@@ -183,7 +187,7 @@ void favour_progress(std::optional<eng::Res<player::PlayerState>> player,
             says.write(npc::Say{"MEOW. (It sounded sarcastic.)", holder.value_or(who), kBubbleHeight});
         }
     } else {
-        complete = me && glm::distance(*me, g) < kDeliverReach;
+        complete = placed && glm::distance(me, g) < kDeliverReach;
     }
     if (!complete) return;
 

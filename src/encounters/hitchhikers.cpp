@@ -54,12 +54,13 @@ void spawn_hitchhikers(
     eng::Query<const vehicles::Vehicle&, const eng::GlobalTransform&> vehicles,
     eng::Query<eng::Entity, Hitchhiker&, eng::Mut<characters::Character>, npc::PedNav*, const eng::GlobalTransform&>
         waiting,
-    eng::MessageWriter<npc::Say> says, eng::Commands commands) {
+    eng::Query<eng::Entity, eng::With<Hitchhiker>> all_waiting, eng::MessageWriter<npc::Say> says,
+    eng::Commands commands) {
     const float dt = time->delta_secs();
     EncounterState& s = *state;
     const std::optional<glm::vec3> me = player ? player_position(**player, places) : std::nullopt;
 
-    bool any_waiting = false;
+    std::size_t let_go = 0;
     for (auto [e, hiker, character, nav, at] : waiting) {
         hiker.age += dt;
         character.write().wave = kWave;
@@ -70,15 +71,15 @@ void spawn_hitchhikers(
                 says.write(chatter::say_line_ref(e, chatter::code(chatter::SpeakerKind::Hitchhiker),
                                                  chatter::code(chatter::Topic::Hail), kBubbleHeight));
             }
-            if (d <= kLetGoReach && hiker.age <= kPatience) {
-                any_waiting = true;
-                continue;
-            }
+            if (d <= kLetGoReach && hiker.age <= kPatience) continue;
         }
         // Let go, it walks on as anybody else.
         commands.entity(e).remove<Hitchhiker>();
         if (nav) nav->chat_timer = 0.0f;
+        ++let_go;
     }
+    // Counted apart from the upkeep: a new one has no global transform before its first frame.
+    const bool any_waiting = all_waiting.count() > let_go;
 
     // Nowhere to write a fare down, nobody to dress or no island: nobody waits.
     if (!player || !layout || !task_list || !people) return;

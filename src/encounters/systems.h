@@ -39,7 +39,8 @@ void spawn_hitchhikers(
     eng::Query<const vehicles::Vehicle&, const eng::GlobalTransform&> vehicles,
     eng::Query<eng::Entity, Hitchhiker&, eng::Mut<characters::Character>, npc::PedNav*, const eng::GlobalTransform&>
         waiting,
-    eng::MessageWriter<npc::Say> says, eng::Commands commands);
+    eng::Query<eng::Entity, eng::With<Hitchhiker>> all_waiting, eng::MessageWriter<npc::Say> says,
+    eng::Commands commands);
 
 void pick_up_hitchhiker(
     std::optional<eng::Res<player::PlayerState>> player, std::optional<eng::ResMut<tasks::Tasks>> task_list,
