@@ -248,13 +248,15 @@ TEST(EncountersFavours, TheCatIsFoundThenBroughtBack) {
     EXPECT_EQ(w.stats().errands, 1u);
 }
 
-TEST(EncountersFavours, WithNoDryGroundTheCatWaitsAtTheGiversFeet) {
+TEST(EncountersFavours, WithNoDryGroundTheCatWaitsAtTheGiversFeetAndIsFoundAtOnce) {
     FavourWorld w(0.5f);
     const Entity who = w.giver(1);
     w.move(who, {0.0f, 0.5f, 2.0f});
     w.press_g();
-    ASSERT_TRUE(w.state().favour && w.state().favour->target);
-    EXPECT_EQ(w.world().get<eng::Transform>(*w.state().favour->target)->translation, glm::vec3(0.0f, 0.5f, 2.0f));
+    ASSERT_TRUE(w.state().favour);
+    EXPECT_EQ(w.state().favour->phase, encounters::FavourPhase::CatInHand);
+    EXPECT_EQ(w.favour_task().target, glm::vec3(0.0f, 0.5f, 2.0f));
+    EXPECT_EQ(w.says().back().text, "MEOW. (It sounded sarcastic.)");
 }
 
 TEST(EncountersFavours, SkippingTheTaskTakesTheCatAwayButLeavesTheCar) {

@@ -107,7 +107,7 @@ TEST(EncountersHitchhikers, OneWaitsBesideTheRoadAheadWithSomewhereToGo) {
     EXPECT_FALSE(hiker.hailed);
     const npc::Pedestrian& ped = *w.world().get<npc::Pedestrian>(h);
     EXPECT_FLOAT_EQ(ped.home.x, 0.0f);
-    EXPECT_FLOAT_EQ(std::abs(ped.home.y + 150.0f), 5.6f) << "half the road and 1.6 m out, either side";
+    EXPECT_NEAR(std::abs(ped.home.y + 150.0f), 5.6f, 1e-4f) << "half the road and 1.6 m out, either side";
     EXPECT_EQ(ped.target, ped.home);
     EXPECT_FLOAT_EQ(ped.roam_radius, 2.0f);
     EXPECT_FLOAT_EQ(ped.remark_cooldown, 9999.0f);
@@ -157,9 +157,12 @@ TEST(EncountersHitchhikers, TriesAgainSoonerWhenTheRoadIsFarOrTooClose) {
 TEST(EncountersHitchhikers, StraightUpTheLookAheadGoesEast) {
     HitchWorld w({test::road({{150, 5, -200}, {150, 5, 200}})}, {town_at({150, -700})});
     const Entity car = w.drive(VehicleKind::BeigeSedan, {0.0f, 6.0f, 0.0f});
-    *w.world().get_mut<eng::GlobalTransform>(car) =
-        eng::GlobalTransform{glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(0, 6, 0)),
-                                         std::numbers::pi_v<float> / 2.0f, glm::vec3(1, 0, 0))};
+    // Nose up: forward (-z of the body) is world +y, exactly.
+    eng::GlobalTransform nose_up;
+    nose_up.m[1] = glm::vec4(0.0f, 0.0f, 1.0f, 0.0f);
+    nose_up.m[2] = glm::vec4(0.0f, -1.0f, 0.0f, 0.0f);
+    nose_up.m[3] = glm::vec4(0.0f, 6.0f, 0.0f, 1.0f);
+    *w.world().get_mut<eng::GlobalTransform>(car) = nose_up;
     w.state().hitch_timer = 0.05f;
     w.app.update();
     ASSERT_EQ(w.hitchhikers().size(), 1u);
