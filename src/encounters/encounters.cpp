@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include "meshgen/meshgen.h"
 
@@ -82,7 +83,7 @@ std::optional<Destination> pick_destination(const std::vector<worldgen::Town>& t
 }
 
 std::uint32_t add_errand(tasks::Tasks& tasks, eng::Commands& commands, std::uint8_t kind, std::string title,
-                         std::string description, eng::Entity giver, glm::vec3 place, float value,
+                         std::string description, std::optional<eng::Entity> giver, glm::vec3 place, float value,
                          std::string_view note, std::int64_t reward) {
     tasks::Task errand;
     errand.title = std::move(title);
@@ -96,6 +97,78 @@ std::uint32_t add_errand(tasks::Tasks& tasks, eng::Commands& commands, std::uint
     errand.kind = kind;
     return tasks::post_task(tasks, std::move(errand), commands, tasks::Room::SparePosted);
 }
+
+void drop_task(tasks::Tasks& tasks, std::uint32_t id, eng::Commands& commands) {
+    while (tasks::remove_task(tasks, id, commands)) {
+    }
+}
+
+const FavourLine& favour_line(std::uint8_t kind) {
+    static const std::array<FavourLine, 3> kLines{{
+        {"A Cow For ", "", "",
+         " needs a cow, brought right to them. Carry one (E), push one, drive one over. Don't ask.",
+         "I need a cow. Any cow. Don't ask why. Bring one here?", "A COW! PERFECT! DON'T ASK WHAT FOR.", 120, 7.0f},
+        {"Find ", "'s Cat", "Mr Whiskers is out there somewhere. Go and get him, then bring him back to ", ".",
+         "My cat's gone! Mr Whiskers! Orange, judgemental. Please find him?",
+         "MR WHISKERS! OH, HE HATES YOU. THAT MEANS HE LIKES YOU.", 150, 6.0f},
+        {"", "'s Ex's Car", "It's pink. It's parked. It's about to have a very bad day. Wreck it.", "",
+         "See that pink car? My ex's. It would be a shame if it had... an accident.",
+         "OH NO. WHAT A TERRIBLE ACCIDENT. *wink*", 150, 10.0f},
+    }};
+    return kLines[kind % kLines.size()];
+}
+
+bool car_wrecked(bool wrecked, float health, float engine_health) {
+    const float body = std::clamp(health, 0.0f, 100.0f);
+    const float engine = std::clamp(engine_health, 0.0f, 100.0f);
+    return wrecked || (body + engine) * 0.5f < 25.0f;
+}
+
+glm::vec2 ground_heading(glm::vec3 forward) {
+    const glm::vec2 flat(forward.x, forward.z);
+    const float length = glm::length(flat);
+    if (!(length > 0.0f) || !std::isfinite(length)) return glm::vec2(1.0f, 0.0f);
+    return flat / length;
+}
+
+std::optional<NearRoad> nearest_road_step(std::optional<NearRoad> best, const NearRoad& next) {
+    if (!best || next.nearest.d < best->nearest.d) return next;
+    return best;
+}
+
+std::optional<NearRoad> nearest_hitch_road(const std::vector<worldgen::Road>& roads, bool taxi, bool near_town,
+                                           glm::vec3 point) {
+    std::optional<NearRoad> best;
+    for (const NearRoad& r : roads_near(roads, point, taxi, near_town)) best = nearest_road_step(best, r);
+    return best;
+}
+
+glm::vec2 roadside_offset(glm::vec3 direction, float half_width, float side) {
+    const glm::vec2 across(-direction.z, direction.x);
+    const float length = glm::length(across);
+    if (!(length > 0.0f) || !std::isfinite(length)) return glm::vec2(0.0f);
+    return side * (half_width + 1.6f) * (across / length);
+}
+
+float starting_meter(float distance, bool taxi) {
+    const float meter = distance * 0.12f + 40.0f;
+    return taxi ? meter * 1.5f : meter;
+}
+
+namespace {
+
+std::int64_t saturated(double whole) {
+    if (std::isnan(whole)) return 0;
+    constexpr double kTop = 9223372036854775807.0;  // 2^63, just past the largest value
+    if (whole >= kTop) return std::numeric_limits<std::int64_t>::max();
+    if (whole <= -kTop) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(whole);
+}
+
+}  // namespace
+
+std::int64_t dollars_dropping_fraction(float value) { return saturated(std::trunc(static_cast<double>(value))); }
+std::int64_t dollars_rounded(float value) { return saturated(std::round(static_cast<double>(value))); }
 
 float clamp_from_five(float value, float max) {
     if (std::isnan(value)) return 5.0f;

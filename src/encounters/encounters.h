@@ -18,6 +18,7 @@
 #include "engine/asset.h"
 #include "engine/ecs.h"
 #include "engine/render.h"
+#include "characters/characters.h"
 #include "engine/transform.h"
 #include "noise/noise.h"
 #include "tasks/tasks.h"
@@ -86,9 +87,13 @@ std::optional<Destination> pick_destination(const std::vector<worldgen::Town>& t
 
 // Posts an errand through the list's posting rule and answers its id: a list of more than
 // three first drops its first barely started task that no poster runs, crate and beam too.
+// A fare has no giver: its passenger rides in the record, not in the world.
 std::uint32_t add_errand(tasks::Tasks& tasks, eng::Commands& commands, std::uint8_t kind, std::string title,
-                         std::string description, eng::Entity giver, glm::vec3 place, float value,
+                         std::string description, std::optional<eng::Entity> giver, glm::vec3 place, float value,
                          std::string_view note, std::int64_t reward);
+
+// Takes the open entry with this id off the list, with its crate and beam; a finished one stays.
+void drop_task(tasks::Tasks& tasks, std::uint32_t id, eng::Commands& commands);
 
 // `value` kept in [5, max]; NaN gives 5. A max below 5 gives 5.
 float clamp_from_five(float value, float max);
@@ -106,8 +111,22 @@ struct FavourRecord {
     FavourPhase phase = FavourPhase::Asked;
 };
 
+// The passenger riding with the player.
+struct FareRecord {
+    std::string passenger;
+    std::string destination_name;
+    characters::Look look;
+    std::uint32_t task = 0;
+    glm::vec3 destination{0.0f};
+    float meter = 0.0f;           // $ the player will be paid
+    float chat_timer = 8.0f;      // s to the next remark
+    float crash_cooldown = 0.0f;  // s during which another crash costs nothing
+    bool taxi = false;            // picked up in the not-a-taxi
+};
+
 // What the encounters share for the run; not saved.
 struct EncounterState {
+    std::optional<FareRecord> fare;
     std::optional<EncounterAssets> props;
     std::optional<FavourRecord> favour;
     std::uint64_t roll_count = 0;  // +1 before every seeded roll
@@ -126,6 +145,18 @@ struct QuestGiver {
 // The bobbing "!" over a quest giver, its child.
 struct Bang {};
 
+// The cat of a lost-cat favour.
+struct LostCat {};
+
+// On a pedestrian waiting at the roadside for a lift.
+struct Hitchhiker {
+    std::string destination_name;
+    characters::Look look;  // to dress the passenger again at the drop-off
+    glm::vec3 destination{0.0f};
+    float age = 0.0f;  // s since it was placed
+    bool hailed = false;
+};
+
 // How far from the player (m) a new giver may stand: at least the first, less than the second.
 inline constexpr float kGiverNear = 12.0f;
 inline constexpr float kGiverFar = 60.0f;
@@ -138,6 +169,50 @@ bool near_town(const std::vector<worldgen::Town>& towns, glm::vec3 point);
 std::string_view giver_shout(eng::Entity giver);
 // The mark's pose at `elapsed` seconds: bobbing over the head and spinning, a little tilted.
 eng::Transform bang_pose(double elapsed);
+
+// ---- the favours ----
+
+struct FavourLine {
+    std::string_view title_before, title_after;  // around the giver's name
+    std::string_view description_before, description_after;
+    std::string_view request;
+    std::string_view thanks;
+    std::int64_t reward = 0;
+    float radius = 0.0f;  // m
+};
+// By favour kind: 0 the cow, 1 the cat, 2 the pink car.
+const FavourLine& favour_line(std::uint8_t kind);
+
+// Whether the ex's car counts as wrecked: burnt out, or the mean of body and engine health
+// (each kept to 0..100) under 25.
+bool car_wrecked(bool wrecked, float health, float engine_health);
+
+// ---- hitchhikers and fares ----
+
+// The look-ahead direction on the ground of something facing `forward`; +x when it points
+// straight up or down.
+glm::vec2 ground_heading(glm::vec3 forward);
+
+// Keeps `best` unless `next` is strictly nearer.
+std::optional<NearRoad> nearest_road_step(std::optional<NearRoad> best, const NearRoad& next);
+// The nearest road worth a hitchhiker: longer than 60 m and without pavement unless the
+// player drives the not-a-taxi or the point is near a town; on ties the first in the list.
+std::optional<NearRoad> nearest_hitch_road(const std::vector<worldgen::Road>& roads, bool taxi, bool near_town,
+                                           glm::vec3 point);
+
+// Where a hitchhiker stands beside a road point whose direction is `direction`: `side` (+1
+// or -1) times half the road and 1.6 m out, across the road on the ground. A direction with
+// no ground length gives no offset.
+glm::vec2 roadside_offset(glm::vec3 direction, float half_width, float side);
+
+// The fare at pick-up: $0.12 a metre to the destination and $40, half as much again in the
+// not-a-taxi.
+float starting_meter(float distance, bool taxi);
+
+// Whole dollars, the fraction dropped or the value rounded (halves away from zero); the
+// 64-bit range saturates, NaN gives 0.
+std::int64_t dollars_dropping_fraction(float value);
+std::int64_t dollars_rounded(float value);
 
 // A place a dare may send the player to.
 struct NamedPlace {

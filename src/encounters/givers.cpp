@@ -11,6 +11,7 @@
 #include "chatter/say.h"
 #include "common/common.h"
 #include "encounters/encounters.h"
+#include "encounters/systems.h"
 #include "npc/pedestrians.h"
 #include "npc/traffic.h"
 #include "player_state/player_state.h"
@@ -21,7 +22,6 @@ namespace {
 
 constexpr float kCallReach = 22.0f;  // m
 constexpr float kPatience = 100.0f;  // s before a giver gives up
-constexpr float kBubbleHeight = 2.3f;
 constexpr float kMarkHeight = 2.7f;
 constexpr float kTownMargin = 20.0f;
 constexpr std::uint64_t kGiverStep = 3301;
@@ -30,18 +30,10 @@ constexpr std::uint64_t kSeedMix = 0x9E3779B97F4A7C15ull;
 // only after a long, long time.
 constexpr float kWaitForever = 9999.0f;
 
-// Where the player is: the vehicle driven, else the body.
-std::optional<glm::vec3> player_position(const player::PlayerState& p,
-                                         eng::Query<const eng::GlobalTransform&>& places) {
-    const std::optional<eng::Entity> who = p.vehicle ? p.vehicle : p.body;
-    if (!who) return std::nullopt;
-    if (const eng::GlobalTransform* at = places.get(*who)) return at->translation();
-    return std::nullopt;
-}
-
 using Candidates =
     eng::Query<eng::Entity, const eng::GlobalTransform&, eng::Mut<npc::Pedestrian>, npc::PedNav*,
-               eng::Without<QuestGiver>, eng::Without<characters::Ragdoll>, eng::Without<brawl::Brawler>>;
+               eng::Without<QuestGiver>, eng::Without<characters::Ragdoll>, eng::Without<Hitchhiker>,
+               eng::Without<brawl::Brawler>>;
 
 void quest_givers(
     eng::Res<eng::Time> time, std::optional<eng::Res<player::PlayerState>> player,
@@ -135,6 +127,15 @@ void animate_bang(eng::Res<eng::Time> time, eng::Query<eng::Transform&, eng::Wit
 
 }  // namespace
 
+// Where the player is: the vehicle driven, else the body.
+std::optional<glm::vec3> player_position(const player::PlayerState& p,
+                                         eng::Query<const eng::GlobalTransform&>& places) {
+    const std::optional<eng::Entity> who = p.vehicle ? p.vehicle : p.body;
+    if (!who) return std::nullopt;
+    if (const eng::GlobalTransform* at = places.get(*who)) return at->translation();
+    return std::nullopt;
+}
+
 std::uint64_t roll_seed(std::uint64_t roll_count, std::uint64_t step, std::uint64_t world_seed) {
     return roll_count * step ^ world_seed ^ kSeedMix;
 }
@@ -170,7 +171,8 @@ void keep_destinations_in_range(std::vector<NamedPlace>& places, glm::vec3 point
 void EncountersPlugin::build(eng::App& app) const {
     if (!app.world().has_resource<EncounterState>()) app.insert_resource(EncounterState{});
     app.add_systems(eng::Update,
-                    eng::systems<quest_givers, animate_bang>().run_if(eng::in_state(common::AppState::Playing)));
+                    eng::systems<spawn_hitchhikers, pick_up_hitchhiker, run_fare, quest_givers, accept_favour,
+                                 favour_progress, animate_bang>().run_if(eng::in_state(common::AppState::Playing)));
 }
 
 }  // namespace encounters
