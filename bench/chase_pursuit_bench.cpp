@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "allocations.h"
@@ -71,6 +72,21 @@ struct TownApp {
     }
 };
 
+// A point on the roads about `distance` from `centre`, so that a route can start there.
+glm::vec3 road_point_near(const worldgen::IslandLayout& layout, glm::vec3 centre, float distance) {
+    glm::vec3 best = centre;
+    float error = std::numeric_limits<float>::infinity();
+    for (const worldgen::Road& road : layout.roads)
+        for (const glm::vec3& p : road.points) {
+            const float e = std::abs(glm::distance(p, centre) - distance);
+            if (!road.has_pavement && e < error) {
+                error = e;
+                best = p;
+            }
+        }
+    return best + glm::vec3(0, 1, 0);
+}
+
 void BM_ChaseSteer(benchmark::State& state) {
     const bool routing = state.range(0) != 0;
     TownApp s;
@@ -79,8 +95,10 @@ void BM_ChaseSteer(benchmark::State& state) {
     for (int i = 0; i < 10; ++i) {
         const float a = 0.63f * float(i);
         // With routing, one car is 250 m off and asks for a route every frame; the rest are close.
-        const float r = routing && i == 0 ? 250.0f : 25.0f + 4.0f * float(i);
-        const eng::Entity e = s.car(s.centre + glm::vec3(r * std::cos(a), 1.0f, r * std::sin(a)), 10.0f);
+        const float r = 25.0f + 4.0f * float(i);
+        glm::vec3 at = s.centre + glm::vec3(r * std::cos(a), 1.0f, r * std::sin(a));
+        if (routing && i == 0) at = road_point_near(*w.resource<worldgen::IslandLayout>(), s.centre, 250.0f);
+        const eng::Entity e = s.car(at, 10.0f);
         w.insert(e, chase::Chaser::police_car());
         pursuers.push_back(e);
     }
@@ -110,7 +128,10 @@ void BM_ChaseSteer(benchmark::State& state) {
     }
     if (routing && w.get<chase::Chaser>(pursuers[0])->route.empty()) state.SkipWithError("no route was found");
     state.counters["allocs_per_frame"] = double(allocations) / double(std::max<std::int64_t>(1, state.iterations()));
-    state.SetLabel(routing ? "10 pursuers, one routing 250 m every frame" : "10 pursuers within 70 m");
+    if (routing)
+        state.counters["route_m"] = double(glm::distance(w.get<eng::GlobalTransform>(pursuers[0])->translation(),
+                                                         s.centre));
+    state.SetLabel(routing ? "10 pursuers, one asking for a route every frame" : "10 pursuers within 70 m");
 }
 BENCHMARK(BM_ChaseSteer)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
