@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "characters/characters.h"
+#include "chase_state/chase_state.h"
 #include "chatter/chatter.h"
 #include "engine/numeric.h"
 #include "support/roads.h"
@@ -154,6 +155,35 @@ TEST(TrafficDriver, NobodyElsesVehicleIsDriven) {
     app.frames(2);
     EXPECT_FLOAT_EQ(app.input(players).throttle, kUntouched);
     EXPECT_FLOAT_EQ(app.input(left).throttle, kUntouched);
+}
+
+TEST(TrafficDriver, AHaltedCarIsLeftStanding) {
+    DriveWorld app(kStraight);
+    app.with_driver();
+    const Entity car = app.seen_car({100, 0, 2.3f}, {1, 0, 0}, 0.0f, 0, 1.0f, 100.0f);
+    app.ai(car).halted = true;
+    app.frames(2);
+    EXPECT_FLOAT_EQ(app.input(car).throttle, kUntouched);
+}
+
+TEST(TrafficDriver, AChasingCarIsLeftToTheChaseAndTakenBackAfresh) {
+    DriveWorld app(kStraight);
+    app.with_driver();
+    const Entity chasing = app.seen_car({110, 0, 2.3f}, {1, 0, 0}, 0.0f, 0, 1.0f, 110.0f);
+    app.world().insert(chasing, chase::Chaser::police_car());
+    const Entity behind = app.seen_car({100, 0, 2.3f}, {1, 0, 0}, 0.0f, 0, 1.0f, 100.0f);
+    app.frames(1);
+    EXPECT_FLOAT_EQ(app.input(chasing).throttle, kUntouched);
+    EXPECT_EQ(app.world().get<npc::DriveState>(chasing), nullptr);
+    // Still a car on the road for the others.
+    EXPECT_EQ(app.state(behind).block_reason, npc::kBlockVehicle);
+
+    app.world().remove<chase::Chaser>(chasing);
+    app.frames(1);
+    ASSERT_NE(app.world().get<npc::DriveState>(chasing), nullptr);
+    EXPECT_FLOAT_EQ(app.state(chasing).checkpoint, 110.0f);
+    app.frames(1);
+    EXPECT_GT(app.input(chasing).throttle, 0.2f);
 }
 
 TEST(TrafficDriver, SpeedIsCappedInTownsAtRoadEndsAndOnTheVerge) {

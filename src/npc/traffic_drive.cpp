@@ -356,8 +356,8 @@ Other listed_vehicle(eng::Entity e, const eng::GlobalTransform& at, const eng::L
     return Other{e, at.translation(), velocity.value, glm::vec3(f.x, 0.0f, f.y)};
 }
 
-void list_road_users(DriveScratch& s, DrivenVehicles& driven, OtherVehicles& others, PeopleOnRoads& people,
-                     WalkersOnRoads& walkers) {
+void list_road_users(DriveScratch& s, DrivenVehicles& driven, OtherVehicles& others, ChasingVehicles& chasing,
+                     PeopleOnRoads& people, WalkersOnRoads& walkers) {
     s.vehicles.clear();
     driven.each([&](eng::Entity e, TrafficAi&, vehicles::Vehicle&, vehicles::VehicleInput&,
                     const eng::GlobalTransform& at, const eng::LinearVelocity& velocity, DriveState*) {
@@ -365,6 +365,9 @@ void list_road_users(DriveScratch& s, DrivenVehicles& driven, OtherVehicles& oth
     });
     others.each([&](eng::Entity e, const vehicles::Vehicle&, const eng::GlobalTransform& at,
                     const eng::LinearVelocity& velocity) { s.vehicles.push_back(listed_vehicle(e, at, velocity)); });
+    chasing.each([&](eng::Entity e, const vehicles::Vehicle&, const eng::GlobalTransform& at,
+                     const eng::LinearVelocity& velocity,
+                     const DriveState*) { s.vehicles.push_back(listed_vehicle(e, at, velocity)); });
     std::sort(s.vehicles.begin(), s.vehicles.end(),
               [](const Other& a, const Other& b) { return a.entity.bits() < b.entity.bits(); });
     s.people.clear();
@@ -379,7 +382,7 @@ void drive_traffic(
     eng::Res<eng::PhysicsWorld> physics, std::optional<eng::Res<characters::CharacterAssets>> character_assets,
     eng::ResMut<NpcDirector> director,
     eng::Query<const eng::GlobalTransform&, eng::With<common::MainCamera>> cameras,
-    DrivenVehicles driven, OtherVehicles others,
+    DrivenVehicles driven, OtherVehicles others, ChasingVehicles chasing,
     PeopleOnRoads people, WalkersOnRoads walkers, TerrainParts terrain_parts,
     eng::MessageWriter<common::PlaySfx> sounds, eng::MessageWriter<common::GameEvent> events,
     eng::MessageWriter<Say> says, eng::Commands commands, eng::Local<DriveScratch> scratch) {
@@ -392,7 +395,12 @@ void drive_traffic(
 
     const std::vector<worldgen::Road>& roads = layout->roads;
     if (roads.empty()) return;
-    list_road_users(s, driven, others, people, walkers);
+    list_road_users(s, driven, others, chasing, people, walkers);
+    // What the driver planned before the chase is stale by the time it is handed back.
+    chasing.each([&](eng::Entity e, const vehicles::Vehicle&, const eng::GlobalTransform&, const eng::LinearVelocity&,
+                     const DriveState* state) {
+        if (state) commands.entity(e).remove<DriveState>();
+    });
 
     Frame fr;
     fr.dt = time->delta_secs();
@@ -408,7 +416,7 @@ void drive_traffic(
 
     driven.each([&](eng::Entity me, TrafficAi& ai, vehicles::Vehicle& vehicle, vehicles::VehicleInput& input,
                     const eng::GlobalTransform& at, const eng::LinearVelocity& velocity, DriveState* state) {
-        if (ai.abandoned || vehicle.controller != vehicles::kNonPlayer) return;
+        if (ai.abandoned || ai.halted || vehicle.controller != vehicles::kNonPlayer) return;
         // Other modules hand vehicles over too: a road that is not there means the nearest one.
         if (ai.road >= roads.size()) join_nearest_road(*layout, ai, at);
         if (ai.road >= roads.size()) {

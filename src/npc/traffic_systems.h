@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "characters/characters.h"
+#include "chase_state/chase_state.h"
 #include "chatter/say.h"
 #include "common/common.h"
 #include "engine/app.h"
@@ -72,12 +73,18 @@ struct DriveScratch {
 using PeopleOnRoads = eng::Query<const eng::GlobalTransform&, eng::With<player::Player>>;
 using WalkersOnRoads = eng::Query<const eng::GlobalTransform&, eng::With<Pedestrian>>;
 
+// A car in a chase is driven by the chase until it lets go; then the driver takes it back.
 using DrivenVehicles =
     eng::Query<eng::Entity, TrafficAi&, vehicles::Vehicle&, vehicles::VehicleInput&, const eng::GlobalTransform&,
-               const eng::LinearVelocity&, DriveState*>;
+               const eng::LinearVelocity&, DriveState*, eng::Without<chase::Chaser>>;
 // Every vehicle the driver does not steer; with the driven ones they make the road's traffic.
 using OtherVehicles = eng::Query<eng::Entity, const vehicles::Vehicle&, const eng::GlobalTransform&,
                                  const eng::LinearVelocity&, eng::Without<TrafficAi>>;
+// Traffic's own cars that a chase drives now: still on the road for everyone else, and
+// taken back with a fresh start once the chase lets go.
+using ChasingVehicles = eng::Query<eng::Entity, const vehicles::Vehicle&, const eng::GlobalTransform&,
+                                   const eng::LinearVelocity&, const DriveState*, eng::With<TrafficAi>,
+                                   eng::With<chase::Chaser>>;
 
 // The terrain's colliders, which the forward rays look through.
 using TerrainParts = eng::Query<eng::Entity, eng::With<terrain::TerrainColliderChunk>>;
@@ -87,7 +94,7 @@ void drive_traffic(
     eng::Res<eng::PhysicsWorld> physics, std::optional<eng::Res<characters::CharacterAssets>> character_assets,
     eng::ResMut<NpcDirector> director,
     eng::Query<const eng::GlobalTransform&, eng::With<common::MainCamera>> cameras,
-    DrivenVehicles driven, OtherVehicles others,
+    DrivenVehicles driven, OtherVehicles others, ChasingVehicles chasing,
     PeopleOnRoads people, WalkersOnRoads walkers, TerrainParts terrain_parts,
     eng::MessageWriter<common::PlaySfx> sounds, eng::MessageWriter<common::GameEvent> events,
     eng::MessageWriter<Say> says, eng::Commands commands, eng::Local<DriveScratch> scratch);
