@@ -60,6 +60,7 @@ struct TrafficAi {
     float hurry_timer = 0.0f;
     float pull_over_timer = 0.0f;
     bool abandoned = false;  // the driver has left; never cleared
+    bool halted = false;     // stopped for good by someone else; the car stands as if abandoned
 };
 
 // What the block is about (`DriveState::block_reason`).

@@ -408,7 +408,7 @@ void drive_traffic(
 
     driven.each([&](eng::Entity me, TrafficAi& ai, vehicles::Vehicle& vehicle, vehicles::VehicleInput& input,
                     const eng::GlobalTransform& at, const eng::LinearVelocity& velocity, DriveState* state) {
-        if (ai.abandoned || vehicle.controller != vehicles::kNonPlayer) return;
+        if (ai.abandoned || ai.halted || vehicle.controller != vehicles::kNonPlayer) return;
         // Other modules hand vehicles over too: a road that is not there means the nearest one.
         if (ai.road >= roads.size()) join_nearest_road(*layout, ai, at);
         if (ai.road >= roads.size()) {
