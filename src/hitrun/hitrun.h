@@ -1,6 +1,7 @@
 #pragma once
 // Hit and run: a crash the player drives away from, the witnesses who saw it and the police
 // who take up the chase. The searches and measures here read and change nothing.
+#include <glm/geometric.hpp>
 #include <glm/vec3.hpp>
 
 #include <cmath>
