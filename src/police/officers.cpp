@@ -130,11 +130,13 @@ float officer_run_speed(std::uint8_t difficulty) {
 }
 
 void run_officers_on_foot(eng::Res<eng::Time> time, eng::Res<player::PlayerState> player,
-                          eng::ResMut<chase::Wanted> wanted, Officers officers, OfficerTargets bodies,
+                          std::optional<eng::ResMut<chase::Wanted>> level, Officers officers, OfficerTargets bodies,
                           OfficerVehicles vehicles, std::optional<eng::Res<worldgen::IslandLayout>> layout,
                           std::optional<eng::Res<characters::CharacterAssets>> assets, eng::MessageWriter<npc::Say> says,
                           eng::MessageWriter<common::Shake> shakes, eng::MessageWriter<common::PlaySfx> sounds,
                           eng::MessageWriter<common::Notify> notices, eng::Commands commands) {
+    if (!level) return;
+    eng::ResMut<chase::Wanted>& wanted = *level;
     const float dt = time->delta_secs();
     const std::uint8_t stars = chase::whole_level_byte(wanted->stars);
     SplitMix64 rng{eng::saturating_cast<std::uint64_t>(time->elapsed_secs() * 3301.0f) ^ kFrameSalt};

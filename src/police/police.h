@@ -61,9 +61,9 @@ using OfficerVehicles =
                const eng::LinearVelocity&, const Parked*, const chase::Chaser*, eng::Without<Officer>,
                eng::Without<player::Player>, eng::Without<mending::TowTruck>>;
 
-// Everything the officers on foot do in a frame.
+// Everything the officers on foot do in a frame; nothing until the chase keeps a wanted level.
 void run_officers_on_foot(eng::Res<eng::Time> time, eng::Res<player::PlayerState> player,
-                          eng::ResMut<chase::Wanted> wanted, Officers officers, OfficerTargets bodies,
+                          std::optional<eng::ResMut<chase::Wanted>> level, Officers officers, OfficerTargets bodies,
                           OfficerVehicles vehicles, std::optional<eng::Res<worldgen::IslandLayout>> layout,
                           std::optional<eng::Res<characters::CharacterAssets>> assets, eng::MessageWriter<npc::Say> says,
                           eng::MessageWriter<common::Shake> shakes, eng::MessageWriter<common::PlaySfx> sounds,
