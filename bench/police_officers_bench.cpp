@@ -32,6 +32,7 @@ void BM_OfficersOnFoot(benchmark::State& state) {
     app.init_state(common::AppState::Playing);
     common::add_shared_messages(app);
     app.add_message<npc::Say>();
+    app.add_message<common::Shake>();
     eng::World& w = app.world();
     chase::Wanted wanted;
     wanted.stars = 3.0f;

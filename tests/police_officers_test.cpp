@@ -51,6 +51,7 @@ struct PoliceWorld : test::HeadlessApp {
         with_shared_messages();
         add_plugins(eng::TransformPlugin{});
         add_message<npc::Say>();
+        add_message<common::Shake>();  // the camera rig's
         init_resource<player::PlayerState>();
         chase::Wanted w;
         w.stars = stars;
@@ -537,6 +538,7 @@ TEST(PolicePlugin, KeepsADeskAlreadyThereAndRunsOnlyWhilePlaying) {
     app.with_shared_messages();
     app.add_plugins(eng::TransformPlugin{});
     app.add_message<npc::Say>();
+    app.add_message<common::Shake>();
     app.init_resource<player::PlayerState>();
     app.init_resource<chase::Wanted>();
     police::PoliceDesk desk;
@@ -554,7 +556,8 @@ TEST(PolicePlugin, KeepsADeskAlreadyThereAndRunsOnlyWhilePlaying) {
     EXPECT_EQ(app.world().get<police::Officer>(cop)->shout_timer, 1.0f) << "loading: the police wait";
     app.set_state(common::AppState::Playing);
     app.frames(2);
-    EXPECT_FALSE(app.world().alive(cop)) << "playing: with no car and no player it is gone";
+    EXPECT_EQ(app.world().get<police::Officer>(cop), nullptr) << "playing: no stars, no car: off duty";
+    EXPECT_TRUE(app.world().alive(cop));
 }
 
 }  // namespace
