@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/app.h"
 #include "engine/render.h"
@@ -31,6 +32,7 @@ glm::vec4 linear(float r, float g, float b) { return eng::srgb_to_linear(glm::ve
 struct PoliceGallery {
     eng::App app;
     eng::Handle<eng::StandardMaterial> flat;
+    std::vector<eng::Handle<eng::Image>> images;  // a camera's target lives while its handle does
 
     PoliceGallery() {
         eng::Window window;
@@ -53,6 +55,7 @@ struct PoliceGallery {
     Entity camera(glm::vec3 from, glm::vec3 at, float fov_y, glm::uvec2 size, int order) {
         const eng::Handle<eng::Image> image =
             world().resource_mut<eng::Assets<eng::Image>>()->add(eng::Image::target(size.x, size.y));
+        images.push_back(image);
         eng::Camera camera;
         camera.target = eng::RenderTarget::to_image(image.id());
         camera.clear_color = {eng::ClearKind::Custom, kBackground};
@@ -144,7 +147,8 @@ TEST(PoliceGalleryGl, TheStripAndBothHelicoptersShowTheirParts) {
     const Entity above = g.camera(strip_at + glm::vec3(0, 4.5f, 0.01f), strip_at, 0.7f, {800, 800}, 2);
     const auto heli_shot = test::capture_camera(g.app, side);
     const auto strip_shot = test::capture_camera(g.app, above);
-    ASSERT_TRUE(heli_shot && strip_shot);
+    ASSERT_TRUE(heli_shot);
+    ASSERT_TRUE(strip_shot);
     if (const char* path = std::getenv("QUILL_GALLERY_PNG")) {
         EXPECT_TRUE(eng::save_screenshot(*heli_shot, path).ok()) << path;
         EXPECT_TRUE(eng::save_screenshot(*strip_shot, std::string(path) + ".strip.png").ok());
