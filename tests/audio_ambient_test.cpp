@@ -240,6 +240,22 @@ TEST(AudioAmbient, LevelsEaseOnTheGameClockInTheirVolumeGroup) {
     EXPECT_EQ(app.playback(LoopKind::Engine).volume, 0.0f);
 }
 
+TEST(AudioAmbient, TheChaseMusicFollowsTheWantedLevel) {
+    MixerApp app;
+    const float music = 0.5f * 0.8f;
+    chase::Wanted wanted;
+    wanted.stars = 2.7f;  // two whole stars: two stems at 0.26
+    app.insert_resource(wanted);
+    app.frames(200);
+    EXPECT_NEAR(app.playback(LoopKind::Chase1).volume, 0.26f * music, 1e-4f);
+    EXPECT_NEAR(app.playback(LoopKind::Chase2).volume, 0.26f * music, 1e-4f);
+    EXPECT_EQ(app.playback(LoopKind::Chase3).volume, 0.0f);
+
+    app.world().resource_mut<chase::Wanted>()->stars = 0.0f;
+    app.frames(200);
+    EXPECT_LT(app.playback(LoopKind::Chase1).volume, 1e-4f);
+}
+
 TEST(AudioAmbient, TheDrivenVehicleSetsTheEngineAndItsSpeedIsClamped) {
     MixerApp app;
     vehicles::Vehicle car;

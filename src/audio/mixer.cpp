@@ -145,6 +145,7 @@ void mix_ambient_loops(eng::Res<eng::Time> time, eng::Res<AudioSettings> setting
                        eng::Query<const vehicles::Vehicle&, const vehicles::VehicleInput&> vehicles,
                        std::optional<eng::Res<sky::Weather>> weather, std::optional<eng::Res<sky::SkyTint>> tint,
                        std::optional<eng::Res<common::UiFocus>> focus,
+                       std::optional<eng::Res<chase::Wanted>> wanted,
                        eng::Query<const LoopKind&, PlaybackSettings&, const eng::audio::AudioSink*> loops,
                        eng::Local<std::array<float, kAmbientCount>> levels) {
     AmbientInputs in;
@@ -160,7 +161,8 @@ void mix_ambient_loops(eng::Res<eng::Time> time, eng::Res<AudioSettings> setting
         in.duck = (*duck).read().level;
         if (in.duck != 0.0f) (*duck)->level = 0.0f;
     }
-    // The wanted level, the snowfall and the other realities have no module yet: they read as none.
+    // The snowfall and the other realities have no module yet: they read as none.
+    if (wanted) in.wanted_stars = (*wanted)->stars;
     if (weather) in.rain = (*weather)->rain;
     if (tint) {
         in.cold = (*tint)->north;

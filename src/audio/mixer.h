@@ -8,6 +8,7 @@
 
 #include "audio/audio_settings.h"
 #include "audio/bank.h"
+#include "chase_state/chase_state.h"
 #include "common/common.h"
 #include "engine/app.h"
 #include "engine/audio.h"
@@ -86,6 +87,7 @@ void mix_ambient_loops(eng::Res<eng::Time> time, eng::Res<AudioSettings> setting
                        eng::Query<const vehicles::Vehicle&, const vehicles::VehicleInput&> vehicles,
                        std::optional<eng::Res<sky::Weather>> weather, std::optional<eng::Res<sky::SkyTint>> tint,
                        std::optional<eng::Res<common::UiFocus>> focus,
+                       std::optional<eng::Res<chase::Wanted>> wanted,
                        eng::Query<const LoopKind&, eng::audio::PlaybackSettings&, const eng::audio::AudioSink*> loops,
                        eng::Local<std::array<float, kAmbientCount>> levels);
 

@@ -12,6 +12,7 @@
 #include "building/building.h"
 #include "camera/camera.h"
 #include "careers/careers.h"
+#include "chase/chase.h"
 #include "chatter/chatter.h"
 #include "characters/characters.h"
 #include "common/common.h"
@@ -185,7 +186,8 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(ui_kit::FullFontPlugin{}, gallery::GalleryPlugin{}, thrills::ThrillsPlugin{},
                     spray::SprayPlugin{}, pad::PadPlugin{});
     app.add_plugins(nightlights::NightLightsPlugin{}, vehicle_toys::VehicleToysPlugin{});
-    app.add_plugins(talk::TalkPlugin{}, explore::ExplorePlugin{}, encounters::EncountersPlugin{});
+    app.add_plugins(chase::ChasePlugin{}, talk::TalkPlugin{}, explore::ExplorePlugin{},
+                    encounters::EncountersPlugin{});
     app.add_plugins(aim_hint::AimHintPlugin{});
     app.add_plugins(parked::ParkedPlugin{}, careers::CareersPlugin{}, homes::HomesPlugin{}, survey::SurveyPlugin{},
                     invariants::InvariantsPlugin{}, conehat::ConeHatPlugin{});

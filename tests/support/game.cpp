@@ -13,6 +13,7 @@
 #include "camera/camera.h"
 #include "characters/characters.h"
 #include "characters/spawn.h"
+#include "chase_state/chase_state.h"
 #include "common/common.h"
 #include "engine/physics.h"
 #include "engine/transform.h"
@@ -75,6 +76,8 @@ void quiet_progress(eng::World& world) {
         found->visited = ~std::uint64_t(0);
         found->announced_steps = 100 / 5;
     }
+    if (chase::Wanted* wanted = world.resource_mut<chase::Wanted>())
+        wanted->grace = std::numeric_limits<float>::infinity();
 }
 
 entry::Options small_window(entry::Options options) {

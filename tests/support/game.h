@@ -29,8 +29,9 @@ void empty_streets(eng::World& world);
 // No tasks, no strangers with favours and nothing left to discover from now on: the task list
 // goes with its crates and beams and no new one is offered, nobody near a town is turned into
 // a quest giver, and every town counts as entered and every step of the explored map as paid.
-// For tests that count money, notices, stamps or who speaks, which a starter task done on the
-// way, a town's welcome or a giver's shout would add to.
+// The police let everything pass that is not done to them. For tests that count money,
+// notices, stamps or who speaks, which a starter task done on the way, a town's welcome, a
+// giver's shout or a witness phoning the police would add to.
 void quiet_progress(eng::World& world);
 
 // The options of a test that reads no pixels: a small window, since a software frame costs by
