@@ -23,10 +23,17 @@
 #include "npc/reactions.h"
 #include "npc/traffic.h"
 #include "player_state/player_state.h"
+#include "police_state/police_state.h"
 #include "support/app.h"
 #include "vehicles/vehicle.h"
 
 namespace {
+
+police::Officer officer_of(eng::Entity car) {
+    police::Officer o;
+    o.car = car;
+    return o;
+}
 
 using chatter::SpeakerKind;
 using chatter::Topic;
@@ -163,6 +170,19 @@ TEST(KnockDown, APedestrianTumblesCriesThudsAndPuffsOnceASecond) {
         EXPECT_EQ(puff.count, 6u);
         EXPECT_EQ(puff.velocity, glm::vec3(0.0f));
     }
+}
+
+TEST(KnockDown, AnOfficerCriesOutAsThePoliceDo) {
+    ReactWorld app;
+    app.run<npc::knock_down_struck>();
+    const Entity officer = app.pedestrian({0, 0, 0});
+    app.world().insert(officer, officer_of(Entity{99, 1}));
+    app.frames(1);
+    app.send(common::Hit{officer, std::nullopt, {}, {1, 0, 0}, 12.0f, 1000.0f});
+    app.frames(1);
+    EXPECT_NE(app.world().get<characters::Ragdoll>(officer), nullptr);
+    ASSERT_EQ(app.says().size(), 1u);
+    expect_line(app.says()[0], officer, SpeakerKind::Cop, Topic::Hurt, 2.3f);
 }
 
 TEST(KnockDown, TwoHitsInAFrameThrowAPedestrianOnce) {
@@ -324,6 +344,17 @@ TEST(JackedDriver, GetsOutOnTheRightInTheLookAtTheWheelAndWalksOff) {
         ASSERT_EQ(app.says().size(), 1u);
         expect_line(app.says()[0], driver, c.speaker, c.topic, 2.2f);
         EXPECT_EQ(app.world().get<npc::TrafficAi>(car), nullptr) << "the traffic driver lets go";
+
+        // A cruiser's driver goes after the player on foot, from its own car.
+        const police::Officer* officer = app.world().get<police::Officer>(driver);
+        ASSERT_EQ(officer != nullptr, c.kind == vehicles::VehicleKind::PoliceCruiser);
+        if (officer) {
+            EXPECT_EQ(officer->car, car);
+            EXPECT_FALSE(officer->target_car);
+            EXPECT_EQ(officer->shout_timer, 1.0f);
+            EXPECT_EQ(officer->reach_time + officer->away_time + officer->tackle_cooldown + officer->hold_time, 0.0f);
+            EXPECT_FALSE(officer->returning);
+        }
     }
 }
 
@@ -626,6 +657,8 @@ TEST(Witnesses, BystandersRememberTheDeedAndTheNearestWithinTwentyFiveMetresSays
     const Entity farther = app.pedestrian({30, 0, 0});
     const Entity beyond = app.pedestrian({36, 0, 0});
     app.world().spawn(eng::Transform::from_xyz(1, 0, 1));  // not a pedestrian
+    const Entity officer = app.pedestrian({0, 0, 2});
+    app.world().insert(officer, officer_of(Entity{99, 1}));  // the police are no witnesses
     app.frames(1);
     app.deed({0, 0, 0});
     app.frames(1);
@@ -636,6 +669,7 @@ TEST(Witnesses, BystandersRememberTheDeedAndTheNearestWithinTwentyFiveMetresSays
         EXPECT_FLOAT_EQ(s.witnesses.at(e.bits()).time, app.now());
     }
     EXPECT_FALSE(s.witnesses.contains(beyond.bits()));
+    EXPECT_FALSE(s.witnesses.contains(officer.bits()));
     EXPECT_EQ(s.witnesses.size(), 3u);
     ASSERT_EQ(app.says().size(), 1u);
     expect_line(app.says()[0], closer, npc::personality_kind(closer), Topic::SawThat, 2.3f);

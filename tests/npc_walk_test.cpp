@@ -18,12 +18,19 @@
 #include "npc/pedestrians.h"
 #include "npc/traffic.h"
 #include "player_state/player_state.h"
+#include "police_state/police_state.h"
 #include "sky/sky.h"
 #include "support/app.h"
 #include "vehicles/vehicle.h"
 #include "worldgen/layout.h"
 
 namespace {
+
+police::Officer officer_of(eng::Entity car) {
+    police::Officer o;
+    o.car = car;
+    return o;
+}
 
 using chatter::SpeakerKind;
 using chatter::Topic;
@@ -226,6 +233,16 @@ TEST(PedestrianWalk, KeepsItsDistanceFromPeopleButNeverMovesThePlayer) {
         EXPECT_NEAR(v.x, expected[i].x, 1e-4f);
         EXPECT_NEAR(v.z, expected[i].z, 1e-4f);
     }
+}
+
+TEST(PedestrianWalk, LeavesOfficersToThePolice) {
+    WalkWorld app;
+    const Entity officer = app.walker({0, 0, 0}, glm::vec2(20.0f, 0.0f));
+    app.world().insert(officer, officer_of(Entity{99, 1}));
+    const Entity walker = app.walker({0, 0, 30}, glm::vec2(20.0f, 30.0f));
+    app.frames(10);
+    EXPECT_EQ(app.velocity(officer), glm::vec3(0.0f));
+    EXPECT_GT(app.velocity(walker).x, 1.0f);
 }
 
 TEST(PedestrianWalk, HopsUpAKerbButNotAStep) {

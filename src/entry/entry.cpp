@@ -28,6 +28,7 @@
 #include "grass/grass.h"
 #include "guide/guide.h"
 #include "hats/hats.h"
+#include "hitrun/hitrun.h"
 #include "homes/homes.h"
 #include "hud/hud.h"
 #include "glass/glass.h"
@@ -43,12 +44,14 @@
 #include "parked/parked.h"
 #include "player/player.h"
 #include "poi/poi.h"
+#include "police/police.h"
 #include "props/props.h"
 #include "roofs/roofs.h"
 #include "save/save.h"
 #include "settings/settings.h"
 #include "showroom/showroom.h"
 #include "sky/sky.h"
+#include "spray/spray.h"
 #include "survey/survey.h"
 #include "tasks/tasks.h"
 #include "talk/talk.h"
@@ -180,7 +183,8 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(settings::SettingsPlugin{}, grass::GrassPlugin{}, wind::WindPlugin{},
                     landmarks::LandmarksPlugin{});
     app.add_plugins(showroom::ShowroomPlugin{}, activities::ActivitiesPlugin{});
-    app.add_plugins(ui_kit::FullFontPlugin{}, gallery::GalleryPlugin{}, thrills::ThrillsPlugin{}, pad::PadPlugin{});
+    app.add_plugins(ui_kit::FullFontPlugin{}, gallery::GalleryPlugin{}, thrills::ThrillsPlugin{},
+                    spray::SprayPlugin{}, pad::PadPlugin{});
     app.add_plugins(nightlights::NightLightsPlugin{}, vehicle_toys::VehicleToysPlugin{});
     app.add_plugins(chase::ChasePlugin{}, talk::TalkPlugin{}, explore::ExplorePlugin{},
                     encounters::EncountersPlugin{});
@@ -190,7 +194,8 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(contracts::ContractsPlugin{}, chatter::ChatterPlugin{}, wet::WetPlugin{}, hats::HatsPlugin{});
     app.add_plugins(voxel::VoxelPlugin{}, building::BuildingPlugin{}, roofs::RoofsPlugin{});
     app.add_plugins(culture::CulturePlugin{}, props::PropsPlugin{});
-    app.add_plugins(nav::NavPlugin{}, guide::GuidePlugin{}, poi::PoiPlugin{});
+    app.add_plugins(nav::NavPlugin{}, hitrun::HitRunPlugin{}, police::PolicePlugin{}, guide::GuidePlugin{},
+                    poi::PoiPlugin{});
 
     app.add_systems(eng::Update, eng::systems<common::tick_lifetimes>());
 }

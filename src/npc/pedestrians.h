@@ -16,6 +16,7 @@
 #include "noise/noise.h"
 #include "npc/traffic.h"
 #include "player_state/player_state.h"
+#include "police_state/police_state.h"
 #include "sky/sky.h"
 #include "vehicles/vehicle.h"
 #include "worldgen/layout.h"
@@ -82,10 +83,10 @@ struct WalkScratch {
     eng::QueryFilter rays;
 };
 
-// Everybody walking the streets on their own; people whom other modules steer (fighters,
-// officers, revellers, dancers, the glitched) are left out here as those modules arrive.
+// Everybody walking the streets on their own; people whom other modules steer (officers
+// now; fighters, revellers, dancers, the glitched as those modules arrive) are left out.
 using Walkers = eng::Query<eng::Entity, Pedestrian&, characters::Character&, eng::LinearVelocity&,
-                           const eng::GlobalTransform&, PedNav*>;
+                           const eng::GlobalTransform&, PedNav*, eng::Without<police::Officer>>;
 using StreetVehicles = eng::Query<eng::Entity, const eng::GlobalTransform&, const eng::LinearVelocity&,
                                   const TrafficAi*, eng::With<vehicles::Vehicle>, eng::Without<Pedestrian>>;
 using PlayerBodies = eng::Query<eng::Entity, const eng::GlobalTransform&, eng::With<player::Player>,

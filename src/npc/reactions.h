@@ -16,12 +16,13 @@
 #include "noise/noise.h"
 #include "npc/traffic.h"
 #include "player_state/player_state.h"
+#include "police_state/police_state.h"
 #include "vehicles/vehicle.h"
 
 namespace npc {
 
-// The people a blow may throw. Police officers are told apart here once the police have them.
-using KnockablePedestrians = eng::Query<Pedestrian&, const eng::GlobalTransform&>;
+// The people a blow may throw; officers cry out as the police do.
+using KnockablePedestrians = eng::Query<Pedestrian&, const eng::GlobalTransform&, const police::Officer*>;
 // The player's character on foot, and whether it is tumbling already.
 using KnockablePlayer = eng::Query<const characters::Ragdoll*, eng::With<player::Player>>;
 
@@ -73,8 +74,8 @@ void report_traffic_jams(eng::Res<eng::Time> time, eng::ResMut<NpcDirector> dire
                          eng::Local<std::uint32_t> last_count);
 
 // The pedestrians a deed of the player's happens near remember it; the nearest may remark on it.
-// Brawlers and police officers are left out here once they exist.
-using Bystanders = eng::Query<eng::Entity, const eng::GlobalTransform&, eng::With<Pedestrian>>;
+// Police officers are no witnesses; brawlers are left out here once they exist.
+using Bystanders = eng::Query<eng::Entity, const eng::GlobalTransform&, eng::With<Pedestrian>, eng::Without<police::Officer>>;
 
 struct WitnessClock {
     float last_remark = 0.0f;

@@ -43,8 +43,14 @@ void eject_jacked_drivers(
             SplitMix64 generator{
                 eng::saturating_cast<std::uint64_t>(std::floor(time->elapsed_secs() * 1000.0f)) ^ kGoldenGamma};
             commands.entity(driver).insert(jacked_walker(exit, generator));
-            // A cruiser's driver complains as the police do.
+            // A cruiser's driver is an officer, who goes after the player on foot.
             const bool cruiser = vehicle.kind == vehicles::VehicleKind::PoliceCruiser;
+            if (cruiser) {
+                police::Officer officer;
+                officer.car = taken.vehicle;
+                officer.shout_timer = 1.0f;
+                commands.entity(driver).insert(officer);
+            }
             says.write(cruiser ? chatter::say_line_ref(driver, chatter::code(chatter::SpeakerKind::Cop),
                                                        chatter::code(chatter::Topic::CarStolen), kSayHeight)
                                : chatter::say_line_ref(driver, chatter::code(chatter::SpeakerKind::Driver),

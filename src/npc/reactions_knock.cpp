@@ -24,14 +24,15 @@ void knock_down(KnockDown& context, eng::Entity person, glm::vec3 direction, flo
     const float s = std::min(speed, kPushCap);
     const glm::vec3 d = direction;
     if (auto found = context.pedestrians.get(person)) {
-        auto& [pedestrian, at] = *found;
+        auto& [pedestrian, at, officer] = *found;
         if (pedestrian.knock_cooldown > 0.0f) return;
         pedestrian.knock_cooldown = kKnockCooldown;
         // The lift grows with the whole speed, so a fast car sends people high.
         const glm::vec3 push(0.8f * s * d.x, 0.8f * s * d.y + 0.3f * speed + 3.0f, 0.8f * s * d.z);
         characters::push_ragdoll(context.commands, person, push, 2.5f + 0.05f * speed);
-        context.says.write(chatter::say_line_ref(person, chatter::code(personality_kind(person)),
-                                                 chatter::code(chatter::Topic::Hurt), kCryHeight));
+        const chatter::SpeakerKind kind = officer ? chatter::SpeakerKind::Cop : personality_kind(person);
+        context.says.write(
+            chatter::say_line_ref(person, chatter::code(kind), chatter::code(chatter::Topic::Hurt), kCryHeight));
         const glm::vec3 p = at.translation();
         context.sounds.write(common::PlaySfx{p, 1.0f, 0.8f + 0.4f * context.generator.next_unit(), common::Sfx::Boing});
         context.effects.write(common::SpawnFx{p + glm::vec3(0.0f, 1.0f, 0.0f), glm::vec3(0.0f), 6, 1.0f,
