@@ -1,6 +1,6 @@
 #pragma once
-// Street crime's people. Only the thief is declared yet: hitting a crook is no offence, and
-// thieves are nobody's witnesses. The snatching and the chase after the bag come later.
+// Street crime's people. Only the thief is declared yet: hitting a crook is no offence. The
+// snatching and the chase after the bag come later.
 #include <glm/vec3.hpp>
 
 #include "engine/ecs.h"
