@@ -5,8 +5,6 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -14,6 +12,7 @@
 #include "engine/asset.h"
 #include "engine/render.h"
 #include "support/gl.h"
+#include "support/picture.h"
 
 namespace {
 
@@ -59,11 +58,7 @@ TEST_F(EncountersGl, TheMarkGlowsYellowOverTheGiversHead) {
     f.ambient.brightness = 120;
     const std::vector<std::uint8_t> px = draw(f);
     ASSERT_EQ(px.size(), std::size_t{kSize} * kSize * 4);
-    if (const char* dir = std::getenv("QUILL_SHOT_DIR")) {
-        std::filesystem::create_directories(dir);
-        const eng::Screenshot shot{0, cam.target, kSize, kSize, px};
-        (void)eng::save_screenshot(shot, std::filesystem::path(dir) / "encounters_mark.png");
-    }
+    test::keep_picture(eng::Screenshot{0, cam.target, kSize, kSize, px}, "encounters_mark");
 
     const auto at = [&](glm::vec3 p) {
         const std::optional<glm::vec2> v = eng::world_to_viewport(cam, {kSize, kSize}, p);
