@@ -1,6 +1,6 @@
-// The chase at five stars: a frame of the offence watch and the pursuit director on the town
-// of seed 1337, with 10 police cars on the chase, 72 traffic cars and 40 pedestrians about,
-// and buildings in the way of most sight lines.
+// The chase at five stars: a frame of the chase's whole chain on the town of seed 1337, with
+// 10 police cars on the chase, 72 traffic cars and 40 pedestrians about, and buildings in the
+// way of most sight lines.
 #include <benchmark/benchmark.h>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -15,7 +15,9 @@
 #include "common/common.h"
 #include "economy/economy.h"
 #include "engine/app.h"
+#include "engine/asset.h"
 #include "engine/physics.h"
+#include "engine/render.h"
 #include "engine/transform.h"
 #include "feedback/feedback.h"
 #include "job_request/job_request.h"
@@ -59,6 +61,7 @@ void BM_ChaseFrame(benchmark::State& state) {
         .add_message<feedback::Stamp>()
         .add_message<careers::JobRequest>();
     app.init_resource<economy::Stats>().init_resource<common::UiFocus>().init_resource<camera::CamRig>();
+    app.init_resource<eng::Assets<eng::Image>>();
     app.insert_resource(layout);
     app.insert_resource(eng::PhysicsWorld{});
     app.add_plugins(chase::ChasePlugin{});
