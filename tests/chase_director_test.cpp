@@ -428,6 +428,23 @@ TEST(ChaseDirector, TakenOutPoliceCarsCountOnce) {
     }
 }
 
+TEST(ChaseDirector, ACarThePlayerTakesLeavesTheChase) {
+    // A police car and a road rager's car: neither may go on counting as a pursuer.
+    for (const bool police : {true, false}) {
+        SCOPED_TRACE(police ? "a police car" : "a rager's car");
+        test::ChaseWorld app;
+        const eng::Entity mine =
+            app.drive(police ? VehicleKind::PoliceCruiser : VehicleKind::BeigeSedan, glm::vec3(0.0f));
+        app.world().insert(mine, police ? chase::Chaser::police_car() : chase::Chaser{});
+        const eng::Entity other = app.chasing_cruiser(glm::vec3(0.0f, 0.0f, 5.0f));
+        app.wanted().stars = 2.0f;
+        app.frames(1);
+        EXPECT_FALSE(app.chasing(mine));
+        EXPECT_TRUE(app.chasing(other)) << "the rest of the chase goes on";
+        EXPECT_EQ(app.wanted().cars_wrecked, 0u);
+    }
+}
+
 TEST(ChaseDirector, NotWantedClearsTheChase) {
     test::ChaseWorld app;
     app.walk(glm::vec3(0.0f));

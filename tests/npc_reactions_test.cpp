@@ -13,7 +13,6 @@
 #include "characters/characters.h"
 #include "characters/ragdoll.h"
 #include "characters/spawn.h"
-#include "chase_state/chase_state.h"
 #include "chatter/chatter.h"
 #include "common/common.h"
 #include "engine/numeric.h"
@@ -356,28 +355,6 @@ TEST(JackedDriver, GetsOutOnTheRightInTheLookAtTheWheelAndWalksOff) {
             EXPECT_EQ(officer->reach_time + officer->away_time + officer->tackle_cooldown + officer->hold_time, 0.0f);
             EXPECT_FALSE(officer->returning);
         }
-    }
-}
-
-TEST(JackedDriver, ACarTakenFromAChaseLeavesIt) {
-    // A police car on the chase and a road rager's car, with and without a traffic driver: the
-    // chase's steering must never take the wheel from the player.
-    for (const bool traffic : {true, false}) {
-        SCOPED_TRACE(traffic ? "with its driver" : "driverless");
-        JackWorld app;
-        const Entity police = app.car({0, 0, 0}, 0.0f, vehicles::VehicleKind::PoliceCruiser, traffic);
-        const Entity rager = app.car({20, 0, 0}, 0.0f, vehicles::VehicleKind::BeigeSedan, traffic);
-        const Entity other = app.car({40, 0, 0}, 0.0f, vehicles::VehicleKind::PoliceCruiser, traffic);
-        app.world().insert(police, chase::Chaser::police_car());
-        app.world().insert(rager, chase::Chaser{});
-        app.world().insert(other, chase::Chaser::police_car());
-        app.frames(1);
-        app.send(common::CarJacked{police});
-        app.send(common::CarJacked{rager});
-        app.frames(1);
-        EXPECT_EQ(app.world().get<chase::Chaser>(police), nullptr);
-        EXPECT_EQ(app.world().get<chase::Chaser>(rager), nullptr);
-        EXPECT_NE(app.world().get<chase::Chaser>(other), nullptr) << "the rest of the chase goes on";
     }
 }
 

@@ -215,12 +215,13 @@ void direct_pursuit(
     // Cars taken out of the chase, and this frame's pursuers.
     mem.pursuers.clear();
     for (auto [e, car, at, v, input, ai, chaser] : vehicles) {
-        if (!chaser || !chaser->police) continue;
+        if (!chaser) continue;
         if (e == mine) {
-            // The player took it: it chases nobody now.
+            // The player took it, a police car or a rager's: it chases nobody now.
             commands.entity(e).remove<Chaser>();
             continue;
         }
+        if (!chaser->police) continue;
         const float up = unit_or_zero(glm::vec3(at.m[1])).y;
         const bool taken_out = car->wrecked || up < kTakenOutUp || car->submersion > kTakenOutUnder;
         if (!taken_out) {

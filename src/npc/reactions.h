@@ -9,7 +9,6 @@
 
 #include "characters/characters.h"
 #include "characters/ragdoll.h"
-#include "chase_state/chase_state.h"
 #include "chatter/chatter.h"
 #include "common/common.h"
 #include "engine/app.h"
@@ -57,7 +56,6 @@ void knock_down_struck(eng::Res<eng::Time> time, eng::MessageReader<common::Hit>
 void eject_jacked_drivers(
     eng::Res<eng::Time> time, eng::MessageReader<common::CarJacked> jacked,
     eng::Query<const TrafficAi&, const eng::GlobalTransform&, const vehicles::Vehicle&> traffic,
-    eng::Query<eng::Entity, eng::With<chase::Chaser>> chasers,
     std::optional<eng::Res<characters::CharacterAssets>> assets, eng::Commands commands,
     eng::MessageWriter<Say> says);
 

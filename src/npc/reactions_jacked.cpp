@@ -28,12 +28,9 @@ Pedestrian jacked_walker(glm::vec3 at, SplitMix64& generator) {
 void eject_jacked_drivers(
     eng::Res<eng::Time> time, eng::MessageReader<common::CarJacked> jacked,
     eng::Query<const TrafficAi&, const eng::GlobalTransform&, const vehicles::Vehicle&> traffic,
-    eng::Query<eng::Entity, eng::With<chase::Chaser>> chasers,
     std::optional<eng::Res<characters::CharacterAssets>> assets, eng::Commands commands,
     eng::MessageWriter<Say> says) {
     for (const common::CarJacked& taken : jacked.read()) {
-        // A car taken from a chase is the player's now: nobody else may steer it.
-        if (chasers.contains(taken.vehicle)) commands.entity(taken.vehicle).remove<chase::Chaser>();
         const auto found = traffic.get(taken.vehicle);
         if (!found) continue;
         const auto& [ai, at, vehicle] = *found;
