@@ -12,6 +12,7 @@
 #include "common/common.h"
 #include "economy/economy.h"
 #include "feedback/feedback.h"
+#include "landmark_sites/landmark_sites.h"
 #include "player_state/player_state.h"
 #include "meshgen/meshgen.h"
 #include "props/props.h"
@@ -53,40 +54,6 @@ std::array<std::uint8_t, 7> glyph_rows(char32_t c);
 // takes colours[j mod count]; an empty colour list builds nothing.
 void add_block_text(meshgen::MeshBuilder& builder, const std::vector<SignLine>& lines, glm::vec3 origin,
                     glm::vec3 right, glm::vec3 up, float depth, const std::vector<glm::vec4>& colours);
-
-// ---- landmark sites ---------------------------------------------------------------
-
-enum class LandmarkKind : std::uint8_t {
-    Lighthouse = 0,
-    Turbine = 1,
-    Windmill = 2,
-    FerrisWheel = 3,
-    Donut = 4,
-    Billboard = 5,
-    Welcome = 6,
-    Cannon = 7,
-    ZiplineTop = 8,
-    ZiplineBottom = 9,
-    Clearance = 10,
-};
-
-constexpr bool known_kind(LandmarkKind k) { return eng::code_of(k) <= eng::code_of(LandmarkKind::Clearance); }
-// The kind a byte names, or none for a byte no landmark has.
-inline std::optional<LandmarkKind> landmark_kind(std::uint8_t byte) { return eng::kind_from<LandmarkKind>(byte); }
-
-// One planned landmark.
-struct LandmarkSite {
-    std::vector<std::string> lines;  // a billboard's or welcome sign's text, top first
-    glm::vec3 position{0.0f};        // the ground point
-    float yaw = 0.0f;
-    float radius = 0.0f;  // the room the site claims
-    LandmarkKind kind = LandmarkKind::Lighthouse;
-};
-
-// Where every landmark stands, in the planner's order.
-struct LandmarkSites {
-    std::vector<LandmarkSite> sites;
-};
 
 // ---- landmark meshes ----------------------------------------------------------------
 

@@ -191,7 +191,8 @@ std::vector<NamedPlace> landmark_names(const std::vector<LandmarkSite>& sites) {
 
 void LandmarksPlugin::build(eng::App& app) const {
     app.init_resource<LandmarkSites>()
-        .add_systems(eng::OnEnter(common::AppState::Playing), eng::systems<plan_landmark_sites, spawn_landmarks>().chain())
+        .add_systems(eng::OnEnter(common::AppState::Playing),
+                     eng::systems<plan_landmark_sites, spawn_landmarks>().chain().in_set(LandmarkSet))
         .add_systems(eng::Update, eng::systems<spin_parts, turn_big_wheel, light_landmarks, lighthouse_foghorn,
                                                count_sightseeing>()
                                       .run_if(eng::in_state(common::AppState::Playing)));
