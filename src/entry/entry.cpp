@@ -46,6 +46,7 @@
 #include "poi/poi.h"
 #include "police/police.h"
 #include "props/props.h"
+#include "roadside/roadside.h"
 #include "roofs/roofs.h"
 #include "save/save.h"
 #include "settings/settings.h"
@@ -193,7 +194,7 @@ void build_game(eng::App& app, const Options& options) {
                     invariants::InvariantsPlugin{}, conehat::ConeHatPlugin{});
     app.add_plugins(contracts::ContractsPlugin{}, chatter::ChatterPlugin{}, wet::WetPlugin{}, hats::HatsPlugin{});
     app.add_plugins(voxel::VoxelPlugin{}, building::BuildingPlugin{}, roofs::RoofsPlugin{});
-    app.add_plugins(culture::CulturePlugin{}, props::PropsPlugin{});
+    app.add_plugins(culture::CulturePlugin{}, roadside::RoadsidePlugin{}, props::PropsPlugin{});
     app.add_plugins(nav::NavPlugin{}, hitrun::HitRunPlugin{}, police::PolicePlugin{}, guide::GuidePlugin{},
                     poi::PoiPlugin{});
 
