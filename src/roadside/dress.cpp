@@ -85,11 +85,7 @@ Furniture dress_roads(eng::Commands& commands, const worldgen::IslandLayout& lay
     timed(run.placed, 1, [&] { string_power_lines(run); });
     timed(run.placed, 2, [&] { place_posts(run); });
     // Hectometer posts, interstate shields and the bollards join here, stages 3 to 5.
-    timed(run.placed, 6, [&] {
-        sign_junctions(run);
-        sign_dead_ends(run);
-        close_dead_ends(run);
-    });
+    timed(run.placed, 6, [&] { sign_streets(run); });
     timed(run.placed, 7, [&] { spawn_zebras(run); });
     eng::log_info("{}", furniture_summary(run.placed));
     return run.placed;

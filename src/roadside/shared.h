@@ -79,8 +79,8 @@ void dress_town_end(DressRun& run, std::size_t road, bool start_end);
 void run_guardrails(DressRun& run, std::size_t road);
 void string_power_lines(DressRun& run);
 void place_posts(DressRun& run);
-void sign_junctions(DressRun& run);
-void sign_dead_ends(DressRun& run);
+// Junction signs, then dead-end signs, then the barriers.
+void sign_streets(DressRun& run);
 void close_dead_ends(DressRun& run);
 void spawn_zebras(DressRun& run);
 
