@@ -67,7 +67,8 @@ std::string furniture_summary(const Furniture& p) {
 Furniture dress_roads(eng::Commands& commands, const worldgen::IslandLayout& layout,
                       const landmarks::LandmarkSites& sites, eng::Assets<eng::Mesh>& meshes,
                       eng::Assets<eng::StandardMaterial>& materials) {
-    DressRun run{commands, layout, sites, meshes, vertex_colour_material(materials, 0.6f),
+    const landmarks::RoadGrid roads(layout, kRoadGridMargin);
+    DressRun run{commands, layout, sites, roads, meshes, vertex_colour_material(materials, 0.6f),
                  vertex_colour_material(materials, 0.8f), {}, {}, {}, {}, {}, {}, {}};
     run.speed_signs = {run.add(round_speed_sign_mesh(50)), run.add(round_speed_sign_mesh(80)),
                        run.add(speed_limit_panel_mesh(30)), run.add(speed_limit_panel_mesh(50))};

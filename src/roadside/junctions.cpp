@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <utility>
 
 namespace roadside {
@@ -96,9 +95,9 @@ meshgen::MeshBuilder barrier_mesh(const BarrierLayout& layout) {
 
 namespace {
 
-void sign_junctions(DressRun& run, const landmarks::RoadGrid& roads) {
+void sign_junctions(DressRun& run, const landmarks::RoadGrid& roads, const worldgen::StreetCrossings& streets) {
     std::vector<std::pair<std::uint8_t, eng::Handle<eng::Mesh>>> cache;
-    for (const worldgen::CrossingSpot& spot : worldgen::crossing_spots(run.layout)) {
+    for (const worldgen::CrossingSpot& spot : worldgen::crossing_spots(run.layout, streets)) {
         const glm::vec3 p = spot.position;
         if (roads.near_road(p.x, p.z, kOnAnotherRoad)) continue;
         if (within(run.sign_spots, p, kSignSpacing)) continue;
@@ -113,10 +112,10 @@ void sign_junctions(DressRun& run, const landmarks::RoadGrid& roads) {
     }
 }
 
-void sign_dead_ends(DressRun& run, const landmarks::RoadGrid& roads) {
+void sign_dead_ends(DressRun& run, const landmarks::RoadGrid& roads, const worldgen::StreetCrossings& streets) {
     const eng::Handle<eng::Mesh> diamond = run.add(dead_end_sign_mesh(true));
     const eng::Handle<eng::Mesh> square = run.add(dead_end_sign_mesh(false));
-    for (const worldgen::SignSpot& spot : worldgen::dead_end_sign_spots(run.layout)) {
+    for (const worldgen::SignSpot& spot : worldgen::dead_end_sign_spots(run.layout, streets)) {
         const glm::vec3 p = spot.position;
         if (roads.near_road(p.x, p.z, kOnAnotherRoad) || within(run.sign_spots, p, kSignSpacing)) continue;
         const bool no_town = spot.town < 0 || static_cast<std::uint64_t>(spot.town) >= run.layout.towns.size();
@@ -136,53 +135,18 @@ bool round_place_at(const worldgen::IslandLayout& layout, std::size_t road, bool
     return false;
 }
 
-// Each road's extent on the ground, widened by its half width and the joining margin: an end
-// outside it cannot meet that road, so most roads are passed over without a search.
-struct RoadBox {
-    glm::vec2 min{0.0f}, max{0.0f};
-};
-
-std::vector<RoadBox> joining_boxes(const worldgen::IslandLayout& layout) {
-    std::vector<RoadBox> boxes;
-    boxes.reserve(layout.roads.size());
-    for (const worldgen::Road& road : layout.roads) {
-        RoadBox b{glm::vec2{std::numeric_limits<float>::max()}, glm::vec2{std::numeric_limits<float>::lowest()}};
-        for (const glm::vec3& p : road.points) b.min = glm::min(b.min, glm::vec2{p.x, p.z}), b.max = glm::max(b.max, glm::vec2{p.x, p.z});
-        const float reach = road.half_width + 1.5f;
-        b.min -= reach, b.max += reach;
-        boxes.push_back(b);
-    }
-    return boxes;
-}
-
-bool other_road_meets(const worldgen::IslandLayout& layout, const std::vector<RoadBox>& boxes, std::size_t road,
-                      glm::vec3 end) {
-    for (std::size_t j = 0; j < layout.roads.size(); ++j) {
-        if (j == road) continue;
-        const RoadBox& b = boxes[j];
-        // Written so that a NaN coordinate still takes the full test.
-        if (end.x < b.min.x || end.x > b.max.x || end.z < b.min.y || end.z > b.max.y) continue;
-        const worldgen::Road& other = layout.roads[j];
-        const worldgen::RoadDistance near = worldgen::road_nearest(other, end.x, end.z);
-        if (!(near.d < other.half_width + 1.5f)) continue;
-        if (std::fabs(worldgen::road_point_at(other, near.s).point.y - end.y) < 2.5f) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 void sign_streets(DressRun& run) {
-    // Every sign spot asks whether it lies on a road: the grid answers as the full scan does.
-    const landmarks::RoadGrid roads(run.layout, kOnAnotherRoad);
-    sign_junctions(run, roads);
-    sign_dead_ends(run, roads);
+    const worldgen::StreetCrossings streets = worldgen::street_crossings(run.layout);
+    sign_junctions(run, run.roads, streets);
+    sign_dead_ends(run, run.roads, streets);
     close_dead_ends(run);
 }
 
 void close_dead_ends(DressRun& run) {
     const worldgen::IslandLayout& layout = run.layout;
-    const std::vector<RoadBox> boxes = joining_boxes(layout);
+    const std::vector<worldgen::JoinBox> boxes = worldgen::join_boxes(layout);
     for (std::size_t i = 0; i < layout.roads.size(); ++i) {
         const worldgen::Road& street = layout.roads[i];
         if (!street.has_pavement || street.points.size() < 2) continue;
@@ -191,7 +155,7 @@ void close_dead_ends(DressRun& run) {
             const glm::vec3 next = last_end ? street.points[street.points.size() - 2] : street.points[1];
             const glm::vec2 d = ground_unit(end - next, {0.0f, 0.0f});
             if (d == glm::vec2{0.0f}) continue;
-            if (round_place_at(layout, i, last_end) || other_road_meets(layout, boxes, i, end)) continue;
+            if (round_place_at(layout, i, last_end) || worldgen::street_end_joined(layout, boxes, i, end)) continue;
             const std::optional<BarrierLayout> barrier = barrier_layout(street.half_width);
             if (!barrier) continue;
             spawn_roadside_piece(run.sign_material, run.commands, run.add(barrier_mesh(*barrier)),

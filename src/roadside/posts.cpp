@@ -42,10 +42,11 @@ meshgen::MeshBuilder leitpfosten_mesh() {
 bool post_spot_ok(const DressRun& run, std::size_t index, float s, glm::vec3 p, glm::vec2 spot) {
     const worldgen::IslandLayout& layout = run.layout;
     const worldgen::Road& road = layout.roads[index];
-    return clear_of_towns(layout, p, 25.0f) && !in_tunnel(layout, p) &&
+    // All must hold, so the cheap ones go first and the scan over every road last.
+    return std::fabs(run.ground(spot) - p.y) < 1.0f && clear_of_towns(layout, p, 25.0f) && !in_tunnel(layout, p) &&
            !worldgen::near_tunnel_portal(layout, spot.x, spot.y) && !islets::is_on_bridge(layout, index, s) &&
-           !worldgen::other_road_at(layout, {spot.x, p.y, spot.y}, road, 2.5f) &&
-           !worldgen::near_road(layout, spot.x, spot.y, 0.6f) && std::fabs(run.ground(spot) - p.y) < 1.0f;
+           !run.roads.near_road(spot.x, spot.y, 0.6f) &&
+           !worldgen::other_road_at(layout, {spot.x, p.y, spot.y}, road, 2.5f);
 }
 
 void spawn_post(DressRun& run, const eng::Handle<eng::Mesh>& mesh, glm::vec2 spot, glm::vec2 facing,

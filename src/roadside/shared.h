@@ -4,6 +4,7 @@
 #include "roadside/roadside.h"
 
 #include "engine/render.h"
+#include "landmarks/landmarks.h"
 #include "worldgen/bridges.h"
 #include "worldgen/queries.h"
 
@@ -27,6 +28,9 @@ inline bool in_woods(float x) { return x > kNorthEnd; }
 inline bool in_north(float x) { return x > kIslandEnd && x <= kNorthEnd; }
 
 // The cultures that sign the American way: plain towns, the big city and the desert town.
+// The widest margin any stage asks near_road about.
+inline constexpr float kRoadGridMargin = 1.2f;
+
 inline bool american_culture(std::uint8_t culture) { return culture == 0 || culture == 5 || culture == 6; }
 
 inline bool closed_loop(const worldgen::Road& road) {
@@ -53,6 +57,7 @@ struct DressRun {
     eng::Commands& commands;
     const worldgen::IslandLayout& layout;
     const landmarks::LandmarkSites& sites;
+    const landmarks::RoadGrid& roads;  // near_road's answers without scanning every road
     eng::Assets<eng::Mesh>& meshes;
     eng::Handle<eng::StandardMaterial> sign_material;
     eng::Handle<eng::StandardMaterial> paint_material;

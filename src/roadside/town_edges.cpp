@@ -51,7 +51,7 @@ void spawn_speed_sign(DressRun& run, EdgeSign kind, glm::vec2 at, glm::vec2 faci
 
 bool blocked_edge_spot(const DressRun& run, glm::vec2 s) {
     if (run.ground(s) <= 0.3f) return true;
-    if (in_woods(s.x) && worldgen::near_road(run.layout, s.x, s.y, 1.2f)) return true;
+    if (in_woods(s.x) && run.roads.near_road(s.x, s.y, 1.2f)) return true;
     return worldgen::near_tunnel_portal(run.layout, s.x, s.y);
 }
 
@@ -91,9 +91,9 @@ void place_edge_signs(DressRun& run, const worldgen::Road& road, const worldgen:
         spawn_speed_sign(run, kind, spot, facing);
         if (leaving || !plan.town_sign_behind) continue;
         const glm::vec2 behind = spot + 4.0f * o;
-        if (in_woods(behind.x) && worldgen::near_road(run.layout, behind.x, behind.y, 1.2f)) continue;
+        if (in_woods(behind.x) && run.roads.near_road(behind.x, behind.y, 1.2f)) continue;
         if (worldgen::near_tunnel_portal(run.layout, behind.x, behind.y)) continue;
-        if (worldgen::near_road(run.layout, behind.x, behind.y, 0.6f)) continue;
+        if (run.roads.near_road(behind.x, behind.y, 0.6f)) continue;
         if (inside_site(run.sites, behind)) continue;
         spawn_town_sign(run, town, behind, o, false);
     }

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 namespace worldgen {
@@ -143,6 +144,41 @@ bool street_end_joined(const IslandLayout& layout, std::size_t street, glm::vec3
     return false;
 }
 
+std::vector<JoinBox> join_boxes(const IslandLayout& layout) {
+    std::vector<JoinBox> boxes;
+    boxes.reserve(layout.roads.size());
+    for (const Road& road : layout.roads) {
+        JoinBox b{glm::vec2{std::numeric_limits<float>::max()}, glm::vec2{std::numeric_limits<float>::lowest()}};
+        for (const glm::vec3& p : road.points) {
+            b.min = glm::min(b.min, plan(p));
+            b.max = glm::max(b.max, plan(p));
+        }
+        const float reach = road.half_width + 1.5f;
+        b.min -= reach;
+        b.max += reach;
+        boxes.push_back(b);
+    }
+    return boxes;
+}
+
+bool street_end_joined(const IslandLayout& layout, const std::vector<JoinBox>& boxes, std::size_t street,
+                       glm::vec3 e) {
+    for (std::size_t k = 0; k < layout.roads.size(); ++k) {
+        if (k == street) continue;
+        // Written so that a NaN end, or a road with a NaN extent, still takes the full test.
+        if (k < boxes.size()) {
+            const JoinBox& b = boxes[k];
+            if (e.x < b.min.x || e.x > b.max.x || e.z < b.min.y || e.z > b.max.y) continue;
+        }
+        const Road& road = layout.roads[k];
+        if (road.points.size() < 2) continue;  // a single point never joins
+        const RoadDistance near = road_nearest(road, e.x, e.z);
+        if (!(near.d < road.half_width + 1.5f)) continue;
+        if (std::fabs(road_point_at(road, near.s).point.y - e.y) < 2.5f) return true;
+    }
+    return false;
+}
+
 std::optional<std::pair<float, float>> turning_circle_fits(const IslandLayout& layout, const StreetEnd& end,
                                                            const std::vector<RoundPlace>& made, float r,
                                                            float shift) {
@@ -255,16 +291,20 @@ void add_turning_circles(IslandLayout& layout) {
 }
 
 std::vector<SignSpot> dead_end_sign_spots(const IslandLayout& layout) {
+    return dead_end_sign_spots(layout, street_crossings(layout));
+}
+
+std::vector<SignSpot> dead_end_sign_spots(const IslandLayout& layout, const StreetCrossings& streets) {
     std::vector<SignSpot> spots;
-    const RoadSegmentIndex index = road_segment_index(layout.roads);
-    for (std::size_t i = 0; i < layout.roads.size(); ++i) {
+    const std::vector<JoinBox> boxes = join_boxes(layout);
+    for (std::size_t i = 0; i < layout.roads.size() && i < streets.size(); ++i) {
         const Road& street = layout.roads[i];
         if (!is_open_street(street)) continue;
         const float length = total_length(street);
-        const std::vector<CrossingStretch> stretches = road_crossings(street, i, layout.roads, index);
+        const std::vector<CrossingStretch>& stretches = streets[i];
         for (const bool last : {false, true}) {
             const glm::vec3 e = last ? street.points.back() : street.points.front();
-            if (street_end_joined(layout, i, e)) continue;
+            if (street_end_joined(layout, boxes, i, e)) continue;
             std::optional<float> s;
             for (const auto& [start, stop] : stretches) {
                 if (last && stop < length - 14.0f) s = std::max(s.value_or(stop), stop);

@@ -3,6 +3,7 @@
 // turning circles at open street ends, then the reshaping of the ground
 // around the roads, the town paint, the occupancy grid and the crossed lots.
 #include "worldgen/layout.h"
+#include "worldgen/road_crossings.h"
 
 #include <optional>
 #include <utility>
@@ -28,6 +29,16 @@ struct SignSpot {
 
 // Whether another road passes the street end `end` of road `street`.
 bool street_end_joined(const IslandLayout& layout, std::size_t street, glm::vec3 end);
+// Each road's ground extent widened by its half width and the joining margin: an end outside
+// a road's box cannot be joined by it, so the test below searches only the roads round it.
+struct JoinBox {
+    glm::vec2 min{0.0f};
+    glm::vec2 max{0.0f};
+};
+std::vector<JoinBox> join_boxes(const IslandLayout& layout);
+// street_end_joined's answer, asking only the roads whose box holds the end.
+bool street_end_joined(const IslandLayout& layout, const std::vector<JoinBox>& boxes, std::size_t street,
+                       glm::vec3 end);
 // (radius, shift) when a circle of that radius fits `shift` metres beyond the
 // end; `made` holds the circles made earlier in the same run.
 std::optional<std::pair<float, float>> turning_circle_fits(const IslandLayout& layout, const StreetEnd& end,
@@ -48,6 +59,8 @@ std::optional<std::pair<float, float>> road_end_site_fits(const IslandLayout& la
                                                           float extension);
 void add_turning_circles(IslandLayout& layout);
 std::vector<SignSpot> dead_end_sign_spots(const IslandLayout& layout);
+// The same from the streets' crossing stretches worked out already.
+std::vector<SignSpot> dead_end_sign_spots(const IslandLayout& layout, const StreetCrossings& streets);
 
 // --- the ground passes, in the order the driver runs them ------------------
 

@@ -52,8 +52,19 @@ std::vector<CrossingStretch> road_crossings(const Road& road, std::size_t road_i
     return out;
 }
 
-std::vector<CrossingSpot> crossing_spots(const IslandLayout& layout) {
+StreetCrossings street_crossings(const IslandLayout& layout) {
     const RoadSegmentIndex index = road_segment_index(layout.roads);
+    StreetCrossings out(layout.roads.size());
+    for (std::size_t i = 0; i < layout.roads.size(); ++i)
+        if (layout.roads[i].has_pavement) out[i] = road_crossings(layout.roads[i], i, layout.roads, index);
+    return out;
+}
+
+std::vector<CrossingSpot> crossing_spots(const IslandLayout& layout) {
+    return crossing_spots(layout, street_crossings(layout));
+}
+
+std::vector<CrossingSpot> crossing_spots(const IslandLayout& layout, const StreetCrossings& streets) {
     std::vector<CrossingSpot> out;
     for (std::size_t i = 0; i < layout.roads.size(); ++i) {
         const Road& road = layout.roads[i];
@@ -67,7 +78,8 @@ std::vector<CrossingSpot> crossing_spots(const IslandLayout& layout) {
             const glm::vec2 u = unit_or_zero({at.direction.x, at.direction.z}) * toward;
             out.push_back({{at.point.x - c * u.y, at.point.y, at.point.z + c * u.x}, {u.x, 0.0f, u.y}, town});
         };
-        for (const auto& [g, h] : road_crossings(road, i, layout.roads, index)) {
+        if (i >= streets.size()) break;
+        for (const auto& [g, h] : streets[i]) {
             if (1.0f <= g - 5.2f && g - 5.2f <= length - 1.0f) spot(g - 5.0f, 1.0f);
             if (1.0f <= h + 5.2f && h + 5.2f <= length - 1.0f) spot(h + 5.0f, -1.0f);
         }

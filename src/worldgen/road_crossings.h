@@ -29,7 +29,13 @@ std::vector<std::uint8_t> crossing_flags(const Road& road, std::size_t road_inde
 std::vector<CrossingStretch> road_crossings(const Road& road, std::size_t road_index,
                                             const std::vector<Road>& roads, const RoadSegmentIndex& index);
 
+// The crossing stretches of every town street, by road index; the other roads have none.
+// Worked out once, they serve both the crossing spots and the dead-end sign spots.
+using StreetCrossings = std::vector<std::vector<CrossingStretch>>;
+StreetCrossings street_crossings(const IslandLayout& layout);
+
 // One spot on each approach of every crossing of every town street, in road order.
 std::vector<CrossingSpot> crossing_spots(const IslandLayout& layout);
+std::vector<CrossingSpot> crossing_spots(const IslandLayout& layout, const StreetCrossings& streets);
 
 }  // namespace worldgen
