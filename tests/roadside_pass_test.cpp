@@ -341,7 +341,11 @@ TEST(RoadsideJunctions, CrossingsGetOneSignMeshPerCultureAndSpotsAreShared) {
         }
         return l;
     };
+    eng::LogCapture log;
+    eng::set_log_debug(true);
     Dressed d(layout(false));
+    eng::set_log_debug(false);
+    EXPECT_TRUE(log.contains(eng::LogLevel::Debug, "[roads] dead-end sign at "));
     const std::vector<eng::Entity> signs = d.named("Junction sign");
     ASSERT_EQ(signs.size(), 4u);
     std::vector<eng::Handle<eng::Mesh>> handles;

@@ -398,3 +398,35 @@ TEST(WorldgenPasses, EmptyAndDegenerateInputsAreHarmless) {
     rebuild_occupancy(nothing);
     give_up_crossed_lots(nothing);
 }
+
+TEST(WorldgenDeadEnds, BoxedJoinTestAnswersAsTheFullScan) {
+    // Street 0 runs along x; the others meet its ends or pass near them, level or not.
+    IslandLayout l = test::flat_layout(16, 16, 2.0f);
+    auto road = [](std::vector<glm::vec3> points, float half_width) {
+        Road r;
+        float along = 0.0f;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            if (i > 0) along += glm::distance(points[i - 1], points[i]);
+            r.lengths.push_back(along);
+        }
+        r.points = std::move(points);
+        r.half_width = half_width;
+        return r;
+    };
+    l.roads.push_back(road({{0, 2, 0}, {100, 2, 0}}, 3.0f));
+    l.roads.push_back(road({{100, 2, -50}, {100, 2, 50}}, 3.0f));      // across the last end
+    l.roads.push_back(road({{-4.4f, 2, -50}, {-4.4f, 2, 50}}, 3.0f));  // just short of the first
+    l.roads.push_back(road({{-4.6f, 2, -50}, {-4.6f, 2, 50}}, 3.0f));  // just out of reach
+    l.roads.push_back(road({{50, 8, -50}, {50, 8, 50}}, 3.0f));        // over the middle, high
+    l.roads.push_back(road({{7, 2, 7}}, 3.0f));                       // a lone point
+    const std::vector<JoinBox> boxes = join_boxes(l);
+    for (std::size_t skip = 0; skip < 3; ++skip) {
+        for (const glm::vec3 end : {glm::vec3{0, 2, 0}, glm::vec3{100, 2, 0}, glm::vec3{50, 2, 0},
+                                    glm::vec3{50, 6, 0}, glm::vec3{-9.0f, 2, 0}}) {
+            EXPECT_EQ(street_end_joined(l, boxes, skip, end), street_end_joined(l, skip, end))
+                << skip << ": " << end.x << ", " << end.y;
+        }
+    }
+    EXPECT_TRUE(street_end_joined(l, boxes, 0, {0, 2, 0}));
+    EXPECT_TRUE(street_end_joined(l, boxes, 0, {100, 2, 0}));
+}
