@@ -1,6 +1,7 @@
 // The town buildings in the whole game on seed 1337 at midday: every lot stands, the shop
 // nearest the start with its sign, a street of each culture group from a fixed camera, the
-// hangar and a timber-framed house, a punched shop wall, and a dressed roof that goes bare.
+// hangar and a timber-framed house, a punched shop wall, a dressed roof that goes bare, and the
+// first town's edge with its direction sign.
 // With QUILL_SHOT_DIR set the pictures are kept there as towns_*.png.
 #include <gtest/gtest.h>
 
@@ -12,10 +13,12 @@
 #include "common/common.h"
 #include "npc/pedestrians.h"
 #include "props/props.h"
+#include "roadside/roadside.h"
 #include "roofs/roofs.h"
 #include "sky/sky.h"
 #include "support/game.h"
 #include "support/gl.h"
+#include "support/picture.h"
 #include "voxel/voxel.h"
 #include "worldgen/layout.h"
 
@@ -225,6 +228,50 @@ TEST_F(TownsGameGl, AWalkerInViewStaysAndOneFarBehindIsRecycled) {
     EXPECT_LT(glm::distance(glm::vec2(at.x, at.z), glm::vec2(me.x, me.z) + 15.0f * glm::vec2(ahead.x, ahead.z)), 4.0f);
     EXPECT_GT(at.y, game.ground(at.x, at.z) - 0.5f) << "it stands on the ground, not under it";
     EXPECT_TRUE(game.pixel_of(at)) << "still in front of the camera";
+}
+
+TEST_F(TownsGameGl, TheFirstTownsEdgeShowsTheWayToTheNextTown) {
+    test::Game& game = shared_game();
+    const worldgen::IslandLayout& layout = *game.world().resource<worldgen::IslandLayout>();
+    ASSERT_FALSE(layout.towns.empty());
+    const glm::vec2 city = layout.towns[0].centre;
+
+    // The direction sign nearest the first town: it faces back into the town, towards those leaving.
+    std::optional<std::pair<glm::vec3, glm::vec3>> sign;  // foot, face
+    float best = 1e9f;
+    for (auto [name, at] : game.world().query<const eng::Name&, const eng::GlobalTransform&>()) {
+        if (name.text != "Direction sign") continue;
+        const glm::vec3 p = at.translation();
+        const float d = glm::distance(glm::vec2(p.x, p.z), city);
+        if (d < best) best = d, sign = std::pair{p, at.rotation() * glm::vec3(0.0f, 0.0f, 1.0f)};
+    }
+    ASSERT_TRUE(sign) << "no direction sign on the island";
+    EXPECT_LT(best, layout.towns[0].radius + 80.0f) << "the nearest sign stands at the town's edge";
+
+    // Seen from the road a little way back into town, as a driver leaving would see it.
+    const auto [foot, face] = *sign;
+    const glm::vec3 board = foot + glm::vec3(0.0f, 3.2f, 0.0f);
+    glm::vec3 back = face;
+    back.y = 0.0f;
+    back = glm::normalize(back);
+    const glm::vec3 right{back.z, 0.0f, -back.x};  // of a driver leaving: the sign's side of the road
+    const glm::vec3 eye = foot + 24.0f * back - 5.0f * right + glm::vec3(0.0f, 3.0f, 0.0f);
+    game.look(eye, board);
+    game.frames(10);
+    const std::optional<eng::Screenshot> shot = game.shot("towns_edge");
+    ASSERT_TRUE(shot);
+    const std::optional<glm::vec2> at = game.pixel_of(board);
+    ASSERT_TRUE(at);
+    const test::Picture pic{*shot};
+    const float r = float(shot->height) * 0.04f;
+    const int green = test::pixels_where(pic, *at - glm::vec2(r), *at + glm::vec2(r), [](glm::vec3 c) {
+        // Bluer than the grass, through the haze.
+        return c.g > 1.6f * c.r && c.b > 0.55f * c.g && c.b < 0.85f * c.g && c.g > 0.15f;
+    });
+    const int white = test::pixels_where(pic, *at - glm::vec2(r), *at + glm::vec2(r),
+                                         [](glm::vec3 c) { return std::min({c.r, c.g, c.b}) > 0.75f; });
+    EXPECT_GT(green, int(r * r * 0.5f)) << "the green board";
+    EXPECT_GT(white, 4) << "its white lettering";
 }
 
 }  // namespace
