@@ -4,6 +4,7 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fmt/format.h>
 #include <limits>
@@ -80,8 +81,12 @@ Picture scale_down(const Picture& image, std::uint32_t max_width, std::uint32_t 
     if (image.empty() || (image.width <= max_width && image.height <= max_height)) return image;
     if (max_width == 0 || max_height == 0) return Picture{};
     const double f = std::min(double(max_width) / image.width, double(max_height) / image.height);
-    const auto w = std::max<std::uint32_t>(1, std::uint32_t(image.width * f));
-    const auto h = std::max<std::uint32_t>(1, std::uint32_t(image.height * f));
+    // Nearest pixel, so that 1366 x 768 into 256 x 144 loses no row to a factor a hair short.
+    const auto side = [f](std::uint32_t v, std::uint32_t most) {
+        return std::clamp<std::uint32_t>(std::uint32_t(std::lround(v * f)), 1, most);
+    };
+    const std::uint32_t w = side(image.width, max_width);
+    const std::uint32_t h = side(image.height, max_height);
     Picture out{w, h, std::vector<std::uint8_t>(std::size_t(w) * h * 4)};
     for (std::uint32_t y = 0; y < h; ++y) {
         const std::uint32_t sy0 = std::uint32_t(std::uint64_t(y) * image.height / h);
