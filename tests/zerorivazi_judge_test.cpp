@@ -26,7 +26,7 @@ PhotoScene scene() {
 // `d` m ahead of the camera at its height.
 glm::vec3 ahead(float d) { return {0.0f, 2.0f, -d}; }
 
-constexpr std::size_t kNoTheme = 9;  // RAIN: nothing below is photographed in the rain
+constexpr std::size_t kNoTheme = 11;  // PET: no pet below
 
 std::vector<std::string> labels(const std::vector<zerorivazi::PhotoSubject>& subjects) {
     std::vector<std::string> out;

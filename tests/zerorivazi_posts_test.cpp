@@ -225,7 +225,7 @@ TEST(ZerorivaziPosts, PublishingThreeSecondsLaterWritesThePostAndItsPicture) {
     ASSERT_EQ(t.app.collected<common::PlaySfx>().size(), 1u);
     EXPECT_EQ(t.app.collected<common::PlaySfx>()[0].sound, common::Sfx::Pop);
     const std::vector<std::string> texts = t.texts();
-    for (const std::string wanted : {std::string("ZERORIVAZI"), std::string("@you"),
+    for (const std::string& wanted : {std::string("ZERORIVAZI"), std::string("@you"),
                                      std::string("a cow. that's it. that's the post"), std::string("1000 LIKES"),
                                      std::string("+125 followers (125)"), std::string("@oma_dorvel"),
                                      std::string("lovely, dear")}) {
@@ -235,8 +235,10 @@ TEST(ZerorivaziPosts, PublishingThreeSecondsLaterWritesThePostAndItsPicture) {
                                         [](const std::string& s) { return s.rfind("TODAY'S THEME: ", 0) == 0; });
     EXPECT_TRUE(theme_line);
 
-    // The card slides out and goes after 7.5 s on screen.
-    t.app.frames(76);
+    // The card goes after 7.5 s on screen, at most 0.05 s a frame.
+    t.app.frames(140);
+    EXPECT_EQ(t.cards(), 1u);
+    t.app.frames(12);
     EXPECT_EQ(t.cards(), 0u);
 }
 
@@ -289,7 +291,9 @@ TEST(ZerorivaziPosts, FollowersPaySponsorsAndNeverWrap) {
         EXPECT_EQ(paid, c.paid);
         const auto& stamps = t.app.collected<feedback::Stamp>();
         ASSERT_EQ(stamps.size(), c.paid.size());
-        if (!stamps.empty()) EXPECT_EQ(stamps[0].text, "100 FOLLOWERS! SPONSORED BY DORVEL COLA");
+        if (!stamps.empty()) {
+            EXPECT_EQ(stamps[0].text, "100 FOLLOWERS! SPONSORED BY DORVEL COLA");
+        }
     }
 }
 

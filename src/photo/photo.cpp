@@ -108,16 +108,7 @@ void take_photo(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
         (void)eng::os::create_dirs(screenshots_dir());
         ++s.photos_taken;
         const std::filesystem::path path = photo_path(unix_seconds(), s.photos_taken);
-        commands.spawn(eng::ScreenshotRequest::primary_window())
-            .observe<eng::ScreenshotCaptured>("save the photo",
-                     [path](eng::Trigger<eng::ScreenshotCaptured> t, eng::World& w) { save_on_worker(w, t.event.shot, path); })
-            .observe<eng::ScreenshotCaptured>("photo for the app",
-                     [](eng::Trigger<eng::ScreenshotCaptured> t, eng::World& w) {
-                         queue_frame<zerorivazi::Profile>(w, t.event.shot);
-                     })
-            .observe<eng::ScreenshotCaptured>("photo for the postcards", [](eng::Trigger<eng::ScreenshotCaptured> t, eng::World& w) {
-                queue_frame<postcards::Album>(w, t.event.shot);
-            });
+        spawn_photo_request(commands, path);
         photos.write({});
         sounds.write({std::nullopt, 1.2f, 0.6f, common::Sfx::Click});
         sounds.write({std::nullopt, 0.6f, 1.8f, common::Sfx::Pop});
@@ -158,6 +149,22 @@ void reap_photo_writes(eng::ResMut<PhotoWrites> writes) {
 }
 
 }  // namespace
+
+eng::Entity spawn_photo_request(eng::Commands& commands, std::filesystem::path path) {
+    return commands.spawn(eng::ScreenshotRequest::primary_window())
+        .observe<eng::ScreenshotCaptured>("save the photo",
+                                          [path = std::move(path)](eng::Trigger<eng::ScreenshotCaptured> t,
+                                                                   eng::World& w) { save_on_worker(w, t.event.shot, path); })
+        .observe<eng::ScreenshotCaptured>("photo for the app",
+                                          [](eng::Trigger<eng::ScreenshotCaptured> t, eng::World& w) {
+                                              queue_frame<zerorivazi::Profile>(w, t.event.shot);
+                                          })
+        .observe<eng::ScreenshotCaptured>("photo for the postcards",
+                                          [](eng::Trigger<eng::ScreenshotCaptured> t, eng::World& w) {
+                                              queue_frame<postcards::Album>(w, t.event.shot);
+                                          })
+        .id();
+}
 
 std::filesystem::path photo_path(std::uint64_t seconds, std::uint32_t number) {
     return screenshots_dir() / fmt::format("photo_{}_{}.png", seconds, number);

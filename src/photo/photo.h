@@ -36,6 +36,10 @@ struct PhotoWrites {
 // "screenshots/photo_{seconds}_{n}.png", beside the saves folder.
 std::filesystem::path photo_path(std::uint64_t seconds, std::uint32_t number);
 
+// A screenshot request of the window with its three receivers: the PNG file at `path`
+// (written on a worker), the photo app's frames and the postcards' frames.
+eng::Entity spawn_photo_request(eng::Commands& commands, std::filesystem::path path);
+
 // The flash's alpha `t` s after it appeared.
 float flash_alpha(float t);
 // The polaroid's horizontal offset in px `t` s after it appeared.

@@ -10,6 +10,7 @@
 #include "engine/numeric.h"
 #include "landmark_sites/landmark_sites.h"
 #include "landmarks/landmarks.h"
+#include "noise/noise.h"
 #include "zerorivazi/zerorivazi.h"
 
 namespace zerorivazi {
@@ -53,16 +54,6 @@ std::string landmark_caption(std::uint8_t kind) {
     }
     return kind < std::size(kKindNames) ? "the " + lower(kKindNames[kind]) : std::string("the landmark");
 }
-
-std::uint64_t next(std::uint64_t& state) {
-    state += 0x9E3779B97F4A7C15ull;
-    std::uint64_t z = state;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
-
-float fraction(std::uint64_t draw) { return static_cast<float>(draw >> 40) / 16777216.0f; }
 
 }  // namespace
 
@@ -203,12 +194,12 @@ Judgement judge(const PhotoScene& scene, Zerorivazi& app, const economy::Stats& 
     }
 
     if (!app.rng) app.rng = kSeed ^ std::uint64_t(stats.dg_posts) ^ (std::uint64_t(stats.followers) << 20);
-    std::uint64_t& rng = *app.rng;
+    SplitMix64 rng{*app.rng};
     const float followers = static_cast<float>(stats.followers);
     if (subjects.empty()) {
         j.likes = eng::round_to<std::uint32_t>(0.02f * followers + 2.0f);
     } else {
-        const float r = fraction(next(rng));
+        const float r = rng.next_unit();
         j.likes = eng::round_to<std::uint32_t>((r * 0.45f + 0.8f) * (0.05f * followers + (followers / 500.0f + 1.0f) * total));
     }
     j.new_followers = j.likes / 8;
@@ -225,14 +216,15 @@ Judgement judge(const PhotoScene& scene, Zerorivazi& app, const economy::Stats& 
     }
 
     const std::uint8_t culture = nearest_culture(scene);
-    const std::uint64_t k = next(rng) % 10;
+    const std::uint64_t k = rng.next_u64() % 10;
     for (std::uint64_t m = 0; m < 2; ++m) {
-        const std::uint64_t draw = next(rng);
+        const std::uint64_t draw = rng.next_u64();
         const Commenter& who = COMMENTERS[(3 * m + k + draw % 3) % 10];
         if (!comments) continue;
         if (std::optional<std::string> line = comments(who.speaker_kind, culture))
             j.card.comments.push_back({std::string(who.handle), std::move(*line)});
     }
+    app.rng = rng.state;
     return j;
 }
 

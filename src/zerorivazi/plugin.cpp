@@ -185,13 +185,14 @@ void publish_post(eng::Res<eng::Time> time, eng::ResMut<Zerorivazi> app, eng::Re
         const eng::Picture frame = std::move(p.frames.back());
         p.frames.clear();
         if (!frame.empty()) {
-            const eng::Picture picture = postcards::fit_picture(frame, kPictureWidth, kPictureHeight);
+            const PostPicture made = post_picture(frame);
             (void)eng::os::create_dirs(posts_dir());
-            if (const auto png = eng::encode_png(picture, eng::PngChannels::Rgb)) {
-                (void)eng::os::write_file_atomic(post_picture_path(number),
-                                                 std::string_view(reinterpret_cast<const char*>(png->data()), png->size()));
+            if (!made.png.empty()) {
+                (void)eng::os::write_file_atomic(
+                    post_picture_path(number),
+                    std::string_view(reinterpret_cast<const char*>(made.png.data()), made.png.size()));
             }
-            post.picture = images->add(eng::to_gpu_image(picture));
+            post.picture = images->add(eng::to_gpu_image(made.picture));
         }
     }
     p.posts.insert(p.posts.begin(), std::move(post));

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "postcards/postcards.h"
 #include "save/save.h"
 #include "zerorivazi/zerorivazi.h"
 
@@ -52,6 +53,12 @@ std::filesystem::path posts_dir() { return save::context().saves_dir / "zeroriva
 
 std::filesystem::path post_picture_path(std::uint32_t number) {
     return posts_dir() / fmt::format("post_{}.png", number);
+}
+
+PostPicture post_picture(const eng::Picture& frame) {
+    PostPicture out{postcards::fit_picture(frame, kPictureWidth, kPictureHeight), {}};
+    if (auto png = eng::encode_png(out.picture, eng::PngChannels::Rgb)) out.png = std::move(*png);
+    return out;
 }
 
 std::vector<Sponsor> sponsors_crossed(std::uint32_t old, std::uint32_t now) {

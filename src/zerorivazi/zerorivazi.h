@@ -166,6 +166,14 @@ std::vector<std::string> post_lines(const std::vector<ProfilePost>& posts);
 std::filesystem::path posts_dir();
 std::filesystem::path post_picture_path(std::uint32_t number);
 
+// A captured frame as a post keeps it: fitted into 256 x 144, opaque, and as PNG bytes
+// (empty when it could not be encoded).
+struct PostPicture {
+    eng::Picture picture;
+    std::vector<std::uint8_t> png;
+};
+PostPicture post_picture(const eng::Picture& frame);
+
 // The sponsors whose thresholds lie in (old, now], in table order.
 std::vector<Sponsor> sponsors_crossed(std::uint32_t old, std::uint32_t now);
 
