@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -104,20 +105,22 @@ void BM_PhotoCapture(benchmark::State& state) {
     const eng::Screenshot shot = capture();
     const std::filesystem::path path = scratch("photo_1_1.png");
     if (part == 0) {
+        std::unique_ptr<eng::World> w;
         for (auto _ : state) {
             state.PauseTiming();
-            eng::World w;
-            w.insert_resource(photo::PhotoWrites{});
-            w.insert_resource(zerorivazi::Profile{});
-            w.insert_resource(postcards::Album{});
+            w.reset();  // the last frame's pictures are freed untimed
+            w = std::make_unique<eng::World>();
+            w->insert_resource(photo::PhotoWrites{});
+            w->insert_resource(zerorivazi::Profile{});
+            w->insert_resource(postcards::Album{});
             eng::CommandQueue queue;
-            eng::Commands commands(w, queue);
+            eng::Commands commands(*w, queue);
             const eng::Entity request = photo::spawn_photo_request(commands, path);
-            queue.apply(w);
+            queue.apply(*w);
             state.ResumeTiming();
-            w.trigger(request, eng::ScreenshotCaptured{request, shot});
+            w->trigger(request, eng::ScreenshotCaptured{request, shot});
             state.PauseTiming();
-            for (auto& job : w.resource_mut<photo::PhotoWrites>()->jobs) job->wait();
+            for (auto& job : w->resource_mut<photo::PhotoWrites>()->jobs) job->wait();
             state.ResumeTiming();
         }
     } else if (part == 1) {
