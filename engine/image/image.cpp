@@ -4,6 +4,7 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fmt/format.h>
 #include <limits>
@@ -80,24 +81,42 @@ Picture scale_down(const Picture& image, std::uint32_t max_width, std::uint32_t 
     if (image.empty() || (image.width <= max_width && image.height <= max_height)) return image;
     if (max_width == 0 || max_height == 0) return Picture{};
     const double f = std::min(double(max_width) / image.width, double(max_height) / image.height);
-    const auto w = std::max<std::uint32_t>(1, std::uint32_t(image.width * f));
-    const auto h = std::max<std::uint32_t>(1, std::uint32_t(image.height * f));
+    // Nearest pixel, so that 1366 x 768 into 256 x 144 loses no row to a factor a hair short.
+    const auto side = [f](std::uint32_t v, std::uint32_t most) {
+        return std::clamp<std::uint32_t>(std::uint32_t(std::lround(v * f)), 1, most);
+    };
+    const std::uint32_t w = side(image.width, max_width);
+    const std::uint32_t h = side(image.height, max_height);
     Picture out{w, h, std::vector<std::uint8_t>(std::size_t(w) * h * 4)};
+    // Each output column's box of source columns, found once; each output row then adds up
+    // its source rows a row at a time, reading the source in order.
+    std::vector<std::uint32_t> col0(w), col1(w);
+    for (std::uint32_t x = 0; x < w; ++x) {
+        col0[x] = std::uint32_t(std::uint64_t(x) * image.width / w);
+        col1[x] = std::max(col0[x] + 1, std::uint32_t(std::uint64_t(x + 1) * image.width / w));
+    }
+    std::vector<std::uint64_t> sum(std::size_t(w) * 4);
     for (std::uint32_t y = 0; y < h; ++y) {
         const std::uint32_t sy0 = std::uint32_t(std::uint64_t(y) * image.height / h);
         const std::uint32_t sy1 = std::max(sy0 + 1, std::uint32_t(std::uint64_t(y + 1) * image.height / h));
-        for (std::uint32_t x = 0; x < w; ++x) {
-            const std::uint32_t sx0 = std::uint32_t(std::uint64_t(x) * image.width / w);
-            const std::uint32_t sx1 = std::max(sx0 + 1, std::uint32_t(std::uint64_t(x + 1) * image.width / w));
-            std::uint64_t sum[4] = {0, 0, 0, 0};
-            for (std::uint32_t sy = sy0; sy < sy1; ++sy)
-                for (std::uint32_t sx = sx0; sx < sx1; ++sx) {
-                    const std::uint8_t* p = image.pixel(sx, sy);
-                    for (int c = 0; c < 4; ++c) sum[c] += p[c];
+        std::fill(sum.begin(), sum.end(), 0);
+        for (std::uint32_t sy = sy0; sy < sy1; ++sy) {
+            const std::uint8_t* row = image.pixel(0, sy);
+            for (std::uint32_t x = 0; x < w; ++x) {
+                std::uint64_t* s = &sum[std::size_t(x) * 4];
+                const std::uint8_t* end = row + std::size_t(col1[x]) * 4;
+                for (const std::uint8_t* p = row + std::size_t(col0[x]) * 4; p < end; p += 4) {
+                    s[0] += p[0];
+                    s[1] += p[1];
+                    s[2] += p[2];
+                    s[3] += p[3];
                 }
-            const std::uint64_t n = std::uint64_t(sy1 - sy0) * (sx1 - sx0);
+            }
+        }
+        for (std::uint32_t x = 0; x < w; ++x) {
+            const std::uint64_t n = std::uint64_t(sy1 - sy0) * (col1[x] - col0[x]);
             std::uint8_t* d = out.pixel(x, y);
-            for (int c = 0; c < 4; ++c) d[c] = std::uint8_t((sum[c] + n / 2) / n);
+            for (int c = 0; c < 4; ++c) d[c] = std::uint8_t((sum[std::size_t(x) * 4 + c] + n / 2) / n);
         }
     }
     return out;

@@ -42,9 +42,11 @@
 #include "npc/npc.h"
 #include "pad/pad.h"
 #include "parked/parked.h"
+#include "photo/photo.h"
 #include "player/player.h"
 #include "poi/poi.h"
 #include "police/police.h"
+#include "postcards/postcards.h"
 #include "props/props.h"
 #include "roadside/roadside.h"
 #include "roofs/roofs.h"
@@ -68,6 +70,7 @@
 #include "wardrobe/wardrobe.h"
 #include "wet/wet.h"
 #include "wind/wind.h"
+#include "zerorivazi/zerorivazi.h"
 #include "engine/audio.h"
 #include "engine/diagnostics.h"
 #include "engine/input.h"
@@ -179,14 +182,14 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(effects::EffectsPlugin{}, audio::GameAudioPlugin{}, tasks::TasksPlugin{},
                     hud::HudPlugin{}, npc::NpcPlugin{},
                     menu::MenuPlugin{}, save::SavePlugin{}, ui_kit::UiKitPlugin{}, glass::GlassPlugin{});
-    app.add_plugins(difficulty::DifficultyPlugin{}, window_icon::WindowIconPlugin{});
+    app.add_plugins(difficulty::DifficultyPlugin{}, window_icon::WindowIconPlugin{}, zerorivazi::ZerorivaziPlugin{});
     app.add_plugins(updates::UpdatesPlugin{});
-    app.add_plugins(settings::SettingsPlugin{}, grass::GrassPlugin{}, wind::WindPlugin{},
+    app.add_plugins(settings::SettingsPlugin{}, grass::GrassPlugin{}, wind::WindPlugin{}, photo::PhotoPlugin{},
                     landmarks::LandmarksPlugin{});
     app.add_plugins(showroom::ShowroomPlugin{}, activities::ActivitiesPlugin{});
     app.add_plugins(ui_kit::FullFontPlugin{}, gallery::GalleryPlugin{}, thrills::ThrillsPlugin{},
                     spray::SprayPlugin{}, pad::PadPlugin{});
-    app.add_plugins(nightlights::NightLightsPlugin{}, vehicle_toys::VehicleToysPlugin{});
+    app.add_plugins(postcards::PostcardsPlugin{}, nightlights::NightLightsPlugin{}, vehicle_toys::VehicleToysPlugin{});
     app.add_plugins(chase::ChasePlugin{}, talk::TalkPlugin{}, explore::ExplorePlugin{},
                     encounters::EncountersPlugin{});
     app.add_plugins(aim_hint::AimHintPlugin{});

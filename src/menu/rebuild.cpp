@@ -6,6 +6,7 @@
 #include "difficulty/difficulty.h"
 #include "engine/ui.h"
 #include "halloween_flag/halloween_flag.h"
+#include "menu/album_page.h"
 #include "menu/changelog.h"
 #include "menu/pause.h"
 #include "menu/settings_page.h"
@@ -146,6 +147,7 @@ void build_screen(eng::Commands& commands, eng::Entity column, const PageInputs&
     case MenuState::Changelog: build_changelog_screen(commands, column, page); break;
     case MenuState::Settings: build_settings_screen(commands, column, page); break;
     case MenuState::Worlds: build_worlds_screen(commands, column, page); break;
+    case MenuState::PostcardAlbum: build_postcard_album_screen(commands, column, page); break;
     // The other pages arrive with their own work; until then they show the frame alone.
     default: break;
     }
@@ -172,6 +174,7 @@ void rebuild_menu(eng::ResMut<MenuState> state, std::optional<eng::Res<economy::
                   std::optional<eng::Res<audio::AudioSettings>> radio,
                   std::optional<eng::Res<save::LoadedSave>> loaded,
                   std::optional<eng::Res<settings::Settings>> settings,
+                  std::optional<eng::Res<postcards::Album>> album,
                   eng::Query<eng::Entity, eng::With<MenuRoot>> roots, eng::Commands commands) {
     if (!state.read().rebuild) return;
     MenuState& menu = *state;
@@ -199,6 +202,7 @@ void rebuild_menu(eng::ResMut<MenuState> state, std::optional<eng::Res<economy::
     }
     if (radio) page.radio = &**radio;
     if (settings) page.settings = &**settings;
+    if (album) page.album = &(*album)->pictures;
     page.world_slots = menu.world_slots;
     page.armed_delete = menu.armed_delete;
     page.new_world_difficulty = menu.new_world_difficulty;

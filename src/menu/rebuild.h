@@ -2,6 +2,7 @@
 // The menu's tree, built whole from the state of the moment whenever what it shows may have
 // changed: the root, the tab strip, the content column and the open page; and the wobble
 // that marks the button just pressed once the new tree stands.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -10,9 +11,11 @@
 
 #include "audio/audio_settings.h"
 #include "economy/economy.h"
+#include "engine/render.h"
 #include "engine/ui.h"
 #include "engine/app.h"
 #include "menu_state/menu_state.h"
+#include "postcards/postcards.h"
 #include "save/save.h"
 #include "save_slot/save_slot.h"
 #include "settings_values/settings_values.h"
@@ -44,6 +47,8 @@ struct PageInputs {
     std::optional<std::uint8_t> armed_delete;
     std::optional<std::uint8_t> new_world_difficulty;
     std::uint64_t now = 0;  // seconds since 1970, for how long ago the worlds were saved
+    // The postcards' pictures by slot; none before the album is loaded.
+    const std::array<std::optional<eng::Handle<eng::Image>>, postcards::kPostcardCount>* album = nullptr;
 };
 
 // Known issues found: bits 0 to 10 of the first features value.
@@ -87,6 +92,7 @@ void rebuild_menu(eng::ResMut<MenuState> state, std::optional<eng::Res<economy::
                   std::optional<eng::Res<audio::AudioSettings>> radio,
                   std::optional<eng::Res<save::LoadedSave>> loaded,
                   std::optional<eng::Res<settings::Settings>> settings,
+                  std::optional<eng::Res<postcards::Album>> album,
                   eng::Query<eng::Entity, eng::With<MenuRoot>> roots, eng::Commands commands);
 
 void pulse_pressed_button(eng::ResMut<MenuState> state,

@@ -1,0 +1,178 @@
+// The photo key in a window: the flash, the polaroid, the post card three seconds later, the
+// lighthouse's postcard and its picture on the album page. The pictures are kept (as
+// QUILL_SHOT_DIR says) for a person to look at.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <thread>
+
+#include "audio/audio_settings.h"
+#include "economy/economy.h"
+#include "engine/image.h"
+#include "engine/input.h"
+#include "engine/os.h"
+#include "engine/render.h"
+#include "engine/transform.h"
+#include "engine/ui.h"
+#include "engine/ui/render.h"
+#include "engine/window.h"
+#include "feedback/feedback.h"
+#include "glass/glass.h"
+#include "hud/hud.h"
+#include "landmark_sites/landmark_sites.h"
+#include "menu/rebuild.h"
+#include "menu_state/menu_state.h"
+#include "photo/photo.h"
+#include "postcards/postcards.h"
+#include "settings_values/settings_values.h"
+#include "sky/sky.h"
+#include "support/app.h"
+#include "support/gl.h"
+#include "support/picture.h"
+#include "support/saves.h"
+#include "ui_kit/ui_kit.h"
+#include "zerorivazi/zerorivazi.h"
+
+namespace {
+
+namespace ui = eng::ui;
+using namespace std::chrono_literals;
+
+// The window's picture of the next frame drawn.
+std::optional<eng::Screenshot> snap(eng::App& app, int frames = 10) {
+    eng::World& w = app.world();
+    std::optional<eng::Screenshot> shot;
+    const eng::Entity request = w.spawn(eng::ScreenshotRequest::primary_window());
+    w.observe<eng::ScreenshotCaptured>(request, "keep_picture",
+                                       [&shot](eng::Trigger<eng::ScreenshotCaptured>& t, eng::World&) { shot = t.event.shot; });
+    for (int i = 0; i < frames && !shot; ++i) app.update();
+    return shot;
+}
+
+// A key going down or up as the window would tell it.
+void key(eng::App& app, eng::KeyCode code, bool down) {
+    eng::KeyboardInput k;
+    k.key_code = code;
+    k.state = down ? eng::ButtonState::Pressed : eng::ButtonState::Released;
+    app.world().resource_mut<eng::PlatformInput>()->injected.push_back(eng::input_event::Key{k});
+}
+
+float brightness(glm::vec3 c) { return (c.r + c.g + c.b) / 3.0f; }
+
+}  // namespace
+
+TEST(PhotoGl, FlashPolaroidPostCardAndTheLighthousePostcardInTheAlbum) {
+    ASSERT_TRUE(test::has_gl());
+    test::TempSaves saves;
+    test::HeadlessApp app{100ms};
+    eng::Window win;
+    win.resolution = {1600, 900};
+    app.in_state(common::AppState::Playing).with_shared_messages();
+    app.add_plugins(eng::TransformPlugin{}, eng::WindowPlugin{win}, eng::InputPlugin{}, eng::RenderPlugin{},
+                    ui::UiRenderPlugin{}, glass::GlassPlugin{}, ui_kit::UiKitPlugin{});
+    app.insert_resource(economy::Stats{});
+    app.insert_resource(hud::HudState{});
+    app.insert_resource(common::UiFocus{});
+    app.insert_resource(sky::TimeOfDay{0.0f});  // midnight
+    app.insert_resource(sky::Weather{});
+    app.insert_resource(menu::MenuState{});
+    app.insert_resource(audio::AudioSettings{});
+    app.insert_resource(settings::Settings{});
+    landmarks::LandmarkSites sites;
+    landmarks::LandmarkSite lighthouse;
+    lighthouse.kind = landmarks::LandmarkKind::Lighthouse;
+    lighthouse.position = {0.0f, -10.0f, -100.0f};
+    sites.sites = {lighthouse};
+    app.insert_resource(std::move(sites));
+    app.add_message<economy::Earn>().add_message<feedback::Stamp>();
+    app.add_plugins(postcards::PostcardsPlugin{}, zerorivazi::ZerorivaziPlugin{}, photo::PhotoPlugin{});
+    app.add_systems(eng::Update, eng::systems<menu::rebuild_menu>());
+    app.collect<economy::Earn>().collect<feedback::Stamp>();
+
+    // An orange night over nothing, so the photo is told apart from the page behind it.
+    eng::World& w = app.world();
+    eng::Camera cam;
+    cam.clear_color.kind = eng::ClearKind::Custom;
+    cam.clear_color.color = glm::vec4(1.0f, 0.45f, 0.05f, 1.0f);
+    w.spawn(cam, eng::Camera3d{}, eng::Perspective{}, eng::Tonemapping::None, common::MainCamera{},
+            eng::Transform::from_xyz(0.0f, 2.0f, 0.0f));
+    app.frames(3);
+
+    key(app, eng::KeyCode::KeyP, true);
+    app.update();
+    key(app, eng::KeyCode::KeyP, false);
+    app.frames(3);  // the shot and two frames of waiting
+
+    const std::optional<eng::Screenshot> flash = snap(app);
+    ASSERT_TRUE(flash);
+    test::keep_picture(*flash, "photo_flash");
+    const test::Picture flash_pic{*flash};
+    EXPECT_GT(brightness(flash_pic.at(800, 450)), 0.85f) << "the whole window goes white";
+    EXPECT_GT(brightness(flash_pic.at(100, 100)), 0.85f);
+
+    app.frames(10);
+    const std::optional<eng::Screenshot> polaroid = snap(app);
+    ASSERT_TRUE(polaroid);
+    test::keep_picture(*polaroid, "photo_polaroid");
+    const test::Picture polaroid_pic{*polaroid};
+    // The paper at the right, 28 px in and 250 px up, tilted a little; the orange elsewhere.
+    const glm::vec3 paper = polaroid_pic.at(1472, 640);
+    EXPECT_GT(paper.b, 0.85f);
+    EXPECT_GT(paper.g, 0.85f);
+    EXPECT_LT(polaroid_pic.at(800, 450).b, 0.3f);
+
+    // The photo is on disk, whole and without the HUD.
+    std::optional<std::filesystem::path> file;
+    for (const auto& e : std::filesystem::directory_iterator(saves.root / "screenshots")) file = e.path();
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->filename().string().substr(0, 6), "photo_");
+    for (int i = 0; i < 100 && !w.resource<photo::PhotoWrites>()->jobs.empty(); ++i) {
+        std::this_thread::sleep_for(10ms);
+        app.update();
+    }
+    {
+        const auto bytes = eng::os::read_file(*file);
+        ASSERT_TRUE(bytes);
+        const auto pic = eng::decode_png(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
+        ASSERT_TRUE(pic);
+        EXPECT_EQ(glm::uvec2(pic->width, pic->height), glm::uvec2(1600, 900));
+    }
+
+    // The lighthouse at night: collected, paid and pictured.
+    EXPECT_EQ(w.resource<economy::Stats>()->postcards, 1u);
+    ASSERT_EQ(app.collected<feedback::Stamp>().size(), 1u);
+    EXPECT_EQ(app.collected<feedback::Stamp>()[0].text, "POSTCARD 1/17");
+    ASSERT_FALSE(app.collected<economy::Earn>().empty());
+    EXPECT_EQ(app.collected<economy::Earn>()[0].amount, 150);
+    EXPECT_TRUE(std::filesystem::exists(saves.dir / "postcards" / "postcard_0.png"));
+    EXPECT_TRUE(w.resource<postcards::Album>()->pictures[0]);
+
+    // Three seconds after the shot the post card slides in at the left.
+    app.frames(30);
+    const std::optional<eng::Screenshot> card = snap(app);
+    ASSERT_TRUE(card);
+    test::keep_picture(*card, "photo_post_card");
+    EXPECT_EQ(w.query<const zerorivazi::PostCard&>().count(), 1u);
+    EXPECT_GT(test::changed_near(test::Picture{*card}, polaroid_pic, {180.0f, 300.0f}, 40), 400u);
+    EXPECT_TRUE(std::filesystem::exists(saves.dir / "zerorivazi" / "post_1.png"));
+    EXPECT_EQ(eng::os::read_file(saves.dir / "zerorivazi" / "posts.txt").ok(), true);
+
+    // The album shows the picture on the lighthouse's card.
+    menu::MenuState& menu = *w.resource_mut<menu::MenuState>();
+    menu.screen = menu::MenuState::PostcardAlbum;
+    menu.rebuild = true;
+    app.frames(20);  // the cards pop in
+    const std::optional<eng::Screenshot> album = snap(app);
+    ASSERT_TRUE(album);
+    test::keep_picture(*album, "photo_album");
+    std::optional<ui::Rect> picture;
+    w.query<const ui::ImageNode&, const ui::ComputedNode&>().each(
+        [&](const ui::ImageNode&, const ui::ComputedNode& n) { picture = n.layout.rect(); });
+    ASSERT_TRUE(picture);
+    const glm::vec2 centre = (picture->min + picture->max) * 0.5f;
+    const glm::vec3 shown = test::Picture{*album}.at(int(centre.x), int(centre.y));
+    EXPECT_GT(shown.r, 0.8f) << "the orange photo on the card";
+    EXPECT_LT(shown.b, 0.3f);
+}
