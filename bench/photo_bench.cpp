@@ -92,7 +92,8 @@ eng::Screenshot capture() {
 }
 
 std::filesystem::path scratch(const char* name) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("quill_photo_bench_" + std::to_string(::getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::path(QUILL_BENCH_SCRATCH) / ("quill_photo_bench_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     return dir / name;
 }

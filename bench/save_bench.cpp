@@ -23,7 +23,7 @@ struct LargeSave {
     save::SaveState state;
 
     LargeSave() {
-        dir = std::filesystem::temp_directory_path() / ("quill_save_bench_" + std::to_string(::getpid()));
+        dir = std::filesystem::path(QUILL_BENCH_SCRATCH) / ("quill_save_bench_" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir);
         save::Context& ctx = save::reset_context(dir / "saves");
         std::uint32_t n = 1;

@@ -1,5 +1,6 @@
 #include "engine/audio.h"
 #include "engine/log.h"
+#include "support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -324,7 +325,7 @@ TEST(AudioWav, SixteenBitStaysSixteenBitAndMixesAsItsFloats) {
 TEST(AudioOutput, ACaptureMixesIntoMemoryLogsStartsAndWritesAWav) {
     using namespace std::chrono_literals;
     const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("quill_capture_" + std::to_string(::getpid()) + ".wav");
+        test::scratch_dir() / ("quill_capture_" + std::to_string(::getpid()) + ".wav");
     std::filesystem::remove(file);
     {
         eng::LogCapture cap;

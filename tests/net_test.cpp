@@ -1,5 +1,6 @@
 #include "engine/net.h"
 #include "engine/os.h"
+#include "support/scratch.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -150,7 +151,7 @@ TEST(Net, JsonParsesSmallRepliesAndRefusesBadOrDeepOnes) {
 TEST(Net, SelfSignedCertificateIsRefusedByVerification) {
     namespace fs = std::filesystem;
     if (::access("/usr/bin/openssl", X_OK) != 0) GTEST_SKIP() << "no openssl program for a local TLS server";
-    const fs::path dir = fs::temp_directory_path() / ("quill_tls_" + std::to_string(::getpid()));
+    const fs::path dir = test::scratch_dir() / ("quill_tls_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const std::string key = (dir / "key.pem").string(), cert = (dir / "cert.pem").string();
     auto gen = eng::os::ChildProcess::spawn(

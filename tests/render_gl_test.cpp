@@ -13,6 +13,7 @@
 #include "engine/image.h"
 #include "engine/os.h"
 #include "support/gl.h"
+#include "support/scratch.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -303,7 +304,7 @@ TEST_F(RenderGl, ScreenshotsArriveAFewFramesLaterTopRowFirst) {
     EXPECT_TRUE(renderer->take_screenshots().empty()) << "one request, one capture";
 
     // Written as PNG, it reads back pixel for pixel; an unknown format is refused.
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / "quill_shot_test" / "shot.png";
+    const std::filesystem::path file = test::scratch_dir() / "quill_shot_test" / "shot.png";
     ASSERT_TRUE(eng::save_screenshot(got[0], file));
     auto bytes = eng::os::read_file(file);
     ASSERT_TRUE(bytes);

@@ -18,6 +18,7 @@
 #include "settings/settings.h"
 #include "support/app.h"
 #include "updates/updates.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ class WebsiteFixture : public testing::Test {
 protected:
     void SetUp() override {
         if (::access("/usr/bin/openssl", X_OK) != 0) GTEST_SKIP() << "no openssl program for a local TLS server";
-        dir_ = fs::temp_directory_path() / ("quill_updates_" + std::to_string(::getpid()));
+        dir_ = test::scratch_dir() / ("quill_updates_" + std::to_string(::getpid()));
         fs::create_directories(dir_);
         cert_ = (dir_ / "cert.pem").string();
         const std::string key = (dir_ / "key.pem").string();

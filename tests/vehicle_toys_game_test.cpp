@@ -28,6 +28,7 @@
 #include "support/saves.h"
 #include "vehicle_toys/vehicle_toys.h"
 #include "vehicles/vehicle.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ struct Deck {
 TEST(VehicleToysGameGl, TheSirenFlashesTheJetKnocksOverAndTheVanSells) {
     ASSERT_TRUE(test::has_gl());
     eng::LogCapture log;
-    const std::filesystem::path heard = std::filesystem::temp_directory_path() / "quill_vehicle_toys_heard.wav";
+    const std::filesystem::path heard = test::scratch_dir() / "quill_vehicle_toys_heard.wav";
     Deck deck(heard);
     test::Game& game = deck.game;
     ASSERT_TRUE(game.playing());

@@ -1,6 +1,6 @@
 #pragma once
 // A saves folder of a test's own: the process-wide save context points into a fresh
-// temporary folder for the test's life and back at the default after it.
+// folder under the build tree for the test's life and back at the default after it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +9,7 @@
 
 #include "engine/os.h"
 #include "save/save.h"
+#include "support/scratch.h"
 
 namespace test {
 
@@ -22,7 +23,7 @@ struct TempSaves {
         const auto* info = unit.current_test_info();
         const std::string owner = info ? std::string(info->test_suite_name()) + "_" + info->name()
                                        : std::string(unit.current_test_suite()->name());
-        root = std::filesystem::temp_directory_path() / ("quill_save_" + std::to_string(::getpid()) + "_" + owner);
+        root = test::scratch_dir() / ("quill_save_" + std::to_string(::getpid()) + "_" + owner);
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root);
         dir = root / "saves";
