@@ -32,7 +32,7 @@ struct RenderFrameState {
     std::unordered_set<Entity> requested;
     std::unordered_set<Entity> lost_targets;  // cameras already warned of a missing image
     bool needs_full_upload = false;  // a new context knows nothing of the assets
-    std::vector<glm::vec3> eyes;     // this frame's active cameras, for the range cull
+    std::vector<glm::vec3> eyes;     // this frame's cameras, for the range cull
     CachedQuery<Entity, With<PrimaryWindow>> primary_window;
     CachedQuery<Entity, Camera&, const GlobalTransform&, const Perspective*, const Camera3d*, const RenderLayers*,
                 const DistanceFog*, const Bloom*, const Tonemapping*, const ColorGrading*, const Msaa*,
@@ -286,8 +286,7 @@ void render_frame(World& w) {
         // listed, so forests far out cost no draw item.
         extract_cameras(w, st, *native);
         st.eyes.clear();
-        for (const CameraView& v : f.cameras)
-            if (v.active) st.eyes.push_back(glm::vec3(v.world_from_view[3]));
+        for (const CameraView& v : f.cameras) st.eyes.push_back(glm::vec3(v.world_from_view[3]));
         for (auto& ex : st.extractors) ex(w, st);
         extract_lights(w, st);
     }

@@ -78,9 +78,10 @@ DepositPlant deposit(const worldgen::IslandLayout& l, glm::vec2 site, std::size_
         for (std::int32_t z = 0; z < nz; ++z)
             for (std::int32_t x = 0; x < nx; ++x) {
                 const float u = rng.next_unit();
-                const float ex = (static_cast<float>(x) + 0.5f - static_cast<float>(nx) / 2.0f) / (0.55f * static_cast<float>(nx));
-                const float ey = (static_cast<float>(y) + 0.5f) / static_cast<float>(ny);
-                const float ez = (static_cast<float>(z) + 0.5f - static_cast<float>(nz) / 2.0f) / (0.55f * static_cast<float>(nz));
+                const float fx = static_cast<float>(nx), fy = static_cast<float>(ny), fz = static_cast<float>(nz);
+                const float ex = (static_cast<float>(x) + 0.5f - fx / 2.0f) / (0.55f * fx);
+                const float ey = (static_cast<float>(y) + 0.5f) / fy;
+                const float ez = (static_cast<float>(z) + 0.5f - fz / 2.0f) / (0.55f * fz);
                 if (!(0.85f + 0.25f * u > std::sqrt(ex * ex + ey * ey + ez * ez))) continue;
                 std::uint8_t material = 19;
                 if (!(rng.next_unit() < gold)) material = rng.next_unit() < iron ? 18 : 17;
@@ -99,9 +100,11 @@ RockPlan plan_rocks(const worldgen::IslandLayout& l, const landmarks::LandmarkSi
     RockPlan plan;
     for (int attempt = 0; attempt < 900; ++attempt) boulder_attempt(l, sites, boulder_variants, hull_ok, rng, plan);
 
-    if (const worldgen::Place* rock = first_place(l, worldgen::PlaceKind::Rock); rock && boulder_variants > 0 && hull_ok(0))
-        plan.large_rock = glm::vec3(rock->position.x, worldgen::height_at(l, rock->position.x, rock->position.y) + 3.0f,
-                                    rock->position.y);
+    const worldgen::Place* rock = first_place(l, worldgen::PlaceKind::Rock);
+    if (rock && boulder_variants > 0 && hull_ok(0)) {
+        const glm::vec2 p = rock->position;
+        plan.large_rock = glm::vec3(p.x, worldgen::height_at(l, p.x, p.y) + 3.0f, p.y);
+    }
 
     if (const worldgen::Place* quarry = first_place(l, worldgen::PlaceKind::Quarry))
         for (int i = 0; i < 16; ++i) plan.deposit_sites.push_back(disc_point(rng, quarry->position, 55.0f));
@@ -119,14 +122,18 @@ RockPlan plan_rocks(const worldgen::IslandLayout& l, const landmarks::LandmarkSi
     return plan;
 }
 
-void place_boulders(eng::Commands commands, eng::Res<worldgen::IslandLayout> layout, eng::Res<PropAssets> assets,
-                    eng::ResMut<OreDeposits> deposits, eng::Res<landmarks::LandmarkSites> sites) {
+void place_boulders(eng::Commands commands, std::optional<eng::Res<worldgen::IslandLayout>> layout,
+                    eng::Res<PropAssets> assets, eng::ResMut<OreDeposits> deposits,
+                    std::optional<eng::Res<landmarks::LandmarkSites>> sites) {
+    if (!layout) return;
+    const landmarks::LandmarkSites none;
     std::vector<std::optional<eng::Collider>> hulls;
     for (const BoulderVariant& v : assets->boulder_variants) {
         eng::Expected<eng::Collider> hull = eng::Collider::convex_hull(v.points);
         hulls.push_back(hull ? std::optional<eng::Collider>(*hull) : std::nullopt);
     }
-    RockPlan plan = plan_rocks(*layout, *sites, hulls.size(), [&](std::uint32_t v) { return hulls[v].has_value(); });
+    auto hull_ok = [&](std::uint32_t v) { return hulls[v].has_value(); };
+    RockPlan plan = plan_rocks(**layout, sites ? **sites : none, hulls.size(), hull_ok);
     auto rock = [&](std::string name, std::uint32_t variant, eng::Transform at) {
         return commands.spawn(eng::Name{std::move(name)}, eng::Mesh3d{assets->boulder_variants[variant].mesh},
                               eng::MeshMaterial3d<eng::StandardMaterial>{assets->prop_material}, at,

@@ -81,9 +81,10 @@ struct PlantCounts {
 PlantCounts spawn_planted_trees(eng::Commands& commands, const TreePlan& plan, const PropAssets& assets,
                                 TreeEdits& edits, eng::Assets<eng::Mesh>& meshes);
 
-void plant_trees(eng::Commands commands, eng::Res<worldgen::IslandLayout> layout, eng::Res<PropAssets> assets,
-                 eng::ResMut<TreeEdits> edits, eng::Res<landmarks::LandmarkSites> sites,
-                 eng::ResMut<eng::Assets<eng::Mesh>> meshes);
+// Without a world there is nothing to plant; without landmark sites nothing is kept clear.
+void plant_trees(eng::Commands commands, std::optional<eng::Res<worldgen::IslandLayout>> layout,
+                 eng::Res<PropAssets> assets, eng::ResMut<TreeEdits> edits,
+                 std::optional<eng::Res<landmarks::LandmarkSites>> sites, eng::ResMut<eng::Assets<eng::Mesh>> meshes);
 
 // ---- rock ---------------------------------------------------------------------------
 
@@ -124,7 +125,8 @@ RockPlan plan_rocks(const worldgen::IslandLayout& layout, const landmarks::Landm
 // The spawners of entering play run in this set, after the landmarks.
 inline constexpr eng::SystemSet PlantSet{"Props planting"};
 
-void place_boulders(eng::Commands commands, eng::Res<worldgen::IslandLayout> layout, eng::Res<PropAssets> assets,
-                    eng::ResMut<OreDeposits> deposits, eng::Res<landmarks::LandmarkSites> sites);
+void place_boulders(eng::Commands commands, std::optional<eng::Res<worldgen::IslandLayout>> layout,
+                    eng::Res<PropAssets> assets, eng::ResMut<OreDeposits> deposits,
+                    std::optional<eng::Res<landmarks::LandmarkSites>> sites);
 
 }  // namespace props

@@ -254,7 +254,8 @@ std::optional<TreePlant> woods_cell(const Prepared& p, std::uint32_t r, std::uin
             chance = 0.08f;
         }
     } else {
-        const float hill = (noise_at(x, z, 0.006f, base + 32u) + 0.5f * noise_at(x, z, 0.012f, base + 1045u)) / 1.5f * 30.0f;
+        const float hill =
+            (noise_at(x, z, 0.006f, base + 32u) + 0.5f * noise_at(x, z, 0.012f, base + 1045u)) / 1.5f * 30.0f;
         const float dd = smoothstep(
             ((noise_at(x, z, 0.012f, base + 31u) + 0.5f * noise_at(x, z, 0.024f, base + 1044u)) / 1.5f + 0.3f) / 0.65f);
         const float hh = h - p.woods.level + hill;
@@ -338,10 +339,9 @@ SpanGrid::SpanGrid(const std::vector<std::vector<glm::vec3>>& runs) {
             const glm::vec2 a{run[i - 1].x, run[i - 1].z}, b{run[i].x, run[i].z};
             const auto index = static_cast<std::uint32_t>(spans_.size());
             spans_.push_back({a, b});
-            const std::int64_t c0 = eng::saturating_cast<std::int64_t>(std::floor((std::min(a.x, b.x) - 10.0f) / 40.0f));
-            const std::int64_t c1 = eng::saturating_cast<std::int64_t>(std::floor((std::max(a.x, b.x) + 10.0f) / 40.0f));
-            const std::int64_t r0 = eng::saturating_cast<std::int64_t>(std::floor((std::min(a.y, b.y) - 10.0f) / 40.0f));
-            const std::int64_t r1 = eng::saturating_cast<std::int64_t>(std::floor((std::max(a.y, b.y) + 10.0f) / 40.0f));
+            auto cell = [](float v) { return eng::saturating_cast<std::int64_t>(std::floor(v / 40.0f)); };
+            const std::int64_t c0 = cell(std::min(a.x, b.x) - 10.0f), c1 = cell(std::max(a.x, b.x) + 10.0f);
+            const std::int64_t r0 = cell(std::min(a.y, b.y) - 10.0f), r1 = cell(std::max(a.y, b.y) + 10.0f);
             for (std::int64_t r = r0; r <= r1; ++r)
                 for (std::int64_t c = c0; c <= c1; ++c)
                     cells_.push_back({(static_cast<std::uint64_t>(r) << 32) ^ static_cast<std::uint32_t>(c), index});
@@ -380,8 +380,10 @@ std::vector<float> woods_road_field(const worldgen::IslandLayout& l) {
             const std::int64_t row = eng::saturating_cast<std::int64_t>(std::floor((q.z + 1024.0f) / 6.0f));
             const std::int64_t col = eng::saturating_cast<std::int64_t>(std::floor((q.x - 5120.0f) / 6.0f));
             const std::int64_t last = kWoodsSide - 1;
-            for (std::int64_t rr = std::clamp<std::int64_t>(row - 3, 0, last); rr <= std::clamp<std::int64_t>(row + 3, 0, last); ++rr)
-                for (std::int64_t cc = std::clamp<std::int64_t>(col - 3, 0, last); cc <= std::clamp<std::int64_t>(col + 3, 0, last); ++cc) {
+            const std::int64_t r_end = std::clamp<std::int64_t>(row + 3, 0, last);
+            const std::int64_t c_end = std::clamp<std::int64_t>(col + 3, 0, last);
+            for (std::int64_t rr = std::clamp<std::int64_t>(row - 3, 0, last); rr <= r_end; ++rr)
+                for (std::int64_t cc = std::clamp<std::int64_t>(col - 3, 0, last); cc <= c_end; ++cc) {
                     const float cx = 5120.0f + 6.0f * static_cast<float>(cc) + 3.0f;
                     const float cz = -1024.0f + 6.0f * static_cast<float>(rr) + 3.0f;
                     float& v = field[static_cast<std::size_t>(rr * kWoodsSide + cc)];
@@ -450,7 +452,8 @@ eng::Entity spawn_tree(eng::Commands& commands, const TreePlant& t, const PropAs
     const bool giant = t.species == 9;
     const float wood = giant ? 400.0f : 30.0f * t.scale;
     eng::Collider trunk = eng::Collider::compound(
-        {eng::ColliderPart{{0.0f, v.trunk_height / 2.0f, 0.0f}, kNoTurn, eng::Collider::cylinder(v.trunk_radius, v.trunk_height)}});
+        {eng::ColliderPart{{0.0f, v.trunk_height / 2.0f, 0.0f}, kNoTurn,
+                           eng::Collider::cylinder(v.trunk_radius, v.trunk_height)}});
     eng::EntityCommands e = commands.spawn(
         eng::Name{giant ? "Old oak" : "Tree"}, Tree{t.id, wood, t.scale, giant ? 12u : 4u, t.species, felled},
         eng::Mesh3d{v.mesh}, eng::MeshMaterial3d<wind::WindMaterial>{assets.tree_material},
@@ -508,12 +511,14 @@ PlantCounts spawn_planted_trees(eng::Commands& commands, const TreePlan& plan, c
     return counts;
 }
 
-void plant_trees(eng::Commands commands, eng::Res<worldgen::IslandLayout> layout, eng::Res<PropAssets> assets,
-                 eng::ResMut<TreeEdits> edits, eng::Res<landmarks::LandmarkSites> sites,
-                 eng::ResMut<eng::Assets<eng::Mesh>> meshes) {
+void plant_trees(eng::Commands commands, std::optional<eng::Res<worldgen::IslandLayout>> layout,
+                 eng::Res<PropAssets> assets, eng::ResMut<TreeEdits> edits,
+                 std::optional<eng::Res<landmarks::LandmarkSites>> sites, eng::ResMut<eng::Assets<eng::Mesh>> meshes) {
+    if (!layout) return;
+    const landmarks::LandmarkSites none;
     // No power-line spans and no clear woods spot yet: those passes are still to come.
     const SpanGrid spans({});
-    PlantInputs in{&*layout, &*sites, &assets->tree_variants, &spans, std::nullopt, std::nullopt};
+    PlantInputs in{&**layout, sites ? &**sites : &none, &assets->tree_variants, &spans, std::nullopt, std::nullopt};
     if (const std::optional<woods::Campsite> camp = woods::CAMPSITE.copy()) in.woods_square = camp->position;
     const TreePlan plan = plan_trees(in, eng::machine_worker_count());
     const PlantCounts n = spawn_planted_trees(commands, plan, *assets, *edits, *meshes);

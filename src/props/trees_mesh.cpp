@@ -378,7 +378,8 @@ meshgen::MeshBuilder build_big_tree_builder(std::uint32_t variant) {
 
 void make_big_tree_meshes(std::uint32_t first, std::uint32_t end, eng::Assets<eng::Mesh>& meshes,
                           std::vector<eng::Handle<eng::Mesh>>& out) {
-    for (std::uint32_t a = first; a < end; ++a) out.push_back(meshes.add(meshgen::finish_mesh(build_big_tree_builder(a))));
+    for (std::uint32_t a = first; a < end; ++a)
+        out.push_back(meshes.add(meshgen::finish_mesh(build_big_tree_builder(a))));
 }
 
 }  // namespace props
