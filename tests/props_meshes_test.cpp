@@ -16,12 +16,13 @@ struct Golden {
     std::uint64_t hash;
 };
 
-// One pinned tree per species (and the autumn tree's six rows): a change of draw order,
+// One pinned tree per species: a change of draw order,
 // shape or colour shows up here.
 const Golden kTrees[] = {
-    {0, 0, 0x0ull}, {1, 10, 0x0ull}, {2, 20, 0x0ull}, {3, 30, 0x0ull}, {4, 40, 0x0ull},
-    {5, 50, 0x0ull}, {6, 60, 0x0ull}, {7, 70, 0x0ull}, {8, 80, 0x0ull}, {9, 90, 0x0ull},
-    {9, 92, 0x0ull},
+    {0, 0, 0x8db179b4510f917dull},  {1, 10, 0xe98a259db1e5a408ull}, {2, 20, 0xb2554d13a8fccfbaull},
+    {3, 30, 0x5861131b08890aacull}, {4, 40, 0xb3a913e24a31f32bull}, {5, 50, 0x49a5df26af242706ull},
+    {6, 60, 0x9b4b8844c1bcdcf7ull}, {7, 70, 0x9832d5754f417eb5ull}, {8, 80, 0x07d54ddfbcb75846ull},
+    {9, 90, 0xc7bc857f13d8b096ull}, {9, 92, 0xb4ff415c2480139full},
 };
 
 TEST(PropsMeshes, EachSpeciesAndSeedGivesItsPinnedTree) {
@@ -43,12 +44,12 @@ TEST(PropsMeshes, CowMooseAndBouldersArePinned) {
         meshgen::MeshBuilder mesh;
         std::uint64_t hash;
     } cases[] = {
-        {"cow", props::build_cow_mesh(), 0x0ull},
-        {"moose", props::build_moose_mesh(), 0x0ull},
-        {"boulder 0", props::build_boulder_mesh(0), 0x0ull},
-        {"boulder 1", props::build_boulder_mesh(1), 0x0ull},
-        {"boulder 2", props::build_boulder_mesh(2), 0x0ull},
-        {"boulder 3", props::build_boulder_mesh(3), 0x0ull},
+        {"cow", props::build_cow_mesh(), 0x7b34f8af8032da1full},
+        {"moose", props::build_moose_mesh(), 0x8990b90d70d1a0c0ull},
+        {"boulder 0", props::build_boulder_mesh(0), 0xa1f36495d3934f3cull},
+        {"boulder 1", props::build_boulder_mesh(1), 0x2ff6e90c72a00ea4ull},
+        {"boulder 2", props::build_boulder_mesh(2), 0x4ad5025137ff8b0bull},
+        {"boulder 3", props::build_boulder_mesh(3), 0xc1c62fcc132e5097ull},
     };
     for (const auto& c : cases)
         EXPECT_EQ(test::mesh_hash(c.mesh), c.hash) << c.name << std::hex << " got 0x" << test::mesh_hash(c.mesh);
@@ -184,7 +185,9 @@ TEST(PropsMeshes, StartUpBuildsTheWholeCatalogueInOrder) {
     ASSERT_TRUE(m);
     float top_alpha = 0.0f;
     for (std::size_t v = 0; v < m->positions.size(); ++v) {
-        if (m->positions[v].y <= 1.3f * giant.trunk_height) EXPECT_EQ(m->colors[v].a, 0.0f);
+        if (m->positions[v].y <= 1.3f * giant.trunk_height) {
+            EXPECT_EQ(m->colors[v].a, 0.0f);
+        }
         top_alpha = std::max(top_alpha, m->colors[v].a);
     }
     EXPECT_FLOAT_EQ(top_alpha, 1.0f);

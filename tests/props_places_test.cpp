@@ -18,7 +18,8 @@ void paint(worldgen::IslandLayout& l, float x, float z, GroundKind kind) {
 
 TEST(PropsOpenSpot, TunnelMouthsKeepFortyMetresInFrontAndFifteenInside) {
     worldgen::IslandLayout l = open_ground();
-    l.tunnels.push_back({{0.0f, 5.0f, 0.0f}, {100.0f, 5.0f, 0.0f}, 4.0f, 6.0f});
+    // Wide enough that 40 m in front still lies within half width + 26 of the mouth.
+    l.tunnels.push_back({{0.0f, 5.0f, 0.0f}, {100.0f, 5.0f, 0.0f}, 15.0f, 6.0f});
     const struct {
         float x, z;
         bool open;
@@ -27,7 +28,8 @@ TEST(PropsOpenSpot, TunnelMouthsKeepFortyMetresInFrontAndFifteenInside) {
         {-40.0f, 0.0f, false}, {-40.5f, 0.0f, true},  // in front of it
         {85.5f, 0.0f, false},  {84.5f, 0.0f, true},   // inside the end mouth
         {140.0f, 0.0f, true},  {139.5f, 0.0f, false}, // in front of the end
-        {0.0f, 29.5f, false},  {0.0f, 30.5f, true},   // beside the axis: half width + 26
+        {0.0f, 40.5f, false},  {0.0f, 41.5f, true},   // beside the axis: half width + 26
+        {-45.0f, 0.0f, true},                          // beyond 40 m, though within the gate
     };
     for (const auto& c : cases)
         EXPECT_EQ(worldgen::spot_is_open(l, c.x, c.z, 1.0f), c.open) << c.x << ", " << c.z;

@@ -50,7 +50,9 @@ TEST(PropsTrees, TheSameSeedGrowsTheSameTreesOnAnyThreadCount) {
         EXPECT_EQ(a.scale, b.scale);
         EXPECT_EQ(a.yaw, b.yaw);
         EXPECT_EQ(f.variants[a.variant].species, a.species);
-        if (i > 0) EXPECT_LT(one.island[i - 1].id, a.id) << "in id order";
+        if (i > 0) {
+            EXPECT_LT(one.island[i - 1].id, a.id) << "in id order";
+        }
         EXPECT_GE(a.scale, 0.75f);
         EXPECT_LT(a.scale, 1.35f);
     }
@@ -79,8 +81,8 @@ TEST(PropsTrees, IslandGroundDecidesWhetherAndWhatGrows) {
         const Fixture f = flat(c.height, c.kind);
         const props::TreePlan plan = props::plan_trees(f.inputs(), 2);
         EXPECT_EQ(!plan.island.empty(), c.grows) << "h " << c.height << " kind " << int(c.kind);
-        if (c.only_species >= 0)
-            for (const props::TreePlant& t : plan.island) ASSERT_EQ(t.species, c.only_species) << "h " << c.height;
+        if (c.only_species < 0) continue;
+        for (const props::TreePlant& t : plan.island) ASSERT_EQ(t.species, c.only_species) << "h " << c.height;
     }
 }
 
