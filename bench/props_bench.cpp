@@ -87,7 +87,8 @@ void BM_PlaceBoulders(benchmark::State& state) {
             eng::Expected<eng::Collider> hull = eng::Collider::convex_hull(v.points);
             hulls.push_back(hull ? std::optional<eng::Collider>(*hull) : std::nullopt);
         }
-        props::RockPlan plan = props::plan_rocks(world, sites, hulls.size(), [&](std::uint32_t v) { return hulls[v].has_value(); });
+        auto hull_ok = [&](std::uint32_t v) { return hulls[v].has_value(); };
+        props::RockPlan plan = props::plan_rocks(world, sites, hulls.size(), hull_ok);
         eng::World w;
         eng::CommandQueue queue;
         {
@@ -95,9 +96,10 @@ void BM_PlaceBoulders(benchmark::State& state) {
             for (props::DepositPlant& d : plan.deposits) {
                 voxel::VoxelGrid grid = voxel::VoxelGrid::sized(d.nx, d.ny, d.nz);
                 grid.cells = std::move(d.cells);
-                voxel::spawn_voxel_body(commands, meshes, voxel_assets, std::move(grid), 0.6f,
-                                        {-0.3f * float(d.nx), -0.6f, -0.3f * float(d.nz)}, eng::Transform{d.at}, 2, true,
-                                        d.structure_key, "Ore Deposit", glm::vec3(0.0f), {});
+                const glm::vec3 origin{-0.3f * float(d.nx), -0.6f, -0.3f * float(d.nz)};
+                voxel::spawn_voxel_body(commands, meshes, voxel_assets, std::move(grid), 0.6f, origin,
+                                        eng::Transform{d.at}, 2, true, d.structure_key, "Ore Deposit",
+                                        glm::vec3(0.0f), {});
             }
         }
         queue.apply(w);
@@ -142,7 +144,9 @@ void BM_TreesFrame(benchmark::State& state) {
     cam.projection = {1.2217305f, 1, 0.1f, 20000};
     eng::FrameData frame;
     frame.cameras.push_back(cam);
-    eng::SceneLookup look{[](eng::MeshId) { return eng::PreparedMesh{{glm::vec3(-3, 0, -3), glm::vec3(3, 14, 3)}, true}; },
+    eng::SceneLookup look{[](eng::MeshId) {
+                              return eng::PreparedMesh{{glm::vec3(-3, 0, -3), glm::vec3(3, 14, 3)}, true};
+                          },
                           [](eng::MaterialId) { return eng::MaterialInfo{0, eng::AlphaMode::Opaque, true}; }};
     eng::DrawLists lists;
     for (auto _ : state) {

@@ -35,10 +35,11 @@ struct GroveApp {
         eng::StandardMaterial grass;
         grass.base_color = glm::vec4(0.12f, 0.3f, 0.08f, 1.0f);
         auto& meshes = *w.resource_mut<eng::Assets<eng::Mesh>>();
+        const auto ground = w.resource_mut<eng::Assets<eng::StandardMaterial>>()->add(grass);
         w.spawn(eng::Mesh3d{meshes.add(eng::Mesh::plane(glm::vec2(3000.0f)))},
-                eng::MeshMaterial3d<eng::StandardMaterial>{w.resource_mut<eng::Assets<eng::StandardMaterial>>()->add(grass)},
-                eng::Transform{}, eng::Visibility{});
-        camera = test::spawn_picture_camera(w, {320, 200}, glm::vec4(0.45f, 0.65f, 0.9f, 1.0f), image, eng::Transform{});
+                eng::MeshMaterial3d<eng::StandardMaterial>{ground}, eng::Transform{}, eng::Visibility{});
+        const glm::vec4 sky{0.45f, 0.65f, 0.9f, 1.0f};
+        camera = test::spawn_picture_camera(w, {320, 200}, sky, image, eng::Transform{});
         w.get_mut<eng::Camera>(camera)->is_active = true;
         w.get_mut<eng::Perspective>(camera)->far = 3000.0f;
     }
@@ -105,7 +106,8 @@ TEST(PropsGroveGl, AGroveAtNoonSwaysAnOldOakHandsOverToItsStandInAndTheRockStand
     g.plant(plan);
     const props::PropAssets& a = g.assets();
     const glm::vec3 rock{60.0f, 3.0f, -200.0f};
-    g.app.world().spawn(eng::Mesh3d{a.boulder_variants[0].mesh}, eng::MeshMaterial3d<eng::StandardMaterial>{a.prop_material},
+    g.app.world().spawn(eng::Mesh3d{a.boulder_variants[0].mesh},
+                        eng::MeshMaterial3d<eng::StandardMaterial>{a.prop_material},
                         eng::Transform{rock, glm::quat(1, 0, 0, 0), {14.0f, 11.0f, 12.0f}}, eng::Visibility{});
 
     const glm::vec3 eye{0.0f, 9.0f, 28.0f}, centre{0.0f, 5.0f, -10.0f};

@@ -31,7 +31,8 @@ TEST(PropsMeshes, EachSpeciesAndSeedGivesItsPinnedTree) {
         const props::TreeMesh b = props::build_tree_mesh(g.species, g.seed);
         EXPECT_EQ(test::mesh_hash(a.builder), test::mesh_hash(b.builder)) << "species " << int(g.species);
         EXPECT_EQ(test::mesh_hash(a.builder), g.hash)
-            << "species " << int(g.species) << " seed " << g.seed << std::hex << " got 0x" << test::mesh_hash(a.builder);
+            << "species " << int(g.species) << " seed " << g.seed << std::hex << " got 0x"
+            << test::mesh_hash(a.builder);
         EXPECT_FALSE(a.builder.positions.empty());
         EXPECT_GT(a.trunk_radius, 0.0f);
         EXPECT_GT(a.trunk_height, 0.0f);
@@ -64,7 +65,7 @@ TEST(PropsMeshes, AutumnSeedsEightyToEightyFiveTakeTheSixColourRowsInOrder) {
         const props::TreeMesh t = props::build_tree_mesh(8, 80 + v);
         const glm::vec4 want = eng::srgb_to_linear(glm::vec4(bottoms[v], 1.0f));
         const bool found = std::any_of(t.builder.colours.begin(), t.builder.colours.end(), [&](glm::vec4 c) {
-            return std::fabs(c.r - want.r) < 1e-6f && std::fabs(c.g - want.g) < 1e-6f && std::fabs(c.b - want.b) < 1e-6f;
+            return glm::length(glm::vec3(c) - glm::vec3(want)) < 1e-6f;
         });
         EXPECT_TRUE(found) << "seed " << 80 + v;
     }
@@ -84,7 +85,8 @@ TEST(PropsMeshes, StarRimAlternatesDroopingTipsAndNotches) {
         EXPECT_NEAR(std::atan2(flat.y, flat.x), std::atan2(std::sin(angle), std::cos(angle)), 1e-5f) << i;
     }
     meshgen::MeshBuilder layer;
-    props::add_star_layer(layer, centre, 2.0f, 1.5f, 7, 0.32f, 0.3f, glm::vec4(1.0f), glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+    const glm::vec4 white{1.0f}, black{0.0f, 0.0f, 0.0f, 1.0f};
+    props::add_star_layer(layer, centre, 2.0f, 1.5f, 7, 0.32f, 0.3f, white, black);
     EXPECT_EQ(layer.indices.size() / 3, 28u);
 }
 

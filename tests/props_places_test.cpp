@@ -13,7 +13,8 @@ using worldgen::GroundKind;
 worldgen::IslandLayout open_ground() { return test::flat_layout(1025, 1025, 10.0f); }
 
 void paint(worldgen::IslandLayout& l, float x, float z, GroundKind kind) {
-    l.ground_kinds[worldgen::nearest_cell(z, l.grid_rows) * l.grid_width + worldgen::nearest_cell(x, l.grid_width)] = kind;
+    const std::size_t row = worldgen::nearest_cell(z, l.grid_rows), col = worldgen::nearest_cell(x, l.grid_width);
+    l.ground_kinds[row * l.grid_width + col] = kind;
 }
 
 TEST(PropsOpenSpot, TunnelMouthsKeepFortyMetresInFrontAndFifteenInside) {

@@ -126,7 +126,8 @@ TEST(PropsTrees, TheRoadFieldMeasuresFromTheValleyRoadsEdge) {
     l.roads.push_back(paved);
     const std::vector<float> field = props::woods_road_field(l);
     auto at = [&](float x, float z) {
-        return field[static_cast<std::size_t>((z + 1024.0f) / 6.0f) * 341 + static_cast<std::size_t>((x - 5120.0f) / 6.0f)];
+        const auto row = static_cast<std::size_t>((z + 1024.0f) / 6.0f);
+        return field[row * 341 + static_cast<std::size_t>((x - 5120.0f) / 6.0f)];
     };
     EXPECT_LT(at(5300.0f, 0.0f), 3.0f);
     EXPECT_GT(at(5300.0f, 0.0f), -3.5f);
@@ -155,7 +156,8 @@ TEST(PropsTrees, SavedFelledTreesComeBackAsLogsAndOthersAreSortedOut) {
     app.init_resource<eng::Assets<eng::Mesh>>();
     props::PropAssets assets;
     for (std::uint8_t k = 0; k < 10; ++k)
-        assets.tree_variants.push_back({app.world().resource_mut<eng::Assets<eng::Mesh>>()->add(eng::Mesh{}), 0.4f, k, 3.0f});
+        assets.tree_variants.push_back(
+            {app.world().resource_mut<eng::Assets<eng::Mesh>>()->add(eng::Mesh{}), 0.4f, k, 3.0f});
     props::TreePlan plan;
     plan.island.push_back({1234, {10.0f, 5.0f, 20.0f}, {0.0f, 1.0f, 0.0f}, 1, 1.0f, 0.5f, 0.0f, 1});
     plan.island.push_back({1235, {17.0f, 5.0f, 20.0f}, {0.0f, 1.0f, 0.0f}, 1, 1.0f, 0.5f, 0.0f, 1});
@@ -172,9 +174,10 @@ TEST(PropsTrees, SavedFelledTreesComeBackAsLogsAndOthersAreSortedOut) {
     edits.pending = std::vector<std::uint32_t>{77, 2'000'005, 1234};
     const std::size_t before = app.world().resource<eng::Assets<eng::Mesh>>()->len();
     Spawned out;
-    app.add_systems(eng::Update, eng::system("plant", [&](eng::Commands commands, eng::ResMut<eng::Assets<eng::Mesh>> m) {
-                        out.counts = props::spawn_planted_trees(commands, plan, assets, edits, *m);
-                    }));
+    auto plant = [&](eng::Commands commands, eng::ResMut<eng::Assets<eng::Mesh>> m) {
+        out.counts = props::spawn_planted_trees(commands, plan, assets, edits, *m);
+    };
+    app.add_systems(eng::Update, eng::system("plant", plant));
     app.update();
     out.meshes_added = app.world().resource<eng::Assets<eng::Mesh>>()->len() - before;
 
