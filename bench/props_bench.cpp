@@ -11,6 +11,7 @@
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/transform.h"
+#include "allocations.h"
 #include "props/planting.h"
 #include "seed_world.h"
 #include "voxel/voxel.h"
@@ -49,9 +50,11 @@ void BM_PlantTrees(benchmark::State& state) {
     const props::SpanGrid spans({});
     const props::PlantInputs in = inputs_1337(sites, spans);
     props::TreePlan plan;
+    double bytes_per_tree = 0.0;
     for (auto _ : state) {
         plan = props::plan_trees(in, workers);
         if (spawned) {
+            const std::uint64_t before = heap_bytes();
             eng::App app;
             app.add_plugins(eng::TransformPlugin{}, eng::PhysicsPlugin{});
             eng::World& w = app.world();
@@ -65,8 +68,12 @@ void BM_PlantTrees(benchmark::State& state) {
             queue.apply(w);
             app.update();  // the bodies enter the physics world
             benchmark::DoNotOptimize(w);
+            // Bytes asked for while spawning and entering the physics world, frees not taken off.
+            const std::size_t trees = plan.island.size() + plan.north.size() + plan.woods.size();
+            if (trees > 0) bytes_per_tree = static_cast<double>(heap_bytes() - before) / static_cast<double>(trees);
         }
     }
+    if (spawned) state.counters["heap_bytes_per_tree"] = bytes_per_tree;
     state.counters["island"] = static_cast<double>(plan.island.size());
     state.counters["north"] = static_cast<double>(plan.north.size());
     state.counters["woods"] = static_cast<double>(plan.woods.size());
