@@ -15,6 +15,7 @@
 #include "engine/window.h"
 #include "entry/entry.h"
 #include "loading/loading.h"
+#include "props/props.h"
 #include "save/save.h"
 #include "sky/sky.h"
 #include "support/app.h"
@@ -135,10 +136,13 @@ TEST(Loading, KeptCratersAreDugIntoTheSnapshotOnly) {
 
 TEST(Loading, ASaveChoosesTheIslandAndIsPouredIntoIt) {
     LoadingApp app;
+    app.init_resource<props::TreeEdits>();
     // No generation number: a save from before them keeps the island of generation 1.
     app.saves.write("quillmoor.sav", "QUILLMOOR_SAVE 1\nseed 5\ndifficulty 1\nmoney 321\ncrater 100 0 -60 5 2\n"
-                                     "crater 40 0 40 4 1\ncrater -80 0 30 6 3\ncalendar 0\n");
+                                     "crater 40 0 40 4 1\ncrater -80 0 30 6 3\ncalendar 0\ntrees 1234 2000005\n");
     app.frames(4);
+    EXPECT_EQ(app.world().resource<props::TreeEdits>()->pending, (std::vector<std::uint32_t>{1234, 2'000'005}))
+        << "the planting takes the felled trees from here";
     const eng::World& w = app.world();
     const auto& world = *w.resource<worldgen::IslandLayout>();
     const auto& snapshot = *w.resource<worldgen::IslandOnly>();

@@ -1,18 +1,20 @@
-// The shared prop materials made at start-up.
+// The shared prop meshes and materials made at start-up.
 #include <gtest/gtest.h>
 
 #include "props/props.h"
 #include "support/app.h"
 
-TEST(Props, StartUpMakesTheSharedMaterialsAndAnEmptyCatalogue) {
+TEST(Props, StartUpMakesTheSharedMaterialsAndTheTreeCatalogue) {
     test::HeadlessApp app;
+    app.init_resource<eng::Assets<eng::Mesh>>();
     app.init_resource<eng::Assets<eng::StandardMaterial>>();
     app.init_resource<eng::Assets<wind::WindMaterial>>();
     app.add_plugins(props::PropsPlugin{});
     app.update();
     const props::PropAssets* assets = app.world().resource<props::PropAssets>();
     ASSERT_TRUE(assets);
-    EXPECT_TRUE(assets->tree_variants.empty());
+    EXPECT_EQ(assets->tree_variants.size(), 33u);
+    EXPECT_TRUE(app.world().resource<props::TreeEdits>()) << "the felled trees' record exists from the start";
     const auto& standard = *app.world().resource<eng::Assets<eng::StandardMaterial>>();
     const eng::StandardMaterial* prop = standard.get(assets->prop_material);
     const eng::StandardMaterial* glow = standard.get(assets->glow_material);

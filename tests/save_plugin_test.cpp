@@ -14,6 +14,7 @@
 #include "engine/window.h"
 #include "menu_state/menu_state.h"
 #include "player_state/player_state.h"
+#include "props/props.h"
 #include "save/save.h"
 #include "settings_values/settings_values.h"
 #include "sky/sky.h"
@@ -346,4 +347,16 @@ TEST(SavePlugin, APositionThatIsNotANumberLeavesThePlayerWhereTheyStand) {
         EXPECT_EQ(app.world().get<eng::Position>(body)->value, glm::vec3(0, 50, 0));
         EXPECT_EQ(app.collected<common::Notify>().size(), 1u);
     }
+}
+
+TEST(SavePlugin, FelledTreesAreWrittenAndComeBackAsTheirIds) {
+    SaveApp app;
+    props::TreeEdits trees;
+    trees.felled = {1234, 3'000'007, 2'000'005};
+    app.insert_resource(std::move(trees));
+    app.send(menu::SaveRequest{});
+    app.update();
+    const auto saved = save::parse_save();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->trees, (std::vector<std::uint32_t>{1234, 3'000'007, 2'000'005}));
 }

@@ -32,6 +32,7 @@ struct RenderFrameState {
     std::unordered_set<Entity> requested;
     std::unordered_set<Entity> lost_targets;  // cameras already warned of a missing image
     bool needs_full_upload = false;  // a new context knows nothing of the assets
+    std::vector<glm::vec3> eyes;     // this frame's cameras, for the range cull
     CachedQuery<Entity, With<PrimaryWindow>> primary_window;
     CachedQuery<Entity, Camera&, const GlobalTransform&, const Perspective*, const Camera3d*, const RenderLayers*,
                 const DistanceFog*, const Bloom*, const Tonemapping*, const ColorGrading*, const Msaa*,
@@ -281,8 +282,12 @@ void render_frame(World& w) {
         f.spot_lights.clear();
         f.window_size = native->physical_size();
         f.time = w.resource<RealTime>()->elapsed_secs();
-        for (auto& ex : st.extractors) ex(w, st);
+        // Cameras first: an item whose visibility range hides it from every camera is never
+        // listed, so forests far out cost no draw item.
         extract_cameras(w, st, *native);
+        st.eyes.clear();
+        for (const CameraView& v : f.cameras) st.eyes.push_back(glm::vec3(v.world_from_view[3]));
+        for (auto& ex : st.extractors) ex(w, st);
         extract_lights(w, st);
     }
     request_screenshots(w, st);
@@ -330,7 +335,15 @@ ShaderId shader_for(RenderFrameState& r, World& w, AssetId vertex, AssetId fragm
 
 void set_material(RenderFrameState& r, MaterialId id, const Material& m) { r.renderer->set_material(id, m); }
 void remove_material(RenderFrameState& r, MaterialId id) { r.renderer->remove_material(id); }
-void push_draw(RenderFrameState& r, const DrawItem& item) { r.frame.items.push_back(item); }
+void push_draw(RenderFrameState& r, const DrawItem& item) {
+    if (item.range && !item.range->use_aabb && !r.eyes.empty()) {
+        const glm::vec3 at{item.model[3]};
+        bool seen = false;
+        for (const glm::vec3& eye : r.eyes) seen = seen || item.range->fade(glm::length(at - eye)) > 0.0f;
+        if (!seen) return;
+    }
+    r.frame.items.push_back(item);
+}
 
 void register_material_extractor(World& w, std::function<void(World&, RenderFrameState&)> fn,
                                  std::function<void(World&)> mark_all_changed) {

@@ -5,6 +5,7 @@
 #include "audio/audio.h"
 #include "common/common.h"
 #include "economy/economy.h"
+#include "props/props.h"
 #include "save/save.h"
 #include "sky/sky.h"
 #include "engine/log.h"
@@ -94,8 +95,8 @@ void rotate_tips(eng::Res<eng::Time> time, eng::Query<eng::Mut<ui::Text>, eng::W
 }
 
 void build_world(const common::DefaultWorldSeed& seed, terrain::TerrainEdits& edits, economy::Stats& stats,
-                 sky::TimeOfDay& clock, voxel::StructureEdits& structures, eng::MessageWriter<common::Notify>& notices,
-                 eng::Commands& commands) {
+                 sky::TimeOfDay& clock, voxel::StructureEdits& structures, props::TreeEdits* trees,
+                 eng::MessageWriter<common::Notify>& notices, eng::Commands& commands) {
     const auto started = std::chrono::steady_clock::now();
     // A damaged world file is kept aside first, so the island never overwrites it, and a
     // whole backup takes its place.
@@ -115,8 +116,11 @@ void build_world(const common::DefaultWorldSeed& seed, terrain::TerrainEdits& ed
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     eng::log_info("World generated in {:.2f}s: {} towns, {} roads, {} lots", secs, world.towns.size(),
                   world.roads.size(), world.lots.size());
-    if (std::optional<save::LoadedSave> loaded = save::apply_loaded_save(world, edits, stats, clock, structures))
+    if (std::optional<save::LoadedSave> loaded = save::apply_loaded_save(world, edits, stats, clock, structures)) {
+        // The felled trees come back when the planting sees them; another world's ids mean nothing here.
+        if (trees && loaded->save.seed && *loaded->save.seed == world.seed) trees->pending = loaded->save.trees;
         commands.insert_resource(std::move(*loaded));
+    }
     // The snapshot gets the kept craters too; its own bookkeeping is thrown away.
     for (const terrain::Crater& crater : edits.craters) {
         terrain::TerrainEdits scratch;
@@ -131,13 +135,15 @@ void loading_driver(eng::Local<std::uint32_t> runs, eng::Res<common::DefaultWorl
                     eng::ResMut<sky::TimeOfDay> clock, eng::ResMut<eng::NextState<common::AppState>> next,
                     eng::MessageWriter<common::Notify> notices,
                     std::optional<eng::Res<audio::PendingBank>> bank_build,
-                    std::optional<eng::ResMut<voxel::StructureEdits>> structures, eng::Commands commands) {
+                    std::optional<eng::ResMut<voxel::StructureEdits>> structures,
+                    std::optional<eng::ResMut<props::TreeEdits>> trees, eng::Commands commands) {
     const std::uint32_t run = *runs;
     if (run <= kFramesBeforeWork) ++*runs;
     if (run == kFramesBeforeWork) {
         // A game without voxel bodies keeps no building damage.
         voxel::StructureEdits none;
-        build_world(*seed, *edits, *stats, *clock, structures ? **structures : none, notices, commands);
+        build_world(*seed, *edits, *stats, *clock, structures ? **structures : none, trees ? &**trees : nullptr, notices,
+                    commands);
     }
     // Play begins once the sound bank is in, so its first frame can already sound. A game
     // without the audio plugin builds no bank and waits for none.

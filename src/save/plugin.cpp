@@ -8,6 +8,7 @@
 #include "engine/window.h"
 #include "menu_state/menu_state.h"
 #include "player_state/player_state.h"
+#include "props/props.h"
 #include "save/save.h"
 #include "settings_values/settings_values.h"
 #include "vehicles/vehicle.h"
@@ -24,7 +25,10 @@ constexpr std::uint8_t kLastItemKind = 8;
 using Transforms = eng::Query<const eng::GlobalTransform&, const vehicles::Vehicle*>;
 using Structures = std::optional<eng::Res<voxel::StructureEdits>>;
 
+using Felled = std::optional<eng::Res<props::TreeEdits>>;
+
 const voxel::StructureEdits* voxel_edits(const Structures& s) { return s ? &**s : nullptr; }
+const props::TreeEdits* felled_trees(const Felled& f) { return f ? &**f : nullptr; }
 
 // What a save reads of the running game.
 struct Sources {
@@ -35,6 +39,7 @@ struct Sources {
     const terrain::TerrainEdits& edits;
     Transforms& transforms;
     const voxel::StructureEdits* structures;  // none in a game without voxel bodies
+    const props::TreeEdits* trees;            // none in a game without trees
 };
 
 // Where the player's character is, or, at the wheel, where they will stand on coming back.
@@ -60,6 +65,7 @@ SaveOutcome save_now(const Sources& s) {
     state.player = player_position(s.world, s.player, s.transforms);
     state.craters = &s.edits.craters;
     if (s.structures) state.damaged = damaged_structures(*s.structures);
+    if (s.trees) state.removed_trees = s.trees->felled;
     const eng::Expected<void> written = write_save(state);
     if (!written) {
         eng::log_warn("Could not save: {}", written.error());
@@ -71,32 +77,32 @@ SaveOutcome save_now(const Sources& s) {
 
 void autosave(eng::Res<eng::Time> time, eng::Local<float> timer, eng::Res<worldgen::IslandLayout> world,
               eng::Res<economy::Stats> stats, eng::Res<sky::TimeOfDay> clock, eng::Res<player::PlayerState> player,
-              eng::Res<terrain::TerrainEdits> edits, Transforms transforms, Structures structures) {
+              eng::Res<terrain::TerrainEdits> edits, Transforms transforms, Structures structures, Felled felled) {
     *timer += time->delta_secs();
     if (!(*timer > kAutosaveSecs)) return;
     // The excess is dropped, so saves stay a minute apart.
     *timer = 0.0f;
-    save_now({*world, *stats, *clock, *player, *edits, transforms, voxel_edits(structures)});
+    save_now({*world, *stats, *clock, *player, *edits, transforms, voxel_edits(structures), felled_trees(felled)});
 }
 
 void save_on_request(eng::MessageReader<menu::SaveRequest> requests, eng::Res<worldgen::IslandLayout> world,
                      eng::Res<economy::Stats> stats, eng::Res<sky::TimeOfDay> clock,
                      eng::Res<player::PlayerState> player, eng::Res<terrain::TerrainEdits> edits,
-                     Transforms transforms, Structures structures, eng::MessageWriter<SaveOutcome> outcomes) {
+                     Transforms transforms, Structures structures, Felled felled, eng::MessageWriter<SaveOutcome> outcomes) {
     bool asked = false;
     for ([[maybe_unused]] const menu::SaveRequest& r : requests.read()) asked = true;
-    if (asked) outcomes.write(save_now({*world, *stats, *clock, *player, *edits, transforms, voxel_edits(structures)}));
+    if (asked) outcomes.write(save_now({*world, *stats, *clock, *player, *edits, transforms, voxel_edits(structures), felled_trees(felled)}));
 }
 
 void switch_world(eng::MessageReader<SwitchWorld> switches, eng::Res<worldgen::IslandLayout> world,
                   eng::Res<economy::Stats> stats, eng::Res<sky::TimeOfDay> clock,
                   eng::Res<player::PlayerState> player, eng::Res<terrain::TerrainEdits> edits, Transforms transforms,
-                  Structures structures, eng::Res<Relaunch> relaunch, eng::MessageWriter<eng::AppExit> exits) {
+                  Structures structures, Felled felled, eng::Res<Relaunch> relaunch, eng::MessageWriter<eng::AppExit> exits) {
     std::optional<std::string> target;
     for (const SwitchWorld& s : switches.read()) target = s.file_name;
     if (!target || !is_valid_slot_name(*target)) return;
     // Leaving a world that could not be saved would lose it.
-    if (!save_now({*world, *stats, *clock, *player, *edits, transforms, voxel_edits(structures)}).saved) {
+    if (!save_now({*world, *stats, *clock, *player, *edits, transforms, voxel_edits(structures), felled_trees(felled)}).saved) {
         eng::log_warn("[save] Not switching to {}: the world being left could not be saved", *target);
         return;
     }
@@ -114,12 +120,12 @@ void save_on_close(eng::MessageReader<eng::WindowCloseRequested> closes,
                    std::optional<eng::Res<worldgen::IslandLayout>> world, std::optional<eng::Res<economy::Stats>> stats,
                    std::optional<eng::Res<sky::TimeOfDay>> clock, std::optional<eng::Res<player::PlayerState>> player,
                    std::optional<eng::Res<terrain::TerrainEdits>> edits, Transforms transforms,
-                   Structures structures) {
+                   Structures structures, Felled felled) {
     bool closing = false;
     for ([[maybe_unused]] const eng::WindowCloseRequested& c : closes.read()) closing = true;
     if (!closing || !state || (*state)->current != common::AppState::Playing) return;
     if (!world || !stats || !clock || !player || !edits) return;
-    save_now({**world, **stats, **clock, **player, **edits, transforms, voxel_edits(structures)});
+    save_now({**world, **stats, **clock, **player, **edits, transforms, voxel_edits(structures), felled_trees(felled)});
 }
 
 // The island that keeps what was broken forever is not working on it.

@@ -366,7 +366,9 @@ void VoxelPlugin::build(eng::App& app) const {
     app.init_resource<Crumble>();
     app.init_resource<PendingBlasts>();
     app.add_systems(eng::Startup, eng::systems<load_voxel_assets>());
+    app.init_resource<props::OreDeposits>();
     app.add_systems(eng::OnEnter(common::AppState::Playing), eng::systems<build_towns>());
+    app.add_systems(eng::OnEnter(common::AppState::Playing), eng::systems<spawn_ore_deposits>().after(props::PlantSet));
     app.add_systems(eng::FixedUpdate, eng::systems<carve_on_hit, chip_on_impact>()
                                           .chain()
                                           .after(vehicles::VehicleSet::Impacts)

@@ -25,6 +25,7 @@
 #include "engine/transform.h"
 #include "meshgen/meshgen.h"
 #include "noise/noise.h"
+#include "props/planting.h"
 #include "worldgen/layout.h"
 
 namespace voxel {
@@ -342,6 +343,9 @@ void spawn_town_lots(eng::Commands& commands, eng::Assets<eng::Mesh>& meshes, co
 void build_towns(eng::Commands commands, std::optional<eng::Res<worldgen::IslandLayout>> layout,
                  eng::Res<VoxelMaterials> materials, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                  eng::ResMut<StructureEdits> edits);
+// The ore deposits the props planned: anchored bodies of kind 2 under their own keys.
+void spawn_ore_deposits(eng::Commands commands, eng::ResMut<props::OreDeposits> deposits,
+                        eng::Res<VoxelMaterials> materials, eng::ResMut<eng::Assets<eng::Mesh>> meshes);
 // A shop of the older design keeps its saved damage when the designs changed.
 bool has_previous_shop_design(const VoxelGrid& grid);
 

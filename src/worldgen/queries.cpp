@@ -160,6 +160,32 @@ bool in_any_footprint(const IslandLayout& layout, float x, float z, float margin
     return false;
 }
 
+bool spot_is_open(const IslandLayout& layout, float x, float z, float r) {
+    for (const Tunnel& t : layout.tunnels) {
+        const float dx = t.end.x - t.start.x;
+        const float dz = t.end.z - t.start.z;
+        const float length_sq = dx * dx + dz * dz;
+        const float length = std::sqrt(length_sq);
+        const float px = x - t.start.x;
+        const float pz = z - t.start.z;
+        const float along = (px * dx + pz * dz) / std::max(length_sq, 0.0001f);
+        const float c = std::clamp(along, 0.0f, 1.0f);
+        if (!(std::hypot(px - c * dx, pz - c * dz) < t.half_width + 26.0f)) continue;
+        const float s = along * length;  // negative before the start mouth
+        if ((s >= -40.0f && s < 15.0f) || (s >= length - 15.0f && s < length + 40.0f)) return false;
+    }
+    const glm::vec2 samples[5] = {{x, z}, {x + r, z}, {x - r, z}, {x, z + r}, {x, z - r}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (occupied_at(layout, samples[i].x, samples[i].y) != 0) return false;
+        const GroundKind k = ground_kind_at(layout, samples[i].x, samples[i].y);
+        if (k == GroundKind::Road || k == GroundKind::TownPaint || k == GroundKind::Runway) return false;
+    }
+    // The last sample passes only on the kinds that carry props: a kind without a name fails.
+    if (occupied_at(layout, samples[4].x, samples[4].y) != 0) return false;
+    const std::uint8_t last = eng::code_of(ground_kind_at(layout, samples[4].x, samples[4].y));
+    return last <= 3 || last == 6 || last == 7;
+}
+
 bool in_keep_clear_area(const IslandLayout& layout, float x, float z, float margin) {
     if (in_any_footprint(layout, x, z, margin)) return true;
     for (const Footprint& f : layout.footprints) {

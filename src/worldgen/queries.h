@@ -37,6 +37,9 @@ private:
 // A tunnel's floor inside a tunnel, else the ground.
 float floor_height_at(const IslandLayout& layout, glm::vec3 point);
 bool in_any_footprint(const IslandLayout& layout, float x, float z, float margin);
+// Free ground for a prop of radius r at (x, z): clear of tunnel mouths, of occupied cells
+// and of the ground kinds that carry no props (road, town paint, runway).
+bool spot_is_open(const IslandLayout& layout, float x, float z, float r);
 // Footprints and the approach area in front of each (not the island runway's).
 bool in_keep_clear_area(const IslandLayout& layout, float x, float z, float margin);
 

@@ -1,0 +1,193 @@
+// The props' start-up catalogue, the tree planting and the rock of seed 1337, and what the
+// planted forest costs a frame: the render extraction with its range cull, and the physics
+// step among the static trunks.
+#include <benchmark/benchmark.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/app.h"
+#include "engine/ecs.h"
+#include "engine/jobs.h"
+#include "engine/physics.h"
+#include "engine/render.h"
+#include "engine/transform.h"
+#include "allocations.h"
+#include "props/planting.h"
+#include "seed_world.h"
+#include "voxel/voxel.h"
+
+namespace {
+
+const props::PropAssets& catalogue() {
+    static eng::Assets<eng::Mesh> meshes;
+    static eng::Assets<eng::StandardMaterial> materials;
+    static eng::Assets<wind::WindMaterial> trees;
+    static const props::PropAssets assets = props::make_prop_assets(meshes, materials, trees);
+    return assets;
+}
+
+props::PlantInputs inputs_1337(const landmarks::LandmarkSites& sites, const props::SpanGrid& spans) {
+    const auto& [world, island] = bench::world_1337();
+    return {&world, &sites, &catalogue().tree_variants, &spans, std::nullopt, std::nullopt};
+}
+
+void BM_PropAssets(benchmark::State& state) {
+    for (auto _ : state) {
+        eng::Assets<eng::Mesh> meshes;
+        eng::Assets<eng::StandardMaterial> materials;
+        eng::Assets<wind::WindMaterial> trees;
+        benchmark::DoNotOptimize(props::make_prop_assets(meshes, materials, trees));
+    }
+}
+BENCHMARK(BM_PropAssets)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The candidate passes on 1 and 8 workers; with arg 1 set, the spawns applied and every
+// trunk put into a physics world too.
+void BM_PlantTrees(benchmark::State& state) {
+    const std::size_t workers = static_cast<std::size_t>(state.range(0));
+    const bool spawned = state.range(1) != 0;
+    const landmarks::LandmarkSites sites;
+    const props::SpanGrid spans({});
+    const props::PlantInputs in = inputs_1337(sites, spans);
+    props::TreePlan plan;
+    double bytes_per_tree = 0.0;
+    for (auto _ : state) {
+        plan = props::plan_trees(in, workers);
+        if (spawned) {
+            const std::uint64_t before = heap_bytes();
+            eng::App app;
+            app.add_plugins(eng::TransformPlugin{}, eng::PhysicsPlugin{});
+            eng::World& w = app.world();
+            eng::CommandQueue queue;
+            eng::Assets<eng::Mesh> meshes;
+            props::TreeEdits edits;
+            {
+                eng::Commands commands(w, queue);
+                props::spawn_planted_trees(commands, plan, catalogue(), edits, meshes);
+            }
+            queue.apply(w);
+            app.update();  // the bodies enter the physics world
+            benchmark::DoNotOptimize(w);
+            // Bytes asked for while spawning and entering the physics world, frees not taken off.
+            const std::size_t trees = plan.island.size() + plan.north.size() + plan.woods.size();
+            if (trees > 0) bytes_per_tree = static_cast<double>(heap_bytes() - before) / static_cast<double>(trees);
+        }
+    }
+    if (spawned) state.counters["heap_bytes_per_tree"] = bytes_per_tree;
+    state.counters["island"] = static_cast<double>(plan.island.size());
+    state.counters["north"] = static_cast<double>(plan.north.size());
+    state.counters["woods"] = static_cast<double>(plan.woods.size());
+    state.counters["plan_bytes_per_tree"] = static_cast<double>(sizeof(props::TreePlant));
+}
+BENCHMARK(BM_PlantTrees)->Args({1, 0})->Args({8, 0})->Args({8, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PlaceBoulders(benchmark::State& state) {
+    const auto& [world, island] = bench::world_1337();
+    const landmarks::LandmarkSites sites;
+    eng::Assets<eng::Mesh> meshes;
+    eng::Assets<eng::StandardMaterial> materials;
+    const voxel::VoxelMaterials voxel_assets = voxel::make_voxel_materials(meshes, materials);
+    std::size_t boulders = 0, deposits = 0;
+    for (auto _ : state) {
+        std::vector<std::optional<eng::Collider>> hulls;
+        for (const props::BoulderVariant& v : catalogue().boulder_variants) {
+            eng::Expected<eng::Collider> hull = eng::Collider::convex_hull(v.points);
+            hulls.push_back(hull ? std::optional<eng::Collider>(*hull) : std::nullopt);
+        }
+        auto hull_ok = [&](std::uint32_t v) { return hulls[v].has_value(); };
+        props::RockPlan plan = props::plan_rocks(world, sites, hulls.size(), hull_ok);
+        eng::World w;
+        eng::CommandQueue queue;
+        {
+            eng::Commands commands(w, queue);
+            for (props::DepositPlant& d : plan.deposits) {
+                voxel::VoxelGrid grid = voxel::VoxelGrid::sized(d.nx, d.ny, d.nz);
+                grid.cells = std::move(d.cells);
+                const glm::vec3 origin{-0.3f * float(d.nx), -0.6f, -0.3f * float(d.nz)};
+                voxel::spawn_voxel_body(commands, meshes, voxel_assets, std::move(grid), 0.6f, origin,
+                                        eng::Transform{d.at}, 2, true, d.structure_key, "Ore Deposit",
+                                        glm::vec3(0.0f), {});
+            }
+        }
+        queue.apply(w);
+        boulders = plan.boulders.size();
+        deposits = plan.deposits.size();
+        benchmark::DoNotOptimize(w);
+    }
+    state.counters["boulders"] = static_cast<double>(boulders);
+    state.counters["deposits"] = static_cast<double>(deposits);
+}
+BENCHMARK(BM_PlaceBoulders)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A world holding every planted tree (arg 1) or none (arg 0).
+struct Forest {
+    eng::App app;
+    explicit Forest(bool trees) {
+        app.add_plugins(eng::TransformPlugin{}, eng::PhysicsPlugin{});
+        if (!trees) return;
+        const landmarks::LandmarkSites sites;
+        const props::SpanGrid spans({});
+        const props::TreePlan plan = props::plan_trees(inputs_1337(sites, spans), eng::machine_worker_count());
+        eng::CommandQueue queue;
+        eng::Assets<eng::Mesh> meshes;
+        props::TreeEdits edits;
+        {
+            eng::Commands commands(app.world(), queue);
+            props::spawn_planted_trees(commands, plan, catalogue(), edits, meshes);
+        }
+        queue.apply(app.world());
+        app.update();
+    }
+};
+
+// What the tree material's extraction does each frame: list every tree the camera's
+// visibility range lets through, then cull and batch the list for the camera.
+void BM_TreesFrame(benchmark::State& state) {
+    Forest forest(state.range(0) != 0);
+    eng::World& w = forest.app.world();
+    eng::CameraView cam;
+    const glm::vec3 eye{0.0f, 90.0f, 200.0f};
+    cam.world_from_view = glm::inverse(glm::lookAt(eye, glm::vec3(0, 0, 0), glm::vec3(0, 1, 0)));
+    cam.projection = {1.2217305f, 1, 0.1f, 20000};
+    eng::FrameData frame;
+    frame.cameras.push_back(cam);
+    eng::SceneLookup look{[](eng::MeshId) {
+                              return eng::PreparedMesh{{glm::vec3(-3, 0, -3), glm::vec3(3, 14, 3)}, true};
+                          },
+                          [](eng::MaterialId) { return eng::MaterialInfo{0, eng::AlphaMode::Opaque, true}; }};
+    eng::DrawLists lists;
+    for (auto _ : state) {
+        frame.items.clear();
+        auto q = w.query<const eng::Mesh3d&, const eng::GlobalTransform&, const eng::VisibilityRange*>();
+        q.each([&](const eng::Mesh3d& mesh, const eng::GlobalTransform& gt, const eng::VisibilityRange* range) {
+            if (range && range->fade(glm::length(glm::vec3(gt.m[3]) - eye)) <= 0.0f) return;
+            eng::DrawItem d;
+            d.mesh = mesh.mesh.id();
+            d.model = gt.m;
+            if (range) d.range = *range;
+            frame.items.push_back(d);
+        });
+        eng::build_draw_lists(frame, frame.cameras[0], 16.0f / 9.0f, look, lists);
+        benchmark::DoNotOptimize(lists.instances.data());
+    }
+    state.counters["listed"] = static_cast<double>(frame.items.size());
+    state.counters["visible"] = static_cast<double>(lists.instances.size());
+}
+BENCHMARK(BM_TreesFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A 64 Hz physics frame with a few bodies moving among the static trunks.
+void BM_TreesFramePhysics(benchmark::State& state) {
+    Forest forest(state.range(0) != 0);
+    eng::App& app = forest.app;
+    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(eng::Duration(15'625'000)));
+    app.world().resource_mut<eng::VirtualTime>()->max_delta = eng::Duration(15'625'000);
+    for (int i = 0; i < 40; ++i)
+        app.world().spawn(eng::Collider::cuboid(1.8f, 1.4f, 4.2f), eng::RigidBody::Dynamic,
+                          eng::Transform::from_xyz(float(i % 8) * 30.0f - 120.0f, 40.0f, float(i / 8) * 30.0f - 60.0f),
+                          eng::LinearVelocity{{3.0f, 0.0f, 0.0f}});
+    for (int i = 0; i < 8; ++i) app.update();
+    for (auto _ : state) app.update();
+}
+BENCHMARK(BM_TreesFramePhysics)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

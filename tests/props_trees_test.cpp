@@ -1,0 +1,224 @@
+// The tree planting on small layouts: the same trees on any thread count, the ground's
+// thresholds, the regions' gates, the saved felled trees and the far oaks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <map>
+
+#include "common/common.h"
+#include "engine/transform.h"
+#include "props/planting.h"
+#include "support/app.h"
+#include "support/layout.h"
+
+namespace {
+
+using worldgen::GroundKind;
+
+struct Fixture {
+    worldgen::IslandLayout layout;
+    landmarks::LandmarkSites sites;
+    std::vector<props::TreeVariant> variants;
+    props::SpanGrid spans{{}};
+
+    explicit Fixture(worldgen::IslandLayout l) : layout(std::move(l)) {
+        layout.seed = 1337;
+        for (std::uint8_t k = 0; k < 10; ++k)
+            for (int v = 0; v < (k == 8 ? 6 : 3); ++v) variants.push_back({{}, 0.3f + 0.1f * v, k, 2.0f + v});
+    }
+    props::PlantInputs inputs() const { return {&layout, &sites, &variants, &spans, std::nullopt, std::nullopt}; }
+};
+
+Fixture flat(float height, GroundKind kind = GroundKind::Grass, std::size_t cols = 1025) {
+    worldgen::IslandLayout l = test::flat_layout(cols, 1025, height);
+    std::fill(l.ground_kinds.begin(), l.ground_kinds.end(), kind);
+    return Fixture(std::move(l));
+}
+
+TEST(PropsTrees, TheSameSeedGrowsTheSameTreesOnAnyThreadCount) {
+    const Fixture f = flat(20.0f);
+    const props::TreePlan one = props::plan_trees(f.inputs(), 1);
+    const props::TreePlan four = props::plan_trees(f.inputs(), 4);
+    ASSERT_FALSE(one.island.empty());
+    ASSERT_EQ(one.island.size(), four.island.size());
+    for (std::size_t i = 0; i < one.island.size(); ++i) {
+        const props::TreePlant &a = one.island[i], &b = four.island[i];
+        EXPECT_EQ(a.id, b.id);
+        EXPECT_EQ(a.species, b.species);
+        EXPECT_EQ(a.variant, b.variant);
+        EXPECT_EQ(a.scale, b.scale);
+        EXPECT_EQ(a.yaw, b.yaw);
+        EXPECT_EQ(f.variants[a.variant].species, a.species);
+        if (i > 0) {
+            EXPECT_LT(one.island[i - 1].id, a.id) << "in id order";
+        }
+        EXPECT_GE(a.scale, 0.75f);
+        EXPECT_LT(a.scale, 1.35f);
+    }
+    EXPECT_TRUE(one.north.empty()) << "no north below 2050 columns";
+    EXPECT_FALSE(one.woods_ran);
+    // A single cell gives what the grid gave it.
+    const props::TreePlant& t = one.island.front();
+    const std::optional<props::TreePlant> alone = props::island_candidate(f.inputs(), t.id / 292, t.id % 292);
+    ASSERT_TRUE(alone);
+    EXPECT_EQ(alone->yaw, t.yaw);
+}
+
+TEST(PropsTrees, IslandGroundDecidesWhetherAndWhatGrows) {
+    const struct {
+        float height;
+        GroundKind kind;
+        bool grows;
+        int only_species;  // -1: any
+    } cases[] = {
+        {1.1f, GroundKind::Grass, false, -1}, {151.0f, GroundKind::Grass, false, -1},
+        {80.0f, GroundKind::Grass, true, 0},  {4.0f, GroundKind::Sand, false, -1},
+        {3.0f, GroundKind::Sand, true, 3},    {20.0f, GroundKind::Road, false, -1},
+        {20.0f, GroundKind::Field, false, -1}, {20.0f, GroundKind::Dirt, true, 4},
+    };
+    for (const auto& c : cases) {
+        const Fixture f = flat(c.height, c.kind);
+        const props::TreePlan plan = props::plan_trees(f.inputs(), 2);
+        EXPECT_EQ(!plan.island.empty(), c.grows) << "h " << c.height << " kind " << int(c.kind);
+        if (c.only_species < 0) continue;
+        for (const props::TreePlant& t : plan.island) ASSERT_EQ(t.species, c.only_species) << "h " << c.height;
+    }
+}
+
+TEST(PropsTrees, TownsSitesAndIsletsKeepTheirGround) {
+    Fixture f = flat(20.0f);
+    f.layout.towns.push_back({"Treeless", {0.0f, 0.0f}, 100.0f});
+    f.sites.sites.push_back({{}, {400.0f, 0.0f, 400.0f}, 0.0f, 60.0f, landmarks::LandmarkKind::Lighthouse});
+    worldgen::Islet islet;
+    islet.centre = {-500.0f, -500.0f};
+    islet.radius = 50.0f;
+    f.layout.islets.push_back(islet);
+    const props::TreePlan plan = props::plan_trees(f.inputs(), 2);
+    ASSERT_FALSE(plan.island.empty());
+    for (const props::TreePlant& t : plan.island) {
+        EXPECT_GE(glm::length(glm::vec2(t.at.x, t.at.z)), 106.0f);
+        EXPECT_GE(glm::length(glm::vec2(t.at.x - 400.0f, t.at.z - 400.0f)), 60.0f);
+        EXPECT_GE(glm::length(glm::vec2(t.at.x + 500.0f, t.at.z + 500.0f)), 55.0f);
+    }
+}
+
+TEST(PropsTrees, TheWoodsNeedTheirFlagAndTheNorthItsColumns) {
+    const Fixture narrow = flat(20.0f, GroundKind::Grass, 2049);
+    EXPECT_TRUE(props::plan_trees(narrow.inputs(), 4).north.empty());
+    const Fixture wide = flat(20.0f, GroundKind::Grass, 3075);
+    const props::TreePlan plan = props::plan_trees(wide.inputs(), 4);
+    EXPECT_FALSE(plan.woods_ran) << "no woods record";
+    EXPECT_TRUE(plan.woods.empty());
+}
+
+TEST(PropsTrees, TheRoadFieldMeasuresFromTheValleyRoadsEdge) {
+    worldgen::IslandLayout l = test::flat_layout(3075, 1025, 20.0f);
+    l.woods_area = worldgen::WoodsArea{{9000.0f, 9000.0f}, {10.0f, 10.0f}, 0.0f};  // its core far off
+    worldgen::Road road;
+    road.points = {{5200.0f, 0.0f, 0.0f}, {5400.0f, 0.0f, 0.0f}};
+    road.lengths = {0.0f, 200.0f};
+    road.half_width = 3.0f;
+    l.roads.push_back(road);
+    worldgen::Road paved = road;
+    paved.has_pavement = 1;
+    paved.points = {{5200.0f, 0.0f, 300.0f}, {5400.0f, 0.0f, 300.0f}};
+    l.roads.push_back(paved);
+    const std::vector<float> field = props::woods_road_field(l);
+    auto at = [&](float x, float z) {
+        const auto row = static_cast<std::size_t>((z + 1024.0f) / 6.0f);
+        return field[row * 341 + static_cast<std::size_t>((x - 5120.0f) / 6.0f)];
+    };
+    EXPECT_LT(at(5300.0f, 0.0f), 3.0f);
+    EXPECT_GT(at(5300.0f, 0.0f), -3.5f);
+    EXPECT_EQ(at(5300.0f, 300.0f), std::numeric_limits<float>::max()) << "paved roads give no bonus";
+    EXPECT_EQ(at(5300.0f, 100.0f), std::numeric_limits<float>::max());
+}
+
+// Spawns a hand-made plan into a headless world and reads the trees back.
+struct Spawned {
+    props::PlantCounts counts;
+    props::TreeEdits edits;
+    std::size_t meshes_added = 0;
+    std::size_t far_children = 0;
+};
+
+struct TreeRow {
+    props::Tree tree;
+    eng::Transform transform;
+    bool breakable;
+    bool declutter;
+    std::string name;
+};
+
+TEST(PropsTrees, SavedFelledTreesComeBackAsLogsAndOthersAreSortedOut) {
+    test::HeadlessApp app;
+    app.init_resource<eng::Assets<eng::Mesh>>();
+    props::PropAssets assets;
+    for (std::uint8_t k = 0; k < 10; ++k)
+        assets.tree_variants.push_back(
+            {app.world().resource_mut<eng::Assets<eng::Mesh>>()->add(eng::Mesh{}), 0.4f, k, 3.0f});
+    props::TreePlan plan;
+    plan.island.push_back({1234, {10.0f, 5.0f, 20.0f}, {0.0f, 1.0f, 0.0f}, 1, 1.0f, 0.5f, 0.0f, 1});
+    plan.island.push_back({1235, {17.0f, 5.0f, 20.0f}, {0.0f, 1.0f, 0.0f}, 1, 1.0f, 0.5f, 0.0f, 1});
+    plan.woods_ran = true;
+    props::TreePlant core_giant{4'000'010, {6000.0f, 9.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, 9, 1.2f, 0.0f, 0.8f, 9,
+                                props::TreeRegion::Woods};
+    props::TreePlant edge_giant = core_giant;
+    edge_giant.id = 4'000'011;
+    edge_giant.core = 0.5f;
+    plan.woods = {core_giant, edge_giant};
+
+    props::TreeEdits edits;
+    edits.decor_removals = {2'000'100};
+    edits.pending = std::vector<std::uint32_t>{77, 2'000'005, 1234};
+    const std::size_t before = app.world().resource<eng::Assets<eng::Mesh>>()->len();
+    Spawned out;
+    auto plant = [&](eng::Commands commands, eng::ResMut<eng::Assets<eng::Mesh>> m) {
+        out.counts = props::spawn_planted_trees(commands, plan, assets, edits, *m);
+    };
+    app.add_systems(eng::Update, eng::system("plant", plant));
+    app.update();
+    out.meshes_added = app.world().resource<eng::Assets<eng::Mesh>>()->len() - before;
+
+    EXPECT_FALSE(edits.pending);
+    EXPECT_EQ(edits.felled, std::vector<std::uint32_t>{1234}) << "77 matches no tree and is dropped";
+    EXPECT_EQ(edits.decor_removals, std::vector<std::uint32_t>{2'000'005}) << "replaced, not appended";
+    EXPECT_EQ(out.counts.island, 2u);
+    EXPECT_EQ(out.counts.woods, 2u);
+    EXPECT_EQ(out.counts.old_oaks, 2u);
+    EXPECT_EQ(out.meshes_added, 3u) << "the three far oaks";
+
+    std::map<std::uint32_t, TreeRow> rows;
+    for (auto [tree, t, name, breakable, declutter] :
+         app.world().query<const props::Tree&, const eng::Transform&, const eng::Name&,
+                           const common::Breakable*, const props::Declutter*>())
+        rows[tree.id] = {tree, t, breakable != nullptr, declutter != nullptr, name.text};
+    ASSERT_EQ(rows.size(), 4u);
+    const TreeRow& log = rows[1234];
+    const TreeRow& standing = rows[1235];
+    EXPECT_TRUE(log.tree.fallen);
+    EXPECT_FALSE(log.breakable);
+    EXPECT_FLOAT_EQ(log.transform.translation.y, 5.0f - 0.15f + 0.4f);
+    EXPECT_FLOAT_EQ(standing.transform.translation.y, 5.0f - 0.15f);
+    EXPECT_FALSE(standing.tree.fallen);
+    EXPECT_TRUE(standing.breakable);
+    EXPECT_TRUE(standing.declutter);
+    EXPECT_FLOAT_EQ(standing.tree.wood, 30.0f);
+    EXPECT_EQ(standing.tree.hits, 4u);
+    for (const std::uint32_t id : {4'000'010u, 4'000'011u}) {
+        EXPECT_EQ(rows[id].name, "Old oak");
+        EXPECT_FALSE(rows[id].breakable) << "old giants are never breakable";
+        EXPECT_EQ(rows[id].tree.wood, 400.0f);
+        EXPECT_EQ(rows[id].tree.hits, 12u);
+    }
+    std::size_t children = 0;
+    for (auto [child, range] : app.world().query<const eng::ChildOf&, const eng::VisibilityRange&>()) {
+        ++children;
+        EXPECT_EQ(range.start_begin, 430.0f);
+        EXPECT_EQ(range.end_end, 1050.0f);
+    }
+    EXPECT_EQ(children, 1u) << "only the giant in the core gets a far stand-in";
+}
+
+}  // namespace
