@@ -15,6 +15,7 @@
 #include "props/planting.h"
 #include "seed_world.h"
 #include "voxel/voxel.h"
+#include "worldgen/power_routes.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ void BM_PlantTrees(benchmark::State& state) {
     const std::size_t workers = static_cast<std::size_t>(state.range(0));
     const bool spawned = state.range(1) != 0;
     const landmarks::LandmarkSites sites;
-    const props::SpanGrid spans({});
+    const props::SpanGrid spans(roadside::roadside_spots(bench::world_1337().first, [](float, float) { return false; }));
     const props::PlantInputs in = inputs_1337(sites, spans);
     props::TreePlan plan;
     double bytes_per_tree = 0.0;

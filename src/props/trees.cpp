@@ -15,6 +15,7 @@
 #include "props/pieces.h"
 #include "props/planting.h"
 #include "worldgen/north.h"
+#include "worldgen/power_routes.h"
 #include "worldgen/queries.h"
 #include "worldgen/woods.h"
 
@@ -516,9 +517,12 @@ void plant_trees(eng::Commands commands, std::optional<eng::Res<worldgen::Island
                  std::optional<eng::Res<landmarks::LandmarkSites>> sites, eng::ResMut<eng::Assets<eng::Mesh>> meshes) {
     if (!layout) return;
     const landmarks::LandmarkSites none;
-    // No power-line spans and no clear woods spot yet: those passes are still to come.
-    const SpanGrid spans({});
-    PlantInputs in{&**layout, sites ? &**sites : &none, &assets->tree_variants, &spans, std::nullopt, std::nullopt};
+    const landmarks::LandmarkSites& claimed = sites ? **sites : none;
+    // The same routes the road furniture strings its wires on, kept clear by the same test. No clear
+    // woods spot yet: that pass is still to come.
+    const SpanGrid spans(roadside::roadside_spots(
+        **layout, [&](float x, float z) { return landmarks::inside_any_site(claimed, x, z); }));
+    PlantInputs in{&**layout, &claimed, &assets->tree_variants, &spans, std::nullopt, std::nullopt};
     if (const std::optional<woods::Campsite> camp = woods::CAMPSITE.copy()) in.woods_square = camp->position;
     const TreePlan plan = plan_trees(in, eng::machine_worker_count());
     const PlantCounts n = spawn_planted_trees(commands, plan, *assets, *edits, *meshes);
