@@ -147,9 +147,7 @@ void BM_Umbrellas(benchmark::State& state) {
         state.ResumeTiming();
         world.app.update();
     }
-    std::size_t holders = 0;
-    for (auto [e, h] : w.query<eng::Entity, const umbrellas::HoldingUmbrella&>()) ++holders;
-    state.counters["handed_out"] = double(holders);
+    state.counters["handed_out"] = double(w.query<const umbrellas::HoldingUmbrella&>().count());
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Umbrellas)->Unit(benchmark::kMicrosecond);
