@@ -404,6 +404,8 @@ struct DrawItem {
     glm::mat4 model{1};
     RenderLayers layers;
     bool cast_shadows = true;
+    // Drawn whatever its mesh bounds say: a shader places its vertices.
+    bool no_frustum_culling = false;
     std::optional<VisibilityRange> range;
 };
 
@@ -569,6 +571,10 @@ struct MeshMaterial3d {
 // The entity casts no shadow.
 struct NotShadowCaster {};
 
+// The entity is never left out by the camera's frustum test: its shader moves the vertices
+// away from where the mesh bounds put them.
+struct NoFrustumCulling {};
+
 // Linear colour the cameras clear to unless they say otherwise.
 struct ClearColor {
     glm::vec4 color{0.05f, 0.05f, 0.05f, 1};
@@ -717,10 +723,11 @@ void MaterialPlugin<M>::build(App& app) const {
         for (AssetId id : events.changed)
             if (const M* m = assets.get(id)) detail::set_material(r, base | (id & mask), detail::to_material(*m, r, w));
         auto q = w.query<const Mesh3d&, const MeshMaterial3d<M>&, const GlobalTransform&, const InheritedVisibility*,
-                         const RenderLayers*, const NotShadowCaster*, const VisibilityRange*>();
+                         const RenderLayers*, const NotShadowCaster*, const VisibilityRange*,
+                         const NoFrustumCulling*>();
         q.each([&](const Mesh3d& mesh, const MeshMaterial3d<M>& mat, const GlobalTransform& gt,
                    const InheritedVisibility* vis, const RenderLayers* layers, const NotShadowCaster* no_shadow,
-                   const VisibilityRange* range) {
+                   const VisibilityRange* range, const NoFrustumCulling* no_cull) {
             if (vis && !vis->visible) return;
             DrawItem d;
             d.mesh = mesh.mesh.id();
@@ -728,6 +735,7 @@ void MaterialPlugin<M>::build(App& app) const {
             d.model = gt.m;
             if (layers) d.layers = *layers;
             d.cast_shadows = no_shadow == nullptr;
+            d.no_frustum_culling = no_cull != nullptr;
             if (range) d.range = *range;
             detail::push_draw(r, d);
         });

@@ -276,6 +276,43 @@ TEST(RenderMath, DrawListsCullGroupAndSort) {
 
 namespace {
 
+TEST(RenderMath, ItemsMarkedUnculledAreDrawnFarOutsideTheirBounds) {
+    // A shader moves these vertices: bounds behind the camera or off to the side mean nothing.
+    eng::CameraView cam;
+    cam.world_from_view = glm::inverse(glm::lookAt(glm::vec3(0, 0, 10), glm::vec3(0), glm::vec3(0, 1, 0)));
+    eng::SceneLookup look{[](eng::MeshId) { return eng::PreparedMesh{{glm::vec3(0), glm::vec3(1)}, true}; },
+                          [](eng::MaterialId id) {
+                              return eng::MaterialInfo{0, id == 2 ? eng::AlphaMode::Blend : eng::AlphaMode::Opaque,
+                                                       true};
+                          }};
+    struct Case {
+        const char* name;
+        glm::vec3 at;
+        eng::MaterialId material;
+        bool unculled;
+        std::size_t opaque, transparent;
+    };
+    const Case cases[] = {
+        {"behind the camera, culled", {0, 0, 500}, 1, false, 0, 0},
+        {"behind the camera, marked", {0, 0, 500}, 1, true, 1, 0},
+        {"far to the side, blended and marked", {5000, 0, 0}, 2, true, 0, 1},
+        {"far to the side, blended", {5000, 0, 0}, 2, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        eng::FrameData f;
+        eng::DrawItem d;
+        d.mesh = 1;
+        d.material = c.material;
+        d.model = glm::translate(glm::mat4(1), c.at);
+        d.no_frustum_culling = c.unculled;
+        f.items.push_back(d);
+        eng::DrawLists lists;
+        eng::build_draw_lists(f, cam, 1.0f, look, lists);
+        EXPECT_EQ(lists.opaque.size(), c.opaque) << c.name;
+        EXPECT_EQ(lists.transparent.size(), c.transparent) << c.name;
+    }
+}
+
 TEST(RenderMath, PrimitiveMeshesFaceOutwardWithMatchingNormals) {
     struct Case {
         const char* name;

@@ -242,7 +242,7 @@ void detail::build_draw_lists(const FrameData& frame, const CameraView& camera, 
             fade = it.range->fade(glm::length(at - eye));
             if (fade <= 0) continue;
         }
-        if (!detail::intersects(frustum, detail::world_box(mesh.aabb, it.model))) continue;
+        if (!it.no_frustum_culling && !detail::intersects(frustum, detail::world_box(mesh.aabb, it.model))) continue;
         if (is_transparent(resolved[i].material.alpha)) {
             blended.push_back({glm::dot(glm::vec3(it.model[3]) - eye, forward), i, fade});
             continue;

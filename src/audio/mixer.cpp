@@ -146,6 +146,7 @@ void mix_ambient_loops(eng::Res<eng::Time> time, eng::Res<AudioSettings> setting
                        std::optional<eng::Res<sky::Weather>> weather, std::optional<eng::Res<sky::SkyTint>> tint,
                        std::optional<eng::Res<common::UiFocus>> focus,
                        std::optional<eng::Res<chase::Wanted>> wanted,
+                       std::optional<eng::Res<snow::Snowfall>> snowfall,
                        eng::Query<const LoopKind&, PlaybackSettings&, const eng::audio::AudioSink*> loops,
                        eng::Local<std::array<float, kAmbientCount>> levels) {
     AmbientInputs in;
@@ -161,7 +162,7 @@ void mix_ambient_loops(eng::Res<eng::Time> time, eng::Res<AudioSettings> setting
         in.duck = (*duck).read().level;
         if (in.duck != 0.0f) (*duck)->level = 0.0f;
     }
-    // The snowfall and the other realities have no module yet: they read as none.
+    // The other realities have no module yet: they read as none.
     if (wanted) in.wanted_stars = (*wanted)->stars;
     if (weather) in.rain = (*weather)->rain;
     if (tint) {
@@ -169,6 +170,7 @@ void mix_ambient_loops(eng::Res<eng::Time> time, eng::Res<AudioSettings> setting
         in.damping = (*tint)->tunnel;
         in.sandstorm = (*tint)->sandstorm;
     }
+    if (snowfall) in.snowfall = (*snowfall)->amount;
     in.focus = focus && (*focus)->ui_open;
 
     const AmbientMix target = ambient_targets(in);

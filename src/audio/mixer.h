@@ -14,6 +14,7 @@
 #include "engine/audio.h"
 #include "player_state/player_state.h"
 #include "sky/sky.h"
+#include "snow/snow.h"
 #include "vehicles/vehicle.h"
 
 namespace audio {
@@ -88,6 +89,7 @@ void mix_ambient_loops(eng::Res<eng::Time> time, eng::Res<AudioSettings> setting
                        std::optional<eng::Res<sky::Weather>> weather, std::optional<eng::Res<sky::SkyTint>> tint,
                        std::optional<eng::Res<common::UiFocus>> focus,
                        std::optional<eng::Res<chase::Wanted>> wanted,
+                       std::optional<eng::Res<snow::Snowfall>> snowfall,
                        eng::Query<const LoopKind&, eng::audio::PlaybackSettings&, const eng::audio::AudioSink*> loops,
                        eng::Local<std::array<float, kAmbientCount>> levels);
 

@@ -54,13 +54,16 @@
 #include "settings/settings.h"
 #include "showroom/showroom.h"
 #include "sky/sky.h"
+#include "snow/snow.h"
 #include "spray/spray.h"
+#include "storms/storms.h"
 #include "survey/survey.h"
 #include "tasks/tasks.h"
 #include "talk/talk.h"
 #include "terrain/terrain.h"
 #include "thrills/thrills.h"
 #include "ui_kit/ui_kit.h"
+#include "umbrellas/umbrellas.h"
 #include "updates/updates.h"
 #include "vehicle_toys/vehicle_toys.h"
 #include "vehicles/vehicles.h"
@@ -182,11 +185,12 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(effects::EffectsPlugin{}, audio::GameAudioPlugin{}, tasks::TasksPlugin{},
                     hud::HudPlugin{}, npc::NpcPlugin{},
                     menu::MenuPlugin{}, save::SavePlugin{}, ui_kit::UiKitPlugin{}, glass::GlassPlugin{});
-    app.add_plugins(difficulty::DifficultyPlugin{}, window_icon::WindowIconPlugin{}, zerorivazi::ZerorivaziPlugin{});
+    app.add_plugins(difficulty::DifficultyPlugin{}, window_icon::WindowIconPlugin{}, storms::StormsPlugin{},
+                    zerorivazi::ZerorivaziPlugin{});
     app.add_plugins(updates::UpdatesPlugin{});
     app.add_plugins(settings::SettingsPlugin{}, grass::GrassPlugin{}, wind::WindPlugin{}, photo::PhotoPlugin{},
                     landmarks::LandmarksPlugin{});
-    app.add_plugins(showroom::ShowroomPlugin{}, activities::ActivitiesPlugin{});
+    app.add_plugins(showroom::ShowroomPlugin{}, activities::ActivitiesPlugin{}, snow::SnowPlugin{});
     app.add_plugins(ui_kit::FullFontPlugin{}, gallery::GalleryPlugin{}, thrills::ThrillsPlugin{},
                     spray::SprayPlugin{}, pad::PadPlugin{});
     app.add_plugins(postcards::PostcardsPlugin{}, nightlights::NightLightsPlugin{}, vehicle_toys::VehicleToysPlugin{});
@@ -195,7 +199,8 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(aim_hint::AimHintPlugin{});
     app.add_plugins(parked::ParkedPlugin{}, careers::CareersPlugin{}, homes::HomesPlugin{}, survey::SurveyPlugin{},
                     invariants::InvariantsPlugin{}, conehat::ConeHatPlugin{});
-    app.add_plugins(contracts::ContractsPlugin{}, chatter::ChatterPlugin{}, wet::WetPlugin{}, hats::HatsPlugin{});
+    app.add_plugins(contracts::ContractsPlugin{}, chatter::ChatterPlugin{}, umbrellas::UmbrellaPlugin{},
+                    wet::WetPlugin{}, hats::HatsPlugin{});
     app.add_plugins(voxel::VoxelPlugin{}, building::BuildingPlugin{}, roofs::RoofsPlugin{});
     app.add_plugins(culture::CulturePlugin{}, roadside::RoadsidePlugin{}, props::PropsPlugin{});
     app.add_plugins(nav::NavPlugin{}, hitrun::HitRunPlugin{}, police::PolicePlugin{}, guide::GuidePlugin{},
