@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <limits>
+#include <cmath>
 #include <map>
 
 #include "common/common.h"
+#include "engine/physics.h"
 #include "engine/transform.h"
 #include "props/planting.h"
 #include "support/app.h"
@@ -219,6 +221,53 @@ TEST(PropsTrees, SavedFelledTreesComeBackAsLogsAndOthersAreSortedOut) {
         EXPECT_EQ(range.end_end, 1050.0f);
     }
     EXPECT_EQ(children, 1u) << "only the giant in the core gets a far stand-in";
+}
+
+}  // namespace
+
+namespace {
+
+// Trunks at these distances from the player, some already standing in the physics world.
+struct TrunkCase {
+    float distance;
+    bool had_body;
+    bool body_after;
+};
+
+TEST(PropsTrunks, OnlyTheTrunksRoundThePlayerStandInThePhysicsWorld) {
+    const std::vector<TrunkCase> cases{
+        {10.0f, false, true},    {149.0f, false, true},  {151.0f, false, false},  // woken inside the wake radius
+        {170.0f, true, true},    {180.0f, true, true},                            // kept up to the sleep radius
+        {180.5f, true, false},   {900.0f, true, false},                           // and put to sleep beyond it
+    };
+    test::HeadlessApp app;
+    app.add_plugins(eng::TransformPlugin{}, eng::PhysicsPlugin{});
+    app.init_resource<props::TrunkWake>();
+    eng::World& w = app.world();
+    const glm::vec3 me{40.0f, 2.0f, -30.0f};
+    player::PlayerState player;
+    player.body = w.spawn(eng::Transform::from_xyz(me.x, me.y, me.z),
+                          eng::GlobalTransform{eng::Transform::from_xyz(me.x, me.y, me.z).matrix()});
+    w.insert_resource(player);
+    const eng::Collider trunk = eng::Collider::cylinder(0.3f, 4.0f);
+    std::vector<eng::Entity> trees;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const float a = 0.7f * float(i);
+        const glm::vec3 at = me + cases[i].distance * glm::vec3(std::cos(a), 0.0f, std::sin(a));
+        const eng::Entity e = w.spawn(props::TrunkBody{trunk}, eng::Transform::from_xyz(at.x, at.y, at.z));
+        if (cases[i].had_body) w.insert(e, eng::RigidBody::Static, trunk, eng::CollisionLayers{1, 0xFFFFFFFF});
+        trees.push_back(e);
+    }
+    app.add_systems(eng::Update, eng::systems<props::wake_near_trunks>());
+    for (int i = 0; i < 3; ++i) app.update();  // the check, then the physics steps that follow it
+
+    const eng::PhysicsWorld& physics = *w.resource<eng::PhysicsWorld>();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << cases[i].distance << " m away");
+        EXPECT_EQ(w.get<eng::Collider>(trees[i]) != nullptr, cases[i].body_after);
+        EXPECT_EQ(physics.find(trees[i]).valid(), cases[i].body_after);
+        EXPECT_NE(w.get<props::TrunkBody>(trees[i]), nullptr) << "kept for when the player comes back";
+    }
 }
 
 }  // namespace

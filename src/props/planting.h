@@ -11,7 +11,10 @@
 #include "engine/asset.h"
 #include "engine/ecs.h"
 #include "engine/physics.h"
+#include "engine/transform.h"
+#include "common/common.h"
 #include "landmark_sites/landmark_sites.h"
+#include "player_state/player_state.h"
 #include "props/props.h"
 #include "worldgen/layout.h"
 
@@ -82,6 +85,15 @@ PlantCounts spawn_planted_trees(eng::Commands& commands, const TreePlan& plan, c
                                 TreeEdits& edits, eng::Assets<eng::Mesh>& meshes);
 
 // Without a world there is nothing to plant; without landmark sites nothing is kept clear.
+// Gives the trunks near `focus` their bodies and takes them from the far ones.
+void wake_trunks_near(eng::Commands& commands, glm::vec3 focus,
+                      eng::Query<eng::Entity, const TrunkBody&, const eng::Transform&, const eng::Collider*>& trunks);
+void wake_near_trunks(eng::Res<eng::Time> time, eng::ResMut<TrunkWake> wake, eng::Commands commands,
+                      std::optional<eng::Res<player::PlayerState>> player,
+                      eng::Query<const eng::GlobalTransform&> places,
+                      eng::Query<const eng::GlobalTransform&, eng::With<common::MainCamera>> cameras,
+                      eng::Query<eng::Entity, const TrunkBody&, const eng::Transform&, const eng::Collider*> trunks);
+
 void plant_trees(eng::Commands commands, std::optional<eng::Res<worldgen::IslandLayout>> layout,
                  eng::Res<PropAssets> assets, eng::ResMut<TreeEdits> edits,
                  std::optional<eng::Res<landmarks::LandmarkSites>> sites, eng::ResMut<eng::Assets<eng::Mesh>> meshes);

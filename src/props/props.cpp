@@ -11,9 +11,11 @@ void PropsPlugin::build(eng::App& app) const {
     // then `Declutter` stays unread and a punch fells no tree.
     app.init_resource<TreeEdits>();
     app.init_resource<OreDeposits>();
+    app.init_resource<TrunkWake>();
     app.add_systems(eng::Startup, eng::systems<build_prop_assets>());
     app.add_systems(eng::OnEnter(common::AppState::Playing),
                     eng::systems<plant_trees, place_boulders>().after(landmarks::LandmarkSet).in_set(PlantSet));
+    app.add_systems(eng::Update, eng::systems<wake_near_trunks>().run_if(eng::in_state(common::AppState::Playing)));
 }
 
 }  // namespace props

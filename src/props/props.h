@@ -13,6 +13,7 @@
 #include "engine/app.h"
 #include "engine/asset.h"
 #include "engine/ecs.h"
+#include "engine/physics.h"
 #include "engine/render.h"
 #include "meshgen/meshgen.h"
 #include "wind/wind.h"
@@ -86,6 +87,22 @@ struct TreeEdits {
     std::vector<std::uint32_t> felled;          // written by the save
     std::vector<std::uint32_t> decor_removals;  // other modules' trees (2,000,000 ..) still to go
     std::optional<std::vector<std::uint32_t>> pending;  // read from the save, taken by the planting
+};
+
+// A planted tree's trunk while nobody is near it. Only the trunks round the player stand in the
+// physics world: tens of thousands of static bodies would cost every step for trees no one touches.
+struct TrunkBody {
+    eng::Collider collider;
+};
+
+// Trunks within the wake radius of the player (the camera when there is none) get their bodies;
+// those past the sleep radius lose them. The gap keeps a trunk at the edge from flickering.
+inline constexpr float kTrunkWakeRadius = 150.0f;
+inline constexpr float kTrunkSleepRadius = 180.0f;
+inline constexpr float kTrunkCheckEvery = 0.25f;  // s
+
+struct TrunkWake {
+    float timer = 0.0f;  // s to the next check
 };
 
 // On every cow; the herd's walking reads and writes it.

@@ -459,7 +459,7 @@ eng::Entity spawn_tree(eng::Commands& commands, const TreePlant& t, const PropAs
         eng::Name{giant ? "Old oak" : "Tree"}, Tree{t.id, wood, t.scale, giant ? 12u : 4u, t.species, felled},
         eng::Mesh3d{v.mesh}, eng::MeshMaterial3d<wind::WindMaterial>{assets.tree_material},
         eng::Transform{at, rotation, glm::vec3(t.scale)}, fading_out(look.fade_begin, look.fade_end),
-        eng::RigidBody::Static, std::move(trunk), eng::CollisionLayers{1, kAllLayers});
+        TrunkBody{std::move(trunk)});
     if (look.declutter) e.insert(Declutter{});
     if (!felled && !giant) e.insert(common::Breakable{4.5f, 0.8f});
     return e.id();
@@ -510,6 +510,39 @@ PlantCounts spawn_planted_trees(eng::Commands& commands, const TreePlan& plan, c
         }
     }
     return counts;
+}
+
+void wake_trunks_near(eng::Commands& commands, glm::vec3 focus,
+                      eng::Query<eng::Entity, const TrunkBody&, const eng::Transform&, const eng::Collider*>& trunks) {
+    const glm::vec2 at{focus.x, focus.z};
+    trunks.each([&](eng::Entity e, const TrunkBody& trunk, const eng::Transform& t, const eng::Collider* body) {
+        const glm::vec2 d = glm::vec2{t.translation.x, t.translation.z} - at;
+        const float d2 = glm::dot(d, d);
+        if (!body && d2 < kTrunkWakeRadius * kTrunkWakeRadius) {
+            commands.entity(e).insert(eng::RigidBody::Static, trunk.collider, eng::CollisionLayers{1, kAllLayers});
+        } else if (body && !(d2 <= kTrunkSleepRadius * kTrunkSleepRadius)) {
+            commands.entity(e).remove<eng::RigidBody, eng::Collider, eng::CollisionLayers>();
+        }
+    });
+}
+
+void wake_near_trunks(eng::Res<eng::Time> time, eng::ResMut<TrunkWake> wake, eng::Commands commands,
+                      std::optional<eng::Res<player::PlayerState>> player,
+                      eng::Query<const eng::GlobalTransform&> places,
+                      eng::Query<const eng::GlobalTransform&, eng::With<common::MainCamera>> cameras,
+                      eng::Query<eng::Entity, const TrunkBody&, const eng::Transform&, const eng::Collider*> trunks) {
+    wake->timer -= time->delta_secs();
+    if (wake.read().timer > 0.0f) return;
+    wake->timer = kTrunkCheckEvery;
+    std::optional<glm::vec3> focus;
+    if (player) {
+        const std::optional<eng::Entity> mine = (*player)->vehicle ? (*player)->vehicle : (*player)->body;
+        if (mine)
+            if (const eng::GlobalTransform* g = places.get(*mine)) focus = g->translation();
+    }
+    if (!focus)
+        if (const eng::GlobalTransform* g = cameras.single()) focus = g->translation();
+    if (focus) wake_trunks_near(commands, *focus, trunks);
 }
 
 void plant_trees(eng::Commands commands, std::optional<eng::Res<worldgen::IslandLayout>> layout,
