@@ -133,15 +133,7 @@ void stamp_circle(const IslandLayout& layout, const RoundPlace& circle,
 }  // namespace
 
 bool street_end_joined(const IslandLayout& layout, std::size_t street, glm::vec3 e) {
-    for (std::size_t k = 0; k < layout.roads.size(); ++k) {
-        if (k == street) continue;
-        const Road& road = layout.roads[k];
-        if (road.points.size() < 2) continue;  // a single point never joins
-        const RoadDistance near = road_nearest(road, e.x, e.z);
-        if (!(near.d < road.half_width + 1.5f)) continue;
-        if (std::fabs(road_point_at(road, near.s).point.y - e.y) < 2.5f) return true;
-    }
-    return false;
+    return street_end_joined(layout, {}, street, e);  // no boxes: every road takes the full test
 }
 
 std::vector<JoinBox> join_boxes(const IslandLayout& layout) {
