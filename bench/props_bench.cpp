@@ -137,7 +137,22 @@ struct Forest {
             props::spawn_planted_trees(commands, plan, catalogue(), edits, meshes);
         }
         queue.apply(app.world());
+        // The player stands among the island's first trees; only the trunks round them wake.
+        if (!plan.island.empty()) {
+            const glm::vec3 at = plan.island.front().at;
+            player::PlayerState player;
+            player.body = app.world().spawn(eng::Transform::from_translation(at),
+                                            eng::GlobalTransform{eng::Transform::from_translation(at).matrix()});
+            app.world().insert_resource(player);
+        }
+        app.init_resource<props::TrunkWake>();
+        app.add_systems(eng::Update, eng::systems<props::wake_near_trunks>());
         app.update();
+    }
+    std::size_t awake() {
+        std::size_t n = 0;
+        for (auto [trunk, body] : app.world().query<const props::TrunkBody&, const eng::Collider*>()) n += body != nullptr;
+        return n;
     }
 };
 
@@ -176,7 +191,7 @@ void BM_TreesFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_TreesFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// A 64 Hz physics frame with a few bodies moving among the static trunks.
+// A 64 Hz physics frame with a few bodies moving among the static trunks round the player.
 void BM_TreesFramePhysics(benchmark::State& state) {
     Forest forest(state.range(0) != 0);
     eng::App& app = forest.app;
@@ -188,6 +203,7 @@ void BM_TreesFramePhysics(benchmark::State& state) {
                           eng::LinearVelocity{{3.0f, 0.0f, 0.0f}});
     for (int i = 0; i < 8; ++i) app.update();
     for (auto _ : state) app.update();
+    state.counters["trunks_awake"] = static_cast<double>(forest.awake());
 }
 BENCHMARK(BM_TreesFramePhysics)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
