@@ -20,6 +20,7 @@
 #include "entry/entry.h"
 #include "hud/hud.h"
 #include "npc/traffic.h"
+#include "props/props.h"
 #include "sky/sky.h"
 #include "support/game.h"
 #include "support/gl.h"
@@ -126,6 +127,11 @@ protected:
                 if (glm::length(v.value) > 0.5f) rolling.push_back(e);
             });
         for (const eng::Entity e : rolling) app.world().despawn(e);
+        // The trees' crowns sway in the wind.
+        std::vector<eng::Entity> trees;
+        app.world().query<eng::Entity, const props::Tree&>().each(
+            [&](eng::Entity e, const props::Tree&) { trees.push_back(e); });
+        for (const eng::Entity e : trees) app.world().despawn(e);
         // The landmarks turn and blink too: the wheel by the town would move more than any car.
         for (const char* name : {"The Lighthouse", "Wind Turbine", "The Old Windmill", "The Wheel of Mild Fun",
                                  "The Giant Donut", "Giant Donut sign"})
