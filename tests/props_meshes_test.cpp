@@ -1,4 +1,4 @@
-// The prop meshes: pinned shapes per species and seed, the colour rows of the autumn tree,
+// The prop meshes: fixed shape hashes per species and seed, the colour rows of the autumn tree,
 // the star layers, the sway weights, the far oaks, the ramps' hulls and the palette.
 #include <gtest/gtest.h>
 
@@ -10,23 +10,23 @@
 
 namespace {
 
-struct Golden {
+struct MeshHash {
     std::uint8_t species;
     std::uint32_t seed;
     std::uint64_t hash;
 };
 
-// One pinned tree per species: a change of draw order,
+// One hash per species and seed: a change of draw order,
 // shape or colour shows up here.
-const Golden kTrees[] = {
+const MeshHash kTrees[] = {
     {0, 0, 0x8db179b4510f917dull},  {1, 10, 0xe98a259db1e5a408ull}, {2, 20, 0xb2554d13a8fccfbaull},
     {3, 30, 0x5861131b08890aacull}, {4, 40, 0xb3a913e24a31f32bull}, {5, 50, 0x49a5df26af242706ull},
     {6, 60, 0x9b4b8844c1bcdcf7ull}, {7, 70, 0x9832d5754f417eb5ull}, {8, 80, 0x07d54ddfbcb75846ull},
     {9, 90, 0xc7bc857f13d8b096ull}, {9, 92, 0xb4ff415c2480139full},
 };
 
-TEST(PropsMeshes, EachSpeciesAndSeedGivesItsPinnedTree) {
-    for (const Golden& g : kTrees) {
+TEST(PropsMeshes, EachSpeciesAndSeedKeepsItsShape) {
+    for (const MeshHash& g : kTrees) {
         const props::TreeMesh a = props::build_tree_mesh(g.species, g.seed);
         const props::TreeMesh b = props::build_tree_mesh(g.species, g.seed);
         EXPECT_EQ(test::mesh_hash(a.builder), test::mesh_hash(b.builder)) << "species " << int(g.species);
@@ -39,7 +39,7 @@ TEST(PropsMeshes, EachSpeciesAndSeedGivesItsPinnedTree) {
     }
 }
 
-TEST(PropsMeshes, CowMooseAndBouldersArePinned) {
+TEST(PropsMeshes, CowMooseAndBouldersKeepTheirShapes) {
     const struct {
         const char* name;
         meshgen::MeshBuilder mesh;
