@@ -46,15 +46,15 @@ struct Speaker {
     glm::vec3 tint{1.0f};  // the bubble's sRGB colour
 };
 
-// In four columns across the view, so that the five nearest all find room; in no order on
-// purpose, since nearness decides.
+// In four columns across the view, far enough apart that the five nearest find room whichever
+// lines they draw (two or three rows each); in no order on purpose, since nearness decides.
 const std::vector<Speaker> kSpeakers{
     {24.0f, 12.0f, SpeakerKind::Local, Topic::Thanks, false, "<Local/Thanks>", true, {1.0f, 0.97f, 0.8f}},
     {5.0f, -30.0f, SpeakerKind::Cop, Topic::Freeze, false, "<Cop/Freeze>", true, {0.85f, 0.92f, 1.0f}},
     {14.0f, 0.0f, SpeakerKind::Local, Topic::Idle, true, "<Local/Idle>"},
-    {10.0f, 30.0f, SpeakerKind::Gary, Topic::Chat, false, "<Gary/Chat>", true, {1.0f, 0.92f, 0.97f}},
+    {10.0f, 33.0f, SpeakerKind::Gary, Topic::Chat, false, "<Gary/Chat>", true, {1.0f, 0.92f, 0.97f}},
     {42.0f, 38.0f, SpeakerKind::Teen, Topic::Idle, false, "<Teen/Idle>"},
-    {17.0f, -12.0f, SpeakerKind::Firefighter, Topic::FireOut, false, "<Firefighter/FireOut>", true,
+    {17.0f, -16.0f, SpeakerKind::Firefighter, Topic::FireOut, false, "<Firefighter/FireOut>", true,
      {1.0f, 0.9f, 0.8f}},
     {68.0f, -30.0f, SpeakerKind::Elder, Topic::Idle, false, nullptr},
     {32.0f, -38.0f, SpeakerKind::Local, Topic::Hurt, false, "<Local/Hurt>", true, {0.93f, 0.9f, 1.0f}},
