@@ -16,6 +16,32 @@ namespace {
 // that would only cost memory.
 constexpr std::uint64_t max_decoded_pixels = 64ull * 1024 * 1024;
 
+template <typename Sum>
+void sum_rows_then_boxes(const Picture& image, Picture& out, const std::vector<std::uint32_t>& col0,
+                         const std::vector<std::uint32_t>& col1) {
+    const std::uint32_t w = out.width, h = out.height;
+    const std::size_t row_bytes = std::size_t(image.width) * 4;
+    std::vector<Sum> rows(row_bytes);
+    for (std::uint32_t y = 0; y < h; ++y) {
+        const std::uint32_t sy0 = std::uint32_t(std::uint64_t(y) * image.height / h);
+        const std::uint32_t sy1 = std::max(sy0 + 1, std::uint32_t(std::uint64_t(y + 1) * image.height / h));
+        std::fill(rows.begin(), rows.end(), Sum{0});
+        for (std::uint32_t sy = sy0; sy < sy1; ++sy) {
+            const std::uint8_t* row = image.pixel(0, sy);
+            Sum* acc = rows.data();
+            for (std::size_t i = 0; i < row_bytes; ++i) acc[i] = Sum(acc[i] + row[i]);
+        }
+        for (std::uint32_t x = 0; x < w; ++x) {
+            std::uint64_t s[4] = {0, 0, 0, 0};
+            for (std::uint32_t sx = col0[x]; sx < col1[x]; ++sx)
+                for (int c = 0; c < 4; ++c) s[c] += rows[std::size_t(sx) * 4 + c];
+            const std::uint64_t n = std::uint64_t(sy1 - sy0) * (col1[x] - col0[x]);
+            std::uint8_t* d = out.pixel(x, y);
+            for (int c = 0; c < 4; ++c) d[c] = std::uint8_t((s[c] + n / 2) / n);
+        }
+    }
+}
+
 }  // namespace
 
 Picture Picture::filled(std::uint32_t width, std::uint32_t height, std::array<std::uint8_t, 4> rgba) {
@@ -88,37 +114,20 @@ Picture scale_down(const Picture& image, std::uint32_t max_width, std::uint32_t 
     const std::uint32_t w = side(image.width, max_width);
     const std::uint32_t h = side(image.height, max_height);
     Picture out{w, h, std::vector<std::uint8_t>(std::size_t(w) * h * 4)};
-    // Each output column's box of source columns, found once; each output row then adds up
-    // its source rows a row at a time, reading the source in order.
+    // Each output column's box of source columns, found once. Each output row first adds up its
+    // source rows whole (a straight run the compiler vectorises), then the boxes along that sum.
     std::vector<std::uint32_t> col0(w), col1(w);
     for (std::uint32_t x = 0; x < w; ++x) {
         col0[x] = std::uint32_t(std::uint64_t(x) * image.width / w);
         col1[x] = std::max(col0[x] + 1, std::uint32_t(std::uint64_t(x + 1) * image.width / w));
     }
-    std::vector<std::uint64_t> sum(std::size_t(w) * 4);
-    for (std::uint32_t y = 0; y < h; ++y) {
-        const std::uint32_t sy0 = std::uint32_t(std::uint64_t(y) * image.height / h);
-        const std::uint32_t sy1 = std::max(sy0 + 1, std::uint32_t(std::uint64_t(y + 1) * image.height / h));
-        std::fill(sum.begin(), sum.end(), 0);
-        for (std::uint32_t sy = sy0; sy < sy1; ++sy) {
-            const std::uint8_t* row = image.pixel(0, sy);
-            for (std::uint32_t x = 0; x < w; ++x) {
-                std::uint64_t* s = &sum[std::size_t(x) * 4];
-                const std::uint8_t* end = row + std::size_t(col1[x]) * 4;
-                for (const std::uint8_t* p = row + std::size_t(col0[x]) * 4; p < end; p += 4) {
-                    s[0] += p[0];
-                    s[1] += p[1];
-                    s[2] += p[2];
-                    s[3] += p[3];
-                }
-            }
-        }
-        for (std::uint32_t x = 0; x < w; ++x) {
-            const std::uint64_t n = std::uint64_t(sy1 - sy0) * (col1[x] - col0[x]);
-            std::uint8_t* d = out.pixel(x, y);
-            for (int c = 0; c < 4; ++c) d[c] = std::uint8_t((sum[std::size_t(x) * 4 + c] + n / 2) / n);
-        }
-    }
+    // A row sum stays in 32 bits while a box is under 2^32 / 255 rows tall; only a picture a few
+    // pixels wide and millions tall could pass that, and it takes 64.
+    const std::uint32_t tallest = image.height / h + 1;
+    if (tallest < 16'000'000u)
+        sum_rows_then_boxes<std::uint32_t>(image, out, col0, col1);
+    else
+        sum_rows_then_boxes<std::uint64_t>(image, out, col0, col1);
     return out;
 }
 

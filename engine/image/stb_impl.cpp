@@ -17,3 +17,11 @@
 #include <stb_image.h>
 #include <stb_image_write.h>
 #pragma GCC diagnostic pop
+
+namespace {
+
+// Every row takes the Sub filter: trying all five on each row costs a quarter of an encode and
+// saves a few percent of the file. Set before anything can encode, and never again.
+[[maybe_unused]] const bool sub_filter_for_every_row = (stbi_write_force_png_filter = 1, true);
+
+}  // namespace
