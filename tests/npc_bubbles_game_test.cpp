@@ -103,6 +103,8 @@ TEST(NpcBubblesGameGl, TheFiveNearestInSightSayTheirLinesInTintedBubbles) {
     const glm::vec3 wall_foot = eye + (hidden->distance * 0.6f) * heading(*view);
     const float wall_ground = game.ground(wall_foot.x, wall_foot.z);
     game.box({wall_foot.x, wall_ground + 2.0f, wall_foot.z}, {2.4f, 5.0f, 0.4f}, {0.55f, 0.45f, 0.4f}, -*view);
+    // Unseen until the picture: a software frame costs far more than a step.
+    game.draw_world(false);
     game.seconds(0.5f);  // the people settle on their feet
 
     for (std::size_t i = 0; i < kSpeakers.size(); ++i)
