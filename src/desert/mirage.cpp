@@ -54,18 +54,13 @@ struct Sight {
     glm::vec3 direction{0.0f};  // E, the road's direction there
 };
 
-struct Driver {
-    glm::vec3 at;
-    glm::vec3 velocity;
-};
-
 std::optional<Sight> look_ahead(const worldgen::IslandLayout& world, const MirageState& m, const Driver& driver,
                                 float hour, const sky::SkyTint& tint, const sky::Weather& weather) {
     const glm::vec3 x = driver.at;
     if (!in_band(x.x)) return std::nullopt;
     if (!(hour >= 10.5f && hour < 17.0f)) return std::nullopt;
     if (!(tint.sandstorm < 0.05f && weather.rain < 0.05f)) return std::nullopt;
-    if (!(glm::length(driver.velocity) > 8.0f)) return std::nullopt;
+    if (!(driver.speed > 8.0f)) return std::nullopt;
     const std::optional<RoadHit> hit = mirage_road_under(world, *m.roads, x, &m.boxes);
     if (!hit) return std::nullopt;
     const worldgen::Road& road = world.roads[hit->road];
@@ -132,12 +127,7 @@ void run_mirage(eng::Commands commands, eng::Res<eng::Time> clock, eng::Res<sky:
         m.boxes = road_boxes(world.roads);
     }
 
-    std::optional<Driver> driver;
-    if (player->vehicle)
-        if (const auto seen = vehicles.get(*player->vehicle)) {
-            const auto& [global, velocity] = *seen;
-            driver = Driver{global.translation(), velocity.value};
-        }
+    const std::optional<Driver> driver = driver_of(*player, vehicles);
     const std::optional<Sight> sight =
         driver ? look_ahead(world, m, *driver, day->time * 24.0f, *tint, *weather) : std::nullopt;
 
@@ -221,7 +211,10 @@ void run_mirage(eng::Commands commands, eng::Res<eng::Time> clock, eng::Res<sky:
         colour = eng::srgb_to_linear(glm::vec4{0.8f, 0.9f, 1.0f, shimmer * 0.7f * m.strength});
         visible = m.strength > 0.0f;
     }
-    if (eng::StandardMaterial* material = materials->get_mut(*m.material)) material->base_color = colour;
+    // Written only when it changes, so that a sheet out of sight costs the renderer nothing.
+    const eng::StandardMaterial* current = materials.read().get(*m.material);
+    if (current && current->base_color != colour)
+        if (eng::StandardMaterial* material = materials->get_mut(*m.material)) material->base_color = colour;
     const eng::Visibility::Mode mode = visible ? eng::Visibility::Inherited : eng::Visibility::Hidden;
     if (visibility.mode != mode) visibility.mode = mode;
 }

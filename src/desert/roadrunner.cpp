@@ -23,12 +23,6 @@ constexpr float kTootGap = 0.35f;
 constexpr float kBirdScale = 1.7f;
 constexpr glm::vec3 kHip{0.05f, 0.36f, 0.0f};
 
-struct Driver {
-    glm::vec3 at;
-    glm::vec3 velocity;
-    float speed;
-};
-
 // The level unit vector of a 2D heading, or `fallback`.
 glm::vec2 unit_or(glm::vec2 v, glm::vec2 fallback) {
     const float len = glm::length(v);
@@ -53,12 +47,7 @@ void roadrunner_race(eng::Commands commands, eng::Res<eng::Time> clock, eng::Res
     if (!race.boxes) race.boxes = road_boxes(world.roads);
     const float dt = clock->delta_secs();
 
-    std::optional<Driver> driver;
-    if (player->vehicle)
-        if (const auto seen = vehicles.get(*player->vehicle)) {
-            const auto& [global, velocity] = *seen;
-            driver = Driver{global.translation(), velocity.value, glm::length(velocity.value)};
-        }
+    const std::optional<Driver> driver = driver_of(*player, vehicles);
 
     if (!race.root) {
         if (!driver || !in_band(driver->at.x)) return;

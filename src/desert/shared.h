@@ -1,6 +1,7 @@
 #pragma once
 // What the desert's files share among themselves.
 #include <cstdint>
+#include <optional>
 #include <numbers>
 #include <string>
 
@@ -10,7 +11,10 @@
 
 #include "desert/desert.h"
 #include "engine/numeric.h"
+#include "engine/physics.h"
 #include "engine/render.h"
+#include "engine/transform.h"
+#include "player_state/player_state.h"
 #include "worldgen/layout.h"
 
 namespace desert {
@@ -39,6 +43,22 @@ inline glm::quat about_y(float yaw) { return glm::angleAxis(yaw, kUp); }
 inline std::int64_t whole(float v) { return eng::round_to<std::int64_t>(v); }
 inline std::string whole_triple(glm::vec3 p) {
     return fmt::format("[{}, {}, {}]", whole(p.x), whole(p.y), whole(p.z));
+}
+
+// The player at the wheel: where the car is and how it moves; none on foot or while the car
+// has no place or velocity.
+struct Driver {
+    glm::vec3 at{0.0f};
+    glm::vec3 velocity{0.0f};
+    float speed = 0.0f;
+};
+template <typename Vehicles>
+std::optional<Driver> driver_of(const player::PlayerState& player, Vehicles& vehicles) {
+    if (!player.vehicle) return std::nullopt;
+    const auto seen = vehicles.get(*player.vehicle);
+    if (!seen) return std::nullopt;
+    const auto& [global, velocity] = *seen;
+    return Driver{global.translation(), velocity.value, glm::length(velocity.value)};
 }
 
 // Whether the ground of the grid cell nearest to (x, z) is the desert's sand or dry ground.
