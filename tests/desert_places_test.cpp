@@ -13,6 +13,7 @@
 #include "economy/economy.h"
 #include "engine/asset.h"
 #include "engine/ecs.h"
+#include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/transform.h"
 #include "player_state/player_state.h"
@@ -116,6 +117,52 @@ TEST(DesertPlants, TheSpawnMakesAChunkEntityOnlyForChunksWithPlantsAndCountsInIt
     EXPECT_EQ(chunks, 1u);
     EXPECT_EQ(rocks, plan.rocks.size());
     EXPECT_EQ(saguaros, plan.saguaros.size());
+}
+
+TEST(DesertPlants, ASandstonesHullIsScaledByItsTransformOnEveryAxis) {
+    test::HeadlessApp app(15'625'000ns);
+    app.add_plugins(eng::TransformPlugin{}, eng::PhysicsPlugin{});
+    app.in_state(common::AppState::Playing);
+    app.init_resource<eng::Assets<eng::Mesh>>();
+    app.insert_resource(props::PropAssets{});
+    worldgen::IslandLayout l = test::desert_world(10.0f);
+    l.roads.push_back(test::road_along_z(2000.0f, -1000.0f, 1000.0f, 10.0f, 4.0f));
+    app.insert_resource(std::move(l));
+    app.add_systems(eng::Update, eng::systems<desert::spawn_desert_plants>());
+    app.frames(2);
+    std::optional<std::pair<eng::Transform, eng::Handle<eng::Mesh>>> rock;
+    app.world().query<const eng::Name&, const eng::Transform&, const eng::Mesh3d&>().each(
+        [&](const eng::Name& n, const eng::Transform& t, const eng::Mesh3d& m) {
+            const float biggest = std::max({t.scale.x, t.scale.y, t.scale.z});
+            if (n.text == "Sandstone" && std::abs(t.scale.x - t.scale.y) > 0.6f &&
+                std::abs(t.scale.y - t.scale.z) > 0.6f && std::abs(t.scale.x - t.scale.z) > 0.6f &&
+                (!rock || biggest < std::max({rock->first.scale.x, rock->first.scale.y, rock->first.scale.z})))
+                rock = std::pair{t, m.mesh};
+        });
+    ASSERT_TRUE(rock) << "a rock scaled unevenly";
+    const eng::Transform& at = rock->first;
+    // The same rock with its points scaled before the hull is built, at unit scale far off.
+    std::vector<glm::vec3> points = app.world().resource<eng::Assets<eng::Mesh>>()->get(rock->second)->positions;
+    for (glm::vec3& p : points) p *= at.scale;
+    eng::Transform reference = at;
+    reference.translation.x += 5000.0f;
+    reference.scale = glm::vec3{1.0f};
+    app.world().spawn(*eng::Collider::convex_hull(points), eng::RigidBody::Static, reference);
+    app.frames(2);
+    eng::PhysicsWorld& physics = *app.world().resource_mut<eng::PhysicsWorld>();
+    // How far the surface lies from the origin along a direction, by a ray from outside inward.
+    auto reach = [&](const eng::Transform& t, glm::vec3 dir) {
+        const std::optional<eng::RayHit> hit = physics.raycast(t.translation + dir * 60.0f, -dir, 60.0f);
+        return hit ? 60.0f - hit->distance : -1.0f;
+    };
+    for (const glm::vec3 dir : {at.rotation * glm::vec3{1, 0, 0}, glm::vec3{0, 1, 0}, at.rotation * glm::vec3{0, 0, 1},
+                                glm::normalize(at.rotation * glm::vec3{1, 1, -1})}) {
+        EXPECT_GT(reach(reference, dir), 0.0f);
+        // The physics shrinks a hull by its 4 cm margin before scaling it, so a scaled rock's
+        // surface lies up to 4 cm a unit of scale inside; a wrong axis's scale would be off by more.
+        const float margin = 0.04f * (std::max({at.scale.x, at.scale.y, at.scale.z}) - 1.0f) + 0.03f;
+        EXPECT_NEAR(reach(at, dir), reach(reference, dir), margin) << dir.x << ", " << dir.y << ", " << dir.z;
+    }
 }
 
 TEST(DesertPlants, AWorldWithoutRegionsLeavesTheSpawnArmed) {
