@@ -45,7 +45,7 @@ TEST_F(IsletsBridgeGl, DeckRailsAndPiersOverTheChannel) {
     const float z = road.points.front().z;
     const float mid_x = (test::channel_x(test::kChannelFirstCol) + test::channel_x(test::kChannelLastCol)) / 2.0f;
     std::vector<glm::vec3> near_columns;
-    for (const islets::BridgeSolid& s : parts.solids)
+    for (const solids::SolidPiece& s : parts.solids)
         if (s.cylinder && s.position.z < z && std::fabs(s.position.x - mid_x) < 30.0f) near_columns.push_back(s.position);
     std::sort(near_columns.begin(), near_columns.end(), [](glm::vec3 a, glm::vec3 b) { return a.x < b.x; });
     ASSERT_GE(near_columns.size(), 2u);

@@ -18,7 +18,7 @@
 
 namespace {
 
-using islets::BridgeSolid;
+using solids::SolidPiece;
 
 // Every triangle's normal points away from `inside`.
 bool faces_out(const meshgen::MeshBuilder& m, glm::vec3 inside) {
@@ -94,7 +94,7 @@ TEST(IsletsBridgeParts, AChannelGetsDeckPiersAndLamps) {
 
     std::size_t pier_columns = 0;
     std::size_t boxes = 0;
-    for (const BridgeSolid& s : parts.solids) {
+    for (const SolidPiece& s : parts.solids) {
         if (!s.cylinder) {
             ++boxes;
             EXPECT_GT(s.half_extents.x, 0.0f);
@@ -177,7 +177,7 @@ TEST(IsletsBridgeSpawn, DeckLampsAndRailingsEntities) {
         EXPECT_EQ(names, (std::map<std::string, int>{{"Bridge to Chilly Isle", 1}, {"Bridge lamps", 1}, {"Bridge railings", 1}}));
         // The parts are sized by halves, the physics shapes by full sizes: the volumes agree.
         float volume = 0.0f;
-        for (const BridgeSolid& p : islets::bridge_parts(layout, road).solids) {
+        for (const SolidPiece& p : islets::bridge_parts(layout, road).solids) {
             const glm::vec3 e = p.half_extents;
             volume += p.cylinder ? 3.14159265f * e.x * e.x * 2.0f * e.y : 8.0f * e.x * e.y * e.z;
         }

@@ -19,6 +19,7 @@
 #include "conehat/conehat.h"
 #include "contracts/contracts.h"
 #include "culture/culture.h"
+#include "desert/desert.h"
 #include "difficulty/difficulty.h"
 #include "economy/economy.h"
 #include "encounters/encounters.h"
@@ -191,7 +192,7 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(settings::SettingsPlugin{}, grass::GrassPlugin{}, wind::WindPlugin{}, photo::PhotoPlugin{},
                     landmarks::LandmarksPlugin{});
     app.add_plugins(showroom::ShowroomPlugin{}, activities::ActivitiesPlugin{}, snow::SnowPlugin{});
-    app.add_plugins(ui_kit::FullFontPlugin{}, gallery::GalleryPlugin{}, thrills::ThrillsPlugin{},
+    app.add_plugins(desert::DesertPlugin{}, ui_kit::FullFontPlugin{}, gallery::GalleryPlugin{}, thrills::ThrillsPlugin{},
                     spray::SprayPlugin{}, pad::PadPlugin{});
     app.add_plugins(postcards::PostcardsPlugin{}, nightlights::NightLightsPlugin{}, vehicle_toys::VehicleToysPlugin{});
     app.add_plugins(chase::ChasePlugin{}, talk::TalkPlugin{}, explore::ExplorePlugin{},

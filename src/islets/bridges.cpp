@@ -302,11 +302,6 @@ void add_piers_and_lamps(Build& b, std::size_t first, std::size_t last) {
     }
 }
 
-eng::Collider collider_of(const BridgeSolid& s) {
-    const glm::vec3 full = s.half_extents * 2.0f;
-    return s.cylinder ? eng::Collider::cylinder(s.half_extents.x, full.y) : eng::Collider::cuboid(full.x, full.y, full.z);
-}
-
 }  // namespace
 
 bool pier_on_segment(std::int32_t segment) { return segment % 4 == 0; }
@@ -387,12 +382,9 @@ void build_bridges(eng::Commands& commands, eng::Assets<eng::Mesh>& meshes,
     commands.spawn(eng::Name{"Bridge lamps"}, eng::Mesh3d{meshes.add(meshgen::finish_mesh(parts.lamps))},
                    eng::MeshMaterial3d<eng::StandardMaterial>{lamp_material}, eng::Transform{},
                    eng::GlobalTransform{glm::mat4(1.0f)});
-    // A compound of no parts would give the physics an empty shape to bound.
-    if (parts.solids.empty()) return;
-    std::vector<eng::ColliderPart> solids;
-    solids.reserve(parts.solids.size());
-    for (const BridgeSolid& s : parts.solids) solids.push_back({s.position, s.rotation, collider_of(s)});
-    commands.spawn(eng::Name{"Bridge railings"}, eng::Collider::compound(std::move(solids)), eng::RigidBody::Static,
+    std::optional<eng::Collider> solid = solids::compound_of(parts.solids);
+    if (!solid) return;
+    commands.spawn(eng::Name{"Bridge railings"}, std::move(*solid), eng::RigidBody::Static,
                    eng::CollisionLayers{}, eng::Transform{}, eng::GlobalTransform{glm::mat4(1.0f)});
 }
 

@@ -7,6 +7,7 @@
 #include "engine/ecs.h"
 #include "engine/render.h"
 #include "meshgen/meshgen.h"
+#include "solids/solids.h"
 #include "terrain/road_index.h"
 #include "worldgen/layout.h"
 
@@ -22,20 +23,11 @@
 
 namespace islets {
 
-// A solid part of a bridge, sized by halves: a box, or an upright cylinder whose radius
-// is `half_extents.x` and half height `half_extents.y`.
-struct BridgeSolid {
-    glm::vec3 position{0.0f};
-    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
-    bool cylinder = false;
-    glm::vec3 half_extents{0.0f};
-};
-
 // Everything the bridges of one road are made of, before anything is spawned.
 struct BridgeParts {
     meshgen::MeshBuilder deck;   // all but the lamp heads
     meshgen::MeshBuilder lamps;  // the lamp heads, drawn glowing
-    std::vector<BridgeSolid> solids;
+    std::vector<solids::SolidPiece> solids;
     std::int32_t segments = 0;  // bridge segments of the road; piers and lamps go by it
 };
 
