@@ -93,8 +93,9 @@ bool drive_toward(vehicles::VehicleInput& input, const Spatial& spatial, eng::En
     const float across_length = glm::length(across);
     across = across_length > 0.0f && std::isfinite(across_length) ? across / across_length : glm::vec3(0.0f);
     const glm::vec3 side = across * (0.6f * half_width);
-    eng::QueryFilter filter;
-    filter.excluded.push_back(vehicle);
+    // Kept between calls so that a step allocates nothing once the first has run.
+    thread_local eng::QueryFilter filter;
+    filter.excluded.assign(1, vehicle);
     for (const glm::vec3 origin : {centre - side, centre, centre + side}) {
         const std::optional<eng::RayHit> hit = spatial.raycast(origin, ahead, reach, filter, true);
         // The ground ahead (a slope) is no obstacle; a wall or a car is.
@@ -164,10 +165,10 @@ std::uint64_t spot_seed(glm::vec3 spot);
 // What the drive needs of the player and the camera this frame.
 struct DriveView {
     glm::vec3 player{0.0f};
-    bool riding = false;              // the player sits in a vehicle
-    glm::vec2 right{1.0f, 0.0f};      // the camera's horizontal right (x, z), unit
-    glm::vec2 ahead{0.0f, 1.0f};      // its horizontal view for the final approach
-    glm::vec2 looking{0.0f, -1.0f};   // its horizontal view for a re-placement
+    bool riding = false;             // the player sits in a vehicle
+    glm::vec2 right{1.0f, 0.0f};     // the camera's horizontal right (x, z), unit
+    glm::vec2 ahead{0.0f, 1.0f};     // its horizontal view for the final approach
+    glm::vec2 looking{0.0f, -1.0f};  // its horizontal view for a re-placement
 };
 DriveView drive_view(const eng::GlobalTransform* camera, glm::vec3 player, bool riding);
 

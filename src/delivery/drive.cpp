@@ -83,8 +83,7 @@ void hand_over(HandOver& h, eng::Entity car, vehicles::Vehicle& vehicle, vehicle
     const eng::Entity label =
         h.commands
             .spawn(panel, ui::BackgroundColor{glm::vec4(0.1f, 0.55f, 0.35f, 0.85f)},
-                   ui::BorderRadius::all(ui::Val::px(6.0f)), eng::Visibility{eng::Visibility::Hidden},
-                   HighlightLabel{})
+                   ui::BorderRadius::all(ui::Val::px(6.0f)), eng::Visibility{eng::Visibility::Hidden}, HighlightLabel{})
             .id();
     h.commands.spawn(ui::Node{}, ui::Text{"v  YOUR " + name}, ui::TextFont{nullptr, 13.0f, 1.0f},
                      ui::TextColor{glm::vec4(1.0f)}, eng::ChildOf{label});
@@ -180,17 +179,11 @@ glm::vec2 driver_destination(glm::vec3 driver, glm::vec3 player) {
     return glm::vec2(driver.x, driver.z) + 30.0f * away;
 }
 
-void drive_deliveries(eng::Commands commands,
-                      eng::Query<eng::Entity, Delivering&, eng::Mut<vehicles::Vehicle>, vehicles::VehicleInput&,
-                                 const eng::GlobalTransform&, const eng::LinearVelocity&>
-                          deliveries,
-                      eng::ResMut<player::PlayerState> state, eng::Query<const eng::GlobalTransform&> placed,
-                      GameCameras cameras, std::optional<eng::Res<worldgen::IslandLayout>> layout,
-                      eng::Res<eng::Time> time, std::optional<eng::Res<eng::PhysicsWorld>> physics,
+void drive_deliveries(eng::Commands commands, Deliveries deliveries, eng::ResMut<player::PlayerState> state,
+                      Placed placed, GameCameras cameras, Layout layout, eng::Res<eng::Time> time, Physics physics,
                       std::optional<eng::Res<BeamAssets>> beams,
-                      std::optional<eng::Res<characters::CharacterAssets>> people,
-                      eng::MessageWriter<npc::Say> says, eng::MessageWriter<common::Notify> notices,
-                      eng::MessageWriter<common::PlaySfx> sounds) {
+                      std::optional<eng::Res<characters::CharacterAssets>> people, eng::MessageWriter<npc::Say> says,
+                      eng::MessageWriter<common::Notify> notices, eng::MessageWriter<common::PlaySfx> sounds) {
     if (!layout || !physics) return;
     const std::optional<glm::vec3> player = player_position(*state, placed);
     if (!player) return;  // nowhere to bring it this frame
@@ -207,9 +200,14 @@ void drive_deliveries(eng::Commands commands,
         };
         const bool inside = state->vehicle == car;
         switch (step_delivery(d, *vehicle, inside, at.translation(), velocity.value, **layout, view, dt, drive)) {
-            case DriveStep::Driving: break;
-            case DriveStep::Ended: commands.entity(car).remove<Delivering>(); break;
-            case DriveStep::Arrived: hand_over(h, car, vehicle.write(), input, at, *player); break;
+            case DriveStep::Driving:
+                break;
+            case DriveStep::Ended:
+                commands.entity(car).remove<Delivering>();
+                break;
+            case DriveStep::Arrived:
+                hand_over(h, car, vehicle.write(), input, at, *player);
+                break;
             case DriveStep::Replace: {
                 const std::optional<Replacement> r =
                     find_replacement(**layout, *player, view.looking, half, car, world);

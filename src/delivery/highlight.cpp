@@ -49,26 +49,19 @@ std::optional<glm::vec2> label_corner(std::optional<glm::vec2> projected, glm::v
     return glm::vec2(left, top);
 }
 
-void build_beam_assets(eng::Commands commands, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
-                       eng::ResMut<eng::Assets<eng::StandardMaterial>> materials) {
+void build_beam_assets(eng::Commands commands, Meshes meshes, Materials materials) {
     commands.insert_resource(BeamAssets{meshes->add(beam_mesh()), materials->add(beam_material())});
 }
 
 void animate_highlights(eng::Commands commands, eng::Res<eng::Time> time, eng::Res<player::PlayerState> state,
-                        eng::Query<eng::Entity, Highlight&, const eng::GlobalTransform&> highlighted,
-                        eng::Query<eng::Mut<eng::Transform>> beams,
-                        eng::Query<eng::Mut<eng::ui::Node>, const eng::ui::ComputedNode&, eng::Mut<eng::Visibility>,
-                                   eng::With<HighlightLabel>>
-                            labels,
-                        eng::Query<const eng::Camera&, const eng::GlobalTransform&, const eng::Perspective&,
-                                   eng::With<common::MainCamera>>
-                            cameras) {
+                        Highlighted highlighted, eng::Query<eng::Mut<eng::Transform>> beams, Labels labels,
+                        Lenses cameras) {
     namespace ui = eng::ui;
     auto camera = cameras.single();
     if (!camera) return;
     const auto& [lens, eye, projection] = *camera;
-    const glm::uvec2 target = lens.target_size.x > 0 && lens.target_size.y > 0 ? lens.target_size
-                                                                               : glm::uvec2(kDefaultViewport);
+    const glm::uvec2 target =
+        lens.target_size.x > 0 && lens.target_size.y > 0 ? lens.target_size : glm::uvec2(kDefaultViewport);
     eng::CameraView view;
     view.world_from_view = eye.m;
     view.projection = projection;

@@ -19,8 +19,7 @@ void add_inbound_chips(eng::Commands commands, eng::Query<eng::Entity, eng::Adde
     columns.each([&](eng::Entity column) { build_added_ui(commands, column); });
 }
 
-void update_inbound(eng::ResMut<Inbound> inbound, eng::Res<player::PlayerState> state,
-                    eng::Query<const eng::GlobalTransform&> placed,
+void update_inbound(eng::ResMut<Inbound> inbound, eng::Res<player::PlayerState> state, Placed placed,
                     eng::Query<const vehicles::Vehicle&, const eng::GlobalTransform&, eng::With<Delivering>> deliveries,
                     eng::Query<eng::Mut<eng::ui::Node>, eng::With<InboundChip>> chips,
                     eng::Query<eng::Mut<eng::ui::Text>, eng::With<InboundText>> texts, eng::Local<InboundCache> cache) {

@@ -16,8 +16,8 @@
 namespace delivery {
 namespace {
 
-constexpr float kSpotLift = 1.4f;       // m over the ground a vehicle is dropped from
-constexpr float kEyeHeight = 1.5f;      // m over a spot where the player would see a driver
+constexpr float kSpotLift = 1.4f;   // m over the ground a vehicle is dropped from
+constexpr float kEyeHeight = 1.5f;  // m over a spot where the player would see a driver
 constexpr std::size_t kRoadsTried = 8;
 constexpr std::array<float, 8> kRoadOffsets{170.0f, -170.0f, 130.0f, -130.0f, 230.0f, -230.0f, 100.0f, -100.0f};
 constexpr float kCircleRadius = 130.0f;
@@ -179,13 +179,9 @@ std::optional<glm::vec3> player_position(const player::PlayerState& state,
 const eng::GlobalTransform* game_camera(GameCameras& cameras) { return cameras.single(); }
 
 void place_ordered_vehicles(eng::Commands commands, eng::MessageReader<OrderVehicle> orders,
-                            eng::Res<player::PlayerState> state, eng::Query<const eng::GlobalTransform&> placed,
-                            GameCameras cameras, std::optional<eng::Res<worldgen::IslandLayout>> layout,
-                            std::optional<eng::Res<eng::PhysicsWorld>> physics,
-                            std::optional<eng::Res<vehicles::VehicleModelCache>> cache,
-                            eng::ResMut<eng::Assets<eng::Mesh>> meshes,
-                            eng::ResMut<eng::Assets<eng::StandardMaterial>> materials,
-                            eng::MessageWriter<common::Notify> notices,
+                            eng::Res<player::PlayerState> state, Placed placed, GameCameras cameras, Layout layout,
+                            Physics physics, std::optional<eng::Res<vehicles::VehicleModelCache>> cache, Meshes meshes,
+                            Materials materials, eng::MessageWriter<common::Notify> notices,
                             eng::Local<std::vector<vehicles::VehicleKind>> waiting) {
     for (const OrderVehicle& order : orders.read()) {
         const std::optional<vehicles::VehicleKind> kind = vehicles::kind_from_byte(order.kind);
@@ -202,7 +198,8 @@ void place_ordered_vehicles(eng::Commands commands, eng::MessageReader<OrderVehi
     if (!player || !layout || !physics || !cache) return;
     const View view = view_from(game_camera(cameras), *player);
     eng::QueryFilter filter;
-    if (const std::optional<eng::Entity> me = state->vehicle ? state->vehicle : state->body) filter.excluded.push_back(*me);
+    if (const std::optional<eng::Entity> me = state->vehicle ? state->vehicle : state->body)
+        filter.excluded.push_back(*me);
     for (const vehicles::VehicleKind kind : *waiting)
         serve(commands, kind, *player, view, **layout, **physics, filter, **cache, *meshes, *materials, notices);
     waiting->clear();
