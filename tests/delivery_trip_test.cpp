@@ -24,6 +24,7 @@
 #include "npc/traffic.h"
 #include "player_state/player_state.h"
 #include "support/app.h"
+#include "support/bodies.h"
 #include "support/character_assets.h"
 #include "support/layout.h"
 #include "support/roads.h"
@@ -50,14 +51,6 @@ worldgen::IslandLayout island(float radius = 1e6f, std::vector<worldgen::Road> r
 
 // A straight road on the ground from `a` to `b` (x, z).
 worldgen::Road street(glm::vec2 a, glm::vec2 b) { return test::road({{a.x, kGround, a.y}, {b.x, kGround, b.y}}); }
-
-eng::BodyDesc wall_at(glm::vec3 centre, glm::vec3 size) {
-    eng::BodyDesc d;
-    d.kind = eng::RigidBody::Static;
-    d.collider = eng::Collider::cuboid(size.x, size.y, size.z);
-    d.position = centre;
-    return d;
-}
 
 const glm::vec3 kPlayer{0.0f, kGround, 0.0f};
 // The camera behind and over the player, looking north (-z).
@@ -98,7 +91,7 @@ TEST(DeliverySpot, PlainViewIsRefusedFirstAndTakenOnlyFarEnough) {
 
 TEST(DeliverySpot, AWallHidesASpotAndTheSeaIsRefused) {
     eng::PhysicsWorld physics;
-    physics.add_body(Entity{1, 0}, wall_at({0, kGround + 2, -50}, {30, 20, 1}));
+    physics.add_body(Entity{1, 0}, test::static_box({0, kGround + 2, -50}, {30, 20, 1}));
     physics.step(1.0f / 64.0f, 1);
     const eng::QueryFilter all;
     const worldgen::IslandLayout near = island(1e6f, {street({0, 0}, {0, -104})});
@@ -339,7 +332,7 @@ TEST(DeliveryTrip, AFreshSpotIsTheBestFreeSampleNearTheRoad) {
     const glm::vec3 half{1.0f, 0.7f, 2.2f};
     const Entity car{7, 0};
     // The van itself stands on the best sample: its own body is no obstacle.
-    physics.add_body(car, wall_at({-30, kGround + 1.4f, 0}, 2.0f * half));
+    physics.add_body(car, test::static_box({-30, kGround + 1.4f, 0}, 2.0f * half));
     physics.step(1.0f / 64.0f, 1);
     std::optional<delivery::Replacement> r =
         delivery::find_replacement(east_west(), player, {0, -1}, half, car, physics);
@@ -349,7 +342,7 @@ TEST(DeliveryTrip, AFreshSpotIsTheBestFreeSampleNearTheRoad) {
     EXPECT_NEAR(front_of(r->yaw).x, 1.0f, 1e-5f) << "headed along the road toward the player";
 
     // Something parked there: the next best.
-    physics.add_body(Entity{8, 0}, wall_at({-30, kGround + 1.0f, 0}, {2, 2, 4}));
+    physics.add_body(Entity{8, 0}, test::static_box({-30, kGround + 1.0f, 0}, {2, 2, 4}));
     physics.step(1.0f / 64.0f, 1);
     r = delivery::find_replacement(east_west(), player, {0, -1}, half, car, physics);
     ASSERT_TRUE(r);
