@@ -157,3 +157,34 @@ TEST(HudCompass, TheTreesPointsTakeTheirPlacesOnTheStrip) {
         EXPECT_TRUE(found) << "point " << c.point;
     }
 }
+
+TEST(HudCompass, ADeliveryOnItsWayIsMarkedUntilItArrives) {
+    namespace ui = eng::ui;
+    test::HeadlessApp app;
+    app.add_systems(eng::Update, eng::systems<hud::update_compass>());
+    eng::World& w = app.world();
+    w.spawn(common::MainCamera{}, eng::GlobalTransform{});
+    const eng::Entity root = w.spawn(ui::Node{}, hud::HudRoot{});
+    eng::CommandQueue queue;
+    eng::Commands commands{w, queue};
+    hud::build_hud_tree(commands, root, {7, 8}, worldgen::IslandLayout{});
+    queue.apply(w);
+    player::PlayerState state;
+    state.body = w.spawn(eng::GlobalTransform{});
+    app.insert_resource(state);
+    delivery::Inbound inbound;
+    inbound.active = true;
+    inbound.position = {0.0f, 0.0f, -120.0f};
+    app.insert_resource(inbound);
+    const auto shown = [&] {
+        bool out = false;
+        for (auto [mark, node] : w.query<const hud::CompassMark&, const ui::Node&>())
+            if (mark.index == 5) out = node.display != ui::Display::None;
+        return out;
+    };
+    app.frames(1);
+    EXPECT_TRUE(shown());
+    w.resource_mut<delivery::Inbound>()->active = false;
+    app.frames(1);
+    EXPECT_FALSE(shown());
+}

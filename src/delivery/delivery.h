@@ -125,13 +125,6 @@ struct OrderVehicle {
     std::uint8_t kind = 0;
 };
 
-// The delivery on its way, for the HUD.
-struct Inbound {
-    std::string name;  // the catalogue name in capitals; empty when nothing comes
-    bool active = false;
-    glm::vec3 position{0.0f};  // of the vehicle, while active
-};
-
 // Where the player looks from: the camera's eye and its unit forward.
 struct View {
     glm::vec3 eye{0.0f};
