@@ -121,19 +121,30 @@ TEST(HudCompass, WhichMarksArePresent) {
     }
 }
 
+namespace {
+
+// The HUD's tree with its compass strip, turned by the compass system, under a camera looking
+// north.
+struct CompassApp : test::HeadlessApp {
+    CompassApp() {
+        add_systems(eng::Update, eng::systems<hud::update_compass>());
+        world().spawn(common::MainCamera{}, eng::GlobalTransform{});
+        const eng::Entity root = world().spawn(eng::ui::Node{}, hud::HudRoot{});
+        eng::CommandQueue queue;
+        eng::Commands commands{world(), queue};
+        hud::build_hud_tree(commands, root, {7, 8}, worldgen::IslandLayout{});
+        queue.apply(world());
+    }
+};
+
+}  // namespace
+
 // The strip as the tree builds it, turned by the system: a camera looking north puts N in
 // the middle, E at the right edge, W at the left, and S out of sight.
 TEST(HudCompass, TheTreesPointsTakeTheirPlacesOnTheStrip) {
     namespace ui = eng::ui;
-    test::HeadlessApp app;
-    app.add_systems(eng::Update, eng::systems<hud::update_compass>());
+    CompassApp app;
     eng::World& w = app.world();
-    w.spawn(common::MainCamera{}, eng::GlobalTransform{});
-    const eng::Entity root = w.spawn(ui::Node{}, hud::HudRoot{});
-    eng::CommandQueue queue;
-    eng::Commands commands{w, queue};
-    hud::build_hud_tree(commands, root, {7, 8}, worldgen::IslandLayout{});
-    queue.apply(w);
     app.frames(1);
 
     struct Case {
@@ -160,15 +171,8 @@ TEST(HudCompass, TheTreesPointsTakeTheirPlacesOnTheStrip) {
 
 TEST(HudCompass, ADeliveryOnItsWayIsMarkedUntilItArrives) {
     namespace ui = eng::ui;
-    test::HeadlessApp app;
-    app.add_systems(eng::Update, eng::systems<hud::update_compass>());
+    CompassApp app;
     eng::World& w = app.world();
-    w.spawn(common::MainCamera{}, eng::GlobalTransform{});
-    const eng::Entity root = w.spawn(ui::Node{}, hud::HudRoot{});
-    eng::CommandQueue queue;
-    eng::Commands commands{w, queue};
-    hud::build_hud_tree(commands, root, {7, 8}, worldgen::IslandLayout{});
-    queue.apply(w);
     player::PlayerState state;
     state.body = w.spawn(eng::GlobalTransform{});
     app.insert_resource(state);
