@@ -50,7 +50,7 @@ struct HandOver {
 };
 
 void hand_over(HandOver& h, eng::Entity car, vehicles::Vehicle& vehicle, vehicles::VehicleInput& input,
-               const eng::GlobalTransform& at, glm::vec3 player) {
+               const eng::GlobalTransform& at, glm::vec3 player, float age) {
     h.commands.entity(car).remove<Delivering>();
     vehicle.controller = vehicles::kNobody;
     input = vehicles::VehicleInput{};
@@ -88,7 +88,7 @@ void hand_over(HandOver& h, eng::Entity car, vehicles::Vehicle& vehicle, vehicle
     h.commands.spawn(ui::Node{}, ui::Text{"v  YOUR " + name}, ui::TextFont{nullptr, 13.0f, 1.0f},
                      ui::TextColor{glm::vec4(1.0f)}, eng::ChildOf{label});
     h.commands.entity(car).insert(Highlight{beam, label, 0.0f});
-    eng::log_info("[delivery] {} handed over", name);
+    eng::log_info("[delivery] {} handed over after {:.0f} s", name, age);
 }
 
 }  // namespace
@@ -206,7 +206,7 @@ void drive_deliveries(eng::Commands commands, Deliveries deliveries, eng::ResMut
                 commands.entity(car).remove<Delivering>();
                 break;
             case DriveStep::Arrived:
-                hand_over(h, car, vehicle.write(), input, at, *player);
+                hand_over(h, car, vehicle.write(), input, at, *player, d.age);
                 break;
             case DriveStep::Replace: {
                 const std::optional<Replacement> r =
