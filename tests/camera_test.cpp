@@ -17,6 +17,7 @@
 #include "pad/pad.h"
 #include "settings/settings.h"
 #include "support/app.h"
+#include "support/bodies.h"
 #include "voxel/voxel.h"
 
 namespace {
@@ -101,13 +102,7 @@ struct Scene {
     std::function<void(eng::PhysicsWorld&)> build;
 };
 
-eng::BodyDesc static_box(glm::vec3 centre, glm::vec3 size) {
-    eng::BodyDesc b;
-    b.kind = eng::RigidBody::Static;
-    b.collider = eng::Collider::cuboid(size.x, size.y, size.z);
-    b.position = centre;
-    return b;
-}
+using test::static_box;
 
 TEST(CameraRig, TheOrbitingEyeKeepsOutOfWallsCornersAndVoxelBuildings) {
     // Whichever way the camera looks round the pivot, the eye's lens stays clear of every solid

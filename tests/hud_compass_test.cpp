@@ -121,19 +121,30 @@ TEST(HudCompass, WhichMarksArePresent) {
     }
 }
 
+namespace {
+
+// The HUD's tree with its compass strip, turned by the compass system, under a camera looking
+// north.
+struct CompassApp : test::HeadlessApp {
+    CompassApp() {
+        add_systems(eng::Update, eng::systems<hud::update_compass>());
+        world().spawn(common::MainCamera{}, eng::GlobalTransform{});
+        const eng::Entity root = world().spawn(eng::ui::Node{}, hud::HudRoot{});
+        eng::CommandQueue queue;
+        eng::Commands commands{world(), queue};
+        hud::build_hud_tree(commands, root, {7, 8}, worldgen::IslandLayout{});
+        queue.apply(world());
+    }
+};
+
+}  // namespace
+
 // The strip as the tree builds it, turned by the system: a camera looking north puts N in
 // the middle, E at the right edge, W at the left, and S out of sight.
 TEST(HudCompass, TheTreesPointsTakeTheirPlacesOnTheStrip) {
     namespace ui = eng::ui;
-    test::HeadlessApp app;
-    app.add_systems(eng::Update, eng::systems<hud::update_compass>());
+    CompassApp app;
     eng::World& w = app.world();
-    w.spawn(common::MainCamera{}, eng::GlobalTransform{});
-    const eng::Entity root = w.spawn(ui::Node{}, hud::HudRoot{});
-    eng::CommandQueue queue;
-    eng::Commands commands{w, queue};
-    hud::build_hud_tree(commands, root, {7, 8}, worldgen::IslandLayout{});
-    queue.apply(w);
     app.frames(1);
 
     struct Case {
@@ -156,4 +167,28 @@ TEST(HudCompass, TheTreesPointsTakeTheirPlacesOnTheStrip) {
             });
         EXPECT_TRUE(found) << "point " << c.point;
     }
+}
+
+TEST(HudCompass, ADeliveryOnItsWayIsMarkedUntilItArrives) {
+    namespace ui = eng::ui;
+    CompassApp app;
+    eng::World& w = app.world();
+    player::PlayerState state;
+    state.body = w.spawn(eng::GlobalTransform{});
+    app.insert_resource(state);
+    delivery::Inbound inbound;
+    inbound.active = true;
+    inbound.position = {0.0f, 0.0f, -120.0f};
+    app.insert_resource(inbound);
+    const auto shown = [&] {
+        bool out = false;
+        for (auto [mark, node] : w.query<const hud::CompassMark&, const ui::Node&>())
+            if (mark.index == 5) out = node.display != ui::Display::None;
+        return out;
+    };
+    app.frames(1);
+    EXPECT_TRUE(shown());
+    w.resource_mut<delivery::Inbound>()->active = false;
+    app.frames(1);
+    EXPECT_FALSE(shown());
 }

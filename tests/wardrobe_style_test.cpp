@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "delivery_state/delivery_state.h"
 #include "meshgen/meshgen.h"
 #include "support/wardrobe_world.h"
 #include "vehicles/cache.h"
@@ -218,6 +219,29 @@ TEST(WardrobeUnderglow, FittedToThePlayersTwoLatestCarsAndTakenOffWithTheChoice)
     app.stats().underglow = 0;
     app.update();
     EXPECT_TRUE(app.glows_on(second).empty() && app.glows_on(third).empty());
+}
+
+TEST(WardrobeStyle, CarsOnTheirWayToThePlayerWearThePaintAndTheGlow) {
+    economy::Stats s;
+    s.paint = 8;
+    s.underglow = 2;
+    Garage app(s);
+    const Entity own = app.car(), coming = app.car(), other = app.car();
+    app.state().last_vehicle = own;
+    app.world().insert(coming, delivery::Delivering{});
+    app.update();
+    app.update();
+    EXPECT_EQ(app.body(coming).metallic, 1.0f) << "painted while still on the road";
+    EXPECT_EQ(app.glows_on(coming).size(), 2u);
+    EXPECT_EQ(app.glows_on(own).size(), 2u);
+    EXPECT_TRUE(same(app.body(other), own_material())) << "a stranger's car keeps its own paint";
+    EXPECT_TRUE(app.glows_on(other).empty());
+
+    // Handed over to someone else's care: the glow comes off, the paint stays.
+    app.world().remove<delivery::Delivering>(coming);
+    app.update();
+    EXPECT_TRUE(app.glows_on(coming).empty());
+    EXPECT_EQ(app.body(coming).metallic, 1.0f);
 }
 
 TEST(WardrobeUnderglow, DiscoCyclesEveryFourSecondsOfRealTimeAndLeavesTheShowroomsGlow) {

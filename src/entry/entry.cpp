@@ -19,6 +19,7 @@
 #include "conehat/conehat.h"
 #include "contracts/contracts.h"
 #include "culture/culture.h"
+#include "delivery/delivery.h"
 #include "desert/desert.h"
 #include "difficulty/difficulty.h"
 #include "economy/economy.h"
@@ -202,6 +203,7 @@ void build_game(eng::App& app, const Options& options) {
                     invariants::InvariantsPlugin{}, conehat::ConeHatPlugin{});
     app.add_plugins(contracts::ContractsPlugin{}, chatter::ChatterPlugin{}, umbrellas::UmbrellaPlugin{},
                     wet::WetPlugin{}, hats::HatsPlugin{});
+    app.add_plugins(delivery::DeliveryPlugin{});
     app.add_plugins(voxel::VoxelPlugin{}, building::BuildingPlugin{}, roofs::RoofsPlugin{});
     app.add_plugins(culture::CulturePlugin{}, roadside::RoadsidePlugin{}, props::PropsPlugin{});
     app.add_plugins(nav::NavPlugin{}, hitrun::HitRunPlugin{}, police::PolicePlugin{}, guide::GuidePlugin{},

@@ -87,6 +87,7 @@ void update_compass(eng::Query<const eng::GlobalTransform&, eng::With<common::Ma
                     std::optional<eng::Res<player::PlayerState>> player,
                     std::optional<eng::Res<tasks::Tasks>> task_list,
                     std::optional<eng::Res<activities::Waypoint>> waypoint,
+                    std::optional<eng::Res<delivery::Inbound>> inbound,
                     eng::Query<const eng::GlobalTransform&, eng::Without<common::MainCamera>> globals,
                     eng::Query<eng::Mut<eng::Visibility>, eng::With<Compass>> strips,
                     eng::Query<const CompassHeading&, eng::Mut<ui::Node>, eng::Mut<eng::Visibility>,
@@ -124,6 +125,7 @@ void update_compass(eng::Query<const eng::GlobalTransform&, eng::With<common::Ma
     world.car = position(p.last_vehicle);
     world.tasks = task_list ? &**task_list : nullptr;
     world.waypoint = waypoint ? &**waypoint : nullptr;
+    if (inbound && (*inbound)->active) world.inbound = (*inbound)->position;
     const auto places = compass_marks(world);
 
     std::array<std::string, kCompassMarks> texts;

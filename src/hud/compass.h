@@ -9,6 +9,7 @@
 
 #include "waypoint/waypoint.h"
 #include "common/common.h"
+#include "delivery_state/delivery_state.h"
 #include "engine/app.h"
 #include "engine/transform.h"
 #include "engine/ui.h"
@@ -60,6 +61,7 @@ void update_compass(eng::Query<const eng::GlobalTransform&, eng::With<common::Ma
                     std::optional<eng::Res<player::PlayerState>> player,
                     std::optional<eng::Res<tasks::Tasks>> task_list,
                     std::optional<eng::Res<activities::Waypoint>> waypoint,
+                    std::optional<eng::Res<delivery::Inbound>> inbound,
                     eng::Query<const eng::GlobalTransform&, eng::Without<common::MainCamera>> globals,
                     eng::Query<eng::Mut<eng::Visibility>, eng::With<Compass>> strips,
                     eng::Query<const CompassHeading&, eng::Mut<eng::ui::Node>, eng::Mut<eng::Visibility>,

@@ -25,10 +25,14 @@ bool animated(std::uint8_t paint) { return paint == kGlowInTheDark || paint >= k
 
 }  // namespace
 
-std::vector<eng::Entity> player_cars(const player::PlayerState& state) {
+std::vector<eng::Entity> player_cars(const player::PlayerState& state, DeliveringCars& delivering) {
     std::vector<eng::Entity> cars;
+    const auto add = [&](eng::Entity car) {
+        if (cars.empty() || cars.back() != car) cars.push_back(car);
+    };
     for (const std::optional<eng::Entity>& car : {state.vehicle, state.last_vehicle})
-        if (car && (cars.empty() || cars.back() != *car)) cars.push_back(*car);
+        if (car) add(*car);
+    delivering.each(add);
     return cars;
 }
 
@@ -82,7 +86,7 @@ float darkness(float f) {
 }
 
 void apply_paint(eng::Commands commands, eng::Res<economy::Stats> stats, eng::Res<player::PlayerState> state,
-                 eng::Query<const vehicles::Vehicle&, Painted&, const Resprayed*> painted,
+                 DeliveringCars delivering, eng::Query<const vehicles::Vehicle&, Painted&, const Resprayed*> painted,
                  eng::Query<const vehicles::Vehicle&, eng::Without<Painted>> unpainted,
                  eng::ResMut<eng::Assets<eng::StandardMaterial>> materials, eng::Res<eng::RealTime> clock,
                  std::optional<eng::Res<sky::TimeOfDay>> day) {
@@ -91,7 +95,7 @@ void apply_paint(eng::Commands commands, eng::Res<economy::Stats> stats, eng::Re
     const bool moving = animated(stats->paint);
     const float dark = darkness(day ? (*day)->time : sky::TimeOfDay{}.time);
     const float now = clock->elapsed_secs();
-    for (const eng::Entity car : player_cars(*state)) {
+    for (const eng::Entity car : player_cars(*state, delivering)) {
         if (const vehicles::Vehicle* fresh = unpainted.get(car)) {
             if (const eng::StandardMaterial* own = materials->get(fresh->paint_material))
                 commands.entity(car).insert(Painted{*own, kNothingApplied});

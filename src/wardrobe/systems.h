@@ -2,6 +2,7 @@
 // The wardrobe's systems, for its plugin; the topic files define them.
 #include "camera/camera.h"
 #include "characters/ragdoll.h"
+#include "delivery_state/delivery_state.h"
 #include "engine/physics.h"
 #include "engine/transform.h"
 #include "juice/juice.h"
@@ -13,8 +14,11 @@
 
 namespace wardrobe {
 
-// The player's cars: the one driven, the one before it, in that order, a repeat dropped.
-std::vector<eng::Entity> player_cars(const player::PlayerState& state);
+using DeliveringCars = eng::Query<eng::Entity, eng::With<delivery::Delivering>>;
+
+// The player's cars: the one driven, the one before it, then those on their way to the player,
+// in that order, a repeat dropped.
+std::vector<eng::Entity> player_cars(const player::PlayerState& state, DeliveringCars& delivering);
 
 void sync_look_at_start(eng::Res<economy::Stats> stats, eng::ResMut<characters::CharacterAssets> assets,
                         eng::MessageWriter<WardrobeRequest> requests, eng::ResMut<LookDirty> dirty,
@@ -38,13 +42,13 @@ void handle_requests(eng::MessageReader<WardrobeRequest> requests, eng::ResMut<e
                      eng::Res<eng::RealTime> clock, eng::Local<std::uint32_t> outfits);
 
 void apply_paint(eng::Commands commands, eng::Res<economy::Stats> stats, eng::Res<player::PlayerState> state,
-                 eng::Query<const vehicles::Vehicle&, Painted&, const Resprayed*> painted,
+                 DeliveringCars delivering, eng::Query<const vehicles::Vehicle&, Painted&, const Resprayed*> painted,
                  eng::Query<const vehicles::Vehicle&, eng::Without<Painted>> unpainted,
                  eng::ResMut<eng::Assets<eng::StandardMaterial>> materials, eng::Res<eng::RealTime> clock,
                  std::optional<eng::Res<sky::TimeOfDay>> day);
 
 void apply_underglow(eng::Commands commands, eng::Res<economy::Stats> stats, eng::Res<player::PlayerState> state,
-                     eng::Query<const vehicles::Vehicle&> cars,
+                     DeliveringCars delivering, eng::Query<const vehicles::Vehicle&> cars,
                      eng::Query<eng::Entity, const Underglow&, const eng::ChildOf&, eng::PointLight*,
                                 const eng::MeshMaterial3d<eng::StandardMaterial>*>
                          glows,

@@ -96,7 +96,7 @@ GlowParts glow_parts(eng::Assets<eng::Mesh>& meshes, eng::Assets<eng::StandardMa
 }  // namespace detail
 
 void apply_underglow(eng::Commands commands, eng::Res<economy::Stats> stats, eng::Res<player::PlayerState> state,
-                     eng::Query<const vehicles::Vehicle&> cars,
+                     DeliveringCars delivering, eng::Query<const vehicles::Vehicle&> cars,
                      eng::Query<eng::Entity, const Underglow&, const eng::ChildOf&, eng::PointLight*,
                                 const eng::MeshMaterial3d<eng::StandardMaterial>*>
                          glows,
@@ -104,7 +104,8 @@ void apply_underglow(eng::Commands commands, eng::Res<economy::Stats> stats, eng
                      eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                      eng::ResMut<eng::Assets<eng::StandardMaterial>> materials, eng::Res<eng::RealTime> clock) {
     const std::uint8_t choice = stats->underglow;
-    const std::vector<eng::Entity> listed = choice == 0 ? std::vector<eng::Entity>{} : player_cars(*state);
+    const std::vector<eng::Entity> listed =
+        choice == 0 ? std::vector<eng::Entity>{} : player_cars(*state, delivering);
     const float hue = std::fmod(kDiscoDegreesPerSecond * clock->elapsed_secs(), 360.0f);
     const glm::vec4 disco = eng::hsl_to_srgb(hue, kDiscoSaturation, kDiscoLightness);
     std::vector<eng::Entity> fitted;
