@@ -242,7 +242,10 @@ void place_street_props(eng::Commands commands, std::optional<eng::Res<worldgen:
         if (s.kind == StreetKind::Lamp) {
             spawn_street_lamp(commands, *assets, s.at, s.yaw);
         } else {
-            spawn_street_prop(commands, *assets, s.kind, s.at, s.yaw);
+            eng::EntityCommands e = spawn_street_prop(commands, *assets, s.kind, s.at, s.yaw);
+            // Set down on the ground already: asleep until something touches them, so a thousand
+            // bins and benches cost the first seconds of play nothing.
+            if (build_of(s.kind).dynamic) e.insert(eng::Sleeping{});
         }
     }
     eng::log_info("Placed {} street props", spots.size());
