@@ -269,9 +269,9 @@ struct Upkept {
         }
         queue.apply(w);
         eng::PhysicsWorld physics;
-        w.query<eng::Entity, const eng::Transform&>().each([&](eng::Entity e, const eng::Transform& t) {
-            w.insert(e, eng::GlobalTransform{t.matrix()});
-        });
+        std::vector<std::pair<eng::Entity, eng::GlobalTransform>> placed;
+        for (auto [e, t] : w.query<eng::Entity, const eng::Transform&>()) placed.emplace_back(e, eng::GlobalTransform{t.matrix()});
+        for (const auto& [e, g] : placed) w.insert(e, g);
         for (auto [e, t, c, kind, layers] :
              w.query<eng::Entity, const eng::Transform&, const eng::Collider&, const eng::RigidBody&, const eng::CollisionLayers&>()) {
             eng::BodyDesc d;

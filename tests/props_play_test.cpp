@@ -19,6 +19,7 @@
 #include "say/say.h"
 #include "support/app.h"
 #include "support/layout.h"
+#include "worldgen/queries.h"
 
 namespace {
 
@@ -166,7 +167,7 @@ TEST(PropsStreet, LampsNeedHalfASpacingAndConesARoadPast200m) {
 }
 
 TEST(PropsStreet, PumpsStandAQuarterOfTheClampedWidthApart) {
-    for (const auto [width, gap] : {std::pair{10.0f, 4.0f}, std::pair{40.0f, 6.5f}, std::pair{20.2f, 5.0f}}) {
+    for (const auto& [width, gap] : {std::pair{10.0f, 4.0f}, std::pair{40.0f, 6.5f}, std::pair{20.2f, 5.0f}}) {
         worldgen::Lot lot;
         lot.centre = {50.0f, -20.0f};
         lot.size = {width, 30.0f};
@@ -198,8 +199,8 @@ TEST(PropsStreet, LampsGlowInTheDarkAndTheMaterialIsWrittenOnlyOnARealChange) {
     };
     EXPECT_EQ(at_time(0.5f), glm::vec4(0, 0, 0, 1)) << "no glow at noon";
     // Just past sunset the darkness is still under 0.02: nothing is written.
-    float dusk = 0.8f;
-    while (props::lamp_darkness(dusk) < 0.01f) dusk += 0.0005f;
+    float dusk = 0.6f;
+    while (props::lamp_darkness(dusk) < 0.005f) dusk += 0.0002f;
     ASSERT_LT(props::lamp_darkness(dusk), 0.02f);
     EXPECT_EQ(at_time(dusk), glm::vec4(0, 0, 0, 1));
     EXPECT_EQ(at_time(0.0f), glm::vec4(9.0f, 7.5f, 4.0f, 1.0f));
@@ -257,7 +258,7 @@ struct World : test::HeadlessApp {
     }
     Entity pole(glm::vec3 foot) {
         return w().spawn(at(foot), placed(foot), props::StreetProp{0},
-                         eng::Collider::compound({eng::ColliderPart{{0.0f, 2.8f, 0.0f}, props::kNoTurn,
+                         eng::Collider::compound({eng::ColliderPart{{0.0f, 2.8f, 0.0f}, glm::quat(1, 0, 0, 0),
                                                                     eng::Collider::cylinder(0.1f, 5.6f)}}),
                          eng::RigidBody::Static, eng::CollisionLayers{16, kAll}, props::Declutter{});
     }
@@ -536,19 +537,19 @@ TEST(PropsPads, BoostersCapAtSeventyAndTrampolinesBounceUp) {
     EXPECT_EQ(props::boost({0.0f, 0.0f, -80.0f}, dir), glm::vec3(0.0f, 1.0f, -70.0f)) << "slowed to the cap";
     EXPECT_EQ(props::boost({0.0f, 0.0f, 10.0f}, dir), glm::vec3(0.0f, 1.0f, -12.0f)) << "22 m/s added against it";
     EXPECT_EQ(props::bounce({1.0f, -20.0f, 2.0f}), glm::vec3(1.0f, 21.0f, 2.0f));
-    EXPECT_EQ(props::bounce({1.0f, -2.0f, 2.0f}), glm::vec3(1.0f, 15.75f, 2.0f));
+    EXPECT_EQ(props::bounce({1.0f, -2.0f, 2.0f}), glm::vec3(1.0f, 15.0f * 1.05f, 2.0f));
 }
 
 TEST(PropsPads, ATrampolineSkipsAPropAtRestAndBouncesEachRiderOnceASecond) {
     World app;
     app.add_systems(eng::FixedUpdate, eng::systems<props::bounce_pads>());
     const Entity pad = app.w().spawn(props::Pad{{}, {0, 0, -1}, 3}, at({0, 0, 0}), placed({0, 0, 0}));
-    auto body = [&](glm::vec3 v) {
-        return app.w().spawn(at({0, 0.5f, 0}), placed({0, 0.5f, 0}), eng::Collider::cuboid(0.5f, 0.5f, 0.5f),
-                             eng::RigidBody::Dynamic, eng::GravityScale{0.0f}, eng::LinearVelocity{v});
+    auto body = [&](float x) {
+        return app.w().spawn(at({x, 0.5f, 0}), placed({x, 0.5f, 0}), eng::Collider::cuboid(0.5f, 0.5f, 0.5f),
+                             eng::RigidBody::Dynamic, eng::GravityScale{0.0f}, eng::LinearVelocity{});
     };
-    const Entity resting = body({0, 0, 0});
-    const Entity person = body({0, 0, 0});
+    const Entity resting = body(-0.8f);
+    const Entity person = body(0.8f);
     app.w().insert(person, common::PersonBody{});
     app.frames(3);
     EXPECT_EQ(app.w().get<eng::LinearVelocity>(resting)->value, glm::vec3(0.0f));
@@ -677,7 +678,9 @@ TEST(PropsCows, ACalmCowStandsWalksAndStandsByItsWanderClock) {
         const props::CowStep s = calm_step(cow, 1.0f);  // a long step shows the wanted speed
         const float speed = glm::length(glm::vec2(s.velocity.x, s.velocity.z));
         EXPECT_NEAR(speed, c.walks ? 0.8f * (1.0f - std::exp(-2.0f)) : 0.0f, 1e-4f) << c.wander;
-        if (c.walks) EXPECT_LT(s.velocity.z, 0.0f) << "nose first, against its heading's axis";
+        if (c.walks) {
+            EXPECT_LT(s.velocity.z, 0.0f) << "nose first, against its heading's axis";
+        }
     }
     props::Cow due{0.01f, 0.2f, 100.0f};
     calm_step(due);

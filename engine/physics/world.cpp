@@ -575,29 +575,7 @@ struct FilteredClosestConvex : btCollisionWorld::ClosestConvexResultCallback {
     }
 };
 
-struct FilteredOverlap : btCollisionWorld::ContactResultCallback {
-    const QueryFilter& filter;
-    const btCollisionObject* probe;
-    std::vector<Entity> found;
-    FilteredOverlap(const QueryFilter& f, const btCollisionObject* p) : filter(f), probe(p) {
-        m_collisionFilterGroup = -1;
-        m_collisionFilterMask = -1;
-    }
-    bool needsCollision(btBroadphaseProxy* proxy) const override { return query_sees(proxy, filter); }
-    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
-                             const btCollisionObjectWrapper* w1, int, int index1) override {
-        if (cp.getDistance() > 0.0f) return 0;
-        const bool first_is_probe = w0->getCollisionObject() == probe;
-        const btCollisionObject* other = first_is_probe ? w1->getCollisionObject() : w0->getCollisionObject();
-        if (const Body* b = body_of(other)) {
-            const Entity e = b->entity_of(first_is_probe ? index1 : index0);
-            if (std::find(found.begin(), found.end(), e) == found.end()) found.push_back(e);
-        }
-        return 0;
-    }
-};
-
-// The same, keeping the body of each collider met.
+// The colliders a probe meets (touching counts), each once, with the body each belongs to.
 struct FilteredOverlapHits : btCollisionWorld::ContactResultCallback {
     const QueryFilter& filter;
     const btCollisionObject* probe;
@@ -1741,15 +1719,25 @@ std::optional<ShapeHit> PhysicsWorld::sphere_cast(float radius, glm::vec3 origin
 }
 
 namespace {
-std::vector<Entity> overlap(btDiscreteDynamicsWorld& world, btCollisionShape& shape, glm::vec3 position,
-                                glm::quat rotation, const QueryFilter& filter) {
-    if (!finite(position) || !finite(rotation)) return {};
+void overlap_hits(btDiscreteDynamicsWorld& world, btCollisionShape& shape, glm::vec3 position, glm::quat rotation,
+                  const QueryFilter& filter, std::vector<OverlapHit>& out) {
+    out.clear();
+    if (!finite(position) || !finite(rotation)) return;
     btCollisionObject probe;
     probe.setCollisionShape(&shape);
     probe.setWorldTransform(btTransform(to_bt(glm::normalize(rotation)), to_bt(position)));
-    FilteredOverlap cb(filter, &probe);
+    FilteredOverlapHits cb(filter, &probe, out);
     world.contactTest(&probe, cb);
-    return std::move(cb.found);
+}
+
+std::vector<Entity> overlap(btDiscreteDynamicsWorld& world, btCollisionShape& shape, glm::vec3 position,
+                                glm::quat rotation, const QueryFilter& filter) {
+    std::vector<OverlapHit> hits;
+    overlap_hits(world, shape, position, rotation, filter, hits);
+    std::vector<Entity> found;
+    found.reserve(hits.size());
+    for (const OverlapHit& h : hits) found.push_back(h.entity);
+    return found;
 }
 }  // namespace
 
@@ -1774,19 +1762,6 @@ std::vector<Entity> PhysicsWorld::overlap_cylinder(float radius, float height, g
     cyl.setMargin(std::min(0.04f, 0.25f * std::min(radius, height * 0.5f)));
     return overlap(impl_->world, cyl, position, rotation, filter);
 }
-
-namespace {
-void overlap_hits(btDiscreteDynamicsWorld& world, btCollisionShape& shape, glm::vec3 position, glm::quat rotation,
-                  const QueryFilter& filter, std::vector<OverlapHit>& out) {
-    out.clear();
-    if (!finite(position) || !finite(rotation)) return;
-    btCollisionObject probe;
-    probe.setCollisionShape(&shape);
-    probe.setWorldTransform(btTransform(to_bt(glm::normalize(rotation)), to_bt(position)));
-    FilteredOverlapHits cb(filter, &probe, out);
-    world.contactTest(&probe, cb);
-}
-}  // namespace
 
 void PhysicsWorld::overlap_collider(const Collider& collider, const Transform& pose, const QueryFilter& filter,
                                     std::vector<OverlapHit>& out) const {

@@ -132,13 +132,13 @@ void smash_props(eng::MessageReader<common::Hit> hits, eng::Local<std::vector<en
                  eng::MessageWriter<common::Explosion> explosions) {
     PropOut out{fx, events, notices, sounds, explosions};
     handled->clear();
-    const std::optional<eng::Entity> driven = player ? (*player)->vehicle : std::nullopt;
+    const eng::Entity driven = player && (*player)->vehicle ? *(*player)->vehicle : eng::null_entity;
     for (const common::Hit& hit : hits.read()) {
         const eng::Entity e = hit.target;
         if (std::find(handled->begin(), handled->end(), e) != handled->end()) continue;
         const glm::vec3 d = hit.dir;
         const float s = hit.strength;
-        const bool by_player = hit.by && driven && *hit.by == *driven;
+        const bool by_player = hit.by && !driven.is_null() && *hit.by == driven;
         if (trees.contains(e)) {
             auto [tree, g] = *trees.get(e);
             if (tree.fallen) continue;
