@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -124,6 +125,7 @@ TEST_F(PropsPlayGameGl, TheStreetsAreFurnishedTheLampsLightUpAtDuskAndCowsGraze)
     ASSERT_TRUE(pool) << "the lamp has its pool";
 
     test::empty_streets(w);
+    game.draw_world(false);
     sky::TimeOfDay& clock = *w.resource_mut<sky::TimeOfDay>();
     clock.time = 0.9f;
     clock.speed = 0.0f;
@@ -143,6 +145,7 @@ TEST_F(PropsPlayGameGl, TheStreetsAreFurnishedTheLampsLightUpAtDuskAndCowsGraze)
 TEST_F(PropsPlayGameGl, APunchedTreeShudderThenFallsForWood) {
     test::Game& game = shared_game();
     eng::World& w = game.world();
+    game.draw_world(false);
     const glm::vec3 me = game.player_position();
     std::optional<eng::Entity> tree;
     float best = 1e9f;
@@ -170,14 +173,19 @@ TEST_F(PropsPlayGameGl, APunchedTreeShudderThenFallsForWood) {
 TEST_F(PropsPlayGameGl, ACarIntoAHydrantRaisesAFountainAndIntoALampKnocksItOver) {
     test::Game& game = shared_game();
     eng::World& w = game.world();
+    game.draw_world(false);
     const glm::vec3 hydrant_at = deck_ + glm::vec3(0.0f, 0.0f, -20.0f);
     const eng::Entity hydrant = spawn_prop(game, props::StreetKind::Hydrant, hydrant_at, 0.0f);
     game.frames(6);
     ram(game, hydrant_at);
     EXPECT_EQ(*w.get<eng::RigidBody>(hydrant), eng::RigidBody::Dynamic) << "broken loose";
-    ASSERT_GT(w.query<const props::Fountain&>().count(), 0u) << "the main burst";
+    const std::size_t fountains = w.query<const props::Fountain&>().count();
+    ASSERT_GT(fountains, 0u) << "the main burst";
+    // Each hit on the loose hydrant, as the car rides over it, opens the main again.
+    std::printf("%zu fountains from one hydrant\n", fountains);
     ASSERT_TRUE(game.shot("props_hydrant_fountain"));
     game.reset();
+    game.draw_world(false);
 
     const glm::vec3 lamp_at = deck_ + glm::vec3(0.5f, 0.0f, -25.0f);
     eng::CommandQueue queue;

@@ -378,6 +378,7 @@ TEST(PropsPunch, ATreeFallsWhenItsWoodRunsOutAndTheLogYieldsAPiecePerPunch) {
     EXPECT_FLOAT_EQ(t.wood, -7.0f);
     EXPECT_FALSE(app.w().has<common::Breakable>(tree));
     EXPECT_FALSE(app.w().has<props::TrunkBody>(tree)) << "a log is not put back as a standing trunk";
+    EXPECT_TRUE(app.w().has<eng::Collider>(tree)) << "felled far from anyone, the log takes its trunk along";
     EXPECT_EQ(*app.w().get<eng::RigidBody>(tree), eng::RigidBody::Dynamic);
     EXPECT_TRUE(app.w().has<planted::Planted>(tree));
     EXPECT_EQ(app.w().resource<props::TreeEdits>()->felled, std::vector<std::uint32_t>{7});

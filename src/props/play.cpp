@@ -29,6 +29,13 @@ void knock_over(eng::Commands& commands, eng::Entity e, const StreetProp& prop, 
     sounds.write(common::PlaySfx{t, 0.6f, 1.4f, common::Sfx::Crash});
 }
 
+// A tree felled far from the player has no trunk in the physics world yet: the log takes it along.
+void fell(eng::Commands& commands, eng::Entity e, Tree& tree, const eng::GlobalTransform& at, glm::vec3 dir,
+          float strength, const TrunkBody* trunk, const eng::Collider* body) {
+    launch_prop(commands, e, tree, at, dir, strength);
+    if (!body && trunk) commands.entity(e).insert(trunk->collider);
+}
+
 bool is_players(const std::optional<eng::Res<player::PlayerState>>& player, eng::Entity e) {
     return player && ((*player)->body == e || (*player)->vehicle == e);
 }
@@ -57,7 +64,7 @@ void launch_prop(eng::Commands& commands, eng::Entity e, Tree& tree, const eng::
 }
 
 void punch_props(eng::Res<eng::Time> time, eng::MessageReader<common::Punch> punches, eng::ResMut<TreeEdits> edits,
-                 eng::Commands commands, eng::Query<Tree&, const eng::GlobalTransform&, const eng::Transform&> trees,
+                 eng::Commands commands, eng::Query<Tree&, const eng::GlobalTransform&, const eng::Transform&, const TrunkBody*, const eng::Collider*> trees,
                  eng::Query<eng::Entity, eng::With<Cow>> cows, eng::Query<const eng::GlobalTransform&, eng::With<Tnt>> tnts,
                  eng::Query<eng::LinearVelocity&> velocities, eng::MessageWriter<common::SpawnFx> fx, eng::MessageWriter<common::GameEvent> events,
                  eng::MessageWriter<common::Notify> notices, eng::MessageWriter<common::PlaySfx> sounds,
@@ -69,7 +76,7 @@ void punch_props(eng::Res<eng::Time> time, eng::MessageReader<common::Punch> pun
         const eng::Entity e = punch.target;
         const glm::vec3 p = punch.at;
         if (trees.contains(e)) {
-            auto [tree, g, t] = *trees.get(e);
+            auto [tree, g, t, trunk, body] = *trees.get(e);
             tree.wood -= punch.strength;
             const glm::vec3 at = g.translation();
             if (!tree.fallen) {
@@ -77,7 +84,7 @@ void punch_props(eng::Res<eng::Time> time, eng::MessageReader<common::Punch> pun
                 out.fx.write(common::SpawnFx{at + glm::vec3(0.0f, 4.0f * tree.scale, 0.0f), glm::vec3(0.0f), 5, 1.0f,
                                              common::FxKind::Grass});
                 if (tree.wood <= 0.0f) {
-                    launch_prop(commands, e, tree, g, punch.dir, 6.0f);
+                    fell(commands, e, tree, g, punch.dir, 6.0f, trunk, body);
                     edits->felled.push_back(tree.id);
                     const auto n = static_cast<std::uint32_t>(3 + (draws.next_u64() & 3));
                     out.events.write(common::event::Mined{n, p, kWood});
@@ -123,7 +130,7 @@ void punch_props(eng::Res<eng::Time> time, eng::MessageReader<common::Punch> pun
 void smash_props(eng::MessageReader<common::Hit> hits, eng::Local<std::vector<eng::Entity>> handled,
                  eng::ResMut<TreeEdits> edits, std::optional<eng::Res<player::PlayerState>> player,
                  std::optional<eng::ResMut<economy::Stats>> stats, eng::Commands commands,
-                 eng::Query<Tree&, const eng::GlobalTransform&> trees,
+                 eng::Query<Tree&, const eng::GlobalTransform&, const TrunkBody*, const eng::Collider*> trees,
                  eng::Query<const StreetProp&, const eng::GlobalTransform&, const common::Breakable*, const Spilled*> street,
                  eng::Query<const eng::GlobalTransform&, eng::With<player::PlacedBlock>> blocks,
                  eng::Query<const eng::GlobalTransform&, eng::With<Tnt>> tnts, eng::Query<eng::Entity, eng::With<Cow>> cows,
@@ -140,10 +147,10 @@ void smash_props(eng::MessageReader<common::Hit> hits, eng::Local<std::vector<en
         const float s = hit.strength;
         const bool by_player = hit.by && !driven.is_null() && *hit.by == driven;
         if (trees.contains(e)) {
-            auto [tree, g] = *trees.get(e);
+            auto [tree, g, trunk, body] = *trees.get(e);
             if (tree.fallen) continue;
             handled->push_back(e);
-            launch_prop(commands, e, tree, g, d, s);
+            fell(commands, e, tree, g, d, s, trunk, body);
             edits->felled.push_back(tree.id);
             const glm::vec3 t = g.translation();
             if (by_player) out.events.write(common::event::TreeFelled{t, true});

@@ -88,7 +88,7 @@ void wake_near_street_props(eng::Res<eng::Time> time, eng::Local<float> timer, e
 
 // ---- per frame
 void punch_props(eng::Res<eng::Time> time, eng::MessageReader<common::Punch> punches, eng::ResMut<TreeEdits> edits,
-                 eng::Commands commands, eng::Query<Tree&, const eng::GlobalTransform&, const eng::Transform&> trees,
+                 eng::Commands commands, eng::Query<Tree&, const eng::GlobalTransform&, const eng::Transform&, const TrunkBody*, const eng::Collider*> trees,
                  eng::Query<eng::Entity, eng::With<Cow>> cows, eng::Query<const eng::GlobalTransform&, eng::With<Tnt>> tnts,
                  eng::Query<eng::LinearVelocity&> velocities, eng::MessageWriter<common::SpawnFx> fx,
                  eng::MessageWriter<common::GameEvent> events, eng::MessageWriter<common::Notify> notices,
@@ -121,7 +121,7 @@ void light_street_lamps(eng::Res<sky::TimeOfDay> clock, eng::Res<PropAssets> ass
 void smash_props(eng::MessageReader<common::Hit> hits, eng::Local<std::vector<eng::Entity>> handled,
                  eng::ResMut<TreeEdits> edits, std::optional<eng::Res<player::PlayerState>> player,
                  std::optional<eng::ResMut<economy::Stats>> stats, eng::Commands commands,
-                 eng::Query<Tree&, const eng::GlobalTransform&> trees,
+                 eng::Query<Tree&, const eng::GlobalTransform&, const TrunkBody*, const eng::Collider*> trees,
                  eng::Query<const StreetProp&, const eng::GlobalTransform&, const common::Breakable*, const Spilled*> street,
                  eng::Query<const eng::GlobalTransform&, eng::With<player::PlacedBlock>> blocks,
                  eng::Query<const eng::GlobalTransform&, eng::With<Tnt>> tnts, eng::Query<eng::Entity, eng::With<Cow>> cows,
