@@ -8,11 +8,13 @@
 #include "engine/app.h"
 #include "engine/ecs.h"
 #include "engine/jobs.h"
+#include "engine/log.h"
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/transform.h"
 #include "allocations.h"
 #include "props/planting.h"
+#include "props/play.h"
 #include "seed_world.h"
 #include "voxel/voxel.h"
 #include "worldgen/power_routes.h"
@@ -206,5 +208,211 @@ void BM_TreesFramePhysics(benchmark::State& state) {
     state.counters["trunks_awake"] = static_cast<double>(forest.awake());
 }
 BENCHMARK(BM_TreesFramePhysics)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// ---- props in play ------------------------------------------------------------------------
+
+// Seed 1337's street furniture planned and spawned, the commands applied.
+void BM_PlaceStreetProps(benchmark::State& state) {
+    const worldgen::IslandLayout& world = bench::world_1337().first;
+    std::vector<props::StreetSpot> spots;
+    for (auto _ : state) {
+        spots = props::plan_street_props(world);
+        eng::World w;
+        eng::CommandQueue queue;
+        {
+            eng::Commands commands(w, queue);
+            for (const props::StreetSpot& s : spots) {
+                if (s.kind == props::StreetKind::Lamp) {
+                    props::spawn_street_lamp(commands, catalogue(), s.at, s.yaw);
+                } else {
+                    props::spawn_street_prop(commands, catalogue(), s.kind, s.at, s.yaw);
+                }
+            }
+        }
+        queue.apply(w);
+        benchmark::DoNotOptimize(w);
+    }
+    const char* names[] = {"lamps", "hydrants", "cones", "benches", "bins", "pumps", "mailboxes"};
+    std::size_t by_kind[7] = {};
+    for (const props::StreetSpot& s : spots) ++by_kind[static_cast<std::size_t>(s.kind)];
+    for (std::size_t k = 0; k < 7; ++k) state.counters[names[k]] = static_cast<double>(by_kind[k]);
+    state.counters["total"] = static_cast<double>(spots.size());
+}
+BENCHMARK(BM_PlaceStreetProps)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Seed 1337's trees and street furniture with the static furniture in a physics world of its
+// own (no ground: the terrain set-up is a benchmark of its own), the upkeep passes run by an app
+// that has nothing else to do.
+struct Upkept {
+    eng::App app;
+    std::vector<eng::Entity> decluttered;
+    std::vector<eng::Entity> settled;
+
+    Upkept() {
+        eng::World& w = app.world();
+        eng::CommandQueue queue;
+        eng::Assets<eng::Mesh> meshes;
+        props::TreeEdits edits;
+        const landmarks::LandmarkSites sites;
+        const props::SpanGrid spans({});
+        {
+            eng::Commands commands(w, queue);
+            props::spawn_planted_trees(commands, props::plan_trees(inputs_1337(sites, spans), eng::machine_worker_count()),
+                                       catalogue(), edits, meshes);
+            for (const props::StreetSpot& s : props::plan_street_props(bench::world_1337().first)) {
+                if (s.kind == props::StreetKind::Lamp) {
+                    props::spawn_street_lamp(commands, catalogue(), s.at, s.yaw);
+                } else {
+                    props::spawn_street_prop(commands, catalogue(), s.kind, s.at, s.yaw);
+                }
+            }
+        }
+        queue.apply(w);
+        eng::PhysicsWorld physics;
+        std::vector<std::pair<eng::Entity, eng::GlobalTransform>> placed;
+        for (auto [e, t] : w.query<eng::Entity, const eng::Transform&>()) placed.emplace_back(e, eng::GlobalTransform{t.matrix()});
+        for (const auto& [e, g] : placed) w.insert(e, g);
+        for (auto [e, t, c, kind, layers] :
+             w.query<eng::Entity, const eng::Transform&, const eng::Collider&, const eng::RigidBody&, const eng::CollisionLayers&>()) {
+            eng::BodyDesc d;
+            d.kind = kind;
+            d.collider = c;
+            d.position = t.translation;
+            d.rotation = t.rotation;
+            d.layers = layers;
+            physics.add_body(e, d);
+        }
+        w.insert_resource(std::move(physics));
+        for (auto [e, marker] : w.query<eng::Entity, const props::Declutter&>()) decluttered.push_back(e);
+        for (auto [e, marker] : w.query<eng::Entity, const props::Settle&>()) settled.push_back(e);
+    }
+    // Puts the markers back on what is left, for the next pass.
+    void mark() {
+        eng::World& w = app.world();
+        for (const eng::Entity e : decluttered)
+            if (w.alive(e)) w.insert(e, props::Declutter{});
+        for (const eng::Entity e : settled)
+            if (w.alive(e)) w.insert(e, props::Settle{});
+    }
+};
+
+// The fifth frame's declutter pass (arg 0) or the settling pass (arg 1) over seed 1337.
+void BM_Declutter(benchmark::State& state) {
+    Upkept world;
+    const bool settling = state.range(0) != 0;
+    if (settling) {
+        world.app.add_systems(eng::Update, eng::systems<props::settle_props>());
+    } else {
+        world.app.add_systems(eng::Update, eng::systems<props::declutter_props>());
+    }
+    eng::LogCapture quiet;
+    // The warm-up frames, and the first pass, which removes what the plan put inside something.
+    world.mark();
+    for (int i = 0; i < 5; ++i) world.app.update();
+    for (auto _ : state) {
+        state.PauseTiming();
+        world.mark();
+        state.ResumeTiming();
+        world.app.update();
+    }
+    state.counters["marked"] = static_cast<double>(settling ? world.settled.size() : world.decluttered.size());
+}
+BENCHMARK(BM_Declutter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A playing frame's props systems round 40 cows before the camera, two burning fuses and a
+// fountain, every body in a physics world of its own.
+struct Pasture {
+    eng::App app;
+    explicit Pasture(bool fixed) {
+        eng::World& w = app.world();
+        common::add_shared_messages(app);
+        app.add_message<npc::Say>().add_message<economy::Earn>();
+        app.init_resource<props::TreeEdits>();
+        app.init_resource<economy::Stats>();
+        app.init_resource<player::PlayerState>();
+        app.init_resource<eng::Assets<eng::StandardMaterial>>();
+        w.insert_resource(sky::TimeOfDay{});
+        props::PropAssets assets;
+        assets.lamp_light_material = w.resource_mut<eng::Assets<eng::StandardMaterial>>()->add({});
+        w.insert_resource(std::move(assets));
+        eng::PhysicsWorld physics;
+        auto body = [&](eng::Entity e, glm::vec3 at, eng::RigidBody kind) {
+            eng::BodyDesc d;
+            d.kind = kind;
+            d.collider = eng::Collider::cuboid(0.9f, 1.3f, 2.1f);
+            d.position = at;
+            physics.add_body(e, d);
+        };
+        w.spawn(common::MainCamera{}, eng::GlobalTransform{});
+        for (int i = 0; i < 40; ++i) {
+            const glm::vec3 at{float(i % 8) * 4.0f - 16.0f, 0.0f, float(i / 8) * 5.0f + 10.0f};
+            const eng::Entity cow = w.spawn(props::new_cow(at, 0.1f * float(i)), eng::Transform::from_translation(at),
+                                            eng::LinearVelocity{}, eng::AngularVelocity{}, eng::RigidBody::Dynamic);
+            if (i % 10 == 0) w.insert(cow, props::Spooked{{1.0f, 0.0f, 0.0f}, 1e9f});
+        }
+        for (int i = 0; i < 2; ++i) {
+            const glm::vec3 at{float(i) * 3.0f, 0.0f, -6.0f};
+            w.spawn(props::Tnt{1e9f}, eng::Transform::from_translation(at), eng::GlobalTransform{eng::Transform::from_translation(at).matrix()});
+        }
+        w.spawn(props::Fountain{{}, 1e9f}, eng::Transform::from_xyz(0.0f, 0.0f, 30.0f));
+        for (int i = 0; i < 3; ++i) {
+            const glm::vec3 at{0.0f, 1.0f + 2.0f * float(i), 30.0f};
+            const eng::Entity e = w.spawn(eng::Transform::from_translation(at), eng::LinearVelocity{}, eng::RigidBody::Dynamic);
+            body(e, at, eng::RigidBody::Dynamic);
+        }
+        if (fixed) {
+            // Four pads with a body on each, and ten hits a step on what a hit changes no more.
+            for (int i = 0; i < 4; ++i) {
+                const glm::vec3 at{40.0f + 6.0f * float(i), 0.0f, 0.0f};
+                w.spawn(props::Pad{{}, {0.0f, 0.0f, -1.0f}, static_cast<std::uint8_t>(2 + i % 2)},
+                        eng::GlobalTransform{eng::Transform::from_translation(at).matrix()});
+                const eng::Entity rider = w.spawn(eng::LinearVelocity{}, eng::RigidBody::Dynamic);
+                body(rider, at + glm::vec3(0.0f, 0.5f, 0.0f), eng::RigidBody::Dynamic);
+            }
+            for (int i = 0; i < 10; ++i)
+                targets.push_back(w.spawn(props::StreetProp{static_cast<std::uint8_t>(i % 2 ? 2 : 4)}, props::Spilled{},
+                                          eng::GlobalTransform{}));
+            app.add_systems(eng::Update, eng::systems<props::smash_props, props::bounce_pads>());
+        } else {
+            app.add_systems(eng::Update, eng::systems<props::settle_props, props::declutter_props, props::apply_tree_removals>());
+            app.add_systems(eng::Update, eng::systems<props::punch_props, props::burn_tnt_fuses, props::drive_cows,
+                                                      props::land_launched, props::wobble_trees, props::run_fountains,
+                                                      props::light_street_lamps, props::sleep_far_bodies>());
+        }
+        w.insert_resource(std::move(physics));
+    }
+    std::vector<eng::Entity> targets;
+    void hit() {
+        auto* hits = app.world().resource_mut<eng::Messages<common::Hit>>();
+        for (const eng::Entity e : targets) hits->write(common::Hit{e, std::nullopt, {}, {1.0f, 0.0f, 0.0f}, 9.0f});
+    }
+};
+
+void BM_PropsFrame(benchmark::State& state) {
+    Pasture pasture(false);
+    for (int i = 0; i < 30; ++i) pasture.app.update();
+    const std::uint64_t before = heap_allocations();
+    std::uint64_t frames = 0;
+    for (auto _ : state) {
+        pasture.app.update();
+        ++frames;
+    }
+    state.counters["allocs_per_frame"] =
+        frames ? static_cast<double>(heap_allocations() - before) / static_cast<double>(frames) : 0.0;
+}
+BENCHMARK(BM_PropsFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_PropsFixedStep(benchmark::State& state) {
+    Pasture pasture(true);
+    for (int i = 0; i < 30; ++i) {
+        pasture.hit();
+        pasture.app.update();
+    }
+    for (auto _ : state) {
+        pasture.hit();
+        pasture.app.update();
+    }
+}
+BENCHMARK(BM_PropsFixedStep)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -205,6 +205,12 @@ struct RayHit {
     glm::vec3 normal{0.0f};
 };
 
+// A collider that an overlap query met, and the body it belongs to.
+struct OverlapHit {
+    Entity entity{};
+    Entity body{};
+};
+
 struct ShapeHit {
     Entity entity{};
     Entity body{};
@@ -356,6 +362,15 @@ public:
     std::vector<Entity> overlap_sphere(float radius, glm::vec3 position, const QueryFilter& filter = {}) const;
     std::vector<Entity> overlap_cylinder(float radius, float height, glm::vec3 position, glm::quat rotation,
                                              const QueryFilter& filter = {}) const;
+    // The colliders meeting `collider` placed at `pose` (its scale scaling the shape), with their
+    // bodies, each once, in the order found; `out` is cleared first, so a kept buffer costs no
+    // allocation.
+    void overlap_collider(const Collider& collider, const Transform& pose, const QueryFilter& filter,
+                          std::vector<OverlapHit>& out) const;
+    void overlap_cylinder(float radius, float height, glm::vec3 position, glm::quat rotation,
+                          const QueryFilter& filter, std::vector<OverlapHit>& out) const;
+    void overlap_box(glm::vec3 size, glm::vec3 position, glm::quat rotation, const QueryFilter& filter,
+                     std::vector<OverlapHit>& out) const;
     // How far `point` lies from the body's collider: 0 inside a convex shape, under a
     // heightfield's surface or within a closed mesh. None for an unknown body, a body without
     // collisions, or one farther than `max_distance`.

@@ -13,6 +13,7 @@
 #include "engine/transform.h"
 #include "npc/traffic.h"
 #include "player_state/player_state.h"
+#include "props/props.h"
 #include "support/app.h"
 #include "worldgen/layout.h"
 
@@ -258,4 +259,32 @@ TEST(ConeHat, SlowCarsHearCompliments) {
     app.frames(440);
     ASSERT_EQ(app.collected<npc::Say>().size(), 3u);
     EXPECT_EQ(app.collected<npc::Say>()[2].text, conehat::compliment(1, 3, 3));
+}
+
+TEST(ConeHat, HitsOfThePlayersCarCatchConesUpToAStackOfEight) {
+    Roadworks app;
+    app.update();
+    std::vector<Entity> cones;
+    for (int i = 0; i < 60; ++i) {
+        const Entity cone = app.loose_cone({3.0f, 0.0f, 0.0f});
+        app.world().insert(cone, props::StreetProp{2}, props::StreetBody{eng::Collider::cone(0.22f, 0.7f)});
+        cones.push_back(cone);
+        // A second cone in the same frame is never caught with the first.
+        for (const Entity e : {cone, cone})
+            app.world().resource_mut<eng::Messages<common::Hit>>()->write(
+                common::Hit{e, app.car, {3.0f, 0.5f, 0.0f}, {1.0f, 0.0f, 0.0f}, 9.0f});
+        app.update();
+        std::size_t worn = 0;
+        for (const conehat::ConeHat& hat : app.world().query<const conehat::ConeHat&>()) worn += hat.car == app.car;
+        ASSERT_LE(worn, static_cast<std::size_t>(i + 1));
+    }
+    std::size_t worn = 0;
+    for (const Entity cone : cones) {
+        if (!app.world().has<conehat::ConeHat>(cone)) continue;
+        ++worn;
+        EXPECT_EQ(app.world().get<eng::ChildOf>(cone)->parent, app.car);
+        EXPECT_FALSE(app.world().has<props::StreetBody>(cone)) << "no body comes back for a worn cone";
+    }
+    EXPECT_EQ(worn, conehat::kStackHeight) << "sixty hits fill the roof and no more";
+    EXPECT_EQ(app.stats().conehats, conehat::kStackHeight);
 }

@@ -190,6 +190,21 @@ TEST(PhysicsApp, ComponentChangesReachTheBody) {
     EXPECT_FALSE(app.physics().raycast(from, {0, 0, 1}, 10));
 }
 
+TEST(PhysicsApp, AStaticBodySetMovingKeepsTheVelocitiesItWasGiven) {
+    PhysicsApp app;
+    app.insert_resource(eng::Gravity{glm::vec3(0.0f)});
+    const Entity post = app.world().spawn(Collider::cuboid(1, 4, 1), RigidBody::Static, Transform::from_xyz(0, 2, 0));
+    const Entity other = app.world().spawn(Collider::cuboid(1, 1, 1), RigidBody::Static, Transform::from_xyz(9, 2, 0));
+    app.frames(2);
+    app.world().insert(post, RigidBody::Dynamic, eng::LinearVelocity{{3, 0, 0}}, eng::AngularVelocity{{0, 0, -2}});
+    app.world().insert(other, RigidBody::Dynamic);
+    app.frames(4);
+    EXPECT_NEAR(app.world().get<eng::LinearVelocity>(post)->value.x, 3.0f, 1e-3f);
+    EXPECT_NEAR(app.world().get<eng::AngularVelocity>(post)->value.z, -2.0f, 1e-3f);
+    EXPECT_GT(app.world().get<eng::Position>(post)->value.x, 0.1f) << "it moves off as it was sent";
+    EXPECT_EQ(app.world().get<eng::LinearVelocity>(other)->value, glm::vec3(0.0f)) << "one given none starts still";
+}
+
 TEST(PhysicsApp, NonFinitePositionIsRefusedWithAWarningNamingTheEntity) {
     eng::LogCapture cap;
     PhysicsApp app;

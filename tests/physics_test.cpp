@@ -986,6 +986,18 @@ TEST(Physics, QueriesNameTheCompoundPartAndItsBody) {
         EXPECT_EQ(cast->entity, c.part);
         EXPECT_EQ(cast->body, E(1));
         EXPECT_EQ(w.overlap_sphere(0.3f, {c.x, 0, 0}), std::vector<Entity>{c.part});
+        // The overlaps that keep the body: a box, an upright cylinder and a scaled collider of any shape.
+        std::vector<eng::OverlapHit> hits;
+        const auto one = [&] { return hits.size() == 1 && hits[0].entity == c.part && hits[0].body == E(1); };
+        w.overlap_box({0.4f, 0.4f, 0.4f}, {c.x, 0, 0}, glm::quat(1, 0, 0, 0), {}, hits);
+        EXPECT_TRUE(one()) << c.x;
+        w.overlap_cylinder(0.2f, 0.4f, {c.x, 0, 0}, glm::quat(1, 0, 0, 0), {}, hits);
+        EXPECT_TRUE(one()) << c.x;
+        const eng::Collider probe = Collider::compound({{{0, 1, 0}, glm::quat(1, 0, 0, 0), Collider::sphere(0.1f)}});
+        w.overlap_collider(probe, eng::Transform{{c.x, -3.0f, 0}, glm::quat(1, 0, 0, 0), glm::vec3(3.0f)}, {}, hits);
+        EXPECT_TRUE(one()) << "scaled three times, the ball reaches from 3 m below";
+        w.overlap_collider(probe, eng::Transform{{c.x, -3.0f, 0}}, {}, hits);
+        EXPECT_TRUE(hits.empty()) << "unscaled it does not";
     }
     auto all = w.raycast_all({-10, 0, 0.1f}, {1, 0, 0}, 20);
     ASSERT_EQ(all.size(), 2u);

@@ -294,7 +294,13 @@ void push_settings(ResMut<PhysicsWorld> world, Res<PhysicsTransformConfig> confi
         if (w.kind != a.kind) {
             pw.set_kind(id, w.kind);
             changed = mass_changed = true;
-            if (w.kind != RigidBody::Static) commands.entity(e).insert(LinearVelocity{}, AngularVelocity{});
+            // A body set moving keeps the velocities it was given with its new kind.
+            if (w.kind != RigidBody::Static)
+                commands.queue("moving_body_velocities", [e](World& world) {
+                    if (!world.alive(e)) return;
+                    if (!world.has<LinearVelocity>(e)) world.insert(e, LinearVelocity{});
+                    if (!world.has<AngularVelocity>(e)) world.insert(e, AngularVelocity{});
+                });
         }
         if (w.mass != a.mass || w.center_of_mass != a.center_of_mass || w.density != a.density) {
             pw.set_mass(id, w.mass, w.center_of_mass, w.density);

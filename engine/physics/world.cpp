@@ -575,11 +575,13 @@ struct FilteredClosestConvex : btCollisionWorld::ClosestConvexResultCallback {
     }
 };
 
-struct FilteredOverlap : btCollisionWorld::ContactResultCallback {
+// The colliders a probe meets (touching counts), each once, with the body each belongs to.
+struct FilteredOverlapHits : btCollisionWorld::ContactResultCallback {
     const QueryFilter& filter;
     const btCollisionObject* probe;
-    std::vector<Entity> found;
-    FilteredOverlap(const QueryFilter& f, const btCollisionObject* p) : filter(f), probe(p) {
+    std::vector<OverlapHit>& found;
+    FilteredOverlapHits(const QueryFilter& f, const btCollisionObject* p, std::vector<OverlapHit>& out)
+        : filter(f), probe(p), found(out) {
         m_collisionFilterGroup = -1;
         m_collisionFilterMask = -1;
     }
@@ -590,8 +592,9 @@ struct FilteredOverlap : btCollisionWorld::ContactResultCallback {
         const bool first_is_probe = w0->getCollisionObject() == probe;
         const btCollisionObject* other = first_is_probe ? w1->getCollisionObject() : w0->getCollisionObject();
         if (const Body* b = body_of(other)) {
-            const Entity e = b->entity_of(first_is_probe ? index1 : index0);
-            if (std::find(found.begin(), found.end(), e) == found.end()) found.push_back(e);
+            const OverlapHit hit{b->entity_of(first_is_probe ? index1 : index0), b->owner};
+            if (std::none_of(found.begin(), found.end(), [&](const OverlapHit& h) { return h.entity == hit.entity; }))
+                found.push_back(hit);
         }
         return 0;
     }
@@ -1716,15 +1719,25 @@ std::optional<ShapeHit> PhysicsWorld::sphere_cast(float radius, glm::vec3 origin
 }
 
 namespace {
-std::vector<Entity> overlap(btDiscreteDynamicsWorld& world, btCollisionShape& shape, glm::vec3 position,
-                                glm::quat rotation, const QueryFilter& filter) {
-    if (!finite(position) || !finite(rotation)) return {};
+void overlap_hits(btDiscreteDynamicsWorld& world, btCollisionShape& shape, glm::vec3 position, glm::quat rotation,
+                  const QueryFilter& filter, std::vector<OverlapHit>& out) {
+    out.clear();
+    if (!finite(position) || !finite(rotation)) return;
     btCollisionObject probe;
     probe.setCollisionShape(&shape);
     probe.setWorldTransform(btTransform(to_bt(glm::normalize(rotation)), to_bt(position)));
-    FilteredOverlap cb(filter, &probe);
+    FilteredOverlapHits cb(filter, &probe, out);
     world.contactTest(&probe, cb);
-    return std::move(cb.found);
+}
+
+std::vector<Entity> overlap(btDiscreteDynamicsWorld& world, btCollisionShape& shape, glm::vec3 position,
+                                glm::quat rotation, const QueryFilter& filter) {
+    std::vector<OverlapHit> hits;
+    overlap_hits(world, shape, position, rotation, filter, hits);
+    std::vector<Entity> found;
+    found.reserve(hits.size());
+    for (const OverlapHit& h : hits) found.push_back(h.entity);
+    return found;
 }
 }  // namespace
 
@@ -1748,6 +1761,34 @@ std::vector<Entity> PhysicsWorld::overlap_cylinder(float radius, float height, g
     btCylinderShape cyl(btVector3(radius, height * 0.5f, radius));
     cyl.setMargin(std::min(0.04f, 0.25f * std::min(radius, height * 0.5f)));
     return overlap(impl_->world, cyl, position, rotation, filter);
+}
+
+void PhysicsWorld::overlap_collider(const Collider& collider, const Transform& pose, const QueryFilter& filter,
+                                    std::vector<OverlapHit>& out) const {
+    out.clear();
+    if (!finite(pose.scale)) return;
+    physics_detail::BoxShapeCache boxes;
+    physics_detail::ShapeInstance shape = physics_detail::instantiate(collider, pose.scale, boxes);
+    if (!shape.root) return;
+    overlap_hits(impl_->world, *shape.root, pose.translation, pose.rotation, filter, out);
+}
+
+void PhysicsWorld::overlap_cylinder(float radius, float height, glm::vec3 position, glm::quat rotation,
+                                    const QueryFilter& filter, std::vector<OverlapHit>& out) const {
+    out.clear();
+    if (!finite(radius) || !finite(height) || !(radius > 0.0f) || !(height > 0.0f)) return;
+    btCylinderShape cyl(btVector3(radius, height * 0.5f, radius));
+    cyl.setMargin(std::min(0.04f, 0.25f * std::min(radius, height * 0.5f)));
+    overlap_hits(impl_->world, cyl, position, rotation, filter, out);
+}
+
+void PhysicsWorld::overlap_box(glm::vec3 size, glm::vec3 position, glm::quat rotation, const QueryFilter& filter,
+                               std::vector<OverlapHit>& out) const {
+    out.clear();
+    if (!finite(size) || !(size.x > 0.0f && size.y > 0.0f && size.z > 0.0f)) return;
+    btBoxShape box(to_bt(size * 0.5f));
+    box.setMargin(std::min(0.04f, 0.125f * std::min({size.x, size.y, size.z})));
+    overlap_hits(impl_->world, box, position, rotation, filter, out);
 }
 
 namespace {

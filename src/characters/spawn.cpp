@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "common/common.h"
 #include "engine/physics.h"
 #include "engine/transform.h"
 
@@ -125,7 +126,7 @@ eng::Entity spawn_character(eng::Commands& commands, const CharacterAssets& asse
     person.neck = neck;
     person.yaw = yaw;
     person.target_yaw = yaw;
-    commands.entity(root).insert(person);
+    commands.entity(root).insert(person, common::PersonBody{});
     return root;
 }
 

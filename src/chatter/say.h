@@ -1,17 +1,3 @@
 #pragma once
-// The speech request. It stands beside the line references so that chatter, on which the
-// speech system builds, can write one; the npc module registers and reads it.
-#include <string>
-
-#include "engine/app.h"
-
-namespace npc {
-
-// Asks for a speech bubble over `speaker`; `text` is a sentence or holds line references.
-struct Say {
-    std::string text;
-    eng::Entity speaker;
-    float height = 2.2f;  // metres above the speaker's origin
-};
-
-}  // namespace npc
+// The speech request lives in its own module, so that modules below chatter can write one.
+#include "say/say.h"

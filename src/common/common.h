@@ -315,6 +315,11 @@ struct DefaultWorldSeed {
 // The one 3D game camera.
 struct MainCamera {};
 
+// On the body of every drivable vehicle and of every person, for the modules below the vehicles
+// and the characters that must tell them from other bodies.
+struct VehicleBody {};
+struct PersonBody {};
+
 // Who has the keyboard and mouse: the camera rig keeps it, the gamepad bridge and the screens read it.
 struct UiFocus {
     bool ui_open = false;     // a screen, menu or text field has the keyboard and mouse

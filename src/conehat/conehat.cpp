@@ -13,6 +13,7 @@
 #include "chatter/say.h"
 #include "npc/traffic.h"
 #include "player_state/player_state.h"
+#include "props/props.h"
 #include "vehicle_catalogue/vehicle_catalogue.h"
 #include "worldgen/layout.h"
 
@@ -134,6 +135,31 @@ void compliment_cones(eng::Res<eng::Time> time, eng::Res<player::PlayerState> st
     says.write(npc::Say{std::string(compliment(n, culture, remarks->lines)), *nearest, kBubbleHeight});
 }
 
+// The player's car hitting cones: the first hit of a frame that passes the rule and the roll
+// puts its cone on the roof.
+void catch_cones(eng::Commands commands, eng::Local<std::uint64_t> rolls, eng::Res<player::PlayerState> state,
+                 eng::MessageReader<common::Hit> hits, eng::ResMut<economy::Stats> stats,
+                 eng::Query<const props::StreetProp&> props, eng::Query<eng::Entity, const ConeHat&> worn,
+                 eng::Query<const vehicles::Vehicle&> vehicles, eng::Query<eng::Entity, eng::With<Bareheaded>> bare,
+                 eng::MessageWriter<juice::Stamp> stamps, eng::MessageWriter<common::Notify> notices,
+                 eng::MessageWriter<common::PlaySfx> sounds) {
+    bool caught = false;
+    for (const common::Hit& hit : hits.read()) {
+        const props::StreetProp* prop = props.get(hit.target);
+        CatchHit h{state->vehicle, hit.by, caught, hit.strength,
+                   prop && prop->kind == static_cast<std::uint8_t>(props::StreetKind::Cone), 0, false};
+        if (h.driven && h.hitter == h.driven) {
+            h.worn = cones_on(worn, *h.driven);
+            h.bareheaded = bare.contains(*h.driven);
+        }
+        if (!catch_rule(h) || !roll_catches(*rolls, hit.target)) continue;
+        const vehicles::Vehicle* vehicle = vehicles.get(*h.driven);
+        if (!vehicle) continue;
+        catch_cone(commands, hit.target, *h.driven, *vehicle, h.worn, *stats, stamps, notices, sounds);
+        caught = true;
+    }
+}
+
 }  // namespace
 
 bool catch_rule(const CatchHit& hit) {
@@ -166,7 +192,7 @@ void catch_cone(eng::Commands& commands, eng::Entity cone, eng::Entity car, cons
     // One batch: the loose body leaves before the cone joins the car, so its collider never joins the car's.
     commands.entity(cone)
         .remove<eng::RigidBody, eng::Collider, eng::Mass, common::Grabbable, eng::LinearVelocity, eng::AngularVelocity,
-                eng::Position, eng::Rotation, eng::TransformInterpolation, common::Lifetime>()
+                eng::Position, eng::Rotation, eng::TransformInterpolation, common::Lifetime, props::StreetBody>()
         .insert(eng::ChildOf{car}, seat(vehicle.kind, vehicle.half_extents, worn), ConeHat{car, worn});
     stats.conehats += 1;
     stats.conestack = std::max<std::uint32_t>(stats.conestack, static_cast<std::uint32_t>(worn + 1));
@@ -188,7 +214,7 @@ std::string_view compliment(std::size_t cones, std::uint8_t culture, std::uint64
 
 void ConeHatPlugin::build(eng::App& app) const {
     // The countdown goes first, so a car shed this frame starts its wait with the full two seconds.
-    app.add_systems(eng::Update, eng::systems<count_down_bareheaded, shed_cones, compliment_cones>().run_if(
+    app.add_systems(eng::Update, eng::systems<count_down_bareheaded, catch_cones, shed_cones, compliment_cones>().run_if(
                                      eng::in_state(common::AppState::Playing)));
 }
 

@@ -3,8 +3,8 @@
 // land on the roof and stay, up to eight in a stack; a hard crash or a roll throws them off, and people nearby remark on
 // the hat in their town's words.
 //
-// The catch itself waits for the street props: `catch_rule`, `roll_catches` and `catch_cone`
-// are what the catching system calls for each hit on a cone.
+// `catch_rule`, `roll_catches` and `catch_cone` are what the catching system calls for each hit
+// on a cone.
 #include <cstddef>
 #include <cstdint>
 #include <optional>

@@ -11,6 +11,7 @@
 #include "engine/transform.h"
 #include "meshgen/meshgen.h"
 #include "noise/noise.h"
+#include "props/props.h"
 #include "sky/sky.h"
 #include "vehicles/vehicle.h"
 
@@ -60,13 +61,17 @@ const LightCache::Shared& shared_assets(LightCache& cache, eng::Assets<eng::Mesh
     return *cache.shared;
 }
 
-// Each vehicle's headlight gets its beam once, sized by its lamps' spacing.
-void attach_headlight_beams(eng::Commands commands, eng::Local<LightCache> cache,
-                            eng::ResMut<eng::Assets<eng::Mesh>> meshes,
-                            eng::ResMut<eng::Assets<eng::StandardMaterial>> materials,
-                            eng::Query<eng::Entity, const vehicles::Headlight&, eng::Without<HasBeam>> headlights) {
+// Each vehicle's headlight gets its beam once, sized by its lamps' spacing, and each street
+// prop is looked at once: the lamps get their pools.
+void attach_lights(eng::Commands commands, eng::Local<LightCache> cache, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
+                   eng::ResMut<eng::Assets<eng::StandardMaterial>> materials,
+                   eng::Query<eng::Entity, const vehicles::Headlight&, eng::Without<HasBeam>> headlights,
+                   eng::Query<eng::Entity, const props::StreetProp&, eng::Without<HasPool>> props) {
     headlights.each([&](eng::Entity e, const vehicles::Headlight& headlight) {
         attach_beam(commands, *cache, *meshes, *materials, e, headlight.spacing);
+    });
+    props.each([&](eng::Entity e, const props::StreetProp& prop) {
+        attach_pool(commands, *cache, *meshes, *materials, e, prop.kind);
     });
 }
 
@@ -174,7 +179,7 @@ float darkness(float time_of_day, float fog) {
 }
 
 void NightLightsPlugin::build(eng::App& app) const {
-    app.add_systems(eng::Update, eng::systems<attach_headlight_beams, update_night_lights>().run_if(
+    app.add_systems(eng::Update, eng::systems<attach_lights, update_night_lights>().run_if(
                                      eng::in_state(common::AppState::Playing)));
 }
 

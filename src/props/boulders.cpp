@@ -7,13 +7,13 @@
 #include "noise/noise.h"
 #include "props/pieces.h"
 #include "props/planting.h"
+#include "props/play.h"
 #include "worldgen/queries.h"
 
 namespace props {
 namespace {
 
 constexpr float kTau = 6.2831855f;
-constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
 
 float distance2d(glm::vec2 a, glm::vec2 b) { return glm::length(a - b); }
 

@@ -3,7 +3,10 @@
 // once at start-up, the components of the props themselves, and the spawners that plant
 // the trees and scatter the rock when play begins.
 #include <cstdint>
+#include <array>
 #include <optional>
+#include <string_view>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "meshgen/meshgen.h"
+#include "noise/noise.h"
 #include "wind/wind.h"
 
 namespace landmarks {
@@ -23,6 +27,7 @@ struct LandmarkSites;
 }
 namespace worldgen {
 struct IslandLayout;
+struct Lot;
 }
 
 namespace props {
@@ -123,6 +128,63 @@ struct StreetProp {
     std::uint8_t kind = 0;
 };
 
+enum class StreetKind : std::uint8_t { Lamp = 0, Hydrant = 1, Cone = 2, Bench = 3, Bin = 4, GasPump = 5, Mailbox = 6 };
+
+// On every gas pump, the placed fuel pump among them.
+struct FuelPump {};
+
+// A lit charge: seconds before it goes off.
+struct Tnt {
+    float fuse = 3.2f;
+};
+
+// A booster pad (kind 2) or trampoline (kind 3) and the bodies it launched in the last second.
+struct Pad {
+    std::vector<std::pair<eng::Entity, float>> riders;  // seconds before each may go again
+    glm::vec3 dir{0.0f, 0.0f, -1.0f};
+    std::uint8_t kind = 2;
+};
+
+// In flight after a punch or a hit, until it comes to rest.
+struct Launched {
+    std::string_view name;
+    glm::vec3 origin{0.0f};
+    float age = 0.0f;
+};
+
+// A bin or mailbox that has already thrown its contents about.
+struct Spilled {
+    static constexpr eng::Storage storage = eng::Storage::Sparse;
+};
+
+// A frightened cow, running along `away` (x and z) until the fright wears off.
+struct Spooked {
+    glm::vec3 away{0.0f};
+    float remaining = 0.0f;
+};
+
+// A struck tree's shudder about the rotation it stood at.
+struct Wobble {
+    glm::quat base{1.0f, 0.0f, 0.0f, 0.0f};
+    float remaining = 0.0f;
+};
+
+// The water column over a burst hydrant.
+struct Fountain {
+    std::vector<eng::Entity> lifted;  // each rewarded once
+    float remaining = 12.0f;
+};
+
+// The body of standing street furniture while nobody is near it: thousands of lamps along the
+// roads would cost every physics step, as the trunks would.
+struct StreetBody {
+    eng::Collider collider;
+    eng::RigidBody kind = eng::RigidBody::Static;
+};
+
+inline constexpr float kStreetWakeRadius = 150.0f;
+inline constexpr float kStreetSleepRadius = 180.0f;
+
 // Drop me onto the ground below once, then forget me.
 struct Settle {
     static constexpr eng::Storage storage = eng::Storage::Sparse;
@@ -179,6 +241,91 @@ PropAssets make_prop_assets(eng::Assets<eng::Mesh>& meshes, eng::Assets<eng::Sta
 void build_prop_assets(eng::Commands commands, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                        eng::ResMut<eng::Assets<eng::StandardMaterial>> materials,
                        eng::ResMut<eng::Assets<wind::WindMaterial>> tree_materials);
+
+// ---- cows ------------------------------------------------------------------------------
+
+// A cow at `at` turned by `yaw`; the caller may add its own components to the entity at once.
+eng::EntityCommands spawn_cow(eng::Commands& commands, const PropAssets& assets, glm::vec3 at, float yaw);
+
+// A cow's start values: the moo countdown staggered by its x so neighbours do not moo together.
+Cow new_cow(glm::vec3 at, float yaw);
+
+// One herd member the seed puts down.
+struct HerdSpot {
+    glm::vec3 at{0.0f};
+    float yaw = 0.0f;
+    bool moose = false;
+};
+}  // namespace props
+namespace worldgen {
+// Makes a cow just spawned by `props::spawn_cow` a moose: bigger, heavier, named so.
+void spawn_moose(eng::Commands& commands, const props::PropAssets& assets, eng::Entity cow);
+}  // namespace worldgen
+namespace props {
+
+// The north, where cows come out as moose.
+bool moose_country(float x);
+std::vector<HerdSpot> plan_herds(const worldgen::IslandLayout& layout);
+
+// What a calm or spooked cow does in one frame, without the world: its countdowns, heading,
+// wanted velocity and spin. `draw` gives the frame's next unit draw.
+struct CowStep {
+    glm::vec3 velocity{0.0f};
+    glm::vec3 spin{0.0f};
+    bool mooed = false;
+    float moo_pitch = 1.0f;
+    bool calm_again = false;  // the fright ran out this frame
+};
+CowStep step_cow(Cow& cow, Spooked* spooked, std::uint64_t entity_bits, const glm::quat& rotation, glm::vec3 velocity,
+                 glm::vec3 spin, float dt, SplitMix64& draws);
+// `error` wrapped into [-pi, pi] by whole turns; NaN stays NaN.
+float wrap_angle(float error);
+
+// ---- street furniture -------------------------------------------------------------------
+
+// One piece of furniture along the roads or at a gas station.
+struct StreetSpot {
+    StreetKind kind = StreetKind::Lamp;
+    glm::vec3 at{0.0f};
+    float yaw = 0.0f;
+};
+std::vector<StreetSpot> plan_street_props(const worldgen::IslandLayout& layout);
+// The three pumps of a gas-station lot standing on `base_height`.
+std::array<glm::vec3, 3> pump_spots(const worldgen::Lot& lot, float base_height);
+
+eng::EntityCommands spawn_street_prop(eng::Commands& commands, const PropAssets& assets, StreetKind kind,
+                                      glm::vec3 at, float yaw);
+void spawn_street_lamp(eng::Commands& commands, const PropAssets& assets, glm::vec3 at, float yaw);
+
+// How dark the lamps see it at time of day `a` (0 midnight, 0.5 noon): 0 by day, 1 at night.
+float lamp_darkness(float a);
+
+// ---- upkeep -----------------------------------------------------------------------------
+
+// What the declutter pass knows of one entity that met the prop under test.
+struct DeclutterNeighbour {
+    eng::Entity entity;
+    bool alive = true;
+    bool ground = false;  // the terrain's or a road's own collider
+    std::optional<eng::RigidBody> body;
+    bool decluttering = false;  // carries `Declutter` itself
+};
+// Whether `prop` came down inside `h`; the pass takes the first neighbour that answers yes.
+bool declutter_next(const DeclutterNeighbour& h, const std::vector<eng::Entity>& removed, eng::Entity prop);
+
+// ---- play -------------------------------------------------------------------------------
+
+// Fells and throws a tree along `dir` (horizontal part) with `strength`.
+void launch_prop(eng::Commands& commands, eng::Entity e, Tree& tree, const eng::GlobalTransform& at, glm::vec3 dir,
+                 float strength);
+
+// A booster pad's push along its direction: at most 70 m/s along it, 22 m/s more when slower.
+glm::vec3 boost(glm::vec3 velocity, glm::vec3 dir);
+// A trampoline's bounce: up at 15 m/s at least, a little more than it came down.
+glm::vec3 bounce(glm::vec3 velocity);
+
+// The scale a burning charge swells to with `fuse` seconds left.
+float fuse_pulse(float fuse);
 
 // ---- places --------------------------------------------------------------------------
 

@@ -14,6 +14,7 @@
 #include "noise/noise.h"
 #include "props/pieces.h"
 #include "props/planting.h"
+#include "props/play.h"
 #include "worldgen/north.h"
 #include "worldgen/power_routes.h"
 #include "worldgen/queries.h"
@@ -26,7 +27,6 @@ constexpr float kTau = 6.2831855f;
 constexpr std::uint64_t kGolden = 0x9E3779B97F4A7C15ull;
 constexpr std::uint32_t kIslandSide = 292, kNorthSide = 372, kWoodsSide = 341;
 constexpr std::uint32_t kNorthIds = 3'000'000, kWoodsIds = 4'000'000;
-constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
 
 std::uint64_t finalise(std::uint64_t z) {
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -534,15 +534,8 @@ void wake_near_trunks(eng::Res<eng::Time> time, eng::ResMut<TrunkWake> wake, eng
     wake->timer -= time->delta_secs();
     if (wake.read().timer > 0.0f) return;
     wake->timer = kTrunkCheckEvery;
-    std::optional<glm::vec3> focus;
-    if (player) {
-        const std::optional<eng::Entity> mine = (*player)->vehicle ? (*player)->vehicle : (*player)->body;
-        if (mine)
-            if (const eng::GlobalTransform* g = places.get(*mine)) focus = g->translation();
-    }
-    if (!focus)
-        if (const eng::GlobalTransform* g = cameras.single()) focus = g->translation();
-    if (focus) wake_trunks_near(commands, *focus, trunks);
+    if (const std::optional<glm::vec3> focus = wake_focus(player, places, cameras))
+        wake_trunks_near(commands, *focus, trunks);
 }
 
 void plant_trees(eng::Commands commands, std::optional<eng::Res<worldgen::IslandLayout>> layout,

@@ -146,18 +146,21 @@ void setup_terrain(eng::World& world) {
                   mesh_secs, collider_secs, std::chrono::duration<double>(t2 - t1).count(), seconds_since(t2));
 
     spawn_surface(commands, "Sidewalks", pavements.pavement, meshes, road_material);
-    for (eng::Collider& c : pavements.colliders) spawn_static_collider(commands, "SidewalkCollider", std::move(c), 1.0f);
+    for (eng::Collider& c : pavements.colliders)
+        commands.entity(spawn_static_collider(commands, "SidewalkCollider", std::move(c), 1.0f)).insert(RoadSurface{});
 
     // Planned just before: the kerbs leave room for the roadside landmarks.
     const landmarks::LandmarkSites* planned = world.resource<landmarks::LandmarkSites>();
     VergeOutput verges = build_verges(layout, index, planned ? std::span(planned->sites) : std::span<const landmarks::LandmarkSite>{});
     if (!verges.kerbs.positions.empty()) spawn_surface(commands, "Verges", verges.kerbs, meshes, road_material);
-    for (eng::Collider& c : verges.colliders) spawn_static_collider(commands, "VergeCollider", std::move(c), 1.0f);
+    for (eng::Collider& c : verges.colliders)
+        commands.entity(spawn_static_collider(commands, "VergeCollider", std::move(c), 1.0f)).insert(RoadSurface{});
 
     spawn_surface(commands, "Roads", roads, meshes, road_material);
     for (std::size_t i = 0; i < layout.roads.size(); ++i)
         if (std::optional<eng::Collider> c = road_collider(layout.roads[i], strips[i]))
-            spawn_static_collider(commands, "RoadCollider", std::move(*c), 1.0f);
+            commands.entity(spawn_static_collider(commands, "RoadCollider", std::move(*c), 1.0f))
+                .insert(RoadSurface{});
 
     spawn_world_edges(commands, layout);
     commands.insert_resource(GroundColours{std::move(colours)});

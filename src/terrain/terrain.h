@@ -6,6 +6,7 @@
 #include "engine/app.h"
 #include "engine/asset.h"
 #include "engine/render.h"
+#include "terrain_parts/terrain_parts.h"
 #include "worldgen/layout.h"
 
 #include <glm/glm.hpp>
@@ -55,10 +56,6 @@ struct TerrainChunk {
     std::uint64_t lod = 0;
 };
 
-struct TerrainColliderChunk {
-    std::uint64_t cx = 0;
-    std::uint64_t cz = 0;
-};
 
 // One colour per grid vertex, row-major like the height grid, as sRGB bytes like the
 // ground texture's: four million of them, a quarter of the memory of linear floats.

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/common.h"
 #include "engine/physics.h"
 #include "engine/transform.h"
 #include "meshgen/meshgen.h"
@@ -128,6 +129,7 @@ eng::Entity spawn_vehicle(eng::Commands& commands, const VehicleModelCache& cach
                    kVehicleLayers, eng::ExternalForces{},
                    eng::Transform{position, glm::angleAxis(yaw, glm::vec3(0.0f, 1.0f, 0.0f))}, eng::Visibility{},
                    VehicleInput{}, Stillness{})
+            .insert(common::VehicleBody{})
             .id();
     const auto child = [&](auto&&... components) {
         return commands.spawn(std::forward<decltype(components)>(components)..., eng::ChildOf{root}).id();

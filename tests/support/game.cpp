@@ -24,6 +24,7 @@
 #include "npc/traffic.h"
 #include "player/boarding.h"
 #include "player/player.h"
+#include "props/props.h"
 #include "save/save.h"
 #include "tasks/tasks.h"
 #include "support/gl.h"
@@ -56,6 +57,7 @@ void empty_streets(eng::World& world) {
     std::vector<eng::Entity> gone;
     world.query<eng::Entity, const npc::TrafficAi&>().each([&](eng::Entity e, const npc::TrafficAi&) { gone.push_back(e); });
     world.query<eng::Entity, const npc::Pedestrian&>().each([&](eng::Entity e, const npc::Pedestrian&) { gone.push_back(e); });
+    world.query<eng::Entity, const props::Cow&>().each([&](eng::Entity e, const props::Cow&) { gone.push_back(e); });
     for (const eng::Entity e : gone) world.despawn(e);
 }
 

@@ -22,8 +22,8 @@
 
 namespace test {
 
-// No traffic and no walkers from now on: those in the world go, and no new ones come. For
-// pictures and sight lines that a passing car or a stroller would spoil.
+// No traffic, no walkers and no grazing cows from now on: those in the world go, and no new
+// ones come. For pictures and sight lines that a passing car or a stroller would spoil.
 void empty_streets(eng::World& world);
 
 // No tasks, no strangers with favours and nothing left to discover from now on: the task list

@@ -1,0 +1,208 @@
+// The props in the whole game on seed 1337: the street furniture placed and decluttered, the
+// first town's lamps lit with their pools at dusk, cows on the cow field; a punched tree felled
+// for wood; a car into a hydrant raising a fountain and into a lamp knocking it over. With
+// QUILL_SHOT_DIR set the pictures are kept there: props_lamps_dusk.png, props_felled_tree.png,
+// props_hydrant_fountain.png and props_lamp_knocked.png.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "common/common.h"
+#include "engine/log.h"
+#include "engine/physics.h"
+#include "engine/transform.h"
+#include "nightlights/nightlights.h"
+#include "props/play.h"
+#include "sky/sky.h"
+#include "support/game.h"
+#include "support/gl.h"
+#include "vehicles/vehicle.h"
+#include "worldgen/layout.h"
+
+namespace {
+
+using vehicles::VehicleKind;
+
+constexpr float kDeckLift = 25.0f;  // above the spawn's ground: clear of houses and trees
+
+float brightness(const eng::Screenshot& shot, glm::vec2 p, int half) {
+    const glm::ivec2 c(p);
+    const glm::vec3 m = test::mean_colour(shot, c - glm::ivec2(half), c + glm::ivec2(half));
+    return m.r + m.g + m.b;
+}
+
+eng::Entity spawn_prop(test::Game& game, props::StreetKind kind, glm::vec3 at, float yaw) {
+    eng::World& w = game.world();
+    eng::CommandQueue queue;
+    eng::Entity e;
+    {
+        eng::Commands commands(w, queue);
+        e = props::spawn_street_prop(commands, *w.resource<props::PropAssets>(), kind, at, yaw).id();
+    }
+    queue.apply(w);
+    return e;
+}
+
+class PropsPlayGameGl : public test::GameSuite {
+public:
+    static void SetUpTestSuite() {
+        log_ = std::make_unique<eng::LogCapture>();
+        start();
+        if (!started()) return;
+        test::Game& game = shared_game();
+        test::quiet_progress(game.world());
+        const glm::vec3 spawn = game.player_position();
+        deck_ = {spawn.x, game.ground(spawn.x, spawn.z) + kDeckLift, spawn.z};
+        // A road deck: what stands on it stands where it belongs.
+        const eng::Entity deck = game.box(deck_ - glm::vec3(0.0f, 0.5f, 0.0f), {16.0f, 1.0f, 90.0f}, {0.5f, 0.5f, 0.52f});
+        game.world().insert(deck, terrain::RoadSurface{});
+        game.keep();
+    }
+    static void TearDownTestSuite() {
+        GameSuite::TearDownTestSuite();
+        log_.reset();
+    }
+
+protected:
+    static std::unique_ptr<eng::LogCapture> log_;
+    static glm::vec3 deck_;
+
+    // Drives a sedan from 30 m down the deck at `target` until the car has hit something.
+    void ram(test::Game& game, glm::vec3 target) {
+        const glm::vec3 start = target + glm::vec3(0.0f, 0.0f, 30.0f);
+        const eng::Entity car = game.vehicle(VehicleKind::BeigeSedan, start, deck_.y, 0.0f);
+        game.frames(2);
+        game.drive(car);
+        game.look(target + glm::vec3(12.0f, 5.0f, 8.0f), target + glm::vec3(0.0f, 1.5f, 0.0f));
+        game.seconds(0.5f);
+        game.each_frame = [&game, car] {
+            auto* v = game.world().get_mut<eng::LinearVelocity>(car);
+            const vehicles::Vehicle* vehicle = game.world().get<vehicles::Vehicle>(car);
+            if (v && vehicle && !(vehicle->last_impact > 0.0f)) v->value = {0.0f, v->value.y, -14.0f};
+        };
+        game.seconds(2.6f);
+        game.each_frame = nullptr;
+    }
+};
+
+std::unique_ptr<eng::LogCapture> PropsPlayGameGl::log_;
+glm::vec3 PropsPlayGameGl::deck_{0.0f};
+
+TEST_F(PropsPlayGameGl, TheStreetsAreFurnishedTheLampsLightUpAtDuskAndCowsGraze) {
+    test::Game& game = shared_game();
+    EXPECT_TRUE(log_->contains(eng::LogLevel::Info, "Placed ")) << "the furniture's count";
+    EXPECT_TRUE(log_->contains(eng::LogLevel::Info, " street props"));
+    EXPECT_TRUE(log_->contains(eng::LogLevel::Info, "Decluttered: "));
+
+    eng::World& w = game.world();
+    const worldgen::IslandLayout& layout = *w.resource<worldgen::IslandLayout>();
+    const worldgen::Place* field = nullptr;
+    for (const worldgen::Place& p : layout.places)
+        if (p.kind == worldgen::PlaceKind::CowField) field = &p;
+    ASSERT_NE(field, nullptr);
+    std::size_t grazing = 0;
+    for (auto [cow, t] : w.query<const props::Cow&, const eng::Transform&>())
+        grazing += glm::length(glm::vec2(t.translation.x, t.translation.z) - field->position) < 60.0f;
+    EXPECT_GT(grazing, 0u) << "a cow stands on the cow field";
+
+    // The first town's lamp nearest its centre, with its pool.
+    ASSERT_FALSE(layout.towns.empty());
+    const glm::vec2 centre = layout.towns[0].centre;
+    std::optional<eng::Entity> lamp;
+    float best = 1e9f;
+    for (auto [e, prop, t] : w.query<eng::Entity, const props::StreetProp&, const eng::Transform&>()) {
+        if (prop.kind != 0) continue;
+        const float d = glm::length(glm::vec2(t.translation.x, t.translation.z) - centre);
+        if (d < best) best = d, lamp = e;
+    }
+    ASSERT_TRUE(lamp) << "lamps stand in the first town";
+    std::optional<glm::vec3> pool;
+    for (auto [link, g] : w.query<const eng::ChildOf&, const eng::GlobalTransform&, eng::With<nightlights::Pool>>())
+        if (link.parent == *lamp) pool = g.translation();
+    ASSERT_TRUE(pool) << "the lamp has its pool";
+
+    test::empty_streets(w);
+    game.draw_world(false);
+    sky::TimeOfDay& clock = *w.resource_mut<sky::TimeOfDay>();
+    clock.time = 0.9f;
+    clock.speed = 0.0f;
+    const glm::vec3 foot = w.get<eng::Transform>(*lamp)->translation;
+    const glm::vec3 away = glm::normalize(glm::vec3(pool->x - foot.x, 0.0f, pool->z - foot.z) + glm::vec3(0.001f, 0, 0));
+    game.look(foot - 9.0f * away + glm::vec3(0.0f, 9.0f, 0.0f), *pool);
+    game.seconds(1.0f);
+    const std::optional<eng::Screenshot> dusk = game.shot("props_lamps_dusk");
+    ASSERT_TRUE(dusk);
+    const std::optional<glm::vec2> in_pool = game.pixel_of(*pool);
+    const std::optional<glm::vec2> past_it = game.pixel_of(*pool + 9.0f * away);
+    ASSERT_TRUE(in_pool && past_it);
+    EXPECT_GT(brightness(*dusk, *in_pool, 6), 1.3f * brightness(*dusk, *past_it, 6) + 0.02f)
+        << "the pool lights the ground under the lamp";
+}
+
+TEST_F(PropsPlayGameGl, APunchedTreeShudderThenFallsForWood) {
+    test::Game& game = shared_game();
+    eng::World& w = game.world();
+    game.draw_world(false);
+    const glm::vec3 me = game.player_position();
+    std::optional<eng::Entity> tree;
+    float best = 1e9f;
+    for (auto [e, t, tr] : w.query<eng::Entity, const props::Tree&, const eng::Transform&, eng::With<common::Breakable>>()) {
+        if (t.fallen) continue;
+        const float d = glm::length(tr.translation - me);
+        if (d < best) best = d, tree = e;
+    }
+    ASSERT_TRUE(tree);
+    const glm::vec3 at = w.get<eng::Transform>(*tree)->translation;
+    game.look(at + glm::vec3(10.0f, 6.0f, 10.0f), at + glm::vec3(0.0f, 3.0f, 0.0f));
+    const std::size_t felled = w.resource<props::TreeEdits>()->felled.size();
+    for (int i = 0; i < 20 && !w.get<props::Tree>(*tree)->fallen; ++i) {
+        game.send(common::Punch{*tree, at + glm::vec3(0.0f, 1.0f, 0.0f), {}, {1.0f, 0.0f, 0.0f}, 10.0f});
+        game.frames(2);
+    }
+    ASSERT_TRUE(w.get<props::Tree>(*tree)->fallen);
+    EXPECT_EQ(w.resource<props::TreeEdits>()->felled.size(), felled + 1);
+    game.seconds(1.5f);
+    ASSERT_TRUE(game.shot("props_felled_tree"));
+    const glm::vec3 up = glm::vec3(w.get<eng::GlobalTransform>(*tree)->m[1]);
+    EXPECT_LT(std::fabs(glm::normalize(up).y), 0.9f) << "the tree lies down";
+}
+
+TEST_F(PropsPlayGameGl, ACarIntoAHydrantRaisesAFountainAndIntoALampKnocksItOver) {
+    test::Game& game = shared_game();
+    eng::World& w = game.world();
+    game.draw_world(false);
+    const glm::vec3 hydrant_at = deck_ + glm::vec3(0.0f, 0.0f, -20.0f);
+    const eng::Entity hydrant = spawn_prop(game, props::StreetKind::Hydrant, hydrant_at, 0.0f);
+    game.frames(6);
+    ram(game, hydrant_at);
+    EXPECT_EQ(*w.get<eng::RigidBody>(hydrant), eng::RigidBody::Dynamic) << "broken loose";
+    const std::size_t fountains = w.query<const props::Fountain&>().count();
+    ASSERT_GT(fountains, 0u) << "the main burst";
+    // Each hit on the loose hydrant, as the car rides over it, opens the main again.
+    std::printf("%zu fountains from one hydrant\n", fountains);
+    ASSERT_TRUE(game.shot("props_hydrant_fountain"));
+    game.reset();
+    game.draw_world(false);
+
+    const glm::vec3 lamp_at = deck_ + glm::vec3(0.5f, 0.0f, -25.0f);
+    eng::CommandQueue queue;
+    {
+        eng::Commands commands(w, queue);
+        props::spawn_street_lamp(commands, *w.resource<props::PropAssets>(), lamp_at, 0.0f);
+    }
+    queue.apply(w);
+    std::optional<eng::Entity> lamp;
+    for (auto [e, prop, t] : w.query<eng::Entity, const props::StreetProp&, const eng::Transform&>())
+        if (prop.kind == 0 && glm::length(t.translation - lamp_at) < 0.5f) lamp = e;
+    ASSERT_TRUE(lamp);
+    game.frames(6);
+    ram(game, lamp_at - glm::vec3(0.5f, 0.0f, 0.0f));
+    EXPECT_EQ(*w.get<eng::RigidBody>(*lamp), eng::RigidBody::Dynamic);
+    EXPECT_FALSE(w.has<common::Breakable>(*lamp)) << "knocked over";
+    ASSERT_TRUE(game.shot("props_lamp_knocked"));
+}
+
+}  // namespace
