@@ -19,6 +19,7 @@
 #include "conehat/conehat.h"
 #include "contracts/contracts.h"
 #include "culture/culture.h"
+#include "gadgets/gadgets.h"
 #include "difficulty/difficulty.h"
 #include "economy/economy.h"
 #include "encounters/encounters.h"
@@ -203,6 +204,7 @@ void build_game(eng::App& app, const Options& options) {
                     wet::WetPlugin{}, hats::HatsPlugin{});
     app.add_plugins(voxel::VoxelPlugin{}, building::BuildingPlugin{}, roofs::RoofsPlugin{});
     app.add_plugins(culture::CulturePlugin{}, roadside::RoadsidePlugin{}, props::PropsPlugin{});
+    app.add_plugins(gadgets::GadgetsPlugin{});
     app.add_plugins(nav::NavPlugin{}, hitrun::HitRunPlugin{}, police::PolicePlugin{}, guide::GuidePlugin{},
                     poi::PoiPlugin{});
 
