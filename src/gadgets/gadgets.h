@@ -149,6 +149,7 @@ struct GadgetPlan {
     std::vector<PlannedGadget> gadgets;
     std::uint64_t draws = 0;  // generator steps taken
     std::size_t booths = 0, machines = 0, stops = 0;
+    std::vector<bool> bus_towns;  // by town: whether it has a street for a bus stop
 };
 
 // Whether anything stands in a box (full size, centre, turn): the physics' answer, terrain aside.
@@ -156,6 +157,10 @@ using BoxBlocked = std::function<bool(glm::vec3 size, glm::vec3 centre, glm::qua
 
 // Where every town's booths, machines and stops go, from the world seed.
 GadgetPlan plan_street_gadgets(const worldgen::IslandLayout& layout, const BoxBlocked& blocked);
+// Builds the gadgets' meshes and materials (the soda can's into `state`) and spawns the plan.
+GadgetPlan put_up_street_gadgets(eng::Commands& commands, const worldgen::IslandLayout& layout, GadgetState& state,
+                                 const BoxBlocked& blocked, eng::Assets<eng::Mesh>& meshes,
+                                 eng::Assets<eng::StandardMaterial>& materials);
 
 // ---- cans --------------------------------------------------------------------------------
 

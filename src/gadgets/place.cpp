@@ -177,6 +177,7 @@ eng::Collider bus_stop_collider(bool shelter) {
 
 GadgetPlan plan_street_gadgets(const worldgen::IslandLayout& layout, const BoxBlocked& blocked) {
     Planner p{layout, blocked, SplitMix64{layout.seed ^ kPlacementSeed}, {}, {}};
+    p.plan.bus_towns.assign(layout.towns.size(), false);
     for (std::size_t t = 0; t < layout.towns.size(); ++t) {
         const worldgen::Town& town = layout.towns[t];
         const std::vector<const worldgen::Road*> roads = p.town_roads(town, 20.0f, false);
@@ -194,6 +195,7 @@ GadgetPlan plan_street_gadgets(const worldgen::IslandLayout& layout, const BoxBl
         const worldgen::Town& town = layout.towns[t];
         const std::vector<const worldgen::Road*> roads = p.town_roads(town, 40.0f, true);
         if (roads.empty()) continue;
+        p.plan.bus_towns[t] = true;
         const int target = town.radius > kBigTown ? 2 : 1;
         int placed = 0;
         for (int attempt = 0; attempt < kStopAttempts && placed < target; ++attempt)
@@ -203,57 +205,30 @@ GadgetPlan plan_street_gadgets(const worldgen::IslandLayout& layout, const BoxBl
     return std::move(p.plan);
 }
 
-void place_street_gadgets(eng::Commands commands, eng::Res<eng::Time> time,
-                          std::optional<eng::Res<worldgen::IslandLayout>> layout, eng::ResMut<GadgetState> state,
-                          std::optional<eng::Res<eng::PhysicsWorld>> physics,
-                          eng::Query<eng::Entity, eng::With<terrain::TerrainColliderChunk>> terrain,
-                          eng::ResMut<eng::Assets<eng::Mesh>> meshes,
-                          eng::ResMut<eng::Assets<eng::StandardMaterial>> materials) {
-    if (state->placed) return;
-    state->place_timer += time->delta_secs();
-    if (state->place_timer < kPlaceDelay || !layout) return;
-    state->placed = true;
-
-    const Materials m = add_materials(*materials);
-    const eng::Handle<eng::Mesh> booth_body = meshes->add(meshgen::finish_mesh(build_booth_body_mesh()));
-    const eng::Handle<eng::Mesh> booth_glass = meshes->add(meshgen::finish_mesh(build_booth_glass_mesh()));
-    const eng::Handle<eng::Mesh> lamp = meshes->add(eng::Mesh::sphere(0.09f, 10, 6));
-    const auto vending = vending_mesh_pairs(kVendingColours, *meshes);
+GadgetPlan put_up_street_gadgets(eng::Commands& commands, const worldgen::IslandLayout& world, GadgetState& state,
+                                 const BoxBlocked& blocked, eng::Assets<eng::Mesh>& meshes,
+                                 eng::Assets<eng::StandardMaterial>& materials) {
+    const Materials m = add_materials(materials);
+    const eng::Handle<eng::Mesh> booth_body = meshes.add(meshgen::finish_mesh(build_booth_body_mesh()));
+    const eng::Handle<eng::Mesh> booth_glass = meshes.add(meshgen::finish_mesh(build_booth_glass_mesh()));
+    const eng::Handle<eng::Mesh> lamp = meshes.add(eng::Mesh::sphere(0.09f, 10, 6));
+    const auto vending = vending_mesh_pairs(kVendingColours, meshes);
     eng::StandardMaterial can_metal;
     can_metal.perceptual_roughness = 0.35f;
     can_metal.metallic = 0.6f;
-    state->soda_mesh = meshes->add(meshgen::finish_mesh(build_soda_can_mesh()));
-    state->soda_material = materials->add(can_metal);
+    state.soda_mesh = meshes.add(meshgen::finish_mesh(build_soda_can_mesh()));
+    state.soda_material = materials.add(can_metal);
 
-    const BoxBlocked blocked = [&](glm::vec3 size, glm::vec3 centre, glm::quat turn) {
-        if (!physics) return false;
-        for (eng::Entity e : (*physics)->overlap_box(size, centre, turn))
-            if (!terrain.contains(e)) return true;
-        return false;
-    };
-    const worldgen::IslandLayout& world = **layout;
-    const GadgetPlan plan = plan_street_gadgets(world, blocked);
-
+    GadgetPlan plan = plan_street_gadgets(world, blocked);
     // Both stops of a town share its two meshes, built whether or not a stop goes up.
     std::vector<std::pair<eng::Handle<eng::Mesh>, eng::Handle<eng::Mesh>>> stop_meshes(world.towns.size());
     for (std::size_t t = 0; t < world.towns.size(); ++t) {
-        bool has_bus_road = false;
-        for (const worldgen::Road& road : world.roads) {
-            const float length = worldgen::total_length(road);
-            if (road.has_pavement == 0 || !(length > 40.0f)) continue;
-            const glm::vec3 mid = worldgen::road_point_at(road, 0.5f * length).point;
-            if (std::hypot(mid.x - world.towns[t].centre.x, mid.z - world.towns[t].centre.y) < world.towns[t].radius) {
-                has_bus_road = true;
-                break;
-            }
-        }
-        if (!has_bus_road) continue;
+        if (!plan.bus_towns[t]) continue;
         const std::uint8_t culture = world.towns[t].culture;
-        stop_meshes[t] = {meshes->add(meshgen::finish_mesh(build_bus_stop_mesh(culture, true))),
-                          meshes->add(meshgen::finish_mesh(build_bus_stop_mesh(culture, false)))};
+        stop_meshes[t] = {meshes.add(meshgen::finish_mesh(build_bus_stop_mesh(culture, true))),
+                          meshes.add(meshgen::finish_mesh(build_bus_stop_mesh(culture, false)))};
     }
 
-    std::vector<glm::vec3> stops;
     for (const PlannedGadget& g : plan.gadgets) {
         const eng::Transform at{g.position, about_y(g.yaw)};
         const eng::CollisionLayers layers{kGadgetLayer, kAllLayers};
@@ -296,17 +271,39 @@ void place_street_gadgets(eng::Commands commands, eng::Res<eng::Time> time,
                                eng::Mesh3d{shelter ? with_roof : sign_only},
                                eng::MeshMaterial3d<eng::StandardMaterial>{m.body}, at, eng::RigidBody::Static,
                                bus_stop_collider(shelter), layers);
-                stops.push_back(g.position);
                 break;
             }
         }
     }
+    return plan;
+}
+
+void place_street_gadgets(eng::Commands commands, eng::Res<eng::Time> time,
+                          std::optional<eng::Res<worldgen::IslandLayout>> layout, eng::ResMut<GadgetState> state,
+                          std::optional<eng::Res<eng::PhysicsWorld>> physics,
+                          eng::Query<eng::Entity, eng::With<terrain::TerrainColliderChunk>> terrain,
+                          eng::ResMut<eng::Assets<eng::Mesh>> meshes,
+                          eng::ResMut<eng::Assets<eng::StandardMaterial>> materials) {
+    if (state->placed) return;
+    state->place_timer += time->delta_secs();
+    if (state->place_timer < kPlaceDelay || !layout) return;
+    state->placed = true;
+    // Whatever stands in the box refuses the spot; the ground's own colliders do not count.
+    const BoxBlocked blocked = [&](glm::vec3 size, glm::vec3 centre, glm::quat turn) {
+        if (!physics) return false;
+        for (eng::Entity e : (*physics)->overlap_box(size, centre, turn))
+            if (!terrain.contains(e)) return true;
+        return false;
+    };
+    const GadgetPlan plan = put_up_street_gadgets(commands, **layout, *state, blocked, *meshes, *materials);
     eng::log_info("Placed {} phone booths, {} vending machines and {} bus stops", plan.booths, plan.machines,
                   plan.stops);
     if (!eng::log_debug_enabled()) return;
     std::string list;
-    for (const glm::vec3& s : stops)
-        list += fmt::format("{}Vec3({:.2f}, {:.2f}, {:.2f})", list.empty() ? "" : ", ", s.x, s.y, s.z);
+    for (const PlannedGadget& g : plan.gadgets)
+        if (g.kind == GadgetKind::Shelter || g.kind == GadgetKind::SignStop)
+            list += fmt::format("{}Vec3({:.2f}, {:.2f}, {:.2f})", list.empty() ? "" : ", ", g.position.x,
+                                g.position.y, g.position.z);
     eng::log_debug("[gadgets] bus stops at [{}]", list);
 }
 
