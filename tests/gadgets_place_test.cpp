@@ -141,6 +141,11 @@ TEST(GadgetsPlace, NothingStandsAndNoSodaSellsBeforeOneAndAHalfSeconds) {
     app.in_state(common::AppState::Playing).with_shared_messages();
     app.init_resource<eng::Assets<eng::Mesh>>();
     app.init_resource<eng::Assets<eng::StandardMaterial>>();
+    app.init_resource<economy::Stats>();
+    app.add_message<economy::Earn>();
+    app.add_message<npc::Say>();
+    app.add_message<feedback::Stamp>();
+    app.add_message<wardrobe::WardrobeRequest>();
     app.insert_resource(village(90.0f));
     app.add_plugins(gadgets::GadgetsPlugin{});
     const auto booths = [&] {

@@ -395,6 +395,7 @@ TEST(GadgetsPhones, ADareCallSetsTheDareAndItsHeadline) {
     landmarks::LandmarkSites sites;
     sites.sites.push_back({{}, {0, 0, 400}, 0.0f, 10.0f, landmarks::LandmarkKind::Donut});
     s.world().insert_resource(std::move(sites));
+    s.wanted().grace = 1e9f;  // the police stay busy: no star to stop the calls
     const Entity b = s.booth({1, 0, 0});
     ASSERT_TRUE(call_until(s, b, "DARE: GET TO The Giant Donut (not edible) IN 50 SECONDS", 300));
     ASSERT_TRUE(s.state().dare);
@@ -527,7 +528,8 @@ TEST(GadgetsQuickChange, InSightOnlyTheRemarkAndEachBoothWorksOncePerPursuit) {
     EXPECT_FLOAT_EQ(s.wanted().stars, 2.5f) << "a used booth does nothing";
     EXPECT_TRUE(s.sent<common::Notify>().empty()) << "and offers nothing";
 
-    s.booth({-1, 0, 0.5f});
+    s.booth({-2, 0, 0});
+    s.move(body, {-2, 0, 1});
     s.app.frames(1);
     EXPECT_TRUE(has_text(s.sent<common::Notify>(), "G: QUICK CHANGE IN THE PHONE BOOTH!"));
     s.press_g();
@@ -535,12 +537,12 @@ TEST(GadgetsQuickChange, InSightOnlyTheRemarkAndEachBoothWorksOncePerPursuit) {
 
     // From a car nothing, not even the prompt.
     s.sent<common::Notify>().clear();
-    s.booth({0, 0, -1});
+    s.booth({0, 0, -0.5f});  // fresh and nearest
+    s.move(body, {0, 0, 0});
     s.drive(s.thing({0, 0, 0}));
     s.press_g();
     s.app.frames(10);
     EXPECT_TRUE(s.sent<common::Notify>().empty());
-    (void)body;
 }
 
 // ---- vending ---------------------------------------------------------------------------------
