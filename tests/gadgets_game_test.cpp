@@ -57,6 +57,23 @@ std::vector<Placed> named_near(eng::World& w, std::string_view name, glm::vec2 n
     return out;
 }
 
+// The culture of the town a point lies in (the nearest centre within its radius), or none.
+std::optional<std::uint8_t> culture_at(const worldgen::IslandLayout& l, glm::vec3 at) {
+    std::optional<std::uint8_t> culture;
+    float best = 1e30f;
+    for (const worldgen::Town& t : l.towns) {
+        const float d = glm::distance(t.centre, glm::vec2(at.x, at.z));
+        if (d < t.radius && d < best) best = d, culture = t.culture;
+    }
+    return culture;
+}
+
+// Only what stands in a Dutch village.
+std::vector<Placed> dutch(const worldgen::IslandLayout& l, std::vector<Placed> all) {
+    std::erase_if(all, [&](const Placed& p) { return culture_at(l, p.at) != std::optional<std::uint8_t>(3); });
+    return all;
+}
+
 glm::vec3 pixel(const eng::Screenshot& s, int x, int y) {
     const std::size_t i = (std::size_t(y) * s.width + std::size_t(x)) * 4;
     return glm::vec3(s.rgba[i], s.rgba[i + 1], s.rgba[i + 2]) / 255.0f;
@@ -169,11 +186,12 @@ TEST_F(GadgetsGameGl, EveryTownHasItsGadgetsAndADutchStreetShowsThem) {
     EXPECT_FALSE(gadgets_near<gadgets::PhoneBooth>(w, {}).empty());
     EXPECT_FALSE(gadgets_near<gadgets::Vending>(w, {}).empty());
 
-    const glm::vec2 dutch = dutch_centre();
-    const std::vector<Placed> booths = gadgets_near<gadgets::PhoneBooth>(w, dutch);
-    const std::vector<Placed> machines = gadgets_near<gadgets::Vending>(w, dutch);
-    const std::vector<Placed> stops = named_near(w, "Bus stop", dutch);
-    ASSERT_FALSE(stops.empty());
+    const worldgen::IslandLayout& layout = *w.resource<worldgen::IslandLayout>();
+    const std::vector<Placed> stops = dutch(layout, named_near(w, "Bus stop", {}));
+    ASSERT_FALSE(stops.empty()) << "a bus stop in a Dutch village";
+    const glm::vec2 street(stops.front().at.x, stops.front().at.z);
+    const std::vector<Placed> booths = dutch(layout, gadgets_near<gadgets::PhoneBooth>(w, street));
+    const std::vector<Placed> machines = dutch(layout, gadgets_near<gadgets::Vending>(w, street));
 
     // The bus stop's sign from along the street: white letters on the blue plate.
     const Placed& stop = stops.front();
@@ -209,12 +227,14 @@ TEST_F(GadgetsGameGl, EveryTownHasItsGadgetsAndADutchStreetShowsThem) {
 TEST_F(GadgetsGameGl, ABoothNearbyRingsBlinksShowsItsChipAndAnswersG) {
     test::Game& game = shared_game();
     eng::World& w = game.world();
-    const std::vector<Placed> booths = gadgets_near<gadgets::PhoneBooth>(w, dutch_centre());
+    const std::vector<Placed> booths =
+        dutch(*w.resource<worldgen::IslandLayout>(), gadgets_near<gadgets::PhoneBooth>(w, dutch_centre()));
     ASSERT_FALSE(booths.empty());
     const Placed booth = booths.front();
     const glm::vec3 front = booth.turn * glm::vec3(0.0f, 0.0f, -1.0f);
     const glm::vec3 lamp = booth.at + glm::vec3(0.0f, 2.68f, 0.0f);
-    game.look(lamp + front * 5.0f + glm::vec3(0.0f, 0.5f, 0.0f), lamp);
+    // The lamp above the middle of the picture, clear of the crosshair.
+    game.look(lamp + front * 5.0f + glm::vec3(0.0f, 0.5f, 0.0f), lamp - glm::vec3(0.0f, 0.8f, 0.0f));
     game.frames(2);
     const std::optional<eng::Screenshot> quiet = game.shot("gadgets_chips_off");
     ASSERT_TRUE(quiet);
@@ -242,7 +262,10 @@ TEST_F(GadgetsGameGl, ABoothNearbyRingsBlinksShowsItsChipAndAnswersG) {
     ASSERT_TRUE(lit);
     const std::optional<glm::vec2> lamp_px = game.pixel_of(lamp);
     ASSERT_TRUE(lamp_px);
-    EXPECT_GT(patch(*lit, *lamp_px, 4).hi, 0.85f) << "the lamp glows";
+    const Patch glow = patch(*lit, *lamp_px, 4), dark = patch(*quiet, *lamp_px, 4);
+    std::printf("the lamp's brightest: %.2f lit, %.2f quiet\n", glow.hi, dark.hi);
+    EXPECT_GT(glow.hi, 0.85f) << "the lamp glows";
+    EXPECT_GT(glow.hi, dark.hi + 0.1f) << "brighter than before it rang";
     EXPECT_GT(chip_pixels(*lit, {1.0f, 0.42f, 0.70f}), chip_pixels(*quiet, {1.0f, 0.42f, 0.70f}) + 150)
         << "the dare chip";
     EXPECT_GT(chip_pixels(*lit, {0.32f, 0.93f, 0.64f}), chip_pixels(*quiet, {0.32f, 0.93f, 0.64f}) + 150)
@@ -253,10 +276,12 @@ TEST_F(GadgetsGameGl, ABoothNearbyRingsBlinksShowsItsChipAndAnswersG) {
     stand({door.x, game.ground(door.x, door.z), door.z});
     game.frames(3);
     game.tap(eng::KeyCode::KeyG);
-    game.frames(2);
-    EXPECT_EQ(w.get<gadgets::PhoneBooth>(booth.entity)->ring, 0.0f) << "answered";
     bool noticed = false;
-    for (const std::string& n : notices(w)) noticed |= n.rfind("PHONE: ", 0) == 0;
+    for (int i = 0; i < 3; ++i) {
+        for (const std::string& n : notices(w)) noticed |= n.rfind("PHONE: ", 0) == 0;
+        game.frames(1);
+    }
+    EXPECT_EQ(w.get<gadgets::PhoneBooth>(booth.entity)->ring, 0.0f) << "answered";
     EXPECT_TRUE(noticed);
     bool bubble = false;
     for (const auto& b : w.query<const npc::Bubble&>()) bubble |= b.speaker == booth.entity;

@@ -102,6 +102,8 @@ struct Planner {
         const glm::vec3 out = side * flat_unit({-fwd.z, 0.0f, fwd.x});
         const glm::vec3 c = p.point + out * (road.half_width + 3.1f);
 
+        // The cheap refusals first; any one fails the attempt, so their order changes nothing.
+        if (crowded(c, kStopGap)) return false;
         // Both rows probe three depths between the stop and the road.
         samples.clear();
         if (shelter)
@@ -111,15 +113,16 @@ struct Planner {
         float lowest = std::numeric_limits<float>::max();
         float highest = std::numeric_limits<float>::lowest();
         for (const glm::vec3& s : samples) {
-            const std::optional<float> top = worldgen::pavement_height_at(layout, s.x, s.z);
-            if (!top) return false;
             if (worldgen::ground_kind_at(layout, s.x, s.z) == worldgen::GroundKind::Road) return false;
             for (const worldgen::RoundPlace& place : layout.round_places)
                 if (horizontal(s, place.centre) < place.radius + 4.2f) return false;
+        }
+        for (const glm::vec3& s : samples) {
+            const std::optional<float> top = worldgen::pavement_height_at(layout, s.x, s.z);
+            if (!top) return false;
             lowest = std::min(lowest, *top);
             highest = std::max(highest, *top);
         }
-        if (crowded(c, kStopGap)) return false;
         if (highest - lowest > 0.3f) return false;
 
         const glm::vec3 at{c.x, highest, c.z};
