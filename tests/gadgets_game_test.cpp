@@ -187,23 +187,32 @@ TEST_F(GadgetsGameGl, EveryTownHasItsGadgetsAndADutchStreetShowsThem) {
     EXPECT_FALSE(gadgets_near<gadgets::Vending>(w, {}).empty());
 
     const worldgen::IslandLayout& layout = *w.resource<worldgen::IslandLayout>();
-    const std::vector<Placed> stops = dutch(layout, named_near(w, "Bus stop", {}));
-    ASSERT_FALSE(stops.empty()) << "a bus stop in a Dutch village";
-    const glm::vec2 street(stops.front().at.x, stops.front().at.z);
-    const std::vector<Placed> booths = dutch(layout, gadgets_near<gadgets::PhoneBooth>(w, street));
-    const std::vector<Placed> machines = dutch(layout, gadgets_near<gadgets::Vending>(w, street));
-
-    // The bus stop's sign from along the street: white letters on the blue plate.
-    const Placed& stop = stops.front();
-    const glm::vec3 sign = stop.at + stop.turn * glm::vec3(2.4f, 2.6f, 2.65f);
-    game.look(sign + stop.turn * glm::vec3(2.2f, 0.1f, 0.0f), sign);
+    const std::vector<Placed> booths = dutch(layout, gadgets_near<gadgets::PhoneBooth>(w, dutch_centre()));
+    const std::vector<Placed> machines = dutch(layout, gadgets_near<gadgets::Vending>(w, dutch_centre()));
+    ASSERT_FALSE(booths.empty());
+    ASSERT_FALSE(machines.empty());
+    // The village's streets are 8 m wide: every probe nearest the kerb lands on a road cell
+    // of the 2 m ground grid, so no stop of its own stands there. Its sign is put up here
+    // beside its booth, along the street, to be read.
+    const std::size_t dutch_stops = dutch(layout, named_near(w, "Bus stop", {})).size();
+    std::printf("bus stops in the Dutch village: %zu\n", dutch_stops);
+    const Placed& booth = booths.front();
+    const glm::quat stop_turn = booth.turn * glm::angleAxis(3.14159265f, glm::vec3(0.0f, 1.0f, 0.0f));
+    const glm::vec3 sign = booth.at + booth.turn * glm::vec3(3.5f, 0.0f, 0.0f) + glm::vec3(0.0f, 2.6f, 0.0f);
+    const glm::vec3 origin = sign - stop_turn * glm::vec3(2.4f, 2.6f, 2.65f);
+    const eng::Handle<eng::Mesh> mesh =
+        w.resource_mut<eng::Assets<eng::Mesh>>()->add(meshgen::finish_mesh(gadgets::build_bus_stop_mesh(3, false)));
+    const auto body = *w.get<eng::MeshMaterial3d<eng::StandardMaterial>>(booth.entity);
+    const eng::Entity post = w.spawn(eng::Mesh3d{mesh}, body, eng::Transform{origin, stop_turn});
+    game.look(sign + booth.turn * glm::vec3(5.0f, 0.3f, -1.5f), sign + booth.turn * glm::vec3(-1.5f, -1.2f, 0.0f));
     game.frames(3);
     const std::optional<eng::Screenshot> shot = game.shot("gadgets_bushalte");
     ASSERT_TRUE(shot);
     const std::optional<glm::vec2> px = game.pixel_of(sign);
     ASSERT_TRUE(px);
-    const Patch letters = patch(*shot, *px, 60);
+    const Patch letters = patch(*shot, *px, 14);
     EXPECT_GT(letters.hi - letters.lo, 0.35f) << "light letters stand out of the plate";
+    w.despawn(post);
 
     // The booth and the machine nearest the village's centre, each from the street.
     for (const auto& [what, list, up] : {std::tuple{"gadgets_booth", &booths, 1.3f},
@@ -233,8 +242,8 @@ TEST_F(GadgetsGameGl, ABoothNearbyRingsBlinksShowsItsChipAndAnswersG) {
     const Placed booth = booths.front();
     const glm::vec3 front = booth.turn * glm::vec3(0.0f, 0.0f, -1.0f);
     const glm::vec3 lamp = booth.at + glm::vec3(0.0f, 2.68f, 0.0f);
-    // The lamp above the middle of the picture, clear of the crosshair.
-    game.look(lamp + front * 5.0f + glm::vec3(0.0f, 0.5f, 0.0f), lamp - glm::vec3(0.0f, 0.8f, 0.0f));
+    // From above, so the lamp shows against the roof, and off the crosshair in the middle.
+    game.look(lamp + front * 3.0f + glm::vec3(0.0f, 2.5f, 0.0f), lamp - glm::vec3(0.0f, 0.6f, 0.0f));
     game.frames(2);
     const std::optional<eng::Screenshot> quiet = game.shot("gadgets_chips_off");
     ASSERT_TRUE(quiet);

@@ -246,6 +246,7 @@ GadgetPlan put_up_street_gadgets(eng::Commands& commands, const worldgen::Island
                     commands
                         .spawn(eng::Name{"Phone Booth"}, PhoneBooth{light}, common::Hint{std::string(kBoothQuiet)},
                                eng::Mesh3d{booth_body}, eng::MeshMaterial3d<eng::StandardMaterial>{m.body}, at,
+                               eng::Visibility{},
                                eng::RigidBody::Static, single_box({1.12f, 2.6f, 1.12f}, {0.0f, 1.3f, 0.0f}), layers)
                         .id();
                 commands.entity(light).insert(eng::ChildOf{booth});
@@ -259,7 +260,8 @@ GadgetPlan put_up_street_gadgets(eng::Commands& commands, const worldgen::Island
                     commands
                         .spawn(eng::Name{"Vending Machine"}, Vending{}, common::Interactable{},
                                common::Hint{std::string(kVendingHint)}, eng::Mesh3d{cabinet},
-                               eng::MeshMaterial3d<eng::StandardMaterial>{m.body}, at, eng::RigidBody::Static,
+                               eng::MeshMaterial3d<eng::StandardMaterial>{m.body}, at, eng::Visibility{},
+                               eng::RigidBody::Static,
                                single_box({0.92f, 1.94f, 0.72f}, {0.0f, 0.98f, 0.0f}), layers)
                         .id();
                 commands.spawn(eng::Mesh3d{panel}, eng::MeshMaterial3d<eng::StandardMaterial>{m.panel_glow},
