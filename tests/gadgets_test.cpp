@@ -25,7 +25,7 @@ using gadgets::GadgetState;
 using gadgets::PhoneBooth;
 using gadgets::Vending;
 
-constexpr std::uint64_t kGolden = 0x9E3779B97F4A7C15ull;
+constexpr std::uint64_t kStep = 0x9E3779B97F4A7C15ull;
 
 eng::GlobalTransform placed(glm::vec3 at, glm::quat turn = glm::quat(1, 0, 0, 0)) {
     eng::GlobalTransform t;
@@ -146,7 +146,7 @@ TEST(GadgetsCans, TheSameStateThrowsTheSameCanAndTakesThreeDraws) {
         const auto first = gadgets::soda_launch(machine, a);
         const auto second = gadgets::soda_launch(machine, b);
         EXPECT_EQ(first, second);
-        EXPECT_EQ(a, seed + 3 * kGolden);
+        EXPECT_EQ(a, seed + 3 * kStep);
         // Upright: 0.55 m out of the front (-z), 0.35 m up, within 0.2 m of the centre line,
         // flying away from it and upwards.
         const glm::vec3 p = first.first - glm::vec3(3, 0, 4);
@@ -601,7 +601,7 @@ TEST(GadgetsVending, AVendorWhoKnowsYouGivesASecondCanAfterTheRoll) {
     std::vector<std::uint64_t> thrown;
     const auto dispense = [&](std::uint64_t& state) {
         thrown.push_back(state);
-        state += 3 * kGolden;
+        state += 3 * kStep;
     };
     std::uint64_t state = 7;
     const auto legend = [](std::int64_t, const economy::Stats&, float) -> std::optional<std::string> {
@@ -609,11 +609,11 @@ TEST(GadgetsVending, AVendorWhoKnowsYouGivesASecondCanAfterTheRoll) {
     };
     EXPECT_EQ(gadgets::sell_soda(Vending{}, stats, state, dispense, legend), gadgets::SaleResult::SoldTwo);
     ASSERT_EQ(thrown.size(), 2u);
-    EXPECT_EQ(thrown[1], 7 + 4 * kGolden) << "three steps for the can, one for the vendor's roll";
+    EXPECT_EQ(thrown[1], 7 + 4 * kStep) << "three steps for the can, one for the vendor's roll";
     EXPECT_EQ(stats.money, 8);
     std::uint64_t plain = 7;
     EXPECT_EQ(gadgets::sell_soda(Vending{}, stats, plain, dispense), gadgets::SaleResult::Sold);
-    EXPECT_EQ(plain, 7 + 4 * kGolden) << "nobody knows you, but the roll is still taken";
+    EXPECT_EQ(plain, 7 + 4 * kStep) << "nobody knows you, but the roll is still taken";
     EXPECT_EQ(gadgets::sell_soda(Vending{1.0f, 0}, stats, plain, dispense), gadgets::SaleResult::SoldOut);
 }
 

@@ -114,7 +114,7 @@ inline constexpr std::uint32_t kVendingColours[] = {0xD32F2F, 0x1565C0, 0x2E7D32
 
 // One machine in a brand colour (0xRRGGBB): the cabinet and the lit window panel.
 std::pair<meshgen::MeshBuilder, meshgen::MeshBuilder> build_vending_meshes(std::uint32_t colour);
-// Both pieces of every colour, finished and added, in colour order.
+// Both meshes of every colour, finished and added, in colour order.
 std::vector<std::pair<eng::Handle<eng::Mesh>, eng::Handle<eng::Mesh>>> vending_mesh_pairs(
     std::span<const std::uint32_t> colours, eng::Assets<eng::Mesh>& meshes);
 meshgen::MeshBuilder build_booth_body_mesh();

@@ -74,14 +74,14 @@ meshgen::MeshBuilder build_booth_body_mesh() {
     box(b, {0.09f, 1.4f, 0.34f}, {0.025f, 0.1f, 0.025f}, black);
     for (int side = 0; side < 4; ++side) {
         const glm::quat turn = glm::angleAxis(float(side) * 0.5f * std::numbers::pi_v<float>, glm::vec3(0, 1, 0));
-        const auto piece = [&](glm::vec3 centre, glm::vec3 half, glm::vec4 colour) {
+        const auto side_box = [&](glm::vec3 centre, glm::vec3 half, glm::vec4 colour) {
             box(b, turn * centre, half, colour, turn);
         };
-        piece({0.0f, 2.22f, -0.525f}, {0.4f, 0.07f, 0.012f}, off_white);
-        piece({0.0f, 0.46f, -0.46f}, {0.41f, 0.33f, 0.02f}, kRed);
-        piece({0.0f, 1.05f, -0.47f}, {0.41f, 0.014f, 0.018f}, kRed);
-        piece({0.0f, 1.55f, -0.47f}, {0.41f, 0.014f, 0.018f}, kRed);
-        piece({0.0f, 1.35f, -0.47f}, {0.014f, 0.56f, 0.018f}, kRed);
+        side_box({0.0f, 2.22f, -0.525f}, {0.4f, 0.07f, 0.012f}, off_white);
+        side_box({0.0f, 0.46f, -0.46f}, {0.41f, 0.33f, 0.02f}, kRed);
+        side_box({0.0f, 1.05f, -0.47f}, {0.41f, 0.014f, 0.018f}, kRed);
+        side_box({0.0f, 1.55f, -0.47f}, {0.41f, 0.014f, 0.018f}, kRed);
+        side_box({0.0f, 1.35f, -0.47f}, {0.014f, 0.56f, 0.018f}, kRed);
     }
     return b;
 }

@@ -23,7 +23,7 @@ constexpr float kRingEvery = 1.7f;
 constexpr float kRetryAfter = 20.0f;
 constexpr float kArrivedWithin = 35.0f;
 constexpr float kBoothSpeechHeight = 3.0f;
-constexpr std::uint64_t kGolden = 0x9E3779B97F4A7C15ull;
+constexpr std::uint64_t kStep = 0x9E3779B97F4A7C15ull;
 constexpr glm::vec4 kDareDone{0.32f, 0.93f, 0.64f, 1.0f};
 
 constexpr std::array<std::string_view, 4> kPranks{
@@ -225,7 +225,7 @@ void answer_phone(Keys keys, Focus focus, eng::Res<eng::Time> time, Player playe
     if (stats->calls < std::numeric_limits<std::uint32_t>::max()) ++stats->calls;
     sounds.write(common::PlaySfx{q, 1.0f, 1.0f, common::Sfx::Click});
 
-    const std::uint64_t seed = clock_seed(time->elapsed_secs(), 1453.0f) ^ stats->calls ^ kGolden;
+    const std::uint64_t seed = clock_seed(time->elapsed_secs(), 1453.0f) ^ stats->calls ^ kStep;
     const bool busy = wanted && (*wanted)->grace > 0.0f;
     std::vector<encounters::NamedPlace> places;
     if (call_for(unit_of(SplitMix64{seed}.next_u64()), busy) == Call::Dare)
@@ -244,7 +244,7 @@ void answer_phone(Keys keys, Focus focus, eng::Res<eng::Time> time, Player playe
     if (call.rager_at && people && layout) {
         const glm::vec2 s = *call.rager_at;
         const glm::vec3 at{s.x, worldgen::height_at(**layout, s.x, s.y) + 0.83f + 0.4f, s.y};
-        std::uint64_t look_state = seed + kGolden;
+        std::uint64_t look_state = seed + kStep;
         const characters::Look look = characters::random_look(look_state);
         const eng::Entity rager = characters::spawn_character(commands, **people, at, 0.0f, look);
         commands.entity(rager).insert(npc::Pedestrian{s, s, 40.0f, 5.0f, 0.0f, 10.0f, 0.0f});
