@@ -26,6 +26,7 @@
 #include "encounters/encounters.h"
 #include "effects/effects.h"
 #include "explore/explore.h"
+#include "gadgets/gadgets.h"
 #include "gallery/gallery.h"
 #include "grass/grass.h"
 #include "guide/guide.h"
@@ -206,6 +207,7 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(delivery::DeliveryPlugin{});
     app.add_plugins(voxel::VoxelPlugin{}, building::BuildingPlugin{}, roofs::RoofsPlugin{});
     app.add_plugins(culture::CulturePlugin{}, roadside::RoadsidePlugin{}, props::PropsPlugin{});
+    app.add_plugins(gadgets::GadgetsPlugin{});
     app.add_plugins(nav::NavPlugin{}, hitrun::HitRunPlugin{}, police::PolicePlugin{}, guide::GuidePlugin{},
                     poi::PoiPlugin{});
 

@@ -156,6 +156,8 @@ struct TopLeftNext {};
 struct TopLeftXpFill {};
 struct TopLeftClock {};
 struct TrafficLabel {};
+// The column under the top-left panels where modules hang their small label chips.
+struct LabelStack {};
 
 // Hotbar.
 struct Hotbar {};

@@ -119,6 +119,11 @@ void build::spawn_status_column(eng::Commands& commands, eng::Entity root) {
     spawn_money_panel(commands, column);
     spawn_rank_panel(commands, column);
     spawn_resource_row(commands, column);
+    ui::Node stack;
+    stack.flex_direction = ui::FlexDirection::Column;
+    stack.row_gap = px(6.0f);
+    stack.align_items = ui::AlignItems::Start;
+    spawn_node(commands, column, stack, LabelStack{});
 }
 
 void build::spawn_clock_panel(eng::Commands& commands, eng::Entity root) {
