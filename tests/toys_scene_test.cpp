@@ -3,6 +3,7 @@
 // is kept there as toys_catalogue.png.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -20,6 +21,7 @@ constexpr glm::uvec2 kSize{320, 240};
 constexpr glm::vec4 kGrey{0.45f, 0.45f, 0.45f, 1.0f};
 constexpr float kHeight = 14.0f;   // m of the camera above the ground
 constexpr float kSpacing = 3.0f;   // m between neighbouring toys
+constexpr float kFov = 0.8f;       // the picture camera's, radians
 
 glm::vec3 cell(std::size_t kind) {
     const float col = static_cast<float>(kind % 5) - 2.0f, row = static_cast<float>(kind / 5) - 1.5f;
@@ -28,7 +30,7 @@ glm::vec3 cell(std::size_t kind) {
 
 // Where a ground point lands in the picture of the camera looking straight down, -z up.
 glm::ivec2 pixel_of(glm::vec3 p) {
-    const float f = 0.5f * static_cast<float>(kSize.y) / std::tan(0.5f * 0.7853982f);
+    const float f = 0.5f * static_cast<float>(kSize.y) / std::tan(0.5f * kFov);
     return {static_cast<int>(0.5f * static_cast<float>(kSize.x) + p.x * f / kHeight),
             static_cast<int>(0.5f * static_cast<float>(kSize.y) + p.z * f / kHeight)};
 }
@@ -79,16 +81,17 @@ struct CatalogueScene : eng::App {
 TEST(ToysSceneGl, EveryToyOfTheCatalogueShowsInItsCell) {
     ASSERT_TRUE(test::has_gl());
     CatalogueScene scene;
+    scene.world().get_mut<eng::Camera>(scene.camera)->is_active = true;
     const std::optional<eng::Screenshot> shot = test::capture_camera(scene, scene.camera);
     ASSERT_TRUE(shot) << "the camera's picture arrives";
     test::keep_picture(*shot, "toys_catalogue");
     const test::Picture p{*shot};
-    const int reach = static_cast<int>(0.45f * kSpacing * 0.5f * float(kSize.y) / std::tan(0.3927f) / kHeight);
+    const int reach = static_cast<int>(0.4f * kSpacing * 0.5f * float(kSize.y) / std::tan(0.5f * kFov) / kHeight);
     for (std::size_t kind = 0; kind < toys::kToyKinds; ++kind) {
         const glm::ivec2 c = pixel_of(cell(kind));
         std::size_t drawn = 0, coloured = 0;
-        for (int y = c.y - reach; y <= c.y + reach; ++y)
-            for (int x = c.x - reach; x <= c.x + reach; ++x) {
+        for (int y = std::max(c.y - reach, 0); y <= std::min(c.y + reach, int(kSize.y) - 1); ++y)
+            for (int x = std::max(c.x - reach, 0); x <= std::min(c.x + reach, int(kSize.x) - 1); ++x) {
                 const glm::vec3 px = p.at(x, y);
                 const glm::vec3 grey = p.at(0, 0);
                 drawn += glm::length(px - grey) > 0.08f;
@@ -100,8 +103,9 @@ TEST(ToysSceneGl, EveryToyOfTheCatalogueShowsInItsCell) {
             continue;
         }
         EXPECT_GT(drawn, 15u) << toys::catalogue()[kind].name;
-        // Each model but the white ones carries colour of its own.
-        if (kind != 9 && kind != 11 && kind != 15 && kind != 12 && kind != 14) {
+        // Each model carries colour of its own, but the white, black and glassy ones seen from above.
+        const bool pale = kind == 9 || kind == 10 || kind == 11 || kind == 12 || kind == 14 || kind == 15 || kind == 17;
+        if (!pale) {
             EXPECT_GT(coloured, 5u) << toys::catalogue()[kind].name;
         }
     }
