@@ -288,12 +288,7 @@ void tidy_toys(eng::Res<eng::Time> time, std::optional<eng::Res<player::PlayerSt
                eng::Query<const eng::GlobalTransform&> refs, eng::Query<eng::Entity, Toy&, const eng::GlobalTransform&> toys,
                eng::Commands commands) {
     const std::size_t count = toys.count();
-    std::optional<glm::vec3> ref;
-    if (player) {
-        const std::optional<eng::Entity> who = (*player)->vehicle ? (*player)->vehicle : (*player)->body;
-        if (who)
-            if (const eng::GlobalTransform* at = refs.get(*who)) ref = at->translation();
-    }
+    const std::optional<glm::vec3> ref = reference_point(player, refs);
     const float dt = time->delta_secs();
     std::optional<eng::Entity> oldest;
     float oldest_age = 0.0f;
