@@ -468,4 +468,24 @@ TEST(ToysBehaviour, TheCaughtFridgePaysOnceAndTheFakeGnomeConfessesEveryTime) {
     EXPECT_TRUE(app.world().alive(gnome));
 }
 
+// ---- on real physics ------------------------------------------------------------------
+
+TEST(ToysPhysics, EveryEntryLandsOnTheGroundAndStaysThere) {
+    for (std::uint64_t kind = 0; kind < toys::kToyKinds; ++kind) {
+        ToysApp app;
+        app.add_plugins(eng::PhysicsPlugin{});
+        app.world().spawn(eng::Collider::cuboid(200.0f, 1.0f, 200.0f), eng::RigidBody::Static,
+                          eng::Transform::from_xyz(0.0f, -0.5f, 0.0f));
+        app.walker(glm::vec3(0.0f, 1.0f, 0.0f));
+        app.buy(kind);
+        app.frames(90);
+        for (Entity e : app.all()) {
+            const glm::vec3 p = app.world().get<eng::GlobalTransform>(e)->translation();
+            EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << kind;
+            EXPECT_GT(p.y, -0.3f) << toys::catalogue()[kind].name;
+            EXPECT_LT(p.y, 3.0f) << toys::catalogue()[kind].name;
+        }
+    }
+}
+
 }  // namespace
