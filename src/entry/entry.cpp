@@ -68,6 +68,7 @@
 #include "ui_kit/ui_kit.h"
 #include "umbrellas/umbrellas.h"
 #include "updates/updates.h"
+#include "toys/toys.h"
 #include "vehicle_toys/vehicle_toys.h"
 #include "vehicles/vehicles.h"
 #include "voxel/voxel.h"
@@ -196,7 +197,8 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(showroom::ShowroomPlugin{}, activities::ActivitiesPlugin{}, snow::SnowPlugin{});
     app.add_plugins(desert::DesertPlugin{}, ui_kit::FullFontPlugin{}, gallery::GalleryPlugin{}, thrills::ThrillsPlugin{},
                     spray::SprayPlugin{}, pad::PadPlugin{});
-    app.add_plugins(postcards::PostcardsPlugin{}, nightlights::NightLightsPlugin{}, vehicle_toys::VehicleToysPlugin{});
+    app.add_plugins(postcards::PostcardsPlugin{}, nightlights::NightLightsPlugin{}, vehicle_toys::VehicleToysPlugin{},
+                    toys::ToysPlugin{});
     app.add_plugins(chase::ChasePlugin{}, talk::TalkPlugin{}, explore::ExplorePlugin{},
                     encounters::EncountersPlugin{});
     app.add_plugins(aim_hint::AimHintPlugin{});
