@@ -650,6 +650,7 @@ struct ScreenshotCaptured {
 
 // Writes a screenshot to `path`; the extension names the format (".png").
 Expected<void> save_screenshot(const Screenshot& shot, const std::filesystem::path& path);
+Expected<void> save_picture(const Picture& picture, const std::filesystem::path& path);
 // An observer for a ScreenshotRequest entity that saves its capture to `path`.
 inline auto save_to_disk(std::filesystem::path path) {
     return [path = std::move(path)](Trigger<ScreenshotCaptured> t, World&) -> Result {

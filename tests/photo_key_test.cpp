@@ -154,9 +154,12 @@ TEST(PhotoKey, TheCaptureIsSavedAndQueuedForTheAppAndThePostcards) {
     for (auto* q : {&t.app.world().resource_mut<zerorivazi::Profile>()->frames,
                     &t.app.world().resource_mut<postcards::Album>()->frames}) {
         ASSERT_EQ(q->size(), 1u);
-        EXPECT_EQ(q->front().width, 64u);
-        EXPECT_EQ(q->front().pixel(3, 3)[2], 30);
+        EXPECT_EQ(q->front()->width, 64u);
+        EXPECT_EQ(q->front()->pixel(3, 3)[2], 30);
     }
+    EXPECT_EQ(t.app.world().resource<zerorivazi::Profile>()->frames.front(),
+              t.app.world().resource<postcards::Album>()->frames.front())
+        << "one copy of the frame for both";
     // Written on a worker; the frames go on meanwhile.
     for (int i = 0; i < 200 && !t.app.world().resource<photo::PhotoWrites>()->jobs.empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

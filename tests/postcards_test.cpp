@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -237,7 +238,7 @@ TEST(Postcards, TwoAtOncePayTwiceWithTheirOwnStampsAndShareThePicture) {
 
     // The captured frame arrives a few frames later.
     t.app.frames(2);
-    t.album().frames.push_back(eng::Picture::filled(1600, 900, {90, 80, 70, 255}));
+    t.album().frames.push_back(std::make_shared<const eng::Picture>(eng::Picture::filled(1600, 900, {90, 80, 70, 255})));
     t.app.update();
     EXPECT_TRUE(t.album().collected_new.empty());
     EXPECT_TRUE(t.album().frames.empty());
@@ -302,8 +303,8 @@ TEST(Postcards, FramesOfPhotosThatCollectNothingAreDropped) {
     AlbumApp t;
     t.photo();
     t.app.update();
-    t.album().frames.push_back(eng::Picture::filled(64, 36, {1, 1, 1, 255}));
-    t.album().frames.push_back(eng::Picture::filled(64, 36, {2, 2, 2, 255}));
+    t.album().frames.push_back(std::make_shared<const eng::Picture>(eng::Picture::filled(64, 36, {1, 1, 1, 255})));
+    t.album().frames.push_back(std::make_shared<const eng::Picture>(eng::Picture::filled(64, 36, {2, 2, 2, 255})));
     t.app.update();
     EXPECT_TRUE(t.album().frames.empty());
     EXPECT_FALSE(std::filesystem::exists(t.dir()));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -198,8 +200,8 @@ TEST(ZerorivaziPosts, PublishingThreeSecondsLaterWritesThePostAndItsPicture) {
     PostsApp t;
     t.app.update();
     t.arm("a cow. that's it. that's the post", 1000, 125, true);
-    t.profile().frames.push_back(eng::Picture::filled(800, 450, {1, 2, 3, 4}));
-    t.profile().frames.push_back(eng::Picture::filled(1600, 900, {50, 60, 70, 255}));
+    t.profile().frames.push_back(std::make_shared<const eng::Picture>(eng::Picture::filled(800, 450, {1, 2, 3, 4})));
+    t.profile().frames.push_back(std::make_shared<const eng::Picture>(eng::Picture::filled(1600, 900, {50, 60, 70, 255})));
     t.app.frames(29);
     EXPECT_EQ(t.cards(), 0u) << "not yet: 3 s on the game clock";
     t.app.frames(3);
@@ -258,7 +260,7 @@ TEST(ZerorivaziPosts, TheTenthPostDropsTheOldestAndItsPicture) {
     t.app.update();
     for (int i = 0; i < 10; ++i) {
         t.arm(fmt::format("post {}", i + 1), 10, 1);
-        t.profile().frames.push_back(eng::Picture::filled(320, 180, {9, 9, 9, 255}));
+        t.profile().frames.push_back(std::make_shared<const eng::Picture>(eng::Picture::filled(320, 180, {9, 9, 9, 255})));
         t.app.frames(32);
     }
     ASSERT_EQ(t.profile().posts.size(), 9u);

@@ -17,10 +17,14 @@ Image to_gpu_image(const Picture& picture) {
 }
 
 Expected<void> save_screenshot(const Screenshot& shot, const std::filesystem::path& path) {
+    return save_picture(picture_from_rgba(shot.width, shot.height, shot.rgba), path);
+}
+
+Expected<void> save_picture(const Picture& picture, const std::filesystem::path& path) {
     std::string ext = path.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     if (ext != ".png") return Error{"cannot save a screenshot as \"" + ext + "\": only .png is known"};
-    Expected<std::vector<std::uint8_t>> png = encode_png(picture_from_rgba(shot.width, shot.height, shot.rgba));
+    Expected<std::vector<std::uint8_t>> png = encode_png(picture);
     if (!png) return Error{png.error()};
     if (path.has_parent_path()) {
         std::error_code ec;

@@ -39,10 +39,10 @@ std::filesystem::path screenshots_dir() { return save::context().saves_dir.paren
 
 // The capture is encoded and written on a worker: a full window's PNG on the frame's
 // thread is a visible hitch.
-void save_on_worker(eng::World& w, eng::Screenshot shot, std::filesystem::path path) {
+void save_on_worker(eng::World& w, std::shared_ptr<const eng::Picture> shot, std::filesystem::path path) {
     PhotoWrites* writes = w.resource_mut<PhotoWrites>();
     auto job = [shot = std::move(shot), path = std::move(path)] {
-        if (const eng::Expected<void> saved = eng::save_screenshot(shot, path); !saved)
+        if (const eng::Expected<void> saved = eng::save_picture(*shot, path); !saved)
             eng::log_warn("[photo] could not save {}: {}", path.generic_string(), saved.error());
     };
     if (!writes) {
@@ -53,9 +53,8 @@ void save_on_worker(eng::World& w, eng::Screenshot shot, std::filesystem::path p
 }
 
 template <typename Queue>
-void queue_frame(eng::World& w, const eng::Screenshot& shot) {
-    if (Queue* q = w.resource_mut<Queue>())
-        q->frames.push_back(eng::picture_from_rgba(shot.width, shot.height, shot.rgba));
+void queue_frame(eng::World& w, const std::shared_ptr<const eng::Picture>& shot) {
+    if (Queue* q = w.resource_mut<Queue>()) q->frames.push_back(shot);
 }
 
 void spawn_flash_and_polaroid(eng::Commands& commands) {
@@ -152,17 +151,17 @@ void reap_photo_writes(eng::ResMut<PhotoWrites> writes) {
 
 eng::Entity spawn_photo_request(eng::Commands& commands, std::filesystem::path path) {
     return commands.spawn(eng::ScreenshotRequest::primary_window())
-        .observe<eng::ScreenshotCaptured>("save the photo",
-                                          [path = std::move(path)](eng::Trigger<eng::ScreenshotCaptured> t,
-                                                                   eng::World& w) { save_on_worker(w, t.event.shot, path); })
-        .observe<eng::ScreenshotCaptured>("photo for the app",
-                                          [](eng::Trigger<eng::ScreenshotCaptured> t, eng::World& w) {
-                                              queue_frame<zerorivazi::Profile>(w, t.event.shot);
-                                          })
-        .observe<eng::ScreenshotCaptured>("photo for the postcards",
-                                          [](eng::Trigger<eng::ScreenshotCaptured> t, eng::World& w) {
-                                              queue_frame<postcards::Album>(w, t.event.shot);
-                                          })
+        .observe<eng::ScreenshotCaptured>(
+            "keep the photo",
+            [path = std::move(path)](eng::Trigger<eng::ScreenshotCaptured> t, eng::World& w) {
+                // One copy of the frame for all three: each is megabytes, and this runs in a frame.
+                const eng::Screenshot& shot = t.event.shot;
+                const auto picture =
+                    std::make_shared<const eng::Picture>(eng::picture_from_rgba(shot.width, shot.height, shot.rgba));
+                queue_frame<zerorivazi::Profile>(w, picture);
+                queue_frame<postcards::Album>(w, picture);
+                save_on_worker(w, picture, path);
+            })
         .id();
 }
 

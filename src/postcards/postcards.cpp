@@ -211,14 +211,14 @@ void check_postcards(eng::MessageReader<PhotoTaken> photos,
 void save_postcard_pictures(eng::ResMut<Album> album, eng::ResMut<eng::Assets<eng::Image>> images) {
     if (album.read().frames.empty()) return;
     Album& a = *album;
-    eng::Picture frame = std::move(a.frames.back());
+    const std::shared_ptr<const eng::Picture> frame = std::move(a.frames.back());
     a.frames.clear();
     if (a.collected_new.empty()) return;
-    if (frame.empty()) {
+    if (!frame || frame->empty()) {
         a.collected_new.clear();
         return;
     }
-    const eng::Picture picture = fit_picture(frame, kPictureWidth, kPictureHeight);
+    const eng::Picture picture = fit_picture(*frame, kPictureWidth, kPictureHeight);
     const eng::Expected<std::vector<std::uint8_t>> png = eng::encode_png(picture, eng::PngChannels::Rgb);
     (void)eng::os::create_dirs(postcards_dir());
     const std::vector<std::uint32_t> fresh = std::move(a.collected_new);

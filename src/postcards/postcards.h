@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -54,7 +55,7 @@ inline constexpr std::uint32_t kPictureHeight = 216;
 
 struct Album {
     std::vector<std::uint32_t> collected_new;  // collected, picture not saved yet
-    std::vector<eng::Picture> frames;          // captured by the photo key, newest last
+    std::vector<std::shared_ptr<const eng::Picture>> frames;  // captured by the photo key, newest last
     std::array<std::optional<eng::Handle<eng::Image>>, kPostcardCount> pictures;
 };
 

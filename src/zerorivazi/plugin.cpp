@@ -182,10 +182,10 @@ void publish_post(eng::Res<eng::Time> time, eng::ResMut<Zerorivazi> app, eng::Re
     Profile& p = *profile;
     ProfilePost post{card.caption, std::nullopt, z.likes, number};
     if (!p.frames.empty()) {
-        const eng::Picture frame = std::move(p.frames.back());
+        const std::shared_ptr<const eng::Picture> frame = std::move(p.frames.back());
         p.frames.clear();
-        if (!frame.empty()) {
-            const PostPicture made = post_picture(frame);
+        if (frame && !frame->empty()) {
+            const PostPicture made = post_picture(*frame);
             (void)eng::os::create_dirs(posts_dir());
             if (!made.png.empty()) {
                 (void)eng::os::write_file_atomic(

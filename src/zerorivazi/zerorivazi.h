@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -117,7 +118,7 @@ struct ProfilePost {
 
 struct Profile {
     std::vector<ProfilePost> posts;   // newest first, at most nine
-    std::vector<eng::Picture> frames;  // captured by the photo key, newest last
+    std::vector<std::shared_ptr<const eng::Picture>> frames;  // captured by the photo key, newest last
     bool loaded = false;
 };
 
