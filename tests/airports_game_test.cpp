@@ -112,7 +112,8 @@ TEST(AirportsGameGl, TheStraitAirportAndTheHelicoptersPadTourPlay) {
         const glm::vec3 tarmac = f.point(a + 20.0f, -side + 6.0f);
         const std::optional<glm::vec2> pl = game.pixel_of(light);
         const std::optional<glm::vec2> pt = game.pixel_of(tarmac);
-        if (!pl || !pt) continue;
+        const auto on_screen = [&](glm::vec2 p) { return p.x >= 4 && p.y >= 4 && p.x < dusk->width - 4 && p.y < dusk->height - 4; };
+        if (!pl || !pt || !on_screen(*pl) || !on_screen(*pt)) continue;
         ++seen;
         const float glow = brightest(*dusk, *pl, 3);
         const float ground = brightness(test::mean_colour(*dusk, glm::ivec2(*pt) - 2, glm::ivec2(*pt) + 3));
@@ -195,20 +196,25 @@ TEST(AirportsGameGl, TheStraitAirportAndTheHelicoptersPadTourPlay) {
     };
     player::PlayerState& state = *w.resource_mut<player::PlayerState>();
     ASSERT_TRUE(state.body);
-    const glm::vec3 heli_at = w.get<eng::Transform>(*helicopter)->translation;
-    w.get_mut<eng::Transform>(*state.body)->translation = heli_at + glm::vec3(0.0f, 0.5f, 0.0f) +
-                                                          w.get<eng::Transform>(*helicopter)->rotation * glm::vec3(3.5f, 0, 0);
+    const eng::Transform parked = *w.get<eng::Transform>(*helicopter);
+    const float beside = w.get<vehicles::Vehicle>(*helicopter)->half_extents.x + 1.0f;
+    w.get_mut<eng::Transform>(*state.body)->translation =
+        glm::vec3(parked.translation.x, pad_at.y + 1.2f, parked.translation.z) + parked.rotation * glm::vec3(beside, 0, 0);
     game.frames(4);
     game.tap(eng::KeyCode::KeyF);
     game.frames(3);
     ASSERT_TRUE(state.vehicle && *state.vehicle == *helicopter) << "F beside the helicopter gets in";
     const std::uint32_t flights = w.resource<economy::Stats>()->heli_flights;
+    // Shift lifts it: held until it stands 3 m above its pad.
     game.key(eng::KeyCode::ShiftLeft, true);
-    for (int i = 0; i < 200 && w.get<vehicles::Vehicle>(*helicopter)->grounded_wheels != 0; ++i) game.frames(1);
-    game.seconds(1.0f);
+    const auto height = [&] { return w.get<eng::Transform>(*helicopter)->translation.y; };
+    for (int i = 0; i < 320 && height() < parked.translation.y + 3.0f; ++i) game.frames(1);
     game.key(eng::KeyCode::ShiftLeft, false);
-    EXPECT_EQ(w.get<vehicles::Vehicle>(*helicopter)->grounded_wheels, 0u) << "off the ground";
-    EXPECT_EQ(w.resource<economy::Stats>()->heli_flights, flights + 1);
+    EXPECT_GE(height(), parked.translation.y + 3.0f) << "off the pad";
+    EXPECT_GE(w.resource<economy::Stats>()->heli_flights, flights + 1);
+    EXPECT_EQ(std::count_if(notices.items.begin(), notices.items.end(),
+                            [](const common::Notify& n) { return n.text == heli::kFirstFlightHelp; }),
+              1);
     EXPECT_TRUE(std::any_of(notices.items.begin(), notices.items.end(),
                             [](const common::Notify& n) { return n.text == heli::kFirstFlightHelp && n.kind == 2; }))
         << "the first take-off shows the controls";

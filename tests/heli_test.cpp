@@ -24,6 +24,7 @@
 #include "player_state/player_state.h"
 #include "props/props.h"
 #include "support/app.h"
+#include "support/desert_world.h"
 #include "support/layout.h"
 #include "vehicles/cache.h"
 #include "vehicles/vehicle.h"
@@ -40,14 +41,6 @@ worldgen::IslandLayout lands(const std::function<float(float, float)>& height) {
         const glm::vec2 p = test::cell_position(c, r);
         return height(p.x, p.y);
     });
-}
-
-void paint(worldgen::IslandLayout& l, glm::vec2 lo, glm::vec2 hi, worldgen::GroundKind kind) {
-    for (std::size_t r = 0; r < l.grid_rows; ++r)
-        for (std::size_t c = 0; c < l.grid_width; ++c) {
-            const glm::vec2 p = test::cell_position(c, r);
-            if (p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y) l.ground_kinds[r * l.grid_width + c] = kind;
-        }
 }
 
 // One hill a land, its top at `peak` of the land's own, falling 1 m every 10 m.
@@ -80,8 +73,8 @@ TEST(HeliPads, TwoSitesALandHighestFirstAndAllFarApart) {
 TEST(HeliPads, RoadsAreNoPlaceForAPadAndABareLandGetsNone) {
     worldgen::IslandLayout l = hills();
     // A road over the island's hill top, and the woods all road.
-    paint(l, {-500.0f, 0.0f}, {-100.0f, 200.0f}, worldgen::GroundKind::Road);
-    paint(l, {5100.0f, -1100.0f}, {7200.0f, 1100.0f}, worldgen::GroundKind::Road);
+    test::paint(l, {-500.0f, 0.0f}, {-100.0f, 200.0f}, worldgen::GroundKind::Road);
+    test::paint(l, {5100.0f, -1100.0f}, {7200.0f, 1100.0f}, worldgen::GroundKind::Road);
     const std::vector<heli::Site> sites = heli::helipad_sites(l);
     ASSERT_EQ(sites.size(), 6u);
     for (const heli::Site& s : sites) EXPECT_NE(worldgen::ground_kind_at(l, s.xz.x, s.xz.y), worldgen::GroundKind::Road);
@@ -121,7 +114,7 @@ TEST(HeliPads, TheHomeHelipadLiesBesideTheRunwaysFootprint) {
 
 TEST(HeliPads, TheSpawnNamesThePadsWithoutGapsAndParksTheHelicopterOnItsPad) {
     worldgen::IslandLayout l = hills();
-    paint(l, {5100.0f, -1100.0f}, {7200.0f, 1100.0f}, worldgen::GroundKind::Road);
+    test::paint(l, {5100.0f, -1100.0f}, {7200.0f, 1100.0f}, worldgen::GroundKind::Road);
     l.runway.centre = {-300.0f, 200.0f};
     l.runway.axis = {0.0f, 1.0f};
     l.runway.length = 600.0f;

@@ -19,6 +19,7 @@ constexpr glm::vec4 kFrameGround{0.35f, 0.22f, 0.1f, 1.0f};
 constexpr glm::vec4 kFrameBorder{1.0f, 1.0f, 1.0f, 0.6f};
 constexpr glm::vec4 kSymbol{1.0f, 0.83f, 0.26f, 1.0f};
 constexpr float kPane = 146.0f;
+constexpr float kBorder = 2.0f;
 
 ui::TextShadow shadow() { return ui::TextShadow{{0.0f, 1.5f}, {0.0f, 0.0f, 0.05f, 0.55f}}; }
 
@@ -56,7 +57,7 @@ void mark(eng::Commands& commands, eng::Entity frame, float left, float top, flo
 void horizon(eng::Commands& commands, eng::Entity parent) {
     ui::Node f;
     f.width = f.height = ui::Val::px(150.0f);
-    f.border = ui::UiRect::all(ui::Val::px(2.0f));
+    f.border = ui::UiRect::all(ui::Val::px(kBorder));
     f.overflow = ui::Overflow::clip();
     const eng::Entity frame =
         commands
@@ -83,10 +84,11 @@ void horizon(eng::Commands& commands, eng::Entity parent) {
         ground.height = ui::Val::percent(100.0f);
         commands.spawn(ground, ui::BackgroundColor{kGround}, HorizonCell{r, true}, eng::ChildOf{row});
     }
-    // The aircraft symbol, over the pane; offsets are from the frame's corner.
-    mark(commands, frame, 33.0f, 74.0f, 34.0f, 4.0f);
-    mark(commands, frame, 83.0f, 74.0f, 34.0f, 4.0f);
-    mark(commands, frame, 72.0f, 72.0f, 6.0f, 8.0f);
+    // The aircraft symbol, over the pane, placed from the frame's outer corner: absolute
+    // nodes are placed inside the border.
+    mark(commands, frame, 33.0f - kBorder, 74.0f - kBorder, 34.0f, 4.0f);
+    mark(commands, frame, 83.0f - kBorder, 74.0f - kBorder, 34.0f, 4.0f);
+    mark(commands, frame, 72.0f - kBorder, 72.0f - kBorder, 6.0f, 8.0f);
 }
 
 }  // namespace
