@@ -8,6 +8,7 @@
 
 #include "activities/activities.h"
 #include "aim_hint/aim_hint.h"
+#include "airports/airports.h"
 #include "audio/audio.h"
 #include "building/building.h"
 #include "camera/camera.h"
@@ -31,6 +32,7 @@
 #include "grass/grass.h"
 #include "guide/guide.h"
 #include "hats/hats.h"
+#include "heli/heli.h"
 #include "hitrun/hitrun.h"
 #include "homes/homes.h"
 #include "hud/hud.h"
@@ -212,6 +214,7 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(gadgets::GadgetsPlugin{});
     app.add_plugins(nav::NavPlugin{}, hitrun::HitRunPlugin{}, police::PolicePlugin{}, guide::GuidePlugin{},
                     poi::PoiPlugin{});
+    app.add_plugins(airports::AirportsPlugin{}, heli::HeliPlugin{});
 
     app.add_systems(eng::Update, eng::systems<common::tick_lifetimes>());
 }

@@ -1,0 +1,35 @@
+#include <cmath>
+
+#include "flight/flight.h"
+
+namespace flight {
+namespace {
+
+// A touchdown just off the paving still counts as on the runway.
+constexpr float kShoulder = 2.0f;
+
+bool on_runway(const worldgen::Footprint& r, float x, float z) {
+    const glm::vec2 u = unit_direction(r);
+    const float ex = x - r.centre.x;
+    const float ez = z - r.centre.y;
+    return std::abs(ex * u.x + ez * u.y) < r.length * 0.5f && std::abs(ez * u.x - ex * u.y) < r.width * 0.5f + kShoulder;
+}
+
+}  // namespace
+
+glm::vec2 unit_direction(const worldgen::Footprint& runway) {
+    const float len = glm::length(runway.axis);
+    if (!std::isfinite(len) || len <= 0.0f) return {0.0f, 1.0f};
+    const glm::vec2 u = runway.axis / len;
+    if (!std::isfinite(u.x) || !std::isfinite(u.y)) return {0.0f, 1.0f};
+    return u;
+}
+
+std::optional<std::size_t> runway_at(const worldgen::IslandLayout& layout, float x, float z) {
+    if (on_runway(layout.runway, x, z)) return 0;
+    for (std::size_t i = 0; i < layout.footprints.size(); ++i)
+        if (on_runway(layout.footprints[i], x, z)) return i + 1;
+    return std::nullopt;
+}
+
+}  // namespace flight

@@ -1,0 +1,102 @@
+#pragma once
+// The helicopter's side of the island: its home helipad by the runway with the helicopter
+// parked on it, eight yellow landing pads on the high ground of the four lands that pay on
+// the first touchdown each, the first take-off's help, and every turning rotor's sound.
+#include <glm/glm.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/common.h"
+#include "economy/economy.h"
+#include "engine/app.h"
+#include "engine/asset.h"
+#include "engine/ecs.h"
+#include "engine/physics.h"
+#include "engine/render.h"
+#include "engine/transform.h"
+#include "feedback/feedback.h"
+#include "meshgen/meshgen.h"
+#include "player_state/player_state.h"
+#include "props/props.h"
+#include "vehicles/cache.h"
+#include "vehicles/vehicle.h"
+#include "worldgen/layout.h"
+
+namespace heli {
+
+// A landing pad: its bit in `Stats::heli_pads` and where a helicopter sets down on it.
+struct Pad {
+    std::uint32_t index = 0;
+    glm::vec3 point{0.0f};  // the site, 0.4 m above its ground
+};
+
+// The pads the tour counts to, whatever the world managed to place.
+inline constexpr std::uint32_t kPadCount = 8;
+inline constexpr std::int64_t kPadPay = 150;
+inline constexpr float kLandingPadRadius = 6.0f;
+inline constexpr float kHomePadRadius = 8.0f;
+
+inline constexpr std::string_view kTouchdown = "TOUCHDOWN!";
+inline constexpr std::string_view kEveryPad =
+    "EVERY LANDING PAD: THE WHOLE ISLAND'S HIGH GROUND, VISITED BY HELICOPTER";
+inline constexpr std::string_view kFirstFlightHelp =
+    "Airborne. Shift up, Ctrl down, let go to hover. W/S/A/D lean it, Q/E turn. There are eight yellow landing "
+    "pads on the highest ground of the four lands.";
+
+// "LANDING PAD n/8".
+std::string pad_reason(std::uint32_t visited);
+
+// A slab with a white ring, a yellow centre and a white H, `radius` across.
+meshgen::MeshBuilder build_pad_mesh(float radius);
+
+// A landing pad's site and its ground height.
+struct Site {
+    glm::vec2 xz{0.0f};
+    float ground = 0.0f;
+};
+
+// Which of the four lands a point's x lies in: the island, the mainland, the north, the woods.
+std::size_t land_of(float x);
+// Up to two sites a land, its highest samples that keep 350 m from every site before them and
+// stand on no road; land 0 first.
+std::vector<Site> helipad_sites(const worldgen::IslandLayout& layout);
+
+// The home helipad by the runway's footprint: its centre (x, z) and the parked helicopter's yaw.
+struct HomePad {
+    glm::vec2 xz{0.0f};
+    float yaw = 0.0f;
+};
+HomePad home_helipad(const worldgen::Footprint& footprint);
+
+// The landing pads, the home helipad and the helicopter parked on it; logs where it is.
+void place_helipads(eng::Commands& commands, const worldgen::IslandLayout& layout, const props::PropAssets& props,
+                    const vehicles::VehicleModelCache& models, eng::Assets<eng::Mesh>& meshes,
+                    eng::Assets<eng::StandardMaterial>& materials);
+
+// ---- systems --------------------------------------------------------------------------
+
+void spawn_helipads(eng::Commands commands, eng::Res<worldgen::IslandLayout> layout, eng::Res<props::PropAssets> props,
+                    eng::Res<vehicles::VehicleModelCache> models, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
+                    eng::ResMut<eng::Assets<eng::StandardMaterial>> materials);
+
+void pay_touchdowns(eng::Res<player::PlayerState> player,
+                    eng::Query<const vehicles::Vehicle&, const eng::GlobalTransform&, const eng::LinearVelocity&> vehicles,
+                    eng::Query<const Pad&> pads, eng::ResMut<economy::Stats> stats,
+                    eng::MessageWriter<economy::Earn> earn, eng::MessageWriter<common::Notify> notify,
+                    eng::MessageWriter<feedback::Stamp> stamp);
+
+void count_take_offs(eng::Res<player::PlayerState> player, eng::Query<const vehicles::Vehicle&> vehicles,
+                     eng::ResMut<economy::Stats> stats, eng::MessageWriter<common::Notify> notify,
+                     eng::Local<bool> airborne_last);
+
+void hum_rotors(eng::Query<eng::Entity, const vehicles::Vehicle&> vehicles, eng::MessageWriter<common::HoldSfx> sfx);
+
+struct HeliPlugin {
+    void build(eng::App& app) const;
+};
+
+}  // namespace heli

@@ -1,0 +1,117 @@
+// The flight display's panel as built, and which runway lies under a ground point.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "engine/ecs.h"
+#include "engine/ui.h"
+#include "flight/flight.h"
+#include "support/layout.h"
+#include "worldgen/layout.h"
+
+namespace {
+
+namespace ui = eng::ui;
+
+struct Panel {
+    eng::World w;
+    eng::Entity root;
+    Panel() {
+        root = w.spawn(ui::Node{}, flight::Pfd{});
+        eng::CommandQueue queue;
+        eng::Commands commands(w, queue);
+        flight::fill_pfd(commands, root);
+        queue.apply(w);
+    }
+};
+
+TEST(FlightPanel, NinetyEightHorizonCellsEveryRowOnceAsSkyAndOnceAsGround) {
+    Panel p;
+    std::set<std::pair<int, bool>> seen;
+    std::size_t cells = 0, sky_closed = 0;
+    p.w.query<const flight::HorizonCell&, const ui::Node&>().each([&](const flight::HorizonCell& c, const ui::Node& n) {
+        ++cells;
+        EXPECT_TRUE(seen.insert({c.row, c.ground}).second) << "row " << int(c.row) << " twice";
+        EXPECT_LT(c.row, 49);
+        // At first every row shows only ground.
+        if (c.ground) {
+            EXPECT_EQ(n.flex_grow, 1.0f);
+        } else {
+            sky_closed += n.width == ui::Val::px(0.0f);
+        }
+    });
+    EXPECT_EQ(cells, 98u);
+    EXPECT_EQ(seen.size(), 98u);
+    EXPECT_EQ(sky_closed, 49u);
+}
+
+TEST(FlightPanel, ThreeColumnsInOrderAndTheLiveTextsWithTheirFirstWords) {
+    Panel p;
+    ASSERT_TRUE(p.w.get<eng::Children>(p.root));
+    const std::vector<eng::Entity> columns = p.w.get<eng::Children>(p.root)->list;
+    ASSERT_EQ(columns.size(), 3u);
+    EXPECT_EQ(p.w.get<ui::Node>(columns[0])->width, ui::Val::px(92.0f));
+    EXPECT_EQ(p.w.get<ui::Node>(columns[1])->width, ui::Val::px(150.0f));
+    EXPECT_EQ(p.w.get<ui::Node>(columns[2])->width, ui::Val::px(120.0f));
+    std::map<int, std::pair<std::string, float>> texts;
+    std::map<int, eng::Entity> parents;
+    p.w.query<const flight::PfdText&, const ui::Text&, const ui::TextFont&, const eng::ChildOf&>().each(
+        [&](const flight::PfdText& k, const ui::Text& t, const ui::TextFont& f, const eng::ChildOf& c) {
+            EXPECT_TRUE(texts.emplace(k.kind, std::pair{t.text, f.size}).second);
+            parents[k.kind] = c.parent;
+        });
+    const std::map<int, std::pair<std::string, float>> expected = {
+        {0, {"0", 22.0f}}, {1, {"0 m", 20.0f}}, {2, {"", 12.0f}}, {3, {"HDG 000", 12.0f}}, {4, {"", 13.0f}}};
+    EXPECT_EQ(texts, expected);
+    EXPECT_EQ(parents[0], columns[0]);
+    for (int k : {1, 2, 3, 4}) EXPECT_EQ(parents[k], columns[2]) << k;
+}
+
+worldgen::Footprint strip(glm::vec2 centre, glm::vec2 axis, float length, float width) {
+    worldgen::Footprint f;
+    f.centre = centre;
+    f.axis = axis;
+    f.length = length;
+    f.width = width;
+    return f;
+}
+
+TEST(FlightRunways, TheRectangleIsStrictTwoMetresWiderAndTheStripWinsOverlaps) {
+    worldgen::IslandLayout l = test::flat_layout(8, 8, 0.0f);
+    l.runway = strip({0.0f, 0.0f}, {0.0f, 1.0f}, 600.0f, 30.0f);                 // along z
+    l.footprints = {strip({1000.0f, 0.0f}, {1.0f, 0.0f}, 740.0f, 50.0f),          // along x
+                    strip({0.0f, 250.0f}, {1.0f, 0.0f}, 400.0f, 40.0f)};          // across the strip's end
+    struct Case {
+        const char* what;
+        glm::vec2 at;
+        std::optional<std::size_t> runway;
+    };
+    for (const Case c : {Case{"the strip's centre", {0.0f, 0.0f}, 0},
+                         Case{"exactly half its length along", {0.0f, 300.0f}, std::nullopt},
+                         Case{"just short of its end", {0.0f, 299.99f}, 0},
+                         Case{"exactly W/2 + 2 across", {17.0f, 0.0f}, std::nullopt},
+                         Case{"1.5 m past the paving", {16.5f, 0.0f}, 0},
+                         Case{"a terminal runway", {1300.0f, -26.5f}, 1},
+                         Case{"the overlap", {0.0f, 250.0f}, 0},
+                         Case{"the second terminal runway off the strip", {150.0f, 250.0f}, 2},
+                         Case{"nowhere", {500.0f, 500.0f}, std::nullopt}})
+        EXPECT_EQ(flight::runway_at(l, c.at.x, c.at.y), c.runway) << c.what;
+}
+
+TEST(FlightRunways, ADirectionWithoutLengthReadsAsAlongZ) {
+    worldgen::IslandLayout l = test::flat_layout(8, 8, 0.0f);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const glm::vec2 axis : {glm::vec2{0.0f, 0.0f}, glm::vec2{nan, 0.0f}, glm::vec2{0.0f, 3.0f}}) {
+        l.runway = strip({0.0f, 0.0f}, axis, 600.0f, 30.0f);
+        EXPECT_EQ(flight::runway_at(l, 0.0f, 290.0f), 0u);
+        EXPECT_EQ(flight::runway_at(l, 290.0f, 0.0f), std::nullopt);
+    }
+}
+
+}  // namespace
