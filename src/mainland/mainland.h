@@ -84,6 +84,7 @@ struct SceneryPlan {
     std::vector<std::pair<std::size_t, std::string>> bridges;  // road, the name it is signed with
     meshgen::MeshBuilder signs;                                // gantries, billboards, the portal
     std::vector<solids::SolidPiece> sign_solids;
+    std::vector<glm::vec3> gantry_sites;  // the road point under each gantry, in order
     std::uint32_t gantries = 0;
     std::uint32_t billboards = 0;
     std::uint32_t portals = 0;

@@ -62,6 +62,7 @@ void gantry_at(SceneryPass& pass, const worldgen::Road& road, float s, bool reve
     const worldgen::RoadPoint rp = worldgen::road_point_at(road, s);
     add_sign_gantry(pass.plan.signs, pass.plan.sign_solids, pass.layout, rp.point,
                     reversed ? -rp.direction : rp.direction, road.half_width, lines, board, text);
+    pass.plan.gantry_sites.push_back(rp.point);
     ++pass.plan.gantries;
 }
 
