@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
+#include <vector>
 
 #include "allocations.h"
 #include "common/common.h"
@@ -28,24 +30,38 @@ std::size_t bodies(eng::World& w) {
     return n;
 }
 
-void BM_MainlandScenery(benchmark::State& state) {
-    const worldgen::IslandLayout& world = bench::world_1337().first;
-    mainland::SceneryCounts counts;
-    std::size_t entities = 0, colliders = 0;
+// Runs `spawn` into a fresh world each iteration with its commands applied; `after` reads the
+// world untimed.
+template <typename Spawn, typename After>
+void time_spawn(benchmark::State& state, Spawn&& spawn, After&& after) {
     for (auto _ : state) {
         eng::World w;
         eng::CommandQueue queue;
         eng::Assets<eng::Mesh> meshes;
         eng::Assets<eng::StandardMaterial> materials;
         eng::Commands commands(w, queue);
-        counts = mainland::spawn_scenery(commands, meshes, materials, props::PropAssets{}, world);
+        spawn(commands, meshes, materials);
         queue.apply(w);
         state.PauseTiming();
-        entities = w.entity_count();
-        colliders = bodies(w);
+        after(w);
         state.ResumeTiming();
         benchmark::DoNotOptimize(w);
     }
+}
+
+void BM_MainlandScenery(benchmark::State& state) {
+    const worldgen::IslandLayout& world = bench::world_1337().first;
+    mainland::SceneryCounts counts;
+    std::size_t entities = 0, colliders = 0;
+    time_spawn(
+        state,
+        [&](eng::Commands& commands, eng::Assets<eng::Mesh>& meshes, eng::Assets<eng::StandardMaterial>& materials) {
+            counts = mainland::spawn_scenery(commands, meshes, materials, props::PropAssets{}, world);
+        },
+        [&](eng::World& w) {
+            entities = w.entity_count();
+            colliders = bodies(w);
+        });
     state.counters["bridges"] = counts.bridges;
     state.counters["sign_boxes"] = counts.sign_boxes;
     state.counters["colliders"] = static_cast<double>(colliders);
@@ -59,20 +75,19 @@ BENCHMARK(BM_MainlandScenery)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_IsletsSpawn(benchmark::State& state) {
     const worldgen::IslandLayout& world = bench::world_1337().first;
-    std::size_t islets = 0, entities = 0;
-    for (auto _ : state) {
-        eng::World w;
-        eng::CommandQueue queue;
-        eng::Assets<eng::Mesh> meshes;
-        eng::Assets<eng::StandardMaterial> materials;
-        eng::Commands commands(w, queue);
-        islets = islets::spawn_islet_sights(commands, meshes, materials, props::PropAssets{}, world);
-        queue.apply(w);
-        entities = w.entity_count();
-        benchmark::DoNotOptimize(w);
-    }
+    std::size_t islets = 0, entities = 0, colliders = 0;
+    time_spawn(
+        state,
+        [&](eng::Commands& commands, eng::Assets<eng::Mesh>& meshes, eng::Assets<eng::StandardMaterial>& materials) {
+            islets = islets::spawn_islet_sights(commands, meshes, materials, props::PropAssets{}, world);
+        },
+        [&](eng::World& w) {
+            entities = w.entity_count();
+            colliders = bodies(w);
+        });
     state.counters["islets"] = static_cast<double>(islets);
     state.counters["entities"] = static_cast<double>(entities);
+    state.counters["colliders"] = static_cast<double>(colliders);
 }
 BENCHMARK(BM_IsletsSpawn)->Unit(benchmark::kMillisecond)->UseRealTime();
 

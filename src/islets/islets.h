@@ -60,6 +60,9 @@ void loft_sections(meshgen::MeshBuilder& mesh, const std::vector<std::vector<glm
 
 BridgeParts bridge_parts(const worldgen::IslandLayout& layout, const worldgen::Road& road);
 
+// The bridges' lamp heads: a warm glow, made once per spawn pass.
+eng::Handle<eng::StandardMaterial> lamp_material(eng::Assets<eng::StandardMaterial>& materials);
+
 // Spawns the bridges of one road: "Bridge to <name>" (the deck), "Bridge lamps" and the
 // static "Bridge railings" body. A road without bridge segments spawns nothing.
 void build_bridges(eng::Commands& commands, eng::Assets<eng::Mesh>& meshes,

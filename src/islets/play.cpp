@@ -33,13 +33,6 @@ constexpr std::array<Slot, kRacers> kSlots{{
     {vehicles::VehicleKind::GoKart, {1.0f, 0.8f, 0.1f}, 22.0f},
 }};
 
-eng::Handle<eng::StandardMaterial> lamp_material(eng::Assets<eng::StandardMaterial>& materials) {
-    eng::StandardMaterial lamp;
-    lamp.base_color = eng::srgb_to_linear(glm::vec4{1.0f, 0.92f, 0.7f, 1.0f});
-    lamp.emissive = glm::vec4{6.0f, 4.6f, 2.4f, 1.0f};
-    return materials.add(lamp);
-}
-
 eng::Handle<eng::StandardMaterial> ice_material(eng::Assets<eng::StandardMaterial>& materials) {
     eng::StandardMaterial ice;
     ice.base_color = eng::srgb_to_linear(glm::vec4{0.72f, 0.88f, 1.0f, 1.0f});
@@ -61,6 +54,13 @@ void spawn_sight(eng::Commands& commands, eng::Assets<eng::Mesh>& meshes,
 }
 
 }  // namespace
+
+eng::Handle<eng::StandardMaterial> lamp_material(eng::Assets<eng::StandardMaterial>& materials) {
+    eng::StandardMaterial lamp;
+    lamp.base_color = eng::srgb_to_linear(glm::vec4{1.0f, 0.92f, 0.7f, 1.0f});
+    lamp.emissive = glm::vec4{6.0f, 4.6f, 2.4f, 1.0f};
+    return materials.add(lamp);
+}
 
 std::size_t spawn_islet_sights(eng::Commands& commands, eng::Assets<eng::Mesh>& meshes,
                                eng::Assets<eng::StandardMaterial>& materials, const props::PropAssets& assets,

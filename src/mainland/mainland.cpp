@@ -13,13 +13,6 @@ namespace {
 constexpr std::uint32_t kLooseLayer = 0x10;
 constexpr std::uint32_t kCactusVariants = 4;
 
-eng::Handle<eng::StandardMaterial> lamp_material(eng::Assets<eng::StandardMaterial>& materials) {
-    eng::StandardMaterial lamp;
-    lamp.base_color = desert::linear(1.0f, 0.92f, 0.7f);
-    lamp.emissive = glm::vec4{6.0f, 4.6f, 2.4f, 1.0f};
-    return materials.add(lamp);
-}
-
 }  // namespace
 
 SceneryCounts spawn_scenery(eng::Commands& commands, eng::Assets<eng::Mesh>& meshes,
@@ -28,7 +21,7 @@ SceneryCounts spawn_scenery(eng::Commands& commands, eng::Assets<eng::Mesh>& mes
     SceneryPlan plan = plan_mainland_scenery(layout);
     SceneryCounts counts;
     const eng::MeshMaterial3d<eng::StandardMaterial> look{assets.prop_material};
-    const eng::Handle<eng::StandardMaterial> lamps = lamp_material(materials);
+    const eng::Handle<eng::StandardMaterial> lamps = islets::lamp_material(materials);
     for (const auto& [road, name] : plan.bridges) {
         islets::build_bridges(commands, meshes, assets.prop_material, lamps, layout, layout.roads[road], name);
         ++counts.bridges;

@@ -18,12 +18,6 @@ constexpr float kTau = 2.0f * std::numbers::pi_v<float>;
 constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kGrid = 22.0f;
 
-bool near_any_town(const worldgen::IslandLayout& layout, float x, float z, float margin) {
-    for (const worldgen::Town& t : layout.towns)
-        if (glm::length(glm::vec2{x, z} - t.centre) < t.radius + margin) return true;
-    return false;
-}
-
 glm::vec4 scrub_colour(std::uint64_t pick) {
     switch (pick % 3) {
         case 0: return linear(0.42f, 0.44f, 0.26f);
@@ -92,7 +86,7 @@ void scatter_candidate(SceneryPass& pass, float x0, float z0) {
     const float z = z0 + 16.0f * stream.u() - 8.0f;
     const float g = worldgen::height_at(pass.layout, x, z);
     if (!(g >= 2.0f && g < 70.0f) || !desert::desert_ground(pass.layout, x, z)) return;
-    if (near_any_town(pass.layout, x, z, 8.0f) || pass.reach.near_road(x, z, 3.0f)) return;
+    if (near_any_town(pass.layout, {x, z}, 8.0f) || pass.reach.near_road(x, z, 3.0f)) return;
     const float kind = stream.u();
     if (kind < 0.12f) {
         const std::uint64_t variant = stream.m() % 4;

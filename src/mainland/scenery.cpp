@@ -51,12 +51,6 @@ std::vector<std::string> split_lines(std::string_view text) {
     }
 }
 
-bool near_any_town(const worldgen::IslandLayout& layout, glm::vec2 p, float margin) {
-    for (const worldgen::Town& t : layout.towns)
-        if (glm::length(p - t.centre) < t.radius + margin) return true;
-    return false;
-}
-
 void gantry_at(SceneryPass& pass, const worldgen::Road& road, float s, bool reversed,
                const std::vector<std::string>& lines, glm::vec4 board, glm::vec4 text) {
     const worldgen::RoadPoint rp = worldgen::road_point_at(road, s);
@@ -199,6 +193,12 @@ std::string kilometres(float metres) {
     const auto tenths = eng::round_to<std::int64_t>(metres / 100.0f);
     const std::uint64_t whole = tenths < 0 ? 0u - static_cast<std::uint64_t>(tenths) : static_cast<std::uint64_t>(tenths);
     return fmt::format("{}{}.{} KM", tenths < 0 ? "-" : "", whole / 10, whole % 10);
+}
+
+bool near_any_town(const worldgen::IslandLayout& layout, glm::vec2 at, float margin) {
+    for (const worldgen::Town& t : layout.towns)
+        if (glm::length(at - t.centre) < t.radius + margin) return true;
+    return false;
 }
 
 glm::vec2 billboard_side(glm::vec3 direction) {

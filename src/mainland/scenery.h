@@ -17,6 +17,9 @@ struct SceneryPass {
     SceneryPlan plan;
 };
 
+// Whether (x, z) lies within radius + margin of any town's centre.
+bool near_any_town(const worldgen::IslandLayout& layout, glm::vec2 at, float margin);
+
 // The level unit vector across a road of direction d, to its left; (-1, 0) when d is upright.
 glm::vec2 billboard_side(glm::vec3 direction);
 
