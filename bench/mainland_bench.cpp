@@ -119,7 +119,8 @@ void BM_RegionFrame(benchmark::State& state) {
     for (const eng::Entity e : loose) {
         const float a = 0.09f * static_cast<float>(weeds++);
         app.world().insert(e, eng::GlobalTransform{eng::Transform::from_translation(
-                                  at + glm::vec3{150.0f * std::cos(a), 0.0f, 150.0f * std::sin(a)}).matrix()});
+                                                       at + glm::vec3{150.0f * std::cos(a), 0.0f, 150.0f * std::sin(a)})
+                                                       .matrix()});
     }
     app.world().query<const mainland::Pumpjack&>().each([&](const mainland::Pumpjack&) { ++pumpjacks; });
     const eng::Entity body = app.world().spawn(eng::GlobalTransform{eng::Transform::from_translation(at).matrix()});

@@ -172,7 +172,7 @@ TEST(IsletsSpeedway, KerbsKeepTheirSegmentsColoursAndTheWallsHaveThirtyTwoParts)
     for (std::size_t k = 0; k < expect.size(); ++k)
         EXPECT_EQ(sight->mesh.colours[k * 24], expect[k]) << "kerb box " << k;
     // Kerbs stand h + 0.55 out from the centre line.
-    EXPECT_NEAR(std::abs(sight->mesh.positions[0].z) , 7.55f, 0.61f);
+    EXPECT_NEAR(std::abs(sight->mesh.positions[0].z), 7.55f, 0.61f);
 }
 
 TEST(IsletsSpeedway, TheGrandstandAndTyreWallsStandOnTheTrackNotTheTerrain) {
@@ -267,10 +267,10 @@ TEST(IsletsRacers, TheTopUpCountsTheCarNotTheBody) {
     l.islets.push_back(islet);
     app.insert_resource(std::move(l));
     app.init_resource<eng::Assets<eng::Mesh>>().init_resource<eng::Assets<eng::StandardMaterial>>();
-    const eng::Entity body = app.world().spawn(
-        eng::GlobalTransform{eng::Transform::from_translation({0.0f, kGround, 0.0f}).matrix()});
-    const eng::Entity car = app.world().spawn(
-        eng::GlobalTransform{eng::Transform::from_translation({0.0f, kGround, 700.0f}).matrix()});
+    const eng::Entity body =
+        app.world().spawn(eng::GlobalTransform{eng::Transform::from_translation({0.0f, kGround, 0.0f}).matrix()});
+    const eng::Entity car =
+        app.world().spawn(eng::GlobalTransform{eng::Transform::from_translation({0.0f, kGround, 700.0f}).matrix()});
     // Three racers out already, while the body stands at the centre and the car is 700 m off.
     for (int i = 0; i < 3; ++i) app.world().spawn(islets::SpeedwayRacer{});
     player::PlayerState p;

@@ -195,8 +195,8 @@ TEST(MainlandGameGl, TheStraitIsBridgedTheMainlandGreetsAndTheIsletsShow) {
     game.frames(3);
     const std::optional<eng::Screenshot> tower_shot = game.shot("mainland_water_tower");
     ASSERT_TRUE(tower_shot);
-    const std::optional<glm::vec2> tank_px = game.pixel_of(tank + glm::vec3(f.x, 0.0f, f.y) * 3.2f +
-                                                           glm::vec3(0.0f, -1.2f, 0.0f));
+    const std::optional<glm::vec2> tank_px =
+        game.pixel_of(tank + glm::vec3(f.x, 0.0f, f.y) * 3.2f + glm::vec3(0.0f, -1.2f, 0.0f));
     ASSERT_TRUE(tank_px);
     const glm::vec3 rust = test::mean_around(*tower_shot, *tank_px, 2);
     EXPECT_GT(rust.r, rust.b + 20.0f) << "the tank's warm paint";

@@ -90,8 +90,7 @@ TEST(MainlandRegions, CardsFollowTheWalkWithHysteresis) {
           {1350.0f, {"0 THE MAINLAND (IT'S BIGGER)", kMainlandWelcome}},
           {1230.0f, {}},
           {1220.0f, {"0 BACK ON THE ISLAND"}}}},
-        {"down from the north",
-         {{3400.0f, {}}, {3300.0f, {}}, {3250.0f, {"0 BACK ON THE MAINLAND (IT'S WARMER)"}}}},
+        {"down from the north", {{3400.0f, {}}, {3300.0f, {}}, {3250.0f, {"0 BACK ON THE MAINLAND (IT'S WARMER)"}}}},
         {"a teleport to the woods", {{0.0f, {}}, {6000.0f, {"0 THE WOODS (IT'S AUTUMN)", kWoodsWelcome}}}},
         {"back from the woods", {{5500.0f, {}}, {5290.0f, {"0 BACK IN THE NORTH (IT'S COLDER AGAIN)"}}}},
         {"a start on the mainland", {{2000.0f, {}}, {2100.0f, {}}}},
@@ -123,7 +122,7 @@ TEST(MainlandRegions, WeightTargetsFollowThePlaceAndTheCanopy) {
                           Case{{6000.0f, kGround, 0.0f}, 0.0f, 0.0f, 1.0f, 1.0f},          // under the canopy
                           Case{{6000.0f, kGround + 40.0f, 0.0f}, 0.0f, 0.0f, 1.0f, 0.0f},  // 40 m above it
                           Case{{6000.0f, kGround + 29.0f, 0.0f}, 0.0f, 0.0f, 1.0f, 0.5f},
-                          Case{{6424.0f, kGround, 0.0f}, 0.0f, 0.0f, 1.0f, 0.0f}}) {     // e = 1.06
+                          Case{{6424.0f, kGround, 0.0f}, 0.0f, 0.0f, 1.0f, 0.0f}}) {  // e = 1.06
         const mainland::RegionWeights w = mainland::region_targets(l, c.at);
         EXPECT_NEAR(w.mainland, c.mainland, 1e-5f) << c.at.x;
         EXPECT_NEAR(w.north, c.north, 1e-5f) << c.at.x;
@@ -145,7 +144,9 @@ struct RegionApp : test::HeadlessApp {
         insert_resource(p);
         add_systems(eng::Update, eng::systems<mainland::track_region>());
     }
-    void move_to(glm::vec3 at) { world().get_mut<eng::GlobalTransform>(body)->m = eng::Transform::from_translation(at).matrix(); }
+    void move_to(glm::vec3 at) {
+        world().get_mut<eng::GlobalTransform>(body)->m = eng::Transform::from_translation(at).matrix();
+    }
     sky::SkyTint& tint() { return *world().resource_mut<sky::SkyTint>(); }
 };
 
@@ -184,10 +185,13 @@ TEST(MainlandTumbleweeds, TheWindPushesTheSlowOnesAndSpinsThemAll) {
     };
     const glm::vec3 fast{5.0f, 0.0f, 0.0f};  // beyond 1.2 wind
     for (const Case& c : {
-             Case{"at rest: pushed, no spin", {0.0f, 0.0f, 0.0f},
-                  {mainland::kWindWay.x * wind * k, 0.0f, mainland::kWindWay.y * wind * k}, glm::vec3{0.0f}},
+             Case{"at rest: pushed, no spin",
+                  {0.0f, 0.0f, 0.0f},
+                  {mainland::kWindWay.x * wind * k, 0.0f, mainland::kWindWay.y * wind * k},
+                  glm::vec3{0.0f}},
              Case{"faster than the wind: left alone but spinning", fast, fast, glm::vec3{0.0f, 0.0f, -5.0f / 0.55f}},
-             Case{"slow: pushed, spun from the old velocity", {1.0f, 0.5f, 0.0f},
+             Case{"slow: pushed, spun from the old velocity",
+                  {1.0f, 0.5f, 0.0f},
                   {1.0f + (mainland::kWindWay.x * wind - 1.0f) * k, 0.5f, mainland::kWindWay.y * wind * k},
                   glm::vec3{0.0f, 0.0f, -1.0f / 0.55f}},
          }) {
@@ -230,8 +234,8 @@ TEST(MainlandTumbleweeds, OnlyThoseWithinReachOfThePlayerArePushed) {
 
 TEST(MainlandPumpjacks, TheBeamNodsAboutItsPivot) {
     test::HeadlessApp app;
-    const eng::Entity beam = app.world().spawn(mainland::Pumpjack{1.0f},
-                                               eng::Transform::from_translation({0.0f, 4.3f, 0.0f}));
+    const eng::Entity beam =
+        app.world().spawn(mainland::Pumpjack{1.0f}, eng::Transform::from_translation({0.0f, 4.3f, 0.0f}));
     app.add_systems(eng::Update, eng::systems<mainland::rock_pumpjacks>());
     app.frames(3);
     const eng::Transform* t = app.world().get<eng::Transform>(beam);
@@ -255,9 +259,10 @@ TEST(MainlandGantry, TwoPostsInOrderStandingOnTheLowerOfRoadAndGround) {
         float bottom;
     };
     const glm::vec3 at{1500.0f, 10.0f, 0.0f};
-    for (const Case& c : {Case{"ground below the road", 2.0f, {1.0f, 0.0f, 0.0f}, 8.5f, at + glm::vec3{0, 0, -10.3f}, 1.7f},
-                          Case{"ground above the road", 14.0f, {1.0f, 0.0f, 0.0f}, 8.5f, at + glm::vec3{0, 0, -10.3f}, 9.7f},
-                          Case{"no direction reads as -z", 2.0f, glm::vec3{0.0f}, 4.0f, at + glm::vec3{-5.8f, 0, 0}, 1.7f}}) {
+    for (const Case& c :
+         {Case{"ground below the road", 2.0f, {1.0f, 0.0f, 0.0f}, 8.5f, at + glm::vec3{0, 0, -10.3f}, 1.7f},
+          Case{"ground above the road", 14.0f, {1.0f, 0.0f, 0.0f}, 8.5f, at + glm::vec3{0, 0, -10.3f}, 9.7f},
+          Case{"no direction reads as -z", 2.0f, glm::vec3{0.0f}, 4.0f, at + glm::vec3{-5.8f, 0, 0}, 1.7f}}) {
         const worldgen::IslandLayout l = test::flat_layout(worldgen::world_columns, worldgen::island_cells, c.ground);
         meshgen::MeshBuilder mesh;
         std::vector<solids::SolidPiece> solids;
@@ -289,12 +294,17 @@ TEST(MainlandScenery, RoadEndsKilometresAndTheBillboardsInk) {
                                      {worldgen::open_end, "THE MOUNTAINS"},
                                      {worldgen::no_town, "THE MOUNTAINS"}})
         EXPECT_EQ(mainland::road_end_name(l, town), name) << town;
-    for (const auto& [metres, text] : {std::pair{320.0f, "0.3 KM"}, {0.0f, "0.0 KM"}, {1250.0f, "1.3 KM"},
-                                       {1249.0f, "1.2 KM"}, {10000.0f, "10.0 KM"}})
+    for (const auto& [metres, text] : {std::pair{320.0f, "0.3 KM"},
+                                       {0.0f, "0.0 KM"},
+                                       {1250.0f, "1.3 KM"},
+                                       {1249.0f, "1.2 KM"},
+                                       {10000.0f, "10.0 KM"}})
         EXPECT_EQ(mainland::kilometres(metres), text) << metres;
     // The boards in linear values: yellow and white take dark letters, blue and red light ones.
-    for (const auto& [srgb, dark] : {std::pair{glm::vec3{0.98f, 0.85f, 0.2f}, true}, {glm::vec3{0.95f, 0.95f, 0.92f}, true},
-                                     {glm::vec3{0.2f, 0.5f, 0.9f}, false}, {glm::vec3{0.9f, 0.25f, 0.2f}, false}})
+    for (const auto& [srgb, dark] : {std::pair{glm::vec3{0.98f, 0.85f, 0.2f}, true},
+                                     {glm::vec3{0.95f, 0.95f, 0.92f}, true},
+                                     {glm::vec3{0.2f, 0.5f, 0.9f}, false},
+                                     {glm::vec3{0.9f, 0.25f, 0.2f}, false}})
         EXPECT_EQ(mainland::dark_text_on(eng::srgb_to_linear(glm::vec4{srgb, 1.0f})), dark) << srgb.b;
     EXPECT_EQ(mainland::billboard_side({0.0f, 1.0f, 0.0f}), glm::vec2(-1.0f, 0.0f));
     EXPECT_EQ(mainland::billboard_side({0.0f, 0.0f, 2.0f}), glm::vec2(-1.0f, 0.0f));
@@ -416,9 +426,10 @@ TEST(MainlandScatter, EachBranchTakesItsOwnNumberOfDraws) {
     EXPECT_GT(seen_nothing, 0u);
 
     // Rejected ground takes only the two values of the spot.
-    for (const auto& [height, kind, kept] :
-         {std::tuple{70.0f, worldgen::GroundKind::Dirt, false}, {2.0f, worldgen::GroundKind::Dirt, true},
-          {69.9f, worldgen::GroundKind::Sand, true}, {10.0f, worldgen::GroundKind::Grass, false}}) {
+    for (const auto& [height, kind, kept] : {std::tuple{70.0f, worldgen::GroundKind::Dirt, false},
+                                             {2.0f, worldgen::GroundKind::Dirt, true},
+                                             {69.9f, worldgen::GroundKind::Sand, true},
+                                             {10.0f, worldgen::GroundKind::Grass, false}}) {
         const worldgen::IslandLayout l = flat_world(height, kind);
         mainland::SceneryPass one(l);
         mainland::scatter_candidate(one, 2000.0f, 0.0f);
@@ -504,8 +515,8 @@ TEST(MainlandScenery, SeedThirteenThirtySevenIsDressedAlikeEveryTime) {
     EXPECT_EQ(a.cacti.size(), b.cacti.size());
     EXPECT_EQ(a.signs.positions, b.signs.positions);
     ASSERT_FALSE(a.bridges.empty());
-    EXPECT_TRUE(std::any_of(a.bridges.begin(), a.bridges.end(),
-                            [](const auto& b) { return b.second == "Interstate 0"; }));
+    EXPECT_TRUE(
+        std::any_of(a.bridges.begin(), a.bridges.end(), [](const auto& b) { return b.second == "Interstate 0"; }));
     EXPECT_EQ(a.portals, 0u) << "the road to the north ends at a village there, not at the world's edge";
     EXPECT_GE(a.gantries, 3u);
     EXPECT_GT(a.billboards, 0u);

@@ -76,7 +76,8 @@ std::size_t spawn_islet_sights(eng::Commands& commands, eng::Assets<eng::Mesh>& 
         switch (islet.kind) {
             case worldgen::IsletKind::Chilly: {
                 ChillyIsle isle = build_chilly_isle(layout, islet);
-                commands.spawn(eng::Name{"Frozen Pond"}, eng::Mesh3d{meshes.add(meshgen::finish_mesh(build_pond_mesh()))},
+                commands.spawn(eng::Name{"Frozen Pond"},
+                               eng::Mesh3d{meshes.add(meshgen::finish_mesh(build_pond_mesh()))},
                                eng::MeshMaterial3d<eng::StandardMaterial>{ice},
                                eng::Transform::from_translation(isle.pond + glm::vec3{0.0f, 0.04f, 0.0f}));
                 spawn_sight(commands, meshes, plain, isle.sight, "Chilly Isle", "Chilly Isle (solid)");
@@ -177,9 +178,9 @@ void speedway_racers(eng::Commands commands, eng::Res<eng::Time> clock,
         const RacerStart start = racer_start(world.roads[road], slot);
         const Slot& s = kSlots[slot];
         const std::uint64_t seed = slot + kRacerSeed;
-        const eng::Entity car = vehicles::spawn_vehicle(commands, **cars, *meshes, *materials, s.kind, start.position,
-                                                        start.yaw, eng::srgb_to_linear(glm::vec4{s.paint, 1.0f}),
-                                                        vehicles::kNonPlayer, seed);
+        const eng::Entity car =
+            vehicles::spawn_vehicle(commands, **cars, *meshes, *materials, s.kind, start.position, start.yaw,
+                                    eng::srgb_to_linear(glm::vec4{s.paint, 1.0f}), vehicles::kNonPlayer, seed);
         std::uint64_t look_state = seed ^ 0x9e3779b97f4a7c15ull;
         npc::TrafficAi ai;
         ai.road = road;
@@ -195,8 +196,7 @@ void speedway_racers(eng::Commands commands, eng::Res<eng::Time> clock,
 
 void IsletsPlugin::build(eng::App& app) const {
     app.add_systems(eng::OnEnter(common::AppState::Playing), eng::systems<spawn_islets>());
-    app.add_systems(eng::Update,
-                    eng::systems<speedway_racers>().run_if(eng::in_state(common::AppState::Playing)));
+    app.add_systems(eng::Update, eng::systems<speedway_racers>().run_if(eng::in_state(common::AppState::Playing)));
 }
 
 }  // namespace islets

@@ -110,8 +110,9 @@ void add_snowman(Sight& sight, glm::vec3 foot, float yaw) {
     for (const auto& [height, radius] : {std::pair{0.9f, 1.0f}, {2.35f, 0.72f}, {3.45f, 0.5f}})
         meshgen::add_ellipsoid(sight.mesh, at({0.0f, height, 0.0f}), glm::vec3{radius}, 8, 14, snow, snow, 0.0f, 0);
     const glm::vec4 carrot = linear(1.0f, 0.45f, 0.05f);
-    meshgen::add_cone(sight.mesh, at({0.0f, 3.45f, -0.45f}), turn * glm::angleAxis(-0.5f * std::numbers::pi_v<float>, glm::vec3{1.0f, 0.0f, 0.0f}),
-                      0.09f, 0.55f, 8, carrot, carrot);
+    meshgen::add_cone(sight.mesh, at({0.0f, 3.45f, -0.45f}),
+                      turn * glm::angleAxis(-0.5f * std::numbers::pi_v<float>, glm::vec3{1.0f, 0.0f, 0.0f}), 0.09f,
+                      0.55f, 8, carrot, carrot);
     for (const float side : {-0.17f, 0.17f})
         meshgen::add_ellipsoid(sight.mesh, at({side, 3.6f, -0.44f}), glm::vec3{0.06f}, 4, 6, coal, coal, 0.0f, 0);
     for (const float side : {-1.0f, 1.0f}) {
@@ -127,15 +128,16 @@ void add_snowman(Sight& sight, glm::vec3 foot, float yaw) {
 void add_pine(Sight& sight, glm::vec3 base, float s) {
     const glm::vec4 wood = linear(0.3f, 0.2f, 0.12f);
     const glm::vec4 snow = linear(0.95f, 0.97f, 1.0f);
-    meshgen::add_cylinder(sight.mesh, base + glm::vec3{0.0f, 0.8f * s, 0.0f}, kNoTurn, 0.22f * s, 0.22f * s, 0.8f * s, 6,
-                          wood, wood, false);
+    meshgen::add_cylinder(sight.mesh, base + glm::vec3{0.0f, 0.8f * s, 0.0f}, kNoTurn, 0.22f * s, 0.22f * s, 0.8f * s,
+                          6, wood, wood, false);
     const glm::vec4 dark = linear(0.1f, 0.32f, 0.18f);
     const glm::vec4 light = linear(0.06f, 0.22f, 0.12f);
     const std::array<std::pair<float, float>, 3> tiers{{{1.4f, 2.0f}, {2.9f, 1.55f}, {4.2f, 1.05f}}};
     for (std::size_t t = 0; t < tiers.size(); ++t) {
         const auto [h, radius] = tiers[t];
         const glm::vec4 green = t == 1 ? light : dark;
-        meshgen::add_cone(sight.mesh, base + glm::vec3{0.0f, h * s, 0.0f}, kNoTurn, radius * s, 2.1f * s, 9, green, green);
+        meshgen::add_cone(sight.mesh, base + glm::vec3{0.0f, h * s, 0.0f}, kNoTurn, radius * s, 2.1f * s, 9, green,
+                          green);
         meshgen::add_cone(sight.mesh, base + glm::vec3{0.0f, (h + 1.45f) * s, 0.0f}, kNoTurn, 0.42f * radius * s,
                           0.85f * s, 9, snow, snow);
     }
@@ -147,8 +149,8 @@ void add_dunes_cactus(Sight& sight, SplitMix64& stream, glm::vec2 q, float b) {
     const glm::vec4 dark = linear(0.15f, 0.4f, 0.18f);
     const float H = 2.2f + 2.3f * stream.next_unit();
     const glm::vec3 foot{q.x, b, q.y};
-    meshgen::add_cylinder(sight.mesh, foot + glm::vec3{0.0f, 0.5f * H, 0.0f}, kNoTurn, 0.32f, 0.32f, 0.5f * H, 10, green,
-                          green, true);
+    meshgen::add_cylinder(sight.mesh, foot + glm::vec3{0.0f, 0.5f * H, 0.0f}, kNoTurn, 0.32f, 0.32f, 0.5f * H, 10,
+                          green, green, true);
     meshgen::add_ellipsoid(sight.mesh, foot + glm::vec3{0.0f, H, 0.0f}, glm::vec3{0.32f}, 5, 10, green, green, 0.0f, 0);
     for (const float side : {-1.0f, 1.0f}) {
         if (side > 0.0f && stream.next_unit() < 0.4f) continue;
@@ -282,8 +284,8 @@ std::optional<Sight> build_speedway(const worldgen::IslandLayout& layout, const 
         const glm::vec2 dh = unit_or({d.x, d.z}, {0.0f, 1.0f});
         const glm::vec2 n{-dh.y, dh.x};
         const glm::vec3 M = 0.5f * (a + b);
-        const glm::quat turn =
-            z_onto({dh.x, 0.0f, dh.y}) * glm::angleAxis(-std::asin(std::clamp(d.y, -1.0f, 1.0f)), glm::vec3{1.0f, 0.0f, 0.0f});
+        const glm::quat turn = z_onto({dh.x, 0.0f, dh.y}) *
+                               glm::angleAxis(-std::asin(std::clamp(d.y, -1.0f, 1.0f)), glm::vec3{1.0f, 0.0f, 0.0f});
         const bool even = i % 2 == 0;
         for (const float side : {-1.0f, 1.0f}) {
             const glm::vec2 at = glm::vec2{M.x, M.z} + n * side * (h + 0.55f);
@@ -306,12 +308,13 @@ std::optional<Sight> build_speedway(const worldgen::IslandLayout& layout, const 
                                  f * (static_cast<float>(j) - 0.5f) + glm::vec3{0.0f, 0.05f, 0.0f},
                              {h / 14.0f, 0.012f, 0.5f}, line_turn, (c + j) % 2 == 0 ? black : white, 1.0f);
     for (const float side : {-1.0f, 1.0f})
-        solid_box(sight, P0 + p * side * (h + 2.2f) + glm::vec3{0.0f, 3.4f, 0.0f}, {0.35f, 3.4f, 0.35f}, line_turn, grey);
+        solid_box(sight, P0 + p * side * (h + 2.2f) + glm::vec3{0.0f, 3.4f, 0.0f}, {0.35f, 3.4f, 0.35f}, line_turn,
+                  grey);
     const float span = h + 2.2f;
     for (int m = 0; m < 16; ++m)
-        meshgen::add_box(sight.mesh,
-                         P0 + p * ((static_cast<float>(m) - 7.5f) * (2.0f * span / 16.0f)) + glm::vec3{0.0f, 6.9f, 0.0f},
-                         {span / 16.0f, 0.45f, 0.3f}, line_turn, m % 2 == 0 ? black : white, 1.0f);
+        meshgen::add_box(
+            sight.mesh, P0 + p * ((static_cast<float>(m) - 7.5f) * (2.0f * span / 16.0f)) + glm::vec3{0.0f, 6.9f, 0.0f},
+            {span / 16.0f, 0.45f, 0.3f}, line_turn, m % 2 == 0 ? black : white, 1.0f);
 
     // The grandstand stands on the track point furthest out along u, not on the terrain.
     const glm::vec3 B = furthest_along(track, C, u);
@@ -324,9 +327,10 @@ std::optional<Sight> build_speedway(const worldgen::IslandLayout& layout, const 
         const glm::vec3 tier = B + u3 * (h + 9.0f + 2.2f * fk) + glm::vec3{0.0f, 0.9f * fk + 0.5f, 0.0f};
         solid_box(sight, tier, {24.0f, 0.45f * fk + 0.5f, 1.1f}, stand_turn, grey);
         for (int m = 0; m < 16; ++m)
-            meshgen::add_box(sight.mesh,
-                             tier + stand_turn * glm::vec3{3.0f * static_cast<float>(m) - 22.5f, 0.45f * fk + 0.55f, 0.2f},
-                             {1.2f, 0.18f, 0.45f}, stand_turn, (m + k) % 2 == 0 ? blue : yellow, 1.0f);
+            meshgen::add_box(
+                sight.mesh,
+                tier + stand_turn * glm::vec3{3.0f * static_cast<float>(m) - 22.5f, 0.45f * fk + 0.55f, 0.2f},
+                {1.2f, 0.18f, 0.45f}, stand_turn, (m + k) % 2 == 0 ? blue : yellow, 1.0f);
     }
     meshgen::add_box(sight.mesh, B + u3 * (h + 16.5f) + glm::vec3{0.0f, 5.2f, 0.0f}, {24.5f, 0.12f, 5.2f},
                      stand_turn * glm::quat{0.9959527f, -0.08987855f, 0.0f, 0.0f}, white, 1.0f);

@@ -11,13 +11,13 @@ namespace mainland {
 namespace {
 
 constexpr float kPostHalf = 0.22f;
-constexpr float kPostOut = 1.8f;      // beyond the carriageway's edge
-constexpr float kPostTop = 7.8f;      // above the road
-constexpr float kPostFoot = 0.3f;     // below the lower of road and ground
+constexpr float kPostOut = 1.8f;   // beyond the carriageway's edge
+constexpr float kPostTop = 7.8f;   // above the road
+constexpr float kPostFoot = 0.3f;  // below the lower of road and ground
 constexpr float kBeamLift = 7.6f;
 constexpr float kBoardLift = 9.2f;
-constexpr float kBoardBack = 0.2f;    // against the way of travel
-constexpr float kLetterOut = 0.09f;   // the board's face, from the board's centre
+constexpr float kBoardBack = 0.2f;   // against the way of travel
+constexpr float kLetterOut = 0.09f;  // the board's face, from the board's centre
 constexpr float kLargestLetter = 0.09f;
 
 }  // namespace
@@ -53,8 +53,9 @@ void add_sign_gantry(meshgen::MeshBuilder& builder, std::vector<solids::SolidPie
     meshgen::add_box(builder, board, {0.5f * b, 1.3f, 0.08f}, board_turn, board_colour, 1.0f);
     meshgen::add_box(builder, board, {0.5f * b + 0.12f, 1.42f, 0.06f}, board_turn, border_colour, 1.0f);
     const std::vector<landmarks::SignLine> sized = landmarks::layout_sign_lines(lines, b - 0.6f, 2.2f, kLargestLetter);
-    landmarks::add_block_text(builder, sized, {board.x - kLetterOut * n.x, at.y + kBoardLift, board.z - kLetterOut * n.z},
-                              right, desert::kUp, 0.03f, {text_colour});
+    landmarks::add_block_text(builder, sized,
+                              {board.x - kLetterOut * n.x, at.y + kBoardLift, board.z - kLetterOut * n.z}, right,
+                              desert::kUp, 0.03f, {text_colour});
 }
 
 }  // namespace mainland

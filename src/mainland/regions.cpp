@@ -13,7 +13,8 @@ RegionWeights region_targets(const worldgen::IslandLayout& layout, glm::vec3 at)
     w.woods = smoothstep((x - 4620.0f) / 700.0f);
     w.north = smoothstep((x - 2972.0f) / 520.0f) * (1.0f - w.woods);
     if (const std::optional<worldgen::WoodsArea>& woods = layout.woods_area) {
-        const float e = glm::length(glm::vec2{(x - woods->centre.x) / woods->radii.x, (at.z - woods->centre.y) / woods->radii.y});
+        const float e =
+            glm::length(glm::vec2{(x - woods->centre.x) / woods->radii.x, (at.z - woods->centre.y) / woods->radii.y});
         const float inside = smoothstep((1.06f - e) / 0.16f);
         const float above = smoothstep((at.y - worldgen::height_at(layout, x, at.z) - 18.0f) / 22.0f);
         w.forest = inside * (1.0f - above);
@@ -35,23 +36,25 @@ std::vector<common::Notify> region_cards(Region from, Region to) {
         case Region::Island: return {{"BACK ON THE ISLAND", 0}};
         case Region::Mainland:
             if (from == Region::North) return {{"BACK ON THE MAINLAND (IT'S WARMER)", 0}};
-            return {{"THE MAINLAND (IT'S BIGGER)", 0},
-                    {"Welcome to the Mainland: a big city, a desert, and a road that goes all the way to the mountains.",
-                     2}};
+            return {
+                {"THE MAINLAND (IT'S BIGGER)", 0},
+                {"Welcome to the Mainland: a big city, a desert, and a road that goes all the way to the mountains.",
+                 2}};
         case Region::North:
             if (from == Region::Woods) return {{"BACK IN THE NORTH (IT'S COLDER AGAIN)", 0}};
-            return {{"THE NORTH (IT'S COLDER)", 0},
-                    {"The rest of the world has finished loading. It's snowing. It's always snowing a bit up here.", 2}};
+            return {
+                {"THE NORTH (IT'S COLDER)", 0},
+                {"The rest of the world has finished loading. It's snowing. It's always snowing a bit up here.", 2}};
         case Region::Woods:
-            return {{"THE WOODS (IT'S AUTUMN)", 0},
-                    {"Welcome to the Woods, where it's always autumn. Mind the leaves. Mind the oaks. Mind the Dutch.", 2}};
+            return {
+                {"THE WOODS (IT'S AUTUMN)", 0},
+                {"Welcome to the Woods, where it's always autumn. Mind the leaves. Mind the oaks. Mind the Dutch.", 2}};
     }
     return {};
 }
 
 float tumbleweed_wind(float sandstorm, float t) {
-    return (2.2f * sandstorm + 1.0f) *
-           (0.5f * std::sin(1.7f * t) + 2.5f * std::max(std::sin(0.23f * t), 0.0f) + 3.5f);
+    return (2.2f * sandstorm + 1.0f) * (0.5f * std::sin(1.7f * t) + 2.5f * std::max(std::sin(0.23f * t), 0.0f) + 3.5f);
 }
 
 void push_tumbleweed(glm::vec3& velocity, glm::vec3& spin, std::uint64_t id, float wind, float t, float dt) {

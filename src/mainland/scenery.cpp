@@ -113,7 +113,8 @@ void billboards(SceneryPass& pass, const worldgen::Road& road, float length) {
             pass.plan.sign_solids.push_back({centre, desert::kNoTurn, false, half});
         }
         meshgen::add_box(pass.plan.signs, base + glm::vec3{0.0f, 6.2f, 0.0f}, {4.6f, 1.9f, 0.1f}, facing, board, 1.0f);
-        const std::vector<landmarks::SignLine> sized = landmarks::layout_sign_lines(split_lines(text), 8.4f, 3.2f, 0.14f);
+        const std::vector<landmarks::SignLine> sized =
+            landmarks::layout_sign_lines(split_lines(text), 8.4f, 3.2f, 0.14f);
         landmarks::add_block_text(pass.plan.signs, sized, base - 0.11f * p + glm::vec3{0.0f, 6.2f, 0.0f},
                                   {-p.z, 0.0f, p.x}, desert::kUp, 0.04f, {ink});
         ++pass.plan.billboards;
@@ -191,7 +192,8 @@ std::string road_end_name(const worldgen::IslandLayout& layout, std::int64_t tow
 
 std::string kilometres(float metres) {
     const auto tenths = eng::round_to<std::int64_t>(metres / 100.0f);
-    const std::uint64_t whole = tenths < 0 ? 0u - static_cast<std::uint64_t>(tenths) : static_cast<std::uint64_t>(tenths);
+    const std::uint64_t whole =
+        tenths < 0 ? 0u - static_cast<std::uint64_t>(tenths) : static_cast<std::uint64_t>(tenths);
     return fmt::format("{}{}.{} KM", tenths < 0 ? "-" : "", whole / 10, whole % 10);
 }
 
