@@ -27,6 +27,7 @@
 #include "sky/sky.h"
 #include "support/app.h"
 #include "support/layout.h"
+#include "support/roads.h"
 #include "worldgen/worldgen.h"
 
 namespace {
@@ -342,6 +343,21 @@ TEST(MainlandScenery, GantriesAndBillboardsGoByLengthAndPlace) {
         EXPECT_EQ(d.draws, c.draws) << c.name;
         EXPECT_EQ(d.plan.sign_solids.size(), 2u * (c.gantries + c.billboards)) << c.name;
     }
+}
+
+TEST(MainlandScenery, ADestinationGantryNeverHidesTheWelcome) {
+    // Low ground up to x 1500, so that the welcome comes late, where the far end's gantry would
+    // stand too.
+    worldgen::IslandLayout l = flat_world();
+    for (std::size_t r = 0; r < l.grid_rows; ++r)
+        for (std::size_t c = 0; 2.0f * float(c) - 1024.0f < 1500.0f; ++c) l.heights[r * l.grid_width + c] = 1.0f;
+    worldgen::Road road = road_along_x(1000.0f, 1850.0f, 0.0f, 1.0f);
+    for (glm::vec3& p : road.points) p.y = p.x < 1500.0f ? 1.0f : kGround;
+    road.lengths = test::road(road.points).lengths;
+    const Dressed d = dress(l, road);
+    ASSERT_EQ(d.plan.gantries, 2u) << "the welcome and the start's gantry; the end's would stand on the welcome";
+    EXPECT_GT(d.plan.gantry_sites[0].x, 1500.0f);
+    EXPECT_LT(d.plan.gantry_sites[1].x, 1500.0f);
 }
 
 TEST(MainlandScenery, TheClosedEndHasStripesAndATallBarrier) {

@@ -1,6 +1,7 @@
 // The interstate's dressing: the welcome gantry past the strait, the destination gantries near
 // both ends, joke billboards in the open country and the portal where the road runs off the
 // generated world. One stream of the world seed runs through the whole scenery pass.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string_view>
@@ -21,6 +22,9 @@ using desert::linear;
 constexpr float kWideRoad = 6.0f;  // half widths above this are the interstate's
 constexpr float kGantryReach = 320.0f;
 constexpr float kBillboardMargin = 260.0f;
+// A destination gantry this close along the road to one already standing the same way round would
+// hide it (its board in front of the other's letters).
+constexpr float kGantryGap = 60.0f;
 
 constexpr std::array<std::string_view, 12> kBillboards{
     "EAT AT DINER|IT'S A DINER",        "YOU ARE HERE|PROBABLY",     "BUY LAND|IT'S BIGGER HERE",
@@ -57,6 +61,7 @@ void gantry_at(SceneryPass& pass, const worldgen::Road& road, float s, bool reve
     add_sign_gantry(pass.plan.signs, pass.plan.sign_solids, pass.layout, rp.point,
                     reversed ? -rp.direction : rp.direction, road.half_width, lines, board, text);
     pass.plan.gantry_sites.push_back(rp.point);
+    pass.road_gantries.emplace_back(s, reversed);
     ++pass.plan.gantries;
 }
 
@@ -73,14 +78,22 @@ void welcome_gantry(SceneryPass& pass, const worldgen::Road& road) {
     }
 }
 
+bool crowded(const SceneryPass& pass, float s, bool reversed) {
+    return std::any_of(pass.road_gantries.begin(), pass.road_gantries.end(), [&](const std::pair<float, bool>& g) {
+        return g.second == reversed && std::abs(g.first - s) < kGantryGap;
+    });
+}
+
 void destination_gantries(SceneryPass& pass, const worldgen::Road& road, float length) {
     if (!(length > 600.0f)) return;
-    if (const std::optional<float> s = find_roadside_spot(pass.layout, road, length - kGantryReach, true))
-        gantry_at(pass, road, *s, false, {road_end_name(pass.layout, road.to), kilometres(length - *s)}, sign_green(),
-                  sign_white());
-    if (const std::optional<float> s = find_roadside_spot(pass.layout, road, kGantryReach, false))
-        gantry_at(pass, road, *s, true, {road_end_name(pass.layout, road.from), kilometres(*s)}, sign_green(),
-                  sign_white());
+    const std::optional<float> ahead = find_roadside_spot(pass.layout, road, length - kGantryReach, true);
+    if (ahead && !crowded(pass, *ahead, false))
+        gantry_at(pass, road, *ahead, false, {road_end_name(pass.layout, road.to), kilometres(length - *ahead)},
+                  sign_green(), sign_white());
+    const std::optional<float> behind = find_roadside_spot(pass.layout, road, kGantryReach, false);
+    if (behind && !crowded(pass, *behind, true))
+        gantry_at(pass, road, *behind, true, {road_end_name(pass.layout, road.from), kilometres(*behind)},
+                  sign_green(), sign_white());
 }
 
 void billboards(SceneryPass& pass, const worldgen::Road& road, float length) {
@@ -213,6 +226,7 @@ bool dark_text_on(glm::vec4 board) { return board.b > 0.8f || (board.b < 0.3f &&
 
 void dress_road(SceneryPass& pass, const worldgen::Road& road) {
     const float length = road.lengths.empty() ? 0.0f : road.lengths.back();
+    pass.road_gantries.clear();
     welcome_gantry(pass, road);
     destination_gantries(pass, road, length);
     billboards(pass, road, length);

@@ -1,6 +1,8 @@
 #pragma once
 // The scenery pass's steps, which the tests and benchmarks drive one at a time.
 #include <cstddef>
+#include <utility>
+#include <vector>
 
 #include "desert/shared.h"
 #include "mainland/mainland.h"
@@ -15,6 +17,8 @@ struct SceneryPass {
     desert::RoadReach reach;
     SceneryStream stream;
     SceneryPlan plan;
+    // Where along the road being dressed gantries stand, and whether they read against its way.
+    std::vector<std::pair<float, bool>> road_gantries;
 };
 
 // Whether (x, z) lies within radius + margin of any town's centre.
