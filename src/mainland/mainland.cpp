@@ -12,8 +12,11 @@ namespace {
 
 constexpr std::uint32_t kLooseLayer = 0x10;
 constexpr std::uint32_t kCactusVariants = 4;
-// Single cacti and tumbleweeds fade out beyond the distance the desert's own plants do.
-const eng::VisibilityRange kFarFade{0.0f, 0.0f, 900.0f, 1100.0f};
+// Small things far off are a pixel or two: hundreds of cacti drawn from across the strait cost
+// more than they show. Scrub chunks are measured to their middles.
+const eng::VisibilityRange kCactusFade{0.0f, 0.0f, 400.0f, 500.0f};
+const eng::VisibilityRange kTumbleweedFade{0.0f, 0.0f, 250.0f, 300.0f};
+const eng::VisibilityRange kScrubFade{0.0f, 0.0f, 700.0f, 900.0f, true};
 
 }  // namespace
 
@@ -35,7 +38,7 @@ SceneryCounts spawn_scenery(eng::Commands& commands, eng::Assets<eng::Mesh>& mes
         {eng::ColliderPart{{0.0f, 1.6f, 0.0f}, desert::kNoTurn, eng::Collider::cylinder(0.32f, 3.2f)}});
     for (const CactusSpot& c : plan.cacti)
         commands.spawn(eng::Name{"Cactus"}, eng::Mesh3d{cactus_meshes[c.variant]}, look,
-                       eng::Transform{c.at, desert::about_y(c.yaw), glm::vec3{c.scale}}, kFarFade,
+                       eng::Transform{c.at, desert::about_y(c.yaw), glm::vec3{c.scale}}, kCactusFade,
                        eng::RigidBody::Static, trunk, eng::CollisionLayers{kLooseLayer, desert::kAllLayers},
                        props::StreetProp{4}, common::Breakable{3.5f, 0.9f});
     counts.cacti = static_cast<std::uint32_t>(plan.cacti.size());
@@ -43,7 +46,7 @@ SceneryCounts spawn_scenery(eng::Commands& commands, eng::Assets<eng::Mesh>& mes
     std::size_t next = 0;
     while (std::optional<meshgen::MeshBuilder> chunk = desert::skip_empty_builders(plan.scrub, next)) {
         commands.spawn(eng::Name{"Scrub"}, eng::Mesh3d{meshes.add(meshgen::finish_mesh(*chunk))}, look,
-                       eng::Transform{});
+                       eng::Transform{}, kScrubFade);
         ++counts.scrub_meshes;
     }
 
@@ -51,7 +54,7 @@ SceneryCounts spawn_scenery(eng::Commands& commands, eng::Assets<eng::Mesh>& mes
         meshes.add(meshgen::finish_mesh(culture::build_tumbleweed_mesh(layout.seed ^ 0x7B2ull)));
     for (const glm::vec3& at : plan.tumbleweeds)
         commands.spawn(eng::Name{"tumbleweed"}, eng::Mesh3d{tumbleweed}, look, eng::Transform::from_translation(at),
-                       kFarFade, eng::RigidBody::Dynamic, eng::Collider::sphere(0.55f), eng::Mass{2.0f},
+                       kTumbleweedFade, eng::RigidBody::Dynamic, eng::Collider::sphere(0.55f), eng::Mass{2.0f},
                        eng::CollisionLayers{kLooseLayer, desert::kAllLayers}, eng::LinearVelocity{},
                        eng::AngularVelocity{}, common::Grabbable{"tumbleweed"}, culture::Tumbleweed{});
     counts.tumbleweeds = static_cast<std::uint32_t>(plan.tumbleweeds.size());
