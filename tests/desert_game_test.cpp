@@ -20,28 +20,13 @@
 #include "sky/sky.h"
 #include "support/game.h"
 #include "support/gl.h"
+#include "support/picture.h"
 #include "support/saves.h"
 #include "vehicle_catalogue/vehicle_catalogue.h"
 #include "worldgen/layout.h"
 #include "worldgen/queries.h"
 
 namespace {
-
-glm::vec3 pixel(const eng::Screenshot& s, glm::vec2 at) {
-    const int x = std::clamp(int(at.x), 0, int(s.width) - 1);
-    const int y = std::clamp(int(at.y), 0, int(s.height) - 1);
-    const std::size_t i = (std::size_t(y) * s.width + std::size_t(x)) * 4;
-    return {float(s.rgba[i]), float(s.rgba[i + 1]), float(s.rgba[i + 2])};
-}
-
-// The mean colour of a square of the picture about a point.
-glm::vec3 around(const eng::Screenshot& s, glm::vec2 at, int half) {
-    glm::vec3 sum{0.0f};
-    int n = 0;
-    for (int dy = -half; dy <= half; ++dy)
-        for (int dx = -half; dx <= half; ++dx, ++n) sum += pixel(s, at + glm::vec2(dx, dy));
-    return sum / float(n);
-}
 
 std::size_t count_lines(const eng::LogCapture& log, std::string_view start) {
     std::size_t n = 0;
@@ -92,7 +77,7 @@ TEST(DesertGameGl, TheDesertIsDressedTheArchPaysOnceAndTheSightsShow) {
     ASSERT_TRUE(arch);
     const std::optional<glm::vec2> crown = game.pixel_of(centre + glm::vec3(0.0f, 15.0f, 0.0f));
     ASSERT_TRUE(crown);
-    const glm::vec3 stone = around(*arch, *crown, 3);
+    const glm::vec3 stone = test::mean_around(*arch, *crown, 3);
     EXPECT_GT(stone.r, stone.b + 25.0f) << "warm sandstone over the road";
     std::size_t signs = 0, plants = 0;
     w.query<const eng::Name&>().each([&](const eng::Name& n) {
@@ -114,7 +99,7 @@ TEST(DesertGameGl, TheDesertIsDressedTheArchPaysOnceAndTheSightsShow) {
         ASSERT_TRUE(s);
         const std::optional<glm::vec2> px = game.pixel_of(target);
         ASSERT_TRUE(px);
-        const glm::vec3 c = around(*s, *px, 2);
+        const glm::vec3 c = test::mean_around(*s, *px, 2);
         if (std::string_view(name) == "Saguaro")
             EXPECT_GT(c.g, c.b) << "a green cactus";
         else
@@ -181,8 +166,8 @@ TEST(DesertGameGl, TheDesertIsDressedTheArchPaysOnceAndTheSightsShow) {
     const std::optional<glm::vec2> sheet = game.pixel_of(ahead.point + glm::vec3(0.0f, 0.25f, 0.0f));
     const std::optional<glm::vec2> road_near = game.pixel_of(worldgen::road_point_at(*road, s_car + 40.0f).point);
     ASSERT_TRUE(sheet && road_near);
-    const glm::vec3 water = around(*mirage, *sheet, 2);
-    const glm::vec3 tarmac = around(*mirage, *road_near, 2);
+    const glm::vec3 water = test::mean_around(*mirage, *sheet, 2);
+    const glm::vec3 tarmac = test::mean_around(*mirage, *road_near, 2);
     EXPECT_GT(water.b - water.r, tarmac.b - tarmac.r + 8.0f) << "bluer where the water lies";
 
     // Noon, held at a steady 20 m/s: a roadrunner comes out of the scrub within 90 s and races.

@@ -36,11 +36,13 @@
 #include "hitrun/hitrun.h"
 #include "homes/homes.h"
 #include "hud/hud.h"
+#include "islets/islets.h"
 #include "glass/glass.h"
 #include "invariants/invariants.h"
 #include "juice/juice.h"
 #include "landmarks/landmarks.h"
 #include "loading/loading.h"
+#include "mainland/mainland.h"
 #include "menu/menu.h"
 #include "nav/nav.h"
 #include "nightlights/nightlights.h"
@@ -196,7 +198,8 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(updates::UpdatesPlugin{});
     app.add_plugins(settings::SettingsPlugin{}, grass::GrassPlugin{}, wind::WindPlugin{}, photo::PhotoPlugin{},
                     landmarks::LandmarksPlugin{});
-    app.add_plugins(showroom::ShowroomPlugin{}, activities::ActivitiesPlugin{}, snow::SnowPlugin{});
+    app.add_plugins(islets::IsletsPlugin{}, showroom::ShowroomPlugin{}, activities::ActivitiesPlugin{},
+                    mainland::MainlandPlugin{}, snow::SnowPlugin{});
     app.add_plugins(desert::DesertPlugin{}, ui_kit::FullFontPlugin{}, gallery::GalleryPlugin{}, thrills::ThrillsPlugin{},
                     spray::SprayPlugin{}, pad::PadPlugin{});
     app.add_plugins(postcards::PostcardsPlugin{}, nightlights::NightLightsPlugin{}, vehicle_toys::VehicleToysPlugin{},

@@ -74,4 +74,19 @@ inline void keep_picture(const eng::Screenshot& shot, std::string_view name) {
     }
 }
 
+// The mean colour (0..255 a channel) of the square of side 2 half + 1 about a point; pixels
+// past the picture's edge count as its nearest edge pixel.
+inline glm::vec3 mean_around(const eng::Screenshot& s, glm::vec2 at, int half) {
+    glm::vec3 sum{0.0f};
+    int n = 0;
+    for (int dy = -half; dy <= half; ++dy)
+        for (int dx = -half; dx <= half; ++dx, ++n) {
+            const int x = std::clamp(int(at.x) + dx, 0, int(s.width) - 1);
+            const int y = std::clamp(int(at.y) + dy, 0, int(s.height) - 1);
+            const std::size_t i = (std::size_t(y) * s.width + std::size_t(x)) * 4;
+            sum += glm::vec3(float(s.rgba[i]), float(s.rgba[i + 1]), float(s.rgba[i + 2]));
+        }
+    return sum / float(n);
+}
+
 }  // namespace test
