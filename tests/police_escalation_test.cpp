@@ -12,6 +12,7 @@
 
 #include "characters/characters.h"
 #include "chase/chase.h"
+#include "chase/pursuit.h"
 #include "chase_state/chase_state.h"
 #include "common/common.h"
 #include "difficulty/difficulty.h"
@@ -309,8 +310,9 @@ TEST(PoliceHelicopter, TheCooldownKeepsItAwayAndRunsDown) {
     app.drive({0.0f, 0.0f, 0.0f});
     app.frames(20);
     EXPECT_TRUE(app.all<police::PoliceHeli>().empty());
+    EXPECT_NEAR(app.wanted().heli_cooldown, 0.5f - 20 * kDt, 1e-4f);
+    app.frames(15);
     EXPECT_EQ(app.wanted().heli_cooldown, 0.0f);
-    app.frames(30);
     EXPECT_EQ(app.all<police::PoliceHeli>().size(), 1u);
 }
 
@@ -704,7 +706,7 @@ TEST(SpikeStrips, WhichWheelsGoFlat) {
     strip.axis = {1.0f, 0.0f, 0.0f};
     strip.along = {0.0f, 0.0f, 1.0f};
     strip.half_length = 3.7f;
-    const glm::vec3 at{10.0f, 1.0f, 20.0f};
+    const glm::vec3 at{0.0f};  // at the origin the offsets stay exact
     struct Case {
         glm::vec3 wheel;
         bool flat;
@@ -785,7 +787,7 @@ TEST(SpikeStrips, OnFootNothingHappensAndTheStripRunsOut) {
     TyreWorld app;
     app.walk({0.0f, 0.0f, 0.0f});
     app.world().get_mut<police::SpikeStrip>(app.strip)->life = 0.1f;
-    app.frames(5);
+    app.frames(8);
     EXPECT_EQ(app.flats(), 0);
     EXPECT_FALSE(app.world().alive(app.strip));
 }

@@ -81,7 +81,7 @@ TEST(PaintStations, FrameFrontGroundAndCultureOfAPlot) {
 
 TEST(PaintStations, TheBodyWithinTwoMetresTheFirstOfTwo) {
     eng::World w;
-    const Entity a = w.spawn(), b = w.spawn(), c = w.spawn();
+    const Entity a = w.spawn(eng::Transform{}), b = w.spawn(eng::Transform{}), c = w.spawn(eng::Transform{});
     const std::vector<spray::GasBody> bodies{{a, {12.0f, 5.0f, 0.0f}}, {b, {11.0f, 0.0f, 0.5f}}, {c, {10.5f, 0.0f, 0.0f}}};
     // 2.0 m is not within; 1.1 m is, and the earlier of the two that are wins.
     EXPECT_EQ(spray::body_at(std::span(bodies).first(1), {10.0f, 0.0f}), std::nullopt);
@@ -433,11 +433,13 @@ TEST(PaintShop, MovingResetsTheHoldAndAWatchingPursuerWarnsOnceAStop) {
     EXPECT_EQ(std::count(headlines.begin(), headlines.end(), "NOT WITH THE POLICE WATCHING"), 1);
     EXPECT_EQ(app.world().get<wardrobe::Resprayed>(app.car), nullptr);
     // Out from under the canopy and back: warned again.
+    // (The repaint reads the world transforms, a frame behind a moved car.)
     app.at({0.0f, 0.5f, -30.0f});
-    app.frames(1);
+    app.frames(2);
     app.at({0.0f, 0.5f, -3.0f});
-    app.frames(1);
-    EXPECT_EQ(std::count(app.notices(1).begin(), app.notices(1).end(), "NOT WITH THE POLICE WATCHING"), 2);
+    app.frames(2);
+    const std::vector<std::string> again = app.notices(1);
+    EXPECT_EQ(std::count(again.begin(), again.end(), "NOT WITH THE POLICE WATCHING"), 2);
     // Once the cruiser stops pursuing, the paint goes on.
     app.world().get_mut<chase::Chaser>(cop)->police = false;
     app.seconds(2.6f);
@@ -461,7 +463,8 @@ TEST(PaintShop, OnFootTheArrowsGoButTheTipMayCome) {
 TEST(Attendants, LinesByCultureAndTheClock) {
     EXPECT_EQ(spray::attendant_line(3, true, 0, 0.0f), "KOM MAAR, KOM MAAR!");
     EXPECT_EQ(spray::attendant_line(4, true, 1, 0.0f), "PINTURA? UNDER THE ROOF, QUICK!");
-    EXPECT_EQ(spray::attendant_line(9, true, 0, 1.0f), "UNDER THE ROOF! THEY CAN'T SEE YOU UNDER HERE!");
+    EXPECT_EQ(spray::attendant_line(9, true, 0, 0.7f), "UNDER THE ROOF! THEY CAN'T SEE YOU UNDER HERE!");
+    EXPECT_EQ(spray::attendant_line(9, true, 0, 1.0f), "IN HERE! QUICK!");
     EXPECT_EQ(spray::attendant_line(3, false, 2, 0.0f), "PAINT'S ON SPECIAL. FOR PEOPLE IN A HURRY.");
     // The identifier and the thirds of a second add up, wrapping.
     EXPECT_EQ(spray::attendant_line(0, false, ~std::uint64_t(0), 0.34f), "FILL HER UP? WE ALSO DO PAINT.");
@@ -485,6 +488,7 @@ struct AttendantWorld : test::HeadlessApp {
         collect<npc::Say>();
         add_systems(eng::Update, eng::systems<spray::attendant_calls>());
     }
+    void seconds(float s) { frames(static_cast<int>(std::lround(s / kDt))); }
     void drive_at(glm::vec3 at, float stars) {
         vehicles::Vehicle v;
         me = world().spawn(v, eng::Transform::from_translation(at));
@@ -531,7 +535,7 @@ TEST(Attendants, PushedAwayTheyWalkBack) {
     app.frames(2);
     EXPECT_EQ(app.world().get<eng::LinearVelocity>(app.person)->value, glm::vec3(0.0f));
     app.world().get_mut<eng::Transform>(app.person)->translation = {3.0f, 0.0f, 0.0f};
-    app.frames(1);
+    app.frames(2);  // the world transform follows a frame later
     EXPECT_NEAR(app.world().get<eng::LinearVelocity>(app.person)->value.x, -12.0f * kDt, 1e-4f);
     app.frames(7);
     EXPECT_NEAR(app.world().get<eng::LinearVelocity>(app.person)->value.x, -1.4f, 1e-4f);
@@ -540,7 +544,7 @@ TEST(Attendants, PushedAwayTheyWalkBack) {
     app.world().get_mut<eng::LinearVelocity>(app.person)->value = glm::vec3(0.0f);
     app.frames(3);
     EXPECT_EQ(app.world().get<eng::LinearVelocity>(app.person)->value, glm::vec3(0.0f));
-    EXPECT_NEAR(app.world().get<spray::Attendant>(app.person)->timer, 100.0f - 13 * kDt, 1e-3f);
+    EXPECT_NEAR(app.world().get<spray::Attendant>(app.person)->timer, 100.0f - 14 * kDt, 1e-3f);
 }
 
 }  // namespace

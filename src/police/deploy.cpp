@@ -67,14 +67,13 @@ void deploy_officers(eng::Commands commands, eng::Res<chase::Wanted> wanted, eng
         if (glm::distance(g.translation(), *target) <= kAtTheDoor) at_door = true;
     });
     if (in_car && at_door) return;
-    if (!assets) return;
 
     bool done = false;
     cars.each([&](eng::Entity e, const chase::Chaser& chaser, vehicles::Vehicle& car, npc::TrafficAi* ai,
                   vehicles::VehicleInput& input, const eng::GlobalTransform& g, const eng::LinearVelocity& velocity) {
         if (done) return;
         CrewCar view{chaser.police, car.kind, car.wrecked, car.controller, g.translation(), glm::length(velocity.value)};
-        if (!crew_may_leave(view, *target, n)) return;
+        if (!crew_may_leave(view, *target, n) || !assets) return;
 
         commands.entity(e).remove<chase::Chaser>().insert(Parked{});
         car.controller = vehicles::kNobody;

@@ -214,7 +214,8 @@ struct CrewCar {
 // A pursuing cruiser driven by the computer, whole, within 24 m and at most 6 m/s, while no
 // more than 7 officers are out.
 bool crew_may_leave(const CrewCar& car, glm::vec3 target, std::size_t officers);
-// An officer's look from draws `first_draw` (the variant) to `first_draw + 2`.
+// A police crew member's look (officer or roadblock driver) from draws `first_draw` (the
+// variant) to `first_draw + 2`.
 characters::Look officer_look(std::uint64_t seed, std::uint64_t first_draw);
 
 using CrewCars = eng::Query<eng::Entity, const chase::Chaser&, vehicles::Vehicle&, npc::TrafficAi*,

@@ -85,16 +85,7 @@ std::optional<ObstacleSite> find_obstacle_site(const worldgen::IslandLayout& lay
 npc::TrafficAi roadblock_driver(const ObstacleSite& site, std::uint64_t state, std::uint64_t first_draw) {
     npc::TrafficAi ai;
     ai.road = site.road;
-    characters::Look& look = ai.driver_look;
-    look.skin = stream_draw(state, first_draw) % 5;
-    look.shirt = 0;
-    look.trousers = 2;
-    look.hat_colour = 2;
-    look.glasses = unit_of(stream_draw(state, first_draw + 1)) < 0.3f ? 1 : 0;
-    look.face_piece = unit_of(stream_draw(state, first_draw + 2)) < 0.4f ? 1 : 0;
-    look.back_piece = 0;
-    look.hat = 1;
-    look.vest = false;
+    ai.driver_look = officer_look(state, first_draw);
     ai.along = site.along;
     ai.direction = site.sign;
     ai.cruise_speed = 15.0f;
