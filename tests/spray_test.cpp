@@ -14,6 +14,7 @@
 #include "chase_state/chase_state.h"
 #include "common/common.h"
 #include "economy/economy.h"
+#include "engine/log.h"
 #include "engine/transform.h"
 #include "feedback/feedback.h"
 #include "player_state/player_state.h"
@@ -171,8 +172,10 @@ TEST(PaintStations, BuildOnceWithSignsLightsAndAttendants) {
 }
 
 TEST(PaintStations, NoGasPlotsStillCountsAsBuilt) {
+    eng::LogCapture log;
     StationWorld app({}, {{0.0f, 0.0f, 0.0f}});
     app.frames(2);
+    EXPECT_TRUE(log.contains(eng::LogLevel::Info, "Gas & Paint: 0 gas stations do paint, 0 attendants"));
     EXPECT_TRUE(app.stations().built);
     EXPECT_TRUE(app.stations().list.empty());
 }
