@@ -24,6 +24,7 @@
 #include "nav/nav.h"
 #include "npc/traffic.h"
 #include "player_state/player_state.h"
+#include "police_state/police_state.h"
 #include "terrain/terrain.h"
 #include "vehicles/cache.h"
 #include "vehicles/vehicle.h"
@@ -66,8 +67,9 @@ struct ReinforceState {
     std::vector<std::size_t> candidates;
 };
 
-using PoliceFleet =
-    eng::Query<eng::Entity, vehicles::Vehicle&, const eng::GlobalTransform&, const Chaser*>;
+// Roadblock cars stand apart: they join the chase on their own when the player comes close.
+using PoliceFleet = eng::Query<eng::Entity, vehicles::Vehicle&, const eng::GlobalTransform&, const Chaser*,
+                               eng::Without<police::Roadblock>>;
 
 // Every 1.5 s of a chase: recruits patrol cruisers near the action, then spawns one more
 // police car when that is not enough. Without the model cache nothing is spawned.

@@ -48,6 +48,7 @@ struct Wanted {
     float give_up_hold = 0.0f;
     std::uint8_t max_stars = 0;
     std::uint8_t heli = 0;  // 0 no helicopter, 1 it sees the player, 2 it looks
+    float heli_cooldown = 0.0f;  // s before another police helicopter may come; outlasts a chase
     bool surrendered = false;
     bool held = false;  // officers on foot have hold of the player this frame
     bool jurisdiction_used = false;

@@ -12,6 +12,7 @@
 #include "player_state/player_state.h"
 #include "route/route.h"
 #include "settings/settings.h"
+#include "spray_state/spray_state.h"
 #include "tasks/tasks.h"
 #include "vehicles/vehicles.h"
 #include "worldgen/queries.h"
@@ -78,9 +79,11 @@ void spawn_chevrons(eng::Commands commands, eng::ResMut<eng::Assets<eng::Mesh>> 
     commands.insert_resource(std::move(looks));
 }
 
-// The waypoint, else the guided task; no escape from the police leads anywhere yet.
-std::optional<glm::vec2> objective_of(const activities::Waypoint* waypoint, const tasks::Tasks* list, glm::vec3 from) {
+// The waypoint, else a running escape unless a task is pinned, else the guided task.
+std::optional<glm::vec2> objective_of(const activities::Waypoint* waypoint, const std::optional<glm::vec3>& escape,
+                                      const tasks::Tasks* list, glm::vec3 from) {
     if (waypoint && waypoint->target) return glm::vec2(waypoint->target->x, waypoint->target->z);
+    if (escape && !(list && list->guided)) return glm::vec2(escape->x, escape->z);
     if (list)
         if (const tasks::Task* t = pick_target(*list, from); t && t->target) return glm::vec2(t->target->x, t->target->z);
     return std::nullopt;
@@ -97,7 +100,8 @@ void update_chevrons(eng::Res<eng::RealTime> time, eng::Res<player::PlayerState>
                      eng::Query<eng::Transform&, Chevron&> chevrons, std::optional<eng::Res<nav::Route>> route,
                      std::optional<eng::Res<eng::PhysicsWorld>> physics,
                      eng::Query<eng::Entity, eng::With<characters::Character>> people,
-                     eng::Query<eng::Entity, eng::With<vehicles::Vehicle>> vehicles) {
+                     eng::Query<eng::Entity, eng::With<vehicles::Vehicle>> vehicles,
+                     std::optional<eng::Res<spray::Escape>> escape) {
     const std::optional<eng::Entity> who = player->vehicle ? player->vehicle : player->body;
     if (!who) return;
     const eng::GlobalTransform* g = globals.get(*who);
@@ -105,7 +109,8 @@ void update_chevrons(eng::Res<eng::RealTime> time, eng::Res<player::PlayerState>
     GuideView view;
     view.origin = g->translation();
     const activities::Waypoint* wp = waypoint ? &**waypoint : nullptr;
-    view.objective = objective_of(wp, task_list ? &**task_list : nullptr, view.origin);
+    view.objective = objective_of(wp, escape ? (*escape)->front : std::nullopt, task_list ? &**task_list : nullptr,
+                                  view.origin);
     view.driving = player->vehicle.has_value();
     view.focus = focus->ui_open;
     view.arrow_on = !settings || (*settings)->guide_arrow;

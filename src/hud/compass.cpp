@@ -88,6 +88,7 @@ void update_compass(eng::Query<const eng::GlobalTransform&, eng::With<common::Ma
                     std::optional<eng::Res<tasks::Tasks>> task_list,
                     std::optional<eng::Res<activities::Waypoint>> waypoint,
                     std::optional<eng::Res<delivery::Inbound>> inbound,
+                    std::optional<eng::Res<spray::Escape>> escape,
                     eng::Query<const eng::GlobalTransform&, eng::Without<common::MainCamera>> globals,
                     eng::Query<eng::Mut<eng::Visibility>, eng::With<Compass>> strips,
                     eng::Query<const CompassHeading&, eng::Mut<ui::Node>, eng::Mut<eng::Visibility>,
@@ -126,6 +127,7 @@ void update_compass(eng::Query<const eng::GlobalTransform&, eng::With<common::Ma
     world.tasks = task_list ? &**task_list : nullptr;
     world.waypoint = waypoint ? &**waypoint : nullptr;
     if (inbound && (*inbound)->active) world.inbound = (*inbound)->position;
+    if (escape) world.escape = (*escape)->front;
     const auto places = compass_marks(world);
 
     std::array<std::string, kCompassMarks> texts;

@@ -15,6 +15,7 @@
 #include "engine/ui.h"
 #include "hud/hud.h"
 #include "player_state/player_state.h"
+#include "spray_state/spray_state.h"
 #include "tasks/tasks.h"
 
 namespace hud {
@@ -62,6 +63,7 @@ void update_compass(eng::Query<const eng::GlobalTransform&, eng::With<common::Ma
                     std::optional<eng::Res<tasks::Tasks>> task_list,
                     std::optional<eng::Res<activities::Waypoint>> waypoint,
                     std::optional<eng::Res<delivery::Inbound>> inbound,
+                    std::optional<eng::Res<spray::Escape>> escape,
                     eng::Query<const eng::GlobalTransform&, eng::Without<common::MainCamera>> globals,
                     eng::Query<eng::Mut<eng::Visibility>, eng::With<Compass>> strips,
                     eng::Query<const CompassHeading&, eng::Mut<eng::ui::Node>, eng::Mut<eng::Visibility>,

@@ -5,6 +5,7 @@
 #include "engine/ui.h"
 #include "hud/hud.h"
 #include "nav/nav.h"
+#include "spray_state/spray_state.h"
 #include "player_state/player_state.h"
 #include "ui_kit/ui_kit.h"
 
@@ -35,14 +36,14 @@ void build_road_graph(eng::Commands commands, std::optional<eng::Res<worldgen::I
 
 void update_route(std::optional<eng::Res<RoadGraph>> graph, eng::Res<player::PlayerState> player, Globals globals,
                   std::optional<eng::Res<activities::Waypoint>> waypoint,
-                  std::optional<eng::Res<tasks::Tasks>> task_list, eng::Res<eng::Time> time,
-                  eng::ResMut<Route> route, eng::Local<SearchMemory> memory) {
+                  std::optional<eng::Res<tasks::Tasks>> task_list, std::optional<eng::Res<spray::Escape>> escape,
+                  eng::Res<eng::Time> time, eng::ResMut<Route> route, eng::Local<SearchMemory> memory) {
     if (!graph) return;
     const std::optional<glm::vec3> at = tracked_position(*player, globals);
     if (!at) return;
-    // No escape from the police yet: only the waypoint and the tasks lead anywhere.
-    const std::optional<glm::vec3> destination = choose_destination(
-        waypoint ? (*waypoint)->target : std::nullopt, std::nullopt, task_list ? &**task_list : nullptr, *at);
+    const std::optional<glm::vec3> destination =
+        choose_destination(waypoint ? (*waypoint)->target : std::nullopt, escape ? (*escape)->front : std::nullopt,
+                           task_list ? &**task_list : nullptr, *at);
     if (const auto line = step_route(*route, **graph, *memory, *at, destination, time->delta_secs()))
         eng::log_debug("{}", *line);
 }

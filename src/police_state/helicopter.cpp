@@ -6,6 +6,8 @@
 #include <glm/gtc/constants.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -65,6 +67,21 @@ HelicopterMeshes build_helicopter_mesh(glm::vec4 body_colour, glm::vec4 accent_c
     add_livery(out.body, livery, text_colour);
     add_rotor(out.rotor, dark);
     return out;
+}
+
+Attitude attitude_of(glm::quat rotation) {
+    const glm::mat3 m = glm::mat3_cast(rotation);
+    Attitude a;
+    // The local +Z axis carries yaw and pitch; the local X and Y axes' heights carry the roll.
+    a.yaw = std::atan2(m[2].x, m[2].z);
+    a.pitch = std::asin(std::clamp(-m[2].y, -1.0f, 1.0f));
+    a.roll = std::atan2(m[0].y, m[1].y);
+    return a;
+}
+
+glm::quat rotation_of(Attitude a) {
+    return glm::angleAxis(a.yaw, glm::vec3{0.0f, 1.0f, 0.0f}) * glm::angleAxis(a.pitch, glm::vec3{1.0f, 0.0f, 0.0f}) *
+           glm::angleAxis(a.roll, glm::vec3{0.0f, 0.0f, 1.0f});
 }
 
 }  // namespace police

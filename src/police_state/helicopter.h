@@ -3,6 +3,7 @@
 // the player's own.
 #include "meshgen/meshgen.h"
 
+#include <glm/gtc/quaternion.hpp>
 #include <glm/vec4.hpp>
 
 #include <string_view>
@@ -20,5 +21,15 @@ struct HelicopterMeshes {
 // towards the tail on the left, towards the nose on the right.
 HelicopterMeshes build_helicopter_mesh(glm::vec4 body_colour, glm::vec4 accent_colour, glm::vec4 text_colour,
                                        std::string_view livery);
+
+// A rotation taken apart as yaw about Y, then pitch about X, then roll about Z, and put
+// back together in the same order: how the helicopters steer their attitude.
+struct Attitude {
+    float yaw = 0.0f;
+    float pitch = 0.0f;
+    float roll = 0.0f;
+};
+Attitude attitude_of(glm::quat rotation);
+glm::quat rotation_of(Attitude attitude);
 
 }  // namespace police

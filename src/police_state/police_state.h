@@ -1,8 +1,12 @@
 #pragma once
 // What the police leave on people and cars, and their desk: read by the chase, the traffic
 // and the offence rules, written by the police's systems in module `police`.
+#include <glm/vec3.hpp>
+
 #include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "engine/ecs.h"
 
@@ -28,8 +32,36 @@ struct Impounded {
     float time_left = 3.5f;
 };
 
-// The police helicopter. Only its presence is read yet.
-struct PoliceHeli {};
+// The police helicopter, hovering beside a wanted player while its crew keeps them in sight.
+struct PoliceHeli {
+    std::vector<std::pair<eng::Entity, float>> hits;  // who rammed it lately, and how long ago
+    glm::vec3 velocity{0.0f};
+    float leave_timer = 0.0f;  // s until it is gone; 0 while it is not leaving
+    float hit_points = 3.0f;
+    float blind_pause = 0.0f;  // s the crew looks away
+    float watch_timer = 0.0f;  // s until the next look away
+    float since_seen = 0.0f;
+    float phase = 0.0f;  // offsets the search orbit and the speed wobble
+};
+
+// A helicopter that came down; nothing flies it any more.
+struct HeliWreck {};
+
+// A helicopter's main rotor (police, news or wreck alike) and the police one's searchlight.
+struct HeliRotor {};
+struct HeliLight {};
+
+// The television helicopter that films long chases.
+struct NewsHeli {
+    float leave_timer = 0.0f;  // s until it is gone; 0 or below while it films
+    float phase = 0.0f;        // start angle of its orbit
+    glm::vec3 velocity{0.0f};
+};
+
+// A police car standing across the road ahead of the player: seconds before it gives chase.
+struct Roadblock {
+    float time_left = 45.0f;
+};
 
 // Plain values for the whole run; not saved.
 struct PoliceDesk {

@@ -575,3 +575,15 @@ std::uint64_t clock_seed(float elapsed, float scale, std::uint64_t salt) {
 }
 
 }  // namespace voxel
+
+namespace voxel {
+
+bool roof_cell_solid(const VoxelGrid& grid, std::int32_t column, std::int32_t row) {
+    return grid.sy > 6 && grid.inside(column, 6, row) && grid.at(column, 6, row) != 0;
+}
+
+bool site_stands(const VoxelGrid& grid, std::int32_t width, std::int32_t depth) {
+    return roof_cell_solid(grid, width / 2, (depth - 6) / 2);
+}
+
+}  // namespace voxel

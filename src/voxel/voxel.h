@@ -7,6 +7,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -356,6 +357,43 @@ std::uint64_t next_draw(std::uint64_t& state);
 float unit_draw(std::uint64_t& state);
 // The generator seed of a system run: t × scale saturated into 64 bits, xor the system's own bits.
 std::uint64_t clock_seed(float elapsed, float scale, std::uint64_t salt);
+
+// ---- standing sites -------------------------------------------------------------------
+
+// A place in front of a building with a roof layer at layer 6 (a gas station's canopy):
+// `width` and `depth` are the building's whole metres across and along its frame.
+struct StandingSite {
+    std::optional<eng::Entity> body;
+    std::int32_t width = 0;
+    std::int32_t depth = 0;
+    glm::vec3 front{0.0f};
+};
+
+// The roof cell (column, layer 6, row) is solid; false outside the grid or below 7 layers.
+bool roof_cell_solid(const VoxelGrid& grid, std::int32_t column, std::int32_t row);
+// The middle of the roof still stands: column width / 2, row (depth − 6) / 2.
+bool site_stands(const VoxelGrid& grid, std::int32_t width, std::int32_t depth);
+
+// The front of the standing site nearest to `point` (3D; the earlier site on ties), none when
+// no site stands. `sites` holds records with `body`, `width`, `depth` and `front` (as
+// `StandingSite`); `body_of(entity)` answers the building's `VoxelBody` or null when it is gone.
+template <typename Sites, typename BodyOf>
+std::optional<glm::vec3> nearest_standing_site(const Sites& sites, BodyOf&& body_of, glm::vec3 point) {
+    std::optional<glm::vec3> best;
+    float best_distance = 0.0f;
+    for (const auto& site : sites) {
+        if (!site.body) continue;
+        const VoxelBody* body = body_of(*site.body);
+        if (!body || !site_stands(body->grid, site.width, site.depth)) continue;
+        const glm::vec3 d = site.front - point;
+        const float distance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        if (!best || distance < best_distance) {
+            best = site.front;
+            best_distance = distance;
+        }
+    }
+    return best;
+}
 
 // ---- play ----------------------------------------------------------------------------
 

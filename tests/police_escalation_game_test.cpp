@@ -1,0 +1,325 @@
+// The police's escalation and the paint-shop escape in the whole game on the default seed: a
+// four-star driver at 20 m/s on a country road draws the helicopter and meets an obstacle
+// ahead, the searchlight shines at night, and a gas station's canopy out of sight gives the
+// car a fresh coat and ends the chase. With QUILL_SHOT_DIR set the pictures are kept there:
+// police_heli.png, police_heli_gone.png, police_roadblock.png, police_roadblock_hidden.png,
+// police_searchlight.png, police_searchlight_off.png, paint_sign.png and paint_sign_hidden.png.
+#include <gtest/gtest.h>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "chase_state/chase_state.h"
+#include "common/common.h"
+#include "economy/economy.h"
+#include "engine/log.h"
+#include "engine/render.h"
+#include "engine/transform.h"
+#include "feedback/feedback.h"
+#include "player_state/player_state.h"
+#include "police/police.h"
+#include "police_state/police_state.h"
+#include "sky/sky.h"
+#include "spray/spray.h"
+#include "support/game.h"
+#include "support/gl.h"
+#include "vehicles/vehicle.h"
+#include "voxel/voxel.h"
+#include "wardrobe/wardrobe.h"
+#include "worldgen/layout.h"
+#include "worldgen/queries.h"
+
+namespace {
+
+using eng::Entity;
+using vehicles::VehicleKind;
+
+template <typename T>
+struct Heard {
+    std::vector<T> items;
+    std::uint64_t next = 0;
+    void take(eng::World& w) {
+        const auto& m = *w.resource<eng::Messages<T>>();
+        for (std::uint64_t id = std::max(next, m.oldest_id()); id < m.end_id(); ++id) items.push_back(m.at(id));
+        next = m.end_id();
+    }
+    template <typename F>
+    bool any(F&& f) const {
+        return std::any_of(items.begin(), items.end(), f);
+    }
+};
+
+bool said(const Heard<common::Notify>& heard, const std::string& text) {
+    return heard.any([&](const common::Notify& n) { return n.text == text; });
+}
+
+// How far two pictures differ around a pixel: the summed change of the mean linear colour.
+float change_around(const eng::Screenshot& a, const eng::Screenshot& b, glm::vec2 at, int half) {
+    const glm::ivec2 lo(std::max(int(at.x) - half, 0), std::max(int(at.y) - half, 0));
+    const glm::ivec2 hi(std::min(int(at.x) + half, int(a.width) - 1), std::min(int(at.y) + half, int(a.height) - 1));
+    const glm::vec3 d = test::mean_colour(a, lo, hi) - test::mean_colour(b, lo, hi);
+    return std::abs(d.r) + std::abs(d.g) + std::abs(d.b);
+}
+
+float brightness_around(const eng::Screenshot& s, glm::vec2 at, int half) {
+    const glm::vec3 c = test::mean_colour(s, glm::ivec2(at) - half, glm::ivec2(at) + half);
+    return c.r + c.g + c.b;
+}
+
+void hide(eng::World& w, Entity e, bool hidden) {
+    eng::Visibility v;
+    v.mode = hidden ? eng::Visibility::Hidden : eng::Visibility::Inherited;
+    w.insert(e, v);
+}
+
+class PoliceGameGl : public test::GameSuite {
+public:
+    static void SetUpTestSuite() {
+        log_ = std::make_unique<eng::LogCapture>();
+        start();
+        if (!started()) return;
+        test::quiet_progress(shared_game().world());
+    }
+    static void TearDownTestSuite() {
+        test::GameSuite::TearDownTestSuite();
+        log_.reset();
+    }
+
+protected:
+    void SetUp() override {
+        test::GameSuite::SetUp();
+        if (HasFatalFailure()) return;
+        eng::World& w = shared_game().world();
+        test::empty_streets(w);
+        auto* clock = w.resource_mut<sky::TimeOfDay>();
+        clock->time = 0.5f;
+        clock->speed = 0.0f;
+        w.resource_mut<sky::Weather>()->fog = 0.0f;
+        w.resource_mut<sky::Weather>()->fog_target = 0.0f;
+    }
+    eng::World& w() { return shared_game().world(); }
+    chase::Wanted& wanted() { return *w().resource_mut<chase::Wanted>(); }
+
+    static std::unique_ptr<eng::LogCapture> log_;
+};
+
+std::unique_ptr<eng::LogCapture> PoliceGameGl::log_;
+
+// A long country road and a point on it with room for an obstacle 190 m ahead.
+struct CountryRoad {
+    const worldgen::Road* road = nullptr;
+    float along = 0.0f;
+};
+
+std::optional<CountryRoad> country_road(const worldgen::IslandLayout& layout) {
+    for (const worldgen::Road& road : layout.roads) {
+        if (road.has_pavement || worldgen::total_length(road) < 700.0f) continue;
+        for (float s = 100.0f; s < worldgen::total_length(road) - 300.0f; s += 50.0f) {
+            const worldgen::RoadPoint at = worldgen::road_point_at(road, s);
+            if (at.point.y < 2.0f || std::abs(at.direction.y) > 0.05f) continue;
+            if (worldgen::height_at(layout, at.point.x, at.point.z) - at.point.y > 0.5f) continue;
+            const auto site = police::find_obstacle_site(layout, at.point, 20.0f * at.direction);
+            if (!site || &layout.roads[site->road] != &road) continue;
+            return CountryRoad{&road, s};
+        }
+    }
+    return std::nullopt;
+}
+
+TEST_F(PoliceGameGl, FourStarsAtSpeedBringTheHelicopterAnObstacleAheadAndTheSearchlightAtNight) {
+    test::Game& game = shared_game();
+    const worldgen::IslandLayout& layout = *w().resource<worldgen::IslandLayout>();
+    const std::optional<CountryRoad> found = country_road(layout);
+    ASSERT_TRUE(found) << "a country road on seed 1337";
+    const worldgen::RoadPoint start = worldgen::road_point_at(*found->road, found->along);
+    const glm::vec3 d = glm::normalize(glm::vec3(start.direction.x, 0.0f, start.direction.z));
+    const Entity car = game.vehicle(VehicleKind::BeigeSedan, start.point + 2.0f * glm::vec3(-d.z, 0.0f, d.x),
+                                    start.point.y, std::atan2(-d.x, -d.z));
+    game.drive(car);
+    Heard<common::Notify> notices;
+    const worldgen::Road* road = found->road;
+    game.each_frame = [&] {
+        notices.take(w());
+        chase::Wanted& level = wanted();
+        level.stars = std::max(level.stars, 4.0f);
+        level.max_stars = std::max<std::uint8_t>(level.max_stars, 4);
+        // Along the road at 20 m/s.
+        const glm::vec3 at = w().get<eng::GlobalTransform>(car)->translation();
+        const worldgen::RoadDistance near = worldgen::road_nearest(*road, at.x, at.z);
+        const glm::vec3 along = worldgen::road_point_at(*road, near.s).direction;
+        eng::LinearVelocity* v = w().get_mut<eng::LinearVelocity>(car);
+        if (v) v->value = glm::vec3(20.0f * along.x, v->value.y, 20.0f * along.z);
+    };
+    game.draw_world(false);
+    game.seconds(2.0f);
+
+    EXPECT_TRUE(said(notices, "POLICE HELICOPTER!"));
+    EXPECT_TRUE(said(notices, "ROADBLOCK AHEAD!") || said(notices, "SPIKE STRIP AHEAD!"));
+    std::vector<Entity> helis;
+    w().query<Entity, const police::PoliceHeli&>().each([&](Entity e, const police::PoliceHeli&) { helis.push_back(e); });
+    ASSERT_EQ(helis.size(), 1u);
+    const Entity heli = helis[0];
+
+    // The obstacle stands ahead of the car on its road.
+    const glm::vec3 here = w().get<eng::GlobalTransform>(car)->translation();
+    std::vector<Entity> obstacle;
+    w().query<Entity, const police::Roadblock&>().each([&](Entity e, const police::Roadblock&) { obstacle.push_back(e); });
+    w().query<Entity, const police::SpikeStrip&>().each([&](Entity e, const police::SpikeStrip&) { obstacle.push_back(e); });
+    ASSERT_FALSE(obstacle.empty());
+    for (const Entity e : obstacle) {
+        const glm::vec3 at = w().get<eng::GlobalTransform>(e)->translation();
+        EXPECT_GT(glm::dot(at - here, d), 100.0f);
+        EXPECT_LT(glm::distance(at, here), 220.0f);
+    }
+
+    // Stop and look: the helicopter hovering beside the car.
+    game.each_frame = [&] {
+        notices.take(w());
+        wanted().stars = std::max(wanted().stars, 4.0f);
+        if (eng::LinearVelocity* v = w().get_mut<eng::LinearVelocity>(car)) v->value = glm::vec3(0.0f);
+    };
+    game.frames(20);
+    const glm::vec3 stop = w().get<eng::GlobalTransform>(car)->translation();
+    w().get_mut<eng::Transform>(heli)->translation = stop + glm::vec3(-d.z, 0.0f, d.x) * 24.0f + glm::vec3(0, 20, 0);
+    const glm::vec3 eye = stop - 30.0f * d + glm::vec3(0.0f, 12.0f, 0.0f);
+    game.look(eye, stop + glm::vec3(0.0f, 10.0f, 0.0f));
+    game.draw_world(true);
+    game.frames(2);
+    const glm::vec3 heli_at = w().get<eng::GlobalTransform>(heli)->translation();
+    const std::optional<glm::vec2> heli_pixel = game.pixel_of(heli_at);
+    const std::optional<eng::Screenshot> with = game.shot("police_heli");
+    const glm::vec3 kept = w().get<eng::Transform>(heli)->translation;
+    w().get_mut<eng::Transform>(heli)->translation = kept + glm::vec3(0.0f, 2000.0f, 0.0f);
+    const std::optional<eng::Screenshot> without = game.shot("police_heli_gone");
+    w().get_mut<eng::Transform>(heli)->translation = kept;
+    ASSERT_TRUE(with && without && heli_pixel);
+    EXPECT_GT(change_around(*with, *without, *heli_pixel, 14), 0.05f);
+
+    // The roadblock (or the strip and its cones) from behind the line of cones.
+    const glm::vec3 block = w().get<eng::GlobalTransform>(obstacle[0])->translation();
+    game.look(block - 22.0f * d + glm::vec3(0.0f, 7.0f, 0.0f), block);
+    game.frames(2);
+    const std::optional<glm::vec2> block_pixel = game.pixel_of(block);
+    const std::optional<eng::Screenshot> standing = game.shot("police_roadblock");
+    for (const Entity e : obstacle) hide(w(), e, true);
+    const std::optional<eng::Screenshot> hidden = game.shot("police_roadblock_hidden");
+    for (const Entity e : obstacle) hide(w(), e, false);
+    ASSERT_TRUE(standing && hidden && block_pixel);
+    EXPECT_GT(change_around(*standing, *hidden, *block_pixel, 20), 0.05f);
+
+    // 22:00: the searchlight is lit and lights up the car beneath it.
+    auto* clock = w().resource_mut<sky::TimeOfDay>();
+    clock->time = 22.0f / 24.0f;
+    glm::vec3 over = stop + glm::vec3(0.0f, 12.0f, 3.5f);
+    game.each_frame = [&] {
+        wanted().stars = std::max(wanted().stars, 4.0f);
+        if (eng::LinearVelocity* v = w().get_mut<eng::LinearVelocity>(car)) v->value = glm::vec3(0.0f);
+        eng::Transform& t = *w().get_mut<eng::Transform>(heli);
+        t.translation = over;
+        t.rotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+        w().get_mut<police::PoliceHeli>(heli)->velocity = glm::vec3(0.0f);
+    };
+    game.look(stop + glm::vec3(14.0f, 9.0f, 14.0f), stop);
+    game.frames(4);
+    float intensity = 0.0f;
+    w().query<const eng::SpotLight&, eng::With<police::HeliLight>>().each(
+        [&](const eng::SpotLight& l) { intensity = l.intensity; });
+    EXPECT_GT(intensity, 8.9e6f);
+    const std::optional<glm::vec2> car_pixel = game.pixel_of(stop);
+    const std::optional<eng::Screenshot> lit = game.shot("police_searchlight");
+    over = stop + glm::vec3(0.0f, 12.0f, 600.0f);
+    game.frames(2);
+    const std::optional<eng::Screenshot> dark = game.shot("police_searchlight_off");
+    ASSERT_TRUE(lit && dark && car_pixel);
+    EXPECT_GT(brightness_around(*lit, *car_pixel, 30), brightness_around(*dark, *car_pixel, 30) + 0.02f);
+    game.each_frame = nullptr;
+    wanted().stars = 0.0f;
+}
+
+TEST_F(PoliceGameGl, AStationOutOfSightPaintsTheCarAndEndsTheChase) {
+    test::Game& game = shared_game();
+    game.draw_world(false);
+    for (int i = 0; i < 200 && !w().resource<spray::Stations>()->built; ++i) game.frames(4);
+    const spray::Stations& stations = *w().resource<spray::Stations>();
+    ASSERT_TRUE(stations.built);
+    ASSERT_FALSE(stations.list.empty());
+    std::size_t attendants = 0;
+    for (const spray::Station& s : stations.list) attendants += s.attendant ? 1 : 0;
+    EXPECT_TRUE(log_->contains(eng::LogLevel::Info, fmt::format("Gas & Paint: {} gas stations do paint, {} attendants",
+                                                                stations.list.size(), attendants)));
+
+    // The station's frame is its building's: the grid is W × D and its canopy cell stands.
+    const spray::Station* station = nullptr;
+    for (const spray::Station& s : stations.list)
+        if (s.body) {
+            station = &s;
+            break;
+        }
+    ASSERT_NE(station, nullptr);
+    const voxel::VoxelBody& body = *w().get<voxel::VoxelBody>(*station->body);
+    const eng::GlobalTransform& frame = *w().get<eng::GlobalTransform>(*station->body);
+    EXPECT_NEAR(glm::distance(frame.translation(), station->transform.translation), 0.0f, 1e-3f);
+    EXPECT_NEAR(std::abs(glm::dot(frame.rotation(), station->transform.rotation)), 1.0f, 1e-4f);
+    EXPECT_EQ(body.grid.sx, station->width);
+    EXPECT_EQ(body.grid.sz, station->depth);
+    EXPECT_EQ(body.offset, glm::vec3(-0.5f * station->width, -1.0f, -0.5f * station->depth));
+    EXPECT_TRUE(voxel::site_stands(body.grid, station->width, station->depth));
+
+    // A wanted car stopped under the canopy, nobody watching.
+    const glm::quat q = station->transform.rotation;
+    const glm::vec3 spot = station->transform.translation + q * glm::vec3(0.0f, 0.0f, -3.0f);
+    const glm::vec3 forward = q * glm::vec3(0.0f, 0.0f, -1.0f);
+    const Entity car = game.vehicle(VehicleKind::BeigeSedan, spot, station->transform.translation.y,
+                                    std::atan2(-forward.x, -forward.z));
+    game.drive(car);
+    w().resource_mut<economy::Stats>()->money = 500;
+    Heard<common::Notify> notices;
+    Heard<feedback::Stamp> stamps;
+    game.each_frame = [&] {
+        notices.take(w());
+        stamps.take(w());
+        test::empty_streets(w());
+        if (eng::LinearVelocity* v = w().get_mut<eng::LinearVelocity>(car)) v->value = glm::vec3(0.0f);
+    };
+    game.frames(30);  // settled on its wheels
+    wanted().stars = 4.0f;
+    wanted().max_stars = 4;
+    game.seconds(3.5f);
+    EXPECT_TRUE(w().resource<spray::Escape>()->front || wanted().stars == 0.0f);
+    EXPECT_TRUE(said(notices, "HOLD STILL: FRESH PAINT ($80)"));
+    EXPECT_TRUE(stamps.any([](const feedback::Stamp& s) { return s.text == "FRESH PAINT!"; }));
+    ASSERT_NE(w().get<wardrobe::Resprayed>(car), nullptr);
+    EXPECT_EQ(wanted().level(), 0);
+    EXPECT_EQ(w().resource<economy::Stats>()->money, 420);
+
+    // The "PAINT" sign on the shop front, seen from the forecourt.
+    std::vector<Entity> sign;
+    w().query<Entity, const eng::Name&, const eng::ChildOf&>().each(
+        [&](Entity e, const eng::Name& n, const eng::ChildOf& parent) {
+            if (n.text == "Paint sign" && parent.parent == *station->body) sign.push_back(e);
+        });
+    ASSERT_FALSE(sign.empty());
+    const glm::vec3 sign_at =
+        station->transform.translation + q * glm::vec3(0.0f, 2.5f, 0.5f * float(station->depth) - 6.1f);
+    game.each_frame = [&] { test::empty_streets(w()); };
+    w().despawn(car);
+    game.look(sign_at + q * glm::vec3(0.0f, 0.5f, -9.0f), sign_at);
+    game.draw_world(true);
+    game.frames(2);
+    const std::optional<glm::vec2> sign_pixel = game.pixel_of(sign_at + q * glm::vec3(0.0f, 0.5f, 0.0f));
+    const std::optional<eng::Screenshot> shown = game.shot("paint_sign");
+    for (const Entity e : sign) hide(w(), e, true);
+    const std::optional<eng::Screenshot> gone = game.shot("paint_sign_hidden");
+    for (const Entity e : sign) hide(w(), e, false);
+    ASSERT_TRUE(shown && gone && sign_pixel);
+    EXPECT_GT(change_around(*shown, *gone, *sign_pixel, 24), 0.05f);
+    game.each_frame = nullptr;
+}
+
+}  // namespace
