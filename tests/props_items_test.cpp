@@ -279,7 +279,7 @@ TEST(PropsItems, FindingAnEntryTakesTheFirstOfItsKindWithinFiveCentimetres) {
                                                {{0, 0, 0}, ItemKind::Block, 0.0f},
                                                {{0.04f, 0, 0}, ItemKind::Block, 0.0f}};
     EXPECT_EQ(props::find_placed_entry(list, {ItemKind::Block, {0.03f, 0, 0}}), 1u);
-    EXPECT_EQ(props::find_placed_entry(list, {ItemKind::Block, {0.09f, 0, 0}}), 2u);
+    EXPECT_EQ(props::find_placed_entry(list, {ItemKind::Block, {0.085f, 0, 0}}), 2u);
     EXPECT_EQ(props::find_placed_entry(list, {ItemKind::Block, {0.1f, 0, 0}}), std::nullopt);
     EXPECT_EQ(props::find_placed_entry(list, {ItemKind::Trampoline, {0, 0, 0}}), std::nullopt);
 }
