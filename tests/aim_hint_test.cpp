@@ -32,7 +32,7 @@ TEST(AimHint, WhatTheCrosshairIsOnAndHowFar) {
     shop.name = "Bakery";
     voxel::VoxelBody rock;
     rock.kind = 2;
-    props::Placed ramp{1}, block{0}, unknown{9};
+    props::Placed ramp{props::ItemKind::Ramp}, block{props::ItemKind::Block}, unknown{props::ItemKind{9}};
     common::Grabbable crate{"Crate"};
     common::Hint snacks{"G: buy a snack ($5)"};
     const std::string far = "\n(too far)";

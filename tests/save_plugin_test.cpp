@@ -280,12 +280,12 @@ TEST(SavePlugin, WelcomeBackWaitsForTheCharacterThenRunsOnce) {
     EXPECT_EQ(app.world().get<eng::Position>(body)->value, expect);
     EXPECT_EQ(app.world().get<eng::Transform>(body)->translation, expect);
     const auto& placed = app.collected<items::PlaceItem>();
-    ASSERT_EQ(placed.size(), 2u);
+    ASSERT_EQ(placed.size(), 1u) << "a kind no item has builds nothing";
     EXPECT_EQ(placed[0].position, glm::vec3(1, 2, 3));
     EXPECT_EQ(placed[0].yaw, 0.5f);
     EXPECT_EQ(placed[0].kind, 3);
-    EXPECT_EQ(placed[1].kind, 0) << "an unknown kind becomes the first";
-    EXPECT_TRUE(placed[0].quiet && placed[1].quiet);
+    EXPECT_TRUE(placed[0].quiet);
+    EXPECT_TRUE(app.log.contains(eng::LogLevel::Warn, "1 placed items of the save were not put back"));
     const auto& notices = app.collected<common::Notify>();
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].kind, 2);

@@ -17,6 +17,7 @@
 #include "engine/transform.h"
 #include "player_state/player_state.h"
 #include "support/app.h"
+#include "props/props.h"
 #include "toys/toys.h"
 #include "vehicles/vehicle.h"
 
@@ -210,6 +211,32 @@ TEST(Toys, ChickensComeInThreesWithOneSoundAndTwoPurchasesBothLand) {
     EXPECT_EQ(app.collected<common::PlaySfx>().size(), 2u);
     for (Entity c : app.all<toys::Chicken>())
         EXPECT_EQ(app.world().get<eng::LockedAxes>(c)->bits, eng::LockedAxes::rotation_locked().bits);
+}
+
+TEST(Toys, TheConePartyRingsRealConesAndTheBouncyCastleBouncesLikeATrampoline) {
+    ToysApp app;
+    app.insert_resource(props::PropAssets{});
+    app.walker(glm::vec3(0.0f), {1.0f, 0.0f, 0.0f});
+    app.buy(18);
+    app.buy(16);
+    app.frames(1);
+    const std::vector<Entity> cones = app.all<props::StreetProp>();
+    ASSERT_EQ(cones.size(), 10u);
+    for (Entity c : cones) {
+        EXPECT_EQ(app.world().get<props::StreetProp>(c)->kind, 2u);
+        EXPECT_EQ(app.world().get<toys::Toy>(c)->kind, 18u) << "each cone counts as a toy";
+        const glm::vec3 p = app.at(c);
+        EXPECT_NEAR(glm::length(glm::vec2(p.x - 3.5f, p.z)), 2.5f, 1e-4f);
+        EXPECT_NEAR(p.y, 0.05f, 1e-6f);
+    }
+    const std::vector<Entity> castles = app.all<props::Pad>();
+    ASSERT_EQ(castles.size(), 1u);
+    const props::Pad& pad = *app.world().get<props::Pad>(castles[0]);
+    EXPECT_EQ(pad.kind, 3u);
+    EXPECT_NEAR(pad.dir.x, 1.0f, 1e-6f);
+    EXPECT_TRUE(pad.riders.empty());
+    EXPECT_EQ(app.world().get<toys::Toy>(castles[0])->kind, 16u);
+    EXPECT_EQ(app.all().size(), 11u);
 }
 
 TEST(Toys, APurchaseWithoutABodyWaitsForOneAndAnUnknownKindIsRefused) {

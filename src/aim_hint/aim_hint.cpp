@@ -78,8 +78,8 @@ std::string what_it_is(const Aimed& a) {
     if (a.hint) return a.hint->text;
     if (a.pedestrian) return talk::npc_name(a.entity.bits()) + " (G: talk)";
     // A kind no item has says nothing; the grab test below may still name it.
-    if (a.placed && a.placed->kind < kPlacedNames.size()) {
-        const std::string_view n = kPlacedNames[a.placed->kind];
+    if (a.placed && static_cast<std::size_t>(a.placed->kind) < kPlacedNames.size()) {
+        const std::string_view n = kPlacedNames[static_cast<std::size_t>(a.placed->kind)];
         if (a.grabbable) return "E: grab " + std::string(n) + "   C: pick up";
         return std::string(n) + "  C: pick it up again";
     }

@@ -241,6 +241,8 @@ PropAssets make_prop_assets(eng::Assets<eng::Mesh>& meshes, eng::Assets<eng::Sta
     }
     a.stunt_ramp = store(meshes, m);
     a.stunt_ramp_hull = {{-5, -4, -11}, {5, -4, -11}, {-5, -4, 11}, {5, -4, 11}, {-5, 4, 11}, {5, 4, 11}};
+    if (eng::Expected<eng::Collider> hull = eng::Collider::convex_hull(a.ramp_hull)) a.ramp_collider = *hull;
+    if (eng::Expected<eng::Collider> hull = eng::Collider::convex_hull(a.stunt_ramp_hull)) a.stunt_ramp_collider = *hull;
 
     m = {};
     box(m, glm::vec3(0.0f), {1.6f, 0.08f, 1.6f}, srgb(0.15f, 0.15f, 0.17f));

@@ -22,6 +22,9 @@
 #include "noise/noise.h"
 #include "wind/wind.h"
 
+namespace economy {
+struct Stats;
+}
 namespace landmarks {
 struct LandmarkSites;
 }
@@ -54,6 +57,9 @@ struct PropAssets {
     std::vector<eng::Handle<eng::StandardMaterial>> block_materials;
     std::vector<glm::vec3> ramp_hull;
     std::vector<glm::vec3> stunt_ramp_hull;
+    // The hulls of the two point lists, built once: every placed ramp would build its own.
+    std::optional<eng::Collider> ramp_collider;
+    std::optional<eng::Collider> stunt_ramp_collider;
     eng::Handle<wind::WindMaterial> tree_material;
     eng::Handle<eng::StandardMaterial> prop_material;  // white: vertex colours carry the look
     eng::Handle<eng::Mesh> lamp_pole;
@@ -117,9 +123,47 @@ struct Cow {
     float moo = 0.0f;      // s to the next moo
 };
 
-// On a lasting item the player placed: its hotbar kind, 0 Block … 8 Balloon.
+// What the player can place; the number is the hotbar slot's and the save's.
+enum class ItemKind : std::uint8_t {
+    Block = 0,
+    Ramp = 1,
+    BoosterPad = 2,
+    Trampoline = 3,
+    Tnt = 4,
+    FuelPump = 5,
+    Cow = 6,
+    AutoMiner = 7,
+    Balloon = 8,
+};
+constexpr bool known_kind(ItemKind k) { return static_cast<std::uint8_t>(k) <= 8; }
+
+// "Block", "Ramp" … "Balloon".
+std::string_view item_display_name(ItemKind kind);
+
+// On a lasting item the player placed: the asked-for point and kind of its list entry.
 struct Placed {
-    std::uint8_t kind = 0;
+    ItemKind kind = ItemKind::Block;
+    glm::vec3 pos{0.0f};
+};
+
+// One lasting placement, kept for the save: the asked-for point, not where the body sits.
+struct PlacedEntry {
+    glm::vec3 pos{0.0f};
+    ItemKind kind = ItemKind::Block;
+    float yaw = 0.0f;
+};
+
+// Every lasting item placed this run, the save's replays included, in placing order.
+struct PlacedItems {
+    std::vector<PlacedEntry> items;
+    std::uint32_t miners = 0;  // auto-miners placed since the start; they are numbered by it
+};
+
+// An auto-miner; the industry's work advances its timer and flag.
+struct AutoMiner {
+    std::uint32_t number = 0;
+    float timer = 0.0f;
+    bool flag = false;
 };
 
 // Smashable street furniture; the kind picks its mesh (0 lamp post, 1 hydrant, 2 traffic
@@ -332,6 +376,24 @@ float fuse_pulse(float fuse);
 // Where the north's stunt ramp goes, from the seed; none when every candidate is too near
 // a road or a town.
 std::optional<glm::vec2> north_ramp_spot(const worldgen::IslandLayout& layout);
+
+// ---- placed items -----------------------------------------------------------------------
+
+// Builds the item of `kind` at `pos` turned by `yaw` and records nothing; none for a balloon,
+// which is not the props' to build.
+std::optional<eng::Entity> spawn_placed_item(eng::Commands& commands, const PropAssets& assets, ItemKind kind,
+                                             glm::vec3 pos, float yaw);
+// Which of the six block materials a block at (x, z) gets.
+std::size_t block_material_index(float x, float z);
+
+// The first list entry of `placed`'s kind within 0.05 m of its point.
+std::optional<std::size_t> find_placed_entry(const std::vector<PlacedEntry>& items, const Placed& placed);
+
+// Credits what a picked-up item gives back and returns the text that says so ("+3 Wood").
+std::string refund_placed_item(ItemKind kind, economy::Stats& stats);
+
+// The big ramp at `pos`; nothing when its hull cannot be built.
+void spawn_stunt_ramp(eng::Commands& commands, const PropAssets& assets, glm::vec3 pos, float yaw);
 
 struct PropsPlugin {
     void build(eng::App& app) const;

@@ -1,6 +1,9 @@
 // When the game saves (on request, every minute, on closing, before a world switch) and
 // the welcome back after loading.
+#include <cmath>
+
 #include "common/common.h"
+#include "engine/kind.h"
 #include "engine/log.h"
 #include "engine/os.h"
 #include "engine/physics.h"
@@ -20,15 +23,16 @@ namespace {
 
 constexpr float kAutosaveSecs = 60.0f;
 constexpr std::uint8_t kWelcomeNotice = 2;
-constexpr std::uint8_t kLastItemKind = 8;
 
 using Transforms = eng::Query<const eng::GlobalTransform&, const vehicles::Vehicle*>;
 using Structures = std::optional<eng::Res<voxel::StructureEdits>>;
 
 using Felled = std::optional<eng::Res<props::TreeEdits>>;
+using Placements = std::optional<eng::Res<props::PlacedItems>>;
 
 const voxel::StructureEdits* voxel_edits(const Structures& s) { return s ? &**s : nullptr; }
 const props::TreeEdits* felled_trees(const Felled& f) { return f ? &**f : nullptr; }
+const props::PlacedItems* placed_items(const Placements& p) { return p ? &**p : nullptr; }
 
 // What a save reads of the running game.
 struct Sources {
@@ -40,6 +44,7 @@ struct Sources {
     Transforms& transforms;
     const voxel::StructureEdits* structures;  // none in a game without voxel bodies
     const props::TreeEdits* trees;            // none in a game without trees
+    const props::PlacedItems* placed;         // none in a game without placed items
 };
 
 // Where the player's character is, or, at the wheel, where they will stand on coming back.
@@ -66,6 +71,7 @@ SaveOutcome save_now(const Sources& s) {
     state.craters = &s.edits.craters;
     if (s.structures) state.damaged = damaged_structures(*s.structures);
     if (s.trees) state.removed_trees = s.trees->felled;
+    if (s.placed) state.placed = placed_lines(*s.placed);
     const eng::Expected<void> written = write_save(state);
     if (!written) {
         eng::log_warn("Could not save: {}", written.error());
@@ -77,32 +83,32 @@ SaveOutcome save_now(const Sources& s) {
 
 void autosave(eng::Res<eng::Time> time, eng::Local<float> timer, eng::Res<worldgen::IslandLayout> world,
               eng::Res<economy::Stats> stats, eng::Res<sky::TimeOfDay> clock, eng::Res<player::PlayerState> player,
-              eng::Res<terrain::TerrainEdits> edits, Transforms transforms, Structures structures, Felled felled) {
+              eng::Res<terrain::TerrainEdits> edits, Transforms transforms, Structures structures, Felled felled, Placements placements) {
     *timer += time->delta_secs();
     if (!(*timer > kAutosaveSecs)) return;
     // The excess is dropped, so saves stay a minute apart.
     *timer = 0.0f;
-    save_now({*world, *stats, *clock, *player, *edits, transforms, voxel_edits(structures), felled_trees(felled)});
+    save_now({*world, *stats, *clock, *player, *edits, transforms, voxel_edits(structures), felled_trees(felled), placed_items(placements)});
 }
 
 void save_on_request(eng::MessageReader<menu::SaveRequest> requests, eng::Res<worldgen::IslandLayout> world,
                      eng::Res<economy::Stats> stats, eng::Res<sky::TimeOfDay> clock,
                      eng::Res<player::PlayerState> player, eng::Res<terrain::TerrainEdits> edits,
-                     Transforms transforms, Structures structures, Felled felled, eng::MessageWriter<SaveOutcome> outcomes) {
+                     Transforms transforms, Structures structures, Felled felled, Placements placements, eng::MessageWriter<SaveOutcome> outcomes) {
     bool asked = false;
     for ([[maybe_unused]] const menu::SaveRequest& r : requests.read()) asked = true;
-    if (asked) outcomes.write(save_now({*world, *stats, *clock, *player, *edits, transforms, voxel_edits(structures), felled_trees(felled)}));
+    if (asked) outcomes.write(save_now({*world, *stats, *clock, *player, *edits, transforms, voxel_edits(structures), felled_trees(felled), placed_items(placements)}));
 }
 
 void switch_world(eng::MessageReader<SwitchWorld> switches, eng::Res<worldgen::IslandLayout> world,
                   eng::Res<economy::Stats> stats, eng::Res<sky::TimeOfDay> clock,
                   eng::Res<player::PlayerState> player, eng::Res<terrain::TerrainEdits> edits, Transforms transforms,
-                  Structures structures, Felled felled, eng::Res<Relaunch> relaunch, eng::MessageWriter<eng::AppExit> exits) {
+                  Structures structures, Felled felled, Placements placements, eng::Res<Relaunch> relaunch, eng::MessageWriter<eng::AppExit> exits) {
     std::optional<std::string> target;
     for (const SwitchWorld& s : switches.read()) target = s.file_name;
     if (!target || !is_valid_slot_name(*target)) return;
     // Leaving a world that could not be saved would lose it.
-    if (!save_now({*world, *stats, *clock, *player, *edits, transforms, voxel_edits(structures), felled_trees(felled)}).saved) {
+    if (!save_now({*world, *stats, *clock, *player, *edits, transforms, voxel_edits(structures), felled_trees(felled), placed_items(placements)}).saved) {
         eng::log_warn("[save] Not switching to {}: the world being left could not be saved", *target);
         return;
     }
@@ -120,12 +126,12 @@ void save_on_close(eng::MessageReader<eng::WindowCloseRequested> closes,
                    std::optional<eng::Res<worldgen::IslandLayout>> world, std::optional<eng::Res<economy::Stats>> stats,
                    std::optional<eng::Res<sky::TimeOfDay>> clock, std::optional<eng::Res<player::PlayerState>> player,
                    std::optional<eng::Res<terrain::TerrainEdits>> edits, Transforms transforms,
-                   Structures structures, Felled felled) {
+                   Structures structures, Felled felled, Placements placements) {
     bool closing = false;
     for ([[maybe_unused]] const eng::WindowCloseRequested& c : closes.read()) closing = true;
     if (!closing || !state || (*state)->current != common::AppState::Playing) return;
     if (!world || !stats || !clock || !player || !edits) return;
-    save_now({**world, **stats, **clock, **player, **edits, transforms, voxel_edits(structures), felled_trees(felled)});
+    save_now({**world, **stats, **clock, **player, **edits, transforms, voxel_edits(structures), felled_trees(felled), placed_items(placements)});
 }
 
 // The island that keeps what was broken forever is not working on it.
@@ -137,6 +143,35 @@ std::string_view welcome_text(bool towns_rebuilt, std::uint8_t island_memory) {
         return "Welcome back. Everything you broke is still broken. (The island's working on it.)";
     return "Welcome back. Everything you broke is still broken.";
 }
+
+}  // namespace
+
+std::vector<Placed> placed_lines(const props::PlacedItems& items) {
+    std::vector<Placed> out;
+    out.reserve(items.items.size());
+    for (const props::PlacedEntry& e : items.items) out.push_back(Placed{eng::code_of(e.kind), e.pos, e.yaw});
+    return out;
+}
+
+std::vector<items::PlaceItem> replay_placed(const std::vector<Placed>& saved) {
+    std::vector<items::PlaceItem> out;
+    out.reserve(saved.size());
+    std::size_t refused = 0;
+    for (const Placed& p : saved) {
+        const std::optional<props::ItemKind> kind = eng::kind_from<props::ItemKind>(p.kind);
+        const bool finite = std::isfinite(p.position.x) && std::isfinite(p.position.y) && std::isfinite(p.position.z) &&
+                            std::isfinite(p.extra);
+        if (!kind || !finite) {
+            ++refused;
+            continue;
+        }
+        out.push_back(items::PlaceItem{p.position, p.extra, eng::code_of(*kind), false, true});
+    }
+    if (refused > 0) eng::log_warn("[save] {} placed items of the save were not put back: unreadable lines", refused);
+    return out;
+}
+
+namespace {
 
 void welcome_back(std::optional<eng::ResMut<LoadedSave>> loaded, eng::Res<worldgen::IslandLayout> world,
                   eng::Res<player::PlayerState> player,
@@ -165,10 +200,7 @@ void welcome_back(std::optional<eng::ResMut<LoadedSave>> loaded, eng::Res<worldg
             transform.write().translation = at;
         }
     }
-    for (const Placed& item : save.placed) {
-        const auto kind = static_cast<std::uint8_t>(item.kind <= kLastItemKind ? item.kind : 0);
-        place.write(items::PlaceItem{item.position, item.extra, kind, false, true});
-    }
+    for (const items::PlaceItem& item : replay_placed(save.placed)) place.write(item);
     const std::uint8_t memory = chosen ? (*chosen)->island_memory : settings::Settings{}.island_memory;
     notices.write(common::Notify{std::string(welcome_text((*loaded)->towns_rebuilt, memory)), kWelcomeNotice});
 }

@@ -22,6 +22,8 @@
 #include "engine/expected.h"
 #include "engine/transform.h"
 #include "engine/os.h"
+#include "player_state/player_state.h"
+#include "props/props.h"
 #include "save_slot/save_slot.h"
 #include "sky/sky.h"
 #include "terrain/terrain.h"
@@ -302,6 +304,12 @@ glm::vec3 stand_beside_vehicle(const worldgen::IslandLayout& world, const eng::G
 // Where the welcome back puts the player: at least 1.7 m over the ground (or the sea),
 // and half a metre above the saved height.
 float restored_height(float saved_y, float floor_height);
+
+// The placed items' lines for the writer: kind, point and yaw of each, in placing order.
+std::vector<Placed> placed_lines(const props::PlacedItems& items);
+// The quiet requests that put the saved items back. A line naming no item, or with a number
+// that is not finite, builds nothing; one warning tells how many were left out.
+std::vector<items::PlaceItem> replay_placed(const std::vector<Placed>& saved);
 
 // Asks for the game to move to another world; a file name inside the saves folder.
 struct SwitchWorld {

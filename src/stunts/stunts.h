@@ -1,18 +1,24 @@
 #pragma once
-// The stunt jumps' sites, which the props' ramp placement fills when play begins; others keep
-// their distance from them.
+// The stunt jumps' sites, which the props' ramp placement fills when play begins; the rings
+// that score the jumps hang beyond them, and others keep their distance from them.
 #include <glm/glm.hpp>
 
 #include <vector>
 
 namespace stunts {
 
+// A size above this counts as a big jump.
+inline constexpr float kBigSite = 1.5f;
+
 struct StuntSite {
-    glm::vec3 position{0.0f};  // on the ground
+    glm::vec3 position{0.0f};  // the ramp's reference point, a little above the ground
+    glm::vec3 dir{0.0f, 0.0f, 1.0f};  // unit and horizontal: where the jump launches
+    float size = 1.0f;                // 1 an ordinary ramp, 3 a big one
 };
 
 struct StuntSites {
-    std::vector<StuntSite> sites;
+    std::vector<StuntSite> sites;  // in the order they were placed: the index is a site's identity
+    bool rings_built = false;
 };
 
 }  // namespace stunts

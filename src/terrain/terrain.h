@@ -74,13 +74,6 @@ struct RoadMaterial {
     eng::Handle<eng::StandardMaterial> material;
 };
 
-// A request to dig a crater; only x and z of the centre are used.
-struct DeformTerrain {
-    glm::vec3 centre{0.0f};
-    float radius = 0.0f;
-    float depth = 0.0f;
-};
-
 struct Crater {
     glm::vec3 centre{0.0f};
     float radius = 0.0f;

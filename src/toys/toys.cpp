@@ -18,6 +18,7 @@
 #include "engine/transform.h"
 #include "noise/noise.h"
 #include "player_state/player_state.h"
+#include "props/props.h"
 #include "toys/systems.h"
 #include "vehicles/vehicle.h"
 #include "worldgen/layout.h"
@@ -171,7 +172,8 @@ float distance_for(std::uint64_t kind) {
 }
 
 void spawn_entry(std::uint64_t kind, const Reference& ref, const worldgen::IslandLayout& layout,
-                 const ToyAssets& assets, eng::Commands& commands, eng::MessageWriter<common::Notify>& notices) {
+                 const ToyAssets& assets, const props::PropAssets* street, eng::Commands& commands,
+                 eng::MessageWriter<common::Notify>& notices) {
     const float d = distance_for(kind) + ref.extra;
     const Drop drop{glm::vec2(ref.origin.x, ref.origin.z) + ref.dir * d, ref.dir};
     const glm::vec2 p = drop.point;
@@ -239,8 +241,7 @@ void spawn_entry(std::uint64_t kind, const Reference& ref, const worldgen::Islan
         break;
     case 16: {
         using C = eng::Collider;
-        // The pad that makes it bounce belongs to the props' placed items; until then it is a
-        // soft-walled castle with springy floors.
+        // Its pad bounces whatever lands on it, as a trampoline does.
         commands.spawn(Toy{kind, 0.0f}, eng::Name{"Bouncy Castle"}, eng::Mesh3d{mesh},
                        eng::MeshMaterial3d<eng::StandardMaterial>{assets.toy_material},
                        eng::Transform{glm::vec3(p.x, ground + 0.02f, p.y), turn}, eng::RigidBody::Static,
@@ -249,19 +250,28 @@ void spawn_entry(std::uint64_t kind, const Reference& ref, const worldgen::Islan
                                     part({0, 0.95f, -1.8f}, C::cuboid(2.8f, 0.7f, 0.3f)),
                                     part({1.8f, 0.95f, 0}, C::cuboid(0.3f, 0.7f, 2.8f)),
                                     part({-1.8f, 0.95f, 0}, C::cuboid(0.3f, 0.7f, 2.8f))}),
-                       eng::Restitution{0.9f}, eng::CollisionLayers{kToyLayer, kAllLayers});
+                       eng::Restitution{0.9f}, eng::CollisionLayers{kToyLayer, kAllLayers},
+                       props::Pad{{}, glm::vec3(ref.dir.x, 0.0f, ref.dir.y), 3});
         break;
     }
-    default:
-        // The cone party's cones come from the street furniture, which is not in play yet.
+    case 18:
+        // Real traffic cones from the street furniture, counted as toys.
+        if (!street) break;
+        for (int m = 0; m < 10; ++m) {
+            const float a = 6.2831855f * static_cast<float>(m) / 10.0f;
+            const glm::vec3 at(p.x + 2.5f * std::cos(a), ground + 0.05f, p.y - 2.5f * std::sin(a));
+            props::spawn_street_prop(commands, *street, props::StreetKind::Cone, at, 0.0f).insert(Toy{kind, 0.0f});
+        }
         break;
+    default: break;
     }
 }
 
 void spawn_toys(eng::MessageReader<SpawnToy> requests, std::optional<eng::Res<player::PlayerState>> player,
                 std::optional<eng::Res<camera::CamRig>> rig, RefQuery refs,
                 std::optional<eng::Res<worldgen::IslandLayout>> layout, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
-                eng::ResMut<eng::Assets<eng::StandardMaterial>> materials, eng::Commands commands,
+                eng::ResMut<eng::Assets<eng::StandardMaterial>> materials,
+                std::optional<eng::Res<props::PropAssets>> street, eng::Commands commands,
                 eng::MessageWriter<common::Notify> notices, eng::MessageWriter<common::PlaySfx> sounds,
                 eng::Local<Spawner> spawner) {
     for (const SpawnToy& r : requests.read()) {
@@ -278,7 +288,8 @@ void spawn_toys(eng::MessageReader<SpawnToy> requests, std::optional<eng::Res<pl
     static const worldgen::IslandLayout kNoLayout{};
     const worldgen::IslandLayout& ground = layout ? **layout : kNoLayout;
     while (!spawner->waiting.empty()) {
-        spawn_entry(spawner->waiting.front().kind, *ref, ground, *spawner->assets, commands, notices);
+        spawn_entry(spawner->waiting.front().kind, *ref, ground, *spawner->assets, street ? &**street : nullptr,
+                    commands, notices);
         spawner->waiting.pop_front();
         sounds.write(common::PlaySfx{std::nullopt, 1.0f, 1.2f, common::Sfx::Pop});
     }

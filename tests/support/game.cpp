@@ -289,9 +289,10 @@ std::unique_ptr<TempSaves> GameSuite::saves_;
 std::unique_ptr<Game> GameSuite::game_;
 bool GameSuite::fresh_ = true;
 
-void GameSuite::start(const entry::Options& options, float frame_secs) {
+void GameSuite::start(const entry::Options& options, float frame_secs, const std::function<void()>& prepare) {
     if (!has_gl()) return;
     saves_ = std::make_unique<TempSaves>();
+    if (prepare) prepare();
     game_ = std::make_unique<Game>(options, frame_secs);
     fresh_ = true;
 }

@@ -139,7 +139,9 @@ public:
     static void TearDownTestSuite();
 
 protected:
-    static void start(const entry::Options& options = {}, float frame_secs = Game::kFrameSecs);
+    // `prepare` runs in the suite's fresh saves folder before the game starts: a save to load, say.
+    static void start(const entry::Options& options = {}, float frame_secs = Game::kFrameSecs,
+                      const std::function<void()>& prepare = {});
     // Whether the game got to play; SetUp fails the test when it did not.
     static bool started();
     void SetUp() override;

@@ -1,0 +1,251 @@
+// Placed items in the whole game on seed 1337: a save's items come back at the start, a row of
+// every item stands on a road deck by day, a truck takes the ramp into the air, C takes a block
+// back, the save keeps the new items, the big ramp stands at its point, and bought barrels go
+// off in a chain while a pinata bursts. With QUILL_SHOT_DIR set the pictures are kept there:
+// props_items_row.png, toys_pinata_whole.png and toys_pinata_burst.png.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/common.h"
+#include "economy/economy.h"
+#include "engine/physics.h"
+#include "engine/transform.h"
+#include "menu_state/menu_state.h"
+#include "player_state/player_state.h"
+#include "props/items.h"
+#include "save/save.h"
+#include "sky/sky.h"
+#include "support/game.h"
+#include "support/picture.h"
+#include "toys/toys.h"
+#include "vehicles/vehicle.h"
+#include "worldgen/layout.h"
+
+namespace {
+
+using props::ItemKind;
+
+constexpr float kDeckLift = 25.0f;  // above the spawn's ground: clear of houses and trees
+const glm::vec3 kSavedRamp{130.0f, 60.0f, -40.0f};
+
+std::vector<std::string> notices(eng::World& w) {
+    std::vector<std::string> out;
+    const auto& m = *w.resource<eng::Messages<common::Notify>>();
+    for (std::uint64_t id = m.oldest_id(); id < m.end_id(); ++id) out.push_back(m.at(id).text);
+    return out;
+}
+
+bool deck_grey(glm::vec3 c) { return std::fabs(c.r - c.g) < 0.04f && std::fabs(c.g - c.b) < 0.06f; }
+
+class PropsItemsGameGl : public test::GameSuite {
+public:
+    static void SetUpTestSuite() {
+        // A save of this island holding one ramp, as a run before this one left it.
+        start({}, test::Game::kFrameSecs, [] {
+            economy::Stats stats;
+            save::SaveState state;
+            state.seed = common::DefaultWorldSeed{}.value;
+            state.gen = 2;
+            state.stats = &stats;
+            state.time = 0.5f;
+            state.placed = {save::Placed{1, kSavedRamp, 0.5f}, save::Placed{12, kSavedRamp, 0.0f}};
+            ASSERT_TRUE(save::write_save(state).ok());
+        });
+        if (!started()) return;
+        test::Game& game = shared_game();
+        test::quiet_progress(game.world());
+        test::empty_streets(game.world());
+        const glm::vec3 spawn = game.player_position();
+        deck_ = {spawn.x, game.ground(spawn.x, spawn.z) + kDeckLift, spawn.z};
+        const eng::Entity deck = game.box(deck_ - glm::vec3(0.0f, 0.5f, 0.0f), {40.0f, 1.0f, 120.0f}, {0.5f, 0.5f, 0.52f});
+        game.world().insert(deck, terrain::RoadSurface{});
+        game.keep();
+    }
+
+protected:
+    static glm::vec3 deck_;
+
+    void stand(test::Game& game, glm::vec3 at) {
+        eng::World& w = game.world();
+        const eng::Entity body = *w.resource<player::PlayerState>()->body;
+        w.get_mut<eng::Transform>(body)->translation = at;
+        if (auto* p = w.get_mut<eng::Position>(body)) p->value = at;
+        if (auto* v = w.get_mut<eng::LinearVelocity>(body)) v->value = glm::vec3(0.0f);
+    }
+    void place(test::Game& game, ItemKind kind, glm::vec3 at, float yaw = 0.0f) {
+        game.send(items::PlaceItem{at, yaw, eng::code_of(kind), false, false});
+    }
+};
+
+glm::vec3 PropsItemsGameGl::deck_{0.0f};
+
+TEST_F(PropsItemsGameGl, TheSavedRampIsBackAndTheBigRampStandsAtItsPoint) {
+    eng::World& w = shared_game().world();
+    std::size_t back = 0;
+    for (auto [placed, t] : w.query<const props::Placed&, const eng::Transform&>())
+        back += placed.kind == ItemKind::Ramp && glm::distance(placed.pos, kSavedRamp) < 1e-4f &&
+                glm::distance(t.translation, kSavedRamp) < 1e-3f;
+    EXPECT_EQ(back, 1u) << "the ramp stands where it stood; the line naming no item built nothing";
+    EXPECT_EQ(w.resource<props::PlacedItems>()->items.size(), 1u);
+
+    const worldgen::IslandLayout& layout = *w.resource<worldgen::IslandLayout>();
+    const worldgen::Place* point = nullptr;
+    for (const worldgen::Place& p : layout.places)
+        if (p.kind == worldgen::PlaceKind::StuntRamp) point = &p;
+    ASSERT_NE(point, nullptr);
+    std::size_t big = 0, at_point = 0, kicker = 0;
+    for (auto [name, t] : w.query<const eng::Name&, const eng::Transform&>()) {
+        if (name.text == "THE DORVEL HILL") ++kicker;
+        if (name.text != "Stunt Ramp of Regret") continue;
+        ++big;
+        at_point += glm::length(glm::vec2(t.translation.x, t.translation.z) - point->position) < 0.01f;
+    }
+    EXPECT_EQ(at_point, 1u) << "the Stunt Ramp of Regret stands at its point";
+    EXPECT_GE(big, 1u);
+    const stunts::StuntSites& sites = *w.resource<stunts::StuntSites>();
+    ASSERT_FALSE(sites.sites.empty());
+    EXPECT_FLOAT_EQ(sites.sites[0].size, 3.0f);
+    for (const stunts::StuntSite& s : sites.sites) EXPECT_EQ(s.dir.y, 0.0f);
+    EXPECT_LE(kicker, 1u);
+}
+
+TEST_F(PropsItemsGameGl, ARowOfEveryItemStandsOnTheDeckByDay) {
+    test::Game& game = shared_game();
+    eng::World& w = game.world();
+    sky::TimeOfDay& clock = *w.resource_mut<sky::TimeOfDay>();
+    clock.time = 0.5f;
+    clock.speed = 0.0f;
+    const std::vector<std::pair<ItemKind, float>> row{{ItemKind::Block, 0.5f},   {ItemKind::Ramp, 0.9f},
+                                                      {ItemKind::BoosterPad, 0.1f}, {ItemKind::Trampoline, 0.1f},
+                                                      {ItemKind::FuelPump, 0.9f}, {ItemKind::AutoMiner, 1.4f},
+                                                      {ItemKind::Cow, 0.8f}};
+    std::vector<glm::vec3> spots;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        const glm::vec3 at = deck_ + glm::vec3(-15.0f + 5.0f * float(i), row[i].second, -30.0f);
+        spots.push_back(at);
+        place(game, row[i].first, at, 3.14159265f);
+    }
+    game.frames(2);
+    const std::vector<std::string> said = notices(w);
+    for (const char* n : {"BLOCK PLACED", "RAMP PLACED", "BOOSTER PAD PLACED", "TRAMPOLINE PLACED", "FUEL PUMP PLACED",
+                          "AUTO-MINER #1 ONLINE", "IT'S A COW"})
+        EXPECT_NE(std::find(said.begin(), said.end(), n), said.end()) << n;
+    game.look(deck_ + glm::vec3(0.0f, 7.0f, -12.0f), deck_ + glm::vec3(0.0f, 0.5f, -30.0f));
+    game.seconds(1.0f);
+    const std::optional<eng::Screenshot> shot = game.shot("props_items_row");
+    ASSERT_TRUE(shot);
+    const test::Picture pic{*shot};
+    // The cow is left out: the quiet streets send every cow off the island.
+    for (std::size_t i = 0; i + 1 < spots.size(); ++i) {
+        const std::optional<glm::vec2> px = game.pixel_of(spots[i] + glm::vec3(0.0f, 0.2f, 0.0f));
+        ASSERT_TRUE(px && pic.inside(*px)) << i;
+        const int coloured = test::pixels_where(pic, *px - glm::vec2(6.0f), *px + glm::vec2(6.0f),
+                                                [](glm::vec3 c) { return !deck_grey(c); });
+        EXPECT_GT(coloured, 10) << "item " << i << " shows over the deck";
+    }
+}
+
+TEST_F(PropsItemsGameGl, ATruckTakesThePlacedRampIntoTheAir) {
+    test::Game& game = shared_game();
+    eng::World& w = game.world();
+    game.draw_world(false);
+    const glm::vec3 ramp = deck_ + glm::vec3(0.0f, 0.9f, 20.0f);
+    place(game, ItemKind::Ramp, ramp, 0.0f);
+    const eng::Entity truck =
+        game.vehicle(vehicles::VehicleKind::PickupTruck, deck_ + glm::vec3(0.0f, 0.0f, -5.0f), deck_.y, 3.14159265f);
+    game.frames(2);
+    game.drive(truck);
+    game.seconds(0.5f);
+    float highest = -1e9f;
+    game.each_frame = [&] {
+        auto* v = w.get_mut<eng::LinearVelocity>(truck);
+        const auto* at = w.get<eng::Transform>(truck);
+        if (!v || !at) return;
+        if (at->translation.z < ramp.z + 3.0f) v->value = {0.0f, v->value.y, 16.0f};
+        highest = std::max(highest, at->translation.y);
+    };
+    game.seconds(3.0f);
+    game.each_frame = nullptr;
+    EXPECT_GT(highest, deck_.y + 2.5f) << "off the lip and into the air";
+}
+
+TEST_F(PropsItemsGameGl, CTakesABlockBackAndTheSaveKeepsWhatStands) {
+    test::Game& game = shared_game();
+    eng::World& w = game.world();
+    game.draw_world(false);
+    const glm::vec3 me = deck_ + glm::vec3(10.0f, 1.2f, 30.0f);
+    stand(game, me);
+    const glm::vec3 block = deck_ + glm::vec3(13.0f, 0.5f, 30.0f);
+    place(game, ItemKind::Block, block);
+    game.frames(3);
+    const std::uint32_t stone = w.resource<economy::Stats>()->resources[1];
+    std::size_t before = w.resource<props::PlacedItems>()->items.size();
+    game.look(me + glm::vec3(0.0f, 0.4f, 0.0f), block);
+    game.frames(3);
+    bool picked = false;
+    game.tap(eng::KeyCode::KeyC);
+    for (int i = 0; i < 3; ++i) {
+        for (const std::string& n : notices(w)) picked |= n == "PICKED UP: BLOCK (+1 Stone)";
+        game.frames(1);
+    }
+    EXPECT_TRUE(picked);
+    EXPECT_EQ(w.resource<economy::Stats>()->resources[1], stone + 1);
+    EXPECT_EQ(w.resource<props::PlacedItems>()->items.size(), before - 1);
+
+    game.send(menu::SaveRequest{});
+    game.frames(2);
+    const std::optional<save::SaveData> saved = save::parse_save();
+    ASSERT_TRUE(saved);
+    const props::PlacedItems& now = *w.resource<props::PlacedItems>();
+    ASSERT_EQ(saved->placed.size(), now.items.size());
+    for (std::size_t i = 0; i < now.items.size(); ++i) {
+        EXPECT_EQ(saved->placed[i].kind, eng::code_of(now.items[i].kind));
+        EXPECT_EQ(saved->placed[i].position, now.items[i].pos);
+    }
+}
+
+TEST_F(PropsItemsGameGl, BoughtBarrelsGoOffInAChainAndAPinataBursts) {
+    test::Game& game = shared_game();
+    eng::World& w = game.world();
+    const glm::vec3 me = deck_ + glm::vec3(-10.0f, 1.2f, 40.0f);
+    stand(game, me);
+    game.look(me + glm::vec3(0.0f, 1.5f, 6.0f), me + glm::vec3(0.0f, 0.5f, -4.0f));
+    game.draw_world(false);
+    game.frames(2);
+    for (int i = 0; i < 3; ++i) game.send(toys::SpawnToy{5});
+    game.frames(3);
+    std::vector<eng::Entity> barrels;
+    w.query<eng::Entity, const toys::Barrel&>().each([&](eng::Entity e, const toys::Barrel&) { barrels.push_back(e); });
+    ASSERT_EQ(barrels.size(), 3u);
+    const glm::vec3 at = w.get<eng::GlobalTransform>(barrels[0])->translation();
+    game.send(common::Explosion{at + glm::vec3(0.0f, 0.0f, -1.5f), 4.0f, 1.0f, false});
+    game.seconds(4.0f);
+    std::size_t left = 0;
+    for (const eng::Entity b : barrels) left += w.alive(b);
+    EXPECT_EQ(left, 0u) << "each barrel set the next one off";
+
+    game.send(toys::SpawnToy{7});
+    game.frames(20);
+    std::optional<eng::Entity> pinata;
+    w.query<eng::Entity, const toys::Pinata&>().each([&](eng::Entity e, const toys::Pinata&) { pinata = e; });
+    ASSERT_TRUE(pinata);
+    const glm::vec3 p = w.get<eng::GlobalTransform>(*pinata)->translation() + glm::vec3(0.0f, 0.8f, 0.0f);
+    game.look(p + glm::vec3(3.0f, 1.5f, 3.0f), p);
+    game.draw_world(true);
+    game.frames(2);
+    const std::optional<eng::Screenshot> whole = game.shot("toys_pinata_whole");
+    for (int i = 0; i < 3; ++i) game.send(common::Punch{*pinata, p, {0, 0, 1}, {0, 0, -1}, 10.0f});
+    game.frames(2);
+    const std::optional<eng::Screenshot> burst = game.shot("toys_pinata_burst");
+    ASSERT_TRUE(whole && burst);
+    EXPECT_FALSE(w.alive(*pinata)) << "three punches burst it";
+    const std::optional<glm::vec2> px = game.pixel_of(p);
+    ASSERT_TRUE(px);
+    EXPECT_GT(test::changed_near(test::Picture{*whole}, test::Picture{*burst}, *px, 30), 200u) << "the pinata flies apart";
+}
+
+}  // namespace
