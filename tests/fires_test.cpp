@@ -40,6 +40,7 @@ struct FireApp : test::HeadlessApp {
     explicit FireApp(bool with_cars = false) : test::HeadlessApp(std::chrono::milliseconds(100)) {
         in_state(common::AppState::Playing);
         with_shared_messages();
+        add_message<economy::Earn>().add_message<npc::Say>();
         collect<economy::Earn>().collect<common::Notify>().collect<npc::Say>().collect<common::GameEvent>();
         worldgen::IslandLayout layout;
         layout.roads.push_back(test::road({{-800.0f, 0.0f, 0.0f}, {800.0f, 0.0f, 0.0f}}));

@@ -201,10 +201,12 @@ struct MendApp : test::HeadlessApp {
     test::TestCharacterAssets people;
     eng::Entity player;
 
-    explicit MendApp(std::uint8_t memory = mending::kShort, bool plugin = true) : test::HeadlessApp(std::chrono::milliseconds(100)) {
-        in_state(common::AppState::Playing);
+    explicit MendApp(std::uint8_t memory = mending::kShort, bool plugin = true,
+                     common::AppState state = common::AppState::Playing)
+        : test::HeadlessApp(std::chrono::milliseconds(100)) {
+        in_state(state);
         with_shared_messages();
-        add_message<feed::Post>();
+        add_message<feed::Post>().add_message<npc::Say>();
         collect<common::Notify>().collect<npc::Say>().collect<feed::Post>();
         insert_resource(road_island());
         init_resource<terrain::TerrainEdits>().init_resource<economy::Stats>();
@@ -221,9 +223,9 @@ struct MendApp : test::HeadlessApp {
         insert_resource(shared_props());
         add_systems(eng::Startup, eng::systems<vehicles::build_model_cache>());
         player = world().spawn(eng::GlobalTransform{});
-        player::PlayerState state;
-        state.body = player;
-        insert_resource(state);
+        player::PlayerState on_foot;
+        on_foot.body = player;
+        insert_resource(on_foot);
         if (plugin) add_plugins(mending::MendingPlugin{});
     }
     mending::Mending& m() { return *world().resource_mut<mending::Mending>(); }
@@ -282,7 +284,9 @@ TEST(MendingCrews, CrewsComeFromRadiusPlus45To500MetresAndFarCratersFillAtOnce) 
         EXPECT_EQ(app.m().crews.size(), c.crew ? 1u : 0u) << c.player_z;
         EXPECT_EQ(app.edits().craters.empty(), c.filled) << c.player_z;
         EXPECT_EQ(app.notices_with(mending::kCrewComing), c.crew ? 1u : 0u);
-        if (c.filled) EXPECT_EQ(app.m().patches.size(), 1u);
+        if (c.filled) {
+            EXPECT_EQ(app.m().patches.size(), 1u);
+        }
     }
 }
 
@@ -428,8 +432,7 @@ TEST(MendingCrews, MarksGoOnRoadCratersFromTwoMetres) {
 }
 
 TEST(MendingCrews, NothingRunsWhileLoadingAndAFirstFrameRequestIsKept) {
-    MendApp app(mending::kShort, false);
-    app.in_state(common::AppState::Loading);
+    MendApp app(mending::kShort, false, common::AppState::Loading);
     mending::Mending before;
     before.patched_count = 7;
     app.insert_resource(before);

@@ -223,7 +223,8 @@ void run_fire_crews(eng::Res<eng::Time> time, eng::Res<worldgen::IslandLayout> l
             return;
         }
 
-        const worldgen::Road& road = layout->roads[std::min<std::size_t>(crew.road, layout->roads.size() - 1)];
+        if (crew.road >= layout->roads.size()) return;
+        const worldgen::Road& road = layout->roads[crew.road];
         const float s_t = worldgen::road_nearest(road, truck.x, truck.z).s;
         glm::vec3 aim_point = crew.fire;
         float wanted = 12.0f;

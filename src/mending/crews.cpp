@@ -336,7 +336,7 @@ void run_road_crews(eng::Res<eng::Time> time, eng::MessageReader<common::Hit> hi
         }
     }
 
-    if (m.crews.size() >= 2 || !now.player || !cars || !props || !people) return;
+    if (m.crews.size() >= 2 || !now.player) return;
     for (std::size_t k = 0; k < list.size(); ++k) {
         const Crater c = list[k];
         if (!sized(c) || has_crew(c) || claimed(c)) continue;
@@ -347,6 +347,7 @@ void run_road_crews(eng::Res<eng::Time> time, eng::MessageReader<common::Hit> hi
         if (!road.on_road || age_of(k) < *min_age) continue;
         const float d = glm::distance(*now.player, c.centre);
         if (!(d > c.radius + kCrewGap && d <= kFarFill)) continue;
+        if (!cars || !props || !people) return;  // nothing to send yet
         CrewKit kit{*meshes, *materials, **cars, **props, **people};
         CrewJob job = dispatch_road_crew(commands, kit, *layout, c, road.road);
         job.progress = stored_fill(m, c);
