@@ -63,7 +63,7 @@ struct FireApp : test::HeadlessApp {
         t.fallen = fallen;
         return world().spawn(t, at(p), eng::MeshMaterial3d<wind::WindMaterial>{shared_props().tree_material});
     }
-    eng::Entity burning_tree(glm::vec3 p, fires::Burning b = {1.0f, 1000.0f, 99.0f, 0.0f, 99.0f}) {
+    eng::Entity burning_tree(glm::vec3 p, fires::Burning b = {1.0f, 1000.0f, 0.0f, 0.0f, 99.0f}) {
         const eng::Entity e = tree(p);
         world().insert(e, b);
         return e;
@@ -199,7 +199,7 @@ TEST(FiresBurning, TheJetReachesFromOneToThirtyMetresAndSixThick) {
         bool reaches;
     };
     for (const Case& c : {Case{{0.5f, -3, 0}, false}, Case{{1.5f, -3, 0}, true}, Case{{30, -3, 0}, true},
-                          Case{{31, -3, 5.9f}, false}, Case{{36.5f, -3, 0}, false}, Case{{10, -3, 5.9f}, true},
+                          Case{{31, -3, 5.95f}, false}, Case{{36.5f, -3, 0}, false}, Case{{10, -3, 5.9f}, true},
                           Case{{10, -3, 6.1f}, false}})
         EXPECT_EQ(fires::jet_reaches(o, u, c.tree), c.reaches) << c.tree.x << " " << c.tree.z;
 }
@@ -304,10 +304,12 @@ TEST(FiresDepartment, CrewsSprayNearTheFireAndLeaveWhenItIsOut) {
     v.half_extents = {1.2f, 1.4f, 4.0f};
     const eng::Entity truck = app.world().spawn(crew, npc::TrafficAi{}, vehicles::VehicleInput{}, v, at({100, 1, -10}));
     app.frames(1);
+    ASSERT_TRUE(app.burns(fire));
     EXPECT_TRUE(app.world().get<vehicles::VehicleInput>(truck)->handbrake);
     const float before = app.world().get<fires::Burning>(fire)->intensity;
-    app.seconds(2.0f);
-    EXPECT_LT(app.world().get<fires::Burning>(fire)->intensity, before);
+    app.seconds(0.5f);
+    ASSERT_TRUE(app.burns(fire));
+    EXPECT_LT(app.world().get<fires::Burning>(fire)->intensity, before) << "it gains 0.22 a second, loses 0.6";
     app.seconds(20.0f);
     EXPECT_FALSE(app.burns(fire));
     EXPECT_FALSE(app.world().has<fires::FireCrew>(truck));

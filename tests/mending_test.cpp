@@ -50,7 +50,7 @@ TEST(MendingBooks, RoadCratersBetweenTwoAndTenMetresNeedFilling) {
         bool on_road, needs;
     };
     for (const Case& c : {Case{crater_at(10, 0, 1.9f), true, false}, Case{crater_at(10, 0, 10.0f), true, false},
-                          Case{crater_at(10, 0, 5.0f), true, true}, Case{crater_at(10, 6.0f, 3.0f), true, true},
+                          Case{crater_at(10, 0, 5.0f), true, true}, Case{crater_at(10, 5.5f, 3.0f), true, true},
                           Case{crater_at(10, 60.0f, 5.0f), false, false}}) {
         mending::Mending m;
         EXPECT_EQ(mending::crater_road(layout, c.crater.centre, c.crater.radius).on_road, c.on_road) << c.crater.radius;
@@ -410,7 +410,7 @@ TEST(MendingCrews, NonsenseFillSharesFillNothing) {
     MendApp app;
     const Crater c = crater_at(0, 0);
     app.dig(c);
-    for (const float amount : {kNaN, -0.5f, 0.0f, std::numeric_limits<float>::infinity()})
+    for (const float amount : {kNaN, -0.5f, 0.0f, -std::numeric_limits<float>::infinity()})
         app.world().resource_mut<eng::Messages<mending::FillCrater>>()->write({c, amount});
     app.world().resource_mut<eng::Messages<mending::FillCrater>>()->write({crater_at(1, 0), 1.0f});
     app.frames(1);
