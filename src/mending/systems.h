@@ -42,15 +42,6 @@ void apply_fill_requests(eng::MessageReader<FillCrater> requests, eng::ResMut<Me
                          eng::ResMut<eng::Assets<eng::StandardMaterial>> materials, eng::Commands commands,
                          eng::MessageWriter<common::SpawnFx> fx, eng::MessageWriter<common::PlaySfx> sounds);
 
-// What the road crews write.
-struct CrewOut {
-    eng::MessageWriter<npc::Say> says;
-    eng::MessageWriter<common::Notify> notices;
-    eng::MessageWriter<common::SpawnFx> fx;
-    eng::MessageWriter<common::PlaySfx> sounds;
-    eng::MessageWriter<feed::Post> posts;
-};
-
 void run_road_crews(eng::Res<eng::Time> time, eng::MessageReader<common::Hit> hits, eng::ResMut<Mending> mending,
                     eng::ResMut<terrain::TerrainEdits> edits, eng::ResMut<worldgen::IslandLayout> layout,
                     std::optional<eng::Res<loading::PristineGroundKinds>> pristine,
