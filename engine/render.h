@@ -450,6 +450,9 @@ std::size_t point_lights_for(std::span<const PointLight> lights, RenderLayers se
 // their indices into `chosen` and returns how many there are.
 std::size_t nearest_spot_lights(std::span<const SpotLight> lights, glm::vec3 eye, std::span<std::uint32_t> chosen,
                                 RenderLayers seen = RenderLayers::all());
+// The same choice among point lights: dark ones take no slot.
+std::size_t nearest_point_lights(std::span<const PointLight> lights, glm::vec3 eye, std::span<std::uint32_t> chosen,
+                                 RenderLayers seen = RenderLayers::all());
 
 // One cascade of the sun's shadow: the slice of the camera's view it covers and
 // the light-space matrix that renders it.

@@ -1090,10 +1090,11 @@ std::vector<std::uint8_t> Renderer::Impl::pack_view(const FrameData& frame, cons
     Std140Writer w;
     w.mat4(proj * view).mat4(view);
     w.vec4(glm::vec4(glm::vec3(cam.world_from_view[3]), frame.time));
+    // With a headlight on every vehicle and a beacon on every works truck, list order would
+    // let unlit lamps far away crowd out the ones near the camera.
     std::array<std::uint32_t, shaders::kMaxPointLights> point_at{};
-    const int points = int(point_lights_for(frame.point_lights, cam.layers, point_at));
-    // With a headlight on every vehicle, list order would let parked cars' unlit lamps crowd
-    // out the ones near the camera.
+    const int points =
+        int(nearest_point_lights(frame.point_lights, glm::vec3(cam.world_from_view[3]), point_at, cam.layers));
     std::array<std::uint32_t, shaders::kMaxSpotLights> spot_at{};
     const int spots =
         int(nearest_spot_lights(frame.spot_lights, glm::vec3(cam.world_from_view[3]), spot_at, cam.layers));

@@ -47,8 +47,11 @@ std::size_t point_lights_for(std::span<const PointLight> lights, RenderLayers se
     return count;
 }
 
-std::size_t nearest_spot_lights(std::span<const SpotLight> lights, glm::vec3 eye, std::span<std::uint32_t> chosen,
-                                RenderLayers seen) {
+namespace {
+
+template <typename Light>
+std::size_t nearest_lit(std::span<const Light> lights, glm::vec3 eye, std::span<std::uint32_t> chosen,
+                        RenderLayers seen) {
     const auto distance2 = [&](std::uint32_t i) {
         const glm::vec3 d = lights[i].position - eye;
         const float d2 = glm::dot(d, d);
@@ -67,6 +70,18 @@ std::size_t nearest_spot_lights(std::span<const SpotLight> lights, glm::vec3 eye
         chosen[at] = i;
     }
     return count;
+}
+
+}  // namespace
+
+std::size_t nearest_spot_lights(std::span<const SpotLight> lights, glm::vec3 eye, std::span<std::uint32_t> chosen,
+                                RenderLayers seen) {
+    return nearest_lit(lights, eye, chosen, seen);
+}
+
+std::size_t nearest_point_lights(std::span<const PointLight> lights, glm::vec3 eye, std::span<std::uint32_t> chosen,
+                                 RenderLayers seen) {
+    return nearest_lit(lights, eye, chosen, seen);
 }
 
 Frustum Frustum::from_matrix(const glm::mat4& m) {

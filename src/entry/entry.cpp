@@ -27,6 +27,7 @@
 #include "encounters/encounters.h"
 #include "effects/effects.h"
 #include "explore/explore.h"
+#include "fires/fires.h"
 #include "gadgets/gadgets.h"
 #include "gallery/gallery.h"
 #include "grass/grass.h"
@@ -43,6 +44,7 @@
 #include "landmarks/landmarks.h"
 #include "loading/loading.h"
 #include "mainland/mainland.h"
+#include "mending/mending.h"
 #include "menu/menu.h"
 #include "nav/nav.h"
 #include "nightlights/nightlights.h"
@@ -215,6 +217,7 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(voxel::VoxelPlugin{}, building::BuildingPlugin{}, roofs::RoofsPlugin{});
     app.add_plugins(culture::CulturePlugin{}, roadside::RoadsidePlugin{}, props::PropsPlugin{});
     app.add_plugins(gadgets::GadgetsPlugin{});
+    app.add_plugins(mending::MendingPlugin{}, fires::FiresPlugin{});
     app.add_plugins(nav::NavPlugin{}, hitrun::HitRunPlugin{}, police::PolicePlugin{}, guide::GuidePlugin{},
                     poi::PoiPlugin{});
     app.add_plugins(airports::AirportsPlugin{}, heli::HeliPlugin{});

@@ -357,7 +357,7 @@ Other listed_vehicle(eng::Entity e, const eng::GlobalTransform& at, const eng::L
 }
 
 void list_road_users(DriveScratch& s, DrivenVehicles& driven, OtherVehicles& others, ChasingVehicles& chasing,
-                     PeopleOnRoads& people, WalkersOnRoads& walkers) {
+                     CrewVehicles& crews, PeopleOnRoads& people, WalkersOnRoads& walkers, WorkersOnRoads& workers) {
     s.vehicles.clear();
     driven.each([&](eng::Entity e, TrafficAi&, vehicles::Vehicle&, vehicles::VehicleInput&,
                     const eng::GlobalTransform& at, const eng::LinearVelocity& velocity, DriveState*) {
@@ -368,11 +368,14 @@ void list_road_users(DriveScratch& s, DrivenVehicles& driven, OtherVehicles& oth
     chasing.each([&](eng::Entity e, const vehicles::Vehicle&, const eng::GlobalTransform& at,
                      const eng::LinearVelocity& velocity,
                      const DriveState*) { s.vehicles.push_back(listed_vehicle(e, at, velocity)); });
+    crews.each([&](eng::Entity e, const vehicles::Vehicle&, const eng::GlobalTransform& at,
+                   const eng::LinearVelocity& velocity) { s.vehicles.push_back(listed_vehicle(e, at, velocity)); });
     std::sort(s.vehicles.begin(), s.vehicles.end(),
               [](const Other& a, const Other& b) { return a.entity.bits() < b.entity.bits(); });
     s.people.clear();
     people.each([&](const eng::GlobalTransform& at) { s.people.push_back(at.translation()); });
     walkers.each([&](const eng::GlobalTransform& at) { s.people.push_back(at.translation()); });
+    workers.each([&](const eng::GlobalTransform& at) { s.people.push_back(at.translation()); });
 }
 
 }  // namespace
@@ -383,7 +386,8 @@ void drive_traffic(
     eng::ResMut<NpcDirector> director,
     eng::Query<const eng::GlobalTransform&, eng::With<common::MainCamera>> cameras,
     DrivenVehicles driven, OtherVehicles others, ChasingVehicles chasing,
-    PeopleOnRoads people, WalkersOnRoads walkers, TerrainParts terrain_parts,
+    PeopleOnRoads people, WalkersOnRoads walkers, WorkersOnRoads workers, CrewVehicles crews,
+    TerrainParts terrain_parts,
     eng::MessageWriter<common::PlaySfx> sounds, eng::MessageWriter<common::GameEvent> events,
     eng::MessageWriter<Say> says, eng::Commands commands, eng::Local<DriveScratch> scratch) {
     DriveScratch& s = *scratch;
@@ -395,7 +399,7 @@ void drive_traffic(
 
     const std::vector<worldgen::Road>& roads = layout->roads;
     if (roads.empty()) return;
-    list_road_users(s, driven, others, chasing, people, walkers);
+    list_road_users(s, driven, others, chasing, crews, people, walkers, workers);
     // What the driver planned before the chase is stale by the time it is handed back.
     chasing.each([&](eng::Entity e, const vehicles::Vehicle&, const eng::GlobalTransform&, const eng::LinearVelocity&,
                      const DriveState* state) {

@@ -8,6 +8,7 @@
 #include "characters/characters.h"
 #include "chase_state/chase_state.h"
 #include "chatter/say.h"
+#include "planted/planted.h"
 #include "common/common.h"
 #include "engine/app.h"
 #include "engine/asset.h"
@@ -69,14 +70,19 @@ struct DriveScratch {
     eng::QueryFilter rays;
 };
 
-// The people traffic stops for; mending workers join when they exist.
+// The people traffic stops for: the player, walkers and road workers.
 using PeopleOnRoads = eng::Query<const eng::GlobalTransform&, eng::With<player::Player>>;
 using WalkersOnRoads = eng::Query<const eng::GlobalTransform&, eng::With<Pedestrian>>;
+using WorkersOnRoads = eng::Query<const eng::GlobalTransform&, eng::With<planted::Worker>, eng::Without<Pedestrian>>;
 
 // A car in a chase is driven by the chase until it lets go; then the driver takes it back.
+// A fire truck on a call is its crew's to drive.
 using DrivenVehicles =
     eng::Query<eng::Entity, TrafficAi&, vehicles::Vehicle&, vehicles::VehicleInput&, const eng::GlobalTransform&,
-               const eng::LinearVelocity&, DriveState*, eng::Without<chase::Chaser>>;
+               const eng::LinearVelocity&, DriveState*, eng::Without<chase::Chaser>, eng::Without<planted::FireCrew>>;
+// Fire trucks on a call: still on the road for everyone else.
+using CrewVehicles = eng::Query<eng::Entity, const vehicles::Vehicle&, const eng::GlobalTransform&,
+                                const eng::LinearVelocity&, eng::With<TrafficAi>, eng::With<planted::FireCrew>>;
 // Every vehicle the driver does not steer; with the driven ones they make the road's traffic.
 using OtherVehicles = eng::Query<eng::Entity, const vehicles::Vehicle&, const eng::GlobalTransform&,
                                  const eng::LinearVelocity&, eng::Without<TrafficAi>>;
@@ -95,7 +101,8 @@ void drive_traffic(
     eng::ResMut<NpcDirector> director,
     eng::Query<const eng::GlobalTransform&, eng::With<common::MainCamera>> cameras,
     DrivenVehicles driven, OtherVehicles others, ChasingVehicles chasing,
-    PeopleOnRoads people, WalkersOnRoads walkers, TerrainParts terrain_parts,
+    PeopleOnRoads people, WalkersOnRoads walkers, WorkersOnRoads workers, CrewVehicles crews,
+    TerrainParts terrain_parts,
     eng::MessageWriter<common::PlaySfx> sounds, eng::MessageWriter<common::GameEvent> events,
     eng::MessageWriter<Say> says, eng::Commands commands, eng::Local<DriveScratch> scratch);
 

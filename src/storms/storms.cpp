@@ -4,8 +4,6 @@ namespace storms {
 
 void StormsPlugin::build(eng::App& app) const {
     app.init_resource<Storm>();
-    // Until the fires have their own plugin, the strikes' fire points wait here.
-    app.init_resource<fires::Fires>();
     app.add_systems(eng::Update, eng::systems<direct_storms, roll_thunder, strike_lightning, flicker_flashes,
                                               show_rainbow, find_pot_of_gold>()
                                      .run_if(eng::in_state(common::AppState::Playing)));

@@ -1,0 +1,17 @@
+#include "common/common.h"
+#include "mending/systems.h"
+
+namespace mending {
+
+void MendingPlugin::build(eng::App& app) const {
+    app.init_resource<Mending>();
+    app.add_systems(eng::Update, eng::systems<restore_crater_work, mark_new_road_craters, apply_fill_requests,
+                                              run_road_crews, heal_open_ground, drive_off, blink_beacons>()
+                                     .run_if(eng::in_state(common::AppState::Playing)));
+    // Before any system runs, so that a request on the first frame of play is kept.
+    app.add_message<FillCrater>();
+    // The feed reads these once it exists.
+    app.add_message<feed::Post>();
+}
+
+}  // namespace mending
