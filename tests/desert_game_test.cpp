@@ -18,6 +18,7 @@
 #include "engine/transform.h"
 #include "player_state/player_state.h"
 #include "sky/sky.h"
+#include "stunts/stunts.h"
 #include "support/game.h"
 #include "support/gl.h"
 #include "support/picture.h"
@@ -68,6 +69,12 @@ TEST(DesertGameGl, TheDesertIsDressedTheArchPaysOnceAndTheSightsShow) {
     const desert::ArchSite* site = w.resource<desert::ArchSite>();
     ASSERT_TRUE(site);
     const glm::vec3 centre = site->centre;
+    // The ramps are down before the arch looks for its place, and it keeps clear of them.
+    const stunts::StuntSites* stunt_sites = w.resource<stunts::StuntSites>();
+    ASSERT_TRUE(stunt_sites);
+    EXPECT_FALSE(stunt_sites->sites.empty());
+    for (const stunts::StuntSite& s : stunt_sites->sites)
+        EXPECT_GE(glm::distance(glm::vec2(s.position.x, s.position.z), glm::vec2(centre.x, centre.z)), 150.0f);
     const glm::vec3 along{site->across.z, 0.0f, -site->across.x};  // the road's way at the arch, give or take
 
     // From the road at noon: the lintel high over it and the far sign beyond.
@@ -93,7 +100,10 @@ TEST(DesertGameGl, TheDesertIsDressedTheArchPaysOnceAndTheSightsShow) {
         const std::optional<glm::vec3> at = nearest_named(w, name, centre);
         ASSERT_TRUE(at) << name;
         const glm::vec3 target = *at + glm::vec3(0.0f, lift, 0.0f);
-        game.look(target + glm::vec3(9.0f, 3.0f, 9.0f), target);
+        // From the arch's road side, which is open ground; a fixed side may stand in a mesa.
+        glm::vec2 open{centre.x - at->x, centre.z - at->z};
+        open = glm::length(open) > 0.1f ? glm::normalize(open) : glm::vec2(0.707f, 0.707f);
+        game.look(target + glm::vec3(12.7f * open.x, 3.0f, 12.7f * open.y), target);
         game.frames(3);
         const std::optional<eng::Screenshot> s = game.shot(shot);
         ASSERT_TRUE(s);

@@ -11,6 +11,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "common/common.h"
+#include "desert/desert.h"
 #include "economy/economy.h"
 #include "engine/image.h"
 #include "engine/os.h"
@@ -21,6 +22,7 @@
 #include "player_state/player_state.h"
 #include "postcards/postcards.h"
 #include "sky/sky.h"
+#include "snow/snow.h"
 #include "support/app.h"
 #include "support/saves.h"
 
@@ -282,6 +284,35 @@ TEST(Postcards, SpeedIsTheControlledBodysOnFootOrDriving) {
         t.photo();
         t.app.update();
         EXPECT_EQ(t.stats().postcards, 1u << 8);
+    }
+}
+
+// The northern lights and the arch are the world's own: the snow's aurora and the desert's arch.
+TEST(Postcards, TheAuroraAndTheArchAreTheWorlds) {
+    struct Case {
+        std::string name;
+        float aurora;
+        float pitch;  // degrees the camera looks up
+        std::optional<glm::vec3> arch;
+        std::uint32_t postcards;
+    };
+    for (const Case& c : {Case{"the lights, looking up", 0.5f, 20.0f, std::nullopt, 1u << 10},
+                          Case{"the lights, looking level", 0.5f, 0.0f, std::nullopt, 0u},
+                          Case{"no lights tonight", 0.0f, 20.0f, std::nullopt, 0u},
+                          Case{"the arch ahead", 0.0f, 0.0f, glm::vec3(0.0f, -7.0f, -100.0f), 1u << 16},
+                          Case{"the arch behind", 0.0f, 0.0f, glm::vec3(0.0f, -7.0f, 100.0f), 0u}}) {
+        SCOPED_TRACE(c.name);
+        AlbumApp t;
+        eng::World& w = t.app.world();
+        w.insert(t.camera, eng::GlobalTransform{glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 2.0f, 0.0f)),
+                                                            c.pitch * kDeg, glm::vec3(1.0f, 0.0f, 0.0f))});
+        snow::Snowfall snowfall;
+        snowfall.aurora = c.aurora;
+        w.insert_resource(snowfall);
+        if (c.arch) w.insert_resource(desert::ArchSite{*c.arch, {1.0f, 0.0f, 0.0f}, 11.0f});
+        t.photo();
+        t.app.update();
+        EXPECT_EQ(t.stats().postcards, c.postcards);
     }
 }
 

@@ -3,19 +3,26 @@
 #include <memory>
 
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
+#include <glm/gtc/matrix_transform.hpp>
 
+#include "common/common.h"
 #include "economy/economy.h"
 #include "engine/image.h"
 #include "engine/os.h"
 #include "engine/render.h"
+#include "engine/transform.h"
 #include "engine/ui.h"
 #include "feedback/feedback.h"
+#include "fires/fires.h"
 #include "postcards/postcards.h"
+#include "props/props.h"
+#include "storms/storms.h"
 #include "support/app.h"
 #include "support/saves.h"
 #include "zerorivazi/zerorivazi.h"
@@ -139,7 +146,16 @@ struct PostsApp {
         return out;
     }
     std::size_t cards() { return app.world().query<const zerorivazi::PostCard&>().count(); }
+
+    // The camera at eye height over the origin, looking along -z.
+    void add_camera() {
+        app.world().spawn(common::MainCamera{},
+                          eng::GlobalTransform{glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 2.0f, 0.0f))});
+    }
+    void photo() { app.world().resource_mut<eng::Messages<postcards::PhotoTaken>>()->write({}); }
 };
+
+eng::GlobalTransform at(glm::vec3 p) { return eng::GlobalTransform{glm::translate(glm::mat4(1.0f), p)}; }
 
 void write_png(const std::filesystem::path& path, std::uint32_t w, std::uint32_t h) {
     std::filesystem::create_directories(path.parent_path());
@@ -296,6 +312,58 @@ TEST(ZerorivaziPosts, FollowersPaySponsorsAndNeverWrap) {
         if (!stamps.empty()) {
             EXPECT_EQ(stamps[0].text, "100 FOLLOWERS! SPONSORED BY DORVEL COLA");
         }
+    }
+}
+
+// The judge reads what the world holds: the herds' cows, the trees on fire and the storm's
+// lightning and rainbow, each only when it is really there.
+TEST(ZerorivaziPosts, TheJudgeSeesTheWorldsCowsFiresAndStorm) {
+    const auto strike = [](float age) {
+        storms::Storm s;
+        s.clock = 100.0f;
+        s.last_strike = 100.0f - age;
+        return s;
+    };
+    // 400 m ahead, its top well inside the cone.
+    const auto rainbow = [](float left) {
+        storms::Storm s;
+        s.rainbow = storms::RainbowState{{0.0f, 0.0f, -400.0f}, {1.0f, 0.0f, 0.0f}, storms::kRainbowRadius, left};
+        return s;
+    };
+    struct Case {
+        std::string name;
+        std::function<void(eng::World&)> set;
+        std::vector<std::string> labels;
+    };
+    const std::vector<Case> cases{
+        {"nothing", [](eng::World&) {}, {}},
+        {"a cow", [](eng::World& w) { w.spawn(props::Cow{}, at({0.0f, 1.0f, -30.0f})); }, {"COWS"}},
+        {"a burning tree", [](eng::World& w) { w.spawn(fires::Burning{}, at({5.0f, 4.0f, -60.0f})); }, {"FIRE"}},
+        {"a tree not burning", [](eng::World& w) { w.spawn(at({5.0f, 4.0f, -60.0f})); }, {}},
+        {"a strike just now", [&](eng::World& w) { w.insert_resource(strike(0.3f)); }, {"LIGHTNING"}},
+        {"a strike a while ago", [&](eng::World& w) { w.insert_resource(strike(5.0f)); }, {}},
+        {"a rainbow up", [&](eng::World& w) { w.insert_resource(rainbow(100.0f)); }, {"RAINBOW"}},
+        {"a rainbow still due", [&](eng::World& w) { w.insert_resource(rainbow(-1.0f)); }, {}},
+        {"all at once",
+         [&](eng::World& w) {
+             w.spawn(props::Cow{}, at({0.0f, 1.0f, -30.0f}));
+             w.spawn(fires::Burning{}, at({5.0f, 4.0f, -60.0f}));
+             storms::Storm s = rainbow(100.0f);
+             s.clock = 100.0f;
+             s.last_strike = 99.9f;
+             w.insert_resource(s);
+         },
+         {"COWS", "FIRE", "LIGHTNING", "RAINBOW"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PostsApp t;
+        t.add_camera();
+        c.set(t.app.world());
+        t.photo();
+        t.app.update();
+        ASSERT_EQ(t.photo_app().recent.size(), 1u);
+        EXPECT_EQ(t.photo_app().recent.back(), c.labels);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "common/common.h"
+#include "desert/desert.h"
 #include "economy/economy.h"
 #include "engine/log.h"
 #include "engine/os.h"
@@ -18,6 +19,7 @@
 #include "player_state/player_state.h"
 #include "save/save.h"
 #include "sky/sky.h"
+#include "snow/snow.h"
 #include "worldgen/woods.h"
 
 namespace postcards {
@@ -159,7 +161,9 @@ void check_postcards(eng::MessageReader<PhotoTaken> photos,
                      eng::Query<const eng::GlobalTransform&, const eng::LinearVelocity*> bodies,
                      std::optional<eng::Res<sky::TimeOfDay>> clock, std::optional<eng::Res<sky::Weather>> weather,
                      std::optional<eng::Res<landmarks::LandmarkSites>> sites,
-                     std::optional<eng::Res<worldgen::IslandLayout>> layout, eng::ResMut<economy::Stats> stats,
+                     std::optional<eng::Res<worldgen::IslandLayout>> layout,
+                     std::optional<eng::Res<snow::Snowfall>> snowfall, std::optional<eng::Res<desert::ArchSite>> arch,
+                     eng::ResMut<economy::Stats> stats,
                      eng::ResMut<Album> album, eng::MessageWriter<feedback::Stamp> stamps,
                      eng::MessageWriter<common::Notify> notices, eng::MessageWriter<economy::Earn> earnings) {
     if (photos.is_empty()) return;
@@ -189,6 +193,8 @@ void check_postcards(eng::MessageReader<PhotoTaken> photos,
     }
     if (layout) scene.layout = &**layout;
     if (const std::optional<woods::Campsite> camp = woods::CAMPSITE.copy()) scene.campsite = camp->position;
+    if (snowfall) scene.aurora = (*snowfall)->aurora;
+    if (arch) scene.arch = (*arch)->centre;
 
     const std::uint32_t sights = sights_in_view(scene);
     std::uint32_t bits = stats.read().postcards;

@@ -7,19 +7,24 @@
 
 #include "chatter/chatter.h"
 #include "common/common.h"
+#include "desert/desert.h"
 #include "economy/economy.h"
 #include "engine/os.h"
 #include "engine/physics.h"
 #include "engine/transform.h"
 #include "engine/ui.h"
 #include "feedback/feedback.h"
+#include "fires/fires.h"
 #include "landmark_sites/landmark_sites.h"
 #include "menu_widgets/menu_widgets.h"
 #include "npc/traffic.h"
 #include "player_state/player_state.h"
 #include "postcards/postcards.h"
+#include "props/props.h"
 #include "settings_values/settings_values.h"
 #include "sky/sky.h"
+#include "snow/snow.h"
+#include "storms/storms.h"
 #include "ui_kit/ui_kit.h"
 #include "vehicles/vehicle.h"
 #include "zerorivazi/zerorivazi.h"
@@ -75,6 +80,21 @@ void load_posts(eng::ResMut<Profile> profile, eng::ResMut<eng::Assets<eng::Image
     }
 }
 
+// The storm as the photo sees it: a rainbow shows once it is up (a due one has no time left yet)
+// and is as strong as its fade.
+postcards::SceneStorm scene_storm(const storms::Storm& storm) {
+    postcards::SceneStorm out;
+    out.clock = storm.clock;
+    out.last_strike = storm.last_strike;
+    if (storm.rainbow && storm.rainbow->left >= 0.0f) {
+        out.rainbow_state = 1;
+        out.rainbow_strength = storms::rainbow_fade(storm.rainbow->left);
+        out.rainbow_centre = storm.rainbow->centre;
+        out.rainbow_radius = storm.rainbow->radius;
+    }
+    return out;
+}
+
 void judge_photo(eng::MessageReader<postcards::PhotoTaken> photos, eng::ResMut<Zerorivazi> app,
                  eng::ResMut<economy::Stats> stats, std::optional<eng::ResMut<chatter::ChatterState>> chatter,
                  std::optional<eng::Res<player::PlayerState>> player,
@@ -82,9 +102,13 @@ void judge_photo(eng::MessageReader<postcards::PhotoTaken> photos, eng::ResMut<Z
                  std::optional<eng::Res<sky::Weather>> weather,
                  std::optional<eng::Res<worldgen::IslandLayout>> layout,
                  std::optional<eng::Res<landmarks::LandmarkSites>> sites,
+                 std::optional<eng::Res<storms::Storm>> storm, std::optional<eng::Res<snow::Snowfall>> snowfall,
+                 std::optional<eng::Res<desert::ArchSite>> arch,
                  eng::Query<const eng::GlobalTransform&, eng::With<common::MainCamera>> cameras,
                  eng::Query<const eng::GlobalTransform&> bodies,
+                 eng::Query<const eng::GlobalTransform&, eng::With<props::Cow>> cows,
                  eng::Query<const eng::GlobalTransform&, eng::With<npc::Pedestrian>> walkers,
+                 eng::Query<const eng::GlobalTransform&, eng::With<fires::Burning>> fires,
                  eng::Query<const vehicles::Vehicle&, const eng::GlobalTransform&, const eng::LinearVelocity*> cars) {
     if (photos.is_empty()) return;
     photos.clear();
@@ -109,11 +133,16 @@ void judge_photo(eng::MessageReader<postcards::PhotoTaken> photos, eng::ResMut<Z
     if (sites)
         for (const landmarks::LandmarkSite& s : (*sites)->sites)
             scene.sites.push_back({s.position, static_cast<std::uint8_t>(s.kind)});
+    for (const eng::GlobalTransform& c : cows) scene.cows.push_back(c.translation());
     for (const eng::GlobalTransform& w : walkers) scene.walkers.push_back(w.translation());
+    for (const eng::GlobalTransform& f : fires) scene.fires.push_back(f.translation());
     cars.each([&](const vehicles::Vehicle& v, const eng::GlobalTransform& at, const eng::LinearVelocity* velocity) {
         scene.vehicles.push_back({at.translation(), velocity ? velocity->value : glm::vec3(0.0f), v.throttle,
                                   v.grounded_wheels, static_cast<std::uint8_t>(v.kind)});
     });
+    if (storm) scene.storm = scene_storm(**storm);
+    if (snowfall) scene.aurora = (*snowfall)->aurora;
+    if (arch) scene.arch = (*arch)->centre;
 
     const CommentSource say = [&](std::uint8_t kind, std::uint8_t culture) -> std::optional<std::string> {
         if (!chatter) return std::nullopt;
