@@ -192,6 +192,34 @@ TEST(FiresBurning, TheJetPutsOutAFireEarlyAndTheTreeStaysGreen) {
     EXPECT_TRUE(out_event);
 }
 
+TEST(FiresBurning, PutOutWithEightSecondsOfFuelLeftTheTreeStaysGreen) {
+    struct Case {
+        float fuel_left;  // when it goes out
+        bool green;
+    };
+    for (const Case& c : {Case{8.0f, true}, Case{7.99f, false}, Case{12.0f, true}, Case{6.5f, false}}) {
+        FireApp app;
+        app.frames(1);
+        const float dt = app.world().resource<eng::Time>()->delta_secs();
+        const eng::Entity e = app.burning_tree({0, 0, 10}, {0.1f, 20.0f, 99.0f, 99.0f, 99.0f});
+        vehicle_toys::WaterJet& jet = *app.world().resource_mut<vehicle_toys::WaterJet>();
+        jet.active = true;
+        jet.origin = {0, 3, 0};
+        jet.direction = {0, 0, 1};
+        app.frames(1);  // doused below going out; it goes out in the next frame's burn
+        ASSERT_TRUE(app.burns(e));
+        ASSERT_LE(app.world().get<fires::Burning>(e)->intensity, 0.02f);
+        app.world().get_mut<fires::Burning>(e)->fuel = c.fuel_left + dt;
+        app.frames(1);
+        ASSERT_FALSE(app.burns(e)) << c.fuel_left;
+        EXPECT_EQ(app.world().has<fires::Charred>(e), !c.green) << c.fuel_left;
+        EXPECT_EQ(app.world().get<eng::MeshMaterial3d<wind::WindMaterial>>(e)->material,
+                  c.green ? shared_props().tree_material : app.fires().materials->charred_material)
+            << c.fuel_left;
+        EXPECT_EQ(app.earned("FIRE PUT OUT").size(), 1u) << "put out either way";
+    }
+}
+
 TEST(FiresBurning, TheJetReachesFromOneToThirtyMetresAndSixThick) {
     const glm::vec3 o{0, 0, 0}, u{1, 0, 0};
     struct Case {
