@@ -143,9 +143,8 @@ TEST(FiresBurning, FiveTreesPayOnceAndTheHintShowsOnce) {
     ASSERT_EQ(app.earned("WILDFIRE (OOPS)").size(), 1u);
     EXPECT_EQ(app.earned("WILDFIRE (OOPS)")[0].amount, 45);
     EXPECT_TRUE(app.earned("WILDFIRE (OOPS)")[0].chaos);
-    // Another fire within the second pays nothing.
+    // Another fire within the second pays nothing; the tree came later, the grid takes it in.
     app.tree({0, 0, 200});
-    app.fires().tree_grid.clear();  // the grid is made once; this tree came later
     app.frames(1);
     app.fires().ignite_at.push_back({0, 0, 200});
     app.frames(1);
