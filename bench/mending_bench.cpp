@@ -1,7 +1,7 @@
 // The mending and the fires: a frame with two road crews at work and one with the crater scans
-// over 200 craters; one scorch or patch on a 10 m crater; the fires' frame among seed 1337's
-// trees with 60 of them burning, and its first frame that makes the tree grid; two fire trucks
-// driving with their rays.
+// over 200 craters falling due, filling and healing; one scorch or patch on a 10 m crater; the
+// fires' frame among seed 1337's trees with 60 of them burning, and its first frame that makes
+// the tree grid; two fire trucks driving with their rays.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -25,6 +25,7 @@
 #include "props/planting.h"
 #include "worldgen/power_routes.h"
 #include "seed_world.h"
+#include "sky/clock.h"
 #include "sky/sky.h"
 #include "vehicle_toys/vehicle_toys.h"
 
@@ -72,48 +73,115 @@ void playing(eng::App& app, eng::Duration frame) {
     app.init_resource<economy::Stats>().init_resource<sky::Weather>();
 }
 
-// Arg 0: two crews digging (every frame); arg 1: 200 young road and field craters, each
-// frame 3 s long so that both scans run in every one.
-void BM_MendingFrame(benchmark::State& state) {
-    const bool scans = state.range(0) == 1;
-    eng::App app;
-    playing(app, scans ? eng::Duration(3s) : eng::Duration(16ms));
-    app.insert_resource(road_ground());
-    app.init_resource<terrain::TerrainEdits>();
+// The mending systems on the flat road ground, the player on foot at (0, 0, 120), on day 10.
+std::unique_ptr<eng::App> mending_world(eng::Duration frame, float clock_speed) {
+    auto app = std::make_unique<eng::App>();
+    playing(*app, frame);
+    app->insert_resource(road_ground());
+    app->init_resource<terrain::TerrainEdits>();
     sky::TimeOfDay clock;
-    clock.speed = 0.0f;
-    app.insert_resource(clock);
+    clock.day = 10;
+    clock.time = 0.2f;
+    clock.speed = clock_speed;
+    app->insert_resource(clock);
     settings::Settings settings;
     settings.island_memory = mending::kShort;
-    app.insert_resource(settings);
-    eng::World& w = app.world();
+    app->insert_resource(settings);
+    eng::World& w = app->world();
     const eng::Entity body = w.spawn(at({0, 0, 120}));
     player::PlayerState player;
     player.body = body;
-    app.insert_resource(player);
-    app.add_plugins(mending::MendingPlugin{});
+    app->insert_resource(player);
+    return app;
+}
+
+// Arg 0: two crews digging, every frame.
+void crews_frame(benchmark::State& state) {
+    const std::unique_ptr<eng::App> app = mending_world(16ms, 0.0f);
+    eng::World& w = app->world();
+    app->add_plugins(mending::MendingPlugin{});
     terrain::TerrainEdits& edits = *w.resource_mut<terrain::TerrainEdits>();
     mending::Mending& m = *w.resource_mut<mending::Mending>();
-    if (scans) {
-        for (int i = 0; i < 200; ++i)
-            edits.craters.push_back({{-500.0f + 5.0f * static_cast<float>(i), 0.0f, i % 2 == 0 ? 0.0f : 200.0f}, 3.0f, 1.2f});
-    } else {
-        for (int c = 0; c < 2; ++c) {
-            const mending::Crater crater{{-40.0f + 80.0f * static_cast<float>(c), 0.0f, 0.0f}, 3.0f, 1.2f};
-            edits.craters.push_back(crater);
-            mending::CrewJob job;
-            job.crater = crater;
-            job.truck = w.spawn(at(crater.centre));
-            for (int k = 0; k < 2; ++k) job.workers.push_back(w.spawn(characters::Character{}, mending::Worker{}));
-            for (int k = 0; k < 14; ++k) job.props.push_back(w.spawn(at(crater.centre)));
-            job.elapsed = -1e9f;  // digging and talking, never a step
-            m.crews.push_back(job);
-        }
-        m.dispatch_timer = 1e9f;
+    for (int c = 0; c < 2; ++c) {
+        const mending::Crater crater{{-40.0f + 80.0f * static_cast<float>(c), 0.0f, 0.0f}, 3.0f, 1.2f};
+        edits.craters.push_back(crater);
+        mending::CrewJob job;
+        job.crater = crater;
+        job.truck = w.spawn(at(crater.centre));
+        for (int k = 0; k < 2; ++k) job.workers.push_back(w.spawn(characters::Character{}, mending::Worker{}));
+        for (int k = 0; k < 14; ++k) job.props.push_back(w.spawn(at(crater.centre)));
+        job.elapsed = -1e9f;  // digging and talking, never a step
+        m.crews.push_back(job);
     }
-    app.update();
-    for (auto _ : state) app.update();
+    m.dispatch_timer = 1e9f;
+    app->update();
+    for (auto _ : state) app->update();
     state.SetItemsProcessed(state.iterations());
+}
+
+// Arg 1: 200 road and field craters, each frame 3 s long so that both scans run in every one,
+// the clock running at 0.01 days a frame. Their ages are spread so that craters keep falling
+// due: the three far road ones fill at once, the field ones heal a sixth a scan, three at a
+// time, and the near road ones ask for a crew (none comes: there are no vehicles here). After
+// kCycle frames the world starts again from its first state, outside the timing.
+constexpr int kCycle = 48;
+
+std::unique_ptr<eng::App> crater_world() {
+    std::unique_ptr<eng::App> app = mending_world(3s, 0.01f * 1200.0f / 3.0f);
+    eng::World& w = app->world();
+    terrain::TerrainEdits& edits = *w.resource_mut<terrain::TerrainEdits>();
+    mending::Mending m;
+    const double now = 10.2;
+    for (int i = 0; i < 200; ++i) {
+        const bool road = i % 2 == 0;
+        edits.craters.push_back({{-500.0f + 5.0f * static_cast<float>(i), 0.0f, road ? 0.0f : 200.0f}, 3.0f, 1.2f});
+        // Due for a fill (0.08 days) or for healing (0.4) after (i / 2) % kCycle frames.
+        const double due = road ? 0.08 : 0.4;
+        m.crater_ages.push_back(now - due + 0.01 * static_cast<double>((i / 2) % kCycle));
+    }
+    app->insert_resource(std::move(m));
+    app->add_systems(eng::Update, eng::systems<sky::advance_clock>());
+    app->init_resource<sky::SkyTint>();
+    app->add_plugins(mending::MendingPlugin{});
+    return app;
+}
+
+void scans_frame(benchmark::State& state) {
+    std::unique_ptr<eng::App> app;
+    int frame = kCycle;
+    std::int64_t healed = 0, filled = 0, cycles = 0;
+    const auto tally = [&] {
+        if (!app) return;
+        const mending::Mending& m = *app->world().resource<mending::Mending>();
+        healed += m.healed_count;
+        filled += m.patched_count;
+        ++cycles;
+    };
+    for (auto _ : state) {
+        if (frame == kCycle) {
+            state.PauseTiming();
+            tally();
+            app.reset();
+            app = crater_world();
+            app->update();  // the first sight of every crater and its scorch
+            frame = 0;
+            state.ResumeTiming();
+        }
+        app->update();
+        ++frame;
+    }
+    tally();
+    state.SetItemsProcessed(state.iterations());
+    state.counters["healed_per_cycle"] = double(healed) / double(std::max<std::int64_t>(cycles, 1));
+    state.counters["filled_per_cycle"] = double(filled) / double(std::max<std::int64_t>(cycles, 1));
+}
+
+void BM_MendingFrame(benchmark::State& state) {
+    if (state.range(0) == 1) {
+        scans_frame(state);
+    } else {
+        crews_frame(state);
+    }
 }
 BENCHMARK(BM_MendingFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

@@ -143,9 +143,8 @@ TEST(FiresBurning, FiveTreesPayOnceAndTheHintShowsOnce) {
     ASSERT_EQ(app.earned("WILDFIRE (OOPS)").size(), 1u);
     EXPECT_EQ(app.earned("WILDFIRE (OOPS)")[0].amount, 45);
     EXPECT_TRUE(app.earned("WILDFIRE (OOPS)")[0].chaos);
-    // Another fire within the second pays nothing.
+    // Another fire within the second pays nothing; the tree came later, the grid takes it in.
     app.tree({0, 0, 200});
-    app.fires().tree_grid.clear();  // the grid is made once; this tree came later
     app.frames(1);
     app.fires().ignite_at.push_back({0, 0, 200});
     app.frames(1);
@@ -190,6 +189,34 @@ TEST(FiresBurning, TheJetPutsOutAFireEarlyAndTheTreeStaysGreen) {
     for (const common::GameEvent& ev : app.collected<common::GameEvent>())
         out_event |= std::holds_alternative<common::event::FireOut>(ev);
     EXPECT_TRUE(out_event);
+}
+
+TEST(FiresBurning, PutOutWithEightSecondsOfFuelLeftTheTreeStaysGreen) {
+    struct Case {
+        float fuel_left;  // when it goes out
+        bool green;
+    };
+    for (const Case& c : {Case{8.0f, true}, Case{7.99f, false}, Case{12.0f, true}, Case{6.5f, false}}) {
+        FireApp app;
+        app.frames(1);
+        const float dt = app.world().resource<eng::Time>()->delta_secs();
+        const eng::Entity e = app.burning_tree({0, 0, 10}, {0.1f, 20.0f, 99.0f, 99.0f, 99.0f});
+        vehicle_toys::WaterJet& jet = *app.world().resource_mut<vehicle_toys::WaterJet>();
+        jet.active = true;
+        jet.origin = {0, 3, 0};
+        jet.direction = {0, 0, 1};
+        app.frames(1);  // doused below going out; it goes out in the next frame's burn
+        ASSERT_TRUE(app.burns(e));
+        ASSERT_LE(app.world().get<fires::Burning>(e)->intensity, 0.02f);
+        app.world().get_mut<fires::Burning>(e)->fuel = c.fuel_left + dt;
+        app.frames(1);
+        ASSERT_FALSE(app.burns(e)) << c.fuel_left;
+        EXPECT_EQ(app.world().has<fires::Charred>(e), !c.green) << c.fuel_left;
+        EXPECT_EQ(app.world().get<eng::MeshMaterial3d<wind::WindMaterial>>(e)->material,
+                  c.green ? shared_props().tree_material : app.fires().materials->charred_material)
+            << c.fuel_left;
+        EXPECT_EQ(app.earned("FIRE PUT OUT").size(), 1u) << "put out either way";
+    }
 }
 
 TEST(FiresBurning, TheJetReachesFromOneToThirtyMetresAndSixThick) {

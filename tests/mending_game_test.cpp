@@ -1,26 +1,34 @@
 // The mending and the fires in the whole game on seed 1337 with island memory SHORT: a crater
 // dug on a road near the spawn gets its scorch; a day's tenth on, with the player 100 m off, a
-// crew comes behind cones and signs, digs, leaves its patch and the save carries it; a grove set
-// alight burns, pays and hints, its lights flicker at night, a truck comes after 15 s, and the
-// player's own fire truck puts a fire out. With QUILL_SHOT_DIR set the pictures are kept there:
-// mending_crew.png, mending_patch.png, fires_grove_night.png and fires_truck.png.
+// crew comes with its notice behind cones and signs, digs, leaves its patch, and the game's own
+// save brings the patch back through the loader; a grove set alight burns, pays and hints, its
+// lights flicker at night, a truck comes after 15 s and sprays, and the player's own fire truck
+// puts a fire out. With QUILL_SHOT_DIR set the pictures are kept there: mending_crew.png,
+// mending_patch.png, fires_grove_night.png and fires_truck.png; the spraying truck is kept under
+// the build folder's scratch as well.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include "economy/economy.h"
 #include "engine/input.h"
 #include "engine/transform.h"
 #include "fires/fires.h"
+#include "menu_state/menu_state.h"
 #include "mending/mending.h"
+#include "mending/systems.h"
 #include "props/props.h"
 #include "save/save.h"
 #include "settings_values/settings_values.h"
 #include "sky/sky.h"
 #include "support/game.h"
+#include "support/scratch.h"
 #include "terrain/terrain.h"
 #include "vehicles/vehicle.h"
+#include "voxel/voxel.h"
 #include "worldgen/queries.h"
 
 namespace {
@@ -37,6 +45,18 @@ float brightness(const eng::Screenshot& shot, glm::vec2 p, int half) {
     const glm::vec3 m = test::mean_colour(shot, c - glm::ivec2(half), c + glm::ivec2(half));
     return m.r + m.g + m.b;
 }
+
+// Every message of a kind sent while the hook runs, each once.
+template <typename T>
+struct Heard {
+    std::vector<T> items;
+    std::uint64_t next = 0;
+    void take(eng::World& w) {
+        const auto& m = *w.resource<eng::Messages<T>>();
+        for (std::uint64_t id = std::max(next, m.oldest_id()); id < m.end_id(); ++id) items.push_back(m.at(id));
+        next = m.end_id();
+    }
+};
 
 class MendingGameGl : public test::GameSuite {
 public:
@@ -77,6 +97,8 @@ TEST_F(MendingGameGl, ARoadCraterGetsItsScorchItsCrewAndItsPatch) {
     ASSERT_FALSE(w.resource<terrain::TerrainEdits>()->craters.empty());
     const mending::Crater crater = w.resource<terrain::TerrainEdits>()->craters.back();
     ASSERT_EQ(w.resource<mending::Mending>()->scorches.size(), 1u) << "the scorch on the road";
+    Heard<common::Notify> notices;
+    game.each_frame = [&] { notices.take(w); };
 
     sky::TimeOfDay& clock = *w.resource_mut<sky::TimeOfDay>();
     clock.time = 0.45f;
@@ -88,6 +110,11 @@ TEST_F(MendingGameGl, ARoadCraterGetsItsScorchItsCrewAndItsPatch) {
     const mending::CrewJob job = w.resource<mending::Mending>()->crews[0];
     EXPECT_EQ(job.props.size(), 14u);
     EXPECT_EQ(job.workers.size(), 2u);
+    notices.take(w);
+    EXPECT_EQ(std::count_if(notices.items.begin(), notices.items.end(),
+                            [](const common::Notify& n) { return n.text == mending::kCrewComing; }),
+              1)
+        << "A road crew is on its way...";
 
     game.seconds(6.0f);  // digging, the first sixth in
     const glm::vec3 sign = w.get<eng::Transform>(job.props[12])->translation + glm::vec3(0, 1.4f, 0);
@@ -99,6 +126,15 @@ TEST_F(MendingGameGl, ARoadCraterGetsItsScorchItsCrewAndItsPatch) {
     const std::optional<glm::vec2> at_sign = game.pixel_of(sign);
     ASSERT_TRUE(at_sign);
     EXPECT_GT(orange(*crew, *at_sign, 4), 0.15f) << "the orange board of a road works sign";
+    // The ring of twelve cones: the workers, the truck and the mound hide a few at most.
+    int cones_seen = 0;
+    for (std::size_t k = 0; k < 12; ++k) {
+        const eng::GlobalTransform* t = w.get<eng::GlobalTransform>(job.props[k]);
+        if (!t) continue;
+        const std::optional<glm::vec2> px = game.pixel_of(t->translation() + glm::vec3(0.0f, 0.2f, 0.0f));
+        if (px && orange(*crew, *px, 1) > 0.15f) ++cones_seen;
+    }
+    EXPECT_GE(cones_seen, 6) << "cone orange where the cones stand";
 
     game.draw_world(false);
     game.seconds(36.0f);
@@ -113,6 +149,35 @@ TEST_F(MendingGameGl, ARoadCraterGetsItsScorchItsCrewAndItsPatch) {
     const std::optional<glm::vec2> mid = game.pixel_of(c);
     ASSERT_TRUE(mid);
     EXPECT_LT(brightness(*patch, *mid, 3), 0.6f) << "dark asphalt where the hole was";
+
+    // The game saves; the next start's loader reads that file into a fresh island, and the
+    // restore lays the patch again there.
+    game.send(menu::SaveRequest{});
+    game.frames(2);
+    worldgen::IslandLayout island = *w.resource<worldgen::IslandLayout>();
+    terrain::TerrainEdits edits;
+    economy::Stats stats;
+    sky::TimeOfDay clock_again;
+    voxel::StructureEdits structures;
+    std::optional<save::LoadedSave> loaded = save::apply_loaded_save(island, edits, stats, clock_again, structures);
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(loaded->save.patches.size(), 1u);
+    eng::App again;
+    again.insert_resource(std::move(island));
+    again.insert_resource(std::move(edits));
+    again.insert_resource(clock_again);
+    again.insert_resource(std::move(*loaded));
+    again.init_resource<mending::Mending>();
+    again.init_resource<eng::Assets<eng::Mesh>>().init_resource<eng::Assets<eng::StandardMaterial>>();
+    again.add_systems(eng::Update, eng::systems<mending::restore_crater_work>());
+    again.update();
+    EXPECT_EQ(again.world().resource<mending::Mending>()->patches, w.resource<mending::Mending>()->patches);
+    std::size_t laid = 0;
+    again.world().query<const eng::Name&, const eng::Mesh3d&>().each(
+        [&](const eng::Name& n, const eng::Mesh3d&) { laid += n.text == "Asphalt patch"; });
+    EXPECT_EQ(laid, 1u) << "the patch there again";
+    // The slots are this game's again.
+    mending::publish_for_save(*w.resource<mending::Mending>());
 }
 
 TEST_F(MendingGameGl, AGroveBurnsAtNightATruckComesAndTheJetPutsAFireOut) {
@@ -130,6 +195,8 @@ TEST_F(MendingGameGl, AGroveBurnsAtNightATruckComesAndTheJetPutsAFireOut) {
     }
     ASSERT_TRUE(grove);
     const std::int64_t money = w.resource<economy::Stats>()->money;
+    // Chaos pays nobody who has stood idle for long, as the player has through the crew's work.
+    w.resource_mut<economy::Idle>()->still_secs = 0.0f;
     w.resource_mut<fires::Fires>()->ignite_at.push_back(*grove);
     game.frames(3);
     EXPECT_GT(w.query<const fires::Burning&>().count(), 0u);
@@ -145,6 +212,27 @@ TEST_F(MendingGameGl, AGroveBurnsAtNightATruckComesAndTheJetPutsAFireOut) {
     w.query<const fires::FireLight&, const eng::PointLight&>().each(
         [&](const fires::FireLight&, const eng::PointLight& l) { lit = std::max(lit, l.intensity); });
     EXPECT_GT(lit, 0.0f) << "the fire lights follow the fire";
+    // The fires only grow now, so a light that dims from one frame to the next flickers.
+    const auto light_levels = [&] {
+        std::vector<float> out(4, 0.0f);
+        w.query<const fires::FireLight&, const eng::PointLight&>().each(
+            [&](const fires::FireLight& f, const eng::PointLight& l) { out.at(f.index) = l.intensity; });
+        return out;
+    };
+    bool changed = false, dimmed = false;
+    std::vector<float> before = light_levels();
+    for (int i = 0; i < 8; ++i) {
+        game.frames(1);
+        const std::vector<float> now = light_levels();
+        for (std::size_t k = 0; k < 4; ++k) {
+            if (!(before[k] > 0.0f && now[k] > 0.0f)) continue;
+            changed |= now[k] != before[k];
+            dimmed |= now[k] < before[k];
+        }
+        before = now;
+    }
+    EXPECT_TRUE(changed);
+    EXPECT_TRUE(dimmed) << "the fire lights flicker";
     const std::optional<eng::Screenshot> night = game.shot("fires_grove_night");
     ASSERT_TRUE(night);
     const std::optional<glm::vec2> fire_px = game.pixel_of(*grove + glm::vec3(0, 3, 0));
@@ -154,13 +242,40 @@ TEST_F(MendingGameGl, AGroveBurnsAtNightATruckComesAndTheJetPutsAFireOut) {
     game.draw_world(false);
     game.seconds(16.0f);
     ASSERT_GE(w.query<const fires::FireCrew&>().count(), 1u) << "a truck after 15 s";
-    std::optional<glm::vec3> truck_at;
-    w.query<const fires::FireCrew&, const eng::GlobalTransform&>().each(
-        [&](const fires::FireCrew&, const eng::GlobalTransform& t) { truck_at = t.translation(); });
-    clock.time = 0.5f;
-    game.look(*truck_at + glm::vec3(10.0f, 8.0f, 10.0f), *truck_at);
+    // It drives up and sprays: stopped within reach of its fire, the siren on, water flying.
+    Heard<common::SpawnFx> fx;
+    game.each_frame = [&] { fx.take(w); };
+    std::optional<eng::Entity> sprayer;
+    glm::vec3 truck_at{0.0f}, its_fire{0.0f};
+    for (int i = 0; i < 60 && !sprayer; ++i) {
+        game.seconds(1.0f);
+        w.query<eng::Entity, const fires::FireCrew&, const vehicles::VehicleInput&, const vehicles::Vehicle&,
+                const eng::GlobalTransform&>()
+            .each([&](eng::Entity e, const fires::FireCrew& crew, const vehicles::VehicleInput& input,
+                      const vehicles::Vehicle& v, const eng::GlobalTransform& t) {
+                const glm::vec3 p = t.translation();
+                if (glm::distance(glm::vec2(p.x, p.z), glm::vec2(crew.fire.x, crew.fire.z)) < 42.0f &&
+                    input.handbrake && v.siren_on)
+                    sprayer = e, truck_at = p, its_fire = crew.fire;
+            });
+    }
+    ASSERT_TRUE(sprayer) << "no truck got to spraying";
     game.frames(2);
-    EXPECT_TRUE(game.shot("fires_truck"));
+    const auto splashes = [&] {
+        return std::count_if(fx.items.begin(), fx.items.end(), [&](const common::SpawnFx& f) {
+            return f.kind == common::FxKind::Splash && glm::distance(f.at, truck_at) < 10.0f;
+        });
+    };
+    EXPECT_GT(splashes(), 0) << "the hose sprays";
+    clock.time = 0.5f;
+    const glm::vec3 between = 0.5f * (truck_at + its_fire);
+    const glm::vec3 side = glm::normalize(glm::cross(its_fire - truck_at, glm::vec3(0, 1, 0)));
+    game.look(between + 28.0f * side + glm::vec3(0.0f, 12.0f, 0.0f), between);
+    game.frames(2);
+    const std::optional<eng::Screenshot> spraying = game.shot("fires_truck");
+    ASSERT_TRUE(spraying);
+    EXPECT_TRUE(eng::save_screenshot(*spraying, test::scratch_dir() / "fires_truck_spraying.png").ok());
+    game.each_frame = nullptr;
 
     // The player's own truck facing a burning tree 10 m off, the right button held.
     w.resource_mut<fires::Fires>()->ignite_at.push_back(*grove);

@@ -19,6 +19,7 @@
 #include "support/character_assets.h"
 #include "support/layout.h"
 #include "support/roads.h"
+#include "support/saves.h"
 #include "support/scratch.h"
 #include "terrain/terrain.h"
 #include "vehicles/cache.h"
@@ -410,7 +411,8 @@ TEST(MendingCrews, NonsenseFillSharesFillNothing) {
     MendApp app;
     const Crater c = crater_at(0, 0);
     app.dig(c);
-    for (const float amount : {kNaN, -0.5f, 0.0f, -std::numeric_limits<float>::infinity()})
+    for (const float amount : {kNaN, -0.5f, 0.0f, std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity()})
         app.world().resource_mut<eng::Messages<mending::FillCrater>>()->write({c, amount});
     app.world().resource_mut<eng::Messages<mending::FillCrater>>()->write({crater_at(1, 0), 1.0f});
     app.frames(1);
@@ -470,6 +472,66 @@ TEST(MendingCrews, SavedAgesAndPatchesComeBackAndBadOnesAreDropped) {
     EXPECT_EQ(save::context().crater_values.copy(), app.m().crater_ages);
 }
 
+TEST(MendingCrews, AgesAndPatchesComeBackThroughTheSaveFile) {
+    const test::TempSaves saves;
+    const Crater field = crater_at(0, 120);
+    std::string text;
+    std::vector<double> ages;
+    std::string patches;
+    {
+        MendApp app;
+        app.put_player({0, 0, 100});  // 20 m from the field crater: it stays open
+        app.dig(crater_at(0, 0));
+        app.dig(field);
+        app.frames(1);
+        app.world().resource_mut<eng::Messages<mending::FillCrater>>()->write({crater_at(0, 0), 1.0f});
+        app.frames(1);
+        ASSERT_EQ(app.m().patches.size(), 1u);
+        ASSERT_EQ(app.edits().craters.size(), 1u);
+        app.m().crater_ages[0] = 3.0;
+        app.seconds(2.1f);  // the next scan publishes the ages
+        ages = app.m().crater_ages;
+        patches = save::context().mending.copy();
+        save::SaveState state;
+        state.seed = 1337;
+        state.craters = &app.edits().craters;
+        // The writer's text, and a patch from a file that lies about its road.
+        text = save::save_text(state) + "patch 10 0 80 3\n";
+    }
+    EXPECT_NE(text.find("\ncrater 0 0 120 3 1.2 3\n"), std::string::npos) << "3.0 is written as 3";
+    const std::optional<save::SaveData> read = save::parse_save_text(text);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->patches.size(), 2u);
+
+    MendApp again;
+    again.put_player({0, 0, 100});
+    again.edits().craters = read->craters;  // as the loader digs them back
+    again.insert_resource(save::LoadedSave{*read});
+    again.frames(1);
+    EXPECT_EQ(again.m().crater_ages, ages);
+    ASSERT_EQ(again.m().patches.size(), 1u) << "the patch off the road is dropped";
+    EXPECT_EQ(again.m().patches[0], (std::array<float, 4>{0, 0, 0, 3}));
+    EXPECT_EQ(save::context().mending.copy(), patches);
+    EXPECT_EQ(save::context().crater_values.copy(), ages);
+}
+
+TEST(MendingCrews, APatchTooNarrowForItsRoadIsNeitherLaidNorKept) {
+    MendApp app;
+    app.world().resource_mut<worldgen::IslandLayout>()->roads[0].half_width = 0.4f;
+    const Crater c = crater_at(0, 0);
+    app.dig(c);
+    app.frames(1);
+    ASSERT_EQ(app.m().scorches.size(), 1u) << "on the lane";
+    const std::size_t meshes = app.world().query<const eng::Mesh3d&>().count();
+    app.world().resource_mut<eng::Messages<mending::FillCrater>>()->write({c, 1.0f});
+    app.frames(2);
+    EXPECT_TRUE(app.edits().craters.empty());
+    EXPECT_EQ(app.mended(), 1u);
+    EXPECT_TRUE(app.m().patches.empty());
+    EXPECT_EQ(save::context().mending.copy(), "");
+    EXPECT_EQ(app.world().query<const eng::Mesh3d&>().count(), meshes - 1) << "the scorch went, no patch came";
+}
+
 TEST(MendingCrews, AnotherIslandsSaveIsIgnored) {
     MendApp app;
     app.dig(crater_at(0, 0));
@@ -505,6 +567,40 @@ TEST(MendingHealing, RoadCratersNeverHealAndAWatchedCraterStandsStill) {
     EXPECT_EQ(app.m().healing[0].progress, progress);
     for (const mending::CrewJob& j : app.m().crews) EXPECT_NE(j.crater, crater_at(0, 250));
     EXPECT_NE(std::find(app.edits().craters.begin(), app.edits().craters.end(), crater_at(0, 0)), app.edits().craters.end());
+}
+
+TEST(MendingHealing, SeventyMetresStillCountsAsWatched) {
+    struct Case {
+        float player_z;  // the crater is at z = 250
+        bool heals;
+    };
+    for (const Case& c : {Case{180.5f, false}, Case{180.0f, false}, Case{179.5f, true}}) {
+        MendApp app;
+        app.put_player({0, 0, 0});
+        app.dig(crater_at(0, 250));
+        app.frames(1);
+        app.age_craters(1.0);
+        app.put_player({0, 0, c.player_z});
+        app.seconds(3.2f);
+        EXPECT_EQ(app.m().healing.size(), c.heals ? 1u : 0u) << 250.0f - c.player_z << " m";
+    }
+    // Once begun, a crater exactly 70 m off stands still.
+    MendApp app;
+    app.put_player({0, 0, 179.5f});
+    app.dig(crater_at(0, 250));
+    app.frames(1);
+    app.age_craters(1.0);
+    app.seconds(3.2f);
+    ASSERT_EQ(app.m().healing.size(), 1u);
+    const float progress = app.m().healing[0].progress;
+    app.put_player({0, 0, 180.0f});
+    app.seconds(6.5f);
+    ASSERT_EQ(app.m().healing.size(), 1u);
+    EXPECT_EQ(app.m().healing[0].progress, progress);
+    app.put_player({0, 0, 179.5f});
+    app.seconds(3.2f);
+    ASSERT_EQ(app.m().healing.size(), 1u);
+    EXPECT_GT(app.m().healing[0].progress, progress);
 }
 
 TEST(MendingHealing, MiddleChoiceTimelineFromDayTenAndAHalf) {

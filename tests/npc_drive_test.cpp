@@ -21,6 +21,7 @@
 #include "engine/transform.h"
 #include "npc/traffic.h"
 #include "npc/traffic_systems.h"
+#include "planted/planted.h"
 #include "player_state/player_state.h"
 #include "support/app.h"
 #include "terrain/terrain.h"
@@ -184,6 +185,26 @@ TEST(TrafficDriver, AChasingCarIsLeftToTheChaseAndTakenBackAfresh) {
     EXPECT_FLOAT_EQ(app.state(chasing).checkpoint, 110.0f);
     app.frames(1);
     EXPECT_GT(app.input(chasing).throttle, 0.2f);
+}
+
+TEST(TrafficDriver, AFireTruckOnACallIsLeftToItsCrew) {
+    DriveWorld app(kStraight);
+    app.with_driver();
+    const Entity truck = app.car({110, 0, 2.3f}, {1, 0, 0}, 0.0f, 0, 1.0f, 110.0f);
+    app.world().insert(truck, planted::FireCrew{});
+    const Entity behind = app.seen_car({100, 0, 2.3f}, {1, 0, 0}, 0.0f, 0, 1.0f, 100.0f);
+    app.frames(2);
+    EXPECT_FLOAT_EQ(app.input(truck).throttle, kUntouched);
+    EXPECT_EQ(app.world().get<npc::DriveState>(truck), nullptr) << "not even seen by the driver";
+    // Still a truck on the road for the others.
+    EXPECT_EQ(app.state(behind).blocker, std::optional<Entity>(truck));
+    EXPECT_EQ(app.state(behind).block_reason, npc::kBlockVehicle);
+
+    // The call over, it is traffic again.
+    app.world().remove<planted::FireCrew>(truck);
+    app.frames(2);
+    ASSERT_NE(app.world().get<npc::DriveState>(truck), nullptr);
+    EXPECT_GT(app.input(truck).throttle, 0.2f);
 }
 
 TEST(TrafficDriver, SpeedIsCappedInTownsAtRoadEndsAndOnTheVerge) {
@@ -509,6 +530,30 @@ TEST(TrafficRoadUsers, APedestrianOnTheRoadCountsAsSomebody) {
     app.frames(1);
     EXPECT_NEAR(app.input(car).throttle, 0.525f, 1e-4f);  // 2.1 m/s
     EXPECT_EQ(app.state(car).block_reason, npc::kBlockPerson);
+}
+
+TEST(TrafficRoadUsers, ARoadWorkerOnTheRoadCountsAsSomebody) {
+    struct Case {
+        const char* what;
+        glm::vec3 worker;
+        float throttle;
+    };
+    const Case cases[] = {
+        {"3 m beyond the front: 2.1 m/s", {100 + kHalfLength + 6, 0, 2.3f}, 0.525f},
+        {"right at the front: stop", {100 + kHalfLength + 3, 0, 2.3f}, 0.0f},
+        {"beside the lane", {100 + kHalfLength + 6, 0, 5.0f}, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DriveWorld app(kStraight);
+        app.with_driver();
+        app.world().spawn(eng::Transform::from_translation(c.worker), planted::Worker{});
+        const Entity car = app.seen_car({100, 0, 2.3f}, {1, 0, 0}, 0.0f, 0, 1.0f, 100.0f);
+        app.frames(1);
+        EXPECT_NEAR(app.input(car).throttle, c.throttle, 1e-4f);
+        EXPECT_EQ(app.input(car).handbrake, c.throttle == 0.0f);
+        EXPECT_EQ(app.state(car).block_reason, c.throttle < 1.0f ? npc::kBlockPerson : npc::kBlockNone);
+    }
 }
 
 TEST(TrafficRoadUsers, RaysObeyWallsButNotTheGroundOrThingsBesideTheRoad) {

@@ -192,6 +192,29 @@ TEST(RenderMath, SpotLightsDrawnAreTheLitOnesNearestTheEye) {
     EXPECT_EQ(one, 1u);
 }
 
+TEST(RenderMath, PointLightsDrawnAreTheLitOnesNearestTheEye) {
+    // The renderer has room for 16. Twenty dark beacons listed first, then twenty fires whose
+    // distance from the eye runs 40, 39, ... 21 m; the eye stands at x = 100.
+    std::vector<eng::PointLight> lights(40);
+    for (std::size_t i = 0; i < 20; ++i) {
+        lights[i].position = {100.0f + float(i), 0, 1};
+        lights[i].intensity = 0.0f;
+        lights[20 + i].position = {100.0f, 0, 40.0f - float(i)};
+        lights[20 + i].intensity = 5000.0f;
+    }
+    std::vector<std::uint32_t> chosen(16, 99u);
+    chosen.resize(eng::nearest_point_lights(lights, {100, 0, 0}, chosen));
+    std::vector<std::uint32_t> expect;
+    for (std::uint32_t i = 39; i >= 24; --i) expect.push_back(i);
+    EXPECT_EQ(chosen, expect) << "the sixteen nearest fires, nearest first, no dark beacon";
+
+    // Fewer lit ones than room: all of them, and nothing dark fills up the rest.
+    for (std::size_t i = 20; i < 36; ++i) lights[i].intensity = 0.0f;
+    chosen.assign(16, 99u);
+    chosen.resize(eng::nearest_point_lights(lights, {100, 0, 0}, chosen));
+    EXPECT_EQ(chosen, (std::vector<std::uint32_t>{39, 38, 37, 36}));
+}
+
 TEST(RenderMath, AViewIsLitOnlyByTheLightsOnItsLayers) {
     const eng::RenderLayers world = eng::RenderLayers::layer(0), studio = eng::RenderLayers::layer(7);
     const eng::RenderLayers both = world.with(7);

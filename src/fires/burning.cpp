@@ -92,11 +92,15 @@ void ignite_trees(eng::Res<eng::Time> time, eng::ResMut<Fires> fires, std::optio
                   eng::MessageWriter<economy::Earn> earnings, eng::MessageWriter<common::Notify> notices,
                   eng::Local<std::vector<eng::Entity>> scratch) {
     Fires& f = *fires;
-    if (f.tree_grid.empty()) {
+    // Trees come after the first frame too (the towns' street trees, a few frames into play)
+    // and some go: the grid follows the count. Cells keep their room, so a rebuild is cheap.
+    if (const std::size_t trees = all.count(); trees != f.grid_trees) {
+        for (auto& [cell, listed] : f.tree_grid) listed.clear();
         all.each([&](eng::Entity e, const eng::GlobalTransform& at) {
             const glm::vec3 p = at.translation();
             f.tree_grid[cell_of(p.x, p.z)].push_back(e);
         });
+        f.grid_trees = trees;
     }
     if (!f.materials) {
         // The trees' own sway, so that a burning tree moves as it did.

@@ -51,8 +51,9 @@ struct Fires {
     std::vector<glm::vec3> ignite_at;
     std::optional<glm::vec3> started_at;
     std::optional<FireMaterials> materials;
-    // The trees standing in each cell; filled once.
+    // The trees standing in each cell.
     TreeGrid tree_grid;
+    std::size_t grid_trees = 0;  // the trees the grid was made from
     std::uint64_t burning = 0;  // trees still burning at the last count
     float burn_time = 0.0f;
     float wildfire_cooldown = 0.0f;

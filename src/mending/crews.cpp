@@ -139,11 +139,11 @@ void apply_fill_requests(eng::MessageReader<FillCrater> requests, eng::ResMut<Me
     for (const FillCrater& request : requests.read()) {
         const Crater& c = request.crater;
         if (!listed(*edits, c)) continue;
+        // A request from outside may carry anything: only a finite, positive share fills.
+        if (!(std::isfinite(request.amount) && request.amount > 0.0f)) continue;
         const float s = stored_fill(m, c);
-        float share = std::min(request.amount, 1.0f - s);
-        if (std::isnan(share)) share = request.amount;
-        // A request from outside may carry anything: only a real share fills.
-        if (!(std::isfinite(share) && share > 0.0f)) continue;
+        const float share = std::min(request.amount, 1.0f - s);
+        if (!(share > 0.0f)) continue;
         terrain::raise_ground(*layout, *edits, c.centre, c.radius, c.depth, share);
         fx.write({c.centre + glm::vec3(0.0f, 0.4f, 0.0f), glm::vec3(0.0f), 12, 1.4f, common::FxKind::Dust});
         sounds.write({c.centre, 0.55f, 0.8f, common::Sfx::Thud});
