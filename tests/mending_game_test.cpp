@@ -146,9 +146,13 @@ TEST_F(MendingGameGl, ARoadCraterGetsItsScorchItsCrewAndItsPatch) {
     game.frames(2);
     const std::optional<eng::Screenshot> patch = game.shot("mending_patch");
     ASSERT_TRUE(patch);
-    const std::optional<glm::vec2> mid = game.pixel_of(c);
-    ASSERT_TRUE(mid);
-    EXPECT_LT(brightness(*patch, *mid, 3), 0.6f) << "dark asphalt where the hole was";
+    // Beside the middle: the crosshair's white dot sits on the point looked at.
+    for (const float side : {-1.2f, 1.2f}) {
+        const std::optional<glm::vec2> at = game.pixel_of(c + glm::vec3(side, 0.0f, 0.0f));
+        ASSERT_TRUE(at);
+        // Fresh asphalt reads about 1.0 here, the worn road round it 1.8 and its paint 2.9.
+        EXPECT_LT(brightness(*patch, *at, 3), 1.4f) << "dark asphalt where the hole was, " << side << " m aside";
+    }
 
     // The game saves; the next start's loader reads that file into a fresh island, and the
     // restore lays the patch again there.

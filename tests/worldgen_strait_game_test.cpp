@@ -30,7 +30,9 @@ TEST(WorldgenStraitGameGl, MiddayFromAboveTheStraitShowsTheMainland) {
                     layout.towns[i].centre.x, layout.towns[i].centre.y, 2.0f * layout.towns[i].radius);
 
     std::size_t told = 0;
-    for (const eng::LogRecord& r : log.records()) told += r.text.find("The Mainland: ") != std::string::npos;
+    // Its generation's line; the desert's scenery has a line of its own under the same heading.
+    for (const eng::LogRecord& r : log.records())
+        told += r.text.find("The Mainland: ") != std::string::npos && r.text.find(" towns, ") != std::string::npos;
     EXPECT_EQ(told, 1u) << "the mainland is made once";
 
     sky::TimeOfDay& clock = *w.resource_mut<sky::TimeOfDay>();
