@@ -143,7 +143,7 @@ std::optional<Task> starter_task(std::uint32_t n) {
             t.kind = code(TaskKind::FellTrees);
             t.title = "Tree Punching Certification";
             t.description =
-                "Knock down a tree: punch it (LMB) Minecraft-style, or "
+                "Knock down a tree: punch it (LMB) until it loses the argument, or "
                 "just drive through it.";
             t.reward = 80;
             break;
@@ -291,7 +291,7 @@ Offer random_task(const OfferContext& c) {
         }
         case TaskKind::Place: {
             const std::uint64_t n = 6 + rng.next_u64() % 10;
-            t.title = "Minecraft Moment";
+            t.title = "Weekend Architect";
             t.description = fmt::format("Place {} things (blocks, ramps...). Build something. Anything.", n);
             t.goal = static_cast<float>(n);
             t.reward = dollars(110.0f * R);
