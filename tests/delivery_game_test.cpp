@@ -27,17 +27,7 @@ namespace {
 namespace ui = eng::ui;
 using eng::Entity;
 
-// Every message of a kind sent while the hook runs, each once.
-template <typename T>
-struct Heard {
-    std::vector<T> items;
-    std::uint64_t next = 0;
-    void take(eng::World& w) {
-        const auto& m = *w.resource<eng::Messages<T>>();
-        for (std::uint64_t id = std::max(next, m.oldest_id()); id < m.end_id(); ++id) items.push_back(m.at(id));
-        next = m.end_id();
-    }
-};
+using test::Heard;
 
 class DeliveryGameGl : public test::GameSuite {
 protected:

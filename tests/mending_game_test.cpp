@@ -46,17 +46,7 @@ float brightness(const eng::Screenshot& shot, glm::vec2 p, int half) {
     return m.r + m.g + m.b;
 }
 
-// Every message of a kind sent while the hook runs, each once.
-template <typename T>
-struct Heard {
-    std::vector<T> items;
-    std::uint64_t next = 0;
-    void take(eng::World& w) {
-        const auto& m = *w.resource<eng::Messages<T>>();
-        for (std::uint64_t id = std::max(next, m.oldest_id()); id < m.end_id(); ++id) items.push_back(m.at(id));
-        next = m.end_id();
-    }
-};
+using test::Heard;
 
 class MendingGameGl : public test::GameSuite {
 public:

@@ -40,20 +40,7 @@ namespace {
 using eng::Entity;
 using vehicles::VehicleKind;
 
-template <typename T>
-struct Heard {
-    std::vector<T> items;
-    std::uint64_t next = 0;
-    void take(eng::World& w) {
-        const auto& m = *w.resource<eng::Messages<T>>();
-        for (std::uint64_t id = std::max(next, m.oldest_id()); id < m.end_id(); ++id) items.push_back(m.at(id));
-        next = m.end_id();
-    }
-    template <typename F>
-    bool any(F&& f) const {
-        return std::any_of(items.begin(), items.end(), f);
-    }
-};
+using test::Heard;
 
 bool said(const Heard<common::Notify>& heard, const std::string& text) {
     return heard.any([&](const common::Notify& n) { return n.text == text; });

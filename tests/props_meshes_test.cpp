@@ -1,4 +1,4 @@
-// The prop meshes: fixed shape hashes per species and seed, the colour rows of the autumn tree,
+// The prop meshes: fixed shape hashes per tree kind and seed, the colour rows of the autumn tree,
 // the star layers, the sway weights, the far oaks, the ramps' hulls and the palette.
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ struct MeshHash {
     std::uint64_t hash;
 };
 
-// One hash per species and seed: a change of draw order,
+// One hash per tree kind and seed: a change of draw order,
 // shape or colour shows up here.
 const MeshHash kTrees[] = {
     {0, 0, 0x8db179b4510f917dull},  {1, 10, 0xe98a259db1e5a408ull}, {2, 20, 0xb2554d13a8fccfbaull},

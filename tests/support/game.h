@@ -5,6 +5,8 @@
 #include <glm/glm.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,6 +23,22 @@
 #include "vehicle_catalogue/vehicle_catalogue.h"
 
 namespace test {
+
+// Every message of a kind sent while a test's hook runs, each once.
+template <typename T>
+struct Heard {
+    std::vector<T> items;
+    std::uint64_t next = 0;
+    void take(eng::World& w) {
+        const auto& m = *w.resource<eng::Messages<T>>();
+        for (std::uint64_t id = std::max(next, m.oldest_id()); id < m.end_id(); ++id) items.push_back(m.at(id));
+        next = m.end_id();
+    }
+    template <typename F>
+    bool any(F&& f) const {
+        return std::any_of(items.begin(), items.end(), f);
+    }
+};
 
 // No traffic, no walkers and no grazing cows from now on: those in the world go, and no new
 // ones come. For pictures and sight lines that a passing car or a stroller would spoil.
