@@ -69,7 +69,7 @@ void BM_NorthFrame(benchmark::State& state) {
     app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(std::chrono::milliseconds(16)));
     app.init_state(common::AppState::Playing);
     common::add_shared_messages(app);
-    app.add_message<feedback::Stamp>();
+    app.add_message<feedback::Stamp>().add_message<economy::Earn>().add_message<npc::Say>();
     app.init_resource<eng::Assets<eng::Mesh>>()
         .init_resource<eng::Assets<eng::StandardMaterial>>()
         .init_resource<eng::ButtonInput<eng::KeyCode>>()
@@ -83,6 +83,11 @@ void BM_NorthFrame(benchmark::State& state) {
     player::PlayerState player;
     player.body = body;
     app.insert_resource(player);
+    // Forty chimneys round the player, so the smoke picks among them every 0.07 s.
+    voxel::Chimneys chimneys;
+    for (int i = 0; i < 40; ++i)
+        chimneys.points.push_back(at + glm::vec3{3.0f * float(i % 8) - 12.0f, 20.0f, 3.0f * float(i / 8) - 6.0f});
+    app.insert_resource(std::move(chimneys));
     app.add_systems(eng::Startup, eng::systems<north::spawn_tunnel_lights>());
     app.add_systems(eng::Update, eng::systems<north::tunnel_gloom, north::place_tunnel_lights, north::chimney_smoke,
                                               north::sauna_and_fika, north::snowman_hits, north::note_north_firsts,

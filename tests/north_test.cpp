@@ -396,10 +396,11 @@ TEST(NorthSkiJump, HillSizeBoardsAndTheFirstLagom) {
         std::size_t boards;
     };
     for (const Case& c : {Case{64.0f, 80, 3}, Case{65.0f, 90, 3}, Case{10.0f, 30, 0}, Case{10.5f, 30, 1},
-                          Case{std::nanf(""), 20, 0}}) {
+                          Case{std::nanf(""), 0, 0}}) {
         EXPECT_EQ(north::hill_size(c.jump), c.k) << c.jump;
         EXPECT_EQ(north::board_distances(c.jump).size(), c.boards) << c.jump;
     }
+    EXPECT_EQ(north::hill_size(1e30f), 2147483647) << "saturating";
     EXPECT_EQ(north::banner_line(90), "K-90  START");
 
     worldgen::IslandLayout l = flat_world(kRoadY);

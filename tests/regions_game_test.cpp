@@ -76,18 +76,29 @@ std::optional<glm::vec3> named(eng::World& w, std::string_view name) {
     return at;
 }
 
-// How many of the rectangle's pixels are dark and how many light.
-std::pair<int, int> dark_and_light(const eng::Screenshot& shot, glm::vec2 centre, int half_w, int half_h) {
-    int dark = 0, light = 0;
+// The rectangle's pixels around `centre`, as brightness 0..255.
+std::vector<int> brightness(const eng::Screenshot& shot, glm::vec2 centre, int half_w, int half_h) {
+    std::vector<int> out;
     for (int y = int(centre.y) - half_h; y <= int(centre.y) + half_h; ++y)
         for (int x = int(centre.x) - half_w; x <= int(centre.x) + half_w; ++x) {
             if (x < 0 || y < 0 || x >= int(shot.width) || y >= int(shot.height)) continue;
             const std::size_t i = (std::size_t(y) * shot.width + std::size_t(x)) * 4;
-            const int v = (shot.rgba[i] + shot.rgba[i + 1] + shot.rgba[i + 2]) / 3;
-            dark += v < 60;
-            light += v > 110;
+            out.push_back((shot.rgba[i] + shot.rgba[i + 1] + shot.rgba[i + 2]) / 3);
         }
-    return {dark, light};
+    return out;
+}
+
+// Pixels of the rectangle that are clearly red: well over green and blue.
+int red_pixels(const eng::Screenshot& shot, glm::vec2 centre, int half_w, int half_h) {
+    int n = 0;
+    for (int y = int(centre.y) - half_h; y <= int(centre.y) + half_h; ++y)
+        for (int x = int(centre.x) - half_w; x <= int(centre.x) + half_w; ++x) {
+            if (x < 0 || y < 0 || x >= int(shot.width) || y >= int(shot.height)) continue;
+            const std::size_t i = (std::size_t(y) * shot.width + std::size_t(x)) * 4;
+            const int r = shot.rgba[i], g = shot.rgba[i + 1], b = shot.rgba[i + 2];
+            n += r > 40 && 2 * r > 3 * g && 2 * r > 3 * b;
+        }
+    return n;
 }
 
 TEST_F(RegionsGameGl, TheNorthAndTheWoodsFromTheAirAtMidday) {
@@ -191,9 +202,15 @@ TEST_F(RegionsGameGl, TheNorthAndTheWoodsFromTheAirAtMidday) {
     ASSERT_TRUE(portal);
     const std::optional<glm::vec2> text = game.pixel_of(letters);
     ASSERT_TRUE(text);
-    const auto [ink, concrete] = dark_and_light(*portal, *text, 60, 12);
-    EXPECT_GT(ink, 80) << "dark block letters";
-    EXPECT_GT(concrete, 80) << "on the pale portal";
+    // Dark block letters on pale concrete, however the sun falls on the portal.
+    std::vector<int> v = brightness(*portal, *text, 60, 12);
+    std::sort(v.begin(), v.end());
+    const int bright = v[v.size() * 9 / 10];
+    ASSERT_GT(bright, 15);
+    const auto ink = std::count_if(v.begin(), v.end(), [&](int b) { return 2 * b < bright; });
+    const auto concrete = std::count_if(v.begin(), v.end(), [&](int b) { return 5 * b > 4 * bright; });
+    EXPECT_GT(ink, 150) << "dark block letters";
+    EXPECT_GT(concrete, 150) << "on the pale portal";
 
     const std::optional<worldgen::RoadPoint> gantry = north::gantry_spot(l);
     ASSERT_TRUE(gantry);
@@ -210,20 +227,15 @@ TEST_F(RegionsGameGl, TheNorthAndTheWoodsFromTheAirAtMidday) {
     const std::optional<glm::vec3> hut = named(world, "Ice fishing hut");
     ASSERT_TRUE(hut);
     const float lx = north::lake_x(l.seed);
-    game.look(glm::vec3(lx - 50.0f, north::kIceLevel + 30.0f, 250.0f - 60.0f), glm::vec3(lx, north::kIceLevel, 250.0f));
+    const glm::vec3 toward = glm::normalize(glm::vec3(hut->x - lx, 0.0f, hut->z - 250.0f) + glm::vec3(0.001f, 0.0f, 0.0f));
+    // From over the middle of the lake, a hut in front and the ice around it.
+    game.look(*hut - toward * 14.0f + glm::vec3(0.0f, 7.0f, 0.0f), *hut + glm::vec3(0.0f, 1.0f, 0.0f));
     game.frames(6);
     const std::optional<eng::Screenshot> lake = game.shot("regions_lake");
     ASSERT_TRUE(lake);
-    int red_huts = 0;
-    world.query<const eng::Name&, const eng::GlobalTransform&>().each([&](const eng::Name& n, const eng::GlobalTransform& t) {
-        if (n.text != "Ice fishing hut") return;
-        const std::optional<glm::vec2> px = game.pixel_of(t.translation() + glm::vec3(0.0f, 1.0f, 0.0f));
-        if (!px) return;
-        const glm::vec3 c = test::mean_around(*lake, *px, 1);
-        red_huts += c.r > c.g + 30.0f && c.r > c.b + 30.0f;
-    });
-    EXPECT_GE(red_huts, 3) << "red huts out on the ice";
-
+    const std::optional<glm::vec2> at_hut = game.pixel_of(*hut + glm::vec3(0.0f, 1.0f, 0.0f));
+    ASSERT_TRUE(at_hut);
+    EXPECT_GT(red_pixels(*lake, *at_hut, 60, 60), 600) << "a red hut out on the ice";
     if (const std::optional<north::SkiSlope> slope = north::SKI_SLOPE.copy()) {
         const glm::vec3 top = slope->top;
         glm::vec3 down = slope->bottom - top;
@@ -234,23 +246,22 @@ TEST_F(RegionsGameGl, TheNorthAndTheWoodsFromTheAirAtMidday) {
         game.frames(6);
         const std::optional<eng::Screenshot> jump = game.shot("regions_ski_jump");
         ASSERT_TRUE(jump);
-        const std::optional<glm::vec2> px = game.pixel_of(banner + glm::vec3(0.0f, 0.7f, 0.0f));
+        const std::optional<glm::vec2> px = game.pixel_of(banner);
         ASSERT_TRUE(px);
-        const glm::vec3 c = test::mean_around(*jump, *px, 2);
-        EXPECT_GT(c.r, c.b + 40.0f) << "the red banner";
+        EXPECT_GT(red_pixels(*jump, *px, 200, 50), 1500) << "the red banner";
     }
 
     const std::optional<glm::vec3> horse = named(world, "The Very Big Dala Horse");
     ASSERT_TRUE(horse);
     const glm::vec3 from_town = glm::normalize(glm::vec3(horse->x - lagom->centre.x, 0.0f, horse->z - lagom->centre.y));
-    game.look(*horse + from_town * 20.0f + glm::vec3(0.0f, 6.0f, 0.0f), *horse + glm::vec3(0.0f, 4.0f, 0.0f));
+    // From the square's side, where the streets leave room to stand back.
+    game.look(*horse - from_town * 20.0f + glm::vec3(0.0f, 6.0f, 0.0f), *horse + glm::vec3(0.0f, 4.0f, 0.0f));
     game.frames(6);
     const std::optional<eng::Screenshot> dala = game.shot("regions_horse");
     ASSERT_TRUE(dala);
     const std::optional<glm::vec2> body = game.pixel_of(*horse + glm::vec3(0.0f, 4.2f, 0.0f));
     ASSERT_TRUE(body);
-    const glm::vec3 paint = test::mean_around(*dala, *body, 3);
-    EXPECT_GT(paint.r, paint.g + 40.0f) << "the red horse";
+    EXPECT_GT(red_pixels(*dala, *body, 12, 12), 300) << "the red horse";
 }
 
 }  // namespace

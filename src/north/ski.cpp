@@ -11,7 +11,9 @@
 
 namespace north {
 
-std::int32_t hill_size(float jump_length) { return 10 * eng::round_to<std::int32_t>(jump_length / 10.0f) + 20; }
+std::int32_t hill_size(float jump_length) {
+    return eng::saturating_cast<std::int32_t>(10.0f * std::round(jump_length / 10.0f) + 20.0f);
+}
 
 std::string banner_line(std::int32_t k) { return fmt::format("K-{}  START", k); }
 
