@@ -362,6 +362,27 @@ TEST(NorthLake, SameSeedSameIceHutsAndCracks) {
     }
 }
 
+TEST(NorthLake, ACrackGoesOnAcrossDryGround) {
+    const worldgen::IslandLayout wet = flat_world(106.6f);
+    const float lx = north::lake_x(wet.seed);
+    // A dry band across the middle of the lake, 20 m wide.
+    const worldgen::IslandLayout banded = world_of([lx](std::size_t col, std::size_t row) {
+        const glm::vec2 p = test::cell_position(col, row);
+        return std::abs(p.y - 250.0f) < 10.0f && std::abs(p.x - lx) < 100.0f ? 110.0f : 106.6f;
+    });
+    const std::vector<north::CrackSegment> all = north::crack_segments(wet, lx);
+    const std::vector<north::CrackSegment> cut = north::crack_segments(banded, lx);
+    ASSERT_EQ(all.size(), cut.size());
+    bool resumed = false;
+    for (std::size_t i = 0; i < cut.size(); ++i) {
+        EXPECT_EQ(cut[i].from, all[i].from) << "the same path, drawn or not";
+        if (i > 0 && cut[i].crack == cut[i - 1].crack && cut[i].drawn && !cut[i - 1].drawn) resumed = true;
+    }
+    EXPECT_LT(std::count_if(cut.begin(), cut.end(), [](const north::CrackSegment& c) { return c.drawn; }),
+              std::count_if(all.begin(), all.end(), [](const north::CrackSegment& c) { return c.drawn; }));
+    EXPECT_TRUE(resumed) << "a crack reappears past the dry band";
+}
+
 TEST(NorthLake, NoIceNearRoadsOrOnHighGround) {
     worldgen::IslandLayout l = flat_world(106.6f);
     const float lx = north::lake_x(l.seed);

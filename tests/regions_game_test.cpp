@@ -185,7 +185,11 @@ TEST_F(RegionsGameGl, TheNorthAndTheWoodsFromTheAirAtMidday) {
     game.seconds(0.5f);
     s_car = length - 80.0f;
     game.seconds(0.5f);
+    // Parked out past the far portal, where the sky comes back.
+    s_car = length + 60.0f;
+    game.seconds(1.5f);
     game.each_frame = nullptr;
+    EXPECT_FLOAT_EQ(world.resource<sky::SkyTint>()->tunnel, 0.0f);
     notices.take(world);
     EXPECT_EQ(std::count_if(notices.items.begin(), notices.items.end(),
                             [](const common::Notify& n) { return n.text == north::kTunnelNotice; }),
@@ -261,7 +265,7 @@ TEST_F(RegionsGameGl, TheNorthAndTheWoodsFromTheAirAtMidday) {
     ASSERT_TRUE(dala);
     const std::optional<glm::vec2> body = game.pixel_of(*horse + glm::vec3(0.0f, 4.2f, 0.0f));
     ASSERT_TRUE(body);
-    EXPECT_GT(red_pixels(*dala, *body, 12, 12), 300) << "the red horse";
+    EXPECT_GT(red_pixels(*dala, *body, 80, 80), 3000) << "the red horse";
 }
 
 }  // namespace

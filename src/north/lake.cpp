@@ -95,8 +95,8 @@ std::vector<std::array<std::uint32_t, 3>> collect_triangles(const std::vector<st
     return out;
 }
 
-void add_cracks(meshgen::MeshBuilder& ice, const worldgen::IslandLayout& layout, float lake_centre_x) {
-    const glm::vec4 colour = srgb(0.14f, 0.2f, 0.28f);
+std::vector<CrackSegment> crack_segments(const worldgen::IslandLayout& layout, float lake_centre_x) {
+    std::vector<CrackSegment> out;
     const glm::vec2 centre{lake_centre_x, kLakeZ};
     const std::uint64_t s0 = layout.seed ^ 0x9e3779b97f4a7ddbull;
     for (std::uint64_t c = 0; c < 14; ++c) {
@@ -110,20 +110,29 @@ void add_cracks(meshgen::MeshBuilder& ice, const worldgen::IslandLayout& layout,
             const float len = 3.0f + 6.0f * unit(S + 6u * kGamma + 2u * kGamma * k);
             const glm::vec2 Q = P + len * glm::vec2{std::cos(heading), std::sin(heading)};
             const glm::vec2 wp = P + centre, wq = Q + centre;
-            if (lake_cell(layout, wp.x, wp.y) && lake_cell(layout, wq.x, wq.y)) {
-                const glm::vec2 along = Q - P;
-                const float l = glm::length(along);
-                const glm::vec2 side = l > 0.0f ? glm::vec2{-along.y, along.x} / l * 0.06f : glm::vec2{0.06f, 0.0f};
-                const auto at = [](glm::vec2 v) { return glm::vec3{v.x, 0.01f, v.y}; };
-                const glm::vec3 a = at(P - side), b = at(Q - side), cc = at(Q + side), d = at(P + side);
-                if (glm::cross(b - a, cc - a).y < 0.0f)
-                    meshgen::add_quad(ice, a, d, cc, b, colour);
-                else
-                    meshgen::add_quad(ice, a, b, cc, d, colour);
-            }
+            out.push_back({P, Q, static_cast<std::uint32_t>(c),
+                           lake_cell(layout, wp.x, wp.y) && lake_cell(layout, wq.x, wq.y)});
             heading += 1.4f * unit(S + 5u * kGamma + 2u * kGamma * k) - 0.7f;
+            // An undrawn stretch still moves the crack on.
             P = Q;
         }
+    }
+    return out;
+}
+
+void add_cracks(meshgen::MeshBuilder& ice, const worldgen::IslandLayout& layout, float lake_centre_x) {
+    const glm::vec4 colour = srgb(0.14f, 0.2f, 0.28f);
+    for (const CrackSegment& c : crack_segments(layout, lake_centre_x)) {
+        if (!c.drawn) continue;
+        const glm::vec2 along = c.to - c.from;
+        const float l = glm::length(along);
+        const glm::vec2 side = l > 0.0f ? glm::vec2{-along.y, along.x} / l * 0.06f : glm::vec2{0.06f, 0.0f};
+        const auto at = [](glm::vec2 v) { return glm::vec3{v.x, 0.01f, v.y}; };
+        const glm::vec3 a = at(c.from - side), b = at(c.to - side), cc = at(c.to + side), d = at(c.from + side);
+        if (glm::cross(b - a, cc - a).y < 0.0f)
+            meshgen::add_quad(ice, a, d, cc, b, colour);
+        else
+            meshgen::add_quad(ice, a, b, cc, d, colour);
     }
 }
 

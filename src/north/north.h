@@ -106,6 +106,13 @@ meshgen::MeshBuilder build_ice_cells(const worldgen::IslandLayout& layout, float
 // Turns every triangle up and every normal to +Y.
 void face_up(meshgen::MeshBuilder& ice);
 std::vector<std::array<std::uint32_t, 3>> collect_triangles(const std::vector<std::uint32_t>& indices);
+// One straight stretch of a crack, in the lake's frame (x, z); drawn only where both ends lie on ice.
+struct CrackSegment {
+    glm::vec2 from{0.0f}, to{0.0f};
+    std::uint32_t crack = 0;
+    bool drawn = false;
+};
+std::vector<CrackSegment> crack_segments(const worldgen::IslandLayout& layout, float lake_centre_x);
 // The cracks, drawn where they lie on ice.
 void add_cracks(meshgen::MeshBuilder& ice, const worldgen::IslandLayout& layout, float lake_centre_x);
 struct HutPlace {
