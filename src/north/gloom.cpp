@@ -82,7 +82,8 @@ void tunnel_gloom(eng::Res<eng::Time> clock, std::optional<eng::Res<worldgen::Is
     if (!at) return;
     const float depth = deepest((*layout)->tunnels, *at);
     const float goal = gloom_target(depth);
-    tint->tunnel = ease_toward(tint->tunnel, goal, kGloomRate * clock->delta_secs());
+    const float eased = ease_toward(tint.read().tunnel, goal, kGloomRate * clock->delta_secs());
+    if (eased != tint.read().tunnel) tint->tunnel = eased;
     if (gloom_notice(*memory, depth)) notices.write(common::Notify{std::string(kTunnelNotice), 2});
 }
 

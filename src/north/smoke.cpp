@@ -80,7 +80,8 @@ void note_north_firsts(eng::Res<eng::Time> clock, eng::Res<player::PlayerState> 
                        eng::Local<float> slope_timer) {
     const std::optional<glm::vec3> at = player_position(*player, transforms);
     if (!at) return;
-    if (at->x > kReachedX && !(stats->north & kFirstReached)) stats->north |= kFirstReached;
+    // Read first: the save and the HUD watch the stats for changes.
+    if (at->x > kReachedX && !(stats.read().north & kFirstReached)) stats->north |= kFirstReached;
     const bool driving = player->vehicle && vehicles.contains(*player->vehicle);
     const std::optional<SkiSlope> slope = SKI_SLOPE.copy();
     if (!slope) {
@@ -88,7 +89,7 @@ void note_north_firsts(eng::Res<eng::Time> clock, eng::Res<player::PlayerState> 
         return;
     }
     const bool near = near_ski_slope(*slope, {at->x, at->z});
-    if (slope_time(*slope_timer, driving && near, clock->delta_secs()) && !(stats->north & kFirstSlope))
+    if (slope_time(*slope_timer, driving && near, clock->delta_secs()) && !(stats.read().north & kFirstSlope))
         stats->north |= kFirstSlope;
 }
 

@@ -62,13 +62,13 @@ void make_snowball(eng::Commands commands, std::optional<eng::Res<eng::ButtonInp
                    std::optional<eng::Res<worldgen::IslandLayout>> layout, eng::ResMut<player::PlayerState> player,
                    eng::Query<const eng::GlobalTransform&> transforms, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                    eng::ResMut<eng::Assets<eng::StandardMaterial>> materials, eng::Local<SnowballHands> hands) {
+    const player::PlayerState& now = player.read();
     const bool held_before = hands->was_holding;
-    hands->was_holding = player->held.has_value();
+    hands->was_holding = now.held.has_value();
     // The press that dropped something this frame is spent on the drop.
     if (!keys || !(*keys)->just_pressed(eng::KeyCode::KeyE)) return;
-    if ((focus && (*focus)->ui_open) || player->vehicle || player->held || held_before || !player->body || !layout)
-        return;
-    const auto* body = transforms.get(*player->body);
+    if ((focus && (*focus)->ui_open) || now.vehicle || now.held || held_before || !now.body || !layout) return;
+    const auto* body = transforms.get(*now.body);
     if (!body) return;
     const glm::vec3 at = body->translation();
     if (!snow_to_scoop(**layout, at)) return;

@@ -89,10 +89,11 @@ void sauna_and_fika(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys
     const glm::vec3 at = body->translation();
     if (!(at.x >= 3072.0f)) return;
 
-    const std::uint32_t v = eng::saturating_cast<std::uint32_t>(stats->playtime);
+    const economy::Stats& record = stats.read();
+    const std::uint32_t v = eng::saturating_cast<std::uint32_t>(record.playtime);
     // Nobody is famous yet, so the vendors ask the table price whatever the rolls say.
-    const culture::PriceAnswer sauna = culture::table_price(kSaunaPrice, *stats, treat_roll(v));
-    const culture::PriceAnswer fika = culture::table_price(kFikaPrice, *stats, treat_roll(v ^ 0xf1cau));
+    const culture::PriceAnswer sauna = culture::table_price(kSaunaPrice, record, treat_roll(v));
+    const culture::PriceAnswer fika = culture::table_price(kFikaPrice, record, treat_roll(v ^ 0xf1cau));
     std::optional<TreatSale> sale;
     if (near_named_building(bodies, at.x, at.z, kSaunaNames))
         sale = buy_treat(Treat::Sauna, sauna, *stats, *visits);
