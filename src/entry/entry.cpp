@@ -48,6 +48,7 @@
 #include "menu/menu.h"
 #include "nav/nav.h"
 #include "nightlights/nightlights.h"
+#include "north/north.h"
 #include "npc/npc.h"
 #include "pad/pad.h"
 #include "parked/parked.h"
@@ -201,7 +202,7 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(settings::SettingsPlugin{}, grass::GrassPlugin{}, wind::WindPlugin{}, photo::PhotoPlugin{},
                     landmarks::LandmarksPlugin{});
     app.add_plugins(islets::IsletsPlugin{}, showroom::ShowroomPlugin{}, activities::ActivitiesPlugin{},
-                    mainland::MainlandPlugin{}, snow::SnowPlugin{});
+                    mainland::MainlandPlugin{}, snow::SnowPlugin{}, north::NorthPlugin{});
     app.add_plugins(desert::DesertPlugin{}, ui_kit::FullFontPlugin{}, gallery::GalleryPlugin{}, thrills::ThrillsPlugin{},
                     spray::SprayPlugin{}, pad::PadPlugin{});
     app.add_plugins(postcards::PostcardsPlugin{}, nightlights::NightLightsPlugin{}, vehicle_toys::VehicleToysPlugin{},
