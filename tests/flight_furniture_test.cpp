@@ -32,21 +32,11 @@ using namespace std::chrono_literals;
 
 constexpr float kRadians = 3.14159265358979f / 180.0f;
 
-worldgen::Footprint strip(glm::vec2 centre, glm::vec2 axis, float length, float width, float level) {
-    worldgen::Footprint f;
-    f.centre = centre;
-    f.axis = axis;
-    f.length = length;
-    f.width = width;
-    f.level = level;
-    return f;
-}
-
 // Flat ground at `ground` with a runway 400 m long along z at `level`: end 0 at z = 200 (aim
 // point z = 140), end 1 at z = -200 (aim point z = -140).
 worldgen::IslandLayout field(float ground, float level, float length = 400.0f) {
     worldgen::IslandLayout l = test::flat_layout(8, 8, ground);
-    l.runway = strip({0.0f, 0.0f}, {0.0f, 1.0f}, length, 40.0f, level);
+    l.runway = test::footprint({0.0f, 0.0f}, {0.0f, 1.0f}, length, 40.0f, level);
     return l;
 }
 
@@ -84,7 +74,7 @@ TEST(FlightGlide, AHillBeyondEndZeroSteepensOnlyItsPath) {
         const float z = test::cell_position(c, r).y;
         return z >= 600.0f && z <= 640.0f ? 60.0f : 0.0f;
     });
-    l.runway = strip({0.0f, 0.0f}, {0.0f, 1.0f}, 400.0f, 40.0f, 7.2f);
+    l.runway = test::footprint({0.0f, 0.0f}, {0.0f, 1.0f}, 400.0f, 40.0f, 7.2f);
     eng::LogCapture log;
     const std::array<float, 2> a = flight::glide_slope_angles(l);
     // atan(67.8 / 475) = 8.12 degrees, up to 8.25.
@@ -142,7 +132,7 @@ glm::vec3 forward_of(const eng::Transform& t) { return t.rotation * glm::vec3(0.
 TEST(FlightFurniture, EndZeroIsClosedByAnXAndASignFacingTheRunway) {
     // A runway along +x: end 0 at x = 200 is landed on heading 270 (runway 27), its left is +z.
     worldgen::IslandLayout l = test::flat_layout(8, 8, 2.0f);
-    l.runway = strip({0.0f, 0.0f}, {3.0f, 0.0f}, 400.0f, 40.0f, 2.5f);
+    l.runway = test::footprint({0.0f, 0.0f}, {3.0f, 0.0f}, 400.0f, 40.0f, 2.5f);
     eng::LogCapture log;
     Dressed d(std::move(l));
     EXPECT_TRUE(log.contains(eng::LogLevel::Info, "Runway glide paths: 5.75 and 5.75 degrees"));
@@ -196,7 +186,7 @@ TEST(FlightFurniture, ASignReadsItsRunwayWithTwoDigits) {
 
 TEST(FlightFurniture, FourLampsStandLeftOfEndOnesAimPointEachWithItsOwnMaterial) {
     worldgen::IslandLayout l = test::flat_layout(8, 8, -3.0f);  // the sea beside the runway
-    l.runway = strip({0.0f, 0.0f}, {0.0f, 1.0f}, 400.0f, 40.0f, 1.0f);
+    l.runway = test::footprint({0.0f, 0.0f}, {0.0f, 1.0f}, 400.0f, 40.0f, 1.0f);
     Dressed d(std::move(l));
     const std::vector<eng::Entity> lamps = d.lamps();
     std::set<eng::AssetId> materials;

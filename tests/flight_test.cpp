@@ -74,20 +74,11 @@ TEST(FlightPanel, ThreeColumnsInOrderAndTheLiveTextsWithTheirFirstWords) {
     for (int k : {1, 2, 3, 4}) EXPECT_EQ(parents[k], columns[2]) << k;
 }
 
-worldgen::Footprint strip(glm::vec2 centre, glm::vec2 axis, float length, float width) {
-    worldgen::Footprint f;
-    f.centre = centre;
-    f.axis = axis;
-    f.length = length;
-    f.width = width;
-    return f;
-}
-
 TEST(FlightRunways, TheRectangleIsStrictTwoMetresWiderAndTheStripWinsOverlaps) {
     worldgen::IslandLayout l = test::flat_layout(8, 8, 0.0f);
-    l.runway = strip({0.0f, 0.0f}, {0.0f, 1.0f}, 600.0f, 30.0f);                 // along z
-    l.footprints = {strip({1000.0f, 0.0f}, {1.0f, 0.0f}, 740.0f, 50.0f),          // along x
-                    strip({0.0f, 250.0f}, {1.0f, 0.0f}, 400.0f, 40.0f)};          // across the strip's end
+    l.runway = test::footprint({0.0f, 0.0f}, {0.0f, 1.0f}, 600.0f, 30.0f);          // along z
+    l.footprints = {test::footprint({1000.0f, 0.0f}, {1.0f, 0.0f}, 740.0f, 50.0f),  // along x
+                    test::footprint({0.0f, 250.0f}, {1.0f, 0.0f}, 400.0f, 40.0f)};  // across the strip's end
     struct Case {
         const char* what;
         glm::vec2 at;
@@ -109,7 +100,7 @@ TEST(FlightRunways, ADirectionWithoutLengthReadsAsAlongZ) {
     worldgen::IslandLayout l = test::flat_layout(8, 8, 0.0f);
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (const glm::vec2 axis : {glm::vec2{0.0f, 0.0f}, glm::vec2{nan, 0.0f}, glm::vec2{0.0f, 3.0f}}) {
-        l.runway = strip({0.0f, 0.0f}, axis, 600.0f, 30.0f);
+        l.runway = test::footprint({0.0f, 0.0f}, axis, 600.0f, 30.0f);
         EXPECT_EQ(flight::runway_at(l, 0.0f, 290.0f), 0u);
         EXPECT_EQ(flight::runway_at(l, 290.0f, 0.0f), std::nullopt);
     }
@@ -135,7 +126,7 @@ TEST(FlightRunways, ANumberIsATenthOfTheHeadingRoundedHalfAwayFromZero) {
 }
 
 TEST(FlightRunways, EachEndLiesHalfALengthOutAndLandsTowardTheCentre) {
-    worldgen::Footprint f = strip({100.0f, -50.0f}, {3.0f, 4.0f}, 1000.0f, 40.0f);
+    worldgen::Footprint f = test::footprint({100.0f, -50.0f}, {3.0f, 4.0f}, 1000.0f, 40.0f);
     f.level = 6.5f;
     const flight::RunwayEnds r = flight::runway_ends(f);
     EXPECT_EQ(r.direction, glm::vec2(0.6f, 0.8f));
@@ -150,7 +141,7 @@ TEST(FlightRunways, EachEndLiesHalfALengthOutAndLandsTowardTheCentre) {
     EXPECT_EQ(r.end[1].designator, 14u);
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (const glm::vec2 axis : {glm::vec2{0.0f, 0.0f}, glm::vec2{nan, 1.0f}}) {
-        const flight::RunwayEnds z = flight::runway_ends(strip({0.0f, 0.0f}, axis, 600.0f, 30.0f));
+        const flight::RunwayEnds z = flight::runway_ends(test::footprint({0.0f, 0.0f}, axis, 600.0f, 30.0f));
         EXPECT_EQ(z.direction, glm::vec2(0.0f, 1.0f));
         EXPECT_EQ(z.end[0].position, glm::vec3(0.0f, 0.0f, 300.0f));
         EXPECT_EQ(z.end[0].designator, 36u);

@@ -31,21 +31,12 @@ using vehicles::VehicleKind;
 
 constexpr float kRadians = 3.14159265358979f / 180.0f;
 
-worldgen::Footprint strip(glm::vec2 centre, glm::vec2 axis, float length, float width) {
-    worldgen::Footprint f;
-    f.centre = centre;
-    f.axis = axis;
-    f.length = length;
-    f.width = width;
-    return f;
-}
-
 // The island strip from (0, -500) to (0, 500): end 0 at +z is landed on heading 360 (runway 36),
 // end 1 at -z heading 180 (runway 18). The strait runway lies along x at x = 3000.
 worldgen::IslandLayout airfield() {
     worldgen::IslandLayout l = test::flat_layout(8, 8, 0.0f);
-    l.runway = strip({0.0f, 0.0f}, {0.0f, 1.0f}, 1000.0f, 40.0f);
-    l.footprints = {strip({3000.0f, 0.0f}, {1.0f, 0.0f}, 1000.0f, 50.0f)};
+    l.runway = test::footprint({0.0f, 0.0f}, {0.0f, 1.0f}, 1000.0f, 40.0f);
+    l.footprints = {test::footprint({3000.0f, 0.0f}, {1.0f, 0.0f}, 1000.0f, 50.0f)};
     return l;
 }
 

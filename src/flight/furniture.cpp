@@ -16,7 +16,6 @@
 namespace flight {
 namespace {
 
-constexpr float kDegrees = 180.0f / 3.14159265358979f;
 constexpr float kPi = 3.14159265358979f;
 constexpr float kMinGlide = 3.0f;
 constexpr float kClearance = 15.0f;  // m over every obstacle on the approach
@@ -128,7 +127,7 @@ float glide_angle(const worldgen::IslandLayout& layout, const RunwayEnds& r, std
     for (int i = 0; i < kGlideSamples; ++i) {
         const float d = static_cast<float>(150 + 25 * i);
         const float h = ground_or_sea(layout, aim - e.inward * d);
-        const float angle = std::atan((h + kClearance - r.elevation) / d) * kDegrees;
+        const float angle = glm::degrees(std::atan((h + kClearance - r.elevation) / d));
         if (angle > needed) {
             needed = angle;
             obstacle_height = h - r.elevation;
@@ -150,7 +149,7 @@ std::string closed_sign_line(std::uint32_t designator) { return fmt::format("RUN
 
 float seen_angle(glm::vec3 viewer, glm::vec3 lamp) {
     const glm::vec3 v = viewer - lamp;
-    return std::atan2(v.y, std::max(glm::length(glm::vec2(v.x, v.z)), 1.0f)) * kDegrees;
+    return glm::degrees(std::atan2(v.y, std::max(glm::length(glm::vec2(v.x, v.z)), 1.0f)));
 }
 
 bool lamp_white(float seen_degrees, float glide, std::uint32_t index) {

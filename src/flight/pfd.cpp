@@ -34,7 +34,6 @@ constexpr float kHalfPane = 73.0f;
 constexpr float kPitchScale = 3.0f;  // px per degree
 constexpr float kPitchLimit = 40.0f;
 constexpr float kLevel = 0.001f;     // |sin roll| below this draws the horizon flat
-constexpr float kRadians = 3.14159265358979f / 180.0f;
 
 ui::TextShadow shadow() { return ui::TextShadow{{0.0f, 1.5f}, {0.0f, 0.0f, 0.05f, 0.55f}}; }
 
@@ -129,7 +128,7 @@ void fill_pfd(eng::Commands& commands, eng::Entity root) {
 namespace flight {
 
 HorizonPaint horizon_cell(float pitch, float roll, std::uint8_t row, bool filler) {
-    const float r = roll * kRadians;
+    const float r = glm::radians(roll);
     const float s = std::sin(r);
     const float c = std::cos(r);
     const float t = std::clamp(pitch, -kPitchLimit, kPitchLimit) * kPitchScale;

@@ -9,7 +9,6 @@ namespace {
 
 // A touchdown just off the paving still counts as on the runway.
 constexpr float kShoulder = 2.0f;
-constexpr float kDegrees = 180.0f / 3.14159265358979f;
 
 bool on_runway(const worldgen::Footprint& r, float x, float z) {
     const glm::vec2 u = unit_direction(r);
@@ -36,7 +35,7 @@ std::optional<std::size_t> runway_at(const worldgen::IslandLayout& layout, float
 }
 
 float heading_of(glm::vec2 v) {
-    const float h = std::atan2(v.x, -v.y) * kDegrees;
+    const float h = glm::degrees(std::atan2(v.x, -v.y));
     return h < 0.0f ? h + 360.0f : h;
 }
 

@@ -10,7 +10,6 @@
 namespace flight {
 namespace {
 
-constexpr float kDegrees = 180.0f / 3.14159265358979f;
 constexpr float kAirborneHeight = 1.5f;     // m above the ground, wheels clear
 constexpr float kGradedAfter = 2.5f;        // s aloft: anything shorter is a hop
 constexpr float kClearanceAfter = 10.0f;    // s aloft before the tower clears a landing
@@ -81,8 +80,8 @@ std::optional<Attitude> attitude_of(const glm::mat4& m) {
     const float lx = glm::length(x), ly = glm::length(y), lz = glm::length(z);
     if (!(lx > 0.0f) || !(ly > 0.0f) || !(lz > 0.0f)) return std::nullopt;
     Attitude a;
-    a.pitch = std::asin(std::clamp(-z.y / lz, -1.0f, 1.0f)) * kDegrees;
-    a.roll = std::atan2(-x.y / lx, y.y / ly) * kDegrees;
+    a.pitch = glm::degrees(std::asin(std::clamp(-z.y / lz, -1.0f, 1.0f)));
+    a.roll = glm::degrees(std::atan2(-x.y / lx, y.y / ly));
     a.forward = {-z.x / lz, -z.z / lz};
     a.heading = heading_of(a.forward);
     return a;
