@@ -28,6 +28,7 @@
 #include "effects/effects.h"
 #include "explore/explore.h"
 #include "fires/fires.h"
+#include "flight/flight.h"
 #include "gadgets/gadgets.h"
 #include "gallery/gallery.h"
 #include "grass/grass.h"
@@ -202,6 +203,7 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(settings::SettingsPlugin{}, grass::GrassPlugin{}, wind::WindPlugin{}, photo::PhotoPlugin{},
                     landmarks::LandmarksPlugin{});
     app.add_plugins(islets::IsletsPlugin{}, showroom::ShowroomPlugin{}, activities::ActivitiesPlugin{},
+                    flight::FlightPlugin{},
                     mainland::MainlandPlugin{}, snow::SnowPlugin{}, north::NorthPlugin{});
     app.add_plugins(desert::DesertPlugin{}, ui_kit::FullFontPlugin{}, gallery::GalleryPlugin{}, thrills::ThrillsPlugin{},
                     spray::SprayPlugin{}, pad::PadPlugin{});
