@@ -20,6 +20,7 @@
 #include "support/character_assets.h"
 #include "support/layout.h"
 #include "support/person.h"
+#include "noise/yaw.h"
 #include "wind/wind.h"
 
 namespace {
@@ -413,4 +414,19 @@ TEST(ParkPeople, TheJoggersLeaveThePedestalAndRunTheRing) {
         const glm::vec3 v = s.world().get<eng::LinearVelocity>(j)->value;
         EXPECT_GT(std::hypot(v.x, v.z), 2.5f) << "running";
     }
+}
+
+TEST(ParkPigeons, ThePigeonBesideThePlayerTakesOffAndItsWingsFlap) {
+    Scene s({22.0f, 1.0f, 60.0f}, true);
+    glm::vec3 home{0.0f};
+    for (const park::Pigeon& p : s.world().query<const park::Pigeon&>()) home = p.home;
+    s.move_player(home + glm::vec3(1.5f, 0.9f, 0.0f));
+    s.app.frames(4);
+    std::size_t flying = 0;
+    for (const park::Pigeon& p : s.world().query<const park::Pigeon&>()) flying += p.flight > 0.0f;
+    EXPECT_GE(flying, 1u);
+    bool flapping = false;
+    for (auto [w, t] : s.world().query<const park::Wing&, const eng::Transform&>())
+        flapping |= std::abs(yaw_of(t.rotation)) < 1e-4f && t.rotation != glm::quat(1, 0, 0, 0);
+    EXPECT_TRUE(flapping);
 }
