@@ -283,6 +283,7 @@ TEST_F(TownsGameGl, TheFirstTownsEdgeShowsTheWayToTheNextTown) {
 
 TEST_F(TownsGameGl, TheCitysParkAtNoonAndItsBandAtThree) {
     test::Game& game = shared_game();
+    game.draw_world(false);  // only the two pictures are drawn
     eng::World& w = game.world();
     const worldgen::IslandLayout& layout = *w.resource<worldgen::IslandLayout>();
     const std::optional<worldgen::ParkFrame> park = worldgen::city_park(layout);
@@ -329,9 +330,10 @@ TEST_F(TownsGameGl, TheCitysParkAtNoonAndItsBandAtThree) {
     const glm::vec3 bench = at(9.4f, 2.5f, 0.0f);
     teleport(at(9.4f, 0.6f, 1.0f));  // not on a seat point: the player would take it
     game.seconds(0.5f);
+    game.each_frame = [&] { heard.take(w); };
     game.tap(eng::KeyCode::KeyG);
     game.frames(3);
-    heard.take(w);
+    game.each_frame = nullptr;
     EXPECT_NE(w.get<park::Seated>(body), nullptr) << "seated at the bench by " << bench.x << ", " << bench.z;
     EXPECT_TRUE(heard.any([](const common::Notify& n) { return n.text.rfind("You ", 0) == 0; }));
     game.key(eng::KeyCode::KeyW, true);

@@ -69,9 +69,8 @@ meshgen::MeshBuilder build_hat_mesh() {
     return m;
 }
 
+// Park points on the ground, a row's height taken where it says.
 struct Cast {
-    eng::Commands& commands;
-    const characters::CharacterAssets& assets;
     const worldgen::IslandLayout& layout;
     const worldgen::ParkFrame& frame;
     glm::vec3 ground(glm::vec2 uv, std::optional<glm::vec2> height_at = {}) const {
@@ -83,7 +82,7 @@ struct Cast {
 
 void spawn_cast(eng::Commands& commands, const characters::CharacterAssets& assets, const props::PropAssets* props,
                 eng::Assets<eng::Mesh>& meshes, const worldgen::IslandLayout& layout, const worldgen::ParkFrame& frame) {
-    const Cast cast{commands, assets, layout, frame};
+    const Cast cast{layout, frame};
     std::uint64_t looks = layout.seed ^ kLookSalt;
     for (const Row& r : kCast) {
         characters::Look look = characters::random_look(looks);
