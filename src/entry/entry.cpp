@@ -52,6 +52,7 @@
 #include "north/north.h"
 #include "npc/npc.h"
 #include "pad/pad.h"
+#include "park/park.h"
 #include "parked/parked.h"
 #include "photo/photo.h"
 #include "player/player.h"
@@ -221,7 +222,7 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(culture::CulturePlugin{}, roadside::RoadsidePlugin{}, props::PropsPlugin{});
     app.add_plugins(gadgets::GadgetsPlugin{});
     app.add_plugins(mending::MendingPlugin{}, fires::FiresPlugin{});
-    app.add_plugins(nav::NavPlugin{}, hitrun::HitRunPlugin{}, police::PolicePlugin{}, guide::GuidePlugin{},
+    app.add_plugins(nav::NavPlugin{}, park::ParkPlugin{}, hitrun::HitRunPlugin{}, police::PolicePlugin{}, guide::GuidePlugin{},
                     poi::PoiPlugin{});
     app.add_plugins(airports::AirportsPlugin{}, heli::HeliPlugin{});
 
