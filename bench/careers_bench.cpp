@@ -21,27 +21,12 @@
 
 namespace {
 
-eng::GlobalTransform placed(glm::vec3 at) {
-    eng::GlobalTransform t;
-    t.m = glm::translate(glm::mat4(1.0f), at);
-    return t;
-}
-
 // The placing frame: every career's attempts with their box tests against a physics world
 // holding a building on every lot, the meshes built and the spawns applied.
 void BM_JobSitesPlace(benchmark::State& state) {
     const worldgen::IslandLayout& world = bench::world_1337().first;
     eng::PhysicsWorld physics;
-    std::uint32_t id = 0;
-    for (const worldgen::Lot& lot : world.lots) {
-        eng::BodyDesc d;
-        d.kind = eng::RigidBody::Static;
-        d.collider = eng::Collider::cuboid(lot.size.x, 9.0f, lot.size.y);
-        d.position = {lot.centre.x, worldgen::height_at(world, lot.centre.x, lot.centre.y) + 4.5f, lot.centre.y};
-        d.rotation = glm::angleAxis(lot.angle, glm::vec3(0.0f, 1.0f, 0.0f));
-        physics.add_body(eng::Entity{id++, 0}, d);
-    }
-    physics.step(1.0f / 60.0f, 1);
+    bench::add_lot_buildings(physics, world);
     const eng::QueryFilter filter;
     const careers::RoomCheck blocked = [&](glm::vec3 centre) {
         return !physics.overlap_box(glm::vec3(4.0f, 3.0f, 4.0f), centre, glm::quat(1.0f, 0.0f, 0.0f, 0.0f), filter)
@@ -87,7 +72,7 @@ void careers_app(eng::App& app, glm::vec3 at) {
     vehicles::Vehicle car;
     car.controller = vehicles::kPlayer;
     player::PlayerState ps;
-    ps.vehicle = w.spawn(std::move(car), eng::Transform::from_translation(at), placed(at));
+    ps.vehicle = w.spawn(std::move(car), eng::Transform::from_translation(at), bench::placed(at));
     w.insert_resource(ps);
 }
 
@@ -114,7 +99,7 @@ void BM_CareersFrame(benchmark::State& state) {
     c.shift = shift;
     for (int i = 0; i < 3; ++i) {
         const glm::vec3 left = at + glm::vec3(4.0f * float(i), 0.0f, 6.0f);
-        w.spawn(careers::WorkVehicle{0.0f, true}, eng::Transform::from_translation(left), placed(left));
+        w.spawn(careers::WorkVehicle{0.0f, true}, eng::Transform::from_translation(left), bench::placed(left));
     }
     w.spawn(eng::ui::Node{}, hud::HudColumn{});
     for (int i = 0; i < 200; ++i) app.update();  // the chip built and shown, the uniform on
@@ -147,7 +132,7 @@ void BM_CareersDispatch(benchmark::State& state) {
             const glm::vec3 p = worldgen::road_point_at(road, s).point + glm::vec3(0.0f, 0.8f, 0.0f);
             vehicles::Vehicle v;
             v.controller = vehicles::kNonPlayer;
-            w.spawn(std::move(v), npc::TrafficAi{}, eng::Transform::from_translation(p), placed(p));
+            w.spawn(std::move(v), npc::TrafficAi{}, eng::Transform::from_translation(p), bench::placed(p));
             ++cars;
         }
     }

@@ -101,11 +101,7 @@ void snowball_hits(eng::Commands commands, eng::Res<eng::Time> clock, eng::Res<p
 // Where the player is: the vehicle driven, else the body.
 template <typename Transforms>
 std::optional<glm::vec3> player_position(const player::PlayerState& player, Transforms& transforms) {
-    const std::optional<eng::Entity> seen = player.vehicle ? player.vehicle : player.body;
-    if (!seen) return std::nullopt;
-    const auto* at = transforms.get(*seen);
-    if (!at) return std::nullopt;
-    return at->translation();
+    return player::driven_or_body_position(player, transforms);
 }
 
 }  // namespace north
