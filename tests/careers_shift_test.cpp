@@ -364,6 +364,9 @@ struct ShiftWorld : test::HeadlessApp {
         init_resource<fires::Fires>();
         init_resource<tasks::Tasks>();
         init_resource<Careers>();
+        init_resource<mending::Mending>();
+        init_resource<terrain::TerrainEdits>();
+        add_message<terrain::DeformTerrain>();
         add_message<careers::JobRequest>().add_message<feedback::Stamp>().add_message<npc::Say>().add_message<economy::Earn>();
         insert_resource(std::move(layout));
         add_systems(eng::Startup, eng::systems<characters::build_character_assets>());

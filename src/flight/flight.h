@@ -4,11 +4,36 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "engine/ecs.h"
 #include "worldgen/layout.h"
 
 namespace flight {
+
+// The last graded touchdown.
+struct Landing {
+    std::string grade;  // "BUTTER!", "SMOOTH", "FIRM", "HARD" or "A CRASH WITH EXTRA STEPS"
+    float sink = 0.0f;  // m/s, downwards positive
+    bool on_runway = false;
+};
+
+// The player's flight as the instruments, the tower and the careers see it.
+struct Flight {
+    std::optional<Landing> last_landing;  // none until the first graded landing
+    float air_time = 0.0f;
+    float last_vy = 0.0f;
+    float pitch = 0.0f;
+    float roll = 0.0f;
+    float heading = 0.0f;
+    float speed_kmh = 0.0f;
+    float altitude = 0.0f;
+    float height_agl = 0.0f;
+    float vertical_speed = 0.0f;
+    bool takeoff_called = false;
+    bool landing_cleared = false;
+    bool flying = false;
+};
 
 // The flight display's root panel.
 struct Pfd {};
