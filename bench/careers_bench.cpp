@@ -222,8 +222,7 @@ void BM_CareersFollow(benchmark::State& state) {
     const std::vector<careers::CallOut> calls{fire, ice, demolish, careers::Pizza{at, 1e9f, 0.0f},
                                               careers::Harvest{at, 0.0f, 0.0f}, careers::FlightLeg{}, hole};
     app.update();
-    const std::uint64_t before = heap_allocations();
-    std::uint64_t frames = 0;
+    std::uint64_t frames = 0, allocations = 0;
     for (auto _ : state) {
         for (const careers::CallOut& call : calls) {
             state.PauseTiming();
@@ -236,13 +235,15 @@ void BM_CareersFollow(benchmark::State& state) {
             for (int i = 0; i < 20; ++i)
                 w.write_message(economy::Earn{"ICE CREAM SOLD", at, 5, false});
             state.ResumeTiming();
+            const std::uint64_t before = heap_allocations();  // the frame's own, not the set-up's
             app.update();
+            allocations += heap_allocations() - before;
             ++frames;
         }
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(frames));
     state.counters["allocs/frame"] =
-        benchmark::Counter(static_cast<double>(heap_allocations() - before) / static_cast<double>(frames));
+        benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(frames));
 }
 BENCHMARK(BM_CareersFollow)->Unit(benchmark::kMicrosecond);
 
