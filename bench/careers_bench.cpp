@@ -219,7 +219,7 @@ void BM_CareersFollow(benchmark::State& state) {
     hole.at = at + glm::vec3(300.0f, 0.0f, 0.0f);
     hole.radius = 2.6f;
     hole.depth = 1.0f;
-    const std::vector<careers::CallOut> calls{fire, ice, demolish, careers::Pizza{at, 1e9f, 0.0f},
+    const std::vector<careers::CallOut> calls{fire, ice, demolish, careers::Pizza{at + glm::vec3(200.0f, 0.0f, 0.0f), 1e9f, 0.0f},
                                               careers::Harvest{at, 0.0f, 0.0f}, careers::FlightLeg{}, hole};
     app.update();
     std::uint64_t frames = 0, allocations = 0;
