@@ -66,6 +66,9 @@ void careers_app(eng::App& app, glm::vec3 at) {
     app.init_resource<tasks::Tasks>();
     app.init_resource<wardrobe::LookDirty>();
     app.init_resource<vehicles::VehicleModelCache>();
+    app.init_resource<mending::Mending>();
+    app.init_resource<terrain::TerrainEdits>();
+    app.add_message<terrain::DeformTerrain>().add_message<mending::FillCrater>().add_message<vehicles::VehicleImpact>();
     app.insert_resource(bench::world_1337().first);
     app.add_systems(eng::Startup, eng::systems<characters::build_character_assets>());
     eng::World& w = app.world();
@@ -166,5 +169,116 @@ void BM_CareersDispatch(benchmark::State& state) {
     state.counters["traffic"] = static_cast<double>(cars);
 }
 BENCHMARK(BM_CareersDispatch)->Unit(benchmark::kMicrosecond);
+
+// The follower and the road crew for one frame, per kind of call-out, far from done: 60
+// burning trees round the fire, a 40,000-cell building, 20 ice cream sales in the frame.
+void BM_CareersFollow(benchmark::State& state) {
+    eng::App app;
+    const worldgen::IslandLayout& world = bench::world_1337().first;
+    const worldgen::Town& town = world.towns.front();
+    const glm::vec3 at{town.centre.x, worldgen::height_at(world, town.centre.x, town.centre.y) + 1.0f,
+                       town.centre.y};
+    careers_app(app, at);
+    app.init_resource<careers::Careers>();
+    app.add_systems(eng::Update, eng::systems<careers::follow_call_out, careers::road_crew_shift>().chain());
+    eng::World& w = app.world();
+    const eng::Entity van = *w.resource<player::PlayerState>()->vehicle;
+    w.insert(van, eng::LinearVelocity{});
+    for (int i = 0; i < 60; ++i) {
+        const glm::vec3 p = at + glm::vec3(float(i % 8) * 4.0f, 0.0f, float(i / 8) * 4.0f);
+        w.spawn(fires::Burning{}, placed(p));
+    }
+    voxel::VoxelBody building;
+    building.grid = voxel::VoxelGrid::sized(40, 25, 40);
+    voxel::fill_box(building.grid, 0, 0, 0, 39, 24, 39, 1);
+    building.anchored = true;
+    const eng::Entity house = w.spawn(std::move(building), placed(at + glm::vec3(200.0f, 0.0f, 0.0f)));
+    careers::Demolish demolish;
+    demolish.building = house;
+    demolish.voxels_at_start = 40000;
+    careers::FireCall fire;
+    fire.at = at;
+    careers::IceCream ice;
+    ice.quota = 1000;
+    careers::Pothole hole;
+    hole.at = at + glm::vec3(300.0f, 0.0f, 0.0f);
+    hole.radius = 2.6f;
+    hole.depth = 1.0f;
+    const std::vector<careers::CallOut> calls{fire, ice, demolish, careers::Pizza{at + glm::vec3(200.0f, 0.0f, 0.0f), 1e9f, 0.0f},
+                                              careers::Harvest{at, 0.0f, 0.0f}, careers::FlightLeg{}, hole};
+    app.update();
+    std::uint64_t frames = 0, allocations = 0;
+    for (auto _ : state) {
+        for (const careers::CallOut& call : calls) {
+            state.PauseTiming();
+            careers::Shift shift;
+            shift.vehicle = van;
+            shift.boarded = true;
+            shift.career = 1;
+            shift.call = call;
+            w.resource_mut<careers::Careers>()->shift = std::move(shift);
+            for (int i = 0; i < 20; ++i)
+                w.write_message(economy::Earn{"ICE CREAM SOLD", at, 5, false});
+            state.ResumeTiming();
+            const std::uint64_t before = heap_allocations();  // the frame's own, not the set-up's
+            app.update();
+            allocations += heap_allocations() - before;
+            ++frames;
+        }
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(frames));
+    state.counters["allocs/frame"] =
+        benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(frames));
+}
+BENCHMARK(BM_CareersFollow)->Unit(benchmark::kMicrosecond);
+
+// One dispatch frame per place career (fire, pizza, farm, demolition, flight, road crew) on
+// seed 1337, from the first town, with trees round it and a building to knock down.
+void BM_CareersDispatchPlaces(benchmark::State& state) {
+    eng::App app;
+    const worldgen::IslandLayout& world = bench::world_1337().first;
+    const worldgen::Town& town = world.towns.front();
+    const glm::vec3 at{town.centre.x, worldgen::height_at(world, town.centre.x, town.centre.y) + 1.0f,
+                       town.centre.y};
+    careers_app(app, at);
+    app.init_resource<careers::Careers>();
+    app.add_systems(eng::Update, eng::systems<careers::dispatch_call_out>());
+    eng::World& w = app.world();
+    for (std::size_t r = 0; r < world.roads.size(); ++r) {
+        const worldgen::Road& road = world.roads[r];
+        for (float s = 10.0f; s < worldgen::total_length(road); s += 60.0f) {
+            const glm::vec3 p = worldgen::road_point_at(road, s).point + glm::vec3(12.0f, 0.0f, 0.0f);
+            w.spawn(props::Tree{}, placed(p));
+        }
+    }
+    voxel::VoxelBody building;
+    building.grid = voxel::VoxelGrid::sized(20, 10, 20);
+    voxel::fill_box(building.grid, 0, 0, 0, 19, 9, 19, 1);
+    building.anchored = true;
+    w.spawn(std::move(building), placed(at + glm::vec3(300.0f, 0.0f, 0.0f)));
+    app.update();
+    const eng::Entity van = *w.resource<player::PlayerState>()->vehicle;
+    const std::uint8_t places[] = {3, 6, 7, 8, 9, 10};
+    for (auto _ : state) {
+        for (const std::uint8_t career : places) {
+            state.PauseTiming();
+            careers::Shift shift;
+            shift.vehicle = van;
+            shift.boarded = true;
+            shift.next_call = 0.0f;
+            shift.career = career;
+            w.resource_mut<careers::Careers>()->shift = shift;
+            state.ResumeTiming();
+            app.update();
+        }
+        state.PauseTiming();
+        w.resource_mut<tasks::Tasks>()->tasks.clear();
+        w.resource_mut<fires::Fires>()->ignite_at.clear();
+        w.resource_mut<mending::Mending>()->claimed.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 6);
+}
+BENCHMARK(BM_CareersDispatchPlaces)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

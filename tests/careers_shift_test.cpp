@@ -19,6 +19,7 @@
 #include "engine/ui.h"
 #include "entry/entry.h"
 #include "fires/fires.h"
+#include "mending/mending.h"
 #include "player/boarding.h"
 #include "support/app.h"
 #include "support/layout.h"
@@ -364,6 +365,9 @@ struct ShiftWorld : test::HeadlessApp {
         init_resource<fires::Fires>();
         init_resource<tasks::Tasks>();
         init_resource<Careers>();
+        init_resource<mending::Mending>();
+        init_resource<terrain::TerrainEdits>();
+        add_message<terrain::DeformTerrain>();
         add_message<careers::JobRequest>().add_message<feedback::Stamp>().add_message<npc::Say>().add_message<economy::Earn>();
         insert_resource(std::move(layout));
         add_systems(eng::Startup, eng::systems<characters::build_character_assets>());
@@ -703,7 +707,7 @@ TEST(CareersDispatch, ThePeopleCallOuts) {
         app.forget();
         app.frames(1);
         if (c.title.empty()) {
-            EXPECT_FALSE(app.careers().shift->call) << "the places' call-outs are not dispatched yet";
+            EXPECT_FALSE(app.careers().shift->call) << "no crop ground on this island";
             EXPECT_EQ(app.careers().shift->next_call, 2.0f);
             continue;
         }
@@ -739,6 +743,83 @@ TEST(CareersDispatch, ThePeopleCallOuts) {
         } else {
             EXPECT_TRUE(std::get<careers::Pickup>(call).person != Entity{});
             EXPECT_EQ(task.reward, 35);
+        }
+    }
+}
+
+TEST(CareersDispatch, ThePlaceCallOuts) {
+    worldgen::IslandLayout layout = site_layout();
+    layout.towns.push_back(worldgen::Town{.name = "Upper Dorvel", .centre = {0.0f, -600.0f}, .radius = 100.0f,
+                                          .base_height = kGround});
+    // A house whose door, beside the road in front of it, is about 440 m from the van.
+    layout.roads.push_back(test::road({{-100.0f, kGround, -446.5f}, {100.0f, kGround, -446.5f}}, 4.0f));
+    layout.lots.push_back(worldgen::Lot{{0.0f, -426.5f}, {10.0f, 10.0f}, 1, 0.0f, worldgen::BuildingKind::House});
+    layout.footprints.push_back(worldgen::Footprint{{-900.0f, -900.0f}, {1.0f, 0.0f}, 500.0f, 40.0f, kGround});
+    layout.occupancy.assign(layout.grid_width * layout.grid_rows, 1);  // laid-out ground: craters can be on roads
+    ShiftWorld app(std::move(layout));
+    app.request(0);
+    app.frames(30);
+    {
+        // Square the house up with where the van has come to rest: its door 440 m due north.
+        const glm::vec3 van = app.world().get<eng::GlobalTransform>(app.careers().shift->vehicle)->translation();
+        worldgen::IslandLayout& l = *app.world().resource_mut<worldgen::IslandLayout>();
+        for (glm::vec3& p : l.roads.back().points) p = {p.x + van.x, p.y, van.z - 446.5f};
+        l.lots.back().centre = {van.x, van.z - 426.5f};
+    }
+    struct Case {
+        std::uint8_t career;
+        std::string title;  // empty: nothing found, ask again in 2 s
+        bool crater = false;  // an old crater 250 m off on the road
+    };
+    for (const Case& c : {Case{careers::kPizza, "Pizza #1 to Upper Dorvel: 70 s"},
+                          Case{careers::kPilot, "Flight #1 to Dorvel Intercontinental"},
+                          Case{careers::kFirefighter, ""},
+                          Case{careers::kRoadCrew, "Hole #1: near Middling", true},
+                          Case{careers::kRoadCrew, "Hole #1: near "}}) {
+        careers::Shift& shift = *app.careers().shift;
+        shift.career = c.career;
+        shift.call.reset();
+        shift.task_live = false;
+        shift.next_call = 0.0f;
+        app.world().resource_mut<mending::Mending>()->claimed.reset();
+        app.world().resource_mut<terrain::TerrainEdits>()->craters.clear();
+        const terrain::Crater old{{250.0f, kGround, 0.0f}, 3.0f, 1.2f};
+        if (c.crater) app.world().resource_mut<terrain::TerrainEdits>()->craters.push_back(old);
+        app.forget();
+        app.frames(1);
+        if (c.title.empty()) {
+            EXPECT_FALSE(app.careers().shift->call) << "no trees to light";
+            EXPECT_EQ(app.careers().shift->next_call, 2.0f);
+            continue;
+        }
+        ASSERT_TRUE(app.careers().shift->call) << c.title;
+        const tasks::Task& task = app.world().resource<tasks::Tasks>()->tasks.back();
+        EXPECT_TRUE(task.title.starts_with(c.title)) << task.title;
+        EXPECT_TRUE(has_text(app.notices(), "DISPATCH: " + task.title));
+        const careers::CallOut& call = *app.careers().shift->call;
+        if (c.career == careers::kPizza) {
+            EXPECT_NEAR(std::get<careers::Pizza>(call).limit, 70.0f, 0.05f);
+            EXPECT_EQ(task.reward, careers::whole_dollars(1.5f * 25.0f));
+        } else if (c.career == careers::kPilot) {
+            EXPECT_EQ(std::get<careers::FlightLeg>(call).airport, 1u) << "the first runway of the list";
+            EXPECT_EQ(task.radius, 250.0f);
+        } else {
+            const auto& hole = std::get<careers::Pothole>(call);
+            const terrain::Crater mine{hole.at, hole.radius, hole.depth};
+            EXPECT_EQ(app.world().resource<mending::Mending>()->claimed, mine) << "claimed with the dispatch";
+            EXPECT_EQ(task.goal, 6.0f);
+            EXPECT_EQ(task.radius, hole.radius + 2.5f);
+            if (c.crater) {
+                EXPECT_EQ(mine, old) << "an old crater in range comes first";
+                EXPECT_EQ(task.description,
+                          "A crater in the road. Park, get out, and stand in it: you'll shovel it full.");
+            } else {
+                EXPECT_EQ(hole.radius, 2.6f);
+                EXPECT_EQ(hole.depth, 1.0f);
+                EXPECT_TRUE(hole.at.z == 0.0f || hole.at.z == app.world().resource<worldgen::IslandLayout>()->roads.back().points[0].z)
+                    << "on a road's centre line";
+                EXPECT_TRUE(task.description.starts_with("A pothole in the road."));
+            }
         }
     }
 }

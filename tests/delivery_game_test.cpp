@@ -3,9 +3,10 @@
 // over with its driver, line, beam and label, which go when the player gets in; and the
 // helicopter set down at once. The work vehicles come the same way: the hospital's and the road
 // depot's signs and pads glow at dusk, and a paramedic's shift is clocked in, dispatched and
-// clocked out, its van gone once the player walks off.
+// clocked out, its van gone once the player walks off; the road crew shovels three loads into
+// its first hole.
 // With QUILL_SHOT_DIR set the pictures are kept there as delivery_beam.png, careers_hospital.png
-// and careers_road_depot.png.
+// careers_road_depot.png, careers_pothole_dug.png and careers_pothole_half.png.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +20,8 @@
 #include "common/common.h"
 #include "delivery/delivery.h"
 #include "feedback/feedback.h"
+#include "mending/mending.h"
+#include "terrain/terrain.h"
 #include "engine/ui.h"
 #include "npc/traffic.h"
 #include "player_state/player_state.h"
@@ -294,5 +297,73 @@ TEST_F(DeliveryGameGl, TheHospitalAndTheRoadDepotGlowAtDuskAndAShiftRuns) {
     w().get_mut<eng::Transform>(walker)->translation = {off.x, game.ground(off.x, off.z) + 1.0f, off.z};
     game.seconds(3.5f);
     EXPECT_FALSE(w().alive(van)) << "the left van is cleared away";
+    game.each_frame = nullptr;
+}
+
+// The road crew's first call: a hole in a road, claimed from the mending crews; three loads
+// shovelled standing in it bring the ground half back up.
+TEST_F(DeliveryGameGl, TheRoadCrewShovelsThreeLoadsIntoItsHole) {
+    test::Game& game = shared_game();
+    game.draw_world(false);
+    Heard<common::Notify> notices;
+    game.each_frame = [&] { notices.take(w()); };
+    w().write_message(careers::JobRequest{careers::kRoadCrew});
+    game.frames(3);
+    ASSERT_TRUE(w().resource<careers::Careers>()->shift);
+    game.seconds(2.0f);  // boarded, then the first call 1.5 s later
+    const careers::Shift& shift = *w().resource<careers::Careers>()->shift;
+    ASSERT_TRUE(shift.call && std::holds_alternative<careers::Pothole>(*shift.call));
+    EXPECT_TRUE(notices.any([](const common::Notify& n) { return n.text.starts_with("DISPATCH: Hole #1: near "); }));
+    const careers::Pothole hole = std::get<careers::Pothole>(*shift.call);
+    const terrain::Crater crater{hole.at, hole.radius, hole.depth};
+    EXPECT_EQ(w().resource<mending::Mending>()->claimed, crater);
+    game.frames(3);  // listed, and the ground dug
+    const auto& craters = w().resource<terrain::TerrainEdits>()->craters;
+    ASSERT_NE(std::find(craters.begin(), craters.end(), crater), craters.end());
+    const float before = game.ground(hole.at.x, hole.at.z);
+
+    const glm::vec3 eye = hole.at + glm::vec3(5.0f, 5.0f, 5.0f);
+    const auto picture = [&](const char* name) {
+        game.look(eye, hole.at);
+        game.frames(2);
+        std::optional<eng::Screenshot> shot = game.shot(name);
+        return shot;
+    };
+    const std::optional<eng::Screenshot> dug = picture("careers_pothole_dug");
+    ASSERT_TRUE(dug);
+
+    game.tap(eng::KeyCode::KeyF);
+    game.frames(3);
+    ASSERT_TRUE(w().resource<player::PlayerState>()->body);
+    const eng::Entity body = *w().resource<player::PlayerState>()->body;
+    const auto loads = [&] {
+        const careers::Shift& s = *w().resource<careers::Careers>()->shift;
+        return s.call ? std::get<careers::Pothole>(*s.call).shovels : 0u;
+    };
+    for (int i = 0; i < 60 && loads() < 3; ++i) {
+        w().get_mut<eng::Transform>(body)->translation = hole.at + glm::vec3(0.0f, 1.0f, 0.0f);
+        if (auto* v = w().get_mut<eng::LinearVelocity>(body)) v->value = glm::vec3(0.0f);
+        game.frames(3);
+    }
+    ASSERT_EQ(loads(), 3u);
+    const glm::vec3 off = hole.at + glm::vec3(0.0f, 0.0f, -12.0f);
+    w().get_mut<eng::Transform>(body)->translation = {off.x, game.ground(off.x, off.z) + 1.0f, off.z};
+    game.frames(6);
+    const float after = game.ground(hole.at.x, hole.at.z);
+    std::printf("pothole ground %.2f -> %.2f\n", before, after);
+    EXPECT_GT(after, before + 0.3f) << "half of it is back";
+    const std::optional<eng::Screenshot> half = picture("careers_pothole_half");
+    ASSERT_TRUE(half);
+    const std::optional<glm::vec2> centre = game.pixel_of(hole.at);
+    ASSERT_TRUE(centre && test::Picture{*half}.inside(*centre));
+    const glm::vec3 a = test::mean_colour(*dug, glm::ivec2(*centre) - 6, glm::ivec2(*centre) + 6);
+    const glm::vec3 b = test::mean_colour(*half, glm::ivec2(*centre) - 6, glm::ivec2(*centre) + 6);
+    std::printf("pothole centre %.2f %.2f %.2f -> %.2f %.2f %.2f\n", a.r, a.g, a.b, b.r, b.g, b.b);
+    EXPECT_GT(glm::length(b - a), 0.02f) << "the hole looks different once half filled";
+
+    w().write_message(careers::JobRequest{255});
+    game.frames(3);
+    EXPECT_FALSE(w().resource<careers::Careers>()->shift);
+    EXPECT_FALSE(w().resource<mending::Mending>()->claimed) << "the claim goes with the shift";
     game.each_frame = nullptr;
 }

@@ -21,6 +21,10 @@
 #include "common/common.h"
 #include "feedback/feedback.h"
 #include "fires/fires.h"
+#include "flight/flight.h"
+#include "characters/ragdoll.h"
+#include "mending/mending.h"
+#include "props/props.h"
 #include "job_request/job_request.h"
 #include "meshgen/meshgen.h"
 #include "noise/noise.h"
@@ -63,7 +67,7 @@ struct CareerRow {
 
 inline constexpr std::size_t kCareerCount = 11;
 inline constexpr std::uint8_t kParamedic = 0, kIceCream = 1, kTaxi = 2, kFirefighter = 3, kTrafficCop = 4,
-                              kBusDriver = 5, kDemolitionWorker = 8, kPilot = 9, kRoadCrew = 10;
+                              kBusDriver = 5, kPizza = 6, kFarmer = 7, kDemolitionWorker = 8, kPilot = 9, kRoadCrew = 10;
 inline constexpr std::uint32_t kCallsPerShift = 4;
 
 using vehicles::VehicleKind;
@@ -206,6 +210,7 @@ struct Demolish {
 struct FlightLeg {
     std::uint64_t airport = 0;  // 0 the island strip, n the terminal runway n - 1
     float elapsed = 0.0f;
+    std::uint32_t landings = 0;  // the flight's graded landings while still on the ground: older ones are not this leg's
     bool airborne = false;
 };
 struct Pothole {
@@ -439,13 +444,57 @@ bool speeder_candidate(const vehicles::Vehicle& car, const npc::TrafficAi& ai, f
 using TrafficQuery = eng::Query<eng::Entity, const vehicles::Vehicle&, eng::Mut<npc::TrafficAi>, const eng::GlobalTransform&,
                                 eng::Without<Speeder>, eng::Without<chase::Chaser>>;
 
+// ---- the places' call-outs ----
+
+struct TreeSpot {
+    eng::Entity tree;
+    glm::vec3 at{0.0f};
+};
+// The standing tree under 30 m (flat) from the spot that is nearest in 3D; the first keeps a tie.
+template <typename Trees>
+std::optional<TreeSpot> tree_near(Trees& trees, glm::vec3 spot) {
+    std::optional<TreeSpot> best;
+    float best_d = 0.0f;
+    for (auto&& [e, tree, at] : trees) {
+        if (tree.fallen) continue;
+        const glm::vec3 p = at.translation();
+        if (!(glm::distance(glm::vec2(p.x, p.z), glm::vec2(spot.x, spot.z)) < 30.0f)) continue;
+        const float d = glm::distance(p, spot);
+        if (!best || d < best_d) {
+            best = TreeSpot{e, p};
+            best_d = d;
+        }
+    }
+    return best;
+}
+
+struct NearestRoad {
+    std::size_t road = 0;
+    float s = 0.0f;
+};
+// The road nearest to (x, z) in the ground plane, the earlier on a tie, and where along it.
+std::optional<NearestRoad> nearest_road(std::span<const worldgen::Road> roads, float x, float z);
+// The road's point at s, moved toward (x, z) by its half width + 2.5, on the ground.
+glm::vec3 door_spot(float x, float z, const worldgen::IslandLayout& layout, const worldgen::Road& road, float s);
+// The runway (the island strip first, then the terminal runways) farthest from (x, z); the
+// later wins a tie.
+std::optional<std::pair<std::size_t, worldgen::Footprint>> farthest_runway(const worldgen::IslandLayout& layout,
+                                                                          float x, float z);
+// A point on a road's centre line 150 m (included) to 650 m from the player for a new hole.
+std::optional<glm::vec3> road_spot_for_hole(const worldgen::IslandLayout& layout, SplitMix64& rng, glm::vec3 player);
+
+using TreeQuery = eng::Query<eng::Entity, const props::Tree&, const eng::GlobalTransform&>;
+using BodyQuery = eng::Query<eng::Entity, const voxel::VoxelBody&, const eng::GlobalTransform&>;
+
 void dispatch_call_out(eng::Commands commands, eng::Res<eng::Time> time, eng::Res<worldgen::IslandLayout> layout,
                        eng::Res<player::PlayerState> state, eng::Res<characters::CharacterAssets> assets,
                        eng::ResMut<Careers> careers, eng::ResMut<tasks::Tasks> list, eng::ResMut<fires::Fires> fires,
                        eng::ResMut<economy::Stats> stats, eng::Query<const eng::GlobalTransform&> placed,
                        TrafficQuery traffic, eng::Query<const vehicles::Vehicle&> vehicles_alive,
                        eng::MessageWriter<common::Notify> notices, eng::MessageWriter<npc::Say> says,
-                       eng::MessageWriter<economy::Earn> earnings, eng::MessageWriter<feedback::Stamp> stamps);
+                       eng::MessageWriter<economy::Earn> earnings, eng::MessageWriter<feedback::Stamp> stamps,
+                       TreeQuery trees, BodyQuery buildings, eng::ResMut<mending::Mending> mending,
+                       eng::Res<terrain::TerrainEdits> edits, eng::MessageWriter<terrain::DeformTerrain> digs);
 
 // ---- finishing a call-out ----
 
@@ -456,6 +505,116 @@ inline constexpr std::uint8_t kSucceeded = 1;
 void finish_call_out(tasks::Tasks& list, eng::Commands& commands, Shift& shift, economy::Stats& stats,
                      std::uint8_t outcome, std::int64_t pay, eng::MessageWriter<feedback::Stamp>& stamps,
                      eng::MessageWriter<common::Notify>& notices);
+
+// ---- following the call-outs ----
+
+enum class Outcome : std::uint8_t { Running, Succeeded, Failed };
+
+struct Step {
+    Outcome outcome = Outcome::Running;
+    std::int64_t pay = 0;
+};
+
+// What following a call-out tells the player and does to the world this frame, kept so that
+// the rules stay plain functions; the follower sends it on.
+struct FollowOut {
+    std::vector<std::string> notices;  // kind 2
+    std::vector<std::string> stamps;   // in the career's colour
+    std::vector<npc::Say> says;
+    std::vector<common::PlaySfx> sounds;
+    std::vector<eng::Entity> despawn;
+    void clear() {
+        notices.clear();
+        stamps.clear();
+        says.clear();
+        sounds.clear();
+        despawn.clear();
+    }
+};
+
+// The frame's facts about the work vehicle, for the five kinds judged by it.
+struct VehicleFacts {
+    float dt = 0.0f;
+    float m = 1.5f;  // the rank's pay multiplier
+    bool in_vehicle = false;
+    glm::vec3 at{0.0f};
+    float speed = 0.0f;
+    eng::Entity vehicle;
+    float speech = 0.0f;            // the vehicle's speech height
+    std::uint64_t voxels_left = 0;  // the building's solid cells now; 0 once it is gone
+    std::optional<std::string_view> grade;  // the last landing's
+};
+
+// Whole dollars of a pay, truncated; NaN pays nothing.
+std::int64_t truncated_pay(float amount);
+
+// One frame of a bus, pizza, harvest, demolition or flight call-out; `entry` is its task-list
+// entry while it has one. Other kinds keep running untouched.
+Step progress_vehicle_call_out(CallOut& call, const worldgen::IslandLayout& layout, tasks::Task* entry,
+                               const VehicleFacts& facts, FollowOut& out);
+
+// The hint of a call-out kind, or none where the kind gives none now.
+std::optional<std::string_view> hint_for(const CallOut& call, bool in_work_vehicle, float speed);
+
+// The fire's ending once nothing burns near it: the pay and the stamp, or the barbecue notice.
+struct FireEnding {
+    std::int64_t pay = 0;
+    std::string stamp;   // empty: none
+    std::string notice;  // empty: none
+};
+FireEnding fire_out(bool seen_burning, std::size_t lost, float m);
+
+// Between frames.
+struct FollowClock {
+    float bump_cooldown = 0.0f;
+    float in_zone = 0.0f;
+    float hint_cooldown = 0.0f;
+    float vehicle_missing = 0.0f;
+    std::vector<glm::vec3> sales;  // this frame's ice cream sales
+    FollowOut out;
+};
+
+using FollowVehicles =
+    eng::Query<eng::Entity, const vehicles::Vehicle&, const eng::GlobalTransform&, const eng::LinearVelocity&>;
+using FollowPeople = eng::Query<eng::Entity, const eng::GlobalTransform&, eng::With<characters::Ragdoll>,
+                                eng::With<characters::Character>, eng::Without<Patient>>;
+using FollowPatients =
+    eng::Query<eng::Entity, eng::Mut<Patient>, eng::Mut<characters::Character>, const eng::GlobalTransform&>;
+
+void follow_call_out(eng::Commands commands, eng::Res<eng::Time> time, eng::Res<worldgen::IslandLayout> layout,
+                     eng::Res<player::PlayerState> state, eng::ResMut<Careers> careers, eng::ResMut<tasks::Tasks> list,
+                     eng::ResMut<fires::Fires> fires, eng::ResMut<economy::Stats> stats,
+                     eng::MessageReader<economy::Earn> earnings, eng::MessageReader<vehicles::VehicleImpact> impacts,
+                     eng::MessageWriter<common::Notify> notices, eng::MessageWriter<npc::Say> says,
+                     eng::MessageWriter<feedback::Stamp> stamps, eng::MessageWriter<common::PlaySfx> sounds,
+                     FollowVehicles cars, FollowPeople fallen, FollowPatients patients,
+                     eng::Query<eng::Mut<npc::TrafficAi>> traffic,
+                     eng::Query<const eng::GlobalTransform&, eng::With<fires::Burning>> burning,
+                     eng::Query<const eng::GlobalTransform&, eng::With<fires::Charred>> charred,
+                     eng::Query<const voxel::VoxelBody&> bodies, eng::Query<const eng::GlobalTransform&> placed,
+                     std::optional<eng::Res<flight::Flight>> flight, eng::Local<FollowClock> clock);
+
+// ---- the road crew ----
+
+// Drops a claim that no longer names the shift's pothole; true when it dropped one.
+bool keep_claim(std::optional<terrain::Crater>& claimed, const std::optional<Shift>& shift);
+
+// One frame of a pothole: `listed` says the crater is in the list now, `player` is the
+// character's position while on foot (none in a vehicle or without a body).
+struct PotholeStep {
+    Step step;
+    bool load = false;  // one more load shovelled: fill a sixth
+    std::string stamp;
+    std::string notice;
+};
+PotholeStep advance_pothole(Pothole& hole, float dt, bool listed, std::optional<glm::vec3> player, float m);
+
+void road_crew_shift(eng::Commands commands, eng::Res<eng::Time> time, eng::Res<player::PlayerState> state,
+                     eng::ResMut<Careers> careers, eng::ResMut<tasks::Tasks> list, eng::ResMut<economy::Stats> stats,
+                     eng::ResMut<mending::Mending> mending, eng::Res<terrain::TerrainEdits> edits,
+                     eng::Query<const eng::GlobalTransform&> placed, eng::Query<eng::Mut<characters::Character>> bodies,
+                     eng::MessageWriter<mending::FillCrater> fills, eng::MessageWriter<feedback::Stamp> stamps,
+                     eng::MessageWriter<common::Notify> notices);
 
 // ---- the shift's looks ----
 

@@ -10,6 +10,7 @@
 #include "characters/look.h"
 #include "characters/ragdoll.h"
 #include "characters/spawn.h"
+#include "engine/numeric.h"
 #include "worldgen/bridges.h"
 #include "worldgen/queries.h"
 
@@ -157,7 +158,199 @@ Created ice_cream(Frame& f) {
     return {CallOut{c}};
 }
 
+std::string town_near(const worldgen::IslandLayout& layout, glm::vec3 at, std::string_view none) {
+    const std::optional<worldgen::TownDistance> t = worldgen::nearest_town(layout, at.x, at.z);
+    return t ? layout.towns[t->town].name : std::string(none);
+}
+
+Created fire(Frame& f, fires::Fires& fires, TreeQuery& trees) {
+    std::optional<TreeSpot> tree;
+    for (int attempt = 0; attempt < 24 && !tree; ++attempt) {
+        const std::optional<glm::vec3> spot = roadside_spot(f.layout, f.rng, f.player.x, f.player.z, 180.0f, 600.0f);
+        if (!spot) return {std::nullopt, true};
+        tree = tree_near(trees, *spot);
+    }
+    if (!tree) return {std::nullopt, true};
+    const glm::vec3 t = tree->at;
+    fires.ignite_at.push_back(t + glm::vec3(0.0f, 2.0f, 0.0f));
+    f.shift.task_id = post_job_task(f.list, f.commands, "Fire near " + town_near(f.layout, t, "the woods"),
+                                    "A fire's been reported. Hold RMB for the water cannon. Every tree counts.", 0, t,
+                                    20.0f, 1.0f);
+    FireCall c;
+    c.at = t;
+    return {CallOut{c}};
+}
+
+Created pizza(Frame& f) {
+    std::vector<const worldgen::Lot*> lots;
+    for (const worldgen::Lot& lot : f.layout.lots) {
+        if (lot.kind != worldgen::BuildingKind::House) continue;
+        const float d = glm::distance(lot.centre, glm::vec2(f.player.x, f.player.z));
+        if (d >= 150.0f && d < 750.0f) lots.push_back(&lot);
+    }
+    if (lots.empty()) return {std::nullopt, true};
+    const worldgen::Lot& lot = *lots[draw_index(f.rng, lots.size())];
+    glm::vec3 door{lot.centre.x, worldgen::height_at(f.layout, lot.centre.x, lot.centre.y), lot.centre.y};
+    if (const std::optional<NearestRoad> road = nearest_road(f.layout.roads, lot.centre.x, lot.centre.y))
+        door = door_spot(lot.centre.x, lot.centre.y, f.layout, f.layout.roads[road->road], road->s);
+    const float limit = 30.0f + glm::distance(f.player, door) / 11.0f;
+    const std::string town =
+        lot.town >= 0 && std::size_t(lot.town) < f.layout.towns.size() ? f.layout.towns[std::size_t(lot.town)].name : "";
+    f.shift.task_id = post_job_task(
+        f.list, f.commands,
+        "Pizza #" + std::to_string(f.k) + " to " + town + ": " + std::to_string(eng::round_to<std::int64_t>(limit)) + " s",
+        "One large Dorvele, extra cheese. Stop at the door before it's cold.", whole_dollars(f.m * 25.0f), door, 9.0f,
+        1.0f);
+    Pizza p;
+    p.door = door;
+    p.limit = limit;
+    return {CallOut{p}};
+}
+
+Created harvest(Frame& f) {
+    std::vector<std::size_t> villages;
+    for (std::size_t i = 0; i < f.layout.towns.size(); ++i)
+        if (f.layout.towns[i].kind == worldgen::TownKind::Village) villages.push_back(i);
+    for (int attempt = 0; attempt < 400; ++attempt) {
+        const std::uint64_t r1 = f.rng.next_u64();
+        const float u2 = f.rng.next_unit(), u3 = f.rng.next_unit();
+        glm::vec2 p;
+        if (!villages.empty()) {
+            const worldgen::Town& town = f.layout.towns[villages[r1 % villages.size()]];
+            const float angle = kTwoPi * u2, r = town.radius + 15.0f + 55.0f * u3;
+            p = town.centre + r * glm::vec2(std::cos(angle), std::sin(angle));
+        } else {
+            p = {-900.0f + 1800.0f * u2, -900.0f + 1800.0f * u3};
+        }
+        if (worldgen::ground_kind_at(f.layout, p.x, p.y) != worldgen::GroundKind::Field) continue;
+        if (!(glm::distance(p, glm::vec2(f.player.x, f.player.z)) > 60.0f)) continue;
+        const glm::vec3 field{p.x, worldgen::height_at(f.layout, p.x, p.y), p.y};
+        f.shift.task_id = post_job_task(
+            f.list, f.commands, "Harvest #" + std::to_string(f.k) + ": the fields at " + town_near(f.layout, field, "the farm"),
+            "Drive the tractor up and down the crops (the stripy ground) until they're done.", whole_dollars(f.m * 45.0f),
+            field, 60.0f, 260.0f);
+        Harvest h;
+        h.field = field;
+        return {CallOut{h}};
+    }
+    return {std::nullopt, true};
+}
+
+Created demolish(Frame& f, BodyQuery& buildings) {
+    std::vector<DemolitionCandidate> found;
+    auto it = buildings.begin();
+    const auto end = buildings.end();
+    while (auto c = demolition_candidate(it, end, f.player)) found.push_back(std::move(*c));
+    if (found.empty()) return {std::nullopt, true};
+    DemolitionCandidate& b = found[draw_index(f.rng, found.size())];
+    f.shift.task_id = post_job_task(f.list, f.commands, "Demolish: " + b.name + " (" + town_near(f.layout, b.position, "") + ")",
+                                    "It has to go. Knock it down to under 60% (the dozer's blade, or anything else "
+                                    "you've got).",
+                                    whole_dollars(f.m * 60.0f), b.position, 14.0f, 1.0f);
+    Demolish d;
+    d.building = b.entity;
+    d.voxels_at_start = b.cells;
+    return {CallOut{d}};
+}
+
+Created flight_leg(Frame& f) {
+    const auto runway = farthest_runway(f.layout, f.player.x, f.player.z);
+    if (!runway) return {std::nullopt, true};
+    const worldgen::Footprint& r = runway->second;
+    const std::size_t passengers = 4 + draw_index(f.rng, 177);
+    f.shift.task_id = post_job_task(
+        f.list, f.commands,
+        "Flight #" + std::to_string(f.k) + " to " + (runway->first == 0 ? "Dorvel International" : "Dorvel Intercontinental"),
+        std::to_string(passengers) + " passengers, one runway. Land on it and stop. (Softer landings, bigger tips.)",
+        whole_dollars(f.m * 80.0f), {r.centre.x, r.level, r.centre.y}, r.length / 2.0f, 1.0f);
+    FlightLeg leg;
+    leg.airport = runway->first;
+    return {CallOut{leg}};
+}
+
+Created pothole(Frame& f, eng::ResMut<mending::Mending>& mending, const terrain::TerrainEdits& edits,
+                eng::MessageWriter<terrain::DeformTerrain>& digs) {
+    std::optional<terrain::Crater> hole = find_pothole_job(
+        std::span<const terrain::Crater>(edits.craters), f.player,
+        [&](const terrain::Crater& c) { return mending::crater_needs_filling(*mending, f.layout, c); });
+    const bool old = hole.has_value();
+    if (!hole) {
+        const std::optional<glm::vec3> at = road_spot_for_hole(f.layout, f.rng, f.player);
+        if (!at) return {std::nullopt, true};
+        hole = terrain::Crater{*at, 2.6f, 1.0f};
+        // The terrain lists it a frame later; the never-seen rule gives it 5 s.
+        digs.write(terrain::DeformTerrain{hole->centre, hole->radius, hole->depth});
+    }
+    mending->claimed = *hole;
+    const std::string kind = old ? "A crater" : "A pothole";
+    f.shift.task_id = post_job_task(
+        f.list, f.commands, "Hole #" + std::to_string(f.k) + ": near " + town_near(f.layout, hole->centre, "the middle of nowhere"),
+        kind + " in the road. Park, get out, and stand in it: you'll shovel it full.", whole_dollars(f.m * 50.0f),
+        hole->centre, hole->radius + 2.5f, 6.0f);
+    Pothole p;
+    p.at = hole->centre;
+    p.radius = hole->radius;
+    p.depth = hole->depth;
+    return {CallOut{p}};
+}
+
 }  // namespace
+
+std::optional<NearestRoad> nearest_road(std::span<const worldgen::Road> roads, float x, float z) {
+    std::optional<NearestRoad> best;
+    float best_d = 0.0f;
+    for (std::size_t i = 0; i < roads.size(); ++i) {
+        const worldgen::RoadDistance d = worldgen::road_nearest(roads[i], x, z);
+        if (!best || d.d < best_d) {
+            best = NearestRoad{i, d.s};
+            best_d = d.d;
+        }
+    }
+    return best;
+}
+
+glm::vec3 door_spot(float x, float z, const worldgen::IslandLayout& layout, const worldgen::Road& road, float s) {
+    const glm::vec3 p = worldgen::road_point_at(road, s).point;
+    glm::vec2 toward = glm::vec2(x, z) - glm::vec2(p.x, p.z);
+    const float len = glm::length(toward);
+    toward = len > 0.0f && std::isfinite(len) ? toward / len : glm::vec2(1.0f, 0.0f);
+    const glm::vec2 q = glm::vec2(p.x, p.z) + (road.half_width + 2.5f) * toward;
+    return {q.x, worldgen::height_at(layout, q.x, q.y), q.y};
+}
+
+std::optional<std::pair<std::size_t, worldgen::Footprint>> farthest_runway(const worldgen::IslandLayout& layout,
+                                                                          float x, float z) {
+    std::optional<std::pair<std::size_t, worldgen::Footprint>> best;
+    float best_d = 0.0f;
+    for (std::size_t i = 0; i <= layout.footprints.size(); ++i) {
+        const worldgen::Footprint& r = i == 0 ? layout.runway : layout.footprints[i - 1];
+        const float d = glm::distance(r.centre, glm::vec2(x, z));
+        if (!best || d >= best_d) {
+            best = std::pair{i, r};
+            best_d = d;
+        }
+    }
+    return best;
+}
+
+std::optional<glm::vec3> road_spot_for_hole(const worldgen::IslandLayout& layout, SplitMix64& rng, glm::vec3 player) {
+    if (layout.roads.empty()) return std::nullopt;
+    for (int attempt = 0; attempt < 80; ++attempt) {
+        const std::size_t index = draw_index(rng, layout.roads.size());
+        const worldgen::Road& road = layout.roads[index];
+        const float length = worldgen::total_length(road);
+        if (!(length >= 40.0f)) continue;
+        const float s = 10.0f + rng.next_unit() * (length - 20.0f);
+        const glm::vec3 p = worldgen::road_point_at(road, s).point;
+        const float d = glm::distance(glm::vec2(p.x, p.z), glm::vec2(player.x, player.z));
+        if (!(d >= 150.0f && d < 650.0f) || !(p.y > 0.5f)) continue;
+        if (worldgen::tunnel_at(layout, p + glm::vec3(0.0f, 1.0f, 0.0f))) continue;
+        if (worldgen::near_tunnel_portal(layout, p.x, p.z)) continue;
+        if (islets::is_on_bridge(layout, index, s)) continue;
+        return p;
+    }
+    return std::nullopt;
+}
 
 bool speeder_candidate(const vehicles::Vehicle& car, const npc::TrafficAi& ai, float distance) {
     return car.controller == vehicles::kNonPlayer && !car.wrecked &&
@@ -249,7 +442,9 @@ void dispatch_call_out(eng::Commands commands, eng::Res<eng::Time> time, eng::Re
                        eng::ResMut<economy::Stats> stats, eng::Query<const eng::GlobalTransform&> placed,
                        TrafficQuery traffic, eng::Query<const vehicles::Vehicle&> vehicles_alive,
                        eng::MessageWriter<common::Notify> notices, eng::MessageWriter<npc::Say> says,
-                       eng::MessageWriter<economy::Earn> earnings, eng::MessageWriter<feedback::Stamp> stamps) {
+                       eng::MessageWriter<economy::Earn> earnings, eng::MessageWriter<feedback::Stamp> stamps,
+                       TreeQuery trees, BodyQuery buildings, eng::ResMut<mending::Mending> mending,
+                       eng::Res<terrain::TerrainEdits> edits, eng::MessageWriter<terrain::DeformTerrain> digs) {
     const std::optional<eng::Entity> who = state->vehicle ? state->vehicle : state->body;
     if (!who) return;
     const eng::GlobalTransform* at = placed.get(*who);
@@ -291,7 +486,12 @@ void dispatch_call_out(eng::Commands commands, eng::Res<eng::Time> time, eng::Re
     case kTrafficCop: made = pursuit(f, traffic, says); break;
     case kBusDriver: made = bus_stop(f); break;
     case kIceCream: made = ice_cream(f); break;
-    // The places' call-outs are not dispatched yet: their shifts find nothing for now.
+    case kFirefighter: made = fire(f, *fires, trees); break;
+    case kPizza: made = pizza(f); break;
+    case kFarmer: made = harvest(f); break;
+    case kDemolitionWorker: made = demolish(f, buildings); break;
+    case kPilot: made = flight_leg(f); break;
+    case kRoadCrew: made = pothole(f, mending, *edits, digs); break;
     default: made.wait = true; break;
     }
     if (!made.call) {
