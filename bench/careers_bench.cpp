@@ -186,13 +186,13 @@ void BM_CareersFollow(benchmark::State& state) {
     w.insert(van, eng::LinearVelocity{});
     for (int i = 0; i < 60; ++i) {
         const glm::vec3 p = at + glm::vec3(float(i % 8) * 4.0f, 0.0f, float(i / 8) * 4.0f);
-        w.spawn(fires::Burning{}, placed(p));
+        w.spawn(fires::Burning{}, bench::placed(p));
     }
     voxel::VoxelBody building;
     building.grid = voxel::VoxelGrid::sized(40, 25, 40);
     voxel::fill_box(building.grid, 0, 0, 0, 39, 24, 39, 1);
     building.anchored = true;
-    const eng::Entity house = w.spawn(std::move(building), placed(at + glm::vec3(200.0f, 0.0f, 0.0f)));
+    const eng::Entity house = w.spawn(std::move(building), bench::placed(at + glm::vec3(200.0f, 0.0f, 0.0f)));
     careers::Demolish demolish;
     demolish.building = house;
     demolish.voxels_at_start = 40000;
@@ -248,14 +248,14 @@ void BM_CareersDispatchPlaces(benchmark::State& state) {
         const worldgen::Road& road = world.roads[r];
         for (float s = 10.0f; s < worldgen::total_length(road); s += 60.0f) {
             const glm::vec3 p = worldgen::road_point_at(road, s).point + glm::vec3(12.0f, 0.0f, 0.0f);
-            w.spawn(props::Tree{}, placed(p));
+            w.spawn(props::Tree{}, bench::placed(p));
         }
     }
     voxel::VoxelBody building;
     building.grid = voxel::VoxelGrid::sized(20, 10, 20);
     voxel::fill_box(building.grid, 0, 0, 0, 19, 9, 19, 1);
     building.anchored = true;
-    w.spawn(std::move(building), placed(at + glm::vec3(300.0f, 0.0f, 0.0f)));
+    w.spawn(std::move(building), bench::placed(at + glm::vec3(300.0f, 0.0f, 0.0f)));
     app.update();
     const eng::Entity van = *w.resource<player::PlayerState>()->vehicle;
     const std::uint8_t places[] = {3, 6, 7, 8, 9, 10};
