@@ -1,9 +1,12 @@
 // The police's escalation and the paint-shop escape in the whole game on the default seed: a
 // four-star driver at 20 m/s on a country road draws the helicopter and meets an obstacle
 // ahead, the searchlight shines at night, and a gas station's canopy out of sight gives the
-// car a fresh coat and ends the chase. With QUILL_SHOT_DIR set the pictures are kept there:
-// police_heli.png, police_heli_gone.png, police_roadblock.png, police_roadblock_hidden.png,
-// police_searchlight.png, police_searchlight_off.png, paint_sign.png and paint_sign_hidden.png.
+// car a fresh coat and ends the chase. The surplus tank by the hangar wears its turret beside
+// its sign and fires on a click; at five stars the army comes, shells bring the helicopter
+// down, and a street brawler is knocked out. With QUILL_SHOT_DIR set the pictures are kept
+// there: police_heli.png, police_heli_gone.png, police_roadblock.png, police_roadblock_hidden.png,
+// police_searchlight.png, police_searchlight_off.png, paint_sign.png, paint_sign_hidden.png,
+// surplus_tank.png and surplus_tank_hidden.png.
 #include <gtest/gtest.h>
 
 #include <glm/gtc/quaternion.hpp>
@@ -17,16 +20,20 @@
 
 #include "chase_state/chase_state.h"
 #include "common/common.h"
+#include "brawl/brawl.h"
+#include "characters/ragdoll.h"
 #include "economy/economy.h"
 #include "engine/log.h"
 #include "engine/render.h"
 #include "engine/transform.h"
 #include "feedback/feedback.h"
+#include "npc/traffic.h"
 #include "player_state/player_state.h"
 #include "police/police.h"
 #include "police_state/police_state.h"
 #include "sky/sky.h"
 #include "spray/spray.h"
+#include "tanks/tanks.h"
 #include "support/game.h"
 #include "support/gl.h"
 #include "vehicles/vehicle.h"
@@ -307,6 +314,163 @@ TEST_F(PoliceGameGl, AStationOutOfSightPaintsTheCarAndEndsTheChase) {
     ASSERT_TRUE(shown && gone && sign_pixel);
     EXPECT_GT(change_around(*shown, *gone, *sign_pixel, 24), 0.05f);
     game.each_frame = nullptr;
+}
+
+// The surplus tank: where the log says, with its turret and its sign in the picture, and a
+// shell that bursts ahead of it on a click once the player is at the controls.
+TEST_F(PoliceGameGl, TheSurplusTankByTheHangarWearsItsTurretBesideItsSignAndFiresOnAClick) {
+    test::Game& game = shared_game();
+    EXPECT_TRUE(log_->contains(eng::LogLevel::Info, "A tank stands by the hangar at ["));
+    std::vector<Entity> surplus;
+    w().query<Entity, const vehicles::Vehicle&, eng::Without<tanks::ArmyTank>>().each(
+        [&](Entity e, const vehicles::Vehicle& v) {
+            if (v.kind == VehicleKind::Tank) surplus.push_back(e);
+        });
+    ASSERT_EQ(surplus.size(), 1u);
+    const Entity tank = surplus[0];
+    const tanks::HasTurret* fitted = w().get<tanks::HasTurret>(tank);
+    ASSERT_NE(fitted, nullptr);
+    ASSERT_NE(w().get<tanks::Turret>(fitted->turret), nullptr);
+    std::vector<Entity> sign;
+    w().query<Entity, const eng::Name&>().each([&](Entity e, const eng::Name& n) {
+        if (n.text == "Army surplus sign") sign.push_back(e);
+    });
+    ASSERT_EQ(sign.size(), 1u);
+
+    const eng::GlobalTransform& hull = *w().get<eng::GlobalTransform>(tank);
+    const glm::vec3 at = hull.translation();
+    const glm::vec3 sign_at = w().get<eng::GlobalTransform>(sign[0])->translation() + glm::vec3(0.0f, 1.5f, 0.0f);
+    const glm::vec3 turret_at = w().get<eng::GlobalTransform>(fitted->turret)->translation();
+    // From across the tank's line, where the sign's letters face.
+    const glm::vec3 middle = 0.5f * (turret_at + sign_at);
+    const glm::vec3 side = glm::normalize(glm::vec3(at.x - sign_at.x, 0.0f, at.z - sign_at.z));
+    const glm::vec3 ahead = glm::normalize(glm::vec3(-hull.m[2].x, 0.0f, -hull.m[2].z));
+    game.look(middle + 11.0f * side + 9.0f * ahead + glm::vec3(0.0f, 4.0f, 0.0f), middle);
+    game.draw_world(true);
+    game.frames(3);
+    const std::optional<glm::vec2> turret_pixel = game.pixel_of(turret_at + glm::vec3(0.0f, 0.3f, 0.0f));
+    const std::optional<glm::vec2> sign_pixel = game.pixel_of(sign_at);
+    const std::optional<eng::Screenshot> shown = game.shot("surplus_tank");
+    hide(w(), fitted->turret, true);
+    hide(w(), sign[0], true);
+    const std::optional<eng::Screenshot> gone = game.shot("surplus_tank_hidden");
+    hide(w(), fitted->turret, false);
+    hide(w(), sign[0], false);
+    ASSERT_TRUE(shown && gone && turret_pixel && sign_pixel);
+    EXPECT_GT(change_around(*shown, *gone, *turret_pixel, 12), 0.05f) << "the turret";
+    EXPECT_GT(change_around(*shown, *gone, *sign_pixel, 12), 0.05f) << "the sign";
+
+    // At the controls, looking ahead along the hull: a click sends a shell that bursts ahead.
+    game.draw_world(false);
+    game.drive(tank);
+    game.look(at - 8.0f * ahead + glm::vec3(0.0f, 3.0f, 0.0f), at + 60.0f * ahead + glm::vec3(0.0f, 2.0f, 0.0f));
+    game.seconds(2.0f);  // the turret comes round to the camera
+    test::Heard<common::Explosion> bursts;
+    bursts.take(w());
+    bursts.items.clear();
+    game.click(eng::MouseButton::Left);
+    game.each_frame = [&] { bursts.take(w()); };
+    game.seconds(4.5f);
+    game.each_frame = nullptr;
+    EXPECT_EQ(w().resource<economy::Stats>()->shells, 1u);
+    const auto burst = std::find_if(bursts.items.begin(), bursts.items.end(), [&](const common::Explosion& x) {
+        return glm::dot(x.at - at, ahead) > 5.0f;
+    });
+    EXPECT_NE(burst, bursts.items.end()) << "a shell burst ahead of the tank";
+    wanted().stars = 0.0f;
+    wanted().grace = 0.0f;
+}
+
+// Five stars: the army comes with turning turrets; shells by the police helicopter bring it
+// down as a wreck that falls and blows; on foot in town a brawler goes down twice.
+TEST_F(PoliceGameGl, AtFiveStarsTheArmyComesShellsDownTheHelicopterAndABrawlerIsKnockedOut) {
+    test::Game& game = shared_game();
+    game.draw_world(false);
+    Heard<common::Notify> notices;
+    Heard<feedback::Stamp> stamps;
+    Heard<common::Explosion> bursts;
+    game.each_frame = [&] {
+        notices.take(w());
+        stamps.take(w());
+        bursts.take(w());
+        wanted().stars = std::max(wanted().stars, 5.0f);
+        wanted().max_stars = 5;
+        wanted().unseen = 0.0f;
+    };
+    // Two tanks without the half minute between them.
+    for (int i = 0; i < 40 && w().query<const tanks::ArmyTank&>().count() < 2; ++i) {
+        game.seconds(1.0f);
+        if (w().query<const tanks::ArmyTank&>().count() == 1) w().resource_mut<tanks::Army>()->dispatch_timer = 0.0f;
+    }
+    EXPECT_TRUE(said(notices, "THEY'VE SENT THE ARMY"));
+    std::vector<Entity> army;
+    w().query<Entity, const tanks::ArmyTank&>().each([&](Entity e, const tanks::ArmyTank&) { army.push_back(e); });
+    ASSERT_EQ(army.size(), 2u);
+    game.frames(2);
+    std::vector<float> yaws;
+    for (const Entity t : army) {
+        const tanks::HasTurret* fitted = w().get<tanks::HasTurret>(t);
+        ASSERT_NE(fitted, nullptr);
+        yaws.push_back(w().get<tanks::Turret>(fitted->turret)->yaw);
+    }
+    game.seconds(1.0f);
+    for (std::size_t i = 0; i < army.size(); ++i)
+        EXPECT_NE(w().get<tanks::Turret>(w().get<tanks::HasTurret>(army[i])->turret)->yaw, yaws[i]) << "turning";
+
+    // The police helicopter, and two shells that pass it by.
+    std::vector<Entity> helis;
+    for (int i = 0; i < 20 && helis.empty(); ++i) {
+        game.seconds(0.5f);
+        w().query<Entity, const police::PoliceHeli&, eng::Without<police::HeliWreck>>().each(
+            [&](Entity e, const police::PoliceHeli&) { helis.push_back(e); });
+    }
+    ASSERT_EQ(helis.size(), 1u);
+    const Entity heli = helis[0];
+    for (int k = 0; k < 2 && !w().get<police::HeliWreck>(heli); ++k) {
+        const glm::vec3 h = w().get<eng::Transform>(heli)->translation;
+        w().spawn(eng::Name{"Shell"}, tanks::Shell{army[0], {0.0f, 0.0f, -95.0f}, 4.0f, false}, tanks::ShellMarker{},
+                  eng::Transform::from_translation(h + glm::vec3(3.0f, 0.0f, 12.0f)));
+        game.frames(8);
+    }
+    EXPECT_TRUE(stamps.any([](const feedback::Stamp& s) { return s.text == "HELICOPTER DOWN!"; }));
+    ASSERT_NE(w().get<police::HeliWreck>(heli), nullptr);
+    const float fell_from = w().get<eng::Position>(heli)->value.y;
+    bursts.items.clear();
+    game.seconds(9.5f);
+    EXPECT_FALSE(w().alive(heli)) << "the wreck blew up";
+    EXPECT_TRUE(bursts.any([&](const common::Explosion& x) { return x.radius == 9.0f && x.at.y < fell_from; }));
+    game.each_frame = nullptr;
+    wanted().stars = 0.0f;
+    game.frames(4);  // the army goes home
+
+    // On foot in town, a pedestrian made a brawler goes down twice.
+    const worldgen::IslandLayout& layout = *w().resource<worldgen::IslandLayout>();
+    const worldgen::Town& town = layout.towns[0];
+    const glm::vec3 centre{town.centre.x, game.ground(town.centre.x, town.centre.y), town.centre.y};
+    game.reset();
+    w().get_mut<eng::Transform>(*w().resource<player::PlayerState>()->body)->translation = centre + glm::vec3(0, 1, 0);
+    const Entity fighter = game.person(centre + glm::vec3(4.0f, 0.0f, 0.0f), 0.0f);
+    npc::Pedestrian walker;
+    walker.home = walker.target = {centre.x + 4.0f, centre.z};
+    w().insert(fighter, walker);
+    w().insert(fighter, brawl::Brawler{});
+    stamps.items.clear();
+    game.each_frame = [&] { stamps.take(w()); };
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 3; ++i) {
+            common::Punch p;
+            p.target = fighter;
+            p.dir = {1.0f, 0.0f, 0.0f};
+            game.send(p);
+            game.seconds(0.4f);
+        }
+        ASSERT_NE(w().get<characters::Ragdoll>(fighter), nullptr);
+        for (int i = 0; i < 200 && w().get<characters::Ragdoll>(fighter); ++i) game.frames(4);
+        game.frames(4);
+    }
+    game.each_frame = nullptr;
+    EXPECT_EQ(w().get<brawl::Brawler>(fighter), nullptr);
+    EXPECT_TRUE(stamps.any([](const feedback::Stamp& s) { return s.text == "K.O.!"; }));
 }
 
 }  // namespace
