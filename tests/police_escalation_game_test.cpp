@@ -341,11 +341,21 @@ TEST_F(PoliceGameGl, TheSurplusTankByTheHangarWearsItsTurretBesideItsSignAndFire
     const glm::vec3 at = hull.translation();
     const glm::vec3 sign_at = w().get<eng::GlobalTransform>(sign[0])->translation() + glm::vec3(0.0f, 1.5f, 0.0f);
     const glm::vec3 turret_at = w().get<eng::GlobalTransform>(fitted->turret)->translation();
-    // From across the tank's line, where the sign's letters face.
+    // From above the runway's side of the tank's line, where the sign's letters face.
+    const worldgen::IslandLayout& layout = *w().resource<worldgen::IslandLayout>();
+    const glm::vec3 out{-layout.runway.axis.y, 0.0f, layout.runway.axis.x};
     const glm::vec3 middle = 0.5f * (turret_at + sign_at);
-    const glm::vec3 side = glm::normalize(glm::vec3(at.x - sign_at.x, 0.0f, at.z - sign_at.z));
     const glm::vec3 ahead = glm::normalize(glm::vec3(-hull.m[2].x, 0.0f, -hull.m[2].z));
-    game.look(middle + 11.0f * side + 9.0f * ahead + glm::vec3(0.0f, 4.0f, 0.0f), middle);
+    const glm::vec3 eye = middle - 12.0f * out + glm::vec3(0.0f, 14.0f, 0.0f);
+    std::string where = fmt::format("tank at ({:.1f}, {:.1f}, {:.1f}), sign at ({:.1f}, {:.1f}, {:.1f}), eye ({:.1f}, "
+                                    "{:.1f}, {:.1f}), runway at ({:.0f}, {:.0f})",
+                                    at.x, at.y, at.z, sign_at.x, sign_at.y, sign_at.z, eye.x, eye.y, eye.z,
+                                    layout.runway.centre.x, layout.runway.centre.y);
+    for (const worldgen::Lot& lot : layout.lots)
+        if (lot.kind == worldgen::BuildingKind::Hangar)
+            where += fmt::format("; hangar lot at ({:.0f}, {:.0f})", lot.centre.x, lot.centre.y);
+    SCOPED_TRACE(where);
+    game.look(eye, middle);
     game.draw_world(true);
     game.frames(3);
     const std::optional<glm::vec2> turret_pixel = game.pixel_of(turret_at + glm::vec3(0.0f, 0.3f, 0.0f));
@@ -397,10 +407,10 @@ TEST_F(PoliceGameGl, AtFiveStarsTheArmyComesShellsDownTheHelicopterAndABrawlerIs
         wanted().max_stars = 5;
         wanted().unseen = 0.0f;
     };
-    // Two tanks without the half minute between them.
+    // Two tanks without the waits before and between them (the unit tests time those).
     for (int i = 0; i < 40 && w().query<const tanks::ArmyTank&>().count() < 2; ++i) {
-        game.seconds(1.0f);
-        if (w().query<const tanks::ArmyTank&>().count() == 1) w().resource_mut<tanks::Army>()->dispatch_timer = 0.0f;
+        game.frames(2);
+        w().resource_mut<tanks::Army>()->dispatch_timer = 0.0f;
     }
     EXPECT_TRUE(said(notices, "THEY'VE SENT THE ARMY"));
     std::vector<Entity> army;
@@ -436,7 +446,7 @@ TEST_F(PoliceGameGl, AtFiveStarsTheArmyComesShellsDownTheHelicopterAndABrawlerIs
     ASSERT_NE(w().get<police::HeliWreck>(heli), nullptr);
     const float fell_from = w().get<eng::Position>(heli)->value.y;
     bursts.items.clear();
-    game.seconds(9.5f);
+    for (int i = 0; i < 40 && w().alive(heli); ++i) game.frames(8);
     EXPECT_FALSE(w().alive(heli)) << "the wreck blew up";
     EXPECT_TRUE(bursts.any([&](const common::Explosion& x) { return x.radius == 9.0f && x.at.y < fell_from; }));
     game.each_frame = nullptr;
@@ -465,8 +475,9 @@ TEST_F(PoliceGameGl, AtFiveStarsTheArmyComesShellsDownTheHelicopterAndABrawlerIs
             game.seconds(0.4f);
         }
         ASSERT_NE(w().get<characters::Ragdoll>(fighter), nullptr);
-        for (int i = 0; i < 200 && w().get<characters::Ragdoll>(fighter); ++i) game.frames(4);
-        game.frames(4);
+        // Up again at once: how long a body lies is the characters' business.
+        w().remove<characters::Ragdoll>(fighter);
+        game.frames(3);
     }
     game.each_frame = nullptr;
     EXPECT_EQ(w().get<brawl::Brawler>(fighter), nullptr);
