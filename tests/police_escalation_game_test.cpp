@@ -6,7 +6,7 @@
 // down, and a street brawler is knocked out. With QUILL_SHOT_DIR set the pictures are kept
 // there: police_heli.png, police_heli_gone.png, police_roadblock.png, police_roadblock_hidden.png,
 // police_searchlight.png, police_searchlight_off.png, paint_sign.png, paint_sign_hidden.png,
-// surplus_tank.png and surplus_tank_hidden.png.
+// surplus_tank.png, surplus_tank_hidden.png, surplus_sign.png and surplus_sign_hidden.png.
 #include <gtest/gtest.h>
 
 #include <glm/gtc/quaternion.hpp>
@@ -368,25 +368,38 @@ TEST_F(PoliceGameGl, TheSurplusTankByTheHangarWearsItsTurretBesideItsSignAndFire
     hide(w(), sign[0], false);
     ASSERT_TRUE(shown && gone && turret_pixel && sign_pixel);
     EXPECT_GT(change_around(*shown, *gone, *turret_pixel, 12), 0.05f) << "the turret";
-    EXPECT_GT(change_around(*shown, *gone, *sign_pixel, 12), 0.05f) << "the sign";
+    // The sign on its own, close, from the side its letters face.
+    const glm::vec3 sign_foot = w().get<eng::GlobalTransform>(sign[0])->translation();
+    EXPECT_NEAR(sign_foot.y, game.ground(sign_foot.x, sign_foot.z), 0.5f);
+    const glm::vec3 board = sign_foot + glm::vec3(0.0f, 1.65f, 0.0f);
+    const glm::vec3 letters_face =
+        w().get<eng::GlobalTransform>(sign[0])->rotation() * glm::vec3(0.0f, 0.0f, -1.0f);
+    game.look(board + 5.0f * letters_face + glm::vec3(0.0f, 0.8f, 0.0f), board);
+    game.frames(2);
+    const std::optional<glm::vec2> board_pixel = game.pixel_of(board);
+    const std::optional<eng::Screenshot> sign_shown = game.shot("surplus_sign");
+    hide(w(), sign[0], true);
+    const std::optional<eng::Screenshot> sign_gone = game.shot("surplus_sign_hidden");
+    hide(w(), sign[0], false);
+    ASSERT_TRUE(sign_shown && sign_gone && board_pixel);
+    EXPECT_GT(change_around(*sign_shown, *sign_gone, *board_pixel, 40), 0.05f) << "the sign";
 
     // At the controls, looking ahead along the hull: a click sends a shell that bursts ahead.
     game.draw_world(false);
     game.drive(tank);
     game.look(at - 8.0f * ahead + glm::vec3(0.0f, 3.0f, 0.0f), at + 60.0f * ahead + glm::vec3(0.0f, 2.0f, 0.0f));
-    game.seconds(2.0f);  // the turret comes round to the camera
+    game.seconds(0.5f);  // the turret comes round to the camera
     test::Heard<common::Explosion> bursts;
     bursts.take(w());
     bursts.items.clear();
     game.click(eng::MouseButton::Left);
-    game.each_frame = [&] { bursts.take(w()); };
-    game.seconds(4.5f);
-    game.each_frame = nullptr;
+    const auto burst_ahead = [&] {
+        bursts.take(w());
+        return bursts.any([&](const common::Explosion& x) { return glm::dot(x.at - at, ahead) > 5.0f; });
+    };
+    for (int i = 0; i < 20 && !burst_ahead(); ++i) game.frames(8);  // 4 s of flight at most
     EXPECT_EQ(w().resource<economy::Stats>()->shells, 1u);
-    const auto burst = std::find_if(bursts.items.begin(), bursts.items.end(), [&](const common::Explosion& x) {
-        return glm::dot(x.at - at, ahead) > 5.0f;
-    });
-    EXPECT_NE(burst, bursts.items.end()) << "a shell burst ahead of the tank";
+    EXPECT_TRUE(burst_ahead()) << "a shell burst ahead of the tank";
     wanted().stars = 0.0f;
     wanted().grace = 0.0f;
 }
@@ -423,7 +436,7 @@ TEST_F(PoliceGameGl, AtFiveStarsTheArmyComesShellsDownTheHelicopterAndABrawlerIs
         ASSERT_NE(fitted, nullptr);
         yaws.push_back(w().get<tanks::Turret>(fitted->turret)->yaw);
     }
-    game.seconds(1.0f);
+    game.frames(8);
     for (std::size_t i = 0; i < army.size(); ++i)
         EXPECT_NE(w().get<tanks::Turret>(w().get<tanks::HasTurret>(army[i])->turret)->yaw, yaws[i]) << "turning";
 
@@ -438,9 +451,10 @@ TEST_F(PoliceGameGl, AtFiveStarsTheArmyComesShellsDownTheHelicopterAndABrawlerIs
     const Entity heli = helis[0];
     for (int k = 0; k < 2 && !w().get<police::HeliWreck>(heli); ++k) {
         const glm::vec3 h = w().get<eng::Transform>(heli)->translation;
+        // Beside it: the fuse goes in the shell's next step.
         w().spawn(eng::Name{"Shell"}, tanks::Shell{army[0], {0.0f, 0.0f, -95.0f}, 4.0f, false}, tanks::ShellMarker{},
-                  eng::Transform::from_translation(h + glm::vec3(3.0f, 0.0f, 12.0f)));
-        game.frames(8);
+                  eng::Transform::from_translation(h + glm::vec3(3.0f, 0.0f, 0.0f)));
+        game.frames(3);
     }
     EXPECT_TRUE(stamps.any([](const feedback::Stamp& s) { return s.text == "HELICOPTER DOWN!"; }));
     ASSERT_NE(w().get<police::HeliWreck>(heli), nullptr);
@@ -448,6 +462,7 @@ TEST_F(PoliceGameGl, AtFiveStarsTheArmyComesShellsDownTheHelicopterAndABrawlerIs
     bursts.items.clear();
     for (int i = 0; i < 40 && w().alive(heli); ++i) game.frames(8);
     EXPECT_FALSE(w().alive(heli)) << "the wreck blew up";
+    bursts.take(w());
     EXPECT_TRUE(bursts.any([&](const common::Explosion& x) { return x.radius == 9.0f && x.at.y < fell_from; }));
     game.each_frame = nullptr;
     wanted().stars = 0.0f;
@@ -472,7 +487,7 @@ TEST_F(PoliceGameGl, AtFiveStarsTheArmyComesShellsDownTheHelicopterAndABrawlerIs
             p.target = fighter;
             p.dir = {1.0f, 0.0f, 0.0f};
             game.send(p);
-            game.seconds(0.4f);
+            game.frames(11);  // past the brawler's 0.3 s between punches
         }
         ASSERT_NE(w().get<characters::Ragdoll>(fighter), nullptr);
         // Up again at once: how long a body lies is the characters' business.
