@@ -126,6 +126,92 @@ std::optional<CountryRoad> country_road(const worldgen::IslandLayout& layout) {
     return std::nullopt;
 }
 
+// The surplus tank, first while it still stands where it was put: where the log says, with its
+// turret and its sign in the picture, and a shell that bursts ahead of it on a click once the
+// player is at the controls.
+TEST_F(PoliceGameGl, TheSurplusTankByTheHangarWearsItsTurretBesideItsSignAndFiresOnAClick) {
+    test::Game& game = shared_game();
+    EXPECT_TRUE(log_->contains(eng::LogLevel::Info, "A tank stands by the hangar at ["));
+    std::vector<Entity> surplus;
+    w().query<Entity, const vehicles::Vehicle&, eng::Without<tanks::ArmyTank>>().each(
+        [&](Entity e, const vehicles::Vehicle& v) {
+            if (v.kind == VehicleKind::Tank) surplus.push_back(e);
+        });
+    ASSERT_EQ(surplus.size(), 1u);
+    const Entity tank = surplus[0];
+    const tanks::HasTurret* fitted = w().get<tanks::HasTurret>(tank);
+    ASSERT_NE(fitted, nullptr);
+    ASSERT_NE(w().get<tanks::Turret>(fitted->turret), nullptr);
+    std::vector<Entity> sign;
+    w().query<Entity, const eng::Name&>().each([&](Entity e, const eng::Name& n) {
+        if (n.text == "Army surplus sign") sign.push_back(e);
+    });
+    ASSERT_EQ(sign.size(), 1u);
+
+    const eng::GlobalTransform hull = *w().get<eng::GlobalTransform>(tank);
+    const glm::vec3 at = hull.translation();
+    EXPECT_NEAR(at.y, game.ground(at.x, at.z) + 1.0f, 2.0f) << "standing on the ground";
+    const glm::vec3 sign_at = w().get<eng::GlobalTransform>(sign[0])->translation() + glm::vec3(0.0f, 1.5f, 0.0f);
+    const glm::vec3 turret_at = w().get<eng::GlobalTransform>(fitted->turret)->translation();
+    // Close, from the runway's side of the tank's line.
+    const worldgen::IslandLayout& layout = *w().resource<worldgen::IslandLayout>();
+    const glm::vec3 out{-layout.runway.axis.y, 0.0f, layout.runway.axis.x};
+    const glm::vec3 ahead = glm::normalize(glm::vec3(-hull.m[2].x, 0.0f, -hull.m[2].z));
+    const glm::vec3 eye = turret_at - 9.0f * out + 3.0f * ahead + glm::vec3(0.0f, 3.0f, 0.0f);
+    std::string where = fmt::format("tank at ({:.1f}, {:.1f}, {:.1f}), sign at ({:.1f}, {:.1f}, {:.1f}), eye ({:.1f}, "
+                                    "{:.1f}, {:.1f}), runway at ({:.0f}, {:.0f})",
+                                    at.x, at.y, at.z, sign_at.x, sign_at.y, sign_at.z, eye.x, eye.y, eye.z,
+                                    layout.runway.centre.x, layout.runway.centre.y);
+    for (const worldgen::Lot& lot : layout.lots)
+        if (lot.kind == worldgen::BuildingKind::Hangar)
+            where += fmt::format("; hangar lot at ({:.0f}, {:.0f})", lot.centre.x, lot.centre.y);
+    SCOPED_TRACE(where);
+    game.look(eye, turret_at);
+    game.draw_world(true);
+    game.frames(3);
+    const std::optional<glm::vec2> turret_pixel = game.pixel_of(turret_at + glm::vec3(0.0f, 0.3f, 0.0f));
+    const std::optional<eng::Screenshot> shown = game.shot("surplus_tank");
+    hide(w(), fitted->turret, true);
+    const std::optional<eng::Screenshot> gone = game.shot("surplus_tank_hidden");
+    hide(w(), fitted->turret, false);
+    ASSERT_TRUE(shown && gone && turret_pixel);
+    EXPECT_GT(change_around(*shown, *gone, *turret_pixel, 12), 0.05f) << "the turret";
+    // The sign on its own, close, from the side its letters face.
+    const glm::vec3 sign_foot = w().get<eng::GlobalTransform>(sign[0])->translation();
+    EXPECT_NEAR(sign_foot.y, game.ground(sign_foot.x, sign_foot.z), 0.5f);
+    const glm::vec3 board = sign_foot + glm::vec3(0.0f, 1.65f, 0.0f);
+    const glm::vec3 letters_face =
+        w().get<eng::GlobalTransform>(sign[0])->rotation() * glm::vec3(0.0f, 0.0f, -1.0f);
+    game.look(board + 5.0f * letters_face + glm::vec3(0.0f, 0.8f, 0.0f), board);
+    game.frames(2);
+    const std::optional<glm::vec2> board_pixel = game.pixel_of(board);
+    const std::optional<eng::Screenshot> sign_shown = game.shot("surplus_sign");
+    hide(w(), sign[0], true);
+    const std::optional<eng::Screenshot> sign_gone = game.shot("surplus_sign_hidden");
+    hide(w(), sign[0], false);
+    ASSERT_TRUE(sign_shown && sign_gone && board_pixel);
+    EXPECT_GT(change_around(*sign_shown, *sign_gone, *board_pixel, 40), 0.05f) << "the sign";
+
+    // At the controls, looking ahead along the hull: a click sends a shell that bursts ahead.
+    game.draw_world(false);
+    game.drive(tank);
+    game.look(at - 8.0f * ahead + glm::vec3(0.0f, 3.0f, 0.0f), at + 60.0f * ahead + glm::vec3(0.0f, 2.0f, 0.0f));
+    game.seconds(0.5f);  // the turret comes round to the camera
+    test::Heard<common::Explosion> bursts;
+    bursts.take(w());
+    bursts.items.clear();
+    game.click(eng::MouseButton::Left);
+    const auto burst_ahead = [&] {
+        bursts.take(w());
+        return bursts.any([&](const common::Explosion& x) { return glm::dot(x.at - at, ahead) > 5.0f; });
+    };
+    for (int i = 0; i < 20 && !burst_ahead(); ++i) game.frames(8);  // 4 s of flight at most
+    EXPECT_EQ(w().resource<economy::Stats>()->shells, 1u);
+    EXPECT_TRUE(burst_ahead()) << "a shell burst ahead of the tank";
+    wanted().stars = 0.0f;
+    wanted().grace = 0.0f;
+}
+
 TEST_F(PoliceGameGl, FourStarsAtSpeedBringTheHelicopterAnObstacleAheadAndTheSearchlightAtNight) {
     test::Game& game = shared_game();
     const worldgen::IslandLayout& layout = *w().resource<worldgen::IslandLayout>();
@@ -314,94 +400,6 @@ TEST_F(PoliceGameGl, AStationOutOfSightPaintsTheCarAndEndsTheChase) {
     ASSERT_TRUE(shown && gone && sign_pixel);
     EXPECT_GT(change_around(*shown, *gone, *sign_pixel, 24), 0.05f);
     game.each_frame = nullptr;
-}
-
-// The surplus tank: where the log says, with its turret and its sign in the picture, and a
-// shell that bursts ahead of it on a click once the player is at the controls.
-TEST_F(PoliceGameGl, TheSurplusTankByTheHangarWearsItsTurretBesideItsSignAndFiresOnAClick) {
-    test::Game& game = shared_game();
-    EXPECT_TRUE(log_->contains(eng::LogLevel::Info, "A tank stands by the hangar at ["));
-    std::vector<Entity> surplus;
-    w().query<Entity, const vehicles::Vehicle&, eng::Without<tanks::ArmyTank>>().each(
-        [&](Entity e, const vehicles::Vehicle& v) {
-            if (v.kind == VehicleKind::Tank) surplus.push_back(e);
-        });
-    ASSERT_EQ(surplus.size(), 1u);
-    const Entity tank = surplus[0];
-    const tanks::HasTurret* fitted = w().get<tanks::HasTurret>(tank);
-    ASSERT_NE(fitted, nullptr);
-    ASSERT_NE(w().get<tanks::Turret>(fitted->turret), nullptr);
-    std::vector<Entity> sign;
-    w().query<Entity, const eng::Name&>().each([&](Entity e, const eng::Name& n) {
-        if (n.text == "Army surplus sign") sign.push_back(e);
-    });
-    ASSERT_EQ(sign.size(), 1u);
-
-    const eng::GlobalTransform& hull = *w().get<eng::GlobalTransform>(tank);
-    const glm::vec3 at = hull.translation();
-    const glm::vec3 sign_at = w().get<eng::GlobalTransform>(sign[0])->translation() + glm::vec3(0.0f, 1.5f, 0.0f);
-    const glm::vec3 turret_at = w().get<eng::GlobalTransform>(fitted->turret)->translation();
-    // From above the runway's side of the tank's line, where the sign's letters face.
-    const worldgen::IslandLayout& layout = *w().resource<worldgen::IslandLayout>();
-    const glm::vec3 out{-layout.runway.axis.y, 0.0f, layout.runway.axis.x};
-    const glm::vec3 middle = 0.5f * (turret_at + sign_at);
-    const glm::vec3 ahead = glm::normalize(glm::vec3(-hull.m[2].x, 0.0f, -hull.m[2].z));
-    const glm::vec3 eye = middle - 12.0f * out + glm::vec3(0.0f, 14.0f, 0.0f);
-    std::string where = fmt::format("tank at ({:.1f}, {:.1f}, {:.1f}), sign at ({:.1f}, {:.1f}, {:.1f}), eye ({:.1f}, "
-                                    "{:.1f}, {:.1f}), runway at ({:.0f}, {:.0f})",
-                                    at.x, at.y, at.z, sign_at.x, sign_at.y, sign_at.z, eye.x, eye.y, eye.z,
-                                    layout.runway.centre.x, layout.runway.centre.y);
-    for (const worldgen::Lot& lot : layout.lots)
-        if (lot.kind == worldgen::BuildingKind::Hangar)
-            where += fmt::format("; hangar lot at ({:.0f}, {:.0f})", lot.centre.x, lot.centre.y);
-    SCOPED_TRACE(where);
-    game.look(eye, middle);
-    game.draw_world(true);
-    game.frames(3);
-    const std::optional<glm::vec2> turret_pixel = game.pixel_of(turret_at + glm::vec3(0.0f, 0.3f, 0.0f));
-    const std::optional<glm::vec2> sign_pixel = game.pixel_of(sign_at);
-    const std::optional<eng::Screenshot> shown = game.shot("surplus_tank");
-    hide(w(), fitted->turret, true);
-    hide(w(), sign[0], true);
-    const std::optional<eng::Screenshot> gone = game.shot("surplus_tank_hidden");
-    hide(w(), fitted->turret, false);
-    hide(w(), sign[0], false);
-    ASSERT_TRUE(shown && gone && turret_pixel && sign_pixel);
-    EXPECT_GT(change_around(*shown, *gone, *turret_pixel, 12), 0.05f) << "the turret";
-    // The sign on its own, close, from the side its letters face.
-    const glm::vec3 sign_foot = w().get<eng::GlobalTransform>(sign[0])->translation();
-    EXPECT_NEAR(sign_foot.y, game.ground(sign_foot.x, sign_foot.z), 0.5f);
-    const glm::vec3 board = sign_foot + glm::vec3(0.0f, 1.65f, 0.0f);
-    const glm::vec3 letters_face =
-        w().get<eng::GlobalTransform>(sign[0])->rotation() * glm::vec3(0.0f, 0.0f, -1.0f);
-    game.look(board + 5.0f * letters_face + glm::vec3(0.0f, 0.8f, 0.0f), board);
-    game.frames(2);
-    const std::optional<glm::vec2> board_pixel = game.pixel_of(board);
-    const std::optional<eng::Screenshot> sign_shown = game.shot("surplus_sign");
-    hide(w(), sign[0], true);
-    const std::optional<eng::Screenshot> sign_gone = game.shot("surplus_sign_hidden");
-    hide(w(), sign[0], false);
-    ASSERT_TRUE(sign_shown && sign_gone && board_pixel);
-    EXPECT_GT(change_around(*sign_shown, *sign_gone, *board_pixel, 40), 0.05f) << "the sign";
-
-    // At the controls, looking ahead along the hull: a click sends a shell that bursts ahead.
-    game.draw_world(false);
-    game.drive(tank);
-    game.look(at - 8.0f * ahead + glm::vec3(0.0f, 3.0f, 0.0f), at + 60.0f * ahead + glm::vec3(0.0f, 2.0f, 0.0f));
-    game.seconds(0.5f);  // the turret comes round to the camera
-    test::Heard<common::Explosion> bursts;
-    bursts.take(w());
-    bursts.items.clear();
-    game.click(eng::MouseButton::Left);
-    const auto burst_ahead = [&] {
-        bursts.take(w());
-        return bursts.any([&](const common::Explosion& x) { return glm::dot(x.at - at, ahead) > 5.0f; });
-    };
-    for (int i = 0; i < 20 && !burst_ahead(); ++i) game.frames(8);  // 4 s of flight at most
-    EXPECT_EQ(w().resource<economy::Stats>()->shells, 1u);
-    EXPECT_TRUE(burst_ahead()) << "a shell burst ahead of the tank";
-    wanted().stars = 0.0f;
-    wanted().grace = 0.0f;
 }
 
 // Five stars: the army comes with turning turrets; shells by the police helicopter bring it
