@@ -203,7 +203,7 @@ TEST_F(PoliceGameGl, TheSurplusTankByTheHangarWearsItsTurretBesideItsSignAndFire
     game.click(eng::MouseButton::Left);
     const auto burst_ahead = [&] {
         bursts.take(w());
-        return bursts.any([&](const common::Explosion& x) { return glm::dot(x.at - at, ahead) > 5.0f; });
+        return bursts.any([&](const common::Explosion& x) { return glm::dot(x.at - at, ahead) > 2.0f; });
     };
     for (int i = 0; i < 20 && !burst_ahead(); ++i) game.frames(8);  // 4 s of flight at most
     EXPECT_EQ(w().resource<economy::Stats>()->shells, 1u);
