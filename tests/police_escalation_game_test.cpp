@@ -205,7 +205,9 @@ TEST_F(PoliceGameGl, TheSurplusTankByTheHangarWearsItsTurretBesideItsSignAndFire
         bursts.take(w());
         return bursts.any([&](const common::Explosion& x) { return glm::dot(x.at - at, ahead) > 2.0f; });
     };
+    game.each_frame = [&] { bursts.take(w()); };  // messages last two frames
     for (int i = 0; i < 20 && !burst_ahead(); ++i) game.frames(8);  // 4 s of flight at most
+    game.each_frame = nullptr;
     EXPECT_EQ(w().resource<economy::Stats>()->shells, 1u);
     EXPECT_TRUE(burst_ahead()) << "a shell burst ahead of the tank";
     wanted().stars = 0.0f;
