@@ -10,6 +10,7 @@
 #include "aim_hint/aim_hint.h"
 #include "airports/airports.h"
 #include "audio/audio.h"
+#include "brawl/brawl.h"
 #include "building/building.h"
 #include "camera/camera.h"
 #include "careers/careers.h"
@@ -72,6 +73,7 @@
 #include "survey/survey.h"
 #include "tasks/tasks.h"
 #include "talk/talk.h"
+#include "tanks/tanks.h"
 #include "terrain/terrain.h"
 #include "thrills/thrills.h"
 #include "ui_kit/ui_kit.h"
@@ -210,7 +212,7 @@ void build_game(eng::App& app, const Options& options) {
                     spray::SprayPlugin{}, pad::PadPlugin{});
     app.add_plugins(postcards::PostcardsPlugin{}, nightlights::NightLightsPlugin{}, vehicle_toys::VehicleToysPlugin{},
                     toys::ToysPlugin{});
-    app.add_plugins(chase::ChasePlugin{}, talk::TalkPlugin{}, explore::ExplorePlugin{},
+    app.add_plugins(brawl::BrawlPlugin{}, chase::ChasePlugin{}, talk::TalkPlugin{}, explore::ExplorePlugin{},
                     encounters::EncountersPlugin{});
     app.add_plugins(aim_hint::AimHintPlugin{});
     app.add_plugins(parked::ParkedPlugin{}, careers::CareersPlugin{}, homes::HomesPlugin{}, survey::SurveyPlugin{},
@@ -222,7 +224,8 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(culture::CulturePlugin{}, roadside::RoadsidePlugin{}, props::PropsPlugin{});
     app.add_plugins(gadgets::GadgetsPlugin{});
     app.add_plugins(mending::MendingPlugin{}, fires::FiresPlugin{});
-    app.add_plugins(nav::NavPlugin{}, park::ParkPlugin{}, hitrun::HitRunPlugin{}, police::PolicePlugin{}, guide::GuidePlugin{},
+    app.add_plugins(nav::NavPlugin{}, park::ParkPlugin{}, hitrun::HitRunPlugin{}, police::PolicePlugin{},
+                    tanks::TanksPlugin{}, guide::GuidePlugin{},
                     poi::PoiPlugin{});
     app.add_plugins(airports::AirportsPlugin{}, heli::HeliPlugin{});
 
