@@ -49,6 +49,7 @@
 #include "nav/nav.h"
 #include "nightlights/nightlights.h"
 #include "north/north.h"
+#include "woods/woods.h"
 #include "npc/npc.h"
 #include "pad/pad.h"
 #include "parked/parked.h"
@@ -202,7 +203,8 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(settings::SettingsPlugin{}, grass::GrassPlugin{}, wind::WindPlugin{}, photo::PhotoPlugin{},
                     landmarks::LandmarksPlugin{});
     app.add_plugins(islets::IsletsPlugin{}, showroom::ShowroomPlugin{}, activities::ActivitiesPlugin{},
-                    mainland::MainlandPlugin{}, snow::SnowPlugin{}, north::NorthPlugin{});
+                    mainland::MainlandPlugin{}, snow::SnowPlugin{}, north::NorthPlugin{},
+                    woods::WoodsPlugin{});
     app.add_plugins(desert::DesertPlugin{}, ui_kit::FullFontPlugin{}, gallery::GalleryPlugin{}, thrills::ThrillsPlugin{},
                     spray::SprayPlugin{}, pad::PadPlugin{});
     app.add_plugins(postcards::PostcardsPlugin{}, nightlights::NightLightsPlugin{}, vehicle_toys::VehicleToysPlugin{},
