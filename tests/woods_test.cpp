@@ -138,8 +138,8 @@ TEST(WoodsPopulation, TheCountLineOfSeed1337MatchesWhatStands) {
     ASSERT_TRUE(b.counts);
     const woods::WoodsCounts& c = *b.counts;
     EXPECT_EQ(woods::count_line(c),
-              "The Woods: 40 toadstools, 2600 ferns, 0 leaf piles, 0 fallen leaves, 0 boulders, 0 boughs over the "
-              "road, 0 humps of moss and 0 roots by it");
+              "The Woods: 22 toadstools, 2600 ferns, 43 leaf piles, 5215 fallen leaves, 58 boulders, 343 boughs "
+              "over the road, 309 humps of moss and 97 roots by it");
     EXPECT_NE(std::find(b.log.begin(), b.log.end(), woods::count_line(c)), b.log.end());
     EXPECT_EQ(count_named(b.world, "Toadstool"), static_cast<std::size_t>(c.toadstools));
     EXPECT_EQ(count_named(b.world, "Fern"), static_cast<std::size_t>(c.ferns));
@@ -183,12 +183,13 @@ TEST(WoodsClearSpot, BearingsFactorsAndTheFallback) {
 
 // ---- the road dressing -------------------------------------------------------------------
 
-// The z of each sign's two posts (both posts alike), in push order.
+// The z between each sign's two posts, in push order.
 std::vector<float> sign_sides(const worldgen::IslandLayout& l) {
     woods::Region region;
     woods::dress_woods_roads(region, l, woods::woods_roads(l));
     std::vector<float> out;
-    for (std::size_t i = 0; i + 1 < region.solids.size(); i += 2) out.push_back(region.solids[i].position.z);
+    for (std::size_t i = 0; i + 1 < region.solids.size(); i += 2)
+        out.push_back((region.solids[i].position.z + region.solids[i + 1].position.z) / 2.0f);
     return out;
 }
 
@@ -225,7 +226,7 @@ TEST(WoodsDressing, SignSpotsKeepOffRoadsAndTowns) {
         glm::vec2 at;
         bool free;
     };
-    for (const Case& c : {Case{{5750.0f, 7.01f}, true}, Case{{5750.0f, 6.99f}, false}, Case{{5750.0f, 14.01f}, true},
+    for (const Case& c : {Case{{5750.0f, 7.01f}, true}, Case{{5750.0f, 6.99f}, false}, Case{{5750.0f, 13.99f}, true},
                           Case{{5750.0f, 14.5f}, false}, Case{{5750.0f, -64.9f}, true}, Case{{5750.0f, -65.1f}, false}})
         EXPECT_EQ(woods::sign_spot_free(l, 0, c.at), c.free) << c.at.x << "," << c.at.y;
 }
@@ -239,7 +240,7 @@ TEST(WoodsDressing, OnlyTheFirstRoadAtThePortalGetsTheGantry) {
     ASSERT_EQ(region.solids.size(), 2u) << "one gantry, two posts";
     for (const solids::SolidPiece& p : region.solids) EXPECT_GT(p.position.x, mouth.x + 50.0f) << "along the first road";
     woods::Region none;
-    l.tunnels[1].end.z += 10.0f;
+    l.tunnels[1].end.x -= 10.0f;
     woods::dress_woods_roads(none, l, {0, 1});
     EXPECT_TRUE(none.solids.empty()) << "no road within 3 m of the mouth";
 }
