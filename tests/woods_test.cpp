@@ -303,6 +303,45 @@ TEST(WoodsForest, ToadstoolsStandNearTheRoadsAndOnlyTheGiantsBounce) {
     }
 }
 
+TEST(WoodsForest, LeavesKeepOffTownsTunnelsOtherRoadsAndTheWest) {
+    worldgen::IslandLayout l = woods_world(2);
+    l.roads = {road_from({5100.0f, 0.0f}, {1.0f, 0.0f}, 900.0f), road_from({5100.0f, 6.0f}, {1.0f, 0.0f}, 900.0f),
+               road_from({6500.0f, 200.0f}, {0.0f, 1.0f}, 45.0f)};
+    l.towns.push_back(worldgen::Town{"Dorvelhausen", {5600.0f, 0.0f}, 30.0f});
+    l.tunnels.push_back(worldgen::Tunnel{{6000.0f, 0.0f, 0.0f}, {6100.0f, 0.0f, 0.0f}, 5.5f, 7.6f});
+    Built b(l);
+    ASSERT_TRUE(b.counts);
+    const std::vector<std::pair<eng::Entity, eng::Transform>> piles = b.named("Leaf pile");
+    EXPECT_EQ(piles.size(), static_cast<std::size_t>(b.counts->leaf_piles));
+    EXPECT_GT(piles.size(), 4u);
+    for (const auto& [e, t] : piles) {
+        const glm::vec3 q = t.translation;
+        std::vector<float> d;
+        for (const worldgen::Road& r : l.roads) d.push_back(worldgen::road_nearest(r, q.x, q.z).d);
+        std::sort(d.begin(), d.end());
+        EXPECT_GE(d[0], 4.4f - 1e-3f) << "its own road's verge";
+        EXPECT_LE(d[0], 5.6f + 1e-3f);
+        EXPECT_GE(d[1], 5.0f) << "clear of the other road by its half width and a metre";
+        EXPECT_GT(glm::distance(glm::vec2{q.x, q.z}, glm::vec2{5600.0f, 0.0f}), 45.0f) << "the town's radius + 15";
+        EXPECT_GT(q.x, 5120.0f);
+        EXPECT_FALSE(q.x > 6000.0f && q.x < 6100.0f) << "in the tunnel";
+        EXPECT_GT(glm::distance(glm::vec2{q.x, q.z}, glm::vec2{6500.0f, 220.0f}), 30.0f) << "a 45 m road gets none";
+    }
+    std::size_t leaves = 0, by_town = 0;
+    for (const eng::Mesh* m : b.meshes_named("Fallen leaves")) {
+        leaves += m->positions.size() / 4;
+        for (const glm::vec3& p : m->positions) {
+            const float to_town = glm::distance(glm::vec2{p.x, p.z}, glm::vec2{5600.0f, 0.0f});
+            EXPECT_GT(to_town, 29.4f) << "no leaf inside the town";
+            by_town += to_town < 44.0f;
+            EXPECT_GT(p.x, 5119.4f);
+            EXPECT_FALSE(p.x > 6000.6f && p.x < 6099.4f) << "in the tunnel";
+        }
+    }
+    EXPECT_EQ(leaves, static_cast<std::size_t>(b.counts->fallen_leaves));
+    EXPECT_GT(by_town, 0u) << "leaves lie right up to the town, where piles keep 15 m off";
+}
+
 TEST(WoodsForest, LeavesAndBouldersKeepTheirDistances) {
     Built& b = built_1337();
     const worldgen::IslandLayout& l = world_1337();
@@ -341,6 +380,48 @@ TEST(WoodsForest, BoughLeavesSwayAndWoodAndEdgesStayStill) {
     }
     for (const eng::Mesh* m : b.meshes_named("The Old Woods' edges"))
         for (const glm::vec4& c : m->colors) EXPECT_EQ(c.a, 0.0f);
+}
+
+TEST(WoodsForest, BoughsRiseFromTheForestEdgeOverTheRoad) {
+    worldgen::IslandLayout l = woods_world(2);
+    l.roads = {road_from({6000.0f, 0.0f}, {1.0f, 0.0f}, 400.0f)};
+    Built b(l);
+    ASSERT_TRUE(b.counts);
+    std::size_t boughs = 0, batches = 0;
+    for (const auto& [e, t] : b.named("Boughs over the road")) {
+        ++batches;
+        const eng::Mesh* m = b.meshes.get(b.world.get<eng::Mesh3d>(e)->mesh);
+        ASSERT_NE(m, nullptr);
+        // Each branch is a run of 14 still vertices, bottom and top ring interleaved.
+        for (std::size_t i = 0; i + 14 <= m->colors.size();) {
+            if (m->colors[i].a != 0.0f) {
+                ++i;
+                continue;
+            }
+            glm::vec3 base{0.0f}, tip{0.0f};
+            for (std::size_t k = 0; k < 12; k += 2) {
+                base += m->positions[i + k] / 6.0f;
+                tip += m->positions[i + k + 1] / 6.0f;
+            }
+            base += t.translation;
+            tip += t.translation;
+            EXPECT_GE(tip.y - base.y, 1.5f - 1e-3f);
+            EXPECT_LE(tip.y - base.y, 5.3f + 1e-3f);
+            EXPECT_GE(std::abs(base.z), 4.0f + 5.0f - 1e-3f) << "beyond the verge";
+            EXPECT_LE(std::abs(tip.z), 0.7f * 4.0f + 1e-3f) << "over the road";
+            EXPECT_LE(glm::distance(glm::vec3(t.translation.x, 0.0f, 0.0f), glm::vec3(base.x, 0.0f, 0.0f)),
+                      260.0f + 2.0f) << "a batch spans at most 260 m";
+            ++boughs;
+            i += 14;
+        }
+    }
+    EXPECT_EQ(boughs, static_cast<std::size_t>(b.counts->boughs));
+    EXPECT_GE(batches, 2u);
+    // A woods road out of the forest floor all the way gets no batch at all.
+    l.roads = {road_from({5000.0f, 0.0f}, {1.0f, 0.0f}, 121.0f)};
+    Built none(l);
+    EXPECT_EQ(count_named(none.world, "Boughs over the road"), 0u);
+    EXPECT_EQ(none.counts->boughs, 0);
 }
 
 TEST(WoodsForest, AnEmptyBatchSpawnsNothing) {
