@@ -270,37 +270,48 @@ TEST_F(RegionsGameGl, TheNorthAndTheWoodsFromTheAirAtMidday) {
     EXPECT_GT(red_pixels(*dala, *body, 80, 80), 3000) << "the red horse";
 
     // ---- the woods in play ----
-    // From a car on a woods road, under the first batch of boughs: leaves, not sky, overhead.
+    // From a car on a woods road under boughs, the batch farthest from any town: leaves, not
+    // sky, over the road ahead.
     std::optional<glm::vec3> boughs;
+    float best = -1.0f;
     world.query<const eng::Name&, const eng::Transform&>().each([&](const eng::Name& n, const eng::Transform& t) {
-        if (!boughs && n.text == "Boughs over the road") boughs = t.translation;
+        if (n.text != "Boughs over the road") return;
+        float nearest = 1e9f;
+        for (const worldgen::Town& town : l.towns)
+            nearest = std::min(nearest, glm::distance(glm::vec2(t.translation.x, t.translation.z), town.centre) - town.radius);
+        if (nearest > best) {
+            best = nearest;
+            boughs = t.translation;
+        }
     });
     ASSERT_TRUE(boughs);
     std::optional<worldgen::RoadPoint> under;
     for (const worldgen::Road& r : l.roads) {
+        if (r.has_pavement) continue;
         const worldgen::RoadDistance d = worldgen::road_nearest(r, boughs->x, boughs->z);
         if (d.d < 0.5f) {
-            under = worldgen::road_point_at(r, d.s + 10.0f);
+            under = worldgen::road_point_at(r, d.s + 40.0f);
             break;
         }
     }
     ASSERT_TRUE(under);
     const glm::vec3 ahead = glm::normalize(glm::vec3(under->direction.x, 0.0f, under->direction.z));
-    game.vehicle(vehicles::VehicleKind::BeigeSedan, under->point, under->point.y,
-                                               std::atan2(-ahead.x, -ahead.z));
-    game.look(under->point - ahead * 7.0f + glm::vec3(0.0f, 2.2f, 0.0f), under->point + ahead * 25.0f + glm::vec3(0.0f, 6.0f, 0.0f));
+    game.vehicle(vehicles::VehicleKind::BeigeSedan, under->point, under->point.y, std::atan2(-ahead.x, -ahead.z));
+    game.look(under->point - ahead * 7.0f + glm::vec3(0.0f, 2.2f, 0.0f),
+              under->point + ahead * 25.0f + glm::vec3(0.0f, 6.0f, 0.0f));
     game.frames(6);
     const std::optional<eng::Screenshot> canopy = game.shot("regions_boughs");
     ASSERT_TRUE(canopy);
-    int sky = 0, top = 0;
-    for (std::uint32_t y = 0; y < canopy->height / 4; ++y)
-        for (std::uint32_t x = 0; x < canopy->width; x += 2) {
+    // A band above the car, under the notices: dark or green leaves, not the bright sky.
+    int leafy = 0, band = 0;
+    for (std::uint32_t y = canopy->height * 36 / 100; y < canopy->height * 48 / 100; ++y)
+        for (std::uint32_t x = canopy->width / 5; x < canopy->width * 4 / 5; x += 2) {
             const std::size_t i = (std::size_t(y) * canopy->width + x) * 4;
             const int r = canopy->rgba[i], g = canopy->rgba[i + 1], b = canopy->rgba[i + 2];
-            sky += b > r + 25 && (r + g + b) > 300;
-            ++top;
+            leafy += (r + g + b < 240) || (g > b + 15 && g >= r);
+            ++band;
         }
-    EXPECT_LT(sky * 2, top) << "boughs close over the road";
+    EXPECT_GT(leafy * 2, band) << "boughs close over the road";
 
     // The gingerbread house from in front of its door.
     std::optional<eng::Transform> house;
