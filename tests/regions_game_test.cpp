@@ -3,8 +3,9 @@
 // and from over the woods the forest floor, the grass and Bad Dorvel. Then the north in play:
 // a car driven through the north tunnel at midnight under its pooled lights, the sky dimmed
 // and the notice once; the portal's lettering, the gantry beyond, the lake's huts, the ski
-// jump's banner and Lagom's horse by day. With QUILL_SHOT_DIR set the pictures are kept there
-// as regions_*.png.
+// jump's banner and Lagom's horse by day. Then the woods: boughs over a road seen from a car,
+// the gingerbread house and a giant toadstool. With QUILL_SHOT_DIR set the pictures are kept
+// there as regions_*.png.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "vehicle_catalogue/vehicle_catalogue.h"
 #include "worldgen/layout.h"
 #include "worldgen/north.h"
+#include "worldgen/queries.h"
 
 namespace {
 
@@ -266,6 +268,82 @@ TEST_F(RegionsGameGl, TheNorthAndTheWoodsFromTheAirAtMidday) {
     const std::optional<glm::vec2> body = game.pixel_of(*horse + glm::vec3(0.0f, 4.2f, 0.0f));
     ASSERT_TRUE(body);
     EXPECT_GT(red_pixels(*dala, *body, 80, 80), 3000) << "the red horse";
+
+    // ---- the woods in play ----
+    // From a car on a woods road under boughs, the batch farthest from any town: leaves, not
+    // sky, over the road ahead.
+    std::optional<glm::vec3> boughs;
+    float best = -1.0f;
+    world.query<const eng::Name&, const eng::Transform&>().each([&](const eng::Name& n, const eng::Transform& t) {
+        if (n.text != "Boughs over the road") return;
+        float nearest = 1e9f;
+        for (const worldgen::Town& town : l.towns)
+            nearest = std::min(nearest, glm::distance(glm::vec2(t.translation.x, t.translation.z), town.centre) - town.radius);
+        if (nearest > best) {
+            best = nearest;
+            boughs = t.translation;
+        }
+    });
+    ASSERT_TRUE(boughs);
+    std::optional<worldgen::RoadPoint> under;
+    for (const worldgen::Road& r : l.roads) {
+        if (r.has_pavement) continue;
+        const worldgen::RoadDistance d = worldgen::road_nearest(r, boughs->x, boughs->z);
+        if (d.d < 0.5f) {
+            under = worldgen::road_point_at(r, d.s + 40.0f);
+            break;
+        }
+    }
+    ASSERT_TRUE(under);
+    const glm::vec3 ahead = glm::normalize(glm::vec3(under->direction.x, 0.0f, under->direction.z));
+    game.vehicle(vehicles::VehicleKind::BeigeSedan, under->point, under->point.y, std::atan2(-ahead.x, -ahead.z));
+    game.look(under->point - ahead * 7.0f + glm::vec3(0.0f, 2.2f, 0.0f),
+              under->point + ahead * 25.0f + glm::vec3(0.0f, 6.0f, 0.0f));
+    game.frames(6);
+    const std::optional<eng::Screenshot> canopy = game.shot("regions_boughs");
+    ASSERT_TRUE(canopy);
+    // A band above the car, under the notices: dark or green leaves, not the bright sky.
+    int leafy = 0, band = 0;
+    for (std::uint32_t y = canopy->height * 36 / 100; y < canopy->height * 48 / 100; ++y)
+        for (std::uint32_t x = canopy->width / 5; x < canopy->width * 4 / 5; x += 2) {
+            const std::size_t i = (std::size_t(y) * canopy->width + x) * 4;
+            const int r = canopy->rgba[i], g = canopy->rgba[i + 1], b = canopy->rgba[i + 2];
+            leafy += (r + g + b < 240) || (g > b + 15 && g >= r);
+            ++band;
+        }
+    EXPECT_GT(leafy * 2, band) << "boughs close over the road";
+
+    // The gingerbread house from in front of its door.
+    std::optional<eng::Transform> house;
+    world.query<const eng::Name&, const eng::Transform&>().each([&](const eng::Name& n, const eng::Transform& t) {
+        if (!house && n.text == "Gingerbread house") house = t;
+    });
+    ASSERT_TRUE(house);
+    const glm::vec3 front = house->rotation * glm::vec3(0.0f, 0.0f, 1.0f);
+    const glm::vec3 door = house->translation + front * 2.0f + glm::vec3(0.0f, 1.6f, 0.0f);
+    game.look(door + front * 12.0f + glm::vec3(0.0f, 2.0f, 0.0f), door);
+    game.frames(6);
+    const std::optional<eng::Screenshot> ginger = game.shot("regions_gingerbread");
+    ASSERT_TRUE(ginger);
+    const std::optional<glm::vec2> wall_px = game.pixel_of(door + glm::vec3(0.0f, 0.6f, 0.0f) - front * 0.1f + house->rotation * glm::vec3(1.0f, 0.0f, 0.0f));
+    ASSERT_TRUE(wall_px);
+    const glm::vec3 gingerbread = test::mean_around(*ginger, *wall_px, 3);
+    EXPECT_GT(gingerbread.r, gingerbread.b + 20.0f) << "brown gingerbread walls";
+
+    // A giant toadstool among the ferns.
+    std::optional<eng::Transform> giant;
+    world.query<const eng::Name&, const eng::Transform&>().each([&](const eng::Name& n, const eng::Transform& t) {
+        if (!giant && n.text == "Toadstool" && t.scale.x > 2.0f) giant = t;
+    });
+    ASSERT_TRUE(giant);
+    const glm::vec3 cap = giant->translation + glm::vec3(0.0f, 1.1f * giant->scale.x, 0.0f);
+    game.look(cap + glm::vec3(6.0f, 1.5f, 6.0f) * (giant->scale.x / 2.5f), cap);
+    game.frames(6);
+    const std::optional<eng::Screenshot> stool = game.shot("regions_toadstool");
+    ASSERT_TRUE(stool);
+    const std::optional<glm::vec2> cap_px = game.pixel_of(cap);
+    ASSERT_TRUE(cap_px);
+    EXPECT_GT(red_pixels(*stool, *cap_px, 80, 60), 2000) << "the red cap";
 }
 
 }  // namespace

@@ -51,6 +51,7 @@
 #include "nav/nav.h"
 #include "nightlights/nightlights.h"
 #include "north/north.h"
+#include "woods/woods.h"
 #include "npc/npc.h"
 #include "pad/pad.h"
 #include "park/park.h"
@@ -207,7 +208,7 @@ void build_game(eng::App& app, const Options& options) {
                     landmarks::LandmarksPlugin{});
     app.add_plugins(islets::IsletsPlugin{}, showroom::ShowroomPlugin{}, activities::ActivitiesPlugin{},
                     flight::FlightPlugin{},
-                    mainland::MainlandPlugin{}, snow::SnowPlugin{}, north::NorthPlugin{});
+                    mainland::MainlandPlugin{}, snow::SnowPlugin{}, north::NorthPlugin{}, woods::WoodsPlugin{});
     app.add_plugins(desert::DesertPlugin{}, ui_kit::FullFontPlugin{}, gallery::GalleryPlugin{}, thrills::ThrillsPlugin{},
                     spray::SprayPlugin{}, pad::PadPlugin{});
     app.add_plugins(postcards::PostcardsPlugin{}, nightlights::NightLightsPlugin{}, vehicle_toys::VehicleToysPlugin{},
