@@ -151,6 +151,18 @@ TEST(ParkBenches, GSitsDownOnTheNearestUprightBenchInReach) {
     }
 }
 
+// Off a bench the player's body is the physics' and the game's to move: the benches only read
+// it, so a body put somewhere by its transform goes there.
+TEST(ParkBenches, AStandingBodyMovedByItsTransformGoesThere) {
+    Scene s({0, 1, 0}, false, test::kFrame, true);
+    for (int i = 0; i < 10; ++i) s.app.update();
+    s.world().get_mut<eng::Transform>(s.body)->translation = {30.0f, 1.0f, 30.0f};
+    for (int i = 0; i < 3; ++i) s.app.update();
+    const glm::vec3 p = s.world().get<eng::Position>(s.body)->value;
+    EXPECT_NEAR(p.x, 30.0f, 0.1f);
+    EXPECT_NEAR(p.z, 30.0f, 0.1f);
+}
+
 TEST(ParkBenches, TakenSeatsAndLines) {
     // A visitor on one seat leaves the other; one in the middle takes both.
     const struct {

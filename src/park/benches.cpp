@@ -35,8 +35,8 @@ void sit_on_benches(
     std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
     eng::Query<eng::Entity, const props::StreetProp&, const eng::GlobalTransform&> benches,
     eng::Query<const eng::GlobalTransform&, eng::With<characters::Character>> occupants,
-    eng::Query<eng::Entity, characters::Character&, eng::LinearVelocity&, eng::Position&, Seated*,
-               eng::With<player::Player>>
+    eng::Query<eng::Entity, eng::Mut<characters::Character>, eng::Mut<eng::LinearVelocity>, eng::Mut<eng::Position>,
+               Seated*, eng::With<player::Player>>
         bodies,
     eng::MessageWriter<common::Notify> notices, eng::ResMut<economy::Stats> stats) {
     auto found = bodies.single();
@@ -48,10 +48,11 @@ void sit_on_benches(
     const bool g_pressed = keys && (*keys)->just_pressed(eng::KeyCode::KeyG);
     const bool moving = held(eng::KeyCode::KeyW) || held(eng::KeyCode::KeyA) || held(eng::KeyCode::KeyS) ||
                         held(eng::KeyCode::KeyD) || held(eng::KeyCode::Space);
-    const glm::vec3 me = position.value;
+    const glm::vec3 me = position->value;
 
     if (!seated_now) {
-        if (character.sit > 0.0f) character.sit = std::max(character.sit - kStandRate * dt, 0.0f);
+        // Read until written: a body not sat on a bench is left to the physics and to whoever moves it.
+        if (character->sit > 0.0f) character.write().sit = std::max(character->sit - kStandRate * dt, 0.0f);
         if (!g_pressed || !free_focus || player->vehicle) return;
         std::optional<eng::Entity> best;
         eng::GlobalTransform best_at;
@@ -78,8 +79,8 @@ void sit_on_benches(
         }
         const float yaw = std::atan2(-forward.x, -forward.z);
         commands.entity(body).insert(Seated{*best, *seat, yaw, 0.0f});
-        velocity.value = glm::vec3(0.0f);
-        position.value = {seat->x, position.value.y, seat->z};
+        velocity.write().value = glm::vec3(0.0f);
+        position.write().value = {seat->x, position->value.y, seat->z};
         notices.write(common::Notify{std::string(sit_line(time->elapsed_secs())), kFlavour});
         return;
     }
@@ -102,11 +103,13 @@ void sit_on_benches(
         commands.entity(body).remove<Seated>();
         return;
     }
-    velocity.value = {0.0f, std::min(velocity.value.y, 0.0f), 0.0f};
-    position.value.x = seated.seat.x;
-    position.value.z = seated.seat.z;
-    character.target_yaw = seated.yaw;
-    character.sit = std::min(character.sit + kSitRate * dt, 1.0f);
+    velocity.write().value = {0.0f, std::min(velocity->value.y, 0.0f), 0.0f};
+    eng::Position& p = position.write();
+    p.value.x = seated.seat.x;
+    p.value.z = seated.seat.z;
+    characters::Character& c = character.write();
+    c.target_yaw = seated.yaw;
+    c.sit = std::min(c.sit + kSitRate * dt, 1.0f);
 }
 
 }  // namespace park

@@ -84,8 +84,8 @@ void sit_on_benches(
     std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
     eng::Query<eng::Entity, const props::StreetProp&, const eng::GlobalTransform&> benches,
     eng::Query<const eng::GlobalTransform&, eng::With<characters::Character>> occupants,
-    eng::Query<eng::Entity, characters::Character&, eng::LinearVelocity&, eng::Position&, Seated*,
-               eng::With<player::Player>>
+    eng::Query<eng::Entity, eng::Mut<characters::Character>, eng::Mut<eng::LinearVelocity>, eng::Mut<eng::Position>,
+               Seated*, eng::With<player::Player>>
         bodies,
     eng::MessageWriter<common::Notify> notices, eng::ResMut<economy::Stats> stats);
 
