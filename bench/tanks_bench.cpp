@@ -18,6 +18,7 @@
 #include "frame_timing.h"
 #include "planted/planted.h"
 #include "player_state/player_state.h"
+#include "seed_world.h"
 #include "tanks/tanks.h"
 #include "vehicles/vehicle.h"
 #include "worldgen/layout.h"
@@ -26,8 +27,6 @@ namespace {
 
 constexpr eng::Duration kStep{15'625'000};  // 1/64 s
 constexpr int kShells = 12;
-
-eng::GlobalTransform placed(glm::vec3 at) { return eng::GlobalTransform{glm::translate(glm::mat4(1.0f), at)}; }
 
 void BM_TanksFrame(benchmark::State& state) {
     eng::App app;
@@ -61,9 +60,9 @@ void BM_TanksFrame(benchmark::State& state) {
         vehicles::Vehicle v;
         v.kind = vehicles::VehicleKind::Tank;
         v.controller = i == 0 ? vehicles::kPlayer : vehicles::kNonPlayer;
-        const eng::Entity barrel = w.spawn(tanks::Barrel{}, eng::Transform{}, placed(at + glm::vec3(0.0f, 0.8f, -1.0f)));
+        const eng::Entity barrel = w.spawn(tanks::Barrel{}, eng::Transform{}, bench::placed(at + glm::vec3(0.0f, 0.8f, -1.0f)));
         const eng::Entity turret = w.spawn(tanks::Turret{barrel}, eng::Transform{});
-        const eng::Entity tank = w.spawn(v, placed(at), eng::LinearVelocity{}, tanks::HasTurret{turret});
+        const eng::Entity tank = w.spawn(v, bench::placed(at), eng::LinearVelocity{}, tanks::HasTurret{turret});
         eng::BodyDesc hull;
         hull.kind = eng::RigidBody::Kinematic;
         hull.collider = eng::Collider::cuboid(3.4f, 1.6f, 7.0f);
