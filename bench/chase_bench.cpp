@@ -32,14 +32,12 @@ constexpr int kPursuers = 10;
 constexpr int kTraffic = 72;
 constexpr int kPeople = 40;
 
-eng::GlobalTransform placed(glm::vec3 at) { return eng::GlobalTransform{glm::translate(glm::mat4(1.0f), at)}; }
-
 eng::Entity vehicle(eng::World& w, vehicles::VehicleKind kind, glm::vec3 at, std::uint8_t controller) {
     vehicles::Vehicle v;
     v.kind = kind;
     v.controller = controller;
     v.half_extents = {0.9f, 0.7f, 2.2f};
-    return w.spawn(v, placed(at), eng::LinearVelocity{glm::vec3(0.0f, 0.0f, -12.0f)}, vehicles::VehicleInput{});
+    return w.spawn(v, bench::placed(at), eng::LinearVelocity{glm::vec3(0.0f, 0.0f, -12.0f)}, vehicles::VehicleInput{});
 }
 
 void solid_box(eng::World& w, glm::vec3 at, glm::vec3 size) {
@@ -93,7 +91,7 @@ void BM_ChaseFrame(benchmark::State& state) {
                                   at, vehicles::kNonPlayer));
     }
     for (int i = 0; i < kPeople; ++i)
-        w.spawn(npc::Pedestrian{}, placed(centre + glm::vec3(-100.0f + 5.0f * float(i), 0.0f, -40.0f)));
+        w.spawn(npc::Pedestrian{}, bench::placed(centre + glm::vec3(-100.0f + 5.0f * float(i), 0.0f, -40.0f)));
 
     auto& hits = *w.resource_mut<eng::Messages<common::Hit>>();
     const auto frame = [&] {

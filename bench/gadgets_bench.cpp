@@ -17,27 +17,12 @@
 
 namespace {
 
-eng::GlobalTransform placed(glm::vec3 at) {
-    eng::GlobalTransform t;
-    t.m = glm::translate(glm::mat4(1.0f), at);
-    return t;
-}
-
 // The placing frame: meshes and materials, every town's attempts with their box tests against
 // a physics world holding a building on every lot, and the spawns applied.
 void BM_PlaceStreetGadgets(benchmark::State& state) {
     const worldgen::IslandLayout& world = bench::world_1337().first;
     eng::PhysicsWorld physics;
-    std::uint32_t id = 0;
-    for (const worldgen::Lot& lot : world.lots) {
-        eng::BodyDesc d;
-        d.kind = eng::RigidBody::Static;
-        d.collider = eng::Collider::cuboid(lot.size.x, 9.0f, lot.size.y);
-        d.position = {lot.centre.x, worldgen::height_at(world, lot.centre.x, lot.centre.y) + 4.5f, lot.centre.y};
-        d.rotation = glm::angleAxis(lot.angle, glm::vec3(0.0f, 1.0f, 0.0f));
-        physics.add_body(eng::Entity{id++, 0}, d);
-    }
-    physics.step(1.0f / 60.0f, 1);
+    bench::add_lot_buildings(physics, world);
     const gadgets::BoxBlocked blocked = [&](glm::vec3 size, glm::vec3 centre, glm::quat turn) {
         return !physics.overlap_box(size, centre, turn).empty();
     };
@@ -86,14 +71,14 @@ void BM_GadgetsFrame(benchmark::State& state) {
     gs.soda_mesh = w.resource_mut<eng::Assets<eng::Mesh>>()->add(eng::Mesh{});
     gs.soda_material = w.resource_mut<eng::Assets<eng::StandardMaterial>>()->add(eng::StandardMaterial{});
     player::PlayerState ps;
-    ps.body = w.spawn(eng::Transform{}, placed({0, 0, 0}));
+    ps.body = w.spawn(eng::Transform{}, bench::placed({0, 0, 0}));
     w.insert_resource(ps);
     const eng::Entity lamp = w.spawn(eng::Visibility{eng::Visibility::Hidden});
     w.spawn(gadgets::PhoneBooth{lamp, 1e9f, 0.0f}, common::Hint{std::string(gadgets::kBoothRinging)},
-            common::Interactable{}, eng::Transform{}, placed({0, 0, 60}));
+            common::Interactable{}, eng::Transform{}, bench::placed({0, 0, 60}));
     for (int i = 0; i < 40; ++i)
         w.spawn(gadgets::SodaCan{glm::vec3(0.0f), 1.0f}, eng::LinearVelocity{glm::vec3(0.0f)}, eng::Transform{},
-                placed({float(i), 0.1f, 5.0f}));
+                bench::placed({float(i), 0.1f, 5.0f}));
     for (int i = 0; i < 2; ++i) w.spawn(eng::ui::Node{}, hud::LabelStack{});
     for (int i = 0; i < 200; ++i) app.update();  // the chips built, the buffers grown
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <memory>
 
-#include "allocations.h"
+#include "frame_timing.h"
 #include "characters/characters.h"
 #include "chase_state/chase_state.h"
 #include "common/common.h"
@@ -33,31 +33,10 @@
 
 namespace {
 
+using bench::time_frames;
+using bench::turn_messages;
+
 constexpr eng::Duration kStep{15'625'000};  // 1/64 s
-
-template <typename... M>
-void turn_messages(eng::World& w) {
-    (w.resource_mut<eng::Messages<M>>()->update(), ...);
-}
-
-// A second of warm-up, then one timed run of the pass a frame, counting its allocations.
-template <typename Prepare>
-void time_frames(benchmark::State& state, eng::World& w, eng::Schedule& pass, Prepare&& prepare) {
-    for (int i = 0; i < 64; ++i) {
-        prepare();
-        pass.run(w);
-    }
-    std::uint64_t allocations = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        prepare();
-        const std::uint64_t before = heap_allocations();
-        state.ResumeTiming();
-        pass.run(w);
-        allocations += heap_allocations() - before;
-    }
-    state.counters["allocs_per_frame"] = double(allocations) / double(std::max<std::int64_t>(1, state.iterations()));
-}
 
 // Five stars, both helicopters up, two roadblock cars waiting far ahead, a strip under the
 // player's car, 8 officers and 90 vehicles about; the ground is a physics slab so that the
@@ -261,5 +240,55 @@ void BM_PaintShops(benchmark::State& state) {
 }
 // Each round copies the whole layout into a fresh world, outside the timing: a few rounds do.
 BENCHMARK(BM_PaintShops)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+}  // namespace
+
+namespace {
+
+// The helicopter's damage in a frame of three blasts, one near enough to hurt, with 90 bodies
+// about it in the physics world, six of them resting against it.
+void BM_HeliDamage(benchmark::State& state) {
+    constexpr int kBodies = 90, kTouching = 6;
+    eng::App app;
+    app.init_state(common::AppState::Playing);
+    common::add_shared_messages(app);
+    app.add_message<npc::Say>();
+    app.add_message<feedback::Stamp>();
+    app.add_message<common::Shake>();
+    eng::World& w = app.world();
+    w.init_resource<chase::Wanted>();
+    w.init_resource<economy::Stats>();
+    const glm::vec3 at{0.0f, 40.0f, 0.0f};
+    police::PoliceHeli heli;
+    heli.hit_points = 1e9f;
+    const eng::Entity heli_entity = w.spawn(heli, eng::Transform::from_translation(at));
+    eng::PhysicsWorld physics;
+    SplitMix64 rng{4242};
+    for (int i = 0; i < kBodies; ++i) {
+        const float a = 6.2831853f * rng.next_unit();
+        const float r = i < kTouching ? 2.5f : 8.0f + 40.0f * rng.next_unit();
+        eng::BodyDesc d;
+        d.kind = eng::RigidBody::Dynamic;
+        d.collider = eng::Collider::cuboid(1.0f, 1.0f, 1.0f);
+        d.position = at + glm::vec3(r * std::cos(a), 0.0f, r * std::sin(a));
+        physics.add_body(w.spawn(eng::RigidBody::Dynamic, eng::LinearVelocity{{1.0f, 0.0f, 0.0f}}), d);
+    }
+    w.insert_resource(std::move(physics));
+    eng::Schedule pass("heli damage");
+    pass.add(eng::systems<police::hit_police_helicopter>(), w);
+    pass.build();
+    const auto prepare = [&] {
+        w.resource_mut<eng::Time>()->advance(kStep);
+        turn_messages<common::Explosion, common::Notify, common::SpawnFx, common::PlaySfx, common::Shake>(w);
+        auto& blasts = *w.resource_mut<eng::Messages<common::Explosion>>();
+        blasts.write({at + glm::vec3(6.0f, 0.0f, 0.0f), 2.0f, 1.0f, true});
+        blasts.write({at + glm::vec3(80.0f, 0.0f, 0.0f), 7.5f, 1.4f, true});
+        blasts.write({at + glm::vec3(0.0f, -40.0f, 90.0f), 9.0f, 1.3f, false});
+        w.get_mut<police::PoliceHeli>(heli_entity)->hits.clear();
+    };
+    time_frames(state, w, pass, prepare);
+    state.SetLabel("3 explosions, a sphere query among 90 bodies, 6 touching");
+}
+BENCHMARK(BM_HeliDamage)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "allocations.h"
+#include "frame_timing.h"
 #include "characters/characters.h"
 #include "chase_state/chase_state.h"
 #include "common/common.h"
@@ -90,20 +90,7 @@ void BM_OfficersOnFoot(benchmark::State& state) {
         if (searching)
             for (const eng::Entity e : officers) w.get_mut<police::Officer>(e)->returning = false;
     };
-    for (int i = 0; i < 64; ++i) {
-        prepare();
-        pass.run(w);
-    }
-    std::uint64_t allocations = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        prepare();
-        const std::uint64_t before = heap_allocations();
-        state.ResumeTiming();
-        pass.run(w);
-        allocations += heap_allocations() - before;
-    }
-    state.counters["allocs_per_frame"] = double(allocations) / double(std::max<std::int64_t>(1, state.iterations()));
+    bench::time_frames(state, w, pass, prepare);
     state.SetItemsProcessed(state.iterations() * kOfficers);
     state.SetLabel(searching ? "8 officers searching 90 vehicles for a car, then turning back"
                              : "8 officers after the player on foot, 90 vehicles about");

@@ -371,6 +371,8 @@ public:
                           const QueryFilter& filter, std::vector<OverlapHit>& out) const;
     void overlap_box(glm::vec3 size, glm::vec3 position, glm::quat rotation, const QueryFilter& filter,
                      std::vector<OverlapHit>& out) const;
+    void overlap_sphere(float radius, glm::vec3 position, const QueryFilter& filter,
+                        std::vector<OverlapHit>& out) const;
     // How far `point` lies from the body's collider: 0 inside a convex shape, under a
     // heightfield's surface or within a closed mesh. None for an unknown body, a body without
     // collisions, or one farther than `max_distance`.

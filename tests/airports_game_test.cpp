@@ -1,17 +1,25 @@
 // The airports and the helicopter in the whole game on seed 1337: the build's two lines, the
-// strait airport at dusk with its lit edge lights, the helipad with its helicopter, the flight
-// display's panel in a tree of its own, and the helicopter boarded by key presses, taken off
-// (the help), set over landing pad 1 to settle (TOUCHDOWN! and $150) and heard. With
-// QUILL_SHOT_DIR set the pictures are kept there as airports_*.png.
+// strait airport at dusk with its lit edge lights, the helipad with its helicopter, the strip's
+// closed end (its X and sign) and its PAPI lamps seen from the glide path, the flight display's
+// panel in a tree of its own, the helicopter boarded by key presses, taken off (the help), set
+// over landing pad 1 to settle (TOUCHDOWN! and $150) and heard, and the private jet flown off the
+// strip (the tower's call, the display at a bank), cleared to land and set down (SMOOTH, $80).
+// With QUILL_SHOT_DIR set the pictures are kept there as airports_*.png.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+#include <glm/gtc/quaternion.hpp>
+
 #include "airports/airports.h"
+#include "camera/camera.h"
 #include "common/common.h"
 #include "economy/economy.h"
 #include "engine/input.h"
@@ -60,6 +68,14 @@ struct Seen {
     }
 };
 
+std::optional<eng::Entity> named_lamp(eng::World& w, std::uint32_t index) {
+    std::optional<eng::Entity> found;
+    w.query<eng::Entity, const flight::PapiLamp&>().each([&](eng::Entity e, const flight::PapiLamp& l) {
+        if (l.index == index) found = e;
+    });
+    return found;
+}
+
 std::optional<eng::Entity> named(eng::World& w, std::string_view name) {
     std::optional<eng::Entity> found;
     w.query<eng::Entity, const eng::Name&>().each([&](eng::Entity e, const eng::Name& n) {
@@ -80,8 +96,12 @@ TEST(AirportsGameGl, TheStraitAirportAndTheHelicoptersPadTourPlay) {
     EXPECT_TRUE(log.contains(eng::LogLevel::Info, "Airports: 2 runways, 1 with terminals"));
     EXPECT_TRUE(log.contains(eng::LogLevel::Info, "Helicopter: the helipad at ["));
     EXPECT_TRUE(log.contains(eng::LogLevel::Info, "], 8 landing pads"));
+    EXPECT_TRUE(log.contains(eng::LogLevel::Info, "Runway end 0: "));
+    EXPECT_TRUE(log.contains(eng::LogLevel::Info, "Runway end 1: "));
+    EXPECT_TRUE(log.contains(eng::LogLevel::Info, "Runway glide paths: "));
     for (const eng::LogRecord& r : log.records())
-        if (r.text.starts_with("Airports: ") || r.text.starts_with("Helicopter: ")) std::printf("%s\n", r.text.c_str());
+        if (r.text.starts_with("Airports: ") || r.text.starts_with("Helicopter: ") || r.text.starts_with("Runway "))
+            std::printf("%s\n", r.text.c_str());
     test::empty_streets(w);
     test::quiet_progress(w);
     const worldgen::IslandLayout& layout = *w.resource<worldgen::IslandLayout>();
@@ -153,6 +173,88 @@ TEST(AirportsGameGl, TheStraitAirportAndTheHelicoptersPadTourPlay) {
     EXPECT_GT(yellow.r, yellow.b + 0.25f);
     EXPECT_GT(yellow.g, yellow.b + 0.15f);
 
+    // ---- the strip's closed end 0: the X on the runway and the sign beside it ----
+    const flight::RunwayEnds strip = flight::runway_ends(layout.runway);
+    std::printf("the strip: %.0f m x %.0f m at %.1f m, runways %02u and %02u\n", strip.length, strip.width,
+                strip.elevation, strip.end[0].designator, strip.end[1].designator);
+    // The jet flown last stands at end 1 from now on, settled on its wheels by the time the
+    // player boards it (a dropped jet's first frames would count as a hop into the air).
+    const glm::vec2 in1 = strip.end[1].inward;
+    const glm::vec3 along{in1.x, 0.0f, in1.y};
+    const float heading_yaw = std::atan2(-in1.x, -in1.y);
+    const eng::Entity jet = game.vehicle(vehicles::VehicleKind::PrivateJet, strip.end[1].position + along * 40.0f,
+                                         strip.elevation, heading_yaw);
+    const auto ground_point = [](glm::vec2 xz, float y) { return glm::vec3(xz.x, y, xz.y); };
+    const auto xz = [](glm::vec3 p) { return glm::vec2(p.x, p.z); };
+    const glm::vec2 in0 = strip.end[0].inward;
+    const glm::vec2 left0{in0.y, -in0.x};
+    const glm::vec2 x_mid = xz(strip.end[0].position) + in0 * 45.0f;
+    const glm::vec2 sign_xz = xz(strip.end[0].position) - in0 * 12.0f + left0 * (strip.width * 0.5f + 10.0f);
+    const glm::vec3 sign_board = ground_point(sign_xz, std::max(game.ground(sign_xz.x, sign_xz.y), 0.0f) + 3.6f);
+    game.look(ground_point(x_mid + in0 * 40.0f + left0 * 8.0f, strip.elevation + 16.0f),
+              ground_point(x_mid - in0 * 20.0f + left0 * 12.0f, strip.elevation));
+    game.frames(3);
+    const std::optional<eng::Screenshot> cross = game.shot("airports_closed_x");
+    ASSERT_TRUE(cross);
+    const std::optional<glm::vec2> x_px = game.pixel_of(ground_point(x_mid, strip.elevation + 0.1f));
+    ASSERT_TRUE(x_px);
+    const glm::vec3 paint = test::mean_colour(*cross, glm::ivec2(*x_px) - 2, glm::ivec2(*x_px) + 3);
+    std::printf("the X where its bars cross: (%.2f, %.2f, %.2f)\n", paint.r, paint.g, paint.b);
+    EXPECT_GT(paint.r, paint.b + 0.3f) << "yellow paint";
+    EXPECT_GT(paint.g, paint.b + 0.2f);
+    // The sign from 14 m in front of its face: the red board with its two white lines.
+    game.look(sign_board + glm::vec3(in0.x, 0.0f, in0.y) * 14.0f, sign_board);
+    game.frames(3);
+    const std::optional<eng::Screenshot> sign_shot = game.shot("airports_closed_sign");
+    ASSERT_TRUE(sign_shot);
+    const std::optional<glm::vec2> top = game.pixel_of(sign_board + glm::vec3(0.0f, 0.85f, 0.0f));
+    const std::optional<glm::vec2> mid = game.pixel_of(sign_board);
+    ASSERT_TRUE(top && mid);
+    const glm::vec3 red = test::mean_colour(*sign_shot, glm::ivec2(*top) - 3, glm::ivec2(*top) + 4);
+    std::printf("the sign's board: (%.2f, %.2f, %.2f)\n", red.r, red.g, red.b);
+    EXPECT_GT(red.r, red.g + 0.3f);
+    // The lettering: light pixels across the middle of the board.
+    int light = 0;
+    const float half_board = std::abs(game.pixel_of(sign_board + glm::vec3(-left0.x, 0.0f, -left0.y) * 2.7f)->x - mid->x);
+    for (int y = int(mid->y) - 25; y <= int(mid->y) + 25; ++y)
+        for (int x = int(mid->x - half_board); x <= int(mid->x + half_board); ++x) {
+            const glm::vec3 c = test::mean_colour(*sign_shot, {x, y}, {x + 1, y + 1});
+            light += c.r > 0.8f && c.g > 0.8f && c.b > 0.7f;
+        }
+    std::printf("light pixels of the lettering: %d\n", light);
+    EXPECT_GT(light, 400) << "RUNWAY " << strip.end[0].designator << " CLOSED / CAR SOCCER IN PROGRESS";
+
+    // ---- end 1's PAPI lamps from its glide path, 30 m out: two red, two white ----
+    std::vector<std::pair<flight::PapiLamp, glm::vec3>> lamps;
+    w.query<const flight::PapiLamp&, const eng::GlobalTransform&>().each(
+        [&](const flight::PapiLamp& l, const eng::GlobalTransform& g) { lamps.emplace_back(l, g.translation()); });
+    ASSERT_EQ(lamps.size(), 4u);
+    std::sort(lamps.begin(), lamps.end(), [](const auto& a, const auto& b) { return a.first.index < b.first.index; });
+    glm::vec3 bar{0.0f};
+    for (const auto& [l, at] : lamps) bar += at * 0.25f;
+    const float glide = lamps[0].first.glide;
+    const glm::vec3 back{-strip.end[1].inward.x, 0.0f, -strip.end[1].inward.y};
+    game.look(bar + back * 30.0f + glm::vec3(0.0f, 30.0f * std::tan(glm::radians(glide)), 0.0f), bar);
+    game.frames(4);
+    const std::optional<eng::Screenshot> papi = game.shot("airports_papi");
+    ASSERT_TRUE(papi);
+    for (const auto& [l, at] : lamps) {
+        const bool white = w.get<flight::PapiLamp>(*named_lamp(w, l.index))->white;
+        EXPECT_EQ(white, l.index >= 2) << "lamp " << l.index;
+        const std::optional<glm::vec2> p = game.pixel_of(at);
+        ASSERT_TRUE(p);
+        const glm::vec3 c = test::mean_colour(*papi, glm::ivec2(*p) - 1, glm::ivec2(*p) + 2);
+        std::printf("PAPI lamp %u: (%.2f, %.2f, %.2f)\n", l.index, c.r, c.g, c.b);
+        // So bright a red glows orange at its heart; a white lamp is white through.
+        if (l.index >= 2) {
+            EXPECT_GT(c.g, 0.9f) << "white";
+            EXPECT_GT(c.b, 0.9f) << "white";
+        } else {
+            EXPECT_GT(c.r, c.b + 0.3f) << "red";
+            EXPECT_LT(c.b, 0.75f) << "red";
+        }
+    }
+
     // ---- the flight display's panel in a tree of its own ----
     ui::Node holder;
     holder.position_type = ui::PositionType::Absolute;
@@ -160,7 +262,8 @@ TEST(AirportsGameGl, TheStraitAirportAndTheHelicoptersPadTourPlay) {
     holder.top = ui::Val::px(100.0f);
     holder.flex_direction = ui::FlexDirection::Row;
     holder.align_items = ui::AlignItems::Start;
-    const eng::Entity root = w.spawn(holder, flight::Pfd{}, ui::GlobalZIndex{50});
+    // Not the display's own root (that one hides while nobody flies): a holder of its children.
+    const eng::Entity root = w.spawn(holder, ui::GlobalZIndex{50});
     {
         eng::CommandQueue queue;
         eng::Commands commands(w, queue);
@@ -242,4 +345,143 @@ TEST(AirportsGameGl, TheStraitAirportAndTheHelicoptersPadTourPlay) {
                             [](const economy::Earn& e) { return e.reason == "LANDING PAD 1/8" && e.amount == 150; }));
     EXPECT_EQ(w.resource<economy::Stats>()->heli_pads & 1u, 1u);
     EXPECT_GE(w.resource<economy::Stats>()->money, money + 150);
+
+    // ---- the private jet off the strip from end 1 by Shift and S ----
+    w.resource_mut<camera::CamRig>()->override_pose.reset();
+    ASSERT_GT(w.get<vehicles::Vehicle>(jet)->grounded_wheels, 0u) << "on its wheels";
+    game.drive(jet);
+    game.frames(2);
+    ASSERT_TRUE(state.vehicle && *state.vehicle == jet);
+    EXPECT_FALSE(w.resource<flight::Flight>()->flying);
+    notices.items.clear();
+    earned.items.clear();
+    stamps.items.clear();
+    game.each_frame = [&] {
+        notices.look(w);
+        earned.look(w);
+        stamps.look(w);
+    };
+    const auto flying = [&] { return w.resource<flight::Flight>()->flying; };
+    // A rolling start near flying speed, as if down the strip already; Shift opens the throttle
+    // and S pulls the nose up.
+    w.get_mut<eng::LinearVelocity>(jet)->value = along * 55.0f;
+    game.key(eng::KeyCode::ShiftLeft, true);
+    game.key(eng::KeyCode::KeyS, true);
+    int rolled = 0;
+    for (; rolled < 200 && !flying(); ++rolled) game.frames(1);
+    ASSERT_TRUE(flying()) << "off the strip";
+    const glm::vec3 lift_off = w.get<eng::GlobalTransform>(jet)->translation();
+    std::printf("off the strip after %d frames, %.0f m in from end 1\n", rolled,
+                glm::dot(lift_off - strip.end[1].position, along));
+
+    game.frames(4);
+    game.key(eng::KeyCode::KeyS, false);
+    const std::string takeoff = fmt::format(
+        "DORVEL TOWER: Dorvel Jet One, cleared for take-off, runway {:02}. Try not to hit the windmill.",
+        strip.end[1].designator);
+    EXPECT_TRUE(std::any_of(notices.items.begin(), notices.items.end(),
+                            [&](const common::Notify& n) { return n.text == takeoff && n.kind == 2; }))
+        << takeoff;
+
+    // ---- held 2 km out on end 1's approach at a 30 degree right bank: the display ----
+    const glm::vec3 out = strip.end[1].position - along * 2000.0f +
+                          glm::vec3(0.0f, 2000.0f * std::tan(glm::radians(glide)), 0.0f);
+    const glm::quat level = glm::angleAxis(heading_yaw, glm::vec3(0.0f, 1.0f, 0.0f));
+    float bank = 30.0f, sink = 0.0f;
+    const auto hold = [&] {
+        if (auto* t = w.get_mut<eng::Transform>(jet)) {
+            t->translation = out;
+            t->rotation = level * glm::angleAxis(glm::radians(-bank), glm::vec3(0.0f, 0.0f, 1.0f));
+        }
+        w.get_mut<eng::LinearVelocity>(jet)->value = along * 70.0f + glm::vec3(0.0f, -sink, 0.0f);
+        w.get_mut<eng::AngularVelocity>(jet)->value = glm::vec3(0.0f);
+    };
+    game.key(eng::KeyCode::ShiftLeft, false);
+    game.each_frame = [&] {
+        notices.look(w);
+        earned.look(w);
+        stamps.look(w);
+        hold();
+    };
+    game.frames(6);
+    EXPECT_NEAR(w.resource<flight::Flight>()->roll, 30.0f, 0.5f);
+    std::optional<eng::Entity> pfd;
+    w.query<eng::Entity, const ui::Node&, eng::With<flight::Pfd>>().each([&](eng::Entity e, const ui::Node& n) {
+        if (n.display == ui::Display::Flex) pfd = e;
+    });
+    ASSERT_TRUE(pfd) << "the display shows in flight";
+    const std::optional<eng::Screenshot> display = game.shot("airports_flight_display");
+    ASSERT_TRUE(display);
+    std::optional<ui::ComputedNode> pane;
+    w.query<const flight::HorizonCell&, const eng::ChildOf&>().each(
+        [&](const flight::HorizonCell& c, const eng::ChildOf& row) {
+            if (c.row == 0 && !c.ground) pane = *w.get<ui::ComputedNode>(w.get<eng::ChildOf>(row.parent)->parent);
+        });
+    ASSERT_TRUE(pane);
+    const glm::vec2 corner = pane->position();
+    std::printf("the horizon pane at (%.0f, %.0f), %.0f px\n", corner.x, corner.y, pane->size().x);
+    // Banked right, the horizon tilts: ground high on the right, sky low on the left.
+    const glm::vec3 low_left = test::mean_colour(*display, glm::ivec2(corner + glm::vec2(10.0f, 90.0f)),
+                                                 glm::ivec2(corner + glm::vec2(20.0f, 96.0f)));
+    const glm::vec3 high_right = test::mean_colour(*display, glm::ivec2(corner + glm::vec2(126.0f, 50.0f)),
+                                                   glm::ivec2(corner + glm::vec2(136.0f, 56.0f)));
+    std::printf("the horizon at a bank: low left (%.2f, %.2f, %.2f), high right (%.2f, %.2f, %.2f)\n", low_left.r,
+                low_left.g, low_left.b, high_right.r, high_right.g, high_right.b);
+    EXPECT_GT(low_left.b, low_left.r + 0.3f) << "sky";
+    EXPECT_GT(high_right.r, high_right.b + 0.15f) << "ground";
+
+    // ---- level and sinking on the centreline after 10 s aloft: cleared to land ----
+    bank = 0.0f;
+    sink = 4.0f;
+    const std::string landing = fmt::format(
+        "DORVEL TOWER: Dorvel Jet One, wind calm, cleared to land runway {:02}. Cows on the runway: probably none. "
+        "Watch the lights: two red, two white.",
+        strip.end[1].designator);
+    const auto cleared = [&] {
+        return std::any_of(notices.items.begin(), notices.items.end(),
+                           [&](const common::Notify& n) { return n.text == landing; });
+    };
+    // Ten seconds aloft in the game's longest frames (it caps a frame at 50 ms).
+    w.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(std::chrono::milliseconds(50)));
+    for (int i = 0; i < 260 && !cleared(); ++i) game.frames(1);
+    w.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(
+        std::chrono::duration_cast<eng::Duration>(std::chrono::duration<float>(test::Game::kFrameSecs))));
+    EXPECT_TRUE(cleared()) << landing;
+    EXPECT_GT(w.resource<flight::Flight>()->air_time, 10.0f);
+
+    // ---- set down on end 1's aim point at 1.5 m/s: SMOOTH, $80 and the welcome ----
+    const glm::vec3 aim = strip.end[1].position + along * (0.15f * strip.length) + glm::vec3(0.0f, 4.5f, 0.0f);
+    if (auto* t = w.get_mut<eng::Transform>(jet)) {
+        t->translation = aim;
+        t->rotation = level;
+    }
+    w.insert(jet, eng::GravityScale{0.0f});
+    game.each_frame = [&] {
+        notices.look(w);
+        earned.look(w);
+        stamps.look(w);
+        w.get_mut<eng::LinearVelocity>(jet)->value = glm::vec3(0.0f, -1.5f, 0.0f);
+        w.get_mut<eng::AngularVelocity>(jet)->value = glm::vec3(0.0f);
+    };
+    const auto touchdown = [&] {
+        return std::find_if(stamps.items.begin(), stamps.items.end(),
+                            [](const feedback::Stamp& s) { return s.text.starts_with("LANDING: "); });
+    };
+    for (int i = 0; i < 200 && touchdown() == stamps.items.end(); ++i) game.frames(1);
+    game.each_frame = nullptr;
+    w.insert(jet, eng::GravityScale{1.0f});
+    game.frames(2);
+    notices.look(w);
+    earned.look(w);
+    ASSERT_NE(touchdown(), stamps.items.end()) << "the touchdown";
+    EXPECT_EQ(touchdown()->text, "LANDING: SMOOTH  1.5 M/S");
+    EXPECT_TRUE(std::any_of(earned.items.begin(), earned.items.end(),
+                            [](const economy::Earn& e) { return e.reason == "LANDING" && e.amount == 80; }));
+    EXPECT_TRUE(std::any_of(notices.items.begin(), notices.items.end(), [](const common::Notify& n) {
+        return n.text ==
+               "DORVEL TOWER: Welcome to Dorvel International, Dorvel Jet One. That was SMOOTH (1.5 m/s). Taxi to "
+               "wherever. The duty free sells cheese.";
+    }));
+    ASSERT_TRUE(w.resource<flight::Flight>()->last_landing);
+    EXPECT_TRUE(w.resource<flight::Flight>()->last_landing->on_runway);
 }

@@ -33,20 +33,10 @@ using airports::AircraftType;
 
 constexpr float kGround = 5.0f;
 
-worldgen::Footprint runway(glm::vec2 centre, glm::vec2 axis, float length, float width, float level) {
-    worldgen::Footprint f;
-    f.centre = centre;
-    f.axis = axis;
-    f.length = length;
-    f.width = width;
-    f.level = level;
-    return f;
-}
-
 // A flat island with its strip along z; the terminal runways given.
 worldgen::IslandLayout airport_world(std::vector<worldgen::Footprint> terminals, float ground = kGround) {
     worldgen::IslandLayout l = test::flat_layout(worldgen::island_cells, worldgen::island_cells, ground);
-    l.runway = runway({-300.0f, 200.0f}, {0.0f, 1.0f}, 600.0f, 30.0f, ground);
+    l.runway = test::footprint({-300.0f, 200.0f}, {0.0f, 1.0f}, 600.0f, 30.0f, ground);
     l.footprints = std::move(terminals);
     return l;
 }
@@ -108,8 +98,8 @@ TEST(AirportsBuild, WithoutTerminalRunwaysOnlyTheStripsKioskAndWindsockStand) {
 }
 
 TEST(AirportsBuild, EveryTerminalRunwayHasItsCountdownSixFreeStandsAndItsBuildings) {
-    BuildApp b(airport_world({runway({400.0f, -300.0f}, {0.0f, -1.0f}, 740.0f, 50.0f, 3.0f),
-                              runway({300.0f, 500.0f}, {1.0f, 0.0f}, 420.0f, 40.0f, 8.0f)}));
+    BuildApp b(airport_world({test::footprint({400.0f, -300.0f}, {0.0f, -1.0f}, 740.0f, 50.0f, 3.0f),
+                              test::footprint({300.0f, 500.0f}, {1.0f, 0.0f}, 420.0f, 40.0f, 8.0f)}));
     const airports::Tower& t = b.tower();
     ASSERT_EQ(t.timers.size(), 3u);
     EXPECT_FLOAT_EQ(t.timers[0], 6.0f);
@@ -134,8 +124,8 @@ TEST(AirportsBuild, EveryTerminalRunwayHasItsCountdownSixFreeStandsAndItsBuildin
 
 TEST(AirportsBuild, TheTowerStandsAheadAndTheHangarBehindWhateverTheLength) {
     const std::vector<worldgen::Footprint> runways = {
-        runway({400.0f, -300.0f}, {0.0f, -1.0f}, 300.0f, 50.0f, 3.0f),
-        runway({300.0f, 500.0f}, {0.6f, 0.8f}, 1500.0f, 40.0f, 8.0f)};
+        test::footprint({400.0f, -300.0f}, {0.0f, -1.0f}, 300.0f, 50.0f, 3.0f),
+        test::footprint({300.0f, 500.0f}, {0.6f, 0.8f}, 1500.0f, 40.0f, 8.0f)};
     BuildApp b(airport_world(runways));
     const std::vector<glm::vec3> towers = b.named("Control tower");
     const std::vector<glm::vec3> hangars = b.named("Hangar");
@@ -153,7 +143,7 @@ TEST(AirportsBuild, TheTowerStandsAheadAndTheHangarBehindWhateverTheLength) {
 
 TEST(AirportsBuild, TheHeadingsTurnForwardOntoTheRunwayAndTheTerminalsFaceOntoIt) {
     for (const glm::vec2 d : {glm::vec2{0.0f, -1.0f}, glm::vec2{1.0f, 0.0f}, glm::vec2{-0.6f, 0.8f}}) {
-        const airports::RunwayFrame f = airports::frame_of(runway({0.0f, 0.0f}, d, 600.0f, 40.0f, 0.0f));
+        const airports::RunwayFrame f = airports::frame_of(test::footprint({0.0f, 0.0f}, d, 600.0f, 40.0f, 0.0f));
         const glm::quat forward = glm::angleAxis(f.runway_heading(), glm::vec3{0, 1, 0});
         const glm::quat facing = glm::angleAxis(f.terminal_heading(), glm::vec3{0, 1, 0});
         expect_near(forward * glm::vec3{0, 0, -1}, {d.x, 0.0f, d.y});
@@ -163,7 +153,7 @@ TEST(AirportsBuild, TheHeadingsTurnForwardOntoTheRunwayAndTheTerminalsFaceOntoIt
 }
 
 TEST(AirportsBuild, ApronStandsRunSixtySixMetresApartInFrontOfTheTerminal) {
-    const worldgen::Footprint r = runway({100.0f, 50.0f}, {0.0f, -1.0f}, 740.0f, 50.0f, 2.5f);
+    const worldgen::Footprint r = test::footprint({100.0f, 50.0f}, {0.0f, -1.0f}, 740.0f, 50.0f, 2.5f);
     const airports::RunwayFrame f = airports::frame_of(r);
     const float o = r.width / 2.0f + 70.0f;
     const std::vector<airports::Stand> stands = airports::apron_stands(r, o, 0, 6);
@@ -214,7 +204,7 @@ TEST(AirportsLights, EdgeLightsEndAtBothEndsOnlyWhenTheLengthIsAMultipleOfSixty)
     for (const Case c : {Case{600.0f, 11, 300.0f}, Case{740.0f, 13, 350.0f}, Case{659.0f, 11, 270.5f},
                          Case{660.0f, 12, 330.0f}}) {
         EXPECT_EQ(airports::edge_lights_per_side(c.length), c.per_side) << c.length;
-        const worldgen::Footprint r = runway({0.0f, 0.0f}, {1.0f, 0.0f}, c.length, 40.0f, kGround);
+        const worldgen::Footprint r = test::footprint({0.0f, 0.0f}, {1.0f, 0.0f}, c.length, 40.0f, kGround);
         const meshgen::MeshBuilder m = airports::runway_lights_mesh(r);
         // Edge lights sit 0.25 m up (0.05 .. 0.45), the bars 1.2 m up.
         const Span lights = span(m, airports::frame_of(r), kGround, kGround + 0.5f);
@@ -232,7 +222,7 @@ TEST(AirportsLights, ALowRunwaysBarsStandOnPostsDownToTheGround) {
     EXPECT_FLOAT_EQ(airports::approach_bar_height(0.5f), 1.8f);
     EXPECT_FLOAT_EQ(airports::approach_bar_height(-2.0f), 1.8f);
     EXPECT_FLOAT_EQ(airports::approach_bar_height(4.0f), 5.2f);
-    const worldgen::Footprint low = runway({0.0f, 0.0f}, {0.0f, 1.0f}, 600.0f, 40.0f, 0.5f);
+    const worldgen::Footprint low = test::footprint({0.0f, 0.0f}, {0.0f, 1.0f}, 600.0f, 40.0f, 0.5f);
     const worldgen::IslandLayout sea = airport_world({}, -3.0f);
     const meshgen::MeshBuilder bars = airports::runway_lights_mesh(low);
     const Span b = span(bars, airports::frame_of(low), 1.0f, 10.0f);
@@ -287,7 +277,7 @@ TEST(AirportsKiosks, TheStripsKioskTakesTheFirstLevelSideAndNoneWhenBothAreSteep
         float plus_side, minus_side;  // ground beside the strip's start
         std::optional<float> side;    // which side gets it
     };
-    const worldgen::Footprint terminal = runway({400.0f, -300.0f}, {0.0f, -1.0f}, 740.0f, 50.0f, 3.0f);
+    const worldgen::Footprint terminal = test::footprint({400.0f, -300.0f}, {0.0f, -1.0f}, 740.0f, 50.0f, 3.0f);
     for (const Case c : {Case{"both level", 5.0f, 5.0f, 1.0f}, Case{"only the minus side", 8.0f, 6.0f, -1.0f},
                          Case{"exactly 2.5 m off, then steep", 7.5f, 1.0f, std::nullopt},
                          Case{"both steep", 10.0f, 0.0f, std::nullopt}}) {
@@ -297,7 +287,7 @@ TEST(AirportsKiosks, TheStripsKioskTakesTheFirstLevelSideAndNoneWhenBothAreSteep
                                                          const float x = test::cell_position(col, 0).x;
                                                          return x < -300.0f ? c.plus_side : c.minus_side;
                                                      });
-        l.runway = runway({-300.0f, 200.0f}, {0.0f, 1.0f}, 600.0f, 30.0f, kGround);
+        l.runway = test::footprint({-300.0f, 200.0f}, {0.0f, 1.0f}, 600.0f, 30.0f, kGround);
         l.footprints = {terminal};
         const std::vector<airports::KioskPlacement> k = airports::kiosk_placements(l);
         ASSERT_EQ(k.size(), c.side ? 2u : 1u) << c.what;
@@ -314,7 +304,7 @@ TEST(AirportsKiosks, TheStripsKioskTakesTheFirstLevelSideAndNoneWhenBothAreSteep
 }
 
 TEST(AirportsKiosks, TheTerminalsKioskStandsBehindItFacingAway) {
-    const worldgen::Footprint r = runway({400.0f, -300.0f}, {0.0f, -1.0f}, 740.0f, 50.0f, 3.0f);
+    const worldgen::Footprint r = test::footprint({400.0f, -300.0f}, {0.0f, -1.0f}, 740.0f, 50.0f, 3.0f);
     const std::vector<airports::KioskPlacement> k = airports::kiosk_placements(airport_world({r}));
     ASSERT_EQ(k.size(), 2u);
     const airports::RunwayFrame f = airports::frame_of(r);
@@ -327,7 +317,7 @@ TEST(AirportsKiosks, PromptsNameTheOtherAirportAndTheFare) {
     EXPECT_EQ(airports::kiosk_prompt(0), "Tickets: G to fly to Dorvel Intercontinental ($40)");
     EXPECT_EQ(airports::kiosk_prompt(1), "Tickets: G to fly to Dorvel International (the island) ($40)");
     EXPECT_EQ(airports::kiosk_prompt(2), "Tickets: G to fly to Dorvel International (the island) ($40)");
-    BuildApp b(airport_world({runway({400.0f, -300.0f}, {0.0f, -1.0f}, 740.0f, 50.0f, 3.0f)}));
+    BuildApp b(airport_world({test::footprint({400.0f, -300.0f}, {0.0f, -1.0f}, 740.0f, 50.0f, 3.0f)}));
     std::vector<std::pair<std::size_t, std::string>> kiosks;
     b.world().query<const airports::Kiosk&, const common::Hint&, const eng::CollisionLayers&>().each(
         [&](const airports::Kiosk& k, const common::Hint& h, const eng::CollisionLayers& layers) {

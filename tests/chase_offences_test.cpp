@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "brawl/brawl.h"
+#include "brawl_state/brawl_state.h"
 #include "chase/chase.h"
 #include "chatter/chatter.h"
 #include "common/common.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "brawl/brawl.h"
+#include "brawl_state/brawl_state.h"
 #include "chase/pursuit.h"
 #include "chatter/chatter.h"
 #include "common/common.h"

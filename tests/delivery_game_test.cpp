@@ -1,8 +1,12 @@
 // Deliveries in the whole game on seed 1337 at dusk, the player on foot where play begins in
 // town: the supercar ordered, counted in on the chip, driven up beside the player and handed
 // over with its driver, line, beam and label, which go when the player gets in; and the
-// helicopter set down at once.
-// With QUILL_SHOT_DIR set the picture is kept there as delivery_beam.png.
+// helicopter set down at once. The work vehicles come the same way: the hospital's and the road
+// depot's signs and pads glow at dusk, and a paramedic's shift is clocked in, dispatched and
+// clocked out, its van gone once the player walks off; the road crew shovels three loads into
+// its first hole.
+// With QUILL_SHOT_DIR set the pictures are kept there as delivery_beam.png, careers_hospital.png
+// careers_road_depot.png, careers_pothole_dug.png and careers_pothole_half.png.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,9 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "careers/careers.h"
 #include "chatter/say.h"
 #include "common/common.h"
 #include "delivery/delivery.h"
+#include "feedback/feedback.h"
+#include "mending/mending.h"
+#include "terrain/terrain.h"
 #include "engine/ui.h"
 #include "npc/traffic.h"
 #include "player_state/player_state.h"
@@ -182,4 +190,180 @@ TEST_F(DeliveryGameGl, TheHelicopterIsSetDownTwentyMetresToTheRight) {
     EXPECT_EQ(notices.items[0].text,
               "Your helicopter's been set down beside you. By another helicopter. It's left now. Don't ask.");
     EXPECT_FALSE(w().resource<delivery::Inbound>()->active);
+}
+
+// The workplaces stand by the first town's roads, each sign's board in its career's colour
+// with the emblem in front and the pad glowing beside it; G on the hospital's pad brings the
+// white van with the player in it and the first casualty 1.5 s on.
+TEST_F(DeliveryGameGl, TheHospitalAndTheRoadDepotGlowAtDuskAndAShiftRuns) {
+    test::Game& game = shared_game();
+    game.draw_world(false);  // only the two pictures are drawn
+    for (int i = 0; i < 10 && !w().resource<careers::Careers>()->sites_built; ++i) game.seconds(0.5f);
+    const careers::Careers& jobs = *w().resource<careers::Careers>();
+    ASSERT_TRUE(jobs.sites_built);
+    const auto site = [&](std::uint8_t career) -> std::optional<careers::JobSite> {
+        for (const careers::JobSite& s : jobs.sites)
+            if (s.career == career) return s;
+        return std::nullopt;
+    };
+    const std::optional<careers::JobSite> hospital = site(careers::kParamedic), depot = site(careers::kRoadCrew);
+    ASSERT_TRUE(hospital && depot) << jobs.sites.size() << " workplaces";
+
+    struct Look {
+        const careers::JobSite& at;
+        const char* shot;
+        glm::vec3 colour;
+    };
+    for (const Look& l : {Look{*hospital, "careers_hospital", glm::vec3(0.898f, 0.224f, 0.208f)},
+                          Look{*depot, "careers_road_depot", glm::vec3(1.0f, 0.427f, 0.0f)}}) {
+        // From the road, a little off to the side: the board faces it.
+        const glm::vec3 pad = l.at.pad;
+        const glm::vec3 o = glm::normalize(glm::vec3(pad.x - l.at.vehicle_spot.x, 0.0f, pad.z - l.at.vehicle_spot.z));
+        const glm::vec3 side{-o.z, 0.0f, o.x};
+        const glm::vec3 sign = pad - 1.6f * o;
+        const glm::vec3 board = sign + glm::vec3(0.0f, 2.9f, 0.0f);
+        game.look(sign - 8.0f * o + 2.0f * side + glm::vec3(0.0f, 2.6f, 0.0f), board - glm::vec3(0.0f, 0.9f, 0.0f));
+        game.frames(2);
+        const std::optional<eng::Screenshot> shot = game.shot(l.shot);
+        ASSERT_TRUE(shot);
+        const test::Picture pic{*shot};
+        // The board beside the emblem: the sign's local x points along -side (it is turned to face -o).
+        const std::optional<glm::vec2> plain = game.pixel_of(board - 1.2f * side + 0.09f * -o);
+        const std::optional<glm::vec2> glow = game.pixel_of(pad + glm::vec3(0.0f, 0.1f, 0.0f));
+        ASSERT_TRUE(plain && glow && pic.inside(*plain) && pic.inside(*glow)) << l.shot;
+        const glm::vec3 b = test::mean_colour(*shot, glm::ivec2(*plain) - 2, glm::ivec2(*plain) + 2);
+        const glm::vec3 g = test::mean_colour(*shot, glm::ivec2(*glow) - 2, glm::ivec2(*glow) + 2);
+        std::printf("%s: board %.2f %.2f %.2f, pad %.2f %.2f %.2f\n", l.shot, b.r, b.g, b.b, g.r, g.g, g.b);
+        EXPECT_GT(b.r, b.b + 0.08f) << l.shot << ": the board in the career's warm colour";
+        EXPECT_GT(g.r, 0.6f) << l.shot << ": the pad glows";
+        EXPECT_GT(g.r, g.b + 0.25f) << l.shot;
+        if (l.colour.g > 0.3f) {
+            EXPECT_GT(g.g, g.b + 0.1f) << l.shot << ": orange, not red";
+        }
+        const std::optional<glm::vec2> emblem = game.pixel_of(board + glm::vec3(0.0f, 0.05f, 0.0f) + 0.12f * -o);
+        ASSERT_TRUE(emblem && pic.inside(*emblem));
+        const glm::vec3 e = test::mean_colour(*shot, glm::ivec2(*emblem) - 1, glm::ivec2(*emblem) + 1);
+        EXPECT_GT(glm::length(e - b), 0.08f) << l.shot << ": the emblem stands out of the board";
+    }
+    game.reset();
+
+    // Clock in on the hospital's pad.
+    Heard<common::Notify> notices;
+    Heard<feedback::Stamp> stamps;
+    game.each_frame = [&] {
+        notices.take(w());
+        stamps.take(w());
+    };
+    game.draw_world(false);
+    const eng::Entity body = *w().resource<player::PlayerState>()->body;
+    w().get_mut<eng::Transform>(body)->translation = hospital->pad + glm::vec3(0.0f, 1.0f, 0.0f);
+    if (auto* v = w().get_mut<eng::LinearVelocity>(body)) v->value = glm::vec3(0.0f);
+    game.frames(3);
+    game.tap(eng::KeyCode::KeyG);
+    game.frames(3);
+    ASSERT_TRUE(w().resource<careers::Careers>()->shift);
+    const eng::Entity van = w().resource<careers::Careers>()->shift->vehicle;
+    EXPECT_EQ(w().resource<player::PlayerState>()->vehicle, van);
+    EXPECT_EQ(w().get<vehicles::Vehicle>(van)->kind, vehicles::VehicleKind::DeliveryVan);
+    const auto stamped = [&](const std::string& text) {
+        return stamps.any([&](const feedback::Stamp& s) { return s.text == text; });
+    };
+    EXPECT_TRUE(stamped("CLOCKED IN: Paramedic"));
+    EXPECT_TRUE(stamped("UNIFORM ON: Paramedic"));
+    std::string chip;
+    for (const ui::Text& t : w().query<const ui::Text&, eng::With<careers::ShiftText>>()) chip = t.text;
+    EXPECT_EQ(chip, "ON SHIFT  Paramedic  call 1/4  $0  (Trainee Bandage Holder)");
+    const auto told = [&](const std::string& text) {
+        return notices.any([&](const common::Notify& n) { return n.text == text; });
+    };
+    game.seconds(1.7f);
+    EXPECT_TRUE(told("DISPATCH: Call-out #1: a casualty"));
+    const careers::Shift& shift = *w().resource<careers::Careers>()->shift;
+    ASSERT_TRUE(shift.call && std::holds_alternative<careers::Pickup>(*shift.call));
+    EXPECT_TRUE(w().has<careers::Patient>(std::get<careers::Pickup>(*shift.call).person));
+
+    // G at the pad from the van clocks out; out of it and 15 m off, it goes.
+    const glm::vec3 near_pad = where(van);
+    EXPECT_LT(glm::distance(near_pad, hospital->pad), 7.0f);
+    game.tap(eng::KeyCode::KeyG);
+    game.frames(2);
+    EXPECT_TRUE(told("CLOCKED OUT. SEE YOU TOMORROW. OR NOT."));
+    EXPECT_FALSE(w().resource<careers::Careers>()->shift);
+    game.tap(eng::KeyCode::KeyF);
+    game.frames(3);
+    ASSERT_TRUE(w().resource<player::PlayerState>()->body);
+    const eng::Entity walker = *w().resource<player::PlayerState>()->body;
+    const glm::vec3 off = hospital->pad + 15.0f * glm::normalize(hospital->pad - hospital->vehicle_spot);
+    w().get_mut<eng::Transform>(walker)->translation = {off.x, game.ground(off.x, off.z) + 1.0f, off.z};
+    game.seconds(3.5f);
+    EXPECT_FALSE(w().alive(van)) << "the left van is cleared away";
+    game.each_frame = nullptr;
+}
+
+// The road crew's first call: a hole in a road, claimed from the mending crews; three loads
+// shovelled standing in it bring the ground half back up.
+TEST_F(DeliveryGameGl, TheRoadCrewShovelsThreeLoadsIntoItsHole) {
+    test::Game& game = shared_game();
+    game.draw_world(false);
+    Heard<common::Notify> notices;
+    game.each_frame = [&] { notices.take(w()); };
+    w().write_message(careers::JobRequest{careers::kRoadCrew});
+    game.frames(3);
+    ASSERT_TRUE(w().resource<careers::Careers>()->shift);
+    game.seconds(2.0f);  // boarded, then the first call 1.5 s later
+    const careers::Shift& shift = *w().resource<careers::Careers>()->shift;
+    ASSERT_TRUE(shift.call && std::holds_alternative<careers::Pothole>(*shift.call));
+    EXPECT_TRUE(notices.any([](const common::Notify& n) { return n.text.starts_with("DISPATCH: Hole #1: near "); }));
+    const careers::Pothole hole = std::get<careers::Pothole>(*shift.call);
+    const terrain::Crater crater{hole.at, hole.radius, hole.depth};
+    EXPECT_EQ(w().resource<mending::Mending>()->claimed, crater);
+    game.frames(3);  // listed, and the ground dug
+    const auto& craters = w().resource<terrain::TerrainEdits>()->craters;
+    ASSERT_NE(std::find(craters.begin(), craters.end(), crater), craters.end());
+    const float before = game.ground(hole.at.x, hole.at.z);
+
+    const glm::vec3 eye = hole.at + glm::vec3(5.0f, 5.0f, 5.0f);
+    const auto picture = [&](const char* name) {
+        game.look(eye, hole.at);
+        game.frames(2);
+        std::optional<eng::Screenshot> shot = game.shot(name);
+        return shot;
+    };
+    const std::optional<eng::Screenshot> dug = picture("careers_pothole_dug");
+    ASSERT_TRUE(dug);
+
+    game.tap(eng::KeyCode::KeyF);
+    game.frames(3);
+    ASSERT_TRUE(w().resource<player::PlayerState>()->body);
+    const eng::Entity body = *w().resource<player::PlayerState>()->body;
+    const auto loads = [&] {
+        const careers::Shift& s = *w().resource<careers::Careers>()->shift;
+        return s.call ? std::get<careers::Pothole>(*s.call).shovels : 0u;
+    };
+    for (int i = 0; i < 60 && loads() < 3; ++i) {
+        w().get_mut<eng::Transform>(body)->translation = hole.at + glm::vec3(0.0f, 1.0f, 0.0f);
+        if (auto* v = w().get_mut<eng::LinearVelocity>(body)) v->value = glm::vec3(0.0f);
+        game.frames(3);
+    }
+    ASSERT_EQ(loads(), 3u);
+    const glm::vec3 off = hole.at + glm::vec3(0.0f, 0.0f, -12.0f);
+    w().get_mut<eng::Transform>(body)->translation = {off.x, game.ground(off.x, off.z) + 1.0f, off.z};
+    game.frames(6);
+    const float after = game.ground(hole.at.x, hole.at.z);
+    std::printf("pothole ground %.2f -> %.2f\n", before, after);
+    EXPECT_GT(after, before + 0.3f) << "half of it is back";
+    const std::optional<eng::Screenshot> half = picture("careers_pothole_half");
+    ASSERT_TRUE(half);
+    const std::optional<glm::vec2> centre = game.pixel_of(hole.at);
+    ASSERT_TRUE(centre && test::Picture{*half}.inside(*centre));
+    const glm::vec3 a = test::mean_colour(*dug, glm::ivec2(*centre) - 6, glm::ivec2(*centre) + 6);
+    const glm::vec3 b = test::mean_colour(*half, glm::ivec2(*centre) - 6, glm::ivec2(*centre) + 6);
+    std::printf("pothole centre %.2f %.2f %.2f -> %.2f %.2f %.2f\n", a.r, a.g, a.b, b.r, b.g, b.b);
+    EXPECT_GT(glm::length(b - a), 0.02f) << "the hole looks different once half filled";
+
+    w().write_message(careers::JobRequest{255});
+    game.frames(3);
+    EXPECT_FALSE(w().resource<careers::Careers>()->shift);
+    EXPECT_FALSE(w().resource<mending::Mending>()->claimed) << "the claim goes with the shift";
+    game.each_frame = nullptr;
 }

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "brawl/brawl.h"
+#include "brawl_state/brawl_state.h"
 #include "characters/characters.h"
 #include "chatter/say.h"
 #include "common/common.h"

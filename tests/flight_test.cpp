@@ -1,4 +1,5 @@
-// The flight display's panel as built, and which runway lies under a ground point.
+// The flight display's panel as built, which runway lies under a ground point, and a runway's
+// two ends with their numbers.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -73,20 +74,11 @@ TEST(FlightPanel, ThreeColumnsInOrderAndTheLiveTextsWithTheirFirstWords) {
     for (int k : {1, 2, 3, 4}) EXPECT_EQ(parents[k], columns[2]) << k;
 }
 
-worldgen::Footprint strip(glm::vec2 centre, glm::vec2 axis, float length, float width) {
-    worldgen::Footprint f;
-    f.centre = centre;
-    f.axis = axis;
-    f.length = length;
-    f.width = width;
-    return f;
-}
-
 TEST(FlightRunways, TheRectangleIsStrictTwoMetresWiderAndTheStripWinsOverlaps) {
     worldgen::IslandLayout l = test::flat_layout(8, 8, 0.0f);
-    l.runway = strip({0.0f, 0.0f}, {0.0f, 1.0f}, 600.0f, 30.0f);                 // along z
-    l.footprints = {strip({1000.0f, 0.0f}, {1.0f, 0.0f}, 740.0f, 50.0f),          // along x
-                    strip({0.0f, 250.0f}, {1.0f, 0.0f}, 400.0f, 40.0f)};          // across the strip's end
+    l.runway = test::footprint({0.0f, 0.0f}, {0.0f, 1.0f}, 600.0f, 30.0f);          // along z
+    l.footprints = {test::footprint({1000.0f, 0.0f}, {1.0f, 0.0f}, 740.0f, 50.0f),  // along x
+                    test::footprint({0.0f, 250.0f}, {1.0f, 0.0f}, 400.0f, 40.0f)};  // across the strip's end
     struct Case {
         const char* what;
         glm::vec2 at;
@@ -108,9 +100,52 @@ TEST(FlightRunways, ADirectionWithoutLengthReadsAsAlongZ) {
     worldgen::IslandLayout l = test::flat_layout(8, 8, 0.0f);
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (const glm::vec2 axis : {glm::vec2{0.0f, 0.0f}, glm::vec2{nan, 0.0f}, glm::vec2{0.0f, 3.0f}}) {
-        l.runway = strip({0.0f, 0.0f}, axis, 600.0f, 30.0f);
+        l.runway = test::footprint({0.0f, 0.0f}, axis, 600.0f, 30.0f);
         EXPECT_EQ(flight::runway_at(l, 0.0f, 290.0f), 0u);
         EXPECT_EQ(flight::runway_at(l, 290.0f, 0.0f), std::nullopt);
+    }
+}
+
+TEST(FlightRunways, ANumberIsATenthOfTheHeadingRoundedHalfAwayFromZero) {
+    struct Case {
+        float heading;
+        std::uint32_t number;
+    };
+    // 355 degrees: 35.5 rounds to 36, which wraps to 0 and is written 36. A vector drawn at
+    // 355 degrees reads 354.99997 in f32 and is runway 35.
+    for (const Case c : {Case{355.0f, 36}, Case{354.99997f, 35}, Case{4.0f, 36}, Case{5.0f, 1}, Case{0.0f, 36},
+                         Case{360.0f, 36}, Case{175.0f, 18}, Case{185.0f, 19}, Case{94.9f, 9}, Case{264.0f, 26}})
+        EXPECT_EQ(flight::designator(c.heading), c.number) << c.heading;
+    struct Heading {
+        glm::vec2 v;
+        float degrees;
+    };
+    for (const Heading h : {Heading{{0.0f, -1.0f}, 0.0f}, Heading{{1.0f, 0.0f}, 90.0f}, Heading{{0.0f, 1.0f}, 180.0f},
+                            Heading{{-1.0f, 0.0f}, 270.0f}, Heading{{-1.0f, -1.0f}, 315.0f}})
+        EXPECT_NEAR(flight::heading_of(h.v), h.degrees, 1e-4f) << h.v.x << ", " << h.v.y;
+}
+
+TEST(FlightRunways, EachEndLiesHalfALengthOutAndLandsTowardTheCentre) {
+    worldgen::Footprint f = test::footprint({100.0f, -50.0f}, {3.0f, 4.0f}, 1000.0f, 40.0f);
+    f.level = 6.5f;
+    const flight::RunwayEnds r = flight::runway_ends(f);
+    EXPECT_EQ(r.direction, glm::vec2(0.6f, 0.8f));
+    EXPECT_EQ(r.elevation, 6.5f);
+    EXPECT_EQ(r.width, 40.0f);
+    EXPECT_NEAR(glm::distance(r.end[0].position, glm::vec3(400.0f, 6.5f, 350.0f)), 0.0f, 1e-3f);
+    EXPECT_NEAR(glm::distance(r.end[1].position, glm::vec3(-200.0f, 6.5f, -450.0f)), 0.0f, 1e-3f);
+    EXPECT_EQ(r.end[0].inward, glm::vec2(-0.6f, -0.8f));
+    EXPECT_EQ(r.end[1].inward, glm::vec2(0.6f, 0.8f));
+    // Landing along (-0.6, -0.8) heads 323.13 degrees, along (0.6, 0.8) 143.13.
+    EXPECT_EQ(r.end[0].designator, 32u);
+    EXPECT_EQ(r.end[1].designator, 14u);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const glm::vec2 axis : {glm::vec2{0.0f, 0.0f}, glm::vec2{nan, 1.0f}}) {
+        const flight::RunwayEnds z = flight::runway_ends(test::footprint({0.0f, 0.0f}, axis, 600.0f, 30.0f));
+        EXPECT_EQ(z.direction, glm::vec2(0.0f, 1.0f));
+        EXPECT_EQ(z.end[0].position, glm::vec3(0.0f, 0.0f, 300.0f));
+        EXPECT_EQ(z.end[0].designator, 36u);
+        EXPECT_EQ(z.end[1].designator, 18u);
     }
 }
 

@@ -993,6 +993,8 @@ TEST(Physics, QueriesNameTheCompoundPartAndItsBody) {
         EXPECT_TRUE(one()) << c.x;
         w.overlap_cylinder(0.2f, 0.4f, {c.x, 0, 0}, glm::quat(1, 0, 0, 0), {}, hits);
         EXPECT_TRUE(one()) << c.x;
+        w.overlap_sphere(0.3f, {c.x, 0, 0}, {}, hits);
+        EXPECT_TRUE(one()) << c.x;
         const eng::Collider probe = Collider::compound({{{0, 1, 0}, glm::quat(1, 0, 0, 0), Collider::sphere(0.1f)}});
         w.overlap_collider(probe, eng::Transform{{c.x, -3.0f, 0}, glm::quat(1, 0, 0, 0), glm::vec3(3.0f)}, {}, hits);
         EXPECT_TRUE(one()) << "scaled three times, the ball reaches from 3 m below";

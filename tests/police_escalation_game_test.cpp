@@ -1,9 +1,12 @@
 // The police's escalation and the paint-shop escape in the whole game on the default seed: a
 // four-star driver at 20 m/s on a country road draws the helicopter and meets an obstacle
 // ahead, the searchlight shines at night, and a gas station's canopy out of sight gives the
-// car a fresh coat and ends the chase. With QUILL_SHOT_DIR set the pictures are kept there:
-// police_heli.png, police_heli_gone.png, police_roadblock.png, police_roadblock_hidden.png,
-// police_searchlight.png, police_searchlight_off.png, paint_sign.png and paint_sign_hidden.png.
+// car a fresh coat and ends the chase. The surplus tank by the hangar wears its turret beside
+// its sign and fires on a click; at five stars the army comes, shells bring the helicopter
+// down, and a street brawler is knocked out. With QUILL_SHOT_DIR set the pictures are kept
+// there: police_heli.png, police_heli_gone.png, police_roadblock.png, police_roadblock_hidden.png,
+// police_searchlight.png, police_searchlight_off.png, paint_sign.png, paint_sign_hidden.png,
+// surplus_tank.png, surplus_tank_hidden.png, surplus_sign.png and surplus_sign_hidden.png.
 #include <gtest/gtest.h>
 
 #include <glm/gtc/quaternion.hpp>
@@ -17,16 +20,20 @@
 
 #include "chase_state/chase_state.h"
 #include "common/common.h"
+#include "brawl/brawl.h"
+#include "characters/ragdoll.h"
 #include "economy/economy.h"
 #include "engine/log.h"
 #include "engine/render.h"
 #include "engine/transform.h"
 #include "feedback/feedback.h"
+#include "npc/traffic.h"
 #include "player_state/player_state.h"
 #include "police/police.h"
 #include "police_state/police_state.h"
 #include "sky/sky.h"
 #include "spray/spray.h"
+#include "tanks/tanks.h"
 #include "support/game.h"
 #include "support/gl.h"
 #include "vehicles/vehicle.h"
@@ -117,6 +124,94 @@ std::optional<CountryRoad> country_road(const worldgen::IslandLayout& layout) {
         }
     }
     return std::nullopt;
+}
+
+// The surplus tank, first while it still stands where it was put: where the log says, with its
+// turret and its sign in the picture, and a shell that bursts ahead of it on a click once the
+// player is at the controls.
+TEST_F(PoliceGameGl, TheSurplusTankByTheHangarWearsItsTurretBesideItsSignAndFiresOnAClick) {
+    test::Game& game = shared_game();
+    EXPECT_TRUE(log_->contains(eng::LogLevel::Info, "A tank stands by the hangar at ["));
+    std::vector<Entity> surplus;
+    w().query<Entity, const vehicles::Vehicle&, eng::Without<tanks::ArmyTank>>().each(
+        [&](Entity e, const vehicles::Vehicle& v) {
+            if (v.kind == VehicleKind::Tank) surplus.push_back(e);
+        });
+    ASSERT_EQ(surplus.size(), 1u);
+    const Entity tank = surplus[0];
+    const tanks::HasTurret* fitted = w().get<tanks::HasTurret>(tank);
+    ASSERT_NE(fitted, nullptr);
+    ASSERT_NE(w().get<tanks::Turret>(fitted->turret), nullptr);
+    std::vector<Entity> sign;
+    w().query<Entity, const eng::Name&>().each([&](Entity e, const eng::Name& n) {
+        if (n.text == "Army surplus sign") sign.push_back(e);
+    });
+    ASSERT_EQ(sign.size(), 1u);
+
+    const eng::GlobalTransform hull = *w().get<eng::GlobalTransform>(tank);
+    const glm::vec3 at = hull.translation();
+    EXPECT_NEAR(at.y, game.ground(at.x, at.z) + 1.0f, 2.0f) << "standing on the ground";
+    const glm::vec3 sign_at = w().get<eng::GlobalTransform>(sign[0])->translation() + glm::vec3(0.0f, 1.5f, 0.0f);
+    const glm::vec3 turret_at = w().get<eng::GlobalTransform>(fitted->turret)->translation();
+    // Close, from the runway's side of the tank's line.
+    const worldgen::IslandLayout& layout = *w().resource<worldgen::IslandLayout>();
+    const glm::vec3 out{-layout.runway.axis.y, 0.0f, layout.runway.axis.x};
+    const glm::vec3 ahead = glm::normalize(glm::vec3(-hull.m[2].x, 0.0f, -hull.m[2].z));
+    const glm::vec3 eye = turret_at - 9.0f * out + 3.0f * ahead + glm::vec3(0.0f, 3.0f, 0.0f);
+    std::string where = fmt::format("tank at ({:.1f}, {:.1f}, {:.1f}), sign at ({:.1f}, {:.1f}, {:.1f}), eye ({:.1f}, "
+                                    "{:.1f}, {:.1f}), runway at ({:.0f}, {:.0f})",
+                                    at.x, at.y, at.z, sign_at.x, sign_at.y, sign_at.z, eye.x, eye.y, eye.z,
+                                    layout.runway.centre.x, layout.runway.centre.y);
+    for (const worldgen::Lot& lot : layout.lots)
+        if (lot.kind == worldgen::BuildingKind::Hangar)
+            where += fmt::format("; hangar lot at ({:.0f}, {:.0f})", lot.centre.x, lot.centre.y);
+    SCOPED_TRACE(where);
+    game.look(eye, turret_at);
+    game.draw_world(true);
+    game.frames(3);
+    const std::optional<glm::vec2> turret_pixel = game.pixel_of(turret_at + glm::vec3(0.0f, 0.3f, 0.0f));
+    const std::optional<eng::Screenshot> shown = game.shot("surplus_tank");
+    hide(w(), fitted->turret, true);
+    const std::optional<eng::Screenshot> gone = game.shot("surplus_tank_hidden");
+    hide(w(), fitted->turret, false);
+    ASSERT_TRUE(shown && gone && turret_pixel);
+    EXPECT_GT(change_around(*shown, *gone, *turret_pixel, 12), 0.05f) << "the turret";
+    // The sign on its own, close, from the side its letters face.
+    const glm::vec3 sign_foot = w().get<eng::GlobalTransform>(sign[0])->translation();
+    EXPECT_NEAR(sign_foot.y, game.ground(sign_foot.x, sign_foot.z), 0.5f);
+    const glm::vec3 board = sign_foot + glm::vec3(0.0f, 1.65f, 0.0f);
+    const glm::vec3 letters_face =
+        w().get<eng::GlobalTransform>(sign[0])->rotation() * glm::vec3(0.0f, 0.0f, -1.0f);
+    game.look(board + 5.0f * letters_face + glm::vec3(0.0f, 0.8f, 0.0f), board);
+    game.frames(2);
+    const std::optional<glm::vec2> board_pixel = game.pixel_of(board);
+    const std::optional<eng::Screenshot> sign_shown = game.shot("surplus_sign");
+    hide(w(), sign[0], true);
+    const std::optional<eng::Screenshot> sign_gone = game.shot("surplus_sign_hidden");
+    hide(w(), sign[0], false);
+    ASSERT_TRUE(sign_shown && sign_gone && board_pixel);
+    EXPECT_GT(change_around(*sign_shown, *sign_gone, *board_pixel, 40), 0.05f) << "the sign";
+
+    // At the controls, looking ahead along the hull: a click sends a shell that bursts ahead.
+    game.draw_world(false);
+    game.drive(tank);
+    game.look(at - 8.0f * ahead + glm::vec3(0.0f, 3.0f, 0.0f), at + 60.0f * ahead + glm::vec3(0.0f, 2.0f, 0.0f));
+    game.seconds(0.5f);  // the turret comes round to the camera
+    test::Heard<common::Explosion> bursts;
+    bursts.take(w());
+    bursts.items.clear();
+    game.click(eng::MouseButton::Left);
+    const auto burst_ahead = [&] {
+        bursts.take(w());
+        return bursts.any([&](const common::Explosion& x) { return glm::dot(x.at - at, ahead) > 2.0f; });
+    };
+    game.each_frame = [&] { bursts.take(w()); };  // messages last two frames
+    for (int i = 0; i < 20 && !burst_ahead(); ++i) game.frames(8);  // 4 s of flight at most
+    game.each_frame = nullptr;
+    EXPECT_EQ(w().resource<economy::Stats>()->shells, 1u);
+    EXPECT_TRUE(burst_ahead()) << "a shell burst ahead of the tank";
+    wanted().stars = 0.0f;
+    wanted().grace = 0.0f;
 }
 
 TEST_F(PoliceGameGl, FourStarsAtSpeedBringTheHelicopterAnObstacleAheadAndTheSearchlightAtNight) {
@@ -307,6 +402,101 @@ TEST_F(PoliceGameGl, AStationOutOfSightPaintsTheCarAndEndsTheChase) {
     ASSERT_TRUE(shown && gone && sign_pixel);
     EXPECT_GT(change_around(*shown, *gone, *sign_pixel, 24), 0.05f);
     game.each_frame = nullptr;
+}
+
+// Five stars: the army comes with turning turrets; shells by the police helicopter bring it
+// down as a wreck that falls and blows; on foot in town a brawler goes down twice.
+TEST_F(PoliceGameGl, AtFiveStarsTheArmyComesShellsDownTheHelicopterAndABrawlerIsKnockedOut) {
+    test::Game& game = shared_game();
+    game.draw_world(false);
+    Heard<common::Notify> notices;
+    Heard<feedback::Stamp> stamps;
+    Heard<common::Explosion> bursts;
+    game.each_frame = [&] {
+        notices.take(w());
+        stamps.take(w());
+        bursts.take(w());
+        wanted().stars = std::max(wanted().stars, 5.0f);
+        wanted().max_stars = 5;
+        wanted().unseen = 0.0f;
+    };
+    // Two tanks without the waits before and between them (the unit tests time those).
+    for (int i = 0; i < 40 && w().query<const tanks::ArmyTank&>().count() < 2; ++i) {
+        game.frames(2);
+        w().resource_mut<tanks::Army>()->dispatch_timer = 0.0f;
+    }
+    EXPECT_TRUE(said(notices, "THEY'VE SENT THE ARMY"));
+    std::vector<Entity> army;
+    w().query<Entity, const tanks::ArmyTank&>().each([&](Entity e, const tanks::ArmyTank&) { army.push_back(e); });
+    ASSERT_EQ(army.size(), 2u);
+    game.frames(2);
+    std::vector<float> yaws;
+    for (const Entity t : army) {
+        const tanks::HasTurret* fitted = w().get<tanks::HasTurret>(t);
+        ASSERT_NE(fitted, nullptr);
+        yaws.push_back(w().get<tanks::Turret>(fitted->turret)->yaw);
+    }
+    game.frames(8);
+    for (std::size_t i = 0; i < army.size(); ++i)
+        EXPECT_NE(w().get<tanks::Turret>(w().get<tanks::HasTurret>(army[i])->turret)->yaw, yaws[i]) << "turning";
+
+    // The police helicopter, and two shells that pass it by.
+    std::vector<Entity> helis;
+    for (int i = 0; i < 20 && helis.empty(); ++i) {
+        game.seconds(0.5f);
+        w().query<Entity, const police::PoliceHeli&, eng::Without<police::HeliWreck>>().each(
+            [&](Entity e, const police::PoliceHeli&) { helis.push_back(e); });
+    }
+    ASSERT_EQ(helis.size(), 1u);
+    const Entity heli = helis[0];
+    for (int k = 0; k < 2 && !w().get<police::HeliWreck>(heli); ++k) {
+        const glm::vec3 h = w().get<eng::Transform>(heli)->translation;
+        // Beside it: the fuse goes in the shell's next step.
+        w().spawn(eng::Name{"Shell"}, tanks::Shell{army[0], {0.0f, 0.0f, -95.0f}, 4.0f, false}, tanks::ShellMarker{},
+                  eng::Transform::from_translation(h + glm::vec3(3.0f, 0.0f, 0.0f)));
+        game.frames(3);
+    }
+    EXPECT_TRUE(stamps.any([](const feedback::Stamp& s) { return s.text == "HELICOPTER DOWN!"; }));
+    ASSERT_NE(w().get<police::HeliWreck>(heli), nullptr);
+    const float fell_from = w().get<eng::Position>(heli)->value.y;
+    bursts.items.clear();
+    for (int i = 0; i < 40 && w().alive(heli); ++i) game.frames(8);
+    EXPECT_FALSE(w().alive(heli)) << "the wreck blew up";
+    bursts.take(w());
+    EXPECT_TRUE(bursts.any([&](const common::Explosion& x) { return x.radius == 9.0f && x.at.y < fell_from; }));
+    game.each_frame = nullptr;
+    wanted().stars = 0.0f;
+    game.frames(4);  // the army goes home
+
+    // On foot in town, a pedestrian made a brawler goes down twice.
+    const worldgen::IslandLayout& layout = *w().resource<worldgen::IslandLayout>();
+    const worldgen::Town& town = layout.towns[0];
+    const glm::vec3 centre{town.centre.x, game.ground(town.centre.x, town.centre.y), town.centre.y};
+    game.reset();
+    w().get_mut<eng::Transform>(*w().resource<player::PlayerState>()->body)->translation = centre + glm::vec3(0, 1, 0);
+    const Entity fighter = game.person(centre + glm::vec3(4.0f, 0.0f, 0.0f), 0.0f);
+    npc::Pedestrian walker;
+    walker.home = walker.target = {centre.x + 4.0f, centre.z};
+    w().insert(fighter, walker);
+    w().insert(fighter, brawl::Brawler{});
+    stamps.items.clear();
+    game.each_frame = [&] { stamps.take(w()); };
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 3; ++i) {
+            common::Punch p;
+            p.target = fighter;
+            p.dir = {1.0f, 0.0f, 0.0f};
+            game.send(p);
+            game.frames(11);  // past the brawler's 0.3 s between punches
+        }
+        ASSERT_NE(w().get<characters::Ragdoll>(fighter), nullptr);
+        // Up again at once: how long a body lies is the characters' business.
+        w().remove<characters::Ragdoll>(fighter);
+        game.frames(3);
+    }
+    game.each_frame = nullptr;
+    EXPECT_EQ(w().get<brawl::Brawler>(fighter), nullptr);
+    EXPECT_TRUE(stamps.any([](const feedback::Stamp& s) { return s.text == "K.O.!"; }));
 }
 
 }  // namespace

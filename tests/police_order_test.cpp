@@ -1,4 +1,5 @@
-// The officers on foot fill the arrest meter before the pursuit director reads it, each frame.
+// The officers on foot fill the arrest meter, and a downed helicopter adds its half star,
+// before the pursuit director reads them, each frame.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -29,6 +30,24 @@ TEST(PolicePlugin, OfficersRunBeforeThePursuitDirector) {
     const auto director = first_run(app.profiler(), "direct_pursuit");
     ASSERT_TRUE(officers && director);
     EXPECT_LT(*officers, *director);
+}
+
+TEST(PolicePlugin, TheHelicopterIsHitAndFallsAfterItFliesAndBeforeThePursuitDirector) {
+    test::ChaseWorld app;
+    app.add_message<common::Shake>();
+    app.add_plugins(police::PolicePlugin{});
+    app.set_profiling(true);
+    app.frames(1);
+    const auto flies = first_run(app.profiler(), "fly_police_helicopter");
+    const auto hit = first_run(app.profiler(), "hit_police_helicopter");
+    const auto wreck = first_run(app.profiler(), "drop_helicopter_wreck");
+    const auto news = first_run(app.profiler(), "fly_news_helicopter");
+    const auto director = first_run(app.profiler(), "direct_pursuit");
+    ASSERT_TRUE(flies && hit && wreck && news && director);
+    EXPECT_LT(*flies, *hit);
+    EXPECT_LT(*hit, *wreck);
+    EXPECT_LT(*wreck, *news);
+    EXPECT_LT(*wreck, *director);
 }
 
 }  // namespace

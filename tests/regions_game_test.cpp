@@ -1,17 +1,30 @@
 // The north and the woods in the whole game on seed 1337 at midday, seen from the air:
 // from over the north tunnel's exit the snow, the rock and Lagom's paved street bands,
-// and from over the woods the forest floor, the grass and Bad Dorvel. With QUILL_SHOT_DIR
-// set the pictures are kept there as regions_north.png and regions_woods.png.
+// and from over the woods the forest floor, the grass and Bad Dorvel. Then the north in play:
+// a car driven through the north tunnel at midnight under its pooled lights, the sky dimmed
+// and the notice once; the portal's lettering, the gantry beyond, the lake's huts, the ski
+// jump's banner and Lagom's horse by day. Then the woods: boughs over a road seen from a car,
+// the gingerbread house and a giant toadstool. With QUILL_SHOT_DIR set the pictures are kept
+// there as regions_*.png.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
+#include "common/common.h"
+#include "engine/physics.h"
+#include "engine/transform.h"
+#include "north/north.h"
 #include "sky/sky.h"
 #include "support/game.h"
 #include "support/gl.h"
+#include "support/picture.h"
 #include "support/saves.h"
+#include "vehicle_catalogue/vehicle_catalogue.h"
 #include "worldgen/layout.h"
+#include "worldgen/north.h"
+#include "worldgen/queries.h"
 
 namespace {
 
@@ -57,6 +70,39 @@ protected:
     test::TempSaves saves;
 };
 
+std::optional<glm::vec3> named(eng::World& w, std::string_view name) {
+    std::optional<glm::vec3> at;
+    w.query<const eng::Name&, const eng::GlobalTransform&>().each([&](const eng::Name& n, const eng::GlobalTransform& t) {
+        if (!at && n.text == name) at = t.translation();
+    });
+    return at;
+}
+
+// The rectangle's pixels around `centre`, as brightness 0..255.
+std::vector<int> brightness(const eng::Screenshot& shot, glm::vec2 centre, int half_w, int half_h) {
+    std::vector<int> out;
+    for (int y = int(centre.y) - half_h; y <= int(centre.y) + half_h; ++y)
+        for (int x = int(centre.x) - half_w; x <= int(centre.x) + half_w; ++x) {
+            if (x < 0 || y < 0 || x >= int(shot.width) || y >= int(shot.height)) continue;
+            const std::size_t i = (std::size_t(y) * shot.width + std::size_t(x)) * 4;
+            out.push_back((shot.rgba[i] + shot.rgba[i + 1] + shot.rgba[i + 2]) / 3);
+        }
+    return out;
+}
+
+// Pixels of the rectangle that are clearly red: well over green and blue.
+int red_pixels(const eng::Screenshot& shot, glm::vec2 centre, int half_w, int half_h) {
+    int n = 0;
+    for (int y = int(centre.y) - half_h; y <= int(centre.y) + half_h; ++y)
+        for (int x = int(centre.x) - half_w; x <= int(centre.x) + half_w; ++x) {
+            if (x < 0 || y < 0 || x >= int(shot.width) || y >= int(shot.height)) continue;
+            const std::size_t i = (std::size_t(y) * shot.width + std::size_t(x)) * 4;
+            const int r = shot.rgba[i], g = shot.rgba[i + 1], b = shot.rgba[i + 2];
+            n += r > 40 && 2 * r > 3 * g && 2 * r > 3 * b;
+        }
+    return n;
+}
+
 TEST_F(RegionsGameGl, TheNorthAndTheWoodsFromTheAirAtMidday) {
     test::Game game;
     ASSERT_TRUE(game.playing());
@@ -93,6 +139,211 @@ TEST_F(RegionsGameGl, TheNorthAndTheWoodsFromTheAirAtMidday) {
     EXPECT_LT(w.snowy, 0.5f * n.snowy) << "the woods are not snowed over";
     EXPECT_GT(w.warm, 0.05f) << "grass and floor in the sun";
     EXPECT_GT(w.green, 0.05f) << "grass";
+
+    // ---- the north in play ----
+    eng::World& world = game.world();
+    test::Heard<common::Notify> notices;
+    const worldgen::Tunnel& bore = l.tunnels.front();
+    const glm::vec3 along = glm::normalize(bore.end - bore.start);
+    const float length = glm::distance(bore.start, bore.end);
+    const glm::quat heading = glm::angleAxis(std::atan2(-along.x, -along.z), glm::vec3(0.0f, 1.0f, 0.0f));
+    // Midnight: only the tunnel's own lights show its lining.
+    clock->time = 0.0f;
+    float s_car = 10.0f;
+    const eng::Entity car = game.vehicle(vehicles::VehicleKind::BeigeSedan, bore.start + along * s_car,
+                                         bore.start.y, std::atan2(-along.x, -along.z));
+    game.frames(2);
+    game.drive(car);
+    game.each_frame = [&] {
+        s_car += 25.0f * test::Game::kFrameSecs;
+        if (auto* t = world.get_mut<eng::Transform>(car)) {
+            t->translation = bore.start + along * s_car + glm::vec3(0.0f, 0.6f, 0.0f);
+            t->rotation = heading;
+        }
+        if (auto* v = world.get_mut<eng::LinearVelocity>(car)) v->value = along * 25.0f;
+        notices.take(world);
+    };
+    game.draw_world(false);
+    game.seconds(4.0f);
+    EXPECT_GT(world.resource<sky::SkyTint>()->tunnel, 0.9f) << "the sky dimmed 100 m in";
+    std::size_t lit = 0;
+    world.query<const north::TunnelLight&, const eng::Visibility&, const eng::PointLight&>().each(
+        [&](const north::TunnelLight&, const eng::Visibility& v, const eng::PointLight& p) {
+            lit += v.mode != eng::Visibility::Hidden && p.intensity > 0.0f;
+        });
+    EXPECT_EQ(lit, north::kPooledLights);
+    const glm::vec3 here = bore.start + along * s_car;
+    game.look(here - along * 9.0f + glm::vec3(0.0f, 2.6f, 0.0f), here + along * 30.0f + glm::vec3(0.0f, 2.0f, 0.0f));
+    game.frames(6);
+    const std::optional<eng::Screenshot> inside = game.shot("regions_tunnel");
+    ASSERT_TRUE(inside);
+    const std::optional<glm::vec2> wall = game.pixel_of(here + along * 12.0f + glm::vec3(0.0f, 3.0f, 0.0f) +
+                                                        bore.half_width * glm::vec3(-along.z, 0.0f, along.x));
+    ASSERT_TRUE(wall);
+    const glm::vec3 lining = test::mean_around(*inside, *wall, 3);
+    EXPECT_GT(lining.r + lining.g + lining.b, 90.0f) << "the lamps light the lining at midnight";
+    // Out past the far portal and back in: no second notice.
+    s_car = length + 40.0f;
+    game.seconds(0.5f);
+    s_car = length - 80.0f;
+    game.seconds(0.5f);
+    // Parked out past the far portal, where the sky comes back.
+    s_car = length + 60.0f;
+    game.seconds(1.5f);
+    game.each_frame = nullptr;
+    EXPECT_FLOAT_EQ(world.resource<sky::SkyTint>()->tunnel, 0.0f);
+    notices.take(world);
+    EXPECT_EQ(std::count_if(notices.items.begin(), notices.items.end(),
+                            [](const common::Notify& n) { return n.text == north::kTunnelNotice; }),
+              1);
+
+    // By day: the lettering over the mouth, the gantry beyond the tunnel, the lake, the jump, the horse.
+    clock->time = 0.5f;
+    game.draw_world(true);
+    const glm::vec3 out{-along.x, 0.0f, -along.z};
+    const glm::vec3 letters = bore.start + 0.25f * glm::normalize(out) + glm::vec3(0.0f, bore.clear_height + 3.4f, 0.0f);
+    game.look(letters + glm::normalize(out) * 16.0f + glm::vec3(0.0f, -1.0f, 0.0f), letters);
+    game.frames(6);
+    const std::optional<eng::Screenshot> portal = game.shot("regions_portal");
+    ASSERT_TRUE(portal);
+    const std::optional<glm::vec2> text = game.pixel_of(letters);
+    ASSERT_TRUE(text);
+    // Dark block letters on pale concrete, however the sun falls on the portal.
+    std::vector<int> v = brightness(*portal, *text, 60, 12);
+    std::sort(v.begin(), v.end());
+    const int bright = v[v.size() * 9 / 10];
+    ASSERT_GT(bright, 15);
+    const auto ink = std::count_if(v.begin(), v.end(), [&](int b) { return 2 * b < bright; });
+    const auto concrete = std::count_if(v.begin(), v.end(), [&](int b) { return 5 * b > 4 * bright; });
+    EXPECT_GT(ink, 150) << "dark block letters";
+    EXPECT_GT(concrete, 150) << "on the pale portal";
+
+    const std::optional<worldgen::RoadPoint> gantry = north::gantry_spot(l);
+    ASSERT_TRUE(gantry);
+    const glm::vec3 board = gantry->point + glm::vec3(0.0f, 9.2f, 0.0f);
+    game.look(gantry->point - gantry->direction * 30.0f + glm::vec3(0.0f, 5.0f, 0.0f), board);
+    game.frames(6);
+    const std::optional<eng::Screenshot> sign = game.shot("regions_gantry");
+    ASSERT_TRUE(sign);
+    const std::optional<glm::vec2> face = game.pixel_of(board + glm::vec3(0.0f, 0.9f, 0.0f));
+    ASSERT_TRUE(face);
+    const glm::vec3 blue = test::mean_around(*sign, *face, 2);
+    EXPECT_GT(blue.b, blue.r + 20.0f) << "THE NORTH on its blue board";
+
+    const std::optional<glm::vec3> hut = named(world, "Ice fishing hut");
+    ASSERT_TRUE(hut);
+    const float lx = north::lake_x(l.seed);
+    const glm::vec3 toward = glm::normalize(glm::vec3(hut->x - lx, 0.0f, hut->z - 250.0f) + glm::vec3(0.001f, 0.0f, 0.0f));
+    // From over the middle of the lake, a hut in front and the ice around it.
+    game.look(*hut - toward * 14.0f + glm::vec3(0.0f, 7.0f, 0.0f), *hut + glm::vec3(0.0f, 1.0f, 0.0f));
+    game.frames(6);
+    const std::optional<eng::Screenshot> lake = game.shot("regions_lake");
+    ASSERT_TRUE(lake);
+    const std::optional<glm::vec2> at_hut = game.pixel_of(*hut + glm::vec3(0.0f, 1.0f, 0.0f));
+    ASSERT_TRUE(at_hut);
+    EXPECT_GT(red_pixels(*lake, *at_hut, 60, 60), 600) << "a red hut out on the ice";
+    if (const std::optional<north::SkiSlope> slope = north::SKI_SLOPE.copy()) {
+        const glm::vec3 top = slope->top;
+        glm::vec3 down = slope->bottom - top;
+        down.y = 0.0f;
+        down = glm::normalize(down);
+        const glm::vec3 banner = top + glm::vec3(0.0f, 5.3f, 0.0f);
+        game.look(banner - down * 18.0f + glm::vec3(0.0f, 3.0f, 0.0f), banner);
+        game.frames(6);
+        const std::optional<eng::Screenshot> jump = game.shot("regions_ski_jump");
+        ASSERT_TRUE(jump);
+        const std::optional<glm::vec2> px = game.pixel_of(banner);
+        ASSERT_TRUE(px);
+        EXPECT_GT(red_pixels(*jump, *px, 200, 50), 1500) << "the red banner";
+    }
+
+    const std::optional<glm::vec3> horse = named(world, "The Very Big Dala Horse");
+    ASSERT_TRUE(horse);
+    const glm::vec3 from_town = glm::normalize(glm::vec3(horse->x - lagom->centre.x, 0.0f, horse->z - lagom->centre.y));
+    // From the square's side, where the streets leave room to stand back.
+    game.look(*horse - from_town * 20.0f + glm::vec3(0.0f, 6.0f, 0.0f), *horse + glm::vec3(0.0f, 4.0f, 0.0f));
+    game.frames(6);
+    const std::optional<eng::Screenshot> dala = game.shot("regions_horse");
+    ASSERT_TRUE(dala);
+    const std::optional<glm::vec2> body = game.pixel_of(*horse + glm::vec3(0.0f, 4.2f, 0.0f));
+    ASSERT_TRUE(body);
+    EXPECT_GT(red_pixels(*dala, *body, 80, 80), 3000) << "the red horse";
+
+    // ---- the woods in play ----
+    // From a car on a woods road under boughs, the batch farthest from any town: leaves, not
+    // sky, over the road ahead.
+    std::optional<glm::vec3> boughs;
+    float best = -1.0f;
+    world.query<const eng::Name&, const eng::Transform&>().each([&](const eng::Name& n, const eng::Transform& t) {
+        if (n.text != "Boughs over the road") return;
+        float nearest = 1e9f;
+        for (const worldgen::Town& town : l.towns)
+            nearest = std::min(nearest, glm::distance(glm::vec2(t.translation.x, t.translation.z), town.centre) - town.radius);
+        if (nearest > best) {
+            best = nearest;
+            boughs = t.translation;
+        }
+    });
+    ASSERT_TRUE(boughs);
+    std::optional<worldgen::RoadPoint> under;
+    for (const worldgen::Road& r : l.roads) {
+        if (r.has_pavement) continue;
+        const worldgen::RoadDistance d = worldgen::road_nearest(r, boughs->x, boughs->z);
+        if (d.d < 0.5f) {
+            under = worldgen::road_point_at(r, d.s + 40.0f);
+            break;
+        }
+    }
+    ASSERT_TRUE(under);
+    const glm::vec3 ahead = glm::normalize(glm::vec3(under->direction.x, 0.0f, under->direction.z));
+    game.vehicle(vehicles::VehicleKind::BeigeSedan, under->point, under->point.y, std::atan2(-ahead.x, -ahead.z));
+    game.look(under->point - ahead * 7.0f + glm::vec3(0.0f, 2.2f, 0.0f),
+              under->point + ahead * 25.0f + glm::vec3(0.0f, 6.0f, 0.0f));
+    game.frames(6);
+    const std::optional<eng::Screenshot> canopy = game.shot("regions_boughs");
+    ASSERT_TRUE(canopy);
+    // A band above the car, under the notices: dark or green leaves, not the bright sky.
+    int leafy = 0, band = 0;
+    for (std::uint32_t y = canopy->height * 36 / 100; y < canopy->height * 48 / 100; ++y)
+        for (std::uint32_t x = canopy->width / 5; x < canopy->width * 4 / 5; x += 2) {
+            const std::size_t i = (std::size_t(y) * canopy->width + x) * 4;
+            const int r = canopy->rgba[i], g = canopy->rgba[i + 1], b = canopy->rgba[i + 2];
+            leafy += (r + g + b < 240) || (g > b + 15 && g >= r);
+            ++band;
+        }
+    EXPECT_GT(leafy * 2, band) << "boughs close over the road";
+
+    // The gingerbread house from in front of its door.
+    std::optional<eng::Transform> house;
+    world.query<const eng::Name&, const eng::Transform&>().each([&](const eng::Name& n, const eng::Transform& t) {
+        if (!house && n.text == "Gingerbread house") house = t;
+    });
+    ASSERT_TRUE(house);
+    const glm::vec3 front = house->rotation * glm::vec3(0.0f, 0.0f, 1.0f);
+    const glm::vec3 door = house->translation + front * 2.0f + glm::vec3(0.0f, 1.6f, 0.0f);
+    game.look(door + front * 12.0f + glm::vec3(0.0f, 2.0f, 0.0f), door);
+    game.frames(6);
+    const std::optional<eng::Screenshot> ginger = game.shot("regions_gingerbread");
+    ASSERT_TRUE(ginger);
+    const std::optional<glm::vec2> wall_px = game.pixel_of(door + glm::vec3(0.0f, 0.6f, 0.0f) - front * 0.1f + house->rotation * glm::vec3(1.0f, 0.0f, 0.0f));
+    ASSERT_TRUE(wall_px);
+    const glm::vec3 gingerbread = test::mean_around(*ginger, *wall_px, 3);
+    EXPECT_GT(gingerbread.r, gingerbread.b + 20.0f) << "brown gingerbread walls";
+
+    // A giant toadstool among the ferns.
+    std::optional<eng::Transform> giant;
+    world.query<const eng::Name&, const eng::Transform&>().each([&](const eng::Name& n, const eng::Transform& t) {
+        if (!giant && n.text == "Toadstool" && t.scale.x > 2.0f) giant = t;
+    });
+    ASSERT_TRUE(giant);
+    const glm::vec3 cap = giant->translation + glm::vec3(0.0f, 1.1f * giant->scale.x, 0.0f);
+    game.look(cap + glm::vec3(6.0f, 1.5f, 6.0f) * (giant->scale.x / 2.5f), cap);
+    game.frames(6);
+    const std::optional<eng::Screenshot> stool = game.shot("regions_toadstool");
+    ASSERT_TRUE(stool);
+    const std::optional<glm::vec2> cap_px = game.pixel_of(cap);
+    ASSERT_TRUE(cap_px);
+    EXPECT_GT(red_pixels(*stool, *cap_px, 80, 60), 2000) << "the red cap";
 }
 
 }  // namespace

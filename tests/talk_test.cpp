@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "brawl/brawl.h"
+#include "brawl_state/brawl_state.h"
 #include "characters/characters.h"
 #include "chatter/chatter.h"
 #include "chatter/say.h"

@@ -1,7 +1,8 @@
 // The town buildings in the whole game on seed 1337 at midday: every lot stands, the shop
 // nearest the start with its sign, a street of each culture group from a fixed camera, the
 // hangar and a timber-framed house, a punched shop wall, a dressed roof that goes bare, and the
-// first town's edge with its direction sign.
+// first town's edge with its direction sign; the City's park at noon with its people, pigeons
+// and a bench to sit on, and its brass band at 15:00.
 // With QUILL_SHOT_DIR set the pictures are kept there as towns_*.png.
 #include <gtest/gtest.h>
 
@@ -10,8 +11,13 @@
 #include <optional>
 
 #include "camera/camera.h"
+#include "characters/characters.h"
+#include "characters/held.h"
 #include "common/common.h"
+#include "engine/physics.h"
 #include "npc/pedestrians.h"
+#include "park/park.h"
+#include "player_state/player_state.h"
 #include "props/props.h"
 #include "roadside/roadside.h"
 #include "roofs/roofs.h"
@@ -21,6 +27,7 @@
 #include "support/picture.h"
 #include "voxel/voxel.h"
 #include "worldgen/layout.h"
+#include "worldgen/queries.h"
 
 namespace {
 
@@ -272,6 +279,110 @@ TEST_F(TownsGameGl, TheFirstTownsEdgeShowsTheWayToTheNextTown) {
                                          [](glm::vec3 c) { return std::min({c.r, c.g, c.b}) > 0.75f; });
     EXPECT_GT(green, int(r * r * 0.5f)) << "the green board";
     EXPECT_GT(white, 4) << "its white lettering";
+}
+
+TEST_F(TownsGameGl, TheCitysParkAtNoonAndItsBandAtThree) {
+    test::Game& game = shared_game();
+    game.draw_world(false);  // only the two pictures are drawn
+    eng::World& w = game.world();
+    const worldgen::IslandLayout& layout = *w.resource<worldgen::IslandLayout>();
+    const std::optional<worldgen::ParkFrame> park = worldgen::city_park(layout);
+    ASSERT_TRUE(park) << "seed 1337's first town is the City";
+    const auto at = [&](float u, float v, float up) {
+        const glm::vec2 p = park->point(u, v);
+        return glm::vec3(p.x, game.ground(p.x, p.y) + up, p.y);
+    };
+    const glm::vec3 centre = at(0.0f, 0.0f, 0.0f);
+    std::size_t fountains = 0, pigeons = 0;
+    for (const park::ParkFountain& f : w.query<const park::ParkFountain&>()) (void)f, ++fountains;
+    for (const park::Pigeon& p : w.query<const park::Pigeon&>()) (void)p, ++pigeons;
+    EXPECT_EQ(fountains, 1u);
+    EXPECT_EQ(pigeons, 12u);
+
+    // Walked in from the south-west: the people come out, a pigeon flies up from the player.
+    const eng::Entity body = *w.resource<player::PlayerState>()->body;
+    // The body's physics position is written each frame by the walking, so both are moved.
+    const auto teleport = [&](glm::vec3 to) {
+        w.get_mut<eng::Transform>(body)->translation = to;
+        if (eng::Position* p = w.get_mut<eng::Position>(body)) p->value = to;
+        if (eng::LinearVelocity* v = w.get_mut<eng::LinearVelocity>(body)) v->value = glm::vec3(0.0f);
+    };
+    teleport(at(-4.0f, -20.0f, 1.0f));
+    game.seconds(0.5f);
+    game.key(eng::KeyCode::KeyW, true);
+    game.seconds(1.0f);
+    game.key(eng::KeyCode::KeyW, false);
+    game.frames(2);
+    std::size_t people = 0;
+    for (const park::Parkgoer& p : w.query<const park::Parkgoer&>()) (void)p, ++people;
+    EXPECT_EQ(people, 13u);
+    glm::vec3 pigeon_home{0.0f};
+    for (const park::Pigeon& p : w.query<const park::Pigeon&>()) pigeon_home = p.home;
+    teleport(pigeon_home + glm::vec3(1.5f, 0.9f, 0.0f));
+    game.frames(4);
+    std::size_t flying = 0;
+    for (const park::Pigeon& p : w.query<const park::Pigeon&>()) flying += p.flight != 0.0f;
+    EXPECT_GE(flying, 1u) << "the nearest pigeon takes off";
+
+    // G in front of bench 0 sits the player down with a line; W gets them up.
+    test::Heard<common::Notify> heard;
+    heard.take(w);
+    const glm::vec3 bench = at(9.4f, 2.5f, 0.0f);
+    teleport(at(9.4f, 0.6f, 1.0f));  // not on a seat point: the player would take it
+    game.seconds(0.5f);
+    game.each_frame = [&] { heard.take(w); };
+    game.tap(eng::KeyCode::KeyG);
+    game.frames(3);
+    game.each_frame = nullptr;
+    EXPECT_NE(w.get<park::Seated>(body), nullptr) << "seated at the bench by " << bench.x << ", " << bench.z;
+    EXPECT_TRUE(heard.any([](const common::Notify& n) { return n.text.rfind("You ", 0) == 0; }));
+    game.key(eng::KeyCode::KeyW, true);
+    game.frames(2);
+    game.key(eng::KeyCode::KeyW, false);
+    game.frames(2);
+    EXPECT_EQ(w.get<park::Seated>(body), nullptr);
+
+    // The park from above at noon.
+    game.look(centre + glm::vec3(0.0f, 38.0f, 20.0f) + 8.0f * glm::vec3(park->z_axis.x, 0.0f, park->z_axis.y), centre);
+    game.frames(10);
+    const std::optional<eng::Screenshot> noon = game.shot("park_noon");
+    ASSERT_TRUE(noon);
+    {
+        // The paving round the fountain is grey stone, not grass.
+        const test::Picture pic{*noon};
+        const std::optional<glm::vec2> ring = game.pixel_of(at(4.2f, 0.0f, 0.05f));
+        ASSERT_TRUE(ring);
+        const int stone = test::pixels_where(pic, *ring - glm::vec2(3.0f), *ring + glm::vec2(3.0f), [](glm::vec3 c) {
+            return std::abs(c.r - c.g) < 0.12f && std::abs(c.g - c.b) < 0.15f && c.g > 0.3f;
+        });
+        EXPECT_GT(stone, 12) << "paving at the ring";
+    }
+
+    // 15:00: the band turns up beside the fountain and plays.
+    test::Heard<common::HoldSfx> sounds;
+    sounds.take(w);
+    auto* clock = w.resource_mut<sky::TimeOfDay>();
+    clock->time = 15.0f / 24.0f;
+    game.frames(3);
+    sounds.take(w);
+    sounds.items.clear();  // the frame the band arrived in, the busker still played
+    game.frames(9);
+    sounds.take(w);
+    std::size_t band = 0;
+    for (const park::Bandsman& b : w.query<const park::Bandsman&>()) (void)b, ++band;
+    EXPECT_EQ(band, 4u);
+    EXPECT_TRUE(sounds.any([](const common::HoldSfx& h) { return h.sound == common::Sfx::BrassBand; }));
+    EXPECT_FALSE(sounds.any([](const common::HoldSfx& h) { return h.sound == common::Sfx::BuskerGuitar; }))
+        << "the busker gives way to the band";
+    std::size_t shown = 0;
+    for (auto [item, t] : w.query<const characters::HeldItem&, const eng::Transform&>()) (void)item, shown += t.scale.x == 1.0f;
+    EXPECT_EQ(shown, 4u) << "each holds an instrument";
+    // From the side of the path arm, the band in a row across the diagonal and the fountain beyond.
+    game.look(at(12.5f, -3.5f, 3.2f), at(5.0f, 5.0f, 1.4f));
+    game.frames(10);
+    ASSERT_TRUE(game.shot("park_band"));
+    clock->time = 0.5f;
+    game.frames(2);
 }
 
 }  // namespace

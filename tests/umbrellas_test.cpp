@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "brawl/brawl.h"
+#include "brawl_state/brawl_state.h"
 #include "characters/characters.h"
 #include "common/common.h"
 #include "engine/asset.h"

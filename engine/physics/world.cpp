@@ -1791,6 +1791,14 @@ void PhysicsWorld::overlap_box(glm::vec3 size, glm::vec3 position, glm::quat rot
     overlap_hits(impl_->world, box, position, rotation, filter, out);
 }
 
+void PhysicsWorld::overlap_sphere(float radius, glm::vec3 position, const QueryFilter& filter,
+                                  std::vector<OverlapHit>& out) const {
+    out.clear();
+    if (!finite(radius) || !(radius > 0.0f)) return;
+    btSphereShape sphere(radius);
+    overlap_hits(impl_->world, sphere, position, glm::quat(1, 0, 0, 0), filter, out);
+}
+
 namespace {
 // The nearest a probe ball comes to a body's surface: its distance from the ball's centre is
 // the ball's radius plus the contact's (negative while the centre is inside a convex shape).

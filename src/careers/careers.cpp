@@ -8,6 +8,7 @@
 #include "characters/look.h"
 #include "characters/spawn.h"
 #include "common/common.h"
+#include "engine/numeric.h"
 #include "ui_kit/ui_kit.h"
 
 namespace careers {
@@ -24,6 +25,41 @@ const CareerRow* career_row(std::uint8_t career) { return career < CAREERS.size(
 
 glm::vec4 hex_colour(std::uint32_t rgb) {
     return {float((rgb >> 16) & 0xFFu) / 255.0f, float((rgb >> 8) & 0xFFu) / 255.0f, float(rgb & 0xFFu) / 255.0f, 1.0f};
+}
+
+std::uint8_t rank_index(std::uint32_t completed) {
+    if (completed > 99) return 5;
+    if (completed > 54) return 4;
+    if (completed > 27) return 3;
+    if (completed > 11) return 2;
+    if (completed > 3) return 1;
+    return 0;
+}
+
+float pay_multiplier(std::uint8_t rank) { return 1.5f * (1.0f + 0.15f * static_cast<float>(rank)); }
+
+std::int64_t whole_dollars(float amount) { return eng::saturating_cast<std::int64_t>(std::floor(amount)); }
+
+std::int64_t shift_bonus(std::uint8_t rank) {
+    return whole_dollars(pay_multiplier(rank) * (40.0f + 15.0f * static_cast<float>(rank)));
+}
+
+std::uint32_t& job_counter(economy::Stats& stats, std::uint8_t career) {
+    std::uint32_t* const counters[kCareerCount] = {&stats.jobmedic, &stats.jobicecream, &stats.jobtaxi,
+                                                   &stats.jobfire,  &stats.jobcop,      &stats.jobbus,
+                                                   &stats.jobpizza, &stats.jobfarm,     &stats.jobwreck,
+                                                   &stats.jobpilot, &stats.jobroad};
+    return *counters[career];
+}
+
+std::uint32_t job_counter(const economy::Stats& stats, std::uint8_t career) {
+    return job_counter(const_cast<economy::Stats&>(stats), career);
+}
+
+std::string_view career_name(std::uint8_t career) { return CAREERS[career].name; }
+
+std::string_view rank_title(std::uint8_t career, const economy::Stats& stats) {
+    return CAREERS[career].ranks[rank_index(job_counter(stats, career))];
 }
 
 glm::vec4 dark_shade(glm::vec4 colour) { return {colour.r * 0.16f, colour.g * 0.16f, colour.b * 0.18f, 1.0f}; }
@@ -133,8 +169,13 @@ void build_added_ui(eng::Commands& commands, eng::Entity anchor) {
 }
 
 void CareersPlugin::build(eng::App& app) const {
-    app.init_resource<Careers>();
-    app.add_systems(eng::Update, eng::systems<add_job_pins>().run_if(eng::in_state(common::AppState::Playing)));
+    app.init_resource<Careers>().add_message<JobRequest>();
+    app.add_systems(eng::Update, eng::systems<place_job_sites, add_job_pins, clock_in_out, dispatch_call_out,
+                                              follow_call_out, road_crew_shift,
+                                              clear_left_work_vehicles, on_hud_column_added, show_shift_chip,
+                                              wear_uniform>()
+                                     .chain()
+                                     .run_if(eng::in_state(common::AppState::Playing)));
 }
 
 }  // namespace careers

@@ -13,10 +13,13 @@ constexpr float kGetUpRaise = 0.4f;  // metres: most of the way from lying (0.33
 }  // namespace
 
 void push_ragdoll(eng::Commands& commands, eng::Entity character, glm::vec3 velocity, float duration) {
+    push_ragdoll(commands, character, velocity, glm::vec3(0.6f * velocity.z, kSpin, -0.6f * velocity.x), duration);
+}
+
+void push_ragdoll(eng::Commands& commands, eng::Entity character, glm::vec3 velocity, glm::vec3 spin, float duration) {
     commands.entity(character)
         .insert(Ragdoll{duration}, eng::LockedAxes::all_unlocked(), eng::Friction{0.6f, eng::CombineRule::Average},
-                eng::LinearVelocity{velocity},
-                eng::AngularVelocity{glm::vec3(0.6f * velocity.z, kSpin, -0.6f * velocity.x)});
+                eng::LinearVelocity{velocity}, eng::AngularVelocity{spin});
 }
 
 bool tick_ragdoll(Ragdoll& ragdoll, glm::vec3& linear_velocity, glm::vec3 angular_velocity, float dt) {

@@ -21,6 +21,8 @@ struct Ragdoll {
 // Knocks the person over for `duration` seconds with `velocity`, tipping it the way it is
 // pushed and spinning it about the vertical. Again on a fallen person, it starts afresh.
 void push_ragdoll(eng::Commands& commands, eng::Entity character, glm::vec3 velocity, float duration);
+// The same with a spin of the caller's own (a punch tips the body over its own way).
+void push_ragdoll(eng::Commands& commands, eng::Entity character, glm::vec3 velocity, glm::vec3 spin, float duration);
 
 // One frame of a fallen body: its timer runs down and, once out, it slides to a halt.
 // True when it gets up this frame: no longer spinning fast, or 4 s after its time ran out.

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "brawl/brawl.h"
+#include "brawl_state/brawl_state.h"
 #include "camera/camera.h"
 #include "characters/characters.h"
 #include "chase_state/chase_state.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <tuple>
 
-#include "brawl/brawl.h"
+#include "brawl_state/brawl_state.h"
 #include "characters/spawn.h"
 #include "chase/pursuit.h"
 #include "chatter/chatter.h"

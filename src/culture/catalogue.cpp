@@ -6,7 +6,7 @@
 
 #include "culture/paint.h"
 #include "culture/pass.h"
-#include "north/north.h"
+#include "snowman/snowman.h"
 
 namespace culture::pass {
 namespace {
@@ -388,7 +388,7 @@ void spawn_street_item(Run& run, std::uint8_t culture, glm::vec3 at, float yaw, 
             const eng::Entity e = spawn_grabbable(run, snowman, lifted, yaw + wobble - 0.5f,
                                                   one_part({0, 0.8f, 0}, eng::Collider::capsule(0.42f, 0.7f)), 40.0f,
                                                   "snowman");
-            run.commands.entity(e).insert(north::Snowman{});
+            run.commands.entity(e).insert(snowman::Snowman{});
             break;
         }
         case Item::Kicksled: {

@@ -5,7 +5,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <numbers>
 
-#include "brawl/brawl.h"
+#include "brawl_state/brawl_state.h"
 #include "characters/characters.h"
 #include "characters/ragdoll.h"
 #include "chatter/say.h"

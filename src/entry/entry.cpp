@@ -10,6 +10,7 @@
 #include "aim_hint/aim_hint.h"
 #include "airports/airports.h"
 #include "audio/audio.h"
+#include "brawl/brawl.h"
 #include "building/building.h"
 #include "camera/camera.h"
 #include "careers/careers.h"
@@ -28,6 +29,7 @@
 #include "effects/effects.h"
 #include "explore/explore.h"
 #include "fires/fires.h"
+#include "flight/flight.h"
 #include "gadgets/gadgets.h"
 #include "gallery/gallery.h"
 #include "grass/grass.h"
@@ -48,8 +50,11 @@
 #include "menu/menu.h"
 #include "nav/nav.h"
 #include "nightlights/nightlights.h"
+#include "north/north.h"
+#include "woods/woods.h"
 #include "npc/npc.h"
 #include "pad/pad.h"
+#include "park/park.h"
 #include "parked/parked.h"
 #include "photo/photo.h"
 #include "player/player.h"
@@ -69,6 +74,7 @@
 #include "survey/survey.h"
 #include "tasks/tasks.h"
 #include "talk/talk.h"
+#include "tanks/tanks.h"
 #include "terrain/terrain.h"
 #include "thrills/thrills.h"
 #include "ui_kit/ui_kit.h"
@@ -201,12 +207,13 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(settings::SettingsPlugin{}, grass::GrassPlugin{}, wind::WindPlugin{}, photo::PhotoPlugin{},
                     landmarks::LandmarksPlugin{});
     app.add_plugins(islets::IsletsPlugin{}, showroom::ShowroomPlugin{}, activities::ActivitiesPlugin{},
-                    mainland::MainlandPlugin{}, snow::SnowPlugin{});
+                    flight::FlightPlugin{},
+                    mainland::MainlandPlugin{}, snow::SnowPlugin{}, north::NorthPlugin{}, woods::WoodsPlugin{});
     app.add_plugins(desert::DesertPlugin{}, ui_kit::FullFontPlugin{}, gallery::GalleryPlugin{}, thrills::ThrillsPlugin{},
                     spray::SprayPlugin{}, pad::PadPlugin{});
     app.add_plugins(postcards::PostcardsPlugin{}, nightlights::NightLightsPlugin{}, vehicle_toys::VehicleToysPlugin{},
                     toys::ToysPlugin{});
-    app.add_plugins(chase::ChasePlugin{}, talk::TalkPlugin{}, explore::ExplorePlugin{},
+    app.add_plugins(brawl::BrawlPlugin{}, chase::ChasePlugin{}, talk::TalkPlugin{}, explore::ExplorePlugin{},
                     encounters::EncountersPlugin{});
     app.add_plugins(aim_hint::AimHintPlugin{});
     app.add_plugins(parked::ParkedPlugin{}, careers::CareersPlugin{}, homes::HomesPlugin{}, survey::SurveyPlugin{},
@@ -218,7 +225,8 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(culture::CulturePlugin{}, roadside::RoadsidePlugin{}, props::PropsPlugin{});
     app.add_plugins(gadgets::GadgetsPlugin{});
     app.add_plugins(mending::MendingPlugin{}, fires::FiresPlugin{});
-    app.add_plugins(nav::NavPlugin{}, hitrun::HitRunPlugin{}, police::PolicePlugin{}, guide::GuidePlugin{},
+    app.add_plugins(nav::NavPlugin{}, park::ParkPlugin{}, hitrun::HitRunPlugin{}, police::PolicePlugin{},
+                    tanks::TanksPlugin{}, guide::GuidePlugin{},
                     poi::PoiPlugin{});
     app.add_plugins(airports::AirportsPlugin{}, heli::HeliPlugin{});
 

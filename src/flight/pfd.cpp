@@ -1,7 +1,16 @@
+// The flight display: its panel, built once and hidden, and every frame shown or hidden and
+// redrawn from the flight: the horizon's cells, the readouts and the blinking warning.
+#include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <string>
 
+#include <fmt/format.h>
+
+#include "engine/numeric.h"
 #include "engine/ui.h"
 #include "flight/flight.h"
+#include "ui_kit/ui_kit.h"
 
 namespace flight {
 namespace {
@@ -10,6 +19,7 @@ namespace ui = eng::ui;
 
 constexpr glm::vec4 kReadout{0.97f, 0.97f, 1.0f, 1.0f};
 constexpr glm::vec4 kClimb{0.32f, 0.93f, 0.64f, 1.0f};
+constexpr glm::vec4 kDescend{1.0f, 0.83f, 0.26f, 1.0f};
 constexpr glm::vec4 kHeading{0.9f, 0.92f, 1.0f, 0.72f};
 constexpr glm::vec4 kWarning{1.0f, 0.4f, 0.32f, 1.0f};
 constexpr glm::vec4 kLabel{0.9f, 0.92f, 1.0f, 0.45f};
@@ -20,6 +30,10 @@ constexpr glm::vec4 kFrameBorder{1.0f, 1.0f, 1.0f, 0.6f};
 constexpr glm::vec4 kSymbol{1.0f, 0.83f, 0.26f, 1.0f};
 constexpr float kPane = 146.0f;
 constexpr float kBorder = 2.0f;
+constexpr float kHalfPane = 73.0f;
+constexpr float kPitchScale = 3.0f;  // px per degree
+constexpr float kPitchLimit = 40.0f;
+constexpr float kLevel = 0.001f;     // |sin roll| below this draws the horizon flat
 
 ui::TextShadow shadow() { return ui::TextShadow{{0.0f, 1.5f}, {0.0f, 0.0f, 0.05f, 0.55f}}; }
 
@@ -107,6 +121,110 @@ void fill_pfd(eng::Commands& commands, eng::Entity root) {
     readout(commands, altitude, 2, "", 12.0f, kClimb);
     readout(commands, altitude, 3, "HDG 000", 12.0f, kHeading);
     readout(commands, altitude, 4, "", 13.0f, kWarning);
+}
+
+}  // namespace flight
+
+namespace flight {
+
+HorizonPaint horizon_cell(float pitch, float roll, std::uint8_t row, bool filler) {
+    const float r = glm::radians(roll);
+    const float s = std::sin(r);
+    const float c = std::cos(r);
+    const float t = std::clamp(pitch, -kPitchLimit, kPitchLimit) * kPitchScale;
+    // The row centre's offset from the box centre, downwards positive; row 24 lies on it.
+    const float y = ((static_cast<float>(row) + 0.5f) * kPane / static_cast<float>(kHorizonRows) - kHalfPane) * c;
+    HorizonPaint p;
+    if (std::abs(s) < kLevel) {
+        p.width = t < y ? 0.0f : kPane;
+        p.ground = filler;
+    } else {
+        p.width = std::clamp((t - y) / s + kHalfPane, 0.0f, kPane);
+        p.ground = (s > 0.0f) == filler;
+    }
+    if (!std::isfinite(p.width)) p.width = 0.0f;
+    return p;
+}
+
+std::string_view cockpit_warning(const Flight& f) {
+    if (f.height_agl < 60.0f && f.vertical_speed < -9.0f) return "PULL UP";
+    if (f.height_agl > 5.0f && f.speed_kmh < 50.0f) return "STALL";
+    if (std::abs(f.roll) > 60.0f) return "BANK ANGLE";
+    return {};
+}
+
+void write_pfd_text(std::uint8_t kind, const Flight& f, std::string_view warning, std::string& out) {
+    out.clear();
+    auto to = std::back_inserter(out);
+    switch (kind) {
+        case 0:
+            fmt::format_to(to, "{}", eng::round_to<std::int64_t>(f.speed_kmh));
+            break;
+        case 1:
+            fmt::format_to(to, "{} m", eng::round_to<std::int64_t>(f.altitude));
+            break;
+        case 2:
+            fmt::format_to(to, "{} {:.1f} m/s", f.vertical_speed >= 0.0f ? "UP" : "DOWN", std::abs(f.vertical_speed));
+            break;
+        case 3:
+            fmt::format_to(to, "HDG {:03}", eng::round_to<std::int64_t>(f.heading));
+            break;
+        default:
+            out.append(warning);
+            break;
+    }
+}
+
+void spawn_pfd(eng::Commands commands, eng::Query<eng::Entity, eng::With<Pfd>> existing) {
+    if (existing.count() > 0) return;
+    ui::Node n;
+    n.position_type = ui::PositionType::Absolute;
+    n.left = ui::Val::percent(50.0f);
+    n.margin.left = ui::Val::px(-205.0f);
+    n.bottom = ui::Val::px(118.0f);
+    n.width = ui::Val::px(410.0f);
+    n.padding = ui::UiRect::all(ui::Val::px(10.0f));
+    n.flex_direction = ui::FlexDirection::Row;
+    n.column_gap = ui::Val::px(12.0f);
+    n.display = ui::Display::None;
+    const eng::Entity root = std::apply(
+        [&](auto&&... parts) { return commands.spawn(std::move(parts)..., Pfd{}, ui::GlobalZIndex{5}).id(); },
+        ui_kit::glass_panel(n, 18.0f, 0));
+    fill_pfd(commands, root);
+}
+
+void update_pfd(eng::Res<eng::Time> time, eng::Res<Flight> flight, std::optional<eng::Res<common::UiFocus>> focus,
+                std::optional<eng::Res<hud::HudState>> hud, eng::Query<eng::Mut<ui::Node>, eng::With<Pfd>> roots,
+                eng::Query<const HorizonCell&, eng::Mut<ui::Node>, eng::Mut<ui::BackgroundColor>, eng::Without<Pfd>> cells,
+                eng::Query<const PfdText&, eng::Mut<ui::Text>, eng::Mut<ui::TextColor>> texts,
+                eng::Local<std::string> scratch) {
+    const Flight& f = *flight;
+    const bool shown = f.flying && !(focus && (*focus)->ui_open) && !(hud && (*hud)->hidden);
+    const ui::Display display = shown ? ui::Display::Flex : ui::Display::None;
+    roots.each([&](eng::Mut<ui::Node> node) {
+        if (node->display != display) node.write().display = display;
+    });
+    if (!shown) return;
+
+    cells.each([&](const HorizonCell& cell, eng::Mut<ui::Node> node, eng::Mut<ui::BackgroundColor> background) {
+        const HorizonPaint p = horizon_cell(f.pitch, f.roll, cell.row, cell.ground);
+        const glm::vec4 colour = p.ground ? kGround : kSky;
+        if (background->color != colour) background.write().color = colour;
+        if (!cell.ground && node->width != ui::Val::px(p.width)) node.write().width = ui::Val::px(p.width);
+    });
+
+    // About 0.79 s on, 0.79 s off.
+    const bool blink_on = std::sin(time->elapsed_secs_f64() * 4.0) > 0.0;
+    const std::string_view warning = blink_on ? cockpit_warning(f) : std::string_view{};
+    std::string& text = *scratch;
+    texts.each([&](const PfdText& kind, eng::Mut<ui::Text> shown_text, eng::Mut<ui::TextColor> colour) {
+        write_pfd_text(kind.kind, f, warning, text);
+        if (shown_text->text != text) shown_text.write().text = text;
+        if (kind.kind == 2) {
+            const glm::vec4 c = f.vertical_speed >= 0.0f ? kClimb : kDescend;
+            if (colour->color != c) colour.write().color = c;
+        }
+    });
 }
 
 }  // namespace flight

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "brawl_state/brawl_state.h"
 #include "characters/characters.h"
 #include "characters/ragdoll.h"
 #include "chatter/chatter.h"
@@ -19,6 +20,7 @@
 #include "npc/npc.h"
 #include "npc/traffic.h"
 #include "player_state/player_state.h"
+#include "police_state/police_state.h"
 #include "vehicles/vehicle.h"
 
 namespace hats {
@@ -71,7 +73,8 @@ void blow_hats_off(
     eng::Commands commands, eng::Res<eng::Time> time, eng::Res<player::PlayerState> state,
     eng::Query<const vehicles::Vehicle&, const eng::GlobalTransform&, const eng::LinearVelocity&> cars,
     eng::Query<eng::Entity, const characters::Character&, const eng::GlobalTransform&, eng::With<npc::Pedestrian>,
-               eng::Without<characters::Ragdoll>, eng::Without<ChasingHat>>
+               eng::Without<characters::Ragdoll>, eng::Without<ChasingHat>, eng::Without<police::Officer>,
+               eng::Without<brawl::Brawler>>
         people,
     eng::Query<eng::Entity, const eng::ChildOf&, const eng::Transform&, const eng::GlobalTransform&,
                const eng::Mesh3d&, const eng::MeshMaterial3d<eng::StandardMaterial>&, eng::With<characters::HatSlot>>

@@ -39,14 +39,10 @@ void spawn_mainland_scenery(eng::Commands commands, std::optional<eng::Res<world
                             eng::Res<props::PropAssets> assets, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                             eng::ResMut<eng::Assets<eng::StandardMaterial>> materials, eng::Local<bool> done);
 
-// The player's place: the vehicle driven, else the body.
+// Where the player is: the vehicle driven, else the body.
 template <typename Transforms>
 std::optional<glm::vec3> player_position(const player::PlayerState& player, Transforms& transforms) {
-    const std::optional<eng::Entity> seen = player.vehicle ? player.vehicle : player.body;
-    if (!seen) return std::nullopt;
-    const auto* at = transforms.get(*seen);
-    if (!at) return std::nullopt;
-    return at->translation();
+    return player::driven_or_body_position(player, transforms);
 }
 
 void track_region(eng::Res<eng::Time> clock, std::optional<eng::Res<worldgen::IslandLayout>> layout,

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "brawl_state/brawl_state.h"
 #include "characters/characters.h"
 #include "chatter/chatter.h"
 #include "engine/app.h"
@@ -83,10 +84,11 @@ struct WalkScratch {
     eng::QueryFilter rays;
 };
 
-// Everybody walking the streets on their own; people whom other modules steer (officers
-// now; fighters, revellers, dancers, the glitched as those modules arrive) are left out.
+// Everybody walking the streets on their own; people whom other modules steer (officers and
+// fighters now; revellers, dancers, the glitched as those modules arrive) are left out.
 using Walkers = eng::Query<eng::Entity, Pedestrian&, characters::Character&, eng::LinearVelocity&,
-                           const eng::GlobalTransform&, PedNav*, eng::Without<police::Officer>>;
+                           const eng::GlobalTransform&, PedNav*, eng::Without<police::Officer>,
+                           eng::Without<brawl::Brawler>>;
 using StreetVehicles = eng::Query<eng::Entity, const eng::GlobalTransform&, const eng::LinearVelocity&,
                                   const TrafficAi*, eng::With<vehicles::Vehicle>, eng::Without<Pedestrian>>;
 using PlayerBodies = eng::Query<eng::Entity, const eng::GlobalTransform&, eng::With<player::Player>,

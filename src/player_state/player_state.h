@@ -47,6 +47,16 @@ struct PlayerState {
     bool dive = false;
 };
 
+// Where the player is: the vehicle driven, else the body; none without either or its transform.
+template <typename Transforms>
+std::optional<glm::vec3> driven_or_body_position(const PlayerState& player, Transforms& transforms) {
+    const std::optional<eng::Entity> seen = player.vehicle ? player.vehicle : player.body;
+    if (!seen) return std::nullopt;
+    const auto* at = transforms.get(*seen);
+    if (!at) return std::nullopt;
+    return at->translation();
+}
+
 // On the player's on-foot character root.
 struct Player {};
 

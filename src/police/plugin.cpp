@@ -11,7 +11,7 @@ void PolicePlugin::build(eng::App& app) const {
     app.init_resource<PoliceDesk>().add_systems(
         eng::Update,
         eng::systems<deploy_officers, run_officers_on_foot, place_roadblocks, puncture_tyres, fly_police_helicopter,
-                     fly_news_helicopter, impound_car>()
+                     hit_police_helicopter, drop_helicopter_wreck, fly_news_helicopter, impound_car>()
             .chain()
             .before<chase::direct_pursuit>()
             .run_if(eng::in_state(common::AppState::Playing)));

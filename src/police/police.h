@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "characters/characters.h"
 #include "characters/ragdoll.h"
 #include "chase_state/chase_state.h"
 #include "common/common.h"
+#include "economy/economy.h"
 #include "engine/app.h"
 #include "engine/asset.h"
 #include "engine/physics.h"
@@ -166,6 +168,41 @@ void fly_news_helicopter(eng::Commands commands, eng::Res<eng::Time> time,
                          std::optional<eng::ResMut<eng::Assets<eng::Mesh>>> meshes, PlacedQuery placed,
                          NewsHelis helis, eng::MessageWriter<common::HoldSfx> hold,
                          eng::MessageWriter<common::Notify> notices);
+
+// ---- bringing the helicopter down ------------------------------------------------------------
+
+// What a blast takes off the helicopter at `distance` from its centre: 3.6 right on it, 1.2 at
+// the edge of its reach (5 m beyond the blast radius), nothing beyond.
+float blast_damage(float distance, float radius);
+
+// A wreck explodes once older than 0.6 s: when past 9 s, or when it has about come to rest (not
+// falling faster than 1 m/s) within 4 m of the ground or the sea, whichever is higher.
+bool wreck_ends(float age, glm::vec3 position, glm::vec3 velocity, float ground);
+
+using DamageableHelis = eng::Query<eng::Entity, PoliceHeli&, const eng::Transform&, eng::Without<HeliWreck>>;
+
+// The frame's explosions and what touches a helicopter, kept so that a frame allocates nothing.
+struct HeliDamageScratch {
+    std::vector<common::Explosion> blasts;
+    std::vector<eng::OverlapHit> touching;
+};
+
+void hit_police_helicopter(eng::Commands commands, eng::Res<eng::Time> time,
+                           std::optional<eng::Res<eng::PhysicsWorld>> physics,
+                           eng::MessageReader<common::Explosion> explosions, DamageableHelis helis,
+                           eng::Query<const eng::RigidBody&, const eng::LinearVelocity&> bodies,
+                           eng::ResMut<chase::Wanted> wanted, eng::ResMut<economy::Stats> stats,
+                           eng::Query<eng::Entity, const eng::GlobalTransform&, const chase::Chaser&> chasers,
+                           eng::MessageWriter<common::Notify> notices, eng::MessageWriter<feedback::Stamp> stamps,
+                           eng::MessageWriter<common::SpawnFx> effects, eng::MessageWriter<common::PlaySfx> sounds,
+                           eng::MessageWriter<common::Shake> shakes, eng::MessageWriter<npc::Say> says,
+                           eng::Local<HeliDamageScratch> scratch);
+
+void drop_helicopter_wreck(eng::Commands commands, eng::Res<eng::Time> time,
+                           std::optional<eng::Res<worldgen::IslandLayout>> layout,
+                           eng::Query<eng::Entity, HeliWreck&, const eng::Position&, const eng::LinearVelocity&> wrecks,
+                           eng::MessageWriter<common::SpawnFx> effects, eng::MessageWriter<common::HoldSfx> hold,
+                           eng::MessageWriter<common::Explosion> explosions);
 
 // ---- roadblocks and spike strips ------------------------------------------------------------
 

@@ -45,7 +45,9 @@ struct PoliceHeli {
 };
 
 // A helicopter that came down; nothing flies it any more.
-struct HeliWreck {};
+struct HeliWreck {
+    float age = 0.0f;  // s since it went down
+};
 
 // A helicopter's main rotor (police, news or wreck alike) and the police one's searchlight.
 struct HeliRotor {};

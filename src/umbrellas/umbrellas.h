@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "brawl/brawl.h"
+#include "brawl_state/brawl_state.h"
 #include "characters/characters.h"
 #include "common/common.h"
 #include "engine/app.h"

@@ -19,6 +19,16 @@ worldgen::IslandLayout flat_layout(std::size_t cols, std::size_t rows, float hei
     return grid_layout(cols, rows, [height](std::size_t, std::size_t) { return height; });
 }
 
+worldgen::Footprint footprint(glm::vec2 centre, glm::vec2 axis, float length, float width, float level) {
+    worldgen::Footprint f;
+    f.centre = centre;
+    f.axis = axis;
+    f.length = length;
+    f.width = width;
+    f.level = level;
+    return f;
+}
+
 glm::vec2 cell_position(std::size_t col, std::size_t row) {
     return {2.0f * static_cast<float>(col) - 1024.0f, 2.0f * static_cast<float>(row) - 1024.0f};
 }

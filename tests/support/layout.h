@@ -17,6 +17,9 @@ using CellHeight = std::function<float(std::size_t col, std::size_t row)>;
 worldgen::IslandLayout grid_layout(std::size_t cols, std::size_t rows, const CellHeight& height);
 worldgen::IslandLayout flat_layout(std::size_t cols, std::size_t rows, float height);
 
+// A runway (or any footprint) centred at (x, z), `axis` along its length, its surface at `level`.
+worldgen::Footprint footprint(glm::vec2 centre, glm::vec2 axis, float length, float width, float level = 0.0f);
+
 // Where cell (col, row) lies on the ground plane, as (x, z).
 glm::vec2 cell_position(std::size_t col, std::size_t row);
 

@@ -1,0 +1,107 @@
+// G at a sauna or a café in the north: the money goes, a joke about it shows, a stamp slams
+// down and the north remembers the first time.
+#include <array>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "engine/numeric.h"
+#include "north/north.h"
+#include "north/systems.h"
+
+namespace north {
+namespace {
+
+constexpr std::uint8_t kLongNotice = 2;
+constexpr float kReach = 10.0f;
+constexpr std::int64_t kSaunaPrice = 6, kFikaPrice = 4;
+
+constexpr std::array<std::string_view, 4> kSaunaLines{
+    "Sauna ($6): 90 degrees. Then out, and a roll in the snow. You have never felt this awake.",
+    "Sauna ($6): a man called Pekka pours more water on the stones. Nobody speaks. It's perfect.",
+    "Sauna ($6): you've gone the colour of a Falu house. That's the right colour.",
+    "Sauna ($6), then the snow, then the sauna. Repeat until dorvel.",
+};
+constexpr std::array<std::string_view, 5> kFikaLines{
+    "Coffee and a kanelbulle ($4). You feel lagom: not too much, not too little.",
+    "Another fika ($4). Nobody here thinks that's too many. Nobody here counts.",
+    "Fika ($4). The coffee is strong enough to stand a spoon in. The spoon is fine with it.",
+    "Fika ($4). Somebody asks how you are. They actually want to know. Unsettling.",
+    "Fika ($4). The bun is still warm. Everything is dorvel. Everything is lagom.",
+};
+
+template <std::size_t N>
+bool near_named_building(eng::Query<const voxel::VoxelBody&, const eng::GlobalTransform&>& bodies, float x, float z,
+                         const std::array<std::string_view, N>& names) {
+    bool near = false;
+    bodies.each([&](const voxel::VoxelBody& body, const eng::GlobalTransform& where) {
+        if (near) return;
+        if (std::find(names.begin(), names.end(), std::string_view(body.name)) == names.end()) return;
+        const glm::vec3 p = where.translation();
+        near = glm::length(glm::vec2{p.x - x, p.z - z}) < kReach;
+    });
+    return near;
+}
+
+}  // namespace
+
+float treat_roll(std::uint32_t v) {
+    v ^= v >> 16;
+    v *= 0x7feb352du;
+    v ^= v >> 15;
+    v *= 0x846ca68bu;
+    return static_cast<float>((v >> 8) ^ (v >> 24)) * (1.0f / 16777216.0f);
+}
+
+TreatSale buy_treat(Treat treat, culture::PriceAnswer offer, economy::Stats& stats, std::uint32_t& visits) {
+    TreatSale sale;
+    const bool sauna = treat == Treat::Sauna;
+    // Something on the house is on the house, debts or no debts.
+    if (offer.price != 0 && stats.money < offer.price) {
+        sale.notices.push_back(
+            sauna ? fmt::format("The sauna is ${}. You have less. You stand outside in the snow anyway. Character "
+                                "building.",
+                                offer.price)
+                  : fmt::format("Fika costs ${}. You have less. The kanelbulle looks at you with pity.", offer.price));
+        return sale;
+    }
+    stats.money -= offer.price;
+    if (offer.note) sale.notices.push_back(std::move(*offer.note));
+    stats.north |= sauna ? kFirstSauna : kFirstFika;
+    const std::uint32_t n = visits++;
+    sale.notices.emplace_back(sauna ? kSaunaLines[n % kSaunaLines.size()] : kFikaLines[n % kFikaLines.size()]);
+    sale.stamp = sauna ? feedback::Stamp{"SAUNA!", {0.95f, 0.4f, 0.25f, 1.0f}}
+                       : feedback::Stamp{"FIKA!", {0.85f, 0.55f, 0.25f, 1.0f}};
+    sale.paid = true;
+    return sale;
+}
+
+void sauna_and_fika(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
+                    std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
+                    eng::Query<const eng::GlobalTransform&> transforms,
+                    eng::Query<const voxel::VoxelBody&, const eng::GlobalTransform&> bodies,
+                    eng::ResMut<economy::Stats> stats, eng::MessageWriter<common::Notify> notices,
+                    eng::MessageWriter<feedback::Stamp> stamps, eng::Local<std::uint32_t> visits) {
+    if (!keys || !(*keys)->just_pressed(eng::KeyCode::KeyG)) return;
+    if ((focus && (*focus)->ui_open) || player->vehicle || !player->body) return;
+    const auto* body = transforms.get(*player->body);
+    if (!body) return;
+    const glm::vec3 at = body->translation();
+    if (!(at.x >= 3072.0f)) return;
+
+    const economy::Stats& record = stats.read();
+    const std::uint32_t v = eng::saturating_cast<std::uint32_t>(record.playtime);
+    // Nobody is famous yet, so the vendors ask the table price whatever the rolls say.
+    const culture::PriceAnswer sauna = culture::table_price(kSaunaPrice, record, treat_roll(v));
+    const culture::PriceAnswer fika = culture::table_price(kFikaPrice, record, treat_roll(v ^ 0xf1cau));
+    std::optional<TreatSale> sale;
+    if (near_named_building(bodies, at.x, at.z, kSaunaNames))
+        sale = buy_treat(Treat::Sauna, sauna, *stats, *visits);
+    else if (near_named_building(bodies, at.x, at.z, kFikaNames))
+        sale = buy_treat(Treat::Fika, fika, *stats, *visits);
+    if (!sale) return;
+    for (std::string& text : sale->notices) notices.write(common::Notify{std::move(text), kLongNotice});
+    if (sale->stamp) stamps.write(std::move(*sale->stamp));
+}
+
+}  // namespace north
