@@ -7,7 +7,7 @@
 #include "chase/chase.h"
 #include "chatter/chatter.h"
 #include "common/common.h"
-#include "crime/crime.h"
+#include "crime_state/crime_state.h"
 #include "police_state/police_state.h"
 #include "support/chase_world.h"
 

@@ -19,7 +19,7 @@
 #include "chase_state/chase_state.h"
 #include "chatter/say.h"
 #include "common/common.h"
-#include "crime/crime.h"
+#include "crime_state/crime_state.h"
 #include "economy/economy.h"
 #include "engine/app.h"
 #include "engine/ecs.h"

@@ -20,6 +20,7 @@
 #include "common/common.h"
 #include "conehat/conehat.h"
 #include "contracts/contracts.h"
+#include "crime/crime.h"
 #include "culture/culture.h"
 #include "delivery/delivery.h"
 #include "desert/desert.h"
@@ -225,7 +226,7 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(culture::CulturePlugin{}, roadside::RoadsidePlugin{}, props::PropsPlugin{});
     app.add_plugins(gadgets::GadgetsPlugin{});
     app.add_plugins(mending::MendingPlugin{}, fires::FiresPlugin{});
-    app.add_plugins(nav::NavPlugin{}, park::ParkPlugin{}, hitrun::HitRunPlugin{}, police::PolicePlugin{},
+    app.add_plugins(nav::NavPlugin{}, park::ParkPlugin{}, hitrun::HitRunPlugin{}, crime::CrimePlugin{}, police::PolicePlugin{},
                     tanks::TanksPlugin{}, guide::GuidePlugin{},
                     poi::PoiPlugin{});
     app.add_plugins(airports::AirportsPlugin{}, heli::HeliPlugin{});

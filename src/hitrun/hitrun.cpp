@@ -2,6 +2,8 @@
 
 #include <glm/geometric.hpp>
 
+#include "hitrun/systems.h"
+
 namespace hitrun {
 namespace {
 
@@ -21,8 +23,13 @@ float flat_z_axis_dot(glm::vec3 v, const eng::GlobalTransform& transform) {
 }
 
 void HitRunPlugin::build(eng::App& app) const {
-    // Its systems come with the hit-and-run chase; the state is there from the start.
     app.insert_resource(HitRunState{});
+    app.add_message<feed::Post>().add_message<npc::Say>().add_message<economy::Earn>();
+    // Chained so that a culprit caught or arrested in a frame is seen so by the dots.
+    app.add_systems(eng::Update, eng::systems<start_hit_and_run, stop_getaway_car, police_catch_runner, distract_driver,
+                                              build_runner_dot, move_runner_dot>()
+                                     .chain()
+                                     .run_if(eng::in_state(common::AppState::Playing)));
 }
 
 }  // namespace hitrun

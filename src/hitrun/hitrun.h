@@ -1,10 +1,12 @@
 #pragma once
-// Hit and run: a crash the player drives away from, the witnesses who saw it and the police
-// who take up the chase. The searches and measures here read and change nothing.
+// Hit and run: a traffic car that runs into the player and drives off, the witnesses who saw
+// it, the police car that takes up the chase, the distracted drivers who cause it and the red
+// dots that show the culprits on the map. The searches and measures here read and change nothing.
 #include <glm/geometric.hpp>
 #include <glm/vec3.hpp>
 
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <tuple>
 #include <unordered_map>
@@ -13,6 +15,7 @@
 #include "engine/ecs.h"
 #include "engine/physics.h"
 #include "engine/transform.h"
+#include "crime_state/crime_state.h"
 #include "player_state/player_state.h"
 #include "vehicles/vehicle.h"
 
@@ -56,13 +59,15 @@ std::optional<std::tuple<eng::Entity, eng::GlobalTransform>> nearest_witness(Ent
 }
 
 // Of `vehicles` (items: entity, vehicle, global transform), the traffic-driven police
-// cruiser that is not wrecked, closer than 110 m to `centre` and nearest `reference`.
+// cruiser that is not wrecked, closer than 110 m to `centre` and nearest `reference`, other
+// than `leave_out`: a cruiser that runs is never its own pursuer.
 template <typename Vehicles>
 std::optional<std::tuple<eng::Entity, const vehicles::Vehicle*, eng::GlobalTransform>> nearest_police_car(
-    Vehicles& vehicles, glm::vec3 centre, glm::vec3 reference) {
+    Vehicles& vehicles, glm::vec3 centre, glm::vec3 reference, std::optional<eng::Entity> leave_out = std::nullopt) {
     std::optional<std::tuple<eng::Entity, const vehicles::Vehicle*, eng::GlobalTransform>> best;
     float best_distance = 0.0f;
     vehicles.each([&](eng::Entity e, const vehicles::Vehicle& v, const eng::GlobalTransform& at) {
+        if (leave_out && e == *leave_out) return;
         if (v.kind != vehicles::VehicleKind::PoliceCruiser || v.controller != vehicles::kNonPlayer || v.wrecked) return;
         const glm::vec3 p = at.translation();
         if (!(glm::distance(p, centre) < 110.0f)) return;
@@ -91,6 +96,36 @@ float player_velocity_against(const player::PlayerState& player,
     }
     return -(velocity.x * v.x + velocity.z * v.z);
 }
+
+// One slot of a map panel's three culprit dots.
+struct RunnerDot {
+    std::uint64_t slot = 0;
+};
+
+// What a driver at fault pays the player: on foot a flat $25, in a car 1.5 × the hit's
+// strength within $8..$30, in whole dollars.
+std::int64_t sorry_amount(bool on_foot, float strength);
+
+// What stopping a culprit of a kind pays, and what it is called and posted as.
+struct CulpritReward {
+    std::int64_t amount;
+    const char* reason;
+    const char* post;
+    std::uint8_t speaker;  // chatter speaker kind of its shouts
+};
+CulpritReward culprit_reward(std::uint8_t kind);
+
+// Where a pursuing police car at `p` facing `forward` (unit, ground plane) heads for a culprit
+// at `q` moving at `v`: the lead time, the speed to drive and the steering.
+struct PursuitAim {
+    float lead = 0.0f;
+    float speed = 0.0f;
+    float steer = 0.0f;
+};
+PursuitAim pursuit_aim(glm::vec3 p, glm::vec3 forward, glm::vec3 q, glm::vec3 v);
+
+// The pulse of the culprit dots at `elapsed` seconds: 1 to 1.35.
+float runner_dot_scale(float elapsed);
 
 struct HitRunPlugin {
     void build(eng::App& app) const;

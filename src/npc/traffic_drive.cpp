@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 
 #include "characters/spawn.h"
 #include "engine/numeric.h"
@@ -360,7 +361,8 @@ void list_road_users(DriveScratch& s, DrivenVehicles& driven, OtherVehicles& oth
                      CrewVehicles& crews, PeopleOnRoads& people, WalkersOnRoads& walkers, WorkersOnRoads& workers) {
     s.vehicles.clear();
     driven.each([&](eng::Entity e, TrafficAi&, vehicles::Vehicle&, vehicles::VehicleInput&,
-                    const eng::GlobalTransform& at, const eng::LinearVelocity& velocity, DriveState*) {
+                    const eng::GlobalTransform& at, const eng::LinearVelocity& velocity, DriveState*,
+                    const hitrun::HitAndRun*, const hitrun::Distracted*) {
         s.vehicles.push_back(listed_vehicle(e, at, velocity));
     });
     others.each([&](eng::Entity e, const vehicles::Vehicle&, const eng::GlobalTransform& at,
@@ -419,7 +421,10 @@ void drive_traffic(
     const characters::CharacterAssets* assets = character_assets ? &**character_assets : nullptr;
 
     driven.each([&](eng::Entity me, TrafficAi& ai, vehicles::Vehicle& vehicle, vehicles::VehicleInput& input,
-                    const eng::GlobalTransform& at, const eng::LinearVelocity& velocity, DriveState* state) {
+                    const eng::GlobalTransform& at, const eng::LinearVelocity& velocity, DriveState* state,
+                    const hitrun::HitAndRun* culprit, const hitrun::Distracted* distracted) {
+        // A culprit is never taken off the road: the chase after it must find it there.
+        const bool exempt = culprit != nullptr;
         if (ai.abandoned || ai.halted || vehicle.controller != vehicles::kNonPlayer) return;
         // Other modules hand vehicles over too: a road that is not there means the nearest one.
         if (ai.road >= roads.size()) join_nearest_road(*layout, ai, at);
@@ -470,7 +475,7 @@ void drive_traffic(
         ai.along = worldgen::road_nearest(road, pose.p.x, pose.p.z).s;
         if (std::abs(ai.along - ds.checkpoint) <= kStuckProgress) {
             ds.stuck_timer += fr.dt;
-            if (ds.stuck_timer > kStuckLimit && out_of_view(pose.p, fr.viewer)) return remove();
+            if (!exempt && ds.stuck_timer > kStuckLimit && out_of_view(pose.p, fr.viewer)) return remove();
         } else {
             ds.checkpoint = ai.along;
             ds.stuck_timer = 0.0f;
@@ -498,7 +503,7 @@ void drive_traffic(
                     ds.stuck_timer = 0.0f;
                     return;
                 }
-                if (!out_of_view(pose.p, fr.viewer)) {
+                if (exempt || !out_of_view(pose.p, fr.viewer)) {
                     ai.direction = -ai.direction;
                     ds.turn_timer = 0.01f;
                     return;
@@ -558,7 +563,7 @@ void drive_traffic(
             ds.turn_timer += fr.dt;
             if (pose.s_f > 3.0f && std::abs(b) < 0.4f) {
                 ds.turn_timer = 0.0f;
-            } else {
+            } else if (!exempt) {
                 const bool camera_far = !fr.viewer || glm::distance(fr.viewer->position, pose.p) > 90.0f;
                 const bool too_long = ds.turn_timer > 20.0f && camera_far;
                 if (ai.wait_time <= 3.0f ? too_long : (out_of_view(pose.p, fr.viewer) || too_long)) return remove();
@@ -570,7 +575,8 @@ void drive_traffic(
         float v = ai.cruise_speed * std::max(1.0f - 0.8f * bend, 0.4f) * std::max(1.0f - 0.9f * std::abs(b), 0.35f);
         if (!loop && remaining < 30.0f) v = std::min(v, 4.5f + 0.35f * remaining);
         if (ai.pull_over_timer > 0.0f) v = std::min(v, 2.5f);
-        for (const worldgen::Town& town : layout->towns) {
+        // A culprit takes the towns at full tilt.
+        for (const worldgen::Town& town : culprit ? std::span<const worldgen::Town>{} : std::span(layout->towns)) {
             if (glm::distance(flat(pose.p), town.centre) < town.radius) {
                 v = std::min(v, kTownSpeed);
                 break;
@@ -583,10 +589,15 @@ void drive_traffic(
         else
             s.rays.excluded.assign(1, me);
         RoadUsers ru;
-        keep_distance(fr, me, pose, ds, v, ru);
+        if (distracted) {
+            ds.block_reason = kBlockNone;
+            ds.blocker.reset();
+        } else {
+            keep_distance(fr, me, pose, ds, v, ru);
+        }
         settle_oncoming(ai, ds, v, ru);
         stop_for_people(fr, pose, ds, v, ru);
-        look_ahead_with_rays(fr, me, pose, road, terrain_parts, ds, v, ru);
+        if (!distracted) look_ahead_with_rays(fr, me, pose, road, terrain_parts, ds, v, ru);
         if (ru.waited) s.waiting_now.emplace_back(me, *ru.waited);
         count_queue(fr.dt, ai, pose, ds, ru);
         try_overtaking(fr, me, pose, terrain_parts, ai, vehicle, ds, says);

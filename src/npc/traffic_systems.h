@@ -8,6 +8,7 @@
 #include "characters/characters.h"
 #include "chase_state/chase_state.h"
 #include "chatter/say.h"
+#include "crime_state/crime_state.h"
 #include "planted/planted.h"
 #include "common/common.h"
 #include "engine/app.h"
@@ -76,10 +77,12 @@ using WalkersOnRoads = eng::Query<const eng::GlobalTransform&, eng::With<Pedestr
 using WorkersOnRoads = eng::Query<const eng::GlobalTransform&, eng::With<planted::Worker>, eng::Without<Pedestrian>>;
 
 // A car in a chase is driven by the chase until it lets go; then the driver takes it back.
-// A fire truck on a call is its crew's to drive.
+// A fire truck on a call is its crew's to drive, a police car after a culprit the pursuit's.
+// A culprit's driver keeps it on the road whatever; a driver on the phone looks at nothing ahead.
 using DrivenVehicles =
     eng::Query<eng::Entity, TrafficAi&, vehicles::Vehicle&, vehicles::VehicleInput&, const eng::GlobalTransform&,
-               const eng::LinearVelocity&, DriveState*, eng::Without<chase::Chaser>, eng::Without<planted::FireCrew>>;
+               const eng::LinearVelocity&, DriveState*, const hitrun::HitAndRun*, const hitrun::Distracted*,
+               eng::Without<chase::Chaser>, eng::Without<planted::FireCrew>, eng::Without<hitrun::PursueNpc>>;
 // Fire trucks on a call: still on the road for everyone else.
 using CrewVehicles = eng::Query<eng::Entity, const vehicles::Vehicle&, const eng::GlobalTransform&,
                                 const eng::LinearVelocity&, eng::With<TrafficAi>, eng::With<planted::FireCrew>>;
