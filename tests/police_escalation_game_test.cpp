@@ -3,10 +3,13 @@
 // ahead, the searchlight shines at night, and a gas station's canopy out of sight gives the
 // car a fresh coat and ends the chase. The surplus tank by the hangar wears its turret beside
 // its sign and fires on a click; at five stars the army comes, shells bring the helicopter
-// down, and a street brawler is knocked out. With QUILL_SHOT_DIR set the pictures are kept
-// there: police_heli.png, police_heli_gone.png, police_roadblock.png, police_roadblock_hidden.png,
-// police_searchlight.png, police_searchlight_off.png, paint_sign.png, paint_sign_hidden.png,
-// surplus_tank.png, surplus_tank_hidden.png, surplus_sign.png and surplus_sign_hidden.png.
+// down, and a street brawler is knocked out. In the first town a bag snatcher runs off with a
+// bag and is run down on foot, and a traffic car that rear-ends the player's car pays or runs
+// with its red dot on the minimap and a patrol car after it. With QUILL_SHOT_DIR set the
+// pictures are kept there: police_heli.png, police_heli_gone.png, police_roadblock.png,
+// police_roadblock_hidden.png, police_searchlight.png, police_searchlight_off.png,
+// paint_sign.png, paint_sign_hidden.png, surplus_tank.png, surplus_tank_hidden.png,
+// surplus_sign.png, surplus_sign_hidden.png, bag_snatcher.png and runner_dot.png.
 #include <gtest/gtest.h>
 
 #include <glm/gtc/quaternion.hpp>
@@ -20,13 +23,16 @@
 
 #include "chase_state/chase_state.h"
 #include "common/common.h"
+#include "crime/crime.h"
 #include "brawl/brawl.h"
+#include "camera/camera.h"
 #include "characters/ragdoll.h"
 #include "economy/economy.h"
 #include "engine/log.h"
 #include "engine/render.h"
 #include "engine/transform.h"
 #include "feedback/feedback.h"
+#include "hitrun/hitrun.h"
 #include "npc/traffic.h"
 #include "player_state/player_state.h"
 #include "police/police.h"
@@ -497,6 +503,160 @@ TEST_F(PoliceGameGl, AtFiveStarsTheArmyComesShellsDownTheHelicopterAndABrawlerIs
     game.each_frame = nullptr;
     EXPECT_EQ(w().get<brawl::Brawler>(fighter), nullptr);
     EXPECT_TRUE(stamps.any([](const feedback::Stamp& s) { return s.text == "K.O.!"; }));
+}
+
+TEST_F(PoliceGameGl, ABagSnatcherIsRunDownOnFootAndARearEnderPaysOrRunsWithItsRedDot) {
+    test::Game& game = shared_game();
+    const worldgen::IslandLayout& layout = *w().resource<worldgen::IslandLayout>();
+    const worldgen::Town& town = layout.towns[0];
+    const glm::vec3 centre{town.centre.x, game.ground(town.centre.x, town.centre.y), town.centre.y};
+    const Entity body = *w().resource<player::PlayerState>()->body;
+    const auto teleport = [&](glm::vec3 to) {
+        w().get_mut<eng::Transform>(body)->translation = to;
+        if (eng::Position* p = w().get_mut<eng::Position>(body)) p->value = to;
+        if (eng::LinearVelocity* v = w().get_mut<eng::LinearVelocity>(body)) v->value = glm::vec3(0.0f);
+    };
+    teleport(centre + glm::vec3(0.0f, 1.0f, 0.0f));
+    wanted().stars = 0.0f;
+    // A passer-by 15 m off, and the next attempt due and drawn as a bag snatch.
+    const Entity passer = game.person(centre + glm::vec3(15.0f, 0.0f, 0.0f), 0.0f);
+    npc::Pedestrian walker;
+    walker.home = walker.target = {centre.x + 15.0f, centre.z};
+    walker.wander_timer = 60.0f;
+    w().insert(passer, walker);
+    game.frames(2);
+    auto& director = *w().resource_mut<crime::CrimeDirector>();
+    for (std::uint64_t k = 0;; ++k) {
+        SplitMix64 rng = crime::attempt_stream(k + 1, layout.seed);
+        rng.next_unit();
+        if (rng.next_unit() < 0.4f) {
+            director.crimes = k;
+            break;
+        }
+    }
+    director.next_in = 0.0f;
+    Heard<common::Notify> notices;
+    Heard<economy::Earn> earned;
+    game.each_frame = [&] {
+        notices.take(w());
+        earned.take(w());
+    };
+    game.frames(3);
+    EXPECT_TRUE(said(notices, "BAG SNATCHER! CATCH THEM"));
+    std::optional<Entity> thief, bag;
+    w().query<Entity, const crime::Thief&>().each([&](Entity e, const crime::Thief&) { thief = e; });
+    w().query<Entity, const eng::ChildOf&, eng::With<crime::Bag>>().each(
+        [&](Entity e, const eng::ChildOf&) { bag = e; });
+    ASSERT_TRUE(thief && bag);
+    EXPECT_EQ(w().get<eng::ChildOf>(*bag)->parent, *thief);
+
+    // Off with the bag, away from the player: seen from behind the player, the bag's pink in hand.
+    game.seconds(0.6f);
+    const glm::vec3 running = w().get<eng::GlobalTransform>(*thief)->translation();
+    EXPECT_GT(glm::distance(running, centre), 17.0f) << "the thief runs";
+    const glm::vec3 held = w().get<eng::GlobalTransform>(*bag)->translation();
+    const glm::vec3 me = game.player_position();
+    game.look(me + glm::normalize(me - held) * 3.0f + glm::vec3(0.0f, 1.5f, 0.0f), held);
+    game.frames(2);
+    const std::optional<eng::Screenshot> snatch = game.shot("bag_snatcher");
+    ASSERT_TRUE(snatch);
+    const std::optional<glm::vec2> bag_px = game.pixel_of(w().get<eng::GlobalTransform>(*bag)->translation());
+    ASSERT_TRUE(bag_px);
+    const glm::vec3 pink = test::mean_colour(*snatch, glm::ivec2(*bag_px) - 1, glm::ivec2(*bag_px) + 1);
+    EXPECT_GT(pink.r, pink.g + 0.15f) << "the bag's colour at " << bag_px->x << ", " << bag_px->y;
+    EXPECT_GT(pink.b, pink.g) << "pink, not brown";
+    w().resource_mut<camera::CamRig>()->override_pose.reset();
+
+    // Run down by key presses: sprinting after it, the camera turned its way each frame.
+    game.each_frame = [&] {
+        notices.take(w());
+        earned.take(w());
+        if (!w().alive(*thief)) return;
+        const glm::vec3 d = w().get<eng::GlobalTransform>(*thief)->translation() - game.player_position();
+        w().resource_mut<camera::CamRig>()->yaw = std::atan2(-d.x, -d.z);
+    };
+    game.key(eng::KeyCode::ShiftLeft, true);
+    game.key(eng::KeyCode::KeyW, true);
+    for (int i = 0; i < 40 * 32 && w().get<crime::Thief>(*thief); ++i) game.frames(1);
+    game.key(eng::KeyCode::KeyW, false);
+    game.key(eng::KeyCode::ShiftLeft, false);
+    game.frames(2);
+    EXPECT_FALSE(w().get<crime::Thief>(*thief)) << "caught";
+    EXPECT_TRUE(earned.any([](const economy::Earn& e) { return e.reason == "STOPPED A THIEF" && e.amount == 45; }));
+    EXPECT_TRUE(log_->contains(eng::LogLevel::Info, "[crime] the thief was caught (on foot)"));
+    EXPECT_FALSE(w().alive(*bag)) << "the bag goes back";
+    game.each_frame = nullptr;
+
+    // At the wheel on a town road, stopped; a car held to 8 m/s drives into the back of it.
+    const worldgen::Road* road = nullptr;
+    for (const worldgen::Road& r : layout.roads)
+        if (!r.has_pavement && worldgen::total_length(r) > 120.0f &&
+            worldgen::road_nearest(r, centre.x, centre.z).d < town.radius) {
+            road = &r;
+            break;
+        }
+    ASSERT_NE(road, nullptr);
+    const worldgen::RoadPoint spot = worldgen::road_point_at(*road, 60.0f);
+    const float yaw = std::atan2(-spot.direction.x, -spot.direction.z);
+    const Entity mine = game.vehicle(VehicleKind::Hatchback, spot.point, spot.point.y, yaw);
+    const glm::vec3 behind = spot.point - 9.0f * spot.direction;
+    const Entity rammer = game.vehicle(VehicleKind::BeigeSedan, behind, behind.y, yaw);
+    const glm::vec3 beside = spot.point + 40.0f * spot.direction;
+    const Entity patrol = game.vehicle(VehicleKind::PoliceCruiser, beside, beside.y, yaw);
+    game.frames(1);
+    game.drive(mine);
+    // Its driver does not steer it: the test does, into the player's car.
+    npc::TrafficAi held_still;
+    held_still.halted = true;
+    w().insert(rammer, held_still);
+    w().get_mut<vehicles::Vehicle>(rammer)->controller = vehicles::kNonPlayer;
+    w().insert(patrol, npc::TrafficAi{});
+    w().get_mut<vehicles::Vehicle>(patrol)->controller = vehicles::kNonPlayer;
+    const glm::vec3 push = 8.0f * glm::normalize(glm::vec3(spot.direction.x, 0.0f, spot.direction.z));
+    game.each_frame = [&] {
+        notices.take(w());
+        earned.take(w());
+        if (!w().get<hitrun::HitAndRun>(rammer) && !w().resource<hitrun::HitRunState>()->recent_hits.contains(rammer))
+            w().get_mut<eng::LinearVelocity>(rammer)->value = push;
+    };
+    for (int i = 0; i < 96 && !w().resource<hitrun::HitRunState>()->recent_hits.contains(rammer); ++i) game.frames(1);
+    ASSERT_TRUE(w().resource<hitrun::HitRunState>()->recent_hits.contains(rammer)) << "judged at fault";
+    const bool ran = w().get<hitrun::HitAndRun>(rammer) != nullptr;
+    if (ran) {
+        EXPECT_TRUE(said(notices, "HIT AND RUN! CATCH THEM!"));
+        EXPECT_TRUE(w().get<hitrun::PursueNpc>(patrol)) << "the patrol car goes after it";
+    } else {
+        EXPECT_TRUE(earned.any([](const economy::Earn& e) { return e.reason == "THEY SAID SORRY"; }));
+        // The same dot for a culprit marked by hand.
+        w().insert(rammer, hitrun::HitAndRun{});
+    }
+    game.each_frame = nullptr;
+
+    // The red dot on the minimap, pulsing.
+    float smallest = 2.0f, largest = 0.0f;
+    std::optional<Entity> dot;
+    for (int i = 0; i < 12; ++i) {
+        game.frames(1);
+        w().query<Entity, const hitrun::RunnerDot&, const eng::ui::UiTransform&>().each(
+            [&](Entity e, const hitrun::RunnerDot& d, const eng::ui::UiTransform& t) {
+                if (d.slot != 0 || w().get<eng::ui::Node>(e)->display == eng::ui::Display::None) return;
+                dot = e;
+                smallest = std::min(smallest, t.scale.x);
+                largest = std::max(largest, t.scale.x);
+            });
+    }
+    ASSERT_TRUE(dot) << "a dot in slot 0";
+    EXPECT_FLOAT_EQ(smallest, 1.0f);
+    EXPECT_GT(largest, 1.2f);
+    const std::optional<eng::Screenshot> map = game.shot("runner_dot");
+    ASSERT_TRUE(map);
+    const eng::ui::ComputedNode* box = w().get<eng::ui::ComputedNode>(*dot);
+    ASSERT_NE(box, nullptr);
+    const glm::vec3 red = test::mean_colour(*map, glm::ivec2(box->center()) - 2, glm::ivec2(box->center()) + 2);
+    EXPECT_GT(red.r, red.g + 0.3f) << "the dot at " << box->center().x << ", " << box->center().y;
+    EXPECT_GT(red.r, red.b + 0.3f);
+    w().remove<hitrun::HitAndRun>(rammer);
+    w().remove<hitrun::PursueNpc>(patrol);
 }
 
 }  // namespace

@@ -30,9 +30,17 @@ npc::Say line(eng::Entity speaker, SpeakerKind kind, Topic topic, float height) 
     return chatter::say_line_ref(speaker, chatter::code(kind), chatter::code(topic), height);
 }
 
-// The velocities of the frame already hold the player's car whenever it has one.
-struct NoLiveVelocities {
-    const eng::LinearVelocity* get(eng::Entity) const { return nullptr; }
+// This frame's velocities by entity, sorted; a car missing from them stands still.
+struct FrameVelocities {
+    const std::vector<std::pair<eng::Entity, glm::vec3>>& sorted;
+    mutable eng::LinearVelocity found;
+    const eng::LinearVelocity* get(eng::Entity e) const {
+        const auto it = std::lower_bound(sorted.begin(), sorted.end(), e,
+                                         [](const auto& a, eng::Entity b) { return a.first.bits() < b.bits(); });
+        if (it == sorted.end() || it->first != e) return nullptr;
+        found.value = it->second;
+        return &found;
+    }
 };
 
 glm::vec3 axis(const eng::GlobalTransform& at, glm::vec3 local) { return glm::vec3(at.m * glm::vec4(local, 0.0f)); }
@@ -75,12 +83,16 @@ void start_hit_and_run(eng::Res<eng::Time> time, eng::Res<player::PlayerState> p
     float speed_now = 0.0f;
     near.each([&](eng::Entity e, const eng::GlobalTransform& at, const eng::LinearVelocity& v) {
         if (player->vehicle && e == *player->vehicle) speed_now = glm::length(v.value);
-        if (centre && glm::distance(at.translation(), *centre) < kNearPlayer) m.velocities[e] = v.value;
+        if (centre && glm::distance(at.translation(), *centre) < kNearPlayer) m.velocities.emplace_back(e, v.value);
     });
+    std::sort(m.velocities.begin(), m.velocities.end(),
+              [](const auto& a, const auto& b) { return a.first.bits() < b.first.bits(); });
     m.previous_speed = speed_now;
+    const FrameVelocities frame{m.velocities, {}};
+    const std::unordered_map<eng::Entity, glm::vec3> kept;  // everything is in this frame's table
     const auto velocity_of = [&](eng::Entity e) {
-        const auto it = m.velocities.find(e);
-        return it == m.velocities.end() ? glm::vec3(0.0f) : it->second;
+        const eng::LinearVelocity* v = frame.get(e);
+        return v ? v->value : glm::vec3(0.0f);
     };
 
     SplitMix64 rng{eng::saturating_cast<std::uint64_t>(time->elapsed_secs() * 5113.0f) ^ 0x9E3779B97F4A7802ull};
@@ -101,8 +113,7 @@ void start_hit_and_run(eng::Res<eng::Time> time, eng::Res<player::PlayerState> p
         const float into = glm::dot(velocity_of(culprit), n);
         if (!(into >= kLeastSpeed)) continue;
         if (!on_foot) {
-            NoLiveVelocities none;
-            if (player_velocity_against(*player, m.velocities, none, n) > kPlayerShare * into) continue;
+            if (player_velocity_against(*player, kept, frame, n) > kPlayerShare * into) continue;
             const eng::GlobalTransform* mine = transforms.get(*player->vehicle);
             const bool facing = mine && flat_z_axis_dot(n, *mine) > 0.5f;
             if (facing && previous_speed > into && previous_speed > 4.0f) continue;

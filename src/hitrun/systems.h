@@ -1,7 +1,8 @@
 #pragma once
 // The six hit-and-run systems, apart from the plugin so that tests and benchmarks can run
 // each one on a world of their own.
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "chase_state/chase_state.h"
 #include "common/common.h"
@@ -23,10 +24,10 @@
 namespace hitrun {
 
 // What the detector keeps between frames: the player's speed a frame ago, and this frame's
-// velocities near the player (cleared, not freed).
+// velocities near the player by entity (cleared, not freed).
 struct DetectMemory {
     float previous_speed = 0.0f;
-    std::unordered_map<eng::Entity, glm::vec3> velocities;
+    std::vector<std::pair<eng::Entity, glm::vec3>> velocities;
 };
 
 using NearVehicles = eng::Query<eng::Entity, const eng::GlobalTransform&, const eng::LinearVelocity&,

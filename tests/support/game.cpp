@@ -15,11 +15,13 @@
 #include "characters/spawn.h"
 #include "chase_state/chase_state.h"
 #include "common/common.h"
+#include "crime/crime.h"
 #include "engine/physics.h"
 #include "engine/transform.h"
 #include "encounters/encounters.h"
 #include "entry/entry.h"
 #include "explore/explore.h"
+#include "hitrun/hitrun.h"
 #include "menu_state/menu_state.h"
 #include "npc/traffic.h"
 #include "player/boarding.h"
@@ -103,6 +105,12 @@ Game::Game(const entry::Options& options, float frame_secs)
         std::chrono::duration_cast<eng::Duration>(std::chrono::duration<float>(frame_secs_))));
     if (!playing()) return;
     leave_title(app);
+    // Street crime and drivers on the phone wait until a test asks for them: a mugger at the
+    // hundredth second would walk into any test's scene.
+    if (auto* crimes = app.world().resource_mut<crime::CrimeDirector>())
+        crimes->next_in = std::numeric_limits<float>::max();
+    if (auto* phones = app.world().resource_mut<hitrun::HitRunState>())
+        phones->countdown = std::numeric_limits<float>::max();
     start_ = player_position();
     clock_ = *app.world().resource<sky::TimeOfDay>();
 }
