@@ -16,6 +16,7 @@
 #include "engine/numeric.h"
 #include "support/roads.h"
 #include "common/common.h"
+#include "crime_state/crime_state.h"
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/transform.h"
@@ -156,6 +157,49 @@ TEST(TrafficDriver, NobodyElsesVehicleIsDriven) {
     app.frames(2);
     EXPECT_FLOAT_EQ(app.input(players).throttle, kUntouched);
     EXPECT_FLOAT_EQ(app.input(left).throttle, kUntouched);
+}
+
+TEST(TrafficDriver, CulpritsTakeTownsAtFullTiltPhonersLookAtNothingAheadPursuersAreLeftAlone) {
+    Network net = kStraight;
+    worldgen::Town town;
+    town.centre = {200, 0};
+    town.radius = 50.0f;
+    net.towns = {town};
+    enum class Mark { None, Culprit, Distracted, Pursuer };
+    struct Case {
+        const char* what;
+        Mark mark;
+        bool blocked;    // a standing car 12 m ahead in the lane, out of town
+        float throttle;  // unblocked
+    };
+    const Case cases[] = {
+        {"ordinary in town, too fast", Mark::None, false, -1.0f},
+        {"a culprit is not held to 10 m/s", Mark::Culprit, false, 1.0f},
+        {"a phoner is", Mark::Distracted, false, -1.0f},
+        {"ordinary behind a standing car brakes", Mark::None, true, 0.0f},
+        {"a phoner does not brake for it", Mark::Distracted, true, 0.0f},
+        {"a pursuer is the pursuit's to drive", Mark::Pursuer, false, kUntouched},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DriveWorld app(net);
+        app.with_driver();
+        const float x = c.blocked ? 100.0f : 200.0f;
+        const Entity car = app.seen_car({x, 0, 2.3f}, {1, 0, 0}, 11.2f, 0, 1.0f, x, 20.0f);
+        if (c.blocked) app.vehicle({x + 12.0f, 0, 2.3f}, {1, 0, 0}, 0.0f);
+        if (c.mark == Mark::Culprit) app.world().insert(car, hitrun::HitAndRun{});
+        if (c.mark == Mark::Distracted) app.world().insert(car, hitrun::Distracted{});
+        if (c.mark == Mark::Pursuer) app.world().insert(car, hitrun::PursueNpc{car});
+        app.frames(1);
+        if (c.blocked) {
+            if (c.mark == Mark::Distracted)
+                EXPECT_GT(app.input(car).throttle, 0.5f);
+            else
+                EXPECT_LT(app.input(car).throttle, 0.0f);
+        } else {
+            EXPECT_NEAR(app.input(car).throttle, c.throttle, 0.03f);
+        }
+    }
 }
 
 TEST(TrafficDriver, AHaltedCarIsLeftStanding) {

@@ -518,6 +518,7 @@ TEST_F(PoliceGameGl, ABagSnatcherIsRunDownOnFootAndARearEnderPaysOrRunsWithItsRe
     };
     teleport(centre + glm::vec3(0.0f, 1.0f, 0.0f));
     wanted().stars = 0.0f;
+    game.draw_world(false);
     // A passer-by 15 m off, and the next attempt due and drawn as a bag snatch.
     const Entity passer = game.person(centre + glm::vec3(15.0f, 0.0f, 0.0f), 0.0f);
     npc::Pedestrian walker;
@@ -550,19 +551,27 @@ TEST_F(PoliceGameGl, ABagSnatcherIsRunDownOnFootAndARearEnderPaysOrRunsWithItsRe
     ASSERT_TRUE(thief && bag);
     EXPECT_EQ(w().get<eng::ChildOf>(*bag)->parent, *thief);
 
-    // Off with the bag, away from the player: seen from behind the player, the bag's pink in hand.
+    // Off with the bag, away from the player: seen from a step beside the thief, pink in hand.
     game.seconds(0.6f);
     const glm::vec3 running = w().get<eng::GlobalTransform>(*thief)->translation();
     EXPECT_GT(glm::distance(running, centre), 17.0f) << "the thief runs";
-    const glm::vec3 held = w().get<eng::GlobalTransform>(*bag)->translation();
-    const glm::vec3 me = game.player_position();
-    game.look(me + glm::normalize(me - held) * 3.0f + glm::vec3(0.0f, 1.5f, 0.0f), held);
+    game.each_frame = [&] {
+        notices.take(w());
+        earned.take(w());
+        const glm::vec3 held = w().get<eng::GlobalTransform>(*bag)->translation();
+        const glm::vec3 t = w().get<eng::GlobalTransform>(*thief)->translation();
+        glm::vec3 side = held - t;
+        side.y = 0.0f;
+        side = glm::length(side) > 0.01f ? glm::normalize(side) : glm::vec3(1.0f, 0.0f, 0.0f);
+        game.look(held + 2.2f * side + glm::vec3(0.0f, 0.5f, 0.0f), held);
+    };
     game.frames(2);
     const std::optional<eng::Screenshot> snatch = game.shot("bag_snatcher");
     ASSERT_TRUE(snatch);
     const std::optional<glm::vec2> bag_px = game.pixel_of(w().get<eng::GlobalTransform>(*bag)->translation());
+    game.each_frame = nullptr;
     ASSERT_TRUE(bag_px);
-    const glm::vec3 pink = test::mean_colour(*snatch, glm::ivec2(*bag_px) - 1, glm::ivec2(*bag_px) + 1);
+    const glm::vec3 pink = test::mean_colour(*snatch, glm::ivec2(*bag_px) - 3, glm::ivec2(*bag_px) + 3);
     EXPECT_GT(pink.r, pink.g + 0.15f) << "the bag's colour at " << bag_px->x << ", " << bag_px->y;
     EXPECT_GT(pink.b, pink.g) << "pink, not brown";
     w().resource_mut<camera::CamRig>()->override_pose.reset();

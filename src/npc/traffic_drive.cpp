@@ -358,7 +358,7 @@ Other listed_vehicle(eng::Entity e, const eng::GlobalTransform& at, const eng::L
 }
 
 void list_road_users(DriveScratch& s, DrivenVehicles& driven, OtherVehicles& others, ChasingVehicles& chasing,
-                     CrewVehicles& crews, PeopleOnRoads& people, WalkersOnRoads& walkers, WorkersOnRoads& workers) {
+                     PursuingVehicles& pursuing, CrewVehicles& crews, PeopleOnRoads& people, WalkersOnRoads& walkers, WorkersOnRoads& workers) {
     s.vehicles.clear();
     driven.each([&](eng::Entity e, TrafficAi&, vehicles::Vehicle&, vehicles::VehicleInput&,
                     const eng::GlobalTransform& at, const eng::LinearVelocity& velocity, DriveState*,
@@ -372,6 +372,8 @@ void list_road_users(DriveScratch& s, DrivenVehicles& driven, OtherVehicles& oth
                      const DriveState*) { s.vehicles.push_back(listed_vehicle(e, at, velocity)); });
     crews.each([&](eng::Entity e, const vehicles::Vehicle&, const eng::GlobalTransform& at,
                    const eng::LinearVelocity& velocity) { s.vehicles.push_back(listed_vehicle(e, at, velocity)); });
+    pursuing.each([&](eng::Entity e, const vehicles::Vehicle&, const eng::GlobalTransform& at,
+                      const eng::LinearVelocity& velocity) { s.vehicles.push_back(listed_vehicle(e, at, velocity)); });
     std::sort(s.vehicles.begin(), s.vehicles.end(),
               [](const Other& a, const Other& b) { return a.entity.bits() < b.entity.bits(); });
     s.people.clear();
@@ -387,7 +389,7 @@ void drive_traffic(
     eng::Res<eng::PhysicsWorld> physics, std::optional<eng::Res<characters::CharacterAssets>> character_assets,
     eng::ResMut<NpcDirector> director,
     eng::Query<const eng::GlobalTransform&, eng::With<common::MainCamera>> cameras,
-    DrivenVehicles driven, OtherVehicles others, ChasingVehicles chasing,
+    DrivenVehicles driven, OtherVehicles others, ChasingVehicles chasing, PursuingVehicles pursuing,
     PeopleOnRoads people, WalkersOnRoads walkers, WorkersOnRoads workers, CrewVehicles crews,
     TerrainParts terrain_parts,
     eng::MessageWriter<common::PlaySfx> sounds, eng::MessageWriter<common::GameEvent> events,
@@ -401,7 +403,7 @@ void drive_traffic(
 
     const std::vector<worldgen::Road>& roads = layout->roads;
     if (roads.empty()) return;
-    list_road_users(s, driven, others, chasing, crews, people, walkers, workers);
+    list_road_users(s, driven, others, chasing, pursuing, crews, people, walkers, workers);
     // What the driver planned before the chase is stale by the time it is handed back.
     chasing.each([&](eng::Entity e, const vehicles::Vehicle&, const eng::GlobalTransform&, const eng::LinearVelocity&,
                      const DriveState* state) {

@@ -95,6 +95,11 @@ using ChasingVehicles = eng::Query<eng::Entity, const vehicles::Vehicle&, const 
                                    const eng::LinearVelocity&, const DriveState*, eng::With<TrafficAi>,
                                    eng::With<chase::Chaser>>;
 
+// Traffic's own police cars that the pursuit of a culprit drives now: on the road for everyone else.
+using PursuingVehicles = eng::Query<eng::Entity, const vehicles::Vehicle&, const eng::GlobalTransform&,
+                                    const eng::LinearVelocity&, eng::With<TrafficAi>, eng::With<hitrun::PursueNpc>,
+                                    eng::Without<chase::Chaser>>;
+
 // The terrain's colliders, which the forward rays look through.
 using TerrainParts = eng::Query<eng::Entity, eng::With<terrain::TerrainColliderChunk>>;
 
@@ -103,7 +108,7 @@ void drive_traffic(
     eng::Res<eng::PhysicsWorld> physics, std::optional<eng::Res<characters::CharacterAssets>> character_assets,
     eng::ResMut<NpcDirector> director,
     eng::Query<const eng::GlobalTransform&, eng::With<common::MainCamera>> cameras,
-    DrivenVehicles driven, OtherVehicles others, ChasingVehicles chasing,
+    DrivenVehicles driven, OtherVehicles others, ChasingVehicles chasing, PursuingVehicles pursuing,
     PeopleOnRoads people, WalkersOnRoads walkers, WorkersOnRoads workers, CrewVehicles crews,
     TerrainParts terrain_parts,
     eng::MessageWriter<common::PlaySfx> sounds, eng::MessageWriter<common::GameEvent> events,
