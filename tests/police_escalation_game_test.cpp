@@ -630,6 +630,8 @@ TEST_F(PoliceGameGl, ABagSnatcherIsRunDownOnFootAndARearEnderPaysOrRunsWithItsRe
     };
     for (int i = 0; i < 96 && !w().resource<hitrun::HitRunState>()->recent_hits.contains(rammer); ++i) game.frames(1);
     ASSERT_TRUE(w().resource<hitrun::HitRunState>()->recent_hits.contains(rammer)) << "judged at fault";
+    notices.take(w());
+    earned.take(w());
     const bool ran = w().get<hitrun::HitAndRun>(rammer) != nullptr;
     if (ran) {
         EXPECT_TRUE(said(notices, "HIT AND RUN! CATCH THEM!"));
@@ -641,10 +643,10 @@ TEST_F(PoliceGameGl, ABagSnatcherIsRunDownOnFootAndARearEnderPaysOrRunsWithItsRe
     }
     game.each_frame = nullptr;
 
-    // The red dot on the minimap, pulsing.
+    // The red dot on the minimap, pulsing: a second holds a whole period and more.
     float smallest = 2.0f, largest = 0.0f;
     std::optional<Entity> dot;
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 32; ++i) {
         game.frames(1);
         w().query<Entity, const hitrun::RunnerDot&, const eng::ui::UiTransform&>().each(
             [&](Entity e, const hitrun::RunnerDot& d, const eng::ui::UiTransform& t) {
@@ -661,8 +663,10 @@ TEST_F(PoliceGameGl, ABagSnatcherIsRunDownOnFootAndARearEnderPaysOrRunsWithItsRe
     ASSERT_TRUE(map);
     const eng::ui::ComputedNode* box = w().get<eng::ui::ComputedNode>(*dot);
     ASSERT_NE(box, nullptr);
-    const glm::vec3 red = test::mean_colour(*map, glm::ivec2(box->center()) - 2, glm::ivec2(box->center()) + 2);
-    EXPECT_GT(red.r, red.g + 0.3f) << "the dot at " << box->center().x << ", " << box->center().y;
+    // Its transform moves it up and left by half its size: its centre is the layout's corner.
+    const glm::vec2 middle = box->position();
+    const glm::vec3 red = test::mean_colour(*map, glm::ivec2(middle) - 2, glm::ivec2(middle) + 2);
+    EXPECT_GT(red.r, red.g + 0.3f) << "the dot at " << middle.x << ", " << middle.y;
     EXPECT_GT(red.r, red.b + 0.3f);
     w().remove<hitrun::HitAndRun>(rammer);
     w().remove<hitrun::PursueNpc>(patrol);
