@@ -79,6 +79,18 @@ void careers_app(eng::App& app, glm::vec3 at) {
     w.insert_resource(ps);
 }
 
+// careers_app with the player 1 m over the middle of seed 1337's first town and the careers'
+// state fresh; answers where the player is.
+glm::vec3 first_town_careers_app(eng::App& app) {
+    const worldgen::IslandLayout& world = bench::world_1337().first;
+    const worldgen::Town& town = world.towns.front();
+    const glm::vec3 at{town.centre.x, worldgen::height_at(world, town.centre.x, town.centre.y) + 1.0f,
+                       town.centre.y};
+    careers_app(app, at);
+    app.init_resource<careers::Careers>();
+    return at;
+}
+
 // The eight systems of the chain, on shift while the next call-out is far off, the
 // chip shown, the uniform on, three left vehicles standing beside the player.
 void BM_CareersFrame(benchmark::State& state) {
@@ -120,11 +132,7 @@ BENCHMARK(BM_CareersFrame)->Unit(benchmark::kMicrosecond);
 void BM_CareersDispatch(benchmark::State& state) {
     eng::App app;
     const worldgen::IslandLayout& world = bench::world_1337().first;
-    const worldgen::Town& town = world.towns.front();
-    const glm::vec3 at{town.centre.x, worldgen::height_at(world, town.centre.x, town.centre.y) + 1.0f,
-                       town.centre.y};
-    careers_app(app, at);
-    app.init_resource<careers::Careers>();
+    first_town_careers_app(app);
     app.add_systems(eng::Update, eng::systems<careers::dispatch_call_out>());
     eng::World& w = app.world();
     std::size_t cars = 0;
@@ -174,12 +182,7 @@ BENCHMARK(BM_CareersDispatch)->Unit(benchmark::kMicrosecond);
 // burning trees round the fire, a 40,000-cell building, 20 ice cream sales in the frame.
 void BM_CareersFollow(benchmark::State& state) {
     eng::App app;
-    const worldgen::IslandLayout& world = bench::world_1337().first;
-    const worldgen::Town& town = world.towns.front();
-    const glm::vec3 at{town.centre.x, worldgen::height_at(world, town.centre.x, town.centre.y) + 1.0f,
-                       town.centre.y};
-    careers_app(app, at);
-    app.init_resource<careers::Careers>();
+    const glm::vec3 at = first_town_careers_app(app);
     app.add_systems(eng::Update, eng::systems<careers::follow_call_out, careers::road_crew_shift>().chain());
     eng::World& w = app.world();
     const eng::Entity van = *w.resource<player::PlayerState>()->vehicle;
@@ -237,11 +240,7 @@ BENCHMARK(BM_CareersFollow)->Unit(benchmark::kMicrosecond);
 void BM_CareersDispatchPlaces(benchmark::State& state) {
     eng::App app;
     const worldgen::IslandLayout& world = bench::world_1337().first;
-    const worldgen::Town& town = world.towns.front();
-    const glm::vec3 at{town.centre.x, worldgen::height_at(world, town.centre.x, town.centre.y) + 1.0f,
-                       town.centre.y};
-    careers_app(app, at);
-    app.init_resource<careers::Careers>();
+    const glm::vec3 at = first_town_careers_app(app);
     app.add_systems(eng::Update, eng::systems<careers::dispatch_call_out>());
     eng::World& w = app.world();
     for (std::size_t r = 0; r < world.roads.size(); ++r) {

@@ -139,13 +139,19 @@ TEST_F(PropsItemsGameGl, ARowOfEveryItemStandsOnTheDeckByDay) {
     const std::optional<eng::Screenshot> shot = game.shot("props_items_row");
     ASSERT_TRUE(shot);
     const test::Picture pic{*shot};
+    // Bare deck behind the row, to tell each thing from: the pump is white and grey, so
+    // "not grey" alone would only see its red band or the placing dust.
+    const std::optional<glm::vec2> bare_px = game.pixel_of(deck_ + glm::vec3(0.0f, 0.0f, -38.0f));
+    ASSERT_TRUE(bare_px && pic.inside(*bare_px));
+    const glm::vec3 bare = test::mean_colour(*shot, glm::ivec2(*bare_px) - 3, glm::ivec2(*bare_px) + 3);
+    ASSERT_TRUE(deck_grey(bare)) << bare.r << " " << bare.g << " " << bare.b;
     // The cow is left out: the quiet streets send every cow off the island.
     for (std::size_t i = 0; i + 1 < spots.size(); ++i) {
         const std::optional<glm::vec2> px = game.pixel_of(spots[i] + glm::vec3(0.0f, 0.2f, 0.0f));
         ASSERT_TRUE(px && pic.inside(*px)) << i;
-        const int coloured = test::pixels_where(pic, *px - glm::vec2(6.0f), *px + glm::vec2(6.0f),
-                                                [](glm::vec3 c) { return !deck_grey(c); });
-        EXPECT_GT(coloured, 10) << "item " << i << " shows over the deck";
+        const int shown = test::pixels_where(pic, *px - glm::vec2(6.0f), *px + glm::vec2(6.0f),
+                                             [&](glm::vec3 c) { return glm::length(c - bare) > 0.12f; });
+        EXPECT_GT(shown, 10) << "item " << i << " shows over the deck";
     }
 }
 
