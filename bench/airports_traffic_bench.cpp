@@ -76,7 +76,7 @@ eng::Entity place(eng::World& w, Aircraft a, glm::vec3 at) {
     return e;
 }
 
-// Both chains a frame: an approach, a taxi-in, an airliner at its stand done with its
+// Both chains a frame: an approach 1000 m out, a taxi-in, an airliner at its stand done with its
 // passengers, one holding short, two overflights, 30 passengers, 90 street vehicles and the
 // aircraft's spinners topped up to 40; the player on foot by the terminal.
 void BM_AirportsFrame(benchmark::State& state) {
@@ -98,7 +98,9 @@ void BM_AirportsFrame(benchmark::State& state) {
     approach.start = in.start;
     approach.touchdown = in.touchdown;
     approach.stand = 0;
-    place(w, approach, in.start);
+    // 1000 m out: close enough to keep the runway busy, so the one holding short waits.
+    const glm::vec3 out = in.touchdown - glm::vec3{d.x, 0.0f, d.y} * 1000.0f + glm::vec3{0.0f, 61.0f, 0.0f};
+    place(w, approach, out);
     Aircraft taxi;
     taxi.runway = 1;
     taxi.kind = AircraftType::BusinessJet;
