@@ -450,6 +450,27 @@ TEST(AirportsPhases, TheTouchdownBrakeReachesTaxiSpeedByTheExitAndNeverFallsBelo
     t.frames(2);
     EXPECT_GE(t.world().get<Aircraft>(e)->phase, AircraftPhase::Rollout) << "down";
     EXPECT_FLOAT_EQ(t.world().get<Aircraft>(e)->brake, 1.5f);
+    t.world().despawn(e);  // off the runway, or the next ones go round
+    // On the strip the exit is its centre, 250 m past the touchdown; on a terminal runway 190 m
+    // beyond the centre, 740 m past it.
+    struct Landing {
+        std::uint64_t runway;
+        AircraftType kind;
+        glm::vec2 d;
+        float to_exit;
+    };
+    for (const Landing l : {Landing{0, AircraftType::PropellerPlane, {0.0f, 1.0f}, 250.0f},
+                            Landing{1, AircraftType::Airliner, {1.0f, 0.0f}, 740.0f},
+                            Landing{1, AircraftType::Airliner, {-1.0f, 0.0f}, 740.0f}}) {
+        Aircraft in = t.arrival(l.runway, l.kind, l.d, std::nullopt);
+        const glm::vec3 at = in.touchdown - glm::vec3{l.d.x, 0.0f, l.d.y} * 0.2f;
+        const eng::Entity down = t.place(in, at);
+        t.frames(1);
+        const float moved = airports::kind_of(l.kind).approach_speed * 0.05f - 0.2f;
+        EXPECT_NEAR(t.world().get<Aircraft>(down)->brake, airports::touchdown_brake(in.speed, l.to_exit - moved), 1e-3f)
+            << "runway " << l.runway;
+        t.world().despawn(down);
+    }
 }
 
 TEST(AirportsPhases, SeedsWrapsAndNumbersStayInRange) {

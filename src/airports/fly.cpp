@@ -202,8 +202,9 @@ void fly_aircraft(eng::Res<eng::Time> time, eng::Res<worldgen::IslandLayout> lay
                     p.y = level;
                     a.pitch = 0.0f;
                     dust.write({p + glm::vec3{0.0f, 0.4f, 0.0f}, glm::vec3{0.0f}, 8, 1.4f, common::FxKind::Smoke});
-                    // Down to taxi speed by the exit, 190 m past the centre the way it lands.
-                    const glm::vec2 exit = r->centre + kExitAlong * a.heading;
+                    // Down to taxi speed by the exit: 190 m past the centre the way it lands, or
+                    // the strip's centre, where its propeller plane turns off.
+                    const glm::vec2 exit = R == 0 ? r->centre : r->centre + kExitAlong * a.heading;
                     a.brake = touchdown_brake(a.speed, glm::length(exit - glm::vec2{p.x, p.z}));
                 }
                 break;
