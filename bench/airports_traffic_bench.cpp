@@ -1,6 +1,7 @@
 // The airports' traffic on seed 1337: a frame of both chains with aircraft in every kind of
 // phase, overflights, walking passengers, street vehicles and spinning parts; and one passenger
-// with a suitcase sent off an airliner, its commands applied.
+// with a suitcase sent off an airliner, its commands applied; and the passengers' share of the
+// apron's physics step.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -188,5 +189,70 @@ void BM_PassengerSpawn(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PassengerSpawn)->Unit(benchmark::kMicrosecond);
+
+// The physics step of the strait apron: the ground, six kinematic aircraft and 90 parked cars,
+// with the 30 walking passengers' capsules on top; `passenger_share` is the part of the step the
+// passengers add, against the same apron timed without them.
+void BM_PassengersPhysicsShare(benchmark::State& state) {
+    const auto apron = [](eng::PhysicsWorld& world, std::uint32_t& owner) {
+        eng::BodyDesc ground;
+        ground.kind = eng::RigidBody::Static;
+        ground.collider = eng::Collider::cuboid(800.0f, 2.0f, 400.0f);
+        ground.position = {0.0f, -1.0f, 0.0f};
+        world.add_body(eng::Entity{owner++, 0}, ground);
+        for (int i = 0; i < 6; ++i) {
+            eng::BodyDesc plane;
+            plane.kind = eng::RigidBody::Kinematic;
+            plane.collider = eng::Collider::cuboid(3.8f, 3.8f, 32.0f);
+            plane.position = {66.0f * static_cast<float>(i) - 165.0f, 4.2f, 95.0f};
+            world.add_body(eng::Entity{owner++, 0}, plane);
+        }
+        for (int i = 0; i < 90; ++i) {
+            eng::BodyDesc car;
+            car.collider = eng::Collider::cuboid(1.9f, 1.4f, 4.4f);
+            car.mass = 1200.0f;
+            car.position = {static_cast<float>(i % 30) * 8.0f - 120.0f, 0.75f, -60.0f - 10.0f * static_cast<float>(i / 30)};
+            world.add_body(eng::Entity{owner++, 0}, car);
+        }
+    };
+    const auto steps = [](eng::PhysicsWorld& world, int n) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < n; ++i) world.step(1.0f / 64.0f, 4);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / n;
+    };
+    std::uint32_t owner = 0;
+    eng::PhysicsWorld bare;
+    apron(bare, owner);
+    steps(bare, 32);
+    const double without = steps(bare, 64);
+
+    eng::PhysicsWorld world;
+    owner = 0;
+    apron(world, owner);
+    std::vector<eng::BodyId> walkers;
+    for (int i = 0; i < 30; ++i) {
+        eng::BodyDesc d;
+        d.collider = eng::Collider::capsule(0.33f, 1.0f);
+        d.mass = 80.0f;
+        d.gravity_scale = 1.5f;
+        d.friction = {0.0f, eng::CombineRule::Min};
+        d.locked_axes = eng::LockedAxes::rotation_locked();
+        d.position = {2.0f * static_cast<float>(i) - 30.0f, 0.85f, 115.0f};
+        d.linear_velocity = {0.0f, 0.0f, 1.7f};
+        walkers.push_back(world.add_body(eng::Entity{owner++, 0}, d));
+    }
+    steps(world, 32);
+    double with = 0.0;
+    for (auto _ : state) {
+        // Walkers are steered every frame, so they never sleep.
+        for (eng::BodyId b : walkers) world.set_sleeping(b, false);
+        const auto start = std::chrono::steady_clock::now();
+        world.step(1.0f / 64.0f, 4);
+        with += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    with /= static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["passenger_share"] = with > 0.0 ? std::max(0.0, with - without) / with : 0.0;
+}
+BENCHMARK(BM_PassengersPhysicsShare)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
