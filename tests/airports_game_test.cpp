@@ -4,7 +4,9 @@
 // panel in a tree of its own, the helicopter boarded by key presses, taken off (the help), set
 // over landing pad 1 to settle (TOUCHDOWN! and $150) and heard, and the private jet flown off the
 // strip (the tower's call, the display at a bank), cleared to land and set down (SMOOTH, $80).
-// With QUILL_SHOT_DIR set the pictures are kept there as airports_*.png.
+// Then the strait airport's traffic: an arrival sent and an overflight, an airliner at its stand
+// trading passengers with suitcases, and the shuttle bought at the kiosk, chased and set down
+// on the strip. With QUILL_SHOT_DIR set the pictures are kept there as airports_*.png.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,9 +31,11 @@
 #include "engine/transform.h"
 #include "engine/ui.h"
 #include "feedback/feedback.h"
+#include "characters/characters.h"
 #include "flight/flight.h"
 #include "heli/heli.h"
 #include "player_state/player_state.h"
+#include "props/props.h"
 #include "sky/sky.h"
 #include "support/game.h"
 #include "support/gl.h"
@@ -67,6 +71,8 @@ struct Seen {
         next = m.end_id();
     }
 };
+
+constexpr float kHalfTurn = 3.14159265f;
 
 std::optional<eng::Entity> named_lamp(eng::World& w, std::uint32_t index) {
     std::optional<eng::Entity> found;
@@ -484,4 +490,159 @@ TEST(AirportsGameGl, TheStraitAirportAndTheHelicoptersPadTourPlay) {
     }));
     ASSERT_TRUE(w.resource<flight::Flight>()->last_landing);
     EXPECT_TRUE(w.resource<flight::Flight>()->last_landing->on_runway);
+    // ---- the strait airport's traffic: an airliner at a stand trading passengers ----
+    game.reset();
+    game.frames(2);
+    eng::set_log_debug(true);
+    airports::Tower& tower = *w.resource_mut<airports::Tower>();
+    ASSERT_EQ(tower.stands.size(), 2u);
+    // The player by the strait terminal's kiosk: the tower sends runway 1 its next arrival.
+    const glm::vec3 kiosk_at = f.point(12.0f, side + 165.0f);
+    const auto stand_by_kiosk = [&] {
+        w.get_mut<eng::Transform>(*state.body)->translation =
+            glm::vec3(kiosk_at.x, game.ground(kiosk_at.x, kiosk_at.z) + 1.0f, kiosk_at.z);
+        w.get_mut<eng::LinearVelocity>(*state.body)->value = glm::vec3(0.0f);
+    };
+    stand_by_kiosk();
+    tower.timers[1] = 0.1f;
+    tower.overflight_timer = 0.1f;
+    game.frames(4);
+    EXPECT_TRUE(log.contains(eng::LogLevel::Debug, "on approach to runway 1")) << "an arrival to the strait";
+    std::size_t overflights = 0;
+    w.query<const airports::Aircraft&>().each(
+        [&](const airports::Aircraft& a) { overflights += a.phase == airports::AircraftPhase::Overflight; });
+    EXPECT_GE(overflights, 1u) << "an airliner high overhead";
+    // An airliner already in at stand 2, its passengers coming off.
+    const std::vector<airports::Stand> stands = airports::apron_stands(layout.footprints[0], side + 70.0f, 2, 3);
+    ASSERT_EQ(stands.size(), 1u);
+    tower.stands[1][2].reset();
+    std::optional<eng::Entity> parked_airliner;
+    {
+        eng::CommandQueue queue;
+        eng::Commands commands(w, queue);
+        const glm::vec2 d = f.d;
+        airports::Aircraft a;
+        a.runway = 1;
+        a.stand = 2;
+        a.heading = -d;
+        a.phase = airports::AircraftPhase::AtStand;
+        a.timer = 50.0f;
+        a.pax_timer = 0.0f;
+        a.deplaning = a.boarding = 9;
+        // Nose to the terminal, as it taxied in.
+        a.yaw = f.terminal_heading() + kHalfTurn;
+        const eng::Entity e = airports::spawn_aircraft(commands, *w.resource<airports::AirportAssets>(),
+                                                       *w.resource<props::PropAssets>(), airports::AircraftType::Airliner,
+                                                       1, stands[0].stand, -d.x, -d.y);
+        commands.entity(e).insert(std::move(a));
+        queue.apply(w);
+        parked_airliner = e;
+        tower.stands[1][2] = e;
+    }
+    w.get_mut<eng::Transform>(*parked_airliner)->rotation =
+        glm::angleAxis(w.get<airports::Aircraft>(*parked_airliner)->yaw, glm::vec3(0.0f, 1.0f, 0.0f));
+    game.draw_world(false);
+    game.frames(100);
+    std::vector<eng::Entity> walkers;
+    w.query<eng::Entity, const airports::Passenger&>().each([&](eng::Entity e, const airports::Passenger&) { walkers.push_back(e); });
+    std::printf("passengers off the airliner: %zu\n", walkers.size());
+    EXPECT_GE(walkers.size(), 2u) << "one every 0.8 to 1.6 s";
+    const airports::Aircraft& at_stand = *w.get<airports::Aircraft>(*parked_airliner);
+    EXPECT_EQ(at_stand.phase, airports::AircraftPhase::AtStand);
+    const glm::vec3 door = stands[0].stand +
+                           glm::vec3(-std::sin(at_stand.yaw), 0.0f, -std::cos(at_stand.yaw)) * 11.2f +
+                           glm::vec3(-std::cos(at_stand.yaw), 0.0f, std::sin(at_stand.yaw)) * 5.75f;
+    const glm::vec3 terminal_side = f.point(glm::dot(glm::vec2(door.x, door.z) - f.centre, f.d), side + 124.0f);
+    game.draw_world(true);
+    game.look(door + (terminal_side - door) * 0.45f + glm::vec3(f.d.x, 0.0f, f.d.y) * 26.0f + glm::vec3(0.0f, 7.0f, 0.0f),
+              door + (terminal_side - door) * 0.2f + glm::vec3(0.0f, 1.0f, 0.0f));
+    game.frames(3);
+    const std::optional<eng::Screenshot> apron = game.shot("airports_stand_passengers");
+    ASSERT_TRUE(apron);
+    // The airliner's white side and the people walking off it stand out from the grey apron.
+    const std::optional<glm::vec2> hull = game.pixel_of(stands[0].stand + glm::vec3(0.0f, 3.2f, 0.0f));
+    ASSERT_TRUE(hull);
+    const glm::vec3 white = test::mean_colour(*apron, glm::ivec2(*hull) - 2, glm::ivec2(*hull) + 3);
+    std::printf("the airliner's side: (%.2f, %.2f, %.2f)\n", white.r, white.g, white.b);
+    int seen_walkers = 0, with_cases = 0;
+    const auto& cases = w.resource<airports::AirportAssets>()->suitcases;
+    for (const eng::Entity p : walkers) {
+        const characters::Character* c = w.get<characters::Character>(p);
+        if (!c) continue;
+        if (const eng::Children* kids = w.get<eng::Children>(c->visual))
+            for (const eng::Entity k : kids->list)
+                if (const eng::Mesh3d* m = w.get<eng::Mesh3d>(k))
+                    with_cases += std::find(cases.begin(), cases.end(), m->mesh) != cases.end();
+        const glm::vec3 at = w.get<eng::GlobalTransform>(p)->translation();
+        const std::optional<glm::vec2> px = game.pixel_of(at + glm::vec3(0.0f, 0.3f, 0.0f));
+        if (!px || px->x < 3 || px->y < 3 || px->x > apron->width - 4 || px->y > apron->height - 4) continue;
+        const glm::vec3 body = test::mean_colour(*apron, glm::ivec2(*px) - 1, glm::ivec2(*px) + 2);
+        const std::optional<glm::vec2> beside = game.pixel_of(at + glm::vec3(f.d.x, 0.0f, f.d.y) * 2.5f - glm::vec3(0, 0.8f, 0));
+        if (!beside) continue;
+        const glm::vec3 ground = test::mean_colour(*apron, glm::ivec2(*beside) - 1, glm::ivec2(*beside) + 2);
+        seen_walkers += glm::length(body - ground) > 0.08f;
+    }
+    std::printf("walkers seen against the apron: %d, suitcases carried: %d\n", seen_walkers, with_cases);
+    EXPECT_GT(brightness(white), 2.0f) << "the livery's white";
+    EXPECT_GE(seen_walkers, 1);
+    EXPECT_EQ(with_cases, static_cast<int>(walkers.size())) << "everyone has a suitcase";
+
+    // ---- the shuttle from the strait: G at the kiosk with $250 ----
+    game.draw_world(false);
+    stand_by_kiosk();
+    game.frames(3);
+    stamps.items.clear();
+    notices.items.clear();
+    game.each_frame = [&] {
+        stamps.look(w);
+        notices.look(w);
+    };
+    w.resource_mut<economy::Stats>()->money = 250;
+    const std::uint32_t flown = w.resource<economy::Stats>()->flights;
+    game.tap(eng::KeyCode::KeyG);
+    game.frames(2);
+    ASSERT_TRUE(std::any_of(stamps.items.begin(), stamps.items.end(),
+                            [](const feedback::Stamp& s) { return s.text == "BOARDING: DORVEL AIR SHUTTLE"; }));
+    EXPECT_TRUE(log.contains(eng::LogLevel::Info, "[shuttle] off from runway 1 to runway 0"));
+    EXPECT_EQ(w.resource<economy::Stats>()->money, 210);
+    EXPECT_FALSE(state.body) << "aboard";
+    std::optional<eng::Entity> shuttle;
+    w.query<eng::Entity, const airports::Charter&>().each([&](eng::Entity e, const airports::Charter&) { shuttle = e; });
+    ASSERT_TRUE(shuttle);
+    game.frames(30);
+    game.draw_world(true);
+    game.frames(2);
+    ASSERT_TRUE(w.resource<camera::CamRig>()->override_pose) << "the chase view";
+    const std::optional<eng::Screenshot> chase = game.shot("airports_shuttle_chase");
+    ASSERT_TRUE(chase);
+    const glm::vec3 jet_at = w.get<eng::GlobalTransform>(*shuttle)->translation();
+    const std::optional<glm::vec2> jet_px = game.pixel_of(jet_at + glm::vec3(0.0f, 1.85f, 0.0f));
+    ASSERT_TRUE(jet_px);
+    const glm::vec3 jet_white = test::mean_colour(*chase, glm::ivec2(*jet_px) - 2, glm::ivec2(*jet_px) + 3);
+    std::printf("the shuttle in its chase view at (%.0f, %.0f): (%.2f, %.2f, %.2f)\n", jet_px->x, jet_px->y, jet_white.r,
+                jet_white.g, jet_white.b);
+    EXPECT_NEAR(jet_px->x, chase->width * 0.5f, chase->width * 0.1f) << "straight ahead of the eye";
+    EXPECT_GT(jet_white.b, jet_white.r + 0.25f) << "DORVEL AIR's blue tail over the grey runway";
+    // Over the strait and down the strip's approach in a moment: rolling out past its touchdown.
+    {
+        airports::Charter& c = *w.get_mut<airports::Charter>(*shuttle);
+        c.phase = airports::CharterPhase::Rollout;
+        c.speed = 8.0f;
+        const airports::RunwayEnd end = airports::primary_runway_end(layout);
+        c.heading = glm::vec3(end.landing.x, 0.0f, end.landing.y);
+        w.get_mut<eng::Transform>(*shuttle)->translation = c.touchdown;
+    }
+    game.draw_world(false);
+    for (int i = 0; i < 200 && !state.body; ++i) game.frames(1);
+    game.frames(3);
+    game.each_frame = nullptr;
+    ASSERT_TRUE(state.body) << "set down";
+    EXPECT_TRUE(std::any_of(stamps.items.begin(), stamps.items.end(),
+                            [](const feedback::Stamp& s) { return s.text == "WELCOME TO DORVEL INTERNATIONAL"; }));
+    EXPECT_EQ(w.resource<economy::Stats>()->money, 210);
+    EXPECT_EQ(w.resource<economy::Stats>()->flights, flown + 1);
+    EXPECT_TRUE(log.contains(eng::LogLevel::Info, "[shuttle] landed at runway 0, off at ["));
+    EXPECT_LT(glm::distance(game.player_position(), w.get<eng::GlobalTransform>(*shuttle)->translation()), 9.0f)
+        << "beside the jet";
+    eng::set_log_debug(false);
 }

@@ -19,15 +19,26 @@
 #include <utility>
 #include <vector>
 
+#include "camera/camera.h"
+#include "characters/characters.h"
+#include "common/common.h"
+#include "economy/economy.h"
 #include "engine/app.h"
 #include "engine/asset.h"
 #include "engine/ecs.h"
 #include "engine/render.h"
+#include "engine/input.h"
+#include "engine/physics.h"
 #include "engine/transform.h"
+#include "feedback/feedback.h"
 #include "landmarks/landmarks.h"
 #include "meshgen/meshgen.h"
+#include "noise/noise.h"
+#include "planted/planted.h"
+#include "player_state/player_state.h"
 #include "props/props.h"
 #include "vehicles/cache.h"
+#include "vehicles/vehicle.h"
 #include "worldgen/layout.h"
 
 namespace airports {
@@ -165,6 +176,36 @@ std::optional<KioskFound> nearest_kiosk(eng::Query<const Kiosk&, const eng::Glob
 enum class AircraftType : std::uint8_t { Airliner = 0, BusinessJet = 1, PropellerPlane = 2 };
 inline constexpr std::size_t kAircraftTypes = 3;
 
+// What an aircraft type is and how it flies: its name in the log, its seats, its speeds, where
+// its door is and how its engines sound; the model's collider and light figures.
+struct AircraftKind {
+    std::string_view name;
+    std::uint64_t passengers;
+    float approach_speed;    // m/s
+    float rotation_speed;    // m/s: it lifts off at this
+    float takeoff_accel;     // m/s2
+    float door_forward;      // m ahead of the origin
+    float door_left;         // m left of the centreline
+    common::Sfx sound;
+    float sound_pitch;
+    float sound_volume;
+    float length;     // the body box's half length
+    float half_span;  // the wing box's half span
+    glm::vec3 red, green, white;
+};
+
+inline constexpr std::array<AircraftKind, kAircraftTypes> kKinds{{
+    {"airliner", 9, 68.0f, 66.0f, 5.5f, 11.2f, 5.75f, common::Sfx::JetEngine, 0.9f, 1.2f, 16.0f, 15.0f,
+     {-14.7f, 2.9f, 5.3f}, {14.7f, 2.9f, 5.3f}, {0.0f, 3.6f, 16.1f}},
+    {"business jet", 3, 58.0f, 56.0f, 5.5f, 5.6f, 4.625f, common::Sfx::JetEngine, 1.25f, 1.2f, 8.0f, 7.5f,
+     {-7.7f, 1.8f, 2.7f}, {7.7f, 1.8f, 2.7f}, {0.0f, 5.2f, 8.3f}},
+    {"little propeller plane", 1, 36.0f, 30.0f, 3.2f, 2.8f, 4.325f, common::Sfx::HeliRotor, 1.7f, 0.8f, 4.0f, 5.5f,
+     {-5.6f, 2.05f, -0.8f}, {5.6f, 2.05f, -0.8f}, {0.0f, 3.0f, 4.6f}},
+}};
+
+// The type's row; an unknown tag reads the last one.
+const AircraftKind& kind_of(AircraftType type);
+
 struct Livery {
     std::string_view airline;
     glm::vec3 body;    // sRGB
@@ -218,6 +259,176 @@ std::size_t aircraft_entry(const AirportAssets& assets, AircraftType type, std::
 // height), its nose along (dx, dz); the body entity, kinematic, for the flights to move.
 eng::Entity spawn_aircraft(eng::Commands& commands, const AirportAssets& assets, const props::PropAssets& materials,
                            AircraftType type, std::size_t livery, glm::vec3 position, float dx, float dz);
+
+// ---- traffic -----------------------------------------------------------------------------
+
+// The runways as one list: 0 the island strip, i the (i-1)-th terminal runway; none past the end.
+const worldgen::Footprint* runway_record(const worldgen::IslandLayout& layout, std::uint64_t index);
+std::size_t runway_count(const worldgen::IslandLayout& layout);
+
+enum class AircraftPhase : std::uint8_t {
+    Approach = 0,
+    Rollout = 1,
+    TaxiIn = 2,
+    AtStand = 3,
+    Pushback = 4,
+    TaxiOut = 5,
+    HoldShort = 6,
+    LineUp = 7,
+    TakeoffRoll = 8,
+    Climb = 9,
+    Overflight = 10,
+};
+
+// An overflight belongs to no runway.
+inline constexpr std::uint64_t kNoRunway = ~std::uint64_t{0};
+
+// A scheduled aircraft or an overflight, on its model's entity.
+struct Aircraft {
+    std::optional<std::size_t> stand;  // its slot in the tower's list for its runway
+    std::vector<glm::vec3> path;       // waypoints still to reach, first next
+    std::uint64_t runway = 0;
+    glm::vec2 heading{0.0f, 1.0f};  // landing and take-off direction (x, z)
+    std::uint64_t deplaning = 0;
+    std::uint64_t boarding = 0;
+    float speed = 0.0f;
+    float timer = 0.0f;
+    float yaw = 0.0f;
+    float pitch = 0.0f;
+    float brake = 3.0f;
+    float pax_timer = 0.0f;
+    glm::vec3 start{0.0f};
+    glm::vec3 touchdown{0.0f};
+    AircraftType kind = AircraftType::Airliner;
+    AircraftPhase phase = AircraftPhase::Approach;
+};
+
+// Someone walking between an aircraft's door and the terminal.
+struct Passenger {
+    glm::vec3 target{0.0f};
+    float life = 60.0f;
+};
+
+// The shuttle's flight, on its model.
+enum class CharterPhase : std::uint8_t { TakeoffRoll = 0, Airborne = 1, Rollout = 2, Arrived = 3 };
+
+struct Charter {
+    std::vector<glm::vec3> path;
+    std::uint64_t destination = 0;
+    glm::vec3 approach_fix{0.0f};
+    glm::vec3 touchdown{0.0f};
+    float speed = 9.0f;
+    glm::vec3 heading{0.0f, 0.0f, 1.0f};
+    float timer = 0.0f;
+    CharterPhase phase = CharterPhase::TakeoffRoll;
+};
+
+// The seeded draws of one scheduled arrival: timer, type, airline and whether it lands against
+// the stored direction. On the strip (runway 0) only propeller planes, never reversed.
+struct ArrivalDraw {
+    float timer = 0.0f;
+    AircraftType kind = AircraftType::Airliner;
+    std::size_t airline = 0;
+    bool reversed = false;
+};
+ArrivalDraw draw_arrival(std::uint64_t draws, std::uint64_t world_seed, bool strip);
+
+struct OverflightDraw {
+    float timer = 0.0f;
+    glm::vec2 course{1.0f, 0.0f};
+    float offset = 0.0f;  // toward (-course.y, course.x)
+    float altitude = 0.0f;
+    std::size_t airline = 0;
+};
+OverflightDraw draw_overflight(std::uint64_t draws, std::uint64_t world_seed);
+
+// Where an approach toward +d begins (2000 m out, 122 m up) and aims (50 m in).
+struct ApproachPoints {
+    glm::vec3 start{0.0f};
+    glm::vec3 touchdown{0.0f};
+};
+ApproachPoints approach_points(const worldgen::Footprint& runway, glm::vec2 d);
+
+// The deceleration that brings a touchdown at `speed` to 9 m/s over `distance`, at least 1.5.
+float touchdown_brake(float speed, float distance);
+
+// The per-frame seed of the aircraft's draws from the elapsed game seconds.
+std::uint64_t frame_seed(double elapsed);
+
+// An angle wrapped into [-pi, pi).
+float wrap_angle(float a);
+
+// The strip's open end: its threshold and the landing direction from it.
+struct RunwayEnd {
+    glm::vec3 at{0.0f};
+    glm::vec2 landing{0.0f, 1.0f};
+};
+RunwayEnd primary_runway_end(const worldgen::IslandLayout& layout);
+
+// "A TICKET'S $40. YOU'VE GOT $<money, 0 when negative>."
+std::string short_of_fare(std::int64_t money);
+
+// The animations' rotations.
+glm::quat spun(glm::quat rotation, float rate, float dt);
+glm::quat radar_rotation(double elapsed);
+glm::quat windsock_rotation(double elapsed, float phase);
+
+using PlacedQuery = eng::Query<const eng::GlobalTransform&>;
+
+void schedule_traffic(eng::Res<eng::Time> time, eng::Res<worldgen::IslandLayout> layout,
+                      std::optional<eng::Res<AirportAssets>> assets, eng::Res<props::PropAssets> materials,
+                      eng::Res<player::PlayerState> player, PlacedQuery placed, eng::Query<const Aircraft&> aircraft,
+                      eng::ResMut<Tower> tower, eng::Commands commands);
+
+// The runways' state of one frame, kept between frames so that a frame allocates nothing.
+struct RunwayFlags {
+    std::vector<std::uint8_t> busy;     // landing, rolling out, lining up or taking off there
+    std::vector<std::uint8_t> blocked;  // the player or a vehicle stands on it
+    std::vector<std::pair<std::uint64_t, eng::Entity>> on_strip;  // aircraft on a runway strip
+};
+
+using FlownQuery = eng::Query<eng::Entity, Aircraft&, eng::Transform&>;
+using TrafficQuery =
+    eng::Query<const eng::GlobalTransform&, eng::With<vehicles::Vehicle>, eng::Without<Aircraft>, eng::Without<Charter>>;
+
+void fly_aircraft(eng::Res<eng::Time> time, eng::Res<worldgen::IslandLayout> layout,
+                  std::optional<eng::Res<AirportAssets>> assets, eng::Res<props::PropAssets> materials,
+                  eng::Res<characters::CharacterAssets> people, eng::Res<player::PlayerState> player,
+                  PlacedQuery placed, TrafficQuery traffic, FlownQuery flown, eng::ResMut<Tower> tower,
+                  eng::Commands commands, eng::MessageWriter<common::HoldSfx> engines,
+                  eng::MessageWriter<common::SpawnFx> dust, eng::Local<RunwayFlags> flags);
+
+void walk_passengers(eng::Res<eng::Time> time,
+                     eng::Query<eng::Entity, Passenger&, const eng::GlobalTransform&, eng::LinearVelocity&,
+                                characters::Character*>
+                         walkers,
+                     eng::Commands commands);
+
+// Sends one passenger off the aircraft (or to it when `boarding`): a person with a suitcase.
+eng::Entity send_passenger(eng::Commands& commands, const AirportAssets& assets, const props::PropAssets& materials,
+                           const characters::CharacterAssets& people, const worldgen::Footprint& runway,
+                           const Aircraft& aircraft, glm::vec3 at, bool boarding, SplitMix64& rng);
+
+void spin_spinners(eng::Res<eng::Time> time, eng::Query<const Spinner&, eng::Transform&> spinners);
+void turn_radar(eng::Res<eng::Time> time, eng::Query<eng::Transform&, eng::With<Radar>> radars);
+void swing_windsocks(eng::Res<eng::Time> time, eng::Query<const Windsock&, eng::Transform&> socks);
+
+using KioskQuery = eng::Query<const Kiosk&, const eng::GlobalTransform&>;
+
+void sell_tickets(eng::Res<eng::ButtonInput<eng::KeyCode>> keys, eng::Res<common::UiFocus> focus,
+                  eng::Res<worldgen::IslandLayout> layout, std::optional<eng::Res<AirportAssets>> assets,
+                  eng::Res<props::PropAssets> materials, KioskQuery kiosks, PlacedQuery placed,
+                  eng::Query<const Charter&> charters, eng::ResMut<economy::Stats> stats,
+                  eng::ResMut<player::PlayerState> player, eng::Commands commands,
+                  eng::MessageWriter<common::Notify> notices, eng::MessageWriter<feedback::Stamp> stamps,
+                  eng::MessageWriter<common::PlaySfx> sounds);
+
+void fly_charter(eng::Res<eng::Time> time, eng::Res<worldgen::IslandLayout> layout,
+                 eng::Res<characters::CharacterAssets> people, eng::ResMut<player::PlayerState> player,
+                 eng::ResMut<camera::CamRig> rig, eng::Query<eng::Entity, Charter&, eng::Transform&> charters,
+                 eng::ResMut<economy::Stats> stats, eng::Commands commands,
+                 eng::MessageWriter<common::HoldSfx> engines, eng::MessageWriter<common::Notify> notices,
+                 eng::MessageWriter<feedback::Stamp> stamps, eng::MessageWriter<feed::Post> posts);
 
 // ---- the builds --------------------------------------------------------------------------
 

@@ -126,7 +126,17 @@ void build_aircraft_models(eng::Commands commands, eng::ResMut<eng::Assets<eng::
 
 void AirportsPlugin::build(eng::App& app) const {
     app.init_resource<Tower>();
+    app.add_message<feed::Post>();
     app.add_systems(eng::OnEnter(common::AppState::Playing), eng::systems<build_airports, build_aircraft_models>());
+    app.add_systems(eng::Update, eng::systems<schedule_traffic, fly_aircraft, walk_passengers, spin_spinners, turn_radar,
+                                              swing_windsocks>()
+                                     .chain()
+                                     .run_if(eng::in_state(common::AppState::Playing)));
+    // After the player's keys and moves of this frame.
+    app.add_systems(eng::Update, eng::systems<sell_tickets, fly_charter>()
+                                     .chain()
+                                     .after(player::PlayerSet)
+                                     .run_if(eng::in_state(common::AppState::Playing)));
 }
 
 }  // namespace airports

@@ -10,23 +10,14 @@ using namespace pieces;
 
 namespace {
 
-struct TypeFigures {
-    const char* name;
-    float length;     // the body box's half length
-    float half_span;  // the wing box's half span
-    glm::vec3 red, green, white;
-};
-
-constexpr TypeFigures kTypes[kAircraftTypes] = {
-    {"airliner", 16.0f, 15.0f, {-14.7f, 2.9f, 5.3f}, {14.7f, 2.9f, 5.3f}, {0.0f, 3.6f, 16.1f}},
-    {"business jet", 8.0f, 7.5f, {-7.7f, 1.8f, 2.7f}, {7.7f, 1.8f, 2.7f}, {0.0f, 5.2f, 8.3f}},
-    {"little propeller plane", 4.0f, 5.5f, {-5.6f, 2.05f, -0.8f}, {5.6f, 2.05f, -0.8f}, {0.0f, 3.0f, 4.6f}},
-};
-
 constexpr float kFanSpin = 20.0f;
 constexpr float kPropellerSpin = 45.0f;
 
 }  // namespace
+
+const AircraftKind& kind_of(AircraftType type) {
+    return kKinds[std::min<std::size_t>(static_cast<std::size_t>(type), kAircraftTypes - 1)];
+}
 
 std::size_t aircraft_entry(const AirportAssets& assets, AircraftType type, std::size_t livery) {
     std::size_t passed = 0;
@@ -40,8 +31,7 @@ std::size_t aircraft_entry(const AirportAssets& assets, AircraftType type, std::
 
 eng::Entity spawn_aircraft(eng::Commands& commands, const AirportAssets& assets, const props::PropAssets& materials,
                            AircraftType type, std::size_t livery, glm::vec3 position, float dx, float dz) {
-    const std::size_t t = std::min<std::size_t>(static_cast<std::size_t>(type), kAircraftTypes - 1);
-    const TypeFigures& f = kTypes[t];
+    const AircraftKind& f = kind_of(type);
     eng::Handle<eng::Mesh> mesh;
     if (!assets.aircraft.empty()) mesh = assets.aircraft[aircraft_entry(assets, type, livery)].second;
     const float lt = f.length;
@@ -50,7 +40,7 @@ eng::Entity spawn_aircraft(eng::Commands& commands, const AirportAssets& assets,
          part({0.0f, 0.14f * lt + 0.6f, 0.0f}, {2.0f * f.half_span, 0.4f, 0.3f * lt})});
     const eng::Entity body =
         commands
-            .spawn(eng::Name{std::string{"Plane ("} + f.name + ")"}, eng::Mesh3d{mesh},
+            .spawn(eng::Name{std::string{"Plane ("} + std::string{f.name} + ")"}, eng::Mesh3d{mesh},
                    eng::MeshMaterial3d<eng::StandardMaterial>{materials.prop_material},
                    eng::Transform{position, about_y(std::atan2(-dx, -dz))}, eng::RigidBody::Kinematic,
                    std::move(collider), eng::CollisionLayers{1, kAllLayers})
