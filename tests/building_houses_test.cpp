@@ -298,6 +298,39 @@ TEST(BuildingModeApp, ARefusedClickTakesNothing) {
     EXPECT_EQ(b.app.collected<common::PlaySfx>().back().sound, common::Sfx::NoticeChime);
 }
 
+TEST(BuildingModeApp, ThePanelShowsWhileOnAndReadsWhatThePlayerHas) {
+    BuildApp b;
+    b.app.add_systems(eng::Update, eng::systems<building::press_build_buttons, building::update_build_panel>().chain());
+    eng::World& w = b.app.world();
+    eng::ui::Node hidden;
+    hidden.display = eng::ui::Display::None;
+    const Entity panel = w.spawn(hidden, building::BuildPanel{});
+    {
+        eng::CommandQueue queue;
+        eng::Commands commands{w, queue};
+        building::fill_build_panel(commands, panel);
+        queue.apply(w);
+    }
+    const auto display = [&] { return w.get<eng::ui::Node>(panel)->display; };
+    b.app.update();
+    EXPECT_EQ(display(), eng::ui::Display::None);
+    b.tap(eng::KeyCode::KeyU);
+    b.app.update();
+    EXPECT_EQ(display(), eng::ui::Display::Flex);
+    std::string status;
+    w.query<const eng::ui::Text&, eng::With<building::BuildText>>().each([&](const eng::ui::Text& t) { status = t.text; });
+    EXPECT_EQ(status, "TINY CABIN: HERE'S GOOD. CLICK TO BUILD.      (you've got $1000, 40 wood, 6 stone)");
+    // The villa's stone is short (red), the cabin's "no stone" is not.
+    w.query<const building::CardCost&, const eng::ui::TextColor&>().each(
+        [&](const building::CardCost& c, const eng::ui::TextColor& colour) {
+            if (c.line != 2 || (c.design != 0 && c.design != 4)) return;
+            EXPECT_EQ(colour.color.r > colour.color.g, c.design == 4) << c.design;
+        });
+    b.tap(eng::KeyCode::KeyU);
+    b.app.update();
+    EXPECT_EQ(display(), eng::ui::Display::None);
+}
+
 // ---- construction ----
 
 TEST(BuildingConstruction, RisesAsASmoothstepAndHammersInTurn) {

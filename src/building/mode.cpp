@@ -249,10 +249,10 @@ void update_build_panel(
     eng::Commands commands, eng::Res<BuildMode> mode, eng::Res<economy::Stats> stats, eng::Res<eng::Time> time,
     eng::Query<eng::Mut<ui::Node>, eng::With<BuildPanel>> panels, eng::Query<eng::Mut<ui::Text>, eng::With<BuildText>> status,
     eng::Query<eng::Entity, const BuildCard&, const ui::Interaction&, eng::Mut<ui::BorderColor>,
-               eng::Mut<ui::BackgroundColor>, ui::UiTransform*>
+               eng::Mut<ui::BackgroundColor>, ui::UiTransform*, eng::Without<BuildButton>>
         cards,
     eng::Query<const CardCost&, eng::Mut<ui::TextColor>> costs,
-    eng::Query<eng::Entity, const BuildButton&, const ui::Interaction&, ui::UiTransform*> buttons) {
+    eng::Query<eng::Entity, const BuildButton&, const ui::Interaction&, ui::UiTransform*, eng::Without<BuildCard>> buttons) {
     const ui::Display shown = mode->active ? ui::Display::Flex : ui::Display::None;
     panels.each([&](eng::Mut<ui::Node> node) {
         if (node->display != shown) node.write().display = shown;

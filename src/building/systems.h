@@ -66,10 +66,10 @@ void update_build_panel(
     eng::Query<eng::Mut<eng::ui::Node>, eng::With<BuildPanel>> panels,
     eng::Query<eng::Mut<eng::ui::Text>, eng::With<BuildText>> status,
     eng::Query<eng::Entity, const BuildCard&, const eng::ui::Interaction&, eng::Mut<eng::ui::BorderColor>,
-               eng::Mut<eng::ui::BackgroundColor>, eng::ui::UiTransform*>
+               eng::Mut<eng::ui::BackgroundColor>, eng::ui::UiTransform*, eng::Without<BuildButton>>
         cards,
     eng::Query<const CardCost&, eng::Mut<eng::ui::TextColor>> costs,
-    eng::Query<eng::Entity, const BuildButton&, const eng::ui::Interaction&, eng::ui::UiTransform*> buttons);
+    eng::Query<eng::Entity, const BuildButton&, const eng::ui::Interaction&, eng::ui::UiTransform*, eng::Without<BuildCard>> buttons);
 
 // The shared vertex-colour material, when the props have made it.
 using VcMaterial = std::optional<eng::Res<props::PropAssets>>;
