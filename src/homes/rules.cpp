@@ -2,12 +2,12 @@
 // costs and how cosy it all is, what G does where, and when the lamp comes on.
 #include <bit>
 #include <cmath>
-#include <numbers>
 
 #include <fmt/format.h>
 
 #include "homes/homes.h"
 #include "noise/noise.h"
+#include "sky/sky.h"
 
 namespace homes {
 namespace {
@@ -105,17 +105,8 @@ std::string sign_prompt(const HomeForSale& home, const std::optional<HomeForSale
 }
 
 float lamp_intensity(float t) {
-    const float pi = std::numbers::pi_v<float>;
-    float angle = 0.0f;
-    if (t >= 0.2f && t < 0.8f)
-        angle = (t - 0.2f) / 0.6f * pi;
-    else if (t >= 0.8f)
-        angle = (t - 0.8f) / 0.4f * pi + pi;
-    else
-        angle = (t + 0.2f) / 0.4f * pi + pi;
-    const float s = std::sin(angle), c = std::cos(angle);
-    const float e = s / std::sqrt(s * s + (0.9f * c) * (0.9f * c) + 0.1764f);
-    return e < 0.1f ? 90000.0f : 15000.0f;
+    // The sky's own sun: the lamp comes on as the sun goes low.
+    return sky::sun_direction(t).y < 0.1f ? 90000.0f : 15000.0f;
 }
 
 HomeAction home_action(const Homes& homes, const economy::Stats& stats, glm::vec3 player) {
