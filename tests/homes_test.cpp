@@ -7,6 +7,7 @@
 #include "engine/ecs.h"
 #include "engine/ui.h"
 #include "homes/homes.h"
+#include "homes/systems.h"
 #include "hud/hud.h"
 #include "support/app.h"
 
@@ -18,6 +19,11 @@ TEST(HomesPins, EachHomeForSaleGetsAHousePinWithItsKind) {
     test::HeadlessApp app;
     app.in_state(common::AppState::Playing);
     app.add_plugins(homes::HomesPlugin{});
+    // What the plugin's other systems read in the game.
+    app.init_resource<economy::Stats>().init_resource<player::PlayerState>().init_resource<sky::TimeOfDay>();
+    app.init_resource<eng::Assets<eng::Mesh>>().init_resource<eng::Assets<eng::StandardMaterial>>();
+    app.with_shared_messages().with_key_and_mouse_state();
+    app.add_message<feedback::Stamp>().add_message<economy::Earn>().add_message<menu::SaveRequest>();
     eng::World& w = app.world();
     hud::MAP_REGION.store(0);
     {

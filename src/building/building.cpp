@@ -1,4 +1,5 @@
 #include "building/building.h"
+#include "building/systems.h"
 
 #include <cmath>
 #include <string>
@@ -182,6 +183,15 @@ void spawn_builders(std::span<const glm::vec2> corners, glm::vec3 site, glm::qua
     }
 }
 
-void BuildingPlugin::build(eng::App& app) const { app.init_resource<BuiltHouses>(); }
+void BuildingPlugin::build(eng::App& app) const {
+    app.init_resource<BuildMode>().init_resource<BuiltHouses>();
+    app.add_systems(eng::OnEnter(common::AppState::Playing),
+                    eng::systems<setup_build_mode, rebuild_saved_houses>().chain());
+    app.add_systems(eng::Update, eng::systems<build_mode, press_build_buttons, advance_construction, update_build_panel,
+                                              sleep_in_own_bed>()
+                                     .chain()
+                                     .after(player::PlayerSet)
+                                     .run_if(eng::in_state(common::AppState::Playing)));
+}
 
 }  // namespace building

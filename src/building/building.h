@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <source_location>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -16,6 +18,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "characters/characters.h"
+#include "common/common.h"
 #include "engine/app.h"
 #include "engine/asset.h"
 #include "engine/render.h"
@@ -43,6 +46,43 @@ inline constexpr std::array<HouseDesign, 5> HOUSE_DESIGNS{{
     {"Villa Dorvele (with Pool)", 3500, 7.5f, 5.5f, 50, 80, 6.2f},
 }};
 
+// Designs above the table's last row (from a save) are read as the last.
+std::size_t clamp_design(std::uint64_t design);
+
+// ---- geometry ----
+
+// One box of a house's collider, in the house's own frame.
+struct ColliderBox {
+    glm::vec3 centre{0.0f};
+    glm::vec3 half{0.0f};
+};
+
+struct HouseMesh {
+    meshgen::MeshBuilder mesh;
+    // Back wall, left, right, the two front pieces, the lintel and the lid: always seven.
+    std::vector<ColliderBox> colliders;
+};
+
+// The finished house of a design, centred on its footprint on the ground, door toward -z.
+HouseMesh house_mesh(std::size_t design);
+// Where a design's windows go: the row heights, the front columns' x (the door's columns are
+// left out on the ground floor) and the side columns' z.
+struct WindowLayout {
+    std::vector<float> rows;
+    std::vector<float> front;
+    std::vector<float> side;
+};
+WindowLayout window_layout(std::size_t design);
+// The x of each front pane of the ground floor, the door's columns dropped.
+std::vector<float> front_panes_on_ground_floor(std::size_t design);
+// The heights of the scaffolding's plank levels.
+std::vector<float> scaffold_levels(std::size_t design);
+
+// Poles and planks 0.9 m outside the footprint, in the same frame.
+meshgen::MeshBuilder scaffold_mesh(std::size_t design);
+
+// ---- built houses and the save text ----
+
 // A house the player has finished, at the centre of its footprint on the ground.
 struct HouseRecord {
     std::size_t design = 0;
@@ -50,9 +90,121 @@ struct HouseRecord {
     float yaw = 0.0f;  // about +y
 };
 
+// A saved record this run could not put up (a value that is not finite): written back as read.
+struct KeptRecord {
+    std::uint32_t design = 0;
+    std::array<float, 4> values{};
+};
+
 struct BuiltHouses {
     std::vector<HouseRecord> houses;  // in the order they were finished or rebuilt
+    // Paid for and still going up, each with its body: saved as finished, so a reload keeps them.
+    std::vector<std::pair<eng::Entity, HouseRecord>> going_up;
+    std::vector<KeptRecord> kept;
 };
+
+// One "house" line per finished house, then per house going up, then per kept record.
+std::string houses_text(const BuiltHouses& built);
+// Publishes `houses_text` into the save's house slot.
+void houses_save_text(const BuiltHouses& built);
+
+// A saved record as a house to put up; none (with a warning) for a value that is not finite.
+std::optional<HouseRecord> saved_house(std::uint32_t design, const std::array<float, 4>& values);
+
+// The yaw about +y of a rotation, as the y angle of its y-x-z decomposition.
+float yaw_of(glm::quat rotation);
+
+// ---- build mode ----
+
+struct BuildMode {
+    std::string reason;  // why the ghost's spot is refused; empty when it is fine
+    std::size_t selected = 0;
+    std::optional<eng::Entity> ghost;
+    glm::vec3 ghost_pos{0.0f};
+    float ghost_yaw = 0.0f;
+    bool active = false;
+    bool valid = false;
+    bool place_requested = false;  // the BUILD HERE button
+    bool done_requested = false;   // the DONE button
+    std::uint8_t quarter_turns = 0;
+};
+
+struct BuildAssets {
+    std::vector<eng::Handle<eng::Mesh>> house_meshes;
+    std::vector<eng::Handle<eng::Mesh>> scaffold_meshes;
+    eng::Handle<eng::StandardMaterial> ghost_ok;
+    eng::Handle<eng::StandardMaterial> ghost_bad;
+};
+
+// On a house going up.
+struct Construction {
+    std::vector<eng::Entity> builders;
+    eng::Entity scaffold;
+    std::size_t design = 0;
+    float elapsed = 0.0f;
+    float duration = 0.0f;
+    float hammer = 0.0f;  // s to the next blow
+};
+
+// Spawned with the default material: the shared vertex-colour one is swapped in next frame.
+struct UsesVc {};
+struct BuiltHouse {
+    std::size_t design = 0;
+};
+struct HouseBed {};
+
+// How far ahead of the player the ghost stands: the villa's pool lies in front of its door.
+float ghost_distance(std::size_t design);
+// The view's flat unit direction from the camera's eye and focus, else its yaw, else -z.
+glm::vec2 view_direction(glm::vec3 eye, glm::vec3 look, float yaw);
+
+struct GhostSpot {
+    glm::vec3 centre{0.0f};  // on the half-metre grid, y 0
+    float yaw = 0.0f;
+};
+GhostSpot ghost_spot(std::size_t design, glm::vec2 player, glm::vec2 forward, std::uint8_t quarter_turns);
+
+// The nine ground samples under a footprint: corners, centre, then the edge middles.
+std::array<glm::vec3, 9> footprint_samples(std::size_t design, glm::vec3 centre, glm::quat rotation);
+
+// What the spot's test saw, in the order the reasons are tried.
+struct SiteCheck {
+    std::array<float, 9> heights{};
+    bool on_road = false;
+    bool blocked = false;
+};
+// Empty when the design can go up here and the player can pay for it.
+std::string build_reason(std::size_t design, const SiteCheck& site, std::int64_t money, std::uint32_t wood,
+                         std::uint32_t stone);
+
+// The design of the highest of the keys 1-5 pressed (the flags in key order), else `selected`.
+std::size_t picked_design(const std::array<bool, 5>& keys, std::size_t selected);
+
+// The seed the crew's looks are drawn from.
+std::uint64_t crew_seed(float ghost_x, std::int64_t money_after);
+
+// ---- construction ----
+
+inline float build_duration(std::size_t design) { return 10.0f + 1.2f * HOUSE_DESIGNS[clamp_design(design)].height; }
+// The body's y scale at `elapsed` of `duration`: a smoothstep out of the ground.
+float rise_scale(float elapsed, float duration);
+// At a hammer tick, whether builder i swings.
+bool builder_swings(std::size_t i, float elapsed);
+// The hammer's sound number at a tick.
+common::Sfx hammer_sound(float elapsed);
+
+// ---- sleeping ----
+
+// The clock after G at a bed: a nap by day (never past 19:00), else a night to 07:00 with the
+// night's key (today's number and which half of the game day it began in).
+struct SleepStep {
+    float time = 0.0f;
+    bool night = false;
+    std::uint64_t key = 0;
+};
+SleepStep sleep_step(float time_of_day, std::uint64_t day);
+// Whether the night pays the bonus; remembers its key when it does.
+bool pays_well_rested(std::optional<std::uint64_t>& last_key, std::uint64_t key);
 
 // ---- build mode's panel ----
 

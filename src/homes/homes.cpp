@@ -1,4 +1,5 @@
 #include "homes/homes.h"
+#include "homes/systems.h"
 
 #include "common/common.h"
 #include "engine/ui.h"
@@ -31,7 +32,10 @@ void add_home_pins(eng::ResMut<Homes> homes, eng::Query<eng::Entity, eng::With<h
 
 void HomesPlugin::build(eng::App& app) const {
     app.init_resource<Homes>();
-    app.add_systems(eng::Update, eng::systems<add_home_pins>().run_if(eng::in_state(common::AppState::Playing)));
+    app.add_systems(eng::Update, eng::systems<place_homes_for_sale, add_home_pins, furnish_best_home, use_home,
+                                              hide_roof_inside, light_home_lamps>()
+                                     .chain()
+                                     .run_if(eng::in_state(common::AppState::Playing)));
 }
 
 }  // namespace homes
