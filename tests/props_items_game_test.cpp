@@ -234,6 +234,11 @@ TEST_F(PropsItemsGameGl, BoughtBarrelsGoOffInAChainAndAPinataBursts) {
     for (const eng::Entity b : barrels) left += w.alive(b);
     EXPECT_EQ(left, 0u) << "each barrel set the next one off";
 
+    // The blasts may have thrown the player: the pinata is dropped ahead of where the player
+    // stands, so stand and look as at the start again.
+    stand(game, me);
+    game.look(me + glm::vec3(0.0f, 1.5f, 6.0f), me + glm::vec3(0.0f, 0.5f, -4.0f));
+    game.frames(2);
     game.send(toys::SpawnToy{7});
     game.frames(20);
     std::optional<eng::Entity> pinata;
