@@ -20,6 +20,7 @@
 #include "common/common.h"
 #include "conehat/conehat.h"
 #include "contracts/contracts.h"
+#include "industry/industry.h"
 #include "culture/culture.h"
 #include "delivery/delivery.h"
 #include "desert/desert.h"
@@ -220,7 +221,7 @@ void build_game(eng::App& app, const Options& options) {
                     invariants::InvariantsPlugin{}, conehat::ConeHatPlugin{});
     app.add_plugins(contracts::ContractsPlugin{}, chatter::ChatterPlugin{}, umbrellas::UmbrellaPlugin{},
                     wet::WetPlugin{}, hats::HatsPlugin{});
-    app.add_plugins(delivery::DeliveryPlugin{});
+    app.add_plugins(delivery::DeliveryPlugin{}, industry::IndustryPlugin{});
     app.add_plugins(voxel::VoxelPlugin{}, building::BuildingPlugin{}, roofs::RoofsPlugin{});
     app.add_plugins(culture::CulturePlugin{}, roadside::RoadsidePlugin{}, props::PropsPlugin{});
     app.add_plugins(gadgets::GadgetsPlugin{});
