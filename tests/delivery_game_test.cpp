@@ -428,7 +428,7 @@ TEST_F(DeliveryGameGl, AContractIsSignedAtABoardAndAMinerDigs) {
         EXPECT_TRUE(log.contains(eng::LogLevel::Info, "[contracts] " + std::to_string(c.boards.size()) +
                                                           " boards up, in " + std::to_string(towns) + " towns"));
     }
-    const contracts::Board board = c.boards[0];
+    contracts::Board board = c.boards[0];
     ASSERT_EQ(board.offers.size(), 3u);
 
     // The board from the road.
@@ -474,6 +474,9 @@ TEST_F(DeliveryGameGl, AContractIsSignedAtABoardAndAMinerDigs) {
     EXPECT_GT(red, 3) << "the lettering";
     game.reset();
     game.draw_world(false);
+    // The reset puts the suite's first clock back, whose day may have new offers.
+    game.frames(2);
+    board = w().resource<contracts::Contracts>()->boards[0];
 
     // Stand beside it and read it.
     Heard<common::Notify> notices;
