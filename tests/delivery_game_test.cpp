@@ -4,9 +4,11 @@
 // helicopter set down at once. The work vehicles come the same way: the hospital's and the road
 // depot's signs and pads glow at dusk, and a paramedic's shift is clocked in, dispatched and
 // clocked out, its van gone once the player walks off; the road crew shovels three loads into
-// its first hole.
+// its first hole. A contracts board is read, a contract signed, a second refused and the first
+// completed; a placed Auto-Miner digs into the stock and reports.
 // With QUILL_SHOT_DIR set the pictures are kept there as delivery_beam.png, careers_hospital.png
-// careers_road_depot.png, careers_pothole_dug.png and careers_pothole_half.png.
+// careers_road_depot.png, careers_pothole_dug.png, careers_pothole_half.png, contracts_board.png
+// and contracts_card_taken.png.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +20,10 @@
 #include "careers/careers.h"
 #include "chatter/say.h"
 #include "common/common.h"
+#include "contracts/contracts.h"
+#include "economy/economy.h"
+#include "engine/log.h"
+#include "industry/industry.h"
 #include "delivery/delivery.h"
 #include "feedback/feedback.h"
 #include "mending/mending.h"
@@ -25,8 +31,10 @@
 #include "engine/ui.h"
 #include "npc/traffic.h"
 #include "player_state/player_state.h"
+#include "props/props.h"
 #include "sky/sky.h"
 #include "support/game.h"
+#include "tasks/tasks.h"
 #include "support/picture.h"
 #include "vehicles/vehicle.h"
 
@@ -385,5 +393,225 @@ TEST_F(DeliveryGameGl, TheRoadCrewShovelsThreeLoadsIntoItsHole) {
     game.frames(3);
     EXPECT_FALSE(w().resource<careers::Careers>()->shift);
     EXPECT_FALSE(w().resource<mending::Mending>()->claimed) << "the claim goes with the shift";
+    game.each_frame = nullptr;
+}
+
+namespace {
+
+// Events that finish a signed entry of this kind, or none for the kinds measured by driving.
+std::vector<common::GameEvent> finishing(const tasks::Task& t) {
+    namespace ev = common::event;
+    using tasks::TaskKind;
+    const glm::vec3 at{0.0f};
+    const std::uint32_t n = static_cast<std::uint32_t>(std::ceil(t.goal));
+    std::vector<common::GameEvent> out;
+    const auto repeat = [&](const common::GameEvent& e) { out.assign(n, e); };
+    switch (static_cast<TaskKind>(t.kind)) {
+    case TaskKind::FellTrees: repeat(ev::TreeFelled{at, false}); break;
+    case TaskKind::Explosions: repeat(ev::Exploded{at}); break;
+    case TaskKind::Place: repeat(ev::Placed{"Block", at}); break;
+    case TaskKind::LoseParts: repeat(ev::PartLost{at}); break;
+    case TaskKind::Glitches: repeat(ev::GlitchSeen{at}); break;
+    case TaskKind::TrafficJam: out.push_back(ev::TrafficJam{n, at}); break;
+    case TaskKind::Demolition: out.push_back(ev::Demolished{n, at, 0, false}); break;
+    case TaskKind::Airtime: out.push_back(ev::Airtime{t.goal + 0.1f, at}); break;
+    case TaskKind::Crash: out.push_back(ev::Crash{t.goal + 1.0f, at}); break;
+    case TaskKind::LaunchCow: out.push_back(ev::Launched{"cow", t.goal + 1.0f, at}); break;
+    case TaskKind::RagdollFlight: out.push_back(ev::Flop{t.goal + 1.0f, 0.0f, at}); break;
+    default:
+        if (t.kind == 3) out.push_back(ev::Mined{n, at, 3});  // gold
+        break;
+    }
+    return out;
+}
+
+}  // namespace
+
+// The first board in the daylight, its lettered plate and pinned cards; G beside it brings up
+// the card, 1 signs a contract, a second is refused with the card showing the first TAKEN, and
+// the list's measuring of the test's events completes it. An Auto-Miner placed in town puffs a
+// unit into the stock and reports.
+TEST_F(DeliveryGameGl, AContractIsSignedAtABoardAndAMinerDigs) {
+    test::Game& game = shared_game();
+    w().resource_mut<sky::TimeOfDay>()->time = 0.5f;  // noon: back by less than a day's turn
+    eng::LogCapture log;
+    const bool placed_before = w().resource<contracts::Contracts>()->placed;
+    game.draw_world(false);
+    for (int i = 0; i < 10 && !w().resource<contracts::Contracts>()->placed; ++i) game.seconds(0.5f);
+    game.frames(2);
+    const contracts::Contracts& c = *w().resource<contracts::Contracts>();
+    ASSERT_TRUE(c.placed);
+    ASSERT_FALSE(c.boards.empty());
+    const std::size_t towns = w().resource<worldgen::IslandLayout>()->towns.size();
+    std::printf("[contracts] %zu boards up, in %zu towns\n", c.boards.size(), towns);
+    if (!placed_before) {
+        EXPECT_TRUE(log.contains(eng::LogLevel::Info, "[contracts] " + std::to_string(c.boards.size()) +
+                                                          " boards up, in " + std::to_string(towns) + " towns"));
+    }
+    contracts::Board board = c.boards[0];
+    ASSERT_EQ(board.offers.size(), 3u);
+
+    // The board from the road.
+    std::optional<eng::Entity> entity;
+    w().query<eng::Entity, const eng::GlobalTransform&, eng::With<contracts::ContractBoard>>().each(
+        [&](eng::Entity e, const eng::GlobalTransform& t) {
+            if (glm::distance(t.translation(), board.position) < 0.01f) entity = e;
+        });
+    ASSERT_TRUE(entity);
+    const eng::GlobalTransform at = *w().get<eng::GlobalTransform>(*entity);
+    game.draw_world(true);
+    game.look(board.position + 4.5f * board.facing + glm::vec3(0.0f, 1.7f, 0.0f),
+              board.position + glm::vec3(0.0f, 1.7f, 0.0f));
+    game.frames(3);
+    const std::optional<eng::Screenshot> front = game.shot("contracts_board");
+    ASSERT_TRUE(front);
+    const test::Picture pic{*front};
+    const auto colour_at = [&](glm::vec3 local, int r) -> std::optional<glm::vec3> {
+        const std::optional<glm::vec2> p = game.pixel_of(at.transform_point(local));
+        if (!p || !pic.inside(*p)) return std::nullopt;
+        return test::mean_colour(*front, glm::ivec2(*p) - r, glm::ivec2(*p) + r + 1);
+    };
+    const std::optional<glm::vec3> cork = colour_at({0.0f, 1.0f, 0.07f}, 2);
+    const std::optional<glm::vec3> paper = colour_at({-0.66f, 1.3f, 0.08f}, 2);
+    const std::optional<glm::vec3> post = colour_at({-1.05f, 0.6f, 0.08f}, 1);
+    ASSERT_TRUE(cork && paper && post);
+    std::printf("board: cork %.2f %.2f %.2f, card %.2f %.2f %.2f, post %.2f %.2f %.2f\n", cork->r, cork->g, cork->b,
+                paper->r, paper->g, paper->b, post->r, post->g, post->b);
+    EXPECT_GT(cork->r, cork->b + 0.1f) << "the cork is warm brown";
+    EXPECT_GT(paper->b, cork->b + 0.15f) << "the paper card is pale on the cork";
+    EXPECT_GT(cork->g, post->g) << "the posts are darker wood";
+    // Along the plate the red letters break up the cream.
+    int cream = 0, red = 0;
+    for (int k = -40; k <= 40; ++k)
+        for (const float y : {2.0f, 2.03f, 2.06f}) {
+            const std::optional<glm::vec3> v = colour_at({0.02f * float(k), y, 0.08f}, 0);
+            if (!v) continue;
+            if (v->r > 0.55f && v->b > 0.45f) ++cream;
+            if (v->r > v->g + 0.1f && v->r > v->b + 0.1f) ++red;
+        }
+    std::printf("plate: %d cream, %d red samples\n", cream, red);
+    EXPECT_GT(cream, 3) << "the plate's cream";
+    EXPECT_GT(red, 3) << "the lettering";
+    game.reset();
+    game.draw_world(false);
+    // The reset puts the suite's first clock back, whose day may have new offers.
+    game.frames(2);
+    board = w().resource<contracts::Contracts>()->boards[0];
+
+    // Stand beside it and read it.
+    Heard<common::Notify> notices;
+    Heard<feedback::Stamp> stamps;
+    game.each_frame = [&] {
+        notices.take(w());
+        stamps.take(w());
+    };
+    const eng::Entity body = *w().resource<player::PlayerState>()->body;
+    const glm::vec3 beside = board.position + 1.8f * board.facing;
+    w().get_mut<eng::Transform>(body)->translation = {beside.x, game.ground(beside.x, beside.z) + 1.0f, beside.z};
+    if (auto* v = w().get_mut<eng::LinearVelocity>(body)) v->value = glm::vec3(0.0f);
+    game.frames(3);
+    game.tap(eng::KeyCode::KeyG);
+    game.frames(2);
+    ASSERT_TRUE(w().resource<contracts::Contracts>()->reading);
+    EXPECT_EQ((w().query<eng::Entity, eng::With<contracts::ContractCard>>().count()), 1u);
+
+    // The first offer the test's events can finish.
+    std::size_t pick = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+        tasks::Task probe;
+        probe.kind = board.offers[k].task_kind;
+        probe.goal = board.offers[k].goal;
+        if (!finishing(probe).empty()) {
+            pick = k;
+            break;
+        }
+    }
+    const eng::KeyCode digits[] = {eng::KeyCode::Digit1, eng::KeyCode::Digit2, eng::KeyCode::Digit3};
+    game.tap(digits[pick]);
+    game.frames(2);
+    const auto stamped = [&](const std::string& text) {
+        return std::count_if(stamps.items.begin(), stamps.items.end(),
+                             [&](const feedback::Stamp& s) { return s.text == text; });
+    };
+    EXPECT_EQ(stamped("CONTRACT SIGNED"), 1);
+    const std::string title = "Contract: " + board.offers[pick].title;
+    const tasks::Tasks& list = *w().resource<tasks::Tasks>();
+    ASSERT_TRUE(list.contract);
+    const auto entry = std::find_if(list.tasks.begin(), list.tasks.end(),
+                                    [&](const tasks::Task& t) { return t.id == *list.contract; });
+    ASSERT_NE(entry, list.tasks.end());
+    EXPECT_EQ(entry->title, title);
+    const tasks::Task signed_task = *entry;
+
+    // Another: refused, and the card shows the first one TAKEN.
+    game.tap(eng::KeyCode::KeyG);
+    game.frames(2);
+    game.tap(digits[(pick + 1) % 3]);
+    game.frames(2);
+    EXPECT_TRUE(notices.any([&](const common::Notify& n) {
+        return n.text == "ONE CONTRACT AT A TIME. FINISH '" + title + "' FIRST." && n.kind == 1;
+    }));
+    game.draw_world(true);
+    game.seconds(0.6f);  // the card has popped in
+    const std::optional<eng::Screenshot> card = game.shot("contracts_card_taken");
+    ASSERT_TRUE(card);
+    std::optional<eng::Entity> taken;
+    w().query<eng::Entity, const ui::Text&>().each([&](eng::Entity e, const ui::Text& t) {
+        if (t.text == "TAKEN") taken = e;
+    });
+    ASSERT_TRUE(taken) << "one row says TAKEN";
+    const ui::ComputedNode* box = w().get<ui::ComputedNode>(*taken);
+    ASSERT_NE(box, nullptr);
+    int coral = 0;
+    for (int y = int(box->position().y); y < int(box->position().y + box->size().y); ++y)
+        for (int x = int(box->position().x); x < int(box->position().x + box->size().x); ++x) {
+            const glm::vec3 v = test::mean_colour(*card, {x, y}, {x + 1, y + 1});
+            if (v.r > v.g + 0.2f && v.r > v.b + 0.2f) ++coral;
+        }
+    EXPECT_GT(coral, 10) << "TAKEN in red at " << box->position().x << ", " << box->position().y;
+    game.draw_world(false);
+    game.tap(eng::KeyCode::KeyG);
+    game.frames(2);
+    EXPECT_FALSE(w().resource<contracts::Contracts>()->reading);
+
+    // The test's events finish it; the list pays and it is announced once.
+    const std::uint32_t before = w().resource<economy::Stats>()->contracts;
+    std::vector<common::GameEvent> events = finishing(signed_task);
+    if (events.empty()) {
+        // None of the three can be finished by events: the list's progress is set instead.
+        for (tasks::Task& t : w().resource_mut<tasks::Tasks>()->tasks)
+            if (t.id == signed_task.id) t.progress = t.goal;
+    }
+    for (const common::GameEvent& e : events) game.send(e);
+    game.seconds(1.0f);
+    EXPECT_EQ(stamped("CONTRACT COMPLETE"), 1);
+    EXPECT_EQ(w().resource<economy::Stats>()->contracts, before + 1);
+    game.seconds(0.5f);
+    EXPECT_EQ(stamped("CONTRACT COMPLETE"), 1) << "once";
+
+    // An Auto-Miner in town digs Stone or Stuff into the stock, and reports.
+    const economy::Stats& stats = *w().resource<economy::Stats>();
+    const std::uint32_t stock = stats.resources[1] + stats.resources[5];
+    w().resource_mut<industry::Industry>()->report_timer = 0.0f;
+    const glm::vec3 spot = board.position + 6.0f * board.facing;
+    game.send(items::PlaceItem{{spot.x, game.ground(spot.x, spot.z) + 1.4f, spot.z}, 0.0f,
+                               static_cast<std::uint8_t>(props::ItemKind::AutoMiner), false, false});
+    game.frames(3);
+    std::optional<eng::Entity> miner;
+    w().query<eng::Entity, props::AutoMiner&>().each([&](eng::Entity e, props::AutoMiner& m) {
+        miner = e;
+        m.timer = 8.7f;  // most of its first 9 s already dug
+    });
+    ASSERT_TRUE(miner) << "the Auto-Miner stands";
+    game.seconds(0.5f);
+    EXPECT_EQ(w().resource<industry::Industry>()->miners, 1u);
+    EXPECT_GE(w().resource<industry::Industry>()->produced, 1u);
+    EXPECT_EQ(stats.resources[1] + stats.resources[5], stock + 1) << "a unit into the stock";
+    // The 45 s shortened to what is left of them.
+    w().resource_mut<industry::Industry>()->report_timer = 44.5f;
+    game.seconds(0.7f);
+    EXPECT_TRUE(notices.any([](const common::Notify& n) {
+        return n.text == "Industrial report: 1 Auto-Miner(s) running (0 on real ore). The empire grows.";
+    }));
     game.each_frame = nullptr;
 }

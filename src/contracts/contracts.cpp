@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "common/common.h"
+#include "contracts/systems.h"
 #include "engine/ui.h"
 #include "menu_widgets/menu_widgets.h"
 #include "ui_kit/ui_kit.h"
@@ -108,7 +109,11 @@ void add_board_pins(eng::ResMut<Contracts> contracts, std::optional<eng::Res<wor
 
 void ContractsPlugin::build(eng::App& app) const {
     app.init_resource<Contracts>();
-    app.add_systems(eng::Update, eng::systems<add_board_pins>().run_if(eng::in_state(common::AppState::Playing)));
+    app.add_systems(eng::Update, eng::systems<use_board, place_boards, add_board_pins, refresh_offers, watch_completion,
+                                              show_board>()
+                                     .chain()
+                                     .after(player::PlayerSet)
+                                     .run_if(eng::in_state(common::AppState::Playing)));
 }
 
 }  // namespace contracts

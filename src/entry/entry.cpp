@@ -40,6 +40,7 @@
 #include "hitrun/hitrun.h"
 #include "homes/homes.h"
 #include "hud/hud.h"
+#include "industry/industry.h"
 #include "islets/islets.h"
 #include "glass/glass.h"
 #include "invariants/invariants.h"
@@ -221,7 +222,7 @@ void build_game(eng::App& app, const Options& options) {
                     invariants::InvariantsPlugin{}, conehat::ConeHatPlugin{});
     app.add_plugins(contracts::ContractsPlugin{}, chatter::ChatterPlugin{}, umbrellas::UmbrellaPlugin{},
                     wet::WetPlugin{}, hats::HatsPlugin{});
-    app.add_plugins(delivery::DeliveryPlugin{});
+    app.add_plugins(delivery::DeliveryPlugin{}, industry::IndustryPlugin{});
     app.add_plugins(voxel::VoxelPlugin{}, building::BuildingPlugin{}, roofs::RoofsPlugin{});
     app.add_plugins(culture::CulturePlugin{}, roadside::RoadsidePlugin{}, props::PropsPlugin{});
     app.add_plugins(gadgets::GadgetsPlugin{});

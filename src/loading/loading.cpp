@@ -5,6 +5,7 @@
 #include "audio/audio.h"
 #include "common/common.h"
 #include "economy/economy.h"
+#include "industry_state/industry_state.h"
 #include "props/props.h"
 #include "save/save.h"
 #include "sky/sky.h"
@@ -96,7 +97,7 @@ void rotate_tips(eng::Res<eng::Time> time, eng::Query<eng::Mut<ui::Text>, eng::W
 
 void build_world(const common::DefaultWorldSeed& seed, terrain::TerrainEdits& edits, economy::Stats& stats,
                  sky::TimeOfDay& clock, voxel::StructureEdits& structures, props::TreeEdits* trees,
-                 eng::MessageWriter<common::Notify>& notices, eng::Commands& commands) {
+                 industry::Industry* works, eng::MessageWriter<common::Notify>& notices, eng::Commands& commands) {
     const auto started = std::chrono::steady_clock::now();
     // A damaged world file is kept aside first, so the island never overwrites it, and a
     // whole backup takes its place.
@@ -119,6 +120,8 @@ void build_world(const common::DefaultWorldSeed& seed, terrain::TerrainEdits& ed
     if (std::optional<save::LoadedSave> loaded = save::apply_loaded_save(world, edits, stats, clock, structures)) {
         // The felled trees come back when the planting sees them; another world's ids mean nothing here.
         if (trees && loaded->save.seed && *loaded->save.seed == world.seed) trees->pending = loaded->save.trees;
+        // The miners' upgrades and totals are progress, kept whatever island they come to.
+        if (works) save::apply_industry(loaded->save.industry, *works);
         commands.insert_resource(std::move(*loaded));
     }
     // The snapshot gets the kept craters too; its own bookkeeping is thrown away.
@@ -136,13 +139,15 @@ void loading_driver(eng::Local<std::uint32_t> runs, eng::Res<common::DefaultWorl
                     eng::MessageWriter<common::Notify> notices,
                     std::optional<eng::Res<audio::PendingBank>> bank_build,
                     std::optional<eng::ResMut<voxel::StructureEdits>> structures,
-                    std::optional<eng::ResMut<props::TreeEdits>> trees, eng::Commands commands) {
+                    std::optional<eng::ResMut<props::TreeEdits>> trees,
+                    std::optional<eng::ResMut<industry::Industry>> works, eng::Commands commands) {
     const std::uint32_t run = *runs;
     if (run <= kFramesBeforeWork) ++*runs;
     if (run == kFramesBeforeWork) {
         // A game without voxel bodies keeps no building damage.
         voxel::StructureEdits none;
-        build_world(*seed, *edits, *stats, *clock, structures ? **structures : none, trees ? &**trees : nullptr, notices,
+        build_world(*seed, *edits, *stats, *clock, structures ? **structures : none, trees ? &**trees : nullptr,
+                    works ? &**works : nullptr, notices,
                     commands);
     }
     // Play begins once the sound bank is in, so its first frame can already sound. A game

@@ -174,6 +174,23 @@ std::optional<std::string> recover_world() {
     return "Your save could not be read, so this is a fresh island. The old file is kept as " + name + ".";
 }
 
+IndustryValues industry_values(const industry::Industry& works) {
+    return IndustryValues{works.efficiency, works.logistics, works.night_shift, works.produced, works.earned};
+}
+
+void apply_industry(const IndustryValues& saved, industry::Industry& works) {
+    works.efficiency = saved.first;
+    if (works.efficiency > industry::kTopEfficiency) {
+        eng::log_warn("[save] Miner Efficiency {} is above the top level; loaded as {}", saved.first,
+                      industry::kTopEfficiency);
+        works.efficiency = industry::kTopEfficiency;
+    }
+    works.logistics = saved.second;
+    works.night_shift = saved.third;
+    works.produced = saved.fourth;
+    works.earned = saved.fifth;
+}
+
 std::optional<LoadedSave> apply_loaded_save(worldgen::IslandLayout& world, terrain::TerrainEdits& edits,
                                             economy::Stats& stats, sky::TimeOfDay& clock,
                                             voxel::StructureEdits& structures) {

@@ -9,6 +9,7 @@
 #include "engine/physics.h"
 #include "engine/transform.h"
 #include "engine/window.h"
+#include "industry_state/industry_state.h"
 #include "menu_state/menu_state.h"
 #include "player_state/player_state.h"
 #include "props/props.h"
@@ -29,10 +30,12 @@ using Structures = std::optional<eng::Res<voxel::StructureEdits>>;
 
 using Felled = std::optional<eng::Res<props::TreeEdits>>;
 using Placements = std::optional<eng::Res<props::PlacedItems>>;
+using Works = std::optional<eng::Res<industry::Industry>>;
 
 const voxel::StructureEdits* voxel_edits(const Structures& s) { return s ? &**s : nullptr; }
 const props::TreeEdits* felled_trees(const Felled& f) { return f ? &**f : nullptr; }
 const props::PlacedItems* placed_items(const Placements& p) { return p ? &**p : nullptr; }
+const industry::Industry* works_of(const Works& w) { return w ? &**w : nullptr; }
 
 // What a save reads of the running game.
 struct Sources {
@@ -45,6 +48,7 @@ struct Sources {
     const voxel::StructureEdits* structures;  // none in a game without voxel bodies
     const props::TreeEdits* trees;            // none in a game without trees
     const props::PlacedItems* placed;         // none in a game without placed items
+    const industry::Industry* industry;       // none in a game without the miners
 };
 
 // Where the player's character is, or, at the wheel, where they will stand on coming back.
@@ -72,6 +76,7 @@ SaveOutcome save_now(const Sources& s) {
     if (s.structures) state.damaged = damaged_structures(*s.structures);
     if (s.trees) state.removed_trees = s.trees->felled;
     if (s.placed) state.placed = placed_lines(*s.placed);
+    if (s.industry) state.industry = industry_values(*s.industry);
     const eng::Expected<void> written = write_save(state);
     if (!written) {
         eng::log_warn("Could not save: {}", written.error());
@@ -83,32 +88,32 @@ SaveOutcome save_now(const Sources& s) {
 
 void autosave(eng::Res<eng::Time> time, eng::Local<float> timer, eng::Res<worldgen::IslandLayout> world,
               eng::Res<economy::Stats> stats, eng::Res<sky::TimeOfDay> clock, eng::Res<player::PlayerState> player,
-              eng::Res<terrain::TerrainEdits> edits, Transforms transforms, Structures structures, Felled felled, Placements placements) {
+              eng::Res<terrain::TerrainEdits> edits, Transforms transforms, Structures structures, Felled felled, Placements placements, Works works) {
     *timer += time->delta_secs();
     if (!(*timer > kAutosaveSecs)) return;
     // The excess is dropped, so saves stay a minute apart.
     *timer = 0.0f;
-    save_now({*world, *stats, *clock, *player, *edits, transforms, voxel_edits(structures), felled_trees(felled), placed_items(placements)});
+    save_now({*world, *stats, *clock, *player, *edits, transforms, voxel_edits(structures), felled_trees(felled), placed_items(placements), works_of(works)});
 }
 
 void save_on_request(eng::MessageReader<menu::SaveRequest> requests, eng::Res<worldgen::IslandLayout> world,
                      eng::Res<economy::Stats> stats, eng::Res<sky::TimeOfDay> clock,
                      eng::Res<player::PlayerState> player, eng::Res<terrain::TerrainEdits> edits,
-                     Transforms transforms, Structures structures, Felled felled, Placements placements, eng::MessageWriter<SaveOutcome> outcomes) {
+                     Transforms transforms, Structures structures, Felled felled, Placements placements, Works works, eng::MessageWriter<SaveOutcome> outcomes) {
     bool asked = false;
     for ([[maybe_unused]] const menu::SaveRequest& r : requests.read()) asked = true;
-    if (asked) outcomes.write(save_now({*world, *stats, *clock, *player, *edits, transforms, voxel_edits(structures), felled_trees(felled), placed_items(placements)}));
+    if (asked) outcomes.write(save_now({*world, *stats, *clock, *player, *edits, transforms, voxel_edits(structures), felled_trees(felled), placed_items(placements), works_of(works)}));
 }
 
 void switch_world(eng::MessageReader<SwitchWorld> switches, eng::Res<worldgen::IslandLayout> world,
                   eng::Res<economy::Stats> stats, eng::Res<sky::TimeOfDay> clock,
                   eng::Res<player::PlayerState> player, eng::Res<terrain::TerrainEdits> edits, Transforms transforms,
-                  Structures structures, Felled felled, Placements placements, eng::Res<Relaunch> relaunch, eng::MessageWriter<eng::AppExit> exits) {
+                  Structures structures, Felled felled, Placements placements, Works works, eng::Res<Relaunch> relaunch, eng::MessageWriter<eng::AppExit> exits) {
     std::optional<std::string> target;
     for (const SwitchWorld& s : switches.read()) target = s.file_name;
     if (!target || !is_valid_slot_name(*target)) return;
     // Leaving a world that could not be saved would lose it.
-    if (!save_now({*world, *stats, *clock, *player, *edits, transforms, voxel_edits(structures), felled_trees(felled), placed_items(placements)}).saved) {
+    if (!save_now({*world, *stats, *clock, *player, *edits, transforms, voxel_edits(structures), felled_trees(felled), placed_items(placements), works_of(works)}).saved) {
         eng::log_warn("[save] Not switching to {}: the world being left could not be saved", *target);
         return;
     }
@@ -126,12 +131,12 @@ void save_on_close(eng::MessageReader<eng::WindowCloseRequested> closes,
                    std::optional<eng::Res<worldgen::IslandLayout>> world, std::optional<eng::Res<economy::Stats>> stats,
                    std::optional<eng::Res<sky::TimeOfDay>> clock, std::optional<eng::Res<player::PlayerState>> player,
                    std::optional<eng::Res<terrain::TerrainEdits>> edits, Transforms transforms,
-                   Structures structures, Felled felled, Placements placements) {
+                   Structures structures, Felled felled, Placements placements, Works works) {
     bool closing = false;
     for ([[maybe_unused]] const eng::WindowCloseRequested& c : closes.read()) closing = true;
     if (!closing || !state || (*state)->current != common::AppState::Playing) return;
     if (!world || !stats || !clock || !player || !edits) return;
-    save_now({**world, **stats, **clock, **player, **edits, transforms, voxel_edits(structures), felled_trees(felled), placed_items(placements)});
+    save_now({**world, **stats, **clock, **player, **edits, transforms, voxel_edits(structures), felled_trees(felled), placed_items(placements), works_of(works)});
 }
 
 // The island that keeps what was broken forever is not working on it.

@@ -22,6 +22,7 @@
 #include "engine/expected.h"
 #include "engine/transform.h"
 #include "engine/os.h"
+#include "industry_state/industry_state.h"
 #include "player_state/player_state.h"
 #include "props/props.h"
 #include "save_slot/save_slot.h"
@@ -287,6 +288,11 @@ std::optional<std::string> recover_world();
 std::optional<LoadedSave> apply_loaded_save(worldgen::IslandLayout& world, terrain::TerrainEdits& edits,
                                             economy::Stats& stats, sky::TimeOfDay& clock,
                                             voxel::StructureEdits& structures);
+
+// The industry line's five values, and back: a Miner Efficiency above the top level loads as the
+// top one, with a warning (the miners' period would shrink toward a unit a frame).
+IndustryValues industry_values(const industry::Industry& works);
+void apply_industry(const IndustryValues& saved, industry::Industry& works);
 
 // The damaged structures for the writer: those with removed cells, by structure number.
 std::vector<Building> damaged_structures(const voxel::StructureEdits& edits);
