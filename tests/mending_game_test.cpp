@@ -15,6 +15,7 @@
 
 #include "economy/economy.h"
 #include "engine/input.h"
+#include "engine/physics.h"
 #include "engine/transform.h"
 #include "fires/fires.h"
 #include "menu_state/menu_state.h"
@@ -200,7 +201,20 @@ TEST_F(MendingGameGl, AGroveBurnsAtNightATruckComesAndTheJetPutsAFireOut) {
     sky::TimeOfDay& clock = *w.resource_mut<sky::TimeOfDay>();
     clock.time = 0.0f;
     clock.speed = 0.0f;
-    game.look(*grove + glm::vec3(20.0f, 12.0f, 20.0f), *grove + glm::vec3(0, 3, 0));
+    // The first of eight eyes round the grove whose line of sight is clear to within 6 m of it:
+    // a sign or a house may stand beside any one of them.
+    const glm::vec3 flames = *grove + glm::vec3(0, 3, 0);
+    glm::vec3 eye = *grove + glm::vec3(20.0f, 12.0f, 20.0f);
+    for (int k = 0; k < 8; ++k) {
+        const float a = 0.7853982f * float(k + 1);  // from 45 degrees, the old view, round
+        const glm::vec3 from = *grove + glm::vec3(28.28f * std::cos(a), 12.0f, 28.28f * std::sin(a));
+        const float d = glm::distance(from, flames);
+        if (!w.resource<eng::PhysicsWorld>()->raycast(from, (flames - from) / d, d - 6.0f)) {
+            eye = from;
+            break;
+        }
+    }
+    game.look(eye, flames);
     game.frames(4);
     float lit = 0.0f;
     w.query<const fires::FireLight&, const eng::PointLight&>().each(
