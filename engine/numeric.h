@@ -35,4 +35,12 @@ constexpr I round_to(float v) {
     return saturating_cast<I>(std::round(v));
 }
 
+// Whether `a` comes strictly before `b` in an order where NaN ranks above every number:
+// a NaN distance never wins a search for the nearest.
+inline bool less_nan_last(float a, float b) {
+    if (std::isnan(a)) return false;
+    if (std::isnan(b)) return true;
+    return a < b;
+}
+
 }  // namespace eng

@@ -16,6 +16,7 @@
 #include "crime_state/crime_state.h"
 #include "engine/app.h"
 #include "engine/asset.h"
+#include "engine/numeric.h"
 #include "engine/render.h"
 #include "engine/transform.h"
 #include "noise/noise.h"
@@ -44,17 +45,6 @@ SplitMix64 attempt_stream(std::uint64_t crimes, std::uint64_t world_seed);
 // Dark clothes, sunglasses and a bucket hat: thieves, muggers and getaway drivers; two draws.
 characters::Look thief_look(SplitMix64& rng);
 
-namespace detail {
-
-// Strictly nearer in an order where NaN ranks above every number.
-inline bool nearer(float a, float b) {
-    if (std::isnan(a)) return false;
-    if (std::isnan(b)) return true;
-    return a < b;
-}
-
-}  // namespace detail
-
 // Of `people` (items: entity, global transform; those who may be robbed), the one nearest
 // `point` from 12 m to under 110 m.
 template <typename People>
@@ -65,7 +55,7 @@ std::optional<std::tuple<eng::Entity, glm::vec3>> nearest_victim(People& people,
         const glm::vec3 p = at.translation();
         const float d = glm::distance(p, point);
         if (!(d >= 12.0f && d < 110.0f)) return;
-        if (best && !detail::nearer(d, best_distance)) return;
+        if (best && !eng::less_nan_last(d, best_distance)) return;
         best.emplace(e, p);
         best_distance = d;
     });
@@ -97,7 +87,7 @@ std::optional<eng::Entity> nearest_stealable_car(Cars& cars, const player::Playe
         const glm::vec3 p = at.translation();
         const float d = glm::distance(p, point);
         if (!(d >= 20.0f && d < 110.0f)) return;
-        if (best && !detail::nearer(d, best_distance)) return;
+        if (best && !eng::less_nan_last(d, best_distance)) return;
         if (!beside_a_road(layout, p)) return;
         best = e;
         best_distance = d;
@@ -160,7 +150,7 @@ void steal_car(Scene& scene, eng::Entity car, vehicles::Vehicle& vehicle, const 
     float best = 0.0f;
     owners.each([&](eng::Entity e, const eng::GlobalTransform& where) {
         const float d = glm::distance(where.translation(), p);
-        if (!(d < 40.0f) || (owner && !detail::nearer(d, best))) return;
+        if (!(d < 40.0f) || (owner && !eng::less_nan_last(d, best))) return;
         owner = e;
         best = d;
     });

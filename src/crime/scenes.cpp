@@ -142,7 +142,7 @@ glm::vec3 steal_car_unvoiced(Scene& scene, eng::Entity car, vehicles::Vehicle& v
     for (std::size_t i = 0; i < roads.size(); ++i) {
         if (!(worldgen::total_length(roads[i]) > 20.0f)) continue;
         const worldgen::RoadDistance near = worldgen::road_nearest(roads[i], p.x, p.z);
-        if (best && !nearer(near.d, *best)) continue;
+        if (best && !eng::less_nan_last(near.d, *best)) continue;
         best = near.d;
         road = i;
         along = near.s;

@@ -47,7 +47,7 @@ std::optional<std::size_t> nearest_shop_plot(const worldgen::IslandLayout& layou
         if (lot.kind != worldgen::BuildingKind::Shop && lot.kind != worldgen::BuildingKind::Supermarket) continue;
         const float d = glm::distance(lot.centre, glm::vec2(x, z));
         if (!(d >= 60.0f && d < 260.0f)) continue;
-        if (best && !detail::nearer(d, best_distance)) continue;
+        if (best && !eng::less_nan_last(d, best_distance)) continue;
         best = i;
         best_distance = d;
     }
@@ -62,7 +62,7 @@ std::optional<std::tuple<std::uint64_t, float>> road_near_plot(const worldgen::I
         if (!(worldgen::total_length(layout.roads[i]) > 60.0f)) continue;
         const worldgen::RoadDistance near = worldgen::road_nearest(layout.roads[i], lot.centre.x, lot.centre.y);
         if (!(near.d < 40.0f)) continue;
-        if (best && !detail::nearer(near.d, best_distance)) continue;
+        if (best && !eng::less_nan_last(near.d, best_distance)) continue;
         best.emplace(i, near.s);
         best_distance = near.d;
     }

@@ -13,6 +13,7 @@
 
 #include "engine/app.h"
 #include "engine/ecs.h"
+#include "engine/numeric.h"
 #include "engine/physics.h"
 #include "engine/transform.h"
 #include "crime_state/crime_state.h"
@@ -29,17 +30,6 @@ struct HitRunState {
     bool hint_shown = false;
 };
 
-namespace detail {
-
-// Strictly nearer in an order where NaN ranks above every number.
-inline bool nearer(float a, float b) {
-    if (std::isnan(a)) return false;
-    if (std::isnan(b)) return true;
-    return a < b;
-}
-
-}  // namespace detail
-
 // Of `entities` (items: entity, global transform), the one nearest `reference` among those
 // closer than 30 m to `centre`; ties keep the earlier.
 template <typename Entities>
@@ -51,7 +41,7 @@ std::optional<std::tuple<eng::Entity, eng::GlobalTransform>> nearest_witness(Ent
         const glm::vec3 p = at.translation();
         if (!(glm::distance(p, centre) < 30.0f)) return;
         const float d = glm::distance(p, reference);
-        if (best && !detail::nearer(d, best_distance)) return;
+        if (best && !eng::less_nan_last(d, best_distance)) return;
         best.emplace(e, at);
         best_distance = d;
     });
@@ -72,7 +62,7 @@ std::optional<std::tuple<eng::Entity, const vehicles::Vehicle*, eng::GlobalTrans
         const glm::vec3 p = at.translation();
         if (!(glm::distance(p, centre) < 110.0f)) return;
         const float d = glm::distance(p, reference);
-        if (best && !detail::nearer(d, best_distance)) return;
+        if (best && !eng::less_nan_last(d, best_distance)) return;
         best.emplace(e, &v, at);
         best_distance = d;
     });
