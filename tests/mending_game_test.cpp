@@ -201,13 +201,13 @@ TEST_F(MendingGameGl, AGroveBurnsAtNightATruckComesAndTheJetPutsAFireOut) {
     sky::TimeOfDay& clock = *w.resource_mut<sky::TimeOfDay>();
     clock.time = 0.0f;
     clock.speed = 0.0f;
-    // The first of eight eyes round the grove whose line of sight is clear to within 6 m of it:
-    // a sign or a house may stand beside any one of them.
+    // From high up, over the signs, stands and lamps that may stand near the grove, and the
+    // first of eight eyes round it whose line of sight is clear to within 6 m of it.
     const glm::vec3 flames = *grove + glm::vec3(0, 3, 0);
-    glm::vec3 eye = *grove + glm::vec3(20.0f, 12.0f, 20.0f);
+    glm::vec3 eye = *grove + glm::vec3(10.0f, 30.0f, 10.0f);
     for (int k = 0; k < 8; ++k) {
-        const float a = 0.7853982f * float(k + 1);  // from 45 degrees, the old view, round
-        const glm::vec3 from = *grove + glm::vec3(28.28f * std::cos(a), 12.0f, 28.28f * std::sin(a));
+        const float a = 0.7853982f * float(k + 1);
+        const glm::vec3 from = *grove + glm::vec3(14.14f * std::cos(a), 30.0f, 14.14f * std::sin(a));
         const float d = glm::distance(from, flames);
         if (!w.resource<eng::PhysicsWorld>()->raycast(from, (flames - from) / d, d - 6.0f)) {
             eye = from;
