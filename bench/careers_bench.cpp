@@ -79,6 +79,23 @@ void careers_app(eng::App& app, glm::vec3 at) {
     w.insert_resource(ps);
 }
 
+// One timed dispatch frame for each career of `list`, each from a fresh boarded shift in
+// `van` whose call is due.
+template <std::size_t N>
+void dispatch_each(benchmark::State& state, eng::App& app, eng::Entity van, const std::uint8_t (&list)[N]) {
+    for (const std::uint8_t career : list) {
+        state.PauseTiming();
+        careers::Shift shift;
+        shift.vehicle = van;
+        shift.boarded = true;
+        shift.next_call = 0.0f;
+        shift.career = career;
+        app.world().resource_mut<careers::Careers>()->shift = shift;
+        state.ResumeTiming();
+        app.update();
+    }
+}
+
 // careers_app with the player 1 m over the middle of seed 1337's first town and the careers'
 // state fresh; answers where the player is.
 glm::vec3 first_town_careers_app(eng::App& app) {
@@ -151,17 +168,7 @@ void BM_CareersDispatch(benchmark::State& state) {
     const eng::Entity van = *w.resource<player::PlayerState>()->vehicle;
     const std::uint8_t people[] = {0, 1, 2, 4, 5};
     for (auto _ : state) {
-        for (const std::uint8_t career : people) {
-            state.PauseTiming();
-            careers::Shift shift;
-            shift.vehicle = van;
-            shift.boarded = true;
-            shift.next_call = 0.0f;
-            shift.career = career;
-            w.resource_mut<careers::Careers>()->shift = shift;
-            state.ResumeTiming();
-            app.update();
-        }
+        dispatch_each(state, app, van, people);
         state.PauseTiming();
         w.resource_mut<tasks::Tasks>()->tasks.clear();
         std::vector<eng::Entity> gone;
@@ -259,17 +266,7 @@ void BM_CareersDispatchPlaces(benchmark::State& state) {
     const eng::Entity van = *w.resource<player::PlayerState>()->vehicle;
     const std::uint8_t places[] = {3, 6, 7, 8, 9, 10};
     for (auto _ : state) {
-        for (const std::uint8_t career : places) {
-            state.PauseTiming();
-            careers::Shift shift;
-            shift.vehicle = van;
-            shift.boarded = true;
-            shift.next_call = 0.0f;
-            shift.career = career;
-            w.resource_mut<careers::Careers>()->shift = shift;
-            state.ResumeTiming();
-            app.update();
-        }
+        dispatch_each(state, app, van, places);
         state.PauseTiming();
         w.resource_mut<tasks::Tasks>()->tasks.clear();
         w.resource_mut<fires::Fires>()->ignite_at.clear();
