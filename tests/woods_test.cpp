@@ -16,8 +16,10 @@
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/transform.h"
+#include "npc/traffic.h"
 #include "props/props.h"
 #include "support/app.h"
+#include "support/character_assets.h"
 #include "support/layout.h"
 #include "woods/woods.h"
 #include "worldgen/queries.h"
@@ -92,10 +94,20 @@ struct Built {
     }
 };
 
-const worldgen::IslandLayout& world_1337() {
-    static const worldgen::IslandLayout world = worldgen::generate_world(1337, 2).first;
+// Seed 1337 and the campsite its layout recorded, taken at once: other tests' worlds replace it.
+struct World1337 {
+    worldgen::IslandLayout layout;
+    std::optional<woods::Campsite> site;
+};
+const World1337& generated_1337() {
+    static const World1337 world = [] {
+        World1337 w{worldgen::generate_world(1337, 2).first, std::nullopt};
+        w.site = woods::CAMPSITE.copy();
+        return w;
+    }();
     return world;
 }
+const worldgen::IslandLayout& world_1337() { return generated_1337().layout; }
 Built& built_1337() {
     static Built built(world_1337());
     return built;
@@ -475,6 +487,223 @@ TEST(WoodsMeshes, ClockPartsSpawnInOrderUnderTheClock) {
                                                            woods::ClockPart::Kind::Pendulum,
                                                            woods::ClockPart::Kind::Cuckoo}));
     EXPECT_EQ(parts.rbegin()->second.rest, glm::vec3(0.0f, 16.5f, 1.2f));
+}
+
+// ---- the towns' sights and the campsite -----------------------------------------------
+
+// Steps 6 to 9 alone into a world of their own.
+struct Raised {
+    eng::World world;
+    eng::Assets<eng::Mesh> meshes;
+    woods::Region region;
+    test::TestCharacterAssets people;
+    Raised(const worldgen::IslandLayout& layout, const std::optional<woods::Campsite>& site) {
+        eng::CommandQueue queue;
+        eng::Commands commands(world, queue);
+        woods::raise_woods_features(region, commands, meshes, {}, layout, &people.set, site);
+        queue.apply(world);
+    }
+    std::vector<std::pair<eng::Entity, eng::Transform>> named(const std::string& name) {
+        std::vector<std::pair<eng::Entity, eng::Transform>> out;
+        world.query<eng::Entity, const eng::Name&, const eng::Transform&>().each(
+            [&](eng::Entity e, const eng::Name& n, const eng::Transform& t) {
+                if (n.text == name) out.emplace_back(e, t);
+            });
+        return out;
+    }
+};
+
+worldgen::IslandLayout towns_world(float angle, bool with_bad_dorvel = true) {
+    worldgen::IslandLayout l = woods_world();
+    if (with_bad_dorvel) l.towns.push_back(worldgen::Town{"Bad Dorvel", {6100.0f, 40.0f}, 60.0f, 0.0f, angle});
+    l.towns.push_back(worldgen::Town{"Dorvelhausen", {6350.0f, -90.0f}, 50.0f, 0.0f, angle + 0.5f});
+    return l;
+}
+
+glm::vec2 level(glm::vec3 v) { return {v.x, v.z}; }
+
+TEST(WoodsFeatures, TheClockFacesTheTownAndTheGardenStandsBeforeItAtAnyAngle) {
+    for (const float angle : {0.0f, 0.7f, 2.0f, -2.6f, 3.1f}) {
+        const worldgen::IslandLayout l = towns_world(angle);
+        Raised r(l, std::nullopt);
+        const worldgen::Town& town = l.towns[0];
+        const auto clock = r.named("The Very Big Cuckoo Clock");
+        ASSERT_EQ(clock.size(), 1u) << angle;
+        EXPECT_TRUE(r.world.get<woods::CuckooClock>(clock[0].first));
+        const glm::vec2 g = woods::town_feature_spot(town);
+        EXPECT_NEAR(glm::distance(level(clock[0].second.translation), g), 0.0f, 1e-3f);
+        EXPECT_NEAR(glm::distance(g, town.centre), 26.0f * std::sqrt(2.0f), 1e-3f);
+        const glm::vec2 f = glm::normalize(town.centre - g);
+        const glm::vec2 p{-f.y, f.x};
+        EXPECT_GT(glm::dot(level(clock[0].second.rotation * glm::vec3(0.0f, 0.0f, 1.0f)), f), 0.9999f)
+            << "the face looks at the town centre at angle " << angle;
+        std::size_t parts = 0;
+        r.world.query<const woods::ClockPart&, const eng::ChildOf&>().each(
+            [&](const woods::ClockPart&, const eng::ChildOf& c) { parts += c.parent == clock[0].first; });
+        EXPECT_EQ(parts, 4u);
+
+        const auto benches = r.named("Beer garden bench");
+        ASSERT_EQ(benches.size(), 4u);
+        for (std::size_t i = 0; i < 4; ++i) {
+            const glm::vec2 d = level(benches[i].second.translation) - g;
+            EXPECT_NEAR(glm::dot(d, f), woods::kBenchSpots[i].x, 1e-3f) << "toward the town, bench " << i;
+            EXPECT_NEAR(glm::dot(d, p), woods::kBenchSpots[i].y, 1e-3f) << "across, bench " << i;
+            EXPECT_NEAR(std::abs(glm::dot(benches[i].second.rotation, clock[0].second.rotation)), 1.0f, 1e-5f)
+                << "one yaw with the clock";
+            EXPECT_EQ(r.world.get<eng::CollisionLayers>(benches[i].first)->memberships, 16u);
+        }
+        EXPECT_NEAR(glm::distance(benches[0].second.translation, benches[1].second.translation), 16.0f, 1e-3f);
+        EXPECT_NEAR(glm::distance(benches[2].second.translation, benches[3].second.translation), 7.0f, 1e-3f);
+
+        const auto tubs = r.named("tub of geraniums");
+        ASSERT_EQ(tubs.size(), 2u);
+        EXPECT_NEAR(glm::distance(tubs[0].second.translation, tubs[1].second.translation), 11.0f, 1e-3f);
+        for (const auto& [e, t] : tubs) {
+            EXPECT_FLOAT_EQ(t.translation.y, 0.02f) << "2 cm over the ground";
+            EXPECT_NEAR(glm::dot(level(t.translation) - g, f), 3.0f, 1e-3f);
+            EXPECT_EQ(*r.world.get<eng::RigidBody>(e), eng::RigidBody::Dynamic);
+            EXPECT_FLOAT_EQ(r.world.get<eng::Mass>(e)->value, 60.0f);
+            ASSERT_TRUE(r.world.get<common::Grabbable>(e));
+            EXPECT_EQ(r.world.get<common::Grabbable>(e)->name, "tub of geraniums");
+        }
+
+        const auto pole = r.named("Maypole");
+        ASSERT_EQ(pole.size(), 1u);
+        EXPECT_NEAR(glm::distance(level(pole[0].second.translation), woods::town_feature_spot(l.towns[1])), 0.0f, 1e-3f);
+        const glm::vec3 x = pole[0].second.rotation * glm::vec3(1.0f, 0.0f, 0.0f);
+        EXPECT_NEAR(std::atan2(-x.z, x.x), std::remainder(-(angle + 0.5f), 6.2831855f), 1e-4f) << "a yaw of minus the angle";
+        EXPECT_NEAR(r.world.get<eng::Collider>(pole[0].first)->volume(), 3.14159265f * 0.25f * 0.25f * 18.0f, 1e-3f)
+            << "18 m tall, 0.5 m thick";
+    }
+}
+
+TEST(WoodsFeatures, WithoutBadDorvelNeitherClockNorGardenButTheMaypoleStands) {
+    Raised r(towns_world(0.3f, false), std::nullopt);
+    EXPECT_TRUE(r.named("The Very Big Cuckoo Clock").empty());
+    EXPECT_TRUE(r.named("Beer garden bench").empty());
+    EXPECT_TRUE(r.named("tub of geraniums").empty());
+    EXPECT_EQ(r.named("Maypole").size(), 1u);
+    EXPECT_TRUE(r.region.builder.positions.empty());
+}
+
+TEST(WoodsFeatures, TheClocksColliderLeavesTheRoofAbove18m) {
+    const auto& pieces = woods::clock_pieces();
+    for (const solids::SolidPiece& p : pieces) {
+        EXPECT_FALSE(p.cylinder);
+        EXPECT_LE(p.position.y + p.half_extents.y, 18.0f);
+    }
+    EXPECT_FLOAT_EQ(pieces[0].position.y - pieces[0].half_extents.y, 0.0f) << "the plinth stands on the ground";
+    const meshgen::MeshBuilder m = woods::build_cuckoo_clock_mesh();
+    float top = 0.0f, front = 0.0f;
+    for (const glm::vec3& v : m.positions) {
+        top = std::max(top, v.y);
+        front = std::max(front, v.z);
+    }
+    EXPECT_GT(top, 19.4f) << "the ridge bird";
+    EXPECT_LT(top, 20.0f);
+    EXPECT_NEAR(front, 2.65f, 1e-4f) << "the perch stands out furthest";
+}
+
+// A slope rising to the north, so the site's own height shows against the ground's.
+worldgen::IslandLayout sloped_world(std::uint64_t seed) {
+    worldgen::IslandLayout l = test::grid_layout(worldgen::world_columns, worldgen::island_cells,
+                                                 [](std::size_t, std::size_t row) { return 0.05f * float(row); });
+    l.seed = seed;
+    l.woods_area = woods_world().woods_area;
+    l.tunnels = woods_world().tunnels;
+    return l;
+}
+
+TEST(WoodsCampsite, NoSiteNoCamp) {
+    Raised r(sloped_world(1337), std::nullopt);
+    for (const char* name : {"Caravan", "Snackbar"}) EXPECT_TRUE(r.named(name).empty()) << name;
+    EXPECT_EQ(r.world.query<const npc::Pedestrian&>().count(), 0u);
+    EXPECT_TRUE(r.region.builder.positions.empty());
+    EXPECT_TRUE(r.region.solids.empty());
+}
+
+TEST(WoodsCampsite, TheSeedChoosesTheSlotsAndTheSiteKeepsItsLevel) {
+    const woods::Campsite site{{6200.0f, 30.0f}, 0.6f};
+    std::size_t total = 0;
+    for (std::uint64_t seed = 1; seed <= 24; ++seed) {
+        const worldgen::IslandLayout l = sloped_world(seed);
+        Raised a(l, site);
+        Raised b(l, site);
+        const auto caravans = a.named("Caravan");
+        const auto again = b.named("Caravan");
+        ASSERT_EQ(caravans.size(), again.size()) << seed;
+        for (std::size_t i = 0; i < caravans.size(); ++i) {
+            EXPECT_EQ(caravans[i].second.translation, again[i].second.translation);
+            EXPECT_EQ(caravans[i].second.rotation, again[i].second.rotation);
+            EXPECT_EQ(a.world.get<eng::Mesh3d>(caravans[i].first)->mesh.id(),
+                      a.world.get<eng::Mesh3d>(caravans[i].first)->mesh.id());
+        }
+        EXPECT_LE(caravans.size(), 10u);
+        total += caravans.size();
+        if (seed > 1) continue;
+        const float h0 = worldgen::height_at(l, site.position.x, site.position.y);
+        for (const auto& [e, t] : caravans) EXPECT_FLOAT_EQ(t.translation.y, h0) << "on the levelled site";
+        const auto bar = a.named("Snackbar");
+        ASSERT_EQ(bar.size(), 1u);
+        EXPECT_FLOAT_EQ(bar[0].second.translation.y, h0);
+        EXPECT_TRUE(a.world.get<woods::Snackbar>(bar[0].first));
+        std::size_t campers = 0;
+        a.world.query<const npc::Pedestrian&, const eng::Transform&>().each(
+            [&](const npc::Pedestrian& walker, const eng::Transform& t) {
+                ++campers;
+                EXPECT_EQ(walker.home, site.position);
+                EXPECT_LE(std::abs(walker.target.x - site.position.x), 20.0f) << "40 m along x";
+                EXPECT_LE(std::abs(walker.target.y - site.position.y), 6.0f) << "12 m along z";
+                EXPECT_FLOAT_EQ(walker.roam_radius, 30.0f);
+                EXPECT_GE(walker.wander_timer, 4.0f);
+                EXPECT_LE(walker.wander_timer, 12.0f);
+                EXPECT_GE(walker.remark_cooldown, 3.0f);
+                EXPECT_LE(walker.remark_cooldown, 12.0f);
+                EXPECT_NEAR(t.translation.y, worldgen::height_at(l, t.translation.x, t.translation.z) + 1.13f, 1e-3f)
+                    << "campers stand on the ground where they are";
+            });
+        EXPECT_EQ(campers, 6u);
+        // The pole and the two sign posts: the pole on the site's level, the posts on the slope.
+        ASSERT_EQ(a.region.solids.size(), 3u);
+        EXPECT_TRUE(a.region.solids[0].cylinder);
+        EXPECT_FLOAT_EQ(a.region.solids[0].position.y, h0 + 4.5f);
+        float lowest = 1e9f;
+        for (const glm::vec3& v : a.region.builder.positions) lowest = std::min(lowest, v.y);
+        EXPECT_LT(lowest, h0 - 0.5f) << "the sign 30 m down the slope stands on its own ground";
+    }
+    EXPECT_GT(total, 24u * 7u) << "most slots are taken";
+}
+
+TEST(WoodsCampsite, Seed1337PitchesTheSameCampEveryTime) {
+    const World1337& w = generated_1337();
+    ASSERT_TRUE(w.site) << "seed 1337 has a campsite";
+    Raised r(w.layout, w.site);
+    std::vector<int> slots;
+    for (const auto& [e, t] : r.named("Caravan")) {
+        const glm::vec2 d = level(t.translation) - w.site->position;
+        const glm::vec2 d1{std::cos(w.site->facing), std::sin(w.site->facing)};
+        const glm::vec2 d2{-d1.y, d1.x};
+        slots.push_back(int(std::lround(glm::dot(d, d2) / 13.0f)) * 10 + int(std::lround(glm::dot(d, d1) / 13.0f)));
+    }
+    EXPECT_EQ(slots, (std::vector<int>{-12, -11, -9, -8, 9, 12})) << "side × 10 + slot of each caravan, in order";
+    // Each camper's place follows the draws of the looks before it.
+    std::vector<std::pair<int, int>> campers;
+    r.world.query<const npc::Pedestrian&, const eng::Transform&>().each(
+        [&](const npc::Pedestrian&, const eng::Transform& t) {
+            campers.emplace_back(int(std::lround(t.translation.x * 10.0f)), int(std::lround(t.translation.z * 10.0f)));
+        });
+    EXPECT_EQ(campers, (std::vector<std::pair<int, int>>{
+                           {59174, -2014}, {59452, -1761}, {59123, -2003}, {59473, -1715}, {59251, -1950}, {59322, -1861}}))
+        << "decimetres";
+}
+
+TEST(WoodsWolfRoad, Seed1337KeepsItsLoopClosedExactly) {
+    const worldgen::IslandLayout& l = world_1337();
+    const std::optional<std::size_t> loop = woods::wolf_road(l);
+    ASSERT_TRUE(loop) << "the wolves have a road to live by";
+    const worldgen::Road& r = l.roads[*loop];
+    EXPECT_EQ(r.points.front(), r.points.back()) << "closed to the last bit, through the road's settling";
+    EXPECT_GT(worldgen::total_length(r), 300.0f);
 }
 
 }  // namespace

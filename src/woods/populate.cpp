@@ -493,12 +493,14 @@ std::size_t flush_boughs_batch(const props::PropAssets& materials, eng::Commands
 }
 
 std::optional<WoodsCounts> populate(eng::Commands& commands, eng::Assets<eng::Mesh>& meshes,
-                                    const props::PropAssets& assets, const worldgen::IslandLayout& layout) {
+                                    const props::PropAssets& assets, const worldgen::IslandLayout& layout,
+                                    const characters::CharacterAssets* people, const std::optional<Campsite>& site) {
     if (!layout.woods_area || layout.tunnels.size() < 2) return std::nullopt;
     WoodsCounts counts;
     Region region;
     const std::vector<std::size_t> roads = woods_roads(layout);
     dress_woods_roads(region, layout, roads);
+    raise_woods_features(region, commands, meshes, assets.prop_material, layout, people, site);
     spawn_gingerbread(commands, meshes, assets, layout);
 
     SplitMix64 rng = population_stream(layout.seed);
@@ -523,11 +525,11 @@ std::optional<WoodsCounts> populate(eng::Commands& commands, eng::Assets<eng::Me
 
 void populate_woods(eng::Commands commands, eng::Res<worldgen::IslandLayout> layout,
                     eng::Res<props::PropAssets> assets, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
-                    eng::Local<bool> done) {
+                    std::optional<eng::Res<characters::CharacterAssets>> people, eng::Local<bool> done) {
     // Without the woods or both tunnels a later entry into play tries again.
     if (*done || !layout->woods_area || layout->tunnels.size() < 2) return;
     *done = true;
-    populate(commands, *meshes, *assets, *layout);
+    populate(commands, *meshes, *assets, *layout, people ? &**people : nullptr, CAMPSITE.copy());
 }
 
 }  // namespace woods

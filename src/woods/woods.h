@@ -6,11 +6,14 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
 
+#include "characters/characters.h"
 #include "engine/app.h"
 #include "engine/asset.h"
 #include "engine/render.h"
@@ -105,6 +108,27 @@ void dress_woods_roads(Region& region, const worldgen::IslandLayout& layout, con
 // Whether an Old Woods sign may stand at (x, z) beside layout road `own`.
 bool sign_spot_free(const worldgen::IslandLayout& layout, std::size_t own, glm::vec2 at);
 
+// ---- the towns' sights and the campsite ----------------------------------------------
+
+inline constexpr std::string_view kClockTown = "Bad Dorvel";
+// The benches before the clock: (toward the town centre, across to the right), in metres.
+inline constexpr std::array<glm::vec2, 4> kBenchSpots{{{9.0f, -8.0f}, {9.0f, 8.0f}, {15.0f, -3.5f}, {15.0f, 3.5f}}};
+
+// 26 m out along each of the town's two axes: where the clock, and the maypole, stand.
+glm::vec2 town_feature_spot(const worldgen::Town& town);
+// The campsite's own stream: the world seed XOR its constant.
+SplitMix64 campsite_stream(std::uint64_t world_seed);
+// The clock in its own frame, its face toward +Z.
+meshgen::MeshBuilder build_cuckoo_clock_mesh();
+// Its collider in that frame: the plinth, the two pillars and the house, the roof left open.
+const std::array<solids::SolidPiece, 4>& clock_pieces();
+// The clock and its parts, the beer garden, the maypole and, with a site, the campsite; the static
+// bits of the campsite go into `region`. Without `people` the campers' draws are taken but nobody
+// stands there.
+void raise_woods_features(Region& region, eng::Commands& commands, eng::Assets<eng::Mesh>& meshes,
+                          const eng::Handle<eng::StandardMaterial>& plain, const worldgen::IslandLayout& layout,
+                          const characters::CharacterAssets* people, const std::optional<Campsite>& site);
+
 // The house's turn at `spot`: its front toward the woods' centre (+X when at the centre).
 float gingerbread_yaw(const worldgen::WoodsArea& area, glm::vec3 spot);
 meshgen::MeshBuilder build_gingerbread_mesh();
@@ -116,11 +140,13 @@ inline float unit(SplitMix64& rng) { return rng.next_unit(); }
 // Everything from the gingerbread house on, into `commands`; none when the world has no woods
 // or fewer than two tunnels.
 std::optional<WoodsCounts> populate(eng::Commands& commands, eng::Assets<eng::Mesh>& meshes,
-                                    const props::PropAssets& assets, const worldgen::IslandLayout& layout);
+                                    const props::PropAssets& assets, const worldgen::IslandLayout& layout,
+                                    const characters::CharacterAssets* people = nullptr,
+                                    const std::optional<Campsite>& site = std::nullopt);
 
 void populate_woods(eng::Commands commands, eng::Res<worldgen::IslandLayout> layout,
                     eng::Res<props::PropAssets> assets, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
-                    eng::Local<bool> done);
+                    std::optional<eng::Res<characters::CharacterAssets>> people, eng::Local<bool> done);
 
 // ---- meshes ----------------------------------------------------------------------------
 
@@ -152,6 +178,12 @@ struct BoulderVariant {
 std::array<BoulderVariant, 5> boulder_meshes(eng::Assets<eng::Mesh>& meshes, SplitMix64& rng);
 // The same boulder's builder, its points taken before it is mossed.
 meshgen::MeshBuilder build_boulder_mesh(std::uint32_t variant, float ry, float rz);
+
+// ---- the wolves ------------------------------------------------------------------------
+
+// The first unpaved closed road with three points or more wholly in the woods: the loop road.
+std::optional<std::size_t> wolf_road(const worldgen::IslandLayout& layout);
+meshgen::MeshBuilder build_wolf_mesh();
 
 struct WoodsPlugin {
     void build(eng::App& app) const;
