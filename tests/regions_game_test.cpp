@@ -4,8 +4,10 @@
 // a car driven through the north tunnel at midnight under its pooled lights, the sky dimmed
 // and the notice once; the portal's lettering, the gantry beyond, the lake's huts, the ski
 // jump's banner and Lagom's horse by day. Then the woods: boughs over a road seen from a car,
-// the gingerbread house and a giant toadstool. With QUILL_SHOT_DIR set the pictures are kept
-// there as regions_*.png.
+// the gingerbread house and a giant toadstool; then the woods at play: The Very Big Cuckoo Clock
+// striking three with its hands on the hour, a frikandel bought at the campsite's snack bar, the
+// caravans under their bunting, a polite wolf turning to chat, and a car bursting a leaf pile.
+// With QUILL_SHOT_DIR set the pictures are kept there as regions_*.png.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +17,10 @@
 #include "common/common.h"
 #include "engine/physics.h"
 #include "engine/transform.h"
+#include "economy/economy.h"
 #include "north/north.h"
+#include "npc/npc.h"
+#include "say/say.h"
 #include "sky/sky.h"
 #include "support/game.h"
 #include "support/gl.h"
@@ -25,6 +30,8 @@
 #include "worldgen/layout.h"
 #include "worldgen/north.h"
 #include "worldgen/queries.h"
+#include "woods/systems.h"
+#include "woods/woods.h"
 
 namespace {
 
@@ -344,6 +351,196 @@ TEST_F(RegionsGameGl, TheNorthAndTheWoodsFromTheAirAtMidday) {
     const std::optional<glm::vec2> cap_px = game.pixel_of(cap);
     ASSERT_TRUE(cap_px);
     EXPECT_GT(red_pixels(*stool, *cap_px, 80, 60), 2000) << "the red cap";
+
+    // ---- the woods at play ----
+    game.reset();
+    test::quiet_progress(world);
+    world.resource_mut<economy::Stats>()->money = 100;
+    sky::TimeOfDay& day = *world.resource_mut<sky::TimeOfDay>();
+    day.speed = 0.0f;
+    std::optional<eng::Entity> cuckoo_clock;
+    world.query<eng::Entity, const woods::CuckooClock&>().each(
+        [&](eng::Entity e, const woods::CuckooClock&) { cuckoo_clock = e; });
+    ASSERT_TRUE(cuckoo_clock);
+    const eng::Transform clock_pose = *world.get<eng::Transform>(*cuckoo_clock);
+    const auto on_clock = [&](glm::vec3 local) { return clock_pose.translation + clock_pose.rotation * local; };
+    std::optional<eng::Entity> bird;
+    glm::vec3 rest{0.0f};
+    world.query<eng::Entity, const woods::ClockPart&>().each([&](eng::Entity e, const woods::ClockPart& p) {
+        if (p.kind == woods::ClockPart::Kind::Cuckoo) {
+            bird = e;
+            rest = p.rest;
+        }
+    });
+    ASSERT_TRUE(bird);
+    // 02:59:50, seen from far off, then the camera 22 m before the face and the clock let run.
+    game.look(on_clock({0.0f, 300.0f, 300.0f}), clock_pose.translation);
+    day.time = (2.0f * 3600.0f + 59.0f * 60.0f + 50.0f) / 86400.0f;
+    game.frames(2);
+    const glm::vec3 dial = on_clock({0.0f, 11.0f, 1.9f});
+    game.look(on_clock({0.0f, 11.0f, 22.0f}), dial);
+    game.frames(2);
+    test::Heard<common::Notify> strikes;
+    test::Heard<common::PlaySfx> calls;
+    float furthest = 0.0f;
+    game.each_frame = [&] {
+        strikes.take(world);
+        calls.take(world);
+        furthest = std::max(furthest, world.get<eng::Transform>(*bird)->translation.z - rest.z);
+    };
+    day.speed = 1.0f;
+    game.seconds(0.8f);
+    day.speed = 0.0f;
+    game.seconds(4.0f);
+    game.each_frame = nullptr;
+    strikes.take(world);
+    calls.take(world);
+    EXPECT_EQ(std::count_if(strikes.items.begin(), strikes.items.end(),
+                            [](const common::Notify& n) {
+                                return n.text == "The Very Big Cuckoo Clock strikes 3. KUCKUCK! KUCKUCK! KUCKUCK!";
+                            }),
+              1);
+    const glm::vec3 voice = clock_pose.translation + glm::vec3(0.0f, 16.0f, 0.0f);
+    EXPECT_EQ(std::count_if(calls.items.begin(), calls.items.end(),
+                            [&](const common::PlaySfx& c) {
+                                return c.sound == common::Sfx::Cluck && c.at && glm::distance(*c.at, voice) < 0.01f;
+                            }),
+              3)
+        << "three calls";
+    EXPECT_GT(furthest, 1.0f) << "the bird came out";
+    EXPECT_TRUE(world.resource<economy::Stats>()->woods & woods::kFirstCuckoo);
+    // By day at three: the minute hand up at twelve and the hour hand out to three, dark on the
+    // pale dial.
+    day.time = 15.0f / 24.0f;
+    game.frames(6);
+    const std::optional<eng::Screenshot> clock_shot = game.shot("regions_cuckoo_clock");
+    ASSERT_TRUE(clock_shot);
+    const auto shade = [&](glm::vec3 local) {
+        const std::optional<glm::vec2> px = game.pixel_of(on_clock(local));
+        const glm::vec3 c = px ? test::mean_around(*clock_shot, *px, 1) : glm::vec3(0.0f);
+        return c.r + c.g + c.b;
+    };
+    const float pale = shade({-1.2f, 10.0f, 1.93f});
+    EXPECT_GT(pale, 300.0f) << "the dial";
+    EXPECT_LT(shade({0.0f, 12.2f, 2.0f}), 0.5f * pale) << "the minute hand at twelve";
+    EXPECT_LT(shade({0.9f, 11.0f, 2.0f}), 0.5f * pale) << "the hour hand at three";
+
+    // G at the snack bar, two steps before its counter: a frikandel.
+    std::optional<eng::Transform> bar;
+    world.query<const woods::Snackbar&, const eng::Transform&>().each(
+        [&](const woods::Snackbar&, const eng::Transform& t) { bar = t; });
+    ASSERT_TRUE(bar);
+    const eng::Entity walker = *world.resource<player::PlayerState>()->body;
+    world.get_mut<eng::Transform>(walker)->translation =
+        bar->translation + bar->rotation * glm::vec3(0.0f, 0.0f, 2.2f) + glm::vec3(0.0f, 1.0f, 0.0f);
+    game.seconds(0.5f);
+    test::Heard<common::Notify> sold;
+    sold.take(world);
+    game.tap(eng::KeyCode::KeyG);
+    game.frames(3);
+    sold.take(world);
+    EXPECT_TRUE(sold.any([](const common::Notify& n) { return n.text.rfind("Frikandel speciaal ($3)", 0) == 0; }));
+    EXPECT_EQ(world.resource<economy::Stats>()->money, 97);
+    EXPECT_TRUE(world.resource<economy::Stats>()->woods & woods::kFirstFrikandel);
+
+    // The campsite from up the lane behind the flagpole: the caravans and the bunting.
+    const std::optional<woods::Campsite> site = woods::CAMPSITE.copy();
+    ASSERT_TRUE(site);
+    const glm::vec2 d1{std::cos(site->facing), std::sin(site->facing)};
+    const glm::vec3 centre{site->position.x, worldgen::height_at(l, site->position.x, site->position.y),
+                           site->position.y};
+    game.look(centre + glm::vec3(-62.0f * d1.x, 24.0f, -62.0f * d1.y), centre);
+    game.frames(6);
+    const std::optional<eng::Screenshot> camp = game.shot("regions_campsite");
+    ASSERT_TRUE(camp);
+    std::size_t caravans = 0, pale_caravans = 0;
+    world.query<const eng::Name&, const eng::Transform&>().each([&](const eng::Name& n, const eng::Transform& t) {
+        if (n.text != "Caravan") return;
+        ++caravans;
+        const std::optional<glm::vec2> px = game.pixel_of(t.translation + glm::vec3(0.0f, 2.0f, 0.0f));
+        if (!px) return;
+        const glm::vec3 c = test::mean_around(*camp, *px, 2);
+        pale_caravans += c.r > 150.0f && c.g > 140.0f && c.b > 120.0f;
+    });
+    EXPECT_GE(caravans, 1u);
+    EXPECT_GE(pale_caravans * 2, caravans) << "most caravans show white and cream";
+    int orange = 0;
+    for (std::uint32_t y = 0; y < camp->height; y += 2)
+        for (std::uint32_t x = 0; x < camp->width; x += 2) {
+            const std::size_t i = (std::size_t(y) * camp->width + x) * 4;
+            const int r = camp->rgba[i], g = camp->rgba[i + 1], b = camp->rgba[i + 2];
+            orange += r > 170 && g > 60 && g < 160 && b < 70;
+        }
+    EXPECT_GT(orange, 40) << "orange pennants and the snack bar's awning";
+
+    // Walking up to a wolf: it turns to the player and makes conversation in a bubble.
+    std::optional<eng::Entity> wolf;
+    glm::vec2 home{0.0f};
+    world.query<eng::Entity, const woods::Wolf&>().each([&](eng::Entity e, const woods::Wolf& w) {
+        if (!wolf) {
+            wolf = e;
+            home = w.home;
+        }
+    });
+    ASSERT_TRUE(wolf) << "seed 1337 has its loop road and its wolves";
+    const glm::vec3 wolf_at = world.get<eng::Transform>(*wolf)->translation;
+    const glm::vec3 stand{home.x + 6.0f, 0.0f, home.y};
+    const glm::vec3 feet{stand.x, game.ground(stand.x, stand.z), stand.z};
+    test::Heard<npc::Say> said;
+    bool bubble = false;
+    game.each_frame = [&] {
+        if (auto* t = world.get_mut<eng::Transform>(walker)) t->translation = feet + glm::vec3(0.0f, 1.0f, 0.0f);
+        if (auto* v = world.get_mut<eng::LinearVelocity>(walker)) v->value = glm::vec3(0.0f);
+        said.take(world);
+        world.query<const npc::Bubble&>().each([&](const npc::Bubble& b) { bubble = bubble || b.speaker == *wolf; });
+    };
+    game.seconds(3.0f);
+    game.each_frame = nullptr;
+    EXPECT_TRUE(said.any([&](const npc::Say& s) {
+        return s.speaker == *wolf &&
+               std::find(woods::kWolfLines.begin(), woods::kWolfLines.end(), s.text) != woods::kWolfLines.end();
+    })) << "a polite line";
+    EXPECT_TRUE(bubble) << "in a bubble over the wolf";
+    const eng::Transform now = *world.get<eng::Transform>(*wolf);
+    const glm::vec3 head = now.rotation * glm::vec3(0.0f, 0.0f, -1.0f);
+    const glm::vec2 to_player = glm::normalize(glm::vec2(feet.x - now.translation.x, feet.z - now.translation.z));
+    EXPECT_GT(glm::dot(glm::normalize(glm::vec2(head.x, head.z)), to_player), 0.8f) << "facing the player";
+    const glm::vec3 side{-to_player.y, 0.0f, to_player.x};
+    const glm::vec3 wolf_mid = now.translation + glm::vec3(0.0f, 0.8f, 0.0f);
+    game.look(wolf_mid + 5.0f * side + glm::vec3(0.0f, 1.5f, 0.0f), wolf_mid);
+    game.frames(6);
+    const std::optional<eng::Screenshot> polite = game.shot("regions_wolf");
+    ASSERT_TRUE(polite);
+    const std::optional<glm::vec2> fur_px = game.pixel_of(wolf_mid);
+    ASSERT_TRUE(fur_px);
+    const glm::vec3 fur = test::mean_around(*polite, *fur_px, 2);
+    EXPECT_LT(std::abs(fur.r - fur.b), 30.0f) << "grey fur";
+    (void)wolf_at;
+
+    // A car driven through a leaf pile bursts it.
+    std::optional<std::pair<eng::Entity, glm::vec3>> pile;
+    world.query<eng::Entity, const woods::LeafPile&, const eng::Transform&>().each(
+        [&](eng::Entity e, const woods::LeafPile& p, const eng::Transform& t) {
+            if (!pile && p.cooldown <= 0.0f) pile = {e, t.translation};
+        });
+    ASSERT_TRUE(pile);
+    const std::uint32_t leaves_before = world.resource<economy::Stats>()->leaves;
+    float x_car = -20.0f;
+    const eng::Entity kicker = game.vehicle(vehicles::VehicleKind::BeigeSedan, pile->second + glm::vec3(x_car, 0.0f, 0.0f),
+                                            pile->second.y, std::atan2(-1.0f, 0.0f));
+    game.frames(2);
+    game.drive(kicker);
+    game.each_frame = [&] {
+        x_car += 12.0f * test::Game::kFrameSecs;
+        if (auto* t = world.get_mut<eng::Transform>(kicker)) t->translation = pile->second + glm::vec3(x_car, 0.6f, 0.0f);
+        if (auto* v = world.get_mut<eng::LinearVelocity>(kicker)) v->value = glm::vec3(12.0f, 0.0f, 0.0f);
+    };
+    game.draw_world(false);
+    game.seconds(3.0f);
+    game.each_frame = nullptr;
+    game.draw_world(true);
+    EXPECT_GE(world.resource<economy::Stats>()->leaves, leaves_before + 1) << "LEAVES!";
+    EXPECT_EQ(world.get<eng::Visibility>(pile->first)->mode, eng::Visibility::Hidden) << "the pile is gone for now";
 }
 
 }  // namespace
