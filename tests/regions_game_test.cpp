@@ -354,6 +354,8 @@ TEST_F(RegionsGameGl, TheNorthAndTheWoodsFromTheAirAtMidday) {
 
     // ---- the woods at play ----
     game.reset();
+    // Unseen but for the pictures: a drawn frame costs far more than a step.
+    game.draw_world(false);
     test::quiet_progress(world);
     world.resource_mut<economy::Stats>()->money = 100;
     sky::TimeOfDay& day = *world.resource_mut<sky::TimeOfDay>();
@@ -391,7 +393,7 @@ TEST_F(RegionsGameGl, TheNorthAndTheWoodsFromTheAirAtMidday) {
     day.speed = 1.0f;
     game.seconds(0.8f);
     day.speed = 0.0f;
-    game.seconds(4.0f);
+    game.seconds(3.2f);
     game.each_frame = nullptr;
     strikes.take(world);
     calls.take(world);
@@ -436,8 +438,10 @@ TEST_F(RegionsGameGl, TheNorthAndTheWoodsFromTheAirAtMidday) {
     game.seconds(0.5f);
     test::Heard<common::Notify> sold;
     sold.take(world);
+    game.each_frame = [&] { sold.take(world); };
     game.tap(eng::KeyCode::KeyG);
     game.frames(3);
+    game.each_frame = nullptr;
     sold.take(world);
     EXPECT_TRUE(sold.any([](const common::Notify& n) { return n.text.rfind("Frikandel speciaal ($3)", 0) == 0; }));
     EXPECT_EQ(world.resource<economy::Stats>()->money, 97);
@@ -486,6 +490,8 @@ TEST_F(RegionsGameGl, TheNorthAndTheWoodsFromTheAirAtMidday) {
     const glm::vec3 wolf_at = world.get<eng::Transform>(*wolf)->translation;
     const glm::vec3 stand{home.x + 6.0f, 0.0f, home.y};
     const glm::vec3 feet{stand.x, game.ground(stand.x, stand.z), stand.z};
+    // The camera stands by, since the bubbles show only what is in view.
+    game.look(feet + glm::vec3(0.0f, 3.0f, 0.0f) + 7.0f * glm::normalize(feet - wolf_at), wolf_at);
     test::Heard<npc::Say> said;
     bool bubble = false;
     game.each_frame = [&] {
@@ -494,7 +500,7 @@ TEST_F(RegionsGameGl, TheNorthAndTheWoodsFromTheAirAtMidday) {
         said.take(world);
         world.query<const npc::Bubble&>().each([&](const npc::Bubble& b) { bubble = bubble || b.speaker == *wolf; });
     };
-    game.seconds(3.0f);
+    game.seconds(2.5f);
     game.each_frame = nullptr;
     EXPECT_TRUE(said.any([&](const npc::Say& s) {
         return s.speaker == *wolf &&
@@ -515,7 +521,6 @@ TEST_F(RegionsGameGl, TheNorthAndTheWoodsFromTheAirAtMidday) {
     ASSERT_TRUE(fur_px);
     const glm::vec3 fur = test::mean_around(*polite, *fur_px, 2);
     EXPECT_LT(std::abs(fur.r - fur.b), 30.0f) << "grey fur";
-    (void)wolf_at;
 
     // A car driven through a leaf pile bursts it.
     std::optional<std::pair<eng::Entity, glm::vec3>> pile;
@@ -535,8 +540,7 @@ TEST_F(RegionsGameGl, TheNorthAndTheWoodsFromTheAirAtMidday) {
         if (auto* t = world.get_mut<eng::Transform>(kicker)) t->translation = pile->second + glm::vec3(x_car, 0.6f, 0.0f);
         if (auto* v = world.get_mut<eng::LinearVelocity>(kicker)) v->value = glm::vec3(12.0f, 0.0f, 0.0f);
     };
-    game.draw_world(false);
-    game.seconds(3.0f);
+    game.seconds(2.5f);
     game.each_frame = nullptr;
     game.draw_world(true);
     EXPECT_GE(world.resource<economy::Stats>()->leaves, leaves_before + 1) << "LEAVES!";
