@@ -490,21 +490,23 @@ TEST_F(TownsGameGl, StreetMusicGreeneryCrumbsIceCreamAndTheDog) {
     ASSERT_TRUE(pair) << "a tub with a street tree near it";
     const auto [tub, tree] = *pair;
     const glm::vec3 mid = 0.5f * (tub + tree);
+    // The street beside the tub: the tub stands off its kerb, so the way across is never zero.
     std::optional<worldgen::RoadPoint> kerb;
     float nearest = 1e9f;
     for (const worldgen::Road& r : layout.roads) {
         if (!r.has_pavement) continue;
-        const worldgen::RoadDistance n = worldgen::road_nearest(r, mid.x, mid.z);
+        const worldgen::RoadDistance n = worldgen::road_nearest(r, tub.x, tub.z);
         if (n.d < nearest) {
             nearest = n.d;
             kerb = worldgen::road_point_at(r, n.s);
         }
     }
     ASSERT_TRUE(kerb);
-    const glm::vec3 across = glm::normalize(glm::vec3(mid.x - kerb->point.x, 0.0f, mid.z - kerb->point.z));
-    teleport(on_ground(mid + 40.0f * across, 1.0f));
-    game.look(kerb->point - 6.0f * across + 10.0f * glm::normalize(kerb->direction) + glm::vec3(0.0f, 6.0f, 0.0f),
-              on_ground(mid, 0.8f));
+    ASSERT_GT(nearest, 1.0f);
+    const glm::vec3 across = glm::normalize(glm::vec3(tub.x - kerb->point.x, 0.0f, tub.z - kerb->point.z));
+    const glm::vec3 along = glm::normalize(glm::vec3(kerb->direction.x, 0.0f, kerb->direction.z));
+    teleport(on_ground(tub + 40.0f * across, 1.0f));
+    game.look(kerb->point - 6.0f * across + 10.0f * along + glm::vec3(0.0f, 6.0f, 0.0f), on_ground(mid, 0.8f));
     game.frames(6);
     const std::optional<eng::Screenshot> trees_shot = game.shot("street_trees");
     ASSERT_TRUE(trees_shot);
@@ -539,12 +541,24 @@ TEST_F(TownsGameGl, StreetMusicGreeneryCrumbsIceCreamAndTheDog) {
             if ((void)n, glm::distance(g.translation(), p) < 3.4f) return false;
         return true;
     };
+    // Beside a pigeon on the ground; one scared up by an earlier visit lands within seconds.
     std::optional<glm::vec3> feed_at;
-    for (auto [p, t] : w.query<const park::Pigeon&, const eng::Transform&>()) {
-        const glm::vec3 spot = on_ground(t.translation + glm::vec3(0.8f, 0.0f, 0.0f), 1.0f);
-        if (!feed_at && p.flight == 0.0f && clear_of_g(spot)) feed_at = spot;
+    for (int wait = 0; wait < 12 && !feed_at; ++wait) {
+        for (auto [p, t] : w.query<const park::Pigeon&, const eng::Transform&>()) {
+            const glm::vec3 spot = on_ground(t.translation + glm::vec3(0.8f, 0.0f, 0.0f), 1.0f);
+            if (!feed_at && p.flight == 0.0f && clear_of_g(spot)) feed_at = spot;
+        }
+        if (!feed_at) game.seconds(0.5f);
     }
-    ASSERT_TRUE(feed_at);
+    if (!feed_at) {
+        std::size_t flying = 0, blocked = 0;
+        for (auto [p, t] : w.query<const park::Pigeon&, const eng::Transform&>()) {
+            flying += p.flight != 0.0f;
+            blocked += !clear_of_g(on_ground(t.translation + glm::vec3(0.8f, 0.0f, 0.0f), 1.0f));
+        }
+        ADD_FAILURE() << flying << " pigeons up, " << blocked << " beside something G is for";
+        return;
+    }
     teleport(*feed_at);
     game.frames(2);
     game.tap(eng::KeyCode::KeyG);
