@@ -123,6 +123,8 @@ eng::Entity spawn_dog_leg(eng::Commands& commands, glm::vec2 offset, eng::Entity
         .id();
 }
 
+eng::Transform* get_limb_transform(DogLimbs& limbs, eng::Entity part) { return limbs.get(part); }
+
 void walk_dogs(eng::Commands commands, eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::IslandLayout>> layout,
                eng::Res<player::PlayerState> player,
                std::optional<eng::Res<characters::CharacterAssets>> characters_assets,
@@ -132,9 +134,7 @@ void walk_dogs(eng::Commands commands, eng::Res<eng::Time> time, std::optional<e
                           const eng::GlobalTransform&, const characters::Ragdoll*>
                    walkers,
                eng::Query<Dog&, eng::Transform&> dogs,
-               eng::Query<eng::Transform&, eng::Without<Dog>, eng::Without<DogWalker>, eng::Without<characters::Character>>
-                   limbs,
-               eng::MessageWriter<npc::Say> says, eng::Local<DogWalkState> state) {
+               DogLimbs limbs, eng::MessageWriter<npc::Say> says, eng::Local<DogWalkState> state) {
     if (!layout) return;
     const worldgen::IslandLayout& l = **layout;
     const std::optional<worldgen::ParkFrame> frame = worldgen::city_park(l);
@@ -229,10 +229,10 @@ void walk_dogs(eng::Commands commands, eng::Res<eng::Time> time, std::optional<e
         const float s = std::sin(dog.phase) * swing;
         const float angles[4] = {s, -s, -s, s};
         for (std::size_t i = 0; i < 4; ++i)
-            if (eng::Transform* leg = limbs.get(dog.legs[i])) leg->rotation = about_x(angles[i]);
-        if (eng::Transform* tail = limbs.get(dog.tail))
+            if (eng::Transform* leg = get_limb_transform(limbs, dog.legs[i])) leg->rotation = about_x(angles[i]);
+        if (eng::Transform* tail = get_limb_transform(limbs, dog.tail))
             tail->rotation = about_y(0.55f * std::sin((stopped ? 18.0f : 11.0f) * t)) * about_x(0.8f);
-        if (eng::Transform* lead = limbs.get(w.lead)) {
+        if (eng::Transform* lead = get_limb_transform(limbs, w.lead)) {
             const glm::vec3 hand = p + 0.33f * glm::vec3(f.z, 0.0f, -f.x) + glm::vec3(0.0f, -0.12f, 0.0f);
             const LeadPose pose = lead_pose(hand, collar);
             lead->translation = hand;

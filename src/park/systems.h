@@ -139,6 +139,11 @@ std::array<eng::Entity, 4> spawn_dog_legs(eng::Commands& commands, const std::ar
                                           eng::Handle<eng::StandardMaterial> material);
 eng::Entity spawn_dog_leg(eng::Commands& commands, glm::vec2 offset, eng::Entity dog, eng::Handle<eng::Mesh> mesh,
                           eng::Handle<eng::StandardMaterial> material);
+// The parts of a dog that move by themselves: its legs, its tail and the lead.
+using DogLimbs =
+    eng::Query<eng::Transform&, eng::Without<Dog>, eng::Without<DogWalker>, eng::Without<characters::Character>>;
+// The transform of a leg, the tail or the lead; none once it is gone.
+eng::Transform* get_limb_transform(DogLimbs& limbs, eng::Entity part);
 struct DogWalkState {
     bool spawned = false;
 };
@@ -151,8 +156,6 @@ void walk_dogs(eng::Commands commands, eng::Res<eng::Time> time, std::optional<e
                           const eng::GlobalTransform&, const characters::Ragdoll*>
                    walkers,
                eng::Query<Dog&, eng::Transform&> dogs,
-               eng::Query<eng::Transform&, eng::Without<Dog>, eng::Without<DogWalker>, eng::Without<characters::Character>>
-                   limbs,
-               eng::MessageWriter<npc::Say> says, eng::Local<DogWalkState> state);
+               DogLimbs limbs, eng::MessageWriter<npc::Say> says, eng::Local<DogWalkState> state);
 
 }  // namespace park
