@@ -2,7 +2,9 @@
 // nearest the start with its sign, a street of each culture group from a fixed camera, the
 // hangar and a timber-framed house, a punched shop wall, a dressed roof that goes bare, and the
 // first town's edge with its direction sign; the City's park at noon with its people, pigeons
-// and a bench to sit on, and its brass band at 15:00.
+// and a bench to sit on, and its brass band at 15:00; the street organ with its grinder taking a
+// tip, a plain town's street trees and flower tub, crumbs for the pigeons, an ice cream and the
+// dog walker's dog barking on its lead.
 // With QUILL_SHOT_DIR set the pictures are kept there as towns_*.png.
 #include <gtest/gtest.h>
 
@@ -14,13 +16,17 @@
 #include "characters/characters.h"
 #include "characters/held.h"
 #include "common/common.h"
+#include "engine/log.h"
 #include "engine/physics.h"
+#include "feedback/feedback.h"
+#include "music/music.h"
 #include "npc/pedestrians.h"
 #include "park/park.h"
 #include "player_state/player_state.h"
 #include "props/props.h"
 #include "roadside/roadside.h"
 #include "roofs/roofs.h"
+#include "say/say.h"
 #include "sky/sky.h"
 #include "support/game.h"
 #include "support/gl.h"
@@ -47,7 +53,19 @@ glm::vec3 front_of(const worldgen::Lot& lot) {
 // read what stands, not pixels, so the window is small unless the pictures are asked for.
 class TownsGameGl : public test::GameSuite {
 public:
-    static void SetUpTestSuite() { start(test::small_window()); }
+    static void SetUpTestSuite() {
+        // The lines logged while play begins, for the tests that read what was placed.
+        log_ = std::make_unique<eng::LogCapture>();
+        start(test::small_window());
+        started_lines_ = log_->records();
+        log_.reset();
+    }
+    static void TearDownTestSuite() {
+        started_lines_.clear();
+        test::GameSuite::TearDownTestSuite();
+    }
+    static inline std::unique_ptr<eng::LogCapture> log_;
+    static inline std::vector<eng::LogRecord> started_lines_;
 
 protected:
     void SetUp() override {
@@ -383,6 +401,203 @@ TEST_F(TownsGameGl, TheCitysParkAtNoonAndItsBandAtThree) {
     ASSERT_TRUE(game.shot("park_band"));
     clock->time = 0.5f;
     game.frames(2);
+}
+
+TEST_F(TownsGameGl, StreetMusicGreeneryCrumbsIceCreamAndTheDog) {
+    test::Game& game = shared_game();
+    game.draw_world(false);  // only the pictures are drawn
+    eng::World& w = game.world();
+    const worldgen::IslandLayout& layout = *w.resource<worldgen::IslandLayout>();
+    const auto logged = [&](std::string_view start) {
+        bool found = false;
+        for (const eng::LogRecord& r : started_lines_)
+            if (r.text.rfind(start, 0) == 0) {
+                std::printf("%s\n", r.text.c_str());
+                found = true;
+            }
+        return found;
+    };
+    EXPECT_TRUE(logged("Street music: a draaiorgel in "));
+    EXPECT_TRUE(logged("Street music: a steel pan in "));
+    EXPECT_TRUE(logged("Street trees: "));
+    EXPECT_TRUE(logged("Road furniture: "));
+    const auto named = [&](std::string_view name) {
+        std::vector<std::pair<eng::Entity, eng::Transform>> out;
+        for (auto [e, n, t] : w.query<eng::Entity, const eng::Name&, const eng::Transform&>())
+            if (n.text == name) out.push_back({e, t});
+        return out;
+    };
+    EXPECT_FALSE(named("Hectometer post").empty());
+    EXPECT_FALSE(named("Amsterdammertje").empty());
+
+    const eng::Entity body = *w.resource<player::PlayerState>()->body;
+    const auto teleport = [&](glm::vec3 to) {
+        w.get_mut<eng::Transform>(body)->translation = to;
+        if (eng::Position* p = w.get_mut<eng::Position>(body)) p->value = to;
+        if (eng::LinearVelocity* v = w.get_mut<eng::LinearVelocity>(body)) v->value = glm::vec3(0.0f);
+    };
+    const auto on_ground = [&](glm::vec3 p, float up) { return glm::vec3(p.x, game.ground(p.x, p.z) + up, p.z); };
+    test::Heard<common::Notify> notices;
+    test::Heard<npc::Say> says;
+    test::Heard<feedback::Stamp> stamps;
+    const auto listen = [&] {
+        notices.take(w);
+        says.take(w);
+        stamps.take(w);
+    };
+    listen();
+    game.each_frame = listen;
+    const auto noticed = [&](std::string_view start) {
+        return notices.any([&](const common::Notify& n) { return n.text.rfind(start, 0) == 0; });
+    };
+
+    // The organ from the street: G in front of it pays the grinder.
+    const auto organs = named("Street organ");
+    ASSERT_EQ(organs.size(), 1u);
+    const glm::vec3 organ = organs[0].second.translation;
+    const glm::vec3 road = organs[0].second.rotation * glm::vec3(0.0f, 0.0f, -1.0f);
+    const glm::vec3 side = organs[0].second.rotation * glm::vec3(1.0f, 0.0f, 0.0f);
+    teleport(organ + 1.7f * road - 0.6f * side + glm::vec3(0.0f, 1.0f, 0.0f));
+    game.seconds(0.5f);
+    game.tap(eng::KeyCode::KeyG);
+    game.frames(3);
+    EXPECT_TRUE(noticed("-$2: FOR THE MUSIC"));
+    teleport(organ + 9.0f * road + 3.0f * side + glm::vec3(0.0f, 1.0f, 0.0f));
+    game.frames(30);  // the grinder walks back and plays
+    game.look(organ + 5.5f * road + 1.2f * side + glm::vec3(0.0f, 1.9f, 0.0f), organ + 0.6f * side + glm::vec3(0.0f, 1.1f, 0.0f));
+    game.frames(6);
+    const std::optional<eng::Screenshot> organ_shot = game.shot("organ");
+    ASSERT_TRUE(organ_shot);
+    {
+        const test::Picture pic{*organ_shot};
+        const std::optional<glm::vec2> cab = game.pixel_of(organ + glm::vec3(0.0f, 1.0f, 0.0f));
+        ASSERT_TRUE(cab);
+        const float r = float(organ_shot->height) * 0.15f;
+        const int red = test::pixels_where(pic, *cab - glm::vec2(r), *cab + glm::vec2(r),
+                                           [](glm::vec3 c) { return c.r > 0.2f && c.r > 2.0f * c.g && c.r > 2.0f * c.b; });
+        EXPECT_GT(red, 20) << "the organ's red cabinet";
+    }
+
+    // A plain town's street: a flower tub and a street tree in its pit beside it, from above
+    // the street a few metres along.
+    std::vector<glm::vec3> street_trees;
+    for (auto [t, at] : w.query<const props::Tree&, const eng::Transform&>())
+        if (t.id >= 2'950'001u) street_trees.push_back(at.translation);
+    std::optional<std::pair<glm::vec3, glm::vec3>> pair;
+    for (const auto& [e, t] : named("Flower tub"))
+        for (const glm::vec3 tree : street_trees)
+            if (!pair && glm::distance(tree, t.translation) < 24.0f) pair = {{t.translation, tree}};
+    ASSERT_TRUE(pair) << "a tub with a street tree near it";
+    const auto [tub, tree] = *pair;
+    const glm::vec3 mid = 0.5f * (tub + tree);
+    // The street beside the tub: the tub stands off its kerb, so the way across is never zero.
+    std::optional<worldgen::RoadPoint> kerb;
+    float nearest = 1e9f;
+    for (const worldgen::Road& r : layout.roads) {
+        if (!r.has_pavement) continue;
+        const worldgen::RoadDistance n = worldgen::road_nearest(r, tub.x, tub.z);
+        if (n.d < nearest) {
+            nearest = n.d;
+            kerb = worldgen::road_point_at(r, n.s);
+        }
+    }
+    ASSERT_TRUE(kerb);
+    ASSERT_GT(nearest, 1.0f);
+    const glm::vec3 across = glm::normalize(glm::vec3(tub.x - kerb->point.x, 0.0f, tub.z - kerb->point.z));
+    const glm::vec3 along = glm::normalize(glm::vec3(kerb->direction.x, 0.0f, kerb->direction.z));
+    teleport(on_ground(tub + 40.0f * across, 1.0f));
+    game.look(kerb->point - 6.0f * across + 10.0f * along + glm::vec3(0.0f, 6.0f, 0.0f), on_ground(mid, 0.8f));
+    game.frames(6);
+    const std::optional<eng::Screenshot> trees_shot = game.shot("street_trees");
+    ASSERT_TRUE(trees_shot);
+    for (const auto& [thing, up] : {std::pair{tub, 0.5f}, std::pair{tree, 3.0f}}) {
+        // Flowers and leaves, not the grey of the street and pavement round them.
+        const test::Picture pic{*trees_shot};
+        const std::optional<glm::vec2> px = game.pixel_of(thing + glm::vec3(0.0f, up, 0.0f));
+        ASSERT_TRUE(px);
+        const float r = float(trees_shot->height) * 0.03f;
+        const int coloured = test::pixels_where(pic, *px - glm::vec2(r), *px + glm::vec2(r), [](glm::vec3 c) {
+            return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) > 0.2f;
+        });
+        EXPECT_GT(coloured, 10) << "at " << thing.x << ", " << thing.z;
+    }
+
+    // The park: crumbs among the pigeons, an ice cream, the dog.
+    const std::optional<worldgen::ParkFrame> park = worldgen::city_park(layout);
+    ASSERT_TRUE(park);
+    const auto at = [&](float u, float v, float up) {
+        const glm::vec2 p = park->point(u, v);
+        return glm::vec3(p.x, game.ground(p.x, p.y) + up, p.y);
+    };
+    teleport(at(0.0f, -9.0f, 1.0f));
+    game.seconds(0.5f);
+    // Where G means nothing else: no bench, interactable, walker or hat near.
+    const auto clear_of_g = [&](glm::vec3 p) {
+        for (auto [s, g] : w.query<const props::StreetProp&, const eng::GlobalTransform&>())
+            if (s.kind == 3 && glm::distance(g.translation(), p) < 2.6f) return false;
+        for (auto [i, g] : w.query<const common::Interactable&, const eng::GlobalTransform&>())
+            if ((void)i, glm::distance(g.translation(), p) < 3.0f) return false;
+        for (auto [n, g] : w.query<const npc::Pedestrian&, const eng::GlobalTransform&>())
+            if ((void)n, glm::distance(g.translation(), p) < 3.4f) return false;
+        return true;
+    };
+    // Beside a pigeon on the ground; one scared up by an earlier visit lands within seconds.
+    std::optional<glm::vec3> feed_at;
+    for (int wait = 0; wait < 12 && !feed_at; ++wait) {
+        for (auto [p, t] : w.query<const park::Pigeon&, const eng::Transform&>()) {
+            const glm::vec3 spot = on_ground(t.translation + glm::vec3(0.8f, 0.0f, 0.0f), 1.0f);
+            if (!feed_at && p.flight == 0.0f && clear_of_g(spot)) feed_at = spot;
+        }
+        if (!feed_at) game.seconds(0.5f);
+    }
+    if (!feed_at) {
+        std::size_t flying = 0, blocked = 0;
+        for (auto [p, t] : w.query<const park::Pigeon&, const eng::Transform&>()) {
+            flying += p.flight != 0.0f;
+            blocked += !clear_of_g(on_ground(t.translation + glm::vec3(0.8f, 0.0f, 0.0f), 1.0f));
+        }
+        ADD_FAILURE() << flying << " pigeons up, " << blocked << " beside something G is for";
+        return;
+    }
+    teleport(*feed_at);
+    game.frames(2);
+    game.tap(eng::KeyCode::KeyG);
+    game.frames(2);
+    EXPECT_TRUE(noticed("You scatter some crumbs. "));
+    std::size_t following = 0;
+    for (const park::Pigeon& p : w.query<const park::Pigeon&>()) following += p.crumb_time > 0.0f;
+    EXPECT_GE(following, 3u);
+
+    teleport(at(-6.9f, -13.0f, 1.0f));
+    game.frames(4);
+    game.tap(eng::KeyCode::KeyG);
+    game.frames(3);
+    EXPECT_TRUE(stamps.any([](const feedback::Stamp& s) { return s.text == "YUM!"; }));
+    EXPECT_TRUE(noticed("An ice cream ($2)"));
+
+    std::optional<eng::Entity> dog;
+    for (auto [e, d] : w.query<eng::Entity, const park::Dog&>()) (void)d, dog = e;
+    ASSERT_TRUE(dog) << "the walker comes out when the player is near the park";
+    const glm::vec3 d = w.get<eng::Transform>(*dog)->translation;
+    teleport(on_ground(d + glm::vec3(1.8f, 0.0f, 1.0f), 1.0f));
+    game.frames(4);
+    EXPECT_TRUE(says.any([](const npc::Say& s) { return s.text == "WOEF!"; }));
+    const glm::vec3 now = w.get<eng::Transform>(*dog)->translation;
+    game.look(now + glm::vec3(-2.2f, 1.6f, 2.2f), now + glm::vec3(0.0f, 0.5f, 0.0f));
+    game.frames(4);
+    const std::optional<eng::Screenshot> dog_shot = game.shot("dog");
+    game.each_frame = nullptr;
+    ASSERT_TRUE(dog_shot);
+    {
+        const test::Picture pic{*dog_shot};
+        const std::optional<glm::vec2> body_px = game.pixel_of(w.get<eng::Transform>(*dog)->translation + glm::vec3(0.0f, 0.36f, 0.0f));
+        ASSERT_TRUE(body_px);
+        const float r = float(dog_shot->height) * 0.08f;
+        const int tan = test::pixels_where(pic, *body_px - glm::vec2(r), *body_px + glm::vec2(r), [](glm::vec3 c) {
+            return c.r > c.g && c.g > c.b && c.r > 0.25f && c.r - c.b > 0.15f;
+        });
+        EXPECT_GT(tan, 10) << "the dog's tan coat";
+    }
 }
 
 }  // namespace

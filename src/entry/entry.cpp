@@ -56,6 +56,7 @@
 #include "woods/woods.h"
 #include "npc/npc.h"
 #include "pad/pad.h"
+#include "music/music.h"
 #include "park/park.h"
 #include "parked/parked.h"
 #include "photo/photo.h"
@@ -224,7 +225,7 @@ void build_game(eng::App& app, const Options& options) {
                     wet::WetPlugin{}, hats::HatsPlugin{});
     app.add_plugins(delivery::DeliveryPlugin{}, industry::IndustryPlugin{});
     app.add_plugins(voxel::VoxelPlugin{}, building::BuildingPlugin{}, roofs::RoofsPlugin{});
-    app.add_plugins(culture::CulturePlugin{}, roadside::RoadsidePlugin{}, props::PropsPlugin{});
+    app.add_plugins(culture::CulturePlugin{}, roadside::RoadsidePlugin{}, music::MusicPlugin{}, props::PropsPlugin{});
     app.add_plugins(gadgets::GadgetsPlugin{});
     app.add_plugins(mending::MendingPlugin{}, fires::FiresPlugin{});
     app.add_plugins(nav::NavPlugin{}, park::ParkPlugin{}, hitrun::HitRunPlugin{}, crime::CrimePlugin{}, police::PolicePlugin{},

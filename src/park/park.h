@@ -20,6 +20,9 @@
 #include "worldgen/layout.h"
 #include "worldgen/queries.h"
 
+#include "culture/culture.h"
+#include "economy/economy.h"
+
 namespace props {
 struct PropAssets;
 }
@@ -84,6 +87,24 @@ struct Seated {
 struct Bandsman {
     glm::vec3 home{0.0f};
     std::uint8_t instrument = 3;  // 3 trumpet, 4 tuba, 5 bass drum, 6 trombone
+};
+
+// The dog on its lead; it looks along its local -z.
+struct Dog {
+    std::array<eng::Entity, 4> legs;  // front left, front right, back left, back right
+    eng::Entity tail;
+    float phase = 0.0f;  // the gait, radians
+    float yaw = 0.0f;
+};
+
+// The person walking the dog round the park.
+struct DogWalker {
+    eng::Entity dog;
+    eng::Entity lead;
+    float route = 51.9f;  // metres along the round, walked downward
+    float pause = 0.0f;   // s left of this stop
+    float next_stop = 9.0f;
+    float bark_cooldown = 0.0f;
 };
 
 // ---- the layout -------------------------------------------------------------------------
@@ -202,6 +223,53 @@ struct PigeonWorld {
 float step_pigeon(Pigeon& p, eng::Transform& transform, const PigeonWorld& w, const worldgen::IslandLayout& layout);
 // A wing's angle for amplitude A on the side of local x `x`.
 float wing_angle(float amplitude, float seed, float t, float x);
+
+// ---- tips, crumbs, ice cream and the dog ----------------------------------------------
+
+// The ice cream's price roll from the bits of the time played.
+float ice_cream_roll(float playtime);
+struct IceCreamSale {
+    bool paid = false;
+    std::vector<std::string> notices;  // in order
+};
+// One G at the stand: the line of `sold` in turn with the price written in, then any remark;
+// or the refusal naming the price and the money held (never below $0).
+IceCreamSale sell_one_ice_cream(economy::Stats& stats, std::uint64_t& sold, float roll,
+                                culture::PriceReaction react);
+
+// The park point (u, v) of circuit coordinate q on the dog walker's square round.
+glm::vec2 circuit_point(float q);
+// Runs the walker's timers down, starting a stop when one is due; true while stopped.
+bool tick_walker(DogWalker& walker, float dt, float t);
+// The lead from the hand to the collar: turned from +y onto it, stretched to its length.
+struct LeadPose {
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 scale{1.0f};
+};
+LeadPose lead_pose(glm::vec3 hand, glm::vec3 collar);
+
+// ---- street greenery --------------------------------------------------------------------
+
+struct GreenSpot {
+    bool tub = false;
+    glm::vec3 at{0.0f};  // the ground or the pavement's top, whichever is higher
+    float yaw = 0.0f;
+    float pit_yaw = 0.0f;       // a pit looks along the road
+    std::size_t variant = 0;    // of the kind-1 trees
+    float scale = 1.0f;
+    std::uint32_t id = 0;
+};
+struct StreetGreenery {
+    std::vector<GreenSpot> spots;  // in placement order
+    std::uint32_t trees = 0;
+    std::uint32_t tubs = 0;
+};
+// The greenery of the plain towns' streets with `variants` kind-1 trees to choose from;
+// nothing without any.
+StreetGreenery plan_street_greenery(const worldgen::IslandLayout& layout, std::size_t variants);
+meshgen::MeshBuilder build_tree_pits(const StreetGreenery& plan);
+// "Street trees: 40 trees and 9 tubs of flowers along the plain towns' streets".
+std::string street_trees_line(const StreetGreenery& plan);
 
 struct ParkPlugin {
     void build(eng::App& app) const;

@@ -5,13 +5,16 @@
 #include "characters/characters.h"
 #include "characters/held.h"
 #include "common/common.h"
+#include "characters/ragdoll.h"
 #include "economy/economy.h"
+#include "feedback/feedback.h"
 #include "engine/app.h"
 #include "engine/input.h"
 #include "engine/physics.h"
 #include "engine/transform.h"
 #include "npc/traffic.h"
 #include "park/park.h"
+#include "planted/planted.h"
 #include "player_state/player_state.h"
 #include "props/props.h"
 #include "say/say.h"
@@ -88,5 +91,71 @@ void sit_on_benches(
                Seated*, eng::With<player::Player>>
         bodies,
     eng::MessageWriter<common::Notify> notices, eng::ResMut<economy::Stats> stats);
+
+void place_flower_tubs(eng::Commands commands, std::optional<eng::Res<worldgen::IslandLayout>> layout,
+                       eng::Res<props::PropAssets> assets, eng::ResMut<eng::Assets<eng::Mesh>> meshes);
+
+void tip_busker(eng::Res<eng::Time> time, std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
+                std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
+                eng::Query<const eng::GlobalTransform&, eng::Without<BuskerGuitar>> places,
+                eng::Query<const characters::Character&, const eng::GlobalTransform&> buskers,
+                eng::Query<const BuskerGuitar&, eng::Transform&> guitars,
+                eng::Query<BuskerHat&, const eng::GlobalTransform&> hats, eng::ResMut<economy::Stats> stats,
+                eng::MessageWriter<common::Notify> notices, eng::MessageWriter<common::PlaySfx> sounds,
+                eng::MessageWriter<npc::Say> says, eng::MessageWriter<feed::Post> posts);
+
+struct CrumbState {
+    float feed_timer = 0.0f;
+    bool crumbs_shown = false;
+};
+void feed_pigeons(eng::Res<eng::Time> time, std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
+                  std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
+                  eng::Query<const eng::GlobalTransform&> places,
+                  eng::Query<eng::Entity, eng::With<player::Player>> players, eng::Query<const Seated&> seated,
+                  eng::Query<const eng::GlobalTransform&, const props::StreetProp&> props,
+                  eng::Query<const eng::GlobalTransform&, eng::With<common::Interactable>> interactables,
+                  eng::Query<const eng::GlobalTransform&, eng::With<npc::Pedestrian>> pedestrians,
+                  eng::Query<const eng::GlobalTransform&, eng::With<BuskerHat>> hats,
+                  eng::Query<Pigeon&, const eng::Transform&> pigeons, eng::MessageWriter<common::Notify> notices,
+                  eng::MessageWriter<common::SpawnFx> fx, eng::MessageWriter<common::PlaySfx> sounds,
+                  eng::Local<CrumbState> state);
+
+// The first park person selling ice cream.
+std::optional<eng::Entity> find_vendor(eng::Query<eng::Entity, Parkgoer&>& people);
+struct IceCreamSold {
+    std::uint64_t count = 0;
+};
+void sell_ice_cream(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
+                    std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
+                    eng::Query<const eng::GlobalTransform&> places,
+                    eng::Query<const eng::GlobalTransform&, eng::With<IceCreamStand>> stands,
+                    eng::Query<eng::Entity, Parkgoer&> people, eng::ResMut<economy::Stats> stats,
+                    eng::MessageWriter<common::Notify> notices, eng::MessageWriter<feedback::Stamp> stamps,
+                    eng::MessageWriter<common::PlaySfx> sounds, eng::MessageWriter<npc::Say> says,
+                    eng::Local<IceCreamSold> sold);
+
+std::array<eng::Entity, 4> spawn_dog_legs(eng::Commands& commands, const std::array<glm::vec2, 4>& offsets,
+                                          eng::Entity dog, eng::Handle<eng::Mesh> mesh,
+                                          eng::Handle<eng::StandardMaterial> material);
+eng::Entity spawn_dog_leg(eng::Commands& commands, glm::vec2 offset, eng::Entity dog, eng::Handle<eng::Mesh> mesh,
+                          eng::Handle<eng::StandardMaterial> material);
+// The parts of a dog that move by themselves: its legs, its tail and the lead.
+using DogLimbs =
+    eng::Query<eng::Transform&, eng::Without<Dog>, eng::Without<DogWalker>, eng::Without<characters::Character>>;
+// The transform of a leg, the tail or the lead; none once it is gone.
+eng::Transform* get_limb_transform(DogLimbs& limbs, eng::Entity part);
+struct DogWalkState {
+    bool spawned = false;
+};
+void walk_dogs(eng::Commands commands, eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::IslandLayout>> layout,
+               eng::Res<player::PlayerState> player,
+               std::optional<eng::Res<characters::CharacterAssets>> characters_assets,
+               std::optional<eng::Res<props::PropAssets>> prop_assets, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
+               eng::Query<const eng::GlobalTransform&> places,
+               eng::Query<eng::Entity, DogWalker&, characters::Character&, eng::LinearVelocity*,
+                          const eng::GlobalTransform&, const characters::Ragdoll*>
+                   walkers,
+               eng::Query<Dog&, eng::Transform&> dogs,
+               DogLimbs limbs, eng::MessageWriter<npc::Say> says, eng::Local<DogWalkState> state);
 
 }  // namespace park

@@ -85,7 +85,9 @@ Furniture dress_roads(eng::Commands& commands, const worldgen::IslandLayout& lay
     });
     timed(run.placed, 1, [&] { string_power_lines(run); });
     timed(run.placed, 2, [&] { place_posts(run); });
-    // Hectometer posts, interstate shields and the bollards join here, stages 3 to 5.
+    timed(run.placed, 3, [&] { place_hectometer_posts(run); });
+    timed(run.placed, 4, [&] { place_interstate_signs(run); });
+    timed(run.placed, 5, [&] { place_bollards(run); });
     timed(run.placed, 6, [&] { sign_streets(run); });
     timed(run.placed, 7, [&] { spawn_zebras(run); });
     eng::log_info("{}", furniture_summary(run.placed));

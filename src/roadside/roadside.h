@@ -127,6 +127,16 @@ struct BarrierLayout {
 std::optional<BarrierLayout> barrier_layout(float half_width);
 meshgen::MeshBuilder barrier_mesh(const BarrierLayout& layout);
 
+// ---- regional furniture ----------------------------------------------------------------
+
+// Whether points 0, step, 2 step, ... of a polyline come closer than `radius` to `centre`
+// in the ground plane (x, z).
+bool any_point_within(const std::vector<glm::vec3>& points, std::size_t step, glm::vec2 centre, float radius);
+// The kilometre reading of a hectometer post `metres` along layout road `road`: "14,1".
+std::string hectometer_reading(std::size_t road, std::int64_t metres);
+// Whether bollard sample k (from 1) stands: three, then fours with gaps of three.
+bool bollard_sample_kept(std::uint64_t k);
+
 // ---- the pass -----------------------------------------------------------------------
 
 // What the pass placed, in the order the summary names them, and the time each stage took.

@@ -84,6 +84,9 @@ void dress_town_end(DressRun& run, std::size_t road, bool start_end);
 void run_guardrails(DressRun& run, std::size_t road);
 void string_power_lines(DressRun& run);
 void place_posts(DressRun& run);
+void place_hectometer_posts(DressRun& run);
+void place_interstate_signs(DressRun& run);
+void place_bollards(DressRun& run);
 // Junction signs, then dead-end signs, then the barriers.
 void sign_streets(DressRun& run);
 void close_dead_ends(DressRun& run);

@@ -1,0 +1,64 @@
+// The busker's guitar follows him and shows only while he plays; G at his hat tips him $5.
+#include <cmath>
+
+#include "chatter/chatter.h"
+#include "engine/numeric.h"
+#include "park/park.h"
+#include "park/systems.h"
+
+namespace park {
+namespace {
+
+constexpr float kHatReach = 2.6f;
+constexpr std::int64_t kTip = 5;
+constexpr std::uint8_t kStatus = 1;
+constexpr std::uint8_t kBusker = 25, kTipTopic = 88;
+constexpr float kGuitarDrop = 0.83f;
+
+}  // namespace
+
+void tip_busker(eng::Res<eng::Time> time, std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
+                std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
+                eng::Query<const eng::GlobalTransform&, eng::Without<BuskerGuitar>> places,
+                eng::Query<const characters::Character&, const eng::GlobalTransform&> buskers,
+                eng::Query<const BuskerGuitar&, eng::Transform&> guitars,
+                eng::Query<BuskerHat&, const eng::GlobalTransform&> hats, eng::ResMut<economy::Stats> stats,
+                eng::MessageWriter<common::Notify> notices, eng::MessageWriter<common::PlaySfx> sounds,
+                eng::MessageWriter<npc::Say> says, eng::MessageWriter<feed::Post> posts) {
+    guitars.each([&](const BuskerGuitar& guitar, eng::Transform& t) {
+        const auto b = buskers.get(guitar.busker);
+        if (!b) return;
+        const auto& [c, g] = *b;
+        t.translation = g.translation() - glm::vec3(0.0f, kGuitarDrop, 0.0f);
+        t.rotation = glm::angleAxis(c.yaw, glm::vec3(0.0f, 1.0f, 0.0f));
+        t.scale = glm::vec3(c.pose_weight > 0.5f ? 1.0f : 0.001f);
+    });
+    const float dt = time->delta_secs();
+    hats.each([&](BuskerHat& hat, const eng::GlobalTransform&) { hat.cooldown -= dt; });
+
+    if (!keys || !(*keys)->just_pressed(eng::KeyCode::KeyG)) return;
+    if (focus && (*focus)->ui_open) return;
+    if (player->vehicle || !player->body) return;
+    const eng::GlobalTransform* body = places.get(*player->body);
+    if (!body) return;
+    const glm::vec3 me = body->translation();
+    BuskerHat* hat = nullptr;
+    hats.each([&](BuskerHat& h, const eng::GlobalTransform& g) {
+        if (!hat && glm::distance(g.translation(), me) < kHatReach) hat = &h;
+    });
+    if (!hat || hat->cooldown > 0.0f) return;
+    hat->cooldown = 1.0f;
+    if (stats->money < kTip) {
+        notices.write(common::Notify{"YOU CAN'T SPARE $5. THE BUSKER UNDERSTANDS.", kStatus});
+        return;
+    }
+    stats->money -= kTip;
+    stats->tips += 1;
+    notices.write(common::Notify{"-$5: A TIP FOR THE BUSKER", kStatus});
+    sounds.write(common::PlaySfx{me, 1.0f, 1.0f, common::Sfx::Coin});
+    says.write(chatter::say_line_ref(hat->busker, kBusker, kTipTopic, 2.4f));
+    if (eng::saturating_cast<std::uint64_t>(std::trunc(time->elapsed_secs())) % 3 == 0)
+        posts.write(feed::Post{"somebody just tipped the busker in the park. a patron of the arts"});
+}
+
+}  // namespace park
