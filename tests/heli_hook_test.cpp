@@ -9,6 +9,7 @@
 #include <string>
 
 #include "heli/heli.h"
+#include "meshgen/arc.h"
 #include "support/app.h"
 
 namespace {
@@ -153,7 +154,7 @@ TEST(HeliHook, TheRopeTurnsUpOntoItsDirection) {
     struct Case { glm::vec3 d; };
     for (const Case& c : {Case{{0, 1, 0}}, Case{{0, -1, 0}}, Case{glm::normalize(glm::vec3(1, -2, 0.5f))},
                           Case{{1, 0, 0}}}) {
-        const glm::vec3 turned = heli::up_onto(c.d) * glm::vec3(0.0f, 1.0f, 0.0f);
+        const glm::vec3 turned = meshgen::up_onto(c.d) * glm::vec3(0.0f, 1.0f, 0.0f);
         EXPECT_NEAR(glm::distance(turned, c.d), 0.0f, 1e-5f) << c.d.x << " " << c.d.y << " " << c.d.z;
     }
 }

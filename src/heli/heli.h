@@ -89,9 +89,6 @@ struct HookState {
 };
 struct HookRope {};
 
-// The rotation that turns +Y onto the unit direction `d`: for ropes and strings drawn as a
-// unit cylinder between two ends.
-glm::quat up_onto(glm::vec3 d);
 // The rope's length for a load `distance` from the hook: 3 to 9 m.
 float rope_length(float distance);
 // A body's mass from its inverse; 0 for one nothing pushes.

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "heli/heli.h"
+#include "meshgen/arc.h"
 
 namespace heli {
 namespace {
@@ -26,13 +27,6 @@ void drop(HookState& s, eng::Commands& commands) {
 }
 
 }  // namespace
-
-glm::quat up_onto(glm::vec3 d) {
-    const float dot = d.y;
-    if (dot > 0.99999976f) return glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
-    if (dot < -0.99999976f) return glm::quat(0.0f, 0.0f, 0.0f, 1.0f);
-    return glm::normalize(glm::quat(1.0f + d.y, d.z, 0.0f, -d.x));
-}
 
 float rope_length(float distance) { return std::min(9.0f, std::max(3.0f, distance)); }
 
@@ -92,7 +86,7 @@ void work_hook(eng::Commands commands, std::optional<eng::Res<eng::ButtonInput<e
                 const glm::vec3 span = *load - *h;
                 const float length = glm::length(span);
                 t->translation = 0.5f * (*h + *load);
-                t->rotation = length > 0.0f ? up_onto(span / length) : up_onto(glm::vec3(0.0f, -1.0f, 0.0f));
+                t->rotation = length > 0.0f ? meshgen::up_onto(span / length) : meshgen::up_onto(glm::vec3(0.0f, -1.0f, 0.0f));
                 t->scale = glm::vec3(1.0f, std::max(length, 0.1f), 1.0f);
             }
         } else {
