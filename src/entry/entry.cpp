@@ -36,6 +36,7 @@
 #include "grass/grass.h"
 #include "guide/guide.h"
 #include "hats/hats.h"
+#include "balloons/balloons.h"
 #include "bounty/bounty.h"
 #include "heli/heli.h"
 #include "hitrun/hitrun.h"
@@ -233,7 +234,7 @@ void build_game(eng::App& app, const Options& options) {
                     tanks::TanksPlugin{}, guide::GuidePlugin{},
                     poi::PoiPlugin{});
     app.add_plugins(airports::AirportsPlugin{}, heli::HeliPlugin{});
-    app.add_plugins(bounty::BountyPlugin{}, rivals::RivalsPlugin{});
+    app.add_plugins(bounty::BountyPlugin{}, rivals::RivalsPlugin{}, balloons::BalloonsPlugin{});
 
     app.add_systems(eng::Update, eng::systems<common::tick_lifetimes>());
 }
