@@ -27,7 +27,7 @@ std::string_view bounty_title(std::uint64_t index);
 // What the target shouts when knocked over, by the bounty count.
 std::string_view caught_line(std::uint32_t count);
 
-// The pieces of a new bounty drawn from the game clock.
+// What a new bounty draws from the game clock.
 struct Draw {
     std::uint64_t candidate = 0;  // into the candidates
     std::uint64_t title = 0;
