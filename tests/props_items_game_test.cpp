@@ -268,9 +268,10 @@ TEST_F(PropsItemsGameGl, ThreeBalloonsTiedToAParkedCarLiftIt) {
     sky::TimeOfDay& clock = *w.resource_mut<sky::TimeOfDay>();
     clock.time = 0.5f;
     clock.speed = 0.0f;
+    game.draw_world(false);
     const eng::Entity car =
         game.vehicle(vehicles::VehicleKind::Hatchback, deck_ + glm::vec3(12.0f, 0.0f, 30.0f), deck_.y, 0.0f);
-    game.seconds(1.0f);
+    game.seconds(0.5f);
     const glm::vec3 parked = w.get<eng::GlobalTransform>(car)->translation();
     std::vector<std::string> stamps;
     game.each_frame = [&] {
@@ -284,12 +285,13 @@ TEST_F(PropsItemsGameGl, ThreeBalloonsTiedToAParkedCarLiftIt) {
     std::size_t on_car = 0;
     for (const balloons::Balloon& b : w.query<const balloons::Balloon&>()) on_car += b.anchor == car;
     EXPECT_EQ(on_car, 3u) << "tied to the car, not the player";
-    game.seconds(2.5f);
+    game.seconds(2.0f);
     game.each_frame = nullptr;
     EXPECT_NE(std::find(stamps.begin(), stamps.end(), "UP, UP AND AWAY!"), stamps.end());
     const glm::vec3 up = w.get<eng::GlobalTransform>(car)->translation();
     EXPECT_GT(up.y, parked.y + 1.5f) << "off the deck";
 
+    game.draw_world(true);
     game.look(up + glm::vec3(9.0f, 2.0f, 9.0f), up + glm::vec3(0.0f, 2.0f, 0.0f));
     game.frames(3);
     const std::optional<eng::Screenshot> shot = game.shot("balloons_car");
