@@ -9,7 +9,9 @@
 // pictures are kept there: police_heli.png, police_heli_gone.png, police_roadblock.png,
 // police_roadblock_hidden.png, police_searchlight.png, police_searchlight_off.png,
 // paint_sign.png, paint_sign_hidden.png, surplus_tank.png, surplus_tank_hidden.png,
-// surplus_sign.png, surplus_sign_hidden.png, bag_snatcher.png and runner_dot.png.
+// surplus_sign.png, surplus_sign_hidden.png, bag_snatcher.png, runner_dot.png and
+// bounty_marker.png. A bounty set on a walker in the first town shows its red "!", its chip
+// and its map dot, and knocking the walker over collects it.
 #include <gtest/gtest.h>
 
 #include <glm/gtc/quaternion.hpp>
@@ -24,6 +26,7 @@
 #include "chase_state/chase_state.h"
 #include "common/common.h"
 #include "crime/crime.h"
+#include "bounty/bounty.h"
 #include "brawl/brawl.h"
 #include "camera/camera.h"
 #include "characters/ragdoll.h"
@@ -670,6 +673,92 @@ TEST_F(PoliceGameGl, ABagSnatcherIsRunDownOnFootAndARearEnderPaysOrRunsWithItsRe
     EXPECT_GT(red.r, red.b + 0.3f);
     w().remove<hitrun::HitAndRun>(rammer);
     w().remove<hitrun::PursueNpc>(patrol);
+}
+
+TEST_F(PoliceGameGl, ABountyShowsItsMarkChipAndDotAndKnockingTheTargetOverCollectsIt) {
+    test::Game& game = shared_game();
+    const worldgen::IslandLayout& layout = *w().resource<worldgen::IslandLayout>();
+    const worldgen::Town& town = layout.towns[0];
+    const glm::vec3 centre{town.centre.x, game.ground(town.centre.x, town.centre.y), town.centre.y};
+    const Entity body = *w().resource<player::PlayerState>()->body;
+    w().get_mut<eng::Transform>(body)->translation = centre + glm::vec3(0.0f, 1.0f, 0.0f);
+    if (eng::Position* p = w().get_mut<eng::Position>(body)) p->value = centre + glm::vec3(0.0f, 1.0f, 0.0f);
+    wanted().stars = 0.0f;
+    game.draw_world(false);
+    // The only walker in the ring: 80 m off, standing still.
+    const float x = centre.x + 80.0f;
+    const glm::vec3 feet{x, game.ground(x, centre.z), centre.z};
+    const Entity target = game.person(feet, 0.0f);
+    npc::Pedestrian walker;
+    walker.home = walker.target = {feet.x, feet.z};
+    walker.wander_timer = 600.0f;
+    w().insert(target, walker);
+    game.frames(2);
+    w().resource_mut<bounty::Bounty>()->timer = 0.0f;
+    Heard<common::Notify> notices;
+    Heard<feedback::Stamp> stamps;
+    Heard<economy::Earn> earned;
+    game.each_frame = [&] {
+        notices.take(w());
+        stamps.take(w());
+        earned.take(w());
+    };
+    game.frames(2);
+    const bounty::Bounty& running = *w().resource<bounty::Bounty>();
+    ASSERT_EQ(running.target, target);
+    EXPECT_TRUE(said(notices, "WANTED: The Guy Who Honked  ($" + std::to_string(running.reward) + ")"));
+    ASSERT_TRUE(running.marker);
+    const Entity marker = *running.marker;
+
+    // The red "!" over the head, seen from a few steps off once it has popped in.
+    game.each_frame = [&] {
+        notices.take(w());
+        game.look(feet + glm::vec3(5.0f, 3.0f, 5.0f), feet + glm::vec3(0.0f, 2.6f, 0.0f));
+    };
+    game.seconds(0.8f);
+    const std::optional<eng::Screenshot> shot = game.shot("bounty_marker");
+    ASSERT_TRUE(shot);
+    const std::optional<glm::vec2> mark_px = game.pixel_of(w().get<eng::GlobalTransform>(marker)->translation() +
+                                                            glm::vec3(0.0f, 0.6f, 0.0f));
+    ASSERT_TRUE(mark_px);
+    const glm::vec3 red = test::mean_colour(*shot, glm::ivec2(*mark_px) - 2, glm::ivec2(*mark_px) + 2);
+    EXPECT_GT(red.r, red.g + 0.3f) << "the mark at " << mark_px->x << ", " << mark_px->y;
+    EXPECT_GT(red.r, red.b + 0.3f);
+
+    // The chip in the HUD column, in the bounty's red, and the dot on the map.
+    std::optional<Entity> chip, dot;
+    w().query<Entity, const eng::ui::Node&, eng::With<bounty::BountyChip>>().each(
+        [&](Entity e, const eng::ui::Node& n) { if (n.display != eng::ui::Display::None) chip = e; });
+    w().query<Entity, const eng::ui::Node&, eng::With<bounty::BountyDot>>().each(
+        [&](Entity e, const eng::ui::Node& n) { if (n.display != eng::ui::Display::None) dot = e; });
+    ASSERT_TRUE(chip) << "the chip shows";
+    ASSERT_TRUE(dot) << "the dot shows";
+    const eng::ui::ComputedNode* chip_box = w().get<eng::ui::ComputedNode>(*chip);
+    const eng::ui::ComputedNode* dot_box = w().get<eng::ui::ComputedNode>(*dot);
+    ASSERT_TRUE(chip_box && dot_box);
+    const glm::vec2 chip_px = chip_box->position() + glm::vec2(4.0f, chip_box->size().y * 0.5f);
+    const glm::vec3 chip_colour = test::mean_colour(*shot, glm::ivec2(chip_px) - 1, glm::ivec2(chip_px) + 1);
+    EXPECT_GT(chip_colour.r, chip_colour.g + 0.2f) << "the chip at " << chip_px.x << ", " << chip_px.y;
+    // Shifted by half its size, its drawn centre is its layout corner; a little left of the "!".
+    const glm::vec2 dot_px = dot_box->position() + glm::vec2(-4.0f, 3.0f);
+    const glm::vec3 dot_colour = test::mean_colour(*shot, glm::ivec2(dot_px) - 1, glm::ivec2(dot_px) + 1);
+    EXPECT_GT(dot_colour.r, dot_colour.g + 0.2f) << "the dot at " << dot_px.x << ", " << dot_px.y;
+    w().resource_mut<camera::CamRig>()->override_pose.reset();
+
+    // Knocked flying: collected at once, the mark gone.
+    w().insert(target, characters::Ragdoll{3.0f}, eng::LockedAxes::all_unlocked(),
+               eng::LinearVelocity{glm::vec3(4.0f, 3.0f, 0.0f)});
+    game.each_frame = [&] {
+        stamps.take(w());
+        earned.take(w());
+    };
+    game.frames(3);
+    game.each_frame = nullptr;
+    EXPECT_TRUE(stamps.any([](const feedback::Stamp& s) { return s.text == "BOUNTY COLLECTED!"; }));
+    EXPECT_TRUE(earned.any([](const economy::Earn& e) { return e.reason == "BOUNTY"; }));
+    EXPECT_FALSE(w().resource<bounty::Bounty>()->target);
+    EXPECT_FALSE(w().alive(marker));
+    w().despawn(target);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Placed items in the whole game on seed 1337: a save's items come back at the start, a row of
 // every item stands on a road deck by day, a truck takes the ramp into the air, C takes a block
 // back, the save keeps the new items, the big ramp stands at its point, and bought barrels go
-// off in a chain while a pinata bursts. With QUILL_SHOT_DIR set the pictures are kept there:
-// props_items_row.png, toys_pinata_whole.png and toys_pinata_burst.png.
+// off in a chain while a pinata bursts; three balloons tied to a parked car lift it. With
+// QUILL_SHOT_DIR set the pictures are kept there: props_items_row.png, toys_pinata_whole.png,
+// toys_pinata_burst.png and balloons_car.png.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "balloons/balloons.h"
 #include "common/common.h"
 #include "economy/economy.h"
 #include "engine/physics.h"
+#include "feedback/feedback.h"
 #include "engine/transform.h"
 #include "menu_state/menu_state.h"
 #include "player_state/player_state.h"
@@ -257,6 +260,54 @@ TEST_F(PropsItemsGameGl, BoughtBarrelsGoOffInAChainAndAPinataBursts) {
     const std::optional<glm::vec2> px = game.pixel_of(p);
     ASSERT_TRUE(px);
     EXPECT_GT(test::changed_near(test::Picture{*whole}, test::Picture{*burst}, *px, 30), 200u) << "the pinata flies apart";
+}
+
+TEST_F(PropsItemsGameGl, ThreeBalloonsTiedToAParkedCarLiftIt) {
+    test::Game& game = shared_game();
+    eng::World& w = game.world();
+    sky::TimeOfDay& clock = *w.resource_mut<sky::TimeOfDay>();
+    clock.time = 0.5f;
+    clock.speed = 0.0f;
+    game.draw_world(false);
+    const eng::Entity car =
+        game.vehicle(vehicles::VehicleKind::Hatchback, deck_ + glm::vec3(12.0f, 0.0f, 30.0f), deck_.y, 0.0f);
+    game.seconds(0.5f);
+    const glm::vec3 parked = w.get<eng::GlobalTransform>(car)->translation();
+    std::vector<std::string> stamps;
+    game.each_frame = [&] {
+        const auto& m = *w.resource<eng::Messages<feedback::Stamp>>();
+        for (std::uint64_t id = m.oldest_id(); id < m.end_id(); ++id) stamps.push_back(m.at(id).text);
+    };
+    for (int i = 0; i < 3; ++i) {
+        place(game, ItemKind::Balloon, parked + glm::vec3(0.0f, 0.3f, 0.0f));
+        game.frames(1);
+    }
+    std::size_t on_car = 0;
+    for (const balloons::Balloon& b : w.query<const balloons::Balloon&>()) on_car += b.anchor == car;
+    EXPECT_EQ(on_car, 3u) << "tied to the car, not the player";
+    game.seconds(2.0f);
+    game.each_frame = nullptr;
+    EXPECT_NE(std::find(stamps.begin(), stamps.end(), "UP, UP AND AWAY!"), stamps.end());
+    const glm::vec3 up = w.get<eng::GlobalTransform>(car)->translation();
+    EXPECT_GT(up.y, parked.y + 1.5f) << "off the deck";
+
+    game.draw_world(true);
+    game.look(up + glm::vec3(9.0f, 2.0f, 9.0f), up + glm::vec3(0.0f, 2.0f, 0.0f));
+    game.frames(3);
+    const std::optional<eng::Screenshot> shot = game.shot("balloons_car");
+    ASSERT_TRUE(shot);
+    // The first balloon is yellow; it floats straight over the car's roof.
+    std::optional<glm::vec3> yellow_at;
+    for (auto [b, t] : w.query<const balloons::Balloon&, const eng::Transform&>())
+        if (b.offset.x == 0.0f && b.offset.z == 0.0f) yellow_at = t.translation;
+    ASSERT_TRUE(yellow_at);
+    const std::optional<glm::vec2> px = game.pixel_of(*yellow_at);
+    ASSERT_TRUE(px);
+    const glm::vec3 c = test::mean_colour(*shot, glm::ivec2(*px) - 2, glm::ivec2(*px) + 2);
+    EXPECT_GT(c.r, c.b + 0.25f) << "yellow at " << px->x << ", " << px->y;
+    EXPECT_GT(c.g, c.b + 0.15f);
+    w.despawn(car);
+    game.frames(2);
 }
 
 }  // namespace

@@ -36,8 +36,11 @@
 #include "grass/grass.h"
 #include "guide/guide.h"
 #include "hats/hats.h"
+#include "balloons/balloons.h"
+#include "bounty/bounty.h"
 #include "heli/heli.h"
 #include "hitrun/hitrun.h"
+#include "rivals/rivals.h"
 #include "homes/homes.h"
 #include "hud/hud.h"
 #include "industry/industry.h"
@@ -232,6 +235,7 @@ void build_game(eng::App& app, const Options& options) {
                     tanks::TanksPlugin{}, guide::GuidePlugin{},
                     poi::PoiPlugin{});
     app.add_plugins(airports::AirportsPlugin{}, heli::HeliPlugin{});
+    app.add_plugins(bounty::BountyPlugin{}, rivals::RivalsPlugin{}, balloons::BalloonsPlugin{});
 
     app.add_systems(eng::Update, eng::systems<common::tick_lifetimes>());
 }

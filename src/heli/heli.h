@@ -3,9 +3,11 @@
 // parked on it, eight yellow landing pads on the high ground of the four lands that pay on
 // the first touchdown each, the first take-off's help, and every turning rotor's sound.
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "engine/app.h"
 #include "engine/asset.h"
 #include "engine/ecs.h"
+#include "engine/input.h"
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/transform.h"
@@ -77,6 +80,26 @@ void place_helipads(eng::Commands& commands, const worldgen::IslandLayout& layou
                     const vehicles::VehicleModelCache& models, eng::Assets<eng::Mesh>& meshes,
                     eng::Assets<eng::StandardMaterial>& materials);
 
+// The hook under the helicopter: what hangs on it and the rope drawn to it.
+struct HookState {
+    std::optional<eng::Entity> joint;  // none while idle
+    eng::Entity load{};
+    eng::Entity rope{};
+    std::optional<eng::Handle<eng::Mesh>> mesh;  // the rope's, made on first use
+};
+struct HookRope {};
+
+// The rope's length for a load `distance` from the hook: 3 to 9 m.
+float rope_length(float distance);
+// A body's mass from its inverse; 0 for one nothing pushes.
+float mass_from_inverse(float inverse_mass);
+// "TOO HEAVY (6.5 TONNES)" and "HOOKED (5.0 T)".
+std::string too_heavy_text(float kg);
+std::string hooked_text(float kg);
+// Whether a load at `load` hangs in reach of the hook at `hook`.
+bool in_hook_window(glm::vec3 hook, glm::vec3 load);
+meshgen::MeshBuilder rope_mesh();
+
 // ---- systems --------------------------------------------------------------------------
 
 void spawn_helipads(eng::Commands commands, eng::Res<worldgen::IslandLayout> layout, eng::Res<props::PropAssets> props,
@@ -92,6 +115,17 @@ void pay_touchdowns(eng::Res<player::PlayerState> player,
 void count_take_offs(eng::Res<player::PlayerState> player, eng::Query<const vehicles::Vehicle&> vehicles,
                      eng::ResMut<economy::Stats> stats, eng::MessageWriter<common::Notify> notify,
                      eng::Local<bool> airborne_last);
+
+using HookVehicles = eng::Query<eng::Entity, vehicles::Vehicle&, const eng::GlobalTransform&>;
+using HookBodies = eng::Query<eng::Entity, const eng::GlobalTransform&, const eng::RigidBody&, const props::Cow*,
+                              eng::Without<vehicles::Vehicle>>;
+void work_hook(eng::Commands commands, std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
+               std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
+               HookVehicles vehicles, HookBodies bodies, eng::Query<eng::Transform&, eng::With<HookRope>> ropes,
+               std::optional<eng::Res<eng::PhysicsWorld>> physics, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
+               std::optional<eng::Res<props::PropAssets>> props, eng::ResMut<economy::Stats> stats,
+               eng::MessageWriter<common::Notify> notices, eng::MessageWriter<common::PlaySfx> sounds,
+               eng::Local<HookState> hook);
 
 void hum_rotors(eng::Query<eng::Entity, const vehicles::Vehicle&> vehicles, eng::MessageWriter<common::HoldSfx> sfx);
 

@@ -69,7 +69,7 @@ void hum_rotors(eng::Query<eng::Entity, const vehicles::Vehicle&> vehicles, eng:
 
 void HeliPlugin::build(eng::App& app) const {
     app.add_systems(eng::OnEnter(common::AppState::Playing), eng::systems<spawn_helipads>());
-    app.add_systems(eng::Update, eng::systems<pay_touchdowns, count_take_offs, hum_rotors>().run_if(
+    app.add_systems(eng::Update, eng::systems<pay_touchdowns, count_take_offs, hum_rotors, work_hook>().run_if(
                                      eng::in_state(common::AppState::Playing)));
 }
 

@@ -89,6 +89,7 @@ void update_compass(eng::Query<const eng::GlobalTransform&, eng::With<common::Ma
                     std::optional<eng::Res<activities::Waypoint>> waypoint,
                     std::optional<eng::Res<delivery::Inbound>> inbound,
                     std::optional<eng::Res<spray::Escape>> escape,
+                    std::optional<eng::Res<bounty::Bounty>> bounty,
                     eng::Query<const eng::GlobalTransform&, eng::Without<common::MainCamera>> globals,
                     eng::Query<eng::Mut<eng::Visibility>, eng::With<Compass>> strips,
                     eng::Query<const CompassHeading&, eng::Mut<ui::Node>, eng::Mut<eng::Visibility>,
@@ -128,6 +129,7 @@ void update_compass(eng::Query<const eng::GlobalTransform&, eng::With<common::Ma
     world.waypoint = waypoint ? &**waypoint : nullptr;
     if (inbound && (*inbound)->active) world.inbound = (*inbound)->position;
     if (escape) world.escape = (*escape)->front;
+    if (bounty && (*bounty)->target) world.bounty = position((*bounty)->target);
     const auto places = compass_marks(world);
 
     std::array<std::string, kCompassMarks> texts;

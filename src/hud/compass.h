@@ -7,7 +7,7 @@
 
 #include <glm/glm.hpp>
 
-#include "waypoint/waypoint.h"
+#include "bounty_state/bounty_state.h"
 #include "common/common.h"
 #include "delivery_state/delivery_state.h"
 #include "engine/app.h"
@@ -17,6 +17,7 @@
 #include "player_state/player_state.h"
 #include "spray_state/spray_state.h"
 #include "tasks/tasks.h"
+#include "waypoint/waypoint.h"
 
 namespace hud {
 
@@ -33,8 +34,8 @@ struct CompassMarkPlace {
     std::string label;
 };
 
-// What the marks may point at; the modules that fill the optional ones (the police
-// escape, the bounty, a ringing phone, a delivery on its way) come later.
+// What the marks may point at; the optional ones (the police escape, the bounty, a ringing
+// phone, a delivery on its way) are set while those run.
 struct CompassWorld {
     glm::vec3 player{0.0f};
     bool in_vehicle = false;
@@ -64,6 +65,7 @@ void update_compass(eng::Query<const eng::GlobalTransform&, eng::With<common::Ma
                     std::optional<eng::Res<activities::Waypoint>> waypoint,
                     std::optional<eng::Res<delivery::Inbound>> inbound,
                     std::optional<eng::Res<spray::Escape>> escape,
+                    std::optional<eng::Res<bounty::Bounty>> bounty,
                     eng::Query<const eng::GlobalTransform&, eng::Without<common::MainCamera>> globals,
                     eng::Query<eng::Mut<eng::Visibility>, eng::With<Compass>> strips,
                     eng::Query<const CompassHeading&, eng::Mut<eng::ui::Node>, eng::Mut<eng::Visibility>,
