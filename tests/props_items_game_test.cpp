@@ -247,6 +247,13 @@ TEST_F(PropsItemsGameGl, BoughtBarrelsGoOffInAChainAndAPinataBursts) {
     std::optional<eng::Entity> pinata;
     w.query<eng::Entity, const toys::Pinata&>().each([&](eng::Entity e, const toys::Pinata&) { pinata = e; });
     ASSERT_TRUE(pinata);
+    // Toys drop onto the island's ground, here under the deck among the town's street trees
+    // and tubs: set it on the deck before the player, where nothing stands between it and the eye.
+    const glm::vec3 on_deck(me.x, deck_.y, me.z - 4.0f);
+    w.get_mut<eng::Transform>(*pinata)->translation = on_deck;
+    if (auto* q = w.get_mut<eng::Position>(*pinata)) q->value = on_deck;
+    if (auto* v = w.get_mut<eng::LinearVelocity>(*pinata)) v->value = glm::vec3(0.0f);
+    game.frames(20);
     const glm::vec3 p = w.get<eng::GlobalTransform>(*pinata)->translation() + glm::vec3(0.0f, 0.8f, 0.0f);
     game.look(p + glm::vec3(3.0f, 1.5f, 3.0f), p);
     game.draw_world(true);
