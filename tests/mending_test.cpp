@@ -905,6 +905,53 @@ TEST(MendingStreet, ForeverHeldAndTheBudget) {
     EXPECT_EQ(app.stats().tidied, 29u);
 }
 
+TEST(MendingStreet, AParkedCarBlocksAHomeButNotThePropItself) {
+    eng::PhysicsWorld physics;
+    const eng::Entity car{1, 0}, bench{2, 0}, ground{3, 0};
+    const auto add = [&](eng::Entity e, glm::vec3 at, glm::vec3 size) {
+        eng::BodyDesc d;
+        d.kind = eng::RigidBody::Static;
+        d.collider = eng::Collider::cuboid(size.x, size.y, size.z);
+        d.position = at;
+        physics.add_body(e, d);
+    };
+    add(car, {0, 0.8f, 0}, {1.8f, 1.4f, 4.2f});
+    add(bench, {20, 0.4f, 0}, {1.6f, 0.8f, 0.6f});
+    add(ground, {40, -0.5f, 0}, {50.0f, 1.0f, 50.0f});
+    physics.step(1.0f / 60.0f, 1);
+    const auto is_ground = [&](eng::Entity e) { return e == ground; };
+    EXPECT_FALSE(mending::spot_is_free(physics, {0.5f, 0, 1.0f}, std::nullopt, is_ground));
+    EXPECT_TRUE(mending::spot_is_free(physics, {0.5f, 0, 3.0f}, std::nullopt, is_ground));
+    EXPECT_FALSE(mending::spot_is_free(physics, {20, 0, 0}, std::nullopt, is_ground));
+    EXPECT_TRUE(mending::spot_is_free(physics, {20, 0, 0}, bench, is_ground));
+    EXPECT_TRUE(mending::spot_is_free(physics, {40, 0, 10}, std::nullopt, is_ground)) << "the ground is no obstacle";
+}
+
+TEST(MendingStreet, ALostGasPumpIsReplacedOnlyOutsideCraters) {
+    StreetApp app;
+    app.put_player({0, 0, -900});
+    const eng::Entity pump = app.prop(5, {100, 0, 100}, yaw_quat(0.7f));
+    app.seconds(6.5f);
+    app.world().despawn(pump);
+    app.dig(crater_at(101, 100, 3.0f));
+    app.seconds(3.0f);  // noted missing
+    app.world().resource_mut<sky::TimeOfDay>()->time += 0.06f;
+    app.seconds(6.0f);
+    EXPECT_EQ(app.stats().tidied, 0u) << "its home is in a crater";
+    app.edits().craters.clear();
+    app.seconds(3.0f);
+    EXPECT_EQ(app.stats().tidied, 1u);
+    std::size_t pumps = 0;
+    app.world().query<const props::StreetProp&, const mending::Home&, const eng::Transform&>().each(
+        [&](const props::StreetProp& p, const mending::Home& h, const eng::Transform& t) {
+            if (p.kind != 5) return;
+            ++pumps;
+            EXPECT_EQ(h.position, glm::vec3(100, 0, 100));
+            EXPECT_NEAR(t.translation.x, 100.0f, 1e-4f);
+        });
+    EXPECT_EQ(pumps, 1u);
+}
+
 TEST(MendingStreet, TheTimerStillPassesAfterDaysOfPlay) {
     // A float timer a few days in stops growing by 0.1 s: the pass would stall or fire each frame.
     mending::PropMender s;
