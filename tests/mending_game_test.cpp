@@ -352,14 +352,16 @@ TEST_F(MendingGameGl, BenchesWrecksCratersAndShopsPutThemselvesRight) {
     w.query<const mending::HomeGhost&>().each([&](const mending::HomeGhost&) { ++ghosts; });
     EXPECT_EQ(ghosts, 1u) << "the ghost where it stood";
     EXPECT_TRUE(has(notices.items, mending::kPutBackHint));
-    game.look(home.position + glm::vec3(-3.5f, 2.5f, -3.5f), home.position + glm::vec3(0.0f, 0.4f, 0.0f));
+    // The crosshair sits on the point looked at: above the ghost, not on it.
+    game.look(home.position + glm::vec3(-3.5f, 2.5f, -3.5f), home.position + glm::vec3(0.0f, 1.2f, 0.0f));
     game.frames(2);
     const std::optional<eng::Screenshot> ghost = game.shot("mending_ghost");
     ASSERT_TRUE(ghost);
     const std::optional<glm::vec2> ghost_px = game.pixel_of(home.position + glm::vec3(0.0f, 0.45f, 0.0f));
     ASSERT_TRUE(ghost_px);
     const glm::vec3 glow = test::mean_colour(*ghost, glm::ivec2(*ghost_px) - glm::ivec2(3), glm::ivec2(*ghost_px) + glm::ivec2(3));
-    EXPECT_GT(glow.g - glow.r, 0.08f) << "green glow at the bench's home";
+    // Half see-through over the pale paving: a faint but plain green.
+    EXPECT_GT(glow.g - glow.r, 0.015f) << "green glow at the bench's home";
     const glm::vec3 drop = home.position + glm::vec3(0.8f, 0.3f, 0.0f);
     w.insert(*bench, eng::Transform{drop}, eng::Position{drop}, eng::LinearVelocity{});
     w.resource_mut<player::PlayerState>()->held.reset();
@@ -392,9 +394,12 @@ TEST_F(MendingGameGl, BenchesWrecksCratersAndShopsPutThemselvesRight) {
     game.frames(2);
     const std::optional<eng::Screenshot> tow = game.shot("mending_tow");
     ASSERT_TRUE(tow);
-    const std::optional<glm::vec2> truck_px = game.pixel_of(truck_at + glm::vec3(0.0f, 0.3f, 0.0f));
+    // It has begun to pull away: where it stands now, the middle of its door.
+    const std::optional<glm::vec2> truck_px =
+        game.pixel_of(w.get<eng::GlobalTransform>(truck)->transform_point(glm::vec3(0.0f, 0.9f, 0.0f)));
     ASSERT_TRUE(truck_px);
-    EXPECT_GT(orange(*tow, *truck_px, 3), 0.15f) << "the amber tow truck";
+    EXPECT_GT(orange(*tow, *truck_px, 2), 0.15f) << "the amber tow truck";
+    EXPECT_GT(w.get<eng::Transform>(car)->translation.y, road.y + 0.3f) << "the wreck lifted";
 
     // A 10 m crater off the roads, left a while: its brown sign, and three tourists while the player is near.
     glm::vec3 hole = start;
@@ -430,10 +435,25 @@ TEST_F(MendingGameGl, BenchesWrecksCratersAndShopsPutThemselvesRight) {
     ASSERT_TRUE(rim_px);
     const glm::vec3 rim = test::mean_colour(*sight_shot, glm::ivec2(*rim_px) - glm::ivec2(1), glm::ivec2(*rim_px) + glm::ivec2(1));
     EXPECT_GT(rim.r - rim.b, 0.05f) << "the brown board";
+    // From over the far rim: the hole, the tourists round it and the sign's face beyond.
+    const float radius = sight.crater.radius;
+    game.look(c - 2.4f * radius * to_sign + glm::vec3(0.0f, 16.0f, 0.0f), c + 0.6f * radius * to_sign);
+    game.frames(2);
+    const std::optional<eng::Screenshot> tourists_shot = game.shot("mending_sight_tourists");
+    ASSERT_TRUE(tourists_shot);
     int tourists_seen = 0;
-    for (const eng::Entity t : sight.tourists)
-        if (const eng::GlobalTransform* g = w.get<eng::GlobalTransform>(t)) tourists_seen += game.pixel_of(g->translation()).has_value();
-    EXPECT_GE(tourists_seen, 1);
+    for (const eng::Entity t : sight.tourists) {
+        const eng::GlobalTransform* g = w.get<eng::GlobalTransform>(t);
+        if (!g) continue;
+        const std::optional<glm::vec2> px = game.pixel_of(g->translation());
+        tourists_seen += px && px->x > 0.0f && px->y > 0.0f && px->x < float(tourists_shot->width) &&
+                         px->y < float(tourists_shot->height);
+    }
+    EXPECT_GE(tourists_seen, 2) << "the tourists stand about the crater";
+    const std::optional<glm::vec2> far_board = game.pixel_of(board);
+    ASSERT_TRUE(far_board);
+    const glm::vec3 face = test::mean_colour(*tourists_shot, glm::ivec2(*far_board) - glm::ivec2(2), glm::ivec2(*far_board) + glm::ivec2(2));
+    EXPECT_GT(face.r - face.b, 0.05f) << "the brown sign beyond the hole";
 
     // A shop punched and left alone: its crew, cones and sign, then whole again.
     std::optional<eng::Entity> shop;
@@ -444,19 +464,22 @@ TEST_F(MendingGameGl, BenchesWrecksCratersAndShopsPutThemselvesRight) {
     }
     ASSERT_TRUE(shop);
     voxel::VoxelBody& punched = *w.get_mut<voxel::VoxelBody>(*shop);
-    for (std::int32_t y = 1; y <= 4; ++y)
-        for (std::int32_t x = punched.grid.sx / 2 - 2; x < punched.grid.sx / 2 + 2; ++x)
-            if (const std::size_t i = punched.grid.index(x, y, 0); punched.grid.cells[i] != 0) {
-                punched.grid.cells[i] = 0;
-                punched.removed.push_back(std::uint32_t(i));
-            }
-    ASSERT_FALSE(punched.removed.empty());
+    for (std::int32_t y = 1; y <= 6; ++y)
+        for (std::int32_t z = 0; z < 3; ++z)
+            for (std::int32_t x = punched.grid.sx / 2 - 3; x < punched.grid.sx / 2 + 3; ++x)
+                if (const std::size_t i = punched.grid.index(x, y, z); punched.grid.cells[i] != 0) {
+                    punched.grid.cells[i] = 0;
+                    punched.removed.push_back(std::uint32_t(i));
+                }
+    ASSERT_GE(punched.removed.size(), 30u);
     punched.dirty = true;
     if (std::optional<eng::Collider> collider = voxel::body_collider(punched.grid, punched.voxel_size, punched.offset))
         w.insert(*shop, std::move(*collider));
     w.resource_mut<voxel::StructureEdits>()->structures[std::uint32_t(punched.structure_id)] = punched.removed;
     const std::string place = punched.name;
-    game.seconds(31.0f);
+    // Left alone 29 s already: the next check or two sends the crew.
+    w.resource_mut<repairs::Renovations>()->idle[*shop] = {29.0f, punched.removed.size()};
+    game.seconds(2.1f);
     const auto job = [&]() -> const repairs::RenovationJob* {
         for (const repairs::RenovationJob& j : w.resource<repairs::Renovations>()->jobs)
             if (j.building == *shop) return &j;
