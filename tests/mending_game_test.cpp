@@ -346,22 +346,25 @@ TEST_F(MendingGameGl, BenchesWrecksCratersAndShopsPutThemselvesRight) {
     w.remove<common::Breakable, props::StreetBody>(*bench);
     w.insert(*bench, eng::RigidBody::Dynamic, eng::Mass{40.0f}, eng::Transform{off}, eng::Position{off},
              eng::Rotation{}, eng::LinearVelocity{}, eng::AngularVelocity{});
+    // The crosshair sits on the point looked at: above the ghost, not on it.
+    game.look(home.position + glm::vec3(-3.5f, 2.5f, -3.5f), home.position + glm::vec3(0.0f, 1.2f, 0.0f));
+    game.frames(2);
+    const std::optional<eng::Screenshot> bare = game.shot("mending_no_ghost");
+    ASSERT_TRUE(bare);
     w.resource_mut<player::PlayerState>()->held = *bench;
     game.frames(3);
     std::size_t ghosts = 0;
     w.query<const mending::HomeGhost&>().each([&](const mending::HomeGhost&) { ++ghosts; });
     EXPECT_EQ(ghosts, 1u) << "the ghost where it stood";
     EXPECT_TRUE(has(notices.items, mending::kPutBackHint));
-    // The crosshair sits on the point looked at: above the ghost, not on it.
-    game.look(home.position + glm::vec3(-3.5f, 2.5f, -3.5f), home.position + glm::vec3(0.0f, 1.2f, 0.0f));
-    game.frames(2);
     const std::optional<eng::Screenshot> ghost = game.shot("mending_ghost");
     ASSERT_TRUE(ghost);
     const std::optional<glm::vec2> ghost_px = game.pixel_of(home.position + glm::vec3(0.0f, 0.45f, 0.0f));
     ASSERT_TRUE(ghost_px);
-    const glm::vec3 glow = test::mean_colour(*ghost, glm::ivec2(*ghost_px) - glm::ivec2(3), glm::ivec2(*ghost_px) + glm::ivec2(3));
-    // Half see-through over the pale paving: a faint but plain green.
-    EXPECT_GT(glow.g - glow.r, 0.015f) << "green glow at the bench's home";
+    const glm::ivec2 lo = glm::ivec2(*ghost_px) - glm::ivec2(3), hi = glm::ivec2(*ghost_px) + glm::ivec2(3);
+    const glm::vec3 glow = test::mean_colour(*ghost, lo, hi), before = test::mean_colour(*bare, lo, hi);
+    // Half see-through: whatever lies there turns a little greener.
+    EXPECT_GT((glow.g - glow.r) - (before.g - before.r), 0.01f) << "green glow at the bench's home";
     const glm::vec3 drop = home.position + glm::vec3(0.8f, 0.3f, 0.0f);
     w.insert(*bench, eng::Transform{drop}, eng::Position{drop}, eng::LinearVelocity{});
     w.resource_mut<player::PlayerState>()->held.reset();
