@@ -14,6 +14,7 @@
 #include "characters/characters.h"
 #include "common/common.h"
 #include "economy/economy.h"
+#include "feedback/feedback.h"
 #include "engine/app.h"
 #include "engine/physics.h"
 #include "engine/transform.h"
@@ -67,7 +68,8 @@ void playing(eng::App& app, eng::Duration frame) {
     app.world().resource_mut<eng::VirtualTime>()->max_delta = frame;
     app.init_state(common::AppState::Playing);
     common::add_shared_messages(app);
-    app.add_message<economy::Earn>().add_message<feed::Post>().add_message<npc::Say>();
+    app.add_message<economy::Earn>().add_message<feed::Post>().add_message<npc::Say>().add_message<feedback::Stamp>();
+    app.init_resource<props::TreeEdits>();
     app.init_resource<eng::Assets<eng::Mesh>>().init_resource<eng::Assets<eng::StandardMaterial>>();
     app.init_resource<eng::Assets<wind::WindMaterial>>();
     app.init_resource<economy::Stats>().init_resource<sky::Weather>();

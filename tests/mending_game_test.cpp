@@ -5,7 +5,10 @@
 // lights flicker at night, a truck comes after 15 s and sprays, and the player's own fire truck
 // puts a fire out. With QUILL_SHOT_DIR set the pictures are kept there: mending_crew.png,
 // mending_patch.png, fires_grove_night.png and fires_truck.png; the spraying truck is kept under
-// the build folder's scratch as well.
+// the build folder's scratch as well. Then the island puts itself right: a bench carried back
+// to its ghost (mending_ghost.png), a wreck lifted behind its tow truck (mending_tow.png), a big
+// crater with its sign and tourists (mending_sight.png) and a punched shop half renovated
+// (mending_renovation.png).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +24,7 @@
 #include "menu_state/menu_state.h"
 #include "mending/mending.h"
 #include "mending/systems.h"
+#include "repairs/repairs.h"
 #include "props/props.h"
 #include "save/save.h"
 #include "settings_values/settings_values.h"
@@ -302,6 +306,211 @@ TEST_F(MendingGameGl, AGroveBurnsAtNightATruckComesAndTheJetPutsAFireOut) {
     game.each_frame = nullptr;
     w.resource_mut<eng::ButtonInput<eng::MouseButton>>()->release(eng::MouseButton::Right);
     EXPECT_GT(w.resource<economy::Stats>()->firesout, out_before) << "FIRE PUT OUT";
+}
+
+
+TEST_F(MendingGameGl, BenchesWrecksCratersAndShopsPutThemselvesRight) {
+    test::Game& game = shared_game();
+    eng::World& w = game.world();
+    game.draw_world(false);
+    Heard<common::Notify> notices;
+    Heard<economy::Earn> earnings;
+    game.each_frame = [&] { notices.take(w); earnings.take(w); };
+    sky::TimeOfDay& clock = *w.resource_mut<sky::TimeOfDay>();
+    clock.time = 0.5f;
+    clock.speed = 0.0f;
+    game.seconds(7.0f);  // the homes are taken 6 s into play
+    const eng::Entity body = *w.resource<player::PlayerState>()->body;
+    const auto teleport = [&](glm::vec3 to) {
+        w.get_mut<eng::Transform>(body)->translation = to;
+        if (eng::Position* p = w.get_mut<eng::Position>(body)) p->value = to;
+        if (eng::LinearVelocity* v = w.get_mut<eng::LinearVelocity>(body)) v->value = glm::vec3(0.0f);
+    };
+    const glm::vec3 start = game.player_position();
+    const auto has = [](const auto& items, std::string_view head) {
+        return std::any_of(items.begin(), items.end(), [&](const auto& n) { return n.text.starts_with(head); });
+    };
+
+    // A bench knocked 3 m off its spot, picked up: its ghost glows where it stood; dropped there it stands again.
+    std::optional<eng::Entity> bench;
+    mending::Home home;
+    float best = 1e9f;
+    for (auto [e, prop, h] : w.query<eng::Entity, const props::StreetProp&, const mending::Home&>()) {
+        const float d = glm::distance(h.position, start);
+        if (prop.kind == static_cast<std::uint8_t>(props::StreetKind::Bench) && d < best) best = d, bench = e, home = h;
+    }
+    ASSERT_TRUE(bench) << "no bench has a home";
+    teleport(home.position + glm::vec3(3.0f, 1.2f, 3.0f));
+    game.seconds(1.0f);  // its body wakes
+    const glm::vec3 off = home.position + glm::vec3(3.0f, 0.2f, 0.0f);
+    w.remove<common::Breakable, props::StreetBody>(*bench);
+    w.insert(*bench, eng::RigidBody::Dynamic, eng::Mass{40.0f}, eng::Transform{off}, eng::Position{off},
+             eng::Rotation{}, eng::LinearVelocity{}, eng::AngularVelocity{});
+    // The crosshair sits on the point looked at: above the ghost, not on it.
+    game.look(home.position + glm::vec3(-3.5f, 2.5f, -3.5f), home.position + glm::vec3(0.0f, 1.2f, 0.0f));
+    game.frames(2);
+    const std::optional<eng::Screenshot> bare = game.shot("mending_no_ghost");
+    ASSERT_TRUE(bare);
+    w.resource_mut<player::PlayerState>()->held = *bench;
+    game.frames(3);
+    std::size_t ghosts = 0;
+    w.query<const mending::HomeGhost&>().each([&](const mending::HomeGhost&) { ++ghosts; });
+    EXPECT_EQ(ghosts, 1u) << "the ghost where it stood";
+    EXPECT_TRUE(has(notices.items, mending::kPutBackHint));
+    const std::optional<eng::Screenshot> ghost = game.shot("mending_ghost");
+    ASSERT_TRUE(ghost);
+    const std::optional<glm::vec2> ghost_px = game.pixel_of(home.position + glm::vec3(0.0f, 0.45f, 0.0f));
+    ASSERT_TRUE(ghost_px);
+    const glm::ivec2 lo = glm::ivec2(*ghost_px) - glm::ivec2(3), hi = glm::ivec2(*ghost_px) + glm::ivec2(3);
+    const glm::vec3 glow = test::mean_colour(*ghost, lo, hi), before = test::mean_colour(*bare, lo, hi);
+    // Half see-through: whatever lies there turns a little greener.
+    EXPECT_GT((glow.g - glow.r) - (before.g - before.r), 0.01f) << "green glow at the bench's home";
+    const glm::vec3 drop = home.position + glm::vec3(0.8f, 0.3f, 0.0f);
+    w.insert(*bench, eng::Transform{drop}, eng::Position{drop}, eng::LinearVelocity{});
+    w.resource_mut<player::PlayerState>()->held.reset();
+    game.frames(2);
+    EXPECT_TRUE(earnings.any([](const economy::Earn& e) { return e.reason == "BENCH PUT BACK" && e.amount == 6; }));
+    EXPECT_NEAR(glm::distance(w.get<eng::Transform>(*bench)->translation, home.position), 0.0f, 0.05f);
+    teleport(start + glm::vec3(0.0f, 1.0f, 0.0f));
+    game.frames(2);
+
+    // A wreck 60 m off on a road: a tow truck comes, lifts it and drives off with it.
+    const worldgen::IslandLayout& layout = *w.resource<worldgen::IslandLayout>();
+    const glm::vec3 road = road_point_off(layout, game.player_position(), 60.0f);
+    const eng::Entity car = game.vehicle(vehicles::VehicleKind::BeigeSedan, road, road.y, 0.0f);
+    game.frames(2);
+    w.get_mut<vehicles::Vehicle>(car)->wrecked = true;
+    game.seconds(2.5f);
+    clock.time += 0.035f;
+    game.seconds(2.5f);
+    const mending::Towed* towed = w.get<mending::Towed>(car);
+    ASSERT_TRUE(towed) << "a tow truck for the wreck";
+    EXPECT_TRUE(has(notices.items, mending::kTowComing));
+    const eng::Entity truck = towed->truck;
+    game.seconds(3.2f);
+    const glm::vec3 lifted = w.get<eng::Transform>(car)->translation;
+    const glm::vec3 truck_at = w.get<eng::GlobalTransform>(truck)->translation();
+    EXPECT_LT(glm::distance(glm::vec2(lifted.x, lifted.z), glm::vec2(truck_at.x, truck_at.z)), 8.0f) << "behind its truck";
+    const glm::vec3 mid = 0.5f * (lifted + truck_at);
+    const glm::vec3 across = glm::normalize(glm::cross(truck_at - lifted, glm::vec3(0, 1, 0)));
+    game.look(mid + 11.0f * across + glm::vec3(0.0f, 4.0f, 0.0f), mid);
+    game.frames(2);
+    const std::optional<eng::Screenshot> tow = game.shot("mending_tow");
+    ASSERT_TRUE(tow);
+    // It has begun to pull away: where it stands now, the middle of its door.
+    const std::optional<glm::vec2> truck_px =
+        game.pixel_of(w.get<eng::GlobalTransform>(truck)->transform_point(glm::vec3(0.0f, 0.9f, 0.0f)));
+    ASSERT_TRUE(truck_px);
+    EXPECT_GT(orange(*tow, *truck_px, 2), 0.15f) << "the amber tow truck";
+    EXPECT_GT(w.get<eng::Transform>(car)->translation.y, road.y + 0.3f) << "the wreck lifted";
+
+    // A 10 m crater off the roads, left a while: its brown sign, and three tourists while the player is near.
+    glm::vec3 hole = start;
+    for (float a = 0.0f; a < 6.3f; a += 0.3f) {
+        const glm::vec3 p = start + glm::vec3(140.0f * std::cos(a), 0.0f, 140.0f * std::sin(a));
+        if (!worldgen::near_road(layout, p.x, p.z, 25.0f)) {
+            hole = p;
+            break;
+        }
+    }
+    game.send(terrain::DeformTerrain{hole, 10.0f, 3.0f});
+    game.frames(3);
+    const std::size_t sights_before = w.resource<mending::Mending>()->sights.size();
+    for (double& age : w.resource_mut<mending::Mending>()->crater_ages) age -= 0.2;
+    game.seconds(2.5f);
+    const mending::Mending& m = *w.resource<mending::Mending>();
+    ASSERT_EQ(m.sights.size(), sights_before + 1) << "the crater is a sight";
+    const mending::CraterSight sight = m.sights.back();
+    EXPECT_EQ(sight.tourists.size(), 3u);
+    std::optional<glm::vec3> sign;
+    w.query<const eng::Name&, const eng::Transform&>().each([&](const eng::Name& n, const eng::Transform& t) {
+        if (n.text == "Crater sight sign") sign = t.translation;
+    });
+    ASSERT_TRUE(sign);
+    const glm::vec3 c = sight.crater.centre;
+    const glm::vec3 to_sign = glm::normalize(glm::vec3(sign->x - c.x, 0.0f, sign->z - c.z));
+    const glm::vec3 board = *sign + glm::vec3(0.0f, 2.0f, 0.0f);
+    game.look(board - 9.0f * to_sign + glm::vec3(0.0f, 3.0f, 0.0f), board);
+    game.frames(2);
+    const std::optional<eng::Screenshot> sight_shot = game.shot("mending_sight");
+    ASSERT_TRUE(sight_shot);
+    const std::optional<glm::vec2> rim_px = game.pixel_of(board + glm::vec3(0.0f, 0.58f, 0.0f));
+    ASSERT_TRUE(rim_px);
+    const glm::vec3 rim = test::mean_colour(*sight_shot, glm::ivec2(*rim_px) - glm::ivec2(1), glm::ivec2(*rim_px) + glm::ivec2(1));
+    EXPECT_GT(rim.r - rim.b, 0.05f) << "the brown board";
+    // From over the far rim: the hole, the tourists round it and the sign's face beyond.
+    const float radius = sight.crater.radius;
+    game.look(c - 2.4f * radius * to_sign + glm::vec3(0.0f, 16.0f, 0.0f), c + 0.6f * radius * to_sign);
+    game.frames(2);
+    const std::optional<eng::Screenshot> tourists_shot = game.shot("mending_sight_tourists");
+    ASSERT_TRUE(tourists_shot);
+    int tourists_seen = 0;
+    for (const eng::Entity t : sight.tourists) {
+        const eng::GlobalTransform* g = w.get<eng::GlobalTransform>(t);
+        if (!g) continue;
+        const std::optional<glm::vec2> px = game.pixel_of(g->translation());
+        tourists_seen += px && px->x > 0.0f && px->y > 0.0f && px->x < float(tourists_shot->width) &&
+                         px->y < float(tourists_shot->height);
+    }
+    EXPECT_GE(tourists_seen, 2) << "the tourists stand about the crater";
+    const std::optional<glm::vec2> far_board = game.pixel_of(board);
+    ASSERT_TRUE(far_board);
+    const glm::vec3 face = test::mean_colour(*tourists_shot, glm::ivec2(*far_board) - glm::ivec2(2), glm::ivec2(*far_board) + glm::ivec2(2));
+    EXPECT_GT(face.r - face.b, 0.05f) << "the brown sign beyond the hole";
+
+    // A shop punched and left alone: its crew, cones and sign, then whole again.
+    std::optional<eng::Entity> shop;
+    best = 1e9f;
+    for (auto [e, b, lot, g] : w.query<eng::Entity, const voxel::VoxelBody&, const voxel::BuildingLot&, const eng::GlobalTransform&>()) {
+        const float d = std::fabs(glm::distance(g.translation(), start) - 90.0f);
+        if (voxel::regular_building(b) && b.removed.empty() && b.grid.sx >= 8 && d < best) best = d, shop = e;
+    }
+    ASSERT_TRUE(shop);
+    voxel::VoxelBody& punched = *w.get_mut<voxel::VoxelBody>(*shop);
+    for (std::int32_t y = 1; y <= 6; ++y)
+        for (std::int32_t z = 0; z < 3; ++z)
+            for (std::int32_t x = punched.grid.sx / 2 - 3; x < punched.grid.sx / 2 + 3; ++x)
+                if (const std::size_t i = punched.grid.index(x, y, z); punched.grid.cells[i] != 0) {
+                    punched.grid.cells[i] = 0;
+                    punched.removed.push_back(std::uint32_t(i));
+                }
+    ASSERT_GE(punched.removed.size(), 30u);
+    punched.dirty = true;
+    if (std::optional<eng::Collider> collider = voxel::body_collider(punched.grid, punched.voxel_size, punched.offset))
+        w.insert(*shop, std::move(*collider));
+    w.resource_mut<voxel::StructureEdits>()->structures[std::uint32_t(punched.structure_id)] = punched.removed;
+    const std::string place = punched.name;
+    // Left alone 29 s already: the next check or two sends the crew.
+    w.resource_mut<repairs::Renovations>()->idle[*shop] = {29.0f, punched.removed.size()};
+    game.seconds(2.1f);
+    const auto job = [&]() -> const repairs::RenovationJob* {
+        for (const repairs::RenovationJob& j : w.resource<repairs::Renovations>()->jobs)
+            if (j.building == *shop) return &j;
+        return nullptr;
+    };
+    ASSERT_TRUE(job()) << "no crew came";
+    EXPECT_EQ(job()->props.size(), 21u);
+    EXPECT_TRUE(has(notices.items, "A renovation crew has turned up at " + place));
+    const std::size_t queued = job()->queue.size();
+    const eng::Entity reno_sign = job()->props.back();
+    for (int i = 0; i < 120 && job() && job()->queue.size() > queued / 2; ++i) game.seconds(0.25f);
+    ASSERT_TRUE(job());
+    EXPECT_LT(job()->queue.size(), queued) << "half way";
+    const glm::vec3 sign_at = w.get<eng::Transform>(reno_sign)->translation;
+    const glm::vec3 front = w.get<eng::GlobalTransform>(*shop)->translation();
+    const glm::vec3 out = glm::normalize(glm::vec3(sign_at.x - front.x, 0.0f, sign_at.z - front.z));
+    game.look(sign_at + 9.0f * out + glm::vec3(0.0f, 4.0f, 0.0f), sign_at + glm::vec3(0.0f, 1.5f, 0.0f));
+    game.frames(2);
+    const std::optional<eng::Screenshot> reno = game.shot("mending_renovation");
+    ASSERT_TRUE(reno);
+    const std::optional<glm::vec2> board_px = game.pixel_of(sign_at + glm::vec3(0.0f, 2.03f, 0.0f));
+    ASSERT_TRUE(board_px);
+    EXPECT_GT(orange(*reno, *board_px, 1), 0.15f) << "the orange renovation sign";
+    game.draw_world(false);
+    game.seconds(12.0f);
+    EXPECT_TRUE(has(notices.items, "RENOVATED: " + place));
+    EXPECT_TRUE(w.get<voxel::VoxelBody>(*shop)->removed.empty());
+    game.each_frame = nullptr;
 }
 
 }  // namespace

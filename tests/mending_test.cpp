@@ -8,6 +8,8 @@
 #include "characters/characters.h"
 #include "common/common.h"
 #include "economy/economy.h"
+#include "feedback/feedback.h"
+#include "npc/traffic.h"
 #include "engine/app.h"
 #include "engine/transform.h"
 #include "mending/mending.h"
@@ -207,10 +209,10 @@ struct MendApp : test::HeadlessApp {
         : test::HeadlessApp(std::chrono::milliseconds(100)) {
         in_state(state);
         with_shared_messages();
-        add_message<feed::Post>().add_message<npc::Say>();
-        collect<common::Notify>().collect<npc::Say>().collect<feed::Post>();
+        add_message<feed::Post>().add_message<npc::Say>().add_message<feedback::Stamp>().add_message<economy::Earn>();
+        collect<common::Notify>().collect<npc::Say>().collect<feed::Post>().collect<economy::Earn>();
         insert_resource(road_island());
-        init_resource<terrain::TerrainEdits>().init_resource<economy::Stats>();
+        init_resource<terrain::TerrainEdits>().init_resource<economy::Stats>().init_resource<props::TreeEdits>();
         init_resource<eng::Assets<eng::Mesh>>().init_resource<eng::Assets<eng::StandardMaterial>>();
         settings::Settings s;
         s.island_memory = memory;
@@ -723,6 +725,504 @@ TEST(MendingVehicles, LeavingTrucksGoOnceNobodyLooks) {
     app.seconds(51.0f);
     EXPECT_FALSE(app.world().alive(watched));
     EXPECT_TRUE(app.world().alive(taken));
+}
+
+
+// ---- street props going home ----
+
+glm::quat yaw_quat(float yaw) { return glm::angleAxis(yaw, glm::vec3(0.0f, 1.0f, 0.0f)); }
+glm::quat tilt_quat(float a) { return glm::angleAxis(a, glm::vec3(1.0f, 0.0f, 0.0f)); }
+
+TEST(MendingStreet, AwayMeansFarOffOrTurnedForTheMenderAndForTheHand) {
+    const mending::Home home{glm::quat(1, 0, 0, 0), std::nullopt, {10, 0, 10}};
+    struct Case {
+        glm::vec3 at;
+        float turn;
+        bool mender, hand;
+    };
+    for (const Case& c : {Case{{10.5f, 0, 10}, 0.5236f, true, true}, Case{{10.7f, 0, 10}, 0.349f, false, false},
+                          Case{{11.2f, 0, 10}, 0.0f, true, false}, Case{{10, 0, 10}, 0.45f, true, false},
+                          Case{{11.6f, 0, 10}, 0.0f, true, true}, Case{{10, 0, 10}, 0.52f, true, true}}) {
+        EXPECT_EQ(mending::away_for_mender(c.at, tilt_quat(c.turn), home), c.mender) << c.at.x << " " << c.turn;
+        EXPECT_EQ(mending::away_for_hand(c.at, tilt_quat(c.turn), home), c.hand) << c.at.x << " " << c.turn;
+    }
+    // q and -q are the same turn; a dot a hair above 1 is no turn at all.
+    EXPECT_NEAR(mending::turn_between(yaw_quat(0.3f), -yaw_quat(0.3f)), 0.0f, 1e-3f);
+    const glm::quat q = glm::quat(1.0000001f, 0, 0, 0);
+    EXPECT_EQ(mending::turn_between(q, q), 0.0f);
+}
+
+TEST(MendingStreet, SnapReachNamesAndFeedLines) {
+    const mending::Home home{glm::quat(1, 0, 0, 0), std::nullopt, {0, 0, 0}};
+    EXPECT_TRUE(mending::close_enough_to_snap({1.5f, 2.0f, 0}, home));
+    EXPECT_FALSE(mending::close_enough_to_snap({1.7f, 0.0f, 0}, home));
+    EXPECT_FALSE(mending::close_enough_to_snap({0.0f, -3.0f, 0}, home));
+    EXPECT_EQ(mending::put_back_name(1), "HYDRANT");
+    EXPECT_EQ(mending::put_back_fee(1), 10);
+    EXPECT_EQ(mending::put_back_fee(0), 15);
+    EXPECT_EQ(mending::put_back_fee(9), 0);
+    const std::vector<std::uint8_t> log{3, 3, 2, 3, 4, 3};
+    EXPECT_EQ(*mending::put_back_post(log, false),
+              "somebody knocked the bench over AGAIN and the council put it back AGAIN. this is a war now");
+    EXPECT_EQ(*mending::put_back_post(log, true),
+              "iemand heeft het bankje WEER omvergereden en de gemeente heeft het WEER teruggezet. dit is oorlog");
+    const std::vector<std::uint8_t> bins{4, 4, 4, 4};
+    EXPECT_FALSE(mending::put_back_post(bins, false));
+}
+
+struct StreetApp : MendApp {
+    using MendApp::MendApp;
+    eng::Entity prop(std::uint8_t kind, glm::vec3 at, glm::quat q = glm::quat(1, 0, 0, 0)) {
+        return world().spawn(props::StreetProp{kind}, eng::Transform{at, q}, eng::Position{at}, eng::Rotation{q},
+                             eng::Mesh3d{}, common::Breakable{3.0f, 0.9f});
+    }
+    void move(eng::Entity e, glm::vec3 at, glm::quat q = glm::quat(1, 0, 0, 0)) {
+        world().insert(e, eng::Transform{at, q}, eng::Position{at}, eng::Rotation{q});
+    }
+    void hold(std::optional<eng::Entity> e) { world().resource_mut<player::PlayerState>()->held = e; }
+    std::size_t ghosts() {
+        std::size_t n = 0;
+        world().query<const mending::HomeGhost&>().each([&](const mending::HomeGhost&) { ++n; });
+        return n;
+    }
+    economy::Stats& stats() { return *world().resource_mut<economy::Stats>(); }
+};
+
+TEST(MendingStreet, PuttingAHydrantBackByHandPaysAndFixesIt) {
+    StreetApp app;
+    app.put_player({0, 0, 0});
+    const eng::Entity hydrant = app.prop(1, {10, 0, 10});
+    const eng::Entity bench = app.prop(3, {20, 0, 10});
+    app.seconds(6.5f);  // the homes are taken
+    ASSERT_TRUE(app.world().get<mending::Home>(hydrant));
+
+    // A bench picked up where it stands shows nothing and pays nothing wherever it lands.
+    app.hold(bench);
+    app.frames(1);
+    EXPECT_EQ(app.ghosts(), 0u);
+    app.move(bench, {40, 0, 40});
+    app.hold(std::nullopt);
+    app.frames(2);
+    EXPECT_EQ(app.stats().putback, 0u);
+
+    app.move(hydrant, {12, 0, 10}, tilt_quat(1.4f));
+    app.hold(hydrant);
+    app.frames(2);
+    EXPECT_EQ(app.ghosts(), 1u);
+    EXPECT_EQ(app.notices_with(mending::kPutBackHint), 1u);
+    // Dropped 1.7 m off: it stays where it fell, still marked if it was.
+    app.move(hydrant, {11.7f, 0, 10});
+    app.hold(std::nullopt);
+    app.frames(2);
+    EXPECT_EQ(app.ghosts(), 0u);
+    EXPECT_EQ(app.stats().putback, 0u);
+    EXPECT_EQ(app.world().get<eng::Transform>(hydrant)->translation.x, 11.7f);
+
+    app.hold(hydrant);
+    app.frames(1);
+    EXPECT_EQ(app.ghosts(), 1u);
+    EXPECT_EQ(app.notices_with(mending::kPutBackHint), 1u) << "the hint comes once a run";
+    app.move(hydrant, {11.5f, 2.0f, 10});
+    app.hold(std::nullopt);
+    app.frames(2);
+    EXPECT_EQ(app.stats().putback, 1u);
+    EXPECT_EQ(app.world().get<eng::Transform>(hydrant)->translation, glm::vec3(10, 0, 10));
+    EXPECT_EQ(*app.world().get<eng::RigidBody>(hydrant), eng::RigidBody::Static);
+    EXPECT_TRUE(app.world().get<common::Breakable>(hydrant));
+    ASSERT_EQ(app.collected<economy::Earn>().size(), 1u);
+    EXPECT_EQ(app.collected<economy::Earn>()[0].reason, "HYDRANT PUT BACK");
+    EXPECT_EQ(app.collected<economy::Earn>()[0].amount, 10);
+}
+
+TEST(MendingStreet, ACarriedConeOnItsSideAndSwitchingProps) {
+    StreetApp app;
+    app.put_player({0, 0, 0});
+    const eng::Entity cone = app.prop(2, {10, 0, 10});
+    const eng::Entity bin = app.prop(4, {20, 0, 10});
+    app.seconds(6.5f);
+    app.move(cone, {10, 0, 10}, tilt_quat(1.5f));  // lying at home
+    app.move(bin, {25, 0, 10});
+    app.hold(cone);
+    app.frames(1);
+    EXPECT_EQ(app.ghosts(), 1u);
+    // The cone's ghost goes (and the cone is checked: dropped at home it snaps upright) before the bin's comes.
+    app.hold(bin);
+    app.frames(2);
+    EXPECT_EQ(app.ghosts(), 1u);
+    EXPECT_EQ(app.stats().putback, 1u);
+    EXPECT_EQ(app.world().get<eng::Transform>(cone)->rotation, glm::quat(1, 0, 0, 0));
+}
+
+TEST(MendingStreet, TheMenderWaitsSixSecondsAndStandsPropsBackWhenNobodyLooks) {
+    StreetApp app;
+    app.put_player({0, 0, 0});
+    const eng::Entity lamp = app.prop(0, {200, 0, 0});
+    app.seconds(5.5f);
+    EXPECT_FALSE(app.world().get<mending::Home>(lamp));
+    app.seconds(1.0f);
+    ASSERT_TRUE(app.world().get<mending::Home>(lamp));
+    // Turned 30° half a metre off: away, marked at the next pass.
+    app.move(lamp, {200.5f, 0, 0}, tilt_quat(0.5236f));
+    app.seconds(3.0f);
+    ASSERT_TRUE(app.world().get<mending::Displaced>(lamp));
+    // Seen from 100 m it waits however long it has been down.
+    app.put_player({100, 0, 0});
+    app.world().resource_mut<sky::TimeOfDay>()->time += 0.06f;
+    app.seconds(6.0f);
+    EXPECT_EQ(app.stats().tidied, 0u);
+    app.put_player({0, 0, -200});
+    app.seconds(3.0f);
+    EXPECT_EQ(app.stats().tidied, 1u);
+    EXPECT_EQ(app.world().get<eng::Transform>(lamp)->translation, glm::vec3(200, 0, 0));
+    app.seconds(3.0f);
+    EXPECT_FALSE(app.world().get<mending::Displaced>(lamp)) << "at home again: the mark goes";
+}
+
+TEST(MendingStreet, ForeverHeldAndTheBudget) {
+    {
+        StreetApp app(2);
+        const eng::Entity bin = app.prop(4, {200, 0, 0});
+        app.seconds(6.5f);
+        EXPECT_TRUE(app.world().get<mending::Home>(bin)) << "FOREVER still records the homes";
+        app.move(bin, {210, 0, 0});
+        app.seconds(7.0f);
+        EXPECT_FALSE(app.world().get<mending::Displaced>(bin));
+    }
+    StreetApp app;
+    app.put_player({0, 0, -900});
+    std::vector<eng::Entity> cones;
+    for (int i = 0; i < 30; ++i) cones.push_back(app.prop(2, {float(i) * 3.0f, 0, 0}));
+    app.seconds(6.5f);
+    const eng::Entity held = cones.back();
+    app.hold(held);
+    for (int i = 0; i < 30; ++i) app.move(cones[std::size_t(i)], {float(i) * 3.0f, 0, 5});
+    app.seconds(3.0f);
+    EXPECT_FALSE(app.world().get<mending::Displaced>(held)) << "a held prop is never marked";
+    app.world().resource_mut<sky::TimeOfDay>()->time += 0.06f;
+    app.seconds(3.0f);
+    EXPECT_EQ(app.stats().tidied, 24u);
+    app.seconds(3.0f);
+    EXPECT_EQ(app.stats().tidied, 29u);
+}
+
+TEST(MendingStreet, AParkedCarBlocksAHomeButNotThePropItself) {
+    eng::PhysicsWorld physics;
+    const eng::Entity car{1, 0}, bench{2, 0}, ground{3, 0};
+    const auto add = [&](eng::Entity e, glm::vec3 at, glm::vec3 size) {
+        eng::BodyDesc d;
+        d.kind = eng::RigidBody::Static;
+        d.collider = eng::Collider::cuboid(size.x, size.y, size.z);
+        d.position = at;
+        physics.add_body(e, d);
+    };
+    add(car, {0, 0.8f, 0}, {1.8f, 1.4f, 4.2f});
+    add(bench, {20, 0.4f, 0}, {1.6f, 0.8f, 0.6f});
+    add(ground, {40, -0.5f, 0}, {50.0f, 1.0f, 50.0f});
+    physics.step(1.0f / 60.0f, 1);
+    const auto is_ground = [&](eng::Entity e) { return e == ground; };
+    EXPECT_FALSE(mending::spot_is_free(physics, {0.5f, 0, 1.0f}, std::nullopt, is_ground));
+    EXPECT_TRUE(mending::spot_is_free(physics, {0.5f, 0, 3.0f}, std::nullopt, is_ground));
+    EXPECT_FALSE(mending::spot_is_free(physics, {20, 0, 0}, std::nullopt, is_ground));
+    EXPECT_TRUE(mending::spot_is_free(physics, {20, 0, 0}, bench, is_ground));
+    EXPECT_TRUE(mending::spot_is_free(physics, {40, 0, 10}, std::nullopt, is_ground)) << "the ground is no obstacle";
+}
+
+TEST(MendingStreet, ALostGasPumpIsReplacedOnlyOutsideCraters) {
+    StreetApp app;
+    app.put_player({0, 0, -900});
+    const eng::Entity pump = app.prop(5, {100, 0, 100}, yaw_quat(0.7f));
+    app.seconds(6.5f);
+    app.world().despawn(pump);
+    app.dig(crater_at(101, 100, 3.0f));
+    app.seconds(3.0f);  // noted missing
+    app.world().resource_mut<sky::TimeOfDay>()->time += 0.06f;
+    app.seconds(6.0f);
+    EXPECT_EQ(app.stats().tidied, 0u) << "its home is in a crater";
+    app.edits().craters.clear();
+    app.seconds(3.0f);
+    EXPECT_EQ(app.stats().tidied, 1u);
+    std::size_t pumps = 0;
+    app.world().query<const props::StreetProp&, const mending::Home&, const eng::Transform&>().each(
+        [&](const props::StreetProp& p, const mending::Home& h, const eng::Transform& t) {
+            if (p.kind != 5) return;
+            ++pumps;
+            EXPECT_EQ(h.position, glm::vec3(100, 0, 100));
+            EXPECT_NEAR(t.translation.x, 100.0f, 1e-4f);
+        });
+    EXPECT_EQ(pumps, 1u);
+}
+
+TEST(MendingStreet, TheTimerStillPassesAfterDaysOfPlay) {
+    // A float timer a few days in stops growing by 0.1 s: the pass would stall or fire each frame.
+    mending::PropMender s;
+    s.timer = 3.0 * 86400.0;
+    int passes = 0;
+    for (int i = 0; i < 60; ++i) {
+        s.timer += 0.1;
+        passes += std::fmod(s.timer, 3.0) <= 0.1;
+    }
+    EXPECT_GE(passes, 1);
+    EXPECT_LE(passes, 3);
+}
+
+// ---- tow trucks ----
+
+struct TowApp : MendApp {
+    using MendApp::MendApp;
+    eng::Entity wreck(glm::vec3 at) {
+        vehicles::Vehicle v;
+        v.wrecked = true;
+        v.half_extents = {1.0f, 0.8f, 2.2f};
+        return world().spawn(v, eng::GlobalTransform{eng::Transform::from_translation(at).matrix()},
+                             eng::Transform::from_translation(at), eng::Position{at}, eng::Rotation{},
+                             eng::LinearVelocity{}, eng::AngularVelocity{});
+    }
+    void later(double days) { world().resource_mut<sky::TimeOfDay>()->time += static_cast<float>(days); }
+    std::uint32_t towed() { return world().resource<economy::Stats>()->towed; }
+};
+
+TEST(MendingTows, DelaysDistanceAndThePlayersCars) {
+    struct Case {
+        std::uint8_t memory;
+        double wait;
+        bool fetched;
+    };
+    for (const Case& c : {Case{0, 0.029, false}, Case{0, 0.031, true}, Case{1, 0.099, false}, Case{1, 0.101, true},
+                          Case{2, 0.3, false}}) {
+        TowApp app(c.memory);
+        app.put_player({0, 0, 100});
+        app.wreck({0, 0, 0});
+        app.frames(1);
+        app.later(c.wait);
+        app.seconds(2.1f);
+        EXPECT_EQ(app.towed(), c.fetched ? 1u : 0u) << int(c.memory) << " " << c.wait;
+    }
+    TowApp app;
+    app.put_player({0, 0, 44});
+    const eng::Entity w = app.wreck({0, 0, 0});
+    const eng::Entity mine = app.wreck({0, 0, 300});
+    const eng::Entity kept = app.wreck({0, 0, -300});
+    app.world().resource_mut<player::PlayerState>()->last_vehicle = kept;
+    app.world().resource_mut<player::PlayerState>()->vehicle = mine;
+    app.world().resource_mut<player::PlayerState>()->body.reset();
+    app.world().insert(mine, eng::GlobalTransform{eng::Transform::from_translation({0, 0, 44}).matrix()});
+    app.frames(1);
+    EXPECT_FALSE(app.m().wrecks.contains(mine));
+    EXPECT_FALSE(app.m().wrecks.contains(kept));
+    app.later(0.5);
+    app.seconds(10.0f);
+    EXPECT_EQ(app.towed(), 0u) << "within 45 m the wreck waits";
+    app.world().insert(mine, eng::GlobalTransform{eng::Transform::from_translation({0, 0, 46}).matrix()});
+    app.seconds(2.1f);
+    EXPECT_EQ(app.towed(), 1u);
+    EXPECT_TRUE(app.world().get<mending::Towed>(w));
+    EXPECT_EQ(app.notices_with(mending::kTowComing), 1u);
+}
+
+TEST(MendingTows, TwoDueWrecksGoInTwoRoundsAndAMendedOneStays) {
+    TowApp app;
+    app.put_player({0, 0, 200});
+    const eng::Entity a = app.wreck({0, 0, 0}), b = app.wreck({40, 0, 0}), c = app.wreck({80, 0, 0});
+    app.frames(1);
+    // The player repairs one before its truck comes: it is no longer a wreck to tow.
+    app.world().get_mut<vehicles::Vehicle>(c)->wrecked = false;
+    app.later(0.05);
+    app.seconds(2.0f);
+    EXPECT_EQ(app.towed(), 1u);
+    app.seconds(2.0f);
+    EXPECT_EQ(app.towed(), 2u);
+    app.world().get_mut<vehicles::Vehicle>(c)->wrecked = false;
+    app.seconds(6.0f);
+    EXPECT_EQ(app.towed(), 2u);
+    EXPECT_TRUE(app.world().get<mending::Towed>(a) && app.world().get<mending::Towed>(b));
+    EXPECT_FALSE(app.world().get<mending::Towed>(c));
+    EXPECT_FALSE(app.m().wrecks.contains(c));
+}
+
+TEST(MendingTows, TheLiftRisesFromSecondOneToThree) {
+    const glm::vec3 truck{0, 0, 0}, forward{0, 0, -1};
+    const mending::TowPose still = mending::tow_target(truck, forward, 2.0f, 2.5f, 0.9f);
+    EXPECT_NEAR(still.position.z, 5.1f, 1e-5f);
+    EXPECT_NEAR(still.position.y, 0.05f, 1e-6f);
+    const mending::TowPose half = mending::tow_target(truck, forward, 2.0f, 2.5f, 2.0f);
+    EXPECT_NEAR(half.position.y, 0.05f + 0.2f, 1e-5f);
+    const mending::TowPose up = mending::tow_target(truck, forward, 2.0f, 2.5f, 3.0f);
+    EXPECT_NEAR(up.position.y, 0.05f + 0.4f, 1e-5f);
+    const mending::TowPose later = mending::tow_target(truck, forward, 2.0f, 2.5f, 8.0f);
+    EXPECT_NEAR(later.position.y, up.position.y, 1e-6f);
+    // Nose up by 0.2 rad once lifted: the wreck's front (-z) points a little upward.
+    EXPECT_GT((up.rotation * glm::vec3(0, 0, -1)).y, 0.15f);
+    // Nearly equal rotations blend linearly and stay unit.
+    const glm::quat q = mending::tow_slerp(glm::quat(1, 0, 0, 0), glm::angleAxis(1e-5f, glm::vec3(0, 1, 0)), 0.5f);
+    EXPECT_NEAR(glm::length(q), 1.0f, 1e-6f);
+    const glm::quat half_turn = mending::tow_slerp(glm::quat(1, 0, 0, 0), glm::angleAxis(1.0f, glm::vec3(0, 1, 0)), 0.5f);
+    EXPECT_NEAR(glm::angle(half_turn), 0.5f, 1e-4f);
+}
+
+// ---- foresters and saplings ----
+
+struct ForestApp : MendApp {
+    using MendApp::MendApp;
+    eng::Entity felled(glm::vec3 at, std::uint32_t id) {
+        props::Tree t;
+        t.id = id;
+        t.fallen = true;
+        world().resource_mut<props::TreeEdits>()->felled.push_back(id);
+        return world().spawn(t, eng::Transform::from_translation(at), planted::Planted{at, 0.25f});
+    }
+    void later(double days) { world().resource_mut<sky::TimeOfDay>()->time += static_cast<float>(days); }
+    std::size_t saplings() {
+        std::size_t n = 0;
+        world().query<const mending::Sapling&>().each([&](const mending::Sapling&) { ++n; });
+        return n;
+    }
+};
+
+TEST(MendingForesters, SaplingsGrowInHalfTheTimeToEightTenths) {
+    EXPECT_NEAR(mending::sapling_scale(0.5, 1.0f), 0.8f, 1e-6f);
+    EXPECT_NEAR(mending::sapling_scale(0.0, 2.0f), 0.4f, 1e-6f);
+    EXPECT_NEAR(mending::sapling_scale(1.5, 2.0f), 2.0f, 1e-6f);
+    EXPECT_EQ(*mending::sapling_grow_time(mending::kShort), 0.3);
+    EXPECT_EQ(*mending::sapling_grow_time(mending::kMiddle), 1.5);
+    EXPECT_FALSE(mending::sapling_grow_time(2));
+}
+
+TEST(MendingForesters, FarOffTreesComeBackAsSaplingsWithTheirIds) {
+    ForestApp app;
+    app.put_player({0, 0, 900});
+    app.felled({0, 0, 300}, 41);
+    app.felled({5, 0, 300}, 42);
+    app.frames(1);
+    app.later(0.11);
+    app.seconds(2.6f);
+    EXPECT_EQ(app.saplings(), 2u);
+    EXPECT_TRUE(app.m().forester_jobs.empty()) << "beyond 500 m no crew";
+    EXPECT_EQ(app.notices_with(mending::kForestersOut), 0u);
+    EXPECT_EQ(app.world().resource<economy::Stats>()->replanted, 2u);
+    EXPECT_TRUE(app.world().resource<props::TreeEdits>()->felled.empty()) << "the saplings stand after a reload";
+    std::vector<std::uint32_t> ids;
+    app.world().query<const props::Tree&, const eng::Transform&>().each(
+        [&](const props::Tree& t, const eng::Transform& x) {
+            ids.push_back(t.id);
+            EXPECT_FALSE(t.fallen);
+            EXPECT_NEAR(x.scale.x, 0.2f, 1e-6f);
+        });
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<std::uint32_t>{41, 42}));
+}
+
+TEST(MendingForesters, AGroveOfTwelveIsThinnedAndNearTreesWait) {
+    ForestApp app;
+    app.put_player({0, 0, 40});
+    for (int i = 0; i < 12; ++i) app.felled({float(i), 0, 0}, std::uint32_t(100 + i));
+    app.frames(1);
+    app.later(0.11);
+    app.seconds(5.0f);
+    EXPECT_TRUE(app.m().forester_jobs.empty()) << "within 55 m the trees wait";
+    app.put_player({0, 0, 100});
+    app.seconds(2.6f);
+    ASSERT_EQ(app.m().forester_jobs.size(), 1u);
+    const mending::ForesterJob& job = app.m().forester_jobs[0];
+    ASSERT_EQ(job.trees.size(), 12u);
+    for (std::size_t i = 0; i < job.trees.size(); ++i) EXPECT_EQ(job.trees[i].second, i % 3 == 0) << i;
+    EXPECT_EQ(app.notices_with(mending::kForestersOut), 1u);
+    // A second grove waits while the first job runs.
+    app.felled({200, 0, 0}, 300);
+    app.frames(1);
+    app.later(0.11);
+    app.seconds(5.0f);
+    EXPECT_EQ(app.m().forester_jobs.size(), 1u);
+    app.seconds(6.0f);
+    EXPECT_EQ(app.saplings(), 4u);
+    // Trees only cleared stay felled: they come back as logs.
+    EXPECT_EQ(app.world().resource<props::TreeEdits>()->felled.size(), 9u);
+}
+
+// ---- crater sights ----
+
+TEST(MendingSights, SignTextsDaysPostsAndRemarks) {
+    struct Case {
+        std::uint8_t culture;
+        glm::vec3 centre;
+        double seen;
+        std::string name, day;
+    };
+    for (const Case& c : {Case{0, {0, 0, 0}, 0.4, "THE BIG DENT", "EST. DAY 1"},
+                          Case{0, {1.9f, 0, -1.2f}, 5.5, "SITE OF THE INCIDENT", "EST. DAY 6"},
+                          Case{3, {1, 0, 0}, 5.5, "METEORIETKRATER", "SINDS DAG 6"},
+                          Case{4, {7, 0, 0}, -2.0, "E BURAKU GRANDI", "EST. DAY 1"},
+                          Case{0, {3e38f, 0, 0}, 0.0, "THE BIG DENT", "EST. DAY 1"}}) {
+        const std::array<std::string, 2> text = mending::sight_sign_text(c.culture, c.centre, c.seen);
+        EXPECT_EQ(text[0], c.name) << c.centre.x;
+        EXPECT_EQ(text[1], c.day) << c.centre.x;
+    }
+    EXPECT_EQ(mending::sight_post({3, 0, 0}, 5.5), "tourists at the crater already?? it landed on day 6");
+    EXPECT_EQ(mending::tourist_remark(3, 7), "Wat een gat!");
+    EXPECT_EQ(mending::tourist_remark(3, 3), "Nou, nou. Een gat.");
+    EXPECT_EQ(mending::tourist_remark(0, 6), "Where's the gift shop?");
+}
+
+struct SightApp : MendApp {
+    using MendApp::MendApp;
+    std::vector<const eng::Transform*> signs() {
+        std::vector<const eng::Transform*> out;
+        world().query<const eng::Name&, const eng::Transform&>().each([&](const eng::Name& n, const eng::Transform& t) {
+            if (n.text == "Crater sight sign") out.push_back(&t);
+        });
+        return out;
+    }
+};
+
+TEST(MendingSights, BigCratersBecomeSightsAfterAWhileWithThreeTourists) {
+    SightApp app;
+    app.put_player({0, 0, 100});
+    app.dig(crater_at(0, 200, 9.99f, 3.0f));
+    app.dig(crater_at(0, -200, 10.0f, 3.0f));
+    app.frames(1);
+    app.m().crater_ages.assign(2, 10.5 - 0.149);
+    app.seconds(2.0f);
+    EXPECT_TRUE(app.m().sights.empty());
+    app.m().crater_ages.assign(2, 10.5 - 0.15);
+    app.seconds(2.0f);
+    ASSERT_EQ(app.m().sights.size(), 1u);
+    EXPECT_EQ(app.m().sights[0].crater.radius, 10.0f);
+    EXPECT_EQ(app.signs().size(), 1u);
+    EXPECT_EQ(app.collected<feed::Post>().size(), 1u);
+    // 300 m off: no tourists yet; walking up brings three and counts the visit.
+    EXPECT_TRUE(app.m().sights[0].tourists.empty());
+    EXPECT_EQ(app.world().resource<economy::Stats>()->cratervisits, 0u);
+    app.put_player({0, 0, -200 + 20});
+    app.seconds(2.0f);
+    EXPECT_EQ(app.m().sights[0].tourists.size(), 3u);
+    EXPECT_EQ(app.world().resource<economy::Stats>()->cratervisits, 1u);
+    app.put_player({0, 0, 100});
+    app.seconds(2.0f);
+    app.put_player({0, 0, -200 + 20});
+    app.seconds(2.0f);
+    EXPECT_EQ(app.world().resource<economy::Stats>()->cratervisits, 1u);
+    std::size_t remarks = 0;
+    for (const npc::Say& s : app.collected<npc::Say>()) remarks += s.height == 2.2f;
+    EXPECT_LE(remarks, 3u) << "at most one a tick";
+    app.put_player({0, 0, 500});
+    app.seconds(2.0f);
+    EXPECT_TRUE(app.m().sights[0].tourists.empty());
+}
+
+TEST(MendingSights, ALoadedCraterIsSignedAtOnceAndWithoutRoadsTheSignStandsEast) {
+    SightApp app;
+    app.world().resource_mut<worldgen::IslandLayout>()->roads.clear();
+    app.put_player({0, 0, 900});
+    app.dig(crater_at(100, 100, 12.0f, 3.0f));
+    app.m().restored_count = 1;
+    app.m().crater_ages = {10.5};
+    app.frames(1);
+    const auto signs = app.signs();
+    ASSERT_EQ(signs.size(), 1u);
+    EXPECT_TRUE(app.collected<feed::Post>().empty());
+    EXPECT_NEAR(signs[0]->translation.x, 100.0f + 1.45f * 12.0f + 2.0f, 1e-4f);
+    EXPECT_NEAR(signs[0]->translation.z, 100.0f, 1e-4f);
+    // The lettered face (-z) looks back west at the crater.
+    EXPECT_NEAR((signs[0]->rotation * glm::vec3(0, 0, -1)).x, -1.0f, 1e-5f);
 }
 
 }  // namespace

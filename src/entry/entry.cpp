@@ -69,6 +69,7 @@
 #include "postcards/postcards.h"
 #include "props/props.h"
 #include "roadside/roadside.h"
+#include "repairs/repairs.h"
 #include "roofs/roofs.h"
 #include "save/save.h"
 #include "settings/settings.h"
@@ -228,6 +229,7 @@ void build_game(eng::App& app, const Options& options) {
                     wet::WetPlugin{}, hats::HatsPlugin{});
     app.add_plugins(delivery::DeliveryPlugin{}, industry::IndustryPlugin{});
     app.add_plugins(voxel::VoxelPlugin{}, building::BuildingPlugin{}, roofs::RoofsPlugin{});
+    app.add_plugins(repairs::RepairsPlugin{});
     app.add_plugins(culture::CulturePlugin{}, roadside::RoadsidePlugin{}, music::MusicPlugin{}, props::PropsPlugin{});
     app.add_plugins(gadgets::GadgetsPlugin{});
     app.add_plugins(mending::MendingPlugin{}, fires::FiresPlugin{});

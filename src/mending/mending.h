@@ -3,6 +3,7 @@
 // craters on the roads behind cones and signs and leave asphalt patches, craters off the
 // roads close by themselves, and the works vehicles blink their beacons and drive off.
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include <array>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include "engine/asset.h"
 #include "engine/ecs.h"
 #include "engine/render.h"
+#include "common/common.h"
 #include "meshgen/meshgen.h"
 #include "planted/planted.h"
 #include "terrain/terrain.h"
@@ -85,6 +87,20 @@ struct Healing {
     float progress = 0.0f;
 };
 
+struct CraterSight {
+    std::vector<eng::Entity> tourists;
+    Crater crater;
+    std::uint8_t culture = 0;  // 3 Dutch, 4 Papiamento, else English
+};
+
+struct ForesterJob {
+    std::vector<std::pair<eng::Entity, bool>> trees;  // the fallen tree and whether a sapling follows
+    std::vector<eng::Entity> workers;
+    eng::Entity truck;
+    float time = 0.0f;
+    bool planted = false;
+};
+
 struct Mending {
     std::vector<double> crater_ages;  // by crater index: the game day each was first seen
     std::vector<Scorch> scorches;
@@ -100,6 +116,13 @@ struct Mending {
     std::int32_t patched_count = 0;
     std::int32_t healed_count = 0;
     float dispatch_timer = 0.0f;
+    // Wrecked vehicles and fallen trees by entity, with the game day each was first seen.
+    std::map<eng::Entity, double> wrecks;
+    std::map<eng::Entity, double> fallen_trees;
+    std::vector<ForesterJob> forester_jobs;  // at most one
+    std::vector<CraterSight> sights;
+    std::uint32_t tow_trucks_sent = 0;
+    std::uint32_t replanted_count = 0;
     bool memory_overridden = false;
     std::uint8_t memory_override = 0;
     bool restored = false;
@@ -232,6 +255,88 @@ void add_beacon_light(eng::Commands& commands, eng::Assets<eng::Mesh>& meshes,
                       eng::Assets<eng::StandardMaterial>& materials, eng::Entity vehicle, vehicles::VehicleKind kind);
 // Whether a leaving vehicle `t` s on and `d` m from the player goes.
 bool drive_off_done(float t, float d);
+
+// ---- street props going home ----
+
+// Where a street prop stood when the homes were recorded; never changes.
+struct Home {
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    std::optional<common::Breakable> breakable;
+    glm::vec3 position{0.0f};
+};
+
+// On a street prop found away from home: the game day it was found.
+struct Displaced {
+    double since = 0.0;
+};
+
+// The glowing copy at a carried prop's home.
+struct HomeGhost {};
+
+// The turn between two unit rotations, 2·acos(min(|q·h|, 1)).
+float turn_between(glm::quat q, glm::quat h);
+// The mender's test: more than 0.8 m off or turned more than 0.4 rad.
+bool away_for_mender(glm::vec3 at, glm::quat rotation, const Home& home);
+// The player's test: more than 1.5 m off or turned more than 0.5 rad.
+bool away_for_hand(glm::vec3 at, glm::quat rotation, const Home& home);
+// Dropped close enough to snap back: under 1.6 m across and 3 m up or down.
+bool close_enough_to_snap(glm::vec3 at, const Home& home);
+// "HYDRANT" … for the Earn reason, and the council's fee; kinds outside the table pay nothing.
+std::string_view put_back_name(std::uint8_t kind);
+std::int64_t put_back_fee(std::uint8_t kind);
+// How long a displaced prop waits for the mender; none: never.
+std::optional<double> prop_delay(std::uint8_t memory);
+// The feed line for the kinds put back since the last post: the first row of the table whose
+// kind was logged; none when no row matches.
+std::optional<std::string_view> put_back_post(std::span<const std::uint8_t> kinds, bool dutch);
+inline constexpr std::string_view kPutBackHint = "THE GLOWING ONE IS WHERE IT GOES. PUT IT BACK, CITIZEN.";
+eng::StandardMaterial ghost_material();
+
+// ---- tow trucks ----
+
+// On a wreck being towed away.
+struct Towed {
+    eng::Entity truck;
+    float time = 0.0f;  // s since the truck came
+};
+// Before a truck comes for a wreck (game days); none: never.
+std::optional<double> tow_delay(std::uint8_t memory);
+inline constexpr std::string_view kTowComing = "A tow truck has come for a wreck. It'll be a fridge by Tuesday.";
+// Where a towed wreck goes behind its truck `t` s after it came.
+struct TowPose {
+    glm::vec3 position{0.0f};
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+};
+TowPose tow_target(glm::vec3 truck_at, glm::vec3 truck_forward, float wreck_half, float truck_half, float t);
+// The spherical step from `from` to `to` by `f`; a normalised lerp when they nearly agree.
+glm::quat tow_slerp(glm::quat from, glm::quat to, float f);
+
+// ---- foresters and saplings ----
+
+struct Sapling {
+    double planted = 0.0;    // game days
+    double grow_time = 0.0;  // game days to full size
+    float full_scale = 1.0f;
+};
+// How long a tree lies before the foresters come, and how long a sapling grows; none: never.
+std::optional<double> forester_wait(std::uint8_t memory);
+std::optional<double> sapling_grow_time(std::uint8_t memory);
+// The scale of a sapling `p` of its way grown (clamped), times its full scale.
+float sapling_scale(double p, float full_scale);
+inline constexpr std::string_view kForestersOut = "The foresters are out, replanting where the trees came down.";
+
+// ---- crater sights ----
+
+struct Tourist {
+    float photo_timer = 0.0f;
+};
+// The sign's two lines for a crater first seen at game day `first_seen`.
+std::array<std::string, 2> sight_sign_text(std::uint8_t culture, glm::vec3 centre, double first_seen);
+std::string sight_post(glm::vec3 centre, double first_seen);
+std::string_view tourist_remark(std::uint8_t culture, std::uint64_t draw);
+// The day written on a sight's sign: day 1 is the world's first.
+std::uint64_t sight_day(double first_seen);
+meshgen::MeshBuilder sight_sign_mesh(const std::array<std::string, 2>& text);
 
 struct MendingPlugin {
     void build(eng::App& app) const;

@@ -6,7 +6,9 @@ namespace mending {
 void MendingPlugin::build(eng::App& app) const {
     app.init_resource<Mending>();
     app.add_systems(eng::Update, eng::systems<restore_crater_work, mark_new_road_craters, apply_fill_requests,
-                                              run_road_crews, heal_open_ground, drive_off, blink_beacons>()
+                                              run_road_crews, heal_open_ground, send_foresters, grow_saplings,
+                                              dispatch_tow_trucks, tow_wrecks, drive_off, tend_crater_sights,
+                                              blink_beacons, tend_street_props, put_it_back>()
                                      .run_if(eng::in_state(common::AppState::Playing)));
     // Before any system runs, so that a request on the first frame of play is kept.
     app.add_message<FillCrater>();
