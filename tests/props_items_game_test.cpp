@@ -1,9 +1,10 @@
 // Placed items in the whole game on seed 1337: a save's items come back at the start, a row of
 // every item stands on a road deck by day, a truck takes the ramp into the air, C takes a block
 // back, the save keeps the new items, the big ramp stands at its point, and bought barrels go
-// off in a chain while a pinata bursts; three balloons tied to a parked car lift it. With
+// off in a chain while a pinata bursts; three balloons tied to a parked car lift it; a
+// paraglider bought at the mountain's stand glides the player down its slope. With
 // QUILL_SHOT_DIR set the pictures are kept there: props_items_row.png, toys_pinata_whole.png,
-// toys_pinata_burst.png and balloons_car.png.
+// toys_pinata_burst.png, balloons_car.png and glider_canopy.png.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,10 +13,12 @@
 #include <vector>
 
 #include "balloons/balloons.h"
+#include "camera/camera.h"
 #include "common/common.h"
 #include "economy/economy.h"
 #include "engine/physics.h"
 #include "feedback/feedback.h"
+#include "glider/glider.h"
 #include "engine/transform.h"
 #include "menu_state/menu_state.h"
 #include "player_state/player_state.h"
@@ -315,6 +318,103 @@ TEST_F(PropsItemsGameGl, ThreeBalloonsTiedToAParkedCarLiftIt) {
     EXPECT_GT(c.g, c.b + 0.15f);
     w.despawn(car);
     game.frames(2);
+}
+
+TEST_F(PropsItemsGameGl, AParagliderBoughtOnTheMountainGlidesThePlayerDownAndALongGlidePays) {
+    test::Game& game = shared_game();
+    eng::World& w = game.world();
+    sky::TimeOfDay& clock = *w.resource_mut<sky::TimeOfDay>();
+    clock.time = 0.5f;
+    clock.speed = 0.0f;
+    game.draw_world(false);
+    const worldgen::IslandLayout& layout = *w.resource<worldgen::IslandLayout>();
+    const worldgen::Place* peak = nullptr;
+    for (const worldgen::Place& p : layout.places)
+        if (p.kind == worldgen::PlaceKind::HighestPoint && !peak) peak = &p;
+    ASSERT_TRUE(peak);
+    ASSERT_TRUE(w.resource<glider::Glider>()->stand) << "the stand stands";
+    const glm::vec3 stand_at = *w.resource<glider::Glider>()->stand;
+    const glm::vec2 away = glm::normalize(glm::vec2(stand_at.x, stand_at.z) - peak->position);
+    economy::Stats& stats = *w.resource_mut<economy::Stats>();
+    stats.glider = 0;
+    stats.money = 250;
+    test::Heard<feedback::Stamp> stamps;
+    test::Heard<economy::Earn> earned;
+    game.each_frame = [&] {
+        stamps.take(w);
+        earned.take(w);
+    };
+
+    // At the board, G buys one.
+    const glm::vec3 front = stand_at + glm::vec3(2.0f * away.x, 0.0f, 2.0f * away.y);
+    stand(game, front + glm::vec3(0.0f, game.ground(front.x, front.z) - stand_at.y + 1.0f, 0.0f));
+    game.frames(2);
+    game.tap(eng::KeyCode::KeyG);
+    game.frames(2);
+    EXPECT_TRUE(stamps.any([](const feedback::Stamp& s) { return s.text == "A PARAGLIDER!"; }));
+    EXPECT_EQ(w.resource<economy::Stats>()->glider, 1u);
+
+    // Dropped 40 m over the slope, looking downhill, Space opens it.
+    const glm::vec3 drop = front + glm::vec3(6.0f * away.x, 0.0f, 6.0f * away.y);
+    stand(game, {drop.x, game.ground(drop.x, drop.z) + 40.0f, drop.z});
+    w.resource_mut<camera::CamRig>()->yaw = std::atan2(-away.x, -away.y);
+    game.seconds(0.6f);
+    game.tap(eng::KeyCode::Space);
+    game.frames(2);
+    const eng::Entity body = *w.resource<player::PlayerState>()->body;
+    ASSERT_TRUE(w.get<glider::Gliding>(body)) << "the canopy opened";
+    EXPECT_TRUE(w.resource<glider::Glider>()->active);
+    game.seconds(2.0f);
+    const float early = w.resource<glider::Glider>()->distance;
+    EXPECT_GT(early, 15.0f) << "under way";
+    std::string chip_text;
+    for (const eng::ui::Text& t : w.query<const eng::ui::Text&, eng::With<glider::GlideText>>()) chip_text = t.text;
+    EXPECT_EQ(chip_text.rfind("GLIDING  ", 0), 0u) << chip_text;
+
+    // The rainbow over the player's head, and the chip in the HUD.
+    const glm::vec3 p = w.get<eng::GlobalTransform>(body)->translation();
+    game.draw_world(true);
+    game.look(p - glm::vec3(7.0f * away.x, -3.0f, 7.0f * away.y), p + glm::vec3(0.0f, 2.0f, 0.0f));
+    game.frames(3);
+    const std::optional<eng::Screenshot> shot = game.shot("glider_canopy");
+    game.draw_world(false);
+    w.resource_mut<camera::CamRig>()->override_pose.reset();
+    ASSERT_TRUE(shot);
+    // The yellow cells, 3.2 m over the body: found in a window round that point, above the
+    // player's own yellow hat.
+    const eng::Entity canopy = w.get<glider::Gliding>(body)->canopy;
+    const glm::vec3 middle = glm::vec3(w.get<eng::GlobalTransform>(canopy)->m * glm::vec4(0.0f, 3.2f, 0.0f, 1.0f));
+    const std::optional<glm::vec2> px = game.pixel_of(middle);
+    ASSERT_TRUE(px);
+    int yellow = 0;
+    for (int dy = -90; dy <= 10; dy += 3)
+        for (int dx = -90; dx <= 90; dx += 3) {
+            const glm::ivec2 at = glm::ivec2(*px) + glm::ivec2(dx, dy);
+            const glm::vec3 c = test::mean_colour(*shot, at - 1, at + 1);
+            yellow += c.r > c.b + 0.3f && c.g > c.b + 0.25f ? 1 : 0;
+        }
+    EXPECT_GT(yellow, 10) << "the canopy over " << px->x << ", " << px->y;
+    std::optional<eng::Entity> chip;
+    w.query<eng::Entity, const eng::ui::Node&, eng::With<glider::GlideChip>>().each(
+        [&](eng::Entity e, const eng::ui::Node& n) { if (n.display != eng::ui::Display::None) chip = e; });
+    ASSERT_TRUE(chip) << "the chip shows";
+    const eng::ui::ComputedNode* box = w.get<eng::ui::ComputedNode>(*chip);
+    ASSERT_TRUE(box);
+    const glm::vec2 chip_px = box->position() + glm::vec2(4.0f, box->size().y * 0.5f);
+    const glm::vec3 blue = test::mean_colour(*shot, glm::ivec2(chip_px) - 1, glm::ivec2(chip_px) + 1);
+    EXPECT_GT(blue.b, blue.r + 0.3f) << "the chip at " << chip_px.x << ", " << chip_px.y;
+
+    // Diving down the slope until the ground comes up: a long glide pays.
+    game.key(eng::KeyCode::KeyW, true);
+    for (int i = 0; i < 60 && w.resource<glider::Glider>()->active; ++i) game.seconds(0.5f);
+    game.key(eng::KeyCode::KeyW, false);
+    game.frames(2);
+    game.each_frame = nullptr;
+    EXPECT_FALSE(w.resource<glider::Glider>()->active) << "landed";
+    const float glided = w.resource<glider::Glider>()->distance;
+    EXPECT_GT(glided, 100.0f);
+    EXPECT_TRUE(earned.any([](const economy::Earn& e) { return e.reason == "GLIDED IN" && e.amount >= 10; }))
+        << glided << " m";
 }
 
 }  // namespace

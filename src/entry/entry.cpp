@@ -38,6 +38,7 @@
 #include "hats/hats.h"
 #include "balloons/balloons.h"
 #include "bounty/bounty.h"
+#include "glider/glider.h"
 #include "heli/heli.h"
 #include "hitrun/hitrun.h"
 #include "rivals/rivals.h"
@@ -237,7 +238,7 @@ void build_game(eng::App& app, const Options& options) {
                     tanks::TanksPlugin{}, guide::GuidePlugin{},
                     poi::PoiPlugin{});
     app.add_plugins(airports::AirportsPlugin{}, heli::HeliPlugin{});
-    app.add_plugins(bounty::BountyPlugin{}, rivals::RivalsPlugin{}, balloons::BalloonsPlugin{});
+    app.add_plugins(bounty::BountyPlugin{}, rivals::RivalsPlugin{}, balloons::BalloonsPlugin{}, glider::GliderPlugin{});
 
     app.add_systems(eng::Update, eng::systems<common::tick_lifetimes>());
 }

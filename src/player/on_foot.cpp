@@ -149,7 +149,7 @@ void move_on_foot(eng::Res<eng::Time> time, eng::ResMut<PlayerState> state,
                   std::optional<eng::Res<camera::CamRig>> rig, std::optional<eng::Res<economy::Stats>> stats,
                   eng::Res<eng::PhysicsWorld> physics,
                   eng::Query<characters::Character&, const eng::Position&, eng::Mut<eng::LinearVelocity>,
-                             eng::With<Player>, eng::Without<characters::Ragdoll>>
+                             const glider::Gliding*, eng::With<Player>, eng::Without<characters::Ragdoll>>
                       bodies,
                   eng::MessageWriter<common::Notify> notices, eng::MessageWriter<common::PlaySfx> sounds,
                   eng::MessageWriter<common::SpawnFx> effects, eng::Commands commands,
@@ -161,7 +161,7 @@ void move_on_foot(eng::Res<eng::Time> time, eng::ResMut<PlayerState> state,
         s.jump_pressed = false;
         return;
     }
-    auto& [character, position, velocity] = *found;
+    auto& [character, position, velocity, gliding] = *found;
     const float dt = time->delta_secs();
     const glm::vec3 p = position.value;
     glm::vec3 v = velocity->value;
@@ -249,7 +249,7 @@ void move_on_foot(eng::Res<eng::Time> time, eng::ResMut<PlayerState> state,
         s.jump_timer >= 0.0f && s.jump_timer < kSuperJumpWindow && v.y > 0.0f)
         v.y += kSuperJumpLift * dt;
 
-    velocity.write().value = v;
+    if (!gliding) velocity.write().value = v;
 }
 
 }  // namespace player
