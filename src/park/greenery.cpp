@@ -57,7 +57,7 @@ bool in_a_lot(const worldgen::IslandLayout& layout, glm::vec2 q) {
 }
 
 bool place_free(const worldgen::IslandLayout& layout, std::size_t index, const worldgen::Town& town,
-                const std::optional<worldgen::ParkFrame>& park, glm::vec2 q) {
+                const worldgen::ParkFrame* park, glm::vec2 q) {
     if (glm::distance(q, town.centre) > town.radius - kTownEdge) return false;
     if (ground_is_road(layout, q)) return false;
     if (town.kind == worldgen::TownKind::Capital && park) {
@@ -80,10 +80,11 @@ StreetGreenery plan_street_greenery(const worldgen::IslandLayout& layout, std::s
     StreetGreenery plan;
     if (variants == 0) return plan;
     SplitMix64 rng{layout.seed ^ kSalt};
-    const std::optional<worldgen::ParkFrame> park =
-        layout.towns.empty() || layout.towns[0].kind != worldgen::TownKind::Capital
-            ? std::nullopt
-            : std::optional<worldgen::ParkFrame>(worldgen::park_frame(layout.towns[0]));
+    // A plain frame and a pointer, not an optional: the optimiser's uninitialised-use check
+    // trips over an optional frame read in the loop below.
+    const bool capital = !layout.towns.empty() && layout.towns[0].kind == worldgen::TownKind::Capital;
+    const worldgen::ParkFrame park_frame = capital ? worldgen::park_frame(layout.towns[0]) : worldgen::ParkFrame{};
+    const worldgen::ParkFrame* park = capital ? &park_frame : nullptr;
     std::uint32_t next_id = kFirstStreetTree;
     for (std::size_t index = 0; index < layout.roads.size(); ++index) {
         const worldgen::Road& road = layout.roads[index];
