@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "common/common.h"
@@ -206,6 +207,11 @@ TEST(Grass, CellsAreChosenRingByRingAndDroppedPastTheMargin) {
     std::unordered_map<Cell, std::optional<eng::Entity>, grass::CellHash> none;
     for (const Cell c : grass::cells_to_build(centre + glm::vec2(80.0f, 0.0f), 75.0f, none, 1000))
         EXPECT_FALSE((c == Cell{0, 0}));
+    // A focus or radius that is no number grows nothing (a camera gone NaN once crashed here).
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    EXPECT_TRUE(grass::cells_to_build({nan, 0.0f}, 40.0f, none, 8).empty());
+    EXPECT_TRUE(grass::cells_to_build({0.0f, inf}, 40.0f, none, 8).empty());
+    EXPECT_TRUE(grass::cells_to_build(focus, nan, none, 8).empty());
 }
 
 // ---- the system in a headless app ------------------------------------------------------

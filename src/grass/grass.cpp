@@ -106,7 +106,8 @@ std::vector<Cell> cells_to_build(glm::vec2 focus, float radius,
                                  const std::unordered_map<Cell, std::optional<eng::Entity>, CellHash>& built,
                                  std::size_t budget) {
     std::vector<Cell> out;
-    if (budget == 0) return out;
+    // A focus off the map (a camera gone NaN) grows nothing: its cell has no integer number.
+    if (budget == 0 || !std::isfinite(focus.x) || !std::isfinite(focus.y) || !std::isfinite(radius)) return out;
     const auto ci = static_cast<std::int32_t>(std::floor(focus.x / cell_size));
     const auto ck = static_cast<std::int32_t>(std::floor(focus.y / cell_size));
     const auto rings = static_cast<std::int32_t>(std::ceil(radius / cell_size));
