@@ -29,18 +29,11 @@
 #include "sky/clock.h"
 #include "sky/sky.h"
 #include "vehicle_toys/vehicle_toys.h"
+#include "prop_assets.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-const props::PropAssets& catalogue() {
-    static eng::Assets<eng::Mesh> meshes;
-    static eng::Assets<eng::StandardMaterial> materials;
-    static eng::Assets<wind::WindMaterial> trees;
-    static const props::PropAssets assets = props::make_prop_assets(meshes, materials, trees);
-    return assets;
-}
 
 worldgen::Road straight_road(float z) {
     worldgen::Road r;
@@ -206,12 +199,12 @@ struct FireWorld {
         playing(app, 16ms);
         app.insert_resource(bench::world_1337().first);
         app.init_resource<vehicle_toys::WaterJet>();
-        app.insert_resource(catalogue());
+        app.insert_resource(bench::prop_assets());
         eng::World& w = app.world();
         const landmarks::LandmarkSites sites;
         const props::SpanGrid spans(
             roadside::roadside_spots(bench::world_1337().first, [](float, float) { return false; }));
-        const props::PlantInputs in{&bench::world_1337().first, &sites, &catalogue().tree_variants, &spans,
+        const props::PlantInputs in{&bench::world_1337().first, &sites, &bench::prop_assets().tree_variants, &spans,
                                     std::nullopt, std::nullopt};
         const props::TreePlan plan = props::plan_trees(in, 4);
         eng::CommandQueue queue;
@@ -219,7 +212,7 @@ struct FireWorld {
         props::TreeEdits edits;
         {
             eng::Commands commands(w, queue);
-            props::spawn_planted_trees(commands, plan, catalogue(), edits, meshes);
+            props::spawn_planted_trees(commands, plan, bench::prop_assets(), edits, meshes);
         }
         queue.apply(w);
         // Transforms as the propagation would leave them.

@@ -23,25 +23,15 @@
 #include "seed_world.h"
 #include "sky/sky.h"
 #include "wind/wind.h"
+#include "prop_assets.h"
 
 namespace {
 
 constexpr eng::Duration kStep{15'625'000};  // 1/64 s
 
-// The real prop set, as the props plugin builds it at start-up.
-const props::PropAssets& real_prop_assets() {
-    static const props::PropAssets assets = [] {
-        eng::Assets<eng::Mesh> meshes;
-        eng::Assets<eng::StandardMaterial> materials;
-        eng::Assets<wind::WindMaterial> trees;
-        return props::make_prop_assets(meshes, materials, trees);
-    }();
-    return assets;
-}
-
 void BM_ParkLayout(benchmark::State& state) {
     const worldgen::IslandLayout& layout = bench::world_1337().first;
-    const props::PropAssets& assets = real_prop_assets();
+    const props::PropAssets& assets = bench::prop_assets();
     std::size_t entities = 0;
     for (auto _ : state) {
         eng::World w;
@@ -78,7 +68,7 @@ void BM_ParkFrame(benchmark::State& state) {
     app.init_resource<economy::Stats>().init_resource<common::StreetMusic>();
     app.add_plugins(eng::TransformPlugin{}, characters::CharactersPlugin{});
     app.insert_resource(worldgen::IslandLayout(layout));
-    app.insert_resource(props::PropAssets(real_prop_assets()));
+    app.insert_resource(props::PropAssets(bench::prop_assets()));
     app.insert_resource(sky::TimeOfDay{15.0f / 24.0f, 1200.0f, 0.0f, 0});
     app.add_systems(eng::OnEnter(common::AppState::Playing), eng::systems<park::lay_out_park>());
     eng::World& w = app.world();

@@ -18,20 +18,13 @@
 #include "seed_world.h"
 #include "voxel/voxel.h"
 #include "worldgen/power_routes.h"
+#include "prop_assets.h"
 
 namespace {
 
-const props::PropAssets& catalogue() {
-    static eng::Assets<eng::Mesh> meshes;
-    static eng::Assets<eng::StandardMaterial> materials;
-    static eng::Assets<wind::WindMaterial> trees;
-    static const props::PropAssets assets = props::make_prop_assets(meshes, materials, trees);
-    return assets;
-}
-
 props::PlantInputs inputs_1337(const landmarks::LandmarkSites& sites, const props::SpanGrid& spans) {
     const auto& [world, island] = bench::world_1337();
-    return {&world, &sites, &catalogue().tree_variants, &spans, std::nullopt, std::nullopt};
+    return {&world, &sites, &bench::prop_assets().tree_variants, &spans, std::nullopt, std::nullopt};
 }
 
 void BM_PropAssets(benchmark::State& state) {
@@ -66,7 +59,7 @@ void BM_PlantTrees(benchmark::State& state) {
             props::TreeEdits edits;
             {
                 eng::Commands commands(w, queue);
-                props::spawn_planted_trees(commands, plan, catalogue(), edits, meshes);
+                props::spawn_planted_trees(commands, plan, bench::prop_assets(), edits, meshes);
             }
             queue.apply(w);
             app.update();  // the bodies enter the physics world
@@ -93,7 +86,7 @@ void BM_PlaceBoulders(benchmark::State& state) {
     std::size_t boulders = 0, deposits = 0;
     for (auto _ : state) {
         std::vector<std::optional<eng::Collider>> hulls;
-        for (const props::BoulderVariant& v : catalogue().boulder_variants) {
+        for (const props::BoulderVariant& v : bench::prop_assets().boulder_variants) {
             eng::Expected<eng::Collider> hull = eng::Collider::convex_hull(v.points);
             hulls.push_back(hull ? std::optional<eng::Collider>(*hull) : std::nullopt);
         }
@@ -136,7 +129,7 @@ struct Forest {
         props::TreeEdits edits;
         {
             eng::Commands commands(app.world(), queue);
-            props::spawn_planted_trees(commands, plan, catalogue(), edits, meshes);
+            props::spawn_planted_trees(commands, plan, bench::prop_assets(), edits, meshes);
         }
         queue.apply(app.world());
         // The player stands among the island's first trees; only the trunks round them wake.
@@ -223,9 +216,9 @@ void BM_PlaceStreetProps(benchmark::State& state) {
             eng::Commands commands(w, queue);
             for (const props::StreetSpot& s : spots) {
                 if (s.kind == props::StreetKind::Lamp) {
-                    props::spawn_street_lamp(commands, catalogue(), s.at, s.yaw);
+                    props::spawn_street_lamp(commands, bench::prop_assets(), s.at, s.yaw);
                 } else {
-                    props::spawn_street_prop(commands, catalogue(), s.kind, s.at, s.yaw);
+                    props::spawn_street_prop(commands, bench::prop_assets(), s.kind, s.at, s.yaw);
                 }
             }
         }
@@ -258,12 +251,12 @@ struct Upkept {
         {
             eng::Commands commands(w, queue);
             props::spawn_planted_trees(commands, props::plan_trees(inputs_1337(sites, spans), eng::machine_worker_count()),
-                                       catalogue(), edits, meshes);
+                                       bench::prop_assets(), edits, meshes);
             for (const props::StreetSpot& s : props::plan_street_props(bench::world_1337().first)) {
                 if (s.kind == props::StreetKind::Lamp) {
-                    props::spawn_street_lamp(commands, catalogue(), s.at, s.yaw);
+                    props::spawn_street_lamp(commands, bench::prop_assets(), s.at, s.yaw);
                 } else {
-                    props::spawn_street_prop(commands, catalogue(), s.kind, s.at, s.yaw);
+                    props::spawn_street_prop(commands, bench::prop_assets(), s.kind, s.at, s.yaw);
                 }
             }
         }

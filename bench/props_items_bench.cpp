@@ -13,16 +13,9 @@
 #include "player_state/player_state.h"
 #include "props/items.h"
 #include "seed_world.h"
+#include "prop_assets.h"
 
 namespace {
-
-const props::PropAssets& item_assets() {
-    static eng::Assets<eng::Mesh> meshes;
-    static eng::Assets<eng::StandardMaterial> materials;
-    static eng::Assets<wind::WindMaterial> trees;
-    static const props::PropAssets assets = props::make_prop_assets(meshes, materials, trees);
-    return assets;
-}
 
 // A thousand saved items of every lasting kind, sent quietly as the welcome back does, placed
 // and their commands applied in one frame.
@@ -42,7 +35,7 @@ void BM_PlaceItems(benchmark::State& state) {
             common::add_shared_messages(app);
             app.add_message<items::PlaceItem>();
             app.init_resource<props::PlacedItems>();
-            app.insert_resource(item_assets());
+            app.insert_resource(bench::prop_assets());
             app.add_systems(eng::Update, eng::systems<props::place_items>());
             for (const items::PlaceItem& r : save) app.world().write_message(r);
             state.ResumeTiming();
@@ -69,7 +62,7 @@ void BM_StuntRamps(benchmark::State& state) {
         {
             eng::Commands commands(w, queue);
             plan = props::plan_stunt_ramps(world, slope);
-            props::spawn_stunt_plan(commands, item_assets(), meshes, plan, sites);
+            props::spawn_stunt_plan(commands, bench::prop_assets(), meshes, plan, sites);
         }
         queue.apply(w);
         benchmark::DoNotOptimize(w);

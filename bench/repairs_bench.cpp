@@ -26,18 +26,11 @@
 #include "sky/sky.h"
 #include "voxel/voxel.h"
 #include "wind/wind.h"
+#include "prop_assets.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-const props::PropAssets& prop_catalogue() {
-    static eng::Assets<eng::Mesh> meshes;
-    static eng::Assets<eng::StandardMaterial> materials;
-    static eng::Assets<wind::WindMaterial> trees;
-    static const props::PropAssets assets = props::make_prop_assets(meshes, materials, trees);
-    return assets;
-}
 
 std::unique_ptr<eng::App> island_app(eng::Duration frame) {
     auto app = std::make_unique<eng::App>();
@@ -57,7 +50,7 @@ std::unique_ptr<eng::App> island_app(eng::Duration frame) {
     settings::Settings settings;
     settings.island_memory = mending::kShort;
     app->insert_resource(settings);
-    app->insert_resource(prop_catalogue());
+    app->insert_resource(bench::prop_assets());
     const eng::Entity body = app->world().spawn(bench::placed({0, 0, 0}));
     player::PlayerState player;
     player.body = body;

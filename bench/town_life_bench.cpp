@@ -24,26 +24,17 @@
 #include "say/say.h"
 #include "seed_world.h"
 #include "wind/wind.h"
+#include "prop_assets.h"
 
 namespace {
 
 constexpr eng::Duration kStep{15'625'000};  // 1/64 s
 
-const props::PropAssets& real_prop_assets() {
-    static const props::PropAssets assets = [] {
-        eng::Assets<eng::Mesh> meshes;
-        eng::Assets<eng::StandardMaterial> materials;
-        eng::Assets<wind::WindMaterial> trees;
-        return props::make_prop_assets(meshes, materials, trees);
-    }();
-    return assets;
-}
-
 // place_flower_tubs with its commands applied; the three regional roadside stages' share of
 // the dressing pass beside it.
 void BM_StreetGreenery(benchmark::State& state) {
     const worldgen::IslandLayout& layout = bench::world_1337().first;
-    const props::PropAssets& assets = real_prop_assets();
+    const props::PropAssets& assets = bench::prop_assets();
     std::size_t entities = 0;
     for (auto _ : state) {
         eng::App app;
@@ -98,7 +89,7 @@ void BM_TownLifeFrame(benchmark::State& state) {
     app.init_resource<economy::Stats>().init_resource<common::StreetMusic>();
     app.add_plugins(eng::TransformPlugin{}, characters::CharactersPlugin{});
     app.insert_resource(worldgen::IslandLayout(layout));
-    app.insert_resource(props::PropAssets(real_prop_assets()));
+    app.insert_resource(props::PropAssets(bench::prop_assets()));
     app.add_systems(eng::OnEnter(common::AppState::Playing), eng::systems<park::lay_out_park>());
     eng::World& w = app.world();
 

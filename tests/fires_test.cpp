@@ -21,16 +21,9 @@
 #include "vehicles/cache.h"
 #include "vehicles/vehicle.h"
 #include "wind/wind.h"
+#include "support/prop_assets.h"
 
 namespace {
-
-const props::PropAssets& shared_props() {
-    static eng::Assets<eng::Mesh> meshes;
-    static eng::Assets<eng::StandardMaterial> materials;
-    static eng::Assets<wind::WindMaterial> trees;
-    static const props::PropAssets assets = props::make_prop_assets(meshes, materials, trees);
-    return assets;
-}
 
 eng::GlobalTransform at(glm::vec3 p) { return eng::GlobalTransform{eng::Transform::from_translation(p).matrix()}; }
 
@@ -48,7 +41,7 @@ struct FireApp : test::HeadlessApp {
         init_resource<economy::Stats>().init_resource<sky::Weather>().init_resource<vehicle_toys::WaterJet>();
         init_resource<eng::Assets<eng::Mesh>>().init_resource<eng::Assets<eng::StandardMaterial>>();
         init_resource<eng::Assets<wind::WindMaterial>>();
-        insert_resource(shared_props());
+        insert_resource(test::prop_assets());
         if (with_cars) add_systems(eng::Startup, eng::systems<vehicles::build_model_cache>());
         player = world().spawn(at({0, 0, 0}));
         player::PlayerState state;
@@ -61,7 +54,7 @@ struct FireApp : test::HeadlessApp {
         props::Tree t;
         t.species = species;
         t.fallen = fallen;
-        return world().spawn(t, at(p), eng::MeshMaterial3d<wind::WindMaterial>{shared_props().tree_material});
+        return world().spawn(t, at(p), eng::MeshMaterial3d<wind::WindMaterial>{test::prop_assets().tree_material});
     }
     eng::Entity burning_tree(glm::vec3 p, fires::Burning b = {1.0f, 1000.0f, 0.0f, 0.0f, 99.0f}) {
         const eng::Entity e = tree(p);
@@ -181,7 +174,7 @@ TEST(FiresBurning, TheJetPutsOutAFireEarlyAndTheTreeStaysGreen) {
     app.frames(3);
     EXPECT_FALSE(app.burns(e));
     EXPECT_FALSE(app.world().has<fires::Charred>(e));
-    EXPECT_EQ(app.world().get<eng::MeshMaterial3d<wind::WindMaterial>>(e)->material, shared_props().tree_material);
+    EXPECT_EQ(app.world().get<eng::MeshMaterial3d<wind::WindMaterial>>(e)->material, test::prop_assets().tree_material);
     ASSERT_EQ(app.earned("FIRE PUT OUT").size(), 1u);
     EXPECT_EQ(app.earned("FIRE PUT OUT")[0].amount, 15);
     EXPECT_EQ(app.world().resource<economy::Stats>()->firesout, 1u);
@@ -213,7 +206,7 @@ TEST(FiresBurning, PutOutWithEightSecondsOfFuelLeftTheTreeStaysGreen) {
         ASSERT_FALSE(app.burns(e)) << c.fuel_left;
         EXPECT_EQ(app.world().has<fires::Charred>(e), !c.green) << c.fuel_left;
         EXPECT_EQ(app.world().get<eng::MeshMaterial3d<wind::WindMaterial>>(e)->material,
-                  c.green ? shared_props().tree_material : app.fires().materials->charred_material)
+                  c.green ? test::prop_assets().tree_material : app.fires().materials->charred_material)
             << c.fuel_left;
         EXPECT_EQ(app.earned("FIRE PUT OUT").size(), 1u) << "put out either way";
     }

@@ -27,6 +27,7 @@
 #include "vehicles/cache.h"
 #include "vehicles/vehicle.h"
 #include "wind/wind.h"
+#include "support/prop_assets.h"
 
 namespace {
 
@@ -191,14 +192,6 @@ TEST(MendingMarks, SignsStandBeforeAndAfterTheCraterFacingIt) {
 
 // ---- the systems ----
 
-const props::PropAssets& shared_props() {
-    static eng::Assets<eng::Mesh> meshes;
-    static eng::Assets<eng::StandardMaterial> materials;
-    static eng::Assets<wind::WindMaterial> trees;
-    static const props::PropAssets assets = props::make_prop_assets(meshes, materials, trees);
-    return assets;
-}
-
 // The module's systems on the road island at noon of day 10, the player on foot.
 struct MendApp : test::HeadlessApp {
     test::TestCharacterAssets people;
@@ -223,7 +216,7 @@ struct MendApp : test::HeadlessApp {
         clock.speed = 0.0f;
         insert_resource(clock);
         insert_resource(people.set);
-        insert_resource(shared_props());
+        insert_resource(test::prop_assets());
         add_systems(eng::Startup, eng::systems<vehicles::build_model_cache>());
         player = world().spawn(eng::GlobalTransform{});
         player::PlayerState on_foot;

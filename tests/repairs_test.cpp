@@ -22,16 +22,9 @@
 #include "support/layout.h"
 #include "voxel/voxel.h"
 #include "wind/wind.h"
+#include "support/prop_assets.h"
 
 namespace {
-
-const props::PropAssets& shared_props() {
-    static eng::Assets<eng::Mesh> meshes;
-    static eng::Assets<eng::StandardMaterial> materials;
-    static eng::Assets<wind::WindMaterial> trees;
-    static const props::PropAssets assets = props::make_prop_assets(meshes, materials, trees);
-    return assets;
-}
 
 TEST(RepairsRules, WaitsStepsAndTexts) {
     EXPECT_EQ(*repairs::renovation_wait(0), 30.0f);
@@ -98,7 +91,7 @@ struct RepairApp : test::HeadlessApp {
         s.island_memory = memory;
         insert_resource(s);
         insert_resource(people.set);
-        insert_resource(shared_props());
+        insert_resource(test::prop_assets());
         player = world().spawn(eng::GlobalTransform{eng::Transform::from_translation({0, 0, 300}).matrix()});
         player::PlayerState on_foot;
         on_foot.body = player;
