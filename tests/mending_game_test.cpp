@@ -184,13 +184,21 @@ TEST_F(MendingGameGl, AGroveBurnsAtNightATruckComesAndTheJetPutsAFireOut) {
     eng::World& w = game.world();
     game.draw_world(false);
     const glm::vec3 player = game.player_position();
-    // The tree nearest 60 m from the player, and its neighbours.
+    // The grove tree nearest 60 m from the player, and its neighbours: a tree with two others
+    // within 12 m, not one of the town's street trees standing alone on the pavement.
+    std::vector<glm::vec3> near;
+    for (auto [tree, t] : w.query<const props::Tree&, const eng::GlobalTransform&>()) {
+        const float d = glm::distance(t.translation(), player);
+        if (!tree.fallen && d > 30.0f && d < 90.0f) near.push_back(t.translation());
+    }
     std::optional<glm::vec3> grove;
     float best = 1e9f;
-    for (auto [tree, t] : w.query<const props::Tree&, const eng::GlobalTransform&>()) {
-        if (tree.fallen) continue;
-        const float err = std::fabs(glm::distance(t.translation(), player) - 60.0f);
-        if (err < best) best = err, grove = t.translation();
+    for (const glm::vec3& p : near) {
+        const auto neighbours = std::count_if(near.begin(), near.end(), [&](const glm::vec3& q) {
+            return q != p && glm::distance(q, p) < 12.0f;
+        });
+        const float err = std::fabs(glm::distance(p, player) - 60.0f);
+        if (neighbours >= 2 && err < best) best = err, grove = p;
     }
     ASSERT_TRUE(grove);
     const std::int64_t money = w.resource<economy::Stats>()->money;
