@@ -18,6 +18,7 @@
 #include "support/app.h"
 #include "support/character_assets.h"
 #include "support/layout.h"
+#include "support/park_scene.h"
 #include "support/person.h"
 #include "support/roads.h"
 
@@ -25,72 +26,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-worldgen::IslandLayout city_layout() {
-    worldgen::IslandLayout l = test::flat_layout(16, 16, 0.0f);
-    worldgen::Town t;
-    t.name = "Quillmoor City";
-    t.radius = 165.0f;
-    t.kind = worldgen::TownKind::Capital;
-    l.towns.push_back(t);
-    l.seed = 1337;
-    return l;
-}
-
-// The park plugin on a flat island (a city at the origin unless `with_city` is false), the
-// player standing at `at`.
-struct Scene {
-    test::HeadlessApp app;
-    test::TestCharacterAssets characters;
-    eng::Entity body;
-
-    explicit Scene(glm::vec3 at, bool with_city = true, eng::Duration frame = test::kFrame) : app(frame) {
-        app.in_state(common::AppState::Playing).with_shared_messages().with_key_and_mouse_state();
-        app.add_message<npc::Say>();
-        app.collect<common::Notify>().collect<common::SpawnFx>().collect<common::PlaySfx>().collect<npc::Say>();
-        app.collect<feed::Post>().collect<feedback::Stamp>();
-        app.init_resource<economy::Stats>().init_resource<common::UiFocus>().init_resource<common::StreetMusic>();
-        app.init_resource<eng::Assets<eng::Mesh>>().init_resource<eng::Assets<eng::StandardMaterial>>();
-        sky::TimeOfDay clock;
-        clock.time = 0.5f;
-        app.insert_resource(clock);
-        app.insert_resource(with_city ? city_layout() : test::flat_layout(4, 4, 0.0f));
-        props::PropAssets props;
-        for (const std::uint8_t k : {1, 5}) props.tree_variants.push_back({{}, 0.3f, k, 2.5f});
-        app.insert_resource(std::move(props));
-        app.insert_resource(characters.set);
-        app.add_plugins(eng::TransformPlugin{}, park::ParkPlugin{});
-        body = test::spawn_person(app.world(), at).root;
-        app.world().insert(body, player::Player{});
-        player::PlayerState state;
-        state.body = body;
-        app.insert_resource(std::move(state));
-        app.update();
-    }
-    eng::World& world() { return app.world(); }
-    economy::Stats& stats() { return *world().resource_mut<economy::Stats>(); }
-    void press_g() {
-        app.keys().press(eng::KeyCode::KeyG);
-        app.update();
-        app.keys().release(eng::KeyCode::KeyG);
-        app.keys().clear();
-    }
-    std::vector<std::string> notices() {
-        std::vector<std::string> out;
-        for (const common::Notify& n : app.collected<common::Notify>()) out.push_back(n.text);
-        app.collected<common::Notify>().clear();
-        return out;
-    }
-    // Runs frames until one more would pass `t` game seconds.
-    void run_until(float t) {
-        const float dt = world().resource<eng::Time>()->delta_secs();
-        while (world().resource<eng::Time>()->elapsed_secs() + std::max(dt, 0.016f) < t) app.update();
-    }
-    std::size_t said(std::string_view text) {
-        std::size_t n = 0;
-        for (const npc::Say& s : app.collected<npc::Say>()) n += s.text == text;
-        return n;
-    }
-};
+using Scene = test::ParkScene;
 
 const glm::vec3 kAway{400.0f, 0.0f, 400.0f};  // far from the park: no park people
 
