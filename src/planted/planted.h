@@ -5,7 +5,8 @@
 #include <glm/glm.hpp>
 
 #include <cstdint>
-#include <string>
+
+#include "feed/feed.h"
 
 namespace planted {
 
@@ -34,11 +35,3 @@ struct FireCrew {
 
 }  // namespace planted
 
-namespace feed {
-
-// A line for the island's social feed.
-struct Post {
-    std::string text;
-};
-
-}  // namespace feed
