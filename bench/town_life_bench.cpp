@@ -115,13 +115,8 @@ void BM_TownLifeFrame(benchmark::State& state) {
         break;
     }
     app.update();
-    const auto messages = [&] {
-        w.resource_mut<eng::Messages<npc::Say>>()->update();
-        w.resource_mut<eng::Messages<common::HoldSfx>>()->update();
-        w.resource_mut<eng::Messages<common::SpawnFx>>()->update();
-        w.resource_mut<eng::Messages<common::Notify>>()->update();
-        w.resource_mut<eng::Messages<common::PlaySfx>>()->update();
-    };
+    // Every buffer turns over each frame, as the game's own frames do: one left to fill would grow.
+    const auto messages = [&] { w.update_messages(false); };
     for (int i = 0; i < 64; ++i) messages(), pass.run(w);
     std::uint64_t allocations = 0;
     for (auto _ : state) {

@@ -353,14 +353,15 @@ TEST(CareersPlaces, TheFireGoesToTheNearestStandingTree) {
 
 TEST(CareersPlaces, ThePilotFliesToTheFarthestRunwayTheLaterOnATie) {
     worldgen::IslandLayout layout = runway_layout();
-    auto r = careers::farthest_runway(layout, 0.0f, 0.0f);
-    ASSERT_TRUE(r);
-    EXPECT_EQ(r->first, 1u);
+    // The runway's index, or none; read through a value so that an empty answer fails plainly.
+    const auto runway_from = [&layout](float x) {
+        const auto r = careers::farthest_runway(layout, x, 0.0f);
+        return r ? std::optional<std::size_t>(r->first) : std::nullopt;
+    };
+    EXPECT_EQ(runway_from(0.0f), std::optional<std::size_t>(1));
     layout.footprints.push_back(worldgen::Footprint{{-900.0f, 0.0f}, {1.0f, 0.0f}, 300.0f, 40.0f, kGround});
-    r = careers::farthest_runway(layout, 0.0f, 0.0f);
-    EXPECT_EQ(r->first, 2u) << "a tie goes to the later runway";
-    r = careers::farthest_runway(layout, 900.0f, 0.0f);
-    EXPECT_EQ(r->first, 2u);
+    EXPECT_EQ(runway_from(0.0f), std::optional<std::size_t>(2)) << "a tie goes to the later runway";
+    EXPECT_EQ(runway_from(900.0f), std::optional<std::size_t>(2));
 }
 
 TEST(CareersPlaces, ADoorStandsBesideTheNearestRoadTowardTheHouse) {
