@@ -154,14 +154,26 @@ void secrets_and_sightings(test::Game& game, const eng::LogCapture& log) {
     listen();
     game.each_frame = listen;
 
-    // The Lonely Chair, walked up to on the summit.
+    // The Lonely Chair, walked up to on the summit from 11.5 m off, on the gentlest side.
     const glm::vec3 chair = sites.positions[0];
-    teleport(w, chair + glm::vec3(14.0f, 1.2f, 0.0f));
+    glm::vec3 start{0.0f};
+    float gentlest = 1e9f;
+    for (int k = 0; k < 8; ++k) {
+        const glm::vec2 p = glm::vec2(chair.x, chair.z) + 11.5f * glm::vec2(std::cos(0.785398f * float(k)), std::sin(0.785398f * float(k)));
+        const float drop = std::abs(game.ground(p.x, p.y) - chair.y);
+        if (drop < gentlest) {
+            gentlest = drop;
+            start = {p.x, game.ground(p.x, p.y), p.y};
+        }
+    }
+    teleport(w, start + glm::vec3(0.0f, 1.2f, 0.0f));
     game.frames(4);
-    const bool found = walk_to(game, chair, 8.0f, [&] {
+    const bool found = walk_to(game, chair, 4.0f, [&] {
         return stamps.any([](const feedback::Stamp& s) { return s.text == "SECRET FOUND!"; });
     });
-    EXPECT_TRUE(found) << "walking up to the chair at " << chair.x << ", " << chair.z;
+    EXPECT_TRUE(found) << "walking up to the chair at " << chair.x << ", " << chair.y << ", " << chair.z << " from "
+                       << start.x << ", " << start.y << ", " << start.z << "; got to " << game.player_position().x << ", "
+                       << game.player_position().y << ", " << game.player_position().z;
     EXPECT_TRUE(notices.any([](const common::Notify& n) { return n.text == "The Lonely Chair  (1/30)"; }));
     EXPECT_TRUE(earned.any([](const economy::Earn& e) { return e.reason == "SECRET: The Lonely Chair" && e.amount == 150; }));
 
@@ -170,9 +182,9 @@ void secrets_and_sightings(test::Game& game, const eng::LogCapture& log) {
     ASSERT_TRUE(door);
     const eng::Transform door_at = *w.get<eng::Transform>(*door);
     const glm::vec3 through = door_at.rotation * glm::vec3(0.0f, 0.0f, 1.0f);
-    teleport(w, door_at.translation - 4.0f * through + glm::vec3(0.0f, 1.2f, 0.0f));
+    teleport(w, door_at.translation - 2.5f * through + glm::vec3(0.0f, 1.2f, 0.0f));
     game.frames(4);
-    const bool opened = walk_to(game, door_at.translation + 3.0f * through, 6.0f, [&] {
+    const bool opened = walk_to(game, door_at.translation + 3.0f * through, 4.0f, [&] {
         return notices.any([](const common::Notify& n) { return n.text == "THE DOOR OPENED ONTO SOMEWHERE ELSE ENTIRELY."; });
     });
     EXPECT_TRUE(opened);
@@ -208,7 +220,10 @@ void secrets_and_sightings(test::Game& game, const eng::LogCapture& log) {
     };
     const worldgen::IslandLayout& layout = *w.resource<worldgen::IslandLayout>();
     const glm::vec3 player_at = game.player_position();
+    // Woods away from the towns, where no house stands in the camera's way.
     const auto forest = [&](float x, float z) {
+        const std::optional<worldgen::TownDistance> town = worldgen::nearest_town(layout, x, z);
+        if (town && town->distance < layout.towns[town->town].radius + 150.0f) return false;
         return worldgen::height_at(layout, x, z) > 2.0f &&
                worldgen::forest_mask_at(std::uint32_t(layout.seed), x, z) > 0.45f && worldgen::occupied_at(layout, x, z) == 0;
     };
@@ -242,7 +257,7 @@ void secrets_and_sightings(test::Game& game, const eng::LogCapture& log) {
         glm::vec3 back = f.from - where;
         back.y = 0.0f;
         back = glm::normalize(back);
-        const glm::vec3 eye = body + back * (9.0f * size) + glm::vec3(0.0f, 2.0f * size, 0.0f);
+        const glm::vec3 eye = body + back * (10.0f * size) + glm::vec3(0.0f, 4.0f * size, 0.0f);
         if (f.kind == sightings::kSeaSerpent) {
             // Watched from where it was forced: 0.8 s in view and it counts.
             const auto sighted = [&] {
