@@ -15,6 +15,7 @@
 #include "engine/transform.h"
 #include "explore/explore.h"
 #include "feedback/feedback.h"
+#include "player_state/player_state.h"
 #include "props/props.h"
 #include "sightings/sightings.h"
 #include "sky/sky.h"
@@ -291,6 +292,11 @@ TEST(SightingsWatch, SomethingInFrontBlocksButNotWithinFourMetresOfIt) {
         scene.put(sightings::kBigfoot, {0.0f, -1.5f, -200.0f});
         scene.app.world().spawn(eng::Collider::cuboid(20.0f, 20.0f, 1.0f), eng::RigidBody::Static,
                                 eng::Transform::from_xyz(0.0f, 0.0f, c.wall_z));
+        // The player's own body just before the camera never hides the view.
+        player::PlayerState player;
+        player.body = scene.app.world().spawn(eng::Collider::capsule(0.4f, 1.0f), eng::RigidBody::Static,
+                                              eng::Transform::from_xyz(0.0f, 0.0f, -3.0f));
+        scene.app.insert_resource(player);
         scene.app.frames(12);
         EXPECT_EQ(scene.app.collected<feedback::Stamp>().size(), c.seen ? 1u : 0u) << c.wall_z;
     }

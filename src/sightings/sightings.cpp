@@ -436,7 +436,7 @@ void move_apparitions(eng::Commands commands, eng::Res<eng::Time> time,
 }
 
 void watch_apparitions(eng::Res<eng::Time> time, std::optional<eng::Res<eng::PhysicsWorld>> physics,
-                       eng::ResMut<explore::Discoveries> found,
+                       std::optional<eng::Res<player::PlayerState>> player, eng::ResMut<explore::Discoveries> found,
                        eng::Query<const eng::GlobalTransform&, eng::With<common::MainCamera>> cameras,
                        eng::Query<const Apparition&, const eng::GlobalTransform&> apparitions,
                        eng::ResMut<SightingDirector> director, eng::ResMut<economy::Stats> stats,
@@ -457,9 +457,16 @@ void watch_apparitions(eng::Res<eng::Time> time, std::optional<eng::Res<eng::Phy
     const glm::vec3 v = watched->second + glm::vec3(0.0f, 1.5f, 0.0f) - eye;
     const float l = glm::length(v);
     bool blocked = false;
-    if (l > 0.0f && std::isfinite(l) && physics)
-        if (const std::optional<eng::RayHit> hit = (*physics)->raycast(eye, v / l, l))
+    if (l > 0.0f && std::isfinite(l) && physics) {
+        // The player's own body and car stand before the camera; they are not in the way.
+        eng::QueryFilter filter;
+        if (player) {
+            if ((*player)->body) filter.excluded.push_back(*(*player)->body);
+            if ((*player)->vehicle) filter.excluded.push_back(*(*player)->vehicle);
+        }
+        if (const std::optional<eng::RayHit> hit = (*physics)->raycast(eye, v / l, l, filter))
             blocked = hit->distance < l - kBlockerSlack;
+    }
     const glm::vec3 forward = camera->forward();
     const bool in_view = l < kSightRange && !blocked && glm::dot(v / l, forward) > 0.9f;
     if (!in_view) {

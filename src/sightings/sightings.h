@@ -144,7 +144,7 @@ void move_apparitions(eng::Commands commands, eng::Res<eng::Time> time,
                       eng::Query<eng::Entity, Apparition&, eng::Transform&> apparitions,
                       eng::ResMut<SightingDirector> director);
 void watch_apparitions(eng::Res<eng::Time> time, std::optional<eng::Res<eng::PhysicsWorld>> physics,
-                       eng::ResMut<explore::Discoveries> found,
+                       std::optional<eng::Res<player::PlayerState>> player, eng::ResMut<explore::Discoveries> found,
                        eng::Query<const eng::GlobalTransform&, eng::With<common::MainCamera>> cameras,
                        eng::Query<const Apparition&, const eng::GlobalTransform&> apparitions,
                        eng::ResMut<SightingDirector> director, eng::ResMut<economy::Stats> stats,
