@@ -75,6 +75,8 @@
 #include "save/save.h"
 #include "settings/settings.h"
 #include "showroom/showroom.h"
+#include "secrets/secrets.h"
+#include "sightings/sightings.h"
 #include "sky/sky.h"
 #include "snow/snow.h"
 #include "spray/spray.h"
@@ -222,7 +224,7 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(postcards::PostcardsPlugin{}, nightlights::NightLightsPlugin{}, vehicle_toys::VehicleToysPlugin{},
                     toys::ToysPlugin{});
     app.add_plugins(brawl::BrawlPlugin{}, chase::ChasePlugin{}, talk::TalkPlugin{}, explore::ExplorePlugin{},
-                    encounters::EncountersPlugin{});
+                    secrets::SecretsPlugin{}, sightings::SightingsPlugin{}, encounters::EncountersPlugin{});
     app.add_plugins(aim_hint::AimHintPlugin{});
     app.add_plugins(parked::ParkedPlugin{}, careers::CareersPlugin{}, homes::HomesPlugin{}, survey::SurveyPlugin{},
                     invariants::InvariantsPlugin{}, conehat::ConeHatPlugin{});

@@ -2,6 +2,8 @@
 
 #include "camera/camera.h"
 #include "common/common.h"
+#include "engine/physics.h"
+#include "engine/transform.h"
 #include "player/driving.h"
 #include "player/edge.h"
 #include "player/input.h"
@@ -10,6 +12,14 @@
 #include "player/spawn.h"
 
 namespace player {
+
+void move_body(eng::Commands& commands, eng::Entity body, glm::vec3 to) {
+    commands.queue("move_body", [body, to](eng::World& w) {
+        if (auto* position = w.get_mut<eng::Position>(body)) position->value = to;
+        if (auto* transform = w.get_mut<eng::Transform>(body)) transform->translation = to;
+        if (auto* velocity = w.get_mut<eng::LinearVelocity>(body)) velocity->value = glm::vec3(0.0f);
+    });
+}
 
 void PlayerPlugin::build(eng::App& app) const {
     const auto playing = eng::in_state(common::AppState::Playing);

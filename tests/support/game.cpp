@@ -21,6 +21,7 @@
 #include "encounters/encounters.h"
 #include "entry/entry.h"
 #include "explore/explore.h"
+#include "sightings/sightings.h"
 #include "hitrun/hitrun.h"
 #include "menu_state/menu_state.h"
 #include "npc/traffic.h"
@@ -79,7 +80,11 @@ void quiet_progress(eng::World& world) {
     if (explore::Discoveries* found = world.resource_mut<explore::Discoveries>()) {
         found->visited = ~std::uint64_t(0);
         found->announced_steps = 100 / 5;
+        // Every secret site found already: none pays, stamps or sparkles on the way.
+        found->secrets = ~std::uint64_t(0);
     }
+    if (sightings::SightingDirector* director = world.resource_mut<sightings::SightingDirector>())
+        director->next_check = std::numeric_limits<float>::max();
     if (chase::Wanted* wanted = world.resource_mut<chase::Wanted>())
         wanted->grace = std::numeric_limits<float>::infinity();
 }
