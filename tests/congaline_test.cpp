@@ -19,6 +19,7 @@
 #include "npc/traffic.h"
 #include "player_state/player_state.h"
 #include "police_state/police_state.h"
+#include "props/play.h"
 #include "props/props.h"
 #include "support/app.h"
 
@@ -291,4 +292,21 @@ TEST(CongaLine, APersonWalksToItsPlaceAndFacesAlongTheLine) {
     EXPECT_LT(v.x, 0.0f) << "toward the player";
     // Facing the player (at -x from it): yaw atan2(-x, -z) of (-1, 0) is pi/2.
     EXPECT_NEAR(s.world().get<characters::Character>(m)->yaw, std::atan2(1.0f, 0.0f), 1e-4f);
+}
+
+// The herd's own walking leaves a dancing cow to the conga.
+TEST(CongaLine, TheHerdLeavesItsDancersAlone) {
+    test::HeadlessApp app;
+    app.with_shared_messages();
+    app.add_systems(eng::Update, eng::systems<props::drive_cows>());
+    auto cow = [&](bool dancing) {
+        const eng::Entity e = app.world().spawn(props::Cow{}, eng::Transform::from_xyz(dancing ? 10.0f : 0.0f, 0.0f, 0.0f),
+                                                eng::LinearVelocity{{3.0f, 0.0f, 0.0f}}, eng::AngularVelocity{});
+        if (dancing) app.world().insert(e, Conger{true, false});
+        return e;
+    };
+    const eng::Entity grazing = cow(false), dancer = cow(true);
+    app.frames(3);
+    EXPECT_NE(app.world().get<eng::LinearVelocity>(grazing)->value, glm::vec3(3.0f, 0.0f, 0.0f)) << "the herd steers";
+    EXPECT_EQ(app.world().get<eng::LinearVelocity>(dancer)->value, glm::vec3(3.0f, 0.0f, 0.0f));
 }

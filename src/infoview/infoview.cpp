@@ -33,7 +33,11 @@ void attach_widgets(eng::Query<eng::Entity, eng::Added<hud::Minimap>> maps,
                            TrafficDot{i}, eng::ChildOf{map});
         }
     for (eng::Entity frame : frames) {
+        // Along the frame's foot, clear of the map's key hints at its head.
         ui::Node n;
+        n.position_type = ui::PositionType::Absolute;
+        n.left = ui::Val::px(10.0f);
+        n.bottom = ui::Val::px(8.0f);
         n.display = ui::Display::None;
         commands.spawn(n, ui::Text{""}, ui::TextFont{nullptr, 12.0f}, ui::TextColor{{0.97f, 0.97f, 1.0f, 1.0f}},
                        ui::TextShadow{{0.0f, 1.0f}, {0.0f, 0.0f, 0.05f, 0.7f}}, CountsLabel{}, eng::ChildOf{frame});
