@@ -76,6 +76,12 @@ TEST(Birds, SomethingFastPassingUnderAFlockScaresIt) {
         {"fast and far", 41.0f, true, 0.0f, false},   {"still a little scared", 30.0f, true, 0.29f, true},
         {"still scared", 30.0f, true, 0.3f, false},
     };
+    struct Speed {
+        float speed;
+        bool fast;
+    };
+    for (const Speed& c : {Speed{9.0f, false}, Speed{9.01f, true}, Speed{10.0f, true}, Speed{0.0f, false}})
+        EXPECT_EQ(birds::scary_speed(c.speed), c.fast) << c.speed;
     const birds::HeightAt flat = [](float, float) { return 0.0f; };
     for (const Case& c : cases) {
         birds::Flock f;

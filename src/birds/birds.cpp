@@ -141,7 +141,7 @@ void animate_birds(eng::Res<eng::Time> time, std::optional<eng::Res<sky::TimeOfD
         if (auto found = movers.get(*mover)) {
             auto [g, v] = *found;
             threat = g.translation();
-            fast = v && glm::length(v->value) > kFastSpeed;
+            fast = v && scary_speed(glm::length(v->value));
         }
     const worldgen::IslandLayout& world = **layout;
     const HeightAt height = [&world](float x, float z) { return worldgen::height_at(world, x, z); };
@@ -192,6 +192,8 @@ std::vector<Placement> place_flocks(SplitMix64& draws, const HeightAt& height) {
     }
     return placed;
 }
+
+bool scary_speed(float speed) { return speed > kFastSpeed; }
 
 bool night(float time_of_day) { return npc::sun_height(time_of_day) < -0.08f; }
 

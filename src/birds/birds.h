@@ -60,6 +60,9 @@ std::uint64_t flock_seed(std::uint64_t world_seed);
 // `draws` goes on to pick the birds.
 std::vector<Placement> place_flocks(SplitMix64& draws, const HeightAt& height);
 
+// Whether a mover this fast (m/s) scares a flock it passes under: only speed counts.
+bool scary_speed(float speed);
+
 // Whether the sun is down far enough for the birds to roost.
 bool night(float time_of_day);
 
