@@ -9,6 +9,13 @@
 #include "hud/hud.h"
 #include "landmarks/landmarks.h"
 #include "poi/poi.h"
+#include "bowling/bowling.h"
+#include "economy/economy.h"
+#include "parking/parking.h"
+#include "races/races.h"
+#include "soccer/soccer.h"
+#include "stunts/stunts.h"
+#include "worldgen/layout.h"
 #include "support/app.h"
 
 namespace {
@@ -123,4 +130,123 @@ TEST(Poi, MarkersSitOnTheMapAndTheLegendListsOnlyTheirKinds) {
     app.frames(1);
     EXPECT_EQ(listed(), (std::vector<std::size_t>{hud::legend::kHumanCannon, hud::legend::kSight,
                                                   hud::legend::kRoute}));
+}
+
+namespace {
+
+// Every source of places, each with something to mark.
+struct AllPlaces {
+    soccer::Soccer arena{{100.0f, 0.0f, 0.0f}};
+    bowling::Bowling alley{{200.0f, 0.0f, 0.0f}};
+    races::Races trials{{{"Dune Dash", {300.0f, 0.0f, 0.0f}}, {"Cliff Crawl", {310.0f, 0.0f, 0.0f}}}};
+    stunts::StuntSites jumps;
+    landmarks::LandmarkSites sites;
+    parking::Academy academy{{{{400.0f, 0.0f, 0.0f}}, {{410.0f, 0.0f, 0.0f}}}};
+    worldgen::IslandLayout layout;
+
+    AllPlaces() {
+        for (int i = 0; i < 7; ++i) jumps.sites.push_back({{500.0f + float(i), 0.0f, 0.0f}});
+        sites.sites = {site(LandmarkKind::Lighthouse, {600, 0, 0}), site(LandmarkKind::Cannon, {610, 0, 0}),
+                       site(LandmarkKind::ZiplineTop, {620, 0, 0})};
+        worldgen::Lot gas;
+        gas.kind = worldgen::BuildingKind::GasStation;
+        gas.centre = {700.0f, 5.0f};
+        worldgen::Lot shop;
+        shop.kind = worldgen::BuildingKind::Shop;
+        layout.lots = {shop, gas};
+    }
+    poi::Sources sources() { return {&arena, &alley, &trials, &jumps, &sites, &academy, &layout}; }
+};
+
+std::vector<std::string> glyphs(const std::vector<poi::Place>& places) {
+    std::vector<std::string> out;
+    for (const poi::Place& p : places) out.push_back(p.glyph);
+    return out;
+}
+
+}  // namespace
+
+TEST(Poi, EveryKindOfPlaceInTheLegendsOrder) {
+    AllPlaces all;
+    const std::vector<poi::Place> places = poi::places_to_mark(all.sources());
+    EXPECT_EQ(glyphs(places), (std::vector<std::string>{"S", "B", "R", "R", "J", "J", "J", "J", "J", "J", "J", "L",
+                                                        "C", "P", "Z", "G"}));
+    EXPECT_EQ(places[2].label, "Time trial: Dune Dash");
+    EXPECT_EQ(places[4].stunt, 0u);
+    EXPECT_EQ(places[10].stunt, 6u);
+    EXPECT_EQ(places[13].at.x, 410.0f) << "the academy's second spot";
+    EXPECT_EQ(places[15].at, glm::vec3(700.0f, 0.0f, 5.0f)) << "the station's ground point";
+    EXPECT_EQ(places[15].label, "Gas & Paint: lose the police here");
+    EXPECT_EQ(places[15].legend_row, hud::legend::kGasAndPaint);
+    for (const poi::Place& p : places)
+        if (p.glyph != "J") {
+            EXPECT_FALSE(p.stunt) << p.label;
+        }
+
+    // No alley placed and an academy of one spot: neither gets a disc.
+    all.alley.alley = glm::vec3(0.0f);
+    all.academy.spots.resize(1);
+    const std::vector<std::string> fewer = glyphs(poi::places_to_mark(all.sources()));
+    EXPECT_EQ(std::count(fewer.begin(), fewer.end(), "B"), 0);
+    EXPECT_EQ(std::count(fewer.begin(), fewer.end(), "P"), 0);
+}
+
+// A sport in the game holds every disc back until its place is known; one not in the game
+// holds nothing back. The landmarks always must be listed.
+TEST(Poi, TheDiscsWaitForEveryPlaceTheGameHas) {
+    struct Case {
+        const char* what;
+        void (*change)(AllPlaces&, poi::Sources&);
+        bool known;
+    };
+    const std::vector<Case> cases{
+        {"all there", [](AllPlaces&, poi::Sources&) {}, true},
+        {"the arena not placed", [](AllPlaces& a, poi::Sources&) { a.arena.arena = glm::vec3(0.0f); }, false},
+        {"no time trial yet", [](AllPlaces& a, poi::Sources&) { a.trials.trials.clear(); }, false},
+        {"no stunt jump yet", [](AllPlaces& a, poi::Sources&) { a.jumps.sites.clear(); }, false},
+        {"no landmarks listed", [](AllPlaces&, poi::Sources& s) { s.sites = nullptr; }, false},
+        {"no sports in the game",
+         [](AllPlaces&, poi::Sources& s) { s.soccer = nullptr, s.races = nullptr, s.stunts = nullptr; }, true},
+    };
+    for (const Case& c : cases) {
+        AllPlaces all;
+        poi::Sources from = all.sources();
+        c.change(all, from);
+        EXPECT_EQ(poi::places_known(from), c.known) << c.what;
+    }
+}
+
+// In the game: all discs come in one frame, once the last place is known, and a stunt jump's
+// disc goes when its jump is done, that disc alone.
+TEST(Poi, DiscsComeAllAtOnceAndADoneJumpsDiscGoes) {
+    test::HeadlessApp app;
+    app.in_state(common::AppState::Playing);
+    app.init_resource<economy::Stats>();
+    app.add_plugins(poi::PoiPlugin{});
+    eng::World& w = app.world();
+    hud::MAP_REGION.store(0);
+    w.spawn(ui::Node{}, hud::Minimap{});
+    AllPlaces all;
+    const std::vector<stunts::StuntSite> jumps = all.jumps.sites;
+    all.jumps.sites.clear();
+    w.insert_resource(all.arena);
+    w.insert_resource(all.trials);
+    w.insert_resource(all.jumps);
+    w.insert_resource(all.sites);
+    app.frames(2);
+    auto markers = [&] { return w.query<eng::Entity, eng::With<poi::Poi>>().count(); };
+    EXPECT_EQ(markers(), 0u) << "the stunt jumps are not placed yet";
+    w.resource_mut<stunts::StuntSites>()->sites = jumps;
+    app.frames(1);
+    EXPECT_EQ(markers(), 1u + 2u + 7u + 3u);
+
+    w.resource_mut<economy::Stats>()->stunts |= 1ull << 5;
+    app.frames(2);
+    EXPECT_EQ(markers(), 1u + 2u + 6u + 3u);
+    std::vector<std::size_t> left;
+    w.query<const poi::Poi&>().each([&](const poi::Poi& p) {
+        if (p.stunt) left.push_back(*p.stunt);
+    });
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::size_t>{0, 1, 2, 3, 4, 6}));
 }

@@ -10,12 +10,14 @@
 #include "aim_hint/aim_hint.h"
 #include "airports/airports.h"
 #include "audio/audio.h"
+#include "birds/birds.h"
 #include "brawl/brawl.h"
 #include "building/building.h"
 #include "camera/camera.h"
 #include "careers/careers.h"
 #include "chase/chase.h"
 #include "chatter/chatter.h"
+#include "congaline/congaline.h"
 #include "characters/characters.h"
 #include "common/common.h"
 #include "conehat/conehat.h"
@@ -45,6 +47,7 @@
 #include "homes/homes.h"
 #include "hud/hud.h"
 #include "industry/industry.h"
+#include "infoview/infoview.h"
 #include "islets/islets.h"
 #include "glass/glass.h"
 #include "invariants/invariants.h"
@@ -60,6 +63,7 @@
 #include "woods/woods.h"
 #include "npc/npc.h"
 #include "pad/pad.h"
+#include "moonager/moonager.h"
 #include "music/music.h"
 #include "park/park.h"
 #include "parked/parked.h"
@@ -214,11 +218,12 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(difficulty::DifficultyPlugin{}, window_icon::WindowIconPlugin{}, storms::StormsPlugin{},
                     zerorivazi::ZerorivaziPlugin{});
     app.add_plugins(updates::UpdatesPlugin{});
-    app.add_plugins(settings::SettingsPlugin{}, grass::GrassPlugin{}, wind::WindPlugin{}, photo::PhotoPlugin{},
-                    landmarks::LandmarksPlugin{});
+    app.add_plugins(settings::SettingsPlugin{}, grass::GrassPlugin{}, moonager::MoonagerPlugin{}, wind::WindPlugin{},
+                    photo::PhotoPlugin{}, poi::PoiPlugin{}, landmarks::LandmarksPlugin{});
     app.add_plugins(islets::IsletsPlugin{}, showroom::ShowroomPlugin{}, activities::ActivitiesPlugin{},
                     flight::FlightPlugin{},
                     mainland::MainlandPlugin{}, snow::SnowPlugin{}, north::NorthPlugin{}, woods::WoodsPlugin{});
+    app.add_plugins(congaline::CongaLinePlugin{});
     app.add_plugins(desert::DesertPlugin{}, ui_kit::FullFontPlugin{}, gallery::GalleryPlugin{}, thrills::ThrillsPlugin{},
                     spray::SprayPlugin{}, pad::PadPlugin{});
     app.add_plugins(postcards::PostcardsPlugin{}, nightlights::NightLightsPlugin{}, vehicle_toys::VehicleToysPlugin{},
@@ -237,10 +242,10 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(gadgets::GadgetsPlugin{});
     app.add_plugins(mending::MendingPlugin{}, fires::FiresPlugin{});
     app.add_plugins(nav::NavPlugin{}, park::ParkPlugin{}, hitrun::HitRunPlugin{}, crime::CrimePlugin{}, police::PolicePlugin{},
-                    tanks::TanksPlugin{}, guide::GuidePlugin{},
-                    poi::PoiPlugin{});
+                    tanks::TanksPlugin{}, guide::GuidePlugin{}, infoview::InfoViewPlugin{});
     app.add_plugins(airports::AirportsPlugin{}, heli::HeliPlugin{});
-    app.add_plugins(bounty::BountyPlugin{}, rivals::RivalsPlugin{}, balloons::BalloonsPlugin{}, glider::GliderPlugin{});
+    app.add_plugins(bounty::BountyPlugin{}, rivals::RivalsPlugin{}, balloons::BalloonsPlugin{}, birds::BirdsPlugin{},
+                    glider::GliderPlugin{});
 
     app.add_systems(eng::Update, eng::systems<common::tick_lifetimes>());
 }

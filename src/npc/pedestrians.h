@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "brawl_state/brawl_state.h"
+#include "congaline_state/congaline_state.h"
 #include "crime_state/crime_state.h"
 #include "characters/characters.h"
 #include "chatter/chatter.h"
@@ -86,11 +87,12 @@ struct WalkScratch {
 };
 
 // Everybody walking the streets on their own; people whom other modules steer (officers and
-// fighters and thieves now; revellers, dancers, the glitched as those modules arrive) are left
-// out: a hold time would not keep the walker from steering a thief against the thief's own run.
+// fighters, thieves and conga dancers now; revellers and the glitched as those modules arrive)
+// are left out: a hold time would not keep the walker from steering a thief against the
+// thief's own run.
 using Walkers = eng::Query<eng::Entity, Pedestrian&, characters::Character&, eng::LinearVelocity&,
                            const eng::GlobalTransform&, PedNav*, eng::Without<police::Officer>,
-                           eng::Without<brawl::Brawler>, eng::Without<crime::Thief>>;
+                           eng::Without<brawl::Brawler>, eng::Without<crime::Thief>, eng::Without<congaline::Conger>>;
 using StreetVehicles = eng::Query<eng::Entity, const eng::GlobalTransform&, const eng::LinearVelocity&,
                                   const TrafficAi*, eng::With<vehicles::Vehicle>, eng::Without<Pedestrian>>;
 using PlayerBodies = eng::Query<eng::Entity, const eng::GlobalTransform&, eng::With<player::Player>,

@@ -1,7 +1,8 @@
 #pragma once
 // Lettered discs on the map for the places worth going to, in the letters and colours of
-// the map's legend. They are built once, as soon as the places are known; only the places
-// of the modules in the game are marked.
+// the map's legend. They are built once, as soon as the places are known: a sport whose
+// module is in the game holds them back until its place is; a sport not in the game yet has
+// no disc and holds nothing back. A stunt jump's disc goes once that jump is done.
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,25 @@
 
 #include "engine/app.h"
 #include "landmarks/landmarks.h"
+
+namespace bowling {
+struct Bowling;
+}
+namespace parking {
+struct Academy;
+}
+namespace races {
+struct Races;
+}
+namespace soccer {
+struct Soccer;
+}
+namespace stunts {
+struct StuntSites;
+}
+namespace worldgen {
+struct IslandLayout;
+}
 
 namespace poi {
 
@@ -25,16 +45,34 @@ struct Place {
     std::string glyph;
     std::string label;
     std::size_t legend_row = 0;  // the legend's row for its kind
+    std::optional<std::size_t> stunt;
 };
 
-// The places to mark, in the order their markers are made: the first sight of each kind, then
-// every human cannon, then every zipline.
+// Where the places come from; a null record is a module not in the game.
+struct Sources {
+    const soccer::Soccer* soccer = nullptr;
+    const bowling::Bowling* bowling = nullptr;
+    const races::Races* races = nullptr;
+    const stunts::StuntSites* stunts = nullptr;
+    const landmarks::LandmarkSites* sites = nullptr;
+    const parking::Academy* academy = nullptr;
+    const worldgen::IslandLayout* layout = nullptr;
+};
+
+// Whether every place the game has is known: the landmarks are listed, the arena placed,
+// and the time trials and stunt jumps there.
+bool places_known(const Sources& from);
+
+// The places to mark, in the order their markers are made: the arena, the alley, the time
+// trials, the stunt jumps, the first sight of each kind, every human cannon, the academy,
+// every zipline and every Gas & Paint station.
+std::vector<Place> places_to_mark(const Sources& from);
+// The landmarks' share of them alone.
 std::vector<Place> places_to_mark(const landmarks::LandmarkSites& sites);
 
 // One marker, centred on its place on the map layer `layer` (the map's picture), for the map
 // region shown now.
-eng::Entity spawn_marker(eng::Commands& commands, eng::Entity layer, const Place& place,
-                         std::optional<std::size_t> stunt = std::nullopt);
+eng::Entity spawn_marker(eng::Commands& commands, eng::Entity layer, const Place& place);
 
 struct PoiPlugin {
     void build(eng::App& app) const;

@@ -7,6 +7,7 @@
 
 #include "say/say.h"
 #include "common/common.h"
+#include "congaline_state/congaline_state.h"
 #include "economy/economy.h"
 #include "engine/app.h"
 #include "engine/physics.h"
@@ -42,8 +43,9 @@ struct PropOut {
 
 // The cows the herd behaviour drives: those in flight are the launch's. The conga line's and
 // the stacks' members join this filter when those pastimes come.
+// Cows in a conga line dance to its steps, not the herd's.
 using FreeCows = eng::Query<eng::Entity, Cow&, const eng::Transform&, eng::LinearVelocity&, eng::AngularVelocity&,
-                            Spooked*, eng::Without<Launched>>;
+                            Spooked*, eng::Without<Launched>, eng::Without<congaline::Conger>>;
 
 using DeclutterSubjects = eng::Query<eng::Entity, const eng::GlobalTransform&, const eng::Collider*, const TrunkBody*,
                                      const eng::Name*, eng::With<Declutter>>;

@@ -3,6 +3,7 @@
 // that score the jumps hang beyond them, and others keep their distance from them.
 #include <glm/glm.hpp>
 
+#include <cstddef>
 #include <vector>
 
 namespace stunts {
@@ -14,6 +15,11 @@ struct StuntSite {
     glm::vec3 position{0.0f};  // the ramp's reference point, a little above the ground
     glm::vec3 dir{0.0f, 0.0f, 1.0f};  // unit and horizontal: where the jump launches
     float size = 1.0f;                // 1 an ordinary ramp, 3 a big one
+};
+
+// On each stunt ring: the jump it scores, an index into the sites.
+struct StuntRing {
+    std::size_t stunt = 0;
 };
 
 struct StuntSites {

@@ -1,0 +1,52 @@
+// A frame of the conga: thirty dancers on a full trail of 400 points behind a player who
+// stands still, nobody left to recruit.
+#include <benchmark/benchmark.h>
+
+#include "allocations.h"
+#include "characters/characters.h"
+#include "congaline/congaline.h"
+#include "economy/economy.h"
+#include "engine/input.h"
+#include "player_state/player_state.h"
+#include "seed_world.h"
+
+namespace {
+
+constexpr eng::Duration kStep{16'000'000};
+
+void BM_CongaFollow(benchmark::State& state) {
+    eng::App app;
+    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kStep));
+    app.world().resource_mut<eng::VirtualTime>()->max_delta = kStep;
+    app.init_state(common::AppState::Playing);
+    common::add_shared_messages(app);
+    app.add_message<npc::Say>().add_message<economy::Earn>().add_message<feedback::Stamp>();
+    app.init_resource<economy::Stats>();
+    app.init_resource<eng::ButtonInput<eng::KeyCode>>();
+    app.add_plugins(congaline::CongaLinePlugin{});
+    eng::World& w = app.world();
+    player::PlayerState ps;
+    ps.body = w.spawn(bench::placed(glm::vec3(0.0f)), characters::Character{});
+    w.insert_resource(ps);
+    congaline::CongaLine& line = *w.resource_mut<congaline::CongaLine>();
+    line.active = true;
+    line.recruit_timer = 1e9f;
+    for (int i = 400; i > 0; --i) line.trail.push_front({0.4f * float(i), 0.0f, 0.0f});
+    for (int i = 0; i < 30; ++i) {
+        const eng::Entity m = w.spawn(bench::placed({1.15f * float(i + 1), 0.0f, 0.0f}), characters::Character{},
+                                      eng::LinearVelocity{}, congaline::Conger{});
+        w.resource_mut<congaline::CongaLine>()->members.push_back(m);
+    }
+    for (int i = 0; i < 10; ++i) app.update();
+    std::uint64_t allocations = 0;
+    for (auto _ : state) {
+        const std::uint64_t before = heap_allocations();
+        app.update();
+        allocations += heap_allocations() - before;
+    }
+    state.counters["allocs_per_frame"] = double(allocations) / double(std::max<std::int64_t>(1, state.iterations()));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CongaFollow)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
