@@ -345,7 +345,9 @@ TEST(DriveByComments, OnlyASlowCarGetsComments) {
         DriveBy app(c.speed);
         app.frames(1);
         EXPECT_EQ(app.says().size(), c.comment ? 1u : 0u);
-        if (!c.comment) EXPECT_LE(app.drive_by().cooldown, 0.0f) << "it tries again next frame";
+        if (!c.comment) {
+            EXPECT_LE(app.drive_by().cooldown, 0.0f) << "it tries again next frame";
+        }
     }
     // On foot nobody comments.
     DriveBy walking(5.0f);
