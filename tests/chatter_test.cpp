@@ -461,7 +461,7 @@ TEST(Chatter, HappeningsCountAsDeeds) {
         {ev::FightLost{p}, Deed::FightLost},
         {ev::ForestFire{p}, Deed::ForestFire},
         {ev::FireOut{p}, Deed::FireSaved},
-        {ev::Stampede{p}, Deed::Stampede},
+        {ev::Stampede{p, 4}, Deed::Stampede},
         {ev::GlitchSeen{p}, Deed::IslandBroken},
         {ev::Splash{p}, Deed::CarInSea},
         {ev::TotalLoss{p}, Deed::CarWrecked},
@@ -475,7 +475,7 @@ TEST(Chatter, HappeningsCountAsDeeds) {
     }
     // The new kinds stand at their numbers.
     EXPECT_EQ(common::GameEvent(ev::FightWon{p}).index(), 19u);
-    EXPECT_EQ(common::GameEvent(ev::Stampede{p}).index(), 27u);
+    EXPECT_EQ(common::GameEvent(ev::Stampede{p, 4}).index(), 27u);
     EXPECT_EQ(chatter::deed_phrases(code(Deed::Stampede)).size(), 2u);
     EXPECT_TRUE(chatter::deed_phrases(20).empty());
 }

@@ -1,14 +1,18 @@
 // Speech in the whole game: people on the island of seed 1337, seen by the game's own camera,
 // one of them behind a wall, are asked to say generated lines. The five nearest in sight get
 // tinted bubbles with their sentences; the one behind the wall and those past the five get
-// none; the log names each line's kind and topic. With QUILL_SHOT_DIR set the picture is kept
-// there as npc_bubbles_game.png.
+// none; the log names each line's kind and topic. Then, at night, a parked sedan knocked
+// beside them howls under its blinking orange light, shouts and pays. With QUILL_SHOT_DIR set
+// the pictures are kept there as npc_bubbles_game.png, npc_car_alarm_lit.png and
+// npc_car_alarm_dark.png.
 #include <gtest/gtest.h>
 
 #include <glm/gtc/quaternion.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -17,14 +21,18 @@
 #include <fmt/format.h>
 
 #include "chatter/chatter.h"
+#include "economy/economy.h"
 #include "engine/log.h"
 #include "engine/physics.h"
 #include "engine/transform.h"
 #include "engine/ui.h"
 #include "npc/npc.h"
+#include "reactions/reactions.h"
+#include "sky/sky.h"
 #include "support/game.h"
 #include "support/gl.h"
 #include "support/picture.h"
+#include "vehicles/vehicle.h"
 
 namespace {
 
@@ -160,6 +168,55 @@ TEST(NpcBubblesGameGl, TheFiveNearestInSightSayTheirLinesInTintedBubbles) {
         EXPECT_NEAR(corner.r - corner.b, s.tint.r - s.tint.b, 0.07f) << "its tint";
         EXPECT_NEAR(corner.g - corner.b, s.tint.g - s.tint.b, 0.07f) << "its tint";
     }
+
+    // ---- a car alarm at night ----
+    sky::TimeOfDay& clock = *game.world().resource_mut<sky::TimeOfDay>();
+    clock.time = 0.0f;
+    clock.speed = 0.0f;
+    const glm::vec3 park = eye + 7.0f * heading(*view + 0.5f);
+    const float park_ground = game.ground(park.x, park.z);
+    const eng::Entity sedan = game.vehicle(vehicles::VehicleKind::BeigeSedan, {park.x, park_ground, park.z},
+                                           park_ground, *view);
+    game.look(eye + glm::vec3(0.0f, 1.5f, 0.0f), {park.x, park_ground + 0.5f, park.z});
+    game.seconds(0.5f);  // on its wheels
+    test::Heard<npc::Say> says;
+    test::Heard<economy::Earn> pay;
+    game.each_frame = [&] {
+        says.take(game.world());
+        pay.take(game.world());
+    };
+    game.send(vehicles::VehicleImpact{sedan, {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, -1.0f}, 6.0f});
+    game.frames(3);
+    game.each_frame = nullptr;
+    reactions::CarAlarm* alarm = game.world().get_mut<reactions::CarAlarm>(sedan);
+    ASSERT_NE(alarm, nullptr) << "the knocked sedan howls";
+    EXPECT_TRUE(says.any([&](const npc::Say& s) { return s.speaker == sedan && s.text == "WEE-OO! WEE-OO! WEE-OO!"; }));
+    EXPECT_TRUE(pay.any([](const economy::Earn& e) { return e.reason == "CAR ALARM" && e.amount == 5; }))
+        << "the player stands close enough to be paid";
+    // The blink held on each phase in turn, so each picture shows the one it is named for.
+    const eng::Entity light = alarm->light;
+    const glm::vec3 lamp = game.world().get<eng::GlobalTransform>(light)->translation();
+    const auto hold = [&](std::uint32_t blinks) {
+        reactions::CarAlarm* a = game.world().get_mut<reactions::CarAlarm>(sedan);
+        a->blinks = blinks;
+        a->blink = 1000.0f;
+        game.frames(2);
+    };
+    hold(0);
+    const std::optional<eng::Screenshot> lit = game.shot("npc_car_alarm_lit");
+    hold(1);
+    const std::optional<eng::Screenshot> dark = game.shot("npc_car_alarm_dark");
+    // The light's pool on the ground round the car.
+    const std::optional<glm::vec2> pool = game.pixel_of({lamp.x, park_ground, lamp.z});
+    ASSERT_TRUE(lit && dark && pool);
+    const glm::ivec2 g(*pool);
+    const glm::vec3 on = test::mean_colour(*lit, g - glm::ivec2(160, 80), g + glm::ivec2(160, 80));
+    const glm::vec3 off = test::mean_colour(*dark, g - glm::ivec2(160, 80), g + glm::ivec2(160, 80));
+    std::printf("round the alarm light at night: (%.2f, %.2f, %.2f) lit, (%.2f, %.2f, %.2f) dark\n", on.r, on.g, on.b,
+                off.r, off.g, off.b);
+    EXPECT_GT(on.r, off.r + 0.05f) << "the light on the car and the ground";
+    EXPECT_GT(on.r - on.b, off.r - off.b + 0.05f) << "orange, not white";
+    clock.time = 0.5f;
 }
 
 }  // namespace

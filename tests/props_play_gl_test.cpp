@@ -2,18 +2,23 @@
 // first town's lamps lit with their pools at dusk, cows on the cow field; a punched tree felled
 // for wood; a car into a hydrant raising a fountain and into a lamp knocking it over. With
 // QUILL_SHOT_DIR set the pictures are kept there: props_lamps_dusk.png, props_felled_tree.png,
-// props_hydrant_fountain.png and props_lamp_knocked.png.
+// props_hydrant_fountain.png and props_lamp_knocked.png; a blast near a little herd on the
+// deck stampedes it under a gold "STAMPEDE!", kept as props_stampede.png.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "common/common.h"
 #include "engine/log.h"
 #include "engine/physics.h"
 #include "engine/transform.h"
+#include "engine/ui.h"
+#include "herd/herd.h"
 #include "nightlights/nightlights.h"
 #include "props/play.h"
 #include "sky/sky.h"
@@ -203,6 +208,61 @@ TEST_F(PropsPlayGameGl, ACarIntoAHydrantRaisesAFountainAndIntoALampKnocksItOver)
     EXPECT_EQ(*w.get<eng::RigidBody>(*lamp), eng::RigidBody::Dynamic);
     EXPECT_FALSE(w.has<common::Breakable>(*lamp)) << "knocked over";
     ASSERT_TRUE(game.shot("props_lamp_knocked"));
+}
+
+// Gold card pixels in the middle band of the screen, where the stamps land.
+int gold_pixels(const eng::Screenshot& shot) {
+    int n = 0;
+    for (std::uint32_t y = shot.height * 3 / 10; y < shot.height * 7 / 10; y += 2)
+        for (std::uint32_t x = shot.width / 4; x < shot.width * 3 / 4; x += 2) {
+            const std::size_t i = (std::size_t(y) * shot.width + x) * 4;
+            n += shot.rgba[i] > 215 && shot.rgba[i + 1] > 170 && shot.rgba[i + 1] < 240 && shot.rgba[i + 2] < 130;
+        }
+    return n;
+}
+
+TEST_F(PropsPlayGameGl, ABlastNearALittleHerdStampedesIt) {
+    test::Game& game = shared_game();
+    eng::World& w = game.world();
+    game.draw_world(false);
+    std::vector<eng::Entity> cows;
+    eng::CommandQueue queue;
+    {
+        eng::Commands commands(w, queue);
+        for (int i = 0; i < 5; ++i)
+            cows.push_back(
+                props::spawn_cow(commands, *w.resource<props::PropAssets>(), deck_ + glm::vec3(2.5f * float(i) - 5.0f, 1.0f, 8.0f), 0.0f)
+                    .id());
+    }
+    queue.apply(w);
+    const glm::vec3 herd_at = deck_ + glm::vec3(0.0f, 1.0f, 8.0f);
+    game.look(herd_at + glm::vec3(14.0f, 8.0f, 14.0f), herd_at);
+    game.seconds(1.0f);  // on their feet
+    const std::optional<eng::Screenshot> before = game.shot("props_before_stampede");
+    ASSERT_TRUE(before);
+
+    test::Heard<common::GameEvent> events;
+    game.each_frame = [&] { events.take(w); };
+    // Thirty metres off, beyond the push of the blast but well within a cow's fright.
+    game.send(common::Explosion{deck_ + glm::vec3(0.0f, 1.0f, 38.0f), 4.0f, 1.0f, false});
+    game.seconds(0.4f);
+    game.each_frame = nullptr;
+    events.take(w);
+    std::uint32_t ran = 0;
+    for (const common::GameEvent& e : events.items)
+        if (const auto* s = std::get_if<common::event::Stampede>(&e)) ran = s->count;
+    EXPECT_EQ(ran, 5u) << "the whole little herd ran";
+    for (const eng::Entity cow : cows) {
+        const props::Spooked* fright = w.get<props::Spooked>(cow);
+        if (!fright) continue;  // already calm again
+        EXPECT_LT(fright->away.z, -0.9f) << "away from the blast";
+    }
+    bool stamped = false;
+    w.query<const eng::ui::Text&>().each([&](const eng::ui::Text& t) { stamped |= t.text == "STAMPEDE!"; });
+    EXPECT_TRUE(stamped);
+    const std::optional<eng::Screenshot> shot = game.shot("props_stampede");
+    ASSERT_TRUE(shot);
+    EXPECT_GT(gold_pixels(*shot), gold_pixels(*before) + 400) << "the stamp's gold card";
 }
 
 }  // namespace

@@ -128,6 +128,7 @@ struct FireOut {
 };
 struct Stampede {
     glm::vec3 at;
+    std::uint32_t count;  // cows that ran together
 };
 }  // namespace event
 

@@ -9,6 +9,7 @@
 #include "activities/activities.h"
 #include "aim_hint/aim_hint.h"
 #include "airports/airports.h"
+#include "aware/aware.h"
 #include "audio/audio.h"
 #include "birds/birds.h"
 #include "brawl/brawl.h"
@@ -38,11 +39,13 @@
 #include "grass/grass.h"
 #include "guide/guide.h"
 #include "hats/hats.h"
+#include "herd/herd.h"
 #include "balloons/balloons.h"
 #include "bounty/bounty.h"
 #include "glider/glider.h"
 #include "heli/heli.h"
 #include "hitrun/hitrun.h"
+#include "reactions/reactions.h"
 #include "rivals/rivals.h"
 #include "homes/homes.h"
 #include "hud/hud.h"
@@ -228,10 +231,11 @@ void build_game(eng::App& app, const Options& options) {
                     spray::SprayPlugin{}, pad::PadPlugin{});
     app.add_plugins(postcards::PostcardsPlugin{}, nightlights::NightLightsPlugin{}, vehicle_toys::VehicleToysPlugin{},
                     toys::ToysPlugin{});
-    app.add_plugins(brawl::BrawlPlugin{}, chase::ChasePlugin{}, talk::TalkPlugin{}, explore::ExplorePlugin{},
-                    secrets::SecretsPlugin{}, sightings::SightingsPlugin{}, encounters::EncountersPlugin{});
+    app.add_plugins(brawl::BrawlPlugin{}, chase::ChasePlugin{}, herd::HerdPlugin{}, talk::TalkPlugin{},
+                    explore::ExplorePlugin{}, secrets::SecretsPlugin{}, sightings::SightingsPlugin{},
+                    encounters::EncountersPlugin{});
     app.add_plugins(aim_hint::AimHintPlugin{});
-    app.add_plugins(parked::ParkedPlugin{}, careers::CareersPlugin{}, homes::HomesPlugin{}, survey::SurveyPlugin{},
+    app.add_plugins(reactions::ReactionsPlugin{}, parked::ParkedPlugin{}, careers::CareersPlugin{}, homes::HomesPlugin{}, survey::SurveyPlugin{},
                     invariants::InvariantsPlugin{}, conehat::ConeHatPlugin{});
     app.add_plugins(contracts::ContractsPlugin{}, chatter::ChatterPlugin{}, umbrellas::UmbrellaPlugin{},
                     wet::WetPlugin{}, hats::HatsPlugin{});
@@ -242,7 +246,8 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(gadgets::GadgetsPlugin{});
     app.add_plugins(mending::MendingPlugin{}, fires::FiresPlugin{});
     app.add_plugins(nav::NavPlugin{}, park::ParkPlugin{}, hitrun::HitRunPlugin{}, crime::CrimePlugin{}, police::PolicePlugin{},
-                    tanks::TanksPlugin{}, guide::GuidePlugin{}, infoview::InfoViewPlugin{});
+                    tanks::TanksPlugin{}, aware::AwarePlugin{}, guide::GuidePlugin{},
+                    infoview::InfoViewPlugin{});
     app.add_plugins(airports::AirportsPlugin{}, heli::HeliPlugin{});
     app.add_plugins(bounty::BountyPlugin{}, rivals::RivalsPlugin{}, balloons::BalloonsPlugin{}, birds::BirdsPlugin{},
                     glider::GliderPlugin{});
