@@ -157,7 +157,7 @@ TEST(BountyCollector, KnockingTheTargetOverPaysAndTheLineFollowsTheCount) {
         EXPECT_EQ(app.collected<economy::Earn>()[0].reason, "BOUNTY");
         ASSERT_EQ(app.collected<feedback::Stamp>().size(), 1u);
         EXPECT_EQ(app.collected<feedback::Stamp>()[0].text, "BOUNTY COLLECTED!");
-        EXPECT_EQ(app.world().resource<economy::Stats>()->personal_records.second, 1u);
+        EXPECT_EQ(app.world().resource<economy::Stats>()->personal_records.bounties, 1u);
         EXPECT_GE(app.bounty().timer, 300.0f);
     }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,50 @@ TEST(CultureSales, TheVendorsAnswerSetsThePriceAndAddsItsNote) {
     const culture::Sale dear = culture::sell_snack(kGlogg, stats, purchases, 0.9f, on_the_house);
     EXPECT_FALSE(dear.paid);
     EXPECT_EQ(purchases, 1u);
+}
+
+TEST(CultureSales, TheIslandsOpinionOfTheBuyerSetsTheStandsPrice) {
+    struct Case {
+        const char* who;
+        float fame, standing, roll;
+        std::int64_t paid;
+        std::optional<std::string> note;
+    };
+    for (const Case& c : {Case{"a nobody", 3.0f, -80.0f, 0.1f, 3, std::nullopt},
+                          Case{"a menace", 30.0f, -50.0f, 0.9f, 6,
+                               "\"For you? Double.\" (They know who you are: the local menace.)"},
+                          Case{"a hero on a lucky roll", 30.0f, 50.0f, 0.1f, 0, "\"On the house. For our local hero.\""},
+                          Case{"a hero on an ordinary roll", 30.0f, 50.0f, 0.8f, 3, std::nullopt}}) {
+        SCOPED_TRACE(c.who);
+        economy::Stats stats;
+        stats.money = 100;
+        stats.fame = c.fame;
+        stats.standing = c.standing;
+        std::uint64_t purchases = 0;
+        const culture::Sale sale = culture::sell_snack(kGlogg, stats, purchases, c.roll, culture::famous_price);
+        ASSERT_TRUE(sale.paid);
+        EXPECT_EQ(stats.money, 100 - c.paid);
+        ASSERT_EQ(sale.notices.size(), c.note ? 2u : 1u);
+        if (c.note) {
+            EXPECT_EQ(sale.notices[1], *c.note);
+        }
+    }
+}
+
+TEST(CultureSales, EachSaleRollsAfreshFromThePurchaseCount) {
+    std::set<float> rolls;
+    for (std::uint64_t n = 0; n < 64; ++n) {
+        const float r = culture::sale_roll(n);
+        EXPECT_GE(r, 0.0f);
+        EXPECT_LT(r, 1.0f);
+        rolls.insert(r);
+    }
+    EXPECT_EQ(culture::sale_roll(0), 0.0f) << "the hash of 0 is 0";
+    EXPECT_GT(rolls.size(), 60u) << "the rolls do not repeat sale after sale";
+    std::uint32_t h = 1;
+    h = (h ^ (h >> 16)) * 0x7feb352du;
+    h = (h ^ (h >> 15)) * 0x846ca68bu;
+    EXPECT_EQ(culture::sale_roll(1), float((h >> 8) ^ (h >> 24)) * (1.0f / 16777216.0f));
 }
 
 namespace {

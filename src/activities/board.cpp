@@ -393,7 +393,7 @@ std::vector<BoardEntry> board_rows(glm::vec3 origin, const BoardSources& from, s
     }
     if (from.landmarks) {
         add(kSightseeing, sightseeing_status(origin, from.landmarks->sites, stats.sights));
-        add(kCannons, cannons_status(origin, from.landmarks->sites, stats.personal_records.first));
+        add(kCannons, cannons_status(origin, from.landmarks->sites, stats.personal_records.cannon_shots));
     }
     if (from.homes) add(kHome, home_status(origin, from.homes->for_sale, stats.homes));
     add(kGnomes, gnomes_status(stats.gnomes));

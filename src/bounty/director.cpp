@@ -126,7 +126,7 @@ void collect_bounty(eng::Res<eng::Time> time, eng::ResMut<Bounty> bounty, Target
     says.write(npc::Say{std::string(caught_line(b.count)), *b.target, 2.3f});
     effects.write(common::SpawnFx{p + glm::vec3(0.0f, 2.0f, 0.0f), glm::vec3(0.0f), 60, 1.0f, common::FxKind::Confetti});
     sounds.write(common::PlaySfx{std::nullopt, 1.0f, 1.1f, common::Sfx::Fanfare});
-    stats->personal_records.second += 1;
+    stats->personal_records.bounties += 1;
     drop_marker(b, commands);
     b.target.reset();
     b.timer = next_after_collection(time->elapsed_secs());

@@ -109,6 +109,11 @@ struct PriceAnswer {
 using PriceReaction = PriceAnswer (*)(std::int64_t price, const economy::Stats& buyer, float roll);
 // A buyer nobody recognises pays the table price and hears nothing extra.
 PriceAnswer table_price(std::int64_t price, const economy::Stats& buyer, float roll);
+// What the island thinks of the buyer sets the price: free now and then for a hero, double
+// for a menace.
+PriceAnswer famous_price(std::int64_t price, const economy::Stats& buyer, float roll);
+// The roll a stand makes for its `purchases`-th sale, in [0, 1).
+float sale_roll(std::uint64_t purchases);
 
 // The stand the player can buy at: the nearest closer than 4.5 m, the first on a tie.
 std::optional<std::size_t> stand_in_reach(glm::vec3 player, std::span<const glm::vec3> stands);

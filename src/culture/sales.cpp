@@ -1,10 +1,12 @@
 // Buying the local snack: G at a stand pays, reads a line about what you ate and stamps a
 // word of the local language on the screen.
 #include <algorithm>
+#include <cstdint>
 
 #include <fmt/format.h>
 
 #include "culture/culture.h"
+#include "status/status.h"
 
 namespace culture {
 namespace {
@@ -16,6 +18,20 @@ const glm::vec4 kStampColour{1.0f, 0.72f, 0.2f, 1.0f};
 }  // namespace
 
 PriceAnswer table_price(std::int64_t price, const economy::Stats&, float) { return {price, std::nullopt}; }
+
+PriceAnswer famous_price(std::int64_t price, const economy::Stats& buyer, float roll) {
+    // Prices below 0 are nobody's to double.
+    if (price < 0) return {price, std::nullopt};
+    status::VendorAnswer answer = status::vendor_fame_reaction(std::uint64_t(price), buyer, roll);
+    return {std::int64_t(std::min<std::uint64_t>(answer.price, std::uint64_t(INT64_MAX))), std::move(answer.line)};
+}
+
+float sale_roll(std::uint64_t purchases) {
+    std::uint32_t h = std::uint32_t(purchases);
+    h = (h ^ (h >> 16)) * 0x7feb352du;
+    h = (h ^ (h >> 15)) * 0x846ca68bu;
+    return float((h >> 8) ^ (h >> 24)) * (1.0f / 16777216.0f);
+}
 
 std::optional<std::size_t> stand_in_reach(glm::vec3 player, std::span<const glm::vec3> stands) {
     std::optional<std::size_t> best;
@@ -77,8 +93,7 @@ void serve_snacks(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
     const SnackFind found = find_snack(signs[*near]->sign);
     if (!found.row) return;
 
-    // Nobody is famous yet, so the roll changes nothing; 0 until fame can be earned.
-    Sale sale = sell_snack(found.index, *stats, purchases->count, 0.0f);
+    Sale sale = sell_snack(found.index, *stats, purchases->count, sale_roll(purchases->count), famous_price);
     for (std::string& text : sale.notices) notices.write(common::Notify{std::move(text), kVendorNotice});
     if (sale.stamp) stamps.write(std::move(*sale.stamp));
     sounds.write(sale.sound);

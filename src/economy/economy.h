@@ -225,10 +225,11 @@ namespace economy {
     X(std::uint32_t, wheel_spins) \
     X(std::uint32_t, wheel_jackpots)
 
-// Five personal records of other modules; the third is the best flop height in metres.
+// Five personal records of other modules: times fired from the human cannon, bounties
+// collected, the best flop height in metres and two more.
 struct PersonalRecords {
-    std::uint32_t first = 0;
-    std::uint32_t second = 0;
+    std::uint32_t cannon_shots = 0;
+    std::uint32_t bounties = 0;
     float flop_height = 0.0f;
     std::uint32_t fourth = 0;
     std::uint32_t fifth = 0;

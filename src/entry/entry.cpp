@@ -45,6 +45,7 @@
 #include "glider/glider.h"
 #include "heli/heli.h"
 #include "hitrun/hitrun.h"
+#include "passport/passport.h"
 #include "reactions/reactions.h"
 #include "rivals/rivals.h"
 #include "homes/homes.h"
@@ -87,9 +88,11 @@
 #include "sky/sky.h"
 #include "snow/snow.h"
 #include "spray/spray.h"
+#include "status/status.h"
 #include "storms/storms.h"
 #include "survey/survey.h"
 #include "tasks/tasks.h"
+#include "trophies/trophies.h"
 #include "talk/talk.h"
 #include "tanks/tanks.h"
 #include "terrain/terrain.h"
@@ -214,13 +217,13 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(loading::LoadingPlugin{}, camera::CameraRigPlugin{}, terrain::TerrainPlugin{},
                     sky::SkyPlugin{}, characters::CharactersPlugin{}, vehicles::VehiclePlugin{},
                     player::PlayerPlugin{}, economy::EconomyPlugin{}, water::WaterPlugin{},
-                    juice::JuicePlugin{}, wardrobe::WardrobePlugin{});
+                    juice::JuicePlugin{}, trophies::TrophiesPlugin{}, wardrobe::WardrobePlugin{});
     app.add_plugins(effects::EffectsPlugin{}, audio::GameAudioPlugin{}, tasks::TasksPlugin{},
                     hud::HudPlugin{}, npc::NpcPlugin{},
                     menu::MenuPlugin{}, save::SavePlugin{}, ui_kit::UiKitPlugin{}, glass::GlassPlugin{});
     app.add_plugins(difficulty::DifficultyPlugin{}, window_icon::WindowIconPlugin{}, storms::StormsPlugin{},
                     zerorivazi::ZerorivaziPlugin{});
-    app.add_plugins(updates::UpdatesPlugin{});
+    app.add_plugins(passport::PassportPlugin{}, updates::UpdatesPlugin{});
     app.add_plugins(settings::SettingsPlugin{}, grass::GrassPlugin{}, moonager::MoonagerPlugin{}, wind::WindPlugin{},
                     photo::PhotoPlugin{}, poi::PoiPlugin{}, landmarks::LandmarksPlugin{});
     app.add_plugins(islets::IsletsPlugin{}, showroom::ShowroomPlugin{}, activities::ActivitiesPlugin{},
@@ -235,8 +238,9 @@ void build_game(eng::App& app, const Options& options) {
                     explore::ExplorePlugin{}, secrets::SecretsPlugin{}, sightings::SightingsPlugin{},
                     encounters::EncountersPlugin{});
     app.add_plugins(aim_hint::AimHintPlugin{});
-    app.add_plugins(reactions::ReactionsPlugin{}, parked::ParkedPlugin{}, careers::CareersPlugin{}, homes::HomesPlugin{}, survey::SurveyPlugin{},
-                    invariants::InvariantsPlugin{}, conehat::ConeHatPlugin{});
+    app.add_plugins(reactions::ReactionsPlugin{}, parked::ParkedPlugin{}, careers::CareersPlugin{}, homes::HomesPlugin{},
+                    survey::SurveyPlugin{}, status::StatusPlugin{}, invariants::InvariantsPlugin{},
+                    conehat::ConeHatPlugin{});
     app.add_plugins(contracts::ContractsPlugin{}, chatter::ChatterPlugin{}, umbrellas::UmbrellaPlugin{},
                     wet::WetPlugin{}, hats::HatsPlugin{});
     app.add_plugins(delivery::DeliveryPlugin{}, industry::IndustryPlugin{});

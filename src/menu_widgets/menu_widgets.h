@@ -68,6 +68,9 @@ eng::Entity spawn_preview_picture(eng::Commands& commands, eng::Entity parent, e
 // Two googly eyes of side `a` px, one after the other; the caller's row sets the gap.
 void spawn_icon_tile(eng::Commands& commands, eng::Entity parent, float a);
 
+// A trophy of `size` px square drawn from nodes: gold when `lit`, dim grey when not.
+eng::Entity spawn_trophy_icon(eng::Commands& commands, eng::Entity parent, float size, bool lit);
+
 // A light key cap holding `key`, then `caption` in muted text.
 void spawn_label_value_row(eng::Commands& commands, eng::Entity parent, std::string_view key,
                            std::string_view caption);

@@ -84,7 +84,7 @@ void append_person(std::string& out, const economy::Stats& s) {
     key(out, "bowling"), append_uint(out, s.bowling), end(out);
     key(out, "sights"), append_uint(out, s.sights), end(out);
     const economy::PersonalRecords& r = s.personal_records;
-    key(out, "records"), append_uint(out, r.first), sep(out), append_uint(out, r.second), sep(out),
+    key(out, "records"), append_uint(out, r.cannon_shots), sep(out), append_uint(out, r.bounties), sep(out),
         append_float(out, r.flop_height), sep(out), append_uint(out, r.fourth), sep(out), append_uint(out, r.fifth),
         end(out);
     key(out, "postcards"), append_uint(out, s.postcards), end(out);
