@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -180,12 +181,14 @@ std::optional<Entity> button_of(eng::World& w, MenuAction action) {
     return found;
 }
 
-// Presses the page's button as the pointer would, and lets the page rebuild.
+// Presses the page's button as the keyboard does (focused, then Enter), wherever the page has
+// scrolled it, and lets the page rebuild.
 void press(test::Game& game, MenuAction action) {
     const std::optional<Entity> b = button_of(game.world(), action);
     ASSERT_TRUE(b) << "no button of kind " << int(action.kind) << " (" << int(action.first) << ", "
                    << int(action.second) << ")";
-    *game.world().get_mut<ui::Interaction>(*b) = ui::Interaction::Pressed;
+    game.world().resource_mut<menu::MenuCursor>()->focused = *b;
+    game.tap(eng::KeyCode::Enter);
     game.frames(3);
 }
 
@@ -244,9 +247,12 @@ TEST(ShowroomGameGl, ARideAskedForInTheGameShowsThePickupOnItsDeck) {
     EXPECT_GT(count_in(*garage, *card, 340.0f, 15.0f).hued, 2000) << "the pickup's red on the card";
     // The stat bars: sky-blue fills on their tracks under the picture.
     int sky_bars = 0;
-    w.query<const ui::BackgroundColor&, const ui::ComputedNode&>().each(
-        [&](const ui::BackgroundColor& bg, const ui::ComputedNode& c) {
+    w.query<const ui::BackgroundColor&, const ui::ComputedNode&, const eng::ChildOf&>().each(
+        [&](const ui::BackgroundColor& bg, const ui::ComputedNode& c, const eng::ChildOf& up) {
             if (bg.color != menu::palette::kSky || !c.layout.displayed || c.layout.size.x < 4.0f) return;
+            const ui::ComputedNode* track = w.get<ui::ComputedNode>(up.parent);
+            const float s = w.resource<ui::UiTarget>()->scale_factor;
+            if (!track || std::abs(track->layout.size.x - 300.0f * s) > 2.0f * s) return;
             const ui::Rect r = c.layout.rect();
             const glm::vec3 mid = test::Picture{*garage}.at(int((r.min.x + r.max.x) / 2), int((r.min.y + r.max.y) / 2));
             const std::optional<float> h = test::hue(mid, 0.3f);
