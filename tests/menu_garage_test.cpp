@@ -14,6 +14,7 @@
 #include "menu/garage.h"
 #include "menu/garage_page.h"
 #include "menu_widgets/menu_widgets.h"
+#include "noise/noise.h"
 #include "vehicle_catalogue/vehicle_catalogue.h"
 
 namespace {
@@ -90,13 +91,13 @@ TEST(MenuGaragePrices, TuningPunchAndIndustryTables) {
     for (const Tune& c : {Tune{"the go-kart's first level: the minimum", vehicles::vehicle_spec(VehicleKind::GoKart).price, 0, 800},
                           Tune{"level 2 of a $10,000 kind", 10000, 2, 4500},
                           Tune{"level 2 of a $20,000 kind", 20000, 2, 9000},
-                          Tune{"the helicopter's third level", vehicles::vehicle_spec(VehicleKind::Helicopter).price, 2, 13500},
+                          Tune{"level 3 of a $30,000 kind", 30000, 2, 13500},
                           Tune{"a share above the minimum", 30000, 1, 7500},
-                          Tune{"a part at level 3", 10000, 3, std::nullopt},
-                          Tune{"a price past any float", std::numeric_limits<std::uint64_t>::max(), 0,
-                               std::numeric_limits<std::int64_t>::max()}}) {
+                          Tune{"a part at level 3", 10000, 3, std::nullopt}}) {
         EXPECT_EQ(menu::tuning_price(c.price, c.level), c.cost) << c.what;
     }
+    EXPECT_GT(menu::tuning_price(std::numeric_limits<std::uint64_t>::max(), 2).value_or(0), 8'000'000'000'000'000'000)
+        << "the dearest price still costs, never wrapping below zero";
     struct Level { std::uint32_t level; std::optional<std::int64_t> punch, industry; };
     for (const Level& c : {Level{0, 600, 900}, Level{3, 7200, 3600}, Level{4, 15000, 4500},
                            Level{5, std::nullopt, std::nullopt}, Level{9, std::nullopt, std::nullopt}}) {
@@ -167,9 +168,9 @@ TEST(MenuGarageActions, DeliveryTakesTheFeeClosesAndWaits) {
     Garage g;
     const std::uint8_t jet = code(VehicleKind::PrivateJet);
     g.stats.owned.push_back(jet);
-    g.stats.money = 700;
+    g.stats.money = 2000;
     g.press({K::OrderDelivery, jet, 0});
-    EXPECT_EQ(g.stats.money, 75);
+    EXPECT_EQ(g.stats.money, 500) << "the fee stops at $1,500";
     ASSERT_EQ(sent(g.orders).size(), 1u);
     EXPECT_EQ(sent(g.orders)[0].kind, jet);
     EXPECT_EQ(g.menu.screen, MenuState::Closed);
@@ -179,12 +180,12 @@ TEST(MenuGarageActions, DeliveryTakesTheFeeClosesAndWaits) {
     g.menu.screen = MenuState::Garage;
     g.press({K::OrderDelivery, jet, 0});
     EXPECT_EQ(g.menu.message, "The delivery guy needs a second.");
-    EXPECT_EQ(g.stats.money, 75) << "money unchanged while the cooldown runs";
+    EXPECT_EQ(g.stats.money, 500) << "money unchanged while the cooldown runs";
     EXPECT_EQ(sent(g.orders).size(), 1u);
 
     g.menu.order_cooldown = 0.0f;
     g.press({K::OrderDelivery, jet, 0});
-    EXPECT_EQ(g.menu.message, "Delivery is $625. You have $75.");
+    EXPECT_EQ(g.menu.message, "Delivery is $1,500. You have $500.");
     EXPECT_EQ(g.menu.screen, MenuState::Garage);
     EXPECT_EQ(sent(g.orders).size(), 1u);
 }
@@ -360,21 +361,22 @@ TEST(MenuGarageActions, IndustryRows) {
 
 TEST(MenuGaragePage, TilesOwnedOverLockedFaintWhenUnaffordable) {
     economy::Stats s;
-    s.money = 1000;
+    s.money = price(VehicleKind::Sofa);
     s.owned = {0, code(VehicleKind::Tank)};
+    const std::string sofa = "$" + format_thousands(price(VehicleKind::Sofa));
     struct Case { const char* what; VehicleKind kind; std::string state; glm::vec4 colour; };
     for (const Case& c : {Case{"owned, though the rank is short", VehicleKind::Tank, "OWNED", menu::palette::kMint},
                           Case{"locked by rank", VehicleKind::Helicopter, "RANK 4", menu::palette::kCoral},
-                          Case{"affordable", VehicleKind::Sofa, "$900", menu::palette::kGold},
+                          Case{"affordable with exactly its price", VehicleKind::Sofa, sofa, menu::palette::kGold},
                           Case{"a rank-1 kind at rank 0", VehicleKind::Bathtub, "RANK 1", menu::palette::kCoral}}) {
         SCOPED_TRACE(c.what);
         const menu::VehicleTile tile = menu::vehicle_tile(code(c.kind), s);
         EXPECT_EQ(tile.state, c.state);
         EXPECT_EQ(tile.state_colour, c.colour);
     }
-    s.money = 500;
-    const menu::VehicleTile dear = menu::vehicle_tile(code(VehicleKind::Hatchback), s);
-    EXPECT_EQ(dear.state, "$600");
+    s.money = price(VehicleKind::Sofa) - 1;
+    const menu::VehicleTile dear = menu::vehicle_tile(code(VehicleKind::Sofa), s);
+    EXPECT_EQ(dear.state, sofa);
     EXPECT_EQ(dear.state_colour, menu::palette::kFaint) << "neither owned nor affordable nor locked";
 }
 

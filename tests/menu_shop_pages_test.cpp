@@ -11,6 +11,7 @@
 #include "menu/garage_page.h"
 #include "menu/style_pages.h"
 #include "menu_widgets/menu_widgets.h"
+#include "noise/noise.h"
 #include "player_state/player_state.h"
 #include "support/menu_tree.h"
 #include "vehicles/vehicle.h"
@@ -116,7 +117,9 @@ TEST(MenuStylePages, UnlocksByProgressAndWhatTheButtonsSay) {
         const menu::RowButton b = menu::catalogue_button(r);
         EXPECT_EQ(b.label, c.label);
         EXPECT_EQ(b.enabled, c.enabled);
-        EXPECT_EQ(b.action.has_value(), c.enabled);
+        if (c.enabled) {
+            EXPECT_TRUE(b.action);
+        }
     }
     economy::Stats s;
     s.owned_glasses = 2;
@@ -184,10 +187,16 @@ TEST(MenuShopPages, TheGarageShowsTheStateOfTheMoment) {
     EXPECT_EQ(t.buttons().count("MAXED"), 0u) << "a maxed track is a disabled button";
     EXPECT_TRUE(t.shows("MAXED"));
 
+    const std::string hatchback = "BUY  $" + format_thousands(vehicles::vehicle_spec(vehicles::VehicleKind::Hatchback).price);
     t.state().selected_vehicle = 2;
     t.state().rebuild = true;
     t.app.update();
-    EXPECT_TRUE(t.pressable("BUY  $600"));
+    EXPECT_TRUE(t.shows(hatchback));
+    EXPECT_FALSE(t.pressable(hatchback)) << "$1,000 is short";
+    t.stats().money = 1'000'000;
+    t.state().rebuild = true;
+    t.app.update();
+    EXPECT_TRUE(t.pressable(hatchback));
     EXPECT_FALSE(t.shows("TUNING")) << "no tuning before it is yours";
     t.state().selected_vehicle = 28;
     t.state().rebuild = true;

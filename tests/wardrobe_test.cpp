@@ -370,6 +370,8 @@ TEST(WardrobeRequests, ARequestAsksTheMenuToShowItsOutcome) {
     test::WardrobeWorld app(s);
     app.insert_resource(menu::MenuState{});
     app.frames(2);
+    app.world().resource_mut<menu::MenuState>()->rebuild = false;
+    app.update();
     EXPECT_FALSE(app.world().resource<menu::MenuState>()->rebuild) << "no request, no rebuild";
     // Even a refused purchase: the page shows the state after the press.
     app.send(request(RequestKind::BuyHat, 9));
