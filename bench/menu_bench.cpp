@@ -16,6 +16,7 @@
 #include "engine/ui.h"
 #include "hud/hud.h"
 #include "job_request/job_request.h"
+#include "menu/auto_repair.h"
 #include "menu/handler.h"
 #include "menu/menu.h"
 #include "menu/rebuild.h"
@@ -99,7 +100,8 @@ void set_up_menu_app(eng::App& app, std::uint8_t screen) {
 void add_menu_systems(eng::Schedule& pass, eng::World& w) {
     pass.add(eng::systems<menu::move_cursor>(), w);
     pass.add(eng::systems<menu::handle_hotkeys, menu::rebuild_menu, menu::scroll_menu, menu::pulse_pressed_button,
-                          menu::handle_menu_actions, menu::show_save_outcome, menu::orbit_title_camera>(),
+                          menu::handle_menu_actions, menu::show_save_outcome, menu::auto_repair,
+                          menu::ask_showroom, menu::orbit_title_camera>(),
              w);
     pass.build();
 }

@@ -262,6 +262,31 @@ TEST(Economy, GarageFeaturesAndTuningLevels) {
     EXPECT_EQ(economy::tuning_levels(s, 3), 0x04030201u);
 }
 
+TEST(Economy, EachFeatureReadsItsOwnedByteAndItsOwnSwitchBit) {
+    using economy::Feature;
+    namespace up = economy::upgrade;
+    struct Case { Feature feature; std::size_t owned; std::uint8_t off; };
+    const Case cases[] = {{Feature::SuperJump, up::kSuperJump, 1},
+                          {Feature::RocketBoost, up::kRocketBoost, 2},
+                          {Feature::AlienEngine, up::kAlienEngine, 4},
+                          {Feature::AutoRepair, up::kAutoRepair, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.feature));
+        economy::Stats s;
+        // Every other perk owned and every other switch off: only this perk's pair decides.
+        for (const Case& other : cases) {
+            if (other.owned == c.owned) continue;
+            s.upgrades[other.owned] = 1;
+            s.upgrades[up::kSwitchedOff] |= other.off;
+        }
+        EXPECT_FALSE(economy::feature_active(s, c.feature)) << "not owned";
+        s.upgrades[c.owned] = 1;
+        EXPECT_TRUE(economy::feature_active(s, c.feature));
+        s.upgrades[up::kSwitchedOff] |= c.off;
+        EXPECT_FALSE(economy::feature_active(s, c.feature)) << "switched off";
+    }
+}
+
 TEST(Economy, LedgerKeysAndMinuteReport) {
     EXPECT_EQ(economy::repeat_key("TRAFFIC JAM x3"), "TRAFFIC JAM x");
     EXPECT_EQ(economy::ledger_key("TRAFFIC JAM x3", true), "chaos: TRAFFIC JAM");

@@ -428,6 +428,12 @@ struct MenuSaveApp : test::HeadlessApp {
         add_message<wardrobe::WardrobeRequest>();
         add_message<careers::JobRequest>();
         add_message<menu::SaveRequest>();  // the menu's, which asks for saves
+        // What the garage's presses send.
+        add_message<delivery::OrderVehicle>();
+        add_message<vehicles::RepairVehicle>();
+        add_message<economy::Earn>();
+        add_message<events::TriggerEvent>();
+        add_message<pets::WhistleForPet>();
         insert_resource(test::flat_layout(65, 65, 3.0f));
         init_resource<economy::Stats>();
         init_resource<sky::TimeOfDay>();

@@ -1,16 +1,24 @@
 // The studio's picture under Xvfb: the pickup on its deck, the monster truck in chrome over a
 // pink glow, clear corners for the menu's page behind, and the world's own camera drawing
 // what it drew before the studio switched on. In the whole game, the pickup asked for by a
-// test shows on its deck; the game itself asks for nothing yet.
+// test shows on its deck; the game itself asks for nothing until a page wants it. Then, with
+// money given, Tab opens the garage with the pickup turning in the card's picture over its stat
+// bars; buying the Hatchback and an engine level shows at once; in the wardrobe the Baseball Cap
+// bought is worn in the square picture; in the paint shop Pool Blue turns the pickup blue.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <string>
 
+#include "economy/economy.h"
 #include "engine/render.h"
 #include "engine/transform.h"
+#include "engine/ui.h"
+#include "menu_state/menu_state.h"
+#include "menu_widgets/menu_widgets.h"
 #include "showroom/showroom.h"
 #include "support/colour.h"
 #include "support/game.h"
@@ -18,6 +26,7 @@
 #include "support/picture.h"
 #include "support/saves.h"
 #include "support/wardrobe_world.h"
+#include "ui_kit/ui_kit.h"
 #include "vehicles/cache.h"
 
 namespace {
@@ -159,6 +168,50 @@ TEST(ShowroomGl, TheWorldsCameraDrawsTheSameWithTheStudioOn) {
     EXPECT_LE(worst, 1) << "the studio's lights and camera took nothing of the world's";
 }
 
+namespace ui = eng::ui;
+using menu::MenuAction;
+using K = MenuAction::Kind;
+
+std::optional<Entity> button_of(eng::World& w, MenuAction action) {
+    std::optional<Entity> found;
+    w.query<Entity, const MenuAction&, const ui::Interaction&>().each(
+        [&](Entity e, const MenuAction& a, const ui::Interaction&) {
+            if (a == action) found = e;
+        });
+    return found;
+}
+
+// Presses the page's button as the keyboard does (focused, then Enter), wherever the page has
+// scrolled it, and lets the page rebuild.
+void press(test::Game& game, MenuAction action) {
+    const std::optional<Entity> b = button_of(game.world(), action);
+    ASSERT_TRUE(b) << "no button of kind " << int(action.kind) << " (" << int(action.first) << ", "
+                   << int(action.second) << ")";
+    game.world().resource_mut<menu::MenuCursor>()->focused = *b;
+    game.tap(eng::KeyCode::Enter);
+    game.frames(3);
+}
+
+bool shows(eng::World& w, std::string_view text) {
+    bool found = false;
+    w.query<const ui::Text&>().each([&](const ui::Text& t) { found = found || t.text == text; });
+    return found;
+}
+
+// Where the page shows the studio's picture.
+std::optional<ui::Rect> picture_rect(eng::World& w) {
+    std::optional<ui::Rect> found;
+    const eng::Handle<eng::Image> image = w.resource<showroom::Showroom>()->image;
+    w.query<const ui::ImageNode&, const ui::ComputedNode&>().each([&](const ui::ImageNode& n, const ui::ComputedNode& c) {
+        if (n.image == image.id() && c.layout.displayed) found = c.layout.rect();
+    });
+    return found;
+}
+
+Counts count_in(const eng::Screenshot& shot, const ui::Rect& r, float lo, float hi) {
+    return count(shot, glm::ivec2(r.min), glm::ivec2(r.max), lo, hi);
+}
+
 TEST(ShowroomGameGl, ARideAskedForInTheGameShowsThePickupOnItsDeck) {
     ASSERT_TRUE(test::has_gl());
     test::TempSaves saves;
@@ -166,11 +219,15 @@ TEST(ShowroomGameGl, ARideAskedForInTheGameShowsThePickupOnItsDeck) {
     ASSERT_TRUE(game.playing());
     game.frames(2);
     const eng::Entity camera = game.world().resource<showroom::Showroom>()->camera;
-    EXPECT_FALSE(game.world().get<eng::Camera>(camera)->is_active) << "the game asks for nothing yet";
+    EXPECT_FALSE(game.world().get<eng::Camera>(camera)->is_active) << "no page asks for anything yet";
     EXPECT_FALSE(game.world().resource<showroom::Showroom>()->shown);
     EXPECT_TRUE(game.world().resource<showroom::Showroom>()->environment_added) << "the sky's reflection lights it";
-    game.world().resource_mut<showroom::Subject>()->wanted = Ride{VehicleKind::PickupTruck};
+    // Tab opens the garage, which asks for the kind selected: the pickup when none is.
+    game.world().resource_mut<economy::Stats>()->money = 100000;
+    game.tap(eng::KeyCode::Tab);
     game.frames(3);
+    ASSERT_EQ(game.world().resource<menu::MenuState>()->screen, menu::MenuState::Garage);
+    EXPECT_EQ(game.world().resource<showroom::Subject>()->wanted, showroom::Showcase(Ride{VehicleKind::PickupTruck}));
     ASSERT_TRUE(game.world().get<eng::Camera>(camera)->is_active);
     const std::optional<eng::Screenshot> shot = test::capture_camera(game.app, camera);
     ASSERT_TRUE(shot);
@@ -179,6 +236,73 @@ TEST(ShowroomGameGl, ARideAskedForInTheGameShowsThePickupOnItsDeck) {
     const Counts middle = count(*shot, {280, 120}, {480, 280}, 340.0f, 15.0f);
     EXPECT_GT(middle.opaque, 180 * 140);
     EXPECT_GT(middle.hued, 3000) << "the pickup's red";
+
+    // ---- the garage page around it ----
+    eng::World& w = game.world();
+    game.frames(21);  // the panels slide in
+    const std::optional<eng::Screenshot> garage = game.shot("showroom_game_garage");
+    ASSERT_TRUE(garage);
+    const std::optional<ui::Rect> card = picture_rect(w);
+    ASSERT_TRUE(card) << "the card shows the turntable";
+    EXPECT_GT(count_in(*garage, *card, 340.0f, 15.0f).hued, 2000) << "the pickup's red on the card";
+    // The stat bars: sky-blue fills on their tracks under the picture.
+    int sky_bars = 0;
+    w.query<const ui::BackgroundColor&, const ui::ComputedNode&, const eng::ChildOf&>().each(
+        [&](const ui::BackgroundColor& bg, const ui::ComputedNode& c, const eng::ChildOf& up) {
+            if (bg.color != menu::palette::kSky || !c.layout.displayed || c.layout.size.x < 4.0f) return;
+            const ui::ComputedNode* track = w.get<ui::ComputedNode>(up.parent);
+            const float s = w.resource<ui::UiTarget>()->scale_factor;
+            if (!track || std::abs(track->layout.size.x - 300.0f * s) > 2.0f * s) return;
+            const ui::Rect r = c.layout.rect();
+            const glm::vec3 mid = test::Picture{*garage}.at(int((r.min.x + r.max.x) / 2), int((r.min.y + r.max.y) / 2));
+            const std::optional<float> h = test::hue(mid, 0.3f);
+            sky_bars += h && *h > 180.0f && *h < 215.0f && r.min.y > card->max.y;
+        });
+    EXPECT_EQ(sky_bars, 6) << "six stat bars drawn sky blue";
+
+    press(game, {K::SelectVehicle, 2, 0});
+    press(game, {K::BuyVehicle, 2, 0});
+    EXPECT_TRUE(shows(w, "Purchased: Hatchback of Mild Regret. Press SPAWN to have it delivered (somehow)."));
+    const std::optional<Entity> deliver = button_of(w, {K::OrderDelivery, 2, 0});
+    ASSERT_TRUE(deliver) << "DELIVER IT in place of BUY";
+    const ui_kit::Anim* wobble = w.get<ui_kit::Anim>(*deliver);
+    EXPECT_TRUE(wobble && wobble->kind == ui_kit::AnimKind::Wobble) << "the new button wobbles";
+    const std::optional<Entity> tile = button_of(w, {K::SelectVehicle, 2, 0});
+    ASSERT_TRUE(tile);
+    const std::vector<Entity> tile_texts = w.get<eng::Children>(*tile)->list;
+    ASSERT_EQ(tile_texts.size(), 2u);
+    EXPECT_EQ(w.get<ui::Text>(tile_texts[1])->text, "OWNED");
+    press(game, {K::TuneVehicle, 0, 2});
+    EXPECT_TRUE(shows(w, "ENGINE  #--"));
+
+    // ---- the wardrobe: the cap bought is worn in the square picture ----
+    w.resource_mut<menu::MenuState>()->open(menu::MenuState::Wardrobe);
+    game.frames(24);
+    const std::optional<eng::Screenshot> bare = game.shot("showroom_game_wardrobe_before");
+    press(game, {K::ChangeLook, 0, 3});
+    EXPECT_EQ(w.resource<economy::Stats>()->hat, 3) << "bought and worn";
+    EXPECT_TRUE(shows(w, "WEARING"));
+    game.frames(12);
+    const std::optional<eng::Screenshot> capped = game.shot("showroom_game_wardrobe");
+    const std::optional<ui::Rect> square = picture_rect(w);
+    ASSERT_TRUE(bare && capped && square);
+    EXPECT_NEAR(square->size().x, square->size().y, 1.0f) << "the middle square";
+    // The hard hat's yellow gives way to the cap's red.
+    const Counts red_before = count_in(*bare, *square, 345.0f, 10.0f);
+    const Counts red_after = count_in(*capped, *square, 345.0f, 10.0f);
+    EXPECT_GT(red_after.hued, red_before.hued + 150) << "the red cap on the figure";
+
+    // ---- the paint shop: Pool Blue on the player's pickup ----
+    w.resource_mut<menu::MenuState>()->open(menu::MenuState::PaintShop);
+    game.frames(24);
+    press(game, {K::ChangeLook, 2, 2});
+    EXPECT_EQ(w.resource<economy::Stats>()->paint, 2);
+    EXPECT_TRUE(shows(w, "Pool Blue"));
+    game.frames(12);
+    const std::optional<eng::Screenshot> paint = game.shot("showroom_game_paint_shop");
+    const std::optional<ui::Rect> wide = picture_rect(w);
+    ASSERT_TRUE(paint && wide);
+    EXPECT_GT(count_in(*paint, *wide, 195.0f, 225.0f).hued, 2000) << "the pickup in Pool Blue";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "menu_state/menu_state.h"
 #include "support/wardrobe_world.h"
 
 namespace {
@@ -361,4 +362,20 @@ TEST(WardrobeRequests, AUniformsHatWaitsForTheNextRebuild) {
     app.send(request(RequestKind::ToggleVest));
     app.frames(2);
     EXPECT_EQ(app.hats_on(*app.state().body)[0].mesh, app.assets().hat_meshes.at(characters::hat::kChefsHat));
+}
+
+TEST(WardrobeRequests, ARequestAsksTheMenuToShowItsOutcome) {
+    economy::Stats s;
+    s.money = 100;
+    test::WardrobeWorld app(s);
+    app.insert_resource(menu::MenuState{});
+    app.frames(2);
+    app.world().resource_mut<menu::MenuState>()->rebuild = false;
+    app.update();
+    EXPECT_FALSE(app.world().resource<menu::MenuState>()->rebuild) << "no request, no rebuild";
+    // Even a refused purchase: the page shows the state after the press.
+    app.send(request(RequestKind::BuyHat, 9));
+    app.update();
+    EXPECT_TRUE(app.world().resource<menu::MenuState>()->rebuild);
+    EXPECT_EQ(app.stats().money, 100);
 }

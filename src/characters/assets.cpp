@@ -15,15 +15,6 @@ namespace {
 
 using meshgen::MeshBuilder;
 
-
-// The palettes' order is part of how a look is stored: append, never reorder.
-constexpr std::array<std::uint32_t, 8> kSkins{0xf1c27d, 0xe0ac69, 0xc68642, 0x8d5524,
-                                              0xffdbac, 0x7fbf7f, 0x7fa8e0, 0xb48ae0};
-constexpr std::array<std::uint32_t, 14> kShirts{0x1565c0, 0xc62828, 0x2e7d32, 0xf9a825, 0x6a1b9a,
-                                                0x00838f, 0xeeeeee, 0x424242, 0xad1457, 0xef6c00,
-                                                0xff80ab, 0x76ff03, 0x18ffff, 0x795548};
-constexpr std::array<std::uint32_t, 8> kTrousers{0x263238, 0x3e2723, 0x1a237e, 0x5d4037,
-                                                 0x546e7a, 0xc62828, 0xe0e0e0, 0x2e7d32};
 constexpr std::array<std::uint32_t, 6> kHatColours{0xffc400, 0xd32f2f, 0x212121, 0xff6d00, 0x1976d2, 0xffffff};
 
 void add_pad(MeshBuilder& m, glm::vec3 centre, glm::vec3 half, float radius, std::uint32_t segments,
@@ -124,9 +115,9 @@ void build_character_assets(eng::Commands commands, eng::ResMut<eng::Assets<eng:
     a.glasses = add_all(*meshes, build_glasses_meshes());
     a.face_pieces = add_all(*meshes, build_face_piece_meshes());
     a.back_pieces = add_all(*meshes, build_back_piece_meshes());
-    a.skin_materials = palette_materials(*materials, kSkins, 0.7f);
-    a.shirt_materials = palette_materials(*materials, kShirts, 0.9f);
-    a.trouser_materials = palette_materials(*materials, kTrousers, 0.9f);
+    a.skin_materials = palette_materials(*materials, SKIN_COLOURS, 0.7f);
+    a.shirt_materials = palette_materials(*materials, SHIRT_COLOURS, 0.9f);
+    a.trouser_materials = palette_materials(*materials, TROUSER_COLOURS, 0.9f);
     a.hat_materials = palette_materials(*materials, kHatColours, 0.5f);
     a.torso_mesh = meshes->add(torso());
     a.vest_mesh = meshes->add(vest());

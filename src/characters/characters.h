@@ -6,6 +6,7 @@
 // Frames: +Y up, a person faces -Z, so its right is +X.
 #include <glm/glm.hpp>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -33,6 +34,16 @@ struct Look {
 
     bool operator==(const Look&) const = default;
 };
+
+// The body palettes, 0xRRGGBB sRGB, that a look's colour numbers index; the wardrobe shows them
+// as swatches. Their order is part of how a look is stored: append, never reorder.
+inline constexpr std::array<std::uint32_t, 8> SKIN_COLOURS{0xf1c27d, 0xe0ac69, 0xc68642, 0x8d5524,
+                                                           0xffdbac, 0x7fbf7f, 0x7fa8e0, 0xb48ae0};
+inline constexpr std::array<std::uint32_t, 14> SHIRT_COLOURS{0x1565c0, 0xc62828, 0x2e7d32, 0xf9a825, 0x6a1b9a,
+                                                             0x00838f, 0xeeeeee, 0x424242, 0xad1457, 0xef6c00,
+                                                             0xff80ab, 0x76ff03, 0x18ffff, 0x795548};
+inline constexpr std::array<std::uint32_t, 8> TROUSER_COLOURS{0x263238, 0x3e2723, 0x1a237e, 0x5d4037,
+                                                              0x546e7a, 0xc62828, 0xe0e0e0, 0x2e7d32};
 
 // Hat styles, the keys of `CharacterAssets::hat_meshes`.
 namespace hat {

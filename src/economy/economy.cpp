@@ -288,6 +288,7 @@ bool feature_active(const Stats& stats, Feature feature) {
         case Feature::SuperJump: owned = upgrade::kSuperJump; break;
         case Feature::RocketBoost: owned = upgrade::kRocketBoost; break;
         case Feature::AlienEngine: owned = upgrade::kAlienEngine; break;
+        case Feature::AutoRepair: owned = upgrade::kAutoRepair; break;
     }
     return stats.upgrades[owned] != 0 && (stats.upgrades[upgrade::kSwitchedOff] & eng::code_of(feature)) == 0;
 }

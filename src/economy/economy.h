@@ -351,7 +351,7 @@ inline constexpr std::size_t kSwitchedOff = 4;
 }  // namespace upgrade
 
 // A garage feature, as its bit in the switched-off mask.
-enum class Feature : std::uint8_t { SuperJump = 1, RocketBoost = 2, AlienEngine = 4 };
+enum class Feature : std::uint8_t { SuperJump = 1, RocketBoost = 2, AlienEngine = 4, AutoRepair = 8 };
 
 // Owned and not switched off.
 bool feature_active(const Stats& stats, Feature feature);

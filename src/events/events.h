@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+
 // The world-event director's requests that other modules send. The director itself comes
 // later; until it does, whoever sends a request registers it.
 namespace events {
@@ -7,6 +9,12 @@ namespace events {
 struct DropCrate {
     float x = 0.0f;
     float z = 0.0f;
+};
+
+// A world event is to start now: its number, or any one at random.
+struct TriggerEvent {
+    static constexpr std::uint8_t kRandom = 255;
+    std::uint8_t event = kRandom;
 };
 
 }  // namespace events

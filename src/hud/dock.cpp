@@ -12,20 +12,6 @@ namespace {
 
 namespace ui = eng::ui;
 
-// The garage's order of vehicle kinds: position i is bit i of the news.
-constexpr std::array<std::uint8_t, 27> kGarageOrder{0,  12, 19, 18, 2,  9,  13, 4,  22, 23, 25, 17, 14, 8,
-                                                    15, 5,  16, 6,  20, 21, 24, 7,  10, 11, 26, 27, 28};
-
-std::uint64_t minimum_rank(std::uint8_t kind) {
-    switch (kind) {
-        case 4: case 8: case 13: case 17: case 22: case 23: case 25: return 1;
-        case 5: case 6: case 14: case 15: case 16: return 2;
-        case 7: case 20: case 21: case 24: return 3;
-        case 10: case 11: case 26: case 27: case 28: return 4;
-        default: return 0;
-    }
-}
-
 struct UpgradeNews {
     std::size_t owned;  // its byte in the economy's upgrades
     std::int64_t price;
@@ -43,10 +29,11 @@ constexpr float kHoverScale = 1.06f;
 
 std::uint64_t garage_news(const economy::Stats& stats) {
     std::uint64_t news = 0;
-    for (std::size_t i = 0; i < kGarageOrder.size(); ++i) {
-        const std::uint8_t kind = kGarageOrder[i];
+    // Position i of the garage's shelf is bit i of the news.
+    for (std::size_t i = 0; i < vehicles::GARAGE_ORDER.size(); ++i) {
+        const std::uint8_t kind = vehicles::GARAGE_ORDER[i];
         if (std::find(stats.owned.begin(), stats.owned.end(), kind) != stats.owned.end()) continue;
-        if (stats.rank < minimum_rank(kind)) continue;
+        if (stats.rank < vehicles::garage_rank(kind)) continue;
         const auto vehicle = static_cast<vehicles::VehicleKind>(kind);
         if (!vehicles::known_kind(vehicle)) continue;
         const std::uint64_t price = vehicles::vehicle_spec(vehicle).price;

@@ -8,6 +8,7 @@
 #include "difficulty/difficulty.h"
 #include "engine/physics.h"
 #include "menu/actions.h"
+#include "menu/garage.h"
 #include "menu/unstick.h"
 #include "menu/update_prompt.h"
 #include "menu/web.h"
@@ -210,7 +211,11 @@ void handle_menu_actions(
     eng::MessageWriter<common::PlaySfx> sounds, eng::MessageWriter<SaveRequest> saves,
     eng::MessageWriter<eng::AppExit> exits, eng::MessageWriter<vehicles::ResetVehicle> resets,
     eng::MessageWriter<wardrobe::WardrobeRequest> looks, eng::MessageWriter<save::SwitchWorld> switches,
-    eng::MessageWriter<careers::JobRequest> jobs) {
+    eng::MessageWriter<careers::JobRequest> jobs, std::optional<eng::ResMut<economy::Stats>> stats,
+    std::optional<eng::ResMut<industry::Industry>> works, eng::Query<eng::Mut<vehicles::Vehicle>> cars,
+    eng::MessageWriter<delivery::OrderVehicle> orders, eng::MessageWriter<vehicles::RepairVehicle> repairs,
+    eng::MessageWriter<economy::Earn> earnings, eng::MessageWriter<events::TriggerEvent> disasters,
+    eng::MessageWriter<pets::WhistleForPet> whistles) {
     std::vector<MenuAction> pressed;
     buttons.each([&](const eng::ui::Interaction& interaction, const MenuAction& action) {
         if (interaction == eng::ui::Interaction::Pressed) pressed.push_back(action);
@@ -247,7 +252,32 @@ void handle_menu_actions(
         [](std::string_view address) { open_web_page(address); },
         open_update_page,
     };
-    for (const MenuAction& action : pressed) handle_action(action, ctx);
+    std::optional<GarageContext> garage;
+    if (stats) {
+        garage.emplace(GarageContext{
+            *menu,
+            **stats,
+            works ? &**works : nullptr,
+            layout ? (*layout)->seed : 0,
+            ctx.difficulty,
+            player->vehicle,
+            player->last_vehicle,
+            [&cars](eng::Entity e) -> vehicles::Vehicle* {
+                std::optional<eng::Mut<vehicles::Vehicle>> car = cars.get(e);
+                return car ? &car->write() : nullptr;
+            },
+            sounds,
+            orders,
+            repairs,
+            earnings,
+            disasters,
+            whistles,
+        });
+    }
+    for (const MenuAction& action : pressed) {
+        handle_action(action, ctx);
+        if (garage && is_garage_action(action.kind)) apply_garage_action(action, *garage);
+    }
 }
 
 std::string save_notice(const save::SaveOutcome& outcome) {

@@ -14,9 +14,14 @@
 #include "engine/ecs.h"
 #include "engine/transform.h"
 #include "engine/ui.h"
+#include "delivery/delivery.h"
+#include "economy/economy.h"
+#include "events/events.h"
 #include "hud/hud.h"
+#include "industry_state/industry_state.h"
 #include "job_request/job_request.h"
 #include "menu_state/menu_state.h"
+#include "pets/pets.h"
 #include "player_state/player_state.h"
 #include "save/save.h"
 #include "settings_values/settings_values.h"
@@ -73,7 +78,8 @@ inline constexpr float kUnstickVehicleLift = 1.5f;
 // One pressed button: the click, a rebuild that pulses it, then what it does.
 void handle_action(const MenuAction& action, ActionContext& ctx);
 
-// Runs handle_action for every button that went to Pressed this frame, in query order.
+// Runs handle_action for every button that went to Pressed this frame, in query order, and
+// the garage's presses on the player's money, vehicles, upgrades and industry.
 void handle_menu_actions(
     eng::Query<const eng::ui::Interaction&, const MenuAction&, eng::Changed<eng::ui::Interaction>> buttons,
     eng::ResMut<MenuState> menu, eng::ResMut<settings::Settings> settings, eng::ResMut<audio::AudioSettings> radio,
@@ -84,7 +90,11 @@ void handle_menu_actions(
     eng::MessageWriter<common::PlaySfx> sounds, eng::MessageWriter<SaveRequest> saves,
     eng::MessageWriter<eng::AppExit> exits, eng::MessageWriter<vehicles::ResetVehicle> resets,
     eng::MessageWriter<wardrobe::WardrobeRequest> looks, eng::MessageWriter<save::SwitchWorld> switches,
-    eng::MessageWriter<careers::JobRequest> jobs);
+    eng::MessageWriter<careers::JobRequest> jobs, std::optional<eng::ResMut<economy::Stats>> stats,
+    std::optional<eng::ResMut<industry::Industry>> works, eng::Query<eng::Mut<vehicles::Vehicle>> cars,
+    eng::MessageWriter<delivery::OrderVehicle> orders, eng::MessageWriter<vehicles::RepairVehicle> repairs,
+    eng::MessageWriter<economy::Earn> earnings, eng::MessageWriter<events::TriggerEvent> disasters,
+    eng::MessageWriter<pets::WhistleForPet> whistles);
 
 // The SAVE GAME notice, once the save module has said how the save went.
 inline constexpr std::string_view kSavedNotice = "Game saved. Your chaos is preserved for posterity.";

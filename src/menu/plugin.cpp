@@ -1,6 +1,9 @@
 #include "menu/menu.h"
 
+#include "delivery/delivery.h"
+#include "events/events.h"
 #include "job_request/job_request.h"
+#include "menu/auto_repair.h"
 #include "menu/handler.h"
 #include "menu/rebuild.h"
 
@@ -11,11 +14,17 @@ void MenuPlugin::build(eng::App& app) const {
     app.init_resource<MenuState>().add_message<SaveRequest>();
     // The careers answer job requests once they exist; the menu asks already.
     app.add_message<careers::JobRequest>();
+    // So do the deliveries, the pet cow and the world events with what the garage orders.
+    app.add_message<delivery::OrderVehicle>()
+        .add_message<pets::WhistleForPet>()
+        .add_message<events::TriggerEvent>()
+        .add_message<vehicles::RepairVehicle>()
+        .add_message<economy::Earn>();
     app.add_systems(eng::OnEnter(common::AppState::Playing), eng::systems<open_title>());
 
-    // The garage's auto-repair joins with the garage, between the actions and the title camera.
     app.add_systems(eng::Update, eng::systems<handle_hotkeys, rebuild_menu, scroll_menu, pulse_pressed_button,
-                                              handle_menu_actions, show_save_outcome, orbit_title_camera>()
+                                              handle_menu_actions, show_save_outcome, auto_repair, ask_showroom,
+                                              orbit_title_camera>()
                                      .in_set(MenuSet)
                                      .run_if(playing()));
 

@@ -8,8 +8,11 @@
 #include "halloween_flag/halloween_flag.h"
 #include "menu/album_page.h"
 #include "menu/changelog.h"
+#include "menu/garage.h"
+#include "menu/garage_page.h"
 #include "menu/pause.h"
 #include "menu/settings_page.h"
+#include "menu/style_pages.h"
 #include "menu/title_page.h"
 #include "menu/update_prompt.h"
 #include "menu/whats_new.h"
@@ -148,6 +151,9 @@ void build_screen(eng::Commands& commands, eng::Entity column, const PageInputs&
     case MenuState::Settings: build_settings_screen(commands, column, page); break;
     case MenuState::Worlds: build_worlds_screen(commands, column, page); break;
     case MenuState::PostcardAlbum: build_postcard_album_screen(commands, column, page); break;
+    case MenuState::Garage: build_garage_screen(commands, column, page); break;
+    case MenuState::Wardrobe: build_wardrobe_screen(commands, column, page); break;
+    case MenuState::PaintShop: build_paint_shop_screen(commands, column, page); break;
     // The other pages arrive with their own work; until then they show the frame alone.
     default: break;
     }
@@ -175,7 +181,11 @@ void rebuild_menu(eng::ResMut<MenuState> state, std::optional<eng::Res<economy::
                   std::optional<eng::Res<save::LoadedSave>> loaded,
                   std::optional<eng::Res<settings::Settings>> settings,
                   std::optional<eng::Res<postcards::Album>> album,
-                  eng::Query<eng::Entity, eng::With<MenuRoot>> roots, eng::Commands commands) {
+                  eng::Query<eng::Entity, eng::With<MenuRoot>> roots, eng::Commands commands,
+                  std::optional<eng::Res<showroom::Showroom>> studio,
+                  std::optional<eng::Res<player::PlayerState>> player, eng::Query<const vehicles::Vehicle&> cars,
+                  std::optional<eng::Res<industry::Industry>> works,
+                  std::optional<eng::Res<worldgen::IslandLayout>> layout) {
     if (!state.read().rebuild) return;
     MenuState& menu = *state;
     menu.rebuild = false;
@@ -212,6 +222,11 @@ void rebuild_menu(eng::ResMut<MenuState> state, std::optional<eng::Res<economy::
     page.loaded_save = loaded.has_value();
     page.halloween = halloween::SEASON_ON.load(std::memory_order_relaxed);
     if (screen == MenuState::Title && settings) page.update = pending_update(**settings);
+    if (studio) page.picture = (*studio)->image.id();
+    page.selected_vehicle = menu.selected_vehicle;
+    if (player) page.car = players_car(**player, cars);
+    if (works) page.works = &**works;
+    if (layout) page.seed = (*layout)->seed;
 
     ui::Node node;
     node.position_type = ui::PositionType::Absolute;
@@ -226,6 +241,29 @@ void rebuild_menu(eng::ResMut<MenuState> state, std::optional<eng::Res<economy::
     const eng::Entity root =
         commands.spawn(MenuRoot{}, node, ui::BackgroundColor{root_background(screen)}, ui::GlobalZIndex{50}).id();
     build_menu_frame(commands, root, page);
+}
+
+std::optional<PlayersCar> players_car(const player::PlayerState& player,
+                                      eng::Query<const vehicles::Vehicle&>& cars) {
+    const std::optional<eng::Entity> which = player.vehicle ? player.vehicle : player.last_vehicle;
+    if (!which) return std::nullopt;
+    const vehicles::Vehicle* car = cars.get(*which);
+    if (!car) return std::nullopt;
+    return PlayersCar{eng::code_of(car->kind), car->health, car->engine_health, on_fire(*car)};
+}
+
+void ask_showroom(eng::Res<MenuState> state, std::optional<eng::Res<player::PlayerState>> player,
+                  eng::Query<const vehicles::Vehicle&> cars, std::optional<eng::Res<economy::Stats>> stats,
+                  std::optional<eng::ResMut<showroom::Subject>> subject) {
+    if (!subject || !stats) return;
+    std::optional<vehicles::VehicleKind> car;
+    if (player) {
+        if (const std::optional<PlayersCar> c = players_car(**player, cars)) car = vehicles::kind_from_byte(c->kind);
+    }
+    std::optional<showroom::Showcase> wanted =
+        showroom::wanted_subject(state->screen, state->selected_vehicle, car, **stats);
+    // Written only when it changes, so the studio is not woken for nothing.
+    if (subject->read().wanted != wanted) (*subject)->wanted = std::move(wanted);
 }
 
 void pulse_pressed_button(eng::ResMut<MenuState> state,

@@ -14,14 +14,27 @@
 #include "engine/render.h"
 #include "engine/ui.h"
 #include "engine/app.h"
+#include "industry_state/industry_state.h"
 #include "menu_state/menu_state.h"
+#include "player_state/player_state.h"
 #include "postcards/postcards.h"
 #include "save/save.h"
 #include "save_slot/save_slot.h"
 #include "settings_values/settings_values.h"
+#include "showroom/showroom.h"
 #include "updates/updates.h"
+#include "vehicles/vehicle.h"
+#include "worldgen/layout.h"
 
 namespace menu {
+
+// The vehicle the player drives, else the one driven last, as the garage and paint shop see it.
+struct PlayersCar {
+    std::uint8_t kind = 0;
+    float health = 100.0f;
+    float engine_health = 100.0f;
+    bool on_fire = false;
+};
 
 // What a page is built from; read only.
 struct PageInputs {
@@ -49,6 +62,12 @@ struct PageInputs {
     std::uint64_t now = 0;  // seconds since 1970, for how long ago the worlds were saved
     // The postcards' pictures by slot; none before the album is loaded.
     const std::array<std::optional<eng::Handle<eng::Image>>, postcards::kPostcardCount>* album = nullptr;
+    // The garage, the wardrobe and the paint shop.
+    std::optional<eng::ui::UiImageId> picture;  // the showroom's turntable, when there is one
+    std::uint8_t selected_vehicle = 255;
+    std::optional<PlayersCar> car;
+    const industry::Industry* works = nullptr;
+    std::uint64_t seed = 0;  // the island's, which names the pet cow
 };
 
 // Known issues found: bits 0 to 10 of the first features value.
@@ -93,7 +112,20 @@ void rebuild_menu(eng::ResMut<MenuState> state, std::optional<eng::Res<economy::
                   std::optional<eng::Res<save::LoadedSave>> loaded,
                   std::optional<eng::Res<settings::Settings>> settings,
                   std::optional<eng::Res<postcards::Album>> album,
-                  eng::Query<eng::Entity, eng::With<MenuRoot>> roots, eng::Commands commands);
+                  eng::Query<eng::Entity, eng::With<MenuRoot>> roots, eng::Commands commands,
+                  std::optional<eng::Res<showroom::Showroom>> studio,
+                  std::optional<eng::Res<player::PlayerState>> player, eng::Query<const vehicles::Vehicle&> cars,
+                  std::optional<eng::Res<industry::Industry>> works,
+                  std::optional<eng::Res<worldgen::IslandLayout>> layout);
+
+// The car the pages show: the one driven, else the last one, while it still is a vehicle.
+std::optional<PlayersCar> players_car(const player::PlayerState& player,
+                                      eng::Query<const vehicles::Vehicle&>& cars);
+
+// Every frame: what the studio turns for the open page.
+void ask_showroom(eng::Res<MenuState> state, std::optional<eng::Res<player::PlayerState>> player,
+                  eng::Query<const vehicles::Vehicle&> cars, std::optional<eng::Res<economy::Stats>> stats,
+                  std::optional<eng::ResMut<showroom::Subject>> subject);
 
 void pulse_pressed_button(eng::ResMut<MenuState> state,
                           eng::Query<eng::Entity, const MenuAction&, eng::Added<MenuAction>> fresh,

@@ -64,6 +64,20 @@ inline constexpr std::array<VehicleKind, kKindCount> all_kinds = [] {
 // The one way in for a kind byte from outside (a save, a message): bytes past 28 name none.
 constexpr std::optional<VehicleKind> kind_from_byte(std::uint8_t code) { return eng::kind_from<VehicleKind>(code); }
 
+// The garage's shelf: the kinds it sells in the order it lists them (the two town cars are not
+// for sale), and the rank a kind waits for.
+inline constexpr std::array<std::uint8_t, 27> GARAGE_ORDER{0,  12, 19, 18, 2,  9,  13, 4,  22, 23, 25, 17, 14, 8,
+                                                           15, 5,  16, 6,  20, 21, 24, 7,  10, 11, 26, 27, 28};
+constexpr std::uint64_t garage_rank(std::uint8_t kind) {
+    switch (kind) {
+        case 4: case 8: case 13: case 17: case 22: case 23: case 25: return 1;
+        case 5: case 6: case 14: case 15: case 16: return 2;
+        case 7: case 20: case 21: case 24: return 3;
+        case 10: case 11: case 26: case 27: case 28: return 4;
+        default: return 0;
+    }
+}
+
 struct WheelSpec {
     glm::vec3 mount{0.0f};  // the top of the wheel's suspension travel, body frame
     bool steers = false;    // turns with the steering

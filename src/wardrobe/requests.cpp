@@ -175,8 +175,11 @@ void handle_requests(eng::MessageReader<WardrobeRequest> requests, eng::ResMut<e
                      eng::Query<eng::Entity, const eng::ChildOf&, eng::With<characters::HatSlot>> hats,
                      eng::Commands commands, eng::MessageWriter<juice::Stamp> stamps,
                      eng::MessageWriter<common::PlaySfx> sounds, eng::ResMut<LookDirty> dirty,
-                     eng::Res<eng::RealTime> clock, eng::Local<std::uint32_t> outfits) {
+                     eng::Res<eng::RealTime> clock, eng::Local<std::uint32_t> outfits,
+                     std::optional<eng::ResMut<menu::MenuState>> menu) {
     if (requests.is_empty()) return;
+    // The page that sent it shows what the request changed.
+    if (menu) (*menu)->rebuild = true;
     economy::Stats& s = *stats;
     Feedback out{stamps, sounds};
     for (const WardrobeRequest& r : requests.read()) {

@@ -6,6 +6,7 @@
 #include "engine/physics.h"
 #include "engine/transform.h"
 #include "juice/juice.h"
+#include "menu_state/menu_state.h"
 #include "player_state/player_state.h"
 #include "sky/sky.h"
 #include "vehicles/cache.h"
@@ -39,7 +40,8 @@ void handle_requests(eng::MessageReader<WardrobeRequest> requests, eng::ResMut<e
                      eng::Query<eng::Entity, const eng::ChildOf&, eng::With<characters::HatSlot>> hats,
                      eng::Commands commands, eng::MessageWriter<juice::Stamp> stamps,
                      eng::MessageWriter<common::PlaySfx> sounds, eng::ResMut<LookDirty> dirty,
-                     eng::Res<eng::RealTime> clock, eng::Local<std::uint32_t> outfits);
+                     eng::Res<eng::RealTime> clock, eng::Local<std::uint32_t> outfits,
+                     std::optional<eng::ResMut<menu::MenuState>> menu);
 
 void apply_paint(eng::Commands commands, eng::Res<economy::Stats> stats, eng::Res<player::PlayerState> state,
                  DeliveringCars delivering, eng::Query<const vehicles::Vehicle&, Painted&, const Resprayed*> painted,
