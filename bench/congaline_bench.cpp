@@ -2,7 +2,7 @@
 // stands still, nobody left to recruit.
 #include <benchmark/benchmark.h>
 
-#include "allocations.h"
+#include "app_frames.h"
 #include "characters/characters.h"
 #include "congaline/congaline.h"
 #include "economy/economy.h"
@@ -37,14 +37,7 @@ void BM_CongaFollow(benchmark::State& state) {
                                       eng::LinearVelocity{}, congaline::Conger{});
         w.resource_mut<congaline::CongaLine>()->members.push_back(m);
     }
-    for (int i = 0; i < 10; ++i) app.update();
-    std::uint64_t allocations = 0;
-    for (auto _ : state) {
-        const std::uint64_t before = heap_allocations();
-        app.update();
-        allocations += heap_allocations() - before;
-    }
-    state.counters["allocs_per_frame"] = double(allocations) / double(std::max<std::int64_t>(1, state.iterations()));
+    bench::play_frames(state, app, 10);
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_CongaFollow)->Unit(benchmark::kMicrosecond);

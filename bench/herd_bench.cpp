@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "allocations.h"
+#include "app_frames.h"
 #include "seed_world.h"
 #include "common/common.h"
 #include "economy/economy.h"
@@ -45,14 +45,7 @@ void BM_HerdScan(benchmark::State& state) {
         const glm::vec3 at{float(i % 8) * 4.0f, 0.0f, 200.0f + float(i / 8) * 5.0f};
         w.spawn(placed(at), props::Cow{});
     }
-    for (int i = 0; i < 5; ++i) app.update();
-    std::uint64_t allocations = 0;
-    for (auto _ : state) {
-        const std::uint64_t before = heap_allocations();
-        app.update();
-        allocations += heap_allocations() - before;
-    }
-    state.counters["allocs_per_frame"] = double(allocations) / double(std::max<std::int64_t>(1, state.iterations()));
+    bench::play_frames(state, app, 5);
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_HerdScan)->Unit(benchmark::kMicrosecond);

@@ -1,7 +1,7 @@
 // One refresh of the info view: 120 vehicles counted, 96 dots placed on the map.
 #include <benchmark/benchmark.h>
 
-#include "allocations.h"
+#include "app_frames.h"
 #include "engine/ui.h"
 #include "hud/hud.h"
 #include "infoview/infoview.h"
@@ -29,14 +29,7 @@ void BM_InfoViewRefresh(benchmark::State& state) {
         v.kind = i % 10 == 0 ? vehicles::VehicleKind::PoliceCruiser : vehicles::VehicleKind::PickupTruck;
         w.spawn(v, bench::placed({float(i) * 7.0f - 400.0f, 0.0f, float(i % 13) * 30.0f}));
     }
-    for (int i = 0; i < 5; ++i) app.update();
-    std::uint64_t allocations = 0;
-    for (auto _ : state) {
-        const std::uint64_t before = heap_allocations();
-        app.update();
-        allocations += heap_allocations() - before;
-    }
-    state.counters["allocs_per_frame"] = double(allocations) / double(std::max<std::int64_t>(1, state.iterations()));
+    bench::play_frames(state, app, 5);
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_InfoViewRefresh)->Unit(benchmark::kMicrosecond);
