@@ -16,11 +16,13 @@
 #include "chase_state/chase_state.h"
 #include "common/common.h"
 #include "crime/crime.h"
+#include "economy/economy.h"
 #include "engine/physics.h"
 #include "engine/transform.h"
 #include "encounters/encounters.h"
 #include "entry/entry.h"
 #include "explore/explore.h"
+#include "passport/passport.h"
 #include "sightings/sightings.h"
 #include "hitrun/hitrun.h"
 #include "menu_state/menu_state.h"
@@ -87,6 +89,11 @@ void quiet_progress(eng::World& world) {
         director->next_check = std::numeric_limits<float>::max();
     if (chase::Wanted* wanted = world.resource_mut<chase::Wanted>())
         wanted->grace = std::numeric_limits<float>::infinity();
+    // Every trophy won and the passport full: no $100 card or stamp slips into a count of money.
+    if (economy::Stats* stats = world.resource_mut<economy::Stats>()) {
+        stats->trophies = {~static_cast<unsigned __int128>(0), ~static_cast<unsigned __int128>(0)};
+        stats->passport = passport::kInitialised | ((1u << passport::kStampCount) - 1u);
+    }
 }
 
 entry::Options small_window(entry::Options options) {
