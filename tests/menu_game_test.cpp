@@ -3,8 +3,11 @@
 // Tab and the strip's keys move between pages, and its commands save, step the radio, open the
 // map and quit. With QUILL_SHOT_DIR set the pictures are kept there (menu_pause.png,
 // menu_focus.png).
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -100,7 +103,11 @@ TEST_F(MenuGameGl, EscFreezesTheIslandUnderThePauseScreenWithThePlayersNumbers) 
     EXPECT_TRUE(shows("$1,234,567"));
     EXPECT_TRUE(shows("12"));
     EXPECT_TRUE(shows("124 km/h"));
-    EXPECT_TRUE(shows("0/197"));
+    // The numbers given above win trophies of their own on the way in.
+    int won = 0;
+    for (const unsigned __int128 half : world().resource<economy::Stats>()->trophies)
+        won += std::popcount(static_cast<std::uint64_t>(half)) + std::popcount(static_cast<std::uint64_t>(half >> 64));
+    EXPECT_TRUE(shows(fmt::format("{}/197", won))) << won << " trophies won";
     EXPECT_TRUE(shows("CONTROLS"));
     EXPECT_TRUE(shows("RESUME (ESC)"));
     EXPECT_TRUE(shows("Everything is fine. The world is waiting for you."));
