@@ -4,7 +4,9 @@
 // none; the log names each line's kind and topic. Then, at night, a parked sedan knocked
 // beside them howls under its blinking orange light, shouts and pays. With QUILL_SHOT_DIR set
 // the pictures are kept there as npc_bubbles_game.png, npc_car_alarm_lit.png and
-// npc_car_alarm_dark.png.
+// npc_car_alarm_dark.png. Last, the island's social life: ten regulars about, three feed cards
+// at the left (feed_cards.png), the morning paper spinning in at 06:00
+// (newspaper_front_page.png) and a newsflash on the radio.
 #include <gtest/gtest.h>
 
 #include <glm/gtc/quaternion.hpp>
@@ -20,8 +22,12 @@
 
 #include <fmt/format.h>
 
+#include "audio/audio_settings.h"
 #include "chatter/chatter.h"
 #include "economy/economy.h"
+#include "feed/feed.h"
+#include "friends/friends.h"
+#include "newspaper/newspaper.h"
 #include "engine/log.h"
 #include "engine/physics.h"
 #include "engine/transform.h"
@@ -33,6 +39,7 @@
 #include "support/gl.h"
 #include "support/picture.h"
 #include "vehicles/vehicle.h"
+#include "worldgen/layout.h"
 
 namespace {
 
@@ -216,6 +223,101 @@ TEST(NpcBubblesGameGl, TheFiveNearestInSightSayTheirLinesInTintedBubbles) {
                 off.r, off.g, off.b);
     EXPECT_GT(on.r, off.r + 0.05f) << "the light on the car and the ground";
     EXPECT_GT(on.r - on.b, off.r - off.b + 0.05f) << "orange, not white";
+    clock.time = 0.5f;
+
+    // ---- the island's social life ----
+    EXPECT_TRUE(log.contains(eng::LogLevel::Info, "Friends: 10 regulars about"));
+    EXPECT_EQ(game.world().resource<friends::Friends>()->regulars.size(), 10u);
+    // Gary the Jogger circles the first town.
+    const worldgen::IslandLayout& layout = *game.world().resource<worldgen::IslandLayout>();
+    const eng::Entity gary = game.world().resource<friends::Friends>()->regulars[0];
+    const glm::vec3 gary_at = game.world().get<eng::GlobalTransform>(gary)->translation();
+    EXPECT_LT(glm::distance(glm::vec2(gary_at.x, gary_at.z), layout.towns[0].centre),
+              layout.towns[0].radius * 0.5f + 35.0f);
+
+    // An explosion's bystander and two posts: three cards down the left.
+    game.send(common::GameEvent{common::event::Exploded{game.player_position()}});
+    game.send(feed::Post{"the bakery has run out of bread. it is a bakery"});
+    game.send(feed::Post{"someone parked on the roundabout. in the middle. with a picnic"});
+    game.seconds(0.6f);  // slid in
+    const std::optional<eng::Screenshot> posts_shot = game.shot("feed_cards");
+    ASSERT_TRUE(posts_shot);
+    std::vector<ui::Rect> cards;
+    std::vector<std::string> card_texts;
+    game.world().query<const feed::FeedCard&, const ui::ComputedNode&, const eng::Children&>().each(
+        [&](const feed::FeedCard&, const ui::ComputedNode& c, const eng::Children& kids) {
+            cards.push_back(c.layout.rect());
+            const eng::Children* lines = game.world().get<eng::Children>(kids.list.back());
+            card_texts.push_back(game.world().get<ui::Text>(lines->list.back())->text);
+        });
+    ASSERT_GE(cards.size(), 3u);
+    EXPECT_TRUE(std::any_of(card_texts.begin(), card_texts.end(), [](const std::string& t) {
+        const auto lines = feed::bystander_for(common::event::Exploded{}).value().lines;
+        return std::find(lines.begin(), lines.end(), t) != lines.end();
+    })) << "the bystanders saw the explosion";
+    const test::Picture feed_pic{*posts_shot};
+    for (const ui::Rect& r : cards) {
+        EXPECT_LT(r.max.x, float(posts_shot->width) * 0.35f) << "at the left";
+        EXPECT_GT(r.min.x, 0.0f) << "in place";
+        // The avatar dot, a bright colour, and the card's dark glass round it.
+        const int dot_x = int(r.min.x) + 10 + 11, dot_y = int((r.min.y + r.max.y) * 0.5f);
+        const glm::vec3 dot = test::mean_colour(*posts_shot, {dot_x - 3, dot_y - 3}, {dot_x + 3, dot_y + 3});
+        EXPECT_GT(std::max({dot.r, dot.g, dot.b}), 0.5f) << "the avatar";
+        int light = 0;
+        for (int y = int(r.min.y) + 4; y < int(r.max.y) - 4; ++y)
+            for (int x = int(r.min.x) + 40; x < int(r.max.x) - 4; ++x) light += feed_pic.at(x, y).g > 0.8f;
+        EXPECT_GT(light, 30) << "the post's letters";
+    }
+
+    // The morning paper: the clock passes 06:00 and the front page spins in and wobbles.
+    clock.speed = 1.0f;
+    clock.time = 0.2499f;
+    game.seconds(3.0f);
+    clock.speed = 0.0f;
+    std::optional<eng::Entity> page;
+    game.world().query<eng::Entity, const newspaper::PaperCard&>().each(
+        [&](eng::Entity e, const newspaper::PaperCard&) { page = e; });
+    ASSERT_TRUE(page) << "an edition at 06:00";
+    std::vector<std::string> page_texts;
+    game.world().query<const ui::Text&, const ui::ComputedNode&>().each(
+        [&](const ui::Text& t, const ui::ComputedNode&) { page_texts.push_back(t.text); });
+    for (const char* expect : {"THE DAILY DORVEL", "ISSUE No. 1", "PRICE: ONE (1) COW"})
+        EXPECT_NE(std::find(page_texts.begin(), page_texts.end(), expect), page_texts.end()) << expect;
+    const std::optional<eng::Screenshot> paper_shot = game.shot("newspaper_front_page");
+    ASSERT_TRUE(paper_shot);
+    const eng::Entity sheet = game.world().get<eng::Children>(*page)->list.front();
+    const ui::Rect sheet_rect = game.world().get<ui::ComputedNode>(sheet)->layout.rect();
+    const glm::vec2 middle = (sheet_rect.min + sheet_rect.max) * 0.5f;
+    EXPECT_NEAR(middle.x, float(paper_shot->width) * 0.5f, 4.0f) << "in the centre";
+    const float tilt = game.world().get<ui::UiTransform>(sheet)->rotation;
+    EXPECT_LT(tilt, 0.0f) << "tilted a little, mid-wobble";
+    EXPECT_GT(tilt, glm::radians(-2.5f));
+    // Newsprint at the page's middle: pale and warm, with dark ink on it.
+    const glm::ivec2 m(middle);
+    const glm::vec3 paper =
+        test::mean_colour(*paper_shot, m - glm::ivec2(200, 60), m + glm::ivec2(200, 60));
+    EXPECT_GT(paper.r, 0.6f);
+    EXPECT_GT(paper.r, paper.b + 0.03f) << "warm newsprint";
+    const test::Picture paper_pic{*paper_shot};
+    int ink = 0;
+    for (int y = int(sheet_rect.min.y) + 20; y < int(sheet_rect.min.y) + 70; ++y)
+        for (int x = int(sheet_rect.min.x) + 40; x < int(sheet_rect.max.x) - 40; ++x) {
+            const glm::vec3 c = paper_pic.at(x, y);
+            ink += c.r < 0.3f && c.g < 0.3f && c.b < 0.3f;
+        }
+    EXPECT_GT(ink, 200) << "the masthead";
+    game.seconds(8.0f);  // 11 s in: dropped away
+    EXPECT_EQ(game.world().query<const newspaper::PaperCard&>().count(), 0u);
+
+    // With the radio on, a forest fire 50 m off breaks in.
+    test::Heard<common::Notify> notices;
+    game.each_frame = [&] { notices.take(game.world()); };
+    game.world().resource_mut<audio::AudioSettings>()->radio_on = true;
+    const glm::vec3 here = game.player_position();
+    game.send(common::GameEvent{common::event::ForestFire{here + glm::vec3(30.0f, 0.0f, 40.0f)}});
+    game.frames(3);
+    game.each_frame = nullptr;
+    EXPECT_TRUE(notices.any([](const common::Notify& n) { return n.text.find("NEWSFLASH: ") != std::string::npos; }));
     clock.time = 0.5f;
 }
 

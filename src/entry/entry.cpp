@@ -32,7 +32,9 @@
 #include "encounters/encounters.h"
 #include "effects/effects.h"
 #include "explore/explore.h"
+#include "feed/feed.h"
 #include "fires/fires.h"
+#include "friends/friends.h"
 #include "flight/flight.h"
 #include "gadgets/gadgets.h"
 #include "gallery/gallery.h"
@@ -62,6 +64,7 @@
 #include "mending/mending.h"
 #include "menu/menu.h"
 #include "nav/nav.h"
+#include "newspaper/newspaper.h"
 #include "nightlights/nightlights.h"
 #include "north/north.h"
 #include "woods/woods.h"
@@ -255,6 +258,7 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(airports::AirportsPlugin{}, heli::HeliPlugin{});
     app.add_plugins(bounty::BountyPlugin{}, rivals::RivalsPlugin{}, balloons::BalloonsPlugin{}, birds::BirdsPlugin{},
                     glider::GliderPlugin{});
+    app.add_plugins(feed::FeedPlugin{}, newspaper::NewspaperPlugin{}, friends::FriendsPlugin{});
 
     app.add_systems(eng::Update, eng::systems<common::tick_lifetimes>());
 }
