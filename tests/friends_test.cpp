@@ -19,7 +19,9 @@
 #include "feedback/feedback.h"
 #include "player_state/player_state.h"
 #include "say/say.h"
+#include "engine/log.h"
 #include "support/app.h"
+#include "support/character_assets.h"
 
 namespace {
 
@@ -273,6 +275,28 @@ TEST(FriendsPlaces, TheSeedPlacesTheTenAndMissingSpotsFallBackToTown) {
     // Without a field the farmer takes the last town.
     const worldgen::IslandLayout three = small_island(3, false);
     EXPECT_LE(from_town(three, 2, friends::place_friends(three, std::nullopt, std::nullopt)[4].at), 20.0f);
+}
+
+TEST(FriendsSpawn, TenRegularsThreeSecondsIntoPlay) {
+    eng::LogCapture log;
+    Haunts app;
+    test::TestCharacterAssets people;
+    app.insert_resource(people.set);
+    app.insert_resource(small_island(5, true));
+    app.frames(180);  // 2.88 s
+    EXPECT_FALSE(app.world().resource<Friends>()->spawned);
+    app.frames(10);
+    const Friends& f = *app.world().resource<Friends>();
+    ASSERT_TRUE(f.spawned);
+    ASSERT_EQ(f.regulars.size(), 10u);
+    EXPECT_TRUE(log.contains(eng::LogLevel::Info, "Friends: 10 regulars about"));
+    const auto spots = friends::place_friends(small_island(5, true), std::nullopt, std::nullopt);
+    for (std::size_t i = 0; i < f.regulars.size(); ++i) {
+        EXPECT_EQ(app.world().get<friends::RegularTag>(f.regulars[i])->index, i);
+        EXPECT_EQ(app.world().get<friends::Haunt>(f.regulars[i])->home, spots[i].at);
+        EXPECT_NE(app.world().get<common::Interactable>(f.regulars[i]), nullptr);
+    }
+    EXPECT_EQ(app.world().get<common::Hint>(f.regulars[0])->text, "Gary the Jogger  friends 0/5 (G: talk)");
 }
 
 TEST(FriendsStroll, GoalsRadiiAndTheSlowStop) {

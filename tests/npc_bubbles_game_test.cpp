@@ -226,15 +226,6 @@ TEST(NpcBubblesGameGl, TheFiveNearestInSightSayTheirLinesInTintedBubbles) {
     clock.time = 0.5f;
 
     // ---- the island's social life ----
-    EXPECT_TRUE(log.contains(eng::LogLevel::Info, "Friends: 10 regulars about"));
-    EXPECT_EQ(game.world().resource<friends::Friends>()->regulars.size(), 10u);
-    // Gary the Jogger circles the first town.
-    const worldgen::IslandLayout& layout = *game.world().resource<worldgen::IslandLayout>();
-    const eng::Entity gary = game.world().resource<friends::Friends>()->regulars[0];
-    const glm::vec3 gary_at = game.world().get<eng::GlobalTransform>(gary)->translation();
-    EXPECT_LT(glm::distance(glm::vec2(gary_at.x, gary_at.z), layout.towns[0].centre),
-              layout.towns[0].radius * 0.5f + 35.0f);
-
     // An explosion's bystander and two posts: three cards down the left.
     game.send(common::GameEvent{common::event::Exploded{game.player_position()}});
     game.send(feed::Post{"the bakery has run out of bread. it is a bakery"});
@@ -308,6 +299,18 @@ TEST(NpcBubblesGameGl, TheFiveNearestInSightSayTheirLinesInTintedBubbles) {
     EXPECT_GT(ink, 200) << "the masthead";
     game.seconds(8.0f);  // 11 s in: dropped away
     EXPECT_EQ(game.world().query<const newspaper::PaperCard&>().count(), 0u);
+
+    // Well past 3 s of play: the regulars are about, Gary the Jogger circling the first town.
+    EXPECT_TRUE(log.contains(eng::LogLevel::Info, "Friends: 10 regulars about"));
+    const std::vector<eng::Entity>& regulars = game.world().resource<friends::Friends>()->regulars;
+    ASSERT_EQ(regulars.size(), 10u);
+    const worldgen::IslandLayout& layout = *game.world().resource<worldgen::IslandLayout>();
+    const glm::vec3 gary_at = game.world().get<eng::GlobalTransform>(regulars[0])->translation();
+    const glm::vec3 gary_home = game.world().get<friends::Haunt>(regulars[0])->home;
+    EXPECT_LT(glm::distance(glm::vec2(gary_home.x, gary_home.z), layout.towns[0].centre),
+              layout.towns[0].radius * 0.5f + 0.01f);
+    EXPECT_GT(glm::distance(gary_at, gary_home), 3.0f) << "off on his round";
+    EXPECT_LT(glm::distance(gary_at, gary_home), 40.0f);
 
     // With the radio on, a forest fire 50 m off breaks in.
     test::Heard<common::Notify> notices;

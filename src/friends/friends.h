@@ -72,6 +72,8 @@ struct Talk {
 Talk talk(std::size_t i, Friends& friends, economy::Stats& stats, std::uint64_t today);
 
 std::string label(std::size_t i, const Friends& friends, const economy::Stats& stats);
+// The same written over `out`, which keeps its room from one frame to the next.
+void write_label(std::string& out, std::size_t i, const Friends& friends, const economy::Stats& stats);
 // "GARY WILL REMEMBER THAT."
 std::string grudge_line(std::size_t i);
 

@@ -129,11 +129,12 @@ void talk_to_friends(eng::Res<eng::Time> time, std::optional<eng::Res<eng::Butto
 }
 
 void update_friend_labels(eng::Res<Friends> friends, eng::Res<economy::Stats> stats,
-                          eng::Query<const RegularTag&, eng::Mut<common::Hint>> regulars) {
+                          eng::Query<const RegularTag&, eng::Mut<common::Hint>> regulars,
+                          eng::Local<std::string> text) {
     regulars.each([&](const RegularTag& tag, eng::Mut<common::Hint> hint) {
         if (tag.index >= kFriendCount) return;
-        std::string text = label(tag.index, *friends, *stats);
-        if (hint->text != text) hint.write().text = std::move(text);
+        write_label(*text, tag.index, *friends, *stats);
+        if (hint->text != *text) hint.write().text = *text;
     });
 }
 

@@ -1,6 +1,7 @@
 // The ten regulars and what talking to them does.
 #include <algorithm>
 #include <bit>
+#include <iterator>
 
 #include <fmt/format.h>
 
@@ -186,11 +187,19 @@ Talk talk(std::size_t i, Friends& friends, economy::Stats& stats, std::uint64_t 
     return out;
 }
 
-std::string label(std::size_t i, const Friends& friends, const economy::Stats& stats) {
+void write_label(std::string& out, std::size_t i, const Friends& friends, const economy::Stats& stats) {
     std::string_view status = " (G: talk)";
     if (const std::optional<std::uint32_t> start = friends.open[i])
         status = favour_done(i, *start, stats) ? " - favour done! G" : " - waiting on a favour";
-    return fmt::format("{}  friends {}/5{}", kFriends[i].name, hearts(points_of(stats, i)), status);
+    out.clear();
+    fmt::format_to(std::back_inserter(out), "{}  friends {}/5{}", kFriends[i].name, hearts(points_of(stats, i)),
+                   status);
+}
+
+std::string label(std::size_t i, const Friends& friends, const economy::Stats& stats) {
+    std::string out;
+    write_label(out, i, friends, stats);
+    return out;
 }
 
 std::string grudge_line(std::size_t i) {
