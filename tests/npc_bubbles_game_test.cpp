@@ -6,7 +6,7 @@
 // the pictures are kept there as npc_bubbles_game.png, npc_car_alarm_lit.png and
 // npc_car_alarm_dark.png. Last, the island's social life: ten regulars about, three feed cards
 // at the left (feed_cards.png), the morning paper spinning in at 06:00
-// (newspaper_front_page.png) and a newsflash on the radio.
+// (newspaper_front_page.png) and a newsflash on the radio about a fire nearby.
 #include <gtest/gtest.h>
 
 #include <glm/gtc/quaternion.hpp>
@@ -226,11 +226,20 @@ TEST(NpcBubblesGameGl, TheFiveNearestInSightSayTheirLinesInTintedBubbles) {
     clock.time = 0.5f;
 
     // ---- the island's social life ----
-    // An explosion's bystander and two posts: three cards down the left.
-    game.send(common::GameEvent{common::event::Exploded{game.player_position()}});
-    game.send(feed::Post{"the bakery has run out of bread. it is a bakery"});
+    // A forest fire 50 m off and an explosion beside the player, with the radio on, and a post:
+    // three cards down the left, and the fire, seen, breaks into the radio in the host's words.
+    test::Heard<common::Notify> notices;
+    game.each_frame = [&] { notices.take(game.world()); };
+    game.world().resource_mut<audio::AudioSettings>()->radio_on = true;
+    const glm::vec3 here = game.player_position();
+    game.send(common::GameEvent{common::event::ForestFire{here + glm::vec3(30.0f, 0.0f, 40.0f)}});
+    game.send(common::GameEvent{common::event::Exploded{here}});
     game.send(feed::Post{"someone parked on the roundabout. in the middle. with a picnic"});
     game.seconds(0.6f);  // slid in
+    game.each_frame = nullptr;
+    EXPECT_TRUE(notices.any([](const common::Notify& n) {
+        return n.text.starts_with("DORVEL FM NEWSFLASH: ") && n.text.find("'very orange'") == std::string::npos;
+    })) << "the host's own words, not the newsroom's line";
     const std::optional<eng::Screenshot> posts_shot = game.shot("feed_cards");
     ASSERT_TRUE(posts_shot);
     std::vector<ui::Rect> cards;
@@ -242,10 +251,12 @@ TEST(NpcBubblesGameGl, TheFiveNearestInSightSayTheirLinesInTintedBubbles) {
             card_texts.push_back(game.world().get<ui::Text>(lines->list.back())->text);
         });
     ASSERT_GE(cards.size(), 3u);
-    EXPECT_TRUE(std::any_of(card_texts.begin(), card_texts.end(), [](const std::string& t) {
-        const auto lines = feed::bystander_for(common::event::Exploded{}).value().lines;
-        return std::find(lines.begin(), lines.end(), t) != lines.end();
-    })) << "the bystanders saw the explosion";
+    for (const common::GameEvent& seen :
+         {common::GameEvent{common::event::Exploded{}}, common::GameEvent{common::event::ForestFire{}}})
+        EXPECT_TRUE(std::any_of(card_texts.begin(), card_texts.end(), [&](const std::string& t) {
+            const auto lines = feed::bystander_for(seen).value().lines;
+            return std::find(lines.begin(), lines.end(), t) != lines.end();
+        })) << "the bystanders saw it";
     const test::Picture feed_pic{*posts_shot};
     for (const ui::Rect& r : cards) {
         EXPECT_LT(r.max.x, float(posts_shot->width) * 0.35f) << "at the left";
@@ -312,15 +323,6 @@ TEST(NpcBubblesGameGl, TheFiveNearestInSightSayTheirLinesInTintedBubbles) {
     EXPECT_GT(glm::distance(gary_at, gary_home), 3.0f) << "off on his round";
     EXPECT_LT(glm::distance(gary_at, gary_home), 40.0f);
 
-    // With the radio on, a forest fire 50 m off breaks in.
-    test::Heard<common::Notify> notices;
-    game.each_frame = [&] { notices.take(game.world()); };
-    game.world().resource_mut<audio::AudioSettings>()->radio_on = true;
-    const glm::vec3 here = game.player_position();
-    game.send(common::GameEvent{common::event::ForestFire{here + glm::vec3(30.0f, 0.0f, 40.0f)}});
-    game.frames(3);
-    game.each_frame = nullptr;
-    EXPECT_TRUE(notices.any([](const common::Notify& n) { return n.text.find("NEWSFLASH: ") != std::string::npos; }));
     clock.time = 0.5f;
 }
 
