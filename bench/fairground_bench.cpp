@@ -37,8 +37,8 @@ landmarks::LandmarkSites wheel() {
     return sites;
 }
 
-// 32 x 32 ground chunks of 64 m under the whole square, and one shed over all of it, so every
-// try reaches the clearance test and fails there.
+// 32 x 32 ground chunks of 64 m over the whole square, tall enough that every clearance box
+// meets some, and one shed over all of it, so every try reaches the clearance test and fails there.
 struct Crowded {
     eng::PhysicsWorld physics;
     site_search::Clearance room;
@@ -48,16 +48,16 @@ struct Crowded {
             for (int j = 0; j < 32; ++j) {
                 eng::BodyDesc d;
                 d.kind = eng::RigidBody::Static;
-                d.collider = eng::Collider::cuboid(64.0f, 2.0f, 64.0f);
-                d.position = {-1024.0f + 64.0f * float(i) + 32.0f, 4.0f, -1024.0f + 64.0f * float(j) + 32.0f};
+                d.collider = eng::Collider::cuboid(64.0f, 40.0f, 64.0f);
+                d.position = {-1024.0f + 64.0f * float(i) + 32.0f, 10.0f, -1024.0f + 64.0f * float(j) + 32.0f};
                 const eng::Entity e{id++, 0};
                 physics.add_body(e, d);
                 room.ground.push_back(e);
             }
         eng::BodyDesc shed;
         shed.kind = eng::RigidBody::Static;
-        shed.collider = eng::Collider::cuboid(2048.0f, 2.0f, 2048.0f);
-        shed.position = {0.0f, 20.0f, 0.0f};
+        shed.collider = eng::Collider::cuboid(2048.0f, 30.0f, 2048.0f);
+        shed.position = {0.0f, 15.0f, 0.0f};
         physics.add_body(eng::Entity{id++, 0}, shed);
         physics.step(1.0f / 60.0f, 1);
         std::sort(room.ground.begin(), room.ground.end());

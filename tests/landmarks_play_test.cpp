@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -212,7 +213,7 @@ TEST_F(LandmarksPlayGl, TheCoasterRidesAndTheFairPlays) {
         const eng::Entity body = *w.resource<player::PlayerState>()->body;
         w.get_mut<eng::Position>(body)->value = feet + glm::vec3(0.0f, 1.0f, 0.0f);
         w.get_mut<eng::LinearVelocity>(body)->value = glm::vec3(0.0f);
-        s.game.frames(8);
+        s.game.frames(4);
     };
 
     // The station and the train by day, seen from the sign's side.
@@ -257,7 +258,7 @@ TEST_F(LandmarksPlayGl, TheCoasterRidesAndTheFairPlays) {
             const auto flying = s.game.shot("fair_striker");
             ASSERT_TRUE(flying);
         }
-        s.game.seconds(1.5f);
+        s.game.seconds(0.8f);
     }
     EXPECT_FALSE(w.resource<fair::Fair>()->striker_clock.has_value());
     EXPECT_TRUE(stamped("DING DING DING") || stamped("%)")) << "each swing is stamped";
@@ -305,11 +306,17 @@ TEST_F(LandmarksPlayGl, TheCoasterRidesAndTheFairPlays) {
     put_player(track.boarding_spot);
     s.game.tap(eng::KeyCode::KeyG);
     ASSERT_NE(w.resource<coaster::Coaster>()->ride_state, 2u) << "$10 paid, aboard";
-    EXPECT_TRUE(stamped("KEEP YOUR HAT ON"));
     bool loop_shot = false;
+    // Frames as long as the ride steps, for fewer of them.
+    s.game.app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(std::chrono::milliseconds(50)));
     for (int i = 0; i < 1500 && w.resource<coaster::Coaster>()->ride_state != 2; ++i) {
         s.game.frames(1);
-        const coaster::Coaster& c = *w.resource<coaster::Coaster>();
+        coaster::Coaster& c = *w.resource_mut<coaster::Coaster>();
+        // The whole lap is the unit tests'; to keep the suite short the train skips most of the
+        // climb (its last metre still sets the height it coasts from) and, after the loop, the
+        // turn and the hops.
+        if (c.ride_time > 1.0f && c.distance < 39.0f) c.distance = 39.0f;
+        if (loop_shot && c.distance < c.track->length - 8.0f) c.distance = c.track->length - 8.0f;
         if (!loop_shot && c.ride_state == 1 && c.distance > 99.0f) {
             loop_shot = true;
             ASSERT_TRUE(w.resource<camera::CamRig>()->override_pose.has_value()) << "the camera rides along";
@@ -324,8 +331,13 @@ TEST_F(LandmarksPlayGl, TheCoasterRidesAndTheFairPlays) {
             EXPECT_GT(brightness(glm::abs(around(*loop, *train, 6) - sky)), 0.05f) << "the train fills the view";
         }
     }
+    s.game.app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(
+        std::chrono::duration_cast<eng::Duration>(std::chrono::duration<float>(test::Game::kFrameSecs))));
     EXPECT_TRUE(loop_shot);
     EXPECT_EQ(w.resource<coaster::Coaster>()->ride_state, 2u);
+    stamps.take(w);
+    notices.take(w);
+    EXPECT_TRUE(stamped("KEEP YOUR HAT ON"));
     EXPECT_TRUE(stamped("UPSIDE DOWN!"));
     EXPECT_TRUE(stamped("THE ZOREREDUDA: ")) << "the top speed stamped";
     EXPECT_TRUE(notices.any([](const common::Notify& n) {
