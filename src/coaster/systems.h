@@ -1,5 +1,5 @@
 #pragma once
-// The coaster's systems and the pieces they build, for the plugin and the tests.
+// The coaster's systems and the meshes and helpers they build, for the plugin and the tests.
 #include <optional>
 #include <string>
 
