@@ -1,17 +1,25 @@
 // The landmarks in the whole game: a big wheel and a lighthouse, spawned by the game's own
 // spawner on a deck raised over the spawn so that no hill hides them. By day both stand and
-// the wheel turns; at night the lamp shines, the beam shows and the bulbs chase. With
-// QUILL_SHOT_DIR set the pictures are kept there: landmarks_day.png, landmarks_day_later.png,
-// landmarks_night.png, landmarks_night_later.png.
+// the wheel turns; at night the lamp shines, the beam shows and the bulbs chase. Then the
+// fairground on a second deck: the coaster's station and train, a ride round the circuit by the
+// game's own keys, and the fair's two stalls played. With QUILL_SHOT_DIR set the pictures are
+// kept there: landmarks_day.png, landmarks_day_later.png, landmarks_night.png,
+// landmarks_night_later.png, coaster_station.png, coaster_loop.png, fair_stalls.png,
+// fair_striker.png, fair_gallery.png.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <memory>
 #include <optional>
 
 #include "engine/app.h"
 #include "engine/ecs.h"
 #include "engine/render.h"
+#include "coaster/systems.h"
+#include "fair/systems.h"
+#include "feedback/feedback.h"
 #include "landmarks/landmarks.h"
 #include "sky/sky.h"
 #include "support/game.h"
@@ -87,15 +95,27 @@ float difference(const eng::Screenshot& a, const eng::Screenshot& b, glm::vec2 a
 
 float brightness(glm::vec3 c) { return c.r + c.g + c.b; }
 
+// One game for the suite: a start takes minutes under the sanitizers.
 class LandmarksPlayGl : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(test::has_gl()); }
+    static void SetUpTestSuite() {
+        if (test::has_gl()) scene_ = std::make_unique<Scene>();
+    }
+    static void TearDownTestSuite() { scene_.reset(); }
+    void SetUp() override {
+        ASSERT_TRUE(test::has_gl());
+        ASSERT_TRUE(scene_);
+    }
+    static std::unique_ptr<Scene> scene_;
 };
+std::unique_ptr<Scene> LandmarksPlayGl::scene_;
+
+bool warm(glm::vec3 c) { return c.r > 1.5f * c.b && c.r > 0.05f; }
 
 }  // namespace
 
 TEST_F(LandmarksPlayGl, TheWheelTurnsByDayAndTheLightsComeOnAtNight) {
-    Scene s;
+    Scene& s = *scene_;
     ASSERT_TRUE(s.game.playing());
     eng::World& w = s.game.world();
     ASSERT_NE(eng::find_by_name(w, "The Wheel of Mild Fun"), std::nullopt);
@@ -141,4 +161,192 @@ TEST_F(LandmarksPlayGl, TheWheelTurnsByDayAndTheLightsComeOnAtNight) {
     ASSERT_TRUE(night_later);
     EXPECT_GT(difference(*night, *night_later, *hub, std::max(8, int(std::abs(rim->y - hub->y)))), 0.004f)
         << "the bulbs have swapped";
+}
+
+TEST_F(LandmarksPlayGl, TheCoasterRidesAndTheFairPlays) {
+    Scene& s = *scene_;
+    ASSERT_TRUE(s.game.playing());
+    eng::World& w = s.game.world();
+    w.resource_mut<sky::TimeOfDay>()->time = 0.5f;
+    s.game.draw_world(false);
+    // The island's own attempts come first, wherever they put things.
+    for (int i = 0; i < 400 && !(w.resource<coaster::Coaster>()->spawned && w.resource<fair::Fair>()->spawned); ++i)
+        s.game.frames(1);
+    ASSERT_TRUE(w.resource<coaster::Coaster>()->spawned);
+    ASSERT_TRUE(w.resource<fair::Fair>()->spawned);
+    test::empty_streets(w);
+    test::quiet_progress(w);
+
+    // A second deck west of the spawn, the circuit along it and the fair beside it.
+    const glm::vec3 spawn = s.game.player_position();
+    const glm::vec3 deck{spawn.x - 140.0f, s.game.ground(spawn.x - 140.0f, spawn.z) + kDeckLift, spawn.z};
+    s.game.box(deck - glm::vec3(0.0f, 0.5f, 0.0f), {120.0f, 1.0f, 80.0f}, {0.45f, 0.47f, 0.45f});
+    const coaster::Site site{deck + glm::vec3(-40.0f, 0.0f, -20.0f), glm::quat(1.0f, 0.0f, 0.0f, 0.0f)};
+    fair::FairSite stalls;
+    stalls.at = deck + glm::vec3(10.0f, 0.0f, 26.0f);
+    stalls.facing = {0.0f, 0.0f, 1.0f};
+    {
+        eng::CommandQueue queue;
+        eng::Commands commands(w, queue);
+        coaster::Coaster& c = *w.resource_mut<coaster::Coaster>();
+        c.marker_posted = true;
+        coaster::build_coaster(commands, c, site, *w.resource<worldgen::IslandLayout>(),
+                               *w.resource_mut<eng::Assets<eng::Mesh>>(),
+                               *w.resource_mut<eng::Assets<eng::StandardMaterial>>());
+        fair::build_fair(commands, *w.resource_mut<fair::Fair>(), stalls, *w.resource_mut<eng::Assets<eng::Mesh>>(),
+                         w.resource<props::PropAssets>()->prop_material);
+        queue.apply(w);
+    }
+    w.resource_mut<economy::Stats>()->money = 500;
+    test::Heard<feedback::Stamp> stamps;
+    test::Heard<common::Notify> notices;
+    test::Heard<economy::Earn> earnings;
+    s.game.each_frame = [&] {
+        stamps.take(w);
+        notices.take(w);
+        earnings.take(w);
+    };
+    const auto stamped = [&](std::string_view text) {
+        return stamps.any([&](const feedback::Stamp& m) { return m.text.find(text) != std::string::npos; });
+    };
+    const auto put_player = [&](glm::vec3 feet) {
+        const eng::Entity body = *w.resource<player::PlayerState>()->body;
+        w.get_mut<eng::Position>(body)->value = feet + glm::vec3(0.0f, 1.0f, 0.0f);
+        w.get_mut<eng::LinearVelocity>(body)->value = glm::vec3(0.0f);
+        s.game.frames(4);
+    };
+
+    // The station and the train by day, seen from the sign's side.
+    const coaster::Track& track = *w.resource<coaster::Coaster>()->track;
+    const glm::vec3 o = site.origin;
+    s.game.look(o + glm::vec3(4.0f, 6.0f, -22.0f), o + glm::vec3(4.0f, 2.5f, -2.0f));
+    s.game.frames(3);
+    const auto station = s.game.shot("coaster_station");
+    ASSERT_TRUE(station);
+    const auto board = s.pixel(o + glm::vec3(5.0f, 5.6f, -4.2f));
+    const glm::vec3 train_at = w.get<eng::Transform>(*w.resource<coaster::Coaster>()->train)->translation;
+    const auto car = s.pixel(train_at + glm::vec3(0.0f, 0.5f, 0.0f));
+    ASSERT_TRUE(board && car);
+    EXPECT_TRUE(warm(around(*station, *board, 4))) << "the yellow sign board";
+    EXPECT_TRUE(warm(around(*station, *car, 2))) << "the red car";
+
+    // The fair: both stalls from the front.
+    s.game.look(stalls.at + glm::vec3(0.0f, 2.5f, 10.0f), stalls.at + glm::vec3(0.0f, 2.0f, 0.0f));
+    s.game.frames(3);
+    const auto fair_shot = s.game.shot("fair_stalls");
+    ASSERT_TRUE(fair_shot);
+    const fair::Fair& f = *w.resource<fair::Fair>();
+    const auto wall = s.pixel(*f.gallery_position + glm::vec3(-1.93f, 2.9f, -0.94f));
+    const auto scale = s.pixel(*f.striker_position + glm::vec3(0.0f, 2.65f, -0.03f));
+    ASSERT_TRUE(wall && scale);
+    const glm::vec3 blue = around(*fair_shot, *wall, 2);
+    EXPECT_GT(blue.b, 1.5f * blue.r) << "the gallery's blue stripe";
+    EXPECT_TRUE(warm(around(*fair_shot, *scale, 1))) << "the High Striker's red board";
+
+    // The High Striker: G at the stall, a swing near the top of the meter, the puck flies.
+    put_player(*f.striker_position + glm::vec3(0.0f, 0.0f, 2.0f));
+    s.game.tap(eng::KeyCode::KeyG);
+    ASSERT_TRUE(w.resource<fair::Fair>()->striker_clock.has_value()) << "$2 paid, the meter swings";
+    for (int swing = 0; swing < 3 && w.resource<fair::Fair>()->striker_clock; ++swing) {
+        for (int i = 0; i < 80; ++i) {
+            const float t = w.resource<fair::Fair>()->striker_clock.value_or(0.0f);
+            if (std::fmod(t, 1.8f) >= 0.9f - 1.5f * test::Game::kFrameSecs && std::fmod(t, 1.8f) < 0.9f) break;
+            s.game.frames(1);
+        }
+        s.game.click(eng::MouseButton::Left);
+        if (swing == 0) {
+            const auto flying = s.game.shot("fair_striker");
+            ASSERT_TRUE(flying);
+        }
+        s.game.seconds(0.8f);
+    }
+    EXPECT_FALSE(w.resource<fair::Fair>()->striker_clock.has_value());
+    EXPECT_TRUE(stamped("DING DING DING") || stamped("%)")) << "each swing is stamped";
+    EXPECT_TRUE(notices.any([](const common::Notify& n) { return n.text.starts_with("The High Striker: come back"); }));
+
+    // The Duck Gallery: G, then clicks on the crosshair held on a standing duck.
+    put_player(*f.gallery_position + glm::vec3(-1.0f, 0.0f, 2.0f));
+    s.game.tap(eng::KeyCode::KeyG);
+    ASSERT_TRUE(w.resource<fair::Fair>()->gallery_time_left.has_value()) << "$3 paid, the ducks run";
+    const glm::vec3 eye = *f.gallery_position + glm::vec3(0.0f, 1.7f, 4.0f);
+    s.game.each_frame = [&] {
+        stamps.take(w);
+        notices.take(w);
+        earnings.take(w);
+        const fair::Fair& now = *w.resource<fair::Fair>();
+        if (!now.gallery_time_left) return;
+        for (const fair::TinDuck& d : now.ducks)
+            if (d.standing) {
+                const glm::vec3 at = fair::duck_spot(*now.gallery_position, now.gallery_facing, d,
+                                                     20.0f - *now.gallery_time_left + test::Game::kFrameSecs);
+                s.game.look(eye, at + glm::vec3(0.0f, 0.2f, 0.0f));
+                break;
+            }
+    };
+    s.game.frames(2);
+    for (int i = 0; i < 4; ++i) s.game.click(eng::MouseButton::Left);
+    EXPECT_GE(w.resource<fair::Fair>()->ducks_hit, 2u);
+    const auto gallery = s.game.shot("fair_gallery");
+    ASSERT_TRUE(gallery);
+    bool chip_shown = false;
+    w.query<const eng::ui::Node&, eng::With<fair::FairChip>>().each(
+        [&](const eng::ui::Node& n) { chip_shown = chip_shown || n.display == eng::ui::Display::Flex; });
+    EXPECT_TRUE(chip_shown) << "the chip shows the game";
+    w.resource_mut<fair::Fair>()->gallery_time_left = 0.05f;
+    s.game.frames(3);
+    EXPECT_FALSE(w.resource<fair::Fair>()->gallery_time_left.has_value());
+    EXPECT_TRUE(earnings.any([](const economy::Earn& e) { return e.reason == "DUCK GALLERY" && e.amount >= 4; }));
+    s.game.each_frame = [&] {
+        stamps.take(w);
+        notices.take(w);
+    };
+    w.resource_mut<camera::CamRig>()->override_pose.reset();
+
+    // The ride: G at the station, the camera behind the train, round the circuit and set down.
+    put_player(track.boarding_spot);
+    s.game.tap(eng::KeyCode::KeyG);
+    ASSERT_NE(w.resource<coaster::Coaster>()->ride_state, 2u) << "$10 paid, aboard";
+    bool loop_shot = false;
+    // Frames as long as the ride steps, for fewer of them.
+    s.game.app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(std::chrono::milliseconds(50)));
+    for (int i = 0; i < 1500 && w.resource<coaster::Coaster>()->ride_state != 2; ++i) {
+        s.game.frames(1);
+        coaster::Coaster& c = *w.resource_mut<coaster::Coaster>();
+        // The whole lap is the unit tests'; to keep the suite short the train skips most of the
+        // climb (its last metre still sets the height it coasts from) and, after the loop, the
+        // turn and the hops.
+        if (c.ride_time > 1.0f && c.distance < 39.0f) c.distance = 39.0f;
+        if (loop_shot && c.distance < c.track->length - 8.0f) c.distance = c.track->length - 8.0f;
+        if (!loop_shot && c.ride_state == 1 && c.distance > 99.0f) {
+            loop_shot = true;
+            ASSERT_TRUE(w.resource<camera::CamRig>()->override_pose.has_value()) << "the camera rides along";
+            const auto loop = s.game.shot("coaster_loop");
+            ASSERT_TRUE(loop);
+            const coaster::Coaster& now = *w.resource<coaster::Coaster>();
+            const coaster::TrackPose p = coaster::sample_track(*now.track, now.distance);
+            EXPECT_LT(p.up.y, 0.0f) << "still upside down";
+            const auto train = s.pixel(p.position + 0.5f * p.up);
+            ASSERT_TRUE(train);
+            const glm::vec3 sky = around(*loop, {float(loop->width) / 2.0f, 8.0f}, 6);
+            EXPECT_GT(brightness(glm::abs(around(*loop, *train, 6) - sky)), 0.05f) << "the train fills the view";
+        }
+    }
+    s.game.app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(
+        std::chrono::duration_cast<eng::Duration>(std::chrono::duration<float>(test::Game::kFrameSecs))));
+    EXPECT_TRUE(loop_shot);
+    EXPECT_EQ(w.resource<coaster::Coaster>()->ride_state, 2u);
+    stamps.take(w);
+    notices.take(w);
+    EXPECT_TRUE(stamped("KEEP YOUR HAT ON"));
+    EXPECT_TRUE(stamped("UPSIDE DOWN!"));
+    EXPECT_TRUE(stamped("THE ZOREREDUDA: ")) << "the top speed stamped";
+    EXPECT_TRUE(notices.any([](const common::Notify& n) {
+        return n.text.starts_with("Thank you for riding the Zorereduda. Top speed ") &&
+               n.text.find(" km/h.") != std::string::npos;
+    }));
+    EXPECT_EQ(w.resource<economy::Stats>()->coaster_rides, 1u);
+    s.game.frames(4);
+    EXPECT_LT(glm::distance(s.game.player_position(), track.boarding_spot), 3.0f) << "set down on the platform";
+    EXPECT_FALSE(w.resource<camera::CamRig>()->override_pose.has_value());
+    s.game.each_frame = nullptr;
 }

@@ -18,6 +18,7 @@
 #include "careers/careers.h"
 #include "chase/chase.h"
 #include "chatter/chatter.h"
+#include "coaster/coaster.h"
 #include "congaline/congaline.h"
 #include "characters/characters.h"
 #include "common/common.h"
@@ -32,6 +33,7 @@
 #include "encounters/encounters.h"
 #include "effects/effects.h"
 #include "explore/explore.h"
+#include "fair/fair.h"
 #include "feed/feed.h"
 #include "fires/fires.h"
 #include "friends/friends.h"
@@ -259,6 +261,7 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(bounty::BountyPlugin{}, rivals::RivalsPlugin{}, balloons::BalloonsPlugin{}, birds::BirdsPlugin{},
                     glider::GliderPlugin{});
     app.add_plugins(feed::FeedPlugin{}, newspaper::NewspaperPlugin{}, friends::FriendsPlugin{});
+    app.add_plugins(coaster::CoasterPlugin{}, fair::FairPlugin{});
 
     app.add_systems(eng::Update, eng::systems<common::tick_lifetimes>());
 }

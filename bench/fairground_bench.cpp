@@ -1,0 +1,171 @@
+// The coaster's and the fair's one-time site searches against a world full of ground chunks,
+// the coaster's build on a found site, and a frame of both attractions' systems with a ride
+// and a gallery game running, or with nothing to do.
+#include <benchmark/benchmark.h>
+
+#include "app_frames.h"
+#include "coaster/systems.h"
+#include "common/common.h"
+#include "engine/input.h"
+#include "fair/systems.h"
+#include "site_search/site_search.h"
+
+namespace {
+
+constexpr std::size_t kCells = 1025;
+
+worldgen::IslandLayout flat_island() {
+    worldgen::IslandLayout l;
+    l.grid_width = l.grid_rows = kCells;
+    l.heights.assign(kCells * kCells, 5.0f);
+    l.ground_kinds.assign(kCells * kCells, worldgen::GroundKind::Grass);
+    l.seed = 1337;
+    for (int i = 0; i < 5; ++i) {
+        worldgen::Town t;
+        t.centre = {-600.0f + 300.0f * float(i), 100.0f};
+        t.radius = 60.0f + 5.0f * float(i);
+        l.towns.push_back(t);
+    }
+    return l;
+}
+
+landmarks::LandmarkSites wheel() {
+    landmarks::LandmarkSite s;
+    s.kind = landmarks::LandmarkKind::FerrisWheel;
+    landmarks::LandmarkSites sites;
+    sites.sites = {s};
+    return sites;
+}
+
+// 32 x 32 ground chunks of 64 m over the whole square, tall enough that every clearance box
+// meets some, and one shed over all of it, so every try reaches the clearance test and fails there.
+struct Crowded {
+    eng::PhysicsWorld physics;
+    site_search::Clearance room;
+    Crowded() {
+        std::uint32_t id = 1;
+        for (int i = 0; i < 32; ++i)
+            for (int j = 0; j < 32; ++j) {
+                eng::BodyDesc d;
+                d.kind = eng::RigidBody::Static;
+                d.collider = eng::Collider::cuboid(64.0f, 40.0f, 64.0f);
+                d.position = {-1024.0f + 64.0f * float(i) + 32.0f, 10.0f, -1024.0f + 64.0f * float(j) + 32.0f};
+                const eng::Entity e{id++, 0};
+                physics.add_body(e, d);
+                room.ground.push_back(e);
+            }
+        eng::BodyDesc shed;
+        shed.kind = eng::RigidBody::Static;
+        shed.collider = eng::Collider::cuboid(2048.0f, 30.0f, 2048.0f);
+        shed.position = {0.0f, 15.0f, 0.0f};
+        physics.add_body(eng::Entity{id++, 0}, shed);
+        physics.step(1.0f / 60.0f, 1);
+        std::sort(room.ground.begin(), room.ground.end());
+        room.physics = &physics;
+    }
+    bool blocked(glm::vec3 half, glm::vec3 centre, glm::quat turn) const { return room.blocked(half, centre, turn); }
+};
+
+const worldgen::IslandLayout& island() {
+    static const worldgen::IslandLayout l = flat_island();
+    return l;
+}
+
+void BM_CoasterSpawn(benchmark::State& state) {
+    const worldgen::IslandLayout& l = island();
+    if (state.range(0) == 0) {
+        static Crowded crowded;
+        const landmarks::LandmarkSites sites = wheel();
+        for (auto _ : state)
+            benchmark::DoNotOptimize(coaster::find_site(
+                l, sites, [&](glm::vec3 h, glm::vec3 c, glm::quat r) { return crowded.blocked(h, c, r); }));
+        state.SetLabel("960 tries, all blocked");
+        return;
+    }
+    const coaster::GroundHeight ground = [&](float x, float z) { return worldgen::height_at(l, x, z); };
+    for (auto _ : state) {
+        const coaster::Track t = coaster::build_track({0.0f, 5.0f, 0.0f}, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+        benchmark::DoNotOptimize(meshgen::finish_mesh(coaster::build_track_mesh(t, ground)));
+        benchmark::DoNotOptimize(meshgen::finish_mesh(coaster::station_mesh()));
+        benchmark::DoNotOptimize(meshgen::finish_mesh(coaster::train_mesh()));
+    }
+    state.SetLabel("the track and its three meshes");
+}
+BENCHMARK(BM_CoasterSpawn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_FairSpawn(benchmark::State& state) {
+    static Crowded crowded;
+    const worldgen::IslandLayout& l = island();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(fair::find_site(
+            l, {0.0f, 0.0f}, [&](glm::vec3 h, glm::vec3 c, glm::quat r) { return crowded.blocked(h, c, r); }));
+    state.SetLabel("300 tries, all blocked");
+}
+BENCHMARK(BM_FairSpawn)->Unit(benchmark::kMillisecond);
+
+// Both plugins in a bare app: with arg 1 a ride and a gallery game run (started again as they
+// end), with arg 0 both stand idle.
+void BM_FairgroundFrame(benchmark::State& state) {
+    eng::App app;
+    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(std::chrono::microseconds(15'625)));
+    app.init_state(common::AppState::Playing);
+    common::add_shared_messages(app);
+    app.init_resource<eng::ButtonInput<eng::KeyCode>>();
+    app.init_resource<eng::ButtonInput<eng::MouseButton>>();
+    app.init_resource<eng::Assets<eng::Mesh>>();
+    app.init_resource<eng::Assets<eng::StandardMaterial>>();
+    app.init_resource<economy::Stats>();
+    app.init_resource<common::UiFocus>();
+    app.init_resource<camera::CamRig>();
+    app.insert_resource(worldgen::IslandLayout{});
+    app.add_plugins(coaster::CoasterPlugin{}, fair::FairPlugin{});
+    eng::World& w = app.world();
+    const eng::Entity rider = w.spawn(eng::Transform{});
+    player::PlayerState me;
+    me.body = rider;
+    w.insert_resource(me);
+    coaster::Coaster& c = *w.resource_mut<coaster::Coaster>();
+    c.track = coaster::build_track({0.0f, 5.0f, 0.0f}, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    c.spawned = c.marker_posted = true;
+    c.train = w.spawn(eng::Transform{});
+    fair::Fair& f = *w.resource_mut<fair::Fair>();
+    f.spawned = true;
+    f.gallery_position = glm::vec3(30.0f, 5.0f, 0.0f);
+    f.striker_position = glm::vec3(36.0f, 5.0f, 0.0f);
+    for (std::uint64_t row = 0; row < 2; ++row)
+        for (int j = 0; j < 5; ++j) f.ducks.push_back({w.spawn(eng::Transform{}), row, float(j) / 5.0f, true});
+    const std::vector<fair::TinDuck> ducks = f.ducks;
+    const bool busy = state.range(0) == 1;
+    if (!busy) f.ducks.clear();
+    const auto keep_going = [&] {
+        if (!busy) return;
+        coaster::Coaster& now = *w.resource_mut<coaster::Coaster>();
+        if (now.ride_state == 2) {
+            now.board_cooldown = 0.0f;
+            w.resource_mut<economy::Stats>()->money = 100;
+            coaster::try_board(now, *w.resource_mut<economy::Stats>(), 0.0f);
+            now.rider = rider;
+        }
+        fair::Fair& game = *w.resource_mut<fair::Fair>();
+        if (!game.gallery_time_left) {
+            game.gallery_time_left = 20.0f;
+            game.ducks = ducks;
+        }
+    };
+    for (int i = 0; i < 10; ++i) {
+        keep_going();
+        app.update();
+    }
+    std::uint64_t allocations = 0;
+    for (auto _ : state) {
+        keep_going();
+        const std::uint64_t before = heap_allocations();
+        app.update();
+        allocations += heap_allocations() - before;
+    }
+    state.counters["allocs_per_frame"] = double(allocations) / double(std::max<std::int64_t>(1, state.iterations()));
+    state.SetLabel(busy ? "a ride and a gallery game" : "idle");
+}
+BENCHMARK(BM_FairgroundFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

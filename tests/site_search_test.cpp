@@ -1,0 +1,271 @@
+// The attractions' one-time site searches, the coaster's and the fair's, on small fixture
+// islands: what refuses a candidate, what makes the same site again, where each looks first,
+// and the clearance test that never counts the ground's own colliders.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "coaster/systems.h"
+#include "engine/physics.h"
+#include "entry/entry.h"
+#include "fair/systems.h"
+#include "site_search/site_search.h"
+#include "support/app.h"
+#include "support/layout.h"
+
+namespace {
+
+constexpr std::size_t kCells = 1025;  // the whole 2048 m square in 2 m cells
+
+worldgen::IslandLayout island(const std::function<float(float x, float z)>& h) {
+    worldgen::IslandLayout l = test::grid_layout(kCells, kCells, [&](std::size_t c, std::size_t r) {
+        const glm::vec2 p = test::cell_position(c, r);
+        return h(p.x, p.y);
+    });
+    l.seed = 1337;
+    worldgen::Town a;
+    a.name = "Smallham";
+    a.centre = {300.0f, 300.0f};
+    a.radius = 40.0f;
+    worldgen::Town b;
+    b.name = "Biggleswade-on-Sea";
+    b.centre = {-300.0f, -200.0f};
+    b.radius = 90.0f;
+    l.towns = {a, b};
+    return l;
+}
+
+landmarks::LandmarkSites wheel_at(glm::vec2 at) {
+    landmarks::LandmarkSite s;
+    s.kind = landmarks::LandmarkKind::FerrisWheel;
+    s.position = {at.x, 5.0f, at.y};
+    landmarks::LandmarkSites sites;
+    sites.sites = {s};
+    return sites;
+}
+
+bool never(glm::vec3, glm::vec3, glm::quat) { return false; }
+
+struct Found {
+    bool coaster = false, fair = false;
+};
+Found search(const worldgen::IslandLayout& l, const coaster::Blocked& blocked = never) {
+    const landmarks::LandmarkSites sites = wheel_at({0.0f, 0.0f});
+    Found f;
+    f.coaster = coaster::find_site(l, sites, blocked).has_value();
+    f.fair = fair::find_site(l, {0.0f, 0.0f}, blocked).has_value();
+    return f;
+}
+
+}  // namespace
+
+TEST(SiteSearch, RefusesLowWetBusyRoadSteepAndBlockedGround) {
+    struct Case {
+        const char* what;
+        std::function<void(worldgen::IslandLayout&)> spoil;
+        coaster::Blocked blocked;
+    };
+    const auto everywhere = [](worldgen::IslandLayout& l, auto&& f) {
+        for (std::size_t i = 0; i < l.heights.size(); ++i) f(l, i);
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"below 1 m", [&](auto& l) { everywhere(l, [](auto& m, std::size_t i) { m.heights[i] = 0.9f; }); }, never},
+             {"occupied",
+              [&](auto& l) { l.occupancy.assign(l.heights.size(), 1); }, never},
+             {"road",
+              [&](auto& l) {
+                  everywhere(l, [](auto& m, std::size_t i) { m.ground_kinds[i] = worldgen::GroundKind::Road; });
+              },
+              never},
+             {"steep",
+              [&](auto& l) {
+                  for (std::size_t r = 0; r < kCells; ++r)
+                      for (std::size_t col = 0; col < kCells; ++col)
+                          l.heights[r * kCells + col] = 1100.0f + test::cell_position(col, r).x;
+              },
+              never},
+             {"a box in the way", [](auto&) {}, [](glm::vec3, glm::vec3, glm::quat) { return true; }},
+         }) {
+        worldgen::IslandLayout l = island([](float, float) { return 5.0f; });
+        c.spoil(l);
+        const Found f = search(l, c.blocked);
+        EXPECT_FALSE(f.coaster) << c.what;
+        EXPECT_FALSE(f.fair) << c.what;
+    }
+    const Found fine = search(island([](float, float) { return 5.0f; }));
+    EXPECT_TRUE(fine.coaster);
+    EXPECT_TRUE(fine.fair);
+}
+
+TEST(SiteSearch, LevelMeansASpreadUpToTheLimitItself) {
+    struct Case {
+        float lo, hi, limit;
+        bool level;
+    };
+    for (const Case& c : {Case{1.0f, 2.2f, 1.2f, true}, Case{1.0f, 2.25f, 1.2f, false}, Case{3.0f, 7.0f, 4.0f, true},
+                          Case{3.0f, 7.01f, 4.0f, false}, Case{5.0f, 5.0f, 1.2f, true}})
+        EXPECT_EQ(site_search::level_enough(c.lo, c.hi, c.limit), c.level) << c.lo << " to " << c.hi;
+}
+
+TEST(SiteSearch, TheSameSeedGivesTheSameSiteAndYaw) {
+    const worldgen::IslandLayout l = island([](float x, float z) { return 5.0f + 0.01f * x + 0.005f * z; });
+    const landmarks::LandmarkSites sites = wheel_at({50.0f, -20.0f});
+    const auto a = coaster::find_site(l, sites, never), b = coaster::find_site(l, sites, never);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->origin, b->origin);
+    EXPECT_EQ(a->rotation, b->rotation);
+    const float r = glm::distance(glm::vec2(a->origin.x, a->origin.z), glm::vec2(50.0f, -20.0f));
+    EXPECT_GE(r, 45.0f);
+    EXPECT_LE(r, 220.0f);
+    const auto f = fair::find_site(l, {50.0f, -20.0f}, never), g = fair::find_site(l, {50.0f, -20.0f}, never);
+    ASSERT_TRUE(f && g);
+    EXPECT_EQ(f->at, g->at);
+    EXPECT_EQ(f->facing, g->facing);
+    const float d = glm::distance(glm::vec2(f->at.x, f->at.z), glm::vec2(50.0f, -20.0f));
+    EXPECT_GE(d, 18.0f);
+    EXPECT_LE(d, 40.0f) << "the first try passes on open ground";
+    EXPECT_NEAR(glm::dot(f->facing, glm::normalize(glm::vec3(50.0f - f->at.x, 0.0f, -20.0f - f->at.z))), 1.0f, 1e-4f)
+        << "the stalls face the wheel";
+    worldgen::IslandLayout other = l;
+    other.seed = 1338;
+    EXPECT_NE(coaster::find_site(other, sites, never)->origin, a->origin);
+}
+
+TEST(SiteSearch, AsksForTheRoomTheAttractionNeeds) {
+    const worldgen::IslandLayout l = island([](float, float) { return 5.0f; });
+    std::vector<std::pair<glm::vec3, glm::vec3>> asked;
+    const auto record = [&](glm::vec3 half, glm::vec3 centre, glm::quat) {
+        asked.push_back({half, centre});
+        return false;
+    };
+    const auto site = coaster::find_site(l, wheel_at({0.0f, 0.0f}), record);
+    ASSERT_TRUE(site);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].first, glm::vec3(46.0f, 7.0f, 19.0f));
+    EXPECT_NEAR(glm::distance(asked[0].second, site->origin + site->rotation * glm::vec3(35.0f, 8.0f, 14.5f)), 0.0f,
+                1e-3f);
+    asked.clear();
+    const auto stalls = fair::find_site(l, {0.0f, 0.0f}, record);
+    ASSERT_TRUE(stalls);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].first, glm::vec3(6.5f, 2.5f, 2.0f));
+    EXPECT_NEAR(glm::distance(asked[0].second, stalls->at + glm::vec3(0.0f, 2.6f, 0.0f)), 0.0f, 1e-4f);
+    EXPECT_NEAR(glm::distance(fair::striker_base(*stalls), stalls->at), 3.2f, 1e-4f);
+    EXPECT_NEAR(glm::distance(fair::gallery_base(*stalls), stalls->at), 2.6f, 1e-4f);
+}
+
+TEST(SiteSearch, LooksRoundTheWheelThenTheLargestTowns) {
+    worldgen::IslandLayout l = island([](float, float) { return 5.0f; });
+    for (int i = 0; i < 5; ++i) {
+        worldgen::Town t;
+        t.name = "Copy " + std::to_string(i);
+        t.radius = 40.0f;  // ties keep the layout's order
+        t.centre = {float(i), 0.0f};
+        l.towns.push_back(t);
+    }
+    const std::vector<coaster::Centre> with_wheel = coaster::search_centres(l, wheel_at({7.0f, 8.0f}));
+    ASSERT_EQ(with_wheel.size(), 6u) << "the wheel and five towns";
+    EXPECT_TRUE(with_wheel[0].wheel);
+    EXPECT_EQ(with_wheel[0].at, glm::vec2(7.0f, 8.0f));
+    EXPECT_FLOAT_EQ(with_wheel[1].town_radius, 90.0f) << "the largest town first";
+    EXPECT_EQ(with_wheel[2].at, glm::vec2(300.0f, 300.0f)) << "equal radii keep their order";
+    EXPECT_EQ(with_wheel[5].at, glm::vec2(2.0f, 0.0f));
+    EXPECT_EQ(coaster::search_centres(l, {}).size(), 5u);
+
+    // The fair looks round the wheel, else round the first town, not the largest.
+    EXPECT_EQ(*fair::search_centre(l, wheel_at({7.0f, 8.0f})), glm::vec2(7.0f, 8.0f));
+    EXPECT_EQ(*fair::search_centre(l, {}), glm::vec2(300.0f, 300.0f));
+    l.towns.clear();
+    EXPECT_FALSE(fair::search_centre(l, {}).has_value());
+}
+
+TEST(SiteSearch, TheGroundsOwnCollidersNeverBlock) {
+    test::HeadlessApp app;
+    entry::add_game_physics(app);
+    eng::World& w = app.world();
+    const eng::Entity ground = w.spawn(eng::Collider::cuboid(200.0f, 2.0f, 200.0f), eng::RigidBody::Static,
+                                       eng::Transform::from_xyz(0.0f, -1.0f, 0.0f), terrain::TerrainColliderChunk{});
+    w.spawn(eng::Collider::cuboid(2.0f, 2.0f, 2.0f), eng::RigidBody::Static, eng::Transform::from_xyz(50.0f, 1.0f, 0.0f));
+    app.update();
+    site_search::Clearance room;
+    room.physics = &*w.resource<eng::PhysicsWorld>();
+    room.ground = {ground};
+    const glm::quat none{1.0f, 0.0f, 0.0f, 0.0f};
+    EXPECT_FALSE(room.blocked({5.0f, 2.0f, 5.0f}, {0.0f, 0.5f, 0.0f}, none)) << "only the ground there";
+    EXPECT_TRUE(room.blocked({5.0f, 2.0f, 5.0f}, {50.0f, 0.5f, 0.0f}, none)) << "a crate there";
+    room.ground.clear();
+    EXPECT_TRUE(room.blocked({5.0f, 2.0f, 5.0f}, {0.0f, 0.5f, 0.0f}, none)) << "the ground, uncounted, would block";
+}
+
+namespace {
+
+struct SpawnWorld : test::HeadlessApp {
+    explicit SpawnWorld(worldgen::IslandLayout layout) {
+        in_state(common::AppState::Playing);
+        with_shared_messages();
+        with_key_and_mouse_state();
+        init_resource<eng::Assets<eng::Mesh>>();
+        init_resource<eng::Assets<eng::StandardMaterial>>();
+        init_resource<economy::Stats>();
+        init_resource<common::UiFocus>();
+        init_resource<camera::CamRig>();
+        insert_resource(player::PlayerState{});
+        insert_resource(std::move(layout));
+        add_plugins(coaster::CoasterPlugin{}, fair::FairPlugin{});
+    }
+    const coaster::Coaster& coaster() { return *world().resource<coaster::Coaster>(); }
+    const fair::Fair& fair() { return *world().resource<fair::Fair>(); }
+};
+
+}  // namespace
+
+TEST(SiteSearch, TriesOnceAfterItsDelayAndNeverWithoutTowns) {
+    {
+        worldgen::IslandLayout none = island([](float, float) { return 5.0f; });
+        none.towns.clear();
+        SpawnWorld w(std::move(none));
+        w.frames(400);
+        EXPECT_FALSE(w.coaster().spawned);
+        EXPECT_FLOAT_EQ(w.coaster().spawn_timer, 0.0f) << "no count without towns";
+        EXPECT_FALSE(w.fair().spawned);
+        EXPECT_FLOAT_EQ(w.fair().spawn_timer, 0.0f);
+    }
+    SpawnWorld w(island([](float, float) { return 0.2f; }));  // all under water
+    w.frames(260);  // 4.16 s
+    EXPECT_FALSE(w.coaster().spawned);
+    w.frames(30);
+    EXPECT_TRUE(w.coaster().spawned);
+    EXPECT_FALSE(w.coaster().track.has_value());
+    EXPECT_FALSE(w.fair().spawned) << "the fair waits 5 s";
+    w.frames(40);
+    EXPECT_TRUE(w.fair().spawned);
+    EXPECT_FALSE(w.fair().striker_position.has_value());
+    // Dry land later changes nothing: the attempt was made.
+    for (float& h : w.world().resource_mut<worldgen::IslandLayout>()->heights) h = 5.0f;
+    w.frames(60);
+    EXPECT_FALSE(w.coaster().track.has_value());
+    EXPECT_FALSE(w.fair().striker_position.has_value());
+    EXPECT_EQ(eng::find_by_name(w.world(), "The Zorereduda (station)"), std::nullopt);
+}
+
+TEST(SiteSearch, BuildsTheCoasterAndTheFairOnFoundSites) {
+    SpawnWorld w(island([](float, float) { return 5.0f; }));
+    w.world().insert_resource(wheel_at({0.0f, 0.0f}));
+    w.frames(330);
+    ASSERT_TRUE(w.coaster().track.has_value());
+    ASSERT_TRUE(w.coaster().train.has_value());
+    for (const char* name : {"The Zorereduda (track)", "The Zorereduda (station)", "The Zorereduda (ticket)",
+                             "The Zorereduda (train)", "High Striker", "High Striker puck", "Duck Gallery"})
+        EXPECT_NE(eng::find_by_name(w.world(), name), std::nullopt) << name;
+    const eng::Entity ticket = *eng::find_by_name(w.world(), "The Zorereduda (ticket)");
+    EXPECT_EQ(w.world().get<common::Hint>(ticket)->text, "The Zorereduda: G to ride ($10)");
+    EXPECT_NEAR(glm::distance(w.world().get<eng::Transform>(ticket)->translation,
+                              w.coaster().track->boarding_spot + glm::vec3(0.0f, 2.2f, 0.0f)),
+                0.0f, 1e-3f);
+    const eng::Entity striker = *eng::find_by_name(w.world(), "High Striker");
+    EXPECT_EQ(w.world().get<common::Hint>(striker)->text, "High Striker: G to have a go ($2)");
+    EXPECT_EQ(w.world().get<common::Hint>(*eng::find_by_name(w.world(), "Duck Gallery"))->text,
+              "Duck Gallery: G to have a go ($3)");
+    ASSERT_TRUE(w.fair().striker_position && w.fair().gallery_position && w.fair().puck);
+}
