@@ -23,6 +23,7 @@
 #include "entry/entry.h"
 #include "feedback/feedback.h"
 #include "hud/hud.h"
+#include "juice/juice.h"
 #include "save/save.h"
 #include "sky/sky.h"
 #include "support/game.h"
@@ -210,6 +211,12 @@ protected:
             return board.has_value();
         };
         ASSERT_TRUE(step_until(placed, 300)) << "no records board";
+        // The welcome panel and the day's stamps gone first, so the board is seen bare.
+        const auto clear = [&] {
+            return app.world().query<eng::Entity, eng::With<trophies::WelcomeCard>>().count() == 0 &&
+                   app.world().query<eng::Entity, eng::With<juice::StampUi>>().count() == 0;
+        };
+        EXPECT_TRUE(step_until(clear, 200));
         EXPECT_TRUE(logs.contains(eng::LogLevel::Info, "[records] the records board at ["));
         const eng::Transform t = *app.world().get<eng::Transform>(*board);
         const glm::vec3 facing = t.rotation * glm::vec3(0.0f, 0.0f, 1.0f);
