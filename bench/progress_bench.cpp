@@ -72,9 +72,9 @@ void BM_JournalRows(benchmark::State& state) {
     v.helicopter = glm::vec3(40.0f, 2.0f, -10.0f);
     v.arcades = arcades;
     v.golf = activities::GolfCourse{};
-    for (std::optional<glm::vec3>* site : {&v.coaster, &v.fair, &v.cowrousel, &v.trampolines, &v.derby, &v.garden,
-                                           &v.telescope, &v.kites, &v.glider, &v.hideseek, &v.fortune, &v.dunk,
-                                           &v.wheel})
+    for (std::optional<glm::vec3>* site :
+         {&v.coaster, &v.fair, &v.cowrousel, &v.trampolines, &v.derby, &v.garden, &v.telescope, &v.kites, &v.glider,
+          &v.hideseek, &v.fortune, &v.dunk, &v.wheel})
         *site = glm::vec3(1.0f, 2.0f, 3.0f);
     v.treasure = &treasure;
     economy::Stats stats;
@@ -85,7 +85,8 @@ void BM_JournalRows(benchmark::State& state) {
     stats.coaster_rides = 3;
     stats.tramp_bounces = 9;
     for (auto _ : state) {
-        std::vector<activities::BoardEntry> rows = activities::journal_rows({0.0f, 0.0f, 0.0f}, v, stats, 20000, 28800000);
+        std::vector<activities::BoardEntry> rows =
+            activities::journal_rows({0.0f, 0.0f, 0.0f}, v, stats, 20000, 28800000);
         benchmark::DoNotOptimize(rows.data());
     }
     state.SetItemsProcessed(state.iterations());

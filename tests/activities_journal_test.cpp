@@ -71,9 +71,9 @@ TEST(ActivitiesJournal, TheHelicopterRowFindsTheNearestPadNotYetLandedOn) {
         const char* line;
         const char* target;
     };
-    for (const Case& c : {Case{0b1, "3 flights, 1/8 pads", "landing pad 2"},
-                          Case{0b11, "3 flights, 2/8 pads", "landing pad 8"},
-                          Case{0xFF, "3 flights, 8/8 pads", "the helicopter"}}) {
+    for (const Case& c :
+         {Case{0b1, "3 flights, 1/8 pads", "landing pad 2"}, Case{0b11, "3 flights, 2/8 pads", "landing pad 8"},
+          Case{0xFF, "3 flights, 8/8 pads", "the helicopter"}}) {
         SCOPED_TRACE(c.landed);
         economy::Stats s;
         s.heli_flights = 3;

@@ -43,8 +43,8 @@ TEST(DailyClock, DaysAreWholeUtcDaysAndNothingBefore1970) {
         std::int64_t seconds;
         std::uint64_t day;
     };
-    for (const Case& c : {Case{-86400 * 3, 0}, Case{-1, 0}, Case{0, 0}, Case{86399, 0}, Case{86400, 1},
-                          Case{1728000000, 20000}}) {
+    for (const Case& c :
+         {Case{-86400 * 3, 0}, Case{-1, 0}, Case{0, 0}, Case{86399, 0}, Case{86400, 1}, Case{1728000000, 20000}}) {
         SCOPED_TRACE(c.seconds);
         EXPECT_EQ(daily::day_number_at(c.seconds), c.day);
     }
@@ -76,8 +76,8 @@ TEST(DailyChallenge, CountersAreReadAsTheTableSays) {
         std::uint32_t row;
         double value;
     };
-    for (const Case& c : {Case{kTravel, 2.5}, Case{7, 3.0}, Case{27, 7.0}, Case{32, 5.0}, Case{13, 7.0},
-                          Case{14, 2.0}, Case{54, 0.0}, Case{1000, 0.0}}) {
+    for (const Case& c : {Case{kTravel, 2.5}, Case{7, 3.0}, Case{27, 7.0}, Case{32, 5.0}, Case{13, 7.0}, Case{14, 2.0},
+                          Case{54, 0.0}, Case{1000, 0.0}}) {
         SCOPED_TRACE(c.row);
         EXPECT_DOUBLE_EQ(daily::challenge_value(c.row, s), c.value);
     }
@@ -109,9 +109,10 @@ TEST(DailyChallenge, StreaksGrowDayByDayAndASkippedDayStartsOver) {
         std::int64_t pay;
         const char* notice;  // the morning's announcement
     };
-    for (const Case& c : {Case{kDay, 1, 310, "Today's absurd challenge: Finish 4 tasks."},
-                          Case{kDay + 1, 2, 370, "Today's absurd challenge: Finish 4 tasks. (Streak: 1 days. Don't break it.)"},
-                          Case{kDay + 3, 1, 310, "Today's absurd challenge: Finish 4 tasks."}}) {
+    for (const Case& c :
+         {Case{kDay, 1, 310, "Today's absurd challenge: Finish 4 tasks."},
+          Case{kDay + 1, 2, 370, "Today's absurd challenge: Finish 4 tasks. (Streak: 1 days. Don't break it.)"},
+          Case{kDay + 3, 1, 310, "Today's absurd challenge: Finish 4 tasks."}}) {
         SCOPED_TRACE(c.day);
         d.announced = false;  // a new run each morning
         d.set(c.day, kTasks);
@@ -192,8 +193,8 @@ TEST(DailyChallenge, RefusedRowsPassTheDayToTheNextRowAllowed) {
              Case{"all gnomes found", 7, [](economy::Stats& s) { s.gnomes = (std::uint64_t(1) << 50) - 1; }, false, 8},
              Case{"49 gnomes found", 7, [](economy::Stats& s) { s.gnomes = (std::uint64_t(1) << 49) - 1; }, false, 7},
              Case{"17 postcards", 14, [](economy::Stats& s) { s.postcards = (1u << 17) - 1; }, false, 15},
-             Case{"every secret, and the map nearly full",
-                  21, [](economy::Stats& s) { s.secretsfound = 30, s.explored = 96; }, false, 23},
+             Case{"every secret, and the map nearly full", 21,
+                  [](economy::Stats& s) { s.secretsfound = 30, s.explored = 96; }, false, 23},
              Case{"the map at 95 % still counts", 22, [](economy::Stats& s) { s.explored = 95; }, false, 22},
              Case{"pumpkins outside Halloween", 36, none, false, 38},
              Case{"treats outside Halloween", 37, none, false, 38},
@@ -251,8 +252,8 @@ TEST(DailyChallenge, ADayFinishedBeforeARestartIsNotAnnouncedAgain) {
 }
 
 TEST(DailyChallenge, ABaselineThatIsNoNumberStartsOverWithoutPay) {
-    for (const double bad : {std::nan(""), std::numeric_limits<double>::infinity(),
-                             -std::numeric_limits<double>::infinity()}) {
+    for (const double bad :
+         {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
         SCOPED_TRACE(bad);
         Day d;
         d.stats.tasks = 50;
@@ -287,12 +288,19 @@ TEST(DailyChip, TheLineShowsTheCountTheProgressAndALiveStreak) {
         float fill;
     };
     for (const Case& c : {
-             Case{"a count of one has no fraction", {kDay, 21, 0.0, false, 3, kDay - 1}, 0.0f,
-                  "DAILY  Find 1 secret   streak x3", 0.0f},
-             Case{"a dead streak is not shown", {kDay, 21, 0.0, false, 3, kDay - 2}, 0.0f, "DAILY  Find 1 secret", 0.0f},
+             Case{"a count of one has no fraction",
+                  {kDay, 21, 0.0, false, 3, kDay - 1},
+                  0.0f,
+                  "DAILY  Find 1 secret   streak x3",
+                  0.0f},
+             Case{
+                 "a dead streak is not shown", {kDay, 21, 0.0, false, 3, kDay - 2}, 0.0f, "DAILY  Find 1 secret", 0.0f},
              Case{"kilometres driven", {kDay, kTravel, 1.0, false, 0, 0}, 3345.0f, "DAILY  Travel 5 km  2/5", 46.9f},
-             Case{"done on the first day", {kDay, kTravel, 0.0, true, 1, kDay}, 9000.0f,
-                  "DAILY DONE!   streak x1  (new one tomorrow)", 100.0f},
+             Case{"done on the first day",
+                  {kDay, kTravel, 0.0, true, 1, kDay},
+                  9000.0f,
+                  "DAILY DONE!   streak x1  (new one tomorrow)",
+                  100.0f},
          }) {
         SCOPED_TRACE(c.what);
         economy::Stats s;
@@ -323,7 +331,8 @@ TEST(DailyChip, TheBadgeRoundsTheSecondsUp) {
         float left;
         const char* line;
     };
-    for (const Case& c : {Case{12.2f, "DOUBLE MONEY  13s"}, Case{13.0f, "DOUBLE MONEY  13s"}, Case{0.01f, "DOUBLE MONEY  1s"}}) {
+    for (const Case& c :
+         {Case{12.2f, "DOUBLE MONEY  13s"}, Case{13.0f, "DOUBLE MONEY  13s"}, Case{0.01f, "DOUBLE MONEY  1s"}}) {
         std::string line;
         daily::buff_text(c.left, line);
         EXPECT_EQ(line, c.line);

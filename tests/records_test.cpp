@@ -65,8 +65,7 @@ TEST(Records, TheNextLineNamesTheNearestUnbeatenRecord) {
              Case{"eleven beaten leaves the brass rings",
                   [](economy::Stats& s) { s = all_beaten(), s.brass_rings = 2; },
                   "BRASS RINGS: Opa Wim 6 brass rings, you 2"},
-             Case{"a beaten first row is skipped",
-                  [](economy::Stats& s) { s.coaster_kmh = 90, s.gallery_best = 7; },
+             Case{"a beaten first row is skipped", [](economy::Stats& s) { s.coaster_kmh = 90, s.gallery_best = 7; },
                   "DUCK GALLERY: Oma Truus 14 ducks, you 7"},
              Case{"all beaten", [](economy::Stats& s) { s = all_beaten(); }, "all of them are yours"},
          }) {

@@ -118,7 +118,8 @@ protected:
     static std::size_t count_in(const Shot& s, const eng::ui::Rect& r, F&& pick) {
         std::size_t n = 0;
         for (auto y = std::uint32_t(std::max(0.0f, r.min.y)); y < std::min<std::uint32_t>(s.shot.height, r.max.y); ++y)
-            for (auto x = std::uint32_t(std::max(0.0f, r.min.x)); x < std::min<std::uint32_t>(s.shot.width, r.max.x); ++x)
+            for (auto x = std::uint32_t(std::max(0.0f, r.min.x)); x < std::min<std::uint32_t>(s.shot.width, r.max.x);
+                 ++x)
                 n += pick(s.at(x, y)) ? 1 : 0;
         return n;
     }
@@ -135,7 +136,8 @@ protected:
         test::Heard<feedback::Stamp> stamped;
         const auto card_age = [&] {
             float age = -1.0f;
-            app.world().query<const trophies::WelcomeCard&>().each([&](const trophies::WelcomeCard& c) { age = c.age; });
+            app.world().query<const trophies::WelcomeCard&>().each(
+                [&](const trophies::WelcomeCard& c) { age = c.age; });
             return age;
         };
         ASSERT_TRUE(step_until([&] { return card_age() >= 1.0f; }, 400)) << "no welcome back";

@@ -27,15 +27,27 @@ TEST(TrophiesWelcome, TheOfferFollowsTheTimeAwayAndTheMiners) {
         const char* body;
     };
     for (const Case& c : {
-             Case{"two hours, one miner", 7200, {1, 0, false}, 2520, "2h 00m",
+             Case{"two hours, one miner",
+                  7200,
+                  {1, 0, false},
+                  2520,
+                  "2h 00m",
                   "Your 1 Auto-Miner kept working while you were away (2h 00m).\nAt a third of the speed. They "
                   "missed you."},
              Case{"ten hours count eight", 36000, {1, 0, false}, 10080, "8h 00m", nullptr},
              Case{"an hour and a bit", 3600 + 7 * 60 + 59, {0, 0, false}, 50, "1h 07m", nullptr},
-             Case{"45 minutes, no miners", 2700, {}, 50, "45 minutes",
+             Case{"45 minutes, no miners",
+                  2700,
+                  {},
+                  50,
+                  "45 minutes",
                   "You were away for 45 minutes. Nothing happened.\nSuspicious. Here's something for coming back."},
              Case{"100 seconds", 100, {}, 50, "1 minutes", nullptr},
-             Case{"two miners, ten minutes, just under 420", 600, {2, 0, false}, 419, "10 minutes",
+             Case{"two miners, ten minutes, just under 420",
+                  600,
+                  {2, 0, false},
+                  419,
+                  "10 minutes",
                   "Your 2 Auto-Miners kept working while you were away (10 minutes).\nAt a third of the speed. They "
                   "missed you."},
              Case{"selling units pays 13 a unit", 7200, {1, 0, true}, 3640, "2h 00m", nullptr},
@@ -69,8 +81,8 @@ TEST(TrophiesWelcome, TheCardPopsInRestsAndShrinksAway) {
     struct Case {
         float age, scale;
     };
-    for (const Case& c : {Case{0.0f, 0.001f}, Case{0.45f, 1.0f}, Case{2.0f, 1.0f}, Case{4.4f, 1.0f},
-                          Case{4.7f, 0.001f}, Case{9.0f, 0.001f}}) {
+    for (const Case& c : {Case{0.0f, 0.001f}, Case{0.45f, 1.0f}, Case{2.0f, 1.0f}, Case{4.4f, 1.0f}, Case{4.7f, 0.001f},
+                          Case{9.0f, 0.001f}}) {
         SCOPED_TRACE(c.age);
         EXPECT_NEAR(trophies::welcome_scale(c.age), c.scale, 1e-4f);
     }

@@ -54,8 +54,8 @@ constexpr std::array<JournalRow, kJournalRowCount> kRows{{
      "A word a day, on your phone (Q, then A/D along to MOODLE). Five letters, six goes. Some days the word is Dutch, "
      "or Papiamentu.",
      kMint},
-    {"THE ARCADE",
-     "Cow Invaders, Gnome Whack, the claw machine (it wins real hats) and Cowtris. In the big towns.", kMint},
+    {"THE ARCADE", "Cow Invaders, Gnome Whack, the claw machine (it wins real hats) and Cowtris. In the big towns.",
+     kMint},
     {"MINI GOLF", "Six holes on the edge of town: a windmill, a cardboard cow, a ramp. Par is a suggestion.", kSky},
     {"THE ZOREREDUDA", "A roller coaster: a 22 metre lift, a drop, a loop-the-loop. $10 a ride, no hats returned.",
      kCoral},
@@ -82,14 +82,14 @@ constexpr std::array<JournalRow, kJournalRowCount> kRows{{
      kLavender},
     {"DUNK THE MAYOR",
      "A dunk tank by the fair, the Mayor on the plank in a top hat. Three balls for $2: hit the bullseye.", kSky},
-    {"HET RAD",
-     "A big prize wheel in the City's park: one free spin a day. Dollars, a plush toy, a cow, the jackpot.", kGold},
+    {"HET RAD", "A big prize wheel in the City's park: one free spin a day. Dollars, a plush toy, a cow, the jackpot.",
+     kGold},
     {"ISLAND RECORDS",
      "The island's best at everything, on a board in the City's park: Captain Kees on the Zorereduda, Oma Truus at "
      "the ducks, Kevin (age 11) on the trampolines. Beat one: $50.",
      kGold},
-    {"SANDCASTLES",
-     "G on any sand. Keep pressing. On a beach the sea comes for it; in the desert, nothing ever does.", kGold},
+    {"SANDCASTLES", "G on any sand. Keep pressing. On a beach the sea comes for it; in the desert, nothing ever does.",
+     kGold},
     {"ZERORIVAZI",
      "P takes a photo and posts it. Cows, landmarks, sunsets, giant vegetables: the islanders like what they like. "
      "There's a theme every day.",
@@ -122,7 +122,8 @@ std::optional<BoardTarget> helicopter_place(const JournalViews& v, const Stats& 
         for (const Helipad& pad : v.pads) {
             if (pad.number < 32 && ((s.heli_pads >> pad.number) & 1u)) continue;
             const float d = glm::distance(pad.position, origin);
-            if (!best || d < best_d) best = BoardTarget{pad.position, fmt::format("landing pad {}", pad.number + 1)}, best_d = d;
+            if (!best || d < best_d)
+                best = BoardTarget{pad.position, fmt::format("landing pad {}", pad.number + 1)}, best_d = d;
         }
         if (best) return best;
     }
@@ -185,16 +186,19 @@ std::vector<BoardEntry> journal_rows(glm::vec3 origin, const JournalViews& v, co
     st[4].line = pet_line(s, minutes);
     st[5].line = s.moodle_day == today ? fmt::format("done for today (streak {})", s.moodle_streak)
                                        : std::string("today's word is waiting");
-    st[6] = {fmt::format("{} games, {} plush things", s.arcade_plays, s.plushies), nearest_of(v.arcades, "the arcade", origin)};
+    st[6] = {fmt::format("{} games, {} plush things", s.arcade_plays, s.plushies),
+             nearest_of(v.arcades, "the arcade", origin)};
     st[7].line = s.golf_best == 0 ? std::string("not played yet")
                                   : fmt::format("best round {}, {} hole(s) in one", s.golf_best, s.golf_aces);
     if (v.golf) st[7].target = BoardTarget{v.golf->position + v.golf->rotation * kGolfTee, "mini golf"};
     st[8] = {s.coaster_rides == 0 ? std::string("not ridden yet")
                                   : fmt::format("{} rides, top speed {} km/h", s.coaster_rides, s.coaster_kmh),
              site(v.coaster, "the Zorereduda")};
-    st[9] = {fmt::format("bell rung {}, best ducks {}", count_or_not_yet(s.striker_bells), count_or_not_yet(s.gallery_best)),
-             site(v.fair, "the fair")};
-    st[10] = {fmt::format("{} rides, {} brass rings", s.carousel_rides, s.brass_rings), site(v.cowrousel, "the Cow-rousel")};
+    st[9] = {
+        fmt::format("bell rung {}, best ducks {}", count_or_not_yet(s.striker_bells), count_or_not_yet(s.gallery_best)),
+        site(v.fair, "the fair")};
+    st[10] = {fmt::format("{} rides, {} brass rings", s.carousel_rides, s.brass_rings),
+              site(v.cowrousel, "the Cow-rousel")};
     st[11] = {s.tramp_bounces == 0
                   ? std::string("not bounced yet")
                   : fmt::format("highest {} m, best {} flip(s)", s.tramp_best_height, s.tramp_best_flips),
@@ -209,8 +213,9 @@ std::vector<BoardEntry> journal_rows(glm::vec3 origin, const JournalViews& v, co
     st[18] = {fmt::format("{} bottles, {} chests", s.bottles, s.chests), bottle_place(v, origin)};
     st[19] = {fmt::format("{} prophecies fulfilled", s.fortunes_true), site(v.fortune, "Madame Dorvela")};
     st[20] = {fmt::format("{} dunks", s.dunks), site(v.dunk, "the dunk tank")};
-    st[21] = {s.wheel_day == today ? std::string("spun today: come back tomorrow") : std::string("today's spin is waiting"),
-              site(v.wheel, "Het Rad")};
+    st[21] = {
+        s.wheel_day == today ? std::string("spun today: come back tomorrow") : std::string("today's spin is waiting"),
+        site(v.wheel, "Het Rad")};
     st[22].line = fmt::format("{}/{} yours", records::records_held(s), records::kRecordCount);
     st[23].line = fmt::format("{} built, {} lost to the sea", s.sandcastles, s.sandcastles_lost);
     st[24].line = fmt::format("{} followers, {} posts", s.followers, s.dg_posts);

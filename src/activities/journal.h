@@ -28,9 +28,9 @@ struct GolfCourse {
     glm::vec3 position{0.0f};
 };
 struct TreasureView {
-    std::vector<glm::vec3> bottles;   // lying on beaches now
+    std::vector<glm::vec3> bottles;      // lying on beaches now
     std::optional<glm::vec3> map_chest;  // the X of the map the player holds
-    std::vector<glm::vec3> beaches;   // where bottles wash up
+    std::vector<glm::vec3> beaches;      // where bottles wash up
 };
 struct JournalViews {
     std::span<const Helipad> pads;

@@ -25,15 +25,23 @@ std::uint64_t next_day(std::uint64_t day) { return day == std::numeric_limits<st
 
 bool refused(std::uint32_t row, const Stats& s, bool halloween) {
     switch (row) {
-        case 7: return std::popcount(s.gnomes) >= 50;
-        case 14: return std::popcount(s.postcards) >= 17;
-        case 21: return s.secretsfound >= 30;
-        case 22: return s.explored > 95;
+        case 7:
+            return std::popcount(s.gnomes) >= 50;
+        case 14:
+            return std::popcount(s.postcards) >= 17;
+        case 21:
+            return s.secretsfound >= 30;
+        case 22:
+            return s.explored > 95;
         case 36:
-        case 37: return !halloween;
-        case 43: return s.glider == 0;
-        case 44: return s.kite == 0;
-        default: return false;
+        case 37:
+            return !halloween;
+        case 43:
+            return s.glider == 0;
+        case 44:
+            return s.kite == 0;
+        default:
+            return false;
     }
 }
 
@@ -184,8 +192,8 @@ void step_daily(Stats& stats, std::uint64_t today, bool halloween, bool& announc
     const std::uint32_t streak = next_day(d.last_done) == today ? d.streak + 1 : 1;
     d.streak = streak;
     d.last_done = today;
-    out.earn = economy::Earn{fmt::format("DAILY CHALLENGE (STREAK x{})", streak), std::nullopt, streak_pay(streak),
-                             false};
+    out.earn =
+        economy::Earn{fmt::format("DAILY CHALLENGE (STREAK x{})", streak), std::nullopt, streak_pay(streak), false};
     out.stamp = feedback::Stamp{fmt::format("DAILY DONE!  STREAK x{}", streak), {1.0f, 0.83f, 0.26f, 1.0f}};
     out.fanfare = true;
     out.notices.push_back(
@@ -222,7 +230,8 @@ void chip_text(const Stats& stats, std::uint64_t today, std::string& out) {
     const economy::DailyChallenge& d = stats.daily;
     out.clear();
     const auto suffix = [&] {
-        if (d.streak > 0 && streak_alive(d.last_done, today)) fmt::format_to(std::back_inserter(out), "   streak x{}", d.streak);
+        if (d.streak > 0 && streak_alive(d.last_done, today))
+            fmt::format_to(std::back_inserter(out), "   streak x{}", d.streak);
     };
     if (d.done) {
         out += "DAILY DONE!";

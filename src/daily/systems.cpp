@@ -49,8 +49,11 @@ void attach_daily_chip(eng::Commands commands, eng::Query<eng::Entity, eng::Adde
                     .id();
             },
             ui_kit::glass_panel(n, 12.0f, 0));
-        std::apply([&](auto&&... parts) { commands.spawn(std::move(parts)..., menu::text_shadow(), DailyText{}, eng::ChildOf{chip}); },
-                   menu::text_bundle("DAILY", 12.0f, kMuted));
+        std::apply(
+            [&](auto&&... parts) {
+                commands.spawn(std::move(parts)..., menu::text_shadow(), DailyText{}, eng::ChildOf{chip});
+            },
+            menu::text_bundle("DAILY", 12.0f, kMuted));
         ui::Node track;
         track.width = ui::Val::px(200.0f);
         track.height = ui::Val::px(4.0f);
@@ -78,13 +81,14 @@ void attach_daily_chip(eng::Commands commands, eng::Query<eng::Entity, eng::Adde
     });
 }
 
-void update_daily_chip(eng::Res<economy::Stats> stats, eng::Res<economy::Buffs> buffs, eng::Res<eng::Time> time,
-                       eng::Query<eng::Mut<ui_kit::Calm>, eng::With<DailyChip>> chips,
-                       eng::Query<eng::Mut<ui::Text>, eng::Mut<ui::TextColor>, eng::With<DailyText>> texts,
-                       eng::Query<eng::Mut<ui::Node>, eng::Mut<ui::BackgroundColor>, eng::With<DailyFill>, eng::Without<BuffChip>> fills,
-                       eng::Query<eng::Mut<ui::Node>, ui::UiTransform&, eng::With<BuffChip>> badges,
-                       eng::Query<eng::Mut<ui::Text>, eng::With<BuffText>, eng::Without<DailyText>> badge_texts,
-                       eng::Local<std::string> line) {
+void update_daily_chip(
+    eng::Res<economy::Stats> stats, eng::Res<economy::Buffs> buffs, eng::Res<eng::Time> time,
+    eng::Query<eng::Mut<ui_kit::Calm>, eng::With<DailyChip>> chips,
+    eng::Query<eng::Mut<ui::Text>, eng::Mut<ui::TextColor>, eng::With<DailyText>> texts,
+    eng::Query<eng::Mut<ui::Node>, eng::Mut<ui::BackgroundColor>, eng::With<DailyFill>, eng::Without<BuffChip>> fills,
+    eng::Query<eng::Mut<ui::Node>, ui::UiTransform&, eng::With<BuffChip>> badges,
+    eng::Query<eng::Mut<ui::Text>, eng::With<BuffText>, eng::Without<DailyText>> badge_texts,
+    eng::Local<std::string> line) {
     const ChipView view = chip_view(*stats);
     chips.each([&](eng::Mut<ui_kit::Calm> calm) {
         if (calm->key != view.key) ui_kit::wake(calm.write(), view.key);

@@ -160,7 +160,8 @@ meshgen::MeshBuilder build_board_mesh() {
                               {0.0f, 3.0f, 0.055f}, right, up, 0.007f, {gold});
     std::vector<std::string> rows;
     rows.reserve(kRecordCount);
-    for (const IslandRecord& r : RECORDS) rows.push_back(fmt::format("{} - {} {} {}", r.title, r.holder, r.best, r.unit));
+    for (const IslandRecord& r : RECORDS)
+        rows.push_back(fmt::format("{} - {} {} {}", r.title, r.holder, r.best, r.unit));
     landmarks::add_block_text(m, landmarks::layout_sign_lines(rows, 3.8f, 1.8f, 0.02f), {0.0f, 1.85f, 0.055f}, right,
                               up, 0.004f, {white});
     return m;
@@ -172,8 +173,8 @@ void place_records_board(eng::Res<eng::Time> time, std::optional<eng::Res<worldg
                          std::optional<eng::Res<eng::PhysicsWorld>> physics,
                          std::optional<eng::Res<props::PropAssets>> assets,
                          std::optional<eng::ResMut<eng::Assets<eng::Mesh>>> meshes,
-                         eng::Query<eng::Entity, eng::With<terrain::TerrainColliderChunk>> ground, eng::Commands commands,
-                         eng::Local<bool> done, eng::Local<float> timer) {
+                         eng::Query<eng::Entity, eng::With<terrain::TerrainColliderChunk>> ground,
+                         eng::Commands commands, eng::Local<bool> done, eng::Local<float> timer) {
     if (*done || !layout || (*layout)->towns.empty()) return;
     *timer += time->delta_secs();
     if (*timer < kBoardDelay) return;
@@ -187,18 +188,18 @@ void place_records_board(eng::Res<eng::Time> time, std::optional<eng::Res<worldg
         eng::log_info("[records] no room for the records board");
         return;
     }
-    eng::Entity board = commands
-                            .spawn(eng::Name{"Island Records board"},
-                                   eng::Transform{place->origin, glm::angleAxis(place->yaw, glm::vec3(0.0f, 1.0f, 0.0f)),
-                                                  glm::vec3(1.0f)},
-                                   eng::RigidBody::Static,
-                                   eng::Collider::compound({eng::ColliderPart{{0.0f, 2.1f, 0.0f},
-                                                                              glm::quat(1.0f, 0.0f, 0.0f, 0.0f),
-                                                                              eng::Collider::cuboid(4.4f, 2.6f, 0.12f)}}),
-                                   eng::CollisionLayers{1u, 0xFFFFFFFFu},
-                                   common::Hint{"Island Records: beat a local's record and it's yours ($50). J: the "
-                                                "Journal says how close you are"})
-                            .id();
+    eng::Entity board =
+        commands
+            .spawn(
+                eng::Name{"Island Records board"},
+                eng::Transform{place->origin, glm::angleAxis(place->yaw, glm::vec3(0.0f, 1.0f, 0.0f)), glm::vec3(1.0f)},
+                eng::RigidBody::Static,
+                eng::Collider::compound({eng::ColliderPart{
+                    {0.0f, 2.1f, 0.0f}, glm::quat(1.0f, 0.0f, 0.0f, 0.0f), eng::Collider::cuboid(4.4f, 2.6f, 0.12f)}}),
+                eng::CollisionLayers{1u, 0xFFFFFFFFu},
+                common::Hint{"Island Records: beat a local's record and it's yours ($50). J: the "
+                             "Journal says how close you are"})
+            .id();
     if (meshes && assets)
         commands.entity(board).insert(eng::Mesh3d{(*meshes)->add(meshgen::finish_mesh(build_board_mesh()))},
                                       eng::MeshMaterial3d<eng::StandardMaterial>{(*assets)->prop_material});

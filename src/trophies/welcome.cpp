@@ -45,21 +45,20 @@ void spawn_panel(eng::Commands& commands, const WelcomeOffer& offer) {
     root.left = root.right = ui::Val::px(0.0f);
     root.top = ui::Val::percent(30.0f);
     root.justify_content = ui::JustifyContent::Center;
-    const eng::Entity card =
-        commands
-            .spawn(root, WelcomeCard{std::max<std::int64_t>(offer.amount, 1), 0.0f, false},
-                   ui::UiTransform{ui::Val::px(0.0f), ui::Val::px(0.0f), glm::vec2(0.001f), 0.0f},
-                   ui::GlobalZIndex{kPanelZ}, ui::Pickable{false, true})
-            .id();
+    const eng::Entity card = commands
+                                 .spawn(root, WelcomeCard{std::max<std::int64_t>(offer.amount, 1), 0.0f, false},
+                                        ui::UiTransform{ui::Val::px(0.0f), ui::Val::px(0.0f), glm::vec2(0.001f), 0.0f},
+                                        ui::GlobalZIndex{kPanelZ}, ui::Pickable{false, true})
+                                 .id();
     ui::Node box;
     box.flex_direction = ui::FlexDirection::Column;
     box.align_items = ui::AlignItems::Center;
     box.min_width = ui::Val::px(420.0f);
     box.padding = {ui::Val::px(28.0f), ui::Val::px(28.0f), ui::Val::px(18.0f), ui::Val::px(18.0f)};
     box.row_gap = ui::Val::px(8.0f);
-    const eng::Entity panel = std::apply(
-        [&](auto&&... parts) { return commands.spawn(std::move(parts)..., eng::ChildOf{card}).id(); },
-        ui_kit::glass_panel(box, 24.0f, 1));
+    const eng::Entity panel =
+        std::apply([&](auto&&... parts) { return commands.spawn(std::move(parts)..., eng::ChildOf{card}).id(); },
+                   ui_kit::glass_panel(box, 24.0f, 1));
     ui::Node header;
     header.flex_direction = ui::FlexDirection::Row;
     header.align_items = ui::AlignItems::Center;
@@ -73,9 +72,9 @@ void spawn_panel(eng::Commands& commands, const WelcomeOffer& offer) {
     menu::spawn_text(commands, panel, offer.body, 13.0f, kMuted);
     ui::Node b;
     b.padding = {ui::Val::px(16.0f), ui::Val::px(16.0f), ui::Val::px(4.0f), ui::Val::px(4.0f)};
-    const eng::Entity badge = std::apply(
-        [&](auto&&... parts) { return commands.spawn(std::move(parts)..., eng::ChildOf{panel}).id(); },
-        ui_kit::panel_node(b, 16.0f, eng::srgb_to_linear(kMint)));
+    const eng::Entity badge =
+        std::apply([&](auto&&... parts) { return commands.spawn(std::move(parts)..., eng::ChildOf{panel}).id(); },
+                   ui_kit::panel_node(b, 16.0f, eng::srgb_to_linear(kMint)));
     menu::spawn_text(commands, badge, "+ $" + format_thousands(std::max<std::int64_t>(offer.amount, 1)), 26.0f,
                      menu::badge_text(kMint));
     ui::Node track;
@@ -102,8 +101,8 @@ void welcome_back(eng::Res<eng::Time> time, std::optional<eng::Res<save::LoadedS
     if (clock->timer > kSettle && !clock->done) {
         clock->done = true;
         const std::uint64_t stamp = loaded ? (*loaded)->save.saved_at : 0;
-        const MinerCrew crew = industry ? MinerCrew{(*industry)->miners, (*industry)->efficiency, (*industry)->logistics}
-                                        : MinerCrew{};
+        const MinerCrew crew =
+            industry ? MinerCrew{(*industry)->miners, (*industry)->efficiency, (*industry)->logistics} : MinerCrew{};
         if (const std::optional<WelcomeOffer> offer = welcome_offer(stamp, save::unix_now(), crew)) {
             sounds.write(common::PlaySfx{std::nullopt, 0.7f, 1.0f, common::Sfx::Pop});
             spawn_panel(commands, *offer);
@@ -148,8 +147,8 @@ std::optional<WelcomeOffer> welcome_offer(std::uint64_t saved_at, std::uint64_t 
             "Your {} Auto-Miner{} kept working while you were away ({}).\nAt a third of the speed. They missed you.",
             crew.miners, crew.miners == 1 ? "" : "s", out.duration);
     else
-        out.body = fmt::format(
-            "You were away for {}. Nothing happened.\nSuspicious. Here's something for coming back.", out.duration);
+        out.body = fmt::format("You were away for {}. Nothing happened.\nSuspicious. Here's something for coming back.",
+                               out.duration);
     return out;
 }
 
@@ -166,8 +165,7 @@ float welcome_scale(float age) {
 }
 
 void add_welcome_back(eng::App& app) {
-    app.add_systems(eng::Update,
-                    eng::systems<welcome_back>().run_if(eng::in_state(common::AppState::Playing)));
+    app.add_systems(eng::Update, eng::systems<welcome_back>().run_if(eng::in_state(common::AppState::Playing)));
 }
 
 }  // namespace trophies
