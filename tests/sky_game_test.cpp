@@ -159,6 +159,11 @@ protected:
         app.world().query<const eng::ui::Text&, eng::With<daily::DailyText>>().each(
             [&](const eng::ui::Text& t) { line = t.text; });
         EXPECT_EQ(badge, "+ $50");
+        bool told = false;
+        app.world().query<const eng::ui::Text&>().each([&](const eng::ui::Text& t) {
+            told = told || t.text.find("Today's absurd challenge: ") != std::string::npos;
+        });
+        EXPECT_TRUE(told) << "the day's notice in the log";
         EXPECT_EQ(line, "DAILY  Finish 4 tasks  3/4");
 
         const std::optional<eng::Entity> card = first<trophies::WelcomeCard>();
