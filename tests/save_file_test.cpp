@@ -260,10 +260,10 @@ TEST(SaveFile, EveryKeyAndFormReadsBackAsWritten) {
     ASSERT_EQ(d.houses.size(), 1u);
     EXPECT_EQ(d.houses[0].values, (std::array<float, 4>{1, 2, 3, 4}));
     ASSERT_TRUE(d.daily);
-    EXPECT_EQ(d.daily->first, 18'446'744'073'709'551'615ull);
-    EXPECT_EQ(d.daily->third, 0.1);
-    EXPECT_TRUE(d.daily->fourth);
-    EXPECT_EQ(d.daily->sixth, 12u);
+    EXPECT_EQ(d.daily->day, 18'446'744'073'709'551'615ull);
+    EXPECT_EQ(d.daily->baseline, 0.1);
+    EXPECT_TRUE(d.daily->done);
+    EXPECT_EQ(d.daily->last_done, 12u);
     EXPECT_EQ(d.time, 0.1f);
     EXPECT_EQ(d.calendar, 41u);
     ASSERT_TRUE(d.player);
@@ -370,12 +370,12 @@ TEST(SaveFile, ReaderRulesForOddLines) {
         {"daily values saturate", "daily 5 -3 0.5 nan 1e12 7\n",
          [](auto& d) {
              ASSERT_TRUE(d.daily);
-             EXPECT_EQ(d.daily->first, 5u);
-             EXPECT_EQ(d.daily->second, 0u);
-             EXPECT_EQ(d.daily->third, 0.5);
-             EXPECT_TRUE(d.daily->fourth);
-             EXPECT_EQ(d.daily->fifth, 4'294'967'295u);
-             EXPECT_EQ(d.daily->sixth, 7u);
+             EXPECT_EQ(d.daily->day, 5u);
+             EXPECT_EQ(d.daily->row, 0u);
+             EXPECT_EQ(d.daily->baseline, 0.5);
+             EXPECT_TRUE(d.daily->done);
+             EXPECT_EQ(d.daily->streak, 4'294'967'295u);
+             EXPECT_EQ(d.daily->last_done, 7u);
          }},
         {"tabs, runs of spaces and CRLF", "money\t\t 5  \r\nresources 1   2\t3\r\n",
          [](auto& d) {

@@ -1,10 +1,13 @@
 #include "activities/activities.h"
 
+#include <chrono>
 #include <limits>
 
 #include <fmt/format.h>
 
+#include "activities/journal.h"
 #include "common/common.h"
+#include "daily/daily.h"
 #include "menu/menu.h"
 
 namespace activities {
@@ -45,8 +48,14 @@ void refresh_board(eng::Res<eng::Time> time, std::optional<eng::Res<player::Play
                                .careers = source(careers),
                                .homes = source(homes),
                                .built = source(built)};
-    // The journal page's rows join here once it exists.
-    std::vector<BoardEntry> rows = board_rows(origin, sources, {});
+    // The attractions show themselves to the journal as their modules come; until then their
+    // rows have no place to go.
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    const std::uint64_t minutes = now > 0 ? std::uint64_t(now) / 60 : 0;
+    std::vector<BoardEntry> rows =
+        board_rows(origin, sources, journal_rows(origin, JournalViews{}, **stats, daily::day_number_at(now), minutes));
     b.refresh_timer = kBoardRefreshSeconds;
     b.origin = origin;
     b.entries = std::move(rows);

@@ -237,12 +237,12 @@ struct PersonalRecords {
 
 // The daily challenge's state, in the save's order.
 struct DailyChallenge {
-    std::uint64_t first = 0;
-    std::uint32_t second = 0;
-    double third = 0.0;
-    bool fourth = false;
-    std::uint32_t fifth = 0;
-    std::uint64_t sixth = 0;
+    std::uint64_t day = 0;       // the day it was set on; 0 in a new world
+    std::uint32_t row = 0;       // of the challenge table, taken modulo its size
+    double baseline = 0.0;       // the row's counter when it was set
+    bool done = false;
+    std::uint32_t streak = 0;    // days finished one after another
+    std::uint64_t last_done = 0; // the day of the last finish
 };
 
 // What the save keeps and nearly every activity reads and bumps.

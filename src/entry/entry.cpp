@@ -26,6 +26,7 @@
 #include "contracts/contracts.h"
 #include "crime/crime.h"
 #include "culture/culture.h"
+#include "daily/daily.h"
 #include "delivery/delivery.h"
 #include "desert/desert.h"
 #include "difficulty/difficulty.h"
@@ -51,6 +52,7 @@
 #include "hitrun/hitrun.h"
 #include "passport/passport.h"
 #include "reactions/reactions.h"
+#include "records/records.h"
 #include "rivals/rivals.h"
 #include "homes/homes.h"
 #include "hud/hud.h"
@@ -228,7 +230,7 @@ void build_game(eng::App& app, const Options& options) {
                     menu::MenuPlugin{}, save::SavePlugin{}, ui_kit::UiKitPlugin{}, glass::GlassPlugin{});
     app.add_plugins(difficulty::DifficultyPlugin{}, window_icon::WindowIconPlugin{}, storms::StormsPlugin{},
                     zerorivazi::ZerorivaziPlugin{});
-    app.add_plugins(passport::PassportPlugin{}, updates::UpdatesPlugin{});
+    app.add_plugins(passport::PassportPlugin{}, updates::UpdatesPlugin{}, daily::DailyPlugin{}, records::RecordsPlugin{});
     app.add_plugins(settings::SettingsPlugin{}, grass::GrassPlugin{}, moonager::MoonagerPlugin{}, wind::WindPlugin{},
                     photo::PhotoPlugin{}, poi::PoiPlugin{}, landmarks::LandmarksPlugin{});
     app.add_plugins(islets::IsletsPlugin{}, showroom::ShowroomPlugin{}, activities::ActivitiesPlugin{},

@@ -96,9 +96,9 @@ void append_person(std::string& out, const economy::Stats& s) {
 }
 
 void append_daily(std::string& out, const economy::DailyChallenge& d) {
-    key(out, "daily"), append_uint(out, d.first), sep(out), append_uint(out, d.second), sep(out),
-        append_double(out, d.third), sep(out), append_uint(out, d.fourth ? 1 : 0), sep(out), append_uint(out, d.fifth),
-        sep(out), append_uint(out, d.sixth), end(out);
+    key(out, "daily"), append_uint(out, d.day), sep(out), append_uint(out, d.row), sep(out),
+        append_double(out, d.baseline), sep(out), append_uint(out, d.done ? 1 : 0), sep(out), append_uint(out, d.streak),
+        sep(out), append_uint(out, d.last_done), end(out);
 }
 
 void append_places(std::string& out, const SaveState& state, const std::vector<double>& crater_values) {

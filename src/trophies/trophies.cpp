@@ -144,11 +144,14 @@ float toast_offset(float age, float hold) {
     return kSlide * (2.7f * m * m * m - 1.7f * m * m);
 }
 
+void add_welcome_back(eng::App& app);  // welcome.cpp
+
 void TrophiesPlugin::build(eng::App& app) const {
     app.init_resource<TrophyQueue>();
     app.add_message<economy::Earn>().add_message<common::PlaySfx>();
     app.add_systems(eng::Update, eng::systems<award_trophies, animate_trophy_toasts>().run_if(
                                      eng::in_state(common::AppState::Playing)));
+    add_welcome_back(app);
 }
 
 }  // namespace trophies

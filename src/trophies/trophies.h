@@ -3,7 +3,9 @@
 // as a card at the right edge of the screen.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -57,6 +59,38 @@ struct TrophyToast {
 float toast_hold(std::size_t waiting);
 // The card's horizontal offset at `age`: in from the right, resting at 0, out to the right.
 float toast_offset(float age, float hold);
+
+// ---- the welcome back ----
+
+inline constexpr std::uint64_t kLeastAway = 90;       // s away before a world greets you
+inline constexpr std::uint64_t kLongestAway = 28800;  // the miners stop counting after eight hours
+inline constexpr std::int64_t kFlatWelcome = 50;
+
+// What the miners kept doing while the game was shut, as the industry left them.
+struct MinerCrew {
+    std::uint32_t miners = 0;
+    std::uint32_t efficiency = 0;
+    bool logistics = false;  // units sell at 13 rather than 9
+};
+
+// The panel a return after `saved_at` gives at `now` (both seconds since 1970), or none.
+struct WelcomeOffer {
+    std::int64_t amount = 0;  // at least 1
+    std::string duration;
+    std::string body;
+};
+std::optional<WelcomeOffer> welcome_offer(std::uint64_t saved_at, std::uint64_t now, const MinerCrew& crew);
+
+// The card's scale at `age`: a pop in, a rest and a swell before it shrinks away.
+float welcome_scale(float age);
+
+// On the welcome panel's root, and on the fill of its bar.
+struct WelcomeCard {
+    std::int64_t amount = 1;
+    float age = 0.0f;
+    bool paid = false;
+};
+struct WelcomeFill {};
 
 struct TrophiesPlugin {
     void build(eng::App& app) const;

@@ -22,7 +22,9 @@
 #include "encounters/encounters.h"
 #include "entry/entry.h"
 #include "explore/explore.h"
+#include "daily/daily.h"
 #include "passport/passport.h"
+#include "records/records.h"
 #include "sightings/sightings.h"
 #include "hitrun/hitrun.h"
 #include "menu_state/menu_state.h"
@@ -89,10 +91,14 @@ void quiet_progress(eng::World& world) {
         director->next_check = std::numeric_limits<float>::max();
     if (chase::Wanted* wanted = world.resource_mut<chase::Wanted>())
         wanted->grace = std::numeric_limits<float>::infinity();
-    // Every trophy won and the passport full: no $100 card or stamp slips into a count of money.
+    // Every trophy won, the passport full, today's challenge done and every island record held:
+    // no card, stamp or bonus slips into a count of money.
     if (economy::Stats* stats = world.resource_mut<economy::Stats>()) {
         stats->trophies = {~static_cast<unsigned __int128>(0), ~static_cast<unsigned __int128>(0)};
         stats->passport = passport::kInitialised | ((1u << passport::kStampCount) - 1u);
+        stats->daily.day = daily::day_number();
+        stats->daily.done = true;
+        stats->records = records::kMarker | ((1u << records::kRecordCount) - 1u);
     }
 }
 

@@ -1,0 +1,96 @@
+// The day's challenge and its two chips a frame, the records board's placement and mesh on
+// seed 1337, and the journal page's 26 rows with every attraction showing itself.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "activities/journal.h"
+#include "allocations.h"
+#include "common/common.h"
+#include "daily/daily.h"
+#include "economy/economy.h"
+#include "engine/app.h"
+#include "engine/physics.h"
+#include "hud/hud.h"
+#include "meshgen/meshgen.h"
+#include "records/records.h"
+#include "seed_world.h"
+
+namespace {
+
+constexpr eng::Duration kStep{16'000'000};
+
+// A frame of the challenge and both chips, double money running, nothing else moving.
+void BM_DailyFrame(benchmark::State& state) {
+    eng::App app;
+    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kStep));
+    app.init_state(common::AppState::Playing);
+    common::add_shared_messages(app);
+    app.add_plugins(daily::DailyPlugin{});
+    app.world().spawn(hud::HudColumn{});
+    app.world().resource_mut<economy::Buffs>()->double_pay = 1e6f;
+    for (int i = 0; i < 5; ++i) app.update();
+    std::uint64_t allocations = 0;
+    for (auto _ : state) {
+        const std::uint64_t before = heap_allocations();
+        app.update();
+        allocations += heap_allocations() - before;
+    }
+    state.counters["allocs_per_frame"] = double(allocations) / double(std::max<std::int64_t>(1, state.iterations()));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DailyFrame)->Unit(benchmark::kMicrosecond);
+
+// 0: finding the board's place by the City's park (an empty physics world, so every try that
+// passes the grid is one overlap test); 1: building its mesh.
+void BM_RecordsBoard(benchmark::State& state) {
+    const worldgen::IslandLayout& layout = bench::world_1337().first;
+    const eng::PhysicsWorld physics;
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            benchmark::DoNotOptimize(records::find_board_place(layout, physics, {}));
+        } else {
+            meshgen::MeshBuilder m = records::build_board_mesh();
+            benchmark::DoNotOptimize(m.positions.data());
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RecordsBoard)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The 26 rows with a place for every row that can have one.
+void BM_JournalRows(benchmark::State& state) {
+    std::vector<activities::Helipad> pads;
+    for (std::uint8_t i = 0; i < 8; ++i) pads.push_back({i, {100.0f * float(i), 5.0f, -40.0f}});
+    const std::vector<glm::vec3> arcades{{10.0f, 1.0f, 10.0f}, {-300.0f, 2.0f, 80.0f}, {500.0f, 3.0f, -20.0f}};
+    activities::TreasureView treasure;
+    for (int i = 0; i < 12; ++i) treasure.beaches.push_back({20.0f * float(i), 0.5f, 600.0f});
+    treasure.bottles = {{30.0f, 0.5f, 610.0f}, {-80.0f, 0.5f, 590.0f}};
+    activities::JournalViews v;
+    v.pads = pads;
+    v.helicopter = glm::vec3(40.0f, 2.0f, -10.0f);
+    v.arcades = arcades;
+    v.golf = activities::GolfCourse{};
+    for (std::optional<glm::vec3>* site :
+         {&v.coaster, &v.fair, &v.cowrousel, &v.trampolines, &v.derby, &v.garden, &v.telescope, &v.kites, &v.glider,
+          &v.hideseek, &v.fortune, &v.dunk, &v.wheel})
+        *site = glm::vec3(1.0f, 2.0f, 3.0f);
+    v.treasure = &treasure;
+    economy::Stats stats;
+    stats.heli_flights = 4;
+    stats.heli_pads = 0b1011;
+    stats.pet_born = 1;
+    stats.golf_best = 22;
+    stats.coaster_rides = 3;
+    stats.tramp_bounces = 9;
+    for (auto _ : state) {
+        std::vector<activities::BoardEntry> rows =
+            activities::journal_rows({0.0f, 0.0f, 0.0f}, v, stats, 20000, 28800000);
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_JournalRows)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
