@@ -264,9 +264,13 @@ TEST(CultureGameGl, TheTownsAreDressedLitAndThrowable) {
     test::Heard<economy::Earn> earned;
     notices.take(w);
     earned.take(w);
+    // Read every frame: a message lasts only two frames.
+    game.each_frame = [&] {
+        notices.take(w);
+        earned.take(w);
+    };
     w.resource_mut<happenings::Happenings>()->forced = happenings::kCarnival;
     game.frames(3);
-    notices.take(w);
     const carnaval::Parade& parade = *w.resource<carnaval::Parade>();
     ASSERT_GE(parade.route.size(), 2u) << "a route through the village";
     const auto heard = [&](std::string_view text) {
@@ -326,7 +330,6 @@ TEST(CultureGameGl, TheTownsAreDressedLitAndThrowable) {
     ASSERT_TRUE(someone);
     game.send(common::GameEvent{common::event::Honk{*someone + glm::vec3(3.0f, 0.0f, 0.0f), true}});
     game.frames(2);
-    earned.take(w);
     EXPECT_TRUE(earned.any([](const economy::Earn& e) { return e.reason == "THE CROWD LOVES YOU" && e.amount == 15; }));
 
     // The end of the route comes a few metres on: the floats join the traffic.
@@ -352,7 +355,6 @@ TEST(CultureGameGl, TheTownsAreDressedLitAndThrowable) {
     clock.time = 0.95f;
     w.resource_mut<happenings::Happenings>()->forced = happenings::kCarnival;
     game.frames(3);
-    notices.take(w);
     ASSERT_GE(w.resource<carnaval::Parade>()->route.size(), 2u);
     EXPECT_TRUE(w.resource<carnaval::Parade>()->night);
     EXPECT_TRUE(heard("KARNAVAL! THE MARCHA DI DESPEDIDA, ALL LIT UP, IN "));
@@ -376,4 +378,5 @@ TEST(CultureGameGl, TheTownsAreDressedLitAndThrowable) {
         ASSERT_TRUE(px);
         EXPECT_GT(spread(*night_shot, *px, 8).second, 170.0f) << "the bulbs glow in the dark";
     }
+    game.each_frame = nullptr;
 }
