@@ -177,7 +177,7 @@ void start_parade(eng::ResMut<Parade> parade_res, eng::ResMut<happenings::Happen
     SplitMix64 rng{parade_seed(*r, (*layout)->seed)};
     const Procession plan = plan_procession(parade, rng);
     if (cache && meshes && materials)
-        dress_floats(plan, Dressing{&**cache, nullptr, props ? &**props : nullptr, voxels ? &**voxels : nullptr},
+        dress_floats(plan, Dressing{&**cache, props ? &**props : nullptr, voxels ? &**voxels : nullptr},
                      **meshes, **materials, commands);
     if (people) spawn_revellers(plan, **people, commands);
     notices.write(common::Notify{announcement(parade.night, parade.town), 0});

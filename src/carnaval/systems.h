@@ -32,10 +32,10 @@ std::optional<glm::vec3> begin_parade(Parade& parade, happenings::Happenings& di
                                       const worldgen::IslandLayout& layout, float day_fraction,
                                       const RouteFinder& find);
 
-// What the start needs to dress the procession; the parade starts without them in a test.
+// What the floats are dressed from; without the props or the voxel materials (a test) they go
+// without decoration or signs.
 struct Dressing {
     const vehicles::VehicleModelCache* cache = nullptr;
-    const characters::CharacterAssets* people = nullptr;
     const props::PropAssets* props = nullptr;
     const voxel::VoxelMaterials* voxels = nullptr;
 };
