@@ -1,8 +1,9 @@
 // The dressed towns in the whole game on seed 1337: the Dutch village's bike racks, tulips
 // and lettered stroopwafel stand by day, the Japanese town's torii gate and lit lanterns at
 // night, a Caribbean village's bridge of bulbs at night, a flower pot picked up with E
-// and thrown with a click, and a stroopwafel bought with G. With QUILL_SHOT_DIR set the
-// pictures are kept there as culture_*.png.
+// and thrown with a click, a stroopwafel bought with G, and the Caribbean village's carnival
+// parade by day (its signs, its march, a honk, its end into traffic) and lit after dark. With
+// QUILL_SHOT_DIR set the pictures are kept there as culture_*.png and carnaval_*.png.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,8 +12,13 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
+#include "carnaval/carnaval.h"
+#include "common/common.h"
 #include "culture/culture.h"
 #include "economy/economy.h"
 #include "engine/input.h"
@@ -20,6 +26,8 @@
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/transform.h"
+#include "happenings_state/happenings_state.h"
+#include "npc/traffic.h"
 #include "player_state/player_state.h"
 #include "sky/sky.h"
 #include "support/game.h"
@@ -60,6 +68,19 @@ float luminance(const eng::Screenshot& s, int x, int y) {
 }
 
 // The darkest and brightest pixel of a square about a point of the picture.
+// The floats of the running parade, the lead first.
+std::vector<std::pair<eng::Entity, glm::vec3>> floats_of(eng::World& w) {
+    std::vector<std::tuple<float, eng::Entity, glm::vec3>> found;
+    w.query<eng::Entity, const carnaval::Float&, const eng::GlobalTransform&>().each(
+        [&](eng::Entity e, const carnaval::Float& f, const eng::GlobalTransform& g) {
+            found.emplace_back(f.offset, e, g.translation());
+        });
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
+    std::vector<std::pair<eng::Entity, glm::vec3>> out;
+    for (const auto& [offset, e, at] : found) out.emplace_back(e, at);
+    return out;
+}
+
 std::pair<float, float> spread(const eng::Screenshot& s, glm::vec2 at, int half) {
     float lo = 255.0f, hi = 0.0f;
     for (int y = int(at.y) - half; y <= int(at.y) + half; ++y)
@@ -230,4 +251,132 @@ TEST(CultureGameGl, TheTownsAreDressedLitAndThrowable) {
     const economy::Stats& after = *w.resource<economy::Stats>();
     EXPECT_EQ(after.snacks & 1u, 1u) << "a stroopwafel tasted";
     EXPECT_EQ(after.money, before.money - 2) << "for $2";
+
+    // The Gran Marcha by day in the Caribbean village, asked for as other code asks for it.
+    const std::optional<std::size_t> caribbean = town_of(layout, 4);
+    ASSERT_TRUE(caribbean);
+    const glm::vec2 cc = layout.towns[*caribbean].centre;
+    w.get_mut<eng::Transform>(body)->translation = glm::vec3(cc.x, game.ground(cc.x, cc.y) + 1.2f, cc.y);
+    clock.time = 0.5f;
+    game.seconds(0.5f);
+    log.clear();
+    test::Heard<common::Notify> notices;
+    test::Heard<economy::Earn> earned;
+    notices.take(w);
+    earned.take(w);
+    // Read every frame: a message lasts only two frames.
+    game.each_frame = [&] {
+        notices.take(w);
+        earned.take(w);
+    };
+    w.resource_mut<happenings::Happenings>()->forced = happenings::kCarnival;
+    game.frames(3);
+    const carnaval::Parade& parade = *w.resource<carnaval::Parade>();
+    ASSERT_GE(parade.route.size(), 2u) << "a route through the village";
+    const auto heard = [&](std::string_view text) {
+        return notices.any([&](const common::Notify& n) { return n.text.find(text) != std::string::npos; });
+    };
+    EXPECT_TRUE(heard("KARNAVAL! THE GRAN MARCHA IS COMING THROUGH " + parade.town));
+    EXPECT_TRUE(heard("Honk for them, or get out and dance along with them."));
+    bool route_logged = false;
+    for (const eng::LogRecord& r : log.records())
+        if (r.text.find("[carnaval] ") != std::string::npos && r.text.find(" m of route through " + parade.town + ", by day") !=
+                                                                   std::string::npos) {
+            std::printf("%s\n", r.text.c_str());
+            route_logged = true;
+        }
+    EXPECT_TRUE(route_logged);
+    std::vector<std::pair<eng::Entity, glm::vec3>> floats = floats_of(w);
+    ASSERT_EQ(floats.size(), 3u);
+    std::size_t revellers = 0;
+    w.query<const carnaval::Reveller&>().each([&](const carnaval::Reveller&) { ++revellers; });
+    EXPECT_EQ(revellers, 17u);
+    game.seconds(1.0f);  // the floats settle on their wheels
+
+    // The middle float's sign from the kerb, then again 3 s on: the procession has moved.
+    const auto side_view = [&](const char* name) {
+        floats = floats_of(w);
+        const glm::vec3 at = floats[1].second;
+        const glm::quat turn = w.get<eng::GlobalTransform>(floats[1].first)->rotation();
+        const glm::vec3 right = turn * glm::vec3(1.0f, 0.0f, 0.0f);
+        const glm::vec3 sign = at + turn * glm::vec3(1.02f, 0.25f, 0.75f);
+        game.look(at + right * 9.0f + glm::vec3(0.0f, 1.5f, 0.0f), sign);
+        game.frames(1);
+        std::optional<eng::Screenshot> shot = game.shot(name);
+        return std::make_tuple(shot, game.pixel_of(sign), at);
+    };
+    const auto [first_shot, sign_px, first_at] = side_view("carnaval_day_sign");
+    ASSERT_TRUE(first_shot);
+    ASSERT_TRUE(sign_px);
+    EXPECT_GT(spread(*first_shot, *sign_px, 30).second - spread(*first_shot, *sign_px, 30).first, 60.0f)
+        << "lettering on the float's side";
+    const float head_before = parade.head;
+    game.draw_world(false);
+    game.seconds(3.0f);
+    game.draw_world(true);
+    const auto [later_shot, later_px, later_at] = side_view("carnaval_day_later");
+    ASSERT_TRUE(later_shot);
+    std::printf("the head went %.1f m and the middle float %.1f m in 3 s\n", parade.head - head_before,
+                glm::distance(later_at, first_at));
+    EXPECT_GT(parade.head - head_before, 3.0f);
+    EXPECT_GT(glm::distance(later_at, first_at), 2.0f) << "the float drives with it";
+
+    // A honk beside the revellers.
+    std::optional<glm::vec3> someone;
+    w.query<const carnaval::Reveller&, const eng::GlobalTransform&>().each(
+        [&](const carnaval::Reveller&, const eng::GlobalTransform& g) {
+            if (!someone) someone = g.translation();
+        });
+    ASSERT_TRUE(someone);
+    game.send(common::GameEvent{common::event::Honk{*someone + glm::vec3(3.0f, 0.0f, 0.0f), true}});
+    game.frames(2);
+    EXPECT_TRUE(earned.any([](const economy::Earn& e) { return e.reason == "THE CROWD LOVES YOU" && e.amount == 15; }));
+
+    // The end of the route comes a few metres on: the floats join the traffic.
+    {
+        carnaval::Parade& p = *w.resource_mut<carnaval::Parade>();
+        std::size_t keep = 1;
+        while (keep < p.route.size() && p.route_dist[keep - 1] < p.head + 4.0f) ++keep;
+        p.route.resize(keep);
+        p.route_dist.resize(keep);
+    }
+    floats = floats_of(w);
+    game.draw_world(false);
+    for (int i = 0; i < 40 && !w.resource<carnaval::Parade>()->route.empty(); ++i) game.seconds(0.25f);
+    EXPECT_TRUE(w.resource<carnaval::Parade>()->route.empty());
+    EXPECT_TRUE(log.contains(eng::LogLevel::Info, "[carnaval] over"));
+    EXPECT_EQ(w.resource<happenings::Happenings>()->current, happenings::kNone);
+    std::size_t in_traffic = 0;
+    for (const auto& [e, at] : floats)
+        if (w.alive(e) && w.get<npc::TrafficAi>(e) && !w.get<happenings::Part>(e)) ++in_traffic;
+    EXPECT_GT(in_traffic, 0u) << "the floats drive on as traffic";
+
+    // After dark a second parade, all lit up.
+    clock.time = 0.95f;
+    w.resource_mut<happenings::Happenings>()->forced = happenings::kCarnival;
+    game.frames(3);
+    ASSERT_GE(w.resource<carnaval::Parade>()->route.size(), 2u);
+    EXPECT_TRUE(w.resource<carnaval::Parade>()->night);
+    EXPECT_TRUE(heard("KARNAVAL! THE MARCHA DI DESPEDIDA, ALL LIT UP, IN "));
+    game.seconds(1.0f);
+    game.draw_world(true);
+    float brightest = 0.0f;
+    w.query<const carnaval::FloatLight&, const eng::PointLight&>().each(
+        [&](const carnaval::FloatLight&, const eng::PointLight& l) { brightest = std::max(brightest, l.intensity); });
+    EXPECT_GT(brightest, 100000.0f) << "the float lights pulse at night";
+    floats = floats_of(w);
+    ASSERT_EQ(floats.size(), 3u);
+    {
+        const glm::vec3 at = floats[0].second;
+        const glm::quat turn = w.get<eng::GlobalTransform>(floats[0].first)->rotation();
+        const glm::vec3 bulb = at + turn * glm::vec3(0.93f, 0.6f, 1.45f);
+        game.look(at + turn * glm::vec3(8.0f, 3.0f, 4.0f), at + turn * glm::vec3(0.0f, 1.2f, 0.8f));
+        game.frames(1);
+        const std::optional<eng::Screenshot> night_shot = game.shot("carnaval_night_lit");
+        ASSERT_TRUE(night_shot);
+        const std::optional<glm::vec2> px = game.pixel_of(bulb);
+        ASSERT_TRUE(px);
+        EXPECT_GT(spread(*night_shot, *px, 8).second, 170.0f) << "the bulbs glow in the dark";
+    }
+    game.each_frame = nullptr;
 }

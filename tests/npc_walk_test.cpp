@@ -472,11 +472,11 @@ TEST(PedestrianTalk, TheSunIsUpByDayAndDownByNight) {
     // Noon: sin(π/2) / sqrt(1 + 0.1764); midnight the same below; sunrise and sunset on the horizon.
     for (const Case c : {Case{0.5f, 0.92198f}, Case{0.0f, -0.92198f}, Case{0.2f, 0.0f}, Case{0.8f, 0.0f}}) {
         SCOPED_TRACE(c.time);
-        EXPECT_NEAR(npc::sun_height(c.time), c.height, 1e-4f);
+        EXPECT_NEAR(sky::sun_height(c.time), c.height, 1e-4f);
     }
     // 0.9: an angle of 1.25π, under the horizon.
-    EXPECT_LT(npc::sun_height(0.9f), -0.05f);
-    EXPECT_GT(npc::sun_height(0.3f), 0.0f);
+    EXPECT_LT(sky::sun_height(0.9f), -0.05f);
+    EXPECT_GT(sky::sun_height(0.3f), 0.0f);
 }
 
 TEST(PedestrianTalk, EachPersonKeepsOnePersonality) {

@@ -195,7 +195,7 @@ std::vector<Placement> place_flocks(SplitMix64& draws, const HeightAt& height) {
 
 bool scary_speed(float speed) { return speed > kFastSpeed; }
 
-bool night(float time_of_day) { return npc::sun_height(time_of_day) < -0.08f; }
+bool night(float time_of_day) { return sky::sun_height(time_of_day) < -0.08f; }
 
 std::optional<common::PlaySfx> step_flock(Flock& f, float dt, float t, std::optional<glm::vec3> threat,
                                           bool threat_fast, const HeightAt& height) {

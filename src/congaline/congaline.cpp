@@ -9,6 +9,7 @@
 #include "brawl_state/brawl_state.h"
 #include "characters/characters.h"
 #include "characters/ragdoll.h"
+#include "happenings_state/happenings_state.h"
 #include "chatter/chatter.h"
 #include "engine/input.h"
 #include "engine/physics.h"
@@ -35,11 +36,11 @@ constexpr glm::vec3 kConfettiRise{0.0f, 2.2f, 0.0f};
 constexpr glm::vec4 kGold{1.0f, 0.83f, 0.26f, 1.0f};
 constexpr glm::vec4 kPink{1.0f, 0.42f, 0.7f, 1.0f};
 
-// Walkers free to join. Revellers, marathon runners and the helicopter-glitched join this
-// filter as their modules arrive.
+// Walkers free to join: a reveller dances in the parade already. Marathon runners and the
+// helicopter-glitched join this filter as their modules arrive.
 using FreeWalkers = eng::Query<eng::Entity, const eng::GlobalTransform&, const npc::PedNav*, eng::With<npc::Pedestrian>,
                                eng::Without<Conger>, eng::Without<characters::Ragdoll>, eng::Without<police::Officer>,
-                               eng::Without<brawl::Brawler>>;
+                               eng::Without<brawl::Brawler>, eng::Without<carnaval::Reveller>>;
 // Cows free to join; stacked and crossing cows join this filter as their modules arrive.
 using FreeCows = eng::Query<eng::Entity, const eng::GlobalTransform&, eng::With<props::Cow>, eng::Without<Conger>,
                             eng::Without<props::Launched>, eng::Without<props::Spooked>>;

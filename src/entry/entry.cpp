@@ -20,6 +20,7 @@
 #include "chatter/chatter.h"
 #include "coaster/coaster.h"
 #include "congaline/congaline.h"
+#include "happenings/happenings.h"
 #include "characters/characters.h"
 #include "common/common.h"
 #include "conehat/conehat.h"
@@ -236,7 +237,7 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(islets::IsletsPlugin{}, showroom::ShowroomPlugin{}, activities::ActivitiesPlugin{},
                     flight::FlightPlugin{},
                     mainland::MainlandPlugin{}, snow::SnowPlugin{}, north::NorthPlugin{}, woods::WoodsPlugin{});
-    app.add_plugins(congaline::CongaLinePlugin{});
+    app.add_plugins(congaline::CongaLinePlugin{}, happenings::HappeningsPlugin{});
     app.add_plugins(desert::DesertPlugin{}, ui_kit::FullFontPlugin{}, gallery::GalleryPlugin{}, thrills::ThrillsPlugin{},
                     spray::SprayPlugin{}, pad::PadPlugin{});
     app.add_plugins(postcards::PostcardsPlugin{}, nightlights::NightLightsPlugin{}, vehicle_toys::VehicleToysPlugin{},

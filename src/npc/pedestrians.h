@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "brawl_state/brawl_state.h"
+#include "happenings_state/happenings_state.h"
 #include "congaline_state/congaline_state.h"
+#include "happenings_state/happenings_state.h"
 #include "crime_state/crime_state.h"
 #include "characters/characters.h"
 #include "chatter/chatter.h"
@@ -41,9 +43,6 @@ std::uint32_t entity_hash(eng::Entity person, std::uint32_t salt);
 // road, is off the carriageway; two draws per try.
 glm::vec2 pick_walk_target(const worldgen::IslandLayout& layout, SplitMix64& generator, glm::vec2 centre,
                            float radius);
-
-// The sun's height over the horizon for a day fraction, about -1 to 1: below 0 at night.
-float sun_height(float day_fraction);
 
 void spawn_pedestrians(eng::Res<eng::Time> time, eng::ResMut<NpcDirector> director,
                        eng::Res<player::PlayerState> player, eng::Res<worldgen::IslandLayout> layout,
@@ -87,12 +86,13 @@ struct WalkScratch {
 };
 
 // Everybody walking the streets on their own; people whom other modules steer (officers and
-// fighters, thieves and conga dancers now; revellers and the glitched as those modules arrive)
+// fighters, thieves, conga dancers and carnival revellers now; the glitched as that module arrives)
 // are left out: a hold time would not keep the walker from steering a thief against the
 // thief's own run.
 using Walkers = eng::Query<eng::Entity, Pedestrian&, characters::Character&, eng::LinearVelocity&,
                            const eng::GlobalTransform&, PedNav*, eng::Without<police::Officer>,
-                           eng::Without<brawl::Brawler>, eng::Without<crime::Thief>, eng::Without<congaline::Conger>>;
+                           eng::Without<brawl::Brawler>, eng::Without<crime::Thief>, eng::Without<congaline::Conger>,
+                           eng::Without<carnaval::Reveller>>;
 using StreetVehicles = eng::Query<eng::Entity, const eng::GlobalTransform&, const eng::LinearVelocity&,
                                   const TrafficAi*, eng::With<vehicles::Vehicle>, eng::Without<Pedestrian>>;
 using PlayerBodies = eng::Query<eng::Entity, const eng::GlobalTransform&, eng::With<player::Player>,

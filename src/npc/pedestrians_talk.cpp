@@ -69,7 +69,7 @@ void play_overheard(TalkFrame& frame, eng::Entity me, eng::Entity partner) {
 Topic greeting_topic(TalkFrame& frame) {
     if (frame.rain > kRaining && frame.rng.next_unit() < 0.6f) return Topic::Rain;
     if (frame.halloween && frame.rng.next_unit() < 0.35f) return Topic::Halloween;
-    if (sun_height(frame.day_fraction) < -0.05f && frame.rng.next_unit() < 0.45f) return Topic::Night;
+    if (sky::sun_height(frame.day_fraction) < -0.05f && frame.rng.next_unit() < 0.45f) return Topic::Night;
     return Topic::Idle;
 }
 
@@ -142,19 +142,6 @@ void maybe_greet_player(TalkFrame& frame, eng::Entity person, glm::vec3 at, Pede
     character.wave = 1.5f;
     const Topic topic = greeting_topic(frame);
     say(frame.says, person, chatter::code(personality_kind(person)), topic);
-}
-
-float sun_height(float f) {
-    constexpr float pi = std::numbers::pi_v<float>;
-    float angle = 0.0f;
-    if (f >= 0.2f && f < 0.8f)
-        angle = (f - 0.2f) / 0.6f * pi;
-    else if (f >= 0.8f)
-        angle = (f - 0.8f) / 0.4f * pi + pi;
-    else
-        angle = (f + 0.2f) / 0.4f * pi + pi;
-    const float c = 0.9f * std::cos(angle), s = std::sin(angle);
-    return s / std::sqrt(c * c + s * s + 0.1764f);
 }
 
 }  // namespace npc

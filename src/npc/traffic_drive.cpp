@@ -362,7 +362,7 @@ void list_road_users(DriveScratch& s, DrivenVehicles& driven, OtherVehicles& oth
     s.vehicles.clear();
     driven.each([&](eng::Entity e, TrafficAi&, vehicles::Vehicle&, vehicles::VehicleInput&,
                     const eng::GlobalTransform& at, const eng::LinearVelocity& velocity, DriveState*,
-                    const hitrun::HitAndRun*, const hitrun::Distracted*) {
+                    const hitrun::HitAndRun*, const hitrun::Distracted*, const happenings::Part*) {
         s.vehicles.push_back(listed_vehicle(e, at, velocity));
     });
     others.each([&](eng::Entity e, const vehicles::Vehicle&, const eng::GlobalTransform& at,
@@ -424,9 +424,11 @@ void drive_traffic(
 
     driven.each([&](eng::Entity me, TrafficAi& ai, vehicles::Vehicle& vehicle, vehicles::VehicleInput& input,
                     const eng::GlobalTransform& at, const eng::LinearVelocity& velocity, DriveState* state,
-                    const hitrun::HitAndRun* culprit, const hitrun::Distracted* distracted) {
-        // A culprit is never taken off the road: the chase after it must find it there.
-        const bool exempt = culprit != nullptr;
+                    const hitrun::HitAndRun* culprit, const hitrun::Distracted* distracted,
+                    const happenings::Part* happening) {
+        // A culprit is never taken off the road: the chase after it must find it there. Nor is
+        // a happening's car, which its happening still counts on.
+        const bool exempt = culprit != nullptr || happening != nullptr;
         if (ai.abandoned || ai.halted || vehicle.controller != vehicles::kNonPlayer) return;
         // Other modules hand vehicles over too: a road that is not there means the nearest one.
         if (ai.road >= roads.size()) join_nearest_road(*layout, ai, at);

@@ -9,6 +9,7 @@
 #include "chase_state/chase_state.h"
 #include "chatter/say.h"
 #include "crime_state/crime_state.h"
+#include "happenings_state/happenings_state.h"
 #include "planted/planted.h"
 #include "common/common.h"
 #include "engine/app.h"
@@ -78,10 +79,12 @@ using WorkersOnRoads = eng::Query<const eng::GlobalTransform&, eng::With<planted
 
 // A car in a chase is driven by the chase until it lets go; then the driver takes it back.
 // A fire truck on a call is its crew's to drive, a police car after a culprit the pursuit's.
-// A culprit's driver keeps it on the road whatever; a driver on the phone looks at nothing ahead.
+// A culprit's driver, and a happening's, keeps it on the road whatever; a driver on the phone
+// looks at nothing ahead.
 using DrivenVehicles =
     eng::Query<eng::Entity, TrafficAi&, vehicles::Vehicle&, vehicles::VehicleInput&, const eng::GlobalTransform&,
                const eng::LinearVelocity&, DriveState*, const hitrun::HitAndRun*, const hitrun::Distracted*,
+               const happenings::Part*,
                eng::Without<chase::Chaser>, eng::Without<planted::FireCrew>, eng::Without<hitrun::PursueNpc>>;
 // Fire trucks on a call: still on the road for everyone else.
 using CrewVehicles = eng::Query<eng::Entity, const vehicles::Vehicle&, const eng::GlobalTransform&,

@@ -1,5 +1,8 @@
 #include "sky/sky.h"
 
+#include <cmath>
+#include <numbers>
+
 #include "common/common.h"
 #include "engine/transform.h"
 #include "sky/clock.h"
@@ -7,6 +10,19 @@
 #include "sky/update.h"
 
 namespace sky {
+
+float sun_height(float f) {
+    constexpr float pi = std::numbers::pi_v<float>;
+    float angle = 0.0f;
+    if (f >= 0.2f && f < 0.8f)
+        angle = (f - 0.2f) / 0.6f * pi;
+    else if (f >= 0.8f)
+        angle = (f - 0.8f) / 0.4f * pi + pi;
+    else
+        angle = (f + 0.2f) / 0.4f * pi + pi;
+    const float c = 0.9f * std::cos(angle), s = std::sin(angle);
+    return s / std::sqrt(c * c + s * s + 0.1764f);
+}
 
 void SkyPlugin::build(eng::App& app) const {
     // There from the start, so that nothing reading them finds them missing while loading.

@@ -75,6 +75,10 @@ struct SkyColours {
 // zenith, leaning toward +z) at 0.5, sets at 0.8, and passes under the horizon by night.
 glm::vec3 sun_direction(float time);
 
+// The sun's height over the horizon for a day fraction, about -1 to 1: below 0 at night. The
+// walkers, the fair lights and the happenings share this one curve.
+float sun_height(float day_fraction);
+
 // The sky for a sun direction, the tint and the current rain. At night the light is the
 // moon's, and `sun_dir` is overwritten with the moon's direction for the caller to go on with.
 SkyColours compute_sky_colours(glm::vec3& sun_dir, const SkyTint& tint, float rain);
