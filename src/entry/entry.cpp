@@ -43,6 +43,10 @@
 #include "balloons/balloons.h"
 #include "bounty/bounty.h"
 #include "glider/glider.h"
+#include "golf/golf.h"
+#include "races/trials.h"
+#include "soccer/match.h"
+#include "stunts/stunts.h"
 #include "heli/heli.h"
 #include "hitrun/hitrun.h"
 #include "passport/passport.h"
@@ -255,6 +259,8 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(airports::AirportsPlugin{}, heli::HeliPlugin{});
     app.add_plugins(bounty::BountyPlugin{}, rivals::RivalsPlugin{}, balloons::BalloonsPlugin{}, birds::BirdsPlugin{},
                     glider::GliderPlugin{});
+    app.add_plugins(golf::GolfPlugin{}, races::RacesPlugin{}, soccer::SoccerPlugin{},
+                    stunts::StuntsPlugin{});
 
     app.add_systems(eng::Update, eng::systems<common::tick_lifetimes>());
 }
