@@ -96,6 +96,12 @@ worldgen::IslandLayout five_towns() {
         t.radius = radii[i];
         l.towns.push_back(t);
     }
+    // A mainland city beyond the island's towns is no candidate, however big.
+    l.island_town_count = 5;
+    worldgen::Town city;
+    city.centre = {2000.0f, 0.0f};
+    city.radius = 400.0f;
+    l.towns.push_back(city);
     return l;
 }
 

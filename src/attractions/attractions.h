@@ -73,7 +73,7 @@ void show_line(std::optional<std::string_view> line,
     });
     if (!line) return;
     texts.each([&](eng::Mut<eng::ui::Text> text) {
-        if (text->text != *line) text.write().text = std::string(*line);
+        if (text->text != *line) text.write().text.assign(line->data(), line->size());
     });
 }
 

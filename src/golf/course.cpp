@@ -129,7 +129,10 @@ bool ground_fits(const attractions::GroundSpan& ground) {
 }
 
 std::optional<CourseSite> find_course(const worldgen::IslandLayout& layout, const attractions::BoxFree& box_free) {
-    std::vector<std::size_t> order(layout.towns.size());
+    // The island's own towns: the world copy lists the regions' after them.
+    const std::size_t towns = layout.island_town_count > 0 ? std::min(layout.island_town_count, layout.towns.size())
+                                                           : layout.towns.size();
+    std::vector<std::size_t> order(towns);
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         // Largest first, by the floats' total order.

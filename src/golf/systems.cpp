@@ -44,7 +44,7 @@ void spawn_pieces(eng::Commands& commands, const CourseSite& site, eng::Assets<e
     sails.rotation = c.rotation;
     commands.spawn(eng::Name{"Windmill sails"}, eng::Mesh3d{meshes.add(meshgen::finish_mesh(sails_mesh()))},
                    eng::MeshMaterial3d<eng::StandardMaterial>{material}, sails, eng::Position{hub},
-                   eng::Rotation{c.rotation}, eng::RigidBody::Kinematic,
+                   eng::Rotation{c.rotation}, eng::RigidBody::Kinematic, eng::LinearVelocity{},
                    eng::AngularVelocity{c.rotation * glm::vec3(0.0f, 0.0f, kSailSpin)},
                    compound({{{0.0f, 0.0f, 0.0f}, {0.1f, 1.05f, 0.03f}}, {{0.0f, 0.0f, 0.0f}, {1.05f, 0.1f, 0.03f}}}),
                    eng::CollisionLayers{1, kAllLayers});

@@ -173,17 +173,26 @@ std::optional<RingPose> ring_pose(const Races& races, float clock) {
 }
 
 bool race_line(const Races& races, const economy::Stats& stats, std::string& out) {
+    // Appended piece by piece into the kept line: the clock changes it every frame.
+    out.clear();
     if (races.run) {
         const RaceRun& run = *races.run;
         const RaceTrack& track = races.tracks[run.track];
         const float e = run.elapsed;
-        out = "RACE  " + race_time(e) + "   checkpoint " + std::to_string(run.next) + "/" +
-              std::to_string(track.checkpoints.size());
+        out += "RACE  ";
+        out += race_time(e);
+        out += "   checkpoint ";
+        out += std::to_string(run.next);
+        out += '/';
+        out += std::to_string(track.checkpoints.size());
         const std::pair<Medal, float> targets[] = {
             {Medal::Gold, track.gold}, {Medal::Silver, track.silver}, {Medal::Bronze, track.bronze}};
         for (const auto& [medal, time] : targets)
             if (time >= e) {
-                out += "   " + std::string(look(medal).chip) + " by " + race_time(time);
+                out += "   ";
+                out += look(medal).chip;
+                out += " by ";
+                out += race_time(time);
                 break;
             }
         return true;
@@ -191,8 +200,13 @@ bool race_line(const Races& races, const economy::Stats& stats, std::string& out
     if (races.near) {
         const RaceTrack& track = races.tracks[*races.near];
         const float best = stats.races[static_cast<std::size_t>(track.slot)];
-        out = "TIME TRIAL: " + track.name + "  - drive through the gate!";
-        if (has_best(best)) out += "  best " + race_time(best);
+        out += "TIME TRIAL: ";
+        out += track.name;
+        out += "  - drive through the gate!";
+        if (has_best(best)) {
+            out += "  best ";
+            out += race_time(best);
+        }
         return true;
     }
     return false;

@@ -106,12 +106,19 @@ bool soccer_line(const Soccer& s, const economy::Stats& stats, std::string& out)
         const auto sec = eng::saturating_cast<std::uint32_t>(t) % 60u;
         char clock[32];
         std::snprintf(clock, sizeof clock, "%u:%02u", m, sec);
-        out = "CAR SOCCER  " + std::string(clock) + "   GOALS " + std::to_string(s.goals) + "   best " +
-              std::to_string(stats.soccer);
+        out.clear();
+        out += "CAR SOCCER  ";
+        out += clock;
+        out += "   GOALS ";
+        out += std::to_string(s.goals);
+        out += "   best ";
+        out += std::to_string(stats.soccer);
         return true;
     }
     if (s.near) {
-        out = "CAR SOCCER: drive into the green circle to kick off   best " + std::to_string(stats.soccer);
+        out.clear();
+        out += "CAR SOCCER: drive into the green circle to kick off   best ";
+        out += std::to_string(stats.soccer);
         return true;
     }
     return false;
