@@ -6,7 +6,9 @@
 // strip (the tower's call, the display at a bank), cleared to land and set down (SMOOTH, $80).
 // Then the strait airport's traffic: an arrival sent and an overflight, an airliner at its stand
 // trading passengers with suitcases, and the shuttle bought at the kiosk, chased and set down
-// on the strip. With QUILL_SHOT_DIR set the pictures are kept there as airports_*.png.
+// on the strip. Last the sports: the mini golf course and its turning sails, a round begun, a
+// car through a time trial's gate with the ring ahead, and a kick-off in the pitch's ring. With
+// QUILL_SHOT_DIR set the pictures are kept there as airports_*.png.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,6 +37,7 @@
 #include "flight/flight.h"
 #include "golf/golf.h"
 #include "races/trials.h"
+#include "soccer/match.h"
 #include "heli/heli.h"
 #include "player_state/player_state.h"
 #include "props/props.h"
@@ -110,6 +113,12 @@ void play_the_sports(test::Game& game, eng::LogCapture& log, Seen<feedback::Stam
         if (n.text == "Windmill sails") sails = e;
     });
     ASSERT_TRUE(sails);
+    // The player on the deck by the sign: the physics far from the player stands still.
+    ASSERT_TRUE(w.resource<player::PlayerState>()->body);
+    const eng::Entity body = *w.resource<player::PlayerState>()->body;
+    const glm::vec3 stand = course.sign + course.rotation * glm::vec3(1.5f, 1.0f, 1.0f);
+    w.get_mut<eng::Transform>(body)->translation = stand;
+    if (auto* p = w.get_mut<eng::Position>(body)) p->value = stand;
     game.draw_world(true);
     game.look(golf::to_world(course, {-4.0f, 7.0f, -9.0f}), golf::to_world(course, {-6.0f, 0.8f, 0.0f}));
     game.frames(3);
@@ -144,12 +153,7 @@ void play_the_sports(test::Game& game, eng::LogCapture& log, Seen<feedback::Stam
     std::printf("the picture round the sails changed by %.2f\n", changed);
     EXPECT_GT(changed, 3.0f);
 
-    // A round: on foot at the sign, G, the first hole's stamp and the chip.
-    ASSERT_TRUE(w.resource<player::PlayerState>()->body);
-    const eng::Entity body = *w.resource<player::PlayerState>()->body;
-    const glm::vec3 stand = course.sign + course.rotation * glm::vec3(1.5f, 1.0f, 1.0f);  // on the deck
-    w.get_mut<eng::Transform>(body)->translation = stand;
-    if (auto* p = w.get_mut<eng::Position>(body)) p->value = stand;
+    // A round: G on foot at the sign, the first hole's stamp and the chip.
     w.resource_mut<economy::Stats>()->money = 50;
     stamps.items.clear();
     game.each_frame = [&] { stamps.look(w); };
@@ -232,6 +236,19 @@ void play_the_sports(test::Game& game, eng::LogCapture& log, Seen<feedback::Stam
                 behind.g, behind.b);
     EXPECT_GT(glow.b, glow.r + 0.1f) << "the ring's blue";
     EXPECT_GT(brightness(glow), brightness(behind) + 0.3f) << "glowing over what it frames";
+
+    // The same car put down in the pitch's green ring kicks off a match.
+    const soccer::Soccer pitch = *w.resource<soccer::Soccer>();
+    ASSERT_TRUE(pitch.spawned && pitch.ball);
+    stamps.items.clear();
+    game.each_frame = [&] { stamps.look(w); };
+    const glm::vec3 spot = pitch.centre + glm::vec3(2.0f, 1.0f, 0.0f);
+    w.get_mut<eng::Transform>(car)->translation = spot;
+    if (auto* p = w.get_mut<eng::Position>(car)) p->value = spot;
+    game.frames(4);
+    game.each_frame = nullptr;
+    EXPECT_TRUE(std::any_of(stamps.items.begin(), stamps.items.end(), [](const feedback::Stamp& s) { return s.text == "KICK OFF!"; }));
+    EXPECT_TRUE(w.resource<soccer::Soccer>()->time_left);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "golf/systems.h"
+#include "support/app.h"
 #include "support/layout.h"
 
 namespace {
@@ -405,6 +407,29 @@ TEST(GolfPanel, TheLineShowsTheHoleTheStrokesTheBestAndThePowerBar) {
     g.aiming = false;
     golf::panel_line(g, 0, line);
     EXPECT_EQ(line, "MINI GOLF  hole 6 (par 3)  strokes 1  total 7");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GolfSails, TurnAboutTheCoursesLongAxisByTheClock) {
+    test::HeadlessApp app(std::chrono::milliseconds(100));
+    golf::Golf g;
+    g.course = course();
+    app.insert_resource(g);
+    app.add_systems(eng::Update, eng::systems<golf::turn_sails>());
+    const eng::Entity sails = app.world().spawn(golf::Sails{}, eng::Rotation{});
+    app.frames(10);
+    const glm::quat got = app.world().get<eng::Rotation>(sails)->value;
+    const glm::vec3 blade = got * glm::vec3(0.0f, 1.0f, 0.0f);
+    const glm::vec3 local = glm::conjugate(g.course->rotation) * blade;
+    // About a second at 1.3 rad/s: the blade that stood up has swung off the vertical, in the
+    // course's x-y plane (the sails face along the lanes).
+    const float turned = std::atan2(-local.x, local.y);
+    EXPECT_GT(turned, 1.0f);
+    EXPECT_LT(turned, 1.5f);
+    EXPECT_NEAR(local.z, 0.0f, 1e-5f);
 }
 
 }  // namespace

@@ -245,6 +245,25 @@ TEST(RacesRunning, CheckpointsInTurnThenTheMedalTheBestAndThePay) {
     EXPECT_FLOAT_EQ(run.out.sounds.at(0).pitch, 1.1f);
 }
 
+TEST(RacesRunning, EachRingSoundsHigherUpToTheTwelfth) {
+    Trial run;
+    RaceTrack& oval = run.r.tracks[0];
+    oval.checkpoints.clear();
+    for (int k = 1; k <= 12; ++k) oval.checkpoints.push_back({{50.0f * static_cast<float>(k), 0.0f, 0.0f}, {1, 0, 0}});
+    run.at(glm::vec3{-1, 0, 0});
+    run.at(glm::vec3{1, 0, 0});
+    std::vector<float> pitches;
+    for (int k = 1; k <= 12; ++k) {
+        run.at(glm::vec3{50.0f * static_cast<float>(k) - 1.0f, 4.8f, 0.0f});
+        run.at(glm::vec3{50.0f * static_cast<float>(k) + 1.0f, 4.8f, 0.0f});
+        ASSERT_FALSE(run.out.sounds.empty()) << k;
+        pitches.push_back(run.out.sounds[0].pitch);
+    }
+    EXPECT_FLOAT_EQ(pitches.front(), 1.05f);
+    EXPECT_FLOAT_EQ(pitches.back(), 1.6f);
+    EXPECT_FALSE(run.r.run) << "the twelfth ring finishes";
+}
+
 TEST(RacesRunning, LeavingTheCarOrStrayingAbandons) {
     Trial left;
     left.at(glm::vec3{-1, 0, 0});

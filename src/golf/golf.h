@@ -64,6 +64,7 @@ struct Golf {
 struct GolfChip {};
 struct GolfText {};
 struct AimLine {};
+struct Sails {};
 
 // ---- the course frame --------------------------------------------------------------------
 

@@ -42,7 +42,7 @@ void spawn_pieces(eng::Commands& commands, const CourseSite& site, eng::Assets<e
     const glm::vec3 hub = to_world(c, {lane_x(1), 1.1f, -0.55f});
     eng::Transform sails = eng::Transform::from_translation(hub);
     sails.rotation = c.rotation;
-    commands.spawn(eng::Name{"Windmill sails"}, eng::Mesh3d{meshes.add(meshgen::finish_mesh(sails_mesh()))},
+    commands.spawn(eng::Name{"Windmill sails"}, Sails{}, eng::Mesh3d{meshes.add(meshgen::finish_mesh(sails_mesh()))},
                    eng::MeshMaterial3d<eng::StandardMaterial>{material}, sails, eng::Position{hub},
                    eng::Rotation{c.rotation}, eng::RigidBody::Kinematic, eng::LinearVelocity{},
                    eng::AngularVelocity{c.rotation * glm::vec3(0.0f, 0.0f, kSailSpin)},
@@ -80,13 +80,22 @@ void put(eng::Commands& commands, eng::Entity e, glm::vec3 at) {
 void spawn_course(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::IslandLayout>> layout,
                   eng::ResMut<Golf> golf, eng::Commands commands, std::optional<eng::Res<eng::PhysicsWorld>> physics,
                   eng::ResMut<eng::Assets<eng::Mesh>> meshes,
-                  eng::ResMut<eng::Assets<eng::StandardMaterial>> materials) {
+                  eng::ResMut<eng::Assets<eng::StandardMaterial>> materials,
+                  eng::Query<const eng::Transform&, eng::With<props::Tree>> trees) {
     Golf& g = *golf;
     if (g.spawned || !layout || (*layout)->towns.empty()) return;
     g.spawn_timer += time->delta_secs();
     if (g.spawn_timer < kSpawnDelay) return;
     g.spawned = true;
+    // Trees far from the player carry no collider yet, so the box query cannot see them.
+    std::vector<glm::vec2> trunks;
+    trees.each([&](const eng::Transform& t) { trunks.push_back({t.translation.x, t.translation.z}); });
     const attractions::BoxFree clear = [&](glm::vec3 half, glm::vec3 centre, glm::quat rotation) {
+        const glm::quat back = glm::conjugate(rotation);
+        for (const glm::vec2 p : trunks) {
+            const glm::vec3 l = back * glm::vec3(p.x - centre.x, 0.0f, p.y - centre.z);
+            if (std::abs(l.x) < half.x + 1.0f && std::abs(l.z) < half.z + 1.0f) return false;
+        }
         return !physics || attractions::box_free(**physics, half, centre, rotation);
     };
     const std::optional<CourseSite> site = find_course(**layout, clear);
@@ -194,6 +203,16 @@ void update_aim_line(eng::ResMut<Golf> golf, std::optional<eng::Res<camera::CamR
     t.translation = ball->translation - glm::vec3(0.0f, 0.13f, 0.0f);
     t.rotation = glm::angleAxis(yaw, glm::vec3(0.0f, 1.0f, 0.0f));
     t.scale = {1.0f, 1.0f, length};
+}
+
+void turn_sails(eng::Res<eng::Time> time, eng::Res<Golf> golf, eng::Local<float> angle,
+                eng::Query<eng::Mut<eng::Rotation>, eng::With<Sails>> sails) {
+    if (!golf->course) return;
+    // Turned by the game's clock as well: in the whole game the kinematic body's own spin came
+    // to rest, and a windmill that stops is only a wall.
+    *angle = std::fmod(*angle + kSailSpin * time->delta_secs(), 2.0f * std::numbers::pi_v<float>);
+    const glm::quat turn = golf->course->rotation * glm::angleAxis(*angle, glm::vec3(0.0f, 0.0f, 1.0f));
+    sails.each([&](eng::Mut<eng::Rotation> r) { r.write().value = turn; });
 }
 
 void update_golf_panel(eng::Res<Golf> golf, eng::Res<economy::Stats> stats,

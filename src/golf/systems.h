@@ -12,13 +12,15 @@
 #include "golf/golf.h"
 #include "hud/hud.h"
 #include "player_state/player_state.h"
+#include "props/props.h"
 
 namespace golf {
 
 void spawn_course(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::IslandLayout>> layout,
                   eng::ResMut<Golf> golf, eng::Commands commands, std::optional<eng::Res<eng::PhysicsWorld>> physics,
                   eng::ResMut<eng::Assets<eng::Mesh>> meshes,
-                  eng::ResMut<eng::Assets<eng::StandardMaterial>> materials);
+                  eng::ResMut<eng::Assets<eng::StandardMaterial>> materials,
+                  eng::Query<const eng::Transform&, eng::With<props::Tree>> trees);
 void play_round(eng::Res<eng::Time> time, std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
                 std::optional<eng::Res<eng::ButtonInput<eng::MouseButton>>> mouse,
                 std::optional<eng::Res<common::UiFocus>> focus, std::optional<eng::Res<camera::CamRig>> rig,
@@ -34,6 +36,8 @@ void update_aim_line(eng::ResMut<Golf> golf, std::optional<eng::Res<camera::CamR
                      eng::Query<eng::Mut<eng::Transform>, eng::Mut<eng::Visibility>, eng::With<AimLine>> lines,
                      eng::Commands commands, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                      eng::ResMut<eng::Assets<eng::StandardMaterial>> materials);
+void turn_sails(eng::Res<eng::Time> time, eng::Res<Golf> golf, eng::Local<float> angle,
+                eng::Query<eng::Mut<eng::Rotation>, eng::With<Sails>> sails);
 void update_golf_panel(eng::Res<Golf> golf, eng::Res<economy::Stats> stats,
                        eng::Query<eng::Mut<eng::ui::Node>, eng::With<GolfChip>> chips,
                        eng::Query<eng::Mut<eng::ui::Text>, eng::With<GolfText>> texts, eng::Local<std::string> line);
