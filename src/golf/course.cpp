@@ -40,7 +40,7 @@ void disc(meshgen::MeshBuilder& b, glm::vec3 c, float radius, float half_height,
     meshgen::add_cylinder(b, c, kLevel, radius, radius, half_height, segments, colour, colour, caps);
 }
 
-// The pieces every collider list and mesh shares, per hole: rails and obstacles.
+// What every collider list and mesh shares, per hole: rails and obstacles.
 void hole_boxes(std::size_t i, std::vector<ColliderBox>& out) {
     const float x = lane_x(i), l = kLengths[i];
     for (float side : {-1.08f, 1.08f}) out.push_back({{x + side, 0.13f, 0.0f}, {0.08f, 0.13f, l / 2.0f + 0.16f}});

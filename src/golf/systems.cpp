@@ -26,7 +26,7 @@ eng::Collider compound(const std::vector<ColliderBox>& boxes) {
     return eng::Collider::compound(std::move(parts));
 }
 
-void spawn_pieces(eng::Commands& commands, const CourseSite& site, eng::Assets<eng::Mesh>& meshes,
+void spawn_course_parts(eng::Commands& commands, const CourseSite& site, eng::Assets<eng::Mesh>& meshes,
                   eng::Assets<eng::StandardMaterial>& materials) {
     const GolfCourse& c = site.course;
     const float skirt = skirt_height(site);
@@ -103,7 +103,7 @@ void spawn_course(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Isl
         eng::log_info("[golf] no room for a course on this island");
         return;
     }
-    spawn_pieces(commands, *site, *meshes, *materials);
+    spawn_course_parts(commands, *site, *meshes, *materials);
     g.course = site->course;
     const glm::vec3 o = site->course.origin;
     eng::log_info("[golf] a course at [{:.1f}, {:.1f}, {:.1f}], par {}", o.x, o.y, o.z, kTotalPar);

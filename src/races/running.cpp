@@ -173,7 +173,7 @@ std::optional<RingPose> ring_pose(const Races& races, float clock) {
 }
 
 bool race_line(const Races& races, const economy::Stats& stats, std::string& out) {
-    // Appended piece by piece into the kept line: the clock changes it every frame.
+    // Appended bit by bit into the kept line: the clock changes it every frame.
     out.clear();
     if (races.run) {
         const RaceRun& run = *races.run;
