@@ -9,6 +9,7 @@
 #include "economy/economy.h"
 #include "explore/explore.h"
 #include "menu/journal_page.h"
+#include "menu_widgets/menu_widgets.h"
 #include "support/menu_tree.h"
 #include "worldgen/layout.h"
 
@@ -40,6 +41,35 @@ TEST(MenuJournal, ExploredShareAndTownLines) {
         {"Big Dorvel", 5, false, "? ???  (a the big city)"},  {"Odd", 9, true, "+ Odd"},
     };
     for (const Case& c : cases) EXPECT_EQ(menu::town_line(c.name, c.culture, c.found), c.line);
+}
+
+TEST(MenuJournal, CareersAndHeartsByTheirCounters) {
+    struct Calls {
+        std::uint32_t calls;
+        std::string progress;
+    };
+    for (const Calls& c : {Calls{3, "3 calls, 1 to the next rank"}, Calls{4, "4 calls, 8 to the next rank"},
+                           Calls{99, "99 calls, 1 to the next rank"}, Calls{100, "100 calls. The top."}})
+        EXPECT_EQ(menu::career_journal_progress(c.calls), c.progress);
+    struct Hearts {
+        std::uint32_t points;
+        std::string shown;
+    };
+    for (const Hearts& h : {Hearts{0, "....."}, Hearts{29, "....."}, Hearts{30, "*...."}, Hearts{150, "*****"},
+                            Hearts{100000, "*****"}})
+        EXPECT_EQ(menu::hearts(h.points), h.shown) << h.points;
+    Journal j;
+    j.stats().friend0 = 30;
+    j.stats().friend1 = 29;
+    j.stats().jobcop = 4;
+    j.show(MenuState::Journal);
+    EXPECT_TRUE(j.shows("Traffic Cop: Officer"));
+    EXPECT_TRUE(j.shows("   4 calls, 8 to the next rank  (at Dorvel Police Department)"));
+    const std::optional<eng::Entity> gary = j.text("Gary the Jogger  *....");
+    const std::optional<eng::Entity> pam = j.text("Mayor Pam  .....");
+    ASSERT_TRUE(gary && pam);
+    EXPECT_EQ(j.app.world().get<eng::ui::TextColor>(*gary)->color, menu::palette::kNearWhite);
+    EXPECT_EQ(j.app.world().get<eng::ui::TextColor>(*pam)->color, menu::palette::kMuted) << "pale below 30";
 }
 
 TEST(MenuJournal, HeadingsCountInTheSingularAndPlural) {

@@ -7,9 +7,11 @@
 #include <bit>
 #include <tuple>
 
+#include "careers/careers.h"
 #include "chatter/chatter.h"
 #include "engine/ui.h"
 #include "explore/explore.h"
+#include "friends/friends.h"
 #include "menu_widgets/menu_widgets.h"
 #include "menu_widgets/parts.h"
 #include "secrets/secrets.h"
@@ -46,6 +48,19 @@ constexpr std::array<std::string_view, 40> kSpeakers{
     "somebody spoiling for a fight", "the busker", "a vendor", "a partygoer", "somebody glitching",
     "a street racer", "Gary the Jogger", "Mayor Pam", "Doctor Dave", "Chef Luigi", "Old MacDorvel",
     "Rita Revs", "Professor Pebble", "Grandma Gnomeworth", "Officer Dibble", "DJ Wub"};
+
+constexpr std::array<std::string_view, friends::kFriendCount> kFriendHaunts{
+    "jogging round the first town",
+    "at the town hall (the middle of the second town)",
+    "outside St. Dorvel's Hospital",
+    "near the kitchen at Chez Dorvel",
+    "with the cows, out in the fields",
+    "by the time trial gates",
+    "wandering the third town, looking at things",
+    "in the gardens of the fourth town",
+    "outside the police department",
+    "in the fifth town, wearing headphones",
+};
 
 constexpr glm::vec4 kGreen = palette::kMint;
 constexpr glm::vec4 kPurple = palette::kViolet;
@@ -163,6 +178,41 @@ void spawn_sightings_card(eng::Commands& commands, eng::Entity row, const PageIn
     }
 }
 
+void spawn_careers_card(eng::Commands& commands, eng::Entity row, const economy::Stats& stats) {
+    const eng::Entity card = spawn_card(commands, row, 300.0f);
+    spawn_heading(commands, card, fmt::format("CAREERS ({} shifts)", stats.shifts), false);
+    for (std::uint8_t j = 0; j < careers::kCareerCount; ++j) {
+        const std::uint32_t calls = careers::job_counter(stats, j);
+        spawn_text(commands, card, fmt::format("{}: {}", careers::CAREERS[j].name, careers::rank_title(j, stats)),
+                   12.0f, calls > 0 ? palette::kNearWhite : palette::kFaint);
+        spawn_wrapped(commands, card,
+                      fmt::format("   {}  (at {})", career_journal_progress(calls), careers::CAREERS[j].workplace),
+                      10.0f, palette::kFaint, 272.0f);
+    }
+}
+
+void spawn_friends_card(eng::Commands& commands, eng::Entity row, const economy::Stats& stats) {
+    const eng::Entity card = spawn_card(commands, row, 520.0f);
+    spawn_heading(commands, card, fmt::format("FRIENDS ({} favours done)", stats.favours), false);
+    ui::Node wrap = flex(ui::FlexDirection::Row, 10.0f);
+    wrap.flex_wrap = ui::FlexWrap::Wrap;
+    wrap.row_gap = ui::Val::px(3.0f);
+    wrap.align_items = ui::AlignItems::Start;
+    const eng::Entity list = commands.spawn(wrap, eng::ChildOf{card}).id();
+    const std::array<std::uint32_t, friends::kFriendCount> points{stats.friend0, stats.friend1, stats.friend2,
+                                                                 stats.friend3, stats.friend4, stats.friend5,
+                                                                 stats.friend6, stats.friend7, stats.friend8,
+                                                                 stats.friend9};
+    for (std::size_t i = 0; i < friends::kFriends.size(); ++i) {
+        ui::Node box = flex(ui::FlexDirection::Column, 2.0f);
+        box.width = ui::Val::px(236.0f);
+        const eng::Entity b = commands.spawn(box, eng::ChildOf{list}).id();
+        spawn_text(commands, b, fmt::format("{}  {}", friends::kFriends[i].name, hearts(points[i])), 12.0f,
+                   points[i] >= 30 ? palette::kNearWhite : palette::kMuted);
+        spawn_text(commands, b, std::string(kFriendHaunts[i]), 10.0f, palette::kFaint);
+    }
+}
+
 void spawn_overheard_card(eng::Commands& commands, eng::Entity panel, const PageInputs& page,
                           const economy::Stats& stats) {
     const eng::Entity card = spawn_card(commands, panel, std::nullopt);
@@ -198,6 +248,18 @@ void spawn_catchphrases_card(eng::Commands& commands, eng::Entity panel, const P
 }
 
 }  // namespace
+
+std::string career_journal_progress(std::uint32_t calls) {
+    constexpr std::array<std::uint32_t, 5> kNext{4, 12, 28, 55, 100};
+    const std::uint8_t rank = careers::rank_index(calls);
+    if (rank >= 5) return fmt::format("{} calls. The top.", calls);
+    return fmt::format("{} calls, {} to the next rank", calls, kNext[rank] - calls);
+}
+
+std::string hearts(std::uint32_t points) {
+    const std::uint32_t h = std::min<std::uint32_t>(points / 30, 5);
+    return std::string(h, '*') + std::string(5 - h, '.');
+}
 
 float explored_percent(std::uint64_t explored, std::uint64_t land) {
     if (land == 0) return 0.0f;
@@ -253,6 +315,9 @@ void build_journal_screen(eng::Commands& commands, eng::Entity column, const Pag
     spawn_island_card(commands, first, page, percent);
     spawn_secrets_card(commands, first, page);
     spawn_sightings_card(commands, first, page);
+    const eng::Entity second = commands.spawn(cards, eng::ChildOf{panel}).id();
+    spawn_careers_card(commands, second, stats);
+    spawn_friends_card(commands, second, stats);
     spawn_overheard_card(commands, panel, page, stats);
     spawn_catchphrases_card(commands, panel, page, stats);
 

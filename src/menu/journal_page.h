@@ -16,6 +16,10 @@ float explored_percent(std::uint64_t explored, std::uint64_t land);
 std::string town_line(std::string_view name, std::uint8_t culture, bool found);
 // "OVERHEARD (1 line, 2 conversations)"
 std::string overheard_heading(std::uint32_t lines, std::uint32_t conversations);
+// "3 calls, 1 to the next rank", or "100 calls. The top." from the last rank on.
+std::string career_journal_progress(std::uint32_t calls);
+// Five places, one "*" per 30 friendship points: "**..." at 60 to 89.
+std::string hearts(std::uint32_t points);
 // Who says a running gag, by its speaker kind; empty for a kind beyond the table.
 std::string_view speaker_description(std::uint8_t kind);
 
