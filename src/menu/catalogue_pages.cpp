@@ -225,25 +225,26 @@ void build_known_issues_screen(eng::Commands& commands, eng::Entity column, cons
     spawn_text(commands, head, "KNOWN ISSUES", 32.0f, {1.0f, 0.6f, 1.0f, 1.0f});
     spawn_badge(commands, head, fmt::format("{}/{} found", page.known_issues_found, KNOWN_ISSUES.size()), 16.0f,
                 palette::kSky, 14.0f, 12.0f);
-    const eng::Entity eyes = commands.spawn(centred_flex(ui::FlexDirection::Row, 1.76f), eng::ChildOf{head}).id();
-    spawn_icon_tile(commands, eyes, 22.0f);
+    const eng::Entity eyes = commands.spawn(centred_flex(ui::FlexDirection::Row, 1.6f), eng::ChildOf{head}).id();
+    spawn_icon_tile(commands, eyes, 20.0f);
     spawn_text(commands, panel,
-               "Every island has its quirks. Ours are on a list. Find them, then switch them off if you must.", 12.0f,
-               palette::kMuted);
+               "It's not a bug, it's a feature. Every issue below was reviewed by QA and closed as intended. Switch "
+               "them on or off as you like.",
+               12.0f, palette::kMuted);
     if (!page.message.empty()) spawn_text(commands, panel, page.message, 12.0f, palette::kMint);
 
     for (std::size_t i = 0; i < KNOWN_ISSUES.size(); ++i) {
         const known_issues::KnownIssue& issue = KNOWN_ISSUES[i];
         const bool met = known_issues::is_set(found, i);
         ui::Node line = centred_flex(ui::FlexDirection::Row, 12.0f);
-        line.padding = ui::UiRect::axes(ui::Val::px(14.0f), ui::Val::px(8.0f));
+        line.padding = ui::UiRect::axes(ui::Val::px(12.0f), ui::Val::px(5.0f));
         line.flex_shrink = 0.0f;
-        const Entrance in = entrance(page.screen_changed, 0.06f + 0.03f * static_cast<float>(i), 0.5f);
+        const Entrance in = entrance(page.screen_changed, 0.08f + 0.03f * static_cast<float>(i), 0.55f);
         const eng::Entity row =
             commands
                 .spawn(line, ui::BorderRadius::all(ui::Val::px(12.0f)),
-                       ui::BackgroundColor{{1.0f, 1.0f, 1.0f, met ? 0.07f : 0.04f}},
-                       ui_kit::Anim{ui_kit::AnimKind::SlideIn, -30.0f, 0.0f, in.delay, in.elapsed, 0.5f},
+                       ui::BackgroundColor{{1.0f, 1.0f, 1.0f, met ? 0.07f : 0.03f}},
+                       ui_kit::Anim{ui_kit::AnimKind::SlideIn, -40.0f, 0.0f, in.delay, in.elapsed, 0.55f},
                        ui::UiTransform{}, eng::ChildOf{panel})
                 .id();
         ui::Node text = flex(ui::FlexDirection::Column, 3.0f);
