@@ -70,22 +70,28 @@ std::string distance_text(float metres) {
     return fmt::format("{:.1f} km", metres / 1000.0f);
 }
 
-void build_things_to_do_screen(eng::Commands& commands, eng::Entity column, const PageInputs& page) {
+eng::Entity spawn_wide_page(eng::Commands& commands, eng::Entity column, const PageInputs& page,
+                            std::string_view heading, std::string_view intro) {
     ui::Node node = flex(ui::FlexDirection::Column, 10.0f);
     node.max_width = ui::Val::px(1400.0f);
     node.max_height = ui::Val::vh(80.0f);
     node.padding = ui::UiRect::all(ui::Val::px(22.0f));
     const eng::Entity panel = spawn_page_panel(commands, column, node, 26.0f, 0, page);
-    spawn_page_heading(commands, panel, "THINGS TO DO", 32.0f, 22.0f);
-    ui::Node intro;
-    intro.max_width = ui::Val::px(1300.0f);
-    intro.flex_shrink = 0.0f;
-    const eng::Entity words = commands.spawn(intro, eng::ChildOf{panel}).id();
-    spawn_text(commands, words,
-               "New here? This is an island where everything is completely dorvel, and you can do whatever you like. "
-               "Pick anything: SHOW ME puts a purple waypoint on the nearest one, and the compass, the arrows on the "
-               "ground and the map all point there.",
-               13.0f, palette::kMuted);
+    spawn_page_heading(commands, panel, std::string(heading), 32.0f, 22.0f);
+    ui::Node paragraph;
+    paragraph.max_width = ui::Val::px(1300.0f);
+    paragraph.flex_shrink = 0.0f;
+    const eng::Entity words = commands.spawn(paragraph, eng::ChildOf{panel}).id();
+    spawn_text(commands, words, std::string(intro), 13.0f, palette::kMuted);
+    return panel;
+}
+
+void build_things_to_do_screen(eng::Commands& commands, eng::Entity column, const PageInputs& page) {
+    const eng::Entity panel = spawn_wide_page(
+        commands, column, page, "THINGS TO DO",
+        "New here? This is an island where everything is completely dorvel, and you can do whatever you like. "
+        "Pick anything: SHOW ME puts a purple waypoint on the nearest one, and the compass, the arrows on the "
+        "ground and the map all point there.");
     const glm::vec3 origin = page.board ? page.board->origin : glm::vec3(0.0f);
     if (page.waypoint && page.waypoint->target) {
         ui::Node line = centred_flex(ui::FlexDirection::Row, 12.0f);

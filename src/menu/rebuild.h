@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "audio/audio_settings.h"
@@ -128,6 +129,10 @@ eng::Entity spawn_column_page(eng::Commands& commands, eng::Entity parent, float
                               const PageInputs& page);
 eng::Entity spawn_page_panel(eng::Commands& commands, eng::Entity parent, eng::ui::Node node, float radius,
                              std::uint32_t style, const PageInputs& page);
+// The wide list pages (things to do, jobs): the panel, its heading and a muted paragraph
+// under it; the rows go into the returned panel.
+eng::Entity spawn_wide_page(eng::Commands& commands, eng::Entity column, const PageInputs& page,
+                            std::string_view heading, std::string_view intro);
 
 void rebuild_menu(eng::ResMut<MenuState> state, std::optional<eng::Res<economy::Stats>> stats,
                   std::optional<eng::Res<audio::AudioSettings>> radio,

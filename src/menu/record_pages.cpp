@@ -117,22 +117,12 @@ std::array<std::pair<std::string_view, std::string>, 11> personal_bests(const ec
 
 void build_jobs_screen(eng::Commands& commands, eng::Entity column, const PageInputs& page) {
     const economy::Stats& stats = stats_of(page);
-    ui::Node node = flex(ui::FlexDirection::Column, 10.0f);
-    node.max_width = ui::Val::px(1400.0f);
-    node.max_height = ui::Val::vh(80.0f);
-    node.padding = ui::UiRect::all(ui::Val::px(22.0f));
-    const eng::Entity panel = spawn_page_panel(commands, column, node, 26.0f, 0, page);
-    spawn_page_heading(commands, panel, "JOBS", 32.0f, 22.0f);
-    ui::Node intro;
-    intro.max_width = ui::Val::px(1300.0f);
-    intro.flex_shrink = 0.0f;
-    const eng::Entity words = commands.spawn(intro, eng::ChildOf{panel}).id();
-    spawn_text(commands, words,
-               "A proper job pays better than anything else on the island, and steadily. Pick one: the work vehicle "
-               "is brought round to you, you're put in it, and dispatch sends you four calls, one at a time (follow "
-               "the beam and the arrow). Finish the shift for a bonus. Turn up enough and you get promoted, and paid "
-               "more.",
-               13.0f, palette::kMuted);
+    const eng::Entity panel = spawn_wide_page(
+        commands, column, page, "JOBS",
+        "A proper job pays better than anything else on the island, and steadily. Pick one: the work vehicle "
+        "is brought round to you, you're put in it, and dispatch sends you four calls, one at a time (follow "
+        "the beam and the arrow). Finish the shift for a bonus. Turn up enough and you get promoted, and paid "
+        "more.");
     if (page.shift && page.shift->career < careers::kCareerCount) {
         ui::Node line = centred_flex(ui::FlexDirection::Row, 12.0f);
         line.flex_shrink = 0.0f;
