@@ -59,11 +59,10 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(test::has_gl());
         entry::build_game(app);
-        // Four 4096² cascades are slow on a software GL; the picture needs no fine shadows.
-        app.insert_resource(eng::DirectionalLightShadowMap{1024});
         // Loading waits for the sound bank too, which takes a while under the sanitizers.
         const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
         while (!playing() && std::chrono::steady_clock::now() < until) app.update();
+        test::software_shadows(app);
         ASSERT_TRUE(playing());
         // A world written two hours ago: the welcome back comes three seconds into play.
         save::LoadedSave loaded;

@@ -102,6 +102,8 @@ void quiet_progress(eng::World& world) {
     }
 }
 
+void software_shadows(eng::App& app) { app.insert_resource(eng::DirectionalLightShadowMap{1024}); }
+
 entry::Options small_window(entry::Options options) {
     if (!std::getenv("QUILL_SHOT_DIR")) options.window_size = {480, 270};
     return options;
@@ -111,10 +113,9 @@ Game::Game(const entry::Options& options, float frame_secs)
     : saves_(save::context().saves_dir == std::filesystem::path("saves") ? std::make_unique<TempSaves>() : nullptr),
       frame_secs_(frame_secs) {
     entry::build_game(app, options);
-    // Four 4096² cascades are slow on a software GL; these pictures need no fine shadows.
-    app.insert_resource(eng::DirectionalLightShadowMap{1024});
     const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     while (!playing() && std::chrono::steady_clock::now() < until) app.update();
+    software_shadows(app);
     // A software GL takes seconds for a multisampled frame and a fraction of one without.
     std::vector<eng::Entity> cameras;
     app.world().query<eng::Entity, eng::With<common::MainCamera>>().each([&](eng::Entity e) { cameras.push_back(e); });

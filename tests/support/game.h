@@ -54,6 +54,11 @@ void empty_streets(eng::World& world);
 // giver's shout or a witness phoning the police would add to.
 void quiet_progress(eng::World& world);
 
+// Shadow maps of 1024² rather than the graphics level's: three 4096² cascades are slow on a
+// software GL and the pictures need no fine shadows. After loading, once the settings have
+// applied their level (which sets its own size).
+void software_shadows(eng::App& app);
+
 // The options of a test that reads no pixels: a small window, since a software frame costs by
 // its pixels. The pictures it keeps for a person to look at are full size when QUILL_SHOT_DIR
 // asks for them.
