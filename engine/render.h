@@ -588,6 +588,9 @@ struct ClearColor {
 // a frame costs our CPU, without the driver's rasterising (a software GL's above all).
 struct RenderOptions {
     bool draws = true;
+    // With `draws` off, still draw the frames a screenshot waits on: for runs on a software GL
+    // that look at nothing but their screenshots.
+    bool draws_for_screenshots = false;
 };
 
 struct DirectionalLightShadowMap {

@@ -292,7 +292,7 @@ void render_frame(World& w) {
     }
     request_screenshots(w, st);
     const RenderOptions* options = w.resource<RenderOptions>();
-    const bool draws = !options || options->draws;
+    const bool draws = !options || options->draws || (options->draws_for_screenshots && !st.pending_shots.empty());
     {
         ProfileScope timed(w, "render_frame: submit");
         st.renderer->set_draws(draws);

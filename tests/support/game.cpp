@@ -116,6 +116,10 @@ Game::Game(const entry::Options& options, float frame_secs)
     const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     while (!playing() && std::chrono::steady_clock::now() < until) app.update();
     software_shadows(app);
+    // A software GL takes far longer to rasterise a frame than the game takes to step it, and
+    // only pictures are looked at: the frames between them go through every system and the
+    // renderer's own work but leave the rasterising out.
+    app.insert_resource(eng::RenderOptions{false, true});
     // A software GL takes seconds for a multisampled frame and a fraction of one without.
     std::vector<eng::Entity> cameras;
     app.world().query<eng::Entity, eng::With<common::MainCamera>>().each([&](eng::Entity e) { cameras.push_back(e); });
