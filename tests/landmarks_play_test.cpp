@@ -355,8 +355,7 @@ TEST_F(LandmarksPlayGl, TheCoasterRidesAndTheFairPlays) {
     s.game.each_frame = nullptr;
 }
 
-// Off until it stops stalling before its first shot under asan.
-TEST_F(LandmarksPlayGl, DISABLED_TheCowrouselRidesTheWheelSpinsAndTheLightsGlow) {
+TEST_F(LandmarksPlayGl, TheCowrouselRidesTheWheelSpinsAndTheLightsGlow) {
     Scene& s = *scene_;
     ASSERT_TRUE(s.game.playing());
     eng::World& w = s.game.world();
@@ -473,6 +472,7 @@ TEST_F(LandmarksPlayGl, DISABLED_TheCowrouselRidesTheWheelSpinsAndTheLightsGlow)
         std::chrono::duration_cast<eng::Duration>(std::chrono::duration<float>(test::Game::kFrameSecs))));
     ASSERT_FALSE(w.resource<prizewheel::PrizeWheel>()->spinning);
     EXPECT_EQ(w.resource<economy::Stats>()->wheel_spins, 1u);
+    stamps.take(w);  // the stopping frame's own
     const prizewheel::PrizeWheel& pw = *w.resource<prizewheel::PrizeWheel>();
     const std::size_t won = prizewheel::segment_at(pw.angle);
     EXPECT_TRUE(stamps.any([&](const feedback::Stamp& m) {
@@ -480,20 +480,34 @@ TEST_F(LandmarksPlayGl, DISABLED_TheCowrouselRidesTheWheelSpinsAndTheLightsGlow)
         prizewheel::PrizeWheel copy = pw;
         return m.text == prizewheel::pay(copy, scratch, won).stamp;
     })) << "the segment under the pointer is stamped";
+    // The player steps aside and the stamp goes, so neither hides the face.
+    put_player(stand.at + glm::vec3(6.0f, 0.0f, 3.0f));
+    s.game.seconds(1.8f);
     const glm::vec3 hub = stand.at + glm::vec3(0.0f, 2.2f, 0.0f);
     s.game.look(hub + glm::vec3(0.0f, 0.3f, 6.0f), hub);
     s.game.frames(3);
     const auto face = s.game.shot("prizewheel");
     ASSERT_TRUE(face);
-    // The segment under the pointer and the one opposite: two of the painted colours.
-    const auto top_px = s.pixel(hub + glm::vec3(0.0f, 1.1f, 0.07f));
+    // Under the pointer, beside its label, the paint of the segment paid.
+    const auto top_px = s.pixel(hub + glm::vec3(1.3f * std::sin(0.18f), 1.3f * std::cos(0.18f), 0.07f));
     ASSERT_TRUE(top_px);
-    EXPECT_GT(brightness(around(*face, *top_px, 2)), 0.2f) << "the wheel's face is painted";
+    const glm::vec3 paint = around(*face, *top_px, 1);
+    if (won == 11) {
+        EXPECT_TRUE(paint.g > 2.0f * paint.b && paint.r > 2.0f * paint.b) << "the jackpot's gold";
+    } else if (won % 4 == 0) {
+        EXPECT_GT(paint.r, 2.0f * paint.b) << "segment " << won << " is red";
+    } else if (won % 4 == 2) {
+        EXPECT_GT(paint.b, 2.0f * paint.r) << "segment " << won << " is blue";
+    } else {
+        EXPECT_LT(std::max({paint.r, paint.g, paint.b}), 1.6f * std::min({paint.r, paint.g, paint.b}))
+            << "segment " << won << " is white";
+        EXPECT_GT(brightness(paint), 0.6f) << "segment " << won << " is white";
+    }
     std::string prompt;
     w.query<const common::Hint&, eng::With<prizewheel::Stand>>().each([&](const common::Hint& h) { prompt = h.text; });
-    EXPECT_TRUE(prompt == "Het Rad: you've had today's spin. Come back tomorrow" ||
-                prompt == "Het Rad: G for your free spin today")
-        << prompt;
+    EXPECT_EQ(prompt, prizewheel::SEGMENTS[won].prize.kind == prizewheel::PrizeKind::Again
+                          ? "Het Rad: G for your free spin today"
+                          : "Het Rad: you've had today's spin. Come back tomorrow");
 
     // The lights strung again over this deck's fairground, at 0.95 of the day.
     {

@@ -194,7 +194,8 @@ void build_cowrousel(eng::Commands& commands, Cowrousel& c, const Site& site, gl
     for (std::size_t k = 0; k < 8; ++k)
         c.cows.push_back(commands
                              .spawn(eng::Name{"Carousel cow"}, eng::Mesh3d{meshes.add(meshgen::finish_mesh(cow_mesh(k)))},
-                                    paint, eng::Transform::from_translation(at))
+                                    paint, eng::Transform::from_translation(at),
+                                    eng::Visibility{eng::Visibility::Inherited})
                              .id());
     c.iron_ring_mesh = meshes.add(build_ring_mesh(kIron));
     c.brass_ring_mesh = meshes.add(build_ring_mesh(kBrass));
