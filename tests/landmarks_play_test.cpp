@@ -6,7 +6,8 @@
 // ring, Het Rad spun and the fair's lights at night. With QUILL_SHOT_DIR set the pictures are
 // kept there: landmarks_day.png, landmarks_day_later.png, landmarks_night.png,
 // landmarks_night_later.png, coaster_station.png, coaster_loop.png, fair_stalls.png,
-// fair_striker.png, fair_gallery.png, cowrousel.png, prizewheel.png, fairlights_night.png.
+// fair_striker.png, fair_gallery.png, cowrousel.png, cowrousel_cowless.png, prizewheel.png,
+// fairlights_night.png.
 #include <gtest/gtest.h>
 
 #include <algorithm>
