@@ -6,8 +6,12 @@
 #include "app_frames.h"
 #include "coaster/systems.h"
 #include "common/common.h"
+#include "cowrousel/systems.h"
 #include "engine/input.h"
 #include "fair/systems.h"
+#include "fairlights/fairlights.h"
+#include "prizewheel/systems.h"
+#include "sky/sky.h"
 #include "site_search/site_search.h"
 
 namespace {
@@ -64,6 +68,7 @@ struct Crowded {
         room.physics = &physics;
     }
     bool blocked(glm::vec3 half, glm::vec3 centre, glm::quat turn) const { return room.blocked(half, centre, turn); }
+    bool blocked_cylinder(float r, float h, glm::vec3 centre) const { return room.blocked_cylinder(r, h, centre); }
 };
 
 const worldgen::IslandLayout& island() {
@@ -103,8 +108,44 @@ void BM_FairSpawn(benchmark::State& state) {
 }
 BENCHMARK(BM_FairSpawn)->Unit(benchmark::kMillisecond);
 
-// Both plugins in a bare app: with arg 1 a ride and a gallery game run (started again as they
-// end), with arg 0 both stand idle.
+void BM_CowrouselSpawn(benchmark::State& state) {
+    static Crowded crowded;
+    const worldgen::IslandLayout& l = island();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(cowrousel::find_site(
+            l, {0.0f, 0.0f}, [&](float r, float h, glm::vec3 c) { return crowded.blocked_cylinder(r, h, c); }));
+    state.SetLabel("400 tries, nine samples and one cylinder each, all blocked");
+}
+BENCHMARK(BM_CowrouselSpawn)->Unit(benchmark::kMillisecond);
+
+void BM_PrizeWheelSpawn(benchmark::State& state) {
+    static Crowded crowded;
+    const worldgen::IslandLayout& l = island();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(prizewheel::find_site(
+            l, {0.0f, 0.0f}, [&](glm::vec3 h, glm::vec3 c, glm::quat r) { return crowded.blocked(h, c, r); }));
+    state.SetLabel("400 tries, all blocked");
+}
+BENCHMARK(BM_PrizeWheelSpawn)->Unit(benchmark::kMillisecond);
+
+void BM_FairLightsSpawn(benchmark::State& state) {
+    fairlights::Anchors a;
+    a.striker = glm::vec3(0.0f);
+    a.gallery = glm::vec3(6.0f, 0.0f, 0.0f);
+    a.carousel = glm::vec3(3.0f, 0.0f, -20.0f);
+    a.tent = glm::vec3(-12.0f, 0.0f, -8.0f);
+    a.tank = glm::vec3(16.0f, 0.0f, -10.0f);
+    for (auto _ : state) {
+        const fairlights::Plan plan = fairlights::plan_lights(fairlights::anchor_points(a), a.carousel);
+        benchmark::DoNotOptimize(meshgen::finish_mesh(fairlights::lights_mesh(plan)));
+    }
+    state.SetLabel("five anchors and the ring: the plan and the lights mesh");
+}
+BENCHMARK(BM_FairLightsSpawn)->Unit(benchmark::kMillisecond);
+
+// The fairground's plugins in a bare app: with arg 1 the coaster and the carousel ride, the wheel
+// spins and a gallery game runs (each started again as it ends) while the lights check the dark;
+// with arg 0 all stand idle but the turning carousel.
 void BM_FairgroundFrame(benchmark::State& state) {
     eng::App app;
     app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(std::chrono::microseconds(15'625)));
@@ -118,7 +159,10 @@ void BM_FairgroundFrame(benchmark::State& state) {
     app.init_resource<common::UiFocus>();
     app.init_resource<camera::CamRig>();
     app.insert_resource(worldgen::IslandLayout{});
-    app.add_plugins(coaster::CoasterPlugin{}, fair::FairPlugin{});
+    app.init_resource<sky::TimeOfDay>();
+    app.init_resource<sky::Weather>();
+    app.add_plugins(coaster::CoasterPlugin{}, fair::FairPlugin{}, cowrousel::CowrouselPlugin{},
+                    prizewheel::PrizeWheelPlugin{}, fairlights::FairLightsPlugin{});
     eng::World& w = app.world();
     const eng::Entity rider = w.spawn(eng::Transform{});
     player::PlayerState me;
@@ -135,6 +179,24 @@ void BM_FairgroundFrame(benchmark::State& state) {
     for (std::uint64_t row = 0; row < 2; ++row)
         for (int j = 0; j < 5; ++j) f.ducks.push_back({w.spawn(eng::Transform{}), row, float(j) / 5.0f, true});
     const std::vector<fair::TinDuck> ducks = f.ducks;
+    // The carousel turning its cows and ring, the wheel standing, the lights strung.
+    cowrousel::Cowrousel& cr = *w.resource_mut<cowrousel::Cowrousel>();
+    cr.spawned = true;
+    cr.position = glm::vec3(-30.0f, 5.0f, 0.0f);
+    cr.top = w.spawn(eng::Transform{});
+    cr.ring = w.spawn(eng::Transform{}, eng::Mesh3d{}, eng::Visibility{});
+    for (int k = 0; k < 8; ++k) cr.cows.push_back(w.spawn(eng::Transform{}));
+    prizewheel::PrizeWheel& pw = *w.resource_mut<prizewheel::PrizeWheel>();
+    pw.spawned = true;
+    pw.position = glm::vec3(0.0f, 5.0f, 30.0f);
+    pw.facing = {0.0f, 0.0f, 1.0f};
+    pw.wheel = w.spawn(eng::Transform{});
+    w.insert_resource(prizewheel::Clock{[] { return std::uint64_t{20000}; }, [] { return std::uint64_t{1'700'000'000}; }});
+    fairlights::FairLights& lights = *w.resource_mut<fairlights::FairLights>();
+    lights.spawned = true;
+    for (int k = 0; k < 10; ++k) lights.entities.push_back(w.spawn(eng::Visibility{}));
+    for (int k = 0; k < 5; ++k)
+        lights.glow_materials.push_back(w.resource_mut<eng::Assets<eng::StandardMaterial>>()->add(eng::StandardMaterial{}));
     const bool busy = state.range(0) == 1;
     if (!busy) f.ducks.clear();
     const auto keep_going = [&] {
@@ -145,6 +207,17 @@ void BM_FairgroundFrame(benchmark::State& state) {
             w.resource_mut<economy::Stats>()->money = 100;
             coaster::try_board(now, *w.resource_mut<economy::Stats>(), 0.0f);
             now.rider = rider;
+        }
+        cowrousel::Cowrousel& carousel = *w.resource_mut<cowrousel::Cowrousel>();
+        if (!carousel.ride) {
+            carousel.cooldown = 0.0f;
+            w.resource_mut<economy::Stats>()->money = 100;
+            cowrousel::try_board(carousel, *w.resource_mut<economy::Stats>(), 5.0f, rider, {});
+        }
+        prizewheel::PrizeWheel& wheel = *w.resource_mut<prizewheel::PrizeWheel>();
+        if (!wheel.spinning) {
+            wheel.bonus_spin = true;
+            prizewheel::try_spin(wheel, *w.resource_mut<economy::Stats>(), 0.0f, 20000, 1'700'000'000);
         }
         fair::Fair& game = *w.resource_mut<fair::Fair>();
         if (!game.gallery_time_left) {
@@ -164,7 +237,7 @@ void BM_FairgroundFrame(benchmark::State& state) {
         allocations += heap_allocations() - before;
     }
     state.counters["allocs_per_frame"] = double(allocations) / double(std::max<std::int64_t>(1, state.iterations()));
-    state.SetLabel(busy ? "a ride and a gallery game" : "idle");
+    state.SetLabel(busy ? "two rides, a spin, a gallery game and the lights" : "idle, the carousel turning");
 }
 BENCHMARK(BM_FairgroundFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

@@ -2,10 +2,12 @@
 // spawner on a deck raised over the spawn so that no hill hides them. By day both stand and
 // the wheel turns; at night the lamp shines, the beam shows and the bulbs chase. Then the
 // fairground on a second deck: the coaster's station and train, a ride round the circuit by the
-// game's own keys, and the fair's two stalls played. With QUILL_SHOT_DIR set the pictures are
+// game's own keys, and the fair's two stalls played; on a third deck the Cow-rousel ridden for a
+// ring, Het Rad spun and the fair's lights at night. With QUILL_SHOT_DIR set the pictures are
 // kept there: landmarks_day.png, landmarks_day_later.png, landmarks_night.png,
 // landmarks_night_later.png, coaster_station.png, coaster_loop.png, fair_stalls.png,
-// fair_striker.png, fair_gallery.png.
+// fair_striker.png, fair_gallery.png, cowrousel.png, cowrousel_cowless.png, prizewheel.png,
+// fairlights_night.png.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,7 +20,10 @@
 #include "engine/ecs.h"
 #include "engine/render.h"
 #include "coaster/systems.h"
+#include "cowrousel/systems.h"
 #include "fair/systems.h"
+#include "fairlights/fairlights.h"
+#include "prizewheel/systems.h"
 #include "feedback/feedback.h"
 #include "landmarks/landmarks.h"
 #include "sky/sky.h"
@@ -348,5 +353,182 @@ TEST_F(LandmarksPlayGl, TheCoasterRidesAndTheFairPlays) {
     s.game.frames(4);
     EXPECT_LT(glm::distance(s.game.player_position(), track.boarding_spot), 3.0f) << "set down on the platform";
     EXPECT_FALSE(w.resource<camera::CamRig>()->override_pose.has_value());
+    s.game.each_frame = nullptr;
+}
+
+TEST_F(LandmarksPlayGl, TheCowrouselRidesTheWheelSpinsAndTheLightsGlow) {
+    Scene& s = *scene_;
+    ASSERT_TRUE(s.game.playing());
+    eng::World& w = s.game.world();
+    w.resource_mut<sky::TimeOfDay>()->time = 0.5f;
+    s.game.draw_world(false);
+    // The island's own attempts first, on long frames for fewer of them.
+    s.game.app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(std::chrono::milliseconds(50)));
+    for (int i = 0; i < 300 && !w.resource<fairlights::FairLights>()->spawned; ++i) s.game.frames(1);
+    ASSERT_TRUE(w.resource<cowrousel::Cowrousel>()->spawned);
+    ASSERT_TRUE(w.resource<prizewheel::PrizeWheel>()->spawned);
+    ASSERT_TRUE(w.resource<fairlights::FairLights>()->spawned);
+    s.game.app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(
+        std::chrono::duration_cast<eng::Duration>(std::chrono::duration<float>(test::Game::kFrameSecs))));
+    test::empty_streets(w);
+    test::quiet_progress(w);
+
+    // A third deck south of the spawn: the fair's stalls, the carousel behind them, the wheel beside.
+    const glm::vec3 spawn = s.game.player_position();
+    const glm::vec3 deck{spawn.x, s.game.ground(spawn.x, spawn.z - 160.0f) + kDeckLift, spawn.z - 160.0f};
+    s.game.box(deck - glm::vec3(0.0f, 0.5f, 0.0f), {70.0f, 1.0f, 70.0f}, {0.45f, 0.47f, 0.45f});
+    fair::FairSite stalls;
+    stalls.at = deck + glm::vec3(0.0f, 0.0f, 12.0f);
+    stalls.facing = {0.0f, 0.0f, 1.0f};
+    const glm::vec3 centre = deck + glm::vec3(0.0f, 0.0f, -6.0f);
+    const prizewheel::Site stand{deck + glm::vec3(16.0f, 0.0f, 10.0f), {0.0f, 0.0f, 1.0f}};
+    {
+        eng::CommandQueue queue;
+        eng::Commands commands(w, queue);
+        const eng::Handle<eng::StandardMaterial> paint = w.resource<props::PropAssets>()->prop_material;
+        fair::build_fair(commands, *w.resource_mut<fair::Fair>(), stalls, *w.resource_mut<eng::Assets<eng::Mesh>>(),
+                         paint);
+        const fair::Fair& f = *w.resource<fair::Fair>();
+        const glm::vec3 mid = 0.5f * (*f.striker_position + *f.gallery_position);
+        cowrousel::build_cowrousel(commands, *w.resource_mut<cowrousel::Cowrousel>(), cowrousel::Site{centre},
+                                   {mid.x, mid.z}, *w.resource_mut<eng::Assets<eng::Mesh>>(), paint);
+        prizewheel::build_prize_wheel(commands, *w.resource_mut<prizewheel::PrizeWheel>(), stand,
+                                      *w.resource_mut<eng::Assets<eng::Mesh>>(), paint);
+        queue.apply(w);
+    }
+    // The wheel's lock on a day of the test's own.
+    w.insert_resource(prizewheel::Clock{[] { return std::uint64_t{20000}; }, [] { return std::uint64_t{1'700'000'123}; }});
+    w.resource_mut<economy::Stats>()->money = 500;
+    w.resource_mut<economy::Stats>()->wheel_day = 0;
+    test::Heard<feedback::Stamp> stamps;
+    test::Heard<common::Notify> notices;
+    s.game.each_frame = [&] {
+        stamps.take(w);
+        notices.take(w);
+    };
+    const auto put_player = [&](glm::vec3 feet) {
+        const eng::Entity body = *w.resource<player::PlayerState>()->body;
+        w.get_mut<eng::Position>(body)->value = feet + glm::vec3(0.0f, 1.0f, 0.0f);
+        w.get_mut<eng::LinearVelocity>(body)->value = glm::vec3(0.0f);
+        s.game.frames(4);
+    };
+
+    // The carousel and its cows from the fair's side, and once more with the cows hidden.
+    s.game.look(centre + glm::vec3(0.0f, 5.0f, 17.0f), centre + glm::vec3(0.0f, 2.0f, 0.0f));
+    s.game.frames(3);
+    const auto carousel = s.game.shot("cowrousel");
+    ASSERT_TRUE(carousel);
+    const cowrousel::Cowrousel& c = *w.resource<cowrousel::Cowrousel>();
+    ASSERT_EQ(c.cows.size(), 8u);
+    glm::vec3 front_cow{0.0f, 0.0f, -1e9f};  // the cow nearest the camera
+    for (const eng::Entity cow : c.cows) {
+        const glm::vec3 at = w.get<eng::Transform>(cow)->translation;
+        if (at.z > front_cow.z) front_cow = at;
+    }
+    const auto cow_px = s.pixel(front_cow + glm::vec3(0.0f, 0.1f, 0.0f));
+    const auto canopy_px = s.pixel(centre + glm::vec3(0.0f, 4.6f, 2.0f));
+    ASSERT_TRUE(cow_px && canopy_px);
+    for (const eng::Entity cow : c.cows) w.get_mut<eng::Visibility>(cow)->mode = eng::Visibility::Hidden;
+    s.game.frames(1);
+    const auto cowless = s.game.shot("cowrousel_cowless");
+    ASSERT_TRUE(cowless);
+    EXPECT_GT(difference(*carousel, *cowless, *cow_px, 3), 0.05f) << "a cow stands there";
+    for (const eng::Entity cow : w.resource<cowrousel::Cowrousel>()->cows)
+        w.get_mut<eng::Visibility>(cow)->mode = eng::Visibility::Inherited;
+    const glm::vec3 canopy = around(*carousel, *canopy_px, 3);
+    EXPECT_GT(brightness(canopy), 0.3f) << "the striped canopy";
+
+    // The ride: G at the boarding point, Space as cow 0 meets the arm, then the summary.
+    put_player(w.resource<cowrousel::Cowrousel>()->boarding);
+    s.game.tap(eng::KeyCode::KeyG);
+    ASSERT_TRUE(w.resource<cowrousel::Cowrousel>()->ride.has_value()) << "$4 paid, aboard";
+    EXPECT_EQ(w.resource<economy::Stats>()->money, 496);
+    s.game.frames(2);
+    ASSERT_TRUE(w.resource<camera::CamRig>()->override_pose.has_value()) << "the camera behind the cow";
+    {
+        cowrousel::Cowrousel& r = *w.resource_mut<cowrousel::Cowrousel>();
+        r.spin = r.arm_angle - 0.02f;
+        r.ring_kind = cowrousel::RingKind::Iron;
+    }
+    s.game.tap(eng::KeyCode::Space);
+    EXPECT_EQ(w.resource<economy::Stats>()->carousel_rings, 1u) << "the ring grabbed";
+    s.game.frames(1);
+    EXPECT_TRUE(stamps.any([](const feedback::Stamp& m) { return m.text == "A RING! (IT'S IRON)"; }));
+    w.resource_mut<cowrousel::Cowrousel>()->ride->travelled = 6.0f * 3.14159265f;
+    s.game.frames(3);
+    EXPECT_FALSE(w.resource<cowrousel::Cowrousel>()->ride.has_value());
+    EXPECT_TRUE(notices.any([](const common::Notify& n) {
+        return n.text == "The Cow-rousel: 1 iron ring. The brass one's out there. Waiting.";
+    }));
+    EXPECT_FALSE(w.resource<camera::CamRig>()->override_pose.has_value());
+    EXPECT_EQ(w.resource<economy::Stats>()->carousel_rides, 1u);
+
+    // Het Rad: G in front of the stand, the wheel spins down and pays; its face from the front.
+    put_player(stand.at + glm::vec3(0.0f, 0.0f, 2.5f));
+    s.game.tap(eng::KeyCode::KeyG);
+    ASSERT_TRUE(w.resource<prizewheel::PrizeWheel>()->spinning) << "the free spin";
+    s.game.app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(std::chrono::milliseconds(50)));
+    for (int i = 0; i < 200 && w.resource<prizewheel::PrizeWheel>()->spinning; ++i) s.game.frames(1);
+    s.game.app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(
+        std::chrono::duration_cast<eng::Duration>(std::chrono::duration<float>(test::Game::kFrameSecs))));
+    ASSERT_FALSE(w.resource<prizewheel::PrizeWheel>()->spinning);
+    EXPECT_EQ(w.resource<economy::Stats>()->wheel_spins, 1u);
+    stamps.take(w);  // the stopping frame's own
+    const prizewheel::PrizeWheel& pw = *w.resource<prizewheel::PrizeWheel>();
+    const std::size_t won = prizewheel::segment_at(pw.angle);
+    EXPECT_TRUE(stamps.any([&](const feedback::Stamp& m) {
+        economy::Stats scratch;
+        prizewheel::PrizeWheel copy = pw;
+        return m.text == prizewheel::pay(copy, scratch, won).stamp;
+    })) << "the segment under the pointer is stamped";
+    // The player steps aside and the stamp goes, so neither hides the face.
+    put_player(stand.at + glm::vec3(6.0f, 0.0f, 3.0f));
+    s.game.seconds(1.8f);
+    const glm::vec3 hub = stand.at + glm::vec3(0.0f, 2.2f, 0.0f);
+    s.game.look(hub + glm::vec3(0.0f, 0.3f, 6.0f), hub);
+    s.game.frames(3);
+    const auto face = s.game.shot("prizewheel");
+    ASSERT_TRUE(face);
+    // Under the pointer, beside its label, the paint of the segment paid.
+    const auto top_px = s.pixel(hub + glm::vec3(1.3f * std::sin(0.18f), 1.3f * std::cos(0.18f), 0.07f));
+    ASSERT_TRUE(top_px);
+    const glm::vec3 paint = around(*face, *top_px, 1);
+    if (won == 11) {
+        EXPECT_TRUE(paint.g > 2.0f * paint.b && paint.r > 2.0f * paint.b) << "the jackpot's gold";
+    } else if (won % 4 == 0) {
+        EXPECT_GT(paint.r, 2.0f * paint.b) << "segment " << won << " is red";
+    } else if (won % 4 == 2) {
+        EXPECT_GT(paint.b, 2.0f * paint.r) << "segment " << won << " is blue";
+    } else {
+        EXPECT_LT(std::max({paint.r, paint.g, paint.b}), 1.6f * std::min({paint.r, paint.g, paint.b}))
+            << "segment " << won << " is white";
+        EXPECT_GT(brightness(paint), 0.6f) << "segment " << won << " is white";
+    }
+    std::string prompt;
+    w.query<const common::Hint&, eng::With<prizewheel::Stand>>().each([&](const common::Hint& h) { prompt = h.text; });
+    EXPECT_EQ(prompt, prizewheel::SEGMENTS[won].prize.kind == prizewheel::PrizeKind::Again
+                          ? "Het Rad: G for your free spin today"
+                          : "Het Rad: you've had today's spin. Come back tomorrow");
+
+    // The lights strung again over this deck's fairground, at 0.95 of the day.
+    {
+        fairlights::FairLights& l = *w.resource_mut<fairlights::FairLights>();
+        for (const eng::Entity e : l.entities) w.despawn(e);
+        l = fairlights::FairLights{};
+        l.spawn_timer = fairlights::kSpawnDelay;
+    }
+    w.resource_mut<sky::TimeOfDay>()->time = 0.95f;
+    s.game.frames(4);
+    ASSERT_TRUE(w.resource<fairlights::FairLights>()->lit);
+    const glm::vec3 bulb = centre + glm::vec3(0.0f, 3.7f, 5.55f);  // ring bulb 8, facing us
+    s.game.look(centre + glm::vec3(0.0f, 5.0f, 17.0f), centre + glm::vec3(0.0f, 3.0f, 0.0f));
+    s.game.frames(3);
+    const auto night = s.game.shot("fairlights_night");
+    ASSERT_TRUE(night);
+    const auto bulb_px = s.pixel(bulb);
+    ASSERT_TRUE(bulb_px);
+    const glm::vec3 sky = around(*night, {float(night->width) / 2.0f, 8.0f}, 6);
+    EXPECT_GT(brightness(around(*night, *bulb_px, 1)), brightness(sky) + 0.5f) << "the bulbs glow";
+    w.resource_mut<sky::TimeOfDay>()->time = 0.5f;
     s.game.each_frame = nullptr;
 }

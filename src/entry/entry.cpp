@@ -19,6 +19,9 @@
 #include "chase/chase.h"
 #include "chatter/chatter.h"
 #include "coaster/coaster.h"
+#include "cowrousel/cowrousel.h"
+#include "fairlights/fairlights.h"
+#include "prizewheel/prizewheel.h"
 #include "congaline/congaline.h"
 #include "happenings/happenings.h"
 #include "characters/characters.h"
@@ -268,7 +271,8 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(bounty::BountyPlugin{}, rivals::RivalsPlugin{}, balloons::BalloonsPlugin{}, birds::BirdsPlugin{},
                     glider::GliderPlugin{});
     app.add_plugins(feed::FeedPlugin{}, newspaper::NewspaperPlugin{}, friends::FriendsPlugin{});
-    app.add_plugins(coaster::CoasterPlugin{}, fair::FairPlugin{});
+    app.add_plugins(coaster::CoasterPlugin{}, fair::FairPlugin{}, cowrousel::CowrouselPlugin{},
+                    prizewheel::PrizeWheelPlugin{}, fairlights::FairLightsPlugin{});
     app.add_plugins(golf::GolfPlugin{}, races::RacesPlugin{}, soccer::SoccerPlugin{},
                     stunts::StuntsPlugin{});
 

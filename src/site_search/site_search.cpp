@@ -30,4 +30,12 @@ bool Clearance::blocked(glm::vec3 half, glm::vec3 centre, glm::quat rotation) co
     return false;
 }
 
+bool Clearance::blocked_cylinder(float radius, float height, glm::vec3 centre) const {
+    if (!physics) return false;
+    physics->overlap_cylinder(radius, height, centre, glm::quat(1.0f, 0.0f, 0.0f, 0.0f), eng::QueryFilter{}, hits);
+    for (const eng::OverlapHit& h : hits)
+        if (!is_ground(h.entity) && !is_ground(h.body)) return true;
+    return false;
+}
+
 }  // namespace site_search

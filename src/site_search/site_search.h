@@ -38,6 +38,8 @@ struct Clearance {
     bool is_ground(eng::Entity e) const;
 
     bool blocked(glm::vec3 half, glm::vec3 centre, glm::quat rotation) const;
+    // The same for an upright cylinder of `radius` and full `height`.
+    bool blocked_cylinder(float radius, float height, glm::vec3 centre) const;
 };
 
 // Gathers every ground-chunk entity, once per attempt.
