@@ -191,14 +191,24 @@ TEST(HappeningsDirector, TheCarnivalStartsByItsRequestAndRoadHappeningsCheckThei
     struct Case {
         float z;
         float wait;  // after the pick drew 300 s
+        bool starts;
     };
-    for (const Case& c : {Case{0.0f, 300.0f}, Case{-0.01f, 30.0f}}) {
+    for (const Case& c : {Case{0.0f, 300.0f, true}, Case{-0.01f, 30.0f, false}}) {
         Happenings h;
         h.wait = 300.0f;
+        h.wished = true;
         happenings::Pick pick{0, SplitMix64{1}, std::nullopt};
-        EXPECT_FALSE(happenings::start_pick(h, pick, glm::vec3(0.0f, 0.0f, c.z), l, {}));
-        EXPECT_EQ(h.wait, c.wait) << "150 m away or 150.01 m";
-        EXPECT_EQ(h.current, kNone);
+        std::optional<happenings::RoadMatch> road;
+        EXPECT_EQ(happenings::start_pick(h, pick, glm::vec3(0.0f, 0.0f, c.z), l, {nullptr, nullptr, &road}), c.starts)
+            << "150 m away or 150.01 m";
+        EXPECT_EQ(h.wait, c.wait);
+        EXPECT_EQ(h.current, c.starts ? happenings::kWeddingConvoy : kNone);
+        EXPECT_EQ(road.has_value(), c.starts) << "the road goes to the vehicles";
+        if (c.starts) {
+            EXPECT_FLOAT_EQ(h.time_left, 110.0f);
+            EXPECT_FALSE(h.wished) << "a new convoy waits for its honk";
+            EXPECT_NEAR(road->along, 100.0f, 1e-3f);
+        }
     }
 }
 

@@ -4,6 +4,9 @@
 #include <compare>
 
 #include "carnaval/systems.h"
+#include "happenings/road_systems.h"
+#include "site_search/site_search.h"
+#include "terrain_parts/terrain_parts.h"
 #include "characters/characters.h"
 #include "common/common.h"
 #include "engine/transform.h"
@@ -43,13 +46,34 @@ std::optional<glm::vec3> player_place(const player::PlayerState& p, eng::Query<c
 void direct_happenings(eng::Res<eng::Time> time, eng::ResMut<Happenings> h, eng::Res<player::PlayerState> player,
                        eng::Query<const eng::GlobalTransform&> places,
                        std::optional<eng::Res<worldgen::IslandLayout>> layout, eng::ResMut<carnaval::Parade> parade,
-                       eng::ResMut<koningsdag::Market> market) {
+                       eng::ResMut<koningsdag::Market> market, eng::Commands commands,
+                       std::optional<eng::Res<vehicles::VehicleModelCache>> cars,
+                       std::optional<eng::Res<characters::CharacterAssets>> people,
+                       eng::ResMut<eng::Assets<eng::Mesh>> meshes,
+                       eng::ResMut<eng::Assets<eng::StandardMaterial>> materials,
+                       eng::MessageWriter<common::Notify> notices, std::optional<eng::Res<eng::PhysicsWorld>> physics,
+                       eng::Query<eng::Entity, eng::With<terrain::TerrainColliderChunk>> ground) {
     if (h.read().current != kNone || !layout) return;
     const std::optional<glm::vec3> at = player_place(*player, places);
     if (!at) return;
-    const std::optional<Pick> pick = direct(*h, at, time->delta_secs(), **layout);
+    std::optional<Pick> pick = direct(*h, at, time->delta_secs(), **layout);
     if (!pick) return;
-    start_pick(*h, *pick, *at, **layout, Requests{&parade->request, &market->request});
+    RoadStart w{commands, cars ? &**cars : nullptr, people ? &**people : nullptr, *meshes, *materials, notices};
+    if (pick->kind == kStreetParty) {
+        const site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground);
+        if (!start_party(w, **layout, *at, pick->rng, physics ? &**physics : nullptr, room)) return;
+        h->current = kStreetParty;
+        h->time_left = kDurations[kStreetParty];
+        h->wished = false;
+        h->partied = false;
+        return;
+    }
+    std::optional<RoadMatch> road;
+    if (!start_pick(*h, *pick, *at, **layout, Requests{&parade->request, &market->request, &road}) || !road) return;
+    const worldgen::Road& r = (*layout)->roads[road->road];
+    if (pick->kind == kWeddingConvoy) start_wedding(w, r, road->road, road->along, pick->rng);
+    if (pick->kind == kTractorParade) start_tractors(w, r, road->road, road->along, pick->rng);
+    if (pick->kind == kMarathon) start_marathon(w, r, road->road, road->along, pick->rng);
 }
 
 using Marked = eng::Query<eng::Entity, const carnaval::Float*, const vehicles::Vehicle*, const characters::Character*,
@@ -167,11 +191,15 @@ bool start_pick(Happenings& h, const Pick& pick, glm::vec3 player, const worldge
             h.wait = kRetry;
             return false;
         }
-        // The convoys and the marathon start here once they arrive.
-        return false;
+        if (requests.road) *requests.road = road;
+        h.current = pick.kind;
+        h.time_left = kDurations[pick.kind];
+        h.wished = false;
+        h.partied = false;
+        return true;
     }
-    // The street party and the market start nothing yet; the market's request waits for the
-    // market's own start system.
+    // The street party starts in the director's system, which has the physics for its spot; the
+    // market's request waits for the market's own start system.
     if (pick.kind != kCarnival || !requests.parade) return false;
     *requests.parade = player;
     h.current = pick.kind;
@@ -184,7 +212,8 @@ bool start_pick(Happenings& h, const Pick& pick, glm::vec3 player, const worldge
 void HappeningsPlugin::build(eng::App& app) const {
     app.init_resource<Happenings>().init_resource<carnaval::Parade>().init_resource<koningsdag::Market>();
     app.add_systems(eng::Update, eng::systems<direct_happenings, carnaval::start_parade, carnaval::drive_parade,
-                                              carnaval::dance_along, end_happenings>()
+                                              carnaval::dance_along, convoy_reactions, run_marathon, party_stage,
+                                              end_happenings>()
                                      .chain()
                                      .after(player::PlayerSet)
                                      .run_if(eng::in_state(common::AppState::Playing)));

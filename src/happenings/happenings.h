@@ -55,10 +55,12 @@ std::optional<Pick> direct(Happenings& h, std::optional<glm::vec3> player, float
 struct Requests {
     std::optional<glm::vec3>* parade = nullptr;
     std::optional<glm::vec3>* market = nullptr;
+    std::optional<RoadMatch>* road = nullptr;  // the road a road happening takes
 };
 
 // Starts the picked kind at the player's place: the carnival and the market by their requests;
-// the road happenings check their road (too far: 30 s to the next try). True when it started.
+// the road happenings check their road (too far: 30 s to the next try) and hand it back for
+// their vehicles and runners. True when it started.
 bool start_pick(Happenings& h, const Pick& pick, glm::vec3 player, const worldgen::IslandLayout& layout,
                 Requests requests);
 
