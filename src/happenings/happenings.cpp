@@ -5,6 +5,7 @@
 
 #include "carnaval/systems.h"
 #include "happenings/road_systems.h"
+#include "koningsdag/koningsdag.h"
 #include "site_search/site_search.h"
 #include "terrain_parts/terrain_parts.h"
 #include "characters/characters.h"
@@ -213,7 +214,7 @@ void HappeningsPlugin::build(eng::App& app) const {
     app.init_resource<Happenings>().init_resource<carnaval::Parade>().init_resource<koningsdag::Market>();
     app.add_systems(eng::Update, eng::systems<direct_happenings, carnaval::start_parade, carnaval::drive_parade,
                                               carnaval::dance_along, convoy_reactions, run_marathon, party_stage,
-                                              end_happenings>()
+                                              koningsdag::run_market, end_happenings>()
                                      .chain()
                                      .after(player::PlayerSet)
                                      .run_if(eng::in_state(common::AppState::Playing)));
