@@ -50,8 +50,8 @@ void direct_happenings(eng::Res<eng::Time> time, eng::ResMut<Happenings> h, eng:
                        eng::ResMut<koningsdag::Market> market, eng::Commands commands,
                        std::optional<eng::Res<vehicles::VehicleModelCache>> cars,
                        std::optional<eng::Res<characters::CharacterAssets>> people,
-                       eng::ResMut<eng::Assets<eng::Mesh>> meshes,
-                       eng::ResMut<eng::Assets<eng::StandardMaterial>> materials,
+                       std::optional<eng::ResMut<eng::Assets<eng::Mesh>>> meshes,
+                       std::optional<eng::ResMut<eng::Assets<eng::StandardMaterial>>> materials,
                        eng::MessageWriter<common::Notify> notices, std::optional<eng::Res<eng::PhysicsWorld>> physics,
                        eng::Query<eng::Entity, eng::With<terrain::TerrainColliderChunk>> ground) {
     if (h.read().current != kNone || !layout) return;
@@ -59,7 +59,8 @@ void direct_happenings(eng::Res<eng::Time> time, eng::ResMut<Happenings> h, eng:
     if (!at) return;
     std::optional<Pick> pick = direct(*h, at, time->delta_secs(), **layout);
     if (!pick) return;
-    RoadStart w{commands, cars ? &**cars : nullptr, people ? &**people : nullptr, *meshes, *materials, notices};
+    RoadStart w{commands,      cars ? &**cars : nullptr,           people ? &**people : nullptr,
+                meshes ? &**meshes : nullptr, materials ? &**materials : nullptr, notices};
     if (pick->kind == kStreetParty) {
         const site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground);
         if (!start_party(w, **layout, *at, pick->rng, physics ? &**physics : nullptr, room)) return;

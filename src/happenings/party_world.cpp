@@ -89,7 +89,7 @@ eng::Mesh facet_mesh(float radius, std::uint32_t cuts) {
 bool start_party(RoadStart& w, const worldgen::IslandLayout& layout, glm::vec3 player, SplitMix64& rng,
                  const eng::PhysicsWorld* physics, const site_search::Clearance& room) {
     const std::optional<std::size_t> town = party_town(layout, player);
-    if (!town || !w.people) return false;
+    if (!town || !w.people || !w.meshes || !w.materials) return false;
     const worldgen::Town& t = layout.towns[*town];
     const std::optional<glm::vec3> spot = stage_spot(
         layout, t, rng, [&](glm::vec3 size, glm::vec3 centre) { return room.blocked(size / 2.0f, centre, {1, 0, 0, 0}); });
@@ -107,8 +107,8 @@ bool start_party(RoadStart& w, const worldgen::IslandLayout& layout, glm::vec3 p
     deck.perceptual_roughness = 0.6f;
     const eng::Collider floor = eng::Collider::compound(
         {eng::ColliderPart{{0.0f, 0.3f, 0.0f}, {1, 0, 0, 0}, eng::Collider::cuboid(6.0f, 0.6f, 3.6f)}});
-    w.commands.spawn(Part{}, Stage{}, eng::Name{"Party Stage"}, eng::Mesh3d{w.meshes.add(stage_mesh())},
-                     eng::MeshMaterial3d<eng::StandardMaterial>{w.materials.add(deck)}, eng::Transform{at, turn},
+    w.commands.spawn(Part{}, Stage{}, eng::Name{"Party Stage"}, eng::Mesh3d{w.meshes->add(stage_mesh())},
+                     eng::MeshMaterial3d<eng::StandardMaterial>{w.materials->add(deck)}, eng::Transform{at, turn},
                      eng::RigidBody::Static, floor, eng::CollisionLayers{kPropsLayer, 0xFFFFFFFFu});
     for (int i = 0; i < 4; ++i) {
         eng::PointLight light;
@@ -124,8 +124,8 @@ bool start_party(RoadStart& w, const worldgen::IslandLayout& layout, glm::vec3 p
     mirror.emissive = glm::vec4(0.5f, 0.5f, 0.6f, 1.0f);
     mirror.metallic = 1.0f;
     mirror.perceptual_roughness = 0.12f;
-    w.commands.spawn(Part{}, MirrorBall{}, eng::Mesh3d{w.meshes.add(facet_mesh(0.4f, 6))},
-                     eng::MeshMaterial3d<eng::StandardMaterial>{w.materials.add(mirror)},
+    w.commands.spawn(Part{}, MirrorBall{}, eng::Mesh3d{w.meshes->add(facet_mesh(0.4f, 6))},
+                     eng::MeshMaterial3d<eng::StandardMaterial>{w.materials->add(mirror)},
                      eng::Transform::from_translation(at + mirror_ball_offset(turn)), eng::NotShadowCaster{});
     for (std::size_t i = 0; i < kDancers; ++i) {
         const float u1 = rng.next_unit(), u2 = rng.next_unit();

@@ -36,7 +36,7 @@ eng::Entity spawn_convoy_vehicle(RoadStart& w, const worldgen::Road& road, std::
                                  std::optional<glm::vec4> paint, float speed, SplitMix64& rng) {
     const RoadPose pose = road_pose(road, along, direction);
     const std::uint64_t seed = rng.next_u64();
-    const eng::Entity car = vehicles::spawn_vehicle(w.commands, *w.cars, w.meshes, w.materials, kind, pose.position,
+    const eng::Entity car = vehicles::spawn_vehicle(w.commands, *w.cars, *w.meshes, *w.materials, kind, pose.position,
                                                     pose.yaw, paint, vehicles::kNonPlayer, seed);
     npc::TrafficAi ai;
     ai.road = road_index;
@@ -51,7 +51,7 @@ eng::Entity spawn_convoy_vehicle(RoadStart& w, const worldgen::Road& road, std::
 }
 
 void start_wedding(RoadStart& w, const worldgen::Road& road, std::size_t road_index, float s, SplitMix64& rng) {
-    if (!w.cars) return;
+    if (!w.cars || !w.meshes || !w.materials) return;
     const Column c = wedding_column(s, worldgen::total_length(road));
     const eng::Entity lead = spawn_convoy_vehicle(w, road, road_index, vehicles::VehicleKind::Limo, c.along[0],
                                                   c.direction, wedding_white(), kWeddingSpeed, rng);
@@ -69,7 +69,7 @@ void start_wedding(RoadStart& w, const worldgen::Road& road, std::size_t road_in
 }
 
 void start_tractors(RoadStart& w, const worldgen::Road& road, std::size_t road_index, float s, SplitMix64& rng) {
-    if (!w.cars) return;
+    if (!w.cars || !w.meshes || !w.materials) return;
     const Column c = tractor_column(s, worldgen::total_length(road));
     for (std::size_t i = 0; i < c.along.size(); ++i) {
         const eng::Entity car = spawn_convoy_vehicle(w, road, road_index, vehicles::VehicleKind::Tractor, c.along[i],

@@ -33,8 +33,8 @@ struct RoadStart {
     eng::Commands& commands;
     const vehicles::VehicleModelCache* cars;  // none: no vehicles
     const characters::CharacterAssets* people;  // none: no people
-    eng::Assets<eng::Mesh>& meshes;
-    eng::Assets<eng::StandardMaterial>& materials;
+    eng::Assets<eng::Mesh>* meshes;  // none: nothing that needs a mesh
+    eng::Assets<eng::StandardMaterial>* materials;
     eng::MessageWriter<common::Notify>& notices;
 };
 

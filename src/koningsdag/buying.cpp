@@ -106,7 +106,7 @@ void run_market(eng::Res<eng::Time> time, std::optional<eng::Res<eng::ButtonInpu
                 eng::Res<Market> market, eng::Res<player::PlayerState> player,
                 eng::Query<const eng::GlobalTransform&> places, Blankets blankets,
                 eng::Query<eng::Entity, Seller&> sellers, eng::Query<eng::Entity, Shopper&> shoppers,
-                eng::ResMut<economy::Stats> stats, std::optional<eng::Res<props::PropAssets>> shared,
+                std::optional<eng::ResMut<economy::Stats>> stats, std::optional<eng::Res<props::PropAssets>> shared,
                 eng::Commands commands, eng::MessageWriter<npc::Say> says, eng::MessageWriter<common::Notify> notices,
                 eng::MessageWriter<common::PlaySfx> sounds, eng::MessageWriter<feedback::Stamp> stamps) {
     if (director->current != happenings::kKingsDay) return;
@@ -125,7 +125,7 @@ void run_market(eng::Res<eng::Time> time, std::optional<eng::Res<eng::ButtonInpu
         says.write(npc::Say{std::string(kShopperCries[cry_row(elapsed, e.bits())]), e, kBubble});
     });
 
-    if (!keys || !(*keys)->just_pressed(eng::KeyCode::KeyG)) return;
+    if (!stats || !keys || !(*keys)->just_pressed(eng::KeyCode::KeyG)) return;
     if ((focus && (*focus)->ui_open) || player->vehicle || !player->body) return;
     const eng::GlobalTransform* body = places.get(*player->body);
     if (!body) return;
@@ -143,7 +143,7 @@ void run_market(eng::Res<eng::Time> time, std::optional<eng::Res<eng::ButtonInpu
         }
     });
     if (!best) return;
-    const Sale sale = buy(*stats, at.x);
+    const Sale sale = buy(**stats, at.x);
     notices.write(common::Notify{sale.notice, 2});
     if (!sale.paid) return;
     Blanket& blanket = *best;

@@ -71,7 +71,7 @@ void run_market(eng::Res<eng::Time> time, std::optional<eng::Res<eng::ButtonInpu
                 eng::Res<Market> market, eng::Res<player::PlayerState> player,
                 eng::Query<const eng::GlobalTransform&> places, Blankets blankets,
                 eng::Query<eng::Entity, Seller&> sellers, eng::Query<eng::Entity, Shopper&> shoppers,
-                eng::ResMut<economy::Stats> stats, std::optional<eng::Res<props::PropAssets>> shared,
+                std::optional<eng::ResMut<economy::Stats>> stats, std::optional<eng::Res<props::PropAssets>> shared,
                 eng::Commands commands, eng::MessageWriter<npc::Say> says, eng::MessageWriter<common::Notify> notices,
                 eng::MessageWriter<common::PlaySfx> sounds, eng::MessageWriter<feedback::Stamp> stamps);
 
