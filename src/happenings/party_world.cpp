@@ -147,7 +147,7 @@ void party_stage(eng::Res<eng::Time> time, std::optional<eng::Res<sky::TimeOfDay
                  eng::Res<player::PlayerState> player, eng::Query<const eng::GlobalTransform&> places,
                  eng::Query<const eng::GlobalTransform&, eng::With<Stage>> stages, Dancers dancers,
                  eng::Query<const DiscoLight&, eng::Transform&, eng::PointLight&> lights,
-                 eng::Query<eng::Transform&, eng::With<MirrorBall>> balls, std::optional<eng::ResMut<economy::Stats>> stats,
+                 eng::Query<eng::Transform&, eng::With<MirrorBall>, eng::Without<DiscoLight>> balls, std::optional<eng::ResMut<economy::Stats>> stats,
                  eng::MessageWriter<npc::Say> says, eng::MessageWriter<common::PlaySfx> sounds,
                  eng::MessageWriter<economy::Earn> earnings, eng::Local<Beat> beat) {
     const eng::GlobalTransform* stage = nullptr;
