@@ -15,7 +15,10 @@
 
 #include "activities/activities.h"
 #include "activities/board.h"
+#include "coaster/coaster.h"
 #include "engine/transform.h"
+#include "fair/fair.h"
+#include "golf/golf.h"
 #include "player_state/player_state.h"
 #include "support/app.h"
 
@@ -421,6 +424,37 @@ TEST(ActivitiesBoardRefresh, TheFirstFrameBuildsFromTheStartThenEveryHalfSecondF
         EXPECT_EQ(north->target->name, "Dodarudevorevi");
         EXPECT_EQ(north->target->position, glm::vec3(3500, 40, 0));
     }
+}
+
+TEST(ActivitiesBoardRefresh, TheCoasterTheFairAndTheCourseShowWhereTheyStandOnceTheyStand) {
+    BoardGame game(std::chrono::milliseconds(500));
+    game.app.init_resource<coaster::Coaster>();
+    game.app.init_resource<fair::Fair>();
+    game.app.init_resource<golf::Golf>();
+    game.app.frames(1);
+    // Not placed yet: no place to go.
+    for (const std::string_view title : {"THE ZOREREDUDA", "THE FAIR", "MINI GOLF"}) {
+        const BoardEntry* row = find_row(game.board().entries, title);
+        ASSERT_TRUE(row) << title;
+        EXPECT_FALSE(row->target) << title;
+    }
+    coaster::Track track;
+    track.boarding_spot = glm::vec3(300, 12, -40);
+    game.app.world().resource_mut<coaster::Coaster>()->track = track;
+    game.app.world().resource_mut<fair::Fair>()->striker_position = glm::vec3(-120, 8, 60);
+    // The course unturned: its tee is the board's fixed offset from the deck.
+    game.app.world().resource_mut<golf::Golf>()->course = golf::GolfCourse{.origin = glm::vec3(50, 4, 50)};
+    game.app.frames(1);
+    const BoardEntry* ride = find_row(game.board().entries, "THE ZOREREDUDA");
+    const BoardEntry* fair = find_row(game.board().entries, "THE FAIR");
+    ASSERT_TRUE(ride && ride->target && fair && fair->target);
+    EXPECT_EQ(ride->target->position, glm::vec3(300, 12, -40));
+    EXPECT_EQ(ride->target->name, "the Zorereduda");
+    EXPECT_EQ(fair->target->position, glm::vec3(-120, 8, 60));
+    const BoardEntry* golf = find_row(game.board().entries, "MINI GOLF");
+    ASSERT_TRUE(golf && golf->target);
+    EXPECT_NEAR(golf->target->position.x, 39.5f, 1e-4f);
+    EXPECT_NEAR(golf->target->position.z, 46.3f, 1e-4f);
 }
 
 TEST(ActivitiesBoardRefresh, TheVehicleCountsAndAGoneVehicleFallsBackToTheStart) {

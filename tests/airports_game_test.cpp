@@ -6,7 +6,9 @@
 // strip (the tower's call, the display at a bank), cleared to land and set down (SMOOTH, $80).
 // Then the strait airport's traffic: an arrival sent and an overflight, an airliner at its stand
 // trading passengers with suitcases, and the shuttle bought at the kiosk, chased and set down
-// on the strip. With QUILL_SHOT_DIR set the pictures are kept there as airports_*.png.
+// on the strip. Last the sports: the mini golf course and its turning sails, a round begun, a
+// car through a time trial's gate with the ring ahead, and a kick-off in the pitch's ring. With
+// QUILL_SHOT_DIR set the pictures are kept there as airports_*.png.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,6 +35,9 @@
 #include "feedback/feedback.h"
 #include "characters/characters.h"
 #include "flight/flight.h"
+#include "golf/golf.h"
+#include "races/trials.h"
+#include "soccer/match.h"
 #include "heli/heli.h"
 #include "player_state/player_state.h"
 #include "props/props.h"
@@ -88,6 +93,162 @@ std::optional<eng::Entity> named(eng::World& w, std::string_view name) {
         if (n.text == name) found = e;
     });
     return found;
+}
+
+// The sports beside the island's towns and on its roads, on the same afternoon: the mini golf
+// course by day with its sails turning between two pictures, a round begun at its sign, and a
+// car driven through a time trial's start gate with the ring waiting at the first checkpoint.
+void play_the_sports(test::Game& game, eng::LogCapture& log, Seen<feedback::Stamp>& stamps) {
+    eng::World& w = game.world();
+    EXPECT_TRUE(log.contains(eng::LogLevel::Info, "[golf] a course at ["));
+    EXPECT_TRUE(log.contains(eng::LogLevel::Info, "], par 16"));
+    EXPECT_TRUE(log.contains(eng::LogLevel::Info, " time trials"));
+    for (const eng::LogRecord& r : log.records())
+        if (r.text.starts_with("[golf]") || r.text.ends_with(" time trials")) std::printf("%s\n", r.text.c_str());
+    w.resource_mut<sky::TimeOfDay>()->time = 0.5f;
+    ASSERT_TRUE(w.resource<golf::Golf>()->course);
+    const golf::GolfCourse course = *w.resource<golf::Golf>()->course;
+    std::optional<eng::Entity> sails;
+    w.query<eng::Entity, const eng::Name&>().each([&](eng::Entity e, const eng::Name& n) {
+        if (n.text == "Windmill sails") sails = e;
+    });
+    ASSERT_TRUE(sails);
+    // The player on the deck by the sign: the physics far from the player stands still.
+    ASSERT_TRUE(w.resource<player::PlayerState>()->body);
+    const eng::Entity body = *w.resource<player::PlayerState>()->body;
+    const glm::vec3 stand = course.sign + course.rotation * glm::vec3(1.5f, 1.0f, 1.0f);
+    w.get_mut<eng::Transform>(body)->translation = stand;
+    if (auto* p = w.get_mut<eng::Position>(body)) p->value = stand;
+    game.draw_world(true);
+    game.look(golf::to_world(course, {-4.0f, 7.0f, -9.0f}), golf::to_world(course, {-6.0f, 0.8f, 0.0f}));
+    game.frames(3);
+    const glm::quat turned_from = w.get<eng::Transform>(*sails)->rotation;
+    const std::optional<eng::Screenshot> before = game.shot("airports_golf_course");
+    ASSERT_TRUE(before);
+    game.frames(8);
+    const glm::quat turned_to = w.get<eng::Transform>(*sails)->rotation;
+    const std::optional<eng::Screenshot> after = game.shot("airports_golf_sails");
+    ASSERT_TRUE(after);
+    const float turn = 2.0f * std::acos(std::min(1.0f, std::abs(glm::dot(turned_from, turned_to))));
+    std::printf("the sails turned %.2f rad between the pictures\n", turn);
+    EXPECT_GT(turn, 0.2f);
+    // Felt on the first lane, rails white beside it.
+    const std::optional<glm::vec2> felt = game.pixel_of(golf::to_world(course, {golf::lane_x(0), 0.01f, 0.0f}));
+    ASSERT_TRUE(felt);
+    const glm::vec3 green = test::mean_colour(*before, glm::ivec2(*felt) - 2, glm::ivec2(*felt) + 3);
+    std::printf("the first lane's felt: (%.2f, %.2f, %.2f)\n", green.r, green.g, green.b);
+    EXPECT_GT(green.g, green.r + 0.15f);
+    EXPECT_GT(green.g, green.b + 0.1f);
+    // Round the hub the blades have moved: the pictures differ there and hardly anywhere else.
+    const std::optional<glm::vec2> hub = game.pixel_of(golf::to_world(course, {golf::lane_x(1), 1.1f, -0.6f}));
+    const std::optional<glm::vec2> rim = game.pixel_of(golf::to_world(course, {golf::lane_x(1), 2.15f, -0.6f}));
+    ASSERT_TRUE(hub && rim);
+    const int reach = std::max(6, static_cast<int>(glm::length(*rim - *hub)));
+    float changed = 0.0f;
+    for (int dy = -reach; dy <= reach; dy += 2)
+        for (int dx = -reach; dx <= reach; dx += 2) {
+            const glm::ivec2 p = glm::ivec2(*hub) + glm::ivec2(dx, dy);
+            changed += glm::length(test::mean_colour(*before, p, p + 1) - test::mean_colour(*after, p, p + 1));
+        }
+    std::printf("the picture round the sails changed by %.2f\n", changed);
+    EXPECT_GT(changed, 3.0f);
+
+    // A round: G on foot at the sign, the first hole's stamp and the chip.
+    w.resource_mut<economy::Stats>()->money = 50;
+    stamps.items.clear();
+    game.each_frame = [&] { stamps.look(w); };
+    game.frames(3);
+    game.tap(eng::KeyCode::KeyG);
+    game.frames(3);
+    EXPECT_TRUE(std::any_of(stamps.items.begin(), stamps.items.end(), [](const feedback::Stamp& s) {
+        return s.text == "HOLE 1: A GENTLE START  (PAR 2)";
+    }));
+    EXPECT_EQ(w.resource<economy::Stats>()->money, 47);
+    EXPECT_TRUE(w.resource<golf::Golf>()->round);
+    for (auto [node, text] : w.query<const ui::Node&, const ui::Text&, eng::With<golf::GolfText>>()) {
+        (void)node;
+        EXPECT_TRUE(text.text.starts_with("MINI GOLF  hole 1 (par 2)")) << text.text;
+    }
+    for (const ui::Node& n : w.query<const ui::Node&, eng::With<golf::GolfChip>>()) EXPECT_EQ(n.display, ui::Display::Flex);
+
+    // A time trial: a car put behind the first gate, then through it: GO!, the chip's clock, the ring.
+    const races::Races& trials = *w.resource<races::Races>();
+    ASSERT_FALSE(trials.tracks.empty());
+    const races::RaceTrack track = trials.tracks[0];
+    const glm::vec3 dir = track.start_dir;
+    const eng::Entity car = game.vehicle(vehicles::VehicleKind::BeigeSedan, track.start - 6.0f * dir, track.start.y,
+                                         std::atan2(-dir.x, -dir.z));
+    game.frames(2);
+    game.drive(car);
+    game.frames(4);
+    EXPECT_FALSE(w.resource<golf::Golf>()->round) << "getting in a car gives the round up";
+    const auto put_car = [&](glm::vec3 at) {
+        at.y = w.get<eng::Transform>(car)->translation.y;
+        w.get_mut<eng::Transform>(car)->translation = at;
+        if (auto* p = w.get_mut<eng::Position>(car)) p->value = at;
+    };
+    put_car(track.start - 2.0f * dir);
+    game.frames(2);
+    stamps.items.clear();
+    put_car(track.start + 2.0f * dir);
+    game.frames(3);
+    game.each_frame = nullptr;
+    EXPECT_TRUE(std::any_of(stamps.items.begin(), stamps.items.end(), [](const feedback::Stamp& s) { return s.text == "GO!"; }));
+    ASSERT_TRUE(w.resource<races::Races>()->run) << track.name;
+    for (const ui::Text& t : w.query<const ui::Text&, eng::With<races::RaceText>>())
+        EXPECT_TRUE(t.text.starts_with("RACE  0:0")) << t.text;
+    const glm::vec3 across{-dir.z, 0.0f, dir.x};
+    game.look(track.start - 22.0f * dir + glm::vec3(0.0f, 5.0f, 0.0f), track.start + glm::vec3(0.0f, 3.0f, 0.0f));
+    game.frames(3);
+    const std::optional<eng::Screenshot> gate = game.shot("airports_race_gate");
+    ASSERT_TRUE(gate);
+    float pink = -1.0f;
+    for (float s : {-1.0f, 1.0f}) {
+        const std::optional<glm::vec2> post = game.pixel_of(track.start + 7.5f * s * across + glm::vec3(0.0f, 2.5f, 0.0f));
+        ASSERT_TRUE(post);
+        const glm::vec3 c = test::mean_colour(*gate, glm::ivec2(*post) - 2, glm::ivec2(*post) + 3);
+        std::printf("a gate post's pink block: (%.2f, %.2f, %.2f)\n", c.r, c.g, c.b);
+        pink = std::max(pink, c.r - c.g);
+    }
+    EXPECT_GT(pink, 0.25f) << "pink blocks in the posts";
+    // The ring at the first checkpoint, standing across the road and glowing.
+    const auto [point, heading] = track.checkpoints[0];
+    const glm::vec3 ring = point + glm::vec3(0.0f, 4.8f, 0.0f);
+    const glm::vec3 ahead = glm::normalize(glm::vec3(heading.x, 0.0f, heading.z));
+    game.look(ring - 30.0f * ahead + glm::vec3(0.0f, 1.0f, 0.0f), ring);
+    game.frames(3);
+    const std::optional<eng::Screenshot> ring_shot = game.shot("airports_race_ring");
+    ASSERT_TRUE(ring_shot);
+    const glm::vec3 flank{-ahead.z, 0.0f, ahead.x};
+    const std::optional<glm::vec2> side_px = game.pixel_of(ring + 7.75f * flank);
+    const std::optional<glm::vec2> inside = game.pixel_of(ring + 5.0f * flank);
+    ASSERT_TRUE(side_px && inside);
+    // The tube is a few pixels across and the ring breathes: the bluest pixel near its side.
+    glm::vec3 glow{0.0f};
+    for (int dy = -12; dy <= 12; ++dy)
+        for (int dx = -12; dx <= 12; ++dx) {
+            const glm::ivec2 p = glm::ivec2(*side_px) + glm::ivec2(dx, dy);
+            const glm::vec3 c = test::mean_colour(*ring_shot, p, p + 1);
+            if (c.g + c.b - 2.0f * c.r > glow.g + glow.b - 2.0f * glow.r) glow = c;
+        }
+    const glm::vec3 behind = test::mean_colour(*ring_shot, glm::ivec2(*inside) - 1, glm::ivec2(*inside) + 2);
+    std::printf("the ring's side: (%.2f, %.2f, %.2f), through it: (%.2f, %.2f, %.2f)\n", glow.r, glow.g, glow.b, behind.r,
+                behind.g, behind.b);
+    EXPECT_GT(glow.b, glow.r + 0.1f) << "the ring's blue";
+    EXPECT_GT(brightness(glow), brightness(behind) + 0.3f) << "glowing over what it frames";
+
+    // The same car put down in the pitch's green ring kicks off a match.
+    const soccer::Soccer pitch = *w.resource<soccer::Soccer>();
+    ASSERT_TRUE(pitch.spawned && pitch.ball);
+    stamps.items.clear();
+    game.each_frame = [&] { stamps.look(w); };
+    const glm::vec3 spot = pitch.centre + glm::vec3(2.0f, 1.0f, 0.0f);
+    w.get_mut<eng::Transform>(car)->translation = spot;
+    if (auto* p = w.get_mut<eng::Position>(car)) p->value = spot;
+    game.frames(4);
+    game.each_frame = nullptr;
+    EXPECT_TRUE(std::any_of(stamps.items.begin(), stamps.items.end(), [](const feedback::Stamp& s) { return s.text == "KICK OFF!"; }));
+    EXPECT_TRUE(w.resource<soccer::Soccer>()->time_left);
 }
 
 }  // namespace
@@ -645,4 +806,5 @@ TEST(AirportsGameGl, TheStraitAirportAndTheHelicoptersPadTourPlay) {
     EXPECT_LT(glm::distance(game.player_position(), w.get<eng::GlobalTransform>(*shuttle)->translation()), 9.0f)
         << "beside the jet";
     eng::set_log_debug(false);
+    play_the_sports(game, log, stamps);
 }

@@ -242,11 +242,12 @@ TEST(NpcBubblesGameGl, TheFiveNearestInSightSayTheirLinesInTintedBubbles) {
     })) << "the host's own words, not the newsroom's line";
     const std::optional<eng::Screenshot> posts_shot = game.shot("feed_cards");
     ASSERT_TRUE(posts_shot);
-    std::vector<ui::Rect> cards;
+    std::vector<ui::Rect> cards, dots;
     std::vector<std::string> card_texts;
     game.world().query<const feed::FeedCard&, const ui::ComputedNode&, const eng::Children&>().each(
         [&](const feed::FeedCard&, const ui::ComputedNode& c, const eng::Children& kids) {
             cards.push_back(c.layout.rect());
+            dots.push_back(game.world().get<ui::ComputedNode>(kids.list.front())->layout.rect());
             const eng::Children* lines = game.world().get<eng::Children>(kids.list.back());
             card_texts.push_back(game.world().get<ui::Text>(lines->list.back())->text);
         });
@@ -258,11 +259,15 @@ TEST(NpcBubblesGameGl, TheFiveNearestInSightSayTheirLinesInTintedBubbles) {
             return std::find(lines.begin(), lines.end(), t) != lines.end();
         })) << "the bystanders saw it";
     const test::Picture feed_pic{*posts_shot};
-    for (const ui::Rect& r : cards) {
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        const ui::Rect& r = cards[i];
         EXPECT_LT(r.max.x, float(posts_shot->width) * 0.35f) << "at the left";
         EXPECT_GT(r.min.x, 0.0f) << "in place";
-        // The avatar dot, a bright colour, and the card's dark glass round it.
-        const int dot_x = int(r.min.x) + 10 + 11, dot_y = int((r.min.y + r.max.y) * 0.5f);
+        // The avatar dot, a bright colour, where it lies: a post that wraps makes its card taller
+        // than the dot, so the card's middle may fall below it.
+        const glm::vec2 dot_centre = (dots[i].min + dots[i].max) * 0.5f;
+        EXPECT_LT(dots[i].min.x - r.min.x, 14.0f) << "the dot leads the card";
+        const int dot_x = int(dot_centre.x), dot_y = int(dot_centre.y);
         const glm::vec3 dot = test::mean_colour(*posts_shot, {dot_x - 3, dot_y - 3}, {dot_x + 3, dot_y + 3});
         EXPECT_GT(std::max({dot.r, dot.g, dot.b}), 0.5f) << "the avatar";
         int light = 0;

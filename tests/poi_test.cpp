@@ -136,9 +136,17 @@ namespace {
 
 // Every source of places, each with something to mark.
 struct AllPlaces {
-    soccer::Soccer arena{{100.0f, 0.0f, 0.0f}};
+    soccer::Soccer arena = [] {
+        soccer::Soccer s;
+        s.arena = {100.0f, 0.0f, 0.0f};
+        return s;
+    }();
     bowling::Bowling alley{{200.0f, 0.0f, 0.0f}};
-    races::Races trials{{{"Dune Dash", {300.0f, 0.0f, 0.0f}}, {"Cliff Crawl", {310.0f, 0.0f, 0.0f}}}};
+    races::Races trials = [] {
+        races::Races r;
+        r.trials = {{"Dune Dash", {300.0f, 0.0f, 0.0f}}, {"Cliff Crawl", {310.0f, 0.0f, 0.0f}}};
+        return r;
+    }();
     stunts::StuntSites jumps;
     landmarks::LandmarkSites sites;
     parking::Academy academy{{{{400.0f, 0.0f, 0.0f}}, {{410.0f, 0.0f, 0.0f}}}};

@@ -2,7 +2,8 @@
 // "Disco (Animated)" underglow and the Viking Helmet, the player stands in the helmet beside a
 // gold truck that glows at night. Driven flat out past people in the street, the truck's draught
 // blows their hats off and they run after them; leaving it at speed throws the player, whose
-// helmet flies off and is back on the head once they are up. With QUILL_SHOT_DIR set the
+// helmet flies off and is back on the head once they are up. Then J opens the journal, and the
+// trophy case and the known issues follow, where a bug report is answered. With QUILL_SHOT_DIR set the
 // pictures are kept there as wardrobe_game_*.png.
 #include <gtest/gtest.h>
 
@@ -23,12 +24,15 @@
 #include "engine/physics.h"
 #include "engine/transform.h"
 #include "hats/hats.h"
+#include "menu/catalogue_pages.h"
+#include "menu_state/menu_state.h"
 #include "npc/traffic.h"
 #include "player_state/player_state.h"
 #include "save/save.h"
 #include "sky/sky.h"
 #include "support/game.h"
 #include "support/gl.h"
+#include "support/menu_tree.h"
 #include "support/saves.h"
 #include "vehicles/vehicle.h"
 #include "wardrobe/wardrobe.h"
@@ -299,6 +303,66 @@ TEST_F(WardrobeGameGl, GoldTruckGlowsHelmetOnAndTheDraughtTakesHats) {
     const glm::vec3 stood = at(up);
     game->look(stood + 3.0f * right + glm::vec3(0.0f, 1.0f, 0.0f) - 2.0f * ahead, stood + glm::vec3(0.0f, 0.5f, 0.0f));
     ASSERT_TRUE(game->shot("wardrobe_game_g_back_on"));
+
+    // ---- the journal, the trophy case and the known issues, over the island ----
+    const auto screen = [&] { return w().resource<menu::MenuState>()->current(); };
+    const test::MenuTree tree{w()};
+    // Pixels of a shown text's box that are near `ink`.
+    const auto inked = [&](const eng::Screenshot& shot, std::string_view text, glm::vec3 ink) {
+        const std::optional<eng::ui::Rect> r = tree.shown_rect(text);
+        if (!r) return -1;
+        int n = 0;
+        for (int y = int(r->min.y); y < int(r->max.y) && y < int(shot.height); ++y)
+            for (int x = int(r->min.x); x < int(r->max.x) && x < int(shot.width); ++x) {
+                const std::size_t i = (std::size_t(y) * shot.width + std::size_t(x)) * 4;
+                const glm::vec3 c = glm::vec3(shot.rgba[i], shot.rgba[i + 1], shot.rgba[i + 2]) / 255.0f;
+                n += glm::distance(c, ink) < 0.2f ? 1 : 0;
+            }
+        return n;
+    };
+    const glm::vec3 gold_ink(1.0f, 0.83f, 0.26f), mint_ink(0.32f, 0.93f, 0.64f);
+    game->tap(KeyCode::KeyJ);
+    game->frames(40);
+    ASSERT_EQ(screen(), menu::MenuState::Journal);
+    std::optional<eng::Screenshot> page = game->shot("wardrobe_game_h_journal");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->width, 1600u);
+    EXPECT_GT(inked(*page, "ISLAND JOURNAL", gold_ink), 60) << "the title in gold";
+    EXPECT_TRUE(tree.shown_rect("THE ISLAND")) << "the island card";
+    EXPECT_TRUE(tree.shown_rect("BACK (ESC)"));
+
+    w().resource_mut<menu::MenuState>()->open(menu::MenuState::TrophyCase);
+    game->frames(60);
+    page = game->shot("wardrobe_game_i_trophy_case");
+    ASSERT_TRUE(page);
+    EXPECT_GT(inked(*page, "TROPHY CASE", gold_ink), 60);
+    EXPECT_TRUE(tree.shown_rect("0/197 unlocked"));
+    const std::optional<eng::ui::Rect> badge = tree.shown_rect("0/197 unlocked");
+    ASSERT_TRUE(badge);
+    const glm::vec3 pill = test::mean_colour(*page, glm::ivec2(badge->min), glm::ivec2(badge->max));
+    EXPECT_GT(pill.r, pill.b + 0.15f) << "a gold badge under the dark count";
+    EXPECT_GT(pill.g, pill.b + 0.1f);
+
+    w().resource_mut<menu::MenuState>()->open(menu::MenuState::KnownIssues);
+    game->frames(40);
+    EXPECT_TRUE(tree.shown_rect("0/11 found"));
+    EXPECT_TRUE(tree.shown_rect("#011  ???"));
+    std::optional<eng::ui::Rect> report;
+    w().query<const menu::MenuAction&, const eng::ui::ComputedNode&>().each(
+        [&](const menu::MenuAction& a, const eng::ui::ComputedNode& n) {
+            if (a.kind == menu::MenuAction::Kind::ReportBug) report = n.layout.rect();
+        });
+    ASSERT_TRUE(report);
+    game->point((report->min + report->max) * 0.5f / w().resource<eng::ui::UiTarget>()->scale_factor);
+    game->frames(2);
+    game->click(eng::MouseButton::Left);
+    game->frames(20);
+    const std::string reply = w().resource<menu::MenuState>()->message;
+    EXPECT_NE(std::find(menu::kBugReplies.begin(), menu::kBugReplies.end(), reply), menu::kBugReplies.end()) << reply;
+    page = game->shot("wardrobe_game_j_known_issues");
+    ASSERT_TRUE(page);
+    EXPECT_GT(inked(*page, reply, mint_ink), 20) << "the reply in mint";
+    EXPECT_GT(inked(*page, "KNOWN ISSUES", glm::vec3(1.0f, 0.6f, 1.0f)), 60) << "the title in orchid";
 }
 
 }  // namespace

@@ -6,8 +6,11 @@
 #include <fmt/format.h>
 
 #include "activities/journal.h"
+#include "coaster/coaster.h"
 #include "common/common.h"
 #include "daily/daily.h"
+#include "fair/fair.h"
+#include "golf/golf.h"
 #include "menu/menu.h"
 
 namespace activities {
@@ -30,7 +33,10 @@ void refresh_board(eng::Res<eng::Time> time, std::optional<eng::Res<player::Play
                    std::optional<eng::Res<landmarks::LandmarkSites>> landmarks,
                    std::optional<eng::Res<explore::Discoveries>> discoveries,
                    std::optional<eng::Res<careers::Careers>> careers, std::optional<eng::Res<homes::Homes>> homes,
-                   std::optional<eng::Res<building::BuiltHouses>> built, eng::ResMut<Board> board) {
+                   std::optional<eng::Res<building::BuiltHouses>> built,
+                   std::optional<eng::Res<coaster::Coaster>> coaster, std::optional<eng::Res<fair::Fair>> fair,
+                   std::optional<eng::Res<golf::Golf>> golf,
+                   eng::ResMut<Board> board) {
     Board& b = *board;
     b.refresh_timer -= time->delta_secs();
     if ((b.refresh_timer > 0.0f && !b.entries.empty()) || !layout || !stats) return;
@@ -48,14 +54,18 @@ void refresh_board(eng::Res<eng::Time> time, std::optional<eng::Res<player::Play
                                .careers = source(careers),
                                .homes = source(homes),
                                .built = source(built)};
-    // The attractions show themselves to the journal as their modules come; until then their
-    // rows have no place to go.
+    // The attractions built so far show themselves to the journal; the others' rows have no
+    // place to go until their modules come.
+    JournalViews views;
+    if (coaster && (*coaster)->track) views.coaster = (*coaster)->track->boarding_spot;
+    if (fair) views.fair = (*fair)->striker_position;
+    if (golf && (*golf)->course) views.golf = GolfCourse{(*golf)->course->rotation, (*golf)->course->origin};
     const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
                                  std::chrono::system_clock::now().time_since_epoch())
                                  .count();
     const std::uint64_t minutes = now > 0 ? std::uint64_t(now) / 60 : 0;
     std::vector<BoardEntry> rows =
-        board_rows(origin, sources, journal_rows(origin, JournalViews{}, **stats, daily::day_number_at(now), minutes));
+        board_rows(origin, sources, journal_rows(origin, views, **stats, daily::day_number_at(now), minutes));
     b.refresh_timer = kBoardRefreshSeconds;
     b.origin = origin;
     b.entries = std::move(rows);

@@ -16,6 +16,16 @@
 #include "waypoint/waypoint.h"
 #include "worldgen/layout.h"
 
+namespace coaster {
+struct Coaster;
+}
+namespace fair {
+struct Fair;
+}
+namespace golf {
+struct Golf;
+}
+
 namespace activities {
 
 // Seconds between two rebuilds of the board.
@@ -29,7 +39,10 @@ void refresh_board(eng::Res<eng::Time> time, std::optional<eng::Res<player::Play
                    std::optional<eng::Res<landmarks::LandmarkSites>> landmarks,
                    std::optional<eng::Res<explore::Discoveries>> discoveries,
                    std::optional<eng::Res<careers::Careers>> careers, std::optional<eng::Res<homes::Homes>> homes,
-                   std::optional<eng::Res<building::BuiltHouses>> built, eng::ResMut<Board> board);
+                   std::optional<eng::Res<building::BuiltHouses>> built,
+                   std::optional<eng::Res<coaster::Coaster>> coaster, std::optional<eng::Res<fair::Fair>> fair,
+                   std::optional<eng::Res<golf::Golf>> golf,
+                   eng::ResMut<Board> board);
 
 // The waypoint's dot on a map picture.
 struct WaypointDot {};

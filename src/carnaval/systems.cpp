@@ -38,14 +38,6 @@ void cancel(happenings::Happenings& director) {
     director.wait = kCancelWait;
 }
 
-std::optional<glm::vec3> player_place(const player::PlayerState& p, eng::Query<const eng::GlobalTransform&>& at) {
-    if (p.vehicle)
-        if (const eng::GlobalTransform* g = at.get(*p.vehicle)) return g->translation();
-    if (p.body)
-        if (const eng::GlobalTransform* g = at.get(*p.body)) return g->translation();
-    return std::nullopt;
-}
-
 float yaw_of(glm::vec3 d) { return std::atan2(-d.x, -d.z); }
 
 glm::vec2 flat(glm::vec3 v) { return {v.x, v.z}; }
@@ -199,7 +191,7 @@ void drive_parade(eng::Res<eng::Time> time, eng::ResMut<Parade> parade_res, eng:
     Parade& parade = *parade_res;
     const float dt = time->delta_secs();
     const double elapsed = time->elapsed_secs_f64();
-    const std::optional<glm::vec3> me = player_place(*player, places);
+    const std::optional<glm::vec3> me = player::driven_or_body_position(*player, places);
 
     std::optional<float> cap;
     std::optional<std::pair<float, eng::Entity>> lead;  // (offset, float)

@@ -169,8 +169,8 @@ void ride_coaster(eng::Res<eng::Time> time, eng::Res<eng::ButtonInput<eng::KeyCo
         t->translation = step.train.position + 0.1f * step.train.up;
         t->rotation = track_rotation(step.train.tangent, step.train.up);
     }
-    const std::optional<eng::Entity> model =
-        characters.get(rider) ? std::optional<eng::Entity>(characters.get(rider)->visual) : std::nullopt;
+    const characters::Character* person = characters.get(rider);
+    const std::optional<eng::Entity> model = person ? std::make_optional(person->visual) : std::nullopt;
     if (!step.ended) {
         ride_takeover::hold(commands, rider, step.seat);
         ride_takeover::steer_camera(*rig, step.eye, step.look);

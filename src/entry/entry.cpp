@@ -49,6 +49,10 @@
 #include "balloons/balloons.h"
 #include "bounty/bounty.h"
 #include "glider/glider.h"
+#include "golf/golf.h"
+#include "races/trials.h"
+#include "soccer/match.h"
+#include "stunts/stunts.h"
 #include "heli/heli.h"
 #include "hitrun/hitrun.h"
 #include "passport/passport.h"
@@ -265,6 +269,8 @@ void build_game(eng::App& app, const Options& options) {
                     glider::GliderPlugin{});
     app.add_plugins(feed::FeedPlugin{}, newspaper::NewspaperPlugin{}, friends::FriendsPlugin{});
     app.add_plugins(coaster::CoasterPlugin{}, fair::FairPlugin{});
+    app.add_plugins(golf::GolfPlugin{}, races::RacesPlugin{}, soccer::SoccerPlugin{},
+                    stunts::StuntsPlugin{});
 
     app.add_systems(eng::Update, eng::systems<common::tick_lifetimes>());
 }

@@ -36,14 +36,6 @@ float town_distance(const worldgen::Town& t, glm::vec3 p) { return glm::length(t
 
 bool road_kind(std::uint8_t kind) { return kind == kWeddingConvoy || kind == kMarathon || kind == kTractorParade; }
 
-std::optional<glm::vec3> player_place(const player::PlayerState& p, eng::Query<const eng::GlobalTransform&>& at) {
-    if (p.vehicle)
-        if (const eng::GlobalTransform* g = at.get(*p.vehicle)) return g->translation();
-    if (p.body)
-        if (const eng::GlobalTransform* g = at.get(*p.body)) return g->translation();
-    return std::nullopt;
-}
-
 void direct_happenings(eng::Res<eng::Time> time, eng::ResMut<Happenings> h, eng::Res<player::PlayerState> player,
                        eng::Query<const eng::GlobalTransform&> places,
                        std::optional<eng::Res<worldgen::IslandLayout>> layout, eng::ResMut<carnaval::Parade> parade,
@@ -55,7 +47,7 @@ void direct_happenings(eng::Res<eng::Time> time, eng::ResMut<Happenings> h, eng:
                        eng::MessageWriter<common::Notify> notices, std::optional<eng::Res<eng::PhysicsWorld>> physics,
                        eng::Query<eng::Entity, eng::With<terrain::TerrainColliderChunk>> ground) {
     if (h.read().current != kNone || !layout) return;
-    const std::optional<glm::vec3> at = player_place(*player, places);
+    const std::optional<glm::vec3> at = player::driven_or_body_position(*player, places);
     if (!at) return;
     std::optional<Pick> pick = direct(*h, at, time->delta_secs(), **layout);
     if (!pick) return;

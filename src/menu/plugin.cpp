@@ -4,6 +4,7 @@
 #include "events/events.h"
 #include "job_request/job_request.h"
 #include "menu/auto_repair.h"
+#include "menu/catalogue_pages.h"
 #include "menu/handler.h"
 #include "menu/rebuild.h"
 
@@ -19,11 +20,12 @@ void MenuPlugin::build(eng::App& app) const {
         .add_message<pets::WhistleForPet>()
         .add_message<events::TriggerEvent>()
         .add_message<vehicles::RepairVehicle>()
-        .add_message<economy::Earn>();
+        .add_message<economy::Earn>()
+        .add_message<toys::SpawnToy>();
     app.add_systems(eng::OnEnter(common::AppState::Playing), eng::systems<open_title>());
 
     app.add_systems(eng::Update, eng::systems<handle_hotkeys, rebuild_menu, scroll_menu, pulse_pressed_button,
-                                              handle_menu_actions, show_save_outcome, auto_repair, ask_showroom,
+                                              handle_menu_actions, handle_catalogue_presses, show_save_outcome, auto_repair, ask_showroom,
                                               orbit_title_camera>()
                                      .in_set(MenuSet)
                                      .run_if(playing()));

@@ -7,10 +7,14 @@
 #include "engine/ui.h"
 #include "halloween_flag/halloween_flag.h"
 #include "menu/album_page.h"
+#include "menu/catalogue_pages.h"
+#include "menu/board_page.h"
 #include "menu/changelog.h"
 #include "menu/garage.h"
+#include "menu/journal_page.h"
 #include "menu/garage_page.h"
 #include "menu/pause.h"
+#include "menu/record_pages.h"
 #include "menu/settings_page.h"
 #include "menu/style_pages.h"
 #include "menu/title_page.h"
@@ -154,6 +158,13 @@ void build_screen(eng::Commands& commands, eng::Entity column, const PageInputs&
     case MenuState::Garage: build_garage_screen(commands, column, page); break;
     case MenuState::Wardrobe: build_wardrobe_screen(commands, column, page); break;
     case MenuState::PaintShop: build_paint_shop_screen(commands, column, page); break;
+    case MenuState::Toys: build_toys_screen(commands, column, page); break;
+    case MenuState::Home: build_home_screen(commands, column, page); break;
+    case MenuState::KnownIssues: build_known_issues_screen(commands, column, page); break;
+    case MenuState::Jobs: build_jobs_screen(commands, column, page); break;
+    case MenuState::ThingsToDo: build_things_to_do_screen(commands, column, page); break;
+    case MenuState::Journal: build_journal_screen(commands, column, page); break;
+    case MenuState::TrophyCase: build_trophy_case_screen(commands, column, page); break;
     // The other pages arrive with their own work; until then they show the frame alone.
     default: break;
     }
@@ -185,7 +196,14 @@ void rebuild_menu(eng::ResMut<MenuState> state, std::optional<eng::Res<economy::
                   std::optional<eng::Res<showroom::Showroom>> studio,
                   std::optional<eng::Res<player::PlayerState>> player, eng::Query<const vehicles::Vehicle&> cars,
                   std::optional<eng::Res<industry::Industry>> works,
-                  std::optional<eng::Res<worldgen::IslandLayout>> layout) {
+                  std::optional<eng::Res<worldgen::IslandLayout>> layout,
+                  std::optional<eng::Res<homes::Homes>> homes,
+                  std::optional<eng::Res<careers::Careers>> careers,
+                  std::optional<eng::Res<activities::Board>> board,
+                  std::optional<eng::Res<activities::Waypoint>> waypoint,
+                  std::optional<eng::Res<explore::Discoveries>> discoveries,
+                  std::optional<eng::Res<chatter::Overheard>> overheard,
+                  std::optional<eng::Res<chatter::ChatterState>> chatter) {
     if (!state.read().rebuild) return;
     MenuState& menu = *state;
     menu.rebuild = false;
@@ -227,6 +245,19 @@ void rebuild_menu(eng::ResMut<MenuState> state, std::optional<eng::Res<economy::
     if (player) page.car = players_car(**player, cars);
     if (works) page.works = &**works;
     if (layout) page.seed = (*layout)->seed;
+    if (homes) page.homes = &**homes;
+    if (board) page.board = &**board;
+    if (waypoint) page.waypoint = &**waypoint;
+    if (screen == MenuState::Journal) {
+        if (discoveries) page.discoveries = &**discoveries;
+        if (layout) page.towns = (*layout)->towns;
+        if (overheard) page.overheard = &**overheard;
+        if (chatter) page.catchphrase_lines = chatter::collect_overheard_lines((*chatter)->rows);
+    }
+    if (careers && (*careers)->shift) {
+        const careers::Shift& on = *(*careers)->shift;
+        page.shift = RunningShift{on.career, on.calls, on.earned};
+    }
 
     ui::Node node;
     node.position_type = ui::PositionType::Absolute;

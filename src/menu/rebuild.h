@@ -8,12 +8,18 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "audio/audio_settings.h"
+#include "careers/careers.h"
+#include "chatter/chatter.h"
 #include "economy/economy.h"
 #include "engine/render.h"
+#include "explore/explore.h"
 #include "engine/ui.h"
 #include "engine/app.h"
+#include "homes/homes.h"
 #include "industry_state/industry_state.h"
 #include "menu_state/menu_state.h"
 #include "player_state/player_state.h"
@@ -24,6 +30,7 @@
 #include "showroom/showroom.h"
 #include "updates/updates.h"
 #include "vehicles/vehicle.h"
+#include "waypoint/waypoint.h"
 #include "worldgen/layout.h"
 
 namespace menu {
@@ -34,6 +41,13 @@ struct PlayersCar {
     float health = 100.0f;
     float engine_health = 100.0f;
     bool on_fire = false;
+};
+
+// The shift being worked, as the jobs board shows it.
+struct RunningShift {
+    std::uint8_t career = 0;
+    std::uint32_t calls = 0;  // done of four
+    std::int64_t earned = 0;
 };
 
 // What a page is built from; read only.
@@ -68,6 +82,15 @@ struct PageInputs {
     std::optional<PlayersCar> car;
     const industry::Industry* works = nullptr;
     std::uint64_t seed = 0;  // the island's, which names the pet cow
+    const homes::Homes* homes = nullptr;  // the houses, whose best owned one the home page names
+    std::optional<RunningShift> shift;
+    const activities::Board* board = nullptr;
+    const activities::Waypoint* waypoint = nullptr;
+    // The journal's.
+    const explore::Discoveries* discoveries = nullptr;
+    std::span<const worldgen::Town> towns;
+    const chatter::Overheard* overheard = nullptr;
+    std::vector<chatter::Catchphrase> catchphrase_lines;  // every running gag there is
 };
 
 // Known issues found: bits 0 to 10 of the first features value.
@@ -106,6 +129,10 @@ eng::Entity spawn_column_page(eng::Commands& commands, eng::Entity parent, float
                               const PageInputs& page);
 eng::Entity spawn_page_panel(eng::Commands& commands, eng::Entity parent, eng::ui::Node node, float radius,
                              std::uint32_t style, const PageInputs& page);
+// The wide list pages (things to do, jobs): the panel, its heading and a muted paragraph
+// under it; the rows go into the returned panel.
+eng::Entity spawn_wide_page(eng::Commands& commands, eng::Entity column, const PageInputs& page,
+                            std::string_view heading, std::string_view intro);
 
 void rebuild_menu(eng::ResMut<MenuState> state, std::optional<eng::Res<economy::Stats>> stats,
                   std::optional<eng::Res<audio::AudioSettings>> radio,
@@ -116,7 +143,14 @@ void rebuild_menu(eng::ResMut<MenuState> state, std::optional<eng::Res<economy::
                   std::optional<eng::Res<showroom::Showroom>> studio,
                   std::optional<eng::Res<player::PlayerState>> player, eng::Query<const vehicles::Vehicle&> cars,
                   std::optional<eng::Res<industry::Industry>> works,
-                  std::optional<eng::Res<worldgen::IslandLayout>> layout);
+                  std::optional<eng::Res<worldgen::IslandLayout>> layout,
+                  std::optional<eng::Res<homes::Homes>> homes,
+                  std::optional<eng::Res<careers::Careers>> careers,
+                  std::optional<eng::Res<activities::Board>> board,
+                  std::optional<eng::Res<activities::Waypoint>> waypoint,
+                  std::optional<eng::Res<explore::Discoveries>> discoveries,
+                  std::optional<eng::Res<chatter::Overheard>> overheard,
+                  std::optional<eng::Res<chatter::ChatterState>> chatter);
 
 // The car the pages show: the one driven, else the last one, while it still is a vehicle.
 std::optional<PlayersCar> players_car(const player::PlayerState& player,

@@ -14,7 +14,7 @@
 #include "meshgen/meshgen.h"
 #include "player_state/player_state.h"
 #include "props/props.h"
-#include "stunts/stunts.h"
+#include "stunts_state/stunts_state.h"
 #include "terrain_parts/terrain_parts.h"
 #include "worldgen/layout.h"
 #include "worldgen/north.h"

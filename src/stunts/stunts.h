@@ -1,30 +1,59 @@
 #pragma once
-// The stunt jumps' sites, which the props' ramp placement fills when play begins; the rings
-// that score the jumps hang beyond them, and others keep their distance from them.
+// The stunt rings: one hangs beyond every stunt ramp and pays once per island when a car flies
+// through it the right way.
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
-#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <vector>
+
+#include "common/common.h"
+#include "economy/economy.h"
+#include "engine/app.h"
+#include "feedback/feedback.h"
+#include "stunts_state/stunts_state.h"
 
 namespace stunts {
 
-// A size above this counts as a big jump.
-inline constexpr float kBigSite = 1.5f;
+inline constexpr float kLeastAirtime = 0.15f;
 
-struct StuntSite {
-    glm::vec3 position{0.0f};  // the ramp's reference point, a little above the ground
-    glm::vec3 dir{0.0f, 0.0f, 1.0f};  // unit and horizontal: where the jump launches
-    float size = 1.0f;                // 1 an ordinary ramp, 3 a big one
+struct RingShape {
+    float ahead = 0.0f;   // beyond the ramp along its direction
+    float height = 0.0f;  // above that point
+    float radius = 0.0f;  // outer
+    float tube = 0.0f;    // thickness
+};
+RingShape ring_shape(float size);
+glm::vec3 ring_centre(const StuntSite& site);
+// The shortest turn taking +y to `axis`.
+glm::quat facing(glm::vec3 axis);
+
+// The bit a site's jump owns in the save's set; sites 64 apart share one.
+constexpr std::uint64_t jump_bit(std::size_t site) { return 1ull << (site % 64); }
+
+// Where the step from `from` to `to` goes through the ring's disc along its axis, if it does.
+std::optional<glm::vec3> crossing(const StuntRing& ring, glm::vec3 from, glm::vec3 to);
+
+struct JumpOutput {
+    std::vector<economy::Earn> earnings;
+    std::vector<feedback::Stamp> stamps;
+    std::vector<common::SpawnFx> effects;
+    std::vector<common::PlaySfx> sounds;
+    std::vector<common::Notify> notices;
+    std::vector<std::size_t> done;  // the sites whose rings turn to ghosts
+    void clear();
 };
 
-// On each stunt ring: the jump it scores, an index into the sites.
-struct StuntRing {
-    std::size_t stunt = 0;
-};
+// A jump through `ring` counted at `at`: the bit, the pay, the stamp, the bursts; the last of
+// the island's jumps also pays the bonus.
+void count_jump(economy::Stats& stats, const StuntRing& ring, std::size_t sites, glm::vec3 at, JumpOutput& out);
 
-struct StuntSites {
-    std::vector<StuntSite> sites;  // in the order they were placed: the index is a site's identity
-    bool rings_built = false;
+// "12 stunt jumps (3 done)"
+std::string rings_line(std::size_t sites, std::uint64_t done);
+
+struct StuntsPlugin {
+    void build(eng::App& app) const;
 };
 
 }  // namespace stunts

@@ -1,0 +1,13 @@
+#include "golf/systems.h"
+
+namespace golf {
+
+void GolfPlugin::build(eng::App& app) const {
+    const auto playing = eng::in_state(common::AppState::Playing);
+    app.insert_resource(Golf{})
+        .add_systems(eng::Update, eng::systems<play_round>().after(player::PlayerSet).run_if(playing))
+        .add_systems(eng::Update,
+                     eng::systems<spawn_course, build_added_ui, update_aim_line, update_golf_panel, turn_sails>().run_if(playing));
+}
+
+}  // namespace golf
