@@ -6,6 +6,7 @@
 #include "carnaval/systems.h"
 #include "happenings/road_systems.h"
 #include "koningsdag/koningsdag.h"
+#include "koningsdag/market.h"
 #include "site_search/site_search.h"
 #include "terrain_parts/terrain_parts.h"
 #include "characters/characters.h"
@@ -131,6 +132,7 @@ std::vector<std::uint8_t> pick_list(bool in_town, bool near_caribbean, bool near
 std::optional<Pick> direct(Happenings& h, std::optional<glm::vec3> player, float dt,
                            const worldgen::IslandLayout& layout) {
     if (h.current != kNone || !player) return std::nullopt;
+    if (h.held && h.forced == kNone) return std::nullopt;
     const glm::vec3 p = *player;
     const auto first_visit = [&](std::uint8_t bit, std::uint8_t culture, std::uint8_t kind) {
         if (h.visited & bit) return;
@@ -193,9 +195,11 @@ bool start_pick(Happenings& h, const Pick& pick, glm::vec3 player, const worldge
         return true;
     }
     // The street party starts in the director's system, which has the physics for its spot; the
-    // market's request waits for the market's own start system.
-    if (pick.kind != kCarnival || !requests.parade) return false;
-    *requests.parade = player;
+    // festivities' requests wait for their own start systems, which may cancel them.
+    std::optional<glm::vec3>* request =
+        pick.kind == kCarnival ? requests.parade : pick.kind == kKingsDay ? requests.market : nullptr;
+    if (!request) return false;
+    *request = player;
     h.current = pick.kind;
     h.time_left = kDurations[pick.kind];
     h.wished = false;
@@ -205,9 +209,9 @@ bool start_pick(Happenings& h, const Pick& pick, glm::vec3 player, const worldge
 
 void HappeningsPlugin::build(eng::App& app) const {
     app.init_resource<Happenings>().init_resource<carnaval::Parade>().init_resource<koningsdag::Market>();
-    app.add_systems(eng::Update, eng::systems<direct_happenings, carnaval::start_parade, carnaval::drive_parade,
-                                              carnaval::dance_along, convoy_reactions, run_marathon, party_stage,
-                                              koningsdag::run_market, end_happenings>()
+    app.add_systems(eng::Update, eng::systems<direct_happenings, carnaval::start_parade, koningsdag::spawn_market,
+                                              convoy_reactions, run_marathon, party_stage, carnaval::drive_parade,
+                                              carnaval::dance_along, koningsdag::run_market, end_happenings>()
                                      .chain()
                                      .after(player::PlayerSet)
                                      .run_if(eng::in_state(common::AppState::Playing)));

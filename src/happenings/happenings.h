@@ -1,8 +1,8 @@
 #pragma once
 // The happenings director: every few minutes it picks one happening for where the player is,
 // starts it, times it and at its end lets its people and cars go back to ordinary life. Its
-// plugin runs the carnival's systems in the same chain; the road happenings and the King's Day
-// market slot in between as they arrive.
+// plugin runs the road happenings', the carnival's and the King's Day market's systems in one
+// chain.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
