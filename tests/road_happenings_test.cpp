@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "brawl_state/brawl_state.h"
 #include "characters/characters.h"
 #include "economy/economy.h"
 #include "engine/transform.h"
@@ -232,6 +233,10 @@ TEST(HappeningsConvoyScene, ACrashStopsTheLimoDeadAndLetsTheCoupleOut) {
     EXPECT_EQ(in.throttle, 0.0f) << "the traffic's last input would keep it rolling";
     EXPECT_TRUE(in.handbrake);
     EXPECT_EQ(s.people_standing(), 2u) << "the couple";
+    std::vector<std::string> fighters;
+    s.world().query<const brawl::Brawler&, const happenings::Part&>().each(
+        [&](const brawl::Brawler& b, const happenings::Part&) { fighters.push_back(b.line); });
+    EXPECT_EQ(fighters, std::vector<std::string>{"YOU RUINED OUR BIG DAY!"}) << "one of them picks the fight";
     s.world().get_mut<vehicles::Vehicle>(s.limo)->last_impact = 30.0f;
     s.app.frames(2);
     EXPECT_EQ(s.earned("WEDDING CRASHER"), 100) << "once";

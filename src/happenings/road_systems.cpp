@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "brawl/brawl.h"
 #include "chatter/chatter.h"
 #include "characters/look.h"
 #include "characters/spawn.h"
@@ -161,6 +162,8 @@ void convoy_reactions(eng::Res<eng::Time> time, eng::ResMut<Happenings> h, eng::
             const eng::Entity person = characters::spawn_character(commands, **people, spot, 0.0f, look);
             const glm::vec2 flat{spot.x, spot.z};
             commands.entity(person).insert(Part{}, npc::Pedestrian{flat, flat, 30.0f, 5.0f, 0.0f, 9.0f, 0.0f});
+            // One of them takes it outside.
+            if (i == 0) brawl::start_brawl(commands, person, lines[0], false);
             says.write(npc::Say{lines[i], person, 2.3f});
         }
     });

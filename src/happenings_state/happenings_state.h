@@ -36,6 +36,9 @@ struct Happenings {
     std::uint8_t first_visit = kNone;
     bool wished = false;   // the running wedding convoy got its horn
     bool partied = false;  // the player was paid at the running street party
+    // Held back: no first visit, no countdown, no pick unless `forced` asks for one. For games
+    // that must stay quiet, such as tests counting money and notices.
+    bool held = false;
 };
 
 // On every entity a happening spawns or enlists; the end step lets go of or removes them.

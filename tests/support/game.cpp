@@ -17,6 +17,7 @@
 #include "common/common.h"
 #include "crime/crime.h"
 #include "economy/economy.h"
+#include "happenings_state/happenings_state.h"
 #include "engine/physics.h"
 #include "engine/transform.h"
 #include "encounters/encounters.h"
@@ -89,6 +90,8 @@ void quiet_progress(eng::World& world) {
     }
     if (sightings::SightingDirector* director = world.resource_mut<sightings::SightingDirector>())
         director->next_check = std::numeric_limits<float>::max();
+    // No wedding convoy, street party or market turns up unless a test forces it.
+    if (happenings::Happenings* director = world.resource_mut<happenings::Happenings>()) director->held = true;
     if (chase::Wanted* wanted = world.resource_mut<chase::Wanted>())
         wanted->grace = std::numeric_limits<float>::infinity();
     // Every trophy won, the passport full, today's challenge done and every island record held:
