@@ -132,6 +132,9 @@ Game::Game(const entry::Options& options, float frame_secs)
         crimes->next_in = std::numeric_limits<float>::max();
     if (auto* phones = app.world().resource_mut<hitrun::HitRunState>())
         phones->countdown = std::numeric_limits<float>::max();
+    // So do the happenings: a first visit to a Dutch village brings a market 15 s later, and
+    // any road happening a stage or a convoy into the next picture.
+    if (auto* director = app.world().resource_mut<happenings::Happenings>()) director->held = true;
     start_ = player_position();
     clock_ = *app.world().resource<sky::TimeOfDay>();
 }

@@ -71,7 +71,8 @@ public:
 
     // Builds the game and runs it until it plays (two minutes at most: the sound bank is slow
     // under the sanitizers) and past the title with Space; `playing()` says whether it got
-    // there. A longer step than the usual one plays long stretches in fewer frames.
+    // there. A longer step than the usual one plays long stretches in fewer frames. Street
+    // crime, phoning drivers and the happenings wait until a test asks for them.
     explicit Game(const entry::Options& options = {}, float frame_secs = kFrameSecs);
 
     bool playing();
