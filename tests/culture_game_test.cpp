@@ -26,12 +26,15 @@
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/transform.h"
+#include "engine/unicode.h"
 #include "happenings_state/happenings_state.h"
+#include "koningsdag/koningsdag.h"
 #include "npc/traffic.h"
 #include "player_state/player_state.h"
 #include "sky/sky.h"
 #include "support/game.h"
 #include "support/gl.h"
+#include "support/picture.h"
 #include "support/saves.h"
 #include "worldgen/layout.h"
 
@@ -251,6 +254,93 @@ TEST(CultureGameGl, TheTownsAreDressedLitAndThrowable) {
     const economy::Stats& after = *w.resource<economy::Stats>();
     EXPECT_EQ(after.snacks & 1u, 1u) << "a stroopwafel tasted";
     EXPECT_EQ(after.money, before.money - 2) << "for $2";
+
+    // King's Day beside the stand, asked for as other code asks for it: blankets along the
+    // street, the headline and the log line, and G at a blanket buys a piece of junk.
+    {
+        log.clear();
+        test::Heard<common::Notify> heard;
+        heard.take(w);
+        game.each_frame = [&] { heard.take(w); };
+        w.resource_mut<happenings::Happenings>()->forced = happenings::kKingsDay;
+        game.frames(3);
+        ASSERT_EQ(w.resource<happenings::Happenings>()->current, happenings::kKingsDay) << "a street within 50 m";
+        const std::string& town = w.resource<koningsdag::Market>()->town;
+        EXPECT_EQ(town, layout.towns[*dutch].name);
+        EXPECT_TRUE(heard.any([&](const common::Notify& n) {
+            return n.kind == 0 && n.text == "KONINGSDAG IN " + eng::unicode::to_upper(town) + "! THE VRIJMARKT IS ON";
+        }));
+        bool market_logged = false;
+        for (const eng::LogRecord& r : log.records())
+            if (r.text.rfind("[koningsdag] ", 0) == 0 && r.text.find(" blankets on road ") != std::string::npos &&
+                r.text.ends_with(" in " + town)) {
+                std::printf("%s\n", r.text.c_str());
+                market_logged = true;
+            }
+        EXPECT_TRUE(market_logged);
+        std::size_t shoppers = 0;
+        w.query<const koningsdag::Shopper&>().each([&](const koningsdag::Shopper&) { ++shoppers; });
+        EXPECT_EQ(shoppers, 10u);
+        game.seconds(1.0f);  // the people find their feet
+
+        // A blanket away from the stand, seen from the street: its cloth and orange balloons.
+        std::optional<Placed> blanket;
+        glm::vec3 out{1.0f, 0.0f, 0.0f};  // from the road to the blanket
+        for (const Placed& b : named_near(w, "Vrijmarkt blanket", glm::vec2(stand->at.x, stand->at.z))) {
+            if (glm::distance(b.at, stand->at) < 6.0f) continue;
+            const eng::Entity seller = w.get<koningsdag::Blanket>(b.entity)->seller;
+            const glm::vec3 s = w.get<eng::GlobalTransform>(seller)->translation();
+            out = glm::normalize(glm::vec3(s.x - b.at.x, 0.0f, s.z - b.at.z));
+            blanket = b;
+            break;
+        }
+        ASSERT_TRUE(blanket) << "a blanket clear of the stand";
+        const glm::vec3 balloons = blanket->at + blanket->turn * glm::vec3(0.75f, 2.1f, 0.55f);
+        game.look(blanket->at - 6.0f * out + glm::vec3(0.0f, 2.4f, 0.0f), blanket->at + glm::vec3(0.0f, 1.0f, 0.0f));
+        game.frames(2);
+        const std::optional<eng::Screenshot> market_shot = game.shot("koningsdag_market");
+        ASSERT_TRUE(market_shot);
+        {
+            const test::Picture pic{*market_shot};
+            const float r = float(market_shot->height) * 0.12f;
+            const std::optional<glm::vec2> cloth = game.pixel_of(blanket->at);
+            const std::optional<glm::vec2> up = game.pixel_of(balloons);
+            ASSERT_TRUE(cloth && up);
+            const auto orange = [](glm::vec3 c) { return c.r > 0.6f && c.g > 0.15f && c.g < 0.65f && c.b < 0.25f; };
+            const auto chequer = [](glm::vec3 c) {
+                const float hi = std::max({c.r, c.g, c.b}), lo = std::min({c.r, c.g, c.b});
+                return hi > 0.35f && hi - lo > 0.3f;
+            };
+            EXPECT_GT(test::pixels_where(pic, *up - glm::vec2(r), *up + glm::vec2(r), orange), 30) << "the balloons";
+            EXPECT_GT(test::pixels_where(pic, *cloth - glm::vec2(r), *cloth + glm::vec2(r), chequer), 30)
+                << "the coloured squares of the cloth";
+        }
+
+        // On the street side of it, G: two dollars for whatever the seller points at.
+        if (w.resource<economy::Stats>()->money < 2) w.resource_mut<economy::Stats>()->money = 10;
+        const economy::Stats ready = *w.resource<economy::Stats>();
+        w.get_mut<eng::Transform>(body)->translation = blanket->at - 1.6f * out + glm::vec3(0.0f, 1.0f, 0.0f);
+        game.seconds(0.5f);
+        game.tap(eng::KeyCode::KeyG);
+        game.frames(3);
+        const economy::Stats& bought = *w.resource<economy::Stats>();
+        EXPECT_EQ(bought.money, ready.money - 2);
+        EXPECT_EQ(bought.vrijmarkt, ready.vrijmarkt + 1);
+        EXPECT_EQ(w.get<koningsdag::Blanket>(blanket->entity)->sold, 1u);
+        const koningsdag::Pick pick =
+            koningsdag::purchase_pick(w.get<eng::GlobalTransform>(blanket->entity)->translation().x, bought.vrijmarkt);
+        const std::string item(koningsdag::kGoods[pick.goods].name);
+        EXPECT_TRUE(heard.any([&](const common::Notify& n) { return n.text == "You bought " + item + " for $2. It's perfect. (E picks it up.)"; }));
+        EXPECT_FALSE(named_near(w, koningsdag::item_name(item), glm::vec2(blanket->at.x, blanket->at.z)).empty())
+            << "the item lies beside the blanket";
+        game.each_frame = nullptr;
+
+        // The market packs up: blankets gone, the item stays.
+        w.resource_mut<happenings::Happenings>()->time_left = 0.001f;
+        game.frames(3);
+        EXPECT_TRUE(named_near(w, "Vrijmarkt blanket", glm::vec2(0.0f)).empty());
+        EXPECT_FALSE(named_near(w, koningsdag::item_name(item), glm::vec2(0.0f)).empty());
+    }
 
     // The Gran Marcha by day in the Caribbean village, asked for as other code asks for it.
     const std::optional<std::size_t> caribbean = town_of(layout, 4);
