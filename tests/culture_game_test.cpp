@@ -27,6 +27,7 @@
 #include "engine/render.h"
 #include "engine/transform.h"
 #include "engine/unicode.h"
+#include "happenings/happenings.h"
 #include "happenings_state/happenings_state.h"
 #include "koningsdag/koningsdag.h"
 #include "npc/traffic.h"
@@ -468,5 +469,92 @@ TEST(CultureGameGl, TheTownsAreDressedLitAndThrowable) {
         ASSERT_TRUE(px);
         EXPECT_GT(spread(*night_shot, *px, 8).second, 170.0f) << "the bulbs glow in the dark";
     }
+
+    // The carnival over, a street party in the village after dark: the stage with its circling
+    // lights and mirror ball, and the dance floor pays once.
+    w.resource_mut<happenings::Happenings>()->time_left = 0.001f;
+    game.frames(3);
+    ASSERT_EQ(w.resource<happenings::Happenings>()->current, happenings::kNone);
+    notices.take(w);
+    earned.take(w);
+    game.each_frame = [&] {
+        notices.take(w);
+        earned.take(w);
+    };
+    w.resource_mut<happenings::Happenings>()->forced = happenings::kStreetParty;
+    game.frames(3);
+    ASSERT_EQ(w.resource<happenings::Happenings>()->current, happenings::kStreetParty) << "room for a stage";
+    EXPECT_TRUE(heard("STREET PARTY IN "));
+    std::optional<std::pair<glm::vec3, glm::quat>> stage;
+    w.query<const happenings::Stage&, const eng::GlobalTransform&>().each(
+        [&](const happenings::Stage&, const eng::GlobalTransform& g) { stage = {g.translation(), g.rotation()}; });
+    ASSERT_TRUE(stage);
+    std::size_t dancers = 0;
+    w.query<const happenings::Dancer&>().each([&](const happenings::Dancer&) { ++dancers; });
+    EXPECT_EQ(dancers, 12u);
+    game.seconds(0.5f);
+    float lit = 0.0f;
+    w.query<const happenings::DiscoLight&, const eng::PointLight&>().each(
+        [&](const happenings::DiscoLight&, const eng::PointLight& l) { lit = std::max(lit, l.intensity); });
+    EXPECT_GT(lit, 0.0f) << "the disco lights on after dark";
+    {
+        const glm::vec3 floor = stage->first + stage->second * glm::vec3(0.0f, 0.0f, -4.7f);
+        game.look(stage->first + stage->second * glm::vec3(2.0f, 4.0f, -13.0f), floor + glm::vec3(0.0f, 1.5f, 0.0f));
+        game.frames(2);
+        const std::optional<eng::Screenshot> party_shot = game.shot("street_party_night");
+        ASSERT_TRUE(party_shot);
+        const std::optional<glm::vec2> px = game.pixel_of(stage->first + glm::vec3(0.0f, 3.6f, 0.0f));
+        ASSERT_TRUE(px);
+        const test::Picture pic{*party_shot};
+        const float r = float(party_shot->height) * 0.2f;
+        const int bright = test::pixels_where(pic, *px - glm::vec2(r), *px + glm::vec2(r), [](glm::vec3 c) {
+            return std::max({c.r, c.g, c.b}) > 0.55f;
+        });
+        std::printf("%d bright pixels round the stage at night\n", bright);
+        EXPECT_GT(bright, 40) << "the stage lit in the dark";
+        w.get_mut<eng::Transform>(body)->translation = floor + glm::vec3(0.0f, 1.2f, 0.0f);
+        game.frames(4);
+        EXPECT_TRUE(earned.any([](const economy::Earn& e) { return e.reason == "YOU DANCED (BADLY)" && e.amount == 20; }));
+    }
+
+    // By day a wedding convoy down the nearest road: a honk by the limo wishes them luck.
+    w.resource_mut<happenings::Happenings>()->time_left = 0.001f;
+    game.frames(3);
+    clock.time = 0.5f;
+    w.resource_mut<happenings::Happenings>()->forced = happenings::kWeddingConvoy;
+    game.frames(3);
+    ASSERT_EQ(w.resource<happenings::Happenings>()->current, happenings::kWeddingConvoy) << "a road within 150 m";
+    EXPECT_TRUE(heard("A WEDDING CONVOY IS COMING THROUGH"));
+    game.seconds(0.5f);
+    std::optional<std::pair<glm::vec3, glm::quat>> limo;
+    w.query<const happenings::Convoy&, const eng::GlobalTransform&>().each(
+        [&](const happenings::Convoy& c, const eng::GlobalTransform& g) {
+            if (c.lead) limo = {g.translation(), g.rotation()};
+        });
+    ASSERT_TRUE(limo);
+    {
+        game.look(limo->first + limo->second * glm::vec3(7.0f, 4.0f, 2.0f), limo->first);
+        game.frames(2);
+        const std::optional<eng::Screenshot> convoy_shot = game.shot("wedding_convoy");
+        ASSERT_TRUE(convoy_shot);
+        const std::optional<glm::vec2> px = game.pixel_of(limo->first);
+        ASSERT_TRUE(px);
+        const test::Picture pic{*convoy_shot};
+        const float r = float(convoy_shot->height) * 0.15f;
+        const int white = test::pixels_where(pic, *px - glm::vec2(r), *px + glm::vec2(r), [](glm::vec3 c) {
+            return std::min({c.r, c.g, c.b}) > 0.7f;
+        });
+        EXPECT_GT(white, 100) << "the white limo";
+    }
+    std::optional<glm::vec3> lead_now;
+    w.query<const happenings::Convoy&, const eng::GlobalTransform&>().each(
+        [&](const happenings::Convoy& c, const eng::GlobalTransform& g) {
+            if (c.lead) lead_now = g.translation();
+        });
+    game.send(common::GameEvent{common::event::Honk{*lead_now + glm::vec3(0.0f, 0.0f, 5.0f), true}});
+    game.frames(2);
+    EXPECT_TRUE(earned.any([](const economy::Earn& e) { return e.reason == "WEDDING WELL-WISHER" && e.amount == 25; }));
+    w.resource_mut<happenings::Happenings>()->time_left = 0.001f;
+    game.frames(2);
     game.each_frame = nullptr;
 }
