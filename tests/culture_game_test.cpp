@@ -26,12 +26,16 @@
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/transform.h"
+#include "engine/unicode.h"
+#include "happenings/happenings.h"
 #include "happenings_state/happenings_state.h"
+#include "koningsdag/koningsdag.h"
 #include "npc/traffic.h"
 #include "player_state/player_state.h"
 #include "sky/sky.h"
 #include "support/game.h"
 #include "support/gl.h"
+#include "support/picture.h"
 #include "support/saves.h"
 #include "worldgen/layout.h"
 
@@ -252,6 +256,93 @@ TEST(CultureGameGl, TheTownsAreDressedLitAndThrowable) {
     EXPECT_EQ(after.snacks & 1u, 1u) << "a stroopwafel tasted";
     EXPECT_EQ(after.money, before.money - 2) << "for $2";
 
+    // King's Day beside the stand, asked for as other code asks for it: blankets along the
+    // street, the headline and the log line, and G at a blanket buys a piece of junk.
+    {
+        log.clear();
+        test::Heard<common::Notify> heard;
+        heard.take(w);
+        game.each_frame = [&] { heard.take(w); };
+        w.resource_mut<happenings::Happenings>()->forced = happenings::kKingsDay;
+        game.frames(3);
+        ASSERT_EQ(w.resource<happenings::Happenings>()->current, happenings::kKingsDay) << "a street within 50 m";
+        const std::string& town = w.resource<koningsdag::Market>()->town;
+        EXPECT_EQ(town, layout.towns[*dutch].name);
+        EXPECT_TRUE(heard.any([&](const common::Notify& n) {
+            return n.kind == 0 && n.text == "KONINGSDAG IN " + eng::unicode::to_upper(town) + "! THE VRIJMARKT IS ON";
+        }));
+        bool market_logged = false;
+        for (const eng::LogRecord& r : log.records())
+            if (r.text.rfind("[koningsdag] ", 0) == 0 && r.text.find(" blankets on road ") != std::string::npos &&
+                r.text.ends_with(" in " + town)) {
+                std::printf("%s\n", r.text.c_str());
+                market_logged = true;
+            }
+        EXPECT_TRUE(market_logged);
+        std::size_t shoppers = 0;
+        w.query<const koningsdag::Shopper&>().each([&](const koningsdag::Shopper&) { ++shoppers; });
+        EXPECT_EQ(shoppers, 10u);
+        game.seconds(1.0f);  // the people find their feet
+
+        // A blanket away from the stand, seen from the street: its cloth and orange balloons.
+        std::optional<Placed> blanket;
+        glm::vec3 out{1.0f, 0.0f, 0.0f};  // from the road to the blanket
+        for (const Placed& b : named_near(w, "Vrijmarkt blanket", glm::vec2(stand->at.x, stand->at.z))) {
+            if (glm::distance(b.at, stand->at) < 6.0f) continue;
+            const eng::Entity seller = w.get<koningsdag::Blanket>(b.entity)->seller;
+            const glm::vec3 s = w.get<eng::GlobalTransform>(seller)->translation();
+            out = glm::normalize(glm::vec3(s.x - b.at.x, 0.0f, s.z - b.at.z));
+            blanket = b;
+            break;
+        }
+        ASSERT_TRUE(blanket) << "a blanket clear of the stand";
+        const glm::vec3 balloons = blanket->at + blanket->turn * glm::vec3(0.75f, 2.1f, 0.55f);
+        game.look(blanket->at - 6.0f * out + glm::vec3(0.0f, 2.4f, 0.0f), blanket->at + glm::vec3(0.0f, 1.0f, 0.0f));
+        game.frames(2);
+        const std::optional<eng::Screenshot> market_shot = game.shot("koningsdag_market");
+        ASSERT_TRUE(market_shot);
+        {
+            const test::Picture pic{*market_shot};
+            const float r = float(market_shot->height) * 0.12f;
+            const std::optional<glm::vec2> cloth = game.pixel_of(blanket->at);
+            const std::optional<glm::vec2> up = game.pixel_of(balloons);
+            ASSERT_TRUE(cloth && up);
+            const auto orange = [](glm::vec3 c) { return c.r > 0.6f && c.g > 0.15f && c.g < 0.65f && c.b < 0.25f; };
+            const auto chequer = [](glm::vec3 c) {
+                const float hi = std::max({c.r, c.g, c.b}), lo = std::min({c.r, c.g, c.b});
+                return hi > 0.35f && hi - lo > 0.3f;
+            };
+            EXPECT_GT(test::pixels_where(pic, *up - glm::vec2(r), *up + glm::vec2(r), orange), 30) << "the balloons";
+            EXPECT_GT(test::pixels_where(pic, *cloth - glm::vec2(r), *cloth + glm::vec2(r), chequer), 30)
+                << "the coloured squares of the cloth";
+        }
+
+        // On the street side of it, G: two dollars for whatever the seller points at.
+        if (w.resource<economy::Stats>()->money < 2) w.resource_mut<economy::Stats>()->money = 10;
+        const economy::Stats ready = *w.resource<economy::Stats>();
+        w.get_mut<eng::Transform>(body)->translation = blanket->at - 1.6f * out + glm::vec3(0.0f, 1.0f, 0.0f);
+        game.seconds(0.5f);
+        game.tap(eng::KeyCode::KeyG);
+        game.frames(3);
+        const economy::Stats& bought = *w.resource<economy::Stats>();
+        EXPECT_EQ(bought.money, ready.money - 2);
+        EXPECT_EQ(bought.vrijmarkt, ready.vrijmarkt + 1);
+        EXPECT_EQ(w.get<koningsdag::Blanket>(blanket->entity)->sold, 1u);
+        const koningsdag::Pick pick =
+            koningsdag::purchase_pick(w.get<eng::GlobalTransform>(blanket->entity)->translation().x, bought.vrijmarkt);
+        const std::string item(koningsdag::kGoods[pick.goods].name);
+        EXPECT_TRUE(heard.any([&](const common::Notify& n) { return n.text == "You bought " + item + " for $2. It's perfect. (E picks it up.)"; }));
+        EXPECT_FALSE(named_near(w, koningsdag::item_name(item), glm::vec2(blanket->at.x, blanket->at.z)).empty())
+            << "the item lies beside the blanket";
+        game.each_frame = nullptr;
+
+        // The market packs up: blankets gone, the item stays.
+        w.resource_mut<happenings::Happenings>()->time_left = 0.001f;
+        game.frames(3);
+        EXPECT_TRUE(named_near(w, "Vrijmarkt blanket", glm::vec2(0.0f)).empty());
+        EXPECT_FALSE(named_near(w, koningsdag::item_name(item), glm::vec2(0.0f)).empty());
+    }
+
     // The Gran Marcha by day in the Caribbean village, asked for as other code asks for it.
     const std::optional<std::size_t> caribbean = town_of(layout, 4);
     ASSERT_TRUE(caribbean);
@@ -378,5 +469,92 @@ TEST(CultureGameGl, TheTownsAreDressedLitAndThrowable) {
         ASSERT_TRUE(px);
         EXPECT_GT(spread(*night_shot, *px, 8).second, 170.0f) << "the bulbs glow in the dark";
     }
+
+    // The carnival over, a street party in the village after dark: the stage with its circling
+    // lights and mirror ball, and the dance floor pays once.
+    w.resource_mut<happenings::Happenings>()->time_left = 0.001f;
+    game.frames(3);
+    ASSERT_EQ(w.resource<happenings::Happenings>()->current, happenings::kNone);
+    notices.take(w);
+    earned.take(w);
+    game.each_frame = [&] {
+        notices.take(w);
+        earned.take(w);
+    };
+    w.resource_mut<happenings::Happenings>()->forced = happenings::kStreetParty;
+    game.frames(3);
+    ASSERT_EQ(w.resource<happenings::Happenings>()->current, happenings::kStreetParty) << "room for a stage";
+    EXPECT_TRUE(heard("STREET PARTY IN "));
+    std::optional<std::pair<glm::vec3, glm::quat>> stage;
+    w.query<const happenings::Stage&, const eng::GlobalTransform&>().each(
+        [&](const happenings::Stage&, const eng::GlobalTransform& g) { stage = {g.translation(), g.rotation()}; });
+    ASSERT_TRUE(stage);
+    std::size_t dancers = 0;
+    w.query<const happenings::Dancer&>().each([&](const happenings::Dancer&) { ++dancers; });
+    EXPECT_EQ(dancers, 12u);
+    game.seconds(0.5f);
+    float lit = 0.0f;
+    w.query<const happenings::DiscoLight&, const eng::PointLight&>().each(
+        [&](const happenings::DiscoLight&, const eng::PointLight& l) { lit = std::max(lit, l.intensity); });
+    EXPECT_GT(lit, 0.0f) << "the disco lights on after dark";
+    {
+        const glm::vec3 floor = stage->first + stage->second * glm::vec3(0.0f, 0.0f, -4.7f);
+        game.look(stage->first + stage->second * glm::vec3(2.0f, 4.0f, -13.0f), floor + glm::vec3(0.0f, 1.5f, 0.0f));
+        game.frames(2);
+        const std::optional<eng::Screenshot> party_shot = game.shot("street_party_night");
+        ASSERT_TRUE(party_shot);
+        const std::optional<glm::vec2> px = game.pixel_of(stage->first + glm::vec3(0.0f, 3.6f, 0.0f));
+        ASSERT_TRUE(px);
+        const test::Picture pic{*party_shot};
+        const float r = float(party_shot->height) * 0.2f;
+        const int bright = test::pixels_where(pic, *px - glm::vec2(r), *px + glm::vec2(r), [](glm::vec3 c) {
+            return std::max({c.r, c.g, c.b}) > 0.55f;
+        });
+        std::printf("%d bright pixels round the stage at night\n", bright);
+        EXPECT_GT(bright, 40) << "the stage lit in the dark";
+        w.get_mut<eng::Transform>(body)->translation = floor + glm::vec3(0.0f, 1.2f, 0.0f);
+        game.frames(4);
+        EXPECT_TRUE(earned.any([](const economy::Earn& e) { return e.reason == "YOU DANCED (BADLY)" && e.amount == 20; }));
+    }
+
+    // By day a wedding convoy down the nearest road: a honk by the limo wishes them luck.
+    w.resource_mut<happenings::Happenings>()->time_left = 0.001f;
+    game.frames(3);
+    clock.time = 0.5f;
+    w.resource_mut<happenings::Happenings>()->forced = happenings::kWeddingConvoy;
+    game.frames(3);
+    ASSERT_EQ(w.resource<happenings::Happenings>()->current, happenings::kWeddingConvoy) << "a road within 150 m";
+    EXPECT_TRUE(heard("A WEDDING CONVOY IS COMING THROUGH"));
+    game.seconds(0.5f);
+    std::optional<std::pair<glm::vec3, glm::quat>> limo;
+    w.query<const happenings::Convoy&, const eng::GlobalTransform&>().each(
+        [&](const happenings::Convoy& c, const eng::GlobalTransform& g) {
+            if (c.lead) limo = {g.translation(), g.rotation()};
+        });
+    ASSERT_TRUE(limo);
+    {
+        game.look(limo->first + limo->second * glm::vec3(7.0f, 4.0f, 2.0f), limo->first);
+        game.frames(2);
+        const std::optional<eng::Screenshot> convoy_shot = game.shot("wedding_convoy");
+        ASSERT_TRUE(convoy_shot);
+        const std::optional<glm::vec2> px = game.pixel_of(limo->first);
+        ASSERT_TRUE(px);
+        const test::Picture pic{*convoy_shot};
+        const float r = float(convoy_shot->height) * 0.15f;
+        const int white = test::pixels_where(pic, *px - glm::vec2(r), *px + glm::vec2(r), [](glm::vec3 c) {
+            return std::min({c.r, c.g, c.b}) > 0.7f;
+        });
+        EXPECT_GT(white, 100) << "the white limo";
+    }
+    std::optional<glm::vec3> lead_now;
+    w.query<const happenings::Convoy&, const eng::GlobalTransform&>().each(
+        [&](const happenings::Convoy& c, const eng::GlobalTransform& g) {
+            if (c.lead) lead_now = g.translation();
+        });
+    game.send(common::GameEvent{common::event::Honk{*lead_now + glm::vec3(0.0f, 0.0f, 5.0f), true}});
+    game.frames(2);
+    EXPECT_TRUE(earned.any([](const economy::Earn& e) { return e.reason == "WEDDING WELL-WISHER" && e.amount == 25; }));
+    w.resource_mut<happenings::Happenings>()->time_left = 0.001f;
+    game.frames(2);
     game.each_frame = nullptr;
 }

@@ -71,6 +71,20 @@ TEST(HappeningsDirector, TheFirstPickComesAt210SecondsAndOnlyWithAPlayer) {
     EXPECT_TRUE(p->kind == 0 || p->kind == 1 || p->kind == 3) << int(p->kind);
 }
 
+TEST(HappeningsDirector, HeldBackOnlyAForcedKindComes) {
+    const worldgen::IslandLayout l = two_villages();
+    Happenings h;
+    h.held = true;
+    EXPECT_FALSE(run(h, glm::vec3(0.0f), 600.0f, l)) << "in the Caribbean village, far past 210 s";
+    EXPECT_EQ(h.visited, 0u) << "no first visit queued for later either";
+    EXPECT_EQ(h.picks, 0u);
+    h.forced = kKingsDay;
+    const std::optional<happenings::Pick> p = happenings::direct(h, glm::vec3(1000.0f, 0.0f, 0.0f), 0.5f, l);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->kind, kKingsDay);
+    EXPECT_TRUE(h.held) << "and it stays held";
+}
+
 TEST(HappeningsDirector, AFirstVisitBringsItsFestivityOnlyToAPlayerStillNear) {
     const worldgen::IslandLayout l = two_villages();
     struct Case {
@@ -176,29 +190,41 @@ TEST(HappeningsDirector, ForcedWaitsForTheRunningHappeningToEnd) {
     EXPECT_EQ(h.forced, kNone);
 }
 
-TEST(HappeningsDirector, TheCarnivalStartsByItsRequestAndRoadHappeningsCheckTheirReach) {
+TEST(HappeningsDirector, TheFestivitiesStartByTheirRequestsAndRoadHappeningsCheckTheirReach) {
     worldgen::IslandLayout l = two_villages();
     l.roads = {test::road({{-100.0f, 0.0f, 150.0f}, {100.0f, 0.0f, 150.0f}})};
-    {
+    for (const std::uint8_t kind : {kCarnival, kKingsDay}) {
         Happenings h;
         std::optional<glm::vec3> parade, market;
-        happenings::Pick pick{kCarnival, SplitMix64{1}, std::nullopt};
+        happenings::Pick pick{kind, SplitMix64{1}, std::nullopt};
         EXPECT_TRUE(happenings::start_pick(h, pick, glm::vec3(5.0f, 0.0f, 6.0f), l, {&parade, &market}));
-        EXPECT_EQ(parade, std::optional<glm::vec3>(glm::vec3(5.0f, 0.0f, 6.0f)));
-        EXPECT_EQ(h.current, kCarnival);
-        EXPECT_FLOAT_EQ(h.time_left, 420.0f);
+        const std::optional<glm::vec3> asked = glm::vec3(5.0f, 0.0f, 6.0f);
+        EXPECT_EQ(parade, kind == kCarnival ? asked : std::nullopt) << int(kind);
+        EXPECT_EQ(market, kind == kKingsDay ? asked : std::nullopt) << int(kind);
+        EXPECT_EQ(h.current, kind);
+        EXPECT_FLOAT_EQ(h.time_left, kind == kCarnival ? 420.0f : 200.0f);
     }
     struct Case {
         float z;
         float wait;  // after the pick drew 300 s
+        bool starts;
     };
-    for (const Case& c : {Case{0.0f, 300.0f}, Case{-0.01f, 30.0f}}) {
+    for (const Case& c : {Case{0.0f, 300.0f, true}, Case{-0.01f, 30.0f, false}}) {
         Happenings h;
         h.wait = 300.0f;
+        h.wished = true;
         happenings::Pick pick{0, SplitMix64{1}, std::nullopt};
-        EXPECT_FALSE(happenings::start_pick(h, pick, glm::vec3(0.0f, 0.0f, c.z), l, {}));
-        EXPECT_EQ(h.wait, c.wait) << "150 m away or 150.01 m";
-        EXPECT_EQ(h.current, kNone);
+        std::optional<happenings::RoadMatch> road;
+        EXPECT_EQ(happenings::start_pick(h, pick, glm::vec3(0.0f, 0.0f, c.z), l, {nullptr, nullptr, &road}), c.starts)
+            << "150 m away or 150.01 m";
+        EXPECT_EQ(h.wait, c.wait);
+        EXPECT_EQ(h.current, c.starts ? happenings::kWeddingConvoy : kNone);
+        EXPECT_EQ(road.has_value(), c.starts) << "the road goes to the vehicles";
+        if (c.starts) {
+            EXPECT_FLOAT_EQ(h.time_left, 110.0f);
+            EXPECT_FALSE(h.wished) << "a new convoy waits for its honk";
+            EXPECT_NEAR(road->along, 100.0f, 1e-3f);
+        }
     }
 }
 

@@ -14,6 +14,7 @@
 #include "engine/physics.h"
 #include "engine/transform.h"
 #include "halloween_flag/halloween_flag.h"
+#include "happenings_state/happenings_state.h"
 #include "npc/npc.h"
 #include "npc/pedestrians.h"
 #include "npc/traffic.h"
@@ -242,6 +243,18 @@ TEST(PedestrianWalk, LeavesOfficersToThePolice) {
     const Entity walker = app.walker({0, 0, 30}, glm::vec2(20.0f, 30.0f));
     app.frames(10);
     EXPECT_EQ(app.velocity(officer), glm::vec3(0.0f));
+    EXPECT_GT(app.velocity(walker).x, 1.0f);
+}
+
+TEST(PedestrianWalk, LeavesMarathonRunnersToTheirRace) {
+    WalkWorld app;
+    // Runners hold their start spot with a wander time that never runs out: steered back to it,
+    // the pack would stall.
+    const Entity runner = app.walker({0, 0, 0}, glm::vec2(20.0f, 0.0f));
+    app.world().insert(runner, happenings::Runner{});
+    const Entity walker = app.walker({0, 0, 30}, glm::vec2(20.0f, 30.0f));
+    app.frames(10);
+    EXPECT_EQ(app.velocity(runner), glm::vec3(0.0f));
     EXPECT_GT(app.velocity(walker).x, 1.0f);
 }
 

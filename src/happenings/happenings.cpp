@@ -4,6 +4,11 @@
 #include <compare>
 
 #include "carnaval/systems.h"
+#include "happenings/road_systems.h"
+#include "koningsdag/koningsdag.h"
+#include "koningsdag/market.h"
+#include "site_search/site_search.h"
+#include "terrain_parts/terrain_parts.h"
 #include "characters/characters.h"
 #include "common/common.h"
 #include "engine/transform.h"
@@ -35,13 +40,35 @@ bool road_kind(std::uint8_t kind) { return kind == kWeddingConvoy || kind == kMa
 void direct_happenings(eng::Res<eng::Time> time, eng::ResMut<Happenings> h, eng::Res<player::PlayerState> player,
                        eng::Query<const eng::GlobalTransform&> places,
                        std::optional<eng::Res<worldgen::IslandLayout>> layout, eng::ResMut<carnaval::Parade> parade,
-                       eng::ResMut<koningsdag::Market> market) {
+                       eng::ResMut<koningsdag::Market> market, eng::Commands commands,
+                       std::optional<eng::Res<vehicles::VehicleModelCache>> cars,
+                       std::optional<eng::Res<characters::CharacterAssets>> people,
+                       std::optional<eng::ResMut<eng::Assets<eng::Mesh>>> meshes,
+                       std::optional<eng::ResMut<eng::Assets<eng::StandardMaterial>>> materials,
+                       eng::MessageWriter<common::Notify> notices, std::optional<eng::Res<eng::PhysicsWorld>> physics,
+                       eng::Query<eng::Entity, eng::With<terrain::TerrainColliderChunk>> ground) {
     if (h.read().current != kNone || !layout) return;
     const std::optional<glm::vec3> at = player::driven_or_body_position(*player, places);
     if (!at) return;
-    const std::optional<Pick> pick = direct(*h, at, time->delta_secs(), **layout);
+    std::optional<Pick> pick = direct(*h, at, time->delta_secs(), **layout);
     if (!pick) return;
-    start_pick(*h, *pick, *at, **layout, Requests{&parade->request, &market->request});
+    RoadStart w{commands,      cars ? &**cars : nullptr,           people ? &**people : nullptr,
+                meshes ? &**meshes : nullptr, materials ? &**materials : nullptr, notices};
+    if (pick->kind == kStreetParty) {
+        const site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground);
+        if (!start_party(w, **layout, *at, pick->rng, physics ? &**physics : nullptr, room)) return;
+        h->current = kStreetParty;
+        h->time_left = kDurations[kStreetParty];
+        h->wished = false;
+        h->partied = false;
+        return;
+    }
+    std::optional<RoadMatch> road;
+    if (!start_pick(*h, *pick, *at, **layout, Requests{&parade->request, &market->request, &road}) || !road) return;
+    const worldgen::Road& r = (*layout)->roads[road->road];
+    if (pick->kind == kWeddingConvoy) start_wedding(w, r, road->road, road->along, pick->rng);
+    if (pick->kind == kTractorParade) start_tractors(w, r, road->road, road->along, pick->rng);
+    if (pick->kind == kMarathon) start_marathon(w, r, road->road, road->along, pick->rng);
 }
 
 using Marked = eng::Query<eng::Entity, const carnaval::Float*, const vehicles::Vehicle*, const characters::Character*,
@@ -105,6 +132,7 @@ std::vector<std::uint8_t> pick_list(bool in_town, bool near_caribbean, bool near
 std::optional<Pick> direct(Happenings& h, std::optional<glm::vec3> player, float dt,
                            const worldgen::IslandLayout& layout) {
     if (h.current != kNone || !player) return std::nullopt;
+    if (h.held && h.forced == kNone) return std::nullopt;
     const glm::vec3 p = *player;
     const auto first_visit = [&](std::uint8_t bit, std::uint8_t culture, std::uint8_t kind) {
         if (h.visited & bit) return;
@@ -159,13 +187,19 @@ bool start_pick(Happenings& h, const Pick& pick, glm::vec3 player, const worldge
             h.wait = kRetry;
             return false;
         }
-        // The convoys and the marathon start here once they arrive.
-        return false;
+        if (requests.road) *requests.road = road;
+        h.current = pick.kind;
+        h.time_left = kDurations[pick.kind];
+        h.wished = false;
+        h.partied = false;
+        return true;
     }
-    // The street party and the market start nothing yet; the market's request waits for the
-    // market's own start system.
-    if (pick.kind != kCarnival || !requests.parade) return false;
-    *requests.parade = player;
+    // The street party starts in the director's system, which has the physics for its spot; the
+    // festivities' requests wait for their own start systems, which may cancel them.
+    std::optional<glm::vec3>* request =
+        pick.kind == kCarnival ? requests.parade : pick.kind == kKingsDay ? requests.market : nullptr;
+    if (!request) return false;
+    *request = player;
     h.current = pick.kind;
     h.time_left = kDurations[pick.kind];
     h.wished = false;
@@ -175,8 +209,9 @@ bool start_pick(Happenings& h, const Pick& pick, glm::vec3 player, const worldge
 
 void HappeningsPlugin::build(eng::App& app) const {
     app.init_resource<Happenings>().init_resource<carnaval::Parade>().init_resource<koningsdag::Market>();
-    app.add_systems(eng::Update, eng::systems<direct_happenings, carnaval::start_parade, carnaval::drive_parade,
-                                              carnaval::dance_along, end_happenings>()
+    app.add_systems(eng::Update, eng::systems<direct_happenings, carnaval::start_parade, koningsdag::spawn_market,
+                                              convoy_reactions, run_marathon, party_stage, carnaval::drive_parade,
+                                              carnaval::dance_along, koningsdag::run_market, end_happenings>()
                                      .chain()
                                      .after(player::PlayerSet)
                                      .run_if(eng::in_state(common::AppState::Playing)));

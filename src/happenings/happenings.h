@@ -1,8 +1,8 @@
 #pragma once
 // The happenings director: every few minutes it picks one happening for where the player is,
 // starts it, times it and at its end lets its people and cars go back to ordinary life. Its
-// plugin runs the carnival's systems in the same chain; the road happenings and the King's Day
-// market slot in between as they arrive.
+// plugin runs the road happenings', the carnival's and the King's Day market's systems in one
+// chain.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -55,10 +55,12 @@ std::optional<Pick> direct(Happenings& h, std::optional<glm::vec3> player, float
 struct Requests {
     std::optional<glm::vec3>* parade = nullptr;
     std::optional<glm::vec3>* market = nullptr;
+    std::optional<RoadMatch>* road = nullptr;  // the road a road happening takes
 };
 
 // Starts the picked kind at the player's place: the carnival and the market by their requests;
-// the road happenings check their road (too far: 30 s to the next try). True when it started.
+// the road happenings check their road (too far: 30 s to the next try) and hand it back for
+// their vehicles and runners. True when it started.
 bool start_pick(Happenings& h, const Pick& pick, glm::vec3 player, const worldgen::IslandLayout& layout,
                 Requests requests);
 

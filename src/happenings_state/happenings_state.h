@@ -36,6 +36,9 @@ struct Happenings {
     std::uint8_t first_visit = kNone;
     bool wished = false;   // the running wedding convoy got its horn
     bool partied = false;  // the player was paid at the running street party
+    // Held back: no first visit, no countdown, no pick unless `forced` asks for one. For games
+    // that must stay quiet, such as tests counting money and notices.
+    bool held = false;
 };
 
 // On every entity a happening spawns or enlists; the end step lets go of or removes them.
@@ -43,19 +46,31 @@ struct Part {};
 
 // On the cars of a wedding convoy and the lead tractor.
 struct Convoy {
-    std::uint8_t role = 0;
+    float horn_timer = 0.0f;  // s until the next horn
+    bool lead = false;        // only the lead honks, shouts and answers
+    bool crashed = false;     // the player crashed into it; once
 };
 
 // On a marathon runner.
 struct Runner {
-    float behind = 0.0f;
-    float shout_timer = 0.0f;
+    std::uint64_t road = 0;  // index into the layout's roads
+    float along = 0.0f;      // m, where it aims along the road
+    float dir = 1.0f;        // +1 in the road's point order, -1 against it
+    float speed = 0.0f;      // m/s, its own
+    float lateral = 0.0f;    // m right of the centre line, seen along the road
 };
 
 // On a street party's dancer.
 struct Dancer {
-    float phase = 0.0f;
+    float phase = 0.0f;  // its own, 0.7 apart
 };
+
+// The street party's stage, its four circling lights and its mirror ball.
+struct Stage {};
+struct DiscoLight {
+    std::uint8_t index = 0;
+};
+struct MirrorBall {};
 
 }  // namespace happenings
 

@@ -86,13 +86,13 @@ struct WalkScratch {
 };
 
 // Everybody walking the streets on their own; people whom other modules steer (officers and
-// fighters, thieves, conga dancers and carnival revellers now; the glitched as that module arrives)
-// are left out: a hold time would not keep the walker from steering a thief against the
-// thief's own run.
+// fighters, thieves, conga dancers, carnival revellers and marathon runners now; the glitched as
+// that module arrives) are left out: a hold time would not keep the walker from steering a thief
+// against the thief's own run.
 using Walkers = eng::Query<eng::Entity, Pedestrian&, characters::Character&, eng::LinearVelocity&,
                            const eng::GlobalTransform&, PedNav*, eng::Without<police::Officer>,
                            eng::Without<brawl::Brawler>, eng::Without<crime::Thief>, eng::Without<congaline::Conger>,
-                           eng::Without<carnaval::Reveller>>;
+                           eng::Without<carnaval::Reveller>, eng::Without<happenings::Runner>>;
 using StreetVehicles = eng::Query<eng::Entity, const eng::GlobalTransform&, const eng::LinearVelocity&,
                                   const TrafficAi*, eng::With<vehicles::Vehicle>, eng::Without<Pedestrian>>;
 using PlayerBodies = eng::Query<eng::Entity, const eng::GlobalTransform&, eng::With<player::Player>,

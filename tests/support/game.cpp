@@ -17,6 +17,7 @@
 #include "common/common.h"
 #include "crime/crime.h"
 #include "economy/economy.h"
+#include "happenings_state/happenings_state.h"
 #include "engine/physics.h"
 #include "engine/transform.h"
 #include "encounters/encounters.h"
@@ -89,6 +90,8 @@ void quiet_progress(eng::World& world) {
     }
     if (sightings::SightingDirector* director = world.resource_mut<sightings::SightingDirector>())
         director->next_check = std::numeric_limits<float>::max();
+    // No wedding convoy, street party or market turns up unless a test forces it.
+    if (happenings::Happenings* director = world.resource_mut<happenings::Happenings>()) director->held = true;
     if (chase::Wanted* wanted = world.resource_mut<chase::Wanted>())
         wanted->grace = std::numeric_limits<float>::infinity();
     // Every trophy won, the passport full, today's challenge done and every island record held:
@@ -134,6 +137,9 @@ Game::Game(const entry::Options& options, float frame_secs)
         crimes->next_in = std::numeric_limits<float>::max();
     if (auto* phones = app.world().resource_mut<hitrun::HitRunState>())
         phones->countdown = std::numeric_limits<float>::max();
+    // So do the happenings: a first visit to a Dutch village brings a market 15 s later, and
+    // any road happening a stage or a convoy into the next picture.
+    if (auto* director = app.world().resource_mut<happenings::Happenings>()) director->held = true;
     start_ = player_position();
     clock_ = *app.world().resource<sky::TimeOfDay>();
 }

@@ -48,7 +48,7 @@ void empty_streets(eng::World& world);
 // goes with its crates and beams and no new one is offered, nobody near a town is turned into
 // a quest giver, every town counts as entered, every step of the explored map as paid and every
 // secret site as found, every trophy as won and every passport stamp as given, and no rare
-// apparition turns up.
+// apparition turns up, and no happening comes unless a test forces one.
 // The police let everything pass that is not done to them. For tests that count money,
 // notices, stamps or who speaks, which a starter task done on the way, a town's welcome, a
 // giver's shout or a witness phoning the police would add to.
@@ -76,7 +76,8 @@ public:
 
     // Builds the game and runs it until it plays (two minutes at most: the sound bank is slow
     // under the sanitizers) and past the title with Space; `playing()` says whether it got
-    // there. A longer step than the usual one plays long stretches in fewer frames.
+    // there. A longer step than the usual one plays long stretches in fewer frames. Street
+    // crime, phoning drivers and the happenings wait until a test asks for them.
     explicit Game(const entry::Options& options = {}, float frame_secs = kFrameSecs);
 
     bool playing();
