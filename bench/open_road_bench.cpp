@@ -58,6 +58,9 @@ void BM_SportsIIIFrame(benchmark::State& state) {
     app.add_plugins(bowling::BowlingPlugin{}, parking::ParkingPlugin{}, horizon::HorizonPlugin{});
     eng::World& w = app.world();
     w.spawn(eng::ui::Node{}, hud::HudColumn{});
+    // The first frame places the island's own sites and builds the chips; the fixture replaces them.
+    app.update();
+    w.insert_resource(horizon::HorizonSites{});
 
     // Ten cows standing in their rack.
     bowling::Bowling& b = *w.resource_mut<bowling::Bowling>();
