@@ -7,7 +7,8 @@
 // landmarks_night_later.png, coaster_station.png, coaster_loop.png, fair_stalls.png,
 // fair_striker.png, fair_gallery.png. Last the open road and the cow bowling where the island
 // put them: a barn shut and then found (open_road_barn.png, open_road_barn_found.png), a board
-// beside its road (open_road_board.png) and the rack of cows (cow_rack.png).
+// beside its road (open_road_board.png) and the rack of cows (cow_rack.png); a cow shoved over
+// is counted and a car left in the first bay is graded.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include "horizon/horizon.h"
 #include "feedback/feedback.h"
 #include "landmarks/landmarks.h"
+#include "parking/parking.h"
 #include "player_state/player_state.h"
 #include "sky/sky.h"
 #include "support/game.h"
@@ -445,6 +447,33 @@ TEST_F(LandmarksPlayGl, TheOpenRoadsBarnAndBoardAndTheCowRack) {
     ASSERT_TRUE(front_cow && beside);
     EXPECT_GT(brightness(glm::abs(around(*rack, *front_cow, 3) - around(*rack, *beside, 3))), 0.05f)
         << "a cow, not the field";
+
+    // With the player by the lane a cow shoved off its spot starts the count; six seconds on, the bowl.
+    s.game.draw_world(false);
+    const glm::vec3 by_lane = lane.lane - 20.0f * lane.dir;
+    w.get_mut<eng::Position>(body)->value = {by_lane.x, s.game.ground(by_lane.x, by_lane.z) + 1.0f, by_lane.z};
+    w.get_mut<eng::LinearVelocity>(body)->value = glm::vec3(0.0f);
+    s.game.frames(3);
+    std::optional<eng::Entity> front_pin;
+    w.query<eng::Entity, const bowling::Pin&>().each([&](eng::Entity e, const bowling::Pin& p) {
+        if (p.home == lane.pins[0]) front_pin = e;
+    });
+    ASSERT_TRUE(front_pin);
+    w.get_mut<eng::Position>(*front_pin)->value += glm::vec3(-lane.dir.z, 0.5f, lane.dir.x) * 3.0f;
+    s.game.frames(3);
+    EXPECT_TRUE(w.resource<bowling::Bowling>()->count_timer.has_value()) << "counting cows";
+    s.game.seconds(6.5f);
+    EXPECT_GE(w.resource<bowling::Bowling>()->last.value_or(0), 1u);
+    EXPECT_TRUE(stamped("COWS"));
+
+    // A car left straight in the widest bay of the academy is a perfect parker.
+    const parking::ParkingBay bay = w.resource<parking::Academy>()->bays.at(0);
+    const eng::Entity car = s.game.vehicle(vehicles::VehicleKind::Hatchback, bay.centre, bay.centre.y,
+                                           std::atan2(-bay.direction.x, -bay.direction.z));
+    s.game.frames(2);
+    s.game.drive(car);
+    s.game.seconds(3.0f);
+    EXPECT_TRUE(stamped("PERFECT PARKING")) << "last score " << w.resource<parking::Academy>()->last_score.value_or(0);
     s.game.each_frame = nullptr;
     w.resource_mut<camera::CamRig>()->override_pose.reset();
 }
