@@ -8,7 +8,7 @@
 // fair_striker.png, fair_gallery.png. Last the open road and the cow bowling where the island
 // put them: a barn shut and then found (open_road_barn.png, open_road_barn_found.png), a board
 // beside its road (open_road_board.png) and the rack of cows (cow_rack.png); a cow shoved over
-// is counted and a car left in the first bay is graded.
+// is counted, a car left in the first bay is graded and then read by a speed trap.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -474,6 +474,15 @@ TEST_F(LandmarksPlayGl, TheOpenRoadsBarnAndBoardAndTheCowRack) {
     s.game.drive(car);
     s.game.seconds(3.0f);
     EXPECT_TRUE(stamped("PERFECT PARKING")) << "last score " << w.resource<parking::Academy>()->last_score.value_or(0);
+
+    // Then at speed past the first camera post, the driver's own car thrown along the road.
+    const horizon::SpeedTrap trap = w.resource<horizon::HorizonSites>()->traps.at(0);
+    w.get_mut<eng::Position>(car)->value = trap.position - 8.0f * trap.direction + glm::vec3(0.0f, 1.0f, 0.0f);
+    w.get_mut<eng::Rotation>(car)->value =
+        glm::angleAxis(std::atan2(-trap.direction.x, -trap.direction.z), glm::vec3(0.0f, 1.0f, 0.0f));
+    w.get_mut<eng::LinearVelocity>(car)->value = 30.0f * trap.direction;
+    s.game.frames(30);
+    EXPECT_TRUE(stamped("SPEED TRAP  ")) << "the post reads the car";
     s.game.each_frame = nullptr;
     w.resource_mut<camera::CamRig>()->override_pose.reset();
 }
