@@ -7,7 +7,10 @@
 // kept there: landmarks_day.png, landmarks_day_later.png, landmarks_night.png,
 // landmarks_night_later.png, coaster_station.png, coaster_loop.png, fair_stalls.png,
 // fair_striker.png, fair_gallery.png, cowrousel.png, cowrousel_cowless.png, prizewheel.png,
-// fairlights_night.png.
+// fairlights_night.png. Last the open road and the cow bowling where the island put them: a
+// barn shut and then found (open_road_barn.png, open_road_barn_found.png), a board beside its
+// road (open_road_board.png) and the rack of cows (cow_rack.png); a cow shoved over is
+// counted, a car left in the first bay is graded and then read by a speed trap.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +19,7 @@
 #include <memory>
 #include <optional>
 
+#include "bowling/bowling.h"
 #include "engine/app.h"
 #include "engine/ecs.h"
 #include "engine/render.h"
@@ -23,6 +27,9 @@
 #include "cowrousel/systems.h"
 #include "fair/systems.h"
 #include "fairlights/fairlights.h"
+#include "horizon/horizon.h"
+#include "parking/parking.h"
+#include "player_state/player_state.h"
 #include "prizewheel/systems.h"
 #include "feedback/feedback.h"
 #include "landmarks/landmarks.h"
@@ -531,4 +538,133 @@ TEST_F(LandmarksPlayGl, TheCowrouselRidesTheWheelSpinsAndTheLightsGlow) {
     EXPECT_GT(brightness(around(*night, *bulb_px, 1)), brightness(sky) + 0.5f) << "the bulbs glow";
     w.resource_mut<sky::TimeOfDay>()->time = 0.5f;
     s.game.each_frame = nullptr;
+}
+
+TEST_F(LandmarksPlayGl, TheOpenRoadsBarnAndBoardAndTheCowRack) {
+    Scene& s = *scene_;
+    ASSERT_TRUE(s.game.playing());
+    eng::World& w = s.game.world();
+    w.resource_mut<sky::TimeOfDay>()->time = 0.5f;
+    w.resource_mut<camera::CamRig>()->override_pose.reset();
+    s.game.frames(2);
+    const horizon::HorizonSites& sites = *w.resource<horizon::HorizonSites>();
+    ASSERT_TRUE(sites.spawned);
+    ASSERT_FALSE(sites.board_sites.empty());
+    ASSERT_FALSE(sites.barn_sites.empty());
+    EXPECT_FALSE(sites.traps.empty());
+    test::Heard<feedback::Stamp> stamps;
+    s.game.each_frame = [&] { stamps.take(w); };
+    const auto stamped = [&](std::string_view text) {
+        return stamps.any([&](const feedback::Stamp& m) { return m.text.find(text) != std::string::npos; });
+    };
+    const auto turned = [](const horizon::SitePose& p, glm::vec3 local) {
+        const float c = std::cos(p.yaw), sn = std::sin(p.yaw);
+        return glm::vec3(p.x + c * local.x + sn * local.z, p.y + local.y, p.z - sn * local.x + c * local.z);
+    };
+
+    // The first barn from in front of its doors: red leaves where the doors stand.
+    const horizon::SitePose barn = sites.barn_sites[0];
+    const glm::vec3 barn_eye = turned(barn, {0.0f, 6.0f, -24.0f});
+    s.game.look(barn_eye, turned(barn, {0.0f, 3.0f, 0.0f}));
+    s.game.frames(3);
+    const auto shut = s.game.shot("open_road_barn");
+    ASSERT_TRUE(shut);
+    const auto leaf = s.pixel(turned(barn, {-2.4f, 2.0f, -6.15f}));
+    ASSERT_TRUE(leaf);
+    EXPECT_TRUE(warm(around(*shut, *leaf, 3))) << "the red door leaf";
+
+    // The first board seen from its road, its orange face towards us.
+    const horizon::SitePose board = sites.board_sites[0];
+    s.game.look(turned(board, {0.0f, 3.0f, 14.0f}), turned(board, {0.0f, 2.0f, 0.0f}));
+    s.game.frames(3);
+    const auto front = s.game.shot("open_road_board");
+    ASSERT_TRUE(front);
+    const auto face = s.pixel(turned(board, {1.4f, 1.7f, 0.07f}));  // below the letters
+    ASSERT_TRUE(face);
+    const glm::vec3 orange = around(*front, *face, 2);
+    EXPECT_TRUE(warm(orange) && orange.g > 1.5f * orange.b) << "the orange face";
+
+    // A blow on it: off it flies, counted.
+    std::optional<eng::Entity> hit;
+    w.query<eng::Entity, const horizon::DorvelBoard&>().each([&](eng::Entity e, const horizon::DorvelBoard& d) {
+        if (d.index == 0) hit = e;
+    });
+    ASSERT_TRUE(hit);
+    s.game.send(common::Hit{*hit, std::nullopt, turned(board, {0.0f, 2.0f, 0.0f}), {1.0f, 0.0f, 0.0f}, 8.0f, 0.0f});
+    s.game.frames(3);
+    EXPECT_TRUE(stamped("DORVEL BOARD 1/25"));
+    EXPECT_EQ(w.resource<economy::Stats>()->boards & 1u, 1u);
+
+    // Walking up to the barn's doors finds it: the doors go and something rusty stands inside.
+    const eng::Entity body = *w.resource<player::PlayerState>()->body;
+    const glm::vec3 feet = turned(barn, {0.0f, 0.0f, -12.0f});
+    w.get_mut<eng::Position>(body)->value = {feet.x, s.game.ground(feet.x, feet.z) + 1.0f, feet.z};
+    w.get_mut<eng::LinearVelocity>(body)->value = glm::vec3(0.0f);
+    s.game.frames(40);
+    EXPECT_TRUE(stamped("BARN FIND: "));
+    EXPECT_EQ(w.resource<economy::Stats>()->barns & 1u, 1u);
+    bool doors = false;
+    w.query<const horizon::BarnDoors&>().each([&](const horizon::BarnDoors& d) { doors = doors || d.index == 0; });
+    EXPECT_FALSE(doors);
+    s.game.look(barn_eye, turned(barn, {0.0f, 3.0f, 0.0f}));
+    s.game.frames(3);
+    const auto open = s.game.shot("open_road_barn_found");
+    ASSERT_TRUE(open);
+    const auto inside = s.pixel(turned(barn, {-2.4f, 2.0f, -6.15f}));
+    ASSERT_TRUE(inside);
+    EXPECT_GT(difference(*shut, *open, *inside, 3), 0.05f) << "the doorway no longer shows the leaf";
+
+    // The ten cows in their rack, from the approach.
+    const bowling::Bowling& lane = *w.resource<bowling::Bowling>();
+    ASSERT_EQ(lane.pins.size(), 10u);
+    s.game.look(lane.lane - 16.0f * lane.dir + glm::vec3(0.0f, 4.0f, 0.0f), lane.lane + 4.0f * lane.dir);
+    s.game.frames(3);
+    const auto rack = s.game.shot("cow_rack");
+    ASSERT_TRUE(rack);
+    int cows = 0;
+    w.query<const bowling::Pin&>().each([&](const bowling::Pin&) { ++cows; });
+    EXPECT_EQ(cows, 10);
+    const auto front_cow = s.pixel(lane.pins[0] + glm::vec3(0.0f, 1.0f, 0.0f));
+    const auto beside = s.pixel(lane.pins[0] + glm::vec3(-lane.dir.z, 0.05f, lane.dir.x) * 6.0f);
+    ASSERT_TRUE(front_cow && beside);
+    EXPECT_GT(brightness(glm::abs(around(*rack, *front_cow, 3) - around(*rack, *beside, 3))), 0.05f)
+        << "a cow, not the field";
+
+    // With the player by the lane a cow shoved off its spot starts the count; six seconds on, the bowl.
+    s.game.draw_world(false);
+    const glm::vec3 by_lane = lane.lane - 20.0f * lane.dir;
+    w.get_mut<eng::Position>(body)->value = {by_lane.x, s.game.ground(by_lane.x, by_lane.z) + 1.0f, by_lane.z};
+    w.get_mut<eng::LinearVelocity>(body)->value = glm::vec3(0.0f);
+    s.game.frames(3);
+    std::optional<eng::Entity> front_pin;
+    w.query<eng::Entity, const bowling::Pin&>().each([&](eng::Entity e, const bowling::Pin& p) {
+        if (p.home == lane.pins[0]) front_pin = e;
+    });
+    ASSERT_TRUE(front_pin);
+    w.get_mut<eng::Position>(*front_pin)->value += glm::vec3(-lane.dir.z, 0.5f, lane.dir.x) * 3.0f;
+    s.game.frames(3);
+    EXPECT_TRUE(w.resource<bowling::Bowling>()->count_timer.has_value()) << "counting cows";
+    s.game.seconds(6.5f);
+    EXPECT_GE(w.resource<bowling::Bowling>()->last.value_or(0), 1u);
+    EXPECT_TRUE(stamped("COWS"));
+
+    // A car left straight in the widest bay of the academy is a perfect parker.
+    const parking::ParkingBay bay = w.resource<parking::Academy>()->bays.at(0);
+    const eng::Entity car = s.game.vehicle(vehicles::VehicleKind::Hatchback, bay.centre, bay.centre.y,
+                                           std::atan2(-bay.direction.x, -bay.direction.z));
+    s.game.frames(2);
+    s.game.drive(car);
+    s.game.seconds(3.0f);
+    EXPECT_TRUE(stamped("PERFECT PARKING")) << "last score " << w.resource<parking::Academy>()->last_score.value_or(0);
+
+    // Then at speed past the first camera post, the driver's own car thrown along the road.
+    const horizon::SpeedTrap trap = w.resource<horizon::HorizonSites>()->traps.at(0);
+    w.get_mut<eng::Position>(car)->value = trap.position - 8.0f * trap.direction + glm::vec3(0.0f, 1.0f, 0.0f);
+    w.get_mut<eng::Rotation>(car)->value =
+        glm::angleAxis(std::atan2(-trap.direction.x, -trap.direction.z), glm::vec3(0.0f, 1.0f, 0.0f));
+    w.get_mut<eng::LinearVelocity>(car)->value = 30.0f * trap.direction;
+    s.game.frames(30);
+    EXPECT_TRUE(stamped("SPEED TRAP  ")) << "the post reads the car";
+    s.game.each_frame = nullptr;
+    w.resource_mut<camera::CamRig>()->override_pose.reset();
 }

@@ -141,7 +141,12 @@ struct AllPlaces {
         s.arena = {100.0f, 0.0f, 0.0f};
         return s;
     }();
-    bowling::Bowling alley{{200.0f, 0.0f, 0.0f}};
+    bowling::Bowling alley = [] {
+        bowling::Bowling b;
+        b.lane = {200.0f, 0.0f, 0.0f};
+        b.pins.assign(10, b.lane);
+        return b;
+    }();
     races::Races trials = [] {
         races::Races r;
         r.trials = {{"Dune Dash", {300.0f, 0.0f, 0.0f}}, {"Cliff Crawl", {310.0f, 0.0f, 0.0f}}};
@@ -149,7 +154,12 @@ struct AllPlaces {
     }();
     stunts::StuntSites jumps;
     landmarks::LandmarkSites sites;
-    parking::Academy academy{{{{400.0f, 0.0f, 0.0f}}, {{410.0f, 0.0f, 0.0f}}}};
+    parking::Academy academy = [] {
+        parking::Academy a;
+        a.bays.resize(3);
+        a.place = {410.0f, 0.0f, 0.0f};
+        return a;
+    }();
     worldgen::IslandLayout layout;
 
     AllPlaces() {
@@ -182,7 +192,7 @@ TEST(Poi, EveryKindOfPlaceInTheLegendsOrder) {
     EXPECT_EQ(places[2].label, "Time trial: Dune Dash");
     EXPECT_EQ(places[4].stunt, 0u);
     EXPECT_EQ(places[10].stunt, 6u);
-    EXPECT_EQ(places[13].at.x, 410.0f) << "the academy's second spot";
+    EXPECT_EQ(places[13].at.x, 410.0f) << "the academy's own point";
     EXPECT_EQ(places[15].at, glm::vec3(700.0f, 0.0f, 5.0f)) << "the station's ground point";
     EXPECT_EQ(places[15].label, "Gas & Paint: lose the police here");
     EXPECT_EQ(places[15].legend_row, hud::legend::kGasAndPaint);
@@ -191,9 +201,9 @@ TEST(Poi, EveryKindOfPlaceInTheLegendsOrder) {
             EXPECT_FALSE(p.stunt) << p.label;
         }
 
-    // No alley placed and an academy of one spot: neither gets a disc.
-    all.alley.alley = glm::vec3(0.0f);
-    all.academy.spots.resize(1);
+    // No cow field for the alley and no runway for the academy: neither gets a disc.
+    all.alley.pins.clear();
+    all.academy.bays.clear();
     const std::vector<std::string> fewer = glyphs(poi::places_to_mark(all.sources()));
     EXPECT_EQ(std::count(fewer.begin(), fewer.end(), "B"), 0);
     EXPECT_EQ(std::count(fewer.begin(), fewer.end(), "P"), 0);

@@ -12,6 +12,7 @@
 #include "aware/aware.h"
 #include "audio/audio.h"
 #include "birds/birds.h"
+#include "bowling/lane.h"
 #include "brawl/brawl.h"
 #include "building/building.h"
 #include "camera/camera.h"
@@ -53,6 +54,8 @@
 #include "bounty/bounty.h"
 #include "glider/glider.h"
 #include "golf/golf.h"
+#include "horizon/road.h"
+#include "parking/academy.h"
 #include "races/trials.h"
 #include "soccer/match.h"
 #include "stunts/stunts.h"
@@ -273,8 +276,8 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(feed::FeedPlugin{}, newspaper::NewspaperPlugin{}, friends::FriendsPlugin{});
     app.add_plugins(coaster::CoasterPlugin{}, fair::FairPlugin{}, cowrousel::CowrouselPlugin{},
                     prizewheel::PrizeWheelPlugin{}, fairlights::FairLightsPlugin{});
-    app.add_plugins(golf::GolfPlugin{}, races::RacesPlugin{}, soccer::SoccerPlugin{},
-                    stunts::StuntsPlugin{});
+    app.add_plugins(golf::GolfPlugin{}, races::RacesPlugin{}, soccer::SoccerPlugin{}, bowling::BowlingPlugin{},
+                    parking::ParkingPlugin{}, horizon::HorizonPlugin{}, stunts::StuntsPlugin{});
 
     app.add_systems(eng::Update, eng::systems<common::tick_lifetimes>());
 }

@@ -96,8 +96,8 @@ bool places_known(const Sources& from) {
 std::vector<Place> places_to_mark(const Sources& from) {
     std::vector<Place> out;
     if (from.soccer) out.push_back({from.soccer->arena, kMint, "S", "Car Soccer", hud::legend::kCarSoccer, {}});
-    if (from.bowling && from.bowling->alley != kOrigin)
-        out.push_back({from.bowling->alley, kGold, "B", "Cow Bowling", hud::legend::kCowBowling, {}});
+    if (from.bowling && !from.bowling->pins.empty())
+        out.push_back({from.bowling->lane, kGold, "B", "Cow Bowling", hud::legend::kCowBowling, {}});
     if (from.races)
         for (const races::TimeTrial& t : from.races->trials)
             out.push_back({t.position, kBlue, "R", "Time trial: " + t.name, hud::legend::kTimeTrial, {}});
@@ -114,8 +114,8 @@ std::vector<Place> places_to_mark(const Sources& from) {
                 }
         add_landmark(out, *from.sites, LandmarkKind::Cannon, kGold, "C", "The Human Cannon", hud::legend::kHumanCannon);
     }
-    if (from.academy && from.academy->spots.size() >= 2)
-        out.push_back({from.academy->spots[1].position, kMint, "P", "Parking Academy", hud::legend::kParkingAcademy, {}});
+    if (from.academy && !from.academy->bays.empty())
+        out.push_back({from.academy->place, kMint, "P", "Parking Academy", hud::legend::kParkingAcademy, {}});
     if (from.sites)
         add_landmark(out, *from.sites, LandmarkKind::ZiplineTop, kBlue, "Z", "Zipline", hud::legend::kZipline);
     if (from.layout)

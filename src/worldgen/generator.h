@@ -4,6 +4,7 @@
 // the island and the regions share.
 #include "noise/noise.h"
 #include "worldgen/layout.h"
+#include "worldgen/queries.h"
 
 #include <array>
 #include <chrono>
@@ -65,10 +66,6 @@ void place_named(LayoutStream& stream, const std::vector<float>& island_heights,
                  std::vector<Place>& places, const std::string& name, PlaceKind kind, float lowest,
                  float highest, float clearance);
 
-struct SiteCircle {
-    glm::vec2 position{0.0f};
-    float radius = 0.0f;
-};
 bool open_level_spot(const IslandLayout& layout, const std::vector<SiteCircle>& sites, float x, float z,
                      float margin);
 

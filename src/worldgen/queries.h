@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace worldgen {
@@ -42,6 +43,15 @@ bool in_any_footprint(const IslandLayout& layout, float x, float z, float margin
 bool spot_is_open(const IslandLayout& layout, float x, float z, float r);
 // Footprints and the approach area in front of each (not the island runway's).
 bool in_keep_clear_area(const IslandLayout& layout, float x, float z, float margin);
+// A round claim on the ground: a landmark's room, or any other site a search keeps out of.
+struct SiteCircle {
+    glm::vec2 position{0.0f};  // (x, z)
+    float radius = 0.0f;
+};
+// Open, level countryside for a roadside site: dry and gentle ground off the paving, clear
+// of the towns, of `sites`, of the runway by 0.6 of its length plus `margin` and of the
+// keep-clear areas by `margin` + 30.
+bool road_sides_level(const IslandLayout& layout, std::span<const SiteCircle> sites, float x, float z, float margin);
 
 // --- the City's park ------------------------------------------------------
 

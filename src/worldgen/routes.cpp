@@ -138,16 +138,7 @@ void place_named(LayoutStream& stream, const std::vector<float>& island_heights,
 
 bool open_level_spot(const IslandLayout& layout, const std::vector<SiteCircle>& sites, float x, float z,
                      float margin) {
-    if (!(height_at(layout, x, z) > 1.5f)) return false;
-    if (!(ground_normal_at(layout, x, z).y > 0.93f)) return false;
-    if (is_paved(ground_kind_at(layout, x, z))) return false;
-    const glm::vec2 p{x, z};
-    for (const Town& t : layout.towns)
-        if (!(glm::length(t.centre - p) >= t.radius + 30.0f)) return false;
-    for (const SiteCircle& s : sites)
-        if (!(glm::length(s.position - p) >= s.radius)) return false;
-    if (!(glm::length(layout.runway.centre - p) > layout.runway.length * 0.6f + margin)) return false;
-    return !in_keep_clear_area(layout, x, z, margin + 30.0f);
+    return road_sides_level(layout, sites, x, z, margin);
 }
 
 }  // namespace worldgen
