@@ -50,6 +50,11 @@
 #include "bounty/bounty.h"
 #include "glider/glider.h"
 #include "golf/golf.h"
+#include "gnomes/gnomes.h"
+#include "golden/golden.h"
+#include "pastimes/pastimes.h"
+#include "sandcastles/sandcastles.h"
+#include "treasure/treasure.h"
 #include "races/trials.h"
 #include "soccer/match.h"
 #include "stunts/stunts.h"
@@ -271,6 +276,8 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(coaster::CoasterPlugin{}, fair::FairPlugin{});
     app.add_plugins(golf::GolfPlugin{}, races::RacesPlugin{}, soccer::SoccerPlugin{},
                     stunts::StuntsPlugin{});
+    app.add_plugins(gnomes::GnomesPlugin{}, golden::GoldenPlugin{}, treasure::TreasurePlugin{},
+                    sandcastles::SandcastlesPlugin{}, pastimes::PastimesPlugin{});
 
     app.add_systems(eng::Update, eng::systems<common::tick_lifetimes>());
 }
