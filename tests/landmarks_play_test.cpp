@@ -5,7 +5,7 @@
 // game's own keys, and the fair's two stalls played. With QUILL_SHOT_DIR set the pictures are
 // kept there: landmarks_day.png, landmarks_day_later.png, landmarks_night.png,
 // landmarks_night_later.png, coaster_station.png, coaster_loop.png, fair_stalls.png,
-// fair_striker.png, fair_gallery.png.
+// fair_striker.png, fair_gallery.png; last a hidden gnome close up at its spot, gnome_spot.png.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +20,7 @@
 #include "coaster/systems.h"
 #include "fair/systems.h"
 #include "feedback/feedback.h"
+#include "gnomes/gnomes.h"
 #include "landmarks/landmarks.h"
 #include "sky/sky.h"
 #include "support/game.h"
@@ -349,4 +350,40 @@ TEST_F(LandmarksPlayGl, TheCoasterRidesAndTheFairPlays) {
     EXPECT_LT(glm::distance(s.game.player_position(), track.boarding_spot), 3.0f) << "set down on the platform";
     EXPECT_FALSE(w.resource<camera::CamRig>()->override_pose.has_value());
     s.game.each_frame = nullptr;
+}
+
+TEST_F(LandmarksPlayGl, AHiddenGnomeStandsAtItsSpotInItsRedHat) {
+    Scene& s = *scene_;
+    ASSERT_TRUE(s.game.playing());
+    eng::World& w = s.game.world();
+    w.resource_mut<sky::TimeOfDay>()->time = 0.5f;
+    s.game.seconds(2.0f);  // the gnomes are placed 1.5 real seconds into play
+    const gnomes::GnomeSpots& hunt = *w.resource<gnomes::GnomeSpots>();
+    ASSERT_TRUE(hunt.spawned);
+    ASSERT_FALSE(hunt.spots.empty());
+    // The standing gnome nearest the player, by its spot in the list.
+    const glm::vec3 player = s.game.player_position();
+    std::optional<glm::vec3> at;
+    std::size_t index = 0;
+    for (auto [g, t] : w.query<const gnomes::Gnome&, const eng::Transform&>())
+        if (!at || glm::length(t.translation - player) < glm::length(*at - player)) {
+            at = t.translation;
+            index = g.index;
+        }
+    ASSERT_TRUE(at);
+    ASSERT_LT(index, hunt.spots.size());
+    EXPECT_EQ(at->x, hunt.spots[index].x);
+    EXPECT_EQ(at->z, hunt.spots[index].z);
+    // Close up from above and aside, the figure scaled 1.6: its hat's middle is 1.35 m up.
+    s.game.look(*at + glm::vec3(2.2f, 2.4f, 2.2f), *at + glm::vec3(0.0f, 0.9f, 0.0f));
+    s.game.frames(3);
+    const auto hat = s.pixel(*at + glm::vec3(0.0f, 1.35f, 0.0f));
+    const auto coat = s.pixel(*at + glm::vec3(0.0f, 0.45f, 0.0f));
+    ASSERT_TRUE(hat && coat);
+    s.game.draw_world(false);
+    const auto shot = s.game.shot("gnome_spot");
+    ASSERT_TRUE(shot);
+    EXPECT_TRUE(warm(around(*shot, *hat, 2))) << "the red hat";
+    const glm::vec3 blue = around(*shot, *coat, 2);
+    EXPECT_GT(blue.b, blue.r) << "the blue coat";
 }
