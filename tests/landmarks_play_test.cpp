@@ -2,15 +2,17 @@
 // spawner on a deck raised over the spawn so that no hill hides them. By day both stand and
 // the wheel turns; at night the lamp shines, the beam shows and the bulbs chase. Then the
 // fairground on a second deck: the coaster's station and train, a ride round the circuit by the
-// game's own keys, and the fair's two stalls played; on a third deck the Cow-rousel ridden for a
-// ring, Het Rad spun and the fair's lights at night. With QUILL_SHOT_DIR set the pictures are
-// kept there: landmarks_day.png, landmarks_day_later.png, landmarks_night.png,
-// landmarks_night_later.png, coaster_station.png, coaster_loop.png, fair_stalls.png,
-// fair_striker.png, fair_gallery.png, cowrousel.png, cowrousel_cowless.png, prizewheel.png,
-// fairlights_night.png. Last the open road and the cow bowling where the island put them: a
-// barn shut and then found (open_road_barn.png, open_road_barn_found.png), a board beside its
-// road (open_road_board.png) and the rack of cows (cow_rack.png); a cow shoved over is
-// counted, a car left in the first bay is graded and then read by a speed trap.
+// game's own keys, and the fair's two stalls played. A hidden gnome close up at its spot; a
+// sandcastle on a beach at its first and last stage and a cast bobber. On a third deck the
+// Cow-rousel ridden for a ring, Het Rad spun and the fair's lights at night. Last the open road
+// and the cow bowling where the island put them: a barn shut and then found, a board beside its
+// road and the rack of cows; a cow shoved over is counted, a car left in the first bay is graded
+// and then read by a speed trap. With QUILL_SHOT_DIR set the pictures are kept there:
+// landmarks_day.png, landmarks_day_later.png, landmarks_night.png, landmarks_night_later.png,
+// coaster_station.png, coaster_loop.png, fair_stalls.png, fair_striker.png, fair_gallery.png,
+// gnome_spot.png, castle_stage_1.png, castle_stage_5.png, bobber.png, cowrousel.png,
+// cowrousel_cowless.png, prizewheel.png, fairlights_night.png, open_road_barn.png,
+// open_road_barn_found.png, open_road_board.png, cow_rack.png.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,23 +22,31 @@
 #include <optional>
 
 #include "bowling/bowling.h"
+#include "camera/camera.h"
 #include "engine/app.h"
 #include "engine/ecs.h"
+#include "engine/input.h"
+#include "engine/physics.h"
 #include "engine/render.h"
 #include "coaster/systems.h"
 #include "cowrousel/systems.h"
 #include "fair/systems.h"
 #include "fairlights/fairlights.h"
+#include "gnomes/gnomes.h"
 #include "horizon/horizon.h"
 #include "parking/parking.h"
+#include "pastimes/pastimes.h"
 #include "player_state/player_state.h"
 #include "prizewheel/systems.h"
 #include "feedback/feedback.h"
 #include "landmarks/landmarks.h"
+#include "sandcastles/sandcastles.h"
 #include "sky/sky.h"
 #include "support/game.h"
 #include "support/gl.h"
 #include "support/saves.h"
+#include "treasure/treasure.h"
+#include "worldgen/queries.h"
 
 namespace {
 
@@ -361,6 +371,127 @@ TEST_F(LandmarksPlayGl, TheCoasterRidesAndTheFairPlays) {
     EXPECT_LT(glm::distance(s.game.player_position(), track.boarding_spot), 3.0f) << "set down on the platform";
     EXPECT_FALSE(w.resource<camera::CamRig>()->override_pose.has_value());
     s.game.each_frame = nullptr;
+}
+
+TEST_F(LandmarksPlayGl, AHiddenGnomeStandsAtItsSpotInItsRedHat) {
+    Scene& s = *scene_;
+    ASSERT_TRUE(s.game.playing());
+    eng::World& w = s.game.world();
+    w.resource_mut<sky::TimeOfDay>()->time = 0.5f;
+    s.game.seconds(2.0f);  // the gnomes are placed 1.5 real seconds into play
+    const gnomes::GnomeSpots& hunt = *w.resource<gnomes::GnomeSpots>();
+    ASSERT_TRUE(hunt.spawned);
+    ASSERT_FALSE(hunt.spots.empty());
+    // The standing gnome nearest the player, by its spot in the list.
+    const glm::vec3 player = s.game.player_position();
+    std::optional<glm::vec3> at;
+    std::size_t index = 0;
+    for (auto [g, t] : w.query<const gnomes::Gnome&, const eng::Transform&>())
+        if (!at || glm::length(t.translation - player) < glm::length(*at - player)) {
+            at = t.translation;
+            index = g.index;
+        }
+    ASSERT_TRUE(at);
+    ASSERT_LT(index, hunt.spots.size());
+    EXPECT_EQ(at->x, hunt.spots[index].x);
+    EXPECT_EQ(at->z, hunt.spots[index].z);
+    // Close up from above and aside, the figure scaled 1.6: its hat's middle is 1.35 m up.
+    s.game.look(*at + glm::vec3(2.2f, 2.4f, 2.2f), *at + glm::vec3(0.0f, 0.9f, 0.0f));
+    s.game.frames(3);
+    const auto hat = s.pixel(*at + glm::vec3(0.0f, 1.35f, 0.0f));
+    const auto coat = s.pixel(*at + glm::vec3(0.0f, 0.45f, 0.0f));
+    ASSERT_TRUE(hat && coat);
+    s.game.draw_world(false);
+    const auto shot = s.game.shot("gnome_spot");
+    ASSERT_TRUE(shot);
+    EXPECT_TRUE(warm(around(*shot, *hat, 2))) << "the red hat";
+    const glm::vec3 blue = around(*shot, *coat, 2);
+    EXPECT_GT(blue.b, blue.r) << "the blue coat";
+}
+
+TEST_F(LandmarksPlayGl, ACastleRisesOnTheBeachAndTheBobberFloatsOffIt) {
+    Scene& s = *scene_;
+    ASSERT_TRUE(s.game.playing());
+    eng::World& w = s.game.world();
+    w.resource_mut<sky::TimeOfDay>()->time = 0.5f;
+    s.game.seconds(1.0f);
+    const worldgen::IslandLayout& layout = *w.resource<worldgen::IslandLayout>();
+    const treasure::Treasure& beaches = *w.resource<treasure::Treasure>();
+    ASSERT_TRUE(beaches.surveyed);
+    // A sandy beach spot and the way to the water from it.
+    std::optional<glm::vec3> beach;
+    glm::vec2 to_sea{0.0f};
+    for (const glm::vec3& b : beaches.spots) {
+        if (worldgen::ground_kind_at(layout, b.x, b.z) != worldgen::GroundKind::Sand) continue;
+        for (int k = 0; k < 16 && !beach; ++k) {
+            const float a = 0.3926991f * float(k);
+            const glm::vec2 d{std::cos(a), std::sin(a)};
+            if (worldgen::height_at(layout, b.x + 9.0f * d.x, b.z + 9.0f * d.y) < -0.5f) {
+                beach = b;
+                to_sea = d;
+            }
+        }
+        if (beach) break;
+    }
+    ASSERT_TRUE(beach);
+    const eng::Entity body = *w.resource<player::PlayerState>()->body;
+    const glm::vec3 stand = *beach + glm::vec3(0.0f, 1.0f, 0.0f);
+    w.get_mut<eng::Transform>(body)->translation = stand;
+    w.get_mut<eng::Position>(body)->value = stand;
+    const float sea_yaw = std::atan2(-to_sea.x, -to_sea.y);
+    w.resource_mut<camera::CamRig>()->yaw = sea_yaw + 3.14159265f;  // build inland of the player
+    s.game.frames(20);
+
+    s.game.tap(eng::KeyCode::KeyG);
+    s.game.frames(2);
+    const sandcastles::Sandcastles& castles = *w.resource<sandcastles::Sandcastles>();
+    ASSERT_EQ(castles.castles.size(), 1u);
+    EXPECT_EQ(castles.castles[0].stage, 1u);
+    const glm::vec3 c = castles.castles[0].position;
+    const glm::vec3 side{to_sea.y, 0.0f, -to_sea.x};
+    s.game.look(c + 2.2f * side + glm::vec3(0.0f, 0.55f, 0.0f), c + glm::vec3(0.0f, 0.45f, 0.0f));
+    s.game.frames(3);
+    const auto keep = s.pixel(c + glm::vec3(0.0f, 0.7f, 0.0f));
+    const auto mound = s.pixel(c + glm::vec3(0.0f, 0.12f, 0.0f));
+    ASSERT_TRUE(keep && mound);
+    s.game.draw_world(false);
+    const auto first = s.game.shot("castle_stage_1");
+    ASSERT_TRUE(first);
+    for (int i = 0; i < 4; ++i) {
+        s.game.tap(eng::KeyCode::KeyG);
+        s.game.frames(2);
+    }
+    ASSERT_EQ(castles.castles.size(), 1u);
+    EXPECT_EQ(castles.castles[0].stage, 5u);
+    const auto last = s.game.shot("castle_stage_5");
+    ASSERT_TRUE(last);
+    const glm::vec3 sand = around(*first, *mound, 2);
+    EXPECT_GT(sand.r, sand.b) << "the mound is sand";
+    EXPECT_GT(difference(*first, *last, *keep, 2), 0.04f) << "the keep stands where there was nothing";
+    const glm::vec3 tower = around(*last, *keep, 1);
+    EXPECT_GT(tower.r, tower.b) << "the keep is sand";
+
+    // Turned to the sea, G casts.
+    w.resource_mut<camera::CamRig>()->override_pose.reset();
+    s.game.draw_world(true);
+    w.get_mut<eng::Transform>(body)->translation = stand;
+    w.get_mut<eng::Position>(body)->value = stand;
+    w.resource_mut<camera::CamRig>()->yaw = sea_yaw;
+    s.game.frames(20);
+    s.game.tap(eng::KeyCode::KeyG);
+    s.game.frames(2);
+    const pastimes::Pastimes& line = *w.resource<pastimes::Pastimes>();
+    ASSERT_TRUE(line.fishing);
+    const glm::vec3 b = line.bobber;
+    s.game.look(b + glm::vec3(-1.8f * to_sea.x, 1.2f, -1.8f * to_sea.y), b);
+    s.game.frames(3);
+    // Beside the middle: the line comes down onto the bobber's top.
+    const auto float_at = s.pixel(b + 0.12f * side);
+    ASSERT_TRUE(float_at);
+    s.game.draw_world(false);
+    const auto bobber = s.game.shot("bobber");
+    ASSERT_TRUE(bobber);
+    EXPECT_TRUE(warm(around(*bobber, *float_at, 1))) << "the red bobber";
 }
 
 TEST_F(LandmarksPlayGl, TheCowrouselRidesTheWheelSpinsAndTheLightsGlow) {

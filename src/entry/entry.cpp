@@ -54,8 +54,13 @@
 #include "bounty/bounty.h"
 #include "glider/glider.h"
 #include "golf/golf.h"
+#include "gnomes/gnomes.h"
+#include "golden/golden.h"
 #include "horizon/road.h"
 #include "parking/academy.h"
+#include "pastimes/pastimes.h"
+#include "sandcastles/sandcastles.h"
+#include "treasure/treasure.h"
 #include "races/trials.h"
 #include "soccer/match.h"
 #include "stunts/stunts.h"
@@ -278,6 +283,8 @@ void build_game(eng::App& app, const Options& options) {
                     prizewheel::PrizeWheelPlugin{}, fairlights::FairLightsPlugin{});
     app.add_plugins(golf::GolfPlugin{}, races::RacesPlugin{}, soccer::SoccerPlugin{}, bowling::BowlingPlugin{},
                     parking::ParkingPlugin{}, horizon::HorizonPlugin{}, stunts::StuntsPlugin{});
+    app.add_plugins(gnomes::GnomesPlugin{}, golden::GoldenPlugin{}, treasure::TreasurePlugin{},
+                    sandcastles::SandcastlesPlugin{}, pastimes::PastimesPlugin{});
 
     app.add_systems(eng::Update, eng::systems<common::tick_lifetimes>());
 }

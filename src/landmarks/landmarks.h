@@ -18,6 +18,7 @@
 #include "props/props.h"
 #include "sky/sky.h"
 #include "worldgen/layout.h"
+#include "worldgen/pristine.h"
 
 #include <glm/glm.hpp>
 
@@ -117,6 +118,9 @@ bool site_is_clear(const worldgen::IslandLayout& layout, const RoadGrid& roads, 
 // and the north's zipline from `world`. The same layouts always give the same list.
 // Logs the island's counts.
 std::vector<LandmarkSite> plan_sites(const worldgen::IslandLayout& island, const worldgen::IslandLayout& world);
+// The same, keeping clear of the gnomes as they stand on `gnome_ground` (the island as generated).
+std::vector<LandmarkSite> plan_sites(const worldgen::IslandLayout& island, const worldgen::IslandLayout& world,
+                                     const worldgen::IslandLayout& gnome_ground);
 
 // Whether a cannon on the ground at (x, z) aimed along `angle` (from +x towards +z) lands
 // its passenger after more than 2 s on open, level land inside the island, clear of towns.
@@ -136,7 +140,7 @@ std::vector<LandmarkSite> zipline_sites(const worldgen::IslandLayout& ground, co
 
 // On entering play: replaces the sites with a fresh plan.
 void plan_landmark_sites(eng::Res<worldgen::IslandOnly> island, eng::Res<worldgen::IslandLayout> world,
-                         eng::ResMut<LandmarkSites> sites);
+                         std::optional<eng::Res<worldgen::PristineIsland>> pristine, eng::ResMut<LandmarkSites> sites);
 
 // ---- the foghorn ----------------------------------------------------------------------
 

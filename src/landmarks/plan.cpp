@@ -8,7 +8,7 @@
 
 #include "engine/log.h"
 #include "engine/numeric.h"
-#include "gnomes/gnomes.h"
+#include "gnome_spots/gnome_spots.h"
 #include "landmarks/landmarks.h"
 #include "noise/noise.h"
 #include "worldgen/north.h"
@@ -521,8 +521,13 @@ std::vector<LandmarkSite> zipline_sites(const worldgen::IslandLayout& ground, co
 }
 
 std::vector<LandmarkSite> plan_sites(const worldgen::IslandLayout& island, const worldgen::IslandLayout& world) {
+    return plan_sites(island, world, island);
+}
+
+std::vector<LandmarkSite> plan_sites(const worldgen::IslandLayout& island, const worldgen::IslandLayout& world,
+                                     const worldgen::IslandLayout& gnome_ground) {
     std::vector<glm::vec2> gnome_spots;
-    for (const gnomes::HiddenSpot& g : gnomes::place_gnome_spots(island)) gnome_spots.push_back({g.x, g.z});
+    for (const gnomes::HiddenSpot& g : gnomes::place_gnome_spots(gnome_ground)) gnome_spots.push_back({g.x, g.z});
     // The widest road margin any stage asks of the island: the big wheel's 10 m.
     const RoadGrid island_roads(island, 10.0f);
     Plan plan(island, island_roads, gnome_spots);
@@ -554,8 +559,9 @@ std::vector<LandmarkSite> plan_sites(const worldgen::IslandLayout& island, const
 }
 
 void plan_landmark_sites(eng::Res<worldgen::IslandOnly> island, eng::Res<worldgen::IslandLayout> world,
-                         eng::ResMut<LandmarkSites> sites) {
-    sites->sites = plan_sites(*island, *world);
+                         std::optional<eng::Res<worldgen::PristineIsland>> pristine, eng::ResMut<LandmarkSites> sites) {
+    // The hunt places its gnomes on the ground as generated; so must the sites that keep clear of them.
+    sites->sites = pristine ? plan_sites(*island, *world, **pristine) : plan_sites(*island, *world);
 }
 
 }  // namespace landmarks

@@ -16,6 +16,7 @@
 #include "terrain/edits.h"
 #include "terrain/terrain.h"
 #include "voxel/voxel.h"
+#include "worldgen/pristine.h"
 #include "worldgen/worldgen.h"
 
 namespace loading {
@@ -124,6 +125,7 @@ void build_world(const common::DefaultWorldSeed& seed, terrain::TerrainEdits& ed
         if (works) save::apply_industry(loaded->save.industry, *works);
         commands.insert_resource(std::move(*loaded));
     }
+    commands.insert_resource(worldgen::PristineIsland{island_only});
     // The snapshot gets the kept craters too; its own bookkeeping is thrown away.
     for (const terrain::Crater& crater : edits.craters) {
         terrain::TerrainEdits scratch;

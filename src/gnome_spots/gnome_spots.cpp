@@ -1,4 +1,4 @@
-#include "gnomes/gnomes.h"
+#include "gnome_spots/gnome_spots.h"
 
 #include <algorithm>
 #include <cmath>
