@@ -556,7 +556,14 @@ TEST_F(TownsGameGl, StreetMusicGreeneryCrumbsIceCreamAndTheDog) {
             flying += p.flight != 0.0f;
             blocked += !clear_of_g(on_ground(t.translation + glm::vec3(0.8f, 0.0f, 0.0f), 1.0f));
         }
-        ADD_FAILURE() << flying << " pigeons up, " << blocked << " beside something G is for";
+        std::string what;
+        for (auto [p, t] : w.query<const park::Pigeon&, const eng::Transform&>()) {
+            const glm::vec3 spot = on_ground(t.translation + glm::vec3(0.8f, 0.0f, 0.0f), 1.0f);
+            for (auto [e, i, g] : w.query<eng::Entity, const common::Interactable&, const eng::GlobalTransform&>())
+                if ((void)i, glm::distance(g.translation(), spot) < 3.0f)
+                    if (const eng::Name* name = w.get<eng::Name>(e)) what += " " + name->text;
+        }
+        ADD_FAILURE() << flying << " pigeons up, " << blocked << " beside something G is for:" << what;
         return;
     }
     teleport(*feed_at);

@@ -120,7 +120,7 @@ void build::spawn_key_help(eng::Commands& commands, eng::Entity root) {
     // corner below is the message log's.
     ui::Node n = absolute();
     n.left = px(16.0f);
-    n.top = px(220.0f);
+    n.top = px(kKeyHelpTop);
     n.max_width = px(620.0f);
     n.padding = sides(14, 14, 10, 10);
     n.flex_direction = ui::FlexDirection::Column;

@@ -106,6 +106,9 @@ struct DockDot {
 // Root and help.
 struct HudRoot {};
 struct HelpPanel {};
+// The key help's top (logical px): under the status column, never higher than this.
+inline constexpr float kKeyHelpTop = 220.0f;
+inline constexpr float kKeyHelpGap = 6.0f;
 struct HudColumn {};
 
 // Map.

@@ -1,4 +1,6 @@
 // F2 hides the whole HUD, F1 the help panel, M or N the full-screen map.
+#include <algorithm>
+
 #include "hud/map.h"
 
 namespace hud {
@@ -18,7 +20,8 @@ void apply_hud_keys(HudState& state, const HudKeys& keys, bool focused) {
 void toggle_hud_keys(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
                      std::optional<eng::Res<common::UiFocus>> focus, eng::ResMut<HudState> state,
                      eng::Query<eng::Mut<eng::Visibility>, eng::With<HudRoot>> roots,
-                     eng::Query<eng::Mut<eng::ui::Node>, eng::With<HelpPanel>> help) {
+                     eng::Query<eng::Mut<eng::ui::Node>, eng::With<HelpPanel>> help,
+                     eng::Query<const eng::ui::ComputedNode&, eng::With<HudColumn>> columns) {
     const bool focused = focus && (*focus)->ui_open;
     if (keys) {
         const eng::ButtonInput<eng::KeyCode>& k = **keys;
@@ -31,8 +34,14 @@ void toggle_hud_keys(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> key
         state->hidden || focused ? eng::Visibility::Hidden : eng::Visibility::Inherited;
     roots.each([&](eng::Mut<eng::Visibility> visibility) { visibility.write().mode = root; });
     const eng::ui::Display shown = state->help_open ? eng::ui::Display::Flex : eng::ui::Display::None;
+    // Under the status column however many chips it holds now (by last frame's layout).
+    float top = kKeyHelpTop;
+    columns.each([&](const eng::ui::ComputedNode& c) {
+        top = std::max(top, (c.position().y + c.size().y) * c.inverse_scale + kKeyHelpGap);
+    });
     help.each([&](eng::Mut<eng::ui::Node> node) {
         if (node->display != shown) node.write().display = shown;
+        if (node->top != eng::ui::Val::px(top)) node.write().top = eng::ui::Val::px(top);
     });
 }
 

@@ -38,7 +38,8 @@ void apply_hud_keys(HudState& state, const HudKeys& keys, bool focused);
 void toggle_hud_keys(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
                      std::optional<eng::Res<common::UiFocus>> focus, eng::ResMut<HudState> state,
                      eng::Query<eng::Mut<eng::Visibility>, eng::With<HudRoot>> roots,
-                     eng::Query<eng::Mut<eng::ui::Node>, eng::With<HelpPanel>> help);
+                     eng::Query<eng::Mut<eng::ui::Node>, eng::With<HelpPanel>> help,
+                     eng::Query<const eng::ui::ComputedNode&, eng::With<HudColumn>> columns);
 
 // ---- minimap and map ----
 
