@@ -141,8 +141,8 @@ void ride_cowrousel(eng::Res<eng::Time> time, eng::Res<eng::ButtonInput<eng::Key
             sounds.write({ring_at, 0.6f, 1.2f, common::Sfx::PhoneRing});
             break;
     }
-    const std::optional<eng::Entity> model =
-        characters.get(ride.rider) ? std::optional<eng::Entity>(characters.get(ride.rider)->visual) : std::nullopt;
+    const characters::Character* person = characters.get(ride.rider);
+    const std::optional<eng::Entity> model = person ? std::make_optional(person->visual) : std::nullopt;
     if (!step.ended) {
         ride_takeover::hold(commands, ride.rider, step.seat);
         ride_takeover::steer_camera(*rig, step.eye, step.look);
