@@ -86,6 +86,15 @@ eng::Entity spawn_wide_page(eng::Commands& commands, eng::Entity column, const P
     return panel;
 }
 
+eng::Entity spawn_wide_card_grid(eng::Commands& commands, eng::Entity panel) {
+    ui::Node grid = flex(ui::FlexDirection::Row, 12.0f);
+    grid.flex_wrap = ui::FlexWrap::Wrap;
+    grid.row_gap = ui::Val::px(12.0f);
+    grid.max_width = ui::Val::px(1300.0f);
+    grid.flex_shrink = 0.0f;
+    return commands.spawn(grid, eng::ChildOf{panel}).id();
+}
+
 void build_things_to_do_screen(eng::Commands& commands, eng::Entity column, const PageInputs& page) {
     const eng::Entity panel = spawn_wide_page(
         commands, column, page, "THINGS TO DO",
@@ -103,12 +112,7 @@ void build_things_to_do_screen(eng::Commands& commands, eng::Entity column, cons
                    14.0f, palette::kViolet);
         spawn_button(commands, row, "FORGET IT", pack({K::ForgetWaypoint}), true, 140.0f);
     }
-    ui::Node grid = flex(ui::FlexDirection::Row, 12.0f);
-    grid.flex_wrap = ui::FlexWrap::Wrap;
-    grid.row_gap = ui::Val::px(12.0f);
-    grid.max_width = ui::Val::px(1300.0f);
-    grid.flex_shrink = 0.0f;
-    const eng::Entity cards = commands.spawn(grid, eng::ChildOf{panel}).id();
+    const eng::Entity cards = spawn_wide_card_grid(commands, panel);
     if (page.board) {
         for (std::size_t i = 0; i < page.board->entries.size(); ++i)
             spawn_entry(commands, cards, i, page.board->entries[i], origin, page);

@@ -133,6 +133,8 @@ eng::Entity spawn_page_panel(eng::Commands& commands, eng::Entity parent, eng::u
 // under it; the rows go into the returned panel.
 eng::Entity spawn_wide_page(eng::Commands& commands, eng::Entity column, const PageInputs& page,
                             std::string_view heading, std::string_view intro);
+// The wrapping row of cards under a wide page's paragraph.
+eng::Entity spawn_wide_card_grid(eng::Commands& commands, eng::Entity panel);
 
 void rebuild_menu(eng::ResMut<MenuState> state, std::optional<eng::Res<economy::Stats>> stats,
                   std::optional<eng::Res<audio::AudioSettings>> radio,

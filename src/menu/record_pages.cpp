@@ -131,12 +131,7 @@ void build_jobs_screen(eng::Commands& commands, eng::Entity column, const PageIn
                    careers::hex_colour(careers::CAREERS[page.shift->career].colour));
         spawn_button(commands, row, "END SHIFT", pack({K::EndShift}), true, 160.0f);
     }
-    ui::Node grid = flex(ui::FlexDirection::Row, 12.0f);
-    grid.flex_wrap = ui::FlexWrap::Wrap;
-    grid.row_gap = ui::Val::px(12.0f);
-    grid.max_width = ui::Val::px(1300.0f);
-    grid.flex_shrink = 0.0f;
-    const eng::Entity cards = commands.spawn(grid, eng::ChildOf{panel}).id();
+    const eng::Entity cards = spawn_wide_card_grid(commands, panel);
     for (std::uint8_t j = 0; j < careers::kCareerCount; ++j) spawn_job_card(commands, cards, j, stats, page);
     spawn_back_row(commands, panel, "CLOSE (L)", {K::Close});
 }
