@@ -22,9 +22,14 @@ Clearance clearance(const eng::PhysicsWorld* physics,
 
 bool Clearance::is_ground(eng::Entity e) const { return std::binary_search(ground.begin(), ground.end(), e); }
 
+const eng::QueryFilter& Clearance::ground_left_out() const {
+    left_out.excluded.assign(ground.begin(), ground.end());  // capacity kept between tries
+    return left_out;
+}
+
 bool Clearance::blocked(glm::vec3 half, glm::vec3 centre, glm::quat rotation) const {
     if (!physics) return false;
-    physics->overlap_box(2.0f * half, centre, rotation, eng::QueryFilter{}, hits);
+    physics->overlap_box(2.0f * half, centre, rotation, ground_left_out(), hits);
     for (const eng::OverlapHit& h : hits)
         if (!is_ground(h.entity) && !is_ground(h.body)) return true;
     return false;
@@ -32,7 +37,7 @@ bool Clearance::blocked(glm::vec3 half, glm::vec3 centre, glm::quat rotation) co
 
 bool Clearance::blocked_cylinder(float radius, float height, glm::vec3 centre) const {
     if (!physics) return false;
-    physics->overlap_cylinder(radius, height, centre, glm::quat(1.0f, 0.0f, 0.0f, 0.0f), eng::QueryFilter{}, hits);
+    physics->overlap_cylinder(radius, height, centre, glm::quat(1.0f, 0.0f, 0.0f, 0.0f), ground_left_out(), hits);
     for (const eng::OverlapHit& h : hits)
         if (!is_ground(h.entity) && !is_ground(h.body)) return true;
     return false;

@@ -28,14 +28,16 @@ inline bool level_enough(float lowest, float highest, float limit) { return !(hi
 
 // The box test of a candidate: whether anything but the ground's own colliders overlaps the
 // box of half extents `half` at `centre`, turned by `rotation`. The ground's chunks are kept
-// sorted and looked up by halves, so a few hundred tries against a thousand chunks stay cheap;
-// `hits` is kept between tries.
+// sorted and left out of the query before any shape is compared: a box against the ground's
+// triangles is most of a try's cost. `hits` is kept between tries.
 struct Clearance {
     const eng::PhysicsWorld* physics = nullptr;  // none: nothing blocks
     std::vector<eng::Entity> ground;              // sorted
     mutable std::vector<eng::OverlapHit> hits;
+    mutable eng::QueryFilter left_out;
 
     bool is_ground(eng::Entity e) const;
+    const eng::QueryFilter& ground_left_out() const;
 
     bool blocked(glm::vec3 half, glm::vec3 centre, glm::quat rotation) const;
     // The same for an upright cylinder of `radius` and full `height`.
