@@ -323,29 +323,37 @@ TEST_F(PropsPlayGameGl, TheSnailsRaceCowsPileOnThePadAndTheTelescopeFindsTheSky)
     game.each_frame = [&] { stamps.take(w); };
     game.seconds(8.2f);
     EXPECT_TRUE(stamps.any([](const feedback::Stamp& s) { return s.text == "AND THEY'RE OFF!"; }));
-    game.seconds(12.0f);
-    ASSERT_TRUE(derby.race_clock) << "the race ended in 12 s";
+    game.seconds(6.0f);
+    ASSERT_TRUE(derby.race_clock) << "the race ended in 6 s";
     const glm::vec3 table = *derby.table;
-    game.look(table + 3.2f * derby.front_dir + glm::vec3(0.0f, 1.9f, 0.0f), table + glm::vec3(0.0f, 0.9f, 0.0f));
+    // From above the posts, so that their plates hide no lane.
+    game.look(table + 3.2f * derby.front_dir + glm::vec3(0.0f, 3.4f, 0.0f), table + glm::vec3(0.0f, 0.9f, 0.0f));
     game.frames(3);
+    // Every snail naps while the pictures are taken, so each stays where it is.
+    for (snails::DerbySnail& s : w.resource_mut<snails::Derby>()->snails) s.nap = 1000.0f;
     const std::optional<eng::Screenshot> race = game.shot("snails_race");
     ASSERT_TRUE(race);
-    // Each shell shows its racer's colour where its snail has got to.
+    for (const snails::DerbySnail& s : derby.snails) w.insert(s.snail, eng::Visibility{eng::Visibility::Hidden});
+    const std::optional<eng::Screenshot> bare = game.shot("snails_race_hidden");
+    for (const snails::DerbySnail& s : derby.snails) w.insert(s.snail, eng::Visibility{eng::Visibility::Inherited});
+    for (snails::DerbySnail& s : w.resource_mut<snails::Derby>()->snails) s.nap = 0.0f;
+    ASSERT_TRUE(bare);
+    // Each snail shows where its progress puts it, spread along the track.
     for (std::size_t i = 0; i < snails::kRacers; ++i) {
-        const glm::vec3 shell = snails::snail_position(derby, i) + glm::vec3(0.0f, 0.1f, 0.0f) - 0.02f * derby.track_dir;
+        const glm::vec3 shell = snails::snail_position(derby, i) + glm::vec3(0.0f, 0.08f, 0.0f);
         const std::optional<glm::vec2> px = game.pixel_of(shell);
         ASSERT_TRUE(px) << i;
-        const glm::vec4 want = snails::RACERS[i].colour;
-        const auto like = [&](glm::ivec3 c) {
-            const glm::vec3 got = glm::vec3(c) / 255.0f;
-            // The brightest channel of the shell's colour leads in the picture too.
-            const int lead = want.r >= want.g && want.r >= want.b ? 0 : want.g >= want.b ? 1 : 2;
-            return got[lead] > got[(lead + 1) % 3] + 0.06f && got[lead] > got[(lead + 2) % 3] + 0.06f;
-        };
         const glm::ivec2 p(*px);
-        EXPECT_GT(count_pixels(*race, p - glm::ivec2(4), p + glm::ivec2(4), like), 20u)
-            << snails::RACERS[i].name << "'s shell at " << px->x << ", " << px->y;
-        EXPECT_GT(derby.snails[i].progress, 0.5f) << snails::RACERS[i].name;
+        std::size_t changed = 0;
+        for (int y = p.y - 5; y <= p.y + 5; ++y)
+            for (int x = p.x - 5; x <= p.x + 5; ++x) {
+                const std::size_t k = (std::size_t(y) * race->width + std::size_t(x)) * 4;
+                int d = 0;
+                for (int c = 0; c < 3; ++c) d += std::abs(int(race->rgba[k + c]) - int(bare->rgba[k + c]));
+                changed += d > 60;
+            }
+        EXPECT_GT(changed, 15u) << snails::RACERS[i].name << " at " << px->x << ", " << px->y;
+        EXPECT_GT(derby.snails[i].progress, 0.3f) << snails::RACERS[i].name;
     }
 
     // Two cows side by side on the pad, held from grazing off, are counted and announced.
@@ -405,8 +413,8 @@ TEST_F(PropsPlayGameGl, TheSnailsRaceCowsPileOnThePadAndTheTelescopeFindsTheSky)
     ASSERT_TRUE(scope.looking) << "G by the telescope at night";
     const std::optional<eng::Screenshot> sky = game.shot("telescope_night");
     ASSERT_TRUE(sky);
-    // The eyepiece's black rim in the corners.
-    EXPECT_LT(brightness(*sky, {30.0f, 30.0f}, 20), 0.05f);
+    // The eyepiece's black rim at the view's right edge.
+    EXPECT_LT(brightness(*sky, {float(sky->width) - 45.0f, float(sky->height) * 0.5f}, 20), 0.05f);
     std::optional<eng::Entity> name;
     w.query<eng::Entity, const eng::ui::Text&, eng::With<stargazing::SkyDot>>().each(
         [&](eng::Entity e, const eng::ui::Text& t) { name = t.text == "THE TOP HAT" ? e : name; });

@@ -87,6 +87,7 @@ void stack_step(CowStack& s, economy::Stats& stats, std::span<const CowSample> c
 bool in_zone(glm::vec3 d, glm::vec3 axis);
 
 std::string stack_line(const CowStack& s, std::uint32_t best_cm);
+void write_stack_line(std::string& out, const CowStack& s, std::uint32_t best_cm);
 
 struct CowStackPlugin {
     void build(eng::App& app) const;

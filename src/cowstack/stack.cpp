@@ -2,6 +2,7 @@
 // systems that place the rig and run all of it.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 #include <fmt/format.h>
@@ -94,10 +95,21 @@ void stack_step(CowStack& s, economy::Stats& stats, std::span<const CowSample> c
     }
 }
 
+void write_stack_line(std::string& out, const CowStack& s, std::uint32_t best_cm) {
+    out.clear();
+    const auto to = std::back_inserter(out);
+    out += "COW STACKING: ";
+    if (s.count == 0)
+        out += "carry cows up the ramp (E), let go over the pad";
+    else
+        fmt::format_to(to, "pile {} \u00b7 {:.1f} m", s.count, s.height);
+    fmt::format_to(to, "   record {:.1f} m", static_cast<float>(best_cm) / 100.0f);
+}
+
 std::string stack_line(const CowStack& s, std::uint32_t best_cm) {
-    const std::string line = s.count == 0 ? std::string("carry cows up the ramp (E), let go over the pad")
-                                          : fmt::format("pile {} \u00b7 {:.1f} m", s.count, s.height);
-    return fmt::format("COW STACKING: {}   record {:.1f} m", line, static_cast<float>(best_cm) / 100.0f);
+    std::string out;
+    write_stack_line(out, s, best_cm);
+    return out;
 }
 
 namespace {
@@ -174,7 +186,7 @@ void update_stack_chip(eng::Res<CowStack> stack, eng::Res<economy::Stats> stats,
                        eng::Query<eng::Mut<ui::Node>, eng::With<StackChip>> chips,
                        eng::Query<eng::Mut<ui::Text>, eng::With<StackText>> texts, eng::Local<std::string> line) {
     const bool on = stack->pad != glm::vec3(0.0f) && stack->near;
-    if (on) *line = stack_line(*stack, stats->cowstackcm);
+    if (on) write_stack_line(*line, *stack, stats->cowstackcm);
     attractions::show_line<StackChip, StackText>(on ? std::optional<std::string_view>(*line) : std::nullopt, chips,
                                                 texts);
 }

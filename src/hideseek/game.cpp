@@ -2,6 +2,7 @@
 // and the chip's line.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <numbers>
 
@@ -163,11 +164,21 @@ void step_game(HideSeek& h, economy::Stats& stats, std::optional<glm::vec3> seek
     h.game.reset();
 }
 
-std::string seek_line(const Game& g) {
-    if (g.count_left > 0.0f) return "HIDE AND SEEK: counting... (no peeking)";
+void write_seek_line(std::string& out, const Game& g) {
+    out.clear();
+    if (g.count_left > 0.0f) {
+        out += "HIDE AND SEEK: counting... (no peeking)";
+        return;
+    }
     const auto found = std::count_if(g.kids.begin(), g.kids.end(), [](const HiddenKid& k) { return k.found; });
-    return fmt::format("HIDE AND SEEK: {} of {} found   {:.0f} s   (listen for giggling)", found, g.kids.size(),
-                       std::max(g.time_left, 0.0f));
+    fmt::format_to(std::back_inserter(out), "HIDE AND SEEK: {} of {} found   {:.0f} s   (listen for giggling)", found,
+                   g.kids.size(), std::max(g.time_left, 0.0f));
+}
+
+std::string seek_line(const Game& g) {
+    std::string out;
+    write_seek_line(out, g);
+    return out;
 }
 
 }  // namespace hideseek

@@ -98,6 +98,7 @@ void step_game(HideSeek& h, economy::Stats& stats, std::optional<glm::vec3> seek
 
 // The chip's line for a running game.
 std::string seek_line(const Game& g);
+void write_seek_line(std::string& out, const Game& g);
 
 struct HideSeekPlugin {
     void build(eng::App& app) const;

@@ -106,7 +106,7 @@ void run_game(eng::Res<eng::Time> time, eng::Res<player::PlayerState> player,
 
 void update_seek_chip(eng::Res<HideSeek> hideseek, eng::Query<eng::Mut<ui::Node>, eng::With<SeekChip>> chips,
                       eng::Query<eng::Mut<ui::Text>, eng::With<SeekText>> texts, eng::Local<std::string> line) {
-    if (hideseek->game) *line = seek_line(*hideseek->game);
+    if (hideseek->game) write_seek_line(*line, *hideseek->game);
     attractions::show_line<SeekChip, SeekText>(
         hideseek->game ? std::optional<std::string_view>(*line) : std::nullopt, chips, texts);
 }

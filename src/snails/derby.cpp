@@ -1,6 +1,7 @@
 // The derby's rules and models: the site search, the odds, the bets, the race and the texts.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 #include <utility>
 
@@ -286,27 +287,47 @@ void run_derby(Derby& d, economy::Stats& stats, float dt, DerbyOutput& out) {
     d.carry_back = kCarryBack;
 }
 
+void write_post_hint(std::string& out, const Derby& d, std::size_t i) {
+    out.clear();
+    const auto to = std::back_inserter(out);
+    if (d.race_clock)
+        fmt::format_to(to, "{}: racing", RACERS[i].name);
+    else
+        fmt::format_to(to, "{}: {} to 1. G to back it (${})", RACERS[i].name, d.snails[i].odds, kStake);
+    if (d.bets[i] >= 1) fmt::format_to(to, "  (you: ${})", d.bets[i]);
+}
+
 std::string post_hint(const Derby& d, std::size_t i) {
-    const std::string stake = d.bets[i] < 1 ? std::string() : fmt::format("  (you: ${})", d.bets[i]);
-    if (d.race_clock) return fmt::format("{}: racing{}", RACERS[i].name, stake);
-    return fmt::format("{}: {} to 1. G to back it (${}){}", RACERS[i].name, d.snails[i].odds, kStake, stake);
+    std::string out;
+    write_post_hint(out, d, i);
+    return out;
+}
+
+bool write_chip_line(std::string& out, const Derby& d) {
+    const bool staked = std::any_of(d.bets.begin(), d.bets.end(), [](std::int64_t b) { return b > 0; });
+    if (!staked || d.snails.empty() || !(d.countdown || d.race_clock)) return false;
+    out.clear();
+    const auto to = std::back_inserter(out);
+    if (d.countdown) {
+        fmt::format_to(to, "SLAKKENRACE  the bell in {:.0f}...", std::ceil(*d.countdown));
+        return true;
+    }
+    std::array<std::size_t, kRacers> rank{0, 1, 2, 3, 4};
+    const std::size_t n = std::min(d.snails.size(), kRacers);
+    // An insertion sort: stable like std::stable_sort, without its scratch buffer every frame.
+    for (std::size_t a = 1; a < n; ++a)
+        for (std::size_t b = a; b > 0 && d.snails[rank[b]].progress > d.snails[rank[b - 1]].progress; --b)
+            std::swap(rank[b], rank[b - 1]);
+    out += "SLAKKENRACE  ";
+    for (std::size_t p = 0; p < 3 && p < n; ++p)
+        fmt::format_to(to, "{}{}. {}{}", p > 0 ? "   " : "", p + 1, RACERS[rank[p]].name, d.bets[rank[p]] > 0 ? "*" : "");
+    return true;
 }
 
 std::optional<std::string> chip_line(const Derby& d) {
-    const bool staked = std::any_of(d.bets.begin(), d.bets.end(), [](std::int64_t b) { return b > 0; });
-    if (!staked || d.snails.empty()) return std::nullopt;
-    if (d.countdown) return fmt::format("SLAKKENRACE  the bell in {:.0f}...", std::ceil(*d.countdown));
-    if (!d.race_clock) return std::nullopt;
-    std::vector<std::size_t> rank(d.snails.size());
-    for (std::size_t i = 0; i < rank.size(); ++i) rank[i] = i;
-    std::stable_sort(rank.begin(), rank.end(),
-                     [&](std::size_t a, std::size_t b) { return d.snails[a].progress > d.snails[b].progress; });
-    std::string line = "SLAKKENRACE  ";
-    for (std::size_t p = 0; p < 3 && p < rank.size(); ++p) {
-        if (p > 0) line += "   ";
-        line += fmt::format("{}. {}{}", p + 1, RACERS[rank[p]].name, d.bets[rank[p]] > 0 ? "*" : "");
-    }
-    return line;
+    std::string out;
+    if (!write_chip_line(out, d)) return std::nullopt;
+    return out;
 }
 
 // ---- models --------------------------------------------------------------------------------

@@ -113,8 +113,12 @@ void run_derby(Derby& d, economy::Stats& stats, float dt, DerbyOutput& out);
 std::optional<std::size_t> race_winner(const Derby& d);
 
 std::string post_hint(const Derby& d, std::size_t i);
+// The same into `out`, which keeps its room: no allocation once it has grown.
+void write_post_hint(std::string& out, const Derby& d, std::size_t i);
 // The chip's line; none while it is to be hidden.
 std::optional<std::string> chip_line(const Derby& d);
+// The same into `out`; false while the chip is hidden.
+bool write_chip_line(std::string& out, const Derby& d);
 
 // Where racer `i` sits on the table at its progress.
 glm::vec3 snail_position(const Derby& d, std::size_t i);

@@ -22,13 +22,15 @@ namespace ui = eng::ui;
 
 constexpr float kPlaceDelay = 6.5f;
 
-void place_snails(const Derby& d, eng::Commands& commands) {
+// Puts every snail where its progress says: `put(entity, transform)`.
+template <typename Put>
+void place_snails(const Derby& d, Put&& put) {
     if (!d.table) return;
     const glm::quat turn = table_rotation({d.track_dir, d.front_dir});
     for (std::size_t i = 0; i < d.snails.size(); ++i) {
         eng::Transform t = eng::Transform::from_translation(snail_position(d, i));
         t.rotation = turn;
-        commands.entity(d.snails[i].snail).insert(t);
+        put(d.snails[i].snail, t);
     }
 }
 
@@ -90,7 +92,7 @@ void spawn_derby(eng::Res<eng::Time> time, eng::ResMut<Derby> derby,
     d.track_dir = site->frame.track;
     d.front_dir = site->frame.front;
     reset_race(d);
-    place_snails(d, commands);
+    place_snails(d, [&](eng::Entity e, const eng::Transform& t) { commands.entity(e).insert(t); });
     eng::log_info("[snails] the slakkenrace at [{:.0f}, {:.0f}, {:.0f}]", site->base.x, site->base.y, site->base.z);
 }
 
@@ -129,31 +131,36 @@ void take_bet(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
 }
 
 void run_race(eng::Res<eng::Time> time, eng::ResMut<Derby> derby, eng::ResMut<economy::Stats> stats,
-              eng::Local<DerbyOutput> scratch, eng::Commands commands, eng::MessageWriter<common::Notify> notices,
+              eng::Local<DerbyOutput> scratch, eng::Query<eng::Mut<eng::Transform>> transforms,
+              eng::MessageWriter<common::Notify> notices,
               eng::MessageWriter<common::PlaySfx> sounds, eng::MessageWriter<feedback::Stamp> stamps,
               eng::MessageWriter<economy::Earn> earnings, eng::MessageWriter<common::SpawnFx> effects) {
     if (!derby.read().table) return;
     DerbyOutput& out = *scratch;
     out.clear();
     run_derby(*derby, *stats, time->delta_secs(), out);
-    if (out.moved) place_snails(derby.read(), commands);
+    if (out.moved)
+        place_snails(derby.read(), [&](eng::Entity e, const eng::Transform& t) {
+            if (auto at = transforms.get(e)) at->write() = t;
+        });
     flush(out, notices, sounds, &stamps, &earnings, &effects);
 }
 
-void update_post_hints(eng::Res<Derby> derby, eng::Query<eng::Mut<common::Hint>> hints) {
+void update_post_hints(eng::Res<Derby> derby, eng::Query<eng::Mut<common::Hint>> hints,
+                       eng::Local<std::string> text) {
     const Derby& d = *derby;
     for (std::size_t i = 0; i < d.snails.size(); ++i) {
         auto hint = hints.get(d.snails[i].post);
         if (!hint) continue;
-        std::string text = post_hint(d, i);
-        if ((*hint)->text != text) hint->write().text = std::move(text);
+        write_post_hint(*text, d, i);
+        if ((*hint)->text != *text) hint->write().text = *text;
     }
 }
 
 void update_derby_chip(eng::Res<Derby> derby, eng::Query<eng::Mut<ui::Node>, eng::With<DerbyChip>> chips,
-                       eng::Query<eng::Mut<ui::Text>, eng::With<DerbyText>> texts) {
-    const std::optional<std::string> line = derby->table ? chip_line(*derby) : std::nullopt;
-    attractions::show_line<DerbyChip, DerbyText>(line ? std::optional<std::string_view>(*line) : std::nullopt, chips,
+                       eng::Query<eng::Mut<ui::Text>, eng::With<DerbyText>> texts, eng::Local<std::string> line) {
+    const bool on = derby->table && write_chip_line(*line, *derby);
+    attractions::show_line<DerbyChip, DerbyText>(on ? std::optional<std::string_view>(*line) : std::nullopt, chips,
                                                 texts);
 }
 

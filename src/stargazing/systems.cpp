@@ -161,7 +161,8 @@ void draw_constellations(eng::Commands& commands, eng::Entity overlay, const Pro
                    ui::Text{fmt::format("CONSTELLATIONS {}/{}   (hold one in the middle to find it; G to step back)",
                                         std::popcount(found_bits), kConstellations)},
                    ui::TextFont{nullptr, 13.0f}, ui::TextColor{{0.9f, 0.92f, 1.0f, 0.72f}},
-                   ui::TextShadow{{1.0f, 1.0f}}, ui::Pickable::ignore(), eng::ChildOf{overlay});
+                   ui::TextShadow{{1.0f, 1.0f}}, ui::TextLayoutOptions{ui::LineBreak::WordBoundary, ui::Justify::Center},
+                   ui::Pickable::ignore(), eng::ChildOf{overlay});
 }
 
 namespace {
