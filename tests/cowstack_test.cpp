@@ -6,7 +6,11 @@
 
 #include <cmath>
 
+#include "bowling/bowling.h"
+#include "engine/log.h"
+#include "engine/render.h"
 #include "engine/ui.h"
+#include "player_state/player_state.h"
 #include "support/app.h"
 #include "ui_kit/ui_kit.h"
 
@@ -216,6 +220,58 @@ TEST(CowStackChip, EveryCharacterOfThePileLineIsInTheUiFont) {
     s.height = 3.1f;
     for (char32_t cp : eng::ui::decode_utf8(cowstack::stack_line(s, 310)))
         EXPECT_TRUE(font->has_glyph(cp)) << "U+" << std::hex << std::uint32_t(cp);
+}
+
+// The plugin on a flat island with a cow field, the bowling lane placed or not.
+struct RigApp {
+    test::HeadlessApp app;
+    explicit RigApp(worldgen::IslandLayout layout) {
+        app.in_state(common::AppState::Playing).with_shared_messages();
+        app.add_message<economy::Earn>().add_message<feedback::Stamp>();
+        app.init_resource<economy::Stats>()
+            .init_resource<player::PlayerState>()
+            .init_resource<bowling::Bowling>()
+            .init_resource<eng::Assets<eng::Mesh>>()
+            .init_resource<eng::Assets<eng::StandardMaterial>>();
+        worldgen::Place field;
+        field.kind = worldgen::PlaceKind::CowField;
+        field.position = kField;
+        layout.places.push_back(field);
+        app.insert_resource(std::move(layout));
+        app.add_plugins(cowstack::CowStackPlugin{});
+    }
+    std::size_t rigs() {
+        std::size_t n = 0;
+        app.world().query<const eng::Name&>().each([&](const eng::Name& name) { n += name.text == "Cow Stacking"; });
+        return n;
+    }
+};
+
+TEST(CowStackRig, WaitsForTheLaneAndBuildsOnce) {
+    eng::LogCapture logs;
+    RigApp a(flat_island(5.0f));
+    a.app.frames(5);
+    EXPECT_FALSE(a.app.world().resource<cowstack::CowStack>()->placed);
+    EXPECT_EQ(a.rigs(), 0u);
+    EXPECT_FALSE(logs.contains(eng::LogLevel::Info, "[cowstack]"));
+    EXPECT_FALSE(logs.contains(eng::LogLevel::Warn, "[cowstack]"));
+    a.app.world().resource_mut<bowling::Bowling>()->lane = kFarLane;
+    a.app.frames(1);
+    EXPECT_EQ(a.rigs(), 1u);
+    EXPECT_TRUE(logs.contains(eng::LogLevel::Info, "[cowstack] the pad at [148, 5, 100], the ramp out [1.00, 0.00, 0.00]"));
+    EXPECT_EQ(a.app.world().resource<cowstack::CowStack>()->pad, glm::vec3(148.0f, 5.3f, 100.0f));
+    a.app.frames(3);
+    EXPECT_EQ(a.rigs(), 1u);
+    // Nowhere flat by the field: one warning, and no second try however long it waits.
+    eng::LogCapture sea_logs;
+    RigApp sea(flat_island(-3.0f));
+    sea.app.world().resource_mut<bowling::Bowling>()->lane = kFarLane;
+    sea.app.frames(4);
+    EXPECT_EQ(sea.rigs(), 0u);
+    std::size_t warnings = 0;
+    for (const eng::LogRecord& r : sea_logs.records()) warnings += r.text.find("[cowstack] no flat spot by the Cow Field") != std::string::npos;
+    EXPECT_EQ(warnings, 1u);
+    EXPECT_EQ(sea.app.world().resource<cowstack::CowStack>()->pad, glm::vec3(0.0f));
 }
 
 }  // namespace
