@@ -5,6 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+
+#include "engine/transform.h"
+#include "feedback/feedback.h"
+#include "player_state/player_state.h"
+#include "support/app.h"
 
 namespace {
 
@@ -297,6 +303,71 @@ TEST(SnailsTable, SnailsSitOnTheStartLineInTheirLanes) {
     d.front_dir = {1.0f, 0.0f, 0.0f};
     EXPECT_EQ(snails::snail_position(d, 0), glm::vec3(10.0f - 0.8f, 2.915f, 22.5f));
     EXPECT_EQ(snails::snail_position(d, 4), glm::vec3(10.8f, 2.915f, 22.5f));
+}
+
+// The derby's plugin with the table already standing at (10, 2, 20) and the player on foot beside it.
+struct DerbyApp {
+    test::HeadlessApp app;
+    eng::Entity body, table_entity;
+    std::vector<eng::Entity> posts;
+
+    DerbyApp() {
+        app.in_state(common::AppState::Playing).with_shared_messages().with_key_and_mouse_state();
+        app.add_message<economy::Earn>().add_message<feedback::Stamp>();
+        app.collect<common::Notify>();
+        app.init_resource<economy::Stats>().init_resource<common::UiFocus>();
+        app.add_plugins(snails::SnailsPlugin{});
+        eng::World& w = app.world();
+        Derby& d = *w.resource_mut<Derby>();
+        d = placed_derby();
+        d.placed = true;
+        for (snails::DerbySnail& s : d.snails) {
+            s.snail = w.spawn(eng::Transform{});
+            s.post = w.spawn(common::Hint{});
+            posts.push_back(s.post);
+        }
+        table_entity = w.spawn(common::Hint{});
+        body = w.spawn(eng::GlobalTransform{});
+        stand_at({12.0f, 2.0f, 21.0f});
+        player::PlayerState p;
+        p.body = body;
+        app.insert_resource(std::move(p));
+    }
+    void stand_at(glm::vec3 at) { app.world().insert(body, eng::GlobalTransform{glm::translate(glm::mat4(1.0f), at)}); }
+    void aim(eng::Entity e) { app.world().resource_mut<player::PlayerState>()->aim = player::Aim{e}; }
+    void press_g() {
+        app.keys().press(eng::KeyCode::KeyG);
+        app.update();
+        app.keys().release(eng::KeyCode::KeyG);
+        app.keys().clear();
+    }
+    std::int64_t stake(std::size_t i) { return app.world().resource<Derby>()->bets[i]; }
+};
+
+TEST(SnailsBets, OnlyAGPressAtAPostFromNearbyOnFoot) {
+    DerbyApp a;
+    a.aim(a.posts[3]);
+    a.press_g();
+    EXPECT_EQ(a.stake(3), 5);
+    EXPECT_EQ(a.app.world().get<common::Hint>(a.posts[3])->text.find("Kadushi Kid: "), 0u);
+    EXPECT_NE(a.app.world().get<common::Hint>(a.posts[3])->text.find("  (you: $5)"), std::string::npos);
+    struct Case { const char* what; std::function<void(DerbyApp&)> set; };
+    for (const Case& c : {Case{"aiming at the table", [](DerbyApp& d) { d.aim(d.table_entity); }},
+                          Case{"8 m from the table", [](DerbyApp& d) { d.stand_at({18.0f, 2.0f, 20.0f}); }},
+                          Case{"in a vehicle", [](DerbyApp& d) {
+                                   d.app.world().resource_mut<player::PlayerState>()->vehicle = d.body;
+                               }},
+                          Case{"with a menu open", [](DerbyApp& d) {
+                                   d.app.world().resource_mut<common::UiFocus>()->ui_open = true;
+                               }}}) {
+        DerbyApp b;
+        b.aim(b.posts[1]);
+        c.set(b);
+        b.press_g();
+        EXPECT_EQ(b.stake(1), 0) << c.what;
+        EXPECT_TRUE(b.app.collected<common::Notify>().empty()) << c.what;
+        EXPECT_EQ(b.app.world().resource<economy::Stats>()->money, economy::Stats{}.money) << c.what;
+    }
 }
 
 }  // namespace
