@@ -59,6 +59,11 @@
 #include "horizon/road.h"
 #include "parking/academy.h"
 #include "pastimes/pastimes.h"
+#include "cowstack/cowstack.h"
+#include "hideseek/hideseek.h"
+#include "pets/pets.h"
+#include "snails/snails.h"
+#include "stargazing/stargazing.h"
 #include "sandcastles/sandcastles.h"
 #include "treasure/treasure.h"
 #include "races/trials.h"
@@ -285,6 +290,8 @@ void build_game(eng::App& app, const Options& options) {
                     parking::ParkingPlugin{}, horizon::HorizonPlugin{}, stunts::StuntsPlugin{});
     app.add_plugins(gnomes::GnomesPlugin{}, golden::GoldenPlugin{}, treasure::TreasurePlugin{},
                     sandcastles::SandcastlesPlugin{}, pastimes::PastimesPlugin{});
+    app.add_plugins(snails::SnailsPlugin{}, hideseek::HideSeekPlugin{}, cowstack::CowStackPlugin{}, pets::PetsPlugin{},
+                    stargazing::StargazingPlugin{});
 
     app.add_systems(eng::Update, eng::systems<common::tick_lifetimes>());
 }

@@ -255,7 +255,7 @@ std::int64_t resources_value(const economy::Stats& stats) {
     return total;
 }
 
-std::string_view pet_name(std::uint64_t seed) { return PET_COW_NAMES[(seed ^ 0x5EEDu) % PET_COW_NAMES.size()]; }
+std::string_view pet_name(std::uint64_t seed) { return pets::pet_name(seed); }
 
 bool owns_kind(const economy::Stats& stats, std::uint8_t kind) {
     return std::find(stats.owned.begin(), stats.owned.end(), kind) != stats.owned.end();

@@ -36,9 +36,8 @@ inline constexpr std::int64_t kNightShiftPrice = 3600;
 inline constexpr float kOrderCooldown = 3.0f;  // s between deliveries
 
 inline constexpr std::array<std::string_view, 4> TUNING_PARTS{"engine", "tyres", "brakes", "nitro"};
-inline constexpr std::array<std::string_view, 10> PET_COW_NAMES{
-    "Moozart",     "Cowrtney",    "Sir Moo-a-lot", "Dairy Potter", "Beefany",
-    "Moo-na Lisa", "Udder Chaos", "Clarabelle",    "Milkshake",    "Captain Moo"};
+// The cow the garage sells is the pets module's; its name follows the one rule.
+inline constexpr const auto& PET_COW_NAMES = pets::PET_NAMES;
 
 // Wood, stone, iron, gold, alien goo, stuff: what one unit sells for.
 inline constexpr std::array<std::int64_t, 6> RESOURCE_PRICES{2, 1, 6, 25, 60, 3};

@@ -76,14 +76,16 @@ void open_title(eng::ResMut<MenuState> state) {
 void handle_hotkeys(eng::Res<eng::ButtonInput<KeyCode>> keys, eng::Res<eng::RealTime> real,
                     std::optional<eng::Res<ConsoleKey>> console, std::optional<eng::ResMut<hud::HudState>> hud,
                     std::optional<eng::ResMut<settings::Settings>> settings, eng::ResMut<MenuState> state,
-                    eng::ResMut<common::UiFocus> focus, eng::ResMut<eng::VirtualTime> clock) {
+                    eng::ResMut<common::UiFocus> focus, eng::ResMut<eng::VirtualTime> clock,
+                    std::optional<eng::Res<stargazing::Telescope>> telescope) {
     MenuState& pages = *state;
     // Real time, so a delivery can be ordered again while the game stands still.
     pages.order_cooldown = std::max(pages.order_cooldown - real->delta_secs(), 0.0f);
 
     const eng::ButtonInput<KeyCode>& k = *keys;
     HotkeyPresses presses;
-    presses.esc = k.just_pressed(KeyCode::Escape);
+    // One Escape, one action: at the telescope it only steps back from the eyepiece.
+    presses.esc = k.just_pressed(KeyCode::Escape) && !(telescope && (*telescope)->looking);
     presses.tab = k.just_pressed(KeyCode::Tab);
     presses.b = k.just_pressed(KeyCode::KeyB);
     presses.j = k.just_pressed(KeyCode::KeyJ);

@@ -15,6 +15,7 @@
 #include "menu_state/menu_state.h"
 #include "player_state/player_state.h"
 #include "settings_values/settings_values.h"
+#include "stargazing/stargazing.h"
 
 namespace menu {
 
@@ -33,7 +34,8 @@ void open_title(eng::ResMut<MenuState> state);
 void handle_hotkeys(eng::Res<eng::ButtonInput<eng::KeyCode>> keys, eng::Res<eng::RealTime> real,
                     std::optional<eng::Res<ConsoleKey>> console, std::optional<eng::ResMut<hud::HudState>> hud,
                     std::optional<eng::ResMut<settings::Settings>> settings, eng::ResMut<MenuState> state,
-                    eng::ResMut<common::UiFocus> focus, eng::ResMut<eng::VirtualTime> clock);
+                    eng::ResMut<common::UiFocus> focus, eng::ResMut<eng::VirtualTime> clock,
+                    std::optional<eng::Res<stargazing::Telescope>> telescope);
 
 // The page's buttons as the menu's cursor reads and presses them.
 using CursorButtons = eng::Query<eng::Entity, const MenuAction&, const eng::ui::ComputedNode&,

@@ -32,6 +32,8 @@ void MenuPlugin::build(eng::App& app) const {
 
     app.init_resource<MenuCursor>()
         .configure_sets(eng::Update, eng::SetConfig(MenuCursorSet).before(MenuSet))
+        // The pause key reads the telescope before the telescope reads the same Escape.
+        .configure_sets(eng::Update, eng::SetConfig(MenuSet).before(stargazing::TelescopeSet))
         .add_systems(eng::Update, eng::systems<move_cursor>().in_set(MenuCursorSet).before(MenuSet).run_if(playing()));
 }
 
