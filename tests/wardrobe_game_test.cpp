@@ -4,7 +4,8 @@
 // blows their hats off and they run after them; leaving it at speed throws the player, whose
 // helmet flies off and is back on the head once they are up. Then J opens the journal, which is
 // scrolled down to its passport and pastimes, and the trophy case and the known issues follow,
-// where a bug report is answered. With QUILL_SHOT_DIR set the pictures are kept there as
+// where a bug report is answered; L shows the jobs board and B the toy catalogue, where the
+// Watermelon is bought. With QUILL_SHOT_DIR set the pictures are kept there as
 // wardrobe_game_*.png.
 #include <gtest/gtest.h>
 
@@ -386,6 +387,41 @@ TEST_F(WardrobeGameGl, GoldTruckGlowsHelmetOnAndTheDraughtTakesHats) {
     ASSERT_TRUE(page);
     EXPECT_GT(inked(*page, reply, mint_ink), 20) << "the reply in mint";
     EXPECT_GT(inked(*page, "KNOWN ISSUES", glm::vec3(1.0f, 0.6f, 1.0f)), 60) << "the title in orchid";
+
+    // L: the jobs board, every career ready to start.
+    game->tap(KeyCode::KeyL);
+    game->frames(20);
+    ASSERT_EQ(screen(), menu::MenuState::Jobs);
+    std::size_t starts = 0;
+    w().query<eng::Entity, const menu::MenuAction&>().each([&](eng::Entity e, const menu::MenuAction& a) {
+        starts += a.kind == menu::MenuAction::Kind::TakeJob && tree.label(e) == "START SHIFT" ? 1 : 0;
+    });
+    EXPECT_EQ(starts, 11u);
+
+    // B: the toy catalogue; the Watermelon's button takes its price and closes the page.
+    w().resource_mut<economy::Stats>()->money = 100;
+    game->tap(KeyCode::KeyB);
+    game->frames(20);
+    ASSERT_EQ(screen(), menu::MenuState::Toys);
+    const auto melon = std::find_if(menu::TOY_CATALOGUE.begin(), menu::TOY_CATALOGUE.end(),
+                                    [](const toys::CatalogueEntry& t) { return t.name == "Watermelon"; });
+    ASSERT_NE(melon, menu::TOY_CATALOGUE.end());
+    const auto melon_index = static_cast<std::uint8_t>(melon - menu::TOY_CATALOGUE.begin());
+    std::optional<eng::ui::Rect> buy;
+    w().query<eng::Entity, const menu::MenuAction&, const eng::ui::ComputedNode&>().each(
+        [&](eng::Entity e, const menu::MenuAction& a, const eng::ui::ComputedNode& n) {
+            if (a.kind == menu::MenuAction::Kind::BuyToy && a.first == melon_index) {
+                EXPECT_EQ(tree.label(e), "BUY  $3");
+                buy = n.layout.rect();
+            }
+        });
+    ASSERT_TRUE(buy);
+    game->point((buy->min + buy->max) * 0.5f / w().resource<eng::ui::UiTarget>()->scale_factor);
+    game->frames(2);
+    game->click(eng::MouseButton::Left);
+    game->frames(3);
+    EXPECT_EQ(w().resource<economy::Stats>()->money, 97);
+    EXPECT_EQ(screen(), menu::MenuState::Closed);
 }
 
 }  // namespace
