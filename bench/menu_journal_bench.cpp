@@ -1,6 +1,6 @@
 // The journal and the trophy case at 1600 x 900: each page's rebuild (the old tree despawned,
-// the new one spawned and laid out) with a player well into the game, and a frame with the
-// trophy case open and the wheel turning.
+// the new one spawned and laid out) with a player well into the game and nine posts on the
+// profile, and a frame with the trophy case open and the wheel turning.
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>
@@ -9,6 +9,8 @@
 #include "chatter/chatter.h"
 #include "economy/economy.h"
 #include "engine/app.h"
+#include "engine/asset.h"
+#include "engine/render.h"
 #include "engine/input.h"
 #include "engine/transform.h"
 #include "engine/ui.h"
@@ -18,6 +20,7 @@
 #include "menu_state/menu_state.h"
 #include "settings_values/settings_values.h"
 #include "worldgen/layout.h"
+#include "zerorivazi/zerorivazi.h"
 
 namespace {
 
@@ -69,6 +72,14 @@ void page_app(eng::App& app, menu::MenuState::Screen screen) {
     worldgen::IslandLayout layout;
     for (int i = 0; i < 9; ++i) layout.towns.push_back(worldgen::Town{fmt::format("Town {}", i)});
     app.insert_resource(std::move(layout));
+    app.init_resource<eng::Assets<eng::Image>>();
+    zerorivazi::Profile profile;
+    for (std::uint32_t i = 0; i < zerorivazi::kMaxPosts; ++i) {
+        const eng::Handle<eng::Image> picture = app.world().resource_mut<eng::Assets<eng::Image>>()->add(
+            eng::Image::filled(zerorivazi::kPictureWidth, zerorivazi::kPictureHeight, {90, 140, 200, 255}));
+        profile.posts.push_back({fmt::format("{} Nobody asked for this photo.", kWords[i % 4]), picture, 40 * i, i});
+    }
+    app.insert_resource(std::move(profile));
     app.insert_resource(audio::AudioSettings{});
     app.insert_resource(settings::Settings{});
     menu::MenuState menu;

@@ -1,9 +1,14 @@
 // The island journal: the explored share, towns by their bit, the singular and plural
-// headings, the overheard log and the catchphrases looked up in the running-gag catalogue.
+// headings, the police record and fame, the collections, the overheard log and the
+// catchphrases looked up in the running-gag catalogue.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "chatter/chatter.h"
 #include "economy/economy.h"
@@ -144,6 +149,121 @@ TEST(MenuJournal, OverheardNewestFirstAndCatchphrasesByTheirHash) {
     EXPECT_FALSE(j.shows("\"Lovely day.\"")) << "not a running gag";
     EXPECT_FALSE(
         j.shows("Everybody has a running gag. Listen long enough and you'll hear it. Then again. Then again."));
+}
+
+TEST(MenuJournal, ChaseTimesAndTheSignOfStanding) {
+    struct Chase {
+        float secs;
+        std::optional<std::string> shown;
+    };
+    for (const Chase& c : {Chase{0.0f, std::nullopt}, Chase{-3.0f, std::nullopt}, Chase{125.9f, "2:05"},
+                           Chase{59.99f, "0:59"}, Chase{60.0f, "1:00"}, Chase{1e30f, "4294967295:"}}) {
+        const std::optional<std::string> got = menu::chase_time(c.secs);
+        if (c.secs < 1e29f) {
+            EXPECT_EQ(got, c.shown) << c.secs;
+        } else {
+            ASSERT_TRUE(got) << "minutes past 32 bits clamp instead of wrapping";
+            EXPECT_TRUE(got->starts_with(*c.shown)) << *got;
+        }
+    }
+    EXPECT_EQ(menu::chase_time(std::nanf("")), std::nullopt);
+    struct Liked {
+        float standing;
+        std::string shown;
+    };
+    for (const Liked& l : {Liked{12.0f, "+12"}, Liked{-3.0f, "-3"}, Liked{0.0f, "+0"}, Liked{-0.4f, "+0"},
+                           Liked{0.4f, "+0"}, Liked{-0.6f, "-1"}, Liked{11.6f, "+12"}})
+        EXPECT_EQ(menu::liked_text(l.standing), l.shown) << l.standing;
+}
+
+TEST(MenuJournal, FameTitlesWithTheirArticles) {
+    struct Case {
+        float fame, standing;
+        std::string title;
+    };
+    const Case cases[] = {
+        {5.9f, 100.0f, "NOBODY IN PARTICULAR"},  {6.0f, 21.0f, "the NICE NEIGHBOUR"},
+        {6.0f, 0.0f, "a FAMILIAR FACE"},          {6.0f, -21.0f, "THAT DRIVER"},
+        {20.0f, 0.0f, "the LOCAL CELEBRITY"},     {75.0f, -21.0f, "the PUBLIC ENEMY OF THE COWS"},
+        {6.0f, 20.0f, "a FAMILIAR FACE"},         {6.0f, -20.0f, "a FAMILIAR FACE"},
+        {45.0f, 50.0f, "the ISLAND HERO"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(menu::journal_title(c.fame, c.standing), c.title) << c.fame << " " << c.standing;
+}
+
+TEST(MenuJournal, TheRecordLeavesOutWhatNeverHappened) {
+    const auto labels = [](const economy::Stats& s) {
+        std::vector<std::string> out;
+        for (const auto& [label, value] : menu::record_chips(s)) out.push_back(fmt::format("{}={}", label, value));
+        return out;
+    };
+    economy::Stats quiet;
+    const std::vector<std::string> none{"Fights=0W 0L", "Escapes=0", "Busted=0",   "Road rage=0",
+                                        "Fires out=0",  "Stampedes=0", "Calls=0", "Dares=0",
+                                        "You're=NOBODY IN PARTICULAR", "Known=0%", "Liked=+0"};
+    EXPECT_EQ(labels(quiet), none);
+
+    economy::Stats busy;
+    busy.fights = 3;
+    busy.fightslost = 1;
+    busy.longestchase = 125.9f;
+    busy.helisdowned = 2;
+    busy.donutbreaks = 1;
+    busy.fame = 6.4f;
+    busy.standing = 21.0f;
+    busy.replanted = 4;
+    const std::vector<std::string> all{"Fights=3W 1L",     "Escapes=0",      "Busted=0",
+                                       "Longest chase=2:05", "Helicopters down=2", "Donut breaks=1",
+                                       "Road rage=0",      "Fires out=0",    "Stampedes=0",
+                                       "Calls=0",          "Dares=0",        "You're=the NICE NEIGHBOUR",
+                                       "Known=6%",         "Liked=+21",      "Mended after you=0 holes, 4 trees, 0 wrecks"};
+    EXPECT_EQ(labels(busy), all);
+
+    Journal j;
+    j.stats() = busy;
+    j.show(MenuState::Journal);
+    EXPECT_TRUE(j.shows("YOUR RECORD"));
+    EXPECT_TRUE(j.shows("the NICE NEIGHBOUR"));
+    EXPECT_TRUE(j.shows("0 holes, 4 trees, 0 wrecks"));
+}
+
+TEST(MenuJournal, CollectionsCountTheirSets) {
+    struct Case {
+        std::uint32_t fish, caught, detector;
+        std::uint64_t dug;
+        std::vector<std::string> lines;
+        std::vector<std::string> absent;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0,
+         {"Fish: 0/16 kinds (0 caught)", "Dinosaur bones: 0/8", "Buried things dug up: 0/40 (the Garage sells detectors)",
+          "Homes: 0/3, furniture 0/12", "Members-only places: 0/5 (0 times thrown out)"},
+         {"   + Dorvel Fish"}},
+        {(1u << 0) | (1u << 15), 7, 1, 0b111,
+         {"Fish: 2/16 kinds (7 caught)", "   + Dorvel Fish", "   + The Legendary Dorvel Fish",
+          "Buried things dug up: 3/40"},
+         {"   + Sardine", "Buried things dug up: 3/40 (the Garage sells detectors)"}},
+        // The dug-up set is 64 bits wide: the last of the forty counts too.
+        {0, 0, 0, (1ull << 39) | 1u, {"Buried things dug up: 2/40 (the Garage sells detectors)"}, {}},
+    };
+    for (const Case& c : cases) {
+        Journal j;
+        j.stats().fishspecies = c.fish;
+        j.stats().fishcaught = c.caught;
+        j.stats().detector = c.detector;
+        j.stats().dug = c.dug;
+        j.show(MenuState::Journal);
+        for (const std::string& l : c.lines) EXPECT_TRUE(j.shows(l)) << l;
+        for (const std::string& l : c.absent) EXPECT_FALSE(j.shows(l)) << l;
+    }
+    Journal j;
+    j.stats().homes = 0b101;
+    j.stats().furniture = 0xFFF;
+    j.stats().venues = 0b11;
+    j.stats().thrownout = 9;
+    j.show(MenuState::Journal);
+    EXPECT_TRUE(j.shows("Homes: 2/3, furniture 12/12"));
+    EXPECT_TRUE(j.shows("Members-only places: 2/5 (9 times thrown out)"));
 }
 
 }  // namespace

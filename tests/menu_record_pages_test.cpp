@@ -11,6 +11,7 @@
 #include "menu/board_page.h"
 #include "menu/record_pages.h"
 #include "menu_widgets/menu_widgets.h"
+#include "stunts_state/stunts_state.h"
 #include "support/menu_tree.h"
 #include "trophies/trophies.h"
 #include "waypoint/waypoint.h"
@@ -154,6 +155,20 @@ TEST(MenuTrophyCase, PersonalBestsAsTheCaseWritesThem) {
     s.personal_records.flop_height = 240.5f;
     EXPECT_EQ(menu::personal_bests(s, 0)[2].second, "240 m") << "a tie rounds to even";
     EXPECT_EQ(menu::personal_bests(s, 0)[9].second, "3/0") << "no stunt jumps on the island yet";
+}
+
+TEST(MenuTrophyCase, StuntJumpsCountTheSitesPlacedOnTheIsland) {
+    Page none;
+    none.stats().stunts = 0b1;
+    none.show(MenuState::TrophyCase);
+    EXPECT_TRUE(none.shows("1/0")) << "no sites resource: nothing placed";
+    Page placed;
+    placed.stats().stunts = 0b101;
+    stunts::StuntSites sites;
+    sites.sites.resize(7);
+    placed.app.insert_resource(std::move(sites));
+    placed.show(MenuState::TrophyCase);
+    EXPECT_TRUE(placed.shows("2/7"));
 }
 
 }  // namespace

@@ -76,6 +76,13 @@ TEST(UiPlugin, StackingFollowsGlobalAndLocalZIndex) {
     EXPECT_EQ(at(a), 3u);
     EXPECT_EQ(at(front), 4u);
     EXPECT_EQ(at(lifted), 5u);
+
+    // Read afresh each frame: a z index taken away counts no more, a new one counts at once.
+    w.remove<ZIndex>(a);
+    w.insert(front, GlobalZIndex{-2000});
+    app.update();
+    EXPECT_EQ(at(front), 0u);
+    EXPECT_LT(at(a), at(b)) << "back in tree order, under its later sibling";
 }
 
 TEST(UiPlugin, ScrollOffsetIsKeptAndTransformsApplyAfterLayout) {

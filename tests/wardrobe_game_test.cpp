@@ -2,9 +2,11 @@
 // "Disco (Animated)" underglow and the Viking Helmet, the player stands in the helmet beside a
 // gold truck that glows at night. Driven flat out past people in the street, the truck's draught
 // blows their hats off and they run after them; leaving it at speed throws the player, whose
-// helmet flies off and is back on the head once they are up. Then J opens the journal, and the
-// trophy case and the known issues follow, where a bug report is answered. With QUILL_SHOT_DIR set the
-// pictures are kept there as wardrobe_game_*.png.
+// helmet flies off and is back on the head once they are up. Then J opens the journal, which is
+// scrolled down to its passport and pastimes, and the trophy case and the known issues follow,
+// where a bug report is answered; L shows the jobs board and B the toy catalogue, where the
+// Watermelon is bought. With QUILL_SHOT_DIR set the pictures are kept there as
+// wardrobe_game_*.png.
 #include <gtest/gtest.h>
 
 #include <glm/gtc/quaternion.hpp>
@@ -331,6 +333,28 @@ TEST_F(WardrobeGameGl, GoldTruckGlowsHelmetOnAndTheDraughtTakesHats) {
     EXPECT_TRUE(tree.shown_rect("THE ISLAND")) << "the island card";
     EXPECT_TRUE(tree.shown_rect("BACK (ESC)"));
 
+    // Scrolled down to the pastimes' card: the passport's heading in violet, today's theme and
+    // the pastimes' heading in gold.
+    const std::optional<eng::ui::Rect> passport = tree.shown_rect("ISLAND PASSPORT 0/16");
+    ASSERT_TRUE(passport) << "the passport on the journal";
+    std::optional<eng::Entity> scroller;
+    w().query<eng::Entity, const menu::MenuScroll&>().each([&](eng::Entity e, const menu::MenuScroll&) { scroller = e; });
+    ASSERT_TRUE(scroller);
+    const float pixels = w().resource<eng::ui::UiTarget>()->scale_factor;
+    const float down =
+        (passport->min.y - w().get<eng::ui::ComputedNode>(*scroller)->layout.rect().min.y) / pixels - 40.0f;
+    w().get_mut<eng::ui::ScrollPosition>(*scroller)->y = down;
+    w().resource_mut<menu::MenuState>()->scroll = down;
+    game->frames(10);
+    page = game->shot("wardrobe_game_h_journal_records");
+    ASSERT_TRUE(page);
+    EXPECT_GT(inked(*page, "ISLAND PASSPORT 0/16", glm::vec3(0.7f, 0.48f, 1.0f)), 40) << "the passport in violet";
+    EXPECT_GT(inked(*page, "FUN AND GAMES", gold_ink), 30) << "the pastimes' heading";
+    std::string theme;
+    for (const std::string& t : tree.texts(*scroller))
+        if (t.starts_with("today's theme: ")) theme = t;
+    EXPECT_GT(inked(*page, theme, gold_ink), 20) << theme;
+
     w().resource_mut<menu::MenuState>()->open(menu::MenuState::TrophyCase);
     game->frames(60);
     page = game->shot("wardrobe_game_i_trophy_case");
@@ -363,6 +387,41 @@ TEST_F(WardrobeGameGl, GoldTruckGlowsHelmetOnAndTheDraughtTakesHats) {
     ASSERT_TRUE(page);
     EXPECT_GT(inked(*page, reply, mint_ink), 20) << "the reply in mint";
     EXPECT_GT(inked(*page, "KNOWN ISSUES", glm::vec3(1.0f, 0.6f, 1.0f)), 60) << "the title in orchid";
+
+    // L: the jobs board, every career ready to start.
+    game->tap(KeyCode::KeyL);
+    game->frames(20);
+    ASSERT_EQ(screen(), menu::MenuState::Jobs);
+    std::size_t starts = 0;
+    w().query<eng::Entity, const menu::MenuAction&>().each([&](eng::Entity e, const menu::MenuAction& a) {
+        starts += a.kind == menu::MenuAction::Kind::TakeJob && tree.label(e) == "START SHIFT" ? 1 : 0;
+    });
+    EXPECT_EQ(starts, 11u);
+
+    // B: the toy catalogue; the Watermelon's button takes its price and closes the page.
+    w().resource_mut<economy::Stats>()->money = 100;
+    game->tap(KeyCode::KeyB);
+    game->frames(20);
+    ASSERT_EQ(screen(), menu::MenuState::Toys);
+    const auto melon = std::find_if(menu::TOY_CATALOGUE.begin(), menu::TOY_CATALOGUE.end(),
+                                    [](const toys::CatalogueEntry& t) { return t.name == "Watermelon"; });
+    ASSERT_NE(melon, menu::TOY_CATALOGUE.end());
+    const auto melon_index = static_cast<std::uint8_t>(melon - menu::TOY_CATALOGUE.begin());
+    std::optional<eng::ui::Rect> buy;
+    w().query<eng::Entity, const menu::MenuAction&, const eng::ui::ComputedNode&>().each(
+        [&](eng::Entity e, const menu::MenuAction& a, const eng::ui::ComputedNode& n) {
+            if (a.kind == menu::MenuAction::Kind::BuyToy && a.first == melon_index) {
+                EXPECT_EQ(tree.label(e), "BUY  $3");
+                buy = n.layout.rect();
+            }
+        });
+    ASSERT_TRUE(buy);
+    game->point((buy->min + buy->max) * 0.5f / w().resource<eng::ui::UiTarget>()->scale_factor);
+    game->frames(2);
+    game->click(eng::MouseButton::Left);
+    game->frames(3);
+    EXPECT_EQ(w().resource<economy::Stats>()->money, 97);
+    EXPECT_EQ(screen(), menu::MenuState::Closed);
 }
 
 }  // namespace

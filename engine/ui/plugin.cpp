@@ -30,7 +30,25 @@ struct Frame {
     std::vector<TextEntry> texts;   // by tree id
     std::uint64_t measures_seen = 0;
     std::vector<Entity> gathered;   // this frame's nodes, before they are compared
+    // What the pass reads of each node, fetched with it in one walk of the tables; good
+    // until the first component is inserted.
+    struct Seen {
+        Entity e;
+        const Node* node;
+        const ChildOf* parent;
+        const Children* children;
+        const ScrollPosition* scroll;
+        const Text* text;
+        const TextFont* font;
+        const TextLayoutOptions* options;
+    };
+    std::vector<Seen> seen;
+    std::vector<std::uint8_t> scrolls;  // by tree id: has a scroll position
     std::vector<NodeId> kids;
+    // This frame's z indices by tree id: sibling z, whether lifted by a global z, and that.
+    std::vector<int> z;
+    std::vector<std::uint8_t> lifted;
+    std::vector<int> global_z;
 
     NodeId find(Entity e) const {
         if (e.index >= by_index.size()) return no_node;
@@ -70,23 +88,28 @@ glm::mat3 local_matrix(glm::vec2 offset, const UiTransform* t, glm::vec2 size, f
 }
 
 // Roots and lifted nodes by global z, each subtree by sibling z, ties in tree order.
-std::vector<NodeId> stacking_order(World& w, const Frame& f) {
+std::vector<NodeId> stacking_order(World& w, Frame& f) {
     struct Entry {
         int z;
         NodeId id;
         std::size_t seq;  // ties keep tree order
         bool operator<(const Entry& o) const { return z != o.z ? z < o.z : seq < o.seq; }
     };
+    // Few nodes carry a z index: each is found once from its component, not asked per node.
+    f.z.assign(f.entities.size(), 0);
+    f.lifted.assign(f.entities.size(), 0);
+    f.global_z.assign(f.entities.size(), 0);
+    w.query<Entity, const ZIndex&>().each([&](Entity e, const ZIndex& z) {
+        if (const NodeId id = f.find(e); id != no_node) f.z[id] = z.value;
+    });
+    w.query<Entity, const GlobalZIndex&>().each([&](Entity e, const GlobalZIndex& g) {
+        if (const NodeId id = f.find(e); id != no_node) f.lifted[id] = 1, f.global_z[id] = g.value;
+    });
     std::vector<Entry> global;
-    for (NodeId r : f.roots) {
-        const Entity e = f.entities[r];
-        const GlobalZIndex* g = w.get<GlobalZIndex>(e);
-        const ZIndex* z = w.get<ZIndex>(e);
-        global.push_back({g ? g->value : z ? z->value : 0, r, global.size()});
-    }
+    for (NodeId r : f.roots) global.push_back({f.lifted[r] ? f.global_z[r] : f.z[r], r, global.size()});
     for (NodeId id = 0; id < f.entities.size(); ++id) {
-        if (f.tree.parent(id) == no_node) continue;
-        if (const GlobalZIndex* g = w.get<GlobalZIndex>(f.entities[id])) global.push_back({g->value, id, global.size()});
+        if (f.tree.parent(id) == no_node || !f.lifted[id]) continue;
+        global.push_back({f.global_z[id], id, global.size()});
     }
     std::sort(global.begin(), global.end());
 
@@ -99,10 +122,8 @@ std::vector<NodeId> stacking_order(World& w, const Frame& f) {
         order.push_back(id);
         const std::size_t from = kids.size();
         for (NodeId c : f.tree.children(id)) {
-            const Entity ce = f.entities[c];
-            if (w.get<GlobalZIndex>(ce)) continue;
-            const ZIndex* z = w.get<ZIndex>(ce);
-            kids.push_back({z ? z->value : 0, c, kids.size() - from});
+            if (f.lifted[c]) continue;
+            kids.push_back({f.z[c], c, kids.size() - from});
         }
         const std::size_t to = kids.size();
         std::sort(kids.begin() + std::ptrdiff_t(from), kids.end());
@@ -130,11 +151,11 @@ TextStyle text_style(const TextFont* font, const TextLayoutOptions* options, flo
 
 // Gives a text node a new measure when its text, font or text style changed,
 // and takes it away when the node has no text (or no font) any more.
-void track_text(Frame& f, NodeId id, World& w, Entity e, const std::shared_ptr<const Font>& default_font,
+void track_text(Frame& f, NodeId id, const Frame::Seen& n, const std::shared_ptr<const Font>& default_font,
                 float scale) {
     TextEntry& te = f.texts[id];
-    const Text* text = w.get<Text>(e);
-    const TextFont* tf = text ? w.get<TextFont>(e) : nullptr;
+    const Text* text = n.text;
+    const TextFont* tf = text ? n.font : nullptr;
     const std::shared_ptr<const Font>& font = tf && tf->font ? tf->font : default_font;
     if (!text || !font) {
         if (te.present) {
@@ -143,7 +164,7 @@ void track_text(Frame& f, NodeId id, World& w, Entity e, const std::shared_ptr<c
         }
         return;
     }
-    const TextStyle style = text_style(tf, w.get<TextLayoutOptions>(e), scale);
+    const TextStyle style = text_style(tf, n.options, scale);
     if (te.present && te.text == text->text && te.font == font && te.style == style) return;
     te = TextEntry{true, text->text, font, style, std::nullopt};
     f.tree.set_measure(id, text_measure(font, text->text, style));
@@ -180,30 +201,40 @@ void layout_ui(World& w) {
     std::shared_ptr<const Font> default_font = w.resource<UiFonts>() ? w.resource<UiFonts>()->default_font : nullptr;
 
     Frame& f = w.init_resource<Frame>();
-    f.gathered.clear();
-    {
-        auto q = w.query<Entity, const Node&>();
-        q.each([&](Entity e, const Node&) { f.gathered.push_back(e); });
-    }
+    f.seen.clear();
+    w.query<Entity, const Node&, const ChildOf*, const Children*, const ScrollPosition*, const Text*, const TextFont*,
+            const TextLayoutOptions*>()
+        .each([&](Entity e, const Node& node, const ChildOf* parent, const Children* children,
+                  const ScrollPosition* scroll, const Text* text, const TextFont* font,
+                  const TextLayoutOptions* options) {
+            f.seen.push_back({e, &node, parent, children, scroll, text, font, options});
+        });
     // Entity order keeps layout and stacking the same from frame to frame.
-    std::sort(f.gathered.begin(), f.gathered.end(),
-              [](Entity a, Entity b) { return a.index != b.index ? a.index < b.index : a.generation < b.generation; });
+    std::sort(f.seen.begin(), f.seen.end(), [](const Frame::Seen& a, const Frame::Seen& b) {
+        return a.e.index != b.e.index ? a.e.index < b.e.index : a.e.generation < b.e.generation;
+    });
+    f.gathered.clear();
+    for (const Frame::Seen& n : f.seen) f.gathered.push_back(n.e);
     if (f.gathered != f.entities) rebuild(f);
 
     f.roots.clear();
+    f.scrolls.assign(f.entities.size(), 0);
     for (NodeId id = 0; id < f.entities.size(); ++id) {
-        const Entity e = f.entities[id];
-        f.tree.set_style(id, *w.get<Node>(e));
-        const ChildOf* parent = w.get<ChildOf>(e);
-        if (!parent || f.find(parent->parent) == no_node) f.roots.push_back(id);
+        const Frame::Seen& n = f.seen[id];
+        f.tree.set_style(id, *n.node);
+        if (!n.parent || f.find(n.parent->parent) == no_node) f.roots.push_back(id);
         f.kids.clear();
-        if (const Children* children = w.get<Children>(e))
-            for (Entity c : *children)
+        if (n.children)
+            for (Entity c : *n.children)
                 if (const NodeId cid = f.find(c); cid != no_node) f.kids.push_back(cid);
         f.tree.set_children(id, f.kids);
-        if (const ScrollPosition* sp = w.get<ScrollPosition>(e)) f.tree.set_scroll(id, sp->y * scale);
-        track_text(f, id, w, e, default_font, scale);
+        if (n.scroll) {
+            f.scrolls[id] = 1;
+            f.tree.set_scroll(id, n.scroll->y * scale);
+        }
+        track_text(f, id, n, default_font, scale);
     }
+    f.seen.clear();  // inserts below move entities between tables: the pointers go stale
     f.tree.compute(f.roots, target, scale);
     std::uint64_t text_layouts = f.tree.measure_calls() - f.measures_seen;
     f.measures_seen = f.tree.measure_calls();
@@ -217,10 +248,14 @@ void layout_ui(World& w) {
         const ComputedNode cn{f.tree.layout(id), stack[id], 1.0f / scale};
         if (const ComputedNode* c = w.get<ComputedNode>(e)) {
             if (!(*c == cn)) *w.get_mut<ComputedNode>(e) = cn;
+        } else if (f.texts[id].present) {
+            // A new node gets everything the pass gives it in one move between tables;
+            // the text and the transform are filled in below.
+            w.insert(e, cn, UiGlobalTransform{}, ComputedText{});
         } else {
-            w.insert(e, cn);
+            w.insert(e, cn, UiGlobalTransform{});
         }
-        if (const ScrollPosition* sp = w.get<ScrollPosition>(e)) {
+        if (const ScrollPosition* sp = f.scrolls[id] ? w.get<ScrollPosition>(e) : nullptr) {
             const float kept = cn.layout.scroll_y / scale;
             if (sp->y != kept) w.get_mut<ScrollPosition>(e)->y = kept;
         }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <tuple>
 
 #include "careers/careers.h"
@@ -13,8 +14,11 @@
 #include "explore/explore.h"
 #include "friends/friends.h"
 #include "menu_widgets/menu_widgets.h"
+#include "menu/records_page.h"
 #include "menu_widgets/parts.h"
+#include "pastimes/pastimes.h"
 #include "secrets/secrets.h"
+#include "status/status.h"
 #include "ui_kit/ui_kit.h"
 #include "worldgen/layout.h"
 
@@ -162,7 +166,19 @@ void spawn_secrets_card(eng::Commands& commands, eng::Entity row, const PageInpu
     }
 }
 
-void spawn_sightings_card(eng::Commands& commands, eng::Entity row, const PageInputs& page) {
+// YOUR RECORD, at the foot of the sightings.
+void spawn_record(eng::Commands& commands, eng::Entity card, const economy::Stats& stats) {
+    spawn_heading(commands, card, "YOUR RECORD", true);
+    ui::Node wrap = flex(ui::FlexDirection::Row, 5.0f);
+    wrap.flex_wrap = ui::FlexWrap::Wrap;
+    wrap.row_gap = ui::Val::px(5.0f);
+    wrap.align_items = ui::AlignItems::Start;
+    const eng::Entity chips = commands.spawn(wrap, eng::ChildOf{card}).id();
+    for (const auto& [label, value] : record_chips(stats)) spawn_info_row(commands, chips, label, value);
+}
+
+void spawn_sightings_card(eng::Commands& commands, eng::Entity row, const PageInputs& page,
+                          const economy::Stats& stats) {
     const std::uint64_t seen = page.discoveries ? page.discoveries->sightings : 0;
     const eng::Entity card = spawn_card(commands, row, 290.0f);
     spawn_heading(commands, card, fmt::format("SIGHTINGS {}/{}", std::popcount(seen & 0x1Fu), kSightings.size()),
@@ -176,6 +192,7 @@ void spawn_sightings_card(eng::Commands& commands, eng::Entity row, const PageIn
         const eng::Entity b = commands.spawn(box, eng::ChildOf{card}).id();
         spawn_text(commands, b, std::string(kSightings[i].where), 10.0f, palette::kFaint);
     }
+    spawn_record(commands, card, stats);
 }
 
 void spawn_careers_card(eng::Commands& commands, eng::Entity row, const economy::Stats& stats) {
@@ -213,6 +230,33 @@ void spawn_friends_card(eng::Commands& commands, eng::Entity row, const economy:
     }
 }
 
+void spawn_collections_card(eng::Commands& commands, eng::Entity row, const economy::Stats& stats) {
+    const eng::Entity card = spawn_card(commands, row, 290.0f);
+    spawn_heading(commands, card, "COLLECTIONS", false);
+    spawn_text(commands, card,
+               fmt::format("Fish: {}/{} kinds ({} caught)", std::popcount(stats.fishspecies), pastimes::FISH.size(),
+                           stats.fishcaught),
+               12.0f, palette::kNearWhite);
+    for (std::size_t i = 0; i < pastimes::FISH.size(); ++i) {
+        if ((stats.fishspecies >> i) & 1u)
+            spawn_text(commands, card, fmt::format("   + {}", pastimes::FISH[i].name), 10.0f, palette::kMuted);
+    }
+    spawn_text(commands, card, fmt::format("Dinosaur bones: {}/8", std::popcount(stats.fossils)), 12.0f,
+               palette::kNearWhite);
+    spawn_wrapped(commands, card,
+                  fmt::format("Buried things dug up: {}/40{}", std::popcount(stats.dug),
+                              stats.detector == 0 ? " (the Garage sells detectors)" : ""),
+                  12.0f, palette::kNearWhite, 262.0f);
+    spawn_text(commands, card,
+               fmt::format("Homes: {}/3, furniture {}/{}", std::popcount(stats.homes), std::popcount(stats.furniture),
+                           homes::FURNITURE.size()),
+               12.0f, palette::kNearWhite);
+    spawn_wrapped(commands, card,
+                  fmt::format("Members-only places: {}/5 ({} times thrown out)", std::popcount(stats.venues),
+                              stats.thrownout),
+                  12.0f, palette::kNearWhite, 262.0f);
+}
+
 void spawn_overheard_card(eng::Commands& commands, eng::Entity panel, const PageInputs& page,
                           const economy::Stats& stats) {
     const eng::Entity card = spawn_card(commands, panel, std::nullopt);
@@ -248,6 +292,54 @@ void spawn_catchphrases_card(eng::Commands& commands, eng::Entity panel, const P
 }
 
 }  // namespace
+
+std::optional<std::string> chase_time(float secs) {
+    if (!(secs > 0.0f)) return std::nullopt;
+    // Clamped to 32 bits before truncating, so a silly long chase still reads as numbers.
+    const auto whole = [](double x) {
+        return static_cast<std::uint32_t>(std::clamp(x, 0.0, 4294967295.0));
+    };
+    return fmt::format("{}:{:02}", whole(double(secs) / 60.0), whole(std::fmod(double(secs), 60.0)));
+}
+
+std::string liked_text(float standing) {
+    // The sign follows the rounded value, so -0.4 is "+0" rather than "-0".
+    const std::string digits = fmt::format("{:.0f}", std::fabs(standing));
+    return (standing < 0.0f && digits != "0" ? "-" : "+") + digits;
+}
+
+std::string journal_title(float fame, float standing) {
+    const status::Title t = status::title_for(fame, standing);
+    return std::string(t.article) + std::string(t.text);
+}
+
+std::vector<std::pair<std::string_view, std::string>> record_chips(const economy::Stats& s) {
+    std::vector<std::pair<std::string_view, std::string>> out;
+    out.emplace_back("Fights", fmt::format("{}W {}L", s.fights, s.fightslost));
+    out.emplace_back("Escapes", fmt::format("{}", s.escapes));
+    out.emplace_back("Busted", fmt::format("{}", s.busted));
+    if (std::optional<std::string> chase = chase_time(s.longestchase)) out.emplace_back("Longest chase", *chase);
+    const std::pair<std::string_view, std::uint32_t> rare[] = {
+        {"Police cars wrecked", s.copswrecked}, {"Helicopters down", s.helisdowned},
+        {"Live on NEWS 7", s.liveescapes},      {"Got away hidden", s.hiddenescapes},
+        {"Quick changes", s.quickchanges},      {"Came quietly", s.surrenders},
+        {"Donut breaks", s.donutbreaks},
+    };
+    for (const auto& [label, n] : rare)
+        if (n != 0) out.emplace_back(label, fmt::format("{}", n));
+    const std::pair<std::string_view, std::uint32_t> always[] = {
+        {"Road rage", s.roadrage}, {"Fires out", s.firesout}, {"Stampedes", s.stampedes},
+        {"Calls", s.calls},        {"Dares", s.dares},
+    };
+    for (const auto& [label, n] : always) out.emplace_back(label, fmt::format("{}", n));
+    out.emplace_back("You're", journal_title(s.fame, s.standing));
+    out.emplace_back("Known", fmt::format("{:.0f}%", s.fame));
+    out.emplace_back("Liked", liked_text(s.standing));
+    if (std::uint64_t(s.mended) + s.replanted + s.towed != 0)
+        out.emplace_back("Mended after you",
+                         fmt::format("{} holes, {} trees, {} wrecks", s.mended, s.replanted, s.towed));
+    return out;
+}
 
 std::string career_journal_progress(std::uint32_t calls) {
     constexpr std::array<std::uint32_t, 5> kNext{4, 12, 28, 55, 100};
@@ -314,10 +406,12 @@ void build_journal_screen(eng::Commands& commands, eng::Entity column, const Pag
     const eng::Entity first = commands.spawn(cards, eng::ChildOf{panel}).id();
     spawn_island_card(commands, first, page, percent);
     spawn_secrets_card(commands, first, page);
-    spawn_sightings_card(commands, first, page);
+    spawn_sightings_card(commands, first, page, stats);
     const eng::Entity second = commands.spawn(cards, eng::ChildOf{panel}).id();
     spawn_careers_card(commands, second, stats);
     spawn_friends_card(commands, second, stats);
+    spawn_collections_card(commands, second, stats);
+    build_records_page(commands, spawn_card(commands, panel, std::nullopt, 6.0f), stats, page.profile, page.now);
     spawn_overheard_card(commands, panel, page, stats);
     spawn_catchphrases_card(commands, panel, page, stats);
 

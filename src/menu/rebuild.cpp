@@ -203,7 +203,9 @@ void rebuild_menu(eng::ResMut<MenuState> state, std::optional<eng::Res<economy::
                   std::optional<eng::Res<activities::Waypoint>> waypoint,
                   std::optional<eng::Res<explore::Discoveries>> discoveries,
                   std::optional<eng::Res<chatter::Overheard>> overheard,
-                  std::optional<eng::Res<chatter::ChatterState>> chatter) {
+                  std::optional<eng::Res<chatter::ChatterState>> chatter,
+                  std::optional<eng::Res<zerorivazi::Profile>> profile,
+                  std::optional<eng::Res<stunts::StuntSites>> stunts) {
     if (!state.read().rebuild) return;
     MenuState& menu = *state;
     menu.rebuild = false;
@@ -248,11 +250,13 @@ void rebuild_menu(eng::ResMut<MenuState> state, std::optional<eng::Res<economy::
     if (homes) page.homes = &**homes;
     if (board) page.board = &**board;
     if (waypoint) page.waypoint = &**waypoint;
+    if (stunts) page.stunt_sites = (*stunts)->sites.size();
     if (screen == MenuState::Journal) {
         if (discoveries) page.discoveries = &**discoveries;
         if (layout) page.towns = (*layout)->towns;
         if (overheard) page.overheard = &**overheard;
         if (chatter) page.catchphrase_lines = chatter::collect_overheard_lines((*chatter)->rows);
+        if (profile) page.profile = &**profile;
     }
     if (careers && (*careers)->shift) {
         const careers::Shift& on = *(*careers)->shift;

@@ -28,10 +28,12 @@
 #include "save_slot/save_slot.h"
 #include "settings_values/settings_values.h"
 #include "showroom/showroom.h"
+#include "stunts_state/stunts_state.h"
 #include "updates/updates.h"
 #include "vehicles/vehicle.h"
 #include "waypoint/waypoint.h"
 #include "worldgen/layout.h"
+#include "zerorivazi/zerorivazi.h"
 
 namespace menu {
 
@@ -65,7 +67,7 @@ struct PageInputs {
     const audio::AudioSettings* radio = nullptr;
     std::string world_name;
     std::uint8_t difficulty = 1;
-    std::size_t stunt_sites = 0;  // no stunt jumps are placed on the island yet
+    std::size_t stunt_sites = 0;  // the stunt jumps placed on the island
     bool loaded_save = false;     // this world's save file was read at start
     bool halloween = false;       // the season flag
     std::optional<updates::UpdateOffer> update;  // a newer version not put off
@@ -91,6 +93,7 @@ struct PageInputs {
     std::span<const worldgen::Town> towns;
     const chatter::Overheard* overheard = nullptr;
     std::vector<chatter::Catchphrase> catchphrase_lines;  // every running gag there is
+    const zerorivazi::Profile* profile = nullptr;  // the photo app's posts
 };
 
 // Known issues found: bits 0 to 10 of the first features value.
@@ -152,7 +155,9 @@ void rebuild_menu(eng::ResMut<MenuState> state, std::optional<eng::Res<economy::
                   std::optional<eng::Res<activities::Waypoint>> waypoint,
                   std::optional<eng::Res<explore::Discoveries>> discoveries,
                   std::optional<eng::Res<chatter::Overheard>> overheard,
-                  std::optional<eng::Res<chatter::ChatterState>> chatter);
+                  std::optional<eng::Res<chatter::ChatterState>> chatter,
+                  std::optional<eng::Res<zerorivazi::Profile>> profile,
+                  std::optional<eng::Res<stunts::StuntSites>> stunts);
 
 // The car the pages show: the one driven, else the last one, while it still is a vehicle.
 std::optional<PlayersCar> players_car(const player::PlayerState& player,

@@ -21,6 +21,11 @@ using K = MenuAction::Kind;
 constexpr std::array<std::uint32_t, 5> kNextRank{4, 12, 28, 55, 100};
 constexpr float kSlide = 0.55f;
 constexpr float kPop = 0.45f;
+// A trophy card: its width, side padding, the cup and the gap beside it.
+constexpr float kCardWidth = 284.0f;
+constexpr float kCardPadX = 10.0f;
+constexpr float kCardIcon = 30.0f;
+constexpr float kCardGap = 10.0f;
 
 const economy::Stats& stats_of(const PageInputs& page) {
     static const economy::Stats kNone{};
@@ -171,9 +176,9 @@ void build_trophy_case_screen(eng::Commands& commands, eng::Entity column, const
     const std::span<const trophies::Trophy> table = trophies::trophy_table();
     for (std::uint64_t j = 0; j < table.size(); ++j) {
         const bool lit = trophies::is_earned(stats.trophies, j);
-        ui::Node card = centred_flex(ui::FlexDirection::Row, 10.0f);
-        card.width = ui::Val::px(284.0f);
-        card.padding = ui::UiRect{ui::Val::px(10.0f), ui::Val::px(10.0f), ui::Val::px(6.0f), ui::Val::px(6.0f)};
+        ui::Node card = centred_flex(ui::FlexDirection::Row, kCardGap);
+        card.width = ui::Val::px(kCardWidth);
+        card.padding = ui::UiRect{ui::Val::px(kCardPadX), ui::Val::px(kCardPadX), ui::Val::px(6.0f), ui::Val::px(6.0f)};
         const Entrance in = entrance(page.screen_changed, 0.06f + 0.012f * static_cast<float>(j), kPop);
         const eng::Entity c =
             commands
@@ -182,10 +187,12 @@ void build_trophy_case_screen(eng::Commands& commands, eng::Entity column, const
                        ui_kit::Anim{ui_kit::AnimKind::PopIn, 0.0f, 0.0f, in.delay, in.elapsed, kPop},
                        ui::UiTransform{}, eng::ChildOf{cards})
                 .id();
-        spawn_trophy_icon(commands, c, 30.0f, lit);
+        spawn_trophy_icon(commands, c, kCardIcon, lit);
+        // The words take what the card leaves beside the cup, fixed: a column sized by its
+        // texts would have every text measured unwrapped first, and the case has 394.
         ui::Node words = flex(ui::FlexDirection::Column, 2.0f);
-        words.flex_shrink = 1.0f;
-        words.min_width = ui::Val::px(0.0f);
+        words.width = ui::Val::px(kCardWidth - 2.0f * kCardPadX - kCardIcon - kCardGap);
+        words.flex_shrink = 0.0f;
         const eng::Entity text = commands.spawn(words, eng::ChildOf{c}).id();
         spawn_text(commands, text, std::string(table[j].name), 13.0f, lit ? palette::kNearWhite : palette::kFaint);
         spawn_text(commands, text, std::string(table[j].description), 11.0f, lit ? palette::kGold : palette::kFaint);

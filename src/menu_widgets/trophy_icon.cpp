@@ -38,13 +38,12 @@ eng::Entity spawn_trophy_icon(eng::Commands& commands, eng::Entity parent, float
     frame.flex_shrink = 0.0f;
     const eng::Entity icon = commands.spawn(frame, eng::ChildOf{parent}).id();
 
-    // Handles first, so the cup covers their inner half.
+    // One ring behind the cup for both handles: the cup covers its middle, leaving an ear
+    // on each side. The fewer nodes, the cheaper a case of two hundred cups.
     const float handle = 0.26f * a, ring = std::max(1.5f, 0.07f * a);
-    for (const float left : {0.12f * a, 0.62f * a}) {
-        ui::Node h = placed(left, 0.14f * a, handle, handle);
-        h.border = ui::UiRect::all(px(ring));
-        commands.spawn(h, ui::BorderRadius::all(px(handle * 0.5f)), ui::BorderColor::all(body), eng::ChildOf{icon});
-    }
+    ui::Node h = placed(0.12f * a, 0.14f * a, 0.76f * a, handle);
+    h.border = ui::UiRect::all(px(ring));
+    commands.spawn(h, ui::BorderRadius::all(px(handle * 0.5f)), ui::BorderColor::all(body), eng::ChildOf{icon});
     const float cup_w = 0.5f * a, cup_h = 0.42f * a;
     const ui::BorderRadius cup_corners{px(0.06f * a), px(0.06f * a), px(cup_w * 0.5f), px(cup_w * 0.5f)};
     const eng::Entity cup =
@@ -55,10 +54,12 @@ eng::Entity spawn_trophy_icon(eng::Commands& commands, eng::Entity parent, float
         commands.spawn(placed(0.1f * cup_w, 0.14f * cup_h, 0.16f * cup_w, 0.5f * cup_h),
                        ui::BorderRadius::all(px(0.08f * cup_w)), ui::BackgroundColor{kGoldShine}, eng::ChildOf{cup});
     commands.spawn(placed(0.44f * a, 0.49f * a, 0.12f * a, 0.2f * a), ui::BackgroundColor{shade}, eng::ChildOf{icon});
-    commands.spawn(placed(0.3f * a, 0.68f * a, 0.4f * a, 0.08f * a), ui::BorderRadius::all(px(0.03f * a)),
-                   ui::BackgroundColor{body}, eng::ChildOf{icon});
-    commands.spawn(placed(0.22f * a, 0.76f * a, 0.56f * a, 0.14f * a), ui::BorderRadius::all(px(0.04f * a)),
-                   ui::BackgroundColor{shade}, eng::ChildOf{icon});
+    // The base in two tones from one node: a bright top band over the shaded plinth.
+    ui::Node base = placed(0.22f * a, 0.68f * a, 0.56f * a, 0.22f * a);
+    base.border.top = px(0.08f * a);
+    ui::BorderColor band = ui::BorderColor::all(shade);
+    band.top = body;
+    commands.spawn(base, ui::BorderRadius::all(px(0.04f * a)), ui::BackgroundColor{shade}, band, eng::ChildOf{icon});
     return icon;
 }
 
