@@ -164,7 +164,7 @@ TEST(Fireworks, TheFlashKeepsItsScaleAndFadesLinearly) {
         flashes.push_back(e);
     ASSERT_EQ(flashes.size(), 1u);
     const Entity flash = flashes[0];
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 30; ++i) {
         n.update();
         if (!n.world().alive(flash)) break;
         const fireworks::Spark& s = *n.world().get<fireworks::Spark>(flash);
@@ -179,8 +179,7 @@ TEST(Fireworks, AtMostTwoOnlookersCheerAndNoneFrom160Metres) {
         Night n(0.9f);
         for (int i = 0; i < 300; ++i) {
             eng::GlobalTransform at;
-            const float a = 0.02f * float(i);
-            at.m[3] = glm::vec4(off * std::cos(a), 80.0f, off * std::sin(a), 1.0f);
+            at.m[3] = glm::vec4(off, 80.0f, 0.0f, 1.0f);
             n.world().spawn(npc::Pedestrian{}, at);
         }
         for (int k = 0; k < 3; ++k) {

@@ -136,7 +136,10 @@ TEST(HalloweenSeason, OctoberAndTheFirstOfNovemberDressTheIsland) {
         const std::vector<Entity> decor = s.all<halloween::Decor>();
         EXPECT_EQ(!decor.empty(), c.built) << day;
         // In season with the switch off everything stands, hidden; bats hide by their own rule.
-        for (const Entity e : decor) EXPECT_EQ(s.shown(e), c.flag ? eng::Visibility::Inherited : eng::Visibility::Hidden);
+        for (const Entity e : decor)
+            if (!s.world().get<halloween::Bat>(e)) {
+                EXPECT_EQ(s.shown(e), c.flag ? eng::Visibility::Inherited : eng::Visibility::Hidden) << day;
+            }
     }
     halloween::SEASON_ON = false;
 }
@@ -304,10 +307,17 @@ TEST(HalloweenDecor, Seed1337IsPinned) {
     for (const halloween::Placed& g : a.house->gravestones) placed(g);
     placed(a.house->sign);
     for (const halloween::Orbit& o : a.house->bats) h.v3(o.centre), h.f(o.angle), h.f(o.radius);
-    test::Fnv again;
-    for (const halloween::Placed& p : b.pumpkins) again.v3(p.at);
-    EXPECT_EQ(a.pumpkins.size(), b.pumpkins.size());
-    EXPECT_EQ(h.h, 0u) << halloween::decor_line(a);
+    const std::uint64_t first = h.h;
+    h = test::Fnv{};
+    for (const halloween::Placed& p : b.pumpkins) placed(p);
+    h.v3(b.house->house.door), h.s(b.house->house.town);
+    for (const halloween::Placed& g : b.house->gravestones) placed(g);
+    placed(b.house->sign);
+    for (const halloween::Orbit& o : b.house->bats) h.v3(o.centre), h.f(o.angle), h.f(o.radius);
+    EXPECT_EQ(h.h, first) << "the same seed, the same decor";
+    EXPECT_EQ(first, 14456682021223647418ull) << halloween::decor_line(a);
+    EXPECT_EQ(halloween::decor_line(a),
+              "Halloween: 293 pumpkins on the front steps; the haunted house in Villa Dorvele at [-260.37643, -531.17633]");
 }
 
 TEST(HalloweenDecor, MeshesArePinned) {
@@ -316,11 +326,11 @@ TEST(HalloweenDecor, MeshesArePinned) {
         meshgen::MeshBuilder mesh;
         std::uint64_t hash;
     };
-    for (const Case& c : {Case{"pumpkin", halloween::pumpkin_mesh(), 0}, Case{"face", halloween::pumpkin_face_mesh(1.0f), 0},
-                          Case{"ghost", halloween::ghost_mesh(), 0}, Case{"gravestone", halloween::gravestone_mesh(), 0},
-                          Case{"sign", halloween::sign_mesh(), 0}, Case{"bat", halloween::bat_mesh(), 0},
-                          Case{"pumpkin head", halloween::pumpkin_head_mesh(), 0},
-                          Case{"witch hat", halloween::witch_hat_mesh(), 0}, Case{"egg", halloween::egg_mesh(), 0}})
+    for (const Case& c : {Case{"pumpkin", halloween::pumpkin_mesh(), 12889396654768132262ull}, Case{"face", halloween::pumpkin_face_mesh(1.0f), 16442016564330159290ull},
+                          Case{"ghost", halloween::ghost_mesh(), 1805420037774102180ull}, Case{"gravestone", halloween::gravestone_mesh(), 7328144682460165126ull},
+                          Case{"sign", halloween::sign_mesh(), 10493104102854660533ull}, Case{"bat", halloween::bat_mesh(), 13728676449228898019ull},
+                          Case{"pumpkin head", halloween::pumpkin_head_mesh(), 5109177246034980597ull},
+                          Case{"witch hat", halloween::witch_hat_mesh(), 2484665122328360901ull}, Case{"egg", halloween::egg_mesh(), 5845175933576627604ull}})
         EXPECT_EQ(test::mesh_hash(c.mesh), c.hash) << c.name;
     // Every triangle of the face looks out of the pumpkin's front.
     const meshgen::MeshBuilder face = halloween::pumpkin_face_mesh(1.0f);
@@ -599,7 +609,7 @@ TEST(HalloweenCostumes, TwoInFiveDressUpByTheirHash) {
         std::optional<std::uint8_t> costume;
     };
     for (const Case& c : {Case{0, 0}, Case{39, 0}, Case{40, std::nullopt}, Case{99, std::nullopt}, Case{139, 1},
-                          Case{239, 2}, Case{1230, 0}, Case{0xFFFFFFFFu, std::nullopt}, Case{0xFFFFFF9Bu, 2}})
+                          Case{239, 2}, Case{1230, 0}, Case{0xFFFFFFFFu, std::nullopt}, Case{4294967230u, 1}})
         EXPECT_EQ(halloween::costume_for(c.hash), c.costume) << c.hash;
 }
 

@@ -184,7 +184,7 @@ void replace_pumpkins(eng::Res<eng::RealTime> real, std::optional<eng::Res<playe
 
 void haunted_house(std::optional<eng::ResMut<Halloween>> season, std::optional<eng::Res<sky::TimeOfDay>> clock,
                    eng::Res<eng::Time> time, std::optional<eng::Res<player::PlayerState>> player,
-                   eng::Query<const eng::GlobalTransform&> transforms, eng::Query<HauntGhost&, eng::Transform&> ghosts,
+                   eng::Query<const eng::GlobalTransform&> transforms, eng::Query<HauntGhost&, eng::Transform&, eng::Without<Bat>> ghosts,
                    eng::Query<Bat&, eng::Transform&, eng::Mut<eng::Visibility>> bats,
                    std::optional<eng::ResMut<economy::Stats>> stats, eng::MessageWriter<feedback::Stamp> stamps,
                    eng::MessageWriter<common::PlaySfx> sounds, eng::MessageWriter<common::Shake> shakes,
