@@ -97,7 +97,7 @@ TEST_F(HalloweenGameGl, TheHauntedHouseAtNightAndThePumpkinsFaces) {
     EXPECT_TRUE(halloween::SEASON_ON.load());
     const halloween::Halloween* season = w().resource<halloween::Halloween>();
     ASSERT_TRUE(season && season->haunted_house);
-    const glm::vec3 door = season->haunted_house->door;
+    EXPECT_TRUE(log_->contains(eng::LogLevel::Info, season->haunted_house->town + " at ["));
 
     // The house from out front at t 0.9: the sign, the purple light on the yard, the bats.
     at_time(0.9f);
@@ -115,7 +115,8 @@ TEST_F(HalloweenGameGl, TheHauntedHouseAtNightAndThePumpkinsFaces) {
     const std::optional<eng::Screenshot> house = game.shot("halloween_house_night");
     ASSERT_TRUE(house);
     const std::optional<glm::vec2> board = game.pixel_of(sign_at + glm::vec3(0.0f, 1.45f, 0.0f));
-    const std::optional<glm::vec2> yard = game.pixel_of(light_at - glm::vec3(0.0f, 2.5f, 0.0f));
+    // The pavement a few metres out from under the light, where the glow is not burnt white.
+    const std::optional<glm::vec2> yard = game.pixel_of(light_at - glm::vec3(0.0f, 2.5f, 0.0f) + 4.0f * out);
     ASSERT_TRUE(board && yard);
     const glm::vec3 lit = mean_at(*house, *yard, 6);
     EXPECT_GT(lit.b, lit.g * 1.3f) << "the yard under the light is purple";
@@ -130,32 +131,37 @@ TEST_F(HalloweenGameGl, TheHauntedHouseAtNightAndThePumpkinsFaces) {
     }
     EXPECT_GE(bats_seen, 1) << "a bat dark against the sky";
 
-    // A pumpkin's face: plain at noon, glowing at midnight.
-    const std::vector<eng::Entity> pumpkins = all<halloween::Pumpkin>();
-    ASSERT_FALSE(pumpkins.empty());
-    eng::Entity near = pumpkins[0];
-    for (const eng::Entity p : pumpkins)
-        if (glm::distance(w().get<eng::Transform>(p)->translation, door) < glm::distance(w().get<eng::Transform>(near)->translation, door))
-            near = p;
-    const eng::Transform pumpkin = *w().get<eng::Transform>(near);
+    // A pumpkin's face, well away from the house's purple light: plain at noon, glowing at midnight.
+    const glm::vec3 me = game.player_position();
+    std::optional<eng::Entity> near;
+    for (const eng::Entity p : all<halloween::Pumpkin>()) {
+        const glm::vec3 at = w().get<eng::Transform>(p)->translation;
+        if (glm::distance(at, light_at) < 60.0f) continue;
+        if (!near || glm::distance(at, me) < glm::distance(w().get<eng::Transform>(*near)->translation, me)) near = p;
+    }
+    ASSERT_TRUE(near);
+    const eng::Transform pumpkin = *w().get<eng::Transform>(*near);
     const glm::vec3 looks = pumpkin.rotation * glm::vec3(0.0f, 0.0f, -1.0f);
-    const glm::vec3 mouth = pumpkin.translation + pumpkin.rotation * (pumpkin.scale * glm::vec3(0.0f, 0.15f, -0.33f));
+    const glm::vec3 nose = pumpkin.translation + pumpkin.rotation * (pumpkin.scale * glm::vec3(0.0f, 0.255f, -0.345f));
     game.look(pumpkin.translation + 2.0f * looks + glm::vec3(0.0f, 0.7f, 0.0f), pumpkin.translation + glm::vec3(0.0f, 0.3f, 0.0f));
-    float face_red[2] = {0.0f, 0.0f};
+    // How much brighter the nose is than the orange beside it.
+    const glm::vec3 cheek = pumpkin.translation + pumpkin.rotation * (pumpkin.scale * glm::vec3(0.2f, 0.2f, -0.27f));
+    float glow[2] = {0.0f, 0.0f};
     for (const float t : {0.5f, 0.0f}) {
         at_time(t);
         game.frames(3);
         const std::optional<eng::Screenshot> shot = game.shot(t > 0.0f ? "halloween_pumpkin_noon" : "halloween_pumpkin_midnight");
         ASSERT_TRUE(shot);
-        const std::optional<glm::vec2> px = game.pixel_of(mouth);
-        ASSERT_TRUE(px);
-        const glm::vec3 face = mean_at(*shot, *px, 1);
-        face_red[t > 0.0f ? 0 : 1] = face.r;
+        const std::optional<glm::vec2> px = game.pixel_of(nose), beside = game.pixel_of(cheek);
+        ASSERT_TRUE(px && beside);
+        const glm::vec3 face = mean_at(*shot, *px, 1), body = mean_at(*shot, *beside, 1);
+        glow[t > 0.0f ? 0 : 1] = (face.r + face.g + face.b) - (body.r + body.g + body.b);
         if (t == 0.0f) {
-            EXPECT_GT(face.r, face.b + 0.3f) << "an orange glow";
+            EXPECT_GT(face.r, 0.6f) << "an orange glow";
         }
     }
-    EXPECT_GT(face_red[1], 0.5f) << "the carved face glows at midnight";
+    EXPECT_GT(glow[1], 0.5f) << "the carved face glows at midnight";
+    EXPECT_LT(glow[0], glow[1] - 0.3f) << "and not at noon";
 }
 
 TEST_F(HalloweenGameGl, TheDoorScaresAPunchBreaksAndAWalkerAsksForATreat) {
@@ -221,7 +227,7 @@ TEST_F(HalloweenGameGl, RocketsBurstOverTheWheelAtNight) {
     at_time(0.9f);
     w().resource_mut<fireworks::Show>()->cooldown = 0.0f;
     const glm::vec3 c = wheel->position;
-    game.look(c + glm::vec3(0.0f, 30.0f, 170.0f), c + glm::vec3(0.0f, 55.0f, 0.0f));
+    game.look(c + glm::vec3(0.0f, 25.0f, 110.0f), c + glm::vec3(0.0f, 40.0f, 0.0f));
     game.draw_world(false);
     std::optional<glm::vec3> burst;
     for (int i = 0; i < 32 * 6 && !burst; ++i) {
@@ -230,7 +236,8 @@ TEST_F(HalloweenGameGl, RocketsBurstOverTheWheelAtNight) {
             if (spark.size > 0.8f) burst = place.translation;
     }
     ASSERT_TRUE(burst) << "a rocket burst within six seconds";
-    game.frames(4);
+    game.draw_world(true);
+    game.frames(16);
     std::vector<glm::vec3> sparks;
     for (const auto& [spark, place] : w().query<const fireworks::Spark&, const eng::Transform&>())
         if (spark.size > 0.8f) sparks.push_back(place.translation);

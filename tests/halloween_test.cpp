@@ -238,6 +238,25 @@ TEST(HalloweenDecor, PumpkinsStandJustBeyondTheFrontEitherSideOfItsMiddle) {
     EXPECT_TRUE(halloween::plan_decor(sheds).pumpkins.empty());
 }
 
+TEST(HalloweenDecor, PumpkinsStandOnThePavementNotInIt) {
+    // The street's road with a pavement 0.19 m proud of it, its carriageway along z = -950.
+    worldgen::IslandLayout l = street();
+    worldgen::Road road;
+    for (int i = 0; i <= 12; ++i) {
+        road.points.push_back({-1024.0f + 10.0f * float(i), 5.0f, -950.0f});
+        road.lengths.push_back(10.0f * float(i));
+    }
+    road.half_width = 4.0f;
+    road.has_pavement = 1;
+    l.roads.push_back(road);
+    const halloween::DecorPlan plan = halloween::plan_decor(l);
+    ASSERT_FALSE(plan.pumpkins.empty());
+    for (const halloween::Placed& p : plan.pumpkins) EXPECT_NEAR(p.at.y, 5.19f, 1e-5f);
+    ASSERT_TRUE(plan.house);
+    for (const halloween::Placed& g : plan.house->gravestones) EXPECT_GE(g.at.y, 5.0f);
+    EXPECT_EQ(plan.house->house.door.y, 5.0f) << "the door is on the lot's own ground";
+}
+
 TEST(HalloweenDecor, TheHauntedHouseIsTheIslandsHouseFarthestFromItsTown) {
     worldgen::Town t;
     t.name = "Nether Wallop";
@@ -315,7 +334,7 @@ TEST(HalloweenDecor, Seed1337IsPinned) {
     placed(b.house->sign);
     for (const halloween::Orbit& o : b.house->bats) h.v3(o.centre), h.f(o.angle), h.f(o.radius);
     EXPECT_EQ(h.h, first) << "the same seed, the same decor";
-    EXPECT_EQ(first, 14456682021223647418ull) << halloween::decor_line(a);
+    EXPECT_EQ(first, 13867611347063371853ull) << halloween::decor_line(a);
     EXPECT_EQ(halloween::decor_line(a),
               "Halloween: 293 pumpkins on the front steps; the haunted house in Villa Dorvele at [-260.37643, -531.17633]");
 }

@@ -38,6 +38,14 @@ glm::vec3 ground_point(const worldgen::IslandLayout& layout, glm::vec2 xz) {
     return {xz.x, worldgen::height_at(layout, xz.x, xz.y), xz.y};
 }
 
+// What stands on a front step stands on the pavement's top where there is one: on the ground
+// below it a pumpkin's mouth would be buried in the kerb.
+glm::vec3 standing_point(const worldgen::IslandLayout& layout, glm::vec2 xz) {
+    glm::vec3 p = ground_point(layout, xz);
+    if (const std::optional<float> top = worldgen::pavement_height_at(layout, xz.x, xz.y)) p.y = std::max(p.y, *top);
+    return p;
+}
+
 // The street-facing yaw for world direction w: the model's -z turned onto it.
 float facing_yaw(glm::vec3 w) { return std::atan2(-w.x, -w.z); }
 
@@ -108,7 +116,7 @@ DecorPlan plan_decor(const worldgen::IslandLayout& layout) {
             const float jitter = rng.next_unit() - 0.5f;
             const glm::vec3 offset = f.rotation * (f.side * reach + s * perp);
             plan.pumpkins.push_back(
-                {ground_point(layout, lot.centre + glm::vec2(offset.x, offset.z)), yaw_turn(facing_yaw(w) + jitter), scale});
+                {standing_point(layout, lot.centre + glm::vec2(offset.x, offset.z)), yaw_turn(facing_yaw(w) + jitter), scale});
         }
     }
 
@@ -130,7 +138,7 @@ DecorPlan plan_decor(const worldgen::IslandLayout& layout) {
     const float facing = facing_yaw(f.rotation * f.side);
     const auto spot = [&](glm::vec3 local) {
         const glm::vec3 o = f.rotation * local;
-        return ground_point(layout, lot.centre + glm::vec2(o.x, o.z));
+        return standing_point(layout, lot.centre + glm::vec2(o.x, o.z));
     };
     const float lateral[] = {-3.2f, 2.6f, 4.4f};
     for (int i = 0; i < 3; ++i) {
