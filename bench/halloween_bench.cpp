@@ -107,9 +107,8 @@ void BM_HalloweenFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_HalloweenFrame);
 
-// 0: a show's peak; 1: a burst frame; 2: the trailer's thirty-rocket peak.
-void BM_FireworksFrame(benchmark::State& state) {
-    eng::App app;
+// The fireworks alone at night over a wheel at the origin, watched from 150 m, thirty walkers below.
+void show_app(eng::App& app) {
     app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kStep));
     app.world().resource_mut<eng::VirtualTime>()->max_delta = kStep;
     app.init_state(common::AppState::Playing);
@@ -118,6 +117,7 @@ void BM_FireworksFrame(benchmark::State& state) {
     app.init_resource<eng::Assets<eng::Mesh>>().init_resource<eng::Assets<eng::StandardMaterial>>();
     sky::TimeOfDay night;
     night.time = 0.95f;
+    night.speed = 0.0f;
     app.insert_resource(night);
     landmarks::LandmarkSites sites;
     landmarks::LandmarkSite wheel;
@@ -127,24 +127,60 @@ void BM_FireworksFrame(benchmark::State& state) {
     app.add_plugins(fireworks::FireworksPlugin{});
     app.world().spawn(bench::placed({0.0f, 20.0f, 150.0f}), common::MainCamera{});
     for (int i = 0; i < 30; ++i) app.world().spawn(npc::Pedestrian{}, bench::placed({float(i), 0.0f, 20.0f}));
-    eng::World& w = app.world();
+}
+
+std::size_t sparks_in(eng::World& w) { return w.query<eng::Entity, eng::With<fireworks::Spark>>().count(); }
+
+// 0: a show's peak, held still: 400 sparks, three rockets trailing, a flash; 1: a burst frame
+// (a rocket bursting into 70 sparks); 2: the trailer's thirty-rocket show from its busiest frame on.
+void BM_FireworksFrame(benchmark::State& state) {
     const int mode = int(state.range(0));
-    fireworks::Show& show = *w.resource_mut<fireworks::Show>();
-    show.cooldown = 0.0f;
-    if (mode == 2) {
+    eng::App app;
+    show_app(app);
+    app.update();
+    eng::World& w = app.world();
+    const fireworks::ShowAssets assets = [&] {
+        fireworks::Show& show = *w.resource_mut<fireworks::Show>();
+        return fireworks::show_assets(show, *w.resource_mut<eng::Assets<eng::Mesh>>(),
+                                      *w.resource_mut<eng::Assets<eng::StandardMaterial>>());
+    }();
+    // Timers long enough never to run out while it is measured.
+    constexpr float kForever = 1e9f;
+    std::size_t peak = 0;
+    if (mode == 0) {
+        w.resource_mut<fireworks::Show>()->cooldown = kForever;
+        for (int i = 0; i < 400; ++i)
+            w.spawn(eng::Name{"Firework"}, eng::Mesh3d{assets.spark_mesh},
+                    eng::MeshMaterial3d<eng::StandardMaterial>{assets.colour_materials[std::size_t(i % 6)]},
+                    eng::Transform::from_xyz(float(i % 20), 60.0f + float(i / 20), 0.0f),
+                    fireworks::Spark{glm::vec3(0.0f, 1.0f, 0.0f), kForever, 2.3f, 0.9f}, eng::NotShadowCaster{});
+        for (int i = 0; i < 3; ++i)
+            w.spawn(fireworks::Rocket{std::uint32_t(i), glm::vec3(0.0f, 30.0f, 0.0f), kForever, 0.0f},
+                    eng::Transform::from_xyz(float(i) * 5.0f, 10.0f, 0.0f), eng::Mesh3d{assets.spark_mesh});
+        w.spawn(eng::PointLight{}, eng::Transform::from_xyz(0.0f, 70.0f, 0.0f),
+                fireworks::Spark{glm::vec3(0.0f), kForever, 0.35f, 0.0f});
+    } else if (mode == 2) {
+        // Find the busiest frame of the trailer's show in a first run, then play up to it.
+        std::size_t busiest = 0;
+        {
+            eng::App probe;
+            show_app(probe);
+            fireworks::Show& show = *probe.world().resource_mut<fireworks::Show>();
+            show.cooldown = kForever;
+            show.rockets_left = 30;
+            show.next_rocket = 0.32f;
+            for (std::size_t f = 0; f < 1200; ++f) {
+                probe.update();
+                if (const std::size_t n = sparks_in(probe.world()); n > peak) peak = n, busiest = f;
+            }
+        }
+        fireworks::Show& show = *w.resource_mut<fireworks::Show>();
+        show.cooldown = kForever;
         show.rockets_left = 30;
         show.next_rocket = 0.32f;
-    }
-    // Into the show until its sparks are at their most.
-    std::size_t most = 0;
-    for (int i = 0; i < 600; ++i) {
-        app.update();
-        const std::size_t sparks = w.query<eng::Entity, eng::With<fireworks::Spark>>().count();
-        most = std::max(most, sparks);
-        if (mode != 1 && sparks >= (mode == 2 ? 900u : 350u)) break;
+        for (std::size_t f = 0; f < busiest; ++f) app.update();
     }
     std::uint64_t allocations = 0;
-    std::size_t live = 0;
     for (auto _ : state) {
         if (mode == 1) {
             state.PauseTiming();
@@ -154,10 +190,9 @@ void BM_FireworksFrame(benchmark::State& state) {
         const std::uint64_t before = heap_allocations();
         app.update();
         allocations += heap_allocations() - before;
-        live = w.query<eng::Entity, eng::With<fireworks::Spark>>().count();
     }
-    state.counters["sparks"] = double(live);
-    state.counters["most_sparks"] = double(most);
+    state.counters["sparks"] = double(sparks_in(w));
+    if (mode == 2) state.counters["peak_sparks"] = double(peak);
     state.counters["allocs_per_frame"] = double(allocations) / double(std::max<std::int64_t>(1, state.iterations()));
 }
 BENCHMARK(BM_FireworksFrame)->Arg(0)->Arg(1)->Arg(2);
