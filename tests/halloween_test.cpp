@@ -88,6 +88,8 @@ struct Season : test::HeadlessApp {
         add_plugins(halloween::HalloweenPlugin{date});
         update();
     }
+    // The flag is the whole program's: a test that stops early must not leave the season on.
+    ~Season() { halloween::SEASON_ON = false; }
     void place(Entity e, glm::vec3 at) {
         world().get_mut<eng::Transform>(e)->translation = at;
         world().get_mut<eng::GlobalTransform>(e)->m[3] = glm::vec4(at, 1.0f);
