@@ -3,7 +3,8 @@
 // face is plain at noon and glows at midnight; the door says BOO!, a punch breaks a pumpkin,
 // a costumed walker asks for a treat and G pays it; and rockets burst over the big wheel.
 // With QUILL_SHOT_DIR set the pictures are kept there: halloween_house_night.png,
-// halloween_pumpkin_noon.png, halloween_pumpkin_midnight.png and fireworks_burst.png.
+// halloween_pumpkin_noon.png, halloween_pumpkin_midnight.png, halloween_street_night.png and
+// fireworks_burst.png.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -162,6 +163,29 @@ TEST_F(HalloweenGameGl, TheHauntedHouseAtNightAndThePumpkinsFaces) {
     }
     EXPECT_GT(glow[1], 0.5f) << "the carved face glows at midnight";
     EXPECT_LT(glow[0], glow[1] - 0.3f) << "and not at noon";
+
+    // Down the street at t 0.9 the neighbours' faces glow as well.
+    at_time(0.9f);
+    const glm::vec3 along = glm::normalize(glm::cross(looks, glm::vec3(0.0f, 1.0f, 0.0f)));
+    game.look(pumpkin.translation + 6.0f * looks + glm::vec3(0.0f, 1.8f, 0.0f) - 4.0f * along,
+              pumpkin.translation + 20.0f * along + glm::vec3(0.0f, 0.3f, 0.0f));
+    game.frames(3);
+    const std::optional<eng::Screenshot> street = game.shot("halloween_street_night");
+    ASSERT_TRUE(street);
+    int glowing = 0;
+    for (const auto& [p, place] : w().query<const halloween::Pumpkin&, const eng::Transform&>()) {
+        if (p.smashed != 0 || glm::distance(place.translation, pumpkin.translation) > 45.0f) continue;
+        const auto at = [&](glm::vec3 local) { return place.translation + place.rotation * (place.scale * local); };
+        const std::optional<glm::vec2> face = game.pixel_of(at({0.0f, 0.255f, -0.345f}));
+        const std::optional<glm::vec2> side = game.pixel_of(at({0.2f, 0.2f, -0.27f}));
+        if (!face || !side || face->x < 2 || face->y < 2 || face->x > float(street->width) - 3 ||
+            face->y > float(street->height) - 3 || side->x < 2 || side->y < 2 || side->x > float(street->width) - 3 ||
+            side->y > float(street->height) - 3)
+            continue;
+        const glm::vec3 f = mean_at(*street, *face, 1), b = mean_at(*street, *side, 1);
+        if ((f.r + f.g + f.b) - (b.r + b.g + b.b) > 0.3f) ++glowing;
+    }
+    EXPECT_GE(glowing, 2) << "glowing faces along the street";
 }
 
 TEST_F(HalloweenGameGl, TheDoorScaresAPunchBreaksAndAWalkerAsksForATreat) {
