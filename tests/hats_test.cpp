@@ -224,3 +224,20 @@ TEST(Hats, AHeadWithTwoHatsLosesTheFirst) {
     EXPECT_TRUE(s.world().alive(second)) << "one hat a gust";
     EXPECT_EQ(s.world().get<eng::Mesh3d>(s.chase(people[0])->hat)->mesh.id(), s.hat_mesh.id()) << "the first one went";
 }
+
+TEST(Hats, AHatHiddenUnderACostumeStaysOn) {
+    Street s(20.0f);
+    s.update();
+    const std::vector<Entity> people = lucky(s, {{0.0f, 2.0f}, {0.0f, -2.0f}});
+    ASSERT_EQ(people.size(), 2u);
+    const Entity head = s.world().get<characters::Character>(people[0])->head;
+    std::vector<Entity> on_head;
+    for (auto [hat, parent] : s.world().query<Entity, const eng::ChildOf&, eng::With<characters::HatSlot>>())
+        if (parent.parent == head) on_head.push_back(hat);
+    ASSERT_EQ(on_head.size(), 1u);
+    s.world().insert(on_head[0], eng::Visibility{eng::Visibility::Hidden});
+    s.update();
+    EXPECT_TRUE(s.wears_hat(people[0]));
+    EXPECT_EQ(s.chase(people[0]), nullptr);
+    EXPECT_FALSE(s.wears_hat(people[1]));
+}

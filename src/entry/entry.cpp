@@ -22,6 +22,8 @@
 #include "coaster/coaster.h"
 #include "cowrousel/cowrousel.h"
 #include "fairlights/fairlights.h"
+#include "fireworks/fireworks.h"
+#include "halloween/halloween.h"
 #include "prizewheel/prizewheel.h"
 #include "congaline/congaline.h"
 #include "happenings/happenings.h"
@@ -286,6 +288,7 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(feed::FeedPlugin{}, newspaper::NewspaperPlugin{}, friends::FriendsPlugin{});
     app.add_plugins(coaster::CoasterPlugin{}, fair::FairPlugin{}, cowrousel::CowrouselPlugin{},
                     prizewheel::PrizeWheelPlugin{}, fairlights::FairLightsPlugin{});
+    app.add_plugins(halloween::HalloweenPlugin{options.date}, fireworks::FireworksPlugin{});
     app.add_plugins(golf::GolfPlugin{}, races::RacesPlugin{}, soccer::SoccerPlugin{}, bowling::BowlingPlugin{},
                     parking::ParkingPlugin{}, horizon::HorizonPlugin{}, stunts::StuntsPlugin{});
     app.add_plugins(gnomes::GnomesPlugin{}, golden::GoldenPlugin{}, treasure::TreasurePlugin{},

@@ -1,6 +1,7 @@
 #pragma once
 // The game's assembly: the framework with the game's window, clocks and physics step, the
 // shared messages, every plugin in its order, and the entry point's own three systems.
+#include <chrono>
 #include <filesystem>
 #include <optional>
 
@@ -22,6 +23,8 @@ struct Options {
     // The window's size in logical pixels: a test that reads no pixels plays in a small one,
     // since a software renderer's frame costs by its pixels.
     glm::uvec2 window_size{1600, 900};
+    // The calendar day the seasons read; none: today by the system clock.
+    std::optional<std::chrono::year_month_day> date{};
 };
 
 // The exit code of a start refused because another copy of the game plays in this folder.

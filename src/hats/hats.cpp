@@ -79,8 +79,8 @@ void blow_hats_off(
     eng::Query<eng::Entity, const eng::ChildOf&, const eng::Transform&, const eng::GlobalTransform&,
                const eng::Mesh3d&, const eng::MeshMaterial3d<eng::StandardMaterial>&, eng::With<characters::HatSlot>>
         hats,
-    eng::Query<const eng::Children&> heads, eng::MessageWriter<npc::Say> says,
-    eng::MessageWriter<common::PlaySfx> sounds, eng::Local<WornHats> worn_hats) {
+    eng::Query<const eng::Children&> heads, eng::Query<const eng::Visibility&, eng::With<characters::HatSlot>> shown,
+    eng::MessageWriter<npc::Say> says, eng::MessageWriter<common::PlaySfx> sounds, eng::Local<WornHats> worn_hats) {
     if (!state->vehicle) return;
     const auto found = cars.get(*state->vehicle);
     if (!found) return;
@@ -133,6 +133,8 @@ void blow_hats_off(
         if (!loses_hat(person, now)) return;
         const std::optional<eng::Entity> on_head = worn_hat(c.head);
         if (!on_head) return;
+        // A hat hidden under a costume stays on: blown off, it would show again in the street.
+        if (const eng::Visibility* v = shown.get(*on_head); v && v->mode == eng::Visibility::Hidden) return;
         const auto hat = hats.get(*on_head);
         if (!hat) return;
         const auto& [entity, parent, local, world, mesh, material] = *hat;
