@@ -59,6 +59,9 @@
 #include "horizon/road.h"
 #include "parking/academy.h"
 #include "pastimes/pastimes.h"
+#include "garden/garden.h"
+#include "fortune/fortune.h"
+#include "venues/venues.h"
 #include "sandcastles/sandcastles.h"
 #include "treasure/treasure.h"
 #include "races/trials.h"
@@ -285,6 +288,7 @@ void build_game(eng::App& app, const Options& options) {
                     parking::ParkingPlugin{}, horizon::HorizonPlugin{}, stunts::StuntsPlugin{});
     app.add_plugins(gnomes::GnomesPlugin{}, golden::GoldenPlugin{}, treasure::TreasurePlugin{},
                     sandcastles::SandcastlesPlugin{}, pastimes::PastimesPlugin{});
+    app.add_plugins(venues::VenuesPlugin{}, garden::GardenPlugin{}, fortune::FortunePlugin{});
 
     app.add_systems(eng::Update, eng::systems<common::tick_lifetimes>());
 }
