@@ -164,7 +164,7 @@ TEST(VenuesGrounds, TheGapIsCentredOnTheEntranceAndEveryKindBuildsItsParts) {
     const std::size_t fence = 18 * cyl(8) + 17 * box;
     struct Case {
         VenueKind kind;
-        std::size_t centrepiece;
+        std::size_t centre;
     };
     for (const Case& k : {Case{VenueKind::ConstructionSite, 4 * box + cyl(10) + cone(10)},
                           Case{VenueKind::CountryClub, cyl(16) + cyl(8) + 5 * cyl(8)},
@@ -172,7 +172,7 @@ TEST(VenuesGrounds, TheGapIsCentredOnTheEntranceAndEveryKindBuildsItsParts) {
                           Case{VenueKind::GnomeConvention, 2 * cyl(14) + ball(8, 12) + cone(10) + cone(12)},
                           Case{VenueKind::RoyalGardenParty, 3 * box + 2 * ball(6, 8)}}) {
         const meshgen::MeshBuilder m = venues::build_grounds_mesh(k.kind);
-        EXPECT_EQ(m.positions.size(), fence + k.centrepiece) << static_cast<int>(k.kind);
+        EXPECT_EQ(m.positions.size(), fence + k.centre) << static_cast<int>(k.kind);
         EXPECT_EQ(m.positions.size(), m.colours.size());
     }
     const std::size_t kFence = fence;
@@ -379,7 +379,7 @@ struct PerkWorld : DoorWorld {
     }
 };
 
-TEST(VenuesPerks, TheCentrepieceGivesOncePerCooldownWhileEyesAreFew) {
+TEST(VenuesPerks, TheCentreDisplayGivesOncePerCooldownWhileEyesAreFew) {
     PerkWorld site(VenueKind::ConstructionSite);
     site.take({103.7f, 5.0f, 100.0f});
     EXPECT_EQ(site.stats.helpedmyself, 0u);  // 3.7 m: too far

@@ -131,6 +131,8 @@ GrowResult grow(std::span<Bed> beds, float dt, bool raining);
 void grow_crops(Garden& garden, float dt, bool raining, bool away, std::vector<common::Notify>& out);
 std::optional<std::string> reminder_line(std::span<const Bed> beds);
 std::string bed_hint(const std::optional<Plant>& plant);
+// The same into `out`, which keeps its room: no allocation once it has grown.
+void write_bed_hint(std::string& out, const std::optional<Plant>& plant);
 
 struct GardenPlugin {
     void build(eng::App& app) const;

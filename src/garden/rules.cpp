@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include <glm/gtc/quaternion.hpp>
@@ -456,12 +457,26 @@ void grow_crops(Garden& garden, float dt, bool raining, bool away, std::vector<c
     }
 }
 
-std::string bed_hint(const std::optional<Plant>& plant) {
-    if (!plant) return fmt::format("Empty bed: G to plant mystery seeds (${})", kSeedPrice);
+void write_bed_hint(std::string& out, const std::optional<Plant>& plant) {
+    out.clear();
+    const auto put = std::back_inserter(out);
+    if (!plant) {
+        fmt::format_to(put, "Empty bed: G to plant mystery seeds (${})", kSeedPrice);
+        return;
+    }
     const std::string_view name = CROPS[plant->kind].name;
-    if (plant->thirsty) return fmt::format("{}: thirsty! G to water", name);
-    if (plant->stage < 4) return fmt::format("{}: growing ({}/{})", name, plant->stage, 4);
-    return fmt::format("{}{}: ripe! G to harvest", plant->giant ? "GIANT! " : "", name);
+    if (plant->thirsty)
+        fmt::format_to(put, "{}: thirsty! G to water", name);
+    else if (plant->stage < 4)
+        fmt::format_to(put, "{}: growing ({}/{})", name, plant->stage, 4);
+    else
+        fmt::format_to(put, "{}{}: ripe! G to harvest", plant->giant ? "GIANT! " : "", name);
+}
+
+std::string bed_hint(const std::optional<Plant>& plant) {
+    std::string out;
+    write_bed_hint(out, plant);
+    return out;
 }
 
 }  // namespace garden

@@ -141,7 +141,7 @@ void show_crops(eng::ResMut<Garden> garden, std::optional<eng::Res<props::PropAs
 
 void update_bed_hints(eng::Res<Garden> garden, eng::Query<eng::Mut<common::Hint>> hints, eng::Local<std::string> text) {
     for (const Bed& b : garden->beds) {
-        *text = bed_hint(b.plant);
+        write_bed_hint(*text, b.plant);
         if (std::optional<eng::Mut<common::Hint>> hint = hints.get(b.entity))
             if ((*hint)->text != *text) hint->write().text = *text;
     }

@@ -70,7 +70,7 @@ void add_post(meshgen::MeshBuilder& m, float t, glm::vec4 colour) {
                           colour, colour, true);
 }
 
-void add_centrepiece(meshgen::MeshBuilder& m, VenueKind kind) {
+void add_centre_display(meshgen::MeshBuilder& m, VenueKind kind) {
     const glm::vec4 own = lin(kind_srgb(kind));
     switch (kind) {
         case VenueKind::ConstructionSite: {
@@ -262,7 +262,7 @@ meshgen::MeshBuilder build_grounds_mesh(VenueKind kind) {
                          glm::angleAxis(-std::atan2(d.y, d.x), kUp), rail, 1.0f);
     }
     add_post(m, angle(17), post);
-    add_centrepiece(m, kind);
+    add_centre_display(m, kind);
     return m;
 }
 
@@ -346,7 +346,7 @@ void check_door(Venues& venues, economy::Stats& stats, const DoorSense& sense, f
         out.stamps.push_back({fmt::format("YOU'RE IN: {}", ROLE_WORDS[k]), glm::vec4(kind_srgb(v.kind), 1.0f)});
         out.notices.push_back({fmt::format("{}. Nobody suspects a thing. Act dorvel (no running, jumping, punching or "
                                            "flopping) and help yourself to {} (G).",
-                                           VENUE_NAMES[k], CENTREPIECES[k]),
+                                           VENUE_NAMES[k], CENTRE_NAMES[k]),
                                2});
     }
     if (v.bouncer) out.says.push_back({std::string(CHATTER[k][0]), *v.bouncer, 2.3f});
@@ -454,8 +454,18 @@ const Verdict& verdict(float s) {
     return kCalm;
 }
 
+void write_meter_text(std::string& out, VenueKind kind, float suspicion) {
+    out.assign("ACT DORVEL  (");
+    for (const char c : VENUE_NAMES[index_of(kind)]) out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    out.push_back(' ');
+    out.append(verdict(suspicion).words);
+    out.push_back(')');
+}
+
 std::string meter_text(VenueKind kind, float suspicion) {
-    return fmt::format("ACT DORVEL  ({} {})", upper(VENUE_NAMES[index_of(kind)]), verdict(suspicion).words);
+    std::string out;
+    write_meter_text(out, kind, suspicion);
+    return out;
 }
 
 }  // namespace venues

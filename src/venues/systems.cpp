@@ -288,7 +288,7 @@ void update_meter(eng::Res<Venues> venues,
         node.write().width = ui::Val::percent(s);
         colour.write().color = glm::vec4(v.srgb, 1.0f);
     });
-    *line = meter_text(venues->list[*inside].kind, s);
+    write_meter_text(*line, venues->list[*inside].kind, s);
     texts.each([&](eng::Mut<ui::Text> text) {
         if (text->text != *line) text.write().text = *line;
     });

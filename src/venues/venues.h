@@ -1,6 +1,6 @@
 #pragma once
 // Members-only venues: five fenced circles by the towns, each with a bouncer at the gap, five
-// members in its hat, a dress code, a suspicion meter, a perk at the centrepiece and a pin.
+// members in its hat, a dress code, a suspicion meter, a perk at the centre display and a pin.
 #include <glm/glm.hpp>
 
 #include <array>
@@ -36,7 +36,7 @@ inline constexpr std::array<std::uint32_t, kKinds> VENUE_COLOURS{0xffa000, 0x2e7
 inline constexpr std::array<std::string_view, kKinds> ROLE_WORDS{"A BUILDER", "A MEMBER", "A CHEF", "A GNOME",
                                                                  "ROYALTY"};
 inline constexpr std::array<std::string_view, kKinds> PIN_LETTERS{"B", "C", "K", "G", "R"};
-inline constexpr std::array<std::string_view, kKinds> CENTREPIECES{
+inline constexpr std::array<std::string_view, kKinds> CENTRE_NAMES{
     "the materials pile", "the champagne table", "the kitchen counter", "the statue of the Founding Gnome",
     "the throne"};
 // What members say; the first is the bouncer's greeting.
@@ -134,7 +134,7 @@ struct VenuePlan {
 VenuePlan plan_venues(const worldgen::IslandLayout& layout, const landmarks::RoadGrid& roads,
                       std::span<const glm::vec3> keep_clear, const PlacementQueries& queries);
 
-// The fenced circle with its centrepiece, in the venue's frame (+Z to the entrance).
+// The fenced circle with its centre display, in the venue's frame (+Z to the entrance).
 meshgen::MeshBuilder build_grounds_mesh(VenueKind kind);
 
 // Everything a venue step asks of the world; the systems send it on.
@@ -180,7 +180,7 @@ struct MemberAt {
 void update_suspicion(Venues& venues, economy::Stats& stats, float& last, float dt, const Conduct& conduct,
                       glm::vec3 player, std::span<const MemberAt> members, VenueOutput& out);
 
-// G at the centrepiece; `gnome` is the nearest gnome still hidden.
+// G at the centre display; `gnome` is the nearest gnome still hidden.
 void help_yourself(Venues& venues, economy::Stats& stats, economy::Buffs& buffs, glm::vec3 player,
                    std::optional<glm::vec3> gnome, VenueOutput& out);
 // $150 more a tenth per rank up to ten.
@@ -193,6 +193,8 @@ struct Verdict {
 };
 const Verdict& verdict(float suspicion);
 std::string meter_text(VenueKind kind, float suspicion);
+// The same into `out`, which keeps its room.
+void write_meter_text(std::string& out, VenueKind kind, float suspicion);
 
 struct VenuesPlugin {
     void build(eng::App& app) const;
