@@ -457,6 +457,25 @@ struct PinApp {
     }
 };
 
+TEST(VenuesPins, NoTownsNoWaitingThenTwoSecondsOnceTheyStand) {
+    PinApp p;
+    worldgen::IslandLayout l = one_town();
+    const std::vector<worldgen::Town> towns = l.towns;
+    l.towns.clear();
+    p.app.insert_resource(std::move(l));
+    p.app.frames(200);  // 3.2 s without a town
+    EXPECT_EQ(p.v().wait, 0.0f);
+    EXPECT_FALSE(p.v().placed);
+    p.app.world().resource_mut<worldgen::IslandLayout>()->towns = towns;
+    p.app.frames(120);  // 1.92 s
+    EXPECT_FALSE(p.v().placed);
+    p.app.frames(8);
+    EXPECT_TRUE(p.v().placed);
+    EXPECT_EQ(p.v().list.size(), 5u);
+    p.app.frames(5);
+    EXPECT_EQ(p.v().list.size(), 5u);  // once
+}
+
 TEST(VenuesPins, PinsWaitForTheMapAndAreMadeOnceAndTheChipHidesOnLeaving) {
     PinApp p;
     venues::Venue site;
