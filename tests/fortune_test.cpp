@@ -6,7 +6,11 @@
 #include <cmath>
 
 #include "economy/economy.h"
+#include "fair/fair.h"
 #include "fortune/fortune.h"
+#include "player_state/player_state.h"
+#include "props/props.h"
+#include "support/app.h"
 #include "support/layout.h"
 
 namespace {
@@ -200,6 +204,49 @@ TEST(FortuneTent, TheMeshLeavesTheDoorOpen) {
         if (on_rim && p.y > -0.2f && p.y < 2.1f) {
             EXPECT_FALSE(p.z > 2.38f) << p.x << ", " << p.y << ", " << p.z;
         }
+    }
+}
+
+// The plugin: the tent waits 8.5 s once there are towns, and is sought round the fair's
+// centre (the midpoint of the striker and the gallery) when there is one, else the first town.
+TEST(FortuneTent, TheTentGoesUpOnceByTheFairOrTheFirstTown) {
+    struct Case {
+        bool fair;
+        glm::vec2 base;
+    };
+    for (const Case& c : {Case{false, {40.0f, -20.0f}}, Case{true, {-100.0f, 60.0f}}}) {
+        test::HeadlessApp app;
+        app.in_state(common::AppState::Playing).with_shared_messages().with_key_and_mouse_state();
+        app.init_resource<economy::Stats>().init_resource<eng::Assets<eng::Mesh>>();
+        app.add_message<feedback::Stamp>().add_message<economy::Earn>();
+        app.insert_resource(player::PlayerState{});
+        app.insert_resource(props::PropAssets{});
+        worldgen::IslandLayout l = one_town();
+        l.towns[0].centre = {40.0f, -20.0f};
+        const std::vector<worldgen::Town> towns = l.towns;
+        l.towns.clear();
+        app.insert_resource(std::move(l));
+        if (c.fair) {
+            fair::Fair f;
+            f.striker_position = glm::vec3(-110.0f, 5.0f, 60.0f);
+            f.gallery_position = glm::vec3(-90.0f, 5.0f, 60.0f);
+            app.insert_resource(std::move(f));
+        }
+        app.add_plugins(fortune::FortunePlugin{});
+        app.frames(100);
+        const fortune::Fortune& f = *app.world().resource<fortune::Fortune>();
+        EXPECT_EQ(f.wait, 0.0f);  // no town, no counting
+        app.world().resource_mut<worldgen::IslandLayout>()->towns = towns;
+        app.frames(530);  // 8.48 s
+        EXPECT_FALSE(app.world().resource<fortune::Fortune>()->placed);
+        app.frames(3);
+        const fortune::Fortune& now = *app.world().resource<fortune::Fortune>();
+        ASSERT_TRUE(now.placed);
+        ASSERT_TRUE(now.tent);
+        const float r = glm::length(glm::vec2(now.tent->x, now.tent->z) - c.base);
+        EXPECT_GE(r, 9.0f) << c.fair;
+        EXPECT_LE(r, 26.0f) << c.fair;
+        EXPECT_EQ(app.world().query<const eng::Name&>().count(), 1u);
     }
 }
 
