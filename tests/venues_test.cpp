@@ -476,6 +476,30 @@ TEST(VenuesPins, NoTownsNoWaitingThenTwoSecondsOnceTheyStand) {
     EXPECT_EQ(p.v().list.size(), 5u);  // once
 }
 
+// Only what stands still keeps a venue off a spot: a car passing through at the moment of
+// placement must not move the venues (their admissions are saved by list position).
+TEST(VenuesPins, ABodyThatMovesDoesNotMoveAVenueAndAWallDoes) {
+    const glm::vec3 first = plan(one_town()).venues.at(0).centre;
+    struct Case {
+        eng::RigidBody kind;
+        bool moved;
+    };
+    for (const Case& c : {Case{eng::RigidBody::Kinematic, false}, Case{eng::RigidBody::Dynamic, false},
+                          Case{eng::RigidBody::Static, true}}) {
+        PinApp p;
+        p.app.add_plugins(eng::TransformPlugin{}, eng::PhysicsPlugin{});
+        p.app.insert_resource(one_town());
+        const eng::Entity body = p.app.world().spawn(eng::Transform::from_translation(first + glm::vec3(0.0f, 2.3f, 0.0f)),
+                                                     c.kind, eng::Collider::cuboid(2.0f, 2.0f, 4.0f),
+                                                     eng::GravityScale{0.0f});
+        p.app.frames(140);
+        ASSERT_TRUE(p.v().placed);
+        ASSERT_FALSE(p.v().list.empty());
+        EXPECT_EQ(p.v().list[0].centre != first, c.moved) << static_cast<int>(c.kind);
+        EXPECT_TRUE(p.app.world().alive(body));
+    }
+}
+
 TEST(VenuesPins, PinsWaitForTheMapAndAreMadeOnceAndTheChipHidesOnLeaving) {
     PinApp p;
     venues::Venue site;
