@@ -273,6 +273,14 @@ TEST(VenuesDoor, AVehicleIsPushedOutNeverAdmittedAndShoutedAtEveryThreeSeconds) 
     }
     EXPECT_EQ(shouts, 2);
     EXPECT_EQ(w.stats.thrownout, 0u);
+    // A vehicle without a velocity to push is left alone, but the clocks still run.
+    DoorWorld still;
+    still.v.list[0].barred_for = 1.0f;
+    still.out.clear();
+    venues::check_door(still.v, still.stats, {glm::vec3{95.0f, 5.0f, 100.0f}, true, false, false}, 0.5f, still.out);
+    EXPECT_FALSE(still.out.vehicle_kick);
+    EXPECT_TRUE(still.out.says.empty());
+    EXPECT_EQ(still.v.list[0].barred_for, 0.5f);
 }
 
 venues::Conduct conduct(bool run, bool rise, bool punch, bool carry, bool flop) {

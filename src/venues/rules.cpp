@@ -311,6 +311,7 @@ void check_door(Venues& venues, economy::Stats& stats, const DoorSense& sense, f
     const std::size_t i = *found;
     Venue& v = venues.list[i];
     if (sense.driving) {
+        if (!sense.shoveable) return;
         const glm::vec2 dir = flat_dir(v.centre, p, {1.0f, 0.0f});
         out.vehicle_kick = glm::vec3(30.0f * dir.x * dt, 8.0f * dt, 30.0f * dir.y * dt);
         if (venues.shout_cooldown <= 0.0f) {

@@ -129,8 +129,7 @@ void check_door_system(eng::Res<eng::Time> time, eng::Res<player::PlayerState> p
     sense.at = player::driven_or_body_position(*player, placed);
     sense.driving = player->vehicle.has_value();
     sense.flopping = player->body && fallen.contains(*player->body);
-    // The vehicle must be able to take the shove, or the door does nothing to it.
-    if (sense.driving && !velocities.get(*player->vehicle)) return;
+    sense.shoveable = sense.driving && velocities.get(*player->vehicle) != nullptr;
     check_door(*venues, *stats, sense, time->delta_secs(), out);
     if (out.vehicle_kick && player->vehicle)
         if (eng::LinearVelocity* v = velocities.get(*player->vehicle)) v->value += *out.vehicle_kick;

@@ -158,6 +158,7 @@ struct DoorSense {
     std::optional<glm::vec3> at;  // the vehicle driven, else the body
     bool driving = false;
     bool flopping = false;
+    bool shoveable = true;  // the vehicle driven has a velocity to push
 };
 // Cooldowns, then admission or a throw-out.
 void check_door(Venues& venues, economy::Stats& stats, const DoorSense& sense, float dt, VenueOutput& out);
