@@ -5,8 +5,9 @@
 // helmet flies off and is back on the head once they are up. Then J opens the journal, which is
 // scrolled down to its passport and pastimes, and the trophy case and the known issues follow,
 // where a bug report is answered; L shows the jobs board and B the toy catalogue, where the
-// Watermelon is bought. With QUILL_SHOT_DIR set the pictures are kept there as
-// wardrobe_game_*.png.
+// Watermelon is bought. Back on the island, the player walks into a members-only venue in its
+// hat and sprints until thrown out, then plants at the volkstuin and a ripe giant sunflower is
+// pictured. With QUILL_SHOT_DIR set the pictures are kept there as wardrobe_game_*.png.
 #include <gtest/gtest.h>
 
 #include <glm/gtc/quaternion.hpp>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <numbers>
 #include <optional>
 #include <string_view>
@@ -22,7 +24,10 @@
 #include "characters/characters.h"
 #include "characters/ragdoll.h"
 #include "common/common.h"
+#include "camera/camera.h"
 #include "economy/economy.h"
+#include "feedback/feedback.h"
+#include "garden/garden.h"
 #include "engine/physics.h"
 #include "engine/transform.h"
 #include "hats/hats.h"
@@ -37,6 +42,7 @@
 #include "support/menu_tree.h"
 #include "support/saves.h"
 #include "vehicles/vehicle.h"
+#include "venues/venues.h"
 #include "wardrobe/wardrobe.h"
 
 namespace {
@@ -422,6 +428,119 @@ TEST_F(WardrobeGameGl, GoldTruckGlowsHelmetOnAndTheDraughtTakesHats) {
     game->frames(3);
     EXPECT_EQ(w().resource<economy::Stats>()->money, 97);
     EXPECT_EQ(screen(), menu::MenuState::Closed);
+
+    // ---- back on the island: a members-only venue in its own hat, then a giant sunflower ----
+    w().resource_mut<menu::MenuState>()->open(menu::MenuState::Closed);
+    game->frames(20);
+    ASSERT_EQ(screen(), menu::MenuState::Closed);
+    economy::Stats& stats = *w().resource_mut<economy::Stats>();
+    const auto put_player = [&](glm::vec3 feet) {
+        ASSERT_TRUE(state().body);
+        const eng::Entity body = *state().body;
+        const glm::vec3 p = feet + glm::vec3(0.0f, 1.0f, 0.0f);
+        w().get_mut<eng::Transform>(body)->translation = p;
+        if (eng::Position* at_now = w().get_mut<eng::Position>(body)) at_now->value = p;
+        if (eng::LinearVelocity* v = w().get_mut<eng::LinearVelocity>(body)) v->value = glm::vec3(0.0f);
+    };
+    const auto count_near = [](const eng::Screenshot& shot, glm::vec2 centre, int half,
+                               const std::function<bool(glm::vec3)>& match) {
+        int n = 0;
+        for (int y = int(centre.y) - half; y < int(centre.y) + half; ++y)
+            for (int x = int(centre.x) - half; x < int(centre.x) + half; ++x) {
+                if (x < 0 || y < 0 || x >= int(shot.width) || y >= int(shot.height)) continue;
+                const std::size_t i = (std::size_t(y) * shot.width + std::size_t(x)) * 4;
+                n += match(glm::vec3(shot.rgba[i], shot.rgba[i + 1], shot.rgba[i + 2]) / 255.0f) ? 1 : 0;
+            }
+        return n;
+    };
+    const venues::Venues& clubs = *w().resource<venues::Venues>();
+    ASSERT_TRUE(clubs.placed);
+    ASSERT_FALSE(clubs.list.empty()) << "the venues stand";
+    std::size_t vi = 0;
+    for (std::size_t i = 0; i < clubs.list.size(); ++i)
+        if (clubs.list[i].kind == venues::VenueKind::ConstructionSite) vi = i;
+    const venues::Venue venue = clubs.list[vi];
+    std::size_t club_people = 0;
+    w().query<const venues::Member&>().each([&](const venues::Member& m) { club_people += m.venue == vi ? 1 : 0; });
+    EXPECT_EQ(club_people, 6u) << "the bouncer and five members";
+    stats.hat = row_named(wardrobe::HATS, venues::hat_name(venue.kind));
+    glm::vec3 inward = venue.centre - venue.door;
+    inward.y = 0.0f;
+    inward = glm::normalize(inward);
+    const glm::vec3 start = venue.centre - 4.5f * inward;
+    put_player({start.x, game->ground(start.x, start.z), start.z});
+    test::Heard<feedback::Stamp> stamped;
+    for (int i = 0; i < 8; ++i) {
+        game->frames(1);
+        stamped.take(w());
+    }
+    EXPECT_EQ(clubs.inside, vi) << "let in wearing " << venues::hat_name(venue.kind);
+    const std::string in_line = "YOU'RE IN: " + std::string(venues::ROLE_WORDS[venues::index_of(venue.kind)]);
+    EXPECT_TRUE(stamped.any([&](const feedback::Stamp& s) { return s.text == in_line; })) << in_line;
+    game->look(venue.door - 11.0f * inward + glm::vec3(0.0f, 7.0f, 0.0f), venue.centre + glm::vec3(0.0f, 0.8f, 0.0f));
+    game->frames(2);
+    const std::optional<eng::Screenshot> club = game->shot("wardrobe_game_k_venue");
+    ASSERT_TRUE(club);
+    const std::optional<glm::vec2> middle = game->pixel_of(venue.centre + glm::vec3(0.0f, 0.8f, 0.0f));
+    ASSERT_TRUE(middle);
+    if (venue.kind == venues::VenueKind::ConstructionSite) {
+        // The orange posts and barrel, and the members' hard hats, round the materials pile.
+        const int orange = count_near(*club, *middle, 400, [](glm::vec3 c) {
+            return c.r > 0.55f && c.g > 0.2f && c.g < 0.7f && c.b < 0.25f && c.r > c.g + 0.2f;
+        });
+        EXPECT_GT(orange, 150) << "the construction site's fence and barrel";
+    }
+    // Sprinting at the materials pile fills the meter until the player is thrown out.
+    const std::uint32_t rumbled = stats.rumbled, thrown_out = stats.thrownout;
+    w().resource_mut<camera::CamRig>()->override_pose.reset();
+    const float toward = std::atan2(-inward.x, -inward.z);
+    game->key(KeyCode::ShiftLeft, true);
+    game->key(KeyCode::KeyW, true);
+    float most = 0.0f;
+    for (int i = 0; i < 32 * 10 && w().resource<economy::Stats>()->rumbled == rumbled; ++i) {
+        w().resource_mut<camera::CamRig>()->yaw = toward;
+        game->frames(1);
+        most = std::max(most, clubs.suspicion);
+    }
+    game->key(KeyCode::ShiftLeft, false);
+    game->key(KeyCode::KeyW, false);
+    EXPECT_EQ(w().resource<economy::Stats>()->rumbled, rumbled + 1) << "thrown out, the meter reached " << most;
+    EXPECT_GT(w().resource<economy::Stats>()->thrownout, thrown_out);
+    EXPECT_FALSE(clubs.inside);
+
+    // G at a bed plants; a ripe giant sunflower stands over the fence.
+    const garden::Garden& plot = *w().resource<garden::Garden>();
+    ASSERT_TRUE(plot.site) << "the volkstuin stands";
+    ASSERT_EQ(plot.beds.size(), 6u);
+    for (int i = 0; i < 32 * 6 && state().body && w().get<characters::Ragdoll>(*state().body); ++i) game->frames(1);
+    const glm::vec3 facing = plot.site->facing, across{facing.z, 0.0f, -facing.x};
+    const glm::vec3 bed = plot.beds[4].position;
+    const glm::vec3 stand = bed + 1.4f * facing;
+    stats.hat = hat;
+    stats.money = std::max<std::int64_t>(stats.money, 50);
+    const std::int64_t money = stats.money;
+    put_player({stand.x, game->ground(stand.x, stand.z), stand.z});
+    game->frames(2);
+    game->tap(KeyCode::KeyG);
+    game->frames(3);
+    ASSERT_TRUE(plot.beds[4].plant) << "planted";
+    EXPECT_EQ(w().resource<economy::Stats>()->money, money - 5);
+    w().resource_mut<garden::Garden>()->beds[4].plant = garden::Plant{3, 0.0f, 4, false, true};
+    put_player({stand.x + 6.0f * across.x, game->ground(stand.x + 6.0f * across.x, stand.z + 6.0f * across.z),
+                stand.z + 6.0f * across.z});
+    game->frames(3);
+    const glm::vec3 flower_head = bed + glm::vec3(0.0f, 0.22f + 0.45f * 4.0f * 2.6f, 0.0f);
+    game->look(flower_head + 9.0f * facing + 2.5f * across - glm::vec3(0.0f, 1.5f, 0.0f), flower_head - glm::vec3(0.0f, 1.0f, 0.0f));
+    game->frames(2);
+    const std::optional<eng::Screenshot> flower = game->shot("wardrobe_game_l_giant_sunflower");
+    ASSERT_TRUE(flower);
+    const std::optional<glm::vec2> flower_px = game->pixel_of(flower_head);
+    ASSERT_TRUE(flower_px);
+    const int petals = count_near(*flower, *flower_px, 160, [](glm::vec3 c) {
+        return c.r > 0.7f && c.g > 0.5f && c.b < 0.35f && c.r > c.b + 0.45f;
+    });
+    EXPECT_GT(petals, 400) << "the giant sunflower's yellow flower_head";
+
 }
 
 }  // namespace

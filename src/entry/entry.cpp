@@ -66,6 +66,9 @@
 #include "pets/pets.h"
 #include "snails/snails.h"
 #include "stargazing/stargazing.h"
+#include "garden/garden.h"
+#include "fortune/fortune.h"
+#include "venues/venues.h"
 #include "sandcastles/sandcastles.h"
 #include "treasure/treasure.h"
 #include "races/trials.h"
@@ -295,6 +298,7 @@ void build_game(eng::App& app, const Options& options) {
                     sandcastles::SandcastlesPlugin{}, pastimes::PastimesPlugin{});
     app.add_plugins(snails::SnailsPlugin{}, hideseek::HideSeekPlugin{}, cowstack::CowStackPlugin{}, pets::PetsPlugin{},
                     stargazing::StargazingPlugin{});
+    app.add_plugins(venues::VenuesPlugin{}, garden::GardenPlugin{}, fortune::FortunePlugin{});
 
     app.add_systems(eng::Update, eng::systems<common::tick_lifetimes>());
 }

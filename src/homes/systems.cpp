@@ -84,7 +84,7 @@ void place_homes_for_sale(eng::Commands commands, eng::Res<eng::Time> time,
     if (careers)
         for (const careers::JobSite& site : (*careers)->sites) ctx.keep_away.push_back(site.pad);
     if (venues)
-        for (const venues::Venue& v : (*venues)->venues) ctx.keep_away.push_back(v.centre);
+        for (const venues::Venue& v : (*venues)->list) ctx.keep_away.push_back(v.centre);
     // The ground, the sea and whatever walks or drives by never decide where a house stands.
     eng::QueryFilter filter;
     colliders.each([&](eng::Entity e, const eng::Collider& c, const common::Water* water, const common::PersonBody* person,
