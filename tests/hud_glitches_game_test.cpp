@@ -113,9 +113,7 @@ TEST_F(HudGameGl, RFlopsThePlayerAndTheFirstKnownIssuePopsInOverTheBars) {
     EXPECT_GT(bars_shown(w), 0u) << "bars flicker over the screen";
     const std::optional<ui::Rect> popping = card_rect(w);
     ASSERT_TRUE(popping) << "the card is up";
-    const ui::Rect middle{popping->min + (popping->max - popping->min) * 0.25f,
-                          popping->max - (popping->max - popping->min) * 0.25f};
-    EXPECT_GT(count_in(*pop, middle, magenta), 200) << "its magenta glass, popping in";
+    EXPECT_GT(count_in(*pop, *popping, magenta), 300) << "its magenta edge and header, popping in";
     EXPECT_EQ(card_line(w, 0), "KNOWN ISSUE #001 DISCOVERED        1/11");
 
     w.resource_mut<glitches::Glitches>()->glitch_flash = 0.0f;
@@ -150,12 +148,17 @@ TEST_F(HudGameGl, AWheelHotfixLetsThreeWheelsWithEyesLooseThatKnockThePlayerOver
         return n.text.starts_with("HOTFIX v1.0.") && n.text.ends_with(" DEPLOYED");
     }));
     EXPECT_TRUE(heard(notices, "Patch notes: Wheels are now sold separately. Some of them escaped."));
+    // A wheel an earlier test knocked off a car may be alive too: only the hotfix's count.
     std::vector<eng::Entity> wheels;
-    w.query<eng::Entity, const glitches::Sentient&>().each(
-        [&](eng::Entity e, const glitches::Sentient&) { wheels.push_back(e); });
+    w.query<eng::Entity, const eng::Name&, eng::With<glitches::Sentient>>().each(
+        [&](eng::Entity e, const eng::Name& n) {
+            if (n.text == "Free-range wheel") wheels.push_back(e);
+        });
     ASSERT_EQ(wheels.size(), 3u);
     std::size_t eyes = 0;
-    w.query<const eng::Name&>().each([&](const eng::Name& n) { eyes += n.text == "Googly eye"; });
+    w.query<const eng::Name&, const eng::ChildOf&>().each([&](const eng::Name& n, const eng::ChildOf& of) {
+        eyes += n.text == "Googly eye" && std::find(wheels.begin(), wheels.end(), of.parent) != wheels.end();
+    });
     EXPECT_EQ(eyes, 12u) << "four eyes a wheel";
 
     for (int i = 0; i < 40 && !heard(notices, "THE WHEEL HAS FOUND YOU"); ++i) game.seconds(0.5f);
