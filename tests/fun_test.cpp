@@ -263,7 +263,7 @@ TEST(FunDust, SprintingOnNaturalGroundKicksUpDustAtMostEvery026Seconds) {
         const eng::Entity body = f.w().spawn(ch, eng::LinearVelocity{c.velocity}, placed(p));
         if (c.knocked) f.w().insert(body, characters::Ragdoll{1.0f});
         f.w().resource_mut<player::PlayerState>()->body = body;
-        if (c.driving) f.w().resource_mut<player::PlayerState>()->vehicle = f.w().spawn();
+        if (c.driving) f.w().resource_mut<player::PlayerState>()->vehicle = f.w().spawn(eng::Transform{});
         f.app.frames(6);
         const auto dust = f.fx(common::FxKind::Dust);
         if (!c.dust) {

@@ -171,7 +171,7 @@ TEST(RidesWheel, AVehicleMidRideGivesTheRegularEndAVanishedGondolaAQuietOne) {
         r.gondola({0.0f, 3.5f, 0.0f});
         r.stand_at(kBoarding.at);
         r.app.frames(2);
-        r.w().resource_mut<player::PlayerState>()->vehicle = r.w().spawn();
+        r.w().resource_mut<player::PlayerState>()->vehicle = r.w().spawn(eng::Transform{});
         r.app.frames(1);
         EXPECT_FALSE(r.aboard().ride);
         EXPECT_FLOAT_EQ(r.aboard().cooldown, 3.0f);

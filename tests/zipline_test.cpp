@@ -157,7 +157,7 @@ TEST(ZiplineRide, BoardsWithinReachAfterThisFramesCountdown) {
         l.add(z);
         l.stand_at(z.boarding);
         if (driving)
-            l.w().resource_mut<player::PlayerState>()->vehicle = l.w().spawn();
+            l.w().resource_mut<player::PlayerState>()->vehicle = l.w().spawn(eng::Transform{});
         else
             l.w().insert(l.body, characters::Ragdoll{1.0f});
         l.app.frames(2);
@@ -240,14 +240,16 @@ TEST(ZiplineRide, AbandonedRidesGiveTheLayersBackAndTakeTheTrolleyAwayWithoutAFl
         const eng::Entity trolley = l.riding().ride->trolley;
         const std::string_view w = what;
         if (w == "the zipline despawned") l.w().despawn(line);
-        if (w == "another body") l.w().resource_mut<player::PlayerState>()->body = l.w().spawn();
-        if (w == "in a vehicle") l.w().resource_mut<player::PlayerState>()->vehicle = l.w().spawn();
+        if (w == "another body") l.w().resource_mut<player::PlayerState>()->body = l.w().spawn(eng::Transform{});
+        if (w == "in a vehicle") l.w().resource_mut<player::PlayerState>()->vehicle = l.w().spawn(eng::Transform{});
         l.app.frames(1);
         EXPECT_FALSE(l.riding().ride);
         EXPECT_FALSE(l.w().alive(trolley));
         EXPECT_EQ(l.w().get<eng::CollisionLayers>(l.body)->memberships, 4u);
         EXPECT_EQ(l.w().get<characters::Ragdoll>(l.body), nullptr);
         EXPECT_EQ(l.count(common::Sfx::Thud), 0u);
-        if (l.w().alive(line)) EXPECT_EQ(l.w().get<Zipline>(line)->cooldown, 0.0f) << "ready at once";
+        if (l.w().alive(line)) {
+            EXPECT_EQ(l.w().get<Zipline>(line)->cooldown, 0.0f) << "ready at once";
+        }
     }
 }
