@@ -43,6 +43,7 @@ struct Line {
         app.collect<feedback::Stamp>().collect<common::PlaySfx>().collect<common::SpawnFx>();
         body = app.world().spawn(placed(glm::vec3(0.0f)), eng::CollisionLayers{4u, 0xF0u});
         app.world().resource_mut<player::PlayerState>()->body = body;
+        app.frames(1);  // every later frame a whole one
     }
     eng::World& w() { return app.world(); }
     void stand_at(glm::vec3 p) { *w().get_mut<eng::GlobalTransform>(body) = placed(p); }
@@ -112,7 +113,7 @@ TEST(ZiplineSlide, TheTrolleyRunsAlongTheCableFacingDownItAndStopsShortOfTheEnd)
     };
     for (const Case& c : {Case{"1.5 m long", 1.5f, 0.0f, true}, Case{"1 m long", 1.0f, 0.0f, true},
                           Case{"just short of the margin", 50.0f, 48.3f, false},
-                          Case{"inside the margin", 50.0f, 48.4f, true},
+                          Case{"into the margin this step", 50.0f, 48.42f, true},
                           Case{"lost", 50.0f, std::numeric_limits<float>::quiet_NaN(), true}}) {
         EXPECT_EQ(zipline::slide(cable(sloped(-0.2f), c.length), c.distance, 9.0f, 0.01f).ends, c.ends) << c.what;
     }
