@@ -86,19 +86,25 @@ void BM_FunFrame(benchmark::State& state) {
     car.engine_level = 0.9f;
     w.spawn(car, vehicles::VehicleInput{0.5f}, eng::LinearVelocity{}, placed({0.0f, 0.0f, 20.0f}));
     const bool busy = state.range(0) == 1;
-    for (int i = 0; i < 4; ++i) app.update();
+    const auto happen = [&] {
+        if (!busy) return;
+        const glm::vec3 at{10.0f, 0.0f, 10.0f};
+        for (int k = 0; k < 2; ++k) {
+            w.write_message(common::GameEvent{common::event::Airtime{2.0f, at}});
+            w.write_message(common::GameEvent{common::event::Flip{at}});
+            w.write_message(common::GameEvent{common::event::Crash{120.0f, at}});
+            w.write_message(common::GameEvent{common::event::Exploded{at}});
+            w.write_message(common::GameEvent{common::event::TotalLoss{at}});
+        }
+    };
+    // The message buffers grow to the frame's load before the figures start.
+    for (int i = 0; i < 32; ++i) {
+        happen();
+        app.update();
+    }
     std::uint64_t allocations = 0;
     for (auto _ : state) {
-        if (busy) {
-            const glm::vec3 at{10.0f, 0.0f, 10.0f};
-            for (int k = 0; k < 2; ++k) {
-                w.write_message(common::GameEvent{common::event::Airtime{2.0f, at}});
-                w.write_message(common::GameEvent{common::event::Flip{at}});
-                w.write_message(common::GameEvent{common::event::Crash{120.0f, at}});
-                w.write_message(common::GameEvent{common::event::Exploded{at}});
-                w.write_message(common::GameEvent{common::event::TotalLoss{at}});
-            }
-        }
+        happen();
         const std::uint64_t before = heap_allocations();
         app.update();
         allocations += heap_allocations() - before;

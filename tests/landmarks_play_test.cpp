@@ -819,10 +819,14 @@ TEST_F(LandmarksPlayGl, TheCannonTheZiplineAndTheWheelTakeTheirRider) {
     Scene& s = *scene_;
     ASSERT_TRUE(s.game.playing());
     eng::World& w = s.game.world();
+    // On foot again where play began, out of the car the open road left the player in; the
+    // decks stay.
+    s.game.keep();
+    s.game.reset();
+    s.game.frames(2);
     w.resource_mut<sky::TimeOfDay>()->time = 0.5f;
     test::empty_streets(w);
     test::quiet_progress(w);
-    w.resource_mut<camera::CamRig>()->override_pose.reset();
     s.game.draw_world(false);
     const glm::vec3 north{s.wheel.x - 80.0f, 0.0f, s.wheel.z + 174.0f};
     const glm::vec3 deck{north.x, s.game.ground(north.x, north.z) + kDeckLift, north.z};
