@@ -871,9 +871,11 @@ TEST_F(LandmarksPlayGl, TheCannonTheZiplineAndTheWheelTakeTheirRider) {
         notices.take(w);
     };
     const auto noticed = [&](std::string_view text) {
+        notices.take(w);
         return notices.any([&](const common::Notify& n) { return n.text == text; });
     };
     const auto stamped = [&](std::string_view text) {
+        stamps.take(w);
         return stamps.any([&](const feedback::Stamp& st) { return st.text == text; });
     };
 
