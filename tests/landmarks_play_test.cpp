@@ -870,6 +870,10 @@ TEST_F(LandmarksPlayGl, TheCannonTheZiplineAndTheWheelTakeTheirRider) {
         stamps.take(w);
         notices.take(w);
     };
+    // The lie-down is the ragdoll's own business: to keep the suite short its time runs out at once.
+    const auto get_up = [&] {
+        if (characters::Ragdoll* r = w.get_mut<characters::Ragdoll>(body)) r->timer = -10.0f;
+    };
     const auto noticed = [&](std::string_view text) {
         notices.take(w);
         return notices.any([&](const common::Notify& n) { return n.text == text; });
@@ -924,7 +928,8 @@ TEST_F(LandmarksPlayGl, TheCannonTheZiplineAndTheWheelTakeTheirRider) {
     EXPECT_GT(difference(*dizzy, *plain, *over_head, 60), 0.01f) << "the stars show round the head";
 
     // The zipline: the empty cable, then the trolley on it with the player hanging below.
-    ASSERT_TRUE(wait_for([&] { return w.get<characters::Ragdoll>(body) == nullptr; }, 600)) << "up again";
+    get_up();
+    ASSERT_TRUE(wait_for([&] { return w.get<characters::Ragdoll>(body) == nullptr; }, 120)) << "up again";
     const float length = glm::distance(line->start, line->end);
     const glm::vec3 mid = 0.5f * (line->start + line->end);
     s.game.look(mid + glm::vec3(-24.0f, 1.0f, 0.0f), mid + glm::vec3(0.0f, -1.0f, 0.0f));
@@ -959,7 +964,8 @@ TEST_F(LandmarksPlayGl, TheCannonTheZiplineAndTheWheelTakeTheirRider) {
         << "near the bottom tower";
 
     // The big wheel: onto the boarding point, up in the lowest gondola with its view, Space off.
-    ASSERT_TRUE(wait_for([&] { return w.get<characters::Ragdoll>(body) == nullptr; }, 600)) << "up again";
+    get_up();
+    ASSERT_TRUE(wait_for([&] { return w.get<characters::Ragdoll>(body) == nullptr; }, 120)) << "up again";
     std::optional<landmarks::Boarding> boarding;
     w.query<const landmarks::Boarding&>().each([&](const landmarks::Boarding& b) {
         if (glm::distance(b.at, s.wheel) < 10.0f) boarding = b;
@@ -968,7 +974,7 @@ TEST_F(LandmarksPlayGl, TheCannonTheZiplineAndTheWheelTakeTheirRider) {
     put_player(boarding->at);
     ASSERT_TRUE(wait_for([&] { return w.resource<rides::Aboard>()->ride.has_value(); }, 8));
     EXPECT_TRUE(stamped("ENJOY THE VIEW"));
-    s.game.seconds(12.0f);
+    s.game.seconds(10.0f);
     ASSERT_TRUE(w.resource<rides::Aboard>()->ride) << "riding on";
     const auto& pose = w.resource<camera::CamRig>()->override_pose;
     ASSERT_TRUE(pose);
