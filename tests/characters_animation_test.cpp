@@ -103,6 +103,24 @@ TEST(CharactersAnimation, TheBodyTurnsTheShortWayTowardItsTargetFacing) {
     EXPECT_EQ(fallen.yaw, 0.0f);
 }
 
+// Waving and being startled run down with the frame time, standing or fallen, and stop at 0.
+TEST(CharactersAnimation, TheWaveAndStartleCountdownsRunDownToZero) {
+    for (const bool ragdolled : {false, true}) {
+        Character ch;
+        ch.wave = 0.1f;
+        ch.startle = 2.5f;
+        for (int i = 0; i < 10; ++i) characters::advance_character(ch, glm::vec3(0), ragdolled, 0.25f);
+        EXPECT_EQ(ch.wave, 0.0f) << ragdolled;
+        EXPECT_NEAR(ch.startle, 0.0f, 1e-5f) << ragdolled;
+        characters::advance_character(ch, glm::vec3(0), ragdolled, 0.25f);
+        EXPECT_EQ(ch.startle, 0.0f) << "never below 0";
+    }
+    Character ch;
+    ch.startle = 2.5f;
+    characters::advance_character(ch, glm::vec3(0), false, 1.0f);
+    EXPECT_FLOAT_EQ(ch.startle, 1.5f);
+}
+
 TEST(CharactersAnimation, ALandingSquashesByHowFastTheFallWas) {
     struct Case {
         const char* name;

@@ -7,12 +7,16 @@
 // Cow-rousel ridden for a ring, Het Rad spun and the fair's lights at night. Last the open road
 // and the cow bowling where the island put them: a barn shut and then found, a board beside its
 // road and the rack of cows; a cow shoved over is counted, a car left in the first bay is graded
-// and then read by a speed trap. With QUILL_SHOT_DIR set the pictures are kept there:
+// and then read by a speed trap. On a fourth deck the rides: the human cannon, the zipline and
+// a gondola of the big wheel; then a car into the sea and its rings. With QUILL_SHOT_DIR set
+// the pictures are kept there:
 // landmarks_day.png, landmarks_day_later.png, landmarks_night.png, landmarks_night_later.png,
 // coaster_station.png, coaster_loop.png, fair_stalls.png, fair_striker.png, fair_gallery.png,
 // gnome_spot.png, castle_stage_1.png, castle_stage_5.png, bobber.png, cowrousel.png,
 // cowrousel_cowless.png, prizewheel.png, fairlights_night.png, open_road_barn.png,
-// open_road_barn_found.png, open_road_board.png, cow_rack.png.
+// open_road_barn_found.png, open_road_board.png, cow_rack.png, cannon_loaded.png,
+// cannon_launch.png, dizzy_stars.png, dizzy_stars_hidden.png, zipline_cable.png,
+// zipline_trolley.png, wheel_view.png, splash_rings.png.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +26,13 @@
 #include <optional>
 
 #include "bowling/bowling.h"
+#include "cannon/cannon.h"
+#include "characters/ragdoll.h"
+#include "economy/economy.h"
+#include "fun/fun.h"
+#include "rides/rides.h"
+#include "vehicles/vehicle.h"
+#include "zipline/zipline.h"
 #include "camera/camera.h"
 #include "engine/app.h"
 #include "engine/ecs.h"
@@ -798,4 +809,227 @@ TEST_F(LandmarksPlayGl, TheOpenRoadsBarnAndBoardAndTheCowRack) {
     EXPECT_TRUE(stamped("SPEED TRAP  ")) << "the post reads the car";
     s.game.each_frame = nullptr;
     w.resource_mut<camera::CamRig>()->override_pose.reset();
+}
+
+// The rides on a fourth deck north of the spawn: loaded into the cannon by its mat, counted
+// down and fired, stars over the fallen player; down the zipline under its trolley and flung
+// off at the bottom; a gondola of the big wheel with its view, Space to get off; and a car
+// dropped into the sea with the player at the wheel, rings spreading where it went in.
+TEST_F(LandmarksPlayGl, TheCannonTheZiplineAndTheWheelTakeTheirRider) {
+    Scene& s = *scene_;
+    ASSERT_TRUE(s.game.playing());
+    eng::World& w = s.game.world();
+    // On foot again where play began, out of the car the open road left the player in; the
+    // decks stay.
+    s.game.keep();
+    s.game.reset();
+    s.game.frames(2);
+    w.resource_mut<sky::TimeOfDay>()->time = 0.5f;
+    test::empty_streets(w);
+    test::quiet_progress(w);
+    s.game.draw_world(false);
+    const glm::vec3 north{s.wheel.x - 80.0f, 0.0f, s.wheel.z + 174.0f};
+    const glm::vec3 deck{north.x, s.game.ground(north.x, north.z) + kDeckLift, north.z};
+    s.game.box(deck - glm::vec3(0.0f, 0.5f, 0.0f), {60.0f, 1.0f, 100.0f}, {0.45f, 0.47f, 0.45f});
+    landmarks::LandmarkSite gun;
+    gun.kind = landmarks::LandmarkKind::Cannon;
+    gun.position = deck + glm::vec3(-15.0f, 0.0f, 30.0f);
+    landmarks::LandmarkSite top;
+    top.kind = landmarks::LandmarkKind::ZiplineTop;
+    top.position = deck + glm::vec3(15.0f, 0.0f, 42.0f);
+    landmarks::LandmarkSite bottom;
+    bottom.kind = landmarks::LandmarkKind::ZiplineBottom;
+    bottom.position = deck + glm::vec3(15.0f, 0.0f, -42.0f);
+    w.resource_mut<landmarks::LandmarkSites>()->sites = {gun, top, bottom};
+    const eng::ScheduleLabel fixture{0x52494445ull, "RidesFixture"};
+    s.game.app.add_systems(fixture, eng::systems<landmarks::spawn_landmarks>());
+    s.game.app.schedules().run(fixture, w);
+    s.game.frames(3);
+
+    std::optional<cannon::Cannon> gun_at;
+    w.query<const cannon::Cannon&>().each([&](const cannon::Cannon& c) {
+        if (glm::distance(c.mat, gun.position) < 8.0f) gun_at = c;
+    });
+    std::optional<zipline::Zipline> line;
+    w.query<const zipline::Zipline&>().each([&](const zipline::Zipline& z) {
+        if (glm::distance(z.start, top.position) < 12.0f) line = z;
+    });
+    ASSERT_TRUE(gun_at && line);
+    const eng::Entity body = *w.resource<player::PlayerState>()->body;
+    const auto put_player = [&](glm::vec3 at) {
+        w.get_mut<eng::Position>(body)->value = at;
+        w.get_mut<eng::LinearVelocity>(body)->value = glm::vec3(0.0f);
+    };
+    const auto wait_for = [&](auto&& done, int most) {
+        for (int i = 0; i < most && !done(); ++i) s.game.frames(1);
+        return done();
+    };
+    test::Heard<feedback::Stamp> stamps;
+    test::Heard<common::Notify> notices;
+    s.game.each_frame = [&] {
+        stamps.take(w);
+        notices.take(w);
+    };
+    // The lie-down is the ragdoll's own business: to keep the suite short its time runs out at once.
+    const auto get_up = [&] {
+        if (characters::Ragdoll* r = w.get_mut<characters::Ragdoll>(body)) r->timer = -10.0f;
+    };
+    const auto noticed = [&](std::string_view text) {
+        notices.take(w);
+        return notices.any([&](const common::Notify& n) { return n.text == text; });
+    };
+    const auto stamped = [&](std::string_view text) {
+        stamps.take(w);
+        return stamps.any([&](const feedback::Stamp& st) { return st.text == text; });
+    };
+
+    // The cannon: onto the mat, into the breech, "3", "2", "1" and out of the muzzle.
+    const cannon::Cannon& c = *gun_at;
+    s.game.look(c.mat + glm::vec3(14.0f, 5.0f, -4.0f), c.muzzle + glm::vec3(0.0f, 1.0f, -3.0f));
+    put_player(c.mat);
+    ASSERT_TRUE(wait_for([&] { return w.resource<cannon::Loaded>()->loaded_cannon.has_value(); }, 8));
+    EXPECT_TRUE(noticed("IN YOU GO. THIS IS FINE."));
+    ASSERT_TRUE(wait_for([&] { return w.resource<cannon::Loaded>()->shown == 3; }, 100));
+    EXPECT_TRUE(noticed("3") && noticed("2") && noticed("1"));
+    const auto loaded = s.game.shot("cannon_loaded");
+    ASSERT_TRUE(wait_for([&] { return !w.resource<cannon::Loaded>()->loaded_cannon.has_value(); }, 40));
+    const auto launch = s.game.shot("cannon_launch");
+    ASSERT_TRUE(loaded && launch);
+    const auto mouth = s.pixel(c.muzzle + 3.0f * c.aim);
+    ASSERT_TRUE(mouth);
+    EXPECT_GT(difference(*loaded, *launch, *mouth, 24), 0.02f) << "smoke, flash and confetti at the muzzle";
+    EXPECT_TRUE(stamped("HUMAN CANNONBALL!"));
+    EXPECT_EQ(w.resource<economy::Stats>()->personal_records.cannon_shots, 1u);
+    ASSERT_NE(w.get<characters::Ragdoll>(body), nullptr) << "flying as a ragdoll";
+    EXPECT_NE(w.get<eng::CollisionLayers>(body)->memberships, 0u) << "solid again";
+
+    // Down again, stars circle the head.
+    wait_for(
+        [&] {
+            return w.get<characters::Ragdoll>(body) == nullptr ||
+                   glm::length(w.get<eng::LinearVelocity>(body)->value) < 1.5f;
+        },
+        240);
+    // A long slide may see the player up before the camera gets there: down once more.
+    if (w.get<characters::Ragdoll>(body) == nullptr) w.insert(body, characters::Ragdoll{3.0f});
+    s.game.frames(2);
+    std::optional<eng::Entity> stars = eng::find_by_name(w, "Dizzy stars");
+    ASSERT_TRUE(stars);
+    const glm::vec3 ring = w.get<eng::GlobalTransform>(*stars)->translation();
+    s.game.look(ring + glm::vec3(2.2f, 0.9f, 2.2f), ring);
+    s.game.frames(2);
+    const auto dizzy = s.game.shot("dizzy_stars");
+    w.insert(*stars, eng::Visibility{eng::Visibility::Hidden});
+    const auto plain = s.game.shot("dizzy_stars_hidden");
+    ASSERT_TRUE(dizzy && plain);
+    if (w.alive(*stars)) w.insert(*stars, eng::Visibility{eng::Visibility::Inherited});
+    const auto over_head = s.pixel(ring);
+    ASSERT_TRUE(over_head);
+    EXPECT_GT(difference(*dizzy, *plain, *over_head, 60), 0.01f) << "the stars show round the head";
+
+    // The zipline: the empty cable, then the trolley on it with the player hanging below.
+    get_up();
+    ASSERT_TRUE(wait_for([&] { return w.get<characters::Ragdoll>(body) == nullptr; }, 120)) << "up again";
+    const float length = glm::distance(line->start, line->end);
+    const glm::vec3 mid = 0.5f * (line->start + line->end);
+    s.game.look(mid + glm::vec3(-24.0f, 1.0f, 0.0f), mid + glm::vec3(0.0f, -1.0f, 0.0f));
+    s.game.frames(2);
+    const auto cable = s.game.shot("zipline_cable");
+    put_player(line->boarding);
+    ASSERT_TRUE(wait_for([&] { return w.resource<zipline::Riding>()->ride.has_value(); }, 8));
+    EXPECT_TRUE(stamped("WHEEEEE!"));
+    EXPECT_EQ(w.get<characters::Ragdoll>(body), nullptr);
+    ASSERT_TRUE(wait_for(
+        [&] {
+            const auto& r = w.resource<zipline::Riding>()->ride;
+            return !r || r->distance > 0.45f * length;
+        },
+        400));
+    ASSERT_TRUE(w.resource<zipline::Riding>()->ride);
+    const eng::Entity trolley = w.resource<zipline::Riding>()->ride->trolley;
+    EXPECT_EQ(w.get<eng::CollisionLayers>(body)->memberships, 0u);
+    const auto riding = s.game.shot("zipline_trolley");
+    ASSERT_TRUE(cable && riding);
+    const auto cart = s.pixel(w.get<eng::Transform>(trolley)->translation - glm::vec3(0.0f, 1.0f, 0.0f));
+    ASSERT_TRUE(cart);
+    EXPECT_GT(difference(*cable, *riding, *cart, 40), 0.01f) << "the trolley and its rider on the cable";
+    ASSERT_TRUE(wait_for([&] { return !w.resource<zipline::Riding>()->ride.has_value(); }, 600));
+    s.game.frames(2);
+    EXPECT_FALSE(w.alive(trolley)) << "gone at the bottom";
+    EXPECT_NE(w.get<characters::Ragdoll>(body), nullptr) << "flung off";
+    EXPECT_NE(w.get<eng::CollisionLayers>(body)->memberships, 0u);
+    EXPECT_LT(glm::distance(glm::vec2(s.game.player_position().x, s.game.player_position().z),
+                            glm::vec2(line->end.x, line->end.z)),
+              12.0f)
+        << "near the bottom tower";
+
+    // The big wheel: onto the boarding point, up in the lowest gondola with its view, Space off.
+    get_up();
+    ASSERT_TRUE(wait_for([&] { return w.get<characters::Ragdoll>(body) == nullptr; }, 120)) << "up again";
+    std::optional<landmarks::Boarding> boarding;
+    w.query<const landmarks::Boarding&>().each([&](const landmarks::Boarding& b) {
+        if (glm::distance(b.at, s.wheel) < 10.0f) boarding = b;
+    });
+    ASSERT_TRUE(boarding);
+    put_player(boarding->at);
+    ASSERT_TRUE(wait_for([&] { return w.resource<rides::Aboard>()->ride.has_value(); }, 8));
+    EXPECT_TRUE(stamped("ENJOY THE VIEW"));
+    s.game.seconds(10.0f);
+    ASSERT_TRUE(w.resource<rides::Aboard>()->ride) << "riding on";
+    const auto& pose = w.resource<camera::CamRig>()->override_pose;
+    ASSERT_TRUE(pose);
+    EXPECT_GT(pose->first.y, s.wheel.y + 6.0f) << "up in the air";
+    const auto view = s.game.shot("wheel_view");
+    ASSERT_TRUE(view);
+    const float wide = float(view->width), high = float(view->height);
+    const glm::vec3 up = around(*view, {wide / 2.0f, 0.08f * high}, 10);
+    const glm::vec3 down = around(*view, {wide / 2.0f, 0.92f * high}, 10);
+    EXPECT_GT(brightness(glm::abs(up - down)), 0.05f) << "sky above, the island below";
+    s.game.tap(eng::KeyCode::Space);
+    s.game.frames(3);
+    EXPECT_FALSE(w.resource<rides::Aboard>()->ride);
+    EXPECT_TRUE(noticed("Thank you for riding the Wheel of Mild Fun. It was fine."));
+    EXPECT_FALSE(w.resource<camera::CamRig>()->override_pose);
+    EXPECT_LT(glm::distance(s.game.player_position(), boarding->approach), 2.0f) << "set down in front";
+
+    // A car into the sea with the player at the wheel: three rings spread where it went in.
+    const glm::vec3 home = s.game.player_position();
+    std::optional<glm::vec3> sea;
+    for (float r = 100.0f; r < 1400.0f && !sea; r += 25.0f)
+        for (int k = 0; k < 16 && !sea; ++k) {
+            const float a = float(k) * 0.3926991f;
+            const float x = home.x + r * std::cos(a), z = home.z + r * std::sin(a);
+            if (s.game.ground(x, z) < -8.0f) sea = glm::vec3(x, 0.0f, z);
+        }
+    ASSERT_TRUE(sea) << "no sea near the spawn";
+    const eng::Entity car = s.game.vehicle(vehicles::VehicleKind::BeigeSedan, *sea + glm::vec3(0.0f, 9.0f, 0.0f), 9.0f, 0.0f);
+    s.game.frames(2);
+    s.game.drive(car);
+    s.game.look(*sea + glm::vec3(9.0f, 11.0f, 9.0f), *sea);
+    ASSERT_TRUE(wait_for([&] { return w.query<const fun::Ring&>().count() > 0; }, 200));
+    EXPECT_EQ(w.query<const fun::Ring&>().count() % 3, 0u);
+    s.game.seconds(0.6f);
+    const auto rings = s.game.shot("splash_rings");
+    ASSERT_TRUE(rings);
+    float widest = 0.0f;
+    glm::vec3 centre{0.0f};
+    w.query<const fun::Ring&, const eng::Transform&>().each([&](const fun::Ring&, const eng::Transform& t) {
+        if (t.scale.x > widest) {
+            widest = t.scale.x;
+            centre = t.translation;
+        }
+    });
+    ASSERT_GT(widest, 1.5f);
+    float on = 0.0f, off = 0.0f;
+    for (int k = 0; k < 8; ++k) {
+        const float a = float(k) * 0.785398f + 0.39f;
+        const glm::vec3 d{std::cos(a), 0.0f, std::sin(a)};
+        const auto p = s.pixel(centre + 0.93f * widest * d);
+        const auto q = s.pixel(centre + 1.5f * widest * d);
+        if (!p || !q) continue;
+        on += brightness(around(*rings, *p, 1));
+        off += brightness(around(*rings, *q, 1));
+    }
+    EXPECT_GT(on, off) << "pale rings on the darker sea";
+    s.game.each_frame = nullptr;
 }

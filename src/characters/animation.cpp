@@ -67,6 +67,7 @@ void advance_character(Character& c, glm::vec3 velocity, bool ragdolled, float d
     c.walk_phase += c.speed * dt * 2.4f;
     c.punch = std::max(c.punch - 4.0f * dt, 0.0f);
     c.wave = std::max(c.wave - dt, 0.0f);
+    c.startle = std::max(c.startle - dt, 0.0f);
     c.arms_forward = std::max(c.arms_forward - 2.5f * dt, 0.0f);
     // A fallen person keeps its facing, and stands up facing the same way.
     if (!ragdolled) {

@@ -96,6 +96,7 @@ struct Character {
     float punch = 0.0f;  // set to 1 by a puncher, runs down at 4 a second
     glm::vec3 last_position{0.0f};
     float wave = 0.0f;          // seconds of waving left
+    float startle = 0.0f;       // seconds of being startled left
     float arms_up = 0.0f;       // lowered by whoever raised it
     float arms_forward = 0.0f;  // runs down at 2.5 a second
     float squash = 0.0f;        // landing squash, -0.5 to 1

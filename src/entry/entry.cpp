@@ -16,6 +16,7 @@
 #include "brawl/brawl.h"
 #include "building/building.h"
 #include "camera/camera.h"
+#include "cannon/cannon.h"
 #include "careers/careers.h"
 #include "chase/chase.h"
 #include "chatter/chatter.h"
@@ -24,6 +25,9 @@
 #include "fairlights/fairlights.h"
 #include "fireworks/fireworks.h"
 #include "halloween/halloween.h"
+#include "fun/fun.h"
+#include "rides/rides.h"
+#include "zipline/zipline.h"
 #include "prizewheel/prizewheel.h"
 #include "congaline/congaline.h"
 #include "happenings/happenings.h"
@@ -259,7 +263,7 @@ void build_game(eng::App& app, const Options& options) {
                     zerorivazi::ZerorivaziPlugin{});
     app.add_plugins(passport::PassportPlugin{}, updates::UpdatesPlugin{}, daily::DailyPlugin{}, records::RecordsPlugin{});
     app.add_plugins(settings::SettingsPlugin{}, grass::GrassPlugin{}, moonager::MoonagerPlugin{}, wind::WindPlugin{},
-                    photo::PhotoPlugin{}, poi::PoiPlugin{}, landmarks::LandmarksPlugin{});
+                    fun::FunPlugin{}, photo::PhotoPlugin{}, poi::PoiPlugin{}, landmarks::LandmarksPlugin{});
     app.add_plugins(islets::IsletsPlugin{}, showroom::ShowroomPlugin{}, activities::ActivitiesPlugin{},
                     flight::FlightPlugin{},
                     mainland::MainlandPlugin{}, snow::SnowPlugin{}, north::NorthPlugin{}, woods::WoodsPlugin{});
@@ -287,8 +291,8 @@ void build_game(eng::App& app, const Options& options) {
                     tanks::TanksPlugin{}, aware::AwarePlugin{}, guide::GuidePlugin{},
                     infoview::InfoViewPlugin{});
     app.add_plugins(airports::AirportsPlugin{}, heli::HeliPlugin{});
-    app.add_plugins(bounty::BountyPlugin{}, rivals::RivalsPlugin{}, balloons::BalloonsPlugin{}, birds::BirdsPlugin{},
-                    glider::GliderPlugin{});
+    app.add_plugins(cannon::CannonPlugin{}, bounty::BountyPlugin{}, rivals::RivalsPlugin{}, balloons::BalloonsPlugin{},
+                    birds::BirdsPlugin{}, glider::GliderPlugin{}, zipline::ZiplinePlugin{}, rides::RidesPlugin{});
     app.add_plugins(feed::FeedPlugin{}, newspaper::NewspaperPlugin{}, friends::FriendsPlugin{});
     app.add_plugins(coaster::CoasterPlugin{}, fair::FairPlugin{}, cowrousel::CowrouselPlugin{},
                     prizewheel::PrizeWheelPlugin{}, fairlights::FairLightsPlugin{});

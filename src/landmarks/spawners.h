@@ -11,14 +11,14 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "cannon/cannon.h"
+#include "cannon_state/cannon_state.h"
 #include "engine/asset.h"
 #include "engine/ecs.h"
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "landmarks/landmarks.h"
 #include "meshgen/meshgen.h"
-#include "zipline/zipline.h"
+#include "zipline_state/zipline_state.h"
 
 namespace landmarks {
 

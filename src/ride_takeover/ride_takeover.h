@@ -36,6 +36,14 @@ inline void hold(eng::Commands& commands, eng::Entity rider, glm::vec3 at) {
 // The camera at `eye` looking at `look` for this frame.
 inline void steer_camera(camera::CamRig& rig, glm::vec3 eye, glm::vec3 look) { rig.override_pose = std::pair{eye, look}; }
 
+// Gives the rider back the layers saved at boarding and shows the model again, leaving the
+// body where it is: for rides that drop or fling the rider themselves.
+inline void give_back(eng::Commands& commands, eng::Entity rider, eng::CollisionLayers saved,
+                      std::optional<eng::Entity> model) {
+    commands.entity(rider).insert(saved);
+    if (model) commands.entity(*model).insert(eng::Visibility{eng::Visibility::Inherited});
+}
+
 // Gets the rider off at `put_down` with the layers saved at boarding, shows the model again and
 // hands the camera back. Commands for a rider that no longer exists fail and are only logged.
 inline void release(eng::Commands& commands, eng::Entity rider, eng::CollisionLayers saved,
