@@ -48,7 +48,9 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(test::has_gl());
         entry::build_game(app);
-        test::load_game(app);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!playing() && std::chrono::steady_clock::now() < until) app.update();
+        test::software_shadows(app);
         ASSERT_TRUE(playing());
         test::leave_title(app);
         // Game time by the frame, not the wall clock: a slow software frame still plays 50 ms.

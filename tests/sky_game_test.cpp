@@ -60,7 +60,9 @@ protected:
         ASSERT_TRUE(test::has_gl());
         entry::build_game(app);
         // Loading waits for the sound bank too, which takes a while under the sanitizers.
-        test::load_game(app);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!playing() && std::chrono::steady_clock::now() < until) app.update();
+        test::software_shadows(app);
         ASSERT_TRUE(playing());
         // A world written two hours ago: the welcome back comes three seconds into play.
         save::LoadedSave loaded;

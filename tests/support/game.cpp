@@ -108,21 +108,6 @@ void quiet_progress(eng::World& world) {
 
 void software_shadows(eng::App& app) { app.insert_resource(eng::DirectionalLightShadowMap{1024}); }
 
-bool load_game(eng::App& app) {
-    const auto in_play = [&] {
-        const auto* state = app.world().resource<eng::State<common::AppState>>();
-        return state && state->get() == common::AppState::Playing;
-    };
-    // Nobody looks at the loading screen here, and a software GL would spend much of the
-    // load drawing it and the world behind it.
-    app.insert_resource(eng::RenderOptions{false, false});
-    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (!in_play() && std::chrono::steady_clock::now() < until) app.update();
-    software_shadows(app);
-    app.insert_resource(eng::RenderOptions{});
-    return in_play();
-}
-
 entry::Options small_window(entry::Options options) {
     if (!std::getenv("QUILL_SHOT_DIR")) options.window_size = {480, 270};
     return options;
@@ -132,7 +117,9 @@ Game::Game(const entry::Options& options, float frame_secs)
     : saves_(save::context().saves_dir == std::filesystem::path("saves") ? std::make_unique<TempSaves>() : nullptr),
       frame_secs_(frame_secs) {
     entry::build_game(app, options);
-    load_game(app);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!playing() && std::chrono::steady_clock::now() < until) app.update();
+    software_shadows(app);
     // A software GL takes far longer to rasterise a frame than the game takes to step it, and
     // only pictures are looked at: the frames between them go through every system and the
     // renderer's own work but leave the rasterising out.

@@ -60,10 +60,6 @@ void quiet_progress(eng::World& world);
 // applied their level (which sets its own size).
 void software_shadows(eng::App& app);
 
-// Steps a built game through loading (two minutes at most) with nothing rasterised, then puts
-// in the software shadows and turns drawing back on. Whether it reached play.
-bool load_game(eng::App& app);
-
 // The options of a test that reads no pixels: a small window, since a software frame costs by
 // its pixels. The pictures it keeps for a person to look at are full size when QUILL_SHOT_DIR
 // asks for them.
