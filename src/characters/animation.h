@@ -7,6 +7,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 #include "characters/characters.h"
@@ -26,11 +27,15 @@ struct Noodle {
     float stretch_speed = 0.0f;
 };
 
-// Put on the root by others: the limbs snap into a T and the walking bob stops.
-struct TPose {};
+// Put on the root by others: the limbs snap into a T and the walking bob stops, for
+// `seconds` (the largest float holds it for ever); the glitch layer counts it down.
+struct TPose {
+    float seconds = std::numeric_limits<float>::max();
+};
 
 struct CharacterMods {
-    bool big_heads = false;  // every head grows to 2.4 times its size
+    bool big_heads = false;     // every head grows to 2.4 times its size
+    bool noodle_limbs = false;  // whoever moves goes floppy
 };
 
 // The share of the way a value eases toward its target in one frame: 1 - e^(-rate dt).

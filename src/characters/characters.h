@@ -106,6 +106,7 @@ struct Character {
     float sit = 0.0f;          // 0 to 1
     float pose_weight = 0.0f;  // 0 to 1
     float tilt = 0.0f;         // radians about the body's own right axis
+    float arm_spin = 0.0f;     // radians the T-posed arms have turned about the body's up axis
     bool grounded = true;      // false makes the limbs flail
     bool holds_umbrella = false;
     std::uint8_t pose = 0;  // a performance pose, 0 to 5

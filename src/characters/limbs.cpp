@@ -21,9 +21,10 @@ glm::quat rz(float a) { return glm::angleAxis(a, glm::vec3(0.0f, 0.0f, 1.0f)); }
 bool is_leg(std::uint8_t kind) { return kind < 2; }
 bool is_left(std::uint8_t kind) { return kind % 2 == 0; }
 
-glm::quat t_pose_target(std::uint8_t kind) {
+// The arms stretch out sideways; `spin` whirls them about the body's up axis like rotor blades.
+glm::quat t_pose_target(std::uint8_t kind, float spin) {
     if (is_leg(kind)) return glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
-    return rz(is_left(kind) ? -kPi / 2.0f : kPi / 2.0f);
+    return glm::angleAxis(spin, glm::vec3(0.0f, 1.0f, 0.0f)) * rz(is_left(kind) ? -kPi / 2.0f : kPi / 2.0f);
 }
 
 glm::quat swim_target(std::uint8_t kind, const PoseRecord& p, float t) {
@@ -130,6 +131,7 @@ PoseRecord pose_record(const Character& c, float stretch, eng::Entity visual, bo
                       .swim = c.swim,
                       .sit = c.sit,
                       .pose_weight = c.pose_weight,
+                      .arm_spin = c.arm_spin,
                       .index = visual.index,
                       .pose = c.pose,
                       .airborne = !c.grounded,
@@ -139,7 +141,7 @@ PoseRecord pose_record(const Character& c, float stretch, eng::Entity visual, bo
 }
 
 LimbTarget limb_target(std::uint8_t kind, const PoseRecord& p, float t) {
-    if (p.t_pose && !p.ragdolled) return {t_pose_target(kind), kTPoseRate};
+    if (p.t_pose && !p.ragdolled) return {t_pose_target(kind, p.arm_spin), kTPoseRate};
     if (p.swim > 0.4f && !p.ragdolled && p.arms_forward <= 0.0f) return {swim_target(kind, p, t), kSwimRate};
     glm::quat target = base_target(kind, p, t);
     if (p.sit > 0.01f && !p.ragdolled) {

@@ -27,6 +27,7 @@ struct PoseRecord {
     float swim = 0.0f;
     float sit = 0.0f;
     float pose_weight = 0.0f;
+    float arm_spin = 0.0f;
     std::uint32_t index = 0;  // the visual's, so neighbours gesture at different moments
     std::uint8_t pose = 0;
     bool airborne = false;

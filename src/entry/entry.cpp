@@ -90,6 +90,7 @@
 #include "infoview/infoview.h"
 #include "islets/islets.h"
 #include "glass/glass.h"
+#include "glitches/glitches.h"
 #include "invariants/invariants.h"
 #include "juice/juice.h"
 #include "landmarks/landmarks.h"
@@ -257,7 +258,7 @@ void build_game(eng::App& app, const Options& options) {
                     juice::JuicePlugin{}, trophies::TrophiesPlugin{}, wardrobe::WardrobePlugin{});
     app.add_plugins(effects::EffectsPlugin{}, audio::GameAudioPlugin{}, tasks::TasksPlugin{},
                     hud::HudPlugin{}, npc::NpcPlugin{},
-                    menu::MenuPlugin{}, save::SavePlugin{}, ui_kit::UiKitPlugin{}, glass::GlassPlugin{});
+                    menu::MenuPlugin{}, save::SavePlugin{}, glitches::GlitchesPlugin{}, ui_kit::UiKitPlugin{}, glass::GlassPlugin{});
     app.add_plugins(difficulty::DifficultyPlugin{}, window_icon::WindowIconPlugin{}, storms::StormsPlugin{},
                     zerorivazi::ZerorivaziPlugin{});
     app.add_plugins(passport::PassportPlugin{}, updates::UpdatesPlugin{}, daily::DailyPlugin{}, records::RecordsPlugin{});

@@ -13,6 +13,7 @@
 #include "congaline_state/congaline_state.h"
 #include "happenings_state/happenings_state.h"
 #include "crime_state/crime_state.h"
+#include "glitches_state/glitches_state.h"
 #include "characters/characters.h"
 #include "chatter/chatter.h"
 #include "engine/app.h"
@@ -86,13 +87,14 @@ struct WalkScratch {
 };
 
 // Everybody walking the streets on their own; people whom other modules steer (officers and
-// fighters, thieves, conga dancers, carnival revellers and marathon runners now; the glitched as
-// that module arrives) are left out: a hold time would not keep the walker from steering a thief
+// fighters, thieves, conga dancers, carnival revellers, marathon runners and people flying on
+// whirling arms) are left out: a hold time would not keep the walker from steering a thief
 // against the thief's own run.
 using Walkers = eng::Query<eng::Entity, Pedestrian&, characters::Character&, eng::LinearVelocity&,
                            const eng::GlobalTransform&, PedNav*, eng::Without<police::Officer>,
                            eng::Without<brawl::Brawler>, eng::Without<crime::Thief>, eng::Without<congaline::Conger>,
-                           eng::Without<carnaval::Reveller>, eng::Without<happenings::Runner>>;
+                           eng::Without<carnaval::Reveller>, eng::Without<happenings::Runner>,
+                           eng::Without<glitches::Helicopter>>;
 using StreetVehicles = eng::Query<eng::Entity, const eng::GlobalTransform&, const eng::LinearVelocity&,
                                   const TrafficAi*, eng::With<vehicles::Vehicle>, eng::Without<Pedestrian>>;
 using PlayerBodies = eng::Query<eng::Entity, const eng::GlobalTransform&, eng::With<player::Player>,

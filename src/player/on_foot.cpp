@@ -149,7 +149,8 @@ void move_on_foot(eng::Res<eng::Time> time, eng::ResMut<PlayerState> state,
                   std::optional<eng::Res<camera::CamRig>> rig, std::optional<eng::Res<economy::Stats>> stats,
                   eng::Res<eng::PhysicsWorld> physics,
                   eng::Query<characters::Character&, const eng::Position&, eng::Mut<eng::LinearVelocity>,
-                             const glider::Gliding*, eng::With<Player>, eng::Without<characters::Ragdoll>>
+                             const glider::Gliding*, eng::With<Player>, eng::Without<characters::Ragdoll>,
+                             eng::Without<glitches::Helicopter>>
                       bodies,
                   eng::MessageWriter<common::Notify> notices, eng::MessageWriter<common::PlaySfx> sounds,
                   eng::MessageWriter<common::SpawnFx> effects, eng::Commands commands,

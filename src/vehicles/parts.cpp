@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/ecs/name.h"
+#include "glitches_state/glitches_state.h"
 #include "vehicles/spawn.h"
 
 namespace vehicles {
@@ -216,7 +217,7 @@ void launch_runaway_wheel(const PartsHit& hit, Vehicle& vehicle, std::size_t whe
                 -(glm::length(hit.velocity) / std::max(r, 0.1f)) * (body * glm::vec3(1.0f, 0.0f, 0.0f));
             // The tyre's own material is the cache's rubber, as spawning gave it.
             eng::EntityCommands loose = commands.spawn(
-                eng::Name{"Runaway wheel"}, DetachedPart{"wheel"}, common::Grabbable{"wheel"},
+                eng::Name{"Runaway wheel"}, DetachedPart{"wheel"}, glitches::RunawayWheel{r}, common::Grabbable{"wheel"},
                 eng::Transform{from.translation, glm::normalize(from.rotation), from.scale}, eng::Visibility{},
                 eng::RigidBody::Dynamic, eng::Collider::compound(std::move(shape)), eng::Mass{kWheelMass},
                 eng::LinearVelocity{1.05f * hit.velocity + glm::vec3(0.0f, 2.0f, 0.0f)}, eng::AngularVelocity{roll},

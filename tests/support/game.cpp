@@ -102,6 +102,7 @@ void quiet_progress(eng::World& world) {
         stats->daily.day = daily::day_number();
         stats->daily.done = true;
         stats->records = records::kMarker | ((1u << records::kRecordCount) - 1u);
+        stats->features[0] |= 0x7FFu;  // every known issue found: no card, no reward
     }
 }
 

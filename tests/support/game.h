@@ -47,7 +47,8 @@ void empty_streets(eng::World& world);
 // No tasks, no strangers with favours and nothing left to discover from now on: the task list
 // goes with its crates and beams and no new one is offered, nobody near a town is turned into
 // a quest giver, every town counts as entered, every step of the explored map as paid and every
-// secret site as found, every trophy as won and every passport stamp as given, and no rare
+// secret site as found, every trophy as won, every passport stamp as given and every known
+// issue as found, and no rare
 // apparition turns up, and no happening comes unless a test forces one.
 // The police let everything pass that is not done to them. For tests that count money,
 // notices, stamps or who speaks, which a starter task done on the way, a town's welcome, a

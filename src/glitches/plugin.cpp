@@ -1,0 +1,27 @@
+#include "glitches/systems.h"
+
+namespace glitches {
+
+void GlitchesPlugin::build(eng::App& app) const {
+    const auto playing = eng::in_state(common::AppState::Playing);
+    app.insert_resource(Glitches{})
+        .add_message<FeatureSeen>()
+        .add_message<StartHotfix>()
+        .add_message<EnterDevRoom>()
+        .add_message<npc::Say>()
+        .init_resource<characters::CharacterMods>()
+        .add_systems(eng::Startup, eng::systems<build_glitch_assets>())
+        .add_systems(eng::OnEnter(common::AppState::Playing), eng::systems<spawn_glitch_ui>())
+        .add_systems(eng::Update, eng::systems<run_hotfixes, apply_character_mods, spot_glitched_characters,
+                                               record_found_issues, show_issue_cards>()
+                                      .chain()
+                                      .run_if(playing))
+        .add_systems(eng::Update,
+                     eng::systems<tactical_flop, measure_flop>().chain().after(player::PlayerSet).run_if(playing))
+        // A helicopter knocked down pays before the T-pose system takes its flight away.
+        .add_systems(eng::Update, eng::systems<fly_helicopters, tpose_pedestrians>().chain().run_if(playing))
+        .add_systems(eng::Update,
+                     eng::systems<make_noodles, duplicate_cows, release_wheels, run_free_range_wheels>().run_if(playing));
+}
+
+}  // namespace glitches
