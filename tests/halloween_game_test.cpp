@@ -219,6 +219,9 @@ TEST_F(HalloweenGameGl, TheDoorScaresAPunchBreaksAndAWalkerAsksForATreat) {
     at_time(20.0f / 24.0f);
     const glm::vec3 me = game.player_position();
     std::optional<eng::Entity> asker;
+    // The costume goes by the entity's index, which a despawned person hands on to the next:
+    // the passed-over stay until one is dressed, so each try is a new index.
+    std::vector<eng::Entity> plain;
     for (int tries = 0; tries < 12 && !asker; ++tries) {
         const float ground = game.ground(me.x + 8.0f, me.z);
         const eng::Entity e = game.person({me.x + 8.0f, ground, me.z}, 0.0f);
@@ -230,8 +233,9 @@ TEST_F(HalloweenGameGl, TheDoorScaresAPunchBreaksAndAWalkerAsksForATreat) {
         if (w().get<halloween::TrickOrTreater>(e))
             asker = e;
         else
-            w().despawn(e);
+            plain.push_back(e);
     }
+    for (const eng::Entity e : plain) w().despawn(e);
     ASSERT_TRUE(asker) << "one in the costumes' two in five";
     for (int i = 0; i < 32 * 12 && w().get<halloween::TrickOrTreater>(*asker)->state < 2; ++i) game.frames(1);
     ASSERT_EQ(w().get<halloween::TrickOrTreater>(*asker)->state, 2u) << "walked up and asks";

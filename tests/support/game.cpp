@@ -23,6 +23,7 @@
 #include "encounters/encounters.h"
 #include "entry/entry.h"
 #include "explore/explore.h"
+#include "glitches/glitches.h"
 #include "daily/daily.h"
 #include "passport/passport.h"
 #include "records/records.h"
@@ -102,7 +103,7 @@ void quiet_progress(eng::World& world) {
         stats->daily.day = daily::day_number();
         stats->daily.done = true;
         stats->records = records::kMarker | ((1u << records::kRecordCount) - 1u);
-        stats->features[0] |= 0x7FFu;  // every known issue found: no card, no reward
+        glitches::features_seen(*stats) |= glitches::kAllFeatures;  // no card, no reward
     }
 }
 
@@ -141,6 +142,12 @@ Game::Game(const entry::Options& options, float frame_secs)
     // So do the happenings: a first visit to a Dutch village brings a market 15 s later, and
     // any road happening a stage or a convoy into the next picture.
     if (auto* director = app.world().resource_mut<happenings::Happenings>()) director->held = true;
+    // And so does the glitch layer: a walker frozen in a T pose, or the card of a first sighting
+    // over the middle of the screen, spoils any other test's picture. Every feature is switched
+    // off (none counts as found: finding them all is a trophy); a test of the layer switches back
+    // on what it looks at, and hotfixes bend the switches anyway.
+    if (auto* stats = app.world().resource_mut<economy::Stats>())
+        glitches::feature_toggles(*stats) |= glitches::kAllFeatures;
     start_ = player_position();
     clock_ = *app.world().resource<sky::TimeOfDay>();
 }
