@@ -22,6 +22,18 @@ add_library(quill_module_base INTERFACE)
 target_include_directories(quill_module_base INTERFACE "${PROJECT_SOURCE_DIR}")
 target_link_libraries(quill_module_base INTERFACE fmt::fmt glm::glm Threads::Threads)
 
+# The headers nearly every module reads, parsed once for the whole build: parsing them again
+# for each file took a fifth of a build under the sanitizers. A module still includes what it
+# uses; the include check reads the sources, not this.
+add_library(quill_pch STATIC "${CMAKE_CURRENT_LIST_DIR}/empty.cpp")
+target_link_libraries(quill_pch PRIVATE quill_module_base)
+target_precompile_headers(quill_pch PRIVATE
+  <algorithm> <array> <cmath> <cstdint> <functional> <limits> <memory> <optional> <string>
+  <string_view> <vector> <glm/glm.hpp> <glm/gtc/quaternion.hpp> <fmt/format.h>
+  "${PROJECT_SOURCE_DIR}/engine/ecs.h" "${PROJECT_SOURCE_DIR}/engine/app.h"
+  "${PROJECT_SOURCE_DIR}/engine/transform.h" "${PROJECT_SOURCE_DIR}/engine/asset.h"
+  "${PROJECT_SOURCE_DIR}/engine/render.h" "${PROJECT_SOURCE_DIR}/engine/physics.h")
+
 # The target of a module: quill_ and the name with its slashes as underscores.
 function(quill_module_target out name)
   string(REPLACE "/" "_" target "quill_${name}")
@@ -77,6 +89,7 @@ function(quill_module name)
   set(stamp "${QUILL_MODULE_DIR}/${target}.stamp")
   if(sources)
     add_library(${target} STATIC ${files})
+    target_precompile_headers(${target} REUSE_FROM quill_pch)
     set(scope PUBLIC)
   else()
     add_library(${target} INTERFACE ${files})
