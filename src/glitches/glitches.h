@@ -97,8 +97,6 @@ inline bool switched_off(const economy::Stats& s, std::uint8_t feature) { return
 struct SeenT {};
 struct SeenH {};
 struct SeenN {};
-// On every portal disc; the developer room spins them.
-struct DevSwirl {};
 // The developer console's panel.
 struct ConsoleRoot {};
 

@@ -379,7 +379,7 @@ void remove_and_split(DamageContext& ctx, eng::Entity entity, VoxelBody& body, c
         ctx.events.write(demolished(std::uint32_t(total / 2), impact_position, body.kind));
     }
     search_scratch().give(std::move(scratch));
-    if (body.anchored && body.structure_id != -1) ctx.edits.structures[std::uint32_t(body.structure_id)] = body.removed;
+    if (body.anchored && body.structure_id != -1 && body.kind != kOtherRealityBody) ctx.edits.structures[std::uint32_t(body.structure_id)] = body.removed;
 
     const std::size_t left = g.solid_count();
     if (left > 0) {

@@ -141,6 +141,8 @@ Game::Game(const entry::Options& options, float frame_secs)
     // So do the happenings: a first visit to a Dutch village brings a market 15 s later, and
     // any road happening a stage or a convoy into the next picture.
     if (auto* director = app.world().resource_mut<happenings::Happenings>()) director->held = true;
+    // And trips out of the world: a hard landing from a launch would clip through now and then.
+    if (auto* stats = app.world().resource_mut<economy::Stats>()) stats->features[1] |= 1u << 8;
     start_ = player_position();
     clock_ = *app.world().resource<sky::TimeOfDay>();
 }
