@@ -30,7 +30,7 @@ void BM_LevelBuild(benchmark::State& state) {
     std::size_t vertices = 0, boxes = 0;
     for (auto _ : state) {
         eng::World world;
-        realities::LevelKit kit{meshes, materials};
+        realities::LevelKit kit{meshes, materials, nullptr, nullptr, {}, {}, {}, {}, {}, {}};
         eng::CommandQueue queue;
         eng::Commands commands(world, queue);
         std::uint8_t built = 0;

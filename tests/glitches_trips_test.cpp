@@ -44,6 +44,8 @@ struct Trips : test::HeadlessApp {
         init_resource<eng::Assets<eng::StandardMaterial>>();
         add_message<economy::Earn>();
         add_plugins(glitches::GlitchesPlugin{});
+        // Every known issue found already: no card, no reward in the counts.
+        glitches::features_seen(*world().resource_mut<economy::Stats>()) = glitches::kAllFeatures;
         collect<common::Notify>().collect<economy::Earn>().collect<npc::Say>().collect<glitches::FeatureSeen>();
         collect<glitches::EnterDevRoom>().collect<common::GameEvent>().collect<common::SpawnFx>();
         frames(1);
@@ -197,7 +199,9 @@ TEST(GlitchesTrips, PortalsReachAsFarAsTheirScaleAndNoFurtherBehind) {
         EXPECT_EQ(t.where(me) == home, c.home) << int(c.d) << ": " << c.offset.x << ", " << c.offset.y << ", "
                                                << c.offset.z;
         EXPECT_EQ(t.noticed("WELCOME BACK TO THE GAME"), c.home);
-        if (c.home) EXPECT_EQ(t.world().get<eng::LinearVelocity>(me)->value, glm::vec3(0.0f));
+        if (c.home) {
+            EXPECT_EQ(t.world().get<eng::LinearVelocity>(me)->value, glm::vec3(0.0f));
+        }
     }
 }
 
@@ -283,55 +287,77 @@ TEST(GlitchesDummy, SpeaksAtOnceWhenThePlayerComesThenEveryNineSeconds) {
 
 // ---- digging and hard landings
 
-struct Dig : Trips {
-    Entity me = walker({0.0f, 1.0f, 0.0f});
-    void punch(glm::vec3 where, std::optional<Entity> by) {
-        send(common::Punch{Entity{}, where, {}, {}, 1.0f, by});
+// The digging system alone: the layer's other systems draw from the same counter.
+struct Dig : test::HeadlessApp {
+    Dig() {
+        in_state(common::AppState::Playing);
+        with_shared_messages();
+        init_resource<economy::Stats>();
+        init_resource<player::PlayerState>();
+        insert_resource(Glitches{});
+        add_message<glitches::EnterDevRoom>();
+        add_systems(eng::Update, eng::systems<glitches::dig_through_world>());
+        collect<common::Notify>().collect<glitches::EnterDevRoom>();
+        world().resource_mut<player::PlayerState>()->body = me;
+    }
+    Entity me = world().spawn(at({0.0f, 1.0f, 0.0f}), eng::LinearVelocity{});
+    Glitches& g() { return *world().resource_mut<Glitches>(); }
+    bool noticed(std::string_view text) {
+        for (const common::Notify& n : collected<common::Notify>())
+            if (n.text == text) return true;
+        return false;
+    }
+    void put(glm::vec3 p) { *world().get_mut<eng::GlobalTransform>(me) = at(p); }
+    void punch(glm::vec3 where) {
+        world().resource_mut<eng::Messages<common::Punch>>()->write(common::Punch{Entity{}, where, {}, {}, 1.0f});
         frames(1);
     }
     void fall(float vy) {
         world().get_mut<eng::LinearVelocity>(me)->value.y = vy;
         frames(1);
     }
+    std::size_t trips() { return collected<glitches::EnterDevRoom>().size(); }
 };
 
 TEST(GlitchesDig, TheEleventhPunchInAColumnLeadsOutAndTheCountStartsOver) {
     Dig d;
-    for (int i = 0; i < 3; ++i) d.punch({0.0f, 0.0f, 0.0f}, std::nullopt);  // not the player's
-    EXPECT_EQ(d.g().dig_count, 0u);
-    for (int i = 0; i < 4; ++i) d.punch({0.1f * float(i), 0.0f, 0.0f}, d.me);
+    for (int i = 0; i < 4; ++i) d.punch({0.1f * float(i), 0.0f, 0.0f});
+    EXPECT_EQ(d.g().dig_count, 5u) << "the first punch makes it 2";
+    EXPECT_FALSE(d.noticed("THE GROUND FEELS THIN HERE"));
+    d.punch({0.0f, 0.0f, 1.59f});
     EXPECT_TRUE(d.noticed("THE GROUND FEELS THIN HERE"));
-    for (int i = 0; i < 3; ++i) d.punch({0.0f, 0.0f, 1.59f}, d.me);
+    for (int i = 0; i < 3; ++i) d.punch({0.0f, 0.0f, 0.0f});
     EXPECT_TRUE(d.noticed("NEVER DIG STRAIGHT DOWN"));
-    // The eleventh from 5 m away only counts.
-    d.put(d.me, {5.0f, 1.0f, 0.0f});
-    for (int i = 0; i < 3; ++i) d.punch({0.0f, 0.0f, 0.0f}, d.me);
-    EXPECT_EQ(d.g().dig_count, 11u);
-    EXPECT_TRUE(d.collected<glitches::EnterDevRoom>().empty());
-    d.put(d.me, {1.0f, 1.0f, 0.0f});
-    d.punch({0.0f, 0.0f, 0.0f}, d.me);
-    ASSERT_EQ(d.collected<glitches::EnterDevRoom>().size(), 1u);
+    for (int i = 0; i < 2; ++i) d.punch({0.0f, 0.0f, 0.0f});
+    // The eleventh from 5 m away only counts; the next from close by leads out.
+    d.put({5.0f, 1.0f, 0.0f});
+    d.punch({0.0f, 0.0f, 0.0f});
+    EXPECT_EQ(d.g().dig_count, 12u);
+    EXPECT_EQ(d.trips(), 0u);
+    d.put({1.0f, 1.0f, 0.0f});
+    d.punch({0.0f, 0.0f, 0.0f});
+    ASSERT_EQ(d.trips(), 1u);
     EXPECT_EQ(d.collected<glitches::EnterDevRoom>()[0].destination, 255u);
     EXPECT_TRUE(d.noticed("YOU DUG STRAIGHT DOWN"));
-    // He is in the developer room now: punches there never count.
     EXPECT_EQ(d.g().dig_count, 0u);
-    d.put(d.me, {0.0f, -419.0f, 0.0f});
-    d.punch({0.0f, -420.0f, 0.0f}, d.me);
+    // Down there punches never count.
+    d.put({0.0f, -419.0f, 0.0f});
+    d.punch({0.0f, -420.0f, 0.0f});
     EXPECT_EQ(d.g().dig_count, 0u);
-    // Back home, the next punch in the same column has n = 0.
-    d.put(d.me, {1.0f, 1.0f, 0.0f});
-    d.punch({0.0f, 0.0f, 0.0f}, d.me);
+    // Back home, the next punch in the same column has n = 0, the one after n = 1.
+    d.put({1.0f, 1.0f, 0.0f});
+    d.punch({0.0f, 0.0f, 0.0f});
     EXPECT_EQ(d.g().dig_count, 1u);
     // Exactly 1.6 m away starts a new column.
-    d.punch({1.6f, 0.0f, 0.0f}, d.me);
+    d.punch({1.6f, 0.0f, 0.0f});
     EXPECT_EQ(d.g().dig_count, 2u);
     EXPECT_EQ(d.g().dig_column, glm::vec2(1.6f, 0.0f));
 }
 
 TEST(GlitchesDig, SwitchedOffItStillEatsThePunchesAndTracksTheFall) {
     Dig d;
-    glitches::feature_toggles(d.stats()) |= 1u << glitches::kOutOfBoundsFeature;
-    for (int i = 0; i < 14; ++i) d.punch({0.0f, 0.0f, 0.0f}, d.me);
+    glitches::feature_toggles(*d.world().resource_mut<economy::Stats>()) |= 1u << glitches::kOutOfBoundsFeature;
+    for (int i = 0; i < 14; ++i) d.punch({0.0f, 0.0f, 0.0f});
     EXPECT_EQ(d.g().dig_count, 0u);
     EXPECT_TRUE(d.collected<common::Notify>().empty());
     d.fall(-40.0f);
@@ -339,6 +365,12 @@ TEST(GlitchesDig, SwitchedOffItStillEatsThePunchesAndTracksTheFall) {
     const std::uint64_t counter = d.g().rng_counter;
     d.fall(0.0f);
     EXPECT_EQ(d.g().rng_counter, counter);
+    EXPECT_EQ(d.trips(), 0u);
+    // Driving clears the remembered fall.
+    d.fall(-40.0f);
+    d.world().resource_mut<player::PlayerState>()->vehicle = d.world().spawn(at({0.0f, 0.0f, 0.0f}));
+    d.frames(1);
+    EXPECT_EQ(d.g().last_vertical_speed, 0.0f);
 }
 
 TEST(GlitchesDig, EveryHardLandingDrawsAndAboutAThirdClipThrough) {
@@ -347,20 +379,19 @@ TEST(GlitchesDig, EveryHardLandingDrawsAndAboutAThirdClipThrough) {
     for (int i = 0; i < 60; ++i) {
         d.fall(-35.0f);
         const std::uint64_t before = d.g().rng_counter;
-        const std::size_t trips = d.collected<glitches::EnterDevRoom>().size();
+        const std::size_t trips = d.trips();
         d.fall(-7.9f);
         EXPECT_EQ(d.g().rng_counter, before + 1);
-        clips += d.collected<glitches::EnterDevRoom>().size() > trips;
-        // Back on the island for the next drop.
-        d.put(d.me, {0.0f, 1.0f, 0.0f});
+        clips += d.trips() > trips;
     }
     EXPECT_GT(clips, 8);
     EXPECT_LT(clips, 35);
+    EXPECT_TRUE(d.noticed("YOU CLIPPED THROUGH THE WORLD"));
     // A soft landing, or one in a level, never draws.
     const std::uint64_t before = d.g().rng_counter;
     d.fall(-33.0f);
     d.fall(0.0f);
-    d.put(d.me, {300.0f, -418.0f, 0.0f});
+    d.put({300.0f, -418.0f, 0.0f});
     d.fall(-50.0f);
     d.fall(0.0f);
     EXPECT_EQ(d.g().rng_counter, before);

@@ -56,7 +56,7 @@ struct Builder {
     eng::World world;
     eng::Assets<eng::Mesh> meshes;
     eng::Assets<eng::StandardMaterial> materials;
-    realities::LevelKit kit{meshes, materials};
+    realities::LevelKit kit{meshes, materials, nullptr, nullptr, {}, {}, {}, {}, {}, {}};
 
     void build(std::uint8_t level, std::uint8_t& built) {
         eng::CommandQueue queue;
@@ -317,8 +317,13 @@ TEST(RealitiesLooks, TheLevelsLookTheSameOnEveryBuild) {
                                  test::mesh_hash(void_box), test::mesh_hash(synth_box), test::mesh_hash(s.sun),
                                  test::mesh_hash(s.glow),   test::mesh_hash(s.mountains), test::mesh_hash(s.palms),
                                  pieces.h};
-    const std::uint64_t pinned[] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    for (std::size_t i = 0; i < std::size(got); ++i) EXPECT_EQ(got[i], pinned[i]) << "mesh " << i << std::hex << " 0x" << got[i];
+    const std::uint64_t pinned[] = {
+        0x7b5d5a6ccb60e965ull, 0xaa434f7a4f23ef45ull, 0xd818eafafd6a511dull, 0x2b80545a2d9f333ull,
+        0x1a40e50aed35b2e9ull, 0x18f79d463f80594dull, 0x8fb441b702ae195ull, 0xad1825d58db5902full,
+        0x67c1ed9533e53a65ull, 0xc3fae7bdb3551c63ull, 0x834b2efb41500257ull, 0x3be23250bf035029ull,
+        0x26700654f83053dfull, 0xbc2843b416cd5be1ull, 0xf8e21ded660cbc01ull, 0xec2b0f435d3b13caull};
+    for (std::size_t i = 0; i < std::size(got); ++i)
+        EXPECT_EQ(got[i], pinned[i]) << "mesh " << i << std::hex << " 0x" << got[i];
 }
 
 // ---- the live systems

@@ -265,7 +265,6 @@ struct Punch {
     glm::vec3 surface_dir{0.0f};
     glm::vec3 dir{0.0f};
     float strength = 0.0f;
-    std::optional<eng::Entity> by;  // who threw it
 };
 
 struct CarJacked {

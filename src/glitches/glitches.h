@@ -18,6 +18,7 @@
 #include "engine/asset.h"
 #include "engine/render.h"
 #include "glitches_state/glitches_state.h"
+#include "glitches_state/swirl.h"
 #include "noise/noise.h"
 
 namespace characters {

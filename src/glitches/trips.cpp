@@ -237,7 +237,6 @@ void dig_through_world(Opt<player::PlayerState> player, eng::Res<economy::Stats>
         for (const common::Punch& p : punches.read()) (void)p;
         return;
     }
-    const eng::Entity character = *(*player)->body;
     const glm::vec3 P = std::get<0>(*found).translation();
     const float vy = std::get<1>(*found).value.y;
     const bool off = switched_off(*stats, kOutOfBoundsFeature);
@@ -254,7 +253,8 @@ void dig_through_world(Opt<player::PlayerState> player, eng::Res<economy::Stats>
     g.last_vertical_speed = vy;
 
     for (const common::Punch& punch : punches.read()) {
-        if (off || punch.by != character || in_levels) continue;
+        // Every punch is the player's today: the hands throw them all.
+        if (off || in_levels) continue;
         const glm::vec2 at(punch.at.x, punch.at.z);
         if (!(glm::distance(at, g.dig_column) < 1.6f)) {
             g.dig_column = at;

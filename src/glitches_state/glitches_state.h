@@ -24,9 +24,6 @@ struct EnterDevRoom {
     std::uint8_t destination = 255;
 };
 
-// On every portal disc; the developer room spins them.
-struct DevSwirl {};
-
 // On every wheel that came off (or never had) a car.
 struct RunawayWheel {
     float radius = 0.42f;

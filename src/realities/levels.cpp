@@ -5,7 +5,7 @@
 
 #include "engine/numeric.h"
 #include "realities/realities.h"
-#include "glitches_state/glitches_state.h"
+#include "glitches_state/swirl.h"
 #include "voxel/voxel.h"
 #include "worldgen/rooms.h"
 
@@ -14,6 +14,8 @@ namespace {
 
 glm::vec4 srgb(float r, float g, float b) { return eng::srgb_to_linear(glm::vec4(r, g, b, 1.0f)); }
 const glm::quat kNone{1.0f, 0.0f, 0.0f, 0.0f};
+// The voxel bodies' kind for things of the other realities, which are never saved.
+constexpr std::uint8_t kOtherRealityBody = 3;
 
 }  // namespace
 
@@ -53,7 +55,7 @@ void spawn_voxel_sign(eng::Commands& commands, eng::Assets<eng::Mesh>& meshes, c
     const glm::vec3 offset(-w * voxel_size / 2.0f, 0.0f, -2.0f * voxel_size);
     const eng::Transform place{at, glm::quat(std::cos(yaw / 2.0f), 0.0f, std::sin(yaw / 2.0f), 0.0f), glm::vec3(1.0f)};
     voxel::spawn_voxel_body(commands, meshes, *voxels, std::move(grid), voxel_size, offset, place,
-                            voxel::kOtherRealityBody, true, eng::saturating_cast<std::int32_t>(double(sign_id)),
+                            kOtherRealityBody, true, eng::saturating_cast<std::int32_t>(double(sign_id)),
                             std::string(text), glm::vec3(0.0f), {});
 }
 

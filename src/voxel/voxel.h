@@ -166,9 +166,6 @@ struct VoxelBody {
     std::uint8_t kind = 0;  // 0 town building or sign, 1 event object, 2 prop, 3 other reality
 };
 
-// Bodies of the levels below the island: built afresh each run, so never saved as damaged.
-inline constexpr std::uint8_t kOtherRealityBody = 3;
-
 // A town building proper: anchored, of kind 0, and not one of the signs on their walls.
 inline bool regular_building(const VoxelBody& body) { return body.anchored && body.kind == 0 && body.name != "Sign"; }
 
