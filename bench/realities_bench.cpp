@@ -64,8 +64,10 @@ void BM_LevelBuild(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelBuild)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
+// Arg 0 the live systems, 1 the trip systems idle on the island, 2 neither: the app's own frame.
 void BM_RealitiesFrame(benchmark::State& state) {
     const bool trips = state.range(0) == 1;
+    const bool bare = state.range(0) == 2;
     eng::App app;
     app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(std::chrono::milliseconds(16)));
     app.init_state(common::AppState::Playing);
@@ -86,7 +88,7 @@ void BM_RealitiesFrame(benchmark::State& state) {
                                                   glitches::run_dev_room, glitches::move_dev_dummy>()
                                          .chain()
                                          .run_if(eng::in_state(common::AppState::Playing)));
-    } else {
+    } else if (!bare) {
         app.add_plugins(realities::RealitiesPlugin{});
         w.spawn(placed({300.0f, -417.0f, 0.0f}), common::MainCamera{}, eng::GeneratedEnvironmentMapLight{});
         for (int i = 0; i < 30; ++i) {
@@ -101,6 +103,6 @@ void BM_RealitiesFrame(benchmark::State& state) {
     bench::play_frames(state, app, 20);
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_RealitiesFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RealitiesFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
