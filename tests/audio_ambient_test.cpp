@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "realities_state/realities_state.h"
 #include "support/app.h"
 
 namespace {
@@ -238,6 +239,22 @@ TEST(AudioAmbient, LevelsEaseOnTheGameClockInTheirVolumeGroup) {
     EXPECT_NEAR(app.playback(LoopKind::Rain).volume, 0.45f * effects, 1e-4f);
     EXPECT_NEAR(app.playback(LoopKind::Radio).volume, 0.3f * music, 1e-4f);
     EXPECT_EQ(app.playback(LoopKind::Engine).volume, 0.0f);
+}
+
+TEST(AudioAmbient, TheLevelsBelowTheIslandHumAndKeepTheRainOut) {
+    MixerApp app;
+    const float effects = 0.5f * 0.25f;
+    app.insert_resource(sky::Weather{.rain = 1.0f});
+    app.insert_resource(realities::Ambience{0.22f, 0.4f, 3});
+    app.frames(200);
+    EXPECT_NEAR(app.playback(LoopKind::Otherworld).volume, 0.22f * effects, 1e-4f);
+    EXPECT_NEAR(app.playback(LoopKind::Otherworld).speed, 0.4f, 1e-4f);
+    EXPECT_LT(app.playback(LoopKind::Rain).volume, 1e-4f);
+    // Back outside: no hum, and the rain again.
+    app.insert_resource(realities::Ambience{0.0f, 1.0f, realities::kNoRoom});
+    app.frames(200);
+    EXPECT_LT(app.playback(LoopKind::Otherworld).volume, 1e-4f);
+    EXPECT_NEAR(app.playback(LoopKind::Rain).volume, 0.45f * effects, 1e-4f);
 }
 
 TEST(AudioAmbient, TheChaseMusicFollowsTheWantedLevel) {

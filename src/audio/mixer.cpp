@@ -147,6 +147,7 @@ void mix_ambient_loops(eng::Res<eng::Time> time, eng::Res<AudioSettings> setting
                        std::optional<eng::Res<common::UiFocus>> focus,
                        std::optional<eng::Res<chase::Wanted>> wanted,
                        std::optional<eng::Res<snow::Snowfall>> snowfall,
+                       std::optional<eng::Res<realities::Ambience>> ambience,
                        eng::Query<const LoopKind&, PlaybackSettings&, const eng::audio::AudioSink*> loops,
                        eng::Local<std::array<float, kAmbientCount>> levels) {
     AmbientInputs in;
@@ -162,7 +163,11 @@ void mix_ambient_loops(eng::Res<eng::Time> time, eng::Res<AudioSettings> setting
         in.duck = (*duck).read().level;
         if (in.duck != 0.0f) (*duck)->level = 0.0f;
     }
-    // The other realities have no module yet: they read as none.
+    if (ambience) {
+        in.otherworld_level = (*ambience)->volume;
+        in.otherworld_pitch = (*ambience)->speed;
+        in.in_other_reality = (*ambience)->room != realities::kNoRoom;
+    }
     if (wanted) in.wanted_stars = (*wanted)->stars;
     if (weather) in.rain = (*weather)->rain;
     if (tint) {

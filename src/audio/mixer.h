@@ -13,6 +13,7 @@
 #include "engine/app.h"
 #include "engine/audio.h"
 #include "player_state/player_state.h"
+#include "realities_state/realities_state.h"
 #include "sky/sky.h"
 #include "snow/snow.h"
 #include "vehicles/vehicle.h"
@@ -90,6 +91,7 @@ void mix_ambient_loops(eng::Res<eng::Time> time, eng::Res<AudioSettings> setting
                        std::optional<eng::Res<common::UiFocus>> focus,
                        std::optional<eng::Res<chase::Wanted>> wanted,
                        std::optional<eng::Res<snow::Snowfall>> snowfall,
+                       std::optional<eng::Res<realities::Ambience>> ambience,
                        eng::Query<const LoopKind&, eng::audio::PlaybackSettings&, const eng::audio::AudioSink*> loops,
                        eng::Local<std::array<float, kAmbientCount>> levels);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/numeric.h"
+#include "worldgen/rooms.h"
 
 namespace effects {
 
@@ -17,18 +18,13 @@ constexpr float kMinRain = 0.05f;
 constexpr float kMinNorth = 0.6f;
 constexpr float kMaxTunnel = 0.5f;
 
-// The levels of the other realities under the island: centre and half extent in x and z.
-struct Level {
-    float x, z, half;
-};
-constexpr Level kLevels[] = {{0, 0, 74}, {300, 0, 57}, {-300, 0, 70}, {0, 330, 100}, {0, -350, 120}};
-
 }  // namespace
 
 bool rain_reaches(glm::vec3 eye) {
-    if (eye.y >= -480.0f && eye.y <= -290.0f)
-        for (const Level& l : kLevels)
-            if (std::abs(eye.x - l.x) <= l.half && std::abs(eye.z - l.z) <= l.half) return false;
+    // The levels below the island, their sides counted in: no sky there to rain from.
+    if (eye.y >= worldgen::kRoomsBottom && eye.y <= worldgen::kRoomsTop)
+        for (const worldgen::RoomBox& l : worldgen::kRoomBoxes)
+            if (std::abs(eye.x - l.centre.x) <= l.half && std::abs(eye.z - l.centre.y) <= l.half) return false;
     // The north, from a little before it to a little beyond.
     return !(eye.x > 2922.0f && eye.x < 5370.0f);
 }

@@ -27,6 +27,7 @@
 #include "halloween/halloween.h"
 #include "fun/fun.h"
 #include "rides/rides.h"
+#include "realities/realities.h"
 #include "zipline/zipline.h"
 #include "prizewheel/prizewheel.h"
 #include "congaline/congaline.h"
@@ -265,7 +266,7 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(settings::SettingsPlugin{}, grass::GrassPlugin{}, moonager::MoonagerPlugin{}, wind::WindPlugin{},
                     fun::FunPlugin{}, photo::PhotoPlugin{}, poi::PoiPlugin{}, landmarks::LandmarksPlugin{});
     app.add_plugins(islets::IsletsPlugin{}, showroom::ShowroomPlugin{}, activities::ActivitiesPlugin{},
-                    flight::FlightPlugin{},
+                    realities::RealitiesPlugin{}, flight::FlightPlugin{},
                     mainland::MainlandPlugin{}, snow::SnowPlugin{}, north::NorthPlugin{}, woods::WoodsPlugin{});
     app.add_plugins(congaline::CongaLinePlugin{}, happenings::HappeningsPlugin{});
     app.add_plugins(desert::DesertPlugin{}, ui_kit::FullFontPlugin{}, gallery::GalleryPlugin{}, thrills::ThrillsPlugin{},

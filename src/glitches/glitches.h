@@ -18,6 +18,7 @@
 #include "engine/asset.h"
 #include "engine/render.h"
 #include "glitches_state/glitches_state.h"
+#include "glitches_state/swirl.h"
 #include "noise/noise.h"
 
 namespace characters {
@@ -97,8 +98,6 @@ inline bool switched_off(const economy::Stats& s, std::uint8_t feature) { return
 struct SeenT {};
 struct SeenH {};
 struct SeenN {};
-// On every portal disc; the developer room spins them.
-struct DevSwirl {};
 // The developer console's panel.
 struct ConsoleRoot {};
 

@@ -1,4 +1,5 @@
 #include "glitches/systems.h"
+#include "glitches/trips.h"
 
 namespace glitches {
 
@@ -18,6 +19,12 @@ void GlitchesPlugin::build(eng::App& app) const {
                                       .run_if(playing))
         .add_systems(eng::Update,
                      eng::systems<tactical_flop, measure_flop>().chain().after(player::PlayerSet).run_if(playing))
+        // Trips out of the game: after the flop, in the order the way out and back needs.
+        .add_systems(eng::Update, eng::systems<dig_through_world, enter_dev_room, run_dev_room, move_dev_dummy>()
+                                      .chain()
+                                      .after<measure_flop>()
+                                      .after(player::PlayerSet)
+                                      .run_if(playing))
         // A helicopter knocked down pays before the T-pose system takes its flight away.
         .add_systems(eng::Update, eng::systems<fly_helicopters, tpose_pedestrians>().chain().run_if(playing))
         .add_systems(eng::Update,

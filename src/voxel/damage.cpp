@@ -379,7 +379,9 @@ void remove_and_split(DamageContext& ctx, eng::Entity entity, VoxelBody& body, c
         ctx.events.write(demolished(std::uint32_t(total / 2), impact_position, body.kind));
     }
     search_scratch().give(std::move(scratch));
-    if (body.anchored && body.structure_id != -1) ctx.edits.structures[std::uint32_t(body.structure_id)] = body.removed;
+    // Bodies of kind 3 stand in the other realities, built afresh every run: never saved.
+    if (body.anchored && body.structure_id != -1 && body.kind != 3)
+        ctx.edits.structures[std::uint32_t(body.structure_id)] = body.removed;
 
     const std::size_t left = g.solid_count();
     if (left > 0) {

@@ -145,7 +145,8 @@ Game::Game(const entry::Options& options, float frame_secs)
     // And so does the glitch layer: a walker frozen in a T pose, or the card of a first sighting
     // over the middle of the screen, spoils any other test's picture. Every feature is switched
     // off (none counts as found: finding them all is a trophy); a test of the layer switches back
-    // on what it looks at, and hotfixes bend the switches anyway.
+    // on what it looks at, and hotfixes bend the switches anyway. Trips out of the world are
+    // among them: a hard landing from a launch would clip through now and then.
     if (auto* stats = app.world().resource_mut<economy::Stats>())
         glitches::feature_toggles(*stats) |= glitches::kAllFeatures;
     start_ = player_position();
