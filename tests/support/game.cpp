@@ -23,6 +23,7 @@
 #include "encounters/encounters.h"
 #include "entry/entry.h"
 #include "explore/explore.h"
+#include "glitches/glitches.h"
 #include "daily/daily.h"
 #include "passport/passport.h"
 #include "records/records.h"
@@ -141,6 +142,9 @@ Game::Game(const entry::Options& options, float frame_secs)
     // So do the happenings: a first visit to a Dutch village brings a market 15 s later, and
     // any road happening a stage or a convoy into the next picture.
     if (auto* director = app.world().resource_mut<happenings::Happenings>()) director->held = true;
+    // The kraken takes nothing on its own: a test that wants it raises `kraken_requested`.
+    if (auto* layer = app.world().resource_mut<glitches::Glitches>())
+        layer->kraken_timer = std::numeric_limits<float>::max();
     start_ = player_position();
     clock_ = *app.world().resource<sky::TimeOfDay>();
 }
