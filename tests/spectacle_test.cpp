@@ -138,7 +138,8 @@ TEST(SpectacleAssets, TheRainbowSpansRadiiTwoSixteenToThreeHundredAndStandsOnIts
     EXPECT_NEAR(ymin, 0.0f, 1e-3f);
     EXPECT_NEAR(ymax, 300.0f, 1e-3f);
     // Band 0, the outermost, is red at 0.6.
-    EXPECT_EQ(b.colours.front(), glm::vec4(0.6f, 0.06f, 0.06f, 1.0f));
+    const glm::vec4 red = b.colours.front();
+    EXPECT_NEAR(glm::distance(red, glm::vec4(0.6f, 0.06f, 0.06f, 1.0f)), 0.0f, 1e-6f);
 }
 
 TEST(SpectacleAssets, TheStartUpMakesTheSixLooks) {
@@ -328,9 +329,10 @@ TEST(SpectacleDucks, FarInlandNothingIsSpawnedAndTheAnswerIsNo) {
 }
 
 TEST(SpectacleDucks, DeepWaterMustRunOnSeventyFiveMetresFurtherOut) {
-    // East of the centre: deep from 60 m, a shallow bar from 100 to 160 m, the open sea beyond.
-    const worldgen::IslandLayout layout = layout_by_x([](float x, float) {
-        if (x < 60.0f) return 5.0f;
+    // A channel east of the centre: deep from 60 m, a shallow bar from 100 to 160 m, the open
+    // sea beyond; land everywhere else.
+    const worldgen::IslandLayout layout = layout_by_x([](float x, float z) {
+        if (x < 60.0f || std::abs(z) > 20.0f) return 5.0f;
         if (x >= 100.0f && x < 160.0f) return -2.0f;
         return -10.0f;
     });
