@@ -84,7 +84,9 @@ void run_kraken_grip(eng::Res<eng::Time> time, eng::ResMut<Glitches> glitches, O
                      eng::MessageWriter<common::Shake> shakes, eng::MessageWriter<common::Notify> notices,
                      eng::MessageWriter<common::PlaySfx> sounds, eng::MessageWriter<common::SpawnFx> effects,
                      eng::MessageWriter<common::GameEvent> events, eng::MessageWriter<FeatureSeen> seen) {
+    if (gripped.empty()) return;
     const float dt = time->delta_secs();
+    // Bumped only on frames that hold something: the layer's other draws keep their order.
     ::SplitMix64 rng{layer_seed(++glitches->rng_counter, kGripSalt)};
     std::optional<eng::Entity> character, vehicle;
     if (player) {
