@@ -78,6 +78,7 @@
 #include "treasure/treasure.h"
 #include "races/trials.h"
 #include "soccer/match.h"
+#include "spectacle/spectacle.h"
 #include "stunts/stunts.h"
 #include "heli/heli.h"
 #include "hitrun/hitrun.h"
@@ -298,7 +299,7 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(coaster::CoasterPlugin{}, fair::FairPlugin{}, cowrousel::CowrouselPlugin{},
                     prizewheel::PrizeWheelPlugin{}, fairlights::FairLightsPlugin{});
     app.add_plugins(halloween::HalloweenPlugin{options.date}, fireworks::FireworksPlugin{});
-    app.add_plugins(golf::GolfPlugin{}, races::RacesPlugin{}, soccer::SoccerPlugin{}, bowling::BowlingPlugin{},
+    app.add_plugins(golf::GolfPlugin{}, races::RacesPlugin{}, spectacle::SpectaclePlugin{}, soccer::SoccerPlugin{}, bowling::BowlingPlugin{},
                     parking::ParkingPlugin{}, horizon::HorizonPlugin{}, stunts::StuntsPlugin{});
     app.add_plugins(gnomes::GnomesPlugin{}, golden::GoldenPlugin{}, treasure::TreasurePlugin{},
                     sandcastles::SandcastlesPlugin{}, pastimes::PastimesPlugin{});

@@ -112,6 +112,11 @@ struct Sentient {
     bool found_player = false;
 };
 
+// In the kraken's grip: seconds since it took hold.
+struct KrakenGrip {
+    float held = 0.0f;
+};
+
 // The known-issue card, its lines and the bars that flicker over the screen.
 struct ToastRoot {};
 struct ToastLine {

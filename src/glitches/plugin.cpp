@@ -27,6 +27,7 @@ void GlitchesPlugin::build(eng::App& app) const {
                                       .run_if(playing))
         // A helicopter knocked down pays before the T-pose system takes its flight away.
         .add_systems(eng::Update, eng::systems<fly_helicopters, tpose_pedestrians>().chain().run_if(playing))
+        .add_systems(eng::Update, eng::systems<schedule_kraken, run_kraken_grip>().chain().run_if(playing))
         .add_systems(eng::Update,
                      eng::systems<make_noodles, duplicate_cows, release_wheels, run_free_range_wheels>().run_if(playing));
 }

@@ -3,6 +3,7 @@
 #include <glm/gtc/constants.hpp>
 
 #include <optional>
+#include <vector>
 
 #include "camera/camera.h"
 #include "characters/animation.h"
@@ -20,6 +21,7 @@
 #include "npc/traffic.h"
 #include "player_state/player_state.h"
 #include "props/props.h"
+#include "vehicles/vehicle.h"
 #include "say/say.h"
 #include "worldgen/layout.h"
 
@@ -118,5 +120,27 @@ void run_free_range_wheels(eng::Res<eng::Time> time, eng::ResMut<Glitches> glitc
                            eng::Commands commands, eng::MessageWriter<FeatureSeen> seen,
                            eng::MessageWriter<common::GameEvent> events, eng::MessageWriter<common::Notify> notices,
                            eng::MessageWriter<npc::Say> says, eng::MessageWriter<common::PlaySfx> sounds);
+
+// ---- the kraken
+struct KrakenCandidate {
+    float distance = 0.0f;
+    std::uint32_t order = 0;  // as the query found it, for ties
+    eng::Entity entity;
+};
+using KrakenScratch = std::vector<KrakenCandidate>;
+using KrakenPrey = eng::Query<eng::Entity, const eng::RigidBody&, const eng::GlobalTransform&, const props::Cow*,
+                              const npc::Pedestrian*, const npc::TrafficAi*, const vehicles::Vehicle*,
+                              eng::Without<KrakenGrip>>;
+void schedule_kraken(eng::Res<eng::Time> time, eng::Res<economy::Stats> stats, Opt<player::PlayerState> player,
+                     eng::ResMut<Glitches> glitches, eng::Query<const eng::GlobalTransform&> placed, KrakenPrey prey,
+                     eng::Commands commands, eng::MessageWriter<common::PlaySfx> sounds,
+                     eng::Local<KrakenScratch> scratch);
+using Gripped = eng::Query<eng::Entity, KrakenGrip&, const eng::GlobalTransform&, eng::LinearVelocity*,
+                           eng::AngularVelocity*, const props::Cow*, const characters::Character*>;
+void run_kraken_grip(eng::Res<eng::Time> time, eng::ResMut<Glitches> glitches, Opt<player::PlayerState> player,
+                     eng::Query<const eng::GlobalTransform&> placed, Gripped gripped, eng::Commands commands,
+                     eng::MessageWriter<common::Shake> shakes, eng::MessageWriter<common::Notify> notices,
+                     eng::MessageWriter<common::PlaySfx> sounds, eng::MessageWriter<common::SpawnFx> effects,
+                     eng::MessageWriter<common::GameEvent> events, eng::MessageWriter<FeatureSeen> seen);
 
 }  // namespace glitches

@@ -149,6 +149,9 @@ Game::Game(const entry::Options& options, float frame_secs)
     // among them: a hard landing from a launch would clip through now and then.
     if (auto* stats = app.world().resource_mut<economy::Stats>())
         glitches::feature_toggles(*stats) |= glitches::kAllFeatures;
+    // The kraken takes nothing on its own: a test that wants it raises `kraken_requested`.
+    if (auto* layer = app.world().resource_mut<glitches::Glitches>())
+        layer->kraken_timer = std::numeric_limits<float>::max();
     start_ = player_position();
     clock_ = *app.world().resource<sky::TimeOfDay>();
 }
