@@ -214,7 +214,7 @@ TEST(KiteFlight, CrashesOnlyWithMoreThanEightMetresOfLine) {
 TEST(KiteFlight, ALoopNeedsTenMetresOfLineAndTakesAQuarterOfTwoPiSeconds) {
     for (const auto& [line, loops] : {std::pair{10.0f, false}, std::pair{10.01f, true}}) {
         Flight f;
-        f.in.t = 50.0f;
+        f.in.t = calm_moment();  // no line let out this frame
         f.kite.line = line;
         f.in.space_pressed = true;
         f.step();

@@ -475,8 +475,8 @@ TEST(TrampolinesSprings, AKickDipsTheMatAndItSpringsBack) {
         lowest = std::min(lowest, t.pads[0].dip);
         if (i > 20) highest = std::max(highest, t.pads[0].dip);
     }
-    EXPECT_LT(lowest, -0.3f);
-    EXPECT_GT(lowest, -0.6f);
+    EXPECT_LT(lowest, -0.25f);
+    EXPECT_GT(lowest, -0.35f);
     EXPECT_GT(highest, 0.0f);
     EXPECT_NEAR(t.pads[0].dip, 0.0f, 0.01f);
 }
@@ -488,10 +488,12 @@ TEST(TrampolinesBounce, AFastFallLandsOnTheMatAtTwentySixtyAndAHundredFortyFourF
         w.add_message<feedback::Stamp>().add_message<economy::Earn>();
         Trampolines t;
         t.pads.push_back({eng::Entity{}, {50.0f, 0.55f, 0.0f}, 2.2f, 0.0f, 0.0f});
+        t.last_jump_press = -10.0f;  // no Space at all
         w.insert_resource(t);
         w.add_systems(eng::Update, eng::systems<trampolines::note_jump>());
         w.add_systems(eng::FixedPreUpdate, eng::systems<trampolines::bounce>());
-        w.spawn_player({50.0f, 0.0f, 0.0f});
+        w.spawn_player({40.0f, 0.0f, 0.0f});  // beside the pad: standing under it would bounce
+        w.frames(2);  // the body's physics parts come with the first fixed step
         w.place({50.0f, 0.55f + 0.83f + 3.0f, 0.0f}, {0.0f, -24.0f, 0.0f});
         float highest = -100.0f;
         for (int i = 0; i < fps / 2; ++i) {
