@@ -8,7 +8,9 @@
 // and the cow bowling where the island put them: a barn shut and then found, a board beside its
 // road and the rack of cows; a cow shoved over is counted, a car left in the first bay is graded
 // and then read by a speed trap. On a fourth deck the rides: the human cannon, the zipline and
-// a gondola of the big wheel; then a car into the sea and its rings. With QUILL_SHOT_DIR set
+// a gondola of the big wheel; then a car into the sea and its rings. Where the island put them,
+// the Mayor dunked from the white line, a bounce on the trampolines, the map's pins and a kite
+// bought and flown. With QUILL_SHOT_DIR set
 // the pictures are kept there:
 // landmarks_day.png, landmarks_day_later.png, landmarks_night.png, landmarks_night_later.png,
 // coaster_station.png, coaster_loop.png, fair_stalls.png, fair_striker.png, fair_gallery.png,
@@ -16,7 +18,8 @@
 // cowrousel_cowless.png, prizewheel.png, fairlights_night.png, open_road_barn.png,
 // open_road_barn_found.png, open_road_board.png, cow_rack.png, cannon_loaded.png,
 // cannon_launch.png, dizzy_stars.png, dizzy_stars_hidden.png, zipline_cable.png,
-// zipline_trolley.png, wheel_view.png, splash_rings.png.
+// zipline_trolley.png, wheel_view.png, splash_rings.png, dunk_seated.png, dunk_splash.png,
+// trampolines.png.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +29,11 @@
 #include <optional>
 
 #include "bowling/bowling.h"
+#include "dunk/dunk.h"
+#include "golf/golf.h"
+#include "hud/hud.h"
+#include "kites/kites.h"
+#include "trampolines/trampolines.h"
 #include "cannon/cannon.h"
 #include "characters/ragdoll.h"
 #include "economy/economy.h"
@@ -1032,4 +1040,132 @@ TEST_F(LandmarksPlayGl, TheCannonTheZiplineAndTheWheelTakeTheirRider) {
     }
     EXPECT_GT(on, off) << "pale rings on the darker sea";
     s.game.each_frame = nullptr;
+}
+
+// The dunk tank, the trampolines and the kite stall where the island put them: the Mayor on his
+// plank, a click at the target from the white line and, half a second after the SPLOSH, the
+// Mayor in the water; the striped rims; a drop onto the middle mat that climbs with Space held;
+// the map's G and B pins; a kite bought at the stall, let out with K and read on its chip.
+TEST_F(LandmarksPlayGl, TheMayorGoesInTheMatsThrowUpAndTheKiteFlies) {
+    Scene& s = *scene_;
+    ASSERT_TRUE(s.game.playing());
+    // On foot again (the rides before may have left the player at a wheel in the sea); the
+    // decks stay.
+    s.game.keep();
+    s.game.reset();
+    eng::World& w = s.game.world();
+    w.resource_mut<sky::TimeOfDay>()->time = 0.5f;
+    w.resource_mut<economy::Stats>()->money = 500;
+    for (int i = 0; i < 100 && !(w.resource<dunk::Dunk>()->spawned && w.resource<trampolines::Trampolines>()->spawned);
+         ++i)
+        s.game.frames(10);
+    const dunk::Dunk tank = *w.resource<dunk::Dunk>();
+    ASSERT_TRUE(tank.pos) << "the dunk tank stands";
+    test::Heard<feedback::Stamp> stamps;
+    s.game.each_frame = [&] { stamps.take(w); };
+    const eng::Entity body = *w.resource<player::PlayerState>()->body;
+    const auto put = [&](glm::vec3 feet) {
+        w.get_mut<eng::Position>(body)->value = {feet.x, s.game.ground(feet.x, feet.z) + 1.0f, feet.z};
+        w.get_mut<eng::LinearVelocity>(body)->value = glm::vec3(0.0f);
+    };
+
+    // The Mayor seated, from beside the white line.
+    const glm::vec3 f = tank.facing;
+    const glm::vec3 side{f.z, 0.0f, -f.x};
+    const glm::vec3 torso = *tank.pos - 0.35f * f + glm::vec3(0.0f, 2.1f + 0.45f, 0.0f);
+    const glm::vec3 watch = *tank.pos + 6.0f * f - 3.0f * side + glm::vec3(0.0f, 2.5f, 0.0f);
+    s.game.look(watch, torso);
+    put(tank.line + 1.5f * side);
+    s.game.frames(3);
+    const auto seated = s.game.shot("dunk_seated");
+    ASSERT_TRUE(seated);
+    const auto mayor_px = s.pixel(torso);
+    ASSERT_TRUE(mayor_px);
+    const glm::vec3 suit = around(*seated, *mayor_px, 2);
+    EXPECT_GT(suit.b, suit.r) << "the Mayor's dark blue suit on the plank";
+
+    // G at the line, then a click along a sight line through the target.
+    s.game.tap(eng::KeyCode::KeyG);
+    s.game.frames(1);
+    ASSERT_TRUE(w.resource<dunk::Dunk>()->balls) << "a game on";
+    const glm::vec3 thrower = tank.line + 1.5f * side + glm::vec3(0.0f, 1.8f, 0.0f);
+    s.game.look(thrower, tank.target_pos);
+    s.game.frames(2);
+    s.game.click(eng::MouseButton::Left);
+    for (int i = 0; i < 40 && !w.resource<dunk::Dunk>()->splash; ++i) s.game.frames(1);
+    ASSERT_TRUE(w.resource<dunk::Dunk>()->splash) << "SPLOSH";
+    s.game.look(watch, torso);
+    s.game.seconds(0.5f);
+    EXPECT_TRUE(stamps.any([](const feedback::Stamp& m) { return m.text == "SPLOSH!"; }));
+    const auto wet = s.game.shot("dunk_splash");
+    ASSERT_TRUE(wet);
+    const float sunk = w.get<eng::Transform>(*tank.mayor)->translation.y;
+    EXPECT_LT(sunk, tank.pos->y + 2.1f - 1.0f) << "in the water";
+    EXPECT_GT(difference(*seated, *wet, *mayor_px, 2), 0.02f) << "the plank is empty";
+
+    // The rims of the middle trampoline from beside the row: a yellow stripe and an off-white one.
+    const trampolines::Trampolines& tramps = *w.resource<trampolines::Trampolines>();
+    ASSERT_EQ(tramps.pads.size(), 5u) << "the trampolines stand";
+    const glm::vec3 row = glm::normalize(tramps.pads[4].centre - tramps.pads[0].centre);
+    const glm::vec3 town{-row.z, 0.0f, row.x};
+    const glm::vec3 middle = tramps.pads[2].centre;
+    s.game.look(middle + 5.0f * town + glm::vec3(0.0f, 3.0f, 0.0f), middle);
+    s.game.frames(3);
+    const auto rims = s.game.shot("trampolines");
+    ASSERT_TRUE(rims);
+    const float r = tramps.pads[2].radius;
+    const auto yellow_px = s.pixel(middle + r * (0.966f * row + 0.259f * town));   // 15 degrees: stripe 0
+    const auto white_px = s.pixel(middle + r * (0.707f * row + 0.707f * town));    // 45 degrees: stripe 1
+    ASSERT_TRUE(yellow_px && white_px);
+    const glm::vec3 yellow = around(*rims, *yellow_px, 1), white = around(*rims, *white_px, 1);
+    EXPECT_GT(yellow.r, 1.5f * yellow.b) << "the yellow stripe";
+    EXPECT_GT(white.b, 0.6f * white.r) << "the off-white stripe";
+    EXPECT_GT(brightness(white), 0.6f);
+
+    // Dropped onto the middle mat it throws the player up, and with Space held higher each time.
+    s.game.draw_world(false);
+    const std::uint32_t bounces = w.resource<economy::Stats>()->tramp_bounces;
+    w.get_mut<eng::Position>(body)->value = middle + glm::vec3(0.0f, 4.0f, 0.0f);
+    w.get_mut<eng::LinearVelocity>(body)->value = glm::vec3(0.0f, -8.0f, 0.0f);
+    s.game.key(eng::KeyCode::Space, true);
+    float top = 0.0f;
+    for (int i = 0; i < 150; ++i) {
+        s.game.frames(1);
+        top = std::max(top, w.get<eng::Position>(body)->value.y - middle.y);
+    }
+    s.game.key(eng::KeyCode::Space, false);
+    EXPECT_GE(w.resource<economy::Stats>()->tramp_bounces, bounces + 2);
+    EXPECT_GT(top, 8.0f) << "climbing with Space held";
+    s.game.draw_world(true);
+
+    // The map's pins for the course and the trampolines.
+    bool golf_pin = false, tramp_pin = false;
+    w.query<const hud::MapLabel&, const hud::MapPin&>().each([&](const hud::MapLabel& l, const hud::MapPin&) {
+        golf_pin = golf_pin || l.name == "Mini golf";
+        tramp_pin = tramp_pin || l.name == "Trampolines (boing!)";
+    });
+    EXPECT_TRUE(tramp_pin);
+    EXPECT_EQ(golf_pin, w.resource<golf::Golf>()->course.has_value());
+
+    // A kite bought at the stall, let out with K, and its chip.
+    const kites::Kite& kite = *w.resource<kites::Kite>();
+    if (kite.stall) {
+        put(*kite.stall + glm::vec3(0.0f, 0.0f, 0.0f) + 1.5f * glm::vec3(1.0f, 0.0f, 0.0f));
+        s.game.frames(30);
+        s.game.tap(eng::KeyCode::KeyG);
+        s.game.frames(1);
+        EXPECT_EQ(w.resource<economy::Stats>()->kite, 1u);
+        s.game.tap(eng::KeyCode::KeyK);
+        s.game.frames(20);
+        EXPECT_TRUE(w.resource<kites::Kite>()->flying);
+        std::string chip;
+        w.query<const eng::ui::Text&, eng::With<kites::KiteText>>().each(
+            [&](const eng::ui::Text& t) { chip = t.text; });
+        EXPECT_EQ(chip.rfind("KITE  ", 0), 0u) << chip;
+        s.game.tap(eng::KeyCode::KeyK);
+        s.game.frames(2);
+        EXPECT_FALSE(w.resource<kites::Kite>()->flying);
+    }
+    s.game.each_frame = nullptr;
+    w.resource_mut<camera::CamRig>()->override_pose.reset();
 }

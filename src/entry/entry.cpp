@@ -61,6 +61,10 @@
 #include "bounty/bounty.h"
 #include "glider/glider.h"
 #include "golf/golf.h"
+#include "dunk/dunk.h"
+#include "funboard/funboard.h"
+#include "kites/kites.h"
+#include "trampolines/trampolines.h"
 #include "gnomes/gnomes.h"
 #include "golden/golden.h"
 #include "horizon/road.h"
@@ -306,6 +310,8 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(snails::SnailsPlugin{}, hideseek::HideSeekPlugin{}, cowstack::CowStackPlugin{}, pets::PetsPlugin{},
                     stargazing::StargazingPlugin{});
     app.add_plugins(venues::VenuesPlugin{}, garden::GardenPlugin{}, fortune::FortunePlugin{});
+    app.add_plugins(dunk::DunkPlugin{}, trampolines::TrampolinesPlugin{}, kites::KitesPlugin{},
+                    funboard::FunboardPlugin{});
 
     app.add_systems(eng::Update, eng::systems<common::tick_lifetimes>());
 }

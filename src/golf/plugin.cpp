@@ -7,7 +7,8 @@ void GolfPlugin::build(eng::App& app) const {
     app.insert_resource(Golf{})
         .add_systems(eng::Update, eng::systems<play_round>().after(player::PlayerSet).run_if(playing))
         .add_systems(eng::Update,
-                     eng::systems<spawn_course, build_added_ui, update_aim_line, update_golf_panel, turn_sails>().run_if(playing));
+                     eng::systems<spawn_course, build_added_ui, update_aim_line, update_golf_panel, turn_sails,
+                                  post_map_marker>().run_if(playing));
 }
 
 }  // namespace golf

@@ -325,6 +325,12 @@ void add_ellipsoid(MeshBuilder& mesh, glm::vec3 centre, glm::vec3 radii, std::ui
 
 void add_torus(MeshBuilder& mesh, glm::vec3 centre, glm::quat rotation, float ring_radius, float tube_radius,
                std::uint32_t ring_segments, std::uint32_t tube_segments, glm::vec4 colour) {
+    add_torus(mesh, centre, rotation, ring_radius, tube_radius, ring_segments, tube_segments, colour,
+              [](std::uint32_t, std::uint32_t, glm::vec4 c) { return c; });
+}
+
+void add_torus(MeshBuilder& mesh, glm::vec3 centre, glm::quat rotation, float ring_radius, float tube_radius,
+               std::uint32_t ring_segments, std::uint32_t tube_segments, glm::vec4 colour, RingColour ring_colour) {
     const std::uint32_t n = std::max<std::uint32_t>(ring_segments, 1);
     const std::uint32_t m = std::max<std::uint32_t>(tube_segments, 1);
     const auto base = static_cast<std::uint32_t>(mesh.positions.size());
@@ -332,13 +338,14 @@ void add_torus(MeshBuilder& mesh, glm::vec3 centre, glm::quat rotation, float ri
     for (std::uint32_t i = 0; i <= n; ++i) {
         const float theta = static_cast<float>(i) / static_cast<float>(n) * tau;
         const float ct = std::cos(theta), st = std::sin(theta);
+        const glm::vec4 ring = ring_colour(i, n, colour);
         for (std::uint32_t j = 0; j <= m; ++j) {
             const float phi = static_cast<float>(j) / static_cast<float>(m) * tau;
             const float cp = std::cos(phi), sp = std::sin(phi);
             const float reach = ring_radius + tube_radius * cp;
             mesh.positions.push_back(centre + rotation * glm::vec3(reach * ct, reach * st, tube_radius * sp));
             mesh.normals.push_back(rotation * glm::vec3(cp * ct, cp * st, sp));
-            mesh.colours.push_back(colour);
+            mesh.colours.push_back(ring);
         }
     }
     for (std::uint32_t i = 0; i < n; ++i) {

@@ -79,6 +79,11 @@ void add_ellipsoid_along(MeshBuilder& mesh, glm::vec3 start, glm::vec3 direction
 // Segment counts below 1 are treated as 1.
 void add_torus(MeshBuilder& mesh, glm::vec3 centre, glm::quat rotation, float ring_radius, float tube_radius,
                std::uint32_t ring_segments, std::uint32_t tube_segments, glm::vec4 colour);
+// The same torus with a colour per ring of vertices: ring i (0 … ring_segments) takes
+// ring_colour(i, ring_segments), so stripes and seams follow whole rings.
+using RingColour = glm::vec4 (*)(std::uint32_t ring, std::uint32_t rings, glm::vec4 colour);
+void add_torus(MeshBuilder& mesh, glm::vec3 centre, glm::quat rotation, float ring_radius, float tube_radius,
+               std::uint32_t ring_segments, std::uint32_t tube_segments, glm::vec4 colour, RingColour ring_colour);
 
 // Appends all of other under p ↦ m·p + t; normals go through the inverse transpose and are
 // renormalised (a singular m gives zero normals). Index order is kept, so a mirroring m

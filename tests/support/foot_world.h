@@ -1,7 +1,7 @@
 #pragma once
 // The player's body on real physics: the body the game spawns for the player, stepped at the
 // game's 64 Hz with 4 substeps, among the things it walks, climbs, falls and swims through.
-// One fixed step a frame.
+// One fixed step a frame, unless the frame is given.
 //
 // Lanes run east (+x), the way the camera faces: a 0.3 m kerb (z = -40) and a 0.5 m wall
 // (z = -20) from x = 10, a 5 m ledge ending at x = 5 (z = 20), a plateau 8 m up ending at
@@ -43,7 +43,8 @@ inline const float kSlopeTan = std::tan(glm::radians(25.0f));
 inline float slope_surface(float x) { return x < 0.0f ? kSlopeTop : std::max(0.0f, kSlopeTop - x * kSlopeTan); }
 
 struct FootWorld : HeadlessApp {
-    explicit FootWorld(std::size_t grid_width = 1025) : HeadlessApp(eng::Duration{15'625'000}) {
+    explicit FootWorld(std::size_t grid_width = 1025, eng::Duration frame = eng::Duration{15'625'000})
+        : HeadlessApp(frame) {
         in_state(common::AppState::Playing);
         with_shared_messages();
         with_key_and_mouse_state();

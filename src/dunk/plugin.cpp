@@ -1,0 +1,13 @@
+#include "dunk/systems.h"
+
+namespace dunk {
+
+void DunkPlugin::build(eng::App& app) const {
+    app.insert_resource(Dunk{}).add_systems(
+        eng::Update, eng::systems<place_tank, start_game, throw_ball, fly_ball, animate_mayor, build_added_ui,
+                                  update_chip>()
+                         .after(player::PlayerSet)
+                         .run_if(eng::in_state(common::AppState::Playing)));
+}
+
+}  // namespace dunk
