@@ -1053,6 +1053,7 @@ TEST_F(LandmarksPlayGl, TheMayorGoesInTheMatsThrowUpAndTheKiteFlies) {
     // decks stay.
     s.game.keep();
     s.game.reset();
+    s.game.frames(3);  // the body takes its physics parts back with a fixed step
     eng::World& w = s.game.world();
     w.resource_mut<sky::TimeOfDay>()->time = 0.5f;
     w.resource_mut<economy::Stats>()->money = 500;
@@ -1063,7 +1064,9 @@ TEST_F(LandmarksPlayGl, TheMayorGoesInTheMatsThrowUpAndTheKiteFlies) {
     ASSERT_TRUE(tank.pos) << "the dunk tank stands";
     test::Heard<feedback::Stamp> stamps;
     s.game.each_frame = [&] { stamps.take(w); };
+    ASSERT_TRUE(w.resource<player::PlayerState>()->body);
     const eng::Entity body = *w.resource<player::PlayerState>()->body;
+    ASSERT_TRUE(w.get<eng::Position>(body) && w.get<eng::LinearVelocity>(body)) << "on foot";
     const auto put = [&](glm::vec3 feet) {
         w.get_mut<eng::Position>(body)->value = {feet.x, s.game.ground(feet.x, feet.z) + 1.0f, feet.z};
         w.get_mut<eng::LinearVelocity>(body)->value = glm::vec3(0.0f);
