@@ -25,14 +25,18 @@ target_link_libraries(quill_module_base INTERFACE fmt::fmt glm::glm Threads::Thr
 # The headers nearly every module reads, parsed once for the whole build: parsing them again
 # for each file took a fifth of a build under the sanitizers. A module still includes what it
 # uses; the include check reads the sources, not this.
-add_library(quill_pch STATIC "${CMAKE_CURRENT_LIST_DIR}/empty.cpp")
-target_link_libraries(quill_pch PRIVATE quill_module_base)
-target_precompile_headers(quill_pch PRIVATE
-  <algorithm> <array> <cmath> <cstdint> <functional> <limits> <memory> <optional> <string>
-  <string_view> <vector> <glm/glm.hpp> <glm/gtc/quaternion.hpp> <fmt/format.h>
-  "${PROJECT_SOURCE_DIR}/engine/ecs.h" "${PROJECT_SOURCE_DIR}/engine/app.h"
-  "${PROJECT_SOURCE_DIR}/engine/transform.h" "${PROJECT_SOURCE_DIR}/engine/asset.h"
-  "${PROJECT_SOURCE_DIR}/engine/render.h" "${PROJECT_SOURCE_DIR}/engine/physics.h")
+# (The module graph's own tests declare modules in projects without a compiler: none there.)
+get_property(quill_languages GLOBAL PROPERTY ENABLED_LANGUAGES)
+if("CXX" IN_LIST quill_languages)
+  add_library(quill_pch STATIC "${CMAKE_CURRENT_LIST_DIR}/empty.cpp")
+  target_link_libraries(quill_pch PRIVATE quill_module_base)
+  target_precompile_headers(quill_pch PRIVATE
+    <algorithm> <array> <cmath> <cstdint> <functional> <limits> <memory> <optional> <string>
+    <string_view> <vector> <glm/glm.hpp> <glm/gtc/quaternion.hpp> <fmt/format.h>
+    "${PROJECT_SOURCE_DIR}/engine/ecs.h" "${PROJECT_SOURCE_DIR}/engine/app.h"
+    "${PROJECT_SOURCE_DIR}/engine/transform.h" "${PROJECT_SOURCE_DIR}/engine/asset.h"
+    "${PROJECT_SOURCE_DIR}/engine/render.h" "${PROJECT_SOURCE_DIR}/engine/physics.h")
+endif()
 
 # The target of a module: quill_ and the name with its slashes as underscores.
 function(quill_module_target out name)
@@ -89,7 +93,9 @@ function(quill_module name)
   set(stamp "${QUILL_MODULE_DIR}/${target}.stamp")
   if(sources)
     add_library(${target} STATIC ${files})
-    target_precompile_headers(${target} REUSE_FROM quill_pch)
+    if(TARGET quill_pch)
+      target_precompile_headers(${target} REUSE_FROM quill_pch)
+    endif()
     set(scope PUBLIC)
   else()
     add_library(${target} INTERFACE ${files})
