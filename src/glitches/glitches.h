@@ -1,8 +1,9 @@
 #pragma once
 // The glitch layer: bugs staged as a joke. People freeze in a T pose or fly on their arms,
 // wheels come alive, cows split in two, the player flops at will; each first sighting is a
-// "known issue" with a card, and hotfixes bend one rule for a minute. The kraken, the trips
-// below the island and the developer console join this module later.
+// "known issue" with a card, and hotfixes bend one rule for a minute. The kraken grabs what is
+// near and flings it skyward, and digging down or landing too hard falls out of the game into
+// the rooms below the island. The developer console joins this module later.
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
