@@ -233,18 +233,11 @@ BackroomsMeshes backrooms_meshes() {
 void build_backrooms(eng::Commands& commands, LevelKit& kit) {
     BackroomsMeshes built = backrooms_meshes();
     const eng::Entity root = spawn_level_root(commands, "The Backrooms", kRoot, std::move(built.parts));
-    auto child = [&](const meshgen::MeshBuilder& mesh, const eng::Handle<eng::StandardMaterial>& material,
-                     bool shadows) {
-        eng::EntityCommands e =
-            commands.spawn(eng::Transform{}, eng::Visibility{}, eng::Mesh3d{kit.meshes.add(meshgen::finish_mesh(mesh))},
-                           eng::MeshMaterial3d<eng::StandardMaterial>{material}, eng::ChildOf{root});
-        if (!shadows) e.insert(eng::NotShadowCaster{});
-    };
-    child(built.walls, kit.surface, true);
-    child(built.carpet, kit.surface, true);
-    child(built.ceiling, kit.surface, false);
-    child(built.panels, kit.glow, false);
-    child(built.arrows, kit.glow, false);
+    spawn_level_part(commands, kit, root, built.walls, kit.surface, true);
+    spawn_level_part(commands, kit, root, built.carpet, kit.surface, true);
+    spawn_level_part(commands, kit, root, built.ceiling, kit.surface, false);
+    spawn_level_part(commands, kit, root, built.panels, kit.glow, false);
+    spawn_level_part(commands, kit, root, built.arrows, kit.glow, false);
 
     meshgen::MeshBuilder tube;
     meshgen::add_quad(tube, {-0.6f, 0.0f, -0.3f}, {0.6f, 0.0f, -0.3f}, {0.6f, 0.0f, 0.3f}, {-0.6f, 0.0f, 0.3f}, kTube);

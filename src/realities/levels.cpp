@@ -46,6 +46,14 @@ eng::Entity spawn_level_root(eng::Commands& commands, std::string_view name, glm
         .id();
 }
 
+void spawn_level_part(eng::Commands& commands, LevelKit& kit, eng::Entity root, const meshgen::MeshBuilder& mesh,
+                      const eng::Handle<eng::StandardMaterial>& material, bool shadows) {
+    eng::EntityCommands e =
+        commands.spawn(eng::Transform{}, eng::Visibility{}, eng::Mesh3d{kit.meshes.add(meshgen::finish_mesh(mesh))},
+                       eng::MeshMaterial3d<eng::StandardMaterial>{material}, eng::ChildOf{root});
+    if (!shadows) e.insert(eng::NotShadowCaster{});
+}
+
 void spawn_voxel_sign(eng::Commands& commands, eng::Assets<eng::Mesh>& meshes, const voxel::VoxelMaterials* voxels,
                       std::string_view text, std::uint8_t letter_material, glm::vec3 at, float yaw, float voxel_size,
                       std::uint32_t sign_id) {

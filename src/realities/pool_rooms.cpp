@@ -117,17 +117,10 @@ PoolRoomsMeshes pool_rooms_meshes() {
 void build_pool_rooms(eng::Commands& commands, LevelKit& kit) {
     PoolRoomsMeshes built = pool_rooms_meshes();
     const eng::Entity root = spawn_level_root(commands, "The Pool Rooms", kRoot, std::move(built.parts));
-    auto child = [&](const meshgen::MeshBuilder& mesh, const eng::Handle<eng::StandardMaterial>& material,
-                     bool shadows) {
-        eng::EntityCommands e =
-            commands.spawn(eng::Transform{}, eng::Visibility{}, eng::Mesh3d{kit.meshes.add(meshgen::finish_mesh(mesh))},
-                           eng::MeshMaterial3d<eng::StandardMaterial>{material}, eng::ChildOf{root});
-        if (!shadows) e.insert(eng::NotShadowCaster{});
-    };
-    child(built.floor, kit.surface, true);
-    child(built.walls, kit.surface, false);
-    child(built.props, kit.surface, true);
-    child(built.panels, kit.glow, false);
+    spawn_level_part(commands, kit, root, built.floor, kit.surface, true);
+    spawn_level_part(commands, kit, root, built.walls, kit.surface, false);
+    spawn_level_part(commands, kit, root, built.props, kit.surface, true);
+    spawn_level_part(commands, kit, root, built.panels, kit.glow, false);
 
     eng::StandardMaterial water;
     water.base_color = eng::srgb_to_linear(glm::vec4(0.55f, 0.85f, 0.95f, 0.32f));

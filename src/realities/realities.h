@@ -74,6 +74,9 @@ void build_level(eng::Commands& commands, LevelKit& kit, std::uint8_t level, std
 // A static body of boxes named `name` at `at`, parent of a level's meshes and lights.
 eng::Entity spawn_level_root(eng::Commands& commands, std::string_view name, glm::vec3 at,
                              std::vector<eng::ColliderPart> parts);
+// One of a level's meshes under its root, casting shadows or not.
+void spawn_level_part(eng::Commands& commands, LevelKit& kit, eng::Entity root, const meshgen::MeshBuilder& mesh,
+                      const eng::Handle<eng::StandardMaterial>& material, bool shadows);
 // Letters of voxels centred on `at`, turned by `yaw`; nothing without the voxel materials.
 void spawn_voxel_sign(eng::Commands& commands, eng::Assets<eng::Mesh>& meshes, const voxel::VoxelMaterials* voxels,
                       std::string_view text, std::uint8_t letter_material, glm::vec3 at, float yaw, float voxel_size,

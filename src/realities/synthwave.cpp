@@ -151,17 +151,10 @@ void build_synthwave(eng::Commands& commands, LevelKit& kit) {
     const eng::Entity root = spawn_level_root(
         commands, "The Synthwave Zone", kRoot,
         {{{0.0f, -0.5f, 0.0f}, kNone, eng::Collider::cuboid(180.0f, 1.0f, 180.0f)}});
-    auto child = [&](const meshgen::MeshBuilder& mesh, const eng::Handle<eng::StandardMaterial>& material,
-                     bool shadows) {
-        eng::EntityCommands e =
-            commands.spawn(eng::Transform{}, eng::Visibility{}, eng::Mesh3d{kit.meshes.add(meshgen::finish_mesh(mesh))},
-                           eng::MeshMaterial3d<eng::StandardMaterial>{material}, eng::ChildOf{root});
-        if (!shadows) e.insert(eng::NotShadowCaster{});
-    };
-    child(built.floor, kit.surface, true);
-    child(built.glow, kit.glow, false);
-    child(built.mountains, neon, false);
-    child(built.palms, kit.surface, true);
+    spawn_level_part(commands, kit, root, built.floor, kit.surface, true);
+    spawn_level_part(commands, kit, root, built.glow, kit.glow, false);
+    spawn_level_part(commands, kit, root, built.mountains, neon, false);
+    spawn_level_part(commands, kit, root, built.palms, kit.surface, true);
     commands.spawn(eng::Transform::from_xyz(0.0f, -380.0f, -440.0f), eng::Visibility{},
                    eng::PointLight{glm::vec3(srgb(1.0f, 0.45f, 0.8f)), 150'000'000.0f, 240.0f, 0.0f});
     commands.spawn(eng::Transform::from_xyz(0.0f, -390.0f, -305.0f), eng::Visibility{},
