@@ -123,7 +123,7 @@ void show_issue_cards(eng::Res<eng::Time> time, eng::Res<eng::RealTime> real, en
     });
 
     const bool jitter = t < kJitterTime;
-    const float v = static_cast<float>(lowbias32(k) >> 8) * (1.0f / 16777216.0f);
+    const float v = static_cast<float>(mix32(k) >> 8) * (1.0f / 16777216.0f);
     const float margin = jitter ? (v - 0.5f) * 34.0f + kCardMargin : kCardMargin;
     const glm::vec4 border = jitter && (k & 2u) == 0 ? kCyan : kPink;
     const float scale = card_scale(t, duration);

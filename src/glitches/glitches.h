@@ -151,7 +151,6 @@ std::uint64_t clock_seed(double elapsed_secs, std::uint64_t salt);
 // A random direction, by rejection from the unit cube.
 glm::vec3 random_unit(::SplitMix64& rng);
 
-std::uint32_t lowbias32(std::uint32_t x);
 // "007" for feature 6.
 std::string issue_number(std::uint8_t id);
 std::string card_header(std::uint8_t id, std::uint32_t found);

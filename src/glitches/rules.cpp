@@ -24,14 +24,6 @@ glm::vec3 random_unit(::SplitMix64& rng) {
     }
 }
 
-std::uint32_t lowbias32(std::uint32_t x) {
-    x ^= x >> 16;
-    x *= 0x7FEB352Du;
-    x ^= x >> 15;
-    x *= 0x846CA68Bu;
-    x ^= x >> 16;
-    return x;
-}
 
 std::string issue_number(std::uint8_t id) { return fmt::format("{:03}", static_cast<unsigned>(id) + 1u); }
 
@@ -60,7 +52,7 @@ BarLook glitch_bar(std::uint32_t index, std::uint32_t k) {
                                                         {0.0f, 1.0f, 1.0f, 0.45f},
                                                         {1.0f, 1.0f, 1.0f, 0.3f},
                                                         {0.1f, 1.0f, 0.2f, 0.3f}}};
-    const std::uint32_t h = lowbias32((index * 104729u + 104729u) ^ (k * 7919u));
+    const std::uint32_t h = mix32((index * 104729u + 104729u) ^ (k * 7919u));
     const float u = static_cast<float>(h >> 8) * (1.0f / 16777216.0f);
     if (u < 0.3f) return {};
     return BarLook{true, u * 100.0f, u * 26.0f + 2.0f, (u - 0.5f) * 80.0f, kColours[h % 4]};
