@@ -84,6 +84,23 @@ void forget_glitches(eng::World& w) {
     g.active_hotfix = glitches::kNoHotfix;
 }
 
+// What a test of the layer lets loose goes when it ends, so that no living wheel knocks the
+// player over in the suite's next test and no hotfix outlasts it: the wheels, the poses and
+// flights, the hotfix.
+struct SettleGlitches {
+    eng::World& w;
+    ~SettleGlitches() {
+        std::vector<eng::Entity> wheels, posed;
+        w.query<eng::Entity, eng::With<glitches::Sentient>>().each([&](eng::Entity e) { wheels.push_back(e); });
+        w.query<eng::Entity, eng::With<characters::TPose>>().each([&](eng::Entity e) { posed.push_back(e); });
+        for (const eng::Entity e : wheels) w.despawn(e);
+        for (const eng::Entity e : posed) w.remove<characters::TPose, glitches::Helicopter>(e);
+        glitches::Glitches& g = *w.resource_mut<glitches::Glitches>();
+        g.active_hotfix = glitches::kNoHotfix;
+        g.hotfix_time_left = 0.0f;
+    }
+};
+
 TEST_F(HudGameGl, RFlopsThePlayerAndTheFirstKnownIssuePopsInOverTheBars) {
     test::Game& game = shared_game();
     eng::World& w = game.world();
@@ -136,6 +153,7 @@ TEST_F(HudGameGl, RFlopsThePlayerAndTheFirstKnownIssuePopsInOverTheBars) {
 TEST_F(HudGameGl, AWheelHotfixLetsThreeWheelsWithEyesLooseThatKnockThePlayerOver) {
     test::Game& game = shared_game();
     eng::World& w = game.world();
+    SettleGlitches settle{w};
     test::quiet_progress(w);
     forget_glitches(w);
     game.frames(2);
@@ -193,6 +211,7 @@ TEST_F(HudGameGl, AWheelHotfixLetsThreeWheelsWithEyesLooseThatKnockThePlayerOver
 TEST_F(HudGameGl, TheTPoseHotfixFreezesPeopleAndOneLiftsOffOnWhirlingArms) {
     test::Game& game = shared_game();
     eng::World& w = game.world();
+    SettleGlitches settle{w};
     test::quiet_progress(w);
     forget_glitches(w);
     game.draw_world(false);

@@ -190,6 +190,10 @@ TEST_F(HudGameGl, TheMapTakesAPinAndTheMinimapShowsTheRoute) {
     game.tap(KeyCode::F1);
     game.frames(1);
     EXPECT_TRUE(help_shown(game));
+    // F1 again: the help left up would hold the next test's clicks.
+    game.tap(KeyCode::F1);
+    game.frames(1);
+    EXPECT_FALSE(help_shown(game));
 }
 
 }  // namespace
