@@ -10,6 +10,7 @@ void GlitchesPlugin::build(eng::App& app) const {
         .add_message<StartHotfix>()
         .add_message<EnterDevRoom>()
         .add_message<npc::Say>()
+        .add_message<common::Shake>()
         .init_resource<characters::CharacterMods>()
         .add_systems(eng::Startup, eng::systems<build_glitch_assets>())
         .add_systems(eng::OnEnter(common::AppState::Playing), eng::systems<spawn_glitch_ui>())
