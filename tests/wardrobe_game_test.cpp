@@ -513,6 +513,7 @@ TEST_F(WardrobeGameGl, GoldTruckGlowsHelmetOnAndTheDraughtTakesHats) {
     ASSERT_TRUE(plot.site) << "the volkstuin stands";
     ASSERT_EQ(plot.beds.size(), 6u);
     for (int i = 0; i < 32 * 6 && state().body && w().get<characters::Ragdoll>(*state().body); ++i) game->frames(1);
+    game->frames(3);  // the throw out was a long tumble: it pays once he is up, before the money is read
     const glm::vec3 facing = plot.site->facing, across{facing.z, 0.0f, -facing.x};
     const glm::vec3 bed = plot.beds[4].position;
     const glm::vec3 stand = bed + 1.4f * facing;
