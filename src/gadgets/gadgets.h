@@ -29,7 +29,7 @@
 #include "engine/render.h"
 #include "engine/transform.h"
 #include "engine/ui.h"
-#include "events/events.h"
+#include "events_state/events_state.h"
 #include "feedback/feedback.h"
 #include "hud/hud.h"
 #include "landmark_sites/landmark_sites.h"

@@ -11,7 +11,7 @@
 #include "common/common.h"
 #include "economy/economy.h"
 #include "engine/ecs.h"
-#include "events/events.h"
+#include "events_state/events_state.h"
 #include "industry_state/industry_state.h"
 #include "menu_state/menu_state.h"
 #include "pets/pets.h"

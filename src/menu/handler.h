@@ -16,7 +16,7 @@
 #include "engine/ui.h"
 #include "delivery/delivery.h"
 #include "economy/economy.h"
-#include "events/events.h"
+#include "events_state/events_state.h"
 #include "hud/hud.h"
 #include "industry_state/industry_state.h"
 #include "job_request/job_request.h"

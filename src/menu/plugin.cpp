@@ -1,7 +1,7 @@
 #include "menu/menu.h"
 
 #include "delivery/delivery.h"
-#include "events/events.h"
+#include "events_state/events_state.h"
 #include "job_request/job_request.h"
 #include "menu/auto_repair.h"
 #include "menu/catalogue_pages.h"
