@@ -38,6 +38,16 @@ if("CXX" IN_LIST quill_languages)
     "${PROJECT_SOURCE_DIR}/engine/render.h" "${PROJECT_SOURCE_DIR}/engine/physics.h")
 endif()
 
+# A unity build (the test preset's) compiles a module's files in batches, each batch's headers
+# parsed once. It needs the names private to each file to be unique in its module; these modules'
+# files still share some (a kTau here, an srgb() there), so they build file by file.
+set(quill_modules_file_by_file
+    activities audio bounty building careers characters chase cowrousel crime delivery desert encounters
+    fortune gadgets garden glider glitches halloween happenings hitrun hud kites koningsdag landmarks mending
+    menu menu_widgets meshgen npc park pastimes player police police_state props realities roadside secrets
+    settings spectacle spray status storms tasks terrain trampolines trophies vehicle_models venues voxel
+    woods worldgen)
+
 # The target of a module: quill_ and the name with its slashes as underscores.
 function(quill_module_target out name)
   string(REPLACE "/" "_" target "quill_${name}")
@@ -93,6 +103,9 @@ function(quill_module name)
   set(stamp "${QUILL_MODULE_DIR}/${target}.stamp")
   if(sources)
     add_library(${target} STATIC ${files})
+    if(id IN_LIST quill_modules_file_by_file)
+      set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
+    endif()
     if(TARGET quill_pch)
       target_precompile_headers(${target} REUSE_FROM quill_pch)
     endif()

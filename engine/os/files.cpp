@@ -1,4 +1,5 @@
 #include "engine/os.h"
+#include "engine/os/errno_text.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -16,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string errno_text(int err) { return std::error_code(err, std::generic_category()).message(); }
+using detail::errno_text;
 
 Error failure(std::string_view what, const fs::path& p, int err) {
     return make_error(fmt::format("could not {} {}: {}", what, p.string(), errno_text(err)));

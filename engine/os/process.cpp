@@ -1,4 +1,5 @@
 #include "engine/os.h"
+#include "engine/os/errno_text.h"
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -21,7 +22,7 @@ extern char** environ;
 namespace eng::os {
 namespace {
 
-std::string errno_text(int err) { return std::error_code(err, std::generic_category()).message(); }
+using detail::errno_text;
 
 void close_fd(int& fd) {
     if (fd >= 0) ::close(fd);
