@@ -103,7 +103,7 @@ TEST(VoxelPunch, WoodTakesTwoPunchesAndTheSecondBreaksIt) {
 TEST(VoxelPunch, OnlyBodiesMadeFromTheSeedKeepTheirDamageForTheSave) {
     // A meteor's rock (kind 1) and the other realities' bodies (kind 3) are made afresh every
     // run: an entry for them would outlive the rock, and two meteors of one id would share it.
-    for (const auto [kind, saved] : {std::pair{0, true}, {1, false}, {2, true}, {3, false}}) {
+    for (const auto& [kind, saved] : {std::pair{0, true}, {1, false}, {2, true}, {3, false}}) {
         SCOPED_TRACE(kind);
         VoxelApp app;
         const eng::Entity e = app.spawn(grid_of(1, 2, 1, 21), true, "Meteor", 200123, std::uint8_t(kind));
