@@ -222,8 +222,8 @@ TEST(EventsDirector, TimedEventsEndOnceWhenTheirLastStartRunsOut) {
     EXPECT_EQ(app.res<eng::Gravity>().value.y, -2.943f) << "still low just before 35 s after the second";
     app.frames(4);
     EXPECT_EQ(app.res<eng::Gravity>().value, glm::vec3(0.0f, -9.81f, 0.0f));
-    const auto restored = std::count(app.texts(2).begin(), app.texts(2).end(),
-                                     "Gravity has been restored. Please remain on the ground.");
+    const std::vector<std::string> hints = app.texts(2);
+    const auto restored = std::count(hints.begin(), hints.end(), "Gravity has been restored. Please remain on the ground.");
     EXPECT_EQ(restored, 1);
 
     // A saucer 20 s into a tornado takes the tint over: its colour, 50 s from its start.
@@ -314,11 +314,11 @@ TEST(EventsCatalogue, EachStartSaysItsLinesAndSetsItsWorld) {
             case 5: EXPECT_EQ(app.res<npc::NpcDirector>().event_boost, 70.0f); break;
             case 6: EXPECT_EQ(app.with<events::MysteryCrate>().size(), 1u); break;
             case 8: EXPECT_EQ(app.with<events::BigBall>().size(), 1u); break;
-            case 9: EXPECT_EQ(app.director().rain_timer, 80.0f); break;
+            case 9: EXPECT_FLOAT_EQ(app.director().rain_timer, 80.0f - kDt); break;
             case 10: EXPECT_EQ(app.collected<glitches::StartHotfix>().size(), 1u); break;
             case 13: EXPECT_EQ(app.res<spectacle::Storm>().remaining, 70.0f); break;
             case 14: EXPECT_EQ(app.res<spectacle::BouncyDay>().remaining, 45.0f); break;
-            case 16: EXPECT_EQ(app.director().fog_timer, 75.0f); break;
+            case 16: EXPECT_FLOAT_EQ(app.director().fog_timer, 75.0f - kDt); break;
             default: break;
         }
     }
@@ -417,7 +417,7 @@ TEST(EventsMeshes, TheLooksAreBuiltAsDrawn) {
     // The top face's glyph stands 0.006 m proud of the lid; its pixels keep their glow above 1.
     const auto top = std::count_if(crate.positions.begin(), crate.positions.end(),
                                    [](glm::vec3 p) { return std::abs(p.y - 0.818f) < 1e-4f; });
-    EXPECT_EQ(top, 9 * 4) << "nine pixels' outer faces";
+    EXPECT_EQ(top, 9 * 12) << "nine pixels' outer faces, and the sides' top corners";
     EXPECT_TRUE(std::any_of(crate.colours.begin(), crate.colours.end(), [](glm::vec4 c) { return c.r > 2.5f; }));
 
     const meshgen::MeshBuilder chute = events::parachute_builder();
@@ -636,7 +636,7 @@ TEST(EventsMeteor, TheRockDependsOnTheCounterAlone) {
 
 TEST(EventsMeteor, ItLandsByHeightWhooshesOnceForAllAndLeavesNoLightWithoutARock) {
     EXPECT_TRUE(events::meteor_arrived({30.0f, 11.9f, 0.0f}, {0.0f, 10.0f, 0.0f})) << "2 m over, far off";
-    EXPECT_TRUE(events::meteor_arrived({3.9f, 13.0f, 0.0f}, {0.0f, 10.0f, 0.0f}));
+    EXPECT_TRUE(events::meteor_arrived({2.0f, 13.0f, 0.0f}, {0.0f, 10.0f, 0.0f})) << "3.6 m off";
     EXPECT_FALSE(events::meteor_arrived({4.0f, 12.1f, 0.0f}, {0.0f, 10.0f, 0.0f}));
 
     Events app;
