@@ -26,6 +26,7 @@
 #include "support/game.h"
 #include "support/gl.h"
 #include "support/hud_game.h"
+#include "tasks/tasks.h"
 #include "voxel/voxel.h"
 
 namespace {
@@ -134,7 +135,10 @@ TEST_F(HudGameGl, TheFirstEventIsAMeteorThatLeavesARockOfGooAndF5StartsAnother) 
     const glm::vec3 at = w.get<eng::GlobalTransform>(meteors[0])->translation();
     const glm::vec3 side = glm::normalize(glm::cross(m.velocity, glm::vec3(0.0f, 1.0f, 0.0f)));
     game.look(at + 60.0f * side, at);
+    // Held still for its picture.
+    w.get_mut<events::Meteor>(meteors[0])->velocity = glm::vec3(0.0f);
     EXPECT_GT(seen_difference(game, meteors[0], at, "events_meteor", 25), 0.08f) << "the meteor glows in the sky";
+    w.get_mut<events::Meteor>(meteors[0])->velocity = m.velocity;
     game.look(game.player_position() + glm::vec3(0.0f, 30.0f, 40.0f), game.player_position());
 
     // Down: the blast, the notice and the rock with its green light.
@@ -213,6 +217,8 @@ TEST_F(HudGameGl, AFreeCrateParachutesInShowsItsBeamOnceDownAndStampsItsReward) 
     const glm::vec3 ground = w.get<eng::GlobalTransform>(crate)->translation();
     EXPECT_LT(ground.y, high.y - 20.0f);
     game.look(ground + glm::vec3(0.0f, 8.0f, 30.0f), ground + glm::vec3(0.0f, 12.0f, 0.0f));
+    // The task list's own white beam stands in the same column: out of this picture.
+    w.query<eng::Visibility&, eng::With<tasks::Beam>>().each([](eng::Visibility& v) { v.mode = eng::Visibility::Hidden; });
     EXPECT_GT(seen_difference(game, *down.beam, ground + glm::vec3(0.0f, 14.0f, 0.0f), "events_crate_beam", 12), 0.03f)
         << "the golden beam stands over it";
 

@@ -77,6 +77,12 @@ struct Meteor {
     glm::vec3 target{0.0f};
 };
 
+// A meteor's rock out of the physics for its first frames, so the meteor's own blast, read a
+// frame later, does not shatter the rock it leaves.
+struct FreshRock {
+    std::uint8_t frames = 3;
+};
+
 struct Ufo {
     float age = 0.0f;
     glm::vec3 centre{0.0f};
@@ -269,7 +275,7 @@ void meteor_flight(eng::Res<eng::Time> time, eng::Query<eng::Entity, const Meteo
                    eng::MessageWriter<common::GameEvent> happenings, eng::MessageWriter<common::PlaySfx> sounds,
                    eng::MessageWriter<common::Notify> notices, eng::Res<EventDirector> director,
                    OptMut<eng::Assets<eng::Mesh>> mesh_store, Opt<voxel::VoxelMaterials> voxel_materials,
-                   eng::Local<float> whoosh, eng::Commands commands);
+                   eng::Query<eng::Entity, FreshRock&> fresh, eng::Local<float> whoosh, eng::Commands commands);
 
 // Kept between frames so a steady frame allocates nothing.
 struct PullScratch {

@@ -50,8 +50,12 @@ void meteor_flight(eng::Res<eng::Time> time, eng::Query<eng::Entity, const Meteo
                    eng::MessageWriter<common::GameEvent> happenings, eng::MessageWriter<common::PlaySfx> sounds,
                    eng::MessageWriter<common::Notify> notices, eng::Res<EventDirector> director,
                    OptMut<eng::Assets<eng::Mesh>> mesh_store, Opt<voxel::VoxelMaterials> voxel_materials,
-                   eng::Local<float> whoosh, eng::Commands commands) {
+                   eng::Query<eng::Entity, FreshRock&> fresh, eng::Local<float> whoosh, eng::Commands commands) {
     const float dt = time->delta_secs();
+    for (auto [e, rock] : fresh) {
+        if (rock.frames > 0) --rock.frames;
+        if (rock.frames == 0) commands.entity(e).remove<eng::RigidBodyDisabled, FreshRock>();
+    }
     *whoosh -= dt;
     const glm::quat tumble = glm::angleAxis(2.0f * dt, glm::vec3(1.0f, 0.0f, 0.0f)) *
                              glm::angleAxis(1.3f * dt, glm::vec3(0.0f, 1.0f, 0.0f));
@@ -78,6 +82,7 @@ void meteor_flight(eng::Res<eng::Time> time, eng::Query<eng::Entity, const Meteo
             eng::Transform{target + glm::vec3(0.0f, -3.0f, 0.0f), glm::quat(1.0f, 0.0f, 0.0f, 0.0f), glm::vec3(1.0f)},
             1, true, eng::saturating_cast<std::int32_t>(double(id)), "Meteor", glm::vec3(0.0f), {});
         if (!rock) continue;
+        commands.entity(*rock).insert(eng::RigidBodyDisabled{}, FreshRock{});
         const glm::vec4 green = eng::srgb_to_linear(glm::vec4(0.3f, 1.0f, 0.4f, 1.0f));
         commands.spawn(eng::Transform{{0.0f, 4.0f, 0.0f}, glm::quat(1.0f, 0.0f, 0.0f, 0.0f), glm::vec3(1.0f)},
                        eng::Visibility{}, eng::PointLight{glm::vec3(green), 1'500'000.0f, 30.0f, 0.0f},
