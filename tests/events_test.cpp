@@ -26,6 +26,7 @@
 #include "support/layout.h"
 #include "support/prop_assets.h"
 #include "tasks/tasks.h"
+#include "voxel/voxel.h"
 #include "worldgen/layout.h"
 #include "worldgen/queries.h"
 
@@ -662,6 +663,38 @@ TEST(EventsMeteor, ItLandsByHeightWhooshesOnceForAllAndLeavesNoLightWithoutARock
     app.world().query<const eng::PointLight&>().each([&](const eng::PointLight&) { ++lights; });
     EXPECT_EQ(lights, 0u);
     EXPECT_TRUE(app.with<voxel::VoxelBody>().empty());
+}
+
+TEST(EventsMeteor, TheRockIsAnEventBodyWithALightAndSitsOutItsOwnBlast) {
+    Events app;
+    {
+        eng::World& w = app.world();
+        w.insert_resource(voxel::make_voxel_materials(*w.resource_mut<eng::Assets<eng::Mesh>>(),
+                                                      *w.resource_mut<eng::Assets<eng::StandardMaterial>>()));
+    }
+    app.director().rolls = 123;
+    app.world().spawn(events::Meteor{{0.0f, -140.0f, 0.0f}, {5.0f, 10.0f, 5.0f}}, eng::Transform{{5, 12.5f, 5}});
+    app.update();
+    std::optional<eng::Entity> rock;
+    app.world().query<eng::Entity, const voxel::VoxelBody&>().each(
+        [&](eng::Entity e, const voxel::VoxelBody&) { rock = e; });
+    ASSERT_TRUE(rock);
+    const voxel::VoxelBody& body = *app.world().get<voxel::VoxelBody>(*rock);
+    EXPECT_EQ(body.name, "Meteor");
+    EXPECT_EQ(body.kind, 1);
+    EXPECT_TRUE(body.anchored);
+    EXPECT_EQ(body.structure_id, 200123);
+    const auto cells = events::rock_cells(123);
+    EXPECT_EQ(body.grid.cells, std::vector<std::uint8_t>(cells.begin(), cells.end()));
+    EXPECT_EQ(app.world().get<eng::Transform>(*rock)->translation, glm::vec3(5.0f, 7.0f, 5.0f));
+    const auto* children = app.world().get<eng::Children>(*rock);
+    ASSERT_TRUE(children);
+    EXPECT_TRUE(std::any_of(children->list.begin(), children->list.end(),
+                            [&](eng::Entity c) { return app.world().has<eng::PointLight>(c); }));
+    // Out of the physics while its blast is read, then back in.
+    EXPECT_TRUE(app.world().has<eng::RigidBodyDisabled>(*rock));
+    app.frames(4);
+    EXPECT_FALSE(app.world().has<eng::RigidBodyDisabled>(*rock));
 }
 
 // ---- the saucer ----

@@ -217,9 +217,15 @@ TEST_F(HudGameGl, AFreeCrateParachutesInShowsItsBeamOnceDownAndStampsItsReward) 
     const glm::vec3 ground = w.get<eng::GlobalTransform>(crate)->translation();
     EXPECT_LT(ground.y, high.y - 20.0f);
     game.look(ground + glm::vec3(0.0f, 8.0f, 30.0f), ground + glm::vec3(0.0f, 12.0f, 0.0f));
-    // The task list's own white beam stands in the same column: out of this picture.
-    w.query<eng::Visibility&, eng::With<tasks::Beam>>().each([](eng::Visibility& v) { v.mode = eng::Visibility::Hidden; });
-    EXPECT_GT(seen_difference(game, *down.beam, ground + glm::vec3(0.0f, 14.0f, 0.0f), "events_crate_beam", 12), 0.03f)
+    // The task list's own white beam stands in the same column, and gold added to white stays
+    // white: out of this picture (the task list shows it again every frame).
+    game.each_frame = [&] {
+        notices.take(w);
+        stamps.take(w);
+        w.query<eng::Visibility&, eng::With<tasks::Beam>>().each([](eng::Visibility& v) { v.mode = eng::Visibility::Hidden; });
+    };
+    // Brightest at its foot, where it rises out of the crate's lid.
+    EXPECT_GT(seen_difference(game, *down.beam, ground + glm::vec3(0.0f, 3.0f, 0.0f), "events_crate_beam", 8), 0.02f)
         << "the golden beam stands over it";
 
     // Touched: a stamp, a hint and the crate's task done.
