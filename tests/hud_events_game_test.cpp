@@ -224,9 +224,18 @@ TEST_F(HudGameGl, AFreeCrateParachutesInShowsItsBeamOnceDownAndStampsItsReward) 
         stamps.take(w);
         w.query<eng::Visibility&, eng::With<tasks::Beam>>().each([](eng::Visibility& v) { v.mode = eng::Visibility::Hidden; });
     };
-    // Brightest at its foot, where it rises out of the crate's lid.
-    EXPECT_GT(seen_difference(game, *down.beam, ground + glm::vec3(0.0f, 3.0f, 0.0f), "events_crate_beam", 8), 0.02f)
-        << "the golden beam stands over it";
+    // Brightest at its foot, where it rises out of the crate's lid: gold over the roofs beside
+    // it. (It cannot be hidden for a second picture: the crate shows it again every frame.)
+    EXPECT_EQ(w.get<eng::Visibility>(*down.beam)->mode, eng::Visibility::Inherited);
+    game.frames(2);
+    const std::optional<eng::Screenshot> lit = game.shot("events_crate_beam");
+    ASSERT_TRUE(lit);
+    const std::optional<glm::vec2> foot = game.pixel_of(ground + glm::vec3(0.0f, 4.0f, 0.0f));
+    ASSERT_TRUE(foot);
+    const glm::ivec2 f(*foot);
+    const glm::vec3 in = test::mean_colour(*lit, f - glm::ivec2(3), f + glm::ivec2(3));
+    const glm::vec3 beside = test::mean_colour(*lit, f + glm::ivec2(40, -3), f + glm::ivec2(46, 3));
+    EXPECT_GT(in.r, beside.r + 0.08f) << "the golden beam stands over it";
 
     // Touched: a stamp, a hint and the crate's task done.
     const player::PlayerState& state = *w.resource<player::PlayerState>();
