@@ -224,8 +224,9 @@ TEST_F(HudGameGl, AFreeCrateParachutesInShowsItsBeamOnceDownAndStampsItsReward) 
         stamps.take(w);
         w.query<eng::Visibility&, eng::With<tasks::Beam>>().each([](eng::Visibility& v) { v.mode = eng::Visibility::Hidden; });
     };
-    // Brightest at its foot, where it rises out of the crate's lid: gold over the roofs beside
-    // it. (It cannot be hidden for a second picture: the crate shows it again every frame.)
+    // Brightest at its foot, where it rises out of the crate's lid: gold, where the roofs and the
+    // sky behind are white, grey or blue. (It cannot be hidden for a second picture: the crate
+    // shows it again every frame.)
     EXPECT_EQ(w.get<eng::Visibility>(*down.beam)->mode, eng::Visibility::Inherited);
     game.frames(2);
     const std::optional<eng::Screenshot> lit = game.shot("events_crate_beam");
@@ -234,8 +235,7 @@ TEST_F(HudGameGl, AFreeCrateParachutesInShowsItsBeamOnceDownAndStampsItsReward) 
     ASSERT_TRUE(foot);
     const glm::ivec2 f(*foot);
     const glm::vec3 in = test::mean_colour(*lit, f - glm::ivec2(3), f + glm::ivec2(3));
-    const glm::vec3 beside = test::mean_colour(*lit, f + glm::ivec2(40, -3), f + glm::ivec2(46, 3));
-    EXPECT_GT(in.r, beside.r + 0.08f) << "the golden beam stands over it";
+    EXPECT_GT(in.r - in.b, 0.12f) << "the golden beam stands over it";
 
     // Touched: a stamp, a hint and the crate's task done.
     const player::PlayerState& state = *w.resource<player::PlayerState>();
