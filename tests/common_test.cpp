@@ -37,6 +37,28 @@ TEST(Common, LifetimesShrinkAtTheEndAndDespawnWithTheirChildren) {
     EXPECT_EQ(w.get<eng::Transform>(forever)->scale, glm::vec3(1.0f));
 }
 
+TEST(Common, ABigBallsThreeSecondShrinkRunsLinearlyFromItsOwnScale) {
+    LifetimeApp app;  // 0.25 s a frame
+    eng::World& w = app.world();
+    const eng::Entity ball = w.spawn(eng::Transform{}.with_scale(glm::vec3(6.0f)), common::Lifetime{3.0f, 3.0f});
+    for (int frame = 1; frame < 12; ++frame) {
+        app.update();
+        ASSERT_TRUE(w.alive(ball)) << frame;
+        // Taken from the spawn scale each frame, never from the frame before's.
+        EXPECT_NEAR(w.get<eng::Transform>(ball)->scale.x, 6.0f * (3.0f - 0.25f * float(frame)) / 3.0f, 1e-5f) << frame;
+        EXPECT_EQ(w.get<common::Lifetime>(ball)->base_scale, glm::vec3(6.0f));
+    }
+    app.update();
+    EXPECT_FALSE(w.alive(ball));
+
+    // The last frames before the end stop at 1 % of the spawn scale: 0.06.
+    LifetimeApp fine;
+    eng::World& v = fine.world();
+    const eng::Entity tiny = v.spawn(eng::Transform{}.with_scale(glm::vec3(6.0f)), common::Lifetime{0.26f, 3.0f});
+    fine.update();  // 0.01 s left of 3
+    EXPECT_FLOAT_EQ(v.get<eng::Transform>(tiny)->scale.x, 0.06f);
+}
+
 TEST(Common, DifficultyStaysWithinItsThreeLevels) {
     struct Case {
         int start, step, expect;

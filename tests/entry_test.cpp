@@ -60,6 +60,22 @@ TEST(Entry, MovedTransformsReachBodiesOnlyWhenTheyReallyDiffer) {
     }
 }
 
+TEST(Entry, AMirroredTransformGivesItsBodyTheTurnWithoutTheMirror) {
+    SyncApp app;
+    const eng::Entity e = app.body({0, 0, 0});
+    app.update();
+    app.world().resource_mut<eng::PhysicsStepTick>()->tick = app.world().change_tick();
+    const glm::quat turn = glm::angleAxis(glm::radians(30.0f), glm::normalize(glm::vec3(0, 1, 1)));
+    eng::Transform mirrored{{2, 0, 0}, turn};
+    mirrored.scale = {-1.0f, 2.0f, 1.0f};
+    app.world().get_mut<eng::GlobalTransform>(e)->m = mirrored.matrix();
+    app.update();
+    const glm::quat rot = app.world().get<eng::Rotation>(e)->value;
+    EXPECT_NEAR(std::abs(glm::dot(rot, turn)), 1.0f, 1e-5f);
+    EXPECT_NEAR(glm::length(rot), 1.0f, 1e-5f);
+    EXPECT_EQ(app.world().get<eng::Position>(e)->value, glm::vec3(2, 0, 0));
+}
+
 TEST(Entry, APositionWrittenSinceTheStepWinsOverTheTransform) {
     SyncApp app;
     const eng::Entity e = app.body({0, 0, 0});

@@ -318,7 +318,7 @@ TEST(MenuGarageActions, ServicesDetectorCowDisasterAndSale) {
     g.press({K::OrderDisaster});
     EXPECT_EQ(g.stats.money, 0);
     ASSERT_EQ(sent(g.disasters).size(), 1u);
-    EXPECT_EQ(sent(g.disasters)[0].event, 255);
+    EXPECT_EQ(sent(g.disasters)[0].kind, 255);
     EXPECT_EQ(g.menu.screen, MenuState::Closed);
     g.menu.screen = MenuState::Garage;
     g.press({K::WhistleForCow});

@@ -33,12 +33,13 @@ struct VoxelApp : test::HeadlessApp {
         update();
     }
 
-    eng::Entity spawn(VoxelGrid grid, bool anchored, std::string name = "Shop", std::int32_t structure = 0) {
+    eng::Entity spawn(VoxelGrid grid, bool anchored, std::string name = "Shop", std::int32_t structure = 0,
+                      std::uint8_t kind = 0) {
         eng::CommandQueue queue;
         eng::Commands commands{world(), queue};
         auto e = voxel::spawn_voxel_body(commands, *world().resource_mut<eng::Assets<eng::Mesh>>(),
                                          *world().resource<voxel::VoxelMaterials>(), std::move(grid), 1.0f,
-                                         glm::vec3(0.0f), eng::Transform{}, 0, anchored, structure, std::move(name),
+                                         glm::vec3(0.0f), eng::Transform{}, kind, anchored, structure, std::move(name),
                                          glm::vec3(0.0f), {});
         queue.apply(world());
         update();
@@ -97,6 +98,19 @@ TEST(VoxelPunch, WoodTakesTwoPunchesAndTheSecondBreaksIt) {
     EXPECT_EQ(app.notices().back(), "+" + std::to_string(mined[0].amount) + " Wood");
     EXPECT_EQ(app.events<common::event::Demolished>().size(), 1u);
     EXPECT_EQ(app.world().resource<voxel::StructureEdits>()->structures.at(0), (std::vector<std::uint32_t>{1}));
+}
+
+TEST(VoxelPunch, OnlyBodiesMadeFromTheSeedKeepTheirDamageForTheSave) {
+    // A meteor's rock (kind 1) and the other realities' bodies (kind 3) are made afresh every
+    // run: an entry for them would outlive the rock, and two meteors of one id would share it.
+    for (const auto& [kind, saved] : {std::pair{0, true}, {1, false}, {2, true}, {3, false}}) {
+        SCOPED_TRACE(kind);
+        VoxelApp app;
+        const eng::Entity e = app.spawn(grid_of(1, 2, 1, 21), true, "Meteor", 200123, std::uint8_t(kind));
+        app.punch(e, {0, 1, 0}, 100.0f);
+        EXPECT_EQ(app.body(e).grid.cells[1], 0);
+        EXPECT_EQ(app.world().resource<voxel::StructureEdits>()->structures.contains(200123), saved);
+    }
 }
 
 TEST(VoxelPunch, EachMaterialYieldsItsOwn) {

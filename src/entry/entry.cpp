@@ -45,6 +45,7 @@
 #include "economy/economy.h"
 #include "encounters/encounters.h"
 #include "effects/effects.h"
+#include "events/events.h"
 #include "explore/explore.h"
 #include "fair/fair.h"
 #include "feed/feed.h"
@@ -263,7 +264,7 @@ void build_game(eng::App& app, const Options& options) {
                     player::PlayerPlugin{}, economy::EconomyPlugin{}, water::WaterPlugin{},
                     juice::JuicePlugin{}, trophies::TrophiesPlugin{}, wardrobe::WardrobePlugin{});
     app.add_plugins(effects::EffectsPlugin{}, audio::GameAudioPlugin{}, tasks::TasksPlugin{},
-                    hud::HudPlugin{}, npc::NpcPlugin{},
+                    hud::HudPlugin{}, npc::NpcPlugin{}, events::EventsPlugin{},
                     menu::MenuPlugin{}, save::SavePlugin{}, glitches::GlitchesPlugin{}, ui_kit::UiKitPlugin{}, glass::GlassPlugin{});
     app.add_plugins(difficulty::DifficultyPlugin{}, window_icon::WindowIconPlugin{}, storms::StormsPlugin{},
                     zerorivazi::ZerorivaziPlugin{});

@@ -1,8 +1,7 @@
 #pragma once
 #include <cstdint>
 
-// The world-event director's requests that other modules send. The director itself comes
-// later; until it does, whoever sends a request registers it.
+// The world-event director's requests that other modules send; `EventsPlugin` registers both.
 namespace events {
 
 // A mystery crate is to come down at the ground point (x, z).
@@ -11,10 +10,10 @@ struct DropCrate {
     float z = 0.0f;
 };
 
-// A world event is to start now: its number, or any one at random.
+// A world event is to start now: its number (0 to 17), or any one at random.
 struct TriggerEvent {
     static constexpr std::uint8_t kRandom = 255;
-    std::uint8_t event = kRandom;
+    std::uint8_t kind = kRandom;
 };
 
 }  // namespace events

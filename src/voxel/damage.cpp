@@ -379,8 +379,9 @@ void remove_and_split(DamageContext& ctx, eng::Entity entity, VoxelBody& body, c
         ctx.events.write(demolished(std::uint32_t(total / 2), impact_position, body.kind));
     }
     search_scratch().give(std::move(scratch));
-    // Bodies of kind 3 stand in the other realities, built afresh every run: never saved.
-    if (body.anchored && body.structure_id != -1 && body.kind != 3)
+    // Event objects (a meteor's rock) and the other realities' bodies are made afresh every run:
+    // never saved, or a mined rock would leave an entry behind for the next meteor of its id.
+    if (body.anchored && body.structure_id != -1 && body.kind != 1 && body.kind != 3)
         ctx.edits.structures[std::uint32_t(body.structure_id)] = body.removed;
 
     const std::size_t left = g.solid_count();

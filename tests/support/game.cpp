@@ -21,6 +21,7 @@
 #include "engine/physics.h"
 #include "engine/transform.h"
 #include "encounters/encounters.h"
+#include "events/events.h"
 #include "entry/entry.h"
 #include "explore/explore.h"
 #include "glitches/glitches.h"
@@ -152,6 +153,12 @@ Game::Game(const entry::Options& options, float frame_secs)
     // The kraken takes nothing on its own: a test that wants it raises `kraken_requested`.
     if (auto* layer = app.world().resource_mut<glitches::Glitches>())
         layer->kraken_timer = std::numeric_limits<float>::max();
+    // No world event and no free crate either: a meteor or a tornado would land in any test's
+    // scene. A test of the events sets the timers it wants.
+    if (auto* director = app.world().resource_mut<events::EventDirector>())
+        director->countdown = std::numeric_limits<float>::max();
+    if (auto* crates = app.world().resource_mut<events::MysterySchedule>())
+        crates->countdown = std::numeric_limits<float>::max();
     start_ = player_position();
     clock_ = *app.world().resource<sky::TimeOfDay>();
 }
