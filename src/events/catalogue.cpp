@@ -7,14 +7,12 @@
 
 #include "engine/ecs/name.h"
 #include "events/events.h"
+#include "events/constants.h"
 #include "worldgen/queries.h"
 
 namespace events {
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
-constexpr float kTau = 2.0f * kPi;
-constexpr glm::quat kNoTurn{1.0f, 0.0f, 0.0f, 0.0f};
 
 struct Texts {
     std::string_view headline;

@@ -11,14 +11,12 @@
 #include "engine/ecs/name.h"
 #include "engine/numeric.h"
 #include "events/events.h"
+#include "events/constants.h"
 #include "vehicles/spawn.h"
 
 namespace events {
 namespace {
 
-constexpr std::uint64_t kGamma = 0x9E3779B97F4A7C15ull;
-constexpr float kTau = 2.0f * std::numbers::pi_v<float>;
-constexpr glm::quat kNoTurn{1.0f, 0.0f, 0.0f, 0.0f};
 constexpr float kDropHeight = 90.0f;
 constexpr float kRestSpeed = 0.5f;
 constexpr float kReach = 4.5f;

@@ -6,12 +6,11 @@
 
 #include "engine/log.h"
 #include "events/events.h"
+#include "events/constants.h"
 
 namespace events {
 namespace {
 
-constexpr std::uint64_t kGamma = 0x9E3779B97F4A7C15ull;
-constexpr float kTau = 2.0f * std::numbers::pi_v<float>;
 constexpr float kRumbleSpeed = 6.0f;
 constexpr float kRumbleEvery = 0.6f;
 constexpr float kBallAge = 60.0f;

@@ -7,12 +7,11 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "events/events.h"
+#include "events/constants.h"
 
 namespace events {
 namespace {
 
-constexpr float kTau = 2.0f * std::numbers::pi_v<float>;
-constexpr glm::quat kNoTurn{1.0f, 0.0f, 0.0f, 0.0f};
 
 glm::vec4 srgb(float r, float g, float b, float a = 1.0f) {
     glm::vec4 c = eng::srgb_to_linear(glm::vec4(r, g, b, 1.0f));
