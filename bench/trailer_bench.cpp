@@ -48,9 +48,8 @@ void BM_TrailerCapture(benchmark::State& state) {
         trailer::deliver_frame(frame);
         ++director.filmed;
     }
-    state.PauseTiming();
+    // After the timed loop: closing and waiting for ffmpeg is the shot's end, not a frame's cost.
     (void)trailer::finish_encoder(director, "bench");
-    state.ResumeTiming();
     std::filesystem::current_path(old);
     state.SetItemsProcessed(state.iterations());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * trailer::kFrameBytes));
