@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <variant>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "camera/camera.h"
+#include "debug/tools.h"
 #include "economy/economy.h"
+#include "engine/log.h"
 #include "engine/transform.h"
 #include "engine/ui.h"
 #include "hud/hud.h"
@@ -17,6 +22,7 @@
 #include "support/game.h"
 #include "support/hud_game.h"
 #include "support/gl.h"
+#include "support/scratch.h"
 #include "vehicles/vehicle.h"
 
 namespace {
@@ -145,4 +151,54 @@ TEST_F(HudGameGl, AWheelOffRisesItsPopupAndAPaymentFliesCoinsIntoTheCounter) {
     EXPECT_NE(after.find(std::to_string(paid % 1000)), std::string::npos) << after << " shows " << paid;
 }
 
+// F10 in play: free flight, and back to the very mode the camera had.
+TEST_F(HudGameGl, F10FliesTheCameraFreeAndBack) {
+    test::Game& game = shared_game();
+    const camera::CamMode before = game.world().resource<camera::CamRig>()->mode;
+    ASSERT_TRUE(std::holds_alternative<camera::OnFoot>(before));
+    game.tap(eng::KeyCode::F10);
+    game.frames(1);
+    EXPECT_TRUE(std::holds_alternative<camera::Free>(game.world().resource<camera::CamRig>()->mode));
+    game.tap(eng::KeyCode::F10);
+    game.frames(1);
+    const auto* back = std::get_if<camera::OnFoot>(&game.world().resource<camera::CamRig>()->mode);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->target, std::get<camera::OnFoot>(before).target);
+}
+
+// A plan of three viewpoints: three pictures in "screenshots", a log line each, then the exit.
+TEST_F(HudGameGl, AThreeViewpointPlanSavesThreePicturesAndQuits) {
+    test::Game& game = shared_game();
+    const std::filesystem::path dir = test::scratch_dir() / "autoshot_game";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    eng::LogCapture log;
+    const glm::vec3 p = game.player_position();
+    debug::AutoshotPlan plan;
+    plan.shots = {{p + glm::vec3(0, 30, 40), p, "harbour"}, {p + glm::vec3(40, 20, 0), p, "side"},
+                  {p + glm::vec3(0, 120, 1), p, "above"}};
+    plan.capture_at = 2;
+    plan.quit_when_done = true;
+    game.world().insert_resource(plan);
+    test::Heard<eng::AppExit> exits;
+    for (int i = 0; i < 3 * 11 + 8; ++i) game.frames(1);  // the shots, and time for the last picture
+    game.draw_world(false);
+    for (int i = 0; i < 60 && exits.items.empty(); ++i) {
+        game.frames(1);
+        exits.take(game.world());
+    }
+    game.world().remove_resource<debug::AutoshotPlan>();
+    std::filesystem::current_path(old);
+    for (const char* name : {"00_harbour.png", "01_side.png", "02_above.png"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(dir / "screenshots" / name)) << name;
+    for (const char* name : {"[autoshot] harbour: camera at ", "[autoshot] side: camera at ", "[autoshot] above: camera at "})
+        EXPECT_TRUE(log.contains(eng::LogLevel::Info, name)) << name;
+    ASSERT_FALSE(exits.items.empty()) << "the plan asked to quit";
+    EXPECT_TRUE(exits.items.front().is_success());
+    EXPECT_FALSE(game.world().resource<camera::CamRig>()->override_pose) << "the camera is the rig's again";
+}
+
 }  // namespace
+

@@ -17,6 +17,8 @@
 #include "building/building.h"
 #include "camera/camera.h"
 #include "cannon/cannon.h"
+#include "debug/tools.h"
+#include "trailer/trailer.h"
 #include "careers/careers.h"
 #include "chase/chase.h"
 #include "chatter/chatter.h"
@@ -246,8 +248,7 @@ void build_game(eng::App& app, const Options& options) {
     app.add_plugins(eng::TransformPlugin{}, eng::InputPlugin{}, eng::WindowPlugin{window}, eng::RenderPlugin{},
                     eng::ui::UiPlugin{}, eng::ui::UiRenderPlugin{},
                     eng::audio::AudioPlugin{.capture = options.capture_audio.has_value(),
-                                            .capture_wav = options.capture_audio.value_or(std::filesystem::path{})},
-                    eng::FrameTimeDiagnosticsPlugin{});
+                                            .capture_wav = options.capture_audio.value_or(std::filesystem::path{})});
 
     add_game_physics(app);
     app.add_systems(eng::PostUpdate, eng::systems<mark_bodies_for_interpolation>());
@@ -260,7 +261,7 @@ void build_game(eng::App& app, const Options& options) {
 
     // The game's plugins, in their groups; each module's plugin joins its group when it is built.
     app.add_plugins(loading::LoadingPlugin{}, camera::CameraRigPlugin{}, terrain::TerrainPlugin{},
-                    sky::SkyPlugin{}, characters::CharactersPlugin{}, vehicles::VehiclePlugin{},
+                    sky::SkyPlugin{}, debug::DebugPlugin{}, characters::CharactersPlugin{}, vehicles::VehiclePlugin{},
                     player::PlayerPlugin{}, economy::EconomyPlugin{}, water::WaterPlugin{},
                     juice::JuicePlugin{}, trophies::TrophiesPlugin{}, wardrobe::WardrobePlugin{});
     app.add_plugins(effects::EffectsPlugin{}, audio::GameAudioPlugin{}, tasks::TasksPlugin{},
@@ -284,7 +285,7 @@ void build_game(eng::App& app, const Options& options) {
                     encounters::EncountersPlugin{});
     app.add_plugins(aim_hint::AimHintPlugin{});
     app.add_plugins(reactions::ReactionsPlugin{}, parked::ParkedPlugin{}, careers::CareersPlugin{}, homes::HomesPlugin{},
-                    survey::SurveyPlugin{}, status::StatusPlugin{}, invariants::InvariantsPlugin{},
+                    survey::SurveyPlugin{}, trailer::TrailerPlugin{options.trailer_shots}, status::StatusPlugin{}, invariants::InvariantsPlugin{},
                     conehat::ConeHatPlugin{});
     app.add_plugins(contracts::ContractsPlugin{}, chatter::ChatterPlugin{}, umbrellas::UmbrellaPlugin{},
                     wet::WetPlugin{}, hats::HatsPlugin{});

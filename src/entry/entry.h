@@ -4,6 +4,8 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -25,6 +27,8 @@ struct Options {
     glm::uvec2 window_size{1600, 900};
     // The calendar day the seasons read; none: today by the system clock.
     std::optional<std::chrono::year_month_day> date{};
+    // In trailer mode, the shots to film by name (none: all of them); the game passes none.
+    std::vector<std::string> trailer_shots{};
 };
 
 // The exit code of a start refused because another copy of the game plays in this folder.

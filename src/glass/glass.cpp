@@ -6,6 +6,7 @@
 #include "engine/render.h"
 #include "engine/ui/render.h"
 #include "engine/window.h"
+#include "trailer_mode/trailer_mode.h"
 
 extern const unsigned char quill_glass_glsl[];
 extern const std::size_t quill_glass_glsl_size;
@@ -15,6 +16,9 @@ namespace glass {
 namespace {
 
 namespace ui = eng::ui;
+
+// The scene image's size while the trailer films.
+constexpr glm::uvec2 kFilmingSize{2560, 1440};
 
 struct StyleValues {
     glm::vec4 tint;
@@ -95,6 +99,8 @@ std::shared_ptr<const ui::UiMaterial> style_material(std::size_t style) {
 void setup_glass(eng::World& world) {
     glm::uvec2 size{1600, 900};
     if (const std::optional<WindowSize> win = primary_window(world)) size = glm::max(win->physical, glm::uvec2(1));
+    // The trailer's frames are this size whatever the window is.
+    if (trailer::trailer_mode()) size = kFilmingSize;
     put_scene_image(world, size);
     world.resource_mut<eng::Assets<eng::Shader>>()->insert_pinned(kGlassShader,
                                                                   eng::Shader{kGlassShaderPath, glass_source()});
@@ -111,6 +117,7 @@ void setup_glass(eng::World& world) {
 }
 
 void resize_scene_target(eng::World& world) {
+    if (trailer::trailer_mode()) return;
     const std::optional<WindowSize> win = primary_window(world);
     if (!win || win->physical.x == 0 || win->physical.y == 0) return;
     const eng::Image* current = world.resource<eng::Assets<eng::Image>>()->get(kSceneImage);

@@ -8,6 +8,7 @@
 #include "engine/os.h"
 #include "save/save.h"
 #include "save/text.h"
+#include "trailer_mode/trailer_mode.h"
 
 namespace save {
 namespace {
@@ -174,6 +175,9 @@ eng::Expected<void> write_save_text(std::string_view bytes) {
     Context& ctx = context();
     if (ctx.saving_disabled.load())
         return eng::make_error("this run keeps its hands off the world file: it could not be read or moved aside");
+    // Filming bends the world for the camera (every feature on, the clock stopped): none of
+    // that may reach the player's island.
+    if (trailer::trailer_mode()) return eng::make_error("the trailer is filming: the world file is left as it was");
     if (auto made = eng::os::create_dirs(ctx.saves_dir); !made) return made;
     const std::filesystem::path& path = ctx.current_world().path;
     // Only the run's first save keeps a backup, so it holds the world as the run found it.

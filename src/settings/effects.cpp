@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "settings/systems.h"
+#include "trailer_mode/trailer_mode.h"
 
 namespace settings {
 namespace {
@@ -16,6 +17,8 @@ constexpr std::array<GraphicsLevel, 4> kLevels{{
     {"GORGEOUS", 1.25f, 4, 560.0f, 26.0f, 4096},
 }};
 constexpr std::uint8_t kGorgeous = 3;
+// Filming: long shadows on a big map and far sight, whatever the player chose.
+constexpr GraphicsLevel kFilming{"PRETTY", 1.8f, 4, 650.0f, 28.0f, 8192};
 constexpr float kFpsInterval = 0.25f;
 
 struct Look {
@@ -101,7 +104,7 @@ void apply_graphics(eng::Res<Settings> settings, eng::Local<AppliedLevel> applie
                     eng::Query<eng::Entity, eng::Mut<eng::VisibilityRange>, eng::Without<BaseRange>> unscaled,
                     eng::Query<eng::Mut<eng::VisibilityRange>, const BaseRange&> scaled) {
     const std::uint8_t level_index = std::min(settings->graphics, kGorgeous);
-    const GraphicsLevel& level = kLevels[level_index];
+    const GraphicsLevel& level = trailer::trailer_mode() ? kFilming : kLevels[level_index];
     const bool level_changed = !applied->applied || applied->level != level_index;
 
     auto apply_lights = [&] {
@@ -127,7 +130,9 @@ void apply_graphics(eng::Res<Settings> settings, eng::Local<AppliedLevel> applie
         return;
     }
 
-    if (settings->graphics >= kGorgeous) {
+    // While filming the trailer owns the camera's effects.
+    if (trailer::trailer_mode()) {
+    } else if (settings->graphics >= kGorgeous) {
         cameras.each([&](eng::Entity e) { add_gorgeous_effects(commands.entity(e)); });
     } else if (applied->applied && applied->level == kGorgeous) {
         cameras.each([&](eng::Entity e) { drop_gorgeous_effects(commands.entity(e)); });
@@ -143,7 +148,8 @@ void apply_graphics(eng::Res<Settings> settings, eng::Local<AppliedLevel> applie
 
 void apply_look(eng::Res<Settings> settings, eng::Local<std::optional<std::uint8_t>> written,
                 eng::Query<eng::Mut<eng::ColorGrading>, eng::With<common::MainCamera>> cameras) {
-    const auto look = static_cast<std::uint8_t>(settings->look % kLooks.size());
+    // The trailer films the plain look.
+    const auto look = trailer::trailer_mode() ? std::uint8_t{0} : static_cast<std::uint8_t>(settings->look % kLooks.size());
     const std::size_t graded = cameras.count();
     if (*written == look && graded > 0) return;
     if (graded == 0) return;

@@ -10,6 +10,7 @@
 #include "engine/os.h"
 #include "engine/unicode.h"
 #include "settings/systems.h"
+#include "trailer_mode/trailer_mode.h"
 
 namespace settings {
 namespace {
@@ -184,6 +185,8 @@ void save_settings(std::optional<eng::Res<eng::State<common::AppState>>> state, 
     current_line().publish(line + "\n");
     done->published = true;
     if (!changed || line == file.read().text) return;
+    // Filming sets PRETTY and quiet radio in memory only; the player's own choices stay on disk.
+    if (trailer::trailer_mode()) return;
 
     const std::filesystem::path path = settings_path();
     (void)eng::os::create_dirs(path.parent_path());
