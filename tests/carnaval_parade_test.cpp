@@ -13,6 +13,7 @@
 #include "characters/characters.h"
 #include "characters/look.h"
 #include "economy/economy.h"
+#include "engine/physics.h"
 #include "engine/transform.h"
 #include "feedback/feedback.h"
 #include "player_state/player_state.h"

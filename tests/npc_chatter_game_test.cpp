@@ -22,6 +22,7 @@
 #include "economy/economy.h"
 #include "engine/log.h"
 #include "engine/transform.h"
+#include "engine/ui.h"
 #include "npc/traffic.h"
 #include "parked/parked.h"
 #include "player_state/player_state.h"
