@@ -85,6 +85,8 @@ struct Console : test::HeadlessApp {
     }
     // Opens the console as the menu does, with the Enter that did it.
     void open_console() {
+        // A frame passes with the console closed, as between any two presses that open it.
+        frames(1);
         menu().open(menu::MenuState::Console);
         press({kEnter});
     }
@@ -309,7 +311,9 @@ TEST(GlitchesConsole, TheEffectsReachTheirOwners) {
     ASSERT_EQ(c.collected<glitches::StartHotfix>().size(), 1u);
     EXPECT_EQ(c.collected<glitches::StartHotfix>()[0].kind, glitches::kAnyHotfix);
     c.run("kraken");
-    EXPECT_TRUE(c.g().kraken_requested);
+    // The kraken takes the request in the same frame: its timer, held off for ever, starts anew.
+    EXPECT_FALSE(c.g().kraken_requested);
+    EXPECT_LE(c.g().kraken_timer, 200.0f) << "the kraken tried at once";
 
     c.collected<glitches::FeatureSeen>().clear();
     EXPECT_EQ(c.run("noodle"), std::vector<std::string>{"Bones: OPTIONAL"});
@@ -641,6 +645,7 @@ TEST(GlitchesNoclip, TheHundredthPassageAndLaterOnesAreExtendedOutOfPity) {
     for (const std::int32_t after : {-1, -2}) {
         t.collected<common::Notify>().clear();
         t.world().get_mut<eng::Position>(t.me)->value = glm::vec3(0.0f, 1.0f, 0.0f);
+        t.world().get_mut<eng::LinearVelocity>(t.me)->value = glm::vec3(0.0f);
         t.walk({0.0f, 1.0f}, 1.82f);
         EXPECT_EQ(t.g().noclip_trial_uses, after);
         EXPECT_EQ(t.notices(), std::vector<std::string>{"NOCLIP TRIAL EXPIRED. EXTENDED OUT OF PITY."});
