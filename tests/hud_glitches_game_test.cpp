@@ -399,7 +399,8 @@ TEST_F(HudGameGl, NoclipPoolLeavesForThePoolRoomsAndAWallGivesWayToAPush) {
     const voxel::VoxelBody& b = *w.get<voxel::VoxelBody>(*shop);
     const eng::GlobalTransform& placed = *w.get<eng::GlobalTransform>(*shop);
     const float vs = b.voxel_size;
-    const glm::vec3 front_local = b.offset + glm::vec3(0.5f * float(b.grid.sx) * vs, 1.0f * vs + 1.0f, -0.45f);
+    // Beside the corner, clear of the door in the middle of the front.
+    const glm::vec3 front_local = b.offset + glm::vec3(2.5f * vs, 1.0f * vs + 1.0f, -0.45f);
     const glm::vec3 outside = placed.transform_point(front_local);
     const glm::vec3 inward = glm::normalize(placed.transform_point(front_local + glm::vec3(0, 0, 1)) - outside);
     put_player(w, outside);
@@ -407,16 +408,25 @@ TEST_F(HudGameGl, NoclipPoolLeavesForThePoolRoomsAndAWallGivesWayToAPush) {
     w.resource_mut<camera::CamRig>()->yaw = yaw;
     game.frames(2);
     notices.items.clear();
+    float most_push = 0.0f;
     const auto keep_yaw = [&] {
         notices.take(w);
         w.resource_mut<camera::CamRig>()->yaw = yaw;
+        most_push = std::max(most_push, w.resource<glitches::Glitches>()->noclip_push_time);
     };
     game.each_frame = keep_yaw;
     game.key(eng::KeyCode::KeyW, true);
     for (int i = 0; i < 12 && !heard(notices, "NOCLIP (TRIAL): 98 USES LEFT"); ++i) game.seconds(0.25f);
     game.key(eng::KeyCode::KeyW, false);
     game.frames(1);
-    EXPECT_TRUE(heard(notices, "NOCLIP (TRIAL): 98 USES LEFT")) << "through after 1.8 s";
+    std::string said;
+    for (const common::Notify& n : notices.items) said += n.text + " | ";
+    const glm::vec3 vel = w.get<eng::LinearVelocity>(*w.resource<player::PlayerState>()->body)->value;
+    EXPECT_TRUE(heard(notices, "NOCLIP (TRIAL): 98 USES LEFT"))
+        << "through after 1.8 s; pushed " << most_push << " s; heard " << said << " at " << game.player_position().x
+        << " " << game.player_position().y << " " << game.player_position().z << " from " << outside.x << " "
+        << outside.y << " " << outside.z << " inward " << inward.x << " " << inward.z << " v " << vel.x << " "
+        << vel.z << " grid " << b.grid.sx << "x" << b.grid.sy << "x" << b.grid.sz << " offset " << b.offset.y;
     const glm::vec3 now = game.player_position();
     EXPECT_GT(glm::dot(now - outside, inward), 1.0f) << "on the far side of the wall";
     game.each_frame = nullptr;
