@@ -369,10 +369,19 @@ TEST_F(HudGameGl, NoclipPoolLeavesForThePoolRoomsAndAWallGivesWayToAPush) {
     glitches::features_seen(stats) = glitches::kAllFeatures;
     const std::uint32_t toggles = glitches::feature_toggles(stats);
     glitches::feature_toggles(stats) = toggles & ~(1u << glitches::kNoclipFeature);
+    // Put back as the suite's other tests expect the layer: the switches, and no trip made yet,
+    // so a later first trip still goes to the developer room.
     struct Restore {
         eng::World& w;
         std::uint32_t toggles;
-        ~Restore() { glitches::feature_toggles(*w.resource_mut<economy::Stats>()) = toggles; }
+        ~Restore() {
+            glitches::feature_toggles(*w.resource_mut<economy::Stats>()) = toggles;
+            glitches::Glitches& g = *w.resource_mut<glitches::Glitches>();
+            g.dev_room_trips = 0;
+            g.last_destination = 255;
+            g.noclip_trial_uses = 99;
+            g.noclip_push_time = 0.0f;
+        }
     } restore{w, toggles};
     game.draw_world(false);
     test::Heard<common::Notify> notices;
