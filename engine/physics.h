@@ -362,6 +362,9 @@ public:
     std::vector<Entity> overlap_sphere(float radius, glm::vec3 position, const QueryFilter& filter = {}) const;
     std::vector<Entity> overlap_cylinder(float radius, float height, glm::vec3 position, glm::quat rotation,
                                              const QueryFilter& filter = {}) const;
+    // A capsule along its local y: `segment` between the centres of its two end balls.
+    std::vector<Entity> overlap_capsule(float radius, float segment, glm::vec3 position, glm::quat rotation,
+                                        const QueryFilter& filter = {}) const;
     // The colliders meeting `collider` placed at `pose` (its scale scaling the shape), with their
     // bodies, each once, in the order found; `out` is cleared first, so a kept buffer costs no
     // allocation.
@@ -373,6 +376,8 @@ public:
                      std::vector<OverlapHit>& out) const;
     void overlap_sphere(float radius, glm::vec3 position, const QueryFilter& filter,
                         std::vector<OverlapHit>& out) const;
+    void overlap_capsule(float radius, float segment, glm::vec3 position, glm::quat rotation,
+                         const QueryFilter& filter, std::vector<OverlapHit>& out) const;
     // How far `point` lies from the body's collider: 0 inside a convex shape, under a
     // heightfield's surface or within a closed mesh. None for an unknown body, a body without
     // collisions, or one farther than `max_distance`.

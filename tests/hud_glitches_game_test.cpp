@@ -1,9 +1,12 @@
 // The glitch layer in the whole game: R flops the player with a caption and the first known
 // issue's card pops in over flickering bars, pays and hints at the pause menu; a wheel hotfix
 // lets three wheels with googly eyes loose, which roll at the player and knock him over; the
-// T-pose hotfix freezes the people about him and one lifts off on whirling arms. With
-// QUILL_SHOT_DIR set the pictures are kept there: glitch_card_pop.png, glitch_card_rest.png,
-// glitch_wheel_eyes.png and glitch_helicopter.png.
+// T-pose hotfix freezes the people about him and one lifts off on whirling arms. Enter opens
+// the developer console, whose "help" lists the commands in its green panel; "heli" makes the
+// player a helicopter, "noclip pool" takes him to the Pool Rooms, and a town building's wall
+// gives way after he pushes into it. With QUILL_SHOT_DIR set the pictures are kept there:
+// glitch_card_pop.png, glitch_card_rest.png, glitch_wheel_eyes.png, glitch_helicopter.png and
+// glitch_console.png.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,14 +20,19 @@
 #include "common/common.h"
 #include "economy/economy.h"
 #include "engine/ecs/name.h"
+#include "engine/physics.h"
 #include "engine/transform.h"
 #include "engine/ui.h"
 #include "glitches/glitches.h"
+#include "menu_state/menu_state.h"
 #include "npc/traffic.h"
+#include "camera/camera.h"
 #include "player_state/player_state.h"
+#include "realities/realities.h"
 #include "support/game.h"
 #include "support/gl.h"
 #include "support/hud_game.h"
+#include "voxel/voxel.h"
 
 namespace {
 
@@ -261,6 +269,176 @@ TEST_F(HudGameGl, TheTPoseHotfixFreezesPeopleAndOneLiftsOffOnWhirlingArms) {
     // Not the sky: the body and its arms stand out around the centre of the picture.
     const int body = count_in(*shot, around(*centre, 60.0f), [](glm::vec3 c) { return c.b < c.r + 0.05f; });
     EXPECT_GT(body, 300) << "a person flying in front of the sky";
+}
+
+// Typed as the window brings it: a press with its text, then the release.
+void type_line(test::Game& game, std::string_view line) {
+    for (const char c : line) {
+        eng::KeyboardInput k;
+        k.key_code = c == ' ' ? eng::KeyCode::Space : eng::KeyCode::Unidentified;
+        k.logical_key = eng::LogicalKey{c == ' ' ? eng::NamedKey::Space : eng::NamedKey::None, std::string(1, c)};
+        k.text = std::string(1, c);
+        game.world().resource_mut<eng::PlatformInput>()->injected.push_back(eng::input_event::Key{k});
+        game.frames(1);
+        k.state = eng::ButtonState::Released;
+        k.text.clear();
+        game.world().resource_mut<eng::PlatformInput>()->injected.push_back(eng::input_event::Key{k});
+    }
+    eng::KeyboardInput enter;
+    enter.key_code = eng::KeyCode::Enter;
+    enter.logical_key = eng::LogicalKey{eng::NamedKey::Enter, {}};
+    game.world().resource_mut<eng::PlatformInput>()->injected.push_back(eng::input_event::Key{enter});
+    game.frames(1);
+    enter.state = eng::ButtonState::Released;
+    game.world().resource_mut<eng::PlatformInput>()->injected.push_back(eng::input_event::Key{enter});
+    game.frames(1);
+}
+
+std::uint8_t screen(eng::World& w) { return w.resource<menu::MenuState>()->screen; }
+
+void open_console(test::Game& game) {
+    game.tap(eng::KeyCode::Enter);
+    game.frames(1);
+}
+
+void put_player(eng::World& w, glm::vec3 to) {
+    const eng::Entity body = *w.resource<player::PlayerState>()->body;
+    w.get_mut<eng::Transform>(body)->translation = to;
+    if (eng::Position* p = w.get_mut<eng::Position>(body)) p->value = to;
+    if (eng::LinearVelocity* v = w.get_mut<eng::LinearVelocity>(body)) v->value = glm::vec3(0.0f);
+}
+
+TEST_F(HudGameGl, TheConsoleListsItsCommandsInGreenAndHeliMakesThePlayerAHelicopter) {
+    test::Game& game = shared_game();
+    eng::World& w = game.world();
+    SettleGlitches settle{w};
+    test::quiet_progress(w);
+    forget_glitches(w);
+    glitches::features_seen(*w.resource_mut<economy::Stats>()) = glitches::kAllFeatures;  // no card over the panel
+    game.frames(2);
+
+    open_console(game);
+    ASSERT_EQ(screen(w), menu::MenuState::Console) << "Enter in play opens the console";
+    type_line(game, "help");
+    EXPECT_EQ(w.resource<glitches::Glitches>()->console_log.back(),
+              "Other commands: classified. The pedestrians gossip. Listen to them.");
+    const std::optional<eng::Screenshot> shot = game.shot("glitch_console");
+    ASSERT_TRUE(shot);
+    std::optional<ui::Rect> panel;
+    w.query<const ui::ComputedNode&, const eng::Visibility&, eng::With<glitches::ConsoleRoot>>().each(
+        [&](const ui::ComputedNode& n, const eng::Visibility& v) {
+            if (v.mode != eng::Visibility::Hidden) panel = n.layout.rect();
+        });
+    ASSERT_TRUE(panel) << "the panel is up";
+    EXPECT_GT(panel->min.y, float(shot->height) * 0.3f) << "along the bottom";
+    EXPECT_NEAR(panel->max.y, float(shot->height) - 16.0f, 4.0f);
+    const int green = count_in(*shot, *panel, [](glm::vec3 c) { return c.g > c.r + 0.25f && c.g > c.b + 0.2f; });
+    EXPECT_GT(green, 400) << "green lettering and edge";
+
+    // A helicopter climbs on Space and flies where the keys point.
+    type_line(game, "heli");
+    EXPECT_EQ(screen(w), menu::MenuState::Closed) << "the console closes to show it";
+    const eng::Entity body = *w.resource<player::PlayerState>()->body;
+    ASSERT_TRUE(w.get<glitches::Helicopter>(body));
+    EXPECT_TRUE(w.get<glitches::Helicopter>(body)->player_controlled);
+    game.draw_world(false);
+    game.seconds(3.0f);
+    ASSERT_TRUE(w.get<glitches::Helicopter>(body));
+    ASSERT_TRUE(w.get<glitches::Helicopter>(body)->engaged) << "the rotor took";
+    const float altitude = w.get<glitches::Helicopter>(body)->altitude;
+    game.key(eng::KeyCode::Space, true);
+    game.seconds(1.0f);
+    game.key(eng::KeyCode::Space, false);
+    EXPECT_GT(w.get<glitches::Helicopter>(body)->altitude, altitude + 8.0f) << "Space climbs";
+    const glm::vec3 from = game.player_position();
+    game.key(eng::KeyCode::KeyW, true);
+    game.seconds(2.0f);
+    game.key(eng::KeyCode::KeyW, false);
+    const glm::vec3 to = game.player_position();
+    EXPECT_GT(glm::length(glm::vec2(to.x - from.x, to.z - from.z)), 8.0f) << "W flies";
+    game.frames(1);
+}
+
+TEST_F(HudGameGl, NoclipPoolLeavesForThePoolRoomsAndAWallGivesWayToAPush) {
+    test::Game& game = shared_game();
+    eng::World& w = game.world();
+    SettleGlitches settle{w};
+    test::quiet_progress(w);
+    forget_glitches(w);
+    economy::Stats& stats = *w.resource_mut<economy::Stats>();
+    glitches::features_seen(stats) = glitches::kAllFeatures;
+    const std::uint32_t toggles = glitches::feature_toggles(stats);
+    glitches::feature_toggles(stats) = toggles & ~(1u << glitches::kNoclipFeature);
+    // Put back as the suite's other tests expect the layer: the switches, and no trip made yet,
+    // so a later first trip still goes to the developer room.
+    struct Restore {
+        eng::World& w;
+        std::uint32_t toggles;
+        ~Restore() {
+            glitches::feature_toggles(*w.resource_mut<economy::Stats>()) = toggles;
+            glitches::Glitches& g = *w.resource_mut<glitches::Glitches>();
+            g.dev_room_trips = 0;
+            g.last_destination = 255;
+            g.noclip_trial_uses = 99;
+            g.noclip_push_time = 0.0f;
+        }
+    } restore{w, toggles};
+    game.draw_world(false);
+    test::Heard<common::Notify> notices;
+    game.each_frame = [&] { notices.take(w); };
+    game.frames(2);
+
+    // Out of bounds once found, so the console may take him there.
+    open_console(game);
+    type_line(game, "noclip pool");
+    EXPECT_EQ(screen(w), menu::MenuState::Closed);
+    game.frames(3);
+    EXPECT_EQ(realities::room_index_at(game.player_position()), 2u) << "in the Pool Rooms";
+
+    // The wall of the town building nearest the start: the player just outside its front,
+    // walking straight at it.
+    const glm::vec3 start = w.resource<glitches::Glitches>()->return_point;
+    std::optional<eng::Entity> shop;
+    float best = 1e9f;
+    for (auto [e, b, g] : w.query<eng::Entity, const voxel::VoxelBody&, const eng::GlobalTransform&>()) {
+        const float d = glm::distance(g.translation(), start);
+        if (voxel::regular_building(b) && b.grid.sx >= 6 && b.grid.sz >= 6 && d < best) best = d, shop = e;
+    }
+    ASSERT_TRUE(shop);
+    const voxel::VoxelBody& b = *w.get<voxel::VoxelBody>(*shop);
+    const eng::GlobalTransform& placed = *w.get<eng::GlobalTransform>(*shop);
+    const float vs = b.voxel_size;
+    // Beside the corner, clear of the door in the middle of the front.
+    const glm::vec3 front_local = b.offset + glm::vec3(2.5f * vs, 1.0f * vs + 1.0f, -0.45f);
+    const glm::vec3 outside = placed.transform_point(front_local);
+    const glm::vec3 inward = glm::normalize(placed.transform_point(front_local + glm::vec3(0, 0, 1)) - outside);
+    put_player(w, outside);
+    const float yaw = std::atan2(-inward.x, -inward.z);
+    w.resource_mut<camera::CamRig>()->yaw = yaw;
+    game.frames(2);
+    notices.items.clear();
+    float most_push = 0.0f;
+    const auto keep_yaw = [&] {
+        notices.take(w);
+        w.resource_mut<camera::CamRig>()->yaw = yaw;
+        most_push = std::max(most_push, w.resource<glitches::Glitches>()->noclip_push_time);
+    };
+    game.each_frame = keep_yaw;
+    game.key(eng::KeyCode::KeyW, true);
+    for (int i = 0; i < 12 && !heard(notices, "NOCLIP (TRIAL): 98 USES LEFT"); ++i) game.seconds(0.25f);
+    game.key(eng::KeyCode::KeyW, false);
+    game.frames(1);
+    std::string said;
+    for (const common::Notify& n : notices.items) said += n.text + " | ";
+    const glm::vec3 vel = w.get<eng::LinearVelocity>(*w.resource<player::PlayerState>()->body)->value;
+    EXPECT_TRUE(heard(notices, "NOCLIP (TRIAL): 98 USES LEFT"))
+        << "through after 1.8 s; pushed " << most_push << " s; heard " << said << " at " << game.player_position().x
+        << " " << game.player_position().y << " " << game.player_position().z << " from " << outside.x << " "
+        << outside.y << " " << outside.z << " inward " << inward.x << " " << inward.z << " v " << vel.x << " "
+        << vel.z << " grid " << b.grid.sx << "x" << b.grid.sy << "x" << b.grid.sz << " offset " << b.offset.y;
+    const glm::vec3 now = game.player_position();
+    EXPECT_GT(glm::dot(now - outside, inward), 1.0f) << "on the far side of the wall";
+    game.each_frame = nullptr;
 }
 
 }  // namespace

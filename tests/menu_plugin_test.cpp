@@ -3,6 +3,8 @@
 // camera.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <cmath>
 #include <vector>
 
@@ -253,6 +255,39 @@ TEST(MenuCursorSystem, ArrowsMoveTheOutlineAndAClosedMenuTakesItAway) {
     app.tap();
     EXPECT_FALSE(outlined(page.buttons[1]));
     EXPECT_FALSE(app.world().resource<menu::MenuCursor>()->focused);
+}
+
+// The backquote opens the console by what the layout types, or by the key's place where the
+// layout makes it a dead key.
+TEST(MenuHotkeySystem, TheBackquoteOpensTheConsoleByItsCharacterOrAsADeadKey) {
+    struct Case {
+        const char* what;
+        KeyCode code;
+        eng::LogicalKey logical;
+        std::string text;
+        bool repeat;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"the backquote where it usually is", KeyCode::Backquote, {eng::NamedKey::None, "`"}, "`", false, true},
+        {"typed by another key of the layout", KeyCode::Equal, {eng::NamedKey::None, "`"}, "`", false, true},
+        {"a dead key in its place", KeyCode::Backquote, {eng::NamedKey::None, "^"}, "", false, true},
+        {"its place typing a letter", KeyCode::Backquote, {eng::NamedKey::None, "\xC3\xB6"}, "\xC3\xB6", false, false},
+        {"a repeat", KeyCode::Backquote, {eng::NamedKey::None, "`"}, "`", true, false},
+        {"another key", KeyCode::KeyZ, {eng::NamedKey::None, "z"}, "z", false, false},
+    };
+    for (const Case& c : cases) {
+        MenuApp app;
+        app.insert_resource(menu::ConsoleKey{});
+        eng::KeyboardInput k;
+        k.key_code = c.code;
+        k.logical_key = c.logical;
+        k.text = c.text;
+        k.repeat = c.repeat;
+        app.world().resource_mut<eng::Messages<eng::KeyboardInput>>()->write(k);
+        app.tap();
+        EXPECT_EQ(app.menu().current() == S::Console, c.opens) << c.what;
+    }
 }
 
 TEST(MenuCursorSystem, EnterPressesTheFocusedButtonOnceAndNoOneElseSeesIt) {

@@ -239,6 +239,48 @@ TEST(Physics, OverlapQueriesFindExactlyTheCollidersInside) {
     EXPECT_TRUE(w.overlap_sphere(0.5f, {1, 5, 0}).empty());
 }
 
+// An upright capsule of radius 0.33 and a 1 m segment reaches 0.83 m up and down from its centre
+// and 0.33 m sideways; turned on its side it swaps the two.
+TEST(Physics, CapsuleOverlapsFollowItsRoundedEndsAndItsTurn) {
+    PhysicsWorld w;
+    w.add_body(E(1), body(RigidBody::Static, Collider::cuboid(2, 2, 2), {0, 0, 0}));
+    auto field = Collider::heightfield(field_heights(), 33, 33, {64, 1, 64});
+    ASSERT_TRUE(field) << field.error();
+    w.add_body(E(2), body(RigidBody::Static, field.value(), {40, 0, 0}));
+    using V = std::vector<Entity>;
+    const glm::quat upright(1, 0, 0, 0);
+    const glm::quat lying = glm::angleAxis(1.5707964f, glm::vec3(0, 0, 1));
+    struct Case {
+        glm::vec3 at;
+        glm::quat turn;
+        V expect;
+    };
+    const Case cases[] = {
+        {{1.25f, 0, 0}, upright, {E(1)}},    // its side just inside the box's face at x = 1
+        {{1.45f, 0, 0}, upright, {}},        // 0.12 m clear
+        {{0, 1.7f, 0}, upright, {E(1)}},     // the lower end dips 0.13 m into the top
+        {{0, 1.7f, 0}, lying, {}},           // on its side it clears the top by 0.37 m
+        {{1.7f, 0, 0}, lying, {E(1)}},       // and reaches 0.83 m along x
+        {{40, 2.7f, 0}, upright, {E(2)}},    // into the flat ground at 2 m
+        {{40, 3.0f, 0}, upright, {}},        // standing 0.17 m above it
+        {{40, 2.3f, 0}, lying, {E(2)}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(w.overlap_capsule(0.33f, 1.0f, c.at, c.turn), c.expect) << c.at.x << " " << c.at.y;
+        std::vector<eng::OverlapHit> hits{eng::OverlapHit{E(9), E(9)}};
+        w.overlap_capsule(0.33f, 1.0f, c.at, c.turn, {}, hits);
+        ASSERT_EQ(hits.size(), c.expect.size()) << "the buffer is cleared first";
+        if (!hits.empty()) {
+            EXPECT_EQ(hits.front().body, c.expect.front());
+        }
+    }
+    // The filter leaves out what it excludes; a shape that is no capsule finds nothing.
+    EXPECT_TRUE(w.overlap_capsule(0.33f, 1.0f, {1.25f, 0, 0}, upright, {0xFFFFFFFFu, {E(1)}}).empty());
+    EXPECT_TRUE(w.overlap_capsule(0.0f, 1.0f, {0, 0, 0}, upright).empty());
+    EXPECT_TRUE(w.overlap_capsule(0.33f, std::nanf(""), {0, 0, 0}, upright).empty());
+    EXPECT_EQ(w.overlap_capsule(0.33f, 0.0f, {0, 1.2f, 0}, upright), (V{E(1)})) << "a bare ball";
+}
+
 TEST(Physics, ContactImpulsesAppearOnImpactAndCollisionsStartAndEnd) {
     PhysicsWorld w;
     ground(w, E(100));

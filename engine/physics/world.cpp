@@ -1799,6 +1799,21 @@ void PhysicsWorld::overlap_sphere(float radius, glm::vec3 position, const QueryF
     overlap_hits(impl_->world, sphere, position, glm::quat(1, 0, 0, 0), filter, out);
 }
 
+std::vector<Entity> PhysicsWorld::overlap_capsule(float radius, float segment, glm::vec3 position, glm::quat rotation,
+                                                  const QueryFilter& filter) const {
+    if (!finite(radius) || !finite(segment) || !(radius > 0.0f) || !(segment >= 0.0f)) return {};
+    btCapsuleShape capsule(radius, segment);
+    return overlap(impl_->world, capsule, position, rotation, filter);
+}
+
+void PhysicsWorld::overlap_capsule(float radius, float segment, glm::vec3 position, glm::quat rotation,
+                                   const QueryFilter& filter, std::vector<OverlapHit>& out) const {
+    out.clear();
+    if (!finite(radius) || !finite(segment) || !(radius > 0.0f) || !(segment >= 0.0f)) return;
+    btCapsuleShape capsule(radius, segment);
+    overlap_hits(impl_->world, capsule, position, rotation, filter, out);
+}
+
 namespace {
 // The nearest a probe ball comes to a body's surface: its distance from the ball's centre is
 // the ball's radius plus the contact's (negative while the centre is inside a convex shape).

@@ -15,6 +15,7 @@ namespace ui = eng::ui;
 constexpr float kCardWidth = 620.0f;
 constexpr float kCardMargin = -kCardWidth / 2.0f;
 constexpr float kJitterTime = 0.55f;
+constexpr std::size_t kDarkGlass = 0;
 constexpr std::size_t kMagentaGlass = 2;
 constexpr std::uint32_t kBarCount = 9;
 constexpr glm::vec4 kPink{1.0f, 0.15f, 1.0f, 1.0f};
@@ -137,6 +138,26 @@ void show_issue_cards(eng::Res<eng::Time> time, eng::Res<eng::RealTime> real, en
 }
 
 void spawn_glitch_ui(eng::Commands commands) {
+    // The developer console along the bottom, growing upward with its text.
+    ui::Node panel;
+    panel.position_type = ui::PositionType::Absolute;
+    panel.left = ui::Val::px(16.0f);
+    panel.right = ui::Val::px(16.0f);
+    panel.bottom = ui::Val::px(16.0f);
+    panel.padding = ui::UiRect{ui::Val::px(16.0f), ui::Val::px(16.0f), ui::Val::px(12.0f), ui::Val::px(12.0f)};
+    panel.border = ui::UiRect::all(ui::Val::px(1.5f));
+    const eng::Entity console =
+        commands
+            .spawn(ConsoleRoot{}, panel, eng::Visibility{eng::Visibility::Hidden},
+                   ui::BorderColor::all({0.3f, 1.0f, 0.4f, 0.7f}), ui::BorderRadius::all(ui::Val::px(16.0f)),
+                   ui::MaterialNode{glass::style_material(kDarkGlass)},
+                   ui::BoxShadow{{ui::ShadowStyle{{0.0f, 0.05f, 0.0f, 0.5f}, ui::Val::px(0.0f), ui::Val::px(6.0f),
+                                                  ui::Val::px(0.0f), ui::Val::px(20.0f)}}},
+                   ui::GlobalZIndex{70}, ui::Pickable::ignore(), eng::Name{"Developer console"})
+            .id();
+    commands.spawn(ConsoleText{}, ui::Node{}, ui::Text{}, ui::TextFont{nullptr, 15.0f},
+                   ui::TextColor{glm::vec4(0.35f, 1.0f, 0.45f, 1.0f)}, ui::Pickable::ignore(), eng::ChildOf{console});
+
     ui::Node card;
     card.position_type = ui::PositionType::Absolute;
     card.left = ui::Val::percent(50.0f);

@@ -3,7 +3,8 @@
 // wheels come alive, cows split in two, the player flops at will; each first sighting is a
 // "known issue" with a card, and hotfixes bend one rule for a minute. The kraken grabs what is
 // near and flings it skyward, and digging down or landing too hard falls out of the game into
-// the rooms below the island. The developer console joins this module later.
+// the rooms below the island. A developer console summons the glitches by name, and walls
+// give way to a player who keeps walking into them.
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -58,7 +59,7 @@ struct FlopRecord {
 struct Glitches {
     std::deque<std::uint8_t> issue_queue;  // cards still to show, oldest first
     std::string console_input;
-    std::vector<std::string> console_log{"Welcome, developer. (You are not a developer.)"};
+    std::deque<std::string> console_log{"Welcome, developer. (You are not a developer.)"};  // newest last, 40 kept
     std::uint8_t active_hotfix = kNoHotfix;
     float hotfix_time_left = 0.0f;
     std::optional<FlopRecord> flop;
@@ -99,8 +100,9 @@ inline bool switched_off(const economy::Stats& s, std::uint8_t feature) { return
 struct SeenT {};
 struct SeenH {};
 struct SeenN {};
-// The developer console's panel.
+// The developer console's panel and its one text.
 struct ConsoleRoot {};
+struct ConsoleText {};
 
 // A living wheel.
 struct Sentient {

@@ -1,5 +1,6 @@
 #include "glitches/systems.h"
 #include "glitches/trips.h"
+#include "menu/menu.h"
 
 namespace glitches {
 
@@ -9,6 +10,11 @@ void GlitchesPlugin::build(eng::App& app) const {
         .add_message<FeatureSeen>()
         .add_message<StartHotfix>()
         .add_message<EnterDevRoom>()
+        // Until the world-event director comes, the console registers what it asks of it.
+        .add_message<events::TriggerEvent>()
+        .add_message<eng::KeyboardInput>()
+        // The console exists: Enter and the backquote open it in play.
+        .insert_resource(menu::ConsoleKey{})
         .add_message<npc::Say>()
         .add_message<common::Shake>()
         .init_resource<characters::CharacterMods>()
@@ -20,14 +26,18 @@ void GlitchesPlugin::build(eng::App& app) const {
                                       .run_if(playing))
         .add_systems(eng::Update,
                      eng::systems<tactical_flop, measure_flop>().chain().after(player::PlayerSet).run_if(playing))
-        // Trips out of the game: after the flop, in the order the way out and back needs.
-        .add_systems(eng::Update, eng::systems<dig_through_world, enter_dev_room, run_dev_room, move_dev_dummy>()
+        // Walls give way, then trips out of the game: after the flop, in the order the way
+        // out and back needs.
+        .add_systems(eng::Update, eng::systems<run_noclip_trial, dig_through_world, enter_dev_room, run_dev_room, move_dev_dummy>()
                                       .chain()
                                       .after<measure_flop>()
                                       .after(player::PlayerSet)
                                       .run_if(playing))
         // A helicopter knocked down pays before the T-pose system takes its flight away.
         .add_systems(eng::Update, eng::systems<fly_helicopters, tpose_pedestrians>().chain().run_if(playing))
+        // After the menu's keys, so the frame that opens the console already draws it.
+        .add_systems(eng::Update,
+                     eng::systems<console_input, draw_console>().chain().after(menu::MenuSet).run_if(playing))
         .add_systems(eng::Update, eng::systems<schedule_kraken, run_kraken_grip>().chain().run_if(playing))
         .add_systems(eng::Update,
                      eng::systems<make_noodles, duplicate_cows, release_wheels, run_free_range_wheels>().run_if(playing));

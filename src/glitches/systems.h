@@ -16,6 +16,7 @@
 #include "engine/physics.h"
 #include "engine/transform.h"
 #include "engine/ui.h"
+#include "glitches/console.h"
 #include "glitches/glitches.h"
 #include "menu_state/menu_state.h"
 #include "npc/traffic.h"
@@ -23,6 +24,7 @@
 #include "props/props.h"
 #include "vehicles/vehicle.h"
 #include "say/say.h"
+#include "voxel/voxel.h"
 #include "worldgen/layout.h"
 
 namespace glitches {
@@ -142,5 +144,40 @@ void run_kraken_grip(eng::Res<eng::Time> time, eng::ResMut<Glitches> glitches, O
                      eng::MessageWriter<common::Shake> shakes, eng::MessageWriter<common::Notify> notices,
                      eng::MessageWriter<common::PlaySfx> sounds, eng::MessageWriter<common::SpawnFx> effects,
                      eng::MessageWriter<common::GameEvent> events, eng::MessageWriter<FeatureSeen> seen);
+
+// ---- the developer console
+void console_input(eng::MessageReader<eng::KeyboardInput> keys, std::optional<eng::ResMut<menu::MenuState>> menu,
+                   eng::ResMut<Glitches> glitches, eng::ResMut<economy::Stats> stats, Opt<player::PlayerState> player,
+                   Opt<worldgen::IslandLayout> layout, Opt<props::PropAssets> props, Opt<GlitchAssets> assets,
+                   Opt<characters::CharacterAssets> people, ConsolePlaced placed, ConsolePedestrians pedestrians,
+                   ConsoleCows cows, ConsoleRagdolls ragdolls, eng::Commands commands,
+                   eng::MessageWriter<FeatureSeen> seen, eng::MessageWriter<common::Notify> notices,
+                   eng::MessageWriter<events::TriggerEvent> world_events, eng::MessageWriter<StartHotfix> hotfixes,
+                   eng::MessageWriter<EnterDevRoom> trips, eng::Local<bool> was_open);
+void draw_console(Opt<menu::MenuState> menu, eng::Res<Glitches> glitches, eng::Res<eng::RealTime> real,
+                  eng::Query<eng::Mut<eng::Visibility>, eng::With<ConsoleRoot>> roots,
+                  eng::Query<eng::Mut<eng::ui::Text>, eng::With<ConsoleText>> texts, eng::Local<std::string> scratch);
+
+// ---- the noclip trial
+// The walking direction: the move keys turned by the camera's yaw, unit length; zero for none.
+glm::vec3 noclip_direction(glm::vec2 move, float yaw);
+// Whether `point` lies strictly inside the grid box of the voxel body placed at `placed`.
+bool strictly_inside(const voxel::VoxelBody& body, const eng::GlobalTransform& placed, glm::vec3 point);
+// The first free spot for the player's capsule 1 m to 12 m along `d`, in half-metre steps.
+std::optional<glm::vec3> noclip_exit(const eng::PhysicsWorld& physics, glm::vec3 p, glm::vec3 d,
+                                     const eng::QueryFilter& filter, std::vector<eng::OverlapHit>& hits);
+struct NoclipScratch {
+    eng::QueryFilter filter;
+    std::vector<eng::OverlapHit> hits;
+};
+using NoclipBodies =
+    eng::Query<const eng::Position&, const eng::LinearVelocity&, const characters::Ragdoll*, const Helicopter*>;
+using NoclipWalls = eng::Query<const voxel::VoxelBody&, const eng::GlobalTransform&>;
+void run_noclip_trial(eng::Res<eng::Time> time, Opt<player::PlayerState> player, Opt<camera::CamRig> rig,
+                      Opt<common::UiFocus> focus, eng::Res<economy::Stats> stats, eng::ResMut<Glitches> glitches,
+                      Opt<eng::PhysicsWorld> physics, NoclipBodies bodies, NoclipWalls walls, eng::Commands commands,
+                      eng::MessageWriter<common::SpawnFx> effects, eng::MessageWriter<common::PlaySfx> sounds,
+                      eng::MessageWriter<common::Notify> notices, eng::MessageWriter<FeatureSeen> seen,
+                      eng::MessageWriter<common::GameEvent> events, eng::Local<NoclipScratch> scratch);
 
 }  // namespace glitches

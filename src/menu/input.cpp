@@ -28,6 +28,20 @@ constexpr float kOrbitRadius = 75.0f;
 constexpr float kOrbitHeight = 40.0f;
 constexpr float kOrbitLookUp = 8.0f;
 
+// The backquote by what the layout makes of the key: its character wherever it sits, or the
+// key under Escape when that one is a dead key there (it types nothing of its own).
+bool backquote_pressed(eng::MessageReader<eng::KeyboardInput>& typed) {
+    bool pressed = false;
+    for (const eng::KeyboardInput& k : typed.read()) {
+        if (k.state != eng::ButtonState::Pressed || k.repeat) continue;
+        const bool as_typed = k.logical_key.named == eng::NamedKey::None && k.logical_key.character == "`";
+        const bool dead = k.key_code == KeyCode::Backquote && k.text.empty() &&
+                          (k.logical_key.named != eng::NamedKey::None || k.logical_key.character != "`");
+        pressed = pressed || as_typed || dead;
+    }
+    return pressed;
+}
+
 bool enter_pressed(const eng::ButtonInput<KeyCode>& keys) {
     return keys.any_just_pressed({KeyCode::Enter, KeyCode::NumpadEnter});
 }
@@ -73,7 +87,8 @@ void open_title(eng::ResMut<MenuState> state) {
     state->rebuild = true;
 }
 
-void handle_hotkeys(eng::Res<eng::ButtonInput<KeyCode>> keys, eng::Res<eng::RealTime> real,
+void handle_hotkeys(eng::Res<eng::ButtonInput<KeyCode>> keys, eng::MessageReader<eng::KeyboardInput> typed,
+                    eng::Res<eng::RealTime> real,
                     std::optional<eng::Res<ConsoleKey>> console, std::optional<eng::ResMut<hud::HudState>> hud,
                     std::optional<eng::ResMut<settings::Settings>> settings, eng::ResMut<MenuState> state,
                     eng::ResMut<common::UiFocus> focus, eng::ResMut<eng::VirtualTime> clock,
@@ -95,7 +110,7 @@ void handle_hotkeys(eng::Res<eng::ButtonInput<KeyCode>> keys, eng::Res<eng::Real
     presses.e = k.just_pressed(KeyCode::KeyE);
     presses.space = k.just_pressed(KeyCode::Space);
     presses.enter = enter_pressed(k);
-    presses.backquote = k.just_pressed(KeyCode::Backquote);
+    presses.backquote = backquote_pressed(typed);
 
     HotkeyWorld world;
     world.map_open = hud && hud->read().map_open;

@@ -31,7 +31,8 @@ struct ConsoleKey {};
 void open_title(eng::ResMut<MenuState> state);
 
 // The single keys between pages, then the input focus and the game clock.
-void handle_hotkeys(eng::Res<eng::ButtonInput<eng::KeyCode>> keys, eng::Res<eng::RealTime> real,
+void handle_hotkeys(eng::Res<eng::ButtonInput<eng::KeyCode>> keys, eng::MessageReader<eng::KeyboardInput> typed,
+                    eng::Res<eng::RealTime> real,
                     std::optional<eng::Res<ConsoleKey>> console, std::optional<eng::ResMut<hud::HudState>> hud,
                     std::optional<eng::ResMut<settings::Settings>> settings, eng::ResMut<MenuState> state,
                     eng::ResMut<common::UiFocus> focus, eng::ResMut<eng::VirtualTime> clock,

@@ -13,6 +13,8 @@ namespace menu {
 void MenuPlugin::build(eng::App& app) const {
     const auto playing = [] { return eng::in_state(common::AppState::Playing); };
     app.init_resource<MenuState>().add_message<SaveRequest>();
+    // The backquote is read from what the keys type.
+    app.add_message<eng::KeyboardInput>();
     // The careers answer job requests once they exist; the menu asks already.
     app.add_message<careers::JobRequest>();
     // So do the deliveries, the pet cow and the world events with what the garage orders.
