@@ -7,7 +7,7 @@
 
 #include "engine/ecs/name.h"
 #include "events/events.h"
-#include "events/constants.h"
+#include "events/shared.h"
 #include "worldgen/queries.h"
 
 namespace events {

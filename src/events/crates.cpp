@@ -11,7 +11,7 @@
 #include "engine/ecs/name.h"
 #include "engine/numeric.h"
 #include "events/events.h"
-#include "events/constants.h"
+#include "events/shared.h"
 #include "vehicles/spawn.h"
 
 namespace events {

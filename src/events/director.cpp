@@ -6,7 +6,7 @@
 
 #include "engine/log.h"
 #include "events/events.h"
-#include "events/constants.h"
+#include "events/shared.h"
 
 namespace events {
 namespace {

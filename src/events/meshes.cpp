@@ -7,7 +7,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "events/events.h"
-#include "events/constants.h"
+#include "events/shared.h"
 
 namespace events {
 namespace {

@@ -6,6 +6,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "events/events.h"
+#include "events/shared.h"
 
 namespace events {
 namespace {
@@ -14,8 +15,6 @@ constexpr float kWhirlRadius = 22.0f;
 constexpr float kWhirlHeight = 80.0f;
 constexpr float kFlingReach = 16.0f;
 constexpr float kLife = 42.0f;
-
-eng::Entity body_of(const eng::OverlapHit& hit) { return hit.body.is_null() ? hit.entity : hit.body; }
 
 }  // namespace
 

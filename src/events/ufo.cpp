@@ -7,6 +7,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "events/events.h"
+#include "events/shared.h"
 
 namespace events {
 namespace {
@@ -15,8 +16,6 @@ constexpr float kBeamRadius = 9.0f;
 constexpr float kBeamHeight = 60.0f;
 constexpr float kMaxPull = 14.0f;
 constexpr float kAbductReach = 4.0f;
-
-eng::Entity body_of(const eng::OverlapHit& hit) { return hit.body.is_null() ? hit.entity : hit.body; }
 
 }  // namespace
 

@@ -28,12 +28,12 @@ std::optional<eng::os::ChildProcess>& pipe_slot() {
 std::atomic<std::uint32_t> frames_refused{0};
 std::atomic<bool> wrong_size_told{false};
 
+}  // namespace
+
 void ask_exit(eng::World& world, int code) {
     if (auto* exits = world.resource_mut<eng::Messages<eng::AppExit>>()) exits->write(eng::AppExit{code});
     else eng::log_error("[trailer] no way to ask for the exit: the app has no exit messages");
 }
-
-}  // namespace
 
 std::string shot_video_path(std::uint8_t shot, std::string_view name) {
     return fmt::format("screenshots/trailer/shots/{:02}_{}.mp4", shot, name);

@@ -19,11 +19,6 @@ namespace {
 constexpr std::uint64_t kShotTraffic = 20;
 constexpr std::chrono::nanoseconds kFilmFrame{33'333'333};
 
-void ask_exit(eng::World& world, int code) {
-    if (auto* exits = world.resource_mut<eng::Messages<eng::AppExit>>()) exits->write(eng::AppExit{code});
-    else eng::log_error("[trailer] no way to ask for the exit: the app has no exit messages");
-}
-
 bool is_race_gate(const std::string& name) {
     return name == "Checkpoint" || name.starts_with("Start gate");
 }

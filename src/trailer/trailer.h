@@ -124,6 +124,8 @@ void on_frame_captured(eng::Trigger<eng::ScreenshotCaptured>& trigger, eng::Worl
 bool finish_encoder(Director& director, std::string_view name);
 // Whether an ffmpeg sits in the slot (tests).
 bool encoder_running();
+// Ends the run with `code` through the app's exit messages.
+void ask_exit(eng::World& world, int code);
 
 // ---- shared shot operations ----
 
