@@ -164,7 +164,10 @@ void BM_EventFrame(benchmark::State& state) {
                                 -200.0f, *w.resource_mut<tasks::Tasks>());
         queue.apply(w);
     }
-    app.update();  // the physics world takes the bodies in
+    // Two whole frames of 1/64 s run a physics step, so the beam's and the whirl's overlaps meet the bodies.
+    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kStep));
+    app.update();
+    app.update();
 
     eng::Schedule pass("events");
     pass.add(eng::systems<events::event_countdown, events::start_events, events::meteor_flight, events::ufo_visit,
@@ -185,6 +188,11 @@ void BM_EventFrame(benchmark::State& state) {
         }
     };
     bench::time_frames(state, w, pass, prepare);
+    // The bodies the last frame's beam and whirl reached: a figure over none would measure nothing.
+    std::size_t moved = 0;
+    for (const eng::Entity b : bodies)
+        if (glm::length(w.get<eng::LinearVelocity>(b)->value) > 0.0f) ++moved;
+    state.counters["bodies_moved"] = double(moved);
     state.SetLabel(mode == 0 ? "idle" : "beam and whirl over 300 bodies, a meteor, two crates");
 }
 BENCHMARK(BM_EventFrame)->Arg(0)->Arg(1)->ArgName("mode")->Unit(benchmark::kMicrosecond);

@@ -10,7 +10,7 @@ void GlitchesPlugin::build(eng::App& app) const {
         .add_message<FeatureSeen>()
         .add_message<StartHotfix>()
         .add_message<EnterDevRoom>()
-        // Until the world-event director comes, the console registers what it asks of it.
+        // The console sends this; registering it here too lets the layer run without the events module.
         .add_message<events::TriggerEvent>()
         .add_message<eng::KeyboardInput>()
         // The console exists: Enter and the backquote open it in play.
