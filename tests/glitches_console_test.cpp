@@ -306,7 +306,7 @@ TEST(GlitchesConsole, TheEffectsReachTheirOwners) {
 
     c.run("gravity");
     ASSERT_EQ(c.collected<events::TriggerEvent>().size(), 1u);
-    EXPECT_EQ(c.collected<events::TriggerEvent>()[0].event, 4u);
+    EXPECT_EQ(c.collected<events::TriggerEvent>()[0].kind, 4u);
     c.run("patch");
     ASSERT_EQ(c.collected<glitches::StartHotfix>().size(), 1u);
     EXPECT_EQ(c.collected<glitches::StartHotfix>()[0].kind, glitches::kAnyHotfix);
