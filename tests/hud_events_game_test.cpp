@@ -26,25 +26,11 @@
 #include "support/game.h"
 #include "support/gl.h"
 #include "support/hud_game.h"
+#include "support/picture.h"
 #include "tasks/tasks.h"
 #include "voxel/voxel.h"
 
 namespace {
-
-// The mean per-pixel difference of two pictures round `p`, by the largest channel.
-float mean_difference(const eng::Screenshot& a, const eng::Screenshot& b, glm::vec2 p, int half) {
-    double sum = 0.0;
-    int n = 0;
-    for (int y = std::max(int(p.y) - half, 0); y < std::min(int(p.y) + half, int(a.height)); ++y)
-        for (int x = std::max(int(p.x) - half, 0); x < std::min(int(p.x) + half, int(a.width)); ++x) {
-            const std::size_t i = (std::size_t(y) * a.width + std::size_t(x)) * 4;
-            int d = 0;
-            for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(int(a.rgba[i + k]) - int(b.rgba[i + k])));
-            sum += d / 255.0;
-            ++n;
-        }
-    return n ? float(sum / n) : 0.0f;
-}
 
 template <typename T>
 std::vector<eng::Entity> all(eng::World& w) {
@@ -70,7 +56,7 @@ float seen_difference(test::Game& game, eng::Entity what, glm::vec3 at, std::str
     shown->mode = eng::Visibility::Hidden;
     const std::optional<eng::Screenshot> without = game.shot(std::string(name) + "_hidden");
     w.get_mut<eng::Visibility>(what)->mode = before;
-    return without ? mean_difference(*with, *without, *p, half) : 0.0f;
+    return without ? test::mean_difference(*with, *without, *p, half) : 0.0f;
 }
 
 // The events held off again, whatever a test left running.

@@ -21,6 +21,7 @@
 #include "support/game.h"
 #include "support/gl.h"
 #include "support/hud_game.h"
+#include "support/picture.h"
 #include "vehicle_catalogue/vehicle_catalogue.h"
 #include "worldgen/layout.h"
 
@@ -36,21 +37,6 @@ int count_near(const eng::Screenshot& shot, glm::vec2 p, int half, Test&& test) 
             n += test(glm::vec3(shot.rgba[i], shot.rgba[i + 1], shot.rgba[i + 2]) / 255.0f);
         }
     return n;
-}
-
-// The mean per-pixel difference of two pictures round `p`, by the largest channel.
-float mean_difference(const eng::Screenshot& a, const eng::Screenshot& b, glm::vec2 p, int half) {
-    double sum = 0.0;
-    int n = 0;
-    for (int y = std::max(int(p.y) - half, 0); y < std::min(int(p.y) + half, int(a.height)); ++y)
-        for (int x = std::max(int(p.x) - half, 0); x < std::min(int(p.x) + half, int(a.width)); ++x) {
-            const std::size_t i = (std::size_t(y) * a.width + std::size_t(x)) * 4;
-            int d = 0;
-            for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(int(a.rgba[i + k]) - int(b.rgba[i + k])));
-            sum += d / 255.0;
-            ++n;
-        }
-    return n ? float(sum / n) : 0.0f;
 }
 
 bool heard(const test::Heard<common::Notify>& notices, std::string_view text) {
@@ -113,7 +99,7 @@ TEST_F(HudGameGl, AGiantCowWalksUpMoosAndThrowsAParkedCarAtAStomp) {
     w.get_mut<eng::Visibility>(cow)->mode = eng::Visibility::Hidden;
     const std::optional<eng::Screenshot> behind = game.shot("spectacle_no_giant_cow");
     ASSERT_TRUE(behind);
-    EXPECT_GT(mean_difference(*shot, *behind, *centre, 60), 0.1f) << "the cow stands there";
+    EXPECT_GT(test::mean_difference(*shot, *behind, *centre, 60), 0.1f) << "the cow stands there";
     w.despawn(cow);
 }
 

@@ -89,4 +89,20 @@ inline glm::vec3 mean_around(const eng::Screenshot& s, glm::vec2 at, int half) {
     return sum / float(n);
 }
 
+// The mean per-pixel difference of two pictures round `p` (0..1), by the
+// largest channel.
+inline float mean_difference(const eng::Screenshot& a, const eng::Screenshot& b, glm::vec2 p, int half) {
+    double sum = 0.0;
+    int n = 0;
+    for (int y = std::max(int(p.y) - half, 0); y < std::min(int(p.y) + half, int(a.height)); ++y)
+        for (int x = std::max(int(p.x) - half, 0); x < std::min(int(p.x) + half, int(a.width)); ++x) {
+            const std::size_t i = (std::size_t(y) * a.width + std::size_t(x)) * 4;
+            int d = 0;
+            for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(int(a.rgba[i + k]) - int(b.rgba[i + k])));
+            sum += d / 255.0;
+            ++n;
+        }
+    return n ? float(sum / n) : 0.0f;
+}
+
 }  // namespace test
