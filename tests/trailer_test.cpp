@@ -24,6 +24,7 @@
 #include "support/app.h"
 #include "support/character_assets.h"
 #include "support/layout.h"
+#include "support/roads.h"
 #include "support/scratch.h"
 #include "tasks/tasks.h"
 #include "trailer/trailer.h"
@@ -433,26 +434,13 @@ TEST(TrailerStaging, ASightLineToItselfIsClearWithoutARay) {
     EXPECT_TRUE(trailer::line_of_sight_clear(w, glm::vec3(0, 2, 0), glm::vec3(0, 2, -30), 1.0f)) << "nothing in the way";
 }
 
-worldgen::Road road_through(std::vector<glm::vec3> points, float half_width = 4.0f, bool pavement = false) {
-    worldgen::Road r;
-    r.points = std::move(points);
-    float s = 0.0f;
-    for (std::size_t i = 0; i < r.points.size(); ++i) {
-        if (i > 0) s += glm::distance(r.points[i - 1], r.points[i]);
-        r.lengths.push_back(s);
-    }
-    r.half_width = half_width;
-    r.has_pavement = pavement ? 1 : 0;
-    return r;
-}
-
 constexpr float kGround = 10.0f;
 
 worldgen::Road straight_road(float x, float length, float rise = 0.0f, float above = 0.0f) {
     std::vector<glm::vec3> pts;
     for (float s = 0.0f; s <= length + 0.01f; s += 10.0f)
         pts.push_back({x, kGround + above + rise * s / length, -1000.0f + s});
-    return road_through(pts);
+    return test::road(pts);
 }
 
 worldgen::IslandLayout stretch_layout() {
@@ -491,7 +479,7 @@ TEST(TrailerStaging, RoadStretchCountersFollowTheRoadsShape) {
             const float a = 1.5707964f * static_cast<float>(i) / 40.0f;
             arc.push_back({-1000.0f + 150.0f * std::cos(a), kGround, -1000.0f + 150.0f * std::sin(a)});
         }
-        l.roads.push_back(road_through(arc));
+        l.roads.push_back(test::road(arc));
         const C c = counts_of(l, 100.0f);
         EXPECT_EQ(c.roads, 1u);
         EXPECT_EQ(c.straight, 0u) << "a curve is not straight";
@@ -559,14 +547,14 @@ TEST(TrailerStaging, StretchesRankByScoreAndKeepClearOfStunts) {
 }
 
 TEST(TrailerStaging, RoadFiltersAndTheSeaView) {
-    worldgen::Road loop = road_through({{0, 0, 0}, {10, 0, 0}, {10, 0, 10}, {0, 0, 0}});
+    worldgen::Road loop = test::road({{0, 0, 0}, {10, 0, 0}, {10, 0, 10}, {0, 0, 0}});
     EXPECT_TRUE(trailer::closed_loop(loop));
     EXPECT_FALSE(trailer::island_road(loop));
-    worldgen::Road wide = road_through({{0, 0, 0}, {100, 0, 0}}, 7.0f);
+    worldgen::Road wide = test::road({{0, 0, 0}, {100, 0, 0}}, 7.0f);
     EXPECT_TRUE(trailer::wide_road(wide));
     EXPECT_FALSE(trailer::island_road(wide));
-    EXPECT_FALSE(trailer::island_road(road_through({{1100, 0, 0}, {1200, 0, 0}})) ) << "beside the island";
-    EXPECT_FALSE(trailer::island_road(road_through({{0, 0, 0}, {100, 0, 0}}, 4.0f, true))) << "a street";
+    EXPECT_FALSE(trailer::island_road(test::road({{1100, 0, 0}, {1200, 0, 0}})) ) << "beside the island";
+    EXPECT_FALSE(trailer::island_road(test::road({{0, 0, 0}, {100, 0, 0}}, 4.0f, true))) << "a street";
 
     // Sea on one side only: six samples of twelve.
     worldgen::IslandLayout coast = test::grid_layout(400, 400, [](std::size_t col, std::size_t) {
