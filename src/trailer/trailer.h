@@ -4,6 +4,7 @@
 // run when the last is filmed. With trailer mode off the plugin registers nothing.
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -138,10 +139,53 @@ void set_depth_of_field(eng::World& world, const DepthOfFieldRequest& request);
 void apply_shot_environment(eng::World& world, const ShotSpec& spec);
 void reset_player_on_foot(eng::World& world);
 
-// ---- the shots' own work (their set-ups and camera work come later) ----
+// ---- the shots' own work ----
 
 void stage_shot(eng::World& world, Director& director, std::uint8_t shot);
 void direct_shot(eng::World& world, Director& director, std::uint8_t shot, float t);
+
+// ---- the shots' camera and vehicle toolbox ----
+
+// Smoothstep of s clamped to 0..1; NaN gives 0.
+inline float ease(float s) {
+    if (!(s > 0.0f)) return 0.0f;
+    if (s > 1.0f) return 1.0f;
+    return s * s * (3.0f - 2.0f * s);
+}
+// The right-hand side of a flat direction (x, z), of unit length; zero for a zero or
+// non-finite one.
+inline glm::vec2 flat_perp(glm::vec2 d) {
+    const float len = std::hypot(d.x, d.y);
+    if (!(len > 0.0f) || !std::isfinite(len)) return glm::vec2(0.0f);
+    return glm::vec2(-d.y, d.x) / len;
+}
+// A hand-held wobble of amplitude `a` at shot time `t`.
+inline glm::vec3 shake(float t, float a) {
+    const float k = 0.12f * a;
+    return {k * (std::sin(71.0f * t) + 0.5f * std::cos(37.0f * t)), k * 0.7f * std::sin(53.0f * t),
+            k * std::cos(61.0f * t)};
+}
+
+// Where an actor is and which way it faces on the ground.
+struct Pose {
+    glm::vec3 position{0.0f};
+    glm::vec2 forward{0.0f, 1.0f};  // (x, z)
+};
+
+// The scripted view at `eye` (kept above the ground) looking at `look`, and the game
+// cameras' vertical field of view.
+void aim_camera(eng::World& world, glm::vec3 eye, glm::vec3 look, float fov_degrees);
+// aim_camera after blending eye and look with the previous frame's by `weight`.
+void aim_camera_smoothed(eng::World& world, Director& director, glm::vec3 eye, glm::vec3 look, float fov_degrees,
+                         float weight);
+// Puts a body at `position` facing the flat `direction`, moving along it at `speed`.
+void place_vehicle(eng::World& world, eng::Entity vehicle, glm::vec3 position, glm::vec3 direction, float speed);
+// Steers a vehicle along a road in the lane `lane` metres right of travel at about `target_speed`.
+void drive_along_road(eng::World& world, eng::Entity vehicle, std::size_t road, float direction_sign, float lane,
+                      float target_speed);
+std::optional<Pose> ground_pose(eng::World& world, eng::Entity entity);
+// The falling meteor's position, if one is in the air.
+std::optional<glm::vec3> find_meteor(eng::World& world);
 
 // ---- staging helpers ----
 
