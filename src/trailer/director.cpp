@@ -109,15 +109,8 @@ void run(eng::World& world, Director& d) {
 
 }  // namespace
 
-// The shots' set-ups and camera work come with their own work; until then a shot films the
-// scene as it stands.
+// The shots' set-ups come with their own work; until then a shot films the scene as it stands.
 void stage_shot(eng::World&, Director&, std::uint8_t shot) {
-    switch (shot) {
-        default: break;
-    }
-}
-
-void direct_shot(eng::World&, Director&, std::uint8_t shot, float) {
     switch (shot) {
         default: break;
     }
