@@ -1,5 +1,6 @@
 // The renderer's CPU side: uniform packing, culling, cascades, ranges, fog and draw lists.
 #include "engine/render.h"
+#include "engine/render/cull.h"
 
 #include <gtest/gtest.h>
 #include <glm/gtc/matrix_transform.hpp>
@@ -91,6 +92,35 @@ TEST(RenderMath, EachCascadeCoversItsSliceOfTheView) {
                 }
     }
     EXPECT_LT(cs[0].texel_size, cs[2].texel_size) << "near cascades are sharper";
+}
+
+TEST(RenderMath, ShadowCastersAreKeptOnlyWhereTheirShadowCanBeSeen) {
+    // The camera at the origin looks down -z with a 60-degree view; the slice runs 10 to 50 m out.
+    eng::CameraView cam;
+    cam.projection.fov_y = glm::radians(60.0f);
+    auto box = [](glm::vec3 at) {
+        return eng::detail::world_box(eng::Aabb{glm::vec3(-1), glm::vec3(1)}, glm::translate(glm::mat4(1), at));
+    };
+    struct Case {
+        const char* what;
+        glm::vec3 sun;  // the direction its light travels
+        glm::vec3 at;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"inside the slice", {0, -1, 0}, {0, 0, -30}, true},
+        {"high above the slice, towards a midday sun", {0, -1, 0}, {0, 200, -30}, true},
+        {"below the slice, away from the sun", {0, -1, 0}, {0, -80, -30}, false},
+        {"far beside the slice", {0, -1, 0}, {200, 0, -30}, false},
+        {"behind the camera", {0, -1, 0}, {0, 0, 40}, false},
+        {"just outside the slice's edge, within the margin", {0, -1, 0}, {0, 0, -51.5f}, true},
+        {"far towards a low sun: its long shadow falls in", {0.98f, -0.2f, 0}, {-300, 60, -30}, true},
+        {"far away from a low sun: its shadow falls away", {0.98f, -0.2f, 0}, {300, 60, -30}, false},
+    };
+    for (const Case& c : cases) {
+        const eng::detail::ShadowReach reach = eng::detail::shadow_reach(cam, 16.0f / 9.0f, c.sun, 10, 50, 1.0f);
+        EXPECT_EQ(eng::detail::reaches(reach, box(c.at)), c.kept) << c.what;
+    }
 }
 
 TEST(RenderMath, FrustumKeepsWhatTheCameraCanSee) {

@@ -1,6 +1,8 @@
 #pragma once
 // What the renderer's culling shares between its passes: each item's mesh and material looked
 // up once a frame, and boxes put into the world once for all the frusta they are tested against.
+#include <array>
+#include <cstddef>
 #include <span>
 #include <vector>
 
@@ -30,6 +32,37 @@ inline bool intersects(const Frustum& f, const WorldBox& b) {
         const glm::vec3 n(p);
         const float extent = std::abs(glm::dot(n, b.ax)) + std::abs(glm::dot(n, b.ay)) + std::abs(glm::dot(n, b.az));
         if (glm::dot(n, b.centre) + p.w < -extent) return false;
+    }
+    return true;
+}
+
+// Where a cascade's casters can throw a shadow the camera sees: the cascade's slice of the
+// view, swept towards the sun. A caster outside it darkens nothing on screen, however much of
+// the cascade's square it covers (the square is the slice's bounding circle, mostly off screen).
+struct ShadowReach {
+    struct Side {
+        glm::vec3 axis;  // in the world, across the sun's rays
+        float min, max;
+    };
+    std::array<Side, 10> sides{};
+    std::size_t count = 0;
+    glm::vec3 towards_sun{0.0f};
+    float lowest = 0.0f;  // the slice's least reach towards the sun
+};
+// `margin` widens the slice for the filter's footprint and for vertices that sway past their box.
+ShadowReach shadow_reach(const CameraView& camera, float aspect, glm::vec3 light_direction, float near, float far,
+                         float margin);
+
+inline bool reaches(const ShadowReach& reach, const WorldBox& b) {
+    auto extent = [&](glm::vec3 n) {
+        return std::abs(glm::dot(n, b.ax)) + std::abs(glm::dot(n, b.ay)) + std::abs(glm::dot(n, b.az));
+    };
+    if (glm::dot(reach.towards_sun, b.centre) + extent(reach.towards_sun) < reach.lowest) return false;
+    for (std::size_t i = 0; i < reach.count; ++i) {
+        const ShadowReach::Side& s = reach.sides[i];
+        const float c = glm::dot(s.axis, b.centre);
+        const float e = extent(s.axis);
+        if (c + e < s.min || c - e > s.max) return false;
     }
     return true;
 }

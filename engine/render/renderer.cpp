@@ -478,8 +478,9 @@ struct Renderer::Impl {
                      std::vector<Cascade>& cascades);
     void shadow_casters(const FrameData& frame, const CameraView& cam, const DirectionalLight& sun);
     void begin_shadows(std::uint32_t size);
-    void draw_cascade(const FrameData& frame, const Cascade& cascade, std::size_t layer);
-    void batch_casters(const FrameData& frame, const Frustum& frustum);
+    void draw_cascade(const FrameData& frame, const Cascade& cascade, const detail::ShadowReach& reach,
+                      std::size_t layer);
+    void batch_casters(const FrameData& frame, const Frustum& frustum, const detail::ShadowReach& reach);
     void end_shadows();
     void camera_pass(const FrameData& frame, const CameraView& cam, const std::vector<Cascade>& cascades,
                      bool shadow_camera);
@@ -1181,7 +1182,13 @@ void Renderer::Impl::shadow_pass(const FrameData& frame, const CameraView& cam, 
     upload_view(pack_view(frame, cam, cam.projection.matrix(aspect), {}));
     shadow_casters(frame, cam, sun);
     begin_shadows(size);
-    for (std::size_t c = 0; c < cascades.size(); ++c) draw_cascade(frame, cascades[c], c);
+    for (std::size_t c = 0; c < cascades.size(); ++c) {
+        // Wide enough for the filter's footprint and for leaves that sway past their boxes.
+        const float margin = std::max(1.0f, 8.0f * cascades[c].texel_size);
+        const float near = c == 0 ? 0.0f : cascades[c].near;
+        draw_cascade(frame, cascades[c], detail::shadow_reach(cam, aspect, sun.direction, near, cascades[c].far, margin),
+                     c);
+    }
     end_shadows();
 }
 
@@ -1220,10 +1227,11 @@ void Renderer::Impl::begin_shadows(std::uint32_t size) {
 }
 
 // One cascade's layer of the map: the casters inside its frustum, instanced by mesh and material.
-void Renderer::Impl::draw_cascade(const FrameData& frame, const Cascade& cascade, std::size_t layer) {
+void Renderer::Impl::draw_cascade(const FrameData& frame, const Cascade& cascade, const detail::ShadowReach& reach,
+                                  std::size_t layer) {
     glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, shadow_tex, 0, GLint(layer));
     if (draws) glClear(GL_DEPTH_BUFFER_BIT);
-    batch_casters(frame, Frustum::from_matrix(cascade.light_view_proj));
+    batch_casters(frame, Frustum::from_matrix(cascade.light_view_proj), reach);
     upload_instances(caster_instances);
     GLuint current = 0, block = 0;
     int colours = -1;
@@ -1248,12 +1256,12 @@ void Renderer::Impl::draw_cascade(const FrameData& frame, const Cascade& cascade
 }
 
 // Runs of neighbouring casters with the same mesh and material, their models in the instances.
-void Renderer::Impl::batch_casters(const FrameData& frame, const Frustum& frustum) {
+void Renderer::Impl::batch_casters(const FrameData& frame, const Frustum& frustum, const detail::ShadowReach& reach) {
     caster_instances.clear();
     caster_batches.clear();
     for (std::size_t k = 0; k < casters.size(); ++k) {
         const Caster& cs = casters[k];
-        if (!detail::intersects(frustum, cs.box)) continue;
+        if (!detail::intersects(frustum, cs.box) || !detail::reaches(reach, cs.box)) continue;
         if (caster_batches.empty() || casters[caster_batches.back().caster].mesh != cs.mesh ||
             casters[caster_batches.back().caster].material != cs.material)
             caster_batches.push_back({k, std::uint32_t(caster_instances.size()), 0});

@@ -145,6 +145,69 @@ std::vector<Cascade> compute_cascades(const CameraView& camera, float aspect, co
     return out;
 }
 
+detail::ShadowReach detail::shadow_reach(const CameraView& camera, float aspect, glm::vec3 light_direction,
+                                        float near, float far, float margin) {
+    const glm::vec3 dir = glm::normalize(light_direction);
+    const glm::mat4 light_rot = glm::lookAt(glm::vec3(0), dir, any_perpendicular_up(dir));
+    // The light's axes in the world: x and y across the rays, z towards the sun.
+    const glm::vec3 lx(light_rot[0][0], light_rot[1][0], light_rot[2][0]);
+    const glm::vec3 ly(light_rot[0][1], light_rot[1][1], light_rot[2][1]);
+    const glm::vec3 lz(light_rot[0][2], light_rot[1][2], light_rot[2][2]);
+    const float tan_half = std::tan(camera.projection.fov_y * 0.5f);
+
+    std::array<glm::vec2, 8> flat;
+    ShadowReach reach;
+    reach.towards_sun = lz;
+    reach.lowest = std::numeric_limits<float>::max();
+    int k = 0;
+    for (const float d : {near, far})
+        for (const float sx : {-1.0f, 1.0f})
+            for (const float sy : {-1.0f, 1.0f}) {
+                const glm::vec3 w(camera.world_from_view * glm::vec4(sx * d * tan_half * aspect, sy * d * tan_half, -d, 1));
+                flat[std::size_t(k++)] = {glm::dot(lx, w), glm::dot(ly, w)};
+                reach.lowest = std::min(reach.lowest, glm::dot(lz, w));
+            }
+    reach.lowest -= margin;
+
+    // The slice's outline seen from the sun (a convex hull, counter-clockwise), then its sides.
+    std::sort(flat.begin(), flat.end(), [](glm::vec2 a, glm::vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    auto cross = [](glm::vec2 o, glm::vec2 a, glm::vec2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
+    std::array<glm::vec2, 16> hull;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < flat.size(); ++i) {
+        while (n >= 2 && cross(hull[n - 2], hull[n - 1], flat[i]) <= 0) --n;
+        hull[n++] = flat[i];
+    }
+    for (std::size_t i = flat.size() - 1, lower = n + 1; i-- > 0;) {
+        while (n >= lower && cross(hull[n - 2], hull[n - 1], flat[i]) <= 0) --n;
+        hull[n++] = flat[i];
+    }
+    if (n > 1) --n;  // the last point repeats the first
+
+    auto add_side = [&](glm::vec2 a) {
+        const float len = glm::length(a);
+        if (!(len > 1e-6f) || reach.count == reach.sides.size()) return;
+        a /= len;
+        ShadowReach::Side side{a.x * lx + a.y * ly, std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
+        for (std::size_t i = 0; i < n; ++i) {
+            const float v = glm::dot(a, hull[i]);
+            side.min = std::min(side.min, v);
+            side.max = std::max(side.max, v);
+        }
+        side.min -= margin;
+        side.max += margin;
+        reach.sides[reach.count++] = side;
+    };
+    add_side({1, 0});
+    add_side({0, 1});
+    if (n >= 3)
+        for (std::size_t i = 0; i < n; ++i) {
+            const glm::vec2 e = hull[(i + 1) % n] - hull[i];
+            add_side({e.y, -e.x});
+        }
+    return reach;
+}
+
 void build_draw_lists(const FrameData& frame, const CameraView& camera, float aspect, const SceneLookup& lookup,
                       DrawLists& out) {
     std::vector<detail::ResolvedItem> resolved;
