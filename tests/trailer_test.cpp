@@ -159,6 +159,20 @@ TEST(TrailerDirector, WarmsUpFilmsEveryFrameAndFinishesTheShot) {
     }
 }
 
+TEST(TrailerDirector, OnlyTheLastTwelveWarmUpFramesAreDrawn) {
+    DirectorApp app({4});
+    app.insert_resource(eng::RenderOptions{});
+    std::vector<bool> drawn;
+    while (!app.director().done && app.film.update < 200) {
+        app.step();
+        drawn.push_back(app.world().resource<eng::RenderOptions>()->draws);
+    }
+    // Update 1 sets the shot up at frame -45; update 46 films frame 0.
+    ASSERT_GE(drawn.size(), 46u + 78u);
+    for (std::size_t i = 0; i < 33; ++i) EXPECT_FALSE(drawn[i]) << "update " << i + 1;
+    for (std::size_t i = 33; i < drawn.size(); ++i) EXPECT_TRUE(drawn[i]) << "update " << i + 1;
+}
+
 TEST(TrailerDirector, NoShotsExitsWithoutFfmpeg) {
     eng::LogCapture log;
     DirectorApp app({});

@@ -18,6 +18,15 @@ namespace {
 
 constexpr std::uint64_t kShotTraffic = 20;
 constexpr std::chrono::nanoseconds kFilmFrame{33'333'333};
+// Warm-up frames only let the world settle, so the renderer skips its drawing for all but the
+// last few, which give the anti-aliasing and the motion blur their history. On a software GL
+// that halves a shot's time.
+constexpr std::int32_t kDrawnWarmup = 12;
+
+void draw_frames(eng::World& world, bool on) {
+    if (auto* options = world.resource<eng::RenderOptions>(); options && options->draws != on)
+        world.resource_mut<eng::RenderOptions>()->draws = on;
+}
 
 bool is_race_gate(const std::string& name) {
     return name == "Checkpoint" || name.starts_with("Start gate");
@@ -85,6 +94,7 @@ void run(eng::World& world, Director& d) {
         hide_task_beams(world);
         apply_shot_environment(world, spec);
         direct_shot(world, d, shot, static_cast<float>(d.frame) / 30.0f);
+        draw_frames(world, d.frame >= -kDrawnWarmup);
         if (d.frame < 0) {
             ++d.frame;
             return;
@@ -97,6 +107,7 @@ void run(eng::World& world, Director& d) {
         return;
     }
 
+    draw_frames(world, true);
     if (!finish_encoder(d, spec.name)) return;
     reset_player_on_foot(world);
     for (const eng::Entity e : std::exchange(d.spawned, {}))
