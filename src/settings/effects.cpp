@@ -104,7 +104,9 @@ void apply_graphics(eng::Res<Settings> settings, eng::Local<AppliedLevel> applie
                     eng::Query<eng::Entity, eng::Mut<eng::VisibilityRange>, eng::Without<BaseRange>> unscaled,
                     eng::Query<eng::Mut<eng::VisibilityRange>, const BaseRange&> scaled) {
     const std::uint8_t level_index = std::min(settings->graphics, kGorgeous);
-    const GraphicsLevel& level = trailer::trailer_mode() ? kFilming : kLevels[level_index];
+    const GraphicsLevel& level = trailer::draft_filming() ? kLevels[0]
+                                 : trailer::trailer_mode() ? kFilming
+                                                           : kLevels[level_index];
     const bool level_changed = !applied->applied || applied->level != level_index;
 
     auto apply_lights = [&] {

@@ -39,9 +39,12 @@ void prepare_trailer_world(eng::World& world) {
     eng::ScreenSpaceAmbientOcclusion ssao;
     ssao.quality = eng::SsaoQuality::High;
     ssao.constant_object_thickness = 0.25f;
-    for (const eng::Entity e : cameras)
-        world.insert(e, eng::Msaa{1}, eng::TemporalAntiAliasing{.reset = true}, ssao,
-                     eng::MotionBlur{.shutter_angle = 0.5f, .samples = 4}, filming_bloom());
+    for (const eng::Entity e : cameras) {
+        if (draft_filming()) world.insert(e, eng::Msaa{1});
+        else
+            world.insert(e, eng::Msaa{1}, eng::TemporalAntiAliasing{.reset = true}, ssao,
+                         eng::MotionBlur{.shutter_angle = 0.5f, .samples = 4}, filming_bloom());
+    }
     // In memory only: the settings file is left alone while filming.
     if (auto* settings = world.resource_mut<settings::Settings>()) {
         settings->graphics = kPretty;

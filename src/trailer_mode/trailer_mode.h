@@ -12,6 +12,7 @@ namespace trailer {
 namespace detail {
 // 0 off and unread, 1 on and unread, 2 off and read, 3 on and read.
 inline std::atomic<std::uint8_t> mode_state{0};
+inline std::atomic<bool> draft{false};
 }  // namespace detail
 
 // The switch; the first call settles it for the rest of the process.
@@ -31,5 +32,10 @@ inline bool switch_on_trailer_mode() {
     eng::log_warn("[trailer] trailer mode was already settled as off; it stays off for this run");
     return false;
 }
+
+// Draft filming: the same shots, frames and video size on the cheapest picture, so a run can be
+// checked end to end on a software renderer, where the full picture costs seconds a frame.
+inline bool draft_filming() { return trailer_mode() && detail::draft.load(std::memory_order_acquire); }
+inline void film_in_draft(bool on) { detail::draft.store(on, std::memory_order_release); }
 
 }  // namespace trailer

@@ -90,6 +90,23 @@ TEST(TrailerModeOn, TheSettingsApplierFilmsLongShadowsFarSightAndThePlainLook) {
     }
 }
 
+TEST(TrailerModeOn, ADraftFilmsOnTheCheapestPicture) {
+    trailer::film_in_draft(true);
+    FilmingSettingsApp app;
+    app.frames(2);
+    const auto* c = app.world().get<eng::CascadeShadowConfig>(app.sun);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->num_cascades, 2u);
+    EXPECT_EQ(app.world().resource<eng::DirectionalLightShadowMap>()->size, 2048u);
+    EXPECT_FLOAT_EQ(app.world().get<eng::VisibilityRange>(app.tree)->end_end, 110.0f * 0.6f);
+    trailer::prepare_trailer_world(app.world());
+    EXPECT_TRUE(app.world().get<eng::Msaa>(app.camera));
+    EXPECT_FALSE(app.world().get<eng::TemporalAntiAliasing>(app.camera));
+    EXPECT_FALSE(app.world().get<eng::ScreenSpaceAmbientOcclusion>(app.camera));
+    trailer::film_in_draft(false);
+    EXPECT_FALSE(trailer::draft_filming());
+}
+
 TEST(TrailerModeOn, NothingWritesTheSettingsFileOrTheSave) {
     const fs::path dir = test::scratch_dir() / "trailer_mode_saves";
     fs::remove_all(dir);
