@@ -4,10 +4,19 @@
 namespace trailer {
 
 void direct_shot(eng::World& world, Director& director, std::uint8_t shot, float t) {
-    (void)world;
-    (void)director;
-    (void)t;
     switch (shot) {
+        case 0: recipes::dawn_shot(world, director, t); break;
+        case 3: recipes::cow_shot(world, director, t); break;
+        case 4: recipes::launch_shot(world, director, t); break;
+        case 11: recipes::giant_shot(world, director, t); break;
+        case 12: recipes::cannon_shot(world, director, t); break;
+        case 13: recipes::rain_shot(world, director, t); break;
+        case 14: recipes::ufo_shot(world, director, t); break;
+        case 15: recipes::fireworks_shot(world, director, t); break;
+        case 16: recipes::aurora_shot(world, director, t); break;
+        case 17: recipes::sunset_shot(world, director, t); break;
+        case 18: recipes::stinger_shot(world, director, t); break;
+        case 19: recipes::karnaval_shot(world, director, t); break;
         default: break;
     }
 }

@@ -7,4 +7,18 @@
 
 namespace trailer::recipes {
 
+// The spectacles: places and shows rather than drives.
+void dawn_shot(eng::World& world, Director& director, float t);
+void cow_shot(eng::World& world, Director& director, float t);
+void launch_shot(eng::World& world, Director& director, float t);
+void giant_shot(eng::World& world, Director& director, float t);
+void cannon_shot(eng::World& world, Director& director, float t);
+void rain_shot(eng::World& world, Director& director, float t);
+void ufo_shot(eng::World& world, Director& director, float t);
+void fireworks_shot(eng::World& world, Director& director, float t);
+void aurora_shot(eng::World& world, Director& director, float t);
+void sunset_shot(eng::World& world, Director& director, float t);
+void stinger_shot(eng::World& world, Director& director, float t);
+void karnaval_shot(eng::World& world, Director& director, float t);
+
 }  // namespace trailer::recipes
