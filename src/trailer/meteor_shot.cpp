@@ -20,6 +20,9 @@
 namespace trailer::recipes {
 
 namespace meteor_shot {
+
+glm::vec3 stand_for(eng::World& world, glm::vec3 impact, glm::vec2 fall);
+
 namespace {
 
 constexpr std::array<float, 14> kStandAngles{20, -20, 40, -40, 60, -60, 0, 90, -90, 120, -120, 150, -150, 180};
@@ -83,7 +86,7 @@ void choose_stand(eng::World& world, Director& d, glm::vec3 m) {
     const glm::vec3 dir = (m - d.spot) / dist;
     const float speed = dist * 30.0f;
     const glm::vec3 impact = predict_impact(world.resource<worldgen::IslandLayout>(), m, dir);
-    const glm::vec3 stand = meteor_stand(world, impact, glm::vec2(dir.x, dir.z));
+    const glm::vec3 stand = stand_for(world, impact, glm::vec2(dir.x, dir.z));
 
     const float flight = glm::distance(impact, m) / std::max(speed, 1.0f);
     const std::int32_t frames = eng::round_to<std::int32_t>((flight - kLeadSeconds) * 30.0f);
@@ -133,10 +136,8 @@ void film_impact(eng::World& world, Director& d, float t, const std::optional<gl
 }
 
 }  // namespace
-}  // namespace meteor_shot
 
-glm::vec3 meteor_stand(eng::World& world, glm::vec3 impact, glm::vec2 fall) {
-    using namespace meteor_shot;
+glm::vec3 stand_for(eng::World& world, glm::vec3 impact, glm::vec2 fall) {
     const worldgen::IslandLayout* layout = world.resource<worldgen::IslandLayout>();
     const glm::vec2 v = flat_dir_or_x(fall);
     std::vector<glm::vec3> candidates;
@@ -180,12 +181,18 @@ glm::vec3 meteor_stand(eng::World& world, glm::vec3 impact, glm::vec2 fall) {
 }
 
 void meteor(eng::World& world, Director& d, float t) {
-    using namespace meteor_shot;
     const std::optional<glm::vec3> m = find_meteor(world);
     if (d.road_s == 0.0f && m) choose_stand(world, d, *m);
     // Until a stand is chosen the set-up's view stays.
     if (d.road_s != 1.0f) return;
     film_impact(world, d, t, m);
 }
+
+}  // namespace meteor_shot
+
+glm::vec3 meteor_stand(eng::World& world, glm::vec3 impact, glm::vec2 fall) {
+    return meteor_shot::stand_for(world, impact, fall);
+}
+void meteor(eng::World& world, Director& d, float t) { meteor_shot::meteor(world, d, t); }
 
 }  // namespace trailer::recipes

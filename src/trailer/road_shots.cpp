@@ -59,10 +59,8 @@ void hold_then_launch(eng::World& world, const Director& d, eng::Entity e, glm::
 }
 
 }  // namespace
-}  // namespace road_shots
 
 void road(eng::World& world, Director& d, float t) {
-    using namespace road_shots;
     if (!d.hero) return;
     const eng::Entity car = *d.hero;
     hold_then_launch(world, d, car, d.spot, d.heading, t, 19.0f);
@@ -85,7 +83,6 @@ void road(eng::World& world, Director& d, float t) {
 }
 
 void town(eng::World& world, Director& d, float t) {
-    using namespace road_shots;
     const float a = ease(t / 3.5f);
     if (d.hero) {
         // The street organ: spot and heading are its place and the side it plays to.
@@ -109,7 +106,6 @@ void town(eng::World& world, Director& d, float t) {
 }
 
 void ramp(eng::World& world, Director& d, float t) {
-    using namespace road_shots;
     if (!d.hero) return;
     const eng::Entity truck = *d.hero;
     const glm::vec3 h = d.heading;
@@ -142,7 +138,6 @@ void ramp(eng::World& world, Director& d, float t) {
 }
 
 void chase(eng::World& world, Director& d, float t) {
-    using namespace road_shots;
     if (!d.hero) return;
     const worldgen::Road* way = road_of(world, d.road);
     if (!way) return;
@@ -169,7 +164,6 @@ void chase(eng::World& world, Director& d, float t) {
 }
 
 void tank(eng::World& world, Director& d, float t) {
-    using namespace road_shots;
     if (!d.hero) return;
     const worldgen::Road* way = road_of(world, d.road);
     if (!way) return;
@@ -215,7 +209,6 @@ void tank(eng::World& world, Director& d, float t) {
 }
 
 void kraken(eng::World& world, Director& d, float t) {
-    using namespace road_shots;
     if (!d.hero) return;
     const eng::Entity car = *d.hero;
     // The throw; a car someone else took away is simply not thrown.
@@ -235,7 +228,6 @@ void kraken(eng::World& world, Director& d, float t) {
 }
 
 void jet(eng::World& world, Director& d, float t) {
-    using namespace road_shots;
     if (!d.hero) return;
     const worldgen::Road* way = road_of(world, d.road);
     if (!way) return;
@@ -267,5 +259,15 @@ void jet(eng::World& world, Director& d, float t) {
     if (a > 0.0f) eye += shake(t, a);
     aim_camera_smoothed(world, d, eye, at + glm::vec3(0.0f, 0.6f, 0.0f), 48.0f, 0.3f);
 }
+
+}  // namespace road_shots
+
+void road(eng::World& world, Director& d, float t) { road_shots::road(world, d, t); }
+void town(eng::World& world, Director& d, float t) { road_shots::town(world, d, t); }
+void ramp(eng::World& world, Director& d, float t) { road_shots::ramp(world, d, t); }
+void chase(eng::World& world, Director& d, float t) { road_shots::chase(world, d, t); }
+void tank(eng::World& world, Director& d, float t) { road_shots::tank(world, d, t); }
+void kraken(eng::World& world, Director& d, float t) { road_shots::kraken(world, d, t); }
+void jet(eng::World& world, Director& d, float t) { road_shots::jet(world, d, t); }
 
 }  // namespace trailer::recipes

@@ -44,20 +44,19 @@ void place_vehicle(eng::World& world, eng::Entity vehicle, glm::vec3 position, g
 
 void drive_along_road(eng::World& world, eng::Entity vehicle, std::size_t road, float direction_sign, float lane,
                       float target_speed) {
-    using namespace vehicle_work;
     if (!world.alive(vehicle)) return;
     const auto* global = world.get<eng::GlobalTransform>(vehicle);
     const auto* layout = world.resource<worldgen::IslandLayout>();
     if (!global || !layout || road >= layout->roads.size()) return;
     const worldgen::Road& way = layout->roads[road];
     const glm::vec3 p = global->translation();
-    const glm::vec2 f = flat_forward(*global);
+    const glm::vec2 f = vehicle_work::flat_forward(*global);
     const auto* velocity = world.get<eng::LinearVelocity>(vehicle);
     const float speed = velocity ? glm::length(velocity->value) : 0.0f;
 
     const float s0 = worldgen::road_nearest(way, p.x, p.z).s;
     const float last = worldgen::total_length(way) - 0.5f;
-    float look_s = (kLookPerSpeed * speed + kLookAhead) * direction_sign + s0;
+    float look_s = (vehicle_work::kLookPerSpeed * speed + vehicle_work::kLookAhead) * direction_sign + s0;
     look_s = std::max(look_s, 0.5f);
     look_s = std::min(look_s, last);
     const worldgen::RoadPoint ahead = worldgen::road_point_at(way, look_s);
@@ -68,7 +67,7 @@ void drive_along_road(eng::World& world, eng::Entity vehicle, std::size_t road, 
     const float u_len = glm::length(u);
     u = u_len > 0.0f && std::isfinite(u_len) ? u / u_len : glm::vec2(0.0f);
 
-    const float steer = std::clamp(kSteerGain * (f.x * u.y - f.y * u.x), -1.0f, 1.0f);
+    const float steer = std::clamp(vehicle_work::kSteerGain * (f.x * u.y - f.y * u.x), -1.0f, 1.0f);
     float throttle = 0.3f;
     if (speed < target_speed - 1.0f) throttle = 1.0f;
     else if (speed > target_speed + 1.5f) throttle = -0.6f;
