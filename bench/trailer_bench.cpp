@@ -1,6 +1,6 @@
 // The trailer's and the debug tools' costs: one whole frame into a running ffmpeg, the road
-// search of a shot on seed 1337, the debug systems idling with no plan, and a shot directed
-// for one frame.
+// search of a shot on seed 1337, the debug systems idling with no plan, the meteor shot's stand
+// among the island's trees, and each shot directed for a frame.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,16 +11,23 @@
 #include "debug/tools.h"
 #include "engine/app.h"
 #include "engine/input.h"
+#include "engine/jobs.h"
 #include "engine/physics.h"
+#include "engine/transform.h"
 #include "events/events.h"
 #include "fireworks/fireworks.h"
 #include "happenings_state/happenings_state.h"
 #include "landmark_sites/landmark_sites.h"
 #include "player_state/player_state.h"
 #include "prop_assets.h"
+#include "props/planting.h"
 #include "seed_world.h"
 #include "snow/snow.h"
+#include "trailer/recipes.h"
 #include "trailer/trailer.h"
+#include "vehicles/vehicle.h"
+#include "worldgen/power_routes.h"
+#include "worldgen/queries.h"
 
 namespace {
 
@@ -99,9 +106,9 @@ void BM_DebugIdle(benchmark::State& state) {
 }
 BENCHMARK(BM_DebugIdle);
 
-// One filmed frame of a shot's direction (t = 1.5 s) on seed 1337's island, with what it
+// One filmed frame of a spectacle's direction (t = 1.5 s) on seed 1337's island, with what it
 // films in the world: the hero, six cows, the player's body, three floats, the show, the snow.
-void BM_ShotDirect(benchmark::State& state) {
+void direct_spectacle(benchmark::State& state) {
     const auto shot = static_cast<std::uint8_t>(state.range(0));
     state.SetLabel(std::string(trailer::shot_name(shot)));
     eng::World w;
@@ -143,7 +150,157 @@ void BM_ShotDirect(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_ShotDirect)->ArgName("shot")->Arg(0)->Arg(3)->Arg(4)->Arg(11)->Arg(12)->Arg(13)->Arg(14)->Arg(15)
-    ->Arg(16)->Arg(17)->Arg(18)->Arg(19)->Unit(benchmark::kMicrosecond);
+// ---- the road, vehicle and meteor shots ----
+
+namespace shots {
+
+// Seed 1337's layout with every planted tree, the lots' buildings in the physics for the sight
+// lines, the camera rig and a game camera: made once, shared by the shot cases.
+eng::World& world_1337() {
+    static eng::World* world = [] {
+        auto* w = new eng::World;
+        const worldgen::IslandLayout& layout = bench::world_1337().first;
+        w->insert_resource(layout);
+        w->init_resource<camera::CamRig>();
+        w->add_message<common::SpawnFx>();
+        w->add_message<common::Explosion>();
+        w->spawn(common::MainCamera{}, eng::Perspective{});
+        const landmarks::LandmarkSites sites;
+        const props::SpanGrid spans(roadside::roadside_spots(layout, [](float, float) { return false; }));
+        const props::PlantInputs in{&layout, &sites, &bench::prop_assets().tree_variants, &spans, std::nullopt,
+                                    std::nullopt};
+        const props::TreePlan plan = props::plan_trees(in, eng::machine_worker_count());
+        for (const auto* region : {&plan.island, &plan.north, &plan.woods})
+            for (const props::TreePlant& t : *region) w->spawn(props::Tree{t.id}, bench::placed(t.at));
+        eng::PhysicsWorld& physics = w->insert_resource(eng::PhysicsWorld{});
+        bench::add_lot_buildings(physics, layout);
+        return w;
+    }();
+    return *world;
+}
+
+std::size_t tree_count(eng::World& w) {
+    std::size_t n = 0;
+    w.query<eng::Entity, eng::With<props::Tree>>().each([&](eng::Entity) { ++n; });
+    return n;
+}
+
+glm::vec3 cow_field(const worldgen::IslandLayout& layout) {
+    glm::vec2 at{0.0f};
+    for (const worldgen::Place& p : layout.places)
+        if (p.kind == worldgen::PlaceKind::CowField) {
+            at = p.position;
+            break;
+        }
+    return {at.x, worldgen::height_at(layout, at.x, at.y), at.y};
+}
+
+// The road with the most points: the slowest for the driver's nearest-point search.
+std::size_t longest_road(const worldgen::IslandLayout& layout) {
+    std::size_t best = 0;
+    for (std::size_t j = 0; j < layout.roads.size(); ++j)
+        if (layout.roads[j].points.size() > layout.roads[best].points.size()) best = j;
+    return best;
+}
+
+eng::Entity car_at(eng::World& w, glm::vec3 at) {
+    return w.spawn(bench::placed(at), eng::LinearVelocity{glm::vec3(0.0f, 0.0f, 20.0f)}, vehicles::VehicleInput{});
+}
+
+}  // namespace shots
+
+// The meteor shot's search for a stand among the island's trees: over the cow field (0), where
+// the shot aims, and in the middle of the woods (1), where every stand may have to be tried.
+void BM_MeteorStand(benchmark::State& state) {
+    eng::World& w = shots::world_1337();
+    const worldgen::IslandLayout& layout = *w.resource<worldgen::IslandLayout>();
+    glm::vec3 impact = shots::cow_field(layout);
+    if (state.range(0) == 1) {
+        if (!layout.woods_area) {
+            state.SkipWithError("no woods on this island");
+            return;
+        }
+        const glm::vec2 c = layout.woods_area->centre;
+        impact = {c.x, worldgen::height_at(layout, c.x, c.y), c.y};
+    }
+    glm::vec3 stand{0.0f};
+    for (auto _ : state) {
+        stand = trailer::recipes::meteor_stand(w, impact, glm::vec2(1.0f, 0.3f));
+        benchmark::DoNotOptimize(stand);
+    }
+    state.counters["trees"] = static_cast<double>(shots::tree_count(w));
+    state.counters["stand_m"] = glm::distance(glm::vec2(stand.x, stand.z), glm::vec2(impact.x, impact.z));
+}
+BENCHMARK(BM_MeteorStand)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// One directed frame of a road, vehicle or meteor shot with its actors in place, walking the
+// shot's filmed frames.
+void direct_on_the_road(benchmark::State& state) {
+    const auto shot = static_cast<std::uint8_t>(state.range(0));
+    eng::World& w = shots::world_1337();
+    const worldgen::IslandLayout& layout = *w.resource<worldgen::IslandLayout>();
+    trailer::Director d;
+    d.road = shots::longest_road(layout);
+    const worldgen::Road& road = layout.roads[d.road];
+    const float s = 0.3f * worldgen::total_length(road);
+    d.road_s = s;
+    const worldgen::RoadPoint p = worldgen::road_point_at(road, s);
+    d.spot = p.point + glm::vec3(0.0f, 1.0f, 0.0f);
+    d.heading = glm::normalize(glm::vec3(p.direction.x, 0.0f, p.direction.z));
+    std::vector<eng::Entity> actors;
+    const auto actor = [&](glm::vec3 at) {
+        actors.push_back(shots::car_at(w, at));
+        return actors.back();
+    };
+    eng::Entity meteor{};
+    switch (shot) {
+        case 1: case 9: d.hero = actor(d.spot); break;
+        case 5: d.hero = actor(d.spot); d.cast.push_back({*d.hero, d.spot.x, d.spot.z}); break;
+        case 6:
+            d.hero = actor(d.spot);
+            for (const float back : {12.0f, 21.0f, 30.0f, 40.0f, 51.0f})
+                d.cast.push_back({actor(d.spot - back * d.heading), back, 5.0f});
+            break;
+        case 7:
+            d.hero = actor(d.spot);
+            d.cast.push_back({actor(d.spot + 21.0f * d.heading), 0.0f, 0.0f});
+            break;
+        case 8: {
+            const glm::vec3 impact = shots::cow_field(layout);
+            d.spot = trailer::recipes::meteor_stand(w, impact, glm::vec2(1.0f, 0.3f));
+            d.spot2 = impact;
+            d.road_s = 1.0f;
+            meteor = w.spawn(events::Meteor{}, bench::placed(impact + glm::vec3(0.0f, 8.0f, 0.0f)));
+            break;
+        }
+        case 10: d.hero = actor(d.spot + glm::vec3(0.0f, 9.0f, 0.0f)); break;
+        default: break;
+    }
+    const std::int32_t frames = trailer::filmed_frames(trailer::shot_table()[shot]);
+    std::int32_t f = 0;
+    for (auto _ : state) {
+        if (f == 0) {
+            // A new take: the jet back at its start, the queues emptied. The meteor's hit, with
+            // its log line, comes in the first take only.
+            d.spot2.x = shot == 10 ? 109.7857f : d.spot2.x;
+            w.resource_mut<eng::Messages<common::SpawnFx>>()->clear();
+            w.resource_mut<eng::Messages<common::Explosion>>()->clear();
+        }
+        d.frame = f;
+        trailer::direct_shot(w, d, shot, static_cast<float>(f) / 30.0f);
+        f = (f + 1) % frames;
+    }
+    for (const eng::Entity e : actors) w.despawn(e);
+    if (shot == 8) w.despawn(meteor);
+    state.SetLabel(std::string(trailer::shot_name(shot)));
+}
+// Any shot's directed frame, its queries included.
+void BM_ShotDirect(benchmark::State& state) {
+    switch (state.range(0)) {
+        case 1: case 2: case 5: case 6: case 7: case 8: case 9: case 10: direct_on_the_road(state); break;
+        default: direct_spectacle(state); break;
+    }
+}
+BENCHMARK(BM_ShotDirect)->ArgName("shot")->DenseRange(0, 19)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -21,4 +21,16 @@ void sunset_shot(eng::World& world, Director& director, float t);
 void stinger_shot(eng::World& world, Director& director, float t);
 void karnaval_shot(eng::World& world, Director& director, float t);
 
+// The road and vehicle shots, and the meteor.
+void road_shot(eng::World& world, Director& director, float t);
+void town_shot(eng::World& world, Director& director, float t);
+void ramp_shot(eng::World& world, Director& director, float t);
+void chase_shot(eng::World& world, Director& director, float t);
+void tank_shot(eng::World& world, Director& director, float t);
+void kraken_shot(eng::World& world, Director& director, float t);
+void jet_shot(eng::World& world, Director& director, float t);
+void meteor_shot(eng::World& world, Director& director, float t);
+// The meteor shot's camera stand for a hit at `impact` of a rock coming along the flat `fall`.
+glm::vec3 meteor_stand(eng::World& world, glm::vec3 impact, glm::vec2 fall);
+
 }  // namespace trailer::recipes
