@@ -2,10 +2,14 @@
 // player end up, what the director is told, and the fallbacks when the place is missing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "camera/camera.h"
 #include "cannon_state/cannon_state.h"
