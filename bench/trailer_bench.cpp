@@ -20,12 +20,16 @@
 #include "landmark_sites/landmark_sites.h"
 #include "player_state/player_state.h"
 #include "prop_assets.h"
+#include "props/items.h"
 #include "props/planting.h"
 #include "seed_world.h"
+#include "sky/sky.h"
 #include "snow/snow.h"
+#include "stunts_state/stunts_state.h"
 #include "trailer/recipes.h"
 #include "trailer/trailer.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicles.h"
 #include "worldgen/power_routes.h"
 #include "worldgen/queries.h"
 
@@ -302,5 +306,41 @@ void BM_ShotDirect(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ShotDirect)->ArgName("shot")->DenseRange(0, 19)->Unit(benchmark::kMicrosecond);
+// One shot's set-up on seed 1337's island, as the director calls it at the shot's first frame:
+// Arg 1 "road", 6 "chase" and 10 "jet", the three that search the roads for a stretch with
+// its clearance samples, then spawn their vehicles. The vehicles are despawned between runs.
+void BM_ShotSetup(benchmark::State& state) {
+    const auto shot = static_cast<std::uint8_t>(state.range(0));
+    eng::App app;
+    app.init_resource<eng::Assets<eng::Mesh>>().init_resource<eng::Assets<eng::StandardMaterial>>();
+    app.add_plugins(vehicles::VehiclePlugin{});
+    app.update();
+    eng::World& w = app.world();
+    const worldgen::IslandLayout& island = bench::world_1337().first;
+    w.insert_resource(island);
+    w.insert_resource(bench::prop_assets());
+    stunts::StuntSites sites;
+    // The island's jumps keep their stretches clear, as in the game.
+    sites.sites = props::plan_stunt_ramps(island, std::nullopt).sites;
+    w.insert_resource(std::move(sites));
+    sky::TimeOfDay clock;
+    clock.time = trailer::shot_table()[shot].time_of_day;
+    w.insert_resource(clock);
+    player::PlayerState player;
+    player.body = w.spawn(eng::Position{glm::vec3(0.0f)});
+    w.insert_resource(player);
+    std::size_t actors = 0;
+    for (auto _ : state) {
+        trailer::Director director;
+        trailer::stage_shot(w, director, shot);
+        state.PauseTiming();
+        actors = director.spawned.size();
+        for (const eng::Entity e : director.spawned) w.despawn(e);
+        state.ResumeTiming();
+    }
+    state.SetLabel(std::string(trailer::shot_name(shot)));
+    state.counters["actors"] = static_cast<double>(actors);
+}
+BENCHMARK(BM_ShotSetup)->Arg(1)->Arg(6)->Arg(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -120,13 +120,6 @@ void run(eng::World& world, Director& d) {
 
 }  // namespace
 
-// The shots' set-ups come with their own work; until then a shot films the scene as it stands.
-void stage_shot(eng::World&, Director&, std::uint8_t shot) {
-    switch (shot) {
-        default: break;
-    }
-}
-
 void direct_trailer(eng::World& world) {
     Director* held = world.resource_mut<Director>();
     if (!held) return;
