@@ -17,6 +17,7 @@
 #include "fires/fires.h"
 #include "happenings_state/happenings_state.h"
 #include "hud/hud.h"
+#include "menu_state/menu_state.h"
 #include "npc/traffic.h"
 #include "player_state/player_state.h"
 #include "settings_values/settings_values.h"
@@ -157,6 +158,19 @@ TEST(TrailerDirector, WarmsUpFilmsEveryFrameAndFinishesTheShot) {
         ASSERT_TRUE(app.exit_requested());
         EXPECT_TRUE(app.exit_requested()->is_success());
     }
+}
+
+TEST(TrailerDirector, AShotStartsWithTheTitleClosed) {
+    DirectorApp app({4});
+    menu::MenuState title;
+    title.screen = menu::MenuState::Title;
+    title.from_title = true;
+    app.insert_resource(std::move(title));
+    app.step();
+    const auto& menu = *app.world().resource<menu::MenuState>();
+    EXPECT_EQ(menu.screen, menu::MenuState::Closed) << "an open page would hold the clock";
+    EXPECT_FALSE(menu.from_title);
+    EXPECT_TRUE(menu.rebuild);
 }
 
 TEST(TrailerDirector, OnlyTheLastTwelveWarmUpFramesAreDrawn) {

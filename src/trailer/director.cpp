@@ -7,6 +7,7 @@
 #include "engine/log.h"
 #include "engine/transform.h"
 #include "fires/fires.h"
+#include "menu_state/menu_state.h"
 #include "npc/traffic.h"
 #include "player_state/player_state.h"
 #include "tasks/tasks.h"
@@ -45,6 +46,17 @@ void hide_race_gates(eng::World& world) {
     for (const eng::Entity e : gates) hide(world, e);
 }
 
+// The filming build starts on the title, as the game does, and an open page holds the clock:
+// the shots film the world at play.
+void close_menu(eng::World& world) {
+    const auto* menu = world.resource<menu::MenuState>();
+    if (!menu || menu->screen == menu::MenuState::Closed) return;
+    auto* open = world.resource_mut<menu::MenuState>();
+    open->screen = menu::MenuState::Closed;
+    open->from_title = false;
+    open->rebuild = true;
+}
+
 void put_out_fires(eng::World& world) {
     world.query<fires::Burning&>().each([](fires::Burning& fire) { fire.intensity = 0.0f; });
 }
@@ -66,6 +78,7 @@ void start_shot(eng::World& world, Director& d, std::uint8_t shot, const ShotSpe
     d.spot2 = glm::vec3(0.0f);
     d.beat = 0;
     FRAMES_BACK = 0;
+    close_menu(world);
     reset_player_on_foot(world);
     hide_race_gates(world);
     put_out_fires(world);
