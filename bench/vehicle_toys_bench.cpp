@@ -15,6 +15,7 @@
 #include "engine/input.h"
 #include "engine/physics.h"
 #include "engine/transform.h"
+#include "frame_timing.h"
 #include "npc/traffic.h"
 #include "player_state/player_state.h"
 #include "vehicle_catalogue/vehicle_catalogue.h"
@@ -37,10 +38,7 @@ eng::Entity vehicle(eng::World& w, vehicles::VehicleKind kind, glm::vec3 at, boo
     return e;
 }
 
-template <typename T>
-void turn_over(eng::World& w) {
-    w.resource_mut<eng::Messages<T>>()->update();
-}
+using bench::turn_messages;
 
 // state.range(0): 0 in the fire truck with the cannon on, 1 in the van honking every frame.
 void BM_VehicleToys(benchmark::State& state) {
@@ -75,12 +73,12 @@ void BM_VehicleToys(benchmark::State& state) {
     const auto frame = [&] {
         if (van) w.resource_mut<eng::Messages<common::GameEvent>>()->write(common::event::Honk{glm::vec3(0.0f), true});
         app.schedules().run(eng::Update, w);
-        turn_over<common::GameEvent>(w);
-        turn_over<common::HoldSfx>(w);
-        turn_over<common::PlaySfx>(w);
-        turn_over<common::SpawnFx>(w);
-        turn_over<npc::Say>(w);
-        turn_over<economy::Earn>(w);
+        turn_messages<common::GameEvent>(w);
+        turn_messages<common::HoldSfx>(w);
+        turn_messages<common::PlaySfx>(w);
+        turn_messages<common::SpawnFx>(w);
+        turn_messages<npc::Say>(w);
+        turn_messages<economy::Earn>(w);
     };
     for (int i = 0; i < 8; ++i) frame();
     const std::uint64_t before = heap_allocations();

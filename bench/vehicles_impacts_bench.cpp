@@ -13,6 +13,7 @@
 #include "engine/render.h"
 #include "engine/transform.h"
 #include "entry/entry.h"
+#include "steps.h"
 #include "vehicle_catalogue/vehicle_catalogue.h"
 #include "vehicles/dents.h"
 #include "vehicles/impacts.h"
@@ -24,7 +25,7 @@ namespace {
 
 using vehicles::VehicleKind;
 
-constexpr eng::Duration kStep{15'625'000};  // 1/64 s
+using bench::kPhysicsStep;
 constexpr float kGround = 10.0f;
 
 constexpr std::array<VehicleKind, 8> kMix{VehicleKind::BeigeSedan, VehicleKind::PickupTruck, VehicleKind::Supercar,
@@ -36,8 +37,8 @@ struct PileUp {
     std::vector<eng::Entity> crowd;
 
     explicit PileUp(int count) {
-        app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kStep));
-        app.world().resource_mut<eng::VirtualTime>()->max_delta = kStep;
+        app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kPhysicsStep));
+        app.world().resource_mut<eng::VirtualTime>()->max_delta = kPhysicsStep;
         app.init_state(common::AppState::Playing);
         common::add_shared_messages(app);
         app.add_plugins(eng::TransformPlugin{});

@@ -22,7 +22,7 @@ struct Rgb {
     int sum() const { return r + g + b; }
 };
 
-worldgen::Road road(std::vector<glm::vec3> points, float half_width, bool street, std::int64_t from) {
+worldgen::Road road_of(std::vector<glm::vec3> points, float half_width, bool street, std::int64_t from) {
     worldgen::Road r;
     r.points = std::move(points);
     r.lengths = worldgen::running_lengths(r.points);
@@ -50,8 +50,8 @@ TEST_F(TerrainRoadsGl, MarkingsShowOnDarkAsphaltFromAbove) {
     town.radius = 50.0f;
     town.culture = 5;
     layout.towns.push_back(town);
-    layout.roads = {road({{-30, 0, -5}, {30, 0, -5}}, 3.0f, false, worldgen::no_town),
-                    road({{-30, 0, 5}, {30, 0, 5}}, 4.0f, true, 0), road({{0, 0, 3}, {0, 0, 40}}, 4.0f, true, 0)};
+    layout.roads = {road_of({{-30, 0, -5}, {30, 0, -5}}, 3.0f, false, worldgen::no_town),
+                    road_of({{-30, 0, 5}, {30, 0, 5}}, 4.0f, true, 0), road_of({{0, 0, 3}, {0, 0, 40}}, 4.0f, true, 0)};
     const terrain::RoadSegmentIndex index = terrain::road_segment_index(layout.roads);
     meshgen::MeshBuilder b;
     terrain::add_road_and_markings(b, layout.roads[0], 0, layout, index);
