@@ -45,8 +45,8 @@ endif()
 # file by file.
 set(quill_modules_file_by_file
     activities audio bounty building careers characters chase cowrousel crime delivery desert encounters
-    fortune gadgets garden glider glitches halloween happenings hitrun kites koningsdag landmarks
-    mending menu_widgets meshgen npc park pastimes player police police_state realities roadside secrets
+    fortune gadgets garden glider halloween happenings hitrun kites koningsdag landmarks mending
+    menu_widgets meshgen npc park pastimes player police police_state realities roadside secrets
     settings spectacle spray status storms tasks terrain trampolines trophies vehicle_models venues
     voxel woods)
 
