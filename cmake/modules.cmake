@@ -44,7 +44,7 @@ endif()
 # still share some (a kTau here, an about_z() there, beside the culture's own), so they build
 # file by file.
 set(quill_modules_file_by_file
-    activities audio bounty building characters chase cowrousel crime delivery desert encounters fortune
+    activities audio bounty building characters cowrousel crime delivery desert encounters fortune
     gadgets garden glider halloween happenings hitrun kites koningsdag landmarks menu_widgets meshgen
     pastimes player police police_state realities roadside secrets settings spectacle spray status
     storms tasks terrain trampolines trophies vehicle_models venues voxel woods)
