@@ -44,8 +44,8 @@ endif()
 # still share some (a kTau here, an about_z() there, beside the culture's own), so they build
 # file by file.
 set(quill_modules_file_by_file
-    activities audio bounty building characters cowrousel crime delivery desert encounters fortune
-    garden glider halloween happenings hitrun kites koningsdag menu_widgets meshgen pastimes player
+    activities bounty building characters cowrousel crime delivery desert encounters fortune garden
+    glider halloween happenings hitrun kites koningsdag menu_widgets meshgen pastimes player
     police_state realities roadside secrets settings spectacle spray status storms tasks trampolines
     trophies vehicle_models venues woods)
 
