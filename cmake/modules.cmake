@@ -44,7 +44,7 @@ endif()
 # still share some (a kTau here, an about_z() there, beside the culture's own), so they build
 # file by file.
 set(quill_modules_file_by_file
-    activities bounty cowrousel crime fortune garden glider halloween happenings hitrun kites koningsdag
+    activities bounty cowrousel crime fortune garden glider halloween happenings kites koningsdag
     menu_widgets meshgen pastimes player police_state secrets settings spray status storms tasks
     trampolines trophies vehicle_models venues woods)
 
