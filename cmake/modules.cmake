@@ -45,8 +45,7 @@ endif()
 # file by file.
 set(quill_modules_file_by_file
     activities bounty cowrousel crime fortune garden happenings kites koningsdag menu_widgets meshgen
-    pastimes police_state secrets settings spray storms tasks trampolines trophies vehicle_models venues
-    woods)
+    pastimes police_state secrets settings storms tasks trampolines trophies vehicle_models venues woods)
 
 # The target of a module: quill_ and the name with its slashes as underscores.
 function(quill_module_target out name)
