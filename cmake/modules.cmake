@@ -44,8 +44,8 @@ endif()
 # still share some (a kTau here, an about_z() there, beside the culture's own), so they build
 # file by file.
 set(quill_modules_file_by_file
-    activities cowrousel fortune koningsdag menu_widgets meshgen police_state settings storms tasks
-    trampolines trophies vehicle_models venues woods)
+    activities cowrousel fortune koningsdag menu_widgets meshgen police_state settings tasks trampolines
+    trophies vehicle_models venues woods)
 
 # The target of a module: quill_ and the name with its slashes as underscores.
 function(quill_module_target out name)
