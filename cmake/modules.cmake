@@ -45,7 +45,7 @@ endif()
 # file by file.
 set(quill_modules_file_by_file
     activities cowrousel fortune koningsdag menu_widgets meshgen police_state settings tasks trampolines
-    vehicle_models venues woods)
+    vehicle_models woods)
 
 # The target of a module: quill_ and the name with its slashes as underscores.
 function(quill_module_target out name)
