@@ -44,7 +44,7 @@ endif()
 # still share some (a kTau here, an about_z() there, beside the culture's own), so they build
 # file by file.
 set(quill_modules_file_by_file
-    meshgen woods)
+    woods)
 
 # The target of a module: quill_ and the name with its slashes as underscores.
 function(quill_module_target out name)
