@@ -27,7 +27,7 @@ namespace {
 constexpr int kSirens = 12;
 constexpr int kPedestrians = 40;
 
-eng::Entity vehicle(eng::World& w, vehicles::VehicleKind kind, glm::vec3 at, bool siren) {
+eng::Entity toy_vehicle(eng::World& w, vehicles::VehicleKind kind, glm::vec3 at, bool siren) {
     vehicles::Vehicle v;
     v.kind = kind;
     v.half_extents = {1.2f, 1.4f, 4.5f};
@@ -53,9 +53,9 @@ void BM_VehicleToys(benchmark::State& state) {
     eng::World& w = app.world();
 
     for (int i = 0; i < kSirens; ++i)
-        vehicle(w, vehicles::VehicleKind::PoliceCruiser, glm::vec3(30.0f * float(i), 0.0f, 200.0f), true);
+        toy_vehicle(w, vehicles::VehicleKind::PoliceCruiser, glm::vec3(30.0f * float(i), 0.0f, 200.0f), true);
     const eng::Entity mine =
-        vehicle(w, van ? vehicles::VehicleKind::IceCreamVan : vehicles::VehicleKind::FireTruck, glm::vec3(0.0f), false);
+        toy_vehicle(w, van ? vehicles::VehicleKind::IceCreamVan : vehicles::VehicleKind::FireTruck, glm::vec3(0.0f), false);
     w.spawn(eng::Collider::cuboid(1.0f, 1.0f, 1.0f), eng::RigidBody::Dynamic, eng::GravityScale{0.0f},
             eng::Transform::from_xyz(0.0f, 2.0f, -15.0f));
     // Spread over 40 m around the van, a few of them at its counter.

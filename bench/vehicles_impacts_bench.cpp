@@ -26,9 +26,9 @@ namespace {
 using vehicles::VehicleKind;
 
 using bench::kPhysicsStep;
-constexpr float kGround = 10.0f;
+constexpr float kImpactGround = 10.0f;
 
-constexpr std::array<VehicleKind, 8> kMix{VehicleKind::BeigeSedan, VehicleKind::PickupTruck, VehicleKind::Supercar,
+constexpr std::array<VehicleKind, 8> kImpactMix{VehicleKind::BeigeSedan, VehicleKind::PickupTruck, VehicleKind::Supercar,
                                           VehicleKind::SchoolBus,  VehicleKind::Hatchback,   VehicleKind::PoliceCruiser,
                                           VehicleKind::GoKart,     VehicleKind::MonsterTruck};
 
@@ -47,7 +47,7 @@ struct PileUp {
         app.add_plugins(vehicles::VehiclePlugin{});
         app.world().spawn(eng::Collider::heightfield(std::vector<float>(33 * 33, 0.0f), 33, 33, {300, 1, 300}, {}, true)
                               .value(),
-                          eng::RigidBody::Static, eng::Transform::from_xyz(0, kGround, 0));
+                          eng::RigidBody::Static, eng::Transform::from_xyz(0, kImpactGround, 0));
         app.update();
 
         // Two rings, one inside the other, every vehicle aimed at the middle at 14 m/s.
@@ -58,12 +58,12 @@ struct PileUp {
             const bool inner = i % 2 == 1;
             const float angle = float(i) * 6.2831853f / float(count);
             const float r = inner ? 14.0f : 20.0f;
-            const glm::vec3 at{r * std::sin(angle), kGround + 1.6f, r * std::cos(angle)};
+            const glm::vec3 at{r * std::sin(angle), kImpactGround + 1.6f, r * std::cos(angle)};
             // Forward is -Z: a yaw of `angle` turns it to face the middle.
             crowd.push_back(vehicles::spawn_vehicle(commands, *w.resource<vehicles::VehicleModelCache>(),
                                                     *w.resource_mut<eng::Assets<eng::Mesh>>(),
                                                     *w.resource_mut<eng::Assets<eng::StandardMaterial>>(),
-                                                    kMix[std::size_t(i) % kMix.size()], at, angle, std::nullopt,
+                                                    kImpactMix[std::size_t(i) % kImpactMix.size()], at, angle, std::nullopt,
                                                     vehicles::kNonPlayer, std::uint64_t(i)));
         }
         queue.apply(w);

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr std::uint32_t kSize = 256;
+constexpr std::uint32_t kRoadsShot = 256;
 constexpr eng::MeshId kRoads = 1;
 constexpr eng::MaterialId kPaint = 1;
 
@@ -34,7 +34,7 @@ worldgen::Road road_of(std::vector<glm::vec3> points, float half_width, bool str
 
 class TerrainRoadsGl : public test::RendererFixture {
 protected:
-    TerrainRoadsGl() : RendererFixture(kSize) {}
+    TerrainRoadsGl() : RendererFixture(kRoadsShot) {}
 };
 
 }  // namespace
@@ -87,12 +87,12 @@ TEST_F(TerrainRoadsGl, MarkingsShowOnDarkAsphaltFromAbove) {
     f.ambient.brightness = 50;
     renderer->render(f);
     const std::vector<std::uint8_t> px = renderer->read_image(kTarget);
-    ASSERT_EQ(px.size(), std::size_t{kSize} * kSize * 4);
+    ASSERT_EQ(px.size(), std::size_t{kRoadsShot} * kRoadsShot * 4);
 
     const auto at = [&](glm::vec3 world) {
-        const std::optional<glm::vec2> v = eng::world_to_viewport(cam, {kSize, kSize}, world);
+        const std::optional<glm::vec2> v = eng::world_to_viewport(cam, {kRoadsShot, kRoadsShot}, world);
         EXPECT_TRUE(v.has_value());
-        const std::size_t i = (std::size_t(v->y) * kSize + std::size_t(v->x)) * 4;
+        const std::size_t i = (std::size_t(v->y) * kRoadsShot + std::size_t(v->x)) * 4;
         return Rgb{px[i], px[i + 1], px[i + 2]};
     };
     const Rgb asphalt = at({0, 0, -4.0f});

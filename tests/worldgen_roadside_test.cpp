@@ -15,8 +15,8 @@ namespace {
 constexpr std::size_t kRoadRow = 30;
 constexpr float kLevel = 2.5f;
 
-float col_x(std::size_t c) { return test::cell_position(c, 0).x; }
-float row_z(std::size_t r) { return test::cell_position(0, r).y; }
+using test::col_x;
+using test::row_z;
 
 // Level ground; `ground(c, r)` may change cells.
 worldgen::IslandLayout ground(const test::CellHeight& change = {}) {
