@@ -33,7 +33,7 @@ LandmarkSite station_site(LandmarkKind kind, glm::vec3 at, float yaw = 0.0f) {
 
 using test::expect_near;
 
-struct SpawnWorld : test::LandmarkSpawnWorld {
+struct StationWorld : test::LandmarkSpawnWorld {
     landmarks::MeshSetCache cache;
 
     std::vector<std::string> names() {
@@ -86,7 +86,7 @@ TEST(LandmarkStations, CannonPointsTurnWithTheSite) {
 }
 
 TEST(LandmarkStations, TheCannonIsAStaticBodyCarryingItsRide) {
-    SpawnWorld w;
+    StationWorld w;
     const LandmarkSite s = station_site(LandmarkKind::Cannon, {12, 3, -8}, 0.4f);
     w.spawn([&](eng::Commands& commands, eng::Assets<eng::Mesh>& meshes) {
         landmarks::spawn_cannon(commands, meshes, w.cache, w.white, s);
@@ -108,7 +108,7 @@ TEST(LandmarkStations, TheCannonIsAStaticBodyCarryingItsRide) {
 }
 
 TEST(LandmarkStations, TheCableRunsBetweenItsEnds) {
-    SpawnWorld w;
+    StationWorld w;
     // The planner turns both ends so that their -z points down the line.
     const LandmarkSite top = station_site(LandmarkKind::ZiplineTop, {0, 50, 0}, 0.0f);
     const LandmarkSite bottom = station_site(LandmarkKind::ZiplineBottom, {0, 20, -130}, 0.0f);
@@ -157,7 +157,7 @@ TEST(LandmarkStations, StationsStandOnTheirBoxes) {
         glm::vec3 local;  // x, z in the station's frame; y ignored
         float top;        // the box top above the site
     };
-    SpawnWorld w;
+    StationWorld w;
     const LandmarkSite top = station_site(LandmarkKind::ZiplineTop, {5, 40, 5}, 0.3f);
     const LandmarkSite bottom = station_site(LandmarkKind::ZiplineBottom, {40, 12, -90}, 0.3f);
     w.spawn([&](eng::Commands& commands, eng::Assets<eng::Mesh>& meshes) {
@@ -188,7 +188,7 @@ TEST(LandmarkStations, AZiplineTopWithoutItsBottomBuildsNothing) {
     billboard.lines = {"COWS ARE", "WATCHING"};
     const LandmarkSite cannon = station_site(LandmarkKind::Cannon, {0, 20, -130});
     for (const LandmarkSite* next : std::vector<const LandmarkSite*>{&billboard, &cannon, nullptr}) {
-        SpawnWorld w;
+        StationWorld w;
         w.spawn([&](eng::Commands& commands, eng::Assets<eng::Mesh>& meshes) {
             // The walk over the list: the top refuses, the sign after it still stands.
             EXPECT_FALSE(landmarks::spawn_zipline(commands, meshes, w.cache, w.white, top, next));
