@@ -454,7 +454,7 @@ TEST(VehiclesDrivePhysics, TheHelicoptersRotorWindsDownAfterLandingAndRestartsOn
     // Down on Ctrl, held until it has sat on its skids for a second, as a pilot lands.
     app.input(heli).power = -1.0f;
     int steps = 0, standing = 0;
-    for (; standing_for_drive < kDriveHz && steps < 30 * kDriveHz; ++steps) {
+    for (; standing < kDriveHz && steps < 30 * kDriveHz; ++steps) {
         app.frames(1);
         const bool down = app.vehicle(heli).grounded_wheels == app.vehicle(heli).wheels.size();
         standing = down ? standing + 1 : 0;
