@@ -8,11 +8,12 @@
 #include "player_state/player_state.h"
 #include "seed_world.h"
 #include "sky/sky.h"
+#include "steps.h"
 #include "worldgen/layout.h"
 
 namespace {
 
-constexpr eng::Duration kStep{16'000'000};
+using bench::kFrameStep;
 
 void BM_BirdsPlacement(benchmark::State& state) {
     const worldgen::IslandLayout& world = bench::world_1337().first;
@@ -26,8 +27,8 @@ BENCHMARK(BM_BirdsPlacement)->Name("BM_Birds/placement")->Unit(benchmark::kMilli
 
 void BM_BirdsFrame(benchmark::State& state) {
     eng::App app;
-    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kStep));
-    app.world().resource_mut<eng::VirtualTime>()->max_delta = kStep;
+    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kFrameStep));
+    app.world().resource_mut<eng::VirtualTime>()->max_delta = kFrameStep;
     app.init_state(common::AppState::Playing);
     common::add_shared_messages(app);
     app.init_resource<eng::Assets<eng::Mesh>>();

@@ -19,11 +19,12 @@
 #include "noise/noise.h"
 #include "npc/traffic.h"
 #include "player_state/player_state.h"
+#include "steps.h"
 #include "worldgen/layout.h"
 
 namespace {
 
-constexpr eng::Duration kStep{15'625'000};  // 1/64 s
+using bench::kPhysicsStep;
 
 // Two brawlers at the player on foot in town, 40 people about, and 20 punches and bumps a frame.
 void BM_BrawlFrame(benchmark::State& state) {
@@ -63,7 +64,7 @@ void BM_BrawlFrame(benchmark::State& state) {
              w);
     pass.build();
     const auto prepare = [&] {
-        w.resource_mut<eng::Time>()->advance(kStep);
+        w.resource_mut<eng::Time>()->advance(kPhysicsStep);
         bench::turn_messages<common::Punch, common::Hit, npc::Say, common::Notify, common::PlaySfx, common::SpawnFx,
                              common::Shake, feedback::Stamp, economy::Earn, common::GameEvent>(w);
         for (const eng::Entity f : fighters) {

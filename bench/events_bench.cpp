@@ -18,6 +18,7 @@
 #include "player_state/player_state.h"
 #include "props/props.h"
 #include "sky/sky.h"
+#include "steps.h"
 #include "tasks/tasks.h"
 #include "voxel/voxel.h"
 #include "wind/wind.h"
@@ -25,7 +26,7 @@
 
 namespace {
 
-constexpr eng::Duration kStep{15'625'000};  // 1/64 s
+using bench::kPhysicsStep;
 
 worldgen::IslandLayout flat_island(float height) {
     worldgen::IslandLayout l;
@@ -112,7 +113,7 @@ void BM_EventStart(benchmark::State& state) {
     pass.build();
     app.update();
     const auto prepare = [&] {
-        w.resource_mut<eng::Time>()->advance(kStep);
+        w.resource_mut<eng::Time>()->advance(kPhysicsStep);
         turn(w);
         despawn_all<props::Cow>(w);
         despawn_all<events::BigBall>(w);
@@ -165,7 +166,7 @@ void BM_EventFrame(benchmark::State& state) {
         queue.apply(w);
     }
     // Two whole frames of 1/64 s run a physics step, so the beam's and the whirl's overlaps meet the bodies.
-    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kStep));
+    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kPhysicsStep));
     app.update();
     app.update();
 
@@ -176,7 +177,7 @@ void BM_EventFrame(benchmark::State& state) {
              w);
     pass.build();
     const auto prepare = [&] {
-        w.resource_mut<eng::Time>()->advance(kStep);
+        w.resource_mut<eng::Time>()->advance(kPhysicsStep);
         turn(w);
         if (mode == 1) {
             w.get_mut<eng::Transform>(meteor)->translation = {0.0f, 600.0f, 300.0f};

@@ -18,7 +18,7 @@ namespace {
 
 constexpr std::size_t kCells = 1025;
 
-worldgen::IslandLayout flat_island() {
+worldgen::IslandLayout fair_island() {
     worldgen::IslandLayout l;
     l.grid_width = l.grid_rows = kCells;
     l.heights.assign(kCells * kCells, 5.0f);
@@ -71,13 +71,13 @@ struct Crowded {
     bool blocked_cylinder(float r, float h, glm::vec3 centre) const { return room.blocked_cylinder(r, h, centre); }
 };
 
-const worldgen::IslandLayout& island() {
-    static const worldgen::IslandLayout l = flat_island();
+const worldgen::IslandLayout& fair_layout() {
+    static const worldgen::IslandLayout l = fair_island();
     return l;
 }
 
 void BM_CoasterSpawn(benchmark::State& state) {
-    const worldgen::IslandLayout& l = island();
+    const worldgen::IslandLayout& l = fair_layout();
     if (state.range(0) == 0) {
         static Crowded crowded;
         const landmarks::LandmarkSites sites = wheel();
@@ -100,7 +100,7 @@ BENCHMARK(BM_CoasterSpawn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_FairSpawn(benchmark::State& state) {
     static Crowded crowded;
-    const worldgen::IslandLayout& l = island();
+    const worldgen::IslandLayout& l = fair_layout();
     for (auto _ : state)
         benchmark::DoNotOptimize(fair::find_site(
             l, {0.0f, 0.0f}, [&](glm::vec3 h, glm::vec3 c, glm::quat r) { return crowded.blocked(h, c, r); }));
@@ -110,7 +110,7 @@ BENCHMARK(BM_FairSpawn)->Unit(benchmark::kMillisecond);
 
 void BM_CowrouselSpawn(benchmark::State& state) {
     static Crowded crowded;
-    const worldgen::IslandLayout& l = island();
+    const worldgen::IslandLayout& l = fair_layout();
     for (auto _ : state)
         benchmark::DoNotOptimize(cowrousel::find_site(
             l, {0.0f, 0.0f}, [&](float r, float h, glm::vec3 c) { return crowded.blocked_cylinder(r, h, c); }));
@@ -120,7 +120,7 @@ BENCHMARK(BM_CowrouselSpawn)->Unit(benchmark::kMillisecond);
 
 void BM_PrizeWheelSpawn(benchmark::State& state) {
     static Crowded crowded;
-    const worldgen::IslandLayout& l = island();
+    const worldgen::IslandLayout& l = fair_layout();
     for (auto _ : state)
         benchmark::DoNotOptimize(prizewheel::find_site(
             l, {0.0f, 0.0f}, [&](glm::vec3 h, glm::vec3 c, glm::quat r) { return crowded.blocked(h, c, r); }));

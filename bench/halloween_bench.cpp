@@ -22,15 +22,16 @@
 #include "seed_world.h"
 #include "settings_values/settings_values.h"
 #include "sky/sky.h"
+#include "steps.h"
 
 namespace {
 
 using namespace std::chrono;
-constexpr eng::Duration kStep{16'000'000};
+using bench::kFrameStep;
 
 void season_app(eng::App& app) {
-    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kStep));
-    app.world().resource_mut<eng::VirtualTime>()->max_delta = kStep;
+    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kFrameStep));
+    app.world().resource_mut<eng::VirtualTime>()->max_delta = kFrameStep;
     app.init_state(common::AppState::Playing);
     common::add_shared_messages(app);
     app.add_message<npc::Say>().add_message<economy::Earn>().add_message<feedback::Stamp>().add_message<common::Shake>();
@@ -109,8 +110,8 @@ BENCHMARK(BM_HalloweenFrame);
 
 // The fireworks alone at night over a wheel at the origin, watched from 150 m, thirty walkers below.
 void show_app(eng::App& app) {
-    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kStep));
-    app.world().resource_mut<eng::VirtualTime>()->max_delta = kStep;
+    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kFrameStep));
+    app.world().resource_mut<eng::VirtualTime>()->max_delta = kFrameStep;
     app.init_state(common::AppState::Playing);
     common::add_shared_messages(app);
     app.add_message<npc::Say>();

@@ -19,18 +19,19 @@
 #include "props/props.h"
 #include "say/say.h"
 #include "seed_world.h"
+#include "steps.h"
 #include "vehicles/cache.h"
 #include "vehicles/vehicle.h"
 #include "voxel/voxel.h"
 
 namespace {
 
-constexpr eng::Duration kStep{16'000'000};
+using bench::kFrameStep;
 
 // The chain alone, its messages and resources there, nobody's body anywhere.
 void chain_app(eng::App& app) {
-    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kStep));
-    app.world().resource_mut<eng::VirtualTime>()->max_delta = kStep;
+    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kFrameStep));
+    app.world().resource_mut<eng::VirtualTime>()->max_delta = kFrameStep;
     app.init_state(common::AppState::Playing);
     common::add_shared_messages(app);
     app.add_message<npc::Say>().add_message<economy::Earn>().add_message<feedback::Stamp>();

@@ -20,12 +20,13 @@
 #include "props/props.h"
 #include "say/say.h"
 #include "seed_world.h"
+#include "steps.h"
 #include "vehicles/cache.h"
 #include "worldgen/queries.h"
 
 namespace {
 
-constexpr eng::Duration kStep{16'000'000};
+using bench::kFrameStep;
 
 // Where each kind is asked for: on a long open road for the road kinds, in the Dutch village
 // for the party and the market.
@@ -78,8 +79,8 @@ struct StartApp {
     glm::vec3 at{0.0f};
 
     explicit StartApp(std::uint8_t kind, bool crowded) {
-        app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kStep));
-        app.world().resource_mut<eng::VirtualTime>()->max_delta = kStep;
+        app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kFrameStep));
+        app.world().resource_mut<eng::VirtualTime>()->max_delta = kFrameStep;
         app.init_state(common::AppState::Playing);
         common::add_shared_messages(app);
         app.add_message<npc::Say>().add_message<economy::Earn>().add_message<feedback::Stamp>();

@@ -18,13 +18,14 @@
 #include "planted/planted.h"
 #include "player_state/player_state.h"
 #include "seed_world.h"
+#include "steps.h"
 #include "vehicles/cache.h"
 #include "vehicles/vehicle.h"
 #include "worldgen/queries.h"
 
 namespace {
 
-constexpr eng::Duration kStep{16'000'000};
+using bench::kFrameStep;
 
 // The first town of seed 1337 with 90 traffic cars and 40 walkers round its centre.
 struct Street {
@@ -34,8 +35,8 @@ struct Street {
     eng::Entity player_car{};
 
     Street() {
-        app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kStep));
-        app.world().resource_mut<eng::VirtualTime>()->max_delta = kStep;
+        app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kFrameStep));
+        app.world().resource_mut<eng::VirtualTime>()->max_delta = kFrameStep;
         app.init_state(common::AppState::Playing);
         common::add_shared_messages(app);
         app.add_message<npc::Say>();

@@ -23,6 +23,7 @@
 #include "player_state/player_state.h"
 #include "save/save.h"
 #include "settings_values/settings_values.h"
+#include "ui_nodes.h"
 #include "updates/updates.h"
 #include "vehicles/vehicle.h"
 #include "wardrobe/wardrobe.h"
@@ -33,11 +34,7 @@ namespace {
 
 namespace ui = eng::ui;
 
-std::size_t count_nodes(eng::World& w) {
-    std::size_t n = 0;
-    w.query<const ui::Node&>().each([&](const ui::Node&) { ++n; });
-    return n;
-}
+using bench::count_nodes;
 
 // One page rebuilt over and over; the title with an offer, so its prompt is built too.
 void rebuild_page(benchmark::State& state, menu::MenuState::Screen screen) {

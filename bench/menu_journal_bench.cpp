@@ -19,6 +19,7 @@
 #include "menu/rebuild.h"
 #include "menu_state/menu_state.h"
 #include "settings_values/settings_values.h"
+#include "ui_nodes.h"
 #include "worldgen/layout.h"
 #include "zerorivazi/zerorivazi.h"
 
@@ -26,11 +27,7 @@ namespace {
 
 namespace ui = eng::ui;
 
-std::size_t count_nodes(eng::World& w) {
-    std::size_t n = 0;
-    w.query<const ui::Node&>().each([&](const ui::Node&) { ++n; });
-    return n;
-}
+using bench::count_nodes;
 
 // Lines the log and the gags hold, long enough to wrap now and then.
 constexpr std::string_view kWords[] = {"Is that a cow on the roof again?", "Nobody parks like that on purpose.",
@@ -90,7 +87,7 @@ void page_app(eng::App& app, menu::MenuState::Screen screen) {
     app.update();
 }
 
-void rebuild_page(benchmark::State& state, menu::MenuState::Screen screen) {
+void rebuild_journal_page(benchmark::State& state, menu::MenuState::Screen screen) {
     eng::App app;
     page_app(app, screen);
     for (auto _ : state) {
@@ -100,10 +97,10 @@ void rebuild_page(benchmark::State& state, menu::MenuState::Screen screen) {
     state.counters["nodes"] = double(count_nodes(app.world()));
 }
 
-void BM_MenuJournal(benchmark::State& state) { rebuild_page(state, menu::MenuState::Journal); }
+void BM_MenuJournal(benchmark::State& state) { rebuild_journal_page(state, menu::MenuState::Journal); }
 BENCHMARK(BM_MenuJournal)->Unit(benchmark::kMillisecond);
 
-void BM_MenuTrophyCase(benchmark::State& state) { rebuild_page(state, menu::MenuState::TrophyCase); }
+void BM_MenuTrophyCase(benchmark::State& state) { rebuild_journal_page(state, menu::MenuState::TrophyCase); }
 BENCHMARK(BM_MenuTrophyCase)->Unit(benchmark::kMillisecond);
 
 // A frame with the case open and the wheel scrolling it (arg 1), against one with the menu

@@ -15,17 +15,14 @@
 #include "menu_state/menu_state.h"
 #include "player_state/player_state.h"
 #include "settings_values/settings_values.h"
+#include "ui_nodes.h"
 #include "vehicles/vehicle.h"
 
 namespace {
 
 namespace ui = eng::ui;
 
-std::size_t count_nodes(eng::World& w) {
-    std::size_t n = 0;
-    w.query<const ui::Node&>().each([&](const ui::Node&) { ++n; });
-    return n;
-}
+using bench::count_nodes;
 
 void rebuild_shop(benchmark::State& state, menu::MenuState::Screen screen) {
     eng::App app;

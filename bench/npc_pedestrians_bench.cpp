@@ -17,13 +17,14 @@
 #include "npc/traffic.h"
 #include "player_state/player_state.h"
 #include "sky/sky.h"
+#include "steps.h"
 #include "vehicles/vehicle.h"
 #include "worldgen/queries.h"
 #include "worldgen/worldgen.h"
 
 namespace {
 
-constexpr eng::Duration kStep{15'625'000};  // 1/64 s
+using bench::kPhysicsStep;
 
 void BM_PedestrianWalk(benchmark::State& state) {
     constexpr int kPeople = 40, kCars = 8;
@@ -34,8 +35,8 @@ void BM_PedestrianWalk(benchmark::State& state) {
     };
 
     eng::App app;
-    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kStep));
-    app.world().resource_mut<eng::VirtualTime>()->max_delta = kStep;
+    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kPhysicsStep));
+    app.world().resource_mut<eng::VirtualTime>()->max_delta = kPhysicsStep;
     app.init_state(common::AppState::Playing);
     common::add_shared_messages(app);
     app.add_message<npc::Say>();

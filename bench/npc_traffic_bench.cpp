@@ -18,21 +18,22 @@
 #include "player_state/player_state.h"
 #include "seed_world.h"
 #include "sky/sky.h"
+#include "steps.h"
 #include "vehicles/vehicles.h"
 #include "worldgen/queries.h"
 #include "worldgen/worldgen.h"
 
 namespace {
 
-constexpr eng::Duration kStep{15'625'000};  // 1/64 s
+using bench::kPhysicsStep;
 
 struct PlayingApp {
     eng::App app;
     glm::vec3 centre{0.0f};
 
     PlayingApp() {
-        app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kStep));
-        app.world().resource_mut<eng::VirtualTime>()->max_delta = kStep;
+        app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kPhysicsStep));
+        app.world().resource_mut<eng::VirtualTime>()->max_delta = kPhysicsStep;
         app.init_state(common::AppState::Playing);
         common::add_shared_messages(app);
         app.add_message<npc::Say>();

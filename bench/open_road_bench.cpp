@@ -16,11 +16,12 @@
 #include "parking/academy.h"
 #include "player_state/player_state.h"
 #include "seed_world.h"
+#include "steps.h"
 #include "vehicles/vehicle.h"
 
 namespace {
 
-constexpr eng::Duration kStep{16'000'000};
+using bench::kFrameStep;
 
 void BM_HorizonSites(benchmark::State& state) {
     const auto& [world, island] = bench::world_1337();
@@ -47,8 +48,8 @@ BENCHMARK(BM_HorizonSites)->Unit(benchmark::kMillisecond);
 void BM_SportsIIIFrame(benchmark::State& state) {
     const auto& [world, island] = bench::world_1337();
     eng::App app;
-    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kStep));
-    app.world().resource_mut<eng::VirtualTime>()->max_delta = kStep;
+    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kFrameStep));
+    app.world().resource_mut<eng::VirtualTime>()->max_delta = kFrameStep;
     app.init_state(common::AppState::Playing);
     common::add_shared_messages(app);
     app.add_message<economy::Earn>().add_message<feedback::Stamp>();

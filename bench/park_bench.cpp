@@ -22,12 +22,13 @@
 #include "say/say.h"
 #include "seed_world.h"
 #include "sky/sky.h"
+#include "steps.h"
 #include "wind/wind.h"
 #include "prop_assets.h"
 
 namespace {
 
-constexpr eng::Duration kStep{15'625'000};  // 1/64 s
+using bench::kPhysicsStep;
 
 void BM_ParkLayout(benchmark::State& state) {
     const worldgen::IslandLayout& layout = bench::world_1337().first;
@@ -57,8 +58,8 @@ void BM_ParkFrame(benchmark::State& state) {
     };
 
     eng::App app;
-    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kStep));
-    app.world().resource_mut<eng::VirtualTime>()->max_delta = kStep;
+    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kPhysicsStep));
+    app.world().resource_mut<eng::VirtualTime>()->max_delta = kPhysicsStep;
     app.init_state(common::AppState::Playing);
     common::add_shared_messages(app);
     app.add_message<npc::Say>();

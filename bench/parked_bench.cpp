@@ -13,12 +13,13 @@
 #include "entry/entry.h"
 #include "parked/parked.h"
 #include "player_state/player_state.h"
+#include "steps.h"
 #include "vehicles/vehicles.h"
 #include "worldgen/layout.h"
 
 namespace {
 
-constexpr eng::Duration kStep{15'625'000};  // 1/64 s
+using bench::kPhysicsStep;
 constexpr float kFloorHalf = 1000.0f;
 constexpr float kStreetZ = 150.0f;
 
@@ -28,8 +29,8 @@ struct ParkApp {
     eng::App app;
 
     ParkApp() {
-        app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kStep));
-        app.world().resource_mut<eng::VirtualTime>()->max_delta = kStep;
+        app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kPhysicsStep));
+        app.world().resource_mut<eng::VirtualTime>()->max_delta = kPhysicsStep;
         app.init_state(common::AppState::Playing);
         common::add_shared_messages(app);
         app.add_plugins(eng::TransformPlugin{});

@@ -16,11 +16,12 @@
 #include "say/say.h"
 #include "seed_world.h"
 #include "sky/sky.h"
+#include "steps.h"
 #include "treasure/treasure.h"
 
 namespace {
 
-constexpr eng::Duration kStep{16'000'000};
+using bench::kFrameStep;
 
 // range(0): 0 the gnomes' placement with a ray per roofed spot, 1 the beach survey, 2 the dig spots.
 void BM_PastimesPlacement(benchmark::State& state) {
@@ -52,8 +53,8 @@ BENCHMARK(BM_PastimesPlacement)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillis
 
 void BM_PastimesFrame(benchmark::State& state) {
     eng::App app;
-    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kStep));
-    app.world().resource_mut<eng::VirtualTime>()->max_delta = kStep;
+    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kFrameStep));
+    app.world().resource_mut<eng::VirtualTime>()->max_delta = kFrameStep;
     app.init_state(common::AppState::Playing);
     common::add_shared_messages(app);
     app.add_message<npc::Say>().add_message<economy::Earn>().add_message<feedback::Stamp>();

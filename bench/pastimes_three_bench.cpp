@@ -21,10 +21,11 @@
 #include "sky/sky.h"
 #include "snails/snails.h"
 #include "stargazing/stargazing.h"
+#include "steps.h"
 
 namespace {
 
-constexpr eng::Duration kStep{16'000'000};
+using bench::kFrameStep;
 
 // Every try of the derby's search (no box is ever free) and every candidate of the rig's, each
 // refused only by its last test.
@@ -62,8 +63,8 @@ void BM_PastimesIIIPlacement(benchmark::State& state) {
 BENCHMARK(BM_PastimesIIIPlacement)->Unit(benchmark::kMillisecond);
 
 void set_up(eng::App& app) {
-    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kStep));
-    app.world().resource_mut<eng::VirtualTime>()->max_delta = kStep;
+    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kFrameStep));
+    app.world().resource_mut<eng::VirtualTime>()->max_delta = kFrameStep;
     app.init_state(common::AppState::Playing);
     common::add_shared_messages(app);
     app.add_message<npc::Say>().add_message<economy::Earn>().add_message<feedback::Stamp>().add_message<

@@ -15,11 +15,12 @@
 #include "say/say.h"
 #include "seed_world.h"
 #include "sky/sky.h"
+#include "steps.h"
 #include "venues/venues.h"
 
 namespace {
 
-constexpr eng::Duration kStep{16'000'000};
+using bench::kFrameStep;
 
 // range(0): 0 the venues with their box and path queries, 1 the garden and the tent.
 void BM_PastimesIIPlacement(benchmark::State& state) {
@@ -58,8 +59,8 @@ BENCHMARK(BM_PastimesIIPlacement)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
 
 void BM_PastimesIIFrame(benchmark::State& state) {
     eng::App app;
-    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kStep));
-    app.world().resource_mut<eng::VirtualTime>()->max_delta = kStep;
+    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kFrameStep));
+    app.world().resource_mut<eng::VirtualTime>()->max_delta = kFrameStep;
     app.init_state(common::AppState::Playing);
     common::add_shared_messages(app);
     app.add_message<npc::Say>().add_message<economy::Earn>().add_message<feedback::Stamp>();

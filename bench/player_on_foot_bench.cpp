@@ -17,6 +17,7 @@
 #include "entry/entry.h"
 #include "player/on_foot.h"
 #include "player_state/player_state.h"
+#include "steps.h"
 #include "terrain/colliders.h"
 #include "terrain/terrain.h"
 #include "vehicle_catalogue/vehicle_catalogue.h"
@@ -26,7 +27,7 @@
 
 namespace {
 
-constexpr eng::Duration kStep{15'625'000};  // 1/64 s
+using bench::kPhysicsStep;
 constexpr float kCentreAboveFeet = 0.83f;
 
 const worldgen::IslandLayout& world_1337() {
@@ -42,8 +43,8 @@ struct SpawnApp {
 
     SpawnApp() {
         const worldgen::IslandLayout& layout = world_1337();
-        app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kStep));
-        app.world().resource_mut<eng::VirtualTime>()->max_delta = kStep;
+        app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kPhysicsStep));
+        app.world().resource_mut<eng::VirtualTime>()->max_delta = kPhysicsStep;
         app.init_state(common::AppState::Playing);
         common::add_shared_messages(app);
         app.add_plugins(eng::TransformPlugin{});

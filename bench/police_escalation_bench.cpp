@@ -27,6 +27,7 @@
 #include "sky/sky.h"
 #include "spray/spray.h"
 #include "spray/systems.h"
+#include "steps.h"
 #include "vehicles/vehicle.h"
 #include "voxel/voxel.h"
 #include "worldgen/layout.h"
@@ -36,7 +37,7 @@ namespace {
 using bench::time_frames;
 using bench::turn_messages;
 
-constexpr eng::Duration kStep{15'625'000};  // 1/64 s
+using bench::kPhysicsStep;
 
 // Five stars, both helicopters up, two roadblock cars waiting far ahead, a strip under the
 // player's car, 8 officers and 90 vehicles about; the ground is a physics slab so that the
@@ -122,7 +123,7 @@ void BM_PoliceFrame(benchmark::State& state) {
              w);
     pass.build();
     const auto prepare = [&] {
-        w.resource_mut<eng::Time>()->advance(kStep);
+        w.resource_mut<eng::Time>()->advance(kPhysicsStep);
         turn_messages<npc::Say, feedback::Stamp, common::PlaySfx, common::HoldSfx, common::Notify>(w);
         w.resource_mut<police::PoliceDesk>()->roadblock_cooldown = 10.0f;
         w.query<police::Roadblock&>().each([](police::Roadblock& r) { r.time_left = 45.0f; });
@@ -194,7 +195,7 @@ void BM_RepaintFrame(benchmark::State& state) {
     pass.add(eng::systems<spray::repaint_at_station, spray::attendant_calls>(), w);
     pass.build();
     const auto prepare = [&] {
-        w.resource_mut<eng::Time>()->advance(kStep);
+        w.resource_mut<eng::Time>()->advance(kPhysicsStep);
         turn_messages<npc::Say, feedback::Stamp, common::PlaySfx, common::Notify, common::SpawnFx, common::GameEvent,
                       vehicles::RepairVehicle>(w);
     };
@@ -227,7 +228,7 @@ void BM_PaintShops(benchmark::State& state) {
         eng::Schedule build("build");
         build.add(eng::systems<spray::spawn_paint_shops>(), w);
         build.build();
-        w.resource_mut<eng::Time>()->advance(kStep);
+        w.resource_mut<eng::Time>()->advance(kPhysicsStep);
         state.ResumeTiming();
         build.run(w);
         state.PauseTiming();
@@ -278,7 +279,7 @@ void BM_HeliDamage(benchmark::State& state) {
     pass.add(eng::systems<police::hit_police_helicopter>(), w);
     pass.build();
     const auto prepare = [&] {
-        w.resource_mut<eng::Time>()->advance(kStep);
+        w.resource_mut<eng::Time>()->advance(kPhysicsStep);
         turn_messages<common::Explosion, common::Notify, common::SpawnFx, common::PlaySfx, common::Shake>(w);
         auto& blasts = *w.resource_mut<eng::Messages<common::Explosion>>();
         blasts.write({at + glm::vec3(6.0f, 0.0f, 0.0f), 2.0f, 1.0f, true});

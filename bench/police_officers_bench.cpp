@@ -19,11 +19,12 @@
 #include "player_state/player_state.h"
 #include "police/police.h"
 #include "police_state/police_state.h"
+#include "steps.h"
 #include "vehicles/vehicle.h"
 
 namespace {
 
-constexpr eng::Duration kStep{15'625'000};  // 1/64 s
+using bench::kPhysicsStep;
 constexpr int kOfficers = 8, kVehicles = 90;
 
 void BM_OfficersOnFoot(benchmark::State& state) {
@@ -84,7 +85,7 @@ void BM_OfficersOnFoot(benchmark::State& state) {
     pass.add(eng::systems<police::run_officers_on_foot>(), w);
     pass.build();
     const auto prepare = [&] {
-        w.resource_mut<eng::Time>()->advance(kStep);
+        w.resource_mut<eng::Time>()->advance(kPhysicsStep);
         w.resource_mut<eng::Messages<npc::Say>>()->update();
         w.resource_mut<eng::Messages<common::PlaySfx>>()->update();
         if (searching)

@@ -16,15 +16,16 @@
 #include "meshgen/meshgen.h"
 #include "records/records.h"
 #include "seed_world.h"
+#include "steps.h"
 
 namespace {
 
-constexpr eng::Duration kStep{16'000'000};
+using bench::kFrameStep;
 
 // A frame of the challenge and both chips, double money running, nothing else moving.
 void BM_DailyFrame(benchmark::State& state) {
     eng::App app;
-    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kStep));
+    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kFrameStep));
     app.init_state(common::AppState::Playing);
     common::add_shared_messages(app);
     app.add_plugins(daily::DailyPlugin{});

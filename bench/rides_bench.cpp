@@ -19,12 +19,13 @@
 #include "player_state/player_state.h"
 #include "rides/rides.h"
 #include "say/say.h"
+#include "seed_world.h"
 #include "vehicles/vehicle.h"
 #include "zipline/zipline.h"
 
 namespace {
 
-eng::GlobalTransform placed(glm::vec3 p) { return eng::GlobalTransform{glm::translate(glm::mat4(1.0f), p)}; }
+using bench::placed;
 
 void base_app(eng::App& app) {
     app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(std::chrono::microseconds(15'625)));

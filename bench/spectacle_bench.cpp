@@ -21,13 +21,14 @@
 #include "settings_values/settings_values.h"
 #include "sky/sky.h"
 #include "spectacle/spectacle.h"
+#include "steps.h"
 #include "worldgen/layout.h"
 
 namespace {
 
 using bench::placed;
 
-constexpr eng::Duration kStep{15'625'000};  // 1/64 s
+using bench::kPhysicsStep;
 
 worldgen::IslandLayout flat_island(float height) {
     worldgen::IslandLayout l;
@@ -98,7 +99,7 @@ void BM_SpectacleFrame(benchmark::State& state) {
              w);
     pass.build();
     const auto prepare = [&] {
-        w.resource_mut<eng::Time>()->advance(kStep);
+        w.resource_mut<eng::Time>()->advance(kPhysicsStep);
         bench::turn_messages<common::Notify, common::PlaySfx, common::SpawnFx, common::Shake, economy::Earn>(w);
         if (mode == 1) {
             w.get_mut<spectacle::GiantCow>(cow)->stomp_timer = 0.0f;
@@ -143,7 +144,7 @@ void BM_KrakenTry(benchmark::State& state) {
     pass.add(eng::systems<glitches::schedule_kraken>(), w);
     pass.build();
     const auto prepare = [&] {
-        w.resource_mut<eng::Time>()->advance(kStep);
+        w.resource_mut<eng::Time>()->advance(kPhysicsStep);
         bench::turn_messages<common::PlaySfx>(w);
         for (const eng::Entity c : cows) w.remove<glitches::KrakenGrip>(c);
         w.resource_mut<glitches::Glitches>()->kraken_requested = true;

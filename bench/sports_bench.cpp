@@ -14,12 +14,13 @@
 #include "races/trials.h"
 #include "seed_world.h"
 #include "soccer/match.h"
+#include "steps.h"
 #include "stunts/stunts.h"
 #include "vehicles/vehicle.h"
 
 namespace {
 
-constexpr eng::Duration kStep{16'000'000};
+using bench::kFrameStep;
 
 worldgen::IslandLayout four_towns() {
     worldgen::IslandLayout l;
@@ -55,8 +56,8 @@ BENCHMARK(BM_SportsPlacement)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 void BM_SportsFrame(benchmark::State& state) {
     const bool racing = state.range(0) == 1;
     eng::App app;
-    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kStep));
-    app.world().resource_mut<eng::VirtualTime>()->max_delta = kStep;
+    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kFrameStep));
+    app.world().resource_mut<eng::VirtualTime>()->max_delta = kFrameStep;
     app.init_state(common::AppState::Playing);
     common::add_shared_messages(app);
     app.add_message<economy::Earn>().add_message<feedback::Stamp>().add_message<common::Shake>();

@@ -14,11 +14,12 @@
 #include "kites/systems.h"
 #include "player_state/player_state.h"
 #include "seed_world.h"
+#include "steps.h"
 #include "trampolines/systems.h"
 
 namespace {
 
-constexpr eng::Duration kStep{16'000'000};
+using bench::kFrameStep;
 
 void BM_SportsIIPlacement(benchmark::State& state) {
     const worldgen::IslandLayout& world = bench::world_1337().first;
@@ -43,8 +44,8 @@ void keep_ball_up(eng::ResMut<dunk::Dunk> d) {
 
 void BM_SportsIIFrame(benchmark::State& state) {
     eng::App app;
-    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kStep));
-    app.world().resource_mut<eng::VirtualTime>()->max_delta = kStep;
+    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kFrameStep));
+    app.world().resource_mut<eng::VirtualTime>()->max_delta = kFrameStep;
     app.init_state(common::AppState::Playing);
     common::add_shared_messages(app);
     app.add_message<economy::Earn>().add_message<feedback::Stamp>();

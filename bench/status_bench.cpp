@@ -17,16 +17,17 @@
 #include "player_state/player_state.h"
 #include "seed_world.h"
 #include "status/systems.h"
+#include "steps.h"
 #include "trophies/trophies.h"
 #include "worldgen/queries.h"
 
 namespace {
 
-constexpr eng::Duration kStep{16'000'000};
+using bench::kFrameStep;
 
 void fixed_steps(eng::App& app) {
-    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kStep));
-    app.world().resource_mut<eng::VirtualTime>()->max_delta = kStep;
+    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kFrameStep));
+    app.world().resource_mut<eng::VirtualTime>()->max_delta = kFrameStep;
     app.init_state(common::AppState::Playing);
     common::add_shared_messages(app);
 }

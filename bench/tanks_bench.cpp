@@ -19,13 +19,14 @@
 #include "planted/planted.h"
 #include "player_state/player_state.h"
 #include "seed_world.h"
+#include "steps.h"
 #include "tanks/tanks.h"
 #include "vehicles/vehicle.h"
 #include "worldgen/layout.h"
 
 namespace {
 
-constexpr eng::Duration kStep{15'625'000};  // 1/64 s
+using bench::kPhysicsStep;
 constexpr int kShells = 12;
 
 void BM_TanksFrame(benchmark::State& state) {
@@ -81,7 +82,7 @@ void BM_TanksFrame(benchmark::State& state) {
              w);
     pass.build();
     const auto prepare = [&] {
-        w.resource_mut<eng::Time>()->advance(kStep);
+        w.resource_mut<eng::Time>()->advance(kPhysicsStep);
         bench::turn_messages<common::Explosion, common::Notify, common::SpawnFx, common::PlaySfx, common::Shake,
                              npc::Say, feed::Post>(w);
         auto& mouse = *w.resource_mut<eng::ButtonInput<eng::MouseButton>>();

@@ -23,12 +23,13 @@
 #include "roadside/roadside.h"
 #include "say/say.h"
 #include "seed_world.h"
+#include "steps.h"
 #include "wind/wind.h"
 #include "prop_assets.h"
 
 namespace {
 
-constexpr eng::Duration kStep{15'625'000};  // 1/64 s
+using bench::kPhysicsStep;
 
 // place_flower_tubs with its commands applied; the three regional roadside stages' share of
 // the dressing pass beside it.
@@ -78,8 +79,8 @@ void BM_TownLifeFrame(benchmark::State& state) {
     };
 
     eng::App app;
-    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kStep));
-    app.world().resource_mut<eng::VirtualTime>()->max_delta = kStep;
+    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kPhysicsStep));
+    app.world().resource_mut<eng::VirtualTime>()->max_delta = kPhysicsStep;
     app.init_state(common::AppState::Playing);
     common::add_shared_messages(app);
     app.add_message<npc::Say>().add_message<feed::Post>().add_message<feedback::Stamp>();

@@ -14,6 +14,7 @@
 #include "engine/app.h"
 #include "engine/physics.h"
 #include "engine/transform.h"
+#include "frame_timing.h"
 #include "player_state/player_state.h"
 #include "toys/toys.h"
 
@@ -29,10 +30,7 @@ void BM_ToyAssets(benchmark::State& state) {
 }
 BENCHMARK(BM_ToyAssets)->Unit(benchmark::kMillisecond);
 
-template <typename T>
-void turn_over(eng::World& w) {
-    w.resource_mut<eng::Messages<T>>()->update();
-}
+using bench::turn_messages;
 
 // state.range(0): 0 a plain frame, 1 a frame in which a ball pit is bought.
 void BM_ToysFrame(benchmark::State& state) {
@@ -69,12 +67,12 @@ void BM_ToysFrame(benchmark::State& state) {
     const auto frame = [&] {
         if (purchase) w.write_message(toys::SpawnToy{13});
         app.schedules().run(eng::Update, w);
-        turn_over<common::PlaySfx>(w);
-        turn_over<common::Explosion>(w);
-        turn_over<common::Notify>(w);
-        turn_over<npc::Say>(w);
-        turn_over<economy::Earn>(w);
-        turn_over<toys::SpawnToy>(w);
+        turn_messages<common::PlaySfx>(w);
+        turn_messages<common::Explosion>(w);
+        turn_messages<common::Notify>(w);
+        turn_messages<npc::Say>(w);
+        turn_messages<economy::Earn>(w);
+        turn_messages<toys::SpawnToy>(w);
     };
     std::vector<eng::Entity> balls;
     const auto clear_balls = [&] {

@@ -15,6 +15,7 @@
 #include "engine/input.h"
 #include "engine/physics.h"
 #include "engine/transform.h"
+#include "frame_timing.h"
 #include "npc/traffic.h"
 #include "player_state/player_state.h"
 #include "vehicle_catalogue/vehicle_catalogue.h"
@@ -26,7 +27,7 @@ namespace {
 constexpr int kSirens = 12;
 constexpr int kPedestrians = 40;
 
-eng::Entity vehicle(eng::World& w, vehicles::VehicleKind kind, glm::vec3 at, bool siren) {
+eng::Entity toy_vehicle(eng::World& w, vehicles::VehicleKind kind, glm::vec3 at, bool siren) {
     vehicles::Vehicle v;
     v.kind = kind;
     v.half_extents = {1.2f, 1.4f, 4.5f};
@@ -37,10 +38,7 @@ eng::Entity vehicle(eng::World& w, vehicles::VehicleKind kind, glm::vec3 at, boo
     return e;
 }
 
-template <typename T>
-void turn_over(eng::World& w) {
-    w.resource_mut<eng::Messages<T>>()->update();
-}
+using bench::turn_messages;
 
 // state.range(0): 0 in the fire truck with the cannon on, 1 in the van honking every frame.
 void BM_VehicleToys(benchmark::State& state) {
@@ -55,9 +53,9 @@ void BM_VehicleToys(benchmark::State& state) {
     eng::World& w = app.world();
 
     for (int i = 0; i < kSirens; ++i)
-        vehicle(w, vehicles::VehicleKind::PoliceCruiser, glm::vec3(30.0f * float(i), 0.0f, 200.0f), true);
+        toy_vehicle(w, vehicles::VehicleKind::PoliceCruiser, glm::vec3(30.0f * float(i), 0.0f, 200.0f), true);
     const eng::Entity mine =
-        vehicle(w, van ? vehicles::VehicleKind::IceCreamVan : vehicles::VehicleKind::FireTruck, glm::vec3(0.0f), false);
+        toy_vehicle(w, van ? vehicles::VehicleKind::IceCreamVan : vehicles::VehicleKind::FireTruck, glm::vec3(0.0f), false);
     w.spawn(eng::Collider::cuboid(1.0f, 1.0f, 1.0f), eng::RigidBody::Dynamic, eng::GravityScale{0.0f},
             eng::Transform::from_xyz(0.0f, 2.0f, -15.0f));
     // Spread over 40 m around the van, a few of them at its counter.
@@ -75,12 +73,12 @@ void BM_VehicleToys(benchmark::State& state) {
     const auto frame = [&] {
         if (van) w.resource_mut<eng::Messages<common::GameEvent>>()->write(common::event::Honk{glm::vec3(0.0f), true});
         app.schedules().run(eng::Update, w);
-        turn_over<common::GameEvent>(w);
-        turn_over<common::HoldSfx>(w);
-        turn_over<common::PlaySfx>(w);
-        turn_over<common::SpawnFx>(w);
-        turn_over<npc::Say>(w);
-        turn_over<economy::Earn>(w);
+        turn_messages<common::GameEvent>(w);
+        turn_messages<common::HoldSfx>(w);
+        turn_messages<common::PlaySfx>(w);
+        turn_messages<common::SpawnFx>(w);
+        turn_messages<npc::Say>(w);
+        turn_messages<economy::Earn>(w);
     };
     for (int i = 0; i < 8; ++i) frame();
     const std::uint64_t before = heap_allocations();

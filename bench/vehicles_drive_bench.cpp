@@ -13,6 +13,7 @@
 #include "engine/render.h"
 #include "engine/transform.h"
 #include "entry/entry.h"
+#include "steps.h"
 #include "vehicle_catalogue/vehicle_catalogue.h"
 #include "vehicles/drive_system.h"
 #include "vehicles/spawn.h"
@@ -22,7 +23,7 @@ namespace {
 
 using vehicles::VehicleKind;
 
-constexpr eng::Duration kStep{15'625'000};  // 1/64 s
+using bench::kPhysicsStep;
 
 constexpr std::array<VehicleKind, 10> kMix{VehicleKind::BeigeSedan,  VehicleKind::PickupTruck, VehicleKind::Supercar,
                                            VehicleKind::SchoolBus,   VehicleKind::MonsterTruck, VehicleKind::GoKart,
@@ -42,8 +43,8 @@ struct DriveApp {
     eng::App app;
 
     DriveApp() {
-        app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kStep));
-        app.world().resource_mut<eng::VirtualTime>()->max_delta = kStep;
+        app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kPhysicsStep));
+        app.world().resource_mut<eng::VirtualTime>()->max_delta = kPhysicsStep;
         app.init_state(common::AppState::Playing);
         common::add_shared_messages(app);
         app.add_plugins(eng::TransformPlugin{});

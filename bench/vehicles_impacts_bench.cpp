@@ -13,6 +13,7 @@
 #include "engine/render.h"
 #include "engine/transform.h"
 #include "entry/entry.h"
+#include "steps.h"
 #include "vehicle_catalogue/vehicle_catalogue.h"
 #include "vehicles/dents.h"
 #include "vehicles/impacts.h"
@@ -24,10 +25,10 @@ namespace {
 
 using vehicles::VehicleKind;
 
-constexpr eng::Duration kStep{15'625'000};  // 1/64 s
-constexpr float kGround = 10.0f;
+using bench::kPhysicsStep;
+constexpr float kImpactGround = 10.0f;
 
-constexpr std::array<VehicleKind, 8> kMix{VehicleKind::BeigeSedan, VehicleKind::PickupTruck, VehicleKind::Supercar,
+constexpr std::array<VehicleKind, 8> kImpactMix{VehicleKind::BeigeSedan, VehicleKind::PickupTruck, VehicleKind::Supercar,
                                           VehicleKind::SchoolBus,  VehicleKind::Hatchback,   VehicleKind::PoliceCruiser,
                                           VehicleKind::GoKart,     VehicleKind::MonsterTruck};
 
@@ -36,8 +37,8 @@ struct PileUp {
     std::vector<eng::Entity> crowd;
 
     explicit PileUp(int count) {
-        app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kStep));
-        app.world().resource_mut<eng::VirtualTime>()->max_delta = kStep;
+        app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kPhysicsStep));
+        app.world().resource_mut<eng::VirtualTime>()->max_delta = kPhysicsStep;
         app.init_state(common::AppState::Playing);
         common::add_shared_messages(app);
         app.add_plugins(eng::TransformPlugin{});
@@ -46,7 +47,7 @@ struct PileUp {
         app.add_plugins(vehicles::VehiclePlugin{});
         app.world().spawn(eng::Collider::heightfield(std::vector<float>(33 * 33, 0.0f), 33, 33, {300, 1, 300}, {}, true)
                               .value(),
-                          eng::RigidBody::Static, eng::Transform::from_xyz(0, kGround, 0));
+                          eng::RigidBody::Static, eng::Transform::from_xyz(0, kImpactGround, 0));
         app.update();
 
         // Two rings, one inside the other, every vehicle aimed at the middle at 14 m/s.
@@ -57,12 +58,12 @@ struct PileUp {
             const bool inner = i % 2 == 1;
             const float angle = float(i) * 6.2831853f / float(count);
             const float r = inner ? 14.0f : 20.0f;
-            const glm::vec3 at{r * std::sin(angle), kGround + 1.6f, r * std::cos(angle)};
+            const glm::vec3 at{r * std::sin(angle), kImpactGround + 1.6f, r * std::cos(angle)};
             // Forward is -Z: a yaw of `angle` turns it to face the middle.
             crowd.push_back(vehicles::spawn_vehicle(commands, *w.resource<vehicles::VehicleModelCache>(),
                                                     *w.resource_mut<eng::Assets<eng::Mesh>>(),
                                                     *w.resource_mut<eng::Assets<eng::StandardMaterial>>(),
-                                                    kMix[std::size_t(i) % kMix.size()], at, angle, std::nullopt,
+                                                    kImpactMix[std::size_t(i) % kImpactMix.size()], at, angle, std::nullopt,
                                                     vehicles::kNonPlayer, std::uint64_t(i)));
         }
         queue.apply(w);

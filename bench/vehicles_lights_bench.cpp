@@ -21,10 +21,10 @@ namespace {
 
 using vehicles::VehicleKind;
 
-constexpr std::array<VehicleKind, 6> kMix{VehicleKind::BeigeSedan, VehicleKind::PickupTruck, VehicleKind::Hatchback,
+constexpr std::array<VehicleKind, 6> kLitMix{VehicleKind::BeigeSedan, VehicleKind::PickupTruck, VehicleKind::Hatchback,
                                           VehicleKind::SchoolBus,  VehicleKind::PoliceCruiser, VehicleKind::Supercar};
 constexpr float kDusk = 0.79f;
-constexpr eng::Duration kFrame = std::chrono::microseconds(16'667);
+constexpr eng::Duration kLitFrame = std::chrono::microseconds(16'667);
 
 void BM_VehicleLights(benchmark::State& state) {
     constexpr int kVehicles = 90;
@@ -52,7 +52,7 @@ void BM_VehicleLights(benchmark::State& state) {
         crowd.push_back(vehicles::spawn_vehicle(commands, *w.resource<vehicles::VehicleModelCache>(),
                                                 *w.resource_mut<eng::Assets<eng::Mesh>>(),
                                                 *w.resource_mut<eng::Assets<eng::StandardMaterial>>(),
-                                                kMix[std::size_t(i) % kMix.size()], {x, 1.0f, z}, 0.0f, std::nullopt,
+                                                kLitMix[std::size_t(i) % kLitMix.size()], {x, 1.0f, z}, 0.0f, std::nullopt,
                                                 controller, std::uint64_t(i)));
     }
     queue.apply(w);
@@ -72,7 +72,7 @@ void BM_VehicleLights(benchmark::State& state) {
         // The game's clock: dusk deepens a little every frame, so lit headlights change, and
         // the indicators turn over every twentieth frame or so.
         w.resource_mut<sky::TimeOfDay>()->time = kDusk + float(frame % 1800) / (1200.0f * 60.0f);
-        w.resource_mut<eng::Time>()->advance(kFrame);
+        w.resource_mut<eng::Time>()->advance(kLitFrame);
         // Drivers brake and let go now and then.
         vehicles::VehicleInput& in = *w.get_mut<vehicles::VehicleInput>(crowd[frame++ % crowd.size()]);
         in.throttle = -in.throttle;

@@ -24,7 +24,7 @@ std::size_t bytes(const std::vector<T>& v) {
     return v.size() * sizeof(T);
 }
 
-std::size_t mesh_bytes(const eng::Mesh& m) {
+std::size_t mesh_size(const eng::Mesh& m) {
     return bytes(m.positions) + bytes(m.normals) + bytes(m.colors) + bytes(m.uv0) + bytes(m.indices);
 }
 
@@ -67,7 +67,7 @@ void BM_SpawnVehicle(benchmark::State& state) {
     queue.apply(world);
     std::size_t own = 0, dents = 0;
     world.query<const vehicles::Deformable&>().each([&](const vehicles::Deformable& d) {
-        own += mesh_bytes(*meshes.get(d.mesh));
+        own += mesh_size(*meshes.get(d.mesh));
         dents += bytes(d.rest) + bytes(d.current) + bytes(d.indices);
     });
     state.counters["sedan_meshes_kb"] = static_cast<double>(own) / 1024.0;

@@ -39,14 +39,12 @@ if("CXX" IN_LIST quill_languages)
 endif()
 
 # A unity build (the test preset's) compiles a module's files in batches, each batch's headers
-# parsed once. It needs the names private to each file to be unique in its module; these modules'
-# files still share some (a kTau here, an srgb() there), so they build file by file.
+# parsed once. It needs the names private to each file to be unique in its module: a helper that
+# several files use lives once in the module's helpers.h. The files of the modules listed here
+# still share some (a kTau here, an about_z() there, beside the culture's own), so they build
+# file by file.
 set(quill_modules_file_by_file
-    activities audio bounty building careers characters chase cowrousel crime delivery desert encounters
-    fortune gadgets garden glider glitches halloween happenings hitrun hud kites koningsdag landmarks mending
-    menu menu_widgets meshgen npc park pastimes player police police_state props realities roadside secrets
-    settings spectacle spray status storms tasks terrain trampolines trophies vehicle_models venues voxel
-    woods worldgen)
+    woods)
 
 # The target of a module: quill_ and the name with its slashes as underscores.
 function(quill_module_target out name)

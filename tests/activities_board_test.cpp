@@ -21,6 +21,7 @@
 #include "golf/golf.h"
 #include "player_state/player_state.h"
 #include "support/app.h"
+#include "support/placed.h"
 
 namespace {
 
@@ -381,7 +382,7 @@ TEST(ActivitiesBoardRows, EachLineAndPlaceFollowsItsRule) {
     }
 }
 
-eng::GlobalTransform placed_at(glm::vec3 at) { return eng::GlobalTransform{glm::translate(glm::mat4(1.0f), at)}; }
+using test::placed_at;
 
 // The plugin in play on the synthetic world, its frames `frame` long.
 struct BoardGame {

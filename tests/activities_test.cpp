@@ -13,6 +13,7 @@
 #include "engine/ui.h"
 #include "player_state/player_state.h"
 #include "support/app.h"
+#include "support/placed.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ TEST(ActivitiesWaypointDot, TheSpotIsWithinTheShownRegionsSquareAndNotClamped) {
 
 namespace {
 
-eng::GlobalTransform placed_at(glm::vec3 at) { return eng::GlobalTransform{glm::translate(glm::mat4(1.0f), at)}; }
+using test::placed_at;
 
 // The plugin with the player's body (and, when asked, a vehicle), collecting the notices and
 // sounds.

@@ -46,16 +46,16 @@ using airports::AircraftType;
 using airports::Charter;
 using airports::CharterPhase;
 
-constexpr float kGround = 5.0f;
+constexpr float kIslandLevel = 5.0f;
 constexpr std::uint64_t kSeed = 1337;
 
 // A flat island: its strip along +z at x = -300, one terminal runway along +x at z = 500.
 worldgen::IslandLayout traffic_world(bool terminal = true) {
-    worldgen::IslandLayout l = test::flat_layout(worldgen::island_cells, worldgen::island_cells, kGround);
+    worldgen::IslandLayout l = test::flat_layout(worldgen::island_cells, worldgen::island_cells, kIslandLevel);
     l.seed = kSeed;
-    l.runway = test::footprint({-300.0f, 200.0f}, {0.0f, 1.0f}, 600.0f, 30.0f, kGround);
-    if (terminal) l.footprints = {test::footprint({300.0f, 500.0f}, {1.0f, 0.0f}, 1200.0f, 45.0f, kGround)};
-    l.spawn_point = {0.0f, kGround, 0.0f};
+    l.runway = test::footprint({-300.0f, 200.0f}, {0.0f, 1.0f}, 600.0f, 30.0f, kIslandLevel);
+    if (terminal) l.footprints = {test::footprint({300.0f, 500.0f}, {1.0f, 0.0f}, 1200.0f, 45.0f, kIslandLevel)};
+    l.spawn_point = {0.0f, kIslandLevel, 0.0f};
     return l;
 }
 
@@ -225,7 +225,7 @@ TEST(AirportsSchedule, TheSameSeedAndDrawGiveTheSameArrivalsAndOverflights) {
 TEST(AirportsSchedule, AnArrivalStartsTwoKilometresOutAndAimsFiftyMetresIn) {
     TrafficApp t;
     t.quiet();
-    t.stand_player({300.0f, kGround + 1.0f, 500.0f});
+    t.stand_player({300.0f, kIslandLevel + 1.0f, 500.0f});
     t.tower().timers[1] = 0.01f;
     t.frames(2);
     const auto all = t.aircraft();
@@ -239,9 +239,9 @@ TEST(AirportsSchedule, AnArrivalStartsTwoKilometresOutAndAimsFiftyMetresIn) {
     const float d = a.heading.x;  // along +x or reversed
     EXPECT_NEAR(std::abs(d), 1.0f, 1e-6f);
     EXPECT_NEAR(a.touchdown.x, 300.0f - d * 550.0f, 1e-3f);
-    EXPECT_NEAR(a.touchdown.y, kGround, 1e-4f);
+    EXPECT_NEAR(a.touchdown.y, kIslandLevel, 1e-4f);
     EXPECT_NEAR(a.start.x, a.touchdown.x - d * 2000.0f, 1e-3f);
-    EXPECT_NEAR(a.start.y, kGround + 122.0f, 1e-4f);
+    EXPECT_NEAR(a.start.y, kIslandLevel + 122.0f, 1e-4f);
     EXPECT_EQ(a.deplaning, airports::kind_of(a.kind).passengers);
     EXPECT_EQ(t.tower().draws, 1u);
     EXPECT_EQ(t.logged("on approach to runway 1"), 1u);
@@ -253,7 +253,7 @@ TEST(AirportsSchedule, CapsStandsDistanceAndAssetsHoldArrivalsBack) {
     {
         TrafficApp t;
         t.quiet();
-        t.stand_player({-300.0f, kGround + 1.0f, 200.0f});
+        t.stand_player({-300.0f, kIslandLevel + 1.0f, 200.0f});
         t.tower().timers[0] = 0.01f;
         t.frames(2);
         ASSERT_EQ(t.aircraft().size(), 1u);
@@ -268,7 +268,7 @@ TEST(AirportsSchedule, CapsStandsDistanceAndAssetsHoldArrivalsBack) {
     {
         TrafficApp t;
         t.quiet();
-        t.stand_player({300.0f, kGround + 1.0f, 500.0f});
+        t.stand_player({300.0f, kIslandLevel + 1.0f, 500.0f});
         for (auto& slot : t.tower().stands[1]) slot = t.world().spawn(Aircraft{});
         t.tower().timers[1] = 0.01f;
         t.frames(2);
@@ -286,7 +286,7 @@ TEST(AirportsSchedule, CapsStandsDistanceAndAssetsHoldArrivalsBack) {
     {
         TrafficApp t;
         t.quiet();
-        const glm::vec3 far{300.0f, kGround + 1.0f, 500.0f + 2600.0f};
+        const glm::vec3 far{300.0f, kIslandLevel + 1.0f, 500.0f + 2600.0f};
         t.stand_player(far);
         t.tower().timers = {0.01f, 0.01f};
         t.tower().overflight_timer = 0.01f;
@@ -312,7 +312,7 @@ TEST(AirportsSchedule, CapsStandsDistanceAndAssetsHoldArrivalsBack) {
     // Without the aircraft's assets nothing runs, not even a timer.
     {
         TrafficApp t(traffic_world(), false);
-        t.stand_player({300.0f, kGround + 1.0f, 500.0f});
+        t.stand_player({300.0f, kIslandLevel + 1.0f, 500.0f});
         const std::vector<float> before = t.tower().timers;
         const float overflight = t.tower().overflight_timer;
         t.frames(5);
@@ -348,7 +348,7 @@ Flown fly_out(TrafficApp& t, eng::Entity e, float limit) {
 TEST(AirportsPhases, ATerminalArrivalAndAStripArrivalRunTheirWholeOrderAndLeave) {
     TrafficApp t;
     t.quiet();
-    t.stand_player({0.0f, kGround + 1.0f, 0.0f});
+    t.stand_player({0.0f, kIslandLevel + 1.0f, 0.0f});
     const eng::Entity jet = t.place(t.arrival(1, AircraftType::BusinessJet, {1.0f, 0.0f}, 2), t.arrival(1, AircraftType::BusinessJet, {1.0f, 0.0f}, 2).start);
     t.tower().stands[1][2] = jet;
     bool freed_at_push = false;
@@ -394,7 +394,7 @@ TEST(AirportsPhases, ACarOnTheRunwaySendsTheArrivalRoundOnceAndFreesItsStand) {
     const eng::Entity e = t.place(a, at);
     t.tower().stands[1][4] = e;
     // A car parked on the centreline, the player in it.
-    const eng::Entity car = t.world().spawn(eng::Transform::from_xyz(300.0f, kGround + 0.8f, 510.0f), vehicles::Vehicle{});
+    const eng::Entity car = t.world().spawn(eng::Transform::from_xyz(300.0f, kIslandLevel + 0.8f, 510.0f), vehicles::Vehicle{});
     t.world().resource_mut<player::PlayerState>()->vehicle = car;
     t.frames(3);
     const Aircraft* now = t.world().get<Aircraft>(e);
@@ -409,14 +409,14 @@ TEST(AirportsPhases, ACarOnTheRunwaySendsTheArrivalRoundOnceAndFreesItsStand) {
 TEST(AirportsPhases, AnApproachWithinElevenHundredMetresKeepsTheHolderWaiting) {
     TrafficApp t;
     t.quiet();
-    t.stand_player({0.0f, kGround + 1.0f, 0.0f});
+    t.stand_player({0.0f, kIslandLevel + 1.0f, 0.0f});
     const worldgen::Footprint& r = t.layout().footprints[0];
     Aircraft holder;
     holder.runway = 1;
     holder.kind = AircraftType::BusinessJet;
     holder.heading = {1.0f, 0.0f};
     holder.phase = AircraftPhase::HoldShort;
-    const glm::vec3 hold{r.centre.x - 190.0f, kGround, r.centre.y + r.width * 0.5f + 16.0f};
+    const glm::vec3 hold{r.centre.x - 190.0f, kIslandLevel, r.centre.y + r.width * 0.5f + 16.0f};
     const eng::Entity waiting = t.place(holder, hold);
     Aircraft in = t.arrival(1, AircraftType::Airliner, {1.0f, 0.0f}, 0);
     const eng::Entity landing = t.place(in, in.touchdown - glm::vec3{1000.0f, -60.0f, 0.0f});
@@ -529,7 +529,7 @@ TEST(AirportsPassengers, ABusinessJetTradesThreeOffForThreeOnAndOnlyBoardsAfterT
         EXPECT_LT(glm::distance(at_door, door), 1e-3f) << i;
         EXPECT_NEAR(at_terminal.z, r.centre.y + r.width * 0.5f + 124.0f, 1e-3f) << i;
         EXPECT_NEAR(at_terminal.x, s.stand.x, 6.0f) << i;
-        EXPECT_NEAR(at_terminal.y, kGround, 1e-4f);
+        EXPECT_NEAR(at_terminal.y, kIslandLevel, 1e-4f);
     }
     EXPECT_GE(seen[0].at, 3.0f);
     EXPECT_GE(seen[3].at, 20.0f) << "boarding waits until 20 s at the stand";
@@ -670,7 +670,7 @@ TEST(AirportsShuttle, NothingIsSoldAwayFromAKioskAtTheWheelInAMenuOrWithAShuttle
 
 TEST(AirportsShuttle, ASecondTerminalsKioskFliesToTheStripAsItsPromptSays) {
     worldgen::IslandLayout l = traffic_world();
-    l.footprints.push_back(test::footprint({300.0f, -500.0f}, {1.0f, 0.0f}, 900.0f, 40.0f, kGround));
+    l.footprints.push_back(test::footprint({300.0f, -500.0f}, {1.0f, 0.0f}, 900.0f, 40.0f, kIslandLevel));
     Shuttle s(std::move(l));
     s.quiet();
     s.put_kiosks();
@@ -768,19 +768,19 @@ TEST(AirportsShuttle, AnOverflownLastWaypointStillLandsOnTheLine) {
     Charter c;
     c.phase = CharterPhase::Airborne;
     c.destination = 1;
-    c.approach_fix = {-1000.0f, kGround + 92.0f, 500.0f};
-    c.touchdown = {500.0f, kGround, 500.0f};
+    c.approach_fix = {-1000.0f, kIslandLevel + 92.0f, 500.0f};
+    c.touchdown = {500.0f, kIslandLevel, 500.0f};
     c.path = {c.touchdown};
     c.speed = 70.0f;
     c.heading = {1.0f, 0.0f, 0.0f};
-    const eng::Entity jet = w.spawn(c, eng::Transform::from_xyz(600.0f, kGround + 10.0f, 540.0f));
+    const eng::Entity jet = w.spawn(c, eng::Transform::from_xyz(600.0f, kIslandLevel + 10.0f, 540.0f));
     s.frames(1);
     const Charter* now = w.get<Charter>(jet);
     ASSERT_TRUE(now);
     EXPECT_EQ(now->phase, CharterPhase::Rollout);
     const glm::vec3 p = w.get<eng::Transform>(jet)->translation;
     EXPECT_NEAR(p.z, 500.0f, 1e-3f) << "on the landing line";
-    EXPECT_NEAR(p.y, kGround, 1e-4f);
+    EXPECT_NEAR(p.y, kIslandLevel, 1e-4f);
     EXPECT_NEAR(now->heading.x, 1.0f, 1e-5f);
 }
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-float peak(std::span<const float> v) {
+float peak_of(std::span<const float> v) {
     float p = 0.0f;
     for (float x : v) p = std::max(p, std::fabs(x));
     return p;
@@ -45,7 +45,7 @@ TEST_P(AudioLoops, RendersItsLengthPinnedAndAtItsPeak) {
     EXPECT_EQ(checksum(out), l.checksum) << std::hex << checksum(out);
     for (float x : out) ASSERT_TRUE(std::isfinite(x));
     if (l.peak > 0.0f) {
-        EXPECT_EQ(peak(out), l.peak);
+        EXPECT_EQ(peak_of(out), l.peak);
     }
 }
 

@@ -31,7 +31,7 @@ std::vector<float> ramp(std::size_t n, float scale) {
     return out;
 }
 
-float rms(const std::vector<float>& x, std::size_t from, std::size_t to) {
+float rms_between(const std::vector<float>& x, std::size_t from, std::size_t to) {
     double sum = 0.0;
     for (std::size_t i = from; i < to; ++i) sum += double(x[i]) * double(x[i]);
     return static_cast<float>(std::sqrt(sum / double(to - from)));
@@ -132,9 +132,9 @@ TEST(AudioStations, TheFirstSongKeepsItsLevelAndLaterOnesMatchItUnlessTheirPeakW
             audio::condition_song(1, tone(80.0f, c.level), c.target, audio::kSongFadeOut, audio::kSongFadeIn);
         if (c.by_peak) {
             EXPECT_NEAR(audio::peak_of(y), 0.95f, 1e-5f) << c.level;
-            EXPECT_LT(rms(y, from, to), c.target) << c.level;
+            EXPECT_LT(rms_between(y, from, to), c.target) << c.level;
         } else {
-            EXPECT_NEAR(rms(y, from, to), c.target, 2e-3f) << c.level;
+            EXPECT_NEAR(rms_between(y, from, to), c.target, 2e-3f) << c.level;
             EXPECT_LT(audio::peak_of(y), 0.95f) << c.level;
         }
     }

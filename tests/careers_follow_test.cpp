@@ -14,7 +14,7 @@
 
 namespace {
 
-using careers::Outcome;
+using CareerOutcome = careers::Outcome;
 using eng::Entity;
 
 constexpr float kGround = 5.0f;
@@ -48,12 +48,12 @@ TEST(CareersVehicleCallOuts, ABusBoardsAfterMoreThanTwoSecondsStandingAtTheStop)
     struct Case {
         float elapsed_before;
         int frames;  // of 0.25 s, standing at the stop
-        Outcome expect;
+        CareerOutcome expect;
         const char* stamp;
     };
     // Eight frames of 0.25 s make exactly 2.0 s: not yet; a ninth boards.
-    for (const Case& c : {Case{0.0f, 8, Outcome::Running, ""}, Case{0.0f, 9, Outcome::Succeeded, "RIGHT ON TIME"},
-                          Case{89.0f, 9, Outcome::Succeeded, "ALL ABOARD"}}) {
+    for (const Case& c : {Case{0.0f, 8, CareerOutcome::Running, ""}, Case{0.0f, 9, CareerOutcome::Succeeded, "RIGHT ON TIME"},
+                          Case{89.0f, 9, CareerOutcome::Succeeded, "ALL ABOARD"}}) {
         const worldgen::IslandLayout layout = test::flat_layout(8, 8, kGround);
         careers::BusStop bus;
         bus.stop = {10.0f, kGround, 10.0f};
@@ -66,7 +66,7 @@ TEST(CareersVehicleCallOuts, ABusBoardsAfterMoreThanTwoSecondsStandingAtTheStop)
             step = careers::progress_vehicle_call_out(call, layout, nullptr,
                                                       facts(0.25f, true, {15.0f, kGround, 10.0f}, 1.0f), out);
         EXPECT_EQ(step.outcome, c.expect) << c.frames;
-        if (c.expect == Outcome::Succeeded) {
+        if (c.expect == CareerOutcome::Succeeded) {
             EXPECT_EQ(step.pay, 30) << "no entry pays 30";
             ASSERT_EQ(out.stamps.size(), 1u);
             EXPECT_EQ(out.stamps[0], c.stamp);
@@ -80,17 +80,17 @@ TEST(CareersVehicleCallOuts, PizzaPaysForTheTimeLeftHalfWhenColdAndFailsAtTwoAnd
     struct Case {
         float limit, elapsed, dt;
         glm::vec3 at;
-        Outcome expect;
+        CareerOutcome expect;
         std::int64_t pay;
         const char* text;
     };
     const glm::vec3 door{0.0f, kGround, 0.0f}, away{100.0f, kGround, 0.0f};
     const float m = 1.5f;
     for (const Case& c : {
-             Case{60.0f, 45.0f, 5.0f, door, Outcome::Succeeded, std::int64_t(m * 34.0f), "HOT PIZZA: $51"},
-             Case{60.0f, 70.0f, 0.1f, door, Outcome::Succeeded, std::int64_t(m * 12.0f), "COLD PIZZA. HALF PAY."},
-             Case{60.0f, 149.9f, 0.1f, away, Outcome::Running, 0, ""},
-             Case{60.0f, 150.0f, 0.1f, away, Outcome::Failed, 0,
+             Case{60.0f, 45.0f, 5.0f, door, CareerOutcome::Succeeded, std::int64_t(m * 34.0f), "HOT PIZZA: $51"},
+             Case{60.0f, 70.0f, 0.1f, door, CareerOutcome::Succeeded, std::int64_t(m * 12.0f), "COLD PIZZA. HALF PAY."},
+             Case{60.0f, 149.9f, 0.1f, away, CareerOutcome::Running, 0, ""},
+             Case{60.0f, 150.0f, 0.1f, away, CareerOutcome::Failed, 0,
                   "They ordered from somewhere else. Pizza Dorvele will remember this."},
          }) {
         const worldgen::IslandLayout layout = test::flat_layout(8, 8, kGround);
@@ -105,10 +105,10 @@ TEST(CareersVehicleCallOuts, PizzaPaysForTheTimeLeftHalfWhenColdAndFailsAtTwoAnd
             careers::progress_vehicle_call_out(call, layout, &entry, facts(c.dt, true, c.at, 1.0f), out);
         EXPECT_EQ(step.outcome, c.expect) << c.elapsed;
         EXPECT_EQ(step.pay, c.pay) << c.elapsed;
-        if (c.expect == Outcome::Succeeded) {
+        if (c.expect == CareerOutcome::Succeeded) {
             EXPECT_TRUE(has(out.stamps, c.text)) << c.elapsed;
         }
-        if (c.expect == Outcome::Failed) {
+        if (c.expect == CareerOutcome::Failed) {
             EXPECT_TRUE(has(out.notices, c.text));
         }
         if (c.elapsed < 60.0f) {
@@ -139,7 +139,7 @@ TEST(CareersVehicleCallOuts, HarvestCountsOnlyDrivingOverCropsNearTheField) {
     careers::FollowOut out;
     const careers::Step step =
         careers::progress_vehicle_call_out(call, layout, nullptr, facts(0.1f, true, {0, kGround, 0}, 10.0f), out);
-    EXPECT_EQ(step.outcome, Outcome::Succeeded);
+    EXPECT_EQ(step.outcome, CareerOutcome::Succeeded);
     EXPECT_EQ(step.pay, 45);
     EXPECT_TRUE(has(out.stamps, "HARVESTED. MOSTLY."));
 }
@@ -147,10 +147,10 @@ TEST(CareersVehicleCallOuts, HarvestCountsOnlyDrivingOverCropsNearTheField) {
 TEST(CareersVehicleCallOuts, FortyPerCentDownIsDemolishedAndAGoneBuildingCounts) {
     struct Case {
         std::uint64_t start, left;
-        Outcome expect;
+        CareerOutcome expect;
     };
-    for (const Case& c : {Case{1000, 600, Outcome::Succeeded}, Case{1000, 601, Outcome::Running},
-                          Case{1000, 0, Outcome::Succeeded}}) {
+    for (const Case& c : {Case{1000, 600, CareerOutcome::Succeeded}, Case{1000, 601, CareerOutcome::Running},
+                          Case{1000, 0, CareerOutcome::Succeeded}}) {
         const worldgen::IslandLayout layout = test::flat_layout(8, 8, kGround);
         careers::Demolish d;
         d.voxels_at_start = c.start;
@@ -161,7 +161,7 @@ TEST(CareersVehicleCallOuts, FortyPerCentDownIsDemolishedAndAGoneBuildingCounts)
         f.voxels_left = c.left;
         const careers::Step step = careers::progress_vehicle_call_out(call, layout, &entry, f, out);
         EXPECT_EQ(step.outcome, c.expect) << c.left;
-        if (c.expect == Outcome::Succeeded) {
+        if (c.expect == CareerOutcome::Succeeded) {
             EXPECT_EQ(step.pay, std::int64_t(1.5f * (std::sqrt(1000.0f) * 0.8f + 60.0f)));
             EXPECT_FLOAT_EQ(entry.progress, entry.goal - 0.001f) << "the bar is full";
         }
@@ -187,14 +187,14 @@ TEST(CareersVehicleCallOuts, AFlightLandsAfterClimbingEightMetresAndPaysByTheGra
         careers::FollowOut out;
         careers::VehicleFacts low = facts(0.1f, true, {50.0f, kGround + 1.0f, 10.0f}, 3.0f);
         low.grade = c.grade;
-        EXPECT_EQ(careers::progress_vehicle_call_out(call, layout, nullptr, low, out).outcome, Outcome::Running)
+        EXPECT_EQ(careers::progress_vehicle_call_out(call, layout, nullptr, low, out).outcome, CareerOutcome::Running)
             << "never 8 m up: not landed";
         careers::VehicleFacts high = low;
         high.at.y = kGround + 8.5f;
         high.speed = 50.0f;
         careers::progress_vehicle_call_out(call, layout, nullptr, high, out);
         const careers::Step step = careers::progress_vehicle_call_out(call, layout, nullptr, low, out);
-        EXPECT_EQ(step.outcome, Outcome::Succeeded);
+        EXPECT_EQ(step.outcome, CareerOutcome::Succeeded);
         EXPECT_EQ(step.pay, c.pay);
         EXPECT_TRUE(has(out.stamps, c.stamp));
         ASSERT_EQ(out.says.size(), 1u);
@@ -208,7 +208,7 @@ TEST(CareersVehicleCallOuts, AFlightLandsAfterClimbingEightMetresAndPaysByTheGra
     EXPECT_EQ(careers::progress_vehicle_call_out(call, layout, nullptr,
                                                  facts(0.1f, true, {0.0f, kGround, 0.0f}, 0.0f), out)
                   .outcome,
-              Outcome::Running)
+              CareerOutcome::Running)
         << "a runway the island lacks only times out";
 }
 
@@ -297,7 +297,7 @@ TEST(CareersRoadCrew, AGoneHolePaysByLoadsAndTheRank) {
         h.crater_found = true;
         h.shovels = c.shovels;
         const careers::PotholeStep step = careers::advance_pothole(h, 0.1f, false, std::nullopt, c.m);
-        EXPECT_EQ(step.step.outcome, Outcome::Succeeded) << c.shovels;
+        EXPECT_EQ(step.step.outcome, CareerOutcome::Succeeded) << c.shovels;
         EXPECT_EQ(step.step.pay, c.pay) << c.shovels << " at " << c.m;
         EXPECT_EQ(step.stamp, c.stamp);
     }
@@ -305,15 +305,15 @@ TEST(CareersRoadCrew, AGoneHolePaysByLoadsAndTheRank) {
 
 TEST(CareersRoadCrew, NeverSeenFailsSilentlyAfterFiveSecondsAndTheCouncilAfterEightMinutes) {
     careers::Pothole h = hole_at_origin();
-    EXPECT_EQ(careers::advance_pothole(h, 5.0f, false, std::nullopt, 1.5f).step.outcome, Outcome::Running);
+    EXPECT_EQ(careers::advance_pothole(h, 5.0f, false, std::nullopt, 1.5f).step.outcome, CareerOutcome::Running);
     const careers::PotholeStep late = careers::advance_pothole(h, 0.01f, false, std::nullopt, 1.5f);
-    EXPECT_EQ(late.step.outcome, Outcome::Failed);
+    EXPECT_EQ(late.step.outcome, CareerOutcome::Failed);
     EXPECT_TRUE(late.notice.empty() && late.stamp.empty());
 
     careers::Pothole old = hole_at_origin();
     old.elapsed = 480.0f;
     const careers::PotholeStep council = careers::advance_pothole(old, 0.01f, true, std::nullopt, 1.5f);
-    EXPECT_EQ(council.step.outcome, Outcome::Failed);
+    EXPECT_EQ(council.step.outcome, CareerOutcome::Failed);
     EXPECT_EQ(council.notice, "The council sent someone else. They had a bigger shovel.");
 }
 

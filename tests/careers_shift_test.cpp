@@ -34,7 +34,7 @@ using eng::Entity;
 using careers::Careers;
 using careers::JobSite;
 
-constexpr float kGround = 5.0f;
+constexpr float kIslandLevel = 5.0f;
 
 // World-level commands and writers for the functions the systems share.
 struct Direct {
@@ -218,11 +218,11 @@ float unit(std::uint64_t z) { return float(mix(z) >> 40) * (1.0f / 16777216.0f);
 // A flat island with one town of radius 200 at the origin, a long straight road through it
 // and a runway off to the east.
 worldgen::IslandLayout site_layout(std::uint64_t seed = 1337) {
-    worldgen::IslandLayout layout = test::flat_layout(1025, 1025, kGround);
+    worldgen::IslandLayout layout = test::flat_layout(1025, 1025, kIslandLevel);
     layout.seed = seed;
     layout.towns.push_back(worldgen::Town{.name = "Middling", .centre = {0.0f, 0.0f}, .radius = 200.0f});
-    layout.roads.push_back(test::road({{-300.0f, kGround, 0.0f}, {300.0f, kGround, 0.0f}}));
-    layout.runway = worldgen::Footprint{{600.0f, 400.0f}, {0.0f, 2.0f}, 400.0f, 40.0f, kGround};
+    layout.roads.push_back(test::road({{-300.0f, kIslandLevel, 0.0f}, {300.0f, kIslandLevel, 0.0f}}));
+    layout.runway = worldgen::Footprint{{600.0f, 400.0f}, {0.0f, 2.0f}, 400.0f, 40.0f, kIslandLevel};
     return layout;
 }
 
@@ -249,14 +249,14 @@ TEST(CareersSites, TheSameSeedGivesTheSamePadsFromTheDrawScheme) {
             if (std::abs(x) > (i < 80 ? 120.0f : 220.0f)) continue;
             s += 3 * kGolden;
             const float side = unit(s) < 0.5f ? 1.0f : -1.0f;
-            expect = glm::vec3(x, kGround, side * 7.6f);
+            expect = glm::vec3(x, kIslandLevel, side * 7.6f);
         }
         ASSERT_TRUE(expect);
         const JobSite& first = a.placed[0].site;
         EXPECT_NEAR(first.pad.x, expect->x, 1e-3f) << seed;
         EXPECT_EQ(first.pad.z, expect->z) << seed;
         EXPECT_NEAR(first.vehicle_spot.z, expect->z > 0 ? 1.8f : -1.8f, 1e-5f) << "the lane nearer the workplace";
-        EXPECT_EQ(first.vehicle_spot.y, kGround);
+        EXPECT_EQ(first.vehicle_spot.y, kIslandLevel);
         EXPECT_NEAR(first.vehicle_yaw, -std::numbers::pi_v<float> / 2.0f, 1e-5f) << "facing along +x";
         for (std::size_t i = 0; i < a.placed.size(); ++i)
             for (std::size_t j = i + 1; j < a.placed.size(); ++j)
@@ -270,7 +270,7 @@ TEST(CareersSites, FarPointsAreAcceptedOnlyFromTheEightiethAttempt) {
     worldgen::IslandLayout layout = site_layout();
     layout.towns[0].radius = 100.0f;
     // Every point of the road lies between 0.6 and 1.1 of the radius from the centre.
-    layout.roads = {test::road({{-40.0f, kGround, 75.0f}, {40.0f, kGround, 75.0f}})};
+    layout.roads = {test::road({{-40.0f, kIslandLevel, 75.0f}, {40.0f, kIslandLevel, 75.0f}})};
     const careers::SitePlan plan = careers::plan_job_sites(layout, kNothingInTheWay);
     ASSERT_FALSE(plan.placed.empty());
     EXPECT_EQ(plan.placed[0].site.career, 0);
@@ -299,8 +299,8 @@ TEST(CareersSites, RoadGroundIsRefusedAndThePilotNeedsNoRoad) {
 
 TEST(CareersSites, ShortOrFarRoadsGiveUpAtOnceAndGapsKeepCareerOrder) {
     worldgen::IslandLayout layout = site_layout();
-    layout.roads = {test::road({{-12.0f, kGround, 0.0f}, {12.0f, kGround, 0.0f}}),
-                    test::road({{-300.0f, kGround, 170.0f}, {300.0f, kGround, 170.0f}})};
+    layout.roads = {test::road({{-12.0f, kIslandLevel, 0.0f}, {12.0f, kIslandLevel, 0.0f}}),
+                    test::road({{-300.0f, kIslandLevel, 170.0f}, {300.0f, kIslandLevel, 170.0f}})};
     const careers::SitePlan none = careers::plan_job_sites(layout, kNothingInTheWay);
     for (std::uint8_t k = 0; k < 11; ++k) EXPECT_EQ(none.attempts[k], 0u) << int(k);
     EXPECT_EQ(none.missing.size(), 10u);
@@ -318,7 +318,7 @@ TEST(CareersSites, ShortOrFarRoadsGiveUpAtOnceAndGapsKeepCareerOrder) {
     int asked = 0;
     const careers::SitePlan blocked = careers::plan_job_sites(site_layout(), [&](glm::vec3 centre) {
         ++asked;
-        EXPECT_NEAR(centre.y, kGround + 1.7f, 1e-5f);
+        EXPECT_NEAR(centre.y, kIslandLevel + 1.7f, 1e-5f);
         return true;
     });
     EXPECT_TRUE(blocked.placed.empty());
@@ -378,8 +378,8 @@ struct ShiftWorld : test::HeadlessApp {
         collect<feedback::Stamp>();
         collect<economy::Earn>();
         world().spawn(eng::Collider::cuboid(4000.0f, 1.0f, 4000.0f), eng::RigidBody::Static,
-                      eng::Transform::from_xyz(0.0f, kGround - 0.5f, 0.0f));
-        const eng::Transform at = eng::Transform::from_xyz(0.0f, kGround + 0.9f, 20.0f);
+                      eng::Transform::from_xyz(0.0f, kIslandLevel - 0.5f, 0.0f));
+        const eng::Transform at = eng::Transform::from_xyz(0.0f, kIslandLevel + 0.9f, 20.0f);
         body = world().spawn(at, eng::GlobalTransform{at.matrix()}, player::Player{});
         player::PlayerState state;
         state.body = body;
@@ -470,8 +470,8 @@ TEST(CareersClocking, RequestsInOneFrame) {
 
 TEST(CareersClocking, GReachesPadsWithinThreeMetresOnFootAndSevenInAVehicle) {
     ShiftWorld app;
-    const glm::vec3 pad{0.0f, kGround + 0.9f, 50.0f};
-    app.careers().sites = {pad_at(7, {100.0f, kGround, 100.0f}), pad_at(3, pad)};
+    const glm::vec3 pad{0.0f, kIslandLevel + 0.9f, 50.0f};
+    app.careers().sites = {pad_at(7, {100.0f, kIslandLevel, 100.0f}), pad_at(3, pad)};
 
     app.stand_at(pad + glm::vec3(3.0f, 0.0f, 0.0f));
     app.press_g();
@@ -493,7 +493,7 @@ TEST(CareersClocking, GReachesPadsWithinThreeMetresOnFootAndSevenInAVehicle) {
     EXPECT_NEAR(spot.z, 42.0f, 0.5f) << "at the workplace's own spot";
 
     // In the truck: 6.9 m from the other pad is another job; 7.0 m is nothing.
-    const float high = kGround + 3.0f;  // the truck's centre, falling from there no more than millimetres
+    const float high = kIslandLevel + 3.0f;  // the truck's centre, falling from there no more than millimetres
     app.careers().sites.push_back(pad_at(1, {0.0f, high, -50.0f}));
     app.forget();
     const auto drive_to = [&](glm::vec3 at) {
@@ -556,7 +556,7 @@ TEST(CareersClocking, TheOldCarIsLetGoInTheFrameThePlayerBoards) {
         car = vehicles::spawn_vehicle(commands, *app.world().resource<vehicles::VehicleModelCache>(),
                                       *app.world().resource_mut<eng::Assets<eng::Mesh>>(),
                                       *app.world().resource_mut<eng::Assets<eng::StandardMaterial>>(),
-                                      vehicles::VehicleKind::BeigeSedan, {0.0f, kGround + 1.0f, 30.0f}, 0.0f,
+                                      vehicles::VehicleKind::BeigeSedan, {0.0f, kIslandLevel + 1.0f, 30.0f}, 0.0f,
                                       std::nullopt, vehicles::kPlayer, 9);
     }
     queue.apply(app.world());
@@ -677,8 +677,8 @@ TEST(CareersDispatch, ThePeopleCallOuts) {
     worldgen::IslandLayout layout = site_layout();
     // A second town 600 m north with a pavement street through its middle.
     layout.towns.push_back(worldgen::Town{.name = "Upper Dorvel", .centre = {0.0f, -600.0f}, .radius = 100.0f,
-                                          .base_height = kGround});
-    layout.roads.push_back(test::road({{-60.0f, kGround, -600.0f}, {60.0f, kGround, -600.0f}}, 4.0f, true));
+                                          .base_height = kIslandLevel});
+    layout.roads.push_back(test::road({{-60.0f, kIslandLevel, -600.0f}, {60.0f, kIslandLevel, -600.0f}}, 4.0f, true));
     ShiftWorld app(std::move(layout));
     app.request(0);
     app.frames(30);  // boarded, and the van has settled on the ground
@@ -750,11 +750,11 @@ TEST(CareersDispatch, ThePeopleCallOuts) {
 TEST(CareersDispatch, ThePlaceCallOuts) {
     worldgen::IslandLayout layout = site_layout();
     layout.towns.push_back(worldgen::Town{.name = "Upper Dorvel", .centre = {0.0f, -600.0f}, .radius = 100.0f,
-                                          .base_height = kGround});
+                                          .base_height = kIslandLevel});
     // A house whose door, beside the road in front of it, is about 440 m from the van.
-    layout.roads.push_back(test::road({{-100.0f, kGround, -446.5f}, {100.0f, kGround, -446.5f}}, 4.0f));
+    layout.roads.push_back(test::road({{-100.0f, kIslandLevel, -446.5f}, {100.0f, kIslandLevel, -446.5f}}, 4.0f));
     layout.lots.push_back(worldgen::Lot{{0.0f, -426.5f}, {10.0f, 10.0f}, 1, 0.0f, worldgen::BuildingKind::House});
-    layout.footprints.push_back(worldgen::Footprint{{-900.0f, -900.0f}, {1.0f, 0.0f}, 500.0f, 40.0f, kGround});
+    layout.footprints.push_back(worldgen::Footprint{{-900.0f, -900.0f}, {1.0f, 0.0f}, 500.0f, 40.0f, kIslandLevel});
     layout.occupancy.assign(layout.grid_width * layout.grid_rows, 1);  // laid-out ground: craters can be on roads
     ShiftWorld app(std::move(layout));
     app.request(0);
@@ -783,7 +783,7 @@ TEST(CareersDispatch, ThePlaceCallOuts) {
         shift.next_call = 0.0f;
         app.world().resource_mut<mending::Mending>()->claimed.reset();
         app.world().resource_mut<terrain::TerrainEdits>()->craters.clear();
-        const terrain::Crater old{{250.0f, kGround, 0.0f}, 3.0f, 1.2f};
+        const terrain::Crater old{{250.0f, kIslandLevel, 0.0f}, 3.0f, 1.2f};
         if (c.crater) app.world().resource_mut<terrain::TerrainEdits>()->craters.push_back(old);
         app.forget();
         app.frames(1);
@@ -855,13 +855,13 @@ TEST(CareersDispatch, PostingMakesRoomButSparesPostedKinds) {
 }
 
 TEST(CareersDispatch, RoadsideSpotsKeepOffShortRoadsPortalsAndTheNearBand) {
-    worldgen::IslandLayout layout = test::flat_layout(1025, 1025, kGround);
-    layout.roads = {test::road({{0.0f, kGround, 0.0f}, {19.9f, kGround, 0.0f}}), worldgen::Road{}};
+    worldgen::IslandLayout layout = test::flat_layout(1025, 1025, kIslandLevel);
+    layout.roads = {test::road({{0.0f, kIslandLevel, 0.0f}, {19.9f, kIslandLevel, 0.0f}}), worldgen::Road{}};
     SplitMix64 rng{7};
     EXPECT_FALSE(careers::roadside_spot(layout, rng, 0.0f, 0.0f, 0.0f, 1e9f)) << "roads under 20 m are no use";
     EXPECT_FALSE(careers::roadside_spot(worldgen::IslandLayout{}, rng, 0.0f, 0.0f, 0.0f, 1e9f)) << "no roads";
 
-    layout.roads = {test::road({{-600.0f, kGround, 0.0f}, {600.0f, kGround, 0.0f}})};
+    layout.roads = {test::road({{-600.0f, kIslandLevel, 0.0f}, {600.0f, kIslandLevel, 0.0f}})};
     for (std::uint64_t seed = 0; seed < 40; ++seed) {
         SplitMix64 r{seed};
         const std::optional<glm::vec3> spot = careers::roadside_spot(layout, r, 0.0f, 0.0f, 150.0f, 500.0f);
@@ -869,11 +869,11 @@ TEST(CareersDispatch, RoadsideSpotsKeepOffShortRoadsPortalsAndTheNearBand) {
         EXPECT_GE(std::abs(spot->x), 150.0f);
         EXPECT_LT(std::abs(spot->x), 500.0f);
         EXPECT_NEAR(std::abs(spot->z), 5.6f, 1e-4f) << "beside the road, half width + 1.6";
-        EXPECT_EQ(spot->y, kGround);
+        EXPECT_EQ(spot->y, kIslandLevel);
     }
     // A tunnel mouth at each end of the band: its portal zone rules the spots out.
-    layout.roads = {test::road({{150.0f, kGround, 0.0f}, {190.0f, kGround, 0.0f}})};
-    layout.tunnels = {worldgen::Tunnel{{170.0f, kGround, 0.0f}, {400.0f, kGround, 0.0f}, 5.0f, 6.0f}};
+    layout.roads = {test::road({{150.0f, kIslandLevel, 0.0f}, {190.0f, kIslandLevel, 0.0f}})};
+    layout.tunnels = {worldgen::Tunnel{{170.0f, kIslandLevel, 0.0f}, {400.0f, kIslandLevel, 0.0f}, 5.0f, 6.0f}};
     SplitMix64 r{3};
     EXPECT_FALSE(careers::roadside_spot(layout, r, 0.0f, 0.0f, 0.0f, 1e9f));
     layout.tunnels.clear();

@@ -25,10 +25,10 @@ namespace {
 
 using eng::Entity;
 
-constexpr float kHalfLength = 2.3f;
+constexpr float kCarHalfLength = 2.3f;
 constexpr float kUntouched = 0.123f;
 
-eng::Transform pose(glm::vec3 at, glm::vec3 forward) {
+eng::Transform posed(glm::vec3 at, glm::vec3 forward) {
     return eng::Transform::from_translation(at).looking_at(at + forward, {0, 1, 0});
 }
 
@@ -44,7 +44,7 @@ struct SteerWorld : test::HeadlessApp {
         collect<npc::Say>();
         collect<common::PlaySfx>();
         player::PlayerState ps;
-        const eng::Transform at = pose({0, 0, -200}, {0, 0, -1});
+        const eng::Transform at = posed({0, 0, -200}, {0, 0, -1});
         player_car = world().spawn(at, eng::GlobalTransform{at.matrix()}, eng::LinearVelocity{glm::vec3(0.0f)});
         ps.vehicle = player_car;
         insert_resource(ps);
@@ -53,12 +53,12 @@ struct SteerWorld : test::HeadlessApp {
 
     Entity chaser(glm::vec3 at, glm::vec3 forward, float speed, bool police = true) {
         vehicles::Vehicle v;
-        v.half_extents = {0.9f, 0.7f, kHalfLength};
+        v.half_extents = {0.9f, 0.7f, kCarHalfLength};
         v.controller = vehicles::kNonPlayer;
         vehicles::VehicleInput input;
         input.throttle = kUntouched;
         chase::Chaser c = police ? chase::Chaser::police_car() : chase::road_rager(0.0f);
-        const eng::Transform t = pose(at, forward);
+        const eng::Transform t = posed(at, forward);
         return world().spawn(t, eng::GlobalTransform{t.matrix()}, eng::LinearVelocity{speed * glm::normalize(forward)},
                              v, input, c);
     }
@@ -205,7 +205,7 @@ TEST(ChaseSteerRules, TopSpeedFollowsStarsDistanceAndStopsShortOfAStandingSuspec
         v.stars = stars;
         v.distance = d;
         v.target_speed = speed;
-        v.half_length = kHalfLength;
+        v.half_length = kCarHalfLength;
         return v;
     };
     const Case cases[] = {
@@ -214,10 +214,10 @@ TEST(ChaseSteerRules, TopSpeedFollowsStarsDistanceAndStopsShortOfAStandingSuspec
         {"police far off, the bonus capped", view(true, false, false, 5, 500.0f, 20.0f), 30.0f + 12.5f + 10.0f},
         {"searching far", view(true, true, false, 2, 120.0f, 0.0f), 28.0f},
         {"searching near", view(true, true, false, 2, 80.0f, 0.0f), 17.0f},
-        {"a standing suspect at 20 m", view(true, false, false, 1, 20.0f, 1.0f), 0.9f * (20.0f - kHalfLength - 4.0f)},
+        {"a standing suspect at 20 m", view(true, false, false, 1, 20.0f, 1.0f), 0.9f * (20.0f - kCarHalfLength - 4.0f)},
         {"right behind a standing suspect", view(true, false, false, 1, 5.0f, 0.0f), 0.0f},
         {"a moving suspect at 20 m", view(true, false, false, 1, 20.0f, 10.0f), 30.0f + 2.5f},
-        {"a suspect on foot at 30 m", view(true, false, true, 1, 30.0f, 5.0f), 0.8f * (25.0f - kHalfLength)},
+        {"a suspect on foot at 30 m", view(true, false, true, 1, 30.0f, 5.0f), 0.8f * (25.0f - kCarHalfLength)},
     };
     for (const Case& c : cases) EXPECT_NEAR(chase::chaser_top_speed(c.view), c.expect, 1e-4f) << c.what;
 }

@@ -19,7 +19,7 @@ namespace {
 using cowstack::CowSample;
 using cowstack::CowStack;
 
-worldgen::IslandLayout flat_island(float height) {
+worldgen::IslandLayout flat_world(float height) {
     worldgen::IslandLayout l;
     l.heights.assign(worldgen::island_cells * worldgen::island_cells, height);
     l.ground_kinds.assign(worldgen::island_cells * worldgen::island_cells, worldgen::GroundKind::Grass);
@@ -36,7 +36,7 @@ const glm::vec2 kField{100.0f, 100.0f};
 const glm::vec3 kFarLane{-400.0f, 5.0f, -400.0f};
 
 TEST(CowStackRig, CandidatesInCircleOrder) {
-    worldgen::IslandLayout l = flat_island(5.0f);
+    worldgen::IslandLayout l = flat_world(5.0f);
     int tries = 0;
     std::optional<cowstack::RigSite> site = cowstack::find_rig(l, kField, kFarLane, &tries);
     ASSERT_TRUE(site);
@@ -56,7 +56,7 @@ TEST(CowStackRig, CandidatesInCircleOrder) {
 }
 
 TEST(CowStackRig, TheLaneAndBuiltCellsRefuse) {
-    const worldgen::IslandLayout flat = flat_island(5.0f);
+    const worldgen::IslandLayout flat = flat_world(5.0f);
     int tries = 0;
     // Exactly 30 m from the bowling lane is too near; a little further is fine.
     EXPECT_NE(cowstack::find_rig(flat, kField, {148.0f, 5.0f, 130.0f}, &tries)->origin.z, 100.0f);
@@ -249,7 +249,7 @@ struct RigApp {
 
 TEST(CowStackRig, WaitsForTheLaneAndBuildsOnce) {
     eng::LogCapture logs;
-    RigApp a(flat_island(5.0f));
+    RigApp a(flat_world(5.0f));
     a.app.frames(5);
     EXPECT_FALSE(a.app.world().resource<cowstack::CowStack>()->placed);
     EXPECT_EQ(a.rigs(), 0u);
@@ -264,7 +264,7 @@ TEST(CowStackRig, WaitsForTheLaneAndBuildsOnce) {
     EXPECT_EQ(a.rigs(), 1u);
     // Nowhere flat by the field: one warning, and no second try however long it waits.
     eng::LogCapture sea_logs;
-    RigApp sea(flat_island(-3.0f));
+    RigApp sea(flat_world(-3.0f));
     sea.app.world().resource_mut<bowling::Bowling>()->lane = kFarLane;
     sea.app.frames(4);
     EXPECT_EQ(sea.rigs(), 0u);

@@ -59,7 +59,7 @@ const delivery::View kNorth{{0.0f, kGround + 3.0f, 5.0f}, {0.0f, 0.0f, -1.0f}};
 // The horizontal way a yaw turns a vehicle's front.
 glm::vec2 front_of(float yaw) { return {-std::sin(yaw), -std::cos(yaw)}; }
 
-eng::GlobalTransform placed(glm::vec3 at, glm::quat turn = glm::quat(1, 0, 0, 0)) {
+eng::GlobalTransform placed_turned(glm::vec3 at, glm::quat turn = glm::quat(1, 0, 0, 0)) {
     eng::GlobalTransform t;
     t.m = glm::translate(glm::mat4(1.0f), at) * glm::mat4_cast(turn);
     return t;
@@ -377,12 +377,12 @@ TEST(DeliveryHandOver, OneVehicleAlwaysGetsTheSameDriverAndLine) {
 }
 
 TEST(DeliveryHandOver, TheDriverStepsOutOnTheLeftAndWalksAwayFromThePlayer) {
-    const glm::vec3 spot = delivery::driver_spot(placed({10, 5, 0}), 1.0f);
+    const glm::vec3 spot = delivery::driver_spot(placed_turned({10, 5, 0}), 1.0f);
     EXPECT_NEAR(spot.x, 7.9f, 1e-5f);
     EXPECT_NEAR(spot.y, 5.9f, 1e-5f);
     // Turned a quarter left, the car's -X side faces +z.
     const glm::vec3 turned = delivery::driver_spot(
-        placed({0, 0, 0}, glm::angleAxis(std::numbers::pi_v<float> / 2, glm::vec3(0, 1, 0))), 1.0f);
+        placed_turned({0, 0, 0}, glm::angleAxis(std::numbers::pi_v<float> / 2, glm::vec3(0, 1, 0))), 1.0f);
     EXPECT_NEAR(turned.x, 0.0f, 1e-5f);
     EXPECT_NEAR(turned.z, 2.1f, 1e-5f);
 

@@ -15,7 +15,7 @@ namespace {
 using dunk::Dunk;
 using dunk::DunkOutput;
 
-worldgen::IslandLayout island(float height) {
+worldgen::IslandLayout dunk_island(float height) {
     worldgen::IslandLayout l = test::flat_layout(1025, 1025, height);
     l.seed = 1337;
     worldgen::Town t;
@@ -30,7 +30,7 @@ const attractions::BoxFree kFree = [](glm::vec3, glm::vec3, glm::quat) { return 
 // ---- placement ---------------------------------------------------------------------------
 
 TEST(DunkPlacement, TheSameSeedAndPlacesGiveTheSameTankFacingTheCentre) {
-    const worldgen::IslandLayout l = island(4.0f);
+    const worldgen::IslandLayout l = dunk_island(4.0f);
     const glm::vec2 centre = l.towns[0].centre;
     const auto a = dunk::find_tank(l, centre, glm::vec2(120.0f, -50.0f), glm::vec2(80.0f, -40.0f), kFree);
     const auto b = dunk::find_tank(l, centre, glm::vec2(120.0f, -50.0f), glm::vec2(80.0f, -40.0f), kFree);
@@ -43,7 +43,7 @@ TEST(DunkPlacement, TheSameSeedAndPlacesGiveTheSameTankFacingTheCentre) {
     EXPECT_NEAR(glm::dot(a->facing, glm::normalize(centre - p)), 1.0f, 1e-5f);
     EXPECT_FLOAT_EQ(a->origin.y, 4.0f);
     // Another seed, another place.
-    worldgen::IslandLayout other = island(4.0f);
+    worldgen::IslandLayout other = dunk_island(4.0f);
     other.seed = 7;
     EXPECT_NE(dunk::find_tank(other, centre, std::nullopt, std::nullopt, kFree)->origin, a->origin);
 }
@@ -56,7 +56,7 @@ TEST(DunkPlacement, KeepsFourteenMetresFromTheCarouselAndTenFromTheTeller) {
                           Case{std::nullopt, std::nullopt, true}})
         EXPECT_EQ(dunk::keeps_clear(p, c.carousel, c.teller), c.clear);
     // In the search: a carousel on the first pick sends the tank elsewhere, at 14 m or more.
-    const worldgen::IslandLayout l = island(4.0f);
+    const worldgen::IslandLayout l = dunk_island(4.0f);
     const auto first = dunk::find_tank(l, l.towns[0].centre, std::nullopt, std::nullopt, kFree);
     const glm::vec2 ride{first->origin.x + 3.0f, first->origin.z};
     const auto moved = dunk::find_tank(l, l.towns[0].centre, ride, std::nullopt, kFree);
@@ -81,7 +81,7 @@ TEST(DunkPlacement, SpreadLowGroundRoadsRunwaysAndBuiltCellsTurnItAway) {
                           Case{"runway", 4.0f, worldgen::GroundKind::Runway, false, false},
                           Case{"town paint", 4.0f, worldgen::GroundKind::TownPaint, false, true},
                           Case{"built", 4.0f, worldgen::GroundKind::Grass, true, false}}) {
-        worldgen::IslandLayout l = island(c.height);
+        worldgen::IslandLayout l = dunk_island(c.height);
         l.ground_kinds.assign(l.ground_kinds.size(), c.kind);
         if (c.built) l.occupancy.assign(l.ground_kinds.size(), 1);
         int asked = 0;
@@ -99,14 +99,14 @@ struct TankApp : test::HeadlessApp {
         init_resource<eng::Assets<eng::Mesh>>();
         init_resource<eng::Assets<eng::StandardMaterial>>();
         insert_resource(Dunk{});
-        insert_resource(island(4.0f));
+        insert_resource(dunk_island(4.0f));
         add_systems(eng::Update, eng::systems<dunk::place_tank>());
     }
     Dunk& d() { return *world().resource_mut<Dunk>(); }
 };
 
 TEST(DunkPlacement, ThePlayerOnTheSpotDoesNotBlockItButAParkedCarDoes) {
-    const worldgen::IslandLayout l = island(4.0f);
+    const worldgen::IslandLayout l = dunk_island(4.0f);
     const auto first = dunk::find_tank(l, l.towns[0].centre, std::nullopt, std::nullopt, kFree);
     const glm::vec3 spot = first->origin + 3.5f * glm::vec3(first->facing.x, 0.0f, first->facing.y) +
                            glm::vec3(0.0f, 2.0f, 0.0f);

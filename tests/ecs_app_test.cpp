@@ -16,7 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct Pos {
+struct AppPos {
     float x = 0;
 };
 struct Hp {
@@ -50,8 +50,8 @@ void third_step(eng::ResMut<Journal> j) { j->lines.push_back("third_step"); }
 eng::Result failing_step() { return eng::make_error("the bridge is out"); }
 void loop_a(eng::ResMut<Journal>) {}
 void loop_b(eng::ResMut<Journal>) {}
-void aliasing(eng::Query<Pos&>, eng::Query<const Pos&, const Hp&>) {}
-void disjoint(eng::Query<Pos&, eng::With<Hp>>, eng::Query<Pos&, eng::Without<Hp>>) {}
+void aliasing(eng::Query<AppPos&>, eng::Query<const AppPos&, const Hp&>) {}
+void disjoint(eng::Query<AppPos&, eng::With<Hp>>, eng::Query<AppPos&, eng::Without<Hp>>) {}
 
 struct SomePlugin {
     void build(eng::App& app) const { app.init_resource<Journal>(); }
@@ -112,19 +112,19 @@ TEST(EcsApp, ChangeDetectionAcrossSystemsAndFrames) {
     // same frame, a reader before it in the next frame; neither sees it twice.
     Headless app;
     eng::World& w = app.world();
-    const eng::Entity e = w.spawn(Pos{});
+    const eng::Entity e = w.spawn(AppPos{});
     int frame = 0;
     std::vector<std::pair<int, std::string>> seen;
     auto reader = [&](std::string who) {
-        return [&, who](eng::Query<eng::Entity, eng::Changed<Pos>> q) {
+        return [&, who](eng::Query<eng::Entity, eng::Changed<AppPos>> q) {
             for (eng::Entity x : q)
                 if (x == e) seen.emplace_back(frame, who);
         };
     };
     app.add_systems(eng::Update, sys("before", reader("before")));
-    app.add_systems(eng::Update, sys("writer", [&](eng::Query<eng::Mut<Pos>> q) {
+    app.add_systems(eng::Update, sys("writer", [&](eng::Query<eng::Mut<AppPos>> q) {
                                      if (frame == 1)
-                                         for (eng::Mut<Pos> p : q) p.write().x += 1;
+                                         for (eng::Mut<AppPos> p : q) p.write().x += 1;
                                  }));
     app.add_systems(eng::Update, sys("after", reader("after")));
     for (frame = 0; frame < 4; ++frame) app.update();
@@ -221,10 +221,10 @@ TEST(EcsApp, CommandsApplyWhenTheWritingSystemEnds) {
     std::vector<std::string> notes;
     app.add_systems(eng::Update, sys("spawner", [&](eng::Commands cmds, eng::Query<const Hp&> q) {
                                      spawned = cmds.spawn(Hp{3}).id();
-                                     cmds.insert_resource(Pos{5});
+                                     cmds.insert_resource(AppPos{5});
                                      notes.push_back("in spawner: " + std::to_string(q.count()));
                                  }));
-    app.add_systems(eng::Update, sys("looker", [&](eng::Query<const Hp&> q, std::optional<eng::Res<Pos>> p) {
+    app.add_systems(eng::Update, sys("looker", [&](eng::Query<const Hp&> q, std::optional<eng::Res<AppPos>> p) {
                                      notes.push_back("in looker: " + std::to_string(q.count()) +
                                                      (p ? " with resource" : ""));
                                  }));
@@ -243,8 +243,8 @@ TEST(EcsApp, SpawningWhileWalkingEveryEntityWaitsForTheWalkToEnd) {
     // created during the walk would move the very rows being walked.
     std::vector<eng::Entity> walked;
     for (int i = 0; i < 100; ++i) walked.push_back(w.spawn_empty());
-    for (int i = 0; i < 50; ++i) walked.push_back(w.spawn(Pos{float(i)}));
-    for (int i = 0; i < 50; ++i) walked.push_back(w.spawn(Pos{float(i)}, Hp{i}));
+    for (int i = 0; i < 50; ++i) walked.push_back(w.spawn(AppPos{float(i)}));
+    for (int i = 0; i < 50; ++i) walked.push_back(w.spawn(AppPos{float(i)}, Hp{i}));
 
     std::vector<std::pair<eng::Entity, eng::Entity>> spawned;  // (visited, spawned)
     bool any_alive_during_walk = false;
@@ -273,14 +273,14 @@ TEST(EcsApp, SpawningWhileWalkingEveryEntityWaitsForTheWalkToEnd) {
 
 TEST(EcsApp, DespawnTakesTheChildrenAlong) {
     eng::World w;
-    const eng::Entity root = w.spawn(Pos{});
-    const eng::Entity kid = w.spawn(Pos{}, eng::ChildOf{root});
-    const eng::Entity grandkid = w.spawn(Pos{}, eng::ChildOf{kid});
-    const eng::Entity other = w.spawn(Pos{});
+    const eng::Entity root = w.spawn(AppPos{});
+    const eng::Entity kid = w.spawn(AppPos{}, eng::ChildOf{root});
+    const eng::Entity grandkid = w.spawn(AppPos{}, eng::ChildOf{kid});
+    const eng::Entity other = w.spawn(AppPos{});
     ASSERT_NE(w.get<eng::Children>(root), nullptr);
     EXPECT_EQ(w.get<eng::Children>(root)->list, std::vector<eng::Entity>{kid});
     // Moving a child to another parent updates both lists.
-    const eng::Entity moved = w.spawn(Pos{}, eng::ChildOf{root});
+    const eng::Entity moved = w.spawn(AppPos{}, eng::ChildOf{root});
     w.insert(moved, eng::ChildOf{other});
     EXPECT_EQ(w.get<eng::Children>(root)->list, std::vector<eng::Entity>{kid});
     EXPECT_EQ(w.get<eng::Children>(other)->list, std::vector<eng::Entity>{moved});
@@ -305,9 +305,9 @@ TEST(EcsApp, StatesEnterExitAndDespawnTheirEntities) {
     app.add_systems(eng::OnEnter(Phase::Playing), sys("enter playing", note("enter playing")));
     app.add_systems(eng::Update, sys("play", note("play")).run_if(eng::in_state(Phase::Playing)));
     app.add_systems(eng::Update, sys("load", note("load")).run_if(eng::in_state(Phase::Loading)));
-    const eng::Entity screen = app.world().spawn(Pos{}, eng::DespawnOnExit<Phase>{Phase::Loading});
-    const eng::Entity keeper = app.world().spawn(Pos{}, eng::DespawnOnExit<Phase>{Phase::Playing});
-    const eng::Entity gone_on_play = app.world().spawn(Pos{}, eng::DespawnOnEnter<Phase>{Phase::Playing});
+    const eng::Entity screen = app.world().spawn(AppPos{}, eng::DespawnOnExit<Phase>{Phase::Loading});
+    const eng::Entity keeper = app.world().spawn(AppPos{}, eng::DespawnOnExit<Phase>{Phase::Playing});
+    const eng::Entity gone_on_play = app.world().spawn(AppPos{}, eng::DespawnOnEnter<Phase>{Phase::Playing});
 
     app.update();
     app.world().resource_mut<eng::NextState<Phase>>()->set(Phase::Playing);
@@ -375,7 +375,7 @@ TEST(EcsApp, ErrorsAreLoggedAsWarningsAndTheFrameGoesOn) {
     eng::LogCapture cap;
     Headless app;
     bool later_ran = false;
-    eng::Entity observed = app.world().spawn(Pos{});
+    eng::Entity observed = app.world().spawn(AppPos{});
     app.add_systems(eng::Update, eng::systems<failing_step>());
     app.add_systems(eng::Update, sys("needs_missing", [](eng::Res<Hp>) {}));
     app.add_systems(eng::Update, sys("shaky", [] {}).run_if(eng::condition("hp_low", [](eng::Res<Hp> hp) {
@@ -398,19 +398,19 @@ TEST(EcsApp, ErrorsAreLoggedAsWarningsAndTheFrameGoesOn) {
 
 TEST(EcsApp, ObserversRunOnlyForTheirEntity) {
     eng::World w;
-    const eng::Entity a = w.spawn(Pos{});
-    const eng::Entity b = w.spawn(Pos{});
+    const eng::Entity a = w.spawn(AppPos{});
+    const eng::Entity b = w.spawn(AppPos{});
     int hits = 0;
     w.observe<Ping>(a, "count", [&](eng::Trigger<Ping> t, eng::World& world) {
         hits += t.event.n;
-        world.get_mut<Pos>(t.target)->x = 1;
+        world.get_mut<AppPos>(t.target)->x = 1;
     });
     w.trigger(a, Ping{2});
     w.trigger(b, Ping{5});
     EXPECT_EQ(hits, 2);
-    EXPECT_EQ(w.get<Pos>(a)->x, 1);
+    EXPECT_EQ(w.get<AppPos>(a)->x, 1);
     w.despawn(a);
-    const eng::Entity reused = w.spawn(Pos{});
+    const eng::Entity reused = w.spawn(AppPos{});
     ASSERT_EQ(reused.index, a.index);
     w.trigger(reused, Ping{3});
     EXPECT_EQ(hits, 2);
@@ -480,7 +480,7 @@ TEST_F(EcsAppDeathTest, ProgrammingErrorsStopTheProgramAtStart) {
             eng::App app;
             app.add_systems(eng::Update, eng::systems<aliasing>());
         },
-        testing::ExitedWithCode(1), "system `aliasing` has two queries that could both reach `.*Pos`");
+        testing::ExitedWithCode(1), "system `aliasing` has two queries that could both reach `.*AppPos`");
 }
 
 TEST(EcsApp, DisjointQueriesMayBothWrite) {

@@ -18,7 +18,7 @@
 
 namespace {
 
-eng::GlobalTransform placed_at(glm::vec3 at) {
+eng::GlobalTransform translated_to(glm::vec3 at) {
     eng::GlobalTransform g;
     g.m[3] = glm::vec4(at, 1.0f);
     return g;
@@ -41,7 +41,7 @@ struct GiverApp {
         app.insert_resource(std::move(layout));
         if (task_list) app.init_resource<tasks::Tasks>();
         app.add_plugins(encounters::EncountersPlugin{});
-        body = app.world().spawn(placed_at({0.0f, 0.0f, 0.0f}));
+        body = app.world().spawn(translated_to({0.0f, 0.0f, 0.0f}));
         player::PlayerState p;
         p.body = body;
         app.insert_resource(std::move(p));
@@ -49,7 +49,7 @@ struct GiverApp {
     }
     encounters::EncounterState& state() { return *app.world().resource_mut<encounters::EncounterState>(); }
     eng::Entity person(glm::vec3 at) {
-        return app.world().spawn(npc::Pedestrian{}, characters::Character{}, placed_at(at));
+        return app.world().spawn(npc::Pedestrian{}, characters::Character{}, translated_to(at));
     }
     std::vector<eng::Entity> givers() {
         std::vector<eng::Entity> out;
@@ -82,7 +82,7 @@ TEST(EncountersGivers, TheNearestPedestrianInTheRingBecomesTheOneGiver) {
     g.person({0.0f, 0.0f, 11.9f});  // too close
     const eng::Entity at_twelve = g.person({0.0f, 0.0f, -12.0f});
     g.person({20.0f, 0.0f, 0.0f});
-    g.app.world().spawn(npc::Pedestrian{}, characters::Character{}, brawl::Brawler{}, placed_at({0.0f, 0.0f, 13.0f}));
+    g.app.world().spawn(npc::Pedestrian{}, characters::Character{}, brawl::Brawler{}, translated_to({0.0f, 0.0f, 13.0f}));
     g.app.update();
     ASSERT_EQ(g.givers(), std::vector<eng::Entity>{at_twelve});
     auto& w = g.app.world();
@@ -145,7 +145,7 @@ TEST(EncountersGivers, AGiverCallsOnceAndGivesUpUnlessItsFavourIsOn) {
         EXPECT_TRUE(g.app.collected<npc::Say>().empty());  // 30 m: not yet
 
         // Within 22 m it shouts, once.
-        *w.get_mut<eng::GlobalTransform>(who) = placed_at({0.0f, 0.0f, 21.0f});
+        *w.get_mut<eng::GlobalTransform>(who) = translated_to({0.0f, 0.0f, 21.0f});
         g.app.frames(2);
         ASSERT_EQ(g.app.collected<npc::Say>().size(), 1u);
         EXPECT_EQ(g.app.collected<npc::Say>()[0].text, encounters::giver_shout(who));

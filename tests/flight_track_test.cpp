@@ -29,7 +29,7 @@ namespace {
 using namespace std::chrono_literals;
 using vehicles::VehicleKind;
 
-constexpr float kRadians = 3.14159265358979f / 180.0f;
+constexpr float kDegree = 3.14159265358979f / 180.0f;
 
 // The island strip from (0, -500) to (0, 500): end 0 at +z is landed on heading 360 (runway 36),
 // end 1 at -z heading 180 (runway 18). The strait runway lies along x at x = 3000.
@@ -345,13 +345,13 @@ TEST(FlightInstruments, ReadOffTheAircraftsAxes) {
     const glm::vec3 x{1.0f, 0.0f, 0.0f}, y{0.0f, 1.0f, 0.0f}, z{0.0f, 0.0f, 1.0f};
     const Case cases[] = {
         {"level, north", glm::quat(1.0f, 0.0f, 0.0f, 0.0f), 0.0f, 0.0f, 0.0f},
-        {"10 degrees nose up", glm::angleAxis(10.0f * kRadians, x), 10.0f, 0.0f, 0.0f},
-        {"30 degrees right bank", glm::angleAxis(-30.0f * kRadians, z), 0.0f, 30.0f, 0.0f},
-        {"30 degrees left bank", glm::angleAxis(30.0f * kRadians, z), 0.0f, -30.0f, 0.0f},
-        {"heading 90", glm::angleAxis(-90.0f * kRadians, y), 0.0f, 0.0f, 90.0f},
-        {"heading 270", glm::angleAxis(90.0f * kRadians, y), 0.0f, 0.0f, 270.0f},
+        {"10 degrees nose up", glm::angleAxis(10.0f * kDegree, x), 10.0f, 0.0f, 0.0f},
+        {"30 degrees right bank", glm::angleAxis(-30.0f * kDegree, z), 0.0f, 30.0f, 0.0f},
+        {"30 degrees left bank", glm::angleAxis(30.0f * kDegree, z), 0.0f, -30.0f, 0.0f},
+        {"heading 90", glm::angleAxis(-90.0f * kDegree, y), 0.0f, 0.0f, 90.0f},
+        {"heading 270", glm::angleAxis(90.0f * kDegree, y), 0.0f, 0.0f, 270.0f},
         {"heading 90, banked right and climbing",
-         glm::angleAxis(-90.0f * kRadians, y) * glm::angleAxis(5.0f * kRadians, x) * glm::angleAxis(-20.0f * kRadians, z),
+         glm::angleAxis(-90.0f * kDegree, y) * glm::angleAxis(5.0f * kDegree, x) * glm::angleAxis(-20.0f * kDegree, z),
          5.0f, 20.0f, 90.0f},
     };
     for (const Case& c : cases) {
@@ -374,7 +374,7 @@ TEST(FlightInstruments, SpeedHeightsAndClimbAndASquashedAircraftKeepsTheLast) {
     worldgen::IslandLayout sea = airfield();
     for (float& h : sea.heights) h = -12.0f;
     Tower t(VehicleKind::PrivateJet, std::move(sea));
-    t.pose({10.0f, 40.0f, 20.0f}, glm::angleAxis(10.0f * kRadians, glm::vec3(1.0f, 0.0f, 0.0f)),
+    t.pose({10.0f, 40.0f, 20.0f}, glm::angleAxis(10.0f * kDegree, glm::vec3(1.0f, 0.0f, 0.0f)),
            {0.0f, 3.0f, -50.0f}, false);
     t.app.frames(1);
     flight::Flight f = t.flight();

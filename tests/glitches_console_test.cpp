@@ -30,6 +30,7 @@
 #include "player_state/player_state.h"
 #include "props/props.h"
 #include "support/app.h"
+#include "support/placed.h"
 #include "voxel/voxel.h"
 
 namespace {
@@ -37,7 +38,7 @@ namespace {
 using eng::Entity;
 using glitches::Glitches;
 
-eng::GlobalTransform at(glm::vec3 p) { return eng::GlobalTransform{glm::translate(glm::mat4(1.0f), p)}; }
+using test::placed_at;
 
 eng::KeyboardInput typed(std::string text) {
     eng::KeyboardInput k;
@@ -45,15 +46,15 @@ eng::KeyboardInput typed(std::string text) {
     k.text = std::move(text);
     return k;
 }
-eng::KeyboardInput named(eng::NamedKey key, eng::KeyCode code, std::string text = {}) {
+eng::KeyboardInput key_named(eng::NamedKey key, eng::KeyCode code, std::string text = {}) {
     eng::KeyboardInput k;
     k.key_code = code;
     k.logical_key = eng::LogicalKey{key, {}};
     k.text = std::move(text);
     return k;
 }
-const eng::KeyboardInput kEnter = named(eng::NamedKey::Enter, eng::KeyCode::Enter);
-const eng::KeyboardInput kBackspace = named(eng::NamedKey::Backspace, eng::KeyCode::Backspace);
+const eng::KeyboardInput kEnter = key_named(eng::NamedKey::Enter, eng::KeyCode::Enter);
+const eng::KeyboardInput kBackspace = key_named(eng::NamedKey::Backspace, eng::KeyCode::Backspace);
 
 // The layer in a playing game without a window, with the menu's screen byte and the keys.
 struct Console : test::HeadlessApp {
@@ -125,17 +126,17 @@ struct Console : test::HeadlessApp {
         return out;
     }
     Entity walker(glm::vec3 p) {
-        const Entity e = world().spawn(player::Player{}, characters::Character{}, at(p), eng::LinearVelocity{});
+        const Entity e = world().spawn(player::Player{}, characters::Character{}, placed_at(p), eng::LinearVelocity{});
         player().body = e;
         return e;
     }
     Entity car(glm::vec3 p) {
-        const Entity e = world().spawn(at(p));
+        const Entity e = world().spawn(placed_at(p));
         player().body.reset();
         player().vehicle = e;
         return e;
     }
-    Entity pedestrian(glm::vec3 p) { return world().spawn(npc::Pedestrian{}, characters::Character{}, at(p)); }
+    Entity pedestrian(glm::vec3 p) { return world().spawn(npc::Pedestrian{}, characters::Character{}, placed_at(p)); }
     Entity cow(glm::vec3 p) { return world().spawn(props::Cow{}, eng::Transform::from_translation(p)); }
     std::vector<Entity> named_entities(std::string_view name) {
         std::vector<Entity> out;
@@ -150,8 +151,8 @@ struct Console : test::HeadlessApp {
 
 TEST(GlitchesConsole, TheLineTakesLettersDigitsAndThreeMarksInLowerCaseUpTo40Bytes) {
     using K = std::vector<eng::KeyboardInput>;
-    const eng::KeyboardInput space_typed = named(eng::NamedKey::Space, eng::KeyCode::Space, " ");
-    const eng::KeyboardInput space_bare = named(eng::NamedKey::Space, eng::KeyCode::Space);
+    const eng::KeyboardInput space_typed = key_named(eng::NamedKey::Space, eng::KeyCode::Space, " ");
+    const eng::KeyboardInput space_bare = key_named(eng::NamedKey::Space, eng::KeyCode::Space);
     struct Case {
         const char* what;
         std::string start;
@@ -169,9 +170,9 @@ TEST(GlitchesConsole, TheLineTakesLettersDigitsAndThreeMarksInLowerCaseUpTo40Byt
          false},
         {"Backspace on an empty line", "", {kBackspace, kBackspace}, "", false},
         {"Enter asks for a run", "cows", {kEnter}, "cows", true},
-        {"so does keypad Enter", "", {named(eng::NamedKey::Enter, eng::KeyCode::NumpadEnter)}, "", true},
-        {"other keys do nothing", "a", {named(eng::NamedKey::ArrowLeft, eng::KeyCode::ArrowLeft),
-                                        named(eng::NamedKey::Tab, eng::KeyCode::Tab, "\t")}, "a", false},
+        {"so does keypad Enter", "", {key_named(eng::NamedKey::Enter, eng::KeyCode::NumpadEnter)}, "", true},
+        {"other keys do nothing", "a", {key_named(eng::NamedKey::ArrowLeft, eng::KeyCode::ArrowLeft),
+                                        key_named(eng::NamedKey::Tab, eng::KeyCode::Tab, "\t")}, "a", false},
     };
     for (const Case& c : cases) {
         std::string line = c.start;
@@ -510,7 +511,7 @@ TEST(GlitchesConsole, WheelsComeThreeAroundThePlayerAndNeedABody) {
 
 // ---- the noclip trial
 
-// A physics world of its own: the player's capsule at (0, 1, 0) looking down -z, and walls.
+// A physics world of its own: the player's capsule placed_at (0, 1, 0) looking down -z, and walls.
 struct Trial : test::HeadlessApp {
     Entity me;
     Trial() {
@@ -532,7 +533,7 @@ struct Trial : test::HeadlessApp {
         glitches::feature_toggles(stats()) = 0;
         g().kraken_timer = std::numeric_limits<float>::max();
         me = world().spawn(player::Player{}, characters::Character{}, eng::Position{{0.0f, 1.0f, 0.0f}},
-                           eng::LinearVelocity{}, at({0.0f, 1.0f, 0.0f}));
+                           eng::LinearVelocity{}, placed_at({0.0f, 1.0f, 0.0f}));
         player().body = me;
         add_body(me, eng::Collider::capsule(0.33f, 1.0f), {0.0f, 1.0f, 0.0f});
         add_body(world().spawn(eng::Name{"Ground"}), eng::Collider::cuboid(200.0f, 1.0f, 200.0f), {0.0f, -0.5f, 0.0f});
@@ -554,7 +555,7 @@ struct Trial : test::HeadlessApp {
         body.grid = voxel::VoxelGrid::sized(8, 4, 8);
         body.voxel_size = 1.0f;
         body.kind = kind;
-        const Entity e = world().spawn(std::move(body), at({100.0f, 100.0f, 100.0f}));
+        const Entity e = world().spawn(std::move(body), placed_at({100.0f, 100.0f, 100.0f}));
         add_body(e, eng::Collider::cuboid(8.0f, 4.0f, thick), {0.0f, 2.0f, -0.6f - thick / 2.0f});
         return e;
     }
@@ -659,7 +660,7 @@ TEST(GlitchesNoclip, FocusVehicleRagdollAndHelicopterClearThePushAtOnce) {
         t.g().noclip_push_time = 1.5f;
         switch (which) {
             case 0: t.world().resource_mut<common::UiFocus>()->ui_open = true; break;
-            case 1: t.player().vehicle = t.world().spawn(at({0.0f, 0.0f, 0.0f})); break;
+            case 1: t.player().vehicle = t.world().spawn(placed_at({0.0f, 0.0f, 0.0f})); break;
             case 2: t.world().insert(t.me, characters::Ragdoll{}); break;
             case 3: t.world().insert(t.me, glitches::Helicopter{}); break;
             default: glitches::feature_toggles(t.stats()) = 1u << glitches::kNoclipFeature; break;
@@ -671,7 +672,7 @@ TEST(GlitchesNoclip, FocusVehicleRagdollAndHelicopterClearThePushAtOnce) {
 
 TEST(GlitchesNoclip, TheInsidesRemarkNeedsTheExitStrictlyInsideABuildingsGrid) {
     // A grid of 4 × 3 × 5 voxels of 2 m from the local corner (-4, 0, -5), turned a quarter about y
-    // and put at (10, 0, 0).
+    // and put placed_at (10, 0, 0).
     voxel::VoxelBody body;
     body.grid = voxel::VoxelGrid::sized(4, 3, 5);
     body.voxel_size = 2.0f;
@@ -702,7 +703,7 @@ TEST(GlitchesNoclip, TheInsidesRemarkNeedsTheExitStrictlyInsideABuildingsGrid) {
         t.wall(1.0f);
         voxel::VoxelBody room;
         room.grid = voxel::VoxelGrid::sized(6, 4, 6);
-        t.world().spawn(std::move(room), at({into ? -3.0f : 30.0f, 0.0f, -5.0f}));
+        t.world().spawn(std::move(room), placed_at({into ? -3.0f : 30.0f, 0.0f, -5.0f}));
         t.walk({0.0f, 1.0f}, 1.82f);
         const std::vector<std::string> said = t.notices();
         const bool remark =

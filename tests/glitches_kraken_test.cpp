@@ -21,6 +21,7 @@
 #include "props/props.h"
 #include "say/say.h"
 #include "support/app.h"
+#include "support/placed.h"
 #include "vehicles/vehicle.h"
 
 namespace {
@@ -29,7 +30,7 @@ using eng::Entity;
 using glitches::Glitches;
 using glitches::KrakenGrip;
 
-eng::GlobalTransform at(glm::vec3 p) { return eng::GlobalTransform{glm::translate(glm::mat4(1.0f), p)}; }
+using test::placed_at;
 
 struct Kraken : test::HeadlessApp {
     Kraken() : test::HeadlessApp(eng::Duration(15'625'000)) {
@@ -50,13 +51,13 @@ struct Kraken : test::HeadlessApp {
     Glitches& g() { return *world().resource_mut<Glitches>(); }
     player::PlayerState& player() { return *world().resource_mut<player::PlayerState>(); }
     Entity walker(glm::vec3 p) {
-        const Entity e = world().spawn(player::Player{}, characters::Character{}, at(p), eng::RigidBody::Dynamic,
+        const Entity e = world().spawn(player::Player{}, characters::Character{}, placed_at(p), eng::RigidBody::Dynamic,
                                        eng::LinearVelocity{}, eng::AngularVelocity{});
         player().body = e;
         return e;
     }
     Entity cow(glm::vec3 p, eng::RigidBody kind = eng::RigidBody::Dynamic) {
-        return world().spawn(props::Cow{}, at(p), kind, eng::LinearVelocity{}, eng::AngularVelocity{});
+        return world().spawn(props::Cow{}, placed_at(p), kind, eng::LinearVelocity{}, eng::AngularVelocity{});
     }
     bool gripped(Entity e) { return world().get<KrakenGrip>(e) != nullptr; }
     std::vector<Entity> all_gripped() {
@@ -123,13 +124,13 @@ TEST(GlitchesKraken, WithNobodyNearARandomTryTakesThePlayerAboutThreeTimesInTenO
 TEST(GlitchesKraken, ThePlayersOwnBodyAndBodiesThatAreNotDynamicAreNeverCandidates) {
     Kraken k;
     k.walker({0.0f, 0.0f, 0.0f});
-    const Entity car = k.world().spawn(vehicles::Vehicle{}, at({0.0f, 0.0f, 0.0f}), eng::RigidBody::Dynamic,
+    const Entity car = k.world().spawn(vehicles::Vehicle{}, placed_at({0.0f, 0.0f, 0.0f}), eng::RigidBody::Dynamic,
                                        eng::LinearVelocity{}, eng::AngularVelocity{});
     k.player().body.reset();
     k.player().vehicle = car;
     const Entity parked = k.cow({10.0f, 0.0f, 0.0f}, eng::RigidBody::Kinematic);
     const Entity statue = k.cow({12.0f, 0.0f, 0.0f}, eng::RigidBody::Static);
-    const Entity walker = k.world().spawn(npc::Pedestrian{}, characters::Character{}, at({40.0f, 0.0f, 0.0f}),
+    const Entity walker = k.world().spawn(npc::Pedestrian{}, characters::Character{}, placed_at({40.0f, 0.0f, 0.0f}),
                                           eng::RigidBody::Dynamic, eng::LinearVelocity{});
     int walker_taken = 0;
     for (int i = 0; i < 300; ++i) {
@@ -178,7 +179,7 @@ TEST(GlitchesKraken, ShakenForPointNineSecondsThenThrownUpAndAnnouncedNearby) {
     Kraken k;
     k.walker({0.0f, 0.0f, 0.0f});
     const Entity cow = k.cow({20.0f, 0.0f, 0.0f});
-    const Entity person = k.world().spawn(npc::Pedestrian{}, characters::Character{}, at({0.0f, 0.0f, 30.0f}),
+    const Entity person = k.world().spawn(npc::Pedestrian{}, characters::Character{}, placed_at({0.0f, 0.0f, 30.0f}),
                                           eng::RigidBody::Dynamic, eng::LinearVelocity{}, eng::AngularVelocity{});
     k.world().insert(cow, KrakenGrip{});
     k.world().insert(person, KrakenGrip{});
@@ -235,7 +236,7 @@ TEST(GlitchesKraken, AThrowBeyondNinetyMetresOfSomethingNotHisIsSilent) {
 
 TEST(GlitchesKraken, ThePlayerInHisCarIsChosenThroughTheCar) {
     Kraken k;
-    const Entity car = k.world().spawn(vehicles::Vehicle{}, at({0.0f, 2.0f, 0.0f}), eng::RigidBody::Dynamic,
+    const Entity car = k.world().spawn(vehicles::Vehicle{}, placed_at({0.0f, 2.0f, 0.0f}), eng::RigidBody::Dynamic,
                                        eng::LinearVelocity{}, eng::AngularVelocity{});
     k.player().vehicle = car;
     k.g().kraken_requested = true;

@@ -26,13 +26,14 @@
 #include "props/props.h"
 #include "say/say.h"
 #include "support/app.h"
+#include "support/placed.h"
 
 namespace {
 
 using eng::Entity;
 using glitches::Glitches;
 
-eng::GlobalTransform at(glm::vec3 p) { return eng::GlobalTransform{glm::translate(glm::mat4(1.0f), p)}; }
+using test::placed_at;
 
 // The layer's plugin in a playing game without a window, its messages kept.
 struct Layer : test::HeadlessApp {
@@ -93,12 +94,12 @@ struct Layer : test::HeadlessApp {
     }
     // The player on foot at `p`.
     Entity walker(glm::vec3 p) {
-        const Entity e = world().spawn(player::Player{}, characters::Character{}, at(p), eng::LinearVelocity{});
+        const Entity e = world().spawn(player::Player{}, characters::Character{}, placed_at(p), eng::LinearVelocity{});
         player().body = e;
         return e;
     }
     Entity pedestrian(glm::vec3 p) {
-        return world().spawn(npc::Pedestrian{}, characters::Character{}, at(p), eng::LinearVelocity{});
+        return world().spawn(npc::Pedestrian{}, characters::Character{}, placed_at(p), eng::LinearVelocity{});
     }
     template <typename T>
     bool has(Entity e) {
@@ -461,7 +462,7 @@ Entity living_wheel(Layer& app, glm::vec3 p, bool found = false) {
     s.awake = true;
     s.found_player = found;
     return app.world().spawn(s, glitches::RunawayWheel{0.42f}, eng::Position{p}, eng::Rotation{},
-                             eng::LinearVelocity{}, eng::AngularVelocity{}, at(p));
+                             eng::LinearVelocity{}, eng::AngularVelocity{}, placed_at(p));
 }
 
 TEST(GlitchesWheels, ASwitchedOffFeatureStillSpendsADrawPerLooseWheel) {
@@ -588,7 +589,7 @@ TEST(GlitchesWheels, TwoWheelsAtThePlayerCatchHimOnce) {
 
 TEST(GlitchesWheels, ADriverIsTailedNotKnockedOver) {
     Layer app;
-    const Entity car = app.world().spawn(at(glm::vec3(0.0f)));
+    const Entity car = app.world().spawn(placed_at(glm::vec3(0.0f)));
     app.player().vehicle = car;
     const Entity w = living_wheel(app, {1.0f, 0.0f, 1.0f});
     app.frames(1);
@@ -669,7 +670,7 @@ TEST(GlitchesFlops, AVehicleOrAJumpOfOverTwentyMetresDropsTheMeasure) {
         Tumble t;
         t.app.frames(1);
         t.move({2.0f, 0.0f, 0.0f}, 4);
-        t.app.player().vehicle = t.app.world().spawn(at(glm::vec3(0.0f)));
+        t.app.player().vehicle = t.app.world().spawn(placed_at(glm::vec3(0.0f)));
         t.app.frames(1);
         EXPECT_FALSE(t.app.g().flop);
         t.app.player().vehicle.reset();
@@ -704,7 +705,7 @@ TEST(GlitchesFlops, RFlopsThePlayerOnFootOnlyWithACaptionByHisX) {
         Layer app;
         app.init_resource<common::UiFocus>();
         const Entity me = app.walker({0.25f, 0.0f, 7.0f});
-        if (c.vehicle) app.player().vehicle = app.world().spawn(at(glm::vec3(0.0f)));
+        if (c.vehicle) app.player().vehicle = app.world().spawn(placed_at(glm::vec3(0.0f)));
         app.world().resource_mut<common::UiFocus>()->ui_open = c.focus;
         if (c.ragdoll) app.world().insert(me, characters::Ragdoll{9.0f});
         if (c.heli) app.world().insert(me, glitches::Helicopter{});
@@ -929,7 +930,7 @@ TEST(GlitchesTPose, ThePlayersOwnPoseRunsOutSilentlyAndAForeverPoseStays) {
     Layer app;
     const Entity me = app.walker(glm::vec3(0.0f));
     app.world().insert(me, characters::TPose{0.1f});
-    const Entity statue = app.world().spawn(characters::Character{}, characters::TPose{}, at(glm::vec3(5.0f)));
+    const Entity statue = app.world().spawn(characters::Character{}, characters::TPose{}, placed_at(glm::vec3(5.0f)));
     app.frames(10);
     EXPECT_FALSE(app.has<characters::TPose>(me));
     EXPECT_FALSE(app.has<glitches::Helicopter>(me));
@@ -1067,7 +1068,7 @@ TEST(GlitchesSightings, EachKindCountsWithinItsReachOnceOnTheFirstFrame) {
     const Entity posed_far = app.pedestrian({31.0f, 0.0f, 0.0f});
     app.world().insert(posed_near, characters::TPose{25.0f});
     app.world().insert(posed_far, characters::TPose{25.0f});
-    const Entity posed_not_a_pedestrian = app.world().spawn(characters::TPose{}, at({1.0f, 0.0f, 0.0f}));
+    const Entity posed_not_a_pedestrian = app.world().spawn(characters::TPose{}, placed_at({1.0f, 0.0f, 0.0f}));
     glitches::Helicopter flying;
     flying.engaged = true;
     flying.spin = 26.0f;
@@ -1076,10 +1077,10 @@ TEST(GlitchesSightings, EachKindCountsWithinItsReachOnceOnTheFirstFrame) {
     glitches::Helicopter grounded = flying;
     grounded.engaged = false;
     grounded.spin = 0.0f;
-    const Entity heli = app.world().spawn(flying, characters::Character{}, eng::LinearVelocity{}, at({79.0f, 0.0f, 0.0f}));
-    const Entity heli_idle = app.world().spawn(grounded, characters::Character{}, eng::LinearVelocity{}, at({5.0f, 0.0f, 0.0f}));
-    const Entity noodle = app.world().spawn(characters::Noodle{0.7f, 0.0f}, at({44.0f, 0.0f, 0.0f}));
-    const Entity limp = app.world().spawn(characters::Noodle{0.6f, 0.0f}, at({4.0f, 0.0f, 0.0f}));
+    const Entity heli = app.world().spawn(flying, characters::Character{}, eng::LinearVelocity{}, placed_at({79.0f, 0.0f, 0.0f}));
+    const Entity heli_idle = app.world().spawn(grounded, characters::Character{}, eng::LinearVelocity{}, placed_at({5.0f, 0.0f, 0.0f}));
+    const Entity noodle = app.world().spawn(characters::Noodle{0.7f, 0.0f}, placed_at({44.0f, 0.0f, 0.0f}));
+    const Entity limp = app.world().spawn(characters::Noodle{0.6f, 0.0f}, placed_at({4.0f, 0.0f, 0.0f}));
     app.frames(1);
     EXPECT_EQ(app.seen(), (std::vector<std::uint8_t>{3, 4, 5}));
     EXPECT_EQ(app.glitch_events(), 3u);

@@ -24,13 +24,14 @@
 #include "say/say.h"
 #include "support/app.h"
 #include "support/layout.h"
+#include "support/placed.h"
 
 namespace {
 
 using eng::Entity;
 using glitches::Glitches;
 
-eng::GlobalTransform at(glm::vec3 p) { return eng::GlobalTransform{glm::translate(glm::mat4(1.0f), p)}; }
+using test::placed_at;
 
 struct Trips : test::HeadlessApp {
     Trips() {
@@ -72,7 +73,7 @@ struct Trips : test::HeadlessApp {
     }
     // A body with everything a trip moves.
     Entity body(glm::vec3 p) {
-        return world().spawn(eng::Position{p}, eng::Transform::from_translation(p), at(p), eng::LinearVelocity{},
+        return world().spawn(eng::Position{p}, eng::Transform::from_translation(p), placed_at(p), eng::LinearVelocity{},
                              characters::Character{});
     }
     Entity walker(glm::vec3 p) {
@@ -84,7 +85,7 @@ struct Trips : test::HeadlessApp {
     void put(Entity e, glm::vec3 p) {
         world().get_mut<eng::Position>(e)->value = p;
         world().get_mut<eng::Transform>(e)->translation = p;
-        *world().get_mut<eng::GlobalTransform>(e) = at(p);
+        *world().get_mut<eng::GlobalTransform>(e) = placed_at(p);
     }
     std::size_t named(std::string_view text) {
         std::size_t n = 0;
@@ -160,7 +161,7 @@ TEST(GlitchesTrips, ACarArrivesAtItsOwnHeightAndTheWayHomeStandsAboveTheSea) {
 
 TEST(GlitchesTrips, ABodyWithoutPhysicsStillHearsOfItAndNoLunchWhenItWasTaken) {
     Trips t;
-    const Entity ghost = t.world().spawn(at({1.0f, 2.0f, 3.0f}));
+    const Entity ghost = t.world().spawn(placed_at({1.0f, 2.0f, 3.0f}));
     t.player().body = ghost;
     t.stats().feature_flags = 1;
     t.trip(0);
@@ -249,7 +250,7 @@ TEST(GlitchesTrips, NothingIsCaughtBeforeTheFirstTrip) {
 // ---- the dummy
 
 struct Dummy : Trips {
-    Entity dummy = world().spawn(glitches::DevDummy{}, at({-14.0f, -418.97f, -6.0f}), eng::LinearVelocity{},
+    Entity dummy = world().spawn(glitches::DevDummy{}, placed_at({-14.0f, -418.97f, -6.0f}), eng::LinearVelocity{},
                                  characters::Character{});
     glitches::DevDummy& state() { return *world().get_mut<glitches::DevDummy>(dummy); }
 };
@@ -300,14 +301,14 @@ struct Dig : test::HeadlessApp {
         collect<common::Notify>().collect<glitches::EnterDevRoom>();
         world().resource_mut<player::PlayerState>()->body = me;
     }
-    Entity me = world().spawn(at({0.0f, 1.0f, 0.0f}), eng::LinearVelocity{});
+    Entity me = world().spawn(placed_at({0.0f, 1.0f, 0.0f}), eng::LinearVelocity{});
     Glitches& g() { return *world().resource_mut<Glitches>(); }
     bool noticed(std::string_view text) {
         for (const common::Notify& n : collected<common::Notify>())
             if (n.text == text) return true;
         return false;
     }
-    void put(glm::vec3 p) { *world().get_mut<eng::GlobalTransform>(me) = at(p); }
+    void put(glm::vec3 p) { *world().get_mut<eng::GlobalTransform>(me) = placed_at(p); }
     void punch(glm::vec3 where) {
         world().resource_mut<eng::Messages<common::Punch>>()->write(common::Punch{Entity{}, where, {}, {}, 1.0f});
         frames(1);
@@ -368,7 +369,7 @@ TEST(GlitchesDig, SwitchedOffItStillEatsThePunchesAndTracksTheFall) {
     EXPECT_EQ(d.trips(), 0u);
     // Driving clears the remembered fall.
     d.fall(-40.0f);
-    d.world().resource_mut<player::PlayerState>()->vehicle = d.world().spawn(at({0.0f, 0.0f, 0.0f}));
+    d.world().resource_mut<player::PlayerState>()->vehicle = d.world().spawn(placed_at({0.0f, 0.0f, 0.0f}));
     d.frames(1);
     EXPECT_EQ(d.g().last_vertical_speed, 0.0f);
 }

@@ -17,6 +17,7 @@
 #include "happenings/happenings.h"
 #include "npc/traffic.h"
 #include "support/app.h"
+#include "support/placed.h"
 #include "support/roads.h"
 #include "vehicles/vehicle.h"
 #include "worldgen/layout.h"
@@ -254,7 +255,7 @@ TEST(HappeningsRoads, LongRoadsOnlyTiesToTheEarlierAndPavementSkipped) {
 
 namespace {
 
-eng::GlobalTransform placed(glm::vec3 p) { return eng::GlobalTransform{glm::translate(glm::mat4(1.0f), p)}; }
+using test::placed_at;
 
 struct EndScene {
     test::HeadlessApp app;
@@ -275,21 +276,21 @@ TEST(HappeningsEnd, EachKindOfPartGoesBackToOrdinaryLifeOrAway) {
     eng::World& w = s.world();
     npc::TrafficAi convoy_ai;
     convoy_ai.cruise_speed = 6.0f;
-    const eng::Entity car = w.spawn(placed({0, 0, 0}), vehicles::Vehicle{}, convoy_ai, happenings::Part{},
+    const eng::Entity car = w.spawn(placed_at({0, 0, 0}), vehicles::Vehicle{}, convoy_ai, happenings::Part{},
                                     happenings::Convoy{});
     npc::Pedestrian walk;
     walk.wander_timer = 9999.0f;
     const eng::Entity runner =
-        w.spawn(placed({1, 0, 0}), characters::Character{}, walk, happenings::Part{}, happenings::Runner{});
+        w.spawn(placed_at({1, 0, 0}), characters::Character{}, walk, happenings::Part{}, happenings::Runner{});
     const eng::Entity dancer =
-        w.spawn(placed({2, 0, 0}), characters::Character{}, walk, happenings::Part{}, happenings::Dancer{});
+        w.spawn(placed_at({2, 0, 0}), characters::Character{}, walk, happenings::Part{}, happenings::Dancer{});
     const eng::Entity reveller =
-        w.spawn(placed({3, 0, 0}), characters::Character{}, walk, happenings::Part{}, carnaval::Reveller{});
-    const eng::Entity float_car = w.spawn(placed({4, 0, 0}), vehicles::Vehicle{}, carnaval::Float{}, happenings::Part{});
-    const eng::Entity stage = w.spawn(placed({5, 0, 0}), happenings::Part{});
-    const eng::Entity light = w.spawn(placed({5, 3, 0}), happenings::Part{}, eng::ChildOf{stage});
-    const eng::Entity plain_child = w.spawn(placed({5, 1, 0}), eng::ChildOf{stage});
-    const eng::Entity bystander = w.spawn(placed({6, 0, 0}), characters::Character{}, walk);
+        w.spawn(placed_at({3, 0, 0}), characters::Character{}, walk, happenings::Part{}, carnaval::Reveller{});
+    const eng::Entity float_car = w.spawn(placed_at({4, 0, 0}), vehicles::Vehicle{}, carnaval::Float{}, happenings::Part{});
+    const eng::Entity stage = w.spawn(placed_at({5, 0, 0}), happenings::Part{});
+    const eng::Entity light = w.spawn(placed_at({5, 3, 0}), happenings::Part{}, eng::ChildOf{stage});
+    const eng::Entity plain_child = w.spawn(placed_at({5, 1, 0}), eng::ChildOf{stage});
+    const eng::Entity bystander = w.spawn(placed_at({6, 0, 0}), characters::Character{}, walk);
     Happenings& h = s.director();
     h.current = 0;
     h.time_left = 0.01f;

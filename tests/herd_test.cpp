@@ -15,6 +15,7 @@
 #include "herd/herd.h"
 #include "props/props.h"
 #include "support/app.h"
+#include "support/placed.h"
 #include "vehicles/vehicle.h"
 
 namespace {
@@ -22,7 +23,7 @@ namespace {
 using eng::Entity;
 namespace ev = common::event;
 
-eng::GlobalTransform placed(glm::vec3 at) { return eng::GlobalTransform{glm::translate(glm::mat4(1.0f), at)}; }
+using test::placed_at;
 
 struct Field : test::HeadlessApp {
     Field() {
@@ -40,12 +41,12 @@ struct Field : test::HeadlessApp {
         collect<common::GameEvent>();
         add_systems(eng::Update, eng::systems<herd::spook_cows, herd::detect_stampede>().chain());
     }
-    Entity cow(glm::vec3 at) { return world().spawn(eng::Transform::from_translation(at), placed(at), props::Cow{}); }
+    Entity cow(glm::vec3 at) { return world().spawn(eng::Transform::from_translation(at), placed_at(at), props::Cow{}); }
     Entity car(glm::vec3 at, glm::vec3 velocity, bool siren = false, bool wrecked = false) {
         vehicles::Vehicle v;
         v.siren_on = siren;
         v.wrecked = wrecked;
-        return world().spawn(eng::Transform::from_translation(at), placed(at), v, eng::LinearVelocity{velocity});
+        return world().spawn(eng::Transform::from_translation(at), placed_at(at), v, eng::LinearVelocity{velocity});
     }
     void blast(glm::vec3 at) {
         world().resource_mut<eng::Messages<common::Explosion>>()->write(common::Explosion{at, 8.0f, 1.0f, false});
@@ -123,7 +124,7 @@ TEST(Herd, FiresFrightenWithinTwentyFourMetresOnTheNextScan) {
     const Entity near = app.cow({23.9f, 0, 0});
     const Entity far = app.cow({-24.1f, 0, 0});
     app.frames(2);
-    app.world().spawn(eng::Transform{}, placed({0, 0, 0}), fires::Burning{});
+    app.world().spawn(eng::Transform{}, placed_at({0, 0, 0}), fires::Burning{});
     app.frames(1);
     EXPECT_EQ(app.spooked(near), nullptr) << "the scan comes every 0.4 s";
     app.wait(0.4f);

@@ -39,9 +39,7 @@ std::vector<eng::Entity> all(eng::World& w) {
     return out;
 }
 
-bool heard(const test::Heard<common::Notify>& notices, std::string_view text) {
-    return notices.any([&](const common::Notify& n) { return n.text == text; });
-}
+using test::heard;
 
 // Whether `what` shows round `at`: a picture with it against one with it hidden.
 float seen_difference(test::Game& game, eng::Entity what, glm::vec3 at, std::string_view name, int half = 40) {

@@ -78,9 +78,7 @@ std::size_t bars_shown(eng::World& w) {
     return n;
 }
 
-bool heard(const test::Heard<common::Notify>& notices, std::string_view text) {
-    return notices.any([&](const common::Notify& n) { return n.text == text; });
-}
+using test::heard;
 
 // A fresh layer for each test: nothing found, no hotfix, no card waiting.
 void forget_glitches(eng::World& w) {

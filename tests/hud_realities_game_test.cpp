@@ -21,9 +21,7 @@
 
 namespace {
 
-bool heard(const test::Heard<common::Notify>& notices, std::string_view text) {
-    return notices.any([&](const common::Notify& n) { return n.text == text; });
-}
+using test::heard;
 
 void teleport(eng::World& w, glm::vec3 to) {
     const eng::Entity body = *w.resource<player::PlayerState>()->body;

@@ -39,9 +39,7 @@ int count_near(const eng::Screenshot& shot, glm::vec2 p, int half, Test&& test) 
     return n;
 }
 
-bool heard(const test::Heard<common::Notify>& notices, std::string_view text) {
-    return notices.any([&](const common::Notify& n) { return n.text == text; });
-}
+using test::heard;
 
 template <typename T>
 std::vector<eng::Entity> all(eng::World& w) {

@@ -22,7 +22,7 @@ namespace {
 constexpr glm::vec4 kBackdrop{0.5f, 0.5f, 0.5f, 1.0f};  // sRGB
 constexpr int kW = 800, kH = 450;
 
-float brightness(glm::vec3 c) { return c.r + c.g + c.b; }
+float channel_sum(glm::vec3 c) { return c.r + c.g + c.b; }
 
 }  // namespace
 
@@ -52,18 +52,18 @@ TEST(JuiceOverlaysGl, TheVignetteShadesTheCornersAndSpeedLinesShootOut) {
     EXPECT_NEAR(middle.r, kBackdrop.r, 0.01f) << "clear in the middle";
     EXPECT_NEAR(middle.g, kBackdrop.g, 0.01f);
     // The top and bottom edges' middles lie inside the clear 58 %: a circle to the corners.
-    EXPECT_NEAR(brightness(calm.at(kW / 2, 2)), brightness(middle), 0.02f);
+    EXPECT_NEAR(channel_sum(calm.at(kW / 2, 2)), channel_sum(middle), 0.02f);
     for (const glm::ivec2 corner : {glm::ivec2(1, 1), glm::ivec2(kW - 2, 1), glm::ivec2(1, kH - 2),
                                     glm::ivec2(kW - 2, kH - 2)}) {
         const glm::vec3 c = calm.at(corner.x, corner.y);
         // A third of the way to a near-black violet.
-        EXPECT_LT(brightness(c), brightness(middle) - 0.18f) << corner.x << "," << corner.y;
+        EXPECT_LT(channel_sum(c), channel_sum(middle) - 0.18f) << corner.x << "," << corner.y;
         EXPECT_GE(c.b, c.g) << "never greenish";
     }
     // Darker towards the corner, step by step.
-    EXPECT_LT(brightness(calm.at(20, 10)), brightness(calm.at(120, 60)));
-    EXPECT_LT(brightness(calm.at(120, 60)), brightness(calm.at(220, 110)));
-    for (int x = 300; x < 500; x += 7) EXPECT_NEAR(brightness(calm.at(x, kH / 2)), brightness(middle), 0.02f);
+    EXPECT_LT(channel_sum(calm.at(20, 10)), channel_sum(calm.at(120, 60)));
+    EXPECT_LT(channel_sum(calm.at(120, 60)), channel_sum(calm.at(220, 110)));
+    for (int x = 300; x < 500; x += 7) EXPECT_NEAR(channel_sum(calm.at(x, kH / 2)), channel_sum(middle), 0.02f);
 
     app.world().resource_mut<juice::JuiceDebug>()->speed_kmh = 200.0f;
     for (int i = 0; i < 3; ++i) app.update();
@@ -76,7 +76,7 @@ TEST(JuiceOverlaysGl, TheVignetteShadesTheCornersAndSpeedLinesShootOut) {
     int inner = 0, ring = 0;
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) {
-            const bool brighter = brightness(lines.at(x, y)) > brightness(calm.at(x, y)) + 0.12f;
+            const bool brighter = channel_sum(lines.at(x, y)) > channel_sum(calm.at(x, y)) + 0.12f;
             if (!brighter) continue;
             const float r = std::hypot(float(x) - 0.5f * kW, float(y) - 0.5f * kH);
             if (r < 0.3f * reach) ++inner;

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr glm::vec4 kBackdrop{0.1f, 0.12f, 0.2f, 1.0f};
+constexpr glm::vec4 kStampBackdrop{0.1f, 0.12f, 0.2f, 1.0f};
 
 bool is_card(glm::vec3 c) {
     // The gold card against the dark blue backdrop and its own dark letters.
@@ -42,7 +42,7 @@ TEST(JuiceStampGl, ATiltedCardThumpsInMidScreen) {
     app.add_message<common::Shake>();
     app.add_plugins(juice::JuicePlugin{});
     eng::Camera cam;
-    cam.clear_color = {eng::ClearKind::Custom, eng::srgb_to_linear(kBackdrop)};
+    cam.clear_color = {eng::ClearKind::Custom, eng::srgb_to_linear(kStampBackdrop)};
     app.world().spawn(cam, eng::Transform{});
     app.world().write_message(juice::Stamp{"NAILED IT!", juice::kGold});
 

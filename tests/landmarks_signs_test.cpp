@@ -20,7 +20,7 @@ namespace {
 using landmarks::LandmarkKind;
 using landmarks::LandmarkSite;
 
-LandmarkSite site(LandmarkKind kind, std::vector<std::string> lines, glm::vec3 at = {0, 0, 0}, float yaw = 0.0f) {
+LandmarkSite signed_site(LandmarkKind kind, std::vector<std::string> lines, glm::vec3 at = {0, 0, 0}, float yaw = 0.0f) {
     LandmarkSite s;
     s.kind = kind;
     s.lines = std::move(lines);
@@ -63,7 +63,7 @@ TEST(LandmarkSigns, BillboardFacesCycleThePaletteByIndex) {
         const glm::vec4 face = eng::srgb_to_linear(glm::vec4(c.srgb, 1.0f));
         EXPECT_EQ(landmarks::billboard_face_colour(c.index), face) << c.index;
         const meshgen::MeshBuilder mesh =
-            landmarks::billboard_mesh(site(LandmarkKind::Billboard, {"COWS ARE", "WATCHING"}), c.index);
+            landmarks::billboard_mesh(signed_site(LandmarkKind::Billboard, {"COWS ARE", "WATCHING"}), c.index);
         EXPECT_TRUE(has_colour(mesh, face)) << c.index;
         // The neighbouring palette colour is nowhere on this board.
         EXPECT_FALSE(has_colour(mesh, landmarks::billboard_face_colour(c.index + 1))) << c.index;
@@ -99,8 +99,8 @@ TEST(LandmarkSigns, LetteringFitsEachBoard) {
 TEST(LandmarkSigns, TheNameLineIsTheRedOne) {
     const glm::vec4 red = eng::srgb_to_linear(glm::vec4(0.72f, 0.2f, 0.14f, 1.0f));
     const glm::vec4 green = eng::srgb_to_linear(glm::vec4(0.12f, 0.36f, 0.22f, 1.0f));
-    const auto one = landmarks::welcome_sign_mesh(site(LandmarkKind::Welcome, {"BRAMBLEBY"}), 0);
-    const auto three = landmarks::welcome_sign_mesh(site(LandmarkKind::Welcome, {"WELCOME TO", "BRAMBLEBY", "HI"}), 0);
+    const auto one = landmarks::welcome_sign_mesh(signed_site(LandmarkKind::Welcome, {"BRAMBLEBY"}), 0);
+    const auto three = landmarks::welcome_sign_mesh(signed_site(LandmarkKind::Welcome, {"WELCOME TO", "BRAMBLEBY", "HI"}), 0);
     EXPECT_TRUE(has_colour(one, green));
     EXPECT_FALSE(has_colour(one, red));
     EXPECT_TRUE(has_colour(three, red));
@@ -137,10 +137,10 @@ TEST(LandmarkSigns, SpawnedSignsAreNamedStaticBodiesOnTheirSites) {
         std::string name;
     };
     const std::vector<Case> cases = {
-        {site(LandmarkKind::Billboard, {"COWS ARE", "WATCHING"}, {10, 2, -5}, 0.7f), "Billboard: COWS ARE WATCHING"},
-        {site(LandmarkKind::Welcome, {"WELCOME TO", "BRAMBLEBY", "MIND THE GEESE"}, {-40, 3, 8}, 2.0f),
+        {signed_site(LandmarkKind::Billboard, {"COWS ARE", "WATCHING"}, {10, 2, -5}, 0.7f), "Billboard: COWS ARE WATCHING"},
+        {signed_site(LandmarkKind::Welcome, {"WELCOME TO", "BRAMBLEBY", "MIND THE GEESE"}, {-40, 3, 8}, 2.0f),
          "Welcome sign: BRAMBLEBY"},
-        {site(LandmarkKind::Welcome, {"BRAMBLEBY"}, {0, 1, 0}, 0.0f), "Welcome sign: "},
+        {signed_site(LandmarkKind::Welcome, {"BRAMBLEBY"}, {0, 1, 0}, 0.0f), "Welcome sign: "},
     };
     for (const Case& c : cases) {
         SpawnWorld w;
@@ -183,7 +183,7 @@ TEST(LandmarkSigns, RaysMeetThePostsAndBoardsAndPassBetween) {
                          Ray{LandmarkKind::Welcome, 0.0f, 2.0f, 0.12f}, Ray{LandmarkKind::Welcome, -2.1f, 0.2f, -0.08f},
                          Ray{LandmarkKind::Welcome, 0.0f, 0.4f, std::nullopt}}) {
         SpawnWorld w;
-        const LandmarkSite s = site(r.kind, {"WELCOME TO", "BRAMBLEBY"}, at, yaw);
+        const LandmarkSite s = signed_site(r.kind, {"WELCOME TO", "BRAMBLEBY"}, at, yaw);
         w.spawn([&](eng::Commands& commands, eng::Assets<eng::Mesh>& meshes) {
             if (r.kind == LandmarkKind::Billboard)
                 landmarks::spawn_billboard(commands, meshes, w.white, s, 0);

@@ -23,6 +23,7 @@
 #include "props/props.h"
 #include "sky/sky.h"
 #include "support/app.h"
+#include "support/near.h"
 
 namespace {
 
@@ -86,11 +87,7 @@ struct Spawned {
     eng::AssetId mesh_of(eng::Entity e) { return world.get<eng::Mesh3d>(e)->mesh.id(); }
 };
 
-void expect_near(glm::vec3 got, glm::vec3 want, float tolerance, const std::string& what) {
-    EXPECT_NEAR(got.x, want.x, tolerance) << what;
-    EXPECT_NEAR(got.y, want.y, tolerance) << what;
-    EXPECT_NEAR(got.z, want.z, tolerance) << what;
-}
+using test::expect_near;
 
 }  // namespace
 

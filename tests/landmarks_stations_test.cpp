@@ -14,15 +14,16 @@
 #include "engine/transform.h"
 #include "landmarks/spawners.h"
 #include "support/landmark_spawn.h"
+#include "support/near.h"
 
 namespace {
 
 using landmarks::LandmarkKind;
 using landmarks::LandmarkSite;
 
-constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float kHalfTurn = std::numbers::pi_v<float>;
 
-LandmarkSite site(LandmarkKind kind, glm::vec3 at, float yaw = 0.0f) {
+LandmarkSite station_site(LandmarkKind kind, glm::vec3 at, float yaw = 0.0f) {
     LandmarkSite s;
     s.kind = kind;
     s.position = at;
@@ -30,13 +31,9 @@ LandmarkSite site(LandmarkKind kind, glm::vec3 at, float yaw = 0.0f) {
     return s;
 }
 
-void expect_near(glm::vec3 got, glm::vec3 want, float tolerance, const std::string& what) {
-    EXPECT_NEAR(got.x, want.x, tolerance) << what;
-    EXPECT_NEAR(got.y, want.y, tolerance) << what;
-    EXPECT_NEAR(got.z, want.z, tolerance) << what;
-}
+using test::expect_near;
 
-struct SpawnWorld : test::LandmarkSpawnWorld {
+struct StationWorld : test::LandmarkSpawnWorld {
     landmarks::MeshSetCache cache;
 
     std::vector<std::string> names() {
@@ -72,9 +69,9 @@ TEST(LandmarkStations, CannonPointsTurnWithTheSite) {
     };
     for (const Case& c : {Case{{0, 0, 0}, 0.0f, {0, 0.644218f, -0.764842f}, {0, 2.08653f, -0.258905f},
                                {0, 3.43939f, -1.86507f}, {0, 1, 3.3f}},
-                          Case{{0, 0, 0}, kPi, {0, 0.644218f, 0.764842f}, {0, 2.08653f, 0.258905f},
+                          Case{{0, 0, 0}, kHalfTurn, {0, 0.644218f, 0.764842f}, {0, 2.08653f, 0.258905f},
                                {0, 3.43939f, 1.86507f}, {0, 1, -3.3f}},
-                          Case{{100, 7, -20}, kPi / 2.0f, {-0.764842f, 0.644218f, 0}, {99.741095f, 9.08653f, -20},
+                          Case{{100, 7, -20}, kHalfTurn / 2.0f, {-0.764842f, 0.644218f, 0}, {99.741095f, 9.08653f, -20},
                                {98.13493f, 10.43939f, -20}, {103.3f, 8, -20}}}) {
         const cannon::Cannon k = landmarks::cannon_record(c.p, landmarks::site_rotation(c.yaw));
         expect_near(k.aim, c.aim, 1e-5f, "aim");
@@ -89,8 +86,8 @@ TEST(LandmarkStations, CannonPointsTurnWithTheSite) {
 }
 
 TEST(LandmarkStations, TheCannonIsAStaticBodyCarryingItsRide) {
-    SpawnWorld w;
-    const LandmarkSite s = site(LandmarkKind::Cannon, {12, 3, -8}, 0.4f);
+    StationWorld w;
+    const LandmarkSite s = station_site(LandmarkKind::Cannon, {12, 3, -8}, 0.4f);
     w.spawn([&](eng::Commands& commands, eng::Assets<eng::Mesh>& meshes) {
         landmarks::spawn_cannon(commands, meshes, w.cache, w.white, s);
     });
@@ -111,10 +108,10 @@ TEST(LandmarkStations, TheCannonIsAStaticBodyCarryingItsRide) {
 }
 
 TEST(LandmarkStations, TheCableRunsBetweenItsEnds) {
-    SpawnWorld w;
+    StationWorld w;
     // The planner turns both ends so that their -z points down the line.
-    const LandmarkSite top = site(LandmarkKind::ZiplineTop, {0, 50, 0}, 0.0f);
-    const LandmarkSite bottom = site(LandmarkKind::ZiplineBottom, {0, 20, -130}, 0.0f);
+    const LandmarkSite top = station_site(LandmarkKind::ZiplineTop, {0, 50, 0}, 0.0f);
+    const LandmarkSite bottom = station_site(LandmarkKind::ZiplineBottom, {0, 20, -130}, 0.0f);
     w.spawn([&](eng::Commands& commands, eng::Assets<eng::Mesh>& meshes) {
         EXPECT_TRUE(landmarks::spawn_zipline(commands, meshes, w.cache, w.white, top, &bottom));
     });
@@ -160,9 +157,9 @@ TEST(LandmarkStations, StationsStandOnTheirBoxes) {
         glm::vec3 local;  // x, z in the station's frame; y ignored
         float top;        // the box top above the site
     };
-    SpawnWorld w;
-    const LandmarkSite top = site(LandmarkKind::ZiplineTop, {5, 40, 5}, 0.3f);
-    const LandmarkSite bottom = site(LandmarkKind::ZiplineBottom, {40, 12, -90}, 0.3f);
+    StationWorld w;
+    const LandmarkSite top = station_site(LandmarkKind::ZiplineTop, {5, 40, 5}, 0.3f);
+    const LandmarkSite bottom = station_site(LandmarkKind::ZiplineBottom, {40, 12, -90}, 0.3f);
     w.spawn([&](eng::Commands& commands, eng::Assets<eng::Mesh>& meshes) {
         landmarks::spawn_zipline(commands, meshes, w.cache, w.white, top, &bottom);
     });
@@ -186,12 +183,12 @@ TEST(LandmarkStations, StationsStandOnTheirBoxes) {
 }
 
 TEST(LandmarkStations, AZiplineTopWithoutItsBottomBuildsNothing) {
-    const LandmarkSite top = site(LandmarkKind::ZiplineTop, {0, 50, 0});
-    LandmarkSite billboard = site(LandmarkKind::Billboard, {30, 5, 0});
+    const LandmarkSite top = station_site(LandmarkKind::ZiplineTop, {0, 50, 0});
+    LandmarkSite billboard = station_site(LandmarkKind::Billboard, {30, 5, 0});
     billboard.lines = {"COWS ARE", "WATCHING"};
-    const LandmarkSite cannon = site(LandmarkKind::Cannon, {0, 20, -130});
+    const LandmarkSite cannon = station_site(LandmarkKind::Cannon, {0, 20, -130});
     for (const LandmarkSite* next : std::vector<const LandmarkSite*>{&billboard, &cannon, nullptr}) {
-        SpawnWorld w;
+        StationWorld w;
         w.spawn([&](eng::Commands& commands, eng::Assets<eng::Mesh>& meshes) {
             // The walk over the list: the top refuses, the sign after it still stands.
             EXPECT_FALSE(landmarks::spawn_zipline(commands, meshes, w.cache, w.white, top, next));

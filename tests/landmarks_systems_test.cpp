@@ -29,7 +29,7 @@ using landmarks::LandmarkSite;
 
 constexpr float kDt = 0.016f;
 
-LandmarkSite site(LandmarkKind kind, glm::vec3 at) {
+LandmarkSite site_at(LandmarkKind kind, glm::vec3 at) {
     LandmarkSite s;
     s.kind = kind;
     s.position = at;
@@ -228,7 +228,7 @@ protected:
 };
 
 TEST_F(LandmarksSightseeing, ALandmarkReachedPaysOnce) {
-    list({site(LandmarkKind::Billboard, {0, 0, 0}), site(LandmarkKind::Windmill, {100, 5, 0})});
+    list({site_at(LandmarkKind::Billboard, {0, 0, 0}), site_at(LandmarkKind::Windmill, {100, 5, 0})});
     stand_at({61.0f, 30.0f, 0.0f});  // 39 m away across the ground, well above it
     app.frames(1);
     ASSERT_EQ(app.collected<feedback::Stamp>().size(), 1u);
@@ -254,8 +254,8 @@ TEST_F(LandmarksSightseeing, ALandmarkReachedPaysOnce) {
 }
 
 TEST_F(LandmarksSightseeing, TwoKindsCountInOneCheckAndFarOnesDoNot) {
-    list({site(LandmarkKind::Lighthouse, {10, 0, 0}), site(LandmarkKind::Donut, {-10, 0, 5}),
-          site(LandmarkKind::Turbine, {40.5f, 0, 0})});
+    list({site_at(LandmarkKind::Lighthouse, {10, 0, 0}), site_at(LandmarkKind::Donut, {-10, 0, 5}),
+          site_at(LandmarkKind::Turbine, {40.5f, 0, 0})});
     app.world().resource_mut<economy::Stats>()->sights = 1u << 3;  // the wheel, seen in an earlier session
     stand_at({0.0f, 0.0f, 0.0f});
     app.frames(1);
@@ -276,11 +276,11 @@ TEST_F(LandmarksSightseeing, TwoKindsCountInOneCheckAndFarOnesDoNot) {
 }
 
 TEST(LandmarksNames, EveryPlannedPlaceGetsAName) {
-    LandmarkSite stray = site(LandmarkKind::Lighthouse, {0, 0, 0});
+    LandmarkSite stray = site_at(LandmarkKind::Lighthouse, {0, 0, 0});
     stray.kind = static_cast<LandmarkKind>(77);
-    const auto names = landmarks::landmark_names({site(LandmarkKind::Lighthouse, {1, 2, 3}),
-                                                  site(LandmarkKind::Billboard, {4, 5, 6}), stray,
-                                                  site(LandmarkKind::ZiplineBottom, {7, 8, 9})});
+    const auto names = landmarks::landmark_names({site_at(LandmarkKind::Lighthouse, {1, 2, 3}),
+                                                  site_at(LandmarkKind::Billboard, {4, 5, 6}), stray,
+                                                  site_at(LandmarkKind::ZiplineBottom, {7, 8, 9})});
     ASSERT_EQ(names.size(), 3u);
     EXPECT_EQ(names[0].name, "The Lighthouse of Mild Concern");
     EXPECT_EQ(names[0].x, 1.0f);

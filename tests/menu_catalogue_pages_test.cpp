@@ -12,6 +12,7 @@
 #include "known_issues/known_issues.h"
 #include "menu/catalogue_pages.h"
 #include "support/menu_tree.h"
+#include "support/sent.h"
 #include "toys/toys.h"
 
 namespace {
@@ -20,12 +21,7 @@ using menu::MenuAction;
 using menu::MenuState;
 using K = MenuAction::Kind;
 
-template <typename T>
-std::vector<T> sent(const eng::Messages<T>& messages) {
-    std::vector<T> out;
-    for (std::uint64_t id = messages.oldest_held_id(); id < messages.end_id(); ++id) out.push_back(messages.at(id));
-    return out;
-}
+using test::sent;
 
 struct Page : test::MenuPageApp {
     economy::Stats& stats() { return *app.world().resource_mut<economy::Stats>(); }

@@ -15,6 +15,7 @@
 #include "menu/garage_page.h"
 #include "menu_widgets/menu_widgets.h"
 #include "noise/noise.h"
+#include "support/sent.h"
 #include "vehicle_catalogue/vehicle_catalogue.h"
 
 namespace {
@@ -24,12 +25,7 @@ using menu::MenuState;
 using K = MenuAction::Kind;
 using vehicles::VehicleKind;
 
-template <typename T>
-std::vector<T> sent(const eng::Messages<T>& messages) {
-    std::vector<T> out;
-    for (std::uint64_t id = messages.oldest_held_id(); id < messages.end_id(); ++id) out.push_back(messages.at(id));
-    return out;
-}
+using test::sent;
 
 std::uint8_t code(VehicleKind k) { return eng::code_of(k); }
 std::int64_t price(VehicleKind k) { return static_cast<std::int64_t>(vehicles::vehicle_spec(k).price); }

@@ -17,6 +17,7 @@
 #include "support/app.h"
 #include "support/layout.h"
 #include "support/saves.h"
+#include "support/sent.h"
 #include "terrain/terrain.h"
 
 namespace {
@@ -25,12 +26,7 @@ using menu::MenuAction;
 using menu::MenuState;
 using K = MenuAction::Kind;
 
-template <typename T>
-std::vector<T> sent(const eng::Messages<T>& messages) {
-    std::vector<T> out;
-    for (std::uint64_t id = messages.oldest_held_id(); id < messages.end_id(); ++id) out.push_back(messages.at(id));
-    return out;
-}
+using test::sent;
 
 worldgen::Road straight(glm::vec3 a, glm::vec3 b) {
     worldgen::Road r;

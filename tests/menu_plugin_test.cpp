@@ -34,9 +34,9 @@ using S = menu::MenuState;
 
 constexpr float kFrameSeconds = 0.016f;
 
-struct MenuApp : test::HeadlessApp {
+struct PluginApp : test::HeadlessApp {
     // Play opens on the title; most tests start once the player has left it.
-    explicit MenuApp(common::AppState state = common::AppState::Playing, bool stay_on_title = false) {
+    explicit PluginApp(common::AppState state = common::AppState::Playing, bool stay_on_title = false) {
         in_state(state).with_shared_messages().with_key_and_mouse_state();
         add_message<eng::MouseWheel>();
         add_message<eng::MouseMotion>();
@@ -76,12 +76,12 @@ struct MenuApp : test::HeadlessApp {
 // A page laid out for real: a scrolling panel `panel_px` tall, `rows` buttons of `row_px`
 // in a column inside it, 100 px below the top of the screen; each row sits `step_px` further
 // right than the one above.
-struct Page {
+struct PluginPage {
     eng::Entity panel;
     std::vector<eng::Entity> buttons;
 };
 
-Page lay_out_page(MenuApp& app, float scale, int rows, float row_px = 80.0f, float panel_px = 200.0f,
+PluginPage lay_out_page(PluginApp& app, float scale, int rows, float row_px = 80.0f, float panel_px = 200.0f,
                   float step_px = 0.0f) {
     test::add_ui_on_target(app, {800.0f, 600.0f});
     app.world().resource_mut<ui::UiScale>()->value = scale;
@@ -99,7 +99,7 @@ Page lay_out_page(MenuApp& app, float scale, int rows, float row_px = 80.0f, flo
     list.flex_shrink = 0;
     list.flex_direction = ui::FlexDirection::Column;
     list.overflow = ui::Overflow::scroll_y();
-    Page page;
+    PluginPage page;
     page.panel = w.spawn(list, ui::ScrollPosition{}, menu::MenuScroll{}, eng::ChildOf{root});
     ui::Node row;
     row.width = ui::Val::px(100);
@@ -115,7 +115,7 @@ Page lay_out_page(MenuApp& app, float scale, int rows, float row_px = 80.0f, flo
 }
 
 TEST(MenuPlugin, APageHoldsTheClockFromTheFrameItOpensAndTheBigMapDoesToo) {
-    MenuApp app;
+    PluginApp app;
     app.tap();
     EXPECT_FALSE(app.paused());
     EXPECT_FALSE(app.ui_open());
@@ -151,7 +151,7 @@ TEST(MenuPlugin, APageHoldsTheClockFromTheFrameItOpensAndTheBigMapDoesToo) {
 }
 
 TEST(MenuPlugin, ThePausedFlagIsWrittenOnlyWhenItChanges) {
-    MenuApp app;
+    PluginApp app;
     // The clock's change tick as the frame began (the app advances the clock before First).
     struct Seen {
         eng::Tick tick = 0;
@@ -175,14 +175,14 @@ TEST(MenuPlugin, ThePausedFlagIsWrittenOnlyWhenItChanges) {
 }
 
 TEST(MenuPlugin, NothingRunsWhileTheIslandLoads) {
-    MenuApp app(common::AppState::Loading);
+    PluginApp app(common::AppState::Loading);
     app.tap({KeyCode::Escape});
     EXPECT_EQ(app.menu().current(), S::Closed);
     EXPECT_FALSE(app.paused());
 }
 
 TEST(MenuPlugin, TheTitleHoldsTheClockAndCirclesThePlayerUntilPlayStarts) {
-    MenuApp app(common::AppState::Playing, true);
+    PluginApp app(common::AppState::Playing, true);
     player::PlayerState player;
     player.body = app.world().spawn(eng::Transform::from_translation({10.0f, 2.0f, -4.0f}));
     app.insert_resource(player);
@@ -233,8 +233,8 @@ TEST(MenuPlugin, TheTitleHoldsTheClockAndCirclesThePlayerUntilPlayStarts) {
 }
 
 TEST(MenuCursorSystem, ArrowsMoveTheOutlineAndAClosedMenuTakesItAway) {
-    MenuApp app;
-    const Page page = lay_out_page(app, 1.0f, 3);
+    PluginApp app;
+    const PluginPage page = lay_out_page(app, 1.0f, 3);
     app.menu().screen = S::Toys;
     const auto outlined = [&](eng::Entity e) { return app.world().get<ui::Outline>(e) != nullptr; };
 
@@ -277,7 +277,7 @@ TEST(MenuHotkeySystem, TheBackquoteOpensTheConsoleByItsCharacterOrAsADeadKey) {
         {"another key", KeyCode::KeyZ, {eng::NamedKey::None, "z"}, "z", false, false},
     };
     for (const Case& c : cases) {
-        MenuApp app;
+        PluginApp app;
         app.insert_resource(menu::ConsoleKey{});
         eng::KeyboardInput k;
         k.key_code = c.code;
@@ -291,8 +291,8 @@ TEST(MenuHotkeySystem, TheBackquoteOpensTheConsoleByItsCharacterOrAsADeadKey) {
 }
 
 TEST(MenuCursorSystem, EnterPressesTheFocusedButtonOnceAndNoOneElseSeesIt) {
-    MenuApp app;
-    const Page page = lay_out_page(app, 1.0f, 2);
+    PluginApp app;
+    const PluginPage page = lay_out_page(app, 1.0f, 2);
     app.insert_resource(menu::ConsoleKey{});
     app.tap({KeyCode::Enter});
     ASSERT_EQ(app.menu().current(), S::Console) << "in play Enter reaches the page keys";
@@ -330,8 +330,8 @@ TEST(MenuCursorSystem, TheFocusScrollsIntoItsPanel) {
         float down;
     };
     for (const Case& c : {Case{1.0f, 48.0f}, Case{2.0f, 44.0f}}) {
-        MenuApp app;
-        const Page page = lay_out_page(app, c.scale, 6, 80.0f, 200.0f, 20.0f);
+        PluginApp app;
+        const PluginPage page = lay_out_page(app, c.scale, 6, 80.0f, 200.0f, 20.0f);
         app.menu().screen = S::Toys;
         const auto scroll = [&] { return app.world().get<ui::ScrollPosition>(page.panel)->y; };
         app.tap({KeyCode::ArrowRight});
@@ -354,8 +354,8 @@ TEST(MenuCursorSystem, TheFocusScrollsIntoItsPanel) {
 TEST(MenuScrollSystem, KeysAndTheWheelScrollWithinTheContent) {
     // Three 100 px rows in a 100 px panel: 200 px to scroll, at any UI scale.
     for (const float scale : {1.0f, 2.0f}) {
-        MenuApp app;
-        const Page page = lay_out_page(app, scale, 3, 100.0f, 100.0f);
+        PluginApp app;
+        const PluginPage page = lay_out_page(app, scale, 3, 100.0f, 100.0f);
         app.menu().screen = S::Toys;
         struct Step {
             std::vector<KeyCode> keys;
@@ -384,8 +384,8 @@ TEST(MenuScrollSystem, KeysAndTheWheelScrollWithinTheContent) {
 }
 
 TEST(MenuScrollSystem, APanelTallerThanItsContentNeverScrolls) {
-    MenuApp app;
-    const Page page = lay_out_page(app, 1.0f, 1, 50.0f, 100.0f);
+    PluginApp app;
+    const PluginPage page = lay_out_page(app, 1.0f, 1, 50.0f, 100.0f);
     app.menu().screen = S::Toys;
     app.tap({KeyCode::PageDown});
     EXPECT_EQ(app.world().get<ui::ScrollPosition>(page.panel)->y, 0.0f);

@@ -24,7 +24,7 @@ namespace {
 namespace ui = eng::ui;
 
 // The page builders over a bare world, the tree made by commands as in the game.
-struct MenuApp : test::MenuPageApp {
+struct ReleasesApp : test::MenuPageApp {
     bool shows_starting(std::string_view prefix) {
         for (const std::string& t : texts())
             if (t.starts_with(prefix)) return true;
@@ -128,7 +128,7 @@ TEST(MenuWhatsNew, ThePageShowsTheNewestReleaseAndTheOnesSinceTheMarker) {
         std::size_t cards;
     };
     for (const Case& c : {Case{std::nullopt, 0}, Case{0u, 0}, Case{99u, 0}, Case{98u, 1}, Case{50u, 8}}) {
-        MenuApp m;
+        ReleasesApp m;
         m.state().whats_new_from = c.marker;
         m.show(menu::MenuState::WhatsNew);
         EXPECT_TRUE(m.shows("WHAT'S NEW"));
@@ -146,7 +146,7 @@ TEST(MenuWhatsNew, ThePageShowsTheNewestReleaseAndTheOnesSinceTheMarker) {
         }
     }
 
-    MenuApp m;
+    ReleasesApp m;
     m.state().whats_new_from = 98u;
     m.show(menu::MenuState::WhatsNew);
     EXPECT_TRUE(m.shows("The islanders text you tips now. In their own special way. "
@@ -154,7 +154,7 @@ TEST(MenuWhatsNew, ThePageShowsTheNewestReleaseAndTheOnesSinceTheMarker) {
 }
 
 TEST(MenuChangelog, EveryReleaseHasACardAndTheNewestStandsOut) {
-    MenuApp m;
+    ReleasesApp m;
     m.show(menu::MenuState::Changelog);
     EXPECT_TRUE(m.shows("CHANGELOG"));
     EXPECT_TRUE(m.shows("YOU HAVE v0.89.0"));
@@ -193,7 +193,7 @@ TEST(MenuChangelog, CardsSlideInOnOpeningAndStandStillOnARebuild) {
     for (const Case& c : {Case{0, 0.05f}, Case{1, 0.09f}, Case{6, 0.29f}, Case{7, 0.29f}, Case{53, 0.29f}})
         EXPECT_FLOAT_EQ(menu::changelog_card_delay(c.index), c.delay) << c.index;
 
-    MenuApp m;
+    ReleasesApp m;
     m.show(menu::MenuState::Changelog);
     const eng::Entity first = m.parent(m.parent(m.parent(*m.text("v0.89.0"))));
     EXPECT_FLOAT_EQ(m.app.world().get<ui_kit::Anim>(first)->delay, 0.05f);
@@ -213,7 +213,7 @@ TEST(MenuPages, EveryTextGetsTheHeightOfAllItsLinesThoughThePageOverflowsItsPane
     for (const std::uint8_t screen : {menu::MenuState::Changelog, menu::MenuState::Settings, menu::MenuState::Pause,
                                       menu::MenuState::Worlds, menu::MenuState::WhatsNew, menu::MenuState::Title}) {
         SCOPED_TRACE(int(screen));
-        MenuApp m;
+        ReleasesApp m;
         test::add_ui_on_target(m.app, {1600.0f, 900.0f});
         m.show(screen);
         m.app.update();

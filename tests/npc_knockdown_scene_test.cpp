@@ -27,12 +27,12 @@ namespace {
 using eng::Entity;
 using vehicles::VehicleKind;
 
-constexpr eng::Duration kStep{15'625'000};  // one fixed step a frame
+constexpr eng::Duration kFrameStep{15'625'000};  // one fixed step a frame
 constexpr int kHz = 64;
 constexpr float kFloorY = 10.0f;
 
 struct StreetWorld : test::HeadlessApp {
-    StreetWorld() : HeadlessApp(kStep) {
+    StreetWorld() : HeadlessApp(kFrameStep) {
         in_state(common::AppState::Playing);
         with_shared_messages();
         add_message<npc::Say>();

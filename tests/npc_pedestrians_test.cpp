@@ -23,7 +23,7 @@ namespace {
 using eng::Entity;
 using worldgen::GroundKind;
 
-constexpr std::uint64_t kSeed = 1337;
+constexpr std::uint64_t kStreetSeed = 1337;
 constexpr std::uint64_t kGamma = 0x9E3779B97F4A7C15ull;
 
 worldgen::Town town_at(glm::vec2 centre, float radius, std::uint8_t culture = 0) {
@@ -38,7 +38,7 @@ worldgen::Town town_at(glm::vec2 centre, float radius, std::uint8_t culture = 0)
 // A flat island of grass whose ground grid is there to be painted.
 worldgen::IslandLayout grass_layout(std::vector<worldgen::Town> towns = {}) {
     worldgen::IslandLayout layout;
-    layout.seed = kSeed;
+    layout.seed = kStreetSeed;
     layout.towns = std::move(towns);
     layout.ground_kinds.assign(layout.grid_width * layout.grid_rows, GroundKind::Grass);
     return layout;
@@ -166,7 +166,7 @@ TEST(PedestrianSpawn, DrawsComeFromTheCounterAndTheSeed) {
         std::uint64_t counter_before, seed;
     };
     std::vector<glm::vec2> places;
-    for (const Case c : {Case{1, kSeed}, Case{7, kSeed}, Case{7, 99}}) {
+    for (const Case c : {Case{1, kStreetSeed}, Case{7, kStreetSeed}, Case{7, 99}}) {
         worldgen::IslandLayout layout = grass_layout({town_at({0, 0}, kRadius)});
         layout.seed = c.seed;
         CrowdWorld app(std::move(layout), {0, 0, 300});

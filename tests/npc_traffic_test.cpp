@@ -22,7 +22,7 @@ namespace {
 
 namespace ui = eng::ui;
 
-constexpr std::uint64_t kSeed = 1337;
+constexpr std::uint64_t kWorldSeed = 1337;
 // Seed 1337's days, by their rolls: 1 plain, 2 a jam, 39 sleepy (all weekdays); 5 a plain
 // weekend day, 13 a weekend jam.
 constexpr std::uint32_t kPlain = 1, kJam = 2, kSleepy = 39, kWeekend = 5, kWeekendJam = 13;
@@ -34,9 +34,9 @@ TEST(TrafficDensity, DayRollIsTheSeedsAndDaysOwn) {
     EXPECT_FLOAT_EQ(npc::day_roll(1337, 2), 0.1687842607498169f);
     EXPECT_FLOAT_EQ(npc::day_roll(0, 1), 0.8712430596351624f);
     EXPECT_FLOAT_EQ(npc::day_roll(~0ull, 0xFFFFFFFFu), 0.09039294719696045f);
-    EXPECT_EQ(npc::day_label(kSeed, kJam), "JAM DAY");
-    EXPECT_EQ(npc::day_label(kSeed, kSleepy), "SLEEPY DAY");
-    EXPECT_EQ(npc::day_label(kSeed, kPlain), "");
+    EXPECT_EQ(npc::day_label(kWorldSeed, kJam), "JAM DAY");
+    EXPECT_EQ(npc::day_label(kWorldSeed, kSleepy), "SLEEPY DAY");
+    EXPECT_EQ(npc::day_label(kWorldSeed, kPlain), "");
     // Day 0 has no type whatever its roll.
     for (std::uint64_t seed : {0ull, 1ull, 1337ull, 99ull}) EXPECT_EQ(npc::day_label(seed, 0), "");
 }
@@ -69,7 +69,7 @@ TEST(TrafficDensity, LevelAndLabelAtTheClocksEdges) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const npc::TrafficLevel got = npc::traffic_level(sky::TimeOfDay{c.time, 1200.0f, 1.0f, c.day}, kSeed, c.event);
+        const npc::TrafficLevel got = npc::traffic_level(sky::TimeOfDay{c.time, 1200.0f, 1.0f, c.day}, kWorldSeed, c.event);
         EXPECT_NEAR(got.level, c.level, 1e-4f);
         EXPECT_EQ(got.label, c.label);
     }
@@ -92,7 +92,7 @@ TEST(TrafficDensity, LabelsAreThresholdsNotABlend) {
 struct LabelWorld : test::HeadlessApp {
     explicit LabelWorld(sky::TimeOfDay clock, float event_boost = 0.0f) {
         worldgen::IslandLayout layout;
-        layout.seed = kSeed;
+        layout.seed = kWorldSeed;
         insert_resource(std::move(clock));
         npc::NpcDirector director;
         director.event_boost = event_boost;

@@ -27,7 +27,7 @@
 
 namespace {
 
-police::Officer officer_of(eng::Entity car) {
+police::Officer officer_in(eng::Entity car) {
     police::Officer o;
     o.car = car;
     return o;
@@ -239,7 +239,7 @@ TEST(PedestrianWalk, KeepsItsDistanceFromPeopleButNeverMovesThePlayer) {
 TEST(PedestrianWalk, LeavesOfficersToThePolice) {
     WalkWorld app;
     const Entity officer = app.walker({0, 0, 0}, glm::vec2(20.0f, 0.0f));
-    app.world().insert(officer, officer_of(Entity{99, 1}));
+    app.world().insert(officer, officer_in(Entity{99, 1}));
     const Entity walker = app.walker({0, 0, 30}, glm::vec2(20.0f, 30.0f));
     app.frames(10);
     EXPECT_EQ(app.velocity(officer), glm::vec3(0.0f));

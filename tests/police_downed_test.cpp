@@ -27,7 +27,7 @@ namespace {
 
 using eng::Entity;
 
-constexpr float kDt = 0.016f;
+constexpr float kDownedDt = 0.016f;
 
 // The damage and the wreck systems, with a physics world to be rammed in; nothing steps it.
 struct HeliWorld : test::HeadlessApp {

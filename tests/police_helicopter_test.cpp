@@ -26,12 +26,12 @@ struct Bounds {
 };
 
 // The lettering's vertices, split by flank.
-struct Livery {
+struct RotorLivery {
     std::vector<glm::vec3> left, right;
 };
 
-Livery livery_of(const meshgen::MeshBuilder& m) {
-    Livery out;
+RotorLivery livery_of(const meshgen::MeshBuilder& m) {
+    RotorLivery out;
     for (std::size_t v = 0; v < m.positions.size(); ++v)
         if (m.colours[v] == kText) (m.positions[v].x < 0.0f ? out.left : out.right).push_back(m.positions[v]);
     return out;
@@ -62,7 +62,7 @@ police::HelicopterMeshes build(const std::string& livery) {
 }  // namespace
 
 TEST(PoliceHelicopter, LiveryStandsOutOnBothFlanksAsOneLayoutTurnedAbout) {
-    const Livery livery = livery_of(build("KESTROVE AIR").body);
+    const RotorLivery livery = livery_of(build("KESTROVE AIR").body);
     ASSERT_FALSE(livery.left.empty());
     ASSERT_EQ(livery.left.size(), livery.right.size());
     const Bounds left = bounds_of(livery.left), right = bounds_of(livery.right);
@@ -92,7 +92,7 @@ TEST(PoliceHelicopter, LiveryRunsTailwardsOnTheLeftAndNosewardsOnTheRight) {
         bool letter_first;
     };
     for (const Case& c : {Case{"L ", true}, Case{" L", false}}) {
-        const Livery livery = livery_of(build(c.text).body);
+        const RotorLivery livery = livery_of(build(c.text).body);
         ASSERT_FALSE(livery.left.empty()) << c.text;
         // Left flank: writing starts at the nose end (−z); right flank: at the tail end.
         EXPECT_EQ(mean_z(livery.left) < 0.4f, c.letter_first) << c.text;
@@ -109,7 +109,7 @@ TEST(PoliceHelicopter, LiveryFitsItsBoardWhateverTheText) {
     };
     for (const Case& c : {Case{"KESTROVE AIR", 1.9f, 0.0f}, Case{"X", 0.0f, 0.5f}, Case{"NEWS 7", 0.0f, 0.0f},
                           Case{"POLICE", 0.0f, 0.0f}, Case{"A FAR TOO LONG LIVERY FOR ANY HELICOPTER", 1.9f, 0.0f}}) {
-        const Livery livery = livery_of(build(c.text).body);
+        const RotorLivery livery = livery_of(build(c.text).body);
         for (const std::vector<glm::vec3>* flank : {&livery.left, &livery.right}) {
             const Bounds b = bounds_of(*flank);
             ASSERT_GT(b.count, 0) << c.text;

@@ -42,7 +42,7 @@ using chatter::Topic;
 using eng::Entity;
 using vehicles::VehicleKind;
 
-constexpr float kDt = 0.016f;
+constexpr float kFrameDt = 0.016f;
 
 struct PoliceWorld : test::HeadlessApp {
     explicit PoliceWorld(float stars = 2.0f) {
@@ -206,7 +206,7 @@ TEST(OfficersOnFoot, SpeedUpAtThirtyMetresPerSecondSquared) {
     app.player_on_foot({20, 0, 0});
     const Entity cop = app.officer({0, 0, 0}, own);
     app.frames(1);
-    EXPECT_NEAR(app.velocity(cop).x, 30.0f * kDt, 1e-4f);
+    EXPECT_NEAR(app.velocity(cop).x, 30.0f * kFrameDt, 1e-4f);
     EXPECT_EQ(app.velocity(cop).z, 0.0f);
     EXPECT_NEAR(app.world().get<characters::Character>(cop)->target_yaw, std::atan2(-1.0f, 0.0f), 1e-5f);
 }
@@ -336,14 +336,14 @@ TEST(OfficersOnFoot, TwoOfficersHoldingTheDownedPlayerFillTheMeterAtThreeASecond
     const Entity b = app.officer({0, 0, 2.0f}, own);
     const Entity far_one = app.officer({0, 0, 2.5f}, own);
     app.frames(50);
-    EXPECT_NEAR(app.wanted().arrest, 50 * 2 * 1.5f * kDt, 1e-4f);
+    EXPECT_NEAR(app.wanted().arrest, 50 * 2 * 1.5f * kFrameDt, 1e-4f);
     EXPECT_TRUE(app.wanted().held);
     EXPECT_EQ(app.said(SpeakerKind::Cop, Topic::Cuffs), 2);
     ASSERT_EQ(app.notices().size(), 2u);
     EXPECT_EQ(app.notices()[0].text, "SPACE: ROLL OUT OF IT! (OR HOLD I: GIVE UP)");
     EXPECT_EQ(app.notices()[0].kind, 1);
-    EXPECT_NEAR(app.record(a)->hold_time, 50 * kDt, 1e-4f);
-    EXPECT_NEAR(app.record(b)->hold_time, 50 * kDt, 1e-4f);
+    EXPECT_NEAR(app.record(a)->hold_time, 50 * kFrameDt, 1e-4f);
+    EXPECT_NEAR(app.record(b)->hold_time, 50 * kFrameDt, 1e-4f);
     EXPECT_EQ(app.record(far_one)->hold_time, 0.0f);
     EXPECT_EQ(app.wanted().unseen, 0.0f);
     EXPECT_EQ(app.wanted().last_seen, glm::vec3(0.0f));
@@ -375,7 +375,7 @@ TEST(OfficersOnFoot, TheDoorTimerRunsOnlyOnceTheCarIsBelowTwoAndAHalfMetresASeco
         EXPECT_EQ(app.wanted().held, c.holds);
         EXPECT_EQ(app.said(SpeakerKind::Cop, Topic::Door), 1);
         if (c.holds) {
-            EXPECT_NEAR(reach, 40 * kDt, 1e-4f);
+            EXPECT_NEAR(reach, 40 * kFrameDt, 1e-4f);
             EXPECT_NEAR(app.wanted().arrest, reach / 1.4f * 2.6f, 1e-4f);
         } else {
             EXPECT_EQ(reach, 0.0f);

@@ -17,6 +17,7 @@
 #include "save/save.h"
 #include "support/app.h"
 #include "support/layout.h"
+#include "support/placed.h"
 #include "worldgen/geometry.h"
 #include "worldgen/queries.h"
 
@@ -25,8 +26,8 @@ namespace {
 using eng::Entity;
 using props::ItemKind;
 
-eng::Transform at(glm::vec3 p) { return eng::Transform::from_translation(p); }
-eng::GlobalTransform placed_at(glm::vec3 p) { return eng::GlobalTransform{at(p).matrix()}; }
+using test::transform_at;
+eng::GlobalTransform placed_at(glm::vec3 p) { return eng::GlobalTransform{transform_at(p).matrix()}; }
 
 // Six block materials that tell apart, and handles for the rest.
 props::PropAssets test_assets(eng::Assets<eng::StandardMaterial>& materials) {
@@ -287,12 +288,12 @@ TEST(PropsItems, FindingAnEntryTakesTheFirstOfItsKindWithinFiveCentimetres) {
 struct PickUp : Items {
     Entity body, ramp, tree;
     PickUp() {
-        body = w().spawn(at({0, 1, 0}), placed_at({0, 1, 0}));
+        body = w().spawn(transform_at({0, 1, 0}), placed_at({0, 1, 0}));
         w().resource_mut<player::PlayerState>()->body = body;
         place(ItemKind::Ramp, {7, 0.85f, 0});
         update();
         ramp = with<props::Placed>().at(0);
-        tree = w().spawn(props::Tree{}, at({3, 0, 0}), placed_at({3, 0, 0}));
+        tree = w().spawn(props::Tree{}, transform_at({3, 0, 0}), placed_at({3, 0, 0}));
         collected<common::Notify>().clear();
         w().resource_mut<economy::Stats>()->resources = {};
     }
@@ -323,7 +324,7 @@ TEST(PropsItems, CDoesNothingAtTheWheelInAMenuAtATreeOrOutOfReach) {
                                            {"a tree", false, false, true, 7.5f},
                                            {"8.5 m off", false, false, false, 8.5f}}) {
         PickUp app;
-        if (c.driving) app.w().resource_mut<player::PlayerState>()->vehicle = app.w().spawn(at({0, 0, 0}));
+        if (c.driving) app.w().resource_mut<player::PlayerState>()->vehicle = app.w().spawn(transform_at({0, 0, 0}));
         app.w().resource_mut<common::UiFocus>()->ui_open = c.menu;
         app.aim(c.at_tree ? app.tree : app.ramp, {c.x, 1.0f, 0.0f});
         app.press_c();

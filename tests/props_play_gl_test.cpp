@@ -45,7 +45,7 @@ namespace {
 
 using vehicles::VehicleKind;
 
-constexpr float kDeckLift = 25.0f;  // above the spawn's ground: clear of houses and trees
+constexpr float kPlayDeckLift = 25.0f;  // above the spawn's ground: clear of houses and trees
 
 float brightness(const eng::Screenshot& shot, glm::vec2 p, int half) {
     const glm::ivec2 c(p);
@@ -74,7 +74,7 @@ public:
         test::Game& game = shared_game();
         test::quiet_progress(game.world());
         const glm::vec3 spawn = game.player_position();
-        deck_ = {spawn.x, game.ground(spawn.x, spawn.z) + kDeckLift, spawn.z};
+        deck_ = {spawn.x, game.ground(spawn.x, spawn.z) + kPlayDeckLift, spawn.z};
         // A road deck: what stands on it stands where it belongs.
         const eng::Entity deck = game.box(deck_ - glm::vec3(0.0f, 0.5f, 0.0f), {16.0f, 1.0f, 90.0f}, {0.5f, 0.5f, 0.52f});
         game.world().insert(deck, terrain::RoadSurface{});

@@ -19,6 +19,7 @@
 #include "say/say.h"
 #include "support/app.h"
 #include "support/layout.h"
+#include "support/placed.h"
 #include "worldgen/queries.h"
 
 namespace {
@@ -28,8 +29,8 @@ using eng::Entity;
 constexpr std::uint64_t kStreetSeed = 0x9E3779B97F4F02F2ull;
 constexpr std::uint32_t kAll = 0xFFFFFFFFu;
 
-eng::Transform at(glm::vec3 p) { return eng::Transform::from_translation(p); }
-eng::GlobalTransform placed(glm::vec3 p) { return eng::GlobalTransform{at(p).matrix()}; }
+using test::transform_at;
+eng::GlobalTransform placed(glm::vec3 p) { return eng::GlobalTransform{transform_at(p).matrix()}; }
 
 worldgen::Road straight_road(glm::vec2 from, float length, float half_width, bool paved, float height = 10.0f) {
     worldgen::Road r;
@@ -253,11 +254,11 @@ struct World : test::HeadlessApp {
     }
     eng::World& w() { return world(); }
     Entity ground_box(glm::vec3 centre, glm::vec3 size, std::uint32_t layer = 1) {
-        return w().spawn(at(centre), placed(centre), eng::Collider::cuboid(size.x, size.y, size.z),
+        return w().spawn(transform_at(centre), placed(centre), eng::Collider::cuboid(size.x, size.y, size.z),
                          eng::RigidBody::Static, eng::CollisionLayers{layer, kAll});
     }
     Entity pole(glm::vec3 foot) {
-        return w().spawn(at(foot), placed(foot), props::StreetProp{0},
+        return w().spawn(transform_at(foot), placed(foot), props::StreetProp{0},
                          eng::Collider::compound({eng::ColliderPart{{0.0f, 2.8f, 0.0f}, glm::quat(1, 0, 0, 0),
                                                                     eng::Collider::cylinder(0.1f, 5.6f)}}),
                          eng::RigidBody::Static, eng::CollisionLayers{16, kAll}, props::Declutter{});
@@ -282,7 +283,7 @@ TEST(PropsUpkeep, SettlingDropsOntoWhatLiesWithinReachOnceAfterTheWarmUp) {
     const std::vector<Case> cases{{1.0f, 0.0f}, {1.5f, 1.5f}, {0.01f, 0.01f}};
     std::vector<Entity> props;
     for (std::size_t i = 0; i < cases.size(); ++i)
-        props.push_back(app.w().spawn(at({5.0f * float(i), cases[i].height, 0.0f}), props::Settle{}));
+        props.push_back(app.w().spawn(transform_at({5.0f * float(i), cases[i].height, 0.0f}), props::Settle{}));
     app.add_systems(eng::Update, eng::systems<props::settle_props>());
     app.frames(3);
     for (const Entity e : props) EXPECT_TRUE(app.w().has<props::Settle>(e)) << "still warming up";
@@ -305,7 +306,7 @@ TEST(PropsUpkeep, DeclutteringKeepsOneOfTwoAndNeverYieldsToTheGroundOrAMover) {
     const Entity on_road = app.pole({30.0f, 0.0f, 0.0f});
     const Entity in_building = app.pole({-30.0f, 0.0f, 0.0f});
     const Entity by_a_cow = app.pole({60.0f, 0.0f, 0.0f});
-    app.w().spawn(at({60.0f, 1.0f, 0.0f}), placed({60.0f, 1.0f, 0.0f}), eng::Collider::cuboid(1.0f, 2.0f, 1.0f),
+    app.w().spawn(transform_at({60.0f, 1.0f, 0.0f}), placed({60.0f, 1.0f, 0.0f}), eng::Collider::cuboid(1.0f, 2.0f, 1.0f),
                   eng::RigidBody::Dynamic, eng::GravityScale{0.0f}, eng::CollisionLayers{16, kAll});
     ASSERT_LT(a.index, b.index);
     app.add_systems(eng::Update, eng::systems<props::declutter_props>());
@@ -341,7 +342,7 @@ TEST(PropsUpkeep, SavedFelledDecorationsGoOnceTheyExist) {
 
 TEST(PropsUpkeep, FarSlowBodiesSleepButNeverPeopleOrVehicles) {
     World app(false);
-    app.w().spawn(at({0, 0, 0}), placed({0, 0, 0}), common::MainCamera{});
+    app.w().spawn(transform_at({0, 0, 0}), placed({0, 0, 0}), common::MainCamera{});
     auto body = [&](float x, float speed) {
         return app.w().spawn(placed({x, 0.0f, 0.0f}), eng::LinearVelocity{{speed, 0.0f, 0.0f}}, eng::RigidBody::Dynamic);
     };
@@ -361,7 +362,7 @@ TEST(PropsUpkeep, FarSlowBodiesSleepButNeverPeopleOrVehicles) {
 // ---- punches and hits ---------------------------------------------------------------------
 
 Entity standing_tree(World& app, glm::vec3 p, float wood, std::uint32_t id = 7) {
-    return app.w().spawn(props::Tree{id, wood, 1.0f, 2, 1, false}, at(p), placed(p), common::Breakable{4.5f, 0.8f},
+    return app.w().spawn(props::Tree{id, wood, 1.0f, 2, 1, false}, transform_at(p), placed(p), common::Breakable{4.5f, 0.8f},
                          props::TrunkBody{eng::Collider::cylinder(0.3f, 4.0f)});
 }
 
@@ -419,10 +420,10 @@ TEST(PropsPunch, TwoTreesFelledInAFrameTakeSuccessiveDraws) {
 TEST(PropsPunch, TntGoesOffAtOnceCowsFlyAndStaticBodiesShrug) {
     World app(false);
     app.add_systems(eng::Update, eng::systems<props::punch_props>());
-    const Entity tnt = app.w().spawn(props::Tnt{3.2f}, at({4, 0, 0}), placed({4, 0, 0}));
-    const Entity cow = app.w().spawn(props::Cow{}, at({0, 0, 0}), eng::LinearVelocity{});
-    const Entity bare_cow = app.w().spawn(props::Cow{}, at({0, 0, 5}));
-    const Entity wall = app.w().spawn(at({0, 0, 9}), eng::RigidBody::Static);
+    const Entity tnt = app.w().spawn(props::Tnt{3.2f}, transform_at({4, 0, 0}), placed({4, 0, 0}));
+    const Entity cow = app.w().spawn(props::Cow{}, transform_at({0, 0, 0}), eng::LinearVelocity{});
+    const Entity bare_cow = app.w().spawn(props::Cow{}, transform_at({0, 0, 5}));
+    const Entity wall = app.w().spawn(transform_at({0, 0, 9}), eng::RigidBody::Static);
     app.send(punch(tnt, 5.0f));
     app.send(punch(cow, 10.0f));
     app.send(punch(bare_cow, 10.0f));
@@ -441,12 +442,12 @@ TEST(PropsPunch, TntGoesOffAtOnceCowsFlyAndStaticBodiesShrug) {
 struct Traffic : World {
     Entity car;
     Traffic() : World(false) {
-        car = w().spawn(common::VehicleBody{}, at({0, 0, -5}));
+        car = w().spawn(common::VehicleBody{}, transform_at({0, 0, -5}));
         w().resource_mut<player::PlayerState>()->vehicle = car;
         add_systems(eng::Update, eng::systems<props::smash_props>());
     }
     Entity prop(props::StreetKind kind, glm::vec3 p) {
-        const Entity e = w().spawn(props::StreetProp{static_cast<std::uint8_t>(kind)}, at(p), placed(p));
+        const Entity e = w().spawn(props::StreetProp{static_cast<std::uint8_t>(kind)}, transform_at(p), placed(p));
         if (kind == props::StreetKind::Lamp || kind == props::StreetKind::Hydrant || kind == props::StreetKind::GasPump)
             w().insert(e, common::Breakable{3.0f, 0.9f}, eng::RigidBody::Static);
         return e;
@@ -507,8 +508,8 @@ TEST(PropsHits, HydrantsBurstLampsFallPumpsBlowAndCowsFly) {
     const Entity hydrant = app.prop(props::StreetKind::Hydrant, {0, 0, 0});
     const Entity lamp = app.prop(props::StreetKind::Lamp, {5, 0, 0});
     const Entity pump = app.prop(props::StreetKind::GasPump, {9, 0, 0});
-    const Entity cow = app.w().spawn(props::Cow{}, at({12, 0, 0}));
-    const Entity slow_cow = app.w().spawn(props::Cow{}, at({15, 0, 0}));
+    const Entity cow = app.w().spawn(props::Cow{}, transform_at({12, 0, 0}));
+    const Entity slow_cow = app.w().spawn(props::Cow{}, transform_at({15, 0, 0}));
     app.hit(hydrant, 10.0f);
     app.hit(lamp, 10.0f);
     app.hit(pump, 10.0f);
@@ -544,9 +545,9 @@ TEST(PropsPads, BoostersCapAtSeventyAndTrampolinesBounceUp) {
 TEST(PropsPads, ATrampolineSkipsAPropAtRestAndBouncesEachRiderOnceASecond) {
     World app;
     app.add_systems(eng::FixedUpdate, eng::systems<props::bounce_pads>());
-    const Entity pad = app.w().spawn(props::Pad{{}, {0, 0, -1}, 3}, at({0, 0, 0}), placed({0, 0, 0}));
+    const Entity pad = app.w().spawn(props::Pad{{}, {0, 0, -1}, 3}, transform_at({0, 0, 0}), placed({0, 0, 0}));
     auto body = [&](float x) {
-        return app.w().spawn(at({x, 0.5f, 0}), placed({x, 0.5f, 0}), eng::Collider::cuboid(0.5f, 0.5f, 0.5f),
+        return app.w().spawn(transform_at({x, 0.5f, 0}), placed({x, 0.5f, 0}), eng::Collider::cuboid(0.5f, 0.5f, 0.5f),
                              eng::RigidBody::Dynamic, eng::GravityScale{0.0f}, eng::LinearVelocity{});
     };
     const Entity resting = body(-0.8f);
@@ -574,8 +575,8 @@ TEST(PropsReactions, AFuseSwellsOnlyInItsLastSecondsAndTicksOnceForAll) {
 
     World app(false);
     app.add_systems(eng::Update, eng::systems<props::burn_tnt_fuses>());
-    const Entity a = app.w().spawn(props::Tnt{0.3f}, at({0, 0, 0}), placed({0, 0, 0}));
-    const Entity b = app.w().spawn(props::Tnt{0.3f}, at({3, 0, 0}), placed({3, 0, 0}));
+    const Entity a = app.w().spawn(props::Tnt{0.3f}, transform_at({0, 0, 0}), placed({0, 0, 0}));
+    const Entity b = app.w().spawn(props::Tnt{0.3f}, transform_at({3, 0, 0}), placed({3, 0, 0}));
     app.update();
     std::size_t ticks = 0;
     for (const common::PlaySfx& s : app.collected<common::PlaySfx>()) ticks += s.sound == common::Sfx::Click;
@@ -589,9 +590,9 @@ TEST(PropsReactions, AFuseSwellsOnlyInItsLastSecondsAndTicksOnceForAll) {
 TEST(PropsReactions, OnlyLongThrowsAreAnnounced) {
     World app(false);
     app.add_systems(eng::Update, eng::systems<props::land_launched>());
-    const Entity near = app.w().spawn(props::Launched{"cow", {0, 0, 0}, 0.0f}, at({3, 5, 0}), eng::LinearVelocity{});
-    const Entity far = app.w().spawn(props::Launched{"cow", {0, 0, 0}, 0.0f}, at({4.5f, 0, 0}), eng::LinearVelocity{});
-    const Entity rolling = app.w().spawn(props::Launched{"cow", {0, 0, 0}, 0.0f}, at({40, 0, 0}),
+    const Entity near = app.w().spawn(props::Launched{"cow", {0, 0, 0}, 0.0f}, transform_at({3, 5, 0}), eng::LinearVelocity{});
+    const Entity far = app.w().spawn(props::Launched{"cow", {0, 0, 0}, 0.0f}, transform_at({4.5f, 0, 0}), eng::LinearVelocity{});
+    const Entity rolling = app.w().spawn(props::Launched{"cow", {0, 0, 0}, 0.0f}, transform_at({40, 0, 0}),
                                          eng::LinearVelocity{{3.0f, 0.0f, 0.0f}});
     app.frames(30);  // 0.48 s: none has landed yet
     EXPECT_TRUE(app.w().has<props::Launched>(near));
@@ -629,7 +630,7 @@ TEST(PropsReactions, AFountainLiftsWhatStandsInItAndRewardsEachOnce) {
     World app;
     app.add_systems(eng::Update, eng::systems<props::run_fountains>());
     auto body = [&](glm::vec3 p, float vy) {
-        return app.w().spawn(at(p), placed(p), eng::Collider::cuboid(0.6f, 0.6f, 0.6f), eng::RigidBody::Dynamic,
+        return app.w().spawn(transform_at(p), placed(p), eng::Collider::cuboid(0.6f, 0.6f, 0.6f), eng::RigidBody::Dynamic,
                              eng::GravityScale{0.0f}, eng::LinearVelocity{{0.0f, vy, 0.0f}});
     };
     const Entity car = body({0.0f, 1.0f, 0.0f}, 5.4f);
@@ -639,10 +640,10 @@ TEST(PropsReactions, AFountainLiftsWhatStandsInItAndRewardsEachOnce) {
     const Entity me = body({-0.3f, 6.0f, 0.0f}, 0.0f);
     app.w().insert(me, common::PersonBody{});
     app.w().resource_mut<player::PlayerState>()->body = me;
-    const Entity lamp = app.w().spawn(at({0, 2, 0.6f}), placed({0, 2, 0.6f}), eng::Collider::cuboid(0.2f, 4, 0.2f),
+    const Entity lamp = app.w().spawn(transform_at({0, 2, 0.6f}), placed({0, 2, 0.6f}), eng::Collider::cuboid(0.2f, 4, 0.2f),
                                       eng::RigidBody::Static);
     app.update();  // into the physics world
-    app.w().spawn(props::Fountain{{}, 0.05f}, at({0, 0, 0}));
+    app.w().spawn(props::Fountain{{}, 0.05f}, transform_at({0, 0, 0}));
     app.update();
     EXPECT_FLOAT_EQ(app.w().get<eng::LinearVelocity>(car)->value.y, 5.5f);
     EXPECT_FLOAT_EQ(app.w().get<eng::LinearVelocity>(walker)->value.y, 7.5f);
@@ -724,7 +725,7 @@ TEST(PropsCows, CowsFarFromTheCameraAndInFlightKeepStill) {
     app.add_systems(eng::Update, eng::systems<props::drive_cows>());
     app.w().spawn(placed({0, 0, 0}), common::MainCamera{});
     auto cow = [&](float x) {
-        return app.w().spawn(props::Cow{1.0f, 0.0f, 50.0f}, at({x, 0, 0}), eng::LinearVelocity{}, eng::AngularVelocity{});
+        return app.w().spawn(props::Cow{1.0f, 0.0f, 50.0f}, transform_at({x, 0, 0}), eng::LinearVelocity{}, eng::AngularVelocity{});
     };
     const Entity near = cow(249.0f), far = cow(251.0f), flying = cow(10.0f);
     app.w().insert(flying, props::Launched{"cow", {}, 0.0f});

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr std::uint32_t kSize = 128;
+constexpr std::uint32_t kCoatSize = 128;
 constexpr eng::MeshId kSphere = 1;
 
 // How a lit sphere's highlight looks: its brightest pixel and how many pixels reach half of it.
@@ -23,7 +23,7 @@ struct Highlight {
 
 class RenderClearCoatGl : public test::RendererFixture {
 protected:
-    RenderClearCoatGl() : RendererFixture(kSize) {}
+    RenderClearCoatGl() : RendererFixture(kCoatSize) {}
     void SetUp() override {
         RendererFixture::SetUp();
         if (HasFatalFailure()) return;

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr std::uint32_t kSize = 128;
+constexpr std::uint32_t kViewSize = 128;
 constexpr eng::MeshId kCube = 1, kGround = 2;
 
 struct Rgba {
@@ -32,7 +32,7 @@ struct Rgba {
 
 class RenderGl : public test::RendererFixture {
 protected:
-    RenderGl() : RendererFixture(kSize) {}
+    RenderGl() : RendererFixture(kViewSize) {}
     void SetUp() override {
         RendererFixture::SetUp();
         if (HasFatalFailure()) return;
@@ -63,7 +63,7 @@ protected:
     }
 
     static Rgba at(const std::vector<std::uint8_t>& px, int x, int y) {
-        std::size_t i = (std::size_t(y) * kSize + std::size_t(x)) * 4;
+        std::size_t i = (std::size_t(y) * kViewSize + std::size_t(x)) * 4;
         return {px[i], px[i + 1], px[i + 2], px[i + 3]};
     }
 
@@ -85,8 +85,8 @@ TEST_F(RenderGl, LitBoxIsBrighterOnItsSunlitFace) {
     f.directional_lights = {sun(glm::normalize(glm::vec3(-1, -0.3f, -0.2f)))};  // from +X
     f.ambient.brightness = 50;
     auto px = draw(f);
-    glm::vec2 right_face = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {0.5f, 0, 0.15f});
-    glm::vec2 front_face = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {0.15f, 0, 0.5f});
+    glm::vec2 right_face = *eng::world_to_viewport(f.cameras[0], {kViewSize, kViewSize}, {0.5f, 0, 0.15f});
+    glm::vec2 front_face = *eng::world_to_viewport(f.cameras[0], {kViewSize, kViewSize}, {0.15f, 0, 0.5f});
     Rgba lit = at(px, int(right_face.x), int(right_face.y));
     Rgba dark = at(px, int(front_face.x), int(front_face.y));
     EXPECT_GT(lit.sum(), dark.sum() + 60) << "lit " << lit.sum() << " dark " << dark.sum();
@@ -110,8 +110,8 @@ TEST_F(RenderGl, FogPullsAFarObjectToTheFogColour) {
     far.model = glm::scale(far.model, glm::vec3(20));
     f.items.push_back(far);
     auto px = draw(f);
-    glm::vec2 pn = *eng::world_to_viewport(cam, {kSize, kSize}, {-1.5f, 0, -3.5f});
-    glm::vec2 pf = *eng::world_to_viewport(cam, {kSize, kSize}, {30, 0, -70});
+    glm::vec2 pn = *eng::world_to_viewport(cam, {kViewSize, kViewSize}, {-1.5f, 0, -3.5f});
+    glm::vec2 pf = *eng::world_to_viewport(cam, {kViewSize, kViewSize}, {30, 0, -70});
     Rgba near_px = at(px, int(pn.x), int(pn.y)), far_px = at(px, int(pf.x), int(pf.y));
     EXPECT_GT(near_px.r, 240);
     EXPECT_LT(near_px.b, 10);
@@ -202,8 +202,8 @@ TEST_F(RenderGl, AShadowDarkensTheGroundUnderABox) {
     f.ambient.brightness = 40;
     f.shadow_map_size = 512;
     // Under the box, and 4 m beside it, both on the ground.
-    glm::vec2 under = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {0.5f, 0, 0.5f});
-    glm::vec2 beside = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {4, 0, 0.5f});
+    glm::vec2 under = *eng::world_to_viewport(f.cameras[0], {kViewSize, kViewSize}, {0.5f, 0, 0.5f});
+    glm::vec2 beside = *eng::world_to_viewport(f.cameras[0], {kViewSize, kViewSize}, {4, 0, 0.5f});
     auto px = draw(f);
     Rgba shaded = at(px, int(under.x), int(under.y)), open = at(px, int(beside.x), int(beside.y));
     EXPECT_LT(shaded.sum() + 100, open.sum()) << "shaded " << shaded.sum() << " open " << open.sum();
@@ -295,11 +295,11 @@ TEST_F(RenderGl, ScreenshotsArriveAFewFramesLaterTopRowFirst) {
     ASSERT_EQ(got.size(), 1u);
     EXPECT_GT(frames, 1) << "delivered later, not in the frame it was taken";
     EXPECT_EQ(got[0].id, id);
-    EXPECT_EQ(got[0].width, kSize);
-    ASSERT_EQ(got[0].rgba.size(), std::size_t(kSize * kSize * 4));
+    EXPECT_EQ(got[0].width, kViewSize);
+    ASSERT_EQ(got[0].rgba.size(), std::size_t(kViewSize * kViewSize * 4));
     EXPECT_EQ(got[0].rgba[0], 255);                          // top left: red
-    EXPECT_EQ(got[0].rgba[(127 * kSize) * 4 + 1], 255);     // bottom left: green
-    EXPECT_EQ(got[0].rgba[(127 * kSize) * 4 + 0], 0);
+    EXPECT_EQ(got[0].rgba[(127 * kViewSize) * 4 + 1], 255);     // bottom left: green
+    EXPECT_EQ(got[0].rgba[(127 * kViewSize) * 4 + 0], 0);
     renderer->render(f);
     EXPECT_TRUE(renderer->take_screenshots().empty()) << "one request, one capture";
 
@@ -310,7 +310,7 @@ TEST_F(RenderGl, ScreenshotsArriveAFewFramesLaterTopRowFirst) {
     ASSERT_TRUE(bytes);
     auto back = eng::decode_png(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->width, kSize);
+    EXPECT_EQ(back->width, kViewSize);
     EXPECT_EQ(back->pixels, got[0].rgba);
     EXPECT_FALSE(eng::save_screenshot(got[0], file.parent_path() / "shot.bmp"));
     std::filesystem::remove_all(file.parent_path());
@@ -352,7 +352,7 @@ void material_fragment(inout Surface s) { s.base_color = ext.tint; s.unlit = tru
     f.cameras.push_back(camera({0, 0, 8}, {0, 0, 0}));
     f.items.push_back(test::draw_item(kCube, 60, {0, 0, 0}));
     auto px = draw(f);
-    glm::vec2 moved = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {2.5f, 0, 0.5f});
+    glm::vec2 moved = *eng::world_to_viewport(f.cameras[0], {kViewSize, kViewSize}, {2.5f, 0, 0.5f});
     Rgba c = at(px, int(moved.x), int(moved.y));
     EXPECT_EQ(c.r, 255);
     EXPECT_EQ(c.g, 255);
@@ -373,7 +373,7 @@ TEST_F(RenderGl, VertexHooksKnowWhetherTheMeshHasColours) {
     eng::FrameData f;
     f.cameras.push_back(camera({0, 0, 8}, {0, 0, 0}));
     f.items.push_back(test::draw_item(10, 70, {0, 0, 0}));
-    glm::vec2 moved = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {3, 0, 0.5f});
+    glm::vec2 moved = *eng::world_to_viewport(f.cameras[0], {kViewSize, kViewSize}, {3, 0, 0.5f});
     auto px = draw(f);
     EXPECT_EQ(at(px, 64, 64).sum(), 765) << "white vertex colours of its own: stays";
     EXPECT_EQ(at(px, int(moved.x), int(moved.y)).sum(), 0);
@@ -406,8 +406,8 @@ TEST_F(RenderGl, AMeshWithoutColoursOrUvsReadsWhiteAndZeroBesideOnesThatHaveThem
     f.cameras.push_back(camera({0, 0, 8}, {0, 0, 0}));
     f.items.push_back(test::draw_item(30, 71, {-1.5f, 0, 0}));
     f.items.push_back(test::draw_item(31, 71, {1.5f, 0, 0}));
-    const glm::vec2 left = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {-1.5f, 0, 0.5f});
-    const glm::vec2 right = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {1.5f, 0, 0.5f});
+    const glm::vec2 left = *eng::world_to_viewport(f.cameras[0], {kViewSize, kViewSize}, {-1.5f, 0, 0.5f});
+    const glm::vec2 right = *eng::world_to_viewport(f.cameras[0], {kViewSize, kViewSize}, {1.5f, 0, 0.5f});
     const auto px = draw(f);
     const Rgba bare_px = at(px, int(right.x), int(right.y));
     EXPECT_EQ(bare_px.sum(), 765) << bare_px.r << " " << bare_px.g << " " << bare_px.b;
@@ -425,11 +425,11 @@ TEST_F(RenderGl, MeshesSharingBuffersDrawTheirOwnVerticesWhileOthersGoAndChange)
     eng::FrameData f;
     f.cameras.push_back(camera({0, 0, 8}, {0, 0, 0}));
     f.items.push_back(test::draw_item(kCube, material(glm::vec4(1), eng::AlphaMode::Opaque, true), {0, 0, 0}));
-    const glm::vec2 edge = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {1.5f, 0, 2});
+    const glm::vec2 edge = *eng::world_to_viewport(f.cameras[0], {kViewSize, kViewSize}, {1.5f, 0, 2});
     const auto shows = [&](eng::MeshId mesh) {
         f.items[0].mesh = mesh;
         const auto px = draw(f);
-        return std::pair{at(px, kSize / 2, kSize / 2).sum() == 765, at(px, int(edge.x), int(edge.y)).sum() == 765};
+        return std::pair{at(px, kViewSize / 2, kViewSize / 2).sum() == 765, at(px, int(edge.x), int(edge.y)).sum() == 765};
     };
     EXPECT_EQ(shows(kCube), std::pair(true, false));
     EXPECT_EQ(shows(kLarge), std::pair(true, true));
@@ -447,11 +447,11 @@ TEST_F(RenderGl, MeshesSharingBuffersDrawTheirOwnVerticesWhileOthersGoAndChange)
     renderer->set_mesh(kLarge, red);
     f.items[0].mesh = kLarge;
     auto px = draw(f);
-    EXPECT_EQ(at(px, kSize / 2, kSize / 2).r, 255);
-    EXPECT_EQ(at(px, kSize / 2, kSize / 2).g, 0) << "colours of its own beside the white box's";
+    EXPECT_EQ(at(px, kViewSize / 2, kViewSize / 2).r, 255);
+    EXPECT_EQ(at(px, kViewSize / 2, kViewSize / 2).g, 0) << "colours of its own beside the white box's";
     f.items[0].mesh = kCube;
     px = draw(f);
-    EXPECT_EQ(at(px, kSize / 2, kSize / 2).sum(), 765);
+    EXPECT_EQ(at(px, kViewSize / 2, kViewSize / 2).sum(), 765);
 }
 
 TEST_F(RenderGl, ItemsDrawWhatTheirMeshesAndMaterialsAreNowAsTheyComeAndGo) {
@@ -462,7 +462,7 @@ TEST_F(RenderGl, ItemsDrawWhatTheirMeshesAndMaterialsAreNowAsTheyComeAndGo) {
     eng::FrameData f;
     f.cameras.push_back(camera({0, 0, 8}, {0, 0, 0}));
     f.items.push_back(test::draw_item(kLater, kPaint, {0, 0, 0}));
-    const auto middle = [&] { return at(draw(f), kSize / 2, kSize / 2); };
+    const auto middle = [&] { return at(draw(f), kViewSize / 2, kViewSize / 2); };
     eng::Material paint;
     paint.standard.unlit = true;
     paint.standard.base_color = glm::vec4(1, 0, 0, 1);
@@ -503,11 +503,11 @@ TEST_F(RenderGl, VerticesUpdatedInPlaceDrawWhereTheyMovedTo) {
     eng::FrameData f;
     f.cameras.push_back(camera({0, 0, 8}, {0, 0, 0}));
     f.items.push_back(test::draw_item(kMoving, material(glm::vec4(1), eng::AlphaMode::Opaque, true), {-6, 0, 0}));
-    const glm::vec2 edge = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {1.2f, 0, 1.5f});
+    const glm::vec2 edge = *eng::world_to_viewport(f.cameras[0], {kViewSize, kViewSize}, {1.2f, 0, 1.5f});
     const auto shows = [&](eng::MeshId mesh) {
         f.items[0].mesh = mesh;
         const auto px = draw(f);
-        return std::pair{at(px, kSize / 2, kSize / 2).sum() == 765, at(px, int(edge.x), int(edge.y)).sum() == 765};
+        return std::pair{at(px, kViewSize / 2, kViewSize / 2).sum() == 765, at(px, int(edge.x), int(edge.y)).sum() == 765};
     };
     ASSERT_EQ(shows(kMoving), std::pair(false, false));
 
@@ -547,8 +547,8 @@ TEST_F(RenderGl, TheShadowPassSeesThisFramesTime) {
     f.directional_lights[0].cascades.first_cascade_far_bound = 12;
     f.ambient.brightness = 40;
     f.shadow_map_size = 512;
-    glm::vec2 under = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {-0.5f, 0, 0.5f});
-    glm::vec2 beside = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {-4, 0, 0.5f});
+    glm::vec2 under = *eng::world_to_viewport(f.cameras[0], {kViewSize, kViewSize}, {-0.5f, 0, 0.5f});
+    glm::vec2 beside = *eng::world_to_viewport(f.cameras[0], {kViewSize, kViewSize}, {-4, 0, 0.5f});
     auto px = draw(f);
     Rgba shaded = at(px, int(under.x), int(under.y)), open = at(px, int(beside.x), int(beside.y));
     ASSERT_LT(shaded.sum() + 100, open.sum()) << "the box shades the ground below it at first";
@@ -561,8 +561,8 @@ TEST_F(RenderGl, TheShadowPassSeesThisFramesTime) {
 // showing that image full-window with a panel over it.
 TEST_F(RenderGl, UiCameraDrawsOverTheOffscreenWorldImage) {
     constexpr eng::ImageId kScene = 2, kUi = 3;
-    renderer->set_image(kScene, eng::Image::target(kSize, kSize));
-    renderer->set_image(kUi, eng::Image::target(kSize, kSize));
+    renderer->set_image(kScene, eng::Image::target(kViewSize, kViewSize));
+    renderer->set_image(kUi, eng::Image::target(kViewSize, kViewSize));
     eng::FrameData f;
     eng::CameraView world = camera({0, 8, 12}, {0, 0, 0});
     world.target = eng::RenderTarget::to_image(kScene);
@@ -623,7 +623,7 @@ TEST_F(RenderGl, PointAndSpotLightsLightWhatIsNearAndInTheirCone) {
     f.spot_lights.push_back(s);
     auto px = draw(f);
     auto sample = [&](glm::vec3 p) {
-        glm::vec2 v = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, p);
+        glm::vec2 v = *eng::world_to_viewport(f.cameras[0], {kViewSize, kViewSize}, p);
         return at(px, int(v.x), int(v.y)).sum();
     };
     EXPECT_GT(sample({-3, 0, 0}), 60) << "under the point light";
@@ -646,7 +646,7 @@ TEST_F(RenderGl, SpotLightsPastTheFirstEightStillLightWhatIsNear) {
     near.outer_angle = glm::radians(20.0f);
     near.inner_angle = glm::radians(10.0f);
     const auto sample = [&](const std::vector<std::uint8_t>& px) {
-        const glm::vec2 v = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {3, 0, 0});
+        const glm::vec2 v = *eng::world_to_viewport(f.cameras[0], {kViewSize, kViewSize}, {3, 0, 0});
         return at(px, int(v.x), int(v.y)).sum();
     };
 
@@ -673,7 +673,7 @@ TEST_F(RenderGl, BloomSpreadsBrightLightAndGradingDesaturates) {
     eng::FrameData f;
     f.cameras.push_back(camera({0, 0, 12}, {0, 0, 0}));
     f.items.push_back(test::draw_item(kCube, 70, {0, 0, 0}));
-    glm::vec2 beside = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {1.3f, 0, 0});
+    glm::vec2 beside = *eng::world_to_viewport(f.cameras[0], {kViewSize, kViewSize}, {1.3f, 0, 0});
     auto px = draw(f);
     EXPECT_EQ(at(px, int(beside.x), int(beside.y)).sum(), 0);
     eng::Bloom bloom;
@@ -723,7 +723,7 @@ TEST_F(RenderGl, OverlayHooksRunAfterTheCameraWithTheirTarget) {
     f.cameras.push_back(cam);
     renderer->render(f);
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].target_size, glm::uvec2(kSize, kSize));
+    EXPECT_EQ(seen[0].target_size, glm::uvec2(kViewSize, kViewSize));
     EXPECT_TRUE(seen[0].top_down) << "image targets keep their top row first";
     EXPECT_FALSE(seen[0].encode_srgb) << "an sRGB image encodes linear writes itself";
     f.cameras[0].active = false;
@@ -737,8 +737,8 @@ TEST_F(RenderGl, AmbientOcclusionDarkensTheGroundWhereItMeetsABox) {
     f.items.push_back(test::draw_item(kGround, material(glm::vec4(0.7f, 0.7f, 0.7f, 1)), {0, 0, 0}));
     f.items.push_back(test::draw_item(kCube, material(glm::vec4(0.7f, 0.7f, 0.7f, 1)), {0, 0.5f, 0}));
     f.ambient.brightness = 600;
-    glm::vec2 foot = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {0, 0, 0.53f});
-    glm::vec2 open = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {2.5f, 0, 1.5f});
+    glm::vec2 foot = *eng::world_to_viewport(f.cameras[0], {kViewSize, kViewSize}, {0, 0, 0.53f});
+    glm::vec2 open = *eng::world_to_viewport(f.cameras[0], {kViewSize, kViewSize}, {2.5f, 0, 1.5f});
     auto px = draw(f);
     int foot_plain = at(px, int(foot.x), int(foot.y)).sum(), open_plain = at(px, int(open.x), int(open.y)).sum();
     EXPECT_NEAR(foot_plain, open_plain, 6) << "flat ambient light alone";
@@ -759,8 +759,8 @@ TEST_F(RenderGl, DepthOfFieldBlursOnlyWhatIsOutOfFocus) {
     far.model = glm::scale(far.model, glm::vec3(8));
     f.items = {near, far};
     // Just outside the right edge of each box.
-    glm::vec2 beside_near = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {-1.2f - 0.62f, 0, -4.5f});
-    glm::vec2 beside_far = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {9.6f + 4.4f, 0, -36});
+    glm::vec2 beside_near = *eng::world_to_viewport(f.cameras[0], {kViewSize, kViewSize}, {-1.2f - 0.62f, 0, -4.5f});
+    glm::vec2 beside_far = *eng::world_to_viewport(f.cameras[0], {kViewSize, kViewSize}, {9.6f + 4.4f, 0, -36});
     auto px = draw(f);
     ASSERT_EQ(at(px, int(beside_near.x), int(beside_near.y)).r, 0);
     ASSERT_EQ(at(px, int(beside_far.x), int(beside_far.y)).g, 0);
@@ -783,7 +783,7 @@ TEST_F(RenderGl, MotionBlurFollowsTheCameraBetweenFrames) {
     f.cameras[0].motion_blur = eng::MotionBlur{1.0f, 4};
     f.items.push_back(test::draw_item(kCube, material(glm::vec4(1, 1, 1, 1), eng::AlphaMode::Opaque, true), {0, 0, 0}));
     // Just inside the box's left edge.
-    glm::vec2 edge = *eng::world_to_viewport(f.cameras[0], {kSize, kSize}, {-0.45f, 0, 0.5f});
+    glm::vec2 edge = *eng::world_to_viewport(f.cameras[0], {kViewSize, kViewSize}, {-0.45f, 0, 0.5f});
     draw(f);
     auto px = draw(f);
     EXPECT_EQ(at(px, int(edge.x), int(edge.y)).sum(), 765) << "a still camera blurs nothing";

@@ -15,10 +15,11 @@
 #include "player_state/player_state.h"
 #include "rides/rides.h"
 #include "support/app.h"
+#include "support/placed.h"
 
 namespace {
 
-eng::GlobalTransform placed(glm::vec3 p) { return eng::GlobalTransform{glm::translate(glm::mat4(1.0f), p)}; }
+using test::placed_at;
 
 const landmarks::Boarding kBoarding{{0.0f, 1.0f, 2.6f}, {0.0f, 1.0f, 4.2f}, {0.0f, 0.0f, -1.0f}};
 
@@ -37,16 +38,16 @@ struct Wheel {
         model = w.spawn(eng::Visibility{});
         characters::Character c;
         c.visual = model;
-        body = w.spawn(placed({10.0f, 1.0f, 10.0f}), eng::CollisionLayers{4u, 0xF0u}, c);
+        body = w.spawn(placed_at({10.0f, 1.0f, 10.0f}), eng::CollisionLayers{4u, 0xF0u}, c);
         w.resource_mut<player::PlayerState>()->body = body;
         base = w.spawn(kBoarding);
     }
     eng::World& w() { return app.world(); }
     eng::Entity gondola(glm::vec3 at) {
-        gondolas.push_back(w().spawn(landmarks::Gondola{0.0f}, placed(at)));
+        gondolas.push_back(w().spawn(landmarks::Gondola{0.0f}, placed_at(at)));
         return gondolas.back();
     }
-    void stand_at(glm::vec3 p) { *w().get_mut<eng::GlobalTransform>(body) = placed(p); }
+    void stand_at(glm::vec3 p) { *w().get_mut<eng::GlobalTransform>(body) = placed_at(p); }
     rides::Aboard& aboard() { return *w().resource_mut<rides::Aboard>(); }
     void space() {
         app.keys().press(eng::KeyCode::Space);
@@ -103,7 +104,7 @@ TEST(RidesWheel, BoardsTheLowestGondolaNotTheNearest) {
     EXPECT_LT(glm::distance(pose->first, glm::vec3(0.0f, 1.6f, -2.4f)), 1e-5f);
     EXPECT_LT(glm::distance(pose->second, glm::vec3(0.0f, -3.4f, -32.4f)), 1e-4f);
     // The gondola moves; the rider goes with it.
-    *r.w().get_mut<eng::GlobalTransform>(low) = placed({-11.0f, 14.5f, 0.0f});
+    *r.w().get_mut<eng::GlobalTransform>(low) = placed_at({-11.0f, 14.5f, 0.0f});
     r.app.frames(1);
     EXPECT_LT(glm::distance(r.w().get<eng::Position>(r.body)->value, glm::vec3(-11.0f, 12.9f, 0.0f)), 1e-5f);
 }

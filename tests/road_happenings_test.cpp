@@ -21,6 +21,7 @@
 #include "say/say.h"
 #include "support/app.h"
 #include "support/character_assets.h"
+#include "support/placed.h"
 #include "support/roads.h"
 #include "vehicles/vehicle.h"
 #include "worldgen/layout.h"
@@ -30,7 +31,7 @@ namespace {
 using happenings::Column;
 using happenings::Convoy;
 
-eng::GlobalTransform placed(glm::vec3 p) { return eng::GlobalTransform{glm::translate(glm::mat4(1.0f), p)}; }
+using test::placed_at;
 
 }  // namespace
 
@@ -152,7 +153,7 @@ struct ConvoyScene {
         app.insert_resource(people.set);
         app.collect<npc::Say>().collect<economy::Earn>().collect<common::PlaySfx>().collect<common::SpawnFx>();
         app.add_plugins(happenings::HappeningsPlugin{});
-        body = world().spawn(placed({0, 1, 100}), characters::Character{});
+        body = world().spawn(placed_at({0, 1, 100}), characters::Character{});
         player::PlayerState p;
         p.body = body;
         app.insert_resource(p);
@@ -172,12 +173,12 @@ struct ConvoyScene {
         ai.cruise_speed = 11.0f;
         vehicles::VehicleInput input;
         input.throttle = 0.8f;
-        return world().spawn(placed(at), v, ai, input, c, happenings::Part{});
+        return world().spawn(placed_at(at), v, ai, input, c, happenings::Part{});
     }
     void honk(glm::vec3 at, bool by_player = true) {
         world().write_message(common::GameEvent{common::event::Honk{at, by_player}});
     }
-    void stand(glm::vec3 p) { *world().get_mut<eng::GlobalTransform>(body) = placed(p); }
+    void stand(glm::vec3 p) { *world().get_mut<eng::GlobalTransform>(body) = placed_at(p); }
     std::int64_t earned(const std::string& reason) {
         std::int64_t sum = 0;
         for (const economy::Earn& e : app.collected<economy::Earn>())

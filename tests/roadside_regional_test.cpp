@@ -14,7 +14,7 @@
 
 namespace {
 
-worldgen::Town town_at(glm::vec2 centre, float radius, std::uint8_t culture, std::string name) {
+worldgen::Town regional_town(glm::vec2 centre, float radius, std::uint8_t culture, std::string name) {
     worldgen::Town t;
     t.name = std::move(name);
     t.centre = centre;
@@ -23,14 +23,14 @@ worldgen::Town town_at(glm::vec2 centre, float radius, std::uint8_t culture, std
     return t;
 }
 
-struct Dressed {
+struct DressedRegion {
     eng::World world;
     eng::CommandQueue queue;
     eng::Assets<eng::Mesh> meshes;
     eng::Assets<eng::StandardMaterial> materials;
     roadside::Furniture placed;
 
-    explicit Dressed(const worldgen::IslandLayout& layout) {
+    explicit DressedRegion(const worldgen::IslandLayout& layout) {
         eng::Commands commands(world, queue);
         placed = roadside::dress_roads(commands, layout, {}, meshes, materials);
         queue.apply(world);
@@ -46,8 +46,8 @@ struct Dressed {
 // A country road along +x from a village at the origin to a town at `length`, both small.
 worldgen::IslandLayout country_road(float length, float half_width, std::uint8_t culture = 3) {
     worldgen::IslandLayout l = test::flat_layout(16, 16, 1.0f);
-    l.towns.push_back(town_at({0, 0}, 20.0f, culture, "Klompendam"));
-    l.towns.push_back(town_at({length, 0}, 20.0f, 0, "Snorebury"));
+    l.towns.push_back(regional_town({0, 0}, 20.0f, culture, "Klompendam"));
+    l.towns.push_back(regional_town({length, 0}, 20.0f, 0, "Snorebury"));
     worldgen::Road r = test::road({{0, 1.0f, 0}, {length, 1.0f, 0}}, half_width);
     r.from = 0;
     r.to = 1;
@@ -75,12 +75,12 @@ TEST(RoadsideRegional, SixMetresHalfWidthIsTheLastForPostsAndTheFirstBelowShield
         bool posts, shields;
     };
     for (const Case& c : {Case{6.0f, true, false}, Case{6.01f, false, true}}) {
-        const Dressed d(country_road(1000.0f, c.half_width));
+        const DressedRegion d(country_road(1000.0f, c.half_width));
         EXPECT_EQ(d.placed.hectometer_posts > 0, c.posts) << c.half_width;
         EXPECT_EQ(d.placed.interstate > 0, c.shields) << c.half_width;
     }
     // Posts every 100 m up to 700 m past the village's edge, on the right of traffic.
-    Dressed d(country_road(1000.0f, 6.0f));
+    DressedRegion d(country_road(1000.0f, 6.0f));
     EXPECT_EQ(d.placed.hectometer_posts, 7u);
     for (const glm::vec3 p : d.named("Hectometer post")) EXPECT_NEAR(p.z, 7.5f, 1e-4f);
 }
@@ -89,7 +89,7 @@ TEST(RoadsideRegional, PostsStandOnlyBetweenTheVillageEdgeAndSevenHundredMetresO
     // A village of radius 150: 100 lies inside, 900 is beyond its edge + 700.
     worldgen::IslandLayout l = country_road(1200.0f, 4.0f);
     l.towns[0].radius = 150.0f;
-    Dressed d(l);
+    DressedRegion d(l);
     std::vector<float> xs;
     for (const glm::vec3 p : d.named("Hectometer post")) xs.push_back(p.x);
     std::sort(xs.begin(), xs.end());
@@ -98,7 +98,7 @@ TEST(RoadsideRegional, PostsStandOnlyBetweenTheVillageEdgeAndSevenHundredMetresO
 
 TEST(RoadsideRegional, WideRoadsOfTwoHundredMetresGetAShieldAndALimitAtEachEnd) {
     for (const auto& [length, count] : {std::pair{199.0f, 0u}, std::pair{200.0f, 4u}}) {
-        Dressed d(country_road(length, 7.0f, 0));
+        DressedRegion d(country_road(length, 7.0f, 0));
         EXPECT_EQ(d.placed.interstate, count) << length;
         EXPECT_EQ(d.named("Interstate shield").size(), count / 2) << length;
     }
@@ -112,11 +112,11 @@ TEST(RoadsideRegional, BollardsStandInGroupsAlongTheVillagePavements) {
 
     // One central street of 37 m: 20 samples a side, eleven bollards on each.
     worldgen::IslandLayout l = test::flat_layout(16, 16, 0.0f);
-    l.towns.push_back(town_at({0, 0}, 100.0f, 3, "Klompendam"));
+    l.towns.push_back(regional_town({0, 0}, 100.0f, 3, "Klompendam"));
     worldgen::Road street = test::road({{-18.5f, 0, 0}, {18.5f, 0, 0}}, 4.0f, true);
     street.from = 0;
     l.roads.push_back(street);
-    Dressed d(l);
+    DressedRegion d(l);
     EXPECT_EQ(d.placed.amsterdammertjes, 22u);
     for (const glm::vec3 p : d.named("Amsterdammertje")) EXPECT_NEAR(std::fabs(p.z), 4.35f, 1e-4f);
 }

@@ -24,7 +24,7 @@ namespace {
 constexpr std::uint32_t kSize = 640;
 const glm::vec4 kSky{0.55f, 0.7f, 0.9f, 1.0f};
 
-worldgen::Town town_at(glm::vec2 centre, std::string name) {
+worldgen::Town named_town(glm::vec2 centre, std::string name) {
     worldgen::Town t;
     t.name = std::move(name);
     t.centre = centre;
@@ -37,8 +37,8 @@ worldgen::Town town_at(glm::vec2 centre, std::string name) {
 // street crossed by a lane, its west end a dead end.
 worldgen::IslandLayout fixture() {
     worldgen::IslandLayout l = test::flat_layout(16, 16, 1.0f);
-    l.towns.push_back(town_at({0, 0}, "Frostbottom"));
-    l.towns.push_back(town_at({2400, 0}, "Chillwick"));
+    l.towns.push_back(named_town({0, 0}, "Frostbottom"));
+    l.towns.push_back(named_town({2400, 0}, "Chillwick"));
     worldgen::Road road = test::road({{0, 1, 0}, {2400, 1, 0}});
     road.from = 0, road.to = 1;
     l.roads.push_back(road);

@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr std::uint64_t kSeed = 77;
+constexpr std::uint64_t kPluginSeed = 77;
 
 // The save plugin in a small game: a flat island of seed 77, the resources a save reads, and
 // a relaunch that only counts.
@@ -45,7 +45,7 @@ struct SaveApp : test::HeadlessApp {
         add_message<items::PlaceItem>();
         add_message<menu::SaveRequest>();  // the menu's, which asks for saves
         worldgen::IslandLayout world = test::flat_layout(65, 65, 3.0f);
-        world.seed = kSeed;
+        world.seed = kPluginSeed;
         world.gen = 2;
         insert_resource(std::move(world));
         init_resource<economy::Stats>();
@@ -92,7 +92,7 @@ TEST(SavePlugin, RequestsInOneFrameMakeOneSave) {
     EXPECT_EQ(app.saves_logged(), 1);
     const auto saved = save::parse_save();
     ASSERT_TRUE(saved);
-    EXPECT_EQ(saved->seed, kSeed);
+    EXPECT_EQ(saved->seed, kPluginSeed);
     EXPECT_EQ(saved->gen, 2u);
     EXPECT_FALSE(saved->player) << "no character, no position";
 }
@@ -264,7 +264,7 @@ TEST(SavePlugin, ASwitchThatCannotGoSafelyDoesNotGo) {
 TEST(SavePlugin, WelcomeBackWaitsForTheCharacterThenRunsOnce) {
     SaveApp app;
     save::LoadedSave loaded;
-    loaded.save.seed = kSeed;
+    loaded.save.seed = kPluginSeed;
     loaded.save.player = glm::vec3(4.0f, 1.0f, -2.0f);
     loaded.save.placed = {{3, {1, 2, 3}, 0.5f}, {200, {4, 5, 6}, 0.0f}};
     app.insert_resource(loaded);
@@ -306,10 +306,10 @@ TEST(SavePlugin, WelcomeBackSaysWhatBecameOfTheIsland) {
         std::optional<std::uint8_t> memory;
         std::string_view text;
     };
-    for (const Case& c : {Case{kSeed + 1, false, 2, kElsewhere}, Case{std::nullopt, false, {}, ""},
-                          Case{kSeed, true, {}, kRebuilt}, Case{kSeed, true, 2, kRebuilt},
-                          Case{kSeed, false, 0, kMending}, Case{kSeed, false, 1, kMending},
-                          Case{kSeed, false, {}, kMending}, Case{kSeed, false, 2, kForever}}) {
+    for (const Case& c : {Case{kPluginSeed + 1, false, 2, kElsewhere}, Case{std::nullopt, false, {}, ""},
+                          Case{kPluginSeed, true, {}, kRebuilt}, Case{kPluginSeed, true, 2, kRebuilt},
+                          Case{kPluginSeed, false, 0, kMending}, Case{kPluginSeed, false, 1, kMending},
+                          Case{kPluginSeed, false, {}, kMending}, Case{kPluginSeed, false, 2, kForever}}) {
         SaveApp app;
         if (c.memory) {
             settings::Settings chosen;
@@ -329,7 +329,7 @@ TEST(SavePlugin, WelcomeBackSaysWhatBecameOfTheIsland) {
         if (!c.text.empty()) {
             EXPECT_EQ(app.collected<common::Notify>()[0].text, c.text);
         }
-        const bool same = c.seed == kSeed;
+        const bool same = c.seed == kPluginSeed;
         EXPECT_EQ(app.collected<items::PlaceItem>().size(), same ? 1u : 0u);
         EXPECT_EQ(app.world().get<eng::Position>(body)->value.x, same ? 4.0f : 0.0f);
     }
@@ -339,7 +339,7 @@ TEST(SavePlugin, APositionThatIsNotANumberLeavesThePlayerWhereTheyStand) {
     for (const glm::vec3 p : {glm::vec3(NAN, 1, 1), glm::vec3(1, INFINITY, 1), glm::vec3(1, 1, -INFINITY)}) {
         SaveApp app;
         save::LoadedSave loaded;
-        loaded.save.seed = kSeed;
+        loaded.save.seed = kPluginSeed;
         loaded.save.player = p;
         app.insert_resource(loaded);
         const eng::Entity body = app.spawn_body({0.0f, 50.0f, 0.0f});

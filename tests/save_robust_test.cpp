@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr std::uint64_t kSeed = 99;
+constexpr std::uint64_t kRobustSeed = 99;
 
 // A save with a little of everything, in the writer's own words.
 std::string fixture() {
@@ -34,7 +34,7 @@ std::string fixture() {
     const std::vector<terrain::Crater> craters{{{-960.0f, 0.0f, -960.0f}, 6.0f, 1.0f},
                                                {{-930.0f, 0.0f, -940.0f}, 3.0f, 2.0f}};
     save::SaveState state;
-    state.seed = kSeed;
+    state.seed = kRobustSeed;
     state.gen = 2;
     state.stats = &stats;
     state.time = 0.5f;
@@ -57,7 +57,7 @@ void put(const test::TempSaves& saves, const std::string& text) {
 void load_and_check(const std::string& text, const std::string& what) {
     auto parsed = save::parse_save_text(text);
     worldgen::IslandLayout world = test::flat_layout(65, 65, 2.0f);
-    world.seed = kSeed;
+    world.seed = kRobustSeed;
     terrain::TerrainEdits edits;
     economy::Stats stats;
     sky::TimeOfDay clock;

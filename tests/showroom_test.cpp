@@ -113,7 +113,7 @@ glm::vec4 linear_hex(std::uint32_t rgb) {
                                255.0f);
 }
 
-void expect_near(glm::vec4 got, glm::vec4 want, float tolerance = 1e-4f) {
+void expect_colour_near(glm::vec4 got, glm::vec4 want, float tolerance = 1e-4f) {
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], want[i], tolerance) << "component " << i;
 }
 
@@ -405,7 +405,7 @@ TEST(ShowroomStudio, TheGarageShowsTheSelectionInItsOwnColourAndReplacesItAtOnce
     ASSERT_TRUE(app.studio().shown);
     const Entity pickup = app.shown_root();
     EXPECT_EQ(app.world().get<eng::Name>(pickup)->text, "Showroom model");
-    expect_near(app.shown_paint().base_color, linear_hex(0xc8102e));
+    expect_colour_near(app.shown_paint().base_color, linear_hex(0xc8102e));
     EXPECT_FLOAT_EQ(app.shown_paint().clear_coat, 0.9f);
     app.frames(4);
     EXPECT_GT(app.studio().angle, 0.0f);
@@ -415,7 +415,7 @@ TEST(ShowroomStudio, TheGarageShowsTheSelectionInItsOwnColourAndReplacesItAtOnce
     EXPECT_FALSE(app.world().alive(pickup));
     EXPECT_NE(app.shown_root(), pickup);
     EXPECT_TRUE(app.world().alive(app.shown_root()));
-    expect_near(app.shown_paint().base_color, eng::srgb_to_linear(showroom::kDefaultPaint));
+    expect_colour_near(app.shown_paint().base_color, eng::srgb_to_linear(showroom::kDefaultPaint));
     EXPECT_NEAR(app.studio().angle, 0.45f * 0.016f, 1e-5f) << "the turn starts again";
 }
 
@@ -451,7 +451,7 @@ TEST(ShowroomStudio, ThePaintShopRebuildsOnAFinishAndTheGarageDoesNot) {
     app.ask(Ride{VehicleKind::PickupTruck, true, 0, 0});  // "Factory Default": its own colour
     app.frames(1);
     EXPECT_NE(app.shown_root(), garage);
-    expect_near(app.shown_paint().base_color, linear_hex(0xc8102e));
+    expect_colour_near(app.shown_paint().base_color, linear_hex(0xc8102e));
     const Entity factory = app.shown_root();
     app.ask(Ride{VehicleKind::PickupTruck, true, 8, 0});  // "Chrome"
     app.frames(1);
@@ -460,7 +460,7 @@ TEST(ShowroomStudio, ThePaintShopRebuildsOnAFinishAndTheGarageDoesNot) {
     EXPECT_FLOAT_EQ(app.shown_paint().perceptual_roughness, 0.08f);
     app.ask(Ride{VehicleKind::Hatchback, true, 0, 0});
     app.frames(1);
-    expect_near(app.shown_paint().base_color, eng::srgb_to_linear(showroom::kDefaultPaint));
+    expect_colour_near(app.shown_paint().base_color, eng::srgb_to_linear(showroom::kDefaultPaint));
 }
 
 TEST(ShowroomStudio, ARainbowFinishChangesHueInPlace) {

@@ -31,7 +31,7 @@ namespace {
 using eng::Entity;
 
 constexpr eng::Duration kStep{15'625'000};  // 1/64 s a frame
-constexpr glm::uvec2 kSize{320, 240};
+constexpr glm::uvec2 kShotSize{320, 240};
 constexpr glm::vec4 kSky{0.3f, 0.3f, 0.34f, 1.0f};
 
 worldgen::IslandLayout two_towns() {
@@ -94,7 +94,7 @@ struct TaskScene : eng::App {
     }
 
     std::optional<eng::Screenshot> picture(const eng::Transform& from) {
-        if (!camera) camera = test::spawn_picture_camera(world(), kSize, kSky, image, from);
+        if (!camera) camera = test::spawn_picture_camera(world(), kShotSize, kSky, image, from);
         *world().get_mut<eng::Transform>(*camera) = from;
         world().get_mut<eng::Camera>(*camera)->is_active = true;
         std::optional<eng::Screenshot> shot = test::capture_camera(*this, *camera);
@@ -113,8 +113,8 @@ struct TaskScene : eng::App {
 std::size_t warm_pixels(const eng::Screenshot& shot, float least_red) {
     const test::Picture p{shot};
     std::size_t n = 0;
-    for (int y = 0; y < int(kSize.y); ++y)
-        for (int x = 0; x < int(kSize.x); ++x) {
+    for (int y = 0; y < int(kShotSize.y); ++y)
+        for (int x = 0; x < int(kShotSize.x); ++x) {
             const glm::vec3 c = p.at(x, y);
             n += c.r > least_red && c.r - c.g > 0.05f && c.g - c.b > 0.05f;
         }
@@ -126,8 +126,8 @@ std::size_t warm_pixels(const eng::Screenshot& shot, float least_red) {
 std::size_t gold_pixels(const eng::Screenshot& shot) {
     const test::Picture p{shot};
     std::size_t n = 0;
-    for (int y = 0; y < int(kSize.y); ++y)
-        for (int x = 0; x < int(kSize.x); ++x) {
+    for (int y = 0; y < int(kShotSize.y); ++y)
+        for (int x = 0; x < int(kShotSize.x); ++x) {
             const glm::vec3 c = p.at(x, y);
             n += c.r > 0.6f && c.g > 0.5f && c.r - c.b > 0.1f && c.g - c.b > 0.1f;
         }

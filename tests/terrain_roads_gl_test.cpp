@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr std::uint32_t kSize = 256;
+constexpr std::uint32_t kRoadsShot = 256;
 constexpr eng::MeshId kRoads = 1;
 constexpr eng::MaterialId kPaint = 1;
 
@@ -22,7 +22,7 @@ struct Rgb {
     int sum() const { return r + g + b; }
 };
 
-worldgen::Road road(std::vector<glm::vec3> points, float half_width, bool street, std::int64_t from) {
+worldgen::Road road_of(std::vector<glm::vec3> points, float half_width, bool street, std::int64_t from) {
     worldgen::Road r;
     r.points = std::move(points);
     r.lengths = worldgen::running_lengths(r.points);
@@ -34,7 +34,7 @@ worldgen::Road road(std::vector<glm::vec3> points, float half_width, bool street
 
 class TerrainRoadsGl : public test::RendererFixture {
 protected:
-    TerrainRoadsGl() : RendererFixture(kSize) {}
+    TerrainRoadsGl() : RendererFixture(kRoadsShot) {}
 };
 
 }  // namespace
@@ -50,8 +50,8 @@ TEST_F(TerrainRoadsGl, MarkingsShowOnDarkAsphaltFromAbove) {
     town.radius = 50.0f;
     town.culture = 5;
     layout.towns.push_back(town);
-    layout.roads = {road({{-30, 0, -5}, {30, 0, -5}}, 3.0f, false, worldgen::no_town),
-                    road({{-30, 0, 5}, {30, 0, 5}}, 4.0f, true, 0), road({{0, 0, 3}, {0, 0, 40}}, 4.0f, true, 0)};
+    layout.roads = {road_of({{-30, 0, -5}, {30, 0, -5}}, 3.0f, false, worldgen::no_town),
+                    road_of({{-30, 0, 5}, {30, 0, 5}}, 4.0f, true, 0), road_of({{0, 0, 3}, {0, 0, 40}}, 4.0f, true, 0)};
     const terrain::RoadSegmentIndex index = terrain::road_segment_index(layout.roads);
     meshgen::MeshBuilder b;
     terrain::add_road_and_markings(b, layout.roads[0], 0, layout, index);
@@ -87,12 +87,12 @@ TEST_F(TerrainRoadsGl, MarkingsShowOnDarkAsphaltFromAbove) {
     f.ambient.brightness = 50;
     renderer->render(f);
     const std::vector<std::uint8_t> px = renderer->read_image(kTarget);
-    ASSERT_EQ(px.size(), std::size_t{kSize} * kSize * 4);
+    ASSERT_EQ(px.size(), std::size_t{kRoadsShot} * kRoadsShot * 4);
 
     const auto at = [&](glm::vec3 world) {
-        const std::optional<glm::vec2> v = eng::world_to_viewport(cam, {kSize, kSize}, world);
+        const std::optional<glm::vec2> v = eng::world_to_viewport(cam, {kRoadsShot, kRoadsShot}, world);
         EXPECT_TRUE(v.has_value());
-        const std::size_t i = (std::size_t(v->y) * kSize + std::size_t(v->x)) * 4;
+        const std::size_t i = (std::size_t(v->y) * kRoadsShot + std::size_t(v->x)) * 4;
         return Rgb{px[i], px[i + 1], px[i + 2]};
     };
     const Rgb asphalt = at({0, 0, -4.0f});

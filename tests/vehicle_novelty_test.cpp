@@ -21,7 +21,7 @@ using vehicle_models::MaterialSlot;
 using vehicle_models::VehicleModel;
 using vehicles::VehicleKind;
 
-std::string name_of(VehicleKind kind) { return std::string(vehicles::vehicle_spec(kind).name); }
+std::string model_name(VehicleKind kind) { return std::string(vehicles::vehicle_spec(kind).name); }
 
 using test::expect_near;
 
@@ -199,7 +199,7 @@ TEST(VehicleNovelty, WingsSpanTheAircraft) {
     };
     for (const Case& c : {Case{VehicleKind::PrivateJet, 7.5f, 1e-4f}, Case{VehicleKind::WashingMachine, 4.0f, 2e-3f}}) {
         const VehicleModel model = vehicle_models::build_vehicle_model(c.kind);
-        const std::string name = name_of(c.kind);
+        const std::string name = model_name(c.kind);
         ASSERT_GE(model.parts.size(), 2u) << name;
         const test::Bounds left = test::bounds_of(model.parts[0].mesh), right = test::bounds_of(model.parts[1].mesh);
         EXPECT_NEAR(left.min.x, -c.tip, c.eps) << name;

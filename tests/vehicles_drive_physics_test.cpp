@@ -29,17 +29,17 @@ namespace {
 using eng::Entity;
 using vehicles::VehicleKind;
 
-constexpr eng::Duration kStep{15'625'000};  // one fixed step a frame
-constexpr int kHz = 64;
+constexpr eng::Duration kDriveStep{15'625'000};  // one fixed step a frame
+constexpr int kDriveHz = 64;
 
 // The floor, high above the sea, reaches 500 m to each side and 2 km ahead and behind, a
 // road long enough to reach top speed on; past it is open sea.
 constexpr float kFloorHalf = 500.0f;
 constexpr float kFloorHalfLength = 2000.0f;
-constexpr float kFloorY = 10.0f;
+constexpr float kDriveFloorY = 10.0f;
 
 struct DriveWorld : test::HeadlessApp {
-    DriveWorld() : HeadlessApp(kStep) {
+    DriveWorld() : HeadlessApp(kDriveStep) {
         in_state(common::AppState::Playing);
         with_shared_messages();
         add_plugins(eng::TransformPlugin{});
@@ -55,7 +55,7 @@ struct DriveWorld : test::HeadlessApp {
         world().spawn(eng::Collider::heightfield(std::vector<float>(65 * 65, 0.0f), 65, 65,
                                                  {2 * kFloorHalf, 1, 2 * kFloorHalfLength}, {}, true)
                           .value(),
-                      eng::RigidBody::Static, eng::Transform::from_xyz(0, kFloorY, 0));
+                      eng::RigidBody::Static, eng::Transform::from_xyz(0, kDriveFloorY, 0));
         frames(1);
     }
     // Driven by default: a vehicle nobody drives falls asleep once it has settled.
@@ -69,7 +69,7 @@ struct DriveWorld : test::HeadlessApp {
         queue.apply(world());
         return root;
     }
-    void seconds(float s) { frames(static_cast<int>(std::lround(s * kHz))); }
+    void seconds(float s) { frames(static_cast<int>(std::lround(s * kDriveHz))); }
     vehicles::VehicleInput& input(Entity e) { return *world().get_mut<vehicles::VehicleInput>(e); }
     const vehicles::Vehicle& vehicle(Entity e) { return *world().get<vehicles::Vehicle>(e); }
     glm::vec3 position(Entity e) { return world().get<eng::Position>(e)->value; }
@@ -91,11 +91,11 @@ struct DriveWorld : test::HeadlessApp {
 };
 
 // Where a kind stands on the floor: its wheels' mounts a hand above the ground.
-glm::vec3 standing(VehicleKind kind, float z = 0.0f) {
+glm::vec3 standing_for_drive(VehicleKind kind, float z = 0.0f) {
     const vehicles::VehicleSpec spec = vehicles::vehicle_spec(kind);
     float lowest = 0.0f;
     for (const vehicles::WheelSpec& w : spec.wheels) lowest = std::min(lowest, w.mount.y);
-    return {0.0f, kFloorY + spec.handling.suspension_length + spec.wheel_radius - lowest + 0.05f, z};
+    return {0.0f, kDriveFloorY + spec.handling.suspension_length + spec.wheel_radius - lowest + 0.05f, z};
 }
 
 TEST(VehiclesDrivePhysics, TheDrivenCarsSweepStopsItAtAThinSlab) {
@@ -135,7 +135,7 @@ TEST(VehiclesDrivePhysics, TheDrivenCarsSweepStopsItAtAThinSlab) {
 
 TEST(VehiclesDrivePhysics, ASedanSettlesOnItsSprings) {
     DriveWorld app;
-    const Entity car = app.spawn(VehicleKind::BeigeSedan, standing(VehicleKind::BeigeSedan));
+    const Entity car = app.spawn(VehicleKind::BeigeSedan, standing_for_drive(VehicleKind::BeigeSedan));
     app.seconds(3.0f);
     const vehicles::Vehicle& v = app.vehicle(car);
     const vehicles::Handling& h = v.handling;
@@ -155,7 +155,7 @@ TEST(VehiclesDrivePhysics, ASedanSettlesOnItsSprings) {
 
 TEST(VehiclesDrivePhysics, ASedanAcceleratesToTheTopSpeedItsHandlingGives) {
     DriveWorld app;
-    const Entity car = app.spawn(VehicleKind::BeigeSedan, standing(VehicleKind::BeigeSedan, kFloorHalfLength - 50.0f));
+    const Entity car = app.spawn(VehicleKind::BeigeSedan, standing_for_drive(VehicleKind::BeigeSedan, kFloorHalfLength - 50.0f));
     app.seconds(1.0f);
     app.input(car).throttle = 1.0f;
     app.seconds(3.0f);
@@ -178,14 +178,14 @@ TEST(VehiclesDrivePhysics, ASedanAcceleratesToTheTopSpeedItsHandlingGives) {
 
 TEST(VehiclesDrivePhysics, ASedanBrakesFromTwentyMetresASecond) {
     DriveWorld app;
-    const Entity car = app.spawn(VehicleKind::BeigeSedan, standing(VehicleKind::BeigeSedan));
+    const Entity car = app.spawn(VehicleKind::BeigeSedan, standing_for_drive(VehicleKind::BeigeSedan));
     app.seconds(1.0f);
     app.set_velocity(car, {0, 0, -20});
     app.frames(1);
     const float start = app.position(car).z;
     app.input(car).throttle = -1.0f;
     int steps = 0;
-    while (app.vehicle(car).forward_speed > 1.0f && steps < 10 * kHz) {
+    while (app.vehicle(car).forward_speed > 1.0f && steps < 10 * kDriveHz) {
         app.frames(1);
         ++steps;
     }
@@ -195,12 +195,12 @@ TEST(VehiclesDrivePhysics, ASedanBrakesFromTwentyMetresASecond) {
     const float decel = h.brake_force / h.mass;
     const float distance = start - app.position(car).z;
     EXPECT_NEAR(distance, 400.0f / (2.0f * decel), 5.0f);
-    EXPECT_NEAR(static_cast<float>(steps) / kHz, 20.0f / decel, 0.5f);
+    EXPECT_NEAR(static_cast<float>(steps) / kDriveHz, 20.0f / decel, 0.5f);
 }
 
 TEST(VehiclesDrivePhysics, ASedanTurnsTheWayItIsSteered) {
     DriveWorld app;
-    const Entity car = app.spawn(VehicleKind::BeigeSedan, standing(VehicleKind::BeigeSedan));
+    const Entity car = app.spawn(VehicleKind::BeigeSedan, standing_for_drive(VehicleKind::BeigeSedan));
     app.seconds(1.0f);
     app.input(car).throttle = 0.5f;
     app.seconds(2.0f);
@@ -232,7 +232,7 @@ TEST(VehiclesDrivePhysics, TheBathtubFloatsWhereACarSinks) {
 
 TEST(VehiclesDrivePhysics, TheHelicopterClimbsAndHoldsItsHeightHandsOff) {
     DriveWorld app;
-    const Entity heli = app.spawn(VehicleKind::Helicopter, standing(VehicleKind::Helicopter));
+    const Entity heli = app.spawn(VehicleKind::Helicopter, standing_for_drive(VehicleKind::Helicopter));
     app.seconds(1.0f);
     const float ground = app.position(heli).y;
     app.input(heli).power = 1.0f;
@@ -259,7 +259,7 @@ TEST(VehiclesDrivePhysics, EveryClassSettlesUprightAndReachesItsTopSpeed) {
                              VehicleKind::MonsterTruck, VehicleKind::Tank}) {
         SCOPED_TRACE(vehicles::vehicle_spec(kind).name);
         DriveWorld app;
-        const Entity v = app.spawn(kind, standing(kind, kFloorHalfLength - 50.0f));
+        const Entity v = app.spawn(kind, standing_for_drive(kind, kFloorHalfLength - 50.0f));
         app.seconds(3.0f);
         const vehicles::Vehicle& veh = app.vehicle(v);
         const vehicles::Handling& h = veh.handling;
@@ -282,7 +282,7 @@ TEST(VehiclesDrivePhysics, EveryClassSettlesUprightAndReachesItsTopSpeed) {
 
 TEST(VehiclesDrivePhysics, ThePrivateJetTakesOffOnFullThrottle) {
     DriveWorld app;
-    const Entity jet = app.spawn(VehicleKind::PrivateJet, standing(VehicleKind::PrivateJet, kFloorHalfLength - 50.0f));
+    const Entity jet = app.spawn(VehicleKind::PrivateJet, standing_for_drive(VehicleKind::PrivateJet, kFloorHalfLength - 50.0f));
     app.seconds(2.0f);
     const float runway = app.position(jet).y;
     ASSERT_EQ(app.vehicle(jet).grounded_wheels, app.vehicle(jet).wheels.size());
@@ -303,7 +303,7 @@ TEST(VehiclesDrivePhysics, ThePrivateJetTakesOffOnFullThrottle) {
 TEST(VehiclesDrivePhysics, OnlyThePlayersLongDropsAreAnnounced) {
     DriveWorld app;
     // Dropped from 6 m the wheels are off the ground for about a second.
-    const glm::vec3 high = standing(VehicleKind::BeigeSedan) + glm::vec3(0, 6, 0);
+    const glm::vec3 high = standing_for_drive(VehicleKind::BeigeSedan) + glm::vec3(0, 6, 0);
     app.spawn(VehicleKind::BeigeSedan, high, vehicles::kPlayer);
     app.spawn(VehicleKind::BeigeSedan, high + glm::vec3(10, 0, 0), vehicles::kNonPlayer);
     app.seconds(3.0f);
@@ -336,7 +336,7 @@ TEST(VehiclesDrivePhysics, AFastCarSplashesIntoTheSeaOnce) {
 TEST(VehiclesDrivePhysics, ReverseTopSpeedIsTheBalanceOfTheReversePedalAndTheAir) {
     DriveWorld app;
     const float start = -(kFloorHalfLength - 50.0f);
-    const Entity car = app.spawn(VehicleKind::BeigeSedan, standing(VehicleKind::BeigeSedan, start));
+    const Entity car = app.spawn(VehicleKind::BeigeSedan, standing_for_drive(VehicleKind::BeigeSedan, start));
     app.seconds(1.0f);
     app.input(car).throttle = -1.0f;
     app.seconds(45.0f);
@@ -357,7 +357,7 @@ TEST(VehiclesDrivePhysics, ACarOnItsRoofHasNoWheelOnTheGround) {
     for (VehicleKind kind : {VehicleKind::BeigeSedan, VehicleKind::MonsterTruck, VehicleKind::GoKart}) {
         SCOPED_TRACE(vehicles::vehicle_spec(kind).name);
         DriveWorld app;
-        const Entity v = app.spawn(kind, {0.0f, kFloorY + 4.0f, 0.0f});
+        const Entity v = app.spawn(kind, {0.0f, kDriveFloorY + 4.0f, 0.0f});
         const glm::quat upside_down = glm::angleAxis(std::numbers::pi_v<float>, glm::vec3(0, 0, 1));
         app.world().get_mut<eng::Transform>(v)->rotation = upside_down;
         app.seconds(3.0f);
@@ -396,16 +396,16 @@ TEST(VehiclesDrivePhysics, AtEightMetresASecondTheTurningCircleIsWhatTheLockAndG
         const float asked = std::max(wheelbase(kind) / std::tan(lock), kSpeed * kSpeed / (h.grip * vehicles::kGravity));
 
         DriveWorld app;
-        const Entity v = app.spawn(kind, standing(kind));
+        const Entity v = app.spawn(kind, standing_for_drive(kind));
         app.seconds(1.0f);
         const auto hold_speed = [&] {
             app.input(v).throttle = std::clamp(0.3f + 0.5f * (kSpeed - app.vehicle(v).forward_speed), 0.0f, 1.0f);
             app.frames(1);
         };
         app.input(v).steer = 1.0f;
-        for (int i = 0; i < 6 * kHz; ++i) hold_speed();
+        for (int i = 0; i < 6 * kDriveHz; ++i) hold_speed();
         // The circle's extent over a whole lap of the widest circle allowed.
-        const int lap = static_cast<int>(std::ceil(2.0f * std::numbers::pi_v<float> * 1.4f * asked / kSpeed * kHz));
+        const int lap = static_cast<int>(std::ceil(2.0f * std::numbers::pi_v<float> * 1.4f * asked / kSpeed * kDriveHz));
         glm::vec2 lo(1e9f), hi(-1e9f);
         float speed = 0.0f;
         for (int i = 0; i < lap; ++i) {
@@ -424,7 +424,7 @@ TEST(VehiclesDrivePhysics, AtEightMetresASecondTheTurningCircleIsWhatTheLockAndG
 
 TEST(VehiclesDrivePhysics, TheHelicopterLeansIntoForwardFlightOnThePitchKey) {
     DriveWorld app;
-    const Entity heli = app.spawn(VehicleKind::Helicopter, standing(VehicleKind::Helicopter));
+    const Entity heli = app.spawn(VehicleKind::Helicopter, standing_for_drive(VehicleKind::Helicopter));
     app.seconds(1.0f);
     app.input(heli).power = 1.0f;
     app.seconds(4.0f);
@@ -447,19 +447,19 @@ TEST(VehiclesDrivePhysics, TheHelicopterLeansIntoForwardFlightOnThePitchKey) {
 
 TEST(VehiclesDrivePhysics, TheHelicoptersRotorWindsDownAfterLandingAndRestartsOnTheYawKey) {
     DriveWorld app;
-    const Entity heli = app.spawn(VehicleKind::Helicopter, standing(VehicleKind::Helicopter));
+    const Entity heli = app.spawn(VehicleKind::Helicopter, standing_for_drive(VehicleKind::Helicopter));
     app.seconds(1.0f);
     app.input(heli).power = 1.0f;
     app.seconds(3.0f);
     // Down on Ctrl, held until it has sat on its skids for a second, as a pilot lands.
     app.input(heli).power = -1.0f;
     int steps = 0, standing = 0;
-    for (; standing < kHz && steps < 30 * kHz; ++steps) {
+    for (; standing < kDriveHz && steps < 30 * kDriveHz; ++steps) {
         app.frames(1);
         const bool down = app.vehicle(heli).grounded_wheels == app.vehicle(heli).wheels.size();
         standing = down ? standing + 1 : 0;
     }
-    ASSERT_EQ(standing, kHz) << "it landed";
+    ASSERT_EQ(standing, kDriveHz) << "it landed";
     app.input(heli).power = 0.0f;
     ASSERT_GT(app.vehicle(heli).throttle, 0.9f);
     app.seconds(3.5f);
@@ -484,12 +484,12 @@ TEST(VehiclesDrivePhysics, TheHelicoptersRotorWindsDownAfterLandingAndRestartsOn
 TEST(VehiclesDrivePhysics, TheFlyingWashingMachineTakesOff) {
     DriveWorld app;
     const Entity wm = app.spawn(VehicleKind::WashingMachine,
-                                standing(VehicleKind::WashingMachine, kFloorHalfLength - 50.0f));
+                                standing_for_drive(VehicleKind::WashingMachine, kFloorHalfLength - 50.0f));
     app.seconds(2.0f);
     const float ground = app.position(wm).y;
     ASSERT_EQ(app.vehicle(wm).grounded_wheels, app.vehicle(wm).wheels.size());
     app.input(wm).power = 1.0f;
-    for (int i = 0; i < 40 * kHz && app.vehicle(wm).grounded_wheels > 0; ++i) app.frames(1);
+    for (int i = 0; i < 40 * kDriveHz && app.vehicle(wm).grounded_wheels > 0; ++i) app.frames(1);
     ASSERT_EQ(app.vehicle(wm).grounded_wheels, 0u) << "it left the ground";
     // Level, its two wings lift its weight where q A 0.45 = m g, q = 0.6125 v^2: about 43 m/s.
     const vehicles::Handling h = app.vehicle(wm).handling;
@@ -503,10 +503,10 @@ TEST(VehiclesDrivePhysics, TheFlyingWashingMachineTakesOff) {
 
 TEST(VehiclesDrivePhysics, OnTheGroundThePrivateJetTurnsAgainstTheSteering) {
     DriveWorld app;
-    const Entity jet = app.spawn(VehicleKind::PrivateJet, standing(VehicleKind::PrivateJet, kFloorHalfLength - 50.0f));
+    const Entity jet = app.spawn(VehicleKind::PrivateJet, standing_for_drive(VehicleKind::PrivateJet, kFloorHalfLength - 50.0f));
     app.seconds(2.0f);
     app.input(jet).power = 1.0f;
-    for (int i = 0; i < 20 * kHz && app.vehicle(jet).forward_speed < 10.0f; ++i) app.frames(1);
+    for (int i = 0; i < 20 * kDriveHz && app.vehicle(jet).forward_speed < 10.0f; ++i) app.frames(1);
     app.input(jet).power = -1.0f;  // lever back to idle: taxiing
     app.seconds(1.5f);
     const float heading = app.heading(jet);
@@ -524,9 +524,9 @@ TEST(VehiclesDrivePhysics, OnTheGroundThePrivateJetTurnsAgainstTheSteering) {
 // wheels and costs the step nothing. A driven car beside it never sleeps.
 TEST(VehiclesDrivePhysics, ASettledCarNobodyDrivesFallsAsleep) {
     DriveWorld app;
-    const Entity parked = app.spawn(VehicleKind::BeigeSedan, standing(VehicleKind::BeigeSedan), vehicles::kNobody);
+    const Entity parked = app.spawn(VehicleKind::BeigeSedan, standing_for_drive(VehicleKind::BeigeSedan), vehicles::kNobody);
     const Entity driven =
-        app.spawn(VehicleKind::BeigeSedan, standing(VehicleKind::BeigeSedan, 20.0f), vehicles::kNonPlayer);
+        app.spawn(VehicleKind::BeigeSedan, standing_for_drive(VehicleKind::BeigeSedan, 20.0f), vehicles::kNonPlayer);
     app.seconds(1.0f);
     EXPECT_FALSE(app.world().has<eng::Sleeping>(parked)) << "not yet two seconds still";
     app.seconds(3.0f);
@@ -547,7 +547,7 @@ TEST(VehiclesDrivePhysics, ASleepingCarWakesForADriverAHitOrAContact) {
     for (Wake wake : {Wake::Driver, Wake::Input, Wake::Hit, Wake::Contact}) {
         SCOPED_TRACE(static_cast<int>(wake));
         DriveWorld app;
-        const Entity car = app.spawn(VehicleKind::BeigeSedan, standing(VehicleKind::BeigeSedan), vehicles::kNobody);
+        const Entity car = app.spawn(VehicleKind::BeigeSedan, standing_for_drive(VehicleKind::BeigeSedan), vehicles::kNobody);
         app.seconds(4.0f);
         ASSERT_TRUE(app.world().has<eng::Sleeping>(car));
         const glm::vec3 top = app.position(car) + glm::vec3(0.0f, 3.0f, 0.0f);
@@ -561,8 +561,8 @@ TEST(VehiclesDrivePhysics, ASleepingCarWakesForADriverAHitOrAContact) {
                 break;
         }
         int steps = 0;
-        for (; steps < kHz && app.world().has<eng::Sleeping>(car); ++steps) app.frames(1);
-        EXPECT_LT(steps, kHz) << "awake within a second";
+        for (; steps < kDriveHz && app.world().has<eng::Sleeping>(car); ++steps) app.frames(1);
+        EXPECT_LT(steps, kDriveHz) << "awake within a second";
         // Driven again: its springs push, so a throttle moves it.
         app.input(car).throttle = 1.0f;
         const glm::vec3 before = app.position(car);
@@ -589,7 +589,7 @@ TEST(VehiclesDrivePhysics, TheBoostOnFlatGrassKeepsATruckOnItsWheels) {
     for (const Case& c : cases) {
         DriveWorld app;
         app.insert_resource(worldgen::IslandLayout{});  // no cells: grass everywhere
-        const glm::vec3 start = standing(c.kind, kFloorHalfLength - 50.0f);
+        const glm::vec3 start = standing_for_drive(c.kind, kFloorHalfLength - 50.0f);
         const Entity boosted = app.spawn(c.kind, start);
         const Entity plain = app.spawn(c.kind, start + glm::vec3(30.0f, 0.0f, 0.0f));
         app.seconds(1.0f);
@@ -600,7 +600,7 @@ TEST(VehiclesDrivePhysics, TheBoostOnFlatGrassKeepsATruckOnItsWheels) {
         float tilt = 0.0f, bob = 0.0f;
         std::size_t fewest = 99;
         // The rocket with the garage's full nitro lasts 1.8 / 0.22 s, a little over 8 s.
-        for (int step = 0; step < 9 * kHz; ++step) {
+        for (int step = 0; step < 9 * kDriveHz; ++step) {
             app.input(boosted).throttle = app.input(plain).throttle = 1.0f;
             app.input(boosted).boost = true;
             app.frames(1);

@@ -13,7 +13,7 @@ namespace {
 using namespace vehicles;
 using worldgen::GroundKind;
 
-constexpr float kDt = 1.0f / 64.0f;
+constexpr float kDriveDt = 1.0f / 64.0f;
 
 TEST(DriveModel, PedalsBrakeAgainstTheRollAndReverseAtFiftyFivePercent) {
     struct Case {
@@ -38,14 +38,14 @@ TEST(DriveModel, PedalsBrakeAgainstTheRollAndReverseAtFiftyFivePercent) {
 TEST(DriveModel, SteeringSlewsToTheLockAndNarrowsWithSpeed) {
     const float lock = vehicle_spec(VehicleKind::BeigeSedan).handling.max_steer;
     // From full left to full right takes 2 * lock / 3.2 s.
-    const int needed = static_cast<int>(std::ceil(2.0f * lock / 3.2f / kDt));
+    const int needed = static_cast<int>(std::ceil(2.0f * lock / 3.2f / kDriveDt));
     float angle = -lock;
-    for (int i = 0; i < needed - 1; ++i) angle = slew_steering(angle, lock, kDt);
+    for (int i = 0; i < needed - 1; ++i) angle = slew_steering(angle, lock, kDriveDt);
     EXPECT_LT(angle, lock);
-    angle = slew_steering(angle, lock, kDt);
+    angle = slew_steering(angle, lock, kDriveDt);
     EXPECT_FLOAT_EQ(angle, lock);
     // Close enough, the target is met exactly and held.
-    EXPECT_FLOAT_EQ(slew_steering(0.3f, 0.31f, kDt), 0.31f);
+    EXPECT_FLOAT_EQ(slew_steering(0.3f, 0.31f, kDriveDt), 0.31f);
 
     EXPECT_FLOAT_EQ(steer_target(lock, 0.0f, 1.0f), lock);
     EXPECT_FLOAT_EQ(steer_target(lock, -50.0f, -1.0f), -lock / 2.5f);
@@ -123,27 +123,27 @@ TEST(DriveModel, SpringHasABumpStopAndAWeightLimit) {
     const Handling h = vehicle_spec(VehicleKind::BeigeSedan).handling;
     const float travel = h.suspension_length;
     const float rest = 0.5f * travel;
-    EXPECT_FLOAT_EQ(spring_force(rest, rest, kDt, travel, h.spring_stiffness, h.spring_damping, h.mass),
+    EXPECT_FLOAT_EQ(spring_force(rest, rest, kDriveDt, travel, h.spring_stiffness, h.spring_damping, h.mass),
                     rest * h.spring_stiffness);
     // Opening faster than the spring pushes pulls nothing.
-    EXPECT_FLOAT_EQ(spring_force(0.01f, 0.2f, kDt, travel, h.spring_stiffness, h.spring_damping, h.mass), 0.0f);
+    EXPECT_FLOAT_EQ(spring_force(0.01f, 0.2f, kDriveDt, travel, h.spring_stiffness, h.spring_damping, h.mass), 0.0f);
     // Into the last tenth of the travel the force climbs nine times as steeply.
-    const float a = spring_force(0.92f * travel, 0.92f * travel, kDt, travel, h.spring_stiffness, 0.0f, 1e9f);
-    const float b = spring_force(0.94f * travel, 0.94f * travel, kDt, travel, h.spring_stiffness, 0.0f, 1e9f);
+    const float a = spring_force(0.92f * travel, 0.92f * travel, kDriveDt, travel, h.spring_stiffness, 0.0f, 1e9f);
+    const float b = spring_force(0.94f * travel, 0.94f * travel, kDriveDt, travel, h.spring_stiffness, 0.0f, 1e9f);
     EXPECT_NEAR((b - a) / (0.02f * travel), 9.0f * h.spring_stiffness, 10.0f);
-    EXPECT_FLOAT_EQ(spring_force(travel, 0.0f, kDt, travel, h.spring_stiffness, h.spring_damping, h.mass),
+    EXPECT_FLOAT_EQ(spring_force(travel, 0.0f, kDriveDt, travel, h.spring_stiffness, h.spring_damping, h.mass),
                     3.5f * h.mass * kGravity);
-    EXPECT_FLOAT_EQ(spring_force(travel, 0.0f, kDt, travel, h.spring_stiffness, h.spring_damping, 0.0f), 0.0f);
+    EXPECT_FLOAT_EQ(spring_force(travel, 0.0f, kDriveDt, travel, h.spring_stiffness, h.spring_damping, 0.0f), 0.0f);
 }
 
 TEST(DriveModel, TyresCancelMostOfASlideWithinTheBudget) {
     TyreInputs in;
     in.mass_share = 300.0f;
-    in.dt = kDt;
+    in.dt = kDriveDt;
     in.budget = 1e6f;
     in.v_lat = 1.0f;
     // With grip to spare 80 % of the slide goes in one step.
-    EXPECT_FLOAT_EQ(tyre_forces(in).lateral * kDt / in.mass_share, -0.8f);
+    EXPECT_FLOAT_EQ(tyre_forces(in).lateral * kDriveDt / in.mass_share, -0.8f);
 
     // A full slide on a small budget still leaves 35 % of it for the pedals.
     in.budget = 1000.0f;
@@ -157,16 +157,16 @@ TEST(DriveModel, TyresCancelMostOfASlideWithinTheBudget) {
     // Brakes never push a stopped wheel backwards: at most what stops it in one step.
     in = TyreInputs{};
     in.mass_share = 300.0f;
-    in.dt = kDt;
+    in.dt = kDriveDt;
     in.budget = 1e6f;
     in.v_long = 0.01f;
     in.brake = 50000.0f;
-    EXPECT_NEAR(tyre_forces(in).longitudinal, -0.01f * 300.0f / kDt, 1e-3f);
+    EXPECT_NEAR(tyre_forces(in).longitudinal, -0.01f * 300.0f / kDriveDt, 1e-3f);
 
     // A handbraked wheel slides: 30 % of the budget sideways, the two forces within a circle.
     in = TyreInputs{};
     in.mass_share = 300.0f;
-    in.dt = kDt;
+    in.dt = kDriveDt;
     in.budget = 1000.0f;
     in.v_long = 10.0f;
     in.v_lat = 3.0f;
@@ -180,7 +180,7 @@ TEST(DriveModel, TyresCancelMostOfASlideWithinTheBudget) {
     // Wheelspin at launch when the budget cannot carry the drive.
     in = TyreInputs{};
     in.mass_share = 300.0f;
-    in.dt = kDt;
+    in.dt = kDriveDt;
     in.budget = 1000.0f;
     in.drive = 3000.0f;
     in.spinning_up = true;
@@ -204,7 +204,7 @@ TEST(DriveModel, BoostOnAnEmptyReserveComesInPulses) {
     float charge = 0.0f;
     int boosted = 0;
     for (int i = 0; i < 64; ++i) {
-        const BoostStep b = boost_step(true, charge, false, 1.0f, 0.0f, 50.0f, kDt);
+        const BoostStep b = boost_step(true, charge, false, 1.0f, 0.0f, 50.0f, kDriveDt);
         if (b.acceleration > 0.0f) ++boosted;
         charge = b.charge;
     }
@@ -216,9 +216,9 @@ TEST(DriveModel, BoostOnAnEmptyReserveComesInPulses) {
     EXPECT_NEAR(boost_step(false, 0.5f, false, 1.0f, 0.0f, 50.0f, 1.0f).charge, 0.57f, 1e-6f);
     EXPECT_FLOAT_EQ(boost_step(true, 1.0f, false, 1.0f, 0.0f, 50.0f, 1.0f / 0.35f).charge, 0.0f);
     EXPECT_GT(boost_step(true, 1.0f, true, 1.0f, 0.0f, 50.0f, 1.0f / 0.35f).charge, 0.0f);
-    EXPECT_FLOAT_EQ(boost_step(true, 1.0f, true, 1.0f, 0.0f, 50.0f, kDt).acceleration, 11.0f);
+    EXPECT_FLOAT_EQ(boost_step(true, 1.0f, true, 1.0f, 0.0f, 50.0f, kDriveDt).acceleration, 11.0f);
     // The push fades out at 1.3 times the top speed.
-    EXPECT_FLOAT_EQ(boost_step(true, 1.0f, false, 1.0f, 65.0f, 50.0f, kDt).acceleration, 0.0f);
+    EXPECT_FLOAT_EQ(boost_step(true, 1.0f, false, 1.0f, 65.0f, 50.0f, kDriveDt).acceleration, 0.0f);
 
     // A jet cart on an empty reserve gets only the throttle's share of its thrust.
     const Handling cart = vehicle_spec(VehicleKind::ShoppingCart).handling;
@@ -261,7 +261,7 @@ int splashes_entering(float speed) {
             y = 1.02f + 0.3f * std::sin(static_cast<float>(i) * 0.1f);
             v = 1.0f;
         } else {
-            y -= speed / 3.0f * kDt;
+            y -= speed / 3.0f * kDriveDt;
         }
         const float w = in_sea(y, false) ? submersion_at(y) : 0.0f;
         if (splashes(v, w, previous)) ++count;
@@ -326,7 +326,7 @@ TEST(FlightModel, LiftStallsAndNeedsAirspeed) {
 
 TEST(FlightModel, AircraftLeverAndThrust) {
     float lever = 0.0f;
-    for (int i = 0; i < 92; ++i) lever = move_lever(lever, 1.0f, kDt);
+    for (int i = 0; i < 92; ++i) lever = move_lever(lever, 1.0f, kDriveDt);
     EXPECT_FLOAT_EQ(lever, 1.0f);
     EXPECT_FLOAT_EQ(move_lever(0.1f, -1.0f, 1.0f), 0.0f);
     EXPECT_FLOAT_EQ(aircraft_thrust(1000.0f, 1.0f, 1.0f, 0.0f, 80.0f, true), 1800.0f);
@@ -338,23 +338,23 @@ TEST(FlightModel, RotorWindsDownStandingUntouchedAndAnyKeyRestartsIt) {
     Rotor rotor{1.0f, 0.0f};
     int spinning_steps = 0;
     for (int i = 0; i < 64 * 10; ++i) {
-        rotor = step_rotor(rotor, {}, true, 3, kDt);
+        rotor = step_rotor(rotor, {}, true, 3, kDriveDt);
         if (rotor.speed > 0.999f) ++spinning_steps;
     }
     // Four seconds at speed, then four winding down.
     EXPECT_NEAR(spinning_steps, 4 * 64, 2);
     EXPECT_FLOAT_EQ(rotor.speed, 0.0f);
     // Q alone starts it again.
-    rotor = step_rotor(rotor, {0.0f, 0.0f, 0.0f, 1.0f}, true, 3, kDt);
+    rotor = step_rotor(rotor, {0.0f, 0.0f, 0.0f, 1.0f}, true, 3, kDriveDt);
     EXPECT_GT(rotor.speed, 0.0f);
     EXPECT_FLOAT_EQ(rotor.idle, 0.0f);
     // In the air hands-off it keeps turning.
     Rotor flying{1.0f, 0.0f};
-    for (int i = 0; i < 64 * 10; ++i) flying = step_rotor(flying, {}, true, 0, kDt);
+    for (int i = 0; i < 64 * 10; ++i) flying = step_rotor(flying, {}, true, 0, kDriveDt);
     EXPECT_FLOAT_EQ(flying.speed, 1.0f);
     // A wrecked engine lets it wind down in 4 s.
     Rotor wrecked{1.0f, 0.0f};
-    for (int i = 0; i < 64 * 4 + 1; ++i) wrecked = step_rotor(wrecked, {1.0f, 0.0f, 0.0f, 0.0f}, false, 0, kDt);
+    for (int i = 0; i < 64 * 4 + 1; ++i) wrecked = step_rotor(wrecked, {1.0f, 0.0f, 0.0f, 0.0f}, false, 0, kDriveDt);
     EXPECT_NEAR(wrecked.speed, 0.0f, 1e-4f);
 }
 

@@ -41,10 +41,7 @@ glm::vec3 srgb_of(std::uint32_t rgb) {
 // Hue in degrees, or nothing for greys, whites and near-black.
 std::optional<float> hue(glm::vec3 c) { return test::hue(c, 0.35f); }
 
-float hue_distance(float a, float b) {
-    const float d = std::abs(a - b);
-    return std::min(d, 360.0f - d);
-}
+using test::hue_distance;
 
 eng::Aabb bounds_of(const vehicle_models::VehicleModel& model) {
     eng::Aabb box{glm::vec3(1e9f), glm::vec3(-1e9f)};

@@ -121,24 +121,24 @@ TEST(VehiclesReset, ToATargetExactlyWithNoLiftAndNothingOfNoNumber) {
 
 // ---------------------------------------------------------------- the system on real physics
 
-constexpr eng::Duration kStep{15'625'000};  // one fixed step a frame
-constexpr int kHz = 64;
-constexpr float kFloorY = 10.0f;
+constexpr eng::Duration kResetStep{15'625'000};  // one fixed step a frame
+constexpr int kResetHz = 64;
+constexpr float kResetFloorY = 10.0f;
 
 // A flat floor 10 m up, an island layout that agrees with it, and the vehicle plugin.
 struct ResetWorld : test::HeadlessApp {
-    ResetWorld() : HeadlessApp(kStep) {
+    ResetWorld() : HeadlessApp(kResetStep) {
         in_state(common::AppState::Playing);
         with_shared_messages();
         add_plugins(eng::TransformPlugin{});
         entry::add_game_physics(*this);
         init_resource<eng::Assets<eng::Mesh>>();
         init_resource<eng::Assets<eng::StandardMaterial>>();
-        insert_resource(test::flat_layout(worldgen::island_cells, worldgen::island_cells, kFloorY));
+        insert_resource(test::flat_layout(worldgen::island_cells, worldgen::island_cells, kResetFloorY));
         add_plugins(vehicles::VehiclePlugin{});
         world().spawn(eng::Collider::heightfield(std::vector<float>(65 * 65, 0.0f), 65, 65, {400, 1, 400}, {}, true)
                           .value(),
-                      eng::RigidBody::Static, eng::Transform::from_xyz(0, kFloorY, 0));
+                      eng::RigidBody::Static, eng::Transform::from_xyz(0, kResetFloorY, 0));
         frames(1);
     }
     Entity spawn(glm::vec3 at, glm::quat turn) {
@@ -153,7 +153,7 @@ struct ResetWorld : test::HeadlessApp {
         world().get_mut<eng::Transform>(root)->rotation = turn;
         return root;
     }
-    void seconds(float s) { frames(static_cast<int>(std::lround(s * kHz))); }
+    void seconds(float s) { frames(static_cast<int>(std::lround(s * kResetHz))); }
     void reset(Entity e, std::optional<std::pair<glm::vec3, float>> target = std::nullopt) {
         world().write_message(vehicles::ResetVehicle{e, target});
     }
@@ -166,7 +166,7 @@ struct ResetWorld : test::HeadlessApp {
 
 TEST(VehiclesResetSystem, ARolledCarStandsUpStillWhereItWasAndLandsOnItsWheels) {
     ResetWorld app;
-    const Entity car = app.spawn({3.0f, kFloorY + 2.0f, -4.0f}, on_its_roof(0.9f));
+    const Entity car = app.spawn({3.0f, kResetFloorY + 2.0f, -4.0f}, on_its_roof(0.9f));
     app.seconds(2.0f);
     ASSERT_LT(glm::dot(app.rotation(car) * kUp, kUp), -0.9f) << "it lies on its roof";
     {
@@ -215,11 +215,11 @@ TEST(VehiclesResetSystem, ARolledCarStandsUpStillWhereItWasAndLandsOnItsWheels) 
 
 TEST(VehiclesResetSystem, ToATargetAndRequestsForVehiclesGoneAreDropped) {
     ResetWorld app;
-    const Entity car = app.spawn({0.0f, kFloorY + 1.0f, 0.0f}, yaw(0.0f));
-    const Entity gone = app.spawn({10.0f, kFloorY + 1.0f, 0.0f}, yaw(0.0f));
+    const Entity car = app.spawn({0.0f, kResetFloorY + 1.0f, 0.0f}, yaw(0.0f));
+    const Entity gone = app.spawn({10.0f, kResetFloorY + 1.0f, 0.0f}, yaw(0.0f));
     app.seconds(1.0f);
     app.world().despawn(gone);
-    const glm::vec3 target(-20.0f, kFloorY + 1.2f, 30.0f);
+    const glm::vec3 target(-20.0f, kResetFloorY + 1.2f, 30.0f);
     app.reset(gone);
     app.reset(car, std::pair{target, -0.5f});
     app.reset(gone, std::pair{glm::vec3(0.0f), 0.0f});

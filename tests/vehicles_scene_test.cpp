@@ -31,9 +31,9 @@ namespace {
 using eng::Entity;
 using vehicles::VehicleKind;
 
-constexpr eng::Duration kStep{15'625'000};  // one 64 Hz physics step a frame
-constexpr int kHz = 64;
-constexpr float kFloorY = 10.0f;  // high above the sea
+constexpr eng::Duration kSceneStep{15'625'000};  // one 64 Hz physics step a frame
+constexpr int kSceneHz = 64;
+constexpr float kSceneFloorY = 10.0f;  // high above the sea
 constexpr glm::vec4 kSky{0.35f, 0.5f, 0.8f, 1.0f};
 // A magenta no other thing in the scene comes near: the sky is blue, the floor grey and the
 // helicopter white.
@@ -42,7 +42,7 @@ constexpr glm::uvec2 kSize{640, 360};
 
 struct Scene : eng::App {
     Scene() {
-        insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kStep));
+        insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kSceneStep));
         init_state(common::AppState::Playing);
         common::add_shared_messages(*this);
         eng::Window window;
@@ -53,13 +53,13 @@ struct Scene : eng::App {
         add_plugins(vehicles::VehiclePlugin{});
         world().spawn(eng::Collider::heightfield(std::vector<float>(33 * 33, 0.0f), 33, 33, {400, 1, 400}, {}, true)
                           .value(),
-                      eng::RigidBody::Static, eng::Transform::from_xyz(0, kFloorY, 0));
+                      eng::RigidBody::Static, eng::Transform::from_xyz(0, kSceneFloorY, 0));
         eng::StandardMaterial tarmac;
         tarmac.base_color = eng::srgb_to_linear(glm::vec4(0.35f, 0.37f, 0.36f, 1.0f));
         world().spawn(eng::Mesh3d{world().resource_mut<eng::Assets<eng::Mesh>>()->add(eng::Mesh::plane({400, 400}))},
                       eng::MeshMaterial3d<eng::StandardMaterial>{
                           world().resource_mut<eng::Assets<eng::StandardMaterial>>()->add(tarmac)},
-                      eng::Transform::from_xyz(0, kFloorY, 0), eng::Visibility{});
+                      eng::Transform::from_xyz(0, kSceneFloorY, 0), eng::Visibility{});
         eng::DirectionalLight sun;
         sun.illuminance = 12000.0f;
         sun.shadows = true;
@@ -69,7 +69,7 @@ struct Scene : eng::App {
         update();  // the start-up pass builds the model cache
     }
     void seconds(float s) {
-        for (int i = 0; i < static_cast<int>(std::lround(s * kHz)); ++i) update();
+        for (int i = 0; i < static_cast<int>(std::lround(s * kSceneHz)); ++i) update();
     }
 
     Entity spawn(VehicleKind kind, glm::vec3 at, std::optional<glm::vec4> paint) {
@@ -126,17 +126,14 @@ struct Scene : eng::App {
     eng::Handle<eng::Image> image;
 };
 
-glm::vec3 standing(VehicleKind kind, float x) {
+glm::vec3 standing_at_x(VehicleKind kind, float x) {
     const vehicles::VehicleSpec spec = vehicles::vehicle_spec(kind);
     float lowest = 0.0f;
     for (const vehicles::WheelSpec& w : spec.wheels) lowest = std::min(lowest, w.mount.y);
-    return {x, kFloorY + spec.handling.suspension_length + spec.wheel_radius - lowest + 0.05f, 0.0f};
+    return {x, kSceneFloorY + spec.handling.suspension_length + spec.wheel_radius - lowest + 0.05f, 0.0f};
 }
 
-float hue_distance(float a, float b) {
-    const float d = std::abs(a - b);
-    return std::min(d, 360.0f - d);
-}
+using test::hue_distance;
 
 using test::Picture;
 
@@ -166,9 +163,9 @@ TEST(VehiclesSceneGl, ASedanCirclesOnSteeredWheelsBesideAHoveringHelicopter) {
     ASSERT_TRUE(test::has_gl());
     Scene scene;
     const glm::vec4 paint = eng::srgb_to_linear(glm::vec4(kPaintSrgb, 1.0f));
-    const Entity car = scene.spawn(VehicleKind::BeigeSedan, standing(VehicleKind::BeigeSedan, 0.0f), paint);
-    const Entity heli = scene.spawn(VehicleKind::Helicopter, standing(VehicleKind::Helicopter, 24.0f), std::nullopt);
-    const Entity cam = scene.camera({12.0f, kFloorY + 38.0f, -26.0f}, {12.0f, kFloorY + 3.0f, 2.0f});
+    const Entity car = scene.spawn(VehicleKind::BeigeSedan, standing_at_x(VehicleKind::BeigeSedan, 0.0f), paint);
+    const Entity heli = scene.spawn(VehicleKind::Helicopter, standing_at_x(VehicleKind::Helicopter, 24.0f), std::nullopt);
+    const Entity cam = scene.camera({12.0f, kSceneFloorY + 38.0f, -26.0f}, {12.0f, kSceneFloorY + 3.0f, 2.0f});
     scene.seconds(1.0f);  // settle on the springs
     const float ground = scene.position(heli).y;
 

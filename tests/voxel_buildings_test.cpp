@@ -48,7 +48,7 @@ struct Planned {
     voxel::BuildingBlueprint blueprint;
     std::uint64_t draws = 0;
 };
-Planned plan(BuildingKind kind, float w, float d, std::uint8_t culture, std::uint64_t seed) {
+Planned plan_building(BuildingKind kind, float w, float d, std::uint8_t culture, std::uint64_t seed) {
     SplitMix64 rng{seed};
     const SplitMix64 start = rng;
     Planned p;
@@ -104,8 +104,8 @@ TEST(VoxelBuildings, EveryKindAndCultureShapeKeepsItsGrid) {
     };
     for (const PinnedCase& c : cases) {
         const std::uint64_t seed = voxel::lot_stream(7, 1337).state;
-        const std::uint64_t h = blueprint_hash(plan(c.kind, c.w, c.d, c.culture, seed).blueprint);
-        EXPECT_EQ(h, blueprint_hash(plan(c.kind, c.w, c.d, c.culture, seed).blueprint)) << c.what;
+        const std::uint64_t h = blueprint_hash(plan_building(c.kind, c.w, c.d, c.culture, seed).blueprint);
+        EXPECT_EQ(h, blueprint_hash(plan_building(c.kind, c.w, c.d, c.culture, seed).blueprint)) << c.what;
         EXPECT_EQ(h, c.hash) << c.what << ": 0x" << std::hex << h;
     }
 }
@@ -129,7 +129,7 @@ TEST(VoxelBuildings, LotsTakeTheirDrawsInStep) {
     };
     for (const Case& c : cases)
         for (std::uint64_t seed : {1ull, 99ull, 0xDEADBEEFull})
-            EXPECT_EQ(plan(c.kind, c.w, c.d, c.culture, seed).draws, c.draws) << c.what << " seed " << seed;
+            EXPECT_EQ(plan_building(c.kind, c.w, c.d, c.culture, seed).draws, c.draws) << c.what << " seed " << seed;
 }
 
 TEST(VoxelBuildings, ADeclinedLotBuildsTheGenericKindFromTheSameState) {
@@ -138,8 +138,8 @@ TEST(VoxelBuildings, ADeclinedLotBuildsTheGenericKindFromTheSameState) {
                                        {BuildingKind::TownHall, std::uint8_t(1)},
                                        {BuildingKind::Shop, std::uint8_t(5)},
                                        {BuildingKind::Hangar, std::uint8_t(8)}}) {
-        const Planned own = plan(kind, 24.0f, 20.0f, culture, 4242);
-        const Planned generic = plan(kind, 24.0f, 20.0f, 0, 4242);
+        const Planned own = plan_building(kind, 24.0f, 20.0f, culture, 4242);
+        const Planned generic = plan_building(kind, 24.0f, 20.0f, 0, 4242);
         EXPECT_EQ(blueprint_hash(own.blueprint), blueprint_hash(generic.blueprint)) << int(culture);
         EXPECT_EQ(own.draws, generic.draws);
     }
@@ -159,13 +159,13 @@ TEST(VoxelBuildings, SizesAreClampedPerKind) {
         {BuildingKind::Shop, 7.5f, 8},          {BuildingKind::House, 1e12f, 11},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(plan(c.kind, c.w, 12.0f, 0, 5).blueprint.grid.sx, c.sx) << int(c.kind) << " at " << c.w;
+        EXPECT_EQ(plan_building(c.kind, c.w, 12.0f, 0, 5).blueprint.grid.sx, c.sx) << int(c.kind) << " at " << c.w;
 }
 
 // Every name a lot of the kind and culture can get, over many seeds.
 std::set<std::string> names_seen(BuildingKind kind, float w, float d, std::uint8_t culture) {
     std::set<std::string> names;
-    for (std::uint64_t i = 0; i < 400; ++i) names.insert(plan(kind, w, d, culture, voxel::lot_stream(i, 1337).state).blueprint.name);
+    for (std::uint64_t i = 0; i < 400; ++i) names.insert(plan_building(kind, w, d, culture, voxel::lot_stream(i, 1337).state).blueprint.name);
     return names;
 }
 
@@ -196,9 +196,9 @@ TEST(VoxelBuildings, NamesFollowTheSignsText) {
 TEST(VoxelBuildings, ShopsCarryOneSignAndTowersOnlyWhenNamedAfterIt) {
     for (std::uint64_t i = 0; i < 60; ++i) {
         const std::uint64_t seed = voxel::lot_stream(i, 9).state;
-        const voxel::BuildingBlueprint tower = plan(BuildingKind::Tower, 20, 20, 0, seed).blueprint;
+        const voxel::BuildingBlueprint tower = plan_building(BuildingKind::Tower, 20, 20, 0, seed).blueprint;
         EXPECT_EQ(tower.pieces.size(), tower.name == "Tower" ? 0u : 1u);
-        const voxel::BuildingBlueprint narrow = plan(BuildingKind::Shop, 8, 12, 0, seed).blueprint;
+        const voxel::BuildingBlueprint narrow = plan_building(BuildingKind::Shop, 8, 12, 0, seed).blueprint;
         ASSERT_EQ(narrow.pieces.size(), 1u);
         EXPECT_FLOAT_EQ(narrow.pieces[0].y, 4.8f);
         EXPECT_EQ(narrow.grid.sy, 8);
@@ -207,7 +207,7 @@ TEST(VoxelBuildings, ShopsCarryOneSignAndTowersOnlyWhenNamedAfterIt) {
 
 TEST(VoxelBuildings, ShapesStandWhereTheirRulesPutThem) {
     // A house 6 wide: the two lowest roof levels span the width, the ridge at level 3 x 2..3.
-    const voxel::VoxelGrid house = plan(BuildingKind::House, 6, 6, 0, 3).blueprint.grid;
+    const voxel::VoxelGrid house = plan_building(BuildingKind::House, 6, 6, 0, 3).blueprint.grid;
     const std::int32_t h = house.sy - 6;
     for (std::int32_t x = 0; x < 6; ++x) {
         EXPECT_NE(house.at(x, h + 1, 0), 0) << x;
@@ -216,17 +216,17 @@ TEST(VoxelBuildings, ShapesStandWhereTheirRulesPutThem) {
     }
 
     // Dutch lit panes run diagonally: x 2 lit on storey 1, x 4 on storey 2, x 6 on the back ground floor.
-    const voxel::VoxelGrid dutch = plan(BuildingKind::Tower, 9, 10, 3, 11).blueprint.grid;
+    const voxel::VoxelGrid dutch = plan_building(BuildingKind::Tower, 9, 10, 3, 11).blueprint.grid;
     EXPECT_EQ(dutch.at(2, 5, 0), voxel::kLightGlass);
     EXPECT_EQ(dutch.at(2, 8, 0), voxel::kDarkGlass);
     EXPECT_EQ(dutch.at(4, 8, 0), voxel::kLightGlass);
     EXPECT_EQ(dutch.at(6, 2, dutch.sz - 1), voxel::kLightGlass);
     EXPECT_FALSE(voxel::is_glass(dutch.at(6, 2, 0)));
     // A Dutch house on a one-storey house lot still stands two storeys.
-    for (std::uint64_t seed = 0; seed < 20; ++seed) EXPECT_GE(plan(BuildingKind::House, 8, 10, 3, seed).blueprint.grid.sy, 14);
+    for (std::uint64_t seed = 0; seed < 20; ++seed) EXPECT_GE(plan_building(BuildingKind::House, 8, 10, 3, seed).blueprint.grid.sy, 14);
 
     // The onion dome: r 3 layers are 7 wide, r 0 a single cell, and the cross above.
-    const voxel::VoxelGrid church = plan(BuildingKind::TownHall, 40, 18, 8, 1).blueprint.grid;
+    const voxel::VoxelGrid church = plan_building(BuildingKind::TownHall, 40, 18, 8, 1).blueprint.grid;
     EXPECT_EQ(church.sx, 13);
     const auto dome_cells = [&](std::int32_t y) {
         std::size_t n = 0;
@@ -242,7 +242,7 @@ TEST(VoxelBuildings, ShapesStandWhereTheirRulesPutThem) {
     EXPECT_EQ(church.at(6, 30, 3), 12);
 
     // A big-city tower five cells wide keeps only its foundation, entrance, plant and mast.
-    const voxel::VoxelGrid thin = plan(BuildingKind::Tower, 5, 5, 5, 2).blueprint.grid;
+    const voxel::VoxelGrid thin = plan_building(BuildingKind::Tower, 5, 5, 5, 2).blueprint.grid;
     for (std::int32_t y = 5; y < thin.sy; ++y)
         for (std::int32_t z = 0; z < thin.sz; ++z)
             for (std::int32_t x = 0; x < thin.sx; ++x) {
@@ -252,12 +252,12 @@ TEST(VoxelBuildings, ShapesStandWhereTheirRulesPutThem) {
     EXPECT_EQ(count_of(thin, 9), 0u);
 
     // Churches ignore the lot's width; their length follows its depth.
-    EXPECT_EQ(plan(BuildingKind::TownHall, 5, 30, 7, 1).blueprint.grid.sz, 30);
-    EXPECT_EQ(plan(BuildingKind::TownHall, 40, 10, 7, 1).blueprint.grid.sx, 11);
+    EXPECT_EQ(plan_building(BuildingKind::TownHall, 5, 30, 7, 1).blueprint.grid.sz, 30);
+    EXPECT_EQ(plan_building(BuildingKind::TownHall, 40, 10, 7, 1).blueprint.grid.sx, 11);
 }
 
 TEST(VoxelBuildings, TheMotelSignHangsOnItsPole) {
-    const voxel::BuildingBlueprint motel = plan(BuildingKind::Apartment, 20, 8, 6, 5).blueprint;
+    const voxel::BuildingBlueprint motel = plan_building(BuildingKind::Apartment, 20, 8, 6, 5).blueprint;
     ASSERT_EQ(motel.pieces.size(), 1u);
     const voxel::VoxelGrid& g = motel.grid;
     EXPECT_EQ(g.sx, 26);

@@ -15,7 +15,7 @@ namespace {
 
 using voxel::VoxelGrid;
 
-VoxelGrid grid_of(std::int32_t sx, std::int32_t sy, std::int32_t sz, std::uint8_t fill) {
+VoxelGrid filled_grid(std::int32_t sx, std::int32_t sy, std::int32_t sz, std::uint8_t fill) {
     VoxelGrid g = VoxelGrid::sized(sx, sy, sz);
     std::fill(g.cells.begin(), g.cells.end(), fill);
     return g;
@@ -77,7 +77,7 @@ struct VoxelApp : test::HeadlessApp {
 
 TEST(VoxelPunch, WoodTakesTwoPunchesAndTheSecondBreaksIt) {
     VoxelApp app;
-    VoxelGrid g = grid_of(1, 2, 1, 1);
+    VoxelGrid g = filled_grid(1, 2, 1, 1);
     g.cells[1] = 11;
     const eng::Entity e = app.spawn(std::move(g), true);
     app.punch(e, {0, 1, 0}, 10.0f);
@@ -106,7 +106,7 @@ TEST(VoxelPunch, OnlyBodiesMadeFromTheSeedKeepTheirDamageForTheSave) {
     for (const auto& [kind, saved] : {std::pair{0, true}, {1, false}, {2, true}, {3, false}}) {
         SCOPED_TRACE(kind);
         VoxelApp app;
-        const eng::Entity e = app.spawn(grid_of(1, 2, 1, 21), true, "Meteor", 200123, std::uint8_t(kind));
+        const eng::Entity e = app.spawn(filled_grid(1, 2, 1, 21), true, "Meteor", 200123, std::uint8_t(kind));
         app.punch(e, {0, 1, 0}, 100.0f);
         EXPECT_EQ(app.body(e).grid.cells[1], 0);
         EXPECT_EQ(app.world().resource<voxel::StructureEdits>()->structures.contains(200123), saved);
@@ -126,7 +126,7 @@ TEST(VoxelPunch, EachMaterialYieldsItsOwn) {
     };
     for (const auto& c : cases) {
         VoxelApp app;
-        VoxelGrid g = grid_of(1, 2, 1, 1);
+        VoxelGrid g = filled_grid(1, 2, 1, 1);
         g.cells[1] = c.material;
         const eng::Entity e = app.spawn(std::move(g), true);
         app.punch(e, {0, 1, 0}, 40.0f);
@@ -144,7 +144,7 @@ TEST(VoxelPunch, EachMaterialYieldsItsOwn) {
 
 TEST(VoxelPunch, AnOutOfPaletteCellIsStuffOfToughnessTwenty) {
     VoxelApp app;
-    VoxelGrid g = grid_of(1, 2, 1, 1);
+    VoxelGrid g = filled_grid(1, 2, 1, 1);
     g.cells[1] = 99;
     const eng::Entity e = app.spawn(std::move(g), true);
     app.punch(e, {0, 1, 0}, 19.0f);
@@ -157,7 +157,7 @@ TEST(VoxelPunch, AnOutOfPaletteCellIsStuffOfToughnessTwenty) {
 TEST(VoxelPunch, TheFoundationRefusesButALooseBodysBottomBreaks) {
     for (bool anchored : {true, false}) {
         VoxelApp app;
-        const eng::Entity e = app.spawn(grid_of(3, 1, 3, 41), anchored);
+        const eng::Entity e = app.spawn(filled_grid(3, 1, 3, 41), anchored);
         app.punch(e, {1, 0, 1}, 50.0f);
         if (anchored) {
             EXPECT_EQ(app.notices(), (std::vector<std::string>{"FOUNDATION: TOO DORVEL TO BREAK"}));
@@ -172,7 +172,7 @@ TEST(VoxelPunch, TheFoundationRefusesButALooseBodysBottomBreaks) {
 
 TEST(VoxelPunch, TwoPunchesInOneFrameAddUp) {
     VoxelApp app;
-    VoxelGrid g = grid_of(1, 2, 1, 1);
+    VoxelGrid g = filled_grid(1, 2, 1, 1);
     g.cells[1] = 11;
     const eng::Entity e = app.spawn(std::move(g), true);
     app.punch(e, {0, 1, 0}, 6.0f, 2);
@@ -181,7 +181,7 @@ TEST(VoxelPunch, TwoPunchesInOneFrameAddUp) {
 
 TEST(VoxelPunch, APunchAboveTheGridOrOnAnotherEntityBreaksNothing) {
     VoxelApp app;
-    const eng::Entity e = app.spawn(grid_of(1, 2, 1, 41), true);
+    const eng::Entity e = app.spawn(filled_grid(1, 2, 1, 41), true);
     app.punch(e, {0, 44, 0}, 50.0f);
     app.punch(app.world().spawn_empty(), {0, 1, 0}, 50.0f);
     EXPECT_EQ(app.body(e).grid.solid_count(), 2u);
@@ -193,7 +193,7 @@ TEST(VoxelPunch, APunchAboveTheGridOrOnAnotherEntityBreaksNothing) {
 TEST(VoxelBlasts, APunchedGasTankGoesOffWithANoticeAtMostEverySixSeconds) {
     VoxelApp app;
     app.frames(390);  // past the first six seconds
-    const eng::Entity e = app.spawn(grid_of(4, 2, 1, voxel::kGasTank), true);
+    const eng::Entity e = app.spawn(filled_grid(4, 2, 1, voxel::kGasTank), true);
     app.punch(e, {0, 1, 0}, 10.0f);
     app.punch(e, {1, 1, 0}, 10.0f);
     app.update();
@@ -234,7 +234,7 @@ TEST(VoxelDebris, TheDrainKeepsTheNewest260) {
 TEST(VoxelRemesh, SixDirtyBodiesAFrameAndAGroupsChildComesAndGoes) {
     VoxelApp app;
     std::vector<eng::Entity> bodies;
-    for (int k = 0; k < 8; ++k) bodies.push_back(app.spawn(grid_of(1, 2, 1, 1), true));
+    for (int k = 0; k < 8; ++k) bodies.push_back(app.spawn(filled_grid(1, 2, 1, 1), true));
     for (eng::Entity e : bodies) {
         app.body(e).grid.cells[1] = 14;
         app.body(e).dirty = true;
@@ -266,7 +266,7 @@ TEST(VoxelHits, AFastHeavyHitTearsAGashAndCrumblesWhatIsAround) {
     } cases[] = {{3.9f, false}, {20.0f, true}};
     for (const auto& c : cases) {
         VoxelApp app;
-        const eng::Entity e = app.spawn(grid_of(12, 8, 12, 5), true);
+        const eng::Entity e = app.spawn(filled_grid(12, 8, 12, 5), true);
         app.world().write_message(common::Hit{e, std::nullopt, {6.0f, 4.0f, 0.0f}, {0, 0, 1}, c.speed, 1500.0f});
         app.update();
         app.update();
@@ -280,7 +280,7 @@ TEST(VoxelHits, AFastHeavyHitTearsAGashAndCrumblesWhatIsAround) {
 
 TEST(VoxelHits, AFullCrumbleQueueTakesNoMore) {
     VoxelApp app;
-    const eng::Entity e = app.spawn(grid_of(12, 8, 12, 5), true);
+    const eng::Entity e = app.spawn(filled_grid(12, 8, 12, 5), true);
     std::vector<voxel::CrumbleEntry>& queue = app.world().resource_mut<voxel::Crumble>()->entries;
     queue.assign(901, voxel::CrumbleEntry{e, 0, 0, 0, 1e9f, 0.0f});
     app.world().write_message(common::Hit{e, std::nullopt, {6.0f, 4.0f, 0.0f}, {0, 0, 1}, 20.0f, 1500.0f});
@@ -291,7 +291,7 @@ TEST(VoxelHits, AFullCrumbleQueueTakesNoMore) {
 
 TEST(VoxelCrumble, GlassAlwaysFallsAndAWeakCrumbleDoesNotSpread) {
     VoxelApp app;
-    const eng::Entity e = app.spawn(grid_of(3, 3, 3, voxel::kLightGlass), true);
+    const eng::Entity e = app.spawn(filled_grid(3, 3, 3, voxel::kLightGlass), true);
     app.world().resource_mut<voxel::Crumble>()->entries = {
         {e, 1, 1, 1, 0.0f, 0.2f}, {e, 1, 2, 1, 0.0f, 0.2f}, {e, 5, 5, 5, 0.0f, 1.0f}, {app.world().spawn_empty(), 0, 1, 0, 0.0f, 1.0f}};
     app.update();
@@ -307,8 +307,8 @@ struct SignedBuilding {
     eng::Entity building;
     eng::Entity sign;
     SignedBuilding() {
-        building = app.spawn(grid_of(10, 3, 1, 1), true);
-        sign = app.spawn(grid_of(3, 2, 1, 16), true, "Sign", 1);
+        building = app.spawn(filled_grid(10, 3, 1, 1), true);
+        sign = app.spawn(filled_grid(3, 2, 1, 16), true, "Sign", 1);
         voxel::SignOf of;
         for (std::int32_t x = 0; x < 10; ++x) of.support.push_back(app.body(building).grid.index(x, 2, 0));
         of.building = building;

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float kHalfCircle = std::numbers::pi_v<float>;
 
 void set_height(worldgen::IslandLayout& l, std::size_t c, std::size_t r, float h) { l.heights[r * l.grid_width + c] = h; }
 
@@ -344,10 +344,10 @@ TEST(Water, TheSeaGlintsTowardTheSunsOwnPathByNightToo) {
         float time, angle, glint;
     };
     const Case cases[] = {
-        {0.5f, 0.5f * kPi, 1.0f},
-        {0.9f, 1.25f * kPi, 0.08f},    // the moon's faint glint
-        {0.0f, 1.5f * kPi, 0.08f},     // midnight
-        {0.1999f, 2.0f * kPi, 0.0f},   // just before sunrise: no moon any more, no sun yet
+        {0.5f, 0.5f * kHalfCircle, 1.0f},
+        {0.9f, 1.25f * kHalfCircle, 0.08f},    // the moon's faint glint
+        {0.0f, 1.5f * kHalfCircle, 0.08f},     // midnight
+        {0.1999f, 2.0f * kHalfCircle, 0.0f},   // just before sunrise: no moon any more, no sun yet
     };
     SeaApp app;
     for (const Case& c : cases) {

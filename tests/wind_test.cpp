@@ -83,11 +83,11 @@ TEST(Wind, PluginRegistersBothShadersBeforeStartUp) {
 
 // ---- on the GPU ----------------------------------------------------------------------
 
-constexpr std::uint32_t kSize = 128;
+constexpr std::uint32_t kWindSize = 128;
 
 class WindGl : public test::RendererFixture {
 protected:
-    WindGl() : RendererFixture(kSize) {}
+    WindGl() : RendererFixture(kWindSize) {}
     void SetUp() override {
         RendererFixture::SetUp();
         if (HasFatalFailure()) return;
@@ -135,8 +135,8 @@ protected:
     }
 
     static int brightness(const std::vector<std::uint8_t>& px, glm::vec3 world) {
-        const glm::vec2 p = *eng::world_to_viewport(camera(), {kSize, kSize}, world);
-        const std::size_t i = (std::size_t(p.y) * kSize + std::size_t(p.x)) * 4;
+        const glm::vec2 p = *eng::world_to_viewport(camera(), {kWindSize, kWindSize}, world);
+        const std::size_t i = (std::size_t(p.y) * kWindSize + std::size_t(p.x)) * 4;
         return px[i] + px[i + 1] + px[i + 2];
     }
 
@@ -196,8 +196,8 @@ TEST_F(WindGl, FlatShadingMixesTheFaceNormalIn) {
     sun.illuminance = 1500;
     auto lit = [&](float mix) {
         auto px = draw(3, material({0.0f, 3.5f, mix, 0.0f}, false), 0.0f, sun);
-        const glm::vec2 p = *eng::world_to_viewport(camera(), {kSize, kSize}, {0.0f, 1.0f, 0.0f});
-        return eng::srgb_to_linear(float(px[(std::size_t(p.y) * kSize + std::size_t(p.x)) * 4]) / 255.0f);
+        const glm::vec2 p = *eng::world_to_viewport(camera(), {kWindSize, kWindSize}, {0.0f, 1.0f, 0.0f});
+        return eng::srgb_to_linear(float(px[(std::size_t(p.y) * kWindSize + std::size_t(p.x)) * 4]) / 255.0f);
     };
     const float face = lit(1.0f);
     ASSERT_GT(face, 0.05f);
@@ -222,7 +222,7 @@ TEST(WindAppGl, TheMaterialCompilesAndDrawsInAnApp) {
     app.add_plugins(eng::TransformPlugin{}, eng::WindowPlugin{win}, eng::InputPlugin{}, eng::RenderPlugin{},
                     wind::WindPlugin{});
     eng::World& w = app.world();
-    eng::Handle<eng::Image> target = w.resource_mut<eng::Assets<eng::Image>>()->add(eng::Image::target(kSize, kSize));
+    eng::Handle<eng::Image> target = w.resource_mut<eng::Assets<eng::Image>>()->add(eng::Image::target(kWindSize, kWindSize));
     wind::WindMaterial mat;
     mat.base.unlit = true;
     mat.base.double_sided = true;
@@ -243,8 +243,8 @@ TEST(WindAppGl, TheMaterialCompilesAndDrawsInAnApp) {
     w.observe<eng::ScreenshotCaptured>(req, "keep_pixels", [&pixels](eng::Trigger<eng::ScreenshotCaptured>& t,
                                                                      eng::World&) { pixels = t.event.shot.rgba; });
     for (int i = 0; i < 8 && pixels.empty(); ++i) app.update();
-    ASSERT_EQ(pixels.size(), std::size_t(kSize * kSize * 4));
-    const std::size_t centre = (std::size_t(kSize / 2) * kSize + kSize / 2) * 4;
+    ASSERT_EQ(pixels.size(), std::size_t(kWindSize * kWindSize * 4));
+    const std::size_t centre = (std::size_t(kWindSize / 2) * kWindSize + kWindSize / 2) * 4;
     EXPECT_EQ(pixels[centre] + pixels[centre + 1] + pixels[centre + 2], 765) << "the card is drawn, opaque white";
     EXPECT_FALSE(cap.contains(eng::LogLevel::Warn, "wind")) << "registered, compiled and linked";
     EXPECT_FALSE(cap.contains(eng::LogLevel::Warn, "not registered"));

@@ -39,7 +39,7 @@ eng::GlobalTransform placed(glm::vec3 at, glm::quat turn = {1.0f, 0.0f, 0.0f, 0.
 void move_to(eng::World& w, eng::Entity e, glm::vec3 at) { *w.get_mut<eng::GlobalTransform>(e) = placed(at); }
 
 // The woods' ellipse round (6200, 0), radius 300, and two tunnels, the second ending at (5300, 0, 0).
-worldgen::IslandLayout woods_world() {
+worldgen::IslandLayout play_world() {
     worldgen::IslandLayout l;
     l.seed = 1337;
     l.woods_area = worldgen::WoodsArea{{6200.0f, 0.0f}, {300.0f, 300.0f}, 0.0f};
@@ -240,7 +240,7 @@ TEST(WoodsWolves, TheLoopRoadIsTheFirstClosedUnpavedRoadInTheWoods) {
          false},
     };
     for (const Case& c : cases) {
-        worldgen::IslandLayout l = woods_world();
+        worldgen::IslandLayout l = play_world();
         l.roads.push_back(road_through({{5200.0f, 0.0f, 0.0f}, {5900.0f, 0.0f, 0.0f}}));
         l.roads.push_back(c.road);
         EXPECT_EQ(woods::wolf_road(l).has_value(), c.wolves) << c.what;
@@ -272,7 +272,7 @@ TEST(WoodsWolves, TwoWolvesBesideTheLoopOnceARunAndNoneWithoutIt) {
                                               {6000.0f, 0.0f, 200.0f}, {6000.0f, 0.0f, 0.0f}},
                                              5.0f);
     WolfApp w;
-    worldgen::IslandLayout l = woods_world();
+    worldgen::IslandLayout l = play_world();
     l.roads.push_back(loop);
     w.app.insert_resource(l);
     w.app.add_systems(eng::Update, eng::systems<woods::spawn_wolves>());
@@ -297,7 +297,7 @@ TEST(WoodsWolves, TwoWolvesBesideTheLoopOnceARunAndNoneWithoutIt) {
     }
 
     WolfApp none;
-    none.app.insert_resource(woods_world());
+    none.app.insert_resource(play_world());
     none.app.add_systems(eng::Update, eng::systems<woods::spawn_wolves>());
     none.app.frames(1);
     none.app.world().resource_mut<worldgen::IslandLayout>()->roads.push_back(loop);
@@ -402,7 +402,7 @@ TEST(WoodsWolves, AFallenWolfApologisesOnceAndRightsItself) {
 
 // A road along x through the second tunnel's woods end at (5300, 0, 0).
 worldgen::IslandLayout convoy_world(bool road = true) {
-    worldgen::IslandLayout l = woods_world();
+    worldgen::IslandLayout l = play_world();
     l.roads.push_back(road_through({{5400.0f, 0.0f, 40.0f}, {5500.0f, 0.0f, 40.0f}}, 4.0f, 0));
     l.roads.push_back(road_through({{5300.0f, 0.0f, 1.0f}, {5400.0f, 0.0f, 1.0f}}, 4.0f, 1));
     if (road) l.roads.push_back(road_through({{4800.0f, 0.0f, 2.0f}, {5300.0f, 0.0f, 2.0f}, {6000.0f, 0.0f, 2.0f}}));
@@ -744,7 +744,7 @@ TEST(WoodsAmbience, TheAccumulatorCarriesWhatIsNotYetWhole) {
 struct AmbienceApp {
     test::HeadlessApp app{50ms};
     eng::Entity camera;
-    AmbienceApp(glm::vec3 at, float day_fraction, worldgen::IslandLayout layout = woods_world()) {
+    AmbienceApp(glm::vec3 at, float day_fraction, worldgen::IslandLayout layout = play_world()) {
         app.in_state(common::AppState::Playing).with_shared_messages();
         app.insert_resource(std::move(layout)).insert_resource(sky::TimeOfDay{day_fraction});
         app.collect<common::SpawnFx>().collect<common::PlaySfx>();
@@ -760,7 +760,7 @@ struct AmbienceApp {
 };
 
 TEST(WoodsAmbience, LeavesAndFirefliesByPlaceAndHour) {
-    worldgen::IslandLayout tunnel = woods_world();
+    worldgen::IslandLayout tunnel = play_world();
     tunnel.tunnels.push_back(worldgen::Tunnel{{6100.0f, 0.0f, 0.0f}, {6300.0f, 0.0f, 0.0f}, 5.5f, 7.6f});
     struct Case {
         const char* what;
@@ -770,11 +770,11 @@ TEST(WoodsAmbience, LeavesAndFirefliesByPlaceAndHour) {
         float leaves, fireflies;  // a second
     };
     for (const Case& c : {
-             Case{"deep in the woods at night", {6200.0f, 2.0f, 0.0f}, 0.0f, woods_world(), 14.0f, 9.0f},
-             Case{"deep in the woods at noon", {6200.0f, 2.0f, 0.0f}, 0.5f, woods_world(), 14.0f, 0.0f},
-             Case{"just outside the ellipse at night", {6200.0f, 2.0f, 320.0f}, 0.0f, woods_world(), 5.0f, 0.0f},
+             Case{"deep in the woods at night", {6200.0f, 2.0f, 0.0f}, 0.0f, play_world(), 14.0f, 9.0f},
+             Case{"deep in the woods at noon", {6200.0f, 2.0f, 0.0f}, 0.5f, play_world(), 14.0f, 0.0f},
+             Case{"just outside the ellipse at night", {6200.0f, 2.0f, 320.0f}, 0.0f, play_world(), 5.0f, 0.0f},
              Case{"in a tunnel", {6200.0f, 2.0f, 0.0f}, 0.0f, tunnel, 0.0f, 9.0f},
-             Case{"west of the woods", {5000.0f, 2.0f, 0.0f}, 0.0f, woods_world(), 0.0f, 0.0f},
+             Case{"west of the woods", {5000.0f, 2.0f, 0.0f}, 0.0f, play_world(), 0.0f, 0.0f},
          }) {
         AmbienceApp a(c.at, c.day, c.layout);
         a.app.frames(200);

@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+constexpr float kHalfTurn = 3.14159265f;
 
 // No height grid (the ground answers 0): the woods' ellipse round (6200, 0), radius 300.
 worldgen::IslandLayout woods_world(std::size_t tunnels = 2) {
@@ -261,7 +261,7 @@ TEST(WoodsDressing, OnlyTheFirstRoadAtThePortalGetsTheGantry) {
 
 TEST(WoodsGingerbread, TheFrontFacesTheMiddleOfTheWoods) {
     const worldgen::WoodsArea area{{6200.0f, 0.0f}, {300.0f, 200.0f}, 0.0f};
-    EXPECT_FLOAT_EQ(woods::gingerbread_yaw(area, {6200.0f, 5.0f, 0.0f}), kPi / 2.0f) << "at the centre: +X";
+    EXPECT_FLOAT_EQ(woods::gingerbread_yaw(area, {6200.0f, 5.0f, 0.0f}), kHalfTurn / 2.0f) << "at the centre: +X";
     for (float bearing : {0.0f, 0.7f, 2.0f, 3.1f, 4.4f, 5.9f}) {
         const glm::vec3 spot{6200.0f + 150.0f * std::cos(bearing), 0.0f, 100.0f * std::sin(bearing)};
         const glm::vec3 front =

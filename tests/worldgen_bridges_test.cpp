@@ -17,14 +17,14 @@ worldgen::IslandLayout banked_layout(std::size_t low_from, float low) {
 }
 
 // x of column c, z of row r.
-float at_col(std::size_t c) { return test::cell_position(c, 0).x; }
-float at_row(std::size_t r) { return test::cell_position(0, r).y; }
+using test::col_x;
+using test::row_z;
 
 // A road along x at row 20, points every 10 m, at the given heights.
 worldgen::Road road_along(const std::vector<float>& heights, float half_width = 4.0f, bool pavement = false) {
     std::vector<glm::vec3> points;
     for (std::size_t i = 0; i < heights.size(); ++i)
-        points.push_back({at_col(10) + 10.0f * static_cast<float>(i), heights[i], at_row(20)});
+        points.push_back({col_x(10) + 10.0f * static_cast<float>(i), heights[i], row_z(20)});
     return test::road(points, half_width, pavement);
 }
 
@@ -117,7 +117,7 @@ TEST(IsletsOnBridge, OnlyIsletLinksAndRegionRoadsWithoutPavement) {
 TEST(IsletsBridgeSegments, FlagsKeepOnlySegmentsOfATenthOfAMetre) {
     // Over water every segment is a bridge segment; the flags drop the slivers.
     const worldgen::IslandLayout layout = banked_layout(0, -3.0f);
-    const glm::vec3 p{at_col(10), 0.0f, at_row(20)};
+    const glm::vec3 p{col_x(10), 0.0f, row_z(20)};
     const worldgen::Road road = test::road({p, p + glm::vec3{0.0f, 0.1f, 0.0f}, p + glm::vec3{0.0f, 0.1f, 0.0f},
                                             p + glm::vec3{0.0f, 0.19f, 0.0f}, p + glm::vec3{20.0f, 0.19f, 0.0f}});
     std::vector<bool> flags{true};  // appended to

@@ -48,7 +48,7 @@ LayoutStream advanced(std::uint64_t seed, int draws) {
     return s;
 }
 
-Town town_at(glm::vec2 centre, float radius, TownKind kind, float angle = 0.3f) {
+Town town_of_kind(glm::vec2 centre, float radius, TownKind kind, float angle = 0.3f) {
     Town t;
     t.centre = centre;
     t.radius = radius;
@@ -271,8 +271,8 @@ TEST(WorldgenPainting, IsletsTownsRunwayAndQuarry) {
     for (float z = -650; z <= -550; z += 2) b.road_mask[island_index(100, z)] = 1;
     b.quarry = {600, -200};
     b.road_mask[island_index(600, -200)] = 1;
-    b.towns.push_back(town_at({0, 0}, 165, TownKind::Capital, 0.0f));
-    b.towns.push_back(town_at({400, 300}, 85, TownKind::Village, 0.0f));
+    b.towns.push_back(town_of_kind({0, 0}, 165, TownKind::Capital, 0.0f));
+    b.towns.push_back(town_of_kind({400, 300}, 85, TownKind::Village, 0.0f));
     paint_ground(b);
     const auto kind = [&](float x, float z) { return b.ground_kinds[island_index(x, z)]; };
     // Islets: 0.86 radii and beyond is sand on every islet.
@@ -313,8 +313,8 @@ TEST(WorldgenPainting, IsletsTownsRunwayAndQuarry) {
 TEST(WorldgenLots, FactoryDistrictHasOneLotPerBlock) {
     IslandBuild b = flat_build(10.0f, 5);
     // Town 0 has the park square; a town too small for any block stands in for it.
-    b.towns.push_back(town_at({600, 600}, 10, TownKind::Village));
-    b.towns.push_back(town_at({0, 0}, 110, TownKind::Factory));
+    b.towns.push_back(town_of_kind({600, 600}, 10, TownKind::Village));
+    b.towns.push_back(town_of_kind({0, 0}, 110, TownKind::Factory));
     IslandLayout l = layout_of(b);
     lay_out_lots(b, l);
     const std::size_t blocks = blocks_within(b.towns[1]);
@@ -337,9 +337,9 @@ TEST(WorldgenLots, FactoryDistrictHasOneLotPerBlock) {
 TEST(WorldgenLots, KindsAndOnceOnlyLotsPerTownKind) {
     for (std::uint64_t seed = 1; seed <= 6; ++seed) {
         IslandBuild b = flat_build(10.0f, seed);
-        b.towns.push_back(town_at({0, 0}, 165, TownKind::Capital, 0.2f));
-        b.towns.push_back(town_at({500, 0}, 120, TownKind::Town));
-        b.towns.push_back(town_at({0, 500}, 85, TownKind::Village));
+        b.towns.push_back(town_of_kind({0, 0}, 165, TownKind::Capital, 0.2f));
+        b.towns.push_back(town_of_kind({500, 0}, 120, TownKind::Town));
+        b.towns.push_back(town_of_kind({0, 500}, 85, TownKind::Village));
         IslandLayout l = layout_of(b);
         lay_out_lots(b, l);
         std::map<std::pair<std::int64_t, BuildingKind>, int> count;
@@ -396,8 +396,8 @@ TEST(WorldgenLots, KindsAndOnceOnlyLotsPerTownKind) {
 
 TEST(WorldgenLots, MainRoadsDropNearLotsAndTownsAtRoadEndsGetAGasStation) {
     IslandBuild b = flat_build(10.0f, 8);
-    b.towns.push_back(town_at({0, 0}, 110, TownKind::Factory));
-    b.towns.push_back(town_at({0, 500}, 120, TownKind::Town));
+    b.towns.push_back(town_of_kind({0, 0}, 110, TownKind::Factory));
+    b.towns.push_back(town_of_kind({0, 500}, 120, TownKind::Town));
     // A link through the factory district, ending at the town's centre.
     std::vector<glm::vec3> pts;
     for (float z = -300; z <= 500; z += 10) pts.push_back({0, 10, z});
@@ -430,7 +430,7 @@ TEST(WorldgenLots, MainRoadsDropNearLotsAndTownsAtRoadEndsGetAGasStation) {
 
 TEST(WorldgenLots, FoundationsLevelToTheTownButNeverMoveRoads) {
     IslandBuild b = flat_build(6.0f, 4);
-    b.towns.push_back(town_at({0, 0}, 110, TownKind::Factory));
+    b.towns.push_back(town_of_kind({0, 0}, 110, TownKind::Factory));
     IslandLayout l = layout_of(b);
     // One full-strength road cell and one road-kind cell inside the first lot.
     lay_out_lots(b, l);

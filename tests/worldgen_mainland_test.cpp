@@ -236,7 +236,7 @@ TEST(MainlandRoutes, CoarseGridsFollowTheLayoutsOwnColumns) {
 
 namespace {
 
-void expect_near(const Route& got, const Route& want) {
+void expect_same_route(const Route& got, const Route& want) {
     ASSERT_EQ(got.size(), want.size());
     for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(glm::length(got[i] - want[i]), 0.0f, 1e-4f) << i;
 }
@@ -244,9 +244,9 @@ void expect_near(const Route& got, const Route& want) {
 }  // namespace
 
 TEST(MainlandRoads, ResamplingEveryStepOfArc) {
-    expect_near(resample_path({{0.0f, 0.0f}, {13.0f, 0.0f}}, 2), {{0.0f, 0.0f}, {6.0f, 0.0f}, {12.0f, 0.0f}, {13.0f, 0.0f}});
+    expect_same_route(resample_path({{0.0f, 0.0f}, {13.0f, 0.0f}}, 2), {{0.0f, 0.0f}, {6.0f, 0.0f}, {12.0f, 0.0f}, {13.0f, 0.0f}});
     const Route steps{{0.0f, 0.0f}, {5.0f, 0.0f}, {10.0f, 0.0f}, {15.0f, 0.0f}, {99.0f, 99.0f}};
-    expect_near(resample_path(steps, 4), {{0.0f, 0.0f}, {6.0f, 0.0f}, {12.0f, 0.0f}, {15.0f, 0.0f}});
+    expect_same_route(resample_path(steps, 4), {{0.0f, 0.0f}, {6.0f, 0.0f}, {12.0f, 0.0f}, {15.0f, 0.0f}});
     EXPECT_EQ(resample_path(steps, 1), (Route{{0.0f, 0.0f}, {0.0f, 0.0f}}));
     for (std::size_t count : {0u, 1u, 5u}) EXPECT_TRUE(resample_path(Route{}, count).empty()) << count;
 }

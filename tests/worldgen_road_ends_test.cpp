@@ -12,11 +12,11 @@
 
 namespace {
 
-float at_col(std::size_t c) { return test::cell_position(c, 0).x; }
-float at_row(std::size_t r) { return test::cell_position(0, r).y; }
+using test::col_x;
+using test::row_z;
 
 // A road end at column 60, row 60 heading east (+x), 4 m half width, at ground level.
-worldgen::StreetEnd east_end(float level) { return {{at_col(60), level, at_row(60)}, {1.0f, 0.0f}, 0, 4.0f}; }
+worldgen::StreetEnd east_end(float level) { return {{col_x(60), level, row_z(60)}, {1.0f, 0.0f}, 0, 4.0f}; }
 
 // Land at `level`, and from column `from` on at `beyond`.
 worldgen::IslandLayout land(float level, std::size_t from = 999, float beyond = 0.0f) {

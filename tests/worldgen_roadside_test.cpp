@@ -15,8 +15,8 @@ namespace {
 constexpr std::size_t kRoadRow = 30;
 constexpr float kLevel = 2.5f;
 
-float at_col(std::size_t c) { return test::cell_position(c, 0).x; }
-float at_row(std::size_t r) { return test::cell_position(0, r).y; }
+using test::col_x;
+using test::row_z;
 
 // Level ground; `ground(c, r)` may change cells.
 worldgen::IslandLayout ground(const test::CellHeight& change = {}) {
@@ -26,8 +26,8 @@ worldgen::IslandLayout ground(const test::CellHeight& change = {}) {
 // A straight road of `length` m east from column 10 along row 30 at ground level.
 worldgen::Road straight(float length) {
     std::vector<glm::vec3> points;
-    for (float s = 0.0f; s < length; s += 10.0f) points.push_back({at_col(10) + s, kLevel, at_row(kRoadRow)});
-    points.push_back({at_col(10) + length, kLevel, at_row(kRoadRow)});
+    for (float s = 0.0f; s < length; s += 10.0f) points.push_back({col_x(10) + s, kLevel, row_z(kRoadRow)});
+    points.push_back({col_x(10) + length, kLevel, row_z(kRoadRow)});
     return test::road(points);
 }
 
@@ -80,8 +80,8 @@ TEST(WorldgenRoadside, TunnelsFortyMetresAheadOrBehind) {
     worldgen::IslandLayout layout = ground();
     const worldgen::Road road = straight(300.0f);
     // A tunnel from 150 m along the road onwards.
-    layout.tunnels.push_back({{at_col(10) + 150.0f, kLevel, at_row(kRoadRow)},
-                              {at_col(10) + 400.0f, kLevel, at_row(kRoadRow)}, 5.0f, 6.0f});
+    layout.tunnels.push_back({{col_x(10) + 150.0f, kLevel, row_z(kRoadRow)},
+                              {col_x(10) + 400.0f, kLevel, row_z(kRoadRow)}, 5.0f, 6.0f});
     struct Case {
         float s;
         bool ok;

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "activities/helpers.h"
 #include "activities/journal.h"
 #include "coaster/coaster.h"
 #include "common/common.h"
@@ -20,7 +21,6 @@ namespace ui = eng::ui;
 
 constexpr float kSquare = 2048.0f;
 constexpr float kDotSide = 14.0f;
-constexpr glm::vec4 kLavender{0.7f, 0.48f, 1.0f, 1.0f};
 constexpr std::uint8_t kNoticeStyle = 1;
 constexpr float kArrivalVolume = 0.6f;
 

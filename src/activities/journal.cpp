@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "activities/board.h"
+#include "activities/helpers.h"
 #include "passport/passport.h"
 #include "records/records.h"
 
@@ -15,7 +16,6 @@ namespace {
 
 using economy::Stats;
 
-constexpr glm::vec4 kLavender{0.7f, 0.48f, 1.0f, 1.0f};
 constexpr glm::vec4 kSky{0.38f, 0.82f, 1.0f, 1.0f};
 constexpr glm::vec4 kPink{1.0f, 0.42f, 0.7f, 1.0f};
 constexpr glm::vec4 kMint{0.32f, 0.93f, 0.64f, 1.0f};

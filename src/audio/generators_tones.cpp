@@ -11,7 +11,7 @@
 namespace audio {
 namespace {
 
-float time_at(std::size_t i) { return static_cast<float>(i) / kSfxRate; }
+float generators_tones_time_at(std::size_t i) { return static_cast<float>(i) / kSfxRate; }
 
 // Harmonics 1 to 4 of a train-horn voice.
 float horn_voice(float f, float t) {
@@ -26,7 +26,7 @@ std::vector<float> render_train_horn() {
     std::vector<float> out(n, 0.0f);
     float y = 0.0f;
     for (std::size_t i = 0; i < n; ++i) {
-        const float t = time_at(i);
+        const float t = generators_tones_time_at(i);
         const float droop = 1.0f - 0.015f * (t / 1.6f);
         const float m = 0.8f * horn_voice(466.2f * droop, t) + 0.9f * horn_voice(370.0f * droop, t) +
                         1.0f * horn_voice(311.1f * droop, t);
@@ -53,7 +53,7 @@ std::vector<float> render_la_cucaracha() {
     std::vector<float> out(n, 0.0f);
     float y = 0.0f;
     for (std::size_t i = 0; i < n; ++i) {
-        const float t = time_at(i);
+        const float t = generators_tones_time_at(i);
         float s = 0.0f;
         for (const Toot& toot : toots) {
             const float tau = t - toot.start;
@@ -83,7 +83,7 @@ std::vector<float> render_siren() {
     const float swing = 190.0f * period / kTwoPi;  // cycles of the 190 Hz swing over a sweep
     std::vector<float> out(n, 0.0f);
     for (std::size_t i = 0; i < n; ++i) {
-        const float t = time_at(i);
+        const float t = generators_tones_time_at(i);
         const float p = centre * t - swing * std::sin(kTwoPi * t / period);
         out[i] = 0.7f * std::sin(p * kTwoPi) + 0.2f * std::sin(p * (2.0f * kTwoPi)) + 0.06f * std::sin(p * (3.0f * kTwoPi));
     }
@@ -106,7 +106,7 @@ std::vector<float> render_clown_horn() {
     std::vector<float> out(n, 0.0f);
     float phase = 0.0f, band = 0.0f, low = 0.0f;
     for (std::size_t i = 0; i < n; ++i) {
-        const float t = time_at(i);
+        const float t = generators_tones_time_at(i);
         const bool first = t < 0.33f;
         const float start = first ? 0.0f : 0.36f;
         const float length = first ? 0.30f : 0.34f;
@@ -130,7 +130,7 @@ std::vector<float> render_clown_horn() {
 void add_struck_tone(std::span<float> buffer, float base_hz, float onset_s, float attack_s,
                      std::span<const Partial> partials) {
     for (std::size_t i = 0; i < buffer.size(); ++i) {
-        const float tau = time_at(i) - onset_s;
+        const float tau = generators_tones_time_at(i) - onset_s;
         if (tau < 0.0f) continue;
         const float rise = std::min(tau / attack_s, 1.0f);
         for (const Partial& p : partials)
@@ -160,7 +160,7 @@ std::vector<float> render_phone_ring() {
     const std::size_t n = samples(1.3f * kSfxRate);
     std::vector<float> out(n, 0.0f);
     for (std::size_t i = 0; i < n; ++i) {
-        const float t = time_at(i);
+        const float t = generators_tones_time_at(i);
         if (!(t < 0.42f || (t >= 0.6f && t < 1.02f))) continue;
         const int segment = eng::saturating_cast<int>(22.0f * t);
         const float f = segment % 2 == 0 ? 1250.0f : 1480.0f;
@@ -181,7 +181,7 @@ std::vector<float> render_cluck() {
     std::vector<float> out(n, 0.0f);
     float phase = 0.0f;
     for (std::size_t i = 0; i < n; ++i) {
-        const float t = time_at(i);
+        const float t = generators_tones_time_at(i);
         phase = phase + (480.0f + 420.0f * std::exp(-16.0f * t)) / kSfxRate;
         const float q = phase - std::trunc(phase);
         const float pulse = q < 0.28f ? 1.0f : -0.38f;
@@ -201,7 +201,7 @@ std::vector<float> render_chirp(float seconds, float start_hz, float rise_hz, fl
     std::vector<float> out(n, 0.0f);
     float phase = 0.0f;
     for (std::size_t i = 0; i < n; ++i) {
-        const float t = time_at(i);
+        const float t = generators_tones_time_at(i);
         const float u = t / seconds;
         const float f = (std::sqrt(u) * rise_hz + start_hz) + (std::sin(38.0f * t) * vibrato_hz) * (1.0f - u);
         phase = phase + f / kSfxRate;
@@ -215,7 +215,7 @@ std::vector<float> render_two_tone() {
     constexpr std::size_t n = 44100;
     std::vector<float> out(n, 0.0f);
     for (std::size_t i = 0; i < n; ++i) {
-        const float t = time_at(i);
+        const float t = generators_tones_time_at(i);
         const float x = 2.0f * t;
         const float fr = x - std::trunc(x);
         const float f = fr < 0.5f ? 880.0f : 660.0f;

@@ -11,7 +11,7 @@
 namespace audio {
 namespace {
 
-float time_at(std::size_t i) { return static_cast<float>(i) / kSfxRate; }
+float recipes_time_at(std::size_t i) { return static_cast<float>(i) / kSfxRate; }
 
 }  // namespace
 
@@ -31,7 +31,7 @@ std::vector<float> synth_smash(std::uint32_t seed, bool long_form) {
     Rng32 rng{seed | 1u};
     float noise_y = 0.0f, crackle_y = 0.0f;
     for (std::size_t i = 0; i < n; ++i) {
-        const float t = time_at(i);
+        const float t = recipes_time_at(i);
         const float x = rng.noise();
         const float impulse = rng.noise() > 0.995f - 0.002f * t ? 0.8f * rng.noise() : 0.0f;
         float partials = 0.0f;
@@ -73,7 +73,7 @@ std::vector<float> synth_glass(std::uint32_t seed) {
     std::vector<float> out(n, 0.0f);
     float y = 0.0f, previous = 0.0f;
     for (std::size_t i = 0; i < n; ++i) {
-        const float t = time_at(i);
+        const float t = recipes_time_at(i);
         const float x = rng.noise();
         y = 0.9f * (y + x - previous);
         previous = x;
@@ -95,7 +95,7 @@ std::vector<float> synth_explosion(std::uint32_t seed) {
     Rng32 rng{seed | 3u};
     float rumble_y = 0.0f, crackle_y = 0.0f;
     for (std::size_t i = 0; i < n; ++i) {
-        const float t = time_at(i);
+        const float t = recipes_time_at(i);
         const float x = rng.noise();
         const float impulse = rng.noise() > 0.97f ? rng.noise() : 0.0f;
         const float cutoff = 900.0f * std::exp(-2.5f * t) + 90.0f;
@@ -120,7 +120,7 @@ std::vector<float> synth_dyad(float low_hz, float high_hz, float seconds) {
     };
     float y = 0.0f;
     for (std::size_t i = 0; i < n; ++i) {
-        const float t = time_at(i);
+        const float t = recipes_time_at(i);
         const float x = voice(low_hz, t) + 0.8f * voice(high_hz, t);
         y = y + (x - y) * 0.19242054f;  // 1500 Hz
         out[i] = gate(t, 0.02f, seconds, 0.05f) * y;
@@ -137,7 +137,7 @@ std::vector<float> synth_moo(std::uint32_t seed) {
     Saw saw;
     Svf first, second;
     for (std::size_t i = 0; i < n; ++i) {
-        const float t = time_at(i);
+        const float t = recipes_time_at(i);
         const float d = t / 1.4f;
         const float pitch = base * (1.0f + 0.25f * std::min(3.0f * d, 1.0f) - 0.35f * std::max(d - 0.4f, 0.0f));
         const float source = saw(pitch) + 0.05f * rng.noise();
@@ -161,7 +161,7 @@ std::vector<float> synth_notes(std::span<const Note> notes, float seconds, float
         const float decay = std::max(note.decay, 0.00001f);
         const float first_index = std::max(std::floor(note.start * kSfxRate) - 1.0f, 0.0f);
         for (std::size_t i = samples(first_index); i < n; ++i) {
-            const float t = time_at(i);
+            const float t = recipes_time_at(i);
             if (t >= end) break;
             if (t < note.start) continue;
             const float o = t - note.start;
@@ -182,7 +182,7 @@ std::vector<float> synth_thump(float base_hz, float seconds, float noise_gain, s
     Rng32 rng{seed | 5u};
     float y = 0.0f;
     for (std::size_t i = 0; i < n; ++i) {
-        const float t = time_at(i);
+        const float t = recipes_time_at(i);
         const float tone = std::sin(kTwoPi * base_hz * t * (1.0f + 2.5f * std::exp(-40.0f * t))) *
                            attack_decay(t, 0.001f, tone_decay);
         y = y + (rng.noise() - y) * 0.3478154f;  // 3000 Hz
@@ -198,7 +198,7 @@ std::vector<float> synth_ting(std::uint32_t seed) {
     std::vector<float> out(n, 0.0f);
     Rng32 rng{seed | 9u};
     for (std::size_t i = 0; i < n; ++i) {
-        const float t = time_at(i);
+        const float t = recipes_time_at(i);
         const float click = 0.3f * rng.noise() * attack_decay(t, 0.001f, 0.008f);
         out[i] = click + std::sin(kTwoPi * f * t) * attack_decay(t, 0.002f, 0.05f) +
                  0.35f * std::sin(kTwoPi * (1.83f * f) * t) * attack_decay(t, 0.002f, 0.03f);
@@ -214,7 +214,7 @@ std::vector<float> synth_splash(std::uint32_t seed) {
     float low = 0.0f, hiss_low = 0.0f;
     Svf body_filter;
     for (std::size_t i = 0; i < n; ++i) {
-        const float t = time_at(i);
+        const float t = recipes_time_at(i);
         const float x = bed.noise();
         low = low + (x - low) * 0.036365986f;             // 260 Hz
         hiss_low = hiss_low + (x - hiss_low) * 0.3661372f;  // 3200 Hz
@@ -236,7 +236,7 @@ std::vector<float> synth_splash(std::uint32_t seed) {
         const std::size_t count = samples(std::floor(kSfxRate * length));
         float phase = 0.0f;
         for (std::size_t k = 0; k < count && first + k < n; ++k) {
-            const float tau = time_at(k);
+            const float tau = recipes_time_at(k);
             phase = phase + kTwoPi * f0 * (1.0f + 1.3f * tau / length) / kSfxRate;
             out[first + k] += std::min(tau / 0.002f, 1.0f) * std::exp(-tau / (0.4f * length)) * amp * std::sin(phase);
         }
@@ -247,7 +247,7 @@ std::vector<float> synth_splash(std::uint32_t seed) {
         const float f = 2600.0f + 2400.0f * drops.unit();
         const std::size_t first = samples(kSfxRate * start);
         for (std::size_t k = 0; k < 264 && first + k < n; ++k) {
-            const float tau = time_at(k);
+            const float tau = recipes_time_at(k);
             out[first + k] += amp * std::sin(kTwoPi * f * tau) * std::exp(-tau / 0.0015f);
         }
     }
@@ -268,7 +268,7 @@ std::vector<float> synth_glitch(std::uint32_t seed) {
         const std::size_t end = std::min(begin + length, n);
         float level = 0.0f;
         for (std::size_t i = begin; i < end; ++i) {
-            const float tau = time_at(i - begin);
+            const float tau = recipes_time_at(i - begin);
             switch (kind) {
                 case 0: {
                     const float s = std::sin(kTwoPi * freq * tau);
@@ -306,7 +306,7 @@ std::vector<float> synth_chirps(std::uint32_t seed) {
     Saw saw;
     Svf filter;
     for (std::size_t i = 0; i < n; ++i) {
-        const float t = time_at(i);
+        const float t = recipes_time_at(i);
         const float m = std::floor(t / period);
         const float g = (t - m * period) / period;
         const float sweep = g < 0.25f ? 4.0f * g : 1.0f - (g - 0.25f) / 0.75f;
@@ -327,7 +327,7 @@ std::vector<float> synth_noise_loop() {
     float low = 0.0f;
     Svf band;
     for (std::size_t i = 0; i < n; ++i) {
-        const float t = time_at(i);
+        const float t = recipes_time_at(i);
         low = low + (rng.noise() - low) * 0.15715402f;       // 1200 Hz
         const float b = band(rng.noise(), 0.35430974f, 0.5f);  // 2500 Hz
         out[i] = 1.4f * low + 0.6f * b + 0.12f * std::sin(kTwoPi * 880.0f * t) + 0.06f * std::sin(kTwoPi * 1320.0f * t);
@@ -370,7 +370,7 @@ std::vector<float> synth_babble(std::uint32_t seed) {
         const float f2 = svf_coeff(kFormants[static_cast<std::size_t>(s.vowel)][1]);
         const std::size_t end = std::min(samples(std::floor(kSfxRate * (s.start + s.length))), n);
         for (std::size_t i = samples(std::floor(kSfxRate * s.start)); i < end; ++i) {
-            const float tau = time_at(i) - s.start;
+            const float tau = recipes_time_at(i) - s.start;
             const float source = saw(s.pitch) + 0.04f * rng.noise();
             const float b1 = first(source, f1, 1.0f / 5.0f);
             const float b2 = second(source, f2, 1.0f / 7.0f);

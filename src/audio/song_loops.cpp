@@ -13,7 +13,7 @@
 namespace audio {
 namespace {
 
-float time_at(std::size_t j) { return static_cast<float>(j) / kSfxRate; }
+float song_loops_time_at(std::size_t j) { return static_cast<float>(j) / kSfxRate; }
 
 // Adds `count` samples of `voice(t)` from `start`, wrapping past the end to index 0.
 template <typename Voice>
@@ -21,7 +21,7 @@ void add_wrapped(std::vector<float>& out, std::size_t start, std::size_t count, 
     const std::size_t n = out.size();
     std::size_t at = start % n;
     for (std::size_t j = 0; j < count; ++j) {
-        out[at] += voice(time_at(j));
+        out[at] += voice(song_loops_time_at(j));
         at = at + 1 == n ? 0 : at + 1;
     }
 }
@@ -81,7 +81,7 @@ PianoEnvelopes piano_envelopes() {
     PianoEnvelopes e;
     for (auto* v : {&e.attack, &e.bend, &e.body, &e.second, &e.third}) v->resize(kPianoNote);
     for (std::size_t j = 0; j < kPianoNote; ++j) {
-        const float t = time_at(j);
+        const float t = song_loops_time_at(j);
         e.attack[j] = std::min(1.0f, t / 0.003f);
         // The pitch starts 1.2 % sharp and settles within tens of milliseconds.
         e.bend[j] = 1.0f + 0.012f * std::exp(-t / 0.02f);
@@ -98,7 +98,7 @@ void add_piano(std::vector<float>& out, const PianoEnvelopes& e, std::size_t sta
     const std::size_t n = out.size();
     std::size_t at = start % n;
     for (std::size_t j = 0; j < kPianoNote; ++j) {
-        const float phi = omega * time_at(j) * e.bend[j];
+        const float phi = omega * song_loops_time_at(j) * e.bend[j];
         out[at] += gain * e.attack[j] *
                    (e.body[j] * std::sin(phi) + e.second[j] * std::sin(2.0f * phi) + e.third[j] * std::sin(3.0f * phi));
         at = at + 1 == n ? 0 : at + 1;

@@ -18,7 +18,7 @@ namespace audio {
 namespace {
 
 // A melody note: where it starts and how long it lasts, in beats.
-struct Note {
+struct SongsNote {
     float beat;
     float midi;
     float beats;
@@ -27,8 +27,8 @@ struct Note {
 using Chord4 = std::array<float, 4>;
 using Chord3 = std::array<float, 3>;
 
-float frac(float x) { return x - std::trunc(x); }
-float square(float x) { return frac(x) < 0.5f ? 1.0f : -1.0f; }
+float songs_frac(float x) { return x - std::trunc(x); }
+float songs_square(float x) { return songs_frac(x) < 0.5f ? 1.0f : -1.0f; }
 
 std::vector<float> song_buffer(float seconds) { return std::vector<float>(samples(seconds * kSongRate)); }
 
@@ -66,7 +66,7 @@ std::vector<float> speedrun_kick() {
     std::vector<float> out(2646);
     for (std::size_t i = 0; i < out.size(); ++i) {
         const float t = static_cast<float>(i) / kSongRate;
-        out[i] = square((55.0f + 180.0f * std::exp(-40.0f * t)) * t) * attack_decay(t, 0.001f, 0.05f);
+        out[i] = songs_square((55.0f + 180.0f * std::exp(-40.0f * t)) * t) * attack_decay(t, 0.001f, 0.05f);
     }
     return out;
 }
@@ -124,11 +124,11 @@ std::vector<float> song_sunday_drive() {
     }
 
     // (beat, semitones above the root, beats): root, octave and fifth bouncing on the eighths.
-    constexpr std::array<Note, 6> kBassLine{
+    constexpr std::array<SongsNote, 6> kBassLine{
         {{0, 0, 0.9f}, {1.5f, 0, 0.4f}, {2, 12, 0.4f}, {2.5f, 0, 0.4f}, {3, 7, 0.4f}, {3.5f, 0, 0.4f}}};
     for (int k = 0; k < kBars; ++k) {
         const float t0 = static_cast<float>(k) * bar;
-        for (const Note& n : kBassLine)
+        for (const SongsNote& n : kBassLine)
             mix_at(song, sunday_bass(note_hz(kRoots[k % 8] + n.midi), n.beats * b), t0 + n.beat * b, 0.4f);
     }
 
@@ -157,14 +157,14 @@ std::vector<float> song_sunday_drive() {
             mix_at(song, bells[e % 4], t0 + 0.5f * static_cast<float>(e) * b, e % 2 ? 0.04f : 0.06f);
     }
 
-    constexpr std::array<Note, 26> kMelody{
+    constexpr std::array<SongsNote, 26> kMelody{
         {{0, 74, 1.5f}, {1.5f, 71, 0.5f}, {2, 74, 1},  {3, 79, 1},  {4, 78, 2},    {6, 76, 1},  {7, 74, 1},
          {8, 76, 1.5f}, {9.5f, 74, 0.5f}, {10, 71, 2}, {12, 72, 1}, {13, 76, 1},   {14, 79, 1}, {15, 81, 1},
          {16, 83, 2},   {18, 81, 1},      {19, 79, 1}, {20, 81, 3}, {23, 78, 1},   {24, 79, 1}, {25, 76, 1},
          {26, 72, 1},   {27, 76, 1},      {28, 74, 2}, {30, 71, 1}, {31, 74, 0.9f}}};
     const float melody_from = 8.0f * bar;
     for (std::size_t i = 0; i < kMelody.size(); ++i) {
-        const Note& n = kMelody[i];
+        const SongsNote& n = kMelody[i];
         float phase = 0.0f;
         Rng32 breath{(static_cast<std::uint32_t>(i) | 1u) + 900u};
         float filter = 0.0f;
@@ -184,7 +184,7 @@ std::vector<float> song_take_the_moo_train() {
     // Swung brush strokes: where in the bar, and how long each rings.
     constexpr std::array<float, 6> kBrushAt{0, 0.71428573f, 1.1857142f, 1.4285715f, 2.142857f, 2.614286f};
     constexpr std::array<float, 6> kBrushDecay{0.25f, 0.12f, 0.12f, 0.25f, 0.25f, 0.12f};
-    constexpr std::array<Note, 10> kSax{{{16, 72, 1.5f},
+    constexpr std::array<SongsNote, 10> kSax{{{16, 72, 1.5f},
                                          {17.5f, 69, 0.5f},
                                          {18, 67, 1},
                                          {19, 65, 1},
@@ -242,7 +242,7 @@ std::vector<float> song_take_the_moo_train() {
         }
 
         float lead = 0.0f;
-        for (const Note& n : kSax) {
+        for (const SongsNote& n : kSax) {
             const float since = t / b - n.beat;
             if (since < 0.0f || since >= n.beats) continue;
             const float tau = t - n.beat * b;
@@ -250,7 +250,7 @@ std::vector<float> song_take_the_moo_train() {
             // A scoop up from three semitones under, and a vibrato that grows in.
             const float pitch = n.midi - 12.0f + 0.25f * std::sin(kTwoPi * 5.5f * tau) * std::min(tau / 0.4f, 1.0f) -
                                 3.0f * (1.0f - std::min(tau / 0.18f, 1.0f));
-            const float saw = 2.0f * frac(note_hz(pitch) * tau) - 1.0f;
+            const float saw = 2.0f * songs_frac(note_hz(pitch) * tau) - 1.0f;
             reed = reed + 0.09492105f * (saw - reed);
             lead += 0.16f * std::min(tau / 0.05f, 1.0f) * (1.0f - 5.0f * std::max(progress - 0.8f, 0.0f)) * reed;
         }
@@ -280,20 +280,20 @@ std::vector<float> song_eight_bits_zero_chill() {
 
         const auto step = static_cast<std::size_t>(std::floor(u / sixteenth));
         const float arp_hz = note_hz(chord[step % 3] + 12.0f);
-        const float pulse = frac(arp_hz * t) < 0.25f ? 1.0f : -1.0f;
+        const float pulse = songs_frac(arp_hz * t) < 0.25f ? 1.0f : -1.0f;
         const float arp = pulse * attack_decay(std::fmod(u, sixteenth), 0.002f, 0.08f) * 0.07f;
 
         const auto e = static_cast<std::size_t>(std::floor(u / eighth));
         const float v = std::fmod(u, eighth);
         const float bass_note = chord[0] - 24.0f + (e % 2 ? 12.0f : 0.0f);
-        const float bass = square(note_hz(bass_note) * t) * attack_decay(v, 0.003f, 0.2f) * 0.09f;
+        const float bass = songs_square(note_hz(bass_note) * t) * attack_decay(v, 0.003f, 0.2f) * 0.09f;
 
         float lead = 0.0f;
         if (k % 8 >= 4) {
             const float note = kLead[(e + 8 * (k % 8)) % 32];
             if (note != 0.0f) {
                 const float f = note_hz(note + 0.15f * std::sin(kTwoPi * 6.0f * v));
-                lead = square(f * t) * attack_decay(v, 0.004f, 0.3f) * 0.08f;
+                lead = songs_square(f * t) * attack_decay(v, 0.004f, 0.3f) * 0.08f;
             }
         }
 
@@ -301,7 +301,7 @@ std::vector<float> song_eight_bits_zero_chill() {
         const float w = std::fmod(u, b);
         float drum = 0.0f;
         if (beat % 2 == 0) {
-            drum = square((55.0f + 180.0f * std::exp(-40.0f * w)) * w) * attack_decay(w, 0.001f, 0.09f) * 0.22f;
+            drum = songs_square((55.0f + 180.0f * std::exp(-40.0f * w)) * w) * attack_decay(w, 0.001f, 0.09f) * 0.22f;
         } else {
             drum = noise.noise() * attack_decay(w, 0.001f, 0.07f) * 0.14f;
         }
@@ -358,14 +358,14 @@ std::vector<float> song_any_speedrun() {
         for (int i = 0; i < 8; ++i) mix_at(song, hat, t0 + static_cast<float>(i) * b / 2.0f, 0.08f);
     }
 
-    constexpr std::array<Note, 23> kMelody{
+    constexpr std::array<SongsNote, 23> kMelody{
         {{0, 74, 0.5f},  {0.5f, 77, 0.5f},  {1, 81, 1},     {2, 79, 0.5f},     {2.5f, 77, 0.5f},  {3, 74, 1},
          {4, 74, 0.5f},  {4.5f, 77, 0.5f},  {5, 82, 1},     {6, 81, 0.5f},     {6.5f, 79, 0.5f},  {7, 77, 1},
          {8, 76, 0.5f},  {8.5f, 79, 0.5f},  {9, 84, 1},     {10, 82, 0.5f},    {10.5f, 81, 0.5f}, {11, 79, 1},
          {12, 81, 1.5f}, {13.5f, 79, 0.5f}, {14, 77, 0.5f}, {14.5f, 76, 0.5f}, {15, 73, 1}}};
     for (const int from_bar : {4, 12}) {
         const float t0 = static_cast<float>(from_bar) * bar;
-        for (const Note& n : kMelody) {
+        for (const SongsNote& n : kMelody) {
             float phase = 0.0f;
             mix_at(song, voice_pulse(kSongRate, n.beats >= 1.0f, phase, note_hz(n.midi), 0.5f, 0.9f * n.beats * b),
                    t0 + n.beat * b, 0.09f);
@@ -412,7 +412,7 @@ std::vector<float> song_wals_pa_punda() {
         }
     }
 
-    constexpr std::array<Note, 17> kA{{{0, 71, 1},
+    constexpr std::array<SongsNote, 17> kA{{{0, 71, 1},
                                        {1, 74, 1},
                                        {2, 79, 1},
                                        {3, 78, 2},
@@ -429,7 +429,7 @@ std::vector<float> song_wals_pa_punda() {
                                        {18, 79, 2},
                                        {20, 71, 1},
                                        {21, 67, 3}}};
-    constexpr std::array<Note, 19> kB{{{0, 76, 1},
+    constexpr std::array<SongsNote, 19> kB{{{0, 76, 1},
                                        {1, 79, 1},
                                        {2, 84, 1},
                                        {3, 83, 2},
@@ -448,16 +448,16 @@ std::vector<float> song_wals_pa_punda() {
                                        {18, 83, 2},
                                        {20, 81, 1},
                                        {21, 79, 3}}};
-    std::vector<Note> melody;
+    std::vector<SongsNote> melody;
     for (const auto& [from, phrase] :
-         {std::pair{0.0f, std::span<const Note>(kA)}, std::pair{24.0f, std::span<const Note>(kB)},
-          std::pair{48.0f, std::span<const Note>(kA)}})
-        for (const Note& n : phrase) melody.push_back({from + n.beat, n.midi, n.beats});
+         {std::pair{0.0f, std::span<const SongsNote>(kA)}, std::pair{24.0f, std::span<const SongsNote>(kB)},
+          std::pair{48.0f, std::span<const SongsNote>(kA)}})
+        for (const SongsNote& n : phrase) melody.push_back({from + n.beat, n.midi, n.beats});
     // The tune ends an octave up, held a beat longer.
     melody.back().midi += 12.0f;
     melody.back().beats += 1.0f;
     for (std::size_t n = 0; n < melody.size(); ++n) {
-        const Note& note = melody[n];
+        const SongsNote& note = melody[n];
         const auto seed = (static_cast<std::uint32_t>(n) + 501u) | 1u;
         mix_at(song, piano(note.midi, seed, std::max(note.beats * b, 0.3f) + 0.15f), note.beat * b, 0.2f);
     }

@@ -19,7 +19,7 @@ namespace audio {
 namespace {
 
 // The unit index of a time: truncated and saturating, like a sample count.
-std::size_t index_of(float x) { return static_cast<std::size_t>(samples(x)); }
+std::size_t songs_more_index_of(float x) { return static_cast<std::size_t>(samples(x)); }
 
 // A round bass note of `length` seconds with a soft octave, damped over its last 30 ms.
 std::vector<float> moo_bass(float freq, float length) {
@@ -90,7 +90,7 @@ void mix_harmony(std::vector<float>& song, std::span<const Beat> melody, std::sp
 // The songs repeat their chords bar after bar: a note already rendered with the same
 // arguments is the same buffer, so it is rendered once and mixed again.
 template <typename Key, typename Render>
-const std::vector<float>& once(std::map<Key, std::vector<float>>& rendered, const Key& key, Render&& render) {
+const std::vector<float>& songs_more_once(std::map<Key, std::vector<float>>& rendered, const Key& key, Render&& render) {
     auto it = rendered.find(key);
     if (it == rendered.end()) it = rendered.emplace(key, render()).first;
     return it->second;
@@ -126,7 +126,7 @@ std::vector<float> render_song_92() {
     float hat_filter = 0.0f;
     for (std::size_t i = 0; i < song.size(); ++i) {
         const float t = static_cast<float>(i) / kSongRate;
-        const std::size_t bar = index_of(t / kBar);
+        const std::size_t bar = songs_more_index_of(t / kBar);
         const float m = std::fmod(t, kBar);
         const std::size_t c = bar % 4;
 
@@ -144,7 +144,7 @@ std::vector<float> render_song_92() {
 
         // Bars 0-3 arpeggiate the chord; bars 4-7 play the melody over it, louder.
         const float e = std::fmod(m, kEighth);
-        const std::size_t j = index_of(m / kEighth);
+        const std::size_t j = songs_more_index_of(m / kEighth);
         const std::size_t s = bar % 8;
         const float w = s < 4 ? arp[c][j % 4] : melody[(j + 8 * s) % 16];
         const float gain = s < 4 ? 0.05f : 0.09f;
@@ -152,7 +152,7 @@ std::vector<float> render_song_92() {
 
         // The kick falls on beats 0 and 2 only.
         const float k = std::fmod(m, kBeat);
-        const std::size_t beat = index_of(m / kBeat);
+        const std::size_t beat = songs_more_index_of(m / kBeat);
         float kick = 0.0f;
         if (beat == 0 || beat == 2)
             kick =
@@ -202,7 +202,7 @@ std::vector<float> render_song_124() {
     float hat_filter = 0.0f;
     for (std::size_t i = 0; i < song.size(); ++i) {
         const float t = static_cast<float>(i) / kSongRate;
-        const std::size_t section = (index_of(t / kBar) / 2) % 4;
+        const std::size_t section = (songs_more_index_of(t / kBar) / 2) % 4;
         const float T = std::fmod(t, kBar);
 
         float bass = 0.0f;
@@ -214,7 +214,7 @@ std::vector<float> render_song_124() {
         }
 
         const float h = std::fmod(T, kHalfBar);
-        const std::size_t step = index_of(h / kSixteenth);
+        const std::size_t step = songs_more_index_of(h / kSixteenth);
         const float s = std::fmod(h, kSixteenth);
         float kick = 0.0f;
         if (step < 8 && s < 0.2f && kKicks[step])
@@ -223,7 +223,7 @@ std::vector<float> render_song_124() {
 
         // On the beat the hat is louder and rings longer.
         const float e = std::fmod(t, kSixteenth);
-        const std::size_t q = index_of(t / kSixteenth);
+        const std::size_t q = songs_more_index_of(t / kSixteenth);
         const float v = noise.noise();
         hat_filter = hat_filter + (v - hat_filter) * 0.3478154f;
         const float hat = q % 4 == 0 ? (v - hat_filter) * attack_decay(e, 0.004f, 0.07f) * 0.1f
@@ -466,7 +466,7 @@ std::vector<float> song_nothing_much_happening() {
         for (const Beat& n : melody) {
             const float f = note_hz(n.midi);
             const float length = n.beats * b + tail;
-            const std::vector<float>& note = once(mallets, std::pair{f, length}, [&] {
+            const std::vector<float>& note = songs_more_once(mallets, std::pair{f, length}, [&] {
                 return voice_mallet(kSongRate, f, std::clamp(440.0f / f, 0.5f, 1.5f) * 0.45f, length);
             });
             mix_at(song, note, bar_at(at) + n.beat * b, gain);
@@ -526,7 +526,7 @@ std::vector<float> song_scenic_route() {
             for (std::size_t j = 0; j < 4; ++j) {
                 const float f = note_hz(notes[j]);
                 const float length = hits[e].beats * b + 0.3f;
-                const std::vector<float>& note = once(keys, std::pair{f, length}, [&] {
+                const std::vector<float>& note = songs_more_once(keys, std::pair{f, length}, [&] {
                     return voice_fm_piano(kSongRate, f, std::clamp(262.0f / f, 0.5f, 1.6f) * 1.6f, length);
                 });
                 mix_at(song, note, T + hits[e].beat * b + static_cast<float>(j) * 0.008f, hits[e].gain);
@@ -536,7 +536,7 @@ std::vector<float> song_scenic_route() {
         if (sec == 0 || sec == 2 || sec == 4) {
             const float L = last ? 4.0f : 2.9f;
             for (const float note : chord.notes) {
-                const std::vector<float>& pad = once(pads, std::pair{note, L}, [&] {
+                const std::vector<float>& pad = songs_more_once(pads, std::pair{note, L}, [&] {
                     const float omega = kTwoPi * note_hz(note + 12.0f);
                     std::vector<float> out(samples(L * kSongRate));
                     for (std::size_t i = 0; i < out.size(); ++i) {
@@ -594,7 +594,7 @@ std::vector<float> song_scenic_route() {
     const auto piano = [&](std::span<const Beat> melody, int at, float tail, float gain) {
         for (const Beat& n : melody) {
             const float length = n.beats * b + tail;
-            const std::vector<float>& note = once(leads, std::pair{n.midi, length}, [&] {
+            const std::vector<float>& note = songs_more_once(leads, std::pair{n.midi, length}, [&] {
                 return voice_tremolo_piano(kSongRate, note_hz(n.midi), length);
             });
             mix_at(song, note, bar_at(at) + n.beat * b, gain);

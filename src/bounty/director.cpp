@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "bounty/helpers.h"
 #include "bounty/systems.h"
 #include "meshgen/meshgen.h"
 
@@ -17,7 +18,6 @@ constexpr float kNoCandidateRetry = 10.0f;
 constexpr float kDuration = 240.0f;
 constexpr float kAfterExpiry = 300.0f;
 constexpr float kAfterVanished = 120.0f;
-const glm::vec4 kBountySrgb{1.0f, 0.4f, 0.32f, 1.0f};
 
 void make_assets(MarkerAssets& a, eng::Assets<eng::Mesh>& meshes, eng::Assets<eng::StandardMaterial>& materials) {
     if (a.mesh && a.material) return;

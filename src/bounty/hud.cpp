@@ -1,4 +1,5 @@
 // The bounty's HUD chip, which names the target and counts the metres, and its map dot.
+#include "bounty/helpers.h"
 #include "bounty/systems.h"
 
 namespace bounty {
@@ -9,7 +10,6 @@ namespace ui = eng::ui;
 constexpr float kChipNear = 300.0f;
 constexpr float kChipHold = 8.0f;
 constexpr float kDotSide = 16.0f;
-const glm::vec4 kBountySrgb{1.0f, 0.4f, 0.32f, 1.0f};
 const glm::vec4 kInk{kBountySrgb.r * 0.16f, kBountySrgb.g * 0.16f, kBountySrgb.b * 0.18f, 1.0f};
 
 std::optional<glm::vec3> target_position(const Bounty& b, eng::Query<const eng::GlobalTransform&>& placed) {

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "building/helpers.h"
 #include "building/systems.h"
 #include "engine/log.h"
 #include "engine/unicode.h"
@@ -14,8 +15,6 @@ namespace {
 constexpr float kHammerGap = 0.55f;
 constexpr std::uint32_t kOwnLayer = 0x00000001u;
 constexpr std::uint32_t kAllLayers = 0xffffffffu;
-
-glm::quat about_y(float yaw) { return glm::angleAxis(yaw, glm::vec3{0.0f, 1.0f, 0.0f}); }
 
 std::string whole_position(glm::vec3 p) { return fmt::format("[{:.0f}, {:.0f}, {:.0f}]", p.x, p.y, p.z); }
 

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "building/helpers.h"
 #include "building/systems.h"
 #include "engine/log.h"
 #include "engine/unicode.h"
@@ -23,9 +24,7 @@ constexpr glm::vec4 kShort{1.0f, 0.4f, 0.32f, 1.0f};
 constexpr glm::vec4 kEnough{0.32f, 0.93f, 0.64f, 1.0f};
 constexpr std::array<glm::vec2, 2> kCrewCorners{{{-1.0f, -1.0f}, {1.0f, 1.0f}}};
 
-glm::quat about_y(float yaw) { return glm::angleAxis(yaw, glm::vec3{0.0f, 1.0f, 0.0f}); }
-
-std::string whole_position(glm::vec3 p) {
+std::string mode_whole_position(glm::vec3 p) {
     return fmt::format("[{:.0f}, {:.0f}, {:.0f}]", p.x, p.y, p.z);
 }
 
@@ -208,7 +207,7 @@ void build_mode(eng::Commands commands, KeyInput keys, MouseInput mouse, Focus f
                                     HouseRecord{m.selected, m.ghost_pos.x, m.ghost_pos.y, m.ghost_pos.z, spot.yaw});
     houses_save_text(*built);
 
-    eng::log_info("[build] started a {} at {} ({:.0f} s)", design.name, whole_position(m.ghost_pos), duration);
+    eng::log_info("[build] started a {} at {} ({:.0f} s)", design.name, mode_whole_position(m.ghost_pos), duration);
     stamps.write(feedback::Stamp{"BUILDING: " + eng::unicode::to_upper(design.name), {1.0f, 0.83f, 0.26f, 1.0f}});
     notices.write(common::Notify{fmt::format("The builders are on it: {}, about {:.0f} seconds. (${}, {} wood, {} "
                                                 "stone.)",

@@ -7,6 +7,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "careers/careers.h"
+#include "careers/helpers.h"
 #include "characters/look.h"
 #include "characters/ragdoll.h"
 #include "characters/spawn.h"
@@ -17,7 +18,6 @@
 namespace careers {
 namespace {
 
-constexpr std::uint64_t kGolden = 0x9E3779B97F4A7C15ull;
 constexpr float kRetry = 2.0f, kAfterCall = 3.0f;
 constexpr float kPersonDrop = 1.23f;
 constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;

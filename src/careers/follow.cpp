@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "careers/careers.h"
+#include "careers/helpers.h"
 #include "chatter/chatter.h"
 #include "engine/numeric.h"
 #include "worldgen/queries.h"
@@ -12,14 +13,9 @@
 namespace careers {
 namespace {
 
-constexpr float kSpeechLift = 1.8f;
 constexpr float kHintAfter = 1.5f, kHintEvery = 6.0f;
 constexpr float kMissingFor = 2.0f;
 constexpr float kNear = 40.0f;
-
-float flat_distance(glm::vec3 a, glm::vec3 b) { return glm::distance(glm::vec2(a.x, a.z), glm::vec2(b.x, b.z)); }
-
-std::uint64_t whole_seconds(float t) { return eng::saturating_cast<std::uint64_t>(t); }
 
 tasks::Task* entry_of(tasks::Tasks& list, const Shift& shift) {
     if (!shift.task_live) return nullptr;
@@ -94,7 +90,7 @@ struct Follow {
     double elapsed;
 };
 
-Step ice_cream(Follow& f, IceCream& c) {
+Step follow_ice_cream(Follow& f, IceCream& c) {
     c.elapsed += f.dt;
     if (c.town < f.layout.towns.size()) {
         const worldgen::Town& town = f.layout.towns[c.town];
@@ -116,7 +112,7 @@ Step ice_cream(Follow& f, IceCream& c) {
     return {};
 }
 
-Step pursuit(Follow& f, Pursuit& p, FollowVehicles& cars, eng::Query<eng::Mut<npc::TrafficAi>>& traffic) {
+Step follow_pursuit(Follow& f, Pursuit& p, FollowVehicles& cars, eng::Query<eng::Mut<npc::TrafficAi>>& traffic) {
     p.elapsed += f.dt;
     auto car = cars.get(p.car);
     if (!car) return {Outcome::Failed};
@@ -157,7 +153,7 @@ Step pursuit(Follow& f, Pursuit& p, FollowVehicles& cars, eng::Query<eng::Mut<np
     return {};
 }
 
-Step fire(Follow& f, FireCall& c, eng::Query<const eng::GlobalTransform&, eng::With<fires::Burning>>& burning,
+Step follow_fire(Follow& f, FireCall& c, eng::Query<const eng::GlobalTransform&, eng::With<fires::Burning>>& burning,
           eng::Query<const eng::GlobalTransform&, eng::With<fires::Charred>>& charred) {
     c.elapsed += f.dt;
     if (count_near(burning, c.at) > 0) {
@@ -175,7 +171,7 @@ Step fire(Follow& f, FireCall& c, eng::Query<const eng::GlobalTransform&, eng::W
     return {};
 }
 
-Step pickup(Follow& f, Pickup& p, FollowPeople& fallen, FollowPatients& patients) {
+Step follow_pickup(Follow& f, Pickup& p, FollowPeople& fallen, FollowPatients& patients) {
     p.elapsed += f.dt;
     const bool taxi = f.shift.career == kTaxi;
     const PickupWords& words = taxi ? kFare : kMedic;
@@ -427,13 +423,13 @@ void follow_call_out(eng::Commands commands, eng::Res<eng::Time> time, eng::Res<
     Step step;
     CallOut& call = *shift.call;
     if (auto* ic = std::get_if<IceCream>(&call))
-        step = ice_cream(f, *ic);
+        step = follow_ice_cream(f, *ic);
     else if (auto* fc = std::get_if<FireCall>(&call))
-        step = fire(f, *fc, burning, charred);
+        step = follow_fire(f, *fc, burning, charred);
     else if (auto* pu = std::get_if<Pursuit>(&call))
-        step = pursuit(f, *pu, cars, traffic);
+        step = follow_pursuit(f, *pu, cars, traffic);
     else if (auto* pk = std::get_if<Pickup>(&call))
-        step = pickup(f, *pk, fallen, patients);
+        step = follow_pickup(f, *pk, fallen, patients);
     else if (!std::holds_alternative<Pothole>(call)) {
         VehicleFacts facts;
         facts.dt = dt;

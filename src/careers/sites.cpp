@@ -7,6 +7,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "careers/careers.h"
+#include "careers/helpers.h"
 #include "engine/log.h"
 #include "worldgen/queries.h"
 
@@ -15,7 +16,6 @@ namespace {
 
 constexpr float kPlaceDelay = 1.6f;
 constexpr std::uint64_t kPlaceSalt = 0x9E3779B97F8052F7ull;
-constexpr std::uint64_t kGolden = 0x9E3779B97F4A7C15ull;
 constexpr std::uint32_t kRoadAttempts = 160, kWideAfter = 80;
 constexpr float kSpacing = 25.0f;
 constexpr glm::vec3 kRoomHalf{2.0f, 1.5f, 2.0f};

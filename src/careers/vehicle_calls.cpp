@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "careers/careers.h"
+#include "careers/helpers.h"
 #include "engine/numeric.h"
 #include "worldgen/queries.h"
 
@@ -12,11 +13,6 @@ namespace {
 
 constexpr float kBusTimeout = 420.0f, kHarvestTimeout = 480.0f, kDemolishTimeout = 480.0f, kFlightTimeout = 600.0f;
 constexpr float kHarvestGoal = 260.0f;
-constexpr float kSpeechLift = 1.8f;
-
-std::uint64_t whole_seconds(float t) { return eng::saturating_cast<std::uint64_t>(t); }
-
-float flat_distance(glm::vec3 a, glm::vec3 b) { return glm::distance(glm::vec2(a.x, a.z), glm::vec2(b.x, b.z)); }
 
 void say(FollowOut& out, std::string_view text, const VehicleFacts& f, float lift) {
     out.says.push_back(npc::Say{std::string(text), f.vehicle, f.speech + lift});
@@ -45,7 +41,7 @@ Step bus(BusStop& b, tasks::Task* entry, const VehicleFacts& f, FollowOut& out) 
     return {};
 }
 
-Step pizza(Pizza& p, tasks::Task* entry, const VehicleFacts& f, FollowOut& out) {
+Step vehicle_calls_pizza(Pizza& p, tasks::Task* entry, const VehicleFacts& f, FollowOut& out) {
     p.elapsed += f.dt;
     const float left = std::max(p.limit - p.elapsed, 0.0f);
     if (entry) {
@@ -75,7 +71,7 @@ Step pizza(Pizza& p, tasks::Task* entry, const VehicleFacts& f, FollowOut& out) 
     return {};
 }
 
-Step harvest(Harvest& h, const worldgen::IslandLayout& layout, tasks::Task* entry, const VehicleFacts& f,
+Step vehicle_calls_harvest(Harvest& h, const worldgen::IslandLayout& layout, tasks::Task* entry, const VehicleFacts& f,
              FollowOut& out) {
     h.elapsed += f.dt;
     if (f.in_vehicle && f.speed > 1.5f) {
@@ -99,7 +95,7 @@ Step harvest(Harvest& h, const worldgen::IslandLayout& layout, tasks::Task* entr
     return {};
 }
 
-Step demolish(Demolish& d, tasks::Task* entry, const VehicleFacts& f, FollowOut& out) {
+Step vehicle_calls_demolish(Demolish& d, tasks::Task* entry, const VehicleFacts& f, FollowOut& out) {
     d.elapsed += f.dt;
     const double start = double(std::max<std::uint64_t>(d.voxels_at_start, 1));
     const float fraction = static_cast<float>(1.0 - double(f.voxels_left) / start);
@@ -116,7 +112,7 @@ Step demolish(Demolish& d, tasks::Task* entry, const VehicleFacts& f, FollowOut&
     return {};
 }
 
-Step flight_leg(FlightLeg& leg, const worldgen::IslandLayout& layout, const VehicleFacts& f, FollowOut& out) {
+Step vehicle_calls_flight_leg(FlightLeg& leg, const worldgen::IslandLayout& layout, const VehicleFacts& f, FollowOut& out) {
     leg.elapsed += f.dt;
     const float ground = std::max(worldgen::height_at(layout, f.at.x, f.at.z), 0.0f);
     if (f.in_vehicle && f.at.y - ground > 8.0f) leg.airborne = true;
@@ -162,10 +158,10 @@ std::int64_t truncated_pay(float amount) { return eng::saturating_cast<std::int6
 Step progress_vehicle_call_out(CallOut& call, const worldgen::IslandLayout& layout, tasks::Task* entry,
                                const VehicleFacts& facts, FollowOut& out) {
     if (auto* b = std::get_if<BusStop>(&call)) return bus(*b, entry, facts, out);
-    if (auto* p = std::get_if<Pizza>(&call)) return pizza(*p, entry, facts, out);
-    if (auto* h = std::get_if<Harvest>(&call)) return harvest(*h, layout, entry, facts, out);
-    if (auto* d = std::get_if<Demolish>(&call)) return demolish(*d, entry, facts, out);
-    if (auto* l = std::get_if<FlightLeg>(&call)) return flight_leg(*l, layout, facts, out);
+    if (auto* p = std::get_if<Pizza>(&call)) return vehicle_calls_pizza(*p, entry, facts, out);
+    if (auto* h = std::get_if<Harvest>(&call)) return vehicle_calls_harvest(*h, layout, entry, facts, out);
+    if (auto* d = std::get_if<Demolish>(&call)) return vehicle_calls_demolish(*d, entry, facts, out);
+    if (auto* l = std::get_if<FlightLeg>(&call)) return vehicle_calls_flight_leg(*l, layout, facts, out);
     return {};
 }
 

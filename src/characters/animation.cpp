@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "characters/helpers.h"
+
 namespace characters {
 namespace {
 
@@ -15,7 +17,6 @@ constexpr float kFeet = -0.83f;  // the feet below the capsule's centre
 constexpr float kEyeHeight = 0.8f;  // above the capsule's centre, where a look starts from
 constexpr float kRim = 0.032f;  // how far a pupil may wander from its home
 
-glm::quat rx(float a) { return glm::angleAxis(a, glm::vec3(1.0f, 0.0f, 0.0f)); }
 glm::quat ry(float a) { return glm::angleAxis(a, glm::vec3(0.0f, 1.0f, 0.0f)); }
 
 }  // namespace

@@ -17,19 +17,19 @@ using meshgen::MeshBuilder;
 
 constexpr std::array<std::uint32_t, 6> kHatColours{0xffc400, 0xd32f2f, 0x212121, 0xff6d00, 0x1976d2, 0xffffff};
 
-void add_pad(MeshBuilder& m, glm::vec3 centre, glm::vec3 half, float radius, std::uint32_t segments,
+void assets_add_pad(MeshBuilder& m, glm::vec3 centre, glm::vec3 half, float radius, std::uint32_t segments,
              glm::vec4 colour) {
     meshgen::add_rounded_box(m, centre, half, kUpright, radius, segments, colour, 1.0f, glm::vec3(0.0f));
 }
 
-void add_ball(MeshBuilder& m, glm::vec3 centre, glm::vec3 radii, std::uint32_t rings, std::uint32_t segments,
+void assets_add_ball(MeshBuilder& m, glm::vec3 centre, glm::vec3 radii, std::uint32_t rings, std::uint32_t segments,
               glm::vec4 top, glm::vec4 bottom) {
     meshgen::add_ellipsoid(m, centre, radii, rings, segments, top, bottom, 0.0f, 0);
 }
 
 eng::Mesh torso() {
     MeshBuilder m;
-    add_pad(m, glm::vec3(0.0f), glm::vec3(0.27f, 0.3f, 0.17f), 0.12f, 3, kWhite);
+    assets_add_pad(m, glm::vec3(0.0f), glm::vec3(0.27f, 0.3f, 0.17f), 0.12f, 3, kWhite);
     return meshgen::finish_mesh(m);
 }
 
@@ -38,7 +38,7 @@ eng::Mesh vest() {
     const glm::vec4 stripe(2.0f, 2.0f, 2.0f, 1.0f);
     const glm::vec3 stripe_half(0.26f, 0.025f, 0.005f);
     MeshBuilder m;
-    add_pad(m, glm::vec3(0.0f, 0.02f, 0.0f), glm::vec3(0.285f, 0.26f, 0.18f), 0.12f, 3, kWhite);
+    assets_add_pad(m, glm::vec3(0.0f, 0.02f, 0.0f), glm::vec3(0.285f, 0.26f, 0.18f), 0.12f, 3, kWhite);
     meshgen::add_box(m, glm::vec3(0.0f, -0.05f, -0.185f), stripe_half, kUpright, stripe, 1.0f);
     meshgen::add_box(m, glm::vec3(0.0f, -0.05f, 0.185f), stripe_half, kUpright, stripe, 1.0f);
     return meshgen::finish_mesh(m);
@@ -47,8 +47,8 @@ eng::Mesh vest() {
 // A little darker under the chin; the nose points along -Z.
 eng::Mesh head() {
     MeshBuilder m;
-    add_ball(m, glm::vec3(0.0f), glm::vec3(0.2f, 0.22f, 0.2f), 10, 14, kWhite, glm::vec4(0.85f, 0.85f, 0.85f, 1.0f));
-    add_ball(m, glm::vec3(0.0f, -0.02f, -0.2f), glm::vec3(0.045f), 5, 6, kWhite, kWhite);
+    assets_add_ball(m, glm::vec3(0.0f), glm::vec3(0.2f, 0.22f, 0.2f), 10, 14, kWhite, glm::vec4(0.85f, 0.85f, 0.85f, 1.0f));
+    assets_add_ball(m, glm::vec3(0.0f, -0.02f, -0.2f), glm::vec3(0.045f), 5, 6, kWhite, kWhite);
     return meshgen::finish_mesh(m);
 }
 
@@ -62,8 +62,8 @@ eng::Mesh neck() {
 // Hangs from the hip at the origin; the shoe darkens whatever the trousers' colour is.
 eng::Mesh leg() {
     MeshBuilder m;
-    add_pad(m, glm::vec3(0.0f, -0.38f, 0.0f), glm::vec3(0.1f, 0.4f, 0.11f), 0.08f, 2, kWhite);
-    add_pad(m, glm::vec3(0.0f, -0.77f, -0.05f), glm::vec3(0.1f, 0.05f, 0.15f), 0.04f, 2,
+    assets_add_pad(m, glm::vec3(0.0f, -0.38f, 0.0f), glm::vec3(0.1f, 0.4f, 0.11f), 0.08f, 2, kWhite);
+    assets_add_pad(m, glm::vec3(0.0f, -0.77f, -0.05f), glm::vec3(0.1f, 0.05f, 0.15f), 0.04f, 2,
             glm::vec4(0.25f, 0.2f, 0.18f, 1.0f));
     return meshgen::finish_mesh(m);
 }
@@ -71,13 +71,13 @@ eng::Mesh leg() {
 // Hangs from the shoulder at the origin.
 eng::Mesh arm() {
     MeshBuilder m;
-    add_pad(m, glm::vec3(0.0f, -0.3f, 0.0f), glm::vec3(0.075f, 0.3f, 0.08f), 0.06f, 2, kWhite);
+    assets_add_pad(m, glm::vec3(0.0f, -0.3f, 0.0f), glm::vec3(0.075f, 0.3f, 0.08f), 0.06f, 2, kWhite);
     return meshgen::finish_mesh(m);
 }
 
 eng::Mesh ball(glm::vec3 radii, std::uint32_t rings, std::uint32_t segments) {
     MeshBuilder m;
-    add_ball(m, glm::vec3(0.0f), radii, rings, segments, kWhite, kWhite);
+    assets_add_ball(m, glm::vec3(0.0f), radii, rings, segments, kWhite, kWhite);
     return meshgen::finish_mesh(m);
 }
 

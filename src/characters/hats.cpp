@@ -25,14 +25,14 @@ void add_tube(MeshBuilder& mesh, glm::vec3 centre, float bottom_radius, float to
                           caps);
 }
 
-void add_ball(MeshBuilder& mesh, glm::vec3 centre, glm::vec3 radii, std::uint32_t rings, std::uint32_t segments,
+void hats_add_ball(MeshBuilder& mesh, glm::vec3 centre, glm::vec3 radii, std::uint32_t rings, std::uint32_t segments,
               glm::vec4 colour) {
     meshgen::add_ellipsoid(mesh, centre, radii, rings, segments, colour, colour, 0.0f, 0);
 }
 
 MeshBuilder hard_hat() {
     MeshBuilder m;
-    add_ball(m, glm::vec3(0.0f), glm::vec3(0.22f, 0.17f, 0.23f), 8, 14, kWhite);
+    hats_add_ball(m, glm::vec3(0.0f), glm::vec3(0.22f, 0.17f, 0.23f), 8, 14, kWhite);
     add_tube(m, glm::vec3(0.0f, -0.02f, 0.0f), 0.27f, 0.27f, 0.015f, 16, kWhite, true);
     meshgen::add_box(m, glm::vec3(0.0f, 0.12f, 0.0f), glm::vec3(0.03f, 0.04f, 0.2f), kUpright, kWhite, 1.0f);
     return m;
@@ -40,7 +40,7 @@ MeshBuilder hard_hat() {
 
 MeshBuilder baseball_cap() {
     MeshBuilder m;
-    add_ball(m, glm::vec3(0.0f), glm::vec3(0.21f, 0.12f, 0.21f), 8, 12, kWhite);
+    hats_add_ball(m, glm::vec3(0.0f), glm::vec3(0.21f, 0.12f, 0.21f), 8, 12, kWhite);
     meshgen::add_box(m, glm::vec3(0.0f, -0.02f, -0.25f), glm::vec3(0.14f, 0.012f, 0.09f), kUpright, kWhite, 1.0f);
     return m;
 }
@@ -70,7 +70,7 @@ MeshBuilder crown() {
         const float a = static_cast<float>(k) / 5.0f * kTau;
         const float c = std::cos(a), s = std::sin(a);
         meshgen::add_cone(m, glm::vec3(0.17f * c, 0.1f, 0.17f * s), kUpright, 0.055f, 0.14f, 6, gold, gold);
-        add_ball(m, glm::vec3(0.207f * c, 0.05f, 0.207f * s), glm::vec3(0.022f), 4, 6, ruby);
+        hats_add_ball(m, glm::vec3(0.207f * c, 0.05f, 0.207f * s), glm::vec3(0.022f), 4, 6, ruby);
     }
     return m;
 }
@@ -90,7 +90,7 @@ MeshBuilder propeller_beanie() {
     MeshBuilder m;
     for (const Quarter& q : quarters) {
         MeshBuilder dome;
-        add_ball(dome, glm::vec3(0.0f), glm::vec3(0.215f, 0.13f, 0.215f), 8, 12, q.colour);
+        hats_add_ball(dome, glm::vec3(0.0f), glm::vec3(0.215f, 0.13f, 0.215f), 8, 12, q.colour);
         dome.indices = keep_upper_sector(dome, q.start);
         meshgen::append_transformed(m, dome, glm::mat3(1.0f), glm::vec3(0.0f));
     }
@@ -122,14 +122,14 @@ MeshBuilder party_hat() {
         const float top = std::max(0.17f * (1.0f - 0.25f * (f + 1.0f)), 0.004f);
         add_tube(m, glm::vec3(0.0f, 0.05f + 0.08f * f, 0.0f), bottom, top, 0.04f, 12, stripes[i % 2], false);
     }
-    add_ball(m, glm::vec3(0.0f, 0.39f, 0.0f), glm::vec3(0.045f), 5, 8, from_srgb(1.0f, 0.9f, 0.2f));
+    hats_add_ball(m, glm::vec3(0.0f, 0.39f, 0.0f), glm::vec3(0.045f), 5, 8, from_srgb(1.0f, 0.9f, 0.2f));
     return m;
 }
 
 MeshBuilder viking_helmet() {
     const glm::vec4 horn = from_srgb(0.95f, 0.92f, 0.82f);
     MeshBuilder m;
-    add_ball(m, glm::vec3(0.0f), glm::vec3(0.225f, 0.17f, 0.235f), 8, 14, from_srgb(0.62f, 0.64f, 0.68f));
+    hats_add_ball(m, glm::vec3(0.0f), glm::vec3(0.225f, 0.17f, 0.235f), 8, 14, from_srgb(0.62f, 0.64f, 0.68f));
     add_tube(m, glm::vec3(0.0f, 0.01f, 0.0f), 0.232f, 0.232f, 0.025f, 16, from_srgb(0.55f, 0.38f, 0.2f), false);
     meshgen::add_cone(m, glm::vec3(-0.2f, 0.06f, 0.0f), about_z(1.0f), 0.05f, 0.22f, 8, horn, horn);
     meshgen::add_cone(m, glm::vec3(0.2f, 0.06f, 0.0f), about_z(-1.0f), 0.05f, 0.22f, 8, horn, horn);

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "characters/animation.h"
+#include "characters/helpers.h"
 #include "engine/numeric.h"
 
 namespace characters {
@@ -15,7 +16,6 @@ constexpr float kTPoseRate = 40.0f;
 constexpr float kSwimRate = 14.0f;
 constexpr float kLimbRate = 18.0f;
 
-glm::quat rx(float a) { return glm::angleAxis(a, glm::vec3(1.0f, 0.0f, 0.0f)); }
 glm::quat rz(float a) { return glm::angleAxis(a, glm::vec3(0.0f, 0.0f, 1.0f)); }
 
 bool is_leg(std::uint8_t kind) { return kind < 2; }

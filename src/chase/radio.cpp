@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::array<std::string_view, 8> kCompass{"north", "north-west", "west", "south-west",
                                                    "south", "south-east", "east", "north-east"};
-constexpr float kStoppedSpeed = 2.0f;
+constexpr float kRadioStoppedSpeed = 2.0f;
 constexpr float kFirstLineAge = 8.0f;
 constexpr float kArmedDelay = 6.0f;
 
@@ -60,7 +60,7 @@ std::vector<std::string> radio_candidates(const RadioScene& scene, const Wanted&
                                           std::span<const worldgen::Town> towns) {
     std::vector<std::string> lines;
     const std::string place = place_phrase(scene.position, towns);
-    const bool moving = glm::length(glm::vec2(scene.velocity.x, scene.velocity.z)) >= kStoppedSpeed;
+    const bool moving = glm::length(glm::vec2(scene.velocity.x, scene.velocity.z)) >= kRadioStoppedSpeed;
     if (moving) {
         const std::string_view way = compass_word(compass_index(scene.velocity.x, scene.velocity.z));
         if (scene.vehicle) {

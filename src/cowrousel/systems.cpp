@@ -18,7 +18,7 @@ constexpr glm::vec4 kPinkStamp{1.0f, 0.42f, 0.7f, 1.0f};
 constexpr glm::vec4 kGoldStamp{1.0f, 0.83f, 0.26f, 1.0f};
 constexpr glm::vec4 kBlueStamp{0.38f, 0.82f, 1.0f, 1.0f};
 
-glm::quat yaw(float a) { return glm::angleAxis(a, glm::vec3(0.0f, 1.0f, 0.0f)); }
+glm::quat systems_yaw(float a) { return glm::angleAxis(a, glm::vec3(0.0f, 1.0f, 0.0f)); }
 
 }  // namespace
 
@@ -91,12 +91,12 @@ void turn_cowrousel(eng::Res<eng::Time> time, eng::ResMut<Cowrousel> cowrousel, 
     if (!c.position) return;
     turn_step(c, time->delta_secs());
     if (c.top)
-        if (eng::Transform* t = transforms.get(*c.top)) t->rotation = yaw(-c.spin);
+        if (eng::Transform* t = transforms.get(*c.top)) t->rotation = systems_yaw(-c.spin);
     const double now = time->elapsed_secs_f64();
     for (std::size_t i = 0; i < c.cows.size(); ++i)
         if (eng::Transform* t = transforms.get(c.cows[i])) {
             t->translation = seat_point(c, i, now);
-            t->rotation = yaw(-(c.spin + float(i) * glm::quarter_pi<float>()));
+            t->rotation = systems_yaw(-(c.spin + float(i) * glm::quarter_pi<float>()));
         }
     if (!c.ring) return;
     const bool taken = c.ring_kind == RingKind::Taken;

@@ -26,11 +26,11 @@ constexpr float kWeave = 0.35f;
 constexpr float kTauntWithin = 40.0f;
 constexpr float kSay = 2.3f;
 
-npc::Say line(eng::Entity speaker, SpeakerKind kind, Topic topic) {
+npc::Say thief_line(eng::Entity speaker, SpeakerKind kind, Topic topic) {
     return chatter::say_line_ref(speaker, chatter::code(kind), chatter::code(topic), kSay);
 }
 
-glm::vec2 unit_or(glm::vec2 v, std::optional<glm::vec2> otherwise) {
+glm::vec2 thief_unit_or(glm::vec2 v, std::optional<glm::vec2> otherwise) {
     const float len = glm::length(v);
     if (len > 0.0f && std::isfinite(len)) return v / len;
     return otherwise ? *otherwise : glm::vec2(0.0f);
@@ -67,8 +67,8 @@ void run_thieves(eng::Res<eng::Time> time, eng::Res<player::PlayerState> player,
             }
             walker.dodge_timer = 6.0f;
             walker.wander_timer = 0.0f;
-            says.write(line(e, SpeakerKind::Crook, Topic::GiveUp));
-            if (transforms.contains(thief.victim)) says.write(line(thief.victim, SpeakerKind::Victim, Topic::Thanks));
+            says.write(thief_line(e, SpeakerKind::Crook, Topic::GiveUp));
+            if (transforms.contains(thief.victim)) says.write(thief_line(thief.victim, SpeakerKind::Victim, Topic::Thanks));
             earnings.write(economy::Earn{"STOPPED A THIEF", t, 45, false});
             stats->crooks += 1;
             posts.write(feed::Post{"somebody just caught a bag snatcher. an actual hero. in a hard hat maybe"});
@@ -85,8 +85,8 @@ void run_thieves(eng::Res<eng::Time> time, eng::Res<player::PlayerState> player,
         }
 
         const glm::vec2 first{thief.flee_dir.x, thief.flee_dir.z};
-        const glm::vec2 away = reference ? unit_or({t.x - reference->x, t.z - reference->z}, first) : first;
-        const glm::vec2 w = unit_or(0.3f * first + 0.7f * away, glm::vec2(1.0f, 0.0f));
+        const glm::vec2 away = reference ? thief_unit_or({t.x - reference->x, t.z - reference->z}, first) : first;
+        const glm::vec2 w = thief_unit_or(0.3f * first + 0.7f * away, glm::vec2(1.0f, 0.0f));
         const float theta = kWeave * std::sin(static_cast<float>(e.bits() % 17) + 1.3f * elapsed);
         // Turned about +Y by theta.
         const glm::vec2 k{w.x * std::cos(theta) + w.y * std::sin(theta), -w.x * std::sin(theta) + w.y * std::cos(theta)};
@@ -102,7 +102,7 @@ void run_thieves(eng::Res<eng::Time> time, eng::Res<player::PlayerState> player,
         walker.target = {t.x, t.z};
         if (m < kTauntWithin && thief.taunt_in <= 0.0f) {
             thief.taunt_in = 2.5f + 1.5f * rng.next_unit();
-            says.write(line(e, SpeakerKind::Crook, Topic::Running));
+            says.write(thief_line(e, SpeakerKind::Crook, Topic::Running));
         }
     });
 }

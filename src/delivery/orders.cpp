@@ -26,7 +26,7 @@ constexpr float kBehind = 60.0f;
 constexpr std::uint64_t kHelicopterSeed = 19986;
 
 // The horizontal part of `v`, unit length; none when it has none.
-std::optional<glm::vec3> flat_unit(glm::vec3 v) {
+std::optional<glm::vec3> orders_flat_unit(glm::vec3 v) {
     const glm::vec3 flat{v.x, 0.0f, v.z};
     const float length = glm::length(flat);
     if (!(length > 0.0f) || !std::isfinite(length)) return std::nullopt;
@@ -43,7 +43,7 @@ bool level_enough(const worldgen::IslandLayout& layout, float x, float z) {
 }
 
 Spot facing_player(glm::vec3 spot, glm::vec3 player) {
-    const glm::vec3 h = flat_unit(player - spot).value_or(glm::vec3(0.0f, 0.0f, 1.0f));
+    const glm::vec3 h = orders_flat_unit(player - spot).value_or(glm::vec3(0.0f, 0.0f, 1.0f));
     return Spot{spot, facing(h), std::nullopt};
 }
 
@@ -70,7 +70,7 @@ std::optional<Spot> road_spot(const worldgen::IslandLayout& layout, const std::v
     return std::nullopt;
 }
 
-std::string upper(std::string_view text) {
+std::string orders_upper(std::string_view text) {
     std::string out;
     upper_into(out, text);
     return out;
@@ -99,10 +99,10 @@ void serve(eng::Commands& commands, vehicles::VehicleKind kind, glm::vec3 player
     commands.entity(car).insert(d);
     notices.write(common::Notify{"Your " + std::string(name) + " is on its way. Look out for it.", 2});
     if (spot.road)
-        eng::log_info("[delivery] {} put down {:.0f} m off on road {}", upper(name),
+        eng::log_info("[delivery] {} put down {:.0f} m off on road {}", orders_upper(name),
                       glm::length(spot.position - player), *spot.road);
     else
-        eng::log_info("[delivery] {} put down {:.0f} m off the road", upper(name), glm::length(spot.position - player));
+        eng::log_info("[delivery] {} put down {:.0f} m off the road", orders_upper(name), glm::length(spot.position - player));
 }
 
 }  // namespace
@@ -149,14 +149,14 @@ Spot find_spot(const worldgen::IslandLayout& layout, glm::vec3 player, const Vie
         return facing_player({x, h + kSpotLift, z}, player);
     }
 
-    const glm::vec3 back = flat_unit(view.forward).value_or(glm::vec3(0.0f, 0.0f, 1.0f));
+    const glm::vec3 back = orders_flat_unit(view.forward).value_or(glm::vec3(0.0f, 0.0f, 1.0f));
     glm::vec3 spot = player - kBehind * back;
     spot.y = worldgen::height_at(layout, spot.x, spot.z) + kSpotLift;
     return facing_player(spot, player);
 }
 
 Spot helicopter_spot(const worldgen::IslandLayout& layout, glm::vec3 player, const View& view) {
-    const std::optional<glm::vec3> fh = flat_unit(view.forward);
+    const std::optional<glm::vec3> fh = orders_flat_unit(view.forward);
     const glm::vec3 right = fh ? glm::vec3(-fh->z, 0.0f, fh->x) : glm::vec3(1.0f, 0.0f, 0.0f);
     glm::vec3 spot = player + 20.0f * right;
     spot.y = worldgen::height_at(layout, spot.x, spot.z) + 2.2f;

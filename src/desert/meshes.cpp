@@ -4,12 +4,11 @@
 #include <numbers>
 
 #include "desert/desert.h"
+#include "desert/helpers.h"
 #include "desert/shared.h"
 
 namespace desert {
 namespace {
-
-constexpr float kTau = 2.0f * std::numbers::pi_v<float>;
 
 void zero_alphas(meshgen::MeshBuilder& b) {
     for (glm::vec4& c : b.colours) c.a = 0.0f;

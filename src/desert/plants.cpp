@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "common/common.h"
+#include "desert/helpers.h"
 #include "desert/systems.h"
 #include "desert/shared.h"
 #include "engine/log.h"
@@ -16,7 +17,6 @@
 namespace desert {
 namespace {
 
-constexpr float kTau = 2.0f * std::numbers::pi_v<float>;
 constexpr float kCell = 24.0f;
 constexpr float kJitter = 18.0f;
 constexpr std::size_t kBoulderVariants = 6;

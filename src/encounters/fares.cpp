@@ -5,6 +5,7 @@
 
 #include "characters/spawn.h"
 #include "chatter/chatter.h"
+#include "encounters/helpers.h"
 #include "encounters/systems.h"
 #include "talk/talk.h"
 #include "worldgen/queries.h"
@@ -22,7 +23,6 @@ constexpr float kCrashCooldown = 3.0f;   // s
 constexpr float kDawdleCost = 0.7f;      // $ a second
 constexpr float kMeterFloor = 10.0f;     // $
 constexpr float kOutHeight = 0.83f + 0.4f;
-constexpr glm::vec4 kMint{0.32f, 0.93f, 0.64f, 1.0f};
 constexpr auto kPassenger = chatter::code(chatter::SpeakerKind::Hitchhiker);
 
 float ground_distance(glm::vec3 a, glm::vec3 b) { return glm::distance(glm::vec2(a.x, a.z), glm::vec2(b.x, b.z)); }

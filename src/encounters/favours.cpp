@@ -7,6 +7,7 @@
 #include <numbers>
 #include <string>
 
+#include "encounters/helpers.h"
 #include "encounters/systems.h"
 #include "talk/talk.h"
 #include "vehicles/spawn.h"
@@ -18,11 +19,9 @@ namespace {
 constexpr std::uint64_t kFavourStep = 911;
 constexpr int kSpotTries = 40;
 constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
-constexpr float kWaitForever = 9999.0f;
 constexpr float kCowReach = 7.0f;      // m from the giver
 constexpr float kCatReach = 4.0f;      // m from the player
 constexpr float kDeliverReach = 8.0f;  // m from the giver
-constexpr glm::vec4 kMint{0.32f, 0.93f, 0.64f, 1.0f};
 constexpr std::array<vehicles::VehicleKind, 4> kExCars{vehicles::VehicleKind::BeigeSedan,
                                                        vehicles::VehicleKind::Hatchback, vehicles::VehicleKind::Limo,
                                                        vehicles::VehicleKind::Supercar};

@@ -11,6 +11,7 @@
 #include "chatter/say.h"
 #include "common/common.h"
 #include "encounters/encounters.h"
+#include "encounters/helpers.h"
 #include "encounters/systems.h"
 #include "npc/pedestrians.h"
 #include "npc/traffic.h"
@@ -26,9 +27,6 @@ constexpr float kMarkHeight = 2.7f;
 constexpr float kTownMargin = 20.0f;
 constexpr std::uint64_t kGiverStep = 3301;
 constexpr std::uint64_t kSeedMix = 0x9E3779B97F4A7C15ull;
-// A giver stands still while it waits; the walkers' pause runs down from here
-// only after a long, long time.
-constexpr float kWaitForever = 9999.0f;
 
 using Candidates =
     eng::Query<eng::Entity, const eng::GlobalTransform&, eng::Mut<npc::Pedestrian>, npc::PedNav*,

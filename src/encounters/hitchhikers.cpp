@@ -13,10 +13,10 @@ namespace {
 
 constexpr float kHailReach = 45.0f;    // m
 constexpr float kLetGoReach = 450.0f;  // m
-constexpr float kPatience = 150.0f;    // s
+constexpr float kHitchhikersPatience = 150.0f;    // s
 constexpr float kWave = 0.5f;          // s, renewed every frame
 constexpr float kLookAhead = 150.0f;   // m
-constexpr float kTownMargin = 40.0f;
+constexpr float kHitchhikersTownMargin = 40.0f;
 constexpr float kRoadReach = 70.0f;   // m from the look-ahead point
 constexpr float kTooClose = 60.0f;    // m from the vehicle
 constexpr float kStandHeight = 0.83f + 0.3f;
@@ -30,7 +30,7 @@ bool never_picks_up(vehicles::VehicleKind kind) {
 
 bool near_any_town(const std::vector<worldgen::Town>& towns, glm::vec2 point) {
     for (const worldgen::Town& t : towns)
-        if (glm::distance(t.centre, point) < t.radius + kTownMargin) return true;
+        if (glm::distance(t.centre, point) < t.radius + kHitchhikersTownMargin) return true;
     return false;
 }
 
@@ -71,7 +71,7 @@ void spawn_hitchhikers(
                 says.write(chatter::say_line_ref(e, chatter::code(chatter::SpeakerKind::Hitchhiker),
                                                  chatter::code(chatter::Topic::Hail), kBubbleHeight));
             }
-            if (d <= kLetGoReach && hiker.age <= kPatience) continue;
+            if (d <= kLetGoReach && hiker.age <= kHitchhikersPatience) continue;
         }
         // Let go, it walks on as anybody else.
         commands.entity(e).remove<Hitchhiker>();

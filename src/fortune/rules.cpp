@@ -11,6 +11,7 @@
 #include "engine/numeric.h"
 #include "engine/render.h"
 #include "fortune/fortune.h"
+#include "fortune/helpers.h"
 #include "landmarks/landmarks.h"
 #include "noise/noise.h"
 
@@ -20,7 +21,6 @@ namespace {
 constexpr float kTwoPi = 6.28318530718f;
 constexpr std::uint64_t kGolden = 0x9E3779B97F4A7C15ull;
 const glm::vec3 kPurple{0.7f, 0.48f, 1.0f};
-const glm::quat kLevel{1.0f, 0.0f, 0.0f, 0.0f};
 
 glm::vec4 lin(glm::vec3 c) { return eng::srgb_to_linear(glm::vec4(c, 1.0f)); }
 

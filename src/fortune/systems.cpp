@@ -11,6 +11,7 @@
 #include "engine/ui.h"
 #include "fair/fair.h"
 #include "fortune/fortune.h"
+#include "fortune/helpers.h"
 #include "hud/hud.h"
 #include "player_state/player_state.h"
 #include "props/props.h"
@@ -23,7 +24,6 @@ namespace ui = eng::ui;
 
 constexpr float kPlaceAfter = 8.5f;
 constexpr float kReach = 3.5f;
-const glm::quat kLevel{1.0f, 0.0f, 0.0f, 0.0f};
 
 void send(FortuneOutput& out, eng::MessageWriter<common::Notify>& notices, eng::MessageWriter<feedback::Stamp>& stamps,
           eng::MessageWriter<common::PlaySfx>& sounds, eng::MessageWriter<economy::Earn>& earnings) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "gadgets/gadgets.h"
+#include "gadgets/helpers.h"
 #include "noise/noise.h"
 
 namespace gadgets {
@@ -12,7 +13,6 @@ constexpr float kCanLife = 180.0f;
 constexpr float kBurstJump = 9.0f;
 constexpr float kBurstAge = 0.4f;
 constexpr std::size_t kMostCans = 40;
-constexpr std::uint32_t kLooseLayer = 0x8;
 
 }  // namespace
 

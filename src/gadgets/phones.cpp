@@ -12,6 +12,7 @@
 #include "characters/spawn.h"
 #include "engine/numeric.h"
 #include "gadgets/gadgets.h"
+#include "gadgets/helpers.h"
 #include "noise/noise.h"
 #include "worldgen/layout.h"
 
@@ -44,8 +45,6 @@ std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
     if (b > 0 && a > std::numeric_limits<std::int64_t>::max() - b) return std::numeric_limits<std::int64_t>::max();
     return a + b;
 }
-
-float horizontal(glm::vec3 a, glm::vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
 void fall_quiet(eng::Commands& commands, eng::Entity booth, PhoneBooth& phone, common::Hint& hint) {
     phone.ring = 0.0f;

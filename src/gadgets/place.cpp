@@ -9,6 +9,7 @@
 
 #include "engine/log.h"
 #include "gadgets/gadgets.h"
+#include "gadgets/helpers.h"
 #include "noise/noise.h"
 #include "worldgen/queries.h"
 
@@ -32,8 +33,6 @@ glm::vec3 flat_unit(glm::vec3 v) {
     if (!(len > 0.0f) || !std::isfinite(len)) return glm::vec3(0.0f);
     return {v.x / len, 0.0f, v.z / len};
 }
-
-float horizontal(glm::vec3 a, glm::vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
 glm::quat about_y(float yaw) { return glm::angleAxis(yaw, glm::vec3(0.0f, 1.0f, 0.0f)); }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gadgets/gadgets.h"
+#include "gadgets/helpers.h"
 #include "noise/noise.h"
 
 namespace gadgets {
@@ -10,7 +11,6 @@ namespace {
 
 constexpr float kTearLoose = 7.0f;
 constexpr int kSpilledCans = 5;
-constexpr std::uint32_t kLooseLayer = 0x8;
 
 }  // namespace
 

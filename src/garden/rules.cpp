@@ -12,6 +12,7 @@
 
 #include "engine/numeric.h"
 #include "garden/garden.h"
+#include "garden/helpers.h"
 #include "landmarks/landmarks.h"
 #include "noise/noise.h"
 
@@ -20,8 +21,6 @@ namespace {
 
 constexpr float kTwoPi = 6.28318530718f;
 constexpr float kPi = 3.14159265359f;
-const glm::vec3 kUp{0.0f, 1.0f, 0.0f};
-const glm::quat kLevel{1.0f, 0.0f, 0.0f, 0.0f};
 const glm::vec3 kGold{1.0f, 0.83f, 0.26f};
 
 glm::vec4 lin(float r, float g, float b) { return eng::srgb_to_linear(glm::vec4(r, g, b, 1.0f)); }

@@ -12,6 +12,7 @@
 #include "engine/transform.h"
 #include "engine/ui.h"
 #include "garden/garden.h"
+#include "garden/helpers.h"
 #include "hud/hud.h"
 #include "player_state/player_state.h"
 #include "props/props.h"
@@ -24,8 +25,6 @@ namespace ui = eng::ui;
 
 constexpr float kPlaceAfter = 5.5f;
 constexpr float kAway = 30.0f;
-const glm::vec3 kUp{0.0f, 1.0f, 0.0f};
-const glm::quat kLevel{1.0f, 0.0f, 0.0f, 0.0f};
 const glm::vec3 kMint{0.32f, 0.93f, 0.64f};
 
 void spawn_garden(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::IslandLayout>> layout,

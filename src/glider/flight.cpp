@@ -6,6 +6,7 @@
 #include <limits>
 #include <numbers>
 
+#include "glider/helpers.h"
 #include "glider/systems.h"
 #include "meshgen/arc.h"
 
@@ -22,8 +23,6 @@ constexpr float kOpenHeight = 5.0f;
 constexpr float kOpenRise = 1.0f;     // the jump's rise must be over
 constexpr float kPaidOver = 100.0f;
 constexpr float kStampOver = 150.0f;
-
-glm::vec4 srgb(float r, float g, float b) { return eng::srgb_to_linear(glm::vec4(r, g, b, 1.0f)); }
 
 bool focused(const Focus& focus) { return focus && (*focus)->ui_open; }
 bool just(const Keys& keys, eng::KeyCode k) { return keys && (*keys)->just_pressed(k); }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "glider/helpers.h"
 #include "glider/systems.h"
 #include "landmarks/landmarks.h"
 
@@ -16,8 +17,6 @@ constexpr float kBuyRise = 4.0f;
 constexpr float kFlatEnough = 0.85f;
 constexpr std::array<float, 7> kRings{5.0f, 8.0f, 11.0f, 14.0f, 18.0f, 22.0f, 27.0f};
 constexpr int kAngles = 16;
-
-glm::vec4 srgb(float r, float g, float b) { return eng::srgb_to_linear(glm::vec4(r, g, b, 1.0f)); }
 
 std::string price_line() { return "$" + std::to_string(kPrice) + ". JUMP OFF THINGS"; }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/log.h"
+#include "glitches/helpers.h"
 #include "glitches/systems.h"
 
 namespace glitches {
@@ -12,7 +13,6 @@ namespace {
 
 constexpr std::uint8_t kBigHeadFix = 1;
 constexpr std::uint8_t kNoodleFix = 2;
-constexpr std::uint8_t kKrakenFix = 4;
 constexpr std::uint8_t kWheelFix = 5;
 
 }  // namespace

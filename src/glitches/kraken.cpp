@@ -2,6 +2,7 @@
 // player himself, shakes it for most of a second and flings it high into the air.
 #include <algorithm>
 
+#include "glitches/helpers.h"
 #include "worldgen/rooms.h"
 #include "glitches/systems.h"
 
@@ -10,7 +11,6 @@ namespace {
 
 constexpr std::uint64_t kScheduleSalt = 0x9E3779B97F4A7C5Eull;
 constexpr std::uint64_t kGripSalt = 0x9E3779B97F4A7C62ull;
-constexpr std::uint8_t kKrakenFix = 4;
 constexpr float kNearest = 5.0f, kReach = 70.0f;
 constexpr float kShakeSecs = 0.9f;
 constexpr float kHeard = 90.0f;

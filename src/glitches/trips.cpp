@@ -7,6 +7,7 @@
 #include "characters/look.h"
 #include "characters/spawn.h"
 #include "engine/numeric.h"
+#include "glitches/helpers.h"
 #include "vehicles/cache.h"
 #include "vehicles/spawn.h"
 #include "voxel/voxel.h"
@@ -17,10 +18,8 @@ namespace {
 constexpr glm::vec3 kRoomRoot{0.0f, -420.0f, 0.0f};
 constexpr glm::vec3 kLunchAt{37.0f, -418.9f, -12.0f};
 constexpr float kFallLimit = -440.0f;
-constexpr float kReach = 2.6f;
-const glm::quat kNone{1.0f, 0.0f, 0.0f, 0.0f};
+constexpr float kTripsReach = 2.6f;
 
-glm::vec4 srgb(float r, float g, float b) { return eng::srgb_to_linear(glm::vec4(r, g, b, 1.0f)); }
 
 const std::array<Arrival, 5> kArrivals{{
     {{0.0f, -398.0f, 22.0f}, -414.0f, "YOU HAVE LEFT THE GAME",
@@ -366,7 +365,7 @@ void run_dev_room(eng::Res<eng::Time> time, Opt<player::PlayerState> player, eng
     lunches.each([&](eng::Entity e, eng::Transform& tr) {
         tr.rotation = glm::angleAxis(1.5f * t, glm::vec3(0.0f, 1.0f, 0.0f));
         tr.translation.y = -418.9f + 0.15f * std::sin(2.0f * t);
-        if (!(glm::distance(tr.translation, p) < kReach) || dev_lunch_taken(*stats)) return;
+        if (!(glm::distance(tr.translation, p) < kTripsReach) || dev_lunch_taken(*stats)) return;
         stats->feature_flags = 1;
         commands.entity(e).despawn();
         earnings.write(economy::Earn{"DEVELOPER'S LUNCH MONEY", std::nullopt, 1000, false});

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "glitches/helpers.h"
 #include "glitches/systems.h"
 #include "meshgen/meshgen.h"
 #include "vehicle_models/wheels.h"
@@ -15,13 +16,11 @@ constexpr float kWake = 1.2f;         // s asleep before it wakes
 constexpr float kCatch = 1.8f;        // m, horizontal
 constexpr float kAnnounce = 80.0f;    // m, straight line
 constexpr float kCatchCooldown = 8.0f;
-constexpr float kBubble = 1.3f;
+constexpr float kWheelBubble = 1.3f;
 constexpr float kTwoPi = 2.0f * glm::pi<float>();
 
-glm::vec4 srgb(float r, float g, float b, float a = 1.0f) { return eng::srgb_to_linear(glm::vec4(r, g, b, a)); }
 glm::quat about(glm::vec3 axis, float a) { return glm::angleAxis(a, axis); }
 constexpr glm::vec3 kX{1.0f, 0.0f, 0.0f}, kY{0.0f, 1.0f, 0.0f}, kZ{0.0f, 0.0f, 1.0f};
-const glm::quat kNone{1.0f, 0.0f, 0.0f, 0.0f};
 
 meshgen::MeshBuilder wheel_builder() {
     vehicle_models::WheelMeshes parts = vehicle_models::build_wheel_meshes(kWheelRadius, 0.26f, vehicles::VehicleKind{0});
@@ -209,7 +208,7 @@ void run_free_range_wheels(eng::Res<eng::Time> time, eng::ResMut<Glitches> glitc
             s.awake = true;
             v.value.y = 4.5f;
             s.heading = focus ? flat_unit(*focus - W, kX) : kX;
-            says.write(npc::Say{std::string(kFirstWords[rng.next_u64() % kFirstWords.size()]), e, kBubble});
+            says.write(npc::Say{std::string(kFirstWords[rng.next_u64() % kFirstWords.size()]), e, kWheelBubble});
             if (focus && glm::distance(W, *focus) < kAnnounce) {
                 seen.write(FeatureSeen{kWheelFeature});
                 events.write(common::GameEvent{common::event::GlitchSeen{W}});
@@ -217,7 +216,7 @@ void run_free_range_wheels(eng::Res<eng::Time> time, eng::ResMut<Glitches> glitc
         }
         if (s.age > s.life) {
             commands.entity(e).remove<Sentient>();
-            says.write(npc::Say{"I need to go find myself.", e, kBubble});
+            says.write(npc::Say{"I need to go find myself.", e, kWheelBubble});
             return;
         }
         if (!focus) return;
@@ -262,7 +261,7 @@ void run_free_range_wheels(eng::Res<eng::Time> time, eng::ResMut<Glitches> glitc
         g.wheel_cooldown = kCatchCooldown;
         characters::push_ragdoll(commands, body, glm::vec3(7.0f * n.x, 5.0f, 7.0f * n.z), 1.5f);
         notices.write(common::Notify{"THE WHEEL HAS FOUND YOU", 1});
-        says.write(npc::Say{"HELLO.", e, kBubble});
+        says.write(npc::Say{"HELLO.", e, kWheelBubble});
         sounds.write(common::PlaySfx{W, 1.0f, 1.3f, common::Sfx::Boing});
         events.write(common::GameEvent{common::event::GlitchSeen{W}});
     });

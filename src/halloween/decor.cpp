@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "halloween/halloween.h"
+#include "halloween/helpers.h"
 #include "landmarks/landmarks.h"
 #include "noise/noise.h"
 #include "sky/sky.h"
@@ -18,7 +19,6 @@ namespace {
 
 constexpr std::uint64_t kDecorSeed = 0x9E3779B97F7B6CB4ull;
 constexpr float kIslandEdge = 1024.0f;  // lots beyond it belong to the regions
-const glm::vec3 kUp{0.0f, 1.0f, 0.0f};
 const glm::quat kNoTurn{1.0f, 0.0f, 0.0f, 0.0f};
 
 glm::vec4 lin(float r, float g, float b) { return eng::srgb_to_linear(glm::vec4(r, g, b, 1.0f)); }

@@ -11,6 +11,7 @@
 #include "economy/economy.h"
 #include "engine/input.h"
 #include "engine/transform.h"
+#include "halloween/helpers.h"
 #include "halloween/systems.h"
 #include "noise/noise.h"
 #include "npc/npc.h"
@@ -38,8 +39,6 @@ constexpr float kCowReach = 180.0f;
 constexpr float kCatchReach = 2.6f;
 constexpr std::size_t kMostCows = 3;
 constexpr std::uint64_t kCowSeed = 0x9E3779B91B4F0010ull;
-
-const glm::vec3 kUp{0.0f, 1.0f, 0.0f};
 
 void speak(eng::MessageWriter<npc::Say>& says, eng::Entity who, chatter::Topic topic) {
     says.write(chatter::say_line_ref(who, chatter::code(npc::personality_kind(who)), chatter::code(topic), kBubbleHeight));

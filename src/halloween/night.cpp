@@ -12,6 +12,7 @@
 #include "engine/physics.h"
 #include "engine/transform.h"
 #include "feedback/feedback.h"
+#include "halloween/helpers.h"
 #include "halloween/systems.h"
 #include "player_state/player_state.h"
 #include "props/props.h"
@@ -20,8 +21,6 @@
 
 namespace halloween {
 namespace {
-
-const glm::vec3 kUp{0.0f, 1.0f, 0.0f};
 
 eng::Transform placed(glm::vec3 at, glm::quat rotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f), float scale = 1.0f) {
     eng::Transform t = eng::Transform::from_translation(at);

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "happenings/helpers.h"
 #include "sky/sky.h"
 #include "worldgen/queries.h"
 
 namespace happenings {
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 constexpr float kBeatEvery = 0.25f;
 constexpr float kPeak = 900000.0f;
 constexpr double kLineEvery = 11.0;

@@ -9,6 +9,7 @@
 #include "characters/spawn.h"
 #include "engine/physics.h"
 #include "engine/render.h"
+#include "happenings/helpers.h"
 #include "happenings/party.h"
 #include "happenings/road_systems.h"
 #include "meshgen/meshgen.h"
@@ -21,7 +22,6 @@
 namespace happenings {
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 constexpr std::uint32_t kPropsLayer = 16;
 constexpr float kDancerRise = 1.23f;
 

@@ -7,6 +7,7 @@
 
 #include "chatter/chatter.h"
 #include "engine/log.h"
+#include "hitrun/helpers.h"
 #include "hitrun/systems.h"
 
 namespace hitrun {
@@ -28,7 +29,6 @@ constexpr float kFastPlayer = 4.0f;    // m/s
 constexpr float kFarAway = 260.0f;
 constexpr float kShoutEvery = 3.5f;
 constexpr float kShoutWithin = 60.0f;
-constexpr float kCarSay = 1.9f;
 
 }  // namespace
 

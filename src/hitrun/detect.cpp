@@ -7,6 +7,7 @@
 
 #include "chatter/chatter.h"
 #include "engine/numeric.h"
+#include "hitrun/helpers.h"
 #include "hitrun/systems.h"
 #include "noise/noise.h"
 
@@ -24,7 +25,6 @@ constexpr float kLeastSpeed = 3.0f;      // m/s into the player
 constexpr float kPlayerShare = 0.7f;     // the player's own speed against the hit, of the culprit's
 constexpr float kRunsOnFoot = 0.4f;
 constexpr float kRunsInCar = 0.3f;
-constexpr float kCarSay = 1.9f;          // m over the half height
 
 npc::Say line(eng::Entity speaker, SpeakerKind kind, Topic topic, float height) {
     return chatter::say_line_ref(speaker, chatter::code(kind), chatter::code(topic), height);

@@ -26,7 +26,7 @@ constexpr float kStuckFor = 1.4f;
 constexpr float kReverseFor = 1.2f;
 constexpr float kPlayerShareWithin = 150.0f;
 
-glm::vec3 flat_unit(glm::vec3 v, glm::vec3 otherwise) {
+glm::vec3 pursuit_flat_unit(glm::vec3 v, glm::vec3 otherwise) {
     const glm::vec3 f{v.x, 0.0f, v.z};
     const float len = glm::length(f);
     return len > 0.0f && std::isfinite(len) ? f / len : otherwise;
@@ -46,7 +46,7 @@ PursuitAim pursuit_aim(glm::vec3 p, glm::vec3 forward, glm::vec3 q, glm::vec3 v)
     PursuitAim aim;
     const float d = glm::distance(q, p);
     aim.lead = std::min(kLeadMost, d / kLeadSpeed);
-    const glm::vec3 to = flat_unit(q + v * aim.lead - p, forward);
+    const glm::vec3 to = pursuit_flat_unit(q + v * aim.lead - p, forward);
     // The angle about +Y: a culprit to the right is a negative angle, and a positive steer.
     const float theta = std::atan2(forward.z * to.x - forward.x * to.z, glm::dot(forward, to));
     aim.speed = std::max(1.0f - 0.45f * std::abs(theta), 0.3f) * kTopSpeed;
@@ -81,7 +81,7 @@ void police_catch_runner(eng::Res<eng::Time> time, eng::Res<player::PlayerState>
         auto& [target_at, target_velocity, target_ai, target_vehicle] = *target;
         vehicle.siren_on = true;
         const glm::vec3 p = at.translation();
-        const glm::vec3 f = flat_unit(glm::vec3(at.m * glm::vec4(0.0f, 0.0f, -1.0f, 0.0f)), glm::vec3(0.0f));
+        const glm::vec3 f = pursuit_flat_unit(glm::vec3(at.m * glm::vec4(0.0f, 0.0f, -1.0f, 0.0f)), glm::vec3(0.0f));
         const glm::vec3 q = target_at.translation();
         const glm::vec3 v = target_velocity.value;
         const float d = glm::distance(q, p);

@@ -7,13 +7,13 @@
 #include <fmt/format.h>
 
 #include "guide_pick/guide_pick.h"
+#include "hud/helpers.h"
 
 namespace hud {
 namespace {
 
 namespace ui = eng::ui;
 
-constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kHeadingBeyond = 1.6493361f;  // 1.05 × a quarter turn
 constexpr float kMarkEdge = 1.4451327f;       // 0.92 × a quarter turn: marks stay in 4 … 96 %
 constexpr float kCarWithin = 15.0f;           // m: the own car needs no mark

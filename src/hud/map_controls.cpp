@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "engine/log.h"
+#include "hud/helpers.h"
 #include "hud/map.h"
 
 namespace hud {
 namespace {
 
-constexpr float kSquare = 2048.0f;
 constexpr float kDragSlack = 6.0f;  // physical px a click may wander
 constexpr float kPixelsPerLine = 40.0f;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "hud/helpers.h"
 #include "hud/hud.h"
 
 namespace hud {
@@ -10,9 +11,7 @@ namespace {
 
 namespace ui = eng::ui;
 
-constexpr float kSquare = 2048.0f;
 constexpr float kPinSlack = 0.02f;  // map units a pin may stand past the edge and still show
-constexpr glm::vec2 kNoWindow{1280.0f, 720.0f};
 constexpr float kLegendWidth = 236.0f;
 constexpr float kLegendGap = 18.0f;
 constexpr float kTipPickSlack = 3.0f;  // physical pixels around a pin

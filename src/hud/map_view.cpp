@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "hud/helpers.h"
 #include "hud/map.h"
 
 namespace hud {
@@ -11,7 +12,6 @@ namespace {
 
 namespace ui = eng::ui;
 
-constexpr glm::vec2 kNoWindow{1280.0f, 720.0f};
 constexpr float kClosedSide = 210.0f;
 constexpr float kClosedEdge = 14.0f;
 constexpr float kClosedPicture = 2.6f;  // the region's 2048 m over 546 px

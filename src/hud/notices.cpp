@@ -14,7 +14,7 @@ namespace ui = eng::ui;
 constexpr float kPopupSize = 19.0f;
 constexpr float kRepeatWindow = 1.2f;  // the same popup again this soon does not stack
 constexpr float kStackWindow = 0.6f;   // popups younger than this push a new one down
-constexpr float kStackStep = 3.6f;     // percent
+constexpr float kNoticeStep = 3.6f;     // percent
 constexpr float kFirstTop = 60.0f;     // percent
 constexpr std::size_t kMostPopups = 4;
 
@@ -88,7 +88,7 @@ void read_notices(eng::MessageReader<common::Notify> notices, eng::ResMut<HudSta
                 }
                 hud.popup_count += 1u;
                 spawn_popup(commands, *layer, text, popup_left(hud.popup_count),
-                            float(young + spawned) * kStackStep + kFirstTop);
+                            float(young + spawned) * kNoticeStep + kFirstTop);
                 ++spawned;
                 ++n;
                 break;

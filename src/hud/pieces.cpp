@@ -5,13 +5,12 @@
 
 #include "engine/render.h"
 #include "hud/build.h"
+#include "hud/helpers.h"
 
 namespace hud {
 namespace {
 
 using namespace build;
-
-constexpr float kPi = std::numbers::pi_v<float>;
 
 ui::ColorStop stop(glm::vec4 colour, float percent) { return {colour, pct(percent), 0.5f}; }
 

@@ -10,6 +10,7 @@
 #include "engine/jobs.h"
 #include "engine/kind.h"
 #include "engine/numeric.h"
+#include "hud/helpers.h"
 #include "hud/hud.h"
 #include "worldgen/north.h"
 #include "worldgen/queries.h"
@@ -20,7 +21,6 @@ namespace {
 using Rgb = glm::vec3;
 
 constexpr std::uint32_t kSide = kRegionMapSize;
-constexpr float kSquare = 2048.0f;
 constexpr float kMetresPerPixel = 4.0f;
 constexpr float kSlopeStep = 2.0f;  // half a pixel either side
 constexpr float kSouthEdge = -1024.0f;

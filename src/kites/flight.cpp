@@ -11,6 +11,7 @@
 
 #include "engine/numeric.h"
 #include "engine/render.h"
+#include "kites/helpers.h"
 #include "kites/kites.h"
 #include "worldgen/queries.h"
 
@@ -24,7 +25,6 @@ constexpr float kMostLine = 70.0f;
 constexpr float kLoopLine = 10.0f;
 constexpr float kCrashLine = 8.0f;
 constexpr float kCrashHeight = 1.5f;
-const glm::quat kNoTurn{1.0f, 0.0f, 0.0f, 0.0f};
 
 constexpr std::array<std::string_view, 4> kCrashLines{
     "THE KITE'S DOWN. ON A COW.",
@@ -32,8 +32,6 @@ constexpr std::array<std::string_view, 4> kCrashLines{
     "THE KITE'S DOWN. SOMEBODY'S WEARING IT NOW.",
     "THE KITE'S DOWN. IT HAD A GOOD RUN.",
 };
-
-glm::vec4 linear(float r, float g, float b) { return eng::srgb_to_linear(glm::vec4(r, g, b, 1.0f)); }
 
 std::uint32_t plus_one(std::uint32_t n) { return n == std::numeric_limits<std::uint32_t>::max() ? n : n + 1; }
 

@@ -3,6 +3,7 @@
 #include <numbers>
 
 #include "engine/render.h"
+#include "kites/helpers.h"
 #include "kites/kites.h"
 #include "landmarks/landmarks.h"
 #include "worldgen/queries.h"
@@ -11,9 +12,6 @@ namespace kites {
 namespace {
 
 constexpr float kReach = 3.0f;
-const glm::quat kNoTurn{1.0f, 0.0f, 0.0f, 0.0f};
-
-glm::vec4 linear(float r, float g, float b) { return eng::srgb_to_linear(glm::vec4(r, g, b, 1.0f)); }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 
 #include "engine/numeric.h"
 #include "engine/physics.h"
+#include "koningsdag/helpers.h"
 #include "koningsdag/koningsdag.h"
 
 namespace koningsdag {
@@ -11,7 +12,6 @@ namespace {
 constexpr float kBubble = 2.4f;
 constexpr float kItemHalf = 0.17f;
 constexpr float kItemMass = 4.0f;
-constexpr std::uint32_t kPropsLayer = 16;
 constexpr std::uint32_t kStampAt = 5;
 constexpr std::string_view kHug =
     "It's two dollars. You haven't got two dollars. The seller offers you a hug instead.";

@@ -5,6 +5,7 @@
 
 #include "characters/spawn.h"
 #include "engine/log.h"
+#include "koningsdag/helpers.h"
 #include "koningsdag/market.h"
 #include "npc/traffic.h"
 #include "site_search/site_search.h"
@@ -14,7 +15,6 @@ namespace koningsdag {
 namespace {
 
 constexpr float kCancelWait = 30.0f;  // s until the director tries again
-constexpr std::uint32_t kPropsLayer = 16;
 constexpr float kRayDown = 3.0f;
 constexpr float kSellerBack = 1.3f;  // m beyond the blanket, away from the road
 constexpr float kSellerRise = 1.13f;

@@ -1,6 +1,7 @@
 // The giant donut: a shop sign on a pole and, on top, an iced donut that turns slowly.
 #include <cmath>
 
+#include "landmarks/helpers.h"
 #include "landmarks/spawn.h"
 #include "noise/noise.h"
 
@@ -8,7 +9,6 @@ namespace landmarks {
 namespace {
 
 constexpr float kTau = 6.2831855f;
-const glm::quat kNoTurn{1.0f, 0.0f, 0.0f, 0.0f};
 constexpr float kRing = 2.3f;   // the ring's radius
 constexpr float kTube = 1.05f;  // the dough's
 constexpr int kSprinkles = 140;

@@ -4,16 +4,14 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "landmarks/helpers.h"
 #include "landmarks/landmarks.h"
 
 namespace landmarks {
 namespace {
 
-constexpr float kPi = 3.14159265f;
-constexpr float kTau = 6.2831855f;
-const glm::quat kNoTurn{1.0f, 0.0f, 0.0f, 0.0f};
+constexpr float kMeshesTau = 6.2831855f;
 
-glm::vec4 srgb(float r, float g, float b) { return eng::srgb_to_linear(glm::vec4(r, g, b, 1.0f)); }
 glm::quat about_x(float a) { return glm::angleAxis(a, glm::vec3(1, 0, 0)); }
 glm::quat about_y(float a) { return glm::angleAxis(a, glm::vec3(0, 1, 0)); }
 glm::quat about_z(float a) { return glm::angleAxis(a, glm::vec3(0, 0, 1)); }
@@ -49,11 +47,11 @@ std::vector<meshgen::MeshBuilder> lighthouse() {
     }
     tube(tower, {0.0f, 17.2f, 0.0f}, kNoTurn, 2.5f, 2.5f, 0.2f, 20, dark, true);
     for (int k = 0; k < 20; ++k) {
-        const float a = kTau * static_cast<float>(k) / 20.0f;
+        const float a = kMeshesTau * static_cast<float>(k) / 20.0f;
         box(tower, {2.35f * std::cos(a), 17.9f, 2.35f * std::sin(a)}, {0.05f, 0.5f, 0.05f}, metal, about_y(-a));
     }
     for (int k = 0; k < 20; ++k) {
-        const float a0 = kTau * static_cast<float>(k) / 20.0f, a1 = kTau * static_cast<float>(k + 1) / 20.0f;
+        const float a0 = kMeshesTau * static_cast<float>(k) / 20.0f, a1 = kMeshesTau * static_cast<float>(k + 1) / 20.0f;
         const glm::vec2 p0{2.35f * std::cos(a0), 2.35f * std::sin(a0)}, p1{2.35f * std::cos(a1), 2.35f * std::sin(a1)};
         const glm::vec2 mid = (p0 + p1) * 0.5f;
         const glm::vec2 along = p1 - p0;
@@ -63,7 +61,7 @@ std::vector<meshgen::MeshBuilder> lighthouse() {
         box(tower, {mid.x, 18.3f, mid.y}, {chord / 2.0f - 0.05f, 0.04f, 0.04f}, metal, about_y(t));
     }
     for (int k = 0; k < 8; ++k) {
-        const float a = kTau * (static_cast<float>(k) + 0.5f) / 8.0f;
+        const float a = kMeshesTau * (static_cast<float>(k) + 0.5f) / 8.0f;
         box(tower, {1.34f * std::cos(a), 18.4f, 1.34f * std::sin(a)}, {0.06f, 1.0f, 0.06f}, metal, about_y(-a));
     }
     meshgen::add_cone(tower, {0.0f, 19.4f, 0.0f}, kNoTurn, 1.7f, 1.3f, 16, red, red);
@@ -115,7 +113,7 @@ std::vector<meshgen::MeshBuilder> turbine() {
     tube(tip, glm::vec3(0.0f), kNoTurn, 0.3f, 0.12f, 0.7f, 8, tip_red, true);
     const glm::mat3 flatten{glm::vec3(0.55f, 0.0f, 0.0f), glm::vec3(0.0f, 1.0f, 0.0f), glm::vec3(0.0f, 0.0f, 0.12f)};
     for (int i = 0; i < 3; ++i) {
-        const glm::quat turn = about_z(static_cast<float>(i) * kTau / 3.0f) * about_y(0.25f);
+        const glm::quat turn = about_z(static_cast<float>(i) * kMeshesTau / 3.0f) * about_y(0.25f);
         const glm::mat3 m = glm::mat3_cast(turn) * flatten;
         meshgen::append_transformed(rotor, blade, m, turn * glm::vec3(0.0f, 6.8f, 0.0f));
         meshgen::append_transformed(rotor, tip, m, turn * glm::vec3(0.0f, 13.7f, 0.0f));
@@ -192,14 +190,14 @@ std::vector<meshgen::MeshBuilder> big_wheel() {
     }
     tube(wheel, glm::vec3(0.0f), about_x(kPi / 2.0f), 0.9f, 0.9f, 1.75f, 14, pink, true);
     for (int k = 0; k < 12; ++k) {
-        const float a = kTau * static_cast<float>(k) / 12.0f;
+        const float a = kMeshesTau * static_cast<float>(k) / 12.0f;
         box(wheel, {11.0f * std::cos(a), 11.0f * std::sin(a), 0.0f}, {0.1f, 0.1f, 1.5f}, steel, about_z(a));
     }
 
     meshgen::MeshBuilder bulbs_a, bulbs_b;
     for (const float z : {-1.5f, 1.5f})
         for (int k = 0; k < 48; ++k) {
-            const float a = kTau * (static_cast<float>(k) + 0.5f) / 48.0f;
+            const float a = kMeshesTau * (static_cast<float>(k) + 0.5f) / 48.0f;
             meshgen::add_ellipsoid(k % 2 == 0 ? bulbs_a : bulbs_b, {11.32f * std::cos(a), 11.32f * std::sin(a), z},
                                    glm::vec3(0.17f), 3, 6, white, white, 0.0f, 0);
         }

@@ -19,7 +19,7 @@ namespace {
 
 using worldgen::IslandLayout;
 
-constexpr float kTau = 2.0f * std::numbers::pi_v<float>;
+constexpr float kPlanTau = 2.0f * std::numbers::pi_v<float>;
 constexpr float kTurbineYaw = 1.2237347f;
 constexpr float kWindmillYaw = -1.9178579f;
 
@@ -150,7 +150,7 @@ void place_lighthouse(const IslandLayout& l, SplitMix64& rng, Plan& plan) {
         int sea = 0;
         float sum_cos = 0.0f, sum_sin = 0.0f;
         for (int k = 0; k < 16; ++k) {
-            const float a = static_cast<float>(k) / 16.0f * kTau;
+            const float a = static_cast<float>(k) / 16.0f * kPlanTau;
             const float c = std::cos(a), s = std::sin(a);
             if (worldgen::height_at(l, p.x + 50.0f * c, p.y + 50.0f * s) < -0.5f) {
                 ++sea;
@@ -197,7 +197,7 @@ void place_wind_farm(const IslandLayout& l, SplitMix64& rng, Plan& plan) {
 }
 
 glm::vec2 around(const worldgen::Town& town, SplitMix64& rng, float near, float spread) {
-    const float angle = rng.next_unit() * kTau;
+    const float angle = rng.next_unit() * kPlanTau;
     const float distance = near + spread * rng.next_unit() + town.radius;
     return town.centre + distance * glm::vec2{std::cos(angle), std::sin(angle)};
 }
@@ -348,7 +348,7 @@ void place_cannons(const IslandLayout& l, SplitMix64& rng, Plan& plan) {
     for (int t = 0; t < 4000 && cannons.size() < 3; ++t) {
         glm::vec2 p;
         if (t < 2000) {
-            const float angle = rng.next_unit() * kTau;
+            const float angle = rng.next_unit() * kPlanTau;
             const float distance = 30.0f + 190.0f * rng.next_unit();
             p = start + distance * glm::vec2{std::cos(angle), std::sin(angle)};
         } else {
@@ -358,9 +358,9 @@ void place_cannons(const IslandLayout& l, SplitMix64& rng, Plan& plan) {
         if (std::any_of(cannons.begin(), cannons.end(), [&](glm::vec2 c) { return flat_distance(c, p) < 300.0f; }))
             continue;
         if (!plan.clear(p, 4.0f, 1.0f, 6.0f)) continue;
-        const float a0 = rng.next_unit() * kTau;
+        const float a0 = rng.next_unit() * kPlanTau;
         for (int k = 0; k < 16; ++k) {
-            const float a = a0 + static_cast<float>(k) / 16.0f * kTau;
+            const float a = a0 + static_cast<float>(k) / 16.0f * kPlanTau;
             if (!cannon_shot_lands_well(l, p, a)) continue;
             cannons.push_back(p);
             plan.add(LandmarkKind::Cannon, p, std::atan2(-std::cos(a), -std::sin(a)));
@@ -375,7 +375,7 @@ void place_ziplines(const IslandLayout& l, SplitMix64& rng, Plan& plan) {
         const glm::vec2 top = island_point(rng);
         const float h1 = worldgen::height_at(l, top.x, top.y);
         if (!(h1 >= 30.0f && h1 < 150.0f) || !plan.clear(top, 4.0f, 1.2f, 6.0f)) continue;
-        const float a = rng.next_unit() * kTau;
+        const float a = rng.next_unit() * kPlanTau;
         const float length = 130.0f + 100.0f * rng.next_unit();
         const glm::vec2 direction{std::cos(a), std::sin(a)};
         const glm::vec2 bottom = top + length * direction;

@@ -3,17 +3,14 @@
 #include <array>
 #include <cmath>
 
+#include "landmarks/helpers.h"
 #include "landmarks/spawners.h"
 #include "noise/noise.h"
 
 namespace landmarks {
 namespace {
 
-const glm::quat kNoTurn{1.0f, 0.0f, 0.0f, 0.0f};
-
-glm::vec4 srgb(float r, float g, float b) { return eng::srgb_to_linear(glm::vec4(r, g, b, 1.0f)); }
-
-void box(meshgen::MeshBuilder& b, glm::vec3 centre, glm::vec3 half, glm::vec4 colour, glm::quat turn = kNoTurn) {
+void signs_box(meshgen::MeshBuilder& b, glm::vec3 centre, glm::vec3 half, glm::vec4 colour, glm::quat turn = kNoTurn) {
     meshgen::add_box(b, centre, half, turn, colour, 1.0f);
 }
 
@@ -84,28 +81,28 @@ meshgen::MeshBuilder billboard_mesh(const LandmarkSite& site, std::size_t index)
     const glm::vec4 frame = srgb(0.55f, 0.57f, 0.6f), text = srgb(0.1f, 0.1f, 0.14f);
     const glm::vec4 lamp_head = srgb(0.3f, 0.3f, 0.33f);
     meshgen::MeshBuilder b;
-    for (const float x : {-2.6f, 2.6f}) box(b, {x, 2.8f, -0.3f}, {0.18f, 3.4f, 0.15f}, post);
-    box(b, {0.0f, 4.6f, -0.06f}, {4.0f, 1.6f, 0.06f}, frame);
-    box(b, {0.0f, 4.6f, 0.06f}, {4.0f, 1.6f, 0.06f}, billboard_face_colour(index));
-    box(b, {0.0f, 6.2f, 0.04f}, {4.15f, 0.15f, 0.12f}, white);
-    box(b, {0.0f, 3.0f, 0.04f}, {4.15f, 0.15f, 0.12f}, white);
-    for (const float x : {-4.0f, 4.0f}) box(b, {x, 4.6f, 0.04f}, {0.15f, 1.45f, 0.12f}, white);
+    for (const float x : {-2.6f, 2.6f}) signs_box(b, {x, 2.8f, -0.3f}, {0.18f, 3.4f, 0.15f}, post);
+    signs_box(b, {0.0f, 4.6f, -0.06f}, {4.0f, 1.6f, 0.06f}, frame);
+    signs_box(b, {0.0f, 4.6f, 0.06f}, {4.0f, 1.6f, 0.06f}, billboard_face_colour(index));
+    signs_box(b, {0.0f, 6.2f, 0.04f}, {4.15f, 0.15f, 0.12f}, white);
+    signs_box(b, {0.0f, 3.0f, 0.04f}, {4.15f, 0.15f, 0.12f}, white);
+    for (const float x : {-4.0f, 4.0f}) signs_box(b, {x, 4.6f, 0.04f}, {0.15f, 1.45f, 0.12f}, white);
     add_block_text(b, billboard_lettering(site.lines), {0.0f, 4.6f, 0.125f}, {1, 0, 0}, {0, 1, 0}, 0.06f, {text});
-    for (const float y : {3.5f, 5.7f}) box(b, {0.0f, y, -0.19f}, {3.9f, 0.07f, 0.07f}, post);
+    for (const float y : {3.5f, 5.7f}) signs_box(b, {0.0f, y, -0.19f}, {3.9f, 0.07f, 0.07f}, post);
     for (const float s : {-1.0f, 1.0f}) {
         // From a foot behind the post up to the back of the board.
         const glm::vec3 from{2.6f * s, 1.2f, -0.45f}, to{1.2f * s, 3.5f, -0.2f};
         const float length = glm::length(to - from);
-        box(b, {1.9f * s, 2.35f, -0.325f}, {0.05f, length / 2.0f, 0.05f}, post,
+        signs_box(b, {1.9f * s, 2.35f, -0.325f}, {0.05f, length / 2.0f, 0.05f}, post,
             rotation_onto_y((to - from) / length));
     }
-    box(b, {0.0f, 2.82f, 0.42f}, {4.1f, 0.04f, 0.3f}, post);
-    box(b, {0.0f, 3.35f, 0.7f}, {4.1f, 0.03f, 0.03f}, post);
-    for (const float x : {-4.0f, -1.3f, 1.3f, 4.0f}) box(b, {x, 3.08f, 0.7f}, {0.03f, 0.27f, 0.03f}, post);
+    signs_box(b, {0.0f, 2.82f, 0.42f}, {4.1f, 0.04f, 0.3f}, post);
+    signs_box(b, {0.0f, 3.35f, 0.7f}, {4.1f, 0.03f, 0.03f}, post);
+    for (const float x : {-4.0f, -1.3f, 1.3f, 4.0f}) signs_box(b, {x, 3.08f, 0.7f}, {0.03f, 0.27f, 0.03f}, post);
     const glm::quat tipped = glm::angleAxis(0.5f, glm::vec3(1.0f, 0.0f, 0.0f));
     for (const float x : {-2.0f, 2.0f}) {
-        box(b, {x, 6.5f, 0.45f}, {0.04f, 0.04f, 0.45f}, post);
-        box(b, {x, 6.42f, 0.95f}, {0.22f, 0.09f, 0.12f}, lamp_head, tipped);
+        signs_box(b, {x, 6.5f, 0.45f}, {0.04f, 0.04f, 0.45f}, post);
+        signs_box(b, {x, 6.42f, 0.95f}, {0.22f, 0.09f, 0.12f}, lamp_head, tipped);
     }
     return b;
 }
@@ -130,12 +127,12 @@ meshgen::MeshBuilder welcome_sign_mesh(const LandmarkSite& site, std::size_t ind
     const glm::vec4 green = srgb(0.12f, 0.36f, 0.22f), dark = srgb(0.33f, 0.22f, 0.14f);
     const glm::vec4 red = srgb(0.72f, 0.2f, 0.14f);
     meshgen::MeshBuilder b;
-    for (const float x : {-2.1f, 2.1f}) box(b, {x, 1.2f, -0.2f}, {0.14f, 1.7f, 0.12f}, wood);
-    box(b, {0.0f, 2.0f, 0.0f}, {2.6f, 1.1f, 0.08f}, cream);
-    for (const float y : {3.13f, 0.87f}) box(b, {0.0f, y, 0.02f}, {2.7f, 0.07f, 0.12f}, wood);
+    for (const float x : {-2.1f, 2.1f}) signs_box(b, {x, 1.2f, -0.2f}, {0.14f, 1.7f, 0.12f}, wood);
+    signs_box(b, {0.0f, 2.0f, 0.0f}, {2.6f, 1.1f, 0.08f}, cream);
+    for (const float y : {3.13f, 0.87f}) signs_box(b, {0.0f, y, 0.02f}, {2.7f, 0.07f, 0.12f}, wood);
     add_block_text(b, welcome_lettering(site.lines), {0.0f, 2.0f, 0.085f}, {1, 0, 0}, {0, 1, 0}, 0.03f,
                    {green, red});
-    box(b, {0.0f, 0.2f, 0.5f}, {2.0f, 0.25f, 0.3f}, dark);
+    signs_box(b, {0.0f, 0.2f, 0.5f}, {2.0f, 0.25f, 0.3f}, dark);
     for (const Flower& f : welcome_flowers(index))
         meshgen::add_ellipsoid(b, f.centre, glm::vec3(0.13f), 3, 6, f.colour, f.colour, 0.0f, 0);
     return b;

@@ -11,7 +11,7 @@ namespace {
 
 constexpr float kCell = 16.0f;
 
-float flat_distance(glm::vec2 a, float x, float z) { return std::hypot(a.x - x, a.y - z); }
+float sites_flat_distance(glm::vec2 a, float x, float z) { return std::hypot(a.x - x, a.y - z); }
 
 }  // namespace
 
@@ -109,17 +109,17 @@ bool site_is_clear(const worldgen::IslandLayout& layout, const RoadGrid& roads, 
     }
     if (roads.near_road(x, z, margin)) return false;
     for (const worldgen::Town& town : layout.towns)
-        if (!(flat_distance(town.centre, x, z) > town.radius + r + 4.0f)) return false;
+        if (!(sites_flat_distance(town.centre, x, z) > town.radius + r + 4.0f)) return false;
     for (const worldgen::Lot& lot : layout.lots)
-        if (!(flat_distance(lot.centre, x, z) > 0.5f * glm::length(lot.size) + r + 3.0f)) return false;
-    if (!(flat_distance(layout.runway.centre, x, z) > 0.55f * layout.runway.width + r)) return false;
+        if (!(sites_flat_distance(lot.centre, x, z) > 0.5f * glm::length(lot.size) + r + 3.0f)) return false;
+    if (!(sites_flat_distance(layout.runway.centre, x, z) > 0.55f * layout.runway.width + r)) return false;
     if (worldgen::in_keep_clear_area(layout, x, z, 30.0f + r)) return false;
     for (const worldgen::Place& place : layout.places)
-        if (!(flat_distance(place.position, x, z) > 40.0f + r)) return false;
+        if (!(sites_flat_distance(place.position, x, z) > 40.0f + r)) return false;
     for (const PlacedItem& item : placed)
-        if (!(flat_distance(item.position, x, z) > item.radius + r + 6.0f)) return false;
+        if (!(sites_flat_distance(item.position, x, z) > item.radius + r + 6.0f)) return false;
     for (const glm::vec2 p : points)
-        if (!(flat_distance(p, x, z) > r + 2.0f)) return false;
+        if (!(sites_flat_distance(p, x, z) > r + 2.0f)) return false;
     return true;
 }
 

@@ -3,13 +3,12 @@
 
 #include <cmath>
 
+#include "landmarks/helpers.h"
+
 namespace landmarks {
 namespace {
 
-constexpr float kTau = 6.2831855f;
-const glm::quat kNoTurn{1.0f, 0.0f, 0.0f, 0.0f};
-constexpr float kHubHeight = 14.5f;
-constexpr float kGondolaCircle = 11.0f;
+constexpr float kSpawnTau = 6.2831855f;
 
 eng::ColliderPart part(glm::vec3 at, eng::Collider shape, glm::quat turn = kNoTurn) {
     return eng::ColliderPart{at, turn, std::move(shape)};
@@ -125,7 +124,7 @@ void spawn_big_wheel(SpawnRun& run, const LandmarkSite& site) {
     spawn_lantern(run, base, {0.0f, 11.5f, 4.0f}, {1.0f, 0.7f, 0.6f}, 45.0f);
     // Children of the base, not of the wheel, so that they hang upright as it turns.
     for (int k = 0; k < 12; ++k) {
-        const float a = static_cast<float>(k) / 12.0f * kTau;
+        const float a = static_cast<float>(k) / 12.0f * kSpawnTau;
         const eng::Entity gondola =
             spawn_part(run, base, m[4 + static_cast<std::size_t>(k % 6)], run.white,
                        eng::Transform::from_translation(

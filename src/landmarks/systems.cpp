@@ -7,15 +7,13 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/numeric.h"
+#include "landmarks/helpers.h"
 #include "landmarks/landmarks.h"
 
 namespace landmarks {
 namespace {
 
-constexpr double kTau = 6.283185307179586;
-constexpr float kPi = 3.14159265f;
-constexpr float kHubHeight = 14.5f;
-constexpr float kGondolaCircle = 11.0f;
+constexpr double kSystemsTau = 6.283185307179586;
 constexpr float kWheelRate = 0.1f;        // rad/s: one turn in about a minute
 constexpr float kBlinkFrom = 0.05f;       // night weight above which bulbs chase and lights flash
 constexpr float kBeamFrom = 0.03f;        // above which the beam shows
@@ -81,7 +79,7 @@ void turn_big_wheel(eng::Res<eng::Time> time, eng::Query<Wheel&, eng::Transform&
     auto found = wheels.single();
     if (!found) return;
     auto& [wheel, transform] = *found;
-    wheel.angle = static_cast<float>(std::fmod(static_cast<double>(wheel.angle) + kWheelRate * time->delta_secs(), kTau));
+    wheel.angle = static_cast<float>(std::fmod(static_cast<double>(wheel.angle) + kWheelRate * time->delta_secs(), kSystemsTau));
     transform.rotation = glm::angleAxis(wheel.angle, glm::vec3(0.0f, 0.0f, 1.0f));
     const float angle = wheel.angle;
     const double t = time->elapsed_secs_f64();

@@ -8,6 +8,7 @@
 #include "characters/look.h"
 #include "characters/spawn.h"
 #include "engine/numeric.h"
+#include "mending/helpers.h"
 #include "mending/systems.h"
 #include "noise/noise.h"
 #include "props/play.h"
@@ -25,8 +26,6 @@ constexpr float kPlantFar = 500.0f;
 constexpr float kParkReach = 90.0f;
 constexpr float kDigSecs = 10.0f;
 constexpr float kJobSecs = 18.0f;
-
-glm::quat about_y(float yaw) { return glm::angleAxis(yaw, glm::vec3(0.0f, 1.0f, 0.0f)); }
 
 const props::TreeVariant* variant_of(const props::PropAssets& assets, const eng::Mesh3d* mesh) {
     if (!mesh) return nullptr;

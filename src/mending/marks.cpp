@@ -9,6 +9,7 @@
 #include "engine/physics.h"
 #include "engine/transform.h"
 #include "landmarks/landmarks.h"
+#include "mending/helpers.h"
 #include "mending/mending.h"
 #include "mending/systems.h"
 #include "props/props.h"
@@ -19,8 +20,6 @@ namespace {
 
 constexpr float kEdgeInset = 0.15f;  // marks keep this far inside the road's edge
 constexpr float kMarkLift = 0.075f;
-
-glm::vec4 linear(float r, float g, float b) { return eng::srgb_to_linear(glm::vec4(r, g, b, 1.0f)); }
 
 // The unit ground-plane normal of a road direction, zero for a vertical one.
 glm::vec3 across_of(glm::vec3 dir) {
@@ -38,8 +37,6 @@ std::uint32_t lowbias32(std::uint32_t v) {
     v ^= v >> 16;
     return v;
 }
-
-glm::quat about_y(float yaw) { return glm::angleAxis(yaw, glm::vec3(0.0f, 1.0f, 0.0f)); }
 
 // The road surface (+ 0.06 m) on road `road`, else the ground.
 float ground_height(const worldgen::IslandLayout& layout, const worldgen::Road& road, float x, float z) {

@@ -11,6 +11,7 @@
 #include "characters/spawn.h"
 #include "engine/numeric.h"
 #include "landmarks/landmarks.h"
+#include "mending/helpers.h"
 #include "mending/systems.h"
 #include "noise/noise.h"
 #include "props/play.h"
@@ -33,8 +34,6 @@ constexpr std::array<std::string_view, 7> kEnglishRemarks{
     "Wow. It's a hole.",          "Take one of me pointing at it!", "I came all this way for a hole.",
     "Five stars. Would get hit again.", "Is it still warm?",         "Smaller than in the brochure.",
     "Where's the gift shop?"};
-
-glm::vec4 linear(float r, float g, float b) { return eng::srgb_to_linear(glm::vec4(r, g, b, 1.0f)); }
 
 std::uint64_t whole(float v) { return eng::saturating_cast<std::uint64_t>(std::trunc(std::fabs(v))); }
 

@@ -9,6 +9,7 @@
 
 #include "engine/render.h"
 #include "engine/ui.h"
+#include "menu/helpers.h"
 #include "menu_widgets/menu_widgets.h"
 #include "postcards/postcards.h"
 #include "ui_kit/ui_kit.h"
@@ -23,7 +24,6 @@ constexpr glm::vec4 kPaper{0.98f, 0.97f, 0.94f, 1.0f};
 constexpr glm::vec4 kInk{0.16f, 0.16f, 0.22f, 1.0f};
 constexpr glm::vec4 kGreyInk{0.42f, 0.42f, 0.5f, 1.0f};
 constexpr glm::vec3 kNight{0.1f, 0.11f, 0.16f};
-constexpr float kCardPop = 0.45f;
 
 // A text without the menu's shadow, centred in a node 190 px wide.
 void spawn_plain_line(eng::Commands& commands, eng::Entity card, std::string text, float size, glm::vec4 colour) {

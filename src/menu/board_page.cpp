@@ -7,6 +7,7 @@
 #include <array>
 
 #include "engine/ui.h"
+#include "menu/helpers.h"
 #include "menu_widgets/menu_widgets.h"
 #include "ui_kit/ui_kit.h"
 #include "waypoint/waypoint.h"
@@ -17,7 +18,6 @@ namespace {
 namespace ui = eng::ui;
 using K = MenuAction::Kind;
 
-constexpr float kSlide = 0.55f;
 constexpr std::array<K, 5> kScreens{K::OpenGarage, K::OpenWardrobe, K::OpenPaintShop, K::OpenToys, K::OpenJournal};
 
 eng::Entity spawn_boxed(eng::Commands& commands, eng::Entity parent, std::string text, float size, glm::vec4 colour) {

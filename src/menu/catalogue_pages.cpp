@@ -11,6 +11,7 @@
 
 #include "engine/ui.h"
 #include "known_issues/known_issues.h"
+#include "menu/helpers.h"
 #include "menu_widgets/menu_widgets.h"
 #include "menu_widgets/parts.h"
 #include "noise/noise.h"
@@ -26,12 +27,10 @@ namespace ui = eng::ui;
 using K = MenuAction::Kind;
 using known_issues::KNOWN_ISSUES;
 
-constexpr float kCardPop = 0.45f;
-
 glm::vec4 ink_on(glm::vec4 base) { return {base.r * 0.16f, base.g * 0.16f, base.b * 0.18f, 1.0f}; }
 
 // A coloured pill with dark text, as the money and the cosiness are shown.
-void spawn_badge(eng::Commands& commands, eng::Entity parent, std::string text, float size, glm::vec4 colour,
+void catalogue_pages_spawn_badge(eng::Commands& commands, eng::Entity parent, std::string text, float size, glm::vec4 colour,
                  float radius, float side) {
     ui::Node node;
     node.padding = ui::UiRect{ui::Val::px(side), ui::Val::px(side), ui::Val::px(3.0f), ui::Val::px(3.0f)};
@@ -65,7 +64,7 @@ eng::Entity spawn_grid(eng::Commands& commands, eng::Entity panel) {
     return commands.spawn(grid, eng::ChildOf{panel}).id();
 }
 
-eng::Entity spawn_card(eng::Commands& commands, eng::Entity grid, std::size_t i, float alpha, const PageInputs& page) {
+eng::Entity catalogue_pages_spawn_card(eng::Commands& commands, eng::Entity grid, std::size_t i, float alpha, const PageInputs& page) {
     ui::Node node = flex(ui::FlexDirection::Column, 5.0f);
     node.width = ui::Val::px(276.0f);
     node.padding = ui::UiRect{ui::Val::px(12.0f), ui::Val::px(12.0f), ui::Val::px(9.0f), ui::Val::px(9.0f)};
@@ -161,7 +160,7 @@ void build_toys_screen(eng::Commands& commands, eng::Entity column, const PageIn
     const eng::Entity panel = spawn_catalogue_panel(commands, column, 0, page);
     const eng::Entity head = spawn_heading_row(commands, panel);
     spawn_text(commands, head, "THE TOY CATALOGUE", 32.0f, palette::kGold);
-    spawn_badge(commands, head, "$ " + format_thousands(stats.money), 22.0f, palette::kMint, 16.0f, 14.0f);
+    catalogue_pages_spawn_badge(commands, head, "$ " + format_thousands(stats.money), 22.0f, palette::kMint, 16.0f, 14.0f);
     const eng::Entity eyes = commands.spawn(centred_flex(ui::FlexDirection::Row, 1.76f), eng::ChildOf{head}).id();
     spawn_icon_tile(commands, eyes, 22.0f);
     spawn_text(commands, panel,
@@ -171,7 +170,7 @@ void build_toys_screen(eng::Commands& commands, eng::Entity column, const PageIn
     const eng::Entity grid = spawn_grid(commands, panel);
     for (std::size_t i = 0; i < TOY_CATALOGUE.size(); ++i) {
         const toys::CatalogueEntry& toy = TOY_CATALOGUE[i];
-        const eng::Entity card = spawn_card(commands, grid, i, 0.06f, page);
+        const eng::Entity card = catalogue_pages_spawn_card(commands, grid, i, 0.06f, page);
         spawn_text(commands, card, std::string(toy.name), 14.0f, palette::kNearWhite);
         spawn_blurb(commands, card, std::string(toy.blurb));
         spawn_button(commands, card, fmt::format("BUY  ${}", toy.price),
@@ -185,8 +184,8 @@ void build_home_screen(eng::Commands& commands, eng::Entity column, const PageIn
     const eng::Entity panel = spawn_catalogue_panel(commands, column, 3, page);
     const eng::Entity head = spawn_heading_row(commands, panel);
     spawn_text(commands, head, std::string(home_heading(page.homes, stats)), 30.0f, palette::kGold);
-    spawn_badge(commands, head, "$ " + format_thousands(stats.money), 22.0f, palette::kMint, 16.0f, 14.0f);
-    spawn_badge(commands, head, fmt::format("cosiness {}", homes::cosiness(stats)), 16.0f, palette::kGold, 14.0f,
+    catalogue_pages_spawn_badge(commands, head, "$ " + format_thousands(stats.money), 22.0f, palette::kMint, 16.0f, 14.0f);
+    catalogue_pages_spawn_badge(commands, head, fmt::format("cosiness {}", homes::cosiness(stats)), 16.0f, palette::kGold, 14.0f,
                 12.0f);
     spawn_text(commands, panel,
                "The Furniture Catalogue. It's delivered straight to your best home. Cosier homes mean better sleep "
@@ -197,7 +196,7 @@ void build_home_screen(eng::Commands& commands, eng::Entity column, const PageIn
     for (std::size_t i = 0; i < homes::FURNITURE.size(); ++i) {
         const homes::FurnitureItem& item = homes::FURNITURE[i];
         const bool owned = ((stats.furniture >> i) & 1u) != 0;
-        const eng::Entity card = spawn_card(commands, grid, i, owned ? 0.12f : 0.06f, page);
+        const eng::Entity card = catalogue_pages_spawn_card(commands, grid, i, owned ? 0.12f : 0.06f, page);
         spawn_text(commands, card, std::string(item.name), 14.0f, owned ? palette::kGold : palette::kNearWhite);
         spawn_blurb(commands, card, fmt::format("{} (+{} cosy)", item.blurb, item.cosiness));
         if (owned) {
@@ -223,7 +222,7 @@ void build_known_issues_screen(eng::Commands& commands, eng::Entity column, cons
 
     const eng::Entity head = spawn_heading_row(commands, panel);
     spawn_text(commands, head, "KNOWN ISSUES", 32.0f, {1.0f, 0.6f, 1.0f, 1.0f});
-    spawn_badge(commands, head, fmt::format("{}/{} found", page.known_issues_found, KNOWN_ISSUES.size()), 16.0f,
+    catalogue_pages_spawn_badge(commands, head, fmt::format("{}/{} found", page.known_issues_found, KNOWN_ISSUES.size()), 16.0f,
                 palette::kSky, 14.0f, 12.0f);
     const eng::Entity eyes = commands.spawn(centred_flex(ui::FlexDirection::Row, 1.6f), eng::ChildOf{head}).id();
     spawn_icon_tile(commands, eyes, 20.0f);

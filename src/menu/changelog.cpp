@@ -7,6 +7,7 @@
 
 #include "engine/render.h"
 #include "engine/ui.h"
+#include "menu/helpers.h"
 #include "menu/releases.h"
 #include "menu/web.h"
 #include "menu_widgets/menu_widgets.h"
@@ -18,10 +19,9 @@ namespace {
 
 namespace ui = eng::ui;
 
-constexpr float kSlide = 0.55f;
 constexpr std::size_t kLastStaggeredCard = 6;
 
-void spawn_card(eng::Commands& commands, eng::Entity panel, const Release& release, std::size_t index,
+void changelog_spawn_card(eng::Commands& commands, eng::Entity panel, const Release& release, std::size_t index,
                 const PageInputs& page) {
     ui::Node node = flex(ui::FlexDirection::Column, 4.0f);
     // The cards overflow the panel, which scrolls: squeezed to fit it, their notes would lose
@@ -89,7 +89,7 @@ void build_changelog_screen(eng::Commands& commands, eng::Entity column, const P
     ui::Node unsqueezed;
     unsqueezed.flex_shrink = 0.0f;
     commands.entity(intro).insert(unsqueezed);
-    for (std::size_t i = 0; i < RELEASES.size(); ++i) spawn_card(commands, panel, RELEASES[i], i, page);
+    for (std::size_t i = 0; i < RELEASES.size(); ++i) changelog_spawn_card(commands, panel, RELEASES[i], i, page);
 
     ui::Node closing;
     closing.flex_shrink = 0.0f;

@@ -8,6 +8,7 @@
 
 #include "engine/ui.h"
 #include "menu/garage.h"
+#include "menu/helpers.h"
 #include "menu_widgets/menu_widgets.h"
 #include "noise/noise.h"
 #include "ui_kit/ui_kit.h"
@@ -18,7 +19,6 @@ namespace {
 namespace ui = eng::ui;
 using K = MenuAction::Kind;
 
-constexpr float kSlide = 0.55f;
 constexpr glm::vec4 kTileText{0.97f, 0.97f, 1.0f, 1.0f};
 
 struct Track {
@@ -30,7 +30,7 @@ constexpr std::array<Track, 4> kTracks{{{"ENGINE", "more power and top speed"},
                                         {"BRAKES", "stop shorter"},
                                         {"NITRO", "harder, longer boost"}}};
 
-std::string dollars(std::int64_t n) { return "$" + format_thousands(n); }
+std::string garage_page_dollars(std::int64_t n) { return "$" + format_thousands(n); }
 
 std::int64_t price_of(const vehicles::VehicleSpec& spec) {
     return static_cast<std::int64_t>(std::min<std::uint64_t>(spec.price, INT64_MAX));
@@ -136,12 +136,12 @@ void spawn_tuning(eng::Commands& commands, eng::Entity card, std::uint8_t kind, 
             continue;
         }
         const MenuAction tune{K::TuneVehicle, static_cast<std::uint8_t>(i), kind};
-        button(commands, row, fmt::format("LEVEL {}  {}", level + 1, dollars(*cost)),
+        button(commands, row, fmt::format("LEVEL {}  {}", level + 1, garage_page_dollars(*cost)),
                stats.money >= *cost ? std::optional(tune) : std::nullopt, 200.0f);
     }
 }
 
-void spawn_card(eng::Commands& commands, eng::Entity card, const PageInputs& page, const economy::Stats& stats) {
+void garage_page_spawn_card(eng::Commands& commands, eng::Entity card, const PageInputs& page, const economy::Stats& stats) {
     const std::uint8_t kind = page.selected_vehicle == 255 ? 0 : page.selected_vehicle;
     const std::optional<vehicles::VehicleKind> known = vehicles::kind_from_byte(kind);
     if (!known) return;
@@ -164,14 +164,14 @@ void spawn_card(eng::Commands& commands, eng::Entity card, const PageInputs& pag
     const std::int64_t price = price_of(spec);
     if (owned) {
         const std::int64_t fee = delivery_fee(spec.price);
-        button(commands, row, "DELIVER IT  " + dollars(fee),
+        button(commands, row, "DELIVER IT  " + garage_page_dollars(fee),
                stats.money >= fee ? std::optional(MenuAction{K::OrderDelivery, kind, 0}) : std::nullopt, 250.0f);
         button(commands, row, "PAINT SHOP", MenuAction{K::OpenPaintShop}, 170.0f);
         spawn_tuning(commands, card, kind, spec, stats);
     } else if (stats.rank < vehicles::garage_rank(kind)) {
         button(commands, row, "NEEDS RANK: " + economy::rank_title(vehicles::garage_rank(kind)), std::nullopt, 360.0f);
     } else {
-        button(commands, row, "BUY  " + dollars(price),
+        button(commands, row, "BUY  " + garage_page_dollars(price),
                stats.money >= price ? std::optional(MenuAction{K::BuyVehicle, kind, 0}) : std::nullopt, 250.0f);
     }
 }
@@ -193,7 +193,7 @@ void spawn_player_panel(eng::Commands& commands, eng::Entity panel, const PageIn
     heading(commands, panel, "UPGRADES (YOU)");
     line(commands, panel, fmt::format("Punch Power (level {}/5): mine faster, throw further", stats.upgrade_level));
     const std::optional<std::int64_t> punch = punch_price(stats.upgrade_level);
-    button(commands, panel, punch ? "UPGRADE " + dollars(*punch) : std::string("MAXED"),
+    button(commands, panel, punch ? "UPGRADE " + garage_page_dollars(*punch) : std::string("MAXED"),
            punch && money >= *punch ? std::optional(MenuAction{K::BuyPunchPower}) : std::nullopt, 240.0f);
 
     for (const Perk& perk : PERKS) {
@@ -203,7 +203,7 @@ void spawn_player_panel(eng::Commands& commands, eng::Entity panel, const PageIn
             button(commands, panel, on ? "ON  (switch off)" : "OFF  (switch on)", MenuAction{perk.action}, 240.0f);
             continue;
         }
-        std::string label = "BUY " + dollars(perk.price);
+        std::string label = "BUY " + garage_page_dollars(perk.price);
         bool can = money >= perk.price;
         if (perk.material) {
             label += *perk.material == kIron ? " + 3 Iron" : " + 3 Goo";
@@ -216,20 +216,20 @@ void spawn_player_panel(eng::Commands& commands, eng::Entity panel, const PageIn
     PanelButton fix = repair_button(page.car, money, page.difficulty);
     button(commands, panel, std::move(fix.label), fix.action, 320.0f);
     const std::int64_t sale = resources_value(stats);
-    button(commands, panel, "SELL ALL RESOURCES (+" + dollars(sale) + ")",
+    button(commands, panel, "SELL ALL RESOURCES (+" + garage_page_dollars(sale) + ")",
            sale != 0 ? std::optional(MenuAction{K::SellResources}) : std::nullopt, 320.0f);
     button(commands, panel, fmt::format("ORDER A RANDOM DISASTER (${})", kDisasterPrice),
            money >= kDisasterPrice ? std::optional(MenuAction{K::OrderDisaster}) : std::nullopt, 320.0f);
     if (stats.pet) {
         button(commands, panel, "WHISTLE FOR " + upper(pet_name(page.seed)), MenuAction{K::WhistleForCow}, 320.0f);
     } else {
-        button(commands, panel, "ADOPT A PET COW (" + dollars(kPetCowPrice) + ")",
+        button(commands, panel, "ADOPT A PET COW (" + garage_page_dollars(kPetCowPrice) + ")",
                money >= kPetCowPrice ? std::optional(MenuAction{K::AdoptCow}) : std::nullopt, 320.0f);
     }
     if (stats.detector != 0) {
         button(commands, panel, "METAL DETECTOR: YOURS (V)", std::nullopt, 320.0f);
     } else {
-        button(commands, panel, "BUY A METAL DETECTOR (" + dollars(kDetectorPrice) + ")",
+        button(commands, panel, "BUY A METAL DETECTOR (" + garage_page_dollars(kDetectorPrice) + ")",
                money >= kDetectorPrice ? std::optional(MenuAction{K::BuyMetalDetector}) : std::nullopt, 320.0f);
     }
 
@@ -239,22 +239,22 @@ void spawn_player_panel(eng::Commands& commands, eng::Entity panel, const PageIn
         static_cast<float>(works.miners) * 60.0f / (9.0f / (1.0f + 0.4f * static_cast<float>(works.efficiency)));
     line(commands, panel, fmt::format("Auto-Miners placed: {}   ~{:.1f} resources/min", works.miners, per_minute),
          palette::kMuted);
-    line(commands, panel, fmt::format("Lifetime: {} units, {} earned", works.produced, dollars(works.earned)),
+    line(commands, panel, fmt::format("Lifetime: {} units, {} earned", works.produced, garage_page_dollars(works.earned)),
          palette::kMuted);
     line(commands, panel, fmt::format("Miner Efficiency (level {}/5): +40% output", works.efficiency));
     const std::optional<std::int64_t> next = industry_price(works.efficiency);
     // Without the industry there is nothing to upgrade.
     const bool works_here = page.works != nullptr;
-    button(commands, panel, next ? "UPGRADE " + dollars(*next) : std::string("MAXED"),
+    button(commands, panel, next ? "UPGRADE " + garage_page_dollars(*next) : std::string("MAXED"),
            works_here && next && money >= *next ? std::optional(MenuAction{K::UpgradeIndustry}) : std::nullopt,
            240.0f);
     line(commands, panel, "Logistics Network: drones auto-sell output at 1.5x");
-    button(commands, panel, works.logistics ? std::string("OWNED") : "BUY " + dollars(kLogisticsPrice),
+    button(commands, panel, works.logistics ? std::string("OWNED") : "BUY " + garage_page_dollars(kLogisticsPrice),
            works_here && !works.logistics && money >= kLogisticsPrice ? std::optional(MenuAction{K::BuyLogistics})
                                                                       : std::nullopt,
            240.0f);
     line(commands, panel, "Night Shift: miners work twice as hard at night");
-    button(commands, panel, works.night_shift ? std::string("OWNED") : "BUY " + dollars(kNightShiftPrice),
+    button(commands, panel, works.night_shift ? std::string("OWNED") : "BUY " + garage_page_dollars(kNightShiftPrice),
            works_here && !works.night_shift && money >= kNightShiftPrice
                ? std::optional(MenuAction{K::BuyNightShift})
                : std::nullopt,
@@ -269,7 +269,7 @@ VehicleTile vehicle_tile(std::uint8_t kind, const economy::Stats& stats) {
     if (owns_kind(stats, kind)) return {"OWNED", palette::kMint, palette::kMint};
     const std::uint64_t rank = vehicles::garage_rank(kind);
     if (stats.rank < rank) return {fmt::format("RANK {}", rank), palette::kFaint, palette::kCoral};
-    return {dollars(price), kTileText, stats.money >= price ? palette::kGold : palette::kFaint};
+    return {garage_page_dollars(price), kTileText, stats.money >= price ? palette::kGold : palette::kFaint};
 }
 
 float bar_fill(float fraction) { return std::clamp(fraction, 0.02f, 1.0f); }
@@ -303,7 +303,7 @@ PanelButton repair_button(const std::optional<PlayersCar>& car, std::int64_t mon
     const float damage = 1.0f - (car->health + car->engine_health) / 200.0f;
     if (damage < 0.02f && !car->on_fire) return {"REPAIR: NOTHING TO FIX", std::nullopt};
     const std::int64_t cost = repair_cost(spec.price, damage, difficulty);
-    return {fmt::format("REPAIR YOUR {} ({})", upper(spec.name), dollars(cost)),
+    return {fmt::format("REPAIR YOUR {} ({})", upper(spec.name), garage_page_dollars(cost)),
             money >= cost ? std::optional(MenuAction{K::RepairVehicle}) : std::nullopt};
 }
 
@@ -325,7 +325,7 @@ void build_garage_page(eng::Commands& commands, eng::Entity parent, const PageIn
     const eng::Entity tiles = spawn_shop_panel(commands, parent, 400.0f, 7.0f, {-50.0f, 0.0f}, 0.1f, page);
     spawn_vehicle_tiles(commands, tiles, stats, page.selected_vehicle == 255 ? 0 : page.selected_vehicle);
     const eng::Entity card = spawn_shop_panel(commands, parent, 620.0f, 7.0f, {0.0f, 50.0f}, 0.14f, page);
-    spawn_card(commands, card, page, stats);
+    garage_page_spawn_card(commands, card, page, stats);
     const eng::Entity you = spawn_shop_panel(commands, parent, 400.0f, 7.0f, {50.0f, 0.0f}, 0.2f, page);
     spawn_player_panel(commands, you, page, stats);
 }

@@ -22,7 +22,7 @@ using K = MenuAction::Kind;
 
 constexpr float kMapZoom = 2.0f;
 
-void play(ActionContext& ctx, common::Sfx sound) { ctx.sounds.write(common::PlaySfx{std::nullopt, 1.0f, 1.0f, sound}); }
+void handler_play(ActionContext& ctx, common::Sfx sound) { ctx.sounds.write(common::PlaySfx{std::nullopt, 1.0f, 1.0f, sound}); }
 
 void close(MenuState& menu) { menu.screen = MenuState::Closed; }
 
@@ -138,7 +138,7 @@ void skip_update(ActionContext& ctx) {
 
 void handle_action(const MenuAction& action, ActionContext& ctx) {
     MenuState& m = ctx.menu;
-    play(ctx, common::Sfx::Click);
+    handler_play(ctx, common::Sfx::Click);
     m.rebuild = true;
     m.pulse = action;
     if (apply_menu_only(action, m)) return;

@@ -71,7 +71,7 @@ constexpr glm::vec4 kPurple = palette::kViolet;
 
 bool bit(std::uint64_t set, std::size_t i) { return ((set >> std::min<std::size_t>(i, 63)) & 1u) != 0; }
 
-void spawn_badge(eng::Commands& commands, eng::Entity parent, std::string text, glm::vec4 colour) {
+void journal_page_spawn_badge(eng::Commands& commands, eng::Entity parent, std::string text, glm::vec4 colour) {
     ui::Node node;
     node.padding = ui::UiRect{ui::Val::px(12.0f), ui::Val::px(12.0f), ui::Val::px(3.0f), ui::Val::px(3.0f)};
     const eng::Entity pill = std::apply(
@@ -81,7 +81,7 @@ void spawn_badge(eng::Commands& commands, eng::Entity parent, std::string text, 
     parts::spawn_parts(commands, text_bundle(std::move(text), 16.0f, ink), eng::ChildOf{pill});
 }
 
-eng::Entity spawn_card(eng::Commands& commands, eng::Entity parent, std::optional<float> width, float gap = 4.0f) {
+eng::Entity journal_page_spawn_card(eng::Commands& commands, eng::Entity parent, std::optional<float> width, float gap = 4.0f) {
     ui::Node node = flex(ui::FlexDirection::Column, gap);
     node.padding = ui::UiRect::all(ui::Val::px(14.0f));
     node.flex_shrink = 0.0f;
@@ -118,7 +118,7 @@ void spawn_quote(eng::Commands& commands, eng::Entity card, std::string_view lin
 }
 
 void spawn_island_card(eng::Commands& commands, eng::Entity row, const PageInputs& page, float percent) {
-    const eng::Entity card = spawn_card(commands, row, 300.0f);
+    const eng::Entity card = journal_page_spawn_card(commands, row, 300.0f);
     spawn_heading(commands, card, "THE ISLAND", false);
     ui::Node track;
     track.width = ui::Val::px(270.0f);
@@ -147,7 +147,7 @@ void spawn_island_card(eng::Commands& commands, eng::Entity row, const PageInput
 
 void spawn_secrets_card(eng::Commands& commands, eng::Entity row, const PageInputs& page) {
     const std::uint64_t found = page.discoveries ? page.discoveries->secrets : 0;
-    const eng::Entity card = spawn_card(commands, row, 520.0f);
+    const eng::Entity card = journal_page_spawn_card(commands, row, 520.0f);
     spawn_heading(commands, card, fmt::format("SECRETS {}/{}", std::popcount(found), secrets::kSiteCount), false);
     ui::Node wrap = flex(ui::FlexDirection::Row, 10.0f);
     wrap.flex_wrap = ui::FlexWrap::Wrap;
@@ -180,7 +180,7 @@ void spawn_record(eng::Commands& commands, eng::Entity card, const economy::Stat
 void spawn_sightings_card(eng::Commands& commands, eng::Entity row, const PageInputs& page,
                           const economy::Stats& stats) {
     const std::uint64_t seen = page.discoveries ? page.discoveries->sightings : 0;
-    const eng::Entity card = spawn_card(commands, row, 290.0f);
+    const eng::Entity card = journal_page_spawn_card(commands, row, 290.0f);
     spawn_heading(commands, card, fmt::format("SIGHTINGS {}/{}", std::popcount(seen & 0x1Fu), kSightings.size()),
                   false);
     for (std::size_t i = 0; i < kSightings.size(); ++i) {
@@ -196,7 +196,7 @@ void spawn_sightings_card(eng::Commands& commands, eng::Entity row, const PageIn
 }
 
 void spawn_careers_card(eng::Commands& commands, eng::Entity row, const economy::Stats& stats) {
-    const eng::Entity card = spawn_card(commands, row, 300.0f);
+    const eng::Entity card = journal_page_spawn_card(commands, row, 300.0f);
     spawn_heading(commands, card, fmt::format("CAREERS ({} shifts)", stats.shifts), false);
     for (std::uint8_t j = 0; j < careers::kCareerCount; ++j) {
         const std::uint32_t calls = careers::job_counter(stats, j);
@@ -209,7 +209,7 @@ void spawn_careers_card(eng::Commands& commands, eng::Entity row, const economy:
 }
 
 void spawn_friends_card(eng::Commands& commands, eng::Entity row, const economy::Stats& stats) {
-    const eng::Entity card = spawn_card(commands, row, 520.0f);
+    const eng::Entity card = journal_page_spawn_card(commands, row, 520.0f);
     spawn_heading(commands, card, fmt::format("FRIENDS ({} favours done)", stats.favours), false);
     ui::Node wrap = flex(ui::FlexDirection::Row, 10.0f);
     wrap.flex_wrap = ui::FlexWrap::Wrap;
@@ -231,7 +231,7 @@ void spawn_friends_card(eng::Commands& commands, eng::Entity row, const economy:
 }
 
 void spawn_collections_card(eng::Commands& commands, eng::Entity row, const economy::Stats& stats) {
-    const eng::Entity card = spawn_card(commands, row, 290.0f);
+    const eng::Entity card = journal_page_spawn_card(commands, row, 290.0f);
     spawn_heading(commands, card, "COLLECTIONS", false);
     spawn_text(commands, card,
                fmt::format("Fish: {}/{} kinds ({} caught)", std::popcount(stats.fishspecies), pastimes::FISH.size(),
@@ -259,7 +259,7 @@ void spawn_collections_card(eng::Commands& commands, eng::Entity row, const econ
 
 void spawn_overheard_card(eng::Commands& commands, eng::Entity panel, const PageInputs& page,
                           const economy::Stats& stats) {
-    const eng::Entity card = spawn_card(commands, panel, std::nullopt);
+    const eng::Entity card = journal_page_spawn_card(commands, panel, std::nullopt);
     spawn_heading(commands, card, overheard_heading(stats.overheard, stats.conversations), false);
     if (!page.overheard || page.overheard->lines.empty()) {
         spawn_text(commands, card,
@@ -273,7 +273,7 @@ void spawn_overheard_card(eng::Commands& commands, eng::Entity panel, const Page
 
 void spawn_catchphrases_card(eng::Commands& commands, eng::Entity panel, const PageInputs& page,
                              const economy::Stats& stats) {
-    const eng::Entity card = spawn_card(commands, panel, std::nullopt);
+    const eng::Entity card = journal_page_spawn_card(commands, panel, std::nullopt);
     spawn_heading(commands, card,
                   fmt::format("CATCHPHRASES ({} of {})", stats.catchphrases.size(), page.catchphrase_lines.size()),
                   false);
@@ -390,8 +390,8 @@ void build_journal_screen(eng::Commands& commands, eng::Entity column, const Pag
     head.flex_shrink = 0.0f;
     const eng::Entity top = commands.spawn(head, eng::ChildOf{panel}).id();
     spawn_text(commands, top, "ISLAND JOURNAL", 32.0f, palette::kGold);
-    spawn_badge(commands, top, fmt::format("{:.1f}% explored", percent), kGreen);
-    spawn_badge(commands, top, fmt::format("{}/{} secrets", std::popcount(secrets_found), secrets::kSiteCount),
+    journal_page_spawn_badge(commands, top, fmt::format("{:.1f}% explored", percent), kGreen);
+    journal_page_spawn_badge(commands, top, fmt::format("{}/{} secrets", std::popcount(secrets_found), secrets::kSiteCount),
                 kPurple);
     const eng::Entity eyes = commands.spawn(centred_flex(ui::FlexDirection::Row, 1.76f), eng::ChildOf{top}).id();
     spawn_icon_tile(commands, eyes, 22.0f);
@@ -411,7 +411,7 @@ void build_journal_screen(eng::Commands& commands, eng::Entity column, const Pag
     spawn_careers_card(commands, second, stats);
     spawn_friends_card(commands, second, stats);
     spawn_collections_card(commands, second, stats);
-    build_records_page(commands, spawn_card(commands, panel, std::nullopt, 6.0f), stats, page.profile, page.now);
+    build_records_page(commands, journal_page_spawn_card(commands, panel, std::nullopt, 6.0f), stats, page.profile, page.now);
     spawn_overheard_card(commands, panel, page, stats);
     spawn_catchphrases_card(commands, panel, page, stats);
 

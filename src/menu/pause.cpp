@@ -8,6 +8,7 @@
 
 #include "audio/radio.h"
 #include "engine/ui.h"
+#include "menu/helpers.h"
 #include "menu_widgets/menu_widgets.h"
 #include "noise/noise.h"
 #include "settings/settings.h"
@@ -19,8 +20,6 @@ namespace {
 
 namespace ui = eng::ui;
 using K = MenuAction::Kind;
-
-constexpr float kSlide = 0.55f;
 
 struct Control {
     std::string_view key;

@@ -7,6 +7,7 @@
 
 #include "careers/careers.h"
 #include "engine/ui.h"
+#include "menu/helpers.h"
 #include "menu_widgets/menu_widgets.h"
 #include "menu_widgets/parts.h"
 #include "trophies/trophies.h"
@@ -19,15 +20,13 @@ namespace ui = eng::ui;
 using K = MenuAction::Kind;
 
 constexpr std::array<std::uint32_t, 5> kNextRank{4, 12, 28, 55, 100};
-constexpr float kSlide = 0.55f;
-constexpr float kPop = 0.45f;
 // A trophy card: its width, side padding, the cup and the gap beside it.
 constexpr float kCardWidth = 284.0f;
 constexpr float kCardPadX = 10.0f;
 constexpr float kCardIcon = 30.0f;
 constexpr float kCardGap = 10.0f;
 
-const economy::Stats& stats_of(const PageInputs& page) {
+const economy::Stats& record_pages_stats_of(const PageInputs& page) {
     static const economy::Stats kNone{};
     return page.stats ? *page.stats : kNone;
 }
@@ -121,7 +120,7 @@ std::array<std::pair<std::string_view, std::string>, 11> personal_bests(const ec
 }
 
 void build_jobs_screen(eng::Commands& commands, eng::Entity column, const PageInputs& page) {
-    const economy::Stats& stats = stats_of(page);
+    const economy::Stats& stats = record_pages_stats_of(page);
     const eng::Entity panel = spawn_wide_page(
         commands, column, page, "JOBS",
         "A proper job pays better than anything else on the island, and steadily. Pick one: the work vehicle "
@@ -142,7 +141,7 @@ void build_jobs_screen(eng::Commands& commands, eng::Entity column, const PageIn
 }
 
 void build_trophy_case_screen(eng::Commands& commands, eng::Entity column, const PageInputs& page) {
-    const economy::Stats& stats = stats_of(page);
+    const economy::Stats& stats = record_pages_stats_of(page);
     ui::Node node = flex(ui::FlexDirection::Column, 10.0f);
     node.width = ui::Val::px(1210.0f);
     node.max_height = ui::Val::vh(80.0f);

@@ -21,8 +21,8 @@ namespace {
 namespace ui = eng::ui;
 using economy::Stats;
 
-constexpr glm::vec4 kGreen = palette::kMint;
-constexpr glm::vec4 kPurple = palette::kViolet;
+constexpr glm::vec4 kRecordsPageGreen = palette::kMint;
+constexpr glm::vec4 kRecordsPagePurple = palette::kViolet;
 constexpr glm::vec4 kBlue = palette::kSky;
 constexpr glm::vec4 kRed = palette::kCoral;
 
@@ -140,26 +140,26 @@ constexpr ChipDef kGliding[] = {
 };
 
 const std::array<RowDef, 21> kPastimes{{
-    {"ARCADE (the big towns)", kGreen, kArcade},
+    {"ARCADE (the big towns)", kRecordsPageGreen, kArcade},
     {"MINI GOLF (edge of town)", kBlue, kGolf},
     {"ZERORIVAZI (P)", palette::kPink, kPhotos},
     {"TREASURE (bottles on the beaches)", palette::kGold, kTreasure},
     {"THE CONGA (H, on foot)", palette::kPink, kConga},
-    {"WEATHER", kPurple, kWeather},
+    {"WEATHER", kRecordsPagePurple, kWeather},
     {"HIDE AND SEEK (by the park)", kRed, kHide},
     {"HET RAD (the City's park, a free spin a day)", palette::kGold, kWheel},
     {"ISLAND RECORDS (the board in the City's park)", palette::kGold, kRecords},
     {"DUNK THE MAYOR (by the fair)", kBlue, kDunk},
-    {"MADAME DORVELA (by the fair)", kPurple, kFortunes},
-    {"THE SLAKKENRACE (the Dutch village)", kGreen, kSnails},
+    {"MADAME DORVELA (by the fair)", kRecordsPagePurple, kFortunes},
+    {"THE SLAKKENRACE (the Dutch village)", kRecordsPageGreen, kSnails},
     {"TRAMPOLINES (the City's edge)", palette::kGold, kTrampolines},
     {"THE COW-ROUSEL (by the fair)", palette::kPink, kCarousel},
-    {"THE VOLKSTUIN (the big town's edge)", kGreen, kGarden},
+    {"THE VOLKSTUIN (the big town's edge)", kRecordsPageGreen, kGarden},
     {"SANDCASTLES (any sand, G)", palette::kGold, kSand},
     {"THE NIGHT SKY (the telescope in the park)", kBlue, kSky},
     {"THE FAIR (by the Wheel of Mild Fun)", palette::kGold, kFair},
     {"THE ZOREREDUDA (roller coaster)", kRed, kCoaster},
-    {"KITES (the stall by the park)", kGreen, kKites},
+    {"KITES (the stall by the park)", kRecordsPageGreen, kKites},
     {"PARAGLIDING (Mount Unnecessary)", kBlue, kGliding},
 }};
 
@@ -196,7 +196,7 @@ eng::Entity wrapping(eng::Commands& commands, eng::Entity parent, float gap, flo
 void spawn_passport(eng::Commands& commands, eng::Entity card, const Stats& stats) {
     const std::uint16_t stamped = passport::stamps_earned(stats);
     spawn_text(commands, card, fmt::format("ISLAND PASSPORT {}/{}", std::popcount(stamped), passport::kStampCount),
-               15.0f, kPurple);
+               15.0f, kRecordsPagePurple);
     const eng::Entity stamps = wrapping(commands, card, 6.0f, 6.0f);
     for (std::size_t i = 0; i < passport::kStampCount; ++i) {
         const bool on = ((stamped >> i) & 1u) != 0;
@@ -204,11 +204,11 @@ void spawn_passport(eng::Commands& commands, eng::Entity card, const Stats& stat
         box.width = ui::Val::px(176.0f);
         box.padding = ui::UiRect{ui::Val::px(8.0f), ui::Val::px(8.0f), ui::Val::px(5.0f), ui::Val::px(5.0f)};
         box.border = ui::UiRect::all(ui::Val::px(2.0f));
-        const glm::vec4 edge = on ? kPurple : glm::vec4(1.0f, 1.0f, 1.0f, 0.12f);
+        const glm::vec4 edge = on ? kRecordsPagePurple : glm::vec4(1.0f, 1.0f, 1.0f, 0.12f);
         const eng::Entity b =
             commands
                 .spawn(box, ui::BorderRadius::all(ui::Val::px(10.0f)),
-                       ui::BackgroundColor{on ? glm::vec4(glm::vec3(kPurple), 0.32f) : glm::vec4(1.0f, 1.0f, 1.0f, 0.03f)},
+                       ui::BackgroundColor{on ? glm::vec4(glm::vec3(kRecordsPagePurple), 0.32f) : glm::vec4(1.0f, 1.0f, 1.0f, 0.03f)},
                        ui::BorderColor::all(edge), eng::ChildOf{stamps})
                 .id();
         const passport::PassportStampDef& stamp = passport::kStamps[i];

@@ -5,6 +5,7 @@
 
 #include "audio/audio_settings.h"
 #include "engine/ui.h"
+#include "menu/helpers.h"
 #include "menu_widgets/menu_widgets.h"
 #include "settings/settings.h"
 #include "ui_kit/ui_kit.h"
@@ -14,8 +15,6 @@ namespace {
 
 namespace ui = eng::ui;
 using K = MenuAction::Kind;
-
-constexpr float kSlide = 0.55f;
 
 // A node that takes the row's free width, so the buttons line up at the right edge.
 eng::Entity spawn_growing_text(eng::Commands& commands, eng::Entity row, std::string text, float size,

@@ -6,6 +6,7 @@
 #include "characters/characters.h"
 #include "engine/ui.h"
 #include "menu/garage_page.h"
+#include "menu/helpers.h"
 #include "ui_kit/ui_kit.h"
 #include "vehicle_catalogue/vehicle_catalogue.h"
 
@@ -16,7 +17,6 @@ namespace ui = eng::ui;
 using K = MenuAction::Kind;
 using wardrobe::RequestKind;
 
-constexpr float kSlide = 0.55f;
 // HSL (300 deg, 0.9, 0.6): the colour the animated rows stand still in.
 constexpr glm::vec4 kCycling{0.96f, 0.24f, 0.96f, 1.0f};
 
@@ -75,7 +75,7 @@ eng::Entity spawn_frame(eng::Commands& commands, eng::Entity column, const PageI
     return spawn_page_panel(commands, column, node, 26.0f, 0, page);
 }
 
-void spawn_heading(eng::Commands& commands, eng::Entity frame, std::string title, std::int64_t money) {
+void style_pages_spawn_heading(eng::Commands& commands, eng::Entity frame, std::string title, std::int64_t money) {
     ui::Node row = centred_flex(ui::FlexDirection::Row, 14.0f);
     row.flex_shrink = 0.0f;
     const eng::Entity head = commands.spawn(row, eng::ChildOf{frame}).id();
@@ -233,7 +233,7 @@ void build_wardrobe_screen(eng::Commands& commands, eng::Entity column, const Pa
     static const economy::Stats kNone{};
     const economy::Stats& stats = page.stats ? *page.stats : kNone;
     const eng::Entity frame = spawn_frame(commands, column, page);
-    spawn_heading(commands, frame, "WARDROBE", stats.money);
+    style_pages_spawn_heading(commands, frame, "WARDROBE", stats.money);
     spawn_text(commands, frame, "Dress yourself up. (Your car's paint, underglow and horn: the Paint Shop.)", 12.0f,
                palette::kMuted);
     const eng::Entity row = spawn_panel_row(commands, frame);
@@ -267,7 +267,7 @@ void build_paint_shop_screen(eng::Commands& commands, eng::Entity column, const 
     static const economy::Stats kNone{};
     const economy::Stats& stats = page.stats ? *page.stats : kNone;
     const eng::Entity frame = spawn_frame(commands, column, page);
-    spawn_heading(commands, frame, "PAINT SHOP", stats.money);
+    style_pages_spawn_heading(commands, frame, "PAINT SHOP", stats.money);
     spawn_text(commands, frame,
                "Your paint, underglow and horn follow you into whatever you drive. (Car theft, but make it fashion.)",
                12.0f, palette::kMuted);

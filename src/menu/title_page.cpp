@@ -7,6 +7,7 @@
 
 #include "engine/render.h"
 #include "engine/ui.h"
+#include "menu/helpers.h"
 #include "menu/releases.h"
 #include "noise/noise.h"
 #include "ui_kit/ui_kit.h"
@@ -18,8 +19,6 @@ namespace {
 namespace ui = eng::ui;
 using K = MenuAction::Kind;
 
-constexpr float kPop = 0.45f;
-constexpr float kSlide = 0.55f;
 constexpr glm::vec4 kOrange{1.0f, 0.55f, 0.1f, 1.0f};
 
 float degrees(float d) { return d * std::numbers::pi_v<float> / 180.0f; }
@@ -45,7 +44,7 @@ eng::EntityCommands spawn_glass(eng::Commands& commands, ui::Node node, float ra
 }
 
 // A tilted badge with dark text.
-void spawn_badge(eng::Commands& commands, eng::Entity parent, std::string text, float size, glm::vec4 colour,
+void title_page_spawn_badge(eng::Commands& commands, eng::Entity parent, std::string text, float size, glm::vec4 colour,
                  ui::UiRect padding, float radius, float turn_degrees) {
     ui::Node node;
     node.padding = padding;
@@ -145,7 +144,7 @@ void build_news_panel(eng::Commands& commands, eng::Entity parent, const PageInp
                                           ui::UiTransform{}, eng::ChildOf{parent})
                                   .id();
     const eng::Entity head = commands.spawn(centred_flex(ui::FlexDirection::Row, 10.0f), eng::ChildOf{panel}).id();
-    spawn_badge(commands, head, "NEW!", 13.0f, palette::kCoral, sides(8.0f, 8.0f, 2.0f, 2.0f), 10.0f, -7.0f);
+    title_page_spawn_badge(commands, head, "NEW!", 13.0f, palette::kCoral, sides(8.0f, 8.0f, 2.0f, 2.0f), 10.0f, -7.0f);
     spawn_text(commands, head, fmt::format("IN v{}", updates::kBuiltInVersion), 18.0f, palette::kGold);
     // The newest release's highlights are its news.
     if (!RELEASES.empty())
@@ -162,7 +161,7 @@ void build_update_prompt(eng::Commands& commands, eng::Entity parent, const upda
                                           ui::UiTransform{}, updates::UpdateCard{}, eng::ChildOf{parent})
                                   .id();
     const eng::Entity head = commands.spawn(centred_flex(ui::FlexDirection::Row, 10.0f), eng::ChildOf{panel}).id();
-    spawn_badge(commands, head, "UPDATE!", 13.0f, palette::kGold, sides(8.0f, 8.0f, 2.0f, 2.0f), 10.0f, -7.0f);
+    title_page_spawn_badge(commands, head, "UPDATE!", 13.0f, palette::kGold, sides(8.0f, 8.0f, 2.0f, 2.0f), 10.0f, -7.0f);
     spawn_text(commands, head, fmt::format("v{} is out", offer.version), 18.0f, palette::kGold);
     if (!offer.notes.empty()) spawn_text(commands, panel, offer.notes, palette::kNearWhite);
     spawn_text(commands, panel,

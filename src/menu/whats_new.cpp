@@ -7,6 +7,7 @@
 
 #include "engine/ui.h"
 #include "menu/changelog.h"
+#include "menu/helpers.h"
 #include "menu/releases.h"
 #include "menu_widgets/menu_widgets.h"
 #include "ui_kit/ui_kit.h"
@@ -17,7 +18,6 @@ namespace {
 namespace ui = eng::ui;
 using K = MenuAction::Kind;
 
-constexpr float kSlide = 0.55f;
 constexpr std::int64_t kNewestMarker = 100;
 constexpr std::int64_t kMostListed = 8;
 constexpr std::string_view kFeature = "MESSAGES";

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "menu_widgets/menu_widgets.h"
+#include "menu_widgets/parts.h"
 
 namespace menu {
 namespace {
@@ -15,7 +16,7 @@ constexpr glm::vec4 kGoldShine{1.0f, 0.95f, 0.7f, 0.9f};
 constexpr glm::vec4 kDimCup{0.42f, 0.43f, 0.48f, 0.85f};
 constexpr glm::vec4 kDimShade{0.3f, 0.31f, 0.36f, 0.85f};
 
-ui::Val px(float v) { return ui::Val::px(v); }
+using parts::px;
 
 ui::Node placed(float left, float top, float width, float height) {
     ui::Node n;

@@ -22,7 +22,7 @@ glm::vec3 cross3(glm::vec3 a, glm::vec3 b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-glm::vec3 normalise_or_zero(glm::vec3 v) {
+glm::vec3 meshgen_finish_normalise_or_zero(glm::vec3 v) {
     const float inv = 1.0f / std::sqrt(dot3(v, v));
     if (inv > 0.0f && std::isfinite(inv)) return v * inv;
     return glm::vec3(0.0f);
@@ -168,13 +168,13 @@ std::vector<glm::vec3> smooth_normals_welded(std::span<const glm::vec3> position
     std::unordered_map<CellKey, glm::vec3, CellKeyHash> cells;
     cells.reserve(positions.size());
     for (std::size_t i = 0; i < positions.size(); ++i) {
-        own[i] = normalise_or_zero(sums[i]);
+        own[i] = meshgen_finish_normalise_or_zero(sums[i]);
         auto [it, fresh] = cells.try_emplace(weld_cell(positions[i]), glm::vec3(0.0f));
         it->second += own[i];
     }
     std::vector<glm::vec3> normals(positions.size());
     for (std::size_t i = 0; i < positions.size(); ++i) {
-        const glm::vec3 welded = normalise_or_zero(cells.find(weld_cell(positions[i]))->second);
+        const glm::vec3 welded = meshgen_finish_normalise_or_zero(cells.find(weld_cell(positions[i]))->second);
         normals[i] = dot3(own[i], welded) > 0.7f ? welded : own[i];
     }
     return normals;

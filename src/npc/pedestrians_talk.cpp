@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "npc/helpers.h"
 #include "npc/npc.h"
 #include "npc/pedestrians.h"
 
@@ -19,7 +20,6 @@ constexpr float kChatReachArrived = 4.0f;
 constexpr float kChatReachWalking = 2.4f;
 constexpr float kOverheardReach = 26.0f;
 constexpr float kGreetReach = 6.0f;
-constexpr float kRaining = 0.35f;
 
 void say(eng::MessageWriter<Say>& says, eng::Entity speaker, std::uint8_t kind, Topic topic) {
     says.write(chatter::say_line_ref(speaker, kind, chatter::code(topic), kHeight));

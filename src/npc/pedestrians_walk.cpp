@@ -7,6 +7,7 @@
 
 #include "halloween_flag/halloween_flag.h"
 #include "noise/noise.h"
+#include "npc/helpers.h"
 #include "npc/pedestrians.h"
 #include "worldgen/queries.h"
 
@@ -22,7 +23,6 @@ constexpr float kWalk = 1.7f;
 constexpr float kWalkOnRoad = 2.6f;  // hurrying across the carriageway
 constexpr float kRun = 5.5f;
 constexpr float kRainHurry = 1.45f;
-constexpr float kRaining = 0.35f;
 constexpr std::uint32_t kRainSalt = 0x0b1077a5;
 constexpr float kProbePeriod = 0.25f;
 constexpr float kProbeReach = 2.0f;
@@ -33,13 +33,6 @@ constexpr std::array<float, 8> kDetourAngles{0.6f, -0.6f, 1.2f, -1.2f, 1.9f, -1.
 constexpr float kPersonalSpace = 1.1f;
 constexpr float kAcceleration = 20.0f;
 constexpr float kCapsuleCentre = 0.83f;
-
-glm::vec2 flat(glm::vec3 v) { return {v.x, v.z}; }
-
-glm::vec2 unit2(glm::vec2 v) {
-    const float len = glm::length(v);
-    return len > 0.0f && std::isfinite(len) ? v / len : glm::vec2(0.0f);
-}
 
 float cross2(glm::vec2 a, glm::vec2 b) { return a.x * b.y - a.y * b.x; }
 

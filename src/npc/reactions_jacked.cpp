@@ -3,6 +3,7 @@
 
 #include "characters/spawn.h"
 #include "engine/numeric.h"
+#include "npc/helpers.h"
 #include "npc/reactions.h"
 
 namespace npc {
@@ -11,7 +12,6 @@ namespace {
 constexpr float kDoorGap = 1.3f;   // m beyond the body's right side
 constexpr float kWalkOff = 20.0f;  // m: the farthest first target
 constexpr float kSayHeight = 2.2f;
-constexpr std::uint64_t kGoldenGamma = 0x9E3779B97F4A7C15ull;
 
 Pedestrian jacked_walker(glm::vec3 at, SplitMix64& generator) {
     Pedestrian p;

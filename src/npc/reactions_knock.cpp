@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/numeric.h"
+#include "npc/helpers.h"
 #include "npc/npc.h"
 #include "npc/reactions.h"
 
@@ -14,7 +15,6 @@ constexpr float kKnockCooldown = 1.0f;     // s before a pedestrian can be throw
 constexpr float kPlayerThreshold = 7.0f;   // m/s a blow must beat to throw the player
 constexpr float kHitThreshold = 3.5f;      // m/s a vehicle hit must beat to count
 constexpr float kCryHeight = 2.3f;
-constexpr std::uint64_t kGoldenGamma = 0x9E3779B97F4A7C15ull;
 
 const char* const kPlayerHitNotice = "YOU GOT HIT BY A CAR. YOU'RE FINE. PHYSICS SAYS SO.";
 

@@ -25,7 +25,7 @@ constexpr float kHearing = 48.0f;      // farther requests are dropped
 constexpr float kOverhearing = 22.0f;  // nearer generated lines are counted and kept
 constexpr float kVoiceReach = 30.0f;
 constexpr float kVoiceGap = 0.22f;
-constexpr float kTownReach = 260.0f;
+constexpr float kSpeechTownReach = 260.0f;
 constexpr float kSamePlainAnybody = 8.0f;
 constexpr float kSamePlainSpeaker = 30.0f;
 constexpr std::size_t kPlainSpeakersKept = 600;
@@ -143,7 +143,7 @@ struct Town {
 Town town_at(const worldgen::IslandLayout* layout, glm::vec3 at) {
     if (!layout) return {};
     const std::optional<worldgen::TownDistance> near = worldgen::nearest_town(*layout, at.x, at.z);
-    if (!near || !(near->distance <= kTownReach)) return {};
+    if (!near || !(near->distance <= kSpeechTownReach)) return {};
     const worldgen::Town& t = layout->towns[near->town];
     return {t.culture, &t.name};
 }

@@ -8,6 +8,7 @@
 #include "characters/spawn.h"
 #include "engine/numeric.h"
 #include "chatter/chatter.h"
+#include "npc/helpers.h"
 #include "npc/traffic_systems.h"
 #include "worldgen/queries.h"
 
@@ -23,16 +24,9 @@ constexpr float kStuckProgress = 8.0f;
 constexpr float kStuckLimit = 25.0f;
 constexpr float kTownSpeed = 10.0f;
 constexpr float kCloseRay = 1.2f;
-constexpr float kSayAbove = 1.8f;  // m over a vehicle's top, where its driver's words show
+constexpr float kTrafficDriveSayAbove = 1.8f;  // m over a vehicle's top, where its driver's words show
 constexpr float kWalkerSay = 2.2f;
-constexpr float kWalkOff = 30.0f;  // m: the farthest a driver who gives up first heads for
-
-glm::vec2 unit2(glm::vec2 v) {
-    const float len = glm::length(v);
-    return len > 0.0f && std::isfinite(len) ? v / len : glm::vec2(0.0f);
-}
-
-glm::vec2 flat(glm::vec3 v) { return {v.x, v.z}; }
+constexpr float kTrafficDriveWalkOff = 30.0f;  // m: the farthest a driver who gives up first heads for
 
 // `a` on a loop of `length`, in [0, length) whichever way round it went.
 float wrap_along(float a, float length) {
@@ -98,7 +92,7 @@ struct Pose {
 };
 
 // What the frame's steps write besides the vehicle's components.
-struct Frame {
+struct TrafficDriveFrame {
     float dt = 0.0f;
     float elapsed = 0.0f;
     std::optional<Viewer> viewer;
@@ -114,7 +108,7 @@ struct Frame {
 Pedestrian wreck_walker(glm::vec3 exit, SplitMix64& rng) {
     Pedestrian p;
     p.home = {exit.x, exit.z};
-    p.target = p.home + random_in_disc(rng, kWalkOff);
+    p.target = p.home + random_in_disc(rng, kTrafficDriveWalkOff);
     p.roam_radius = 60.0f;
     p.wander_timer = 6.0f;
     p.dodge_timer = 3.0f;
@@ -145,7 +139,7 @@ void leave_wreck(eng::Commands& commands, const characters::CharacterAssets* ass
 // A line of the driver's, over the vehicle.
 Say driver_line(eng::Entity vehicle, const vehicles::Vehicle& v, chatter::Topic topic) {
     return chatter::say_line_ref(vehicle, chatter::code(chatter::SpeakerKind::Driver), chatter::code(topic),
-                                 v.half_extents.y + kSayAbove);
+                                 v.half_extents.y + kTrafficDriveSayAbove);
 }
 
 struct RoadUsers {
@@ -157,7 +151,7 @@ struct RoadUsers {
     std::optional<eng::Entity> waited;
 };
 
-void keep_distance(const Frame& fr, eng::Entity me, const Pose& pose, DriveState& ds, float& v, RoadUsers& ru) {
+void keep_distance(const TrafficDriveFrame& fr, eng::Entity me, const Pose& pose, DriveState& ds, float& v, RoadUsers& ru) {
     std::optional<eng::Entity> candidate;
     for (const Other& o : fr.scratch->vehicles) {
         if (o.entity == me || std::abs(o.position.y - pose.p.y) > 4.0f) continue;
@@ -208,7 +202,7 @@ void settle_oncoming(TrafficAi& ai, DriveState& ds, float& v, const RoadUsers& r
         ds.overtake_timer = std::max(ds.overtake_timer, 1.0f);
 }
 
-void stop_for_people(const Frame& fr, const Pose& pose, DriveState& ds, float& v, RoadUsers& ru) {
+void stop_for_people(const TrafficDriveFrame& fr, const Pose& pose, DriveState& ds, float& v, RoadUsers& ru) {
     for (const glm::vec3& x : fr.scratch->people) {
         if (std::abs(x.y - pose.p.y) > 3.0f) continue;
         const float a = pose.ahead(x);
@@ -225,7 +219,7 @@ void stop_for_people(const Frame& fr, const Pose& pose, DriveState& ds, float& v
 // The ground itself never stops traffic, however steep.
 bool is_terrain(TerrainParts& terrain_parts, eng::Entity e) { return terrain_parts.contains(e); }
 
-void look_ahead_with_rays(const Frame& fr, eng::Entity me, const Pose& pose, const worldgen::Road& road,
+void look_ahead_with_rays(const TrafficDriveFrame& fr, eng::Entity me, const Pose& pose, const worldgen::Road& road,
                           TerrainParts& terrain_parts, DriveState& ds,
                           float& v, RoadUsers& ru) {
     if (pose.f == glm::vec2(0.0f)) return;
@@ -268,7 +262,7 @@ void count_queue(float dt, const TrafficAi& ai, const Pose& pose, DriveState& ds
     }
 }
 
-void try_overtaking(const Frame& fr, eng::Entity me, const Pose& pose,
+void try_overtaking(const TrafficDriveFrame& fr, eng::Entity me, const Pose& pose,
                     TerrainParts& terrain_parts, TrafficAi& ai, const vehicles::Vehicle& vehicle,
                     DriveState& ds, eng::MessageWriter<Say>& says) {
     const bool tunnel = worldgen::tunnel_at(*fr.layout, pose.p + glm::vec3(0.0f, 1.0f, 0.0f)) != nullptr;
@@ -410,7 +404,7 @@ void drive_traffic(
         if (state) commands.entity(e).remove<DriveState>();
     });
 
-    Frame fr;
+    TrafficDriveFrame fr;
     fr.dt = time->delta_secs();
     fr.elapsed = time->elapsed_secs();
     fr.viewer = viewer_of(cameras);

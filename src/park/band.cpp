@@ -6,6 +6,7 @@
 #include "characters/spawn.h"
 #include "chatter/chatter.h"
 #include "engine/numeric.h"
+#include "park/helpers.h"
 #include "park/park.h"
 #include "park/systems.h"
 
@@ -19,11 +20,8 @@ constexpr std::uint64_t kLookSalt = 0x9e3779b97f4ac658ull;
 constexpr std::uint8_t kTuba = 4, kDrum = 5;
 constexpr std::uint8_t kBuskerKind = 25, kCheer = 10, kBandstand = 114;
 const glm::vec2 kStand{7.6f, 7.6f};
-const glm::quat kNoTurn{1.0f, 0.0f, 0.0f, 0.0f};
 const glm::quat kForward(0.7071f, -0.7071f, 0.0f, 0.0f);   // lays a cylinder along -z
 const glm::quat kAlongX(0.7071f, 0.0f, 0.0f, 0.7071f);
-
-glm::vec4 srgb(float r, float g, float b) { return eng::srgb_to_linear(glm::vec4(r, g, b, 1.0f)); }
 
 struct Member {
     float offset;

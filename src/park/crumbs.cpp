@@ -14,7 +14,7 @@ constexpr float kPigeonReach = 7.0f;
 constexpr float kBenchReach = 2.4f, kInteractReach = 2.8f, kPedestrianReach = 3.2f, kHatReach = 2.6f;
 constexpr float kByHand = 20.0f, kOnBench = 12.0f, kBenchEvery = 6.0f;
 constexpr std::uint8_t kBench = 3;
-constexpr std::uint8_t kFlavour = 2;
+constexpr std::uint8_t kCrumbsFlavour = 2;
 
 }  // namespace
 
@@ -95,7 +95,7 @@ void feed_pigeons(eng::Res<eng::Time> time, std::optional<eng::Res<eng::ButtonIn
         state->crumbs_shown = true;
         notices.write(common::Notify{"You scatter some crumbs. " + std::to_string(n) +
                                          " pigeons are your best friends now. For about twenty seconds.",
-                                     kFlavour});
+                                     kCrumbsFlavour});
     }
 }
 

@@ -5,13 +5,13 @@
 #include "characters/look.h"
 #include "characters/spawn.h"
 #include "engine/numeric.h"
+#include "park/helpers.h"
 #include "park/park.h"
 #include "park/systems.h"
 
 namespace park {
 namespace {
 
-constexpr float kPi = 3.14159265358979323846f;
 constexpr float kSide = 34.6f;
 constexpr float kCircuit = 4.0f * kSide;
 constexpr float kHalf = 17.3f;
@@ -23,14 +23,9 @@ constexpr float kStopLength = 2.5f;
 constexpr float kCloseEnough = 1.4f;
 constexpr float kBarkRange = 4.5f;
 constexpr float kBarkCooldown = 9.0f;
-constexpr std::uint64_t kLookSalt = 0x9e3779b97f4a7113ull;
-const glm::quat kNoTurn{1.0f, 0.0f, 0.0f, 0.0f};
+constexpr std::uint64_t kDogLookSalt = 0x9e3779b97f4a7113ull;
 constexpr std::string_view kWalkerLines[4] = {"HE'S FRIENDLY. MOSTLY.", "HE LIKES YOU!", "HIS NAME IS DUSHI.",
                                               "DON'T GIVE HIM A STROOPWAFEL."};
-
-glm::vec4 srgb(float r, float g, float b) { return eng::srgb_to_linear(glm::vec4(r, g, b, 1.0f)); }
-glm::quat about_y(float a) { return glm::angleAxis(a, glm::vec3(0.0f, 1.0f, 0.0f)); }
-glm::quat about_x(float a) { return glm::angleAxis(a, glm::vec3(1.0f, 0.0f, 0.0f)); }
 
 struct DogMeshes {
     meshgen::MeshBuilder body, leg, tail, lead;
@@ -169,7 +164,7 @@ void walk_dogs(eng::Commands commands, eng::Res<eng::Time> time, std::optional<e
                                      .spawn(eng::Name{"Dog lead"}, eng::Mesh3d{lead_mesh},
                                             eng::MeshMaterial3d<eng::StandardMaterial>{material}, eng::Transform{s})
                                      .id();
-        std::uint64_t seed = l.seed ^ kLookSalt;
+        std::uint64_t seed = l.seed ^ kDogLookSalt;
         const characters::Look look = characters::random_look(seed);
         const eng::Entity walker =
             characters::spawn_character(commands, **characters_assets, s + glm::vec3(1.0f, 1.0f, 0.0f), 0.0f, look);

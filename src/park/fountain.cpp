@@ -4,6 +4,7 @@
 
 #include "common/common.h"
 #include "engine/transform.h"
+#include "park/helpers.h"
 #include "park/park.h"
 #include "park/systems.h"
 #include "player_state/player_state.h"
@@ -11,14 +12,9 @@
 namespace park {
 namespace {
 
-constexpr float kTau = 6.28318530717958647692f;
-const glm::vec4 kStone{0.66f, 0.63f, 0.58f, 1.0f};  // linear
-const glm::quat kNoTurn{1.0f, 0.0f, 0.0f, 0.0f};
 constexpr float kHearing = 140.0f;
 constexpr float kBurstEvery = 0.09f;
 
-glm::vec4 srgb(float r, float g, float b) { return eng::srgb_to_linear(glm::vec4(r, g, b, 1.0f)); }
-glm::vec4 shade(glm::vec4 c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
 glm::vec3 ring(float r, float a, float y) { return {r * std::cos(a), y, r * std::sin(a)}; }
 
 // A wall quad facing away from (or toward) the axis.

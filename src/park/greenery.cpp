@@ -6,6 +6,7 @@
 #include "culture/culture.h"
 #include "engine/log.h"
 #include "noise/noise.h"
+#include "park/helpers.h"
 #include "park/park.h"
 #include "props/props.h"
 #include "wind/wind.h"
@@ -13,8 +14,6 @@
 namespace park {
 namespace {
 
-constexpr float kTau = 6.28318530717958647692f;
-constexpr float kPi = 3.14159265358979323846f;
 constexpr std::uint64_t kSalt = 0x9e3779b928a40604ull;
 constexpr float kEvery = 22.0f;
 constexpr float kEndGap = 4.0f;
@@ -27,9 +26,6 @@ constexpr float kTubShare = 0.18f;
 constexpr std::uint32_t kFirstStreetTree = 2'950'001;
 constexpr std::uint32_t kPropLayer = 16, kFixedLayer = 1, kAllLayers = 0xFFFFFFFFu;
 const glm::vec4 kKerb{0.594f, 0.567f, 0.522f, 1.0f};  // linear
-const glm::quat kNoTurn{1.0f, 0.0f, 0.0f, 0.0f};
-
-glm::quat about_y(float a) { return glm::angleAxis(a, glm::vec3(0.0f, 1.0f, 0.0f)); }
 
 bool in_street_town(const worldgen::IslandLayout& layout, const worldgen::Road& road) {
     if (!road.has_pavement || road.from < 0 || road.from >= static_cast<std::int64_t>(layout.towns.size()))

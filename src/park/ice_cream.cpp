@@ -15,7 +15,7 @@ namespace {
 
 constexpr float kStandReach = 2.8f;
 constexpr std::int64_t kPrice = 2;
-constexpr std::uint8_t kFlavour = 2;
+constexpr std::uint8_t kIceCreamFlavour = 2;
 constexpr std::uint8_t kVendorKind = 2;
 constexpr std::uint8_t kVendorSpeaker = 26, kThanks = 4;
 constexpr float kVendorQuiet = 9.0f;
@@ -90,7 +90,7 @@ void sell_ice_cream(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys
 
     // Until fame can be earned, every vendor asks the table price.
     IceCreamSale sale = sell_one_ice_cream(*stats, sold->count, ice_cream_roll(stats->playtime), culture::table_price);
-    for (std::string& n : sale.notices) notices.write(common::Notify{std::move(n), kFlavour});
+    for (std::string& n : sale.notices) notices.write(common::Notify{std::move(n), kIceCreamFlavour});
     if (!sale.paid) {
         sounds.write(common::PlaySfx{std::nullopt, 1.0f, 1.0f, common::Sfx::NoticeChime});
         return;

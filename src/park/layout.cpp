@@ -11,6 +11,7 @@
 #include "engine/transform.h"
 #include "landmarks/landmarks.h"
 #include "noise/noise.h"
+#include "park/helpers.h"
 #include "park/park.h"
 #include "props/props.h"
 #include "wind/wind.h"
@@ -18,19 +19,10 @@
 namespace park {
 namespace {
 
-constexpr float kTau = 6.28318530717958647692f;
-constexpr float kPi = 3.14159265358979323846f;
-constexpr std::uint32_t kFixedLayer = 1;
-constexpr std::uint32_t kPropLayer = 16;
-constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
+constexpr std::uint32_t kLayoutFixedLayer = 1;
+constexpr std::uint32_t kLayoutPropLayer = 16;
+constexpr std::uint32_t kLayoutAllLayers = 0xFFFFFFFFu;
 constexpr std::uint32_t kFirstTreeId = 2'900'001;
-const glm::vec4 kStone{0.66f, 0.63f, 0.58f, 1.0f};  // linear
-const glm::quat kNoTurn{1.0f, 0.0f, 0.0f, 0.0f};
-
-glm::vec4 srgb(float r, float g, float b) { return eng::srgb_to_linear(glm::vec4(r, g, b, 1.0f)); }
-glm::vec4 shade(glm::vec4 c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
-glm::quat about_y(float a) { return glm::angleAxis(a, glm::vec3(0.0f, 1.0f, 0.0f)); }
-glm::quat about_x(float a) { return glm::angleAxis(a, glm::vec3(1.0f, 0.0f, 0.0f)); }
 
 // A quad whose face points up whichever way its corners came.
 void add_up_quad(meshgen::MeshBuilder& mesh, glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, glm::vec4 colour) {
@@ -135,7 +127,7 @@ void spawn_fountain(eng::Commands& commands, const props::PropAssets& assets, en
         commands
             .spawn(eng::Name{"Fountain"}, ParkFountain{}, eng::Mesh3d{add_mesh(meshes, build_fountain_mesh())},
                    eng::MeshMaterial3d<eng::StandardMaterial>{assets.prop_material}, eng::Transform{at, about_y(yaw)},
-                   eng::RigidBody::Static, eng::CollisionLayers{kFixedLayer, kAllLayers}, fountain_collider())
+                   eng::RigidBody::Static, eng::CollisionLayers{kLayoutFixedLayer, kLayoutAllLayers}, fountain_collider())
             .id();
     // The statue, then the water.
     commands.spawn(eng::Mesh3d{add_mesh(meshes, build_statue_mesh())},
@@ -315,7 +307,7 @@ bool lay_out(eng::Commands& commands, const worldgen::IslandLayout& layout, cons
             .spawn(eng::Name{"Plaque"}, eng::Mesh3d{add_mesh(meshes, build_plaque_mesh())},
                    eng::MeshMaterial3d<eng::StandardMaterial>{assets.prop_material},
                    eng::Transform{plan->plaque.at, about_y(plan->plaque.yaw)}, eng::RigidBody::Static,
-                   one_box({0.0f, 0.6f, 0.0f}, {0.45f, 0.6f, 0.15f}), eng::CollisionLayers{kPropLayer, kAllLayers})
+                   one_box({0.0f, 0.6f, 0.0f}, {0.45f, 0.6f, 0.15f}), eng::CollisionLayers{kLayoutPropLayer, kLayoutAllLayers})
             .id();
     commands.entity(plaque).insert(props::StreetProp{4}, common::Breakable{3.5f, 0.9f});
 
@@ -327,7 +319,7 @@ bool lay_out(eng::Commands& commands, const worldgen::IslandLayout& layout, cons
                        eng::Collider::compound({eng::ColliderPart{{0.0f, 0.5f * v.trunk_height, 0.0f}, kNoTurn,
                                                                   eng::Collider::cylinder(v.trunk_radius,
                                                                                           v.trunk_height)}}),
-                       eng::CollisionLayers{kFixedLayer, kAllLayers}, common::Breakable{4.5f, 0.8f});
+                       eng::CollisionLayers{kLayoutFixedLayer, kLayoutAllLayers}, common::Breakable{4.5f, 0.8f});
     }
 
     std::size_t bin = 0;
@@ -348,7 +340,7 @@ bool lay_out(eng::Commands& commands, const worldgen::IslandLayout& layout, cons
                                                                                  {0.95f, 0.45f, 0.65f, 1.0f}))},
                    eng::MeshMaterial3d<eng::StandardMaterial>{assets.prop_material},
                    eng::Transform{plan->stand.at, about_y(plan->stand.yaw)}, eng::RigidBody::Static,
-                   one_box({0.0f, 1.1f, 0.0f}, {1.2f, 1.1f, 0.8f}), eng::CollisionLayers{kPropLayer, kAllLayers})
+                   one_box({0.0f, 1.1f, 0.0f}, {1.2f, 1.1f, 0.8f}), eng::CollisionLayers{kLayoutPropLayer, kLayoutAllLayers})
             .id();
     commands.entity(stand).insert(props::StreetProp{4}, common::Breakable{3.5f, 0.9f});
     commands.entity(stand).insert(IceCreamStand{}, common::Interactable{},

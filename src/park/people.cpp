@@ -5,6 +5,7 @@
 #include "characters/look.h"
 #include "characters/spawn.h"
 #include "chatter/chatter.h"
+#include "park/helpers.h"
 #include "park/park.h"
 #include "park/systems.h"
 
@@ -13,12 +14,9 @@ namespace {
 
 constexpr float kSpawnRadius = 150.0f;
 constexpr float kBuskerEar = 60.0f;
-constexpr std::uint64_t kLookSalt = 0x9E3779B97F4AE658ull;
+constexpr std::uint64_t kPeopleLookSalt = 0x9E3779B97F4AE658ull;
 constexpr std::uint8_t kBusker = 25, kVendor = 26;
 constexpr std::uint8_t kIdle = 0, kBusk = 87, kSell = 89;
-const glm::quat kNoTurn{1.0f, 0.0f, 0.0f, 0.0f};
-
-glm::vec4 srgb(float r, float g, float b) { return eng::srgb_to_linear(glm::vec4(r, g, b, 1.0f)); }
 
 struct Row {
     std::uint32_t kind;
@@ -83,7 +81,7 @@ struct Cast {
 void spawn_cast(eng::Commands& commands, const characters::CharacterAssets& assets, const props::PropAssets* props,
                 eng::Assets<eng::Mesh>& meshes, const worldgen::IslandLayout& layout, const worldgen::ParkFrame& frame) {
     const Cast cast{layout, frame};
-    std::uint64_t looks = layout.seed ^ kLookSalt;
+    std::uint64_t looks = layout.seed ^ kPeopleLookSalt;
     for (const Row& r : kCast) {
         characters::Look look = characters::random_look(looks);
         if (r.style) look.hat = *r.style;

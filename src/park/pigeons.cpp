@@ -5,24 +5,20 @@
 #include "engine/numeric.h"
 #include "noise/noise.h"
 #include "noise/yaw.h"
+#include "park/helpers.h"
 #include "park/park.h"
 #include "park/systems.h"
 
 namespace park {
 namespace {
 
-constexpr float kTau = 6.28318530717958647692f;
-constexpr float kPi = 3.14159265358979323846f;
 constexpr float kScareOnFoot = 3.2f;
 constexpr float kScareDriving = 9.0f;
 constexpr float kCrowding = 1.6f;
 constexpr float kFlockRange = 160.0f;
 constexpr float kLongestStep = 0.05f;
-constexpr std::uint32_t kSalt = 0x57B16CECu;
+constexpr std::uint32_t kPigeonsSalt = 0x57B16CECu;
 constexpr std::uint32_t kGolden = 0x27D4EB2Du;
-const glm::quat kNoTurn{1.0f, 0.0f, 0.0f, 0.0f};
-
-glm::vec4 srgb(float r, float g, float b) { return eng::srgb_to_linear(glm::vec4(r, g, b, 1.0f)); }
 
 // The hashes' float to int: toward zero, saturating, NaN as 0; then wrapped to 32 bits.
 std::uint32_t hash_int(float f) { return static_cast<std::uint32_t>(eng::saturating_cast<std::int32_t>(f)); }
@@ -62,11 +58,11 @@ float step_pigeon(Pigeon& p, eng::Transform& transform, const PigeonWorld& w, co
     const float dt = w.dt, t = w.t;
     const glm::vec3 player = w.player;
     glm::vec3& at = transform.translation;
-    const std::uint32_t h = mix32(hash_int(131.0f * t) + kSalt);
-    const std::uint32_t hs = mix32(hash_int(131.0f * std::floor(t)) + kSalt);
+    const std::uint32_t h = mix32(hash_int(131.0f * t) + kPigeonsSalt);
+    const std::uint32_t hs = mix32(hash_int(131.0f * std::floor(t)) + kPigeonsSalt);
     const std::uint32_t k = hash_int(97.0f * t) * kGolden;
     const std::uint32_t s97 = hash_int(97.0f * p.seed) * kGolden;
-    const std::uint32_t s131 = mix32(hash_int(131.0f * p.seed) + kSalt);
+    const std::uint32_t s131 = mix32(hash_int(131.0f * p.seed) + kPigeonsSalt);
 
     if (p.crumb_time > 0.0f) {
         p.crumb_time -= dt;

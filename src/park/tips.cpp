@@ -9,10 +9,10 @@
 namespace park {
 namespace {
 
-constexpr float kHatReach = 2.6f;
+constexpr float kTipsHatReach = 2.6f;
 constexpr std::int64_t kTip = 5;
 constexpr std::uint8_t kStatus = 1;
-constexpr std::uint8_t kBusker = 25, kTipTopic = 88;
+constexpr std::uint8_t kTipsBusker = 25, kTipTopic = 88;
 constexpr float kGuitarDrop = 0.83f;
 
 }  // namespace
@@ -44,7 +44,7 @@ void tip_busker(eng::Res<eng::Time> time, std::optional<eng::Res<eng::ButtonInpu
     const glm::vec3 me = body->translation();
     BuskerHat* hat = nullptr;
     hats.each([&](BuskerHat& h, const eng::GlobalTransform& g) {
-        if (!hat && glm::distance(g.translation(), me) < kHatReach) hat = &h;
+        if (!hat && glm::distance(g.translation(), me) < kTipsHatReach) hat = &h;
     });
     if (!hat || hat->cooldown > 0.0f) return;
     hat->cooldown = 1.0f;
@@ -56,7 +56,7 @@ void tip_busker(eng::Res<eng::Time> time, std::optional<eng::Res<eng::ButtonInpu
     stats->tips += 1;
     notices.write(common::Notify{"-$5: A TIP FOR THE BUSKER", kStatus});
     sounds.write(common::PlaySfx{me, 1.0f, 1.0f, common::Sfx::Coin});
-    says.write(chatter::say_line_ref(hat->busker, kBusker, kTipTopic, 2.4f));
+    says.write(chatter::say_line_ref(hat->busker, kTipsBusker, kTipTopic, 2.4f));
     if (eng::saturating_cast<std::uint64_t>(std::trunc(time->elapsed_secs())) % 3 == 0)
         posts.write(feed::Post{"somebody just tipped the busker in the park. a patron of the arts"});
 }

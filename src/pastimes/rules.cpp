@@ -12,6 +12,7 @@
 #include "engine/log.h"
 #include "engine/numeric.h"
 #include "noise/noise.h"
+#include "pastimes/helpers.h"
 #include "pastimes/pastimes.h"
 #include "worldgen/north.h"
 #include "worldgen/queries.h"
@@ -67,7 +68,6 @@ constexpr float kDigReach = 2.2f;
 constexpr std::size_t kBones = 8;
 const glm::vec4 kFishBlue{0.3f, 0.7f, 1.0f, 1.0f};
 const glm::vec4 kBoneCream{0.9f, 0.85f, 0.7f, 1.0f};
-const glm::vec4 kGold{1.0f, 0.83f, 0.26f, 1.0f};
 
 bool bit(std::uint64_t set, std::size_t i) { return i < 64 && (set >> i & 1u) != 0; }
 

@@ -12,6 +12,7 @@
 #include "engine/transform.h"
 #include "engine/ui.h"
 #include "hud/hud.h"
+#include "pastimes/helpers.h"
 #include "pastimes/pastimes.h"
 #include "props/pieces.h"
 #include "worldgen/pristine.h"
@@ -27,7 +28,6 @@ namespace {
 namespace ui = eng::ui;
 
 const glm::vec3 kUp{0.0f, 1.0f, 0.0f};
-const glm::vec4 kGold{1.0f, 0.83f, 0.26f, 1.0f};
 
 bool pressed(const std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>>& keys,
              const std::optional<eng::Res<common::UiFocus>>& focus, eng::KeyCode key) {

@@ -29,7 +29,7 @@ Horn horn_for(std::uint8_t row) {
     return Horn{wardrobe::HORNS[r].sound, kHornCooldowns[r]};
 }
 
-bool flies(VehicleKind kind) {
+bool driving_flies(VehicleKind kind) {
     return kind == VehicleKind::WashingMachine || kind == VehicleKind::PrivateJet || kind == VehicleKind::Helicopter;
 }
 
@@ -78,7 +78,7 @@ void drive_vehicle(eng::Res<eng::ButtonInput<eng::KeyCode>> keys, eng::Res<commo
         input.handbrake = true;
         return;
     }
-    if (flies(car->kind))
+    if (driving_flies(car->kind))
         steer_aircraft(*keys, input);
     else
         steer_ground(*keys, input);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "player/helpers.h"
 #include "worldgen/rooms.h"
 
 namespace player {
@@ -13,7 +14,6 @@ constexpr float kWallInside = 12.0f;
 constexpr float kFallLimit = -60.0f;
 constexpr float kRespawnAbove = 3.0f;
 constexpr float kNoticeEvery = 5.0f;
-constexpr std::uint8_t kHint = 2;
 
 float far_side(std::size_t cells) { return kCell * static_cast<float>(cells - 1) + kGridOrigin - kWallInside; }
 

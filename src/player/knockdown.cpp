@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "player/helpers.h"
+
 namespace player {
 namespace {
 
@@ -18,8 +20,6 @@ constexpr float kGroundLook = 1.3f;
 constexpr float kGetUpTimer = -4.1f;
 
 constexpr common::Sfx kRollSound = common::Sfx::Whoosh;
-constexpr std::uint8_t kShout = 1;
-constexpr std::uint8_t kHint = 2;
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "player/helpers.h"
 #include "worldgen/rooms.h"
 
 namespace player {
@@ -64,8 +65,6 @@ constexpr float kKnockDownSecs = 1.8f;
 constexpr common::Sfx kSplashSound = common::Sfx::Splash;
 constexpr common::Sfx kThudSound = common::Sfx::Thud;
 constexpr common::Sfx kJumpSound = common::Sfx::SwimLeap;
-constexpr std::uint8_t kShout = 1;
-constexpr std::uint8_t kHint = 2;
 
 constexpr glm::vec3 kDown{0.0f, -1.0f, 0.0f};
 

@@ -7,12 +7,12 @@
 
 #include "characters/spawn.h"
 #include "chatter/chatter.h"
+#include "police/helpers.h"
 #include "police/police.h"
 
 namespace police {
 namespace {
 
-constexpr std::uint64_t kGoldenGamma = 0x9E3779B97F4A7C15ull;
 constexpr float kCorneredFor = 1.2f;
 constexpr float kAtTheDoor = 30.0f;
 constexpr std::size_t kMostOfficers = 7;

@@ -14,13 +14,13 @@
 #include "engine/numeric.h"
 #include "meshgen/meshgen.h"
 #include "noise/noise.h"
+#include "police/helpers.h"
 #include "police/police.h"
 #include "police_state/helicopter.h"
 
 namespace police {
 namespace {
 
-constexpr std::uint64_t kGoldenGamma = 0x9E3779B97F4A7C15ull;
 constexpr std::uint64_t kSpawnSalt = 0x9E3779B97F4A3204ull;
 
 constexpr std::uint8_t kStarsNeeded[3] = {5, 4, 3};
@@ -45,8 +45,6 @@ constexpr std::uint32_t kSolidLayer = 1;
 const char* const kHeliTip =
     "The police helicopter is up! While it can see you, the stars won't fade. Hide from it: under a bridge, in a "
     "tunnel, under water (Ctrl dives), in the fog. Or bring it down.";
-
-glm::vec4 srgb(float r, float g, float b) { return eng::srgb_to_linear(glm::vec4{r, g, b, 1.0f}); }
 
 float wrap_angle(float a) {
     const float two_pi = glm::two_pi<float>();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "police/helpers.h"
 #include "police/police.h"
 #include "police_state/helicopter.h"
 
@@ -21,8 +22,6 @@ constexpr float kOrbitHeight = 64.0f;
 constexpr float kNewsTopSpeed = 32.0f;
 constexpr float kNewsLeaveTime = 10.0f;
 constexpr glm::vec3 kNewsLeaveStep{-50.53f, 20.21f, 25.26f};  // 60 m along (−10, 4, 5)
-
-glm::vec4 srgb(float r, float g, float b) { return eng::srgb_to_linear(glm::vec4{r, g, b, 1.0f}); }
 
 }  // namespace
 

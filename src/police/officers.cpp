@@ -9,6 +9,7 @@
 #include "difficulty/difficulty.h"
 #include "engine/numeric.h"
 #include "noise/noise.h"
+#include "police/helpers.h"
 #include "police/police.h"
 
 namespace police {
@@ -17,7 +18,6 @@ namespace {
 using chatter::SpeakerKind;
 using chatter::Topic;
 
-constexpr std::uint64_t kGoldenGamma = 0x9E3779B97F4A7C15ull;
 constexpr std::uint64_t kFrameSalt = 0x9E3779B97F4A73E4ull;
 
 constexpr float kTakeCarReach = 40.0f;  // m: the farthest car an officer goes for

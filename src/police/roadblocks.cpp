@@ -8,6 +8,7 @@
 
 #include "difficulty/difficulty.h"
 #include "noise/noise.h"
+#include "police/helpers.h"
 #include "police/police.h"
 #include "police_state/spike_strip.h"
 #include "vehicles/spawn.h"
@@ -16,7 +17,6 @@
 namespace police {
 namespace {
 
-constexpr std::uint64_t kGoldenGamma = 0x9E3779B97F4A7C15ull;
 constexpr std::uint8_t kObstacleStars[3] = {4, 3, 2};
 constexpr float kGiveChaseWithin = 26.0f;
 constexpr float kMinSpeed = 12.0f;

@@ -2,6 +2,7 @@
 
 #include "engine/render.h"
 #include "landmarks/landmarks.h"
+#include "police_state/helpers.h"
 
 #include <glm/gtc/constants.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -15,10 +16,7 @@
 namespace police {
 namespace {
 
-constexpr glm::quat kUpright{1.0f, 0.0f, 0.0f, 0.0f};
 constexpr float kBladeHalfLength = 2.6f;
-
-glm::vec4 linear(float r, float g, float b) { return eng::srgb_to_linear(glm::vec4{r, g, b, 1.0f}); }
 
 void add_airframe(meshgen::MeshBuilder& m, glm::vec4 body, glm::vec4 accent, glm::vec4 glass, glm::vec4 dark) {
     const glm::vec3 no_taper{0.0f};

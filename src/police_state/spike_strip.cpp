@@ -5,16 +5,14 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/transform.h"
+#include "police_state/helpers.h"
 
 namespace police {
 namespace {
 
-constexpr glm::quat kUpright{1.0f, 0.0f, 0.0f, 0.0f};
 constexpr float kSpikeStep = 0.24f;
 constexpr float kRowOffset = 0.08f;  // each row's distance from the middle line
 constexpr float kSpikeLean = 0.35f;  // rad, each row outwards
-
-glm::vec4 linear(float r, float g, float b) { return eng::srgb_to_linear(glm::vec4{r, g, b, 1.0f}); }
 
 }  // namespace
 

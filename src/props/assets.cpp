@@ -1,13 +1,12 @@
 // The shared prop meshes and materials, built once at start-up in a fixed order.
 #include <cmath>
 
+#include "props/helpers.h"
 #include "props/pieces.h"
 #include "props/props.h"
 
 namespace props {
 namespace {
-
-constexpr float kPi = 3.14159265f;
 
 glm::vec4 linear(float r, float g, float b) { return {r, g, b, 1.0f}; }
 

@@ -5,6 +5,7 @@
 #include "engine/log.h"
 #include "engine/transform.h"
 #include "noise/noise.h"
+#include "props/helpers.h"
 #include "props/pieces.h"
 #include "props/planting.h"
 #include "props/play.h"
@@ -12,8 +13,6 @@
 
 namespace props {
 namespace {
-
-constexpr float kTau = 6.2831855f;
 
 float distance2d(glm::vec2 a, glm::vec2 b) { return glm::length(a - b); }
 

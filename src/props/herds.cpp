@@ -4,6 +4,7 @@
 
 #include "common/common.h"
 #include "engine/transform.h"
+#include "props/helpers.h"
 #include "props/pieces.h"
 #include "props/play.h"
 #include "worldgen/layout.h"
@@ -12,10 +13,7 @@
 namespace props {
 namespace {
 
-constexpr float kTau = 6.2831855f;
-constexpr float kPi = 3.14159265f;
 constexpr std::uint64_t kHerdSeed = 0x9E3779B97F4ABCEAull;
-constexpr std::uint64_t kGolden = 0x9E3779B97F4A7C15ull;
 constexpr float kCowSightSq = 250.0f * 250.0f;
 
 glm::vec2 around(glm::vec2 centre, float angle, float radius) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/log.h"
+#include "props/helpers.h"
 #include "props/items.h"
 #include "props/pieces.h"
 #include "props/play.h"
@@ -15,8 +16,6 @@ namespace {
 
 constexpr std::uint64_t kStreamA = 0x9e3779b97f4a563full;
 constexpr std::uint64_t kStreamB = 0x9e3779b97f407b3full;
-constexpr float kTau = 6.2831855f;
-constexpr float kPi = 3.14159265f;
 constexpr std::size_t kCountryRamps = 13;
 constexpr float kWoodsEdge = 5120.0f;
 constexpr float kBigSize = 3.0f, kRoadSize = 1.0f;

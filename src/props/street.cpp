@@ -8,6 +8,7 @@
 #include "common/common.h"
 #include "engine/log.h"
 #include "engine/transform.h"
+#include "props/helpers.h"
 #include "props/pieces.h"
 #include "props/play.h"
 #include "sky/sky.h"
@@ -18,7 +19,6 @@ namespace props {
 namespace {
 
 constexpr std::uint64_t kStreetSeed = 0x9E3779B97F4F02F2ull;
-constexpr float kPi = 3.14159265f;
 
 // A road's ground-plane box grown by its half width: most roads are far from any one spot.
 struct RoadBox {

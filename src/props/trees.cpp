@@ -12,6 +12,7 @@
 #include "engine/numeric.h"
 #include "engine/transform.h"
 #include "noise/noise.h"
+#include "props/helpers.h"
 #include "props/pieces.h"
 #include "props/planting.h"
 #include "props/play.h"
@@ -23,8 +24,6 @@
 namespace props {
 namespace {
 
-constexpr float kTau = 6.2831855f;
-constexpr std::uint64_t kGolden = 0x9E3779B97F4A7C15ull;
 constexpr std::uint32_t kIslandSide = 292, kNorthSide = 372, kWoodsSide = 341;
 constexpr std::uint32_t kNorthIds = 3'000'000, kWoodsIds = 4'000'000;
 
@@ -47,7 +46,7 @@ struct CellDraws {
     std::uint64_t index(std::uint64_t n) { return next() % n; }
 };
 
-float distance2d(float ax, float az, float bx, float bz) { return std::hypot(ax - bx, az - bz); }
+float trees_distance2d(float ax, float az, float bx, float bz) { return std::hypot(ax - bx, az - bz); }
 
 glm::vec3 ground_perpendicular(const worldgen::IslandLayout& l, float x, float z) {
     return glm::normalize(glm::vec3(worldgen::height_at(l, x - 2.0f, z) - worldgen::height_at(l, x + 2.0f, z), 4.0f,
@@ -62,9 +61,9 @@ bool at_edge(const worldgen::IslandLayout& l, float x, float z) {
            z >= -1024.0f + 2.0f * (rows - 1.0f) - 4.0f;
 }
 
-bool near_town(const worldgen::IslandLayout& l, float x, float z, float margin) {
+bool trees_near_town(const worldgen::IslandLayout& l, float x, float z, float margin) {
     for (const worldgen::Town& t : l.towns)
-        if (distance2d(x, z, t.centre.x, t.centre.y) < t.radius + margin) return true;
+        if (trees_distance2d(x, z, t.centre.x, t.centre.y) < t.radius + margin) return true;
     return false;
 }
 
@@ -75,7 +74,7 @@ bool over_tunnel(const worldgen::IslandLayout& l, float x, float z) {
         const float along = ((x - t.start.x) * dx + (z - t.start.z) * dz) / std::max(dx * dx + dz * dz, 0.0001f);
         if (!(along >= -0.05f && along <= 1.05f)) continue;
         const float c = std::clamp(along, 0.0f, 1.0f);
-        if (distance2d(x, z, t.start.x + c * dx, t.start.z + c * dz) < t.half_width + 9.0f) return true;
+        if (trees_distance2d(x, z, t.start.x + c * dx, t.start.z + c * dz) < t.half_width + 9.0f) return true;
     }
     return false;
 }
@@ -171,12 +170,12 @@ std::optional<TreePlant> island_cell(const Prepared& p, std::uint32_t r, std::ui
     if (!worldgen::spot_is_open(l, x, z, 5.0f)) return std::nullopt;
     if (landmarks::inside_any_site(*p.in->sites, x, z)) return std::nullopt;
     if (p.in->spans && p.in->spans->near_span(x, z, 6.5f)) return std::nullopt;
-    if (near_town(l, x, z, 6.0f)) return std::nullopt;
-    if (distance2d(x, z, l.runway.centre.x, l.runway.centre.y) < 0.6f * l.runway.width) return std::nullopt;
+    if (trees_near_town(l, x, z, 6.0f)) return std::nullopt;
+    if (trees_distance2d(x, z, l.runway.centre.x, l.runway.centre.y) < 0.6f * l.runway.width) return std::nullopt;
     if (worldgen::in_any_footprint(l, x, z, 40.0f) || before_footprint(l, x, z)) return std::nullopt;
     for (const worldgen::Islet& islet : l.islets) {
         const float k = islet.kind == worldgen::IsletKind::Speedway ? 1.1f : 0.5f;
-        if (distance2d(x, z, islet.centre.x, islet.centre.y) < islet.radius * k) return std::nullopt;
+        if (trees_distance2d(x, z, islet.centre.x, islet.centre.y) < islet.radius * k) return std::nullopt;
     }
     const glm::vec3 n = ground_perpendicular(l, x, z);
     if (n.y < 0.72f) return std::nullopt;
@@ -205,8 +204,8 @@ std::optional<TreePlant> north_cell(const Prepared& p, std::uint32_t r, std::uin
     if (!(cover > d.unit())) return std::nullopt;
     if (!worldgen::spot_is_open(l, x, z, 5.5f)) return std::nullopt;
     if (landmarks::inside_any_site(*p.in->sites, x, z)) return std::nullopt;
-    if (near_town(l, x, z, 4.0f)) return std::nullopt;
-    if (p.ramp && distance2d(x, z, p.ramp->x, p.ramp->y) < 18.0f) return std::nullopt;
+    if (trees_near_town(l, x, z, 4.0f)) return std::nullopt;
+    if (p.ramp && trees_distance2d(x, z, p.ramp->x, p.ramp->y) < 18.0f) return std::nullopt;
     if (over_tunnel(l, x, z) || north::on_ski_slope(x, z)) return std::nullopt;
     const glm::vec3 n = ground_perpendicular(l, x, z);
     if (n.y < 0.74f) return std::nullopt;
@@ -276,10 +275,10 @@ std::optional<TreePlant> woods_cell(const Prepared& p, std::uint32_t r, std::uin
         return std::nullopt;
     }
     if (!worldgen::spot_is_open(l, x, z, species == 9 ? 3.2f : 4.5f)) return std::nullopt;
-    if (landmarks::inside_any_site(*p.in->sites, x, z) || near_town(l, x, z, 6.0f)) return std::nullopt;
-    if (p.in->woods_square && distance2d(x, z, p.in->woods_square->x, p.in->woods_square->y) < 52.0f)
+    if (landmarks::inside_any_site(*p.in->sites, x, z) || trees_near_town(l, x, z, 6.0f)) return std::nullopt;
+    if (p.in->woods_square && trees_distance2d(x, z, p.in->woods_square->x, p.in->woods_square->y) < 52.0f)
         return std::nullopt;
-    if (p.in->woods_spot && distance2d(x, z, p.in->woods_spot->x, p.in->woods_spot->y) < 24.0f) return std::nullopt;
+    if (p.in->woods_spot && trees_distance2d(x, z, p.in->woods_spot->x, p.in->woods_spot->y) < 24.0f) return std::nullopt;
     if (over_tunnel(l, x, z)) return std::nullopt;
     const glm::vec3 n = ground_perpendicular(l, x, z);
     if (n.y < 0.74f) return std::nullopt;
@@ -388,7 +387,7 @@ std::vector<float> woods_road_field(const worldgen::IslandLayout& l) {
                     const float cx = 5120.0f + 6.0f * static_cast<float>(cc) + 3.0f;
                     const float cz = -1024.0f + 6.0f * static_cast<float>(rr) + 3.0f;
                     float& v = field[static_cast<std::size_t>(rr * kWoodsSide + cc)];
-                    v = std::min(v, distance2d(cx, cz, q.x, q.z) - road.half_width);
+                    v = std::min(v, trees_distance2d(cx, cz, q.x, q.z) - road.half_width);
                 }
         }
     }

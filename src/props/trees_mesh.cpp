@@ -5,14 +5,12 @@
 #include <cmath>
 
 #include "noise/noise.h"
+#include "props/helpers.h"
 #include "props/pieces.h"
 #include "props/props.h"
 
 namespace props {
 namespace {
-
-constexpr float kPi = 3.14159265f;
-constexpr float kTau = 6.2831855f;
 
 // The shared barks.
 glm::vec4 bark_a() { return srgb(0.36f, 0.25f, 0.16f); }

@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "engine/numeric.h"
+#include "realities/helpers.h"
 #include "realities/realities.h"
 
 namespace realities {
@@ -13,10 +14,8 @@ constexpr glm::vec3 kRoot{300.0f, -420.0f, 0.0f};
 constexpr float kCell = 6.0f;
 constexpr int kStartR = 0, kStartC = 8, kExitR = 8, kExitC = 0;
 constexpr int kDirs[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-const glm::quat kNone{1.0f, 0.0f, 0.0f, 0.0f};
 const glm::vec4 kTube{2.6f, 2.5f, 1.9f, 1.0f};
 
-glm::vec4 srgb(float r, float g, float b) { return eng::srgb_to_linear(glm::vec4(r, g, b, 1.0f)); }
 float cell_x(int r) { return (static_cast<float>(r) + 0.5f) * kCell - 27.0f; }
 float cell_z(int c) { return (static_cast<float>(c) + 0.5f) * kCell - 27.0f; }
 bool inside(int r, int c) { return r >= 0 && c >= 0 && r < kMazeSize && c < kMazeSize; }

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/numeric.h"
+#include "realities/helpers.h"
 #include "realities/realities.h"
 #include "glitches_state/swirl.h"
 #include "voxel/voxel.h"
@@ -12,8 +13,6 @@
 namespace realities {
 namespace {
 
-glm::vec4 srgb(float r, float g, float b) { return eng::srgb_to_linear(glm::vec4(r, g, b, 1.0f)); }
-const glm::quat kNone{1.0f, 0.0f, 0.0f, 0.0f};
 // The voxel bodies' kind for things of the other realities, which are never saved.
 constexpr std::uint8_t kOtherRealityBody = 3;
 

@@ -2,15 +2,13 @@
 // far too calm about all of it.
 #include <cmath>
 
+#include "realities/helpers.h"
 #include "realities/realities.h"
 
 namespace realities {
 namespace {
 
-constexpr glm::vec3 kRoot{-300.0f, -420.0f, 0.0f};
-const glm::quat kNone{1.0f, 0.0f, 0.0f, 0.0f};
-
-glm::vec4 srgb(float r, float g, float b) { return eng::srgb_to_linear(glm::vec4(r, g, b, 1.0f)); }
+constexpr glm::vec3 kPoolRoomsRoot{-300.0f, -420.0f, 0.0f};
 
 glm::vec4 tile(::SplitMix64& rng, float j) {
     return rng.next_unit() < 0.5f ? srgb(0.93f + j, 0.96f + j, 0.98f + j) : srgb(0.86f + j, 0.93f + j, 0.96f + j);
@@ -116,7 +114,7 @@ PoolRoomsMeshes pool_rooms_meshes() {
 
 void build_pool_rooms(eng::Commands& commands, LevelKit& kit) {
     PoolRoomsMeshes built = pool_rooms_meshes();
-    const eng::Entity root = spawn_level_root(commands, "The Pool Rooms", kRoot, std::move(built.parts));
+    const eng::Entity root = spawn_level_root(commands, "The Pool Rooms", kPoolRoomsRoot, std::move(built.parts));
     spawn_level_part(commands, kit, root, built.floor, kit.surface, true);
     spawn_level_part(commands, kit, root, built.walls, kit.surface, false);
     spawn_level_part(commands, kit, root, built.props, kit.surface, true);

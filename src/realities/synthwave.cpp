@@ -2,16 +2,13 @@
 // a straight road and a mixtape lying on it.
 #include <cmath>
 
+#include "realities/helpers.h"
 #include "realities/realities.h"
 
 namespace realities {
 namespace {
 
-constexpr glm::vec3 kRoot{0.0f, -420.0f, -350.0f};
-const glm::quat kNone{1.0f, 0.0f, 0.0f, 0.0f};
-constexpr float kTwoPi = 2.0f * glm::pi<float>();
-
-glm::vec4 srgb(float r, float g, float b) { return eng::srgb_to_linear(glm::vec4(r, g, b, 1.0f)); }
+constexpr glm::vec3 kSynthwaveRoot{0.0f, -420.0f, -350.0f};
 
 // The shortest turn of the unit `axis` onto the unit `to`; none when they agree.
 glm::quat turn_axis_onto(glm::vec3 axis, glm::vec3 to) {
@@ -139,7 +136,7 @@ SynthwaveMeshes synthwave_meshes() {
 }
 
 void build_synthwave(eng::Commands& commands, LevelKit& kit) {
-    commands.spawn(eng::Name{"Enclosure"}, eng::Transform::from_translation(kRoot), eng::Visibility{},
+    commands.spawn(eng::Name{"Enclosure"}, eng::Transform::from_translation(kSynthwaveRoot), eng::Visibility{},
                    eng::Mesh3d{kit.meshes.add(meshgen::finish_mesh(build_enclosure(synthwave_enclosure())))},
                    eng::MeshMaterial3d<eng::StandardMaterial>{kit.materials.add(enclosure_look())},
                    eng::NotShadowCaster{});
@@ -149,7 +146,7 @@ void build_synthwave(eng::Commands& commands, LevelKit& kit) {
                    eng::Mesh3d{kit.meshes.add(meshgen::finish_mesh(built.sun))},
                    eng::MeshMaterial3d<eng::StandardMaterial>{neon}, eng::NotShadowCaster{});
     const eng::Entity root = spawn_level_root(
-        commands, "The Synthwave Zone", kRoot,
+        commands, "The Synthwave Zone", kSynthwaveRoot,
         {{{0.0f, -0.5f, 0.0f}, kNone, eng::Collider::cuboid(180.0f, 1.0f, 180.0f)}});
     spawn_level_part(commands, kit, root, built.floor, kit.surface, true);
     spawn_level_part(commands, kit, root, built.glow, kit.glow, false);

@@ -3,16 +3,13 @@
 #include <cmath>
 
 #include "props/props.h"
+#include "realities/helpers.h"
 #include "realities/realities.h"
 
 namespace realities {
 namespace {
 
-constexpr glm::vec3 kRoot{0.0f, -420.0f, 330.0f};
-const glm::quat kNone{1.0f, 0.0f, 0.0f, 0.0f};
-constexpr float kTwoPi = 2.0f * glm::pi<float>();
-
-glm::vec4 srgb(float r, float g, float b) { return eng::srgb_to_linear(glm::vec4(r, g, b, 1.0f)); }
+constexpr glm::vec3 kVoidRoot{0.0f, -420.0f, 330.0f};
 
 struct PieceSpot {
     std::uint8_t shape;
@@ -84,7 +81,7 @@ std::array<DriftPiece, 8> drift_pieces() {
 }
 
 void build_void(eng::Commands& commands, LevelKit& kit) {
-    commands.spawn(eng::Name{"Enclosure"}, eng::Transform::from_translation(kRoot), eng::Visibility{},
+    commands.spawn(eng::Name{"Enclosure"}, eng::Transform::from_translation(kVoidRoot), eng::Visibility{},
                    eng::Mesh3d{kit.meshes.add(meshgen::finish_mesh(build_enclosure(void_enclosure())))},
                    eng::MeshMaterial3d<eng::StandardMaterial>{kit.materials.add(enclosure_look())},
                    eng::NotShadowCaster{});
@@ -93,7 +90,7 @@ void build_void(eng::Commands& commands, LevelKit& kit) {
                       srgb(0.012f, 0.012f, 0.02f));
     add_glow_grid(grid, 70.0f, 5.0f, 0.07f, {0.55f, 0.65f, 1.1f}, true);
     const eng::Entity root = spawn_level_root(
-        commands, "The Void", kRoot, {{{0.0f, -0.5f, 0.0f}, kNone, eng::Collider::cuboid(140.0f, 1.0f, 140.0f)}});
+        commands, "The Void", kVoidRoot, {{{0.0f, -0.5f, 0.0f}, kNone, eng::Collider::cuboid(140.0f, 1.0f, 140.0f)}});
     commands.spawn(eng::Transform{}, eng::Visibility{}, eng::Mesh3d{kit.meshes.add(meshgen::finish_mesh(floor))},
                    eng::MeshMaterial3d<eng::StandardMaterial>{kit.surface}, eng::ChildOf{root});
     commands.spawn(eng::Transform{}, eng::Visibility{}, eng::Mesh3d{kit.meshes.add(meshgen::finish_mesh(grid))},
@@ -105,7 +102,7 @@ void build_void(eng::Commands& commands, LevelKit& kit) {
     std::array<meshgen::MeshBuilder, 4> built = shape_meshes();
     for (std::size_t i = 0; i < shapes.size(); ++i) shapes[i] = kit.meshes.add(meshgen::finish_mesh(built[i]));
     for (const DriftPiece& p : drift_pieces()) {
-        const glm::vec3 at = kRoot + p.local;
+        const glm::vec3 at = kVoidRoot + p.local;
         commands.spawn(eng::Name{"Unloaded chunk"}, eng::Mesh3d{shapes[p.shape]},
                        eng::MeshMaterial3d<eng::StandardMaterial>{p.shape == 3 ? kit.placeholder : kit.surface},
                        eng::Transform{at, p.turn, glm::vec3(1.0f)}, eng::Visibility{},

@@ -21,29 +21,29 @@ constexpr std::string_view kTwoDigits =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-const glm::vec4 kPostGrey = srgb(0.55f, 0.57f, 0.60f);
-const glm::vec4 kSignWhite = srgb(0.97f, 0.97f, 0.95f);
+const glm::vec4 kSignsPostGrey = srgb(0.55f, 0.57f, 0.60f);
+const glm::vec4 kSignsSignWhite = srgb(0.97f, 0.97f, 0.95f);
 const glm::vec4 kSignBlack = srgb(0.05f, 0.05f, 0.06f);
 const glm::vec4 kPanelBlack = srgb(0.04f, 0.04f, 0.05f);
 const glm::vec4 kSignBlue = srgb(0.04f, 0.22f, 0.62f);
 const glm::vec4 kSignGreen = srgb(0.05f, 0.38f, 0.20f);
 const glm::vec4 kTownYellow = srgb(1.0f, 0.78f, 0.05f);
 const glm::vec4 kWarningAmber = srgb(1.0f, 0.76f, 0.04f);
-const glm::vec4 kSignRed = srgb(0.85f, 0.08f, 0.06f);
+const glm::vec4 kSignsSignRed = srgb(0.85f, 0.08f, 0.06f);
 
 struct BoardColours {
     glm::vec4 panel, border, letters;
 };
 
 BoardColours board_colours(std::uint8_t culture) {
-    if (american_culture(culture)) return {kSignGreen, kSignWhite, kSignWhite};
-    if (culture == 2) return {kSignWhite, kSignBlack, kSignBlack};
+    if (american_culture(culture)) return {kSignGreen, kSignsSignWhite, kSignsSignWhite};
+    if (culture == 2) return {kSignsSignWhite, kSignBlack, kSignBlack};
     if (culture == 8) return {kTownYellow, kSignBlack, kSignBlack};
-    return {kSignBlue, kSignWhite, kSignWhite};
+    return {kSignBlue, kSignsSignWhite, kSignsSignWhite};
 }
 
 void pole(meshgen::MeshBuilder& b, glm::vec3 centre, float radius, float half_height) {
-    meshgen::add_cylinder(b, centre, kNoTurn, radius, radius, half_height, 8, kPostGrey, kPostGrey, true);
+    meshgen::add_cylinder(b, centre, kNoTurn, radius, radius, half_height, 8, kSignsPostGrey, kSignsPostGrey, true);
 }
 
 }  // namespace
@@ -98,8 +98,8 @@ meshgen::MeshBuilder town_sign_builder(const worldgen::Town& town, bool crossed)
     const float c = (hh + 2.3f - 0.02f) / 2.0f;
     meshgen::MeshBuilder b;
     for (const float x : {-(hw - 0.25f), hw - 0.25f})
-        meshgen::add_box(b, {x, c, -0.05f}, {0.05f, c, 0.05f}, kNoTurn, kPostGrey, 1.0f);
-    meshgen::add_box(b, {0.0f, 2.3f, -0.02f}, {hw - 0.004f, hh - 0.004f, 0.012f}, kNoTurn, kPostGrey, 1.0f);
+        meshgen::add_box(b, {x, c, -0.05f}, {0.05f, c, 0.05f}, kNoTurn, kSignsPostGrey, 1.0f);
+    meshgen::add_box(b, {0.0f, 2.3f, -0.02f}, {hw - 0.004f, hh - 0.004f, 0.012f}, kNoTurn, kSignsPostGrey, 1.0f);
     meshgen::add_box(b, {0.0f, 2.3f, 0.0f}, {hw, hh, 0.012f}, kNoTurn, colours.border, 1.0f);
     meshgen::add_box(b, {0.0f, 2.3f, 0.006f}, {hw - 0.05f, hh - 0.05f, 0.012f}, kNoTurn, colours.panel, 1.0f);
     const auto lines = landmarks::layout_sign_lines(board.lines, w - 0.35f, h - 0.2f, 0.05f);
@@ -107,7 +107,7 @@ meshgen::MeshBuilder town_sign_builder(const worldgen::Town& town, bool crossed)
     if (crossed) {
         const float half_length = std::sqrt(w * w + h * h) / 2.0f - 0.08f;
         const glm::quat tilt = glm::angleAxis(-std::atan(h / w), glm::vec3{0.0f, 0.0f, 1.0f});
-        meshgen::add_box(b, {0.0f, 2.3f, 0.03f}, {half_length, 0.06f, 0.004f}, tilt, kSignRed, 1.0f);
+        meshgen::add_box(b, {0.0f, 2.3f, 0.03f}, {half_length, 0.06f, 0.004f}, tilt, kSignsSignRed, 1.0f);
     }
     return b;
 }
@@ -121,10 +121,10 @@ meshgen::MeshBuilder round_speed_sign_mesh(unsigned number) {
     const glm::quat face_on = glm::angleAxis(glm::radians(90.0f), glm::vec3{1.0f, 0.0f, 0.0f});
     meshgen::MeshBuilder b;
     pole(b, {0.0f, 1.2f, -0.05f}, 0.05f, 1.2f);
-    meshgen::add_cylinder(b, {0.0f, 2.55f, 0.0f}, face_on, 0.46f, 0.46f, 0.02f, 20, kSignRed, kSignRed, true);
-    meshgen::add_cylinder(b, {0.0f, 2.55f, -0.028f}, face_on, 0.465f, 0.465f, 0.006f, 20, kPostGrey, kPostGrey,
+    meshgen::add_cylinder(b, {0.0f, 2.55f, 0.0f}, face_on, 0.46f, 0.46f, 0.02f, 20, kSignsSignRed, kSignsSignRed, true);
+    meshgen::add_cylinder(b, {0.0f, 2.55f, -0.028f}, face_on, 0.465f, 0.465f, 0.006f, 20, kSignsPostGrey, kSignsPostGrey,
                           true);
-    meshgen::add_cylinder(b, {0.0f, 2.55f, 0.012f}, face_on, 0.36f, 0.36f, 0.02f, 20, kSignWhite, kSignWhite, true);
+    meshgen::add_cylinder(b, {0.0f, 2.55f, 0.012f}, face_on, 0.36f, 0.36f, 0.02f, 20, kSignsSignWhite, kSignsSignWhite, true);
     landmarks::add_block_text(b, landmarks::layout_sign_lines({digits}, 0.5f, 0.4f, 0.05f), {0.0f, 2.55f, 0.035f},
                               kRight, kUp, 0.015f, {kSignBlack});
     return b;
@@ -134,9 +134,9 @@ meshgen::MeshBuilder speed_limit_panel_mesh(unsigned number) {
     const std::string digits{two_digits(number)};
     meshgen::MeshBuilder b;
     pole(b, {0.0f, 1.2f, -0.05f}, 0.05f, 1.2f);
-    meshgen::add_box(b, {0.0f, 2.25f, -0.02f}, {0.31f, 0.385f, 0.006f}, kNoTurn, kPostGrey, 1.0f);
+    meshgen::add_box(b, {0.0f, 2.25f, -0.02f}, {0.31f, 0.385f, 0.006f}, kNoTurn, kSignsPostGrey, 1.0f);
     meshgen::add_box(b, {0.0f, 2.25f, 0.0f}, {0.30f, 0.375f, 0.012f}, kNoTurn, kPanelBlack, 1.0f);
-    meshgen::add_box(b, {0.0f, 2.25f, 0.004f}, {0.275f, 0.35f, 0.012f}, kNoTurn, kSignWhite, 1.0f);
+    meshgen::add_box(b, {0.0f, 2.25f, 0.004f}, {0.275f, 0.35f, 0.012f}, kNoTurn, kSignsSignWhite, 1.0f);
     landmarks::add_block_text(b, landmarks::layout_sign_lines({"SPEED", "LIMIT"}, 0.46f, 0.24f, 0.035f),
                               {0.0f, 2.42f, 0.02f}, kRight, kUp, 0.008f, {kPanelBlack});
     landmarks::add_block_text(b, landmarks::layout_sign_lines({digits}, 0.42f, 0.3f, 0.06f), {0.0f, 2.13f, 0.02f},
@@ -147,7 +147,7 @@ meshgen::MeshBuilder speed_limit_panel_mesh(unsigned number) {
 meshgen::MeshBuilder chevron_board_mesh(bool points_left) {
     const float dir = points_left ? -1.0f : 1.0f;
     meshgen::MeshBuilder b;
-    meshgen::add_box(b, {0.0f, 0.95f, 0.0f}, {0.04f, 0.95f, 0.04f}, kNoTurn, kPostGrey, 1.0f);
+    meshgen::add_box(b, {0.0f, 0.95f, 0.0f}, {0.04f, 0.95f, 0.04f}, kNoTurn, kSignsPostGrey, 1.0f);
     meshgen::add_box(b, {0.0f, 1.95f, 0.06f}, {0.3f, 0.38f, 0.015f}, kNoTurn, kWarningAmber, 1.0f);
     const glm::vec2 tip{0.12f * dir, 1.95f};
     for (const float z : {0.078f, 0.042f}) {
@@ -168,17 +168,17 @@ meshgen::MeshBuilder dead_end_sign_mesh(bool diamond) {
     pole(b, {0.0f, 1.2f, -0.04f}, 0.04f, 1.2f);
     if (diamond) {
         const glm::quat turn = glm::angleAxis(glm::radians(45.0f), glm::vec3{0.0f, 0.0f, 1.0f});
-        meshgen::add_box(b, {0.0f, 2.35f, -0.006f}, {0.33f, 0.33f, 0.01f}, turn, kPostGrey, 1.0f);
+        meshgen::add_box(b, {0.0f, 2.35f, -0.006f}, {0.33f, 0.33f, 0.01f}, turn, kSignsPostGrey, 1.0f);
         meshgen::add_box(b, {0.0f, 2.35f, 0.0f}, {0.32f, 0.32f, 0.01f}, turn, kSignBlack, 1.0f);
         meshgen::add_box(b, {0.0f, 2.35f, 0.004f}, {0.3f, 0.3f, 0.01f}, turn, kWarningAmber, 1.0f);
         landmarks::add_block_text(b, landmarks::layout_sign_lines({"DEAD", "END"}, 0.4f, 0.3f, 0.05f),
                                   {0.0f, 2.35f, 0.016f}, kRight, kUp, 0.011f, {kSignBlack});
     } else {
-        meshgen::add_box(b, {0.0f, 2.35f, -0.006f}, {0.31f, 0.31f, 0.01f}, kNoTurn, kPostGrey, 1.0f);
-        meshgen::add_box(b, {0.0f, 2.35f, 0.0f}, {0.30f, 0.30f, 0.01f}, kNoTurn, kSignWhite, 1.0f);
+        meshgen::add_box(b, {0.0f, 2.35f, -0.006f}, {0.31f, 0.31f, 0.01f}, kNoTurn, kSignsPostGrey, 1.0f);
+        meshgen::add_box(b, {0.0f, 2.35f, 0.0f}, {0.30f, 0.30f, 0.01f}, kNoTurn, kSignsSignWhite, 1.0f);
         meshgen::add_box(b, {0.0f, 2.35f, 0.004f}, {0.27f, 0.27f, 0.01f}, kNoTurn, kSignBlue, 1.0f);
-        meshgen::add_box(b, {0.0f, 2.3f, 0.016f}, {0.055f, 0.17f, 0.003f}, kNoTurn, kSignWhite, 1.0f);
-        meshgen::add_box(b, {0.0f, 2.5f, 0.016f}, {0.17f, 0.05f, 0.003f}, kNoTurn, kSignRed, 1.0f);
+        meshgen::add_box(b, {0.0f, 2.3f, 0.016f}, {0.055f, 0.17f, 0.003f}, kNoTurn, kSignsSignWhite, 1.0f);
+        meshgen::add_box(b, {0.0f, 2.5f, 0.016f}, {0.17f, 0.05f, 0.003f}, kNoTurn, kSignsSignRed, 1.0f);
     }
     return b;
 }

@@ -21,7 +21,7 @@ constexpr float kZebraSpacing = 15.0f;
 
 const glm::vec4 kBoardGreen = srgb(0.05f, 0.38f, 0.20f);
 const glm::vec4 kWhite = srgb(0.96f, 0.96f, 0.94f);
-const glm::vec4 kPostGrey = srgb(0.55f, 0.57f, 0.60f);
+const glm::vec4 kTownEdgesPostGrey = srgb(0.55f, 0.57f, 0.60f);
 const glm::vec4 kDistanceYellow = srgb(1.0f, 0.85f, 0.3f);
 const glm::vec4 kZebraWhite = srgb(0.92f, 0.92f, 0.90f);
 
@@ -167,13 +167,13 @@ meshgen::MeshBuilder direction_sign_mesh(const std::string& destination, float m
     const float n = static_cast<float>(character_count(destination));
     const float w = std::min(std::max(0.32f * n + 1.6f, 3.2f), 7.0f);
     const float hw = w / 2.0f;
-    glm::vec4 batten = kPostGrey;
+    glm::vec4 batten = kTownEdgesPostGrey;
     batten.r *= 0.85f, batten.g *= 0.85f, batten.b *= 0.85f;
     meshgen::MeshBuilder b;
     for (const float x : {-(hw - 0.4f), hw - 0.4f})
-        meshgen::add_box(b, {x, 1.6f, -0.06f}, {0.07f, 1.6f, 0.07f}, kNoTurn, kPostGrey, 1.0f);
+        meshgen::add_box(b, {x, 1.6f, -0.06f}, {0.07f, 1.6f, 0.07f}, kNoTurn, kTownEdgesPostGrey, 1.0f);
     meshgen::add_box(b, {0.0f, 3.2f, 0.02f}, {hw, 0.75f, 0.02f}, kNoTurn, kBoardGreen, 1.0f);
-    meshgen::add_box(b, {0.0f, 3.2f, -0.02f}, {hw, 0.75f, 0.02f}, kNoTurn, kPostGrey, 1.0f);
+    meshgen::add_box(b, {0.0f, 3.2f, -0.02f}, {hw, 0.75f, 0.02f}, kNoTurn, kTownEdgesPostGrey, 1.0f);
     for (const float y : {2.75f, 3.65f})
         meshgen::add_box(b, {0.0f, y, -0.07f}, {hw - 0.15f, 0.05f, 0.03f}, kNoTurn, batten, 1.0f);
     for (const float y : {3.9f, 2.5f})

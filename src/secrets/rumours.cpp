@@ -5,12 +5,12 @@
 #include <fmt/format.h>
 
 #include "engine/numeric.h"
+#include "secrets/helpers.h"
 #include "secrets/secrets.h"
 
 namespace secrets {
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 constexpr std::array<std::string_view, 8> kCompass{"north", "north-east", "east", "south-east",
                                                    "south", "south-west", "west", "north-west"};
 constexpr std::array<std::string_view, 5> kLandmarkNames{

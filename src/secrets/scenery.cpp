@@ -5,12 +5,12 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/render.h"
+#include "secrets/helpers.h"
 #include "secrets/secrets.h"
 
 namespace secrets {
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 constexpr float kTau = 2.0f * kPi;
 const glm::quat kLevel{1.0f, 0.0f, 0.0f, 0.0f};
 // A cylinder lying along X: a quarter turn about Z.

@@ -84,7 +84,7 @@ const std::array<SiteDef, kSiteCount> SITES{{
 namespace {
 
 constexpr std::uint64_t kSiteSeed = 0x9E3779B97F14BEF2ull;
-constexpr float kTau = 6.28318530717958f;
+constexpr float kSitesTau = 6.28318530717958f;
 constexpr std::uint32_t kLooseLayer = 0x10;
 constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
 constexpr std::size_t kSummitSide = 128;
@@ -261,7 +261,7 @@ SitePlan plan_sites(const worldgen::IslandLayout& layout, const landmarks::Landm
     for (std::size_t i = 0; i < kSiteCount; ++i) {
         const glm::vec3 at = plan.positions[i];
         if (at.x >= 90000.0f) continue;
-        const float random_yaw = rng.next_unit() * kTau;
+        const float random_yaw = rng.next_unit() * kSitesTau;
         if (SITES[i].placement == P::SeaEdge || SITES[i].scenery == S::BigHead) {
             const float l = std::sqrt(at.x * at.x + at.z * at.z);
             plan.yaws[i] = l > 0.0f && std::isfinite(l) ? std::atan2(-at.x / l, -at.z / l) : std::atan2(-1.0f, -0.0f);
@@ -328,7 +328,7 @@ void spawn_sites(eng::Commands commands, std::optional<eng::Res<worldgen::Island
                 site = commands.spawn(eng::Transform{at});
             } else {
                 const props::TreeVariant& tree = props_set.tree_variants[*plan.tree];
-                const glm::quat over = turn * glm::angleAxis(kTau / 2.0f, glm::vec3(1.0f, 0.0f, 0.0f));
+                const glm::quat over = turn * glm::angleAxis(kSitesTau / 2.0f, glm::vec3(1.0f, 0.0f, 0.0f));
                 site = commands.spawn(eng::Mesh3d{tree.mesh}, eng::MeshMaterial3d<wind::WindMaterial>{props_set.tree_material},
                                       eng::Transform{at + glm::vec3(0.0f, tree_height(tree, *meshes) - 0.4f, 0.0f), over});
             }

@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::array<std::string_view, 3> kTraffic{"LIGHT", "NORMAL", "BUSY"};
 constexpr std::array<std::string_view, 3> kMemory{"SHORT", "NORMAL", "FOREVER"};
-constexpr std::array<std::string_view, 6> kLooks{"NORMAL", "GOLDEN HOUR", "POSTCARD", "NOIR", "OLD PHOTO", "TOY BOX"};
+constexpr std::array<std::string_view, 6> kRowsLooks{"NORMAL", "GOLDEN HOUR", "POSTCARD", "NOIR", "OLD PHOTO", "TOY BOX"};
 
 std::string percent(float v) { return fmt::format("{}%", std::lround(v * 100.0f)); }
 std::string on_off(bool b) { return b ? "ON" : "OFF"; }
@@ -59,7 +59,7 @@ std::string value_label(std::uint8_t row, const Settings& s, const audio::AudioS
         case 12: return named(kTraffic, s.traffic);
         case 13: return named(kMemory, s.island_memory);
         case 14: return on_off(s.seasons);
-        case 15: return std::string(kLooks[s.look % kLooks.size()]);
+        case 15: return std::string(kRowsLooks[s.look % kRowsLooks.size()]);
         case 16: return on_off(s.ask_for_updates);
         default: return difficulty_label();
     }

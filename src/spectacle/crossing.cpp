@@ -6,6 +6,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "spectacle/helpers.h"
 #include "spectacle/spectacle.h"
 #include "worldgen/queries.h"
 
@@ -20,8 +21,6 @@ constexpr float kStagger = 0.35f;  // s between one cow's start and the next's
 constexpr float kWalkSecs = 17.0f;
 constexpr float kWalkSpeed = 1.2f;
 constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
-
-float heading_of(glm::vec3 dir) { return std::atan2(-dir.x, -dir.z); }
 
 }  // namespace
 

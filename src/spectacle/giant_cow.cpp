@@ -6,12 +6,13 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "spectacle/helpers.h"
 #include "spectacle/spectacle.h"
 
 namespace spectacle {
 namespace {
 
-constexpr float kWalkSpeed = 3.2f;
+constexpr float kGiantCowWalkSpeed = 3.2f;
 constexpr float kLowestFoot = -1.5f;
 constexpr float kMooEvery = 7.0f;
 constexpr float kStompEvery = 0.9f;
@@ -21,7 +22,6 @@ constexpr float kStompHeard = 80.0f;
 constexpr float kEndOfLife = 1'000'000'000.0f;  // set once, so the shrink starts once
 
 glm::quat about(glm::vec3 axis, float angle) { return glm::angleAxis(angle, axis); }
-float heading_of(glm::vec3 dir) { return std::atan2(-dir.x, -dir.z); }
 
 }  // namespace
 
@@ -65,8 +65,8 @@ void giant_cow_walk(eng::Res<eng::Time> time, Opt<worldgen::IslandLayout> layout
         giant.life -= dt;
         const glm::vec3 p = at.translation;
         const float ground = std::max(layout ? worldgen::height_at(**layout, p.x, p.z) : 0.0f, kLowestFoot);
-        const glm::vec3 walk(kWalkSpeed * giant.dir.x, kWalkSpeed * giant.dir.y + 2.0f * (ground - p.y),
-                             kWalkSpeed * giant.dir.z);
+        const glm::vec3 walk(kGiantCowWalkSpeed * giant.dir.x, kGiantCowWalkSpeed * giant.dir.y + 2.0f * (ground - p.y),
+                             kGiantCowWalkSpeed * giant.dir.z);
         if (velocity) velocity->value = walk;
         at.rotation = about({0.0f, 1.0f, 0.0f}, heading_of(giant.dir)) *
                       about({0.0f, 0.0f, 1.0f}, 0.06f * std::sin(2.2f * giant.age));

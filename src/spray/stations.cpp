@@ -16,7 +16,7 @@
 namespace spray {
 namespace {
 
-constexpr float kRetry = 2.0f;
+constexpr float kStationsRetry = 2.0f;
 constexpr float kMatchWithin = 2.0f;
 constexpr float kSignVoxel = 0.14f;
 constexpr std::uint8_t kSignLetters = 16;
@@ -78,7 +78,7 @@ void spawn_paint_shops(eng::Commands commands, eng::Res<eng::Time> time,
     if (stations->built) return;
     *timer -= time->delta_secs();
     if (*timer > 0.0f) return;
-    *timer = kRetry;
+    *timer = kStationsRetry;
     std::vector<GasBody> found;
     bodies.each([&](eng::Entity e, const voxel::VoxelBody& body, const eng::GlobalTransform& g) {
         if (body.name == "Gas Station") found.push_back({e, g.translation()});

@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+#include "status/helpers.h"
 #include "status/systems.h"
 #include "worldgen/queries.h"
 
@@ -14,7 +15,6 @@ namespace {
 
 using Lines = std::span<const std::string_view>;
 
-constexpr float kKnown = 6.0f;
 constexpr float kOnTheHouse = 0.35f;
 constexpr float kVeryBad = -60.0f;
 constexpr float kVeryGood = 60.0f;
@@ -24,7 +24,6 @@ constexpr float kFastDriver = 7.0f;
 constexpr float kCarReach = 10.0f;
 constexpr float kFootReach = 14.0f;
 constexpr float kCultureReach = 260.0f;
-constexpr float kSaySecs = 2.2f;
 constexpr std::uint64_t kFanSeed = 0x9E3779B97F1D3B18ull;
 constexpr std::array<float, 5> kRecognition{0.0f, 0.015f, 0.04f, 0.07f, 0.092f};
 

@@ -6,6 +6,7 @@
 #include "characters/look.h"
 #include "characters/spawn.h"
 #include "engine/log.h"
+#include "status/helpers.h"
 #include "status/systems.h"
 #include "worldgen/queries.h"
 
@@ -19,7 +20,6 @@ constexpr float kPhotoReach = 9.0f;
 constexpr float kCircle = 4.5f;
 constexpr float kArrival = 16.0f;
 constexpr float kRetry = 30.0f;
-constexpr float kSaySecs = 2.2f;
 constexpr float kStand = 0.83f + 0.3f;  // the capsule's centre over the feet, and a little drop
 constexpr std::uint8_t kPhotographerTier = 3;
 constexpr float kTwoPi = 6.28318530718f;

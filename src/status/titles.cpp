@@ -7,6 +7,7 @@
 
 #include "chatter/chatter.h"
 #include "menu_widgets/menu_widgets.h"
+#include "status/helpers.h"
 #include "status/systems.h"
 
 namespace status {
@@ -16,7 +17,6 @@ namespace ui = eng::ui;
 
 constexpr std::array<float, 4> kTierFame{6.0f, 20.0f, 45.0f, 75.0f};
 constexpr float kLiked = 20.0f;
-constexpr float kKnown = 6.0f;
 constexpr std::uint8_t kTitleNotice = 2;
 
 constexpr glm::vec4 kGood{0.32f, 0.93f, 0.64f, 1.0f};
@@ -52,7 +52,7 @@ std::string upper(std::string_view s) {
     return out;
 }
 
-std::string lower(std::string_view s) {
+std::string titles_lower(std::string_view s) {
     std::string out(s);
     for (char& c : out) c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
     return out;
@@ -107,7 +107,7 @@ std::optional<Headline> fame_headline(float previous_fame, float previous_standi
     return Headline{2.0f, "A NEW " + title + " IN TOWN. EVERYBODY ASKING WHO"};
 }
 
-std::string title_with_article(std::string_view title) { return std::string(article_of(title)) + lower(title); }
+std::string title_with_article(std::string_view title) { return std::string(article_of(title)) + titles_lower(title); }
 
 std::string chip_text(const Title& title) { return upper(title.article) + std::string(title.text); }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "noise/noise.h"
+#include "storms/helpers.h"
 #include "storms/storms.h"
 
 namespace storms {
@@ -13,10 +14,6 @@ namespace {
 constexpr float kRainPush = 0.35f;      // a second, on top of the clock's own easing
 constexpr float kHardRain = 0.7f;       // above it the countdown runs three times as fast
 constexpr float kFirstBoltSecs = 3.0f;  // into the storm
-
-void add_one(std::uint32_t& counter) {
-    if (counter < std::numeric_limits<std::uint32_t>::max()) ++counter;
-}
 
 }  // namespace
 

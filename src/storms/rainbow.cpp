@@ -8,6 +8,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "storms/helpers.h"
 #include "storms/storms.h"
 
 namespace storms {
@@ -19,7 +20,6 @@ constexpr std::uint32_t kBandQuads = 64;
 constexpr float kPotAlong = kRainbowRadius * 0.97f;  // 252.2 m from the centre
 constexpr float kLowSun = 0.05f;
 constexpr float kDryLand = 0.5f;  // m: an end on ground at least this high takes the pot
-constexpr float kStraight = 0.99999976f;
 constexpr glm::vec3 kBands[] = {{0.9f, 0.1f, 0.1f},   {1.0f, 0.5f, 0.05f}, {1.0f, 0.9f, 0.1f}, {0.15f, 0.8f, 0.2f},
                                 {0.15f, 0.4f, 1.0f},  {0.3f, 0.15f, 0.7f}, {0.55f, 0.2f, 0.8f}};
 
@@ -44,10 +44,6 @@ glm::quat face_along(glm::vec3 v) {
     if (c > kStraight) return glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
     if (c < -kStraight) return glm::angleAxis(std::numbers::pi_v<float>, glm::vec3(0.0f, 1.0f, 0.0f));
     return glm::normalize(glm::quat(1.0f + c, glm::cross(glm::vec3(0.0f, 0.0f, 1.0f), v)));
-}
-
-void add_one(std::uint32_t& counter) {
-    if (counter < std::numeric_limits<std::uint32_t>::max()) ++counter;
 }
 
 }  // namespace

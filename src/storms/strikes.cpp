@@ -8,6 +8,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "noise/noise.h"
+#include "storms/helpers.h"
 #include "storms/storms.h"
 
 namespace storms {
@@ -19,12 +20,11 @@ constexpr std::size_t kBoltPoints = 15;
 constexpr float kBoltHalfWidth = 0.35f;
 constexpr float kBoltLightLift = 20.0f;  // m above the strike point
 constexpr float kNearStrike = 12.0f;
-constexpr float kStraight = 0.99999976f;
 constexpr float kCandidateMin = 40.0f, kCandidateMax = 220.0f;
 constexpr glm::vec3 kFlashColour{0.9f, 0.93f, 1.0f};  // sRGB
 constexpr float kFlashAlpha = 0.45f;
 
-float ground_at(const worldgen::IslandLayout& layout, float x, float z) {
+float strikes_ground_at(const worldgen::IslandLayout& layout, float x, float z) {
     return std::max(worldgen::height_at(layout, x, z), 0.0f);
 }
 
@@ -59,10 +59,6 @@ void spawn_flash(eng::Commands& commands) {
     node.height = ui::Val::percent(100.0f);
     commands.spawn(FlashScreen{}, node, ui::BackgroundColor{glm::vec4(kFlashColour, kFlashAlpha)},
                    ui::GlobalZIndex{89}, ui::Pickable::ignore());
-}
-
-void add_one(std::uint32_t& counter) {
-    if (counter < std::numeric_limits<std::uint32_t>::max()) ++counter;
 }
 
 }  // namespace
@@ -163,9 +159,9 @@ void strike_lightning(eng::Commands commands, eng::Res<eng::Time> clock, eng::Re
         const float r = base + spread * draw_unit(s);
         x = p.x + r * std::cos(a);
         z = p.z + r * std::sin(a);
-        y = ground_at(*layout, x, z);
+        y = strikes_ground_at(*layout, x, z);
     }
-    const float g = ground_at(*layout, x, z);
+    const float g = strikes_ground_at(*layout, x, z);
 
     const eng::Entity bolt =
         commands

@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::size_t kRoomAt = 4;  // a list this long makes room before a post
 
-void despawn_things(const Task& t, eng::Commands& commands) {
+void tasks_despawn_things(const Task& t, eng::Commands& commands) {
     if (t.crate) commands.entity(*t.crate).despawn();
     if (t.beam) commands.entity(*t.beam).despawn();
 }
@@ -29,7 +29,7 @@ std::uint32_t post_task(Tasks& list, Task task, eng::Commands& commands, Room ro
             return !t.done && barely_started(t) && !(room == Room::SparePosted && posted_kind(t.kind));
         });
         if (spare != tasks.end()) {
-            despawn_things(*spare, commands);
+            tasks_despawn_things(*spare, commands);
             tasks.erase(spare);
         }
     }
@@ -47,7 +47,7 @@ bool remove_task(Tasks& list, std::uint32_t id, eng::Commands& commands) {
     std::vector<Task>& tasks = list.tasks;
     const auto it = std::find_if(tasks.begin(), tasks.end(), [&](const Task& t) { return t.id == id && !t.done; });
     if (it == tasks.end()) return false;
-    despawn_things(*it, commands);
+    tasks_despawn_things(*it, commands);
     tasks.erase(it);
     return true;
 }

@@ -8,7 +8,7 @@
 namespace terrain {
 namespace {
 
-constexpr float kReach = 1.4f;        // radii an edit reaches, rim included
+constexpr float kEditsReach = 1.4f;        // radii an edit reaches, rim included
 constexpr float kDirtDepth = 0.8f;    // deeper craters bare the ground
 constexpr float kRimDepth = 1.5f;     // deeper craters throw up a rim
 constexpr float kRimHeight = 0.18f;   // of the depth, at the bowl's edge
@@ -43,7 +43,7 @@ void shape_ground(worldgen::IslandLayout& layout, const worldgen::CellBox& w, gl
             } else {
                 layout.heights[i] += bowl;
             }
-        } else if (rim && t < kReach && free_cell(layout, i)) {
+        } else if (rim && t < kEditsReach && free_cell(layout, i)) {
             const float lip = (1.0f - (t - 1.0f) / 0.4f) * depth * kRimHeight;
             if (dig)
                 layout.heights[i] += lip;
@@ -57,7 +57,7 @@ void shape_ground(worldgen::IslandLayout& layout, const worldgen::CellBox& w, gl
 
 worldgen::CellBox edit_window(const worldgen::IslandLayout& layout, float x, float z, float radius) {
     const glm::vec2 centre{x, z};
-    return worldgen::cell_box(worldgen::grid_size(layout), centre - kReach * radius, centre + kReach * radius);
+    return worldgen::cell_box(worldgen::grid_size(layout), centre - kEditsReach * radius, centre + kEditsReach * radius);
 }
 
 void mark_dirty_chunks(std::size_t cols, ChunkSet& set, const worldgen::CellBox& window) {

@@ -1,6 +1,7 @@
 #include "terrain/pavements.h"
 
 #include "engine/log.h"
+#include "terrain/helpers.h"
 #include "terrain/surface_pieces.h"
 #include "worldgen/queries.h"
 
@@ -16,8 +17,6 @@ using worldgen::IslandLayout;
 using worldgen::Road;
 using worldgen::RoundPlace;
 
-constexpr float kPi = std::numbers::pi_v<float>;
-constexpr glm::vec3 kUp{0.0f, 1.0f, 0.0f};
 // How near a paved crossing's block corner a point must be for both pavements
 // to give way to the corner fan.
 constexpr float kCornerReach = pavement_width * 1.6f + 1.0f;

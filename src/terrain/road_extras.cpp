@@ -3,6 +3,7 @@
 #include "engine/ecs/name.h"
 #include "engine/log.h"
 #include "engine/transform.h"
+#include "terrain/helpers.h"
 #include "terrain/surface_pieces.h"
 #include "worldgen/queries.h"
 
@@ -17,9 +18,6 @@ namespace {
 
 using worldgen::IslandLayout;
 using worldgen::Road;
-
-constexpr float kPi = std::numbers::pi_v<float>;
-constexpr glm::vec3 kUp{0.0f, 1.0f, 0.0f};
 
 // ---- turning circles and footprints
 

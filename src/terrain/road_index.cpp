@@ -9,7 +9,7 @@
 namespace terrain {
 namespace {
 
-glm::vec2 plan(glm::vec3 p) { return {p.x, p.z}; }
+glm::vec2 road_index_plan(glm::vec3 p) { return {p.x, p.z}; }
 
 // Side vector (-z, 0, x) of a horizontal direction, (-1, 0, 0) when it has no usable length.
 glm::vec3 side_of(glm::vec3 d) {
@@ -20,7 +20,7 @@ glm::vec3 side_of(glm::vec3 d) {
 }
 
 std::optional<RoadEndCircle> circle_beyond(glm::vec3 end, glm::vec3 neighbour, float radius) {
-    const glm::vec2 c = plan(end) + 10.0f * unit_or_zero(plan(end) - plan(neighbour));
+    const glm::vec2 c = road_index_plan(end) + 10.0f * unit_or_zero(road_index_plan(end) - road_index_plan(neighbour));
     return RoadEndCircle{{c.x, end.y, c.y}, radius};
 }
 
@@ -35,7 +35,7 @@ std::vector<RoadStripSample> road_strip_samples(const std::vector<glm::vec3>& p,
         const glm::vec3 b = p[std::min(i + 2, n - 1)] - p[i];
         const glm::vec3 s0 = side_of(a);
         const glm::vec3 s1 = side_of(b);
-        const float len = glm::length(plan(p[i + 1]) - plan(p[i]));
+        const float len = glm::length(road_index_plan(p[i + 1]) - road_index_plan(p[i]));
         const float turn = std::acos(std::clamp(glm::dot(s0, s1), -1.0f, 1.0f));
         const float c = len > 0.01f ? std::fabs(p[i + 1].y - p[i].y) * hw * turn / len : 0.0f;
         const float wanted = std::ceil(c / 0.012f);
@@ -84,16 +84,16 @@ std::optional<RoadEndCircle> road_end_circle(const worldgen::Road& road, const w
     if (road.to == worldgen::no_town && road.has_pavement == 0 && road.from != worldgen::islet_end) {
         const glm::vec3 e = p[n - 1];
         const worldgen::Footprint& main = layout.runway;
-        if (glm::length(plan(e) - main.centre) <= main.width * 0.5f + 45.0f) return circle_beyond(e, p[n - 2], 10.0f);
+        if (glm::length(road_index_plan(e) - main.centre) <= main.width * 0.5f + 45.0f) return circle_beyond(e, p[n - 2], 10.0f);
         for (const worldgen::Footprint& f : layout.footprints) {
             const glm::vec2 front = f.centre + (f.width * 0.5f + 179.0f) * glm::vec2{-f.axis.y, f.axis.x};
-            if (glm::length(plan(e) - front) <= 3.0f) return circle_beyond(e, p[n - 2], 10.0f);
+            if (glm::length(road_index_plan(e) - front) <= 3.0f) return circle_beyond(e, p[n - 2], 10.0f);
         }
     }
     // A bridge to one of the outer islets (the speedway has its track).
     if (road.from == worldgen::islet_end) {
         for (const worldgen::Islet& islet : layout.islets)
-            if (islet.kind != worldgen::IsletKind::Speedway && glm::length(plan(p[0]) - islet.bridge_start) <= 3.0f)
+            if (islet.kind != worldgen::IsletKind::Speedway && glm::length(road_index_plan(p[0]) - islet.bridge_start) <= 3.0f)
                 return circle_beyond(p[0], p[1], 0.0f);
     }
     return std::nullopt;

@@ -8,12 +8,12 @@
 
 #include "attractions/attractions.h"
 #include "engine/numeric.h"
+#include "trampolines/helpers.h"
 #include "trampolines/trampolines.h"
 
 namespace trampolines {
 namespace {
 
-constexpr float kTau = 2.0f * std::numbers::pi_v<float>;
 constexpr float kFeet = 0.83f;
 constexpr float kBoostWindow = 0.3f;
 constexpr float kFloor = 7.0f;

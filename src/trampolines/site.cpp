@@ -4,6 +4,7 @@
 
 #include "engine/render.h"
 #include "landmarks/landmarks.h"
+#include "trampolines/helpers.h"
 #include "trampolines/trampolines.h"
 #include "worldgen/geometry.h"
 #include "worldgen/queries.h"
@@ -11,7 +12,6 @@
 namespace trampolines {
 namespace {
 
-constexpr float kTau = 2.0f * std::numbers::pi_v<float>;
 constexpr std::uint32_t kAttempts = 600;
 constexpr std::uint32_t kPerTown = 200;
 constexpr float kGardenKeepOff = 30.0f;

@@ -11,6 +11,7 @@
 #include "engine/ui.h"
 #include "industry_state/industry_state.h"
 #include "menu_widgets/menu_widgets.h"
+#include "trophies/helpers.h"
 #include "ui_kit/ui_kit.h"
 
 extern const unsigned char quill_trophies_catalogue[];
@@ -26,11 +27,8 @@ constexpr float kSlide = 420.0f;
 constexpr float kLongHold = 4.0f;
 constexpr float kShortHold = 1.8f;
 constexpr float kLeave = 0.45f;
-constexpr float kLongestStep = 0.05f;
 constexpr int kCardZ = 45;
-constexpr glm::vec4 kGold{1.0f, 0.83f, 0.26f, 1.0f};
 constexpr glm::vec4 kWhite{0.97f, 0.97f, 1.0f, 1.0f};
-constexpr glm::vec4 kMuted{0.9f, 0.92f, 1.0f, 0.72f};
 
 // One "name<TAB>description" line per trophy, in id order.
 std::vector<Trophy> parse_catalogue() {

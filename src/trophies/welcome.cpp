@@ -14,6 +14,7 @@
 #include "menu_widgets/menu_widgets.h"
 #include "noise/noise.h"
 #include "save/save.h"
+#include "trophies/helpers.h"
 #include "trophies/trophies.h"
 #include "ui_kit/ui_kit.h"
 
@@ -22,7 +23,6 @@ namespace {
 
 namespace ui = eng::ui;
 
-constexpr float kLongestStep = 0.05f;
 constexpr float kSettle = 3.0f;  // s of play before the check
 constexpr float kPopIn = 0.45f;
 constexpr float kRestUntil = 4.4f;
@@ -30,9 +30,7 @@ constexpr float kShrink = 0.3f;
 constexpr float kPayAt = 3.1f;
 constexpr float kGone = 4.75f;
 constexpr int kPanelZ = 58;
-constexpr glm::vec4 kGold{1.0f, 0.83f, 0.26f, 1.0f};
 constexpr glm::vec4 kMint{0.32f, 0.93f, 0.64f, 1.0f};
-constexpr glm::vec4 kMuted{0.9f, 0.92f, 1.0f, 0.72f};
 
 struct WelcomeClock {
     float timer = 0.0f;

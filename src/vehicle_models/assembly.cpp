@@ -1,3 +1,4 @@
+#include "vehicle_models/helpers.h"
 #include "vehicle_models/model.h"
 
 #include <algorithm>
@@ -8,7 +9,6 @@ namespace {
 
 using vehicles::VehicleKind;
 
-constexpr float kPi = 3.1415927f;
 constexpr float kGravity = 9.81f;
 
 // Panes sit this far outside the cabin's faces, so that they never fight the paint.

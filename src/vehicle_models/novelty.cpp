@@ -41,20 +41,20 @@ struct Rounding {
     glm::vec3 taper{0.0f};
 };
 
-void rounded(MeshBuilder& mesh, glm::vec3 centre, glm::vec3 half_extents, const Rounding& r) {
+void novelty_rounded(MeshBuilder& mesh, glm::vec3 centre, glm::vec3 half_extents, const Rounding& r) {
     meshgen::add_rounded_box(mesh, centre, half_extents, r.rotation, r.radius, r.segments, kWhite, r.bottom_shade,
                              r.taper);
 }
 
 // A frustum's first radius is at its -Y end before turning.
-void cylinder(MeshBuilder& mesh, glm::vec3 centre, glm::quat rotation, float radius_from, float radius_to,
+void novelty_cylinder(MeshBuilder& mesh, glm::vec3 centre, glm::quat rotation, float radius_from, float radius_to,
               float half_height, std::uint32_t sides, bool caps = true) {
     meshgen::add_cylinder(mesh, centre, rotation, radius_from, radius_to, half_height, sides, kWhite, kWhite, caps);
 }
 
 void rod(MeshBuilder& mesh, glm::vec3 centre, glm::quat rotation, float radius, float half_height,
          std::uint32_t sides) {
-    cylinder(mesh, centre, rotation, radius, radius, half_height, sides);
+    novelty_cylinder(mesh, centre, rotation, radius, radius, half_height, sides);
 }
 
 void cone(MeshBuilder& mesh, glm::vec3 base, glm::quat rotation, float radius, float height, std::uint32_t sides) {
@@ -67,7 +67,7 @@ void ellipsoid(MeshBuilder& mesh, glm::vec3 centre, glm::vec3 radii, std::uint32
 
 // A painted part of one rounded box, whose record box is the box itself.
 void add_rounded_part(VehicleModel& model, PartId id, glm::vec3 centre, glm::vec3 half_extents, const Rounding& r) {
-    rounded(add_part(model, id, MaterialSlot::Paint, centre, half_extents).mesh, centre, half_extents, r);
+    novelty_rounded(add_part(model, id, MaterialSlot::Paint, centre, half_extents).mesh, centre, half_extents, r);
 }
 
 }  // namespace
@@ -91,7 +91,7 @@ void build_shopping_cart(VehicleModel& model) {
     rod(slot_mesh(model, kWire), {0.0f, 0.87f, 0.74f}, kAlongX, 0.022f, 0.42f, 10);
     for (const float s : kSides) add_slot_box(model, kWire, {s * 0.4f, 0.74f, 0.68f}, {0.012f, 0.13f, 0.06f});
     box(model.body, {0.0f, 0.87f, 0.74f}, {0.294f, 0.03f, 0.03f});  // the grip, in the paint
-    cylinder(slot_mesh(model, MaterialSlot::Trim), {0.0f, 0.3f, 1.17f}, kAlongZ, 0.24f, 0.2f, 0.42f, 16);
+    novelty_cylinder(slot_mesh(model, MaterialSlot::Trim), {0.0f, 0.3f, 1.17f}, kAlongZ, 0.24f, 0.2f, 0.42f, 16);
     rod(slot_mesh(model, MaterialSlot::Amber), {0.0f, 0.3f, 1.6f}, kAlongZ, 0.16f, 0.02f, 14);
     add_rounded_part(model, PartId::Spoiler, {0.0f, 0.62f, 1.17f}, {0.05f, 0.12f, 0.22f},
                      {.radius = 0.02f, .segments = 3});
@@ -101,30 +101,30 @@ void build_shopping_cart(VehicleModel& model) {
 
 void build_sofa(VehicleModel& model) {
     MeshBuilder& upholstery = slot_mesh(model, MaterialSlot::Upholstery);
-    rounded(upholstery, {0.0f, -0.05f, 0.0f}, {1.05f, 0.2f, 0.5f}, {.radius = 0.08f, .segments = 3});
-    rounded(upholstery, {0.0f, 0.45f, 0.38f}, {1.05f, 0.38f, 0.14f},
+    novelty_rounded(upholstery, {0.0f, -0.05f, 0.0f}, {1.05f, 0.2f, 0.5f}, {.radius = 0.08f, .segments = 3});
+    novelty_rounded(upholstery, {0.0f, 0.45f, 0.38f}, {1.05f, 0.38f, 0.14f},
             {.radius = 0.1f, .segments = 3, .rotation = about_x(-0.12f)});
     for (const float s : kSides)
-        rounded(upholstery, {s * 0.95f, 0.28f, 0.0f}, {0.12f, 0.22f, 0.5f}, {.radius = 0.1f, .segments = 3});
+        novelty_rounded(upholstery, {s * 0.95f, 0.28f, 0.0f}, {0.12f, 0.22f, 0.5f}, {.radius = 0.1f, .segments = 3});
     // The cushions take the sofa's paint colour.
     for (const float s : kSides)
-        rounded(model.body, {s * 0.45f, 0.2f, -0.05f}, {0.42f, 0.08f, 0.4f}, {.radius = 0.07f, .segments = 3});
+        novelty_rounded(model.body, {s * 0.45f, 0.2f, -0.05f}, {0.42f, 0.08f, 0.4f}, {.radius = 0.07f, .segments = 3});
     rod(slot_mesh(model, MaterialSlot::Timber), {0.95f, 0.9f, 0.35f}, kNoTurn, 0.025f, 0.45f, 8);
-    cylinder(slot_mesh(model, MaterialSlot::Amber), {0.95f, 1.38f, 0.35f}, kNoTurn, 0.2f, 0.12f, 0.12f, 12);
+    novelty_cylinder(slot_mesh(model, MaterialSlot::Amber), {0.95f, 1.38f, 0.35f}, kNoTurn, 0.2f, 0.12f, 0.12f, 12);
     model.exhaust_at = {0.0f, -0.1f, 0.55f};
     model.engine_at = {0.0f, -0.1f, 0.3f};
 }
 
 void build_bulldozer(VehicleModel& model) {
-    rounded(model.body, {0.0f, 0.0f, 0.3f}, {1.1f, 0.5f, 1.7f}, {.radius = 0.12f, .segments = 5, .bottom_shade = 0.7f});
+    novelty_rounded(model.body, {0.0f, 0.0f, 0.3f}, {1.1f, 0.5f, 1.7f}, {.radius = 0.12f, .segments = 5, .bottom_shade = 0.7f});
     for (const float z : {-0.02f, 1.22f}) {
         for (const float s : kSides)
             add_slot_box(model, MaterialSlot::Trim, {s * 0.62f, 1.05f, z}, {0.05f, 0.55f, 0.05f});
     }
-    rounded(model.body, {0.0f, 1.63f, 0.6f}, {0.72f, 0.06f, 0.72f}, {.radius = 0.04f, .segments = 3});
+    novelty_rounded(model.body, {0.0f, 1.63f, 0.6f}, {0.72f, 0.06f, 0.72f}, {.radius = 0.04f, .segments = 3});
     for (const float z : {-0.02f, 1.22f}) box(model.glass, {0.0f, 1.1f, z}, {0.58f, 0.45f, 0.02f});
     for (const float s : kSides) {
-        rounded(slot_mesh(model, MaterialSlot::Trim), {s * 1.25f, -0.45f, 0.1f}, {0.22f, 0.4f, 1.95f},
+        novelty_rounded(slot_mesh(model, MaterialSlot::Trim), {s * 1.25f, -0.45f, 0.1f}, {0.22f, 0.4f, 1.95f},
                 {.radius = 0.3f, .segments = 4});
     }
     // The tilted plate pokes out of its own thickness, so the record box is a little deeper.
@@ -140,7 +140,7 @@ void build_bulldozer(VehicleModel& model) {
 
 // A front-loader flying forward on a propeller in front of its door.
 void build_washing_machine(VehicleModel& model) {
-    rounded(model.body, glm::vec3(0.0f), {0.62f, 0.7f, 0.62f}, {.radius = 0.08f, .segments = 5});
+    novelty_rounded(model.body, glm::vec3(0.0f), {0.62f, 0.7f, 0.62f}, {.radius = 0.08f, .segments = 5});
     rod(slot_mesh(model, MaterialSlot::Chrome), {0.0f, -0.05f, -0.63f}, kAlongZ, 0.34f, 0.02f, 24);
     rod(model.glass, {0.0f, -0.05f, -0.655f}, kAlongZ, 0.27f, 0.01f, 24);
     add_slot_box(model, MaterialSlot::Trim, {0.0f, 0.58f, -0.6f}, {0.58f, 0.1f, 0.03f});
@@ -167,15 +167,15 @@ void build_washing_machine(VehicleModel& model) {
 }
 
 void build_lawn_mower(VehicleModel& model) {
-    rounded(model.body, {0.0f, -0.05f, 0.1f}, {0.5f, 0.2f, 0.72f}, {.radius = 0.1f, .segments = 3});
-    rounded(model.body, {0.0f, 0.2f, -0.52f}, {0.4f, 0.14f, 0.28f}, {.radius = 0.1f, .segments = 3});
+    novelty_rounded(model.body, {0.0f, -0.05f, 0.1f}, {0.5f, 0.2f, 0.72f}, {.radius = 0.1f, .segments = 3});
+    novelty_rounded(model.body, {0.0f, 0.2f, -0.52f}, {0.4f, 0.14f, 0.28f}, {.radius = 0.1f, .segments = 3});
     MeshBuilder& trim = slot_mesh(model, MaterialSlot::Trim);
     box(trim, {0.0f, -0.3f, -0.05f}, {0.62f, 0.05f, 0.48f});
     rod(trim, {0.0f, 0.42f, -0.2f}, about_x(-0.5f), 0.022f, 0.2f, 8);
     rod(trim, {0.0f, 0.6f, -0.3f}, about_x(-0.5f), 0.15f, 0.014f, 16);
     MeshBuilder& seat = slot_mesh(model, MaterialSlot::Upholstery);
-    rounded(seat, {0.0f, 0.24f, 0.35f}, {0.3f, 0.07f, 0.25f}, {.radius = 0.05f, .segments = 2});
-    rounded(seat, {0.0f, 0.52f, 0.6f}, {0.3f, 0.24f, 0.06f},
+    novelty_rounded(seat, {0.0f, 0.24f, 0.35f}, {0.3f, 0.07f, 0.25f}, {.radius = 0.05f, .segments = 2});
+    novelty_rounded(seat, {0.0f, 0.52f, 0.6f}, {0.3f, 0.24f, 0.06f},
             {.radius = 0.05f, .segments = 2, .rotation = about_x(-0.15f)});
     for (const float s : kSides)
         ellipsoid(slot_mesh(model, MaterialSlot::Headlamp), {s * 0.22f, 0.24f, -0.81f}, {0.07f, 0.05f, 0.02f}, 4, 8);
@@ -184,11 +184,11 @@ void build_lawn_mower(VehicleModel& model) {
 }
 
 void build_bathtub(VehicleModel& model) {
-    rounded(model.body, {0.0f, -0.08f, 0.0f}, {0.55f, 0.22f, 1.0f}, {.radius = 0.18f, .segments = 4});
+    novelty_rounded(model.body, {0.0f, -0.08f, 0.0f}, {0.55f, 0.22f, 1.0f}, {.radius = 0.18f, .segments = 4});
     for (const float s : kSides)
-        rounded(model.body, {s * 0.49f, 0.2f, 0.0f}, {0.075f, 0.1f, 1.0f}, {.radius = 0.05f, .segments = 2});
+        novelty_rounded(model.body, {s * 0.49f, 0.2f, 0.0f}, {0.075f, 0.1f, 1.0f}, {.radius = 0.05f, .segments = 2});
     for (const float e : kEnds)
-        rounded(model.body, {0.0f, 0.195f, e * 0.93f}, {0.565f, 0.095f, 0.075f}, {.radius = 0.05f, .segments = 2});
+        novelty_rounded(model.body, {0.0f, 0.195f, e * 0.93f}, {0.565f, 0.095f, 0.075f}, {.radius = 0.05f, .segments = 2});
     add_slot_box(model, MaterialSlot::Water, {0.0f, 0.17f, 0.0f}, {0.41f, 0.01f, 0.84f});
     struct Heap {
         glm::vec3 centre, radii;
@@ -205,7 +205,7 @@ void build_bathtub(VehicleModel& model) {
     }
     rod(chrome, {0.0f, 0.62f, 1.02f}, kNoTurn, 0.03f, 0.42f, 8);
     rod(chrome, {0.0f, 1.04f, 0.85f}, kAlongZ, 0.03f, 0.17f, 8);
-    cylinder(chrome, {0.0f, 0.98f, 0.68f}, kNoTurn, 0.12f, 0.04f, 0.06f, 12);
+    novelty_cylinder(chrome, {0.0f, 0.98f, 0.68f}, kNoTurn, 0.12f, 0.04f, 0.06f, 12);
     MeshBuilder& duck = slot_mesh(model, MaterialSlot::Amber);
     ellipsoid(duck, {0.49f, 0.38f, -0.55f}, {0.09f, 0.075f, 0.12f}, 6, 10);
     ellipsoid(duck, {0.49f, 0.5f, -0.64f}, glm::vec3(0.06f), 6, 10);
@@ -226,8 +226,8 @@ void build_office_chair(VehicleModel& model) {
         add_slot_box(model, MaterialSlot::Trim, {s * 0.31f, 0.17f, 0.06f}, {0.02f, 0.08f, 0.02f});
     }
     rod(slot_mesh(model, MaterialSlot::Chrome), {0.0f, -0.105f, 0.0f}, kNoTurn, 0.035f, 0.155f, 10);
-    rounded(model.body, {0.0f, 0.08f, 0.0f}, {0.3f, 0.07f, 0.3f}, {.radius = 0.06f, .segments = 3});
-    rounded(model.body, {0.0f, 0.5f, 0.3f}, {0.28f, 0.34f, 0.05f},
+    novelty_rounded(model.body, {0.0f, 0.08f, 0.0f}, {0.3f, 0.07f, 0.3f}, {.radius = 0.06f, .segments = 3});
+    novelty_rounded(model.body, {0.0f, 0.5f, 0.3f}, {0.28f, 0.34f, 0.05f},
             {.radius = 0.05f, .segments = 3, .rotation = about_x(-0.12f)});
     MeshBuilder& rocket = slot_mesh(model, MaterialSlot::Chrome);
     rod(rocket, {0.0f, 0.42f, 0.52f}, kAlongZ, 0.1f, 0.26f, 12);
@@ -240,10 +240,10 @@ void build_office_chair(VehicleModel& model) {
 // A sausage in a bun.
 void build_wiener_mobile(VehicleModel& model) {
     for (const float s : kSides) {
-        rounded(slot_mesh(model, MaterialSlot::Bread), {s * 0.62f, -0.1f, 0.0f}, {0.35f, 0.36f, 2.2f},
+        novelty_rounded(slot_mesh(model, MaterialSlot::Bread), {s * 0.62f, -0.1f, 0.0f}, {0.35f, 0.36f, 2.2f},
                 {.radius = 0.3f, .segments = 4});
     }
-    cylinder(model.body, {0.0f, 0.25f, 0.0f}, kAlongZ, 0.42f, 0.42f, 2.0f, 18, false);  // the ends close it
+    novelty_cylinder(model.body, {0.0f, 0.25f, 0.0f}, kAlongZ, 0.42f, 0.42f, 2.0f, 18, false);  // the ends close it
     for (const float e : kEnds) ellipsoid(model.body, {0.0f, 0.25f, e * 2.0f}, glm::vec3(0.42f), 8, 18);
     for (int i = 0; i < 12; ++i) {
         add_slot_box(model, MaterialSlot::Amber, {0.0f, 0.665f, -1.8f + 0.33f * i}, {0.2f, 0.025f, 0.05f},
@@ -256,12 +256,12 @@ void build_wiener_mobile(VehicleModel& model) {
 }
 
 void build_tractor(VehicleModel& model) {
-    rounded(model.body, {0.0f, 0.2f, -0.55f}, {0.42f, 0.34f, 0.85f},
+    novelty_rounded(model.body, {0.0f, 0.2f, -0.55f}, {0.42f, 0.34f, 0.85f},
             {.radius = 0.12f, .segments = 5, .bottom_shade = 0.75f, .taper = {0.05f, 0.0f, 0.05f}});
     add_slot_box(model, MaterialSlot::Trim, {0.0f, -0.22f, 0.1f}, {0.3f, 0.12f, 1.3f});
     add_slot_box(model, MaterialSlot::Trim, {0.0f, 0.18f, -1.42f}, {0.34f, 0.26f, 0.03f});
     for (const float s : kSides) {
-        rounded(model.body, {s * 0.95f, 0.55f, 0.95f}, {0.26f, 0.07f, 0.62f}, {.radius = 0.05f, .segments = 2});
+        novelty_rounded(model.body, {s * 0.95f, 0.55f, 0.95f}, {0.26f, 0.07f, 0.62f}, {.radius = 0.05f, .segments = 2});
         add_slot_box(model, MaterialSlot::Headlamp, {s * 0.24f, 0.36f, -1.43f}, {0.08f, 0.06f, 0.02f});
     }
     add_slot_box(model, MaterialSlot::Upholstery, {0.0f, 0.52f, 0.55f}, {0.26f, 0.08f, 0.24f});
@@ -277,9 +277,9 @@ void build_tractor(VehicleModel& model) {
 
 void build_go_kart(VehicleModel& model) {
     add_slot_box(model, MaterialSlot::Trim, {0.0f, -0.06f, 0.0f}, {0.46f, 0.035f, 0.9f});
-    rounded(model.body, {0.0f, 0.04f, -0.72f}, {0.34f, 0.08f, 0.22f}, {.radius = 0.06f, .segments = 3});
+    novelty_rounded(model.body, {0.0f, 0.04f, -0.72f}, {0.34f, 0.08f, 0.22f}, {.radius = 0.06f, .segments = 3});
     for (const float s : kSides)
-        rounded(model.body, {s * 0.47f, 0.03f, 0.08f}, {0.09f, 0.07f, 0.42f}, {.radius = 0.05f, .segments = 2});
+        novelty_rounded(model.body, {s * 0.47f, 0.03f, 0.08f}, {0.09f, 0.07f, 0.42f}, {.radius = 0.05f, .segments = 2});
     add_slot_box(model, MaterialSlot::Upholstery, {0.0f, 0.07f, 0.2f}, {0.2f, 0.08f, 0.2f});
     add_slot_box(model, MaterialSlot::Upholstery, {0.0f, 0.3f, 0.4f}, {0.18f, 0.18f, 0.05f}, about_x(-0.25f));
     rod(slot_mesh(model, MaterialSlot::Trim), {0.0f, 0.32f, -0.3f}, about_x(-1.0f), 0.14f, 0.02f, 12);
@@ -293,10 +293,10 @@ void build_go_kart(VehicleModel& model) {
 }
 
 void build_snowmobile(VehicleModel& model) {
-    rounded(model.body, {0.0f, 0.05f, -0.75f}, {0.46f, 0.22f, 0.62f},
+    novelty_rounded(model.body, {0.0f, 0.05f, -0.75f}, {0.46f, 0.22f, 0.62f},
             {.radius = 0.12f, .segments = 4, .rotation = about_x(0.12f), .bottom_shade = 0.8f,
              .taper = {0.2f, 0.0f, 0.25f}});
-    rounded(model.body, {0.0f, -0.08f, 0.35f}, {0.4f, 0.14f, 0.95f},
+    novelty_rounded(model.body, {0.0f, -0.08f, 0.35f}, {0.4f, 0.14f, 0.95f},
             {.radius = 0.08f, .segments = 3, .bottom_shade = 0.8f});
     add_slot_box(model, MaterialSlot::Upholstery, {0.0f, 0.14f, 0.45f}, {0.26f, 0.09f, 0.62f});
     box(model.glass, {0.0f, 0.42f, -0.42f}, {0.34f, 0.2f, 0.012f}, about_x(0.55f));
@@ -322,13 +322,13 @@ void build_snowmobile(VehicleModel& model) {
 
 // Hull and running gear; the turret is not part of the model.
 void build_tank(VehicleModel& model) {
-    rounded(model.body, {0.0f, 0.08f, 0.15f}, {1.25f, 0.38f, 2.65f},
+    novelty_rounded(model.body, {0.0f, 0.08f, 0.15f}, {1.25f, 0.38f, 2.65f},
             {.radius = 0.08f, .segments = 3, .bottom_shade = 0.8f});
     box(model.body, {0.0f, 0.02f, -2.68f}, {1.25f, 0.26f, 0.42f}, about_x(-0.62f));
     box(model.body, {0.0f, 0.1f, 2.85f}, {1.25f, 0.3f, 0.25f}, about_x(0.35f));
     for (const float s : kSides) box(model.body, {s * 1.47f, 0.44f, 0.0f}, {0.32f, 0.04f, 3.25f});
     for (const float s : kSides) {
-        rounded(slot_mesh(model, MaterialSlot::Rubber), {s * 1.45f, -0.48f, 0.0f}, {0.3f, 0.68f, 3.3f},
+        novelty_rounded(slot_mesh(model, MaterialSlot::Rubber), {s * 1.45f, -0.48f, 0.0f}, {0.3f, 0.68f, 3.3f},
                 {.radius = 0.4f, .segments = 4});
     }
     MeshBuilder& road_wheels = slot_mesh(model, MaterialSlot::WheelMetal);
@@ -345,9 +345,9 @@ void build_tank(VehicleModel& model) {
 }
 
 void build_private_jet(VehicleModel& model) {
-    cylinder(model.body, {0.0f, 0.0f, 0.5f}, kAlongZ, 0.95f, 0.95f, 5.0f, 18, false);  // nose and tail close it
-    cylinder(model.body, {0.0f, -0.08f, -5.8f}, kAlongZ, 0.18f, 0.95f, 1.3f, 18);
-    cylinder(model.body, {0.0f, 0.12f, 6.3f}, kAlongZ, 0.95f, 0.28f, 0.8f, 18);
+    novelty_cylinder(model.body, {0.0f, 0.0f, 0.5f}, kAlongZ, 0.95f, 0.95f, 5.0f, 18, false);  // nose and tail close it
+    novelty_cylinder(model.body, {0.0f, -0.08f, -5.8f}, kAlongZ, 0.18f, 0.95f, 1.3f, 18);
+    novelty_cylinder(model.body, {0.0f, 0.12f, 6.3f}, kAlongZ, 0.95f, 0.28f, 0.8f, 18);
     box(model.glass, {0.0f, 0.45f, -5.2f}, {0.62f, 0.17f, 0.45f}, about_x(-0.55f));
     for (int i = 0; i < 6; ++i) {
         for (const float s : kSides) box(model.glass, {s * 0.93f, 0.25f, -3.2f + 1.1f * i}, {0.04f, 0.2f, 0.22f});
@@ -355,7 +355,7 @@ void build_private_jet(VehicleModel& model) {
     for (const float s : kSides)
         add_slot_box(model, MaterialSlot::Trim, {s * 0.955f, -0.12f, 0.2f}, {0.02f, 0.09f, 5.4f});
     for (const float s : kSides) {
-        cylinder(slot_mesh(model, MaterialSlot::Chrome), {s * 1.5f, 0.5f, 4.3f}, kAlongZ, 0.52f, 0.42f, 1.2f, 14);
+        novelty_cylinder(slot_mesh(model, MaterialSlot::Chrome), {s * 1.5f, 0.5f, 4.3f}, kAlongZ, 0.52f, 0.42f, 1.2f, 14);
         add_slot_box(model, MaterialSlot::Chrome, {s * 1.05f, 0.45f, 4.3f}, {0.35f, 0.08f, 0.6f});
     }
     for (const auto& [id, s] : {std::pair{PartId::LeftWing, -1.0f}, std::pair{PartId::RightWing, 1.0f}})

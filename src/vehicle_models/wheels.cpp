@@ -4,29 +4,28 @@
 
 #include <cmath>
 
+#include "vehicle_models/helpers.h"
 #include "vehicle_models/model.h"
 
 namespace vehicle_models {
 namespace {
 
-constexpr float kPi = 3.1415927f;
-
 const glm::vec4 kSpokeGrey(0.6f, 0.6f, 0.62f, 1.0f);
 const glm::vec4 kHubGrey(0.75f, 0.75f, 0.78f, 1.0f);
 
 // Turned so that a cylinder's axis lies along X, its bottom end on the +X side.
-const glm::quat kAlongX = about_z(kQuarterTurn);
+const glm::quat kWheelsAlongX = about_z(kQuarterTurn);
 
 // Between the rim and the sidewall rings the tyre stays open on purpose: the gap shows its inside.
 constexpr float kRingInner = 0.66f;
 constexpr float kRimRadius = 0.62f;
 
 void add_tyre(meshgen::MeshBuilder& tyre, float r, float w, std::uint32_t segments, bool tread_blocks) {
-    meshgen::add_cylinder(tyre, glm::vec3(0.0f), kAlongX, r, r, 0.5f * w, segments, kWhite, kWhite, false);
+    meshgen::add_cylinder(tyre, glm::vec3(0.0f), kWheelsAlongX, r, r, 0.5f * w, segments, kWhite, kWhite, false);
     // Flat rings closing the two faces of the tread.
-    meshgen::add_cylinder(tyre, {0.5f * w, 0.0f, 0.0f}, kAlongX, kRingInner * r, r, 0.001f, segments, kWhite, kWhite,
+    meshgen::add_cylinder(tyre, {0.5f * w, 0.0f, 0.0f}, kWheelsAlongX, kRingInner * r, r, 0.001f, segments, kWhite, kWhite,
                           false);
-    meshgen::add_cylinder(tyre, {-0.5f * w, 0.0f, 0.0f}, kAlongX, r, kRingInner * r, 0.001f, segments, kWhite, kWhite,
+    meshgen::add_cylinder(tyre, {-0.5f * w, 0.0f, 0.0f}, kWheelsAlongX, r, kRingInner * r, 0.001f, segments, kWhite, kWhite,
                           false);
     if (!tread_blocks) return;
     // Standing half out of the tread.
@@ -38,14 +37,14 @@ void add_tyre(meshgen::MeshBuilder& tyre, float r, float w, std::uint32_t segmen
 }
 
 void add_rim(meshgen::MeshBuilder& rim, float r, float w) {
-    meshgen::add_cylinder(rim, glm::vec3(0.0f), kAlongX, kRimRadius * r, kRimRadius * r, 0.42f * w, 12, kWhite, kWhite,
+    meshgen::add_cylinder(rim, glm::vec3(0.0f), kWheelsAlongX, kRimRadius * r, kRimRadius * r, 0.42f * w, 12, kWhite, kWhite,
                           true);
     for (int i = 0; i < 5; ++i) {
         const float theta = static_cast<float>(i) * 2.0f * kPi / 5.0f;
         meshgen::add_box(rim, {0.44f * w, 0.4f * r * std::cos(theta), 0.4f * r * std::sin(theta)},
                          {0.02f, 0.18f * r, 0.04f}, about_x(theta), kSpokeGrey, 1.0f);
     }
-    meshgen::add_cylinder(rim, {0.44f * w + 0.005f, 0.0f, 0.0f}, kAlongX, 0.2f * r, 0.2f * r, 0.025f, 10, kHubGrey,
+    meshgen::add_cylinder(rim, {0.44f * w + 0.005f, 0.0f, 0.0f}, kWheelsAlongX, 0.2f * r, 0.2f * r, 0.025f, 10, kHubGrey,
                           kHubGrey, true);
 }
 

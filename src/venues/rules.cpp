@@ -12,6 +12,7 @@
 #include "characters/look.h"
 #include "engine/render.h"
 #include "noise/noise.h"
+#include "venues/helpers.h"
 #include "venues/venues.h"
 #include "wardrobe/wardrobe.h"
 #include "worldgen/queries.h"
@@ -24,7 +25,6 @@ constexpr float kPi = 3.14159265359f;
 constexpr std::uint64_t kSeedMask = 0x9e3779b97f4d9ef0ull;
 constexpr int kTries = 300;
 constexpr float kKeepApart = 27.0f;
-const glm::vec3 kUp{0.0f, 1.0f, 0.0f};
 const glm::quat kLevel{1.0f, 0.0f, 0.0f, 0.0f};
 const glm::vec3 kRed{0.9f, 0.2f, 0.2f};
 

@@ -22,6 +22,7 @@
 #include "player_state/player_state.h"
 #include "terrain_parts/terrain_parts.h"
 #include "ui_kit/ui_kit.h"
+#include "venues/helpers.h"
 #include "venues/venues.h"
 
 namespace venues {
@@ -30,7 +31,6 @@ namespace {
 namespace ui = eng::ui;
 
 constexpr float kPlaceAfter = 2.0f;
-const glm::vec3 kUp{0.0f, 1.0f, 0.0f};
 
 void send(VenueOutput& out, eng::MessageWriter<npc::Say>& says, eng::MessageWriter<feedback::Stamp>& stamps,
           eng::MessageWriter<common::Notify>& notices, eng::MessageWriter<common::PlaySfx>& sounds) {

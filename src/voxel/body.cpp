@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "engine/ecs.h"
+#include "voxel/helpers.h"
 #include "voxel/voxel.h"
 
 namespace voxel {
@@ -9,7 +10,6 @@ namespace {
 
 constexpr float kFriction = 0.7f;
 constexpr std::uint32_t kAnchoredLayer = 1;
-constexpr std::uint32_t kLooseLayer = 8;
 constexpr float kAngularDamping = 0.4f;
 
 float loose_mass(std::size_t cells, std::uint8_t kind, float voxel_size) {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/ecs.h"
+#include "voxel/helpers.h"
 #include "voxel/scratch.h"
 #include "voxel/voxel.h"
 
@@ -18,7 +19,6 @@ namespace {
 constexpr std::size_t kMaxDebrisPerHit = 18;
 constexpr std::size_t kMaxRubbleCells = 5;
 constexpr std::size_t kGroundedSearch = 90001;  // visited cells at which a piece counts as grounded
-constexpr std::uint32_t kLooseLayer = 8;
 constexpr float kRubbleMass = 40.0f;
 
 // Saturating float → int: NaN gives 0.

@@ -3,6 +3,7 @@
 // of a site beyond a road's end.
 #include "engine/log.h"
 #include "worldgen/generator.h"
+#include "worldgen/helpers.h"
 #include "worldgen/passes.h"
 #include "worldgen/queries.h"
 #include "worldgen/road_crossings.h"
@@ -16,7 +17,6 @@
 namespace worldgen {
 namespace {
 
-glm::vec2 plan(glm::vec3 p) { return {p.x, p.z}; }
 glm::vec3 ahead(glm::vec3 e, glm::vec2 d, float by) { return {e.x + d.x * by, e.y, e.z + d.y * by}; }
 
 bool is_open_street(const Road& road) { return road.has_pavement == 1 && road.points.size() >= 2; }

@@ -2,6 +2,7 @@
 // pavement backfill, embankments and cuttings, town paint, occupancy and the
 // lots a main road runs through.
 #include "engine/log.h"
+#include "worldgen/helpers.h"
 #include "worldgen/passes.h"
 #include "worldgen/queries.h"
 #include "worldgen/sweep.h"
@@ -14,7 +15,6 @@ namespace worldgen {
 namespace {
 
 constexpr float inf = std::numeric_limits<float>::infinity();
-constexpr float far_away = std::numeric_limits<float>::max();
 constexpr std::uint64_t no_road = ~0ull;
 
 glm::vec2 lot_sample(const Lot& lot, float u, float v) {

@@ -1,6 +1,7 @@
 // Pressing the roads into the island's heights, with round pads at the dead
 // ends of the airport road and the outer islets' bridges.
 #include "worldgen/geometry.h"
+#include "worldgen/helpers.h"
 #include "worldgen/island_state.h"
 
 #include <cmath>
@@ -58,8 +59,6 @@ struct Pad {
     glm::vec2 centre;
     float height;
 };
-
-glm::vec2 plan(glm::vec3 p) { return {p.x, p.z}; }
 
 std::optional<Pad> pad_for(const IslandBuild& b, const Road& road) {
     if (road.points.size() < 2) return std::nullopt;

@@ -55,11 +55,11 @@ private:
     float quarter_;
 };
 
-float lerp(float a, float b, float t) { return a + (b - a) * t; }
+float mainland_lots_lerp(float a, float b, float t) { return a + (b - a) * t; }
 
 void city_block(BlockLots& lots, float c, TownFlags& flags, glm::vec2 block) {
     if (c > 0.45f && lots.draw() < 0.9f) {
-        lots.whole(glm::vec2{lerp(0.66f, 0.84f, lots.draw())}, BuildingKind::Tower);
+        lots.whole(glm::vec2{mainland_lots_lerp(0.66f, 0.84f, lots.draw())}, BuildingKind::Tower);
     } else if (c > 0.3f && !flags.town_hall && lots.draw() < 0.3f) {
         lots.whole({0.8f, 0.6f}, BuildingKind::TownHall);
         flags.town_hall = true;
@@ -67,7 +67,7 @@ void city_block(BlockLots& lots, float c, TownFlags& flags, glm::vec2 block) {
         lots.whole({0.9f, 0.7f}, BuildingKind::Supermarket);
         flags.supermarket = true;
     } else if (c > 0.22f && lots.draw() < 0.5f) {
-        lots.whole(glm::vec2{lerp(0.6f, 0.75f, lots.draw())}, BuildingKind::Office);
+        lots.whole(glm::vec2{mainland_lots_lerp(0.6f, 0.75f, lots.draw())}, BuildingKind::Office);
     } else {
         const auto kind = static_cast<BuildingKind>(2 + 2 * (block_hash(block) & 1u));
         lots.quarters(0.9f, 0.42f, [kind](std::size_t) { return kind; });

@@ -11,7 +11,7 @@ namespace {
 
 using worldgen::smooth;
 
-glm::vec2 cell_point(std::size_t c, std::size_t r) { return {worldgen::cell_centre(c), worldgen::cell_centre(r)}; }
+glm::vec2 north_villages_cell_point(std::size_t c, std::size_t r) { return {worldgen::cell_centre(c), worldgen::cell_centre(r)}; }
 
 bool allowed(float z, float radius, std::uint32_t seed, const std::vector<worldgen::Town>& placed) {
     if (!(std::fabs(z) < 800.0f - radius) || !(std::fabs(z - lake_z) > 170.0f + radius + 30.0f)) return false;
@@ -111,7 +111,7 @@ void flatten_villages(NorthBuild& b) {
         const float reach = v.radius + 60.0f;
         worldgen::for_each_cell(rounded_box(layout, v.centre, v.centre, reach, first_column),
                                 [&](std::size_t c, std::size_t r) {
-                                    const float w = smooth((reach - glm::length(cell_point(c, r) - v.centre)) / 60.0f);
+                                    const float w = smooth((reach - glm::length(north_villages_cell_point(c, r) - v.centre)) / 60.0f);
                                     if (!(w > 0.0f)) return;
                                     float& h = layout.heights[r * layout.grid_width + c];
                                     h = h + w * (v.base_height - h);
@@ -196,7 +196,7 @@ void lay_out_village_lots(NorthBuild& b) {
         const float r = 0.5f * std::sqrt(l.size.x * l.size.x + l.size.y * l.size.y) + 3.0f;
         worldgen::for_each_cell(truncated_box(layout, l.centre, l.centre, r + 8.0f, first_column),
                                 [&](std::size_t c, std::size_t row) {
-                                    const float f = smooth((r + 8.0f - glm::length(cell_point(c, row) - l.centre)) / 8.0f);
+                                    const float f = smooth((r + 8.0f - glm::length(north_villages_cell_point(c, row) - l.centre)) / 8.0f);
                                     const float w = f * (1.0f - b.ground.weight_at(c, row));
                                     const bool surface = b.ground.holds(c, row) && b.ground.surface[b.ground.at(c, row)];
                                     if (!(w > 0.0f) || surface) return;
@@ -213,7 +213,7 @@ void pave_villages(NorthBuild& b) {
         const float sa = std::sin(v.angle);
         worldgen::for_each_cell(truncated_box(layout, v.centre, v.centre, v.radius, first_column),
                                 [&](std::size_t c, std::size_t r) {
-                                    const glm::vec2 d = cell_point(c, r) - v.centre;
+                                    const glm::vec2 d = north_villages_cell_point(c, r) - v.centre;
                                     const float dist = glm::length(d);
                                     worldgen::GroundKind& kind = layout.ground_kinds[r * layout.grid_width + c];
                                     if (!(dist < v.radius - 2.0f) || kind == worldgen::GroundKind::Road) return;

@@ -2,14 +2,13 @@
 
 #include "noise/noise.h"
 #include "worldgen/geometry.h"
+#include "worldgen/helpers.h"
 
 #include <cmath>
 #include <limits>
 
 namespace worldgen {
 namespace {
-
-constexpr float far_away = std::numeric_limits<float>::max();
 
 float length_at(const Road& road, std::size_t i) { return i < road.lengths.size() ? road.lengths[i] : 0.0f; }
 
@@ -32,12 +31,12 @@ bool coarse_near(const Road& road, float x, float z, float radius) {
     return n > 0 && close(n - 1);
 }
 
-struct AxisFit {
+struct QueriesAxisFit {
     float t;
     float distance;  // horizontal, to S + t D
 };
 
-AxisFit tunnel_axis(const Tunnel& tunnel, float x, float z, bool clamp_t) {
+QueriesAxisFit tunnel_axis(const Tunnel& tunnel, float x, float z, bool clamp_t) {
     const float dx = tunnel.end.x - tunnel.start.x;
     const float dz = tunnel.end.z - tunnel.start.z;
     const float px = x - tunnel.start.x;
@@ -50,7 +49,7 @@ AxisFit tunnel_axis(const Tunnel& tunnel, float x, float z, bool clamp_t) {
 }
 
 bool inside_tunnel(const Tunnel& tunnel, glm::vec3 p, float* t_out) {
-    const AxisFit fit = tunnel_axis(tunnel, p.x, p.z, false);
+    const QueriesAxisFit fit = tunnel_axis(tunnel, p.x, p.z, false);
     if (!(fit.t >= 0.0f && fit.t <= 1.0f)) return false;
     if (!(fit.distance < tunnel.half_width + 0.5f)) return false;
     const float floor = tunnel.start.y + fit.t * (tunnel.end.y - tunnel.start.y);
@@ -377,7 +376,7 @@ float tunnel_depth(const Tunnel& tunnel, glm::vec3 point) {
 
 bool near_tunnel_portal(const IslandLayout& layout, float x, float z) {
     for (const Tunnel& t : layout.tunnels) {
-        const AxisFit fit = tunnel_axis(t, x, z, true);
+        const QueriesAxisFit fit = tunnel_axis(t, x, z, true);
         if (!(fit.distance < t.half_width + 26.0f)) continue;
         const float len = glm::length(glm::vec2{t.end.x - t.start.x, t.end.z - t.start.z});
         const float a = fit.t * len;

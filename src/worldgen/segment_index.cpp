@@ -1,14 +1,13 @@
 #include "worldgen/segment_index.h"
 
 #include "engine/numeric.h"
+#include "worldgen/helpers.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace worldgen {
 namespace {
-
-glm::vec2 plan(glm::vec3 p) { return {p.x, p.z}; }
 
 }  // namespace
 

@@ -44,13 +44,13 @@ constexpr std::array<std::array<std::string_view, 3>, 4> culture_names{{
 
 constexpr std::size_t max_towns = 6;
 
-float sample(const IslandBuild& b, float x, float z) { return b.heights[island_index(x, z)]; }
+float towns_sample(const IslandBuild& b, float x, float z) { return b.heights[island_index(x, z)]; }
 
 std::vector<TownSite> score_sites(IslandBuild& b) {
     std::vector<TownSite> sites;
     for (float z = -737.28f; z < 737.28f; z += 32.0f) {
         for (float x = -737.28f; x < 737.28f; x += 32.0f) {
-            const float h0 = sample(b, x, z);
+            const float h0 = towns_sample(b, x, z);
             if (h0 < 5.0f || h0 >= 48.0f) continue;
             float cost = 0.0f;
             for (int k = 0; k < 12; ++k) {
@@ -58,7 +58,7 @@ std::vector<TownSite> score_sites(IslandBuild& b) {
                 const float c = std::cos(theta);
                 const float s = std::sin(theta);
                 for (const float r : {35.0f, 70.0f, 110.0f}) {
-                    const float h = sample(b, x + c * r, z + s * r);
+                    const float h = towns_sample(b, x + c * r, z + s * r);
                     cost = (h < 1.5f ? cost + 50.0f : cost) + std::fabs(h - h0);
                 }
             }

@@ -19,4 +19,10 @@ inline std::optional<float> hue(glm::vec3 c, float min_saturation) {
     return h < 0.0f ? h + 360.0f : h;
 }
 
+// How far apart two hues lie round the wheel, in degrees.
+inline float hue_distance(float a, float b) {
+    const float d = std::abs(a - b);
+    return std::min(d, 360.0f - d);
+}
+
 }  // namespace test

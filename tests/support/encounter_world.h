@@ -21,14 +21,11 @@
 #include "support/app.h"
 #include "support/character_assets.h"
 #include "support/layout.h"
+#include "support/placed.h"
 #include "tasks/tasks.h"
 #include "vehicles/vehicle.h"
 
 namespace test {
-
-inline eng::GlobalTransform placed_at(glm::vec3 at, float yaw = 0.0f) {
-    return eng::GlobalTransform{glm::rotate(glm::translate(glm::mat4(1.0f), at), yaw, glm::vec3(0, 1, 0))};
-}
 
 struct EncounterWorld {
     HeadlessApp app{std::chrono::milliseconds(100)};

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/common.h"
 #include "engine/app.h"
 #include "engine/input.h"
 #include "engine/render.h"
@@ -39,6 +40,11 @@ struct Heard {
         return std::any_of(items.begin(), items.end(), f);
     }
 };
+
+// Whether a notice with just this text went up.
+inline bool heard(const Heard<common::Notify>& notices, std::string_view text) {
+    return notices.any([&](const common::Notify& n) { return n.text == text; });
+}
 
 // No traffic, no walkers and no grazing cows from now on: those in the world go, and no new
 // ones come. For pictures and sight lines that a passing car or a stroller would spoil.

@@ -23,6 +23,10 @@ worldgen::Footprint footprint(glm::vec2 centre, glm::vec2 axis, float length, fl
 // Where cell (col, row) lies on the ground plane, as (x, z).
 glm::vec2 cell_position(std::size_t col, std::size_t row);
 
+// The x of a column's cells and the z of a row's: where a test lays a road along the grid.
+inline float col_x(std::size_t c) { return cell_position(c, 0).x; }
+inline float row_z(std::size_t r) { return cell_position(0, r).y; }
+
 // The UI plugin, laying out on a target of `size` logical pixels.
 void add_ui_on_target(eng::App& app, glm::vec2 size);
 

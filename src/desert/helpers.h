@@ -1,0 +1,9 @@
+#pragma once
+// Small helpers and constants that several of the module's files share.
+#include <numbers>
+
+namespace desert {
+
+inline constexpr float kTau = 2.0f * std::numbers::pi_v<float>;
+
+}  // namespace desert

@@ -1,0 +1,20 @@
+#pragma once
+// Small helpers and constants that several of the module's files share.
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/render.h"
+
+namespace landmarks {
+
+inline const glm::quat kNoTurn{1.0f, 0.0f, 0.0f, 0.0f};
+
+inline constexpr float kPi = 3.14159265f;
+
+inline glm::vec4 srgb(float r, float g, float b) { return eng::srgb_to_linear(glm::vec4(r, g, b, 1.0f)); }
+
+inline constexpr float kHubHeight = 14.5f;
+
+inline constexpr float kGondolaCircle = 11.0f;
+
+}  // namespace landmarks
