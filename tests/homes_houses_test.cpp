@@ -15,6 +15,7 @@
 #include "homes/systems.h"
 #include "support/app.h"
 #include "support/layout.h"
+#include "support/placed.h"
 #include "support/roads.h"
 
 namespace {
@@ -22,7 +23,7 @@ namespace {
 using eng::Entity;
 using homes::HOME_KINDS;
 
-eng::GlobalTransform placed_at(glm::vec3 at) { return eng::GlobalTransform{glm::translate(glm::mat4(1.0f), at)}; }
+using test::placed_at;
 
 template <typename T>
 std::size_t count_of(eng::World& w) {

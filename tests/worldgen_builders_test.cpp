@@ -11,7 +11,7 @@ using namespace worldgen;
 
 namespace {
 
-std::vector<float> flat_island(float h) { return std::vector<float>(island_cells * island_cells, h); }
+std::vector<float> flat_heights(float h) { return std::vector<float>(island_cells * island_cells, h); }
 
 Town town_at(glm::vec2 centre, float radius, float angle) {
     Town t;
@@ -115,7 +115,7 @@ TEST(WorldgenRoutes, CoarsePathEdgeCases) {
 }
 
 TEST(WorldgenRoutes, IslandSamplersAndCircles) {
-    std::vector<float> h = flat_island(5.0f);
+    std::vector<float> h = flat_heights(5.0f);
     h[0] = 1.0f;
     EXPECT_TRUE(is_water_cell(h, -5000.0f, -5000.0f));  // reads the corner cell
     EXPECT_FALSE(is_water_cell(h, 0.0f, 0.0f));
@@ -129,7 +129,7 @@ TEST(WorldgenRoutes, IslandSamplersAndCircles) {
 }
 
 TEST(WorldgenRoutes, PlaceSearch) {
-    const std::vector<float> h = flat_island(10.0f);
+    const std::vector<float> h = flat_heights(10.0f);
     std::vector<Town> towns;
     std::vector<Place> places;
     LayoutStream s(5), ref(5);
@@ -233,7 +233,7 @@ TEST(WorldgenPaths, ResampleAndSmooth) {
 }
 
 TEST(WorldgenPaths, RoadsFromWaypoints) {
-    const std::vector<float> sea = flat_island(-10.0f);
+    const std::vector<float> sea = flat_heights(-10.0f);
     const Road over_sea = road_from_path({{0, 0}, {100, 0}, {200, 30}}, sea, 0, 1, 0, 0);
     ASSERT_GE(over_sea.points.size(), 3u);
     for (const glm::vec3& p : over_sea.points) EXPECT_NEAR(p.y, 1.6f, 1e-5f);  // raw 1.6, averaged
@@ -246,12 +246,12 @@ TEST(WorldgenPaths, RoadsFromWaypoints) {
     // With head = tail = 2 the centre-to-exit stubs stay straight once there
     // are more than five waypoints.
     const std::vector<glm::vec2> six{{0, 0}, {0, 60}, {40, 100}, {100, 110}, {160, 100}, {160, 40}};
-    const Road stubs = road_from_path(six, flat_island(8.0f), 0, 1, 2, 2);
+    const Road stubs = road_from_path(six, flat_heights(8.0f), 0, 1, 2, 2);
     EXPECT_EQ(stubs.points.front(), glm::vec3(0, 8, 0));
     EXPECT_EQ(stubs.points[1], glm::vec3(0, 8, 6));  // on the straight stub
     EXPECT_EQ(stubs.points.back(), glm::vec3(160, 8, 40));
     const std::vector<glm::vec2> five{{0, 0}, {0, 60}, {80, 110}, {160, 60}, {160, 0}};
-    const Road smoothed = road_from_path(five, flat_island(8.0f), 0, 1, 2, 2);
+    const Road smoothed = road_from_path(five, flat_heights(8.0f), 0, 1, 2, 2);
     const std::vector<glm::vec2> whole = smooth_path(five);  // no stubs kept: smoothed end to end
     ASSERT_EQ(smoothed.points.size(), whole.size());
     for (std::size_t i = 0; i < whole.size(); ++i) EXPECT_EQ(glm::vec2(smoothed.points[i].x, smoothed.points[i].z), whole[i]);
