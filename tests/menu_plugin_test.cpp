@@ -263,25 +263,25 @@ TEST(MenuHotkeySystem, TheBackquoteOpensTheConsoleByItsCharacterOrAsADeadKey) {
     struct Case {
         const char* what;
         KeyCode code;
-        eng::LogicalKey logical;
-        std::string text;
+        const char* character;  // what the layout makes of the key
+        const char* text;
         bool repeat;
         bool opens;
     };
     const Case cases[] = {
-        {"the backquote where it usually is", KeyCode::Backquote, {eng::NamedKey::None, "`"}, "`", false, true},
-        {"typed by another key of the layout", KeyCode::Equal, {eng::NamedKey::None, "`"}, "`", false, true},
-        {"a dead key in its place", KeyCode::Backquote, {eng::NamedKey::None, "^"}, "", false, true},
-        {"its place typing a letter", KeyCode::Backquote, {eng::NamedKey::None, "\xC3\xB6"}, "\xC3\xB6", false, false},
-        {"a repeat", KeyCode::Backquote, {eng::NamedKey::None, "`"}, "`", true, false},
-        {"another key", KeyCode::KeyZ, {eng::NamedKey::None, "z"}, "z", false, false},
+        {"the backquote where it usually is", KeyCode::Backquote, "`", "`", false, true},
+        {"typed by another key of the layout", KeyCode::Equal, "`", "`", false, true},
+        {"a dead key in its place", KeyCode::Backquote, "^", "", false, true},
+        {"its place typing a letter", KeyCode::Backquote, "\xC3\xB6", "\xC3\xB6", false, false},
+        {"a repeat", KeyCode::Backquote, "`", "`", true, false},
+        {"another key", KeyCode::KeyZ, "z", "z", false, false},
     };
     for (const Case& c : cases) {
         PluginApp app;
         app.insert_resource(menu::ConsoleKey{});
         eng::KeyboardInput k;
         k.key_code = c.code;
-        k.logical_key = c.logical;
+        k.logical_key = {eng::NamedKey::None, c.character};
         k.text = c.text;
         k.repeat = c.repeat;
         app.world().resource_mut<eng::Messages<eng::KeyboardInput>>()->write(k);
