@@ -1,7 +1,8 @@
 // The north in play: the population's guard and pieces, the roadside rails, the tunnels'
 // linings and portals, the road dressing, the lake and its huts, the ski jump and the horse on
-// small worlds of their own (the lake's on seed 1337 too); and the per-frame systems in small
-// apps: gloom and the light pool, snowballs and snowmen, sauna and fika, smoke and firsts.
+// small worlds of their own (the lake and the pinned population on seed 1337 too); and the
+// per-frame systems in small apps: gloom and the light pool, snowballs and snowmen, sauna and
+// fika, smoke and firsts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "props/props.h"
 #include "sky/sky.h"
 #include "support/app.h"
+#include "support/hash.h"
 #include "support/layout.h"
 #include "vehicles/drive.h"
 #include "worldgen/north.h"
@@ -101,10 +103,20 @@ struct SlopeRecord {
     ~SlopeRecord() { north::SKI_SLOPE.replace(saved); }
 };
 
-const worldgen::IslandLayout& world_1337() {
-    static const worldgen::IslandLayout world = worldgen::generate_world(1337, 2).first;
+// Seed 1337 and the ski record its generation wrote, taken at once: other tests' worlds replace it.
+struct World1337 {
+    worldgen::IslandLayout layout;
+    std::optional<north::SkiSlope> slope;
+};
+const World1337& generated_1337() {
+    static const World1337 world = [] {
+        World1337 w{worldgen::generate_world(1337, 2).first, std::nullopt};
+        w.slope = north::SKI_SLOPE.copy();
+        return w;
+    }();
     return world;
 }
+const worldgen::IslandLayout& world_1337() { return generated_1337().layout; }
 
 // ---- the population ----------------------------------------------------------------------
 
@@ -155,6 +167,13 @@ TEST(NorthPopulation, NoIceWhereTheBasinIsDry) {
     Built b(l);
     EXPECT_EQ(b.counts.ice_triangles, 0u);
     EXPECT_EQ(count_named(b.world, "Frozen lake"), 0u);
+}
+
+TEST(NorthPopulation, Seed1337DressesThePinnedNorth) {
+    const SlopeRecord slope{generated_1337().slope};
+    Built b(world_1337());
+    const std::uint64_t h = test::spawned_hash(b.world, b.meshes);
+    EXPECT_EQ(h, 0x4b5a43e57fd96c07ull) << std::hex << "0x" << h;
 }
 
 // ---- roadside rails ----------------------------------------------------------------------
