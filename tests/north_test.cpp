@@ -1,7 +1,8 @@
 // The north in play: the population's guard and pieces, the roadside rails, the tunnels'
 // linings and portals, the road dressing, the lake and its huts, the ski jump and the horse on
-// small worlds of their own (the lake's on seed 1337 too); and the per-frame systems in small
-// apps: gloom and the light pool, snowballs and snowmen, sauna and fika, smoke and firsts.
+// small worlds of their own (the lake and the pinned population on seed 1337 too); and the
+// per-frame systems in small apps: gloom and the light pool, snowballs and snowmen, sauna and
+// fika, smoke and firsts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "props/props.h"
 #include "sky/sky.h"
 #include "support/app.h"
+#include "support/hash.h"
 #include "support/layout.h"
 #include "vehicles/drive.h"
 #include "worldgen/north.h"
@@ -101,10 +103,20 @@ struct SlopeRecord {
     ~SlopeRecord() { north::SKI_SLOPE.replace(saved); }
 };
 
-const worldgen::IslandLayout& world_1337() {
-    static const worldgen::IslandLayout world = worldgen::generate_world(1337, 2).first;
+// Seed 1337 and the ski record its generation wrote, taken at once: other tests' worlds replace it.
+struct World1337 {
+    worldgen::IslandLayout layout;
+    std::optional<north::SkiSlope> slope;
+};
+const World1337& generated_1337() {
+    static const World1337 world = [] {
+        World1337 w{worldgen::generate_world(1337, 2).first, std::nullopt};
+        w.slope = north::SKI_SLOPE.copy();
+        return w;
+    }();
     return world;
 }
+const worldgen::IslandLayout& world_1337() { return generated_1337().layout; }
 
 // ---- the population ----------------------------------------------------------------------
 
@@ -155,6 +167,13 @@ TEST(NorthPopulation, NoIceWhereTheBasinIsDry) {
     Built b(l);
     EXPECT_EQ(b.counts.ice_triangles, 0u);
     EXPECT_EQ(count_named(b.world, "Frozen lake"), 0u);
+}
+
+TEST(NorthPopulation, Seed1337DressesThePinnedNorth) {
+    const SlopeRecord slope{generated_1337().slope};
+    Built b(world_1337());
+    const std::uint64_t h = test::spawned_hash(b.world, b.meshes);
+    EXPECT_EQ(h, 0x4b5a43e57fd96c07ull) << std::hex << "0x" << h;
 }
 
 // ---- roadside rails ----------------------------------------------------------------------
@@ -297,7 +316,8 @@ TEST(NorthDressing, SnowBanksKeepOffTheFirstStretchTunnelsAndOtherRoads) {
     worldgen::IslandLayout l = flat_world(kRoadY);
     const float offset = 4.15f;
     const auto banked = [&](const worldgen::Road& r) {
-        const std::vector<bool> mask = north::snow_bank_mask(r, 1.0f, l, offset);
+        const worldgen::RoadCells roads(l.roads, north::kRoadReach);
+        const std::vector<bool> mask = north::snow_bank_mask(r, 1.0f, l, roads, offset);
         return static_cast<std::size_t>(std::count(mask.begin(), mask.end(), true));
     };
     EXPECT_EQ(banked(road_along_x(3600.0f, 3640.0f)), 10u);
@@ -311,12 +331,13 @@ TEST(NorthDressing, SnowBanksKeepOffTheFirstStretchTunnelsAndOtherRoads) {
     // One segment alone: both crests stay low.
     worldgen::IslandLayout flat = flat_world(kRoadY);
     const worldgen::Road two = road_along_x(3600.0f, 3604.0f);
-    const std::vector<bool> one = north::snow_bank_mask(two, 1.0f, flat, offset);
+    const worldgen::RoadCells flat_roads(flat.roads, north::kRoadReach);
+    const std::vector<bool> one = north::snow_bank_mask(two, 1.0f, flat, flat_roads, offset);
     ASSERT_EQ(one, std::vector<bool>{true});
     for (std::size_t j : {0u, 1u})
         EXPECT_NEAR(north::snow_bank_profile(two, j, 1.0f, offset, flat, one, 0)[1].y, kRoadY + 0.06f, 1e-4f);
     const worldgen::Road long_one = road_along_x(3600.0f, 3640.0f);
-    const std::vector<bool> run = north::snow_bank_mask(long_one, 1.0f, flat, offset);
+    const std::vector<bool> run = north::snow_bank_mask(long_one, 1.0f, flat, flat_roads, offset);
     const float crest = north::snow_bank_profile(long_one, 3, 1.0f, offset, flat, run, 7)[1].y;
     EXPECT_NEAR(crest, kRoadY + 0.45f + 0.35f * north::bank_jitter(7, 7), 1e-4f);
 }
@@ -337,10 +358,11 @@ TEST(NorthDressing, SignTrianglesFaceTheirReference) {
 TEST(NorthLake, SameSeedSameIceHutsAndCracks) {
     const worldgen::IslandLayout l = flat_world(106.6f);
     const float lx = north::lake_x(l.seed);
+    const worldgen::RoadCells roads(l.roads, north::kRoadReach);
     const auto build = [&] {
-        meshgen::MeshBuilder ice = north::build_ice_cells(l, lx);
+        meshgen::MeshBuilder ice = north::build_ice_cells(l, roads, lx);
         north::face_up(ice);
-        north::add_cracks(ice, l, lx);
+        north::add_cracks(ice, l, roads, lx);
         return ice;
     };
     const meshgen::MeshBuilder a = build(), b = build();
@@ -370,8 +392,10 @@ TEST(NorthLake, ACrackGoesOnAcrossDryGround) {
         const glm::vec2 p = test::cell_position(col, row);
         return std::abs(p.y - 250.0f) < 10.0f && std::abs(p.x - lx) < 100.0f ? 110.0f : 106.6f;
     });
-    const std::vector<north::CrackSegment> all = north::crack_segments(wet, lx);
-    const std::vector<north::CrackSegment> cut = north::crack_segments(banded, lx);
+    const std::vector<north::CrackSegment> all =
+        north::crack_segments(wet, worldgen::RoadCells(wet.roads, north::kRoadReach), lx);
+    const std::vector<north::CrackSegment> cut =
+        north::crack_segments(banded, worldgen::RoadCells(banded.roads, north::kRoadReach), lx);
     ASSERT_EQ(all.size(), cut.size());
     bool resumed = false;
     for (std::size_t i = 0; i < cut.size(); ++i) {

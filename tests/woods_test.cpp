@@ -1,6 +1,6 @@
 // The woods in play: the population's guard and closing entities, the clear spot, the road
-// dressing and the house on small layouts of their own; the forest's rules and the count line on
-// seed 1337; the meshes' seeds.
+// dressing and the house on small layouts of their own; the forest's rules, the count line and the
+// pinned population on seed 1337; the meshes' seeds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +20,7 @@
 #include "props/props.h"
 #include "support/app.h"
 #include "support/character_assets.h"
+#include "support/hash.h"
 #include "support/layout.h"
 #include "woods/woods.h"
 #include "worldgen/queries.h"
@@ -163,6 +164,12 @@ TEST(WoodsPopulation, TheCountLineOfSeed1337MatchesWhatStands) {
     EXPECT_EQ(count_named(b.world, "Gingerbread house"), 1u);
     EXPECT_EQ(count_named(b.world, "The Woods"), 1u);
     EXPECT_EQ(count_named(b.world, "The Woods (solid)"), 1u);
+}
+
+TEST(WoodsPopulation, Seed1337GrowsThePinnedWoods) {
+    Built& b = built_1337();
+    const std::uint64_t h = test::spawned_hash(b.world, b.meshes);
+    EXPECT_EQ(h, 0xc47cacbc7511cb58ull) << std::hex << "0x" << h;
 }
 
 // ---- the clear spot ----------------------------------------------------------------------

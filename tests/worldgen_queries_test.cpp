@@ -1,4 +1,5 @@
 #include "worldgen/geometry.h"
+#include "worldgen/road_cells.h"
 #include "worldgen/worldgen.h"
 
 #include "noise/noise.h"
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <random>
 
 using namespace worldgen;
 
@@ -332,6 +334,47 @@ TEST(WorldgenRoads, NearAndOtherRoads) {
     EXPECT_FALSE(segment_marked(l, l.roads[0], 3.0f));
     const Road stranger = l.roads[1];  // equal contents, but not one of the layout's roads
     EXPECT_FALSE(segment_marked(l, stranger, 3.0f));
+}
+
+TEST(WorldgenRoads, TheCellsAnswerAsTheFullScanDoes) {
+    IslandLayout l;
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> coord(-300.0f, 300.0f);
+    for (int r = 0; r < 10; ++r) {
+        std::vector<glm::vec3> points;
+        for (int k = 0; k < 1 + r % 5; ++k) points.push_back({coord(rng), 0.0f, coord(rng)});
+        if (r == 3) points.push_back(points.back());  // a zero-length segment
+        Road road;
+        road.points = points;
+        road.lengths = running_lengths(points);
+        road.half_width = 2.0f + static_cast<float>(r % 4);
+        l.roads.push_back(road);
+    }
+    l.roads.push_back(Road{});
+    l.round_places.push_back(RoundPlace{0, 0, {10.0f, 0.0f, 20.0f}, {1, 0, 0}, 9.0f});
+    const RoadCells cells(l.roads, 6.0f);
+    std::uniform_real_distribution<float> wide(-400.0f, 400.0f);  // off the cells' grid too
+    int near = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const float x = wide(rng), z = wide(rng);
+        for (const float m : {-0.5f, 0.0f, 1.5f, 6.0f, 9.0f}) {
+            const bool want = near_road(l, x, z, m);
+            ASSERT_EQ(near_road(l, cells, x, z, m), want) << x << ", " << z << " margin " << m;
+            near += want;
+        }
+        // Every road within its half width + the reach has a segment in the point's cell as near
+        // as its nearest point, which per-road questions rely on.
+        for (std::size_t r = 0; r < l.roads.size(); ++r) {
+            const Road& road = l.roads[r];
+            const float d = road_nearest(road, x, z).d;
+            if (!(d < road.half_width + cells.reach())) continue;
+            EXPECT_TRUE(cells.any_segment(x, z, [&](std::size_t k, std::size_t j) {
+                return k == r && segment_distance(road, j, x, z) == d;
+            })) << "road " << r << " at " << x << ", " << z;
+        }
+    }
+    EXPECT_GT(near, 500);
+    EXPECT_FALSE(RoadCells({}, 6.0f).any_segment(0.0f, 0.0f, [](std::size_t, std::size_t) { return true; }));
 }
 
 TEST(WorldgenTunnels, ContainmentDepthAndPortals) {

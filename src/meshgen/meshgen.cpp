@@ -102,6 +102,33 @@ float fade(float f) { return f * f * f * (f * (6.0f * f - 15.0f) + 10.0f); }
 
 float lerp(float a, float b, float t) { return a + (b - a) * t; }
 
+// recompute_normals from the triangles at `from_index` on. A shape that has just pushed its
+// vertices and then its triangles passes its first index: the triangles before cannot touch its
+// vertices, and a builder holding a whole region's pieces is not walked again for each piece.
+void normals_from(MeshBuilder& mesh, std::uint32_t first, std::size_t from_index) {
+    const std::size_t count = mesh.positions.size();
+    if (first >= count) return;
+    std::vector<glm::vec3> sums(count - first, glm::vec3(0.0f));
+    const auto add = [&](std::uint32_t v, glm::vec3 n) {
+        if (v >= first) sums[v - first] += n;
+    };
+    const std::size_t whole = mesh.indices.size() / 3 * 3;
+    for (std::size_t i = from_index; i < whole; i += 3) {
+        const std::uint32_t a = mesh.indices[i], b = mesh.indices[i + 1], c = mesh.indices[i + 2];
+        if (a < first && b < first && c < first) continue;
+        assert(a < count && b < count && c < count);
+        const glm::vec3 pa = mesh.positions[a];
+        const glm::vec3 n = cross(mesh.positions[b] - pa, mesh.positions[c] - pa);
+        add(a, n);
+        add(b, n);
+        add(c, n);
+    }
+    for (std::size_t v = first; v < count; ++v) {
+        const glm::vec3 sum = sums[v - first];
+        if (dot(sum, sum) > 1e-12f) mesh.normals[v] = sum * (1.0f / std::sqrt(dot(sum, sum)));
+    }
+}
+
 }  // namespace
 
 void add_triangle(MeshBuilder& mesh, glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec4 colour) {
@@ -193,6 +220,7 @@ void add_rounded_box(MeshBuilder& mesh, glm::vec3 centre, glm::vec3 half_extents
     const auto line = [&](std::uint32_t i) { return n <= kCached ? cached[i] : grid_line(i); };
 
     const std::uint32_t first = vertex_count(mesh);
+    const std::size_t first_index = mesh.indices.size();
     for (const Face& face : kFaces) {
         const std::uint32_t base = vertex_count(mesh);
         for (std::uint32_t i = 0; i <= n; ++i) {
@@ -221,7 +249,7 @@ void add_rounded_box(MeshBuilder& mesh, glm::vec3 centre, glm::vec3 half_extents
         }
     }
     if (taper.x != 0.0f || taper.y != 0.0f || taper.z != 0.0f) {
-        recompute_normals(mesh, first);
+        normals_from(mesh, first, first_index);
     }
 }
 
@@ -297,6 +325,7 @@ void add_ellipsoid(MeshBuilder& mesh, glm::vec3 centre, glm::vec3 radii, std::ui
     const std::uint32_t n = std::max(segments, 3u);
     const float offset = 0.37f * static_cast<float>(seed);
     const std::uint32_t base = vertex_count(mesh);
+    const std::size_t first_index = mesh.indices.size();
     for (std::uint32_t i = 0; i <= r; ++i) {
         const float phi = static_cast<float>(i) / static_cast<float>(r) * kPi;
         const float sp = std::sin(phi), cp = std::cos(phi);
@@ -320,7 +349,7 @@ void add_ellipsoid(MeshBuilder& mesh, glm::vec3 centre, glm::vec3 radii, std::ui
             push_triangle(mesh, a, b + 1, b);
         }
     }
-    if (bump > 0.0f) recompute_normals(mesh, base);
+    if (bump > 0.0f) normals_from(mesh, base, first_index);
 }
 
 void add_torus(MeshBuilder& mesh, glm::vec3 centre, glm::quat rotation, float ring_radius, float tube_radius,
@@ -397,24 +426,7 @@ void append_transformed(MeshBuilder& mesh, const MeshBuilder& other, const glm::
     for (std::size_t i = 0; i < indices; ++i) mesh.indices.push_back(other.indices[i] + base);
 }
 
-void recompute_normals(MeshBuilder& mesh, std::uint32_t first) {
-    const std::size_t count = mesh.positions.size();
-    std::vector<glm::vec3> sums(count, glm::vec3(0.0f));
-    const std::size_t whole = mesh.indices.size() / 3 * 3;
-    for (std::size_t i = 0; i < whole; i += 3) {
-        const std::uint32_t a = mesh.indices[i], b = mesh.indices[i + 1], c = mesh.indices[i + 2];
-        if (a < first && b < first && c < first) continue;
-        assert(a < count && b < count && c < count);
-        const glm::vec3 pa = mesh.positions[a];
-        const glm::vec3 n = cross(mesh.positions[b] - pa, mesh.positions[c] - pa);
-        sums[a] += n;
-        sums[b] += n;
-        sums[c] += n;
-    }
-    for (std::size_t v = first; v < count; ++v) {
-        if (dot(sums[v], sums[v]) > 1e-12f) mesh.normals[v] = sums[v] * (1.0f / std::sqrt(dot(sums[v], sums[v])));
-    }
-}
+void recompute_normals(MeshBuilder& mesh, std::uint32_t first) { normals_from(mesh, first, 0); }
 
 float noise3(glm::vec3 p, std::uint32_t octaves, std::uint32_t seed) {
     std::uint32_t s = seed * 0x9E3779B9u;

@@ -36,12 +36,14 @@ bool inside_a_town(const worldgen::IslandLayout& layout, glm::vec3 p, float marg
     });
 }
 
-bool near_other_road(const worldgen::IslandLayout& layout, const worldgen::Road& road, glm::vec3 p) {
-    for (const worldgen::Road& other : layout.roads) {
-        if (&other == &road) continue;
-        if (worldgen::road_nearest(other, p.x, p.z).d < other.half_width + 2.0f) return true;
-    }
-    return false;
+// A road of the layout other than `road` (by identity) within its half width + 2 m of p: its
+// nearest point is that near just when one of its segments is.
+bool near_other_road(const worldgen::IslandLayout& layout, const worldgen::RoadCells& cells,
+                     const worldgen::Road& road, glm::vec3 p) {
+    return cells.any_segment(p.x, p.z, [&](std::size_t r, std::size_t j) {
+        const worldgen::Road& other = layout.roads[r];
+        return &other != &road && worldgen::segment_distance(other, j, p.x, p.z) < other.half_width + 2.0f;
+    });
 }
 
 void add_quad_up(meshgen::MeshBuilder& builder, glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, glm::vec4 colour) {
@@ -121,7 +123,7 @@ float bank_jitter(std::uint32_t road, std::uint32_t k) {
 }
 
 std::vector<bool> snow_bank_mask(const worldgen::Road& road, float side, const worldgen::IslandLayout& layout,
-                                 float offset) {
+                                 const worldgen::RoadCells& cells, float offset) {
     std::vector<bool> mask;
     if (road.points.size() < 2) return mask;
     mask.resize(road.points.size() - 1, false);
@@ -139,7 +141,7 @@ std::vector<bool> snow_bank_mask(const worldgen::Road& road, float side, const w
         if (!in_north_band(p.x) || !(p.x >= kFirstBankX)) continue;
         if (worldgen::tunnel_at(layout, p + glm::vec3{0.0f, 1.0f, 0.0f})) continue;
         const glm::vec3 verge = p + side * normal_at(road, i) * (offset + 1.2f);
-        if (near_other_road(layout, road, verge) || inside_a_town(layout, verge, 0.0f)) continue;
+        if (near_other_road(layout, cells, road, verge) || inside_a_town(layout, verge, 0.0f)) continue;
         mask[i] = level_verge(i) && level_verge(i + 1);
     }
     return mask;
@@ -201,7 +203,7 @@ std::optional<worldgen::RoadPoint> gantry_spot(const worldgen::IslandLayout& lay
     return std::nullopt;
 }
 
-void dress_north_roads(Scenery& scenery, const worldgen::IslandLayout& layout) {
+void dress_north_roads(Scenery& scenery, const worldgen::IslandLayout& layout, const worldgen::RoadCells& cells) {
     const std::vector<std::size_t> roads = north_roads(layout);
     if (const std::optional<worldgen::RoadPoint> spot = gantry_spot(layout)) {
         const worldgen::Road* main_road = nullptr;
@@ -220,7 +222,7 @@ void dress_north_roads(Scenery& scenery, const worldgen::IslandLayout& layout) {
         if (road.points.size() > 1) {
             const float offset = road.half_width + 0.15f;
             for (const float side : {-1.0f, 1.0f}) {
-                const std::vector<bool> mask = snow_bank_mask(road, side, layout, offset);
+                const std::vector<bool> mask = snow_bank_mask(road, side, layout, cells, offset);
                 const std::uint32_t index = static_cast<std::uint32_t>(i);
                 for (std::size_t s = 0; s < mask.size(); ++s) {
                     if (!mask[s]) continue;

@@ -44,20 +44,29 @@ glm::vec4 ice_colour(float x, float z) {
     return {c, 1.0f};
 }
 
+// Low enough for the ice and on the basin's carved floor.
+bool in_basin(const worldgen::IslandLayout& layout, float x, float z) {
+    const float ground = worldgen::height_at(layout, x, z);
+    if (!(ground <= kIceLevel + 0.03f)) return false;
+    const NorthHeightParams params{std::nullopt, north_noise_seed(layout.seed)};
+    const float carved = north_height_at(params, x, z, 0.0f);
+    return carved >= basin_floor - 0.1f && carved - 0.3f <= ground;
+}
+
 }  // namespace
 
 float lake_x(std::uint64_t world_seed) { return valley_x(north_noise_seed(world_seed), kLakeZ); }
 
 bool lake_cell(const worldgen::IslandLayout& layout, float x, float z) {
-    const float ground = worldgen::height_at(layout, x, z);
-    if (!(ground <= kIceLevel + 0.03f)) return false;
-    const NorthHeightParams params{std::nullopt, north_noise_seed(layout.seed)};
-    const float carved = north_height_at(params, x, z, 0.0f);
-    if (!(carved >= basin_floor - 0.1f) || !(carved - 0.3f <= ground)) return false;
-    return !worldgen::near_road(layout, x, z, 1.5f);
+    return in_basin(layout, x, z) && !worldgen::near_road(layout, x, z, 1.5f);
 }
 
-meshgen::MeshBuilder build_ice_cells(const worldgen::IslandLayout& layout, float lake_centre_x) {
+bool lake_cell(const worldgen::IslandLayout& layout, const worldgen::RoadCells& cells, float x, float z) {
+    return in_basin(layout, x, z) && !worldgen::near_road(layout, cells, x, z, 1.5f);
+}
+
+meshgen::MeshBuilder build_ice_cells(const worldgen::IslandLayout& layout, const worldgen::RoadCells& cells,
+                                     float lake_centre_x) {
     meshgen::MeshBuilder ice;
     const glm::vec3 centre{lake_centre_x, 0.0f, kLakeZ};
     for (std::size_t i = 0; i < kRings; ++i) {
@@ -68,7 +77,7 @@ meshgen::MeshBuilder build_ice_cells(const worldgen::IslandLayout& layout, float
             const glm::vec3 a = local_point(r0, t0), b = local_point(r1, t0), c = local_point(r1, t1),
                             d = local_point(r0, t1);
             const glm::vec3 test = (a + c) * 0.5f + centre;
-            if (!lake_cell(layout, test.x, test.z)) continue;
+            if (!lake_cell(layout, cells, test.x, test.z)) continue;
             const glm::vec4 colour = ice_colour(test.x, test.z);
             if (i == 0)
                 meshgen::add_triangle(ice, glm::vec3{0.0f}, b, c, colour);
@@ -95,7 +104,8 @@ std::vector<std::array<std::uint32_t, 3>> collect_triangles(const std::vector<st
     return out;
 }
 
-std::vector<CrackSegment> crack_segments(const worldgen::IslandLayout& layout, float lake_centre_x) {
+std::vector<CrackSegment> crack_segments(const worldgen::IslandLayout& layout, const worldgen::RoadCells& cells,
+                                         float lake_centre_x) {
     std::vector<CrackSegment> out;
     const glm::vec2 centre{lake_centre_x, kLakeZ};
     const std::uint64_t s0 = layout.seed ^ 0x9e3779b97f4a7ddbull;
@@ -111,7 +121,7 @@ std::vector<CrackSegment> crack_segments(const worldgen::IslandLayout& layout, f
             const glm::vec2 Q = P + len * glm::vec2{std::cos(heading), std::sin(heading)};
             const glm::vec2 wp = P + centre, wq = Q + centre;
             out.push_back({P, Q, static_cast<std::uint32_t>(c),
-                           lake_cell(layout, wp.x, wp.y) && lake_cell(layout, wq.x, wq.y)});
+                           lake_cell(layout, cells, wp.x, wp.y) && lake_cell(layout, cells, wq.x, wq.y)});
             heading += 1.4f * unit(S + 5u * kGamma + 2u * kGamma * k) - 0.7f;
             // An undrawn stretch still moves the crack on.
             P = Q;
@@ -120,9 +130,10 @@ std::vector<CrackSegment> crack_segments(const worldgen::IslandLayout& layout, f
     return out;
 }
 
-void add_cracks(meshgen::MeshBuilder& ice, const worldgen::IslandLayout& layout, float lake_centre_x) {
+void add_cracks(meshgen::MeshBuilder& ice, const worldgen::IslandLayout& layout, const worldgen::RoadCells& cells,
+                float lake_centre_x) {
     const glm::vec4 colour = srgb(0.14f, 0.2f, 0.28f);
-    for (const CrackSegment& c : crack_segments(layout, lake_centre_x)) {
+    for (const CrackSegment& c : crack_segments(layout, cells, lake_centre_x)) {
         if (!c.drawn) continue;
         const glm::vec2 along = c.to - c.from;
         const float l = glm::length(along);

@@ -27,6 +27,7 @@
 #include "worldgen/layout.h"
 #include "worldgen/north.h"
 #include "worldgen/queries.h"
+#include "worldgen/road_cells.h"
 
 namespace north {
 
@@ -72,9 +73,12 @@ void add_tunnel(Scenery& scenery, const worldgen::Tunnel& tunnel, std::size_t in
 
 // The layout's roads the north dresses, by index: no pavement, a point in 3472 < x <= 5120.
 std::vector<std::size_t> north_roads(const worldgen::IslandLayout& layout);
-// Per segment of the road, whether a snow bank runs along it on that side.
+// The widest road margin the north's dressing and ice ask of the layout's road cells.
+inline constexpr float kRoadReach = 2.0f;
+// Per segment of the road, whether a snow bank runs along it on that side; `cells` are the
+// layout's roads, filed with kRoadReach or more.
 std::vector<bool> snow_bank_mask(const worldgen::Road& road, float side, const worldgen::IslandLayout& layout,
-                                 float offset);
+                                 const worldgen::RoadCells& cells, float offset);
 // The bank's inner edge, crest and outer foot at road point `point`.
 std::array<glm::vec3, 3> snow_bank_profile(const worldgen::Road& road, std::size_t point, float side, float offset,
                                            const worldgen::IslandLayout& layout, const std::vector<bool>& mask,
@@ -88,7 +92,7 @@ void add_sign_triangle(meshgen::MeshBuilder& builder, glm::vec3 centre, glm::vec
 std::vector<std::pair<float, float>> moose_sign_spots(const worldgen::IslandLayout& layout, const worldgen::Road& road);
 // The gantry's road point, when the north has a main road and a tunnel.
 std::optional<worldgen::RoadPoint> gantry_spot(const worldgen::IslandLayout& layout);
-void dress_north_roads(Scenery& scenery, const worldgen::IslandLayout& layout);
+void dress_north_roads(Scenery& scenery, const worldgen::IslandLayout& layout, const worldgen::RoadCells& cells);
 
 // ---- frozen lake -------------------------------------------------------------------------
 
@@ -99,10 +103,12 @@ inline constexpr std::size_t kHuts = 5;
 
 // The lake's centre x, on the valley line.
 float lake_x(std::uint64_t world_seed);
-// Whether the basin at (x, z) carries ice.
+// Whether the basin at (x, z) carries ice; the same from the layout's road cells.
 bool lake_cell(const worldgen::IslandLayout& layout, float x, float z);
+bool lake_cell(const worldgen::IslandLayout& layout, const worldgen::RoadCells& cells, float x, float z);
 // The ice in the lake's frame (centre at the origin, the ice level at 0): cells only.
-meshgen::MeshBuilder build_ice_cells(const worldgen::IslandLayout& layout, float lake_centre_x);
+meshgen::MeshBuilder build_ice_cells(const worldgen::IslandLayout& layout, const worldgen::RoadCells& cells,
+                                     float lake_centre_x);
 // Turns every triangle up and every normal to +Y.
 void face_up(meshgen::MeshBuilder& ice);
 std::vector<std::array<std::uint32_t, 3>> collect_triangles(const std::vector<std::uint32_t>& indices);
@@ -112,9 +118,11 @@ struct CrackSegment {
     std::uint32_t crack = 0;
     bool drawn = false;
 };
-std::vector<CrackSegment> crack_segments(const worldgen::IslandLayout& layout, float lake_centre_x);
+std::vector<CrackSegment> crack_segments(const worldgen::IslandLayout& layout, const worldgen::RoadCells& cells,
+                                         float lake_centre_x);
 // The cracks, drawn where they lie on ice.
-void add_cracks(meshgen::MeshBuilder& ice, const worldgen::IslandLayout& layout, float lake_centre_x);
+void add_cracks(meshgen::MeshBuilder& ice, const worldgen::IslandLayout& layout, const worldgen::RoadCells& cells,
+                float lake_centre_x);
 struct HutPlace {
     glm::vec3 at{0.0f};
     float yaw = 0.0f;

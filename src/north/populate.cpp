@@ -11,9 +11,9 @@ namespace {
 constexpr float kHorseScale = 7.0f;
 
 void spawn_lake(eng::Commands& commands, eng::Assets<eng::Mesh>& meshes, eng::Assets<eng::StandardMaterial>& materials,
-                const eng::Handle<eng::StandardMaterial>& shared, const worldgen::IslandLayout& layout, float lx,
-                PopulateCounts& counts) {
-    meshgen::MeshBuilder ice = build_ice_cells(layout, lx);
+                const eng::Handle<eng::StandardMaterial>& shared, const worldgen::IslandLayout& layout,
+                const worldgen::RoadCells& cells, float lx, PopulateCounts& counts) {
+    meshgen::MeshBuilder ice = build_ice_cells(layout, cells, lx);
     face_up(ice);
     const std::vector<std::array<std::uint32_t, 3>> triangles = collect_triangles(ice.indices);
     if (!triangles.empty()) {
@@ -23,7 +23,7 @@ void spawn_lake(eng::Commands& commands, eng::Assets<eng::Mesh>& meshes, eng::As
         eng::Expected<eng::Collider> sheet = eng::Collider::trimesh(ice.positions, flat);
         if (sheet) {
             counts.ice_triangles = triangles.size();
-            add_cracks(ice, layout, lx);
+            add_cracks(ice, layout, cells, lx);
             eng::StandardMaterial look;
             look.base_color = {1.0f, 1.0f, 1.0f, 1.0f};
             look.perceptual_roughness = 0.14f;
@@ -73,9 +73,10 @@ PopulateCounts populate(eng::Commands& commands, eng::Assets<eng::Mesh>& meshes,
 
     Scenery scenery;
     for (std::size_t i = 0; i < layout.tunnels.size(); ++i) add_tunnel(scenery, layout.tunnels[i], i);
-    dress_north_roads(scenery, layout);
+    const worldgen::RoadCells cells(layout.roads, kRoadReach);
+    dress_north_roads(scenery, layout, cells);
     const float lx = lake_x(layout.seed);
-    spawn_lake(commands, meshes, materials, shared, layout, lx, counts);
+    spawn_lake(commands, meshes, materials, shared, layout, cells, lx, counts);
     add_ice_sign(scenery, layout, lx);
     if (const std::optional<SkiSlope> slope = SKI_SLOPE.copy()) {
         add_ski_jump(scenery, layout, *slope);

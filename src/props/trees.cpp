@@ -19,6 +19,7 @@
 #include "worldgen/north.h"
 #include "worldgen/power_routes.h"
 #include "worldgen/queries.h"
+#include "worldgen/road_cells.h"
 #include "worldgen/woods.h"
 
 namespace props {
@@ -26,6 +27,8 @@ namespace {
 
 constexpr std::uint32_t kIslandSide = 292, kNorthSide = 372, kWoodsSide = 341;
 constexpr std::uint32_t kNorthIds = 3'000'000, kWoodsIds = 4'000'000;
+// An old oak's scale, 0.95 plus up to 0.5, and the room it keeps from the road beyond its trunk.
+constexpr float kOakScale = 0.95f, kOakScaleSpread = 0.5f, kOakRoadRoom = 1.2f;
 
 std::uint64_t finalise(std::uint64_t z) {
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -108,10 +111,12 @@ struct Prepared {
     worldgen::WoodsArea woods;
     std::vector<float> road_field;
     std::uint32_t woods_base = 0;
+    std::optional<worldgen::RoadCells> road_cells;  // for the old oaks' room from the roads
 };
 
 Prepared prepare(const PlantInputs& in) {
-    Prepared p{&in, in.layout->seed, static_cast<std::uint32_t>(in.layout->seed), {}, std::nullopt, {}, {}, 0};
+    Prepared p{&in, in.layout->seed, static_cast<std::uint32_t>(in.layout->seed), {}, std::nullopt, {}, {}, 0,
+               std::nullopt};
     for (std::uint8_t s = 0; s < 10; ++s) p.by_species[s] = variants_of(*in.variants, s);
     if (!in.layout->tunnels.empty()) p.ramp = north_ramp_spot(*in.layout);
     return p;
@@ -286,9 +291,9 @@ std::optional<TreePlant> woods_cell(const Prepared& p, std::uint32_t r, std::uin
     if (!variant) return std::nullopt;
     float scale = 0.0f;
     if (species == 9) {
-        scale = 0.95f + 0.5f * d.unit();
+        scale = kOakScale + kOakScaleSpread * d.unit();
         const float trunk = (*p.in->variants)[*variant].trunk_radius;
-        if (worldgen::near_road(l, x, z, trunk * scale + 1.2f)) return std::nullopt;
+        if (worldgen::near_road(l, *p.road_cells, x, z, trunk * scale + kOakRoadRoom)) return std::nullopt;
     } else {
         scale = 0.75f + 0.55f * d.unit();
     }
@@ -308,24 +313,22 @@ std::optional<TreePlant> woods_cell(const Prepared& p, std::uint32_t r, std::uin
 
 using CellFn = std::optional<TreePlant> (*)(const Prepared&, std::uint32_t, std::uint32_t);
 
-// Rows cut among the workers, each chunk's trees kept apart and joined in row order.
+// Rows dealt round the workers, so that a costly band (the woods' core) is shared by them all;
+// each row's trees kept apart and joined in row order.
 std::vector<TreePlant> run_grid(const Prepared& p, std::uint32_t side, CellFn cell, std::size_t workers,
                                 const char* name) {
-    const std::size_t per_chunk = eng::rows_per_chunk(side, std::max<std::size_t>(workers, 1));
-    const std::vector<eng::RowChunk> chunks = eng::split_rows(side, per_chunk);
-    std::vector<std::vector<TreePlant>> parts(chunks.size());
-    auto job = [&](std::size_t k) {
-        for (std::size_t r = chunks[k].first; r < chunks[k].first + chunks[k].count; ++r)
-            for (std::uint32_t c = 0; c < side; ++c)
-                if (auto t = cell(p, static_cast<std::uint32_t>(r), c)) parts[k].push_back(*t);
+    std::vector<std::vector<TreePlant>> rows(side);
+    auto row = [&](std::size_t r) {
+        for (std::uint32_t c = 0; c < side; ++c)
+            if (auto t = cell(p, static_cast<std::uint32_t>(r), c)) rows[r].push_back(*t);
     };
-    if (chunks.size() <= 1) {
-        for (std::size_t k = 0; k < chunks.size(); ++k) job(k);
+    if (workers <= 1) {
+        for (std::size_t r = 0; r < side; ++r) row(r);
     } else {
-        eng::run_scoped(name, chunks.size(), job, [] {});
+        eng::for_each_index(name, side, workers, row);
     }
     std::vector<TreePlant> out;
-    for (std::vector<TreePlant>& part : parts) out.insert(out.end(), part.begin(), part.end());
+    for (std::vector<TreePlant>& trees : rows) out.insert(out.end(), trees.begin(), trees.end());
     return out;
 }
 
@@ -413,6 +416,11 @@ TreePlan plan_trees(const PlantInputs& in, std::size_t workers) {
         p.woods = *l.woods_area;
         p.road_field = woods_road_field(l);
         p.woods_base = p.seed32 ^ 0xA07u;
+        float oak_reach = 0.0f;
+        for (const std::uint32_t v : p.by_species[9])
+            oak_reach =
+                std::max(oak_reach, (*in.variants)[v].trunk_radius * (kOakScale + kOakScaleSpread) + kOakRoadRoom);
+        p.road_cells.emplace(l.roads, oak_reach);
         plan.woods = run_grid(p, kWoodsSide, woods_cell, workers, "Woods trees");
     }
     return plan;

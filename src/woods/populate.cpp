@@ -9,6 +9,7 @@
 #include "engine/physics.h"
 #include "engine/transform.h"
 #include "worldgen/queries.h"
+#include "worldgen/road_cells.h"
 #include "woods/woods.h"
 
 namespace woods {
@@ -27,6 +28,8 @@ constexpr int kTries = 9000;
 constexpr std::int32_t kMaxToadstools = 40;
 constexpr std::int32_t kMaxFerns = 2600;
 constexpr float kBatchSpan = 260.0f;
+// The widest road margin the forest asks of the cells (the floor's 6 m); wider ones scan.
+constexpr float kRoadReach = 6.0f;
 
 // What every forest step reads.
 struct Pass {
@@ -36,6 +39,8 @@ struct Pass {
     const worldgen::IslandLayout& layout;
     const worldgen::WoodsArea& area;
     const std::vector<std::size_t>& roads;
+    const worldgen::RoadCells& cells;
+    const std::vector<bool>& woods_road;  // per layout road: one of `roads`
     SplitMix64& rng;
     WoodsCounts& counts;
 
@@ -49,14 +54,15 @@ struct Pass {
             if (glm::distance(glm::vec2{p.x, p.z}, t.centre) < t.radius + extra) return true;
         return false;
     }
-    // Whether q clears every road of the list but the i-th by that road's half width + margin.
+    bool near_road(float x, float z, float margin) const { return worldgen::near_road(layout, cells, x, z, margin); }
+    // Whether q clears every road of the list but the i-th by that road's half width + margin
+    // (up to the cells' reach).
     bool clears_others(std::size_t i, glm::vec2 q, float margin) const {
-        for (std::size_t j = 0; j < roads.size(); ++j) {
-            if (j == i) continue;
-            const worldgen::Road& r = layout.roads[roads[j]];
-            if (worldgen::road_nearest(r, q.x, q.y).d < r.half_width + margin) return false;
-        }
-        return true;
+        return !cells.any_segment(q.x, q.y, [&](std::size_t r, std::size_t j) {
+            if (r == roads[i] || !woods_road[r]) return false;
+            const worldgen::Road& road = layout.roads[r];
+            return worldgen::segment_distance(road, j, q.x, q.y) < road.half_width + margin;
+        });
     }
 };
 
@@ -112,12 +118,12 @@ void scatter_floor(Pass& pass) {
         const float x = a.centre.x + (2.0f * u1 - 1.0f) * a.radii.x;
         const float z = a.centre.y + (2.0f * u2 - 1.0f) * a.radii.y;
         if (woods_weight(a, x, z) < 0.6f) continue;
-        if (worldgen::near_road(pass.layout, x, z, 6.0f)) continue;
+        if (pass.near_road(x, z, 6.0f)) continue;
         if (pass.near_town({x, 0.0f, z}, 5.0f)) continue;
         const float y = worldgen::height_at(pass.layout, x, z) - 0.05f;
         if (pass.counts.toadstools < kMaxToadstools) {
             const float u3 = pass.u();
-            if (u3 < 0.012f && worldgen::near_road(pass.layout, x, z, 30.0f)) {
+            if (u3 < 0.012f && pass.near_road(x, z, 30.0f)) {
                 const bool giant = pass.u() < 0.35f;
                 const float su = pass.u();
                 const float s = giant ? 2.5f + 1.5f * su : 0.8f + 0.8f * su;
@@ -233,7 +239,7 @@ void set_boulders(Pass& pass) {
             const float side = pass.u() < 0.5f ? 1.0f : -1.0f;
             const float o = road.half_width + 4.0f + 14.0f * pass.u();
             const glm::vec2 q = glm::vec2{p.x, p.z} + side * o * perp;
-            if (worldgen::near_road(pass.layout, q.x, q.y, 2.5f)) continue;
+            if (pass.near_road(q.x, q.y, 2.5f)) continue;
             if (campsite && glm::distance(campsite->position, q) < 50.0f) continue;
             const std::uint64_t variant = pass.m() % 5u;
             const float s = 0.6f + 1.6f * pass.u();
@@ -329,14 +335,15 @@ void fringe_edges(Pass& pass) {
     const std::array<glm::vec4, 2> litter{srgb(0.4f, 0.22f, 0.09f), srgb(0.46f, 0.27f, 0.08f)};
     const glm::vec4 bark = srgb(0.24f, 0.17f, 0.11f);
     const glm::vec4 bark_shade = srgb(0.13f, 0.09f, 0.06f);
-    // Whether q keeps `extra` + each road's half width + its margin off every road of the list.
+    // Whether q keeps `extra` + each road's half width + its margin off every road of the list
+    // (extra + 1.5 m within the cells' reach).
     auto clear = [&](std::size_t own, glm::vec2 q, float extra) {
-        for (std::size_t j = 0; j < pass.roads.size(); ++j) {
-            const worldgen::Road& r = pass.layout.roads[pass.roads[j]];
-            const float margin = j == own ? 0.3f : 1.5f;
-            if (worldgen::road_nearest(r, q.x, q.y).d <= extra + r.half_width + margin) return false;
-        }
-        return true;
+        return !pass.cells.any_segment(q.x, q.y, [&](std::size_t r, std::size_t j) {
+            if (!pass.woods_road[r]) return false;
+            const worldgen::Road& road = pass.layout.roads[r];
+            const float margin = r == pass.roads[own] ? 0.3f : 1.5f;
+            return worldgen::segment_distance(road, j, q.x, q.y) <= extra + road.half_width + margin;
+        });
     };
     for (std::size_t i = 0; i < pass.roads.size(); ++i) {
         const worldgen::Road& road = pass.layout.roads[pass.roads[i]];
@@ -503,8 +510,11 @@ std::optional<WoodsCounts> populate(eng::Commands& commands, eng::Assets<eng::Me
     raise_woods_features(region, commands, meshes, assets.prop_material, layout, people, site);
     spawn_gingerbread(commands, meshes, assets, layout);
 
+    const worldgen::RoadCells cells(layout.roads, kRoadReach);
+    std::vector<bool> woods_road(layout.roads.size(), false);
+    for (const std::size_t i : roads) woods_road[i] = true;
     SplitMix64 rng = population_stream(layout.seed);
-    Pass pass{commands, meshes, assets, layout, *layout.woods_area, roads, rng, counts};
+    Pass pass{commands, meshes, assets, layout, *layout.woods_area, roads, cells, woods_road, rng, counts};
     scatter_floor(pass);
     lay_leaf_piles(pass);
     scatter_fallen_leaves(pass);

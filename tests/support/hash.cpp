@@ -1,7 +1,11 @@
 #include "support/hash.h"
 
+#include <algorithm>
+#include <map>
 #include <utility>
 #include <vector>
+
+#include "engine/transform.h"
 
 namespace test {
 namespace {
@@ -117,6 +121,35 @@ std::uint64_t mesh_hash(const meshgen::MeshBuilder& m) {
     h.bytes(m.normals.data(), m.normals.size() * sizeof(glm::vec3));
     h.bytes(m.colours.data(), m.colours.size() * sizeof(glm::vec4));
     h.bytes(m.indices.data(), m.indices.size() * sizeof(std::uint32_t));
+    return h.h;
+}
+
+std::uint64_t spawned_hash(eng::World& world, const eng::Assets<eng::Mesh>& meshes) {
+    std::vector<eng::Entity> spawned;
+    world.query<eng::Entity>().each([&](eng::Entity e) { spawned.push_back(e); });
+    std::sort(spawned.begin(), spawned.end(), [](eng::Entity a, eng::Entity b) { return a.index < b.index; });
+    std::map<eng::AssetId, std::uint64_t> seen;
+    Fnv h;
+    h.u(spawned.size());
+    for (const eng::Entity e : spawned) {
+        const eng::Name* name = world.get<eng::Name>(e);
+        h.s(name ? name->text : std::string{});
+        if (const eng::Transform* t = world.get<eng::Transform>(e)) {
+            h.v3(t->translation);
+            h.f(t->rotation.w), h.f(t->rotation.x), h.f(t->rotation.y), h.f(t->rotation.z);
+            h.v3(t->scale);
+        }
+        const eng::Mesh3d* shown = world.get<eng::Mesh3d>(e);
+        if (!shown) continue;
+        const auto [at, first] = seen.try_emplace(shown->mesh.id(), seen.size());
+        h.u(at->second);
+        const eng::Mesh* m = first ? meshes.get(shown->mesh) : nullptr;
+        if (!m) continue;
+        h.bytes(m->positions.data(), m->positions.size() * sizeof(glm::vec3));
+        h.bytes(m->normals.data(), m->normals.size() * sizeof(glm::vec3));
+        h.bytes(m->colors.data(), m->colors.size() * sizeof(glm::vec4));
+        h.bytes(m->indices.data(), m->indices.size() * sizeof(std::uint32_t));
+    }
     return h.h;
 }
 

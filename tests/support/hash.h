@@ -10,6 +10,9 @@
 #include <string>
 #include <type_traits>
 
+#include "engine/asset.h"
+#include "engine/ecs.h"
+#include "engine/render.h"
 #include "meshgen/meshgen.h"
 #include "worldgen/layout.h"
 
@@ -40,5 +43,9 @@ std::uint64_t layout_hash(const worldgen::IslandLayout& l);
 
 // The four lists of the builder as raw bytes, one after the other.
 std::uint64_t mesh_hash(const meshgen::MeshBuilder& m);
+
+// What a population spawned, entity by entity in spawn order: the name, the transform and the
+// mesh (its lists the first time a mesh is met, after that which one it was).
+std::uint64_t spawned_hash(eng::World& world, const eng::Assets<eng::Mesh>& meshes);
 
 }  // namespace test
