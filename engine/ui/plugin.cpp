@@ -104,7 +104,8 @@ glm::mat3 local_matrix(glm::vec2 offset, const UiTransform* t, glm::vec2 size, f
         scaling = t->scale;
         angle = t->rotation;
     }
-    const float c = std::cos(angle), s = std::sin(angle);
+    // Most nodes turn by nothing: cos(±0) is 1 and sin(±0) is the zero itself.
+    const float c = angle == 0.0f ? 1.0f : std::cos(angle), s = angle == 0.0f ? angle : std::sin(angle);
     glm::mat3 m(1.0f);
     m[0] = glm::vec3(c * scaling.x, s * scaling.x, 0.0f);
     m[1] = glm::vec3(-s * scaling.y, c * scaling.y, 0.0f);
@@ -202,11 +203,12 @@ void walk_nodes(World& w, std::vector<Frame::Walked>& out) {
     w.query<Entity, const Node&>().each([&](Entity e, const Node&) { out.push_back({w.location(e).table, e}); });
 }
 
-// Whether a node's `T` changed since the last pass.
+// Whether a node's `T` changed since the last pass (only the nodes' tables are looked at:
+// links and children change all over the world).
 template <typename T>
 bool any_node_changed(World& w, const Frame& f) {
     bool hit = false;
-    w.query<Entity, Changed<T>>(f.tick).each([&](Entity e) { hit = hit || f.find(e) != no_node; });
+    w.query<Entity, Changed<T>, With<Node>>(f.tick).each([&](Entity e) { hit = hit || f.find(e) != no_node; });
     return hit;
 }
 
@@ -215,7 +217,7 @@ bool any_node_changed(World& w, const Frame& f) {
 template <typename T>
 bool mark_changed(World& w, Frame& f) {
     bool ok = true;
-    w.query<Entity, Changed<T>>(f.tick).each([&](Entity e) {
+    w.query<Entity, Changed<T>, With<Node>>(f.tick).each([&](Entity e) {
         const NodeId node = f.find(e);
         if (node == no_node || !ok) return;
         if (!(f.marked[node] & 2)) {
