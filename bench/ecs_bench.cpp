@@ -1,14 +1,19 @@
 // Entity-component-system figures: spawning, iterating, filtering, change detection and
-// the cost of a frame of empty systems.
+// the cost of a frame of empty systems, and transform propagation.
 #include <benchmark/benchmark.h>
 
+#include <glm/gtc/quaternion.hpp>
+
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "allocations.h"
 #include "engine/app.h"
+#include "engine/transform.h"
 
 namespace {
 
@@ -171,5 +176,35 @@ void BM_EcsFrameOfHundredEmptySystems(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 100);
 }
 BENCHMARK(BM_EcsFrameOfHundredEmptySystems);
+
+
+// Transform propagation over a world of still hierarchies where a few move each frame:
+// 20,000 roots with four children each, one root in a hundred moved and one child in a
+// hundred turned. Items are entities.
+void BM_TransformPropagateFewMoved(benchmark::State& state) {
+    constexpr int kRoots = 20'000, kKids = 4;
+    eng::App app;
+    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(std::chrono::milliseconds(16)));
+    app.add_plugins(eng::TransformPlugin{});
+    eng::World& w = app.world();
+    std::vector<eng::Entity> roots, kids;
+    for (int r = 0; r < kRoots; ++r) {
+        roots.push_back(w.spawn(eng::Transform::from_xyz(float(r), 0, 0)));
+        for (int k = 0; k < kKids; ++k)
+            kids.push_back(w.spawn(eng::Transform::from_xyz(0, float(k), 0), eng::ChildOf{roots.back()}));
+    }
+    app.update();
+    std::size_t turn = 0;
+    for (auto _ : state) {
+        for (std::size_t i = turn % 100; i < roots.size(); i += 100)
+            w.get_mut<eng::Transform>(roots[i])->translation.y += 1;
+        for (std::size_t i = (turn + 37) % 100; i < kids.size(); i += 100)
+            w.get_mut<eng::Transform>(kids[i])->rotation = glm::quat(glm::vec3(0, float(turn) * 0.01f, 0));
+        ++turn;
+        app.update();
+    }
+    state.SetItemsProcessed(state.iterations() * kRoots * (kKids + 1));
+}
+BENCHMARK(BM_TransformPropagateFewMoved)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -3,6 +3,10 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 #include "engine/app.h"
 #include "engine/transform.h"
 #include "support/app.h"
@@ -53,6 +57,75 @@ TEST(Transform, GlobalTransformsFollowParentsAndMarkOnlyWhatMoved) {
     w.insert(hand, eng::ChildOf{bystander});
     app.update();
     expect_near(app.at(hand), {1, 5, 0});
+}
+
+namespace {
+
+// What propagation should give: the ancestors' matrices times the entity's own.
+glm::mat4 expected_global(eng::World& w, eng::Entity e) {
+    glm::mat4 m = w.get<eng::Transform>(e)->matrix();
+    for (const eng::ChildOf* up = w.get<eng::ChildOf>(e); up; up = w.get<eng::ChildOf>(up->parent))
+        m = w.get<eng::Transform>(up->parent)->matrix() * m;
+    return m;
+}
+
+}  // namespace
+
+TEST(Transform, OnlyChangedHierarchiesAreRecomputedAndEveryGlobalStaysRight) {
+    Scene app;
+    eng::World& w = app.world();
+    const glm::quat tilt = glm::angleAxis(glm::radians(30.0f), glm::vec3(1, 0, 0));
+    const eng::Entity body = w.spawn(eng::Transform::from_xyz(5, 0, 0).with_rotation(tilt));
+    const eng::Entity wheel = w.spawn(eng::Transform::from_xyz(1, -1, 0), eng::ChildOf{body});
+    const eng::Entity hub = w.spawn(eng::Transform::from_xyz(0, 0, 0.5f).with_scale(glm::vec3(2)), eng::ChildOf{wheel});
+    const eng::Entity base = w.spawn(eng::Transform::from_xyz(-20, 0, 3));
+    const eng::Entity roof = w.spawn(eng::Transform::from_xyz(0, 4, 0), eng::ChildOf{base});
+    const eng::Entity loner = w.spawn(eng::Transform::from_xyz(0, 9, 9));
+    std::vector<eng::Entity> changed;
+    app.add_systems(eng::Last, eng::system("watch", [&](eng::Query<eng::Entity, eng::Changed<eng::GlobalTransform>> q) {
+                        for (eng::Entity e : q) changed.push_back(e);
+                    }));
+    app.update();
+
+    eng::Entity added = eng::null_entity;
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::function<std::vector<eng::Entity>()> moved;
+    };
+    const Case cases[] = {
+        {"a deep child moved", [&] { w.get_mut<eng::Transform>(hub)->translation.x = 3; },
+         [&] { return std::vector{hub}; }},
+        {"reparented into another hierarchy", [&] { w.insert(roof, eng::ChildOf{wheel}); },
+         [&] { return std::vector{roof}; }},
+        {"a root moved under a moved child", [&] {
+             w.get_mut<eng::Transform>(body)->translation.z = -4;
+             w.get_mut<eng::Transform>(hub)->rotation = tilt;
+         },
+         [&] { return std::vector{body, wheel, hub, roof}; }},
+        {"a parent despawned with its children", [&] { w.despawn(wheel); }, [&] { return std::vector<eng::Entity>{}; }},
+        {"a child spawned under a still root",
+         [&] { added = w.spawn(eng::Transform::from_xyz(1, 1, 1), eng::ChildOf{base}); },
+         [&] { return std::vector{added}; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        changed.clear();
+        c.change();
+        app.update();
+        std::vector<eng::Entity> want = c.moved();
+        std::sort(want.begin(), want.end());
+        std::sort(changed.begin(), changed.end());
+        EXPECT_EQ(changed, want);
+        for (eng::Entity e : {body, wheel, hub, base, roof, loner, added}) {
+            if (!w.alive(e)) continue;
+            const glm::mat4 got = w.get<eng::GlobalTransform>(e)->m, expect = expected_global(w, e);
+            for (int col = 0; col < 4; ++col)
+                for (int row = 0; row < 4; ++row) EXPECT_NEAR(got[col][row], expect[col][row], 1e-4f);
+        }
+    }
+    EXPECT_FALSE(w.alive(hub));
+    EXPECT_FALSE(w.alive(roof));
 }
 
 TEST(Transform, DecomposeKeepsAProperRotationForMirroredTransforms) {
@@ -121,6 +194,33 @@ TEST(Transform, VisibilityPassesThroughChildrenWithoutOne) {
     app.update();
     EXPECT_FALSE(visible(text));
     EXPECT_FALSE(visible(beside));
+}
+
+TEST(Transform, VisibilityFollowsADeepChangeAndAMoveUnderAHiddenParent) {
+    Scene app;
+    eng::World& w = app.world();
+    const eng::Entity shown_root = w.spawn(eng::Visibility{});
+    const eng::Entity plain = w.spawn(eng::ChildOf{shown_root});
+    const eng::Entity deep = w.spawn(eng::Visibility{}, eng::ChildOf{plain});
+    const eng::Entity deeper = w.spawn(eng::Visibility{}, eng::ChildOf{deep});
+    const eng::Entity hidden_root = w.spawn(eng::Visibility{eng::Visibility::Hidden});
+    app.update();
+    auto visible = [&](eng::Entity e) { return w.get<eng::InheritedVisibility>(e)->visible; };
+    EXPECT_TRUE(visible(deeper));
+
+    w.get_mut<eng::Visibility>(deep)->mode = eng::Visibility::Hidden;
+    app.update();
+    EXPECT_FALSE(visible(deep));
+    EXPECT_FALSE(visible(deeper));
+    EXPECT_TRUE(visible(shown_root));
+
+    w.get_mut<eng::Visibility>(deep)->mode = eng::Visibility::Inherited;
+    app.update();
+    EXPECT_TRUE(visible(deeper));
+    w.insert(deep, eng::ChildOf{hidden_root});
+    app.update();
+    EXPECT_FALSE(visible(deep));
+    EXPECT_FALSE(visible(deeper));
 }
 
 TEST(Transform, FindByNameMatchesTheExactText) {

@@ -388,3 +388,126 @@ TEST(UiPlugin, TextIsLaidOutAgainOnlyWhenItsTextFontSizeOrBoxWidthChanges) {
     EXPECT_EQ(app.computed(label), fresh.computed(flabel));
     EXPECT_EQ(app.computed(other), fresh.computed(fother));
 }
+
+namespace {
+
+// Two trees: a padded column whose width follows a label two rows down, and a bar sized in
+// percent of the target.
+struct TwoTrees {
+    eng::Entity panel, row, label, bar;
+
+    explicit TwoTrees(eng::World& w, const char* text = "Short") {
+        Node column;
+        column.flex_direction = FlexDirection::Column;
+        column.padding = UiRect::all(Val::px(4));
+        panel = w.spawn(column);
+        row = child_of(w, panel, Node{});
+        label = w.spawn(Node{}, Text{text}, eng::ChildOf{row});
+        Node strip;
+        strip.position_type = PositionType::Absolute;
+        strip.top = Val::px(500);
+        strip.width = Val::percent(50);
+        strip.height = Val::px(10);
+        bar = w.spawn(strip);
+    }
+};
+
+void expect_same_layout(eng::World& a, eng::Entity ea, eng::World& b, eng::Entity eb) {
+    EXPECT_EQ(*a.get<ComputedNode>(ea), *b.get<ComputedNode>(eb));
+    EXPECT_EQ(a.get<UiGlobalTransform>(ea)->matrix, b.get<UiGlobalTransform>(eb)->matrix);
+    const ComputedText* ta = a.get<ComputedText>(ea);
+    const ComputedText* tb = b.get<ComputedText>(eb);
+    ASSERT_EQ(ta == nullptr, tb == nullptr);
+    if (ta) {
+        EXPECT_EQ(ta->layout, tb->layout);
+    }
+}
+
+}  // namespace
+
+TEST(UiPlugin, OnlyTreesWithChangedNodesAreLaidOutAgain) {
+    UiApp app;
+    eng::World& w = app.world();
+    const TwoTrees t(w);
+    app.update();
+    const float short_width = app.computed(t.panel).size().x;
+    EXPECT_EQ(app.computed(t.bar).size().x, 400.0f);
+
+    // Written past change detection: only a pass that lays the bar's tree out again sees it.
+    const_cast<Node*>(w.get<Node>(t.bar))->width = Val::percent(25);
+    w.get_mut<Text>(t.label)->text = "A label much longer than before";
+    app.update();
+    EXPECT_GT(app.computed(t.panel).size().x, short_width);  // the deep text re-laid its tree
+    EXPECT_GT(app.computed(t.row).size().x, app.computed(t.label).size().x - 0.01f);
+    EXPECT_EQ(app.computed(t.bar).size().x, 400.0f);  // the other tree kept its layout
+
+    w.resource_mut<UiTarget>()->size = {400.0f, 600.0f};  // a resized target re-lays every tree
+    app.update();
+    EXPECT_EQ(app.computed(t.bar).size().x, 100.0f);
+
+    // What the kept trees give is what a fresh pass over the same nodes gives.
+    UiApp fresh;
+    eng::World& fw = fresh.world();
+    fw.resource_mut<UiTarget>()->size = {400.0f, 600.0f};
+    const TwoTrees f(fw, "A label much longer than before");
+    fw.get_mut<Node>(f.bar)->width = Val::percent(25);
+    fresh.update();
+    for (auto [a, b] : {std::pair{t.panel, f.panel}, {t.row, f.row}, {t.label, f.label}, {t.bar, f.bar}})
+        expect_same_layout(w, a, fw, b);
+}
+
+TEST(UiPlugin, AddedRemovedAndMovedNodesReLayTheirTrees) {
+    UiApp app;
+    eng::World& w = app.world();
+    TwoTrees t(w);
+    app.update();
+    Node square;
+    square.width = Val::px(30);
+    square.height = Val::px(30);
+    std::vector<eng::Entity> squares;
+    const std::function<void()> changes[] = {
+        [&] { squares.push_back(child_of(w, t.row, square)); },  // added deep in a tree
+        [&] { squares.push_back(child_of(w, t.bar, square)); },  // added under the other root
+        [&] { w.despawn(t.label); },                             // removed
+        [&] { w.insert(squares[1], eng::ChildOf{t.row}); },      // moved from one tree into the other
+        [&] { w.insert(squares[0], Text{"Now text"}); },         // a node turned into text
+    };
+    for (const auto& change : changes) {
+        change();
+        app.update();
+    }
+
+    UiApp fresh;
+    eng::World& fw = fresh.world();
+    TwoTrees f(fw);
+    fw.despawn(f.label);
+    const eng::Entity fa = fw.spawn(square, Text{"Now text"}, eng::ChildOf{f.row});
+    const eng::Entity fb = child_of(fw, f.row, square);
+    fresh.update();
+    for (auto [a, b] : {std::pair{t.panel, f.panel}, {t.row, f.row}, {t.bar, f.bar}, {squares[0], fa},
+                        {squares[1], fb}})
+        expect_same_layout(w, a, fw, b);
+    EXPECT_EQ(app.computed(t.row).size(), fresh.computed(f.row).size());
+}
+
+TEST(UiPlugin, AChangedZIndexRestacksAndOneWrittenUnchangedDoesNot) {
+    UiApp app;
+    eng::World& w = app.world();
+    const eng::Entity low = w.spawn(Node{}, ZIndex{0});
+    const eng::Entity inner = child_of(w, low, Node{});
+    const eng::Entity high = w.spawn(Node{}, ZIndex{1});
+    app.update();
+    auto stack = [&](eng::Entity e) { return app.computed(e).stack_index; };
+    EXPECT_LT(stack(inner), stack(high));
+
+    w.get_mut<ZIndex>(low)->value = 2;
+    app.update();
+    EXPECT_GT(stack(low), stack(high));
+    EXPECT_GT(stack(inner), stack(low));
+
+    const std::uint32_t before = stack(high);
+    (void)w.get_mut<ZIndex>(high);  // written, but to the value it had
+    app.update();
+    EXPECT_EQ(stack(high), before);
+    EXPECT_GT(stack(inner), stack(high));
+}

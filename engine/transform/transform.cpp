@@ -2,6 +2,10 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 #include "engine/app.h"
 
 namespace eng {
@@ -70,8 +74,47 @@ std::optional<Entity> find_by_name(World& w, std::string_view text) {
 
 namespace {
 
+// Which hierarchies a pass must walk: the roots above every entity that changed since the
+// pass last ran. A hierarchy with nothing changed in it would be walked for no write.
+struct DirtyRoots {
+    std::vector<std::uint32_t> seen;  // by entity index: the pass that last climbed through it
+    std::uint32_t pass = 0;
+    std::vector<Entity> roots;
+
+    void begin() {
+        roots.clear();
+        if (++pass == 0) {  // wrapped: old marks could read as this pass's
+            std::fill(seen.begin(), seen.end(), 0u);
+            pass = 1;
+        }
+    }
+    // Climbs from `e` to its topmost ancestor and keeps that one, once; stops early where an
+    // earlier climb of this pass went.
+    template <typename Links>
+    void climb(Links& links, Entity e) {
+        // Deeper than any real hierarchy: a cycle of links must not hang the frame.
+        constexpr int max_depth = 4096;
+        for (int depth = 0; depth < max_depth; ++depth) {
+            if (e.index >= seen.size()) seen.resize(std::size_t(e.index) + 1, 0u);
+            if (seen[e.index] == pass) return;
+            seen[e.index] = pass;
+            const ChildOf* up = links.get(e);
+            if (!up) {
+                roots.push_back(e);
+                return;
+            }
+            e = up->parent;
+        }
+    }
+};
+
+using Links = Query<const ChildOf&>;
+using Relinked = Query<Entity, Changed<ChildOf>>;
+
 using Roots = Query<Entity, Ref<Transform>, Mut<GlobalTransform>, const Children*, Without<ChildOf>>;
 using Nodes = Query<Ref<Transform>, Mut<GlobalTransform>, Ref<ChildOf>, const Children*>;
+using Moved = Query<Entity, Changed<Transform>>;
+using FreshGlobals = Query<Entity, Added<GlobalTransform>>;
 
 void propagate_down(Nodes& nodes, const Children& children, const glm::mat4& parent, bool parent_dirty) {
     for (Entity child : children) {
@@ -85,17 +128,27 @@ void propagate_down(Nodes& nodes, const Children& children, const glm::mat4& par
 }
 
 // Only subtrees whose transforms or links changed are recomputed, so a global transform
-// marked changed really moved (physics reads it).
-void propagate_transforms(Roots roots, Nodes nodes) {
-    roots.each([&](Entity, Ref<Transform> local, Mut<GlobalTransform> global, const Children* children) {
-        const bool dirty = local.is_changed() || global.is_added();
-        if (dirty) global.write().m = local->matrix();
-        if (children) propagate_down(nodes, *children, global->m, dirty);
-    });
+// marked changed really moved (physics reads it); hierarchies with no change are not walked.
+void propagate_transforms(Roots roots, Nodes nodes, Moved moved, Relinked relinked, FreshGlobals fresh, Links links,
+                          Local<DirtyRoots> dirty) {
+    dirty->begin();
+    moved.each([&](Entity e) { dirty->climb(links, e); });
+    relinked.each([&](Entity e) { dirty->climb(links, e); });
+    fresh.each([&](Entity e) { dirty->climb(links, e); });
+    for (Entity root : dirty->roots) {
+        auto item = roots.get(root);
+        if (!item) continue;
+        auto& [e, local, global, children] = *item;
+        const bool changed = local.is_changed() || global.is_added();
+        if (changed) global.write().m = local->matrix();
+        if (children) propagate_down(nodes, *children, global->m, changed);
+    }
 }
 
 using VisRoots = Query<Ref<Visibility>, Mut<InheritedVisibility>, const Children*, Without<ChildOf>>;
 using VisNodes = Query<Ref<Visibility>, Mut<InheritedVisibility>, Ref<ChildOf>, const Children*>;
+using VisChanged = Query<Entity, Changed<Visibility>>;
+using FreshVis = Query<Entity, Added<InheritedVisibility>>;
 
 void set_visible(Mut<InheritedVisibility>& v, bool visible) {
     if (v->visible != visible) v.write().visible = visible;
@@ -123,12 +176,20 @@ void visibility_down(VisNodes& nodes, Passers& passers, const Children& children
     }
 }
 
-void propagate_visibility(VisRoots roots, VisNodes nodes, Passers passers) {
-    roots.each([&](Ref<Visibility> vis, Mut<InheritedVisibility> inherited, const Children* children) {
-        const bool dirty = vis.is_changed() || inherited.is_added();
-        if (dirty) set_visible(inherited, vis->mode != Visibility::Hidden);
-        if (children) visibility_down(nodes, passers, *children, inherited->visible, dirty);
-    });
+void propagate_visibility(VisRoots roots, VisNodes nodes, Passers passers, VisChanged changed, Relinked relinked,
+                          FreshVis fresh, Links links, Local<DirtyRoots> dirty) {
+    dirty->begin();
+    changed.each([&](Entity e) { dirty->climb(links, e); });
+    relinked.each([&](Entity e) { dirty->climb(links, e); });
+    fresh.each([&](Entity e) { dirty->climb(links, e); });
+    for (Entity root : dirty->roots) {
+        auto item = roots.get(root);
+        if (!item) continue;
+        auto& [vis, inherited, children] = *item;
+        const bool root_dirty = vis.is_changed() || inherited.is_added();
+        if (root_dirty) set_visible(inherited, vis->mode != Visibility::Hidden);
+        if (children) visibility_down(nodes, passers, *children, inherited->visible, root_dirty);
+    }
 }
 
 }  // namespace

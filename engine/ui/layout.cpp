@@ -1,4 +1,5 @@
 #include "engine/ui/layout.h"
+#include "engine/ui/layout_trees.h"
 
 #include <algorithm>
 #include <cassert>
@@ -862,6 +863,25 @@ struct FlexSolver {
         l.location = loc;
     }
 
+    // The trees of `roots` against the viewport and scale of the tree's last compute().
+    static void lay_out_again(LayoutTree& t, std::span<const NodeId> roots) {
+        FlexSolver solver{t, t.viewport_, t.scale_};
+        solver.lay_out_roots(roots);
+    }
+
+    // Every root stands in the viewport like an absolute node in a padding box.
+    void lay_out_roots(std::span<const NodeId> roots) {
+        const Dims view{{viewport.x, viewport.y}};
+        for (NodeId root : roots) {
+            if (node(root).style.display == Display::None) {
+                hide(root);
+                continue;
+            }
+            place_absolute(root, view, Edges{}, Edges{}, nullptr);
+            finish(root, glm::vec2(0.0f), std::nullopt);
+        }
+    }
+
     void hide(NodeId id) {
         LayoutTree::Node& n = node(id);
         n.layout = NodeLayout{};
@@ -975,16 +995,9 @@ void LayoutTree::compute(std::span<const NodeId> roots, glm::vec2 viewport, floa
     // A node outside every tree laid out here is not displayed.
     for (NodeId id = 0; id < nodes_.size(); ++id)
         if (nodes_[id].parent == no_node && std::ranges::find(roots, id) == roots.end()) solver.hide(id);
-    // Every root stands in the viewport like an absolute node in a padding box.
-    const Dims view{{viewport.x, viewport.y}};
-    for (NodeId root : roots) {
-        if (nodes_.at(root).style.display == Display::None) {
-            solver.hide(root);
-            continue;
-        }
-        solver.place_absolute(root, view, Edges{}, Edges{}, nullptr);
-        solver.finish(root, glm::vec2(0.0f), std::nullopt);
-    }
+    solver.lay_out_roots(roots);
 }
+
+void compute_trees(LayoutTree& tree, std::span<const NodeId> roots) { FlexSolver::lay_out_again(tree, roots); }
 
 }  // namespace eng::ui

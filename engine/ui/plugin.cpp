@@ -1,4 +1,5 @@
 #include "engine/log.h"
+#include "engine/ui/layout_trees.h"
 #include "engine/ui/nodes.h"
 
 #include <algorithm>
@@ -50,6 +51,30 @@ struct Frame {
     std::vector<std::uint8_t> lifted;
     std::vector<int> global_z;
 
+    // What the last full pass saw, so that a frame where only some trees' own content
+    // changed lays out just those trees and keeps the others as they are.
+    struct Walked {
+        TableId table;
+        Entity e;
+        bool operator==(const Walked&) const = default;
+    };
+    bool laid_out = false;
+    Tick tick = 0;                    // the tick of the pass's own writes
+    glm::vec2 target{0.0f};
+    float scale = 0.0f;
+    const Font* default_font = nullptr;
+    std::vector<Walked> walked, walking;  // every node in the order the tables hold them
+    std::vector<std::uint32_t> stack;     // stacking indices by tree id
+    std::vector<std::uint8_t> is_root;    // by tree id
+    std::vector<std::uint8_t> marked;     // by tree id: 1 a root whose tree is laid out this frame, 2 a changed node
+    std::vector<NodeId> dirty;            // those roots, in the order found
+    std::vector<NodeId> touched;          // the changed nodes
+    std::vector<NodeId> visit;            // a tree's nodes, for one walk
+    // Scroll offsets layout kept within the content, written back once the pass's tick is
+    // taken: the next pass sees them as changes and lays their trees out again, as it would
+    // every tree.
+    std::vector<std::pair<Entity, float>> kept_scrolls;
+
     NodeId find(Entity e) const {
         if (e.index >= by_index.size()) return no_node;
         const NodeId id = by_index[e.index];
@@ -79,7 +104,8 @@ glm::mat3 local_matrix(glm::vec2 offset, const UiTransform* t, glm::vec2 size, f
         scaling = t->scale;
         angle = t->rotation;
     }
-    const float c = std::cos(angle), s = std::sin(angle);
+    // Most nodes turn by nothing: cos(±0) is 1 and sin(±0) is the zero itself.
+    const float c = angle == 0.0f ? 1.0f : std::cos(angle), s = angle == 0.0f ? angle : std::sin(angle);
     glm::mat3 m(1.0f);
     m[0] = glm::vec3(c * scaling.x, s * scaling.x, 0.0f);
     m[1] = glm::vec3(-s * scaling.y, c * scaling.y, 0.0f);
@@ -170,6 +196,68 @@ void track_text(Frame& f, NodeId id, const Frame::Seen& n, const std::shared_ptr
     f.tree.set_measure(id, text_measure(font, text->text, style));
 }
 
+// Every node in table order: the same list as last time means no node came or went and
+// none gained or lost a component (each would move between tables).
+void walk_nodes(World& w, std::vector<Frame::Walked>& out) {
+    out.clear();
+    w.query<Entity, const Node&>().each([&](Entity e, const Node&) { out.push_back({w.location(e).table, e}); });
+}
+
+// Whether a node's `T` changed since the last pass (only the nodes' tables are looked at:
+// links and children change all over the world).
+template <typename T>
+bool any_node_changed(World& w, const Frame& f) {
+    bool hit = false;
+    w.query<Entity, Changed<T>, With<Node>>(f.tick).each([&](Entity e) { hit = hit || f.find(e) != no_node; });
+    return hit;
+}
+
+// Marks the tree of each node whose `T` changed since the last pass; false when such a node
+// stands in no laid-out tree.
+template <typename T>
+bool mark_changed(World& w, Frame& f) {
+    bool ok = true;
+    w.query<Entity, Changed<T>, With<Node>>(f.tick).each([&](Entity e) {
+        const NodeId node = f.find(e);
+        if (node == no_node || !ok) return;
+        if (!(f.marked[node] & 2)) {
+            f.marked[node] |= 2;
+            f.touched.push_back(node);
+        }
+        NodeId id = node;
+        while (f.tree.parent(id) != no_node) id = f.tree.parent(id);
+        if (!f.is_root[id]) ok = false;
+        else if (!(f.marked[id] & 1)) {
+            f.marked[id] |= 1;
+            f.dirty.push_back(id);
+        }
+    });
+    return ok;
+}
+
+// Finds the trees to lay out again when the nodes, their links and z indices and the target
+// are as the last pass left them; false when anything of those changed (every tree then).
+bool find_dirty_trees(World& w, Frame& f, glm::vec2 target, float scale, const Font* default_font) {
+    if (!f.laid_out || target != f.target || scale != f.scale || default_font != f.default_font) return false;
+    walk_nodes(w, f.walking);
+    if (f.walking != f.walked) return false;
+    if (any_node_changed<ChildOf>(w, f) || any_node_changed<Children>(w, f)) return false;
+    // Z indices written with the values they had leave the stacking as it was.
+    bool restacked = false;
+    w.query<Entity, const ZIndex&, Changed<ZIndex>>(f.tick).each([&](Entity e, const ZIndex& z) {
+        const NodeId id = f.find(e);
+        restacked = restacked || (id != no_node && f.z[id] != z.value);
+    });
+    w.query<Entity, const GlobalZIndex&, Changed<GlobalZIndex>>(f.tick).each([&](Entity e, const GlobalZIndex& g) {
+        const NodeId id = f.find(e);
+        restacked = restacked || (id != no_node && (!f.lifted[id] || f.global_z[id] != g.value));
+    });
+    if (restacked) return false;
+    return mark_changed<Node>(w, f) && mark_changed<Text>(w, f) && mark_changed<TextFont>(w, f) &&
+           mark_changed<TextLayoutOptions>(w, f) && mark_changed<ScrollPosition>(w, f) &&
+           mark_changed<UiTransform>(w, f);
+}
+
 }  // namespace
 
 bool shown(const World& w, Entity e) {
@@ -195,12 +283,72 @@ Expected<std::shared_ptr<Font>> builtin_font() {
     return Font::from_bytes(std::vector<std::uint8_t>(quill_ui_font, quill_ui_font + quill_ui_font_size));
 }
 
-void layout_ui(World& w) {
-    const glm::vec2 target = w.resource<UiTarget>() ? w.resource<UiTarget>()->size : UiTarget{}.size;
-    const float scale = ui_pixel_scale(w);
-    std::shared_ptr<const Font> default_font = w.resource<UiFonts>() ? w.resource<UiFonts>()->default_font : nullptr;
+namespace {
 
-    Frame& f = w.init_resource<Frame>();
+// Gives a node its computed node and keeps its scroll offset.
+void write_node(World& w, Frame& f, NodeId id, float scale) {
+    const Entity e = f.entities[id];
+    const ComputedNode cn{f.tree.layout(id), f.stack[id], 1.0f / scale};
+    if (const ComputedNode* c = w.get<ComputedNode>(e)) {
+        if (!(*c == cn)) *w.get_mut<ComputedNode>(e) = cn;
+    } else if (f.texts[id].present) {
+        // A new node gets everything the pass gives it in one move between tables;
+        // the text and the transform are filled in below.
+        w.insert(e, cn, UiGlobalTransform{}, ComputedText{});
+    } else {
+        w.insert(e, cn, UiGlobalTransform{});
+    }
+    if (const ScrollPosition* sp = f.scrolls[id] ? w.get<ScrollPosition>(e) : nullptr) {
+        const float kept = cn.layout.scroll_y / scale;
+        if (sp->y != kept) f.kept_scrolls.push_back({e, kept});
+    }
+}
+
+// Lays the node's text out in its content box when that box or the text changed; true when
+// it did.
+bool place_text(World& w, Frame& f, NodeId id) {
+    TextEntry& te = f.texts[id];
+    if (!te.present) return false;
+    const Entity e = f.entities[id];
+    const NodeLayout& l = f.tree.layout(id);
+    const float content_w = std::max(0.0f, l.size.x - l.padding.left - l.padding.right - l.border.left -
+                                               l.border.right);
+    const ComputedText* c = w.get<ComputedText>(e);
+    if (c && te.placed_width == content_w) return false;
+    ComputedText ct;
+    ct.style = te.style;
+    ct.layout = layout_text(*te.font, te.text, te.style, content_w, content_w);
+    ct.font = te.font;
+    te.placed_width = content_w;
+    if (c) {
+        if (!(*c == ct)) *w.get_mut<ComputedText>(e) = std::move(ct);
+    } else {
+        w.insert(e, std::move(ct));
+    }
+    return true;
+}
+
+// Centre-based transforms, each relative to its parent's centre.
+void place(World& w, Frame& f, NodeId id, const glm::mat3& parent, glm::vec2 parent_center, float scale) {
+    const Entity e = f.entities[id];
+    const NodeLayout& l = f.tree.layout(id);
+    const glm::vec2 center = l.position + l.size * 0.5f;
+    const glm::mat3 m = parent * local_matrix(center - parent_center, w.get<UiTransform>(e), l.size, scale);
+    if (const UiGlobalTransform* g = w.get<UiGlobalTransform>(e)) {
+        if (g->matrix != m) w.get_mut<UiGlobalTransform>(e)->matrix = m;
+    } else {
+        w.insert(e, UiGlobalTransform{m});
+    }
+    for (NodeId c : f.tree.children(id)) place(w, f, c, m, center, scale);
+}
+
+void count_text_layouts(World& w, std::uint64_t n) {
+    if (n > 0) w.init_resource<UiTextLayouts>().count += n;
+}
+
+// Every tree from every node: what a pass does when nodes came or went, links or z indices
+// changed, or the target did.
+void lay_out_all(World& w, Frame& f, glm::vec2 target, float scale, const std::shared_ptr<const Font>& default_font) {
     f.seen.clear();
     w.query<Entity, const Node&, const ChildOf*, const Children*, const ScrollPosition*, const Text*, const TextFont*,
             const TextLayoutOptions*>()
@@ -240,64 +388,81 @@ void layout_ui(World& w) {
     f.measures_seen = f.tree.measure_calls();
 
     const std::vector<NodeId> order = stacking_order(w, f);
-    std::vector<std::uint32_t> stack(f.entities.size(), 0);
-    for (std::size_t i = 0; i < order.size(); ++i) stack[order[i]] = std::uint32_t(i);
+    f.stack.assign(f.entities.size(), 0);
+    for (std::size_t i = 0; i < order.size(); ++i) f.stack[order[i]] = std::uint32_t(i);
 
-    for (NodeId id = 0; id < f.entities.size(); ++id) {
+    for (NodeId id = 0; id < f.entities.size(); ++id) write_node(w, f, id, scale);
+    for (NodeId id = 0; id < f.entities.size(); ++id)
+        if (place_text(w, f, id)) ++text_layouts;
+    count_text_layouts(w, text_layouts);
+    for (NodeId r : f.roots) place(w, f, r, glm::mat3(1.0f), glm::vec2(0.0f), scale);
+
+    f.is_root.assign(f.entities.size(), 0);
+    for (NodeId r : f.roots) f.is_root[r] = 1;
+    f.marked.assign(f.entities.size(), 0);
+    f.dirty.clear();
+    f.touched.clear();
+    f.target = target;
+    f.scale = scale;
+    f.default_font = default_font.get();
+    // Every node has its computed components now, so this is the tables' order until
+    // something changes.
+    walk_nodes(w, f.walked);
+    f.laid_out = true;
+}
+
+// Only the trees in `f.dirty`, whose nodes' own content changed; the others keep what the
+// last pass gave them, which is what laying them out again would give. Nodes that did not
+// change hand the layout tree what it holds already, so only the changed ones are read.
+void lay_out_dirty(World& w, Frame& f, float scale, const std::shared_ptr<const Font>& default_font) {
+    for (NodeId id : f.touched) {
         const Entity e = f.entities[id];
-        const ComputedNode cn{f.tree.layout(id), stack[id], 1.0f / scale};
-        if (const ComputedNode* c = w.get<ComputedNode>(e)) {
-            if (!(*c == cn)) *w.get_mut<ComputedNode>(e) = cn;
-        } else if (f.texts[id].present) {
-            // A new node gets everything the pass gives it in one move between tables;
-            // the text and the transform are filled in below.
-            w.insert(e, cn, UiGlobalTransform{}, ComputedText{});
-        } else {
-            w.insert(e, cn, UiGlobalTransform{});
-        }
-        if (const ScrollPosition* sp = f.scrolls[id] ? w.get<ScrollPosition>(e) : nullptr) {
-            const float kept = cn.layout.scroll_y / scale;
-            if (sp->y != kept) w.get_mut<ScrollPosition>(e)->y = kept;
-        }
+        const Node* node = w.get<Node>(e);
+        f.tree.set_style(id, *node);
+        const ScrollPosition* scroll = f.scrolls[id] ? w.get<ScrollPosition>(e) : nullptr;
+        if (scroll) f.tree.set_scroll(id, scroll->y * scale);
+        const Frame::Seen n{e, node, nullptr, nullptr, scroll, w.get<Text>(e), w.get<TextFont>(e),
+                            w.get<TextLayoutOptions>(e)};
+        track_text(f, id, n, default_font, scale);
     }
+    compute_trees(f.tree, f.dirty);
+    std::uint64_t text_layouts = f.tree.measure_calls() - f.measures_seen;
+    f.measures_seen = f.tree.measure_calls();
 
-    for (NodeId id = 0; id < f.entities.size(); ++id) {
-        TextEntry& te = f.texts[id];
-        if (!te.present) continue;
-        const Entity e = f.entities[id];
-        const NodeLayout& l = f.tree.layout(id);
-        const float content_w = std::max(0.0f, l.size.x - l.padding.left - l.padding.right - l.border.left -
-                                                   l.border.right);
-        const ComputedText* c = w.get<ComputedText>(e);
-        if (c && te.placed_width == content_w) continue;
-        ComputedText ct;
-        ct.style = te.style;
-        ct.layout = layout_text(*te.font, te.text, te.style, content_w, content_w);
-        ct.font = te.font;
-        te.placed_width = content_w;
-        ++text_layouts;
-        if (c) {
-            if (!(*c == ct)) *w.get_mut<ComputedText>(e) = std::move(ct);
-        } else {
-            w.insert(e, std::move(ct));
+    for (NodeId root : f.dirty) {
+        f.visit.assign(1, root);
+        for (std::size_t i = 0; i < f.visit.size(); ++i) {
+            const NodeId id = f.visit[i];
+            write_node(w, f, id, scale);
+            if (place_text(w, f, id)) ++text_layouts;
+            for (NodeId c : f.tree.children(id)) f.visit.push_back(c);
         }
+        place(w, f, root, glm::mat3(1.0f), glm::vec2(0.0f), scale);
     }
-    if (text_layouts > 0) w.init_resource<UiTextLayouts>().count += text_layouts;
+    count_text_layouts(w, text_layouts);
+}
 
-    // Centre-based transforms, each relative to its parent's centre.
-    auto place = [&](auto&& self, NodeId id, const glm::mat3& parent, glm::vec2 parent_center) -> void {
-        const Entity e = f.entities[id];
-        const NodeLayout& l = f.tree.layout(id);
-        const glm::vec2 center = l.position + l.size * 0.5f;
-        const glm::mat3 m = parent * local_matrix(center - parent_center, w.get<UiTransform>(e), l.size, scale);
-        if (const UiGlobalTransform* g = w.get<UiGlobalTransform>(e)) {
-            if (g->matrix != m) w.get_mut<UiGlobalTransform>(e)->matrix = m;
-        } else {
-            w.insert(e, UiGlobalTransform{m});
-        }
-        for (NodeId c : f.tree.children(id)) self(self, c, m, center);
-    };
-    for (NodeId r : f.roots) place(place, r, glm::mat3(1.0f), glm::vec2(0.0f));
+}  // namespace
+
+void layout_ui(World& w) {
+    const glm::vec2 target = w.resource<UiTarget>() ? w.resource<UiTarget>()->size : UiTarget{}.size;
+    const float scale = ui_pixel_scale(w);
+    std::shared_ptr<const Font> default_font = w.resource<UiFonts>() ? w.resource<UiFonts>()->default_font : nullptr;
+
+    Frame& f = w.init_resource<Frame>();
+    f.kept_scrolls.clear();
+    if (find_dirty_trees(w, f, target, scale, default_font.get())) {
+        if (!f.dirty.empty()) lay_out_dirty(w, f, scale, default_font);
+    } else {
+        lay_out_all(w, f, target, scale, default_font);
+    }
+    for (NodeId id : f.dirty) f.marked[id] = 0;
+    for (NodeId id : f.touched) f.marked[id] = 0;
+    f.dirty.clear();
+    f.touched.clear();
+    // The pass's own writes carry this tick; the next pass looks for changes after it.
+    f.tick = w.increment_change_tick();
+    for (const auto& [e, kept] : f.kept_scrolls) w.get_mut<ScrollPosition>(e)->y = kept;
 }
 
 void UiPlugin::build(App& app) const {
