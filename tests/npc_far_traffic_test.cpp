@@ -30,15 +30,15 @@ namespace {
 
 using eng::Entity;
 
-constexpr eng::Duration kStep{15'625'000};  // one fixed step a frame, as the game's 64 Hz
-constexpr int kHz = 64;
-constexpr float kLane = 2.3f;
+constexpr eng::Duration kFarStep{15'625'000};  // one fixed step a frame, as the game's 64 Hz
+constexpr int kFarHz = 64;
+constexpr float kFarLane = 2.3f;
 // Roads and floor stand high above the sea; the layout has no grid, so the terrain it
 // answers lies at 0 and the cars go by the roads' height, as on a bridge.
-constexpr float kFloorY = 10.0f;
+constexpr float kFarFloorY = 10.0f;
 
 struct FarWorld : test::HeadlessApp {
-    explicit FarWorld(std::vector<worldgen::Road> roads) : HeadlessApp(kStep) {
+    explicit FarWorld(std::vector<worldgen::Road> roads) : HeadlessApp(kFarStep) {
         in_state(common::AppState::Playing);
         with_shared_messages();
         add_plugins(eng::TransformPlugin{});
@@ -57,7 +57,7 @@ struct FarWorld : test::HeadlessApp {
                     eng::systems<npc::drive_traffic, npc::move_kinematic_traffic, npc::settle_traffic_bodies>());
         world().spawn(eng::Collider::heightfield(std::vector<float>(65 * 65, 0.0f), 65, 65, {2400, 1, 2400}, {}, true)
                           .value(),
-                      eng::RigidBody::Static, eng::Transform::from_xyz(0, kFloorY, 0), terrain::TerrainColliderChunk{});
+                      eng::RigidBody::Static, eng::Transform::from_xyz(0, kFarFloorY, 0), terrain::TerrainColliderChunk{});
         camera = world().spawn(eng::Transform{}, common::MainCamera{});
         frames(1);
     }
@@ -74,7 +74,7 @@ struct FarWorld : test::HeadlessApp {
         const worldgen::Road& road = world().resource<worldgen::IslandLayout>()->roads[0];
         const worldgen::RoadPoint q = worldgen::road_point_at(road, along);
         const glm::vec2 t = direction * glm::normalize(glm::vec2(q.direction.x, q.direction.z));
-        const glm::vec3 at = q.point + kLane * glm::vec3(-t.y, 0.0f, t.x) + glm::vec3(0.0f, 1.3f, 0.0f);
+        const glm::vec3 at = q.point + kFarLane * glm::vec3(-t.y, 0.0f, t.x) + glm::vec3(0.0f, 1.3f, 0.0f);
         eng::CommandQueue queue;
         eng::Commands commands(world(), queue);
         const Entity e = vehicles::spawn_vehicle(
@@ -92,7 +92,7 @@ struct FarWorld : test::HeadlessApp {
         return e;
     }
 
-    void seconds(float s) { frames(static_cast<int>(std::lround(s * kHz))); }
+    void seconds(float s) { frames(static_cast<int>(std::lround(s * kFarHz))); }
     bool bodiless(Entity e) { return world().get<npc::KinematicTraffic>(e) != nullptr; }
     bool has_body(Entity e) { return world().resource<eng::PhysicsWorld>()->find(e).valid(); }
     glm::vec3 at(Entity e) { return world().get<eng::Transform>(e)->translation; }
@@ -100,7 +100,7 @@ struct FarWorld : test::HeadlessApp {
     glm::vec3 up(Entity e) { return world().get<eng::Transform>(e)->rotation * glm::vec3(0, 1, 0); }
     float rest_height(Entity e) {
         vehicles::Vehicle copy = *world().get<vehicles::Vehicle>(e);
-        return kFloorY + npc::rest_on_wheels(copy, 0.0f).height;
+        return kFarFloorY + npc::rest_on_wheels(copy, 0.0f).height;
     }
     // Whether the car's boxes meet anything but the ground where it stands.
     bool overlaps(Entity e) {
@@ -119,7 +119,7 @@ struct FarWorld : test::HeadlessApp {
     Entity camera;
 };
 
-worldgen::Road straight() { return test::road({{-1000, kFloorY, 0}, {1000, kFloorY, 0}}); }
+worldgen::Road far_straight() { return test::road({{-1000, kFarFloorY, 0}, {1000, kFarFloorY, 0}}); }
 
 TEST(FarTraffic, WhenACarNeedsABodyAndWhenItMayDropIt) {
     const npc::Viewer viewer{glm::vec3(0.0f), glm::vec3(1, 0, 0)};
@@ -150,7 +150,7 @@ TEST(FarTraffic, WhenACarNeedsABodyAndWhenItMayDropIt) {
 
 TEST(FarTraffic, ACarSpawnedOutOfSightFollowsItsLaneAtItsSpeedOnTheGround) {
     // Along +x, then a bend onto +z: the lane is 2.3 m right of the centre line on both legs.
-    FarWorld app({test::road({{-1000, kFloorY, 0}, {300, kFloorY, 0}, {300, kFloorY, 1000}})});
+    FarWorld app({test::road({{-1000, kFarFloorY, 0}, {300, kFarFloorY, 0}, {300, kFarFloorY, 1000}})});
     app.look({-900, 20, 0}, {-1000, 0, 0});
     const Entity e = app.car(1000.0f, 12.0f);
     app.frames(2);
@@ -166,7 +166,7 @@ TEST(FarTraffic, ACarSpawnedOutOfSightFollowsItsLaneAtItsSpeedOnTheGround) {
     app.seconds(1.0f);
     const glm::vec3 b = app.at(e);
     EXPECT_NEAR(glm::distance(a, b), speed, 1.0f) << "a second's drive at its speed";
-    EXPECT_NEAR(b.z, kLane, 0.3f);
+    EXPECT_NEAR(b.z, kFarLane, 0.3f);
     EXPECT_NEAR(b.y, app.rest_height(e), 0.02f) << "on its wheels, on the ground";
     EXPECT_GT(app.up(e).y, 0.99f);
     EXPECT_NEAR(glm::length(app.velocity(e)), speed, 1.0f);
@@ -178,12 +178,12 @@ TEST(FarTraffic, ACarSpawnedOutOfSightFollowsItsLaneAtItsSpeedOnTheGround) {
     ASSERT_TRUE(app.bodiless(e));
     const glm::vec3 c = app.at(e);
     EXPECT_GT(c.z, 100.0f);
-    EXPECT_NEAR(c.x, 300.0f - kLane, 0.4f);
+    EXPECT_NEAR(c.x, 300.0f - kFarLane, 0.4f);
     EXPECT_FALSE(app.has_body(e));
 }
 
 TEST(FarTraffic, ACarTakesItsBodyWhereItDrivesAndAtItsSpeed) {
-    FarWorld app({straight()});
+    FarWorld app({far_straight()});
     app.look({0, 20, 0}, {-100, 0, 0});
     const Entity e = app.car(1300.0f, 12.0f);  // x = 300
     app.seconds(6.0f);
@@ -198,12 +198,12 @@ TEST(FarTraffic, ACarTakesItsBodyWhereItDrivesAndAtItsSpeed) {
     ASSERT_FALSE(app.bodiless(e));
     ASSERT_TRUE(app.has_body(e));
     const glm::vec3 after = app.at(e);
-    EXPECT_NEAR(glm::distance(after, before), 2.0f * glm::length(v_before) / kHz, 0.1f) << "no jump";
+    EXPECT_NEAR(glm::distance(after, before), 2.0f * glm::length(v_before) / kFarHz, 0.1f) << "no jump";
     EXPECT_NEAR(glm::length(app.velocity(e) - v_before), 0.0f, 0.5f) << "at the speed it drove";
 
     // A second on its wheels: it drives on as it did, with no drop, no bounce, no tilt.
     float lowest = after.y, highest = after.y;
-    for (int i = 0; i < kHz; ++i) {
+    for (int i = 0; i < kFarHz; ++i) {
         app.frames(1);
         lowest = std::min(lowest, app.at(e).y);
         highest = std::max(highest, app.at(e).y);
@@ -211,13 +211,13 @@ TEST(FarTraffic, ACarTakesItsBodyWhereItDrivesAndAtItsSpeed) {
     }
     EXPECT_NEAR(lowest, height, 0.05f);
     EXPECT_NEAR(highest, height, 0.05f);
-    EXPECT_NEAR(app.at(e).z, kLane, 0.3f);
+    EXPECT_NEAR(app.at(e).z, kFarLane, 0.3f);
     EXPECT_NEAR(app.velocity(e).x, v_before.x, 1.5f);
 }
 
 TEST(FarTraffic, ACalmCarFarOutOfSightDropsItsBodyButNotWhenAnyoneElseHasAHandInIt) {
     for (const bool chased : {false, true}) {
-        FarWorld app({straight()});
+        FarWorld app({far_straight()});
         app.look({0, 20, 0}, {100, 0, 0});  // in sight within 170 m: it keeps its body
         const Entity e = app.car(1150.0f, 10.0f);  // x = 150
         app.seconds(4.0f);
@@ -241,14 +241,14 @@ TEST(FarTraffic, ATakenBodyNeverLandsInsideAnother) {
     // body at the nearest free spot of its lane; in sight it waits without one until the spot
     // is clear.
     for (const bool in_sight : {false, true}) {
-        FarWorld app({straight()});
+        FarWorld app({far_straight()});
         app.look({0, 20, 0}, {-100, 0, 0});
         const Entity e = app.car(1300.0f, 0.0f);
         app.seconds(1.0f);
         ASSERT_TRUE(app.bodiless(e));
         const glm::vec3 here = app.at(e);
         const Entity crate = app.world().spawn(eng::Collider::cuboid(2.5f, 2.0f, 2.5f), eng::RigidBody::Static,
-                                               eng::Transform::from_translation({here.x + 1.0f, kFloorY + 1.0f, here.z}));
+                                               eng::Transform::from_translation({here.x + 1.0f, kFarFloorY + 1.0f, here.z}));
         app.frames(1);
         if (in_sight)
             app.look({here.x - 120.0f, 20, 0}, here);
@@ -258,7 +258,7 @@ TEST(FarTraffic, ATakenBodyNeverLandsInsideAnother) {
         if (!in_sight) {
             ASSERT_TRUE(app.has_body(e));
             EXPECT_FALSE(app.overlaps(e));
-            EXPECT_NEAR(app.at(e).z, kLane, 0.1f) << "still in its lane";
+            EXPECT_NEAR(app.at(e).z, kFarLane, 0.1f) << "still in its lane";
             EXPECT_NEAR(std::abs(app.at(e).x - here.x), 4.0f, 0.5f) << "the nearest free spot";
             continue;
         }

@@ -37,7 +37,7 @@ float yaw_of(const glm::quat& q) {
     return std::atan2(-f.x, -f.z);
 }
 
-glm::vec3 heading(float yaw) { return {-std::sin(yaw), 0.0f, -std::cos(yaw)}; }
+glm::vec3 facing_of(float yaw) { return {-std::sin(yaw), 0.0f, -std::cos(yaw)}; }
 
 float wheelbase(const vehicles::Vehicle& v) {
     float front = 0.0f, rear = 0.0f;
@@ -77,7 +77,7 @@ struct Grounded {
 
 Grounded grounded_pose(const worldgen::IslandLayout& layout, const worldgen::Road* road, float along, glm::vec2 xz,
                        float yaw, float direction, const RestPose& rest, float half_base) {
-    const glm::vec3 f = heading(yaw);
+    const glm::vec3 f = facing_of(yaw);
     const float g = ground_under(layout, road, along, xz.x, xz.y);
     const float front = ground_under(layout, road, along + direction * half_base, xz.x + f.x * half_base,
                                      xz.y + f.z * half_base);
@@ -253,7 +253,7 @@ bool may_drop_body(const Sighting& s) { return s.well_hidden && s.distance > kBo
 void move_kinematic_traffic(eng::Res<eng::Time> time, eng::Res<worldgen::IslandLayout> layout, KinematicCars cars) {
     const float dt = time->delta_secs();
     cars.each([&](KinematicTraffic& k, const TrafficAi* ai, vehicles::Vehicle& v, const vehicles::VehicleInput* in,
-                  eng::Transform& t, eng::Position* position, eng::Rotation* rotation, eng::LinearVelocity* linear,
+                  eng::Mut<eng::Transform> t, eng::Position* position, eng::Rotation* rotation, eng::LinearVelocity* linear,
                   eng::AngularVelocity* angular) {
         const vehicles::VehicleInput idle{};
         const vehicles::VehicleInput& controls = in ? *in : idle;
@@ -270,16 +270,20 @@ void move_kinematic_traffic(eng::Res<eng::Time> time, eng::Res<worldgen::IslandL
         k.yaw_rate = rate;
         k.yaw = std::remainder(k.yaw + rate * dt, 6.2831855f);
         const float moved = 0.5f * (s0 + s) * dt;
-        const glm::vec3 f = heading(k.yaw);
-        const glm::vec2 xz(t.translation.x + f.x * moved, t.translation.z + f.z * moved);
+        const glm::vec3 f = facing_of(k.yaw);
+        const glm::vec2 xz(t->translation.x + f.x * moved, t->translation.z + f.z * moved);
         const worldgen::Road* road = road_of(*layout, ai);
         const float direction = ai ? ai->direction : 1.0f;
         const float along = ai ? ai->along + direction * moved : 0.0f;
         const RestPose rest = rest_on_wheels(v, s);
         const Grounded g = grounded_pose(*layout, road, along, xz, k.yaw, direction, rest, 0.5f * base);
         const eng::Transform& pose = g.pose;
-        t.translation = pose.translation;
-        t.rotation = pose.rotation;
+        // A car standing still leaves its transform, and its children's, unchanged.
+        if (t->translation != pose.translation || t->rotation != pose.rotation) {
+            eng::Transform& w = t.write();
+            w.translation = pose.translation;
+            w.rotation = pose.rotation;
+        }
         if (position) position->value = pose.translation;
         if (rotation) rotation->value = pose.rotation;
         // Along the ground, so that a body taken now carries on as the car drove.

@@ -120,7 +120,7 @@ void drive_traffic(
 
 // Traffic cars without a body, moved as their controls ask.
 using KinematicCars = eng::Query<KinematicTraffic&, const TrafficAi*, vehicles::Vehicle&, const vehicles::VehicleInput*,
-                                 eng::Transform&, eng::Position*, eng::Rotation*, eng::LinearVelocity*,
+                                 eng::Mut<eng::Transform>, eng::Position*, eng::Rotation*, eng::LinearVelocity*,
                                  eng::AngularVelocity*>;
 void move_kinematic_traffic(eng::Res<eng::Time> time, eng::Res<worldgen::IslandLayout> layout, KinematicCars cars);
 
