@@ -19,6 +19,7 @@
 #include "seed_world.h"
 #include "sky/sky.h"
 #include "steps.h"
+#include "vehicle_catalogue/vehicle_catalogue.h"
 #include "vehicles/vehicles.h"
 #include "worldgen/queries.h"
 #include "worldgen/worldgen.h"
@@ -128,6 +129,78 @@ void BM_TrafficDrive(benchmark::State& state) {
     state.SetLabel("72 traffic vehicles and 10 others on seed 1337's roads, one frame with its rays");
 }
 BENCHMARK(BM_TrafficDrive)->Unit(benchmark::kMicrosecond);
+
+// The same 72 cars far out of sight, without bodies: the driver with no rays, then the move
+// along the ground that stands in for the physics.
+void BM_TrafficDriveBodiless(benchmark::State& state) {
+    constexpr int kTraffic = 72;
+    PlayingApp s;
+    eng::World& w = s.app.world();
+    const worldgen::IslandLayout& layout = bench::world_1337().first;
+    const std::vector<std::size_t> roads = roads_near(layout, s.centre);
+    const vehicles::VehicleSpec spec = vehicles::vehicle_spec(vehicles::VehicleKind::BeigeSedan);
+    std::vector<eng::Entity> traffic;
+    for (int i = 0; i < kTraffic; ++i) {
+        const std::size_t r = roads[static_cast<std::size_t>(i / 6) % roads.size()];
+        const worldgen::Road& road = layout.roads[r];
+        const float direction = i % 2 ? -1.0f : 1.0f;
+        const float along = 0.5f * worldgen::total_length(road) + 15.0f * static_cast<float>(i % 6 - 3);
+        const worldgen::RoadPoint q = worldgen::road_point_at(road, along);
+        const glm::vec3 travel = direction * glm::normalize(glm::vec3(q.direction.x, 0.0f, q.direction.z));
+        const glm::vec3 right(-travel.z, 0.0f, travel.x);
+        const glm::vec3 at = q.point + 2.3f * right + glm::vec3(0.0f, 0.8f, 0.0f);
+        vehicles::Vehicle v;
+        v.half_extents = spec.half_extents;
+        v.handling = spec.handling;
+        v.controller = vehicles::kNonPlayer;
+        for (const vehicles::WheelSpec& ws : spec.wheels) {
+            vehicles::WheelState wheel;
+            wheel.radius = spec.wheel_radius;
+            wheel.mount = ws.mount;
+            wheel.steers = ws.steers;
+            wheel.rear = ws.rear;
+            v.wheels.push_back(wheel);
+        }
+        npc::TrafficAi ai;
+        ai.road = r;
+        ai.along = along;
+        ai.direction = direction;
+        ai.cruise_speed = 14.0f;
+        ai.honk_cooldown = 3.0f;
+        const eng::Transform pose = eng::Transform::from_translation(at).looking_at(at + travel);
+        npc::KinematicTraffic k;
+        k.speed = 10.0f;
+        k.yaw = std::atan2(-travel.x, -travel.z);
+        traffic.push_back(w.spawn(pose, v, eng::LinearVelocity{10.0f * travel}, eng::AngularVelocity{},
+                                  eng::Position{at}, eng::Rotation{pose.rotation}, ai, vehicles::VehicleInput{},
+                                  npc::TrafficCar{0.0f, false}, k));
+    }
+    w.spawn(eng::Transform::from_translation(s.centre + glm::vec3(0, 120, 200)).looking_at(s.centre),
+            common::MainCamera{});
+    s.app.update();
+
+    eng::Schedule pass("traffic");
+    pass.add(eng::systems<npc::drive_traffic, npc::move_kinematic_traffic>(), w);
+    pass.build();
+    for (int i = 0; i < 8; ++i) pass.run(w);
+    std::uint64_t allocations = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (eng::Entity e : traffic)
+            if (npc::DriveState* ds = w.get_mut<npc::DriveState>(e)) ds->stuck_timer = 0.0f;
+        const std::uint64_t before = heap_allocations();
+        state.ResumeTiming();
+        pass.run(w);
+        allocations += heap_allocations() - before;
+    }
+    std::size_t driven = 0;
+    for (eng::Entity e : traffic) driven += w.alive(e) ? 1 : 0;
+    if (driven != static_cast<std::size_t>(kTraffic)) state.SkipWithError("traffic was removed");
+    state.counters["allocs_per_frame"] = double(allocations) / double(std::max<std::int64_t>(1, state.iterations()));
+    state.SetItemsProcessed(state.iterations() * kTraffic);
+    state.SetLabel("72 bodiless traffic cars on seed 1337's roads, one frame of the driver and the move");
+}
+BENCHMARK(BM_TrafficDriveBodiless)->Unit(benchmark::kMicrosecond);
 
 void BM_TrafficSpawn(benchmark::State& state) {
     PlayingApp s;

@@ -13,6 +13,7 @@
 #include "characters/characters.h"
 #include "engine/app.h"
 #include "engine/ecs.h"
+#include "engine/physics.h"
 #include "engine/transform.h"
 #include "noise/noise.h"
 #include "sky/sky.h"
@@ -62,6 +63,31 @@ struct TrafficAi {
     bool abandoned = false;  // the driver has left; never cleared
     bool halted = false;     // stopped for good by whoever took the wheel away; the driver leaves it standing
 };
+
+// On the traffic's own cars. Far from the camera and out of its sight they drive along
+// their lane without a physics body (`KinematicTraffic`), and take one back as they come
+// near; cars other modules make or take over always keep theirs.
+struct TrafficCar {
+    float body_time = 0.0f;  // s since it last took a body
+    bool fresh = true;       // spawned this frame: it may start without a body
+};
+
+// While a traffic car drives without a body: the collider it takes back, and the motion that
+// stands in for the physics'. The driver still writes its controls; these follow them.
+struct KinematicTraffic {
+    std::optional<eng::Collider> collider;
+    float speed = 0.0f;        // m/s along the heading, + forward
+    float yaw = 0.0f;          // rad about +Y; 0 faces -Z
+    float yaw_rate = 0.0f;     // rad/s
+};
+
+// How a car stands on its wheels at rest on level ground: its root's height above the
+// ground and its pitch (rad, nose up), the wheels' compressions written into `vehicle`.
+struct RestPose {
+    float height = 0.0f;
+    float pitch = 0.0f;
+};
+RestPose rest_on_wheels(vehicles::Vehicle& vehicle, float forward_speed);
 
 // What the block is about (`DriveState::block_reason`).
 inline constexpr std::uint8_t kBlockNone = 0;
@@ -146,6 +172,26 @@ struct Viewer {
 
 // Far away, or outside the view cone; with no camera everything is out of view.
 bool out_of_view(glm::vec3 point, const std::optional<Viewer>& viewer);
+
+// Within this of the camera (or the player) a traffic car always has a body; within the
+// second in the camera's sight. A car drops its body only beyond the third and well out of
+// sight, and not before it has had it for `kBodyHold`.
+inline constexpr float kBodyNear = 100.0f;
+inline constexpr float kBodyInSight = 170.0f;
+inline constexpr float kBodyDrop = 140.0f;
+inline constexpr float kBodyHold = 3.0f;  // s
+
+// Where a traffic car stands in the camera's eyes: its distance from the nearer of camera
+// and player, and whether it lies in (or near) the camera's cone.
+struct Sighting {
+    float distance = 0.0f;
+    bool in_sight = false;   // inside the wide cone that calls for a body
+    bool well_hidden = false;  // outside the cone by a margin, so that turning a little keeps it
+};
+Sighting sighting(glm::vec3 point, const std::optional<Viewer>& viewer, std::optional<glm::vec3> player);
+// Whether a car without a body must take one, and whether one with a body may drop it.
+bool needs_body(const Sighting& s);
+bool may_drop_body(const Sighting& s);
 
 // Hands a vehicle to the traffic driver: onto the nearest road without pavement, facing
 // the way the vehicle does. The timers that belong to its old life are cleared either way.

@@ -264,7 +264,7 @@ void count_queue(float dt, const TrafficAi& ai, const Pose& pose, DriveState& ds
 
 void try_overtaking(const TrafficDriveFrame& fr, eng::Entity me, const Pose& pose,
                     TerrainParts& terrain_parts, TrafficAi& ai, const vehicles::Vehicle& vehicle,
-                    DriveState& ds, eng::MessageWriter<Say>& says) {
+                    DriveState& ds, eng::MessageWriter<Say>& says, bool with_ray) {
     const bool tunnel = worldgen::tunnel_at(*fr.layout, pose.p + glm::vec3(0.0f, 1.0f, 0.0f)) != nullptr;
     // In a tunnel only a vehicle is worth the long look past it.
     const bool keen = tunnel ? ds.blocker && listed(fr.scratch->vehicles, *ds.blocker) && ds.queue_timer > 5.0f
@@ -276,7 +276,7 @@ void try_overtaking(const TrafficDriveFrame& fr, eng::Entity me, const Pose& pos
         const float a = pose.ahead(o.position), l = pose.side(o.position);
         if (a >= -6.0f && a < reach && l >= -7.5f && l < -2.0f) return;
     }
-    if (pose.f != glm::vec2(0.0f)) {
+    if (with_ray && pose.f != glm::vec2(0.0f)) {
         const glm::vec3 from = pose.p + 4.6f * glm::vec3(pose.f.y, 0.0f, -pose.f.x) + glm::vec3(0.0f, 0.6f, 0.0f);
         const std::optional<eng::RayHit> hit = fr.physics->raycast(from, glm::vec3(pose.f.x, 0.0f, pose.f.y),
                                                                    tunnel ? 90.0f : 26.0f, fr.scratch->rays, true);
@@ -356,7 +356,8 @@ void list_road_users(DriveScratch& s, DrivenVehicles& driven, OtherVehicles& oth
     s.vehicles.clear();
     driven.each([&](eng::Entity e, TrafficAi&, vehicles::Vehicle&, vehicles::VehicleInput&,
                     const eng::GlobalTransform& at, const eng::LinearVelocity& velocity, DriveState*,
-                    const hitrun::HitAndRun*, const hitrun::Distracted*, const happenings::Part*) {
+                    const hitrun::HitAndRun*, const hitrun::Distracted*, const happenings::Part*,
+                    const KinematicTraffic*) {
         s.vehicles.push_back(listed_vehicle(e, at, velocity));
     });
     others.each([&](eng::Entity e, const vehicles::Vehicle&, const eng::GlobalTransform& at,
@@ -419,7 +420,7 @@ void drive_traffic(
     driven.each([&](eng::Entity me, TrafficAi& ai, vehicles::Vehicle& vehicle, vehicles::VehicleInput& input,
                     const eng::GlobalTransform& at, const eng::LinearVelocity& velocity, DriveState* state,
                     const hitrun::HitAndRun* culprit, const hitrun::Distracted* distracted,
-                    const happenings::Part* happening) {
+                    const happenings::Part* happening, const KinematicTraffic* kinematic) {
         // A culprit is never taken off the road: the chase after it must find it there. Nor is
         // a happening's car, which its happening still counts on.
         const bool exempt = culprit != nullptr || happening != nullptr;
@@ -595,10 +596,10 @@ void drive_traffic(
         }
         settle_oncoming(ai, ds, v, ru);
         stop_for_people(fr, pose, ds, v, ru);
-        if (!distracted) look_ahead_with_rays(fr, me, pose, road, terrain_parts, ds, v, ru);
+        if (!distracted && !kinematic) look_ahead_with_rays(fr, me, pose, road, terrain_parts, ds, v, ru);
         if (ru.waited) s.waiting_now.emplace_back(me, *ru.waited);
         count_queue(fr.dt, ai, pose, ds, ru);
-        try_overtaking(fr, me, pose, terrain_parts, ai, vehicle, ds, says);
+        try_overtaking(fr, me, pose, terrain_parts, ai, vehicle, ds, says, kinematic == nullptr);
         sound_horn(fr.dt, me, pose, ai, vehicle, ru, sounds, events, says);
         back_out_and_hurry(fr.dt, me, ai, vehicle, says);
 

@@ -10,7 +10,8 @@ void number_junctions(eng::Res<worldgen::IslandLayout> layout, eng::Commands com
 void add_traffic(eng::App& app) {
     app.init_resource<NpcDirector>();
     app.add_systems(eng::OnEnter(common::AppState::Playing), eng::systems<number_junctions>());
-    app.add_systems(eng::Update, eng::systems<spawn_traffic, drive_traffic, show_traffic_label>().run_if(
+    app.add_systems(eng::Update, eng::systems<spawn_traffic, drive_traffic, move_kinematic_traffic, settle_traffic_bodies,
+                                                  show_traffic_label>().run_if(
                                      eng::in_state(common::AppState::Playing)));
 }
 

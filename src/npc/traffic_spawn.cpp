@@ -155,7 +155,7 @@ void spawn_traffic(eng::Res<eng::Time> time, eng::ResMut<NpcDirector> director,
         ai.driver_look = characters::random_look(rng.state);
         ai.along = aj;
         ai.direction = w;
-        commands.entity(vehicle).insert(std::move(ai));
+        commands.entity(vehicle).insert(std::move(ai), TrafficCar{});
     }
 }
 

@@ -81,10 +81,11 @@ using WorkersOnRoads = eng::Query<const eng::GlobalTransform&, eng::With<planted
 // A fire truck on a call is its crew's to drive, a police car after a culprit the pursuit's.
 // A culprit's driver, and a happening's, keeps it on the road whatever; a driver on the phone
 // looks at nothing ahead.
+// A car without a body looks ahead with no rays: nothing it could hit is near enough to matter.
 using DrivenVehicles =
     eng::Query<eng::Entity, TrafficAi&, vehicles::Vehicle&, vehicles::VehicleInput&, const eng::GlobalTransform&,
                const eng::LinearVelocity&, DriveState*, const hitrun::HitAndRun*, const hitrun::Distracted*,
-               const happenings::Part*,
+               const happenings::Part*, const KinematicTraffic*,
                eng::Without<chase::Chaser>, eng::Without<planted::FireCrew>, eng::Without<hitrun::PursueNpc>>;
 // Fire trucks on a call: still on the road for everyone else.
 using CrewVehicles = eng::Query<eng::Entity, const vehicles::Vehicle&, const eng::GlobalTransform&,
@@ -116,5 +117,40 @@ void drive_traffic(
     TerrainParts terrain_parts,
     eng::MessageWriter<common::PlaySfx> sounds, eng::MessageWriter<common::GameEvent> events,
     eng::MessageWriter<Say> says, eng::Commands commands, eng::Local<DriveScratch> scratch);
+
+// Traffic cars without a body, moved as their controls ask.
+using KinematicCars = eng::Query<KinematicTraffic&, const TrafficAi*, vehicles::Vehicle&, const vehicles::VehicleInput*,
+                                 eng::Mut<eng::Transform>, eng::Position*, eng::Rotation*, eng::LinearVelocity*,
+                                 eng::AngularVelocity*>;
+void move_kinematic_traffic(eng::Res<eng::Time> time, eng::Res<worldgen::IslandLayout> layout, KinematicCars cars);
+
+// Who else has a hand in a traffic car; any of them keeps its body.
+struct TrafficBodyLinks {
+    bool chaser = false, crew = false, pursuer = false, culprit = false, distracted = false, happening = false;
+};
+
+using TrafficBodies =
+    eng::Query<eng::Entity, TrafficCar&, TrafficAi*, vehicles::Vehicle&, const eng::Transform&,
+               const eng::LinearVelocity*, const eng::AngularVelocity*, const KinematicTraffic*, const eng::Collider*,
+               const DriveState*, const eng::ExternalForces*, const chase::Chaser*, const planted::FireCrew*,
+               const hitrun::PursueNpc*, const hitrun::HitAndRun*, const hitrun::Distracted*, const happenings::Part*>;
+
+// The kept buffers of handing bodies out and back.
+struct SettleScratch {
+    std::vector<eng::Entity> struck;
+    std::vector<eng::OverlapHit> hits;
+    std::vector<std::pair<glm::vec3, float>> promoted;  // where and how far each car given a body this frame reaches
+    eng::QueryFilter filter;
+};
+
+// After the driver and the move: bodies for the cars near or in sight (where there is room),
+// none for the calm ones far out of sight, and none ever for a car spawned out of sight.
+void settle_traffic_bodies(eng::Res<eng::Time> time, eng::Res<eng::PhysicsWorld> physics,
+                           eng::Res<worldgen::IslandLayout> layout,
+                           std::optional<eng::Res<player::PlayerState>> player,
+                           eng::Query<const eng::GlobalTransform&, eng::With<common::MainCamera>> cameras,
+                           eng::Query<const eng::GlobalTransform&> placed, TrafficBodies cars,
+                           TerrainParts terrain_parts, eng::MessageReader<common::Hit> hits, eng::Commands commands,
+                           eng::Local<SettleScratch> scratch);
 
 }  // namespace npc
