@@ -26,18 +26,19 @@ constexpr int kSyncEntities = 200;
 constexpr int kSyncFrames = 48;
 constexpr int kSyncSubsteps = 4;
 constexpr float kSyncSpacing = 12.0f;
-constexpr float kPartRadius = 0.4f;
-constexpr std::uint32_t kOtherLayer = 4;
+constexpr float kSyncPartRadius = 0.4f;
+constexpr std::uint32_t kSyncOtherLayer = 4;
 
 // What game code does to an entity, each at most once, at a frame of its own.
-enum Change : int {
-    Kind, Shape, Mass, Friction, Restitution, GravityScale, Locked, Damping, Layers, Sensor, Ccd, Disabled, Asleep,
-    Moved, Turned, Pushed, Spun, PartAdded, PartRemoved, SettingsRemoved, KindRemoved, Despawned, kChanges
+enum SyncChange : int {
+    DoKind, DoShape, DoMass, DoFriction, DoRestitution, DoGravityScale, DoLocked, DoDamping, DoLayers, DoSensor, DoCcd,
+    DoDisable, DoSleep, DoMove, DoTurn, DoPush, DoSpin, DoAddPart, DoRemovePart, DoRemoveSettings, DoRemoveKind,
+    DoDespawn, kSyncChanges
 };
 
-struct Subject {
+struct SyncSubject {
     Entity e;
-    std::array<int, kChanges> at{};  // the frame of each change, -1 for none
+    std::array<int, kSyncChanges> at{};  // the frame of each change, -1 for none
     Entity part{};
 };
 
@@ -49,9 +50,9 @@ struct SyncApp : test::HeadlessApp {
     eng::PhysicsWorld& physics() { return *world().resource_mut<eng::PhysicsWorld>(); }
 };
 
-float sphere_radius(const eng::Collider& c) { return std::cbrt(c.volume() * 3.0f / (4.0f * float(M_PI))); }
+float sync_sphere_radius(const eng::Collider& c) { return std::cbrt(c.volume() * 3.0f / (4.0f * float(M_PI))); }
 
-struct Ball {
+struct SyncBall {
     Entity entity;
     glm::vec3 centre;
     float radius;
@@ -59,9 +60,9 @@ struct Ball {
 
 // Which ball a ray straight down the column at `x, z` meets first, and how far below `top` its
 // surface lies there; none where the column grazes a ball, which rays see to a few millimetres.
-std::optional<std::pair<Entity, float>> first_under(const std::vector<Ball>& balls, glm::vec2 column, float top) {
+std::optional<std::pair<Entity, float>> first_ball_under(const std::vector<SyncBall>& balls, glm::vec2 column, float top) {
     std::optional<std::pair<Entity, float>> best;
-    for (const Ball& b : balls) {
+    for (const SyncBall& b : balls) {
         const float d = glm::distance(column, glm::vec2(b.centre.x, b.centre.z));
         if (std::abs(d - b.radius) < 0.15f) return std::nullopt;
         if (d >= b.radius) continue;
@@ -73,7 +74,7 @@ std::optional<std::pair<Entity, float>> first_under(const std::vector<Ball>& bal
 
 // The body an entity's components ask for: there, of their kind, where they place it, moving as
 // they say, with their shape and parts, seen by rays in their layers unless they take it out.
-void expect_body_follows(SyncApp& app, const Subject& s, const std::string& at) {
+void expect_body_follows_components(SyncApp& app, const SyncSubject& s, const std::string& at) {
     eng::World& w = app.world();
     eng::PhysicsWorld& pw = app.physics();
     const Entity e = s.e;
@@ -106,13 +107,13 @@ void expect_body_follows(SyncApp& app, const Subject& s, const std::string& at) 
     }
 
     // A collider under a body is a part of it; under an entity of no kind, a static body of its own.
-    std::vector<Ball> balls{{e, p, sphere_radius(*w.get<eng::Collider>(e))}};
+    std::vector<SyncBall> balls{{e, p, sync_sphere_radius(*w.get<eng::Collider>(e))}};
     const bool has_part = w.alive(s.part) && w.has<eng::Collider>(s.part);
     if (has_part) {
         EXPECT_EQ(pw.find(s.part).valid(), !w.has<RigidBody>(e)) << at;
     }
     if (has_part && w.has<RigidBody>(e))
-        balls.push_back({s.part, p + q * w.get<eng::Transform>(s.part)->translation, kPartRadius});
+        balls.push_back({s.part, p + q * w.get<eng::Transform>(s.part)->translation, kSyncPartRadius});
 
     const bool seen = !off && !w.has<eng::Sensor>(e);
     // A collider under an entity of no kind is a body of its own, over this one.
@@ -120,11 +121,11 @@ void expect_body_follows(SyncApp& app, const Subject& s, const std::string& at) 
     const std::uint32_t layers = w.has<eng::CollisionLayers>(e) ? w.get<eng::CollisionLayers>(e)->memberships : 1u;
     const glm::vec3 down(0.0f, -1.0f, 0.0f);
     float top = p.y;
-    for (const Ball& b : balls) top = std::max(top, b.centre.y);
-    for (const Ball& b : balls) {
+    for (const SyncBall& b : balls) top = std::max(top, b.centre.y);
+    for (const SyncBall& b : balls) {
         const glm::vec3 from(b.centre.x, top + 30.0f, b.centre.z);
         const std::optional<eng::RayHit> hit = pw.raycast(from, down, 60.0f + top - p.y, eng::QueryFilter{layers, others}, false);
-        const auto expected = first_under(balls, {from.x, from.z}, from.y);
+        const auto expected = first_ball_under(balls, {from.x, from.z}, from.y);
         if (!seen) {
             EXPECT_FALSE(hit && hit->body == e) << at << ": not in the simulation, or a sensor";
             continue;
@@ -141,7 +142,7 @@ void expect_body_follows(SyncApp& app, const Subject& s, const std::string& at) 
 
 // Nothing touches the bodies: a free one speeds up by its gravity, slowed by its damping, along
 // the axes it may move on (per substep, as the step spends them).
-glm::vec3 free_velocity(const eng::World& w, Entity e, glm::vec3 v, bool linear) {
+glm::vec3 free_fall_velocity(const eng::World& w, Entity e, glm::vec3 v, bool linear) {
     const float h = 0.015625f / float(kSyncSubsteps);
     const std::uint8_t bits = w.has<eng::LockedAxes>(e) ? w.get<eng::LockedAxes>(e)->bits : 0;
     const int shift = linear ? 0 : 3;
@@ -159,61 +160,61 @@ glm::vec3 free_velocity(const eng::World& w, Entity e, glm::vec3 v, bool linear)
     return v;
 }
 
-void apply(SyncApp& app, Subject& s, Change c, std::mt19937& rng) {
+void apply_change(SyncApp& app, SyncSubject& s, SyncChange c, std::mt19937& rng) {
     eng::World& w = app.world();
     const Entity e = s.e;
     std::uniform_real_distribution<float> u(-1.0f, 1.0f);
     switch (c) {
-        case Kind: {
+        case DoKind: {
             const RigidBody now = w.has<RigidBody>(e) ? *w.get<RigidBody>(e) : RigidBody::Static;
             w.insert(e, RigidBody((int(now) + 1 + int(rng() % 2)) % 3));
             break;
         }
-        case Shape: w.insert(e, eng::Collider::sphere(0.6f + 0.3f * std::abs(u(rng)))); break;
-        case Mass: w.insert(e, eng::Mass{2.5f}); break;
-        case Friction: w.insert(e, eng::Friction{0.1f, eng::CombineRule::Min}); break;
-        case Restitution: w.insert(e, eng::Restitution{0.8f, eng::CombineRule::Max}); break;
-        case GravityScale: w.insert(e, eng::GravityScale{0.3f}); break;
-        case Locked: w.insert(e, eng::LockedAxes{std::uint8_t(1u + rng() % 63u)}); break;
-        case Damping: w.insert(e, eng::LinearDamping{0.6f}, eng::AngularDamping{0.9f}); break;
-        case Layers: w.insert(e, eng::CollisionLayers{kOtherLayer, 0xFFFFFFFFu}); break;
-        case Sensor: w.insert(e, eng::Sensor{}); break;
-        case Ccd: w.insert(e, eng::SweptCcd{}); break;
-        case Disabled: w.insert(e, eng::RigidBodyDisabled{}); break;
-        case Asleep: w.insert(e, eng::Sleeping{}); break;
-        case Moved: {
+        case DoShape: w.insert(e, eng::Collider::sphere(0.6f + 0.3f * std::abs(u(rng)))); break;
+        case DoMass: w.insert(e, eng::Mass{2.5f}); break;
+        case DoFriction: w.insert(e, eng::Friction{0.1f, eng::CombineRule::Min}); break;
+        case DoRestitution: w.insert(e, eng::Restitution{0.8f, eng::CombineRule::Max}); break;
+        case DoGravityScale: w.insert(e, eng::GravityScale{0.3f}); break;
+        case DoLocked: w.insert(e, eng::LockedAxes{std::uint8_t(1u + rng() % 63u)}); break;
+        case DoDamping: w.insert(e, eng::LinearDamping{0.6f}, eng::AngularDamping{0.9f}); break;
+        case DoLayers: w.insert(e, eng::CollisionLayers{kSyncOtherLayer, 0xFFFFFFFFu}); break;
+        case DoSensor: w.insert(e, eng::Sensor{}); break;
+        case DoCcd: w.insert(e, eng::SweptCcd{}); break;
+        case DoDisable: w.insert(e, eng::RigidBodyDisabled{}); break;
+        case DoSleep: w.insert(e, eng::Sleeping{}); break;
+        case DoMove: {
             const glm::vec3 p = w.get<eng::Position>(e)->value + glm::vec3(0.5f * u(rng), 0.5f * u(rng), 0.5f * u(rng));
             if (rng() % 2) w.get_mut<eng::Position>(e)->value = p;
             else w.get_mut<eng::Transform>(e)->translation = p;
             break;
         }
-        case Turned: {
+        case DoTurn: {
             const glm::quat q = glm::normalize(glm::quat(u(rng), u(rng), u(rng), u(rng) + 1.5f));
             if (rng() % 2) w.get_mut<eng::Rotation>(e)->value = q;
             else w.get_mut<eng::Transform>(e)->rotation = q;
             break;
         }
-        case Pushed:
+        case DoPush:
             if (auto* v = w.get_mut<eng::LinearVelocity>(e)) v->value = {0.8f * u(rng), 2.0f * u(rng), 0.8f * u(rng)};
             break;
-        case Spun:
+        case DoSpin:
             if (auto* v = w.get_mut<eng::AngularVelocity>(e)) v->value = {1.5f * u(rng), 1.5f * u(rng), 1.5f * u(rng)};
             break;
-        case PartAdded:
-            s.part = w.spawn(eng::Collider::sphere(kPartRadius), eng::Transform::from_xyz(0.0f, 2.0f, 0.0f), eng::ChildOf{e});
+        case DoAddPart:
+            s.part = w.spawn(eng::Collider::sphere(kSyncPartRadius), eng::Transform::from_xyz(0.0f, 2.0f, 0.0f), eng::ChildOf{e});
             break;
-        case PartRemoved:
+        case DoRemovePart:
             if (!w.alive(s.part)) break;
             if (rng() % 2) w.despawn(s.part);
             else w.remove<eng::Collider>(s.part);
             break;
-        case SettingsRemoved:
+        case DoRemoveSettings:
             w.remove<eng::Mass, eng::Friction, eng::Restitution, eng::GravityScale, eng::LockedAxes, eng::LinearDamping,
                      eng::AngularDamping, eng::CollisionLayers, eng::Sensor, eng::SweptCcd, eng::RigidBodyDisabled>(e);
             break;
-        case KindRemoved: w.remove<RigidBody>(e); break;
-        case Despawned: w.despawn(e); break;
-        case kChanges: break;
+        case DoRemoveKind: w.remove<RigidBody>(e); break;
+        case DoDespawn: w.despawn(e); break;
+        case kSyncChanges: break;
     }
 }
 
@@ -221,20 +222,20 @@ TEST(PhysicsSync, BodiesFollowEveryChangeTheFrameItIsMade) {
     SyncApp app;
     eng::World& w = app.world();
     std::mt19937 rng(20261231u);
-    std::vector<Subject> subjects(kSyncEntities);
+    std::vector<SyncSubject> subjects(kSyncEntities);
     for (int i = 0; i < kSyncEntities; ++i) {
-        Subject& s = subjects[std::size_t(i)];
+        SyncSubject& s = subjects[std::size_t(i)];
         const glm::vec3 at(float(i % 20 + 1) * kSyncSpacing, 0.0f, float(i / 20 + 1) * kSyncSpacing);
         s.e = w.spawn(eng::Collider::sphere(0.5f + 0.1f * float(i % 3)), RigidBody(i % 3), eng::Transform::from_translation(at));
-        for (int c = 0; c < kChanges; ++c) s.at[std::size_t(c)] = 1 + int(rng() % (kSyncFrames - 2));
+        for (int c = 0; c < kSyncChanges; ++c) s.at[std::size_t(c)] = 1 + int(rng() % (kSyncFrames - 2));
         // Some never come, some come only after what they undo.
-        if (rng() % 2) s.at[PartAdded] = -1;
-        if (s.at[PartRemoved] <= s.at[PartAdded] && rng() % 2) s.at[PartRemoved] = s.at[PartAdded] + 1;
-        if (rng() % 3) s.at[KindRemoved] = -1;
+        if (rng() % 2) s.at[DoAddPart] = -1;
+        if (s.at[DoRemovePart] <= s.at[DoAddPart] && rng() % 2) s.at[DoRemovePart] = s.at[DoAddPart] + 1;
+        if (rng() % 3) s.at[DoRemoveKind] = -1;
         // A collider under a body of no kind is a body of its own, whose transform the plugin
         // writes in world terms: not a part to come back to.
-        if (s.at[KindRemoved] >= 0) s.at[PartAdded] = -1;
-        if (rng() % 10) s.at[Despawned] = -1;
+        if (s.at[DoRemoveKind] >= 0) s.at[DoAddPart] = -1;
+        if (rng() % 10) s.at[DoDespawn] = -1;
     }
     app.update();
 
@@ -243,11 +244,11 @@ TEST(PhysicsSync, BodiesFollowEveryChangeTheFrameItIsMade) {
         std::vector<glm::vec3> before(subjects.size()), spin(subjects.size());
         std::vector<char> awake(subjects.size(), 0);
         for (std::size_t i = 0; i < subjects.size(); ++i) {
-            Subject& s = subjects[i];
+            SyncSubject& s = subjects[i];
             if (!w.alive(s.e)) continue;
-            for (int c = 0; c < kChanges; ++c)
+            for (int c = 0; c < kSyncChanges; ++c)
                 if (s.at[std::size_t(c)] == frame) {
-                    apply(app, s, Change(c), rng);
+                    apply_change(app, s, SyncChange(c), rng);
                     quiet[i] = 0;
                 }
             if (!w.alive(s.e)) continue;
@@ -258,7 +259,7 @@ TEST(PhysicsSync, BodiesFollowEveryChangeTheFrameItIsMade) {
         app.update();
         std::size_t bodies = 0;
         for (std::size_t i = 0; i < subjects.size(); ++i) {
-            const Subject& s = subjects[i];
+            const SyncSubject& s = subjects[i];
             const std::string at = "entity " + std::to_string(i) + ", frame " + std::to_string(frame);
             if (!w.alive(s.e)) {
                 EXPECT_FALSE(app.physics().find(s.e).valid()) << at << ": despawned";
@@ -267,14 +268,14 @@ TEST(PhysicsSync, BodiesFollowEveryChangeTheFrameItIsMade) {
             }
             ++bodies;
             if (w.alive(s.part) && w.has<eng::Collider>(s.part) && !w.has<RigidBody>(s.e)) ++bodies;
-            expect_body_follows(app, s, at);
+            expect_body_follows_components(app, s, at);
             const bool free = quiet[i] && awake[i] && w.has<RigidBody>(s.e) && *w.get<RigidBody>(s.e) == RigidBody::Dynamic &&
                               !w.has<eng::RigidBodyDisabled>(s.e) && !w.has<eng::Sleeping>(s.e);
             if (!free) continue;
-            EXPECT_LT(glm::distance(w.get<eng::LinearVelocity>(s.e)->value, free_velocity(w, s.e, before[i], true)), 1e-4f)
+            EXPECT_LT(glm::distance(w.get<eng::LinearVelocity>(s.e)->value, free_fall_velocity(w, s.e, before[i], true)), 1e-4f)
                 << at << ": gravity scale, damping and locks as the components say";
             if (!w.alive(s.part)) {
-                EXPECT_LT(glm::distance(w.get<eng::AngularVelocity>(s.e)->value, free_velocity(w, s.e, spin[i], false)), 1e-4f)
+                EXPECT_LT(glm::distance(w.get<eng::AngularVelocity>(s.e)->value, free_fall_velocity(w, s.e, spin[i], false)), 1e-4f)
                     << at;
             }
         }

@@ -1278,7 +1278,7 @@ TEST(Physics, ReplacingBoxCollidersKeepsTheBodyAndSharedShapesOutliveTheirFirstU
 
 namespace {
 
-bool same_hit(const std::optional<eng::RayHit>& a, const std::optional<eng::RayHit>& b) {
+bool same_ray_hit(const std::optional<eng::RayHit>& a, const std::optional<eng::RayHit>& b) {
     if (a.has_value() != b.has_value()) return false;
     return !a || (a->entity == b->entity && a->body == b->body && a->distance == b->distance && a->point == b->point &&
                   a->normal == b->normal);
@@ -1333,7 +1333,7 @@ TEST(Physics, RayBatchesAnswerAsSeparateRays) {
         ASSERT_EQ(out.size(), rays.size());
         for (std::size_t i = 0; i < rays.size(); ++i) {
             const auto alone = w.raycast(rays[i].origin, rays[i].direction, rays[i].max_distance, filter, solid);
-            EXPECT_TRUE(same_hit(out[i], alone)) << "batch " << batch << " ray " << i;
+            EXPECT_TRUE(same_ray_hit(out[i], alone)) << "batch " << batch << " ray " << i;
         }
     }
 }
