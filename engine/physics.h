@@ -197,6 +197,13 @@ struct QueryFilter {
     bool excludes(Entity k) const;
 };
 
+// A ray of a batch cast at once (see `PhysicsWorld::raycast_batch`).
+struct Ray {
+    glm::vec3 origin{0.0f};
+    glm::vec3 direction{0.0f, -1.0f, 0.0f};
+    float max_distance = 1.0f;
+};
+
 struct RayHit {
     Entity entity{};  // the collider's entity
     Entity body{};    // the body that collider belongs to
@@ -351,6 +358,11 @@ public:
     // The nearest hit whose collider entity and body `accept` lets through.
     std::optional<RayHit> raycast(glm::vec3 origin, glm::vec3 direction, float max_distance, const QueryFilter& filter,
                                   bool solid, const std::function<bool(Entity entity, Entity body)>& accept) const;
+    // What `raycast` would answer for each ray, in order, from one walk of the broadphase over
+    // the box around them all: for rays that lie close together, as a vehicle's wheels do.
+    // `out` is cleared first, so a kept buffer costs no allocation.
+    void raycast_batch(std::span<const Ray> rays, const QueryFilter& filter, bool solid,
+                       std::vector<std::optional<RayHit>>& out) const;
     // Every hit along the ray, nearest first, one per collider.
     std::vector<RayHit> raycast_all(glm::vec3 origin, glm::vec3 direction, float max_distance,
                                     const QueryFilter& filter = {}, bool solid = true) const;

@@ -234,3 +234,33 @@ TEST(EcsWorld, RemovalsAreReadOnceWhetherRemovedReplacedOrDespawned) {
     EXPECT_EQ(seen, (std::vector<eng::Entity>{b, c, c}));
     EXPECT_TRUE(removed.is_empty());
 }
+
+namespace {
+enum class Mood : std::uint8_t { Calm, Cross };
+struct Marked {
+    static void on_remove(eng::World& w, eng::Entity e) { w.insert(e, Mood::Cross); }
+};
+}  // namespace
+
+// A world tracks removals of any type, one without a hook of its own (an enum here) or one with:
+// both hooks run, the type's first, in table and sparse storage alike and through despawns.
+TEST(EcsWorld, TrackedRemovalsComeForAnyTypeBesideItsOwnHook) {
+    eng::World w;
+    eng::track_removals<Mood>(w);
+    eng::track_removals<Marked>(w);
+    std::uint64_t moods = 0, marks = 0;
+    eng::Removed<Mood> mood_gone(w.resource<eng::Messages<eng::Removal<Mood>>>(), &moods);
+    eng::Removed<Marked> mark_gone(w.resource<eng::Messages<eng::Removal<Marked>>>(), &marks);
+    const eng::Entity a = w.spawn(Mood::Calm), b = w.spawn(Marked{}), c = w.spawn(Mood::Calm, Dazed{});
+    w.remove<Mood>(a);
+    w.remove<Marked>(b);  // its own hook gives it a mood first
+    EXPECT_EQ(*w.get<Mood>(b), Mood::Cross);
+    w.insert(c, Mood::Cross);  // replaced
+    w.despawn(c);
+    std::vector<eng::Entity> seen;
+    for (const eng::Removal<Mood>& r : mood_gone.read()) seen.push_back(r.entity);
+    EXPECT_EQ(seen, (std::vector<eng::Entity>{a, c, c}));
+    seen.clear();
+    for (const eng::Removal<Marked>& r : mark_gone.read()) seen.push_back(r.entity);
+    EXPECT_EQ(seen, std::vector<eng::Entity>{b});
+}

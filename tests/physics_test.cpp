@@ -7,7 +7,9 @@
 #include <map>
 #include <numbers>
 #include <optional>
+#include <random>
 #include <set>
+#include <vector>
 
 #include "engine/log.h"
 #include "engine/physics.h"
@@ -1273,3 +1275,65 @@ TEST(Physics, ReplacingBoxCollidersKeepsTheBodyAndSharedShapesOutliveTheirFirstU
 }
 
 }  // namespace
+
+namespace {
+
+bool same_ray_hit(const std::optional<eng::RayHit>& a, const std::optional<eng::RayHit>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    return !a || (a->entity == b->entity && a->body == b->body && a->distance == b->distance && a->point == b->point &&
+                  a->normal == b->normal);
+}
+
+}  // namespace
+
+// A batch answers each ray exactly as a ray of its own would: the same collider, distance,
+// point and normal, with the same filter, exclusions, sensors, removed cells and starts inside.
+TEST(Physics, RayBatchesAnswerAsSeparateRays) {
+    PhysicsWorld w;
+    std::vector<float> heights(17 * 17);
+    for (std::size_t i = 0; i < heights.size(); ++i) heights[i] = 0.3f * std::sin(float(i) * 0.7f);
+    std::vector<bool> removed(16 * 16, false);
+    removed[5 * 16 + 7] = removed[9 * 16 + 2] = true;
+    w.add_body(E(1), body(RigidBody::Static, *Collider::heightfield(heights, 17, 17, {32, 1, 32}, removed), {0, 0, 0}));
+    std::uint32_t next = 2;
+    for (int i = 0; i < 40; ++i) {
+        const glm::vec3 at(float(i % 8) * 3.5f - 13.0f, 0.6f + float(i % 3) * 0.7f, float(i / 8) * 5.0f - 11.0f);
+        BodyDesc d = i % 4 == 0   ? body(RigidBody::Static, Collider::cuboid(2.0f, 0.4f, 2.0f), at)
+                     : i % 4 == 1 ? body(RigidBody::Dynamic, Collider::sphere(0.7f), at)
+                     : i % 4 == 2 ? body(RigidBody::Kinematic,
+                                         Collider::compound({{{0, 0, 0}, {1, 0, 0, 0}, Collider::cuboid(1, 1, 1)},
+                                                             {{0.8f, 0.5f, 0}, {1, 0, 0, 0}, Collider::sphere(0.4f)}}),
+                                         at)
+                                  : body(RigidBody::Static, Collider::capsule(0.3f, 1.0f), at);
+        d.rotation = glm::angleAxis(float(i) * 0.4f, glm::normalize(glm::vec3(0.3f, 1.0f, 0.2f)));
+        d.part_owners = {E(1000 + next), E(2000 + next)};
+        d.sensor = i % 9 == 4;
+        d.layers.memberships = i % 5 == 0 ? 2u : 1u;
+        w.add_body(E(next++), d);
+    }
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    std::vector<eng::Ray> rays;
+    std::vector<std::optional<eng::RayHit>> out;
+    for (int batch = 0; batch < 300; ++batch) {
+        rays.clear();
+        // A vehicle's worth of rays close together, down and a little off, some starting in things.
+        const glm::vec3 centre(12.0f * u(rng), 1.0f + 1.5f * u(rng), 12.0f * u(rng));
+        const int n = 1 + int(rng() % 6);
+        for (int i = 0; i < n; ++i)
+            rays.push_back({centre + glm::vec3(2.0f * u(rng), 0.5f * u(rng), 2.0f * u(rng)),
+                            glm::vec3(0.3f * u(rng), -1.0f, 0.3f * u(rng)) * (1.0f + u(rng) * 0.5f), 0.5f + 4.0f * std::abs(u(rng))});
+        if (batch % 17 == 0) rays.push_back({centre, glm::vec3(0.0f), 1.0f});  // no direction: no answer
+        if (batch % 13 == 0) rays.push_back({centre, glm::vec3(1.0f, 0.0f, 0.0f), 30.0f});
+        eng::QueryFilter filter;
+        if (batch % 3 == 1) filter.mask = 1u;
+        if (batch % 4 == 2) filter.excluded = {E(2 + rng() % 40), E(1)};
+        const bool solid = batch % 2 == 0;
+        w.raycast_batch(rays, filter, solid, out);
+        ASSERT_EQ(out.size(), rays.size());
+        for (std::size_t i = 0; i < rays.size(); ++i) {
+            const auto alone = w.raycast(rays[i].origin, rays[i].direction, rays[i].max_distance, filter, solid);
+            EXPECT_TRUE(same_ray_hit(out[i], alone)) << "batch " << batch << " ray " << i;
+        }
+    }
+}

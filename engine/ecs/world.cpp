@@ -180,12 +180,24 @@ World::ComponentRef World::component_ref(Entity e, TypeId id) {
     return {c.at(m.row), c.added_ticks() + m.row, c.changed_ticks() + m.row};
 }
 
+void World::set_remove_hook(TypeId id, ComponentHook hook) {
+    if (id >= remove_hooks_.size()) remove_hooks_.resize(std::size_t(id) + 1, nullptr);
+    remove_hooks_[id] = hook;
+}
+
+void World::run_remove_hooks(TypeId id, Entity e) {
+    if (const ComponentHook own = type_info(id).on_remove) own(*this, e);
+    if (const ComponentHook mine = remove_hook(id))
+        if (alive(e)) mine(*this, e);
+}
+
 bool World::insert_erased(Entity e, ComponentArg* args, std::size_t n) {
     if (!alive(e)) return false;
     // A replaced component first says goodbye to its old value (a re-parented child leaves its old parent).
     for (std::size_t i = 0; i < n; ++i) {
-        const TypeInfo& info = type_info(args[i].id);
-        if (info.on_remove && component_ref(e, args[i].id).value) info.on_remove(*this, e);
+        const TypeId id = args[i].id;
+        if ((type_info(id).on_remove || remove_hook(id)) && alive(e) && component_ref(e, id).value)
+            run_remove_hooks(id, e);
     }
     if (!alive(e)) return false;
     TableId target = metas_[e.index].table;
@@ -216,10 +228,9 @@ bool World::insert_erased(Entity e, ComponentArg* args, std::size_t n) {
 
 bool World::remove_erased(Entity e, const TypeId* ids, std::size_t n) {
     if (!alive(e)) return false;
-    for (std::size_t i = 0; i < n; ++i) {
-        const TypeInfo& info = type_info(ids[i]);
-        if (info.on_remove && component_ref(e, ids[i]).value) info.on_remove(*this, e);
-    }
+    for (std::size_t i = 0; i < n; ++i)
+        if ((type_info(ids[i]).on_remove || remove_hook(ids[i])) && alive(e) && component_ref(e, ids[i]).value)
+            run_remove_hooks(ids[i], e);
     if (!alive(e)) return false;
     TableId target = metas_[e.index].table;
     for (std::size_t i = 0; i < n; ++i) {
@@ -249,12 +260,12 @@ void World::despawn_one(Entity e) {
         };
         const Table& t = *tables_[metas_[e.index].table];
         for (TypeId id : t.types)
-            if (type_info(id).on_remove) keep(id);
+            if (type_info(id).on_remove || remove_hook(id)) keep(id);
         for (SparseSet* s : sparse_list_)
-            if (type_info(s->type()).on_remove && s->contains(e)) keep(s->type());
+            if ((type_info(s->type()).on_remove || remove_hook(s->type())) && s->contains(e)) keep(s->type());
         for (std::size_t i = 0; i < n; ++i) {
             const TypeId id = i < kFew ? few[i] : more[i - kFew];
-            if (alive(e)) type_info(id).on_remove(*this, e);
+            if (alive(e)) run_remove_hooks(id, e);
         }
     }
     if (!alive(e)) return;

@@ -209,6 +209,10 @@ public:
     bool insert_erased(Entity e, ComponentArg* args, std::size_t n);
     bool remove_erased(Entity e, const TypeId* ids, std::size_t n);
 
+    // A hook of this world's own, run where the type's `on_remove` runs (removed, replaced or
+    // despawned with it): for types one cannot give a hook (another module's, an enum). One per type.
+    void set_remove_hook(TypeId id, ComponentHook hook);
+
 private:
     struct Meta {
         std::uint32_t generation = 0;
@@ -239,6 +243,9 @@ private:
     void drop_row(Table& t, std::uint32_t row);
     void despawn_one(Entity e);
     void remove_resource_erased(TypeId id);
+    ComponentHook remove_hook(TypeId id) const { return id < remove_hooks_.size() ? remove_hooks_[id] : nullptr; }
+    // Both removal hooks of a type the entity has, the type's first.
+    void run_remove_hooks(TypeId id, Entity e);
     struct BundleInfo {
         std::int64_t table = -1;
         std::vector<int> columns;  // per component of the bundle, in its order; -1 when sparse
@@ -259,6 +266,7 @@ private:
     std::vector<std::unique_ptr<SparseSet>> sparse_;
     std::vector<SparseSet*> sparse_list_;
     std::vector<ResourceSlot> resources_;
+    std::vector<ComponentHook> remove_hooks_;  // by type id
     struct QueryStateSlot {
         void* state = nullptr;
         void (*destroy)(void*) = nullptr;

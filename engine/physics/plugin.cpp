@@ -31,36 +31,63 @@ struct PartSig {
 };
 struct PartInfo {
     PartSig sig;
-    const Collider* collider;
+    Collider collider;  // holds the shape the signature names
 };
-using Parts = std::unordered_map<Entity, std::vector<PartInfo>>;
-using PartsQuery = Query<Entity, const Collider&, const ChildOf&, const Transform*, Without<RigidBody>>;
 using RigidQuery = Query<const RigidBody&>;
 
-Parts gather_parts(PartsQuery& parts, RigidQuery& rigid) {
-    Parts out;
-    parts.each([&](Entity e, const Collider& c, const ChildOf& link, const Transform* t) {
-        if (!rigid.contains(link.parent)) return;
-        PartSig sig{e, c.data().get(), t ? t->translation : glm::vec3(0.0f),
-                    t ? t->rotation : glm::quat(1.0f, 0.0f, 0.0f, 0.0f)};
-        out[link.parent].push_back(PartInfo{sig, &c});
-    });
-    return out;
-}
+// What the sync keeps between passes: every body's parts, kept up to date from changes, and the
+// entities whose physics components changed (or went) since the last pass, the only ones it
+// looks at. Whatever a pass does not touch stays as the bodies already have it.
+struct BodySync {
+    std::unordered_map<Entity, std::vector<PartInfo>> parts;  // by body, in the order they were found
+    std::unordered_map<Entity, Entity> body_of_part;
+    std::vector<Entity> touched;
+    // Entities whose RigidBody came, changed or went: their children may have become parts, or stopped being ones.
+    std::vector<Entity> rigid_touched;
+    std::vector<std::pair<Entity, std::uint32_t>> marks;  // by entity index: in `touched` in pass `second`
+    std::uint32_t serial = 0;
 
-bool is_part(const Parts& parts, Entity e, const ChildOf* link) {
-    if (!link) return false;
-    auto it = parts.find(link->parent);
-    if (it == parts.end()) return false;
-    for (const PartInfo& p : it->second)
-        if (p.sig.entity == e) return true;
-    return false;
-}
+    void begin_pass() {
+        touched.clear();
+        rigid_touched.clear();
+        ++serial;
+    }
+    void touch(Entity e) {
+        if (e.index >= marks.size()) marks.resize(std::size_t(e.index) + 1, {Entity{}, 0u});
+        std::pair<Entity, std::uint32_t>& m = marks[e.index];
+        if (m.second == serial && m.first == e) return;
+        m = {e, serial};
+        touched.push_back(e);
+    }
+    const std::vector<PartInfo>* parts_of(Entity e) const {
+        auto it = parts.find(e);
+        return it == parts.end() || it->second.empty() ? nullptr : &it->second;
+    }
+    bool is_part(Entity e) const { return body_of_part.contains(e); }
 
-const std::vector<PartInfo>* parts_of(const Parts& parts, Entity e) {
-    auto it = parts.find(e);
-    return it == parts.end() ? nullptr : &it->second;
-}
+    void drop_part(Entity part, Entity body) {
+        auto it = parts.find(body);
+        if (it != parts.end()) {
+            std::erase_if(it->second, [&](const PartInfo& p) { return p.sig.entity == part; });
+            if (it->second.empty()) parts.erase(it);
+        }
+        body_of_part.erase(part);
+        touch(body);
+    }
+    void keep_part(Entity body, PartInfo info) {
+        std::vector<PartInfo>& list = parts[body];
+        auto it = std::find_if(list.begin(), list.end(), [&](const PartInfo& p) { return p.sig.entity == info.sig.entity; });
+        if (it == list.end()) {
+            body_of_part[info.sig.entity] = body;
+            list.push_back(std::move(info));
+        } else if (it->sig == info.sig) {
+            return;
+        } else {
+            *it = std::move(info);
+        }
+        touch(body);
+    }
+};
 
 // The body's own collider and its parts as one compound, each part standing for its entity.
 std::optional<Collider> compose(Entity self, const Collider* own, const std::vector<PartInfo>* parts,
@@ -73,7 +100,7 @@ std::optional<Collider> compose(Entity self, const Collider* own, const std::vec
         owners.push_back(self);
     }
     for (const PartInfo& p : *parts) {
-        list.push_back(ColliderPart{p.sig.translation, p.sig.rotation, *p.collider});
+        list.push_back(ColliderPart{p.sig.translation, p.sig.rotation, p.collider});
         owners.push_back(p.sig.entity);
     }
     return Collider::compound(std::move(list));
@@ -158,46 +185,158 @@ void sync_gravity(Res<Gravity> gravity, ResMut<PhysicsWorld> world) {
     if (world.read().gravity() != gravity->value) world->set_gravity(gravity->value);
 }
 
-// Bodies whose entity is gone, lost every collider, or became a part of another body leave the world.
-// The linked entities are walked in their tables; the world's own list of owners, a hash map of
-// thousands, only when some body is left that no linked entity holds.
-void remove_stale_bodies(ResMut<PhysicsWorld> world, Query<Entity, const BodyLink&, const Collider*, const ChildOf*> bodies,
-                         PartsQuery part_query, RigidQuery rigid, Commands commands) {
-    const Parts parts = gather_parts(part_query, rigid);
-    std::size_t held = 0;
-    bodies.each([&](Entity e, const BodyLink& link, const Collider* own, const ChildOf* child_of) {
-        const bool has_shape = own || parts_of(parts, e);
-        if (has_shape && !is_part(parts, e, child_of)) {
-            if (world.read().contains(link.id) && world.read().owner(link.id) == e) ++held;
-            return;
+// A change to one of a body's components, or its removal, sends the entity through the sync.
+// (Transforms and links, which most entities have, are noted apart, for bodies only.)
+template <typename... T>
+struct ComponentList {
+    static void track_removals(World& w) { (eng::track_removals<T>(w), ...); }
+    static void note_changes(ResMut<BodySync> sync_res, Query<Entity, Changed<T>>... changed, Removed<T>... removed);
+};
+using BodyComponents =
+    ComponentList<Collider, RigidBody, Mass, CenterOfMass, ColliderDensity, Friction, Restitution, GravityScale,
+                  LockedAxes, LinearDamping, AngularDamping, CollisionLayers, Sensor, SweptCcd, RigidBodyDisabled, Sleeping>;
+
+template <typename... T>
+void ComponentList<T...>::note_changes(ResMut<BodySync> sync_res, Query<Entity, Changed<T>>... changed,
+                                       Removed<T>... removed) {
+    BodySync& sync = *sync_res;
+    sync.begin_pass();
+    const auto note = [&](auto& query, auto& gone, auto* tag) {
+        using C = std::remove_pointer_t<decltype(tag)>;
+        query.each([&](Entity e) {
+            sync.touch(e);
+            if constexpr (std::is_same_v<C, RigidBody>) sync.rigid_touched.push_back(e);
+        });
+        for (const auto& r : gone.read()) {
+            sync.touch(r.entity);
+            if constexpr (std::is_same_v<C, RigidBody>) sync.rigid_touched.push_back(r.entity);
         }
-        const BodyId id = world.read().find(e);
-        if (!id.valid()) return;
-        world->remove_body(id);
+    };
+    (note(changed, removed, static_cast<T*>(nullptr)), ...);
+}
+
+// A body's place, scale and parent, and its parts': noted for colliders and bodies only.
+void note_placements(ResMut<BodySync> sync_res, Query<Entity, Changed<Transform>, With<Collider>> moved,
+                     Query<Entity, Changed<Transform>, With<BodyLink>, Without<Collider>> moved_bodies,
+                     Query<Entity, Changed<GlobalTransform>, With<Collider>> placed,
+                     Query<Entity, Changed<GlobalTransform>, With<BodyLink>, Without<Collider>> placed_bodies,
+                     Query<Entity, Changed<ChildOf>, With<Collider>> linked,
+                     Query<Entity, Changed<ChildOf>, With<BodyLink>, Without<Collider>> linked_bodies,
+                     Removed<Transform> unmoved, Removed<GlobalTransform> unplaced, Removed<ChildOf> unlinked,
+                     Removed<BodyLink> gone, Query<Entity, With<Collider>> colliders,
+                     Query<Entity, With<BodyLink>> bodies) {
+    BodySync& sync = *sync_res;
+    const auto touch = [&](Entity e) { sync.touch(e); };
+    moved.each(touch);
+    moved_bodies.each(touch);
+    placed.each(touch);
+    placed_bodies.each(touch);
+    linked.each(touch);
+    linked_bodies.each(touch);
+    // Despawned entities tell it through their colliders and links; these matter for the living.
+    const auto living = [&](auto& removals) {
+        for (const auto& r : removals.read())
+            if (colliders.contains(r.entity) || bodies.contains(r.entity)) sync.touch(r.entity);
+    };
+    living(unmoved);
+    living(unplaced);
+    living(unlinked);
+    for (const Removal<BodyLink>& r : gone.read()) sync.touch(r.entity);
+}
+
+// Brings the parts index up to date for the touched entities; a body whose parts changed is touched too.
+void index_parts(ResMut<BodySync> sync_res, Query<const Collider&, const ChildOf&, const Transform*, Without<RigidBody>> parts,
+                 RigidQuery rigid, Query<const Children&> families) {
+    BodySync& sync = *sync_res;
+    for (Entity e : sync.rigid_touched)
+        if (const Children* kids = families.get(e))
+            for (Entity child : kids->list) sync.touch(child);
+    // `touched` grows as bodies whose parts changed join it.
+    for (std::size_t i = 0; i < sync.touched.size(); ++i) {
+        const Entity e = sync.touched[i];
+        std::optional<std::pair<Entity, PartInfo>> now;
+        if (auto part = parts.get(e)) {
+            auto [c, link, t] = *part;
+            if (rigid.contains(link.parent))
+                now.emplace(link.parent, PartInfo{PartSig{e, c.data().get(), t ? t->translation : glm::vec3(0.0f),
+                                                          t ? t->rotation : glm::quat(1.0f, 0.0f, 0.0f, 0.0f)},
+                                                  c});
+        }
+        auto was = sync.body_of_part.find(e);
+        if (was != sync.body_of_part.end() && (!now || was->second != now->first)) sync.drop_part(e, was->second);
+        if (now) sync.keep_part(now->first, std::move(now->second));
+    }
+}
+
+// Bodies whose entity is gone, lost every collider, or became a part of another body leave the world.
+// Only touched entities can have; the counts of bodies and links tell when one was missed (a
+// body removed behind the plugin's back), and only then is everything walked.
+void remove_stale_bodies(ResMut<PhysicsWorld> world, Res<BodySync> sync,
+                         Query<Entity, const BodyLink&, const Collider*> bodies, Commands commands) {
+    std::size_t unlinked = 0;
+    for (Entity e : sync->touched) {
+        auto body = bodies.get(e);
+        if (!body) {
+            // Despawned, or never linked: a body left for it goes.
+            if (const BodyId id = world.read().find(e); id.valid()) world->remove_body(id);
+            continue;
+        }
+        const auto& [ent, link, own] = *body;
+        if ((own || sync->parts_of(e)) && !sync->is_part(e)) continue;
+        if (const BodyId id = world.read().find(e); id.valid()) world->remove_body(id);
         commands.entity(e).remove<BodyLink>();
+        ++unlinked;
+    }
+    if (world.read().body_count() + unlinked == bodies.count()) return;
+    std::size_t held = 0;
+    bodies.each([&](Entity e, const BodyLink& link, const Collider*) {
+        if (world.read().contains(link.id) && world.read().owner(link.id) == e) {
+            ++held;
+        } else if (!world.read().find(e).valid()) {
+            commands.entity(e).remove<BodyLink>();  // its body went: made again, as a new one
+        }
     });
     if (held == world.read().body_count()) return;
     for (Entity owner : world.read().body_owners())
         if (!bodies.contains(owner)) world->remove_body(world.read().find(owner));
 }
 
-void create_bodies(ResMut<PhysicsWorld> world, Res<PhysicsTransformConfig> config,
+// Where propagation is going to put the entity: its ancestors' transforms composed from the root
+// down, as propagation composes them. Until propagation reaches a child, its global transform is
+// its local one; a body made there would be moved on the next pass, and a place spawned with
+// thousands of static bodies would pay a broadphase update for each. None off the hierarchy.
+std::optional<glm::mat4> propagated(Entity e, Query<const Transform&, const ChildOf*>& links) {
+    auto item = links.get(e);
+    if (!item) return std::nullopt;
+    const auto& [t, link] = *item;
+    if (!link) return t.matrix();
+    const std::optional<glm::mat4> parent = propagated(link->parent, links);
+    if (!parent) return std::nullopt;
+    return *parent * t.matrix();
+}
+
+void create_bodies(ResMut<PhysicsWorld> world, Res<PhysicsTransformConfig> config, Res<BodySync> sync,
                    SettingsQuery<With<Collider>, Without<BodyLink>, Without<RefusedBody>> with_collider,
                    SettingsQuery<With<RigidBody>, Without<Collider>, Without<BodyLink>, Without<RefusedBody>> parts_only,
-                   Query<const Position*, const Rotation*, const LinearVelocity*, const AngularVelocity*, const ChildOf*> motion,
-                   PartsQuery part_query, RigidQuery rigid, Commands commands) {
-    const Parts parts = gather_parts(part_query, rigid);
+                   Query<Entity, With<Collider>, With<RefusedBody>> refused,
+                   Query<const Position*, const Rotation*, const LinearVelocity*, const AngularVelocity*> motion,
+                   Query<const Transform&, const ChildOf*> links, Commands commands) {
+    std::size_t made = 0;
     auto create = [&](Entity e, const Collider* c, const RigidBody* kind, const Transform* t, const GlobalTransform* g,
                    const Mass* m, const CenterOfMass* com, const ColliderDensity* density, const Friction* f,
                    const Restitution* r, const GravityScale* gs, const LockedAxes* locked, const LinearDamping* ld,
                    const AngularDamping* ad, const CollisionLayers* layers, const Sensor* sensor, const SweptCcd* ccd,
                    const RigidBodyDisabled* off, const Sleeping* asleep) {
-        auto [pos, rot, lin, ang, child_of] = *motion.get(e);
-        if (is_part(parts, e, child_of)) return;
-        const std::vector<PartInfo>* mine = parts_of(parts, e);
+        if (sync->is_part(e)) return;
+        auto [pos, rot, lin, ang] = *motion.get(e);
+        std::optional<GlobalTransform> soon;
+        if (g)
+            if (const std::optional<glm::mat4> m = propagated(e, links)) g = &soon.emplace(GlobalTransform{*m});
+        const std::vector<PartInfo>* mine = sync->parts_of(e);
         BodyDesc d;
         std::optional<Collider> shape = compose(e, c, mine, d.part_owners);
         if (!shape) return;
+        ++made;
         const Wanted w = wanted(c, mine, kind, t, g, m, com, density, f, r, gs, locked, ld, ad, layers, sensor, ccd, off,
                                 config->transform_to_collider_scale);
         d.kind = w.kind;
@@ -243,18 +382,34 @@ void create_bodies(ResMut<PhysicsWorld> world, Res<PhysicsTransformConfig> confi
             if (!ang) ec.insert(AngularVelocity{d.angular_velocity});
         }
     };
-    with_collider.each(create);
-    parts_only.each(create);
+    for (Entity e : sync->touched) {
+        if (auto item = with_collider.get(e)) {
+            std::apply(create, *item);
+        } else if (auto only = parts_only.get(e)) {
+            std::apply(create, *only);
+        }
+    }
+    // Colliders still without a body are parts, refused, or were missed: only the last are looked for.
+    std::size_t refused_parts = 0;
+    refused.each([&](Entity e) { refused_parts += sync->is_part(e) ? 1 : 0; });
+    if (with_collider.count() - made <= sync->body_of_part.size() - refused_parts) return;
+    with_collider.each([&](Entity e, auto... rest) {
+        if (!world.read().find(e).valid()) create(e, rest...);
+    });
 }
 
-void retry_refused_bodies(Query<Entity, const RefusedBody&, const Collider*> refused,
+void retry_refused_bodies(ResMut<BodySync> sync, Query<Entity, const RefusedBody&, const Collider*> refused,
                           Query<Entity, With<RefusedBody>, Changed<Transform>> moved,
                           Query<Entity, With<RefusedBody>, Changed<Position>> placed, Commands commands) {
+    const auto retry = [&](Entity e) {
+        commands.entity(e).remove<RefusedBody>();
+        sync->touch(e);
+    };
     refused.each([&](Entity e, const RefusedBody& r, const Collider* c) {
-        if ((c ? c->data().get() : nullptr) != r.collider) commands.entity(e).remove<RefusedBody>();
+        if ((c ? c->data().get() : nullptr) != r.collider) retry(e);
     });
-    moved.each([&](Entity e) { commands.entity(e).remove<RefusedBody>(); });
-    placed.each([&](Entity e) { commands.entity(e).remove<RefusedBody>(); });
+    moved.each(retry);
+    placed.each(retry);
 }
 
 // A scale read back from a turning body's global matrix wobbles in its last bits (a rotation's
@@ -266,17 +421,16 @@ bool same_scale(glm::vec3 a, glm::vec3 b) {
     return true;
 }
 
-// Hands changed settings to the bodies; marker removals show as a difference from what was applied.
-void push_settings(ResMut<PhysicsWorld> world, Res<PhysicsTransformConfig> config, SettingsQuery<Mut<BodyLink>> bodies,
-                   PartsQuery part_query, RigidQuery rigid, Commands commands) {
+// Hands changed settings to the touched bodies; marker removals show as a difference from what was applied.
+void push_settings(ResMut<PhysicsWorld> world, Res<PhysicsTransformConfig> config, Res<BodySync> sync,
+                   SettingsQuery<Mut<BodyLink>> bodies, Commands commands) {
     PhysicsWorld& pw = *world;
-    const Parts parts = gather_parts(part_query, rigid);
-    bodies.each([&](Entity e, const Collider* c, const RigidBody* kind, const Transform* t, const GlobalTransform* g,
+    const auto push = [&](Entity e, const Collider* c, const RigidBody* kind, const Transform* t, const GlobalTransform* g,
                     const Mass* m, const CenterOfMass* com, const ColliderDensity* density, const Friction* f,
                     const Restitution* r, const GravityScale* gs, const LockedAxes* locked, const LinearDamping* ld,
                     const AngularDamping* ad, const CollisionLayers* layers, const Sensor* sensor, const SweptCcd* ccd,
                     const RigidBodyDisabled* off, const Sleeping* asleep, Mut<BodyLink> link) {
-        const std::vector<PartInfo>* mine = parts_of(parts, e);
+        const std::vector<PartInfo>* mine = sync->parts_of(e);
         Wanted w = wanted(c, mine, kind, t, g, m, com, density, f, r, gs, locked, ld, ad, layers, sensor, ccd, off,
                           config->transform_to_collider_scale);
         const Wanted& a = link->applied;
@@ -349,7 +503,14 @@ void push_settings(ResMut<PhysicsWorld> world, Res<PhysicsTransformConfig> confi
         }
         if (changed) link.write().applied = w;
         if (mass_changed) commands.entity(e).insert(pw.mass_properties(id));
-    });
+    };
+    // A new scale rule concerns every body.
+    if (config.is_changed()) {
+        bodies.each(push);
+        return;
+    }
+    for (Entity e : sync->touched)
+        if (auto body = bodies.get(e)) std::apply(push, *body);
 }
 
 // Only root bodies: a body's global transform is its own transform.
@@ -364,8 +525,10 @@ void propagate_body_transforms(Res<PhysicsTransformConfig> config,
 }
 
 // A transform moved by game code moves the body, unless the code also wrote Position/Rotation.
+// A transform nobody wrote since the last pass is where the body left it.
 void transform_to_position(Res<PhysicsTransformConfig> config,
-                           Query<Mut<BodyLink>, const Transform&, Mut<Position>, Mut<Rotation>, Without<ChildOf>> bodies) {
+                           Query<Mut<BodyLink>, const Transform&, Mut<Position>, Mut<Rotation>, Without<ChildOf>,
+                                 Changed<Transform>> bodies) {
     if (!config->transform_to_body) return;
     bodies.each([](Mut<BodyLink> link, const Transform& t, Mut<Position> p, Mut<Rotation> r) {
         const BodyLink& l = *link;
@@ -393,11 +556,15 @@ void push_pose(PhysicsWorld& pw, Mut<BodyLink>& link, Mut<Position>& p, Mut<Rota
     }
 }
 
+// Only what was written since the last pass can differ from what the body has.
 void push_body_state(ResMut<PhysicsWorld> world, Query<Mut<BodyLink>, Mut<Position>, Mut<Rotation>, Without<LinearVelocity>> fixed,
                      Query<Mut<BodyLink>, Mut<Position>, Mut<Rotation>, Mut<LinearVelocity>, Mut<AngularVelocity>> moving) {
     PhysicsWorld& pw = *world;
-    fixed.each([&](Mut<BodyLink> link, Mut<Position> p, Mut<Rotation> r) { push_pose(pw, link, p, r); });
+    fixed.each([&](Mut<BodyLink> link, Mut<Position> p, Mut<Rotation> r) {
+        if (p.is_changed() || r.is_changed()) push_pose(pw, link, p, r);
+    });
     moving.each([&](Mut<BodyLink> link, Mut<Position> p, Mut<Rotation> r, Mut<LinearVelocity> v, Mut<AngularVelocity> av) {
+        if (!p.is_changed() && !r.is_changed() && !v.is_changed() && !av.is_changed()) return;
         push_pose(pw, link, p, r);
         const BodyId id = link->id;
         if (v->value != link->last_linear) {
@@ -509,6 +676,8 @@ void write_contacts(Res<PhysicsWorld> world, MessageWriter<CollisionStarted> sta
 
 void mark_sleeping(Res<PhysicsWorld> world, Query<Entity, Mut<BodyLink>> bodies, Commands commands) {
     bodies.each([&](Entity e, Mut<BodyLink> link) {
+        // Static bodies never sleep; only a marker game code gave one is taken off.
+        if (link->applied.kind == RigidBody::Static && !link->asleep) return;
         const bool asleep = world->is_sleeping(link->id);
         if (asleep == link->asleep) return;
         link.write().asleep = asleep;
@@ -520,6 +689,7 @@ void mark_sleeping(Res<PhysicsWorld> world, Query<Entity, Mut<BodyLink>> bodies,
     });
 }
 
+// Bodies whose Position or Rotation nobody wrote since the last pass are where their transforms say.
 void position_to_transform(Res<PhysicsTransformConfig> config,
                            Query<Mut<BodyLink>, Ref<Position>, Ref<Rotation>, Mut<Transform>, const ChildOf*> bodies,
                            Query<const GlobalTransform&, Without<BodyLink>> parents) {
@@ -607,6 +777,10 @@ void interpolate_transforms(
 }  // namespace
 
 void PhysicsPlugin::build(App& app) const {
+    BodyComponents::track_removals(app.world());
+    for (auto track : {track_removals<Transform>, track_removals<GlobalTransform>, track_removals<ChildOf>,
+                       track_removals<BodyLink>})
+        track(app.world());
     app.init_resource<PhysicsWorld>()
         .init_resource<Gravity>()
         .init_resource<SubstepCount>()
@@ -618,9 +792,13 @@ void PhysicsPlugin::build(App& app) const {
         .configure_sets(schedule, configure(PhysicsTransformToPosition).after(PhysicsPrepare))
         .configure_sets(schedule, configure(PhysicsStepSet).after(PhysicsTransformToPosition))
         .configure_sets(schedule, configure(PhysicsWriteback).after(PhysicsStepSet))
-        .add_systems(schedule,
-                     systems<sync_gravity, remove_stale_bodies, retry_refused_bodies, create_bodies, push_settings>().chain().in_set(
-                         PhysicsPrepare))
+        .init_resource<BodySync>()
+        .add_systems(schedule, systems<sync_gravity>()
+                                   .add(system("eng::note_body_changes", &BodyComponents::note_changes))
+                                   .add(systems<note_placements, index_parts, remove_stale_bodies, retry_refused_bodies,
+                                                create_bodies, push_settings>())
+                                   .chain()
+                                   .in_set(PhysicsPrepare))
         .add_systems(schedule, systems<propagate_body_transforms, transform_to_position>().chain().in_set(
                                    PhysicsTransformToPosition))
         .add_systems(schedule, systems<push_body_state, apply_external_forces, sync_joints, step_physics,

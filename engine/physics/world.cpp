@@ -1877,4 +1877,121 @@ std::span<const std::uint32_t> PhysicsWorld::contacts_of(Entity owner) const { r
 const std::vector<CollisionEvent>& PhysicsWorld::collisions_started() const { return impl_->started; }
 const std::vector<CollisionEvent>& PhysicsWorld::collisions_ended() const { return impl_->ended; }
 
+
+namespace {
+
+// The broadphase leaves a box meets, in the order Bullet's own walks meet them: its ray walk and
+// its box walk go down the same trees the same way, so a ray meets a subset of these in this order.
+struct LeavesIn : btDbvt::ICollide {
+    std::vector<const btDbvtNode*>& out;
+    explicit LeavesIn(std::vector<const btDbvtNode*>& o) : out(o) {}
+    void Process(const btDbvtNode* leaf) override { out.push_back(leaf); }
+};
+
+struct BatchCandidate {
+    const btDbvtNode* leaf;
+    btCollisionObject* object;
+    bool convex;  // a point can lie inside it
+};
+
+}  // namespace
+
+void PhysicsWorld::raycast_batch(std::span<const Ray> rays, const QueryFilter& filter, bool solid,
+                                 std::vector<std::optional<RayHit>>& out) const {
+    out.assign(rays.size(), std::nullopt);
+    struct Cast {
+        btVector3 from, to;
+        glm::vec3 dir;
+        float len;
+    };
+    thread_local std::vector<std::optional<Cast>> casts;
+    thread_local std::vector<const btDbvtNode*> leaves;
+    thread_local std::vector<BatchCandidate> candidates;
+    casts.assign(rays.size(), std::nullopt);
+    btSphereShape probe_shape(PointInside::kProbe);
+    btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+    bool any = false;
+    for (std::size_t i = 0; i < rays.size(); ++i) {
+        const Ray& r = rays[i];
+        if (!finite(r.origin) || !finite(r.direction) || glm::dot(r.direction, r.direction) < 1e-12f ||
+            !(r.max_distance > 0.0f))
+            continue;
+        const float len = std::min(r.max_distance, kMaxQueryDistance);
+        const glm::vec3 dir = glm::normalize(r.direction);
+        const Cast& c = casts[i].emplace(Cast{to_bt(r.origin), to_bt(r.origin + dir * len), dir, len});
+        lo.setMin(c.from);
+        lo.setMin(c.to);
+        hi.setMax(c.from);
+        hi.setMax(c.to);
+        if (solid) {
+            btVector3 plo, phi;
+            probe_shape.getAabb(btTransform(btQuaternion::getIdentity(), c.from), plo, phi);
+            lo.setMin(plo);
+            hi.setMax(phi);
+        }
+        any = true;
+    }
+    if (!any) return;
+    // A little wider than the rays, so a ray grazing a box's face meets it here as it would alone;
+    // each ray still tests each box as Bullet's ray walk does.
+    const btVector3 slack = btVector3(0.01f, 0.01f, 0.01f) + (hi - lo).absolute() * 1e-4f;
+    const btDbvtVolume around = btDbvtVolume::FromMM(lo - slack, hi + slack);
+    leaves.clear();
+    LeavesIn gather(leaves);
+    for (const btDbvt& tree : impl_->broadphase.m_sets) tree.collideTV(tree.m_root, around, gather);
+    candidates.clear();
+    for (const btDbvtNode* leaf : leaves) {
+        auto* proxy = static_cast<btBroadphaseProxy*>(leaf->data);
+        if (!query_sees(proxy, filter)) continue;
+        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        candidates.push_back(BatchCandidate{leaf, object, !body_of(object)->shape.concave});
+    }
+
+    btCollisionObject probe;
+    probe.setCollisionShape(&probe_shape);
+    for (std::size_t i = 0; i < rays.size(); ++i) {
+        if (!casts[i]) continue;
+        const Cast& c = *casts[i];
+        if (solid) {
+            // As `contactTest` meets the colliders around the ray's start.
+            probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), c.from));
+            btVector3 plo, phi;
+            probe_shape.getAabb(probe.getWorldTransform(), plo, phi);
+            const btDbvtVolume at = btDbvtVolume::FromMM(plo, phi);
+            PointInside inside(filter, &probe);
+            for (const BatchCandidate& k : candidates)
+                if (k.convex && Intersect(k.leaf->volume, at)) impl_->world.contactPairTest(&probe, k.object, inside);
+            if (!inside.found.empty()) {
+                const Entity owner = inside.found.front()->owner;
+                out[i] = RayHit{owner, owner, 0.0f, rays[i].origin, -c.dir};
+                continue;
+            }
+        }
+        // As `rayTest` walks the broadphase: each box the ray meets, in order, until a hit at its very start.
+        btVector3 dir = c.to - c.from;
+        dir.normalize();
+        btVector3 inverse;
+        unsigned int signs[3];
+        for (int k = 0; k < 3; ++k) {
+            inverse[k] = dir[k] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / dir[k];
+            signs[k] = inverse[k] < 0.0;
+        }
+        const btScalar lambda_max = dir.dot(c.to - c.from);
+        const btTransform from(btQuaternion::getIdentity(), c.from), to(btQuaternion::getIdentity(), c.to);
+        FilteredClosestRay cb(c.from, c.to, filter);
+        for (const BatchCandidate& k : candidates) {
+            if (cb.m_closestHitFraction == btScalar(0.0)) break;
+            const btVector3 bounds[2] = {k.leaf->volume.Mins(), k.leaf->volume.Maxs()};
+            btScalar tmin = 1.0f;
+            if (!btRayAabb2(c.from, inverse, signs, bounds, tmin, 0.0f, lambda_max)) continue;
+            btCollisionWorld::rayTestSingle(from, to, k.object, k.object->getCollisionShape(), k.object->getWorldTransform(), cb);
+        }
+        if (!cb.hasHit()) continue;
+        const Body* b = body_of(cb.m_collisionObject);
+        if (!b) continue;
+        out[i] = RayHit{b->entity_of(cb.part), b->owner, cb.m_closestHitFraction * c.len, to_glm(cb.m_hitPointWorld),
+                        glm::normalize(to_glm(cb.m_hitNormalWorld))};
+    }
+}
+
 }  // namespace eng

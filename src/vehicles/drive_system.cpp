@@ -64,7 +64,7 @@ struct WheelsOut {
 
 WheelsOut drive_wheels(Vehicle& veh, const VehicleInput& in, const Frame& fr, const Pedals& p, float output,
                        float top_speed, worldgen::GroundKind ground, const worldgen::IslandLayout* layout,
-                       float wetness, const eng::PhysicsWorld& pw, const eng::QueryFilter& filter, Push& push) {
+                       float wetness, const eng::PhysicsWorld& pw, WheelRays& rays, Push& push) {
     const Handling& h = veh.handling;
     const float s = veh.forward_speed;
     const float dt = fr.dt;
@@ -84,6 +84,17 @@ WheelsOut drive_wheels(Vehicle& veh, const VehicleInput& in, const Frame& fr, co
     const glm::vec3 com = push.centre;
     const float travel = h.suspension_length;
 
+    // The wheels' rays lie side by side: cast together, they share one look at the broadphase.
+    const auto tyre_radius = [](const WheelState& wh) { return wh.radius * (wh.tyre_burst ? 0.72f : 1.0f); };
+    rays.rays.clear();
+    for (const WheelState& wh : veh.wheels) {
+        const glm::vec3 mount = fr.pos + fr.rot * wh.mount;
+        // A wheel that is off, or mounted nowhere, casts nothing: its ray is left out of the batch.
+        rays.rays.push_back({mount, down, wh.detached || !std::isfinite(mount.x + mount.y + mount.z) ? 0.0f
+                                                                                                   : travel + tyre_radius(wh)});
+    }
+    pw.raycast_batch(rays.rays, rays.filter, true, rays.hits);
+
     WheelsOut out;
     float max_slip = 0.0f;
     for (std::size_t i = 0; i < veh.wheels.size(); ++i) {
@@ -93,12 +104,10 @@ WheelsOut drive_wheels(Vehicle& veh, const VehicleInput& in, const Frame& fr, co
             continue;
         }
         wh.steer = wh.steers ? (wh.rear ? -veh.steer_angle : veh.steer_angle) : 0.0f;
-        const glm::vec3 mount = fr.pos + fr.rot * wh.mount;
-        const float radius = wh.radius * (wh.tyre_burst ? 0.72f : 1.0f);
+        const glm::vec3 mount = rays.rays[i].origin;
+        const float radius = tyre_radius(wh);
         const float length = travel + radius;
-        const bool aimed = std::isfinite(mount.x + mount.y + mount.z);
-        const std::optional<eng::RayHit> hit =
-            aimed ? pw.raycast(mount, down, length, filter) : std::optional<eng::RayHit>{};
+        const std::optional<eng::RayHit>& hit = rays.hits[i];
         if (hit) {
             const float c = std::clamp(length - hit->distance, 0.0f, travel);
             const float c0 = wh.compression;
@@ -321,7 +330,7 @@ void apply_pushes(const Push& push, glm::vec3 spin, eng::ExternalForces& ef) {
 
 void drive_one(eng::Entity e, Vehicle& veh, const VehicleInput& in, Frame fr, const eng::PhysicsWorld& pw,
                const eng::MassProperties& props, std::optional<eng::Res<worldgen::IslandLayout>>& layout,
-               float wetness, eng::QueryFilter& filter, eng::ExternalForces& ef, Outbox out) {
+               float wetness, WheelRays& rays, eng::ExternalForces& ef, Outbox out) {
     const Handling& h = veh.handling;
     complete_frame(fr, veh);
 
@@ -335,14 +344,14 @@ void drive_one(eng::Entity e, Vehicle& veh, const VehicleInput& in, Frame fr, co
     veh.steer_angle = slew_steering(veh.steer_angle, steer_target(h.max_steer, s, in.steer), fr.dt);
 
     // The wheels.
-    filter.mask = kWheelRayMask;
-    filter.excluded.assign(1, e);
+    rays.filter.mask = kWheelRayMask;
+    rays.filter.excluded.assign(1, e);
     const worldgen::GroundKind ground =
         layout ? worldgen::ground_kind_at(**layout, fr.pos.x, fr.pos.z) : worldgen::GroundKind::Road;
     Push push;
     push.centre = fr.pos + fr.rot * props.center_of_mass;
     const WheelsOut wheels = drive_wheels(veh, in, fr, p, power.output, power.top, ground,
-                                          layout ? &**layout : nullptr, wetness, pw, filter, push);
+                                          layout ? &**layout : nullptr, wetness, pw, rays, push);
     glm::vec3 spin{0.0f};  // angular acceleration, no inertia
 
     // The body.
@@ -404,7 +413,7 @@ void drive_vehicles(eng::Res<eng::Time> time, eng::Res<eng::PhysicsWorld> physic
                         vehicles,
                     eng::MessageReader<common::Hit> hits, eng::Commands commands,
                     eng::MessageWriter<common::GameEvent> events, eng::MessageWriter<common::SpawnFx> fx,
-                    eng::MessageWriter<common::PlaySfx> sounds, eng::Local<eng::QueryFilter> filter,
+                    eng::MessageWriter<common::PlaySfx> sounds, eng::Local<WheelRays> wheel_rays,
                     eng::Local<std::vector<eng::Entity>> struck) {
     const float dt = time->delta_secs();
     if (!(dt > 0.0f)) return;
@@ -433,7 +442,7 @@ void drive_vehicles(eng::Res<eng::Time> time, eng::Res<eng::PhysicsWorld> physic
         fr.v = v.value;
         fr.w = w.value;
         fr.mass = pushable_mass(props);
-        drive_one(e, veh, in ? *in : idle, fr, pw, props, layout, wet, *filter, ef, Outbox{events, fx, sounds});
+        drive_one(e, veh, in ? *in : idle, fr, pw, props, layout, wet, *wheel_rays, ef, Outbox{events, fx, sounds});
     });
 }
 

@@ -20,6 +20,13 @@ inline constexpr std::uint32_t kWheelRayMask = 0b11011u;
 // Fixed-step system; does nothing in a step of no time. A vehicle nobody drives that stood
 // still for the physics' sleep delay is put to sleep and gets no rays or pushes until a
 // driver (a `controller`, or an input asking it to move), a `Hit` or a contact wakes it.
+// What the wheels' rays keep from step to step, for its room.
+struct WheelRays {
+    eng::QueryFilter filter;
+    std::vector<eng::Ray> rays;
+    std::vector<std::optional<eng::RayHit>> hits;
+};
+
 void drive_vehicles(eng::Res<eng::Time> time, eng::Res<eng::PhysicsWorld> physics,
                     std::optional<eng::Res<worldgen::IslandLayout>> layout,
                     std::optional<eng::Res<wet::Wetness>> wetness,
@@ -29,7 +36,7 @@ void drive_vehicles(eng::Res<eng::Time> time, eng::Res<eng::PhysicsWorld> physic
                         vehicles,
                     eng::MessageReader<common::Hit> hits, eng::Commands commands,
                     eng::MessageWriter<common::GameEvent> events, eng::MessageWriter<common::SpawnFx> fx,
-                    eng::MessageWriter<common::PlaySfx> sounds, eng::Local<eng::QueryFilter> filter,
+                    eng::MessageWriter<common::PlaySfx> sounds, eng::Local<WheelRays> wheel_rays,
                     eng::Local<std::vector<eng::Entity>> struck);
 
 }  // namespace vehicles
