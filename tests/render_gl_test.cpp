@@ -906,10 +906,10 @@ TEST_F(RenderGl, SmallMeshesAndMaterialsDifferingInColourDrawInOneCallEachAsItsO
     renderer->remove_mesh(kBall);
     renderer->set_mesh(kBall, eng::Mesh::sphere(0.6f, 48, 32));
     check("a mesh put back in the pool");
-    for (eng::MeshId m = 60; m < 72; ++m) renderer->set_mesh(m, eng::Mesh::sphere(0.6f, 100, 100));
-    f.items[1].mesh = 71;
+    for (eng::MeshId m = 60; m < 80; ++m) renderer->set_mesh(m, eng::Mesh::sphere(0.6f, 60, 60));
+    f.items[1].mesh = 79;
     check("after the pool grew");
-    for (eng::MeshId m = 60; m < 71; ++m) renderer->remove_mesh(m);
+    for (eng::MeshId m = 60; m < 79; ++m) renderer->remove_mesh(m);
     renderer->set_mesh(kPost, eng::Mesh::cuboid(glm::vec3(1)));
     check("into the freed room");
 }

@@ -29,8 +29,10 @@ namespace {
 constexpr int kScreenshotDelayFrames = 2;
 
 // Meshes up to this many vertices live in the shared pools (the props, parts and pieces that
-// make most of a frame's batches); bigger ones (ground chunks) keep buffers of their own.
-constexpr std::size_t kPooledVertices = 16384;
+// make most of a frame's batches). Bigger ones keep buffers of their own, the nearest ground
+// chunks among them: in a pool their colour lists, which every chunk of a level shares, would
+// each take room of their own.
+constexpr std::size_t kPooledVertices = 4096;
 // A pool's first buffers, in vertices and indices; each growth adds half again.
 constexpr std::uint32_t kPoolVertices = 1u << 16, kPoolIndices = 1u << 18;
 
@@ -1236,7 +1238,7 @@ MeshPool& Renderer::Impl::pool(int index) {
 namespace {
 
 // A bigger buffer with the old one's bytes at its start, in its place.
-void grow_buffer(GLuint& buffer, std::size_t old_bytes, std::size_t new_bytes) {
+void grow_gl_buffer(GLuint& buffer, std::size_t old_bytes, std::size_t new_bytes) {
     GLuint fresh = 0;
     glGenBuffers(1, &fresh);
     glBindBuffer(GL_COPY_WRITE_BUFFER, fresh);
@@ -1298,10 +1300,10 @@ void Renderer::Impl::take_vertices(GpuMesh& g, int pool_index) {
     std::optional<std::uint32_t> at = p.vertices.take(n);
     if (!at) {
         const std::uint32_t old = p.vertices.capacity(), cap = grown(old, n, kPoolVertices);
-        grow_buffer(p.vbo, std::size_t(old) * sizeof(GpuVertex), std::size_t(cap) * sizeof(GpuVertex));
+        grow_gl_buffer(p.vbo, std::size_t(old) * sizeof(GpuVertex), std::size_t(cap) * sizeof(GpuVertex));
         if (p.has_colours)
-            grow_buffer(p.colours, std::size_t(old) * sizeof(glm::u16vec4), std::size_t(cap) * sizeof(glm::u16vec4));
-        if (p.has_uvs) grow_buffer(p.uvs, std::size_t(old) * sizeof(glm::vec2), std::size_t(cap) * sizeof(glm::vec2));
+            grow_gl_buffer(p.colours, std::size_t(old) * sizeof(glm::u16vec4), std::size_t(cap) * sizeof(glm::u16vec4));
+        if (p.has_uvs) grow_gl_buffer(p.uvs, std::size_t(old) * sizeof(glm::vec2), std::size_t(cap) * sizeof(glm::vec2));
         p.vertices.grow(cap);
         at = p.vertices.take(n);
         arrange_pool(p);
@@ -1323,7 +1325,7 @@ std::uint32_t Renderer::Impl::acquire_indices(MeshPool& p, std::span<const std::
     std::optional<std::uint32_t> at = p.indices.take(count);
     if (!at) {
         const std::uint32_t old = p.indices.capacity(), cap = grown(old, count, kPoolIndices);
-        grow_buffer(p.ebo, std::size_t(old) * sizeof(std::uint32_t), std::size_t(cap) * sizeof(std::uint32_t));
+        grow_gl_buffer(p.ebo, std::size_t(old) * sizeof(std::uint32_t), std::size_t(cap) * sizeof(std::uint32_t));
         p.indices.grow(cap);
         at = p.indices.take(count);
         arrange_pool(p);
