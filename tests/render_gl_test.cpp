@@ -845,3 +845,94 @@ TEST_F(RenderGl, TemporalAntiAliasingSoftensEdgesOverFrames) {
 }
 
 }  // namespace
+
+TEST_F(RenderGl, SmallMeshesAndMaterialsDifferingInColourDrawInOneCallEachAsItsOwn) {
+    // Three meshes, each in a colour of its own: one material but for the colour, the meshes in
+    // one pool, so one multi-draw on a GL that has it, and still every box and ball as it is.
+    constexpr eng::MeshId kBall = 50, kPost = 51;
+    renderer->set_mesh(kBall, eng::Mesh::sphere(0.6f));
+    renderer->set_mesh(kPost, eng::Mesh::cylinder(0.5f, 1.0f));
+    eng::FrameData f;
+    f.cameras.push_back(camera({0, 0, 9}, {0, 0, 0}));
+    const glm::vec4 colours[] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+    const eng::MeshId meshes[] = {kCube, kBall, kPost};
+    const float xs[] = {-2.5f, 0.0f, 2.5f};
+    for (int i = 0; i < 3; ++i)
+        f.items.push_back(test::draw_item(meshes[i], material(colours[i], eng::AlphaMode::Opaque, true), {xs[i], 0, 0}));
+    const std::vector<eng::DrawItem> unlit = f.items;
+    const auto check = [&](const char* what) {
+        const auto px = draw(f);
+        for (int i = 0; i < 3; ++i) {
+            const glm::vec2 p = *eng::world_to_viewport(f.cameras[0], {kViewSize, kViewSize}, {xs[i], 0, 0});
+            const Rgba c = at(px, int(p.x), int(p.y));
+            EXPECT_EQ(glm::ivec3(c.r, c.g, c.b), glm::ivec3(colours[i] * 255.0f)) << what << ", item " << i;
+        }
+        return renderer->last_frame_stats();
+    };
+    const bool multi_draw = epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_ARB_multi_draw_indirect");
+    const eng::Renderer::Stats stats = check("first drawn");
+    EXPECT_EQ(stats.instances, 3u);
+    if (multi_draw) {
+        EXPECT_EQ(stats.draw_calls, 1u);
+    }
+    // Lit, drawn together, each piece shows exactly the pixels it shows drawn alone.
+    f.directional_lights = {sun(glm::normalize(glm::vec3(-0.4f, -1, -0.6f)))};
+    for (std::size_t i = 0; i < 3; ++i) {
+        eng::Material lit;
+        lit.standard.base_color = colours[i];
+        lit.standard.perceptual_roughness = 0.4f;
+        renderer->set_material(100 + i, lit);
+        f.items[i].material = 100 + i;
+    }
+    const auto together = draw(f);
+    for (std::size_t i = 0; i < 3; ++i) {
+        eng::FrameData alone = f;
+        alone.items = {f.items[i]};
+        const auto px = draw(alone);
+        int differing = 0, covered = 0;
+        for (std::size_t k = 0; k < px.size(); k += 4) {
+            if (px[k] + px[k + 1] + px[k + 2] == 0) continue;
+            ++covered;
+            differing += std::memcmp(&px[k], &together[k], 4) != 0;
+        }
+        EXPECT_GT(covered, 100) << "item " << i;
+        EXPECT_EQ(differing, 0) << "item " << i;
+    }
+    f.directional_lights.clear();
+    f.items = unlit;
+
+    // Meshes that go, come back bigger and crowd the pool past its first buffers: the rest stay
+    // where they were put.
+    renderer->remove_mesh(kBall);
+    renderer->set_mesh(kBall, eng::Mesh::sphere(0.6f, 48, 32));
+    check("a mesh put back in the pool");
+    for (eng::MeshId m = 60; m < 80; ++m) renderer->set_mesh(m, eng::Mesh::sphere(0.6f, 60, 60));
+    f.items[1].mesh = 79;
+    check("after the pool grew");
+    for (eng::MeshId m = 60; m < 79; ++m) renderer->remove_mesh(m);
+    renderer->set_mesh(kPost, eng::Mesh::cuboid(glm::vec3(1)));
+    check("into the freed room");
+}
+
+TEST_F(RenderGl, CastersOfManyMaterialsShareTheShadowPassCalls) {
+    // The shadow map needs only where things are: materials that differ in colour or in
+    // surface cast in one call, and the shadow falls as it did.
+    eng::FrameData f;
+    f.cameras.push_back(camera({0, 9, 9}, {0, 0, 0}));
+    f.items.push_back(test::draw_item(kGround, material(glm::vec4(0.8f, 0.8f, 0.8f, 1)), {0, 0, 0}));
+    f.items.back().cast_shadows = false;
+    for (int i = 0; i < 4; ++i) {
+        const eng::MaterialId m = material(glm::vec4(0.2f * float(i), 0.5f, 0.5f, 1), eng::AlphaMode::Opaque, i % 2 == 0);
+        f.items.push_back(test::draw_item(kCube, m, {float(i) * 2.0f - 3.0f, 1.0f, 0}));
+    }
+    f.directional_lights = {sun(glm::normalize(glm::vec3(0.6f, -1.0f, 0.0f)))};
+    f.directional_lights[0].shadows = true;
+    f.directional_lights[0].cascades.num_cascades = 1;
+    f.shadow_map_size = 512;
+    const auto px = draw(f);
+    EXPECT_EQ(renderer->last_frame_stats().shadow_draw_calls, 1u);
+    // The first box's shadow falls on its right; nearer the camera the ground is lit.
+    const glm::vec2 dark = *eng::world_to_viewport(f.cameras[0], {kViewSize, kViewSize}, {-2.0f, 0, 0});
+    const glm::vec2 lit = *eng::world_to_viewport(f.cameras[0], {kViewSize, kViewSize}, {-2.0f, 0, 2.0f});
+    EXPECT_GT(at(px, int(lit.x), int(lit.y)).sum(), at(px, int(dark.x), int(dark.y)).sum() + 30);
+}

@@ -13,6 +13,9 @@ namespace eng::detail {
 struct ResolvedItem {
     PreparedMesh mesh;
     MaterialInfo material;
+    // What batches are keyed by in place of the material: materials that differ only in what
+    // each instance carries (base colour, emissive) share one group and so one batch.
+    MaterialId group = 0;
 };
 
 // A mesh's box in the world: its centre and its three half axes.
@@ -88,9 +91,10 @@ private:
 };
 
 // build_draw_lists with every item's lookups already made, `resolved[i]` for `frame.items[i]`,
-// and `drawable` as DrawOrder gives it.
+// and `drawable` as DrawOrder gives it. Batches are split by material group, and a batch's
+// `material` is its group; `instance_items`, when given, gets the item of every instance.
 void build_draw_lists(const FrameData& frame, const CameraView& camera, float aspect,
                       std::span<const ResolvedItem> resolved, std::span<const std::uint32_t> drawable,
-                      DrawLists& out);
+                      DrawLists& out, std::vector<std::uint32_t>* instance_items = nullptr);
 
 }  // namespace eng::detail

@@ -28,6 +28,14 @@ namespace {
 // left the GPU by then and mapping it does not stall.
 constexpr int kScreenshotDelayFrames = 2;
 
+// Meshes up to this many vertices live in the shared pools (the props, parts and pieces that
+// make most of a frame's batches). Bigger ones keep buffers of their own, the nearest ground
+// chunks among them: in a pool their colour lists, which every chunk of a level shares, would
+// each take room of their own.
+constexpr std::size_t kPooledVertices = 4096;
+// A pool's first buffers, in vertices and indices; each growth adds half again.
+constexpr std::uint32_t kPoolVertices = 1u << 16, kPoolIndices = 1u << 18;
+
 struct Program {
     GLuint id = 0;
     GLint base_color = -1, emissive = -1, params = -1, flags = -1, clear_coat = -1, shadow_map = -1,
@@ -54,6 +62,65 @@ struct GpuMesh {
     std::size_t vertex_count = 0;
     Aabb aabb;
     bool has_colors = false;
+    // In a pool (see MeshPool) instead of buffers of its own: -1 when not.
+    int pool = -1;
+    std::uint32_t base_vertex = 0, first_index = 0;
+    std::uint64_t index_hash = 0;  // of its index list, shared in the pool by content
+};
+
+// Free ranges of a pool's buffers, first fit, neighbours joined again when given back.
+class RangeAllocator {
+public:
+    std::uint32_t capacity() const { return capacity_; }
+    std::optional<std::uint32_t> take(std::uint32_t n) {
+        for (auto it = free_.begin(); it != free_.end(); ++it) {
+            if (it->second < n) continue;
+            const std::uint32_t at = it->first, left = it->second - n;
+            free_.erase(it);
+            if (left > 0) free_.emplace(at + n, left);
+            return at;
+        }
+        return std::nullopt;
+    }
+    void give(std::uint32_t at, std::uint32_t n) {
+        if (n == 0) return;
+        auto next = free_.lower_bound(at);
+        if (next != free_.end() && next->first == at + n) {
+            n += next->second;
+            next = free_.erase(next);
+        }
+        if (next != free_.begin()) {
+            auto prev = std::prev(next);
+            if (prev->first + prev->second == at) {
+                prev->second += n;
+                return;
+            }
+        }
+        free_.emplace(at, n);
+    }
+    void grow(std::uint32_t to) {
+        if (to <= capacity_) return;
+        give(capacity_, to - capacity_);
+        capacity_ = to;
+    }
+
+private:
+    std::map<std::uint32_t, std::uint32_t> free_;  // first, count
+    std::uint32_t capacity_ = 0;
+};
+
+// Small meshes share big buffers, one pool per kind of vertex (with or without colours and
+// uvs), so that a run of batches of different meshes goes to GL as one multi-draw.
+struct MeshPool {
+    GLuint vao = 0, vbo = 0, colours = 0, uvs = 0, ebo = 0;
+    bool has_colours = false, has_uvs = false;
+    RangeAllocator vertices, indices;
+    // Index lists are relative to a mesh's first vertex, so meshes with equal lists (every
+    // ground chunk of one level) hold one.
+    struct IndexList {
+        std::uint32_t first, count, users;
+    };
+    std::unordered_multimap<std::uint64_t, IndexList> index_lists;
 };
 
 struct GpuImage {
@@ -95,6 +162,29 @@ std::vector<GpuVertex> interleaved_vertices(const Mesh& mesh) {
     for (std::size_t i = 0; i < n; ++i)
         v[i] = {mesh.positions[i], pack_normal(i < mesh.normals.size() ? mesh.normals[i] : glm::vec3(0, 1, 0))};
     return v;
+}
+
+// FNV-1a over 32-bit words: indices and floats.
+std::uint64_t hash_words(std::span<const std::byte> data) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (std::size_t i = 0; i + 4 <= data.size(); i += 4) {
+        std::uint32_t w;
+        std::memcpy(&w, data.data() + i, 4);
+        h = (h ^ w) * 0x100000001b3ull;
+    }
+    return h;
+}
+
+// Whether the buffer holds `data` from byte `at` on.
+bool buffer_holds(GLuint id, std::size_t at, std::span<const std::byte> data) {
+    if (data.empty()) return true;
+    glBindBuffer(GL_COPY_READ_BUFFER, id);
+    const void* held =
+        glMapBufferRange(GL_COPY_READ_BUFFER, GLintptr(at), GLsizeiptr(data.size()), GL_MAP_READ_BIT);
+    const bool same = held && std::memcmp(held, data.data(), data.size()) == 0;
+    if (held) glUnmapBuffer(GL_COPY_READ_BUFFER);
+    glBindBuffer(GL_COPY_READ_BUFFER, 0);
+    return same;
 }
 
 // The shared buffers are the renderer's to let go.
@@ -147,25 +237,7 @@ private:
         std::size_t bytes = 0;
         std::uint32_t users = 0;
     };
-    // FNV-1a over 32-bit words: indices and floats.
-    static std::uint64_t hash_words(std::span<const std::byte> data) {
-        std::uint64_t h = 0xcbf29ce484222325ull;
-        for (std::size_t i = 0; i + 4 <= data.size(); i += 4) {
-            std::uint32_t w;
-            std::memcpy(&w, data.data() + i, 4);
-            h = (h ^ w) * 0x100000001b3ull;
-        }
-        return h;
-    }
-    static bool holds(GLuint id, std::span<const std::byte> data) {
-        if (data.empty()) return true;
-        glBindBuffer(GL_COPY_READ_BUFFER, id);
-        const void* held = glMapBufferRange(GL_COPY_READ_BUFFER, 0, GLsizeiptr(data.size()), GL_MAP_READ_BIT);
-        const bool same = held && std::memcmp(held, data.data(), data.size()) == 0;
-        if (held) glUnmapBuffer(GL_COPY_READ_BUFFER);
-        glBindBuffer(GL_COPY_READ_BUFFER, 0);
-        return same;
-    }
+    static bool holds(GLuint id, std::span<const std::byte> data) { return buffer_holds(id, 0, data); }
     std::unordered_multimap<std::uint64_t, Entry> by_hash_;
 };
 
@@ -177,7 +249,48 @@ void free_gpu(GpuImage& i) {
 struct GpuMaterial {
     Material material;
     GLuint ubo = 0;
+    MaterialId group = 0;  // materials equal but for what instances carry share it
 };
+
+// What every instance hands the mesh shaders: its placement and fade, and the material's
+// colours, so that materials which differ only in those draw in one batch.
+struct GpuInstance {
+    glm::mat4 model;
+    float fade;
+    glm::vec3 emissive;
+    glm::vec4 base_color;
+};
+static_assert(sizeof(GpuInstance) == 96);
+
+// The bytes of a material but for its colours: equal bytes, one group.
+std::string group_key(const Material& m) {
+    const StandardMaterial& s = m.standard;
+    std::string key;
+    const auto put = [&key](const auto& v) { key.append(reinterpret_cast<const char*>(&v), sizeof(v)); };
+    put(m.shader);
+    put(s.perceptual_roughness);
+    put(s.metallic);
+    put(s.reflectance);
+    put(s.clear_coat);
+    put(s.clear_coat_perceptual_roughness);
+    put(s.alpha_mode);
+    put(s.alpha_cutoff);
+    put(s.unlit);
+    put(s.double_sided);
+    put(s.fog_enabled);
+    put(s.depth_bias);
+    for (ImageId t : m.textures) put(t);
+    key.append(reinterpret_cast<const char*>(m.uniforms.data()), m.uniforms.size());
+    return key;
+}
+
+// One command of glMultiDrawElementsIndirect.
+struct DrawCommand {
+    GLuint count, instance_count, first_index;
+    GLint base_vertex;
+    GLuint base_instance;
+};
+static_assert(sizeof(DrawCommand) == 20);
 
 // The HDR image a camera draws its world into, with the bloom chain.
 struct ViewTargets {
@@ -219,7 +332,7 @@ void free_view_targets(ViewTargets& t) {
 // A draw item that casts into the sun's shadow map.
 struct Caster {
     ShaderId shader;
-    MaterialId material;
+    std::uint64_t state;  // what the shadow pass binds for it: its program and uniform block
     MeshId mesh;
     std::uint32_t item;
     detail::WorldBox box;  // placed once, tested against every cascade
@@ -441,10 +554,47 @@ struct Renderer::Impl {
     detail::DrawOrder draw_order;
     std::vector<Caster> casters;
     std::vector<CasterBatch> caster_batches;
-    std::vector<InstanceData> caster_instances;
+    std::vector<GpuInstance> caster_instances;
+    std::vector<GpuInstance> instances;        // a camera's, from `lists`
+    std::vector<std::uint32_t> instance_items;  // the item of each of `lists.instances`
     // GL 4.2's base instance: the instance attributes point at the buffer's start once and
     // each batch names its first instance, instead of five pointers set again per batch.
     bool base_instance = false;
+    // GL 4.3's indirect multi-draw: a run of batches on the meshes of one pool in one call.
+    bool multi_draw = false;
+    std::array<MeshPool, 4> pools;  // by colours and uvs: see pool()
+    GLuint indirect_buffer = 0;
+    std::vector<DrawCommand> commands;
+    // Batches drawn by one call: [begin, end), their commands from `command` on (none: kNoCommand).
+    struct Run {
+        std::size_t begin, end;
+        std::uint32_t command;
+        int pool;
+    };
+    static constexpr std::uint32_t kNoCommand = ~0u;
+    std::vector<Run> runs;
+    struct Group {
+        MaterialId id;
+        std::uint32_t users;
+    };
+    std::unordered_map<std::string, Group> groups;
+    MaterialId next_group = 1;
+    MaterialId acquire_group(const Material& m);
+    void release_group(const Material& m);
+    MeshPool& pool(int index);
+    void arrange_pool(MeshPool& p);
+    void take_vertices(GpuMesh& g, int pool_index);
+    // The first index of a list equal to `idx` in the pool, held once more (added when new).
+    std::uint32_t acquire_indices(MeshPool& p, std::span<const std::uint32_t> idx, std::uint64_t hash);
+    void release_indices(MeshPool& p, std::uint64_t hash, std::uint32_t first);
+    void leave_pool(GpuMesh& g);
+    // Splits batches 0..n into runs: neighbours whose meshes share a pool and whose state
+    // `same(a, b)` says is one are drawn together; `at(i)` gives a batch's mesh, first
+    // instance and count.
+    template <typename At, typename Same>
+    void plan_runs(std::size_t n, At at, Same same);
+    // Draws a run of pooled meshes (bound by the caller's program) in one call.
+    void draw_run(const Program& p, const Run& run, int& colours);
     const Program& main_program(ShaderId id) const {
         if (id > 0 && id <= shaders.size() && shaders[id - 1].ok) return shaders[id - 1].main;
         return standard;
@@ -460,7 +610,7 @@ struct Renderer::Impl {
     ViewTargets& targets_for(std::uint32_t w, std::uint32_t h, int samples);
     void ensure_bloom(ViewTargets& t, std::uint32_t max_dim);
     void ensure_shadow_map(std::uint32_t size, std::uint32_t layers);
-    void upload_instances(const std::vector<InstanceData>& inst);
+    void upload_instances(std::span<const GpuInstance> inst);
     void bind_instances(std::uint32_t first);
     // Binds the mesh and draws `count` instances from `first`; `colours` is the mesh-colour flag
     // the program was last given (-1: none yet).
@@ -534,6 +684,12 @@ Renderer::Impl::~Impl() {
     }
     glDeleteVertexArrays(1, &empty_vao);
     glDeleteBuffers(1, &instance_vbo);
+    for (MeshPool& p : pools) {
+        glDeleteVertexArrays(1, &p.vao);
+        for (GLuint b : {p.vbo, p.colours, p.uvs, p.ebo})
+            if (b) glDeleteBuffers(1, &b);
+    }
+    if (indirect_buffer) glDeleteBuffers(1, &indirect_buffer);
     glDeleteBuffers(1, &view_ubo);
     glDeleteTextures(1, &white_tex);
     glDeleteTextures(1, &black_cube);
@@ -573,6 +729,8 @@ std::unique_ptr<Renderer> Renderer::create() {
     d.software = software_rasterizer(gl_renderer ? gl_renderer : "");
     if (d.software) log_info("Drawing on a software rasteriser ({}): textures without anisotropic filtering", gl_renderer);
     d.base_instance = epoxy_gl_version() >= 42 || epoxy_has_gl_extension("GL_ARB_base_instance");
+    d.multi_draw = d.base_instance && (epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_ARB_multi_draw_indirect"));
+    if (d.multi_draw) glGenBuffers(1, &d.indirect_buffer);
     GLuint tm = d.tonemap.id;
     d.tm_scene = glGetUniformLocation(tm, "u_scene");
     d.tm_bloom = glGetUniformLocation(tm, "u_bloom");
@@ -627,10 +785,6 @@ std::unique_ptr<Renderer> Renderer::create() {
 void Renderer::set_mesh(MeshId id, const Mesh& mesh) {
     if (!impl_->meshes.contains(id)) impl_->mesh_memo.forget(id);
     GpuMesh& g = impl_->meshes[id];
-    if (!g.vao) {
-        glGenVertexArrays(1, &g.vao);
-        glGenBuffers(1, &g.vbo);
-    }
     const std::size_t n = mesh.positions.size();
     const std::vector<GpuVertex> v = interleaved_vertices(mesh);
     // A mesh without colours or uvs gets no buffer of them: the attribute's constant value
@@ -653,6 +807,51 @@ void Renderer::set_mesh(MeshId id, const Mesh& mesh) {
     for (std::size_t i = 0; i + 2 < mesh.indices.size(); i += 3)
         if (mesh.indices[i] < n && mesh.indices[i + 1] < n && mesh.indices[i + 2] < n)
             idx.insert(idx.end(), {mesh.indices[i], mesh.indices[i + 1], mesh.indices[i + 2]});
+    if (impl_->multi_draw && !idx.empty() && n <= kPooledVertices) {
+        // Its own buffers go: the pool holds it now.
+        if (g.vao) {
+            free_gpu(g);
+            g.vao = g.vbo = 0;
+            for (const SharedRef& r : {g.indices, g.colours, g.uvs})
+                if (r.id) impl_->shared_buffers.release(r);
+            g.indices = g.colours = g.uvs = {};
+        }
+        const int pool_index = (colours.empty() ? 0 : 2) + (uvs.empty() ? 0 : 1);
+        if (g.pool >= 0 && (g.pool != pool_index || g.vertex_count != n)) impl_->leave_pool(g);
+        const bool placed = g.pool >= 0;
+        if (!placed) {
+            g.vertex_count = n;
+            impl_->take_vertices(g, pool_index);
+        }
+        // The new list taken before the old one goes, so a list the mesh alone holds is not
+        // made again.
+        MeshPool& pool_of_mesh = impl_->pool(pool_index);
+        const std::uint64_t hash = hash_words(std::as_bytes(std::span(idx)));
+        const std::uint32_t first = impl_->acquire_indices(pool_of_mesh, idx, hash);
+        if (placed) impl_->release_indices(pool_of_mesh, g.index_hash, g.first_index);
+        g.first_index = first;
+        g.index_hash = hash;
+        g.index_count = GLsizei(idx.size());
+        MeshPool& p = impl_->pool(g.pool);
+        const auto write = [](GLuint buffer, std::size_t at, const auto& data) {
+            using T = typename std::decay_t<decltype(data)>::value_type;
+            glBindBuffer(GL_COPY_WRITE_BUFFER, buffer);
+            glBufferSubData(GL_COPY_WRITE_BUFFER, GLintptr(at * sizeof(T)), GLsizeiptr(data.size() * sizeof(T)),
+                            data.data());
+        };
+        write(p.vbo, g.base_vertex, v);
+        if (p.colours) write(p.colours, g.base_vertex, colours);
+        if (p.uvs) write(p.uvs, g.base_vertex, uvs);
+        glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+        g.aabb = mesh.aabb().value_or(Aabb{});
+        g.has_colors = !mesh.colors.empty();
+        return;
+    }
+    impl_->leave_pool(g);
+    if (!g.vao) {
+        glGenVertexArrays(1, &g.vao);
+        glGenBuffers(1, &g.vbo);
+    }
     // Taken before the old ones go, so a list the mesh alone holds is not made again.
     SharedBuffers& shared = impl_->shared_buffers;
     const SharedRef old[] = {g.indices, g.colours, g.uvs};
@@ -683,7 +882,7 @@ void Renderer::set_mesh(MeshId id, const Mesh& mesh) {
     per_vertex(2, g.colours, 4, GL_HALF_FLOAT, GLsizei(sizeof(glm::u16vec4)));
     per_vertex(3, g.uvs, 2, GL_FLOAT, GLsizei(sizeof(glm::vec2)));
     glBindBuffer(GL_ARRAY_BUFFER, impl_->instance_vbo);
-    for (GLuint a = 4; a <= 8; ++a) {
+    for (GLuint a = 4; a <= 10; ++a) {
         glEnableVertexAttribArray(a);
         glVertexAttribDivisor(a, 1);
     }
@@ -704,15 +903,18 @@ void Renderer::update_mesh_vertices(MeshId id, const Mesh& mesh) {
     }
     GpuMesh& g = it->second;
     const std::vector<GpuVertex> v = interleaved_vertices(mesh);
-    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(v.size() * sizeof(GpuVertex)), v.data());
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    const bool pooled = g.pool >= 0;
+    glBindBuffer(GL_COPY_WRITE_BUFFER, pooled ? impl_->pool(g.pool).vbo : g.vbo);
+    glBufferSubData(GL_COPY_WRITE_BUFFER, GLintptr(pooled ? std::size_t(g.base_vertex) * sizeof(GpuVertex) : 0),
+                    GLsizeiptr(v.size() * sizeof(GpuVertex)), v.data());
+    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
     g.aabb = mesh.aabb().value_or(Aabb{});
 }
 
 void Renderer::remove_mesh(MeshId id) {
     auto it = impl_->meshes.find(id);
     if (it == impl_->meshes.end()) return;
+    impl_->leave_pool(it->second);
     free_gpu(it->second);
     for (const SharedRef& r : {it->second.indices, it->second.colours, it->second.uvs})
         if (r.id) impl_->shared_buffers.release(r);
@@ -840,6 +1042,10 @@ void Renderer::remove_image(ImageId id) {
 void Renderer::set_material(MaterialId id, const Material& material) {
     if (!impl_->materials.contains(id)) impl_->material_memo.forget(id);
     GpuMaterial& g = impl_->materials[id];
+    // Taken before the old one goes, so a group the material alone is in keeps its id.
+    const MaterialId group = impl_->acquire_group(material);
+    if (g.group) impl_->release_group(g.material);
+    g.group = group;
     g.material = material;
     if (!material.uniforms.empty()) {
         if (!g.ubo) glGenBuffers(1, &g.ubo);
@@ -854,6 +1060,7 @@ void Renderer::remove_material(MaterialId id) {
     auto it = impl_->materials.find(id);
     if (it == impl_->materials.end()) return;
     if (it->second.ubo) glDeleteBuffers(1, &it->second.ubo);
+    impl_->release_group(it->second.material);
     impl_->materials.erase(it);
     impl_->material_memo.forget(id);
 }
@@ -899,6 +1106,7 @@ void Renderer::Impl::resolve_items(const FrameData& frame) {
         r.material = g.material ? MaterialInfo{effective_shader(g.material->material.shader),
                                                g.material->material.standard.alpha_mode, true}
                                 : MaterialInfo{};
+        r.group = g.material ? g.material->group : 0;
     }
     draw_order.update(resolved, frame, drawable);
 }
@@ -983,22 +1191,210 @@ void Renderer::Impl::ensure_shadow_map(std::uint32_t size, std::uint32_t layers)
     glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
 }
 
-void Renderer::Impl::upload_instances(const std::vector<InstanceData>& inst) {
+void Renderer::Impl::upload_instances(std::span<const GpuInstance> inst) {
     glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
     // Orphaning: the driver hands out fresh storage instead of waiting on the last frame's draws.
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(std::max<std::size_t>(inst.size(), 1) * sizeof(InstanceData)), nullptr,
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(std::max<std::size_t>(inst.size(), 1) * sizeof(GpuInstance)), nullptr,
                  GL_STREAM_DRAW);
     if (!inst.empty())
-        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(inst.size() * sizeof(InstanceData)), inst.data());
+        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(inst.size() * sizeof(GpuInstance)), inst.data());
 }
 
 void Renderer::Impl::bind_instances(std::uint32_t first) {
     glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
-    const GLsizei stride = sizeof(InstanceData);
-    std::size_t base = std::size_t(first) * sizeof(InstanceData);
+    const GLsizei stride = sizeof(GpuInstance);
+    const std::size_t base = std::size_t(first) * sizeof(GpuInstance);
+    const auto at = [base](std::size_t offset) { return reinterpret_cast<void*>(base + offset); };
     for (GLuint c = 0; c < 4; ++c)
-        glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + c * 16));
-    glVertexAttribPointer(8, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 64));
+        glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(GpuInstance, model) + c * 16));
+    glVertexAttribPointer(8, 1, GL_FLOAT, GL_FALSE, stride, at(offsetof(GpuInstance, fade)));
+    glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(GpuInstance, base_color)));
+    glVertexAttribPointer(10, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(GpuInstance, emissive)));
+}
+
+MaterialId Renderer::Impl::acquire_group(const Material& m) {
+    auto [it, fresh] = groups.try_emplace(group_key(m), Group{next_group, 0});
+    if (fresh) ++next_group;
+    ++it->second.users;
+    return it->second.id;
+}
+
+void Renderer::Impl::release_group(const Material& m) {
+    const auto it = groups.find(group_key(m));
+    if (it != groups.end() && --it->second.users == 0) groups.erase(it);
+}
+
+// 0: neither colours nor uvs, 1: uvs, 2: colours, 3: both.
+MeshPool& Renderer::Impl::pool(int index) {
+    MeshPool& p = pools[std::size_t(index)];
+    if (!p.vao) {
+        glGenVertexArrays(1, &p.vao);
+        p.has_colours = index >= 2;
+        p.has_uvs = index % 2 == 1;
+    }
+    return p;
+}
+
+namespace {
+
+// A bigger buffer with the old one's bytes at its start, in its place.
+void grow_gl_buffer(GLuint& buffer, std::size_t old_bytes, std::size_t new_bytes) {
+    GLuint fresh = 0;
+    glGenBuffers(1, &fresh);
+    glBindBuffer(GL_COPY_WRITE_BUFFER, fresh);
+    glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(new_bytes), nullptr, GL_STATIC_DRAW);
+    if (buffer) {
+        glBindBuffer(GL_COPY_READ_BUFFER, buffer);
+        if (old_bytes > 0) glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, 0, 0, GLsizeiptr(old_bytes));
+        glBindBuffer(GL_COPY_READ_BUFFER, 0);
+        glDeleteBuffers(1, &buffer);
+    }
+    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+    buffer = fresh;
+}
+
+std::uint32_t grown(std::uint32_t capacity, std::uint32_t needed, std::uint32_t first) {
+    return std::max({capacity + capacity / 2, capacity + needed, first});
+}
+
+}  // namespace
+
+// Points the pool's vertex array at its buffers (again, after one grew).
+void Renderer::Impl::arrange_pool(MeshPool& p) {
+    glBindVertexArray(p.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, p.vbo);
+    const GLsizei stride = GLsizei(sizeof(GpuVertex));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_INT_2_10_10_10_REV, GL_TRUE, stride,
+                          reinterpret_cast<void*>(offsetof(GpuVertex, normal)));
+    if (p.colours) {
+        glBindBuffer(GL_ARRAY_BUFFER, p.colours);
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_HALF_FLOAT, GL_FALSE, GLsizei(sizeof(glm::u16vec4)), nullptr);
+    } else {
+        glDisableVertexAttribArray(2);
+    }
+    if (p.uvs) {
+        glBindBuffer(GL_ARRAY_BUFFER, p.uvs);
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, GLsizei(sizeof(glm::vec2)), nullptr);
+    } else {
+        glDisableVertexAttribArray(3);
+    }
+    for (GLuint a = 4; a <= 10; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribDivisor(a, 1);
+    }
+    bind_instances(0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, p.ebo);
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+// A range of the pool for the mesh's vertex_count vertices, the pool grown if need be.
+void Renderer::Impl::take_vertices(GpuMesh& g, int pool_index) {
+    MeshPool& p = pool(pool_index);
+    const auto n = std::uint32_t(g.vertex_count);
+    std::optional<std::uint32_t> at = p.vertices.take(n);
+    if (!at) {
+        const std::uint32_t old = p.vertices.capacity(), cap = grown(old, n, kPoolVertices);
+        grow_gl_buffer(p.vbo, std::size_t(old) * sizeof(GpuVertex), std::size_t(cap) * sizeof(GpuVertex));
+        if (p.has_colours)
+            grow_gl_buffer(p.colours, std::size_t(old) * sizeof(glm::u16vec4), std::size_t(cap) * sizeof(glm::u16vec4));
+        if (p.has_uvs) grow_gl_buffer(p.uvs, std::size_t(old) * sizeof(glm::vec2), std::size_t(cap) * sizeof(glm::vec2));
+        p.vertices.grow(cap);
+        at = p.vertices.take(n);
+        arrange_pool(p);
+    }
+    g.pool = pool_index;
+    g.base_vertex = *at;
+}
+
+std::uint32_t Renderer::Impl::acquire_indices(MeshPool& p, std::span<const std::uint32_t> idx, std::uint64_t hash) {
+    const auto bytes = std::as_bytes(idx);
+    const auto count = std::uint32_t(idx.size());
+    const auto [first, last] = p.index_lists.equal_range(hash);
+    for (auto it = first; it != last; ++it) {
+        MeshPool::IndexList& l = it->second;
+        if (l.count != count || !buffer_holds(p.ebo, std::size_t(l.first) * sizeof(std::uint32_t), bytes)) continue;
+        ++l.users;
+        return l.first;
+    }
+    std::optional<std::uint32_t> at = p.indices.take(count);
+    if (!at) {
+        const std::uint32_t old = p.indices.capacity(), cap = grown(old, count, kPoolIndices);
+        grow_gl_buffer(p.ebo, std::size_t(old) * sizeof(std::uint32_t), std::size_t(cap) * sizeof(std::uint32_t));
+        p.indices.grow(cap);
+        at = p.indices.take(count);
+        arrange_pool(p);
+    }
+    glBindBuffer(GL_COPY_WRITE_BUFFER, p.ebo);
+    glBufferSubData(GL_COPY_WRITE_BUFFER, GLintptr(std::size_t(*at) * sizeof(std::uint32_t)), GLsizeiptr(bytes.size()),
+                    bytes.data());
+    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+    p.index_lists.emplace(hash, MeshPool::IndexList{*at, count, 1});
+    return *at;
+}
+
+void Renderer::Impl::release_indices(MeshPool& p, std::uint64_t hash, std::uint32_t first) {
+    const auto [begin, end] = p.index_lists.equal_range(hash);
+    for (auto it = begin; it != end; ++it) {
+        if (it->second.first != first) continue;
+        if (--it->second.users == 0) {
+            p.indices.give(first, it->second.count);
+            p.index_lists.erase(it);
+        }
+        return;
+    }
+}
+
+void Renderer::Impl::leave_pool(GpuMesh& g) {
+    if (g.pool < 0) return;
+    MeshPool& p = pools[std::size_t(g.pool)];
+    p.vertices.give(g.base_vertex, std::uint32_t(g.vertex_count));
+    release_indices(p, g.index_hash, g.first_index);
+    g.pool = -1;
+}
+
+template <typename At, typename Same>
+void Renderer::Impl::plan_runs(std::size_t n, At at, Same same) {
+    runs.clear();
+    commands.clear();
+    for (std::size_t i = 0; i < n;) {
+        const GpuMesh& mesh = at(i).mesh;
+        std::size_t end = i + 1;
+        if (mesh.pool < 0) {
+            runs.push_back({i, end, kNoCommand, -1});
+            i = end;
+            continue;
+        }
+        while (end < n && at(end).mesh.pool == mesh.pool && same(i, end)) ++end;
+        runs.push_back({i, end, std::uint32_t(commands.size()), mesh.pool});
+        for (; i < end; ++i) {
+            const auto b = at(i);
+            commands.push_back({GLuint(b.mesh.index_count), b.count, b.mesh.first_index, GLint(b.mesh.base_vertex),
+                                b.first});
+        }
+    }
+    if (commands.empty()) return;
+    glBindBuffer(GL_DRAW_INDIRECT_BUFFER, indirect_buffer);
+    glBufferData(GL_DRAW_INDIRECT_BUFFER, GLsizeiptr(commands.size() * sizeof(DrawCommand)), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_DRAW_INDIRECT_BUFFER, 0, GLsizeiptr(commands.size() * sizeof(DrawCommand)), commands.data());
+}
+
+void Renderer::Impl::draw_run(const Program& p, const Run& run, int& colours) {
+    const MeshPool& pool = pools[std::size_t(run.pool)];
+    glBindVertexArray(pool.vao);
+    if (colours != int(pool.has_colours)) {
+        colours = int(pool.has_colours);
+        glUniform1i(p.mesh_colors, colours);
+    }
+    if (draws)
+        glMultiDrawElementsIndirect(GL_TRIANGLES, GL_UNSIGNED_INT,
+                                    reinterpret_cast<const void*>(std::size_t(run.command) * sizeof(DrawCommand)),
+                                    GLsizei(run.end - run.begin), 0);
 }
 
 void Renderer::Impl::draw_instanced(const Program& p, const GpuMesh& mesh, int& colours, std::uint32_t first,
@@ -1020,8 +1416,6 @@ void Renderer::Impl::draw_instanced(const Program& p, const GpuMesh& mesh, int& 
 
 void Renderer::Impl::bind_material(const Program& p, const GpuMaterial& gm, BoundState& bound) {
     const StandardMaterial& m = gm.material.standard;
-    glUniform4fv(p.base_color, 1, glm::value_ptr(m.base_color));
-    glUniform4fv(p.emissive, 1, glm::value_ptr(m.emissive));
     glUniform4f(p.params, m.perceptual_roughness, m.metallic, m.reflectance, m.alpha_cutoff);
     glUniform4i(p.flags, m.unlit ? 1 : 0, int(m.alpha_mode), m.fog_enabled ? 1 : 0, m.double_sided ? 1 : 0);
     glUniform2f(p.clear_coat, m.clear_coat, m.clear_coat_perceptual_roughness);
@@ -1059,12 +1453,25 @@ void Renderer::Impl::bind_material(const Program& p, const GpuMaterial& gm, Boun
 }
 
 void Renderer::Impl::draw_batches(std::span<const DrawBatch> batches) {
+    struct At {
+        const GpuMesh& mesh;
+        std::uint32_t first, count;
+    };
+    // Batches come sorted by shader and material group: a run shares both, so one binding.
+    plan_runs(
+        batches.size(),
+        [&](std::size_t i) { return At{*item_gpu[batches[i].item].mesh, batches[i].first_instance, batches[i].instance_count}; },
+        [&](std::size_t a, std::size_t b) {
+            return batches[a].material == batches[b].material &&
+                   item_gpu[batches[a].item].material->material.shader ==
+                       item_gpu[batches[b].item].material->material.shader;
+        });
     GLuint current = 0;
     MaterialId current_mat = ~MaterialId(0);
     int colours = -1;
     BoundState bound;
-    for (const DrawBatch& b : batches) {
-        const GpuMesh& mesh = *item_gpu[b.item].mesh;
+    for (const Run& run : runs) {
+        const DrawBatch& b = batches[run.begin];
         const GpuMaterial& mat = *item_gpu[b.item].material;
         const Program& p = main_program(mat.material.shader);
         if (p.id != current) {
@@ -1077,9 +1484,12 @@ void Renderer::Impl::draw_batches(std::span<const DrawBatch> batches) {
             bind_material(p, mat, bound);
             current_mat = b.material;
         }
-        draw_instanced(p, mesh, colours, b.first_instance, b.instance_count);
+        if (run.command == kNoCommand)
+            draw_instanced(p, *item_gpu[b.item].mesh, colours, b.first_instance, b.instance_count);
+        else
+            draw_run(p, run, colours);
         stats.draw_calls++;
-        stats.instances += b.instance_count;
+        for (std::size_t i = run.begin; i < run.end; ++i) stats.instances += batches[i].instance_count;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
 }
@@ -1207,7 +1617,12 @@ void Renderer::Impl::shadow_casters(const FrameData& frame, const CameraView& ca
                                               : glm::vec3(it.model[3]);
             if (it.range->fade(glm::length(at - eye)) <= 0) continue;
         }
-        casters.push_back({mi.shader, it.material, it.mesh, i, detail::world_box(m.aabb, it.model)});
+        // The shadow pass reads no colour or surface value: only the program and, for a hook
+        // of our own, the material's block tell casters apart.
+        const Program& p = shadow_program(mi.shader);
+        const GLuint block = p.id == standard_shadow.id ? 0 : item_gpu[i].material->ubo;
+        const std::uint64_t state = std::uint64_t(p.id) << 32 | block;
+        casters.push_back({mi.shader, state, it.mesh, i, detail::world_box(m.aabb, it.model)});
     }
 }
 
@@ -1233,9 +1648,23 @@ void Renderer::Impl::draw_cascade(const FrameData& frame, const Cascade& cascade
     if (draws) glClear(GL_DEPTH_BUFFER_BIT);
     batch_casters(frame, Frustum::from_matrix(cascade.light_view_proj), reach);
     upload_instances(caster_instances);
+    struct At {
+        const GpuMesh& mesh;
+        std::uint32_t first, count;
+    };
+    plan_runs(
+        caster_batches.size(),
+        [&](std::size_t i) {
+            const CasterBatch& b = caster_batches[i];
+            return At{*item_gpu[casters[b.caster].item].mesh, b.first, b.count};
+        },
+        [&](std::size_t a, std::size_t b) {
+            return casters[caster_batches[a].caster].state == casters[caster_batches[b].caster].state;
+        });
     GLuint current = 0, block = 0;
     int colours = -1;
-    for (const CasterBatch& b : caster_batches) {
+    for (const Run& run : runs) {
+        const CasterBatch& b = caster_batches[run.begin];
         const Caster& cs = casters[b.caster];
         const GpuMaterial& mat = *item_gpu[cs.item].material;
         const Program& p = shadow_program(mat.material.shader);
@@ -1249,13 +1678,15 @@ void Renderer::Impl::draw_cascade(const FrameData& frame, const Cascade& cascade
             glBindBufferBase(GL_UNIFORM_BUFFER, shaders::kMaterialBinding, mat.ubo);
             block = mat.ubo;
         }
-        const GpuMesh& mesh = *item_gpu[cs.item].mesh;
-        draw_instanced(p, mesh, colours, b.first, b.count);
+        if (run.command == kNoCommand)
+            draw_instanced(p, *item_gpu[cs.item].mesh, colours, b.first, b.count);
+        else
+            draw_run(p, run, colours);
         stats.shadow_draw_calls++;
     }
 }
 
-// Runs of neighbouring casters with the same mesh and material, their models in the instances.
+// Runs of neighbouring casters with the same mesh and shadow state, their models in the instances.
 void Renderer::Impl::batch_casters(const FrameData& frame, const Frustum& frustum, const detail::ShadowReach& reach) {
     caster_instances.clear();
     caster_batches.clear();
@@ -1263,10 +1694,10 @@ void Renderer::Impl::batch_casters(const FrameData& frame, const Frustum& frustu
         const Caster& cs = casters[k];
         if (!detail::intersects(frustum, cs.box) || !detail::reaches(reach, cs.box)) continue;
         if (caster_batches.empty() || casters[caster_batches.back().caster].mesh != cs.mesh ||
-            casters[caster_batches.back().caster].material != cs.material)
+            casters[caster_batches.back().caster].state != cs.state)
             caster_batches.push_back({k, std::uint32_t(caster_instances.size()), 0});
         caster_batches.back().count++;
-        caster_instances.push_back({frame.items[cs.item].model, 1});
+        caster_instances.push_back({frame.items[cs.item].model, 1, glm::vec3(0), glm::vec4(1)});
     }
 }
 
@@ -1488,8 +1919,13 @@ void Renderer::Impl::world_pass(const FrameData& frame, const CameraView& cam, c
     const glm::mat4 proj = cam.taa ? jittered(unjittered, target) : unjittered;
     upload_view(pack_view(frame, cam, proj, cascades));
     bind_lighting(cam);
-    detail::build_draw_lists(frame, cam, aspect, resolved, drawable, lists);
-    upload_instances(lists.instances);
+    detail::build_draw_lists(frame, cam, aspect, resolved, drawable, lists, &instance_items);
+    instances.resize(lists.instances.size());
+    for (std::size_t i = 0; i < instances.size(); ++i) {
+        const StandardMaterial& m = item_gpu[instance_items[i]].material->material.standard;
+        instances[i] = {lists.instances[i].model, lists.instances[i].fade, glm::vec3(m.emissive), m.base_color};
+    }
+    upload_instances(instances);
 
     begin_scene(t, target, cam.clear.kind == ClearKind::None ? glm::vec4(0) : clear);
     opaque_pass();

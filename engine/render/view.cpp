@@ -218,6 +218,7 @@ void build_draw_lists(const FrameData& frame, const CameraView& camera, float as
             r.mesh = lookup.mesh(it.mesh);
             if (r.mesh.present) r.material = lookup.material(it.material);
         }
+        r.group = it.material;
         resolved.push_back(r);
     }
     // Kept between calls like the renderer's own: it checks the runs' keys before reusing them.
@@ -234,7 +235,7 @@ void detail::DrawOrder::update(std::span<const ResolvedItem> resolved, const Fra
     for (std::uint32_t i = 0; i < resolved.size(); ++i) {
         if (!resolved[i].mesh.present || !resolved[i].material.present) continue;
         const DrawItem& it = frame.items[i];
-        const Key key{resolved[i].material.shader, it.material, it.mesh};
+        const Key key{resolved[i].material.shader, resolved[i].group, it.mesh};
         if (runs > 0 && first_[runs - 1] + count_[runs - 1] == i && keys_[runs - 1] == key) {
             ++count_[runs - 1];
             continue;
@@ -284,8 +285,9 @@ void detail::DrawOrder::update(std::span<const ResolvedItem> resolved, const Fra
 
 void detail::build_draw_lists(const FrameData& frame, const CameraView& camera, float aspect,
                               std::span<const ResolvedItem> resolved, std::span<const std::uint32_t> drawable,
-                              DrawLists& out) {
+                              DrawLists& out, std::vector<std::uint32_t>* instance_items) {
     out.instances.clear();
+    if (instance_items) instance_items->clear();
     out.opaque.clear();
     out.transparent.clear();
     glm::mat4 view = glm::inverse(camera.world_from_view);
@@ -334,10 +336,12 @@ void detail::build_draw_lists(const FrameData& frame, const CameraView& camera, 
         if (!shown[i].on) continue;
         const float fade = shown[i].fade;
         const DrawItem& it = frame.items[i];
-        if (out.opaque.empty() || out.opaque.back().mesh != it.mesh || out.opaque.back().material != it.material)
-            out.opaque.push_back({it.mesh, it.material, std::uint32_t(out.instances.size()), 0, i});
+        const MaterialId group = resolved[i].group;
+        if (out.opaque.empty() || out.opaque.back().mesh != it.mesh || out.opaque.back().material != group)
+            out.opaque.push_back({it.mesh, group, std::uint32_t(out.instances.size()), 0, i});
         out.opaque.back().instance_count++;
         out.instances.push_back({it.model, fade});
+        if (instance_items) instance_items->push_back(i);
     }
     // Far to near; equals keep the order of the items.
     std::sort(blended.begin(), blended.end(), [](const Blended& a, const Blended& b) {
@@ -346,8 +350,9 @@ void detail::build_draw_lists(const FrameData& frame, const CameraView& camera, 
     });
     for (const Blended& v : blended) {
         const DrawItem& it = frame.items[v.item];
-        out.transparent.push_back({it.mesh, it.material, std::uint32_t(out.instances.size()), 1, v.item});
+        out.transparent.push_back({it.mesh, resolved[v.item].group, std::uint32_t(out.instances.size()), 1, v.item});
         out.instances.push_back({it.model, v.fade});
+        if (instance_items) instance_items->push_back(v.item);
     }
 }
 

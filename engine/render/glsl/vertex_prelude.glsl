@@ -8,6 +8,9 @@ layout(location = 5) in vec4 i_model1;
 layout(location = 6) in vec4 i_model2;
 layout(location = 7) in vec4 i_model3;
 layout(location = 8) in float i_fade;
+// Per instance, so that materials differing only in these share a batch.
+layout(location = 9) in vec4 i_base_color;
+layout(location = 10) in vec3 i_emissive;
 uniform bool u_mesh_colors;
 
 struct Vertex {
