@@ -61,7 +61,7 @@ inline double mean(const std::vector<double>& v) {
     return v.empty() ? 0.0 : s / double(v.size());
 }
 
-inline bool playing(const eng::App& app) {
+inline bool playing(eng::App& app) {
     const auto* s = app.world().resource<eng::State<common::AppState>>();
     return s && s->get() == common::AppState::Playing;
 }

@@ -5,6 +5,10 @@
 // figures are our CPU's and not a software GL's rasterising. Frame times are the process's CPU
 // time (all its threads: the jobs' and the mixer's too) and, beside them, the wall clock's; the
 // profiler's table of the costliest systems is printed after the run.
+//
+// Beside it, two busier scenes of the same game: the same drive through the biggest town with
+// its streets filled to a crowd (BM_GameFrameCrowd), and the player walking through that
+// town's square on foot, W held (BM_GameFrameOnFoot).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -19,8 +23,10 @@
 #include "entry/entry.h"
 #include "game_drive.h"
 #include "gl_window.h"
+#include "camera/camera.h"
 #include "npc/traffic.h"
 #include "parked/parked.h"
+#include "player_state/player_state.h"
 #include "worldgen/worldgen.h"
 
 namespace {
@@ -109,5 +115,269 @@ void BM_GameFrame(benchmark::State& state) {
     std::fflush(stdout);
 }
 BENCHMARK(BM_GameFrame)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The crowd: the most walkers and traffic cars the director is asked for near the player.
+constexpr std::uint64_t kCrowdWalkers = 200;
+constexpr std::uint64_t kCrowdTraffic = 40;
+constexpr float kCrowdReach = 300.0f;   // m round the player the crowd is counted in
+constexpr int kFillFrameLimit = 1800;   // the streets fill at one newcomer a frame at most
+constexpr float kBeforeCentre = 120.0f;  // m of road before the town's centre where the drive starts
+constexpr float kWalkBefore = 25.0f;     // m before the square's centre where the walk starts
+constexpr float kWalkRoad = 120.0f;      // m of street the walk may follow
+
+// What the measured frames gave.
+struct FrameFigures {
+    std::vector<double> cpu, wall;
+    double draw_calls = 0.0;  // a frame's mean: one frame's count swings with what it looks at
+    std::string table;
+};
+
+template <typename Step>
+FrameFigures measure_frames(eng::App& app, int frames, Step&& step) {
+    FrameFigures f;
+    app.profiler().clear();
+    app.set_profiling(true);
+    std::uint64_t draws = 0;
+    for (int i = 0; i < frames; ++i) {
+        step();
+        const double c0 = game_drive::process_cpu_ms(), w0 = game_drive::wall_ms();
+        app.update();
+        f.cpu.push_back(game_drive::process_cpu_ms() - c0);
+        f.wall.push_back(game_drive::wall_ms() - w0);
+        draws += eng::app_renderer(app.world())->last_frame_stats().draw_calls;
+    }
+    app.set_profiling(false);
+    f.draw_calls = double(draws) / frames;
+    f.table = app.profile_report(10);
+    return f;
+}
+
+void report_figures(benchmark::State& state, const FrameFigures& f) {
+    state.counters["mean_ms"] = game_drive::mean(f.cpu);
+    state.counters["p99_ms"] = game_drive::percentile(f.cpu, 0.99);
+    state.counters["wall_mean_ms"] = game_drive::mean(f.wall);
+    state.counters["wall_p99_ms"] = game_drive::percentile(f.wall, 0.99);
+    state.counters["draw_calls"] = f.draw_calls;
+}
+
+// The game as main() builds it, in play past the title, with the renderer submitting but not
+// drawing; null (the benchmark skipped) when it cannot get there.
+std::unique_ptr<eng::App> start_game(benchmark::State& state) {
+    auto app = std::make_unique<eng::App>();
+    entry::build_game(*app);
+    if (!game_drive::load_until_playing(*app)) {
+        state.SkipWithError("the game never reached play");
+        return nullptr;
+    }
+    game_drive::leave_title(*app);
+    if (!eng::app_renderer(app->world())) {
+        state.SkipWithError("no window with OpenGL 3.3: extraction and submission would not run");
+        return nullptr;
+    }
+    app->world().insert_resource(eng::RenderOptions{false});
+    app->world().insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kFrame));
+    return app;
+}
+
+// The biggest town: the mainland's city where there is one, else the island's capital.
+const worldgen::Town* biggest_town(const worldgen::IslandLayout& layout) {
+    const worldgen::Town* best = nullptr;
+    for (const worldgen::Town& t : layout.towns)
+        if (!best || t.radius > best->radius) best = &t;
+    return best;
+}
+
+// The road passing nearest `centre` with `before` metres of it before its nearest point and
+// `needed` metres in all, either way along it.
+std::optional<game_drive::Route> route_through(const worldgen::IslandLayout& layout, glm::vec2 centre, float before,
+                                               float needed) {
+    std::optional<game_drive::Route> best;
+    float best_d = std::numeric_limits<float>::max();
+    for (const worldgen::Road& road : layout.roads) {
+        if (road.points.size() < 2 || road.lengths.size() != road.points.size()) continue;
+        std::size_t nearest = 0;
+        float d = std::numeric_limits<float>::max();
+        for (std::size_t i = 0; i < road.points.size(); ++i) {
+            const float di = glm::length(glm::vec2(road.points[i].x, road.points[i].z) - centre);
+            if (di < d) {
+                d = di;
+                nearest = i;
+            }
+        }
+        if (d >= best_d) continue;
+        const float s = road.lengths[nearest], total = road.lengths.back();
+        const bool forward = s >= before && total - s + before >= needed;
+        const bool backward = total - s >= before && s + before >= needed;
+        if (!forward && !backward) continue;
+        game_drive::Route r;
+        for (std::size_t i = 0; i < road.points.size(); ++i) {
+            const std::size_t k = forward ? i : road.points.size() - 1 - i;
+            const float along = forward ? road.lengths[k] : total - road.lengths[k];
+            if (along >= (forward ? s : total - s) - before) r.points.push_back(road.points[k]);
+        }
+        if (r.points.size() < 2) continue;
+        for (std::size_t i = 1; i < r.points.size(); ++i) r.length += glm::distance(r.points[i - 1], r.points[i]);
+        best = std::move(r);
+        best_d = d;
+    }
+    return best;
+}
+
+std::size_t count_near(eng::World& w, glm::vec3 at, float reach, bool traffic) {
+    std::size_t n = 0;
+    const auto near = [&](const eng::GlobalTransform& t) {
+        if (glm::distance(t.translation(), at) <= reach) ++n;
+    };
+    if (traffic)
+        w.query<const eng::GlobalTransform&, eng::With<npc::TrafficAi>>().each(near);
+    else
+        w.query<const eng::GlobalTransform&, eng::With<npc::Pedestrian>>().each(near);
+    return n;
+}
+
+// Asks the game's NPC director for a crowd and lets it step out: its spawn timers run out
+// every frame, so newcomers come a frame apart instead of their usual fraction of a second.
+// Stops once `walkers` and `traffic` stand within reach of the player, or when the director
+// adds no more; `hold` runs before every frame.
+template <typename Hold>
+void fill_streets(eng::App& app, std::size_t walkers, std::size_t traffic, Hold&& hold) {
+    eng::World& w = app.world();
+    std::size_t last = 0;
+    int idle = 0;
+    for (int i = 0; i < kFillFrameLimit; ++i) {
+        npc::NpcDirector& dir = *w.resource_mut<npc::NpcDirector>();
+        dir.ped_spawn_timer = 0.0f;
+        dir.traffic_spawn_timer = 0.0f;
+        hold();
+        app.update();
+        const glm::vec3 at = game_drive::player_place(w);
+        const std::size_t people = count_near(w, at, kCrowdReach, false), cars = count_near(w, at, kCrowdReach, true);
+        if (people >= walkers && cars >= traffic) return;
+        // A crowd that stopped growing is all the director gives.
+        idle = people + cars > last ? 0 : idle + 1;
+        last = std::max(last, people + cars);
+        if (idle > 300) return;
+    }
+}
+
+void BM_GameFrameCrowd(benchmark::State& state) {
+    FrameFigures figures;
+    std::size_t traffic = 0, walkers = 0, traffic_all = 0, walkers_all = 0;
+    float driven = 0.0f;
+    if (!bench_gl_window(state)) return;
+    for (auto _ : state) {
+        std::unique_ptr<eng::App> app = start_game(state);
+        if (!app) return;
+        eng::World& w = app->world();
+        const worldgen::IslandLayout& layout = *w.resource<worldgen::IslandLayout>();
+        const worldgen::Town* town = biggest_town(layout);
+        const std::optional<game_drive::Route> route =
+            town ? route_through(layout, town->centre, kBeforeCentre, kRoadNeeded) : std::nullopt;
+        if (!route) {
+            state.SkipWithError("no road through the biggest town long enough for the run");
+            return;
+        }
+        const eng::Entity car = game_drive::seat_player_in_car(*app, *route);
+        // The director's own numbers: its walkers' cap, and traffic wanted at level 1.0 high
+        // enough that the traffic module's own cap rules.
+        npc::NpcDirector& dir = *w.resource_mut<npc::NpcDirector>();
+        dir.ped_cap = kCrowdWalkers;
+        dir.traffic_target = 1000;
+        // Parked at the start while the streets fill.
+        const auto park = [&] {
+            if (auto* v = w.get_mut<eng::LinearVelocity>(car)) v->value = {0.0f, v->value.y, 0.0f};
+        };
+        fill_streets(*app, kCrowdWalkers, kCrowdTraffic, park);
+
+        std::size_t segment = 0;
+        const auto drive = [&] { game_drive::hold_on_route(w, car, *route, segment, kSpeed); };
+        for (int i = 0; i < kSettleFrames; ++i) {
+            drive();
+            app->update();
+        }
+        const glm::vec3 start = w.get<eng::Position>(car)->value;
+        figures = measure_frames(*app, kFrames, drive);
+        const glm::vec3 end = w.get<eng::Position>(car)->value;
+        driven = glm::length(glm::vec2(end.x - start.x, end.z - start.z));
+        traffic = count_near(w, end, kCrowdReach, true);
+        walkers = count_near(w, end, kCrowdReach, false);
+        traffic_all = w.query<const npc::TrafficAi&>().count();
+        walkers_all = w.query<const npc::Pedestrian&>().count();
+    }
+    report_figures(state, figures);
+    state.counters["traffic_300m"] = double(traffic);
+    state.counters["walkers_300m"] = double(walkers);
+    state.counters["traffic"] = double(traffic_all);
+    state.counters["walkers"] = double(walkers_all);
+    state.counters["speed_mps"] = driven / (float(kFrames) / 60.0f);
+    std::printf("BM_GameFrameCrowd: %d frames of 1/60 s, %.0f m driven; the profiler's costliest systems:\n%s", kFrames,
+                double(driven), figures.table.c_str());
+    std::fflush(stdout);
+}
+BENCHMARK(BM_GameFrameCrowd)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Moves the player's body to `at` (its feet on the ground), standing still.
+void put_player_at(eng::World& w, eng::Entity body, glm::vec3 at) {
+    constexpr float kCentreAboveFeet = 0.83f + 0.05f;
+    at.y = worldgen::height_at(*w.resource<worldgen::IslandLayout>(), at.x, at.z) + kCentreAboveFeet;
+    if (auto* p = w.get_mut<eng::Position>(body)) p->value = at;
+    if (auto* t = w.get_mut<eng::Transform>(body)) t->translation = at;
+    if (auto* v = w.get_mut<eng::LinearVelocity>(body)) v->value = glm::vec3(0.0f);
+}
+
+void BM_GameFrameOnFoot(benchmark::State& state) {
+    FrameFigures figures;
+    std::size_t walkers = 0, traffic = 0;
+    float walked = 0.0f;
+    if (!bench_gl_window(state)) return;
+    for (auto _ : state) {
+        std::unique_ptr<eng::App> app = start_game(state);
+        if (!app) return;
+        eng::World& w = app->world();
+        const worldgen::IslandLayout& layout = *w.resource<worldgen::IslandLayout>();
+        const worldgen::Town* town = biggest_town(layout);
+        const std::optional<eng::Entity> body = w.resource<player::PlayerState>()->body;
+        const std::optional<game_drive::Route> route =
+            town ? route_through(layout, town->centre, kWalkBefore, kWalkRoad) : std::nullopt;
+        if (!route || !body) {
+            state.SkipWithError("no player on foot, or no street through the biggest town's square");
+            return;
+        }
+        put_player_at(w, *body, route->points[0]);
+        // The game's own crowd, there before the walk starts.
+        const auto stand = [&] {};
+        fill_streets(*app, w.resource<npc::NpcDirector>()->ped_cap, 0, stand);
+
+        // W held from here on, as a player holds it; the mouse keeps the camera, and so the
+        // walk, along the street.
+        game_drive::press_key(*app, eng::KeyCode::KeyW, eng::ButtonState::Pressed);
+        std::size_t segment = 0;
+        const auto walk = [&] {
+            const eng::Position* p = w.get<eng::Position>(*body);
+            if (!p) return;
+            const glm::vec2 here(p->value.x, p->value.z);
+            const glm::vec2 to = game_drive::steer_point(*route, here, segment) - here;
+            if (glm::dot(to, to) > 1e-4f) w.resource_mut<camera::CamRig>()->yaw = game_drive::yaw_towards(to);
+        };
+        for (int i = 0; i < kSettleFrames; ++i) {
+            walk();
+            app->update();
+        }
+        const glm::vec3 start = w.get<eng::Position>(*body)->value;
+        figures = measure_frames(*app, kFrames, walk);
+        const glm::vec3 end = w.get<eng::Position>(*body)->value;
+        walked = glm::length(glm::vec2(end.x - start.x, end.z - start.z));
+        walkers = w.query<const npc::Pedestrian&>().count();
+        traffic = w.query<const npc::TrafficAi&>().count();
+    }
+    report_figures(state, figures);
+    state.counters["walkers"] = double(walkers);
+    state.counters["traffic"] = double(traffic);
+    state.counters["speed_mps"] = walked / (float(kFrames) / 60.0f);
+    std::printf("BM_GameFrameOnFoot: %d frames of 1/60 s, %.0f m walked; the profiler's costliest systems:\n%s", kFrames,
+                double(walked), figures.table.c_str());
+    std::fflush(stdout);
+}
+BENCHMARK(BM_GameFrameOnFoot)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
