@@ -5,159 +5,37 @@
 // figures are our CPU's and not a software GL's rasterising. Frame times are the process's CPU
 // time (all its threads: the jobs' and the mixer's too) and, beside them, the wall clock's; the
 // profiler's table of the costliest systems is printed after the run.
+//
+// Beside it, two busier scenes of the same game: the same drive through the biggest town with
+// its streets filled to a crowd (BM_GameFrameCrowd), and the player walking through that
+// town's square on foot, W held (BM_GameFrameOnFoot).
 #include <benchmark/benchmark.h>
 
-#include <glm/gtc/quaternion.hpp>
-
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <ctime>
-#include <limits>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
-#include "camera/camera.h"
-#include "common/common.h"
 #include "engine/app.h"
-#include "engine/input.h"
 #include "engine/physics.h"
 #include "engine/render.h"
-#include "engine/transform.h"
 #include "entry/entry.h"
+#include "game_drive.h"
 #include "gl_window.h"
-#include "menu_state/menu_state.h"
+#include "camera/camera.h"
 #include "npc/traffic.h"
 #include "parked/parked.h"
-#include "player/boarding.h"
 #include "player_state/player_state.h"
-#include "vehicle_catalogue/vehicle_catalogue.h"
-#include "vehicles/cache.h"
-#include "vehicles/spawn.h"
-#include "vehicles/vehicle.h"
-#include "vehicles/vehicles.h"
 #include "worldgen/worldgen.h"
 
 namespace {
 
-constexpr int kLoadFrameLimit = 20000;  // the loading screen, then the sound bank
 constexpr int kSettleFrames = 120;      // on its wheels and up to speed, the streets filled
 constexpr int kFrames = 600;
 constexpr eng::Duration kFrame{16'666'667};  // 1/60 s
 constexpr float kSpeed = 20.0f;              // m/s
-constexpr float kLookAhead = 10.0f;          // m along the road the car heads for
 constexpr float kRoadNeeded = kSpeed * float(kSettleFrames + kFrames) / 60.0f + 60.0f;
-
-double process_cpu_ms() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
-}
-
-double wall_ms() {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0.0;
-    std::sort(v.begin(), v.end());
-    const std::size_t i = std::min(v.size() - 1, std::size_t(std::ceil(p * double(v.size()))) - 1);
-    return v[i];
-}
-
-double mean(const std::vector<double>& v) {
-    double s = 0.0;
-    for (double x : v) s += x;
-    return v.empty() ? 0.0 : s / double(v.size());
-}
-
-// A stretch of road: its centre line from where the car starts, far enough for the whole run.
-struct Route {
-    std::vector<glm::vec3> points;
-    float length = 0.0f;
-};
-
-// The road nearest the player's spawn with room ahead for the whole run, from its nearest point
-// on, in whichever direction leaves the longer stretch.
-std::optional<Route> pick_route(const worldgen::IslandLayout& layout, glm::vec3 near) {
-    std::optional<Route> best;
-    float best_d = std::numeric_limits<float>::max();
-    for (const worldgen::Road& road : layout.roads) {
-        if (road.points.size() < 2 || road.lengths.size() != road.points.size()) continue;
-        std::size_t nearest = 0;
-        float d = std::numeric_limits<float>::max();
-        for (std::size_t i = 0; i < road.points.size(); ++i) {
-            const glm::vec2 o(road.points[i].x - near.x, road.points[i].z - near.z);
-            if (glm::length(o) < d) {
-                d = glm::length(o);
-                nearest = i;
-            }
-        }
-        const float ahead = road.lengths.back() - road.lengths[nearest];
-        const float behind = road.lengths[nearest];
-        if (std::max(ahead, behind) < kRoadNeeded || d >= best_d) continue;
-        Route r;
-        if (ahead >= behind)
-            r.points.assign(road.points.begin() + std::ptrdiff_t(nearest), road.points.end());
-        else
-            r.points.assign(road.points.rbegin() + std::ptrdiff_t(road.points.size() - 1 - nearest), road.points.rend());
-        r.length = std::max(ahead, behind);
-        best = std::move(r);
-        best_d = d;
-    }
-    return best;
-}
-
-// The point `ahead` metres past the car's place along the route (x, z); `segment` follows the car.
-glm::vec2 steer_point(const Route& r, glm::vec2 at, std::size_t& segment) {
-    const auto xz = [&](std::size_t i) { return glm::vec2(r.points[i].x, r.points[i].z); };
-    while (segment + 2 < r.points.size()) {
-        const glm::vec2 a = xz(segment), b = xz(segment + 1);
-        if (glm::dot(at - a, b - a) < glm::dot(b - a, b - a)) break;
-        ++segment;
-    }
-    const glm::vec2 a = xz(segment), b = xz(segment + 1);
-    const glm::vec2 ab = b - a;
-    const float t = glm::dot(ab, ab) > 0.0f ? std::clamp(glm::dot(at - a, ab) / glm::dot(ab, ab), 0.0f, 1.0f) : 0.0f;
-    glm::vec2 p = a + ab * t;
-    float left = kLookAhead;
-    for (std::size_t i = segment + 1; i < r.points.size(); ++i) {
-        const float step = glm::length(xz(i) - p);
-        if (step >= left) return p + (xz(i) - p) * (left / step);
-        left -= step;
-        p = xz(i);
-    }
-    return p;
-}
-
-float yaw_towards(glm::vec2 d) { return std::atan2(-d.x, -d.y); }
-
-template <typename F>
-void with_commands(eng::World& w, F&& write) {
-    eng::CommandQueue queue;
-    eng::Commands commands(w, queue);
-    write(commands);
-    queue.apply(w);
-}
-
-// Play begins on the title (and what's new after an update): Space leaves them, as it does
-// for a player, so the frames measured are of play.
-void leave_title(eng::App& app) {
-    const auto open = [&] {
-        const auto* menu = app.world().resource<menu::MenuState>();
-        return menu && menu->current() != menu::MenuState::Closed;
-    };
-    for (int i = 0; i < 4 && open(); ++i) {
-        for (const eng::ButtonState s : {eng::ButtonState::Pressed, eng::ButtonState::Released}) {
-            eng::KeyboardInput k;
-            k.key_code = eng::KeyCode::Space;
-            k.state = s;
-            app.world().resource_mut<eng::PlatformInput>()->injected.push_back(eng::input_event::Key{k});
-            app.update();
-        }
-    }
-}
 
 void BM_GameFrame(benchmark::State& state) {
     std::vector<double> cpu, wall;
@@ -170,16 +48,11 @@ void BM_GameFrame(benchmark::State& state) {
     for (auto _ : state) {
         auto app = std::make_unique<eng::App>();
         entry::build_game(*app);
-        const auto playing = [&] {
-            const auto* s = app->world().resource<eng::State<common::AppState>>();
-            return s && s->get() == common::AppState::Playing;
-        };
-        for (int i = 0; i < kLoadFrameLimit && !playing() && !app->exit_requested(); ++i) app->update();
-        if (!playing()) {
+        if (!game_drive::load_until_playing(*app)) {
             state.SkipWithError("the game never reached play");
             return;
         }
-        leave_title(*app);
+        game_drive::leave_title(*app);
         if (!eng::app_renderer(app->world())) {
             state.SkipWithError("no window with OpenGL 3.3: extraction and submission would not run");
             return;
@@ -188,54 +61,17 @@ void BM_GameFrame(benchmark::State& state) {
         w.insert_resource(eng::RenderOptions{false});
         w.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kFrame));
 
-        const player::PlayerState& player = *w.resource<player::PlayerState>();
-        const std::optional<eng::Entity> who = player.vehicle ? player.vehicle : player.body;
-        const glm::vec3 spawn = who && w.get<eng::GlobalTransform>(*who) ? w.get<eng::GlobalTransform>(*who)->translation()
-                                                                           : w.resource<worldgen::IslandLayout>()->spawn_point;
-        const std::optional<Route> route = pick_route(*w.resource<worldgen::IslandLayout>(), spawn);
+        const std::optional<game_drive::Route> route =
+            game_drive::pick_route(*w.resource<worldgen::IslandLayout>(), game_drive::player_place(w), kRoadNeeded);
         if (!route) {
             state.SkipWithError("no road long enough for the run");
             return;
         }
-        const glm::vec2 heading(route->points[1].x - route->points[0].x, route->points[1].z - route->points[0].z);
-        const vehicles::VehicleKind kind = vehicles::VehicleKind::BeigeSedan;
-        const vehicles::VehicleSpec spec = vehicles::vehicle_spec(kind);
-        float lowest = 0.0f;
-        for (const vehicles::WheelSpec& wheel : spec.wheels) lowest = std::min(lowest, wheel.mount.y);
-        glm::vec3 at = route->points[0];
-        at.y = worldgen::height_at(*w.resource<worldgen::IslandLayout>(), at.x, at.z) + spec.handling.suspension_length +
-               spec.wheel_radius - lowest + 0.05f;
-        eng::Entity car;
-        with_commands(w, [&](eng::Commands& commands) {
-            car = vehicles::spawn_vehicle(commands, *w.resource<vehicles::VehicleModelCache>(),
-                                          *w.resource_mut<eng::Assets<eng::Mesh>>(),
-                                          *w.resource_mut<eng::Assets<eng::StandardMaterial>>(), kind, at,
-                                          yaw_towards(heading), std::nullopt, vehicles::kNobody, 7);
-        });
-        app->update();
-        with_commands(w, [&](eng::Commands& commands) {
-            player::enter_vehicle(commands, *w.resource_mut<player::PlayerState>(), *w.resource_mut<camera::CamRig>(),
-                                  car, *w.get_mut<vehicles::Vehicle>(car));
-        });
+        const eng::Entity car = game_drive::seat_player_in_car(*app, *route);
 
         // Held at speed along the road, turned towards the point ahead.
         std::size_t segment = 0;
-        const auto drive = [&] {
-            const eng::Position* p = w.get<eng::Position>(car);
-            const eng::Rotation* r = w.get<eng::Rotation>(car);
-            eng::LinearVelocity* v = w.get_mut<eng::LinearVelocity>(car);
-            eng::AngularVelocity* spin = w.get_mut<eng::AngularVelocity>(car);
-            if (!p || !r || !v || !spin) return;
-            const glm::vec2 here(p->value.x, p->value.z);
-            const glm::vec2 to = steer_point(*route, here, segment) - here;
-            if (glm::dot(to, to) < 1e-4f) return;
-            const glm::vec2 dir = glm::normalize(to);
-            v->value = {dir.x * kSpeed, v->value.y, dir.y * kSpeed};
-            const glm::vec3 f = r->value * glm::vec3(0.0f, 0.0f, -1.0f);
-            float turn = yaw_towards(dir) - yaw_towards(glm::vec2(f.x, f.z));
-            turn = std::remainder(turn, 2.0f * 3.14159265f);
-            spin->value.y = std::clamp(4.0f * turn, -3.0f, 3.0f);
-        };
+        const auto drive = [&] { game_drive::hold_on_route(w, car, *route, segment, kSpeed); };
         for (int i = 0; i < kSettleFrames; ++i) {
             drive();
             app->update();
@@ -249,10 +85,10 @@ void BM_GameFrame(benchmark::State& state) {
         std::uint64_t draws = 0;
         for (int i = 0; i < kFrames; ++i) {
             drive();
-            const double c0 = process_cpu_ms(), w0 = wall_ms();
+            const double c0 = game_drive::process_cpu_ms(), w0 = game_drive::wall_ms();
             app->update();
-            cpu.push_back(process_cpu_ms() - c0);
-            wall.push_back(wall_ms() - w0);
+            cpu.push_back(game_drive::process_cpu_ms() - c0);
+            wall.push_back(game_drive::wall_ms() - w0);
             draws += eng::app_renderer(w)->last_frame_stats().draw_calls;
         }
         app->set_profiling(false);
@@ -265,10 +101,10 @@ void BM_GameFrame(benchmark::State& state) {
         draw_calls = double(draws) / kFrames;
         table = app->profile_report(10);
     }
-    state.counters["mean_ms"] = mean(cpu);
-    state.counters["p99_ms"] = percentile(cpu, 0.99);
-    state.counters["wall_mean_ms"] = mean(wall);
-    state.counters["wall_p99_ms"] = percentile(wall, 0.99);
+    state.counters["mean_ms"] = game_drive::mean(cpu);
+    state.counters["p99_ms"] = game_drive::percentile(cpu, 0.99);
+    state.counters["wall_mean_ms"] = game_drive::mean(wall);
+    state.counters["wall_p99_ms"] = game_drive::percentile(wall, 0.99);
     state.counters["traffic"] = traffic;
     state.counters["walkers"] = walkers;
     state.counters["parked"] = parked_cars;
@@ -279,5 +115,269 @@ void BM_GameFrame(benchmark::State& state) {
     std::fflush(stdout);
 }
 BENCHMARK(BM_GameFrame)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The crowd: the most walkers and traffic cars the director is asked for near the player.
+constexpr std::uint64_t kCrowdWalkers = 200;
+constexpr std::uint64_t kCrowdTraffic = 40;
+constexpr float kCrowdReach = 300.0f;   // m round the player the crowd is counted in
+constexpr int kFillFrameLimit = 1800;   // the streets fill at one newcomer a frame at most
+constexpr float kBeforeCentre = 120.0f;  // m of road before the town's centre where the drive starts
+constexpr float kWalkBefore = 25.0f;     // m before the square's centre where the walk starts
+constexpr float kWalkRoad = 120.0f;      // m of street the walk may follow
+
+// What the measured frames gave.
+struct FrameFigures {
+    std::vector<double> cpu, wall;
+    double draw_calls = 0.0;  // a frame's mean: one frame's count swings with what it looks at
+    std::string table;
+};
+
+template <typename Step>
+FrameFigures measure_frames(eng::App& app, int frames, Step&& step) {
+    FrameFigures f;
+    app.profiler().clear();
+    app.set_profiling(true);
+    std::uint64_t draws = 0;
+    for (int i = 0; i < frames; ++i) {
+        step();
+        const double c0 = game_drive::process_cpu_ms(), w0 = game_drive::wall_ms();
+        app.update();
+        f.cpu.push_back(game_drive::process_cpu_ms() - c0);
+        f.wall.push_back(game_drive::wall_ms() - w0);
+        draws += eng::app_renderer(app.world())->last_frame_stats().draw_calls;
+    }
+    app.set_profiling(false);
+    f.draw_calls = double(draws) / frames;
+    f.table = app.profile_report(10);
+    return f;
+}
+
+void report_figures(benchmark::State& state, const FrameFigures& f) {
+    state.counters["mean_ms"] = game_drive::mean(f.cpu);
+    state.counters["p99_ms"] = game_drive::percentile(f.cpu, 0.99);
+    state.counters["wall_mean_ms"] = game_drive::mean(f.wall);
+    state.counters["wall_p99_ms"] = game_drive::percentile(f.wall, 0.99);
+    state.counters["draw_calls"] = f.draw_calls;
+}
+
+// The game as main() builds it, in play past the title, with the renderer submitting but not
+// drawing; null (the benchmark skipped) when it cannot get there.
+std::unique_ptr<eng::App> start_game(benchmark::State& state) {
+    auto app = std::make_unique<eng::App>();
+    entry::build_game(*app);
+    if (!game_drive::load_until_playing(*app)) {
+        state.SkipWithError("the game never reached play");
+        return nullptr;
+    }
+    game_drive::leave_title(*app);
+    if (!eng::app_renderer(app->world())) {
+        state.SkipWithError("no window with OpenGL 3.3: extraction and submission would not run");
+        return nullptr;
+    }
+    app->world().insert_resource(eng::RenderOptions{false});
+    app->world().insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kFrame));
+    return app;
+}
+
+// The biggest town: the mainland's city where there is one, else the island's capital.
+const worldgen::Town* biggest_town(const worldgen::IslandLayout& layout) {
+    const worldgen::Town* best = nullptr;
+    for (const worldgen::Town& t : layout.towns)
+        if (!best || t.radius > best->radius) best = &t;
+    return best;
+}
+
+// The road passing nearest `centre` with `before` metres of it before its nearest point and
+// `needed` metres in all, either way along it.
+std::optional<game_drive::Route> route_through(const worldgen::IslandLayout& layout, glm::vec2 centre, float before,
+                                               float needed) {
+    std::optional<game_drive::Route> best;
+    float best_d = std::numeric_limits<float>::max();
+    for (const worldgen::Road& road : layout.roads) {
+        if (road.points.size() < 2 || road.lengths.size() != road.points.size()) continue;
+        std::size_t nearest = 0;
+        float d = std::numeric_limits<float>::max();
+        for (std::size_t i = 0; i < road.points.size(); ++i) {
+            const float di = glm::length(glm::vec2(road.points[i].x, road.points[i].z) - centre);
+            if (di < d) {
+                d = di;
+                nearest = i;
+            }
+        }
+        if (d >= best_d) continue;
+        const float s = road.lengths[nearest], total = road.lengths.back();
+        const bool forward = s >= before && total - s + before >= needed;
+        const bool backward = total - s >= before && s + before >= needed;
+        if (!forward && !backward) continue;
+        game_drive::Route r;
+        for (std::size_t i = 0; i < road.points.size(); ++i) {
+            const std::size_t k = forward ? i : road.points.size() - 1 - i;
+            const float along = forward ? road.lengths[k] : total - road.lengths[k];
+            if (along >= (forward ? s : total - s) - before) r.points.push_back(road.points[k]);
+        }
+        if (r.points.size() < 2) continue;
+        for (std::size_t i = 1; i < r.points.size(); ++i) r.length += glm::distance(r.points[i - 1], r.points[i]);
+        best = std::move(r);
+        best_d = d;
+    }
+    return best;
+}
+
+std::size_t count_near(eng::World& w, glm::vec3 at, float reach, bool traffic) {
+    std::size_t n = 0;
+    const auto near = [&](const eng::GlobalTransform& t) {
+        if (glm::distance(t.translation(), at) <= reach) ++n;
+    };
+    if (traffic)
+        w.query<const eng::GlobalTransform&, eng::With<npc::TrafficAi>>().each(near);
+    else
+        w.query<const eng::GlobalTransform&, eng::With<npc::Pedestrian>>().each(near);
+    return n;
+}
+
+// Asks the game's NPC director for a crowd and lets it step out: its spawn timers run out
+// every frame, so newcomers come a frame apart instead of their usual fraction of a second.
+// Stops once `walkers` and `traffic` stand within reach of the player, or when the director
+// adds no more; `hold` runs before every frame.
+template <typename Hold>
+void fill_streets(eng::App& app, std::size_t walkers, std::size_t traffic, Hold&& hold) {
+    eng::World& w = app.world();
+    std::size_t last = 0;
+    int idle = 0;
+    for (int i = 0; i < kFillFrameLimit; ++i) {
+        npc::NpcDirector& dir = *w.resource_mut<npc::NpcDirector>();
+        dir.ped_spawn_timer = 0.0f;
+        dir.traffic_spawn_timer = 0.0f;
+        hold();
+        app.update();
+        const glm::vec3 at = game_drive::player_place(w);
+        const std::size_t people = count_near(w, at, kCrowdReach, false), cars = count_near(w, at, kCrowdReach, true);
+        if (people >= walkers && cars >= traffic) return;
+        // A crowd that stopped growing is all the director gives.
+        idle = people + cars > last ? 0 : idle + 1;
+        last = std::max(last, people + cars);
+        if (idle > 300) return;
+    }
+}
+
+void BM_GameFrameCrowd(benchmark::State& state) {
+    FrameFigures figures;
+    std::size_t traffic = 0, walkers = 0, traffic_all = 0, walkers_all = 0;
+    float driven = 0.0f;
+    if (!bench_gl_window(state)) return;
+    for (auto _ : state) {
+        std::unique_ptr<eng::App> app = start_game(state);
+        if (!app) return;
+        eng::World& w = app->world();
+        const worldgen::IslandLayout& layout = *w.resource<worldgen::IslandLayout>();
+        const worldgen::Town* town = biggest_town(layout);
+        const std::optional<game_drive::Route> route =
+            town ? route_through(layout, town->centre, kBeforeCentre, kRoadNeeded) : std::nullopt;
+        if (!route) {
+            state.SkipWithError("no road through the biggest town long enough for the run");
+            return;
+        }
+        const eng::Entity car = game_drive::seat_player_in_car(*app, *route);
+        // The director's own numbers: its walkers' cap, and traffic wanted at level 1.0 high
+        // enough that the traffic module's own cap rules.
+        npc::NpcDirector& dir = *w.resource_mut<npc::NpcDirector>();
+        dir.ped_cap = kCrowdWalkers;
+        dir.traffic_target = 1000;
+        // Parked at the start while the streets fill.
+        const auto park = [&] {
+            if (auto* v = w.get_mut<eng::LinearVelocity>(car)) v->value = {0.0f, v->value.y, 0.0f};
+        };
+        fill_streets(*app, kCrowdWalkers, kCrowdTraffic, park);
+
+        std::size_t segment = 0;
+        const auto drive = [&] { game_drive::hold_on_route(w, car, *route, segment, kSpeed); };
+        for (int i = 0; i < kSettleFrames; ++i) {
+            drive();
+            app->update();
+        }
+        const glm::vec3 start = w.get<eng::Position>(car)->value;
+        figures = measure_frames(*app, kFrames, drive);
+        const glm::vec3 end = w.get<eng::Position>(car)->value;
+        driven = glm::length(glm::vec2(end.x - start.x, end.z - start.z));
+        traffic = count_near(w, end, kCrowdReach, true);
+        walkers = count_near(w, end, kCrowdReach, false);
+        traffic_all = w.query<const npc::TrafficAi&>().count();
+        walkers_all = w.query<const npc::Pedestrian&>().count();
+    }
+    report_figures(state, figures);
+    state.counters["traffic_300m"] = double(traffic);
+    state.counters["walkers_300m"] = double(walkers);
+    state.counters["traffic"] = double(traffic_all);
+    state.counters["walkers"] = double(walkers_all);
+    state.counters["speed_mps"] = driven / (float(kFrames) / 60.0f);
+    std::printf("BM_GameFrameCrowd: %d frames of 1/60 s, %.0f m driven; the profiler's costliest systems:\n%s", kFrames,
+                double(driven), figures.table.c_str());
+    std::fflush(stdout);
+}
+BENCHMARK(BM_GameFrameCrowd)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Moves the player's body to `at` (its feet on the ground), standing still.
+void put_player_at(eng::World& w, eng::Entity body, glm::vec3 at) {
+    constexpr float kCentreAboveFeet = 0.83f + 0.05f;
+    at.y = worldgen::height_at(*w.resource<worldgen::IslandLayout>(), at.x, at.z) + kCentreAboveFeet;
+    if (auto* p = w.get_mut<eng::Position>(body)) p->value = at;
+    if (auto* t = w.get_mut<eng::Transform>(body)) t->translation = at;
+    if (auto* v = w.get_mut<eng::LinearVelocity>(body)) v->value = glm::vec3(0.0f);
+}
+
+void BM_GameFrameOnFoot(benchmark::State& state) {
+    FrameFigures figures;
+    std::size_t walkers = 0, traffic = 0;
+    float walked = 0.0f;
+    if (!bench_gl_window(state)) return;
+    for (auto _ : state) {
+        std::unique_ptr<eng::App> app = start_game(state);
+        if (!app) return;
+        eng::World& w = app->world();
+        const worldgen::IslandLayout& layout = *w.resource<worldgen::IslandLayout>();
+        const worldgen::Town* town = biggest_town(layout);
+        const std::optional<eng::Entity> body = w.resource<player::PlayerState>()->body;
+        const std::optional<game_drive::Route> route =
+            town ? route_through(layout, town->centre, kWalkBefore, kWalkRoad) : std::nullopt;
+        if (!route || !body) {
+            state.SkipWithError("no player on foot, or no street through the biggest town's square");
+            return;
+        }
+        put_player_at(w, *body, route->points[0]);
+        // The game's own crowd, there before the walk starts.
+        const auto stand = [&] {};
+        fill_streets(*app, w.resource<npc::NpcDirector>()->ped_cap, 0, stand);
+
+        // W held from here on, as a player holds it; the mouse keeps the camera, and so the
+        // walk, along the street.
+        game_drive::press_key(*app, eng::KeyCode::KeyW, eng::ButtonState::Pressed);
+        std::size_t segment = 0;
+        const auto walk = [&] {
+            const eng::Position* p = w.get<eng::Position>(*body);
+            if (!p) return;
+            const glm::vec2 here(p->value.x, p->value.z);
+            const glm::vec2 to = game_drive::steer_point(*route, here, segment) - here;
+            if (glm::dot(to, to) > 1e-4f) w.resource_mut<camera::CamRig>()->yaw = game_drive::yaw_towards(to);
+        };
+        for (int i = 0; i < kSettleFrames; ++i) {
+            walk();
+            app->update();
+        }
+        const glm::vec3 start = w.get<eng::Position>(*body)->value;
+        figures = measure_frames(*app, kFrames, walk);
+        const glm::vec3 end = w.get<eng::Position>(*body)->value;
+        walked = glm::length(glm::vec2(end.x - start.x, end.z - start.z));
+        walkers = w.query<const npc::Pedestrian&>().count();
+        traffic = w.query<const npc::TrafficAi&>().count();
+    }
+    report_figures(state, figures);
+    state.counters["walkers"] = double(walkers);
+    state.counters["traffic"] = double(traffic);
+    state.counters["speed_mps"] = walked / (float(kFrames) / 60.0f);
+    std::printf("BM_GameFrameOnFoot: %d frames of 1/60 s, %.0f m walked; the profiler's costliest systems:\n%s", kFrames,
+                double(walked), figures.table.c_str());
+    std::fflush(stdout);
+}
+BENCHMARK(BM_GameFrameOnFoot)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -237,8 +237,9 @@ PlantCounts spawn_plan(eng::Commands& commands, eng::Assets<eng::Mesh>& meshes,
         for (glm::vec4& c : chunk->colours) c.a = 0.0f;
         counts.chunk_vertices += chunk->positions.size();
         ++counts.chunks;
-        commands.spawn(eng::Name{"Desert plants"}, eng::Mesh3d{meshes.add(meshgen::finish_mesh(*chunk))}, look,
-                       eng::Transform{});
+        eng::Mesh mesh = meshgen::finish_mesh(*chunk);
+        mesh.cpu_copy = eng::CpuCopy::DropAfterUpload;  // only drawn, never read back
+        commands.spawn(eng::Name{"Desert plants"}, eng::Mesh3d{meshes.add(std::move(mesh))}, look, eng::Transform{});
     }
     eng::log_info("The desert: {} sandstone boulders and ledges, {} saguaros, {} agaves and dry bushes", counts.rocks,
                   counts.saguaros, counts.plants);

@@ -376,10 +376,13 @@ void build_bridges(eng::Commands& commands, eng::Assets<eng::Mesh>& meshes,
                    const worldgen::Road& road, const std::string& name) {
     BridgeParts parts = bridge_parts(layout, road);
     if (parts.segments == 0) return;
-    commands.spawn(eng::Name{"Bridge to " + name}, eng::Mesh3d{meshes.add(meshgen::finish_mesh(parts.deck))},
+    // Only drawn, never read back: the GPU's copies are all they need.
+    eng::Mesh deck = meshgen::finish_mesh(parts.deck), lamps = meshgen::finish_mesh(parts.lamps);
+    deck.cpu_copy = lamps.cpu_copy = eng::CpuCopy::DropAfterUpload;
+    commands.spawn(eng::Name{"Bridge to " + name}, eng::Mesh3d{meshes.add(std::move(deck))},
                    eng::MeshMaterial3d<eng::StandardMaterial>{deck_material}, eng::Transform{},
                    eng::GlobalTransform{glm::mat4(1.0f)});
-    commands.spawn(eng::Name{"Bridge lamps"}, eng::Mesh3d{meshes.add(meshgen::finish_mesh(parts.lamps))},
+    commands.spawn(eng::Name{"Bridge lamps"}, eng::Mesh3d{meshes.add(std::move(lamps))},
                    eng::MeshMaterial3d<eng::StandardMaterial>{lamp_material}, eng::Transform{},
                    eng::GlobalTransform{glm::mat4(1.0f)});
     std::optional<eng::Collider> solid = solids::compound_of(parts.solids);

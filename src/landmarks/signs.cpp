@@ -150,7 +150,9 @@ std::span<const BodyBox> welcome_sign_boxes() { return kWelcomeBoxes; }
 eng::Entity spawn_billboard(eng::Commands& commands, eng::Assets<eng::Mesh>& meshes,
                             const eng::Handle<eng::StandardMaterial>& white, const LandmarkSite& site,
                             std::size_t index) {
-    const eng::Handle<eng::Mesh> mesh = meshes.add(meshgen::finish_mesh(billboard_mesh(site, index)));
+    eng::Mesh built = meshgen::finish_mesh(billboard_mesh(site, index));
+    built.cpu_copy = eng::CpuCopy::DropAfterUpload;  // only drawn, never read back
+    const eng::Handle<eng::Mesh> mesh = meshes.add(std::move(built));
     return spawn_static_landmark(commands, billboard_name(site), mesh, white, site.position, site_rotation(site.yaw),
                                  billboard_boxes());
 }
@@ -158,7 +160,9 @@ eng::Entity spawn_billboard(eng::Commands& commands, eng::Assets<eng::Mesh>& mes
 eng::Entity spawn_welcome_sign(eng::Commands& commands, eng::Assets<eng::Mesh>& meshes,
                                const eng::Handle<eng::StandardMaterial>& white, const LandmarkSite& site,
                                std::size_t index) {
-    const eng::Handle<eng::Mesh> mesh = meshes.add(meshgen::finish_mesh(welcome_sign_mesh(site, index)));
+    eng::Mesh built = meshgen::finish_mesh(welcome_sign_mesh(site, index));
+    built.cpu_copy = eng::CpuCopy::DropAfterUpload;  // only drawn, never read back
+    const eng::Handle<eng::Mesh> mesh = meshes.add(std::move(built));
     return spawn_static_landmark(commands, welcome_sign_name(site), mesh, white, site.position,
                                  site_rotation(site.yaw), welcome_sign_boxes());
 }

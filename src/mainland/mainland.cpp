@@ -45,8 +45,10 @@ SceneryCounts spawn_scenery(eng::Commands& commands, eng::Assets<eng::Mesh>& mes
 
     std::size_t next = 0;
     while (std::optional<meshgen::MeshBuilder> chunk = desert::skip_empty_builders(plan.scrub, next)) {
-        commands.spawn(eng::Name{"Scrub"}, eng::Mesh3d{meshes.add(meshgen::finish_mesh(*chunk))}, look,
-                       eng::Transform{}, kScrubFade);
+        eng::Mesh mesh = meshgen::finish_mesh(*chunk);
+        mesh.cpu_copy = eng::CpuCopy::DropAfterUpload;  // only drawn, never read back
+        commands.spawn(eng::Name{"Scrub"}, eng::Mesh3d{meshes.add(std::move(mesh))}, look, eng::Transform{},
+                       kScrubFade);
         ++counts.scrub_meshes;
     }
 
@@ -86,8 +88,9 @@ SceneryCounts spawn_scenery(eng::Commands& commands, eng::Assets<eng::Mesh>& mes
                        eng::CollisionLayers{1, desert::kAllLayers});
     counts.towers = static_cast<std::uint32_t>(plan.towers.size());
 
-    commands.spawn(eng::Name{"Mainland signs"}, eng::Mesh3d{meshes.add(meshgen::finish_mesh(plan.signs))}, look,
-                   eng::Transform{});
+    eng::Mesh signs = meshgen::finish_mesh(plan.signs);
+    signs.cpu_copy = eng::CpuCopy::DropAfterUpload;
+    commands.spawn(eng::Name{"Mainland signs"}, eng::Mesh3d{meshes.add(std::move(signs))}, look, eng::Transform{});
     counts.sign_boxes = static_cast<std::uint32_t>(plan.sign_solids.size());
     if (std::optional<eng::Collider> posts = solids::compound_of(plan.sign_solids))
         commands.spawn(eng::Name{"Mainland sign posts"}, eng::RigidBody::Static, std::move(*posts),

@@ -87,9 +87,12 @@ PopulateCounts populate(eng::Commands& commands, eng::Assets<eng::Mesh>& meshes,
         counts.horse = true;
     }
 
-    commands.spawn(eng::Name{"The North"}, eng::Mesh3d{meshes.add(meshgen::finish_mesh(scenery.main))},
+    // Only drawn, never read back: the GPU's copies are all they need.
+    eng::Mesh land = meshgen::finish_mesh(scenery.main), lamps = meshgen::finish_mesh(scenery.lamps);
+    land.cpu_copy = lamps.cpu_copy = eng::CpuCopy::DropAfterUpload;
+    commands.spawn(eng::Name{"The North"}, eng::Mesh3d{meshes.add(std::move(land))},
                    eng::MeshMaterial3d<eng::StandardMaterial>{shared}, eng::Transform{});
-    commands.spawn(eng::Name{"Tunnel lamps"}, eng::Mesh3d{meshes.add(meshgen::finish_mesh(scenery.lamps))},
+    commands.spawn(eng::Name{"Tunnel lamps"}, eng::Mesh3d{meshes.add(std::move(lamps))},
                    eng::MeshMaterial3d<eng::StandardMaterial>{lamp_material}, eng::Transform{});
     if (std::optional<eng::Collider> solid = solids::compound_of(scenery.solids)) {
         counts.solid_pieces = scenery.solids.size();

@@ -69,7 +69,12 @@ struct DressRun {
     std::vector<glm::vec3> sign_spots;
     Furniture placed;
 
-    eng::Handle<eng::Mesh> add(const meshgen::MeshBuilder& b) { return meshes.add(meshgen::finish_mesh(b)); }
+    // The pieces are only drawn, never read back: the GPU's copy is all they need.
+    eng::Handle<eng::Mesh> add(const meshgen::MeshBuilder& b) {
+        eng::Mesh mesh = meshgen::finish_mesh(b);
+        mesh.cpu_copy = eng::CpuCopy::DropAfterUpload;
+        return meshes.add(std::move(mesh));
+    }
     float ground(glm::vec2 p) const { return worldgen::height_at(layout, p.x, p.y); }
 };
 

@@ -113,7 +113,9 @@ meshgen::MeshBuilder town_sign_builder(const worldgen::Town& town, bool crossed)
 }
 
 eng::Handle<eng::Mesh> town_sign_mesh(eng::Assets<eng::Mesh>& meshes, const worldgen::Town& town, bool crossed) {
-    return meshes.add(meshgen::finish_mesh(town_sign_builder(town, crossed)));
+    eng::Mesh mesh = meshgen::finish_mesh(town_sign_builder(town, crossed));
+    mesh.cpu_copy = eng::CpuCopy::DropAfterUpload;  // only drawn, never read back
+    return meshes.add(std::move(mesh));
 }
 
 meshgen::MeshBuilder round_speed_sign_mesh(unsigned number) {

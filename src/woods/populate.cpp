@@ -493,7 +493,9 @@ std::size_t flush_boughs_batch(const props::PropAssets& materials, eng::Commands
     std::optional<meshgen::MeshBuilder> builder = std::move(batch.builder);
     batch.builder.reset();
     if (!builder || builder->positions.empty()) return 0;
-    commands.spawn(eng::Name{"Boughs over the road"}, eng::Mesh3d{meshes.add(meshgen::finish_mesh(*builder))},
+    eng::Mesh boughs = meshgen::finish_mesh(*builder);
+    boughs.cpu_copy = eng::CpuCopy::DropAfterUpload;  // only drawn, never read back
+    commands.spawn(eng::Name{"Boughs over the road"}, eng::Mesh3d{meshes.add(std::move(boughs))},
                    eng::MeshMaterial3d<wind::WindMaterial>{materials.tree_material},
                    eng::Transform::from_translation(batch.origin));
     return builder->positions.size();
@@ -522,7 +524,9 @@ std::optional<WoodsCounts> populate(eng::Commands& commands, eng::Assets<eng::Me
     arch_boughs(pass);
     fringe_edges(pass);
 
-    commands.spawn(eng::Name{"The Woods"}, eng::Mesh3d{meshes.add(meshgen::finish_mesh(region.builder))},
+    eng::Mesh woods = meshgen::finish_mesh(region.builder);
+    woods.cpu_copy = eng::CpuCopy::DropAfterUpload;  // only drawn, never read back
+    commands.spawn(eng::Name{"The Woods"}, eng::Mesh3d{meshes.add(std::move(woods))},
                    eng::MeshMaterial3d<eng::StandardMaterial>{assets.prop_material}, eng::Transform{});
     if (std::optional<eng::Collider> solid = solids::compound_of(region.solids)) {
         counts.solid_pieces = region.solids.size();
