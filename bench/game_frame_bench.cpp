@@ -31,8 +31,16 @@
 
 namespace {
 
+// The sanitizers' build only checks that the runs run: a handful of frames.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kSettleFrames = 8;
+constexpr int kFrames = 8;
+constexpr int kFillFrameLimit = 16;
+#else
 constexpr int kSettleFrames = 120;      // on its wheels and up to speed, the streets filled
 constexpr int kFrames = 600;
+constexpr int kFillFrameLimit = 1800;  // the streets fill at one newcomer a frame at most
+#endif
 constexpr eng::Duration kFrame{16'666'667};  // 1/60 s
 constexpr float kSpeed = 20.0f;              // m/s
 constexpr float kRoadNeeded = kSpeed * float(kSettleFrames + kFrames) / 60.0f + 60.0f;
@@ -120,7 +128,6 @@ BENCHMARK(BM_GameFrame)->Iterations(1)->Unit(benchmark::kSecond);
 constexpr std::uint64_t kCrowdWalkers = 200;
 constexpr std::uint64_t kCrowdTraffic = 40;
 constexpr float kCrowdReach = 300.0f;   // m round the player the crowd is counted in
-constexpr int kFillFrameLimit = 1800;   // the streets fill at one newcomer a frame at most
 constexpr float kBeforeCentre = 120.0f;  // m of road before the town's centre where the drive starts
 constexpr float kWalkBefore = 25.0f;     // m before the square's centre where the walk starts
 constexpr float kWalkRoad = 120.0f;      // m of street the walk may follow
