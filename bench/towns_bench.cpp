@@ -18,7 +18,7 @@ namespace {
 
 using worldgen::BuildingKind;
 
-const worldgen::IslandLayout& world_1337() {
+const worldgen::IslandLayout& towns_world_1337() {
     static const worldgen::IslandLayout world = worldgen::generate_world(1337, 2).first;
     return world;
 }
@@ -26,7 +26,7 @@ const worldgen::IslandLayout& world_1337() {
 // The layout with the island's lots alone.
 const worldgen::IslandLayout& island_1337() {
     static const worldgen::IslandLayout island = [] {
-        worldgen::IslandLayout l = world_1337();
+        worldgen::IslandLayout l = towns_world_1337();
         l.lots.resize(l.island_lot_count);
         return l;
     }();
@@ -136,7 +136,7 @@ Figures figures_of(const std::vector<voxel::PlannedLot>& lots) {
 // Range(0): 0 plan, 1 saved damage, 2 meshes, 3 colliders, 4 spawn and bodies into the
 // physics world, 5 all of them; Range(1): 0 the whole world, 1 the island's lots alone.
 void BM_TownBuild(benchmark::State& state) {
-    const worldgen::IslandLayout& layout = state.range(1) == 0 ? world_1337() : island_1337();
+    const worldgen::IslandLayout& layout = state.range(1) == 0 ? towns_world_1337() : island_1337();
     const std::size_t workers = eng::machine_worker_count();
     const auto phase = state.range(0);
     static constexpr const char* kPhases[] = {"plan", "damage", "mesh", "collider", "spawn_bodies", "all"};
@@ -194,7 +194,7 @@ void BM_RoofDress(benchmark::State& state) {
     app.add_plugins(roofs::RoofsPlugin{});
     if (state.range(0) == 2) app.add_plugins(voxel::VoxelPlugin{});
     app.update();
-    std::vector<voxel::PlannedLot> lots = voxel::plan_town_lots(world_1337(), eng::machine_worker_count());
+    std::vector<voxel::PlannedLot> lots = voxel::plan_town_lots(towns_world_1337(), eng::machine_worker_count());
     voxel::replay_saved_damage(lots, {}, eng::machine_worker_count());
     {
         eng::CommandQueue queue;

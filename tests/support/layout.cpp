@@ -19,6 +19,12 @@ worldgen::IslandLayout flat_layout(std::size_t cols, std::size_t rows, float hei
     return grid_layout(cols, rows, [height](std::size_t, std::size_t) { return height; });
 }
 
+worldgen::IslandLayout narrow_layout(std::size_t cols, std::size_t rows, float height) {
+    worldgen::IslandLayout l = flat_layout(cols, rows, height);
+    l.seed = 1337;
+    return l;
+}
+
 worldgen::Footprint footprint(glm::vec2 centre, glm::vec2 axis, float length, float width, float level) {
     worldgen::Footprint f;
     f.centre = centre;
