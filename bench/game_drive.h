@@ -2,6 +2,7 @@
 // What the whole-game frame benchmarks share: reaching play as a player does (the loading
 // screen, then Space past the title), a car held at speed along a road, and the clocks and
 // figures they report.
+#include <benchmark/benchmark.h>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -11,6 +12,7 @@
 #include <cstddef>
 #include <ctime>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/transform.h"
+#include "entry/entry.h"
 #include "menu_state/menu_state.h"
 #include "player/boarding.h"
 #include "player_state/player_state.h"
@@ -92,6 +95,26 @@ inline void leave_title(eng::App& app) {
             app.update();
         }
     }
+}
+
+// The game as main() builds it, in play past the title, with the renderer submitting but not
+// drawing and the clock stepping `frame` a frame; null, with the benchmark skipped, when it
+// cannot get there.
+inline std::unique_ptr<eng::App> start_game(benchmark::State& state, eng::Duration frame) {
+    auto app = std::make_unique<eng::App>();
+    entry::build_game(*app);
+    if (!load_until_playing(*app)) {
+        state.SkipWithError("the game never reached play");
+        return nullptr;
+    }
+    leave_title(*app);
+    if (!eng::app_renderer(app->world())) {
+        state.SkipWithError("no window with OpenGL 3.3: extraction and submission would not run");
+        return nullptr;
+    }
+    app->world().insert_resource(eng::RenderOptions{false});
+    app->world().insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(frame));
+    return app;
 }
 
 template <typename F>

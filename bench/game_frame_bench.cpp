@@ -54,20 +54,9 @@ void BM_GameFrame(benchmark::State& state) {
     // Kept open between repetitions, so closing the game's window leaves the driver loaded.
     if (!bench_gl_window(state)) return;
     for (auto _ : state) {
-        auto app = std::make_unique<eng::App>();
-        entry::build_game(*app);
-        if (!game_drive::load_until_playing(*app)) {
-            state.SkipWithError("the game never reached play");
-            return;
-        }
-        game_drive::leave_title(*app);
-        if (!eng::app_renderer(app->world())) {
-            state.SkipWithError("no window with OpenGL 3.3: extraction and submission would not run");
-            return;
-        }
+        std::unique_ptr<eng::App> app = game_drive::start_game(state, kFrame);
+        if (!app) return;
         eng::World& w = app->world();
-        w.insert_resource(eng::RenderOptions{false});
-        w.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kFrame));
 
         const std::optional<game_drive::Route> route =
             game_drive::pick_route(*w.resource<worldgen::IslandLayout>(), game_drive::player_place(w), kRoadNeeded);
@@ -167,25 +156,6 @@ void report_figures(benchmark::State& state, const FrameFigures& f) {
     state.counters["draw_calls"] = f.draw_calls;
 }
 
-// The game as main() builds it, in play past the title, with the renderer submitting but not
-// drawing; null (the benchmark skipped) when it cannot get there.
-std::unique_ptr<eng::App> start_game(benchmark::State& state) {
-    auto app = std::make_unique<eng::App>();
-    entry::build_game(*app);
-    if (!game_drive::load_until_playing(*app)) {
-        state.SkipWithError("the game never reached play");
-        return nullptr;
-    }
-    game_drive::leave_title(*app);
-    if (!eng::app_renderer(app->world())) {
-        state.SkipWithError("no window with OpenGL 3.3: extraction and submission would not run");
-        return nullptr;
-    }
-    app->world().insert_resource(eng::RenderOptions{false});
-    app->world().insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kFrame));
-    return app;
-}
-
 // The biggest town: the mainland's city where there is one, else the island's capital.
 const worldgen::Town* biggest_town(const worldgen::IslandLayout& layout) {
     const worldgen::Town* best = nullptr;
@@ -273,7 +243,7 @@ void BM_GameFrameCrowd(benchmark::State& state) {
     float driven = 0.0f;
     if (!bench_gl_window(state)) return;
     for (auto _ : state) {
-        std::unique_ptr<eng::App> app = start_game(state);
+        std::unique_ptr<eng::App> app = game_drive::start_game(state, kFrame);
         if (!app) return;
         eng::World& w = app->world();
         const worldgen::IslandLayout& layout = *w.resource<worldgen::IslandLayout>();
@@ -338,7 +308,7 @@ void BM_GameFrameOnFoot(benchmark::State& state) {
     float walked = 0.0f;
     if (!bench_gl_window(state)) return;
     for (auto _ : state) {
-        std::unique_ptr<eng::App> app = start_game(state);
+        std::unique_ptr<eng::App> app = game_drive::start_game(state, kFrame);
         if (!app) return;
         eng::World& w = app->world();
         const worldgen::IslandLayout& layout = *w.resource<worldgen::IslandLayout>();

@@ -15,7 +15,6 @@
 
 #include "engine/app.h"
 #include "engine/render.h"
-#include "entry/entry.h"
 #include "game_drive.h"
 #include "gl_window.h"
 #include "save/save.h"
@@ -53,22 +52,11 @@ void BM_GameFrameDrawn(benchmark::State& state) {
     std::filesystem::remove_all(saves);
     save::reset_context(saves);
     for (auto _ : state) {
-        auto app = std::make_unique<eng::App>();
-        entry::build_game(*app);
-        if (!game_drive::load_until_playing(*app)) {
-            state.SkipWithError("the game never reached play");
-            break;
-        }
-        game_drive::leave_title(*app);
-        if (!eng::app_renderer(app->world())) {
-            state.SkipWithError("no window with OpenGL 3.3: nothing would be drawn");
-            break;
-        }
+        // The settling frames are not drawn: a software GL would take minutes over them.
+        std::unique_ptr<eng::App> app = game_drive::start_game(state, kDrawnStep);
+        if (!app) break;
         eng::World& w = app->world();
         w.resource_mut<settings::Settings>()->graphics = graphics;
-        // The settling frames are not looked at: a software GL would take minutes over them.
-        w.insert_resource(eng::RenderOptions{false});
-        w.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kDrawnStep));
         const std::optional<game_drive::Route> route =
             game_drive::pick_route(*w.resource<worldgen::IslandLayout>(), game_drive::player_place(w), kDrawnRoad);
         if (!route) {
@@ -115,6 +103,10 @@ void BM_GameFrameDrawn(benchmark::State& state) {
     state.counters["draw_calls"] = draw_calls;
     state.counters["shadow_draw_calls"] = shadow_draw_calls;
 }
+#if defined(__SANITIZE_ADDRESS__)
+BENCHMARK(BM_GameFrameDrawn)->ArgName("graphics")->Arg(0)->Iterations(1)->Unit(benchmark::kSecond);
+#else
 BENCHMARK(BM_GameFrameDrawn)->ArgName("graphics")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+#endif
 
 }  // namespace

@@ -96,9 +96,11 @@ protected:
             [&](eng::Entity e, const npc::Pedestrian&, const eng::GlobalTransform& g) {
                 if (!person) person = e, at = g.translation();
             });
-        w.query<eng::Entity, const npc::TrafficAi&>().each([&](eng::Entity e, const npc::TrafficAi&) {
-            if (!car) car = e;
-        });
+        // One driving with its body: a far car has none and takes one only where there is room.
+        w.query<eng::Entity, const npc::TrafficAi&, const eng::RigidBody&>().each(
+            [&](eng::Entity e, const npc::TrafficAi&, const eng::RigidBody&) {
+                if (!car) car = e;
+            });
         if (!person || !car) return false;
         w.remove<npc::TrafficAi>(*car);  // its driver would brake for the walker
         w.get_mut<eng::Transform>(*car)->translation = at + glm::vec3(0.0f, 0.9f, 7.0f);
