@@ -211,6 +211,24 @@ TEST_F(MenuGameGl, TabOpensTheGarageAndClosesItAndTheMapKeepsTheClockStill) {
     EXPECT_FALSE(paused());
 }
 
+// A machine that draws a frame every half second gives the game 50 ms of game time a frame:
+// a minute of play on the wall clock is 6 s of game time, and the world must be saved all the
+// same. Two real minutes of such frames are driven here by a time strategy of 0.5 s a frame.
+TEST_F(MenuGameGl, AtTwoFramesASecondTheWorldIsSavedWithinAMinuteOfPlay) {
+    const std::filesystem::path file = save::context().saves_dir / "quillmoor.sav";
+    std::filesystem::remove(file);
+    game().draw_world(false);
+    game().app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(std::chrono::milliseconds(500)));
+    const double game_before = game_seconds();
+    int frames = 0;
+    for (; frames < 240 && !std::filesystem::exists(file); ++frames) game().frames(1);
+    EXPECT_TRUE(std::filesystem::exists(file)) << "no save in two minutes";
+    EXPECT_LE(frames, 121) << "a minute of play is 120 frames of half a second";
+    EXPECT_LT(game_seconds() - game_before, 6.1) << "while the game clock counted only a tenth of it";
+    game().app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(
+        std::chrono::duration_cast<eng::Duration>(std::chrono::duration<float>(test::Game::kFrameSecs))));
+}
+
 TEST_F(MenuGameGl, SaveGameWritesTheWorldAndSaysSoAndQuitSavesAndExits) {
     const std::filesystem::path file = save::context().saves_dir / "quillmoor.sav";
     std::filesystem::remove(file);

@@ -187,6 +187,35 @@ TEST(SavePlugin, AutosaveRunsOnceAMinuteAndDropsTheExcess) {
     EXPECT_EQ(app.saves_logged(), 2);
 }
 
+TEST(SavePlugin, AutosaveCountsTheMinuteOnTheWallClockWhileTheGameRuns) {
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* what;
+        eng::Duration frame;
+        bool paused;
+        int quiet_frames;  // frames that save nothing
+    };
+    const Case cases[] = {
+        // The game caps each frame at 50 ms, so a minute of these is only 6 s of game time.
+        {"half-second frames", 500ms, false, 120},
+        {"a menu holds the clock", 500ms, true, 400},
+        // Each stall counts as two seconds of play, not as its own length.
+        {"stalls of a minute and a half", 90s, false, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SaveApp app(common::AppState::Playing, c.frame);
+        app.world().resource_mut<eng::VirtualTime>()->max_delta = 50ms;
+        if (c.paused) app.world().resource_mut<eng::VirtualTime>()->pause();
+        app.frames(c.quiet_frames);
+        EXPECT_EQ(app.saves_logged(), 0);
+        if (c.paused) continue;
+        app.update();
+        EXPECT_EQ(app.saves_logged(), 1);
+        EXPECT_TRUE(app.saves.exists("quillmoor.sav"));
+    }
+}
+
 TEST(SavePlugin, ClosingSavesOnlyWhilePlaying) {
     {
         SaveApp app(common::AppState::Loading);

@@ -86,10 +86,13 @@ SaveOutcome save_now(const Sources& s) {
     return {true, {}};
 }
 
-void autosave(eng::Res<eng::Time> time, eng::Local<float> timer, eng::Res<worldgen::IslandLayout> world,
-              eng::Res<economy::Stats> stats, eng::Res<sky::TimeOfDay> clock, eng::Res<player::PlayerState> player,
-              eng::Res<terrain::TerrainEdits> edits, Transforms transforms, Structures structures, Felled felled, Placements placements, Works works) {
-    *timer += time->delta_secs();
+void autosave(eng::Res<eng::RealTime> real, eng::Res<eng::VirtualTime> game, eng::Local<float> timer,
+              eng::Res<worldgen::IslandLayout> world, eng::Res<economy::Stats> stats, eng::Res<sky::TimeOfDay> clock,
+              eng::Res<player::PlayerState> player, eng::Res<terrain::TerrainEdits> edits, Transforms transforms,
+              Structures structures, Felled felled, Placements placements, Works works) {
+    // A minute on the wall clock: a slow machine's frames each bring at most a twentieth of a
+    // second of game time, and a minute of that could be a quarter of an hour of play.
+    *timer += common::play_step(*real, *game);
     if (!(*timer > kAutosaveSecs)) return;
     // The excess is dropped, so saves stay a minute apart.
     *timer = 0.0f;
