@@ -241,8 +241,10 @@ TEST_F(MenuGameGl, SaveGameWritesTheWorldAndSaysSoAndQuitSavesAndExits) {
 
     std::filesystem::remove(file);
     world().resource_mut<economy::Stats>()->trees = 4321;
-    game().tap(eng::KeyCode::PageDown);  // QUIT sits below the fold of the page
-    game().frames(3);
+    // Every command shows at 1600 x 900: QUIT is in reach without scrolling.
+    const auto quit = button(K::Quit);
+    ASSERT_TRUE(quit);
+    EXPECT_LE(quit->second.max.y, 900.0f * world().resource<ui::UiTarget>()->scale_factor);
     click(K::Quit);
     ASSERT_TRUE(game().app.exit_requested());
     EXPECT_EQ(game().app.exit_requested()->code, 0);
