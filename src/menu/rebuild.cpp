@@ -31,6 +31,10 @@ namespace {
 namespace ui = eng::ui;
 
 constexpr float kPanelPop = 0.45f;
+// A page covers the whole screen, so it draws over everything the HUD and the game's moments
+// put up (stamps, coins, cards, a photo's flash and polaroid: 55 to 91), under only the
+// loading screen.
+constexpr int kMenuLayer = 95;
 
 // The island shows through the title; every other page dims it.
 glm::vec4 root_background(MenuState::Screen screen) {
@@ -274,7 +278,8 @@ void rebuild_menu(eng::ResMut<MenuState> state, std::optional<eng::Res<economy::
     node.padding.bottom = ui::Val::px(10.0f);
     node.row_gap = ui::Val::px(10.0f);
     const eng::Entity root =
-        commands.spawn(MenuRoot{}, node, ui::BackgroundColor{root_background(screen)}, ui::GlobalZIndex{50}).id();
+        commands.spawn(MenuRoot{}, node, ui::BackgroundColor{root_background(screen)}, ui::GlobalZIndex{kMenuLayer})
+            .id();
     build_menu_frame(commands, root, page);
 }
 
