@@ -164,7 +164,7 @@ TEST_F(MenuGameGl, ArrowsAndEnterStepTheRadioWithAGoldOutlineOnTheFocus) {
     const ui::Rect ring{r.min - glm::vec2(6.0f), r.max + glm::vec2(6.0f)};
     EXPECT_GT(gold_pixels(*shot, ring), int(r.size().x));
 
-    // Down through the page until the radio's button holds the focus.
+    // Down through the page until the radio's button holds the focus: it stands right of WORLDS.
     for (int i = 0; i < 40; ++i) {
         const std::optional<eng::Entity> f = world().resource<menu::MenuCursor>()->focused;
         const menu::MenuAction* a = f ? world().get<menu::MenuAction>(*f) : nullptr;

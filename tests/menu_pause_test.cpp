@@ -254,6 +254,11 @@ TEST(MenuPause, EveryCommandAndTheSavedNoticeShowWithinThePanelInTheGamesWindows
             EXPECT_TRUE(inside(pause.rect(b), shown)) << pause.m.tree.label(b);
         }
         EXPECT_EQ(on_panel, 5 + 11) << "the shortcuts and the commands";
+        // Each label on one line: a wrapped one is a taller button than its row's.
+        const std::optional<eng::Entity> stuck = pause.button(K::Unstick);
+        const std::optional<eng::Entity> resume = pause.button(K::Resume);
+        ASSERT_TRUE(stuck && resume);
+        EXPECT_NEAR(pause.rect(*stuck).size().y, pause.rect(*resume).size().y, 0.5f);
         const std::optional<eng::Entity> quit = pause.button(K::Quit);
         ASSERT_TRUE(quit);
         EXPECT_TRUE(inside(pause.rect(*quit), shown));

@@ -56,7 +56,9 @@ std::string difficulty_name(std::uint8_t level) {
     return "DORVEL";
 }
 
-constexpr float kColumnWidth = 560.0f;
+constexpr float kNumbersWidth = 560.0f;
+// Two commands side by side, each wide enough for "I'M STUCK (take me to a road)" on one line.
+constexpr float kColumnWidth = 600.0f;
 constexpr float kCommandGap = 8.0f;
 constexpr float kCommandWidth = (kColumnWidth - kCommandGap) / 2.0f;
 
@@ -76,7 +78,7 @@ void build_left_column(eng::Commands& commands, eng::Entity panel, const PageInp
     spawn_text(commands, left, "Everything is fine. The world is waiting for you.", palette::kMuted);
     spawn_text(commands, left, fmt::format("v{}: {}", updates::kBuiltInVersion, kReleaseName), palette::kFaint);
 
-    const eng::Entity numbers = commands.spawn(wrapping_row(kColumnWidth, 6.0f), eng::ChildOf{left}).id();
+    const eng::Entity numbers = commands.spawn(wrapping_row(kNumbersWidth, 6.0f), eng::ChildOf{left}).id();
     for (Chip& chip : pause_chips(page)) spawn_info_row(commands, numbers, chip.label, std::move(chip.value));
 
     ui::Node spacer;
