@@ -169,7 +169,7 @@ TEST_F(MenuGameGl, ArrowsAndEnterStepTheRadioWithAGoldOutlineOnTheFocus) {
         const std::optional<eng::Entity> f = world().resource<menu::MenuCursor>()->focused;
         const menu::MenuAction* a = f ? world().get<menu::MenuAction>(*f) : nullptr;
         if (a && a->kind == K::CycleRadio) break;
-        game().tap(eng::KeyCode::ArrowDown);
+        game().tap(a && a->kind == K::OpenWorlds ? eng::KeyCode::ArrowRight : eng::KeyCode::ArrowDown);
         game().frames(2);
     }
     const std::optional<eng::Entity> f = world().resource<menu::MenuCursor>()->focused;

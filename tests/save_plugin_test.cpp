@@ -364,6 +364,29 @@ TEST(SavePlugin, WelcomeBackSaysWhatBecameOfTheIsland) {
     }
 }
 
+TEST(SavePlugin, AWorldMadeOnTheWorldsPageIsNotWelcomedBack) {
+    SaveApp app;
+    const std::optional<std::string> made = save::create_world_file(1, 1);
+    ASSERT_TRUE(made);
+    std::optional<save::SaveData> fresh = save::parse_save_text(app.saves.read(*made));
+    ASSERT_TRUE(fresh);
+    EXPECT_FALSE(save::played_before(*fresh));
+    fresh->seed = kPluginSeed;
+    save::LoadedSave loaded;
+    loaded.save = *fresh;
+    app.insert_resource(loaded);
+    app.spawn_body({0.0f, 50.0f, 0.0f});
+    app.frames(2);
+    EXPECT_TRUE(app.collected<common::Notify>().empty()) << "nothing broken yet, nothing to come back to";
+
+    // Once played and saved, the same world is one to come back to.
+    app.send(menu::SaveRequest{});
+    app.update();
+    const std::optional<save::SaveData> saved = save::parse_save();
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(save::played_before(*saved));
+}
+
 TEST(SavePlugin, APositionThatIsNotANumberLeavesThePlayerWhereTheyStand) {
     for (const glm::vec3 p : {glm::vec3(NAN, 1, 1), glm::vec3(1, INFINITY, 1), glm::vec3(1, 1, -INFINITY)}) {
         SaveApp app;

@@ -209,7 +209,8 @@ void rebuild_menu(eng::ResMut<MenuState> state, std::optional<eng::Res<economy::
                   std::optional<eng::Res<chatter::Overheard>> overheard,
                   std::optional<eng::Res<chatter::ChatterState>> chatter,
                   std::optional<eng::Res<zerorivazi::Profile>> profile,
-                  std::optional<eng::Res<stunts::StuntSites>> stunts) {
+                  std::optional<eng::Res<stunts::StuntSites>> stunts,
+                  std::optional<eng::Res<eng::RendererInfo>> renderer) {
     if (!state.read().rebuild) return;
     MenuState& menu = *state;
     menu.rebuild = false;
@@ -243,7 +244,9 @@ void rebuild_menu(eng::ResMut<MenuState> state, std::optional<eng::Res<economy::
     page.now = save::unix_now();
     page.world_name = save::current_world().display_name;
     page.difficulty = difficulty::level();
-    page.loaded_save = loaded.has_value();
+    // A world made on the worlds page and never played is a new game, not one to continue.
+    page.loaded_save = loaded && save::played_before((*loaded)->save);
+    page.software_renderer = renderer && (*renderer)->software;
     page.halloween = halloween::SEASON_ON.load(std::memory_order_relaxed);
     if (screen == MenuState::Title && settings) page.update = pending_update(**settings);
     if (studio) page.picture = (*studio)->image.id();

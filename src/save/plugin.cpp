@@ -197,6 +197,8 @@ void welcome_back(std::optional<eng::ResMut<LoadedSave>> loaded, eng::Res<worldg
                 common::Notify{"Loaded your progress into a brand new world (different seed).", kWelcomeNotice});
         return;
     }
+    // Nothing to come back to in a world never played.
+    if (!played_before(save)) return;
     const bool sound = save.player && std::isfinite(save.player->x) && std::isfinite(save.player->y) &&
                        std::isfinite(save.player->z);
     if (sound) {
