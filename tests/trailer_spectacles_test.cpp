@@ -42,11 +42,11 @@ constexpr std::uint8_t kDawn = 0, kCow = 3, kLaunch = 4, kGiant = 11, kCannon = 
 
 // A world with the camera rig, one game camera and flat ground at `ground` over x, z in
 // [-1024, -626]; the shots are filmed near (-900, -900).
-struct Set {
+struct SpectacleSet {
     eng::World w;
     eng::Entity camera;
     Director d;
-    explicit Set(float ground = 1.0f) {
+    explicit SpectacleSet(float ground = 1.0f) {
         w.init_resource<camera::CamRig>();
         w.insert_resource(test::flat_layout(200, 200, ground));
         camera = w.spawn(common::MainCamera{}, eng::Perspective{});
@@ -89,7 +89,7 @@ TEST(TrailerToolbox, EaseClampsFirstAndAZeroDirectionHasNoSide) {
 }
 
 TEST(TrailerToolbox, BlendingStartsExactThenMixesAndTheLensFollows) {
-    Set s(-50.0f);
+    SpectacleSet s(-50.0f);
     const eng::Entity side_camera = s.w.spawn(eng::Perspective{});
     const glm::vec3 e0{-900, 10, -900}, l0{-880, 5, -900}, e1{-890, 20, -910}, l1{-870, 15, -890};
     trailer::aim_camera_smoothed(s.w, s.d, e0, l0, 40.0f, 0.25f);
@@ -171,7 +171,7 @@ TEST(TrailerToolbox, AnActorsPoseAndTheFallingMeteor) {
 
 TEST(TrailerSpectacles, ShotsWithoutTheirActorLeaveTheCamera) {
     for (const std::uint8_t shot : {kLaunch, kGiant, kUfo, kStinger, kCannon}) {
-        Set s;
+        SpectacleSet s;
         s.w.insert_resource(player::PlayerState{});  // no body: the cannon has no one to film
         s.w.insert_resource(events::EventMeshes{});
         for (const std::int32_t frame : {-9, 0, 10, 39, 60}) s.play(shot, frame);
@@ -183,7 +183,7 @@ TEST(TrailerSpectacles, ShotsWithoutTheirActorLeaveTheCamera) {
 
 // ---- the cow field ----
 
-struct Field : Set {
+struct Field : SpectacleSet {
     glm::vec2 base, side;
     glm::vec3 subject;
     eng::Entity cow;
@@ -316,7 +316,7 @@ TEST(TrailerSpectacles, TheStingerBeamsTheCowUpEverFaster) {
 // ---- the giant and the cannon ----
 
 TEST(TrailerSpectacles, TheGiantIsWatchedFromTheStreetWithAGentleBlend) {
-    Set s(0.0f);
+    SpectacleSet s(0.0f);
     s.d.spot = {-900.0f, 1.0f, -900.0f};
     s.d.heading = {0.0f, 0.0f, 1.0f};
     const eng::Entity giant = s.body_at({-900.0f, 0.0f, -860.0f});
@@ -333,7 +333,7 @@ TEST(TrailerSpectacles, TheGiantIsWatchedFromTheStreetWithAGentleBlend) {
 }
 
 TEST(TrailerSpectacles, TheCannonFollowsSixteenFramesAfterTheShot) {
-    Set s(-20.0f);
+    SpectacleSet s(-20.0f);
     s.d.spot = {-900.0f, 2.0f, -900.0f};      // the muzzle
     s.d.heading = {0.0f, 0.6f, 0.8f};          // up the barrel
     s.d.spot2 = {-890.0f, 2.6f, -904.0f};      // the stand
@@ -369,7 +369,7 @@ TEST(TrailerSpectacles, TheCannonFollowsSixteenFramesAfterTheShot) {
     EXPECT_EQ(s.d.time_scale, 1.0f) << "41 m out";
 
     // Fired during the warm-up: the beat is frame 1, never 0.
-    Set early;
+    SpectacleSet early;
     early.d.spot = s.d.spot;
     const eng::Entity flyer = early.body_at({-900.0f, 5.0f, -900.0f});
     early.w.insert(flyer, eng::LinearVelocity{{0.0f, 20.0f, 0.0f}});
@@ -382,7 +382,7 @@ TEST(TrailerSpectacles, TheCannonFollowsSixteenFramesAfterTheShot) {
 // ---- the rain ----
 
 TEST(TrailerSpectacles, ItRainsTheSameCowsEveryTime) {
-    Set s(1.0f);
+    SpectacleSet s(1.0f);
     s.w.insert_resource(test::prop_assets());
     s.d.spot = {-900.0f, 2.5f, -900.0f};
     s.d.heading = {0.6f, 0.0f, 0.8f};
@@ -417,7 +417,7 @@ TEST(TrailerSpectacles, ItRainsTheSameCowsEveryTime) {
     expect_near(s.view()->second, s.d.spot + 25.0f * s.d.heading + glm::vec3(0, 4, 0), 1e-4f, "the sky lowers to the street");
 
     // Without the cow assets: nothing falls and the camera stays for that frame.
-    Set bare(1.0f);
+    SpectacleSet bare(1.0f);
     bare.d.spot = s.d.spot;
     bare.play(kRain, -4);
     EXPECT_TRUE(bare.d.spawned.empty());
@@ -427,7 +427,7 @@ TEST(TrailerSpectacles, ItRainsTheSameCowsEveryTime) {
 // ---- the saucer ----
 
 TEST(TrailerSpectacles, TheSaucerHoldsItsCowsThenLiftsAndHidesThem) {
-    Set s(0.0f);
+    SpectacleSet s(0.0f);
     s.d.spot = {-900.0f, 26.0f, -900.0f};
     s.d.spot2 = {-930.0f, 1.6f, -900.0f};
     const eng::Entity saucer = s.w.spawn(eng::Transform{});
@@ -474,7 +474,7 @@ TEST(TrailerSpectacles, FireworksNeverRunDryAndFireAtOnce) {
     for (const auto& [rockets, timer, want_rockets, want_timer] :
          {std::tuple{45u, 0.2f, 45u, 0.2f}, {12u, 0.2f, 30u, 0.2f}, {0u, 5.0f, 30u, 0.32f}, {30u, 0.32f, 30u, 0.32f},
           {31u, kNaN, 31u, 0.32f}}) {
-        Set s;
+        SpectacleSet s;
         fireworks::Show show;
         show.rockets_left = rockets;
         show.next_rocket = timer;
@@ -486,7 +486,7 @@ TEST(TrailerSpectacles, FireworksNeverRunDryAndFireAtOnce) {
         EXPECT_EQ(s.w.resource<fireworks::Show>()->next_rocket, want_timer) << timer;
     }
     // The dolly: 6 m sideways to the line from the wheel, the wheel's top in view.
-    Set s(-10.0f);
+    SpectacleSet s(-10.0f);
     s.d.spot = {-900.0f, 0.0f, -900.0f};
     s.d.spot2 = {-820.0f, 2.0f, -900.0f};
     s.play(kFireworks, 126);
@@ -498,7 +498,7 @@ TEST(TrailerSpectacles, FireworksNeverRunDryAndFireAtOnce) {
 }
 
 TEST(TrailerSpectacles, TheAuroraPansAcrossTheSky) {
-    Set s(0.0f);
+    SpectacleSet s(0.0f);
     s.w.insert_resource(snow::Snowfall{});
     const float sw = std::sin(0.12f), cw = std::cos(0.12f);
     // From the stand toward the town; when they share x and z, toward -z.
@@ -522,7 +522,7 @@ TEST(TrailerSpectacles, TheAuroraPansAcrossTheSky) {
 
 TEST(TrailerSpectacles, DawnAndSunsetFlyRoundTheirPlaces) {
     for (const bool lighthouse : {false, true}) {
-        Set s(-30.0f);
+        SpectacleSet s(-30.0f);
         if (lighthouse) {
             landmarks::LandmarkSites sites;
             sites.sites.push_back({{}, {-700.0f, 0.0f, -700.0f}, 0.0f, 5.0f, landmarks::LandmarkKind::Windmill});
@@ -540,7 +540,7 @@ TEST(TrailerSpectacles, DawnAndSunsetFlyRoundTheirPlaces) {
                     "dawn end");
         EXPECT_NEAR(s.fov_degrees(), 34.0f, 1e-4f);
     }
-    Set s(-30.0f);
+    SpectacleSet s(-30.0f);
     s.d.spot = {-800.0f, 2.0f, -800.0f};
     s.d.heading = {0.0f, 0.0f, 1.0f};
     s.play(kSunset, 0);
@@ -553,7 +553,7 @@ TEST(TrailerSpectacles, DawnAndSunsetFlyRoundTheirPlaces) {
 
 TEST(TrailerSpectacles, TheKarnavalFollowsTheLeadingFloat) {
     // No floats: the fixed view beside the street, unblended.
-    Set bare(-10.0f);
+    SpectacleSet bare(-10.0f);
     bare.d.spot = {-900.0f, 1.0f, -900.0f};
     bare.play(kKarnaval, 0);
     EXPECT_EQ(bare.view()->first, glm::vec3(-900.0f, 4.0f, -900.0f));
@@ -562,7 +562,7 @@ TEST(TrailerSpectacles, TheKarnavalFollowsTheLeadingFloat) {
     EXPECT_FALSE(bare.d.eye_smooth);
 
     // The least offset in the total order of floats: -0 before +0, NaN after all.
-    Set s(-10.0f);
+    SpectacleSet s(-10.0f);
     const auto float_at = [&](float offset, glm::vec3 p) {
         s.w.spawn(carnaval::Float{offset}, eng::GlobalTransform{glm::translate(glm::mat4(1.0f), p)});
     };

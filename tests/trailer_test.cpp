@@ -462,17 +462,17 @@ TEST(TrailerStaging, ASightLineToItselfIsClearWithoutARay) {
     EXPECT_TRUE(trailer::line_of_sight_clear(w, glm::vec3(0, 2, 0), glm::vec3(0, 2, -30), 1.0f)) << "nothing in the way";
 }
 
-constexpr float kGround = 10.0f;
+constexpr float kTrackGround = 10.0f;
 
 worldgen::Road straight_road(float x, float length, float rise = 0.0f, float above = 0.0f) {
     std::vector<glm::vec3> pts;
     for (float s = 0.0f; s <= length + 0.01f; s += 10.0f)
-        pts.push_back({x, kGround + above + rise * s / length, -1000.0f + s});
+        pts.push_back({x, kTrackGround + above + rise * s / length, -1000.0f + s});
     return test::road(pts);
 }
 
 worldgen::IslandLayout stretch_layout() {
-    worldgen::IslandLayout l = test::flat_layout(300, 400, kGround);
+    worldgen::IslandLayout l = test::flat_layout(300, 400, kTrackGround);
     l.island_road_count = 1000;  // the island's own roads: no bridge test unless a test says so
     return l;
 }
@@ -505,7 +505,7 @@ TEST(TrailerStaging, RoadStretchCountersFollowTheRoadsShape) {
         std::vector<glm::vec3> arc;
         for (int i = 0; i <= 40; ++i) {
             const float a = 1.5707964f * static_cast<float>(i) / 40.0f;
-            arc.push_back({-1000.0f + 150.0f * std::cos(a), kGround, -1000.0f + 150.0f * std::sin(a)});
+            arc.push_back({-1000.0f + 150.0f * std::cos(a), kTrackGround, -1000.0f + 150.0f * std::sin(a)});
         }
         l.roads.push_back(test::road(arc));
         const C c = counts_of(l, 100.0f);
@@ -532,7 +532,7 @@ TEST(TrailerStaging, RoadStretchCountersFollowTheRoadsShape) {
     {
         worldgen::IslandLayout l = stretch_layout();
         l.roads.push_back(straight_road(-1000.0f, 400.0f));
-        l.tunnels.push_back({{-1000.0f, kGround, -1000.0f}, {-1000.0f, kGround, -800.0f}, 5.0f, 6.0f});
+        l.tunnels.push_back({{-1000.0f, kTrackGround, -1000.0f}, {-1000.0f, kTrackGround, -800.0f}, 5.0f, 6.0f});
         const C c = counts_of(l, 100.0f);
         EXPECT_EQ(c.level, 10u);
         EXPECT_LT(c.clear, 10u) << "no stretch runs through a tunnel";
@@ -566,7 +566,7 @@ TEST(TrailerStaging, StretchesRankByScoreAndKeepClearOfStunts) {
     ASSERT_TRUE(near);
     EXPECT_EQ(near->road, 1u);
     EXPECT_EQ(near->s, 255.0f) << "the stretch starting nearest the point";
-    const std::vector<glm::vec3> ramps{{-1000.0f, kGround, -1000.0f + 200.0f}, {-900.0f, kGround, -1000.0f + 200.0f}};
+    const std::vector<glm::vec3> ramps{{-1000.0f, kTrackGround, -1000.0f + 200.0f}, {-900.0f, kTrackGround, -1000.0f + 200.0f}};
     trailer::StretchCounts c;
     (void)trailer::find_road_stretch(l, ramps, 100.0f, 20.0f, false, trailer::island_road, trailer::height_score, &c);
     EXPECT_LT(c.clear, 20u);

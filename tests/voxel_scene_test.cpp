@@ -48,13 +48,13 @@ voxel::VoxelGrid fixture_grid() {
 }
 
 // The fixture on the deck: the building and its sign, made afresh for each test.
-struct Scene {
+struct VoxelScene {
     test::Game& game;
     glm::vec3 origin{0.0f};  // the grid's corner (0, 0, 0) in the world
     eng::Entity building{};
     eng::Entity sign{};
 
-    Scene(test::Game& played, glm::vec3 corner) : game(played), origin(corner) {
+    VoxelScene(test::Game& played, glm::vec3 corner) : game(played), origin(corner) {
         game.world().resource_mut<sky::TimeOfDay>()->speed = 0.0f;
         game.world().resource_mut<sky::TimeOfDay>()->time = 0.5f;
 
@@ -146,14 +146,14 @@ protected:
         if (scene_) scene_->clear();
     }
 
-    std::optional<Scene> scene_;
+    std::optional<VoxelScene> scene_;
     static glm::vec3 corner_;
 };
 
 glm::vec3 VoxelSceneGl::corner_{0.0f};
 
 TEST_F(VoxelSceneGl, APunchedHoleShowsWhatLiesBehindAndTheLighterPanesGlowAtNight) {
-    Scene& s = *scene_;
+    VoxelScene& s = *scene_;
     const glm::ivec3 cell{4, 3, 0};
     const auto wall = s.look_at(cell, 5.0f, "voxel_wall");
     ASSERT_TRUE(wall);
@@ -193,7 +193,7 @@ TEST_F(VoxelSceneGl, APunchedHoleShowsWhatLiesBehindAndTheLighterPanesGlowAtNigh
 }
 
 TEST_F(VoxelSceneGl, TheOverhangDropsAsAChunkTheSignFallsAndAGasTankTearsAGash) {
-    Scene& s = *scene_;
+    VoxelScene& s = *scene_;
     // The column: cut, what it held goes as one loose body.
     s.punch({12, 2, 2}, 40.0f);
     std::vector<eng::Entity> chunks;

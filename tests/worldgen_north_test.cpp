@@ -32,12 +32,6 @@ north::FrozenLake a_lake() {
     return lake;
 }
 
-IslandLayout narrow(std::size_t cols, std::size_t rows, float seam) {
-    IslandLayout l = test::flat_layout(cols, rows, seam);
-    l.seed = 1337;
-    return l;
-}
-
 std::size_t lines_starting(const std::vector<eng::LogRecord>& log, std::string_view start) {
     std::size_t n = 0;
     for (const eng::LogRecord& r : log) n += r.level == eng::LogLevel::Info && r.text.starts_with(start);
@@ -154,7 +148,7 @@ TEST(NorthZones, GripInATunnelAndOnTheIce) {
 
 TEST(NorthTerrain, ANarrowGridOnlyClearsTheRecords) {
     north::SKI_SLOPE.replace(north::SkiSlope{});
-    IslandLayout l = narrow(2049, 8, 12.0f);
+    IslandLayout l = test::seeded_flat_layout(2049, 8, 12.0f);
     l.frozen_lake = a_lake();
     const std::vector<float> heights = l.heights;
     north::generate_north_terrain(l);
@@ -166,9 +160,9 @@ TEST(NorthTerrain, ANarrowGridOnlyClearsTheRecords) {
 
 TEST(NorthTerrain, ALakeBelongsToItsOwnWorld) {
     // Making a second north (as a benchmark or a test does) leaves the first one's ice alone.
-    IslandLayout first = narrow(2049, 8, 12.0f);
+    IslandLayout first = test::seeded_flat_layout(2049, 8, 12.0f);
     first.frozen_lake = a_lake();
-    IslandLayout second = narrow(2049, 8, 12.0f);
+    IslandLayout second = test::seeded_flat_layout(2049, 8, 12.0f);
     north::generate_north_terrain(second);
     const north::FrozenLake& lake = *first.frozen_lake;
     EXPECT_TRUE(north::on_frozen_lake(first, {lake.centre_x, lake.ice_level, lake.centre_z}));
@@ -176,8 +170,8 @@ TEST(NorthTerrain, ALakeBelongsToItsOwnWorld) {
 }
 
 TEST(NorthTerrain, SeamBlendsOverTheFirst260Metres) {
-    IslandLayout a = narrow(2300, 12, 10.0f);
-    IslandLayout b = narrow(2300, 12, 40.0f);
+    IslandLayout a = test::seeded_flat_layout(2300, 12, 10.0f);
+    IslandLayout b = test::seeded_flat_layout(2300, 12, 40.0f);
     north::generate_north_terrain(a);
     north::generate_north_terrain(b);
     for (std::size_t r = 0; r < 12; ++r) {
@@ -201,10 +195,10 @@ TEST(NorthTerrain, SeamBlendsOverTheFirst260Metres) {
 }
 
 TEST(NorthTerrain, EveryChunkingFillsTheSameRows) {
-    IslandLayout base = narrow(3073, 40, 20.0f);
+    IslandLayout base = test::seeded_flat_layout(3073, 40, 20.0f);
     north::generate_north_terrain(base, worldgen::GenOptions{1});
     for (const std::size_t rows : {3u, 8u, 32u, 40u, 0u}) {
-        IslandLayout l = narrow(3073, 40, 20.0f);
+        IslandLayout l = test::seeded_flat_layout(3073, 40, 20.0f);
         north::generate_north_terrain(l, worldgen::GenOptions{rows});
         EXPECT_EQ(l.heights, base.heights) << rows;
         EXPECT_EQ(l.ground_kinds, base.ground_kinds) << rows;
@@ -273,7 +267,7 @@ TEST(NorthTerrain, TheChannelOnlyLowersAndNeedsTheRoad) {
         }
     EXPECT_GT(lowered, 50u);
     // Without a road to the north the terrain is built without a channel.
-    IslandLayout l = narrow(2100, 4, 0.0f);
+    IslandLayout l = test::seeded_flat_layout(2100, 4, 0.0f);
     EXPECT_FALSE(north::height_params(l).tunnel_approach);
     l.roads.push_back(worldgen::Road{});
     l.roads.back().to = worldgen::open_end;

@@ -15,12 +15,6 @@ using worldgen::IslandLayout;
 
 namespace {
 
-IslandLayout narrow(std::size_t cols, std::size_t rows, float seam) {
-    IslandLayout l = test::flat_layout(cols, rows, seam);
-    l.seed = 1337;
-    return l;
-}
-
 worldgen::Town lagom_at(glm::vec2 centre, float angle) {
     worldgen::Town t;
     t.name = "Lagom";
@@ -35,7 +29,7 @@ worldgen::Town lagom_at(glm::vec2 centre, float angle) {
 
 TEST(WoodsTerrain, ANarrowGridOnlyClearsTheCampsite) {
     woods::CAMPSITE.replace(woods::Campsite{{6000.0f, 0.0f}, 0.0f});
-    IslandLayout l = narrow(3073, 6, 30.0f);
+    IslandLayout l = test::seeded_flat_layout(3073, 6, 30.0f);
     const std::vector<float> heights = l.heights;
     const std::vector<GroundKind> kinds = l.ground_kinds;
     woods::generate_woods_terrain(l);
@@ -47,7 +41,7 @@ TEST(WoodsTerrain, ANarrowGridOnlyClearsTheCampsite) {
 }
 
 TEST(WoodsTerrain, WithoutLagomTheValleyStartsAtTheMiddle) {
-    IslandLayout l = narrow(3300, 8, 30.0f);
+    IslandLayout l = test::seeded_flat_layout(3300, 8, 30.0f);
     // A Lagom outside the north does not count.
     l.towns.push_back(lagom_at({2900.0f, 0.0f}, 0.0f));
     EXPECT_FALSE(woods::find_woods_tunnel(l));
@@ -118,8 +112,8 @@ TEST(WoodsTerrain, TheNoiseSumsMatchTheFractalWhereTheyCoincide) {
 }
 
 TEST(WoodsTerrain, SeamBlendsOverTheFirst260Metres) {
-    IslandLayout a = narrow(3300, 10, 20.0f);
-    IslandLayout b = narrow(3300, 10, 60.0f);
+    IslandLayout a = test::seeded_flat_layout(3300, 10, 20.0f);
+    IslandLayout b = test::seeded_flat_layout(3300, 10, 60.0f);
     woods::generate_woods_terrain(a);
     woods::generate_woods_terrain(b);
     for (std::size_t r = 0; r < 10; ++r) {
@@ -136,10 +130,10 @@ TEST(WoodsTerrain, SeamBlendsOverTheFirst260Metres) {
 }
 
 TEST(WoodsTerrain, EveryChunkingFillsTheSameRows) {
-    IslandLayout base = narrow(4097, 33, 25.0f);
+    IslandLayout base = test::seeded_flat_layout(4097, 33, 25.0f);
     woods::generate_woods_terrain(base, worldgen::GenOptions{1});
     for (const std::size_t rows : {3u, 8u, 32u, 0u}) {
-        IslandLayout l = narrow(4097, 33, 25.0f);
+        IslandLayout l = test::seeded_flat_layout(4097, 33, 25.0f);
         woods::generate_woods_terrain(l, worldgen::GenOptions{rows});
         EXPECT_EQ(l.heights, base.heights) << rows;
         EXPECT_EQ(l.ground_kinds, base.ground_kinds) << rows;

@@ -33,6 +33,12 @@ glm::vec2 cell_position(std::size_t col, std::size_t row) {
     return {2.0f * static_cast<float>(col) - 1024.0f, 2.0f * static_cast<float>(row) - 1024.0f};
 }
 
+worldgen::IslandLayout seeded_flat_layout(std::size_t cols, std::size_t rows, float height) {
+    worldgen::IslandLayout l = flat_layout(cols, rows, height);
+    l.seed = 1337;
+    return l;
+}
+
 void add_ui_on_target(eng::App& app, glm::vec2 size) {
     app.add_plugins(eng::ui::UiPlugin{});
     app.insert_resource(eng::ui::UiTarget{size});

@@ -16,6 +16,8 @@ using CellHeight = std::function<float(std::size_t col, std::size_t row)>;
 // `cols` x `rows` cells of grass, cell (c, r) at `height(c, r)`; no towns, roads or places.
 worldgen::IslandLayout grid_layout(std::size_t cols, std::size_t rows, const CellHeight& height);
 worldgen::IslandLayout flat_layout(std::size_t cols, std::size_t rows, float height);
+// The same on the default seed, 1337, which the regions' tests pin their pieces by.
+worldgen::IslandLayout seeded_flat_layout(std::size_t cols, std::size_t rows, float height);
 
 // A runway (or any footprint) centred at (x, z), `axis` along its length, its surface at `level`.
 worldgen::Footprint footprint(glm::vec2 centre, glm::vec2 axis, float length, float width, float level = 0.0f);
