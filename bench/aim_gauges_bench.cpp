@@ -20,7 +20,7 @@ namespace ui = eng::ui;
 
 void run_panel(eng::Res<eng::Time> time, std::optional<eng::Res<player::PlayerState>> player,
                std::optional<eng::Res<worldgen::IslandLayout>> layout,
-               eng::Query<const vehicles::Vehicle&, const eng::GlobalTransform&> vehicles,
+               eng::Query<const vehicles::Vehicle&, const eng::GlobalTransform&, const eng::LinearVelocity*> vehicles,
                eng::Query<eng::Mut<eng::Visibility>, eng::With<hud::VehiclePanel>> panels,
                eng::Query<eng::Mut<ui::Text>, eng::With<hud::VehName>> names,
                eng::Query<eng::Mut<ui::Text>, eng::With<hud::VehSpeed>, eng::Without<hud::VehName>> speeds,

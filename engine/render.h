@@ -545,6 +545,9 @@ public:
     Stats last_frame_stats() const;
     // Off: passes run and count their draws, but no draw, clear or blit reaches GL (RenderOptions).
     void set_draws(bool on);
+    // The driver's name for itself (GL_RENDERER), and whether it rasterises on the CPU.
+    const std::string& gl_renderer() const;
+    bool software() const;
 
 private:
     Renderer();
@@ -591,6 +594,13 @@ struct RenderOptions {
     // With `draws` off, still draw the frames a screenshot waits on: for runs on a software GL
     // that look at nothing but their screenshots.
     bool draws_for_screenshots = false;
+};
+
+// What draws the window, from the frame the renderer starts: for settings that suit it (a
+// software rasteriser is slow). Not there headless or before the first frame.
+struct RendererInfo {
+    std::string gl_renderer;
+    bool software = false;
 };
 
 struct DirectionalLightShadowMap {

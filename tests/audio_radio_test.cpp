@@ -247,6 +247,22 @@ TEST(AudioRadio, NoSongCardWhileAScreenHasTheFocus) {
     EXPECT_EQ(now_playing(app), "Doing Something Useful");
 }
 
+TEST(AudioRadio, TheBigMapEndsTheCardOnScreenAndHoldsTheNextSong) {
+    RadioApp app;
+    app.frames(1);
+    const double t0 = app.world().resource<eng::RealTime>()->elapsed_secs_f64();
+    run_to(app, t0 + 4.0);
+    ASSERT_EQ(app.cards(), 1u) << "the first song's card";
+    app.world().resource_mut<hud::HudState>()->map_open = true;
+    app.frames(2);
+    EXPECT_EQ(app.cards(), 0u) << "not drawn over the map";
+    run_to(app, t0 + 50.0);  // the second song began under the map
+    EXPECT_EQ(app.cards(), 0u);
+    app.world().resource_mut<hud::HudState>()->map_open = false;
+    app.frames(1);
+    EXPECT_EQ(app.cards(), 1u) << "named once the island is on the screen again";
+}
+
 TEST(AudioRadio, ToastsPopHoldAndShrink) {
     struct Case {
         float age;

@@ -183,6 +183,30 @@ TEST(Economy, KaboomPaysAgainAfterTenSeconds) {
     EXPECT_EQ(app.stats().explosions, 3u);
 }
 
+TEST(Economy, PlayTimeIsTheWallClocksWhileTheGameRuns) {
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* what;
+        eng::Duration frame;
+        bool paused;
+        float after_ten_frames;
+    };
+    const Case cases[] = {
+        {"half-second frames, whose game time is capped at 50 ms", 500ms, false, 5.0f},
+        {"on a menu the clock stands and no play is counted", 500ms, true, 0.0f},
+        {"a stall counts as two seconds", 30s, false, 20.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EconomyApp app(c.frame);
+        app.world().resource_mut<eng::VirtualTime>()->max_delta = 50ms;
+        if (c.paused) app.world().resource_mut<eng::VirtualTime>()->pause();
+        const float before = app.stats().playtime;
+        app.frames(10);
+        EXPECT_NEAR(app.stats().playtime - before, c.after_ten_frames, 1e-3f);
+    }
+}
+
 TEST(Economy, RanksAndTitles) {
     for (auto [xp, rank] : {std::pair<std::int64_t, std::uint64_t>{399, 0}, {400, 1}, {300'000, 14}, {449'999, 14},
                             {450'000, 15}, {-5, 0}, {INT64_MAX, economy::kMaxRank}})

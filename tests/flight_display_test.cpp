@@ -109,7 +109,7 @@ TEST(FlightTexts, WholeNumbersRoundHalfAwayFromZero) {
     std::string out = "left over";
     for (const Case& c : cases) {
         flight::Flight f;
-        f.speed_kmh = f.altitude = f.vertical_speed = f.heading = c.value;
+        f.speed_kmh = f.height_agl = f.vertical_speed = f.heading = c.value;
         flight::write_pfd_text(c.kind, f, "STALL", out);
         EXPECT_EQ(out, c.text) << int(c.kind) << " at " << c.value;
     }
@@ -221,7 +221,7 @@ TEST(FlightDisplay, RedrawnFromTheFlightAndWrittenOnlyOnAChange) {
     d.fly();
     d.app.frames(1);
     EXPECT_EQ(d.texts(), (std::map<int, std::string>{
-                             {0, "300"}, {1, "812 m"}, {2, "UP 2.0 m/s"}, {3, "HDG 093"}, {4, ""}}));
+                             {0, "300"}, {1, "500 m"}, {2, "UP 2.0 m/s"}, {3, "HDG 093"}, {4, ""}}));
     EXPECT_EQ(d.climb_colour(), glm::vec4(0.32f, 0.93f, 0.64f, 1.0f));
     EXPECT_EQ(d.sky_rows(), 25u) << "level: rows 0..24";
     EXPECT_EQ(d.written().texts, 4u) << "all but the empty warning";

@@ -29,6 +29,7 @@
 #include "support/picture.h"
 #include "tasks/tasks.h"
 #include "voxel/voxel.h"
+#include "worldgen/layout.h"
 
 namespace {
 
@@ -55,6 +56,29 @@ float seen_difference(test::Game& game, eng::Entity what, glm::vec3 at, std::str
     const std::optional<eng::Screenshot> without = game.shot(std::string(name) + "_hidden");
     w.get_mut<eng::Visibility>(what)->mode = before;
     return without ? test::mean_difference(*with, *without, *p, half) : 0.0f;
+}
+
+// A point `distance` m from `at` with no building lot on the way to it: the free crate comes
+// down where the clock drops it, and any change to the frames before moves it.
+glm::vec3 crate_view_side(const worldgen::IslandLayout& layout, glm::vec3 at, float distance) {
+    const auto in_a_lot = [&](glm::vec2 p) {
+        for (const worldgen::Lot& lot : layout.lots) {
+            const glm::vec2 d = p - lot.centre;
+            const float c = std::cos(lot.angle), s = std::sin(lot.angle);
+            const glm::vec2 local(c * d.x + s * d.y, -s * d.x + c * d.y);
+            if (std::abs(local.x) < lot.size.x * 0.5f + 2.0f && std::abs(local.y) < lot.size.y * 0.5f + 2.0f)
+                return true;
+        }
+        return false;
+    };
+    for (int i = 0; i < 16; ++i) {
+        const float a = 3.14159265f / 8.0f * float(i);
+        const glm::vec2 dir(std::sin(a), std::cos(a));
+        bool clear = true;
+        for (float t = 3.0f; t <= distance && clear; t += 1.0f) clear = !in_a_lot(glm::vec2(at.x, at.z) + t * dir);
+        if (clear) return at + glm::vec3(dir.x, 0.0f, dir.y) * distance;
+    }
+    return at + glm::vec3(0.0f, 0.0f, distance);
 }
 
 // The events held off again, whatever a test left running.
@@ -200,7 +224,8 @@ TEST_F(HudGameGl, AFreeCrateParachutesInShowsItsBeamOnceDownAndStampsItsReward) 
     ASSERT_TRUE(down.beam);
     const glm::vec3 ground = w.get<eng::GlobalTransform>(crate)->translation();
     EXPECT_LT(ground.y, high.y - 20.0f);
-    game.look(ground + glm::vec3(0.0f, 8.0f, 30.0f), ground + glm::vec3(0.0f, 12.0f, 0.0f));
+    game.look(crate_view_side(*w.resource<worldgen::IslandLayout>(), ground, 30.0f) + glm::vec3(0.0f, 8.0f, 0.0f),
+              ground + glm::vec3(0.0f, 12.0f, 0.0f));
     // The task list's own white beam stands in the same column, and gold added to white stays
     // white: out of this picture (the task list shows it again every frame).
     game.each_frame = [&] {

@@ -110,7 +110,7 @@ namespace {
 
 void run_panel(eng::Res<eng::Time> time, std::optional<eng::Res<player::PlayerState>> player,
                std::optional<eng::Res<worldgen::IslandLayout>> layout,
-               eng::Query<const vehicles::Vehicle&, const eng::GlobalTransform&> vehicles,
+               eng::Query<const vehicles::Vehicle&, const eng::GlobalTransform&, const eng::LinearVelocity*> vehicles,
                eng::Query<eng::Mut<eng::Visibility>, eng::With<hud::VehiclePanel>> panels,
                eng::Query<eng::Mut<eng::ui::Text>, eng::With<hud::VehName>> names,
                eng::Query<eng::Mut<eng::ui::Text>, eng::With<hud::VehSpeed>, eng::Without<hud::VehName>> speeds,
@@ -162,4 +162,34 @@ TEST(HudGauges, ThePanelShowsTheVehicleDriven) {
     const float widths[] = {50.0f, 100.0f, 25.0f};
     for (int i = 0; i < 3; ++i) EXPECT_EQ(w.get<eng::ui::Node>(bars[i])->width, eng::ui::Val::percent(widths[i])) << i;
     EXPECT_EQ(w.get<eng::ui::Node>(stray)->width, eng::ui::Node{}.width);
+}
+
+TEST(HudGauges, AnAircraftsSpeedIsItsSpeedThroughTheAirAsTheFlightDisplayReadsIt) {
+    struct Case {
+        vehicles::VehicleKind kind;
+        float forward;       // m/s
+        glm::vec3 velocity;  // m/s
+        std::string shown;
+    };
+    // Climbing at 30 m/s while 40 m/s forward is 50 m/s through the air.
+    const Case cases[] = {
+        {vehicles::VehicleKind::PrivateJet, 40.0f, {40.0f, 30.0f, 0.0f}, "180"},
+        {vehicles::VehicleKind::WashingMachine, 40.0f, {0.0f, 30.0f, -40.0f}, "180"},
+        {vehicles::VehicleKind::BeigeSedan, 40.0f, {40.0f, 30.0f, 0.0f}, "144"},  // a car's is its wheels'
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        test::HeadlessApp app;
+        app.add_systems(eng::Update, eng::systems<run_panel>());
+        auto& w = app.world();
+        vehicles::Vehicle v;
+        v.kind = c.kind;
+        v.forward_speed = c.forward;
+        player::PlayerState p;
+        p.vehicle = w.spawn(std::move(v), eng::GlobalTransform{}, eng::LinearVelocity{c.velocity});
+        app.insert_resource(p);
+        const eng::Entity speed = w.spawn(hud::VehSpeed{}, eng::ui::Text{"0"});
+        app.update();
+        EXPECT_EQ(w.get<eng::ui::Text>(speed)->text, c.shown);
+    }
 }

@@ -7,6 +7,8 @@
 #include "common/common.h"
 #include "engine/ui.h"
 #include "hud/hud.h"
+#include "hud/panels.h"
+#include "player_state/player_state.h"
 #include "support/app.h"
 
 namespace {
@@ -173,6 +175,49 @@ TEST(HudNotices, RecentPopupsPushANewOneDown) {
     app.update();
     ASSERT_EQ(app.popups().size(), 2u);
     EXPECT_NEAR(app.popups()[1].top, 63.6f, 1e-4f);
+}
+
+TEST(HudNotices, ANewPopupNeverLandsOnOneStillRisingThroughItsSpot) {
+    // "TRAMPOLINE PLACED" under a refusal pushed down a moment before: that one rises through
+    // the top spot later, and the new line goes below it rather than over it.
+    HudApp app;
+    app.say("+$10", 1);
+    app.say("AIM AT THE GROUND TO PLACE", 1);
+    app.update();
+    app.age_popups(0.7f);  // the second stands at 59.4 % now, both past the stacking window
+    app.say("TRAMPOLINE PLACED", 1);
+    app.update();
+    const std::vector<HudApp::Shown> shown = app.popups();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_NEAR(shown[2].top, 63.6f, 1e-4f);
+    // Once the spot is clear again it is the first taken.
+    app.age_popups(1.2f);
+    app.say("+1 cow", 1);
+    app.update();
+    EXPECT_NEAR(app.popups().back().top, 60.0f, 1e-4f);
+}
+
+TEST(HudNotices, AJumpAcrossTheIslandLeavesThePopupsOfTheOldPlaceBehind) {
+    struct Case {
+        const char* what;
+        glm::vec3 to;
+        bool kept;
+    };
+    for (const Case& c : {Case{"a frame of fast driving", {12, 0, 0}, true},
+                          Case{"a shift that starts on the runway", {720, 4, 0}, false}}) {
+        SCOPED_TRACE(c.what);
+        HudApp app;
+        app.add_systems(eng::Update, eng::systems<hud::leave_popups_behind>());
+        player::PlayerState player;
+        player.body = app.world().spawn(eng::GlobalTransform{});
+        app.insert_resource(player);
+        app.say("OFF TO St. Dorvel's Hospital (66 m): FOLLOW THE PURPLE ARROWS", 1);
+        app.update();
+        app.age_popups(0.5f);
+        app.world().get_mut<eng::GlobalTransform>(*player.body)->m[3] = glm::vec4(c.to, 1.0f);
+        app.update();
+        EXPECT_EQ(app.popups().size(), c.kept ? 1u : 0u);
+    }
 }
 
 TEST(HudNotices, GainsAreGreenAndEverythingElseWarm) {

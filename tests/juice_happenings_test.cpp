@@ -246,13 +246,14 @@ TEST(JuiceHappenings, TopSpeedRecordsAfterTheSavedOneEvery20Seconds) {
     for (int i = 0; i < 10; ++i)
         for (const std::string& t : app.stamps_of_frame()) later.push_back(t);
     EXPECT_EQ(later, Texts{"TOP SPEED  150 KM/H"}) << "20 s of game time later";
-    // More than 10 km/h above the last one stamped, printed as short as it reads back.
+    // More than 10 km/h above the last one stamped, in whole km/h.
     for (int i = 0; i < 210; ++i) app.update();
     app.stats().topspeed = 160.0f;
     EXPECT_EQ(app.stamps_of_frame(), Texts{});
     app.stats().topspeed = 160.25f;
-    EXPECT_EQ(app.stamps_of_frame(), Texts{"TOP SPEED  160.25 KM/H"});
-    EXPECT_EQ(juice::top_speed_text(123.4f), "TOP SPEED  123.4 KM/H");
+    EXPECT_EQ(app.stamps_of_frame(), Texts{"TOP SPEED  160 KM/H"});
+    EXPECT_EQ(juice::top_speed_text(123.4f), "TOP SPEED  123 KM/H");
+    EXPECT_EQ(juice::top_speed_text(120.79221f), "TOP SPEED  121 KM/H");
 }
 
 TEST(JuiceHappenings, FinishedTasksStampOncePerFrame) {

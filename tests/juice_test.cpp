@@ -8,6 +8,7 @@
 #include "common/common.h"
 #include "engine/ui.h"
 #include "juice/juice.h"
+#include "hud/hud.h"
 #include "support/app.h"
 
 namespace {
@@ -141,6 +142,26 @@ TEST(JuiceStamps, TheTextOnScreenCanBeQueuedAgain) {
         was_on = on;
     }
     EXPECT_EQ(shown, 1) << "shown once more after the first";
+}
+
+TEST(JuiceStamps, UnderTheBigMapTheStampRunsOnUnseenAndTheQueueWaits) {
+    StampApp app;
+    app.insert_resource(hud::HudState{});
+    app.stamp("TASK DONE");
+    app.update();
+    ASSERT_EQ(app.on_screen(), "TASK DONE");
+    app.world().resource_mut<hud::HudState>()->map_open = true;
+    app.stamp("NOW THIS");
+    app.update();
+    std::optional<eng::Entity> root;
+    app.world().query<eng::Entity, const StampUi&>().each([&](eng::Entity e, const StampUi&) { root = e; });
+    ASSERT_TRUE(root);
+    EXPECT_LT(app.world().get<eng::ui::UiTransform>(*root)->scale.x, 0.01f) << "not drawn over the map";
+    for (int i = 0; i < 200; ++i) app.update();
+    EXPECT_EQ(app.roots(), 0u);
+    EXPECT_EQ(app.world().resource<juice::StampQueue>()->pending.size(), 1u);
+    app.world().resource_mut<hud::HudState>()->map_open = false;
+    EXPECT_EQ(app.watch(150), (std::vector<std::string>{"NOW THIS"}));
 }
 
 TEST(JuiceStamps, AMenuHoldsTheQueueAndTheStampOnScreenFinishes) {

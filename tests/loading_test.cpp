@@ -119,6 +119,64 @@ TEST(Loading, PlayWaitsForASoundBankStillBeingBuiltAndBeginsOnceItIsIn) {
     EXPECT_EQ(app.count<loading::LoadingUi>(), 0u);
 }
 
+// Keys mashed while the island is made arrive all at once in the frames around the start of
+// play; none of them may skip the title, open a page or take a photo.
+TEST(Loading, NothingPressedBeforePlayHasShownItsFirstFrameActs) {
+    struct Seen {
+        std::vector<int> frames;
+    };
+    test::HeadlessApp app;
+    app.in_state(common::AppState::Loading).with_shared_messages().with_key_and_mouse_state();
+    app.add_message<eng::KeyboardInput>();
+    app.init_resource<Seen>();
+    // No seed: the driver stays put and the test moves the state itself.
+    app.add_plugins(loading::LoadingPlugin{});
+    int frame = 0;
+    app.add_systems(eng::Update, eng::system("see_input", [&frame](eng::Res<eng::ButtonInput<eng::KeyCode>> keys,
+                                                                   eng::Res<eng::ButtonInput<eng::MouseButton>> buttons,
+                                                                   eng::MessageReader<eng::KeyboardInput> typed,
+                                                                   eng::ResMut<Seen> seen) {
+        const bool any = keys->just_pressed(eng::KeyCode::Space) || keys->pressed(eng::KeyCode::KeyO) ||
+                         buttons->just_pressed(eng::MouseButton::Left) || !typed.is_empty();
+        for ([[maybe_unused]] const eng::KeyboardInput& k : typed.read()) {
+        }
+        if (any) seen->frames.push_back(frame);
+    }));
+    struct Case {
+        const char* when;
+        bool play_begins;  // the driver asks for play this frame
+        bool acts;
+    };
+    // Events are read at the start of a frame: what a frame reads came in during the one before.
+    const Case cases[] = {
+        {"while the loading screen is drawn", false, false},
+        {"in the frame the island is made", true, false},
+        {"in the frame play begins, pressed while the island was made", false, false},
+        {"in the next, pressed while the world was spawned behind the loading screen", false, false},
+        {"once the first frame of play has been on the screen", false, true},
+        {"later in play", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        ++frame;
+        app.keys().press(eng::KeyCode::Space);
+        app.keys().press(eng::KeyCode::KeyO);
+        app.mouse().press(eng::MouseButton::Left);
+        eng::KeyboardInput k;
+        k.key_code = eng::KeyCode::KeyP;
+        app.world().write_message(k);
+        app.update();
+        if (c.play_begins) app.set_state(common::AppState::Playing);  // as the driver asks, late in the frame
+        const std::vector<int>& seen = app.world().resource<Seen>()->frames;
+        EXPECT_EQ(!seen.empty() && seen.back() == frame, c.acts);
+        app.keys().release(eng::KeyCode::Space);
+        app.keys().release(eng::KeyCode::KeyO);
+        app.mouse().release(eng::MouseButton::Left);
+        app.keys().clear();
+        app.mouse().clear();
+    }
+}
+
 TEST(Loading, KeptCratersAreDugIntoTheSnapshotOnly) {
     LoadingApp app;
     const terrain::Crater crater{{100.0f, 0.0f, -60.0f}, 5.0f, 2.0f};

@@ -164,12 +164,12 @@ TEST_F(MenuGameGl, ArrowsAndEnterStepTheRadioWithAGoldOutlineOnTheFocus) {
     const ui::Rect ring{r.min - glm::vec2(6.0f), r.max + glm::vec2(6.0f)};
     EXPECT_GT(gold_pixels(*shot, ring), int(r.size().x));
 
-    // Down through the page until the radio's button holds the focus.
+    // Down through the page until the radio's button holds the focus: it stands right of WORLDS.
     for (int i = 0; i < 40; ++i) {
         const std::optional<eng::Entity> f = world().resource<menu::MenuCursor>()->focused;
         const menu::MenuAction* a = f ? world().get<menu::MenuAction>(*f) : nullptr;
         if (a && a->kind == K::CycleRadio) break;
-        game().tap(eng::KeyCode::ArrowDown);
+        game().tap(a && a->kind == K::OpenWorlds ? eng::KeyCode::ArrowRight : eng::KeyCode::ArrowDown);
         game().frames(2);
     }
     const std::optional<eng::Entity> f = world().resource<menu::MenuCursor>()->focused;
@@ -211,6 +211,24 @@ TEST_F(MenuGameGl, TabOpensTheGarageAndClosesItAndTheMapKeepsTheClockStill) {
     EXPECT_FALSE(paused());
 }
 
+// A machine that draws a frame every half second gives the game 50 ms of game time a frame:
+// a minute of play on the wall clock is 6 s of game time, and the world must be saved all the
+// same. Two real minutes of such frames are driven here by a time strategy of 0.5 s a frame.
+TEST_F(MenuGameGl, AtTwoFramesASecondTheWorldIsSavedWithinAMinuteOfPlay) {
+    const std::filesystem::path file = save::context().saves_dir / "quillmoor.sav";
+    std::filesystem::remove(file);
+    game().draw_world(false);
+    game().app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(std::chrono::milliseconds(500)));
+    const double game_before = game_seconds();
+    int frames = 0;
+    for (; frames < 240 && !std::filesystem::exists(file); ++frames) game().frames(1);
+    EXPECT_TRUE(std::filesystem::exists(file)) << "no save in two minutes";
+    EXPECT_LE(frames, 121) << "a minute of play is 120 frames of half a second";
+    EXPECT_LT(game_seconds() - game_before, 6.1) << "while the game clock counted only a tenth of it";
+    game().app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(
+        std::chrono::duration_cast<eng::Duration>(std::chrono::duration<float>(test::Game::kFrameSecs))));
+}
+
 TEST_F(MenuGameGl, SaveGameWritesTheWorldAndSaysSoAndQuitSavesAndExits) {
     const std::filesystem::path file = save::context().saves_dir / "quillmoor.sav";
     std::filesystem::remove(file);
@@ -223,8 +241,10 @@ TEST_F(MenuGameGl, SaveGameWritesTheWorldAndSaysSoAndQuitSavesAndExits) {
 
     std::filesystem::remove(file);
     world().resource_mut<economy::Stats>()->trees = 4321;
-    game().tap(eng::KeyCode::PageDown);  // QUIT sits below the fold of the page
-    game().frames(3);
+    // Every command shows at 1600 x 900: QUIT is in reach without scrolling.
+    const auto quit = button(K::Quit);
+    ASSERT_TRUE(quit);
+    EXPECT_LE(quit->second.max.y, 900.0f * world().resource<ui::UiTarget>()->scale_factor);
     click(K::Quit);
     ASSERT_TRUE(game().app.exit_requested());
     EXPECT_EQ(game().app.exit_requested()->code, 0);

@@ -7,6 +7,7 @@
 #include "menu/pause.h"
 #include "menu/rebuild.h"
 #include "menu_widgets/menu_widgets.h"
+#include "support/layout.h"
 #include "support/menu_tree.h"
 #include "ui_kit/ui_kit.h"
 
@@ -22,6 +23,50 @@ std::string chip(const menu::PageInputs& page, std::string_view label) {
 }
 
 using MenuApp = test::MenuPageApp;
+
+constexpr std::string_view kSavedNotice = "Game saved. Your chaos is preserved for posterity.";
+
+// The pause page laid out for real in a window of `size`, the UI scaled as the window's, its
+// entrances played on frames of 1/60 s.
+struct LaidOutPause {
+    MenuApp m;
+
+    explicit LaidOutPause(glm::vec2 size) {
+        m.app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(std::chrono::microseconds(16'667)));
+        test::add_ui_on_target(m.app, size);
+        m.app.world().resource_mut<ui::UiScale>()->value = ui_kit::scale_for(size).value_or(1.0f);
+        m.app.add_systems(eng::Update, eng::systems<ui_kit::animate_ui>());
+    }
+    eng::World& world() { return m.app.world(); }
+    ui::Rect rect(eng::Entity e) { return world().get<ui::ComputedNode>(e)->layout.rect(); }
+    std::vector<eng::Entity> buttons() {
+        std::vector<eng::Entity> out;
+        world().query<eng::Entity, const menu::MenuAction&, const ui::Interaction&>().each(
+            [&](eng::Entity e, const menu::MenuAction&, const ui::Interaction&) { out.push_back(e); });
+        return out;
+    }
+    bool under(eng::Entity e, eng::Entity ancestor) {
+        for (int depth = 0; depth < 64; ++depth) {
+            const eng::ChildOf* up = world().get<eng::ChildOf>(e);
+            if (!up) return false;
+            if (up->parent == ancestor) return true;
+            e = up->parent;
+        }
+        return false;
+    }
+    // The page's own button of `kind` (the tab strip has buttons of some kinds too).
+    std::optional<eng::Entity> button(K kind) {
+        const eng::Entity panel = m.panel();
+        for (eng::Entity e : buttons())
+            if (world().get<menu::MenuAction>(e)->kind == kind && under(e, panel)) return e;
+        return std::nullopt;
+    }
+};
+
+bool inside(const ui::Rect& inner, const ui::Rect& outer) {
+    return inner.min.x >= outer.min.x && inner.min.y >= outer.min.y && inner.max.x <= outer.max.x &&
+           inner.max.y <= outer.max.y;
+}
 
 }  // namespace
 
@@ -188,4 +233,74 @@ TEST(MenuPause, ThePressedButtonWobblesOnceTheNewTreeStands) {
     m.state().pulse = menu::MenuAction{K::Resume};
     m.show(menu::MenuState::Closed);
     EXPECT_FALSE(m.state().pulse.has_value());
+}
+
+TEST(MenuPause, EveryCommandAndTheSavedNoticeShowWithinThePanelInTheGamesWindows) {
+    for (const glm::vec2 size : {glm::vec2(1600.0f, 900.0f), glm::vec2(1920.0f, 1080.0f)}) {
+        SCOPED_TRACE(testing::Message() << size.x << " x " << size.y);
+        LaidOutPause pause(size);
+        pause.m.show(menu::MenuState::Pause);
+        pause.m.state().message = std::string(kSavedNotice);  // after SAVE GAME
+        pause.m.show(menu::MenuState::Pause);
+        const eng::Entity panel = pause.m.panel();
+        const ui::Rect shown = pause.rect(panel);
+        EXPECT_TRUE(inside(shown, ui::Rect{glm::vec2(0.0f), size})) << "the panel is on the screen";
+        // Nothing is left to scroll to.
+        EXPECT_LE(pause.world().get<ui::ComputedNode>(panel)->layout.content_size.y, shown.size().y + 0.5f);
+        int on_panel = 0;
+        for (const eng::Entity b : pause.buttons()) {
+            if (!pause.under(b, panel)) continue;  // the tab strip, above the panel
+            ++on_panel;
+            EXPECT_TRUE(inside(pause.rect(b), shown)) << pause.m.tree.label(b);
+        }
+        EXPECT_EQ(on_panel, 5 + 11) << "the shortcuts and the commands";
+        // Each label on one line: a wrapped one is a taller button than its row's.
+        const std::optional<eng::Entity> stuck = pause.button(K::Unstick);
+        const std::optional<eng::Entity> resume = pause.button(K::Resume);
+        ASSERT_TRUE(stuck && resume);
+        EXPECT_NEAR(pause.rect(*stuck).size().y, pause.rect(*resume).size().y, 0.5f);
+        const std::optional<eng::Entity> quit = pause.button(K::Quit);
+        ASSERT_TRUE(quit);
+        EXPECT_TRUE(inside(pause.rect(*quit), shown));
+        const std::optional<eng::Entity> notice = pause.m.text(kSavedNotice);
+        ASSERT_TRUE(notice);
+        EXPECT_TRUE(inside(pause.rect(*notice), shown));
+        EXPECT_GT(pause.rect(*notice).min.y, pause.rect(*quit).max.y) << "under the commands";
+    }
+}
+
+TEST(MenuPause, WhileThePagePopsInAPressLandsOnlyOnTheButtonWhereItWillRest) {
+    LaidOutPause pause({1600.0f, 900.0f});
+    pause.m.show(menu::MenuState::Pause);  // a new page: every entrance plays from its start
+    eng::World& w = pause.world();
+    // Where each button rests: layout places it there, whatever its entrance draws.
+    struct Case {
+        int frames;  // into the entrance
+        K kind;
+    };
+    const Case cases[] = {
+        {1, K::OpenWorlds},     {4, K::OpenWorlds},   {4, K::CycleRadio}, {9, K::SaveGame},
+        {9, K::OpenWorlds},     {14, K::CycleRadio},  {14, K::Quit},      {20, K::Resume},
+        {20, K::OpenKnownIssues}, {28, K::Unstick},   {40, K::QuitToTitle},
+    };
+    int played = 0;
+    int drawn_elsewhere = 0;
+    for (const Case& c : cases) {
+        for (; played < c.frames; ++played) pause.m.app.update();
+        const std::optional<eng::Entity> aimed = pause.button(c.kind);
+        ASSERT_TRUE(aimed);
+        const ui::Rect rest = pause.rect(*aimed);
+        const glm::vec2 at = (rest.min + rest.max) * 0.5f;
+        // The point the player aims at is not where the button is drawn yet.
+        const glm::vec2 drawn = w.get<ui::UiGlobalTransform>(*aimed)->transform_point(glm::vec2(0.0f));
+        drawn_elsewhere += glm::length(drawn - at) > 4.0f;
+        ui::update_interactions(w, at, true, true);
+        for (const eng::Entity b : pause.buttons()) {
+            const bool pressed = *w.get<ui::Interaction>(b) == ui::Interaction::Pressed;
+            EXPECT_EQ(pressed, b == *aimed) << "frame " << c.frames << ": aimed at " << pause.m.tree.label(*aimed)
+                                            << ", " << pause.m.tree.label(b) << (pressed ? " pressed" : " not pressed");
+        }
+        ui::update_interactions(w, std::nullopt, false, false);
+    }
+    EXPECT_GE(drawn_elsewhere, 6) << "the presses came while the buttons were on their way";
 }

@@ -181,6 +181,30 @@ TEST(MenuPlugin, NothingRunsWhileTheIslandLoads) {
     EXPECT_FALSE(app.paused());
 }
 
+// The HUD, spawned as play begins, must not show for a frame under the title: the title takes
+// the screen and the clock as play is entered, before any system of the frame looks.
+TEST(MenuPlugin, TheTitleHoldsTheScreenAndTheClockFromTheMomentPlayBegins) {
+    test::HeadlessApp app;
+    app.in_state(common::AppState::Loading);
+    app.init_resource<menu::MenuState>().init_resource<common::UiFocus>();
+    app.add_systems(eng::OnEnter(common::AppState::Playing), eng::systems<menu::open_title>());
+    bool seen_open = false, seen_paused = false;
+    // Before the menu's own systems in the frame, as the HUD's may be.
+    app.add_systems(eng::First, eng::system("look_first", [&](eng::Res<common::UiFocus> focus,
+                                                              eng::Res<eng::VirtualTime> clock) {
+        seen_open = focus->ui_open;
+        seen_paused = clock->paused;
+    }));
+    app.set_state(common::AppState::Playing);
+    app.update();  // play is entered
+    EXPECT_EQ(app.world().resource<menu::MenuState>()->current(), S::Title);
+    EXPECT_TRUE(app.world().resource<common::UiFocus>()->ui_open);
+    EXPECT_TRUE(app.world().resource<eng::VirtualTime>()->paused);
+    app.update();
+    EXPECT_TRUE(seen_open) << "at the start of play's next frame";
+    EXPECT_TRUE(seen_paused);
+}
+
 TEST(MenuPlugin, TheTitleHoldsTheClockAndCirclesThePlayerUntilPlayStarts) {
     PluginApp app(common::AppState::Playing, true);
     player::PlayerState player;

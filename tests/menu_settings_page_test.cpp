@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "difficulty/difficulty.h"
+#include "engine/render.h"
 #include "engine/ui.h"
 #include "menu/rebuild.h"
 #include "menu/settings_page.h"
@@ -117,6 +118,17 @@ TEST(MenuSettingsPage, TogglesHaveOneButtonAndSteppersAMinusAValueAndAPlus) {
             EXPECT_FALSE(m.tree.action(parts[2]).has_value());
             EXPECT_EQ(m.tree.label(parts[3]), "+");
         }
+    }
+}
+
+TEST(MenuSettingsPage, OnASoftwareRendererThePageSaysItIsSlow) {
+    constexpr std::string_view kSlow =
+        "This machine draws the game on a software renderer, which is slow: FAST suits it best.";
+    for (const bool software : {false, true}) {
+        SettingsApp m;
+        m.app.insert_resource(eng::RendererInfo{software ? "llvmpipe (LLVM 15.0.6, 256 bits)" : "AMD Radeon", software});
+        m.show();
+        EXPECT_EQ(m.shows(kSlow), software);
     }
 }
 

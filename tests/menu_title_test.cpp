@@ -94,8 +94,16 @@ TEST_F(MenuTitle, TheConditionalPartsFollowWhatThePageReads) {
     };
     const Case cases[] = {
         {"a fresh start", [](eng::App&) {}, "PLAY", false, 0, false},
-        {"a save was read", [](eng::App& app) { app.insert_resource(save::LoadedSave{}); }, "CONTINUE", false, 0,
-         false},
+        {"a save was read",
+         [](eng::App& app) {
+             save::LoadedSave loaded;
+             loaded.save.saved_at = 1'800'000'000;
+             app.insert_resource(loaded);
+         },
+         "CONTINUE", false, 0, false},
+        // A world made on the worlds page and never played holds no save of a game yet.
+        {"a new world's file was read", [](eng::App& app) { app.insert_resource(save::LoadedSave{}); }, "PLAY", false,
+         0, false},
         {"in season", [](eng::App&) { halloween::SEASON_ON = true; }, "PLAY", true, 0, false},
         {"an offer with notes", offer("0.90.1", "Cows now moo in stereo.", 0), "PLAY", false, 1, true},
         {"an offer without notes", offer("0.90.1", "", 0), "PLAY", false, 1, false},

@@ -92,6 +92,23 @@ TEST(MenuWorldsPage, TheDetailsLineNamesTheDifficultySeedMoneyHoursAndAge) {
     EXPECT_EQ(menu::world_title(slot("Island 2", false)), "Island 2");
 }
 
+TEST(MenuWorldsPage, TheWorldBeingPlayedCountsItsMoneyAndHoursAsTheyStand) {
+    economy::Stats playing;
+    playing.money = 275;
+    playing.playtime = 25.0f * 60.0f;
+    struct Case {
+        bool current;
+        std::string_view want;
+    };
+    // Not saved yet: its file has no money and no hours of its own.
+    for (const Case& c : {Case{true, "DORVEL  |  seed 99  |  $275  |  0.4 h played  |  not saved yet"},
+                          Case{false, "DORVEL  |  seed 99  |  $0  |  0.0 h played  |  not saved yet"}}) {
+        save::SaveSlot s = slot("Island 1", c.current);
+        s.saved_at = 0;
+        EXPECT_EQ(menu::world_details(s, 1, kNow, &playing), c.want);
+    }
+}
+
 TEST(MenuWorldsPage, TheChosenDifficultyStandsInAngles) {
     struct Case {
         std::optional<std::uint8_t> chosen;

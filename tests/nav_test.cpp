@@ -319,6 +319,21 @@ TEST(Satnav, ChipTextsNameTheNextTurnOrTheDistance) {
     EXPECT_EQ(nav::chip_text(corner(2.8f, 1.0f)).rfind("SHARP LEFT IN ", 0), 0u) << nav::chip_text(corner(2.8f, 1.0f));
 }
 
+TEST(Satnav, OnlyAVehicleOnTheRoutesRoadIsOnTheRoute) {
+    nav::Route route;
+    route.points = {glm::vec3(0.0f), glm::vec3(0, 0, -300)};
+    struct Case {
+        const char* what;
+        glm::vec3 at;
+        bool on;
+    };
+    for (const Case& c : {Case{"at its start", glm::vec3(0.0f), true}, Case{"beside the road", {20, 0, 0}, true},
+                          Case{"on a runway beyond it", {120, 0, 0}, false},
+                          Case{"flying over it", {0, 80, 0}, false}})
+        EXPECT_EQ(nav::on_route(route, c.at), c.on) << c.what;
+    EXPECT_FALSE(nav::on_route(nav::Route{}, glm::vec3(0.0f))) << "no route";
+}
+
 TEST(Satnav, ChipHidesOffTheRoadAndBehindOtherScreens) {
     nav::Route two;
     two.points = {glm::vec3(0.0f), glm::vec3(0, 0, -300)};
@@ -334,6 +349,7 @@ TEST(Satnav, ChipHidesOffTheRoadAndBehindOtherScreens) {
                           Case{"one point", &one, {true}, false}, Case{"a menu", &two, {true, true}, false},
                           Case{"hud hidden", &two, {true, false, true}, false},
                           Case{"map open", &two, {true, false, false, true}, false},
-                          Case{"a banner", &two, {true, false, false, false, true}, false}})
+                          Case{"a banner", &two, {true, false, false, false, true}, false},
+                          Case{"off the route's road", &two, {true, false, false, false, false, false}, false}})
         EXPECT_EQ(nav::chip_shown(*c.route, c.view), c.shown) << c.what;
 }

@@ -169,7 +169,7 @@ TEST(PhotoKey, TheCaptureIsSavedAndQueuedForTheAppAndThePostcards) {
     EXPECT_TRUE(std::filesystem::exists(path)) << path;
 }
 
-TEST(PhotoKey, FlashAndPolaroidRunOnTheGameClockCappedPerFrame) {
+TEST(PhotoKey, FlashAndPolaroidRunOnTheWallClockCappedPerFrame) {
     struct Offset { float t, x; };
     for (const Offset& o : {Offset{0.0f, 260.0f}, Offset{0.45f, 0.0f}, Offset{1.0f, 0.0f}, Offset{2.39f, 0.0f},
                             Offset{2.4f, 0.0f}, Offset{2.75f, 260.0f}, Offset{3.5f, 260.0f}}) {
@@ -180,16 +180,23 @@ TEST(PhotoKey, FlashAndPolaroidRunOnTheGameClockCappedPerFrame) {
     EXPECT_FLOAT_EQ(photo::flash_alpha(0.0f), 0.85f);
     EXPECT_FLOAT_EQ(photo::flash_alpha(0.3f), 0.0f);
 
-    // Long frames of 0.2 s advance only 0.05 s each, so the flash outlives a second of them.
-    PhotoApp t(std::chrono::milliseconds(200));
-    t.press_p();
-    t.app.frames(4);  // shot, two frames of waiting, then the flash: 0.05 s old
-    ASSERT_EQ(t.flashes(), 1u);
-    t.app.frames(4);  // 0.25 s
-    EXPECT_EQ(t.flashes(), 1u);
-    t.app.frames(2);  // 0.35 s
-    EXPECT_EQ(t.flashes(), 0u);
-    EXPECT_EQ(t.polaroids(), 1u);
+    // Long frames of 0.2 s advance only 0.05 s each, so the flash outlives a second of them;
+    // a menu that stops the game clock right after the shot does not hold it up.
+    for (const bool menu_opens : {false, true}) {
+        SCOPED_TRACE(menu_opens ? "a menu stops the game" : "playing on");
+        PhotoApp t(std::chrono::milliseconds(200));
+        t.press_p();
+        t.app.frames(4);  // shot, two frames of waiting, then the flash: 0.05 s old
+        ASSERT_EQ(t.flashes(), 1u);
+        if (menu_opens) t.app.world().resource_mut<eng::VirtualTime>()->pause();
+        t.app.frames(4);  // 0.25 s
+        EXPECT_EQ(t.flashes(), 1u);
+        t.app.frames(2);  // 0.35 s
+        EXPECT_EQ(t.flashes(), 0u);
+        EXPECT_EQ(t.polaroids(), 1u);
+        t.app.frames(50);  // 2.85 s
+        EXPECT_EQ(t.polaroids(), 0u);
+    }
 }
 
 }  // namespace

@@ -187,6 +187,35 @@ TEST(SavePlugin, AutosaveRunsOnceAMinuteAndDropsTheExcess) {
     EXPECT_EQ(app.saves_logged(), 2);
 }
 
+TEST(SavePlugin, AutosaveCountsTheMinuteOnTheWallClockWhileTheGameRuns) {
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* what;
+        eng::Duration frame;
+        bool paused;
+        int quiet_frames;  // frames that save nothing
+    };
+    const Case cases[] = {
+        // The game caps each frame at 50 ms, so a minute of these is only 6 s of game time.
+        {"half-second frames", 500ms, false, 120},
+        {"a menu holds the clock", 500ms, true, 400},
+        // Each stall counts as two seconds of play, not as its own length.
+        {"stalls of a minute and a half", 90s, false, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SaveApp app(common::AppState::Playing, c.frame);
+        app.world().resource_mut<eng::VirtualTime>()->max_delta = 50ms;
+        if (c.paused) app.world().resource_mut<eng::VirtualTime>()->pause();
+        app.frames(c.quiet_frames);
+        EXPECT_EQ(app.saves_logged(), 0);
+        if (c.paused) continue;
+        app.update();
+        EXPECT_EQ(app.saves_logged(), 1);
+        EXPECT_TRUE(app.saves.exists("quillmoor.sav"));
+    }
+}
+
 TEST(SavePlugin, ClosingSavesOnlyWhilePlaying) {
     {
         SaveApp app(common::AppState::Loading);
@@ -333,6 +362,29 @@ TEST(SavePlugin, WelcomeBackSaysWhatBecameOfTheIsland) {
         EXPECT_EQ(app.collected<items::PlaceItem>().size(), same ? 1u : 0u);
         EXPECT_EQ(app.world().get<eng::Position>(body)->value.x, same ? 4.0f : 0.0f);
     }
+}
+
+TEST(SavePlugin, AWorldMadeOnTheWorldsPageIsNotWelcomedBack) {
+    SaveApp app;
+    const std::optional<std::string> made = save::create_world_file(1, 1);
+    ASSERT_TRUE(made);
+    std::optional<save::SaveData> fresh = save::parse_save_text(app.saves.read(*made));
+    ASSERT_TRUE(fresh);
+    EXPECT_FALSE(save::played_before(*fresh));
+    fresh->seed = kPluginSeed;
+    save::LoadedSave loaded;
+    loaded.save = *fresh;
+    app.insert_resource(loaded);
+    app.spawn_body({0.0f, 50.0f, 0.0f});
+    app.frames(2);
+    EXPECT_TRUE(app.collected<common::Notify>().empty()) << "nothing broken yet, nothing to come back to";
+
+    // Once played and saved, the same world is one to come back to.
+    app.send(menu::SaveRequest{});
+    app.update();
+    const std::optional<save::SaveData> saved = save::parse_save();
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(save::played_before(*saved));
 }
 
 TEST(SavePlugin, APositionThatIsNotANumberLeavesThePlayerWhereTheyStand) {

@@ -423,6 +423,72 @@ TEST_F(SavesFolder, AnUnreadableLineKeepsEveryDefaultWithOneWarning) {
     }
 }
 
+TEST_F(SavesFolder, WithAnUnreadableFileTheLogSaysWhereTheSettingsCameFrom) {
+    constexpr std::string_view kFromSave = "[settings] Settings from the world's save";
+    constexpr std::string_view kDefaults = "[settings] Every setting stays at its default";
+    struct Case {
+        const char* what;
+        std::string file;
+        bool save_line;
+        std::string_view told;  // nothing when nothing needs telling
+        std::string_view line;
+    };
+    const std::string from_save = "settings 2.5 100 1 0 0 0 0.9 1 1 1 1 0 1 1 0 1 0 1 0 0 1";
+    for (const Case& c : {Case{"garbage, the save's line is taken", "settings x y z\n", true, kFromSave, from_save},
+                          Case{"garbage and no line in the save", "settings x y z\n", false, kDefaults, kDefaultLine},
+                          Case{"a first start: no file, nothing to say", "", false, "", kDefaultLine}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(saves_.dir);
+        save::reset_context(saves_.dir);
+        if (!c.file.empty()) write_settings_file(c.file);
+        eng::LogCapture log;
+        SettingsApp app(common::AppState::Loading);
+        save::LoadedSave loaded;
+        if (c.save_line) loaded.save.settings = std::vector<std::string>{"2.5", "100"};
+        app.insert_resource(loaded);
+        app.update();
+        app.set_state(common::AppState::Playing);
+        app.frames(2);
+        EXPECT_EQ(line_of(app.settings(), app.audio()), c.line);
+        EXPECT_EQ(log.contains(eng::LogLevel::Info, std::string(kFromSave)), c.told == kFromSave);
+        EXPECT_EQ(log.contains(eng::LogLevel::Info, std::string(kDefaults)), c.told == kDefaults);
+        for (const eng::LogRecord& r : log.records())
+            EXPECT_EQ(r.text.find("stays at its default") != std::string::npos, r.text == kDefaults) << r.text;
+    }
+}
+
+TEST_F(SavesFolder, ASoftwareRendererStartsAFirstGameAtFastAndSaysOnceThatItIsSlow) {
+    struct Case {
+        const char* what;
+        bool software;
+        std::optional<std::string> file;
+        std::uint8_t graphics;
+        std::string_view told;
+    };
+    constexpr std::string_view kStarts = "[settings] llvmpipe is a software renderer, and slow: graphics start at FAST";
+    constexpr std::string_view kSuits = "[settings] llvmpipe is a software renderer, and slow: FAST graphics suit it best";
+    for (const Case& c : {Case{"a first start", true, std::nullopt, 0, kStarts},
+                          Case{"the player chose PRETTY", true, "settings 1 70 1 0 0 0 0.9 1 1 1 1 0 2\n", 2, kSuits},
+                          Case{"a graphics card", false, std::nullopt, 1, ""}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(saves_.dir);
+        save::reset_context(saves_.dir);
+        if (c.file) write_settings_file(*c.file);
+        eng::LogCapture log;
+        SettingsApp app(common::AppState::Loading);
+        app.update();  // the settings file is read at start-up, before the first frame is drawn
+        app.insert_resource(eng::RendererInfo{"llvmpipe", c.software});
+        app.frames(3);
+        EXPECT_EQ(app.settings().graphics, c.graphics);
+        std::size_t said = 0;
+        for (const eng::LogRecord& r : log.records()) said += r.text.find("software renderer") != std::string::npos;
+        EXPECT_EQ(said, c.told.empty() ? 0u : 1u) << "once";
+        if (!c.told.empty()) {
+            EXPECT_TRUE(log.contains(eng::LogLevel::Warn, std::string(c.told)));
+        }
+    }
+}
+
 TEST(SettingsRows, LabelsShowEachValue) {
     Settings s;
     AudioSettings a;

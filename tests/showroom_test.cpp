@@ -19,6 +19,7 @@
 #include "sky/sky.h"
 #include "support/app.h"
 #include "vehicle_catalogue/vehicle_catalogue.h"
+#include "vehicle_models/model.h"
 #include "vehicles/cache.h"
 #include "vehicles/showroom_model.h"
 #include "vehicles/vehicle.h"
@@ -286,6 +287,22 @@ TEST(ShowroomSubject, EachScreenAsksForItsSubject) {
     }
 }
 
+TEST(ShowroomSubject, TheWardrobesFigureWearsThePlayersOwnOutfitUnderAShiftsUniform) {
+    economy::Stats choices;  // a new player's: the hard hat, the hi-vis vest, the orange shirt
+    const characters::Look own = wardrobe::own_look(choices);
+    EXPECT_TRUE(own.vest);
+    EXPECT_EQ(own.shirt, choices.shirt);
+    // On a pilot's shift the body wears the airline's shirt and cap, without a vest.
+    wardrobe::store_player_look(wardrobe::Uniform{10, 2, 2, 1, false});
+    const std::optional<Showcase> shown =
+        showroom::wanted_subject(showroom::kWardrobeScreen, showroom::kNoneSelected, std::nullopt, choices);
+    const characters::Look uniformed = wardrobe::player_look(choices);
+    wardrobe::store_player_look(std::nullopt);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(std::get<Figure>(*shown).look, own) << "the outfit the page dresses";
+    EXPECT_NE(uniformed, own);
+}
+
 TEST(ShowroomSubject, OnlyChangesThatShowAreRebuilt) {
     const Ride garage{VehicleKind::Sofa, false, 0, 0};
     const Ride styled{VehicleKind::Sofa, true, 4, 2};
@@ -345,6 +362,22 @@ TEST(ShowroomSubject, TheCameraLooksDownAtTheSubjectFromTheFrontRight) {
     // A tiny subject is framed as if 1 m across: 3.3 m away.
     EXPECT_NEAR(glm::length(glm::vec2(small.eye.x, small.eye.z)) / std::hypot(0.6183943f, 0.7181353f), 3.3f, 1e-4f);
     EXPECT_GT(glm::distance(bus.eye, bus.target), glm::distance(small.eye, small.target) + 5.0f);
+}
+
+TEST(ShowroomSubject, TheCameraStandsClearOfTheWholeModelWingsAndRotorsToo) {
+    vehicles::VehicleModelCache cache;
+    for (const VehicleKind kind : {VehicleKind::PrivateJet, VehicleKind::WashingMachine, VehicleKind::Helicopter,
+                                   VehicleKind::Hatchback}) {
+        cache.models[static_cast<std::size_t>(kind)] = vehicle_models::build_vehicle_model(kind);
+        const vehicles::VehicleSpec spec = vehicles::vehicle_spec(kind);
+        const glm::vec3 reach = showroom::model_reach(cache, kind);
+        EXPECT_GT(reach.x, 0.0f) << int(kind);
+        const showroom::Framing f = showroom::frame_ride(glm::max(spec.half_extents, reach));
+        // The eye is outside the box that holds the model on the deck, with room to spare.
+        const glm::vec3 eye = f.eye - glm::vec3(0.0f, showroom::kStageY + showroom::wheel_drop(spec), 0.0f);
+        const glm::vec3 outside = glm::abs(eye) - reach;
+        EXPECT_GT(std::max({outside.x, outside.y, outside.z}), 1.0f) << "kind " << int(kind);
+    }
 }
 
 // ---------------------------------------------------------------- the studio
@@ -432,8 +465,10 @@ TEST(ShowroomStudio, TheTurntableTurnsTheShownModel) {
     EXPECT_NEAR(glm::axis(at.rotation).y, 1.0f, 1e-4f);
     EXPECT_NEAR(at.translation.y, -900.0f + showroom::wheel_drop(vehicles::vehicle_spec(VehicleKind::Hatchback)),
                 1e-4f);
-    // The camera frames the subject from the rebuild on.
-    const showroom::Framing f = showroom::frame_ride(vehicles::vehicle_spec(VehicleKind::Hatchback).half_extents);
+    // The camera frames the whole model from the rebuild on.
+    const vehicles::VehicleModelCache& cache = *app.world().resource<vehicles::VehicleModelCache>();
+    const showroom::Framing f = showroom::frame_ride(glm::max(
+        vehicles::vehicle_spec(VehicleKind::Hatchback).half_extents, showroom::model_reach(cache, VehicleKind::Hatchback)));
     const eng::Transform& eye = *app.world().get<eng::Transform>(app.studio().camera);
     EXPECT_NEAR(glm::distance(eye.translation, f.eye), 0.0f, 1e-4f);
     EXPECT_NEAR(glm::dot(eye.forward(), glm::normalize(f.target - f.eye)), 1.0f, 1e-5f);

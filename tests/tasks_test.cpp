@@ -172,16 +172,21 @@ TEST(Tasks, StartersFollowTheOfferNumberAndTheSavedCompletions) {
         const char* what;
         std::uint32_t n, done;
         std::optional<std::string> starter;
+        std::uint32_t done_before = 0;  // of `done`, in an earlier run
     } cases[] = {
         {"offer 0 of a new player", 0, 0, "Get In The Truck"},
         {"offer 2 with two done", 2, 2, "Speed Test (Unauthorised)"},
         {"three done: offer 0 is already random", 0, 3, std::nullopt},
         {"a post took number 0: offer 1 is the second starter", 1, 0, "Tree Punching Certification"},
         {"past the starters", 3, 0, std::nullopt},
+        {"the truck was had before the restart", 0, 1, "Tree Punching Certification", 1},
+        {"two had before: offer 0 is the last starter", 0, 2, "Speed Test (Unauthorised)", 2},
+        {"two had before: offer 1 is random", 1, 2, std::nullopt, 2},
     };
     for (const Case& c : cases) {
         tasks::OfferContext ctx = context(island, c.n);
         ctx.tasks_done = c.done;
+        ctx.done_before = c.done_before;
         const Task t = tasks::offer_for(ctx).task;
         if (c.starter)
             EXPECT_EQ(t.title, *c.starter) << c.what;

@@ -163,6 +163,67 @@ TEST(UiPlugin, PointerPicksTheTopmostNodeAndDrivesButtons) {
     (void)glass;
 }
 
+// A panel popping in: drawn larger on its way, pressed where it will rest, and its content is
+// clipped by the panel as drawn, so nothing of it is cut off at the panel's resting edge.
+TEST(UiPlugin, ANodeOnItsWayInIsPickedAtRestAndClipsAsDrawn) {
+    UiApp app;
+    eng::World& w = app.world();
+    Node panel;
+    panel.position_type = PositionType::Absolute;
+    panel.left = Val::px(300);
+    panel.top = Val::px(200);
+    panel.width = Val::px(200);
+    panel.height = Val::px(100);
+    panel.overflow = Overflow::clip();
+    panel.flex_direction = FlexDirection::Column;
+    const eng::Entity root = w.spawn(panel, UiTransform{});
+    Node button;
+    button.width = Val::px(200);
+    button.height = Val::px(50);
+    const eng::Entity top = w.spawn(button, Button{}, Interaction::None, eng::ChildOf{root});
+    const eng::Entity bottom = w.spawn(button, Button{}, Interaction::None, eng::ChildOf{root});
+    app.update();
+    const eng::ui::Rect resting_clip{{300, 200}, {500, 300}};
+    EXPECT_EQ(w.get<UiGlobalTransform>(top)->clip, resting_clip);
+
+    struct Case {
+        const char* what;
+        UiTransform move;
+        glm::vec2 point;
+        std::optional<eng::Entity> pressed;
+        eng::ui::Rect clip;  // where the buttons may draw
+    };
+    // Slid down by half its height, the top button is drawn where the bottom one rests.
+    const UiTransform slid{.y = Val::px(50)};
+    const UiTransform sliding{.y = Val::px(50), .transient = true};
+    const UiTransform popping{.scale = glm::vec2(2.0f), .transient = true};
+    const UiTransform hidden{.scale = glm::vec2(0.001f), .transient = true};
+    const Case cases[] = {
+        {"at rest", UiTransform{}, {400, 270}, bottom, resting_clip},
+        {"a lasting move picks as drawn", slid, {400, 270}, top, {{300, 250}, {500, 350}}},
+        {"on its way in it picks at rest", sliding, {400, 270}, bottom, {{300, 250}, {500, 350}}},
+        {"drawn there, but not resting there", popping, {250, 240}, std::nullopt, {{200, 150}, {600, 350}}},
+        {"not shown yet, pressed where it will be", hidden, {400, 270}, bottom, {{399.9f, 249.95f}, {400.1f, 250.05f}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        *w.get_mut<UiTransform>(root) = c.move;
+        app.update();
+        eng::ui::update_interactions(w, c.point, true, true);
+        EXPECT_EQ(*w.get<Interaction>(top) == Interaction::Pressed, c.pressed == top);
+        EXPECT_EQ(*w.get<Interaction>(bottom) == Interaction::Pressed, c.pressed == bottom);
+        eng::ui::update_interactions(w, std::nullopt, false, false);
+        const std::optional<eng::ui::Rect> clip = w.get<UiGlobalTransform>(bottom)->clip;
+        ASSERT_TRUE(clip);
+        EXPECT_NEAR(clip->min.x, c.clip.min.x, 1e-3f);
+        EXPECT_NEAR(clip->min.y, c.clip.min.y, 1e-3f);
+        EXPECT_NEAR(clip->max.x, c.clip.max.x, 1e-3f);
+        EXPECT_NEAR(clip->max.y, c.clip.max.y, 1e-3f);
+        // The layout's own clip stays where the panel rests.
+        EXPECT_EQ(app.computed(bottom).layout.clip, resting_clip);
+    }
+}
+
 TEST(UiPlugin, ThePointerOnAButtonsLabelIsOnTheButton) {
     UiApp app;
     eng::World& w = app.world();

@@ -261,6 +261,7 @@ void render_frame(World& w) {
             w.write_message(AppExit::error(1));
             return;
         }
+        w.insert_resource(RendererInfo{st.renderer->gl_renderer(), st.renderer->software()});
     }
     if (st.needs_full_upload) {
         st.needs_full_upload = false;

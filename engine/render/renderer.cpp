@@ -494,6 +494,7 @@ struct Renderer::Impl {
     GLuint shadow_tex = 0, shadow_fbo = 0;
     bool reversed_z = false;
     bool software = false;      // the GL rasterises on the CPU
+    std::string gl_renderer;
     bool window_drawn = false;  // this frame
     bool draws = true;          // off: every call but the GPU's work (RenderOptions)
     std::uint32_t shadow_size = 0, shadow_layers = 0;
@@ -726,7 +727,8 @@ std::unique_ptr<Renderer> Renderer::create() {
     }
     d.reversed_z = epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control");
     const auto* gl_renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    d.software = software_rasterizer(gl_renderer ? gl_renderer : "");
+    d.gl_renderer = gl_renderer ? gl_renderer : "";
+    d.software = software_rasterizer(d.gl_renderer);
     if (d.software) log_info("Drawing on a software rasteriser ({}): textures without anisotropic filtering", gl_renderer);
     d.base_instance = epoxy_gl_version() >= 42 || epoxy_has_gl_extension("GL_ARB_base_instance");
     d.multi_draw = d.base_instance && (epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_ARB_multi_draw_indirect"));
@@ -1090,6 +1092,10 @@ glm::uvec2 Renderer::image_size(ImageId id) const {
 Renderer::Stats Renderer::last_frame_stats() const { return impl_->stats; }
 
 void Renderer::set_draws(bool on) { impl_->draws = on; }
+
+const std::string& Renderer::gl_renderer() const { return impl_->gl_renderer; }
+
+bool Renderer::software() const { return impl_->software; }
 
 void Renderer::Impl::resolve_items(const FrameData& frame) {
     const std::size_t n = frame.items.size();

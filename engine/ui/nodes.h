@@ -9,6 +9,7 @@
 #include <glm/mat3x3.hpp>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace eng::ui {
@@ -52,11 +53,19 @@ struct UiTransform {
     Val y = Zero;
     glm::vec2 scale{1.0f};
     float rotation = 0.0f;  // radians, clockwise on screen
+    // A move on the way to rest (an entrance sliding or popping in): the node is drawn where
+    // it passes but picked where it will rest, so a press lands on what the player aimed at.
+    bool transient = false;
 };
 
 // The node's centre-based transform to the screen, parents' transforms included.
 struct UiGlobalTransform {
     glm::mat3 matrix{1.0f};
+    // The same with transient transforms left out: where the pointer finds the node.
+    glm::mat3 resting{1.0f};
+    // Where the node may draw on screen: its clipping ancestors' boxes as they are drawn, so
+    // a panel that pops in larger does not cut off its own content; none when nothing clips.
+    std::optional<Rect> clip;
 
     glm::vec2 transform_point(glm::vec2 local_from_center) const {
         const glm::vec3 p = matrix * glm::vec3(local_from_center, 1.0f);

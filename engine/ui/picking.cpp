@@ -23,8 +23,9 @@ std::vector<Entity> pick_nodes(World& w, glm::vec2 point) {
             const NodeLayout& l = n.layout;
             if (!l.displayed || !shown(w, e) || l.size.x <= 0.0f || l.size.y <= 0.0f) return;
             if (l.clip && !l.clip->contains(point)) return;
-            // Into the node's own frame, so rotated and scaled nodes pick as drawn.
-            const glm::vec3 local = glm::inverse(g.matrix) * glm::vec3(point, 1.0f);
+            // Into the node's own frame, so rotated and scaled nodes pick as drawn, and nodes on
+            // their way in pick where they will rest.
+            const glm::vec3 local = glm::inverse(g.resting) * glm::vec3(point, 1.0f);
             const glm::vec2 half = l.size * 0.5f;
             if (local.x < -half.x || local.x >= half.x || local.y < -half.y || local.y >= half.y) return;
             hits.push_back({n.stack_index, e});

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 extern const unsigned char quill_ui_font[];
 extern const std::size_t quill_ui_font_size;
@@ -328,18 +329,70 @@ bool place_text(World& w, Frame& f, NodeId id) {
     return true;
 }
 
+bool moves(const UiTransform* t) {
+    return t && (t->x != Zero || t->y != Zero || t->scale != glm::vec2(1.0f) || t->rotation != 0.0f);
+}
+
+// The screen bounds of a node's padding box as drawn by `m`, cut down to `clip` on the axes
+// the node clips.
+std::optional<Rect> drawn_child_clip(const Style& style, const NodeLayout& l, const glm::mat3& m,
+                                     const std::optional<Rect>& clip) {
+    const glm::vec2 half = l.size * 0.5f;
+    const glm::vec2 from = glm::vec2(l.border.left, l.border.top) - half;
+    const glm::vec2 to = half - glm::vec2(l.border.right, l.border.bottom);
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    glm::vec2 lo(inf), hi(-inf);
+    for (const glm::vec2 corner : {from, to, glm::vec2(from.x, to.y), glm::vec2(to.x, from.y)}) {
+        const glm::vec2 p = glm::vec2(m * glm::vec3(corner, 1.0f));
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+    Rect r = clip.value_or(Rect{glm::vec2(-inf), glm::vec2(inf)});
+    if (style.overflow.x != OverflowAxis::Visible) {
+        r.min.x = std::max(r.min.x, lo.x);
+        r.max.x = std::max(r.min.x, std::min(r.max.x, hi.x));
+    }
+    if (style.overflow.y != OverflowAxis::Visible) {
+        r.min.y = std::max(r.min.y, lo.y);
+        r.max.y = std::max(r.min.y, std::min(r.max.y, hi.y));
+    }
+    return r;
+}
+
+// What a node hands its children: the transforms above them and, once any of those moves
+// anything, the clip as drawn (until then the layout's clip is the drawn one).
+struct Placing {
+    glm::mat3 matrix{1.0f};
+    glm::mat3 resting{1.0f};
+    glm::vec2 center{0.0f};
+    bool moved = false;
+    std::optional<Rect> clip;
+};
+
 // Centre-based transforms, each relative to its parent's centre.
-void place(World& w, Frame& f, NodeId id, const glm::mat3& parent, glm::vec2 parent_center, float scale) {
+void place(World& w, Frame& f, NodeId id, const Placing& parent, float scale) {
     const Entity e = f.entities[id];
     const NodeLayout& l = f.tree.layout(id);
-    const glm::vec2 center = l.position + l.size * 0.5f;
-    const glm::mat3 m = parent * local_matrix(center - parent_center, w.get<UiTransform>(e), l.size, scale);
-    if (const UiGlobalTransform* g = w.get<UiGlobalTransform>(e)) {
-        if (g->matrix != m) w.get_mut<UiGlobalTransform>(e)->matrix = m;
-    } else {
-        w.insert(e, UiGlobalTransform{m});
+    const UiTransform* t = w.get<UiTransform>(e);
+    Placing here;
+    here.center = l.position + l.size * 0.5f;
+    const glm::vec2 offset = here.center - parent.center;
+    here.matrix = parent.matrix * local_matrix(offset, t, l.size, scale);
+    here.resting = parent.resting * local_matrix(offset, t && !t->transient ? t : nullptr, l.size, scale);
+    const std::optional<Rect> clip = parent.moved ? parent.clip : l.clip;
+    here.moved = parent.moved || moves(t);
+    if (here.moved) {
+        const Style& style = f.tree.style(id);
+        const bool clips = style.overflow.x != OverflowAxis::Visible || style.overflow.y != OverflowAxis::Visible;
+        here.clip = clips ? drawn_child_clip(style, l, here.matrix, clip) : clip;
     }
-    for (NodeId c : f.tree.children(id)) place(w, f, c, m, center, scale);
+    if (const UiGlobalTransform* g = w.get<UiGlobalTransform>(e)) {
+        if (g->matrix != here.matrix || g->resting != here.resting || g->clip != clip)
+            *w.get_mut<UiGlobalTransform>(e) = UiGlobalTransform{here.matrix, here.resting, clip};
+    } else {
+        w.insert(e, UiGlobalTransform{here.matrix, here.resting, clip});
+    }
+    for (NodeId c : f.tree.children(id)) place(w, f, c, here, scale);
 }
 
 void count_text_layouts(World& w, std::uint64_t n) {
@@ -395,7 +448,7 @@ void lay_out_all(World& w, Frame& f, glm::vec2 target, float scale, const std::s
     for (NodeId id = 0; id < f.entities.size(); ++id)
         if (place_text(w, f, id)) ++text_layouts;
     count_text_layouts(w, text_layouts);
-    for (NodeId r : f.roots) place(w, f, r, glm::mat3(1.0f), glm::vec2(0.0f), scale);
+    for (NodeId r : f.roots) place(w, f, r, Placing{}, scale);
 
     f.is_root.assign(f.entities.size(), 0);
     for (NodeId r : f.roots) f.is_root[r] = 1;
@@ -437,7 +490,7 @@ void lay_out_dirty(World& w, Frame& f, float scale, const std::shared_ptr<const 
             if (place_text(w, f, id)) ++text_layouts;
             for (NodeId c : f.tree.children(id)) f.visit.push_back(c);
         }
-        place(w, f, root, glm::mat3(1.0f), glm::vec2(0.0f), scale);
+        place(w, f, root, Placing{}, scale);
     }
     count_text_layouts(w, text_layouts);
 }

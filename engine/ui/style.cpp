@@ -110,14 +110,15 @@ std::vector<UiShape> collect_shapes(World& w) {
     for (const Entry& entry : nodes) {
         const Entity e = entry.e;
         const NodeLayout& l = w.get<ComputedNode>(e)->layout;
-        const glm::mat3& m = w.get<UiGlobalTransform>(e)->matrix;
+        const UiGlobalTransform& global = *w.get<UiGlobalTransform>(e);
+        const glm::mat3& m = global.matrix;
         const glm::vec4 radii = corner_radii(w.get<BorderRadius>(e), l.size, ctx);
         UiShape base;
         base.entity = e;
         base.transform = m;
         base.size = l.size;
         base.radii = radii;
-        base.clip = l.clip;
+        base.clip = global.clip;
 
         if (const BoxShadow* bs = w.get<BoxShadow>(e)) {
             for (const ShadowStyle& sh : bs->shadows) {

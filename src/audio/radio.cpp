@@ -155,8 +155,8 @@ void tune_radio(std::optional<eng::Res<SfxBank>> bank, eng::Res<AudioSettings> s
 
 void show_now_playing(std::optional<eng::Res<SfxBank>> bank, eng::Res<AudioSettings> settings,
                       eng::Res<eng::RealTime> real, std::optional<eng::Res<common::UiFocus>> focus,
-                      eng::Local<NowPlayingState> state, eng::Query<eng::Entity, eng::With<RadioToast>> toasts,
-                      eng::Commands commands) {
+                      std::optional<eng::Res<hud::HudState>> hud, eng::Local<NowPlayingState> state,
+                      eng::Query<eng::Entity, eng::With<RadioToast>> toasts, eng::Commands commands) {
     if (!bank || (*bank)->station_songs.empty()) return;
     const std::size_t s = station_of(*settings);
     const double now = real->elapsed_secs_f64();
@@ -175,17 +175,24 @@ void show_now_playing(std::optional<eng::Res<SfxBank>> bank, eng::Res<AudioSetti
     if (s >= schedules.size() || !on) return;
 
     const std::size_t song = std::min(song_at(schedules[s], now - st.tune_in), RADIO_STATIONS[s].song_count - 1);
-    if (st.shown == song || (!st.shown && now - st.wait_from < kFirstSongAfter) || (focus && (*focus)->ui_open))
-        return;
+    // Not over a page or the big map: the song is named once the screen is the island's again.
+    const bool covered = (focus && (*focus)->ui_open) || (hud && (*hud)->map_open);
+    if (st.shown == song || (!st.shown && now - st.wait_from < kFirstSongAfter) || covered) return;
     st.shown = song;
     clear_cards(toasts, commands);
     spawn_now_playing_card(commands, RADIO_STATIONS[s].songs[song], RADIO_STATIONS[s].name);
 }
 
-void animate_radio_toasts(eng::Res<eng::RealTime> real,
+void animate_radio_toasts(eng::Res<eng::RealTime> real, std::optional<eng::Res<hud::HudState>> hud,
                           eng::Query<eng::Entity, RadioToast&, ui::UiTransform&> toasts, eng::Commands commands) {
     const float t = std::min(real->delta_secs(), 0.05f);
+    // The big map opened over the card: what it announced is old news when the map closes.
+    const bool map_open = hud && (*hud)->map_open;
     for (auto [e, toast, transform] : toasts) {
+        if (map_open) {
+            commands.entity(e).despawn();
+            continue;
+        }
         toast.age += t;
         transform.scale = glm::vec2(std::max(toast_scale(toast.age, toast.hold), kNoScale));
         if (toast.age > toast.hold + kGoneAfter) commands.entity(e).despawn();

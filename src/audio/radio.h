@@ -86,9 +86,9 @@ void tune_radio(std::optional<eng::Res<SfxBank>> bank, eng::Res<AudioSettings> s
                 eng::Query<eng::Entity, eng::With<RadioToast>> toasts, eng::Commands commands);
 void show_now_playing(std::optional<eng::Res<SfxBank>> bank, eng::Res<AudioSettings> settings,
                       eng::Res<eng::RealTime> real, std::optional<eng::Res<common::UiFocus>> focus,
-                      eng::Local<NowPlayingState> state, eng::Query<eng::Entity, eng::With<RadioToast>> toasts,
-                      eng::Commands commands);
-void animate_radio_toasts(eng::Res<eng::RealTime> real,
+                      std::optional<eng::Res<hud::HudState>> hud, eng::Local<NowPlayingState> state,
+                      eng::Query<eng::Entity, eng::With<RadioToast>> toasts, eng::Commands commands);
+void animate_radio_toasts(eng::Res<eng::RealTime> real, std::optional<eng::Res<hud::HudState>> hud,
                           eng::Query<eng::Entity, RadioToast&, eng::ui::UiTransform&> toasts, eng::Commands commands);
 
 }  // namespace audio

@@ -17,6 +17,11 @@ void add_shared_messages(eng::App& app) {
         .add_message<CarJacked>();
 }
 
+float play_step(const eng::RealTime& real, const eng::VirtualTime& game) {
+    if (game.delta <= eng::Duration::zero()) return 0.0f;
+    return std::clamp(real.delta_secs(), 0.0f, kMaxPlayStep);
+}
+
 void tick_lifetimes(eng::Res<eng::Time> time, eng::Query<eng::Entity, Lifetime&, eng::Mut<eng::Transform>> q,
                     eng::Commands commands) {
     const float dt = time->delta_secs();

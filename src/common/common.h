@@ -340,6 +340,13 @@ struct Water {};
 // `Shake` belongs to the camera rig, which registers it itself.
 void add_shared_messages(eng::App& app);
 
+// Seconds of play in this frame, on the wall clock: a slow machine caps each frame's game
+// time, and a minute of play must stay a minute. Nothing counts while the game clock stands
+// (the title, a menu, the map), and a stall longer than any playable frame (a suspended
+// machine, a dragged window) counts as `kMaxPlayStep`.
+inline constexpr float kMaxPlayStep = 2.0f;
+float play_step(const eng::RealTime& real, const eng::VirtualTime& game);
+
 void tick_lifetimes(eng::Res<eng::Time> time, eng::Query<eng::Entity, common::Lifetime&, eng::Mut<eng::Transform>> q,
                     eng::Commands commands);
 

@@ -67,13 +67,15 @@ std::string upper(std::string s) {
 // Pay for a float amount keeps its whole part (saturating; NaN pays nothing).
 std::int64_t whole(float v) { return eng::saturating_cast<std::int64_t>(v); }
 
-void tick_economy(eng::Res<eng::Time> time, eng::ResMut<Stats> stats, eng::ResMut<Buffs> buffs,
-                  eng::MessageWriter<Notify> notices, eng::MessageWriter<PlaySfx> sounds) {
+void tick_economy(eng::Res<eng::Time> time, eng::Res<eng::RealTime> real, eng::Res<eng::VirtualTime> clock,
+                  eng::ResMut<Stats> stats, eng::ResMut<Buffs> buffs, eng::MessageWriter<Notify> notices,
+                  eng::MessageWriter<PlaySfx> sounds) {
     const float dt = time->delta_secs();
     buffs->double_pay = std::max(0.0f, buffs->double_pay - dt);
     buffs->chaos_cooldown = std::max(0.0f, buffs->chaos_cooldown - dt);
     Stats& s = *stats;
-    s.playtime += dt;
+    // Hours played are the player's hours, however slowly the frames come.
+    s.playtime += common::play_step(*real, *clock);
     for (auto it = s.repeats.begin(); it != s.repeats.end();) {
         it->second -= dt / 20.0f;
         it = it->second <= 0.0f ? s.repeats.erase(it) : std::next(it);

@@ -161,7 +161,9 @@ void write_pfd_text(std::uint8_t kind, const Flight& f, std::string_view warning
             fmt::format_to(to, "{}", eng::round_to<std::int64_t>(f.speed_kmh));
             break;
         case 1:
-            fmt::format_to(to, "{} m", eng::round_to<std::int64_t>(f.altitude));
+            // Above the ground or the sea, as the vehicle panel's ALT: a world height of 71 m
+            // over a runway at 64 m read as a climb the player never made.
+            fmt::format_to(to, "{} m", eng::round_to<std::int64_t>(f.height_agl));
             break;
         case 2:
             fmt::format_to(to, "{} {:.1f} m/s", f.vertical_speed >= 0.0f ? "UP" : "DOWN", std::abs(f.vertical_speed));

@@ -26,10 +26,6 @@ constexpr Grade kGrades[] = {
     {"A CRASH WITH EXTRA STEPS", common::palette::kCoral, 0},
 };
 
-bool is_aircraft(vehicles::VehicleKind kind) {
-    return kind == vehicles::VehicleKind::WashingMachine || kind == vehicles::VehicleKind::PrivateJet;
-}
-
 void grade_landing(const worldgen::IslandLayout& layout, glm::vec3 p, std::string_view who, Flight& flight,
                    eng::MessageWriter<feedback::Stamp>& stamps, eng::MessageWriter<common::Notify>& notices,
                    eng::MessageWriter<economy::Earn>& earnings) {
@@ -111,7 +107,7 @@ void track_flight(eng::Res<eng::Time> time, eng::Res<worldgen::IslandLayout> lay
                   eng::ResMut<Flight> flight, eng::MessageWriter<feedback::Stamp> stamps,
                   eng::MessageWriter<common::Notify> notices, eng::MessageWriter<economy::Earn> earnings) {
     auto found = player->vehicle ? vehicles.get(*player->vehicle) : std::nullopt;
-    if (!found || !is_aircraft(std::get<0>(*found).kind)) {
+    if (!found || !vehicles::is_aircraft(std::get<0>(*found).kind)) {
         // Only change it when it differs: the flight is read every frame.
         if (flight.read().flying || flight.read().air_time != 0.0f) {
             flight->flying = false;

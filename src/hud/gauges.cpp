@@ -89,7 +89,7 @@ glm::vec4 remark_colour(const vehicles::Vehicle& v) {
 
 void update_vehicle_panel(eng::Res<eng::Time> time, std::optional<eng::Res<player::PlayerState>> player,
                           std::optional<eng::Res<worldgen::IslandLayout>> layout,
-                          eng::Query<const vehicles::Vehicle&, const eng::GlobalTransform&> vehicles,
+                          eng::Query<const vehicles::Vehicle&, const eng::GlobalTransform&, const eng::LinearVelocity*> vehicles,
                           eng::Query<eng::Mut<eng::Visibility>, eng::With<VehiclePanel>> panels,
                           eng::Query<eng::Mut<ui::Text>, eng::With<VehName>> names,
                           eng::Query<eng::Mut<ui::Text>, eng::With<VehSpeed>, eng::Without<VehName>> speeds,
@@ -100,17 +100,21 @@ void update_vehicle_panel(eng::Res<eng::Time> time, std::optional<eng::Res<playe
                           eng::Query<const VehBar&, eng::Mut<ui::Node>> bars) {
     const vehicles::Vehicle* ride = nullptr;
     glm::vec3 at{0.0f};
+    glm::vec3 velocity{0.0f};
     if (player && (*player)->vehicle)
         if (auto found = vehicles.get(*(*player)->vehicle)) {
             ride = &std::get<0>(*found);
             at = std::get<1>(*found).translation();
+            if (const eng::LinearVelocity* v = std::get<2>(*found)) velocity = v->value;
         }
     for (eng::Mut<eng::Visibility> shown : panels)
         shown.write().mode = ride ? eng::Visibility::Inherited : eng::Visibility::Hidden;
     if (!ride) return;
     const vehicles::Vehicle& v = *ride;
 
-    const float kmh = std::abs(v.forward_speed) * 3.6f;
+    // An aircraft's speed is its speed through the air, as the flight display beside it reads
+    // it: the forward part alone drops the climb and any slip.
+    const float kmh = (vehicles::is_aircraft(v.kind) ? glm::length(velocity) : std::abs(v.forward_speed)) * 3.6f;
     const std::string speed = fmt::format("{}", eng::round_to<std::int64_t>(kmh));
     for (eng::Mut<ui::Text> t : speeds)
         if (t->text != speed) t.write().text = speed;

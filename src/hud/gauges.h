@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/app.h"
+#include "engine/physics.h"
 #include "engine/transform.h"
 #include "engine/ui.h"
 #include "hud/hud.h"
@@ -31,7 +32,7 @@ glm::vec4 remark_colour(const vehicles::Vehicle& v);
 
 void update_vehicle_panel(eng::Res<eng::Time> time, std::optional<eng::Res<player::PlayerState>> player,
                           std::optional<eng::Res<worldgen::IslandLayout>> layout,
-                          eng::Query<const vehicles::Vehicle&, const eng::GlobalTransform&> vehicles,
+                          eng::Query<const vehicles::Vehicle&, const eng::GlobalTransform&, const eng::LinearVelocity*> vehicles,
                           eng::Query<eng::Mut<eng::Visibility>, eng::With<VehiclePanel>> panels,
                           eng::Query<eng::Mut<eng::ui::Text>, eng::With<VehName>> names,
                           eng::Query<eng::Mut<eng::ui::Text>, eng::With<VehSpeed>, eng::Without<VehName>> speeds,

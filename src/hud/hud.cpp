@@ -14,7 +14,7 @@ void HudPlugin::build(eng::App& app) const {
     // The tree shows the pictures, so their resources must be in before it is spawned.
     app.add_systems(eng::OnEnter(common::AppState::Playing), eng::systems<build_region_maps, spawn_hud>().chain());
     app.add_systems(eng::Update, eng::systems<read_notices, update_top_left, rise_popups, show_notices, update_combo,
-                                              update_compass, update_hotbar, drop_swim_hint>()
+                                              update_compass, update_hotbar, drop_swim_hint, leave_popups_behind>()
                                      .run_if(eng::in_state(common::AppState::Playing)));
     app.add_systems(eng::Update, eng::systems<track_map_region, update_map_tip, place_map_legend, show_legend_rows>().run_if(
                                      eng::in_state(common::AppState::Playing)));

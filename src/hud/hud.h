@@ -273,6 +273,8 @@ std::vector<std::optional<glm::vec2>> place_town_labels(std::span<const worldgen
 
 // Where the n-th popup of the run stands across the popup layer, in percent (47 … 53).
 float popup_left(std::uint32_t count);
+// How fast a popup rises, in percent of the layer a second.
+inline constexpr float kPopupRise = 6.0f;
 
 // The one reader of `Notify`: banner, log and warning go into HudState, popups are
 // spawned under the popup layer. Without exactly one layer nothing is read this frame.

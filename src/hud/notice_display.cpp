@@ -14,7 +14,6 @@ namespace ui = eng::ui;
 constexpr glm::vec3 kLogColour{0.92f, 0.92f, 0.96f};
 constexpr float kShadowAlpha = 0.55f;  // of the text's, so a faded line leaves no smudge
 constexpr float kPopupLife = 2.4f;
-constexpr float kPopupRise = 6.0f;     // percent of the layer a second
 constexpr float kPopupFadeIn = 0.1f;
 constexpr float kPopupFadeOut = 0.6f;
 
@@ -121,6 +120,24 @@ void rise_popups(eng::Res<eng::Time> time,
         if (node->top != top) node.write().top = top;
         colour.color.a = popup_alpha(popup.age);
         fade_shadow(shadow, colour.color.a);
+    });
+}
+
+void leave_popups_behind(std::optional<eng::Res<player::PlayerState>> player,
+                         eng::Query<const eng::GlobalTransform&> places, eng::Local<std::optional<glm::vec3>> last,
+                         eng::Query<eng::Entity, const Popup&> popups, eng::Commands commands) {
+    std::optional<glm::vec3> now;
+    if (player) {
+        const std::optional<eng::Entity> who = (*player)->vehicle ? (*player)->vehicle : (*player)->body;
+        if (who)
+            if (const eng::GlobalTransform* g = places.get(*who)) now = g->translation();
+    }
+    const bool jumped = now && *last && glm::length(*now - **last) > kLeftBehind;
+    if (now) *last = now;
+    if (!jumped) return;
+    // Those of this frame already speak of where the player is now.
+    popups.each([&](eng::Entity e, const Popup& p) {
+        if (p.age > 0.0f) commands.entity(e).despawn();
     });
 }
 

@@ -1,5 +1,6 @@
 // The notice reader: every Notify lands in one of four places.
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,7 @@ namespace ui = eng::ui;
 
 constexpr float kPopupSize = 19.0f;
 constexpr float kRepeatWindow = 1.2f;  // the same popup again this soon does not stack
-constexpr float kStackWindow = 0.6f;   // popups younger than this push a new one down
+constexpr float kSlotSlack = 1e-3f;    // percent: a popup a whole line away does not touch the slot
 constexpr float kNoticeStep = 3.6f;     // percent
 constexpr float kFirstTop = 60.0f;     // percent
 constexpr std::size_t kMostPopups = 4;
@@ -50,14 +51,27 @@ void read_notices(eng::MessageReader<common::Notify> notices, eng::ResMut<HudSta
         float age;
         const std::string* text;
         bool removed;
+        float top;  // where it stands now, percent
     };
     std::vector<Existing> existing;
-    popups.each([&](eng::Entity e, const Popup& p, const ui::Text& t) { existing.push_back({e, p.age, &t.text, false}); });
+    popups.each([&](eng::Entity e, const Popup& p, const ui::Text& t) {
+        existing.push_back({e, p.age, &t.text, false, p.start_top - kPopupRise * p.age});
+    });
     std::size_t n = existing.size();
-    const auto young = std::size_t(std::count_if(existing.begin(), existing.end(),
-                                                 [](const Existing& p) { return p.age < kStackWindow; }));
     std::vector<const std::string*> popped;
-    std::size_t spawned = 0;
+    std::vector<float> spawned_tops;
+    // The first line down from the top spot that no popup on screen stands on: one pushed down
+    // earlier rises through the top spot a while later, and must not be written over there.
+    const auto free_top = [&] {
+        for (std::size_t slot = 0;; ++slot) {
+            const float top = kFirstTop + float(slot) * kNoticeStep;
+            const auto near = [&](float other) { return std::abs(other - top) < kNoticeStep - kSlotSlack; };
+            const bool taken =
+                std::any_of(existing.begin(), existing.end(), [&](const Existing& p) { return !p.removed && near(p.top); }) ||
+                std::any_of(spawned_tops.begin(), spawned_tops.end(), near);
+            if (!taken) return top;
+        }
+    };
 
     HudState& hud = *state;
     for (const common::Notify& notice : notices.read()) {
@@ -87,9 +101,9 @@ void read_notices(eng::MessageReader<common::Notify> notices, eng::ResMut<HudSta
                     }
                 }
                 hud.popup_count += 1u;
-                spawn_popup(commands, *layer, text, popup_left(hud.popup_count),
-                            float(young + spawned) * kNoticeStep + kFirstTop);
-                ++spawned;
+                const float top = free_top();
+                spawn_popup(commands, *layer, text, popup_left(hud.popup_count), top);
+                spawned_tops.push_back(top);
                 ++n;
                 break;
             }

@@ -55,6 +55,14 @@ void rise_popups(eng::Res<eng::Time> time,
                      popups,
                  eng::Commands commands);
 
+// A jump across the island (a shift's start, a charter, I'M STUCK) leaves behind the popups of
+// where the player was: "OFF TO the hospital (66 m)" is wrong on a runway 720 m away. A move
+// of more than this in one frame is no drive: a frame brings at most 0.05 s of game time.
+inline constexpr float kLeftBehind = 50.0f;  // m
+void leave_popups_behind(std::optional<eng::Res<player::PlayerState>> player,
+                         eng::Query<const eng::GlobalTransform&> places, eng::Local<std::optional<glm::vec3>> last,
+                         eng::Query<eng::Entity, const Popup&> popups, eng::Commands commands);
+
 // ---- top left ----
 
 // How far `xp` has come from the start of `rank` towards the next, 0 … 1.

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -39,21 +38,24 @@ constexpr float kStartScale = 2.8f;
 constexpr float kThumpShake = 0.22f;
 constexpr common::Sfx kThumpSound = common::Sfx::Thud;
 constexpr int kStampLayer = 55;
+constexpr float kHiddenScale = 0.001f;
 constexpr float kTilt = -0.12217305f;  // −7 degrees
 
 void show_stamps(eng::MessageReader<Stamp> stamps, eng::Res<eng::RealTime> time,
-                 std::optional<eng::Res<common::UiFocus>> focus, eng::ResMut<StampQueue> queue,
-                 eng::Query<eng::Entity, StampUi&, ui::UiTransform&> shown,
+                 std::optional<eng::Res<common::UiFocus>> focus, std::optional<eng::Res<hud::HudState>> hud,
+                 eng::ResMut<StampQueue> queue, eng::Query<eng::Entity, StampUi&, ui::UiTransform&> shown,
                  std::optional<eng::MessageWriter<common::Shake>> shakes, eng::MessageWriter<common::PlaySfx> sounds,
                  eng::Commands commands) {
     for (const Stamp& s : stamps.read()) take_in(*queue, s);
 
+    // The big map fills the screen: a stamp runs on under it unseen, as under a menu page.
+    const bool map_open = hud && (*hud)->map_open;
     const float dt = std::min(time->delta_secs(), kMaxStep);
     bool on_screen = false;
     shown.each([&](eng::Entity e, StampUi& stamp, ui::UiTransform& transform) {
         on_screen = true;
         stamp.age += dt;
-        transform.scale = glm::vec2(stamp_scale(stamp.age));
+        transform.scale = glm::vec2(map_open ? kHiddenScale : stamp_scale(stamp.age));
         if (stamp.age >= kSlamEnd && !stamp.thumped) {
             stamp.thumped = true;
             if (shakes) shakes->write(common::Shake{kThumpShake});
@@ -62,8 +64,8 @@ void show_stamps(eng::MessageReader<Stamp> stamps, eng::Res<eng::RealTime> time,
         if (stamp.age > kGone) commands.entity(e).despawn();
     });
 
-    // A menu holds the queue back; the stamp already on screen finishes its run.
-    if (on_screen || (focus && (*focus)->ui_open) || queue.read().pending.empty()) return;
+    // A menu or the map holds the queue back; the stamp already on screen finishes its run.
+    if (on_screen || (focus && (*focus)->ui_open) || map_open || queue.read().pending.empty()) return;
     const Stamp next = std::move(queue->pending.front());
     queue->pending.pop_front();
     build_stamp_card(commands, next);
@@ -583,11 +585,8 @@ int combo_tier(std::uint32_t chain) {
 
 std::string air_record_text(float secs) { return fmt::format("NEW RECORD  {:.1f}s AIR", secs); }
 
-std::string top_speed_text(float kmh) {
-    std::array<char, 32> digits{};
-    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), kmh).ptr;
-    return "TOP SPEED  " + std::string(digits.data(), end) + " KM/H";
-}
+// Whole km/h, as the pause screen and the garage show speeds: a record is read at a glance.
+std::string top_speed_text(float kmh) { return fmt::format("TOP SPEED  {:.0f} KM/H", kmh); }
 
 LandingFx landing_fx(float air_secs) {
     const float t = air_secs;

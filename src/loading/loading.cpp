@@ -9,6 +9,7 @@
 #include "props/props.h"
 #include "save/save.h"
 #include "sky/sky.h"
+#include "engine/input.h"
 #include "engine/log.h"
 #include "engine/numeric.h"
 #include "engine/os.h"
@@ -172,10 +173,31 @@ void report_memory(eng::Local<bool> reported) {
                       use->peak >> 20);
 }
 
+// What the player pressed while the loading screen was up (the island is made in one long
+// frame, and the world is spawned in the next) comes in all at once when play begins: a
+// Space, an O and a P mashed in the wait would skip the title, open a page and take a photo
+// of it. Play takes over input from the frame after its first one, when the player has seen
+// it: until then every key, button and keyboard message is let go of unread.
+void hold_input_until_play(eng::Res<eng::State<common::AppState>> state, eng::Local<bool> handed_over,
+                           std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
+                           std::optional<eng::ResMut<eng::ButtonInput<eng::MouseButton>>> buttons,
+                           std::optional<eng::ResMut<eng::Messages<eng::KeyboardInput>>> typed,
+                           std::optional<eng::ResMut<eng::Messages<eng::MouseWheel>>> wheels,
+                           std::optional<eng::ResMut<eng::AccumulatedMouseScroll>> scrolled) {
+    if (*handed_over) return;
+    if (state->get() == common::AppState::Playing) *handed_over = true;
+    if (keys) (*keys)->reset_all();
+    if (buttons) (*buttons)->reset_all();
+    if (typed) (*typed)->clear();
+    if (wheels) (*wheels)->clear();
+    if (scrolled) (*scrolled)->delta = glm::vec2(0.0f);
+}
+
 }  // namespace
 
 void LoadingPlugin::build(eng::App& app) const {
     app.add_systems(eng::Startup, eng::systems<spawn_loading_screen>())
+        .add_systems(eng::PreUpdate, eng::systems<hold_input_until_play>().after(eng::InputSystems))
         .add_systems(eng::Update,
                      eng::systems<rotate_tips, loading_driver>().run_if(eng::in_state(common::AppState::Loading)))
         .add_systems(eng::OnEnter(common::AppState::Playing), eng::systems<despawn_loading_screen>())

@@ -81,10 +81,15 @@ void scroll_to(eng::Entity button, const ui::ComputedNode& button_node, eng::Que
 
 }  // namespace
 
-void open_title(eng::ResMut<MenuState> state) {
+void open_title(eng::ResMut<MenuState> state, std::optional<eng::ResMut<common::UiFocus>> focus,
+                std::optional<eng::ResMut<eng::VirtualTime>> clock) {
     state->screen = MenuState::Title;
     state->from_title = false;
     state->rebuild = true;
+    // The title holds the screen and the clock from play's very first frame, as the page keys
+    // will from the next: the HUD is never seen under it.
+    if (focus) (*focus)->ui_open = true;
+    if (clock) (*clock)->pause();
 }
 
 void handle_hotkeys(eng::Res<eng::ButtonInput<KeyCode>> keys, eng::MessageReader<eng::KeyboardInput> typed,

@@ -28,7 +28,8 @@ inline constexpr eng::SystemSet MenuCursorSet{"MenuCursor"};
 struct ConsoleKey {};
 
 // Shows the title page; run as play begins.
-void open_title(eng::ResMut<MenuState> state);
+void open_title(eng::ResMut<MenuState> state, std::optional<eng::ResMut<common::UiFocus>> focus,
+                std::optional<eng::ResMut<eng::VirtualTime>> clock);
 
 // The single keys between pages, then the input focus and the game clock.
 void handle_hotkeys(eng::Res<eng::ButtonInput<eng::KeyCode>> keys, eng::MessageReader<eng::KeyboardInput> typed,

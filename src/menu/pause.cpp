@@ -56,6 +56,12 @@ std::string difficulty_name(std::uint8_t level) {
     return "DORVEL";
 }
 
+constexpr float kNumbersWidth = 560.0f;
+// Two commands side by side, each wide enough for "I'M STUCK (take me to a road)" on one line.
+constexpr float kColumnWidth = 600.0f;
+constexpr float kCommandGap = 8.0f;
+constexpr float kCommandWidth = (kColumnWidth - kCommandGap) / 2.0f;
+
 ui_kit::Anim slide(float x, float y, bool changed, float delay) {
     const Entrance in = entrance(changed, delay, kSlide);
     return ui_kit::Anim{ui_kit::AnimKind::SlideIn, x, y, in.delay, in.elapsed, kSlide};
@@ -63,7 +69,7 @@ ui_kit::Anim slide(float x, float y, bool changed, float delay) {
 
 void build_left_column(eng::Commands& commands, eng::Entity panel, const PageInputs& page) {
     ui::Node col = flex(ui::FlexDirection::Column, 10.0f);
-    col.width = ui::Val::px(560.0f);
+    col.width = ui::Val::px(kColumnWidth);
     col.align_items = ui::AlignItems::Center;
     const eng::Entity left = commands.spawn(col, eng::ChildOf{panel}).id();
 
@@ -72,7 +78,7 @@ void build_left_column(eng::Commands& commands, eng::Entity panel, const PageInp
     spawn_text(commands, left, "Everything is fine. The world is waiting for you.", palette::kMuted);
     spawn_text(commands, left, fmt::format("v{}: {}", updates::kBuiltInVersion, kReleaseName), palette::kFaint);
 
-    const eng::Entity numbers = commands.spawn(wrapping_row(560.0f, 6.0f), eng::ChildOf{left}).id();
+    const eng::Entity numbers = commands.spawn(wrapping_row(kNumbersWidth, 6.0f), eng::ChildOf{left}).id();
     for (Chip& chip : pause_chips(page)) spawn_info_row(commands, numbers, chip.label, std::move(chip.value));
 
     ui::Node spacer;
@@ -91,14 +97,17 @@ void build_left_column(eng::Commands& commands, eng::Entity panel, const PageInp
     for (const auto& [label, kind] : kShortcuts)
         spawn_button(commands, shortcuts, std::string(label), pack({kind}), true, 200.0f);
 
+    // Two columns of commands: one column of eleven runs QUIT off the foot of the panel in the
+    // game's own 1600 x 900 window. They read along the rows, in the list's order.
+    const eng::Entity list = commands.spawn(wrapping_row(kColumnWidth, kCommandGap), eng::ChildOf{left}).id();
     std::size_t i = 0;
     for (Command& command : pause_commands(page)) {
         const eng::Entity holder =
             commands
                 .spawn(ui::Node{}, slide(0.0f, 36.0f, page.screen_changed, 0.1f + 0.045f * static_cast<float>(i++)),
-                       ui::UiTransform{}, eng::ChildOf{left})
+                       ui::UiTransform{}, eng::ChildOf{list})
                 .id();
-        spawn_button(commands, holder, std::move(command.label), pack({command.action}), true, 300.0f);
+        spawn_button(commands, holder, std::move(command.label), pack({command.action}), true, kCommandWidth);
     }
 
     if (!page.message.empty()) spawn_text(commands, left, page.message, palette::kMint);

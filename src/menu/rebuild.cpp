@@ -31,6 +31,10 @@ namespace {
 namespace ui = eng::ui;
 
 constexpr float kPanelPop = 0.45f;
+// A page covers the whole screen, so it draws over everything the HUD and the game's moments
+// put up (stamps, coins, cards, a photo's flash and polaroid: 55 to 91), under only the
+// loading screen.
+constexpr int kMenuLayer = 95;
 
 // The island shows through the title; every other page dims it.
 glm::vec4 root_background(MenuState::Screen screen) {
@@ -205,7 +209,8 @@ void rebuild_menu(eng::ResMut<MenuState> state, std::optional<eng::Res<economy::
                   std::optional<eng::Res<chatter::Overheard>> overheard,
                   std::optional<eng::Res<chatter::ChatterState>> chatter,
                   std::optional<eng::Res<zerorivazi::Profile>> profile,
-                  std::optional<eng::Res<stunts::StuntSites>> stunts) {
+                  std::optional<eng::Res<stunts::StuntSites>> stunts,
+                  std::optional<eng::Res<eng::RendererInfo>> renderer) {
     if (!state.read().rebuild) return;
     MenuState& menu = *state;
     menu.rebuild = false;
@@ -239,7 +244,9 @@ void rebuild_menu(eng::ResMut<MenuState> state, std::optional<eng::Res<economy::
     page.now = save::unix_now();
     page.world_name = save::current_world().display_name;
     page.difficulty = difficulty::level();
-    page.loaded_save = loaded.has_value();
+    // A world made on the worlds page and never played is a new game, not one to continue.
+    page.loaded_save = loaded && save::played_before((*loaded)->save);
+    page.software_renderer = renderer && (*renderer)->software;
     page.halloween = halloween::SEASON_ON.load(std::memory_order_relaxed);
     if (screen == MenuState::Title && settings) page.update = pending_update(**settings);
     if (studio) page.picture = (*studio)->image.id();
@@ -274,7 +281,8 @@ void rebuild_menu(eng::ResMut<MenuState> state, std::optional<eng::Res<economy::
     node.padding.bottom = ui::Val::px(10.0f);
     node.row_gap = ui::Val::px(10.0f);
     const eng::Entity root =
-        commands.spawn(MenuRoot{}, node, ui::BackgroundColor{root_background(screen)}, ui::GlobalZIndex{50}).id();
+        commands.spawn(MenuRoot{}, node, ui::BackgroundColor{root_background(screen)}, ui::GlobalZIndex{kMenuLayer})
+            .id();
     build_menu_frame(commands, root, page);
 }
 

@@ -94,6 +94,7 @@ struct PageInputs {
     const chatter::Overheard* overheard = nullptr;
     std::vector<chatter::Catchphrase> catchphrase_lines;  // every running gag there is
     const zerorivazi::Profile* profile = nullptr;  // the photo app's posts
+    bool software_renderer = false;  // the window is drawn on the CPU: the settings page says so
 };
 
 // Known issues found: bits 0 to 10 of the first features value.
@@ -157,7 +158,8 @@ void rebuild_menu(eng::ResMut<MenuState> state, std::optional<eng::Res<economy::
                   std::optional<eng::Res<chatter::Overheard>> overheard,
                   std::optional<eng::Res<chatter::ChatterState>> chatter,
                   std::optional<eng::Res<zerorivazi::Profile>> profile,
-                  std::optional<eng::Res<stunts::StuntSites>> stunts);
+                  std::optional<eng::Res<stunts::StuntSites>> stunts,
+                  std::optional<eng::Res<eng::RendererInfo>> renderer);
 
 // The car the pages show: the one driven, else the last one, while it still is a vehicle.
 std::optional<PlayersCar> players_car(const player::PlayerState& player,

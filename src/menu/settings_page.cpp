@@ -121,6 +121,10 @@ void build_settings_screen(eng::Commands& commands, eng::Entity column, const Pa
 
     spawn_page_heading(commands, panel, "SETTINGS", 32.0f, 22.0f);
     spawn_text(commands, panel, "Make it yours. These are saved with your game.", 12.0f, palette::kMuted);
+    if (page.software_renderer)
+        spawn_text(commands, panel,
+                   "This machine draws the game on a software renderer, which is slow: FAST suits it best.", 12.0f,
+                   palette::kCoral);
 
     // A page built without the game's settings (a bare test app) shows the defaults.
     const settings::Settings defaults;

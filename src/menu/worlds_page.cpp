@@ -47,7 +47,7 @@ void spawn_world_row(eng::Commands& commands, eng::Entity panel, const save::Sav
     lines.width = ui::Val::px(430.0f);
     const eng::Entity text = commands.spawn(lines, eng::ChildOf{row}).id();
     spawn_text(commands, text, world_title(slot), 16.0f, slot.is_current ? palette::kMint : palette::kNearWhite);
-    spawn_text(commands, text, world_details(slot, page.difficulty, page.now), 11.0f, palette::kFaint);
+    spawn_text(commands, text, world_details(slot, page.difficulty, page.now, page.stats), 11.0f, palette::kFaint);
 
     for (WorldButton& button : world_buttons(slot, index, page.armed_delete)) {
         const bool enabled = button.action.has_value();
@@ -86,10 +86,14 @@ std::string world_title(const save::SaveSlot& slot) {
     return fmt::format("{}{}", slot.display_name, slot.is_current ? "  (playing)" : "");
 }
 
-std::string world_details(const save::SaveSlot& slot, std::uint8_t current_difficulty, std::uint64_t now) {
+std::string world_details(const save::SaveSlot& slot, std::uint8_t current_difficulty, std::uint64_t now,
+                          const economy::Stats* playing) {
     const std::uint8_t level = slot.is_current ? current_difficulty : slot.difficulty;
+    const bool live = slot.is_current && playing;
+    const std::int64_t money = live ? playing->money : slot.money;
+    const float seconds = live ? playing->playtime : slot.play_time;
     return fmt::format("{}  |  seed {}  |  ${}  |  {:.1f} h played  |  {}", world_difficulty_name(level), slot.seed,
-                       format_thousands(slot.money), slot.play_time / 3600.0f, saved_text(now, slot.saved_at));
+                       format_thousands(money), seconds / 3600.0f, saved_text(now, slot.saved_at));
 }
 
 std::array<WorldButton, 2> world_buttons(const save::SaveSlot& slot, std::size_t index,

@@ -24,7 +24,10 @@ std::string saved_text(std::uint64_t now, std::uint64_t saved_at);
 // The row's two lines. The world being played shows the difficulty it has now, which the
 // settings may have changed since its file was written.
 std::string world_title(const save::SaveSlot& slot);
-std::string world_details(const save::SaveSlot& slot, std::uint8_t current_difficulty, std::uint64_t now);
+// The world being played counts its money and hours as they stand (`playing`), not as its
+// file last had them: before its first save the file has none.
+std::string world_details(const save::SaveSlot& slot, std::uint8_t current_difficulty, std::uint64_t now,
+                          const economy::Stats* playing = nullptr);
 
 struct WorldButton {
     std::string label;

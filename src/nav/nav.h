@@ -111,8 +111,12 @@ struct ChipView {
     bool hud_hidden = false;
     bool map_open = false;
     bool banner = false;
+    bool on_route = true;  // the vehicle is on the road the route follows
 };
 bool chip_shown(const Route& route, const ChipView& view);
+// Whether `at` is on the route's road: off it (a runway, a field, the sky) its turns are not the
+// player's to take.
+bool on_route(const Route& route, glm::vec3 at);
 
 struct NavPlugin {
     void build(eng::App& app) const;

@@ -50,12 +50,15 @@ void update_route(std::optional<eng::Res<RoadGraph>> graph, eng::Res<player::Pla
 
 void update_satnav_chip(eng::Res<eng::Time> time, eng::Res<Route> route, eng::Res<player::PlayerState> player,
                         eng::Res<common::UiFocus> focus, std::optional<eng::Res<hud::HudState>> hud_state,
-                        eng::Local<float> countdown, eng::Query<eng::Mut<ui::Node>, eng::With<DirChip>> chips,
+                        Globals globals, eng::Local<float> countdown,
+                        eng::Query<eng::Mut<ui::Node>, eng::With<DirChip>> chips,
                         eng::Query<eng::Mut<ui::Text>, eng::With<DirText>> texts) {
     *countdown -= time->delta_secs();
     if (*countdown > 0.0f) return;
     *countdown = kChipRefresh;
     ChipView view{player->vehicle.has_value(), focus->ui_open};
+    const std::optional<glm::vec3> at = tracked_position(*player, globals);
+    view.on_route = at && on_route(*route, *at);
     if (hud_state) {
         view.hud_hidden = (*hud_state)->hidden;
         view.map_open = (*hud_state)->map_open;

@@ -122,8 +122,12 @@ std::string chip_text(const Route& route) {
 }
 
 bool chip_shown(const Route& route, const ChipView& view) {
-    return view.driving && route.points.size() >= 2 && !view.focus && !view.hud_hidden && !view.map_open &&
-           !view.banner;
+    return view.driving && view.on_route && route.points.size() >= 2 && !view.focus && !view.hud_hidden &&
+           !view.map_open && !view.banner;
+}
+
+bool on_route(const Route& route, glm::vec3 at) {
+    return !route.points.empty() && glm::length(route.points.front() - at) <= kOnRoute;
 }
 
 }  // namespace nav

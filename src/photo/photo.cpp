@@ -123,7 +123,9 @@ void take_photo(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
     }
 }
 
-void animate_flash_and_polaroid(eng::Res<eng::Time> time,
+// On the wall clock, as the UI's animations: a menu that stops the game must not hold a
+// photo's flash over itself.
+void animate_flash_and_polaroid(eng::Res<eng::RealTime> time,
                                 eng::Query<eng::Entity, Flash&, ui::BackgroundColor&> flashes,
                                 eng::Query<eng::Entity, Polaroid&, ui::UiTransform&> polaroids,
                                 eng::Commands commands) {

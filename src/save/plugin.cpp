@@ -86,10 +86,13 @@ SaveOutcome save_now(const Sources& s) {
     return {true, {}};
 }
 
-void autosave(eng::Res<eng::Time> time, eng::Local<float> timer, eng::Res<worldgen::IslandLayout> world,
-              eng::Res<economy::Stats> stats, eng::Res<sky::TimeOfDay> clock, eng::Res<player::PlayerState> player,
-              eng::Res<terrain::TerrainEdits> edits, Transforms transforms, Structures structures, Felled felled, Placements placements, Works works) {
-    *timer += time->delta_secs();
+void autosave(eng::Res<eng::RealTime> real, eng::Res<eng::VirtualTime> game, eng::Local<float> timer,
+              eng::Res<worldgen::IslandLayout> world, eng::Res<economy::Stats> stats, eng::Res<sky::TimeOfDay> clock,
+              eng::Res<player::PlayerState> player, eng::Res<terrain::TerrainEdits> edits, Transforms transforms,
+              Structures structures, Felled felled, Placements placements, Works works) {
+    // A minute on the wall clock: a slow machine's frames each bring at most a twentieth of a
+    // second of game time, and a minute of that could be a quarter of an hour of play.
+    *timer += common::play_step(*real, *game);
     if (!(*timer > kAutosaveSecs)) return;
     // The excess is dropped, so saves stay a minute apart.
     *timer = 0.0f;
@@ -194,6 +197,8 @@ void welcome_back(std::optional<eng::ResMut<LoadedSave>> loaded, eng::Res<worldg
                 common::Notify{"Loaded your progress into a brand new world (different seed).", kWelcomeNotice});
         return;
     }
+    // Nothing to come back to in a world never played.
+    if (!played_before(save)) return;
     const bool sound = save.player && std::isfinite(save.player->x) && std::isfinite(save.player->y) &&
                        std::isfinite(save.player->z);
     if (sound) {

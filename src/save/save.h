@@ -192,6 +192,11 @@ struct SaveData {
     std::vector<Placed> placed;
 };
 
+// Whether this world was played: every save of a game in play keeps when it was written and
+// where the player stood, while one made on the worlds page holds only its seed, name,
+// difficulty and settings.
+inline bool played_before(const SaveData& save) { return save.saved_at != 0 || save.player.has_value(); }
+
 // The save read during loading, for the rest of the run; only present when one was read.
 struct LoadedSave {
     SaveData save;

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/log.h"
 #include "settings/systems.h"
 #include "trailer_mode/trailer_mode.h"
 
@@ -16,6 +17,7 @@ constexpr std::array<GraphicsLevel, 4> kLevels{{
     {"PRETTY", 1.0f, 4, 420.0f, 24.0f, 4096},
     {"GORGEOUS", 1.25f, 4, 560.0f, 26.0f, 4096},
 }};
+constexpr std::uint8_t kFast = 0;
 constexpr std::uint8_t kGorgeous = 3;
 // Filming: long shadows on a big map and far sight, whatever the player chose.
 constexpr GraphicsLevel kFilming{"PRETTY", 1.8f, 4, 650.0f, 28.0f, 8192};
@@ -94,6 +96,22 @@ TextBundle text_bundle(std::string text, float size, glm::vec4 colour) {
     font.bold = false;
     return {eng::ui::Text{std::move(text)}, font, eng::ui::TextColor{colour},
             eng::ui::TextShadow{glm::vec2(0.0f, 1.5f), glm::vec4(0.0f, 0.0f, 0.05f, 0.55f)}};
+}
+
+void suit_software_renderer(std::optional<eng::Res<eng::RendererInfo>> renderer, eng::ResMut<Settings> settings,
+                            eng::Res<SettingsFile> file, eng::Local<bool> done) {
+    if (*done || !renderer) return;
+    *done = true;
+    if (!(*renderer)->software) return;
+    // A level the player chose (the settings file's) stands; a first start is not left at a
+    // frame a second with every click it takes.
+    if (!file->loaded) {
+        settings->graphics = kFast;
+        eng::log_warn("[settings] {} is a software renderer, and slow: graphics start at FAST", (*renderer)->gl_renderer);
+    } else {
+        eng::log_warn("[settings] {} is a software renderer, and slow: FAST graphics suit it best",
+                      (*renderer)->gl_renderer);
+    }
 }
 
 void apply_graphics(eng::Res<Settings> settings, eng::Local<AppliedLevel> applied, eng::Commands commands,

@@ -76,9 +76,8 @@ bool readable(std::span<const std::string_view> tokens) {
     return true;
 }
 
-void warn_unreadable(std::string_view where) {
-    eng::log_warn("[settings] The settings in {} could not be read; every setting stays at its default", where);
-}
+// What becomes of the settings is told once it is known: a world's save may still bring its own.
+void warn_unreadable(std::string_view where) { eng::log_warn("[settings] The settings in {} could not be read", where); }
 
 }  // namespace
 
@@ -141,6 +140,7 @@ void load_settings(eng::ResMut<Settings> settings, eng::ResMut<audio::AudioSetti
     if (!text) return;
     if (!eng::unicode::is_valid_utf8(*text)) {
         warn_unreadable(path.string());
+        file->unreadable = true;
         return;
     }
     std::string_view rest = *text;
@@ -153,12 +153,16 @@ void load_settings(eng::ResMut<Settings> settings, eng::ResMut<audio::AudioSetti
         rest.remove_prefix(end + 1);
     }
     if (!line) {
-        if (!text->empty()) warn_unreadable(path.string());
+        if (!text->empty()) {
+            warn_unreadable(path.string());
+            file->unreadable = true;
+        }
         return;
     }
     std::vector<std::string_view> tokens = eng::unicode::split_white_space(line->substr(kKey.size()));
     if (!readable(tokens)) {
         warn_unreadable(path.string());
+        file->unreadable = true;
         return;
     }
     apply_values(tokens, *settings, *audio);
@@ -171,11 +175,18 @@ void save_settings(std::optional<eng::Res<eng::State<common::AppState>>> state, 
                    eng::ResMut<audio::AudioSettings> audio, eng::ResMut<SettingsFile> file,
                    std::optional<eng::Res<save::LoadedSave>> loaded, eng::Local<SaveSettingsState> done) {
     if (!state || (*state)->current != common::AppState::Playing) return;
-    if (!done->adopted && !file.read().loaded && loaded && (*loaded)->save.settings) {
-        const std::vector<std::string>& values = *(*loaded)->save.settings;
-        const std::vector<std::string_view> tokens(values.begin(), values.end());
-        if (readable(tokens)) apply_values(tokens, *settings, *audio);
-        else warn_unreadable("the save");
+    if (!done->adopted && !file.read().loaded) {
+        // No settings file to go by: the world's save is the next best, else the defaults.
+        const std::vector<std::string>* values = loaded && (*loaded)->save.settings ? &*(*loaded)->save.settings : nullptr;
+        const std::vector<std::string_view> tokens = values ? std::vector<std::string_view>(values->begin(), values->end())
+                                                            : std::vector<std::string_view>{};
+        if (values && readable(tokens)) {
+            apply_values(tokens, *settings, *audio);
+            eng::log_info("[settings] Settings from the world's save");
+        } else {
+            if (values) warn_unreadable("the save");
+            if (file.read().unreadable || values) eng::log_info("[settings] Every setting stays at its default");
+        }
         done->adopted = true;
     }
     const bool changed = settings.is_changed() || audio.is_changed();

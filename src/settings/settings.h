@@ -24,6 +24,7 @@ namespace settings {
 struct SettingsFile {
     std::string text;
     bool loaded = false;
+    bool unreadable = false;  // a file was there, but held nothing the game could read
 };
 
 // An entity's own visibility range, kept the first time graphics quality scales it.

@@ -27,6 +27,12 @@ void save_settings(std::optional<eng::Res<eng::State<common::AppState>>> state, 
                    eng::ResMut<audio::AudioSettings> audio, eng::ResMut<SettingsFile> file,
                    std::optional<eng::Res<save::LoadedSave>> loaded, eng::Local<SaveSettingsState> done);
 
+// Once the renderer is known: a software rasteriser draws this game at a frame a second or
+// so, so when no settings file chose a level the graphics start at FAST; either way the log
+// says once that it is slow.
+void suit_software_renderer(std::optional<eng::Res<eng::RendererInfo>> renderer, eng::ResMut<Settings> settings,
+                            eng::Res<SettingsFile> file, eng::Local<bool> done);
+
 struct AppliedLevel {
     bool applied = false;
     std::uint8_t level = 0;

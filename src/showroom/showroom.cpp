@@ -122,7 +122,7 @@ bool show_ride(const Ride& ride, Showroom& studio, eng::Commands& commands, eng:
                                 wardrobe::underglow_footprint(cache->model(ride.kind).body, spec), studio.model_root,
                                 studio_layers());
     studio.paint = std::pair{paint, base};
-    framing = frame_ride(spec.half_extents);
+    framing = frame_ride(glm::max(spec.half_extents, model_reach(*cache, ride.kind)));
     return true;
 }
 
@@ -183,7 +183,8 @@ std::optional<Showcase> wanted_subject(std::uint8_t screen, std::uint8_t selecte
                                        std::optional<vehicles::VehicleKind> players_car, const economy::Stats& choices) {
     switch (screen) {
         case kGarageScreen: return Ride{vehicles::kind_from_byte(selected_vehicle).value_or(VehicleKind::PickupTruck)};
-        case kWardrobeScreen: return Figure{wardrobe::player_look(choices)};
+        // The outfit the page dresses, not a shift's uniform over it.
+        case kWardrobeScreen: return Figure{wardrobe::own_look(choices)};
         case kPaintShopScreen:
             return Ride{players_car.value_or(VehicleKind::PickupTruck), true, choices.paint, choices.underglow};
         default: return std::nullopt;
@@ -210,6 +211,25 @@ Framing frame_ride(glm::vec3 half) {
     const float distance = std::max(glm::length(half), 1.0f) * 1.9f + 1.4f;
     return {{0.6183943f * distance, half.y + kStageY + 0.3191712f * distance, 0.7181353f * distance},
             {0.0f, 0.9f * half.y + kStageY, 0.0f}};
+}
+
+glm::vec3 model_reach(const vehicles::VehicleModelCache& cache, vehicles::VehicleKind kind) {
+    const auto& model = cache.model(kind);
+    glm::vec3 reach(0.0f);
+    const auto hold = [&](const meshgen::MeshBuilder& mesh) {
+        for (const glm::vec3& p : mesh.positions) reach = glm::max(reach, glm::abs(p));
+    };
+    hold(model.body);
+    hold(model.glass);
+    for (const auto& slot : model.slot_meshes) hold(slot.mesh);
+    for (const auto& part : model.parts) hold(part.mesh);
+    for (const auto& spinner : model.spinners) {
+        // A rotor or a propeller turns about its pivot: all of its disc is reached.
+        float radius = 0.0f;
+        for (const glm::vec3& p : spinner.mesh.positions) radius = std::max(radius, glm::length(p));
+        reach = glm::max(reach, glm::abs(spinner.pivot) + glm::vec3(radius));
+    }
+    return reach;
 }
 
 Framing frame_figure() { return {{0.9373050f, -898.5001f, -3.1243498f}, {0.0f, -899.02f, 0.0f}}; }

@@ -18,6 +18,10 @@
 #include "engine/render.h"
 #include "vehicle_catalogue/vehicle_catalogue.h"
 
+namespace vehicles {
+struct VehicleModelCache;
+}
+
 namespace showroom {
 
 // Only the studio's camera draws this layer, and everything of the studio is on it alone.
@@ -74,6 +78,10 @@ struct Framing {
 };
 // The camera on a vehicle of these half extents, and on the figure.
 Framing frame_ride(glm::vec3 half_extents);
+// The half size of the box about a vehicle's origin that holds all of its model (body, parts,
+// lamps, glass, rotors): a plane's wings reach far past its body's half extents, and a camera
+// placed by those alone stands inside the wing.
+glm::vec3 model_reach(const vehicles::VehicleModelCache& cache, vehicles::VehicleKind kind);
 Framing frame_figure();
 
 // The studio, built at start-up.

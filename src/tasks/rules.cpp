@@ -369,8 +369,11 @@ Offer random_task(const OfferContext& c) {
 }
 
 Offer offer_for(const OfferContext& c) {
-    if (c.n < kStarters && c.tasks_done < kStarters)
-        if (std::optional<Task> starter = starter_task(c.n)) return Offer{std::move(*starter), std::nullopt};
+    // The starters come in order; those had in earlier runs are not offered again.
+    const std::uint64_t starter = std::uint64_t{c.n} + c.done_before;
+    if (starter < kStarters && c.tasks_done < kStarters)
+        if (std::optional<Task> task = starter_task(static_cast<std::uint32_t>(starter)))
+            return Offer{std::move(*task), std::nullopt};
     return random_task(c);
 }
 

@@ -39,6 +39,7 @@ struct OfferContext {
     std::uint64_t rank = 0;
     std::uint32_t n = 0;           // the offer number
     std::uint32_t tasks_done = 0;  // completed ever, from the save
+    std::uint32_t done_before = 0;  // of those, completed in earlier runs
 };
 
 struct Offer {

@@ -110,9 +110,11 @@ void build_task_meshes(eng::Commands commands, std::optional<eng::ResMut<eng::As
                    (*meshes)->add(meshgen::finish_mesh(beam_model())), (*materials)->add(beam_material())});
 }
 
-void seed_tasks(eng::ResMut<Tasks> list, eng::Res<worldgen::IslandLayout> layout) {
+void seed_tasks(eng::ResMut<Tasks> list, eng::Res<worldgen::IslandLayout> layout,
+                std::optional<eng::Res<economy::Stats>> stats) {
     list->seed = layout->seed;
     list->offer_timer = kFirstOffer;
+    list->done_before = stats ? (*stats)->tasks : 0;
 }
 
 void read_task_events(eng::MessageReader<common::GameEvent> events, eng::ResMut<Tasks> list,
@@ -217,6 +219,7 @@ void offer_task(eng::Res<eng::Time> time, eng::ResMut<Tasks> list, eng::Res<econ
     c.rank = stats->rank;
     c.n = l.next_id++;
     c.tasks_done = stats->tasks;
+    c.done_before = l.done_before;
     Offer offer = offer_for(c);
     offer.task.id = c.n;
     if (offer.crate_at) offer.task.crate = spawn_crate(commands, looks ? &**looks : nullptr, *offer.crate_at);

@@ -32,7 +32,8 @@ eng::Entity spawn_crate(eng::Commands& commands, const TaskMeshes* looks, glm::v
 void build_task_meshes(eng::Commands commands, std::optional<eng::ResMut<eng::Assets<eng::Mesh>>> meshes,
                        std::optional<eng::ResMut<eng::Assets<eng::StandardMaterial>>> materials);
 
-void seed_tasks(eng::ResMut<Tasks> list, eng::Res<worldgen::IslandLayout> layout);
+void seed_tasks(eng::ResMut<Tasks> list, eng::Res<worldgen::IslandLayout> layout,
+                std::optional<eng::Res<economy::Stats>> stats);
 
 void read_task_events(eng::MessageReader<common::GameEvent> events, eng::ResMut<Tasks> list,
                       std::optional<eng::Res<player::PlayerState>> player);

@@ -76,6 +76,9 @@ struct Tasks {
     std::uint32_t next_id = 0;  // wraps; also counts the offers and posts made
     float offer_timer = 0.0f;   // s; may run negative
     std::uint64_t finished = 0;
+    // Tasks the save had completed when play began: the starters go in order, so that many
+    // of them were had in earlier runs and are not offered again.
+    std::uint32_t done_before = 0;
 };
 
 // The crate's and the beam's looks, made once at start-up.

@@ -91,6 +91,9 @@ void animate_ui(eng::Res<eng::RealTime> time, eng::Query<eng::Entity, Anim&, ui:
                 eng::Commands commands) {
     const float dt = frame_delta(*time, 0.05f);
     nodes.each([&](eng::Entity e, Anim& anim, ui::UiTransform& tf) {
+        // An entrance is drawn on its way but pressed where it will rest.
+        const bool entrance = anim.kind == AnimKind::PopIn || anim.kind == AnimKind::SlideIn;
+        if (entrance) tf.transient = true;
         if (anim.delay > 0.0f) {
             anim.delay -= dt;
             // Keep the node out of sight until its animation starts.
@@ -139,6 +142,7 @@ void animate_ui(eng::Res<eng::RealTime> time, eng::Query<eng::Entity, Anim&, ui:
             tf.scale = glm::vec2(1.0f);
             tf.x = ui::Val::px(0.0f);
             tf.y = ui::Val::px(0.0f);
+            tf.transient = false;
             commands.entity(e).remove<Anim>();
         }
     });

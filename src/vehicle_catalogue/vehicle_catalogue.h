@@ -54,6 +54,9 @@ inline constexpr std::size_t kKindCount = 29;
 
 constexpr bool known_kind(VehicleKind k) { return eng::code_of(k) < kKindCount; }
 
+// The kinds flown as aircraft, under the flight display.
+constexpr bool is_aircraft(VehicleKind k) { return k == VehicleKind::WashingMachine || k == VehicleKind::PrivateJet; }
+
 // Every kind, in code order.
 inline constexpr std::array<VehicleKind, kKindCount> all_kinds = [] {
     std::array<VehicleKind, kKindCount> kinds{};

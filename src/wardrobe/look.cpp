@@ -34,17 +34,21 @@ std::optional<Uniform> stored_uniform() {
 
 }  // namespace
 
-characters::Look player_look(const economy::Stats& stats) {
+characters::Look own_look(const economy::Stats& stats) {
     const HatRow& hat = hat_row(stats.hat);
-    characters::Look look{.skin = stats.skin,
-                          .shirt = stats.shirt,
-                          .trousers = stats.trousers,
-                          .hat_colour = hat.colour,
-                          .glasses = stats.glasses,
-                          .face_piece = stats.face,
-                          .back_piece = stats.back,
-                          .hat = hat.style,
-                          .vest = stats.hi_vis != 0};
+    return characters::Look{.skin = stats.skin,
+                            .shirt = stats.shirt,
+                            .trousers = stats.trousers,
+                            .hat_colour = hat.colour,
+                            .glasses = stats.glasses,
+                            .face_piece = stats.face,
+                            .back_piece = stats.back,
+                            .hat = hat.style,
+                            .vest = stats.hi_vis != 0};
+}
+
+characters::Look player_look(const economy::Stats& stats) {
+    characters::Look look = own_look(stats);
     if (const std::optional<Uniform> u = stored_uniform()) {
         look.shirt = u->shirt;
         look.trousers = u->trousers;

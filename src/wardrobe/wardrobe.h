@@ -211,6 +211,9 @@ struct LookDirty {
 
 // The look the wardrobe's choices give, with a stored uniform laid over them.
 characters::Look player_look(const economy::Stats& stats);
+// The player's own outfit, as the wardrobe's choices make it, without a shift's uniform over it:
+// what the wardrobe's preview shows, so that every pick on its page shows there.
+characters::Look own_look(const economy::Stats& stats);
 // Replaces the stored uniform (none clears it); any thread may call it.
 void store_player_look(std::optional<Uniform> uniform);
 

@@ -36,6 +36,7 @@
 #include "player/player.h"
 #include "props/props.h"
 #include "save/save.h"
+#include "settings_values/settings_values.h"
 #include "tasks/tasks.h"
 #include "support/gl.h"
 #include "vehicles/spawn.h"
@@ -121,6 +122,12 @@ Game::Game(const entry::Options& options, float frame_secs)
     entry::build_game(app, options);
     const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     while (!playing() && std::chrono::steady_clock::now() < until) app.update();
+    // A software GL starts a game without a settings file at FAST; the suites' pictures and
+    // sight lines are those of the default level, applied here before the shadows are shrunk.
+    if (auto* chosen = app.world().resource_mut<settings::Settings>(); chosen && chosen->graphics != 1) {
+        chosen->graphics = 1;
+        app.update();
+    }
     software_shadows(app);
     // A software GL takes far longer to rasterise a frame than the game takes to step it, and
     // only pictures are looked at: the frames between them go through every system and the
