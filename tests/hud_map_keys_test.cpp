@@ -215,6 +215,33 @@ TEST(HudMinimap, RouteDotsRunAlongTheRouteInTheWaypointsColour) {
     EXPECT_TRUE(app.shown_dots().empty());
 }
 
+TEST(HudMinimap, TheOpenMapStacksOverSpeechBubblesAndClosedSitsUnderThem) {
+    MinimapApp app;
+    test::add_ui_on_target(app, {1600.0f, 900.0f});
+    app.add_systems(eng::Update, eng::systems<hud::lift_open_map>());
+    // A root spawned after the HUD, as the speech bubbles' layer is.
+    const eng::Entity bubbles = app.world().spawn(ui::Node{});
+    const eng::Entity bubble = app.world().spawn(ui::Node{}, eng::ChildOf{bubbles});
+    eng::Entity frame{};
+    app.world().query<eng::Entity, eng::With<hud::MinimapFrame>>().each([&](eng::Entity e) { frame = e; });
+    const auto stack = [&](eng::Entity e) { return app.world().get<ui::ComputedNode>(e)->stack_index; };
+    const auto pin = [&] {
+        eng::Entity found{};
+        app.world().query<eng::Entity, eng::With<hud::MapPlayer>>().each([&](eng::Entity e) { found = e; });
+        return found;
+    }();
+
+    app.frames(2);
+    EXPECT_LT(stack(frame), stack(bubble)) << "closed, a bubble may stand over the corner's map";
+    app.world().resource_mut<hud::HudState>()->map_open = true;
+    app.frames(2);
+    EXPECT_GT(stack(frame), stack(bubble)) << "open, the map is a page";
+    EXPECT_GT(stack(pin), stack(frame)) << "the player's arrow stays on the map";
+    app.world().resource_mut<hud::HudState>()->map_open = false;
+    app.frames(2);
+    EXPECT_LT(stack(frame), stack(bubble));
+}
+
 TEST(HudMinimap, PinsShowTheFirstFourOpenTasksThatHaveAPlace) {
     MinimapApp app;
     app.frames(1);  // no list: no pins

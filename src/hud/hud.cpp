@@ -18,7 +18,7 @@ void HudPlugin::build(eng::App& app) const {
                                      .run_if(eng::in_state(common::AppState::Playing)));
     app.add_systems(eng::Update, eng::systems<track_map_region, update_map_tip, place_map_legend, show_legend_rows>().run_if(
                                      eng::in_state(common::AppState::Playing)));
-    app.add_systems(eng::Update, eng::systems<toggle_hud_keys, update_minimap, update_map_controls>().run_if(
+    app.add_systems(eng::Update, eng::systems<toggle_hud_keys, update_minimap, update_map_controls, lift_open_map>().run_if(
                                      eng::in_state(common::AppState::Playing)));
     app.add_systems(eng::Update, eng::systems<update_dock, pin_task_guide, update_task_list, place_markers,
                                               update_vehicle_panel>().run_if(

@@ -91,6 +91,13 @@ void update_minimap(
     eng::Query<eng::ui::UiTransform&, eng::With<MapPlayer>> turns,
     eng::Query<eng::Mut<eng::ui::BackgroundColor>, eng::With<RouteDot>> dot_colours);
 
+// Open, the map stacks over the island's own labels (speech bubbles, the water's tint) as a
+// page does; its pins and its hint keep their places above it. Closed, it is the HUD's again.
+inline constexpr int kOpenMapLayer = 3;
+void lift_open_map(eng::Res<HudState> state,
+                   eng::Query<eng::Entity, const eng::ui::GlobalZIndex*, eng::With<MinimapFrame>> frames,
+                   eng::Commands commands);
+
 // ---- the mouse on the open map ----
 
 // What the map remembers of a press between frames.

@@ -94,6 +94,14 @@ float player_heading(const eng::Transform* vehicle, const eng::Transform* camera
     return std::atan2(z.x, z.z);
 }
 
+void lift_open_map(eng::Res<HudState> state, eng::Query<eng::Entity, const ui::GlobalZIndex*, eng::With<MinimapFrame>> frames,
+                   eng::Commands commands) {
+    frames.each([&](eng::Entity e, const ui::GlobalZIndex* z) {
+        if (state->map_open && !z) commands.entity(e).insert(ui::GlobalZIndex{kOpenMapLayer});
+        if (!state->map_open && z) commands.entity(e).remove<ui::GlobalZIndex>();
+    });
+}
+
 void update_minimap(
     eng::ResMut<HudState> state, std::optional<eng::Res<player::PlayerState>> player,
     std::optional<eng::Res<tasks::Tasks>> tasks, std::optional<eng::Res<nav::Route>> route,
