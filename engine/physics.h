@@ -224,6 +224,7 @@ struct ShapeHit {
     float distance = 0.0f;
     glm::vec3 point{0.0f};
     glm::vec3 normal{0.0f};  // on the hit collider, facing the cast shape
+    float fraction = 0.0f;   // of the motion a shape cast travelled before the hit
 };
 
 // One contact point of a step, counted once however many substeps it lasted.
@@ -368,6 +369,13 @@ public:
                                     const QueryFilter& filter = {}, bool solid = true) const;
     std::optional<ShapeHit> sphere_cast(float radius, glm::vec3 origin, glm::vec3 direction, float max_distance,
                                         const QueryFilter& filter = {}) const;
+    // The first collider met by a convex `collider` (cuboid, sphere, capsule, cylinder, cone or
+    // hull, scaled by the pose's scale) swept from `pose` along `motion` without turning: its
+    // distance and the fraction of the motion travelled, where it touched and its normal. A
+    // shape that starts touching or inside a surface hits it at 0 unless it moves away from it.
+    // None for a miss, a concave or compound collider, or input that is not finite.
+    std::optional<ShapeHit> shape_cast(const Collider& collider, const Transform& pose, glm::vec3 motion,
+                                       const QueryFilter& filter = {}) const;
     // The entities whose colliders intersect the shape (full sizes, as in Collider).
     std::vector<Entity> overlap_box(glm::vec3 size, glm::vec3 position, glm::quat rotation,
                                         const QueryFilter& filter = {}) const;

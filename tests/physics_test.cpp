@@ -1337,3 +1337,123 @@ TEST(Physics, RayBatchesAnswerAsSeparateRays) {
         }
     }
 }
+
+namespace {
+
+// The walkers' capsule: 0.33 m round, 1 m between the caps, its centre 0.83 m above its feet.
+constexpr float kWalkerRadius = 0.33f;
+constexpr float kWalkerSegment = 1.0f;
+constexpr float kWalkerCentre = 0.83f;
+
+eng::Transform at(glm::vec3 p, glm::quat q = glm::quat(1, 0, 0, 0)) { return eng::Transform{p, q, glm::vec3(1.0f)}; }
+
+TEST(Physics, ShapeCastStopsAConvexShapeAtTheFirstBoxItMeets) {
+    PhysicsWorld w;
+    BodyDesc near_box = body(RigidBody::Static, Collider::cuboid(1, 1, 1), {0, 0, 3});
+    near_box.layers = {2, 0xFFFFFFFFu};
+    w.add_body(E(1), near_box);
+    w.add_body(E(2), body(RigidBody::Static, Collider::cuboid(1, 1, 1), {0, 0, 6}));
+    ground(w);
+    const Collider capsule = Collider::capsule(kWalkerRadius, kWalkerSegment);
+    const glm::quat lying = glm::angleAxis(0.5f * std::numbers::pi_v<float>, glm::vec3(0, 0, 1));
+    struct Case {
+        const char* what;
+        Collider shape;
+        eng::Transform pose;
+        glm::vec3 motion;
+        eng::QueryFilter filter;
+        Entity hit;
+        float distance;
+        glm::vec3 normal;
+    };
+    const Case cases[] = {
+        {"the nearer box", capsule, at({0, 0.2f, 0}), {0, 0, 10}, {}, E(1), 2.5f - kWalkerRadius, {0, 0, -1}},
+        {"masked past it", capsule, at({0, 0.2f, 0}), {0, 0, 10}, {~2u, {}}, E(2), 5.5f - kWalkerRadius, {0, 0, -1}},
+        {"excluded past it", capsule, at({0, 0.2f, 0}), {0, 0, 10}, {0xFFFFFFFFu, {E(1)}}, E(2), 5.5f - kWalkerRadius,
+         {0, 0, -1}},
+        {"upright onto the ground", capsule, at({-5, 4, 0}), {0, -8, 0}, {}, E(1000), 4.0f - kWalkerCentre, {0, 1, 0}},
+        {"lying onto the ground", capsule, at({-5, 4, 0}, lying), {0, -8, 0}, {}, E(1000), 4.0f - kWalkerRadius,
+         {0, 1, 0}},
+        {"lying, its cap first", capsule, at({0, 0.4f, -8}, glm::angleAxis(0.5f * std::numbers::pi_v<float>,
+                                                                          glm::vec3(1, 0, 0))),
+         {0, 0, 10}, {}, E(1), 10.5f - kWalkerCentre, {0, 0, -1}},
+        {"a box scaled twice", Collider::cuboid(1, 1, 1), eng::Transform{{0, 1.2f, -3}, glm::quat(1, 0, 0, 0), glm::vec3(2)},
+         {0, 0, 10}, {}, E(1), 5.5f - 1.0f, {0, 0, -1}},
+        {"a sphere sideways", Collider::sphere(0.25f), at({-3, 0.3f, 6}), {6, 0, 0}, {}, E(2), 2.5f - 0.25f, {-1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const auto hit = w.shape_cast(c.shape, c.pose, c.motion, c.filter);
+        ASSERT_TRUE(hit) << c.what;
+        EXPECT_EQ(hit->entity, c.hit) << c.what;
+        EXPECT_EQ(hit->body, c.hit) << c.what;
+        EXPECT_NEAR(hit->distance, c.distance, 0.03f) << c.what;
+        EXPECT_NEAR(hit->fraction, hit->distance / glm::length(c.motion), 1e-4f) << c.what;
+        EXPECT_GT(glm::dot(hit->normal, c.normal), 0.99f) << c.what;
+        // The point lies on the hit surface, the shape's reach from its centre at the hit.
+        const glm::vec3 centre = c.pose.translation + c.motion * hit->fraction;
+        EXPECT_LT(glm::distance(hit->point, centre), 1.7f) << c.what;
+    }
+}
+
+TEST(Physics, ShapeCastMissesWhatItPassesAndRefusesWhatItCannotSweep) {
+    PhysicsWorld w;
+    w.add_body(E(1), body(RigidBody::Static, Collider::cuboid(1, 1, 1), {0, 0, 3}));
+    BodyDesc zone = body(RigidBody::Static, Collider::cuboid(4, 4, 4), {0, 0, -6});
+    zone.sensor = true;
+    w.add_body(E(2), zone);
+    const Collider capsule = Collider::capsule(kWalkerRadius, kWalkerSegment);
+    // Beside the box, short of it, away from it, through a sensor.
+    EXPECT_FALSE(w.shape_cast(capsule, at({0.9f, 0, 0}), {0, 0, 10}));
+    EXPECT_FALSE(w.shape_cast(capsule, at({0, 0, 0}), {0, 0, 2}));
+    EXPECT_FALSE(w.shape_cast(capsule, at({0, 0, 0}), {0, 0, -2}));
+    EXPECT_FALSE(w.shape_cast(capsule, at({0, 0, -1}), {0, 0, -10}));
+    EXPECT_TRUE(w.shape_cast(capsule, at({0.8f, 0, 0}), {0, 0, 10})) << "the cap grazes its corner";
+    // Shapes it cannot sweep, and motions that are none.
+    auto mesh = Collider::trimesh(std::vector<glm::vec3>{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, std::vector<std::uint32_t>{0, 1, 2});
+    ASSERT_TRUE(mesh);
+    EXPECT_FALSE(w.shape_cast(mesh.value(), at({0, 0, 0}), {0, 0, 10}));
+    EXPECT_FALSE(w.shape_cast(Collider::compound({{{0, 0, 0}, glm::quat(1, 0, 0, 0), capsule}}), at({0, 0, 0}), {0, 0, 10}));
+    EXPECT_FALSE(w.shape_cast(capsule, at({0, 0, 0}), {0, 0, 0}));
+    EXPECT_FALSE(w.shape_cast(capsule, at({0, 0, 0}), {0, 0, std::numeric_limits<float>::quiet_NaN()}));
+    EXPECT_FALSE(w.shape_cast(capsule, at({0, std::numeric_limits<float>::infinity(), 0}), {0, 0, 10}));
+}
+
+TEST(Physics, ShapeCastLandsOnHeightfieldsAndMeshesAndFallsThroughRemovedCells) {
+    PhysicsWorld w;
+    // Columns and rows 15 and 16 of the field (x, z in [-2, 2]) are removed.
+    std::vector<bool> removed(32 * 32, false);
+    for (int r = 15; r <= 16; ++r)
+        for (int c = 15; c <= 16; ++c) removed[r * 32 + c] = true;
+    auto field = Collider::heightfield(field_heights(), 33, 33, {64, 1, 64}, removed);
+    ASSERT_TRUE(field) << field.error();
+    w.add_body(E(1), body(RigidBody::Static, field.value(), {0, 0, 0}));
+    // A 4 × 4 m floor of two triangles, 40 m off to the side, 1 m up.
+    const std::vector<glm::vec3> v{{38, 1, -2}, {42, 1, -2}, {38, 1, 2}, {42, 1, 2}};
+    auto floor = Collider::trimesh(v, std::vector<std::uint32_t>{0, 2, 1, 1, 2, 3}, true);
+    ASSERT_TRUE(floor) << floor.error();
+    w.add_body(E(2), body(RigidBody::Static, floor.value(), {0, 0, 0}));
+    const Collider capsule = Collider::capsule(kWalkerRadius, kWalkerSegment);
+    struct Case {
+        glm::vec3 from;
+        std::optional<Entity> hit;
+        float ground;  // the height its feet stop at
+    };
+    for (const Case& c : {Case{{-10, 12, 5}, E(1), 2.0f}, Case{{29.5f, 20, 29.5f}, E(1), 9.0f},
+                          Case{{40, 12, 0}, E(2), 1.0f}, Case{{0, 12, 0}, std::nullopt, 0.0f}}) {
+        const auto hit = w.shape_cast(capsule, at(c.from), {0, -20, 0});
+        ASSERT_EQ(hit.has_value(), c.hit.has_value()) << c.from.x;
+        if (!hit) continue;
+        EXPECT_EQ(hit->entity, *c.hit);
+        EXPECT_NEAR(c.from.y - hit->distance - kWalkerCentre, c.ground, 0.03f) << c.from.x;
+        EXPECT_GT(hit->normal.y, 0.99f) << c.from.x;
+        EXPECT_NEAR(hit->point.y, c.ground, 0.03f) << c.from.x;
+    }
+    // Standing on the floor, it may walk off along it or step up; pushed down, the floor holds it.
+    const eng::Transform standing = at({40, 1 + kWalkerCentre, 0});
+    EXPECT_FALSE(w.shape_cast(capsule, standing, {0, 0.5f, 0}));
+    const auto pushed = w.shape_cast(capsule, standing, {0, -0.5f, 0});
+    ASSERT_TRUE(pushed);
+    EXPECT_NEAR(pushed->distance, 0.0f, 0.03f);
+}
+
+}  // namespace

@@ -1715,7 +1715,28 @@ std::optional<ShapeHit> PhysicsWorld::sphere_cast(float radius, glm::vec3 origin
     const Body* b = body_of(cb.m_hitCollisionObject);
     if (!b) return std::nullopt;
     return ShapeHit{b->entity_of(cb.part), b->owner, cb.m_closestHitFraction * len, to_glm(cb.m_hitPointWorld),
-                    glm::normalize(to_glm(cb.m_hitNormalWorld))};
+                    glm::normalize(to_glm(cb.m_hitNormalWorld)), cb.m_closestHitFraction};
+}
+
+std::optional<ShapeHit> PhysicsWorld::shape_cast(const Collider& collider, const Transform& pose, glm::vec3 motion,
+                                                 const QueryFilter& filter) const {
+    if (!finite(pose.translation) || !finite(pose.rotation) || !finite(pose.scale) || !finite(motion)) return std::nullopt;
+    const float len = glm::length(motion);
+    if (!(len > 1e-6f) || !(len <= kMaxQueryDistance)) return std::nullopt;
+    physics_detail::BoxShapeCache boxes;
+    physics_detail::ShapeInstance shape = physics_detail::instantiate(collider, pose.scale, boxes);
+    if (!shape.root || !shape.root->isConvex()) return std::nullopt;
+    const btQuaternion turn = to_bt(glm::normalize(pose.rotation));
+    const btVector3 from = to_bt(pose.translation), to = to_bt(pose.translation + motion);
+    FilteredClosestConvex cb(from, to, filter);
+    impl_->world.convexSweepTest(static_cast<const btConvexShape*>(shape.root), btTransform(turn, from),
+                                 btTransform(turn, to), cb);
+    if (!cb.hasHit()) return std::nullopt;
+    const Body* b = body_of(cb.m_hitCollisionObject);
+    if (!b) return std::nullopt;
+    const float fraction = cb.m_closestHitFraction;
+    return ShapeHit{b->entity_of(cb.part), b->owner, fraction * len, to_glm(cb.m_hitPointWorld),
+                    glm::normalize(to_glm(cb.m_hitNormalWorld)), fraction};
 }
 
 namespace {
