@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio/audio_settings.h"
+#include "daily/daily.h"
 #include "engine/ui.h"
 #include "halloween_flag/halloween_flag.h"
 #include "menu/rebuild.h"
@@ -157,6 +158,7 @@ TEST_F(MenuTitle, TheLettersWaveOneAfterAnother) {
 TEST_F(MenuTitle, TheChipsNameTheWorldAndTheStanding) {
     economy::Stats stats;
     stats.money = 1234567;
+    stats.daily.row = 1;
     menu::PageInputs page;
     page.stats = &stats;
     page.world_name = "The First Island";
@@ -167,7 +169,8 @@ TEST_F(MenuTitle, TheChipsNameTheWorldAndTheStanding) {
     const Want want[] = {{"World", "The First Island"},
                          {"Rank", economy::rank_title(stats.rank)},
                          {"Money", "$1,234,567"},
-                         {"Trophies", "0/197"}};
+                         {"Trophies", "0/197"},
+                         {"Today", "Fell 25 trees"}};
     const std::vector<menu::Chip> chips = menu::title_chips(page);
     ASSERT_EQ(chips.size(), std::size(want));
     for (std::size_t i = 0; i < chips.size(); ++i) {
@@ -181,6 +184,7 @@ TEST_F(MenuTitle, TheChipsNameTheWorldAndTheStanding) {
     TitleApp t([](eng::App& app) { app.world().resource_mut<economy::Stats>()->money = 1234567; });
     EXPECT_TRUE(t.shows("$1,234,567"));
     EXPECT_TRUE(t.shows("0/197"));
+    EXPECT_TRUE(t.shows(daily::challenge_text(t.app.world().resource<economy::Stats>()->daily)));
 }
 
 TEST(MenuHalloween, TheSeasonIsOctoberAndTheFirstOfNovember) {

@@ -5,6 +5,7 @@
 #include <numbers>
 #include <tuple>
 
+#include "daily/daily.h"
 #include "engine/render.h"
 #include "engine/ui.h"
 #include "menu/helpers.h"
@@ -187,6 +188,7 @@ std::vector<Chip> title_chips(const PageInputs& page) {
         {"Rank", economy::rank_title(s.rank)},
         {"Money", "$" + format_thousands(s.money)},
         {"Trophies", fmt::format("{}/197", page.trophies_earned)},
+        {"Today", daily::challenge_text(s.daily)},
     };
 }
 
