@@ -211,6 +211,7 @@ struct BuildApp {
         common::UiFocus focus;
         focus.mouse_look = true;
         app.insert_resource(focus);
+        app.add_message<menu::BuildHouseRequest>();
         app.add_systems(eng::Update, eng::systems<building::build_mode>());
     }
     building::BuildMode& mode() { return *app.world().resource_mut<building::BuildMode>(); }
@@ -253,6 +254,37 @@ TEST(BuildingModeApp, UInAVehicleOnlyTellsAndAMenuSwallowsUButNotDone) {
     EXPECT_FALSE(b.mode().active);
     EXPECT_EQ(b.notices().size(), before);
     EXPECT_EQ(b.ghosts(), 0u);
+}
+
+TEST(BuildingModeApp, TheMenusBuildAHouseStartsTheModeAsUDoesAndNeverStopsIt) {
+    BuildApp b;
+    const auto ask = [&] {
+        b.app.world().write_message(menu::BuildHouseRequest{});
+        b.app.update();
+    };
+    // In a vehicle: U's refusal, and nothing starts.
+    b.app.world().resource_mut<player::PlayerState>()->vehicle = b.app.world().spawn(eng::Transform{});
+    ask();
+    EXPECT_FALSE(b.mode().active);
+    EXPECT_EQ(b.notices(), (std::vector<std::string>{"GET OUT AND WALK: BUILDING IS HANDS-ON"}));
+    b.app.world().resource_mut<player::PlayerState>()->vehicle.reset();
+
+    // On foot, with the menu still closing this frame: the mode starts with its ghost.
+    b.app.world().resource_mut<common::UiFocus>()->ui_open = true;
+    ask();
+    EXPECT_TRUE(b.mode().active);
+    b.app.world().resource_mut<common::UiFocus>()->ui_open = false;
+    b.app.update();
+    EXPECT_EQ(b.ghosts(), 1u);
+
+    // Asked again while building, it stays on (U is the toggle); asked once, it acts once.
+    ask();
+    b.app.update();
+    EXPECT_TRUE(b.mode().active);
+    b.tap(eng::KeyCode::KeyU);
+    EXPECT_FALSE(b.mode().active);
+    b.app.update();
+    EXPECT_FALSE(b.mode().active) << "an old request does not start it again";
 }
 
 TEST(BuildingModeApp, AClickPaysStartsTheHouseAndTheGhostGoesNextFrame) {

@@ -59,6 +59,7 @@ struct Fixture {
     eng::Messages<wardrobe::WardrobeRequest> looks;
     eng::Messages<save::SwitchWorld> switches;
     eng::Messages<careers::JobRequest> jobs;
+    eng::Messages<menu::BuildHouseRequest> houses;
     std::optional<updates::UpdateOffer> offer;
     std::vector<std::string> pages;
     menu::ActionContext ctx{menu,
@@ -79,6 +80,7 @@ struct Fixture {
                             eng::MessageWriter<wardrobe::WardrobeRequest>(&looks),
                             eng::MessageWriter<save::SwitchWorld>(&switches),
                             eng::MessageWriter<careers::JobRequest>(&jobs),
+                            eng::MessageWriter<menu::BuildHouseRequest>(&houses),
                             [this](const settings::Settings&) { return offer; },
                             [this](std::string_view address) { pages.emplace_back(address); },
                             [this] { pages.emplace_back("download"); }};
@@ -392,6 +394,13 @@ TEST(MenuHandler, StuckWithNoRoadsOrNobodyDoesNothing) {
         EXPECT_EQ(f.menu.screen, MenuState::Pause);
         EXPECT_TRUE(sent(f.resets).empty());
     }
+}
+
+TEST(MenuHandler, BuildAHouseClosesTheMenuAndAsksForBuildMode) {
+    Fixture f;
+    f.press({K::BuildHouse, 0, 0});
+    EXPECT_EQ(f.menu.screen, MenuState::Closed);
+    EXPECT_EQ(sent(f.houses).size(), 1u);
 }
 
 TEST(MenuHandler, LeavingAsksForASave) {

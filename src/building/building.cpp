@@ -184,7 +184,7 @@ void spawn_builders(std::span<const glm::vec2> corners, glm::vec3 site, glm::qua
 }
 
 void BuildingPlugin::build(eng::App& app) const {
-    app.init_resource<BuildMode>().init_resource<BuiltHouses>();
+    app.init_resource<BuildMode>().init_resource<BuiltHouses>().add_message<menu::BuildHouseRequest>();
     app.add_systems(eng::OnEnter(common::AppState::Playing),
                     eng::systems<setup_build_mode, rebuild_saved_houses>().chain());
     app.add_systems(eng::Update, eng::systems<build_mode, press_build_buttons, advance_construction, update_build_panel,

@@ -82,14 +82,17 @@ void build_mode(eng::Commands commands, KeyInput keys, MouseInput mouse, Focus f
                 eng::ResMut<BuiltHouses> built, eng::ResMut<BuildMode> mode, eng::Local<OverlapScratch> scratch,
                 eng::Query<const eng::GlobalTransform&> bodies, Ghosts ghosts,
                 eng::MessageWriter<common::Notify> notices, eng::MessageWriter<feedback::Stamp> stamps,
-                eng::MessageWriter<common::PlaySfx> sounds) {
+                eng::MessageWriter<common::PlaySfx> sounds, eng::MessageReader<menu::BuildHouseRequest> asked) {
     BuildMode& m = *mode;
     const bool menu_open = focus && (*focus)->ui_open;
     const auto pressed = [&](eng::KeyCode k) { return keys && (*keys)->just_pressed(k); };
     const bool done = std::exchange(m.done_requested, false);
     player::PlayerState& player = *player_state;
+    // The menu's BUILD A HOUSE only ever starts the mode; U toggles it.
+    const bool start = !asked.is_empty() && !m.active;
+    asked.clear();
 
-    if (done || (pressed(eng::KeyCode::KeyU) && !menu_open)) {
+    if (done || start || (pressed(eng::KeyCode::KeyU) && !menu_open)) {
         if (m.active) {
             m.active = false;
         } else if (player.vehicle) {

@@ -50,7 +50,7 @@ void build_mode(eng::Commands commands, KeyInput keys, MouseInput mouse, Focus f
                 eng::ResMut<BuiltHouses> built, eng::ResMut<BuildMode> mode, eng::Local<OverlapScratch> scratch,
                 eng::Query<const eng::GlobalTransform&> bodies, Ghosts ghosts,
                 eng::MessageWriter<common::Notify> notices, eng::MessageWriter<feedback::Stamp> stamps,
-                eng::MessageWriter<common::PlaySfx> sounds);
+                eng::MessageWriter<common::PlaySfx> sounds, eng::MessageReader<menu::BuildHouseRequest> asked);
 
 void press_build_buttons(
     eng::ResMut<BuildMode> mode,

@@ -146,8 +146,10 @@ void handle_action(const MenuAction& action, ActionContext& ctx) {
     switch (action.kind) {
     case K::OpenWorlds: open_worlds(ctx); break;
     case K::OpenMap: open_map(ctx); break;
-    // House building comes with the building mode; until then the button only steps aside.
-    case K::BuildHouse: close(m); break;
+    case K::BuildHouse:
+        close(m);
+        ctx.houses.write(BuildHouseRequest{});
+        break;
 
     case K::SaveGame:
         ctx.saves.write(SaveRequest{});
@@ -211,7 +213,8 @@ void handle_menu_actions(
     eng::MessageWriter<common::PlaySfx> sounds, eng::MessageWriter<SaveRequest> saves,
     eng::MessageWriter<eng::AppExit> exits, eng::MessageWriter<vehicles::ResetVehicle> resets,
     eng::MessageWriter<wardrobe::WardrobeRequest> looks, eng::MessageWriter<save::SwitchWorld> switches,
-    eng::MessageWriter<careers::JobRequest> jobs, std::optional<eng::ResMut<economy::Stats>> stats,
+    eng::MessageWriter<careers::JobRequest> jobs, eng::MessageWriter<BuildHouseRequest> houses,
+    std::optional<eng::ResMut<economy::Stats>> stats,
     std::optional<eng::ResMut<industry::Industry>> works, eng::Query<eng::Mut<vehicles::Vehicle>> cars,
     eng::MessageWriter<delivery::OrderVehicle> orders, eng::MessageWriter<vehicles::RepairVehicle> repairs,
     eng::MessageWriter<economy::Earn> earnings, eng::MessageWriter<events::TriggerEvent> disasters,
@@ -248,6 +251,7 @@ void handle_menu_actions(
         looks,
         switches,
         jobs,
+        houses,
         pending_update,
         [](std::string_view address) { open_web_page(address); },
         open_update_page,

@@ -63,6 +63,7 @@ struct ActionContext {
     eng::MessageWriter<wardrobe::WardrobeRequest> looks;
     eng::MessageWriter<save::SwitchWorld> switches;
     eng::MessageWriter<careers::JobRequest> jobs;
+    eng::MessageWriter<BuildHouseRequest> houses;
 
     // The browser and the update check, which tests replace.
     std::function<std::optional<updates::UpdateOffer>(const settings::Settings&)> pending_update;
@@ -90,7 +91,8 @@ void handle_menu_actions(
     eng::MessageWriter<common::PlaySfx> sounds, eng::MessageWriter<SaveRequest> saves,
     eng::MessageWriter<eng::AppExit> exits, eng::MessageWriter<vehicles::ResetVehicle> resets,
     eng::MessageWriter<wardrobe::WardrobeRequest> looks, eng::MessageWriter<save::SwitchWorld> switches,
-    eng::MessageWriter<careers::JobRequest> jobs, std::optional<eng::ResMut<economy::Stats>> stats,
+    eng::MessageWriter<careers::JobRequest> jobs, eng::MessageWriter<BuildHouseRequest> houses,
+    std::optional<eng::ResMut<economy::Stats>> stats,
     std::optional<eng::ResMut<industry::Industry>> works, eng::Query<eng::Mut<vehicles::Vehicle>> cars,
     eng::MessageWriter<delivery::OrderVehicle> orders, eng::MessageWriter<vehicles::RepairVehicle> repairs,
     eng::MessageWriter<economy::Earn> earnings, eng::MessageWriter<events::TriggerEvent> disasters,

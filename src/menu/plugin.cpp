@@ -12,7 +12,7 @@ namespace menu {
 
 void MenuPlugin::build(eng::App& app) const {
     const auto playing = [] { return eng::in_state(common::AppState::Playing); };
-    app.init_resource<MenuState>().add_message<SaveRequest>();
+    app.init_resource<MenuState>().add_message<SaveRequest>().add_message<BuildHouseRequest>();
     // The backquote is read from what the keys type.
     app.add_message<eng::KeyboardInput>();
     // The careers answer job requests once they exist; the menu asks already.

@@ -163,6 +163,8 @@ struct MenuScroll {};
 
 // Asks for the current world to be written now; several in a frame ask for one save.
 struct SaveRequest {};
+// BUILD A HOUSE: build mode starts as U on foot starts it, refusals and all.
+struct BuildHouseRequest {};
 
 struct Version {
     std::uint32_t major = 0;
