@@ -1,6 +1,7 @@
-// One refresh of the info view: 120 vehicles counted, 96 dots placed on the map.
+// One refresh of the info view: 120 vehicles and 12 aircraft counted, 96 dots placed on the map.
 #include <benchmark/benchmark.h>
 
+#include "airports/airports.h"
 #include "app_frames.h"
 #include "engine/ui.h"
 #include "hud/hud.h"
@@ -28,6 +29,11 @@ void BM_InfoViewRefresh(benchmark::State& state) {
         vehicles::Vehicle v;
         v.kind = i % 10 == 0 ? vehicles::VehicleKind::PoliceCruiser : vehicles::VehicleKind::PickupTruck;
         w.spawn(v, bench::placed({float(i) * 7.0f - 400.0f, 0.0f, float(i % 13) * 30.0f}));
+    }
+    for (int i = 0; i < 12; ++i) {
+        airports::Aircraft a;
+        a.runway = i % 4 == 0 ? airports::kNoRunway : std::uint64_t(i % 2);
+        w.spawn(a, bench::placed({float(i) * 90.0f - 500.0f, 200.0f, 100.0f}));
     }
     bench::play_frames(state, app, 5);
     state.SetItemsProcessed(state.iterations());

@@ -93,6 +93,16 @@ TEST(HudKeys, HelpTogglesUnderAHiddenHudAndShowsWhenItComesBack) {
     EXPECT_FALSE(app.help_shown());
 }
 
+TEST(HudKeys, F3TurnsTheLiveCountsOnAndOffOverAPageToo) {
+    KeyApp app;
+    app.tap({KeyCode::F3});
+    EXPECT_TRUE(app.state().info_view);
+    app.world().resource_mut<common::UiFocus>()->ui_open = true;
+    app.tap({KeyCode::F3});
+    EXPECT_FALSE(app.state().info_view);
+    EXPECT_FALSE(app.state().map_open) << "the map's own key only";
+}
+
 // ---- layout ----
 
 TEST(HudMinimap, ClosedAndOpenLayouts) {

@@ -247,8 +247,8 @@ TEST(HudTree, TheKeyHelpIsSixHeadedLines) {
         bytes += heading.size() + 1 + rest.size();
         last = rest;
     }
-    // The six lines as one text with a line break and 13 blanks between them: 807 bytes.
-    EXPECT_EQ(bytes + 5 * 14, 807u);
+    // The six lines as one text with a line break and 13 blanks between them: 823 bytes.
+    EXPECT_EQ(bytes + 5 * 14, 823u);
     EXPECT_TRUE(last.ends_with("Back map"));
 }
 

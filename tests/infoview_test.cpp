@@ -6,6 +6,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "airports/airports.h"
 #include "engine/transform.h"
 #include "engine/ui.h"
 #include "hud/hud.h"
@@ -36,6 +37,11 @@ struct InfoScene {
         vehicles::Vehicle v;
         v.kind = kind;
         return app.world().spawn(v, eng::GlobalTransform{glm::translate(glm::mat4(1.0f), at)});
+    }
+    eng::Entity plane(glm::vec3 at, std::uint64_t runway) {
+        airports::Aircraft a;
+        a.runway = runway;
+        return app.world().spawn(a, eng::GlobalTransform{glm::translate(glm::mat4(1.0f), at)});
     }
     std::string label() {
         std::string text;
@@ -95,6 +101,33 @@ TEST(InfoView, CountsTheTrafficAndDotsTheFirstNinetySix) {
             EXPECT_EQ(n.top, ui::Val::percent(50.0f));
             EXPECT_EQ(bg.color, d.index == 0 ? infoview::kPoliceDot : infoview::kTrafficDot) << d.index;
         });
+}
+
+TEST(InfoView, AircraftAreWhiteDotsAfterTheVehiclesAndThePlanesAreThoseWithARunway) {
+    struct Case {
+        const char* what;
+        int cars;
+        std::size_t dots;  // of the planes
+    };
+    for (const Case& c : {Case{"a quiet island", 2, 3}, Case{"the cars take the pool first", 94, 2}}) {
+        SCOPED_TRACE(c.what);
+        InfoScene s;
+        for (int i = 0; i < c.cars; ++i) s.car({0.0f, 0.0f, float(i)});
+        s.plane({100.0f, 300.0f, 0.0f}, 0);
+        s.plane({200.0f, 80.0f, 0.0f}, 1);
+        s.plane({300.0f, 900.0f, 0.0f}, airports::kNoRunway);  // an overflight
+        s.app.frames(1);
+        EXPECT_EQ(s.label(), "LIVE: " + std::to_string(c.cars) +
+                                 " cars on the roads (0 police) | 0 people about | 2 planes in and out");
+        std::size_t white = 0;
+        s.app.world().query<const infoview::TrafficDot&, const ui::Node&, const ui::BackgroundColor&>().each(
+            [&](const infoview::TrafficDot& d, const ui::Node& n, const ui::BackgroundColor& bg) {
+                if (n.display == ui::Display::None) return;
+                EXPECT_EQ(bg.color == infoview::kAircraftDot, d.index >= std::size_t(c.cars)) << d.index;
+                white += bg.color == infoview::kAircraftDot;
+            });
+        EXPECT_EQ(white, c.dots);
+    }
 }
 
 TEST(InfoView, NoTrafficCountsZeroAndShowsNoDot) {

@@ -21,7 +21,7 @@ constexpr std::array<std::string_view, 6> kHelpLines{
     "F exit",
     "WASHING MACHINE: Shift/Ctrl throttle, W/S pitch, A/D roll, Q/E yaw",
     "ALSO: O things to do (SHOW ME puts a waypoint on anything), T skip a task, M map, P photo, Y radio, F2 hide "
-    "the HUD, hold I give up to the police, Ctrl dive",
+    "the HUD, F3 live counts, hold I give up to the police, Ctrl dive",
     "MENUS: Esc pause, Tab garage, B toys, J journal; Q / E switch tabs",
     "CONTROLLER: left stick move / steer, right stick look, RT / LT pedals (punch / place on foot), A jump / "
     "boost, Y in / out, Start pause, Back map",

@@ -48,7 +48,7 @@ struct HudState {
     bool map_open = false;
     bool help_open = false;
     bool radio_request = false;  // one frame: the radio switches
-    bool info_view = false;      // the live counts and traffic dots on the map; no key flips it yet
+    bool info_view = false;      // the live counts and traffic dots on the map; F3 flips it
 };
 
 inline constexpr std::size_t kMaxLogLines = 6;

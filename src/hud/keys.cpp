@@ -1,4 +1,4 @@
-// F2 hides the whole HUD, F1 the help panel, M or N the full-screen map.
+// F2 hides the whole HUD, F1 the help panel, F3 the live counts, M or N the full-screen map.
 #include <algorithm>
 
 #include "hud/map.h"
@@ -15,6 +15,7 @@ void apply_hud_keys(HudState& state, const HudKeys& keys, bool focused) {
         state.map_open = !state.map_open;
     }
     if (keys.help) state.help_open = !state.help_open;
+    if (keys.info) state.info_view = !state.info_view;
 }
 
 void toggle_hud_keys(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
@@ -27,8 +28,8 @@ void toggle_hud_keys(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> key
         const eng::ButtonInput<eng::KeyCode>& k = **keys;
         const HudKeys pressed{k.just_pressed(eng::KeyCode::F2),
                               k.any_just_pressed({eng::KeyCode::KeyM, eng::KeyCode::KeyN}),
-                              k.just_pressed(eng::KeyCode::F1)};
-        if (pressed.hide || pressed.map || pressed.help) apply_hud_keys(*state, pressed, focused);
+                              k.just_pressed(eng::KeyCode::F1), k.just_pressed(eng::KeyCode::F3)};
+        if (pressed.hide || pressed.map || pressed.help || pressed.info) apply_hud_keys(*state, pressed, focused);
     }
     const eng::Visibility::Mode root =
         state->hidden || focused ? eng::Visibility::Hidden : eng::Visibility::Inherited;

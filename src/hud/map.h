@@ -30,6 +30,7 @@ struct HudKeys {
     bool hide = false;
     bool map = false;
     bool help = false;
+    bool info = false;
 };
 // Applies one frame's keys to the state; the map key is ignored while a screen holds
 // the focus, and opening the map centres it on the player at zoom 2.

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "airports/airports.h"
 #include "common/common.h"
 #include "engine/transform.h"
 #include "engine/ui.h"
@@ -48,10 +49,9 @@ void hide(eng::Mut<ui::Node>& n) {
     if (n->display != ui::Display::None) n.write().display = ui::Display::None;
 }
 
-// Aircraft of the scheduled flights join the dots and the planes count with their module;
-// until then the island has none.
 void update_counts(eng::Res<eng::Time> time, std::optional<eng::Res<hud::HudState>> hud, eng::Local<Survey> survey,
                    eng::Query<const vehicles::Vehicle&, const eng::GlobalTransform&> vehicles,
+                   eng::Query<const airports::Aircraft&, const eng::GlobalTransform&> aircraft,
                    eng::Query<eng::Entity, eng::With<npc::Pedestrian>> people,
                    eng::Query<eng::Mut<ui::Node>, eng::Mut<ui::Text>, eng::With<CountsLabel>, eng::Without<TrafficDot>> labels,
                    eng::Query<const TrafficDot&, eng::Mut<ui::Node>, eng::Mut<ui::BackgroundColor>, eng::Without<CountsLabel>> dots) {
@@ -73,6 +73,12 @@ void update_counts(eng::Res<eng::Time> time, std::optional<eng::Res<hud::HudStat
         s.counts.police += police;
         const glm::vec3 at = g.translation();
         if (s.dots.size() < kDots) s.dots.push_back({{at.x, at.z}, police ? kPoliceDot : kTrafficDot});
+    });
+    // Every aircraft is a dot; the planes in and out are those with a runway to use.
+    aircraft.each([&](const airports::Aircraft& a, const eng::GlobalTransform& g) {
+        s.counts.planes += a.runway != airports::kNoRunway;
+        const glm::vec3 at = g.translation();
+        if (s.dots.size() < kDots) s.dots.push_back({{at.x, at.z}, kAircraftDot});
     });
     s.counts.people = people.count();
     s.text.clear();

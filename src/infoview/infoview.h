@@ -1,7 +1,8 @@
 #pragma once
 // The info view: how alive the island is. A "LIVE: ..." line of counts under the map and a
-// dot on the big map for every vehicle (blue for police), refreshed about seven times a
-// second while the HUD's info view switch is on, and hidden at once when it goes off.
+// dot on the big map for every vehicle (blue for police) and aircraft (white), refreshed
+// about seven times a second while the HUD's info view switch (F3) is on, and hidden at once
+// when it goes off.
 #include <array>
 #include <cstddef>
 #include <cstdint>

@@ -45,7 +45,7 @@ constexpr Control kEverythingElse[] = {
     {"O", "things to do"}, {"Q", "your phone"},  {"H", "dance (on foot): a conga"}, {"Tab", "garage"},
     {"B", "toys"},         {"J", "journal"},     {"M", "map"},                      {"P", "photo"},
     {"Y", "radio"},        {"T", "skip a task"}, {"F1", "help"},                    {"F2", "hide HUD"},
-    {"I (hold)", "give up to the police"},       {"Arrows", "menus, no mouse"},
+    {"F3", "live counts"}, {"I (hold)", "give up to the police"},       {"Arrows", "menus, no mouse"},
 };
 constexpr ControlGroup kControls[] = {
     {"ON FOOT", kOnFoot}, {"DRIVING", kDriving}, {"EVERYTHING ELSE", kEverythingElse}};
