@@ -35,7 +35,12 @@ void refresh_board(eng::Res<eng::Time> time, std::optional<eng::Res<player::Play
                    std::optional<eng::Res<careers::Careers>> careers, std::optional<eng::Res<homes::Homes>> homes,
                    std::optional<eng::Res<building::BuiltHouses>> built,
                    std::optional<eng::Res<coaster::Coaster>> coaster, std::optional<eng::Res<fair::Fair>> fair,
-                   std::optional<eng::Res<golf::Golf>> golf,
+                   std::optional<eng::Res<golf::Golf>> golf, std::optional<eng::Res<races::Races>> races,
+                   std::optional<eng::Res<stunts::StuntSites>> stunts, std::optional<eng::Res<soccer::Soccer>> soccer,
+                   std::optional<eng::Res<bowling::Bowling>> bowling, std::optional<eng::Res<venues::Venues>> venues,
+                   std::optional<eng::Res<pastimes::Pastimes>> pastimes,
+                   std::optional<eng::Res<horizon::HorizonSites>> horizon,
+                   std::optional<eng::Res<bounty::Bounty>> bounty, std::optional<eng::Res<desert::ArchSite>> arch,
                    eng::ResMut<Board> board) {
     Board& b = *board;
     b.refresh_timer -= time->delta_secs();
@@ -46,6 +51,10 @@ void refresh_board(eng::Res<eng::Time> time, std::optional<eng::Res<player::Play
         if (const eng::GlobalTransform* placed = who ? bodies.get(*who) : nullptr) origin = placed->translation();
     }
     const auto source = [](const auto& res) { return res ? &**res : nullptr; };
+    // The poster is only worth a place while its person is still about to be found.
+    std::optional<glm::vec3> wanted_at;
+    if (bounty && (*bounty)->target)
+        if (const eng::GlobalTransform* placed = bodies.get(*(*bounty)->target)) wanted_at = placed->translation();
     const BoardSources sources{.layout = **layout,
                                .stats = **stats,
                                .tasks = source(tasks),
@@ -53,7 +62,17 @@ void refresh_board(eng::Res<eng::Time> time, std::optional<eng::Res<player::Play
                                .discoveries = source(discoveries),
                                .careers = source(careers),
                                .homes = source(homes),
-                               .built = source(built)};
+                               .built = source(built),
+                               .races = source(races),
+                               .stunts = source(stunts),
+                               .soccer = source(soccer),
+                               .bowling = source(bowling),
+                               .venues = source(venues),
+                               .pastimes = source(pastimes),
+                               .horizon = source(horizon),
+                               .bounty = source(bounty),
+                               .wanted_at = wanted_at,
+                               .arch = source(arch)};
     // The attractions built so far show themselves to the journal; the others' rows have no
     // place to go until their modules come.
     JournalViews views;

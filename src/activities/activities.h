@@ -41,7 +41,12 @@ void refresh_board(eng::Res<eng::Time> time, std::optional<eng::Res<player::Play
                    std::optional<eng::Res<careers::Careers>> careers, std::optional<eng::Res<homes::Homes>> homes,
                    std::optional<eng::Res<building::BuiltHouses>> built,
                    std::optional<eng::Res<coaster::Coaster>> coaster, std::optional<eng::Res<fair::Fair>> fair,
-                   std::optional<eng::Res<golf::Golf>> golf,
+                   std::optional<eng::Res<golf::Golf>> golf, std::optional<eng::Res<races::Races>> races,
+                   std::optional<eng::Res<stunts::StuntSites>> stunts, std::optional<eng::Res<soccer::Soccer>> soccer,
+                   std::optional<eng::Res<bowling::Bowling>> bowling, std::optional<eng::Res<venues::Venues>> venues,
+                   std::optional<eng::Res<pastimes::Pastimes>> pastimes,
+                   std::optional<eng::Res<horizon::HorizonSites>> horizon,
+                   std::optional<eng::Res<bounty::Bounty>> bounty, std::optional<eng::Res<desert::ArchSite>> arch,
                    eng::ResMut<Board> board);
 
 // The waypoint's dot on a map picture.
