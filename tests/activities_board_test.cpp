@@ -19,7 +19,20 @@
 #include "coaster/coaster.h"
 #include "engine/transform.h"
 #include "fair/fair.h"
+#include "cowrousel/cowrousel.h"
+#include "dunk/dunk.h"
+#include "fortune/fortune.h"
+#include "garden/garden.h"
+#include "glider/glider.h"
 #include "golf/golf.h"
+#include "heli/heli.h"
+#include "hideseek/hideseek.h"
+#include "kites/kites.h"
+#include "prizewheel/prizewheel.h"
+#include "snails/snails.h"
+#include "stargazing/stargazing.h"
+#include "trampolines/trampolines.h"
+#include "treasure/treasure.h"
 #include "player_state/player_state.h"
 #include "support/app.h"
 #include "support/placed.h"
@@ -672,6 +685,74 @@ TEST(ActivitiesBoardRefresh, TheCoasterTheFairAndTheCourseShowWhereTheyStandOnce
     ASSERT_TRUE(golf && golf->target);
     EXPECT_NEAR(golf->target->position.x, 39.5f, 1e-4f);
     EXPECT_NEAR(golf->target->position.z, 46.3f, 1e-4f);
+}
+
+TEST(ActivitiesBoardRefresh, EveryOtherAttractionShowsWhereItStandsOnceItStands) {
+    BoardGame game(std::chrono::milliseconds(500));
+    eng::World& w = game.app.world();
+    game.app.init_resource<cowrousel::Cowrousel>();
+    game.app.init_resource<trampolines::Trampolines>();
+    game.app.init_resource<snails::Derby>();
+    game.app.init_resource<garden::Garden>();
+    game.app.init_resource<stargazing::Telescope>();
+    game.app.init_resource<kites::Kite>();
+    game.app.init_resource<glider::Glider>();
+    game.app.init_resource<hideseek::HideSeek>();
+    game.app.init_resource<fortune::Fortune>();
+    game.app.init_resource<dunk::Dunk>();
+    game.app.init_resource<prizewheel::PrizeWheel>();
+    game.app.init_resource<treasure::Treasure>();
+    struct Case {
+        std::string_view title, name;
+        glm::vec3 at;
+        std::function<void(eng::World&, glm::vec3)> place;
+    };
+    const std::vector<Case> cases{
+        {"THE COW-ROUSEL", "the Cow-rousel", {1, 0, 1},
+         [](auto& w, auto at) { w.template resource_mut<cowrousel::Cowrousel>()->position = at; }},
+        {"TRAMPOLINES", "the trampolines", {2, 0, 1},
+         [](auto& w, auto at) { w.template resource_mut<trampolines::Trampolines>()->site = at; }},
+        {"THE SLAKKENRACE", "the Slakkenrace", {3, 0, 1},
+         [](auto& w, auto at) { w.template resource_mut<snails::Derby>()->table = at; }},
+        {"THE VOLKSTUIN", "the volkstuin", {4, 0, 1},
+         [](auto& w, auto at) { w.template resource_mut<garden::Garden>()->site = garden::GardenSite{at}; }},
+        {"THE TELESCOPE", "the telescope", {5, 0, 1},
+         [](auto& w, auto at) { w.template resource_mut<stargazing::Telescope>()->site = at; }},
+        {"KITES", "the kite stall", {6, 0, 1},
+         [](auto& w, auto at) { w.template resource_mut<kites::Kite>()->stall = at; }},
+        {"PARAGLIDING", "the paraglider stand", {7, 0, 1},
+         [](auto& w, auto at) { w.template resource_mut<glider::Glider>()->stand = at; }},
+        {"HIDE AND SEEK", "hide and seek", {8, 0, 1},
+         [](auto& w, auto at) { w.template resource_mut<hideseek::HideSeek>()->sign = at; }},
+        {"MADAME DORVELA", "Madame Dorvela", {9, 0, 1},
+         [](auto& w, auto at) { w.template resource_mut<fortune::Fortune>()->tent = at; }},
+        {"DUNK THE MAYOR", "the dunk tank", {10, 0, 1},
+         [](auto& w, auto at) { w.template resource_mut<dunk::Dunk>()->pos = at; }},
+        {"HET RAD", "Het Rad", {11, 0, 1},
+         [](auto& w, auto at) { w.template resource_mut<prizewheel::PrizeWheel>()->position = at; }},
+        {"MESSAGE IN A BOTTLE", "a beach (bottles wash up here)", {12, 0, 1},
+         [](auto& w, auto at) {
+             w.template resource_mut<treasure::Treasure>()->spots = {at, at + glm::vec3(500, 0, 0)};
+         }},
+        // The pads stand with the helicopter's home pad by the runway: not flown yet, it goes there.
+        {"THE HELICOPTER", "the helicopter", glm::vec3(0.0f), [](auto& w, auto at) { w.spawn(heli::Pad{0, at}); }},
+    };
+    game.app.frames(1);
+    for (const Case& c : cases) {
+        const BoardEntry* row = find_row(game.board().entries, c.title);
+        ASSERT_TRUE(row) << c.title;
+        EXPECT_FALSE(row->target) << c.title << " before it stands";
+        c.place(w, c.at);
+    }
+    game.app.frames(1);
+    const heli::HomePad home = heli::home_helipad(synthetic_world().runway);
+    for (const Case& c : cases) {
+        const BoardEntry* row = find_row(game.board().entries, c.title);
+        ASSERT_TRUE(row && row->target) << c.title;
+        EXPECT_EQ(row->target->name, c.name) << c.title;
+        const glm::vec3 at = c.title == "THE HELICOPTER" ? glm::vec3(home.xz.x, 0, home.xz.y) : c.at;
+        EXPECT_EQ(row->target->position, at) << c.title;
+    }
 }
 
 TEST(ActivitiesBoardRefresh, TheWantedRowFollowsThePersonAndForgetsThemOnceTheyAreGone) {

@@ -368,11 +368,13 @@ RowStatus treasure_status(std::uint64_t dug, std::size_t spots) {
     return {fmt::format("{}/{} dug up", std::popcount(dug), spots), {}};
 }
 
-RowStatus traps_status(glm::vec3 origin, std::span<const horizon::SpeedTrap> traps, std::span<const std::uint16_t> best) {
+RowStatus traps_status(glm::vec3 origin, std::span<const horizon::SpeedTrap> traps,
+                       std::span<const std::uint16_t> best) {
     return starred(origin, traps, best, kTrapsAtMost, TRAP_STARS, trap_point);
 }
 
-RowStatus drifts_status(glm::vec3 origin, std::span<const horizon::DriftZone> zones, std::span<const std::uint32_t> best) {
+RowStatus drifts_status(glm::vec3 origin, std::span<const horizon::DriftZone> zones,
+                        std::span<const std::uint32_t> best) {
     return starred(origin, zones, best, kZonesAtMost, DRIFT_STARS, zone_point);
 }
 
@@ -533,7 +535,8 @@ std::vector<BoardEntry> board_rows(glm::vec3 origin, const BoardSources& from, s
         add(kJobs, jobs_status(origin, from.careers->sites, shift));
     }
     // Until they are laid out the pitch and the lane stand at the origin.
-    if (from.soccer && from.soccer->arena != glm::vec3(0.0f)) add(kCarSoccer, soccer_status(from.soccer->arena, stats.soccer));
+    if (from.soccer && from.soccer->arena != glm::vec3(0.0f))
+        add(kCarSoccer, soccer_status(from.soccer->arena, stats.soccer));
     if (from.bowling && from.bowling->lane != glm::vec3(0.0f))
         add(kBowling, bowling_status(from.bowling->lane, stats.bowling));
     if (from.venues) add(kSneakIn, sneak_in_status(origin, from.venues->list));

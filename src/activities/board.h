@@ -67,8 +67,10 @@ RowStatus sneak_in_status(glm::vec3 origin, std::span<const venues::Venue> venue
 RowStatus wanted_status(const bounty::Bounty& poster, std::optional<glm::vec3> at);
 RowStatus treasure_status(std::uint64_t dug, std::size_t spots);
 // `best`: each trap's (or zone's) best as stored, by its index.
-RowStatus traps_status(glm::vec3 origin, std::span<const horizon::SpeedTrap> traps, std::span<const std::uint16_t> best);
-RowStatus drifts_status(glm::vec3 origin, std::span<const horizon::DriftZone> zones, std::span<const std::uint32_t> best);
+RowStatus traps_status(glm::vec3 origin, std::span<const horizon::SpeedTrap> traps,
+                       std::span<const std::uint16_t> best);
+RowStatus drifts_status(glm::vec3 origin, std::span<const horizon::DriftZone> zones,
+                        std::span<const std::uint32_t> best);
 RowStatus boards_status(std::uint32_t smashed);
 // `found`: bit i, barn i.
 RowStatus barns_status(std::span<const horizon::SitePose> barns, std::uint32_t found);
