@@ -1,8 +1,8 @@
 // The menu in the whole game on the default seed: Esc freezes the island under the pause screen,
 // whose numbers are the player's; the arrow keys and Enter press its buttons without a mouse,
-// Tab and the strip's keys move between pages, and its commands save, step the radio, open the
-// map and quit. With QUILL_SHOT_DIR set the pictures are kept there (menu_pause.png,
-// menu_focus.png).
+// Tab and the strip's keys move between pages, its commands save, step the radio, open the map
+// and quit, and the things-to-do page offers SHOW ME for every attraction that stands. With
+// QUILL_SHOT_DIR set the pictures are kept there (menu_pause.png, menu_focus.png).
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
