@@ -15,10 +15,24 @@
 
 #include "activities/activities.h"
 #include "activities/board.h"
+#include "bounty_state/bounty_state.h"
 #include "coaster/coaster.h"
 #include "engine/transform.h"
 #include "fair/fair.h"
+#include "cowrousel/cowrousel.h"
+#include "dunk/dunk.h"
+#include "fortune/fortune.h"
+#include "garden/garden.h"
+#include "glider/glider.h"
 #include "golf/golf.h"
+#include "heli/heli.h"
+#include "hideseek/hideseek.h"
+#include "kites/kites.h"
+#include "prizewheel/prizewheel.h"
+#include "snails/snails.h"
+#include "stargazing/stargazing.h"
+#include "trampolines/trampolines.h"
+#include "treasure/treasure.h"
 #include "player_state/player_state.h"
 #include "support/app.h"
 #include "support/placed.h"
@@ -84,7 +98,33 @@ const BoardEntry* find_row(const std::vector<BoardEntry>& rows, std::string_view
     return nullptr;
 }
 
-// Every source the board reads, as a new world has them.
+races::RaceTrack track(std::string name, std::uint64_t slot, glm::vec3 start) {
+    races::RaceTrack t;
+    t.name = std::move(name);
+    t.slot = slot;
+    t.start = start;
+    return t;
+}
+
+races::Races racing(std::vector<races::RaceTrack> tracks) {
+    races::Races r;
+    r.tracks = std::move(tracks);
+    return r;
+}
+
+soccer::Soccer pitch_at(glm::vec3 arena) {
+    soccer::Soccer s;
+    s.arena = arena;
+    return s;
+}
+
+bowling::Bowling lane_at(glm::vec3 lane) {
+    bowling::Bowling b;
+    b.lane = lane;
+    return b;
+}
+
+// Every source the board reads, as a new world has them once its pitch and lane are laid out.
 struct Sources {
     worldgen::IslandLayout layout = synthetic_world();
     economy::Stats stats;
@@ -94,10 +134,22 @@ struct Sources {
     careers::Careers careers;
     homes::Homes homes;
     building::BuiltHouses built;
+    races::Races races = racing({track("The Dash", 0, {0, 0, 100}), track("The Speedway", 6, {-300, 2, -600})});
+    stunts::StuntSites stunts;
+    soccer::Soccer soccer = pitch_at({-250, 2, -650});
+    bowling::Bowling bowling = lane_at({700, 5, 300});
+    venues::Venues venues;
+    pastimes::Pastimes pastimes;
+    horizon::HorizonSites horizon;
+    bounty::Bounty bounty;
+    desert::ArchSite arch{.centre = {-2000, 30, 400}};
 
-    activities::BoardSources all() const {
-        return {layout, stats, &tasks, &landmarks, &discoveries, &careers, &homes, &built};
+    activities::BoardSources with(const worldgen::IslandLayout& world) const {
+        return {world,     stats,     &tasks,    &landmarks, &discoveries, &careers, &homes,
+                &built,    &races,    &stunts,   &soccer,    &bowling,     &venues,  &pastimes,
+                &horizon,  &bounty,   std::nullopt, &arch};
     }
+    activities::BoardSources all() const { return with(layout); }
 };
 
 TEST(ActivitiesBoard, AWorldShowsItsRowsInCatalogueOrderAndAMissingSourceDropsItsRow) {
@@ -111,9 +163,11 @@ TEST(ActivitiesBoard, AWorldShowsItsRowsInCatalogueOrderAndAMissingSourceDropsIt
     };
     Sources s;
     EXPECT_EQ(titles(activities::board_rows({}, s.all(), {})),
-              with_shops({"JOBS", "SIGHTSEEING", "CANNONS & ZIPLINES", "A HOME", "GNOMES", "EXPLORE", "THE NORTH",
-                          "DORVEL INTERCONTINENTAL", "THE TANK", "BUILD A HOUSE", "CATCH A CROOK", "THE PARK",
-                          "STREET MUSIC", "KARNAVAL", "KONINGSDAG", "THE WOODS"}));
+              with_shops({"TIME TRIALS", "THE SPEEDWAY", "STUNT JUMPS", "JOBS", "CAR SOCCER", "BOWLING", "SNEAK IN",
+                          "SIGHTSEEING", "CANNONS & ZIPLINES", "WANTED", "A HOME", "BURIED TREASURE", "SPEED TRAPS",
+                          "DRIFT ZONES", "DORVEL BOARDS", "BARN FINDS", "GNOMES", "EXPLORE", "THE NORTH",
+                          "DORVEL ARCH", "DORVEL INTERCONTINENTAL", "THE TANK", "BUILD A HOUSE", "CATCH A CROOK",
+                          "THE PARK", "STREET MUSIC", "KARNAVAL", "KONINGSDAG", "THE WOODS"}));
 
     // Nothing but the layout's bare bones and the counters.
     const worldgen::IslandLayout bare;
@@ -125,7 +179,23 @@ TEST(ActivitiesBoard, AWorldShowsItsRowsInCatalogueOrderAndAMissingSourceDropsIt
         std::function<void(activities::BoardSources&, worldgen::IslandLayout&)> change;
         std::vector<std::string_view> gone;
     };
+    const races::Races trials_only = racing({track("The Dash", 0, {0, 0, 100})});
+    soccer::Soccer unplaced_pitch;
+    bowling::Bowling unplaced_lane;
     const std::vector<Case> cases{
+        {"no races", [](auto& b, auto&) { b.races = nullptr; }, {"TIME TRIALS", "THE SPEEDWAY"}},
+        {"no speedway", [&](auto& b, auto&) { b.races = &trials_only; }, {"THE SPEEDWAY"}},
+        {"no stunt sites", [](auto& b, auto&) { b.stunts = nullptr; }, {"STUNT JUMPS"}},
+        {"no soccer", [](auto& b, auto&) { b.soccer = nullptr; }, {"CAR SOCCER"}},
+        {"the pitch not laid out", [&](auto& b, auto&) { b.soccer = &unplaced_pitch; }, {"CAR SOCCER"}},
+        {"the lane not laid out", [&](auto& b, auto&) { b.bowling = &unplaced_lane; }, {"BOWLING"}},
+        {"no venues", [](auto& b, auto&) { b.venues = nullptr; }, {"SNEAK IN"}},
+        {"no bounty", [](auto& b, auto&) { b.bounty = nullptr; }, {"WANTED"}},
+        {"no pastimes", [](auto& b, auto&) { b.pastimes = nullptr; }, {"BURIED TREASURE"}},
+        {"no open road",
+         [](auto& b, auto&) { b.horizon = nullptr; },
+         {"SPEED TRAPS", "DRIFT ZONES", "DORVEL BOARDS", "BARN FINDS"}},
+        {"no arch", [](auto& b, auto&) { b.arch = nullptr; }, {"DORVEL ARCH"}},
         {"no careers", [](auto& b, auto&) { b.careers = nullptr; }, {"JOBS"}},
         {"no landmarks", [](auto& b, auto&) { b.landmarks = nullptr; }, {"SIGHTSEEING", "CANNONS & ZIPLINES"}},
         {"no homes", [](auto& b, auto&) { b.homes = nullptr; }, {"A HOME"}},
@@ -140,8 +210,7 @@ TEST(ActivitiesBoard, AWorldShowsItsRowsInCatalogueOrderAndAMissingSourceDropsIt
     const std::vector<std::string_view> full = titles(activities::board_rows({}, s.all(), {}));
     for (const Case& c : cases) {
         worldgen::IslandLayout layout = synthetic_world();
-        activities::BoardSources from{layout,         s.stats,    &s.tasks, &s.landmarks,
-                                      &s.discoveries, &s.careers, &s.homes, &s.built};
+        activities::BoardSources from = s.with(layout);
         c.change(from, layout);
         std::vector<std::string_view> expect;
         for (std::string_view t : full)
@@ -162,7 +231,7 @@ TEST(ActivitiesBoard, TheJournalsRowsFollowChaosInTheirOwnOrder) {
     EXPECT_EQ(rows[2].title, "THE HELIPADS");
     EXPECT_EQ(rows[2].screen, 4);
     EXPECT_EQ(rows[3].title, "THE ARCADES");
-    EXPECT_EQ(rows[4].title, "JOBS");
+    EXPECT_EQ(rows[4].title, "TIME TRIALS");
 }
 
 TEST(ActivitiesBoard, ShopRowsCloseTheListWithTheirScreensAndNothingElse) {
@@ -193,6 +262,18 @@ TEST(ActivitiesBoard, HelpTextsCountTheElevenCareersAndFollowTheMetalDetector) {
     EXPECT_EQ(activities::treasure_help(1),
               "V: the metal detector. It beeps faster near buried things. Punch the ground to dig.");
     EXPECT_EQ(activities::catalogue_entry(14, {}).help, activities::treasure_help(0));
+    const BoardEntry* treasure = find_row(rows, "BURIED TREASURE");
+    ASSERT_TRUE(treasure);
+    EXPECT_EQ(treasure->help, activities::treasure_help(0));
+    s.stats.detector = 1;
+    const std::vector<BoardEntry> with_detector = activities::board_rows({}, s.all(), {});
+    treasure = find_row(with_detector, "BURIED TREASURE");
+    ASSERT_TRUE(treasure);
+    EXPECT_EQ(treasure->help, activities::treasure_help(1));
+    // No real product's name in the game's own words.
+    const BoardEntry* soccer = find_row(rows, "CAR SOCCER");
+    ASSERT_TRUE(soccer);
+    EXPECT_EQ(soccer->help, "A giant ball, two goals, and your car. Football, but dorvel.");
 }
 
 tasks::Task task(std::string title, std::optional<glm::vec3> target, bool done = false) {
@@ -224,6 +305,27 @@ homes::HomeForSale home(std::uint64_t kind, glm::vec3 at) {
     return h;
 }
 
+// A row's expected line and place: no name, no place.
+struct RowCase {
+    const char* what;
+    RowStatus got;
+    std::string line;
+    std::optional<std::string> name = std::nullopt;
+    glm::vec3 at{0.0f};
+};
+
+void expect_rows(const std::vector<RowCase>& cases) {
+    for (const RowCase& k : cases) {
+        EXPECT_EQ(k.got.line, k.line) << k.what;
+        ASSERT_EQ(k.got.target.has_value(), k.name.has_value()) << k.what;
+        if (!k.name) continue;
+        EXPECT_EQ(k.got.target->name, *k.name) << k.what;
+        EXPECT_NEAR(k.got.target->position.x, k.at.x, 1e-3f) << k.what;
+        EXPECT_NEAR(k.got.target->position.y, k.at.y, 1e-3f) << k.what;
+        EXPECT_NEAR(k.got.target->position.z, k.at.z, 1e-3f) << k.what;
+    }
+}
+
 TEST(ActivitiesBoardRows, EachLineAndPlaceFollowsItsRule) {
     using LK = landmarks::LandmarkKind;
     const worldgen::IslandLayout world = synthetic_world();
@@ -249,13 +351,7 @@ TEST(ActivitiesBoardRows, EachLineAndPlaceFollowsItsRule) {
     turned.towns[0].angle = 0.6f;
     turned.towns[0].centre = {100, -50};
 
-    struct Case {
-        const char* what;
-        RowStatus got;
-        std::string line;
-        std::optional<std::string> name = std::nullopt;
-        glm::vec3 at{0.0f};
-    };
+    using Case = RowCase;
     const std::vector<Case> cases{
         {"open tasks, the nearest with a place",
          activities::tasks_status(here, list, 14),
@@ -371,15 +467,148 @@ TEST(ActivitiesBoardRows, EachLineAndPlaceFollowsItsRule) {
          {-400, 0, 350}},
         {"King's Day", activities::koningsdag_status(world.towns[1], 4), "4 bought", "Klompendam", {300, 6, -200}},
     };
-    for (const Case& k : cases) {
-        EXPECT_EQ(k.got.line, k.line) << k.what;
-        ASSERT_EQ(k.got.target.has_value(), k.name.has_value()) << k.what;
-        if (!k.name) continue;
-        EXPECT_EQ(k.got.target->name, *k.name) << k.what;
-        EXPECT_NEAR(k.got.target->position.x, k.at.x, 1e-3f) << k.what;
-        EXPECT_NEAR(k.got.target->position.y, k.at.y, 1e-3f) << k.what;
-        EXPECT_NEAR(k.got.target->position.z, k.at.z, 1e-3f) << k.what;
-    }
+    expect_rows(cases);
+}
+
+stunts::StuntSite stunt(glm::vec3 at) {
+    stunts::StuntSite site;
+    site.position = at;
+    return site;
+}
+
+venues::Venue venue(venues::VenueKind kind, glm::vec3 centre, float barred_for = 0.0f) {
+    venues::Venue v;
+    v.kind = kind;
+    v.centre = centre;
+    v.barred_for = barred_for;
+    return v;
+}
+
+horizon::SpeedTrap trap(std::string name, glm::vec3 at) {
+    horizon::SpeedTrap t;
+    t.name = std::move(name);
+    t.position = at;
+    return t;
+}
+
+horizon::DriftZone zone(std::string name, glm::vec3 at) {
+    horizon::DriftZone z;
+    z.name = std::move(name);
+    z.start_position = at;
+    return z;
+}
+
+TEST(ActivitiesBoardRows, TheRacesJumpsSportsVenuesPosterAndOpenRoadFollowTheirCounters) {
+    using VK = venues::VenueKind;
+    const glm::vec3 here{0, 0, 0};
+    // The speedway nearest of all, but no time trial; the loop as near as the dash.
+    const std::vector<races::RaceTrack> tracks{track("The Dash", 0, {0, 0, 100}), track("The Speedway", 6, {0, 0, 10}),
+                                               track("The Loop", 1, {0, 0, -100}), track("The Rally", 2, {0, 0, 300})};
+    std::array<float, 10> best{};
+    best[0] = 70.0f;
+    std::array<float, 10> lap = best;
+    lap[6] = 63.24f;
+    const std::vector<stunts::StuntSite> jumps{stunt({10, 0, 0}), stunt({50, 0, 0}), stunt({-60, 0, 0})};
+    const std::vector<venues::Venue> places{venue(VK::CountryClub, {10, 0, 0}, 30.0f), venue(VK::Kitchen, {40, 0, 0}),
+                                            venue(VK::GnomeConvention, {-40, 0, 0})};
+    const std::vector<venues::Venue> barred{venue(VK::CountryClub, {10, 0, 0}, 30.0f)};
+    bounty::Bounty poster;
+    poster.target = eng::Entity{};
+    poster.reward = 1234567;
+    poster.title = 15;  // the fourth of the twelve again
+    bounty::Bounty none_running = poster;
+    none_running.target.reset();
+    const std::vector<horizon::SpeedTrap> traps{trap("Long Lane", {10, 0, 0}), trap("The Mile", {20, 0, 0}),
+                                                trap("Straight Up", {-15, 0, 0})};
+    const std::vector<horizon::SpeedTrap> nine(9, trap("Same Again", {5, 0, 0}));
+    const std::vector<horizon::DriftZone> zones{zone("The Hairpins", {30, 0, 0}), zone("Snake Hill", {60, 1, 0})};
+    const std::vector<horizon::DriftZone> five(5, zone("Same Again", {5, 0, 0}));
+    const std::vector<horizon::SitePose> barns{{100, 0, 0, 0}, {0, 5, 0, 1}, {-300, 2, 0, 0}};
+    const desert::ArchSite arch{.centre = {-2000, 30, 400}};
+
+    const std::vector<RowCase> cases{
+        // A raced trial is still worth racing again.
+        {"trials: the nearest, raced or not",
+         activities::trials_status(here, tracks, best),
+         "1/3 raced",
+         "The Dash",
+         {0, 0, 100}},
+        {"trials from the other side", activities::trials_status({0, 0, -90}, tracks, best), "1/3 raced", "The Loop",
+         {0, 0, -100}},
+        {"no tracks", activities::trials_status(here, {}, best), "0/0 raced"},
+        {"the speedway not raced",
+         *activities::speedway_status(tracks, best),
+         "not raced yet",
+         "The Speedway",
+         {0, 0, 10}},
+        {"the speedway's best lap",
+         *activities::speedway_status(tracks, lap),
+         "best lap: 63.2s",
+         "The Speedway",
+         {0, 0, 10}},
+        // A bit past the sites counts for nothing.
+        {"stunts: the nearest not landed",
+         activities::stunts_status(here, jumps, 0b1 | (std::uint64_t{1} << 40)),
+         "1/3 done",
+         "a stunt jump",
+         {50, 0, 0}},
+        {"every jump landed", activities::stunts_status(here, jumps, 0b111), "3/3 done"},
+        {"soccer", activities::soccer_status({-250, 2, -650}, 4), "best: 4 goals", "the soccer pitch", {-250, 2, -650}},
+        {"bowling", activities::bowling_status({700, 5, 300}, 9), "best: 9 pins", "the bowling lane", {700, 5, 300}},
+        {"venues: the nearest that would let you in",
+         activities::sneak_in_status(here, places),
+         "3 places",
+         "The Kitchen at Chez Dorvel",
+         {40, 0, 0}},
+        {"every venue barring you", activities::sneak_in_status(here, barred), "1 places"},
+        {"a wanted person about",
+         activities::wanted_status(poster, glm::vec3(12, 0, -7)),
+         "$1,234,567 reward",
+         "Someone Who Says \"Actually\"",
+         {12, 0, -7}},
+        {"the wanted person gone", activities::wanted_status(poster, std::nullopt), "no poster up right now"},
+        {"no bounty running", activities::wanted_status(none_running, glm::vec3(1, 0, 0)), "no poster up right now"},
+        {"treasure counts every dug bit",
+         activities::treasure_status(0b1011 | (std::uint64_t{1} << 63), 40),
+         "4/40 dug up"},
+        // 149 is not above 149: two stars only.
+        {"traps: the nearest short of three stars",
+         activities::traps_status(here, traps, std::vector<std::uint16_t>{150, 149, 90}),
+         "1/3 with three stars",
+         "Straight Up",
+         {-15, 0, 0}},
+        {"no more than eight traps",
+         activities::traps_status(here, nine, std::vector<std::uint16_t>(9, 200)),
+         "8/8 with three stars"},
+        {"drifts: the nearest short of three stars",
+         activities::drifts_status(here, zones, std::vector<std::uint32_t>{15000, 14999}),
+         "1/2 with three stars",
+         "Snake Hill",
+         {60, 1, 0}},
+        {"no more than four zones",
+         activities::drifts_status(here, five, std::vector<std::uint32_t>(5, 0)),
+         "0/4 with three stars",
+         "Same Again",
+         {5, 0, 0}},
+        {"boards", activities::boards_status(0b111), "3/25 smashed"},
+        {"barn 0's rumour lies due east", activities::barns_status(barns, 0), "0/3 found", "a rumour of a barn find",
+         {190, 0, 0}},
+        // The first barn not found, not the nearest.
+        {"barn 1's rumour at 2.1 rad",
+         activities::barns_status(barns, 0b1),
+         "1/3 found",
+         "a rumour of a barn find",
+         {90 * std::cos(2.1f), 5, 90 * std::sin(2.1f)}},
+        {"every barn found", activities::barns_status(barns, 0b111), "3/3 found"},
+        {"under the arch", activities::arch_status(arch, 4 | 1), "been under it", "Dorvel Arch", {-2000, 30, 400}},
+        {"not under the arch yet",
+         activities::arch_status(arch, 3 | 8),
+         "not been under it yet",
+         "Dorvel Arch",
+         {-2000, 30, 400}},
+    };
+    expect_rows(cases);
+    EXPECT_FALSE(activities::speedway_status(std::vector{track("The Dash", 0, {})}, lap));
 }
 
 using test::placed_at;
@@ -456,6 +685,101 @@ TEST(ActivitiesBoardRefresh, TheCoasterTheFairAndTheCourseShowWhereTheyStandOnce
     ASSERT_TRUE(golf && golf->target);
     EXPECT_NEAR(golf->target->position.x, 39.5f, 1e-4f);
     EXPECT_NEAR(golf->target->position.z, 46.3f, 1e-4f);
+}
+
+TEST(ActivitiesBoardRefresh, EveryOtherAttractionShowsWhereItStandsOnceItStands) {
+    BoardGame game(std::chrono::milliseconds(500));
+    eng::World& w = game.app.world();
+    game.app.init_resource<cowrousel::Cowrousel>();
+    game.app.init_resource<trampolines::Trampolines>();
+    game.app.init_resource<snails::Derby>();
+    game.app.init_resource<garden::Garden>();
+    game.app.init_resource<stargazing::Telescope>();
+    game.app.init_resource<kites::Kite>();
+    game.app.init_resource<glider::Glider>();
+    game.app.init_resource<hideseek::HideSeek>();
+    game.app.init_resource<fortune::Fortune>();
+    game.app.init_resource<dunk::Dunk>();
+    game.app.init_resource<prizewheel::PrizeWheel>();
+    game.app.init_resource<treasure::Treasure>();
+    struct Case {
+        std::string_view title, name;
+        glm::vec3 at;
+        std::function<void(eng::World&, glm::vec3)> place;
+    };
+    const std::vector<Case> cases{
+        {"THE COW-ROUSEL", "the Cow-rousel", {1, 0, 1},
+         [](auto& w, auto at) { w.template resource_mut<cowrousel::Cowrousel>()->position = at; }},
+        {"TRAMPOLINES", "the trampolines", {2, 0, 1},
+         [](auto& w, auto at) { w.template resource_mut<trampolines::Trampolines>()->site = at; }},
+        {"THE SLAKKENRACE", "the Slakkenrace", {3, 0, 1},
+         [](auto& w, auto at) { w.template resource_mut<snails::Derby>()->table = at; }},
+        {"THE VOLKSTUIN", "the volkstuin", {4, 0, 1},
+         [](auto& w, auto at) { w.template resource_mut<garden::Garden>()->site = garden::GardenSite{at}; }},
+        {"THE TELESCOPE", "the telescope", {5, 0, 1},
+         [](auto& w, auto at) { w.template resource_mut<stargazing::Telescope>()->site = at; }},
+        {"KITES", "the kite stall", {6, 0, 1},
+         [](auto& w, auto at) { w.template resource_mut<kites::Kite>()->stall = at; }},
+        {"PARAGLIDING", "the paraglider stand", {7, 0, 1},
+         [](auto& w, auto at) { w.template resource_mut<glider::Glider>()->stand = at; }},
+        {"HIDE AND SEEK", "hide and seek", {8, 0, 1},
+         [](auto& w, auto at) { w.template resource_mut<hideseek::HideSeek>()->sign = at; }},
+        {"MADAME DORVELA", "Madame Dorvela", {9, 0, 1},
+         [](auto& w, auto at) { w.template resource_mut<fortune::Fortune>()->tent = at; }},
+        {"DUNK THE MAYOR", "the dunk tank", {10, 0, 1},
+         [](auto& w, auto at) { w.template resource_mut<dunk::Dunk>()->pos = at; }},
+        {"HET RAD", "Het Rad", {11, 0, 1},
+         [](auto& w, auto at) { w.template resource_mut<prizewheel::PrizeWheel>()->position = at; }},
+        {"MESSAGE IN A BOTTLE", "a beach (bottles wash up here)", {12, 0, 1},
+         [](auto& w, auto at) {
+             w.template resource_mut<treasure::Treasure>()->spots = {at, at + glm::vec3(500, 0, 0)};
+         }},
+        // The pads stand with the helicopter's home pad by the runway: not flown yet, it goes there.
+        {"THE HELICOPTER", "the helicopter", glm::vec3(0.0f), [](auto& w, auto at) { w.spawn(heli::Pad{0, at}); }},
+    };
+    game.app.frames(1);
+    for (const Case& c : cases) {
+        const BoardEntry* row = find_row(game.board().entries, c.title);
+        ASSERT_TRUE(row) << c.title;
+        EXPECT_FALSE(row->target) << c.title << " before it stands";
+        c.place(w, c.at);
+    }
+    game.app.frames(1);
+    const heli::HomePad home = heli::home_helipad(synthetic_world().runway);
+    for (const Case& c : cases) {
+        const BoardEntry* row = find_row(game.board().entries, c.title);
+        ASSERT_TRUE(row && row->target) << c.title;
+        EXPECT_EQ(row->target->name, c.name) << c.title;
+        const glm::vec3 at = c.title == "THE HELICOPTER" ? glm::vec3(home.xz.x, 0, home.xz.y) : c.at;
+        EXPECT_EQ(row->target->position, at) << c.title;
+    }
+}
+
+TEST(ActivitiesBoardRefresh, TheWantedRowFollowsThePersonAndForgetsThemOnceTheyAreGone) {
+    BoardGame game(std::chrono::milliseconds(500));
+    const eng::Entity person = game.app.world().spawn(placed_at({40, 1, -30}));
+    bounty::Bounty poster;
+    poster.target = person;
+    poster.reward = 1500;
+    game.app.insert_resource(poster);
+    game.app.frames(1);
+    const BoardEntry* wanted = find_row(game.board().entries, "WANTED");
+    ASSERT_TRUE(wanted && wanted->target);
+    EXPECT_EQ(wanted->line, "$1,500 reward");
+    EXPECT_EQ(wanted->target->name, "The Guy Who Honked");
+    EXPECT_EQ(wanted->target->position, glm::vec3(40, 1, -30));
+    game.app.world().insert(person, placed_at({60, 1, -30}));
+    game.app.frames(1);
+    wanted = find_row(game.board().entries, "WANTED");
+    ASSERT_TRUE(wanted && wanted->target);
+    EXPECT_EQ(wanted->target->position, glm::vec3(60, 1, -30));
+    // The poster is still up, but nobody to find.
+    game.app.world().despawn(person);
+    game.app.frames(1);
+    wanted = find_row(game.board().entries, "WANTED");
+    ASSERT_TRUE(wanted);
+    EXPECT_EQ(wanted->line, "no poster up right now");
+    EXPECT_FALSE(wanted->target);
 }
 
 TEST(ActivitiesBoardRefresh, TheVehicleCountsAndAGoneVehicleFallsBackToTheStart) {

@@ -1,18 +1,21 @@
 // The menu in the whole game on the default seed: Esc freezes the island under the pause screen,
 // whose numbers are the player's; the arrow keys and Enter press its buttons without a mouse,
-// Tab and the strip's keys move between pages, and its commands save, step the radio, open the
-// map and quit. With QUILL_SHOT_DIR set the pictures are kept there (menu_pause.png,
-// menu_focus.png).
+// Tab and the strip's keys move between pages, its commands save, step the radio, open the map
+// and quit, and the things-to-do page offers SHOW ME for every attraction that stands. With
+// QUILL_SHOT_DIR set the pictures are kept there (menu_pause.png, menu_focus.png).
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "activities/activities.h"
 #include "audio/audio_settings.h"
 #include "common/common.h"
 #include "economy/economy.h"
@@ -253,3 +256,71 @@ TEST_F(MenuGameGl, SaveGameWritesTheWorldAndSaysSoAndQuitSavesAndExits) {
     ASSERT_TRUE(text.ok());
     EXPECT_NE(text->find("4321"), std::string::npos);
 }
+
+namespace {
+
+// The attractions stand a few seconds into play; from then on each row of theirs offers SHOW ME,
+// the arrow keys reach it and Enter on it sets the waypoint.
+TEST_F(MenuGameGl, EveryAttractionThatStandsOffersShowMeAndTheArrowsReachIt) {
+    game().seconds(12.0f);
+    const std::vector<std::string_view> attractions{
+        "THE HELICOPTER", "MINI GOLF", "THE ZOREREDUDA", "THE FAIR",  "THE COW-ROUSEL",
+        "TRAMPOLINES",    "THE SLAKKENRACE", "THE VOLKSTUIN", "THE TELESCOPE", "KITES",
+        "PARAGLIDING",    "HIDE AND SEEK", "MESSAGE IN A BOTTLE", "MADAME DORVELA", "DUNK THE MAYOR",
+        "HET RAD"};
+    game().tap(eng::KeyCode::KeyO);
+    game().frames(4);
+    ASSERT_EQ(screen(), Screen::ThingsToDo);
+    std::vector<std::uint8_t> show_me;
+    world().query<const menu::MenuAction&>().each([&](const menu::MenuAction& a) {
+        if (a.kind == K::GoTo) show_me.push_back(a.first);
+    });
+    const activities::Board& board = *world().resource<activities::Board>();
+    std::optional<std::uint8_t> coaster;
+    for (const std::string_view title : attractions) {
+        const auto row = std::find_if(board.entries.begin(), board.entries.end(),
+                                      [&](const activities::BoardEntry& e) { return e.title == title; });
+        ASSERT_NE(row, board.entries.end()) << title;
+        EXPECT_TRUE(row->target) << title << " has a place once it stands";
+        const auto index = std::uint8_t(row - board.entries.begin());
+        EXPECT_NE(std::find(show_me.begin(), show_me.end(), index), show_me.end()) << title << ": SHOW ME";
+        if (title == "THE ZOREREDUDA") coaster = index;
+    }
+    ASSERT_TRUE(coaster);
+
+    // Along the cards, a row down where a row ends, until the coaster's SHOW ME holds the focus.
+    const auto focused_go_to = [&]() -> std::optional<std::uint8_t> {
+        const std::optional<eng::Entity> f = world().resource<menu::MenuCursor>()->focused;
+        const menu::MenuAction* a = f ? world().get<menu::MenuAction>(*f) : nullptr;
+        if (a && a->kind == K::GoTo) return a->first;
+        return std::nullopt;
+    };
+    // Into the cards, then a key at a time towards the coaster's button as a player would steer.
+    std::optional<ui::Rect> goal;
+    world().query<const menu::MenuAction&, const ui::ComputedNode&>().each(
+        [&](const menu::MenuAction& a, const ui::ComputedNode& n) {
+            if (a.kind == K::GoTo && a.first == *coaster) goal = n.layout.rect();
+        });
+    ASSERT_TRUE(goal);
+    for (int i = 0; i < 40 && focused_go_to() != coaster; ++i) {
+        eng::KeyCode key = eng::KeyCode::ArrowDown;
+        const std::optional<eng::Entity> f = world().resource<menu::MenuCursor>()->focused;
+        if (focused_go_to()) {
+            const ui::Rect at = world().get<ui::ComputedNode>(*f)->layout.rect();
+            const glm::vec2 off = (goal->min + goal->max - at.min - at.max) * 0.5f;
+            if (std::abs(off.y) > at.size().y) key = off.y < 0.0f ? eng::KeyCode::ArrowUp : eng::KeyCode::ArrowDown;
+            else key = off.x < 0.0f ? eng::KeyCode::ArrowLeft : eng::KeyCode::ArrowRight;
+        }
+        game().tap(key);
+        game().frames(2);
+    }
+    ASSERT_EQ(focused_go_to(), coaster) << "the arrows reach the coaster's SHOW ME";
+    game().tap(eng::KeyCode::Enter);
+    game().frames(4);
+    const activities::Waypoint& w = *world().resource<activities::Waypoint>();
+    EXPECT_EQ(w.name, "the Zorereduda");
+    EXPECT_TRUE(w.target);
+    world().resource_mut<activities::Waypoint>()->target.reset();
+}
+
+}  // namespace

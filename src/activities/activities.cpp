@@ -9,10 +9,24 @@
 #include "activities/journal.h"
 #include "coaster/coaster.h"
 #include "common/common.h"
+#include "cowrousel/cowrousel.h"
 #include "daily/daily.h"
+#include "dunk/dunk.h"
 #include "fair/fair.h"
+#include "fortune/fortune.h"
+#include "garden/garden.h"
+#include "glider/glider.h"
 #include "golf/golf.h"
+#include "heli/heli.h"
+#include "hideseek/hideseek.h"
+#include "kites/kites.h"
 #include "menu/menu.h"
+#include "prizewheel/prizewheel.h"
+#include "snails/snails.h"
+#include "stargazing/stargazing.h"
+#include "trampolines/trampolines.h"
+#include "treasure/treasure.h"
+#include "worldgen/queries.h"
 
 namespace activities {
 namespace {
@@ -35,8 +49,20 @@ void refresh_board(eng::Res<eng::Time> time, std::optional<eng::Res<player::Play
                    std::optional<eng::Res<careers::Careers>> careers, std::optional<eng::Res<homes::Homes>> homes,
                    std::optional<eng::Res<building::BuiltHouses>> built,
                    std::optional<eng::Res<coaster::Coaster>> coaster, std::optional<eng::Res<fair::Fair>> fair,
-                   std::optional<eng::Res<golf::Golf>> golf,
-                   eng::ResMut<Board> board) {
+                   std::optional<eng::Res<golf::Golf>> golf, std::optional<eng::Res<races::Races>> races,
+                   std::optional<eng::Res<stunts::StuntSites>> stunts, std::optional<eng::Res<soccer::Soccer>> soccer,
+                   std::optional<eng::Res<bowling::Bowling>> bowling, std::optional<eng::Res<venues::Venues>> venues,
+                   std::optional<eng::Res<pastimes::Pastimes>> pastimes,
+                   std::optional<eng::Res<horizon::HorizonSites>> horizon,
+                   std::optional<eng::Res<bounty::Bounty>> bounty, std::optional<eng::Res<desert::ArchSite>> arch,
+                   eng::Query<const heli::Pad&> pads, std::optional<eng::Res<cowrousel::Cowrousel>> cowrousel,
+                   std::optional<eng::Res<trampolines::Trampolines>> trampolines,
+                   std::optional<eng::Res<snails::Derby>> derby, std::optional<eng::Res<garden::Garden>> garden,
+                   std::optional<eng::Res<stargazing::Telescope>> telescope, std::optional<eng::Res<kites::Kite>> kites,
+                   std::optional<eng::Res<glider::Glider>> glider, std::optional<eng::Res<hideseek::HideSeek>> hideseek,
+                   std::optional<eng::Res<fortune::Fortune>> fortune, std::optional<eng::Res<dunk::Dunk>> dunk,
+                   std::optional<eng::Res<prizewheel::PrizeWheel>> wheel,
+                   std::optional<eng::Res<treasure::Treasure>> treasure, eng::ResMut<Board> board) {
     Board& b = *board;
     b.refresh_timer -= time->delta_secs();
     if ((b.refresh_timer > 0.0f && !b.entries.empty()) || !layout || !stats) return;
@@ -46,6 +72,10 @@ void refresh_board(eng::Res<eng::Time> time, std::optional<eng::Res<player::Play
         if (const eng::GlobalTransform* placed = who ? bodies.get(*who) : nullptr) origin = placed->translation();
     }
     const auto source = [](const auto& res) { return res ? &**res : nullptr; };
+    // The poster is only worth a place while its person is still about to be found.
+    std::optional<glm::vec3> wanted_at;
+    if (bounty && (*bounty)->target)
+        if (const eng::GlobalTransform* placed = bodies.get(*(*bounty)->target)) wanted_at = placed->translation();
     const BoardSources sources{.layout = **layout,
                                .stats = **stats,
                                .tasks = source(tasks),
@@ -53,13 +83,56 @@ void refresh_board(eng::Res<eng::Time> time, std::optional<eng::Res<player::Play
                                .discoveries = source(discoveries),
                                .careers = source(careers),
                                .homes = source(homes),
-                               .built = source(built)};
-    // The attractions built so far show themselves to the journal; the others' rows have no
-    // place to go until their modules come.
+                               .built = source(built),
+                               .races = source(races),
+                               .stunts = source(stunts),
+                               .soccer = source(soccer),
+                               .bowling = source(bowling),
+                               .venues = source(venues),
+                               .pastimes = source(pastimes),
+                               .horizon = source(horizon),
+                               .bounty = source(bounty),
+                               .wanted_at = wanted_at,
+                               .arch = source(arch)};
+    // Each attraction shows the journal where it stands once it has been placed.
     JournalViews views;
+    std::vector<Helipad> helipads;
+    pads.each([&](const heli::Pad& pad) {
+        if (pad.index < 8) helipads.push_back({std::uint8_t(pad.index), pad.point});
+    });
+    views.pads = helipads;
+    if (!helipads.empty()) {
+        // It waits on the home pad, which stands with the others.
+        const heli::HomePad home = heli::home_helipad((*layout)->runway);
+        views.helicopter = glm::vec3(home.xz.x, worldgen::height_at(**layout, home.xz.x, home.xz.y), home.xz.y);
+    }
+    const auto at = [](const auto& res, const auto& where) -> std::optional<glm::vec3> {
+        return res ? where(**res) : std::nullopt;
+    };
     if (coaster && (*coaster)->track) views.coaster = (*coaster)->track->boarding_spot;
     if (fair) views.fair = (*fair)->striker_position;
     if (golf && (*golf)->course) views.golf = GolfCourse{(*golf)->course->rotation, (*golf)->course->origin};
+    views.cowrousel = at(cowrousel, [](const cowrousel::Cowrousel& c) { return c.position; });
+    views.trampolines = at(trampolines, [](const trampolines::Trampolines& t) { return t.site; });
+    views.derby = at(derby, [](const snails::Derby& d) { return d.table; });
+    views.garden = at(garden, [](const garden::Garden& g) {
+        return g.site ? std::optional<glm::vec3>(g.site->entrance) : std::nullopt;
+    });
+    views.telescope = at(telescope, [](const stargazing::Telescope& t) { return t.site; });
+    views.kites = at(kites, [](const kites::Kite& k) { return k.stall; });
+    views.glider = at(glider, [](const glider::Glider& g) { return g.stand; });
+    views.hideseek = at(hideseek, [](const hideseek::HideSeek& h) { return h.sign; });
+    views.fortune = at(fortune, [](const fortune::Fortune& f) { return f.tent; });
+    views.dunk = at(dunk, [](const dunk::Dunk& d) { return d.pos; });
+    views.wheel = at(wheel, [](const prizewheel::PrizeWheel& w) { return w.position; });
+    TreasureView beachcombing;
+    if (treasure) {
+        const treasure::Treasure& t = **treasure;
+        for (const treasure::WashedUp& bottle : t.washed_up) beachcombing.bottles.push_back(bottle.at);
+        if (t.current) beachcombing.map_chest = t.current->position;
+        beachcombing.beaches = t.spots;
+        views.treasure = &beachcombing;
+    }
     const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
                                  std::chrono::system_clock::now().time_since_epoch())
                                  .count();

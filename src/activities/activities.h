@@ -16,14 +16,54 @@
 #include "waypoint/waypoint.h"
 #include "worldgen/layout.h"
 
+// The attractions only show the journal where they stand.
 namespace coaster {
 struct Coaster;
+}
+namespace cowrousel {
+struct Cowrousel;
+}
+namespace dunk {
+struct Dunk;
 }
 namespace fair {
 struct Fair;
 }
+namespace fortune {
+struct Fortune;
+}
+namespace garden {
+struct Garden;
+}
+namespace glider {
+struct Glider;
+}
 namespace golf {
 struct Golf;
+}
+namespace heli {
+struct Pad;
+}
+namespace hideseek {
+struct HideSeek;
+}
+namespace kites {
+struct Kite;
+}
+namespace prizewheel {
+struct PrizeWheel;
+}
+namespace snails {
+struct Derby;
+}
+namespace stargazing {
+struct Telescope;
+}
+namespace trampolines {
+struct Trampolines;
+}
+namespace treasure {
+struct Treasure;
 }
 
 namespace activities {
@@ -41,8 +81,20 @@ void refresh_board(eng::Res<eng::Time> time, std::optional<eng::Res<player::Play
                    std::optional<eng::Res<careers::Careers>> careers, std::optional<eng::Res<homes::Homes>> homes,
                    std::optional<eng::Res<building::BuiltHouses>> built,
                    std::optional<eng::Res<coaster::Coaster>> coaster, std::optional<eng::Res<fair::Fair>> fair,
-                   std::optional<eng::Res<golf::Golf>> golf,
-                   eng::ResMut<Board> board);
+                   std::optional<eng::Res<golf::Golf>> golf, std::optional<eng::Res<races::Races>> races,
+                   std::optional<eng::Res<stunts::StuntSites>> stunts, std::optional<eng::Res<soccer::Soccer>> soccer,
+                   std::optional<eng::Res<bowling::Bowling>> bowling, std::optional<eng::Res<venues::Venues>> venues,
+                   std::optional<eng::Res<pastimes::Pastimes>> pastimes,
+                   std::optional<eng::Res<horizon::HorizonSites>> horizon,
+                   std::optional<eng::Res<bounty::Bounty>> bounty, std::optional<eng::Res<desert::ArchSite>> arch,
+                   eng::Query<const heli::Pad&> pads, std::optional<eng::Res<cowrousel::Cowrousel>> cowrousel,
+                   std::optional<eng::Res<trampolines::Trampolines>> trampolines,
+                   std::optional<eng::Res<snails::Derby>> derby, std::optional<eng::Res<garden::Garden>> garden,
+                   std::optional<eng::Res<stargazing::Telescope>> telescope, std::optional<eng::Res<kites::Kite>> kites,
+                   std::optional<eng::Res<glider::Glider>> glider, std::optional<eng::Res<hideseek::HideSeek>> hideseek,
+                   std::optional<eng::Res<fortune::Fortune>> fortune, std::optional<eng::Res<dunk::Dunk>> dunk,
+                   std::optional<eng::Res<prizewheel::PrizeWheel>> wheel,
+                   std::optional<eng::Res<treasure::Treasure>> treasure, eng::ResMut<Board> board);
 
 // The waypoint's dot on a map picture.
 struct WaypointDot {};

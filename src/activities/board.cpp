@@ -9,8 +9,11 @@
 
 #include <fmt/format.h>
 
+#include "bounty/bounty.h"
 #include "common/common.h"
 #include "hud/hud.h"
+#include "noise/noise.h"
+#include "races/trials.h"
 
 namespace activities {
 namespace {
@@ -48,7 +51,7 @@ constexpr std::array<RowSpec, kRowCount> ROWS{{
      "screen: pick one and the work vehicle's "
      "brought round to you (or stand on a workplace's glowing pad and press "
      "G). Jobs pay best."},
-    {"CAR SOCCER", palette::kMint, "A giant ball, two goals, and your car. Rocket League, but dorvel."},
+    {"CAR SOCCER", palette::kMint, "A giant ball, two goals, and your car. Football, but dorvel."},
     {"BOWLING", palette::kPurple, "Knock the pins down with a car. Strikes pay best."},
     {"SNEAK IN", palette::kPink,
      "Fancy places with a bouncer at the rope. Wear the right thing and walk "
@@ -145,13 +148,26 @@ constexpr std::array<RowSpec, kRowCount> ROWS{{
 enum Row : std::size_t {
     kTasks = 1,
     kChaos = 2,
+    kTimeTrials = 3,
+    kSpeedway = 4,
+    kStuntJumps = 5,
     kJobs = 6,
+    kCarSoccer = 7,
+    kBowling = 8,
+    kSneakIn = 9,
     kSightseeing = 10,
     kCannons = 11,
+    kWanted = 12,
     kHome = 13,
+    kBuriedTreasure = 14,
+    kSpeedTraps = 15,
+    kDriftZones = 16,
+    kDorvelBoards = 17,
+    kBarnFinds = 18,
     kGnomes = 19,
     kExplore = 20,
     kNorth = 21,
+    kDorvelArch = 22,
     kIntercontinental = 23,
     kTank = 24,
     kBuildAHouse = 25,
@@ -168,6 +184,13 @@ constexpr std::uint32_t kNorthRegion = 2, kWoodsRegion = 3;
 constexpr std::uint8_t kDutch = 3, kCaribbean = 4;
 constexpr std::size_t kLandmarksToSee = 5;
 constexpr std::uint32_t kGnomesToFind = 50;
+constexpr std::size_t kTrapsAtMost = 8, kZonesAtMost = 4;
+constexpr std::uint32_t kBoardsToSmash = 25, kBarnsToFind = 3;
+// A star for passing each of these; the third is the last.
+constexpr std::array<std::uint32_t, 3> TRAP_STARS{89, 119, 149};
+constexpr std::array<std::uint32_t, 3> DRIFT_STARS{2999, 7999, 14999};
+// The barn's rumour stands off the barn, each at its own angle so neighbours don't share a spot.
+constexpr float kRumourDistance = 90.0f, kRumourTurn = 2.1f;
 
 // The landmarks of the sights, by their bit: bit i is the site kind i.
 constexpr std::array<std::string_view, kLandmarksToSee> LANDMARK_NAMES{
@@ -211,6 +234,31 @@ private:
     float best_ = 0.0f;
     bool found_ = false;
 };
+
+bool all_stars(std::uint32_t best, const std::array<std::uint32_t, 3>& stars) { return best > stars.back(); }
+
+float best_at(std::span<const float> best, std::uint64_t slot) { return slot < best.size() ? best[slot] : 0.0f; }
+
+// Places with a best each: how many have every star, and the nearest that hasn't.
+template <typename Place, typename Best>
+RowStatus starred(glm::vec3 origin, std::span<const Place> places, std::span<const Best> best, std::size_t at_most,
+                  const std::array<std::uint32_t, 3>& stars, glm::vec3 (*where)(const Place&)) {
+    Nearest nearest(origin);
+    const std::size_t n = std::min(places.size(), at_most);
+    std::size_t done = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t b = i < best.size() ? std::uint32_t(best[i]) : 0;
+        if (all_stars(b, stars)) {
+            ++done;
+        } else {
+            nearest.offer(where(places[i]), places[i].name);
+        }
+    }
+    return {fmt::format("{}/{} with three stars", done, n), nearest.target()};
+}
+
+glm::vec3 trap_point(const horizon::SpeedTrap& trap) { return trap.position; }
+glm::vec3 zone_point(const horizon::DriftZone& zone) { return zone.start_position; }
 
 glm::vec3 town_point(const worldgen::Town& town) { return {town.centre.x, town.base_height, town.centre.y}; }
 
@@ -263,6 +311,95 @@ RowStatus tasks_status(glm::vec3 origin, std::span<const tasks::Task> list, std:
 }
 
 RowStatus chaos_status(std::uint32_t best_combo) { return {fmt::format("best combo: {} in a row", best_combo), {}}; }
+
+RowStatus trials_status(glm::vec3 origin, std::span<const races::RaceTrack> tracks, std::span<const float> best) {
+    Nearest nearest(origin);
+    std::size_t trials = 0, raced = 0;
+    for (const races::RaceTrack& track : tracks) {
+        if (track.slot == races::kSpeedwaySlot) continue;
+        ++trials;
+        if (best_at(best, track.slot) > 0.0f) ++raced;
+        // Raced or not: going again is what a time trial is for.
+        nearest.offer(track.start, track.name);
+    }
+    return {fmt::format("{}/{} raced", raced, trials), nearest.target()};
+}
+
+std::optional<RowStatus> speedway_status(std::span<const races::RaceTrack> tracks, std::span<const float> best) {
+    const auto it = std::find_if(tracks.begin(), tracks.end(),
+                                 [](const races::RaceTrack& t) { return t.slot == races::kSpeedwaySlot; });
+    if (it == tracks.end()) return std::nullopt;
+    const float lap = best_at(best, races::kSpeedwaySlot);
+    std::string line = lap > 0.0f ? fmt::format("best lap: {:.1f}s", lap) : std::string("not raced yet");
+    return RowStatus{std::move(line), BoardTarget{it->start, it->name}};
+}
+
+RowStatus stunts_status(glm::vec3 origin, std::span<const stunts::StuntSite> sites, std::uint64_t landed) {
+    Nearest nearest(origin);
+    for (std::size_t i = 0; i < sites.size(); ++i)
+        if (((landed >> (i % 64)) & 1) == 0) nearest.offer(sites[i].position, "a stunt jump");
+    return {fmt::format("{}/{} done", bits_below(landed, sites.size()), sites.size()), nearest.target()};
+}
+
+RowStatus soccer_status(glm::vec3 pitch, std::uint32_t best) {
+    return {fmt::format("best: {} goals", best), BoardTarget{pitch, "the soccer pitch"}};
+}
+
+RowStatus bowling_status(glm::vec3 lane, std::uint32_t best) {
+    return {fmt::format("best: {} pins", best), BoardTarget{lane, "the bowling lane"}};
+}
+
+RowStatus sneak_in_status(glm::vec3 origin, std::span<const venues::Venue> list) {
+    Nearest nearest(origin);
+    // A venue still barring the player would only turn them away at the rope.
+    for (const venues::Venue& v : list)
+        if (v.barred_for <= 0.0f && venues::index_of(v.kind) < venues::kKinds)
+            nearest.offer(v.centre, venues::VENUE_NAMES[venues::index_of(v.kind)]);
+    return {fmt::format("{} places", list.size()), nearest.target()};
+}
+
+RowStatus wanted_status(const bounty::Bounty& poster, std::optional<glm::vec3> at) {
+    if (!poster.target || !at) return {"no poster up right now", {}};
+    return {fmt::format("${} reward", format_thousands(std::int64_t(poster.reward))),
+            BoardTarget{*at, std::string(bounty::bounty_title(poster.title))}};
+}
+
+RowStatus treasure_status(std::uint64_t dug, std::size_t spots) {
+    return {fmt::format("{}/{} dug up", std::popcount(dug), spots), {}};
+}
+
+RowStatus traps_status(glm::vec3 origin, std::span<const horizon::SpeedTrap> traps,
+                       std::span<const std::uint16_t> best) {
+    return starred(origin, traps, best, kTrapsAtMost, TRAP_STARS, trap_point);
+}
+
+RowStatus drifts_status(glm::vec3 origin, std::span<const horizon::DriftZone> zones,
+                        std::span<const std::uint32_t> best) {
+    return starred(origin, zones, best, kZonesAtMost, DRIFT_STARS, zone_point);
+}
+
+RowStatus boards_status(std::uint32_t smashed) {
+    return {fmt::format("{}/{} smashed", std::popcount(smashed), kBoardsToSmash), {}};
+}
+
+RowStatus barns_status(std::span<const horizon::SitePose> barns, std::uint32_t found) {
+    std::optional<BoardTarget> target;
+    // Not the barn itself: finding it is the game.
+    for (std::size_t i = 0; i < barns.size(); ++i) {
+        if ((found >> (i % 32)) & 1) continue;
+        const float a = kRumourTurn * float(i);
+        target = BoardTarget{{barns[i].x + kRumourDistance * std::cos(a), barns[i].y,
+                              barns[i].z + kRumourDistance * std::sin(a)},
+                             "a rumour of a barn find"};
+        break;
+    }
+    return {fmt::format("{}/{} found", std::popcount(found), kBarnsToFind), std::move(target)};
+}
+
+RowStatus arch_status(const desert::ArchSite& arch, std::uint32_t desert) {
+    return {(desert & desert::kArchSeen) != 0 ? "been under it" : "not been under it yet",
+            BoardTarget{arch.centre, "Dorvel Arch"}};
+}
 
 RowStatus jobs_status(glm::vec3 origin, std::span<const careers::JobSite> workplaces,
                       std::optional<std::uint8_t> shift) {
@@ -386,21 +523,45 @@ std::vector<BoardEntry> board_rows(glm::vec3 origin, const BoardSources& from, s
     add(kChaos, chaos_status(stats.bestcombo));
     for (BoardEntry& entry : journal) rows.push_back(std::move(entry));
 
+    if (from.races) {
+        add(kTimeTrials, trials_status(origin, from.races->tracks, stats.races));
+        if (std::optional<RowStatus> speedway = speedway_status(from.races->tracks, stats.races))
+            add(kSpeedway, std::move(*speedway));
+    }
+    if (from.stunts) add(kStuntJumps, stunts_status(origin, from.stunts->sites, stats.stunts));
     if (from.careers) {
         const std::optional<std::uint8_t> shift =
             from.careers->shift ? std::optional<std::uint8_t>(from.careers->shift->career) : std::nullopt;
         add(kJobs, jobs_status(origin, from.careers->sites, shift));
     }
+    // Until they are laid out the pitch and the lane stand at the origin.
+    if (from.soccer && from.soccer->arena != glm::vec3(0.0f))
+        add(kCarSoccer, soccer_status(from.soccer->arena, stats.soccer));
+    if (from.bowling && from.bowling->lane != glm::vec3(0.0f))
+        add(kBowling, bowling_status(from.bowling->lane, stats.bowling));
+    if (from.venues) add(kSneakIn, sneak_in_status(origin, from.venues->list));
     if (from.landmarks) {
         add(kSightseeing, sightseeing_status(origin, from.landmarks->sites, stats.sights));
         add(kCannons, cannons_status(origin, from.landmarks->sites, stats.personal_records.cannon_shots));
     }
+    if (from.bounty) add(kWanted, wanted_status(*from.bounty, from.wanted_at));
     if (from.homes) add(kHome, home_status(origin, from.homes->for_sale, stats.homes));
+    if (from.pastimes) {
+        add(kBuriedTreasure, treasure_status(stats.dug, from.pastimes->spots.size()));
+        rows.back().help = treasure_help(stats.detector);
+    }
+    if (from.horizon) {
+        add(kSpeedTraps, traps_status(origin, from.horizon->traps, stats.traps));
+        add(kDriftZones, drifts_status(origin, from.horizon->zones, stats.drifts));
+        add(kDorvelBoards, boards_status(stats.boards));
+        add(kBarnFinds, barns_status(from.horizon->barn_sites, stats.barns));
+    }
     add(kGnomes, gnomes_status(stats.gnomes));
     const std::optional<std::uint64_t> visited =
         from.discoveries ? std::optional<std::uint64_t>(from.discoveries->visited) : std::nullopt;
     if (visited) add(kExplore, explore_status(origin, layout, *visited));
     if (!layout.tunnels.empty()) add(kNorth, north_status(origin, layout, visited));
+    if (from.arch) add(kDorvelArch, arch_status(*from.arch, stats.desert));
     if (!layout.footprints.empty()) add(kIntercontinental, intercontinental_status(layout.footprints.front()));
     add(kTank, tank_status(layout.runway));
     add(kBuildAHouse, houses_status(from.built ? from.built->houses.size() : 0));

@@ -12,13 +12,22 @@
 
 #include <glm/glm.hpp>
 
+#include "bounty_state/bounty_state.h"
+#include "bowling/bowling.h"
 #include "building/building.h"
 #include "careers/careers.h"
+#include "desert/desert.h"
 #include "economy/economy.h"
 #include "explore/explore.h"
 #include "homes/homes.h"
+#include "horizon/horizon.h"
 #include "landmarks/landmarks.h"
+#include "pastimes/pastimes.h"
+#include "races/races.h"
+#include "soccer/soccer.h"
+#include "stunts_state/stunts_state.h"
 #include "tasks/tasks.h"
+#include "venues/venues.h"
 #include "waypoint/waypoint.h"
 #include "worldgen/layout.h"
 #include "worldgen/queries.h"
@@ -45,6 +54,28 @@ std::string_view treasure_help(std::uint32_t detector);
 
 RowStatus tasks_status(glm::vec3 origin, std::span<const tasks::Task> list, std::uint32_t done);
 RowStatus chaos_status(std::uint32_t best_combo);
+// `best`: the ten best times by slot; a time trial is raced once its best is above 0.
+RowStatus trials_status(glm::vec3 origin, std::span<const races::RaceTrack> tracks, std::span<const float> best);
+// None without a track in the speedway's slot.
+std::optional<RowStatus> speedway_status(std::span<const races::RaceTrack> tracks, std::span<const float> best);
+// `landed`: bit i, stunt site i.
+RowStatus stunts_status(glm::vec3 origin, std::span<const stunts::StuntSite> sites, std::uint64_t landed);
+RowStatus soccer_status(glm::vec3 pitch, std::uint32_t best);
+RowStatus bowling_status(glm::vec3 lane, std::uint32_t best);
+RowStatus sneak_in_status(glm::vec3 origin, std::span<const venues::Venue> venues);
+// `at`: where the wanted person is now; none once they are gone, poster or not.
+RowStatus wanted_status(const bounty::Bounty& poster, std::optional<glm::vec3> at);
+RowStatus treasure_status(std::uint64_t dug, std::size_t spots);
+// `best`: each trap's (or zone's) best as stored, by its index.
+RowStatus traps_status(glm::vec3 origin, std::span<const horizon::SpeedTrap> traps,
+                       std::span<const std::uint16_t> best);
+RowStatus drifts_status(glm::vec3 origin, std::span<const horizon::DriftZone> zones,
+                        std::span<const std::uint32_t> best);
+RowStatus boards_status(std::uint32_t smashed);
+// `found`: bit i, barn i.
+RowStatus barns_status(std::span<const horizon::SitePose> barns, std::uint32_t found);
+// `desert`: the desert's flag bits.
+RowStatus arch_status(const desert::ArchSite& arch, std::uint32_t desert);
 // `shift`: the career of the shift under way.
 RowStatus jobs_status(glm::vec3 origin, std::span<const careers::JobSite> workplaces,
                       std::optional<std::uint8_t> shift);
@@ -80,6 +111,16 @@ struct BoardSources {
     const careers::Careers* careers = nullptr;
     const homes::Homes* homes = nullptr;
     const building::BuiltHouses* built = nullptr;
+    const races::Races* races = nullptr;
+    const stunts::StuntSites* stunts = nullptr;
+    const soccer::Soccer* soccer = nullptr;
+    const bowling::Bowling* bowling = nullptr;
+    const venues::Venues* venues = nullptr;
+    const pastimes::Pastimes* pastimes = nullptr;
+    const horizon::HorizonSites* horizon = nullptr;
+    const bounty::Bounty* bounty = nullptr;
+    std::optional<glm::vec3> wanted_at{};  // the bounty's person, while they are about
+    const desert::ArchSite* arch = nullptr;
 };
 
 // The rows in display order, those of the journal page after the first two.
