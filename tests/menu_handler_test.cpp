@@ -433,6 +433,7 @@ struct MenuSaveApp : test::HeadlessApp {
         add_message<wardrobe::WardrobeRequest>();
         add_message<careers::JobRequest>();
         add_message<menu::SaveRequest>();  // the menu's, which asks for saves
+        add_message<menu::BuildHouseRequest>();
         // What the garage's presses send.
         add_message<delivery::OrderVehicle>();
         add_message<vehicles::RepairVehicle>();
