@@ -590,7 +590,8 @@ TEST(ActivitiesBoardRows, TheRacesJumpsSportsVenuesPosterAndOpenRoadFollowTheirC
          "0/4 with three stars",
          "Same Again",
          {5, 0, 0}},
-        {"boards", activities::boards_status(0b111), "3/25 smashed"},
+        {"boards", activities::boards_status(0b111, 25), "3/25 smashed"},
+        {"boards on an island with room for 24", activities::boards_status(0b111, 24), "3/24 smashed"},
         {"barn 0's rumour lies due east", activities::barns_status(barns, 0), "0/3 found", "a rumour of a barn find",
          {190, 0, 0}},
         // The first barn not found, not the nearest.

@@ -236,8 +236,8 @@ TEST(HorizonBoards, EachBoardPaysOnceAndTheLastPaysBig) {
     economy::Stats stats;
     horizon::RoadOutput out;
     const glm::vec3 at{10.0f, 2.0f, 30.0f};
-    EXPECT_TRUE(horizon::smash_board(stats, 3, at, out));
-    EXPECT_FALSE(horizon::smash_board(stats, 3, at, out)) << "the same board twice";
+    EXPECT_TRUE(horizon::smash_board(stats, 3, 25, at, out));
+    EXPECT_FALSE(horizon::smash_board(stats, 3, 25, at, out)) << "the same board twice";
     ASSERT_EQ(out.stamps.size(), 1u);
     EXPECT_EQ(out.stamps[0].text, "DORVEL BOARD 1/25");
     ASSERT_EQ(out.earnings.size(), 1u);
@@ -249,12 +249,27 @@ TEST(HorizonBoards, EachBoardPaysOnceAndTheLastPaysBig) {
     EXPECT_EQ(out.sounds[0].at, at);
     out.clear();
     stats.boards = (1u << 24) - 1;  // 24 smashed
-    EXPECT_TRUE(horizon::smash_board(stats, 24, at, out));
+    EXPECT_TRUE(horizon::smash_board(stats, 24, 25, at, out));
     EXPECT_EQ(out.stamps[0].text, "DORVEL BOARD 25/25");
     ASSERT_EQ(out.earnings.size(), 2u);
     EXPECT_EQ(out.earnings[0].amount, 100);
     EXPECT_EQ(out.earnings[1].reason, "EVERY DORVEL BOARD");
     EXPECT_EQ(out.earnings[1].amount, 2500);
+}
+
+TEST(HorizonBoards, AnIslandWithRoomForFewerBoardsPaysTheBonusOnItsLast) {
+    // Seed 1337 places 24 of the 25 boards: the 24th is every board there is.
+    economy::Stats stats;
+    horizon::RoadOutput out;
+    stats.boards = (1u << 23) - 1;
+    EXPECT_TRUE(horizon::smash_board(stats, 23, 24, {}, out));
+    EXPECT_EQ(out.stamps[0].text, "DORVEL BOARD 24/24");
+    ASSERT_EQ(out.earnings.size(), 2u);
+    EXPECT_EQ(out.earnings[1].reason, "EVERY DORVEL BOARD");
+    out.clear();
+    stats.boards = 0;
+    EXPECT_TRUE(horizon::smash_board(stats, 0, 24, {}, out));
+    EXPECT_EQ(out.earnings.size(), 1u) << "the first of many pays only its own";
 }
 
 struct Roadside : test::HeadlessApp {
@@ -265,6 +280,9 @@ struct Roadside : test::HeadlessApp {
         add_message<feedback::Stamp>();
         add_message<economy::Earn>();
         init_resource<economy::Stats>();
+        HorizonSites sites;
+        sites.board_sites.resize(25);
+        insert_resource(std::move(sites));
         collect<feedback::Stamp>();
         add_systems(eng::Update, eng::systems<horizon::smash_boards>());
     }

@@ -276,6 +276,11 @@ TEST_F(MenuGameGl, EveryAttractionThatStandsOffersShowMeAndTheArrowsReachIt) {
         if (a.kind == K::GoTo) show_me.push_back(a.first);
     });
     const activities::Board& board = *world().resource<activities::Board>();
+    // Seed 1337's roads have room for 24 of the 25 boards: the row counts out of those.
+    const auto boards = std::find_if(board.entries.begin(), board.entries.end(),
+                                     [](const activities::BoardEntry& e) { return e.title == "DORVEL BOARDS"; });
+    ASSERT_NE(boards, board.entries.end());
+    EXPECT_EQ(boards->line, "0/24 smashed");
     std::optional<std::uint8_t> coaster;
     for (const std::string_view title : attractions) {
         const auto row = std::find_if(board.entries.begin(), board.entries.end(),

@@ -185,7 +185,7 @@ constexpr std::uint8_t kDutch = 3, kCaribbean = 4;
 constexpr std::size_t kLandmarksToSee = 5;
 constexpr std::uint32_t kGnomesToFind = 50;
 constexpr std::size_t kTrapsAtMost = 8, kZonesAtMost = 4;
-constexpr std::uint32_t kBoardsToSmash = 25, kBarnsToFind = 3;
+constexpr std::uint32_t kBarnsToFind = 3;
 // A star for passing each of these; the third is the last.
 constexpr std::array<std::uint32_t, 3> TRAP_STARS{89, 119, 149};
 constexpr std::array<std::uint32_t, 3> DRIFT_STARS{2999, 7999, 14999};
@@ -378,8 +378,9 @@ RowStatus drifts_status(glm::vec3 origin, std::span<const horizon::DriftZone> zo
     return starred(origin, zones, best, kZonesAtMost, DRIFT_STARS, zone_point);
 }
 
-RowStatus boards_status(std::uint32_t smashed) {
-    return {fmt::format("{}/{} smashed", std::popcount(smashed), kBoardsToSmash), {}};
+// Out of the boards the island placed, as the boards' own stamp counts them.
+RowStatus boards_status(std::uint32_t smashed, std::size_t placed) {
+    return {fmt::format("{}/{} smashed", std::popcount(smashed), placed), {}};
 }
 
 RowStatus barns_status(std::span<const horizon::SitePose> barns, std::uint32_t found) {
@@ -553,7 +554,7 @@ std::vector<BoardEntry> board_rows(glm::vec3 origin, const BoardSources& from, s
     if (from.horizon) {
         add(kSpeedTraps, traps_status(origin, from.horizon->traps, stats.traps));
         add(kDriftZones, drifts_status(origin, from.horizon->zones, stats.drifts));
-        add(kDorvelBoards, boards_status(stats.boards));
+        add(kDorvelBoards, boards_status(stats.boards, from.horizon->board_sites.size()));
         add(kBarnFinds, barns_status(from.horizon->barn_sites, stats.barns));
     }
     add(kGnomes, gnomes_status(stats.gnomes));

@@ -71,7 +71,7 @@ RowStatus traps_status(glm::vec3 origin, std::span<const horizon::SpeedTrap> tra
                        std::span<const std::uint16_t> best);
 RowStatus drifts_status(glm::vec3 origin, std::span<const horizon::DriftZone> zones,
                         std::span<const std::uint32_t> best);
-RowStatus boards_status(std::uint32_t smashed);
+RowStatus boards_status(std::uint32_t smashed, std::size_t placed);
 // `found`: bit i, barn i.
 RowStatus barns_status(std::span<const horizon::SitePose> barns, std::uint32_t found);
 // `desert`: the desert's flag bits.

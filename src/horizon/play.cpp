@@ -175,19 +175,20 @@ void step_traps(HorizonSites& sites, economy::Stats& stats, const std::optional<
 
 // ---- boards ------------------------------------------------------------------------------
 
-bool smash_board(economy::Stats& stats, std::uint32_t index, glm::vec3 at, RoadOutput& out) {
+bool smash_board(economy::Stats& stats, std::uint32_t index, std::uint32_t placed, glm::vec3 at, RoadOutput& out) {
     if (index >= 32) return false;
     const std::uint32_t bit = 1u << index;
     if (stats.boards & bit) return false;
     stats.boards |= bit;
     const auto count = static_cast<std::uint32_t>(std::popcount(stats.boards));
     out.earnings.push_back({"DORVEL BOARD", std::nullopt, 100, false});
-    out.stamps.push_back({"DORVEL BOARD " + std::to_string(count) + "/" + std::to_string(kBoardsAnnounced),
+    out.stamps.push_back({"DORVEL BOARD " + std::to_string(count) + "/" + std::to_string(placed),
                           attractions::opaque(attractions::kGold)});
     out.effects.push_back({at + glm::vec3(0.0f, 2.0f, 0.0f), glm::vec3(0.0f), 50, 1.0f, common::FxKind::Confetti});
     out.effects.push_back({at + glm::vec3(0.0f, 1.5f, 0.0f), glm::vec3(0.0f), 12, 1.0f, common::FxKind::Dust});
     out.sounds.push_back({at, 1.0f, 1.0f, common::Sfx::Crash});
-    if (count == kBoardsAnnounced) out.earnings.push_back({"EVERY DORVEL BOARD", std::nullopt, 2500, false});
+    // Out of those the island placed: a seed with room for fewer than 25 still pays it.
+    if (count == placed) out.earnings.push_back({"EVERY DORVEL BOARD", std::nullopt, 2500, false});
     return true;
 }
 
@@ -397,16 +398,18 @@ void build_added_ui(eng::Commands commands, eng::Query<eng::Entity, eng::Added<h
 
 void smash_boards(eng::Commands commands, eng::MessageReader<common::Hit> hits, eng::MessageReader<common::Punch> punches,
                   eng::Query<const DorvelBoard&, const eng::GlobalTransform&> boards, eng::ResMut<economy::Stats> stats,
+                  std::optional<eng::Res<HorizonSites>> sites,
                   eng::Local<RoadOutput> scratch, eng::MessageWriter<feedback::Stamp> stamps,
                   eng::MessageWriter<common::Notify> notices, eng::MessageWriter<economy::Earn> earnings,
                   eng::MessageWriter<common::SpawnFx> effects, eng::MessageWriter<common::PlaySfx> sounds) {
     RoadOutput& out = *scratch;
     out.clear();
+    const auto placed = static_cast<std::uint32_t>(sites ? (*sites)->board_sites.size() : 0);
     const auto blow = [&](eng::Entity target, glm::vec3 d) {
         auto found = boards.get(target);
         if (!found) return;
         const auto& [board, g] = *found;
-        if (!smash_board(*stats, board.index, g.translation(), out)) return;
+        if (!smash_board(*stats, board.index, placed, g.translation(), out)) return;
         const float s = 0.8f * kBoardBlow;
         commands.entity(target)
             .remove<DorvelBoard>()

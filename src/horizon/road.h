@@ -69,8 +69,9 @@ struct TrapCar {
 };
 void step_traps(HorizonSites& sites, economy::Stats& stats, const std::optional<TrapCar>& car, RoadOutput& out);
 
-// Marks board `index` smashed and announces it; false when it was smashed already.
-bool smash_board(economy::Stats& stats, std::uint32_t index, glm::vec3 at, RoadOutput& out);
+// Marks board `index` smashed and announces it out of the `placed` boards the island has
+// room for (up to 25); the last of them pays the bonus. False when it was smashed already.
+bool smash_board(economy::Stats& stats, std::uint32_t index, std::uint32_t placed, glm::vec3 at, RoadOutput& out);
 
 // The first of the supercar, the limo, the monster truck and the ice-cream van not yet owned,
 // else the hatchback.
@@ -86,6 +87,7 @@ void step_barns(HorizonSites& sites, economy::Stats& stats, std::optional<glm::v
 // Every `Hit` or landed punch on a standing board smashes it and throws it off its posts.
 void smash_boards(eng::Commands commands, eng::MessageReader<common::Hit> hits, eng::MessageReader<common::Punch> punches,
                   eng::Query<const DorvelBoard&, const eng::GlobalTransform&> boards, eng::ResMut<economy::Stats> stats,
+                  std::optional<eng::Res<HorizonSites>> sites,
                   eng::Local<RoadOutput> scratch, eng::MessageWriter<feedback::Stamp> stamps,
                   eng::MessageWriter<common::Notify> notices, eng::MessageWriter<economy::Earn> earnings,
                   eng::MessageWriter<common::SpawnFx> effects, eng::MessageWriter<common::PlaySfx> sounds);
