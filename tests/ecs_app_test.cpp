@@ -233,6 +233,33 @@ TEST(EcsApp, CommandsApplyWhenTheWritingSystemEnds) {
     EXPECT_EQ(app.world().get<Hp>(spawned)->value, 3);
 }
 
+TEST(EcsApp, AQueueGrownByOneBigBatchLetsItsMemoryGoOnceApplied) {
+    // A frame's few commands keep their buffer for the next frame; the island's tens of
+    // thousands of spawns must not keep theirs for the whole game.
+    struct Case {
+        int spawns;
+        bool keeps_memory;
+    };
+    for (const Case& c : {Case{10, true}, Case{100000, false}}) {
+        eng::World w;
+        eng::CommandQueue queue;
+        {
+            eng::Commands commands(w, queue);
+            for (int i = 0; i < c.spawns; ++i) commands.spawn(Hp{i});
+        }
+        queue.apply(w);
+        EXPECT_EQ(w.query<const Hp&>().count(), std::size_t(c.spawns)) << c.spawns;
+        EXPECT_EQ(queue.capacity() > 0, c.keeps_memory) << c.spawns;
+        // A queue that let go still takes the next frame's commands.
+        {
+            eng::Commands commands(w, queue);
+            commands.spawn(Hp{-1});
+        }
+        queue.apply(w);
+        EXPECT_EQ(w.query<const Hp&>().count(), std::size_t(c.spawns) + 1) << c.spawns;
+    }
+}
+
 TEST(EcsApp, SpawningWhileWalkingEveryEntityWaitsForTheWalkToEnd) {
     struct SpawnedBy {
         eng::Entity by;

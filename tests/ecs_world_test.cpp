@@ -264,3 +264,23 @@ TEST(EcsWorld, TrackedRemovalsComeForAnyTypeBesideItsOwnHook) {
     for (const eng::Removal<Marked>& r : mark_gone.read()) seen.push_back(r.entity);
     EXPECT_EQ(seen, std::vector<eng::Entity>{b});
 }
+
+TEST(EcsWorld, LettingGoOfUnusedTableMemoryKeepsEveryRowAndTakesNewOnes) {
+    // Big enough that the columns live in mappings of their own, whose tails are handed back.
+    constexpr int kSpawned = 600000, kKept = 1000;
+    eng::World w;
+    std::vector<eng::Entity> all;
+    for (int i = 0; i < kSpawned; ++i) all.push_back(w.spawn(Pos{float(i), 0}, Marker{}));
+    for (int i = kKept; i < kSpawned; ++i) w.despawn(all[std::size_t(i)]);
+    w.release_unused_memory();
+    for (int i = 0; i < kKept; ++i) {
+        ASSERT_NE(w.get<Pos>(all[std::size_t(i)]), nullptr);
+        EXPECT_EQ(w.get<Pos>(all[std::size_t(i)])->x, float(i));
+    }
+    EXPECT_EQ(w.query<const Pos&>().count(), std::size_t(kKept));
+    // The rows past the end are written afresh, ticks and all.
+    const eng::Tick before = w.increment_change_tick();
+    for (int i = 0; i < kSpawned; ++i) w.spawn(Pos{-1, float(i)}, Marker{});
+    EXPECT_EQ(w.query<const Pos&>().count(), std::size_t(kKept + kSpawned));
+    EXPECT_EQ((w.query<const Pos&, eng::Added<Pos>>(before).count()), std::size_t(kSpawned));
+}

@@ -44,7 +44,9 @@ public:
 
     bool empty() const { return used_ == 0; }
 
-    // Runs every command in order and empties the queue (keeping its memory).
+    // Runs every command in order and empties the queue. It keeps its memory for the next
+    // frame unless that has grown past what a frame's commands take: the buffers of the
+    // systems that spawn the island would otherwise stay with them for the whole game.
     void apply(World& w) {
         std::size_t at = 0;
         while (at < used_) {
@@ -57,7 +59,10 @@ public:
             at += size;
         }
         used_ = 0;
+        if (cap_ > kKeptBytes) release();
     }
+
+    std::size_t capacity() const { return cap_; }
 
     void clear() {
         for (std::size_t at = 0; at < used_;) {
@@ -70,6 +75,7 @@ public:
 
 private:
     static constexpr std::size_t kAlign = 16;
+    static constexpr std::size_t kKeptBytes = std::size_t(256) << 10;
     struct Header {
         std::size_t size;
         std::string_view name;
@@ -93,6 +99,12 @@ private:
         ::operator delete(buf_, std::align_val_t(kAlign));
         buf_ = fresh;
         cap_ = cap;
+    }
+
+    void release() {
+        ::operator delete(buf_, std::align_val_t(kAlign));
+        buf_ = nullptr;
+        cap_ = 0;
     }
 
     std::byte* buf_ = nullptr;

@@ -169,7 +169,24 @@ void free_buffer(void* p, std::size_t bytes) {
     std::free(p);
 }
 
+void release_tail(void* p, std::size_t used_bytes, std::size_t bytes) {
+#ifdef __linux__
+    if (!p || bytes < kMappedBytes) return;
+    const std::size_t page = 4096;  // a mapping starts on a page, and no page is smaller
+    const std::size_t from = (used_bytes + page - 1) / page * page;
+    if (from < bytes) madvise(static_cast<std::byte*>(p) + from, bytes - from, MADV_DONTNEED);
+#else
+    (void)p, (void)used_bytes, (void)bytes;
+#endif
+}
+
 }  // namespace detail
+
+void Column::release_unused() {
+    if (reallocatable_) detail::release_tail(data_, size_ * info_->size, capacity_ * info_->size);
+    detail::release_tail(added_, size_ * sizeof(Tick), capacity_ * sizeof(Tick));
+    detail::release_tail(changed_, size_ * sizeof(Tick), capacity_ * sizeof(Tick));
+}
 
 namespace {
 

@@ -16,6 +16,9 @@ namespace detail {
 // Raw storage that grows in place where it can (big buffers are mapped with huge pages).
 void* grow_buffer(void* p, std::size_t old_bytes, std::size_t new_bytes);
 void free_buffer(void* p, std::size_t bytes);
+// Hands the pages of a mapped buffer past its first `used_bytes` back to the system (they
+// read as zeros when touched again); a small buffer on the heap is left as it is.
+void release_tail(void* p, std::size_t used_bytes, std::size_t bytes);
 }  // namespace detail
 
 // A growable array of trivially copyable values on that storage.
@@ -43,6 +46,7 @@ public:
         data_[size_++] = v;
     }
     void pop_back() { --size_; }
+    void release_unused() { detail::release_tail(data_, size_ * sizeof(T), cap_ * sizeof(T)); }
     void reserve(std::size_t n) {
         if (n <= cap_) return;
         data_ = static_cast<T*>(detail::grow_buffer(data_, cap_ * sizeof(T), n * sizeof(T)));
@@ -79,6 +83,8 @@ public:
     void swap_remove(std::size_t row);
     // Moves `row` to the end of `dst` (same type), keeping its ticks, and fills the hole with the last row.
     void move_row_to(std::size_t row, Column& dst);
+    // Lets the memory past the last row go, keeping the capacity.
+    void release_unused();
 
 private:
     void grow(std::size_t min_capacity);

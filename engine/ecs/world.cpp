@@ -153,6 +153,15 @@ void World::move_entity(Entity e, TableId to) {
     append_row(e, to);
 }
 
+void World::release_unused_memory() {
+    metas_.release_unused();
+    for (const std::unique_ptr<Table>& t : tables_) {
+        t->entities.release_unused();
+        for (Column& c : t->columns) c.release_unused();
+    }
+    for (SparseSet* s : sparse_list_) s->values().release_unused();
+}
+
 SparseSet& World::sparse_set_or_create(TypeId id) {
     if (id >= sparse_.size()) sparse_.resize(std::size_t(id) + 1);
     if (!sparse_[id]) {

@@ -185,6 +185,9 @@ public:
 
     // ---- storage, for queries ----
     const std::vector<std::unique_ptr<Table>>& tables() const { return tables_; }
+    // Gives back the memory the big tables hold past their last rows (after a burst of
+    // spawns and moves, such as building the world); capacities and contents stay.
+    void release_unused_memory();
     SparseSet* sparse_set(TypeId id) { return id < sparse_.size() ? sparse_[id].get() : nullptr; }
     SparseSet& sparse_set_or_create(TypeId id);
     struct Location {

@@ -155,7 +155,7 @@ constexpr float kSmoothCos = 0.866f;  // 30 degrees
 // For every grid triangle (two per cell, (r,c)(r+1,c)(r,c+1) then (r,c+1)(r+1,c)(r+1,c+1)):
 // whether all its neighbours turn by less than the smooth angle. Edges at the border or at a
 // removed cell have no neighbour and do not count against it.
-std::vector<std::uint8_t> smooth_grid(const HeightData& f, const std::vector<bool>& removed) {
+std::vector<bool> smooth_grid(const HeightData& f, const std::vector<bool>& removed) {
     const std::uint32_t rows = f.rows, cols = f.columns, cw = cols - 1, ch = rows - 1;
     const float sx = f.scale.x / float(cw), sz = f.scale.z / float(ch);
     auto p = [&](std::uint32_t c, std::uint32_t r) {
@@ -173,7 +173,7 @@ std::vector<std::uint8_t> smooth_grid(const HeightData& f, const std::vector<boo
         return c < 0 || r < 0 || c >= cw || r >= ch || (!removed.empty() && removed[std::size_t(r) * cw + std::size_t(c)]);
     };
     auto tri = [&](std::int64_t c, std::int64_t r, int k) { return (std::size_t(r) * cw + std::size_t(c)) * 2 + k; };
-    std::vector<std::uint8_t> smooth(normal.size(), 0);
+    std::vector<bool> smooth(normal.size(), false);
     for (std::int64_t r = 0; r < ch; ++r)
         for (std::int64_t c = 0; c < cw; ++c) {
             if (gone(c, r)) continue;
@@ -185,7 +185,7 @@ std::vector<std::uint8_t> smooth_grid(const HeightData& f, const std::vector<boo
                 bool ok = true;
                 for (const auto& nb : k == 0 ? first : second)
                     if (!gone(nb[0], nb[1]) && glm::dot(n, normal[tri(nb[0], nb[1], int(nb[2]))]) < kSmoothCos) ok = false;
-                smooth[tri(c, r, k)] = ok ? 1 : 0;
+                smooth[tri(c, r, k)] = ok;
             }
         }
     return smooth;
@@ -348,7 +348,7 @@ Expected<Collider> Collider::heightfield(std::vector<float> heights, std::uint32
     field->heights = std::move(heights);
 
     const bool any_removed = std::find(removed_cells.begin(), removed_cells.end(), true) != removed_cells.end();
-    std::vector<std::uint8_t> smooth;
+    std::vector<bool> smooth;
     if (fix_internal_edges) smooth = smooth_grid(*field, any_removed ? removed_cells : std::vector<bool>{});
     if (any_removed) {
         if (std::find(removed_cells.begin(), removed_cells.end(), false) == removed_cells.end())

@@ -40,8 +40,9 @@ struct HeightData {
     bool fix_internal_edges = false;
     // Per triangle (Bullet's order: two per cell, cells row after row): 1 where every neighbour
     // lies within a gentle angle, so contacts take the face's normal instead of catching on the
-    // seams between triangles. Empty without fix-ups.
-    std::vector<std::uint8_t> smooth;
+    // seams between triangles. Empty without fix-ups. Bits: a ground chunk's flags are read
+    // only by contacts, and as bytes every chunk of the world held 8 KiB of them.
+    std::vector<bool> smooth;
     // Per cell, row after row; empty when none is removed.
     std::vector<bool> removed;
 

@@ -162,11 +162,16 @@ void despawn_loading_screen(eng::Query<eng::Entity, eng::With<LoadingUi>> screen
     screens.each([&](eng::Entity e) { commands.entity(e).despawn(); });
 }
 
+// Set once the memory line is written.
+struct MemoryReported {};
+
 // Once, after the first frame of play has sent the new world to the GPU: the set-up's
-// scratch goes back to the system, and a line says how much memory the game keeps.
-void report_memory(eng::Local<bool> reported) {
-    if (*reported) return;
-    *reported = true;
+// scratch goes back to the system (the heap's and what the tables kept past their rows
+// from the spawning), and a line says how much memory the game keeps.
+void report_memory(eng::World& world) {
+    if (world.has_resource<MemoryReported>()) return;
+    world.insert_resource(MemoryReported{});
+    world.release_unused_memory();
     eng::os::return_free_memory();
     if (const std::optional<eng::os::MemoryUse> use = eng::os::memory_use())
         eng::log_info("[memory] resident {} MiB at the start of play (peak {} MiB)", use->resident >> 20,
