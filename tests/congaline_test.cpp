@@ -218,6 +218,23 @@ TEST(CongaLine, TheNearestJoinsAndTheFirstFoundWinsATie) {
     EXPECT_EQ(s.line().members[0], near);
 }
 
+TEST(CongaLine, TheLongestLineOfCowsIsKeptForTheConga) {
+    CongaScene s;
+    for (int i = 0; i < 3; ++i) s.cow({1.0f + float(i), 0.0f, 0.0f});
+    s.walker({0.0f, 0.0f, 2.0f});
+    s.press_h();
+    s.app.frames(int(std::ceil((0.6f + 3 * 1.1f) / 0.016f)) + 2);
+    ASSERT_EQ(s.line().members.size(), 4u);
+    EXPECT_EQ(s.world().resource<economy::Stats>()->conga_line, 3u) << "the walker is not a cow";
+    EXPECT_EQ(s.world().resource<economy::Stats>()->conga_crowd, 4u);
+    // A shorter line later leaves the record alone.
+    s.press_h();
+    EXPECT_EQ(s.line().cows, 0u);
+    s.press_h();
+    s.app.frames(int(std::ceil(0.6f / 0.016f)) + 2);
+    EXPECT_EQ(s.world().resource<economy::Stats>()->conga_line, 3u);
+}
+
 TEST(CongaLine, RecruitingStopsAtThirty) {
     CongaScene s;
     for (int i = 0; i < 32; ++i) s.walker({float(i % 8) - 4.0f, 0.0f, float(i / 8) + 1.0f});

@@ -742,7 +742,9 @@ TEST_F(LandmarksPlayGl, TheOpenRoadsBarnAndBoardAndTheCowRack) {
     ASSERT_TRUE(hit);
     s.game.send(common::Hit{*hit, std::nullopt, turned(board, {0.0f, 2.0f, 0.0f}), {1.0f, 0.0f, 0.0f}, 8.0f, 0.0f});
     s.game.frames(3);
-    EXPECT_TRUE(stamped("DORVEL BOARD 1/25"));
+    // Out of the boards the island placed: seed 1337's roads have room for 24.
+    EXPECT_EQ(sites.board_sites.size(), 24u);
+    EXPECT_TRUE(stamped("DORVEL BOARD 1/24"));
     EXPECT_EQ(w.resource<economy::Stats>()->boards & 1u, 1u);
 
     // Walking up to the barn's doors finds it: the doors go and something rusty stands inside.

@@ -147,6 +147,9 @@ void update_conga(eng::Res<eng::Time> time, std::optional<eng::Res<eng::ButtonIn
     }
     sounds.write(common::PlaySfx{std::nullopt, 0.5f, 1.0f + 0.07f * float(count % 8), common::Sfx::Click});
     if (stats.read().conga_crowd < count) stats->conga_crowd = static_cast<std::uint32_t>(count);
+    // The longest line of cows: what "Conga!" and its big sister ask for.
+    line.cows += best->cow;
+    if (stats.read().conga_line < line.cows) stats->conga_line = line.cows;
 
     Milestone m = milestone_for(count, best->cow);
     if (m.notice) notices.write(std::move(*m.notice));
@@ -307,6 +310,7 @@ void end_conga(CongaLine& line, eng::MessageWriter<npc::Say>& says, eng::Message
             says.write(chatter::say_line_ref(who, speaker_of(who), chatter::code(chatter::Topic::CongaDone), kBubbleHeight));
     }
     line.members.clear();
+    line.cows = 0;
     line.active = false;
     line.trail.clear();
     notices.write(common::Notify{text, 1});

@@ -46,6 +46,7 @@ struct CongaLine {
     bool active = false;
     Trail trail;
     std::vector<eng::Entity> members;  // in line order, the first right behind the player
+    std::uint32_t cows = 0;            // of the members
     float recruit_timer = 0.0f;        // s
 };
 
