@@ -1,14 +1,18 @@
-// The photo: one judgement and one postcard check of a busy scene on the seed-1337 island,
+// The photo: one judgement and one postcard check of a scene with every kind of subject in it,
 // and the frame that receives a full-window capture, the worker's PNG apart, and a post's
 // picture being made.
 #include <benchmark/benchmark.h>
 
+#include <bit>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 #include "chatter/chatter.h"
+#include "coaster/coaster.h"
 #include "economy/economy.h"
 #include "engine/ecs.h"
 #include "engine/image.h"
@@ -31,12 +35,16 @@ std::vector<chatter::LineRow> shipped() {
     return {};
 }
 
-// 40 walkers and 80 vehicles scattered round the camera, most of them in front of it.
+// Every kind of subject at once, 65 m up over the seed-1337 island at golden hour: 40 walkers,
+// 82 vehicles, 30 cows, the 50 gnomes, fires, the storm, the kite, the real coaster circuit,
+// the beach's six castles, the garden's beds and the carousel, most of them in front.
 postcards::PhotoScene busy_scene(const worldgen::IslandLayout& world, const landmarks::LandmarkSites& sites) {
     postcards::PhotoScene s;
-    s.camera = {0.0f, worldgen::height_at(world, 0.0f, 0.0f) + 2.0f, 0.0f};
+    s.camera = {0.0f, std::max(0.0f, worldgen::height_at(world, 0.0f, 0.0f)) + 65.0f, 0.0f};
     s.forward = glm::normalize(glm::vec3(0.3f, -0.05f, -1.0f));
     s.time_of_day = 0.78f;
+    s.rain = 0.6f;
+    s.look = 3;
     s.layout = &world;
     SplitMix64 rng{1337};
     const auto around = [&](float spread) {
@@ -44,6 +52,7 @@ postcards::PhotoScene busy_scene(const worldgen::IslandLayout& world, const land
         const float z = -rng.next_unit() * spread;
         return glm::vec3(x, s.camera.y, z);
     };
+    const auto ahead = [&](float d) { return s.camera + s.forward * d; };
     for (int i = 0; i < 40; ++i) s.walkers.push_back(around(60.0f));
     for (int i = 0; i < 80; ++i) {
         postcards::SceneVehicle v;
@@ -54,8 +63,39 @@ postcards::PhotoScene busy_scene(const worldgen::IslandLayout& world, const land
         v.rotor = i % 3 == 0 ? 0.8f : 0.0f;
         s.vehicles.push_back(v);
     }
+    // A helicopter with its rotor turning and a car in the air, for sure.
+    s.vehicles.push_back({ahead(50.0f), glm::vec3(0.0f), 0.9f, 0, 28});
+    s.vehicles.push_back({ahead(60.0f), glm::vec3(0.0f, 5.0f, -12.0f), 0.0f, 0, 3});
+    for (int i = 0; i < 30; ++i) s.cows.push_back(around(100.0f));
+    for (int i = 0; i < 50; ++i) s.gnomes.push_back(around(400.0f));
+    for (int i = 0; i < 20; ++i) s.fires.push_back(around(200.0f));
+    s.gnomes.push_back(ahead(20.0f));
+    s.pets.push_back(ahead(12.0f));
+    s.balloon_cows.push_back(ahead(40.0f));
+    s.giant_cows.push_back(ahead(150.0f) - glm::vec3(0.0f, 15.0f, 0.0f));
     for (const landmarks::LandmarkSite& site : sites.sites)
         s.sites.push_back({site.position, static_cast<std::uint8_t>(site.kind)});
+    s.sites.push_back({ahead(200.0f) - glm::vec3(0.0f, 8.0f, 0.0f), 3});
+    s.controlled = ahead(5.0f) - glm::vec3(0.0f, 1.0f, 0.0f);
+
+    postcards::SceneStorm storm;
+    storm.clock = 100.0f;
+    storm.last_strike = 99.8f;
+    storm.rainbow_state = 1;
+    storm.rainbow_strength = 1.0f;
+    storm.rainbow_radius = 300.0f;
+    storm.rainbow_centre = ahead(1000.0f) - glm::vec3(0.0f, 270.0f, 0.0f);
+    s.storm = storm;
+    s.kite = postcards::SceneKite{true, ahead(60.0f)};
+    s.coaster = postcards::SceneCoaster{coaster::build_track(ahead(150.0f), glm::quat(1.0f, 0.0f, 0.0f, 0.0f)).points, 1};
+    std::vector<postcards::SceneSandcastle> castles;
+    for (int i = 0; i < 6; ++i) castles.push_back({ahead(10.0f + 2.0f * float(i)) - glm::vec3(0.0f, 0.4f, 0.0f), 5});
+    s.sandcastles = std::move(castles);
+    std::vector<postcards::ScenePlot> plots;
+    for (int i = 0; i < 12; ++i)
+        plots.push_back({ahead(15.0f + float(i)) - glm::vec3(0.0f, 0.6f, 0.0f), 1, std::uint8_t(i == 11 ? 4 : 2)});
+    s.plots = std::move(plots);
+    s.carousel = postcards::SceneCarousel{true, ahead(25.0f) - glm::vec3(0.0f, 2.5f, 0.0f)};
     return s;
 }
 
@@ -79,7 +119,12 @@ void BM_PhotoJudge(benchmark::State& state) {
         zerorivazi::record(std::move(j), app, stats);
     }
     state.counters["sites"] = static_cast<double>(scene.sites.size());
-    state.counters["subjects"] = static_cast<double>(zerorivazi::find_subjects(scene).size());
+    const std::vector<zerorivazi::PhotoSubject> subjects = zerorivazi::find_subjects(scene);
+    std::set<std::string_view> kinds;
+    for (const zerorivazi::PhotoSubject& s : subjects) kinds.insert(s.label);
+    state.counters["subjects"] = static_cast<double>(subjects.size());
+    state.counters["kinds"] = static_cast<double>(kinds.size());
+    state.counters["sights"] = static_cast<double>(std::popcount(sights));
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PhotoJudge)->Unit(benchmark::kMicrosecond);

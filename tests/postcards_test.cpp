@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "balloons/balloons.h"
 #include "common/common.h"
 #include "desert/desert.h"
 #include "economy/economy.h"
@@ -21,8 +22,10 @@
 #include "landmark_sites/landmark_sites.h"
 #include "player_state/player_state.h"
 #include "postcards/postcards.h"
+#include "props/props.h"
 #include "sky/sky.h"
 #include "snow/snow.h"
+#include "spectacle/spectacle.h"
 #include "support/app.h"
 #include "support/saves.h"
 
@@ -313,6 +316,51 @@ TEST(Postcards, TheAuroraAndTheArchAreTheWorlds) {
         t.photo();
         t.app.update();
         EXPECT_EQ(t.stats().postcards, c.postcards);
+    }
+}
+
+// A cow on a balloon and the giant cow are the world's own: the balloons' cows and the
+// spectacle's cow, each seen only where it really is.
+TEST(Postcards, TheBalloonCowAndTheGiantCowAreTheWorlds) {
+    const auto at = [](glm::vec3 p) { return eng::GlobalTransform{glm::translate(glm::mat4(1.0f), p)}; };
+    const auto balloon_on = [](eng::Entity anchor) {
+        balloons::Balloon b;
+        b.anchor = anchor;
+        return b;
+    };
+    struct Case {
+        std::string name;
+        std::function<void(eng::World&)> set;
+        std::uint32_t postcards;
+    };
+    const std::vector<Case> cases{
+        {"a cow on a balloon",
+         [&](eng::World& w) { w.spawn(balloon_on(w.spawn(props::Cow{}, at({3.0f, 12.0f, -40.0f}))), at({})); },
+         1u << 6},
+        {"a cow on three balloons, one postcard",
+         [&](eng::World& w) {
+             const eng::Entity cow = w.spawn(props::Cow{}, at({3.0f, 12.0f, -40.0f}));
+             for (int i = 0; i < 3; ++i) w.spawn(balloon_on(cow), at({}));
+         },
+         1u << 6},
+        {"a cow on the ground", [&](eng::World& w) { w.spawn(props::Cow{}, at({3.0f, 2.0f, -40.0f})); }, 0u},
+        {"a balloon on a crate",
+         [&](eng::World& w) { w.spawn(balloon_on(w.spawn(at({3.0f, 12.0f, -40.0f}))), at({})); }, 0u},
+        {"a cow on a balloon too far",
+         [&](eng::World& w) { w.spawn(balloon_on(w.spawn(props::Cow{}, at({0.0f, 2.0f, -80.0f}))), at({})); }, 0u},
+        {"the giant cow", [&](eng::World& w) { w.spawn(spectacle::GiantCow{}, at({10.0f, -13.0f, -200.0f})); },
+         1u << 9},
+        {"the giant cow behind", [&](eng::World& w) { w.spawn(spectacle::GiantCow{}, at({0.0f, -13.0f, 100.0f})); },
+         0u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AlbumApp t;
+        c.set(t.app.world());
+        t.photo();
+        t.app.update();
+        EXPECT_EQ(t.stats().postcards, c.postcards);
+        EXPECT_EQ(t.album().collected_new.size(), c.postcards ? 1u : 0u);
     }
 }
 

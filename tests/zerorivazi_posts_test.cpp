@@ -11,7 +11,9 @@
 #include <fmt/format.h>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "coaster/coaster.h"
 #include "common/common.h"
+#include "cowrousel/cowrousel.h"
 #include "economy/economy.h"
 #include "engine/image.h"
 #include "engine/os.h"
@@ -20,8 +22,13 @@
 #include "engine/ui.h"
 #include "feedback/feedback.h"
 #include "fires/fires.h"
+#include "garden/garden.h"
+#include "gnomes/gnomes.h"
+#include "kites/kites.h"
+#include "pets/pets.h"
 #include "postcards/postcards.h"
 #include "props/props.h"
+#include "sandcastles/sandcastles.h"
 #include "storms/storms.h"
 #include "support/app.h"
 #include "support/saves.h"
@@ -364,6 +371,101 @@ TEST(ZerorivaziPosts, TheJudgeSeesTheWorldsCowsFiresAndStorm) {
         t.app.update();
         ASSERT_EQ(t.photo_app().recent.size(), 1u);
         EXPECT_EQ(t.photo_app().recent.back(), c.labels);
+    }
+}
+
+// The pet, the gnomes and the island's attractions come from their own modules: each counts
+// once it is really there and in view, and not before.
+TEST(ZerorivaziPosts, TheJudgeSeesThePetTheGnomesAndTheAttractions) {
+    const auto kite = [](bool up) {
+        kites::Kite k;
+        k.kite_pos = glm::vec3(10.0f, 30.0f, -80.0f);
+        if (up) k.flying = std::make_pair(eng::Entity{}, eng::Entity{});
+        return k;
+    };
+    // A circuit behind the camera but for the point `ahead`, 100 m in front: only the first
+    // point and every 20th after it are looked at. None: the coaster is not set up yet.
+    const auto coaster = [](std::uint32_t ride_state, std::optional<std::size_t> ahead) {
+        coaster::Coaster c;
+        c.ride_state = ride_state;
+        if (ahead) {
+            coaster::Track track;
+            track.points.assign(41, glm::vec3(0.0f, 2.0f, 100.0f));
+            track.points[*ahead] = glm::vec3(0.0f, 8.0f, -100.0f);
+            c.track = std::move(track);
+        }
+        return c;
+    };
+    const auto beach = [](std::uint8_t stage) {
+        sandcastles::Sandcastles s;
+        sandcastles::Castle far;
+        far.position = {0.0f, 0.0f, -40.0f};  // finished, but beyond 25 m
+        far.stage = 5;
+        sandcastles::Castle near;
+        near.position = {1.0f, 1.6f, -12.0f};
+        near.stage = stage;
+        s.castles = {far, near};
+        return s;
+    };
+    const auto garden = [](std::optional<std::uint8_t> stage) {
+        garden::Garden g;
+        garden::Bed bed;
+        bed.position = {0.0f, 1.4f, -15.0f};
+        if (stage) bed.plant = garden::Plant{4, 0.0f, *stage, false, false};
+        g.beds = {bed};
+        return g;
+    };
+    const auto carousel = [](bool built) {
+        cowrousel::Cowrousel c;
+        if (built) c.position = glm::vec3(0.0f, -0.5f, -25.0f);
+        return c;
+    };
+    struct Case {
+        std::string name;
+        std::function<void(eng::World&)> set;
+        std::vector<std::string> labels;
+        std::string caption;
+    };
+    const std::string floor = "is this... the floor?";
+    const std::vector<Case> cases{
+        {"the pet ahead", [](eng::World& w) { w.spawn(pets::Pet{}, at({2.0f, 1.0f, -12.0f})); }, {"PET"}, "the best one"},
+        {"the pet too far", [](eng::World& w) { w.spawn(pets::Pet{}, at({0.0f, 1.0f, -40.0f})); }, {}, floor},
+        {"a gnome ahead", [](eng::World& w) { w.spawn(gnomes::Gnome{}, at({0.0f, 0.0f, -20.0f})); }, {"GNOME"},
+         "found him. he knows"},
+        {"a gnome behind", [](eng::World& w) { w.spawn(gnomes::Gnome{}, at({0.0f, 0.0f, 20.0f})); }, {}, floor},
+        {"a kite up", [&](eng::World& w) { w.insert_resource(kite(true)); }, {"KITE"}, "go fly a kite (I did)"},
+        {"a kite on the ground", [&](eng::World& w) { w.insert_resource(kite(false)); }, {}, floor},
+        {"the coaster mid-ride", [&](eng::World& w) { w.insert_resource(coaster(1, 20)); }, {"COASTER"},
+         "mid-ride selfie. regret nothing"},
+        {"the coaster at the station", [&](eng::World& w) { w.insert_resource(coaster(2, 40)); }, {"COASTER"},
+         "the dorvelator. it's not dorvel"},
+        {"the coaster between looked-at points", [&](eng::World& w) { w.insert_resource(coaster(1, 19)); }, {},
+         floor},
+        {"the coaster not set up", [&](eng::World& w) { w.insert_resource(coaster(1, std::nullopt)); }, {}, floor},
+        {"a sandcastle with its walls", [&](eng::World& w) { w.insert_resource(beach(3)); }, {"SANDCASTLE"},
+         "built this. no regrets. the sea has regrets"},
+        {"a sandcastle just begun", [&](eng::World& w) { w.insert_resource(beach(2)); }, {}, floor},
+        {"a ripe crop", [&](eng::World& w) { w.insert_resource(garden(4)); }, {"GIANT VEG"},
+         "grew this myself. no, it's not photoshopped. yes, it's heavy"},
+        {"a crop still growing", [&](eng::World& w) { w.insert_resource(garden(3)); }, {}, floor},
+        {"an empty bed", [&](eng::World& w) { w.insert_resource(garden(std::nullopt)); }, {}, floor},
+        {"the carousel standing", [&](eng::World& w) { w.insert_resource(carousel(true)); }, {"CAROUSEL"},
+         "the cows go round. i go round. we're all going round"},
+        {"the carousel not built", [&](eng::World& w) { w.insert_resource(carousel(false)); }, {}, floor},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PostsApp t;
+        t.add_camera();
+        c.set(t.app.world());
+        t.photo();
+        t.app.update();
+        ASSERT_EQ(t.photo_app().recent.size(), 1u);
+        EXPECT_EQ(t.photo_app().recent.back(), c.labels);
+        ASSERT_TRUE(t.photo_app().pending_card);
+        EXPECT_EQ(t.photo_app().pending_card->caption, c.caption);
+        ASSERT_EQ(t.photo_app().pending_card->scores.size(), c.labels.size());
+        for (const auto& [label, points] : t.photo_app().pending_card->scores) EXPECT_GT(points, 0u) << label;
     }
 }
 

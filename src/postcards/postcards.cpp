@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "balloons/balloons.h"
 #include "common/common.h"
 #include "desert/desert.h"
 #include "economy/economy.h"
@@ -17,9 +18,11 @@
 #include "feedback/feedback.h"
 #include "landmark_sites/landmark_sites.h"
 #include "player_state/player_state.h"
+#include "props/props.h"
 #include "save/save.h"
 #include "sky/sky.h"
 #include "snow/snow.h"
+#include "spectacle/spectacle.h"
 #include "worldgen/woods.h"
 
 namespace postcards {
@@ -163,6 +166,9 @@ void check_postcards(eng::MessageReader<PhotoTaken> photos,
                      std::optional<eng::Res<landmarks::LandmarkSites>> sites,
                      std::optional<eng::Res<worldgen::IslandLayout>> layout,
                      std::optional<eng::Res<snow::Snowfall>> snowfall, std::optional<eng::Res<desert::ArchSite>> arch,
+                     eng::Query<const balloons::Balloon&> balloons,
+                     eng::Query<const eng::GlobalTransform&, eng::With<props::Cow>> cows,
+                     eng::Query<const eng::GlobalTransform&, eng::With<spectacle::GiantCow>> giant_cows,
                      eng::ResMut<economy::Stats> stats,
                      eng::ResMut<Album> album, eng::MessageWriter<feedback::Stamp> stamps,
                      eng::MessageWriter<common::Notify> notices, eng::MessageWriter<economy::Earn> earnings) {
@@ -195,6 +201,10 @@ void check_postcards(eng::MessageReader<PhotoTaken> photos,
     if (const std::optional<woods::Campsite> camp = woods::CAMPSITE.copy()) scene.campsite = camp->position;
     if (snowfall) scene.aurora = (*snowfall)->aurora;
     if (arch) scene.arch = (*arch)->centre;
+    // The cows that balloons are tied to.
+    for (const balloons::Balloon& b : balloons)
+        if (const eng::GlobalTransform* cow = cows.get(b.anchor)) scene.balloon_cows.push_back(cow->translation());
+    for (const eng::GlobalTransform& g : giant_cows) scene.giant_cows.push_back(g.translation());
 
     const std::uint32_t sights = sights_in_view(scene);
     std::uint32_t bits = stats.read().postcards;

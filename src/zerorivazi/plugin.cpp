@@ -6,7 +6,9 @@
 #include <fmt/format.h>
 
 #include "chatter/chatter.h"
+#include "coaster/coaster.h"
 #include "common/common.h"
+#include "cowrousel/cowrousel.h"
 #include "desert/desert.h"
 #include "economy/economy.h"
 #include "engine/os.h"
@@ -15,12 +17,17 @@
 #include "engine/ui.h"
 #include "feedback/feedback.h"
 #include "fires/fires.h"
+#include "garden/garden.h"
+#include "gnomes/gnomes.h"
+#include "kites/kites.h"
 #include "landmark_sites/landmark_sites.h"
 #include "menu_widgets/menu_widgets.h"
 #include "npc/traffic.h"
+#include "pets/pets.h"
 #include "player_state/player_state.h"
 #include "postcards/postcards.h"
 #include "props/props.h"
+#include "sandcastles/sandcastles.h"
 #include "settings_values/settings_values.h"
 #include "sky/sky.h"
 #include "snow/snow.h"
@@ -95,6 +102,52 @@ postcards::SceneStorm scene_storm(const storms::Storm& storm) {
     return out;
 }
 
+// The kite is up from launch to landing; its position comes with its first flown frame.
+postcards::SceneKite scene_kite(const kites::Kite& kite) {
+    postcards::SceneKite out;
+    out.flying = kite.flying.has_value() && kite.kite_pos.has_value();
+    if (kite.kite_pos) out.position = *kite.kite_pos;
+    return out;
+}
+
+std::vector<postcards::SceneSandcastle> scene_sandcastles(const sandcastles::Sandcastles& beach) {
+    std::vector<postcards::SceneSandcastle> out;
+    out.reserve(beach.castles.size());
+    for (const sandcastles::Castle& c : beach.castles) out.push_back({c.position, c.stage});
+    return out;
+}
+
+// A bed's crop size is its growth stage, 4 once ripe.
+std::vector<postcards::ScenePlot> scene_plots(const garden::Garden& garden) {
+    std::vector<postcards::ScenePlot> out;
+    out.reserve(garden.beds.size());
+    for (const garden::Bed& b : garden.beds)
+        out.push_back({b.position, static_cast<std::uint8_t>(b.plant ? 1 : 0),
+                       static_cast<std::uint8_t>(b.plant ? b.plant->stage : 0)});
+    return out;
+}
+
+struct Attractions {
+    std::optional<eng::Res<kites::Kite>> kite;
+    std::optional<eng::Res<coaster::Coaster>> coaster;
+    std::optional<eng::Res<cowrousel::Cowrousel>> carousel;
+    std::optional<eng::Res<sandcastles::Sandcastles>> sandcastles;
+    std::optional<eng::Res<garden::Garden>> garden;
+};
+
+void add_attractions(postcards::PhotoScene& scene, const Attractions& a) {
+    if (a.kite) scene.kite = scene_kite(**a.kite);
+    // The coaster counts once its circuit is built.
+    if (a.coaster && (*a.coaster)->track) scene.coaster = postcards::SceneCoaster{(*a.coaster)->track->points,
+                                                                                 (*a.coaster)->ride_state};
+    if (a.carousel) {
+        const std::optional<glm::vec3>& at = (*a.carousel)->position;
+        scene.carousel = postcards::SceneCarousel{at.has_value(), at.value_or(glm::vec3(0.0f))};
+    }
+    if (a.sandcastles) scene.sandcastles = scene_sandcastles(**a.sandcastles);
+    if (a.garden) scene.plots = scene_plots(**a.garden);
+}
+
 void judge_photo(eng::MessageReader<postcards::PhotoTaken> photos, eng::ResMut<Zerorivazi> app,
                  eng::ResMut<economy::Stats> stats, std::optional<eng::ResMut<chatter::ChatterState>> chatter,
                  std::optional<eng::Res<player::PlayerState>> player,
@@ -103,11 +156,17 @@ void judge_photo(eng::MessageReader<postcards::PhotoTaken> photos, eng::ResMut<Z
                  std::optional<eng::Res<worldgen::IslandLayout>> layout,
                  std::optional<eng::Res<landmarks::LandmarkSites>> sites,
                  std::optional<eng::Res<storms::Storm>> storm, std::optional<eng::Res<snow::Snowfall>> snowfall,
-                 std::optional<eng::Res<desert::ArchSite>> arch,
+                 std::optional<eng::Res<desert::ArchSite>> arch, std::optional<eng::Res<kites::Kite>> kite,
+                 std::optional<eng::Res<coaster::Coaster>> coaster,
+                 std::optional<eng::Res<cowrousel::Cowrousel>> carousel,
+                 std::optional<eng::Res<sandcastles::Sandcastles>> sandcastles,
+                 std::optional<eng::Res<garden::Garden>> garden,
                  eng::Query<const eng::GlobalTransform&, eng::With<common::MainCamera>> cameras,
                  eng::Query<const eng::GlobalTransform&> bodies,
                  eng::Query<const eng::GlobalTransform&, eng::With<props::Cow>> cows,
                  eng::Query<const eng::GlobalTransform&, eng::With<npc::Pedestrian>> walkers,
+                 eng::Query<const eng::GlobalTransform&, eng::With<pets::Pet>> pets,
+                 eng::Query<const eng::GlobalTransform&, eng::With<gnomes::Gnome>> gnomes,
                  eng::Query<const eng::GlobalTransform&, eng::With<fires::Burning>> fires,
                  eng::Query<const vehicles::Vehicle&, const eng::GlobalTransform&, const eng::LinearVelocity*> cars) {
     if (photos.is_empty()) return;
@@ -135,6 +194,8 @@ void judge_photo(eng::MessageReader<postcards::PhotoTaken> photos, eng::ResMut<Z
             scene.sites.push_back({s.position, static_cast<std::uint8_t>(s.kind)});
     for (const eng::GlobalTransform& c : cows) scene.cows.push_back(c.translation());
     for (const eng::GlobalTransform& w : walkers) scene.walkers.push_back(w.translation());
+    for (const eng::GlobalTransform& p : pets) scene.pets.push_back(p.translation());
+    for (const eng::GlobalTransform& g : gnomes) scene.gnomes.push_back(g.translation());
     for (const eng::GlobalTransform& f : fires) scene.fires.push_back(f.translation());
     cars.each([&](const vehicles::Vehicle& v, const eng::GlobalTransform& at, const eng::LinearVelocity* velocity) {
         scene.vehicles.push_back({at.translation(), velocity ? velocity->value : glm::vec3(0.0f), v.throttle,
@@ -143,6 +204,7 @@ void judge_photo(eng::MessageReader<postcards::PhotoTaken> photos, eng::ResMut<Z
     if (storm) scene.storm = scene_storm(**storm);
     if (snowfall) scene.aurora = (*snowfall)->aurora;
     if (arch) scene.arch = (*arch)->centre;
+    add_attractions(scene, {kite, coaster, carousel, sandcastles, garden});
 
     const CommentSource say = [&](std::uint8_t kind, std::uint8_t culture) -> std::optional<std::string> {
         if (!chatter) return std::nullopt;
