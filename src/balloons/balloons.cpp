@@ -20,7 +20,7 @@ constexpr std::array<std::string_view, 6> kRemarks = {
     "Nature is healing.",
     "I've seen weirder. Not today, though.",
     "MOOOOM! A FLYING COW!",
-    "Somebody call the farmer. Or NASA.",
+    "Somebody call the farmer. Or the space people.",
     "*takes a photo*",
 };
 
