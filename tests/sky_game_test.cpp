@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <fmt/format.h>
@@ -26,6 +27,7 @@
 #include "juice/juice.h"
 #include "save/save.h"
 #include "sky/sky.h"
+#include "support/app.h"
 #include "support/game.h"
 #include "support/gl.h"
 #include "support/picture.h"
@@ -59,6 +61,13 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(test::has_gl());
         entry::build_game(app);
+        // Every notice from the first frame on: the log shows only its last six for 9 s, and a
+        // slow machine's play brings others in before the checks.
+        app.init_resource<test::Collected<common::Notify>>();
+        app.add_systems(eng::Last, eng::system("keep_notices", [](eng::MessageReader<common::Notify> sent,
+                                                                   eng::ResMut<test::Collected<common::Notify>> kept) {
+                            for (const common::Notify& n : sent.read()) kept->items.push_back(n);
+                        }));
         // Loading waits for the sound bank too, which takes a while under the sanitizers.
         const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
         while (!playing() && std::chrono::steady_clock::now() < until) app.update();
@@ -158,11 +167,12 @@ protected:
         app.world().query<const eng::ui::Text&, eng::With<daily::DailyText>>().each(
             [&](const eng::ui::Text& t) { line = t.text; });
         EXPECT_EQ(badge, "+ $50");
-        bool told = false;
-        app.world().query<const eng::ui::Text&>().each([&](const eng::ui::Text& t) {
-            told = told || t.text.find("Today's absurd challenge: ") != std::string::npos;
+        const std::vector<common::Notify>& notices = app.world().resource<test::Collected<common::Notify>>()->items;
+        const auto told = std::find_if(notices.begin(), notices.end(), [](const common::Notify& n) {
+            return n.text.starts_with("Today's absurd challenge: ");
         });
-        EXPECT_TRUE(told) << "the day's notice in the log";
+        ASSERT_NE(told, notices.end()) << "the day's notice";
+        EXPECT_EQ(told->kind, 2) << "in the log";
         EXPECT_EQ(line, "DAILY  Finish 4 tasks  3/4");
 
         const std::optional<eng::Entity> card = first<trophies::WelcomeCard>();
