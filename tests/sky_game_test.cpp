@@ -31,6 +31,7 @@
 #include "support/game.h"
 #include "support/gl.h"
 #include "support/picture.h"
+#include "support/saves.h"
 #include "trophies/trophies.h"
 #include "ui_kit/ui_kit.h"
 
@@ -268,6 +269,9 @@ protected:
     }
 
     eng::LogCapture logs;
+    // A saves folder of its own: a save left by an earlier run, with today's challenge done
+    // and welcomed back already, would change what play starts with.
+    test::TempSaves saves;
     eng::App app;
 };
 
