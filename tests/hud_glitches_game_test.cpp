@@ -29,6 +29,7 @@
 #include "camera/camera.h"
 #include "player_state/player_state.h"
 #include "realities/realities.h"
+#include "sky/sky.h"
 #include "support/game.h"
 #include "support/gl.h"
 #include "support/hud_game.h"
@@ -199,7 +200,12 @@ TEST_F(HudGameGl, AWheelHotfixLetsThreeWheelsWithEyesLooseThatKnockThePlayerOver
     w.get_mut<eng::LinearVelocity>(wheel)->value = glm::vec3(0.0f);
     w.get_mut<eng::AngularVelocity>(wheel)->value = glm::vec3(0.0f);
     const glm::vec3 hub = w.get<eng::GlobalTransform>(wheel)->translation();
-    const glm::vec3 axle = glm::normalize(w.get<eng::GlobalTransform>(wheel)->transform_point(glm::vec3(1, 0, 0)) - hub);
+    glm::vec3 axle = glm::normalize(w.get<eng::GlobalTransform>(wheel)->transform_point(glm::vec3(1, 0, 0)) - hub);
+    // Eyes are on both faces: look at the upper one, so a wheel lying flat is not seen from under the road.
+    if (axle.y < 0.0f) axle = -axle;
+    // The morning sun puts the wheel in a car's shadow now and then; noon lights the eyes white.
+    const float morning = w.resource<sky::TimeOfDay>()->time;
+    w.resource_mut<sky::TimeOfDay>()->time = 0.5f;
     game.draw_world(true);
     game.look(hub + 1.3f * axle + glm::vec3(0.0f, 0.35f, 0.0f), hub);
     game.frames(2);
@@ -212,6 +218,7 @@ TEST_F(HudGameGl, AWheelHotfixLetsThreeWheelsWithEyesLooseThatKnockThePlayerOver
             white += count_in(*shot, around(*p, 10.0f), [](glm::vec3 c) { return c.r > 0.8f && c.g > 0.8f && c.b > 0.8f; });
     });
     EXPECT_GT(white, 20) << "white googly eyes on the wheel";
+    w.resource_mut<sky::TimeOfDay>()->time = morning;
 }
 
 TEST_F(HudGameGl, TheTPoseHotfixFreezesPeopleAndOneLiftsOffOnWhirlingArms) {
