@@ -415,7 +415,7 @@ void swing_windsocks(eng::Res<eng::Time> time, eng::Query<const Windsock&, eng::
 
 using KioskQuery = eng::Query<const Kiosk&, const eng::GlobalTransform&>;
 
-void sell_tickets(eng::Res<eng::ButtonInput<eng::KeyCode>> keys, eng::Res<common::UiFocus> focus,
+void sell_tickets(eng::ResMut<eng::ButtonInput<eng::KeyCode>> keys, eng::Res<common::UiFocus> focus,
                   eng::Res<worldgen::IslandLayout> layout, std::optional<eng::Res<AirportAssets>> assets,
                   eng::Res<props::PropAssets> materials, KioskQuery kiosks, PlacedQuery placed,
                   eng::Query<const Charter&> charters, eng::ResMut<economy::Stats> stats,

@@ -125,6 +125,7 @@ void build_aircraft_models(eng::Commands commands, eng::ResMut<eng::Assets<eng::
 }
 
 void AirportsPlugin::build(eng::App& app) const {
+    common::order_use_sets(app);
     app.init_resource<Tower>();
     app.add_message<feed::Post>();
     app.add_systems(eng::OnEnter(common::AppState::Playing), eng::systems<build_airports, build_aircraft_models>());
@@ -134,6 +135,7 @@ void AirportsPlugin::build(eng::App& app) const {
                                      .run_if(eng::in_state(common::AppState::Playing)));
     // After the player's keys and moves of this frame.
     app.add_systems(eng::Update, eng::systems<sell_tickets, fly_charter>()
+                                     .in_set(common::UseThings)
                                      .chain()
                                      .after(player::PlayerSet)
                                      .run_if(eng::in_state(common::AppState::Playing)));

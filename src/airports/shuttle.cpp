@@ -81,7 +81,7 @@ std::string short_of_fare(std::int64_t money) {
     return fmt::format("A TICKET'S ${}. YOU'VE GOT ${}.", kFare, std::max<std::int64_t>(money, 0));
 }
 
-void sell_tickets(eng::Res<eng::ButtonInput<eng::KeyCode>> keys, eng::Res<common::UiFocus> focus,
+void sell_tickets(eng::ResMut<eng::ButtonInput<eng::KeyCode>> keys, eng::Res<common::UiFocus> focus,
                   eng::Res<worldgen::IslandLayout> layout, std::optional<eng::Res<AirportAssets>> assets,
                   eng::Res<props::PropAssets> materials, KioskQuery kiosks, PlacedQuery placed,
                   eng::Query<const Charter&> charters, eng::ResMut<economy::Stats> stats,
@@ -95,6 +95,7 @@ void sell_tickets(eng::Res<eng::ButtonInput<eng::KeyCode>> keys, eng::Res<common
     if (!body) return;
     const std::optional<KioskFound> kiosk = nearest_kiosk(kiosks, body->translation(), kKioskReach);
     if (!kiosk) return;
+    keys->consume(eng::KeyCode::KeyG);
     const std::uint64_t from = kiosk->kiosk.airport;
     // Every terminal's kiosk sells seats to the strip, the strip's to the first terminal.
     const std::uint64_t to = from == 0 ? 1 : 0;

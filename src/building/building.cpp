@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "characters/spawn.h"
+#include "common/common.h"
 #include "engine/ui.h"
 #include "menu_widgets/menu_widgets.h"
 #include "noise/noise.h"
@@ -184,14 +185,17 @@ void spawn_builders(std::span<const glm::vec2> corners, glm::vec3 site, glm::qua
 }
 
 void BuildingPlugin::build(eng::App& app) const {
+    common::order_use_sets(app);
     app.init_resource<BuildMode>().init_resource<BuiltHouses>().add_message<menu::BuildHouseRequest>();
     app.add_systems(eng::OnEnter(common::AppState::Playing),
                     eng::systems<setup_build_mode, rebuild_saved_houses>().chain());
-    app.add_systems(eng::Update, eng::systems<build_mode, press_build_buttons, advance_construction, update_build_panel,
-                                              sleep_in_own_bed>()
-                                     .chain()
-                                     .after(player::PlayerSet)
-                                     .run_if(eng::in_state(common::AppState::Playing)));
+    app.add_systems(
+        eng::Update,
+        eng::systems<build_mode, press_build_buttons, advance_construction, update_build_panel, sleep_in_own_bed>()
+            .in_set(common::UseThings)
+            .chain()
+            .after(player::PlayerSet)
+            .run_if(eng::in_state(common::AppState::Playing)));
 }
 
 }  // namespace building

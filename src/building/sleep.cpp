@@ -11,7 +11,7 @@ constexpr std::int64_t kWellRested = 30;
 
 }  // namespace
 
-void sleep_in_own_bed(KeyInput keys, Focus focus, eng::Res<player::PlayerState> player,
+void sleep_in_own_bed(UseKeys keys, Focus focus, eng::Res<player::PlayerState> player,
                       eng::ResMut<sky::TimeOfDay> clock, eng::ResMut<economy::Stats> stats,
                       eng::Local<WellRested> rested, std::optional<eng::Res<Today>> today,
                       eng::Query<const eng::GlobalTransform&> bodies,
@@ -28,6 +28,7 @@ void sleep_in_own_bed(KeyInput keys, Focus focus, eng::Res<player::PlayerState> 
     bool near = false;
     beds.each([&](const eng::GlobalTransform& bed) { near = near || glm::distance(bed.translation(), me) < kReach; });
     if (!near) return;
+    (*keys)->consume(eng::KeyCode::KeyG);
 
     const std::uint64_t day = today && (*today)->day ? (*today)->day() : daily::day_number();
     const SleepStep step = sleep_step(clock->time, day);

@@ -35,6 +35,8 @@ struct OverlapScratch {
 };
 
 using KeyInput = std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>>;
+// A taker of G spends the press it acts on.
+using UseKeys = std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>>;
 using MouseInput = std::optional<eng::Res<eng::ButtonInput<eng::MouseButton>>>;
 using Focus = std::optional<eng::Res<common::UiFocus>>;
 using Ghosts = eng::Query<eng::Mut<eng::Transform>, eng::Mut<eng::Mesh3d>,
@@ -96,7 +98,7 @@ struct Today {
     std::uint64_t (*day)() = nullptr;
 };
 
-void sleep_in_own_bed(KeyInput keys, Focus focus, eng::Res<player::PlayerState> player,
+void sleep_in_own_bed(UseKeys keys, Focus focus, eng::Res<player::PlayerState> player,
                       eng::ResMut<sky::TimeOfDay> clock, eng::ResMut<economy::Stats> stats,
                       eng::Local<WellRested> rested, std::optional<eng::Res<Today>> today,
                       eng::Query<const eng::GlobalTransform&> bodies,

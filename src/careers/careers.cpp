@@ -169,13 +169,15 @@ void build_added_ui(eng::Commands& commands, eng::Entity anchor) {
 }
 
 void CareersPlugin::build(eng::App& app) const {
+    common::order_use_sets(app);
     app.init_resource<Careers>().add_message<JobRequest>();
-    app.add_systems(eng::Update, eng::systems<place_job_sites, add_job_pins, clock_in_out, dispatch_call_out,
-                                              follow_call_out, road_crew_shift,
-                                              clear_left_work_vehicles, on_hud_column_added, show_shift_chip,
-                                              wear_uniform>()
-                                     .chain()
-                                     .run_if(eng::in_state(common::AppState::Playing)));
+    app.add_systems(
+        eng::Update,
+        eng::systems<place_job_sites, add_job_pins, clock_in_out, dispatch_call_out, follow_call_out, road_crew_shift,
+                     clear_left_work_vehicles, on_hud_column_added, show_shift_chip, wear_uniform>()
+            .in_set(common::UseThings)
+            .chain()
+            .run_if(eng::in_state(common::AppState::Playing)));
 }
 
 }  // namespace careers

@@ -413,7 +413,7 @@ void end_shift(eng::Commands& commands, Careers& careers, fires::Fires& fires,
 
 using VehicleQuery = eng::Query<eng::Entity, eng::Mut<vehicles::Vehicle>>;
 
-void clock_in_out(eng::Commands commands, eng::Res<eng::ButtonInput<eng::KeyCode>> keys,
+void clock_in_out(eng::Commands commands, eng::ResMut<eng::ButtonInput<eng::KeyCode>> keys,
                   eng::Res<common::UiFocus> focus, eng::ResMut<player::PlayerState> state,
                   eng::ResMut<camera::CamRig> rig, eng::ResMut<Careers> careers, eng::ResMut<fires::Fires> fires,
                   VehicleQuery cars, eng::Query<const eng::GlobalTransform&> placed,

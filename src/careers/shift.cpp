@@ -112,7 +112,7 @@ void end_shift(eng::Commands& commands, Careers& careers, fires::Fires& fires,
     notices.write(common::Notify{std::move(text), 0});
 }
 
-void clock_in_out(eng::Commands commands, eng::Res<eng::ButtonInput<eng::KeyCode>> keys,
+void clock_in_out(eng::Commands commands, eng::ResMut<eng::ButtonInput<eng::KeyCode>> keys,
                   eng::Res<common::UiFocus> focus, eng::ResMut<player::PlayerState> state,
                   eng::ResMut<camera::CamRig> rig, eng::ResMut<Careers> careers, eng::ResMut<fires::Fires> fires,
                   VehicleQuery cars, eng::Query<const eng::GlobalTransform&> placed,
@@ -163,6 +163,7 @@ void clock_in_out(eng::Commands commands, eng::Res<eng::ButtonInput<eng::KeyCode
     if (!start && place && keys->just_pressed(eng::KeyCode::KeyG) && !focus->ui_open && !c.sites.empty()) {
         const bool in_vehicle = ps.vehicle.has_value();
         if (const std::optional<std::size_t> i = pad_in_reach(c.sites, place->at, in_vehicle)) {
+            keys->consume(eng::KeyCode::KeyG);
             const JobSite& site = c.sites[*i];
             if (c.shift && c.shift->career == site.career) {
                 end_shift(commands, c, *fires, notices, std::string(kClockedOut), exists);

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "coaster/systems.h"
+#include "common/common.h"
 #include "engine/numeric.h"
 #include "ride_takeover/ride_takeover.h"
 
@@ -113,13 +114,13 @@ std::string thank_you(std::uint32_t kmh) {
         "Thank you for riding the Zorereduda. Top speed {} km/h. Your hat has been found. It's in a tree.", kmh);
 }
 
-void board_coaster(eng::Res<eng::Time> time, eng::Res<eng::ButtonInput<eng::KeyCode>> keys,
-                   eng::Res<common::UiFocus> focus, eng::Res<player::PlayerState> player,
-                   eng::Query<const eng::GlobalTransform&, const eng::CollisionLayers&, const characters::Character&>
-                       bodies,
-                   eng::ResMut<Coaster> coaster, eng::ResMut<economy::Stats> stats, eng::Commands commands,
-                   eng::MessageWriter<feedback::Stamp> stamps, eng::MessageWriter<common::Notify> notices,
-                   eng::MessageWriter<common::PlaySfx> sounds) {
+void board_coaster(
+    eng::Res<eng::Time> time, eng::ResMut<eng::ButtonInput<eng::KeyCode>> keys, eng::Res<common::UiFocus> focus,
+    eng::Res<player::PlayerState> player,
+    eng::Query<const eng::GlobalTransform&, const eng::CollisionLayers&, const characters::Character&> bodies,
+    eng::ResMut<Coaster> coaster, eng::ResMut<economy::Stats> stats, eng::Commands commands,
+    eng::MessageWriter<feedback::Stamp> stamps, eng::MessageWriter<common::Notify> notices,
+    eng::MessageWriter<common::PlaySfx> sounds) {
     Coaster& c = *coaster;
     c.board_cooldown = std::max(c.board_cooldown - time->delta_secs(), 0.0f);
     if (c.board_cooldown > 0.0f) return;
@@ -131,6 +132,7 @@ void board_coaster(eng::Res<eng::Time> time, eng::Res<eng::ButtonInput<eng::KeyC
     const auto& [at, layers, character] = *found;
     const float reach = glm::distance(at.translation(), c.track->boarding_spot);
     if (reach > kBoardReach) return;
+    keys->consume(eng::KeyCode::KeyG);
     const eng::CollisionLayers saved = layers;
     const eng::Entity model = character.visual;
     switch (try_board(c, *stats, reach)) {
@@ -187,11 +189,14 @@ void ride_coaster(eng::Res<eng::Time> time, eng::Res<eng::ButtonInput<eng::KeyCo
 }
 
 void CoasterPlugin::build(eng::App& app) const {
+    common::order_use_sets(app);
     const auto playing = eng::in_state(common::AppState::Playing);
     app.init_resource<Coaster>()
         .add_message<feedback::Stamp>()
         .add_systems(eng::Update, eng::systems<ride_coaster>().after(player::PlayerSet).run_if(playing))
-        .add_systems(eng::Update, eng::systems<spawn_coaster, mark_coaster_on_map, board_coaster>().run_if(playing));
+        .add_systems(eng::Update, eng::systems<spawn_coaster, mark_coaster_on_map, board_coaster>()
+                                      .in_set(common::UseThings)
+                                      .run_if(playing));
 }
 
 }  // namespace coaster

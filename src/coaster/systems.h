@@ -36,13 +36,13 @@ void spawn_coaster(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Is
                    eng::ResMut<eng::Assets<eng::StandardMaterial>> materials, eng::Commands commands);
 void mark_coaster_on_map(eng::ResMut<Coaster> coaster, eng::Query<eng::Entity, eng::With<hud::Minimap>> maps,
                          eng::Commands commands);
-void board_coaster(eng::Res<eng::Time> time, eng::Res<eng::ButtonInput<eng::KeyCode>> keys,
-                   eng::Res<common::UiFocus> focus, eng::Res<player::PlayerState> player,
-                   eng::Query<const eng::GlobalTransform&, const eng::CollisionLayers&, const characters::Character&>
-                       bodies,
-                   eng::ResMut<Coaster> coaster, eng::ResMut<economy::Stats> stats, eng::Commands commands,
-                   eng::MessageWriter<feedback::Stamp> stamps, eng::MessageWriter<common::Notify> notices,
-                   eng::MessageWriter<common::PlaySfx> sounds);
+void board_coaster(
+    eng::Res<eng::Time> time, eng::ResMut<eng::ButtonInput<eng::KeyCode>> keys, eng::Res<common::UiFocus> focus,
+    eng::Res<player::PlayerState> player,
+    eng::Query<const eng::GlobalTransform&, const eng::CollisionLayers&, const characters::Character&> bodies,
+    eng::ResMut<Coaster> coaster, eng::ResMut<economy::Stats> stats, eng::Commands commands,
+    eng::MessageWriter<feedback::Stamp> stamps, eng::MessageWriter<common::Notify> notices,
+    eng::MessageWriter<common::PlaySfx> sounds);
 void ride_coaster(eng::Res<eng::Time> time, eng::Res<eng::ButtonInput<eng::KeyCode>> keys,
                   eng::Res<player::PlayerState> player, eng::Query<eng::Transform&> transforms,
                   eng::Query<const characters::Character&> characters, eng::ResMut<Coaster> coaster,

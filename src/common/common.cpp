@@ -43,4 +43,12 @@ void tick_lifetimes(eng::Res<eng::Time> time, eng::Query<eng::Entity, Lifetime&,
     });
 }
 
+void order_use_sets(eng::App& app) {
+    const eng::SystemSet chain[] = {UseBusy, UseAsked, UseThings, UseKnown, UseAnyone, UseShore, UseSand};
+    // Each after every earlier one, not only the one before: a set with no taker in this app
+    // would otherwise break the chain.
+    for (std::size_t i = 1; i < std::size(chain); ++i)
+        for (std::size_t j = 0; j < i; ++j) app.configure_sets(eng::Update, eng::SetConfig(chain[i]).after(chain[j]));
+}
+
 }  // namespace common

@@ -284,6 +284,21 @@ struct Hint {
     std::string text;
 };
 
+// One press of a use key (G), one action. Every taker of G runs in one of these sets, which run in
+// this order, and the taker that acts consumes the key, so nobody later in the frame sees the press:
+// first what the player is in the middle of, then whoever is asking the player right now, then a
+// thing with a place, then someone the player knows, then any walker, then the water's edge, and
+// last the sand underfoot.
+inline constexpr eng::SystemSet UseBusy{"Use: busy"};
+inline constexpr eng::SystemSet UseAsked{"Use: asked"};
+inline constexpr eng::SystemSet UseThings{"Use: things"};
+inline constexpr eng::SystemSet UseKnown{"Use: known people"};
+inline constexpr eng::SystemSet UseAnyone{"Use: anyone"};
+inline constexpr eng::SystemSet UseShore{"Use: shore"};
+inline constexpr eng::SystemSet UseSand{"Use: sand"};
+// Every plugin with a taker calls this; configuring the chain twice changes nothing.
+void order_use_sets(eng::App& app);
+
 struct Grabbable {
     std::string_view name;
 };

@@ -108,12 +108,15 @@ void add_board_pins(eng::ResMut<Contracts> contracts, std::optional<eng::Res<wor
 }
 
 void ContractsPlugin::build(eng::App& app) const {
+    common::order_use_sets(app);
     app.init_resource<Contracts>();
-    app.add_systems(eng::Update, eng::systems<use_board, place_boards, add_board_pins, refresh_offers, watch_completion,
-                                              show_board>()
-                                     .chain()
-                                     .after(player::PlayerSet)
-                                     .run_if(eng::in_state(common::AppState::Playing)));
+    app.add_systems(
+        eng::Update,
+        eng::systems<use_board, place_boards, add_board_pins, refresh_offers, watch_completion, show_board>()
+            .in_set(common::UseThings)
+            .chain()
+            .after(player::PlayerSet)
+            .run_if(eng::in_state(common::AppState::Playing)));
 }
 
 }  // namespace contracts

@@ -69,11 +69,11 @@ tasks::Task signed_entry(const Contract& offer) {
     return t;
 }
 
-void use_board(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys, std::optional<eng::Res<common::UiFocus>> focus,
-               std::optional<eng::ResMut<player::PlayerState>> player, eng::Query<const eng::GlobalTransform&> places,
-               eng::ResMut<Contracts> contracts, std::optional<eng::ResMut<tasks::Tasks>> list,
-               eng::MessageWriter<common::Notify> notices, eng::MessageWriter<feedback::Stamp> stamps,
-               eng::MessageWriter<common::PlaySfx> sfx) {
+void use_board(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
+               std::optional<eng::Res<common::UiFocus>> focus, std::optional<eng::ResMut<player::PlayerState>> player,
+               eng::Query<const eng::GlobalTransform&> places, eng::ResMut<Contracts> contracts,
+               std::optional<eng::ResMut<tasks::Tasks>> list, eng::MessageWriter<common::Notify> notices,
+               eng::MessageWriter<feedback::Stamp> stamps, eng::MessageWriter<common::PlaySfx> sfx) {
     if (!keys || !player) return;
     player::PlayerState& me = **player;
     const bool free = !focus || !(*focus)->ui_open;
@@ -85,6 +85,7 @@ void use_board(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys, std
 
     if (!c.reading) {
         if (!pressed_g || !free || !near || me.vehicle) return;
+        (*keys)->consume(eng::KeyCode::KeyG);
         c.reading = true;
         c.board = *near;
         c.kept_item = me.hotbar;
@@ -92,6 +93,7 @@ void use_board(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys, std
         return;
     }
     if (near != c.board || me.vehicle || !free || pressed_g) {
+        if (pressed_g) (*keys)->consume(eng::KeyCode::KeyG);
         close_board(c, me);
         return;
     }

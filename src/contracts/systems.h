@@ -27,11 +27,11 @@ std::optional<std::size_t> near_board(const Contracts& contracts, glm::vec3 at);
 // The task entry a signed offer becomes (its id still to give).
 tasks::Task signed_entry(const Contract& offer);
 
-void use_board(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys, std::optional<eng::Res<common::UiFocus>> focus,
-               std::optional<eng::ResMut<player::PlayerState>> player, eng::Query<const eng::GlobalTransform&> places,
-               eng::ResMut<Contracts> contracts, std::optional<eng::ResMut<tasks::Tasks>> list,
-               eng::MessageWriter<common::Notify> notices, eng::MessageWriter<feedback::Stamp> stamps,
-               eng::MessageWriter<common::PlaySfx> sfx);
+void use_board(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
+               std::optional<eng::Res<common::UiFocus>> focus, std::optional<eng::ResMut<player::PlayerState>> player,
+               eng::Query<const eng::GlobalTransform&> places, eng::ResMut<Contracts> contracts,
+               std::optional<eng::ResMut<tasks::Tasks>> list, eng::MessageWriter<common::Notify> notices,
+               eng::MessageWriter<feedback::Stamp> stamps, eng::MessageWriter<common::PlaySfx> sfx);
 void place_boards(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::IslandLayout>> layout,
                   eng::ResMut<Contracts> contracts, std::optional<eng::Res<careers::Careers>> jobs,
                   std::optional<eng::Res<eng::PhysicsWorld>> physics,

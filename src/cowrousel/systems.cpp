@@ -7,6 +7,7 @@
 
 #include <glm/gtc/constants.hpp>
 
+#include "common/common.h"
 #include "engine/log.h"
 #include "ride_takeover/ride_takeover.h"
 #include "site_search/site_search.h"
@@ -52,13 +53,13 @@ void spawn_cowrousel(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::
     build_cowrousel(commands, c, *site, *centre, *meshes, material);
 }
 
-void board_cowrousel(eng::Res<eng::Time> time, eng::Res<eng::ButtonInput<eng::KeyCode>> keys,
-                     eng::Res<common::UiFocus> focus, eng::Res<player::PlayerState> player,
-                     eng::Query<const eng::GlobalTransform&, const eng::CollisionLayers&, const characters::Character&>
-                         bodies,
-                     eng::ResMut<Cowrousel> cowrousel, eng::ResMut<economy::Stats> stats, eng::Commands commands,
-                     eng::MessageWriter<feedback::Stamp> stamps, eng::MessageWriter<common::Notify> notices,
-                     eng::MessageWriter<common::PlaySfx> sounds) {
+void board_cowrousel(
+    eng::Res<eng::Time> time, eng::ResMut<eng::ButtonInput<eng::KeyCode>> keys, eng::Res<common::UiFocus> focus,
+    eng::Res<player::PlayerState> player,
+    eng::Query<const eng::GlobalTransform&, const eng::CollisionLayers&, const characters::Character&> bodies,
+    eng::ResMut<Cowrousel> cowrousel, eng::ResMut<economy::Stats> stats, eng::Commands commands,
+    eng::MessageWriter<feedback::Stamp> stamps, eng::MessageWriter<common::Notify> notices,
+    eng::MessageWriter<common::PlaySfx> sounds) {
     Cowrousel& c = *cowrousel;
     // The cooldown runs on the whole frame time: a long frame is still that much waiting.
     c.cooldown = std::max(0.0f, c.cooldown - time->delta_secs());
@@ -74,11 +75,13 @@ void board_cowrousel(eng::Res<eng::Time> time, eng::Res<eng::ButtonInput<eng::Ke
     switch (try_board(c, *stats, reach, *me.body, layers)) {
         case Boarding::Ignored: return;
         case Boarding::Refused:
+            keys->consume(eng::KeyCode::KeyG);
             notices.write({fmt::format("${}. THE COWS HAVE A UNION.", kFare), 1});
             sounds.write({std::nullopt, 1.0f, 1.0f, common::Sfx::NoticeChime});
             return;
         case Boarding::Boarded: break;
     }
+    keys->consume(eng::KeyCode::KeyG);
     ride_takeover::board(commands, *me.body, character.visual);
     stamps.write({"GIDDY-UP, COW", kPinkStamp});
     notices.write({"SPACE AS YOU PASS THE ARM: GRAB THE RING. THE BRASS ONE'S A PRIZE.", 1});
@@ -154,14 +157,14 @@ void ride_cowrousel(eng::Res<eng::Time> time, eng::Res<eng::ButtonInput<eng::Key
 }
 
 void CowrouselPlugin::build(eng::App& app) const {
+    common::order_use_sets(app);
     const auto playing = eng::in_state(common::AppState::Playing);
-    app.init_resource<Cowrousel>()
-        .add_message<feedback::Stamp>()
-        .add_message<economy::Earn>()
-        .add_systems(eng::Update, eng::systems<spawn_cowrousel, board_cowrousel, turn_cowrousel, ride_cowrousel>()
-                                      .chain()
-                                      .after(player::PlayerSet)
-                                      .run_if(playing));
+    app.init_resource<Cowrousel>().add_message<feedback::Stamp>().add_message<economy::Earn>().add_systems(
+        eng::Update, eng::systems<spawn_cowrousel, board_cowrousel, turn_cowrousel, ride_cowrousel>()
+                         .in_set(common::UseThings)
+                         .chain()
+                         .after(player::PlayerSet)
+                         .run_if(playing));
 }
 
 }  // namespace cowrousel

@@ -22,13 +22,13 @@ void spawn_cowrousel(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::
                      std::optional<eng::Res<props::PropAssets>> shared, eng::ResMut<Cowrousel> cowrousel,
                      eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                      eng::ResMut<eng::Assets<eng::StandardMaterial>> materials, eng::Commands commands);
-void board_cowrousel(eng::Res<eng::Time> time, eng::Res<eng::ButtonInput<eng::KeyCode>> keys,
-                     eng::Res<common::UiFocus> focus, eng::Res<player::PlayerState> player,
-                     eng::Query<const eng::GlobalTransform&, const eng::CollisionLayers&, const characters::Character&>
-                         bodies,
-                     eng::ResMut<Cowrousel> cowrousel, eng::ResMut<economy::Stats> stats, eng::Commands commands,
-                     eng::MessageWriter<feedback::Stamp> stamps, eng::MessageWriter<common::Notify> notices,
-                     eng::MessageWriter<common::PlaySfx> sounds);
+void board_cowrousel(
+    eng::Res<eng::Time> time, eng::ResMut<eng::ButtonInput<eng::KeyCode>> keys, eng::Res<common::UiFocus> focus,
+    eng::Res<player::PlayerState> player,
+    eng::Query<const eng::GlobalTransform&, const eng::CollisionLayers&, const characters::Character&> bodies,
+    eng::ResMut<Cowrousel> cowrousel, eng::ResMut<economy::Stats> stats, eng::Commands commands,
+    eng::MessageWriter<feedback::Stamp> stamps, eng::MessageWriter<common::Notify> notices,
+    eng::MessageWriter<common::PlaySfx> sounds);
 void turn_cowrousel(eng::Res<eng::Time> time, eng::ResMut<Cowrousel> cowrousel, eng::Query<eng::Transform&> transforms,
                     eng::Query<eng::Mut<eng::Mesh3d>> meshes, eng::Query<eng::Mut<eng::Visibility>> visibility);
 void ride_cowrousel(eng::Res<eng::Time> time, eng::Res<eng::ButtonInput<eng::KeyCode>> keys,

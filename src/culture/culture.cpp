@@ -17,8 +17,12 @@ void decorate_towns(eng::Commands commands, eng::Res<worldgen::IslandLayout> wor
 }
 
 void CulturePlugin::build(eng::App& app) const {
-    app.add_systems(eng::OnEnter(common::AppState::Playing), eng::systems<decorate_towns>().after<landmarks::plan_landmark_sites>())
-        .add_systems(eng::Update, eng::systems<serve_snacks>().run_if(eng::in_state(common::AppState::Playing)));
+    common::order_use_sets(app);
+    app.add_systems(eng::OnEnter(common::AppState::Playing),
+                    eng::systems<decorate_towns>().after<landmarks::plan_landmark_sites>())
+        .add_systems(
+            eng::Update,
+            eng::systems<serve_snacks>().in_set(common::UseThings).run_if(eng::in_state(common::AppState::Playing)));
 }
 
 }  // namespace culture

@@ -136,13 +136,12 @@ struct SnackPurchases {
 };
 
 // G near a stand, on foot and with no screen open, buys its snack.
-void serve_snacks(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
-                  std::optional<eng::Res<common::UiFocus>> focus,
-                  std::optional<eng::Res<player::PlayerState>> player, eng::Query<const eng::Transform&> bodies,
-                  eng::Query<const SnackStand&, const eng::GlobalTransform&> stands,
-                  eng::ResMut<economy::Stats> stats, eng::Local<SnackPurchases> purchases,
-                  eng::MessageWriter<common::Notify> notices, eng::MessageWriter<juice::Stamp> stamps,
-                  eng::MessageWriter<common::PlaySfx> sounds);
+void serve_snacks(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
+                  std::optional<eng::Res<common::UiFocus>> focus, std::optional<eng::Res<player::PlayerState>> player,
+                  eng::Query<const eng::Transform&> bodies,
+                  eng::Query<const SnackStand&, const eng::GlobalTransform&> stands, eng::ResMut<economy::Stats> stats,
+                  eng::Local<SnackPurchases> purchases, eng::MessageWriter<common::Notify> notices,
+                  eng::MessageWriter<juice::Stamp> stamps, eng::MessageWriter<common::PlaySfx> sounds);
 
 // ---- the street catalogue -------------------------------------------------------------
 

@@ -68,13 +68,12 @@ Sale sell_snack(std::size_t row, economy::Stats& stats, std::uint64_t& purchases
     return sale;
 }
 
-void serve_snacks(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
-                  std::optional<eng::Res<common::UiFocus>> focus,
-                  std::optional<eng::Res<player::PlayerState>> player, eng::Query<const eng::Transform&> bodies,
-                  eng::Query<const SnackStand&, const eng::GlobalTransform&> stands,
-                  eng::ResMut<economy::Stats> stats, eng::Local<SnackPurchases> purchases,
-                  eng::MessageWriter<common::Notify> notices, eng::MessageWriter<juice::Stamp> stamps,
-                  eng::MessageWriter<common::PlaySfx> sounds) {
+void serve_snacks(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
+                  std::optional<eng::Res<common::UiFocus>> focus, std::optional<eng::Res<player::PlayerState>> player,
+                  eng::Query<const eng::Transform&> bodies,
+                  eng::Query<const SnackStand&, const eng::GlobalTransform&> stands, eng::ResMut<economy::Stats> stats,
+                  eng::Local<SnackPurchases> purchases, eng::MessageWriter<common::Notify> notices,
+                  eng::MessageWriter<juice::Stamp> stamps, eng::MessageWriter<common::PlaySfx> sounds) {
     if (!keys || !(*keys)->just_pressed(eng::KeyCode::KeyG)) return;
     if (focus && (*focus)->ui_open) return;
     if (!player || (*player)->vehicle || !(*player)->body) return;
@@ -92,6 +91,7 @@ void serve_snacks(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
     if (!near) return;
     const SnackFind found = find_snack(signs[*near]->sign);
     if (!found.row) return;
+    (*keys)->consume(eng::KeyCode::KeyG);
 
     Sale sale = sell_snack(found.index, *stats, purchases->count, sale_roll(purchases->count), famous_price);
     for (std::string& text : sale.notices) notices.write(common::Notify{std::move(text), kVendorNotice});

@@ -93,7 +93,7 @@ void place_tank(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Islan
     eng::log_info("[dunk] the dunk tank at [{:.0f}, {:.0f}, {:.0f}]", o.x, o.y, o.z);
 }
 
-void start_game(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
+void start_game(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                 std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
                 eng::Query<const eng::GlobalTransform&> placed, eng::ResMut<Dunk> dunk,
                 eng::ResMut<economy::Stats> stats, eng::MessageWriter<common::Notify> notices,
@@ -101,8 +101,10 @@ void start_game(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
     const bool g = keys && (*keys)->just_pressed(eng::KeyCode::KeyG);
     if (!g || !dunk->pos) return;
     if (try_start(*dunk, *stats, g, focus && (*focus)->ui_open, player->vehicle.has_value(), body_at(*player, placed),
-                   *scratch))
+                  *scratch)) {
+        (*keys)->consume(eng::KeyCode::KeyG);
         send(*scratch, &notices, &sounds);
+    }
 }
 
 void throw_ball(std::optional<eng::Res<eng::ButtonInput<eng::MouseButton>>> mouse,

@@ -26,7 +26,7 @@ void place_tank(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Islan
                 eng::Query<eng::Entity, eng::With<player::Player>> players,
                 std::optional<eng::Res<props::PropAssets>> shared, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                 eng::ResMut<eng::Assets<eng::StandardMaterial>> materials, eng::Commands commands);
-void start_game(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
+void start_game(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                 std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
                 eng::Query<const eng::GlobalTransform&> placed, eng::ResMut<Dunk> dunk,
                 eng::ResMut<economy::Stats> stats, eng::MessageWriter<common::Notify> notices,

@@ -51,14 +51,15 @@ void release_giver(eng::Commands& commands, eng::Entity giver, npc::PedNav* nav)
 
 }  // namespace
 
-void accept_favour(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
+void accept_favour(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                    std::optional<eng::Res<common::UiFocus>> focus, std::optional<eng::Res<player::PlayerState>> player,
                    std::optional<eng::Res<worldgen::IslandLayout>> layout,
                    std::optional<eng::ResMut<tasks::Tasks>> task_list,
                    std::optional<eng::Res<vehicles::VehicleModelCache>> cars, eng::ResMut<EncounterState> state,
                    eng::Query<const eng::GlobalTransform&, eng::Without<QuestGiver>> places, FavourGivers givers,
-                   eng::ResMut<eng::Assets<eng::Mesh>> meshes, eng::ResMut<eng::Assets<eng::StandardMaterial>> materials,
-                   eng::MessageWriter<npc::Say> says, eng::Commands commands) {
+                   eng::ResMut<eng::Assets<eng::Mesh>> meshes,
+                   eng::ResMut<eng::Assets<eng::StandardMaterial>> materials, eng::MessageWriter<npc::Say> says,
+                   eng::Commands commands) {
     if (!keys || !(*keys)->just_pressed(eng::KeyCode::KeyG)) return;
     if (focus && (*focus)->ui_open) return;
     EncounterState& s = *state;
@@ -70,6 +71,7 @@ void accept_favour(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
     auto& [e, giver, at, walk, nav] = *found;
     // Without the car models there is no ex's car to offer.
     if (giver.kind == 2 && !cars) return;
+    (*keys)->consume(eng::KeyCode::KeyG);
 
     const glm::vec3 q = at.translation();
     walk.write().target = glm::vec2(q.x, q.z);

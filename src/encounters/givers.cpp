@@ -167,10 +167,12 @@ void keep_destinations_in_range(std::vector<NamedPlace>& places, glm::vec3 point
 }
 
 void EncountersPlugin::build(eng::App& app) const {
+    common::order_use_sets(app);
     if (!app.world().has_resource<EncounterState>()) app.insert_resource(EncounterState{});
-    app.add_systems(eng::Update,
-                    eng::systems<spawn_hitchhikers, pick_up_hitchhiker, run_fare, quest_givers, accept_favour,
-                                 favour_progress, animate_bang>().run_if(eng::in_state(common::AppState::Playing)));
+    app.add_systems(eng::Update, eng::systems<spawn_hitchhikers, pick_up_hitchhiker, run_fare, quest_givers,
+                                              accept_favour, favour_progress, animate_bang>()
+                                     .in_set(common::UseAsked)
+                                     .run_if(eng::in_state(common::AppState::Playing)));
 }
 
 }  // namespace encounters

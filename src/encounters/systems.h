@@ -62,14 +62,15 @@ void run_fare(eng::Res<eng::Time> time, eng::MessageReader<common::GameEvent> ev
 using FavourGivers =
     eng::Query<eng::Entity, QuestGiver&, const eng::GlobalTransform&, eng::Mut<npc::Pedestrian>, npc::PedNav*>;
 
-void accept_favour(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
+void accept_favour(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                    std::optional<eng::Res<common::UiFocus>> focus, std::optional<eng::Res<player::PlayerState>> player,
                    std::optional<eng::Res<worldgen::IslandLayout>> layout,
                    std::optional<eng::ResMut<tasks::Tasks>> task_list,
                    std::optional<eng::Res<vehicles::VehicleModelCache>> cars, eng::ResMut<EncounterState> state,
                    eng::Query<const eng::GlobalTransform&, eng::Without<QuestGiver>> places, FavourGivers givers,
-                   eng::ResMut<eng::Assets<eng::Mesh>> meshes, eng::ResMut<eng::Assets<eng::StandardMaterial>> materials,
-                   eng::MessageWriter<npc::Say> says, eng::Commands commands);
+                   eng::ResMut<eng::Assets<eng::Mesh>> meshes,
+                   eng::ResMut<eng::Assets<eng::StandardMaterial>> materials, eng::MessageWriter<npc::Say> says,
+                   eng::Commands commands);
 
 void favour_progress(std::optional<eng::Res<player::PlayerState>> player,
                      std::optional<eng::ResMut<tasks::Tasks>> task_list,

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "fair/systems.h"
+#include "common/common.h"
 #include "ui_kit/ui_kit.h"
 
 namespace fair {
@@ -113,13 +114,15 @@ void update_fair_chip(eng::Res<Fair> fair, eng::Res<economy::Stats> stats,
 }
 
 void FairPlugin::build(eng::App& app) const {
+    common::order_use_sets(app);
     const auto playing = eng::in_state(common::AppState::Playing);
     app.init_resource<Fair>().add_message<feedback::Stamp>().add_message<economy::Earn>().add_systems(
-        eng::Update, eng::systems<run_duck_gallery, spawn_fair, start_fair_game, run_high_striker, add_fair_chip,
-                                  update_fair_chip>()
-                         .chain()
-                         .after(player::PlayerSet)
-                         .run_if(playing));
+        eng::Update,
+        eng::systems<run_duck_gallery, spawn_fair, start_fair_game, run_high_striker, add_fair_chip, update_fair_chip>()
+            .in_set(common::UseThings)
+            .chain()
+            .after(player::PlayerSet)
+            .run_if(playing));
 }
 
 }  // namespace fair

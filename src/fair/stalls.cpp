@@ -198,7 +198,7 @@ void spawn_fair(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Islan
     build_fair(commands, f, *site, *meshes, material);
 }
 
-void start_fair_game(eng::Res<eng::ButtonInput<eng::KeyCode>> keys, eng::Res<common::UiFocus> focus,
+void start_fair_game(eng::ResMut<eng::ButtonInput<eng::KeyCode>> keys, eng::Res<common::UiFocus> focus,
                      eng::Res<player::PlayerState> player, eng::Query<const eng::GlobalTransform&> bodies,
                      std::optional<eng::Res<props::PropAssets>> shared, eng::ResMut<Fair> fair,
                      eng::ResMut<economy::Stats> stats, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
@@ -213,6 +213,7 @@ void start_fair_game(eng::Res<eng::ButtonInput<eng::KeyCode>> keys, eng::Res<com
     Fair& f = *fair;
     const Stall stall = stall_at(f, body->translation());
     if (stall == Stall::None) return;
+    keys->consume(eng::KeyCode::KeyG);
     if (pay_for(f, *stats, stall) == Go::Refused) {
         notices.write({stall == Stall::Striker
                            ? fmt::format("${}. THE HAMMER IS NOT FREE. NOTHING IS.", kStrikerPrice)

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "attractions/attractions.h"
+#include "common/common.h"
 #include "cowrousel/cowrousel.h"
 #include "engine/input.h"
 #include "engine/log.h"
@@ -81,7 +82,7 @@ void place_tent(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Islan
                   pick->tent.z);
 }
 
-void consult_system(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
+void consult_system(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                     std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
                     eng::Query<const eng::GlobalTransform&> placed, eng::ResMut<Fortune> fortune,
                     eng::ResMut<economy::Stats> stats, eng::MessageWriter<common::Notify> notices,
@@ -93,6 +94,7 @@ void consult_system(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys
     if (!body) return;
     const glm::vec3 p = body->translation(), spot = *fortune.read().teller_spot;
     if (!(glm::length(glm::vec2(p.x - spot.x, p.z - spot.z)) <= kReach)) return;
+    (*keys)->consume(eng::KeyCode::KeyG);
     FortuneOutput out;
     consult(*fortune, *stats, p.x, out);
     send(out, notices, stamps, sounds, earnings);
@@ -132,11 +134,13 @@ void update_fortune_chip(eng::Res<Fortune> fortune, eng::Query<eng::Mut<ui::Node
 }  // namespace
 
 void FortunePlugin::build(eng::App& app) const {
+    common::order_use_sets(app);
     app.init_resource<Fortune>().add_systems(
-        eng::Update, eng::systems<place_tent, consult_system, judge_prophecy_system, add_fortune_chip,
-                                  update_fortune_chip>()
-                         .after(player::PlayerSet)
-                         .run_if(eng::in_state(common::AppState::Playing)));
+        eng::Update,
+        eng::systems<place_tent, consult_system, judge_prophecy_system, add_fortune_chip, update_fortune_chip>()
+            .in_set(common::UseThings)
+            .after(player::PlayerSet)
+            .run_if(eng::in_state(common::AppState::Playing)));
 }
 
 }  // namespace fortune

@@ -69,16 +69,14 @@ void wander_haunts(eng::Res<eng::Time> time,
     });
 }
 
-void talk_to_friends(eng::Res<eng::Time> time, std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
-                     std::optional<eng::Res<common::UiFocus>> focus, std::optional<eng::Res<player::PlayerState>> player,
-                     eng::Query<const eng::GlobalTransform&> places,
-                     eng::Query<eng::Entity, const RegularTag&, const eng::GlobalTransform&,
-                                eng::Mut<characters::Character>>
-                         regulars,
-                     eng::ResMut<Friends> friends, eng::ResMut<economy::Stats> stats,
-                     eng::MessageWriter<npc::Say> says, eng::MessageWriter<economy::Earn> earnings,
-                     eng::MessageWriter<feedback::Stamp> stamps, eng::MessageWriter<common::PlaySfx> sounds,
-                     eng::MessageWriter<common::Notify> notices) {
+void talk_to_friends(
+    eng::Res<eng::Time> time, std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
+    std::optional<eng::Res<common::UiFocus>> focus, std::optional<eng::Res<player::PlayerState>> player,
+    eng::Query<const eng::GlobalTransform&> places,
+    eng::Query<eng::Entity, const RegularTag&, const eng::GlobalTransform&, eng::Mut<characters::Character>> regulars,
+    eng::ResMut<Friends> friends, eng::ResMut<economy::Stats> stats, eng::MessageWriter<npc::Say> says,
+    eng::MessageWriter<economy::Earn> earnings, eng::MessageWriter<feedback::Stamp> stamps,
+    eng::MessageWriter<common::PlaySfx> sounds, eng::MessageWriter<common::Notify> notices) {
     if (!player || !(*player)->body) return;
     const eng::GlobalTransform* body = places.get(*(*player)->body);
     if (!body) return;
@@ -112,6 +110,7 @@ void talk_to_friends(eng::Res<eng::Time> time, std::optional<eng::Res<eng::Butto
     if (!nearest) return;
     auto regular = regulars.get(*nearest);
     if (!regular) return;
+    (*keys)->consume(eng::KeyCode::KeyG);
     auto& [e, tag, where, character] = *regular;
     const glm::vec3 f = where.translation();
     const glm::vec3 d = p - f;
@@ -167,9 +166,11 @@ void remember_harm(eng::Commands commands, eng::MessageReader<common::Punch> pun
 }  // namespace
 
 void FriendsPlugin::build(eng::App& app) const {
+    common::order_use_sets(app);
     app.init_resource<Friends>().add_message<npc::Say>().add_message<feedback::Stamp>();
     app.add_systems(eng::Update,
                     eng::systems<talk_to_friends, update_friend_labels, remember_harm, spawn_friends, wander_haunts>()
+                        .in_set(common::UseKnown)
                         .run_if(eng::in_state(common::AppState::Playing)));
 }
 

@@ -265,6 +265,8 @@ void write_dare_chip(const Dare& dare, float distance, std::string& out);
 // ---- systems -----------------------------------------------------------------------------
 
 using Keys = std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>>;
+// A taker of G spends the press it acts on.
+using UseKeys = std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>>;
 using Focus = std::optional<eng::Res<common::UiFocus>>;
 using Player = std::optional<eng::Res<player::PlayerState>>;
 using Lamps = eng::Query<eng::Mut<eng::Visibility>>;
@@ -280,21 +282,21 @@ void ring_phones(eng::Res<eng::Time> time, Player player, Bodies bodies, eng::Re
                  Lamps lamps, eng::Commands commands, eng::MessageWriter<common::PlaySfx> sounds,
                  eng::MessageWriter<common::Notify> notices);
 
-void answer_phone(Keys keys, Focus focus, eng::Res<eng::Time> time, Player player, Bodies bodies,
+void answer_phone(UseKeys keys, Focus focus, eng::Res<eng::Time> time, Player player, Bodies bodies,
                   std::optional<eng::Res<worldgen::IslandLayout>> layout,
                   std::optional<eng::Res<landmarks::LandmarkSites>> sites,
                   std::optional<eng::Res<characters::CharacterAssets>> people, eng::ResMut<GadgetState> state,
                   std::optional<eng::ResMut<chase::Wanted>> wanted, eng::ResMut<economy::Stats> stats, Booths booths,
-                  eng::Commands commands, eng::MessageWriter<npc::Say> says,
-                  eng::MessageWriter<economy::Earn> earnings, eng::MessageWriter<common::Notify> notices,
-                  eng::MessageWriter<common::PlaySfx> sounds, eng::MessageWriter<events::DropCrate> crates);
+                  eng::Commands commands, eng::MessageWriter<npc::Say> says, eng::MessageWriter<economy::Earn> earnings,
+                  eng::MessageWriter<common::Notify> notices, eng::MessageWriter<common::PlaySfx> sounds,
+                  eng::MessageWriter<events::DropCrate> crates);
 
 struct QuickChangeMemory {
     std::vector<eng::Entity> used_booths;
     float prompt_cooldown = 0.0f;
 };
 
-void quick_change(Keys keys, Focus focus, eng::Res<eng::Time> time, Player player, Bodies bodies, Booths booths,
+void quick_change(UseKeys keys, Focus focus, eng::Res<eng::Time> time, Player player, Bodies bodies, Booths booths,
                   Witnesses pedestrians, std::optional<eng::ResMut<chase::Wanted>> wanted,
                   eng::ResMut<economy::Stats> stats, eng::Local<QuickChangeMemory> memory,
                   eng::MessageWriter<wardrobe::WardrobeRequest> requests, eng::MessageWriter<common::PlaySfx> sounds,
@@ -305,7 +307,7 @@ void tick_dare(eng::Res<eng::Time> time, Player player, Bodies bodies, eng::ResM
                eng::ResMut<economy::Stats> stats, eng::MessageWriter<economy::Earn> earnings,
                eng::MessageWriter<common::Notify> notices, eng::MessageWriter<feedback::Stamp> stamps);
 
-void use_vending_machines(Keys keys, Focus focus, eng::Res<eng::Time> time, Player player, Bodies bodies,
+void use_vending_machines(UseKeys keys, Focus focus, eng::Res<eng::Time> time, Player player, Bodies bodies,
                           eng::Res<GadgetState> state, eng::MessageReader<common::Punch> punches, Machines machines,
                           eng::ResMut<economy::Stats> stats, eng::Commands commands,
                           eng::MessageWriter<common::PlaySfx> sounds, eng::MessageWriter<economy::Earn> earnings,

@@ -200,14 +200,14 @@ void ring_phones(eng::Res<eng::Time> time, Player player, Bodies bodies, eng::Re
     }
 }
 
-void answer_phone(Keys keys, Focus focus, eng::Res<eng::Time> time, Player player, Bodies bodies,
+void answer_phone(UseKeys keys, Focus focus, eng::Res<eng::Time> time, Player player, Bodies bodies,
                   std::optional<eng::Res<worldgen::IslandLayout>> layout,
                   std::optional<eng::Res<landmarks::LandmarkSites>> sites,
                   std::optional<eng::Res<characters::CharacterAssets>> people, eng::ResMut<GadgetState> state,
                   std::optional<eng::ResMut<chase::Wanted>> wanted, eng::ResMut<economy::Stats> stats, Booths booths,
-                  eng::Commands commands, eng::MessageWriter<npc::Say> says,
-                  eng::MessageWriter<economy::Earn> earnings, eng::MessageWriter<common::Notify> notices,
-                  eng::MessageWriter<common::PlaySfx> sounds, eng::MessageWriter<events::DropCrate> crates) {
+                  eng::Commands commands, eng::MessageWriter<npc::Say> says, eng::MessageWriter<economy::Earn> earnings,
+                  eng::MessageWriter<common::Notify> notices, eng::MessageWriter<common::PlaySfx> sounds,
+                  eng::MessageWriter<events::DropCrate> crates) {
     if (!keys || !(*keys)->just_pressed(eng::KeyCode::KeyG)) return;
     if (focus && (*focus)->ui_open) return;
     if (!player || (*player)->vehicle || !(*player)->body) return;
@@ -219,6 +219,7 @@ void answer_phone(Keys keys, Focus focus, eng::Res<eng::Time> time, Player playe
     const std::optional<BoothFound> found = nearest_ringing_booth(booths, p);
     if (!found) return;
     const glm::vec3 q = found->position;
+    (*keys)->consume(eng::KeyCode::KeyG);
 
     fall_quiet(commands, found->entity, *found->booth, *found->hint);
     if (stats->calls < std::numeric_limits<std::uint32_t>::max()) ++stats->calls;

@@ -15,7 +15,7 @@ constexpr glm::vec4 kQuickChange{0.3f, 0.8f, 1.0f, 1.0f};
 
 }  // namespace
 
-void quick_change(Keys keys, Focus focus, eng::Res<eng::Time> time, Player player, Bodies bodies, Booths booths,
+void quick_change(UseKeys keys, Focus focus, eng::Res<eng::Time> time, Player player, Bodies bodies, Booths booths,
                   Witnesses pedestrians, std::optional<eng::ResMut<chase::Wanted>> wanted,
                   eng::ResMut<economy::Stats> stats, eng::Local<QuickChangeMemory> memory,
                   eng::MessageWriter<wardrobe::WardrobeRequest> requests, eng::MessageWriter<common::PlaySfx> sounds,
@@ -45,6 +45,7 @@ void quick_change(Keys keys, Focus focus, eng::Res<eng::Time> time, Player playe
     }
 
     const glm::vec3 q = booth->position;
+    (*keys)->consume(eng::KeyCode::KeyG);
     used.push_back(booth->entity);
     requests.write(wardrobe::request(wardrobe::RequestKind::QuickChange));
     sounds.write(common::PlaySfx{q, 1.0f, 1.3f, common::Sfx::Whoosh});

@@ -38,7 +38,7 @@ SaleResult sell_soda(const Vending& machine, economy::Stats& stats, std::uint64_
     return SaleResult::Sold;
 }
 
-void use_vending_machines(Keys keys, Focus focus, eng::Res<eng::Time> time, Player player, Bodies bodies,
+void use_vending_machines(UseKeys keys, Focus focus, eng::Res<eng::Time> time, Player player, Bodies bodies,
                           eng::Res<GadgetState> state, eng::MessageReader<common::Punch> punches, Machines machines,
                           eng::ResMut<economy::Stats> stats, eng::Commands commands,
                           eng::MessageWriter<common::PlaySfx> sounds, eng::MessageWriter<economy::Earn> earnings,
@@ -86,6 +86,7 @@ void use_vending_machines(Keys keys, Focus focus, eng::Res<eng::Time> time, Play
     if (!body) return;
     const std::optional<MachineFound> found = nearest_vending_machine(machines, body->translation());
     if (!found) return;
+    (*keys)->consume(eng::KeyCode::KeyG);
     const eng::GlobalTransform& at = *found->transform;
     const SaleResult sale = sell_soda(*found->machine, *stats, rng, [&](std::uint64_t&) { launch(at); });
     if (sale == SaleResult::SoldOut) {

@@ -7,6 +7,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/input.h"
+#include "common/common.h"
 #include "engine/log.h"
 #include "engine/physics.h"
 #include "engine/transform.h"
@@ -76,7 +77,7 @@ void spawn_garden(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Isl
                   site->origin.z);
 }
 
-void tend_beds(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
+void tend_beds(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
                eng::Query<const eng::GlobalTransform&> placed, eng::ResMut<Garden> garden,
                eng::ResMut<economy::Stats> stats, eng::MessageWriter<common::Notify> notices,
@@ -88,6 +89,7 @@ void tend_beds(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
     if (!body) return;
     const std::optional<std::size_t> b = nearest_bed(garden.read().beds, body->translation());
     if (!b) return;
+    (*keys)->consume(eng::KeyCode::KeyG);
     TendOutput out;
     tend_bed(garden->beds[*b], *stats, out);
     for (common::Notify& n : out.notices) notices.write(std::move(n));
@@ -160,10 +162,13 @@ void pin_on_map(eng::ResMut<Garden> garden, eng::Query<eng::Entity, eng::With<hu
 }  // namespace
 
 void GardenPlugin::build(eng::App& app) const {
+    common::order_use_sets(app);
     app.init_resource<Garden>().add_systems(
-        eng::Update, eng::systems<spawn_garden, tend_beds, grow_crops_system, show_crops, update_bed_hints, pin_on_map>()
-                         .after(player::PlayerSet)
-                         .run_if(eng::in_state(common::AppState::Playing)));
+        eng::Update,
+        eng::systems<spawn_garden, tend_beds, grow_crops_system, show_crops, update_bed_hints, pin_on_map>()
+            .in_set(common::UseThings)
+            .after(player::PlayerSet)
+            .run_if(eng::in_state(common::AppState::Playing)));
 }
 
 }  // namespace garden

@@ -98,7 +98,7 @@ void place_stand(eng::Commands commands, eng::ResMut<Glider> glider, std::option
     g.stand = at;
 }
 
-void buy_glider(Keys keys, Focus focus, eng::Res<player::PlayerState> player,
+void buy_glider(UseKeys keys, Focus focus, eng::Res<player::PlayerState> player,
                 eng::Query<const eng::GlobalTransform&> placed, eng::Res<Glider> glider,
                 eng::ResMut<economy::Stats> stats, eng::MessageWriter<common::Notify> notices,
                 eng::MessageWriter<feedback::Stamp> stamps, eng::MessageWriter<common::PlaySfx> sounds) {
@@ -109,6 +109,7 @@ void buy_glider(Keys keys, Focus focus, eng::Res<player::PlayerState> player,
     if (!body) return;
     const glm::vec3 p = body->translation(), at = *glider->stand;
     if (glm::length(glm::vec2(p.x - at.x, p.z - at.z)) > kBuyReach || std::abs(p.y - at.y) > kBuyRise) return;
+    (*keys)->consume(eng::KeyCode::KeyG);
     economy::Stats& st = *stats;
     if (st.glider != 0) {
         notices.write(common::Notify{"YOU'VE GOT ONE. JUMP OFF SOMETHING AND PRESS SPACE.", 1});

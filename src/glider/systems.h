@@ -30,6 +30,8 @@ struct CanopyMesh {
 };
 
 using Keys = std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>>;
+// A taker of G spends the press it acts on.
+using UseKeys = std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>>;
 using Focus = std::optional<eng::Res<common::UiFocus>>;
 using Bodies = eng::Query<const eng::Position&, const eng::LinearVelocity&, const Gliding*>;
 using Flyers = eng::Query<const eng::Position&, eng::LinearVelocity&, Gliding&, characters::Character*>;
@@ -46,7 +48,7 @@ void fly(eng::Res<eng::Time> time, std::optional<eng::Res<camera::CamRig>> rig, 
 
 void place_stand(eng::Commands commands, eng::ResMut<Glider> glider, std::optional<eng::Res<worldgen::IslandLayout>> layout,
                  eng::ResMut<eng::Assets<eng::Mesh>> meshes, std::optional<eng::Res<props::PropAssets>> props);
-void buy_glider(Keys keys, Focus focus, eng::Res<player::PlayerState> player,
+void buy_glider(UseKeys keys, Focus focus, eng::Res<player::PlayerState> player,
                 eng::Query<const eng::GlobalTransform&> placed, eng::Res<Glider> glider,
                 eng::ResMut<economy::Stats> stats, eng::MessageWriter<common::Notify> notices,
                 eng::MessageWriter<feedback::Stamp> stamps, eng::MessageWriter<common::PlaySfx> sounds);

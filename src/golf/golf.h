@@ -130,6 +130,7 @@ struct RoundOutput {
     bool stop_ball = false;                  // both velocities to zero
     std::optional<glm::vec3> move_player;    // put there, still
     bool hold_punch = false;
+    bool took_g = false;  // the press started a round
     std::vector<common::Notify> notices;
     std::vector<feedback::Stamp> stamps;
     std::vector<common::PlaySfx> sounds;

@@ -37,6 +37,7 @@ void RoundOutput::clear() {
     stop_ball = false;
     move_player.reset();
     hold_punch = false;
+    took_g = false;
     notices.clear();
     stamps.clear();
     sounds.clear();
@@ -97,6 +98,7 @@ void step_round(Golf& golf, economy::Stats& stats, const RoundInput& in, RoundOu
         if (!in.g_pressed || in.ui_open || !in.player || in.in_vehicle ||
             !(glm::length(*in.player - course.sign) < kStartReach))
             return;
+        out.took_g = true;
         if (stats.money < kPrice) {
             out.notices.push_back({"$" + std::to_string(kPrice) + " A ROUND. THE CLUBS ARE FREE, THE BALL ISN'T.", 1});
             return;

@@ -109,11 +109,10 @@ void spawn_course(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Isl
     eng::log_info("[golf] a course at [{:.1f}, {:.1f}, {:.1f}], par {}", o.x, o.y, o.z, kTotalPar);
 }
 
-void play_round(eng::Res<eng::Time> time, std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
+void play_round(eng::Res<eng::Time> time, std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                 std::optional<eng::Res<eng::ButtonInput<eng::MouseButton>>> mouse,
-                std::optional<eng::Res<common::UiFocus>> focus,
-                std::optional<eng::Res<camera::CamRig>> rig, eng::ResMut<player::PlayerState> player,
-                eng::Query<const eng::GlobalTransform&> placed,
+                std::optional<eng::Res<common::UiFocus>> focus, std::optional<eng::Res<camera::CamRig>> rig,
+                eng::ResMut<player::PlayerState> player, eng::Query<const eng::GlobalTransform&> placed,
                 eng::Query<const eng::Transform&, const eng::LinearVelocity&, const eng::AngularVelocity&> balls,
                 eng::ResMut<Golf> golf, eng::ResMut<economy::Stats> stats, eng::Commands commands,
                 eng::ResMut<eng::Assets<eng::Mesh>> meshes, eng::ResMut<eng::Assets<eng::StandardMaterial>> materials,
@@ -141,6 +140,7 @@ void play_round(eng::Res<eng::Time> time, std::optional<eng::Res<eng::ButtonInpu
     RoundOutput& out = *scratch;
     out.clear();
     step_round(*golf, *stats, in, out);
+    if (out.took_g) (*keys)->consume(eng::KeyCode::KeyG);
 
     if (out.hold_punch && ps.punch_cooldown < 0.3f) player->punch_cooldown = 0.3f;
     if (out.spawn_ball) golf->ball = spawn_ball(commands, *meshes, *materials, *out.spawn_ball);

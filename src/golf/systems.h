@@ -21,7 +21,7 @@ void spawn_course(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Isl
                   eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                   eng::ResMut<eng::Assets<eng::StandardMaterial>> materials,
                   eng::Query<const eng::Transform&, eng::With<props::Tree>> trees);
-void play_round(eng::Res<eng::Time> time, std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
+void play_round(eng::Res<eng::Time> time, std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                 std::optional<eng::Res<eng::ButtonInput<eng::MouseButton>>> mouse,
                 std::optional<eng::Res<common::UiFocus>> focus, std::optional<eng::Res<camera::CamRig>> rig,
                 eng::ResMut<player::PlayerState> player, eng::Query<const eng::GlobalTransform&> placed,

@@ -136,7 +136,7 @@ void trick_or_treat(eng::Commands commands, std::optional<eng::Res<player::Playe
             walker.wander_timer = std::max(walker.wander_timer, 1.0f);
             if (treat_key && d < kTreatReach) {
                 // G is spent here: no stand or talk behind this sees it this frame.
-                (*keys)->reset(eng::KeyCode::KeyG);
+                (*keys)->consume(eng::KeyCode::KeyG);
                 if (!stats || (*stats)->money < kTreatPrice) {
                     notices.write(common::Notify{"Not a penny on you. The witch looks at the empty pocket, then at you, "
                                                  "then writes something down.",

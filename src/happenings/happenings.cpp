@@ -208,10 +208,12 @@ bool start_pick(Happenings& h, const Pick& pick, glm::vec3 player, const worldge
 }
 
 void HappeningsPlugin::build(eng::App& app) const {
+    common::order_use_sets(app);
     app.init_resource<Happenings>().init_resource<carnaval::Parade>().init_resource<koningsdag::Market>();
     app.add_systems(eng::Update, eng::systems<direct_happenings, carnaval::start_parade, koningsdag::spawn_market,
                                               convoy_reactions, run_marathon, party_stage, carnaval::drive_parade,
                                               carnaval::dance_along, koningsdag::run_market, end_happenings>()
+                                     .in_set(common::UseThings)
                                      .chain()
                                      .after(player::PlayerSet)
                                      .run_if(eng::in_state(common::AppState::Playing)));

@@ -119,7 +119,7 @@ void count_take_offs(eng::Res<player::PlayerState> player, eng::Query<const vehi
 using HookVehicles = eng::Query<eng::Entity, vehicles::Vehicle&, const eng::GlobalTransform&>;
 using HookBodies = eng::Query<eng::Entity, const eng::GlobalTransform&, const eng::RigidBody&, const props::Cow*,
                               eng::Without<vehicles::Vehicle>>;
-void work_hook(eng::Commands commands, std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
+void work_hook(eng::Commands commands, std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
                HookVehicles vehicles, HookBodies bodies, eng::Query<eng::Transform&, eng::With<HookRope>> ropes,
                std::optional<eng::Res<eng::PhysicsWorld>> physics, eng::ResMut<eng::Assets<eng::Mesh>> meshes,

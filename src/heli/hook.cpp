@@ -57,7 +57,7 @@ meshgen::MeshBuilder rope_mesh() {
     return m;
 }
 
-void work_hook(eng::Commands commands, std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
+void work_hook(eng::Commands commands, std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
                HookVehicles vehicles, HookBodies bodies, eng::Query<eng::Transform&, eng::With<HookRope>> ropes,
                std::optional<eng::Res<eng::PhysicsWorld>> physics, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
@@ -98,6 +98,7 @@ void work_hook(eng::Commands commands, std::optional<eng::Res<eng::ButtonInput<e
     }
 
     if (!heli || (focus && (*focus)->ui_open) || !keys || !(*keys)->just_pressed(eng::KeyCode::KeyG)) return;
+    (*keys)->consume(eng::KeyCode::KeyG);
 
     if (s.joint) {
         drop(s, commands);

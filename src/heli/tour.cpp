@@ -2,6 +2,7 @@
 #include <bit>
 #include <cmath>
 
+#include "common/common.h"
 #include "heli/heli.h"
 
 namespace heli {
@@ -68,9 +69,11 @@ void hum_rotors(eng::Query<eng::Entity, const vehicles::Vehicle&> vehicles, eng:
 }
 
 void HeliPlugin::build(eng::App& app) const {
+    common::order_use_sets(app);
     app.add_systems(eng::OnEnter(common::AppState::Playing), eng::systems<spawn_helipads>());
-    app.add_systems(eng::Update, eng::systems<pay_touchdowns, count_take_offs, hum_rotors, work_hook>().run_if(
-                                     eng::in_state(common::AppState::Playing)));
+    app.add_systems(eng::Update, eng::systems<pay_touchdowns, count_take_offs, hum_rotors, work_hook>()
+                                     .in_set(common::UseBusy)
+                                     .run_if(eng::in_state(common::AppState::Playing)));
 }
 
 }  // namespace heli

@@ -6,6 +6,7 @@
 #include "attractions/attractions.h"
 #include "characters/spawn.h"
 #include "chatter/chatter.h"
+#include "common/common.h"
 #include "engine/input.h"
 #include "engine/physics.h"
 #include "engine/render.h"
@@ -45,7 +46,7 @@ void place_sign(eng::ResMut<HideSeek> hideseek, std::optional<eng::Res<worldgen:
     hideseek->centre = glm::vec3(p.centre.x, h, p.centre.y);
 }
 
-void start_game(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
+void start_game(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                 std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
                 eng::Query<const eng::GlobalTransform&> placed, eng::ResMut<HideSeek> hideseek,
                 eng::Res<economy::Stats> stats, std::optional<eng::Res<worldgen::IslandLayout>> layout,
@@ -59,6 +60,7 @@ void start_game(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
     if (player->vehicle || !player->body) return;
     const eng::GlobalTransform* body = placed.get(*player->body);
     if (!body || !(glm::length(body->translation() - *h.sign) <= kSignReach)) return;
+    (*keys)->consume(eng::KeyCode::KeyG);
     spots->clear();
     // A tree not yet given a body was never knocked loose.
     trees.each([&](const eng::GlobalTransform& at, const props::Tree& tree, const eng::RigidBody* rb) {
@@ -116,9 +118,11 @@ constexpr auto add_seek_chip = attractions::build_added_ui<SeekChip, SeekText, 1
 }  // namespace
 
 void HideSeekPlugin::build(eng::App& app) const {
+    common::order_use_sets(app);
     app.init_resource<HideSeek>().add_systems(
-        eng::Update, eng::systems<place_sign, start_game, run_game, add_seek_chip, update_seek_chip>().run_if(
-                         eng::in_state(common::AppState::Playing)));
+        eng::Update, eng::systems<place_sign, start_game, run_game, add_seek_chip, update_seek_chip>()
+                         .in_set(common::UseThings)
+                         .run_if(eng::in_state(common::AppState::Playing)));
 }
 
 }  // namespace hideseek

@@ -31,9 +31,11 @@ void add_home_pins(eng::ResMut<Homes> homes, eng::Query<eng::Entity, eng::With<h
 }
 
 void HomesPlugin::build(eng::App& app) const {
+    common::order_use_sets(app);
     app.init_resource<Homes>();
     app.add_systems(eng::Update, eng::systems<place_homes_for_sale, add_home_pins, furnish_best_home, use_home,
                                               hide_roof_inside, light_home_lamps>()
+                                     .in_set(common::UseThings)
                                      .chain()
                                      .run_if(eng::in_state(common::AppState::Playing)));
 }

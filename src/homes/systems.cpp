@@ -182,7 +182,7 @@ void furnish_best_home(eng::Commands commands, eng::Res<economy::Stats> stats, e
     homes->furnished = signature;
 }
 
-void use_home(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
+void use_home(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
               std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
               eng::ResMut<Homes> homes, eng::ResMut<economy::Stats> stats, eng::ResMut<sky::TimeOfDay> clock,
               std::optional<eng::ResMut<menu::MenuState>> menu, std::optional<eng::Res<HomeToday>> today,
@@ -195,6 +195,8 @@ void use_home(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
     const eng::GlobalTransform* body = bodies.get(*player->body);
     if (!body) return;
     const HomeAction action = home_action(*homes, *stats, body->translation());
+    if (action.use == HomeUse::Nothing) return;
+    (*keys)->consume(eng::KeyCode::KeyG);
     economy::Stats& s = *stats;
 
     if (action.use == HomeUse::Sign) {

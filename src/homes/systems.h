@@ -48,7 +48,7 @@ struct HomeToday {
     std::uint64_t (*day)() = nullptr;
 };
 
-void use_home(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
+void use_home(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
               std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
               eng::ResMut<Homes> homes, eng::ResMut<economy::Stats> stats, eng::ResMut<sky::TimeOfDay> clock,
               std::optional<eng::ResMut<menu::MenuState>> menu, std::optional<eng::Res<HomeToday>> today,

@@ -36,7 +36,7 @@ void place_stall(eng::Commands commands, eng::ResMut<Kite> kite, std::optional<e
     kite->stall = pick->origin;
 }
 
-void buy_kite(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
+void buy_kite(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
               std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
               eng::Query<const eng::GlobalTransform&> placed, eng::Res<Kite> kite, eng::ResMut<economy::Stats> stats,
               eng::MessageWriter<common::Notify> notices, eng::MessageWriter<feedback::Stamp> stamps,
@@ -48,6 +48,7 @@ void buy_kite(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
     KiteOutput& out = *scratch;
     out.clear();
     if (!sell_kite(*kite, *stats, true, focus && (*focus)->ui_open, player->vehicle.has_value(), at, out)) return;
+    (*keys)->consume(eng::KeyCode::KeyG);
     for (common::Notify& n : out.notices) notices.write(std::move(n));
     for (feedback::Stamp& s : out.stamps) stamps.write(std::move(s));
     for (const common::PlaySfx& s : out.sounds) sounds.write(s);

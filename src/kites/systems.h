@@ -25,7 +25,7 @@ struct KiteLooks {
 void place_stall(eng::Commands commands, eng::ResMut<Kite> kite, std::optional<eng::Res<worldgen::IslandLayout>> layout,
                  std::optional<eng::Res<props::PropAssets>> shared, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                  eng::ResMut<eng::Assets<eng::StandardMaterial>> materials);
-void buy_kite(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
+void buy_kite(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
               std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
               eng::Query<const eng::GlobalTransform&> placed, eng::Res<Kite> kite, eng::ResMut<economy::Stats> stats,
               eng::MessageWriter<common::Notify> notices, eng::MessageWriter<feedback::Stamp> stamps,

@@ -101,7 +101,7 @@ std::size_t cry_row(double elapsed, std::uint64_t id) {
     return static_cast<std::size_t>((e + id) % 8);
 }
 
-void run_market(eng::Res<eng::Time> time, std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
+void run_market(eng::Res<eng::Time> time, std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                 std::optional<eng::Res<common::UiFocus>> focus, eng::Res<happenings::Happenings> director,
                 eng::Res<Market> market, eng::Res<player::PlayerState> player,
                 eng::Query<const eng::GlobalTransform&> places, Blankets blankets,
@@ -143,6 +143,7 @@ void run_market(eng::Res<eng::Time> time, std::optional<eng::Res<eng::ButtonInpu
         }
     });
     if (!best) return;
+    (*keys)->consume(eng::KeyCode::KeyG);
     const Sale sale = buy(**stats, at.x);
     notices.write(common::Notify{sale.notice, 2});
     if (!sale.paid) return;

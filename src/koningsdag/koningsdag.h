@@ -66,7 +66,7 @@ std::size_t cry_row(double elapsed, std::uint64_t id);
 
 using Blankets = eng::Query<eng::Entity, Blanket&, const eng::GlobalTransform&>;
 
-void run_market(eng::Res<eng::Time> time, std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
+void run_market(eng::Res<eng::Time> time, std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                 std::optional<eng::Res<common::UiFocus>> focus, eng::Res<happenings::Happenings> director,
                 eng::Res<Market> market, eng::Res<player::PlayerState> player,
                 eng::Query<const eng::GlobalTransform&> places, Blankets blankets,

@@ -7,6 +7,7 @@
 
 #include "characters/look.h"
 #include "characters/spawn.h"
+#include "common/common.h"
 #include "engine/log.h"
 #include "engine/numeric.h"
 #include "music/systems.h"
@@ -196,7 +197,7 @@ void play_street_music(eng::Res<eng::Time> time, eng::Res<player::PlayerState> p
     });
 }
 
-void tip_street_musicians(eng::Res<eng::Time> time, std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
+void tip_street_musicians(eng::Res<eng::Time> time, std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                           std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
                           eng::Query<const eng::GlobalTransform&> places,
                           eng::Query<TipJar&, const eng::GlobalTransform&> jars, eng::ResMut<economy::Stats> stats,
@@ -215,6 +216,7 @@ void tip_street_musicians(eng::Res<eng::Time> time, std::optional<eng::Res<eng::
         if (!jar && glm::distance(g.translation(), me) < kJarReach) jar = &j;
     });
     if (!jar || jar->cooldown > 0.0f) return;
+    (*keys)->consume(eng::KeyCode::KeyG);
     jar->cooldown = 1.0f;
     if (stats->money < kTip) {
         notices.write(common::Notify{"NOT EVEN TWO DOLLARS. THEY PLAY ON ANYWAY.", kStatus});
@@ -232,8 +234,10 @@ void tip_street_musicians(eng::Res<eng::Time> time, std::optional<eng::Res<eng::
 }
 
 void MusicPlugin::build(eng::App& app) const {
+    common::order_use_sets(app);
     app.add_message<feed::Post>();
     app.add_systems(eng::Update, eng::systems<spawn_street_musicians, play_street_music, tip_street_musicians>()
+                                     .in_set(common::UseThings)
                                      .chain()
                                      .run_if(eng::in_state(common::AppState::Playing)));
 }

@@ -32,7 +32,7 @@ void play_street_music(eng::Res<eng::Time> time, eng::Res<player::PlayerState> p
                        eng::MessageWriter<common::HoldSfx> sounds, eng::MessageWriter<npc::Say> says,
                        eng::ResMut<common::StreetMusic> level);
 
-void tip_street_musicians(eng::Res<eng::Time> time, std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
+void tip_street_musicians(eng::Res<eng::Time> time, std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                           std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
                           eng::Query<const eng::GlobalTransform&> places,
                           eng::Query<TipJar&, const eng::GlobalTransform&> jars, eng::ResMut<economy::Stats> stats,

@@ -1,17 +1,20 @@
 #include "north/north.h"
 
+#include "common/common.h"
 #include "landmarks/landmarks.h"
 #include "north/systems.h"
 
 namespace north {
 
 void NorthPlugin::build(eng::App& app) const {
+    common::order_use_sets(app);
     // After the landmarks, as the mainland's and the woods' populations go.
     app.add_systems(eng::OnEnter(common::AppState::Playing),
                     eng::systems<populate_north>().after<landmarks::spawn_landmarks>());
     app.add_systems(eng::OnEnter(common::AppState::Playing), eng::systems<spawn_tunnel_lights>());
     app.add_systems(eng::Update, eng::systems<tunnel_gloom, place_tunnel_lights, chimney_smoke, sauna_and_fika,
                                               snowman_hits, note_north_firsts, snowball_hits>()
+                                     .in_set(common::UseThings)
                                      .run_if(eng::in_state(common::AppState::Playing)));
     // After the hands, which drop what they hold on the same E.
     app.add_systems(eng::Update, eng::systems<make_snowball>()

@@ -63,7 +63,7 @@ void chimney_smoke(eng::Res<eng::Time> clock, eng::Res<player::PlayerState> play
                    eng::Query<const eng::GlobalTransform&> transforms, std::optional<eng::Res<voxel::Chimneys>> chimneys,
                    std::optional<eng::Res<snow::Snowfall>> snowfall, eng::MessageWriter<common::SpawnFx> puffs,
                    eng::Local<SmokeClock> smoke);
-void sauna_and_fika(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
+void sauna_and_fika(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                     std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
                     eng::Query<const eng::GlobalTransform&> transforms,
                     eng::Query<const voxel::VoxelBody&, const eng::GlobalTransform&> bodies,

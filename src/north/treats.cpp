@@ -76,7 +76,7 @@ TreatSale buy_treat(Treat treat, culture::PriceAnswer offer, economy::Stats& sta
     return sale;
 }
 
-void sauna_and_fika(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
+void sauna_and_fika(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                     std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
                     eng::Query<const eng::GlobalTransform&> transforms,
                     eng::Query<const voxel::VoxelBody&, const eng::GlobalTransform&> bodies,
@@ -100,6 +100,7 @@ void sauna_and_fika(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys
     else if (near_named_building(bodies, at.x, at.z, kFikaNames))
         sale = buy_treat(Treat::Fika, fika, *stats, *visits);
     if (!sale) return;
+    (*keys)->consume(eng::KeyCode::KeyG);
     for (std::string& text : sale->notices) notices.write(common::Notify{std::move(text), kLongNotice});
     if (sale->stamp) stamps.write(std::move(*sale->stamp));
 }

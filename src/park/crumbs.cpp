@@ -28,7 +28,7 @@ bool is_near_any(Q& query, glm::vec3 p, float reach, Keep keep) {
     return near;
 }
 
-void feed_pigeons(eng::Res<eng::Time> time, std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
+void feed_pigeons(eng::Res<eng::Time> time, std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                   std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
                   eng::Query<const eng::GlobalTransform&> places,
                   eng::Query<eng::Entity, eng::With<player::Player>> players, eng::Query<const Seated&> seated,
@@ -79,6 +79,7 @@ void feed_pigeons(eng::Res<eng::Time> time, std::optional<eng::Res<eng::ButtonIn
             close = close || glm::distance(t.translation, p) < kPigeonReach;
         });
         if (!close) return;
+        (*keys)->consume(eng::KeyCode::KeyG);
         crumbs = kByHand;
     }
 

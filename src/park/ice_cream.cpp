@@ -70,7 +70,7 @@ std::optional<eng::Entity> find_vendor(eng::Query<eng::Entity, Parkgoer&>& peopl
     return vendor;
 }
 
-void sell_ice_cream(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
+void sell_ice_cream(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                     std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
                     eng::Query<const eng::GlobalTransform&> places,
                     eng::Query<const eng::GlobalTransform&, eng::With<IceCreamStand>> stands,
@@ -87,6 +87,7 @@ void sell_ice_cream(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys
     bool near = false;
     stands.each([&](const eng::GlobalTransform& g) { near = near || glm::distance(g.translation(), me) < kStandReach; });
     if (!near) return;
+    (*keys)->consume(eng::KeyCode::KeyG);
 
     // Until fame can be earned, every vendor asks the table price.
     IceCreamSale sale = sell_one_ice_cream(*stats, sold->count, ice_cream_roll(stats->playtime), culture::table_price);

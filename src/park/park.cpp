@@ -14,11 +14,12 @@ void lay_out_park(eng::Commands commands, std::optional<eng::Res<worldgen::Islan
 }
 
 void ParkPlugin::build(eng::App& app) const {
+    common::order_use_sets(app);
     app.add_message<feed::Post>().add_message<feedback::Stamp>();
     app.add_systems(eng::OnEnter(common::AppState::Playing), eng::systems<lay_out_park, place_flower_tubs>());
     app.add_systems(eng::Update, eng::systems<run_fountain, flock_pigeons, feed_pigeons, run_park_people,
-                                              play_brass_band, walk_dogs, tip_busker, sit_on_benches,
-                                              sell_ice_cream>()
+                                              play_brass_band, walk_dogs, tip_busker, sit_on_benches, sell_ice_cream>()
+                                     .in_set(common::UseThings)
                                      .run_if(eng::in_state(common::AppState::Playing)));
 }
 

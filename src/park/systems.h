@@ -95,7 +95,7 @@ void sit_on_benches(
 void place_flower_tubs(eng::Commands commands, std::optional<eng::Res<worldgen::IslandLayout>> layout,
                        eng::Res<props::PropAssets> assets, eng::ResMut<eng::Assets<eng::Mesh>> meshes);
 
-void tip_busker(eng::Res<eng::Time> time, std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
+void tip_busker(eng::Res<eng::Time> time, std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                 std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
                 eng::Query<const eng::GlobalTransform&, eng::Without<BuskerGuitar>> places,
                 eng::Query<const characters::Character&, const eng::GlobalTransform&> buskers,
@@ -108,7 +108,7 @@ struct CrumbState {
     float feed_timer = 0.0f;
     bool crumbs_shown = false;
 };
-void feed_pigeons(eng::Res<eng::Time> time, std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
+void feed_pigeons(eng::Res<eng::Time> time, std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                   std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
                   eng::Query<const eng::GlobalTransform&> places,
                   eng::Query<eng::Entity, eng::With<player::Player>> players, eng::Query<const Seated&> seated,
@@ -125,7 +125,7 @@ std::optional<eng::Entity> find_vendor(eng::Query<eng::Entity, Parkgoer&>& peopl
 struct IceCreamSold {
     std::uint64_t count = 0;
 };
-void sell_ice_cream(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
+void sell_ice_cream(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                     std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
                     eng::Query<const eng::GlobalTransform&> places,
                     eng::Query<const eng::GlobalTransform&, eng::With<IceCreamStand>> stands,

@@ -17,7 +17,7 @@ constexpr float kGuitarDrop = 0.83f;
 
 }  // namespace
 
-void tip_busker(eng::Res<eng::Time> time, std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
+void tip_busker(eng::Res<eng::Time> time, std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                 std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
                 eng::Query<const eng::GlobalTransform&, eng::Without<BuskerGuitar>> places,
                 eng::Query<const characters::Character&, const eng::GlobalTransform&> buskers,
@@ -47,6 +47,7 @@ void tip_busker(eng::Res<eng::Time> time, std::optional<eng::Res<eng::ButtonInpu
         if (!hat && glm::distance(g.translation(), me) < kTipsHatReach) hat = &h;
     });
     if (!hat || hat->cooldown > 0.0f) return;
+    (*keys)->consume(eng::KeyCode::KeyG);
     hat->cooldown = 1.0f;
     if (stats->money < kTip) {
         notices.write(common::Notify{"YOU CAN'T SPARE $5. THE BUSKER UNDERSTANDS.", kStatus});

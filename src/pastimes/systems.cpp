@@ -7,6 +7,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "camera/camera.h"
+#include "common/common.h"
 #include "engine/input.h"
 #include "engine/render.h"
 #include "engine/transform.h"
@@ -32,6 +33,11 @@ const glm::vec3 kUp{0.0f, 1.0f, 0.0f};
 bool pressed(const std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>>& keys,
              const std::optional<eng::Res<common::UiFocus>>& focus, eng::KeyCode key) {
     return keys && (*keys)->just_pressed(key) && !(focus && (*focus)->ui_open);
+}
+
+bool g_pressed(const std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>>& keys,
+               const std::optional<eng::Res<common::UiFocus>>& focus) {
+    return keys && keys->read().just_pressed(eng::KeyCode::KeyG) && !(focus && (*focus)->ui_open);
 }
 
 // The shared tackle: made on the first cast, kept for every later one.
@@ -60,18 +66,16 @@ void place_spots(eng::ResMut<Pastimes> pastimes, std::optional<eng::Res<worldgen
     pastimes->spots = place_dig_spots(*ground);
 }
 
-void fish(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys, std::optional<eng::Res<common::UiFocus>> focus,
-          eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::IslandLayout>> layout,
-          eng::Res<player::PlayerState> player, std::optional<eng::Res<camera::CamRig>> rig,
-          std::optional<eng::Res<sky::TimeOfDay>> clock, eng::Query<const eng::GlobalTransform&> placed,
-          eng::Query<const eng::GlobalTransform&, eng::With<common::Interactable>> usable,
-          eng::ResMut<Pastimes> pastimes, eng::ResMut<economy::Stats> stats,
-          eng::ResMut<eng::Assets<eng::Mesh>> meshes, eng::ResMut<eng::Assets<eng::StandardMaterial>> materials,
-          eng::Local<Gear> gear, eng::Local<FishOutput> scratch, eng::Commands commands,
+// The line already out takes G before anyone else: a strike, not a chat with a passer-by.
+void fish(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
+          std::optional<eng::Res<common::UiFocus>> focus, eng::Res<eng::Time> time,
+          eng::Res<player::PlayerState> player, std::optional<eng::Res<sky::TimeOfDay>> clock,
+          eng::Query<const eng::GlobalTransform&> placed, eng::ResMut<Pastimes> pastimes,
+          eng::ResMut<economy::Stats> stats, eng::Local<FishOutput> scratch, eng::Commands commands,
           eng::MessageWriter<economy::Earn> earnings, eng::MessageWriter<feedback::Stamp> stamps,
           eng::MessageWriter<common::Notify> notices, eng::MessageWriter<common::PlaySfx> sounds,
           eng::MessageWriter<common::SpawnFx> effects, eng::MessageWriter<npc::Say> says) {
-    const bool strike = pressed(keys, focus, eng::KeyCode::KeyG);
+    const bool strike = g_pressed(keys, focus);
     const eng::GlobalTransform* body = player->body && !player->vehicle ? placed.get(*player->body) : nullptr;
     if (!body) {
         if (pastimes.read().fishing) reel_in(commands, *pastimes);
@@ -90,12 +94,29 @@ void fish(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys, std::opt
         for (common::Notify& n : out.notices) notices.write(std::move(n));
         for (const common::SpawnFx& f : out.effects) effects.write(f);
         for (const common::PlaySfx& s : out.sounds) sounds.write(s);
-        return;
+        if (strike) (*keys)->consume(eng::KeyCode::KeyG);
     }
+}
+
+// A cast from the water's edge, after every thing and person in reach has had the press.
+void cast_line(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
+               std::optional<eng::Res<common::UiFocus>> focus, eng::Res<eng::Time> time,
+               std::optional<eng::Res<worldgen::IslandLayout>> layout, eng::Res<player::PlayerState> player,
+               std::optional<eng::Res<camera::CamRig>> rig, eng::Query<const eng::GlobalTransform&> placed,
+               eng::Query<const eng::GlobalTransform&, eng::With<common::Interactable>> usable,
+               eng::ResMut<Pastimes> pastimes, eng::Res<economy::Stats> stats,
+               eng::ResMut<eng::Assets<eng::Mesh>> meshes, eng::ResMut<eng::Assets<eng::StandardMaterial>> materials,
+               eng::Local<Gear> gear, eng::Commands commands, eng::MessageWriter<common::Notify> notices,
+               eng::MessageWriter<common::PlaySfx> sounds) {
+    if (pastimes.read().fishing || !g_pressed(keys, focus) || !layout) return;
+    const eng::GlobalTransform* body = player->body && !player->vehicle ? placed.get(*player->body) : nullptr;
+    if (!body) return;
+    const glm::vec3 at = body->translation();
     // One G, one action: by a bottle, a sign or a stall the press is theirs.
-    if (!strike || !layout || sandcastles::any_within_reach(usable, at)) return;
+    if (sandcastles::any_within_reach(usable, at)) return;
     const std::optional<Cast> cast = find_cast(**layout, at, rig ? (*rig)->yaw : 0.0f);
     if (!cast) return;
+    (*keys)->consume(eng::KeyCode::KeyG);
     Gear& g = *gear;
     if (!g.ball) {
         g.ball = meshes->add(eng::Mesh::sphere(0.2f, 10, 6));
@@ -134,7 +155,7 @@ void fish(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys, std::opt
     p.bite_window = 0.0f;
     p.fished_for = 0.0f;
     sounds.write({at, 1.0f, 1.4f, common::Sfx::Whoosh});
-    if (stats.read().fishcaught == 0)
+    if (stats->fishcaught == 0)
         notices.write({cast->ice ? "Ice fishing! Through a hole in the ice. Wait for the bobber to dip, then G. "
                                    "(Different fish bite at night.)"
                                  : "Fishing! Wait for the bobber to dip, then G. (Different fish bite at night.)",
@@ -270,10 +291,16 @@ void update_detector_chip(eng::Res<Pastimes> pastimes, eng::Res<economy::Stats> 
 }  // namespace
 
 void PastimesPlugin::build(eng::App& app) const {
+    common::order_use_sets(app);
     app.init_resource<Pastimes>().add_systems(
-        eng::Update, eng::systems<place_spots, fish, animate_tackle, run_detector, dig, add_detector_chip,
-                                  update_detector_chip>()
-                         .run_if(eng::in_state(common::AppState::Playing)));
+        eng::Update,
+        eng::systems<place_spots, animate_tackle, run_detector, dig, add_detector_chip, update_detector_chip>().run_if(
+            eng::in_state(common::AppState::Playing)));
+    app.add_systems(eng::Update,
+                    eng::systems<fish>().in_set(common::UseBusy).run_if(eng::in_state(common::AppState::Playing)));
+    app.add_systems(
+        eng::Update,
+        eng::systems<cast_line>().in_set(common::UseShore).run_if(eng::in_state(common::AppState::Playing)));
 }
 
 }  // namespace pastimes

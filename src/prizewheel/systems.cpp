@@ -1,6 +1,7 @@
 // Het Rad's systems: the one-time build, G at the stand, the turning wheel and its prompt.
 #include "prizewheel/systems.h"
 
+#include "common/common.h"
 #include "daily/daily.h"
 #include "engine/log.h"
 #include "save/save.h"
@@ -33,7 +34,7 @@ void spawn_prize_wheel(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen
     build_prize_wheel(commands, w, *site, *meshes, material);
 }
 
-void start_spin(eng::Res<eng::ButtonInput<eng::KeyCode>> keys, eng::Res<common::UiFocus> focus,
+void start_spin(eng::ResMut<eng::ButtonInput<eng::KeyCode>> keys, eng::Res<common::UiFocus> focus,
                 eng::Res<player::PlayerState> player, eng::Query<const eng::GlobalTransform&> bodies,
                 eng::Res<Clock> clock, eng::ResMut<PrizeWheel> wheel, eng::ResMut<economy::Stats> stats,
                 eng::MessageWriter<common::Notify> notices, eng::MessageWriter<common::PlaySfx> sounds) {
@@ -47,6 +48,7 @@ void start_spin(eng::Res<eng::ButtonInput<eng::KeyCode>> keys, eng::Res<common::
     const glm::vec3 p = body->translation();
     const float reach = glm::length(glm::vec2(p.x - now.position->x, p.z - now.position->z));
     if (!(reach <= kReach)) return;
+    keys->consume(eng::KeyCode::KeyG);
     const std::uint64_t today = clock->today ? clock->today() : daily::day_number();
     const std::uint64_t secs = clock->unix_seconds ? clock->unix_seconds() : save::unix_now();
     switch (try_spin(*wheel, *stats, reach, today, secs)) {
@@ -108,6 +110,7 @@ void update_prompt(eng::Res<PrizeWheel> wheel, eng::Res<economy::Stats> stats, e
 }
 
 void PrizeWheelPlugin::build(eng::App& app) const {
+    common::order_use_sets(app);
     const auto playing = eng::in_state(common::AppState::Playing);
     app.init_resource<PrizeWheel>()
         .init_resource<Clock>()
@@ -115,6 +118,7 @@ void PrizeWheelPlugin::build(eng::App& app) const {
         .add_message<economy::Earn>()
         .add_message<items::PlaceItem>()
         .add_systems(eng::Update, eng::systems<spawn_prize_wheel, start_spin, turn_wheel, update_prompt>()
+                                      .in_set(common::UseThings)
                                       .chain()
                                       .after(player::PlayerSet)
                                       .run_if(playing));

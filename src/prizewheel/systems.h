@@ -26,7 +26,7 @@ void spawn_prize_wheel(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen
                        std::optional<eng::Res<props::PropAssets>> shared, eng::ResMut<PrizeWheel> wheel,
                        eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                        eng::ResMut<eng::Assets<eng::StandardMaterial>> materials, eng::Commands commands);
-void start_spin(eng::Res<eng::ButtonInput<eng::KeyCode>> keys, eng::Res<common::UiFocus> focus,
+void start_spin(eng::ResMut<eng::ButtonInput<eng::KeyCode>> keys, eng::Res<common::UiFocus> focus,
                 eng::Res<player::PlayerState> player, eng::Query<const eng::GlobalTransform&> bodies,
                 eng::Res<Clock> clock, eng::ResMut<PrizeWheel> wheel, eng::ResMut<economy::Stats> stats,
                 eng::MessageWriter<common::Notify> notices, eng::MessageWriter<common::PlaySfx> sounds);

@@ -8,6 +8,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "camera/camera.h"
+#include "common/common.h"
 #include "economy/economy.h"
 #include "engine/input.h"
 #include "noise/noise.h"
@@ -166,9 +167,10 @@ std::vector<eng::Entity> wash(Sandcastles& sc, float dt, std::uint32_t& lost, st
 
 namespace {
 
-void build_sandcastle(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
+void build_sandcastle(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                       std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
-                      std::optional<eng::Res<camera::CamRig>> rig, std::optional<eng::Res<worldgen::IslandLayout>> layout,
+                      std::optional<eng::Res<camera::CamRig>> rig,
+                      std::optional<eng::Res<worldgen::IslandLayout>> layout,
                       eng::Query<const eng::GlobalTransform&> placed,
                       eng::Query<const eng::GlobalTransform&, eng::With<common::Interactable>> usable,
                       eng::ResMut<Sandcastles> castles, eng::ResMut<economy::Stats> stats,
@@ -182,6 +184,7 @@ void build_sandcastle(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> ke
     if (!body) return;
     const glm::vec3 p = body->translation();
     if (!castle_ground(**layout, p) || any_within_reach(usable, p)) return;
+    (*keys)->consume(eng::KeyCode::KeyG);
     Sandcastles& sc = *castles;
     if (sc.stage_meshes.empty())
         for (std::uint8_t s = 1; s <= kFinished; ++s)
@@ -227,7 +230,9 @@ void wash_sandcastles(eng::Res<eng::Time> time, eng::ResMut<Sandcastles> castles
 }  // namespace
 
 void SandcastlesPlugin::build(eng::App& app) const {
+    common::order_use_sets(app);
     app.init_resource<Sandcastles>().add_systems(eng::Update, eng::systems<build_sandcastle, wash_sandcastles>()
+                                                                  .in_set(common::UseSand)
                                                                   .after(player::PlayerSet)
                                                                   .run_if(eng::in_state(common::AppState::Playing)));
 }

@@ -4,6 +4,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/input.h"
+#include "common/common.h"
 #include "engine/log.h"
 #include "engine/physics.h"
 #include "engine/render.h"
@@ -109,7 +110,7 @@ void flush(DerbyOutput& out, eng::MessageWriter<common::Notify>& notices, eng::M
         for (const common::SpawnFx& f : out.effects) effects->write(f);
 }
 
-void take_bet(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
+void take_bet(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
               std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
               eng::Query<const eng::GlobalTransform&> placed, eng::ResMut<Derby> derby,
               eng::ResMut<economy::Stats> stats, eng::Local<DerbyOutput> scratch,
@@ -124,6 +125,7 @@ void take_bet(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
     if (!racer || !ps.body || !d.table) return;
     const eng::GlobalTransform* body = placed.get(*ps.body);
     if (!body || !(glm::length(body->translation() - *d.table) < kBetReach)) return;
+    (*keys)->consume(eng::KeyCode::KeyG);
     DerbyOutput& out = *scratch;
     out.clear();
     place_bet(*derby, *stats, *racer, out);
@@ -169,10 +171,12 @@ constexpr auto add_derby_chip = attractions::build_added_ui<DerbyChip, DerbyText
 }  // namespace
 
 void SnailsPlugin::build(eng::App& app) const {
+    common::order_use_sets(app);
     app.init_resource<Derby>().add_systems(
-        eng::Update, eng::systems<spawn_derby, take_bet, run_race, update_post_hints, add_derby_chip,
-                                  update_derby_chip>()
-                         .run_if(eng::in_state(common::AppState::Playing)));
+        eng::Update,
+        eng::systems<spawn_derby, take_bet, run_race, update_post_hints, add_derby_chip, update_derby_chip>()
+            .in_set(common::UseThings)
+            .run_if(eng::in_state(common::AppState::Playing)));
 }
 
 }  // namespace snails

@@ -117,6 +117,7 @@ void LookOutput::clear() {
     release_view = false;
     pose.reset();
     hold_punch = false;
+    took_g = false;
     notices.clear();
     stamps.clear();
     sounds.clear();
@@ -127,6 +128,7 @@ void step_telescope(Telescope& t, std::uint32_t& found_bits, const LookInput& in
     if (!t.site) return;
     if (!t.looking) {
         if (!in.toggle || !in.present || !(glm::length(in.at - *t.site) <= kReach)) return;
+        out.took_g = true;
         if (!dark_enough(in.sun_y)) {
             out.notices.push_back(
                 {"IT'S DAYTIME. THE STARS ARE STILL UP THERE, BUT SO IS THE SUN. COME BACK AT NIGHT.", 1});
@@ -145,6 +147,7 @@ void step_telescope(Telescope& t, std::uint32_t& found_bits, const LookInput& in
         return;
     }
     if (in.toggle || in.escape || !in.present || glm::length(in.at - *t.site) > kLeave) {
+        out.took_g = in.toggle;
         t.looking = false;
         out.release_view = true;
         out.fov = t.saved_fov;

@@ -79,6 +79,7 @@ struct LookInput {
     float fov = 0.0f;  // the main camera's now
 };
 struct LookOutput {
+    bool took_g = false;       // the press was the telescope's
     std::optional<float> fov;  // write this to the main camera
     bool release_view = false;
     std::optional<std::pair<glm::vec3, glm::vec3>> pose;

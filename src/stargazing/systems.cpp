@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "camera/camera.h"
+#include "common/common.h"
 #include "engine/input.h"
 #include "engine/render.h"
 #include "engine/transform.h"
@@ -35,7 +36,7 @@ void spawn_telescope(eng::ResMut<Telescope> telescope, std::optional<eng::Res<wo
     telescope->site = site;
 }
 
-void use_telescope(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
+void use_telescope(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                    eng::MessageReader<eng::MouseMotion> motions, eng::Res<eng::RealTime> real,
                    std::optional<eng::Res<common::UiFocus>> focus, std::optional<eng::Res<sky::TimeOfDay>> clock,
                    eng::ResMut<player::PlayerState> player, eng::Query<const eng::GlobalTransform&> placed,
@@ -64,6 +65,7 @@ void use_telescope(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
     out.clear();
     std::uint32_t found = stats.read().constellations;
     step_telescope(*telescope, found, in, out);
+    if (out.took_g) (*keys)->consume(eng::KeyCode::KeyG);
     if (found != stats.read().constellations) stats->constellations = found;
     if (out.fov) lenses.each([&](eng::Mut<eng::Perspective> p) { p.write().fov_y = *out.fov; });
     if (rig) {
@@ -199,10 +201,12 @@ void draw_sky(eng::Res<Telescope> telescope, eng::Res<economy::Stats> stats,
 }  // namespace
 
 void StargazingPlugin::build(eng::App& app) const {
+    common::order_use_sets(app);
     app.init_resource<Telescope>()
-        .add_systems(eng::Update, eng::systems<spawn_telescope, draw_sky>().run_if(
-                                      eng::in_state(common::AppState::Playing)))
+        .add_systems(eng::Update,
+                     eng::systems<spawn_telescope, draw_sky>().run_if(eng::in_state(common::AppState::Playing)))
         .add_systems(eng::Update, eng::systems<use_telescope>()
+                                      .in_set(common::UseBusy)
                                       .in_set(TelescopeSet)
                                       .after(player::PlayerSet)
                                       .run_if(eng::in_state(common::AppState::Playing)));

@@ -64,7 +64,7 @@ float yaw_toward(glm::vec3 from, glm::vec3 to) {
 using People = eng::Query<eng::Entity, const eng::GlobalTransform&, eng::Mut<npc::Pedestrian>,
                           eng::Mut<characters::Character>, npc::PedNav*, eng::Without<characters::Ragdoll>>;
 
-void talk_to_pedestrian(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
+void talk_to_pedestrian(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                         std::optional<eng::Res<common::UiFocus>> focus, eng::Res<eng::Time> time,
                         std::optional<eng::Res<player::PlayerState>> player,
                         eng::Query<const eng::GlobalTransform&> places, People people,
@@ -91,6 +91,7 @@ void talk_to_pedestrian(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> 
     if (!chosen) return;
     auto person = people.get(*chosen);
     if (!person) return;
+    (*keys)->consume(eng::KeyCode::KeyG);
     auto& [who, where, walk, character, nav] = *person;
     const glm::vec3 q = where.translation();
 
@@ -233,7 +234,10 @@ std::uint64_t talk_seed(eng::Entity person, std::uint64_t talks_before, double e
 }
 
 void TalkPlugin::build(eng::App& app) const {
-    app.add_systems(eng::Update, eng::systems<talk_to_pedestrian>().run_if(eng::in_state(common::AppState::Playing)));
+    common::order_use_sets(app);
+    app.add_systems(
+        eng::Update,
+        eng::systems<talk_to_pedestrian>().in_set(common::UseAnyone).run_if(eng::in_state(common::AppState::Playing)));
 }
 
 }  // namespace talk

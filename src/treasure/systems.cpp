@@ -75,9 +75,9 @@ std::optional<glm::vec3> on_foot(const player::PlayerState& player, eng::Query<c
     return body->translation();
 }
 
-bool g_pressed(const std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>>& keys,
+bool g_pressed(const std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>>& keys,
                const std::optional<eng::Res<common::UiFocus>>& focus) {
-    return keys && (*keys)->just_pressed(eng::KeyCode::KeyG) && !(focus && (*focus)->ui_open);
+    return keys && keys->read().just_pressed(eng::KeyCode::KeyG) && !(focus && (*focus)->ui_open);
 }
 
 void survey_beach_spots(eng::Res<eng::Time> time, eng::ResMut<Treasure> treasure,
@@ -135,7 +135,7 @@ void bob_bottles(eng::Res<eng::Time> time, eng::Query<const Bottle&, eng::Transf
     });
 }
 
-void read_bottle(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
+void read_bottle(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                  std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
                  eng::Query<const eng::GlobalTransform&> placed, eng::ResMut<Treasure> treasure,
                  std::optional<eng::Res<worldgen::IslandLayout>> layout,
@@ -147,6 +147,7 @@ void read_bottle(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
     if (!p) return;
     const std::optional<std::size_t> pick = bottle_in_reach(treasure.read().washed_up, *p);
     if (!pick) return;
+    (*keys)->consume(eng::KeyCode::KeyG);
     Treasure& t = *treasure;
     if (t.current) {
         notices.write({"ONE TREASURE AT A TIME. THE LAST MAP SAYS:", 1});
@@ -281,9 +282,11 @@ void place_map_pin(eng::ResMut<Treasure> treasure, eng::Query<eng::Entity, eng::
 }  // namespace
 
 void TreasurePlugin::build(eng::App& app) const {
+    common::order_use_sets(app);
     app.init_resource<Treasure>().add_systems(
         eng::Update, eng::systems<survey_beach_spots, spawn_bottles, bob_bottles, read_bottle, dig_chest, raise_chest,
                                   place_map_pin, add_treasure_chip, update_treasure_text>()
+                         .in_set(common::UseThings)
                          .run_if(eng::in_state(common::AppState::Playing)));
 }
 

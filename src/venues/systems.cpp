@@ -11,6 +11,7 @@
 #include "careers/careers.h"
 #include "characters/ragdoll.h"
 #include "characters/spawn.h"
+#include "common/common.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/physics.h"
@@ -174,7 +175,7 @@ void update_suspicion_system(eng::Res<eng::Time> time, eng::Res<player::PlayerSt
     send(out, says, stamps, notices, sounds);
 }
 
-void help_yourself_system(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
+void help_yourself_system(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                           std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
                           eng::Query<const eng::GlobalTransform&> placed,
                           eng::Query<const gnomes::Gnome&, const eng::GlobalTransform&> gnomes,
@@ -184,6 +185,7 @@ void help_yourself_system(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>
                           eng::MessageWriter<common::PlaySfx> sounds, eng::MessageWriter<economy::Earn> earnings) {
     if (!keys || !(*keys)->just_pressed(eng::KeyCode::KeyG) || (focus && (*focus)->ui_open)) return;
     if (!venues.read().inside || !player->body) return;
+    (*keys)->consume(eng::KeyCode::KeyG);
     const eng::GlobalTransform* body = placed.get(*player->body);
     if (!body) return;
     const glm::vec3 p = body->translation();
@@ -331,9 +333,11 @@ void pin_venues(eng::ResMut<Venues> venues, eng::Query<eng::Entity, eng::With<hu
 }  // namespace
 
 void VenuesPlugin::build(eng::App& app) const {
+    common::order_use_sets(app);
     app.init_resource<Venues>().add_systems(
         eng::Update, eng::systems<place_venues, pin_venues, check_door_system, update_suspicion_system,
                                   help_yourself_system, mingle, add_meter_chip, update_meter>()
+                         .in_set(common::UseThings)
                          .run_if(eng::in_state(common::AppState::Playing)));
 }
 

@@ -161,7 +161,7 @@ bool near_snackbar(Bars& bars, glm::vec3 at) {
 bool near_named_shop(eng::Query<const voxel::VoxelBody&, const eng::GlobalTransform&>& buildings, float x, float z,
                      std::string_view name);
 
-void serve_woods_vendors(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
+void serve_woods_vendors(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                          std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
                          eng::Query<const eng::GlobalTransform&> transforms,
                          eng::Query<const eng::GlobalTransform&, eng::With<Gingerbread>> houses,

@@ -75,7 +75,7 @@ bool near_named_shop(eng::Query<const voxel::VoxelBody&, const eng::GlobalTransf
     return near;
 }
 
-void serve_woods_vendors(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
+void serve_woods_vendors(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                          std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
                          eng::Query<const eng::GlobalTransform&> transforms,
                          eng::Query<const eng::GlobalTransform&, eng::With<Gingerbread>> houses,
@@ -101,10 +101,12 @@ void serve_woods_vendors(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>>
     else if (near_named_shop(buildings, at.x, at.z, "Bakery (pretzels)"))
         stand = Stand::Bakery;
     else if (near_named_shop(buildings, at.x, at.z, "Cuckoo clocks")) {
+        (*keys)->consume(eng::KeyCode::KeyG);
         notices.write(common::Notify{std::string(kClockShopNotice), kSentence});
         return;
     }
     if (!stand) return;
+    (*keys)->consume(eng::KeyCode::KeyG);
     Sale sale = sell_treat(*stats, *presses, treat_of(*stand));
     notices.write(common::Notify{std::move(sale.notice), kSentence});
     if (sale.stamp) stamps.write(std::move(*sale.stamp));

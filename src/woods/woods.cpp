@@ -7,13 +7,16 @@
 namespace woods {
 
 void WoodsPlugin::build(eng::App& app) const {
+    common::order_use_sets(app);
     // After the landmarks, as the north's population goes; the wolves come with the woods.
     app.add_systems(eng::OnEnter(common::AppState::Playing),
                     eng::systems<populate_woods, spawn_wolves>().after<landmarks::spawn_landmarks>());
-    app.add_systems(eng::Update, eng::systems<run_cuckoo_clock, burst_leaf_piles, serve_woods_vendors,
-                                              track_woods_firsts, drift_falling_leaves, ring_cowbells,
-                                              spawn_fireflies, steer_wolves, send_caravan_convoy>()
-                                     .run_if(eng::in_state(common::AppState::Playing)));
+    app.add_systems(
+        eng::Update,
+        eng::systems<run_cuckoo_clock, burst_leaf_piles, serve_woods_vendors, track_woods_firsts, drift_falling_leaves,
+                     ring_cowbells, spawn_fireflies, steer_wolves, send_caravan_convoy>()
+            .in_set(common::UseThings)
+            .run_if(eng::in_state(common::AppState::Playing)));
 }
 
 }  // namespace woods

@@ -1,0 +1,174 @@
+// One G press, one action: with two takers of G in reach at once, exactly one of them acts.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "camera/camera.h"
+#include "characters/characters.h"
+#include "common/common.h"
+#include "culture/culture.h"
+#include "economy/economy.h"
+#include "engine/input.h"
+#include "engine/render.h"
+#include "engine/transform.h"
+#include "feedback/feedback.h"
+#include "halloween/halloween.h"
+#include "npc/npc.h"
+#include "npc/pedestrians.h"
+#include "pastimes/pastimes.h"
+#include "player_state/player_state.h"
+#include "sandcastles/sandcastles.h"
+#include "settings_values/settings_values.h"
+#include "sky/sky.h"
+#include "support/app.h"
+#include "support/layout.h"
+#include "support/prop_assets.h"
+#include "talk/talk.h"
+#include "worldgen/worldgen.h"
+
+namespace {
+
+using namespace std::chrono;
+using eng::Entity;
+
+// A sandy beach at the origin looking north (-z): dry sand to z = -10, the sea beyond.
+worldgen::IslandLayout beach() {
+    worldgen::IslandLayout l =
+        test::grid_layout(worldgen::island_cells, worldgen::island_cells, [](std::size_t c, std::size_t r) {
+            const float z = test::cell_position(c, r).y;
+            return z > -10.0f ? 0.5f : -2.0f;
+        });
+    for (worldgen::GroundKind& k : l.ground_kinds) k = worldgen::GroundKind::Sand;
+    return l;
+}
+
+// Every taker this table puts side by side, on the beach, at noon on Halloween: too early for any
+// passer-by to come trick-or-treating of their own accord, so only the treater set up has asked.
+struct Takers : test::HeadlessApp {
+    Entity body;
+
+    Takers() {
+        in_state(common::AppState::Playing).with_shared_messages().with_key_and_mouse_state();
+        add_message<economy::Earn>().add_message<feedback::Stamp>().add_message<npc::Say>().add_message<common::Shake>();
+        init_resource<economy::Stats>().init_resource<common::UiFocus>().init_resource<camera::CamRig>();
+        init_resource<eng::Assets<eng::Mesh>>().init_resource<eng::Assets<eng::StandardMaterial>>();
+        insert_resource(settings::Settings{});
+        insert_resource(test::prop_assets());
+        insert_resource(sky::TimeOfDay{0.5f, 1200.0f, 0.0f});
+        insert_resource(beach());
+        insert_resource(worldgen::IslandOnly{});
+        body = world().spawn(eng::Transform::from_xyz(0.0f, 0.5f, 0.0f),
+                             eng::GlobalTransform{eng::Transform::from_xyz(0.0f, 0.5f, 0.0f).matrix()});
+        player::PlayerState state;
+        state.body = body;
+        insert_resource(std::move(state));
+        add_plugins(halloween::HalloweenPlugin{2026y / October / 31d}, culture::CulturePlugin{}, talk::TalkPlugin{},
+                    sandcastles::SandcastlesPlugin{}, pastimes::PastimesPlugin{});
+        update();
+        world().resource_mut<economy::Stats>()->money = 100;
+    }
+    ~Takers() { halloween::SEASON_ON = false; }
+
+    Entity walker(glm::vec3 off) {
+        const glm::vec3 at = glm::vec3(0.0f, 0.5f, 0.0f) + off;
+        return world().spawn(eng::Transform::from_translation(at),
+                             eng::GlobalTransform{eng::Transform::from_translation(at).matrix()}, npc::Pedestrian{},
+                             characters::Character{});
+    }
+    Entity treater(glm::vec3 off) {
+        const Entity e = walker(off);
+        world().insert(e, halloween::TrickOrTreater{2, 0.0f, 2});
+        return e;
+    }
+    void stand(glm::vec3 off) {
+        const glm::vec3 at = glm::vec3(0.0f, 0.5f, 0.0f) + off;
+        world().spawn(culture::SnackStand{"STROOPWAFELS"}, common::Interactable{}, eng::Transform::from_translation(at),
+                      eng::GlobalTransform{eng::Transform::from_translation(at).matrix()});
+    }
+    void press_g() {
+        keys().press(eng::KeyCode::KeyG);
+        update();
+        keys().release(eng::KeyCode::KeyG);
+        keys().clear();
+    }
+
+    // What each taker leaves behind when it acts.
+    bool treated() { return world().resource<economy::Stats>()->treats > 0; }
+    bool sold_snack() { return world().resource<economy::Stats>()->snacks > 0; }
+    bool talked() {
+        bool any = false;
+        world().query<const npc::PedNav&>().each([&](const npc::PedNav& n) { any = any || n.chat_timer > 0.0f; });
+        return any;
+    }
+    bool cast() { return world().resource<pastimes::Pastimes>()->fishing.has_value(); }
+    bool castle() { return !world().resource<sandcastles::Sandcastles>()->castles.empty(); }
+};
+
+TEST(UseKey, WithTwoTakersInReachOnePressActsOnce) {
+    struct Case {
+        const char* name;
+        std::function<void(Takers&)> set_up;
+        const char* winner;
+    };
+    const std::vector<Case> cases = {
+        {"a treater who asked, beside a walker",
+         [](Takers& t) {
+             t.treater({1.0f, 0.0f, 0.0f});
+             t.walker({-1.5f, 0.0f, 0.0f});
+         },
+         "treat"},
+        {"a treater who asked, beside a snack stand", [](Takers& t) {
+             t.treater({1.0f, 0.0f, 0.0f});
+             t.stand({0.0f, 0.0f, 3.0f});
+         },
+         "treat"},
+        {"a snack stand, beside a walker",
+         [](Takers& t) {
+             t.stand({0.0f, 0.0f, 2.0f});
+             t.walker({1.0f, 0.0f, 0.0f});
+         },
+         "snack"},
+        {"a walker on the sand at the water's edge", [](Takers& t) { t.walker({1.0f, 0.0f, 0.0f}); }, "talk"},
+        {"the water's edge on the sand", [](Takers&) {}, "cast"},
+        {"a treater who asked, at the water's edge", [](Takers& t) { t.treater({1.0f, 0.0f, 0.0f}); }, "treat"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Takers t;
+        c.set_up(t);
+        t.update();
+        t.press_g();
+        const std::vector<std::pair<std::string, bool>> acted = {{"treat", t.treated()}, {"snack", t.sold_snack()},
+                                                                 {"talk", t.talked()},   {"cast", t.cast()},
+                                                                 {"castle", t.castle()}};
+        for (const auto& [who, did] : acted) EXPECT_EQ(did, who == c.winner) << who;
+    }
+}
+
+TEST(UseKey, ALineOutTakesTheStrikeBeforeAWalkerAndAwayFromTheSeaTheSandTakesIt) {
+    {
+        Takers t;
+        t.press_g();
+        ASSERT_TRUE(t.cast());
+        t.walker({1.0f, 0.0f, 0.0f});
+        t.update();
+        t.press_g();  // too early: the line comes in, and nobody is talked to
+        EXPECT_FALSE(t.cast());
+        EXPECT_FALSE(t.talked());
+        EXPECT_FALSE(t.castle());
+    }
+    {
+        Takers t;
+        t.world().get_mut<eng::Transform>(t.body)->translation = {0.0f, 0.5f, 40.0f};
+        t.world().get_mut<eng::GlobalTransform>(t.body)->m[3] = glm::vec4(0.0f, 0.5f, 40.0f, 1.0f);
+        t.update();
+        t.press_g();
+        EXPECT_FALSE(t.cast());
+        EXPECT_TRUE(t.castle()) << "on sand out of the water's reach the press raises a castle";
+    }
+}
+
+}  // namespace
