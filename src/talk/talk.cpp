@@ -194,7 +194,11 @@ void talk_to_pedestrian(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> 
                                              chatter::code(chatter::Topic::SmallTalk));
     }
 
-    says.write(npc::Say{name + ": " + line, who, kBubbleHeight});
+    // Built in place: past the line itself, a conversation allocates only its bubble.
+    std::string text;
+    text.reserve(name.size() + 2 + line.size());
+    text.append(name).append(": ").append(line);
+    says.write(npc::Say{std::move(text), who, kBubbleHeight});
     sounds.write(common::PlaySfx{q, 0.5f, 1.3f + 0.6f * rng.next_unit(), common::Sfx::Pop});
 }
 
