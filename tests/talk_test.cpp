@@ -325,10 +325,15 @@ TEST(TalkRumours, AnUnfoundSiteIsPointedAtOnALowDraw) {
     t.app.insert_resource(stats);
     const eng::Entity who = t.person({1.0f, 1.0f, 0.0f});
     t.wait_for_draw(who, 0, rumour_draw);
+    const TalkApp::Draws d = t.next_draws(who, 0);
     t.press_g();
     ASSERT_EQ(t.says().size(), 1u);
     EXPECT_EQ(t.says()[0].text, talk::npc_name(who.bits()) + ": " + rumour_of(3));
     EXPECT_TRUE(t.earnings().empty());
+    // The rumour took the second draw: the closing sound's pitch the third.
+    ASSERT_EQ(t.app.collected<common::PlaySfx>().size(), 1u);
+    EXPECT_FLOAT_EQ(t.app.collected<common::PlaySfx>()[0].pitch,
+                    1.3f + 0.6f * (static_cast<float>(d.third >> 40) * (1.0f / 16777216.0f)));
 
     // Between a half and three quarters the rumour is not asked: the deed remark it is.
     t.wait_for_draw(who, 1, deed_draw);
