@@ -9,6 +9,7 @@
 #include "common/common.h"
 #include "crime_state/crime_state.h"
 #include "police_state/police_state.h"
+#include "races/races.h"
 #include "support/chase_world.h"
 
 namespace {
@@ -129,6 +130,26 @@ TEST(ChaseOffences, SpeedingIsNeverPhonedInButCountsOnceWanted) {
     app.move(police, glm::vec3(500.0f, 0.0f, 5.0f));
     app.seconds(16.0f);
     EXPECT_NEAR(app.wanted().stars, 1.4f, 1e-5f);
+}
+
+TEST(ChaseOffences, SpeedingPastThePoliceInATimeTrialStartsNoChase) {
+    for (const bool racing : {false, true}) {
+        SCOPED_TRACE(racing);
+        test::DifficultyFor middle(1);
+        test::ChaseWorld app;
+        app.drive(VehicleKind::Supercar, glm::vec3(0.0f), glm::vec3(0.0f, 0.0f, -40.0f));
+        const eng::Entity police = app.cruiser(glm::vec3(30.0f, 0.0f, 0.0f));
+        app.wanted().stars = 0.6f;
+        if (racing) {
+            races::Races trials;
+            trials.run = races::RaceRun{};
+            app.insert_resource(std::move(trials));
+        }
+        app.frames(1);
+        EXPECT_EQ(app.chasing(police), !racing);
+        // Half a star of speeding at the middle factor of 0.8.
+        EXPECT_NEAR(app.wanted().stars, racing ? 0.6f : 1.0f, 1e-5f);
+    }
 }
 
 TEST(ChaseOffences, ATankInTownIsSpeedingAtAnySpeedEveryTwentySeconds) {

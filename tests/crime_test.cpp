@@ -14,6 +14,7 @@
 #include "crime/systems.h"
 #include "engine/log.h"
 #include "police_state/police_state.h"
+#include "races/races.h"
 #include "support/hitrun_world.h"
 #include "vehicles/cache.h"
 
@@ -64,6 +65,25 @@ TEST(CrimeDirector, StarsPutTheNextAttemptOffByTwentySeconds) {
     app.wanted().stars = 0.0f;
     app.seconds(1.1f);
     EXPECT_EQ(app.director().crimes, before + 1) << "the first check without stars draws a crime";
+    EXPECT_EQ(app.count_with_thief(), 1u);
+}
+
+TEST(CrimeDirector, NothingIsStagedWhileARaceRuns) {
+    CrimeWorld app;
+    app.person(glm::vec3(30.0f, 0.0f, 20.0f));
+    app.next_draws(kBag, kMugging);
+    const std::uint64_t before = app.director().crimes;
+    races::Races trials;
+    trials.run = races::RaceRun{};
+    app.insert_resource(std::move(trials));
+    app.frames(1);
+    EXPECT_EQ(app.director().crimes, before);
+    EXPECT_NEAR(app.director().next_in, 20.0f, 1e-4f);
+    EXPECT_EQ(app.count_with_thief(), 0u);
+    app.seconds(19.0f);
+    app.world().resource_mut<races::Races>()->run.reset();
+    app.seconds(1.1f);
+    EXPECT_EQ(app.director().crimes, before + 1) << "the first check after the race draws a crime";
     EXPECT_EQ(app.count_with_thief(), 1u);
 }
 

@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "careers/careers.h"
 #include "characters/characters.h"
 #include "characters/ragdoll.h"
 #include "chatter/chatter.h"
@@ -22,6 +23,9 @@
 #include "engine/log.h"
 #include "support/app.h"
 #include "support/character_assets.h"
+#include "support/layout.h"
+#include "support/roads.h"
+#include "venues/venues.h"
 
 namespace {
 
@@ -297,6 +301,55 @@ TEST(FriendsSpawn, TenRegularsThreeSecondsIntoPlay) {
         EXPECT_NE(app.world().get<common::Interactable>(f.regulars[i]), nullptr);
     }
     EXPECT_EQ(app.world().get<common::Hint>(f.regulars[0])->text, "Gary the Jogger  friends 0/5 (G: talk)");
+}
+
+// With the workplaces and the venues in the game, the regulars who belong there stand there: the
+// plugins place their sites on a town astride one road, and the friends wait for the venues.
+TEST(FriendsSpawn, TheDoctorTheChefAndTheOfficerStandAtTheirPlaces) {
+    Haunts app;
+    test::TestCharacterAssets people;
+    app.insert_resource(people.set);
+    // The shifts' systems want the whole game and skip with a warning; only the placing matters.
+    app.init_resource<economy::Buffs>();
+    app.init_resource<eng::Assets<eng::Mesh>>().init_resource<eng::Assets<eng::StandardMaterial>>();
+    app.add_plugins(careers::CareersPlugin{}, venues::VenuesPlugin{});
+    worldgen::IslandLayout town = test::flat_layout(1025, 1025, 5.0f);
+    town.seed = 1337;
+    worldgen::Town t;
+    t.name = "Testwijk";
+    t.radius = 120.0f;
+    town.towns.push_back(t);
+    town.roads.push_back(test::road({{-400.0f, 5.0f, 40.0f}, {400.0f, 5.0f, 40.0f}}));
+    app.insert_resource(std::move(town));
+
+    app.frames(190);  // 3.04 s: the workplaces stand, the venues not yet
+    ASSERT_TRUE(app.world().resource<careers::Careers>()->sites_built);
+    ASSERT_FALSE(app.world().resource<venues::Venues>()->placed);
+    EXPECT_FALSE(app.world().resource<Friends>()->spawned) << "the chef would have settled in town";
+    for (int i = 0; i < 120 && !app.world().resource<Friends>()->spawned; ++i) app.frames(1);
+    const Friends& f = *app.world().resource<Friends>();
+    ASSERT_TRUE(f.spawned);
+    ASSERT_EQ(f.regulars.size(), 10u);
+
+    auto home = [&](std::size_t i) {
+        const glm::vec3 at = app.world().get<friends::Haunt>(f.regulars[i])->home;
+        return glm::vec2(at.x, at.z);
+    };
+    auto first_site = [&](std::uint8_t career) -> std::optional<glm::vec2> {
+        for (const careers::JobSite& s : app.world().resource<careers::Careers>()->sites)
+            if (s.career == career) return glm::vec2(s.pad.x, s.pad.z);
+        return std::nullopt;
+    };
+    const std::optional<glm::vec2> hospital = first_site(careers::kParamedic);
+    const std::optional<glm::vec2> police = first_site(careers::kTrafficCop);
+    ASSERT_TRUE(hospital && police);
+    EXPECT_EQ(home(2), *hospital + glm::vec2(4.0f, 3.0f)) << "Doctor Dave";
+    EXPECT_EQ(home(8), *police + glm::vec2(4.0f, 3.0f)) << "Officer Dibble";
+    const venues::Venues& v = *app.world().resource<venues::Venues>();
+    const auto kitchen = std::find_if(v.list.begin(), v.list.end(),
+                                      [](const venues::Venue& x) { return x.kind == venues::VenueKind::Kitchen; });
+    ASSERT_NE(kitchen, v.list.end());
+    EXPECT_EQ(home(3), glm::vec2(kitchen->centre.x, kitchen->centre.z) + glm::vec2(12.0f, 0.0f)) << "Chef Luigi";
 }
 
 TEST(FriendsStroll, GoalsRadiiAndTheSlowStop) {

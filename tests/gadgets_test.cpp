@@ -604,8 +604,8 @@ TEST(GadgetsVending, AVendorWhoKnowsYouGivesASecondCanAfterTheRoll) {
         state += 3 * kStep;
     };
     std::uint64_t state = 7;
-    const auto legend = [](std::int64_t, const economy::Stats&, float) -> std::optional<std::string> {
-        return "On the house. For our local legend.";
+    const auto legend = [](std::int64_t, const economy::Stats&, float) -> culture::PriceAnswer {
+        return {0, "On the house. For our local legend."};
     };
     EXPECT_EQ(gadgets::sell_soda(Vending{}, stats, state, dispense, legend), gadgets::SaleResult::SoldTwo);
     ASSERT_EQ(thrown.size(), 2u);
@@ -615,6 +615,36 @@ TEST(GadgetsVending, AVendorWhoKnowsYouGivesASecondCanAfterTheRoll) {
     EXPECT_EQ(gadgets::sell_soda(Vending{}, stats, plain, dispense), gadgets::SaleResult::Sold);
     EXPECT_EQ(plain, 7 + 4 * kStep) << "nobody knows you, but the roll is still taken";
     EXPECT_EQ(gadgets::sell_soda(Vending{1.0f, 0}, stats, plain, dispense), gadgets::SaleResult::SoldOut);
+}
+
+TEST(GadgetsVending, AFamousHeroGetsTheSecondCanAndAMenacePaysTheSame) {
+    const auto dispense = [](std::uint64_t& state) { state += 3 * kStep; };
+    // The state whose roll, after the can's three steps, falls below the giveaway chance or not.
+    auto state_rolling = [](bool lucky) {
+        for (std::uint64_t s = 1;; ++s) {
+            SplitMix64 rng{s + 3 * kStep};
+            if ((rng.next_unit() < 0.35f) == lucky) return s;
+        }
+    };
+    struct Case {
+        const char* who;
+        float fame, standing;
+        bool lucky;
+        gadgets::SaleResult result;
+    };
+    for (const Case& c : {Case{"a nobody", 2.0f, 80.0f, true, gadgets::SaleResult::Sold},
+                          Case{"a hero on a lucky roll", 30.0f, 50.0f, true, gadgets::SaleResult::SoldTwo},
+                          Case{"a hero on an ordinary roll", 30.0f, 50.0f, false, gadgets::SaleResult::Sold},
+                          Case{"a menace", 30.0f, -50.0f, true, gadgets::SaleResult::Sold}}) {
+        SCOPED_TRACE(c.who);
+        economy::Stats stats;
+        stats.money = 10;
+        stats.fame = c.fame;
+        stats.standing = c.standing;
+        std::uint64_t state = state_rolling(c.lucky);
+        EXPECT_EQ(gadgets::sell_soda(Vending{}, stats, state, dispense), c.result);
+        EXPECT_EQ(stats.money, 8) << "the machine's price is the machine's";
+    }
 }
 
 // ---- cans ---------------------------------------------------------------------------------------

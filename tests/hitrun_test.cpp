@@ -11,6 +11,7 @@
 #include "engine/ui.h"
 #include "hitrun/systems.h"
 #include "hud/hud.h"
+#include "races/races.h"
 #include "support/hitrun_world.h"
 
 namespace {
@@ -478,6 +479,22 @@ TEST(HitRunDistracted, TheTimerWaitsWhileThePlayersCarRolls) {
     w.app.speed(w.mine, glm::vec3(0.0f, 0.0f, -2.0f));
     w.app.seconds(1.0f);
     EXPECT_NEAR(w.app.hits().countdown, 4.0f, 0.02f);
+}
+
+TEST(HitRunDistracted, NobodyGetsOnThePhoneBehindARacer) {
+    Waiting w;
+    const eng::Entity car = w.app.traffic(glm::vec3(0.0f, 0.0f, 30.0f), glm::vec3(0.0f, 0.0f, -12.0f), 0.0f,
+                                          VehicleKind::BeigeSedan);
+    races::Races trials;
+    trials.run = races::RaceRun{};
+    w.app.insert_resource(std::move(trials));
+    w.app.frames(1);
+    EXPECT_FALSE(w.app.has<hitrun::Distracted>(car));
+    EXPECT_FLOAT_EQ(w.app.hits().countdown, 0.01f) << "the timer waits out the race";
+    // The race over, the same car is picked.
+    w.app.world().resource_mut<races::Races>()->run.reset();
+    w.app.frames(1);
+    EXPECT_TRUE(w.app.has<hitrun::Distracted>(car));
 }
 
 TEST(HitRunDistracted, TheMarkEndsAfterSevenSecondsOrAnImpact) {

@@ -719,6 +719,49 @@ TEST(NorthTreats, PricesRowsAndRefusals) {
     EXPECT_NE(north::treat_roll(12), north::treat_roll(12 ^ 0xf1cau));
 }
 
+TEST(NorthTreats, TheVillagesPriceAFamousFace) {
+    // The sauna's roll comes from the whole seconds played.
+    auto playtime_rolling = [](bool lucky) {
+        for (std::uint32_t v = 1;; ++v)
+            if ((north::treat_roll(v) < 0.35f) == lucky) return float(v);
+    };
+    struct Case {
+        const char* who;
+        float fame, standing;
+        bool lucky;
+        std::int64_t paid;
+        std::size_t notices;  // the remark, when there is one, before the sauna's line
+    };
+    for (const Case& c : {Case{"a nobody", 2.0f, 80.0f, true, 6, 1}, Case{"a hero on a lucky roll", 30.0f, 50.0f, true, 0, 2},
+                          Case{"a hero on an ordinary roll", 30.0f, 50.0f, false, 6, 1},
+                          Case{"a menace", 30.0f, -50.0f, true, 12, 2}}) {
+        SCOPED_TRACE(c.who);
+        test::HeadlessApp app;
+        app.in_state(common::AppState::Playing).with_shared_messages().with_key_and_mouse_state();
+        app.init_resource<economy::Stats>().init_resource<common::UiFocus>();
+        app.add_message<feedback::Stamp>();
+        app.collect<common::Notify>();
+        voxel::VoxelBody sauna;
+        sauna.name = "Sauna";
+        app.world().spawn(std::move(sauna), eng::GlobalTransform{eng::Transform::from_translation({3600.0f, 0.0f, 9.0f}).matrix()});
+        player::PlayerState p;
+        p.body = app.world().spawn(eng::GlobalTransform{eng::Transform::from_translation({3600.0f, 0.0f, 0.0f}).matrix()});
+        app.insert_resource(p);
+        economy::Stats& stats = *app.world().resource_mut<economy::Stats>();
+        stats.money = 100;
+        stats.fame = c.fame;
+        stats.standing = c.standing;
+        stats.playtime = playtime_rolling(c.lucky);
+        app.add_systems(eng::Update, eng::systems<north::sauna_and_fika>());
+        app.keys().press(eng::KeyCode::KeyG);
+        app.frames(1);
+        EXPECT_EQ(app.world().resource<economy::Stats>()->money, 100 - c.paid);
+        const auto& shown = app.collected<common::Notify>();
+        ASSERT_EQ(shown.size(), c.notices);
+        EXPECT_EQ(shown.back().text.rfind("Sauna ($6)", 0), 0u) << "the line names the table price: " << shown.back().text;
+    }
+}
+
 TEST(NorthTreats, GAtTheSaunaBeforeTheCafe) {
     struct Case {
         const char* name;

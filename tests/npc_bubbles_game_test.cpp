@@ -23,6 +23,7 @@
 #include <fmt/format.h>
 
 #include "audio/audio_settings.h"
+#include "careers/careers.h"
 #include "chatter/chatter.h"
 #include "economy/economy.h"
 #include "feed/feed.h"
@@ -327,6 +328,13 @@ TEST(NpcBubblesGameGl, TheFiveNearestInSightSayTheirLinesInTintedBubbles) {
               layout.towns[0].radius * 0.5f + 0.01f);
     EXPECT_GT(glm::distance(gary_at, gary_home), 3.0f) << "off on his round";
     EXPECT_LT(glm::distance(gary_at, gary_home), 40.0f);
+    // Doctor Dave keeps to the hospital, which seed 1337's island has room for.
+    const std::vector<careers::JobSite>& sites = game.world().resource<careers::Careers>()->sites;
+    const auto hospital = std::find_if(sites.begin(), sites.end(),
+                                       [](const careers::JobSite& s) { return s.career == careers::kParamedic; });
+    ASSERT_NE(hospital, sites.end());
+    const glm::vec3 dave_home = game.world().get<friends::Haunt>(regulars[2])->home;
+    EXPECT_EQ(glm::vec2(dave_home.x, dave_home.z), glm::vec2(hospital->pad.x + 4.0f, hospital->pad.z + 3.0f));
 
     clock.time = 0.5f;
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "economy/economy.h"
 #include "engine/transform.h"
 #include "npc/traffic.h"
@@ -238,6 +240,40 @@ TEST(ParkIceCream, GAtTheStandBuysWithAStampAndNothingFromFarther) {
         if (bought) {
             EXPECT_EQ(s.app.collected<feedback::Stamp>()[0].text, "YUM!");
         }
+    }
+}
+
+// The playtime whose roll the vendor makes falls below the giveaway chance of 0.35, or not.
+float playtime_rolling(bool lucky) {
+    for (int i = 1;; ++i)
+        if ((park::ice_cream_roll(float(i)) < 0.35f) == lucky) return float(i);
+}
+
+TEST(ParkIceCream, AFamousFaceIsKnownAtTheStand) {
+    struct Case {
+        const char* who;
+        float fame, standing;
+        bool lucky;
+        std::int64_t paid;
+        bool remark;
+    };
+    for (const Case& c : {Case{"a nobody on a lucky roll", 3.0f, 80.0f, true, 2, false},
+                          Case{"a hero on a lucky roll", 30.0f, 50.0f, true, 0, true},
+                          Case{"a hero on an ordinary roll", 30.0f, 50.0f, false, 2, false},
+                          Case{"a menace", 30.0f, -50.0f, false, 4, true}}) {
+        SCOPED_TRACE(c.who);
+        Scene s({0.0f, 0.0f, 0.0f}, false);
+        s.world().spawn(park::IceCreamStand{}, eng::Transform::from_translation({1.0f, 0, 0}));
+        s.app.update();
+        s.stats().fame = c.fame;
+        s.stats().standing = c.standing;
+        s.stats().playtime = playtime_rolling(c.lucky);
+        s.notices();
+        s.press_g();
+        EXPECT_EQ(s.stats().money, 250 - c.paid);
+        const std::vector<std::string> said = s.notices();
+        ASSERT_EQ(said.size(), c.remark ? 2u : 1u);
+        EXPECT_NE(said[0].find(fmt::format("(${})", c.paid)), std::string::npos) << said[0];
     }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bounty_state/bounty_state.h"
 #include "brawl_state/brawl_state.h"
 #include "characters/characters.h"
 #include "chatter/chatter.h"
@@ -15,10 +16,12 @@
 #include "common/common.h"
 #include "economy/economy.h"
 #include "engine/transform.h"
+#include "explore/explore.h"
 #include "npc/npc.h"
 #include "npc/pedestrians.h"
 #include "npc/traffic.h"
 #include "player_state/player_state.h"
+#include "secrets/secrets.h"
 #include "support/app.h"
 
 namespace {
@@ -90,6 +93,25 @@ struct TalkApp {
 
 bool fight_draw(float w) { return w < 0.05f; }
 bool gift_draw(float w) { return w >= 0.05f && w < 0.13f; }
+bool rumour_draw(float w) { return w >= 0.13f && w < 0.5f; }
+bool deed_draw(float w) { return w >= 0.5f && w < 0.75f; }
+
+// The secrets' state as the game keeps it: every site placed far off and found but `open`, which
+// stands 200 m north of the origin.
+void one_unfound_site(TalkApp& t, std::size_t open) {
+    secrets::SecretSites sites;
+    sites.positions.assign(secrets::kSiteCount, glm::vec3(secrets::kUnplaced));
+    sites.positions[open] = {0.0f, 3.0f, -200.0f};
+    sites.spawned = true;
+    t.app.insert_resource(std::move(sites));
+    explore::Discoveries found;
+    found.secrets = ~(std::uint64_t(1) << open);
+    t.app.insert_resource(std::move(found));
+}
+
+std::string rumour_of(std::size_t site) {
+    return std::string("I heard a rumour. \"") + std::string(secrets::SITES[site].hint) + "\" Somewhere north, about 200 m.";
+}
 
 }  // namespace
 
@@ -293,4 +315,90 @@ TEST(Talk, GiftsComeOncePerPersonAndWhileSomeoneFightsAFightDrawGivesOne) {
                                             chatter::line_ref_text(chatter::code(npc::personality_kind(who)),
                                                                    chatter::code(chatter::Topic::SmallTalk)));
     }
+}
+
+TEST(TalkRumours, AnUnfoundSiteIsPointedAtOnALowDraw) {
+    TalkApp t;
+    one_unfound_site(t, 3);
+    economy::Stats stats;
+    stats.trees = 40;  // a deed remark earned, which the rumour still goes before
+    t.app.insert_resource(stats);
+    const eng::Entity who = t.person({1.0f, 1.0f, 0.0f});
+    t.wait_for_draw(who, 0, rumour_draw);
+    const TalkApp::Draws d = t.next_draws(who, 0);
+    t.press_g();
+    ASSERT_EQ(t.says().size(), 1u);
+    EXPECT_EQ(t.says()[0].text, talk::npc_name(who.bits()) + ": " + rumour_of(3));
+    EXPECT_TRUE(t.earnings().empty());
+    // The rumour took the second draw: the closing sound's pitch the third.
+    ASSERT_EQ(t.app.collected<common::PlaySfx>().size(), 1u);
+    EXPECT_FLOAT_EQ(t.app.collected<common::PlaySfx>()[0].pitch,
+                    1.3f + 0.6f * (static_cast<float>(d.third >> 40) * (1.0f / 16777216.0f)));
+
+    // Between a half and three quarters the rumour is not asked: the deed remark it is.
+    t.wait_for_draw(who, 1, deed_draw);
+    t.press_g();
+    ASSERT_EQ(t.says().size(), 2u);
+    EXPECT_EQ(t.says()[1].text, talk::npc_name(who.bits()) + ": 40 trees you've knocked down, they say. The "
+                                                             "squirrels have started a petition.");
+}
+
+TEST(TalkRumours, FoundSitesAreNotToldAndTheRestOfTheIslandIs) {
+    // Every site found: nothing to point at, small talk.
+    {
+        TalkApp t;
+        one_unfound_site(t, 3);
+        t.app.world().resource_mut<explore::Discoveries>()->secrets = ~std::uint64_t(0);
+        const eng::Entity who = t.person({1.0f, 1.0f, 0.0f});
+        t.wait_for_draw(who, 0, rumour_draw);
+        t.press_g();
+        ASSERT_EQ(t.says().size(), 1u);
+        EXPECT_EQ(t.says()[0].text, talk::npc_name(who.bits()) + ": " +
+                                        chatter::line_ref_text(chatter::code(npc::personality_kind(who)),
+                                                               chatter::code(chatter::Topic::SmallTalk)));
+    }
+    // The same, with the bounty running on someone 60 m east: they are pointed at.
+    {
+        TalkApp t;
+        one_unfound_site(t, 3);
+        t.app.world().resource_mut<explore::Discoveries>()->secrets = ~std::uint64_t(0);
+        bounty::Bounty running;
+        running.target = t.app.world().spawn(placed_at({61.0f, 1.0f, 0.0f}));
+        t.app.insert_resource(running);
+        const eng::Entity who = t.person({1.0f, 1.0f, 0.0f});
+        t.wait_for_draw(who, 0, rumour_draw);
+        t.press_g();
+        ASSERT_EQ(t.says().size(), 1u);
+        EXPECT_EQ(t.says()[0].text,
+                  talk::npc_name(who.bits()) + ": That wanted person? I saw them east, about 50 m. Go get 'em. Gently.");
+
+        // Gone (caught, despawned), the target is not told of any more.
+        t.app.world().despawn(*running.target);
+        t.wait_for_draw(who, 1, rumour_draw);
+        t.press_g();
+        ASSERT_EQ(t.says().size(), 2u);
+        EXPECT_EQ(t.says()[1].text.find("wanted"), std::string::npos) << t.says()[1].text;
+    }
+}
+
+TEST(TalkRumours, FightsAndGiftsNeverPointAnywhere) {
+    const char* challenges[] = {"You know what? You look like you want a fight. Let's go.",
+                                "Talk, talk, talk. How about FISTS?",
+                                "I've been waiting for someone to say that. PUT 'EM UP."};
+    TalkApp t;
+    one_unfound_site(t, 3);
+    const eng::Entity who = t.person({1.0f, 1.0f, 0.0f});
+    t.wait_for_draw(who, 0, fight_draw);
+    const TalkApp::Draws fight = t.next_draws(who, 0);
+    t.press_g();
+    ASSERT_EQ(t.says().size(), 1u);
+    EXPECT_EQ(t.says()[0].text, talk::npc_name(who.bits()) + ": " + challenges[fight.y % 3]);
+
+    const eng::Entity other = t.person({-1.0f, 1.0f, 0.0f});
+    t.aim_at(other);
+    t.wait_for_draw(other, 1, gift_draw);
+    t.press_g();
+    ASSERT_EQ(t.says().size(), 2u);
+    ASSERT_EQ(t.earnings().size(), 1u);
+    EXPECT_EQ(t.says()[1].text.find("rumour"), std::string::npos) << t.says()[1].text;
 }

@@ -32,6 +32,7 @@
 #include "npc/traffic.h"
 #include "player_state/player_state.h"
 #include "police_state/police_state.h"
+#include "races/races.h"
 #include "sky/sky.h"
 #include "vehicles/vehicle.h"
 #include "worldgen/layout.h"
@@ -71,7 +72,7 @@ void detect_offences(
                const brawl::Brawler*, eng::With<npc::Pedestrian>>
         people,
     eng::Query<eng::Entity, eng::With<police::Officer>> officers, eng::ResMut<Wanted> wanted,
-    eng::ResMut<economy::Stats> stats, eng::Commands commands, eng::MessageWriter<npc::Say> say,
+    std::optional<eng::Res<races::Races>> trials, eng::ResMut<economy::Stats> stats, eng::Commands commands, eng::MessageWriter<npc::Say> say,
     eng::MessageWriter<common::Notify> notify, eng::MessageWriter<common::GameEvent> events,
     eng::MessageWriter<common::PlaySfx> sfx, eng::Local<OffenceWatch> watch);
 

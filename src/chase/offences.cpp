@@ -80,7 +80,7 @@ void detect_offences(
                const brawl::Brawler*, eng::With<npc::Pedestrian>>
         people,
     eng::Query<eng::Entity, eng::With<police::Officer>> officers, eng::ResMut<Wanted> wanted,
-    eng::ResMut<economy::Stats> stats, eng::Commands commands, eng::MessageWriter<npc::Say> say,
+    std::optional<eng::Res<races::Races>> trials, eng::ResMut<economy::Stats> stats, eng::Commands commands, eng::MessageWriter<npc::Say> say,
     eng::MessageWriter<common::Notify> notify, eng::MessageWriter<common::GameEvent> events,
     eng::MessageWriter<common::PlaySfx> sfx, eng::Local<OffenceWatch> memory) {
     const float dt = time->delta_secs();
@@ -88,8 +88,8 @@ void detect_offences(
     const std::uint8_t setting = difficulty::level();
     const float factor = kFactor[difficulty_index(setting)];
     const float cap = wanted_cap(setting);
-    // Races are not in the game yet, so nothing holds the police back for one.
-    const bool racing = false;
+    // A time trial is driven flat out past everyone: the police look the other way.
+    const bool racing = trials && (*trials)->run;
     const worldgen::IslandLayout* island = layout ? &**layout : nullptr;
 
     // Timers, and the first report whose time has come.

@@ -48,12 +48,13 @@ void stage_crime(eng::Res<eng::Time> time, eng::ResMut<CrimeDirector> director, 
                  eng::ResMut<eng::Assets<eng::Mesh>> meshes, eng::ResMut<eng::Assets<eng::StandardMaterial>> materials,
                  eng::Query<const eng::GlobalTransform&> transforms, Bystanders bystanders, ParkedCars cars,
                  eng::Commands commands, eng::MessageWriter<npc::Say> says, eng::MessageWriter<common::Notify> notices,
-                 eng::MessageWriter<common::PlaySfx> sounds, eng::MessageWriter<feed::Post> posts) {
+                 eng::MessageWriter<common::PlaySfx> sounds, eng::MessageWriter<feed::Post> posts,
+                 std::optional<eng::Res<races::Races>> trials) {
     CrimeDirector& d = *director;
     d.next_in -= time->delta_secs();
     if (d.next_in > 0.0f) return;
-    // No races yet: only stars hold crime back.
-    const bool racing = false;
+    // Stars or a time trial hold crime back: nobody gets mugged beside a racer.
+    const bool racing = trials && (*trials)->run;
     if ((wanted && chase::whole_level_byte((*wanted)->stars) >= 1) || racing) {
         d.next_in = kWantedRetry;
         return;

@@ -11,6 +11,7 @@
 #include "npc/traffic.h"
 #include "planted/planted.h"
 #include "police_state/police_state.h"
+#include "races/races.h"
 
 namespace crime {
 
@@ -30,7 +31,7 @@ void stage_crime(eng::Res<eng::Time> time, eng::ResMut<CrimeDirector> director, 
                  eng::Query<const eng::GlobalTransform&> transforms,
                  Bystanders bystanders, ParkedCars cars, eng::Commands commands, eng::MessageWriter<npc::Say> says,
                  eng::MessageWriter<common::Notify> notices, eng::MessageWriter<common::PlaySfx> sounds,
-                 eng::MessageWriter<feed::Post> posts);
+                 eng::MessageWriter<feed::Post> posts, std::optional<eng::Res<races::Races>> trials);
 
 using Thieves = eng::Query<eng::Entity, Thief&, npc::Pedestrian&, characters::Character&, const eng::GlobalTransform&,
                            eng::LinearVelocity&, const characters::Ragdoll*, const eng::Children*>;

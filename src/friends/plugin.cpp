@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "careers/careers.h"
 #include "characters/characters.h"
 #include "characters/look.h"
 #include "characters/ragdoll.h"
@@ -18,6 +19,7 @@
 #include "friends/friends.h"
 #include "player_state/player_state.h"
 #include "say/say.h"
+#include "venues/venues.h"
 
 namespace friends {
 namespace {
@@ -33,13 +35,31 @@ constexpr std::uint64_t kLookSelectors[kFriendCount] = {1, 2, 0, 5, 5, 3, 2, 5, 
 
 void spawn_friends(eng::Commands commands, eng::Res<eng::Time> time,
                    std::optional<eng::Res<worldgen::IslandLayout>> layout,
-                   std::optional<eng::Res<characters::CharacterAssets>> assets, eng::ResMut<Friends> friends) {
+                   std::optional<eng::Res<characters::CharacterAssets>> assets,
+                   std::optional<eng::Res<careers::Careers>> careers, std::optional<eng::Res<venues::Venues>> venues,
+                   eng::ResMut<Friends> friends) {
     if (friends->spawned || !layout || !assets || (*layout)->towns.empty()) return;
     friends->spawn_timer += time->delta_secs();
     if (friends->spawn_timer < kSpawnDelay) return;
+    // The venues go up a moment after the three seconds (they wait for the workplaces): a regular
+    // who belongs beside one waits for it rather than settle in town for good.
+    if ((careers && !(*careers)->sites_built) || (venues && !(*venues)->placed)) return;
     friends->spawned = true;
-    // The workplaces and venues pass their lists once their issues place friends beside them.
-    const std::array<Placement, kFriendCount> spots = place_friends(**layout, std::nullopt, std::nullopt);
+    std::optional<std::vector<Site>> workplaces, haunts;
+    if (careers) {
+        workplaces.emplace();
+        for (const careers::JobSite& site : (*careers)->sites) workplaces->push_back(Site{site.pad, site.career});
+    }
+    if (venues) {
+        haunts.emplace();
+        for (const venues::Venue& venue : (*venues)->list)
+            haunts->push_back(Site{venue.centre, static_cast<std::uint8_t>(venues::index_of(venue.kind))});
+    }
+    auto view = [](const std::optional<std::vector<Site>>& list) -> std::optional<std::span<const Site>> {
+        if (!list) return std::nullopt;
+        return std::span<const Site>(*list);
+    };
+    const std::array<Placement, kFriendCount> spots = place_friends(**layout, view(workplaces), view(haunts));
     for (std::size_t i = 0; i < kFriendCount; ++i) {
         std::uint64_t seed = (31 * i + 61453) ^ 0x9e3779b97f4a7c15ull;
         characters::Look look = characters::random_look(seed);

@@ -19,6 +19,7 @@
 #include "chase_state/chase_state.h"
 #include "chatter/say.h"
 #include "common/common.h"
+#include "culture/culture.h"
 #include "economy/economy.h"
 #include "encounters/encounters.h"
 #include "engine/app.h"
@@ -242,16 +243,13 @@ std::int64_t dare_reward(float distance);
 
 // ---- vending -----------------------------------------------------------------------------
 
-// A vendor's answer to the buyer: (price, the buyer's record, a roll in [0, 1)).
-using FameReaction = std::optional<std::string> (*)(std::int64_t price, const economy::Stats& buyer, float roll);
-// Nobody knows the player yet: no word from the vendor.
-std::optional<std::string> nobody_knows_you(std::int64_t price, const economy::Stats& buyer, float roll);
 
 enum class SaleResult : std::uint8_t { SoldOut, Broke, Sold, SoldTwo };
 // G at a machine: takes the $2 and throws a can with `dispense` (which takes its three
 // steps), then draws the vendor's roll and maybe a second can.
 SaleResult sell_soda(const Vending& machine, economy::Stats& stats, std::uint64_t& state,
-                     const std::function<void(std::uint64_t&)>& dispense, FameReaction react = nobody_knows_you);
+                     const std::function<void(std::uint64_t&)>& dispense,
+                     culture::PriceReaction react = culture::famous_price);
 
 // ---- the label chips -----------------------------------------------------------------------
 

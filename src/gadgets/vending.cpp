@@ -18,10 +18,8 @@ constexpr std::uint8_t kVendorNotice = 2;
 
 }  // namespace
 
-std::optional<std::string> nobody_knows_you(std::int64_t, const economy::Stats&, float) { return std::nullopt; }
-
 SaleResult sell_soda(const Vending& machine, economy::Stats& stats, std::uint64_t& state,
-                     const std::function<void(std::uint64_t&)>& dispense, FameReaction react) {
+                     const std::function<void(std::uint64_t&)>& dispense, culture::PriceReaction react) {
     if (machine.sold_out > 0.0f) return SaleResult::SoldOut;
     if (stats.money < kSodaPrice) return SaleResult::Broke;
     stats.money -= kSodaPrice;
@@ -30,8 +28,8 @@ SaleResult sell_soda(const Vending& machine, economy::Stats& stats, std::uint64_
     const float roll = rng.next_unit();
     state = rng.state;
     // The famous get a second can; what a vendor says about the price changes nothing here.
-    const std::optional<std::string> word = react(kSodaPrice, stats, roll);
-    if (word && is_on_the_house(*word)) {
+    const culture::PriceAnswer word = react(kSodaPrice, stats, roll);
+    if (word.note && is_on_the_house(*word.note)) {
         dispense(state);
         return SaleResult::SoldTwo;
     }

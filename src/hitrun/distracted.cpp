@@ -24,15 +24,15 @@ constexpr float kImpact = 2.0f;
 void distract_driver(eng::Res<eng::Time> time, eng::Res<player::PlayerState> player, eng::ResMut<HitRunState> state,
                      eng::Query<const eng::GlobalTransform&, const eng::LinearVelocity&> player_cars,
                      MarkedCars marked, PhoneCandidates candidates, eng::Commands commands,
-                     eng::MessageWriter<npc::Say> says) {
+                     eng::MessageWriter<npc::Say> says, std::optional<eng::Res<races::Races>> trials) {
     const float dt = time->delta_secs();
     marked.each([&](eng::Entity e, Distracted& mark, const vehicles::Vehicle& vehicle) {
         mark.timer -= dt;
         if (mark.timer <= 0.0f || vehicle.last_impact > kImpact) commands.entity(e).remove<Distracted>();
     });
 
-    // No races yet: nothing holds the phones back for one.
-    const bool racing = false;
+    // No phone-wielding driver is put in a racer's way.
+    const bool racing = trials && (*trials)->run;
     if (!player->vehicle || racing) return;
     const auto mine = player_cars.get(*player->vehicle);
     if (!mine) return;

@@ -12,6 +12,7 @@
 #include "engine/physics.h"
 #include "engine/transform.h"
 #include "engine/ui.h"
+#include "races/races.h"
 #include "hitrun/hitrun.h"
 #include "hud/hud.h"
 #include "npc/traffic.h"
@@ -76,7 +77,7 @@ using PhoneCandidates = eng::Query<eng::Entity, const vehicles::Vehicle&, const 
 void distract_driver(eng::Res<eng::Time> time, eng::Res<player::PlayerState> player, eng::ResMut<HitRunState> state,
                      eng::Query<const eng::GlobalTransform&, const eng::LinearVelocity&> player_cars,
                      MarkedCars marked, PhoneCandidates candidates, eng::Commands commands,
-                     eng::MessageWriter<npc::Say> says);
+                     eng::MessageWriter<npc::Say> says, std::optional<eng::Res<races::Races>> trials);
 
 void build_runner_dot(eng::Query<eng::Entity, eng::Added<hud::Minimap>> maps, eng::Commands commands);
 

@@ -91,9 +91,9 @@ void sauna_and_fika(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> k
 
     const economy::Stats& record = stats.read();
     const std::uint32_t v = eng::saturating_cast<std::uint32_t>(record.playtime);
-    // Nobody is famous yet, so the vendors ask the table price whatever the rolls say.
-    const culture::PriceAnswer sauna = culture::table_price(kSaunaPrice, record, treat_roll(v));
-    const culture::PriceAnswer fika = culture::table_price(kFikaPrice, record, treat_roll(v ^ 0xf1cau));
+    // The villages know a celebrity when they see one, and price accordingly.
+    const culture::PriceAnswer sauna = culture::famous_price(kSaunaPrice, record, treat_roll(v));
+    const culture::PriceAnswer fika = culture::famous_price(kFikaPrice, record, treat_roll(v ^ 0xf1cau));
     std::optional<TreatSale> sale;
     if (near_named_building(bodies, at.x, at.z, kSaunaNames))
         sale = buy_treat(Treat::Sauna, sauna, *stats, *visits);

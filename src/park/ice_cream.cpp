@@ -89,8 +89,8 @@ void sell_ice_cream(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> k
     if (!near) return;
     (*keys)->consume(eng::KeyCode::KeyG);
 
-    // Until fame can be earned, every vendor asks the table price.
-    IceCreamSale sale = sell_one_ice_cream(*stats, sold->count, ice_cream_roll(stats->playtime), culture::table_price);
+    // The vendor reads the papers: a hero eats free now and then, a menace pays double.
+    IceCreamSale sale = sell_one_ice_cream(*stats, sold->count, ice_cream_roll(stats->playtime), culture::famous_price);
     for (std::string& n : sale.notices) notices.write(common::Notify{std::move(n), kIceCreamFlavour});
     if (!sale.paid) {
         sounds.write(common::PlaySfx{std::nullopt, 1.0f, 1.0f, common::Sfx::NoticeChime});

@@ -1,6 +1,9 @@
 // What the pedestrians know: a gnome, a landmark, a ramp, a secret or the wanted person, and
 // which way to go for it.
+#include <array>
 #include <cmath>
+#include <optional>
+#include <span>
 
 #include <fmt/format.h>
 
@@ -21,13 +24,31 @@ std::string phrase_to(glm::vec3 speaker, glm::vec3 target) {
     return place_phrase({speaker.x, speaker.z}, {target.x, target.z});
 }
 
-// The spots whose bit is still clear, in list order.
-std::vector<glm::vec3> still_to_do(std::span<const glm::vec3> spots, std::uint64_t done) {
-    std::vector<glm::vec3> out;
-    for (std::size_t i = 0; i < spots.size(); ++i)
-        if (i >= 64 || !(done >> i & 1)) out.push_back(spots[i]);
-    return out;
+// The nearest spot whose bit is still clear (the first of equals), as `nearest_point` over
+// them would give, without gathering them.
+std::optional<glm::vec3> nearest_to_do(std::span<const glm::vec3> spots, std::uint64_t done, glm::vec3 to) {
+    std::optional<glm::vec3> best;
+    float best_d = 0.0f;
+    for (std::size_t i = 0; i < spots.size(); ++i) {
+        if (i < 64 && (done >> i & 1)) continue;
+        const float d = glm::length(spots[i] - to);
+        if (!best || d < best_d) {
+            best = spots[i];
+            best_d = d;
+        }
+    }
+    return best;
 }
+
+enum class Rumour : std::uint8_t { Gnome, Landmark, Ramp, Secret, Bounty };
+
+// One line that could be said: what it is about and where that is. Only the one drawn is
+// written out, so a talk formats one line however much is left to find.
+struct RumourLine {
+    Rumour kind = Rumour::Gnome;
+    glm::vec3 target{0.0f};
+    std::size_t index = 0;  // the landmark kind or the secret row
+};
 
 }  // namespace
 
@@ -56,23 +77,21 @@ glm::vec3 nearest_point(std::vector<glm::vec3> points, glm::vec3 start, glm::vec
 }
 
 std::optional<std::string> gossip_hint(glm::vec3 speaker, const GossipViews& views, std::uint64_t& state) {
-    std::vector<std::string> lines;
-    if (const std::vector<glm::vec3> gnomes = still_to_do(views.gnome_spots, views.gnomes_found); !gnomes.empty())
-        lines.push_back(fmt::format("Psst. There's a gnome {}. It's been staring at my house.",
-                                    phrase_to(speaker, nearest_point(gnomes, gnomes.front(), speaker))));
+    // A gnome, five landmarks, a ramp, the secret twice and the bounty at most.
+    std::array<RumourLine, 10> lines;
+    std::size_t count = 0;
+    auto offer = [&](Rumour kind, glm::vec3 target, std::size_t index) { lines[count++] = {kind, target, index}; };
+    if (const auto gnome = nearest_to_do(views.gnome_spots, views.gnomes_found, speaker)) offer(Rumour::Gnome, *gnome, 0);
     if (views.landmarks)
         for (std::uint8_t k = 0; k < kLandmarkNames.size(); ++k) {
             if (views.sights_seen >> k & 1) continue;
             for (const landmarks::LandmarkSite& site : views.landmarks->sites) {
                 if (eng::code_of(site.kind) != k) continue;
-                lines.push_back(fmt::format("Have you seen {}? It's {}. Life-changing. Slightly.", kLandmarkNames[k],
-                                            phrase_to(speaker, site.position)));
+                offer(Rumour::Landmark, site.position, k);
                 break;
             }
         }
-    if (const std::vector<glm::vec3> ramps = still_to_do(views.stunt_sites, views.stunts_done); !ramps.empty())
-        lines.push_back(fmt::format("There's a ramp {} of here. People fly off it. On purpose.",
-                                    phrase_to(speaker, nearest_point(ramps, ramps.front(), speaker))));
+    if (const auto ramp = nearest_to_do(views.stunt_sites, views.stunts_done, speaker)) offer(Rumour::Ramp, *ramp, 0);
     if (views.sites) {
         std::optional<std::size_t> best;
         float best_d = 0.0f;
@@ -85,21 +104,28 @@ std::optional<std::string> gossip_hint(glm::vec3 speaker, const GossipViews& vie
             }
         }
         if (best) {
-            const std::string line = fmt::format("I heard a rumour. \"{}\" Somewhere {}.", SITES[*best].hint,
-                                                 phrase_to(speaker, views.sites->positions[*best]));
             // Said twice as often as anything else.
-            lines.push_back(line);
-            lines.push_back(line);
+            offer(Rumour::Secret, views.sites->positions[*best], *best);
+            offer(Rumour::Secret, views.sites->positions[*best], *best);
         }
     }
-    if (views.bounty)
-        lines.push_back(
-            fmt::format("That wanted person? I saw them {}. Go get 'em. Gently.", phrase_to(speaker, *views.bounty)));
-    if (lines.empty()) return std::nullopt;
+    if (views.bounty) offer(Rumour::Bounty, *views.bounty, 0);
+    if (count == 0) return std::nullopt;
     SplitMix64 step{state};
     const std::uint64_t pick = step.next_u64();
     state = step.state;
-    return lines[std::size_t(pick % lines.size())];
+
+    const RumourLine& c = lines[std::size_t(pick % count)];
+    const std::string where = phrase_to(speaker, c.target);
+    switch (c.kind) {
+        case Rumour::Gnome: return fmt::format("Psst. There's a gnome {}. It's been staring at my house.", where);
+        case Rumour::Landmark:
+            return fmt::format("Have you seen {}? It's {}. Life-changing. Slightly.", kLandmarkNames[c.index], where);
+        case Rumour::Ramp: return fmt::format("There's a ramp {} of here. People fly off it. On purpose.", where);
+        case Rumour::Secret: return fmt::format("I heard a rumour. \"{}\" Somewhere {}.", SITES[c.index].hint, where);
+        case Rumour::Bounty: return fmt::format("That wanted person? I saw them {}. Go get 'em. Gently.", where);
+    }
+    return std::nullopt;
 }
 
 }  // namespace secrets

@@ -9,15 +9,21 @@
 #include <utility>
 #include <vector>
 
+#include "bounty_state/bounty_state.h"
 #include "brawl/brawl.h"
 #include "chatter/chatter.h"
 #include "chatter/say.h"
 #include "common/common.h"
 #include "engine/input.h"
 #include "engine/numeric.h"
+#include "explore/explore.h"
+#include "gnomes/gnomes.h"
+#include "landmark_sites/landmark_sites.h"
 #include "npc/npc.h"
 #include "npc/pedestrians.h"
 #include "player_state/player_state.h"
+#include "secrets/secrets.h"
+#include "stunts_state/stunts_state.h"
 
 namespace talk {
 namespace {
@@ -39,6 +45,7 @@ constexpr std::array<std::string_view, 4> kGiftLines{
 
 constexpr float kFightChance = 0.05f;
 constexpr float kGiftChance = 0.13f;
+constexpr float kRumourChance = 0.5f;
 constexpr float kGossipChance = 0.75f;
 constexpr float kStandSecs = 7.0f;
 constexpr float kWaveSecs = 1.2f;
@@ -50,7 +57,40 @@ constexpr std::uint64_t kSeedMix = 0x9E3779B97F4A7C15ull;
 struct TalkMemory {
     std::uint64_t talks = 0;
     std::unordered_set<std::uint64_t> gave_gift;
+    std::vector<glm::vec3> ramps;  // the ramps' positions, kept to spare an allocation a talk
 };
+
+// Where the places a rumour can point at are kept; any may be missing.
+struct RumourPlaces {
+    std::optional<eng::Res<landmarks::LandmarkSites>> landmarks;
+    std::optional<eng::Res<gnomes::GnomeSpots>> gnomes;
+    std::optional<eng::Res<stunts::StuntSites>> stunts;
+    std::optional<eng::Res<secrets::SecretSites>> sites;
+    std::optional<eng::Res<explore::Discoveries>> found;
+    std::optional<eng::Res<bounty::Bounty>> bounty;
+};
+
+// What the rumour may point at, from whatever of it is in the game.
+secrets::GossipViews rumour_views(const RumourPlaces& at, const economy::Stats* stats,
+                                  eng::Query<const eng::GlobalTransform&>& places, std::vector<glm::vec3>& ramps) {
+    secrets::GossipViews views;
+    if (stats) {
+        views.gnomes_found = stats->gnomes;
+        views.stunts_done = stats->stunts;
+        views.sights_seen = stats->sights;
+    }
+    if (at.gnomes) views.gnome_spots = (*at.gnomes)->spots;
+    if (at.landmarks) views.landmarks = &**at.landmarks;
+    ramps.clear();
+    if (at.stunts)
+        for (const stunts::StuntSite& site : (*at.stunts)->sites) ramps.push_back(site.position);
+    views.stunt_sites = ramps;
+    if (at.sites) views.sites = &**at.sites;
+    if (at.found) views.secrets_found = (*at.found)->secrets;
+    if (at.bounty && (*at.bounty)->target)
+        if (const eng::GlobalTransform* wanted = places.get(*(*at.bounty)->target)) views.bounty = wanted->translation();
+    return views;
+}
 
 // The facing (about +Y, forward -Z) that looks from `from` to `to` in the
 // ground plane.
@@ -71,7 +111,13 @@ void talk_to_pedestrian(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>
                         eng::Query<eng::Mut<characters::Character>, eng::Without<npc::Pedestrian>> bodies,
                         eng::Query<eng::Entity, eng::With<brawl::Brawler>> brawlers,
                         eng::Query<const eng::GlobalTransform&, eng::With<common::Interactable>> interactables,
-                        std::optional<eng::Res<economy::Stats>> stats, eng::Local<TalkMemory> memory,
+                        std::optional<eng::Res<economy::Stats>> stats,
+                        std::optional<eng::Res<landmarks::LandmarkSites>> sights,
+                        std::optional<eng::Res<gnomes::GnomeSpots>> gnome_spots,
+                        std::optional<eng::Res<stunts::StuntSites>> stunt_sites,
+                        std::optional<eng::Res<secrets::SecretSites>> secret_sites,
+                        std::optional<eng::Res<explore::Discoveries>> discoveries,
+                        std::optional<eng::Res<bounty::Bounty>> wanted, eng::Local<TalkMemory> memory,
                         eng::MessageWriter<npc::Say> says, eng::MessageWriter<economy::Earn> earnings,
                         eng::MessageWriter<common::PlaySfx> sounds, eng::Commands commands) {
     if (!keys || !(*keys)->just_pressed(eng::KeyCode::KeyG)) return;
@@ -135,16 +181,25 @@ void talk_to_pedestrian(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>
         line = fill_placeholder(kGiftLines[ahead.next_u64() % kGiftLines.size()], fmt::format("{}", amount));
         rng = ahead;
     } else {
-        // Below a half, a hint at a secret place comes first once the secrets are
-        // in the game; until then there is none to give and no draw is taken.
+        // Below a half, a pointer somewhere comes first; a remark on the player's
+        // deeds only when there is nowhere left to point.
         std::optional<std::string> said;
-        if (w < kGossipChance && stats) said = gossip_line(**stats, rng);
+        if (w < kRumourChance) {
+            const RumourPlaces at{sights, gnome_spots, stunt_sites, secret_sites, discoveries, wanted};
+            const economy::Stats* counters = stats ? &**stats : nullptr;
+            said = secrets::gossip_hint(q, rumour_views(at, counters, places, memory->ramps), rng.state);
+        }
+        if (!said && w < kGossipChance && stats) said = gossip_line(**stats, rng);
         line = said ? std::move(*said)
                     : chatter::line_ref_text(chatter::code(npc::personality_kind(who)),
                                              chatter::code(chatter::Topic::SmallTalk));
     }
 
-    says.write(npc::Say{name + ": " + line, who, kBubbleHeight});
+    // Built in place: past the line itself, a conversation allocates only its bubble.
+    std::string text;
+    text.reserve(name.size() + 2 + line.size());
+    text.append(name).append(": ").append(line);
+    says.write(npc::Say{std::move(text), who, kBubbleHeight});
     sounds.write(common::PlaySfx{q, 0.5f, 1.3f + 0.6f * rng.next_unit(), common::Sfx::Pop});
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Talking to pedestrians: G beside someone on foot stops them, they turn and
-// wave and answer with small talk, a remark on the player's deeds, now and then
-// a little money or a fight. The names are shared: the encounters and the aim
-// hint call people by them too.
+// wave and answer with small talk, a tip about something still to find, a
+// remark on the player's deeds, now and then a little money or a fight. The
+// names are shared: the encounters and the aim hint call people by them too.
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <optional>
