@@ -147,6 +147,25 @@ TEST(FiresBurning, FiveTreesPayOnceAndTheHintShowsOnce) {
     EXPECT_EQ(hints, 1u);
 }
 
+// The start is announced once, but where the fire is stays known until the last tree is out.
+TEST(FiresBurning, TheFirePointLastsWhileTheFireBurns) {
+    FireApp app;
+    const eng::Entity e = app.tree({5, 0, 30});
+    app.frames(1);
+    app.fires().ignite_at.push_back({5, 0, 30});
+    app.frames(3);
+    ASSERT_TRUE(app.burns(e));
+    EXPECT_FALSE(app.fires().started_at) << "announced and taken";
+    ASSERT_TRUE(app.fires().fire_point);
+    EXPECT_EQ(*app.fires().fire_point, glm::vec3(5, 0, 30));
+    EXPECT_EQ(app.fires().burning, 1u);
+    app.world().get_mut<fires::Burning>(e)->fuel = 0.05f;
+    app.frames(3);
+    EXPECT_FALSE(app.burns(e));
+    EXPECT_EQ(app.fires().burning, 0u);
+    EXPECT_FALSE(app.fires().fire_point) << "out, and no updraft left";
+}
+
 TEST(FiresBurning, BurnedDownTreesCharAndFelledOnesNeverTopple) {
     FireApp app;
     const eng::Entity log = app.tree({0, 0, 20}, 0, true);

@@ -159,6 +159,7 @@ void ignite_trees(eng::Res<eng::Time> time, eng::ResMut<Fires> fires, std::optio
     }
     if (count == 0) return;
     if (f.burning == 0) f.started_at = first;
+    if (f.burning == 0 || !f.fire_point) f.fire_point = first;
     if (f.wildfire_cooldown <= 0.0f) {
         f.wildfire_cooldown = 1.0f;
         earnings.write({"WILDFIRE (OOPS)", std::nullopt, 20 + 5 * static_cast<std::int64_t>(count), true});
@@ -259,6 +260,8 @@ void burn_trees(eng::Res<eng::Time> time, eng::ResMut<Fires> fires, std::optiona
 
     f.burning = counted;
     f.burn_time = counted == 0 ? 0.0f : f.burn_time + dt;
+    // A fire lit this frame has not been counted yet: its point stays for the next count.
+    if (counted == 0 && !f.started_at) f.fire_point.reset();
     if (f.started_at) {
         events.write(common::event::ForestFire{*f.started_at});
         f.started_at.reset();

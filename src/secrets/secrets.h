@@ -28,6 +28,7 @@
 
 namespace props {
 struct PropAssets;
+struct Tree;
 }
 namespace explore {
 struct Discoveries;
