@@ -147,6 +147,21 @@ TEST(FiresBurning, FiveTreesPayOnceAndTheHintShowsOnce) {
     EXPECT_EQ(hints, 1u);
 }
 
+// A tree felled for good and another planted in the same frame leave the count as it was; the new
+// one still catches fire.
+TEST(FiresBurning, ATreePlantedAsAnotherGoesCanBurn) {
+    FireApp app;
+    const eng::Entity old = app.tree({0, 0, 30});
+    app.tree({60, 0, 30});
+    app.frames(1);
+    app.world().despawn(old);
+    const eng::Entity planted = app.tree({-80, 0, 30});
+    app.frames(1);
+    app.fires().ignite_at.push_back({-80, 0, 30});
+    app.frames(1);
+    EXPECT_TRUE(app.burns(planted));
+}
+
 // The start is announced once, but where the fire is stays known until the last tree is out.
 TEST(FiresBurning, TheFirePointLastsWhileTheFireBurns) {
     FireApp app;

@@ -87,14 +87,16 @@ bool jet_reaches(glm::vec3 origin, glm::vec3 dir, glm::vec3 tree) {
 void ignite_trees(eng::Res<eng::Time> time, eng::ResMut<Fires> fires, std::optional<eng::Res<sky::Weather>> weather,
                   eng::MessageReader<common::Explosion> explosions, eng::MessageReader<common::Hit> hits,
                   eng::MessageReader<common::GameEvent> events, UnburntTrees unburnt, AllTrees all,
-                  eng::ResMut<eng::Assets<wind::WindMaterial>> materials,
+                  NewTrees planted, eng::ResMut<eng::Assets<wind::WindMaterial>> materials,
                   std::optional<eng::Res<props::PropAssets>> props, eng::Commands commands,
                   eng::MessageWriter<economy::Earn> earnings, eng::MessageWriter<common::Notify> notices,
                   eng::Local<std::vector<eng::Entity>> scratch) {
     Fires& f = *fires;
     // Trees come after the first frame too (the towns' street trees, a few frames into play)
-    // and some go: the grid follows the count. Cells keep their room, so a rebuild is cheap.
-    if (const std::size_t trees = all.count(); trees != f.grid_trees) {
+    // and some go: the grid follows the set of trees, not just their count, as one felled and
+    // another planted in the same frame leave the count alone. Cells keep their room, so a
+    // rebuild is cheap.
+    if (const std::size_t trees = all.count(); trees != f.grid_trees || !planted.empty()) {
         for (auto& [cell, listed] : f.tree_grid) listed.clear();
         all.each([&](eng::Entity e, const eng::GlobalTransform& at) {
             const glm::vec3 p = at.translation();
