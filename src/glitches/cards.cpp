@@ -1,5 +1,6 @@
 // Known issues: the first sighting of each glitch is recorded, paid and shown on a card while
 // coloured bars flicker over the screen.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
