@@ -77,7 +77,7 @@ TEST(SecretSites, NoTreeStandsInAScene) {
     for (const glm::vec3& at : plan.positions) {
         if (!placed(at)) continue;
         app.world().spawn(props::Tree{}, eng::Transform{at});
-        beside.push_back(app.world().spawn(props::Tree{}, eng::Transform{at + glm::vec3(14.0f, 0.0f, 0.0f)}).id());
+        beside.push_back(app.world().spawn(props::Tree{}, eng::Transform{at + glm::vec3(14.0f, 0.0f, 0.0f)}));
     }
     ASSERT_GT(beside.size(), 20u);
     app.update();
