@@ -304,8 +304,7 @@ TEST(GliderFlight, ATreeTheFiresLitLiftsTheGliderAbove) {
     app.init_resource<eng::Assets<eng::StandardMaterial>>().init_resource<eng::Assets<wind::WindMaterial>>();
     app.insert_resource(test::prop_assets());
     app.add_plugins(fires::FiresPlugin{});
-    props::Tree tree;
-    app.world().spawn(tree, GliderWorld::at({20.0f, 0.0f, 0.0f}),
+    app.world().spawn(props::Tree{}, GliderWorld::at({20.0f, 0.0f, 0.0f}),
                       eng::MeshMaterial3d<wind::WindMaterial>{test::prop_assets().tree_material});
     app.frames(1);
     app.world().resource_mut<fires::Fires>()->ignite_at.push_back({20.0f, 0.0f, 0.0f});
