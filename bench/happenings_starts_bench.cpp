@@ -110,8 +110,7 @@ struct StartApp {
         player::PlayerState ps;
         ps.body = body;
         app.insert_resource(ps);
-        happenings::Happenings& h = *app.world().resource_mut<happenings::Happenings>();
-        h.held = true;  // nothing but the forced kind
+        app.insert_resource(happenings::HeldBack{});  // nothing but the forced kind
         app.update();
     }
     eng::World& world() { return app.world(); }

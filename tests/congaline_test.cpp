@@ -11,6 +11,7 @@
 #include "characters/characters.h"
 #include "characters/ragdoll.h"
 #include "congaline/congaline.h"
+#include "cowstack_state/cowstack_state.h"
 #include "economy/economy.h"
 #include "engine/input.h"
 #include "engine/physics.h"
@@ -186,6 +187,7 @@ TEST(CongaLine, OnlyFreeWalkersAndCalmCowsJoin) {
          false},
         {"a launched cow", [](CongaScene& s, glm::vec3 p) { s.world().insert(s.cow(p), props::Launched{}); }, false},
         {"a spooked cow", [](CongaScene& s, glm::vec3 p) { s.world().insert(s.cow(p), props::Spooked{}); }, false},
+        {"a stacked cow", [](CongaScene& s, glm::vec3 p) { s.world().insert(s.cow(p), cowstack::Stacked{}); }, false},
         {"a dancer", [](CongaScene& s, glm::vec3 p) { s.world().insert(s.walker(p), Conger{}); }, false},
         {"a walker 18 m off", [](CongaScene& s, glm::vec3) { s.walker({18.0f, 0.0f, 0.0f}); }, false},
     };
@@ -326,4 +328,29 @@ TEST(CongaLine, TheHerdLeavesItsDancersAlone) {
     app.frames(3);
     EXPECT_NE(app.world().get<eng::LinearVelocity>(grazing)->value, glm::vec3(3.0f, 0.0f, 0.0f)) << "the herd steers";
     EXPECT_EQ(app.world().get<eng::LinearVelocity>(dancer)->value, glm::vec3(3.0f, 0.0f, 0.0f));
+}
+
+// A pile of three cows beside a dancing conga and the grazing herd: neither pulls a cow off the
+// pile, while a loose cow beside it is taken into the line.
+TEST(CongaLine, APileOfCowsStaysPiledWhileTheHerdGrazesAndTheCongaDances) {
+    CongaScene s;
+    s.app.add_systems(eng::Update, eng::systems<props::drive_cows>());
+    const glm::vec3 still{0.0f, 0.0f, 0.0f};
+    std::vector<eng::Entity> pile;
+    for (int i = 0; i < 3; ++i) {
+        const glm::vec3 p{4.0f, 0.8f + 1.4f * float(i), 3.0f};
+        pile.push_back(s.world().spawn(at(p), eng::Transform::from_xyz(p.x, p.y, p.z), props::Cow{},
+                                       eng::LinearVelocity{still}, eng::AngularVelocity{}, cowstack::Stacked{}));
+    }
+    const eng::Entity loose = s.world().spawn(at({-4.0f, 0.8f, 3.0f}), eng::Transform::from_xyz(-4.0f, 0.8f, 3.0f),
+                                              props::Cow{}, eng::LinearVelocity{{2.0f, 0.0f, 0.0f}},
+                                              eng::AngularVelocity{});
+    s.press_h();
+    s.app.frames(int(1.5f / 0.016f));
+    ASSERT_EQ(s.line().members, std::vector<eng::Entity>{loose}) << "the conga is dancing";
+    for (const eng::Entity cow : pile) {
+        EXPECT_FALSE(s.world().get<Conger>(cow));
+        EXPECT_EQ(s.world().get<eng::LinearVelocity>(cow)->value, still);
+        EXPECT_EQ(s.world().get<eng::AngularVelocity>(cow)->value, glm::vec3(0.0f));
+    }
 }

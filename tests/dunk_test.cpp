@@ -5,7 +5,12 @@
 #include <chrono>
 #include <cmath>
 
+#include "aim_hint/aim_hint.h"
 #include "dunk/systems.h"
+#include "engine/ecs/name.h"
+#include "engine/ui.h"
+#include "hud/hud.h"
+#include "player_state/player_state.h"
 #include "engine/log.h"
 #include "support/app.h"
 #include "support/layout.h"
@@ -141,6 +146,34 @@ TEST(DunkPlacement, WithNoRoomItSaysSoOnceAndNeverTriesAgain) {
     int lines = 0;
     for (const eng::LogRecord& r : log.records()) lines += r.text == "[dunk] no room for the dunk tank" ? 1 : 0;
     EXPECT_EQ(lines, 1);
+}
+
+// The tank as it stands and the crosshair's hint together: pointed at from the white line the
+// tank gives its prompt, out of reach; from beside the tank, in reach.
+TEST(DunkTank, ThePromptShowsUnderTheCrosshairAtTheLine) {
+    TankApp app;
+    app.add_plugins(aim_hint::AimHintPlugin{});
+    const eng::Entity text = app.world().spawn(hud::AimHintText{}, eng::ui::Text{});
+    const eng::Entity body = app.world().spawn(player::Player{}, eng::GlobalTransform{});
+    app.frames(97);
+    ASSERT_TRUE(app.d().pos);
+    std::optional<eng::Entity> tank;
+    for (auto [e, name] : app.world().query<eng::Entity, const eng::Name&>())
+        if (name.text == "Dunk tank") tank = e;
+    ASSERT_TRUE(tank);
+    const glm::vec3 face = *app.d().pos + app.d().facing + glm::vec3(0.0f, 1.4f, 0.0f);
+    for (const float from : {6.0f, 2.0f}) {
+        player::PlayerState p;
+        p.body = body;
+        p.aim = player::Aim{*tank, face, app.d().facing};
+        app.insert_resource(std::move(p));
+        *app.world().get_mut<eng::GlobalTransform>(body) =
+            eng::GlobalTransform{eng::Transform::from_translation(face + from * app.d().facing).matrix()};
+        app.frames(1);
+        EXPECT_EQ(app.world().get<eng::ui::Text>(text)->text,
+                  dunk::hint_text() + (from > 3.6f ? "\n(too far)" : ""))
+            << from << " m off";
+    }
 }
 
 TEST(DunkTank, ThePromptAndTheMeshesAreWhole) {

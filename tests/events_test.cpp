@@ -620,6 +620,22 @@ TEST(EventsCrates, ACrateTouchedInMidAirPaysAtOnceAndDropsItsParachuteOnceDown) 
     EXPECT_NE(app.collected<feedback::Stamp>()[0].text, "+1 PUNCH POWER") << "punch power stops at 5";
 }
 
+// Opened while it hangs in the air and never landing, the crate goes when its time is up, and its
+// parachute with it.
+TEST(EventsCrates, AnOpenedCrateThatNeverLandsTakesItsParachuteWithIt) {
+    Events app;
+    app.add_systems(eng::Update, eng::systems<common::tick_lifetimes>());
+    app.player_at({0.0f, 100.0f, 0.0f});
+    app.world().resource_mut<eng::Messages<events::DropCrate>>()->write(events::DropCrate{0.0f, 0.0f});
+    app.frames(3);
+    const eng::Entity crate = app.with<events::MysteryCrate>()[0];
+    ASSERT_TRUE(app.world().get<events::MysteryCrate>(crate)->opened);
+    const eng::Entity chute = *app.world().get<events::MysteryCrate>(crate)->parachute;
+    app.frames(int(21.0f / kDt));
+    EXPECT_FALSE(app.world().alive(crate));
+    EXPECT_FALSE(app.world().alive(chute));
+}
+
 // ---- the meteor ----
 
 TEST(EventsMeteor, TheRockDependsOnTheCounterAlone) {

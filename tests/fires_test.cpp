@@ -147,6 +147,40 @@ TEST(FiresBurning, FiveTreesPayOnceAndTheHintShowsOnce) {
     EXPECT_EQ(hints, 1u);
 }
 
+// A tree felled for good and another planted in the same frame leave the count as it was; the new
+// one still catches fire.
+TEST(FiresBurning, ATreePlantedAsAnotherGoesCanBurn) {
+    FireApp app;
+    const eng::Entity old = app.tree({0, 0, 30});
+    app.tree({60, 0, 30});
+    app.frames(1);
+    app.world().despawn(old);
+    const eng::Entity planted = app.tree({-80, 0, 30});
+    app.frames(1);
+    app.fires().ignite_at.push_back({-80, 0, 30});
+    app.frames(1);
+    EXPECT_TRUE(app.burns(planted));
+}
+
+// The start is announced once, but where the fire is stays known until the last tree is out.
+TEST(FiresBurning, TheFirePointLastsWhileTheFireBurns) {
+    FireApp app;
+    const eng::Entity e = app.tree({5, 0, 30});
+    app.frames(1);
+    app.fires().ignite_at.push_back({5, 0, 30});
+    app.frames(3);
+    ASSERT_TRUE(app.burns(e));
+    EXPECT_FALSE(app.fires().started_at) << "announced and taken";
+    ASSERT_TRUE(app.fires().fire_point);
+    EXPECT_EQ(*app.fires().fire_point, glm::vec3(5, 0, 30));
+    EXPECT_EQ(app.fires().burning, 1u);
+    app.world().get_mut<fires::Burning>(e)->fuel = 0.05f;
+    app.frames(3);
+    EXPECT_FALSE(app.burns(e));
+    EXPECT_EQ(app.fires().burning, 0u);
+    EXPECT_FALSE(app.fires().fire_point) << "out, and no updraft left";
+}
+
 TEST(FiresBurning, BurnedDownTreesCharAndFelledOnesNeverTopple) {
     FireApp app;
     const eng::Entity log = app.tree({0, 0, 20}, 0, true);

@@ -8,6 +8,7 @@
 
 #include "engine/log.h"
 #include "gadgets/gadgets.h"
+#include "props/props.h"
 #include "support/app.h"
 #include "support/layout.h"
 
@@ -133,6 +134,52 @@ TEST(GadgetsPlace, TheBusSignSpeaksTheTownsLanguage) {
     const std::size_t alpine = gadgets::build_bus_stop_mesh(8, false).positions.size();
     EXPECT_GT(dutch, alpine);
     EXPECT_GT(gadgets::build_bus_stop_mesh(3, true).positions.size(), dutch) << "the shelter adds its posts and panes";
+}
+
+// Street furniture far from the player keeps its body stowed; the gadgets still see it. Where
+// the first booth would stand, a lamp with no body in the physics world sends it elsewhere.
+TEST(GadgetsPlace, AStowedLampKeepsItsSpot) {
+    const GadgetPlan free = gadgets::plan_street_gadgets(village(90.0f), kNothingInTheWay);
+    ASSERT_FALSE(free.gadgets.empty());
+    const glm::vec3 spot = free.gadgets[0].position;
+    for (const bool lamp : {false, true}) {
+        test::HeadlessApp app(std::chrono::milliseconds(100));
+        app.in_state(common::AppState::Playing).with_shared_messages();
+        app.init_resource<eng::Assets<eng::Mesh>>();
+        app.init_resource<eng::Assets<eng::StandardMaterial>>();
+        app.init_resource<economy::Stats>();
+        app.add_message<economy::Earn>().add_message<npc::Say>().add_message<feedback::Stamp>();
+        app.add_message<wardrobe::WardrobeRequest>();
+        app.insert_resource(village(90.0f));
+        app.add_plugins(gadgets::GadgetsPlugin{});
+        if (lamp)
+            app.world().spawn(props::StreetProp{0}, eng::Transform::from_translation(spot + glm::vec3(0.3f, 0.0f, 0.0f)),
+                              props::StreetBody{eng::Collider::cylinder(0.1f, 5.6f), eng::RigidBody::Static});
+        app.frames(20);
+        bool there = false;
+        for (auto [name, t] : app.world().query<const eng::Name&, const eng::Transform&>())
+            if (name.text == "Phone Booth" || name.text == "Vending Machine" || name.text == "Bus stop")
+                there |= apart(t.translation, spot) < 0.01f;
+        EXPECT_EQ(there, !lamp) << (lamp ? "a stowed lamp on the spot" : "nothing in the way");
+    }
+}
+
+TEST(PropsStreet, APieceReachesIntoABoxByItsRoundAndItsHeight) {
+    using props::StreetKind;
+    const glm::quat level(1.0f, 0.0f, 0.0f, 0.0f);
+    const glm::quat quarter = glm::angleAxis(1.5707964f, glm::vec3(0.0f, 1.0f, 0.0f));
+    struct Case { const char* what; StreetKind kind; glm::vec3 at; glm::quat turn; bool in; };
+    // A box 4 m by 2 m across, 2 m high, its middle 1 m up at the origin.
+    for (const Case& c : {Case{"a lamp in the middle", StreetKind::Lamp, {0.0f, 0.0f, 0.0f}, level, true},
+                          Case{"a hydrant just past the long side", StreetKind::Hydrant, {0.0f, 0.0f, 1.2f}, level, false},
+                          Case{"a hydrant touching it", StreetKind::Hydrant, {0.0f, 0.0f, 1.1f}, level, true},
+                          Case{"a bench by its corner", StreetKind::Bench, {2.5f, 0.0f, 0.0f}, level, true},
+                          Case{"a cone on a roof above", StreetKind::Cone, {0.0f, 2.1f, 0.0f}, level, false},
+                          Case{"a lamp past the end, the box turned across it", StreetKind::Lamp, {1.5f, 0.0f, 0.0f},
+                               quarter, false}}) {
+        EXPECT_EQ(props::street_piece_in_box(c.kind, c.at, {4.0f, 2.0f, 2.0f}, {0.0f, 1.0f, 0.0f}, c.turn), c.in)
+            << c.what;
+    }
 }
 
 TEST(GadgetsPlace, NothingStandsAndNoSodaSellsBeforeOneAndAHalfSeconds) {

@@ -9,7 +9,14 @@
 #include <numbers>
 #include <string>
 
+#include "fires/fires.h"
 #include "glider/systems.h"
+#include "props/props.h"
+#include "say/say.h"
+#include "sky/sky.h"
+#include "support/prop_assets.h"
+#include "vehicle_toys/vehicle_toys.h"
+#include "wind/wind.h"
 #include "support/app.h"
 #include "support/foot_world.h"
 
@@ -280,12 +287,33 @@ TEST(GliderFlight, AWildfireWithin60MetresLiftsTheGlider) {
         GliderWorld app;
         fires::Fires fires;
         fires.burning = c.burning;
-        fires.started_at = glm::vec3(c.fire_x, 0.0f, 0.0f);
+        fires.fire_point = glm::vec3(c.fire_x, 0.0f, 0.0f);
         app.insert_resource(std::move(fires));
         app.open();
         app.frames(200);
         EXPECT_NEAR(app.world().get<eng::LinearVelocity>(app.body)->value.y, c.sink, 0.05f) << c.fire_x;
     }
+}
+
+// The fires module lights a tree below the glider and the updraft carries it while the tree burns;
+// the fires' count and their point agree as the game makes them.
+TEST(GliderFlight, ATreeTheFiresLitLiftsTheGliderAbove) {
+    GliderWorld app;
+    app.add_message<npc::Say>();
+    app.init_resource<sky::Weather>().init_resource<vehicle_toys::WaterJet>();
+    app.init_resource<eng::Assets<eng::StandardMaterial>>().init_resource<eng::Assets<wind::WindMaterial>>();
+    app.insert_resource(test::prop_assets());
+    app.add_plugins(fires::FiresPlugin{});
+    app.world().spawn(props::Tree{}, GliderWorld::at({20.0f, 0.0f, 0.0f}),
+                      eng::MeshMaterial3d<wind::WindMaterial>{test::prop_assets().tree_material});
+    app.frames(1);
+    app.world().resource_mut<fires::Fires>()->ignite_at.push_back({20.0f, 0.0f, 0.0f});
+    app.open();
+    app.frames(200);
+    const fires::Fires& fires = *app.world().resource<fires::Fires>();
+    ASSERT_GT(fires.burning, 0u) << "the tree still burns";
+    ASSERT_TRUE(fires.fire_point);
+    EXPECT_NEAR(app.world().get<eng::LinearVelocity>(app.body)->value.y, 1.1f, 0.05f) << "rising, not sinking";
 }
 
 TEST(GliderFlight, TheOnFootControllerLeavesAGlidingBodysVelocityAlone) {

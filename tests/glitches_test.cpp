@@ -250,6 +250,23 @@ TEST(GlitchesCard, WaitsWhileAPageIsOpenButRunsOverTheConsole) {
     }
 }
 
+// The console stops the game clock; the card found there still pops in, plays out and goes.
+TEST(GlitchesCard, PlaysOutOverTheConsoleWhileTheGameClockStands) {
+    Layer app;
+    app.init_resource<menu::MenuState>();
+    app.world().resource_mut<menu::MenuState>()->screen = menu::MenuState::Console;
+    Card card{app};
+    app.frames(1);
+    app.world().resource_mut<eng::VirtualTime>()->pause();
+    app.send(glitches::FeatureSeen{10});
+    app.frames(30);
+    EXPECT_TRUE(card.shown());
+    EXPECT_GT(app.g().issue_card_time, 0.4f) << "past the pop, not frozen at half size";
+    app.frames(int(5.0f / 0.016f));
+    EXPECT_TRUE(app.g().issue_queue.empty()) << "five seconds later it is gone";
+    EXPECT_FALSE(card.shown());
+}
+
 TEST(GlitchesCard, TheTextsAreWrittenOnceWithTheCountOfThatMoment) {
     Layer app;
     Card card{app};

@@ -309,8 +309,9 @@ struct Dig : test::HeadlessApp {
         return false;
     }
     void put(glm::vec3 p) { *world().get_mut<eng::GlobalTransform>(me) = placed_at(p); }
-    void punch(glm::vec3 where) {
-        world().resource_mut<eng::Messages<common::Punch>>()->write(common::Punch{Entity{}, where, {}, {}, 1.0f});
+    void punch(glm::vec3 where, std::optional<Entity> by = std::nullopt) {
+        world().resource_mut<eng::Messages<common::Punch>>()->write(
+            common::Punch{Entity{}, where, {}, {}, 1.0f, by ? by : std::optional<Entity>(me)});
         frames(1);
     }
     void fall(float vy) {
@@ -353,6 +354,20 @@ TEST(GlitchesDig, TheEleventhPunchInAColumnLeadsOutAndTheCountStartsOver) {
     d.punch({1.6f, 0.0f, 0.0f});
     EXPECT_EQ(d.g().dig_count, 2u);
     EXPECT_EQ(d.g().dig_column, glm::vec2(1.6f, 0.0f));
+}
+
+// Somebody else's fists, or fists nobody can name, dig nothing.
+TEST(GlitchesDig, OnlyThePlayersOwnPunchesDig) {
+    Dig d;
+    const Entity stranger = d.world().spawn(placed_at({1.0f, 1.0f, 0.0f}));
+    for (int i = 0; i < 14; ++i) d.punch({0.0f, 0.0f, 0.0f}, stranger);
+    EXPECT_EQ(d.g().dig_count, 0u);
+    d.world().resource_mut<eng::Messages<common::Punch>>()->write(common::Punch{Entity{}, {}, {}, {}, 1.0f});
+    d.frames(1);
+    EXPECT_EQ(d.g().dig_count, 0u);
+    d.punch({0.0f, 0.0f, 0.0f});
+    EXPECT_EQ(d.g().dig_count, 2u) << "the player's first starts the column";
+    EXPECT_EQ(d.trips(), 0u);
 }
 
 TEST(GlitchesDig, SwitchedOffItStillEatsThePunchesAndTracksTheFall) {

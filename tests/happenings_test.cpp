@@ -48,9 +48,9 @@ worldgen::IslandLayout two_villages() {
 
 // Runs the director frame by frame until it picks or `seconds` have gone.
 std::optional<happenings::Pick> run(Happenings& h, glm::vec3 at, float seconds, const worldgen::IslandLayout& l,
-                                    float dt = 0.5f) {
+                                    float dt = 0.5f, bool held = false) {
     for (float t = 0.0f; t < seconds; t += dt)
-        if (std::optional<happenings::Pick> p = happenings::direct(h, at, dt, l)) return p;
+        if (std::optional<happenings::Pick> p = happenings::direct(h, at, dt, l, held)) return p;
     return std::nullopt;
 }
 
@@ -75,15 +75,14 @@ TEST(HappeningsDirector, TheFirstPickComesAt210SecondsAndOnlyWithAPlayer) {
 TEST(HappeningsDirector, HeldBackOnlyAForcedKindComes) {
     const worldgen::IslandLayout l = two_villages();
     Happenings h;
-    h.held = true;
-    EXPECT_FALSE(run(h, glm::vec3(0.0f), 600.0f, l)) << "in the Caribbean village, far past 210 s";
+    EXPECT_FALSE(run(h, glm::vec3(0.0f), 600.0f, l, 0.5f, true)) << "in the Caribbean village, far past 210 s";
     EXPECT_EQ(h.visited, 0u) << "no first visit queued for later either";
     EXPECT_EQ(h.picks, 0u);
     h.forced = kKingsDay;
-    const std::optional<happenings::Pick> p = happenings::direct(h, glm::vec3(1000.0f, 0.0f, 0.0f), 0.5f, l);
+    const std::optional<happenings::Pick> p = happenings::direct(h, glm::vec3(1000.0f, 0.0f, 0.0f), 0.5f, l, true);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->kind, kKingsDay);
-    EXPECT_TRUE(h.held) << "and it stays held";
+    EXPECT_FALSE(run(h, glm::vec3(0.0f), 600.0f, l, 0.5f, true)) << "and it stays held after";
 }
 
 TEST(HappeningsDirector, AFirstVisitBringsItsFestivityOnlyToAPlayerStillNear) {

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "attractions/attractions.h"
 #include "engine/physics.h"
+#include "menu/garage_page.h"
+#include "vehicle_catalogue/vehicle_catalogue.h"
 #include "support/app.h"
 
 namespace {
@@ -382,3 +385,23 @@ TEST(HorizonBarns, AFirstFindAddsTheSupercarToTheGarage) {
 }
 
 }  // namespace
+
+// What a barn gives is the player's in the garage: its tile says so, for each kind in turn, and
+// the hatchback found again stands there once.
+TEST(HorizonBarns, EachFindStandsOwnedInTheGarage) {
+    HorizonSites sites;
+    economy::Stats stats;  // the hatchback kind 0 only, as a new game starts
+    for (int i = 0; i < 4; ++i) sites.barn_sites.push_back({200.0f * float(i), 10.0f, 0.0f, 0.0f});
+    for (int i = 0; i < 4; ++i) {
+        horizon::RoadOutput out;
+        std::vector<horizon::BarnFind> finds;
+        horizon::step_barns(sites, stats, glm::vec3(200.0f * float(i), 10.0f, -8.0f), 0.5f, out, finds);
+        ASSERT_EQ(finds.size(), 1u) << "barn " << i;
+        const std::uint8_t kind = eng::code_of(finds[0].kind);
+        EXPECT_EQ(menu::vehicle_tile(kind, stats).state, "OWNED") << int(kind);
+        EXPECT_NE(std::find(vehicles::GARAGE_ORDER.begin(), vehicles::GARAGE_ORDER.end(), kind),
+                  vehicles::GARAGE_ORDER.end())
+            << "the garage has a tile for kind " << int(kind);
+    }
+    EXPECT_EQ(stats.owned, (std::vector<std::uint8_t>{0, 5, 20, 7, 17}));
+}

@@ -127,6 +127,7 @@ TEST(PlayerHands, APunchReachesThreePointFourMetresWithStrengthByTheUpgrade) {
         test::expect_near(p.surface_dir, {-1, 0, 0}, 1e-5f, "normal");
         test::expect_near(p.dir, {1, 0, 0}, 1e-5f, "direction");
         EXPECT_FLOAT_EQ(p.strength, *c.strength);
+        EXPECT_EQ(p.by, s.state().body) << "thrown by the player";
         EXPECT_EQ(sounds[0].sound, kHitSound);
         EXPECT_FLOAT_EQ(sounds[0].volume, 1.0f);
         EXPECT_NEAR(sounds[0].pitch, 0.99f, 1e-3f);  // x = 3.3 here

@@ -294,6 +294,24 @@ TEST(PropsUpkeep, SettlingDropsOntoWhatLiesWithinReachOnceAfterTheWarmUp) {
     }
 }
 
+// A collider with no rigid body of its own or above it stands in nobody's way; one hung under a
+// static body counts as that body.
+TEST(PropsUpkeep, DeclutteringPassesOverABareColliderButNotAStaticBodysPart) {
+    World app;
+    const Entity by_a_bare_box = app.pole({0.0f, 0.0f, 0.0f});
+    app.w().spawn(transform_at({0.0f, 1.0f, 0.0f}), placed({0.0f, 1.0f, 0.0f}), eng::Collider::cuboid(1.0f, 2.0f, 1.0f),
+                  eng::CollisionLayers{16, kAll});
+    const Entity in_a_shed = app.pole({20.0f, 0.0f, 0.0f});
+    const Entity shed = app.w().spawn(transform_at({20.0f, 0.0f, 0.0f}), placed({20.0f, 0.0f, 0.0f}), eng::RigidBody::Static);
+    app.w().spawn(transform_at({0.0f, 1.0f, 0.0f}), placed({20.0f, 1.0f, 0.0f}), eng::Collider::cuboid(1.0f, 2.0f, 1.0f),
+                  eng::CollisionLayers{16, kAll}, eng::ChildOf{shed});
+    app.add_systems(eng::Update, eng::systems<props::declutter_props>());
+    app.frames(5);
+    EXPECT_TRUE(app.w().alive(by_a_bare_box));
+    EXPECT_FALSE(app.w().has<props::Declutter>(by_a_bare_box));
+    EXPECT_FALSE(app.w().alive(in_a_shed)) << "the shed's wall is static";
+}
+
 TEST(PropsUpkeep, DeclutteringKeepsOneOfTwoAndNeverYieldsToTheGroundOrAMover) {
     World app;
     const Entity ground = app.ground_box({0.0f, -0.5f, 0.0f}, {200.0f, 1.0f, 200.0f});

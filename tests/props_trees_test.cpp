@@ -13,6 +13,7 @@
 #include "props/planting.h"
 #include "support/app.h"
 #include "support/layout.h"
+#include "worldgen/woods.h"
 
 namespace {
 
@@ -135,6 +136,39 @@ TEST(PropsTrees, TheRoadFieldMeasuresFromTheValleyRoadsEdge) {
     EXPECT_GT(at(5300.0f, 0.0f), -3.5f);
     EXPECT_EQ(at(5300.0f, 300.0f), std::numeric_limits<float>::max()) << "paved roads give no bonus";
     EXPECT_EQ(at(5300.0f, 100.0f), std::numeric_limits<float>::max());
+}
+
+// The planting run as the game runs it, on a flat world with the woods: the gingerbread house's
+// spot stays clear by 24 m, though the core grows thick right up to that ring.
+TEST(PropsTrees, TheWoodsKeepTheirTreesOffTheGingerbreadHouse) {
+    worldgen::IslandLayout l = test::flat_layout(4200, 1025, 20.0f);
+    l.seed = 1337;
+    l.woods_area = worldgen::WoodsArea{{5600.0f, 0.0f}, {300.0f, 300.0f}, 20.0f};
+    const std::optional<glm::vec3> house = woods::clear_spot_in_woods(l);
+    ASSERT_TRUE(house);
+
+    test::HeadlessApp app;
+    app.init_resource<eng::Assets<eng::Mesh>>();
+    props::PropAssets assets;
+    for (std::uint8_t k = 0; k < 10; ++k)
+        assets.tree_variants.push_back(
+            {app.world().resource_mut<eng::Assets<eng::Mesh>>()->add(eng::Mesh{}), 0.4f, k, 3.0f});
+    app.insert_resource(std::move(assets));
+    app.init_resource<props::TreeEdits>();
+    app.insert_resource(std::move(l));
+    app.add_systems(eng::Update, eng::systems<props::plant_trees>());
+    app.update();
+
+    std::size_t ring = 0, woods = 0;
+    for (auto [tree, t] : app.world().query<const props::Tree&, const eng::Transform&>()) {
+        if (tree.id < 4'000'000) continue;
+        ++woods;
+        const float d = glm::length(glm::vec2(t.translation.x - house->x, t.translation.z - house->z));
+        EXPECT_GE(d, 24.0f) << "tree " << tree.id;
+        if (d < 40.0f) ++ring;
+    }
+    EXPECT_GT(woods, 1000u);
+    EXPECT_GT(ring, 5u) << "the clearing is the house's, not an empty woods";
 }
 
 // Spawns a hand-made plan into a headless world and reads the trees back.

@@ -14,6 +14,7 @@
 #include "feedback/feedback.h"
 #include "landmark_sites/landmark_sites.h"
 #include "player_state/player_state.h"
+#include "props/planting.h"
 #include "secrets/secrets.h"
 #include "support/app.h"
 #include "support/layout.h"
@@ -50,6 +51,58 @@ TEST(SecretSites, TheSameSeedHidesTheSameSitesFacingTheSameWays) {
     EXPECT_LT(*a.tree, 6u) << "only the first six tree models are asked for";
     const secrets::SitePlan other = secrets::plan_sites(two_halves(8), none, 10);
     EXPECT_NE(a.positions, other.positions) << "another seed, other places";
+}
+
+// The planting and the sites in one world: whatever the planting grew on a scene, and a tree set
+// on every spot by hand, is gone once the sites are up; a tree beside a scene stays.
+TEST(SecretSites, NoTreeStandsInAScene) {
+    test::HeadlessApp app;
+    app.init_resource<eng::Assets<eng::Mesh>>();
+    app.init_resource<eng::Assets<eng::StandardMaterial>>();
+    props::PropAssets assets;
+    for (std::uint8_t k = 0; k < 10; ++k)
+        assets.tree_variants.push_back(
+            {app.world().resource_mut<eng::Assets<eng::Mesh>>()->add(eng::Mesh{}), 0.4f, k, 3.0f});
+    const landmarks::LandmarkSites none;
+    const secrets::SitePlan plan = secrets::plan_sites(two_halves(1337), none, assets.tree_variants.size());
+    app.insert_resource(std::move(assets));
+    app.init_resource<props::TreeEdits>();
+    app.insert_resource(landmarks::LandmarkSites{});
+    app.insert_resource(two_halves(1337));
+    app.init_resource<secrets::SecretSites>();
+    app.add_systems(eng::Startup, eng::systems<props::plant_trees>());
+    app.add_systems(eng::Update, eng::systems<secrets::spawn_sites>());
+
+    std::vector<eng::Entity> beside;
+    for (const glm::vec3& at : plan.positions) {
+        if (!placed(at)) continue;
+        app.world().spawn(props::Tree{}, eng::Transform{at});
+        beside.push_back(app.world().spawn(props::Tree{}, eng::Transform{at + glm::vec3(14.0f, 0.0f, 0.0f)}));
+    }
+    ASSERT_GT(beside.size(), 20u);
+    app.update();
+
+    const secrets::SecretSites& sites = *app.world().resource<secrets::SecretSites>();
+    ASSERT_EQ(sites.boxes.size(), beside.size());
+    std::size_t trees = 0;
+    for (auto [tree, t] : app.world().query<const props::Tree&, const eng::Transform&>()) {
+        ++trees;
+        for (const secrets::SiteBox& box : sites.boxes)
+            EXPECT_FALSE(secrets::in_site_box(box, t.translation.x, t.translation.z, 0.0f))
+                << "tree " << tree.id << " at " << t.translation.x << ", " << t.translation.z;
+    }
+    EXPECT_GT(trees, 1000u) << "the planting grew its trees";
+    std::size_t kept = 0;
+    for (const eng::Entity e : beside) kept += app.world().alive(e) ? 1 : 0;
+    EXPECT_GT(kept, beside.size() / 2) << "a tree clear of every scene stays";
+}
+
+TEST(SecretSites, ASceneBoxTurnsWithItsSite) {
+    const secrets::SiteBox box{{10.0f, 20.0f}, 0.5f * 3.14159265f, {-2.0f, -0.5f}, {2.0f, 0.5f}};
+    // A quarter turn: the box's long side runs along z.
+    EXPECT_TRUE(secrets::in_site_box(box, 10.0f, 21.8f, 0.0f));
+    EXPECT_FALSE(secrets::in_site_box(box, 11.8f, 20.0f, 0.0f));
+    EXPECT_TRUE(secrets::in_site_box(box, 11.8f, 20.0f, 1.5f)) << "within the margin";
 }
 
 TEST(SecretSites, RowsKeepTheirDistanceAndFallBackToFieldsCloser) {

@@ -19,6 +19,8 @@
 #include "engine/log.h"
 #include "engine/physics.h"
 #include "feedback/feedback.h"
+#include "happenings/happenings.h"
+#include "happenings_state/happenings_state.h"
 #include "music/music.h"
 #include "npc/pedestrians.h"
 #include "park/park.h"
@@ -608,3 +610,53 @@ TEST_F(TownsGameGl, StreetMusicGreeneryCrumbsIceCreamAndTheDog) {
 }
 
 }  // namespace
+
+// The road happenings as the game directs them, nobody forcing a kind: walking into the Caribbean
+// village cuts the 210 s countdown to 15 s, and the carnival it queued comes by itself; once that
+// is over the countdown starts again, and when it runs out a kind is drawn for where the player is.
+TEST_F(TownsGameGl, AFirstVisitBringsTheCarnivalAndTheCountdownDrawsTheNextHappening) {
+    test::Game& game = shared_game();
+    eng::World& w = game.world();
+    const worldgen::IslandLayout& layout = *w.resource<worldgen::IslandLayout>();
+    const worldgen::Town* village = nullptr;
+    for (const worldgen::Town& t : layout.towns)
+        if (t.culture == 4 && !village) village = &t;
+    ASSERT_NE(village, nullptr) << "seed 1337 has a Caribbean village";
+    w.remove_resource<happenings::HeldBack>();
+    *w.resource_mut<happenings::Happenings>() = happenings::Happenings{};
+    game.draw_world(false);
+
+    const std::optional<eng::Entity> body = w.resource<player::PlayerState>()->body;
+    ASSERT_TRUE(body);
+    w.get_mut<eng::Transform>(*body)->translation =
+        glm::vec3(village->centre.x, game.ground(village->centre.x, village->centre.y) + 1.0f, village->centre.y);
+    game.seconds(1.0f);
+    {
+        const happenings::Happenings& h = *w.resource<happenings::Happenings>();
+        EXPECT_EQ(h.visited & 1u, 1u) << "the village counts as visited";
+        EXPECT_LE(h.wait, 15.0f) << "and the countdown is cut short";
+        EXPECT_EQ(h.current, happenings::kNone);
+    }
+    game.seconds(15.0f);
+    EXPECT_EQ(w.resource<happenings::Happenings>()->current, happenings::kCarnival);
+    EXPECT_EQ(w.resource<happenings::Happenings>()->picks, 1u);
+
+    w.resource_mut<happenings::Happenings>()->time_left = 0.001f;
+    game.frames(3);
+    {
+        const happenings::Happenings& h = *w.resource<happenings::Happenings>();
+        EXPECT_EQ(h.current, happenings::kNone);
+        EXPECT_GE(h.wait, 270.0f) << "a fresh countdown after the pick";
+    }
+    // Not four more minutes of play: the countdown is brought near its end and left to run out.
+    w.resource_mut<happenings::Happenings>()->wait = 1.0f;
+    game.seconds(2.0f);
+    EXPECT_EQ(w.resource<happenings::Happenings>()->picks, 2u) << "a drawn pick";
+    EXPECT_GE(w.resource<happenings::Happenings>()->wait, 1.0f);
+
+    // Put back for the suite's other tests: whatever came, it ends, and the director waits again.
+    w.resource_mut<happenings::Happenings>()->time_left = 0.001f;
+    game.frames(3);
+    w.insert_resource(happenings::HeldBack{});
+    EXPECT_EQ(w.resource<happenings::Happenings>()->current, happenings::kNone);
+}

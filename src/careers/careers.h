@@ -386,7 +386,7 @@ void place_job_sites(eng::Commands commands, eng::Res<eng::Time> time,
                      std::optional<eng::Res<worldgen::IslandLayout>> layout, eng::ResMut<Careers> careers,
                      std::optional<eng::Res<eng::PhysicsWorld>> physics,
                      eng::Query<eng::Entity, eng::With<terrain::TerrainColliderChunk>> terrain,
-                     eng::ResMut<eng::Assets<eng::Mesh>> meshes,
+                     props::StandingFurniture furniture, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                      eng::ResMut<eng::Assets<eng::StandardMaterial>> materials);
 
 // ---- clocking in and out ----

@@ -276,7 +276,7 @@ void place_job_sites(eng::Commands commands, eng::Res<eng::Time> time,
                      std::optional<eng::Res<worldgen::IslandLayout>> layout, eng::ResMut<Careers> careers,
                      std::optional<eng::Res<eng::PhysicsWorld>> physics,
                      eng::Query<eng::Entity, eng::With<terrain::TerrainColliderChunk>> terrain,
-                     eng::ResMut<eng::Assets<eng::Mesh>> meshes,
+                     props::StandingFurniture furniture, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                      eng::ResMut<eng::Assets<eng::StandardMaterial>> materials) {
     if (careers->sites_built || !layout || (*layout)->towns.empty()) return;
     careers->spawn_timer += time->delta_secs();
@@ -285,7 +285,9 @@ void place_job_sites(eng::Commands commands, eng::Res<eng::Time> time,
     careers->sites_built = true;
     eng::QueryFilter ground;
     terrain.each([&](eng::Entity e) { ground.excluded.push_back(e); });
+    // Street furniture far from the player has no body in the physics world: it is asked for itself.
     const RoomCheck blocked = [&](glm::vec3 centre) {
+        if (props::furniture_in_box(furniture, 2.0f * kRoomHalf, centre, kNoTurn)) return true;
         return physics && !(*physics)->overlap_box(2.0f * kRoomHalf, centre, kNoTurn, ground).empty();
     };
     put_up_job_sites(commands, **layout, blocked, *careers, *meshes, *materials);

@@ -265,6 +265,7 @@ struct Punch {
     glm::vec3 surface_dir{0.0f};
     glm::vec3 dir{0.0f};
     float strength = 0.0f;
+    std::optional<eng::Entity> by = std::nullopt;  // who threw it; none when nobody knows
 };
 
 struct CarJacked {

@@ -11,6 +11,7 @@
 #include "characters/ragdoll.h"
 #include "happenings_state/happenings_state.h"
 #include "chatter/chatter.h"
+#include "cowstack_state/cowstack_state.h"
 #include "engine/input.h"
 #include "engine/physics.h"
 #include "engine/transform.h"
@@ -41,14 +42,15 @@ constexpr glm::vec4 kPink{1.0f, 0.42f, 0.7f, 1.0f};
 using FreeWalkers = eng::Query<eng::Entity, const eng::GlobalTransform&, const npc::PedNav*, eng::With<npc::Pedestrian>,
                                eng::Without<Conger>, eng::Without<characters::Ragdoll>, eng::Without<police::Officer>,
                                eng::Without<brawl::Brawler>, eng::Without<carnaval::Reveller>>;
-// Cows free to join; stacked and crossing cows join this filter as their modules arrive.
+// Cows free to join; a cow in the pile stays in the pile. Crossing cows join this filter as their
+// module arrives.
 using FreeCows = eng::Query<eng::Entity, const eng::GlobalTransform&, eng::With<props::Cow>, eng::Without<Conger>,
-                            eng::Without<props::Launched>, eng::Without<props::Spooked>>;
+                            eng::Without<props::Launched>, eng::Without<props::Spooked>, eng::Without<cowstack::Stacked>>;
 using DancingPeople = eng::Query<eng::Entity, characters::Character&, eng::LinearVelocity&, const eng::GlobalTransform&,
                                  eng::With<Conger>, eng::Without<characters::Ragdoll>, eng::Without<props::Cow>>;
 using DancingCows = eng::Query<eng::Entity, eng::LinearVelocity&, eng::AngularVelocity&, const eng::GlobalTransform&,
                                eng::With<Conger>, eng::With<props::Cow>, eng::Without<props::Launched>,
-                               eng::Without<characters::Character>>;
+                               eng::Without<cowstack::Stacked>, eng::Without<characters::Character>>;
 
 std::uint64_t beat_number(double elapsed) { return static_cast<std::uint64_t>(std::floor(elapsed / kBeatPeriod)); }
 

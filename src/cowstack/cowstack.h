@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/common.h"
+#include "cowstack_state/cowstack_state.h"
 #include "economy/economy.h"
 #include "engine/app.h"
 #include "engine/ecs/entity.h"
@@ -29,11 +30,6 @@ struct CowStack {
     float announced = 0.0f;
     bool placed = false;
     bool near = false;
-};
-
-// On every cow counted in the pile; the conga line and the props' cow driver leave these alone.
-struct Stacked {
-    static constexpr eng::Storage storage = eng::Storage::Sparse;
 };
 
 struct StackChip {};

@@ -321,6 +321,8 @@ void crate_lifecycle(eng::Res<eng::Time> time, eng::ResMut<MysterySchedule> sche
         life.secs = 20.0f;
         life.shrink = 1.0f;
         commands.entity(e).insert(life);
+        // Opened in the air, it may still hang there when its time is up: its parachute goes with it.
+        if (crate.parachute) commands.entity(*crate.parachute).insert(life);
     }
 }
 

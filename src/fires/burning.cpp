@@ -87,14 +87,16 @@ bool jet_reaches(glm::vec3 origin, glm::vec3 dir, glm::vec3 tree) {
 void ignite_trees(eng::Res<eng::Time> time, eng::ResMut<Fires> fires, std::optional<eng::Res<sky::Weather>> weather,
                   eng::MessageReader<common::Explosion> explosions, eng::MessageReader<common::Hit> hits,
                   eng::MessageReader<common::GameEvent> events, UnburntTrees unburnt, AllTrees all,
-                  eng::ResMut<eng::Assets<wind::WindMaterial>> materials,
+                  NewTrees planted, eng::ResMut<eng::Assets<wind::WindMaterial>> materials,
                   std::optional<eng::Res<props::PropAssets>> props, eng::Commands commands,
                   eng::MessageWriter<economy::Earn> earnings, eng::MessageWriter<common::Notify> notices,
                   eng::Local<std::vector<eng::Entity>> scratch) {
     Fires& f = *fires;
     // Trees come after the first frame too (the towns' street trees, a few frames into play)
-    // and some go: the grid follows the count. Cells keep their room, so a rebuild is cheap.
-    if (const std::size_t trees = all.count(); trees != f.grid_trees) {
+    // and some go: the grid follows the set of trees, not just their count, as one felled and
+    // another planted in the same frame leave the count alone. Cells keep their room, so a
+    // rebuild is cheap.
+    if (const std::size_t trees = all.count(); trees != f.grid_trees || !planted.empty()) {
         for (auto& [cell, listed] : f.tree_grid) listed.clear();
         all.each([&](eng::Entity e, const eng::GlobalTransform& at) {
             const glm::vec3 p = at.translation();
@@ -159,6 +161,7 @@ void ignite_trees(eng::Res<eng::Time> time, eng::ResMut<Fires> fires, std::optio
     }
     if (count == 0) return;
     if (f.burning == 0) f.started_at = first;
+    if (f.burning == 0 || !f.fire_point) f.fire_point = first;
     if (f.wildfire_cooldown <= 0.0f) {
         f.wildfire_cooldown = 1.0f;
         earnings.write({"WILDFIRE (OOPS)", std::nullopt, 20 + 5 * static_cast<std::int64_t>(count), true});
@@ -259,6 +262,8 @@ void burn_trees(eng::Res<eng::Time> time, eng::ResMut<Fires> fires, std::optiona
 
     f.burning = counted;
     f.burn_time = counted == 0 ? 0.0f : f.burn_time + dt;
+    // A fire lit this frame has not been counted yet: its point stays for the next count.
+    if (counted == 0 && !f.started_at) f.fire_point.reset();
     if (f.started_at) {
         events.write(common::event::ForestFire{*f.started_at});
         f.started_at.reset();

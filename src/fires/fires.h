@@ -50,6 +50,9 @@ struct Fires {
     // Points anyone may append to ask for a fire there; taken and emptied every frame.
     std::vector<glm::vec3> ignite_at;
     std::optional<glm::vec3> started_at;
+    // Where the fire now burning started: kept while any tree burns (the glider's updraft reads
+    // it), cleared when the last goes out.
+    std::optional<glm::vec3> fire_point;
     std::optional<FireMaterials> materials;
     // The trees standing in each cell.
     TreeGrid tree_grid;

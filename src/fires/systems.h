@@ -29,12 +29,13 @@ namespace fires {
 using UnburntTrees = eng::Query<eng::Entity, const props::Tree&, const eng::GlobalTransform&,
                                 eng::Without<Burning>, eng::Without<Charred>>;
 using AllTrees = eng::Query<eng::Entity, const eng::GlobalTransform&, eng::With<props::Tree>>;
+using NewTrees = eng::Query<eng::Entity, eng::With<props::Tree>, eng::Added<props::Tree>>;
 using BurningTrees = eng::Query<eng::Entity, Burning&, const eng::GlobalTransform&, props::Tree&>;
 
 void ignite_trees(eng::Res<eng::Time> time, eng::ResMut<Fires> fires, std::optional<eng::Res<sky::Weather>> weather,
                   eng::MessageReader<common::Explosion> explosions, eng::MessageReader<common::Hit> hits,
                   eng::MessageReader<common::GameEvent> events, UnburntTrees unburnt, AllTrees all,
-                  eng::ResMut<eng::Assets<wind::WindMaterial>> materials,
+                  NewTrees planted, eng::ResMut<eng::Assets<wind::WindMaterial>> materials,
                   std::optional<eng::Res<props::PropAssets>> props, eng::Commands commands,
                   eng::MessageWriter<economy::Earn> earnings, eng::MessageWriter<common::Notify> notices,
                   eng::Local<std::vector<eng::Entity>> scratch);

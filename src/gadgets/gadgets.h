@@ -37,6 +37,7 @@
 #include "meshgen/meshgen.h"
 #include "npc/traffic.h"
 #include "player_state/player_state.h"
+#include "props/props.h"
 #include "terrain/terrain.h"
 #include "wardrobe/wardrobe.h"
 #include "worldgen/layout.h"
@@ -273,7 +274,7 @@ void place_street_gadgets(eng::Commands commands, eng::Res<eng::Time> time,
                           std::optional<eng::Res<worldgen::IslandLayout>> layout, eng::ResMut<GadgetState> state,
                           std::optional<eng::Res<eng::PhysicsWorld>> physics,
                           eng::Query<eng::Entity, eng::With<terrain::TerrainColliderChunk>> terrain,
-                          eng::ResMut<eng::Assets<eng::Mesh>> meshes,
+                          props::StandingFurniture furniture, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                           eng::ResMut<eng::Assets<eng::StandardMaterial>> materials);
 
 void ring_phones(eng::Res<eng::Time> time, Player player, Bodies bodies, eng::ResMut<GadgetState> state, Booths booths,

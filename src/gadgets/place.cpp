@@ -11,6 +11,7 @@
 #include "gadgets/gadgets.h"
 #include "gadgets/helpers.h"
 #include "noise/noise.h"
+#include "props/props.h"
 #include "worldgen/queries.h"
 
 namespace gadgets {
@@ -286,14 +287,16 @@ void place_street_gadgets(eng::Commands commands, eng::Res<eng::Time> time,
                           std::optional<eng::Res<worldgen::IslandLayout>> layout, eng::ResMut<GadgetState> state,
                           std::optional<eng::Res<eng::PhysicsWorld>> physics,
                           eng::Query<eng::Entity, eng::With<terrain::TerrainColliderChunk>> terrain,
-                          eng::ResMut<eng::Assets<eng::Mesh>> meshes,
+                          props::StandingFurniture furniture, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                           eng::ResMut<eng::Assets<eng::StandardMaterial>> materials) {
     if (state->placed) return;
     state->place_timer += time->delta_secs();
     if (state->place_timer < kPlaceDelay || !layout) return;
     state->placed = true;
-    // Whatever stands in the box refuses the spot; the ground's own colliders do not count.
+    // Whatever stands in the box refuses the spot; the ground's own colliders do not count. The
+    // street furniture far from the player has its body stowed, so it is asked for itself.
     const BoxBlocked blocked = [&](glm::vec3 size, glm::vec3 centre, glm::quat turn) {
+        if (props::furniture_in_box(furniture, size, centre, turn)) return true;
         if (!physics) return false;
         for (eng::Entity e : (*physics)->overlap_box(size, centre, turn))
             if (!terrain.contains(e)) return true;

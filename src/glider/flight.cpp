@@ -162,8 +162,8 @@ void fly(eng::Res<eng::Time> time, std::optional<eng::Res<camera::CamRig>> rig, 
         in.slow = held(keys, eng::KeyCode::KeyS);
     }
     in.desert = tint ? (*tint)->mainland : 0.0f;
-    if (fires && (*fires)->burning > 0 && (*fires)->started_at) {
-        const glm::vec3 f = *(*fires)->started_at;
+    if (fires && (*fires)->burning > 0 && (*fires)->fire_point) {
+        const glm::vec3 f = *(*fires)->fire_point;
         in.over_fire = glm::length(glm::vec2(p.x - f.x, p.z - f.z)) < kFireReach;
     }
     const FlightStep step = flight_step(gliding.heading, velocity.value, in, dt);

@@ -1,5 +1,6 @@
 // Known issues: the first sighting of each glitch is recorded, paid and shown on a card while
 // coloured bars flicker over the screen.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -15,6 +16,7 @@ namespace ui = eng::ui;
 constexpr float kCardWidth = 620.0f;
 constexpr float kCardMargin = -kCardWidth / 2.0f;
 constexpr float kJitterTime = 0.55f;
+constexpr float kMostPerFrame = 0.05f;  // s, the game clock's own cap
 constexpr std::size_t kDarkGlass = 0;
 constexpr std::size_t kMagentaGlass = 2;
 constexpr std::uint32_t kBarCount = 9;
@@ -61,7 +63,7 @@ void record_found_issues(eng::MessageReader<FeatureSeen> seen, eng::ResMut<econo
     }
 }
 
-void show_issue_cards(eng::Res<eng::Time> time, eng::Res<eng::RealTime> real, eng::ResMut<Glitches> glitches,
+void show_issue_cards(eng::Res<eng::RealTime> real, eng::ResMut<Glitches> glitches,
                       eng::Res<economy::Stats> stats, Opt<menu::MenuState> menu,
                       eng::Query<eng::Mut<eng::Visibility>, eng::Mut<ui::Node>, eng::Mut<ui::BorderColor>,
                                  eng::Mut<ui::UiTransform>, eng::With<ToastRoot>, eng::Without<GlitchBar>>
@@ -98,7 +100,9 @@ void show_issue_cards(eng::Res<eng::Time> time, eng::Res<eng::RealTime> real, en
     const std::uint8_t id = g.issue_queue.front();
     const float t0 = g.issue_card_time;
     const float duration = g.issue_queue.size() == 1 ? 5.0f : 2.6f;
-    g.issue_card_time += time->delta_secs();
+    // On the real clock: an open console stops the game's, and the card must still play out there.
+    // Capped as the game's clock is, so a stall does not skip a card.
+    g.issue_card_time += std::min(real->delta_secs(), kMostPerFrame);
     const float t = g.issue_card_time;
     if (t > duration) {
         g.issue_queue.pop_front();

@@ -54,7 +54,7 @@ void spot_glitched_characters(
 void record_found_issues(eng::MessageReader<FeatureSeen> seen, eng::ResMut<economy::Stats> stats,
                          eng::ResMut<Glitches> glitches, eng::MessageWriter<economy::Earn> earnings,
                          eng::MessageWriter<common::PlaySfx> sounds, eng::MessageWriter<common::Notify> notices);
-void show_issue_cards(eng::Res<eng::Time> time, eng::Res<eng::RealTime> real, eng::ResMut<Glitches> glitches,
+void show_issue_cards(eng::Res<eng::RealTime> real, eng::ResMut<Glitches> glitches,
                       eng::Res<economy::Stats> stats, Opt<menu::MenuState> menu,
                       eng::Query<eng::Mut<eng::Visibility>, eng::Mut<eng::ui::Node>, eng::Mut<eng::ui::BorderColor>,
                                  eng::Mut<eng::ui::UiTransform>, eng::With<ToastRoot>, eng::Without<GlitchBar>>

@@ -252,8 +252,8 @@ void dig_through_world(Opt<player::PlayerState> player, eng::Res<economy::Stats>
     g.last_vertical_speed = vy;
 
     for (const common::Punch& punch : punches.read()) {
-        // Every punch is the player's today: the hands throw them all.
-        if (off || in_levels) continue;
+        // Only the player digs: a punch thrown by anyone else, or by nobody known, leaves the count.
+        if (off || in_levels || punch.by != (*player)->body) continue;
         const glm::vec2 at(punch.at.x, punch.at.z);
         if (!(glm::distance(at, g.dig_column) < 1.6f)) {
             g.dig_column = at;

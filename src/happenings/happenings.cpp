@@ -46,11 +46,12 @@ void direct_happenings(eng::Res<eng::Time> time, eng::ResMut<Happenings> h, eng:
                        std::optional<eng::ResMut<eng::Assets<eng::Mesh>>> meshes,
                        std::optional<eng::ResMut<eng::Assets<eng::StandardMaterial>>> materials,
                        eng::MessageWriter<common::Notify> notices, std::optional<eng::Res<eng::PhysicsWorld>> physics,
-                       eng::Query<eng::Entity, eng::With<terrain::TerrainColliderChunk>> ground) {
+                       eng::Query<eng::Entity, eng::With<terrain::TerrainColliderChunk>> ground,
+                       std::optional<eng::Res<HeldBack>> held) {
     if (h.read().current != kNone || !layout) return;
     const std::optional<glm::vec3> at = player::driven_or_body_position(*player, places);
     if (!at) return;
-    std::optional<Pick> pick = direct(*h, at, time->delta_secs(), **layout);
+    std::optional<Pick> pick = direct(*h, at, time->delta_secs(), **layout, held.has_value());
     if (!pick) return;
     RoadStart w{commands,      cars ? &**cars : nullptr,           people ? &**people : nullptr,
                 meshes ? &**meshes : nullptr, materials ? &**materials : nullptr, notices};
@@ -130,9 +131,9 @@ std::vector<std::uint8_t> pick_list(bool in_town, bool near_caribbean, bool near
 }
 
 std::optional<Pick> direct(Happenings& h, std::optional<glm::vec3> player, float dt,
-                           const worldgen::IslandLayout& layout) {
+                           const worldgen::IslandLayout& layout, bool held) {
     if (h.current != kNone || !player) return std::nullopt;
-    if (h.held && h.forced == kNone) return std::nullopt;
+    if (held && h.forced == kNone) return std::nullopt;
     const glm::vec3 p = *player;
     const auto first_visit = [&](std::uint8_t bit, std::uint8_t culture, std::uint8_t kind) {
         if (h.visited & bit) return;

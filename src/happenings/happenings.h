@@ -47,9 +47,10 @@ struct Pick {
 };
 
 // One frame of the director up to the choice of kind (the first visits, the countdown, the draw):
-// a pick when one is due. `player` none stands the countdown still.
+// a pick when one is due. `player` none stands the countdown still; `held` lets only a forced
+// kind through.
 std::optional<Pick> direct(Happenings& h, std::optional<glm::vec3> player, float dt,
-                           const worldgen::IslandLayout& layout);
+                           const worldgen::IslandLayout& layout, bool held = false);
 
 // Where a pick's start asks its festivity to come.
 struct Requests {

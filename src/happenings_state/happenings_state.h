@@ -36,10 +36,11 @@ struct Happenings {
     std::uint8_t first_visit = kNone;
     bool wished = false;   // the running wedding convoy got its horn
     bool partied = false;  // the player was paid at the running street party
-    // Held back: no first visit, no countdown, no pick unless `forced` asks for one. For games
-    // that must stay quiet, such as tests counting money and notices.
-    bool held = false;
 };
+
+// While it stands, no first visit, countdown or drawn pick: only a `forced` kind comes. The
+// game never puts it up; a world that must stay quiet (a test counting money and notices) does.
+struct HeldBack {};
 
 // On every entity a happening spawns or enlists; the end step lets go of or removes them.
 struct Part {};

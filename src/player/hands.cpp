@@ -110,7 +110,7 @@ void use_hands(eng::Res<eng::ButtonInput<eng::MouseButton>> mouse, eng::Res<eng:
             c.target_yaw = std::atan2(-flat.x, -flat.z);
         if (in_reach(kPunchReach)) {
             const Aim& a = *s.aim;
-            punches.write(common::Punch{a.entity, a.point, a.normal, d, punch_strength(level)});
+            punches.write(common::Punch{a.entity, a.point, a.normal, d, punch_strength(level), s.body});
             // The same blow sounds a little different from place to place.
             const float pitch = 0.9f + 0.3f * (a.point.x - std::floor(a.point.x));
             sounds.write(common::PlaySfx{a.point, 1.0f, pitch, kHitSound});

@@ -8,6 +8,7 @@
 #include "say/say.h"
 #include "common/common.h"
 #include "congaline_state/congaline_state.h"
+#include "cowstack_state/cowstack_state.h"
 #include "economy/economy.h"
 #include "engine/app.h"
 #include "engine/physics.h"
@@ -45,7 +46,8 @@ struct PropOut {
 // the stacks' members join this filter when those pastimes come.
 // Cows in a conga line dance to its steps, not the herd's.
 using FreeCows = eng::Query<eng::Entity, Cow&, const eng::Transform&, eng::LinearVelocity&, eng::AngularVelocity&,
-                            Spooked*, eng::Without<Launched>, eng::Without<congaline::Conger>>;
+                            Spooked*, eng::Without<Launched>, eng::Without<congaline::Conger>,
+                            eng::Without<cowstack::Stacked>>;
 
 using DeclutterSubjects = eng::Query<eng::Entity, const eng::GlobalTransform&, const eng::Collider*, const TrunkBody*,
                                      const eng::Name*, eng::With<Declutter>>;

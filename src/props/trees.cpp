@@ -551,12 +551,14 @@ void plant_trees(eng::Commands commands, std::optional<eng::Res<worldgen::Island
     if (!layout) return;
     const landmarks::LandmarkSites none;
     const landmarks::LandmarkSites& claimed = sites ? **sites : none;
-    // The same routes the road furniture strings its wires on, kept clear by the same test. No clear
-    // woods spot yet: that pass is still to come.
+    // The same routes the road furniture strings its wires on, kept clear by the same test.
     const SpanGrid spans(roadside::roadside_spots(
         **layout, [&](float x, float z) { return landmarks::inside_any_site(claimed, x, z); }));
     PlantInputs in{&**layout, &claimed, &assets->tree_variants, &spans, std::nullopt, std::nullopt};
     if (const std::optional<woods::Campsite> camp = woods::CAMPSITE.copy()) in.woods_square = camp->position;
+    // The gingerbread house stands on this spot; its trees keep their distance.
+    if (const std::optional<glm::vec3> spot = woods::clear_spot_in_woods(**layout))
+        in.woods_spot = glm::vec2{spot->x, spot->z};
     const TreePlan plan = plan_trees(in, eng::machine_worker_count());
     const PlantCounts n = spawn_planted_trees(commands, plan, *assets, *edits, *meshes);
     eng::log_info("Planted {} trees", n.island);

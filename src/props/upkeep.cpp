@@ -56,8 +56,9 @@ void declutter_props(eng::Local<std::uint32_t> runs, eng::Res<eng::PhysicsWorld>
         n.entity = hit.entity;
         n.alive = living.contains(hit.entity);
         n.ground = terrain.contains(hit.entity) || roads.contains(hit.entity);
-        // A collider without a kind of its own is static, or a part of the body it hangs under.
-        if (n.alive) n.body = bodies.contains(hit.body) ? *bodies.get(hit.body) : eng::RigidBody::Static;
+        // A collider counts by the body it belongs to; a bare one (a trigger, a sensor's box) is no
+        // obstacle at all.
+        if (n.alive && bodies.contains(hit.body)) n.body = *bodies.get(hit.body);
         n.decluttering = marked.contains(hit.entity);
         return n;
     };

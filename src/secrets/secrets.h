@@ -28,6 +28,7 @@
 
 namespace props {
 struct PropAssets;
+struct Tree;
 }
 namespace explore {
 struct Discoveries;
@@ -80,8 +81,18 @@ extern const std::array<SiteDef, kSiteCount> SITES;
 // Where a row that found no place is kept: never within anybody's reach.
 inline constexpr float kUnplaced = 99999.0f;
 
+// What a scene covers of the ground: its x-z bounds in its own frame, turned by `yaw` about `centre`.
+struct SiteBox {
+    glm::vec2 centre{0.0f};
+    float yaw = 0.0f;
+    glm::vec2 lo{-0.5f}, hi{0.5f};
+};
+// Whether (x, z) lies within `margin` of the box.
+bool in_site_box(const SiteBox& box, float x, float z, float margin);
+
 struct SecretSites {
     std::vector<glm::vec3> positions;  // (x, ground, z) per row once spawned
+    std::vector<SiteBox> boxes;        // one per placed row, in table order
     float sparkle_timer = 0.0f;
     bool spawned = false;  // the spawn pass ran; it never runs again
 };
@@ -173,7 +184,8 @@ std::optional<std::string> gossip_hint(glm::vec3 speaker, const GossipViews& vie
 void spawn_sites(eng::Commands commands, std::optional<eng::Res<worldgen::IslandLayout>> layout,
                  std::optional<eng::Res<landmarks::LandmarkSites>> landmarks,
                  std::optional<eng::Res<props::PropAssets>> assets, eng::ResMut<SecretSites> sites,
-                 eng::ResMut<eng::Assets<eng::Mesh>> meshes, eng::ResMut<eng::Assets<eng::StandardMaterial>> materials);
+                 eng::ResMut<eng::Assets<eng::Mesh>> meshes, eng::ResMut<eng::Assets<eng::StandardMaterial>> materials,
+                 eng::Query<eng::Entity, const props::Tree&, const eng::Transform&> trees);
 void discover_sites(eng::Res<eng::Time> time, std::optional<eng::Res<player::PlayerState>> player,
                     eng::Query<const eng::GlobalTransform&> bodies, eng::ResMut<SecretSites> sites,
                     eng::ResMut<explore::Discoveries> found, eng::ResMut<economy::Stats> stats,

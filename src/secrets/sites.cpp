@@ -179,7 +179,52 @@ float tree_height(const props::TreeVariant& tree, const eng::Assets<eng::Mesh>& 
     return tree.trunk_height;
 }
 
+// The x-z bounds of what a scene shows; half a metre round the spot when it shows nothing.
+SiteBox box_of(glm::vec3 at, float yaw, const std::vector<glm::vec3>& points) {
+    SiteBox box{{at.x, at.z}, yaw};
+    if (points.empty()) return box;
+    box.lo = box.hi = {points.front().x, points.front().z};
+    for (const glm::vec3& p : points) {
+        box.lo = glm::min(box.lo, glm::vec2(p.x, p.z));
+        box.hi = glm::max(box.hi, glm::vec2(p.x, p.z));
+    }
+    return box;
+}
+
+SiteBox box_of(glm::vec3 at, float yaw, const eng::Mesh* mesh, bool upside_down) {
+    std::vector<glm::vec3> corners;
+    if (mesh)
+        if (const std::optional<eng::Aabb> b = mesh->aabb()) {
+            // Turned over about x, the model's z runs the other way.
+            const float z0 = upside_down ? -b->max.z : b->min.z, z1 = upside_down ? -b->min.z : b->max.z;
+            corners = {{b->min.x, 0.0f, z0}, {b->max.x, 0.0f, z1}};
+        }
+    return box_of(at, yaw, corners);
+}
+
+// The trees the planting put on a scene go: no oak grows through the chair on the summit.
+void clear_trees(eng::Commands& commands, const std::vector<SiteBox>& boxes, const props::PropAssets& assets,
+                 eng::Query<eng::Entity, const props::Tree&, const eng::Transform&>& trees) {
+    float trunk = 0.0f;
+    for (const props::TreeVariant& v : assets.tree_variants) trunk = std::max(trunk, v.trunk_radius);
+    for (auto [e, tree, t] : trees) {
+        const float room = trunk * tree.scale;
+        if (std::any_of(boxes.begin(), boxes.end(), [&](const SiteBox& b) {
+                return in_site_box(b, t.translation.x, t.translation.z, room);
+            }))
+            commands.entity(e).despawn();
+    }
+}
+
 }  // namespace
+
+bool in_site_box(const SiteBox& box, float x, float z, float margin) {
+    // Into the box's frame: the scene turned by yaw about +Y, so undo it.
+    const float dx = x - box.centre.x, dz = z - box.centre.y;
+    const float c = std::cos(box.yaw), s = std::sin(box.yaw);
+    const float lx = c * dx - s * dz, lz = s * dx + c * dz;
+    return lx > box.lo.x - margin && lx < box.hi.x + margin && lz > box.lo.y - margin && lz < box.hi.y + margin;
+}
 
 float flatness(const worldgen::IslandLayout& layout, float x, float z) {
     const float dx = worldgen::height_at(layout, x - 2.0f, z) - worldgen::height_at(layout, x + 2.0f, z);
@@ -299,7 +344,8 @@ Discovery discover(SecretSites& sites, std::uint64_t& mask, glm::vec3 at, bool i
 void spawn_sites(eng::Commands commands, std::optional<eng::Res<worldgen::IslandLayout>> layout,
                  std::optional<eng::Res<landmarks::LandmarkSites>> landmarks,
                  std::optional<eng::Res<props::PropAssets>> assets, eng::ResMut<SecretSites> sites,
-                 eng::ResMut<eng::Assets<eng::Mesh>> meshes, eng::ResMut<eng::Assets<eng::StandardMaterial>> materials) {
+                 eng::ResMut<eng::Assets<eng::Mesh>> meshes, eng::ResMut<eng::Assets<eng::StandardMaterial>> materials,
+                 eng::Query<eng::Entity, const props::Tree&, const eng::Transform&> trees) {
     if (sites->spawned || !layout || !landmarks || !assets) return;
     sites->spawned = true;
     const worldgen::IslandLayout& world = **layout;
@@ -315,6 +361,7 @@ void spawn_sites(eng::Commands commands, std::optional<eng::Res<worldgen::Island
     gold.metallic = 0.9f;
     const eng::Handle<eng::StandardMaterial> gold_material = materials->add(gold);
 
+    std::vector<SiteBox> boxes;
     for (std::size_t i = 0; i < kSiteCount; ++i) {
         const glm::vec3 at = plan.positions[i];
         if (at.x >= 90000.0f) continue;
@@ -326,18 +373,23 @@ void spawn_sites(eng::Commands commands, std::optional<eng::Res<worldgen::Island
             if (!plan.tree) {
                 // No tree model to turn over: the spot is still there to be found.
                 site = commands.spawn(eng::Transform{at});
+                boxes.push_back(box_of(at, plan.yaws[i], {}));
             } else {
                 const props::TreeVariant& tree = props_set.tree_variants[*plan.tree];
+                boxes.push_back(box_of(at, plan.yaws[i], meshes->get(tree.mesh), true));
                 const glm::quat over = turn * glm::angleAxis(kSitesTau / 2.0f, glm::vec3(1.0f, 0.0f, 0.0f));
                 site = commands.spawn(eng::Mesh3d{tree.mesh}, eng::MeshMaterial3d<wind::WindMaterial>{props_set.tree_material},
                                       eng::Transform{at + glm::vec3(0.0f, tree_height(tree, *meshes) - 0.4f, 0.0f), over});
             }
         } else if (row.scenery == S::Bench) {
+            boxes.push_back(box_of(at, plan.yaws[i], meshes->get(props_set.bench), false));
             site = commands.spawn(eng::Mesh3d{props_set.bench},
                                   eng::MeshMaterial3d<eng::StandardMaterial>{props_set.prop_material},
                                   eng::Transform{sunk, turn});
         } else {
-            const eng::Handle<eng::Mesh> mesh = meshes->add(meshgen::finish_mesh(build_site_mesh(row.scenery)));
+            meshgen::MeshBuilder scene = build_site_mesh(row.scenery);
+            boxes.push_back(box_of(at, plan.yaws[i], scene.positions));
+            const eng::Handle<eng::Mesh> mesh = meshes->add(meshgen::finish_mesh(scene));
             site = commands.spawn(eng::Mesh3d{mesh}, eng::MeshMaterial3d<eng::StandardMaterial>{site_material},
                                   eng::Transform{sunk, turn});
         }
@@ -353,7 +405,9 @@ void spawn_sites(eng::Commands commands, std::optional<eng::Res<worldgen::Island
                            eng::Transform{{0.0f, 0.6f, 0.0f}, glm::quat(1.0f, 0.0f, 0.0f, 0.0f), glm::vec3(0.55f)},
                            eng::ChildOf{site->id()});
     }
+    clear_trees(commands, boxes, props_set, trees);
     sites->positions = plan.positions;
+    sites->boxes = std::move(boxes);
     const auto hidden = std::count_if(plan.positions.begin(), plan.positions.end(),
                                       [](const glm::vec3& p) { return p.x < 90000.0f; });
     eng::log_info("[secrets] Hid {} secrets", hidden);

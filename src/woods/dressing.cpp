@@ -118,22 +118,4 @@ void dress_woods_roads(Region& region, const worldgen::IslandLayout& layout, con
     }
 }
 
-std::optional<glm::vec3> clear_spot_in_woods(const worldgen::IslandLayout& layout) {
-    if (!layout.woods_area) return std::nullopt;
-    const worldgen::WoodsArea& a = *layout.woods_area;
-    std::optional<glm::vec2> found;
-    for (int k = 0; k < 24 && !found; ++k) {
-        const float angle = static_cast<float>(k) / 24.0f * culture::kTau;
-        for (float s : {0.62f, 0.5f, 0.75f}) {
-            const glm::vec2 c{a.centre.x + std::cos(angle) * a.radii.x * s, a.centre.y + std::sin(angle) * a.radii.y * s};
-            if (!worldgen::near_road(layout, c.x, c.y, 10.0f)) {
-                found = c;
-                break;
-            }
-        }
-    }
-    const glm::vec2 at = found.value_or(glm::vec2{a.centre.x + 0.62f * a.radii.x, a.centre.y});
-    return glm::vec3{at.x, worldgen::height_at(layout, at.x, at.y), at.y};
-}
-
 }  // namespace woods

@@ -84,9 +84,6 @@ float woods_weight(const worldgen::WoodsArea& area, float x, float z);
 // The layout's roads without pavement that reach east of the woods line, by index, in order.
 std::vector<std::size_t> woods_roads(const worldgen::IslandLayout& layout);
 
-// A spot in the woods 10 m clear of the roads for one feature; none without woods.
-std::optional<glm::vec3> clear_spot_in_woods(const worldgen::IslandLayout& layout);
-
 // Bough geometry relative to `origin`, one batch a stretch of road.
 struct BoughsBatch {
     glm::vec3 origin{0.0f};

@@ -93,6 +93,10 @@ inline constexpr std::uint8_t alpine_culture = 8;
 // Levels a disc to `height`, fading back over `margin`, in the woods' columns.
 void flatten_woods_disc(worldgen::IslandLayout& layout, float x, float z, float radius, float margin, float height);
 
+// A spot in the woods 10 m clear of the roads for one feature (the gingerbread house); none
+// without woods. Here, so the tree planting can keep clear of it.
+std::optional<glm::vec3> clear_spot_in_woods(const worldgen::IslandLayout& layout);
+
 // Towns, tunnel, roads, campsite, ground and lots of the woods.
 void lay_out_woods(worldgen::IslandLayout& layout, const worldgen::GenOptions& options = {});
 

@@ -94,7 +94,7 @@ void quiet_progress(eng::World& world) {
     if (sightings::SightingDirector* director = world.resource_mut<sightings::SightingDirector>())
         director->next_check = std::numeric_limits<float>::max();
     // No wedding convoy, street party or market turns up unless a test forces it.
-    if (happenings::Happenings* director = world.resource_mut<happenings::Happenings>()) director->held = true;
+    world.insert_resource(happenings::HeldBack{});
     if (chase::Wanted* wanted = world.resource_mut<chase::Wanted>())
         wanted->grace = std::numeric_limits<float>::infinity();
     // Every trophy won, the passport full, today's challenge done and every island record held:
@@ -149,7 +149,7 @@ Game::Game(const entry::Options& options, float frame_secs)
         phones->countdown = std::numeric_limits<float>::max();
     // So do the happenings: a first visit to a Dutch village brings a market 15 s later, and
     // any road happening a stage or a convoy into the next picture.
-    if (auto* director = app.world().resource_mut<happenings::Happenings>()) director->held = true;
+    app.insert_resource(happenings::HeldBack{});
     // And so does the glitch layer: a walker frozen in a T pose, or the card of a first sighting
     // over the middle of the screen, spoils any other test's picture. Every feature is switched
     // off (none counts as found: finding them all is a trophy); a test of the layer switches back
