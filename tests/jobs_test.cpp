@@ -227,6 +227,9 @@ TEST(Jobs, PooledItemsRunOnceEachFromManyCallersAndFromInsideAnItem) {
 }
 
 TEST(Jobs, APooledItemThatThrowsStopsTheProgramAfterTheRest) {
+    // A fork of this process holds the shared pool without its workers, once an earlier test has
+    // started them, and crashes on the way out: the child starts afresh instead.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             std::atomic<int> done{0};
