@@ -29,6 +29,10 @@
 #include "vehicles/vehicle.h"
 #include "worldgen/layout.h"
 
+namespace worldgen {
+struct PristineCells;
+}
+
 namespace heli {
 
 // A landing pad: its bit in `Stats::heli_pads` and where a helicopter sets down on it.
@@ -67,6 +71,9 @@ std::size_t land_of(float x);
 // Up to two sites a land, its highest samples that keep 350 m from every site before them and
 // stand on no road; land 0 first.
 std::vector<Site> helipad_sites(const worldgen::IslandLayout& layout);
+// The sites as the world was generated (`pristine`: the cells a save's craters changed), so
+// the saved pad numbers keep naming the same pads; each stands on today's ground.
+std::vector<Site> kept_helipad_sites(const worldgen::IslandLayout& layout, const worldgen::PristineCells* pristine);
 
 // The home helipad by the runway's footprint: its centre (x, z) and the parked helicopter's yaw.
 struct HomePad {
@@ -75,8 +82,10 @@ struct HomePad {
 };
 HomePad home_helipad(const worldgen::Footprint& footprint);
 
-// The landing pads, the home helipad and the helicopter parked on it; logs where it is.
-void place_helipads(eng::Commands& commands, const worldgen::IslandLayout& layout, const props::PropAssets& props,
+// The landing pads (`kept_helipad_sites`), the home helipad and the helicopter parked on it;
+// logs where it is.
+void place_helipads(eng::Commands& commands, const worldgen::IslandLayout& layout,
+                    const worldgen::PristineCells* pristine, const props::PropAssets& props,
                     const vehicles::VehicleModelCache& models, eng::Assets<eng::Mesh>& meshes,
                     eng::Assets<eng::StandardMaterial>& materials);
 
