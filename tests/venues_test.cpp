@@ -526,7 +526,11 @@ TEST(VenuesPins, ASavedCraterOnASiteMovesNoVenue) {
 
     PinApp p;
     worldgen::PristineCells pristine = worldgen::changed_cells(generated.heights, generated.ground_kinds, dug);
-    EXPECT_FALSE(pristine.cells.empty());
+    ASSERT_FALSE(pristine.cells.empty());
+    EXPECT_LT(pristine.cells.size(), generated.heights.size() / 100) << "only the crater's cells are kept";
+    const worldgen::IslandLayout back = worldgen::undug(dug, pristine);
+    EXPECT_EQ(back.heights, generated.heights);
+    EXPECT_EQ(back.ground_kinds, generated.ground_kinds);
     p.app.insert_resource(std::move(dug));
     p.app.insert_resource(std::move(pristine));
     p.app.world().resource_mut<economy::Stats>()->venues = 0b00100u;  // admitted at the third

@@ -111,7 +111,8 @@ meshgen::MeshBuilder rope_mesh();
 
 // ---- systems --------------------------------------------------------------------------
 
-void spawn_helipads(eng::Commands commands, eng::Res<worldgen::IslandLayout> layout, eng::Res<props::PropAssets> props,
+void spawn_helipads(eng::Commands commands, eng::Res<worldgen::IslandLayout> layout,
+                    std::optional<eng::Res<worldgen::PristineCells>> pristine, eng::Res<props::PropAssets> props,
                     eng::Res<vehicles::VehicleModelCache> models, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                     eng::ResMut<eng::Assets<eng::StandardMaterial>> materials);
 
