@@ -353,9 +353,13 @@ TEST(ZerorivaziPosts, EachWorldKeepsItsOwnPicturesAcrossSwitches) {
             EXPECT_EQ(first.shown(), (Shown{{"first two", 201}, {"first one", 200}}));
         }
         {
-            WorldRun second(saves, "world_1700000000.sav", 1);
-            EXPECT_EQ(second.shown(), (Shown{{"second one", 50}}));
-            if (round == 0) second.post("second two", 51);
+            WorldRun second(saves, "world_1700000000.sav", 1 + round);
+            if (round == 0) {
+                EXPECT_EQ(second.shown(), (Shown{{"second one", 50}}));
+                second.post("second two", 51);
+            } else {
+                EXPECT_EQ(second.shown(), (Shown{{"second two", 51}, {"second one", 50}}));
+            }
         }
     }
     for (const char* file : {"quillmoor/post_1.png", "quillmoor/post_2.png", "world_1700000000/post_1.png",

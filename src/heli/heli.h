@@ -28,10 +28,7 @@
 #include "vehicles/cache.h"
 #include "vehicles/vehicle.h"
 #include "worldgen/layout.h"
-
-namespace worldgen {
-struct PristineCells;
-}
+#include "worldgen/pristine.h"
 
 namespace heli {
 
