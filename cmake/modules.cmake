@@ -68,6 +68,9 @@ function(quill_module name)
   quill_module_target(target "${id}")
 
   file(GLOB_RECURSE files CONFIGURE_DEPENDS "${dir}/${name}/*.h" "${dir}/${name}/*.cpp")
+  # A main.cpp in a module's folder starts a program of its own (the filming build): it links
+  # the module, so it is no part of its library and may include what the module cannot.
+  list(FILTER files EXCLUDE REGEX "/${name}/main\\.cpp$")
   # Only the engine keeps a face header beside the folder; a game module is all in its folder.
   if(id MATCHES "^engine/")
     foreach(face "${dir}/${name}.h" "${dir}/${name}.cpp")

@@ -26,9 +26,11 @@
 #include "support/app.h"
 #include "support/desert_world.h"
 #include "support/layout.h"
+#include "terrain/edits.h"
 #include "vehicles/cache.h"
 #include "vehicles/vehicle.h"
 #include "worldgen/layout.h"
+#include "worldgen/pristine.h"
 #include "worldgen/queries.h"
 
 namespace {
@@ -68,6 +70,31 @@ TEST(HeliPads, TwoSitesALandHighestFirstAndAllFarApart) {
     // Its second is the highest sample 350 m or more from the first.
     EXPECT_GE(glm::distance(sites[3].xz, sites[2].xz), 350.0f);
     EXPECT_LT(glm::distance(sites[3].xz, sites[2].xz), 400.0f);
+}
+
+// A save's crater on a hill top would make another sample the highest and renumber the pads
+// whose visits the save keeps as bits by number.
+TEST(HeliPads, ASavedCraterOnAHillTopRenumbersNoPad) {
+    const worldgen::IslandLayout generated = hills();
+    const std::vector<heli::Site> fresh = heli::helipad_sites(generated);
+    ASSERT_EQ(fresh.size(), 8u);
+    worldgen::IslandLayout dug = generated;
+    terrain::TerrainEdits scratch;
+    terrain::dig_crater(dug, scratch, {fresh[2].xz.x, 0.0f, fresh[2].xz.y}, 30.0f, 12.0f);
+    ASSERT_NE(heli::helipad_sites(dug)[2].xz, fresh[2].xz) << "the dug hill should move the pad";
+
+    const worldgen::PristineCells pristine = worldgen::changed_cells(generated.heights, generated.ground_kinds, dug);
+    const std::vector<heli::Site> kept = heli::kept_helipad_sites(dug, &pristine);
+    ASSERT_EQ(kept.size(), fresh.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        EXPECT_EQ(kept[i].xz, fresh[i].xz) << i;
+        EXPECT_FLOAT_EQ(kept[i].ground, worldgen::height_at(dug, kept[i].xz.x, kept[i].xz.y)) << "on the crater's floor";
+    }
+    EXPECT_LT(kept[2].ground, fresh[2].ground);
+    // Without craters (or a test app without the loading) the sites are the plain ones.
+    const worldgen::PristineCells none;
+    for (const worldgen::PristineCells* p : {&none, static_cast<const worldgen::PristineCells*>(nullptr)})
+        EXPECT_EQ(heli::kept_helipad_sites(generated, p).size(), fresh.size());
 }
 
 TEST(HeliPads, RoadsAreNoPlaceForAPadAndABareLandGetsNone) {

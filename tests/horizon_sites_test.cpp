@@ -8,6 +8,9 @@
 #include <cmath>
 
 #include "horizon/road.h"
+#include "support/app.h"
+#include "terrain/edits.h"
+#include "worldgen/pristine.h"
 
 namespace {
 
@@ -171,6 +174,43 @@ TEST(HorizonSites, BoardsAndBarnsKeepTheirDistances) {
     horizon::plan_sites(l, {}, other);
     ASSERT_FALSE(other.board_sites.empty());
     EXPECT_NE(other.board_sites[0].x, sites.board_sites[0].x);
+}
+
+// The loading digs a save's craters into the island; one on a barn's flat ground would drop
+// the barn and hand its saved find to the next one.
+TEST(HorizonSites, ASavedCraterOnABarnMovesNoSite) {
+    IslandLayout generated = flat_island();
+    for (int i = 0; i < 6; ++i) {
+        const float z = -900.0f + 330.0f * static_cast<float>(i);
+        generated.roads.push_back(straight({-900, z}, {900, z}));
+    }
+    horizon::HorizonSites fresh;
+    horizon::plan_sites(generated, {}, fresh);
+    ASSERT_FALSE(fresh.barn_sites.empty());
+    worldgen::IslandOnly dug;
+    static_cast<IslandLayout&>(dug) = generated;
+    terrain::TerrainEdits scratch;
+    terrain::dig_crater(dug, scratch, {fresh.barn_sites[0].x, 0.0f, fresh.barn_sites[0].z}, 12.0f, 6.0f);
+    horizon::HorizonSites shifted;
+    horizon::plan_sites(dug, {}, shifted);
+    ASSERT_NE(shifted.barn_sites[0].x, fresh.barn_sites[0].x) << "the crater should refuse the barn on the dug island";
+
+    test::HeadlessApp app;
+    worldgen::PristineIsland pristine;
+    static_cast<IslandLayout&>(pristine) = generated;
+    app.insert_resource(std::move(dug));
+    app.insert_resource(std::move(pristine));
+    app.init_resource<horizon::HorizonSites>();
+    app.add_systems(eng::Update, eng::systems<horizon::place_sites>());
+    app.update();
+    const horizon::HorizonSites& placed = *app.world().resource<horizon::HorizonSites>();
+    ASSERT_EQ(placed.barn_sites.size(), fresh.barn_sites.size());
+    for (std::size_t i = 0; i < fresh.barn_sites.size(); ++i) {
+        EXPECT_EQ(placed.barn_sites[i].x, fresh.barn_sites[i].x) << i;
+        EXPECT_EQ(placed.barn_sites[i].z, fresh.barn_sites[i].z) << i;
+    }
+    ASSERT_EQ(placed.board_sites.size(), fresh.board_sites.size());
+    for (std::size_t i = 0; i < fresh.board_sites.size(); ++i) EXPECT_EQ(placed.board_sites[i].x, fresh.board_sites[i].x) << i;
 }
 
 TEST(HorizonSites, WithoutLongCountryRoadsThereAreNoBoards) {

@@ -85,3 +85,32 @@ execute_process(
   RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 expect_failure("a game face beside its folder" "${result}" "${output}"
                "quill_module(f): a game module lives in its folder: move f.h and f.cpp into")
+
+# A program's main.cpp in a module's folder is no part of the module's library (it may include
+# what the module cannot), and like src/main.cpp it is named where the graph is finished.
+set(project "${WORK}/programs")
+file(WRITE "${project}/src/CMakeLists.txt" "quill_module(p)\n")
+file(WRITE "${project}/src/p/p.h" "")
+file(WRITE "${project}/src/p/main.cpp" "#include \"q/q.h\"\nint main() {}\n")
+file(WRITE "${project}/CMakeLists.txt"
+     "cmake_minimum_required(VERSION 3.25)\nproject(programs NONE)\ninclude(\"${ROOT}/cmake/modules.cmake\")\n"
+     "add_subdirectory(src)\nquill_modules_finish(EXCEPT src/p/main.cpp)\n")
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -S "${project}" -B "${project}/build"
+  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "a module's main.cpp named as a program was refused:\n${output}")
+endif()
+file(READ "${project}/build/modules/quill_p.cmake" spec)
+string(FIND "${spec}" "main.cpp" at)
+if(NOT at EQUAL -1)
+  message(FATAL_ERROR "the module's library took its program's main.cpp:\n${spec}")
+endif()
+file(REMOVE_RECURSE "${project}/build")
+file(WRITE "${project}/CMakeLists.txt"
+     "cmake_minimum_required(VERSION 3.25)\nproject(programs NONE)\ninclude(\"${ROOT}/cmake/modules.cmake\")\n"
+     "add_subdirectory(src)\nquill_modules_finish()\n")
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -S "${project}" -B "${project}/build"
+  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+expect_failure("a program nobody named" "${result}" "${output}" "src/p/main.cpp belongs to no module")

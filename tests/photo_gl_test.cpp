@@ -156,8 +156,8 @@ TEST(PhotoGl, FlashPolaroidPostCardAndTheLighthousePostcardInTheAlbum) {
     test::keep_picture(*card, "photo_post_card");
     EXPECT_EQ(w.query<const zerorivazi::PostCard&>().count(), 1u);
     EXPECT_GT(test::changed_near(test::Picture{*card}, polaroid_pic, {180.0f, 300.0f}, 40), 400u);
-    EXPECT_TRUE(std::filesystem::exists(saves.dir / "zerorivazi" / "post_1.png"));
-    EXPECT_EQ(eng::os::read_file(saves.dir / "zerorivazi" / "posts.txt").ok(), true);
+    EXPECT_TRUE(std::filesystem::exists(zerorivazi::posts_dir() / "post_1.png"));
+    EXPECT_EQ(eng::os::read_file(zerorivazi::posts_dir() / "posts.txt").ok(), true);
 
     // The album shows the picture on the lighthouse's card.
     menu::MenuState& menu = *w.resource_mut<menu::MenuState>();

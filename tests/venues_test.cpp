@@ -10,7 +10,9 @@
 #include "support/app.h"
 #include "support/layout.h"
 #include "support/roads.h"
+#include "terrain/edits.h"
 #include "venues/venues.h"
+#include "worldgen/pristine.h"
 
 namespace {
 
@@ -506,6 +508,40 @@ TEST(VenuesPins, ABodyThatMovesDoesNotMoveAVenueAndAWallDoes) {
         EXPECT_EQ(p.v().list[0].centre != first, c.moved) << static_cast<int>(c.kind);
         EXPECT_TRUE(p.app.world().alive(body));
     }
+}
+
+// The loading digs a save's craters into the island before the venues go up; the admissions
+// are bits by list position, so a crater on a venue's site must move nothing.
+TEST(VenuesPins, ASavedCraterOnASiteMovesNoVenue) {
+    const venues::VenuePlan fresh = plan(one_town());
+    ASSERT_EQ(fresh.venues.size(), 5u);
+    worldgen::IslandLayout dug = one_town();
+    const worldgen::IslandLayout generated = dug;
+    terrain::TerrainEdits scratch;
+    terrain::dig_crater(dug, scratch, fresh.venues[1].centre, 12.0f, 8.0f);
+    const venues::VenuePlan shifted = plan(dug);
+    const bool moved = shifted.venues.size() != fresh.venues.size() ||
+                       shifted.venues[1].centre != fresh.venues[1].centre;
+    ASSERT_TRUE(moved) << "the crater should refuse the site when read from the dug island";
+
+    PinApp p;
+    worldgen::PristineCells pristine = worldgen::changed_cells(generated.heights, generated.ground_kinds, dug);
+    ASSERT_FALSE(pristine.cells.empty());
+    EXPECT_LT(pristine.cells.size(), generated.heights.size() / 100) << "only the crater's cells are kept";
+    const worldgen::IslandLayout back = worldgen::undug(dug, pristine);
+    EXPECT_EQ(back.heights, generated.heights);
+    EXPECT_EQ(back.ground_kinds, generated.ground_kinds);
+    p.app.insert_resource(std::move(dug));
+    p.app.insert_resource(std::move(pristine));
+    p.app.world().resource_mut<economy::Stats>()->venues = 0b00100u;  // admitted at the third
+    p.app.frames(140);
+    ASSERT_TRUE(p.v().placed);
+    ASSERT_EQ(p.v().list.size(), fresh.venues.size());
+    for (std::size_t i = 0; i < fresh.venues.size(); ++i) {
+        EXPECT_EQ(p.v().list[i].kind, fresh.venues[i].kind) << i;
+        EXPECT_EQ(p.v().list[i].centre, fresh.venues[i].centre) << i;
+    }
+    EXPECT_EQ(p.app.world().resource<economy::Stats>()->venues, 0b00100u);
 }
 
 TEST(VenuesPins, PinsWaitForTheMapAndAreMadeOnceAndTheChipHidesOnLeaving) {

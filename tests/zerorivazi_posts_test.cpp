@@ -119,12 +119,11 @@ TEST(ZerorivaziPosts, PicturesFitTheirBoxRoundedToTheNearestPixel) {
     }
 }
 
-// The photo app alone, playing, on a saves folder of its own.
-struct PostsApp {
-    test::TempSaves saves;
+// The photo app alone, playing.
+struct PhotoApp {
     test::HeadlessApp app{std::chrono::milliseconds(100)};
 
-    PostsApp() {
+    PhotoApp() {
         app.in_state(common::AppState::Playing).with_shared_messages();
         app.insert_resource(economy::Stats{});
         app.init_resource<eng::Assets<eng::Image>>();
@@ -135,7 +134,6 @@ struct PostsApp {
     zerorivazi::Zerorivazi& photo_app() { return *app.world().resource_mut<zerorivazi::Zerorivazi>(); }
     zerorivazi::Profile& profile() { return *app.world().resource_mut<zerorivazi::Profile>(); }
     economy::Stats& stats() { return *app.world().resource_mut<economy::Stats>(); }
-    std::filesystem::path dir() const { return saves.dir / "zerorivazi"; }
 
     // A judged photo, as the judge leaves it, with `dg_posts` already raised.
     void arm(std::string caption, std::uint32_t likes, std::uint32_t new_followers, bool themed = false) {
@@ -160,6 +158,15 @@ struct PostsApp {
                           eng::GlobalTransform{glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 2.0f, 0.0f))});
     }
     void photo() { app.world().resource_mut<eng::Messages<postcards::PhotoTaken>>()->write({}); }
+};
+
+struct OwnSaves {
+    test::TempSaves saves;
+};
+
+// The photo app on a saves folder of its own, playing the first world.
+struct PostsApp : OwnSaves, PhotoApp {
+    std::filesystem::path dir() const { return saves.dir / "zerorivazi" / "quillmoor"; }
 };
 
 eng::GlobalTransform at(glm::vec3 p) { return eng::GlobalTransform{glm::translate(glm::mat4(1.0f), p)}; }
@@ -295,6 +302,107 @@ TEST(ZerorivaziPosts, TheTenthPostDropsTheOldestAndItsPicture) {
     ASSERT_EQ(lines.size(), 9u);
     EXPECT_EQ(lines.front(), "10|10|post 10");
     EXPECT_EQ(t.cards(), 1u) << "a new post replaces the card on screen";
+}
+
+// One run of the game on one world: a world switch starts the game anew, so each run gets
+// a fresh save context on the same folder.
+struct WorldRun : PhotoApp {
+    WorldRun(const test::TempSaves& saves, const std::string& file, std::uint32_t made) {
+        saves.write("current_world.txt", file);
+        save::reset_context(saves.dir);
+        stats().dg_posts = made;
+        app.update();
+    }
+    // Posts a photo whose picture is filled with `red`.
+    void post(std::string caption, std::uint8_t red) {
+        arm(std::move(caption), 10, 1);
+        profile().frames.push_back(std::make_shared<const eng::Picture>(eng::Picture::filled(320, 180, {red, 7, 7, 255})));
+        app.frames(32);
+    }
+    // Caption and the red of the picture shown, newest first; -1 without a picture.
+    std::vector<std::pair<std::string, int>> shown() {
+        std::vector<std::pair<std::string, int>> out;
+        const auto& images = *app.world().resource<eng::Assets<eng::Image>>();
+        for (const ProfilePost& p : profile().posts) {
+            const eng::Image* image = p.picture ? images.get(*p.picture) : nullptr;
+            out.emplace_back(p.caption, image && !image->data.empty() ? image->data[0] : -1);
+        }
+        return out;
+    }
+};
+
+using Shown = std::vector<std::pair<std::string, int>>;
+
+TEST(ZerorivaziPosts, EachWorldKeepsItsOwnPicturesAcrossSwitches) {
+    test::TempSaves saves;
+    {
+        WorldRun first(saves, "quillmoor.sav", 0);
+        first.post("first one", 200);
+        first.post("first two", 201);
+    }
+    {
+        // A new world counts its posts from 1 again: the same numbers, other files.
+        WorldRun second(saves, "world_1700000000.sav", 0);
+        EXPECT_TRUE(second.shown().empty()) << "a new world starts with an empty profile";
+        second.post("second one", 50);
+    }
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        {
+            WorldRun first(saves, "quillmoor.sav", 2);
+            EXPECT_EQ(first.shown(), (Shown{{"first two", 201}, {"first one", 200}}));
+        }
+        {
+            WorldRun second(saves, "world_1700000000.sav", 1 + round);
+            if (round == 0) {
+                EXPECT_EQ(second.shown(), (Shown{{"second one", 50}}));
+                second.post("second two", 51);
+            } else {
+                EXPECT_EQ(second.shown(), (Shown{{"second two", 51}, {"second one", 50}}));
+            }
+        }
+    }
+    for (const char* file : {"quillmoor/post_1.png", "quillmoor/post_2.png", "world_1700000000/post_1.png",
+                             "world_1700000000/post_2.png"}) {
+        EXPECT_TRUE(saves.exists(std::string("zerorivazi/") + file)) << file;
+    }
+}
+
+TEST(ZerorivaziPosts, PostsFromTheSharedFolderAreCopiedToTheWorldsThatMadeThem) {
+    test::TempSaves saves;
+    // The one folder of old: one world's posts 3..1 and a post 7 only a busier world made.
+    saves.write("zerorivazi/posts.txt", "7|1|busy seven\n3|1|old three\n2|1|old two\n1|1|old one");
+    for (const auto& [number, red] : {std::pair{7, 70}, std::pair{3, 30}, std::pair{2, 20}, std::pair{1, 10}}) {
+        const auto png = eng::encode_png(eng::Picture::filled(256, 144, {std::uint8_t(red), 0, 0, 255}),
+                                         eng::PngChannels::Rgb);
+        ASSERT_TRUE(png);
+        saves.write(fmt::format("zerorivazi/post_{}.png", number),
+                    std::string(reinterpret_cast<const char*>(png->data()), png->size()));
+    }
+    const std::string shared_list = saves.read("zerorivazi/posts.txt");
+    {
+        WorldRun fresh(saves, "world_1800000000.sav", 0);
+        EXPECT_TRUE(fresh.shown().empty()) << "a world that never posted owns none of them";
+    }
+    {
+        WorldRun old(saves, "quillmoor.sav", 3);
+        EXPECT_EQ(old.shown(), (Shown{{"old three", 30}, {"old two", 20}, {"old one", 10}}));
+        // Its own posts push its copies out, never the shared pictures.
+        for (int i = 0; i < 9; ++i) old.post(fmt::format("new {}", i), 99);
+        EXPECT_EQ(old.profile().posts.back().caption, "new 0");
+        EXPECT_FALSE(saves.exists("zerorivazi/quillmoor/post_3.png"));
+    }
+    {
+        WorldRun busy(saves, "world_1600000000.sav", 9);
+        EXPECT_EQ(busy.shown(), (Shown{{"busy seven", 70}, {"old three", 30}, {"old two", 20}, {"old one", 10}}));
+    }
+    {
+        WorldRun old(saves, "quillmoor.sav", 12);
+        EXPECT_EQ(old.shown().size(), 9u) << "its own list, not the shared one again";
+        EXPECT_EQ(old.shown().front(), (std::pair<std::string, int>{"new 8", 99}));
+    }
+    EXPECT_EQ(saves.read("zerorivazi/posts.txt"), shared_list);
+    for (int number : {7, 3, 2, 1}) EXPECT_TRUE(saves.exists(fmt::format("zerorivazi/post_{}.png", number))) << number;
 }
 
 TEST(ZerorivaziPosts, FollowersPaySponsorsAndNeverWrap) {

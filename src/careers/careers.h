@@ -49,6 +49,7 @@
 #include "voxel/voxel.h"
 #include "wardrobe/wardrobe.h"
 #include "worldgen/layout.h"
+#include "worldgen/pristine.h"
 
 namespace careers {
 
@@ -383,7 +384,8 @@ void put_up_job_sites(eng::Commands& commands, const worldgen::IslandLayout& wor
                       Careers& careers, eng::Assets<eng::Mesh>& meshes, eng::Assets<eng::StandardMaterial>& materials);
 
 void place_job_sites(eng::Commands commands, eng::Res<eng::Time> time,
-                     std::optional<eng::Res<worldgen::IslandLayout>> layout, eng::ResMut<Careers> careers,
+                     std::optional<eng::Res<worldgen::IslandLayout>> layout,
+                     std::optional<eng::Res<worldgen::PristineCells>> pristine, eng::ResMut<Careers> careers,
                      std::optional<eng::Res<eng::PhysicsWorld>> physics,
                      eng::Query<eng::Entity, eng::With<terrain::TerrainColliderChunk>> terrain,
                      props::StandingFurniture furniture, eng::ResMut<eng::Assets<eng::Mesh>> meshes,

@@ -10,6 +10,7 @@
 #include "careers/helpers.h"
 #include "engine/log.h"
 #include "worldgen/queries.h"
+#include "worldgen/pristine.h"
 
 namespace careers {
 namespace {
@@ -273,7 +274,8 @@ void put_up_job_sites(eng::Commands& commands, const worldgen::IslandLayout& wor
 }
 
 void place_job_sites(eng::Commands commands, eng::Res<eng::Time> time,
-                     std::optional<eng::Res<worldgen::IslandLayout>> layout, eng::ResMut<Careers> careers,
+                     std::optional<eng::Res<worldgen::IslandLayout>> layout,
+                     std::optional<eng::Res<worldgen::PristineCells>> pristine, eng::ResMut<Careers> careers,
                      std::optional<eng::Res<eng::PhysicsWorld>> physics,
                      eng::Query<eng::Entity, eng::With<terrain::TerrainColliderChunk>> terrain,
                      props::StandingFurniture furniture, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
@@ -290,7 +292,12 @@ void place_job_sites(eng::Commands commands, eng::Res<eng::Time> time,
         if (props::furniture_in_box(furniture, 2.0f * kRoomHalf, centre, kNoTurn)) return true;
         return physics && !(*physics)->overlap_box(2.0f * kRoomHalf, centre, kNoTurn, ground).empty();
     };
-    put_up_job_sites(commands, **layout, blocked, *careers, *meshes, *materials);
+    // The venues keep clear of these, and the venues' saved bits go by list position: a save's
+    // crater must not move a workplace either, so they go on the ground as generated.
+    if (pristine && !(*pristine)->cells.empty())
+        put_up_job_sites(commands, worldgen::undug(**layout, **pristine), blocked, *careers, *meshes, *materials);
+    else
+        put_up_job_sites(commands, **layout, blocked, *careers, *meshes, *materials);
 }
 
 }  // namespace careers

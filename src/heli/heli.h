@@ -28,6 +28,7 @@
 #include "vehicles/cache.h"
 #include "vehicles/vehicle.h"
 #include "worldgen/layout.h"
+#include "worldgen/pristine.h"
 
 namespace heli {
 
@@ -67,6 +68,9 @@ std::size_t land_of(float x);
 // Up to two sites a land, its highest samples that keep 350 m from every site before them and
 // stand on no road; land 0 first.
 std::vector<Site> helipad_sites(const worldgen::IslandLayout& layout);
+// The sites as the world was generated (`pristine`: the cells a save's craters changed), so
+// the saved pad numbers keep naming the same pads; each stands on today's ground.
+std::vector<Site> kept_helipad_sites(const worldgen::IslandLayout& layout, const worldgen::PristineCells* pristine);
 
 // The home helipad by the runway's footprint: its centre (x, z) and the parked helicopter's yaw.
 struct HomePad {
@@ -75,8 +79,10 @@ struct HomePad {
 };
 HomePad home_helipad(const worldgen::Footprint& footprint);
 
-// The landing pads, the home helipad and the helicopter parked on it; logs where it is.
-void place_helipads(eng::Commands& commands, const worldgen::IslandLayout& layout, const props::PropAssets& props,
+// The landing pads (`kept_helipad_sites`), the home helipad and the helicopter parked on it;
+// logs where it is.
+void place_helipads(eng::Commands& commands, const worldgen::IslandLayout& layout,
+                    const worldgen::PristineCells* pristine, const props::PropAssets& props,
                     const vehicles::VehicleModelCache& models, eng::Assets<eng::Mesh>& meshes,
                     eng::Assets<eng::StandardMaterial>& materials);
 
@@ -102,7 +108,8 @@ meshgen::MeshBuilder rope_mesh();
 
 // ---- systems --------------------------------------------------------------------------
 
-void spawn_helipads(eng::Commands commands, eng::Res<worldgen::IslandLayout> layout, eng::Res<props::PropAssets> props,
+void spawn_helipads(eng::Commands commands, eng::Res<worldgen::IslandLayout> layout,
+                    std::optional<eng::Res<worldgen::PristineCells>> pristine, eng::Res<props::PropAssets> props,
                     eng::Res<vehicles::VehicleModelCache> models, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                     eng::ResMut<eng::Assets<eng::StandardMaterial>> materials);
 

@@ -7,6 +7,7 @@
 #include "heli/heli.h"
 #include "vehicles/spawn.h"
 #include "worldgen/queries.h"
+#include "worldgen/pristine.h"
 
 namespace heli {
 namespace {
@@ -91,6 +92,15 @@ std::vector<Site> helipad_sites(const worldgen::IslandLayout& layout) {
     return sites;
 }
 
+std::vector<Site> kept_helipad_sites(const worldgen::IslandLayout& layout, const worldgen::PristineCells* pristine) {
+    if (!pristine || pristine->cells.empty()) return helipad_sites(layout);
+    // The visited pads are saved as bits by pad number and the sites go highest first: a
+    // save's crater on a hilltop must not renumber them. They stand on the ground as it is.
+    std::vector<Site> sites = helipad_sites(worldgen::undug(layout, *pristine));
+    for (Site& s : sites) s.ground = worldgen::height_at(layout, s.xz.x, s.xz.y);
+    return sites;
+}
+
 HomePad home_helipad(const worldgen::Footprint& footprint) {
     glm::vec2 a{1.0f, 0.0f};
     const float len = glm::length(footprint.axis);
@@ -101,10 +111,11 @@ HomePad home_helipad(const worldgen::Footprint& footprint) {
     return {p, std::atan2(-a.x, -a.y)};
 }
 
-void place_helipads(eng::Commands& commands, const worldgen::IslandLayout& layout, const props::PropAssets& props,
+void place_helipads(eng::Commands& commands, const worldgen::IslandLayout& layout,
+                    const worldgen::PristineCells* pristine, const props::PropAssets& props,
                     const vehicles::VehicleModelCache& models, eng::Assets<eng::Mesh>& meshes,
                     eng::Assets<eng::StandardMaterial>& materials) {
-    const std::vector<Site> sites = helipad_sites(layout);
+    const std::vector<Site> sites = kept_helipad_sites(layout, pristine);
     const eng::Handle<eng::Mesh> pad_mesh = meshes.add(meshgen::finish_mesh(build_pad_mesh(kLandingPadRadius)));
     for (std::size_t i = 0; i < sites.size(); ++i) {
         const Site& s = sites[i];
@@ -123,10 +134,11 @@ void place_helipads(eng::Commands& commands, const worldgen::IslandLayout& layou
     eng::log_info("Helicopter: the helipad at [{:.1f}, {:.1f}], {} landing pads", home.xz.x, home.xz.y, kPadCount);
 }
 
-void spawn_helipads(eng::Commands commands, eng::Res<worldgen::IslandLayout> layout, eng::Res<props::PropAssets> props,
+void spawn_helipads(eng::Commands commands, eng::Res<worldgen::IslandLayout> layout,
+                    std::optional<eng::Res<worldgen::PristineCells>> pristine, eng::Res<props::PropAssets> props,
                     eng::Res<vehicles::VehicleModelCache> models, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                     eng::ResMut<eng::Assets<eng::StandardMaterial>> materials) {
-    place_helipads(commands, *layout, *props, *models, *meshes, *materials);
+    place_helipads(commands, *layout, pristine ? &**pristine : nullptr, *props, *models, *meshes, *materials);
 }
 
 }  // namespace heli

@@ -23,6 +23,7 @@
 #include "vehicles/spawn.h"
 #include "vehicles/vehicle.h"
 #include "worldgen/queries.h"
+#include "worldgen/pristine.h"
 
 namespace horizon {
 namespace {
@@ -238,16 +239,6 @@ void send(RoadOutput& out, eng::MessageWriter<feedback::Stamp>& stamps, eng::Mes
     for (economy::Earn& e : out.earnings) earnings.write(std::move(e));
 }
 
-void place_sites(eng::Res<worldgen::IslandOnly> island, std::optional<eng::Res<landmarks::LandmarkSites>> landmarks,
-                 eng::ResMut<HorizonSites> sites) {
-    std::vector<worldgen::SiteCircle> rooms;
-    if (landmarks)
-        for (const landmarks::LandmarkSite& s : (*landmarks)->sites) rooms.push_back({{s.position.x, s.position.z}, s.radius});
-    HorizonSites& h = *sites;
-    plan_sites(*island, rooms, h);
-    eng::log_info("Horizon: {} speed traps, {} drift zones, {} boards, {} barns", h.traps.size(), h.zones.size(),
-                  h.board_sites.size(), h.barn_sites.size());
-}
 
 void spawn_site_objects(eng::Commands commands, eng::ResMut<HorizonSites> sites, eng::Res<economy::Stats> stats,
                         std::optional<eng::Res<worldgen::IslandOnly>> island, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
@@ -395,6 +386,19 @@ void build_added_ui(eng::Commands commands, eng::Query<eng::Entity, eng::Added<h
 }
 
 }  // namespace
+
+void place_sites(eng::Res<worldgen::IslandOnly> island, std::optional<eng::Res<worldgen::PristineIsland>> pristine,
+                 std::optional<eng::Res<landmarks::LandmarkSites>> landmarks, eng::ResMut<HorizonSites> sites) {
+    std::vector<worldgen::SiteCircle> rooms;
+    if (landmarks)
+        for (const landmarks::LandmarkSite& s : (*landmarks)->sites) rooms.push_back({{s.position.x, s.position.z}, s.radius});
+    HorizonSites& h = *sites;
+    // The boards and barns are saved as bits by list position: a save's crater on a flat spot
+    // must not drop one, so they are drawn on the island as generated.
+    plan_sites(pristine ? static_cast<const worldgen::IslandLayout&>(**pristine) : *island, rooms, h);
+    eng::log_info("Horizon: {} speed traps, {} drift zones, {} boards, {} barns", h.traps.size(), h.zones.size(),
+                  h.board_sites.size(), h.barn_sites.size());
+}
 
 void smash_boards(eng::Commands commands, eng::MessageReader<common::Hit> hits, eng::MessageReader<common::Punch> punches,
                   eng::Query<const DorvelBoard&, const eng::GlobalTransform&> boards, eng::ResMut<economy::Stats> stats,

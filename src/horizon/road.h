@@ -17,6 +17,11 @@
 #include "meshgen/meshgen.h"
 #include "vehicle_catalogue/vehicle_catalogue.h"
 #include "worldgen/layout.h"
+#include "worldgen/pristine.h"
+
+namespace landmarks {
+struct LandmarkSites;
+}
 
 namespace horizon {
 
@@ -83,6 +88,11 @@ struct BarnFind {
 // Looks 2.5 times a second for a barn whose doors the player has come within 11 m of.
 void step_barns(HorizonSites& sites, economy::Stats& stats, std::optional<glm::vec3> player, float dt,
                 RoadOutput& out, std::vector<BarnFind>& finds);
+
+// Plans the sites once the landmarks stand, on the island as generated when the loading kept
+// it: the saved boards and barns are bits by list position.
+void place_sites(eng::Res<worldgen::IslandOnly> island, std::optional<eng::Res<worldgen::PristineIsland>> pristine,
+                 std::optional<eng::Res<landmarks::LandmarkSites>> landmarks, eng::ResMut<HorizonSites> sites);
 
 // Every `Hit` or landed punch on a standing board smashes it and throws it off its posts.
 void smash_boards(eng::Commands commands, eng::MessageReader<common::Hit> hits, eng::MessageReader<common::Punch> punches,

@@ -140,7 +140,8 @@ std::vector<LandmarkSite> zipline_sites(const worldgen::IslandLayout& ground, co
 
 // On entering play: replaces the sites with a fresh plan.
 void plan_landmark_sites(eng::Res<worldgen::IslandOnly> island, eng::Res<worldgen::IslandLayout> world,
-                         std::optional<eng::Res<worldgen::PristineIsland>> pristine, eng::ResMut<LandmarkSites> sites);
+                         std::optional<eng::Res<worldgen::PristineIsland>> pristine,
+                         std::optional<eng::Res<worldgen::PristineCells>> cells, eng::ResMut<LandmarkSites> sites);
 
 // ---- the foghorn ----------------------------------------------------------------------
 

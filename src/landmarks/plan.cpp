@@ -559,9 +559,18 @@ std::vector<LandmarkSite> plan_sites(const worldgen::IslandLayout& island, const
 }
 
 void plan_landmark_sites(eng::Res<worldgen::IslandOnly> island, eng::Res<worldgen::IslandLayout> world,
-                         std::optional<eng::Res<worldgen::PristineIsland>> pristine, eng::ResMut<LandmarkSites> sites) {
-    // The hunt places its gnomes on the ground as generated; so must the sites that keep clear of them.
-    sites->sites = pristine ? plan_sites(*island, *world, **pristine) : plan_sites(*island, *world);
+                         std::optional<eng::Res<worldgen::PristineIsland>> pristine,
+                         std::optional<eng::Res<worldgen::PristineCells>> cells, eng::ResMut<LandmarkSites> sites) {
+    // The hunt places its gnomes on the ground as generated; so must the sites that keep clear of
+    // them, and the open road's boards and barns keep clear of the sites in turn: all of them
+    // stand where the island was generated, whatever craters the save dug since.
+    if (!pristine) {
+        sites->sites = plan_sites(*island, *world);
+    } else if (cells && !(*cells)->cells.empty()) {
+        sites->sites = plan_sites(**pristine, worldgen::undug(*world, **cells), **pristine);
+    } else {
+        sites->sites = plan_sites(**pristine, *world, **pristine);
+    }
 }
 
 }  // namespace landmarks

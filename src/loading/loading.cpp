@@ -115,7 +115,8 @@ void build_world(const common::DefaultWorldSeed& seed, terrain::TerrainEdits& ed
         generation = saved->gen == 0 ? 1 : saved->gen;
     }
     auto [world, island_only] = worldgen::generate_world(world_seed, generation);
-    commands.insert_resource(PristineGroundKinds{world.ground_kinds});
+    PristineGroundKinds kinds{world.ground_kinds};
+    std::vector<float> heights = world.heights;
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     eng::log_info("World generated in {:.2f}s: {} towns, {} roads, {} lots", secs, world.towns.size(),
                   world.roads.size(), world.lots.size());
@@ -126,6 +127,10 @@ void build_world(const common::DefaultWorldSeed& seed, terrain::TerrainEdits& ed
         if (works) save::apply_industry(loaded->save.industry, *works);
         commands.insert_resource(std::move(*loaded));
     }
+    // Only the cells the craters changed are kept: a second world would be tens of megabytes.
+    commands.insert_resource(worldgen::changed_cells(heights, kinds.kinds, world));
+    heights = {};
+    commands.insert_resource(std::move(kinds));
     commands.insert_resource(worldgen::PristineIsland{island_only});
     // The snapshot gets the kept craters too; its own bookkeeping is thrown away.
     for (const terrain::Crater& crater : edits.craters) {

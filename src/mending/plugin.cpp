@@ -12,7 +12,7 @@ void MendingPlugin::build(eng::App& app) const {
                                      .run_if(eng::in_state(common::AppState::Playing)));
     // Before any system runs, so that a request on the first frame of play is kept.
     app.add_message<FillCrater>();
-    // The feed reads these once it exists.
+    // The crews' posts go to the feed; an app without it still takes them.
     app.add_message<feed::Post>();
 }
 

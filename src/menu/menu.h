@@ -24,7 +24,7 @@ inline constexpr eng::SystemSet MenuSet{"Menu"};
 // The keyboard focus, before everything of MenuSet, so a key it takes is gone for them.
 inline constexpr eng::SystemSet MenuCursorSet{"MenuCursor"};
 
-// Present once the developer console exists: Enter and Backquote then open it in play.
+// Put in by the developer console (the glitches): Enter and Backquote then open it in play.
 struct ConsoleKey {};
 
 // Shows the title page; run as play begins.

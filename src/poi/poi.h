@@ -1,8 +1,8 @@
 #pragma once
 // Lettered discs on the map for the places worth going to, in the letters and colours of
-// the map's legend. They are built once, as soon as the places are known: a sport whose
-// module is in the game holds them back until its place is; a sport not in the game yet has
-// no disc and holds nothing back. A stunt jump's disc goes once that jump is done.
+// the map's legend. They are built once, as soon as the places are known: a sport's record
+// holds them back until its place is; an app without that sport (a test's) gives it no disc
+// and holds nothing back. A stunt jump's disc goes once that jump is done.
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,7 +48,7 @@ struct Place {
     std::optional<std::size_t> stunt;
 };
 
-// Where the places come from; a null record is a module not in the game.
+// Where the places come from; a null record is a sport the app was built without.
 struct Sources {
     const soccer::Soccer* soccer = nullptr;
     const bowling::Bowling* bowling = nullptr;

@@ -6,7 +6,7 @@ namespace status {
 
 void StatusPlugin::build(eng::App& app) const {
     app.init_resource<Status>();
-    // The feed has no module of its own yet; the posts wait in their queue for it.
+    // Its posts go to the feed, which shows them; an app without the feed still takes them.
     app.add_message<feed::Post>()
         .add_message<npc::Say>()
         .add_message<feedback::Stamp>()

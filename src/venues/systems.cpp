@@ -25,6 +25,7 @@
 #include "ui_kit/ui_kit.h"
 #include "venues/helpers.h"
 #include "venues/venues.h"
+#include "worldgen/pristine.h"
 
 namespace venues {
 namespace {
@@ -42,6 +43,7 @@ void send(VenueOutput& out, eng::MessageWriter<npc::Say>& says, eng::MessageWrit
 }
 
 void place_venues(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::IslandLayout>> layout,
+                  std::optional<eng::Res<worldgen::PristineCells>> pristine,
                   std::optional<eng::Res<careers::Careers>> careers, eng::ResMut<Venues> venues,
                   std::optional<eng::Res<eng::PhysicsWorld>> physics,
                   eng::Query<eng::Entity, eng::With<terrain::TerrainColliderChunk>> terrain,
@@ -75,8 +77,13 @@ void place_venues(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Isl
             return world.sphere_cast(0.6f, from, dir, distance, filter).has_value();
         };
     }
-    const landmarks::RoadGrid roads(**layout, 10.0f);
-    const VenuePlan plan = plan_venues(**layout, roads, keep_clear, queries);
+    // The saved admissions are bits by list position too: a crater the save dug into a slope
+    // must not refuse a spot, so the venues go on the ground as generated.
+    std::optional<worldgen::IslandLayout> undug;
+    if (pristine && !(*pristine)->cells.empty()) undug = worldgen::undug(**layout, **pristine);
+    const worldgen::IslandLayout& ground = undug ? *undug : **layout;
+    const landmarks::RoadGrid roads(ground, 10.0f);
+    const VenuePlan plan = plan_venues(ground, roads, keep_clear, queries);
     for (const std::string& w : plan.warnings) eng::log_warn("[venues] {}", w);
     eng::StandardMaterial plain;
     plain.base_color = glm::vec4(1.0f);

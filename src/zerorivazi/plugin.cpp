@@ -66,10 +66,12 @@ std::optional<eng::Picture> read_picture(const std::filesystem::path& path) {
     return std::move(*picture);
 }
 
-void load_posts(eng::ResMut<Profile> profile, eng::ResMut<eng::Assets<eng::Image>> images) {
+void load_posts(eng::ResMut<Profile> profile, eng::ResMut<eng::Assets<eng::Image>> images,
+                eng::Res<economy::Stats> stats) {
     if (profile.read().loaded) return;
     Profile& p = *profile;
     p.loaded = true;
+    (void)adopt_shared_posts(stats->dg_posts);
     const eng::Expected<std::string> text = eng::os::read_file(posts_dir() / "posts.txt");
     if (!text) return;
     std::string_view rest = *text;

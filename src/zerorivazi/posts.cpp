@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/os.h"
 #include "postcards/postcards.h"
 #include "save/save.h"
 #include "zerorivazi/zerorivazi.h"
@@ -49,7 +50,40 @@ std::vector<std::string> post_lines(const std::vector<ProfilePost>& posts) {
     return lines;
 }
 
-std::filesystem::path posts_dir() { return save::context().saves_dir / "zerorivazi"; }
+std::filesystem::path shared_posts_dir() { return save::context().saves_dir / "zerorivazi"; }
+
+// Named after the world's save file, so each world numbers its own posts without touching
+// another world's pictures.
+std::filesystem::path posts_dir() { return shared_posts_dir() / save::context().current_world().path.stem(); }
+
+bool adopt_shared_posts(std::uint32_t made) {
+    const std::filesystem::path own = posts_dir();
+    std::error_code ec;
+    if (made == 0 || std::filesystem::exists(own / "posts.txt", ec)) return false;
+    const eng::Expected<std::string> text = eng::os::read_file(shared_posts_dir() / "posts.txt");
+    if (!text) return false;
+    std::vector<ProfilePost> posts;
+    std::string_view rest = *text;
+    while (!rest.empty() && posts.size() < kMaxPosts) {
+        const std::size_t end = rest.find('\n');
+        std::optional<ProfilePost> post = parse_post_line(rest.substr(0, end));
+        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+        // A world that has made three posts never made post seven: that one is another world's.
+        if (post && post->number >= 1 && post->number <= made) posts.push_back(std::move(*post));
+    }
+    if (!eng::os::create_dirs(own)) return false;
+    // Copied, never moved: another world from before may still name the same files.
+    for (const ProfilePost& post : posts) {
+        const std::filesystem::path from = shared_posts_dir() / fmt::format("post_{}.png", post.number);
+        if (std::filesystem::exists(from, ec)) (void)eng::os::copy_file(from, post_picture_path(post.number));
+    }
+    std::string lines;
+    for (const std::string& line : post_lines(posts)) {
+        if (!lines.empty()) lines += '\n';
+        lines += line;
+    }
+    return eng::os::write_file_atomic(own / "posts.txt", lines).ok();
+}
 
 std::filesystem::path post_picture_path(std::uint32_t number) {
     return posts_dir() / fmt::format("post_{}.png", number);

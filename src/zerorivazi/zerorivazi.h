@@ -164,7 +164,13 @@ std::uint8_t nearest_culture(const postcards::PhotoScene& scene);
 std::optional<ProfilePost> parse_post_line(std::string_view line);
 std::vector<std::string> post_lines(const std::vector<ProfilePost>& posts);
 
+// This world's posts and pictures.
 std::filesystem::path posts_dir();
+// Where every world's posts lay together before each world had a folder of its own.
+std::filesystem::path shared_posts_dir();
+// A world from before the split that has made `made` posts and has no list of its own yet
+// takes copies of its posts (numbers 1..made) from the shared folder; true when it did.
+bool adopt_shared_posts(std::uint32_t made);
 std::filesystem::path post_picture_path(std::uint32_t number);
 
 // A captured frame as a post keeps it: fitted into 256 x 144, opaque, and as PNG bytes
