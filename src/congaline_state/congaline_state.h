@@ -10,7 +10,7 @@ namespace congaline {
 struct Conger {
     static constexpr eng::Storage storage = eng::Storage::Sparse;
     bool cow = false;
-    bool spare = false;  // no one sets it yet
+    bool spare = false;  // always false: nothing sets or reads it
 };
 
 }  // namespace congaline

@@ -81,7 +81,7 @@ namespace carnaval {
 struct Float {
     float offset = 0.0f;      // m behind the parade head: 0, 19 or 38
     float stuck_time = 0.0f;  // s it has lagged standing still
-    bool flag = false;        // no one reads it yet
+    bool flag = false;        // always false: nothing reads it
 };
 
 // On each dancing reveller.
@@ -90,7 +90,7 @@ struct Reveller {
     float lateral = 0.0f;  // m to the right of the route
     float phase = 0.0f;    // rad, the dancer's own
     float shout_timer = 0.0f;
-    bool flag = false;  // no one reads it yet
+    bool flag = false;  // always false: nothing reads it
 };
 
 }  // namespace carnaval
