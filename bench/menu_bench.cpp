@@ -104,32 +104,45 @@ void add_menu_systems(eng::Schedule& pass, eng::World& w) {
 }
 
 // The menu's systems alone, over a world whose tree (a page, or none) the full app built and
-// laid out; nothing is pressed, so a frame only looks.
+// laid out; nothing is pressed, so a frame only looks, with the mouse still or moving a little
+// every frame.
 void BM_MenuFrame(benchmark::State& state) {
     const bool open = state.range(0) != 0;
+    const bool moving = state.range(1) != 0;
     eng::App app;
     set_up_menu_app(app, open ? menu::MenuState::Pause : menu::MenuState::Closed);
     eng::World& w = app.world();
     eng::Schedule pass("menu");
     add_menu_systems(pass, w);
     pass.run(w);
+    float step = 3.0f;
     const std::uint64_t allocations_before = heap_allocations();
     std::int64_t frames = 0;
     for (auto _ : state) {
+        if (moving) {
+            w.update_messages(false);
+            w.write_message(eng::MouseMotion{{step, 0.0f}});
+            step = -step;
+        }
         pass.run(w);
         ++frames;
     }
     state.counters["allocs"] = frames ? double(heap_allocations() - allocations_before) / double(frames) : 0.0;
     state.counters["nodes"] = double(count_nodes(w));
 }
-BENCHMARK(BM_MenuFrame)->ArgName("open")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MenuFrame)
+    ->ArgNames({"open", "moving"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 // The changelog's rebuild: every release's card and note, spawned and laid out at 1600 x 900.
 void BM_MenuChangelog(benchmark::State& state) { rebuild_page(state, menu::MenuState::Changelog); }
 BENCHMARK(BM_MenuChangelog)->Unit(benchmark::kMillisecond);
 
 // A frame of the menu's systems with the changelog open and the wheel turning, one notch a
-// frame, up and down; compare with BM_MenuFrame/open:0.
+// frame, up and down; compare with BM_MenuFrame/open:0/moving:0.
 void BM_MenuChangelogWheel(benchmark::State& state) {
     eng::App app;
     set_up_menu_app(app, menu::MenuState::Changelog);

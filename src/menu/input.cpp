@@ -138,16 +138,18 @@ void handle_hotkeys(eng::Res<eng::ButtonInput<KeyCode>> keys, eng::MessageReader
 void move_cursor(eng::ResMut<eng::ButtonInput<KeyCode>> keys, eng::MessageReader<eng::MouseMotion> motions,
                  eng::ResMut<MenuState> state, eng::ResMut<MenuCursor> cursor, CursorButtons buttons,
                  eng::Query<const eng::ChildOf&> parents, eng::Query<const eng::InheritedVisibility&> visibility,
-                 ScrollPanels panels, eng::Commands commands, eng::Local<std::vector<CursorButton>> scratch) {
-    std::vector<eng::MouseMotion> moves;
-    for (const eng::MouseMotion& m : motions.read()) moves.push_back(m);
+                 ScrollPanels panels, eng::Commands commands, eng::Local<std::vector<CursorButton>> scratch,
+                 eng::Local<std::vector<eng::MouseMotion>> moves) {
+    // Kept between frames, as the buttons are: a moving mouse allocates nothing.
+    moves->clear();
+    for (const eng::MouseMotion& m : motions.read()) moves->push_back(m);
 
     const eng::ButtonInput<KeyCode>& k = keys.read();
     CursorKeys input;
     input.arrow = first_arrow(k.just_pressed(KeyCode::ArrowUp), k.just_pressed(KeyCode::ArrowDown),
                               k.just_pressed(KeyCode::ArrowLeft), k.just_pressed(KeyCode::ArrowRight));
     input.activate = enter_pressed(k);
-    input.mouse_moved = mouse_moved(moves);
+    input.mouse_moved = mouse_moved(*moves);
 
     // Kept between frames: an open page looks at its buttons every frame without allocating.
     std::vector<CursorButton>& page = *scratch;
@@ -181,11 +183,11 @@ void move_cursor(eng::ResMut<eng::ButtonInput<KeyCode>> keys, eng::MessageReader
 
 void scroll_menu(eng::MessageReader<eng::MouseWheel> wheels, eng::Res<eng::ButtonInput<KeyCode>> keys,
                  eng::Query<const ui::ComputedNode&, eng::Mut<ui::ScrollPosition>, eng::With<MenuScroll>> panels,
-                 eng::ResMut<MenuState> state) {
-    std::vector<eng::MouseWheel> turns;
-    for (const eng::MouseWheel& w : wheels.read()) turns.push_back(w);
+                 eng::ResMut<MenuState> state, eng::Local<std::vector<eng::MouseWheel>> turns) {
+    turns->clear();
+    for (const eng::MouseWheel& w : wheels.read()) turns->push_back(w);
     const eng::ButtonInput<KeyCode>& k = *keys;
-    const float step = scroll_step(wheel_pixels(turns), k.pressed(KeyCode::ArrowDown), k.pressed(KeyCode::ArrowUp),
+    const float step = scroll_step(wheel_pixels(*turns), k.pressed(KeyCode::ArrowDown), k.pressed(KeyCode::ArrowUp),
                                    k.just_pressed(KeyCode::PageDown), k.just_pressed(KeyCode::PageUp));
     if (step == 0.0f) return;
     panels.each([&](const ui::ComputedNode& node, eng::Mut<ui::ScrollPosition> position) {

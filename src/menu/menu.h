@@ -50,13 +50,14 @@ using ScrollPanels = eng::Query<eng::Entity, const eng::ui::ComputedNode&, eng::
 void move_cursor(eng::ResMut<eng::ButtonInput<eng::KeyCode>> keys, eng::MessageReader<eng::MouseMotion> motions,
                  eng::ResMut<MenuState> state, eng::ResMut<MenuCursor> cursor, CursorButtons buttons,
                  eng::Query<const eng::ChildOf&> parents, eng::Query<const eng::InheritedVisibility&> visibility,
-                 ScrollPanels panels, eng::Commands commands, eng::Local<std::vector<CursorButton>> scratch);
+                 ScrollPanels panels, eng::Commands commands, eng::Local<std::vector<CursorButton>> scratch,
+                 eng::Local<std::vector<eng::MouseMotion>> moves);
 
 // The wheel, the arrows held and the page keys scroll the page's scrolling panel.
 void scroll_menu(eng::MessageReader<eng::MouseWheel> wheels, eng::Res<eng::ButtonInput<eng::KeyCode>> keys,
                  eng::Query<const eng::ui::ComputedNode&, eng::Mut<eng::ui::ScrollPosition>, eng::With<MenuScroll>>
                      panels,
-                 eng::ResMut<MenuState> state);
+                 eng::ResMut<MenuState> state, eng::Local<std::vector<eng::MouseWheel>> turns);
 
 // Whether the title camera circles; it lives with the system.
 struct Orbit {
