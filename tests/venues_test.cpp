@@ -560,6 +560,11 @@ TEST(VenuesPins, PinsWaitForTheMapAndAreMadeOnceAndTheChipHidesOnLeaving) {
     EXPECT_EQ(p.count_pins(), 1u);
     p.app.frames(2);
     EXPECT_EQ(p.count_pins(), 1u);
+    // The legend's "Somewhere to go in" row shows because of these marks.
+    std::size_t go_in = 0;
+    p.app.world().query<const hud::MapMark&>().each(
+        [&](const hud::MapMark& m) { go_in += m.row == hud::legend::kGoIn; });
+    EXPECT_EQ(go_in, 1u);
     const auto chip_shown = [&] {
         bool shown = false;
         p.app.world().query<const eng::ui::Node&, const venues::MeterChip&>().each(

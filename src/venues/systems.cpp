@@ -327,7 +327,8 @@ void pin_venues(eng::ResMut<Venues> venues, eng::Query<eng::Entity, eng::With<hu
             commands
                 .spawn(n, ui::BackgroundColor{glm::vec4(colour, 1.0f)},
                        ui::BorderColor::all(glm::vec4(0.0f, 0.0f, 0.05f, 0.8f)), turn, mark,
-                       hud::MapLabel{std::string(VENUE_NAMES[index_of(v.kind)])}, eng::ChildOf{*map})
+                       hud::MapLabel{std::string(VENUE_NAMES[index_of(v.kind)])},
+                       hud::MapMark{hud::legend::kGoIn}, eng::ChildOf{*map})
                 .id();
         ui::UiTransform upright;
         upright.rotation = -0.78539816f;
