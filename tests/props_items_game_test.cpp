@@ -306,16 +306,37 @@ TEST_F(PropsItemsGameGl, ThreeBalloonsTiedToAParkedCarLiftIt) {
     game.frames(3);
     const std::optional<eng::Screenshot> shot = game.shot("balloons_car");
     ASSERT_TRUE(shot);
-    // The first balloon is yellow; it floats straight over the car's roof.
-    std::optional<glm::vec3> yellow_at;
-    for (auto [b, t] : w.query<const balloons::Balloon&, const eng::Transform&>())
-        if (b.offset.x == 0.0f && b.offset.z == 0.0f) yellow_at = t.translation;
-    ASSERT_TRUE(yellow_at);
-    const std::optional<glm::vec2> px = game.pixel_of(*yellow_at);
+    // The first balloon floats straight over the car's roof, in its own colour. Which of the
+    // palette's that is depends on how many balloons the shared game has tied before this test,
+    // so it is read from the balloon's mesh.
+    std::optional<glm::vec3> first_at;
+    std::optional<glm::vec3> own;
+    for (auto [b, t, mesh] : w.query<const balloons::Balloon&, const eng::Transform&, const eng::Mesh3d&>()) {
+        if (b.offset.x != 0.0f || b.offset.z != 0.0f || b.anchor != car) continue;
+        first_at = t.translation;
+        if (const eng::Mesh* m = w.resource<eng::Assets<eng::Mesh>>()->get(mesh.mesh); m && !m->colors.empty())
+            own = glm::vec3(eng::linear_to_srgb(m->colors[0].r), eng::linear_to_srgb(m->colors[0].g),
+                            eng::linear_to_srgb(m->colors[0].b));
+    }
+    ASSERT_TRUE(first_at);
+    ASSERT_TRUE(own);
+    const std::optional<glm::vec2> px = game.pixel_of(*first_at);
     ASSERT_TRUE(px);
     const glm::vec3 c = test::mean_colour(*shot, glm::ivec2(*px) - 2, glm::ivec2(*px) + 2);
-    EXPECT_GT(c.r, c.b + 0.25f) << "yellow at " << px->x << ", " << px->y;
-    EXPECT_GT(c.g, c.b + 0.15f);
+    // Lit at noon its colour pales but keeps its hue: the way it leans off grey is its colour's way.
+    const auto lean = [](glm::vec3 v) {
+        const glm::vec3 d = v - glm::vec3((v.r + v.g + v.b) / 3.0f);
+        const float len = glm::length(d);
+        return len > 1e-3f ? d / len : glm::vec3(0.0f);
+    };
+    EXPECT_GT(glm::dot(lean(c), lean(*own)), 0.8f)
+        << "the balloon at " << px->x << ", " << px->y << ": seen " << c.r << " " << c.g << " " << c.b
+        << ", its colour " << own->r << " " << own->g << " " << own->b;
+    // And it is not the sky behind it, which a blue balloon leans like.
+    const std::optional<glm::vec2> above = game.pixel_of(*first_at + glm::vec3(0.0f, 1.6f, 0.0f));
+    ASSERT_TRUE(above);
+    const glm::vec3 sky = test::mean_colour(*shot, glm::ivec2(*above) - 2, glm::ivec2(*above) + 2);
+    EXPECT_GT(glm::length(c - sky), 0.12f) << "the sky above it is " << sky.r << " " << sky.g << " " << sky.b;
     w.despawn(car);
     game.frames(2);
 }
