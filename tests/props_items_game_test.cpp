@@ -306,20 +306,26 @@ TEST_F(PropsItemsGameGl, ThreeBalloonsTiedToAParkedCarLiftIt) {
     game.frames(3);
     const std::optional<eng::Screenshot> shot = game.shot("balloons_car");
     ASSERT_TRUE(shot);
-    // The first balloon floats straight over the car's roof, in its own colour. Which of the
-    // palette's that is depends on how many balloons the shared game has tied before this test,
-    // so it is read from the balloon's mesh.
+    // The balloon nearest the camera shows in its own colour: nothing can stand in front of it,
+    // while the others wobble across each other. Which of the palette's colours it has depends on
+    // the balloons the shared game tied before this test, so it is read from its mesh.
+    const glm::vec3 eye = up + glm::vec3(9.0f, 2.0f, 9.0f);
     std::optional<glm::vec3> first_at;
-    std::optional<glm::vec3> own;
+    glm::vec3 own(0.0f);
+    bool coloured = false;
     for (auto [b, t, mesh] : w.query<const balloons::Balloon&, const eng::Transform&, const eng::Mesh3d&>()) {
-        if (b.offset.x != 0.0f || b.offset.z != 0.0f || b.anchor != car) continue;
+        if (b.anchor != car || (first_at && glm::distance(t.translation, eye) >= glm::distance(*first_at, eye)))
+            continue;
         first_at = t.translation;
-        if (const eng::Mesh* m = w.resource<eng::Assets<eng::Mesh>>()->get(mesh.mesh); m && !m->colors.empty())
+        coloured = false;
+        if (const eng::Mesh* m = w.resource<eng::Assets<eng::Mesh>>()->get(mesh.mesh); m && !m->colors.empty()) {
             own = glm::vec3(eng::linear_to_srgb(m->colors[0].r), eng::linear_to_srgb(m->colors[0].g),
                             eng::linear_to_srgb(m->colors[0].b));
+            coloured = true;
+        }
     }
     ASSERT_TRUE(first_at);
-    ASSERT_TRUE(own);
+    ASSERT_TRUE(coloured);
     const std::optional<glm::vec2> px = game.pixel_of(*first_at);
     ASSERT_TRUE(px);
     const glm::vec3 c = test::mean_colour(*shot, glm::ivec2(*px) - 2, glm::ivec2(*px) + 2);
@@ -329,9 +335,9 @@ TEST_F(PropsItemsGameGl, ThreeBalloonsTiedToAParkedCarLiftIt) {
         const float len = glm::length(d);
         return len > 1e-3f ? d / len : glm::vec3(0.0f);
     };
-    EXPECT_GT(glm::dot(lean(c), lean(*own)), 0.8f)
+    EXPECT_GT(glm::dot(lean(c), lean(own)), 0.8f)
         << "the balloon at " << px->x << ", " << px->y << ": seen " << c.r << " " << c.g << " " << c.b
-        << ", its colour " << own->r << " " << own->g << " " << own->b;
+        << ", its colour " << own.r << " " << own.g << " " << own.b;
     // And it is not the sky behind it, which a blue balloon leans like.
     const std::optional<glm::vec2> above = game.pixel_of(*first_at + glm::vec3(0.0f, 1.6f, 0.0f));
     ASSERT_TRUE(above);
