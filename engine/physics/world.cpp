@@ -210,9 +210,17 @@ protected:
             if (b->isActive()) updateSingleAabb(b);
     }
 
+    // A kinematic body keeps the velocity it was given. Bullet would work it out again from the
+    // substep's move, and in floats that loses a little each time: a steady spin ran down to rest
+    // within a minute.
     void saveKinematicState(btScalar h) override {
-        for (btRigidBody* b : moving)
-            if (b->getActivationState() != ISLAND_SLEEPING && b->isKinematicObject()) b->saveKinematicState(h);
+        for (btRigidBody* b : moving) {
+            if (b->getActivationState() == ISLAND_SLEEPING || !b->isKinematicObject()) continue;
+            const btVector3 linear = b->getLinearVelocity(), angular = b->getAngularVelocity();
+            b->saveKinematicState(h);
+            b->setLinearVelocity(linear);
+            b->setAngularVelocity(angular);
+        }
     }
 
     // Sleeping bodies are not moved, and Bullet's damping is left at zero: their prediction
