@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -124,6 +125,9 @@ void BM_HudFrame(benchmark::State& state) {
     ui::GlyphAtlas atlas;
     std::size_t shapes = 0;
     long frame = 0;
+    // Apart from the whole frame: the HUD's own work (systems, layout, shapes) and the painter's
+    // calls; the rest is the driver drawing, which on a software GL is most of it.
+    double layout_us = 0.0, submit_us = 0.0;
     const auto frame_once = [&] {
         if (changing) {
             ++frame;
@@ -135,17 +139,26 @@ void BM_HudFrame(benchmark::State& state) {
         }
         if (route) move_route(w, frame);
         if (moving) keep_moving(w, frame++);
+        const auto t0 = std::chrono::steady_clock::now();
         app.update();
         const std::vector<ui::UiShape> list = ui::collect_shapes(w);
+        const auto t1 = std::chrono::steady_clock::now();
         glClear(GL_COLOR_BUFFER_BIT);
         painter->draw(list, atlas, {1600, 900}, true);
+        const auto t2 = std::chrono::steady_clock::now();
         glFinish();
         shapes = list.size();
+        layout_us += std::chrono::duration<double, std::micro>(t1 - t0).count();
+        submit_us += std::chrono::duration<double, std::micro>(t2 - t1).count();
     };
     // Past the first frames, which fill the glyph atlas and lay every text out: the figure is a
     // frame in play.
     for (int i = 0; i < 30; ++i) frame_once();
+    layout_us = submit_us = 0.0;
     for (auto _ : state) frame_once();
+    const double frames = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["hud_us"] = layout_us / frames;
+    state.counters["paint_us"] = submit_us / frames;
     state.counters["shapes"] = double(shapes);
     state.counters["draw_calls"] = double(painter->draw_calls());
 }
