@@ -15,7 +15,7 @@ namespace {
 
 namespace ui = eng::ui;
 
-worldgen::Town town(std::string name, float x, float z) {
+worldgen::Town named_town(std::string name, float x, float z) {
     worldgen::Town t;
     t.name = std::move(name);
     t.centre = {x, z};
@@ -31,7 +31,7 @@ struct Tree {
 
     Tree() {
         worldgen::IslandLayout layout;
-        layout.towns = {town("Dorvelton", 0.0f, 0.0f), town("Port Fizz", 300.0f, -600.0f)};
+        layout.towns = {named_town("Dorvelton", 0.0f, 0.0f), named_town("Port Fizz", 300.0f, -600.0f)};
         worldgen::Islet islet;
         islet.centre = {800.0f, 700.0f};
         islet.kind = worldgen::IsletKind::Dunes;
@@ -323,24 +323,24 @@ TEST(HudMap, TownLabelsStayInsideTheDiscAndOutOfEachOthersWay) {
     auto x_at = [&](float u) { return u * s - 1024.0f; };
     auto z_at = [&](float v) { return v * s - 1024.0f; };
     const std::vector<Case> cases{
-        {"clamped near the top", {town("Ab", 0.0f, z_at(0.05f))}, {glm::vec2(0.5f, 0.12f)}},
-        {"clamped near the bottom", {town("Ab", 0.0f, z_at(0.95f))}, {glm::vec2(0.5f, 0.88f)}},
+        {"clamped near the top", {named_town("Ab", 0.0f, z_at(0.05f))}, {glm::vec2(0.5f, 0.12f)}},
+        {"clamped near the bottom", {named_town("Ab", 0.0f, z_at(0.95f))}, {glm::vec2(0.5f, 0.88f)}},
         {"pulled in from the right edge",
-         {town(long_name, x_at(0.99f), 0.0f)},
+         {named_town(long_name, x_at(0.99f), 0.0f)},
          {glm::vec2(0.5f + (0.5f - 0.03f - 0.2f), 0.5f)}},
         {"the same point twice: the second goes below",
-         {town("Ab", 0.0f, 0.0f), town("Cd", 0.0f, 0.0f)},
+         {named_town("Ab", 0.0f, 0.0f), named_town("Cd", 0.0f, 0.0f)},
          {glm::vec2(0.5f), glm::vec2(0.5f, 0.56f)}},
         {"five at one point: the fifth goes furthest up, a sixth gets nothing",
-         std::vector<worldgen::Town>(6, town("Ab", 0.0f, 0.0f)),
+         std::vector<worldgen::Town>(6, named_town("Ab", 0.0f, 0.0f)),
          {glm::vec2(0.5f), glm::vec2(0.5f, 0.56f), glm::vec2(0.5f, 0.44f), glm::vec2(0.5f, 0.62f),
           glm::vec2(0.5f, 0.38f), std::nullopt}},
         {"a town elsewhere after one that found no room",
-         {town("Ab", 0.0f, 0.0f), town("Ab", 0.0f, 0.0f), town("Ab", 0.0f, 0.0f), town("Ab", 0.0f, 0.0f),
-          town("Ab", 0.0f, 0.0f), town("Ab", 0.0f, 0.0f), town("Cd", 600.0f, 0.0f)},
+         {named_town("Ab", 0.0f, 0.0f), named_town("Ab", 0.0f, 0.0f), named_town("Ab", 0.0f, 0.0f), named_town("Ab", 0.0f, 0.0f),
+          named_town("Ab", 0.0f, 0.0f), named_town("Ab", 0.0f, 0.0f), named_town("Cd", 600.0f, 0.0f)},
          {glm::vec2(0.5f), glm::vec2(0.5f, 0.56f), glm::vec2(0.5f, 0.44f), glm::vec2(0.5f, 0.62f),
           glm::vec2(0.5f, 0.38f), std::nullopt, glm::vec2(0.5f + 600.0f / s, 0.5f)}},
-        {"other regions never push", {town("Ab", 0.0f, 0.0f), town("Ab", 2048.0f, 0.0f)},
+        {"other regions never push", {named_town("Ab", 0.0f, 0.0f), named_town("Ab", 2048.0f, 0.0f)},
          {glm::vec2(0.5f), glm::vec2(0.5f)}},
     };
     for (const Case& c : cases) {
@@ -355,7 +355,7 @@ TEST(HudMap, TownLabelsStayInsideTheDiscAndOutOfEachOthersWay) {
         }
     }
     // At mid height a label reaches at most 0.03 short of the disc's rim.
-    const std::vector<std::optional<glm::vec2>> far = hud::place_town_labels(std::vector{town("Seven b", 1000.0f, 0.0f)});
+    const std::vector<std::optional<glm::vec2>> far = hud::place_town_labels(std::vector{named_town("Seven b", 1000.0f, 0.0f)});
     ASSERT_TRUE(far[0]);
     EXPECT_NEAR(far[0]->x, 0.5f + (0.5f - 0.03f - 7.0f * 2.8f / 210.0f), 1e-4f);
 }

@@ -2,6 +2,7 @@
 // turns, glows and shines; and the plugin entering play.
 #include <gtest/gtest.h>
 
+#include <glm/gtc/constants.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 #include <cmath>
@@ -30,7 +31,6 @@ namespace {
 using landmarks::LandmarkKind;
 using landmarks::LandmarkSite;
 
-constexpr float kPi = 3.14159265f;
 
 LandmarkSite site(LandmarkKind kind, glm::vec3 at = glm::vec3(0.0f), float yaw = 0.0f) {
     LandmarkSite s;
@@ -198,7 +198,7 @@ TEST(LandmarksSpawn, GondolasHangOnTheCircleInSixColours) {
     std::vector<eng::Entity> by_place(12);
     for (const eng::Entity g : gondolas) {
         const float a = s.world.get<landmarks::Gondola>(g)->angle;
-        by_place[std::size_t(std::lround(a / (2.0f * kPi) * 12.0f)) % 12] = g;
+        by_place[std::size_t(std::lround(a / (2.0f * glm::pi<float>()) * 12.0f)) % 12] = g;
     }
     struct Case { int k; float x, y; };
     for (const Case c : {Case{0, 11.0f, 14.5f}, Case{3, 0.0f, 25.5f}, Case{6, -11.0f, 14.5f}, Case{9, 0.0f, 3.5f},
@@ -221,7 +221,7 @@ TEST(LandmarksSpawn, RidersBoardInFrontOfTheWheel) {
     struct Case { float yaw; glm::vec3 at, approach, facing; };
     const glm::vec3 p{20.0f, 2.0f, -5.0f};
     for (const Case& c : {Case{0.0f, {0, 1, 2.6f}, {0, 1, 4.2f}, {0, 0, -1}},
-                          Case{kPi / 2.0f, {2.6f, 1, 0}, {4.2f, 1, 0}, {-1, 0, 0}}}) {
+                          Case{glm::pi<float>() / 2.0f, {2.6f, 1, 0}, {4.2f, 1, 0}, {-1, 0, 0}}}) {
         Spawned s({site(LandmarkKind::FerrisWheel, p, c.yaw)});
         const auto bases = s.named("The Wheel of Mild Fun");
         ASSERT_EQ(bases.size(), 1u);

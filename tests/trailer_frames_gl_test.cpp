@@ -18,7 +18,7 @@
 namespace {
 
 constexpr std::uint32_t kWidth = 256, kHeight = 144;
-constexpr int kFrames = 500;
+constexpr int kMovingFrames = 500;
 
 struct Spinning {
     float speed = 1.0f;
@@ -104,7 +104,7 @@ TEST(TrailerFramesGl, FiveHundredFramesOfAMovingSceneComeBackWhole) {
         if (other_sky_pixels(rgba, n) > 0) ADD_FAILURE() << "frame " << n << " holds the frame before: " << ++torn;
         before = rgba;
     };
-    for (int n = 0; n < kFrames && refused + torn < 5; ++n) {
+    for (int n = 0; n < kMovingFrames && refused + torn < 5; ++n) {
         const float a = 0.02f * static_cast<float>(n);
         *w.get_mut<eng::Transform>(eye) =
             eng::Transform::from_xyz(8.0f * std::sin(a), 3.0f, 8.0f * std::cos(a)).looking_at(glm::vec3(0.0f));
@@ -115,7 +115,7 @@ TEST(TrailerFramesGl, FiveHundredFramesOfAMovingSceneComeBackWhole) {
         app.update();
     }
     for (int i = 0; i < 6 && !asked.empty(); ++i) app.update();
-    EXPECT_EQ(back, kFrames);
+    EXPECT_EQ(back, kMovingFrames);
     EXPECT_EQ(refused, 0);
     EXPECT_EQ(torn, 0);
 }
