@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -17,7 +18,9 @@
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/transform.h"
+#include "engine/ui.h"
 #include "entry/entry.h"
+#include "glass/glass.h"
 #include "hud/hud.h"
 #include "npc/traffic.h"
 #include "props/props.h"
@@ -77,10 +80,24 @@ protected:
         app.world().query<eng::Camera&, eng::With<common::MainCamera>>().each([&](eng::Camera& c) { c.is_active = on; });
     }
 
+    // Only the streets: pop-up cards, trophies and the chatter feed come and go on clocks of their
+    // own, past F2, and one up in a single picture outweighs the traffic.
     std::optional<eng::Screenshot> shot(const char* name) {
+        eng::World& w = app.world();
+        std::vector<std::pair<eng::Entity, eng::ui::Display>> shown;
+        w.query<eng::Entity, const eng::ui::Node&, eng::Without<eng::ChildOf>>().each(
+            [&](eng::Entity e, const eng::ui::Node& n) { shown.emplace_back(e, n.display); });
+        // The world itself is a root too: the picture the scene is drawn into.
+        std::erase_if(shown, [&](const auto& root) {
+            const eng::ui::ImageNode* image = w.get<eng::ui::ImageNode>(root.first);
+            return image && image->image == glass::kSceneImage;
+        });
+        for (const auto& [e, display] : shown) w.get_mut<eng::ui::Node>(e)->display = eng::ui::Display::None;
         draw_world(true);
         const std::optional<eng::ScreenshotCaptured> got = test::capture_window(app, 2, 40);
         draw_world(false);
+        for (const auto& [e, display] : shown)
+            if (eng::ui::Node* n = w.alive(e) ? w.get_mut<eng::ui::Node>(e) : nullptr) n->display = display;
         if (!got) return std::nullopt;
         if (const char* dir = std::getenv("QUILL_SHOT_DIR"))
             (void)eng::save_screenshot(got->shot, fmt::format("{}/town_{}.png", dir, name));
@@ -118,8 +135,7 @@ protected:
         return app.world().query<const Marker&>().count();
     }
 
-    // Everything the NPC module drives, everything that still rolls and everything that turns,
-    // gone, and nothing new allowed.
+    // Everything the NPC module drives and everything that still rolls gone, and nothing new allowed.
     void clear_movers() {
         test::empty_streets(app.world());
         // Cars without a driver still roll, the one thrown at the walker among them.
@@ -129,6 +145,11 @@ protected:
                 if (glm::length(v.value) > 0.5f) rolling.push_back(e);
             });
         for (const eng::Entity e : rolling) app.world().despawn(e);
+    }
+
+    // What moves on its own beside the traffic, gone before either pair of pictures, so the
+    // busy pair differs from the quiet one by the cars and the people alone.
+    void clear_scenery() {
         // The trees' crowns sway in the wind.
         std::vector<eng::Entity> trees;
         app.world().query<eng::Entity, const props::Tree&>().each(
@@ -158,6 +179,7 @@ TEST_F(NpcTownGl, TheTownMovesWithTrafficAndPeopleAtTheEveningRush) {
     const glm::vec3 centre(town.centre.x, worldgen::height_at(layout, town.centre.x, town.centre.y), town.centre.y);
     app.world().resource_mut<camera::CamRig>()->override_pose =
         std::pair{centre + glm::vec3(0.0f, 1.1f * town.radius + 60.0f, 0.9f * town.radius + 50.0f), centre};
+    clear_scenery();
     const std::optional<eng::Screenshot> busy_a = shot("busy_a");
     play(3.0f);
     const std::optional<eng::Screenshot> busy_b = shot("busy_b");
