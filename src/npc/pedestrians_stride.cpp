@@ -18,7 +18,7 @@ constexpr float kSkin = 0.01f;       // kept off walls, so the next cast starts 
 constexpr float kMaxClimb = 4.0f;    // m/s up a kerb, about a hop's
 constexpr float kMaxDrop = 8.0f;     // m/s down one
 constexpr float kWalkable = 0.6f;    // a ground this upright is stood on to start striding
-constexpr float kSteepGround = 0.3f;  // striding on, a kerb's edge still holds it; a cliff does not
+constexpr float kSteepGround = 0.3f;  // ground steeper than this holds nobody: they slide off
 constexpr float kSettled = 0.3f;     // m/s up or down, at most, to start striding
 constexpr float kNearGround = 0.08f;  // m under the feet that still counts as standing
 constexpr float kNudged = 0.1f;      // m/s off the step's own climb: something else moved it
@@ -48,24 +48,33 @@ std::optional<eng::ShapeHit> cast(const eng::PhysicsWorld& physics, eng::QueryFi
     return hit;
 }
 
+// A dynamic body: what the striding keeps, and what cars and the rest push.
+bool loose(const eng::PhysicsWorld& physics, eng::Entity e) {
+    const eng::BodyId body = physics.find(e);
+    return body.valid() && physics.mass_properties(body).inverse_mass > 0.0f;
+}
+
 // Where one step of `velocity` takes the capsule centred at `at`, raised by `lift`: along
 // the ground sliding round what it meets, then down onto the ground. None when no ground
-// lies within a step down; the ground's contact point too, to tell a kerb from a step.
+// lies within a step down; the ground's height too, to tell a kerb from a step.
 struct Landing {
     glm::vec3 centre{0.0f};
     float contact_y = 0.0f;
+    bool blocked = false;  // the sweep met something on the way
 };
 
 std::optional<Landing> stride_at(const eng::PhysicsWorld& physics, eng::QueryFilter& filter, glm::vec3 at,
                                  glm::vec3 velocity, float dt, float lift) {
     glm::vec3 rest(velocity.x * dt, 0.0f, velocity.z * dt);
     glm::vec3 p = at + glm::vec3(0.0f, lift, 0.0f);
+    bool blocked = false;
     for (int slide = 0; slide < 2 && glm::dot(rest, rest) > 0.0f; ++slide) {
         const std::optional<eng::ShapeHit> hit = cast(physics, filter, p, rest);
         if (!hit) {
             p += rest;
             break;
         }
+        blocked = true;
         const float length = glm::length(rest);
         const float go = std::max(hit->distance - kSkin, 0.0f);
         p += rest * (go / length);
@@ -77,42 +86,43 @@ std::optional<Landing> stride_at(const eng::PhysicsWorld& physics, eng::QueryFil
         n /= across;
         rest -= n * std::min(glm::dot(rest, n), 0.0f);
     }
-    const std::optional<eng::ShapeHit> ground = cast(physics, filter, p, glm::vec3(0.0f, -(lift + kStepDown), 0.0f));
+    // The ground under its middle: a ray costs a fraction of a capsule's sweep over the ground's
+    // triangles, and a person steps down a kerb once past its edge anyway.
+    const std::optional<eng::RayHit> ground =
+        physics.raycast(p, glm::vec3(0.0f, -1.0f, 0.0f), kCentre + lift + kStepDown, filter, true,
+                        [&](eng::Entity, eng::Entity body) { return !loose(physics, body); });
     if (!ground || !(ground->normal.y >= kSteepGround)) return std::nullopt;
-    p.y -= ground->distance;
-    return Landing{p, ground->point.y};
+    p.y += kCentre - ground->distance;
+    return Landing{p, ground->point.y, blocked};
 }
 
-float progress(const std::optional<Landing>& landed, glm::vec3 at) {
-    if (!landed) return -1.0f;
-    const glm::vec3 d = landed->centre - at;
-    return d.x * d.x + d.z * d.z;
+// Something as high as a kerb's top right ahead: a wall or a step, not a kerb.
+bool wall_ahead(const eng::PhysicsWorld& physics, eng::QueryFilter& filter, glm::vec3 at, glm::vec3 velocity,
+                float dt) {
+    const glm::vec3 flat(velocity.x, 0.0f, velocity.z);
+    const float speed = glm::length(flat);
+    if (!(speed > 0.0f)) return true;
+    const glm::vec3 from(at.x, at.y - kCentre + kStepUp + kSkin, at.z);
+    return physics
+        .raycast(from, flat / speed, kRadius + speed * dt + kSkin, filter, true,
+                 [&](eng::Entity, eng::Entity body) { return !loose(physics, body); })
+        .has_value();
 }
 
-// Up by a kerb's height first, so kerbs are stepped over. What it lands on higher than a kerb
-// is a step or a wall's top, and under a low roof the raised capsule sticks: then it walks at
-// its own height, into the step's face or under the roof.
+// At its own height first; only what that meets (a kerb, a slope, a wall) is tried again
+// from a kerb's height up, and that way is taken only when nothing as high as a kerb's top
+// stands right ahead, nothing stops it up there either and it lands no higher than a kerb:
+// a wall or a step stops it at its face.
 std::optional<glm::vec3> stride(const eng::PhysicsWorld& physics, eng::QueryFilter& filter, glm::vec3 at,
                                 glm::vec3 velocity, float dt) {
-    const float wanted = (velocity.x * velocity.x + velocity.z * velocity.z) * dt * dt;
-    const bool moving = wanted > 0.0f;
-    std::optional<Landing> landed = stride_at(physics, filter, at, velocity, dt, moving ? kStepUp : 0.0f);
-    if (moving) {
-        const bool too_high = landed && landed->contact_y > at.y - kCentre + kStepUp;
-        if (too_high || progress(landed, at) < 0.25f * wanted) {
-            std::optional<Landing> level = stride_at(physics, filter, at, velocity, dt, 0.0f);
-            if (too_high || progress(level, at) > progress(landed, at)) landed = level;
-        }
+    std::optional<Landing> landed = stride_at(physics, filter, at, velocity, dt, 0.0f);
+    if (landed && landed->blocked && !wall_ahead(physics, filter, at, velocity, dt)) {
+        const std::optional<Landing> raised = stride_at(physics, filter, at, velocity, dt, kStepUp);
+        if (raised && !raised->blocked && raised->contact_y <= at.y - kCentre + kStepUp) landed = raised;
     }
     if (!landed) return std::nullopt;
     const float dy = std::clamp(landed->centre.y - at.y, -kMaxDrop * dt, kMaxClimb * dt);
     return glm::vec3(landed->centre.x, at.y + dy, landed->centre.z);
-}
-
-// A dynamic body: what the striding keeps, and what cars and the rest push.
-bool loose(const eng::PhysicsWorld& physics, eng::Entity e) {
-    const eng::BodyId body = physics.find(e);
-    return body.valid() && physics.mass_properties(body).inverse_mass > 0.0f;
 }
 
 bool pushed(const eng::ExternalForces* forces) { return forces && !forces->empty(); }
