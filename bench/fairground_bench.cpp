@@ -145,7 +145,8 @@ BENCHMARK(BM_FairLightsSpawn)->Unit(benchmark::kMillisecond);
 
 // The fairground's plugins in a bare app: with arg 1 the coaster and the carousel ride, the wheel
 // spins and a gallery game runs (each started again as it ends) while the lights check the dark;
-// with arg 0 all stand idle but the turning carousel.
+// with arg 0 the coaster, the games, the wheel and the lights stand idle with no carousel built;
+// with arg 2 they stand idle beside the carousel, which turns all the while.
 void BM_FairgroundFrame(benchmark::State& state) {
     eng::App app;
     app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(std::chrono::microseconds(15'625)));
@@ -181,8 +182,9 @@ void BM_FairgroundFrame(benchmark::State& state) {
     const std::vector<fair::TinDuck> ducks = f.ducks;
     // The carousel turning its cows and ring, the wheel standing, the lights strung.
     cowrousel::Cowrousel& cr = *w.resource_mut<cowrousel::Cowrousel>();
+    const int mode = int(state.range(0));
     cr.spawned = true;
-    cr.position = glm::vec3(-30.0f, 5.0f, 0.0f);
+    if (mode != 0) cr.position = glm::vec3(-30.0f, 5.0f, 0.0f);
     cr.top = w.spawn(eng::Transform{});
     cr.ring = w.spawn(eng::Transform{}, eng::Mesh3d{}, eng::Visibility{});
     for (int k = 0; k < 8; ++k) cr.cows.push_back(w.spawn(eng::Transform{}));
@@ -197,7 +199,7 @@ void BM_FairgroundFrame(benchmark::State& state) {
     for (int k = 0; k < 10; ++k) lights.entities.push_back(w.spawn(eng::Visibility{}));
     for (int k = 0; k < 5; ++k)
         lights.glow_materials.push_back(w.resource_mut<eng::Assets<eng::StandardMaterial>>()->add(eng::StandardMaterial{}));
-    const bool busy = state.range(0) == 1;
+    const bool busy = mode == 1;
     if (!busy) f.ducks.clear();
     const auto keep_going = [&] {
         if (!busy) return;
@@ -237,8 +239,10 @@ void BM_FairgroundFrame(benchmark::State& state) {
         allocations += heap_allocations() - before;
     }
     state.counters["allocs_per_frame"] = double(allocations) / double(std::max<std::int64_t>(1, state.iterations()));
-    state.SetLabel(busy ? "two rides, a spin, a gallery game and the lights" : "idle, the carousel turning");
+    state.SetLabel(busy        ? "two rides, a spin, a gallery game and the lights"
+                   : mode == 0 ? "idle, no carousel"
+                               : "idle, the carousel turning");
 }
-BENCHMARK(BM_FairgroundFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FairgroundFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

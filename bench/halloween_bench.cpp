@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <vector>
 
 #include "app_frames.h"
 #include "common/common.h"
@@ -133,7 +134,8 @@ void show_app(eng::App& app) {
 std::size_t sparks_in(eng::World& w) { return w.query<eng::Entity, eng::With<fireworks::Spark>>().count(); }
 
 // 0: a show's peak, held still: 400 sparks, three rockets trailing, a flash; 1: a burst frame
-// (a rocket bursting into 70 sparks); 2: the trailer's thirty-rocket show from its busiest frame on.
+// (a rocket bursting into 70 sparks), the last burst cleared away first so that every frame is
+// the same burst; 2: the trailer's thirty-rocket show held still at its busiest frame.
 void BM_FireworksFrame(benchmark::State& state) {
     const int mode = int(state.range(0));
     eng::App app;
@@ -161,12 +163,17 @@ void BM_FireworksFrame(benchmark::State& state) {
         w.spawn(eng::PointLight{}, eng::Transform::from_xyz(0.0f, 70.0f, 0.0f),
                 fireworks::Spark{glm::vec3(0.0f), kForever, 0.35f, 0.0f});
     } else if (mode == 2) {
-        // Find the busiest frame of the trailer's show in a first run, then play up to it.
+        // Find the busiest frame of the trailer's show in a first run started just as this one,
+        // then play up to it.
         std::size_t busiest = 0;
         {
             eng::App probe;
             show_app(probe);
-            fireworks::Show& show = *probe.world().resource_mut<fireworks::Show>();
+            probe.update();
+            eng::World& pw = probe.world();
+            fireworks::Show& show = *pw.resource_mut<fireworks::Show>();
+            (void)fireworks::show_assets(show, *pw.resource_mut<eng::Assets<eng::Mesh>>(),
+                                         *pw.resource_mut<eng::Assets<eng::StandardMaterial>>());
             show.cooldown = kForever;
             show.rockets_left = 30;
             show.next_rocket = 0.32f;
@@ -179,12 +186,23 @@ void BM_FireworksFrame(benchmark::State& state) {
         show.cooldown = kForever;
         show.rockets_left = 30;
         show.next_rocket = 0.32f;
-        for (std::size_t f = 0; f < busiest; ++f) app.update();
+        for (std::size_t f = 0; f <= busiest; ++f) app.update();
+        // Held there: nothing more launched, bursts or fades away, and no new trails.
+        show.next_rocket = kForever;
+        w.query<fireworks::Rocket&>().each([&](fireworks::Rocket& r) { r.fuse = r.trail_timer = kForever; });
+        w.query<fireworks::Spark&>().each([&](fireworks::Spark& s) {
+            s.life *= kForever;
+            s.max_life *= kForever;
+        });
     }
+    std::vector<eng::Entity> spent;
     std::uint64_t allocations = 0;
     for (auto _ : state) {
         if (mode == 1) {
             state.PauseTiming();
+            spent.clear();
+            w.query<eng::Entity, eng::With<fireworks::Spark>>().each([&](eng::Entity e) { spent.push_back(e); });
+            for (const eng::Entity e : spent) w.despawn(e);
             w.spawn(fireworks::Rocket{1, glm::vec3(0.0f), 0.001f, 1.0f}, eng::Transform::from_xyz(0.0f, 80.0f, 0.0f));
             state.ResumeTiming();
         }

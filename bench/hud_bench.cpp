@@ -3,8 +3,8 @@
 // changing each frame, or with the live panels running while coins fly and popups rise,
 // and with the full-screen map open over a 3,000 m route whose 150 dots move every frame.
 // The frame clears its target first, as a game frame draws the world,
-// and waits for the driver at its end; the target is the tiny benchmark window, so the
-// figure is the CPU's and the driver's, not the pixels'.
+// and waits for the driver at its end; thirty frames go by untimed first. The target is
+// the tiny benchmark window, so the figure is the CPU's and the driver's, not the pixels'.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -124,7 +124,7 @@ void BM_HudFrame(benchmark::State& state) {
     ui::GlyphAtlas atlas;
     std::size_t shapes = 0;
     long frame = 0;
-    for (auto _ : state) {
+    const auto frame_once = [&] {
         if (changing) {
             ++frame;
             set_text<hud::TopLeftMoney>(w, std::to_string(1000 + frame));
@@ -141,7 +141,11 @@ void BM_HudFrame(benchmark::State& state) {
         painter->draw(list, atlas, {1600, 900}, true);
         glFinish();
         shapes = list.size();
-    }
+    };
+    // Past the first frames, which fill the glyph atlas and lay every text out: the figure is a
+    // frame in play.
+    for (int i = 0; i < 30; ++i) frame_once();
+    for (auto _ : state) frame_once();
     state.counters["shapes"] = double(shapes);
     state.counters["draw_calls"] = double(painter->draw_calls());
 }

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "activities/journal.h"
@@ -13,7 +14,10 @@
 #include "engine/app.h"
 #include "engine/physics.h"
 #include "hud/hud.h"
+#include "engine/transform.h"
 #include "meshgen/meshgen.h"
+#include "park/park.h"
+#include "prop_assets.h"
 #include "records/records.h"
 #include "seed_world.h"
 #include "steps.h"
@@ -43,18 +47,56 @@ void BM_DailyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_DailyFrame)->Unit(benchmark::kMicrosecond);
 
-// 0: finding the board's place by the City's park (an empty physics world, so every try that
-// passes the grid is one overlap test); 1: building its mesh.
+// The physics world the board is placed in: the City's park as the park lays it out (its
+// fountain, trees, benches, bins, lamps and plaque) and a building on every lot, as bodies.
+struct ParkWorld {
+    eng::App app;
+    ParkWorld() {
+        const worldgen::IslandLayout& layout = bench::world_1337().first;
+        app.add_plugins(eng::TransformPlugin{}, eng::PhysicsPlugin{});
+        // Whole frames of 1/64 s, so a physics step takes the bodies in.
+        app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(bench::kPhysicsStep));
+        eng::World& w = app.world();
+        eng::CommandQueue queue;
+        eng::Commands commands(w, queue);
+        eng::Assets<eng::Mesh> meshes;
+        eng::Assets<eng::StandardMaterial> materials;
+        park::lay_out(commands, layout, bench::prop_assets(), meshes, materials);
+        for (const worldgen::Lot& lot : layout.lots) {
+            const float ground = worldgen::height_at(layout, lot.centre.x, lot.centre.y);
+            commands.spawn(eng::Transform{{lot.centre.x, ground + 4.5f, lot.centre.y},
+                                          glm::angleAxis(lot.angle, glm::vec3(0.0f, 1.0f, 0.0f)), glm::vec3(1.0f)},
+                           eng::RigidBody::Static, eng::Collider::cuboid(lot.size.x, 9.0f, lot.size.y));
+        }
+        queue.apply(w);
+        app.update();
+        app.update();
+    }
+    const eng::PhysicsWorld& physics() { return *app.world().resource<eng::PhysicsWorld>(); }
+};
+
+// 0: finding the board's place by the City's park among the park's furniture and the town's
+// buildings, every try that passes the grid one overlap test; 1: building its mesh.
 void BM_RecordsBoard(benchmark::State& state) {
     const worldgen::IslandLayout& layout = bench::world_1337().first;
-    const eng::PhysicsWorld physics;
+    std::optional<ParkWorld> park;
+    const eng::PhysicsWorld empty;
+    if (state.range(0) == 0) park.emplace();
+    const eng::PhysicsWorld& physics = park ? park->physics() : empty;
+    std::optional<records::BoardPlace> place;
     for (auto _ : state) {
         if (state.range(0) == 0) {
-            benchmark::DoNotOptimize(records::find_board_place(layout, physics, {}));
+            place = records::find_board_place(layout, physics, {});
+            benchmark::DoNotOptimize(place);
         } else {
             meshgen::MeshBuilder m = records::build_board_mesh();
             benchmark::DoNotOptimize(m.positions.data());
         }
+    }
+    if (state.range(0) == 0) {
+        // The bodies the tries met: a figure over none would measure an empty world.
+        state.counters["bodies"] = double(physics.body_count());
+        state.counters["placed"] = place ? 1.0 : 0.0;
     }
     state.SetItemsProcessed(state.iterations());
 }

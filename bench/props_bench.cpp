@@ -354,7 +354,8 @@ struct Pasture {
             body(e, at, eng::RigidBody::Dynamic);
         }
         if (fixed) {
-            // Four pads with a body on each, and ten hits a step on what a hit changes no more.
+            // Four pads with a body on each, and ten hits a step on props that each hit changes
+            // (see `restock`).
             for (int i = 0; i < 4; ++i) {
                 const glm::vec3 at{40.0f + 6.0f * float(i), 0.0f, 0.0f};
                 w.spawn(props::Pad{{}, {0.0f, 0.0f, -1.0f}, static_cast<std::uint8_t>(2 + i % 2)},
@@ -362,9 +363,6 @@ struct Pasture {
                 const eng::Entity rider = w.spawn(eng::LinearVelocity{}, eng::RigidBody::Dynamic);
                 body(rider, at + glm::vec3(0.0f, 0.5f, 0.0f), eng::RigidBody::Dynamic);
             }
-            for (int i = 0; i < 10; ++i)
-                targets.push_back(w.spawn(props::StreetProp{static_cast<std::uint8_t>(i % 2 ? 2 : 4)}, props::Spilled{},
-                                          eng::GlobalTransform{}));
             app.add_systems(eng::Update, eng::systems<props::smash_props, props::bounce_pads>());
         } else {
             app.add_systems(eng::Update, eng::systems<props::settle_props, props::declutter_props, props::apply_tree_removals>());
@@ -375,6 +373,39 @@ struct Pasture {
         w.insert_resource(std::move(physics));
     }
     std::vector<eng::Entity> targets;
+    // Ten props as a punch meets them in play, standing: two trees to fell, lamps and cones to
+    // knock over, bins and a mailbox to spill and knock over. A hit leaves each changed, so they
+    // are put back before every hit.
+    void restock() {
+        eng::World& w = app.world();
+        for (const eng::Entity e : targets)
+            if (w.alive(e)) w.despawn(e);
+        targets.clear();
+        using K = props::StreetKind;
+        static constexpr K kKinds[8] = {K::Lamp, K::Lamp, K::Lamp, K::Cone, K::Cone, K::Bin, K::Bin, K::Mailbox};
+        for (int i = 0; i < 10; ++i) {
+            const eng::Transform at = eng::Transform::from_xyz(-40.0f + 3.0f * float(i), 0.0f, -20.0f);
+            const eng::GlobalTransform g{at.matrix()};
+            if (i < 2) {
+                const eng::Collider trunk = eng::Collider::compound(
+                    {eng::ColliderPart{{0.0f, 1.5f, 0.0f}, glm::quat(1.0f, 0.0f, 0.0f, 0.0f), eng::Collider::cylinder(0.3f, 3.0f)}});
+                targets.push_back(w.spawn(props::Tree{std::uint32_t(100 + i), 30.0f, 1.0f, 4, 1, false}, at, g,
+                                          props::TrunkBody{trunk}, common::Breakable{4.5f, 0.8f}));
+                continue;
+            }
+            targets.push_back(w.spawn(props::StreetProp{static_cast<std::uint8_t>(kKinds[i - 2])}, at, g,
+                                      props::StreetBody{eng::Collider::cuboid(0.4f, 1.0f, 0.4f)},
+                                      common::Breakable{3.5f, 0.9f}));
+        }
+    }
+    // Of the last ten, those the hits changed: a figure over none would measure nothing.
+    std::size_t changed() {
+        eng::World& w = app.world();
+        std::size_t n = 0;
+        for (const eng::Entity e : targets)
+            if (w.alive(e) && !w.get<common::Breakable>(e)) ++n;
+        return n;
+    }
     void hit() {
         auto* hits = app.world().resource_mut<eng::Messages<common::Hit>>();
         for (const eng::Entity e : targets) hits->write(common::Hit{e, std::nullopt, {}, {1.0f, 0.0f, 0.0f}, 9.0f});
@@ -398,13 +429,19 @@ BENCHMARK(BM_PropsFrame)->Unit(benchmark::kMicrosecond);
 void BM_PropsFixedStep(benchmark::State& state) {
     Pasture pasture(true);
     for (int i = 0; i < 30; ++i) {
+        pasture.restock();
         pasture.hit();
         pasture.app.update();
     }
     for (auto _ : state) {
+        state.PauseTiming();
+        pasture.restock();
         pasture.hit();
+        state.ResumeTiming();
         pasture.app.update();
     }
+    state.counters["props_changed"] = double(pasture.changed());
+    state.SetLabel("ten hits that fell, knock over and spill, four pads");
 }
 BENCHMARK(BM_PropsFixedStep)->Unit(benchmark::kMicrosecond);
 

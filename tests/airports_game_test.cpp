@@ -412,7 +412,7 @@ TEST(AirportsGameGl, TheStraitAirportAndTheHelicoptersPadTourPlay) {
         ASSERT_TRUE(p);
         const glm::vec3 c = test::mean_colour(*papi, glm::ivec2(*p) - 1, glm::ivec2(*p) + 2);
         std::printf("PAPI lamp %u: (%.2f, %.2f, %.2f)\n", l.index, c.r, c.g, c.b);
-        // So bright a red glows orange at its heart; a white lamp is white through.
+        // A red lamp is red through (it once glowed pale orange); a white lamp is white through.
         if (l.index >= 2) {
             EXPECT_GT(c.g, 0.9f) << "white";
             EXPECT_GT(c.b, 0.9f) << "white";

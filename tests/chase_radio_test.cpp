@@ -223,3 +223,64 @@ TEST(ChaseRadio, LinesComeEvery14To20SecondsOfAPursuit) {
     world.app.world().resource_mut<player::PlayerState>()->body.reset();
     EXPECT_TRUE(world.lines_over(25, 0).empty());
 }
+
+TEST(ChaseRadio, KeptLinesAreWrittenOverWithNothingLeftFromTheLastScene) {
+    const std::vector<worldgen::Town> towns{town("Dorvelton", {0.0f, 0.0f}, 100.0f),
+                                            town("Upper Mildew", {1000.0f, 0.0f}, 150.0f)};
+    struct Case {
+        glm::vec3 at, velocity;
+        std::optional<std::string> vehicle;
+        bool in_vehicle;
+        float stars, unseen;
+        std::uint32_t wrecked;
+    };
+    // Many lines, then fewer and shorter ones, then nothing, then many again elsewhere.
+    const Case cases[] = {
+        {{10.0f, 0.0f, 10.0f}, {0.0f, 0.0f, 12.0f}, "Sofa", true, 5.0f, 3.0f, 4},
+        {{1000.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, std::nullopt, false, 3.0f, 0.0f, 0},
+        {{500.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, std::nullopt, true, 1.0f, 0.0f, 0},
+        {{990.0f, 0.0f, 0.0f}, {-9.0f, 0.0f, 0.0f}, "Police Cruiser (Very Official)", true, 4.0f, 2.5f, 2},
+    };
+    chase::RadioLines kept;
+    for (const Case& c : cases) {
+        chase::RadioScene scene;
+        scene.position = c.at;
+        scene.velocity = c.velocity;
+        scene.vehicle = c.vehicle;
+        scene.in_vehicle = c.in_vehicle;
+        chase::Wanted wanted;
+        wanted.stars = c.stars;
+        wanted.unseen = c.unseen;
+        wanted.cars_wrecked = c.wrecked;
+        chase::radio_candidates(scene, wanted, towns, kept);
+        const std::vector<std::string> fresh = chase::radio_candidates(scene, wanted, towns);
+        ASSERT_EQ(kept.count, fresh.size()) << c.stars << " stars at x " << c.at.x;
+        for (std::size_t i = 0; i < fresh.size(); ++i) EXPECT_EQ(kept.lines[i], fresh[i]);
+    }
+}
+
+TEST(ChaseRadio, ALineNamesTheCarTheSuspectIsInNow) {
+    RadioWorld world;
+    eng::World& w = world.app.world();
+    vehicles::Vehicle car;
+    car.kind = vehicles::VehicleKind::PoliceCruiser;
+    eng::GlobalTransform at;
+    at.m[3] = glm::vec4(30.0f, 0.0f, 0.0f, 1.0f);
+    const eng::Entity e = w.spawn(at, eng::LinearVelocity{{0.0f, 0.0f, 0.5f}}, car);
+    w.resource_mut<player::PlayerState>()->vehicle = e;
+    world.wanted().stars = 1.0f;
+    world.wanted().chase_time = 7.0f;
+    world.app.frames(1);  // armed: the first line 6 s on
+    world.wanted().chase_time = 8.0f;
+    // Standing in a named car there is one line to say; the car changes kind between lines.
+    ASSERT_EQ(world.lines_over(6, 0), std::vector<int>{6});
+    w.get_mut<vehicles::Vehicle>(e)->kind = vehicles::VehicleKind::BeigeSedan;
+    ASSERT_EQ(world.lines_over(14, 0), std::vector<int>{14});
+    const auto& said = world.app.collected<common::Notify>();
+    ASSERT_EQ(said.size(), 2u);
+    const std::string cruiser(vehicles::vehicle_spec(vehicles::VehicleKind::PoliceCruiser).name);
+    const std::string sedan(vehicles::vehicle_spec(vehicles::VehicleKind::BeigeSedan).name);
+    EXPECT_NE(said[0].text.find(cruiser), std::string::npos) << said[0].text;
+    EXPECT_NE(said[1].text.find(sedan), std::string::npos) << said[1].text;
+    EXPECT_EQ(said[1].text.find(cruiser), std::string::npos) << said[1].text;
+}

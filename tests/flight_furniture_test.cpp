@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 #include "common/common.h"
@@ -23,6 +24,7 @@
 #include "flight/flight.h"
 #include "player_state/player_state.h"
 #include "support/app.h"
+#include "support/gl.h"
 #include "support/layout.h"
 #include "worldgen/layout.h"
 
@@ -204,7 +206,7 @@ TEST(FlightFurniture, FourLampsStandLeftOfEndOnesAimPointEachWithItsOwnMaterial)
         const auto* own = d.app.world().get<eng::MeshMaterial3d<eng::StandardMaterial>>(lamp);
         EXPECT_EQ(own->material, p.material);
         materials.insert(p.material.id());
-        EXPECT_EQ(d.material(lamp).emissive, glm::vec4(8.0f, 0.4f, 0.2f, 1.0f));
+        EXPECT_EQ(d.material(lamp).emissive, glm::vec4(4.0f, 0.0f, 0.0f, 1.0f));
         const eng::Children* posts = d.app.world().get<eng::Children>(lamp);
         ASSERT_TRUE(posts && posts->list.size() == 1u);
         EXPECT_EQ(d.at(posts->list[0]).translation, glm::vec3(0.0f, -0.4f, 0.0f));
@@ -325,6 +327,48 @@ TEST(FlightLamps, FlyingTheAircraftIsTheViewerAndWithoutOneNothingChanges) {
     a.view_from(only, Approach::on_approach(2000.0f, 9.0f));
     a.app.frames(1);
     EXPECT_EQ(a.whites(), (std::vector<bool>{true, true, true, true}));
+}
+
+// The lamps as the runway puts them up, drawn through a game camera's tone mapping and bloom,
+// by day and by night: red reads red (not pale orange) beside the lamps' white.
+class FlightLampsGl : public test::RendererFixture {
+protected:
+    FlightLampsGl() : RendererFixture(64) {}
+};
+
+TEST_F(FlightLampsGl, TheRedLampsShowRedByDayAndNight) {
+    worldgen::IslandLayout l = test::flat_layout(8, 8, 1.0f);
+    l.runway = test::footprint({0.0f, 0.0f}, {0.0f, 1.0f}, 400.0f, 40.0f, 1.0f);
+    Dressed d(std::move(l));
+    eng::Material lamp;
+    lamp.standard = d.material(d.lamps()[0]);
+    renderer->set_mesh(1, eng::Mesh::cuboid(glm::vec3(1)));
+    renderer->set_material(1, lamp);
+    for (const float sun : {13000.0f, 0.0f}) {
+        SCOPED_TRACE(sun);
+        eng::FrameData f;
+        eng::CameraView c;
+        c.target = eng::RenderTarget::to_image(kTarget);
+        c.world_from_view = glm::inverse(glm::lookAt(glm::vec3(0, 1, 4), glm::vec3(0), glm::vec3(0, 1, 0)));
+        c.projection.fov_y = glm::radians(40.0f);
+        c.clear = {eng::ClearKind::Custom, glm::vec4(0, 0, 0, 1)};
+        eng::Bloom bloom;
+        bloom.intensity = 0.12f;
+        c.bloom = bloom;
+        f.cameras.push_back(c);
+        if (sun > 0.0f) {
+            eng::DirectionalLight light;
+            light.direction = glm::normalize(glm::vec3(0.3f, -1.0f, -0.6f));
+            light.illuminance = sun;
+            f.directional_lights.push_back(light);
+        }
+        f.items.push_back(test::draw_item(1, 1, glm::vec3(0.0f)));
+        const std::vector<std::uint8_t> px = draw(f);
+        const std::size_t i = (32u * 64u + 32u) * 4u;
+        EXPECT_GT(px[i], 220);
+        EXPECT_LT(px[i + 1], 90) << "no pale orange";
+        EXPECT_LT(px[i + 2], 80);
+    }
 }
 
 }  // namespace

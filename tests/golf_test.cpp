@@ -413,23 +413,29 @@ TEST(GolfPanel, TheLineShowsTheHoleTheStrokesTheBestAndThePowerBar) {
 
 namespace {
 
-TEST(GolfSails, TurnAboutTheCoursesLongAxisByTheClock) {
-    test::HeadlessApp app(std::chrono::milliseconds(100));
-    golf::Golf g;
-    g.course = course();
-    app.insert_resource(g);
-    app.add_systems(eng::Update, eng::systems<golf::turn_sails>());
-    const eng::Entity sails = app.world().spawn(golf::Sails{}, eng::Rotation{});
-    app.frames(10);
-    const glm::quat got = app.world().get<eng::Rotation>(sails)->value;
-    const glm::vec3 blade = got * glm::vec3(0.0f, 1.0f, 0.0f);
-    const glm::vec3 local = glm::conjugate(g.course->rotation) * blade;
-    // About a second at 1.3 rad/s: the blade that stood up has swung off the vertical, in the
-    // course's x-y plane (the sails face along the lanes).
-    const float turned = std::atan2(-local.x, local.y);
-    EXPECT_GT(turned, 1.0f);
-    EXPECT_LT(turned, 1.5f);
-    EXPECT_NEAR(local.z, 0.0f, 1e-5f);
+// The sails as the course puts them up, turned by the physics alone for two minutes: the blade
+// that stood up swings in the course's x-y plane (the sails face along the lanes) at 1.3 rad/s.
+TEST(GolfSails, TurnByTheirBodyAboutTheCoursesLongAxis) {
+    test::HeadlessApp app(eng::Duration(15'625'000));
+    app.add_plugins(eng::TransformPlugin{}, eng::PhysicsPlugin{});
+    const golf::GolfCourse c = course();
+    app.add_systems(eng::Startup, eng::system("put up", [&c](eng::Commands commands) {
+                        golf::spawn_sails(commands, c, eng::Handle<eng::Mesh>{}, eng::Handle<eng::StandardMaterial>{});
+                    }));
+    app.frames(1);
+    const auto sails = app.world().query<eng::Entity, eng::With<golf::Sails>>().single();
+    ASSERT_TRUE(sails);
+    const auto blade_angle = [&] {
+        const glm::quat got = app.world().get<eng::Transform>(*sails)->rotation;
+        const glm::vec3 local = glm::conjugate(c.rotation) * (got * glm::vec3(0.0f, 1.0f, 0.0f));
+        EXPECT_NEAR(local.z, 0.0f, 1e-3f);
+        return std::atan2(-local.x, local.y);
+    };
+    const float start = blade_angle();
+    const int seconds = 120;
+    app.frames(64 * seconds);
+    const float turned = std::remainder(blade_angle() - start - 1.3f * float(seconds), 2.0f * 3.14159265f);
+    EXPECT_NEAR(turned, 0.0f, 0.05f) << "still turning with the clock";
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ eng::Entity first_child(eng::World& w, eng::Entity e) { return w.get<eng::Childr
 // what they hold (the warning, the combo row, the radio card, the stamp) count by what they hold.
 std::vector<Panel> panels_on_screen(eng::World& w) {
     std::vector<Panel> out;
-    auto add = [&](std::string name, eng::Entity e) {
+    const auto add = [&](std::string name, eng::Entity e) {
         if (drawn(w, e)) out.push_back({std::move(name), w.get<ui::ComputedNode>(e)->layout.rect()});
     };
     auto each = [&]<typename Marker>(const char* name, auto pick) {
@@ -65,7 +65,20 @@ std::vector<Panel> panels_on_screen(eng::World& w) {
     };
     const auto self = [](eng::Entity e) { return e; };
     const auto held = [&](eng::Entity e) { return first_child(w, e); };
-    each.operator()<hud::HudColumn>("status column", self);
+    // The status column draws nothing of its own: its box spans its widest chip from the coins
+    // down, so it counts by the panels and chips it stacks.
+    w.query<eng::Entity, eng::With<hud::HudColumn>>().each([&](eng::Entity column) {
+        std::size_t i = 0;
+        const auto add_status = [&](eng::Entity e) { add("status " + std::to_string(i++), e); };
+        for (const eng::Entity e : w.get<eng::Children>(column)->list) {
+            if (!w.get<hud::LabelStack>(e)) {
+                add_status(e);
+                continue;
+            }
+            if (const eng::Children* chips = w.get<eng::Children>(e))
+                for (const eng::Entity chip : chips->list) add_status(chip);
+        }
+    });
     each.operator()<hud::TopLeftClock>("clock", [&](eng::Entity e) { return parent_of(w, e); });
     each.operator()<hud::TaskSlot>("task card", self);
     each.operator()<hud::Compass>("compass", self);

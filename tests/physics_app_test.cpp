@@ -205,6 +205,30 @@ TEST(PhysicsApp, AStaticBodySetMovingKeepsTheVelocitiesItWasGiven) {
     EXPECT_EQ(app.world().get<eng::LinearVelocity>(other)->value, glm::vec3(0.0f)) << "one given none starts still";
 }
 
+// A kinematic body goes on as it was sent for as long as the game runs: its velocity is game
+// code's, not worked out again from each substep's move (which ran a spin down to rest).
+TEST(PhysicsApp, KinematicBodiesKeepTheirVelocitiesForMinutes) {
+    PhysicsApp app;
+    const glm::quat tilt = glm::angleAxis(-1.9f, glm::vec3(0, 1, 0));
+    const glm::vec3 axis = tilt * glm::vec3(0, 0, 1);
+    const float spin = 1.3f;
+    const Entity sails = app.world().spawn(Collider::cuboid(2.1f, 0.2f, 0.06f), RigidBody::Kinematic,
+                                           Transform{{0, 3, 0}, tilt, glm::vec3(1)}, eng::AngularVelocity{axis * spin});
+    const Entity ferry = app.world().spawn(Collider::cuboid(4, 1, 2), RigidBody::Kinematic, Transform::from_xyz(0, 0, 9),
+                                           eng::LinearVelocity{{0.25f, 0, 0}});
+    const int seconds = 90;
+    app.frames(64 * seconds);
+    EXPECT_NEAR(glm::length(app.world().get<eng::AngularVelocity>(sails)->value), spin, 1e-4f);
+    EXPECT_NEAR(app.world().get<eng::LinearVelocity>(ferry)->value.x, 0.25f, 1e-5f);
+    EXPECT_NEAR(app.world().get<eng::Position>(ferry)->value.x, 0.25f * seconds, 0.05f);
+    // Where the blade stands: the turn about the axis, against the clock's, within a few degrees.
+    const glm::quat now = app.world().get<eng::Rotation>(sails)->value;
+    const glm::vec3 blade = glm::conjugate(tilt) * (now * glm::vec3(1, 0, 0));
+    const float expected = std::remainder(spin * float(seconds), 2.0f * 3.14159265f);
+    EXPECT_NEAR(std::remainder(std::atan2(blade.y, blade.x) - expected, 2.0f * 3.14159265f), 0.0f, 0.05f);
+    EXPECT_NEAR(blade.z, 0.0f, 1e-3f) << "it turns about its own axis only";
+}
+
 TEST(PhysicsApp, NonFinitePositionIsRefusedWithAWarningNamingTheEntity) {
     eng::LogCapture cap;
     PhysicsApp app;

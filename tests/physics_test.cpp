@@ -283,6 +283,47 @@ TEST(Physics, CapsuleOverlapsFollowItsRoundedEndsAndItsTurn) {
     EXPECT_EQ(w.overlap_capsule(0.33f, 0.0f, {0, 1.2f, 0}, upright), (V{E(1)})) << "a bare ball";
 }
 
+// A saucer's beam over a herd: an upright cylinder 9 m round and 60 m tall about the origin.
+// Bodies deep inside it, bodies grazing its side, a compound's parts each by its own shape, a
+// body whose mass sits off its collider and the ground under it all answer as their shapes say.
+TEST(Physics, OverlapsMeetWhatLiesDeepInsideAndEachPartByItsShape) {
+    PhysicsWorld w;
+    const glm::quat none(1, 0, 0, 0);
+    w.add_body(E(1), body(RigidBody::Dynamic, Collider::sphere(0.4f), {0, 0, 0}));
+    w.add_body(E(2), body(RigidBody::Dynamic, Collider::cuboid(1, 1, 1), {8.0f, 20, 0}));
+    w.add_body(E(3), body(RigidBody::Static, Collider::sphere(0.5f), {9.45f, 0, 0}));     // 0.05 m into the side
+    w.add_body(E(4), body(RigidBody::Static, Collider::sphere(0.5f), {9.55f, 0, 0}));     // 0.05 m clear
+    w.add_body(E(5), body(RigidBody::Static, Collider::sphere(0.5f), {6.75f, 0, 6.75f}));  // in its box, clear of its side
+    w.add_body(E(9), body(RigidBody::Static, Collider::cuboid(1, 1, 1), {0, 30.55f, 0}));  // clear of its top
+    BodyDesc parts = body(RigidBody::Dynamic,
+                          Collider::compound({{{0, 0, 0}, none, Collider::cuboid(1, 1, 1)},
+                                              {{4, 0, 0}, none, Collider::cuboid(1, 1, 1)}}),
+                          {7.0f, -10, 0});
+    parts.part_owners = {E(61), E(62)};
+    w.add_body(E(6), parts);
+    BodyDesc off = body(RigidBody::Dynamic, Collider::sphere(0.5f), {0, -10, 0});
+    off.center_of_mass = glm::vec3(0, 2, 0);
+    w.add_body(E(7), off);
+    auto field = Collider::heightfield(field_heights(), 33, 33, {64, 1, 64});
+    ASSERT_TRUE(field) << field.error();
+    w.add_body(E(8), body(RigidBody::Static, field.value(), {0, -31.5f, 0}));  // its ground 0.5 m over the foot
+
+    std::vector<eng::OverlapHit> hits;
+    w.overlap_cylinder(9.0f, 60.0f, {0, 0, 0}, none, {}, hits);
+    std::map<Entity, Entity> found;
+    for (const eng::OverlapHit& h : hits) EXPECT_TRUE(found.emplace(h.entity, h.body).second) << "each once";
+    const std::map<Entity, Entity> expect{{E(1), E(1)}, {E(2), E(2)}, {E(3), E(3)},
+                                          {E(61), E(6)}, {E(7), E(7)}, {E(8), E(8)}};
+    EXPECT_EQ(found, expect);
+    // The same shapes from the list-answering query, and the filter still applies.
+    std::vector<Entity> listed = w.overlap_cylinder(9.0f, 60.0f, {0, 0, 0}, none, {0xFFFFFFFFu, {E(1), E(8)}});
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<Entity>{E(2), E(3), E(7), E(61)}));
+    // Lifted clear of the ground, the beam's foot meets no field.
+    w.overlap_cylinder(9.0f, 60.0f, {0, 1.0f, 0}, none, {}, hits);
+    EXPECT_TRUE(std::none_of(hits.begin(), hits.end(), [](const eng::OverlapHit& h) { return h.body == E(8); }));
+}
+
 TEST(Physics, ContactImpulsesAppearOnImpactAndCollisionsStartAndEnd) {
     PhysicsWorld w;
     ground(w, E(100));

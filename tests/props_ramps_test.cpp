@@ -12,6 +12,8 @@
 #include "props/items.h"
 #include "support/app.h"
 #include "support/layout.h"
+#include "terrain/edits.h"
+#include "worldgen/pristine.h"
 #include "worldgen/queries.h"
 
 namespace {
@@ -218,6 +220,53 @@ TEST(PropsRamps, ThePlanSpawnsBigRampsAndUnrecordedRoadRamps) {
     EXPECT_EQ(app.named("Ramp"), plan.road.size());
     EXPECT_EQ(app.world().query<const props::Placed&>().count(), 0u) << "the seed brings them back, not the save";
     EXPECT_EQ(app.world().resource<stunts::StuntSites>()->sites.size(), plan.sites.size());
+}
+
+// The jumps done are saved by site number: a crater dug beside a woods road must not move its
+// ramp nor drop it (which would renumber the sites after it).
+TEST(PropsRamps, ASavedCraterBesideAWoodsRoadMovesNoRamp) {
+    worldgen::IslandLayout generated = test::flat_layout(3800, 640, kGround);
+    generated.seed = 5;
+    generated.roads = {road_along_x({6000.0f, 40.0f}, 400.0f, 3.0f), road_along_x({6000.0f, 200.0f}, 400.0f, 3.0f)};
+    const props::StuntPlan fresh = props::plan_stunt_ramps(generated, std::nullopt);
+    ASSERT_EQ(fresh.road.size(), 2u);
+    worldgen::IslandLayout dug = generated;
+    terrain::TerrainEdits scratch;
+    terrain::dig_crater(dug, scratch, fresh.road[0].pos, 6.0f, 3.0f);
+    const props::StuntPlan shifted = props::plan_stunt_ramps(dug, std::nullopt);
+    ASSERT_TRUE(shifted.road.size() != fresh.road.size() || shifted.road[0].pos.x != fresh.road[0].pos.x)
+        << "the crater should refuse the spot when read from the dug island";
+
+    const worldgen::PristineCells pristine = worldgen::changed_cells(generated.heights, generated.ground_kinds, dug);
+    ASSERT_FALSE(pristine.cells.empty());
+    const props::StuntPlan kept = props::plan_stunt_ramps(dug, std::nullopt, &pristine);
+    ASSERT_EQ(kept.road.size(), fresh.road.size());
+    ASSERT_EQ(kept.sites.size(), fresh.sites.size());
+    for (std::size_t i = 0; i < kept.road.size(); ++i) {
+        const glm::vec3 p = kept.road[i].pos;
+        EXPECT_EQ(glm::vec2(p.x, p.z), glm::vec2(fresh.road[i].pos.x, fresh.road[i].pos.z)) << i;
+        EXPECT_FLOAT_EQ(p.y, worldgen::height_at(dug, p.x, p.z) + 0.85f) << "on the ground as it is, " << i;
+    }
+    EXPECT_LT(kept.road[0].pos.y, fresh.road[0].pos.y) << "on the crater's floor";
+    EXPECT_EQ(kept.road[1].pos, fresh.road[1].pos);
+    // Without craters (or a test app without the loading) the plan is the plain one.
+    const worldgen::PristineCells none;
+    EXPECT_EQ(props::plan_stunt_ramps(generated, std::nullopt, &none).road[0].pos, fresh.road[0].pos);
+
+    // The placing as the game runs it, with the loading's kept cells.
+    const std::optional<north::SkiSlope> slope = north::SKI_SLOPE.copy();
+    const props::StuntPlan planned = props::plan_stunt_ramps(generated, slope);
+    Spawning app;
+    app.insert_resource(std::move(dug));
+    app.insert_resource(pristine);
+    app.add_systems(eng::Update, eng::systems<props::place_stunt_ramps>());
+    app.update();
+    const std::vector<stunts::StuntSite>& sites = app.world().resource<stunts::StuntSites>()->sites;
+    ASSERT_EQ(sites.size(), planned.sites.size());
+    for (std::size_t i = 0; i < sites.size(); ++i) {
+        EXPECT_EQ(sites[i].position.x, planned.sites[i].position.x) << i;
+        EXPECT_EQ(sites[i].position.z, planned.sites[i].position.z) << i;
+    }
 }
 
 }  // namespace

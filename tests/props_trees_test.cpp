@@ -13,6 +13,9 @@
 #include "props/planting.h"
 #include "support/app.h"
 #include "support/layout.h"
+#include "terrain/edits.h"
+#include "worldgen/pristine.h"
+#include "worldgen/queries.h"
 #include "worldgen/woods.h"
 
 namespace {
@@ -302,6 +305,58 @@ TEST(PropsTrunks, OnlyTheTrunksRoundThePlayerStandInThePhysicsWorld) {
         EXPECT_EQ(physics.find(trees[i]).valid(), cases[i].body_after);
         EXPECT_NE(w.get<props::TrunkBody>(trees[i]), nullptr) << "kept for when the player comes back";
     }
+}
+
+// Felled trees are saved by id, and a tree is planted only with its id: a crater dug where a
+// tree stood must not drop it, or its felled id goes at the next save and the tree stands
+// again once the crater mends.
+TEST(PropsTrees, ASavedCraterDropsNoTreeAndItsFelledIdStays) {
+    const Fixture f = flat(20.0f);
+    const props::TreePlan fresh = props::plan_trees(f.inputs(), 1);
+    const auto inside = std::find_if(fresh.island.begin(), fresh.island.end(),
+                                     [](const props::TreePlant& t) { return t.at.x > -600.0f && t.at.z > -600.0f; });
+    ASSERT_NE(inside, fresh.island.end());
+    const props::TreePlant felled = *inside;
+    worldgen::IslandLayout dug = f.layout;
+    terrain::TerrainEdits scratch;
+    terrain::dig_crater(dug, scratch, felled.at, 10.0f, 6.0f);
+    const Fixture on_dug(dug);
+    const props::TreePlan shifted = props::plan_trees(on_dug.inputs(), 1);
+    ASSERT_TRUE(std::none_of(shifted.island.begin(), shifted.island.end(),
+                             [&](const props::TreePlant& t) { return t.id == felled.id; }))
+        << "the crater should refuse the tree when read from the dug island";
+
+    // The planting as the game runs it: the felled tree from the save, the loading's kept cells.
+    test::HeadlessApp app;
+    app.init_resource<eng::Assets<eng::Mesh>>();
+    props::PropAssets assets;
+    for (props::TreeVariant v : f.variants) {
+        v.mesh = app.world().resource_mut<eng::Assets<eng::Mesh>>()->add(eng::Mesh{});
+        assets.tree_variants.push_back(v);
+    }
+    app.insert_resource(std::move(assets));
+    props::TreeEdits edits;
+    edits.pending = std::vector<std::uint32_t>{felled.id};
+    app.insert_resource(std::move(edits));
+    app.insert_resource(worldgen::changed_cells(f.layout.heights, f.layout.ground_kinds, dug));
+    app.insert_resource(dug);
+    app.add_systems(eng::Update, eng::systems<props::plant_trees>());
+    app.update();
+
+    std::vector<std::uint32_t> planted;
+    for (auto [tree, t] : app.world().query<const props::Tree&, const eng::Transform&>()) {
+        planted.push_back(tree.id);
+        if (tree.id != felled.id) continue;
+        EXPECT_TRUE(tree.fallen) << "a log, as saved";
+        EXPECT_FLOAT_EQ(t.translation.y, worldgen::height_at(dug, felled.at.x, felled.at.z) - 0.15f + 0.4f)
+            << "on the crater's floor";
+    }
+    std::sort(planted.begin(), planted.end());
+    std::vector<std::uint32_t> expected;
+    for (const props::TreePlant& t : fresh.island) expected.push_back(t.id);
+    EXPECT_EQ(planted, expected);
+    const std::vector<std::uint32_t>& kept = app.world().resource<props::TreeEdits>()->felled;
+    EXPECT_EQ(kept, std::vector<std::uint32_t>{felled.id}) << "the next save keeps it";
 }
 
 }  // namespace

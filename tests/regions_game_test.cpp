@@ -18,6 +18,7 @@
 #include "engine/physics.h"
 #include "engine/transform.h"
 #include "economy/economy.h"
+#include "juice/juice.h"
 #include "north/north.h"
 #include "npc/npc.h"
 #include "say/say.h"
@@ -108,6 +109,19 @@ int red_pixels(const eng::Screenshot& shot, glm::vec2 centre, int half_w, int ha
             n += r > 40 && 2 * r > 3 * g && 2 * r > 3 * b;
         }
     return n;
+}
+
+// Steps until no stamp is on screen or waiting: they run on the wall clock, so how far one has
+// got by a given frame depends on how fast the machine steps, and one slamming down at 2.8 times
+// its size covers the middle of the view.
+bool stamps_passed(test::Game& game) {
+    eng::World& w = game.world();
+    const auto clear = [&] {
+        const juice::StampQueue* queue = w.resource<juice::StampQueue>();
+        return w.query<eng::Entity, eng::With<juice::StampUi>>().count() == 0 && (!queue || queue->pending.empty());
+    };
+    for (int i = 0; i < 32 * 20 && !clear(); ++i) game.frames(1);
+    return clear();
 }
 
 TEST_F(RegionsGameGl, TheNorthAndTheWoodsFromTheAirAtMidday) {
@@ -414,6 +428,7 @@ TEST_F(RegionsGameGl, TheNorthAndTheWoodsFromTheAirAtMidday) {
     // By day at three: the minute hand up at twelve and the hour hand out to three, dark on the
     // pale dial.
     day.time = 15.0f / 24.0f;
+    ASSERT_TRUE(stamps_passed(game)) << "the KUCKUCK! stamps gone from the view";
     game.frames(6);
     const std::optional<eng::Screenshot> clock_shot = game.shot("regions_cuckoo_clock");
     ASSERT_TRUE(clock_shot);
@@ -454,6 +469,7 @@ TEST_F(RegionsGameGl, TheNorthAndTheWoodsFromTheAirAtMidday) {
     const glm::vec3 centre{site->position.x, worldgen::height_at(l, site->position.x, site->position.y),
                            site->position.y};
     game.look(centre + glm::vec3(-62.0f * d1.x, 24.0f, -62.0f * d1.y), centre);
+    ASSERT_TRUE(stamps_passed(game));
     game.frames(6);
     const std::optional<eng::Screenshot> camp = game.shot("regions_campsite");
     ASSERT_TRUE(camp);

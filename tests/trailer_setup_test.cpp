@@ -577,6 +577,7 @@ TEST(TrailerSetup, CannonStandPrefersAClearViewThenLowerGround) {
         s.w.insert_resource(eng::PhysicsWorld{});
         if (c.blocked == 1 || c.blocked == 2) s.wall({-710.0f, 20.0f, -704.0f}, glm::vec3(3.0f, 30.0f, 3.0f));
         if (c.blocked == -1 || c.blocked == 2) s.wall({-690.0f, 20.0f, -704.0f}, glm::vec3(3.0f, 30.0f, 3.0f));
+        s.w.insert(s.body, eng::Transform::from_xyz(1.0f, 2.0f, 3.0f));  // where the shot's reset stood him
         s.stage(12);
         EXPECT_EQ(s.d.spot, muzzle) << c.what;
         EXPECT_EQ(s.d.heading, aim) << c.what << ": the barrel's direction, height and all";
@@ -584,6 +585,7 @@ TEST(TrailerSetup, CannonStandPrefersAClearViewThenLowerGround) {
         const float g = (c.high_x < -700.0f && x < -705.0f) || (c.high_x > -700.0f && x > -695.0f) ? 20.0f : kLand;
         expect_near(s.d.spot2, {x, std::max(muzzle.y + 0.6f, g + 1.8f), -704.0f}, c.what);
         expect_near(s.player(), {-700.0f, kLand + 0.9f, -706.0f}, "on the mat, no ground height added");
+        expect_near(s.w.get<eng::Transform>(s.body)->translation, s.player(), "the fresh body's transform as well");
         EXPECT_EQ(s.w.get<eng::LinearVelocity>(s.body)->value, glm::vec3(0.0f));
         EXPECT_FALSE(s.d.hero);
     }

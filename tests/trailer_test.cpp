@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <numeric>
+#include <set>
 
 #include "audio/audio_settings.h"
 #include "camera/camera.h"
@@ -89,6 +91,8 @@ struct Film {
     bool deliver = true;           // every capture back in the frame it is asked for
     std::string program = "dd";    // reads its input to the end and exits 0
     std::vector<std::string> args{"of=/dev/null", "status=none"};
+    std::vector<std::uint32_t> frames;   // the filmed frame of each request
+    std::set<std::uint32_t> black_once;  // frames whose first capture comes back black
 };
 
 // The director writes its videos' folder into the working folder: the tests keep it under scratch.
@@ -115,9 +119,16 @@ struct DirectorApp : test::HeadlessApp {
             film.starts.push_back(film.update);
             return eng::os::ChildProcess::spawn(film.program, film.args);
         };
-        source.request_frame = [this](eng::World&) {
+        source.request_frame = [this](eng::World&, std::uint32_t frame) {
             film.requests.push_back(film.update);
-            if (film.deliver) trailer::deliver_frame(eng::Screenshot{});
+            film.frames.push_back(frame);
+            if (!film.deliver) return;
+            if (film.black_once.erase(frame))
+                trailer::deliver_frame(eng::Screenshot{0, {}, trailer::kFrameWidth, trailer::kFrameHeight,
+                                                       std::vector<std::uint8_t>(trailer::kFrameBytes, 0)},
+                                       frame);
+            else
+                trailer::deliver_frame(eng::Screenshot{}, frame);
         };
         insert_resource(std::move(source));
         add_systems(eng::Update, eng::systems<trailer::direct_trailer>());
@@ -292,6 +303,111 @@ TEST(TrailerCapture, OnlyWholeFramesReachFfmpegAndAWrongSizeIsToldOnce) {
     EXPECT_EQ(told, 1u);
     EXPECT_FALSE(d.failed);
     std::filesystem::remove(out);
+}
+
+// A picture of `w` x `h` lit grey but for black columns from `black_from` on.
+std::vector<std::uint8_t> picture(std::uint32_t w, std::uint32_t h, std::uint32_t black_from) {
+    std::vector<std::uint8_t> rgba(std::size_t{w} * h * 4, 255);
+    for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x)
+            for (std::uint32_t c = 0; c < 3; ++c) rgba[(std::size_t{y} * w + x) * 4 + c] = x < black_from ? 90 : 0;
+    return rgba;
+}
+
+TEST(TrailerCapture, AFrameBlackAllOverOrInABandAtTheRightIsNotWhole) {
+    constexpr std::uint32_t w = 128, h = 64;
+    const std::vector<std::uint8_t> lit = picture(w, h, w), black = picture(w, h, 0);
+    const std::vector<std::uint8_t> strip = picture(w, h, 20), narrow = picture(w, h, w - 6);
+    const std::vector<std::uint8_t> none;
+    struct Case {
+        const char* what;
+        const std::vector<std::uint8_t>& now;
+        const std::vector<std::uint8_t>& before;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"a picture", lit, lit, true},
+        {"a shot's first frame, lit", lit, none, true},
+        {"black after a picture", black, lit, false},
+        {"black as a shot's first frame", black, none, false},
+        {"black after black: a dark scene", black, black, true},
+        {"lit but for a strip at the left, after a picture", strip, lit, false},
+        {"the same strip after the same strip", strip, strip, true},
+        {"the strip as a shot's first frame", strip, none, true},
+        {"a black edge narrower than a sixteenth", narrow, lit, true},
+        {"a picture after the strip", lit, strip, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(trailer::frame_is_whole(c.now, c.before, w, h), c.whole) << c.what;
+    EXPECT_FALSE(trailer::frame_is_whole(std::span(lit).first(100), none, w, h)) << "short";
+    EXPECT_FALSE(trailer::frame_is_whole(lit, none, 0, 0));
+    std::vector<std::uint8_t> speck = black;
+    for (std::size_t i = 0; i < 3; ++i) speck[i] = 255;
+    EXPECT_FALSE(trailer::frame_is_whole(speck, lit, w, h)) << "one lit pixel is still black";
+}
+
+TEST(TrailerCapture, ABlackFrameIsRefusedFilmedAgainAndOnlyThenWritten) {
+    const std::filesystem::path out = test::scratch_dir() / "trailer_retake.raw";
+    std::filesystem::remove(out);
+    eng::LogCapture log;
+    Director d;
+    eng::World world;
+    trailer::CaptureSource source;
+    source.start_encoder = [&](const std::vector<std::string>&) {
+        return eng::os::ChildProcess::spawn("dd", {"of=" + out.string(), "status=none"});
+    };
+    world.insert_resource(std::move(source));
+    trailer::FRAMES_BACK = 0;
+    ASSERT_TRUE(trailer::start_encoder(world, d, 4));
+    const auto frame = [](std::uint32_t black_from, std::uint8_t mark) {
+        std::vector<std::uint8_t> rgba = picture(trailer::kFrameWidth, trailer::kFrameHeight, black_from);
+        rgba[3] = mark;  // tells the written frames apart
+        return eng::Screenshot{0, {}, trailer::kFrameWidth, trailer::kFrameHeight, std::move(rgba)};
+    };
+    const eng::Screenshot black = frame(0, 0);
+    trailer::deliver_frame(frame(trailer::kFrameWidth, 0), 0u);
+    EXPECT_EQ(trailer::take_retake(), std::nullopt);
+    trailer::deliver_frame(frame(300, 1), 1u);  // lit but for a strip at the left
+    trailer::deliver_frame(frame(trailer::kFrameWidth, 2), 2u);  // asked for before frame 1 was refused
+    EXPECT_EQ(trailer::take_retake(), std::optional<std::uint32_t>(1u));
+    EXPECT_EQ(trailer::take_retake(), std::nullopt) << "asked once";
+    EXPECT_TRUE(log.contains(eng::LogLevel::Warn, "[trailer] frame 1 came back black: filming it again"));
+    trailer::deliver_frame(frame(trailer::kFrameWidth, 11), 1u);
+    trailer::deliver_frame(frame(trailer::kFrameWidth, 12), 2u);
+    // Refused as often as it is retaken, then written as it came, with an error.
+    for (std::uint32_t take = 0; take <= trailer::kMaxRetakes; ++take) trailer::deliver_frame(black, 3u);
+    EXPECT_TRUE(log.contains(eng::LogLevel::Error, "[trailer] frame 3 came back black 4 times: written as it came"));
+    d.filmed = 4;
+    d.retaken = 2 + trailer::kMaxRetakes;
+    ASSERT_TRUE(trailer::finish_encoder(d, "launch"));
+    EXPECT_EQ(trailer::FRAMES_BACK.load(), 9u) << "every capture counted, written or not";
+    ASSERT_EQ(std::filesystem::file_size(out), 4 * trailer::kFrameBytes);
+    std::ifstream in(out, std::ios::binary);
+    std::vector<int> marks;
+    for (std::size_t i = 0; i < 4; ++i) {
+        in.seekg(std::streamoff(i * trailer::kFrameBytes + 3));
+        marks.push_back(in.get());
+    }
+    EXPECT_EQ(marks, (std::vector<int>{0, 11, 12, 0})) << "the retakes in their frames' places, the stale one dropped";
+    EXPECT_FALSE(d.failed);
+    std::filesystem::remove(out);
+}
+
+TEST(TrailerDirector, ARefusedFrameIsFilmedAgainBeforeTheShotGoesOn) {
+    eng::LogCapture log;
+    DirectorApp app({4});
+    app.film.black_once = {10, 77};
+    app.run_to_end(1000);
+    std::vector<std::uint32_t> want;
+    for (std::uint32_t f = 0; f < 78; ++f) {
+        want.push_back(f);
+        if (f == 10 || f == 77) want.push_back(f);
+    }
+    EXPECT_EQ(app.film.frames, want) << "the last frame too, though filming had ended";
+    EXPECT_TRUE(log.contains(eng::LogLevel::Warn, "[trailer] frame 10 came back black: filming it again"));
+    EXPECT_TRUE(log.contains(eng::LogLevel::Info, "[trailer] launch: 78 frames filmed (80 came back)"));
+    EXPECT_EQ(app.film.starts.size(), 1u) << "one ffmpeg for the shot, retakes and all";
+    ASSERT_TRUE(app.exit_requested());
+    EXPECT_TRUE(app.exit_requested()->is_success());
 }
 
 TEST(TrailerDirector, StartingAShotHidesGatesPutsOutFiresAndResetsTraffic) {

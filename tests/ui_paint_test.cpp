@@ -221,3 +221,31 @@ TEST_F(UiPaintGl, ImageNodesShowTintedFlippedPartsAndMaterialsRunTheirShader) {
     EXPECT_EQ(at(120, 70), glm::ivec4(0, 0, 0, 255));     // the broken one draws nothing
     EXPECT_TRUE(cap.contains(eng::LogLevel::Warn, "UI material 'broken' does not build"));
 }
+
+TEST_F(UiPaintGl, AStillInterfaceRedrawsFromItsKeptBuffersAndAChangeShowsAtOnce) {
+    test::HeadlessApp app;
+    add_ui(app);
+    eng::World& world = app.world();
+    Node panel;
+    panel.width = Val::px(60);
+    panel.height = Val::px(40);
+    const eng::Entity p = world.spawn(panel, BackgroundColor{{1, 0, 0, 1}});
+    GlyphAtlas atlas;
+    auto painter = UiPainter::create();
+    ASSERT_TRUE(painter);
+    const auto frame = [&](glm::vec4 colour) {
+        world.get_mut<BackgroundColor>(p)->color = colour;
+        app.update();
+        glClear(GL_COLOR_BUFFER_BIT);
+        painter->draw(collect_shapes(world), atlas, {w, h}, true);
+        return at(30, 20);
+    };
+    // More still frames than the painter has buffer sets, then a change, then back.
+    const glm::vec4 red{1, 0, 0, 1}, blue{0, 0, 1, 1};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(frame(red), glm::ivec4(255, 0, 0, 255)) << "still frame " << i;
+    EXPECT_EQ(frame(blue), glm::ivec4(0, 0, 255, 255));
+    EXPECT_EQ(frame(blue), glm::ivec4(0, 0, 255, 255));
+    EXPECT_EQ(frame(red), glm::ivec4(255, 0, 0, 255));
+    EXPECT_EQ(at(100, 100), glm::ivec4(0, 0, 0, 255));
+    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}

@@ -2,6 +2,7 @@
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
@@ -214,9 +215,17 @@ protected:
             if (b->isActive()) updateSingleAabb(b);
     }
 
+    // A kinematic body keeps the velocity it was given. Bullet would work it out again from the
+    // substep's move, and in floats that loses a little each time: a steady spin ran down to rest
+    // within a minute.
     void saveKinematicState(btScalar h) override {
-        for (btRigidBody* b : moving)
-            if (b->getActivationState() != ISLAND_SLEEPING && b->isKinematicObject()) b->saveKinematicState(h);
+        for (btRigidBody* b : moving) {
+            if (b->getActivationState() == ISLAND_SLEEPING || !b->isKinematicObject()) continue;
+            const btVector3 linear = b->getLinearVelocity(), angular = b->getAngularVelocity();
+            b->saveKinematicState(h);
+            b->setLinearVelocity(linear);
+            b->setAngularVelocity(angular);
+        }
     }
 
     // Sleeping bodies are not moved, and Bullet's damping is left at zero: their prediction
@@ -1767,6 +1776,44 @@ std::optional<ShapeHit> PhysicsWorld::shape_cast(const Collider& collider, const
 }
 
 namespace {
+// The bodies whose boxes the probe's box meets, that the filter lets through.
+struct OverlapCandidates : btBroadphaseAabbCallback {
+    const QueryFilter& filter;
+    const btCollisionObject* probe;
+    std::vector<const btCollisionObject*>& found;
+    OverlapCandidates(const QueryFilter& f, const btCollisionObject* p, std::vector<const btCollisionObject*>& out)
+        : filter(f), probe(p), found(out) {
+        found.clear();
+    }
+    bool process(const btBroadphaseProxy* proxy) override {
+        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (o != probe && query_sees(proxy, filter)) found.push_back(o);
+        return true;
+    }
+};
+
+enum class Meet { No, Yes, Unsure };
+
+// Whether two convex shapes meet (margins included), from one GJK distance: a pair that
+// penetrates ends it early, without the depth that a contact test would work out.
+Meet convex_meet(const btConvexShape& a, const btTransform& ta, const btConvexShape& b, const btTransform& tb) {
+    btGjkEpaSolver2::sResults r;
+    const btVector3 guess = tb.getOrigin() - ta.getOrigin();
+    if (btGjkEpaSolver2::Distance(&a, ta, &b, tb, guess, r))
+        return r.distance <= a.getMargin() + b.getMargin() ? Meet::Yes : Meet::No;
+    return r.status == btGjkEpaSolver2::sResults::Penetrating ? Meet::Yes : Meet::Unsure;
+}
+
+void add_overlap(std::vector<OverlapHit>& out, const Body& b, int part) {
+    const OverlapHit hit{b.entity_of(part), b.owner};
+    if (std::none_of(out.begin(), out.end(), [&](const OverlapHit& h) { return h.entity == hit.entity; }))
+        out.push_back(hit);
+}
+
+// Bullet's contact test makes a collision algorithm and a manifold for every body near the
+// probe and, for one deep inside it (a cow in the saucer's beam), works out how deep: all an
+// overlap asks is whether they meet. So a convex probe meets convex bodies and compounds of
+// convex parts by a GJK distance each; anything else (a field, a mesh) takes the pair test.
 void overlap_hits(btDiscreteDynamicsWorld& world, btCollisionShape& shape, glm::vec3 position, glm::quat rotation,
                   const QueryFilter& filter, std::vector<OverlapHit>& out) {
     out.clear();
@@ -1775,7 +1822,45 @@ void overlap_hits(btDiscreteDynamicsWorld& world, btCollisionShape& shape, glm::
     probe.setCollisionShape(&shape);
     probe.setWorldTransform(btTransform(to_bt(glm::normalize(rotation)), to_bt(position)));
     FilteredOverlapHits cb(filter, &probe, out);
-    world.contactTest(&probe, cb);
+    if (!shape.isConvex()) {
+        world.contactTest(&probe, cb);
+        return;
+    }
+    const auto& convex = static_cast<const btConvexShape&>(shape);
+    const btTransform& pose = probe.getWorldTransform();
+    btVector3 lo, hi;
+    shape.getAabb(pose, lo, hi);
+    // Kept from query to query, so that a query into a kept buffer costs no allocation.
+    thread_local std::vector<const btCollisionObject*> kept;
+    OverlapCandidates near(filter, &probe, kept);
+    world.getBroadphase()->aabbTest(lo, hi, near);
+    for (const btCollisionObject* o : near.found) {
+        const Body* b = body_of(o);
+        const btCollisionShape* s = o->getCollisionShape();
+        if (!b || !s) continue;
+        const btTransform& t = o->getWorldTransform();
+        bool sure = true;
+        if (s->isConvex()) {
+            const Meet m = convex_meet(convex, pose, *static_cast<const btConvexShape*>(s), t);
+            if (m == Meet::Yes) add_overlap(out, *b, -1);
+            sure = m != Meet::Unsure;
+        } else if (s->getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
+            const auto& c = static_cast<const btCompoundShape&>(*s);
+            for (int i = 0; sure && i < c.getNumChildShapes(); ++i) sure = c.getChildShape(i)->isConvex();
+            for (int i = 0; sure && i < c.getNumChildShapes(); ++i) {
+                const btTransform part = t * c.getChildTransform(i);
+                btVector3 plo, phi;
+                c.getChildShape(i)->getAabb(part, plo, phi);
+                if (!TestAabbAgainstAabb2(lo, hi, plo, phi)) continue;
+                const Meet m = convex_meet(convex, pose, *static_cast<const btConvexShape*>(c.getChildShape(i)), part);
+                if (m == Meet::Yes) add_overlap(out, *b, i);
+                sure = m != Meet::Unsure;
+            }
+        } else {
+            sure = false;
+        }
+        if (!sure) world.contactPairTest(&probe, const_cast<btCollisionObject*>(o), cb);
+    }
 }
 
 std::vector<Entity> overlap(btDiscreteDynamicsWorld& world, btCollisionShape& shape, glm::vec3 position,

@@ -27,6 +27,8 @@ namespace {
 // A capture is handed out this many frames after it was read, so the copy has
 // left the GPU by then and mapping it does not stall.
 constexpr int kScreenshotDelayFrames = 2;
+// How long a screenshot waits for its copy before it is handed out empty.
+constexpr GLuint64 kCopyWaitNs = 10'000'000'000;
 
 // Meshes up to this many vertices live in the shared pools (the props, parts and pieces that
 // make most of a frame's batches). Bigger ones keep buffers of their own, the nearest ground
@@ -368,6 +370,7 @@ struct PendingCapture {
     std::uint32_t width = 0, height = 0;
     bool flip = false;
     int frames_left = -1;  // -1: not read yet
+    GLsync copied = nullptr;  // passed once the copy into `pbo` is done
 };
 
 // A mesh or pass program with the standard uniforms found and its blocks and units bound.
@@ -660,6 +663,7 @@ struct Renderer::Impl {
     void taa_pass(ViewTargets& t, const CameraView& cam, const glm::mat4& jittered_view_proj,
                   const glm::mat4& view_proj);
     void capture(RenderTarget target, GLuint fbo, std::uint32_t w, std::uint32_t h, bool flip);
+    bool wait_for_copy(PendingCapture& c);
     std::vector<std::uint8_t> pack_view(const FrameData& frame, const CameraView& cam, const glm::mat4& proj,
                                         const std::vector<Cascade>& cascades);
 };
@@ -677,8 +681,10 @@ Renderer::Impl::~Impl() {
     for (Program* p : own_programs())
         if (p->id) glDeleteProgram(p->id);
     for (auto& [key, t] : view_targets) free_view_targets(t);
-    for (PendingCapture& c : captures)
+    for (PendingCapture& c : captures) {
         if (c.pbo) glDeleteBuffers(1, &c.pbo);
+        if (c.copied) glDeleteSync(c.copied);
+    }
     for (auto& [id, h] : taa_history) {
         glDeleteTextures(1, &h.tex);
         glDeleteFramebuffers(1, &h.fbo);
@@ -1826,7 +1832,8 @@ void Renderer::Impl::taa_pass(ViewTargets& t, const CameraView& cam, const glm::
     if (draws) glBlitFramebuffer(0, 0, GLint(t.width), GLint(t.height), 0, 0, GLint(t.width), GLint(t.height),
                       GL_COLOR_BUFFER_BIT, GL_NEAREST);
     h.view_proj = view_proj;
-    h.valid = true;
+    // A frame left undrawn wrote no history: the next drawn one starts afresh.
+    h.valid = draws;
 }
 
 void Renderer::Impl::motion_blur_pass(ViewTargets& t, const MotionBlur& mb, const glm::mat4& view_proj,
@@ -2177,6 +2184,17 @@ void Renderer::Impl::overlay_pass(const CameraView& cam, const PassTarget& targe
     glActiveTexture(GL_TEXTURE0);
 }
 
+// Waits (a few seconds at most) for a capture's copy; false when it never came.
+bool Renderer::Impl::wait_for_copy(PendingCapture& c) {
+    if (!c.copied) return true;
+    const GLenum waited = glClientWaitSync(c.copied, GL_SYNC_FLUSH_COMMANDS_BIT, kCopyWaitNs);
+    glDeleteSync(c.copied);
+    c.copied = nullptr;
+    if (waited == GL_ALREADY_SIGNALED || waited == GL_CONDITION_SATISFIED) return true;
+    log_warn("Screenshot {}: the copy of its pixels did not finish; handed out empty", c.id);
+    return false;
+}
+
 void Renderer::Impl::capture(RenderTarget target, GLuint fbo, std::uint32_t w, std::uint32_t h, bool flip) {
     for (PendingCapture& c : captures) {
         if (c.frames_left >= 0 || !(c.target == target)) continue;
@@ -2187,6 +2205,9 @@ void Renderer::Impl::capture(RenderTarget target, GLuint fbo, std::uint32_t w, s
         if (fbo == 0) glReadBuffer(GL_BACK);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        // Mapping is meant to wait for the copy; the fence makes that wait ours, not left to how
+        // the driver tracks what still writes the buffer (llvmpipe's tracking fails the read below).
+        c.copied = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
         glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
         c.width = w;
         c.height = h;
@@ -2228,7 +2249,13 @@ void Renderer::render(const FrameData& frame) {
     d.window_drawn = false;
     d.frame_index++;
     for (const CameraView* c : cams) d.camera_pass(frame, *c, cascades, c == shadow_cam);
-    // Captures see the finished frame, every camera drawn.
+    // Captures see the finished frame, every camera drawn, so they wait for it: a read on its own
+    // need not. llvmpipe maps the surface for a read-only copy and waits only on the first of its
+    // queued scenes that names it, which may be the window's pass that merely samples the image
+    // while the scene drawing the image still runs; the copy then takes a half-drawn picture.
+    const bool reads = std::any_of(d.captures.begin(), d.captures.end(),
+                                   [](const PendingCapture& c) { return c.frames_left < 0; });
+    if (reads) glFinish();
     if (d.window_drawn) d.capture(RenderTarget::window(), 0, frame.window_size.x, frame.window_size.y, true);
     for (const PendingCapture& c : std::vector<PendingCapture>(d.captures)) {
         if (c.frames_left >= 0 || c.target.kind != RenderTarget::Kind::Image) continue;
@@ -2244,14 +2271,20 @@ void Renderer::render(const FrameData& frame) {
             continue;
         }
         Screenshot s{it->id, it->target, it->width, it->height, {}};
-        s.rgba.resize(std::size_t(it->width) * it->height * 4);
+        const bool copied = d.wait_for_copy(*it);
+        if (copied) s.rgba.resize(std::size_t(it->width) * it->height * 4);
         glBindBuffer(GL_PIXEL_PACK_BUFFER, it->pbo);
-        if (const void* p = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, GLsizeiptr(s.rgba.size()), GL_MAP_READ_BIT)) {
+        const void* p =
+            copied ? glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, GLsizeiptr(s.rgba.size()), GL_MAP_READ_BIT) : nullptr;
+        if (p) {
             const auto* src = static_cast<const std::uint8_t*>(p);
             std::size_t row = std::size_t(it->width) * 4;
             for (std::uint32_t y = 0; y < it->height; ++y)
                 std::memcpy(&s.rgba[y * row], &src[(it->flip ? it->height - 1 - y : y) * row], row);
             glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+        } else {
+            // Nothing read is handed out as nothing, never as a black picture.
+            s.rgba.clear();
         }
         glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
         glDeleteBuffers(1, &it->pbo);
@@ -2281,6 +2314,8 @@ std::vector<std::uint8_t> Renderer::read_image(ImageId id) {
     if (it == impl_->images.end() || !it->second.fbo) return {};
     const GpuImage& g = it->second;
     std::vector<std::uint8_t> out(std::size_t(g.width) * g.height * 4);
+    // As for the captures: the copy must not start before the drawing is done.
+    glFinish();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, g.fbo);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, GLsizei(g.width), GLsizei(g.height), GL_RGBA, GL_UNSIGNED_BYTE, out.data());

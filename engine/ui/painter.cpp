@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <glm/gtc/type_ptr.hpp>
 #include <string>
 #include <unordered_map>
@@ -267,6 +268,7 @@ struct Vertex {
     GLint record;  // the shape's first texel
     GLint mode;
 };
+static_assert(sizeof(Vertex) == 18 * 4, "vertices are compared byte for byte");
 
 // What the vertices of one shape have in common.
 struct ShapeVertex {
@@ -289,6 +291,12 @@ struct ShapeVertex {
         out.push_back(at({tl.x, br.y}, {uv0.x, uv1.y}));
     }
 };
+
+// Byte for byte, as they would reach the buffers (the vertices have no padding).
+template <typename T>
+bool same_bytes(const std::vector<T>& a, const std::vector<T>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
 
 std::size_t gradient_texels(const ResolvedGradient& g) {
     return 1 + 2 * std::min<std::size_t>(g.stops.size(), max_stops);
@@ -345,6 +353,12 @@ struct UiPainter::Gl {
     };
     std::array<Buffers, 3> ring{};
     std::size_t next_buffers = 0;
+    // What the last batch sent, and into which set: a batch just like it (a still interface)
+    // draws from that set again instead of sending it all once more.
+    std::vector<Vertex> sent_vertices;
+    std::vector<glm::vec4> sent_records;
+    std::size_t sent_into = 0;
+    bool sent = false;
     GLuint quad_indices = 0;  // 0 1 2 0 2 3 for every quad, shared by the ring's arrays
     std::size_t indexed_quads = 0;
     GLint u_records = -1, u_target = -1, u_encode = -1, u_atlas = -1, u_image = -1;
@@ -627,18 +641,27 @@ bool UiPainter::Gl::add_shape(const UiShape& s, const Rect& clip, GlyphAtlas& gl
 // Sends the gathered vertices and records and draws their runs in order.
 void UiPainter::Gl::flush(glm::uvec2 target_size, bool encode_srgb, const UiImageResolver& images, float time) {
     if (!runs.empty()) {
-        const Buffers& b = ring[next_buffers++ % ring.size()];
+        const bool same = sent && same_bytes(vertices, sent_vertices) && same_bytes(records, sent_records);
+        if (!same) sent_into = next_buffers++ % ring.size();
+        const Buffers& b = ring[sent_into];
         glBindVertexArray(b.vao);
         glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(Vertex)), vertices.data(), GL_STREAM_DRAW);
+        if (!same)
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(Vertex)), vertices.data(),
+                         GL_STREAM_DRAW);
         index_quads(vertices.size() / 4);
         glActiveTexture(GL_TEXTURE6);
         glBindTexture(GL_TEXTURE_BUFFER, b.records_texture);
         glActiveTexture(GL_TEXTURE0);
-        glBindBuffer(GL_TEXTURE_BUFFER, b.records);
-        glBufferData(GL_TEXTURE_BUFFER, GLsizeiptr(std::max<std::size_t>(records.size(), 1) * sizeof(glm::vec4)),
-                     records.empty() ? nullptr : records.data(), GL_STREAM_DRAW);
-        glBindBuffer(GL_TEXTURE_BUFFER, 0);
+        if (!same) {
+            glBindBuffer(GL_TEXTURE_BUFFER, b.records);
+            glBufferData(GL_TEXTURE_BUFFER, GLsizeiptr(std::max<std::size_t>(records.size(), 1) * sizeof(glm::vec4)),
+                         records.empty() ? nullptr : records.data(), GL_STREAM_DRAW);
+            glBindBuffer(GL_TEXTURE_BUFFER, 0);
+            sent_vertices.assign(vertices.begin(), vertices.end());
+            sent_records.assign(records.begin(), records.end());
+            sent = true;
+        }
         for (const Run& run : runs) {
             if (run.material) {
                 draw_material(*run.material, run.clip, run.first, target_size, encode_srgb, images, time);

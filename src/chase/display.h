@@ -99,6 +99,16 @@ struct RadioScene {
 // Every line the radio could say now, situation lines first.
 std::vector<std::string> radio_candidates(const RadioScene& scene, const Wanted& wanted,
                                           std::span<const worldgen::Town> towns);
+// The strings the lines are written in, kept from one line to the next so that writing them
+// again allocates nothing once they are long enough.
+struct RadioLines {
+    std::vector<std::string> lines;  // the first `count` are the candidates
+    std::size_t count = 0;
+    std::string place;
+};
+// The same lines written over `out`'s strings.
+void radio_candidates(const RadioScene& scene, const Wanted& wanted, std::span<const worldgen::Town> towns,
+                      RadioLines& out);
 // Which candidate the `count`-th line of the run takes, for a suspect at world x.
 std::size_t radio_choice(float x, std::uint32_t count, std::size_t candidates);
 
@@ -106,6 +116,10 @@ std::size_t radio_choice(float x, std::uint32_t count, std::size_t candidates);
 struct RadioClock {
     float timer = 0.0f;
     std::uint32_t count = 0;
+    // Kept from line to line: the only allocation a line makes is the notice's own text.
+    RadioScene scene;
+    std::optional<vehicles::VehicleKind> named;  // whose name the scene holds
+    RadioLines lines;
 };
 
 void dispatch_radio(eng::Res<eng::Time> time, eng::Res<Wanted> wanted,

@@ -1,5 +1,6 @@
 // The systems that run the two games and the chip, and the plugin.
 #include <cmath>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -38,7 +39,7 @@ void run_duck_gallery(eng::Res<eng::Time> time, eng::Res<eng::ButtonInput<eng::M
                                       ? d / l
                                       : glm::vec3(-std::sin(rig->yaw), 0.0f, -std::cos(rig->yaw))};
     }
-    const GalleryStep step = step_gallery(f, *stats, time->delta_secs(), aim, *spots);
+    GalleryStep step = step_gallery(f, *stats, time->delta_secs(), aim, *spots);
     for (std::size_t i = 0; i < f.ducks.size() && i < spots->size(); ++i)
         if (eng::Transform* t = transforms.get(f.ducks[i].entity)) {
             t->translation = (*spots)[i];
@@ -49,8 +50,9 @@ void run_duck_gallery(eng::Res<eng::Time> time, eng::Res<eng::ButtonInput<eng::M
     if (!step.ended) return;
     for (const TinDuck& d : f.ducks) commands.entity(d.entity).despawn();
     f.ducks.clear();
-    const GalleryEnd& end = *step.ended;
-    stamps.write({end.stamp, end.plush ? common::palette::kGold : common::palette::kSkyBlue});
+    GalleryEnd& end = *step.ended;
+    // The stamp's text goes into the message as it is, not copied.
+    stamps.write({std::move(end.stamp), end.plush ? common::palette::kGold : common::palette::kSkyBlue});
     if (end.plush) sounds.write({std::nullopt, 1.0f, 1.0f, common::Sfx::Fanfare});
     if (end.pay > 0) earnings.write({"DUCK GALLERY", std::nullopt, end.pay, false});
     notices.write({"The ducks would like it noted that they're fine. They're tin.", 2});

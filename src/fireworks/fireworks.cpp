@@ -69,7 +69,7 @@ void launch_rockets(eng::Commands commands, eng::ResMut<Show> show, eng::Res<eng
     SplitMix64 rng{elapsed_seed(*time, kLaunchSalt)};
     s.next_rocket = 0.4f + 0.9f * rng.next_unit();
     --s.rockets_left;
-    const ShowAssets assets = show_assets(s, *meshes, *materials);
+    const ShowAssets& assets = show_assets(s, *meshes, *materials);
     const float ux = rng.next_unit(), uz = rng.next_unit();
     const glm::vec3 from = wheel->position + glm::vec3(24.0f * ux - 12.0f, 1.0f, 24.0f * uz - 12.0f);
     const float vx = rng.next_unit(), vy = rng.next_unit(), vz = rng.next_unit();
@@ -89,7 +89,7 @@ void fly_rockets(eng::Commands commands, eng::ResMut<Show> show, eng::Res<eng::T
                  eng::ResMut<eng::Assets<eng::Mesh>> meshes, eng::ResMut<eng::Assets<eng::StandardMaterial>> materials,
                  eng::MessageWriter<common::PlaySfx> sounds, eng::MessageWriter<npc::Say> says) {
     if (rockets.count() == 0) return;
-    const ShowAssets assets = show_assets(*show, *meshes, *materials);
+    const ShowAssets& assets = show_assets(*show, *meshes, *materials);
     const std::optional<eng::GlobalTransform> cam = main_camera(cams);
     const glm::vec3 eye = cam ? cam->translation() : glm::vec3(0.0f);
     const float dt = time->delta_secs();
@@ -185,7 +185,7 @@ void shooting_stars(eng::Commands commands, eng::ResMut<Show> show, eng::Res<eng
     if (sh.stars_pending > 0) --sh.stars_pending;
     const std::optional<eng::GlobalTransform> cam = main_camera(cams);
     if (!cam) return;
-    const ShowAssets assets = show_assets(sh, *meshes, *materials);
+    const ShowAssets& assets = show_assets(sh, *meshes, *materials);
     const glm::vec3 forward = glm::vec3(cam->m * glm::vec4(0.0f, 0.0f, -1.0f, 0.0f));
     glm::vec2 f(forward.x, forward.z);
     const float len = glm::length(f);
@@ -220,7 +220,7 @@ std::vector<eng::StandardMaterial> colour_materials() {
     return out;
 }
 
-ShowAssets show_assets(Show& show, eng::Assets<eng::Mesh>& meshes, eng::Assets<eng::StandardMaterial>& materials) {
+const ShowAssets& show_assets(Show& show, eng::Assets<eng::Mesh>& meshes, eng::Assets<eng::StandardMaterial>& materials) {
     if (!show.assets) {
         ShowAssets a;
         for (const eng::StandardMaterial& m : colour_materials()) a.colour_materials.push_back(materials.add(m));

@@ -64,8 +64,9 @@ struct ShootingStar {
 bool is_night(float day_fraction);
 // The six palette materials, in palette order.
 std::vector<eng::StandardMaterial> colour_materials();
-// The show's shared handles, built into the stores on first use.
-ShowAssets show_assets(Show& show, eng::Assets<eng::Mesh>& meshes, eng::Assets<eng::StandardMaterial>& materials);
+// The show's shared handles, built into the stores on first use; they live in `show`, so a
+// frame's rockets and sparks take them without copying the palette's list.
+const ShowAssets& show_assets(Show& show, eng::Assets<eng::Mesh>& meshes, eng::Assets<eng::StandardMaterial>& materials);
 // A burst's second colour: never the rocket's own.
 std::uint32_t second_colour(std::uint32_t colour, std::uint64_t draw);
 

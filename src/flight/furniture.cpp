@@ -25,7 +25,10 @@ constexpr float kXOffset = 45.0f;    // m in from the closed end
 constexpr float kXTurn = 0.7f;       // rad either side of the centreline
 constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
 constexpr glm::vec4 kRedLamp{1.0f, 0.1f, 0.05f, 1.0f};  // sRGB
-constexpr glm::vec4 kRedGlow{8.0f, 0.4f, 0.2f, 1.0f};   // linear
+// Linear, and red alone: the tone mapping curve works channel by channel, so a weak green
+// beside a red many times past white climbs on while the red flattens, and the lamp showed pale
+// orange.
+constexpr glm::vec4 kRedGlow{4.0f, 0.0f, 0.0f, 1.0f};
 constexpr glm::vec4 kWhiteGlow{9.0f, 9.0f, 8.5f, 1.0f};
 // Each lamp's threshold above or below the glide path, by index.
 constexpr float kLampOffsets[4] = {0.5f, 0.17f, -0.17f, -0.5f};

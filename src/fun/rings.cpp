@@ -10,7 +10,6 @@ namespace {
 constexpr float kTwoPi = 6.28318531f;
 constexpr int kQuads = 40;
 constexpr float kGrow = 1.6f;  // seconds from 1 m to 8 m
-constexpr int kFades = 6;
 
 meshgen::MeshBuilder ring_mesh() {
     const glm::vec4 white = eng::srgb_to_linear(glm::vec4(1.0f));
@@ -25,6 +24,17 @@ meshgen::MeshBuilder ring_mesh() {
 
 }  // namespace
 
+// Grey, not white: white foam in full sun comes out several times past white before the tone
+// curve, where even a faint ring blends in as solid. Lit still, so the rings darken with the sea.
+eng::StandardMaterial ring_fade(int fade) {
+    eng::StandardMaterial m;
+    m.base_color = glm::vec4(0.27f, 0.28f, 0.3f, 1.0f);
+    m.base_color.a = 0.55f * (1.0f - float(fade) / float(kRingFades));
+    m.alpha_mode = eng::AlphaMode::Blend;
+    m.double_sided = true;
+    return m;
+}
+
 void splash_rings(eng::Res<eng::Time> time, eng::MessageReader<common::GameEvent> events,
                   eng::Query<eng::Entity, Ring&, eng::Transform&, eng::Mut<eng::MeshMaterial3d<eng::StandardMaterial>>>
                       rings,
@@ -34,14 +44,7 @@ void splash_rings(eng::Res<eng::Time> time, eng::MessageReader<common::GameEvent
     RingAssets& a = *assets;
     if (!a.mesh) {
         a.mesh = meshes->add(meshgen::finish_mesh(ring_mesh()));
-        for (int i = 0; i < kFades; ++i) {
-            eng::StandardMaterial m;
-            m.base_color = eng::srgb_to_linear(glm::vec4(0.95f, 0.98f, 1.0f, 1.0f));
-            m.base_color.a = 0.55f * (1.0f - float(i) / float(kFades));
-            m.alpha_mode = eng::AlphaMode::Blend;
-            m.double_sided = true;
-            a.fades.push_back(materials->add(m));
-        }
+        for (int i = 0; i < kRingFades; ++i) a.fades.push_back(materials->add(ring_fade(i)));
     }
     for (const common::GameEvent& e : events.read()) {
         const auto* splash = std::get_if<common::event::Splash>(&e);
@@ -60,7 +63,7 @@ void splash_rings(eng::Res<eng::Time> time, eng::MessageReader<common::GameEvent
         if (ring.age < 0.0f) return;
         const float p = std::min(ring.age / kGrow, 1.0f);
         at.scale = glm::vec3(1.0f + 7.0f * std::sqrt(p));
-        const auto& fade = a.fades[std::size_t(std::min(int(std::floor(6.0f * p)), kFades - 1))];
+        const auto& fade = a.fades[std::size_t(std::min(int(std::floor(float(kRingFades) * p)), kRingFades - 1))];
         if (!(material->material == fade)) material.write().material = fade;
         if (p >= 1.0f) commands.entity(e).despawn();
     });

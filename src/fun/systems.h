@@ -34,6 +34,8 @@ void dizzy_stars(eng::Res<eng::Time> time, eng::Res<player::PlayerState> player,
                  eng::Commands commands);
 
 // One mesh and six ever fainter materials for every ring.
+inline constexpr int kRingFades = 6;
+eng::StandardMaterial ring_fade(int fade);
 struct RingAssets {
     std::optional<eng::Handle<eng::Mesh>> mesh;
     std::vector<eng::Handle<eng::StandardMaterial>> fades;

@@ -10,7 +10,7 @@ void GolfPlugin::build(eng::App& app) const {
         .add_systems(eng::Update,
                      eng::systems<play_round>().in_set(common::UseThings).after(player::PlayerSet).run_if(playing))
         .add_systems(eng::Update, eng::systems<spawn_course, build_added_ui, update_aim_line, update_golf_panel,
-                                               turn_sails, post_map_marker>()
+                                               post_map_marker>()
                                       .run_if(playing));
 }
 

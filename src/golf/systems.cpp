@@ -39,15 +39,7 @@ void spawn_course_parts(eng::Commands& commands, const CourseSite& site, eng::As
                    eng::MeshMaterial3d<eng::StandardMaterial>{material}, placed, eng::RigidBody::Static,
                    compound(course_colliders(skirt)), eng::Friction{0.6f}, eng::Restitution{0.55f},
                    eng::CollisionLayers{1, kAllLayers});
-    const glm::vec3 hub = to_world(c, {lane_x(1), 1.1f, -0.55f});
-    eng::Transform sails = eng::Transform::from_translation(hub);
-    sails.rotation = c.rotation;
-    commands.spawn(eng::Name{"Windmill sails"}, Sails{}, eng::Mesh3d{meshes.add(meshgen::finish_mesh(sails_mesh()))},
-                   eng::MeshMaterial3d<eng::StandardMaterial>{material}, sails, eng::Position{hub},
-                   eng::Rotation{c.rotation}, eng::RigidBody::Kinematic, eng::LinearVelocity{},
-                   eng::AngularVelocity{c.rotation * glm::vec3(0.0f, 0.0f, kSailSpin)},
-                   compound({{{0.0f, 0.0f, 0.0f}, {0.1f, 1.05f, 0.03f}}, {{0.0f, 0.0f, 0.0f}, {1.05f, 0.1f, 0.03f}}}),
-                   eng::CollisionLayers{1, kAllLayers});
+    spawn_sails(commands, c, meshes.add(meshgen::finish_mesh(sails_mesh())), material);
     eng::Transform board = eng::Transform::from_translation(c.sign + glm::vec3(0.0f, 1.55f, 0.0f));
     board.rotation = c.rotation;
     commands.spawn(eng::Name{"Mini golf sign"}, board, eng::RigidBody::Static, eng::Collider::cuboid(1.9f, 0.84f, 0.08f),
@@ -76,6 +68,22 @@ void put(eng::Commands& commands, eng::Entity e, glm::vec3 at) {
 }
 
 }  // namespace
+
+eng::Entity spawn_sails(eng::Commands& commands, const GolfCourse& c, eng::Handle<eng::Mesh> mesh,
+                        eng::Handle<eng::StandardMaterial> material) {
+    const glm::vec3 hub = to_world(c, {lane_x(1), 1.1f, -0.55f});
+    eng::Transform sails = eng::Transform::from_translation(hub);
+    sails.rotation = c.rotation;
+    // Turned by the physics alone: the body's spin is about the course's long axis.
+    return commands
+        .spawn(eng::Name{"Windmill sails"}, Sails{}, eng::Mesh3d{std::move(mesh)},
+               eng::MeshMaterial3d<eng::StandardMaterial>{std::move(material)}, sails, eng::Position{hub},
+               eng::Rotation{c.rotation}, eng::RigidBody::Kinematic, eng::LinearVelocity{},
+               eng::AngularVelocity{c.rotation * glm::vec3(0.0f, 0.0f, kSailSpin)},
+               compound({{{0.0f, 0.0f, 0.0f}, {0.1f, 1.05f, 0.03f}}, {{0.0f, 0.0f, 0.0f}, {1.05f, 0.1f, 0.03f}}}),
+               eng::CollisionLayers{1, kAllLayers})
+        .id();
+}
 
 void spawn_course(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::IslandLayout>> layout,
                   eng::ResMut<Golf> golf, eng::Commands commands, std::optional<eng::Res<eng::PhysicsWorld>> physics,
@@ -203,16 +211,6 @@ void update_aim_line(eng::ResMut<Golf> golf, std::optional<eng::Res<camera::CamR
     t.translation = ball->translation - glm::vec3(0.0f, 0.13f, 0.0f);
     t.rotation = glm::angleAxis(yaw, glm::vec3(0.0f, 1.0f, 0.0f));
     t.scale = {1.0f, 1.0f, length};
-}
-
-void turn_sails(eng::Res<eng::Time> time, eng::Res<Golf> golf, eng::Local<float> angle,
-                eng::Query<eng::Mut<eng::Rotation>, eng::With<Sails>> sails) {
-    if (!golf->course) return;
-    // Turned by the game's clock as well: in the whole game the kinematic body's own spin came
-    // to rest, and a windmill that stops is only a wall.
-    *angle = std::fmod(*angle + kSailSpin * time->delta_secs(), 2.0f * std::numbers::pi_v<float>);
-    const glm::quat turn = golf->course->rotation * glm::angleAxis(*angle, glm::vec3(0.0f, 0.0f, 1.0f));
-    sails.each([&](eng::Mut<eng::Rotation> r) { r.write().value = turn; });
 }
 
 void update_golf_panel(eng::Res<Golf> golf, eng::Res<economy::Stats> stats,

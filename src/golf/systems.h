@@ -16,6 +16,9 @@
 
 namespace golf {
 
+// The windmill's sails: a kinematic body spun about the course's long axis.
+eng::Entity spawn_sails(eng::Commands& commands, const GolfCourse& c, eng::Handle<eng::Mesh> mesh,
+                        eng::Handle<eng::StandardMaterial> material);
 void spawn_course(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::IslandLayout>> layout,
                   eng::ResMut<Golf> golf, eng::Commands commands, std::optional<eng::Res<eng::PhysicsWorld>> physics,
                   eng::ResMut<eng::Assets<eng::Mesh>> meshes,
@@ -36,8 +39,6 @@ void update_aim_line(eng::ResMut<Golf> golf, std::optional<eng::Res<camera::CamR
                      eng::Query<eng::Mut<eng::Transform>, eng::Mut<eng::Visibility>, eng::With<AimLine>> lines,
                      eng::Commands commands, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                      eng::ResMut<eng::Assets<eng::StandardMaterial>> materials);
-void turn_sails(eng::Res<eng::Time> time, eng::Res<Golf> golf, eng::Local<float> angle,
-                eng::Query<eng::Mut<eng::Rotation>, eng::With<Sails>> sails);
 void update_golf_panel(eng::Res<Golf> golf, eng::Res<economy::Stats> stats,
                        eng::Query<eng::Mut<eng::ui::Node>, eng::With<GolfChip>> chips,
                        eng::Query<eng::Mut<eng::ui::Text>, eng::With<GolfText>> texts, eng::Local<std::string> line);

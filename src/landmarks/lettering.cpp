@@ -5,6 +5,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace landmarks {
@@ -104,6 +105,13 @@ float sign_block_height(const std::vector<SignLine>& lines) {
     return total;
 }
 
+// Grown as the buffer would grow itself, so that many signs into one mesh stay linear.
+template <typename T>
+void make_room(std::vector<T>& v, std::size_t more) {
+    const std::size_t need = v.size() + more;
+    if (need > v.capacity()) v.reserve(std::max(need, 2 * v.capacity()));
+}
+
 }  // namespace
 
 std::array<std::uint8_t, 7> glyph_rows(char32_t c) {
@@ -146,11 +154,26 @@ void add_block_text(meshgen::MeshBuilder& builder, const std::vector<SignLine>& 
     if (colours.empty()) return;
     const glm::vec3 n = glm::normalize(glm::cross(right, up));
     const glm::quat rotation = glm::quat_cast(glm::mat3(right, up, n));
+    // A board of a dozen lines is thousands of boxes: room for them all at once rather than
+    // the buffers grown and copied again and again.
+    std::vector<std::vector<char32_t>> texts;
+    texts.reserve(lines.size());
+    std::size_t boxes = 0;
+    for (const SignLine& line : lines) {
+        texts.push_back(sign_characters(line.text));
+        for (const char32_t ch : texts.back())
+            for (const std::uint8_t row : glyph_rows(ch))
+                boxes += static_cast<std::size_t>(std::popcount(static_cast<unsigned>(row & ~(row << 1) & 0x1Fu)));
+    }
+    make_room(builder.positions, 24 * boxes);
+    make_room(builder.normals, 24 * boxes);
+    make_room(builder.colours, 24 * boxes);
+    make_room(builder.indices, 36 * boxes);
     float top = sign_block_height(lines) * 0.5f;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const float s = lines[i].cell_size;
         if (i > 0) top -= kLineGap * s;
-        const std::vector<char32_t> chars = sign_characters(lines[i].text);
+        const std::vector<char32_t>& chars = texts[i];
         const float left = (6.0f * static_cast<float>(chars.size()) - 1.0f) * s * 0.5f;
         const glm::vec4 colour = colours[i % colours.size()];
         for (std::size_t k = 0; k < chars.size(); ++k) {

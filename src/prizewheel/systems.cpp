@@ -1,6 +1,8 @@
 // Het Rad's systems: the one-time build, G at the stand, the turning wheel and its prompt.
 #include "prizewheel/systems.h"
 
+#include <utility>
+
 #include "common/common.h"
 #include "daily/daily.h"
 #include "engine/log.h"
@@ -75,10 +77,11 @@ void turn_wheel(eng::Res<eng::Time> time, eng::Res<player::PlayerState> player,
         if (step.tick) sounds.write({pos + glm::vec3(0.0f, 3.7f, 0.0f), 0.6f, step.tick_pitch, common::Sfx::Click});
         if (step.stopped) {
             const glm::vec3 prize_at = pos + glm::vec3(0.0f, 3.7f, 0.0f) + 0.3f * w.facing;
-            const Payout p = pay(w, *stats, *step.stopped);
-            stamps.write({p.stamp, p.colour});
-            if (p.notice) notices.write({*p.notice, 2});
-            if (p.earn) earnings.write(*p.earn);
+            // The payout's texts go into the messages as they are, not copied.
+            Payout p = pay(w, *stats, *step.stopped);
+            stamps.write({std::move(p.stamp), p.colour});
+            if (p.notice) notices.write({std::move(*p.notice), 2});
+            if (p.earn) earnings.write(std::move(*p.earn));
             if (p.jackpot) {
                 effects.write({prize_at, glm::vec3(0.0f), 60, 1.0f, common::FxKind::Confetti});
                 sounds.write({std::nullopt, 1.0f, 1.0f, common::Sfx::Fanfare});

@@ -18,6 +18,7 @@
 #include "terrain_parts/terrain_parts.h"
 #include "worldgen/layout.h"
 #include "worldgen/north.h"
+#include "worldgen/pristine.h"
 
 namespace props {
 
@@ -58,7 +59,10 @@ struct StuntPlan {
     std::size_t country = 0;  // of `road`, those on country roads
 };
 
-StuntPlan plan_stunt_ramps(const worldgen::IslandLayout& layout, const std::optional<north::SkiSlope>& slope);
+// `pristine`: the cells a save's craters changed, as generated; the sites are chosen as if
+// undug, so the saved jumps keep their numbers, and stand on the ground as it is.
+StuntPlan plan_stunt_ramps(const worldgen::IslandLayout& layout, const std::optional<north::SkiSlope>& slope,
+                           const worldgen::PristineCells* pristine = nullptr);
 // The kicker's wedge at the foot B of a slope running from A, on the ground heights at Q and B.
 meshgen::MeshBuilder kicker_mesh(glm::vec2 a, glm::vec2 b, float h_q, float h_b);
 // Spawns the plan's jumps and appends its sites; a kicker whose hull fails stays unbuilt.
@@ -66,7 +70,7 @@ void spawn_stunt_plan(eng::Commands& commands, const PropAssets& assets, eng::As
                       const StuntPlan& plan, stunts::StuntSites& sites);
 
 void place_stunt_ramps(eng::Commands commands, std::optional<eng::Res<worldgen::IslandLayout>> layout,
-                       eng::Res<PropAssets> assets, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
-                       eng::ResMut<stunts::StuntSites> sites);
+                       std::optional<eng::Res<worldgen::PristineCells>> pristine, eng::Res<PropAssets> assets,
+                       eng::ResMut<eng::Assets<eng::Mesh>> meshes, eng::ResMut<stunts::StuntSites> sites);
 
 }  // namespace props

@@ -17,6 +17,7 @@
 #include "player_state/player_state.h"
 #include "props/props.h"
 #include "worldgen/layout.h"
+#include "worldgen/pristine.h"
 
 namespace props {
 
@@ -94,9 +95,12 @@ void wake_near_trunks(eng::Res<eng::Time> time, eng::ResMut<TrunkWake> wake, eng
                       eng::Query<const eng::GlobalTransform&, eng::With<common::MainCamera>> cameras,
                       eng::Query<eng::Entity, const TrunkBody&, const eng::Transform&, const eng::Collider*> trunks);
 
+// `pristine`: the cells a save's craters changed, as generated; the trees are chosen as if
+// undug, so no crater drops a saved felled id, and stand on the ground as it is.
 void plant_trees(eng::Commands commands, std::optional<eng::Res<worldgen::IslandLayout>> layout,
-                 eng::Res<PropAssets> assets, eng::ResMut<TreeEdits> edits,
-                 std::optional<eng::Res<landmarks::LandmarkSites>> sites, eng::ResMut<eng::Assets<eng::Mesh>> meshes);
+                 std::optional<eng::Res<worldgen::PristineCells>> pristine, eng::Res<PropAssets> assets,
+                 eng::ResMut<TreeEdits> edits, std::optional<eng::Res<landmarks::LandmarkSites>> sites,
+                 eng::ResMut<eng::Assets<eng::Mesh>> meshes);
 
 // ---- rock ---------------------------------------------------------------------------
 

@@ -64,7 +64,8 @@ void outward_quad(meshgen::MeshBuilder& m, glm::vec3 a, glm::vec3 b, glm::vec3 c
     meshgen::add_quad(m, a, b, c, d, colour);
 }
 
-void woods_ramps(const worldgen::IslandLayout& layout, StuntPlan& plan) {
+// The spots are chosen on `picks` (the ground as generated) and stand on `layout` as it is.
+void woods_ramps(const worldgen::IslandLayout& layout, const worldgen::IslandLayout& picks, StuntPlan& plan) {
     SplitMix64 b{layout.seed ^ kStreamB};
     for (const worldgen::Road& road : layout.roads) {
         if (!woods_road(road)) continue;
@@ -81,9 +82,9 @@ void woods_ramps(const worldgen::IslandLayout& layout, StuntPlan& plan) {
             const glm::vec2 at = glm::vec2(p.x, p.z) + o;
             const glm::vec2 beyond = at + 3.0f * across;
             if (worldgen::near_road(layout, beyond.x, beyond.y, 1.0f)) continue;
-            const float h = worldgen::height_at(layout, at.x, at.y);
-            if (!(std::fabs(h - p.y) <= 0.8f)) continue;
-            road_ramp(plan, glm::vec3(at.x, h + kRampLift, at.y), t.value_or(glm::vec2(0.0f, 1.0f)));
+            if (!(std::fabs(worldgen::height_at(picks, at.x, at.y) - p.y) <= 0.8f)) continue;
+            road_ramp(plan, glm::vec3(at.x, worldgen::height_at(layout, at.x, at.y) + kRampLift, at.y),
+                      t.value_or(glm::vec2(0.0f, 1.0f)));
             break;
         }
     }
@@ -110,7 +111,13 @@ meshgen::MeshBuilder kicker_mesh(glm::vec2 a, glm::vec2 b, float h_q, float h_b)
     return m;
 }
 
-StuntPlan plan_stunt_ramps(const worldgen::IslandLayout& layout, const std::optional<north::SkiSlope>& slope) {
+StuntPlan plan_stunt_ramps(const worldgen::IslandLayout& layout, const std::optional<north::SkiSlope>& slope,
+                           const worldgen::PristineCells* pristine) {
+    // The jumps done are saved as bits by site number: a save's crater beside a woods road
+    // must not move or drop a ramp, so the spots are read off the ground as generated.
+    std::optional<worldgen::IslandLayout> undug;
+    if (pristine && !pristine->cells.empty()) undug = worldgen::undug(layout, *pristine);
+    const worldgen::IslandLayout& picks = undug ? *undug : layout;
     StuntPlan plan;
     SplitMix64 a{layout.seed ^ kStreamA};
     for (const worldgen::Place& place : layout.places) {
@@ -144,7 +151,7 @@ StuntPlan plan_stunt_ramps(const worldgen::IslandLayout& layout, const std::opti
         // Launched level along the slope's fall line: the rings read the sites as horizontal.
         plan.sites.push_back({glm::vec3(foot.x, h_b + 3.0f, foot.y), glm::vec3(n.x, 0.0f, n.y), kBigSize});
     }
-    woods_ramps(layout, plan);
+    woods_ramps(layout, picks, plan);
     return plan;
 }
 
@@ -173,11 +180,11 @@ void spawn_stunt_plan(eng::Commands& commands, const PropAssets& assets, eng::As
 }
 
 void place_stunt_ramps(eng::Commands commands, std::optional<eng::Res<worldgen::IslandLayout>> layout,
-                       eng::Res<PropAssets> assets, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
-                       eng::ResMut<stunts::StuntSites> sites) {
+                       std::optional<eng::Res<worldgen::PristineCells>> pristine, eng::Res<PropAssets> assets,
+                       eng::ResMut<eng::Assets<eng::Mesh>> meshes, eng::ResMut<stunts::StuntSites> sites) {
     if (!layout) return;
     const std::optional<north::SkiSlope> slope = north::SKI_SLOPE.copy();
-    const StuntPlan plan = plan_stunt_ramps(**layout, slope);
+    const StuntPlan plan = plan_stunt_ramps(**layout, slope, pristine ? &**pristine : nullptr);
     spawn_stunt_plan(commands, *assets, *meshes, plan, *sites);
     eng::log_info("Stunt jumps: {} big ramps, {} country-road and {} woods ramps, {}", plan.big.size(), plan.country,
                   plan.road.size() - plan.country, plan.kicker ? "the hill kicker" : "no kicker");

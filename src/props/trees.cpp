@@ -18,6 +18,7 @@
 #include "props/play.h"
 #include "worldgen/north.h"
 #include "worldgen/power_routes.h"
+#include "worldgen/pristine.h"
 #include "worldgen/queries.h"
 #include "worldgen/road_cells.h"
 #include "worldgen/woods.h"
@@ -545,21 +546,39 @@ void wake_near_trunks(eng::Res<eng::Time> time, eng::ResMut<TrunkWake> wake, eng
         wake_trunks_near(commands, *focus, trunks);
 }
 
+namespace {
+
+void stand_on_ground(TreePlan& plan, const worldgen::IslandLayout& layout) {
+    for (std::vector<TreePlant>* trees : {&plan.island, &plan.north, &plan.woods})
+        for (TreePlant& t : *trees) t.at.y = worldgen::height_at(layout, t.at.x, t.at.z);
+}
+
+}  // namespace
+
 void plant_trees(eng::Commands commands, std::optional<eng::Res<worldgen::IslandLayout>> layout,
-                 eng::Res<PropAssets> assets, eng::ResMut<TreeEdits> edits,
-                 std::optional<eng::Res<landmarks::LandmarkSites>> sites, eng::ResMut<eng::Assets<eng::Mesh>> meshes) {
+                 std::optional<eng::Res<worldgen::PristineCells>> pristine, eng::Res<PropAssets> assets,
+                 eng::ResMut<TreeEdits> edits, std::optional<eng::Res<landmarks::LandmarkSites>> sites,
+                 eng::ResMut<eng::Assets<eng::Mesh>> meshes) {
     if (!layout) return;
+    // A save's felled trees are named by id, and a tree is only planted with its id: a crater
+    // that refused a tree on the dug ground would drop its felled id at the next save, and
+    // the tree would stand again once the crater mends. So the trees grow on the ground as
+    // generated and stand on the ground as it is.
+    std::optional<worldgen::IslandLayout> undug;
+    if (pristine && !(*pristine)->cells.empty()) undug = worldgen::undug(**layout, **pristine);
+    const worldgen::IslandLayout& ground = undug ? *undug : **layout;
     const landmarks::LandmarkSites none;
     const landmarks::LandmarkSites& claimed = sites ? **sites : none;
     // The same routes the road furniture strings its wires on, kept clear by the same test.
     const SpanGrid spans(roadside::roadside_spots(
-        **layout, [&](float x, float z) { return landmarks::inside_any_site(claimed, x, z); }));
-    PlantInputs in{&**layout, &claimed, &assets->tree_variants, &spans, std::nullopt, std::nullopt};
+        ground, [&](float x, float z) { return landmarks::inside_any_site(claimed, x, z); }));
+    PlantInputs in{&ground, &claimed, &assets->tree_variants, &spans, std::nullopt, std::nullopt};
     if (const std::optional<woods::Campsite> camp = woods::CAMPSITE.copy()) in.woods_square = camp->position;
     // The gingerbread house stands on this spot; its trees keep their distance.
-    if (const std::optional<glm::vec3> spot = woods::clear_spot_in_woods(**layout))
+    if (const std::optional<glm::vec3> spot = woods::clear_spot_in_woods(ground))
         in.woods_spot = glm::vec2{spot->x, spot->z};
-    const TreePlan plan = plan_trees(in, eng::machine_worker_count());
+    TreePlan plan = plan_trees(in, eng::machine_worker_count());
+    if (undug) stand_on_ground(plan, **layout);
     const PlantCounts n = spawn_planted_trees(commands, plan, *assets, *edits, *meshes);
     eng::log_info("Planted {} trees", n.island);
     eng::log_info("The North: {} pines", n.north);

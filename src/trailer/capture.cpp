@@ -1,7 +1,9 @@
 // Frames into ffmpeg: one process a shot, its input fed by the capture observer, closed and
 // waited for when the shot ends.
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
+#include <numeric>
 #include <utility>
 
 #include <fmt/format.h>
@@ -28,7 +30,62 @@ std::optional<eng::os::ChildProcess>& pipe_slot() {
 std::atomic<std::uint32_t> frames_refused{0};
 std::atomic<bool> wrong_size_told{false};
 
+// Per shot, under the pipe's lock: where the video stands and what was refused.
+struct Takes {
+    std::uint32_t next = 0;                // the filmed frame the video wants next
+    std::uint32_t refusals = 0;            // of `next`
+    std::optional<std::uint32_t> retake;   // for the director
+    std::vector<std::uint8_t> last;        // the last frame written
+};
+Takes& takes() {
+    static Takes t;
+    return t;
+}
+
+// A sample of every 4th pixel of every 4th row is plenty to tell a picture from none.
+constexpr std::uint32_t kSampleStep = 4;
+// Brightest channel at most this: black (the sky at night is far above it).
+constexpr std::uint8_t kBlackLevel = 8;
+
+// Lit samples in each sampled column.
+std::vector<std::uint32_t> lit_columns(std::span<const std::uint8_t> rgba, std::uint32_t width, std::uint32_t height) {
+    std::vector<std::uint32_t> lit((width + kSampleStep - 1) / kSampleStep, 0);
+    for (std::uint32_t y = 0; y < height; y += kSampleStep)
+        for (std::uint32_t c = 0; c < lit.size(); ++c) {
+            const std::uint8_t* px = &rgba[(std::size_t{y} * width + std::size_t{c} * kSampleStep) * 4];
+            lit[c] += std::max({px[0], px[1], px[2]}) > kBlackLevel ? 1u : 0u;
+        }
+    return lit;
+}
+
 }  // namespace
+
+bool frame_is_whole(std::span<const std::uint8_t> rgba, std::span<const std::uint8_t> before, std::uint32_t width,
+                    std::uint32_t height) {
+    if (width == 0 || height == 0 || rgba.size() != std::size_t{width} * height * 4) return false;
+    const std::vector<std::uint32_t> now = lit_columns(rgba, width, height);
+    const bool had_before = before.size() == rgba.size();
+    const std::vector<std::uint32_t> then = had_before ? lit_columns(before, width, height) : std::vector<std::uint32_t>{};
+    const std::uint64_t rows = (height + kSampleStep - 1) / kSampleStep;
+    const std::uint64_t samples = rows * now.size();
+    const auto sum = [](const std::vector<std::uint32_t>& v, std::size_t from) {
+        return std::accumulate(v.begin() + std::ptrdiff_t(from), v.end(), std::uint64_t{0});
+    };
+    // Black: under one sample in 500 lit. Dark after dark is a dark scene, not a lost frame.
+    const auto black = [&](std::uint64_t lit) { return lit * 500 < samples; };
+    if (black(sum(now, 0))) return had_before && black(sum(then, 0));
+    // A black band at the right edge, a sixteenth of the width or more, that was lit before.
+    std::size_t band_from = now.size();
+    while (band_from > 0 && now[band_from - 1] == 0) --band_from;
+    const std::size_t band = now.size() - band_from;
+    if (!had_before || band * 16 < now.size()) return true;
+    return sum(then, band_from) * 10 < band * rows;
+}
+
+std::optional<std::uint32_t> take_retake() {
+    std::lock_guard lock(pipe_lock());
+    return std::exchange(takes().retake, std::nullopt);
+}
 
 void ask_exit(eng::World& world, int code) {
     if (auto* exits = world.resource_mut<eng::Messages<eng::AppExit>>()) exits->write(eng::AppExit{code});
@@ -54,8 +111,9 @@ CaptureSource real_capture_source() {
     source.start_encoder = [](const std::vector<std::string>& args) {
         return eng::os::ChildProcess::spawn("ffmpeg", args, eng::os::ChildProcess::Stdin::Pipe);
     };
-    source.request_frame = [](eng::World& world) {
-        const eng::Entity request = world.spawn(eng::ScreenshotRequest{eng::RenderTarget::to_image(glass::kSceneImage)});
+    source.request_frame = [](eng::World& world, std::uint32_t frame) {
+        const eng::Entity request = world.spawn(eng::ScreenshotRequest{eng::RenderTarget::to_image(glass::kSceneImage)},
+                                                FilmedFrame{frame});
         world.observe<eng::ScreenshotCaptured>(request, "trailer_frame", on_frame_captured);
     };
     return source;
@@ -81,28 +139,50 @@ bool start_encoder(eng::World& world, Director& director, std::uint8_t shot) {
     wrong_size_told = false;
     std::lock_guard lock(pipe_lock());
     pipe_slot() = std::move(*started);
+    takes() = Takes{};
     return true;
 }
 
-void deliver_frame(const eng::Screenshot& shot) {
-    if (!shot.rgba.empty()) {
-        if (shot.rgba.size() != kFrameBytes) {
+void deliver_frame(const eng::Screenshot& shot, std::optional<std::uint32_t> frame) {
+    {
+        std::lock_guard lock(pipe_lock());
+        Takes& t = takes();
+        const std::uint32_t index = frame.value_or(t.next);
+        if (index != t.next) {
+            // Asked for before a frame ahead of it was refused: it is being filmed again.
+        } else if (shot.rgba.empty()) {
+            ++t.next;
+        } else if (shot.rgba.size() != kFrameBytes) {
             // Written, it would shear every later frame of the video.
             if (!wrong_size_told.exchange(true))
                 eng::log_error("[trailer] a capture came back {}x{} instead of {}x{}: not written", shot.width,
                                shot.height, kFrameWidth, kFrameHeight);
+            ++t.next;
+        } else if (const bool whole = frame_is_whole(shot.rgba, t.last, kFrameWidth, kFrameHeight);
+                   !whole && t.refusals < kMaxRetakes) {
+            ++t.refusals;
+            if (!t.retake) t.retake = index;
+            eng::log_warn("[trailer] frame {} came back black: filming it again", index);
         } else {
-            std::lock_guard lock(pipe_lock());
+            if (!whole)
+                eng::log_error("[trailer] frame {} came back black {} times: written as it came", index,
+                               t.refusals + 1);
             if (pipe_slot() && !pipe_slot()->write(std::span<const std::uint8_t>(shot.rgba))) ++frames_refused;
+            t.last = shot.rgba;
+            ++t.next;
+            t.refusals = 0;
         }
     }
     FRAMES_BACK.fetch_add(1);
 }
 
-void on_frame_captured(eng::Trigger<eng::ScreenshotCaptured>& trigger, eng::World&) { deliver_frame(trigger.event.shot); }
+void on_frame_captured(eng::Trigger<eng::ScreenshotCaptured>& trigger, eng::World& world) {
+    const FilmedFrame* frame = world.get<FilmedFrame>(trigger.event.request);
+    deliver_frame(trigger.event.shot, frame ? std::optional(frame->index) : std::nullopt);
+}
 
 bool finish_encoder(Director& director, std::string_view name) {
-    if (FRAMES_BACK.load() < director.filmed && director.drain_wait < kMaxDrainWait) {
+    if (FRAMES_BACK.load() < director.filmed + director.retaken && director.drain_wait < kMaxDrainWait) {
         ++director.drain_wait;
         return false;
     }

@@ -70,6 +70,7 @@ void hide_task_beams(eng::World& world) {
 void start_shot(eng::World& world, Director& d, std::uint8_t shot, const ShotSpec& spec) {
     d.frame = -spec.warmup;
     d.filmed = 0;
+    d.retaken = 0;
     d.time_scale = 1.0f;
     d.drain_wait = 0;
     d.eye_smooth.reset();
@@ -88,6 +89,16 @@ void start_shot(eng::World& world, Director& d, std::uint8_t shot, const ShotSpe
     eng::log_info("[trailer] {} ({:.1f} s): set up", spec.name, spec.seconds);
 }
 
+// Goes back to a frame the capture refused; its own pose and those after it are filmed again.
+void rewind_for_retake(Director& d) {
+    const std::optional<std::uint32_t> from = take_retake();
+    if (!from || *from >= d.filmed) return;
+    d.retaken += d.filmed - *from;
+    d.filmed = *from;
+    d.frame = static_cast<std::int32_t>(*from);
+    d.drain_wait = 0;
+}
+
 // One frame of the director; false when it ended the run's work for this frame early.
 void run(eng::World& world, Director& d) {
     if (d.done) return;
@@ -103,6 +114,7 @@ void run(eng::World& world, Director& d) {
     const std::int32_t n = filmed_frames(spec);
     if (d.frame == kNotStarted) start_shot(world, d, shot, spec);
 
+    if (d.frame >= 0) rewind_for_retake(d);
     if (d.frame < n) {
         hide_task_beams(world);
         apply_shot_environment(world, spec);
@@ -112,9 +124,9 @@ void run(eng::World& world, Director& d) {
             ++d.frame;
             return;
         }
-        if (d.frame == 0 && !start_encoder(world, d, shot)) return;
+        if (d.frame == 0 && d.retaken == 0 && !start_encoder(world, d, shot)) return;
         if (const auto* source = world.resource<CaptureSource>(); source && source->request_frame)
-            source->request_frame(world);
+            source->request_frame(world, d.filmed);
         ++d.filmed;
         ++d.frame;
         return;

@@ -125,9 +125,13 @@ void stage_cannon(eng::World& world, const worldgen::IslandLayout& layout, Direc
         }
     }
     const auto* state = world.resource<player::PlayerState>();
-    if (state && state->body && world.alive(*state->body))
-        world.insert(*state->body, eng::Position{mat + glm::vec3(0.0f, 0.9f, 0.0f)},
-                     eng::LinearVelocity{glm::vec3(0.0f)});
+    if (state && state->body && world.alive(*state->body)) {
+        const glm::vec3 on_mat = mat + glm::vec3(0.0f, 0.9f, 0.0f);
+        world.insert(*state->body, eng::Position{on_mat}, eng::LinearVelocity{glm::vec3(0.0f)});
+        // The body is the fresh one the shot's reset spawned this frame: the position alone never
+        // reached it, and the player stayed where the reset stood him, far from the mat.
+        if (auto* t = world.get_mut<eng::Transform>(*state->body)) t->translation = on_mat;
+    }
 }
 
 // Shot 13: a street of the carnival town, else of the City, for the cows to rain into.

@@ -75,6 +75,8 @@ struct Director {
     std::size_t road = 0;
     std::int32_t frame = kNotStarted;
     std::uint32_t filmed = 0;
+    // Frames asked for again after one came back black (the requests beyond `filmed`).
+    std::uint32_t retaken = 0;
     float time_scale = 1.0f;
     std::uint32_t drain_wait = 0;
     float road_s = 0.0f;
@@ -107,17 +109,35 @@ void encoder_args(std::vector<std::string>& args, const std::string& output);
 // in the game, stand-ins in tests.
 struct CaptureSource {
     std::function<eng::Expected<eng::os::ChildProcess>(const std::vector<std::string>& args)> start_encoder;
-    std::function<void(eng::World&)> request_frame;
+    // Asks for a capture of filmed frame `frame` of the shot.
+    std::function<void(eng::World&, std::uint32_t frame)> request_frame;
 };
+
+// Which filmed frame of the shot a capture request is for.
+struct FilmedFrame {
+    std::uint32_t index = 0;
+};
+
+// Whether a capture looks like a frame that came back whole: not black all over, and without a
+// black band at its right edge where the frame before showed a picture (a read-back that took the
+// image half drawn). `before` is the last frame written, empty for a shot's first.
+bool frame_is_whole(std::span<const std::uint8_t> rgba, std::span<const std::uint8_t> before, std::uint32_t width,
+                    std::uint32_t height);
+// A frame to film again from: the first refused one since the last call, if any.
+std::optional<std::uint32_t> take_retake();
+// How often one frame is filmed again before it is written as it came back.
+inline constexpr std::uint32_t kMaxRetakes = 3;
 // ffmpeg from PATH and screenshots of the glass module's scene image.
 CaptureSource real_capture_source();
 
 // Starts ffmpeg for the shot and puts it in the slot; on failure logs the error, marks the
 // director done and failed and asks for the exit (code 1). True when it runs.
 bool start_encoder(eng::World& world, Director& director, std::uint8_t shot);
-// What the observer does with one delivered capture: writes a whole frame into the running
-// ffmpeg, and counts it in every case.
-void deliver_frame(const eng::Screenshot& shot);
+// What the observer does with one delivered capture of filmed frame `frame`: writes a whole
+// frame into the running ffmpeg, and counts it in every case. A black one is refused and its
+// frame asked for again (see take_retake); captures of the frames after it, asked for before
+// the refusal was known, are dropped. Without `frame`, the one after the last written.
+void deliver_frame(const eng::Screenshot& shot, std::optional<std::uint32_t> frame = std::nullopt);
 // The observer on every capture request.
 void on_frame_captured(eng::Trigger<eng::ScreenshotCaptured>& trigger, eng::World& world);
 // Waits for the shot's captures (at most 240 frames), then closes ffmpeg's input, logs the
