@@ -143,16 +143,21 @@ TEST(PedestrianStride, SlidesAlongWallsAndNeverPassesThem) {
         glm::vec2 heading;
         glm::vec3 wall_size;  // centred at x = 2
         bool slides;          // moves on along z
+        float start_x = 0.0f;
     };
+    const float touching = 2.0f - 0.5f - 0.33f;
     for (const Case& c : {Case{"straight at a building", {1.7f, 0.0f}, {1, 6, 20}, false},
                           Case{"aslant along a building", {1.2f, 1.2f}, {1, 6, 20}, true},
+                          // A cast that starts touching meets the wall at once, however it turns.
+                          Case{"aslant along a building it leans on", {1.2f, 1.2f}, {1, 6, 20}, true, touching},
+                          Case{"nearly along a building it leans on", {0.2f, 1.7f}, {1, 6, 20}, true, touching},
                           Case{"running at a thin fence", {5.5f, 0.0f}, {0.05f, 1.2f, 20}, false},
                           Case{"at a step too high to climb", {1.7f, 0.0f}, {1, 0.5f, 20}, false}}) {
         SCOPED_TRACE(c.name);
         StrideWorld app;
         app.floor();
         app.block({2, c.wall_size.y / 2, 0}, c.wall_size);
-        const Entity e = app.walker({0, 0, 0}, c.heading);
+        const Entity e = app.walker({c.start_x, 0, 0}, c.heading);
         for (int i = 0; i < 3 * kHz; ++i) {
             app.frames(1);
             ASSERT_LT(app.at(e).x, 2.0f - c.wall_size.x / 2 - 0.33f + 0.02f) << "inside the wall at frame " << i;

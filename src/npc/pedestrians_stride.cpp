@@ -15,6 +15,7 @@ constexpr float kCentre = 0.83f;  // above the feet
 constexpr float kStepUp = 0.45f;     // the highest kerb it walks up; a step of 0.5 stops it
 constexpr float kStepDown = 0.5f;    // lower ground than this and it falls instead
 constexpr float kSkin = 0.01f;       // kept off walls, so the next cast starts clear
+constexpr float kGroundClear = 0.05f;  // the sweep's lift off the ground: a pavement's lip or a seam a few cm proud is stepped on
 constexpr float kMaxClimb = 4.0f;    // m/s up a kerb, about a hop's
 constexpr float kMaxDrop = 8.0f;     // m/s down one
 constexpr float kWalkable = 0.6f;    // a ground this upright is stood on to start striding
@@ -85,6 +86,9 @@ std::optional<Landing> stride_at(const eng::PhysicsWorld& physics, eng::QueryFil
         if (!(across > 1e-4f)) break;
         n /= across;
         rest -= n * std::min(glm::dot(rest, n), 0.0f);
+        // Touching it already: a sweep along the face would meet it at once again, so step back
+        // off it by the skin, as the simulation's contact would have pushed the body.
+        if (go == 0.0f && hit->normal.y < kWalkable) rest += n * kSkin;
     }
     // The ground under its middle: a ray costs a fraction of a capsule's sweep over the ground's
     // triangles, and a person steps down a kerb once past its edge anyway.
@@ -109,13 +113,13 @@ bool wall_ahead(const eng::PhysicsWorld& physics, eng::QueryFilter& filter, glm:
         .has_value();
 }
 
-// At its own height first; only what that meets (a kerb, a slope, a wall) is tried again
+// Just off the ground first; only what that meets (a kerb, a slope, a wall) is tried again
 // from a kerb's height up, and that way is taken only when nothing as high as a kerb's top
 // stands right ahead, nothing stops it up there either and it lands no higher than a kerb:
 // a wall or a step stops it at its face.
 std::optional<glm::vec3> stride(const eng::PhysicsWorld& physics, eng::QueryFilter& filter, glm::vec3 at,
                                 glm::vec3 velocity, float dt) {
-    std::optional<Landing> landed = stride_at(physics, filter, at, velocity, dt, 0.0f);
+    std::optional<Landing> landed = stride_at(physics, filter, at, velocity, dt, kGroundClear);
     if (landed && landed->blocked && !wall_ahead(physics, filter, at, velocity, dt)) {
         const std::optional<Landing> raised = stride_at(physics, filter, at, velocity, dt, kStepUp);
         if (raised && !raised->blocked && raised->contact_y <= at.y - kCentre + kStepUp) landed = raised;
