@@ -185,6 +185,10 @@ struct BodyDesc {
     std::optional<SweptCcd> swept_ccd;
     bool disabled = false;
     bool sleeping = false;
+    // Makes no pairs with static bodies (static sensors still report it): for a body that
+    // finds its own way over the ground with queries, so the broadphase spends nothing on the
+    // meshes around it. Moving bodies still meet it.
+    bool skip_static_pairs = false;
 };
 
 // ---------------------------------------------------------------- queries and contacts
@@ -322,6 +326,7 @@ public:
     void set_swept_ccd(BodyId id, std::optional<SweptCcd> ccd);
     void set_disabled(BodyId id, bool disabled);
     void set_sleeping(BodyId id, bool sleeping);
+    void set_skip_static_pairs(BodyId id, bool skip);
 
     glm::vec3 position(BodyId id) const;
     glm::quat rotation(BodyId id) const;
@@ -329,6 +334,7 @@ public:
     glm::vec3 angular_velocity(BodyId id) const;
     MassProperties mass_properties(BodyId id) const;
     bool is_sleeping(BodyId id) const;
+    bool skips_static_pairs(BodyId id) const;
     Entity owner(BodyId id) const;
 
     // For the next step only; each one wakes the body. Points are in world space.
@@ -476,6 +482,10 @@ struct Sleeping {
 };
 // The body leaves the simulation (no contacts, no queries) until the marker goes.
 struct RigidBodyDisabled {
+    static constexpr Storage storage = Storage::Sparse;
+};
+// While present the body makes no pairs with static bodies (see `BodyDesc::skip_static_pairs`).
+struct SkipStaticPairs {
     static constexpr Storage storage = Storage::Sparse;
 };
 // Reports contacts but pushes nothing.

@@ -334,4 +334,35 @@ TEST(PhysicsApp, TumblingKeepsTheColliderAndARealScaleChangeRebuildsIt) {
     EXPECT_NEAR(app.world().get<eng::MassProperties>(crate)->mass, 8.0f, 1e-3f);
 }
 
+TEST(PhysicsApp, ABodySkippingStaticPairsMeetsOnlyMovingBodiesAndSensors) {
+    PhysicsApp app;
+    app.ground();
+    const auto ball = [&](glm::vec3 at) {
+        return app.world().spawn(Collider::sphere(0.5f), RigidBody::Dynamic, Transform::from_translation(at),
+                                 eng::SkipStaticPairs{});
+    };
+    const Entity through = ball({0, 3, 0});
+    const Entity zone = app.world().spawn(Collider::cuboid(4, 1, 4), RigidBody::Static, eng::Sensor{},
+                                          Transform::from_xyz(0, -3, 0));
+    const Entity box = app.box({5, 0.5f, 0});
+    const Entity on_box = ball({5, 4, 0});
+    const Entity lands = ball({-5, 3, 0});
+    bool sensed = false;
+    app.add_systems(eng::Update, eng::system("watch", [&](eng::MessageReader<eng::CollisionStarted> r) {
+                        for (const auto& c : r.read())
+                            sensed = sensed || (c.first == through && c.second == zone) ||
+                                     (c.first == zone && c.second == through);
+                    }));
+    app.frames(10);
+    EXPECT_TRUE(app.physics().skips_static_pairs(app.physics().find(lands)));
+    app.world().remove<eng::SkipStaticPairs>(lands);  // pairs are made again
+    app.frames(64 * 2);
+    EXPECT_FALSE(app.physics().skips_static_pairs(app.physics().find(lands)));
+    EXPECT_LT(app.world().get<Transform>(through)->translation.y, -4.0f) << "the ground held it";
+    EXPECT_TRUE(sensed) << "a static sensor still reports it";
+    EXPECT_NEAR(app.world().get<Transform>(on_box)->translation.y, 1.5f, 0.05f) << "a moving body still holds it";
+    EXPECT_NEAR(app.world().get<Transform>(box)->translation.y, 0.5f, 0.05f);
+    EXPECT_NEAR(app.world().get<Transform>(lands)->translation.y, 0.5f, 0.05f);
+}
+
 }  // namespace

@@ -122,7 +122,7 @@ struct Wanted {
     float linear_damping = 0.0f, angular_damping = 0.0f;
     CollisionLayers layers;
     std::optional<SweptCcd> ccd;
-    bool sensor = false, disabled = false;
+    bool sensor = false, disabled = false, skip_static = false;
 };
 
 // The body an entity owns, and what was last handed to it.
@@ -150,7 +150,7 @@ Wanted wanted(const Collider* c, const std::vector<PartInfo>* parts, const Rigid
               const CenterOfMass* com, const ColliderDensity* density, const Friction* f, const Restitution* r,
               const GravityScale* gs, const LockedAxes* locked, const LinearDamping* ld, const AngularDamping* ad,
               const CollisionLayers* layers, const Sensor* sensor, const SweptCcd* ccd, const RigidBodyDisabled* off,
-              bool use_scale) {
+              const SkipStaticPairs* skip, bool use_scale) {
     Wanted w;
     w.kind = kind ? *kind : RigidBody::Static;
     w.collider = c ? c->data().get() : nullptr;
@@ -170,6 +170,7 @@ Wanted wanted(const Collider* c, const std::vector<PartInfo>* parts, const Rigid
     w.sensor = sensor != nullptr;
     if (ccd) w.ccd = *ccd;
     w.disabled = off != nullptr;
+    w.skip_static = skip != nullptr;
     return w;
 }
 
@@ -179,7 +180,7 @@ using SettingsQuery =
     Query<Entity, const Collider*, const RigidBody*, const Transform*, const GlobalTransform*, const Mass*,
           const CenterOfMass*, const ColliderDensity*, const Friction*, const Restitution*, const GravityScale*,
           const LockedAxes*, const LinearDamping*, const AngularDamping*, const CollisionLayers*, const Sensor*,
-          const SweptCcd*, const RigidBodyDisabled*, const Sleeping*, Extra...>;
+          const SweptCcd*, const RigidBodyDisabled*, const SkipStaticPairs*, const Sleeping*, Extra...>;
 
 void sync_gravity(Res<Gravity> gravity, ResMut<PhysicsWorld> world) {
     if (world.read().gravity() != gravity->value) world->set_gravity(gravity->value);
@@ -194,7 +195,8 @@ struct ComponentList {
 };
 using BodyComponents =
     ComponentList<Collider, RigidBody, Mass, CenterOfMass, ColliderDensity, Friction, Restitution, GravityScale,
-                  LockedAxes, LinearDamping, AngularDamping, CollisionLayers, Sensor, SweptCcd, RigidBodyDisabled, Sleeping>;
+                  LockedAxes, LinearDamping, AngularDamping, CollisionLayers, Sensor, SweptCcd, RigidBodyDisabled,
+                  SkipStaticPairs, Sleeping>;
 
 template <typename... T>
 void ComponentList<T...>::note_changes(ResMut<BodySync> sync_res, Query<Entity, Changed<T>>... changed,
@@ -326,7 +328,7 @@ void create_bodies(ResMut<PhysicsWorld> world, Res<PhysicsTransformConfig> confi
                    const Mass* m, const CenterOfMass* com, const ColliderDensity* density, const Friction* f,
                    const Restitution* r, const GravityScale* gs, const LockedAxes* locked, const LinearDamping* ld,
                    const AngularDamping* ad, const CollisionLayers* layers, const Sensor* sensor, const SweptCcd* ccd,
-                   const RigidBodyDisabled* off, const Sleeping* asleep) {
+                   const RigidBodyDisabled* off, const SkipStaticPairs* skip, const Sleeping* asleep) {
         if (sync->is_part(e)) return;
         auto [pos, rot, lin, ang] = *motion.get(e);
         std::optional<GlobalTransform> soon;
@@ -337,7 +339,7 @@ void create_bodies(ResMut<PhysicsWorld> world, Res<PhysicsTransformConfig> confi
         std::optional<Collider> shape = compose(e, c, mine, d.part_owners);
         if (!shape) return;
         ++made;
-        const Wanted w = wanted(c, mine, kind, t, g, m, com, density, f, r, gs, locked, ld, ad, layers, sensor, ccd, off,
+        const Wanted w = wanted(c, mine, kind, t, g, m, com, density, f, r, gs, locked, ld, ad, layers, sensor, ccd, off, skip,
                                 config->transform_to_collider_scale);
         d.kind = w.kind;
         d.collider = *shape;
@@ -360,6 +362,7 @@ void create_bodies(ResMut<PhysicsWorld> world, Res<PhysicsTransformConfig> confi
         d.sensor = w.sensor;
         d.swept_ccd = w.ccd;
         d.disabled = w.disabled;
+        d.skip_static_pairs = w.skip_static;
         d.sleeping = asleep != nullptr;
         const BodyId id = world->add_body(e, d);
         if (!id.valid()) {
@@ -429,9 +432,10 @@ void push_settings(ResMut<PhysicsWorld> world, Res<PhysicsTransformConfig> confi
                     const Mass* m, const CenterOfMass* com, const ColliderDensity* density, const Friction* f,
                     const Restitution* r, const GravityScale* gs, const LockedAxes* locked, const LinearDamping* ld,
                     const AngularDamping* ad, const CollisionLayers* layers, const Sensor* sensor, const SweptCcd* ccd,
-                    const RigidBodyDisabled* off, const Sleeping* asleep, Mut<BodyLink> link) {
+                    const RigidBodyDisabled* off, const SkipStaticPairs* skip, const Sleeping* asleep,
+                    Mut<BodyLink> link) {
         const std::vector<PartInfo>* mine = sync->parts_of(e);
-        Wanted w = wanted(c, mine, kind, t, g, m, com, density, f, r, gs, locked, ld, ad, layers, sensor, ccd, off,
+        Wanted w = wanted(c, mine, kind, t, g, m, com, density, f, r, gs, locked, ld, ad, layers, sensor, ccd, off, skip,
                           config->transform_to_collider_scale);
         const Wanted& a = link->applied;
         if (same_scale(w.scale, a.scale)) w.scale = a.scale;
@@ -494,6 +498,10 @@ void push_settings(ResMut<PhysicsWorld> world, Res<PhysicsTransformConfig> confi
         }
         if (w.disabled != a.disabled) {
             pw.set_disabled(id, w.disabled);
+            changed = true;
+        }
+        if (w.skip_static != a.skip_static) {
+            pw.set_skip_static_pairs(id, w.skip_static);
             changed = true;
         }
         const bool marker = asleep != nullptr;

@@ -60,6 +60,7 @@ struct Body {
     CollisionLayers layers;
     std::optional<SweptCcd> ccd;
     bool sensor = false, disabled = false, in_world = false;
+    bool skip_static = false;  // pairs with no static body but sensors
 
     // For the next step.
     glm::vec3 force{0.0f}, torque{0.0f}, linear_accel{0.0f}, angular_accel{0.0f};
@@ -174,6 +175,10 @@ struct SweepInTheWay : btCollisionWorld::ClosestConvexResultCallback {
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         const auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         if (other == me || !ClosestConvexResultCallback::needsCollision(proxy)) return false;
+        // Nor what its pairs leave out.
+        const auto* mine = static_cast<const Body*>(me->getUserPointer());
+        const auto* theirs = static_cast<const Body*>(other->getUserPointer());
+        if (mine && mine->skip_static && theirs && theirs->kind == RigidBody::Static) return false;
         return dispatcher->needsCollision(me, other) && dispatcher->needsResponse(me, other);
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normal_in_world) override {
@@ -317,17 +322,22 @@ Body* body_of(const btCollisionObject* o) { return o ? static_cast<Body*>(o->get
 // substep (to dispatch it and again to build islands), though two static bodies never collide.
 // A town's terrain tiles, roads and buildings overlap each other by the ten thousand: their
 // pairs are not made at all.
-struct SkipStaticPairs : btOverlapFilterCallback {
+// A body that asks to skip them (a walker that finds the ground with its own casts) makes no
+// pairs with static bodies either, but for sensors, which only report.
+struct StaticPairFilter : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
         if (!(a->m_collisionFilterGroup & b->m_collisionFilterMask) || !(b->m_collisionFilterGroup & a->m_collisionFilterMask))
             return false;
-        return !(fixed(a) && fixed(b));
+        const Body* x = body_of(static_cast<const btCollisionObject*>(a->m_clientObject));
+        const Body* y = body_of(static_cast<const btCollisionObject*>(b->m_clientObject));
+        const bool fixed_x = fixed(x), fixed_y = fixed(y);
+        if (fixed_x && fixed_y) return false;
+        if (fixed_y && x && x->skip_static && !y->sensor) return false;
+        if (fixed_x && y && y->skip_static && !x->sensor) return false;
+        return true;
     }
     // Bullet marks kinematic bodies static too (they have no mass): those move and stay paired.
-    static bool fixed(const btBroadphaseProxy* p) {
-        const Body* b = body_of(static_cast<const btCollisionObject*>(p->m_clientObject));
-        return b && b->kind == RigidBody::Static;
-    }
+    static bool fixed(const Body* b) { return b && b->kind == RigidBody::Static; }
 };
 
 // Keeps two anchors at a distance (or within a range), as one constraint row in Bullet's solver.
@@ -717,7 +727,7 @@ struct PhysicsWorld::Impl {
     physics_detail::BoxFieldCollisions box_field;  // before the dispatcher that uses it
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
-    SkipStaticPairs static_pairs;  // before the broadphase that asks it
+    StaticPairFilter static_pairs;  // before the broadphase that asks it
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     SweptWorld world{&dispatcher, &broadphase, &solver, &config};
@@ -1172,6 +1182,7 @@ BodyId PhysicsWorld::add_body(Entity owner, const BodyDesc& d) {
     b.sensor = d.sensor;
     b.ccd = d.swept_ccd;
     b.disabled = d.disabled;
+    b.skip_static = d.skip_static_pairs;
 
     btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, nullptr);
     b.rb = std::make_unique<btRigidBody>(info);
@@ -1365,6 +1376,22 @@ void PhysicsWorld::set_layers(BodyId id, CollisionLayers layers) {
         impl_->leave_world(*b);
         impl_->enter_world(*b);
     }
+}
+
+void PhysicsWorld::set_skip_static_pairs(BodyId id, bool skip) {
+    Body* b = impl_->get(id);
+    if (!b || b->skip_static == skip) return;
+    b->skip_static = skip;
+    if (b->in_world) {
+        // Pairs are filtered only when made: re-entering drops the static ones or makes them again.
+        impl_->leave_world(*b);
+        impl_->enter_world(*b);
+    }
+}
+
+bool PhysicsWorld::skips_static_pairs(BodyId id) const {
+    const Body* b = impl_->get(id);
+    return b && b->skip_static;
 }
 
 void PhysicsWorld::set_sensor(BodyId id, bool sensor) {

@@ -117,6 +117,7 @@ namespace npc {
 void add_pedestrians(eng::App& app) {
     app.add_systems(eng::Update, eng::systems<spawn_pedestrians, walk_pedestrians>().run_if(
                                      eng::in_state(common::AppState::Playing)));
+    app.add_systems(eng::FixedUpdate, eng::systems<stride_walkers>().run_if(eng::in_state(common::AppState::Playing)));
 }
 
 }  // namespace npc

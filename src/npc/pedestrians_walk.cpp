@@ -1,6 +1,6 @@
 // Walking: each pedestrian heads for its target and picks another now and then, steps out of
 // the way of cars, runs from the player's, feels its way round what a short ray finds, keeps
-// a little room from other people and hops up kerbs.
+// a little room from other people and hops up kerbs (striding walkers step up them).
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -273,7 +273,8 @@ void walk_pedestrians(eng::Res<eng::Time> time, eng::ResMut<NpcDirector> directo
         if (nav.detour_timer > 0.0f) w = turned(w, nav.detour_angle);
 
         const glm::vec2 want = w * speed + spacing(fr, e, p);
-        hop_kerb(fr, p3, want, v);
+        // A striding walker's steps take it up kerbs themselves.
+        if (!fr.physics.skips_static_pairs(fr.physics.find(e))) hop_kerb(fr, p3, want, v);
         glm::vec2 change = want - flat(v.value);
         const float limit = kAcceleration * dt;
         const float len = glm::length(change);

@@ -1,0 +1,299 @@
+// Striding walkers: bodies that skip the static world and float, moved each fixed step by
+// capsule casts. On real physics at the game's 64 Hz: they keep to the ground over kerbs and
+// slopes, never pass walls, and whatever stops them walking gives them back to the simulation.
+#include <gtest/gtest.h>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "brawl_state/brawl_state.h"
+#include "characters/ragdoll.h"
+#include "common/common.h"
+#include "congaline_state/congaline_state.h"
+#include "crime_state/crime_state.h"
+#include "engine/physics.h"
+#include "engine/render.h"
+#include "engine/transform.h"
+#include "entry/entry.h"
+#include "glitches_state/glitches_state.h"
+#include "happenings_state/happenings_state.h"
+#include "npc/npc.h"
+#include "npc/pedestrians.h"
+#include "npc/reactions.h"
+#include "police_state/police_state.h"
+#include "support/app.h"
+#include "support/person.h"
+#include "vehicle_catalogue/vehicle_catalogue.h"
+#include "vehicles/spawn.h"
+#include "vehicles/vehicles.h"
+
+namespace {
+
+using eng::Entity;
+
+constexpr eng::Duration kFrameStep{15'625'000};  // one fixed step a frame
+constexpr int kHz = 64;
+constexpr float kCentre = 0.83f;  // the capsule's centre above the feet
+
+// The way a test walker walks, as the walking system would set it every frame.
+struct Heading {
+    glm::vec2 velocity{0.0f};
+};
+
+void keep_heading(eng::Query<const Heading&, eng::LinearVelocity&> walkers) {
+    walkers.each([](const Heading& h, eng::LinearVelocity& v) {
+        v.value.x = h.velocity.x;
+        v.value.z = h.velocity.y;
+    });
+}
+
+struct StrideWorld : test::HeadlessApp {
+    StrideWorld() : HeadlessApp(kFrameStep) {
+        in_state(common::AppState::Playing);
+        with_shared_messages();
+        add_message<npc::Say>();
+        add_plugins(eng::TransformPlugin{});
+        entry::add_game_physics(*this);
+        add_systems(eng::Update, eng::systems<keep_heading>());
+        add_systems(eng::FixedUpdate, eng::systems<npc::stride_walkers>());
+    }
+    Entity block(glm::vec3 centre, glm::vec3 size, glm::quat turn = glm::quat(1, 0, 0, 0)) {
+        return world().spawn(eng::Collider::cuboid(size.x, size.y, size.z), eng::RigidBody::Static,
+                             eng::Transform{centre, turn});
+    }
+    // A ground whose top lies at y = 0.
+    void floor() { block({0, -0.5f, 0}, {200, 1, 200}); }
+    Entity walker(glm::vec3 feet, glm::vec2 heading = glm::vec2(0.0f)) {
+        const test::Person person = test::spawn_person(world(), feet + glm::vec3(0, kCentre, 0));
+        world().insert(person.root, npc::Pedestrian{}, Heading{heading});
+        return person.root;
+    }
+    glm::vec3 at(Entity e) { return world().get<eng::Position>(e)->value; }
+    bool striding(Entity e) {
+        const eng::PhysicsWorld& pw = *world().resource<eng::PhysicsWorld>();
+        const bool marked = world().get<npc::Striding>(e) && world().get<eng::SkipStaticPairs>(e);
+        EXPECT_EQ(marked, pw.skips_static_pairs(pw.find(e))) << "the marker and the body disagree";
+        return marked;
+    }
+    float gravity_scale(Entity e) {
+        const eng::GravityScale* gs = world().get<eng::GravityScale>(e);
+        return gs ? gs->value : 1.0f;
+    }
+};
+
+TEST(PedestrianStride, KeepsToTheGroundOverKerbsAndSlopes) {
+    struct Case {
+        std::string name;
+        std::function<void(StrideWorld&)> build;
+        glm::vec3 start;                        // feet
+        std::function<float(float x)> ground;  // height under x
+        float edge;                             // where the ground bends or steps
+        float end_x;                            // it gets at least this far in 3 s
+    };
+    const float slope = std::tan(glm::radians(12.0f));
+    const std::vector<Case> cases{
+        {"flat", [](StrideWorld&) {}, {0, 0, 0}, [](float) { return 0.0f; }, 1e9f, 4.5f},
+        {"up a kerb", [](StrideWorld& w) { w.block({6, 0.1f, 0}, {8, 0.2f, 8}); }, {0, 0, 0},
+         [](float x) { return x > 2.0f ? 0.2f : 0.0f; }, 2.0f, 4.5f},
+        {"down a kerb", [](StrideWorld& w) { w.block({-3, 0.15f, 0}, {6, 0.3f, 8}); }, {-1, 0.3f, 0},
+         [](float x) { return x < 0.0f ? 0.3f : 0.0f; }, 0.0f, 3.5f},
+        // A ramp from x = 0 up; its top face passes through the origin.
+        {"up a slope",
+         [](StrideWorld& w) {
+             const glm::quat tilt = glm::angleAxis(glm::radians(12.0f), glm::vec3(0, 0, 1));
+             w.block(tilt * glm::vec3(10, -0.5f, 0), {20, 1, 8}, tilt);
+         },
+         {-1, 0, 0}, [slope](float x) { return std::max(x, 0.0f) * slope; }, 0.0f, 3.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StrideWorld app;
+        app.floor();
+        c.build(app);
+        const Entity e = app.walker(c.start, glm::vec2(1.7f, 0.0f));
+        app.frames(4);
+        ASSERT_TRUE(app.striding(e));
+        EXPECT_EQ(app.gravity_scale(e), 0.0f);
+        float lowest = 1e9f, highest = -1e9f;
+        for (int i = 0; i < 3 * kHz; ++i) {
+            app.frames(1);
+            const glm::vec3 p = app.at(e);
+            // Over an edge the round capsule rides the corner for a few steps; elsewhere, the ground.
+            if (std::abs(p.x - c.edge) < 0.6f) continue;
+            const float over = p.y - kCentre - c.ground(p.x);
+            lowest = std::min(lowest, over);
+            highest = std::max(highest, over);
+        }
+        EXPECT_TRUE(app.striding(e)) << "it stopped striding on the way";
+        EXPECT_GT(app.at(e).x, c.end_x);
+        EXPECT_GT(lowest, -0.03f) << "sank into the ground";
+        EXPECT_LT(highest, 0.06f) << "floated off the ground";
+        // Its body makes no pairs with the world it walks on.
+        EXPECT_TRUE(app.world().resource<eng::PhysicsWorld>()->colliding_with(e).empty());
+    }
+}
+
+TEST(PedestrianStride, SlidesAlongWallsAndNeverPassesThem) {
+    struct Case {
+        std::string name;
+        glm::vec2 heading;
+        glm::vec3 wall_size;  // centred at x = 2
+        bool slides;          // moves on along z
+        float start_x = 0.0f;
+    };
+    const float touching = 2.0f - 0.5f - 0.33f;
+    for (const Case& c : {Case{"straight at a building", {1.7f, 0.0f}, {1, 6, 20}, false},
+                          Case{"aslant along a building", {1.2f, 1.2f}, {1, 6, 20}, true},
+                          // A cast that starts touching meets the wall at once, however it turns.
+                          Case{"aslant along a building it leans on", {1.2f, 1.2f}, {1, 6, 20}, true, touching},
+                          Case{"nearly along a building it leans on", {0.2f, 1.7f}, {1, 6, 20}, true, touching},
+                          Case{"running at a thin fence", {5.5f, 0.0f}, {0.05f, 1.2f, 20}, false},
+                          Case{"at a step too high to climb", {1.7f, 0.0f}, {1, 0.5f, 20}, false}}) {
+        SCOPED_TRACE(c.name);
+        StrideWorld app;
+        app.floor();
+        app.block({2, c.wall_size.y / 2, 0}, c.wall_size);
+        const Entity e = app.walker({c.start_x, 0, 0}, c.heading);
+        for (int i = 0; i < 3 * kHz; ++i) {
+            app.frames(1);
+            ASSERT_LT(app.at(e).x, 2.0f - c.wall_size.x / 2 - 0.33f + 0.02f) << "inside the wall at frame " << i;
+        }
+        EXPECT_TRUE(app.striding(e));
+        EXPECT_NEAR(app.at(e).y, kCentre, 0.03f);
+        if (c.slides)
+            EXPECT_GT(app.at(e).z, 2.5f);
+        else
+            EXPECT_NEAR(app.at(e).z, 0.0f, 0.01f);
+    }
+}
+
+TEST(PedestrianStride, EveryWayOutOfWalkingGivesTheBodyBack) {
+    struct Case {
+        std::string name;
+        std::function<void(StrideWorld&, Entity)> act;
+    };
+    const std::vector<Case> cases{
+        {"knocked over",
+         [](StrideWorld& w, Entity e) {
+             eng::CommandQueue queue;
+             eng::Commands commands(w.world(), queue);
+             characters::push_ragdoll(commands, e, {3, 4, 0}, 2.0f);
+             queue.apply(w.world());
+         }},
+        {"made an officer", [](StrideWorld& w, Entity e) { w.world().insert(e, police::Officer{}); }},
+        {"starts a fight", [](StrideWorld& w, Entity e) { w.world().insert(e, brawl::Brawler{}); }},
+        {"snatches a bag", [](StrideWorld& w, Entity e) { w.world().insert(e, crime::Thief{}); }},
+        {"joins the conga", [](StrideWorld& w, Entity e) { w.world().insert(e, congaline::Conger{}); }},
+        {"dances in the parade", [](StrideWorld& w, Entity e) { w.world().insert(e, carnaval::Reveller{}); }},
+        {"runs the marathon", [](StrideWorld& w, Entity e) { w.world().insert(e, happenings::Runner{}); }},
+        {"flies on whirling arms", [](StrideWorld& w, Entity e) { w.world().insert(e, glitches::Helicopter{}); }},
+        {"is no pedestrian any more", [](StrideWorld& w, Entity e) { w.world().remove<npc::Pedestrian>(e); }},
+        // A whirlwind or a beam blends the velocity of loose bodies, a little each frame.
+        {"lifted by a whirl", [](StrideWorld& w, Entity e) { w.world().get_mut<eng::LinearVelocity>(e)->value.y += 0.5f; }},
+        {"pushed by a force",
+         [](StrideWorld& w, Entity e) {
+             eng::ExternalForces f;
+             f.apply_impulse({0, 400, 0});
+             w.world().insert(e, f);
+         }},
+        {"walks off a ledge", [](StrideWorld& w, Entity e) { w.world().get_mut<Heading>(e)->velocity = {3.0f, 0.0f}; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StrideWorld app;
+        // A platform 2 m up with its edge at x = 1, over a floor far below.
+        app.block({-9, 1, 0}, {20, 2, 20});
+        app.block({0, -10.5f, 0}, {200, 1, 200});
+        const Entity e = app.walker({0, 2, 0});
+        app.frames(4);
+        ASSERT_TRUE(app.striding(e));
+        c.act(app, e);
+        int frames = 0;
+        while (app.striding(e) && frames < kHz) {
+            app.frames(1);
+            ++frames;
+        }
+        EXPECT_FALSE(app.striding(e));
+        EXPECT_EQ(app.world().get<npc::Striding>(e), nullptr);
+        EXPECT_EQ(app.world().get<eng::SkipStaticPairs>(e), nullptr);
+        EXPECT_EQ(app.gravity_scale(e), 1.5f);
+    }
+}
+
+TEST(PedestrianStride, StridesAgainOnceBackOnItsFeet) {
+    StrideWorld app;
+    app.floor();
+    const Entity e = app.walker({0, 0, 0});
+    app.frames(4);
+    ASSERT_TRUE(app.striding(e));
+    app.world().get_mut<eng::LinearVelocity>(e)->value.y = 4.0f;  // thrown up
+    app.frames(2);
+    ASSERT_FALSE(app.striding(e));
+    EXPECT_GT(app.at(e).y, kCentre + 0.05f);
+    app.frames(kHz);  // lands under gravity, on the floor
+    EXPECT_TRUE(app.striding(e));
+    EXPECT_NEAR(app.at(e).y, kCentre, 0.03f);
+}
+
+// The car, the impacts and the knock-down of the game on a striding walker.
+struct StreetWorld : StrideWorld {
+    StreetWorld() {
+        init_resource<eng::Assets<eng::Mesh>>();
+        init_resource<eng::Assets<eng::StandardMaterial>>();
+        add_plugins(vehicles::VehiclePlugin{});
+        add_systems(eng::Update, eng::systems<npc::knock_down_struck>());
+        collect<npc::Say>();
+        world().spawn(eng::Collider::heightfield(std::vector<float>(33 * 33, 0.0f), 33, 33, {400, 1, 400}, {}, true)
+                          .value(),
+                      eng::RigidBody::Static, eng::Transform{});
+        frames(1);
+    }
+    Entity sedan(glm::vec3 at) {
+        eng::CommandQueue queue;
+        eng::Commands commands(world(), queue);
+        const Entity root = vehicles::spawn_vehicle(commands, *world().resource<vehicles::VehicleModelCache>(),
+                                                    *world().resource_mut<eng::Assets<eng::Mesh>>(),
+                                                    *world().resource_mut<eng::Assets<eng::StandardMaterial>>(),
+                                                    vehicles::VehicleKind::BeigeSedan, at, 0.0f, std::nullopt,
+                                                    vehicles::kNonPlayer, 1);
+        queue.apply(world());
+        return root;
+    }
+};
+
+TEST(PedestrianStride, ACarKnocksAStridingWalkerOverAsBefore) {
+    StreetWorld app;
+    const vehicles::VehicleSpec spec = vehicles::vehicle_spec(vehicles::VehicleKind::BeigeSedan);
+    float lowest = 0.0f;
+    for (const vehicles::WheelSpec& w : spec.wheels) lowest = std::min(lowest, w.mount.y);
+    const float ride = spec.handling.suspension_length + spec.wheel_radius - lowest + 0.05f;
+    const Entity car = app.sedan({0, ride, 0});
+    const Entity e = app.walker({0, 0, -spec.half_extents.z - 6.0f});
+    app.frames(kHz);  // everything settles
+    ASSERT_TRUE(app.striding(e));
+    app.world().get_mut<eng::LinearVelocity>(car)->value = {0, 0, -14};
+    bool down = false;
+    for (int i = 0; i < kHz && !down; ++i) {
+        app.frames(1);
+        down = app.world().get<characters::Ragdoll>(e) != nullptr;
+    }
+    ASSERT_TRUE(down) << "the car went through without a knock";
+    EXPECT_GT(app.world().get<eng::LinearVelocity>(e)->value.y, 3.0f) << "thrown up";
+    app.frames(1);
+    EXPECT_FALSE(app.striding(e));
+    EXPECT_EQ(app.gravity_scale(e), 1.5f);
+    float highest = 0.0f;
+    for (int i = 0; i < 2 * kHz; ++i) {
+        app.frames(1);
+        highest = std::max(highest, app.at(e).y);
+    }
+    EXPECT_GT(highest, 1.5f) << "flew as a thrown body does";
+    EXPECT_GT(app.at(e).y, 0.2f) << "came down on the ground, not through it";
+    EXPECT_LT(app.at(e).y, 1.2f);
+}
+
+}  // namespace
