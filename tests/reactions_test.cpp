@@ -30,7 +30,7 @@ using chatter::Topic;
 using eng::Entity;
 using vehicles::VehicleKind;
 
-eng::GlobalTransform placed(glm::vec3 at) { return eng::GlobalTransform{glm::translate(glm::mat4(1.0f), at)}; }
+eng::GlobalTransform standing_at(glm::vec3 at) { return eng::GlobalTransform{glm::translate(glm::mat4(1.0f), at)}; }
 
 struct StreetWorld : test::HeadlessApp {
     StreetWorld() {
@@ -56,14 +56,14 @@ struct StreetWorld : test::HeadlessApp {
         v.kind = kind;
         v.controller = controller;
         v.half_extents = {1.0f, 0.8f, 2.2f};
-        return world().spawn(eng::Transform::from_translation(at), placed(at), v, eng::LinearVelocity{velocity});
+        return world().spawn(eng::Transform::from_translation(at), standing_at(at), v, eng::LinearVelocity{velocity});
     }
     Entity person(glm::vec3 at) {
-        return world().spawn(eng::Transform::from_translation(at), placed(at), npc::Pedestrian{}, npc::PedNav{},
+        return world().spawn(eng::Transform::from_translation(at), standing_at(at), npc::Pedestrian{}, npc::PedNav{},
                              characters::Character{});
     }
     Entity player_on_foot(glm::vec3 at) {
-        const Entity e = world().spawn(eng::Transform::from_translation(at), placed(at), player::Player{});
+        const Entity e = world().spawn(eng::Transform::from_translation(at), standing_at(at), player::Player{});
         player().body = e;
         return e;
     }
