@@ -2,11 +2,11 @@
 // Typed asset stores with shared, reference-counted handles. An asset lives while a
 // strong handle to it lives (or while it sits under a fixed id that was inserted
 // weakly); it can be changed after creation, and those who draw it see the change.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -146,16 +146,15 @@ public:
         std::vector<AssetId> changed, removed;
     };
     // Each changed id once, in the order of its first change: an asset written several
-    // times in a frame is picked up once.
-    Events drain_events() {
-        if (changed_.size() > 1) {
-            std::unordered_set<AssetId> seen;
-            std::erase_if(changed_, [&](AssetId id) { return !seen.insert(id).second; });
-        }
-        Events ev{std::move(changed_), std::move(removed_)};
-        changed_.clear();
-        removed_.clear();
-        return ev;
+    // times in a frame is picked up once. The lists are lent until the next call, which keeps
+    // their buffers from frame to frame.
+    const Events& drain_events() {
+        if (changed_.size() > 1) drop_repeats();
+        drained_.changed.clear();
+        drained_.removed.clear();
+        drained_.changed.swap(changed_);
+        drained_.removed.swap(removed_);
+        return drained_;
     }
 
 private:
@@ -164,8 +163,26 @@ private:
         std::weak_ptr<detail::AssetToken> token;
         bool pinned = false;
     };
+
+    // Keeps the first of each id in `changed_`, by sorting its places rather than hashing.
+    void drop_repeats() {
+        order_.clear();
+        for (std::size_t i = 0; i < changed_.size(); ++i) order_.emplace_back(changed_[i], i);
+        std::sort(order_.begin(), order_.end());
+        repeat_.assign(changed_.size(), 0);
+        for (std::size_t i = 1; i < order_.size(); ++i)
+            if (order_[i].first == order_[i - 1].first) repeat_[order_[i].second] = 1;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < changed_.size(); ++i)
+            if (!repeat_[i]) changed_[kept++] = changed_[i];
+        changed_.resize(kept);
+    }
+
     std::unordered_map<AssetId, Entry> entries_;
     std::vector<AssetId> changed_, removed_;
+    Events drained_;
+    std::vector<std::pair<AssetId, std::size_t>> order_;
+    std::vector<std::uint8_t> repeat_;
     std::shared_ptr<detail::DroppedIds> dropped_;
     AssetId next_ = kFirstGenerated;
 };

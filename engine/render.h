@@ -733,7 +733,7 @@ void MaterialPlugin<M>::build(App& app) const {
     detail::register_material_extractor(app.world(), [type](World& w, RenderFrameState& r) {
         Assets<M>& assets = *w.resource_mut<Assets<M>>();
         assets.collect_garbage();
-        auto events = assets.drain_events();
+        const auto& events = assets.drain_events();
         const MaterialId base = MaterialId(type) << 56;
         const MaterialId mask = (MaterialId(1) << 56) - 1;
         for (AssetId id : events.removed) detail::remove_material(r, base | (id & mask));

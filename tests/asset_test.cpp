@@ -40,6 +40,8 @@ TEST(Assets, FixedIdsChangesAndEvents) {
     a.get_mut(8);
     *a.get_mut(7) = "terrain v4";
     EXPECT_EQ(a.drain_events().changed, std::vector<eng::AssetId>{7}) << "several writes in a frame: one event";
+    for (const eng::AssetId id : {9, 7, 9, 11, 7, 9}) a.insert_pinned(id, "x");
+    EXPECT_EQ(a.drain_events().changed, (std::vector<eng::AssetId>{9, 7, 11})) << "each once, in the order first written";
     eng::Handle<std::string> h = a.insert(7, "replaced");
     EXPECT_EQ(*a.get(h), "replaced");
     EXPECT_GE(a.add("x").id(), eng::Assets<std::string>::kFirstGenerated) << "generated ids keep clear of fixed ones";

@@ -69,7 +69,7 @@ template <typename T>
 void discard_events(World& w) {
     if (Assets<T>* a = w.resource_mut<Assets<T>>()) {
         a->collect_garbage();
-        auto events = a->drain_events();
+        const auto& events = a->drain_events();
         // Headless, nothing uploads: the lists of changed blocks would only grow, and a mesh
         // whose vertices moved is not on any GPU to be patched.
         if constexpr (std::is_same_v<T, Image>)
@@ -83,7 +83,7 @@ void discard_events(World& w) {
 void upload_assets(World& w, Renderer& r) {
     Assets<Mesh>& meshes = *w.resource_mut<Assets<Mesh>>();
     meshes.collect_garbage();
-    auto me = meshes.drain_events();
+    const auto& me = meshes.drain_events();
     for (AssetId id : me.removed) r.remove_mesh(id);
     for (AssetId id : me.changed) {
         Mesh* m = meshes.get_mut_unreported(id);
@@ -101,7 +101,7 @@ void upload_assets(World& w, Renderer& r) {
     }
     Assets<Image>& images = *w.resource_mut<Assets<Image>>();
     images.collect_garbage();
-    auto ie = images.drain_events();
+    const auto& ie = images.drain_events();
     for (AssetId id : ie.removed) r.remove_image(id);
     for (AssetId id : ie.changed) {
         if (const Image* i = images.get(id)) r.set_image(id, *i);
