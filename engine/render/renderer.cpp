@@ -312,10 +312,8 @@ void free_view_targets(ViewTargets& t) {
     glDeleteFramebuffers(1, &t.hdr_fbo);
     glDeleteTextures(1, &t.hdr_tex);
     glDeleteTextures(1, &t.hdr_depth);
-    if (t.post_fbo[0]) {
-        glDeleteFramebuffers(2, t.post_fbo);
-        glDeleteTextures(2, t.post_tex);
-    }
+    glDeleteFramebuffers(2, t.post_fbo);  // names never made are 0, which GL passes over
+    glDeleteTextures(2, t.post_tex);
     if (t.ao_fbo) {
         glDeleteFramebuffers(1, &t.ao_fbo);
         glDeleteFramebuffers(1, &t.ao_blur_fbo);
@@ -477,7 +475,8 @@ struct Renderer::Impl {
     std::unordered_map<MaterialId, GpuMaterial> materials;
     std::vector<ShaderEntry> shaders;  // index = id - 1
     std::vector<std::uint8_t> mip_scratch;  // a cube face's smaller levels, kept between uploads
-    Program standard, standard_shadow, tonemap, bloom_down, bloom_up, quad, ssao, ssao_blur, dof, motion_blur, taa;
+    Program standard, standard_shadow, tonemap, bloom_down, bloom_up, quad, ssao, ssao_blur, dof, motion_blur, taa,
+        finite;
     std::unordered_map<std::uint64_t, glm::mat4> prev_view_proj;  // by camera id, for motion blur
     struct History {
         GLuint tex = 0, fbo = 0;
@@ -510,9 +509,9 @@ struct Renderer::Impl {
 
     ~Impl();
     // The engine's own programs, every one needed.
-    std::array<Program*, 11> own_programs() {
+    std::array<Program*, 12> own_programs() {
         return {&standard, &standard_shadow, &tonemap, &bloom_down, &bloom_up, &quad, &ssao, &ssao_blur, &dof,
-                &motion_blur, &taa};
+                &motion_blur, &taa, &finite};
     }
     // Each item's mesh (none without indices) and material, once a frame for every pass.
     void resolve_items(const FrameData& frame);
@@ -658,6 +657,7 @@ struct Renderer::Impl {
     void bloom_pass(ViewTargets& t, const Bloom& bloom);
     void ssao_pass(ViewTargets& t, const ScreenSpaceAmbientOcclusion& ao, const glm::mat4& proj);
     GLuint begin_post_pass(ViewTargets& t, const Program& p);
+    void finite_pass(ViewTargets& t);
     void dof_pass(ViewTargets& t, const DepthOfField& dof, const CameraView& cam, const glm::mat4& proj);
     void motion_blur_pass(ViewTargets& t, const MotionBlur& mb, const glm::mat4& view_proj, const glm::mat4& prev);
     void taa_pass(ViewTargets& t, const CameraView& cam, const glm::mat4& jittered_view_proj,
@@ -726,6 +726,7 @@ std::unique_ptr<Renderer> Renderer::create() {
     d.dof = link(shaders::fullscreen_vertex(), shaders::dof_fragment(), "engine/depth_of_field");
     d.motion_blur = link(shaders::fullscreen_vertex(), shaders::motion_blur_fragment(), "engine/motion_blur");
     d.taa = link(shaders::fullscreen_vertex(), shaders::taa_fragment(), "engine/taa");
+    d.finite = link(shaders::fullscreen_vertex(), shaders::finite_fragment(), "engine/finite");
     const auto programs = d.own_programs();
     if (std::any_of(programs.begin(), programs.end(), [](const Program* p) { return p->id == 0; })) {
         log_error("The renderer's own shaders did not build on this driver");
@@ -1767,9 +1768,9 @@ void Renderer::Impl::ssao_pass(ViewTargets& t, const ScreenSpaceAmbientOcclusion
 // Binds the next ping-pong target and the program; the current picture and the depth
 // sit on units 0 and 1.
 GLuint Renderer::Impl::begin_post_pass(ViewTargets& t, const Program& p) {
-    if (!t.post_fbo[0])
-        for (int i = 0; i < 2; ++i) alloc_color_target(t.post_tex[i], t.post_fbo[i], kHdrFormat, t.width, t.height);
     int next = t.scene_tex == t.post_tex[0] ? 1 : 0;
+    // Each on first use: a camera with bloom alone only ever needs the first.
+    if (!t.post_fbo[next]) alloc_color_target(t.post_tex[next], t.post_fbo[next], kHdrFormat, t.width, t.height);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
@@ -1785,6 +1786,12 @@ GLuint Renderer::Impl::begin_post_pass(ViewTargets& t, const Program& p) {
     glUniform1i(glGetUniformLocation(p.id, "u_depth"), 1);
     glUniform1i(glGetUniformLocation(p.id, "u_reversed"), reversed_z ? 1 : 0);
     return t.post_tex[next];
+}
+
+void Renderer::Impl::finite_pass(ViewTargets& t) {
+    GLuint out = begin_post_pass(t, finite);
+    if (draws) glDrawArrays(GL_TRIANGLES, 0, 3);
+    t.scene_tex = out;
 }
 
 void Renderer::Impl::dof_pass(ViewTargets& t, const DepthOfField& dof, const CameraView& cam, const glm::mat4& proj) {
@@ -2063,6 +2070,10 @@ void Renderer::Impl::resolve_samples(ViewTargets& t, const CameraView& cam) {
 // The HDR effects in their order, each reading the picture the last one left.
 void Renderer::Impl::post_process(ViewTargets& t, const CameraView& cam, const glm::mat4& proj,
                                   const glm::mat4& unjittered) {
+    // One pixel the scene's shaders left NaN or infinite would spread through every blur below;
+    // it is cleaned once, before the first of them.
+    const bool blurs = cam.taa || cam.depth_of_field || cam.motion_blur || (cam.bloom && cam.bloom->intensity > 0);
+    if (blurs) finite_pass(t);
     if (cam.ssao) ssao_pass(t, *cam.ssao, proj);
     const glm::mat4 view = glm::inverse(cam.world_from_view);
     if (cam.taa) taa_pass(t, cam, proj * view, unjittered * view);

@@ -17,6 +17,8 @@ extern const unsigned char glsl_dof_blur[];
 extern const std::size_t glsl_dof_blur_size;
 extern const unsigned char glsl_fragment_main[];
 extern const std::size_t glsl_fragment_main_size;
+extern const unsigned char glsl_finite_fragment[];
+extern const std::size_t glsl_finite_fragment_size;
 extern const unsigned char glsl_fragment_prelude[];
 extern const std::size_t glsl_fragment_prelude_size;
 extern const unsigned char glsl_fullscreen_vertex[];
@@ -127,6 +129,10 @@ std::string fullscreen_vertex() {
 
 std::string tonemap_fragment() {
     return glsl(glsl_tonemap_fragment, glsl_tonemap_fragment_size);
+}
+
+std::string finite_fragment() {
+    return glsl(glsl_finite_fragment, glsl_finite_fragment_size);
 }
 
 std::string ssao_fragment() {

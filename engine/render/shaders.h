@@ -22,6 +22,7 @@ std::string shadow_fragment();
 
 std::string fullscreen_vertex();
 std::string tonemap_fragment();
+std::string finite_fragment();
 std::string ssao_fragment();
 std::string dof_fragment();
 std::string taa_fragment();

@@ -77,7 +77,8 @@ void material_fragment(inout Surface s) {
     g *= 0.45 + 0.55 * near;
     vec3 n = normalize(vec3(-g.x, 1.0, -g.y));
 
-    float fresnel = 0.02 + 0.98 * pow(1.0 - max(dot(n, v), 0.0), 5.0);
+    // n·v may round past 1 looking straight down, and pow of a negative is NaN.
+    float fresnel = 0.02 + 0.98 * pow(1.0 - clamp(dot(n, v), 0.0, 1.0), 5.0);
     vec3 r = reflect(-v, n);
     r.y = abs(r.y);
     vec3 sky = mix(water.horizon.rgb, water.zenith.rgb, pow(smoothstep(-0.02, 0.55, r.y), 0.7));

@@ -76,7 +76,7 @@ vec3 brdf(Surface s, vec3 l, vec3 radiance) {
     float nol = clamp(dot(n, l), 0.0, 1.0);
     if (nol <= 0.0) return vec3(0.0);
     vec3 h = normalize(l + v);
-    float nov = max(dot(n, v), 1e-4);
+    float nov = clamp(dot(n, v), 1e-4, 1.0);
     float noh = clamp(dot(n, h), 0.0, 1.0);
     float voh = clamp(dot(v, h), 0.0, 1.0);
     float roughness = max(s.perceptual_roughness * s.perceptual_roughness, 0.045 * 0.045);
@@ -122,7 +122,9 @@ vec3 pbr_lighting(Surface s) {
     vec3 f0 = 0.16 * s.reflectance * s.reflectance * (1.0 - s.metallic) + s.base_color.rgb * s.metallic;
     vec3 direct = color;
     color += ambient * (s.base_color.rgb * (1.0 - s.metallic) + f0 * (1.0 - s.perceptual_roughness) * 0.5);
-    float nov = max(dot(s.normal, s.view_direction), 1e-4);
+    // Facing the eye head-on, n·v of two unit vectors can round a hair above 1, and pow of the
+    // negative 1 - n·v below is NaN.
+    float nov = clamp(dot(s.normal, s.view_direction), 1e-4, 1.0);
     float top = view.environment.y;
     vec3 r = reflect(-s.view_direction, s.normal);
     if (view.environment.z > 0.0) {
