@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr std::uint32_t kWidth = 256, kHeight = 144;
+constexpr std::uint32_t kShotWidth = 256, kShotHeight = 144;
 constexpr int kMovingFrames = 500;
 
 struct Spinning {
@@ -36,9 +36,9 @@ glm::vec4 sky_of(int n) { return n % 2 == 0 ? glm::vec4(0.8f, 0.05f, 0.05f, 1.0f
 // Pixels of the top and bottom rows in the other frame's sky.
 int other_sky_pixels(const std::vector<std::uint8_t>& rgba, int n) {
     int other = 0;
-    for (const std::uint32_t y : {0u, kHeight - 1})
-        for (std::uint32_t x = 0; x < kWidth; ++x) {
-            const std::uint8_t* px = &rgba[(std::size_t{y} * kWidth + x) * 4];
+    for (const std::uint32_t y : {0u, kShotHeight - 1})
+        for (std::uint32_t x = 0; x < kShotWidth; ++x) {
+            const std::uint8_t* px = &rgba[(std::size_t{y} * kShotWidth + x) * 4];
             const bool red = px[0] > px[2] + 60, blue = px[2] > px[0] + 60;
             other += (n % 2 == 0 ? blue : red) ? 1 : 0;
         }
@@ -50,14 +50,14 @@ TEST(TrailerFramesGl, FiveHundredFramesOfAMovingSceneComeBackWhole) {
     eng::App app;
     eng::Window win;
     win.title = "trailer frames test";
-    win.resolution = {kWidth, kHeight};
+    win.resolution = {kShotWidth, kShotHeight};
     app.add_plugins(eng::TransformPlugin{}, eng::WindowPlugin{win}, eng::InputPlugin{}, eng::RenderPlugin{});
     app.add_systems(eng::Update, eng::systems<spin>());
     app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(std::chrono::nanoseconds(33'333'333)));
     app.insert_resource(eng::DirectionalLightShadowMap{512});  // a software GL's frames stay quick
     eng::World& w = app.world();
     const eng::Handle<eng::Image> scene =
-        w.resource_mut<eng::Assets<eng::Image>>()->add(eng::Image::target(kWidth, kHeight));
+        w.resource_mut<eng::Assets<eng::Image>>()->add(eng::Image::target(kShotWidth, kShotHeight));
     auto& meshes = *w.resource_mut<eng::Assets<eng::Mesh>>();
     auto& materials = *w.resource_mut<eng::Assets<eng::StandardMaterial>>();
     eng::StandardMaterial clay;
@@ -86,7 +86,7 @@ TEST(TrailerFramesGl, FiveHundredFramesOfAMovingSceneComeBackWhole) {
     // the image while the world's pass may still be drawing it.
     eng::Camera window_camera;
     eng::CameraQuads shown;
-    shown.quads.push_back(eng::ScreenQuad{{0.0f, 0.0f}, {float(kWidth), float(kHeight)}, scene.id()});
+    shown.quads.push_back(eng::ScreenQuad{{0.0f, 0.0f}, {float(kShotWidth), float(kShotHeight)}, scene.id()});
     w.spawn(window_camera, shown, eng::Transform{});
     app.update();
     ASSERT_FALSE(app.exit_requested()) << "no display: run the tests under xvfb-run";
@@ -99,8 +99,8 @@ TEST(TrailerFramesGl, FiveHundredFramesOfAMovingSceneComeBackWhole) {
         const int n = asked.front();
         asked.pop_front();
         ++back;
-        ASSERT_EQ(rgba.size(), std::size_t{kWidth} * kHeight * 4) << "frame " << n;
-        if (!trailer::frame_is_whole(rgba, before, kWidth, kHeight)) ADD_FAILURE() << "frame " << n << ": " << ++refused;
+        ASSERT_EQ(rgba.size(), std::size_t{kShotWidth} * kShotHeight * 4) << "frame " << n;
+        if (!trailer::frame_is_whole(rgba, before, kShotWidth, kShotHeight)) ADD_FAILURE() << "frame " << n << ": " << ++refused;
         if (other_sky_pixels(rgba, n) > 0) ADD_FAILURE() << "frame " << n << " holds the frame before: " << ++torn;
         before = rgba;
     };
