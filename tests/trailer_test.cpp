@@ -274,17 +274,22 @@ TEST(TrailerDirector, FfmpegAbsentFromThePathIsAnErrorAndCodeOne) {
     EXPECT_EQ(app.exit_requested()->code, 1);
 }
 
-TEST(TrailerCapture, OnlyWholeFramesReachFfmpegAndAWrongSizeIsToldOnce) {
-    const std::filesystem::path out = test::scratch_dir() / "trailer_pipe.raw";
+// The encoder is dd writing the frames it is fed to `out`, afresh.
+void encode_into(eng::World& world, const std::filesystem::path& out) {
     std::filesystem::remove(out);
-    eng::LogCapture log;
-    Director d;
-    eng::World world;
     trailer::CaptureSource source;
-    source.start_encoder = [&](const std::vector<std::string>&) {
+    source.start_encoder = [out](const std::vector<std::string>&) {
         return eng::os::ChildProcess::spawn("dd", {"of=" + out.string(), "status=none"});
     };
     world.insert_resource(std::move(source));
+}
+
+TEST(TrailerCapture, OnlyWholeFramesReachFfmpegAndAWrongSizeIsToldOnce) {
+    const std::filesystem::path out = test::scratch_dir() / "trailer_pipe.raw";
+    eng::LogCapture log;
+    Director d;
+    eng::World world;
+    encode_into(world, out);
     d.filmed = 4;
     trailer::FRAMES_BACK = 0;
     ASSERT_TRUE(trailer::start_encoder(world, d, 4));
@@ -347,15 +352,10 @@ TEST(TrailerCapture, AFrameBlackAllOverOrInABandAtTheRightIsNotWhole) {
 
 TEST(TrailerCapture, ABlackFrameIsRefusedFilmedAgainAndOnlyThenWritten) {
     const std::filesystem::path out = test::scratch_dir() / "trailer_retake.raw";
-    std::filesystem::remove(out);
     eng::LogCapture log;
     Director d;
     eng::World world;
-    trailer::CaptureSource source;
-    source.start_encoder = [&](const std::vector<std::string>&) {
-        return eng::os::ChildProcess::spawn("dd", {"of=" + out.string(), "status=none"});
-    };
-    world.insert_resource(std::move(source));
+    encode_into(world, out);
     trailer::FRAMES_BACK = 0;
     ASSERT_TRUE(trailer::start_encoder(world, d, 4));
     const auto frame = [](std::uint32_t black_from, std::uint8_t mark) {
