@@ -2,6 +2,7 @@
 // sorting, for the island's 1024 ground chunks and 5,000 props.
 #include <benchmark/benchmark.h>
 
+#include <epoxy/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/render.h"
@@ -101,5 +102,40 @@ void BM_RenderFrameSubmit(benchmark::State& state) {
     state.counters["draw_calls"] = double(renderer->last_frame_stats().draw_calls);
 }
 BENCHMARK(BM_RenderFrameSubmit)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// The effects after the world at the filmed size, the world itself a clear sky: 0 bloom alone
+// (the game's camera), 1 with anti-aliasing over time and motion blur (the trailer's). Each
+// frame waits for GL, so the figure is the effects' work, a software GL's rasterising.
+void BM_RenderPostEffects(benchmark::State& state) {
+    if (!bench_gl_window(state)) return;
+    auto renderer = eng::Renderer::create();
+    if (!renderer) {
+        state.SkipWithError("no OpenGL 3.3 core");
+        return;
+    }
+    renderer->set_image(1, eng::Image::target(2560, 1440));
+    eng::FrameData f;
+    eng::CameraView cam;
+    cam.id = 1;
+    cam.target = eng::RenderTarget::to_image(1);
+    cam.clear = {eng::ClearKind::Custom, glm::vec4(0.4f, 0.6f, 0.9f, 1.0f)};
+    cam.bloom = eng::Bloom{};
+    if (state.range(0) == 1) {
+        cam.taa = eng::TemporalAntiAliasing{};
+        cam.motion_blur = eng::MotionBlur{0.5f, 4};
+    }
+    f.cameras.push_back(cam);
+    renderer->render(f);  // the targets made
+    glFinish();
+    for (auto _ : state) {
+        renderer->render(f);
+        glFinish();
+    }
+}
+BENCHMARK(BM_RenderPostEffects)->ArgName("trailer")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
