@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <numeric>
@@ -319,10 +320,20 @@ std::vector<std::uint8_t> picture(std::uint32_t w, std::uint32_t h, std::uint32_
     return rgba;
 }
 
-TEST(TrailerCapture, AFrameBlackAllOverOrInABandAtTheRightIsNotWhole) {
+// The same picture, its columns the other way round.
+std::vector<std::uint8_t> mirrored(const std::vector<std::uint8_t>& rgba, std::uint32_t w, std::uint32_t h) {
+    std::vector<std::uint8_t> out(rgba.size());
+    for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x)
+            std::memcpy(&out[(std::size_t{y} * w + x) * 4], &rgba[(std::size_t{y} * w + (w - 1 - x)) * 4], 4);
+    return out;
+}
+
+TEST(TrailerCapture, AFrameBlackAllOverOrInABandAtAnEdgeIsNotWhole) {
     constexpr std::uint32_t w = 128, h = 64;
     const std::vector<std::uint8_t> lit = picture(w, h, w), black = picture(w, h, 0);
     const std::vector<std::uint8_t> strip = picture(w, h, 20), narrow = picture(w, h, w - 6);
+    const std::vector<std::uint8_t> right_strip = mirrored(strip, w, h), left_narrow = mirrored(picture(w, h, w - 4), w, h);
     const std::vector<std::uint8_t> none;
     struct Case {
         const char* what;
@@ -341,6 +352,10 @@ TEST(TrailerCapture, AFrameBlackAllOverOrInABandAtTheRightIsNotWhole) {
         {"the strip as a shot's first frame", strip, none, true},
         {"a black edge narrower than a sixteenth", narrow, lit, true},
         {"a picture after the strip", lit, strip, true},
+        {"lit but for a strip at the right, after a picture", right_strip, lit, false},
+        {"the right strip after itself", right_strip, right_strip, true},
+        {"a black edge at the left narrower than a sixteenth", left_narrow, lit, true},
+        {"the left strip after the right one", strip, right_strip, false},
     };
     for (const Case& c : cases) EXPECT_EQ(trailer::frame_is_whole(c.now, c.before, w, h), c.whole) << c.what;
     EXPECT_FALSE(trailer::frame_is_whole(std::span(lit).first(100), none, w, h)) << "short";

@@ -68,18 +68,24 @@ bool frame_is_whole(std::span<const std::uint8_t> rgba, std::span<const std::uin
     const std::vector<std::uint32_t> then = had_before ? lit_columns(before, width, height) : std::vector<std::uint32_t>{};
     const std::uint64_t rows = (height + kSampleStep - 1) / kSampleStep;
     const std::uint64_t samples = rows * now.size();
-    const auto sum = [](const std::vector<std::uint32_t>& v, std::size_t from) {
-        return std::accumulate(v.begin() + std::ptrdiff_t(from), v.end(), std::uint64_t{0});
+    const auto sum = [](const std::vector<std::uint32_t>& v, std::size_t from, std::size_t to) {
+        return std::accumulate(v.begin() + std::ptrdiff_t(from), v.begin() + std::ptrdiff_t(to), std::uint64_t{0});
     };
     // Black: under one sample in 500 lit. Dark after dark is a dark scene, not a lost frame.
     const auto black = [&](std::uint64_t lit) { return lit * 500 < samples; };
-    if (black(sum(now, 0))) return had_before && black(sum(then, 0));
-    // A black band at the right edge, a sixteenth of the width or more, that was lit before.
-    std::size_t band_from = now.size();
-    while (band_from > 0 && now[band_from - 1] == 0) --band_from;
-    const std::size_t band = now.size() - band_from;
-    if (!had_before || band * 16 < now.size()) return true;
-    return sum(then, band_from) * 10 < band * rows;
+    if (black(sum(now, 0, now.size()))) return had_before && black(sum(then, 0, then.size()));
+    if (!had_before) return true;
+    // A black band at either edge, a sixteenth of the width or more, that was lit before: what
+    // is left of a picture a blur spread something unlit over.
+    std::size_t right = now.size();
+    while (right > 0 && now[right - 1] == 0) --right;
+    std::size_t left = 0;
+    while (left < right && now[left] == 0) ++left;
+    const auto lost = [&](std::size_t from, std::size_t to) {
+        const std::size_t band = to - from;
+        return band * 16 >= now.size() && sum(then, from, to) * 10 >= band * rows;
+    };
+    return !lost(right, now.size()) && !lost(0, left);
 }
 
 std::optional<std::uint32_t> take_retake() {
