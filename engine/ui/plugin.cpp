@@ -40,6 +40,7 @@ enum Work : std::uint8_t {
     Retext = 8,   // lay its text out in its box
     Relayout = 16,  // lay its tree out again
     Restyle = 32,   // hand the layout tree the node's style alone: only that changed
+    Restack = 64,   // its z indices changed
 };
 
 // The UI pass's own resource: the layout tree kept from frame to frame, with a slot for
@@ -61,6 +62,13 @@ struct Frame {
     std::vector<int> z;
     std::vector<std::uint8_t> lifted;
     std::vector<int> global_z;
+    // The stacking kept between passes: each root's and each lifted node's subtree in drawing
+    // order (the lifted nodes under it left out, as they stand on their own), by tree id; a
+    // pass orders again only the subtrees whose links or z indices changed.
+    std::vector<std::vector<NodeId>> subtree;
+    std::vector<std::uint8_t> subtree_stale;  // by tree id
+    std::vector<NodeId> stale;
+    bool regroup = true;  // the roots and lifted nodes are ordered again
     std::shared_ptr<TextCache> text_cache = std::make_shared<TextCache>();
     std::uint64_t measures_seen = 0;
 
@@ -79,17 +87,19 @@ struct Frame {
     std::vector<Walked> walked, walking;
     // Every node, with the components a pass hands the layout tree: the first its style, the
     // last its transform, the others the rest.
-    TableScan<QueryState<const Node&>, Node, Children, Text, TextFont, TextLayoutOptions, ScrollPosition, UiTransform>
+    TableScan<QueryState<const Node&>, Node, Children, Text, TextFont, TextLayoutOptions, ScrollPosition, UiTransform,
+              ZIndex, GlobalZIndex>
         scan;
-    static constexpr std::size_t kStyle = 0, kTransform = 6;
+    static constexpr std::size_t kStyle = 0, kTransform = 6, kZ = 7, kGlobalZ = 8;
     std::vector<std::pair<Entity, std::uint8_t>> hits;
 
     // This pass's work: bits of Work by tree id, and a list for each bit.
     std::vector<std::uint8_t> work;
-    std::vector<NodeId> to_sync, to_restyle, to_write, to_place, to_retext, to_relayout;
+    std::vector<NodeId> to_sync, to_restyle, to_restack, to_write, to_place, to_retext, to_relayout;
     std::vector<NodeId> dirty;  // the roots of the trees to lay out again
     std::vector<std::uint8_t> seen;
-    std::vector<NodeId> kids, order, lifted_ids;
+    std::vector<NodeId> kids, order, lifted_ids, entries, next_entries;
+    std::vector<std::uint8_t> is_entry;  // by tree id: in `entries`
     bool inserted = false;  // components were inserted: entities moved between tables
     // Scroll offsets layout kept within the content, written back once the pass's tick is
     // taken: the next pass sees them as changes and lays their trees out again.
@@ -111,6 +121,7 @@ struct Frame {
         if (fresh & Retext) to_retext.push_back(id);
         if (fresh & Relayout) to_relayout.push_back(id);
         if (fresh & Restyle) to_restyle.push_back(id);
+        if (fresh & Restack) to_restack.push_back(id);
     }
 };
 
@@ -129,6 +140,9 @@ NodeId add_node(Frame& f, Entity e, TableId table) {
         f.z.resize(n, 0);
         f.lifted.resize(n, 0);
         f.global_z.resize(n, 0);
+        f.subtree.resize(n);
+        f.subtree_stale.resize(n, 0);
+        f.is_entry.resize(n, 0);
         f.work.resize(n, 0);
     }
     f.entities[id] = e;
@@ -138,15 +152,53 @@ NodeId add_node(Frame& f, Entity e, TableId table) {
     f.placing[id] = Placing{};
     f.stack[id] = 0;
     f.z[id] = f.lifted[id] = f.global_z[id] = 0;
+    f.subtree[id].clear();
+    f.regroup = true;
     if (e.index >= f.by_index.size()) f.by_index.resize(std::size_t(e.index) + 1, no_node);
     f.by_index[e.index] = id;
     f.add_work(id, Sync | Write | Place | Relayout);
     return id;
 }
 
+// The root or lifted node whose subtree holds `id` in the stacking.
+NodeId stacking_entry(const Frame& f, NodeId id) {
+    while (f.tree.parent(id) != no_node && !f.lifted[id]) id = f.tree.parent(id);
+    return id;
+}
+
+// The stacking of the subtree that holds `id` is worked out again.
+void restack_at(Frame& f, NodeId id) {
+    id = stacking_entry(f, id);
+    if (!f.subtree_stale[id]) {
+        f.subtree_stale[id] = 1;
+        f.stale.push_back(id);
+    }
+}
+
+// Keeps the node's z indices; the subtrees they order are stacked again when they changed.
+void track_z(Frame& f, NodeId id, const ZIndex* zi, const GlobalZIndex* gi) {
+    const int z = zi ? zi->value : 0, global = gi ? gi->value : 0;
+    const bool lifted = gi != nullptr;
+    if (z == f.z[id] && lifted == bool(f.lifted[id]) && global == f.global_z[id]) return;
+    const NodeId parent = f.tree.parent(id);
+    // A root's z, or a lifted node's, orders it among the others; a child's orders it among
+    // its siblings, and being lifted takes it out of its parent's subtree.
+    if (parent == no_node || lifted || f.lifted[id]) f.regroup = true;
+    if (parent != no_node && (z != f.z[id] || lifted != bool(f.lifted[id]))) restack_at(f, parent);
+    if (lifted && !f.lifted[id]) f.subtree[id].clear();
+    f.z[id] = z;
+    f.lifted[id] = lifted;
+    f.global_z[id] = global;
+}
+
 // Its parent's tree and its children, roots now, are laid out again.
 void remove_node(Frame& f, NodeId id) {
-    if (const NodeId parent = f.tree.parent(id); parent != no_node) f.add_work(parent, Relayout);
+    if (const NodeId parent = f.tree.parent(id); parent != no_node) {
+        f.add_work(parent, Relayout);
+        restack_at(f, parent);
+    }
+    if (f.tree.parent(id) == no_node || f.lifted[id] || !f.tree.children(id).empty()) f.regroup = true;
+    f.subtree[id].clear();
     for (NodeId c : f.tree.children(id)) f.add_work(c, Relayout);
     f.tree.remove(id);
     // A new entity in the same index may hold the index's slot already.
@@ -236,10 +288,16 @@ bool sync_node(World& w, Frame& f, NodeId id, float scale, const std::shared_ptr
             if (const NodeId cid = f.find(c); cid != no_node) f.kids.push_back(cid);
     const bool relinked = !std::ranges::equal(f.tree.children(id), f.kids);
     if (relinked) {
-        // Children it let go stand as roots unless another node takes them up.
+        // Children it let go stand as roots unless another node takes them up; those it takes
+        // from another node leave that node's stacking.
         for (NodeId old : f.tree.children(id)) f.add_work(old, Relayout);
+        for (NodeId c : f.kids)
+            if (const NodeId from = f.tree.parent(c); from != no_node && from != id) restack_at(f, from);
         f.tree.set_children(id, f.kids);
+        f.regroup = true;
+        restack_at(f, id);
     }
+    track_z(f, id, w.get<ZIndex>(e), w.get<GlobalZIndex>(e));
     if (const ScrollPosition* sp = w.get<ScrollPosition>(e)) {
         f.scrolls[id] = 1;
         f.tree.set_scroll(id, sp->y * scale);
@@ -253,57 +311,43 @@ bool sync_node(World& w, Frame& f, NodeId id, float scale, const std::shared_ptr
     return relinked;
 }
 
-// Whether a z index was written with a value other than the one the stacking was worked
-// out from.
-bool z_changed(World& w, const Frame& f) {
-    bool restack = false;
-    w.query<Entity, const ZIndex&, Changed<ZIndex>>(f.tick).each([&](Entity e, const ZIndex& z) {
-        const NodeId id = f.find(e);
-        restack = restack || (id != no_node && f.z[id] != z.value);
-    });
-    w.query<Entity, const GlobalZIndex&, Changed<GlobalZIndex>>(f.tick).each([&](Entity e, const GlobalZIndex& g) {
-        const NodeId id = f.find(e);
-        restack = restack || (id != no_node && (!f.lifted[id] || f.global_z[id] != g.value));
-    });
-    return restack;
-}
-
 // Roots and lifted nodes by global z, each subtree by sibling z, ties in entity order (and
-// children in their order).
-void stacking_order(World& w, Frame& f) {
+// children in their order). Only the stale subtrees are ordered again.
+void stacking_order(Frame& f) {
     struct Entry {
         int z;
         NodeId id;
         std::size_t seq;  // ties keep tree order
         bool operator<(const Entry& o) const { return z != o.z ? z < o.z : seq < o.seq; }
     };
-    // Few nodes carry a z index: each is found once from its component, not asked per node.
-    f.z.assign(f.entities.size(), 0);
-    f.lifted.assign(f.entities.size(), 0);
-    f.global_z.assign(f.entities.size(), 0);
-    w.query<Entity, const ZIndex&>().each([&](Entity e, const ZIndex& z) {
-        if (const NodeId id = f.find(e); id != no_node) f.z[id] = z.value;
-    });
-    f.lifted_ids.clear();
-    w.query<Entity, const GlobalZIndex&>().each([&](Entity e, const GlobalZIndex& g) {
-        if (const NodeId id = f.find(e); id != no_node) {
-            f.lifted[id] = 1, f.global_z[id] = g.value;
-            if (f.tree.parent(id) != no_node) f.lifted_ids.push_back(id);
+    if (f.regroup) {
+        f.lifted_ids.clear();
+        for (NodeId id = 0; id < f.entities.size(); ++id)
+            if (f.live(id) && f.lifted[id] && f.tree.parent(id) != no_node) f.lifted_ids.push_back(id);
+        std::sort(f.lifted_ids.begin(), f.lifted_ids.end(),
+                  [&](NodeId a, NodeId b) { return before(f.entities[a], f.entities[b]); });
+        std::vector<Entry> global;
+        for (NodeId r : f.roots) global.push_back({f.lifted[r] ? f.global_z[r] : f.z[r], r, global.size()});
+        for (NodeId id : f.lifted_ids) global.push_back({f.global_z[id], id, global.size()});
+        std::sort(global.begin(), global.end());
+        // A node that stands on its own again has its subtree ordered afresh: what it kept is
+        // from before it joined another one.
+        f.next_entries.clear();
+        for (const Entry& g : global) {
+            if (!f.is_entry[g.id]) f.subtree[g.id].clear();
+            f.next_entries.push_back(g.id);
         }
-    });
-    std::sort(f.lifted_ids.begin(), f.lifted_ids.end(),
-              [&](NodeId a, NodeId b) { return before(f.entities[a], f.entities[b]); });
-    std::vector<Entry> global;
-    for (NodeId r : f.roots) global.push_back({f.lifted[r] ? f.global_z[r] : f.z[r], r, global.size()});
-    for (NodeId id : f.lifted_ids) global.push_back({f.global_z[id], id, global.size()});
-    std::sort(global.begin(), global.end());
+        for (NodeId id : f.entries) f.is_entry[id] = 0;
+        for (NodeId id : f.next_entries) f.is_entry[id] = 1;
+        f.entries.swap(f.next_entries);
+        f.regroup = false;
+    }
 
-    f.order.clear();
     // One list for every level: a node sorts its children at the list's end
     // and cuts them off again when its subtree is done.
     std::vector<Entry> kids;
-    auto emit = [&](auto&& self, NodeId id) -> void {
-        f.order.push_back(id);
+    auto emit = [&](auto&& self, std::vector<NodeId>& out, NodeId id) -> void {
+        out.push_back(id);
         const std::size_t from = kids.size();
         for (NodeId c : f.tree.children(id)) {
             if (f.lifted[c]) continue;
@@ -311,10 +355,20 @@ void stacking_order(World& w, Frame& f) {
         }
         const std::size_t to = kids.size();
         std::sort(kids.begin() + std::ptrdiff_t(from), kids.end());
-        for (std::size_t i = from; i < to; ++i) self(self, kids[i].id);
+        for (std::size_t i = from; i < to; ++i) self(self, out, kids[i].id);
         kids.resize(from);
     };
-    for (const Entry& g : global) emit(emit, g.id);
+    f.order.clear();
+    for (NodeId entry : f.entries) {
+        std::vector<NodeId>& sub = f.subtree[entry];
+        if (f.subtree_stale[entry] || sub.empty()) {
+            sub.clear();
+            emit(emit, sub, entry);
+        }
+        f.order.insert(f.order.end(), sub.begin(), sub.end());
+    }
+    for (NodeId id : f.stale) f.subtree_stale[id] = 0;
+    f.stale.clear();
 }
 
 }  // namespace
@@ -504,9 +558,12 @@ void layout_ui(World& w) {
             if (f.live(id)) f.add_work(id, Sync | Write | Place);
     } else {
         // Moving nodes change their style alone, every frame.
-        for (const auto& [e, k] : f.hits)
-            if (const NodeId id = f.find(e); id != no_node)
-                f.add_work(id, k == Frame::kStyle ? Restyle : k == Frame::kTransform ? Place : Sync);
+        for (const auto& [e, k] : f.hits) {
+            const NodeId id = f.find(e);
+            if (id == no_node) continue;
+            if (k == Frame::kZ || k == Frame::kGlobalZ) f.add_work(id, Restack);
+            else f.add_work(id, k == Frame::kStyle ? Restyle : k == Frame::kTransform ? Place : Sync);
+        }
     }
     // Syncing adds no nodes to sync, so the list stands still while it is walked.
     for (std::size_t i = 0; i < f.to_sync.size(); ++i)
@@ -516,14 +573,21 @@ void layout_ui(World& w) {
             f.tree.set_style(id, *w.get<Node>(f.entities[id]));
             f.add_work(id, Relayout);
         }
+    for (NodeId id : f.to_restack)
+        if (!(f.work[id] & Sync)) track_z(f, id, w.get<ZIndex>(f.entities[id]), w.get<GlobalZIndex>(f.entities[id]));
     if (restack) {
         f.roots.clear();
         for (NodeId id = 0; id < f.entities.size(); ++id)
             if (f.live(id) && f.tree.parent(id) == no_node) f.roots.push_back(id);
         std::sort(f.roots.begin(), f.roots.end(),
                   [&](NodeId a, NodeId b) { return before(f.entities[a], f.entities[b]); });
+        f.regroup = true;
     }
-    restack = restack || z_changed(w, f);
+    if (everything) {
+        // Every subtree is ordered again.
+        f.regroup = true;
+        for (std::vector<NodeId>& sub : f.subtree) sub.clear();
+    }
 
     // The trees that hold changed nodes.
     f.dirty.clear();
@@ -539,8 +603,8 @@ void layout_ui(World& w) {
     std::uint64_t text_layouts = f.tree.measure_calls() - f.measures_seen;
     f.measures_seen = f.tree.measure_calls();
 
-    if (restack) {
-        stacking_order(w, f);
+    if (f.regroup || !f.stale.empty()) {
+        stacking_order(f);
         for (std::size_t i = 0; i < f.order.size(); ++i) {
             const NodeId id = f.order[i];
             if (f.stack[id] != std::uint32_t(i)) {
@@ -564,7 +628,7 @@ void layout_ui(World& w) {
     }
 
     for (std::vector<NodeId>* list :
-         {&f.to_sync, &f.to_restyle, &f.to_write, &f.to_place, &f.to_retext, &f.to_relayout}) {
+         {&f.to_sync, &f.to_restyle, &f.to_restack, &f.to_write, &f.to_place, &f.to_retext, &f.to_relayout}) {
         for (NodeId id : *list) f.work[id] = 0;
         list->clear();
     }
