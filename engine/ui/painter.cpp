@@ -425,8 +425,11 @@ struct UiPainter::Gl {
     GLuint program = 0, atlas = 0;
     // Each batch fills the next of a few buffer sets, so the driver never has to wait for
     // the draws that still read the last one.
+    // Each set keeps its storage and is written in place: storage made anew each frame costs a
+    // software driver an allocation and fresh pages every time.
     struct Buffers {
         GLuint vao = 0, vbo = 0, records = 0, records_texture = 0;
+        std::size_t vertex_room = 0, record_room = 0;  // in vertices and texels
     };
     std::array<Buffers, 3> ring{};
     std::size_t next_buffers = 0;
@@ -850,12 +853,15 @@ void UiPainter::Gl::flush(glm::uvec2 target_size, bool encode_srgb, const UiImag
             same = same && same_bytes(run.vertices, sent_runs[k]);
         }
         if (!same) sent_into = next_buffers++ % ring.size();
-        const Buffers& b = ring[sent_into];
+        Buffers& b = ring[sent_into];
         glBindVertexArray(b.vao);
         glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
         if (!same) {
             // Each run goes straight where it lands in the buffer.
-            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(total * sizeof(Vertex)), nullptr, GL_STREAM_DRAW);
+            if (total > b.vertex_room) {
+                b.vertex_room = std::max(total, b.vertex_room * 2);
+                glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(b.vertex_room * sizeof(Vertex)), nullptr, GL_STREAM_DRAW);
+            }
             for (std::size_t k = 0; k < run_count; ++k)
                 glBufferSubData(GL_ARRAY_BUFFER, GLintptr(std::size_t(runs[k].first) * sizeof(Vertex)),
                                 GLsizeiptr(runs[k].vertices.size() * sizeof(Vertex)), runs[k].vertices.data());
@@ -866,8 +872,12 @@ void UiPainter::Gl::flush(glm::uvec2 target_size, bool encode_srgb, const UiImag
         glActiveTexture(GL_TEXTURE0);
         if (!same) {
             glBindBuffer(GL_TEXTURE_BUFFER, b.records);
-            glBufferData(GL_TEXTURE_BUFFER, GLsizeiptr(std::max<std::size_t>(records.size(), 1) * sizeof(glm::vec4)),
-                         records.empty() ? nullptr : records.data(), GL_STREAM_DRAW);
+            if (records.size() > b.record_room || b.record_room == 0) {
+                b.record_room = std::max<std::size_t>({records.size(), std::min(b.record_room * 2, max_texels), 1});
+                glBufferData(GL_TEXTURE_BUFFER, GLsizeiptr(b.record_room * sizeof(glm::vec4)), nullptr, GL_STREAM_DRAW);
+            }
+            if (!records.empty())
+                glBufferSubData(GL_TEXTURE_BUFFER, 0, GLsizeiptr(records.size() * sizeof(glm::vec4)), records.data());
             glBindBuffer(GL_TEXTURE_BUFFER, 0);
             // What was sent is kept by swapping, and the runs take back last time's memory.
             if (sent_runs.size() < run_count) sent_runs.resize(run_count);
