@@ -85,8 +85,8 @@ struct Frame {
     float scale = 0.0f;
     const Font* default_font = nullptr;
     std::vector<Walked> walked, walking;
-    // Every node, with the components a pass hands the layout tree: the first its style, the
-    // last its transform, the others the rest.
+    // Every node, with the components a pass reads of it: a changed style, transform or z index
+    // has work of its own; any other change syncs the node whole.
     TableScan<QueryState<const Node&>, Node, Children, Text, TextFont, TextLayoutOptions, ScrollPosition, UiTransform,
               ZIndex, GlobalZIndex>
         scan;
@@ -524,7 +524,6 @@ void place(World& w, Frame& f, NodeId id, const Placing& parent, float scale) {
     for (NodeId c : f.tree.children(id)) place(w, f, c, here, scale);
 }
 
-
 void count_text_layouts(World& w, std::uint64_t n) {
     if (n > 0) w.init_resource<UiTextLayouts>().count += n;
 }
@@ -551,8 +550,9 @@ void layout_ui(World& w) {
         !f.laid_out || target != f.target || scale != f.scale || default_font.get() != f.default_font;
 
     walk_nodes(w, f, f.walking, f.tick);
-    bool restack = everything;
-    if (f.walking != f.walked) restack = sync_entities(f) || restack;
+    // Nodes came, went or were linked anew: the roots are found again.
+    bool relinked = everything;
+    if (f.walking != f.walked) relinked = sync_entities(f) || relinked;
     if (everything) {
         for (NodeId id = 0; id < f.entities.size(); ++id)
             if (f.live(id)) f.add_work(id, Sync | Write | Place);
@@ -567,7 +567,7 @@ void layout_ui(World& w) {
     }
     // Syncing adds no nodes to sync, so the list stands still while it is walked.
     for (std::size_t i = 0; i < f.to_sync.size(); ++i)
-        restack = sync_node(w, f, f.to_sync[i], scale, default_font) || restack;
+        relinked = sync_node(w, f, f.to_sync[i], scale, default_font) || relinked;
     for (NodeId id : f.to_restyle)
         if (!(f.work[id] & Sync)) {
             f.tree.set_style(id, *w.get<Node>(f.entities[id]));
@@ -575,7 +575,7 @@ void layout_ui(World& w) {
         }
     for (NodeId id : f.to_restack)
         if (!(f.work[id] & Sync)) track_z(f, id, w.get<ZIndex>(f.entities[id]), w.get<GlobalZIndex>(f.entities[id]));
-    if (restack) {
+    if (relinked) {
         f.roots.clear();
         for (NodeId id = 0; id < f.entities.size(); ++id)
             if (f.live(id) && f.tree.parent(id) == no_node) f.roots.push_back(id);

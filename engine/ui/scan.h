@@ -33,7 +33,9 @@ public:
                 cols_.emplace_back();
                 for (std::size_t k = 0; k < watched; ++k) cols_.back()[k] = t.column_of(types[k]);
             }
+            // Most tables of a game's UI are empty at any time: nodes come and go.
             const std::size_t n = t.size();
+            if (n == 0) continue;
             const Entity* entities = t.entities.data();
             for (std::size_t r = 0; r < n; ++r) row(matched[m], entities[r]);
             for (std::size_t k = 0; k < watched; ++k) {
