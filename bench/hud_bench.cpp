@@ -141,7 +141,7 @@ void BM_HudFrame(benchmark::State& state) {
         if (moving) keep_moving(w, frame++);
         const auto t0 = std::chrono::steady_clock::now();
         app.update();
-        const std::vector<ui::UiShape> list = ui::collect_shapes(w);
+        const std::vector<ui::UiShape>& list = ui::collect_shapes(w);
         const auto t1 = std::chrono::steady_clock::now();
         glClear(GL_COLOR_BUFFER_BIT);
         painter->draw(list, atlas, {1600, 900}, true);

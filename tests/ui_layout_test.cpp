@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 
 using namespace eng::ui;
@@ -907,4 +909,214 @@ TEST(UiLayout, AKeptTreeMeasuresOnlyWhatChangedAndMatchesAFreshOne) {
     kept.compute(NodeId(0), {640, 480});
     fresh.compute(NodeId(0), {640, 480});
     for (NodeId id = 0; id < kept.size(); ++id) EXPECT_EQ(kept.layout(id), fresh.layout(id)) << "node " << id;
+}
+
+namespace {
+
+// A small screen whose parts the kept-tree cases below change: a padded column with a
+// wrapping row of labels, a panel that can be hidden, a scroller holding an absolute dot and
+// scrolled past its end (so the dot's place decides how far it scrolls), and a second root.
+struct Scene {
+    int words = 4;            // the first label's
+    bool second_label = true;
+    int extra_labels = 0;
+    float padding = 4.0f;     // the row's
+    bool panel_shown = true;
+    float box_width = 50.0f;  // inside the panel
+    glm::vec2 dot{10.0f, 10.0f};
+    std::optional<float> dot_right;  // with it the dot's width comes from its insets
+    float item_height = 60.0f;  // the scroller's first item's
+    float scroll = 500.0f;
+    glm::vec2 viewport{800.0f, 600.0f};
+};
+
+// Node ids by role: root, row, label, second label, panel, box, scroller, two items, the
+// dot, the other root; then the extra labels.
+enum Role : std::size_t { RootR, RowR, LabelR, Label2R, PanelR, BoxR, ScrollerR, Item1R, Item2R, DotR, BarR, Roles };
+
+Style row_style(float padding) {
+    Style s;
+    s.flex_wrap = FlexWrap::Wrap;
+    s.padding = UiRect::all(Val::px(padding));
+    return s;
+}
+Style panel_style(const Scene& s) {
+    Style p;
+    p.flex_direction = FlexDirection::Column;
+    p.display = s.panel_shown ? Display::Flex : Display::None;
+    return p;
+}
+Style dot_style(const Scene& s) {
+    Style d = px(10, 10);
+    d.position_type = PositionType::Absolute;
+    d.left = Val::px(s.dot.x);
+    d.top = Val::px(s.dot.y);
+    if (s.dot_right) {
+        d.width = Auto;
+        d.right = Val::px(*s.dot_right);
+    }
+    return d;
+}
+
+std::vector<NodeId> build_scene(LayoutTree& t, const Scene& s) {
+    std::vector<NodeId> ids(Roles, no_node);
+    Style screen = px(400, 300);
+    screen.flex_direction = FlexDirection::Column;
+    screen.padding = UiRect::all(Val::px(4));
+    ids[RootR] = t.add(screen);
+    ids[RowR] = child(t, ids[RootR], row_style(s.padding));
+    ids[LabelR] = child(t, ids[RowR], Style{});
+    t.set_measure(ids[LabelR], words(s.words));
+    if (s.second_label) {
+        ids[Label2R] = child(t, ids[RowR], Style{});
+        t.set_measure(ids[Label2R], words(3));
+    }
+    ids[PanelR] = child(t, ids[RootR], panel_style(s));
+    ids[BoxR] = child(t, ids[PanelR], px(s.box_width, 20));
+    Style scroller;
+    scroller.height = Val::px(100);
+    scroller.flex_direction = FlexDirection::Column;
+    scroller.overflow = Overflow::scroll_y();
+    ids[ScrollerR] = child(t, ids[RootR], scroller);
+    t.set_scroll(ids[ScrollerR], s.scroll);
+    ids[Item1R] = child(t, ids[ScrollerR], sized(Auto, Val::px(s.item_height)));
+    ids[Item2R] = child(t, ids[ScrollerR], sized(Auto, Val::px(60)));
+    ids[DotR] = child(t, ids[ScrollerR], dot_style(s));
+    Style bar = sized(Val::percent(50), Val::px(10));
+    bar.position_type = PositionType::Absolute;
+    bar.bottom = Val::px(0);
+    ids[BarR] = t.add(bar);
+    for (int i = 0; i < s.extra_labels; ++i) {
+        ids.push_back(child(t, ids[RowR], Style{}));
+        t.set_measure(ids.back(), words(2));
+    }
+    return ids;
+}
+
+void compute_scene(LayoutTree& t, const std::vector<NodeId>& ids, const Scene& s) {
+    const NodeId roots[] = {ids[RootR], ids[BarR]};
+    t.compute(roots, s.viewport);
+}
+
+// One change made to the kept tree, and the scene it leads to.
+struct Step {
+    std::function<void(Scene&)> scene;
+    std::function<void(LayoutTree&, std::vector<NodeId>&, const Scene&)> apply;
+};
+
+}  // namespace
+
+TEST(UiLayout, AKeptTreeChangedStepByStepMatchesAFreshOneAndListsWhatMoved) {
+    const auto set_style = [](Role r, Style (*style)(const Scene&)) {
+        return [r, style](LayoutTree& t, std::vector<NodeId>& ids, const Scene& s) { t.set_style(ids[r], style(s)); };
+    };
+    const std::vector<std::pair<std::string, std::vector<Step>>> cases = {
+        {"a label's text grows", {{[](Scene& s) { s.words = 30; },
+                                   [](LayoutTree& t, std::vector<NodeId>& ids, const Scene&) {
+                                       t.set_measure(ids[LabelR], words(30));
+                                   }}}},
+        {"a row's padding grows", {{[](Scene& s) { s.padding = 9.0f; },
+                                    [](LayoutTree& t, std::vector<NodeId>& ids, const Scene& s) {
+                                        t.set_style(ids[RowR], row_style(s.padding));
+                                    }}}},
+        {"a box widens", {{[](Scene& s) { s.box_width = 120.0f; },
+                           [](LayoutTree& t, std::vector<NodeId>& ids, const Scene& s) {
+                               t.set_style(ids[BoxR], px(s.box_width, 20));
+                           }}}},
+        {"a label is added", {{[](Scene& s) { s.extra_labels = 1; },
+                               [](LayoutTree& t, std::vector<NodeId>& ids, const Scene&) {
+                                   ids.push_back(child(t, ids[RowR], Style{}));
+                                   t.set_measure(ids.back(), words(2));
+                               }}}},
+        {"a label is removed, then one added in its slot",
+         {{[](Scene& s) { s.second_label = false; },
+           [](LayoutTree& t, std::vector<NodeId>& ids, const Scene&) {
+               t.remove(ids[Label2R]);
+               ids[Label2R] = no_node;
+           }},
+          {[](Scene& s) { s.extra_labels = 1; },
+           [](LayoutTree& t, std::vector<NodeId>& ids, const Scene&) {
+               ids.push_back(child(t, ids[RowR], Style{}));
+               t.set_measure(ids.back(), words(2));
+           }}}},
+        {"a panel is hidden and shown again",
+         {{[](Scene& s) { s.panel_shown = false; }, set_style(PanelR, panel_style)},
+          {[](Scene& s) { s.panel_shown = true; }, set_style(PanelR, panel_style)}}},
+        {"an absolute dot moves past the scroller's content, twice",
+         {{[](Scene& s) { s.dot = {200.0f, 150.0f}; }, set_style(DotR, dot_style)},
+          {[](Scene& s) { s.dot = {30.0f, 20.0f}; }, set_style(DotR, dot_style)}}},
+        {"an absolute dot takes its width from its insets",
+         {{[](Scene& s) { s.dot_right = 40.0f; }, set_style(DotR, dot_style)},
+          {[](Scene& s) { s.dot.x = 90.0f; }, set_style(DotR, dot_style)}}},
+        {"a dot moves as the scroll is written and put back",
+         {{[](Scene& s) { s.dot = {60.0f, 130.0f}; },
+           [](LayoutTree& t, std::vector<NodeId>& ids, const Scene& s) {
+               t.set_style(ids[DotR], dot_style(s));
+               t.set_scroll(ids[ScrollerR], 0.0f);
+               t.set_scroll(ids[ScrollerR], s.scroll);
+           }}}},
+        {"a dot moves as its scroller's item grows, so the scroller places it itself",
+         {{[](Scene& s) {
+               s.dot = {5.0f, 140.0f};
+               s.item_height = 90.0f;
+           },
+           [](LayoutTree& t, std::vector<NodeId>& ids, const Scene& s) {
+               t.set_style(ids[DotR], dot_style(s));
+               t.set_style(ids[Item1R], sized(Auto, Val::px(s.item_height)));
+           }}}},
+        {"the scroller scrolls back", {{[](Scene& s) { s.scroll = 10.0f; },
+                                        [](LayoutTree& t, std::vector<NodeId>& ids, const Scene& s) {
+                                            t.set_scroll(ids[ScrollerR], s.scroll);
+                                        }}}},
+        {"the viewport shrinks", {{[](Scene& s) { s.viewport = {640.0f, 480.0f}; },
+                                   [](LayoutTree&, std::vector<NodeId>&, const Scene&) {}}}},
+    };
+    for (const auto& [name, steps] : cases) {
+        Scene scene;
+        LayoutTree kept;
+        std::vector<NodeId> ids = build_scene(kept, scene);
+        compute_scene(kept, ids, scene);
+        for (std::size_t step = 0; step < steps.size(); ++step) {
+            const std::string where = name + ", step " + std::to_string(step + 1);
+            std::vector<NodeLayout> before(kept.size());
+            for (NodeId id = 0; id < kept.size(); ++id) before[id] = kept.layout(id);
+            steps[step].scene(scene);
+            steps[step].apply(kept, ids, scene);
+            compute_scene(kept, ids, scene);
+
+            LayoutTree fresh;
+            const std::vector<NodeId> fresh_ids = build_scene(fresh, scene);
+            compute_scene(fresh, fresh_ids, scene);
+            ASSERT_EQ(ids.size(), fresh_ids.size()) << where;
+            for (std::size_t r = 0; r < ids.size(); ++r) {
+                ASSERT_EQ(ids[r] == no_node, fresh_ids[r] == no_node) << where;
+                if (ids[r] != no_node) {
+                    EXPECT_EQ(kept.layout(ids[r]), fresh.layout(fresh_ids[r])) << where << ", role " << r;
+                }
+            }
+            // changed() lists every node whose layout moved and no other, each once.
+            std::vector<NodeId> listed(kept.changed().begin(), kept.changed().end());
+            std::sort(listed.begin(), listed.end());
+            EXPECT_EQ(std::adjacent_find(listed.begin(), listed.end()), listed.end()) << where;
+            for (NodeId id : ids) {
+                if (id == no_node) continue;
+                const bool moved = id >= before.size() || !(kept.layout(id) == before[id]);
+                EXPECT_EQ(std::binary_search(listed.begin(), listed.end(), id), moved) << where << ", node " << id;
+            }
+        }
+    }
+}
+
+TEST(UiLayout, MovingAnAbsoluteNodeMeasuresNothingAndLeavesItsSiblingsBe) {
+    Scene scene;
+    LayoutTree t;
+    const std::vector<NodeId> ids = build_scene(t, scene);
+    compute_scene(t, ids, scene);
+    const std::uint64_t measured = t.measure_calls();
+    scene.dot = {70.0f, 40.0f};
+    t.set_style(ids[DotR], dot_style(scene));
+    compute_scene(t, ids, scene);
+    EXPECT_EQ(t.measure_calls(), measured);
+    const std::vector<NodeId> listed(t.changed().begin(), t.changed().end());
+    EXPECT_EQ(listed, std::vector<NodeId>{ids[DotR]});  // the scroller's extent and offset stay
 }

@@ -8,6 +8,11 @@
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
 #include "support/app.h"
 #include "support/gl.h"
 #include "support/layout.h"
@@ -247,5 +252,68 @@ TEST_F(UiPaintGl, AStillInterfaceRedrawsFromItsKeptBuffersAndAChangeShowsAtOnce)
     EXPECT_EQ(frame(blue), glm::ivec4(0, 0, 255, 255));
     EXPECT_EQ(frame(red), glm::ivec4(255, 0, 0, 255));
     EXPECT_EQ(at(100, 100), glm::ivec4(0, 0, 0, 255));
+    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(UiPaintGl, ShapesDrawnInFewCallsGiveTheFrameThatDrawingThemOneByOneGives) {
+    // Six see-through glass panels in a grid, each with a border, a label and a box; a
+    // see-through band across the first two; a seventh panel over the band; and shadowed text.
+    test::HeadlessApp app;
+    add_ui(app);
+    eng::World& world = app.world();
+    auto glass = std::make_shared<UiMaterial>(UiMaterial{
+        "glass", "vec4 ui_material(UiMaterialInput m) { return vec4(m.uv, u_params[0].x, 0.6); }",
+        {glm::vec4(0.5f, 0, 0, 0)}, {}});
+    const auto absolute = [](float x, float y, float width, float height) {
+        Node n;
+        n.position_type = PositionType::Absolute;
+        n.left = Val::px(x);
+        n.top = Val::px(y);
+        n.width = Val::px(width);
+        n.height = Val::px(height);
+        return n;
+    };
+    for (int i = 0; i < 6; ++i) {
+        Node panel = absolute(8.0f + float(i % 3) * 64.0f, 8.0f + float(i / 3) * 60.0f, 56.0f, 50.0f);
+        panel.border = UiRect::all(Val::px(2));
+        panel.padding = UiRect::all(Val::px(4));
+        panel.flex_direction = FlexDirection::Column;
+        const eng::Entity p = world.spawn(panel, MaterialNode{glass}, BorderColor::all({1, 1, 1, 0.8f}),
+                                          BorderRadius::all(Val::px(6)));
+        world.spawn(Node{}, Text{"ab" + std::to_string(i)}, TextFont{.size = 12.0f}, eng::ChildOf{p});
+        Node box;
+        box.width = Val::px(20);
+        box.height = Val::px(8);
+        world.spawn(box, BackgroundColor{{0.2f, 0.9f, 0.3f, 0.7f}}, eng::ChildOf{p});
+    }
+    world.spawn(absolute(40, 20, 80, 14), BackgroundColor{{0.9f, 0.1f, 0.1f, 0.5f}});
+    world.spawn(absolute(60, 24, 40, 30), MaterialNode{glass});
+    world.spawn(absolute(10, 125, 180, 20), Text{"shadowed words"}, TextShadow{{2.0f, 2.0f}, {0, 0, 0, 0.8f}},
+                TextColor{{1, 1, 0, 1}});
+    app.update();
+    const std::vector<UiShape>& shapes = collect_shapes(world);
+    const auto pixels = [&] {
+        std::vector<unsigned char> out(std::size_t(w) * h * 4);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+        return out;
+    };
+    GlyphAtlas atlas;
+    auto batched = UiPainter::create();
+    ASSERT_TRUE(batched);
+    batched->draw(shapes, atlas, {w, h}, true);
+    const std::vector<unsigned char> together = pixels();
+    // The seven panels' glass goes in two runs at most: the one over the band cannot join the others.
+    EXPECT_LE(batched->draw_calls(), 5u);
+
+    glClear(GL_COLOR_BUFFER_BIT);
+    auto single = UiPainter::create();
+    ASSERT_TRUE(single);
+    for (const UiShape& s : shapes) single->draw(std::span(&s, 1), atlas, {w, h}, true);
+    const std::vector<unsigned char> one_by_one = pixels();
+    ASSERT_EQ(together.size(), one_by_one.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < together.size(); ++i) differing += together[i] != one_by_one[i];
+    EXPECT_EQ(differing, 0u);
+    EXPECT_NE(at(30, 30), glm::ivec4(0, 0, 0, 255));  // something was drawn
     ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }

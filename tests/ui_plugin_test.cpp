@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "support/app.h"
 #include "support/layout.h"
@@ -571,4 +574,295 @@ TEST(UiPlugin, AChangedZIndexRestacksAndOneWrittenUnchangedDoesNot) {
     app.update();
     EXPECT_EQ(stack(high), before);
     EXPECT_GT(stack(inner), stack(high));
+}
+
+namespace {
+
+// A screen with the kinds of node a HUD has: wrapping labels, a panel, a scrolled list with
+// an absolute dot, a lifted badge with a transform, and a coin of its own tree on top.
+struct Screen {
+    eng::Entity root, header, money, day, panel, box, list, dot, badge, coin, sign;
+
+    explicit Screen(eng::World& w) {
+        Node full;
+        full.width = full.height = Val::percent(100);
+        full.flex_direction = FlexDirection::Column;
+        full.padding = UiRect::all(Val::px(10));
+        root = w.spawn(full);
+        Node row;
+        row.flex_wrap = FlexWrap::Wrap;
+        row.column_gap = Val::px(8);
+        header = child_of(w, root, row);
+        money = w.spawn(Node{}, Text{"Money $120"}, TextFont{.size = 20.0f}, eng::ChildOf{header});
+        day = w.spawn(Node{}, Text{"Day 3"}, eng::ChildOf{header});
+        Node column;
+        column.flex_direction = FlexDirection::Column;
+        column.padding = UiRect::all(Val::px(4));
+        panel = w.spawn(column, ZIndex{1}, eng::ChildOf{root});
+        Node square;
+        square.width = Val::px(60);
+        square.height = Val::px(20);
+        box = child_of(w, panel, square);
+        w.spawn(Node{}, Text{"inside"}, eng::ChildOf{panel});
+        Node scroller;
+        scroller.height = Val::px(120);
+        scroller.flex_direction = FlexDirection::Column;
+        scroller.overflow = Overflow::scroll_y();
+        list = w.spawn(scroller, ScrollPosition{400.0f}, eng::ChildOf{root});
+        Node item;
+        item.height = Val::px(50);
+        for (int i = 0; i < 3; ++i) child_of(w, list, item);
+        Node spot;
+        spot.position_type = PositionType::Absolute;
+        spot.left = Val::px(30);
+        spot.top = Val::px(20);
+        spot.width = spot.height = Val::px(6);
+        dot = child_of(w, list, spot);
+        Node corner;
+        corner.position_type = PositionType::Absolute;
+        corner.right = Val::px(10);
+        corner.top = Val::px(10);
+        corner.padding = UiRect::all(Val::px(3));
+        badge = w.spawn(corner, GlobalZIndex{5}, UiTransform{.scale = glm::vec2(1.2f)}, eng::ChildOf{root});
+        w.spawn(Node{}, Text{"!"}, eng::ChildOf{badge});
+        coin = spawn_coin(w, {300.0f, 200.0f});
+        sign = w.spawn(Node{}, Text{"$"}, TextFont{.size = 13.0f}, eng::ChildOf{coin});
+    }
+
+    static eng::Entity spawn_coin(eng::World& w, glm::vec2 at) {
+        Node n;
+        n.position_type = PositionType::Absolute;
+        n.left = Val::px(at.x);
+        n.top = Val::px(at.y);
+        n.width = n.height = Val::px(22);
+        n.justify_content = JustifyContent::Center;
+        return w.spawn(n, GlobalZIndex{60});
+    }
+};
+
+template <typename T>
+void copy_component(const eng::World& from, eng::Entity e, eng::World& to, eng::Entity to_e) {
+    if (const T* c = from.get<T>(e)) to.insert(to_e, *c);
+}
+
+// Every node of `kept` spawned again in `fresh`, in entity order and with the same children
+// order, with what they are laid out and drawn from; the twins by the kept entity's index.
+std::vector<eng::Entity> spawn_twins(eng::World& w, eng::World& fw) {
+    std::vector<eng::Entity> nodes;
+    for (auto [e, n] : w.query<eng::Entity, const Node&>()) {
+        (void)n;
+        nodes.push_back(e);
+    }
+    std::sort(nodes.begin(), nodes.end(), [](eng::Entity a, eng::Entity b) {
+        return a.index != b.index ? a.index < b.index : a.generation < b.generation;
+    });
+    *fw.resource_mut<UiTarget>() = *w.resource<UiTarget>();
+    *fw.resource_mut<UiScale>() = *w.resource<UiScale>();
+    std::vector<eng::Entity> twin(nodes.empty() ? 0 : nodes.back().index + 1, eng::null_entity);
+    for (eng::Entity e : nodes) {
+        const eng::Entity f = fw.spawn(*w.get<Node>(e));
+        copy_component<Text>(w, e, fw, f);
+        copy_component<TextFont>(w, e, fw, f);
+        copy_component<TextLayoutOptions>(w, e, fw, f);
+        copy_component<ScrollPosition>(w, e, fw, f);
+        copy_component<UiTransform>(w, e, fw, f);
+        copy_component<ZIndex>(w, e, fw, f);
+        copy_component<GlobalZIndex>(w, e, fw, f);
+        copy_component<BackgroundColor>(w, e, fw, f);
+        copy_component<BorderColor>(w, e, fw, f);
+        copy_component<BorderRadius>(w, e, fw, f);
+        copy_component<BoxShadow>(w, e, fw, f);
+        copy_component<Outline>(w, e, fw, f);
+        copy_component<BackgroundGradient>(w, e, fw, f);
+        copy_component<TextColor>(w, e, fw, f);
+        copy_component<TextShadow>(w, e, fw, f);
+        copy_component<eng::InheritedVisibility>(w, e, fw, f);
+        twin[e.index] = f;
+    }
+    for (eng::Entity e : nodes)
+        if (const eng::Children* children = w.get<eng::Children>(e))
+            for (eng::Entity c : *children)
+                if (c.index < twin.size() && !twin[c.index].is_null()) fw.insert(twin[c.index], eng::ChildOf{twin[e.index]});
+    return twin;
+}
+
+// What one first pass over the same nodes lays out, compared with what the kept passes did.
+void expect_as_laid_out_afresh(UiApp& kept, const std::string& where) {
+    eng::World& w = kept.world();
+    UiApp fresh;
+    eng::World& fw = fresh.world();
+    const std::vector<eng::Entity> twin = spawn_twins(w, fw);
+    fresh.update();
+    for (auto [e, n] : w.query<eng::Entity, const Node&>()) {
+        (void)n;
+        const eng::Entity f = twin[e.index];
+        ASSERT_TRUE(w.get<ComputedNode>(e)) << where;
+        EXPECT_EQ(*w.get<ComputedNode>(e), *fw.get<ComputedNode>(f)) << where << ", entity " << e.index;
+        const UiGlobalTransform& a = *w.get<UiGlobalTransform>(e);
+        const UiGlobalTransform& b = *fw.get<UiGlobalTransform>(f);
+        EXPECT_EQ(a.matrix, b.matrix) << where << ", entity " << e.index;
+        EXPECT_EQ(a.resting, b.resting) << where << ", entity " << e.index;
+        EXPECT_EQ(a.clip, b.clip) << where << ", entity " << e.index;
+        if (w.get<Text>(e)) {
+            EXPECT_EQ(w.get<ComputedText>(e)->layout, fw.get<ComputedText>(f)->layout) << where << ", entity " << e.index;
+        }
+    }
+}
+
+// What one first collect over the same nodes gives, compared shape by shape with the kept list.
+void expect_shapes_as_collected_afresh(UiApp& kept, const std::string& where) {
+    eng::World& w = kept.world();
+    UiApp fresh;
+    eng::World& fw = fresh.world();
+    const std::vector<eng::Entity> twin = spawn_twins(w, fw);
+    fresh.update();
+    const std::vector<UiShape>& a = collect_shapes(w);
+    const std::vector<UiShape>& b = collect_shapes(fw);
+    ASSERT_EQ(a.size(), b.size()) << where;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const std::string at = where + ", shape " + std::to_string(i);
+        ASSERT_LT(a[i].entity.index, twin.size()) << at;
+        EXPECT_EQ(twin[a[i].entity.index], b[i].entity) << at;
+        EXPECT_EQ(a[i].kind, b[i].kind) << at;
+        EXPECT_EQ(a[i].transform, b[i].transform) << at;
+        EXPECT_EQ(a[i].size, b[i].size) << at;
+        EXPECT_EQ(a[i].radii, b[i].radii) << at;
+        EXPECT_EQ(a[i].border, b[i].border) << at;
+        EXPECT_EQ(a[i].color, b[i].color) << at;
+        EXPECT_EQ(a[i].border_colors, b[i].border_colors) << at;
+        EXPECT_EQ(a[i].blur, b[i].blur) << at;
+        EXPECT_EQ(a[i].clip, b[i].clip) << at;
+        EXPECT_EQ(a[i].content_offset, b[i].content_offset) << at;
+        EXPECT_EQ(a[i].fill_gradients.size(), b[i].fill_gradients.size()) << at;
+        for (std::size_t g = 0; g < std::min(a[i].fill_gradients.size(), b[i].fill_gradients.size()); ++g) {
+            EXPECT_EQ(a[i].fill_gradients[g].length, b[i].fill_gradients[g].length) << at;
+            EXPECT_EQ(a[i].fill_gradients[g].stops.size(), b[i].fill_gradients[g].stops.size()) << at;
+        }
+        ASSERT_EQ(a[i].text == nullptr, b[i].text == nullptr) << at;
+        if (a[i].text) {
+            EXPECT_EQ(*a[i].text, *b[i].text) << at;
+            EXPECT_EQ(a[i].text_style, b[i].text_style) << at;
+        }
+    }
+}
+
+using Change = std::function<void(eng::World&, Screen&)>;
+
+}  // namespace
+
+TEST(UiPlugin, APassThatLaysOutOnlyWhatChangedMatchesAFreshOne) {
+    Node wider;
+    wider.width = Val::px(140);
+    wider.height = Val::px(20);
+    const std::vector<std::pair<std::string, std::vector<Change>>> cases = {
+        {"a label's text", {[](eng::World& w, Screen& s) { w.get_mut<Text>(s.day)->text = "Day 3, a long and wrapping one"; }}},
+        {"a label's size", {[](eng::World& w, Screen& s) { w.get_mut<TextFont>(s.money)->size = 28.0f; }}},
+        {"a box's size", {[&](eng::World& w, Screen& s) { *w.get_mut<Node>(s.box) = wider; }}},
+        {"a panel's padding", {[](eng::World& w, Screen& s) { w.get_mut<Node>(s.panel)->padding = UiRect::all(Val::px(12)); }}},
+        {"a child added", {[&](eng::World& w, Screen& s) { child_of(w, s.panel, wider); }}},
+        {"a child removed", {[](eng::World& w, Screen& s) { w.despawn(s.money); }}},
+        {"a panel hidden, then shown",
+         {[](eng::World& w, Screen& s) { w.get_mut<Node>(s.panel)->display = Display::None; },
+          [](eng::World& w, Screen& s) { w.get_mut<Node>(s.panel)->display = Display::Flex; }}},
+        {"the target resized", {[](eng::World& w, Screen&) { w.resource_mut<UiTarget>()->size = {640.0f, 480.0f}; }}},
+        {"the UI scaled", {[](eng::World& w, Screen&) { w.resource_mut<UiScale>()->value = 1.5f; }}},
+        {"a dot moved within its list, twice",
+         {[](eng::World& w, Screen& s) { w.get_mut<Node>(s.dot)->top = Val::px(300); },
+          [](eng::World& w, Screen& s) { w.get_mut<Node>(s.dot)->left = Val::percent(50); }}},
+        {"a coin moved", {[](eng::World& w, Screen& s) { w.get_mut<Node>(s.coin)->top = Val::px(80); }}},
+        {"a coin gone and another come",
+         {[](eng::World& w, Screen& s) {
+              w.despawn(s.coin);
+              s.coin = Screen::spawn_coin(w, {20.0f, 40.0f});
+              w.spawn(Node{}, Text{"$"}, eng::ChildOf{s.coin});
+          },
+          [](eng::World& w, Screen&) { w.spawn(Node{}, Text{"a label of its own"}); }}},
+        {"the list scrolled", {[](eng::World& w, Screen& s) { w.get_mut<ScrollPosition>(s.list)->y = 30.0f; }}},
+        {"a badge turned", {[](eng::World& w, Screen& s) { w.get_mut<UiTransform>(s.badge)->rotation = 0.3f; }}},
+        {"a panel restacked", {[](eng::World& w, Screen& s) { w.get_mut<ZIndex>(s.panel)->value = -1; }}},
+        {"a node moved into another tree, then out on its own",
+         {[](eng::World& w, Screen& s) { w.insert(s.sign, eng::ChildOf{s.panel}); },
+          [](eng::World& w, Screen& s) { w.remove<eng::ChildOf>(s.sign); }}},
+        {"a root taken in as a child, then let go, then its child restacked",
+         {[](eng::World& w, Screen& s) { w.insert(s.coin, eng::ChildOf{s.header}); },
+          [](eng::World& w, Screen& s) { w.remove<eng::ChildOf>(s.coin); },
+          [](eng::World& w, Screen& s) { w.insert(s.sign, ZIndex{2}); }}},
+        {"a badge let down, then lifted again",
+         {[](eng::World& w, Screen& s) { w.remove<GlobalZIndex>(s.badge); },
+          [](eng::World& w, Screen& s) { w.insert(s.badge, GlobalZIndex{-3}); },
+          [](eng::World& w, Screen& s) { w.get_mut<GlobalZIndex>(s.badge)->value = 70; }}},
+        {"a child lifted under everything", {[](eng::World& w, Screen& s) { w.insert(s.box, GlobalZIndex{-1}); }}},
+        {"a box turned into text, then back",
+         {[](eng::World& w, Screen& s) { w.insert(s.box, Text{"now words"}); },
+          [](eng::World& w, Screen& s) { w.remove<Text>(s.box); }}},
+        {"a box no longer a node", {[](eng::World& w, Screen& s) { w.remove<Node>(s.box); }}},
+    };
+    for (const auto& [name, steps] : cases) {
+        UiApp app;
+        eng::World& w = app.world();
+        Screen screen(w);
+        app.update();
+        app.update();
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            steps[i](w, screen);
+            app.update();
+            const std::string where = name + ", step " + std::to_string(i + 1);
+            expect_as_laid_out_afresh(app, where);
+            app.update();  // and it settles: a pass with nothing new keeps it
+            expect_as_laid_out_afresh(app, where + " and a frame on");
+        }
+    }
+}
+
+TEST(UiStyle, ShapesKeptFromCallToCallMatchAFreshCollect) {
+    const std::vector<std::pair<std::string, std::vector<Change>>> cases = {
+        {"a colour", {[](eng::World& w, Screen& s) { w.get_mut<BackgroundColor>(s.panel)->color = {1, 0, 0, 1}; }}},
+        {"a coin moved, then a badge turned",
+         {[](eng::World& w, Screen& s) { w.get_mut<Node>(s.coin)->top = Val::px(90); },
+          [](eng::World& w, Screen& s) { w.get_mut<UiTransform>(s.badge)->rotation = 0.4f; }}},
+        {"a box resized", {[](eng::World& w, Screen& s) { w.get_mut<Node>(s.box)->width = Val::px(100); }}},
+        {"a shadow taken off, then put back",
+         {[](eng::World& w, Screen& s) { w.remove<BoxShadow>(s.panel); },
+          [](eng::World& w, Screen& s) { w.insert(s.panel, BoxShadow{{ShadowStyle{{0, 0, 0, 1}, Val::px(4)}}}); }}},
+        {"a list hidden, then shown",
+         {[](eng::World& w, Screen& s) { w.get_mut<eng::InheritedVisibility>(s.list)->visible = false; },
+          [](eng::World& w, Screen& s) { w.get_mut<eng::InheritedVisibility>(s.list)->visible = true; }}},
+        {"a panel taken out of the layout, then back",
+         {[](eng::World& w, Screen& s) { w.get_mut<Node>(s.panel)->display = Display::None; },
+          [](eng::World& w, Screen& s) { w.get_mut<Node>(s.panel)->display = Display::Flex; }}},
+        {"a label's words", {[](eng::World& w, Screen& s) { w.get_mut<Text>(s.money)->text = "Money $1,000,000"; }}},
+        {"coins gone and come",
+         {[](eng::World& w, Screen& s) {
+              w.despawn(s.coin);
+              s.coin = Screen::spawn_coin(w, {50.0f, 60.0f});
+              w.insert(s.coin, BackgroundColor{{1, 0.8f, 0, 1}});
+          },
+          [](eng::World& w, Screen&) { w.insert(Screen::spawn_coin(w, {70.0f, 60.0f}), BackgroundColor{{0, 1, 0, 1}}); }}},
+        {"a panel restacked", {[](eng::World& w, Screen& s) { w.get_mut<ZIndex>(s.panel)->value = -2; }}},
+        {"the UI scaled", {[](eng::World& w, Screen&) { w.resource_mut<UiScale>()->value = 1.25f; }}},
+    };
+    for (const auto& [name, steps] : cases) {
+        UiApp app;
+        eng::World& w = app.world();
+        Screen s(w);
+        w.insert(s.panel, BackgroundColor{{0.1f, 0.2f, 0.3f, 0.9f}}, BorderRadius::all(Val::px(6)),
+                 BoxShadow{{ShadowStyle{{0, 0, 0, 0.5f}, Val::px(2), Val::px(3), Zero, Val::px(4)}}});
+        w.insert(s.box,
+                 BackgroundGradient{{LinearGradient{0.5f, {ColorStop{{1, 0, 0, 1}}, ColorStop{{0, 0, 1, 1}}}}}},
+                 Outline{Val::px(2), Val::px(1), {1, 1, 0, 1}});
+        w.insert(s.money, TextColor{{1, 0.9f, 0.2f, 1}}, TextShadow{});
+        w.insert(s.coin, BackgroundColor{{1, 0.8f, 0, 1}});
+        w.insert(s.dot, BackgroundColor{{1, 1, 1, 1}});
+        w.insert(s.list, eng::InheritedVisibility{true});
+        app.update();
+        (void)collect_shapes(w);
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            steps[i](w, s);
+            app.update();
+            const std::string where = name + ", step " + std::to_string(i + 1);
+            expect_shapes_as_collected_afresh(app, where);
+            app.update();
+            expect_shapes_as_collected_afresh(app, where + " and a frame on");
+        }
+    }
 }

@@ -222,3 +222,37 @@ TEST(UiText, AClearedAtlasStartsAgainAtItsSize) {
     EXPECT_EQ(atlas.image().width, 128u);
     EXPECT_NE(atlas.glyph(*font, U'M', st), nullptr);
 }
+
+TEST(UiText, ACacheOfLayoutsAnswersWhatLayingOutAnswersEvenAsItForgets) {
+    auto font = mono();
+    ASSERT_TRUE(font);
+    TextStyle bold;
+    bold.bold = true;
+    bold.size = 20.0f;
+    TextStyle centred;
+    centred.justify = Justify::Center;
+    struct Ask {
+        std::string text;
+        TextStyle style;
+        std::optional<float> max, box;
+    };
+    const std::vector<Ask> asks = {
+        {"Money $120", {}, std::nullopt, std::nullopt},
+        {"Money $120", bold, std::nullopt, std::nullopt},          // another style
+        {"Money $120", {}, 40.0f, 40.0f},                          // another width
+        {"two words here", centred, 60.0f, 90.0f},
+        {"two words here", centred, 60.0f, 70.0f},                 // another box only
+        {"", {}, 10.0f, std::nullopt},
+    };
+    // Three entries at most: later asks push the first ones out, and asking again brings them back.
+    TextCache cache(3);
+    for (int round = 0; round < 2; ++round)
+        for (const Ask& a : asks) {
+            const std::string copy = a.text;  // the cache keeps its own
+            EXPECT_EQ(cache.layout(*font, copy, a.style, a.max, a.box), layout_text(*font, a.text, a.style, a.max, a.box))
+                << a.text << ", round " << round;
+            EXPECT_LE(cache.size(), 3u);
+        }
+    EXPECT_EQ(cache.min_content_width(*font, "two words here", centred),
+              min_content_width(*font, "two words here", centred));
+}

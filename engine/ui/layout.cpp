@@ -254,6 +254,8 @@ struct FlexSolver {
             l.padding = pad;
             l.border = bor;
             n.performed = entry;
+            n.fresh = true;
+            n.performed_pass = tree.pass_;
         } else {
             if (n.cache.size() >= 8) n.cache.erase(n.cache.begin());
             n.cache.push_back(entry);
@@ -866,7 +868,53 @@ struct FlexSolver {
     // The trees of `roots` against the viewport and scale of the tree's last compute().
     static void lay_out_again(LayoutTree& t, std::span<const NodeId> roots) {
         FlexSolver solver{t, t.viewport_, t.scale_};
+        solver.begin_pass();
         solver.lay_out_roots(roots);
+        solver.place_moved();
+    }
+
+    void begin_pass() {
+        for (NodeId id : tree.changed_) node(id).listed = false;
+        tree.changed_.clear();
+        ++tree.pass_;
+    }
+
+    // Lists the node in changed() when its layout is not what it was last listed with.
+    void report(NodeId id) {
+        LayoutTree::Node& n = node(id);
+        if (n.layout == n.reported) return;
+        n.reported = n.layout;
+        if (!n.listed) {
+            n.listed = true;
+            tree.changed_.push_back(id);
+        }
+    }
+
+    // Absolute nodes whose insets alone changed move within their parent's padding box,
+    // which stays as it was unless the parent was laid out this pass (and placed them then).
+    void place_moved() {
+        std::vector<NodeId> parents;
+        for (NodeId id : tree.moved_) {
+            LayoutTree::Node& n = node(id);
+            n.moved = false;
+            const NodeId parent = n.parent;
+            if (parent == no_node || n.style.display == Display::None ||
+                n.style.position_type != PositionType::Absolute)
+                continue;
+            const LayoutTree::Node& p = node(parent);
+            if (!p.layout.displayed || !p.performed || p.performed_pass == tree.pass_) continue;
+            const NodeLayout& pl = p.layout;
+            const Dims padding_box{{pl.size.x - sum_of(pl.border, 0), pl.size.y - sum_of(pl.border, 1)}};
+            place_absolute(id, padding_box, pl.border, pl.padding, &p.style);
+            if (std::ranges::find(parents, parent) == parents.end()) parents.push_back(parent);
+        }
+        tree.moved_.clear();
+        // The parent's content extent takes in where its children now stand.
+        for (NodeId parent : parents) {
+            LayoutTree::Node& p = node(parent);
+            p.fresh = true;
+            finish(parent, p.layout.position - p.layout.location, p.layout.clip);
+        }
     }
 
     // Every root stands in the viewport like an absolute node in a padding box.
@@ -886,15 +934,21 @@ struct FlexSolver {
         LayoutTree::Node& n = node(id);
         n.layout = NodeLayout{};
         n.performed.reset();
+        n.fresh = false;
+        report(id);
         for (NodeId c : n.children) hide(c);
     }
 
-    // Screen positions, scrolling, clip rectangles and content extents, top-down.
+    // Screen positions, scrolling, clip rectangles and content extents, top-down. A subtree
+    // that was not laid out again and stands where it stood, under the same clip, is as it was.
     void finish(NodeId id, glm::vec2 origin, std::optional<Rect> clip) {
         LayoutTree::Node& n = node(id);
         NodeLayout& l = n.layout;
         if (!l.displayed) return;
-        l.position = origin + l.location;
+        const glm::vec2 position = origin + l.location;
+        if (!n.fresh && !n.visit && position == l.position && clip == l.clip) return;
+        n.fresh = n.visit = false;
+        l.position = position;
         l.clip = clip;
         glm::vec2 extent{0.0f};
         const glm::vec2 padding_origin{l.border.left, l.border.top};
@@ -926,15 +980,38 @@ struct FlexSolver {
             }
             child_clip = r;
         }
+        report(id);
         const glm::vec2 child_origin = l.position - glm::vec2(0.0f, l.scroll_y);
         for (NodeId cid : n.children) finish(cid, child_origin, child_clip);
     }
 };
 
 NodeId LayoutTree::add(Style style) {
-    nodes_.push_back(Node{});
-    nodes_.back().style = style;
-    return NodeId(nodes_.size() - 1);
+    NodeId id = NodeId(nodes_.size());
+    if (free_.empty()) {
+        nodes_.push_back(Node{});
+    } else {
+        id = free_.back();
+        free_.pop_back();
+        nodes_[id] = Node{};
+    }
+    nodes_[id].style = style;
+    return id;
+}
+
+void LayoutTree::remove(NodeId id) {
+    Node& n = nodes_.at(id);
+    if (n.free) return;
+    if (n.parent != no_node) {
+        std::erase(nodes_[n.parent].children, id);
+        invalidate(n.parent);
+    }
+    for (NodeId c : n.children) nodes_[c].parent = no_node;
+    if (n.listed) std::erase(changed_, id);
+    if (n.moved) std::erase(moved_, id);
+    n = Node{};
+    n.free = true;
+    free_.push_back(id);
 }
 
 void LayoutTree::invalidate(NodeId id) {
@@ -944,10 +1021,37 @@ void LayoutTree::invalidate(NodeId id) {
     }
 }
 
+void LayoutTree::reach(NodeId id) {
+    for (id = nodes_[id].parent; id != no_node; id = nodes_[id].parent) nodes_[id].visit = true;
+}
+
+namespace {
+
+// Whether `a` and `b` differ in their insets and nothing else.
+bool only_insets_differ(const Style& a, Style b) {
+    b.left = a.left;
+    b.right = a.right;
+    b.top = a.top;
+    b.bottom = a.bottom;
+    return a == b;
+}
+
+}  // namespace
+
 void LayoutTree::set_style(NodeId id, Style style) {
-    if (nodes_.at(id).style == style) return;
-    nodes_[id].style = style;
-    invalidate(id);
+    Node& n = nodes_.at(id);
+    if (n.style == style) return;
+    // Insets only place a root or an absolute node; its own layout, and its parent's, do not
+    // depend on them. A root is placed anew by every compute that lays its tree out.
+    const bool placed_only = only_insets_differ(n.style, style) &&
+                             (n.parent == no_node || style.position_type == PositionType::Absolute);
+    n.style = style;
+    if (!placed_only) {
+        invalidate(id);
+    } else if (n.parent != no_node && !n.moved) {
+        n.moved = true;
+        moved_.push_back(id);
+    }
 }
 const Style& LayoutTree::style(NodeId id) const { return nodes_.at(id).style; }
 
@@ -977,8 +1081,19 @@ void LayoutTree::set_measure(NodeId id, MeasureFn measure) {
     nodes_.at(id).measure = std::move(measure);
     invalidate(id);
 }
-void LayoutTree::set_scroll(NodeId id, float scroll_y) { nodes_.at(id).scroll_y = scroll_y; }
-void LayoutTree::clear() { nodes_.clear(); }
+void LayoutTree::set_scroll(NodeId id, float scroll_y) {
+    Node& n = nodes_.at(id);
+    if (n.scroll_y == scroll_y) return;
+    n.scroll_y = scroll_y;
+    n.fresh = true;
+    reach(id);
+}
+void LayoutTree::clear() {
+    nodes_.clear();
+    free_.clear();
+    changed_.clear();
+    moved_.clear();
+}
 const NodeLayout& LayoutTree::layout(NodeId id) const { return nodes_.at(id).layout; }
 
 void LayoutTree::compute(std::span<const NodeId> roots, glm::vec2 viewport, float scale) {
@@ -992,10 +1107,13 @@ void LayoutTree::compute(std::span<const NodeId> roots, glm::vec2 viewport, floa
         scale_ = scale;
     }
     FlexSolver solver{*this, viewport, scale};
+    solver.begin_pass();
     // A node outside every tree laid out here is not displayed.
     for (NodeId id = 0; id < nodes_.size(); ++id)
-        if (nodes_[id].parent == no_node && std::ranges::find(roots, id) == roots.end()) solver.hide(id);
+        if (nodes_[id].parent == no_node && !nodes_[id].free && std::ranges::find(roots, id) == roots.end())
+            solver.hide(id);
     solver.lay_out_roots(roots);
+    solver.place_moved();
 }
 
 void compute_trees(LayoutTree& tree, std::span<const NodeId> roots) { FlexSolver::lay_out_again(tree, roots); }

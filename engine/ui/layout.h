@@ -147,10 +147,14 @@ inline constexpr NodeId no_node = ~NodeId(0);
 
 // Keeps what it computed between calls: a node whose style, measure and
 // children did not change (nor any of its descendants') is neither measured nor
-// laid out again, as long as the viewport and scale stay.
+// laid out again, as long as the viewport and scale stay. An absolute node whose
+// insets alone changed is placed again in its parent without laying the parent out.
 class LayoutTree {
 public:
+    // Takes a slot that remove() gave back, if any.
     NodeId add(Style style = {});
+    // Takes the node out of its parent and gives its slot back; its children become roots.
+    void remove(NodeId id);
     void set_style(NodeId id, Style style);
     const Style& style(NodeId id) const;
     void add_child(NodeId parent, NodeId child);
@@ -171,6 +175,8 @@ public:
     void compute(NodeId root, glm::vec2 viewport, float scale = 1.0f) { compute(std::span(&root, 1), viewport, scale); }
 
     const NodeLayout& layout(NodeId id) const;
+    // The nodes whose layout the last compute() or compute_trees() changed, each once.
+    std::span<const NodeId> changed() const { return changed_; }
     // How often a measure function was called, over the tree's life.
     std::uint64_t measure_calls() const { return measure_calls_; }
 
@@ -193,10 +199,23 @@ private:
         NodeLayout layout;
         std::vector<CacheEntry> cache;         // sizes asked for without laying out
         std::optional<CacheEntry> performed;  // the last layout, whose results `layout` and the children hold
+        NodeLayout reported;                  // what changed() last listed it with
+        std::uint64_t performed_pass = 0;     // the pass that last laid it out (not from the cache)
+        bool fresh = false;     // laid out, or its scroll moved, since its screen place was last worked out
+        bool visit = false;     // something below is fresh: the walk that places nodes on screen goes down
+        bool listed = false;    // in changed_ this pass
+        bool moved = false;     // in moved_
+        bool free = false;      // a slot remove() gave back
     };
     // Forgets what was computed for `id` and its ancestors.
     void invalidate(NodeId id);
+    // Lets the walk that places nodes on screen reach `id`.
+    void reach(NodeId id);
     std::vector<Node> nodes_;
+    std::vector<NodeId> free_;
+    std::vector<NodeId> changed_;
+    std::vector<NodeId> moved_;  // absolute nodes whose insets alone changed
+    std::uint64_t pass_ = 0;
     glm::vec2 viewport_{-1.0f};
     float scale_ = 0.0f;
     std::uint64_t measure_calls_ = 0;

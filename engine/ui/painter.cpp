@@ -6,8 +6,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <limits>
+#include <utility>
 #include <glm/gtc/type_ptr.hpp>
 #include <string>
 #include <unordered_map>
@@ -205,14 +209,24 @@ void main() {
 }
 )";
 
-// A material's quad takes its transform from uniforms.
+// A material's quads arrive placed like the others; each carries its own size, corner radii
+// (in the colour's place) and clip, so one draw call takes every quad of a material in a row.
 const char* material_vertex_source = R"(#version 330 core
 layout(location = 0) in vec2 a_screen;
 layout(location = 1) in vec2 a_local;
+layout(location = 3) in vec4 a_color;
+layout(location = 4) in vec4 a_clip;
+layout(location = 5) in vec2 a_half;
 uniform vec2 u_target;
 out vec2 v_local;
+flat out vec2 v_half;
+flat out vec4 v_radii;
+flat out vec4 v_clip;
 void main() {
     v_local = a_local;
+    v_half = a_half;
+    v_radii = a_color;
+    v_clip = a_clip;
     gl_Position = vec4(a_screen.x / u_target.x * 2.0 - 1.0, 1.0 - a_screen.y / u_target.y * 2.0, 0.0, 1.0);
 }
 )";
@@ -221,10 +235,10 @@ void main() {
 std::string material_fragment(const std::string& body) {
     return std::string(R"(#version 330 core
 in vec2 v_local;
+flat in vec2 v_half;
+flat in vec4 v_radii;
+flat in vec4 v_clip;
 out vec4 o_color;
-uniform vec2 u_half;
-uniform vec4 u_radii;
-uniform vec4 u_clip;
 uniform vec2 u_target;
 uniform bool u_encode_srgb;
 uniform float u_time;
@@ -237,11 +251,11 @@ struct UiMaterialInput { vec2 size; vec2 uv; vec4 radii; vec2 screen; vec4 viewp
 )") + body + R"(
 void main() {
     vec2 frag = vec2(gl_FragCoord.x, u_target.y - gl_FragCoord.y);
-    if (frag.x < u_clip.x || frag.y < u_clip.y || frag.x >= u_clip.z || frag.y >= u_clip.w) discard;
+    if (frag.x < v_clip.x || frag.y < v_clip.y || frag.x >= v_clip.z || frag.y >= v_clip.w) discard;
     UiMaterialInput m;
-    m.size = u_half * 2.0;
+    m.size = v_half * 2.0;
     m.uv = v_local / max(m.size, vec2(0.0001)) + 0.5;
-    m.radii = u_radii;
+    m.radii = v_radii;
     m.screen = frag;
     m.viewport = vec4(0.0, 0.0, u_target);
     m.time = u_time;
@@ -275,20 +289,28 @@ struct ShapeVertex {
     const glm::mat3& transform;
     Vertex common;
 
-    Vertex at(glm::vec2 local, glm::vec2 uv) const {
-        Vertex v = common;
-        v.screen = glm::vec2(transform * glm::vec3(local, 1.0f));
-        v.local = local;
-        v.uv = uv;
-        return v;
-    }
     // The four corners of a quad between two corners of the shape's frame, clockwise from
-    // the top left; the shared index buffer makes them two triangles.
+    // the top left; the shared index buffer makes them two triangles. Each corner is
+    // transform * (x, y, 1) with the products of each coordinate taken once: the same sums in
+    // the same order.
     void quad(std::vector<Vertex>& out, glm::vec2 tl, glm::vec2 br, glm::vec2 uv0 = {}, glm::vec2 uv1 = {}) const {
-        out.push_back(at(tl, uv0));
-        out.push_back(at({br.x, tl.y}, {uv1.x, uv0.y}));
-        out.push_back(at(br, uv1));
-        out.push_back(at({tl.x, br.y}, {uv0.x, uv1.y}));
+        const glm::vec2 c0(transform[0]), c1(transform[1]), c2(transform[2]);
+        const glm::vec2 x0 = c0 * tl.x, x1 = c0 * br.x, y0 = c1 * tl.y, y1 = c1 * br.y;
+        const std::size_t n = out.size();
+        out.resize(n + 4, common);
+        Vertex* v = out.data() + n;
+        v[0].screen = x0 + y0 + c2;
+        v[0].local = tl;
+        v[0].uv = uv0;
+        v[1].screen = x1 + y0 + c2;
+        v[1].local = {br.x, tl.y};
+        v[1].uv = {uv1.x, uv0.y};
+        v[2].screen = x1 + y1 + c2;
+        v[2].local = br;
+        v[2].uv = uv1;
+        v[3].screen = x0 + y1 + c2;
+        v[3].local = {tl.x, br.y};
+        v[3].uv = {uv0.x, uv1.y};
     }
 };
 
@@ -341,6 +363,61 @@ void push_record(std::vector<glm::vec4>& out, const UiShape& s, glm::vec4 uv_rec
     if (s.border_gradient) push_gradient(out, *s.border_gradient);
 }
 
+// Where on the target a run of shapes may have drawn, in cells of a coarse grid: a shape
+// that touches no cell of the runs drawn after one it could join goes into that run, as the
+// two cannot cover a pixel in common and so give the same picture in either order.
+class Cells {
+public:
+    static constexpr int columns = 128, rows = 64;
+    struct Span {
+        int x0 = 0, x1 = -1, y0 = 0, y1 = -1;  // inclusive; empty when x1 < x0
+        bool empty() const { return x1 < x0 || y1 < y0; }
+    };
+    // The cells under screen rectangle [lo, hi) on a target of `size`, a pixel wider all round.
+    static Span span(glm::vec2 lo, glm::vec2 hi, glm::vec2 size) {
+        lo -= glm::vec2(1.0f);
+        hi += glm::vec2(1.0f);
+        if (!(lo.x < hi.x && lo.y < hi.y) || hi.x <= 0.0f || hi.y <= 0.0f || lo.x >= size.x || lo.y >= size.y)
+            return {};
+        const auto cell = [](float v, float extent, int n) {
+            return std::clamp(int(std::floor(v / extent * float(n))), 0, n - 1);
+        };
+        return {cell(lo.x, size.x, columns), cell(hi.x, size.x, columns), cell(lo.y, size.y, rows),
+                cell(hi.y, size.y, rows)};
+    }
+    bool hits(const Span& s) const {
+        if (s.empty()) return false;
+        const auto [lo, hi] = masks(s);
+        for (int y = s.y0; y <= s.y1; ++y)
+            if ((bits_[2 * y] & lo) || (bits_[2 * y + 1] & hi)) return true;
+        return false;
+    }
+    void mark(const Span& s) {
+        if (s.empty()) return;
+        const auto [lo, hi] = masks(s);
+        for (int y = s.y0; y <= s.y1; ++y) {
+            bits_[2 * y] |= lo;
+            bits_[2 * y + 1] |= hi;
+        }
+    }
+    void clear() { bits_.fill(0); }
+
+private:
+    static std::pair<std::uint64_t, std::uint64_t> masks(const Span& s) {
+        const auto range = [](int from, int to) -> std::uint64_t {  // bits from..to of one word
+            if (to < from) return 0;
+            const std::uint64_t upto = to >= 63 ? ~0ull : (1ull << (to + 1)) - 1;
+            return upto & ~((1ull << from) - 1);
+        };
+        return {range(s.x0, std::min(s.x1, 63)), range(std::max(s.x0, 64) - 64, s.x1 - 64)};
+    }
+    std::array<std::uint64_t, 2 * rows> bits_{};
+};
+
+bool same_material(const UiMaterial& a, const UiMaterial& b) {
+    return &a == &b || (a.source == b.source && a.params == b.params && a.textures == b.textures);
+}
+
 }  // namespace
 
 // The painter's GL objects, and the stages a draw goes through.
@@ -348,14 +425,18 @@ struct UiPainter::Gl {
     GLuint program = 0, atlas = 0;
     // Each batch fills the next of a few buffer sets, so the driver never has to wait for
     // the draws that still read the last one.
+    // Each set keeps its storage and is written in place: storage made anew each frame costs a
+    // software driver an allocation and fresh pages every time.
     struct Buffers {
         GLuint vao = 0, vbo = 0, records = 0, records_texture = 0;
+        std::size_t vertex_room = 0, record_room = 0;  // in vertices and texels
     };
     std::array<Buffers, 3> ring{};
     std::size_t next_buffers = 0;
     // What the last batch sent, and into which set: a batch just like it (a still interface)
     // draws from that set again instead of sending it all once more.
-    std::vector<Vertex> sent_vertices;
+    std::vector<std::vector<Vertex>> sent_runs;  // each run's vertices, swapped in from the runs
+    std::size_t sent_run_count = 0;
     std::vector<glm::vec4> sent_records;
     std::size_t sent_into = 0;
     bool sent = false;
@@ -365,25 +446,52 @@ struct UiPainter::Gl {
     std::size_t max_texels = 65536;
     std::uint64_t atlas_version = ~0ull;
     glm::uvec2 atlas_size{0};
-    std::vector<Vertex> vertices;
     std::vector<glm::vec4> records;
     std::size_t draw_calls = 0;
     bool draws = true;
     struct MaterialProgram {
         GLuint program = 0;  // 0: did not build (reported once)
-        GLint target, half, radii, clip, encode, time, params, textures[4];
+        GLint target, encode, time, params, textures[4];
     };
     std::unordered_map<std::string, MaterialProgram> materials;
 
-    // What one batch of shapes draws: a run of vertices with one image bound, or a material.
+    // What one draw call draws: shapes of the batch program with one image bound, or quads of
+    // one material. A shape joins the earliest run it may, past runs it shares no pixel with.
     struct Run {
         GLint first = 0;
         GLsizei count = 0;
-        unsigned image = 0;               // the texture on unit 1
-        const UiShape* material = nullptr;  // drawn with its own program
-        Rect clip;
+        unsigned image = 0;                   // the texture on unit 1; 0: none asked for yet
+        const UiMaterial* material = nullptr;  // drawn with its own program
+        std::vector<Vertex> vertices;
+        Cells cells;
     };
-    std::vector<Run> runs;
+    std::vector<Run> runs;  // the first `run_count` are this batch's; the rest keep their memory
+    std::size_t run_count = 0;
+    std::vector<Vertex> shape_vertices;
+
+    // A text's glyphs as the atlas holds them, kept while the text is drawn: a text that did
+    // not change is not looked up glyph by glyph again.
+    struct TextQuads {
+        std::shared_ptr<const TextLayout> owner;  // keeps the address it is found by
+        std::uint32_t font = 0;
+        TextStyle style;
+        const GlyphAtlas* atlas = nullptr;
+        std::uint64_t generation = 0;
+        glm::uvec2 atlas_size{0};
+        struct Quad {
+            glm::vec2 origin, offset, size, uv0, uv1;
+        };
+        std::vector<Quad> quads;
+        std::uint64_t used = 0;
+    };
+    std::unordered_map<const TextLayout*, TextQuads> texts;
+    std::uint64_t draw_count = 0;
+    // The kept glyphs of a text shape that holds its layout, when they are still good.
+    TextQuads* kept_text(const UiShape& s, const GlyphAtlas& glyphs);
+    // The same, looked up again when they are not; null for a shape that does not hold its layout.
+    TextQuads* text_quads(const UiShape& s, GlyphAtlas& glyphs);
+    // Puts every text's glyphs in the atlas (those kept are there), then uploads it once.
+    void rasterize(std::span<const UiShape> shapes, GlyphAtlas& glyphs);
 
     ~Gl() {
         for (auto& [src, m] : materials)
@@ -403,10 +511,13 @@ struct UiPainter::Gl {
     void upload_atlas(const GlyphAtlas& glyphs);
     // Adds a shape's vertices and record to the batch; false when it draws nothing.
     bool add_shape(const UiShape& s, const Rect& clip, GlyphAtlas& glyphs, const UiImageResolver& images,
-                   unsigned& image);
+                   glm::vec2 target);
+    // The run a shape that draws with `material` (or the batch program and `texture`) and
+    // covers `cells` goes into.
+    Run& run_for(const UiMaterial* material, unsigned texture, const Cells::Span& cells);
     void flush(glm::uvec2 target_size, bool encode_srgb, const UiImageResolver& images, float time);
-    void draw_material(const UiShape& s, const Rect& clip, GLint first, glm::uvec2 target_size, bool encode_srgb,
-                       const UiImageResolver& images, float time);
+    void draw_material(const Run& run, glm::uvec2 target_size, bool encode_srgb, const UiImageResolver& images,
+                       float time);
     MaterialProgram& material_program(const UiMaterial& material);
     // Makes the shared index buffer cover `quads` quads.
     void index_quads(std::size_t quads);
@@ -495,12 +606,15 @@ void UiPainter::set_draws(bool on) { gl_->draws = on; }
 
 namespace {
 
+
+}  // namespace
+
 // Text first fills the atlas, so it is uploaded once for the frame. An atlas full of
 // older sizes (the UI scale changed) starts again with this frame's.
-void rasterize_glyphs(std::span<const UiShape> shapes, GlyphAtlas& atlas) {
+void UiPainter::Gl::rasterize(std::span<const UiShape> shapes, GlyphAtlas& atlas) {
     auto fill = [&] {
         for (const UiShape& s : shapes)
-            if (s.kind == UiShape::Kind::Text && s.text && s.font)
+            if (s.kind == UiShape::Kind::Text && s.text && s.font && !kept_text(s, atlas))
                 for (const PlacedGlyph& pg : s.text->glyphs) (void)atlas.glyph(*s.font, pg.cp, s.text_style);
     };
     fill();
@@ -509,6 +623,44 @@ void rasterize_glyphs(std::span<const UiShape> shapes, GlyphAtlas& atlas) {
         fill();
     }
 }
+
+UiPainter::Gl::TextQuads* UiPainter::Gl::kept_text(const UiShape& s, const GlyphAtlas& glyphs) {
+    if (!s.text_owner || s.text_owner.get() != s.text) return nullptr;
+    const auto it = texts.find(s.text);
+    if (it == texts.end()) return nullptr;
+    TextQuads& t = it->second;
+    const glm::uvec2 size{glyphs.image().width, glyphs.image().height};
+    if (t.font != s.font->id() || !(t.style == s.text_style) || t.atlas != &glyphs ||
+        t.generation != glyphs.generation() || t.atlas_size != size)
+        return nullptr;
+    t.used = draw_count;
+    return &t;
+}
+
+UiPainter::Gl::TextQuads* UiPainter::Gl::text_quads(const UiShape& s, GlyphAtlas& glyphs) {
+    if (TextQuads* kept = kept_text(s, glyphs)) return kept;
+    if (!s.text_owner || s.text_owner.get() != s.text) return nullptr;
+    TextQuads& t = texts[s.text];
+    t.owner = s.text_owner;
+    t.font = s.font->id();
+    t.style = s.text_style;
+    t.atlas = &glyphs;
+    t.generation = glyphs.generation();
+    t.atlas_size = {glyphs.image().width, glyphs.image().height};
+    t.used = draw_count;
+    t.quads.clear();
+    const glm::vec2 size(t.atlas_size);
+    for (const PlacedGlyph& pg : s.text->glyphs) {
+        const AtlasGlyph* ag = glyphs.glyph(*s.font, pg.cp, s.text_style);
+        if (!ag || ag->rect.width == 0) continue;
+        t.quads.push_back({pg.origin, ag->offset, glm::vec2(ag->rect.width, ag->rect.height),
+                           glm::vec2(ag->rect.x, ag->rect.y) / size,
+                           glm::vec2(ag->rect.x + ag->rect.width, ag->rect.y + ag->rect.height) / size});
+    }
+    return &t;
+}
+
+namespace {
 
 // The switches the painter changes, put back as the caller had them.
 struct SavedCaps {
@@ -530,20 +682,22 @@ struct SavedCaps {
 void UiPainter::draw(std::span<const UiShape> shapes, GlyphAtlas& atlas, glm::uvec2 target_size, bool encode_srgb,
                      const UiImageResolver& images, float time) {
     if (target_size.x == 0 || target_size.y == 0) return;
-    rasterize_glyphs(shapes, atlas);
     Gl& g = *gl_;
+    ++g.draw_count;
+    g.rasterize(shapes, atlas);
     const SavedCaps caps;
     g.begin(atlas, target_size, encode_srgb);
     g.draw_calls = 0;
-    unsigned image = 0;
     for (const UiShape& s : shapes) {
         if (g.records.size() + record_texels(s) > g.max_texels) g.flush(target_size, encode_srgb, images, time);
         const Rect clip = s.clip.value_or(Rect{glm::vec2(-1e9f), glm::vec2(1e9f)});
-        (void)g.add_shape(s, clip, atlas, images, image);
+        (void)g.add_shape(s, clip, atlas, images, glm::vec2(target_size));
     }
     g.flush(target_size, encode_srgb, images, time);
     g.end();
     caps.restore();
+    // Texts not drawn this time are let go.
+    std::erase_if(g.texts, [&](const auto& t) { return t.second.used != g.draw_count; });
 }
 
 // Premultiplied blending over the target, the shape program, the glyph atlas and the records bound.
@@ -563,9 +717,8 @@ void UiPainter::Gl::begin(const GlyphAtlas& glyphs, glm::uvec2 target_size, bool
     glUniform1i(u_records, 6);
     glUniform2f(u_target, float(target_size.x), float(target_size.y));
     glUniform1i(u_encode, encode_srgb ? 1 : 0);
-    vertices.clear();
     records.clear();
-    runs.clear();
+    run_count = 0;
 }
 
 void UiPainter::Gl::upload_atlas(const GlyphAtlas& glyphs) {
@@ -579,35 +732,46 @@ void UiPainter::Gl::upload_atlas(const GlyphAtlas& glyphs) {
 }
 
 bool UiPainter::Gl::add_shape(const UiShape& s, const Rect& clip, GlyphAtlas& glyphs, const UiImageResolver& images,
-                              unsigned& image) {
+                              glm::vec2 target) {
     const glm::vec2 half = s.size * 0.5f;
     const auto record = GLint(records.size());
-    const std::size_t first = vertices.size();
+    std::vector<Vertex>& out = shape_vertices;
+    out.clear();
     glm::vec4 uv_rect{0.0f, 0.0f, 1.0f, 1.0f};
-    unsigned texture = image;
-    const ShapeVertex shape{s.transform, {{}, {}, {}, s.color, glm::vec4(clip.min, clip.max), half, record,
-                                          shape_mode(s.kind)}};
+    unsigned texture = 0;
+    // A material's quad carries its corner radii where the others carry their colour.
+    const bool material = s.kind == UiShape::Kind::Material;
+    const ShapeVertex shape{s.transform, {{}, {}, {}, material ? s.radii : s.color, glm::vec4(clip.min, clip.max), half,
+                                          record, shape_mode(s.kind)}};
 
-    if (s.kind == UiShape::Kind::Material) {
+    // Text, shadows and outlines of no alpha leave the target as it is.
+    if ((s.kind == UiShape::Kind::Text || s.kind == UiShape::Kind::Shadow || s.kind == UiShape::Kind::Outline) &&
+        s.color.a <= 0.0f)
+        return false;
+    if (material) {
         if (!s.material) return false;
         const glm::vec2 e = half + glm::vec2(1.0f);
-        shape.quad(vertices, -e, e);
-        runs.push_back({GLint(first), 4, 0, &s, clip});
-        return true;
-    }
-    if (s.kind == UiShape::Kind::Text) {
+        shape.quad(out, -e, e);
+    } else if (s.kind == UiShape::Kind::Text) {
         if (!s.text || !s.font) return false;
-        const glm::vec2 size(atlas_size);
-        for (const PlacedGlyph& pg : s.text->glyphs) {
-            const AtlasGlyph* ag = glyphs.glyph(*s.font, pg.cp, s.text_style);
-            if (!ag || ag->rect.width == 0) continue;
-            const glm::vec2 tl = s.content_offset + pg.origin + ag->offset - half;
-            const glm::vec2 br = tl + glm::vec2(ag->rect.width, ag->rect.height);
-            const glm::vec2 uv0 = glm::vec2(ag->rect.x, ag->rect.y) / size;
-            const glm::vec2 uv1 = glm::vec2(ag->rect.x + ag->rect.width, ag->rect.y + ag->rect.height) / size;
-            shape.quad(vertices, tl, br, uv0, uv1);
+        if (const TextQuads* t = text_quads(s, glyphs)) {
+            for (const TextQuads::Quad& q : t->quads) {
+                const glm::vec2 tl = s.content_offset + q.origin + q.offset - half;
+                shape.quad(out, tl, tl + q.size, q.uv0, q.uv1);
+            }
+        } else {
+            const glm::vec2 size(atlas_size);
+            for (const PlacedGlyph& pg : s.text->glyphs) {
+                const AtlasGlyph* ag = glyphs.glyph(*s.font, pg.cp, s.text_style);
+                if (!ag || ag->rect.width == 0) continue;
+                const glm::vec2 tl = s.content_offset + pg.origin + ag->offset - half;
+                const glm::vec2 br = tl + glm::vec2(ag->rect.width, ag->rect.height);
+                const glm::vec2 uv0 = glm::vec2(ag->rect.x, ag->rect.y) / size;
+                const glm::vec2 uv1 = glm::vec2(ag->rect.x + ag->rect.width, ag->rect.y + ag->rect.height) / size;
+                shape.quad(out, tl, br, uv0, uv1);
+            }
         }
-        if (vertices.size() == first) return false;
+        if (out.empty()) return false;
     } else {
         if (s.kind == UiShape::Kind::Image) {
             const std::optional<UiImageSource> src = images ? images(s.image) : std::nullopt;
@@ -624,47 +788,108 @@ bool UiPainter::Gl::add_shape(const UiShape& s, const Rect& clip, GlyphAtlas& gl
         }
         // Room beyond the box for the blur and the anti-aliased edge.
         const glm::vec2 e = half + glm::vec2(s.kind == UiShape::Kind::Shadow ? s.blur * 1.5f + 1.0f : 1.0f);
-        shape.quad(vertices, -e, e);
+        shape.quad(out, -e, e);
     }
-    push_record(records, s, uv_rect);
-    const auto count = GLsizei(vertices.size() - first);
-    // Another image, or the first draw after a material, starts a run.
-    if (runs.empty() || runs.back().material || runs.back().image != texture) {
-        runs.push_back({GLint(first), count, texture, nullptr, clip});
-    } else {
-        runs.back().count += count;
+    // Quads whose every fragment the clip would throw away, or that miss the target, are left
+    // out; the rest tell what the shape may cover.
+    const glm::vec2 keep_min = glm::max(clip.min, glm::vec2(0.0f)), keep_max = glm::min(clip.max, target);
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    glm::vec2 lo(inf), hi(-inf);
+    std::size_t kept = 0;
+    for (std::size_t q = 0; q + 4 <= out.size(); q += 4) {
+        const glm::vec2 a = glm::min(glm::min(out[q].screen, out[q + 1].screen), glm::min(out[q + 2].screen, out[q + 3].screen));
+        const glm::vec2 b = glm::max(glm::max(out[q].screen, out[q + 1].screen), glm::max(out[q + 2].screen, out[q + 3].screen));
+        if (!(std::max(a.x, keep_min.x) < std::min(b.x, keep_max.x) && std::max(a.y, keep_min.y) < std::min(b.y, keep_max.y)))
+            continue;
+        lo = glm::min(lo, a);
+        hi = glm::max(hi, b);
+        if (kept != q) std::copy(out.begin() + std::ptrdiff_t(q), out.begin() + std::ptrdiff_t(q + 4), out.begin() + std::ptrdiff_t(kept));
+        kept += 4;
     }
-    image = texture;
+    out.resize(kept);
+    if (out.empty()) return false;
+    if (!material) push_record(records, s, uv_rect);
+    const Cells::Span cells = Cells::span(glm::max(lo, clip.min), glm::min(hi, clip.max), target);
+    Run& run = run_for(material ? s.material.get() : nullptr, texture, cells);
+    run.vertices.insert(run.vertices.end(), out.begin(), out.end());
+    run.cells.mark(cells);
+    if (texture) run.image = texture;
     return true;
+}
+
+UiPainter::Gl::Run& UiPainter::Gl::run_for(const UiMaterial* material, unsigned texture, const Cells::Span& cells) {
+    // A shape looks back a few runs at most: far enough for panels drawn one after another.
+    constexpr std::size_t look_back = 16;
+    const auto fits = [&](const Run& r) {
+        if (material) return r.material && same_material(*r.material, *material);
+        return !r.material && (texture == 0 || r.image == 0 || r.image == texture);
+    };
+    std::size_t best = run_count;
+    for (std::size_t k = run_count; k > 0 && run_count - k < look_back; --k) {
+        const Run& r = runs[k - 1];
+        if (fits(r)) best = k - 1;
+        if (r.cells.hits(cells)) break;
+    }
+    if (best < run_count) return runs[best];
+    if (run_count == runs.size()) runs.emplace_back();
+    Run& r = runs[run_count++];
+    r.image = 0;
+    r.material = material;
+    r.vertices.clear();
+    r.cells.clear();
+    return r;
 }
 
 // Sends the gathered vertices and records and draws their runs in order.
 void UiPainter::Gl::flush(glm::uvec2 target_size, bool encode_srgb, const UiImageResolver& images, float time) {
-    if (!runs.empty()) {
-        const bool same = sent && same_bytes(vertices, sent_vertices) && same_bytes(records, sent_records);
+    if (run_count > 0) {
+        std::size_t total = 0;
+        bool same = sent && run_count == sent_run_count && same_bytes(records, sent_records);
+        for (std::size_t k = 0; k < run_count; ++k) {
+            Run& run = runs[k];
+            run.first = GLint(total);
+            run.count = GLsizei(run.vertices.size());
+            total += run.vertices.size();
+            same = same && same_bytes(run.vertices, sent_runs[k]);
+        }
         if (!same) sent_into = next_buffers++ % ring.size();
-        const Buffers& b = ring[sent_into];
+        Buffers& b = ring[sent_into];
         glBindVertexArray(b.vao);
         glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
-        if (!same)
-            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(Vertex)), vertices.data(),
-                         GL_STREAM_DRAW);
-        index_quads(vertices.size() / 4);
+        if (!same) {
+            // Each run goes straight where it lands in the buffer.
+            if (total > b.vertex_room) {
+                b.vertex_room = std::max(total, b.vertex_room * 2);
+                glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(b.vertex_room * sizeof(Vertex)), nullptr, GL_STREAM_DRAW);
+            }
+            for (std::size_t k = 0; k < run_count; ++k)
+                glBufferSubData(GL_ARRAY_BUFFER, GLintptr(std::size_t(runs[k].first) * sizeof(Vertex)),
+                                GLsizeiptr(runs[k].vertices.size() * sizeof(Vertex)), runs[k].vertices.data());
+        }
+        index_quads(total / 4);
         glActiveTexture(GL_TEXTURE6);
         glBindTexture(GL_TEXTURE_BUFFER, b.records_texture);
         glActiveTexture(GL_TEXTURE0);
         if (!same) {
             glBindBuffer(GL_TEXTURE_BUFFER, b.records);
-            glBufferData(GL_TEXTURE_BUFFER, GLsizeiptr(std::max<std::size_t>(records.size(), 1) * sizeof(glm::vec4)),
-                         records.empty() ? nullptr : records.data(), GL_STREAM_DRAW);
+            if (records.size() > b.record_room || b.record_room == 0) {
+                b.record_room = std::max<std::size_t>({records.size(), std::min(b.record_room * 2, max_texels), 1});
+                glBufferData(GL_TEXTURE_BUFFER, GLsizeiptr(b.record_room * sizeof(glm::vec4)), nullptr, GL_STREAM_DRAW);
+            }
+            if (!records.empty())
+                glBufferSubData(GL_TEXTURE_BUFFER, 0, GLsizeiptr(records.size() * sizeof(glm::vec4)), records.data());
             glBindBuffer(GL_TEXTURE_BUFFER, 0);
-            sent_vertices.assign(vertices.begin(), vertices.end());
-            sent_records.assign(records.begin(), records.end());
+            // What was sent is kept by swapping, and the runs take back last time's memory.
+            if (sent_runs.size() < run_count) sent_runs.resize(run_count);
+            for (std::size_t k = 0; k < run_count; ++k) std::swap(runs[k].vertices, sent_runs[k]);
+            sent_run_count = run_count;
+            std::swap(records, sent_records);
             sent = true;
         }
-        for (const Run& run : runs) {
+        for (std::size_t k = 0; k < run_count; ++k) {
+            const Run& run = runs[k];
             if (run.material) {
-                draw_material(*run.material, run.clip, run.first, target_size, encode_srgb, images, time);
+                draw_material(run, target_size, encode_srgb, images, time);
                 continue;
             }
             if (run.image) {
@@ -675,34 +900,30 @@ void UiPainter::Gl::flush(glm::uvec2 target_size, bool encode_srgb, const UiImag
             draw_quads(run.first, run.count);
         }
     }
-    vertices.clear();
     records.clear();
-    runs.clear();
+    run_count = 0;
 }
 
-void UiPainter::Gl::draw_material(const UiShape& s, const Rect& clip, GLint first, glm::uvec2 target_size,
-                                  bool encode_srgb, const UiImageResolver& images, float time) {
-    const MaterialProgram& m = material_program(*s.material);
+void UiPainter::Gl::draw_material(const Run& run, glm::uvec2 target_size, bool encode_srgb,
+                                  const UiImageResolver& images, float time) {
+    const UiMaterial& material = *run.material;
+    const MaterialProgram& m = material_program(material);
     if (!m.program) return;
     glUseProgram(m.program);
-    const glm::vec2 half = s.size * 0.5f;
     glUniform2f(m.target, float(target_size.x), float(target_size.y));
-    glUniform2f(m.half, half.x, half.y);
-    glUniform4fv(m.radii, 1, glm::value_ptr(s.radii));
-    glUniform4f(m.clip, clip.min.x, clip.min.y, clip.max.x, clip.max.y);
     glUniform1i(m.encode, encode_srgb ? 1 : 0);
     glUniform1f(m.time, time);
-    const auto count = GLsizei(std::min<std::size_t>(s.material->params.size(), 16));
-    if (count > 0) glUniform4fv(m.params, count, glm::value_ptr(s.material->params[0]));
+    const auto count = GLsizei(std::min<std::size_t>(material.params.size(), 16));
+    if (count > 0) glUniform4fv(m.params, count, glm::value_ptr(material.params[0]));
     for (int i = 0; i < 4; ++i) {
         glActiveTexture(GLenum(GL_TEXTURE2 + i));
-        const UiImageId id = s.material->textures[std::size_t(i)];
+        const UiImageId id = material.textures[std::size_t(i)];
         const std::optional<UiImageSource> src = id && images ? images(id) : std::nullopt;
         glBindTexture(GL_TEXTURE_2D, src ? src->texture : 0);
         glUniform1i(m.textures[i], 2 + i);
     }
     glActiveTexture(GL_TEXTURE0);
-    draw_quads(first, 4);
+    draw_quads(run.first, run.count);
     glUseProgram(program);
 }
 
@@ -717,9 +938,6 @@ UiPainter::Gl::MaterialProgram& UiPainter::Gl::material_program(const UiMaterial
         return m;
     }
     m.target = glGetUniformLocation(m.program, "u_target");
-    m.half = glGetUniformLocation(m.program, "u_half");
-    m.radii = glGetUniformLocation(m.program, "u_radii");
-    m.clip = glGetUniformLocation(m.program, "u_clip");
     m.encode = glGetUniformLocation(m.program, "u_encode_srgb");
     m.time = glGetUniformLocation(m.program, "u_time");
     m.params = glGetUniformLocation(m.program, "u_params");

@@ -1,6 +1,7 @@
 #include "engine/log.h"
 #include "engine/ui/layout_trees.h"
 #include "engine/ui/nodes.h"
+#include "engine/ui/scan.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,59 +22,87 @@ struct TextEntry {
     std::optional<float> placed_width;  // the box width its ComputedText was laid out in
 };
 
-// The UI pass's own resource: the layout tree kept from frame to frame, so a
-// node that did not change is not measured or laid out again. Spawning or
-// despawning a node builds the tree anew.
+// What a node hands its children: the transforms above them and, once any of those moves
+// anything, the clip as drawn (until then the layout's clip is the drawn one).
+struct Placing {
+    glm::mat3 matrix{1.0f};
+    glm::mat3 resting{1.0f};
+    glm::vec2 center{0.0f};
+    bool moved = false;
+    std::optional<Rect> clip;
+};
+
+// What a pass has to do for a node, as bits.
+enum Work : std::uint8_t {
+    Sync = 1,     // hand the layout tree the node's style, children, scroll and text
+    Write = 2,    // give it its computed node
+    Place = 4,    // its transforms and its subtree's
+    Retext = 8,   // lay its text out in its box
+    Relayout = 16,  // lay its tree out again
+    Restyle = 32,   // hand the layout tree the node's style alone: only that changed
+    Restack = 64,   // its z indices changed
+};
+
+// The UI pass's own resource: the layout tree kept from frame to frame, with a slot for
+// each node entity that stays its own while the entity is a node. A pass hands the tree only
+// what changed since the last one, lays out only the trees that holds, and writes only what
+// layout moved, so a still interface costs a look at the change ticks.
 struct Frame {
     LayoutTree tree;
-    std::vector<Entity> entities;  // by tree id
+    std::vector<Entity> entities;  // by tree id; null for a slot given back
+    std::vector<TableId> tables;   // by tree id: where the entity stood when last seen
     std::vector<NodeId> by_index;  // tree ids by entity index
-    std::vector<NodeId> roots;
-    std::vector<TextEntry> texts;   // by tree id
-    std::uint64_t measures_seen = 0;
-    std::vector<Entity> gathered;   // this frame's nodes, before they are compared
-    // What the pass reads of each node, fetched with it in one walk of the tables; good
-    // until the first component is inserted.
-    struct Seen {
-        Entity e;
-        const Node* node;
-        const ChildOf* parent;
-        const Children* children;
-        const ScrollPosition* scroll;
-        const Text* text;
-        const TextFont* font;
-        const TextLayoutOptions* options;
-    };
-    std::vector<Seen> seen;
+    std::vector<NodeId> roots;     // in entity order, which keeps stacking the same from frame to frame
+    std::vector<TextEntry> texts;  // by tree id
     std::vector<std::uint8_t> scrolls;  // by tree id: has a scroll position
-    std::vector<NodeId> kids;
-    // This frame's z indices by tree id: sibling z, whether lifted by a global z, and that.
+    std::vector<Placing> placing;       // by tree id: what it handed its children when last placed
+    std::vector<std::uint32_t> stack;   // stacking indices by tree id
+    // The z indices by tree id the stacking was last worked out from: sibling z, whether
+    // lifted by a global z, and that.
     std::vector<int> z;
     std::vector<std::uint8_t> lifted;
     std::vector<int> global_z;
+    // The stacking kept between passes: each root's and each lifted node's subtree in drawing
+    // order (the lifted nodes under it left out, as they stand on their own), by tree id; a
+    // pass orders again only the subtrees whose links or z indices changed.
+    std::vector<std::vector<NodeId>> subtree;
+    std::vector<std::uint8_t> subtree_stale;  // by tree id
+    std::vector<NodeId> stale;
+    bool regroup = true;  // the roots and lifted nodes are ordered again
+    std::shared_ptr<TextCache> text_cache = std::make_shared<TextCache>();
+    std::uint64_t measures_seen = 0;
 
-    // What the last full pass saw, so that a frame where only some trees' own content
-    // changed lays out just those trees and keeps the others as they are.
+    // What the last pass saw: every node in table order. The same list again means no node
+    // came or went and none gained or lost a component (each would move between tables).
     struct Walked {
         TableId table;
         Entity e;
         bool operator==(const Walked&) const = default;
     };
     bool laid_out = false;
-    Tick tick = 0;                    // the tick of the pass's own writes
+    Tick tick = 0;  // the tick of the pass's own writes
     glm::vec2 target{0.0f};
     float scale = 0.0f;
     const Font* default_font = nullptr;
-    std::vector<Walked> walked, walking;  // every node in the order the tables hold them
-    std::vector<std::uint32_t> stack;     // stacking indices by tree id
-    std::vector<std::uint8_t> is_root;    // by tree id
-    std::vector<std::uint8_t> marked;     // by tree id: 1 a root whose tree is laid out this frame, 2 a changed node
-    std::vector<NodeId> dirty;            // those roots, in the order found
-    std::vector<NodeId> touched;          // the changed nodes
-    std::vector<NodeId> visit;            // a tree's nodes, for one walk
+    std::vector<Walked> walked, walking;
+    // Every node, with the components a pass reads of it: a changed style, transform or z index
+    // has work of its own; any other change syncs the node whole.
+    TableScan<QueryState<const Node&>, Node, Children, Text, TextFont, TextLayoutOptions, ScrollPosition, UiTransform,
+              ZIndex, GlobalZIndex>
+        scan;
+    static constexpr std::size_t kStyle = 0, kTransform = 6, kZ = 7, kGlobalZ = 8;
+    std::vector<std::pair<Entity, std::uint8_t>> hits;
+
+    // This pass's work: bits of Work by tree id, and a list for each bit.
+    std::vector<std::uint8_t> work;
+    std::vector<NodeId> to_sync, to_restyle, to_restack, to_write, to_place, to_retext, to_relayout;
+    std::vector<NodeId> dirty;  // the roots of the trees to lay out again
+    std::vector<std::uint8_t> seen;
+    std::vector<NodeId> kids, order, lifted_ids, entries, next_entries;
+    std::vector<std::uint8_t> is_entry;  // by tree id: in `entries`
+    bool inserted = false;  // components were inserted: entities moved between tables
     // Scroll offsets layout kept within the content, written back once the pass's tick is
-    // taken: the next pass sees them as changes and lays their trees out again, as it would
-    // every tree.
+    // taken: the next pass sees them as changes and lays their trees out again.
     std::vector<std::pair<Entity, float>> kept_scrolls;
 
     NodeId find(Entity e) const {
@@ -81,84 +110,137 @@ struct Frame {
         const NodeId id = by_index[e.index];
         return id != no_node && entities[id] == e ? id : no_node;
     }
+    bool live(NodeId id) const { return !entities[id].is_null(); }
+
+    void add_work(NodeId id, std::uint8_t bits) {
+        const std::uint8_t fresh = bits & ~work[id];
+        work[id] |= bits;
+        if (fresh & Sync) to_sync.push_back(id);
+        if (fresh & Write) to_write.push_back(id);
+        if (fresh & Place) to_place.push_back(id);
+        if (fresh & Retext) to_retext.push_back(id);
+        if (fresh & Relayout) to_relayout.push_back(id);
+        if (fresh & Restyle) to_restyle.push_back(id);
+        if (fresh & Restack) to_restack.push_back(id);
+    }
 };
 
-void rebuild(Frame& f) {
-    f.tree.clear();
-    f.entities = f.gathered;
-    f.by_index.assign(f.entities.empty() ? 0 : f.entities.back().index + 1, no_node);
-    for (Entity e : f.entities) f.by_index[e.index] = f.tree.add();
-    f.texts.assign(f.entities.size(), TextEntry{});
-    f.measures_seen = f.tree.measure_calls();
+bool before(Entity a, Entity b) { return a.index != b.index ? a.index < b.index : a.generation < b.generation; }
+
+NodeId add_node(Frame& f, Entity e, TableId table) {
+    const NodeId id = f.tree.add();
+    if (id >= f.entities.size()) {
+        const std::size_t n = std::size_t(id) + 1;
+        f.entities.resize(n, null_entity);
+        f.tables.resize(n, 0);
+        f.texts.resize(n);
+        f.scrolls.resize(n, 0);
+        f.placing.resize(n);
+        f.stack.resize(n, 0);
+        f.z.resize(n, 0);
+        f.lifted.resize(n, 0);
+        f.global_z.resize(n, 0);
+        f.subtree.resize(n);
+        f.subtree_stale.resize(n, 0);
+        f.is_entry.resize(n, 0);
+        f.work.resize(n, 0);
+    }
+    f.entities[id] = e;
+    f.tables[id] = table;
+    f.texts[id] = TextEntry{};
+    f.scrolls[id] = 0;
+    f.placing[id] = Placing{};
+    f.stack[id] = 0;
+    f.z[id] = f.lifted[id] = f.global_z[id] = 0;
+    f.subtree[id].clear();
+    f.regroup = true;
+    if (e.index >= f.by_index.size()) f.by_index.resize(std::size_t(e.index) + 1, no_node);
+    f.by_index[e.index] = id;
+    f.add_work(id, Sync | Write | Place | Relayout);
+    return id;
 }
 
-glm::mat3 local_matrix(glm::vec2 offset, const UiTransform* t, glm::vec2 size, float scale) {
-    glm::vec2 scaling{1.0f};
-    float angle = 0.0f;
-    if (t) {
-        auto resolve = [&](Val v, float basis) {
-            if (v.unit == Unit::Px) return v.value * scale;
-            if (v.unit == Unit::Percent) return v.value / 100.0f * basis;
-            return 0.0f;
-        };
-        offset += glm::vec2(resolve(t->x, size.x), resolve(t->y, size.y));
-        scaling = t->scale;
-        angle = t->rotation;
-    }
-    // Most nodes turn by nothing: cos(±0) is 1 and sin(±0) is the zero itself.
-    const float c = angle == 0.0f ? 1.0f : std::cos(angle), s = angle == 0.0f ? angle : std::sin(angle);
-    glm::mat3 m(1.0f);
-    m[0] = glm::vec3(c * scaling.x, s * scaling.x, 0.0f);
-    m[1] = glm::vec3(-s * scaling.y, c * scaling.y, 0.0f);
-    m[2] = glm::vec3(offset, 1.0f);
-    return m;
+// The root or lifted node whose subtree holds `id` in the stacking.
+NodeId stacking_entry(const Frame& f, NodeId id) {
+    while (f.tree.parent(id) != no_node && !f.lifted[id]) id = f.tree.parent(id);
+    return id;
 }
 
-// Roots and lifted nodes by global z, each subtree by sibling z, ties in tree order.
-std::vector<NodeId> stacking_order(World& w, Frame& f) {
-    struct Entry {
-        int z;
-        NodeId id;
-        std::size_t seq;  // ties keep tree order
-        bool operator<(const Entry& o) const { return z != o.z ? z < o.z : seq < o.seq; }
-    };
-    // Few nodes carry a z index: each is found once from its component, not asked per node.
-    f.z.assign(f.entities.size(), 0);
-    f.lifted.assign(f.entities.size(), 0);
-    f.global_z.assign(f.entities.size(), 0);
-    w.query<Entity, const ZIndex&>().each([&](Entity e, const ZIndex& z) {
-        if (const NodeId id = f.find(e); id != no_node) f.z[id] = z.value;
-    });
-    w.query<Entity, const GlobalZIndex&>().each([&](Entity e, const GlobalZIndex& g) {
-        if (const NodeId id = f.find(e); id != no_node) f.lifted[id] = 1, f.global_z[id] = g.value;
-    });
-    std::vector<Entry> global;
-    for (NodeId r : f.roots) global.push_back({f.lifted[r] ? f.global_z[r] : f.z[r], r, global.size()});
-    for (NodeId id = 0; id < f.entities.size(); ++id) {
-        if (f.tree.parent(id) == no_node || !f.lifted[id]) continue;
-        global.push_back({f.global_z[id], id, global.size()});
+// The stacking of the subtree that holds `id` is worked out again.
+void restack_at(Frame& f, NodeId id) {
+    id = stacking_entry(f, id);
+    if (!f.subtree_stale[id]) {
+        f.subtree_stale[id] = 1;
+        f.stale.push_back(id);
     }
-    std::sort(global.begin(), global.end());
+}
 
-    std::vector<NodeId> order;
-    order.reserve(f.entities.size());
-    // One list for every level: a node sorts its children at the list's end
-    // and cuts them off again when its subtree is done.
-    std::vector<Entry> kids;
-    auto emit = [&](auto&& self, NodeId id) -> void {
-        order.push_back(id);
-        const std::size_t from = kids.size();
-        for (NodeId c : f.tree.children(id)) {
-            if (f.lifted[c]) continue;
-            kids.push_back({f.z[c], c, kids.size() - from});
+// Keeps the node's z indices; the subtrees they order are stacked again when they changed.
+void track_z(Frame& f, NodeId id, const ZIndex* zi, const GlobalZIndex* gi) {
+    const int z = zi ? zi->value : 0, global = gi ? gi->value : 0;
+    const bool lifted = gi != nullptr;
+    if (z == f.z[id] && lifted == bool(f.lifted[id]) && global == f.global_z[id]) return;
+    const NodeId parent = f.tree.parent(id);
+    // A root's z, or a lifted node's, orders it among the others; a child's orders it among
+    // its siblings, and being lifted takes it out of its parent's subtree.
+    if (parent == no_node || lifted || f.lifted[id]) f.regroup = true;
+    if (parent != no_node && (z != f.z[id] || lifted != bool(f.lifted[id]))) restack_at(f, parent);
+    if (lifted && !f.lifted[id]) f.subtree[id].clear();
+    f.z[id] = z;
+    f.lifted[id] = lifted;
+    f.global_z[id] = global;
+}
+
+// Its parent's tree and its children, roots now, are laid out again.
+void remove_node(Frame& f, NodeId id) {
+    if (const NodeId parent = f.tree.parent(id); parent != no_node) {
+        f.add_work(parent, Relayout);
+        restack_at(f, parent);
+    }
+    if (f.tree.parent(id) == no_node || f.lifted[id] || !f.tree.children(id).empty()) f.regroup = true;
+    f.subtree[id].clear();
+    for (NodeId c : f.tree.children(id)) f.add_work(c, Relayout);
+    f.tree.remove(id);
+    // A new entity in the same index may hold the index's slot already.
+    if (NodeId& by = f.by_index[f.entities[id].index]; by == id) by = no_node;
+    f.entities[id] = null_entity;
+    f.texts[id] = TextEntry{};
+}
+
+// Every node in table order, and (after `since`) what changed.
+void walk_nodes(World& w, Frame& f, std::vector<Frame::Walked>& out, Tick since) {
+    out.clear();
+    f.hits.clear();
+    f.scan.scan(
+        w, since, [&](TableId t, Entity e) { out.push_back({t, e}); },
+        [&](Entity e, std::size_t k) { f.hits.push_back({e, std::uint8_t(k)}); });
+}
+
+// Gives new nodes their slots and takes back those of entities that are no longer nodes;
+// a node that moved between tables gained or lost a component and is looked at whole.
+// True when any of that happened.
+bool sync_entities(Frame& f) {
+    bool any = false;
+    f.seen.assign(f.entities.size(), 0);
+    for (const Frame::Walked& n : f.walking) {
+        NodeId id = f.find(n.e);
+        if (id == no_node) {
+            id = add_node(f, n.e, n.table);
+            any = true;
+        } else if (f.tables[id] != n.table) {
+            f.tables[id] = n.table;
+            f.add_work(id, Sync | Write | Place | Relayout);
+            any = true;
         }
-        const std::size_t to = kids.size();
-        std::sort(kids.begin() + std::ptrdiff_t(from), kids.end());
-        for (std::size_t i = from; i < to; ++i) self(self, kids[i].id);
-        kids.resize(from);
-    };
-    for (const Entry& g : global) emit(emit, g.id);
-    return order;
+        if (id >= f.seen.size()) f.seen.resize(std::size_t(id) + 1, 0);
+        f.seen[id] = 1;
+    }
+    for (NodeId id = 0; id < f.entities.size(); ++id)
+        if (f.live(id) && (id >= f.seen.size() || !f.seen[id])) {
+            remove_node(f, id);
+            any = true;
+        }
+    return any;
 }
 
 TextStyle text_style(const TextFont* font, const TextLayoutOptions* options, float scale) {
@@ -176,87 +258,117 @@ TextStyle text_style(const TextFont* font, const TextLayoutOptions* options, flo
     return st;
 }
 
-// Gives a text node a new measure when its text, font or text style changed,
-// and takes it away when the node has no text (or no font) any more.
-void track_text(Frame& f, NodeId id, const Frame::Seen& n, const std::shared_ptr<const Font>& default_font,
-                float scale) {
+// Gives a text node a new measure when its text, font or text style changed, and takes it
+// away when the node has no text (or no font) any more; true when it did either.
+bool track_text(Frame& f, NodeId id, const Text* text, const TextFont* tf, const TextLayoutOptions* options,
+                const std::shared_ptr<const Font>& default_font, float scale) {
     TextEntry& te = f.texts[id];
-    const Text* text = n.text;
-    const TextFont* tf = text ? n.font : nullptr;
+    if (!text) tf = nullptr;
     const std::shared_ptr<const Font>& font = tf && tf->font ? tf->font : default_font;
     if (!text || !font) {
-        if (te.present) {
-            te = TextEntry{};
-            f.tree.set_measure(id, nullptr);
-        }
-        return;
+        if (!te.present) return false;
+        te = TextEntry{};
+        f.tree.set_measure(id, nullptr);
+        return true;
     }
-    const TextStyle style = text_style(tf, n.options, scale);
-    if (te.present && te.text == text->text && te.font == font && te.style == style) return;
+    const TextStyle style = text_style(tf, options, scale);
+    if (te.present && te.text == text->text && te.font == font && te.style == style) return false;
     te = TextEntry{true, text->text, font, style, std::nullopt};
-    f.tree.set_measure(id, text_measure(font, text->text, style));
+    f.tree.set_measure(id, text_measure(f.text_cache, font, text->text, style));
+    return true;
 }
 
-// Every node in table order: the same list as last time means no node came or went and
-// none gained or lost a component (each would move between tables).
-void walk_nodes(World& w, std::vector<Frame::Walked>& out) {
-    out.clear();
-    w.query<Entity, const Node&>().each([&](Entity e, const Node&) { out.push_back({w.location(e).table, e}); });
+// Hands the layout tree what the node's components say now; true when its children changed.
+bool sync_node(World& w, Frame& f, NodeId id, float scale, const std::shared_ptr<const Font>& default_font) {
+    const Entity e = f.entities[id];
+    f.tree.set_style(id, *w.get<Node>(e));
+    f.kids.clear();
+    if (const Children* children = w.get<Children>(e))
+        for (Entity c : *children)
+            if (const NodeId cid = f.find(c); cid != no_node) f.kids.push_back(cid);
+    const bool relinked = !std::ranges::equal(f.tree.children(id), f.kids);
+    if (relinked) {
+        // Children it let go stand as roots unless another node takes them up; those it takes
+        // from another node leave that node's stacking.
+        for (NodeId old : f.tree.children(id)) f.add_work(old, Relayout);
+        for (NodeId c : f.kids)
+            if (const NodeId from = f.tree.parent(c); from != no_node && from != id) restack_at(f, from);
+        f.tree.set_children(id, f.kids);
+        f.regroup = true;
+        restack_at(f, id);
+    }
+    track_z(f, id, w.get<ZIndex>(e), w.get<GlobalZIndex>(e));
+    if (const ScrollPosition* sp = w.get<ScrollPosition>(e)) {
+        f.scrolls[id] = 1;
+        f.tree.set_scroll(id, sp->y * scale);
+    } else if (f.scrolls[id]) {
+        f.scrolls[id] = 0;
+        f.tree.set_scroll(id, 0.0f);
+    }
+    if (track_text(f, id, w.get<Text>(e), w.get<TextFont>(e), w.get<TextLayoutOptions>(e), default_font, scale))
+        f.add_work(id, Retext);
+    f.add_work(id, Relayout | Write);
+    return relinked;
 }
 
-// Whether a node's `T` changed since the last pass (only the nodes' tables are looked at:
-// links and children change all over the world).
-template <typename T>
-bool any_node_changed(World& w, const Frame& f) {
-    bool hit = false;
-    w.query<Entity, Changed<T>, With<Node>>(f.tick).each([&](Entity e) { hit = hit || f.find(e) != no_node; });
-    return hit;
-}
-
-// Marks the tree of each node whose `T` changed since the last pass; false when such a node
-// stands in no laid-out tree.
-template <typename T>
-bool mark_changed(World& w, Frame& f) {
-    bool ok = true;
-    w.query<Entity, Changed<T>, With<Node>>(f.tick).each([&](Entity e) {
-        const NodeId node = f.find(e);
-        if (node == no_node || !ok) return;
-        if (!(f.marked[node] & 2)) {
-            f.marked[node] |= 2;
-            f.touched.push_back(node);
+// Roots and lifted nodes by global z, each subtree by sibling z, ties in entity order (and
+// children in their order). Only the stale subtrees are ordered again.
+void stacking_order(Frame& f) {
+    struct Entry {
+        int z;
+        NodeId id;
+        std::size_t seq;  // ties keep tree order
+        bool operator<(const Entry& o) const { return z != o.z ? z < o.z : seq < o.seq; }
+    };
+    if (f.regroup) {
+        f.lifted_ids.clear();
+        for (NodeId id = 0; id < f.entities.size(); ++id)
+            if (f.live(id) && f.lifted[id] && f.tree.parent(id) != no_node) f.lifted_ids.push_back(id);
+        std::sort(f.lifted_ids.begin(), f.lifted_ids.end(),
+                  [&](NodeId a, NodeId b) { return before(f.entities[a], f.entities[b]); });
+        std::vector<Entry> global;
+        for (NodeId r : f.roots) global.push_back({f.lifted[r] ? f.global_z[r] : f.z[r], r, global.size()});
+        for (NodeId id : f.lifted_ids) global.push_back({f.global_z[id], id, global.size()});
+        std::sort(global.begin(), global.end());
+        // A node that stands on its own again has its subtree ordered afresh: what it kept is
+        // from before it joined another one.
+        f.next_entries.clear();
+        for (const Entry& g : global) {
+            if (!f.is_entry[g.id]) f.subtree[g.id].clear();
+            f.next_entries.push_back(g.id);
         }
-        NodeId id = node;
-        while (f.tree.parent(id) != no_node) id = f.tree.parent(id);
-        if (!f.is_root[id]) ok = false;
-        else if (!(f.marked[id] & 1)) {
-            f.marked[id] |= 1;
-            f.dirty.push_back(id);
-        }
-    });
-    return ok;
-}
+        for (NodeId id : f.entries) f.is_entry[id] = 0;
+        for (NodeId id : f.next_entries) f.is_entry[id] = 1;
+        f.entries.swap(f.next_entries);
+        f.regroup = false;
+    }
 
-// Finds the trees to lay out again when the nodes, their links and z indices and the target
-// are as the last pass left them; false when anything of those changed (every tree then).
-bool find_dirty_trees(World& w, Frame& f, glm::vec2 target, float scale, const Font* default_font) {
-    if (!f.laid_out || target != f.target || scale != f.scale || default_font != f.default_font) return false;
-    walk_nodes(w, f.walking);
-    if (f.walking != f.walked) return false;
-    if (any_node_changed<ChildOf>(w, f) || any_node_changed<Children>(w, f)) return false;
-    // Z indices written with the values they had leave the stacking as it was.
-    bool restacked = false;
-    w.query<Entity, const ZIndex&, Changed<ZIndex>>(f.tick).each([&](Entity e, const ZIndex& z) {
-        const NodeId id = f.find(e);
-        restacked = restacked || (id != no_node && f.z[id] != z.value);
-    });
-    w.query<Entity, const GlobalZIndex&, Changed<GlobalZIndex>>(f.tick).each([&](Entity e, const GlobalZIndex& g) {
-        const NodeId id = f.find(e);
-        restacked = restacked || (id != no_node && (!f.lifted[id] || f.global_z[id] != g.value));
-    });
-    if (restacked) return false;
-    return mark_changed<Node>(w, f) && mark_changed<Text>(w, f) && mark_changed<TextFont>(w, f) &&
-           mark_changed<TextLayoutOptions>(w, f) && mark_changed<ScrollPosition>(w, f) &&
-           mark_changed<UiTransform>(w, f);
+    // One list for every level: a node sorts its children at the list's end
+    // and cuts them off again when its subtree is done.
+    std::vector<Entry> kids;
+    auto emit = [&](auto&& self, std::vector<NodeId>& out, NodeId id) -> void {
+        out.push_back(id);
+        const std::size_t from = kids.size();
+        for (NodeId c : f.tree.children(id)) {
+            if (f.lifted[c]) continue;
+            kids.push_back({f.z[c], c, kids.size() - from});
+        }
+        const std::size_t to = kids.size();
+        std::sort(kids.begin() + std::ptrdiff_t(from), kids.end());
+        for (std::size_t i = from; i < to; ++i) self(self, out, kids[i].id);
+        kids.resize(from);
+    };
+    f.order.clear();
+    for (NodeId entry : f.entries) {
+        std::vector<NodeId>& sub = f.subtree[entry];
+        if (f.subtree_stale[entry] || sub.empty()) {
+            sub.clear();
+            emit(emit, sub, entry);
+        }
+        f.order.insert(f.order.end(), sub.begin(), sub.end());
+    }
+    for (NodeId id : f.stale) f.subtree_stale[id] = 0;
+    f.stale.clear();
 }
 
 }  // namespace
@@ -296,8 +408,10 @@ void write_node(World& w, Frame& f, NodeId id, float scale) {
         // A new node gets everything the pass gives it in one move between tables;
         // the text and the transform are filled in below.
         w.insert(e, cn, UiGlobalTransform{}, ComputedText{});
+        f.inserted = true;
     } else {
         w.insert(e, cn, UiGlobalTransform{});
+        f.inserted = true;
     }
     if (const ScrollPosition* sp = f.scrolls[id] ? w.get<ScrollPosition>(e) : nullptr) {
         const float kept = cn.layout.scroll_y / scale;
@@ -318,15 +432,38 @@ bool place_text(World& w, Frame& f, NodeId id) {
     if (c && te.placed_width == content_w) return false;
     ComputedText ct;
     ct.style = te.style;
-    ct.layout = layout_text(*te.font, te.text, te.style, content_w, content_w);
+    ct.layout = f.text_cache->layout(*te.font, te.text, te.style, content_w, content_w);
     ct.font = te.font;
     te.placed_width = content_w;
     if (c) {
         if (!(*c == ct)) *w.get_mut<ComputedText>(e) = std::move(ct);
     } else {
         w.insert(e, std::move(ct));
+        f.inserted = true;
     }
     return true;
+}
+
+glm::mat3 local_matrix(glm::vec2 offset, const UiTransform* t, glm::vec2 size, float scale) {
+    glm::vec2 scaling{1.0f};
+    float angle = 0.0f;
+    if (t) {
+        auto resolve = [&](Val v, float basis) {
+            if (v.unit == Unit::Px) return v.value * scale;
+            if (v.unit == Unit::Percent) return v.value / 100.0f * basis;
+            return 0.0f;
+        };
+        offset += glm::vec2(resolve(t->x, size.x), resolve(t->y, size.y));
+        scaling = t->scale;
+        angle = t->rotation;
+    }
+    // Most nodes turn by nothing: cos(±0) is 1 and sin(±0) is the zero itself.
+    const float c = angle == 0.0f ? 1.0f : std::cos(angle), s = angle == 0.0f ? angle : std::sin(angle);
+    glm::mat3 m(1.0f);
+    m[0] = glm::vec3(c * scaling.x, s * scaling.x, 0.0f);
+    m[1] = glm::vec3(-s * scaling.y, c * scaling.y, 0.0f);
+    m[2] = glm::vec3(offset, 1.0f);
+    return m;
 }
 
 bool moves(const UiTransform* t) {
@@ -359,16 +496,6 @@ std::optional<Rect> drawn_child_clip(const Style& style, const NodeLayout& l, co
     return r;
 }
 
-// What a node hands its children: the transforms above them and, once any of those moves
-// anything, the clip as drawn (until then the layout's clip is the drawn one).
-struct Placing {
-    glm::mat3 matrix{1.0f};
-    glm::mat3 resting{1.0f};
-    glm::vec2 center{0.0f};
-    bool moved = false;
-    std::optional<Rect> clip;
-};
-
 // Centre-based transforms, each relative to its parent's centre.
 void place(World& w, Frame& f, NodeId id, const Placing& parent, float scale) {
     const Entity e = f.entities[id];
@@ -391,7 +518,9 @@ void place(World& w, Frame& f, NodeId id, const Placing& parent, float scale) {
             *w.get_mut<UiGlobalTransform>(e) = UiGlobalTransform{here.matrix, here.resting, clip};
     } else {
         w.insert(e, UiGlobalTransform{here.matrix, here.resting, clip});
+        f.inserted = true;
     }
+    f.placing[id] = here;
     for (NodeId c : f.tree.children(id)) place(w, f, c, here, scale);
 }
 
@@ -399,100 +528,11 @@ void count_text_layouts(World& w, std::uint64_t n) {
     if (n > 0) w.init_resource<UiTextLayouts>().count += n;
 }
 
-// Every tree from every node: what a pass does when nodes came or went, links or z indices
-// changed, or the target did.
-void lay_out_all(World& w, Frame& f, glm::vec2 target, float scale, const std::shared_ptr<const Font>& default_font) {
-    f.seen.clear();
-    w.query<Entity, const Node&, const ChildOf*, const Children*, const ScrollPosition*, const Text*, const TextFont*,
-            const TextLayoutOptions*>()
-        .each([&](Entity e, const Node& node, const ChildOf* parent, const Children* children,
-                  const ScrollPosition* scroll, const Text* text, const TextFont* font,
-                  const TextLayoutOptions* options) {
-            f.seen.push_back({e, &node, parent, children, scroll, text, font, options});
-        });
-    // Entity order keeps layout and stacking the same from frame to frame.
-    std::sort(f.seen.begin(), f.seen.end(), [](const Frame::Seen& a, const Frame::Seen& b) {
-        return a.e.index != b.e.index ? a.e.index < b.e.index : a.e.generation < b.e.generation;
-    });
-    f.gathered.clear();
-    for (const Frame::Seen& n : f.seen) f.gathered.push_back(n.e);
-    if (f.gathered != f.entities) rebuild(f);
-
-    f.roots.clear();
-    f.scrolls.assign(f.entities.size(), 0);
-    for (NodeId id = 0; id < f.entities.size(); ++id) {
-        const Frame::Seen& n = f.seen[id];
-        f.tree.set_style(id, *n.node);
-        if (!n.parent || f.find(n.parent->parent) == no_node) f.roots.push_back(id);
-        f.kids.clear();
-        if (n.children)
-            for (Entity c : *n.children)
-                if (const NodeId cid = f.find(c); cid != no_node) f.kids.push_back(cid);
-        f.tree.set_children(id, f.kids);
-        if (n.scroll) {
-            f.scrolls[id] = 1;
-            f.tree.set_scroll(id, n.scroll->y * scale);
-        }
-        track_text(f, id, n, default_font, scale);
-    }
-    f.seen.clear();  // inserts below move entities between tables: the pointers go stale
-    f.tree.compute(f.roots, target, scale);
-    std::uint64_t text_layouts = f.tree.measure_calls() - f.measures_seen;
-    f.measures_seen = f.tree.measure_calls();
-
-    const std::vector<NodeId> order = stacking_order(w, f);
-    f.stack.assign(f.entities.size(), 0);
-    for (std::size_t i = 0; i < order.size(); ++i) f.stack[order[i]] = std::uint32_t(i);
-
-    for (NodeId id = 0; id < f.entities.size(); ++id) write_node(w, f, id, scale);
-    for (NodeId id = 0; id < f.entities.size(); ++id)
-        if (place_text(w, f, id)) ++text_layouts;
-    count_text_layouts(w, text_layouts);
-    for (NodeId r : f.roots) place(w, f, r, Placing{}, scale);
-
-    f.is_root.assign(f.entities.size(), 0);
-    for (NodeId r : f.roots) f.is_root[r] = 1;
-    f.marked.assign(f.entities.size(), 0);
-    f.dirty.clear();
-    f.touched.clear();
-    f.target = target;
-    f.scale = scale;
-    f.default_font = default_font.get();
-    // Every node has its computed components now, so this is the tables' order until
-    // something changes.
-    walk_nodes(w, f.walked);
-    f.laid_out = true;
-}
-
-// Only the trees in `f.dirty`, whose nodes' own content changed; the others keep what the
-// last pass gave them, which is what laying them out again would give. Nodes that did not
-// change hand the layout tree what it holds already, so only the changed ones are read.
-void lay_out_dirty(World& w, Frame& f, float scale, const std::shared_ptr<const Font>& default_font) {
-    for (NodeId id : f.touched) {
-        const Entity e = f.entities[id];
-        const Node* node = w.get<Node>(e);
-        f.tree.set_style(id, *node);
-        const ScrollPosition* scroll = f.scrolls[id] ? w.get<ScrollPosition>(e) : nullptr;
-        if (scroll) f.tree.set_scroll(id, scroll->y * scale);
-        const Frame::Seen n{e, node, nullptr, nullptr, scroll, w.get<Text>(e), w.get<TextFont>(e),
-                            w.get<TextLayoutOptions>(e)};
-        track_text(f, id, n, default_font, scale);
-    }
-    compute_trees(f.tree, f.dirty);
-    std::uint64_t text_layouts = f.tree.measure_calls() - f.measures_seen;
-    f.measures_seen = f.tree.measure_calls();
-
-    for (NodeId root : f.dirty) {
-        f.visit.assign(1, root);
-        for (std::size_t i = 0; i < f.visit.size(); ++i) {
-            const NodeId id = f.visit[i];
-            write_node(w, f, id, scale);
-            if (place_text(w, f, id)) ++text_layouts;
-            for (NodeId c : f.tree.children(id)) f.visit.push_back(c);
-        }
-        place(w, f, root, Placing{}, scale);
-    }
-    count_text_layouts(w, text_layouts);
+// Whether an ancestor of `id` is placed this pass (and so places `id` with its subtree).
+bool placed_above(const Frame& f, NodeId id) {
+    for (NodeId p = f.tree.parent(id); p != no_node; p = f.tree.parent(p))
+        if (f.work[p] & Place) return true;
+    return false;
 }
 
 }  // namespace
@@ -504,15 +544,101 @@ void layout_ui(World& w) {
 
     Frame& f = w.init_resource<Frame>();
     f.kept_scrolls.clear();
-    if (find_dirty_trees(w, f, target, scale, default_font.get())) {
-        if (!f.dirty.empty()) lay_out_dirty(w, f, scale, default_font);
+    f.inserted = false;
+    // A new target, scale or default font touches every node.
+    const bool everything =
+        !f.laid_out || target != f.target || scale != f.scale || default_font.get() != f.default_font;
+
+    walk_nodes(w, f, f.walking, f.tick);
+    // Nodes came, went or were linked anew: the roots are found again.
+    bool relinked = everything;
+    if (f.walking != f.walked) relinked = sync_entities(f) || relinked;
+    if (everything) {
+        for (NodeId id = 0; id < f.entities.size(); ++id)
+            if (f.live(id)) f.add_work(id, Sync | Write | Place);
     } else {
-        lay_out_all(w, f, target, scale, default_font);
+        // Moving nodes change their style alone, every frame.
+        for (const auto& [e, k] : f.hits) {
+            const NodeId id = f.find(e);
+            if (id == no_node) continue;
+            if (k == Frame::kZ || k == Frame::kGlobalZ) f.add_work(id, Restack);
+            else f.add_work(id, k == Frame::kStyle ? Restyle : k == Frame::kTransform ? Place : Sync);
+        }
     }
-    for (NodeId id : f.dirty) f.marked[id] = 0;
-    for (NodeId id : f.touched) f.marked[id] = 0;
+    // Syncing adds no nodes to sync, so the list stands still while it is walked.
+    for (std::size_t i = 0; i < f.to_sync.size(); ++i)
+        relinked = sync_node(w, f, f.to_sync[i], scale, default_font) || relinked;
+    for (NodeId id : f.to_restyle)
+        if (!(f.work[id] & Sync)) {
+            f.tree.set_style(id, *w.get<Node>(f.entities[id]));
+            f.add_work(id, Relayout);
+        }
+    for (NodeId id : f.to_restack)
+        if (!(f.work[id] & Sync)) track_z(f, id, w.get<ZIndex>(f.entities[id]), w.get<GlobalZIndex>(f.entities[id]));
+    if (relinked) {
+        f.roots.clear();
+        for (NodeId id = 0; id < f.entities.size(); ++id)
+            if (f.live(id) && f.tree.parent(id) == no_node) f.roots.push_back(id);
+        std::sort(f.roots.begin(), f.roots.end(),
+                  [&](NodeId a, NodeId b) { return before(f.entities[a], f.entities[b]); });
+        f.regroup = true;
+    }
+    if (everything) {
+        // Every subtree is ordered again.
+        f.regroup = true;
+        for (std::vector<NodeId>& sub : f.subtree) sub.clear();
+    }
+
+    // The trees that hold changed nodes.
     f.dirty.clear();
-    f.touched.clear();
+    for (NodeId id : f.to_relayout) {
+        if (!f.live(id)) continue;
+        NodeId root = id;
+        while (f.tree.parent(root) != no_node) root = f.tree.parent(root);
+        if (std::ranges::find(f.dirty, root) == f.dirty.end()) f.dirty.push_back(root);
+    }
+    const bool computed = everything || !f.dirty.empty();
+    if (everything) f.tree.compute(f.roots, target, scale);
+    else if (computed) compute_trees(f.tree, f.dirty);
+    std::uint64_t text_layouts = f.tree.measure_calls() - f.measures_seen;
+    f.measures_seen = f.tree.measure_calls();
+
+    if (f.regroup || !f.stale.empty()) {
+        stacking_order(f);
+        for (std::size_t i = 0; i < f.order.size(); ++i) {
+            const NodeId id = f.order[i];
+            if (f.stack[id] != std::uint32_t(i)) {
+                f.stack[id] = std::uint32_t(i);
+                f.add_work(id, Write);
+            }
+        }
+    }
+    if (computed)
+        for (NodeId id : f.tree.changed())
+            if (f.live(id)) f.add_work(id, Write | Place | Retext);
+
+    for (NodeId id : f.to_write) write_node(w, f, id, scale);
+    for (NodeId id : f.to_retext)
+        if (place_text(w, f, id)) ++text_layouts;
+    count_text_layouts(w, text_layouts);
+    for (NodeId id : f.to_place) {
+        if (placed_above(f, id)) continue;
+        const NodeId parent = f.tree.parent(id);
+        place(w, f, id, parent == no_node ? Placing{} : f.placing[parent], scale);
+    }
+
+    for (std::vector<NodeId>* list :
+         {&f.to_sync, &f.to_restyle, &f.to_restack, &f.to_write, &f.to_place, &f.to_retext, &f.to_relayout}) {
+        for (NodeId id : *list) f.work[id] = 0;
+        list->clear();
+    }
+    // Inserts moved entities between tables: the walk after them is what the next pass compares.
+    if (f.inserted) walk_nodes(w, f, f.walked, w.change_tick());
+    else std::swap(f.walked, f.walking);
+    f.laid_out = true;
+    f.target = target;
+    f.scale = scale;
+    f.default_font = default_font.get();
     // The pass's own writes carry this tick; the next pass looks for changes after it.
     f.tick = w.increment_change_tick();
     for (const auto& [e, kept] : f.kept_scrolls) w.get_mut<ScrollPosition>(e)->y = kept;

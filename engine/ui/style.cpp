@@ -1,8 +1,10 @@
 #include "engine/ui/style.h"
 #include "engine/ui/nodes.h"
+#include "engine/ui/scan.h"
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace eng::ui {
 namespace {
@@ -90,120 +92,358 @@ ResolvedGradient resolve_gradient(const RadialGradient& g, glm::vec2 size, float
     return r;
 }
 
-std::vector<UiShape> collect_shapes(World& w) {
-    const Ctx ctx{ui_pixel_scale(w),
-                  w.resource<UiTarget>() ? w.resource<UiTarget>()->size : UiTarget{}.size};
-    struct Entry {
-        std::uint32_t stack;
+namespace {
+
+// What the shapes of one node were built from, and where they stand in the list.
+struct NodeShapes {
+    Entity e = null_entity;
+    TableId table = 0;
+    bool drawn = false;  // displayed and shown
+    std::uint32_t stack = 0;
+    glm::vec2 size{0.0f};
+    Edges border, padding;
+    std::size_t first = 0, count = 0;           // in the list
+    std::size_t listed = 0;                     // how many of them the list holds
+    std::size_t built_first = 0;                // in this call's fresh shapes
+    std::shared_ptr<const TextLayout> text;     // the glyphs its text shapes draw
+    std::uint8_t work = 0;
+    bool outside = false;     // in ShapeFrame::outside
+    bool visible = false;     // shown(), when last asked
+    bool own_visibility = false;  // has an inherited visibility of its own
+    std::uint32_t seen = 0;   // the call that last walked it
+    std::uint32_t born = 0;   // the call that first walked it
+};
+
+enum ShapeWork : std::uint8_t { Rebuild = 1, Move = 2 };
+
+// The list collect_shapes hands out and what it was built from. Each shape's shift from its
+// node's transform is kept beside it, so a node that only moved gets its shapes moved.
+struct ShapeFrame {
+    std::vector<UiShape> list, next, built;
+    std::vector<glm::vec2> shifts, next_shifts, built_shifts;
+    std::vector<NodeShapes> nodes;  // by entity index
+    std::vector<std::uint64_t> keys;  // drawn nodes by stack index, then entity index
+    std::vector<std::uint32_t> to_do;
+    // The components a node's shapes are built from; the first two only place them.
+    TableScan<QueryState<const ComputedNode&, const UiGlobalTransform&>, ComputedNode, UiGlobalTransform,
+              ComputedText, BackgroundColor, BorderColor, BorderRadius, BoxShadow, Outline, BackgroundGradient,
+              BorderGradient, ImageNode, MaterialNode, TextColor, TextShadow, InheritedVisibility, ChildOf>
+        scan;
+    static constexpr std::size_t kVisibility = 14, kLink = 15;
+    std::vector<std::pair<Entity, std::uint8_t>> hits;
+    std::uint32_t calls = 0;
+    struct Walked {
+        TableId table;
         Entity e;
+        bool operator==(const Walked&) const = default;
     };
-    std::vector<Entry> nodes;
-    {
-        auto q = w.query<Entity, const ComputedNode&, const UiGlobalTransform&>();
-        q.each([&](Entity e, const ComputedNode& n, const UiGlobalTransform&) {
-            if (n.layout.displayed && shown(w, e)) nodes.push_back({n.stack_index, e});
+    std::vector<Walked> walked, walking;
+    // Nodes whose visibility comes from an entity outside the UI: asked every call.
+    std::vector<Entity> outside;
+    bool filled = false;
+    Tick tick = 0;
+    float scale = 0.0f;
+    glm::vec2 viewport{0.0f};
+
+    void add(std::uint32_t index, std::uint8_t w) {
+        if (!nodes[index].work) to_do.push_back(index);
+        nodes[index].work |= w;
+    }
+};
+
+// Builds the shapes of node `e`, with each one's shift from the node's transform.
+void build_shapes(World& w, const Ctx& ctx, Entity e, NodeShapes& slot, std::vector<UiShape>& out,
+                  std::vector<glm::vec2>& shifts) {
+    const NodeLayout& l = w.get<ComputedNode>(e)->layout;
+    const UiGlobalTransform& global = *w.get<UiGlobalTransform>(e);
+    const glm::mat3& m = global.matrix;
+    const glm::vec4 radii = corner_radii(w.get<BorderRadius>(e), l.size, ctx);
+    UiShape base;
+    base.entity = e;
+    base.transform = m;
+    base.size = l.size;
+    base.radii = radii;
+    base.clip = global.clip;
+    const auto push = [&](UiShape&& s, glm::vec2 shift) {
+        out.push_back(std::move(s));
+        shifts.push_back(shift);
+    };
+
+    if (const BoxShadow* bs = w.get<BoxShadow>(e)) {
+        for (const ShadowStyle& sh : bs->shadows) {
+            UiShape s = base;
+            s.kind = UiShape::Kind::Shadow;
+            const float spread = resolve_len(sh.spread_radius, l.size.x, ctx.scale, ctx.viewport);
+            const glm::vec2 shift{resolve_len(sh.x_offset, l.size.x, ctx.scale, ctx.viewport),
+                                  resolve_len(sh.y_offset, l.size.y, ctx.scale, ctx.viewport)};
+            s.transform = translated(m, shift);
+            s.size = glm::max(l.size + 2.0f * spread, glm::vec2(0.0f));
+            s.radii = glm::max(radii + spread, glm::vec4(0.0f));
+            s.blur = std::max(0.0f, resolve_len(sh.blur_radius, l.size.x, ctx.scale, ctx.viewport));
+            s.color = sh.color;
+            if (s.color.a > 0.0f) push(std::move(s), shift);
+        }
+    }
+
+    UiShape box = base;
+    box.kind = UiShape::Kind::Box;
+    box.border = {l.border.left, l.border.top, l.border.right, l.border.bottom};
+    if (const BackgroundColor* bg = w.get<BackgroundColor>(e)) box.color = bg->color;
+    if (const BorderColor* bc = w.get<BorderColor>(e)) box.border_colors = {bc->left, bc->top, bc->right, bc->bottom};
+    if (const BackgroundGradient* g = w.get<BackgroundGradient>(e)) {
+        for (const LinearGradient& lg : g->gradients)
+            box.fill_gradients.push_back(resolve_gradient(lg, l.size, ctx.scale, ctx.viewport));
+        for (const RadialGradient& rg : g->radial)
+            box.fill_gradients.push_back(resolve_gradient(rg, l.size, ctx.scale, ctx.viewport));
+    }
+    if (const BorderGradient* g = w.get<BorderGradient>(e); g && !g->gradients.empty())
+        box.border_gradient = resolve_gradient(g->gradients.front(), l.size, ctx.scale, ctx.viewport);
+    const bool has_border = box.border != glm::vec4(0.0f) &&
+                            (box.border_gradient || std::any_of(box.border_colors.begin(), box.border_colors.end(),
+                                                                [](glm::vec4 c) { return c.a > 0.0f; }));
+    if (box.color.a > 0.0f || !box.fill_gradients.empty() || has_border) push(std::move(box), glm::vec2(0.0f));
+
+    if (const ImageNode* img = w.get<ImageNode>(e); img && img->image != 0) {
+        UiShape s = base;
+        s.kind = UiShape::Kind::Image;
+        s.image = img->image;
+        s.image_rect = img->rect;
+        s.flip_x = img->flip_x;
+        s.flip_y = img->flip_y;
+        s.color = img->color;
+        push(std::move(s), glm::vec2(0.0f));
+    }
+    if (const MaterialNode* mat = w.get<MaterialNode>(e); mat && mat->material) {
+        UiShape s = base;
+        s.kind = UiShape::Kind::Material;
+        s.material = mat->material;
+        push(std::move(s), glm::vec2(0.0f));
+    }
+
+    if (const Outline* o = w.get<Outline>(e)) {
+        const float width = resolve_len(o->width, l.size.x, ctx.scale, ctx.viewport);
+        const float offset = resolve_len(o->offset, l.size.x, ctx.scale, ctx.viewport);
+        if (width > 0.0f && o->color.a > 0.0f) {
+            UiShape s = base;
+            s.kind = UiShape::Kind::Outline;
+            const float grow = width + offset;
+            s.size = l.size + 2.0f * grow;
+            s.radii = glm::max(radii + grow, glm::vec4(0.0f));
+            s.border = glm::vec4(width);
+            s.color = o->color;
+            push(std::move(s), glm::vec2(0.0f));
+        }
+    }
+
+    if (const ComputedText* ct = w.get<ComputedText>(e)) {
+        // The shapes keep their own copy of the glyphs: the component moves when its table does.
+        if (!slot.text || !(*slot.text == ct->layout)) slot.text = std::make_shared<const TextLayout>(ct->layout);
+        UiShape t = base;
+        t.kind = UiShape::Kind::Text;
+        t.content_offset = {l.border.left + l.padding.left, l.border.top + l.padding.top};
+        t.font = ct->font;
+        t.text_style = ct->style;
+        t.text = slot.text.get();
+        t.text_owner = slot.text;
+        if (const TextShadow* sh = w.get<TextShadow>(e)) {
+            UiShape s = t;
+            s.transform = translated(m, sh->offset * ctx.scale);
+            s.color = sh->color;
+            push(std::move(s), sh->offset * ctx.scale);
+        }
+        t.color = w.get<TextColor>(e) ? w.get<TextColor>(e)->color : glm::vec4(1.0f);
+        push(std::move(t), glm::vec2(0.0f));
+    } else {
+        slot.text.reset();
+    }
+    slot.size = l.size;
+    slot.border = l.border;
+    slot.padding = l.padding;
+}
+
+// Whether shown() would climb out of the UI for this node: past a node without visibility of
+// its own to an entity that is no node.
+bool seen_from_outside(const World& w, Entity e) {
+    for (int depth = 0; depth < 256 && w.alive(e); ++depth) {
+        if (w.get<InheritedVisibility>(e)) return false;
+        const ChildOf* up = w.get<ChildOf>(e);
+        if (!up) return false;
+        if (!w.get<ComputedNode>(up->parent)) return true;
+        e = up->parent;
+    }
+    return false;
+}
+
+}  // namespace
+
+const std::vector<UiShape>& collect_shapes(World& w) {
+    const Ctx ctx{ui_pixel_scale(w), w.resource<UiTarget>() ? w.resource<UiTarget>()->size : UiTarget{}.size};
+    ShapeFrame& f = w.init_resource<ShapeFrame>();
+    const bool everything = !f.filled || ctx.scale != f.scale || ctx.viewport != f.viewport;
+    bool reorder = everything;
+
+    // Nodes that came, went or gained or lost a component, and what changed.
+    ++f.calls;
+    f.walking.clear();
+    f.hits.clear();
+    f.scan.scan(
+        w, f.tick, [&](TableId t, Entity e) { f.walking.push_back({t, e}); },
+        [&](Entity e, std::size_t k) { f.hits.push_back({e, std::uint8_t(k)}); });
+    // Visibility: a node follows its own inherited visibility or that of the nearest entity
+    // above it that has one. A node that came is asked when it is built; the others again only
+    // when some node's visibility or links changed, or an entity outside the UI that decides.
+    bool recheck_shown = everything;
+    if (f.walking != f.walked) {
+        reorder = true;
+        for (const ShapeFrame::Walked& n : f.walking) {
+            if (n.e.index >= f.nodes.size()) f.nodes.resize(std::size_t(n.e.index) + 1);
+            NodeShapes& slot = f.nodes[n.e.index];
+            if (slot.e != n.e) {
+                slot = NodeShapes{};
+                slot.e = n.e;
+                slot.table = n.table;
+                slot.born = f.calls;
+                slot.own_visibility = w.get<InheritedVisibility>(n.e) != nullptr;
+                f.add(n.e.index, Rebuild);
+            } else if (slot.table != n.table) {
+                slot.table = n.table;
+                f.add(n.e.index, Rebuild);
+                const bool own = w.get<InheritedVisibility>(n.e) != nullptr;
+                if (own != slot.own_visibility) recheck_shown = true;
+                slot.own_visibility = own;
+            }
+            slot.seen = f.calls;
+        }
+        for (const ShapeFrame::Walked& n : f.walked)
+            if (NodeShapes& slot = f.nodes[n.e.index]; slot.e == n.e && slot.seen != f.calls) slot = NodeShapes{};
+        std::swap(f.walked, f.walking);
+    }
+    if (everything) {
+        for (const ShapeFrame::Walked& n : f.walked) f.add(n.e.index, Rebuild);
+    } else {
+        for (const auto& [e, k] : f.hits) {
+            if (f.nodes[e.index].e != e) continue;
+            // A node that came is asked below; a change to one that was there may reach others.
+            if (k == ShapeFrame::kVisibility || k == ShapeFrame::kLink)
+                recheck_shown = recheck_shown || f.nodes[e.index].born != f.calls;
+            else f.add(e.index, k < 2 ? Move : Rebuild);
+        }
+        std::erase_if(f.outside, [&](Entity e) {
+            const bool gone = e.index >= f.nodes.size() || f.nodes[e.index].e != e;
+            if (!gone && !recheck_shown) recheck_shown = f.nodes[e.index].visible != shown(w, e);
+            return gone;
         });
     }
-    std::sort(nodes.begin(), nodes.end(), [](const Entry& a, const Entry& b) { return a.stack < b.stack; });
+    if (recheck_shown)
+        for (const ShapeFrame::Walked& n : f.walked) {
+            NodeShapes& slot = f.nodes[n.e.index];
+            if (shown(w, n.e) != slot.visible) f.add(n.e.index, Rebuild);
+        }
 
-    std::vector<UiShape> out;
-    for (const Entry& entry : nodes) {
-        const Entity e = entry.e;
-        const NodeLayout& l = w.get<ComputedNode>(e)->layout;
-        const UiGlobalTransform& global = *w.get<UiGlobalTransform>(e);
-        const glm::mat3& m = global.matrix;
-        const glm::vec4 radii = corner_radii(w.get<BorderRadius>(e), l.size, ctx);
-        UiShape base;
-        base.entity = e;
-        base.transform = m;
-        base.size = l.size;
-        base.radii = radii;
-        base.clip = global.clip;
-
-        if (const BoxShadow* bs = w.get<BoxShadow>(e)) {
-            for (const ShadowStyle& sh : bs->shadows) {
-                UiShape s = base;
-                s.kind = UiShape::Kind::Shadow;
-                const float spread = resolve_len(sh.spread_radius, l.size.x, ctx.scale, ctx.viewport);
-                s.transform = translated(m, {resolve_len(sh.x_offset, l.size.x, ctx.scale, ctx.viewport),
-                                             resolve_len(sh.y_offset, l.size.y, ctx.scale, ctx.viewport)});
-                s.size = glm::max(l.size + 2.0f * spread, glm::vec2(0.0f));
-                s.radii = glm::max(radii + spread, glm::vec4(0.0f));
-                s.blur = std::max(0.0f, resolve_len(sh.blur_radius, l.size.x, ctx.scale, ctx.viewport));
-                s.color = sh.color;
-                if (s.color.a > 0.0f) out.push_back(std::move(s));
+    // The marked nodes' shapes, built afresh or moved.
+    f.built.clear();
+    f.built_shifts.clear();
+    for (std::uint32_t index : f.to_do) {
+        NodeShapes& slot = f.nodes[index];
+        const ComputedNode& cn = *w.get<ComputedNode>(slot.e);
+        // A node that only moved keeps its visibility.
+        if (slot.work & Rebuild) {
+            slot.visible = shown(w, slot.e);
+            if (!slot.outside && seen_from_outside(w, slot.e)) {
+                slot.outside = true;
+                f.outside.push_back(slot.e);
             }
         }
-
-        UiShape box = base;
-        box.kind = UiShape::Kind::Box;
-        box.border = {l.border.left, l.border.top, l.border.right, l.border.bottom};
-        if (const BackgroundColor* bg = w.get<BackgroundColor>(e)) box.color = bg->color;
-        if (const BorderColor* bc = w.get<BorderColor>(e)) box.border_colors = {bc->left, bc->top, bc->right, bc->bottom};
-        if (const BackgroundGradient* g = w.get<BackgroundGradient>(e))
-        {
-            for (const LinearGradient& lg : g->gradients)
-                box.fill_gradients.push_back(resolve_gradient(lg, l.size, ctx.scale, ctx.viewport));
-            for (const RadialGradient& rg : g->radial)
-                box.fill_gradients.push_back(resolve_gradient(rg, l.size, ctx.scale, ctx.viewport));
+        const bool drawn = cn.layout.displayed && slot.visible;
+        if (cn.stack_index != slot.stack || drawn != slot.drawn) reorder = true;
+        slot.stack = cn.stack_index;
+        if (!drawn) {
+            if (slot.drawn) reorder = true;
+            slot.drawn = false;
+            slot.count = slot.listed = 0;
+            slot.work = 0;
+            continue;
         }
-        if (const BorderGradient* g = w.get<BorderGradient>(e); g && !g->gradients.empty())
-            box.border_gradient = resolve_gradient(g->gradients.front(), l.size, ctx.scale, ctx.viewport);
-        const bool has_border = box.border != glm::vec4(0.0f) &&
-                                (box.border_gradient || std::any_of(box.border_colors.begin(), box.border_colors.end(),
-                                                                    [](glm::vec4 c) { return c.a > 0.0f; }));
-        if (box.color.a > 0.0f || !box.fill_gradients.empty() || has_border) out.push_back(std::move(box));
-
-        if (const ImageNode* img = w.get<ImageNode>(e); img && img->image != 0) {
-            UiShape s = base;
-            s.kind = UiShape::Kind::Image;
-            s.image = img->image;
-            s.image_rect = img->rect;
-            s.flip_x = img->flip_x;
-            s.flip_y = img->flip_y;
-            s.color = img->color;
-            out.push_back(std::move(s));
+        const NodeLayout& l = cn.layout;
+        if (!(slot.work & Rebuild) && slot.drawn && l.size == slot.size && l.border == slot.border &&
+            l.padding == slot.padding) {
+            slot.work = Move;  // the same shapes elsewhere
+            continue;
         }
-        if (const MaterialNode* mat = w.get<MaterialNode>(e); mat && mat->material) {
-            UiShape s = base;
-            s.kind = UiShape::Kind::Material;
-            s.material = mat->material;
-            out.push_back(std::move(s));
-        }
-
-        if (const Outline* o = w.get<Outline>(e)) {
-            const float width = resolve_len(o->width, l.size.x, ctx.scale, ctx.viewport);
-            const float offset = resolve_len(o->offset, l.size.x, ctx.scale, ctx.viewport);
-            if (width > 0.0f && o->color.a > 0.0f) {
-                UiShape s = base;
-                s.kind = UiShape::Kind::Outline;
-                const float grow = width + offset;
-                s.size = l.size + 2.0f * grow;
-                s.radii = glm::max(radii + grow, glm::vec4(0.0f));
-                s.border = glm::vec4(width);
-                s.color = o->color;
-                out.push_back(std::move(s));
-            }
-        }
-
-        if (const ComputedText* ct = w.get<ComputedText>(e)) {
-            UiShape t = base;
-            t.kind = UiShape::Kind::Text;
-            t.content_offset = {l.border.left + l.padding.left, l.border.top + l.padding.top};
-            t.font = ct->font;
-            t.text_style = ct->style;
-            t.text = &ct->layout;
-            if (const TextShadow* sh = w.get<TextShadow>(e)) {
-                UiShape s = t;
-                s.transform = translated(m, sh->offset * ctx.scale);
-                s.color = sh->color;
-                out.push_back(std::move(s));
-            }
-            t.color = w.get<TextColor>(e) ? w.get<TextColor>(e)->color : glm::vec4(1.0f);
-            out.push_back(std::move(t));
+        const std::size_t before = slot.count;
+        slot.built_first = f.built.size();
+        build_shapes(w, ctx, slot.e, slot, f.built, f.built_shifts);
+        slot.count = f.built.size() - slot.built_first;
+        slot.work = Rebuild;
+        if (!slot.drawn || slot.count != before) reorder = true;
+        slot.drawn = true;
+    }
+    // A moved node's shapes take its new transform and clip, each shifted as it was.
+    for (std::uint32_t index : f.to_do) {
+        NodeShapes& slot = f.nodes[index];
+        if (slot.work != Move) continue;
+        const UiGlobalTransform& g = *w.get<UiGlobalTransform>(slot.e);
+        for (std::size_t i = slot.first; i < slot.first + slot.count; ++i) {
+            f.list[i].transform = f.shifts[i] == glm::vec2(0.0f) ? g.matrix : translated(g.matrix, f.shifts[i]);
+            f.list[i].clip = g.clip;
         }
     }
-    return out;
+
+    if (reorder) {
+        // Drawing order by stack index; the shapes ahead of the first node that changed its
+        // place or its count stay where they are (new coins and popups come last).
+        f.keys.clear();
+        for (const ShapeFrame::Walked& n : f.walked)
+            if (f.nodes[n.e.index].drawn) f.keys.push_back(std::uint64_t(f.nodes[n.e.index].stack) << 32 | n.e.index);
+        std::sort(f.keys.begin(), f.keys.end());
+        std::size_t at = 0, kept = 0;
+        for (; kept < f.keys.size(); ++kept) {
+            NodeShapes& slot = f.nodes[std::uint32_t(f.keys[kept])];
+            if (slot.first != at || slot.listed != slot.count) break;
+            if (slot.work == Rebuild)
+                for (std::size_t i = 0; i < slot.count; ++i) {
+                    f.list[at + i] = std::move(f.built[slot.built_first + i]);
+                    f.shifts[at + i] = f.built_shifts[slot.built_first + i];
+                }
+            at += slot.count;
+        }
+        f.next.clear();
+        f.next_shifts.clear();
+        for (std::size_t k = kept; k < f.keys.size(); ++k) {
+            NodeShapes& slot = f.nodes[std::uint32_t(f.keys[k])];
+            const bool fresh = slot.work == Rebuild;
+            std::vector<UiShape>& from = fresh ? f.built : f.list;
+            std::vector<glm::vec2>& from_shifts = fresh ? f.built_shifts : f.shifts;
+            const std::size_t first = fresh ? slot.built_first : slot.first;
+            slot.first = at + f.next.size();
+            for (std::size_t i = first; i < first + slot.count; ++i) {
+                f.next.push_back(std::move(from[i]));
+                f.next_shifts.push_back(from_shifts[i]);
+            }
+        }
+        f.list.resize(at);
+        f.shifts.resize(at);
+        std::move(f.next.begin(), f.next.end(), std::back_inserter(f.list));
+        f.shifts.insert(f.shifts.end(), f.next_shifts.begin(), f.next_shifts.end());
+        for (std::uint64_t key : f.keys) f.nodes[std::uint32_t(key)].listed = f.nodes[std::uint32_t(key)].count;
+    } else {
+        for (std::uint32_t index : f.to_do) {
+            NodeShapes& slot = f.nodes[index];
+            if (slot.work != Rebuild) continue;
+            for (std::size_t i = 0; i < slot.count; ++i) {
+                f.list[slot.first + i] = std::move(f.built[slot.built_first + i]);
+                f.shifts[slot.first + i] = f.built_shifts[slot.built_first + i];
+            }
+        }
+    }
+    for (std::uint32_t index : f.to_do) f.nodes[index].work = 0;
+    f.to_do.clear();
+    f.filled = true;
+    f.scale = ctx.scale;
+    f.viewport = ctx.viewport;
+    // Changes after this tick are the next call's.
+    f.tick = w.increment_change_tick();
+    return f.list;
 }
 
 }  // namespace eng::ui

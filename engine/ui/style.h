@@ -158,6 +158,7 @@ struct UiShape {
     std::shared_ptr<const Font> font;
     TextStyle text_style;
     const TextLayout* text = nullptr;
+    std::shared_ptr<const TextLayout> text_owner;  // keeps `text` alive with the shape
     // Image: which, and the part of it (flips swap the rectangle's ends).
     UiImageId image = 0;
     std::optional<PixelRect> image_rect;
@@ -172,8 +173,9 @@ ResolvedGradient resolve_gradient(const LinearGradient& g, glm::vec2 size, float
 // The same placing along a radius from the centre to the farthest corner.
 ResolvedGradient resolve_gradient(const RadialGradient& g, glm::vec2 size, float scale, glm::vec2 viewport);
 
-// Every shape of the UI in drawing order, from the last layout. The pointers
-// into ComputedText stay valid until the next layout.
-std::vector<UiShape> collect_shapes(World& world);
+// Every shape of the UI in drawing order, from the last layout. The list is the world's
+// own, kept from call to call: only the shapes of nodes that changed since the last call are
+// built again, and it stays as it is until the next call.
+const std::vector<UiShape>& collect_shapes(World& world);
 
 }  // namespace eng::ui

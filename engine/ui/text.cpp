@@ -271,6 +271,65 @@ MeasureFn text_measure(std::shared_ptr<const Font> font, std::string text, TextS
     };
 }
 
+std::size_t TextCache::KeyHash::operator()(const Key& k) const {
+    const auto bits = [](float f) {
+        std::uint32_t u = 0;
+        std::memcpy(&u, &f, sizeof u);
+        return std::uint64_t(u);
+    };
+    const auto width = [&](std::optional<float> w) -> std::uint64_t { return w ? bits(*w) | (std::uint64_t(1) << 32) : 0; };
+    std::uint64_t h = std::hash<std::string_view>{}(k.text);
+    for (const std::uint64_t v :
+         {std::uint64_t(k.font), bits(k.style.size), bits(k.style.line_height), bits(k.style.width),
+          std::uint64_t(k.style.bold) | std::uint64_t(k.style.line_break) << 1 | std::uint64_t(k.style.justify) << 9,
+          width(k.max_width), width(k.box_width)})
+        h = (h ^ v) * 0x9E3779B97F4A7C15ull;
+    return std::size_t(h ^ (h >> 29));
+}
+
+// The entry for `key`, made (with its own copy of the text) when there is none.
+template <typename V>
+V& TextCache::slot(std::unordered_map<Key, std::pair<std::unique_ptr<std::string>, V>, KeyHash>& map, Key key,
+                   bool& fresh) {
+    if (auto it = map.find(key); it != map.end()) {
+        fresh = false;
+        return it->second.second;
+    }
+    if (map.size() >= most_) map.clear();
+    auto owned = std::make_unique<std::string>(key.text);
+    key.text = *owned;
+    fresh = true;
+    return map.emplace(key, std::pair<std::unique_ptr<std::string>, V>(std::move(owned), V{})).first->second.second;
+}
+
+const TextLayout& TextCache::layout(const Font& font, std::string_view text, const TextStyle& style,
+                                    std::optional<float> max_width, std::optional<float> box_width) {
+    bool fresh = false;
+    TextLayout& l = slot(layouts_, Key{font.id(), text, style, max_width, box_width}, fresh);
+    if (fresh) l = layout_text(font, text, style, max_width, box_width);
+    return l;
+}
+
+float TextCache::min_content_width(const Font& font, std::string_view text, const TextStyle& style) {
+    bool fresh = false;
+    float& w = slot(widths_, Key{font.id(), text, style, std::nullopt, std::nullopt}, fresh);
+    if (fresh) w = ui::min_content_width(font, text, style);
+    return w;
+}
+
+MeasureFn text_measure(std::shared_ptr<TextCache> cache, std::shared_ptr<const Font> font, std::string text,
+                       TextStyle style) {
+    return [cache = std::move(cache), font = std::move(font), text = std::move(text), style](
+               std::optional<float> known_w, std::optional<float>, Space avail_w, Space) {
+        std::optional<float> wrap_at;
+        if (known_w) wrap_at = *known_w;
+        else if (avail_w.is_definite()) wrap_at = avail_w.value;
+        else if (avail_w.kind == Space::Kind::MinContent) wrap_at = cache->min_content_width(*font, text, style);
+        const TextLayout& l = cache->layout(*font, text, style, wrap_at);
+        return Measured{l.size, l.first_baseline};
+    };
+}
+
 std::size_t GlyphAtlas::KeyHash::operator()(const Key& k) const {
     std::uint64_t h = k.font;
     h = h * 0x9E3779B97F4A7C15ull ^ k.cp;
@@ -319,6 +378,7 @@ void GlyphAtlas::clear() {
     shelf_y_ = shelf_h_ = cursor_x_ = 0;
     overflowed_ = false;
     ++version_;
+    ++generation_;
 }
 
 const AtlasGlyph* GlyphAtlas::glyph(const Font& font, char32_t cp, const TextStyle& style) {

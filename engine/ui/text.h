@@ -98,6 +98,42 @@ float min_content_width(const Font& font, std::string_view text, const TextStyle
 // A measure function for a text leaf of the layout tree.
 MeasureFn text_measure(std::shared_ptr<const Font> font, std::string text, TextStyle style);
 
+// Texts laid out once for each face, style and width they are asked at, whichever node asks:
+// a label that comes back (a popup's words, a coin's sign) is not broken into lines again.
+// It forgets everything once it holds `most` layouts. Used from one thread at a time.
+class TextCache {
+public:
+    explicit TextCache(std::size_t most = 4096) : most_(most) {}
+    // What layout_text() gives; good until the next call.
+    const TextLayout& layout(const Font& font, std::string_view text, const TextStyle& style,
+                             std::optional<float> max_width = std::nullopt,
+                             std::optional<float> box_width = std::nullopt);
+    // What min_content_width() gives.
+    float min_content_width(const Font& font, std::string_view text, const TextStyle& style);
+    std::size_t size() const { return layouts_.size(); }
+
+private:
+    struct Key {
+        std::uint32_t font;
+        std::string_view text;  // into `owned` once stored
+        TextStyle style;
+        std::optional<float> max_width, box_width;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const;
+    };
+    template <typename V>
+    V& slot(std::unordered_map<Key, std::pair<std::unique_ptr<std::string>, V>, KeyHash>& map, Key key, bool& fresh);
+    std::size_t most_;
+    std::unordered_map<Key, std::pair<std::unique_ptr<std::string>, TextLayout>, KeyHash> layouts_;
+    std::unordered_map<Key, std::pair<std::unique_ptr<std::string>, float>, KeyHash> widths_;
+};
+
+// A measure function for a text leaf that asks `cache`.
+MeasureFn text_measure(std::shared_ptr<TextCache> cache, std::shared_ptr<const Font> font, std::string text,
+                       TextStyle style);
+
 struct AtlasGlyph {
     PixelRect rect;               // in the atlas image; empty for blank glyphs
     glm::vec2 offset{0.0f};       // from the pen position to the bitmap's top-left (y down)
@@ -117,6 +153,8 @@ public:
     // Bumped whenever pixels change, so the renderer knows to upload again.
     std::uint64_t version() const { return version_; }
     std::size_t glyph_count() const { return glyphs_.size(); }
+    // Bumped by clear(): between two bumps every glyph stays where it was placed.
+    std::uint64_t generation() const { return generation_; }
     // True when a glyph was refused since the last clear.
     bool overflowed() const { return overflowed_; }
     // Forgets every glyph (pointers handed out before become invalid) and keeps
@@ -141,6 +179,7 @@ private:
     Picture image_;
     std::uint32_t max_size_;
     std::uint64_t version_ = 0;
+    std::uint64_t generation_ = 0;
     std::uint32_t shelf_y_ = 0, shelf_h_ = 0, cursor_x_ = 0;
     bool full_logged_ = false;
     bool overflowed_ = false;

@@ -1,0 +1,55 @@
+#pragma once
+// For the UI passes: one walk over the tables of UI nodes a frame, listing every node and
+// which of a few of its components changed. A query per component type pays each of the many
+// small tables a HUD makes once per type; this pays it once.
+#include <array>
+#include <cstddef>
+#include <type_traits>
+#include <vector>
+
+#include "engine/app.h"
+
+namespace eng::ui {
+
+// `State` is the QueryState of the tables walked; `Watched` the types whose changes are told.
+template <typename State, typename... Watched>
+class TableScan {
+public:
+    static constexpr std::size_t watched = sizeof...(Watched);
+    static_assert(((!is_sparse_v<Watched>) && ...), "sparse components live outside the tables");
+
+    // Calls `row(table, entity)` for every entity of the tables, in table order, and then
+    // `hit(entity, k)` for each whose k-th watched type changed after `since`.
+    template <typename Row, typename Hit>
+    void scan(World& w, Tick since, Row&& row, Hit&& hit) {
+        state_.update(w);
+        const auto& tables = w.tables();
+        const std::array<TypeId, watched> types{type_id<Watched>()...};
+        const Tick now = w.change_tick();
+        const std::vector<TableId>& matched = state_.matched();
+        for (std::size_t m = 0; m < matched.size(); ++m) {
+            Table& t = *tables[matched[m]];
+            if (m == cols_.size()) {
+                cols_.emplace_back();
+                for (std::size_t k = 0; k < watched; ++k) cols_.back()[k] = t.column_of(types[k]);
+            }
+            // Most tables of a game's UI are empty at any time: nodes come and go.
+            const std::size_t n = t.size();
+            if (n == 0) continue;
+            const Entity* entities = t.entities.data();
+            for (std::size_t r = 0; r < n; ++r) row(matched[m], entities[r]);
+            for (std::size_t k = 0; k < watched; ++k) {
+                if (cols_[m][k] < 0) continue;
+                const Tick* changed = t.columns[std::size_t(cols_[m][k])].changed_ticks();
+                for (std::size_t r = 0; r < n; ++r)
+                    if (tick_is_newer(changed[r], since, now)) hit(entities[r], k);
+            }
+        }
+    }
+
+private:
+    State state_;
+    std::vector<std::array<int, watched>> cols_;  // by matched table: each watched type's column, or -1
+};
+
+}  // namespace eng::ui
