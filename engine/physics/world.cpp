@@ -1,5 +1,6 @@
 // The physics world: Bullet bodies keyed by their entities, stepping, queries and contacts.
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
@@ -196,9 +197,80 @@ struct SweepInTheWay : btCollisionWorld::ClosestConvexResultCallback {
 // here the same way. A body's ball is swept along the straight line its centre takes in the
 // substep; what is in the way gets a contact ahead of the body, so that the solver stops it
 // there as it would on touching, and should it still be moving on, it goes only that far.
+// Bullet's island manager walks every collision object twice a substep, to number the ones that
+// are not static and to store their islands; the thousands of resting static ones among them
+// cost a cache miss each for nothing. Only the bodies that move are walked here, in the world's
+// own order, so islands come out numbered (and solved) as Bullet would have them.
+class MovingIslands : public btSimulationIslandManager {
+public:
+    explicit MovingIslands(const std::vector<btRigidBody*>& moving) : moving_(moving) {}
+
+    void updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) override {
+        if (!gather(*world)) return btSimulationIslandManager::updateActivationState(world, dispatcher);
+        int index = 0;
+        for (const auto& [at, o] : order_) {
+            if (!o->isStaticOrKinematicObject()) o->setIslandTag(index++);
+            o->setCompanionId(-1);
+            o->setHitFraction(1.0f);
+        }
+        initUnionFind(index);
+        findUnions(dispatcher, world);
+    }
+
+    void storeIslandActivationState(btCollisionWorld* world) override {
+        if (!gathered_) return btSimulationIslandManager::storeIslandActivationState(world);
+        int index = 0;
+        for (const auto& [at, o] : order_) {
+            if (!o->isStaticOrKinematicObject()) {
+                o->setIslandTag(getUnionFind().find(index));
+                getUnionFind().getElement(index).m_sz = at;
+                o->setCompanionId(-1);
+                ++index;
+            } else {
+                o->setIslandTag(-1);
+                o->setCompanionId(-2);
+            }
+        }
+    }
+
+private:
+    // The moving bodies by their place in the world's array; false when that list does not
+    // hold every object that is not static (then Bullet's own walk does it).
+    bool gather(btCollisionWorld& world) {
+        const btCollisionObjectArray& all = world.getCollisionObjectArray();
+        order_.clear();
+        gathered_ = false;
+        for (btRigidBody* b : moving_) {
+            const int at = b->getWorldArrayIndex();
+            if (at < 0 || at >= all.size() || all[at] != b) return false;
+            order_.emplace_back(at, b);
+        }
+        if (!std::is_sorted(order_.begin(), order_.end()))
+            std::sort(order_.begin(), order_.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+        gathered_ = true;
+        return true;
+    }
+
+    const std::vector<btRigidBody*>& moving_;
+    std::vector<std::pair<int, btCollisionObject*>> order_;
+    bool gathered_ = false;
+};
+
 class SweptWorld : public btDiscreteDynamicsWorld {
 public:
-    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    SweptWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+               btCollisionConfiguration* config)
+        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config) {
+        const bool split = m_islandManager->getSplitIslands();
+        if (m_ownsIslandManager) {
+            m_islandManager->~btSimulationIslandManager();
+            btAlignedFree(m_islandManager);
+        }
+        // Freed by Bullet as it frees its own.
+        m_islandManager = new (btAlignedAlloc(sizeof(MovingIslands), 16)) MovingIslands(moving);
+        m_islandManager->setSplitIslands(split);
+        m_ownsIslandManager = true;
+    }
 
     // How many awake bodies the coming substep sweeps here; none costs nothing.
     int compounds_to_sweep = 0;
@@ -864,6 +936,11 @@ struct PhysicsWorld::Impl {
         if (b.sensor) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
         if (b.shape.edge_fixups || b.shape.boxes) flags |= btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
         b.rb->setCollisionFlags(flags);
+        // Islands are numbered over the moving bodies only: one made static leaves its last island.
+        if (b.kind == RigidBody::Static) {
+            b.rb->setIslandTag(-1);
+            b.rb->setCompanionId(-2);
+        }
 
         if (b.kind == RigidBody::Dynamic) {
             b.rb->setMassProps(mp.mass, to_bt(mp.inertia));
