@@ -608,6 +608,32 @@ TEST(Physics, AStaticBodyThatStartsMovingMeetsTheStaticBodiesAroundIt) {
     }
 }
 
+// The other way round: a body stopped for good in mid-air still holds up a crate that slides
+// onto it, while the bodies around sleep. Islands are numbered over the moving bodies only, so
+// the one made static must not keep the number it had among them.
+TEST(Physics, ABodyMadeStaticCarriesACrateSlidingOnIt) {
+    for (int before : {0, 1, 3}) {
+        PhysicsWorld w;
+        ground(w);
+        std::uint32_t key = 10;
+        // Bodies ahead of the table in the world's order, each in an island of its own.
+        for (int i = 0; i < before; ++i)
+            w.add_body(E(key++), body(RigidBody::Dynamic, Collider::sphere(0.3f), {-10.0f - 2.0f * float(i), 0.3f, 5}));
+        const auto table = w.add_body(E(1), body(RigidBody::Dynamic, Collider::cuboid(6, 1, 6), {0, 6, 0}));
+        w.set_gravity_scale(table, 0.0f);
+        w.add_body(E(key++), body(RigidBody::Dynamic, Collider::sphere(0.3f), {10, 0.3f, -5}));
+        run(w, 192);  // long enough for everything to fall asleep
+        w.set_kind(table, RigidBody::Static);
+        const auto crate = w.add_body(E(2), body(RigidBody::Dynamic, Collider::cuboid(1, 1, 1), {-2, 7.0f, 0}));
+        w.set_linear_velocity(crate, {1.0f, 0, 0});
+        run(w, 96);
+        const glm::vec3 at = w.position(crate);
+        EXPECT_NEAR(at.y, 7.0f, 0.05f) << before;
+        EXPECT_GT(at.x, -2.0f) << before;
+        EXPECT_EQ(w.colliding_entities(E(2)), (std::vector<Entity>{E(1)})) << before;
+    }
+}
+
 // Bullet leaves a body's box alone while it sleeps or stands still: queries and contacts must
 // still find it where it is, after a move by game code or when it fell asleep on the way.
 TEST(Physics, BoxesOfSleepingAndStaticBodiesFollowThem) {
