@@ -203,7 +203,8 @@ struct SweepInTheWay : btCollisionWorld::ClosestConvexResultCallback {
 // own order, so islands come out numbered (and solved) as Bullet would have them.
 class MovingIslands : public btSimulationIslandManager {
 public:
-    explicit MovingIslands(const std::vector<btRigidBody*>& moving) : moving_(moving) {}
+    MovingIslands(const std::vector<btRigidBody*>& moving, const std::uint64_t& version)
+        : moving_(moving), version_(version) {}
 
     void updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) override {
         if (!gather(*world)) return btSimulationIslandManager::updateActivationState(world, dispatcher);
@@ -238,6 +239,10 @@ private:
     // hold every object that is not static (then Bullet's own walk does it).
     bool gather(btCollisionWorld& world) {
         const btCollisionObjectArray& all = world.getCollisionObjectArray();
+        // The same bodies as last time keep their places: sorted once per change of the list.
+        if (gathered_ && sorted_version_ == version_ &&
+            std::all_of(order_.begin(), order_.end(), [&](const auto& p) { return p.first < all.size() && all[p.first] == p.second; }))
+            return true;
         order_.clear();
         gathered_ = false;
         for (btRigidBody* b : moving_) {
@@ -248,10 +253,13 @@ private:
         if (!std::is_sorted(order_.begin(), order_.end()))
             std::sort(order_.begin(), order_.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
         gathered_ = true;
+        sorted_version_ = version_;
         return true;
     }
 
     const std::vector<btRigidBody*>& moving_;
+    const std::uint64_t& version_;  // changes with every new list of moving bodies
+    std::uint64_t sorted_version_ = 0;
     std::vector<std::pair<int, btCollisionObject*>> order_;
     bool gathered_ = false;
 };
@@ -267,7 +275,7 @@ public:
             btAlignedFree(m_islandManager);
         }
         // Freed by Bullet as it frees its own.
-        m_islandManager = new (btAlignedAlloc(sizeof(MovingIslands), 16)) MovingIslands(moving);
+        m_islandManager = new (btAlignedAlloc(sizeof(MovingIslands), 16)) MovingIslands(moving, moving_version);
         m_islandManager->setSplitIslands(split);
         m_ownsIslandManager = true;
     }
@@ -277,6 +285,7 @@ public:
     // Every body in the world that is not static. Bullet walks all of its objects, thousands of
     // resting static ones among them, for what concerns only these.
     std::vector<btRigidBody*> moving;
+    std::uint64_t moving_version = 0;
 
 protected:
     // Static bodies never wake (Bullet puts them to sleep as they enter): only the others can
@@ -888,6 +897,7 @@ struct PhysicsWorld::Impl {
             movers.push_back(b);
             if (b->in_world) world.moving.push_back(b->rb.get());
         }
+        ++world.moving_version;
         movers_stale = false;
     }
 
