@@ -42,7 +42,8 @@ struct Aabb {
     glm::vec3 half_extents() const { return (max - min) * 0.5f; }
 };
 
-// Whether the store keeps a mesh's vertices once the renderer has sent them to the GPU.
+// Whether the store keeps a mesh's vertices (an image's pixels) once the renderer has sent
+// them to the GPU.
 // A mesh that is only ever replaced whole, never read or edited in place, can drop them:
 // under a software GL the GPU copy lives in this process too. A new GL context has
 // nothing to send again of a dropped mesh.
@@ -85,6 +86,13 @@ struct ImageRegion {
     bool operator==(const ImageRegion&) const = default;
 };
 
+// A rectangle of one mip level and its texels, rows top to bottom, tightly packed.
+struct ImagePatch {
+    std::uint32_t level = 0;
+    ImageRegion region;
+    std::vector<std::uint8_t> bytes;
+};
+
 // Pixels rows top to bottom. `data` holds every mip level in order, each half the
 // size of the one before (at least 1 pixel); with one level GL builds no mips.
 struct Image {
@@ -101,6 +109,12 @@ struct Image {
     // last upload. When the GPU already holds the image at this size, only they are sent
     // again; the renderer empties the list. Empty: the whole image is sent.
     std::vector<ImageRegion> changed_regions;
+    // As for meshes: a dropped image keeps its size, format and levels but no pixels once
+    // the GPU has it, and is changed after that only through `patches`.
+    CpuCopy cpu_copy = CpuCopy::Keep;
+    // Pixels to write into the GPU's copy of a dropped image, sent at the next upload and
+    // then emptied by the renderer.
+    std::vector<ImagePatch> patches;
 
     // One colour everywhere; 8-bit formats only (others give Rgba8UnormSrgb).
     static Image filled(std::uint32_t width, std::uint32_t height, glm::u8vec4 rgba,

@@ -146,4 +146,54 @@ TEST(ImageUploadGl, OnlyTheNamedBlocksAndTheirMipTexelsAreSent) {
     EXPECT_TRUE(w.resource<eng::Assets<eng::Image>>()->get(h)->changed_regions.empty());
 }
 
+// A dropped image lets its pixels go once the GPU has them and is changed after that by
+// patches alone: each lands in its level, a touch with no patch leaves the GPU's copy as it
+// was, and the patches are spent.
+TEST(ImageUploadGl, ADroppedImageKeepsNoPixelsAndTakesPatches) {
+    ASSERT_TRUE(test::has_gl());
+    test::HeadlessApp app;
+    eng::Window win;
+    win.resolution = {32, 32};
+    app.add_plugins(eng::TransformPlugin{}, eng::WindowPlugin{win}, eng::RenderPlugin{});
+    eng::World& w = app.world();
+    eng::Image dropped = chain_image();
+    dropped.cpu_copy = eng::CpuCopy::DropAfterUpload;
+    eng::Handle<eng::Image> h = w.resource_mut<eng::Assets<eng::Image>>()->add(std::move(dropped));
+    app.update();
+    eng::Renderer* r = eng::app_renderer(w);
+    ASSERT_TRUE(r);
+    const unsigned tex = r->gl_texture(h.id());
+    ASSERT_NE(tex, 0u);
+    const auto stored = [&] { return w.resource<eng::Assets<eng::Image>>()->get(h); };
+    EXPECT_TRUE(stored()->data.empty());
+    EXPECT_EQ(stored()->mip_levels, 4u);
+    EXPECT_EQ(gpu_red(tex, 1, 3, 2), 1);
+
+    w.resource_mut<eng::Assets<eng::Image>>()->get_mut(h);
+    app.update();
+    EXPECT_EQ(r->gl_texture(h.id()), tex);
+    EXPECT_EQ(gpu_red(tex, 0, 5, 5), 0) << "a touch without patches sends nothing";
+    EXPECT_EQ(gpu_red(tex, 2, 1, 1), 2);
+
+    {
+        eng::Image* img = w.resource_mut<eng::Assets<eng::Image>>()->get_mut(h);
+        img->patches.push_back({0, {4, 4, 2, 1}, {210, 0, 0, 255, 211, 0, 0, 255}});
+        img->patches.push_back({2, {1, 0, 1, 1}, {212, 0, 0, 255}});
+        img->patches.push_back({3, {0, 0, 1, 1}, {213, 0, 0, 255}});
+        img->patches.push_back({3, {0, 0, 1, 1}, {214, 0, 0, 255}});  // later patches win
+        img->patches.push_back({1, {3, 3, 2, 2}, std::vector<std::uint8_t>(16, 99)});  // past the level's edge
+    }
+    app.update();
+    EXPECT_EQ(r->gl_texture(h.id()), tex);
+    EXPECT_EQ(gpu_red(tex, 0, 4, 4), 210);
+    EXPECT_EQ(gpu_red(tex, 0, 5, 4), 211);
+    EXPECT_EQ(gpu_red(tex, 0, 4, 5), 0);
+    EXPECT_EQ(gpu_red(tex, 2, 1, 0), 212);
+    EXPECT_EQ(gpu_red(tex, 2, 0, 0), 2);
+    EXPECT_EQ(gpu_red(tex, 3, 0, 0), 214);
+    EXPECT_EQ(gpu_red(tex, 1, 3, 3), 1);
+    EXPECT_TRUE(stored()->patches.empty());
+    EXPECT_TRUE(stored()->data.empty());
+}
+
 }  // namespace

@@ -306,6 +306,47 @@ TEST(TerrainRebuild, ACraterIsRedrawnAndReshapedTheSameFrame) {
     EXPECT_NE(app.chunk(chunks[1][1]).meshes, untouched);
 }
 
+// After the ground texture dropped its pixels on upload, a crater still rebuilds its chunk
+// and sends its block as patches, the pixels staying gone.
+TEST(TerrainRebuild, ACraterAfterTheTexturesPixelsWentIsStillRedrawn) {
+    ChunkApp app;
+    app.insert_resource(grid_layout(129, 129, hills));
+    app.add_systems(eng::Update, eng::systems<apply_deformations, rebuild_dirty_chunks>().chain());
+    const eng::Entity chunk = app.add_chunk(1, 0, 0);
+    eng::Image ground = eng::Image::filled(256, 256, glm::u8vec4(0, 0, 0, 255));
+    build_mip_chain(ground);
+    ASSERT_EQ(ground.mip_levels, 9u);
+    eng::Image top = top_levels_of(ground);
+    ground.cpu_copy = eng::CpuCopy::DropAfterUpload;
+    std::vector<std::uint8_t>().swap(ground.data);  // as the renderer leaves it
+    const eng::Handle<eng::Image> image = app.world().resource_mut<eng::Assets<eng::Image>>()->add(ground);
+    app.insert_resource(GroundTexture{image, std::move(top)});
+    app.update();
+    const auto meshes_before = app.chunk(chunk).meshes;
+
+    const glm::vec2 at = chunk_centre(1, 0);
+    app.world().write_message(DeformTerrain{{at.x, 0.0f, at.y}, 6.0f, 2.0f});
+    app.update();
+
+    EXPECT_NE(app.chunk(chunk).meshes[0], meshes_before[0]);
+    const eng::Mesh* fine = app.world().resource<eng::Assets<eng::Mesh>>()->get(app.chunk(chunk).meshes[0]);
+    ASSERT_NE(fine, nullptr);
+    EXPECT_NEAR(fine->positions[32 * 65 + 32].y, hills(96, 32) - 2.0f, 1e-4f);
+    const eng::Image* painted = app.world().resource<eng::Assets<eng::Image>>()->get(image);
+    EXPECT_TRUE(painted->data.empty());
+    EXPECT_TRUE(painted->changed_regions.empty());
+    ASSERT_EQ(painted->patches.size(), 9u) << "the block's 8 levels and the one above them";
+    EXPECT_EQ(painted->patches[0].level, 0u);
+    EXPECT_EQ(painted->patches[0].region, (eng::ImageRegion{128, 0, 128, 128}));
+    EXPECT_EQ(painted->patches[8].level, 8u);
+    EXPECT_EQ(painted->patches[8].region, (eng::ImageRegion{0, 0, 1, 1}));
+    // The block's texels are the painted ground's, not the blank's.
+    const worldgen::IslandLayout& now = *app.world().resource<worldgen::IslandLayout>();
+    const std::vector<std::uint8_t>& bytes = painted->patches[0].bytes;
+    const glm::u8vec4 want = encode_texel(texel_colour(now, 128.5f - 1024.0f, 0.5f - 1024.0f));
+    EXPECT_EQ(glm::u8vec4(bytes[0], bytes[1], bytes[2], bytes[3]), want);
+}
+
 TEST(TerrainRebuild, StaleTexturesWaitTheirTurnAcrossFrames) {
     ChunkApp app(std::chrono::seconds(100));
     app.insert_resource(grid_layout(129, 129, hills));

@@ -468,6 +468,55 @@ TEST(TerrainGround, RowsAndChunkRepaintsMatchTheTexelRule) {
     EXPECT_TRUE(fresh.data == image.data);
 }
 
+// Once the texture's pixels are dropped after upload, a repaint sends patches: laid over the
+// texture as it was, in order, they give every level exactly what the repaint of the kept
+// pixels gives, for blocks that share their upper mips and for the far corner.
+TEST(TerrainGround, RepaintsOfADroppedTextureMatchThoseOfTheKeptPixels) {
+    const worldgen::IslandLayout l = busy_world();
+    eng::Image before = blank_ground_texture();
+    for (std::size_t i = 0; i < before.level_size(0); ++i) before.data[i] = static_cast<std::uint8_t>(i * 7 / 3);
+    build_mip_chain(before);
+    eng::Image kept = before;
+    eng::Image kept_top = top_levels_of(kept);
+    ASSERT_EQ(kept_top.width, 64u);
+    ASSERT_EQ(kept_top.height, 16u);
+    ASSERT_EQ(kept_top.mip_levels, 7u);
+    eng::Image dropped = before;
+    dropped.cpu_copy = eng::CpuCopy::DropAfterUpload;
+    dropped.data.clear();
+    eng::Image dropped_top = top_levels_of(before);
+    EXPECT_TRUE(top_levels_of(dropped).data.empty()) << "no pixels, no top";
+
+    const std::pair<std::uint64_t, std::uint64_t> chunks[] = {{8, 6}, {9, 6}, {8, 7}, {63, 15}, {0, 0}, {8, 6}};
+    for (auto [cx, cz] : chunks) {
+        repaint_chunk_texels(l, kept, kept_top, cx, cz);
+        repaint_chunk_texels(l, dropped, dropped_top, cx, cz);
+    }
+    repaint_chunk_texels(l, dropped, dropped_top, 64, 0);  // past the texture: nothing
+    EXPECT_TRUE(dropped.data.empty());
+    EXPECT_TRUE(dropped.changed_regions.empty());
+    EXPECT_EQ(dropped.patches.size(), std::size(chunks) * 14u);
+    EXPECT_TRUE(kept.patches.empty());
+    EXPECT_TRUE(kept_top.data == top_levels_of(kept).data) << "the kept pixels' repaint refreshes the top too";
+    EXPECT_TRUE(dropped_top.data == kept_top.data);
+
+    eng::Image patched = before;
+    for (const eng::ImagePatch& p : dropped.patches) {
+        const std::uint32_t lw = std::max(1u, patched.width >> p.level);
+        ASSERT_EQ(p.bytes.size(), std::size_t{p.region.width} * p.region.height * 4);
+        for (std::uint32_t y = 0; y < p.region.height; ++y)
+            std::copy_n(p.bytes.data() + std::size_t{y} * p.region.width * 4, std::size_t{p.region.width} * 4,
+                        patched.data.data() + patched.level_offset(p.level) +
+                            (std::size_t{p.region.y + y} * lw + p.region.x) * 4);
+    }
+    for (std::uint32_t level = 0; level < kept.mip_levels; ++level) {
+        const auto from = static_cast<std::ptrdiff_t>(kept.level_offset(level));
+        const auto to = static_cast<std::ptrdiff_t>(kept.level_offset(level + 1));
+        EXPECT_TRUE(std::equal(kept.data.begin() + from, kept.data.begin() + to, patched.data.begin() + from))
+            << "level " << level;
+    }
+}
+
 TEST(TerrainGround, GridFillsAndChunkRefills) {
     const worldgen::IslandLayout small = grid(37, 11, [](float x, float z) { return 0.1f * x - 0.05f * z; });
     const std::vector<glm::u8vec4> colours = compute_ground_colours(small, 3);

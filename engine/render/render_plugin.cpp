@@ -62,7 +62,18 @@ RenderFrameState& state_of(World& w) {
 
 // The image's GPU copy is up to date, so its list of changed blocks is spent.
 void forget_changed_regions(Assets<Image>& images, AssetId id) {
-    if (Image* i = images.get_mut_unreported(id)) i->changed_regions.clear();
+    if (Image* i = images.get_mut_unreported(id)) {
+        i->changed_regions.clear();
+        std::vector<ImagePatch>().swap(i->patches);
+    }
+}
+
+// Once the GPU has a dropped image, its pixels go: a software GL keeps its own copy in
+// this process too.
+void drop_uploaded_pixels(Assets<Image>& images, AssetId id) {
+    Image* i = images.get_mut_unreported(id);
+    if (!i || i->cpu_copy != CpuCopy::DropAfterUpload) return;
+    std::vector<std::uint8_t>().swap(i->data);
 }
 
 template <typename T>
@@ -106,6 +117,7 @@ void upload_assets(World& w, Renderer& r) {
     for (AssetId id : ie.changed) {
         if (const Image* i = images.get(id)) r.set_image(id, *i);
         forget_changed_regions(images, id);
+        drop_uploaded_pixels(images, id);
     }
 }
 

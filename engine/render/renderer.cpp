@@ -980,6 +980,26 @@ void Renderer::set_image(ImageId id, const Image& img) {
     }
     std::uint32_t levels = std::max(img.mip_levels, 1u);
     bool has_data = img.data.size() >= img.level_offset(levels);
+    // A dropped image the GPU holds as it is: its patches are all there is to send.
+    if (!has_data && img.cpu_copy == CpuCopy::DropAfterUpload && !g.cube && g.width == std::max(img.width, 1u) &&
+        g.height == std::max(img.height, 1u) && g.format == img.format && g.mip_count == levels &&
+        g.render_target == img.render_target) {
+        const FormatGl f = gl_format(img.format);
+        const std::size_t bpp = bytes_per_pixel(img.format);
+        glBindTexture(GL_TEXTURE_2D, g.texture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        for (const ImagePatch& patch : img.patches) {
+            const ImageRegion& r = patch.region;
+            const std::uint32_t lw = std::max(1u, g.width >> patch.level), lh = std::max(1u, g.height >> patch.level);
+            if (patch.level >= levels || r.width == 0 || r.height == 0 || r.x + r.width > lw || r.y + r.height > lh ||
+                patch.bytes.size() < std::size_t(r.width) * r.height * bpp)
+                continue;
+            glTexSubImage2D(GL_TEXTURE_2D, GLint(patch.level), GLint(r.x), GLint(r.y), GLsizei(r.width),
+                            GLsizei(r.height), f.format, f.type, patch.bytes.data());
+        }
+        glBindTexture(GL_TEXTURE_2D, 0);
+        return;
+    }
     if (!has_data) levels = 1;
     FormatGl f = gl_format(img.format);
     // Same storage as before and a list of changed blocks: send only those (a repainted

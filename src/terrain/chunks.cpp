@@ -161,7 +161,7 @@ void switch_chunk_lods(eng::Query<const eng::GlobalTransform&, eng::With<common:
 void rebuild_dirty_chunks(eng::Local<RebuildTimers> timers, eng::Res<eng::Time> time,
                           eng::Query<const eng::GlobalTransform&, eng::With<common::MainCamera>> cameras,
                           eng::Res<worldgen::IslandLayout> layout, eng::ResMut<TerrainEdits> edits,
-                          std::optional<eng::Res<GroundTexture>> texture,
+                          std::optional<eng::ResMut<GroundTexture>> texture,
                           std::optional<eng::ResMut<GroundColours>> colours,
                           std::optional<eng::ResMut<eng::Assets<eng::Image>>> images,
                           eng::ResMut<eng::Assets<eng::Mesh>> meshes,
@@ -187,7 +187,8 @@ void rebuild_dirty_chunks(eng::Local<RebuildTimers> timers, eng::Res<eng::Time> 
     // Craters repaint their texture blocks at once; a missing image skips only this.
     if (texture && images) {
         if (eng::Image* image = (*images)->get_mut((*texture)->image)) {
-            for (const ChunkKey& k : repaint) repaint_chunk_texels(*layout, *image, k.cx, k.cz);
+            for (const ChunkKey& k : repaint)
+                repaint_chunk_texels(*layout, *image, (*texture)->top_levels, k.cx, k.cz);
         }
     }
     if (colours) {

@@ -44,7 +44,7 @@ void switch_chunk_lods(eng::Query<const eng::GlobalTransform&, eng::With<common:
 void rebuild_dirty_chunks(eng::Local<RebuildTimers> timers, eng::Res<eng::Time> time,
                           eng::Query<const eng::GlobalTransform&, eng::With<common::MainCamera>> cameras,
                           eng::Res<worldgen::IslandLayout> layout, eng::ResMut<TerrainEdits> edits,
-                          std::optional<eng::Res<GroundTexture>> texture,
+                          std::optional<eng::ResMut<GroundTexture>> texture,
                           std::optional<eng::ResMut<GroundColours>> colours,
                           std::optional<eng::ResMut<eng::Assets<eng::Image>>> images,
                           eng::ResMut<eng::Assets<eng::Mesh>> meshes,

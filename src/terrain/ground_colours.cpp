@@ -864,6 +864,77 @@ void repaint_chunk_texels(const worldgen::IslandLayout& layout, eng::Image& imag
                                      x1 - static_cast<std::uint32_t>(x0), y1 - static_cast<std::uint32_t>(y0)});
 }
 
+eng::Image top_levels_of(const eng::Image& texture) {
+    if (texture.mip_levels <= top_level_first || texture.data.size() < texture.level_offset(texture.mip_levels))
+        return {};
+    eng::Image top;
+    top.width = std::max(1u, texture.width >> top_level_first);
+    top.height = std::max(1u, texture.height >> top_level_first);
+    top.format = texture.format;
+    top.mip_levels = texture.mip_levels - top_level_first;
+    top.sampler = texture.sampler;
+    const auto from = static_cast<std::ptrdiff_t>(texture.level_offset(top_level_first));
+    const auto to = static_cast<std::ptrdiff_t>(texture.level_offset(texture.mip_levels));
+    top.data.assign(texture.data.begin() + from, texture.data.begin() + to);
+    return top;
+}
+
+void repaint_chunk_texels(const worldgen::IslandLayout& layout, eng::Image& image, eng::Image& top_levels,
+                          std::uint64_t cx, std::uint64_t cz) {
+    static_assert(chunk_texels == 1u << top_level_first);
+    if (image.data.size() >= image.level_offset(image.mip_levels)) {
+        repaint_chunk_texels(layout, image, cx, cz);
+        top_levels = top_levels_of(image);
+        return;
+    }
+    eng::Image& top = top_levels;
+    if (image.mip_levels != top_level_first + top.mip_levels || top.data.size() < top.level_offset(top.mip_levels))
+        return;
+    const std::uint64_t x0 = cx * chunk_texels;
+    const std::uint64_t y0 = cz * chunk_texels;
+    // Whole blocks only: a mip's texels over a block then come from that block alone.
+    if (x0 + chunk_texels > image.width || y0 + chunk_texels > image.height) return;
+    eng::Image block;
+    block.width = chunk_texels;
+    block.height = chunk_texels;
+    block.format = image.format;
+    block.data.resize(block.level_size(0));
+    const std::size_t stride = std::size_t{chunk_texels} * texel_bytes;
+    const std::size_t per_chunk = eng::rows_per_chunk(chunk_texels, eng::machine_worker_count(repaint_workers));
+    eng::for_each_chunk("ground repaint", chunk_texels, per_chunk, [&](std::size_t first, std::size_t count) {
+        paint_block(layout, y0 + first, count, x0, chunk_texels, block.data.data() + first * stride, stride);
+    });
+    build_mip_chain(block);
+    // A region's texels from rows `src_width` texels long, its first at `src`.
+    const auto patch = [&](std::uint32_t level, eng::ImageRegion region, const std::uint8_t* src,
+                           std::uint32_t src_width) {
+        eng::ImagePatch p{level, region, {}};
+        p.bytes.reserve(std::size_t{region.width} * region.height * texel_bytes);
+        for (std::uint32_t y = 0; y < region.height; ++y) {
+            const std::uint8_t* row = src + std::size_t{y} * src_width * texel_bytes;
+            p.bytes.insert(p.bytes.end(), row, row + std::size_t{region.width} * texel_bytes);
+        }
+        image.patches.push_back(std::move(p));
+    };
+    for (std::uint32_t level = 0; level < block.mip_levels; ++level) {
+        const std::uint32_t side = chunk_texels >> level;
+        patch(level, {static_cast<std::uint32_t>(x0 >> level), static_cast<std::uint32_t>(y0 >> level), side, side},
+              block.data.data() + block.level_offset(level), side);
+    }
+    // The block's last level is one texel of the top's first; the levels above it from theirs.
+    auto tx = static_cast<std::uint32_t>(cx), ty = static_cast<std::uint32_t>(cz);
+    std::copy_n(block.data.data() + block.level_offset(block.mip_levels - 1), texel_bytes,
+                top.data.data() + (std::size_t{ty} * top.width + tx) * texel_bytes);
+    for (std::uint32_t level = 1; level < top.mip_levels; ++level) {
+        tx = std::min(tx / 2, std::max(1u, top.width >> level) - 1);
+        ty = std::min(ty / 2, std::max(1u, top.height >> level) - 1);
+        downsample(top, level, tx, tx, ty, ty);
+        const std::uint32_t width = std::max(1u, top.width >> level);
+        patch(top_level_first + level, {tx, ty, 1, 1},
+              top.data.data() + top.level_offset(level) + (std::size_t{ty} * width + tx) * texel_bytes, width);
+    }
+}
+
 void refill_chunk_colours(const worldgen::IslandLayout& layout, std::vector<glm::u8vec4>& colours, std::uint64_t cx,
                           std::uint64_t cz) {
     const std::size_t cols = layout.grid_width;

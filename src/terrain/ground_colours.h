@@ -70,6 +70,18 @@ void build_mip_chain(eng::Image& image, std::size_t workers = 1);
 // texels above it in every mip and records the block in `changed_regions`.
 void repaint_chunk_texels(const worldgen::IslandLayout& layout, eng::Image& image, std::uint64_t cx,
                           std::uint64_t cz);
+
+// The first mip in which one texel covers a chunk's whole block of level 0.
+inline constexpr std::uint32_t top_level_first = 7;
+// The texture's mips from `top_level_first` on, as an image of their own whose level 0 is
+// that mip; empty when the texture has no pixels or no such mip.
+eng::Image top_levels_of(const eng::Image& texture);
+// The same repaint for a texture that may have dropped its pixels after upload: then the
+// block's texels of every level go into `image.patches`, the block's own levels made afresh
+// and those above them from `top_levels`, which it keeps up to date. With pixels, as above,
+// and `top_levels` taken from them again.
+void repaint_chunk_texels(const worldgen::IslandLayout& layout, eng::Image& image, eng::Image& top_levels,
+                          std::uint64_t cx, std::uint64_t cz);
 // The chunk's vertices of `GroundColours`, its shared edges included.
 void refill_chunk_colours(const worldgen::IslandLayout& layout, std::vector<glm::u8vec4>& colours, std::uint64_t cx,
                           std::uint64_t cz);

@@ -105,11 +105,15 @@ void setup_terrain(eng::World& world) {
     std::vector<glm::u8vec4> colours = compute_ground_colours(layout);
 
     const Clock::time_point t0 = Clock::now();
-    const eng::Handle<eng::Image> ground = images.add(paint_ground_texture(layout));
+    eng::Image painted = paint_ground_texture(layout);
+    // The GPU's copy is the one drawn; craters send their blocks as patches.
+    painted.cpu_copy = eng::CpuCopy::DropAfterUpload;
+    eng::Image top_levels = top_levels_of(painted);
+    const eng::Handle<eng::Image> ground = images.add(std::move(painted));
     eng::log_info("Painted the ground in {:.2f}s", seconds_since(t0));
 
     const eng::Handle<TerrainMaterial> material = terrain_materials.add(terrain_material(ground, layout));
-    commands.insert_resource(GroundTexture{ground});
+    commands.insert_resource(GroundTexture{ground, std::move(top_levels)});
 
     double mesh_secs = 0.0;
     double collider_secs = 0.0;

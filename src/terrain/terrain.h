@@ -68,6 +68,9 @@ inline glm::vec4 linear_ground_colour(glm::u8vec4 srgb) { return eng::srgb_to_li
 
 struct GroundTexture {
     eng::Handle<eng::Image> image;
+    // The texture's smallest mips, which span many chunks' blocks: what a repaint needs of
+    // the texture once its own pixels are dropped after upload (see `top_levels_of`).
+    eng::Image top_levels = {};
 };
 
 struct RoadMaterial {
