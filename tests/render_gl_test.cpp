@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <glm/gtc/matrix_transform.hpp>
 
 namespace {
@@ -935,4 +937,121 @@ TEST_F(RenderGl, CastersOfManyMaterialsShareTheShadowPassCalls) {
     const glm::vec2 dark = *eng::world_to_viewport(f.cameras[0], {kViewSize, kViewSize}, {-2.0f, 0, 0});
     const glm::vec2 lit = *eng::world_to_viewport(f.cameras[0], {kViewSize, kViewSize}, {-2.0f, 0, 2.0f});
     EXPECT_GT(at(px, int(lit.x), int(lit.y)).sum(), at(px, int(dark.x), int(dark.y)).sum() + 30);
+}
+
+TEST_F(RenderGl, ItemsChangedSinceTheLastFrameDrawAsAFreshRendererDrawsThem) {
+    // The renderer keeps what it worked out for the items between frames (their lookups, their
+    // order, their casters); whatever changed must show in the next frame exactly as a renderer
+    // that never saw the earlier frames draws it.
+    constexpr eng::MeshId kBall = 70;
+    constexpr eng::MaterialId kGrey = 200, kRed = 201, kGreen = 202, kGlass = 203, kSpare = 204;
+    const auto stock = [](eng::Renderer& r) {
+        r.set_mesh(kCube, eng::Mesh::cuboid(glm::vec3(1)));
+        r.set_mesh(kGround, eng::Mesh::plane(glm::vec2(40)));
+        r.set_mesh(kBall, eng::Mesh::sphere(0.5f));
+        const auto paint = [&r](eng::MaterialId id, glm::vec4 colour, eng::AlphaMode alpha) {
+            eng::Material m;
+            m.standard.base_color = colour;
+            m.standard.alpha_mode = alpha;
+            m.standard.perceptual_roughness = 0.8f;
+            r.set_material(id, m);
+        };
+        paint(kGrey, glm::vec4(0.6f, 0.6f, 0.6f, 1), eng::AlphaMode::Opaque);
+        paint(kRed, glm::vec4(0.8f, 0.1f, 0.1f, 1), eng::AlphaMode::Opaque);
+        paint(kGreen, glm::vec4(0.1f, 0.7f, 0.2f, 1), eng::AlphaMode::Opaque);
+        paint(kGlass, glm::vec4(0.2f, 0.3f, 0.9f, 0.5f), eng::AlphaMode::Blend);
+        paint(kSpare, glm::vec4(0.9f, 0.8f, 0.1f, 1), eng::AlphaMode::Opaque);
+    };
+    stock(*renderer);
+
+    // Runs of boxes and balls in rows, a pane of glass, all under a shadowing sun.
+    eng::FrameData base;
+    base.cameras.push_back(camera({0, 9, 12}, {0, 0, 0}));
+    base.items.push_back(test::draw_item(kGround, kGrey, {0, 0, 0}));
+    for (int row = 0; row < 3; ++row)
+        for (int k = 0; k < 6; ++k) {
+            const glm::vec3 at{float(k) * 1.8f - 4.5f, 0.5f + float(row % 2), float(row) * 2.5f - 3.0f};
+            base.items.push_back(test::draw_item(row == 1 ? kBall : kCube, row == 2 ? kGreen : kRed, at));
+        }
+    base.items.push_back(test::draw_item(kCube, kGlass, {0, 1.5f, 3.5f}));
+    base.directional_lights = {sun(glm::normalize(glm::vec3(0.5f, -1.0f, -0.3f)))};
+    base.directional_lights[0].shadows = true;
+    base.directional_lights[0].cascades.num_cascades = 2;
+    base.directional_lights[0].cascades.maximum_distance = 40;
+    base.directional_lights[0].cascades.first_cascade_far_bound = 12;
+    base.ambient.brightness = 40;
+    base.shadow_map_size = 512;
+
+    struct Case {
+        const char* what;
+        std::function<void(eng::FrameData&)> items;
+        std::function<void(eng::Renderer&)> store;  // done to both renderers
+    };
+    const auto nothing = [](eng::Renderer&) {};
+    const Case cases[] = {
+        {"nothing changed", [](eng::FrameData&) {}, nothing},
+        {"a box moved", [](eng::FrameData& f) { f.items[3].model = glm::translate(glm::mat4(1), {0.3f, 2.5f, 1.0f}); }, nothing},
+        {"a box turned and grown",
+         [](eng::FrameData& f) { f.items[2].model = glm::scale(glm::rotate(f.items[2].model, 0.7f, {0, 1, 0}), glm::vec3(1.6f)); },
+         nothing},
+        {"a box added in the middle of a run",
+         [](eng::FrameData& f) { f.items.insert(f.items.begin() + 4, test::draw_item(kCube, kRed, {0.9f, 2.2f, -1.0f})); },
+         nothing},
+        {"a new kind added before the rest",
+         [](eng::FrameData& f) { f.items.insert(f.items.begin() + 1, test::draw_item(kBall, kSpare, {-2.0f, 2.6f, 0.5f})); },
+         nothing},
+        {"a box removed", [](eng::FrameData& f) { f.items.erase(f.items.begin() + 5); }, nothing},
+        {"a whole run removed",
+         [](eng::FrameData& f) { f.items.erase(f.items.begin() + 7, f.items.begin() + 13); }, nothing},
+        {"a box hidden from the camera's layers",
+         [](eng::FrameData& f) { f.items[9].layers = eng::RenderLayers::layer(5); }, nothing},
+        {"a box that stops casting", [](eng::FrameData& f) { f.items[4].cast_shadows = false; }, nothing},
+        {"a box given another material", [](eng::FrameData& f) { f.items[14].material = kSpare; }, nothing},
+        {"a box turned to glass", [](eng::FrameData& f) { f.items[15].material = kGlass; }, nothing},
+        {"a material repainted in place",
+         [](eng::FrameData&) {},
+         [](eng::Renderer& r) {
+             eng::Material m;
+             m.standard.base_color = glm::vec4(0.1f, 0.2f, 0.9f, 1);
+             m.standard.perceptual_roughness = 0.3f;
+             r.set_material(kGreen, m);
+         }},
+        {"a material gone", [](eng::FrameData&) {}, [](eng::Renderer& r) { r.remove_material(kRed); }},
+        {"a mesh replaced in place", [](eng::FrameData&) {},
+         [](eng::Renderer& r) { r.set_mesh(kBall, eng::Mesh::cuboid(glm::vec3(0.6f, 1.4f, 0.6f))); }},
+        {"a box given the ball's mesh", [](eng::FrameData& f) { f.items[2].mesh = kBall; }, nothing},
+    };
+    for (const Case& c : cases) {
+        // Two frames of the scene as it was, so that whatever is kept is kept from it.
+        stock(*renderer);
+        draw(base);
+        const std::vector<std::uint8_t> before = draw(base);
+        eng::FrameData changed = base;
+        c.items(changed);
+        c.store(*renderer);
+        const std::vector<std::uint8_t> kept = draw(changed);
+
+        std::unique_ptr<eng::Renderer> fresh = eng::Renderer::create();
+        ASSERT_TRUE(fresh);
+        fresh->set_image(kTarget, eng::Image::target(kViewSize, kViewSize));
+        stock(*fresh);
+        c.store(*fresh);
+        fresh->render(changed);
+        const std::vector<std::uint8_t> expected = fresh->read_image(kTarget);
+        fresh.reset();
+
+        ASSERT_EQ(kept.size(), expected.size()) << c.what;
+        int differing = 0;
+        for (std::size_t k = 0; k < kept.size(); k += 4) differing += std::memcmp(&kept[k], &expected[k], 4) != 0;
+        EXPECT_EQ(differing, 0) << c.what;
+        EXPECT_EQ(kept == before, c.what == cases[0].what) << c.what << ": the change shows, and only a change";
+        // And back: the scene as it was draws as it did.
+        stock(*renderer);
+        const std::vector<std::uint8_t> again = draw(base);
+        std::unique_ptr<eng::Renderer> plain = eng::Renderer::create();
+        plain->set_image(kTarget, eng::Image::target(kViewSize, kViewSize));
+        stock(*plain);
+        plain->render(base);
+        EXPECT_TRUE(again == plain->read_image(kTarget)) << "back from: " << c.what;
+    }
 }

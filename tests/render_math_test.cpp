@@ -410,21 +410,30 @@ TEST(RenderMath, DrawListsFollowTheItemsFromFrameToFrame) {
         eng::MeshId mesh;
         eng::MaterialId material;
     };
-    const std::vector<std::vector<Put>> frames = {
+    std::vector<std::vector<Put>> frames = {
         {{2, 1}, {2, 1}, {1, 1}, {2, 1}, {5, 5}, {1, 2}},
         {{2, 1}, {2, 1}, {2, 1}, {1, 1}, {2, 1}, {5, 5}, {1, 2}},  // a run grew: the same keys
         {{2, 1}, {1, 1}, {2, 1}, {5, 5}, {1, 2}},                  // and shrank
         {{2, 1}, {1, 1}, {3, 1}, {2, 1}, {5, 5}, {1, 2}},          // a new kind among them
         {{5, 5}, {1, 2}, {2, 1}, {1, 1}, {3, 1}, {2, 1}},          // tables in another order
         {{2, 1}, {1, 1}, {3, 1}, {2, 1}, {5, 5}, {1, 2}},
+        // New kinds before, among and after the known ones, twice over in one frame.
+        {{0, 1}, {2, 1}, {9, 2}, {1, 1}, {3, 1}, {0, 1}, {2, 1}, {5, 5}, {1, 2}, {4, 7}},
+        {{4, 1}, {4, 1}, {0, 1}, {2, 1}, {6, 5}, {1, 2}, {9, 2}},
     };
+    // Many kinds for a frame, then few with one more: most known kinds are gone.
+    std::vector<Put> crowd;
+    for (eng::MeshId m = 100; m < 1400; ++m) crowd.push_back({m, m % 3 == 0 ? 2u : 1u});
+    frames.push_back(crowd);
+    frames.push_back({{2, 1}, {1, 1}, {8, 2}, {1400, 1}, {2, 1}, {5, 5}, {150, 1}});
+    frames.push_back({{2, 1}, {1, 1}, {3, 1}, {2, 1}, {5, 5}, {1, 2}});
     for (std::size_t n = 0; n < frames.size(); ++n) {
         eng::FrameData f;
         for (std::size_t i = 0; i < frames[n].size(); ++i) {
             eng::DrawItem d;
             d.mesh = frames[n][i].mesh;
             d.material = frames[n][i].material;
-            d.model = glm::translate(glm::mat4(1), glm::vec3(float(i), 0, 0));  // x tells the item
+            d.model = glm::translate(glm::mat4(1), glm::vec3(float(i) * 0.01f, 0, 0));  // x tells the item
             f.items.push_back(d);
         }
         std::vector<std::size_t> expect(f.items.size());
@@ -441,7 +450,7 @@ TEST(RenderMath, DrawListsFollowTheItemsFromFrameToFrame) {
         eng::build_draw_lists(f, cam, 1.0f, look, lists);
         ASSERT_EQ(lists.instances.size(), expect.size()) << "frame " << n;
         for (std::size_t k = 0; k < expect.size(); ++k)
-            EXPECT_FLOAT_EQ(lists.instances[k].model[3].x, float(expect[k])) << "frame " << n << ", instance " << k;
+            EXPECT_FLOAT_EQ(lists.instances[k].model[3].x, float(expect[k]) * 0.01f) << "frame " << n << ", instance " << k;
         std::size_t batched = 0;
         for (const eng::DrawBatch& b : lists.opaque) {
             EXPECT_EQ(b.first_instance, batched);

@@ -2,6 +2,7 @@
 // What the renderer's culling shares between its passes: each item's mesh and material looked
 // up once a frame, and boxes put into the world once for all the frusta they are tested against.
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -18,23 +19,32 @@ struct ResolvedItem {
     MaterialId group = 0;
 };
 
-// A mesh's box in the world: its centre and its three half axes.
+// A mesh's box in the world: its centre and its three half axes, and a reach from the centre
+// that no half-axis sum along a unit direction exceeds.
 struct WorldBox {
     glm::vec3 centre, ax, ay, az;
+    float reach;
 };
 
 inline WorldBox world_box(const Aabb& local, const glm::mat4& model) {
     const glm::vec3 h = local.half_extents();
-    return {glm::vec3(model * glm::vec4(local.center(), 1)), glm::vec3(model[0]) * h.x, glm::vec3(model[1]) * h.y,
-            glm::vec3(model[2]) * h.z};
+    const glm::vec3 ax = glm::vec3(model[0]) * h.x, ay = glm::vec3(model[1]) * h.y, az = glm::vec3(model[2]) * h.z;
+    // |n.ax| + |n.ay| + |n.az| <= |ax| + |ay| + |az| <= sqrt(3 (|ax|^2 + |ay|^2 + |az|^2)), widened
+    // past any rounding so that a box it rules out is one the exact test rules out too.
+    const float reach = std::sqrt(3.0f * (glm::dot(ax, ax) + glm::dot(ay, ay) + glm::dot(az, az))) * 1.001f + 1e-6f;
+    return {glm::vec3(model * glm::vec4(local.center(), 1)), ax, ay, az, reach};
 }
 
-// Frustum::intersects_obb for a box already in the world.
+// Frustum::intersects_obb for a box already in the world. Most boxes lie wholly on one side of
+// a plane, which the centre's distance and the reach settle without the box's own extent.
 inline bool intersects(const Frustum& f, const WorldBox& b) {
     for (const glm::vec4& p : f.planes) {
         const glm::vec3 n(p);
+        const float d = glm::dot(n, b.centre) + p.w;
+        if (d >= 0.0f) continue;
+        if (d < -b.reach) return false;
         const float extent = std::abs(glm::dot(n, b.ax)) + std::abs(glm::dot(n, b.ay)) + std::abs(glm::dot(n, b.az));
-        if (glm::dot(n, b.centre) + p.w < -extent) return false;
+        if (d < -extent) return false;
     }
     return true;
 }
@@ -60,10 +70,17 @@ inline bool reaches(const ShadowReach& reach, const WorldBox& b) {
     auto extent = [&](glm::vec3 n) {
         return std::abs(glm::dot(n, b.ax)) + std::abs(glm::dot(n, b.ay)) + std::abs(glm::dot(n, b.az));
     };
-    if (glm::dot(reach.towards_sun, b.centre) + extent(reach.towards_sun) < reach.lowest) return false;
+    // As in intersects: the reach decides the boxes far from a side, the extent the rest.
+    const float up = glm::dot(reach.towards_sun, b.centre);
+    if (up < reach.lowest) {
+        if (up + b.reach < reach.lowest) return false;
+        if (up + extent(reach.towards_sun) < reach.lowest) return false;
+    }
     for (std::size_t i = 0; i < reach.count; ++i) {
         const ShadowReach::Side& s = reach.sides[i];
         const float c = glm::dot(s.axis, b.centre);
+        if (c >= s.min && c <= s.max) continue;
+        if (c + b.reach < s.min || c - b.reach > s.max) return false;
         const float e = extent(s.axis);
         if (c + e < s.min || c - e > s.max) return false;
     }
@@ -76,7 +93,10 @@ inline bool reaches(const ShadowReach& reach, const WorldBox& b) {
 // as they were (a spawn or despawn only lengthens or shortens a run) their last order stands.
 class DrawOrder {
 public:
-    void update(std::span<const ResolvedItem> resolved, const FrameData& frame, std::vector<std::uint32_t>& out);
+    // `starts`, when given, are where stretches of items with one mesh and material begin (the
+    // first at 0): such a stretch is resolved alike, so it is walked as one.
+    void update(std::span<const ResolvedItem> resolved, const FrameData& frame, std::vector<std::uint32_t>& out,
+                std::span<const std::uint32_t> starts = {});
 
 private:
     struct Key {
@@ -84,17 +104,38 @@ private:
         MaterialId material;
         MeshId mesh;
         bool operator==(const Key&) const = default;
+        bool operator<(const Key& o) const {
+            if (shader != o.shader) return shader < o.shader;
+            if (material != o.material) return material < o.material;
+            return mesh < o.mesh;
+        }
     };
+    // Each key's place among the keys in sorted order, in an open-addressed table: there are
+    // far fewer kinds than runs, so runs are counted into their kinds' places instead of sorted.
+    struct Slot {
+        Key key;
+        std::uint32_t rank;
+        bool used;
+    };
+    const Slot* find(const Key& key) const;
+    void fill_table();                       // from `ranked_`
+    void rank_new_keys(std::size_t runs);    // the keys of the runs in `unknown_`, and every run's rank after
     std::vector<Key> keys_;
     std::vector<std::uint32_t> first_, count_;
     std::vector<std::uint32_t> order_;  // run indices, sorted
+    std::vector<Slot> slots_;
+    std::vector<Key> ranked_;  // sorted, each once: the keys the table ranks
+    std::vector<std::uint32_t> run_rank_, place_, moved_, unknown_, shift_;
+    std::vector<Key> fresh_, merged_;
 };
 
 // build_draw_lists with every item's lookups already made, `resolved[i]` for `frame.items[i]`,
 // and `drawable` as DrawOrder gives it. Batches are split by material group, and a batch's
 // `material` is its group; `instance_items`, when given, gets the item of every instance.
+// `boxes`, when not empty, holds every drawable item's world_box, made once for all passes.
 void build_draw_lists(const FrameData& frame, const CameraView& camera, float aspect,
                       std::span<const ResolvedItem> resolved, std::span<const std::uint32_t> drawable,
-                      DrawLists& out, std::vector<std::uint32_t>* instance_items = nullptr);
+                      DrawLists& out, std::vector<std::uint32_t>* instance_items = nullptr,
+                      std::span<const WorldBox> boxes = {});
 
 }  // namespace eng::detail

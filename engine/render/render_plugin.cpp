@@ -5,6 +5,8 @@
 #include "engine/window.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <atomic>
 #include <map>
 #include <unordered_set>
@@ -350,9 +352,21 @@ void set_material(RenderFrameState& r, MaterialId id, const Material& m) { r.ren
 void remove_material(RenderFrameState& r, MaterialId id) { r.renderer->remove_material(id); }
 void push_draw(RenderFrameState& r, const DrawItem& item) {
     if (item.range && !item.range->use_aabb && !r.eyes.empty()) {
+        const VisibilityRange& range = *item.range;
         const glm::vec3 at{item.model[3]};
+        // Most of a forest lies well past its range's end: the squared distance, with room for
+        // the root's rounding, tells those without one.
+        const float beyond = range.end_end * range.end_end * 1.0001f;
         bool seen = false;
-        for (const glm::vec3& eye : r.eyes) seen = seen || item.range->fade(glm::length(at - eye)) > 0.0f;
+        for (const glm::vec3& eye : r.eyes) {
+            const glm::vec3 d = at - eye;
+            const float d2 = glm::dot(d, d);
+            if (range.end_end >= 0.0f && d2 > beyond && beyond < std::numeric_limits<float>::infinity()) continue;
+            if (range.fade(std::sqrt(d2)) > 0.0f) {
+                seen = true;
+                break;
+            }
+        }
         if (!seen) return;
     }
     r.frame.items.push_back(item);

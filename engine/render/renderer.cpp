@@ -516,6 +516,8 @@ struct Renderer::Impl {
     // Each item's mesh (none without indices) and material, once a frame for every pass.
     void resolve_items(const FrameData& frame);
     std::vector<detail::ResolvedItem> resolved;
+    std::vector<detail::WorldBox> boxes;  // of the drawable items, for every pass's culling
+    std::vector<std::uint32_t> stretches;  // where each stretch of items of one mesh and material starts
     // Each item's GPU mesh and material this frame (null when missing).
     struct ItemGpu {
         const GpuMesh* mesh = nullptr;
@@ -552,6 +554,28 @@ struct Renderer::Impl {
     };
     Memo<GpuMesh> mesh_memo;
     Memo<GpuMaterial> material_memo;
+    // What the culling reads of a mesh, by the mesh memo's slot: thousands of meshes lie all
+    // over the heap, and reaching each one's entry cost more than the rest of the lookup.
+    // Forgotten with the slot whenever the mesh is set, changed or removed.
+    std::vector<PreparedMesh> mesh_views;
+    std::vector<std::uint64_t> mesh_view_ids;  // 0: none in the slot
+    void forget_mesh(MeshId id) {
+        mesh_memo.forget(id);
+        const std::size_t k = Memo<GpuMesh>::slot(id);
+        if (k < mesh_view_ids.size() && mesh_view_ids[k] == id) mesh_view_ids[k] = 0;
+    }
+    const PreparedMesh& mesh_view(MeshId id, const GpuMesh* mesh) {
+        if (mesh_views.empty()) {
+            mesh_views.assign(Memo<GpuMesh>::kSlots, PreparedMesh{});
+            mesh_view_ids.assign(Memo<GpuMesh>::kSlots, 0);
+        }
+        const std::size_t k = Memo<GpuMesh>::slot(id);
+        if (id == 0 || mesh_view_ids[k] != id) {
+            mesh_views[k] = mesh && mesh->index_count > 0 ? PreparedMesh{mesh->aabb, true} : PreparedMesh{};
+            mesh_view_ids[k] = id;
+        }
+        return mesh_views[k];
+    }
     // The drawable items in batch order.
     std::vector<std::uint32_t> drawable;
     detail::DrawOrder draw_order;
@@ -792,7 +816,7 @@ std::unique_ptr<Renderer> Renderer::create() {
 }
 
 void Renderer::set_mesh(MeshId id, const Mesh& mesh) {
-    if (!impl_->meshes.contains(id)) impl_->mesh_memo.forget(id);
+    impl_->forget_mesh(id);
     GpuMesh& g = impl_->meshes[id];
     const std::size_t n = mesh.positions.size();
     const std::vector<GpuVertex> v = interleaved_vertices(mesh);
@@ -918,6 +942,7 @@ void Renderer::update_mesh_vertices(MeshId id, const Mesh& mesh) {
                     GLsizeiptr(v.size() * sizeof(GpuVertex)), v.data());
     glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
     g.aabb = mesh.aabb().value_or(Aabb{});
+    impl_->forget_mesh(id);
 }
 
 void Renderer::remove_mesh(MeshId id) {
@@ -928,7 +953,7 @@ void Renderer::remove_mesh(MeshId id) {
     for (const SharedRef& r : {it->second.indices, it->second.colours, it->second.uvs})
         if (r.id) impl_->shared_buffers.release(r);
     impl_->meshes.erase(it);
-    impl_->mesh_memo.forget(id);
+    impl_->forget_mesh(id);
 }
 
 void Renderer::set_image(ImageId id, const Image& img) {
@@ -1128,20 +1153,30 @@ void Renderer::Impl::resolve_items(const FrameData& frame) {
     const std::size_t n = frame.items.size();
     resolved.resize(n);
     item_gpu.resize(n);
+    stretches.clear();
     for (std::size_t i = 0; i < n; ++i) {
         const DrawItem& it = frame.items[i];
         ItemGpu& g = item_gpu[i];
+        detail::ResolvedItem& r = resolved[i];
+        // Items come in runs of one mesh and material: the run's first lookup serves the rest.
+        if (i > 0 && it.mesh == frame.items[i - 1].mesh && it.material == frame.items[i - 1].material) {
+            g = item_gpu[i - 1];
+            r = resolved[i - 1];
+            continue;
+        }
+        stretches.push_back(std::uint32_t(i));
         g.mesh = mesh_memo.find(meshes, it.mesh);
         g.material = material_memo.find(materials, it.material);
-        // Read anew each frame: a mesh or material set again in place keeps its address.
-        detail::ResolvedItem& r = resolved[i];
-        r.mesh = g.mesh && g.mesh->index_count > 0 ? PreparedMesh{g.mesh->aabb, true} : PreparedMesh{};
+        // Materials are read anew each frame: one set again in place keeps its address.
+        r.mesh = mesh_view(it.mesh, g.mesh);
         r.material = g.material ? MaterialInfo{effective_shader(g.material->material.shader),
                                                g.material->material.standard.alpha_mode, true}
                                 : MaterialInfo{};
         r.group = g.material ? g.material->group : 0;
     }
-    draw_order.update(resolved, frame, drawable);
+    draw_order.update(resolved, frame, drawable, stretches);
+    boxes.resize(n);
+    for (const std::uint32_t i : drawable) boxes[i] = detail::world_box(resolved[i].mesh.aabb, frame.items[i].model);
 }
 
 ViewTargets& Renderer::Impl::targets_for(std::uint32_t w, std::uint32_t h, int samples) {
@@ -1655,7 +1690,7 @@ void Renderer::Impl::shadow_casters(const FrameData& frame, const CameraView& ca
         const Program& p = shadow_program(mi.shader);
         const GLuint block = p.id == standard_shadow.id ? 0 : item_gpu[i].material->ubo;
         const std::uint64_t state = std::uint64_t(p.id) << 32 | block;
-        casters.push_back({mi.shader, state, it.mesh, i, detail::world_box(m.aabb, it.model)});
+        casters.push_back({mi.shader, state, it.mesh, i, boxes[i]});
     }
 }
 
@@ -1959,7 +1994,7 @@ void Renderer::Impl::world_pass(const FrameData& frame, const CameraView& cam, c
     const glm::mat4 proj = cam.taa ? jittered(unjittered, target) : unjittered;
     upload_view(pack_view(frame, cam, proj, cascades));
     bind_lighting(cam);
-    detail::build_draw_lists(frame, cam, aspect, resolved, drawable, lists, &instance_items);
+    detail::build_draw_lists(frame, cam, aspect, resolved, drawable, lists, &instance_items, boxes);
     instances.resize(lists.instances.size());
     for (std::size_t i = 0; i < instances.size(); ++i) {
         const StandardMaterial& m = item_gpu[instance_items[i]].material->material.standard;

@@ -229,28 +229,40 @@ void build_draw_lists(const FrameData& frame, const CameraView& camera, float as
 }
 
 void detail::DrawOrder::update(std::span<const ResolvedItem> resolved, const FrameData& frame,
-                               std::vector<std::uint32_t>& out) {
+                               std::vector<std::uint32_t>& out, std::span<const std::uint32_t> starts) {
     std::size_t runs = 0;
     bool same = true;
-    for (std::uint32_t i = 0; i < resolved.size(); ++i) {
+    // Runs whose key differs from the one last frame's run at their place held: only their
+    // ranks are looked up again.
+    moved_.clear();
+    // Walked a stretch of equal items at a time: each item alone when no stretches are given.
+    const std::size_t stretches = starts.empty() ? resolved.size() : starts.size();
+    for (std::size_t s = 0; s < stretches; ++s) {
+        const std::uint32_t i = starts.empty() ? std::uint32_t(s) : starts[s];
+        const std::uint32_t end =
+            starts.empty() ? i + 1 : (s + 1 < starts.size() ? starts[s + 1] : std::uint32_t(resolved.size()));
+        const std::uint32_t n = end - i;
         if (!resolved[i].mesh.present || !resolved[i].material.present) continue;
         const DrawItem& it = frame.items[i];
         const Key key{resolved[i].material.shader, resolved[i].group, it.mesh};
         if (runs > 0 && first_[runs - 1] + count_[runs - 1] == i && keys_[runs - 1] == key) {
-            ++count_[runs - 1];
+            count_[runs - 1] += n;
             continue;
         }
         if (runs < keys_.size()) {
             if (!(keys_[runs] == key)) {
                 keys_[runs] = key;
                 same = false;
+                moved_.push_back(std::uint32_t(runs));
             }
             first_[runs] = i;
-            count_[runs] = 1;
+            count_[runs] = n;
         } else {
             keys_.push_back(key);
             first_.push_back(i);
-            count_.push_back(1);
+            count_.push_back(n);
+            run_rank_.push_back(0);
+            moved_.push_back(std::uint32_t(runs));
             same = false;
         }
         ++runs;
@@ -259,33 +271,106 @@ void detail::DrawOrder::update(std::span<const ResolvedItem> resolved, const Fra
     keys_.resize(runs);
     first_.resize(runs);
     count_.resize(runs);
-    // Of two runs with one key the earlier holds the lower indices, whatever their lengths.
+    run_rank_.resize(runs);
+    // Of two runs with one key the earlier holds the lower indices, whatever their lengths:
+    // counted into their keys' places in index order, they come out as a sort by key, then run.
     if (!same || order_.size() != runs) {
-        // Sorted by value: the keys side by side sort much faster than through indices.
-        struct Sorted {
-            Key key;
-            std::uint32_t run;
-        };
-        thread_local std::vector<Sorted> sorted;
-        sorted.resize(runs);
-        for (std::uint32_t r = 0; r < runs; ++r) sorted[r] = {keys_[r], r};
-        std::sort(sorted.begin(), sorted.end(), [](const Sorted& a, const Sorted& b) {
-            if (a.key.shader != b.key.shader) return a.key.shader < b.key.shader;
-            if (a.key.material != b.key.material) return a.key.material < b.key.material;
-            if (a.key.mesh != b.key.mesh) return a.key.mesh < b.key.mesh;
-            return a.run < b.run;
-        });
+        unknown_.clear();
+        for (const std::uint32_t r : moved_) {
+            if (const Slot* s = find(keys_[r]))
+                run_rank_[r] = s->rank;
+            else
+                unknown_.push_back(r);
+        }
+        if (!unknown_.empty()) rank_new_keys(runs);
+        place_.assign(ranked_.size() + 1, 0);
+        for (std::uint32_t r = 0; r < runs; ++r) ++place_[run_rank_[r] + 1];
+        for (std::size_t k = 1; k < place_.size(); ++k) place_[k] += place_[k - 1];
         order_.resize(runs);
-        for (std::uint32_t r = 0; r < runs; ++r) order_[r] = sorted[r].run;
+        for (std::uint32_t r = 0; r < runs; ++r) order_[place_[run_rank_[r]]++] = r;
     }
     out.clear();
     for (const std::uint32_t r : order_)
         for (std::uint32_t k = 0; k < count_[r]; ++k) out.push_back(first_[r] + k);
 }
 
+namespace {
+
+std::size_t key_hash(ShaderId shader, MaterialId material, MeshId mesh) {
+    std::uint64_t h = shader * 0x9E3779B97F4A7C15ull;
+    h = (h ^ material) * 0xC2B2AE3D27D4EB4Full;
+    h = (h ^ mesh) * 0x165667B19E3779F9ull;
+    return std::size_t(h ^ (h >> 29));
+}
+
+}  // namespace
+
+const detail::DrawOrder::Slot* detail::DrawOrder::find(const Key& key) const {
+    if (slots_.empty()) return nullptr;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t k = key_hash(key.shader, key.material, key.mesh) & mask;; k = (k + 1) & mask) {
+        if (!slots_[k].used) return nullptr;
+        if (slots_[k].key == key) return &slots_[k];
+    }
+}
+
+void detail::DrawOrder::fill_table() {
+    std::size_t size = 16;
+    while (size < ranked_.size() * 2) size *= 2;
+    slots_.assign(size, Slot{{}, 0, false});
+    const std::size_t mask = size - 1;
+    for (std::uint32_t rank = 0; rank < ranked_.size(); ++rank) {
+        const Key& key = ranked_[rank];
+        std::size_t k = key_hash(key.shader, key.material, key.mesh) & mask;
+        while (slots_[k].used) k = (k + 1) & mask;
+        slots_[k] = {key, rank, true};
+    }
+}
+
+// New meshes come every frame as the ground and the things on it stream in: their keys are
+// merged into the ranked ones, which keep their order and only move up past the new ones.
+void detail::DrawOrder::rank_new_keys(std::size_t runs) {
+    fresh_.clear();
+    for (const std::uint32_t r : unknown_) fresh_.push_back(keys_[r]);
+    std::sort(fresh_.begin(), fresh_.end());
+    fresh_.erase(std::unique(fresh_.begin(), fresh_.end()), fresh_.end());
+    if (ranked_.size() + fresh_.size() > 2 * runs + 1024) {
+        // Mostly keys no run holds any more: ranked again from this frame's alone.
+        ranked_.assign(keys_.begin(), keys_.begin() + std::ptrdiff_t(runs));
+        std::sort(ranked_.begin(), ranked_.end());
+        ranked_.erase(std::unique(ranked_.begin(), ranked_.end()), ranked_.end());
+        fill_table();
+        for (std::uint32_t r = 0; r < runs; ++r) run_rank_[r] = find(keys_[r])->rank;
+        return;
+    }
+    // Each old rank moves up by the new keys below it.
+    shift_.resize(ranked_.size());
+    merged_.clear();
+    merged_.reserve(ranked_.size() + fresh_.size());
+    std::size_t f = 0;
+    for (std::size_t k = 0; k < ranked_.size(); ++k) {
+        while (f < fresh_.size() && fresh_[f] < ranked_[k]) merged_.push_back(fresh_[f++]);
+        shift_[k] = std::uint32_t(f);
+        merged_.push_back(ranked_[k]);
+    }
+    while (f < fresh_.size()) merged_.push_back(fresh_[f++]);
+    ranked_.swap(merged_);
+    fill_table();
+    std::size_t u = 0;
+    for (std::uint32_t r = 0; r < runs; ++r) {
+        if (u < unknown_.size() && unknown_[u] == r) {
+            ++u;
+            continue;
+        }
+        run_rank_[r] += shift_[run_rank_[r]];
+    }
+    for (const std::uint32_t r : unknown_) run_rank_[r] = find(keys_[r])->rank;
+}
+
 void detail::build_draw_lists(const FrameData& frame, const CameraView& camera, float aspect,
                               std::span<const ResolvedItem> resolved, std::span<const std::uint32_t> drawable,
-                              DrawLists& out, std::vector<std::uint32_t>* instance_items) {
+                              DrawLists& out, std::vector<std::uint32_t>* instance_items,
+                              std::span<const WorldBox> boxes) {
     out.instances.clear();
     if (instance_items) instance_items->clear();
     out.opaque.clear();
@@ -322,7 +407,9 @@ void detail::build_draw_lists(const FrameData& frame, const CameraView& camera, 
             fade = it.range->fade(glm::length(at - eye));
             if (fade <= 0) continue;
         }
-        if (!it.no_frustum_culling && !detail::intersects(frustum, detail::world_box(mesh.aabb, it.model))) continue;
+        if (!it.no_frustum_culling &&
+            !detail::intersects(frustum, boxes.empty() ? detail::world_box(mesh.aabb, it.model) : boxes[i]))
+            continue;
         if (is_transparent(resolved[i].material.alpha)) {
             blended.push_back({glm::dot(glm::vec3(it.model[3]) - eye, forward), i, fade});
             continue;
