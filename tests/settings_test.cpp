@@ -698,8 +698,13 @@ TEST_F(SavesFolder, ASoftwareRendererDrawsFittedLevelsUnlessTheStandardOnesAreAs
             app.insert_resource(eng::RendererInfo{"llvmpipe", c.software});
             if (c.standard) app.insert_resource(settings::StandardLevels{});
             app.world().insert(app.camera, eng::Bloom{});
-            const eng::Entity sun = app.world().spawn(sky::SunLight{}, eng::DirectionalLight{.shadows = true});
+            eng::DirectionalLight light;
+            light.shadows = true;
+            const eng::Entity sun = app.world().spawn(sky::SunLight{}, light);
             const eng::Entity tree = app.world().spawn(band(0, 0, 100, 200));
+            app.update();
+            // A first start on a software renderer begins at FAST; the player picks again.
+            app.settings().graphics = graphics;
             app.frames(2);
             const bool fitted = c.fitted && graphics < 2;
             const settings::GraphicsLevel& level =
@@ -713,6 +718,12 @@ TEST_F(SavesFolder, ASoftwareRendererDrawsFittedLevelsUnlessTheStandardOnesAreAs
                       fitted ? std::optional<std::uint8_t>(1) : std::nullopt)
                 << int(graphics);
             EXPECT_EQ(app.camera_has<eng::Bloom>(), !fitted) << int(graphics);
+            const eng::RenderScale* scale = app.world().get<eng::RenderScale>(app.camera);
+            EXPECT_EQ(scale != nullptr, fitted) << int(graphics);
+            if (scale) {
+                EXPECT_GT(scale->factor, 0.25f);
+                EXPECT_LT(scale->factor, 1.0f);
+            }
         }
     }
     // The fitted levels draw less than the standard ones, and never more samples or cascades.
@@ -733,7 +744,9 @@ TEST_F(SavesFolder, MovingBetweenFittedAndStandardLevelsGivesTheCameraItsOwnBack
     own.intensity = 0.12f;
     own.max_mip_dimension = 512;
     app.world().insert(app.camera, own);
-    const eng::Entity sun = app.world().spawn(sky::SunLight{}, eng::DirectionalLight{.shadows = true});
+    eng::DirectionalLight light;
+    light.shadows = true;
+    const eng::Entity sun = app.world().spawn(sky::SunLight{}, light);
     app.update();
     // Known only from the first frame drawn: the level in play is fitted then.
     app.insert_resource(eng::RendererInfo{"llvmpipe", true});
@@ -760,6 +773,8 @@ TEST_F(SavesFolder, MovingBetweenFittedAndStandardLevelsGivesTheCameraItsOwnBack
         EXPECT_EQ(app.camera_has<eng::TemporalAntiAliasing>(), s.taa);
         EXPECT_EQ(app.camera_has<eng::ScreenSpaceAmbientOcclusion>(), s.taa);
         EXPECT_EQ(app.world().get<eng::DirectionalLight>(sun)->shadows, s.shadows);
+        // The fitted levels are those drawn with one sample.
+        EXPECT_EQ(app.camera_has<eng::RenderScale>(), s.graphics < 2);
     }
     // A camera that comes while FAST stands is fitted as well; asking for the standard levels
     // gives both cameras theirs back.
@@ -776,6 +791,7 @@ TEST_F(SavesFolder, MovingBetweenFittedAndStandardLevelsGivesTheCameraItsOwnBack
     }
     EXPECT_EQ(app.world().get<eng::Msaa>(app.camera)->samples, 4);  // GORGEOUS's, from before
     EXPECT_FALSE(app.world().get<eng::Msaa>(late));
+    EXPECT_FALSE(app.world().get<eng::RenderScale>(late));
     EXPECT_TRUE(app.world().get<eng::DirectionalLight>(sun)->shadows);
     EXPECT_EQ(app.world().get<eng::CascadeShadowConfig>(sun)->num_cascades, 2u);
 }

@@ -24,15 +24,17 @@ constexpr std::uint8_t kGorgeous = 3;
 
 // A software renderer pays for every pixel and every sample on the CPU: with a graphics
 // card's FAST it draws this game at a frame a second. There FAST and BALANCED draw one
-// sample a pixel, FAST without bloom or sun shadows and BALANCED with one small cascade near
-// the camera, and both see less far.
+// sample a pixel and no bloom, the world in fewer pixels stretched to the window (the HUD
+// stays sharp), FAST without sun shadows and BALANCED with one small cascade near the camera,
+// and both see less far.
 struct SoftwareFit {
     GraphicsLevel level;
     bool bloom;
+    float render_scale;  // of each side of the window
 };
 constexpr std::array<SoftwareFit, 2> kSoftwareFits{{
-    {{"FAST", 0.45f, 0, 140.0f, 18.0f, 1024}, false},
-    {{"BALANCED", 0.6f, 1, 60.0f, 60.0f, 1024}, false},
+    {{"FAST", 0.45f, 0, 140.0f, 18.0f, 1024}, false, 0.5f},
+    {{"BALANCED", 0.6f, 1, 60.0f, 60.0f, 1024}, false, 0.7f},
 }};
 // Filming: long shadows on a big map and far sight, whatever the player chose.
 constexpr GraphicsLevel kFilming{"PRETTY", 1.8f, 4, 650.0f, 28.0f, 8192};
@@ -70,13 +72,15 @@ void drop_gorgeous_effects(eng::EntityCommands camera) {
 void fit_camera(eng::EntityCommands camera, const SoftwareFit& fit, KeptEffects own) {
     if (fit.bloom && own.bloom) camera.insert(*own.bloom);
     else camera.remove<eng::Bloom>();
-    camera.insert(eng::Msaa{1}, std::move(own));
+    camera.insert(eng::Msaa{1}, eng::RenderScale{fit.render_scale}, std::move(own));
 }
 
 void unfit_camera(eng::EntityCommands camera, const KeptEffects& kept) {
     if (kept.msaa) camera.insert(*kept.msaa);
     else camera.remove<eng::Msaa>();
     if (kept.bloom) camera.insert(*kept.bloom);
+    if (kept.scale) camera.insert(*kept.scale);
+    else camera.remove<eng::RenderScale>();
     camera.remove<KeptEffects>();
 }
 
@@ -150,8 +154,8 @@ void suit_software_renderer(std::optional<eng::Res<eng::RendererInfo>> renderer,
 void apply_graphics(eng::Res<Settings> settings, std::optional<eng::Res<eng::RendererInfo>> renderer,
                     std::optional<eng::Res<StandardLevels>> standard, eng::Local<AppliedLevel> applied,
                     eng::Commands commands,
-                    eng::Query<eng::Entity, const eng::Msaa*, const eng::Bloom*, const KeptEffects*,
-                               eng::With<common::MainCamera>>
+                    eng::Query<eng::Entity, const eng::Msaa*, const eng::Bloom*, const eng::RenderScale*,
+                               const KeptEffects*, eng::With<common::MainCamera>>
                         cameras,
                     eng::Query<eng::Entity, eng::CascadeShadowConfig*, eng::DirectionalLight*, eng::With<sky::SunLight>>
                         suns,
@@ -192,11 +196,13 @@ void apply_graphics(eng::Res<Settings> settings, std::optional<eng::Res<eng::Ren
         scale_unscaled();
         // A camera that comes while a fitted level stands is fitted too.
         if (fitted) {
-            cameras.each([&](eng::Entity e, const eng::Msaa* msaa, const eng::Bloom* bloom, const KeptEffects* kept) {
+            cameras.each([&](eng::Entity e, const eng::Msaa* msaa, const eng::Bloom* bloom, const eng::RenderScale* scale,
+                              const KeptEffects* kept) {
                 if (kept) return;
                 fit_camera(commands.entity(e), kSoftwareFits[level_index],
                            KeptEffects{msaa ? std::optional(*msaa) : std::nullopt,
-                                       bloom ? std::optional(*bloom) : std::nullopt});
+                                       bloom ? std::optional(*bloom) : std::nullopt,
+                                       scale ? std::optional(*scale) : std::nullopt});
             });
         }
         return;
@@ -205,12 +211,14 @@ void apply_graphics(eng::Res<Settings> settings, std::optional<eng::Res<eng::Ren
     // While filming the trailer owns the camera's effects.
     if (!trailer::trailer_mode()) {
         const bool was_gorgeous = applied->applied && applied->level == kGorgeous;
-        cameras.each([&](eng::Entity e, const eng::Msaa* msaa, const eng::Bloom* bloom, const KeptEffects* kept) {
+        cameras.each([&](eng::Entity e, const eng::Msaa* msaa, const eng::Bloom* bloom, const eng::RenderScale* scale,
+                              const KeptEffects* kept) {
             eng::EntityCommands camera = commands.entity(e);
             // What the camera has without a fit, a fitted level's own set aside.
             KeptEffects own = kept ? *kept
                                    : KeptEffects{msaa ? std::optional(*msaa) : std::nullopt,
-                                                 bloom ? std::optional(*bloom) : std::nullopt};
+                                                 bloom ? std::optional(*bloom) : std::nullopt,
+                                                 scale ? std::optional(*scale) : std::nullopt};
             if (kept && !fitted) unfit_camera(camera, *kept);
             if (level_index >= kGorgeous) {
                 add_gorgeous_effects(camera);

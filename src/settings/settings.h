@@ -42,6 +42,7 @@ struct StandardLevels {};
 struct KeptEffects {
     std::optional<eng::Msaa> msaa;
     std::optional<eng::Bloom> bloom;
+    std::optional<eng::RenderScale> scale;
 };
 
 // The frames-per-second text.
