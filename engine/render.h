@@ -353,6 +353,7 @@ struct CameraView {
     ColorGrading grading;
     float exposure_ev100 = 9.7f;  // the usual outdoor exposure
     std::uint8_t msaa_samples = 1;  // above 1 means 4 samples, resolved before the effects
+    float render_scale = 1;         // the world's pixels per target pixel along each side
     bool draws_world = true;        // false: a camera for quads and overlays only
     std::vector<ScreenQuad> quads;
     std::function<void(const OverlayContext&)> overlay;  // after quads (the UI draws here)
@@ -640,6 +641,13 @@ struct Msaa {
 
 struct Exposure {
     float ev100 = 9.7f;
+};
+
+// The camera draws its world at this fraction of its target's pixels (0.25 to 1) and the tone
+// mapping stretches it over the target; quads and overlays keep the full size. For a software
+// rasteriser, whose frame costs by its pixels.
+struct RenderScale {
+    float factor = 1;
 };
 
 // The camera lights its world with a cube map (an Assets<Image> with `cube` set),

@@ -24,6 +24,7 @@
 #include "hud/hud.h"
 #include "npc/traffic.h"
 #include "props/props.h"
+#include "settings/settings.h"
 #include "sky/sky.h"
 #include "support/game.h"
 #include "support/gl.h"
@@ -51,6 +52,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(test::has_gl());
         entry::build_game(app);
+        app.insert_resource(settings::StandardLevels{});
         const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
         while (!playing() && std::chrono::steady_clock::now() < until) app.update();
         test::software_shadows(app);

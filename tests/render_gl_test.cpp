@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 
 #include "engine/image.h"
 #include "engine/os.h"
@@ -794,6 +795,43 @@ TEST_F(RenderGl, MotionBlurFollowsTheCameraBetweenFrames) {
     f.items[0].model = glm::translate(glm::mat4(1), glm::vec3(0.5f, 0, 0));
     px = draw(f);
     EXPECT_LT(at(px, int(edge.x), int(edge.y)).sum(), 700) << "the box smears along the camera's path";
+}
+
+TEST_F(RenderGl, AWorldDrawnInFewerPixelsIsStretchedOverTheWholeTarget) {
+    eng::FrameData f;
+    f.cameras.push_back(camera({0, 0, 0}, {0, 0, -1}));
+    f.items = {test::draw_item(kCube, material(glm::vec4(1, 0, 0, 1), eng::AlphaMode::Opaque, true), {1.5f, 1.0f, -6})};
+    const glm::vec2 centre = *eng::world_to_viewport(f.cameras[0], {kViewSize, kViewSize}, {1.5f, 1.0f, -5.5f});
+    const auto red = [](const std::vector<std::uint8_t>& px) {
+        int n = 0;
+        for (std::size_t i = 0; i < px.size(); i += 4) n += px[i] > 128;
+        return n;
+    };
+    const std::vector<std::uint8_t> full = draw(f);
+    ASSERT_GT(at(full, int(centre.x), int(centre.y)).r, 200);
+    for (const float scale : {0.5f, 0.75f}) {
+        f.cameras[0].render_scale = scale;
+        const std::vector<std::uint8_t> px = draw(f);
+        // Where the full picture has the box, and about as much of it, not a corner's worth.
+        EXPECT_GT(at(px, int(centre.x), int(centre.y)).r, 200) << scale;
+        EXPECT_EQ(at(px, 2, 2).sum(), 0) << scale;
+        // Stretched, the box's edges are soft over a pixel of the smaller picture.
+        EXPECT_NEAR(red(px), red(full), red(full) / 4) << scale;
+    }
+}
+
+TEST(RenderSampling, AScaledWorldKeepsAtLeastAPixelAndNeverGrows) {
+    struct Case {
+        glm::uvec2 size;
+        float scale;
+        glm::uvec2 world;
+    };
+    for (const Case& c : {Case{{1600, 900}, 0.5f, {800, 450}}, Case{{1600, 900}, 1.0f, {1600, 900}},
+                          Case{{1600, 900}, 2.0f, {1600, 900}}, Case{{1600, 900}, 0.1f, {400, 225}},
+                          Case{{1600, 900}, std::numeric_limits<float>::quiet_NaN(), {1600, 900}},
+                          Case{{1, 3}, 0.25f, {1, 1}}, Case{{1601, 901}, 0.5f, {801, 451}}}) {
+        EXPECT_EQ(eng::scaled_size(c.size, c.scale), c.world) << c.size.x << "x" << c.size.y << " at " << c.scale;
+    }
 }
 
 TEST(RenderSampling, SoftwareRasterizersAreKnownByTheirRendererString) {

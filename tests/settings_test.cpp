@@ -683,6 +683,119 @@ TEST_F(SavesFolder, SunLightsTakeTheLevelsShadowsAlsoWhenSpawnedLater) {
     EXPECT_FLOAT_EQ(app.world().get<eng::CascadeShadowConfig>(late)->first_cascade_far_bound, 26.0f);
 }
 
+TEST_F(SavesFolder, ASoftwareRendererDrawsFittedLevelsUnlessTheStandardOnesAreAskedFor) {
+    struct Case {
+        const char* what;
+        bool software;
+        bool standard;  // StandardLevels there
+        bool fitted;
+    };
+    for (const Case& c : {Case{"a graphics card", false, false, false}, Case{"a software renderer", true, false, true},
+                          Case{"a software renderer kept standard", true, true, false}}) {
+        SCOPED_TRACE(c.what);
+        for (const std::uint8_t graphics : {0, 1, 2}) {
+            GraphicsApp app(graphics);
+            app.insert_resource(eng::RendererInfo{"llvmpipe", c.software});
+            if (c.standard) app.insert_resource(settings::StandardLevels{});
+            app.world().insert(app.camera, eng::Bloom{});
+            eng::DirectionalLight light;
+            light.shadows = true;
+            const eng::Entity sun = app.world().spawn(sky::SunLight{}, light);
+            const eng::Entity tree = app.world().spawn(band(0, 0, 100, 200));
+            app.update();
+            // A first start on a software renderer begins at FAST; the player picks again.
+            app.settings().graphics = graphics;
+            app.frames(2);
+            const bool fitted = c.fitted && graphics < 2;
+            const settings::GraphicsLevel& level =
+                fitted ? settings::software_graphics_level(graphics) : settings::graphics_level(graphics);
+            EXPECT_EQ(app.world().get<eng::CascadeShadowConfig>(sun)->num_cascades, level.cascades) << int(graphics);
+            EXPECT_EQ(app.world().resource<eng::DirectionalLightShadowMap>()->size, level.shadow_map_size);
+            EXPECT_EQ(app.world().get<eng::DirectionalLight>(sun)->shadows, level.cascades > 0) << int(graphics);
+            EXPECT_FLOAT_EQ(app.range(tree).end_end, 200.0f * level.range_factor) << int(graphics);
+            const eng::Msaa* msaa = app.world().get<eng::Msaa>(app.camera);
+            EXPECT_EQ(msaa ? std::optional<std::uint8_t>(msaa->samples) : std::nullopt,
+                      fitted ? std::optional<std::uint8_t>(1) : std::nullopt)
+                << int(graphics);
+            EXPECT_EQ(app.camera_has<eng::Bloom>(), !fitted) << int(graphics);
+            const eng::RenderScale* scale = app.world().get<eng::RenderScale>(app.camera);
+            EXPECT_EQ(scale != nullptr, fitted) << int(graphics);
+            if (scale) {
+                EXPECT_GT(scale->factor, 0.25f);
+                EXPECT_LT(scale->factor, 1.0f);
+            }
+        }
+    }
+    // The fitted levels draw less than the standard ones, and never more samples or cascades.
+    for (const std::uint8_t graphics : {0, 1}) {
+        const settings::GraphicsLevel& fit = settings::software_graphics_level(graphics);
+        const settings::GraphicsLevel& standard = settings::graphics_level(graphics);
+        EXPECT_EQ(fit.label, standard.label);
+        EXPECT_LT(fit.range_factor, standard.range_factor);
+        EXPECT_LT(fit.cascades, standard.cascades);
+        EXPECT_LT(fit.shadow_map_size, standard.shadow_map_size);
+    }
+    EXPECT_EQ(&settings::software_graphics_level(3), &settings::graphics_level(3));
+}
+
+TEST_F(SavesFolder, MovingBetweenFittedAndStandardLevelsGivesTheCameraItsOwnBack) {
+    GraphicsApp app(2);
+    eng::Bloom own;
+    own.intensity = 0.12f;
+    own.max_mip_dimension = 512;
+    app.world().insert(app.camera, own);
+    eng::DirectionalLight light;
+    light.shadows = true;
+    const eng::Entity sun = app.world().spawn(sky::SunLight{}, light);
+    app.update();
+    // Known only from the first frame drawn: the level in play is fitted then.
+    app.insert_resource(eng::RendererInfo{"llvmpipe", true});
+    struct Step {
+        std::uint8_t graphics;
+        std::optional<std::uint8_t> samples;  // none: the camera's own default
+        bool bloom, taa, shadows;
+    };
+    // PRETTY and GORGEOUS are the graphics card's; from GORGEOUS the camera keeps the four
+    // samples that level leaves, as it does on a graphics card.
+    for (const Step& s : {Step{0, 1, false, false, false}, Step{2, std::nullopt, true, false, true},
+                          Step{1, 1, false, false, true}, Step{0, 1, false, false, false}, Step{3, 1, true, true, true},
+                          Step{1, 1, false, false, true}, Step{2, 4, true, false, true}, Step{0, 1, false, false, false}}) {
+        app.settings().graphics = s.graphics;
+        app.frames(2);
+        SCOPED_TRACE(int(s.graphics));
+        const eng::Msaa* msaa = app.world().get<eng::Msaa>(app.camera);
+        EXPECT_EQ(msaa ? std::optional<std::uint8_t>(msaa->samples) : std::nullopt, s.samples);
+        ASSERT_EQ(app.camera_has<eng::Bloom>(), s.bloom);
+        if (s.bloom) {
+            EXPECT_FLOAT_EQ(app.world().get<eng::Bloom>(app.camera)->intensity, 0.12f);
+            EXPECT_EQ(app.world().get<eng::Bloom>(app.camera)->max_mip_dimension, 512u);
+        }
+        EXPECT_EQ(app.camera_has<eng::TemporalAntiAliasing>(), s.taa);
+        EXPECT_EQ(app.camera_has<eng::ScreenSpaceAmbientOcclusion>(), s.taa);
+        EXPECT_EQ(app.world().get<eng::DirectionalLight>(sun)->shadows, s.shadows);
+        // The fitted levels are those drawn with one sample.
+        EXPECT_EQ(app.camera_has<eng::RenderScale>(), s.graphics < 2);
+    }
+    // A camera that comes while FAST stands is fitted as well; asking for the standard levels
+    // gives both cameras theirs back.
+    const eng::Entity late = app.world().spawn(common::MainCamera{}, eng::Camera{}, eng::Camera3d{}, own);
+    app.frames(2);
+    EXPECT_FALSE(app.world().get<eng::Bloom>(late));
+    EXPECT_EQ(app.world().get<eng::Msaa>(late)->samples, 1);
+    app.insert_resource(settings::StandardLevels{});
+    app.frames(2);
+    for (const eng::Entity camera : {app.camera, late}) {
+        ASSERT_TRUE(app.world().get<eng::Bloom>(camera));
+        EXPECT_FLOAT_EQ(app.world().get<eng::Bloom>(camera)->intensity, 0.12f);
+        EXPECT_FALSE(app.world().get<settings::KeptEffects>(camera));
+    }
+    EXPECT_EQ(app.world().get<eng::Msaa>(app.camera)->samples, 4);  // GORGEOUS's, from before
+    EXPECT_FALSE(app.world().get<eng::Msaa>(late));
+    EXPECT_FALSE(app.world().get<eng::RenderScale>(late));
+    EXPECT_TRUE(app.world().get<eng::DirectionalLight>(sun)->shadows);
+    EXPECT_EQ(app.world().get<eng::CascadeShadowConfig>(sun)->num_cascades, 2u);
+}
+
 TEST_F(SavesFolder, VisibilityRangesScaleFromTheirOwnBaseWithoutCompounding) {
     GraphicsApp app(0);
     const eng::Entity early = app.world().spawn(band(10, 20, 100, 200));

@@ -26,6 +26,7 @@
 #include "hud/hud.h"
 #include "juice/juice.h"
 #include "save/save.h"
+#include "settings/settings.h"
 #include "sky/sky.h"
 #include "support/app.h"
 #include "support/game.h"
@@ -62,6 +63,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(test::has_gl());
         entry::build_game(app);
+        app.insert_resource(settings::StandardLevels{});
         // Every notice from the first frame on: the log shows only its last six for 9 s, and a
         // slow machine's play brings others in before the checks.
         app.init_resource<test::Collected<common::Notify>>();

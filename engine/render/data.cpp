@@ -230,6 +230,13 @@ std::uint8_t sampled_anisotropy(std::uint8_t wanted, bool software) {
     return software ? std::uint8_t{1} : std::max(wanted, std::uint8_t{1});
 }
 
+glm::uvec2 scaled_size(glm::uvec2 size, float scale) {
+    const float s = std::isnan(scale) ? 1.0f : std::clamp(scale, 0.25f, 1.0f);
+    if (s >= 1.0f) return size;
+    const auto side = [s](std::uint32_t n) { return std::max(1u, std::uint32_t(std::lround(float(n) * s))); };
+    return {side(size.x), side(size.y)};
+}
+
 Image Image::filled(std::uint32_t width, std::uint32_t height, glm::u8vec4 rgba, ImageFormat format) {
     Image img;
     img.width = width;

@@ -39,7 +39,8 @@ struct RenderFrameState {
     CachedQuery<Entity, Camera&, const GlobalTransform&, const Perspective*, const Camera3d*, const RenderLayers*,
                 const DistanceFog*, const Bloom*, const Tonemapping*, const ColorGrading*, const Msaa*,
                 const Exposure*, const CameraQuads*, const GeneratedEnvironmentMapLight*,
-                const ScreenSpaceAmbientOcclusion*, const DepthOfField*, const MotionBlur*, TemporalAntiAliasing*>
+                const ScreenSpaceAmbientOcclusion*, const DepthOfField*, const MotionBlur*, TemporalAntiAliasing*,
+                const RenderScale*>
         cameras;
     CachedQuery<const DirectionalLight&, const GlobalTransform&, const InheritedVisibility*,
                 const CascadeShadowConfig*, const RenderLayers*>
@@ -143,7 +144,7 @@ void extract_cameras(World& w, RenderFrameState& st, NativeWindow& native) {
                            const Tonemapping* tm, const ColorGrading* grading, const Msaa* msaa,
                            const Exposure* exposure, const CameraQuads* quads, const GeneratedEnvironmentMapLight* env,
                            const ScreenSpaceAmbientOcclusion* ssao, const DepthOfField* dof, const MotionBlur* blur,
-                           TemporalAntiAliasing* taa) {
+                           TemporalAntiAliasing* taa, const RenderScale* scale) {
         cam.target_size = cam.target.kind == RenderTarget::Kind::Window ? native.physical_size()
                                                                          : st.renderer->image_size(cam.target.image);
         warn_of_lost_target(images, st, e, cam);
@@ -170,6 +171,7 @@ void extract_cameras(World& w, RenderFrameState& st, NativeWindow& native) {
         if (grading) v.grading = *grading;
         v.msaa_samples = msaa ? msaa->samples : Msaa{}.samples;  // without the component: the default
         if (exposure) v.exposure_ev100 = exposure->ev100;
+        if (scale) v.render_scale = scale->factor;
         if (quads) v.quads = quads->quads;
         if (env) {
             v.environment_map = env->environment_map.id();

@@ -1988,10 +1988,15 @@ std::optional<PassTarget> Renderer::Impl::pass_target(const FrameData& frame, co
 void Renderer::Impl::world_pass(const FrameData& frame, const CameraView& cam, const PassTarget& target,
                                 glm::vec4 clear, const std::vector<Cascade>& cascades) {
     const int samples = cam.msaa_samples > 1 ? 4 : 1;
-    ViewTargets& t = targets_for(target.width, target.height, samples);
+    const glm::uvec2 world_size = scaled_size({target.width, target.height}, cam.render_scale);
+    ViewTargets& t = targets_for(world_size.x, world_size.y, samples);
     const float aspect = float(target.width) / float(target.height);
     const glm::mat4 unjittered = projection(cam, target);
-    const glm::mat4 proj = cam.taa ? jittered(unjittered, target) : unjittered;
+    // The jitter moves by the world's own pixels.
+    PassTarget world_target = target;
+    world_target.width = t.width;
+    world_target.height = t.height;
+    const glm::mat4 proj = cam.taa ? jittered(unjittered, world_target) : unjittered;
     upload_view(pack_view(frame, cam, proj, cascades));
     bind_lighting(cam);
     detail::build_draw_lists(frame, cam, aspect, resolved, drawable, lists, &instance_items, boxes);
@@ -2053,7 +2058,7 @@ void Renderer::Impl::bind_lighting(const CameraView& cam) {
 // Clears the camera's HDR image and sets the depth test and winding the world is drawn with.
 void Renderer::Impl::begin_scene(ViewTargets& t, const PassTarget& target, glm::vec4 clear) {
     glBindFramebuffer(GL_FRAMEBUFFER, t.samples > 1 ? t.msaa_fbo : t.hdr_fbo);
-    glViewport(0, 0, GLsizei(target.width), GLsizei(target.height));
+    glViewport(0, 0, GLsizei(t.width), GLsizei(t.height));
     glDisable(GL_FRAMEBUFFER_SRGB);
     glDepthMask(GL_TRUE);
     glClearColor(clear.r, clear.g, clear.b, clear.a);

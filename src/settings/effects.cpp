@@ -1,6 +1,8 @@
 // What the module turns settings into itself: graphics quality, the look, the frame counter.
 #include <array>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -19,6 +21,21 @@ constexpr std::array<GraphicsLevel, 4> kLevels{{
 }};
 constexpr std::uint8_t kFast = 0;
 constexpr std::uint8_t kGorgeous = 3;
+
+// A software renderer pays for every pixel and every sample on the CPU: with a graphics
+// card's FAST it draws this game at a frame a second. There FAST and BALANCED draw one
+// sample a pixel and no bloom, the world in fewer pixels stretched to the window (the HUD
+// stays sharp), FAST without sun shadows and BALANCED with one small cascade near the camera,
+// and both see less far.
+struct SoftwareFit {
+    GraphicsLevel level;
+    bool bloom;
+    float render_scale;  // of each side of the window
+};
+constexpr std::array<SoftwareFit, 2> kSoftwareFits{{
+    {{"FAST", 0.45f, 0, 140.0f, 18.0f, 1024}, false, 0.5f},
+    {{"BALANCED", 0.6f, 1, 60.0f, 60.0f, 1024}, false, 0.7f},
+}};
 // Filming: long shadows on a big map and far sight, whatever the player chose.
 constexpr GraphicsLevel kFilming{"PRETTY", 1.8f, 4, 650.0f, 28.0f, 8192};
 constexpr float kFpsInterval = 0.25f;
@@ -51,9 +68,29 @@ void drop_gorgeous_effects(eng::EntityCommands camera) {
     camera.insert(eng::Msaa{4});
 }
 
+// The camera's own samples and bloom wait aside while a fitted level draws without them.
+void fit_camera(eng::EntityCommands camera, const SoftwareFit& fit, KeptEffects own) {
+    if (fit.bloom && own.bloom) camera.insert(*own.bloom);
+    else camera.remove<eng::Bloom>();
+    camera.insert(eng::Msaa{1}, eng::RenderScale{fit.render_scale}, std::move(own));
+}
+
+void unfit_camera(eng::EntityCommands camera, const KeptEffects& kept) {
+    if (kept.msaa) camera.insert(*kept.msaa);
+    else camera.remove<eng::Msaa>();
+    if (kept.bloom) camera.insert(*kept.bloom);
+    if (kept.scale) camera.insert(*kept.scale);
+    else camera.remove<eng::RenderScale>();
+    camera.remove<KeptEffects>();
+}
+
 }  // namespace
 
 const GraphicsLevel& graphics_level(std::uint8_t graphics) { return kLevels[std::min(graphics, kGorgeous)]; }
+
+const GraphicsLevel& software_graphics_level(std::uint8_t graphics) {
+    return graphics < kSoftwareFits.size() ? kSoftwareFits[graphics].level : graphics_level(graphics);
+}
 
 eng::CascadeShadowConfig cascades_for(const GraphicsLevel& level) {
     eng::CascadeShadowConfig c;
@@ -114,22 +151,32 @@ void suit_software_renderer(std::optional<eng::Res<eng::RendererInfo>> renderer,
     }
 }
 
-void apply_graphics(eng::Res<Settings> settings, eng::Local<AppliedLevel> applied, eng::Commands commands,
-                    eng::Query<eng::Entity, eng::With<common::MainCamera>> cameras,
-                    eng::Query<eng::Entity, eng::CascadeShadowConfig*, eng::With<sky::SunLight>> suns,
+void apply_graphics(eng::Res<Settings> settings, std::optional<eng::Res<eng::RendererInfo>> renderer,
+                    std::optional<eng::Res<StandardLevels>> standard, eng::Local<AppliedLevel> applied,
+                    eng::Commands commands,
+                    eng::Query<eng::Entity, const eng::Msaa*, const eng::Bloom*, const eng::RenderScale*,
+                               const KeptEffects*, eng::With<common::MainCamera>>
+                        cameras,
+                    eng::Query<eng::Entity, eng::CascadeShadowConfig*, eng::DirectionalLight*, eng::With<sky::SunLight>>
+                        suns,
                     eng::Query<eng::Entity, eng::With<sky::SunLight>, eng::Added<sky::SunLight>> new_suns,
                     std::optional<eng::ResMut<eng::DirectionalLightShadowMap>> shadow_map,
                     eng::Query<eng::Entity, eng::Mut<eng::VisibilityRange>, eng::Without<BaseRange>> unscaled,
                     eng::Query<eng::Mut<eng::VisibilityRange>, const BaseRange&> scaled) {
     const std::uint8_t level_index = std::min(settings->graphics, kGorgeous);
+    // The trailer films its own levels whatever draws it.
+    const bool fitted = !trailer::trailer_mode() && !standard && renderer && (*renderer)->software &&
+                        level_index < kSoftwareFits.size();
     const GraphicsLevel& level = trailer::draft_filming() ? kLevels[0]
                                  : trailer::trailer_mode() ? kFilming
+                                 : fitted                  ? kSoftwareFits[level_index].level
                                                            : kLevels[level_index];
-    const bool level_changed = !applied->applied || applied->level != level_index;
+    const bool level_changed = !applied->applied || applied->level != level_index || applied->fitted != fitted;
 
     auto apply_lights = [&] {
         const eng::CascadeShadowConfig config = cascades_for(level);
-        suns.each([&](eng::Entity e, eng::CascadeShadowConfig* current) {
+        suns.each([&](eng::Entity e, eng::CascadeShadowConfig* current, eng::DirectionalLight* light) {
+            if (light) light->shadows = level.cascades > 0;
             if (current) *current = config;
             else commands.entity(e).insert(config);
         });
@@ -147,15 +194,40 @@ void apply_graphics(eng::Res<Settings> settings, eng::Local<AppliedLevel> applie
     if (!level_changed) {
         if (new_suns.count() > 0) apply_lights();
         scale_unscaled();
+        // A camera that comes while a fitted level stands is fitted too.
+        if (fitted) {
+            cameras.each([&](eng::Entity e, const eng::Msaa* msaa, const eng::Bloom* bloom, const eng::RenderScale* scale,
+                              const KeptEffects* kept) {
+                if (kept) return;
+                fit_camera(commands.entity(e), kSoftwareFits[level_index],
+                           KeptEffects{msaa ? std::optional(*msaa) : std::nullopt,
+                                       bloom ? std::optional(*bloom) : std::nullopt,
+                                       scale ? std::optional(*scale) : std::nullopt});
+            });
+        }
         return;
     }
 
     // While filming the trailer owns the camera's effects.
-    if (trailer::trailer_mode()) {
-    } else if (settings->graphics >= kGorgeous) {
-        cameras.each([&](eng::Entity e) { add_gorgeous_effects(commands.entity(e)); });
-    } else if (applied->applied && applied->level == kGorgeous) {
-        cameras.each([&](eng::Entity e) { drop_gorgeous_effects(commands.entity(e)); });
+    if (!trailer::trailer_mode()) {
+        const bool was_gorgeous = applied->applied && applied->level == kGorgeous;
+        cameras.each([&](eng::Entity e, const eng::Msaa* msaa, const eng::Bloom* bloom, const eng::RenderScale* scale,
+                              const KeptEffects* kept) {
+            eng::EntityCommands camera = commands.entity(e);
+            // What the camera has without a fit, a fitted level's own set aside.
+            KeptEffects own = kept ? *kept
+                                   : KeptEffects{msaa ? std::optional(*msaa) : std::nullopt,
+                                                 bloom ? std::optional(*bloom) : std::nullopt,
+                                                 scale ? std::optional(*scale) : std::nullopt};
+            if (kept && !fitted) unfit_camera(camera, *kept);
+            if (level_index >= kGorgeous) {
+                add_gorgeous_effects(camera);
+            } else if (was_gorgeous) {
+                drop_gorgeous_effects(camera);
+                own.msaa = eng::Msaa{4};
+            }
+            if (fitted) fit_camera(camera, kSoftwareFits[level_index], std::move(own));
+        });
     }
     apply_lights();
     scaled.each([&](eng::Mut<eng::VisibilityRange> range, const BaseRange& base) {
@@ -164,6 +236,7 @@ void apply_graphics(eng::Res<Settings> settings, eng::Local<AppliedLevel> applie
     scale_unscaled();
     applied->applied = true;
     applied->level = level_index;
+    applied->fitted = fitted;
 }
 
 void apply_look(eng::Res<Settings> settings, eng::Local<std::optional<std::uint8_t>> written,

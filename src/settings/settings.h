@@ -4,6 +4,7 @@
 // (graphics quality, the look, the frame counter) and the settings screen's rows.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,6 +31,18 @@ struct SettingsFile {
 // An entity's own visibility range, kept the first time graphics quality scales it.
 struct BaseRange {
     eng::VisibilityRange range;
+};
+
+// Keeps the standard graphics levels on a software renderer too, where the game would
+// otherwise fit FAST and BALANCED to drawing on the CPU: for runs that look at the
+// standard pictures there.
+struct StandardLevels {};
+
+// What a level fitted to a software renderer took from a camera, given back when it is left.
+struct KeptEffects {
+    std::optional<eng::Msaa> msaa;
+    std::optional<eng::Bloom> bloom;
+    std::optional<eng::RenderScale> scale;
 };
 
 // The frames-per-second text.
@@ -62,6 +75,9 @@ struct GraphicsLevel {
     std::uint32_t shadow_map_size;
 };
 const GraphicsLevel& graphics_level(std::uint8_t graphics);
+// The level a software renderer draws for `graphics`: FAST and BALANCED fitted to a CPU's
+// rasteriser, the others as on a graphics card.
+const GraphicsLevel& software_graphics_level(std::uint8_t graphics);
 eng::CascadeShadowConfig cascades_for(const GraphicsLevel& level);
 eng::VisibilityRange scaled_range(const eng::VisibilityRange& base, float factor);
 

@@ -36,10 +36,16 @@ void suit_software_renderer(std::optional<eng::Res<eng::RendererInfo>> renderer,
 struct AppliedLevel {
     bool applied = false;
     std::uint8_t level = 0;
+    bool fitted = false;  // fitted to a software renderer
 };
-void apply_graphics(eng::Res<Settings> settings, eng::Local<AppliedLevel> applied, eng::Commands commands,
-                    eng::Query<eng::Entity, eng::With<common::MainCamera>> cameras,
-                    eng::Query<eng::Entity, eng::CascadeShadowConfig*, eng::With<sky::SunLight>> suns,
+void apply_graphics(eng::Res<Settings> settings, std::optional<eng::Res<eng::RendererInfo>> renderer,
+                    std::optional<eng::Res<StandardLevels>> standard, eng::Local<AppliedLevel> applied,
+                    eng::Commands commands,
+                    eng::Query<eng::Entity, const eng::Msaa*, const eng::Bloom*, const eng::RenderScale*,
+                               const KeptEffects*, eng::With<common::MainCamera>>
+                        cameras,
+                    eng::Query<eng::Entity, eng::CascadeShadowConfig*, eng::DirectionalLight*, eng::With<sky::SunLight>>
+                        suns,
                     eng::Query<eng::Entity, eng::With<sky::SunLight>, eng::Added<sky::SunLight>> new_suns,
                     std::optional<eng::ResMut<eng::DirectionalLightShadowMap>> shadow_map,
                     eng::Query<eng::Entity, eng::Mut<eng::VisibilityRange>, eng::Without<BaseRange>> unscaled,

@@ -36,6 +36,7 @@
 #include "player/player.h"
 #include "props/props.h"
 #include "save/save.h"
+#include "settings/settings.h"
 #include "settings_values/settings_values.h"
 #include "tasks/tasks.h"
 #include "support/gl.h"
@@ -120,6 +121,8 @@ Game::Game(const entry::Options& options, float frame_secs)
     : saves_(save::context().saves_dir == std::filesystem::path("saves") ? std::make_unique<TempSaves>() : nullptr),
       frame_secs_(frame_secs) {
     entry::build_game(app, options);
+    // The suites' pictures are the standard levels', though a software GL draws them.
+    app.insert_resource(settings::StandardLevels{});
     const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     while (!playing() && std::chrono::steady_clock::now() < until) app.update();
     // A software GL starts a game without a settings file at FAST; the suites' pictures and
