@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -543,12 +544,17 @@ TEST_F(TownsGameGl, StreetMusicGreeneryCrumbsIceCreamAndTheDog) {
             if ((void)n, glm::distance(g.translation(), p) < 3.4f) return false;
         return true;
     };
-    // Beside a pigeon on the ground; one scared up by an earlier visit lands within seconds.
+    // Beside a pigeon on the ground; one scared up by an earlier visit lands within seconds. Walkers
+    // cross the park, so any side of a pigeon will do, and a crowd passing by is waited out.
     std::optional<glm::vec3> feed_at;
-    for (int wait = 0; wait < 12 && !feed_at; ++wait) {
+    constexpr std::array<glm::vec3, 4> kBeside{glm::vec3(0.8f, 0.0f, 0.0f), glm::vec3(-0.8f, 0.0f, 0.0f),
+                                               glm::vec3(0.0f, 0.0f, 0.8f), glm::vec3(0.0f, 0.0f, -0.8f)};
+    for (int wait = 0; wait < 40 && !feed_at; ++wait) {
         for (auto [p, t] : w.query<const park::Pigeon&, const eng::Transform&>()) {
-            const glm::vec3 spot = on_ground(t.translation + glm::vec3(0.8f, 0.0f, 0.0f), 1.0f);
-            if (!feed_at && p.flight == 0.0f && clear_of_g(spot)) feed_at = spot;
+            for (const glm::vec3& side : kBeside) {
+                const glm::vec3 spot = on_ground(t.translation + side, 1.0f);
+                if (!feed_at && p.flight == 0.0f && clear_of_g(spot)) feed_at = spot;
+            }
         }
         if (!feed_at) game.seconds(0.5f);
     }
