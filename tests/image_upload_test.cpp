@@ -75,15 +75,20 @@ std::uint8_t gpu_red(unsigned texture, std::uint32_t level, std::uint32_t x, std
     return px[(std::size_t(y) * lw + x) * 4];
 }
 
+// The real render plugin on a small window, for the tests that drive it.
+void add_small_renderer(test::HeadlessApp& app) {
+    eng::Window win;
+    win.resolution = {32, 32};
+    app.add_plugins(eng::TransformPlugin{}, eng::WindowPlugin{win}, eng::RenderPlugin{});
+}
+
 // Drives the real plugin: the image changes twice in one frame and names one block;
 // texels changed outside that block on the CPU must not reach the GPU, and the
 // list is spent afterwards.
 TEST(ImageUploadGl, OnlyTheNamedBlocksAndTheirMipTexelsAreSent) {
     ASSERT_TRUE(test::has_gl());
     test::HeadlessApp app;
-    eng::Window win;
-    win.resolution = {32, 32};
-    app.add_plugins(eng::TransformPlugin{}, eng::WindowPlugin{win}, eng::RenderPlugin{});
+    add_small_renderer(app);
     eng::World& w = app.world();
     eng::Handle<eng::Image> h = w.resource_mut<eng::Assets<eng::Image>>()->add(chain_image());
     app.update();
@@ -152,9 +157,7 @@ TEST(ImageUploadGl, OnlyTheNamedBlocksAndTheirMipTexelsAreSent) {
 TEST(ImageUploadGl, ADroppedImageKeepsNoPixelsAndTakesPatches) {
     ASSERT_TRUE(test::has_gl());
     test::HeadlessApp app;
-    eng::Window win;
-    win.resolution = {32, 32};
-    app.add_plugins(eng::TransformPlugin{}, eng::WindowPlugin{win}, eng::RenderPlugin{});
+    add_small_renderer(app);
     eng::World& w = app.world();
     eng::Image dropped = chain_image();
     dropped.cpu_copy = eng::CpuCopy::DropAfterUpload;
