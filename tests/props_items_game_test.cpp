@@ -10,6 +10,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "balloons/balloons.h"
@@ -302,30 +303,47 @@ TEST_F(PropsItemsGameGl, ThreeBalloonsTiedToAParkedCarLiftIt) {
     EXPECT_GT(up.y, parked.y + 1.5f) << "off the deck";
 
     game.draw_world(true);
-    game.look(up + glm::vec3(9.0f, 2.0f, 9.0f), up + glm::vec3(0.0f, 2.0f, 0.0f));
-    game.frames(3);
-    const std::optional<eng::Screenshot> shot = game.shot("balloons_car");
-    ASSERT_TRUE(shot);
-    // The balloon nearest the camera shows in its own colour: nothing can stand in front of it,
-    // while the others wobble across each other. Which of the palette's colours it has depends on
-    // the balloons the shared game tied before this test, so it is read from its mesh.
     const glm::vec3 eye = up + glm::vec3(9.0f, 2.0f, 9.0f);
+    game.look(eye, up + glm::vec3(0.0f, 2.0f, 0.0f));
+    // A balloon that shows in its own colour: no other between it and the camera, and none between
+    // it and the sun, whose shade would tint it with the blue of the sky. The balloons wobble by
+    // phases taken from their entity ids, which differ from run to run, so the test waits for one.
+    const glm::vec3 to_sun = glm::normalize(sky::sun_direction(clock.time));
+    const auto blocks = [](glm::vec3 from, glm::vec3 dir, float reach, glm::vec3 other) {
+        const float along = glm::dot(other - from, dir);
+        return along > 0.0f && along < reach && glm::length(other - from - along * dir) < 1.0f;
+    };
     std::optional<glm::vec3> first_at;
     glm::vec3 own(0.0f);
     bool coloured = false;
-    for (auto [b, t, mesh] : w.query<const balloons::Balloon&, const eng::Transform&, const eng::Mesh3d&>()) {
-        if (b.anchor != car || (first_at && glm::distance(t.translation, eye) >= glm::distance(*first_at, eye)))
-            continue;
-        first_at = t.translation;
-        coloured = false;
-        if (const eng::Mesh* m = w.resource<eng::Assets<eng::Mesh>>()->get(mesh.mesh); m && !m->colors.empty()) {
-            own = glm::vec3(eng::linear_to_srgb(m->colors[0].r), eng::linear_to_srgb(m->colors[0].g),
-                            eng::linear_to_srgb(m->colors[0].b));
-            coloured = true;
+    std::optional<eng::Screenshot> shot;
+    for (int wait = 0; wait < 24 && !first_at; ++wait) {
+        game.frames(3);
+        shot = game.shot("balloons_car");
+        std::vector<std::pair<glm::vec3, const eng::Mesh3d*>> tied;
+        for (auto [b, t, mesh] : w.query<const balloons::Balloon&, const eng::Transform&, const eng::Mesh3d&>())
+            if (b.anchor == car) tied.emplace_back(t.translation, &mesh);
+        for (const auto& [at, mesh] : tied) {
+            bool clear = true;
+            for (const auto& [other, unused] : tied) {
+                (void)unused;
+                if (other == at) continue;
+                clear = clear && !blocks(at, glm::normalize(eye - at), glm::distance(eye, at), other) &&
+                        !blocks(at, to_sun, 1e4f, other);
+            }
+            if (!clear || (first_at && glm::distance(at, eye) >= glm::distance(*first_at, eye))) continue;
+            first_at = at;
+            coloured = false;
+            if (const eng::Mesh* m = w.resource<eng::Assets<eng::Mesh>>()->get(mesh->mesh); m && !m->colors.empty()) {
+                own = glm::vec3(eng::linear_to_srgb(m->colors[0].r), eng::linear_to_srgb(m->colors[0].g),
+                                eng::linear_to_srgb(m->colors[0].b));
+                coloured = true;
+            }
         }
     }
-    ASSERT_TRUE(first_at);
+    ASSERT_TRUE(first_at) << "no balloon came clear of the others";
     ASSERT_TRUE(coloured);
+    ASSERT_TRUE(shot);
     const std::optional<glm::vec2> px = game.pixel_of(*first_at);
     ASSERT_TRUE(px);
     const glm::vec3 c = test::mean_colour(*shot, glm::ivec2(*px) - 2, glm::ivec2(*px) + 2);
