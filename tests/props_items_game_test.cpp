@@ -303,33 +303,39 @@ TEST_F(PropsItemsGameGl, ThreeBalloonsTiedToAParkedCarLiftIt) {
     EXPECT_GT(up.y, parked.y + 1.5f) << "off the deck";
 
     game.draw_world(true);
-    const glm::vec3 eye = up + glm::vec3(9.0f, 2.0f, 9.0f);
-    game.look(eye, up + glm::vec3(0.0f, 2.0f, 0.0f));
     // A balloon that shows in its own colour: no other between it and the camera, and none between
     // it and the sun, whose shade would tint it with the blue of the sky. The balloons wobble by
-    // phases taken from their entity ids, which differ from run to run, so the test waits for one.
+    // phases taken from their entity ids, which differ from run to run, so the test waits for one,
+    // the camera following the car as it rises.
     const glm::vec3 to_sun = glm::normalize(sky::sun_direction(clock.time));
+    // From the point of its skin the camera sees, a ray is blocked by a balloon whose centre passes
+    // within its long radius.
     const auto blocks = [](glm::vec3 from, glm::vec3 dir, float reach, glm::vec3 other) {
         const float along = glm::dot(other - from, dir);
-        return along > 0.0f && along < reach && glm::length(other - from - along * dir) < 1.0f;
+        return along > 0.0f && along < reach && glm::length(other - from - along * dir) < 0.55f;
     };
     std::optional<glm::vec3> first_at;
     glm::vec3 own(0.0f);
     bool coloured = false;
     std::optional<eng::Screenshot> shot;
+    glm::vec3 eye(0.0f);
     for (int wait = 0; wait < 24 && !first_at; ++wait) {
+        const glm::vec3 lifted = w.get<eng::GlobalTransform>(car)->translation();
+        eye = lifted + glm::vec3(9.0f, 2.0f, 9.0f);
+        game.look(eye, lifted + glm::vec3(0.0f, 2.0f, 0.0f));
         game.frames(3);
         shot = game.shot("balloons_car");
         std::vector<std::pair<glm::vec3, const eng::Mesh3d*>> tied;
         for (auto [b, t, mesh] : w.query<const balloons::Balloon&, const eng::Transform&, const eng::Mesh3d&>())
             if (b.anchor == car) tied.emplace_back(t.translation, &mesh);
         for (const auto& [at, mesh] : tied) {
+            const glm::vec3 skin = at + 0.42f * glm::normalize(eye - at);
             bool clear = true;
             for (const auto& [other, unused] : tied) {
                 (void)unused;
                 if (other == at) continue;
-                clear = clear && !blocks(at, glm::normalize(eye - at), glm::distance(eye, at), other) &&
-                        !blocks(at, to_sun, 1e4f, other);
+                clear = clear && !blocks(skin, glm::normalize(eye - skin), glm::distance(eye, skin), other) &&
+                        !blocks(skin, to_sun, 1e4f, other);
             }
             if (!clear || (first_at && glm::distance(at, eye) >= glm::distance(*first_at, eye))) continue;
             first_at = at;
