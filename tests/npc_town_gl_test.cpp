@@ -58,6 +58,9 @@ protected:
         test::software_shadows(app);
         ASSERT_TRUE(playing());
         test::leave_title(app);
+        // The first world event is a meteor at the 55th second: its blast and the fire it lights
+        // would move in the quiet pair of pictures.
+        test::hold_back_surprises(app.world());
         // Game time by the frame, not the wall clock: a slow software frame still plays 50 ms.
         app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(std::chrono::milliseconds(50)));
         sky::TimeOfDay& clock = *app.world().resource_mut<sky::TimeOfDay>();

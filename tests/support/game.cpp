@@ -110,6 +110,34 @@ void quiet_progress(eng::World& world) {
     }
 }
 
+void hold_back_surprises(eng::World& world) {
+    // Street crime and drivers on the phone wait until a test asks for them: a mugger at the
+    // hundredth second would walk into any test's scene.
+    if (auto* crimes = world.resource_mut<crime::CrimeDirector>())
+        crimes->next_in = std::numeric_limits<float>::max();
+    if (auto* phones = world.resource_mut<hitrun::HitRunState>())
+        phones->countdown = std::numeric_limits<float>::max();
+    // So do the happenings: a first visit to a Dutch village brings a market 15 s later, and
+    // any road happening a stage or a convoy into the next picture.
+    world.insert_resource(happenings::HeldBack{});
+    // And so does the glitch layer: a walker frozen in a T pose, or the card of a first sighting
+    // over the middle of the screen, spoils any other test's picture. Every feature is switched
+    // off (none counts as found: finding them all is a trophy); a test of the layer switches back
+    // on what it looks at, and hotfixes bend the switches anyway. Trips out of the world are
+    // among them: a hard landing from a launch would clip through now and then.
+    if (auto* stats = world.resource_mut<economy::Stats>())
+        glitches::feature_toggles(*stats) |= glitches::kAllFeatures;
+    // The kraken takes nothing on its own: a test that wants it raises `kraken_requested`.
+    if (auto* layer = world.resource_mut<glitches::Glitches>())
+        layer->kraken_timer = std::numeric_limits<float>::max();
+    // No world event and no free crate either: a meteor or a tornado would land in any test's
+    // scene. A test of the events sets the timers it wants.
+    if (auto* director = world.resource_mut<events::EventDirector>())
+        director->countdown = std::numeric_limits<float>::max();
+    if (auto* crates = world.resource_mut<events::MysterySchedule>())
+        crates->countdown = std::numeric_limits<float>::max();
+}
+
 void software_shadows(eng::App& app) { app.insert_resource(eng::DirectionalLightShadowMap{1024}); }
 
 entry::Options small_window(entry::Options options) {
@@ -144,31 +172,7 @@ Game::Game(const entry::Options& options, float frame_secs)
         std::chrono::duration_cast<eng::Duration>(std::chrono::duration<float>(frame_secs_))));
     if (!playing()) return;
     leave_title(app);
-    // Street crime and drivers on the phone wait until a test asks for them: a mugger at the
-    // hundredth second would walk into any test's scene.
-    if (auto* crimes = app.world().resource_mut<crime::CrimeDirector>())
-        crimes->next_in = std::numeric_limits<float>::max();
-    if (auto* phones = app.world().resource_mut<hitrun::HitRunState>())
-        phones->countdown = std::numeric_limits<float>::max();
-    // So do the happenings: a first visit to a Dutch village brings a market 15 s later, and
-    // any road happening a stage or a convoy into the next picture.
-    app.insert_resource(happenings::HeldBack{});
-    // And so does the glitch layer: a walker frozen in a T pose, or the card of a first sighting
-    // over the middle of the screen, spoils any other test's picture. Every feature is switched
-    // off (none counts as found: finding them all is a trophy); a test of the layer switches back
-    // on what it looks at, and hotfixes bend the switches anyway. Trips out of the world are
-    // among them: a hard landing from a launch would clip through now and then.
-    if (auto* stats = app.world().resource_mut<economy::Stats>())
-        glitches::feature_toggles(*stats) |= glitches::kAllFeatures;
-    // The kraken takes nothing on its own: a test that wants it raises `kraken_requested`.
-    if (auto* layer = app.world().resource_mut<glitches::Glitches>())
-        layer->kraken_timer = std::numeric_limits<float>::max();
-    // No world event and no free crate either: a meteor or a tornado would land in any test's
-    // scene. A test of the events sets the timers it wants.
-    if (auto* director = app.world().resource_mut<events::EventDirector>())
-        director->countdown = std::numeric_limits<float>::max();
-    if (auto* crates = app.world().resource_mut<events::MysterySchedule>())
-        crates->countdown = std::numeric_limits<float>::max();
+    hold_back_surprises(app.world());
     start_ = player_position();
     clock_ = *app.world().resource<sky::TimeOfDay>();
 }

@@ -61,6 +61,11 @@ void empty_streets(eng::World& world);
 // giver's shout or a witness phoning the police would add to.
 void quiet_progress(eng::World& world);
 
+// Nothing turns up on a clock of its own from now on: no street crime, no driver on the
+// phone, no happening, no glitch, no kraken, no world event and no free crate. A meteor at the
+// 55th second lands in any picture of the island taken after it.
+void hold_back_surprises(eng::World& world);
+
 // Shadow maps of 1024² rather than the graphics level's: three 4096² cascades are slow on a
 // software GL and the pictures need no fine shadows. After loading, once the settings have
 // applied their level (which sets its own size).
