@@ -96,7 +96,7 @@ void BM_GameFrame(benchmark::State& state) {
         walkers = int(w.query<const npc::Pedestrian&>().count());
         parked_cars = int(w.query<const parked::Parked&>().count());
         draw_calls = double(draws) / kFrames;
-        table = app->profile_report(10);
+        table = app->profile_report(30);
     }
     state.counters["mean_ms"] = game_drive::mean(cpu);
     state.counters["p99_ms"] = game_drive::percentile(cpu, 0.99);
@@ -144,7 +144,7 @@ FrameFigures measure_frames(eng::App& app, int frames, Step&& step) {
     }
     app.set_profiling(false);
     f.draw_calls = double(draws) / frames;
-    f.table = app.profile_report(10);
+    f.table = app.profile_report(30);
     return f;
 }
 

@@ -1,6 +1,7 @@
 // Entities, components, storage and queries on a bare world.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,67 @@ TEST(EcsWorld, ChangeTicksFollowWritesNotVisitsForMut) {
     EXPECT_EQ((w.query<eng::Entity, eng::Added<Pos>>(after_spawn).count()), 0u);
     EXPECT_EQ((w.query<eng::Entity, eng::Added<Pos>>(0).count()), 2u);
     (void)b;
+}
+
+// A filtered query passes over tables where nothing changed since its last run, so every way
+// of writing a row, and a written row carried into a table that has been still for a long
+// while, must leave the change where the query finds it; and a still world yields nothing.
+TEST(EcsWorld, ChangesAreFoundHoweverTheyAreWrittenAndWhereverTheRowGoes) {
+    struct Case {
+        const char* name;
+        std::function<void(eng::World&, eng::Entity)> write;
+        bool added;  // whether the row counts as added too
+    };
+    const std::vector<Case> cases{
+        {"written through Mut", [](eng::World& w, eng::Entity e) {
+             w.query<eng::Entity, eng::Mut<Pos>>().each([&](eng::Entity x, eng::Mut<Pos> p) {
+                 if (x == e) p.write().x = 1;
+             });
+         }, false},
+        {"visited as T&", [](eng::World& w, eng::Entity e) { w.query<Pos&>().get(e)->x = 1; }, false},
+        {"visited as an optional T*", [](eng::World& w, eng::Entity e) { (void)w.query<Pos*>().get(e); }, false},
+        {"get_mut", [](eng::World& w, eng::Entity e) { w.get_mut<Pos>(e)->x = 1; }, false},
+        {"inserted over", [](eng::World& w, eng::Entity e) { w.insert(e, Pos{5, 5}); }, false},
+        {"written, then moved by a component added",
+         [](eng::World& w, eng::Entity e) {
+             w.get_mut<Pos>(e)->x = 1;
+             w.increment_change_tick();
+             w.insert(e, Label{"moved"});
+         }, false},
+        {"written, then moved by a component removed",
+         [](eng::World& w, eng::Entity e) {
+             w.get_mut<Pos>(e)->x = 1;
+             w.increment_change_tick();
+             w.remove<Vel>(e);
+         }, false},
+        {"removed and given back", [](eng::World& w, eng::Entity e) {
+             w.remove<Pos>(e);
+             w.insert(e, Pos{2, 2});
+         }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        eng::World w;
+        std::vector<eng::Entity> plain, labelled, bare;
+        for (int i = 0; i < 3; ++i) plain.push_back(w.spawn(Pos{}, Vel{}));
+        for (int i = 0; i < 2; ++i) labelled.push_back(w.spawn(Pos{}, Vel{}, Label{"still"}));
+        for (int i = 0; i < 2; ++i) bare.push_back(w.spawn(Pos{}));
+        for (int i = 0; i < 50; ++i) w.increment_change_tick();
+        const eng::Tick still = w.increment_change_tick();
+        EXPECT_EQ((w.query<eng::Entity, eng::Changed<Pos>>(still).count()), 0u) << "a still world";
+        w.increment_change_tick();
+        const eng::Entity target = plain[1];
+        c.write(w, target);
+        std::vector<eng::Entity> iterated, visited;
+        for (eng::Entity e : w.query<eng::Entity, eng::Changed<Pos>>(still)) iterated.push_back(e);
+        w.query<eng::Entity, eng::Changed<Pos>>(still).each([&](eng::Entity e) { visited.push_back(e); });
+        EXPECT_EQ(iterated, std::vector<eng::Entity>{target});
+        EXPECT_EQ(visited, std::vector<eng::Entity>{target});
+        EXPECT_EQ((w.query<eng::Entity, eng::Added<Pos>>(still).count()), c.added ? 1u : 0u);
+        const eng::Tick after = w.increment_change_tick();
+        w.increment_change_tick();
+        EXPECT_EQ((w.query<eng::Entity, eng::Changed<Pos>>(after).count()), 0u) << "seen once";
+    }
 }
 
 namespace {

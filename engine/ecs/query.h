@@ -30,13 +30,13 @@ struct Changed {};
 template <typename T>
 class Mut {
 public:
-    Mut(T* value, Tick* added, Tick* changed, Tick last_run, Tick this_run)
-        : value_(value), added_(added), changed_(changed), last_run_(last_run), this_run_(this_run) {}
+    Mut(T* value, Tick* added, Tick* changed, Tick* newest, Tick last_run, Tick this_run)
+        : value_(value), added_(added), changed_(changed), newest_(newest), last_run_(last_run), this_run_(this_run) {}
     const T& operator*() const { return *value_; }
     const T* operator->() const { return value_; }
     const T& get() const { return *value_; }
     T& write() {
-        *changed_ = this_run_;
+        *changed_ = *newest_ = this_run_;
         return *value_;
     }
     bool is_changed() const { return tick_is_newer(*changed_, last_run_, this_run_); }
@@ -49,6 +49,7 @@ private:
     T* value_;
     Tick* added_;
     Tick* changed_;
+    Tick* newest_;  // the column's newest change
     Tick last_run_, this_run_;
 };
 
@@ -81,6 +82,8 @@ struct Fetch {
     std::byte* base = nullptr;
     Tick* added = nullptr;
     Tick* changed = nullptr;
+    Tick* newest_added = nullptr;  // the column's
+    Tick* newest_changed = nullptr;
     SparseSet* set = nullptr;
 };
 
@@ -88,13 +91,14 @@ struct Ticks {
     Tick last_run, this_run;
 };
 
-inline void* sparse_value(SparseSet* s, Entity e, Tick** added, Tick** changed) {
+inline void* sparse_value(SparseSet* s, Entity e, Tick** added, Tick** changed, Tick** newest = nullptr) {
     if (!s) return nullptr;
     const std::int64_t slot = s->slot(e);
     if (slot < 0) return nullptr;
     Column& c = s->values();
     *added = c.added_ticks() + slot;
     *changed = c.changed_ticks() + slot;
+    if (newest) *newest = c.newest_changed();
     return c.at(std::size_t(slot));
 }
 
@@ -121,13 +125,14 @@ struct ComponentTerm {
     static constexpr bool row_check = sparse && !Optional;
     static constexpr bool sparse_required = sparse && !Optional;
 
-    static T* locate(Fetch& f, std::size_t row, Entity e, Tick** added, Tick** changed) {
+    static T* locate(Fetch& f, std::size_t row, Entity e, Tick** added, Tick** changed, Tick** newest) {
         if constexpr (sparse) {
-            return static_cast<T*>(sparse_value(f.set, e, added, changed));
+            return static_cast<T*>(sparse_value(f.set, e, added, changed, newest));
         } else {
             if (!f.base) return nullptr;
             *added = f.added + row;
             *changed = f.changed + row;
+            *newest = f.newest_changed;
             return reinterpret_cast<T*>(f.base) + row;
         }
     }
@@ -138,16 +143,17 @@ struct ComponentTerm {
     static ItemT item(Fetch& f, std::size_t row, Entity e, Ticks t) {
         Tick* added = nullptr;
         Tick* changed = nullptr;
-        T* p = locate(f, row, e, &added, &changed);
+        Tick* newest = nullptr;
+        T* p = locate(f, row, e, &added, &changed, &newest);
         if constexpr (std::is_same_v<ItemT, Mut<T>>) {
-            return Mut<T>(p, added, changed, t.last_run, t.this_run);
+            return Mut<T>(p, added, changed, newest, t.last_run, t.this_run);
         } else if constexpr (std::is_same_v<ItemT, Ref<T>>) {
             return Ref<T>(p, added, changed, t.last_run, t.this_run);
         } else if constexpr (Optional) {
-            if (Write && p) *changed = t.this_run;
+            if (Write && p) *changed = *newest = t.this_run;
             return p;
         } else {
-            if constexpr (Write) *changed = t.this_run;
+            if constexpr (Write) *changed = *newest = t.this_run;
             return *p;
         }
     }
@@ -196,6 +202,14 @@ struct TickFilterTerm {
     static constexpr bool sparse = is_sparse_v<T>;
     static constexpr bool row_check = true;
     static constexpr bool sparse_required = sparse;
+    // Whether no row of the table can pass: its column's newest tick is older than the last run.
+    static bool passes_none(const Fetch& f, Ticks t) {
+        if constexpr (sparse) {
+            return false;
+        } else {
+            return !tick_is_newer(AddedOnly ? *f.newest_added : *f.newest_changed, t.last_run, t.this_run);
+        }
+    }
     static bool accept(Fetch& f, std::size_t row, Entity e, Ticks t) {
         Tick* added = nullptr;
         Tick* changed = nullptr;
@@ -293,6 +307,9 @@ class Query {
     using State = QueryState<Ps...>;
     static constexpr std::size_t N = sizeof...(Ps);
     static constexpr bool any_row_check = (detail::Term<Ps>::row_check || ...);
+    static constexpr bool any_tick_filter = (requires(const detail::Fetch& f, detail::Ticks t) {
+        detail::Term<Ps>::passes_none(f, t);
+    } || ...);
     // A query that requires a sparse component walks that component's set, not every table.
     static constexpr int kDriver = [] {
         constexpr bool drives[] = {detail::Term<Ps>::sparse_required...};
@@ -336,6 +353,7 @@ public:
             const std::size_t n = t.size();
             if (n == 0) continue;
             auto fetches = table_fetches(t, m);
+            if (passes_none(fetches, std::index_sequence_for<Ps...>{})) continue;
             const Entity* ents = t.entities.data();
             for (std::size_t row = 0; row < n; ++row) {
                 if constexpr (any_row_check)
@@ -388,7 +406,7 @@ public:
                 if (t.size() > 0) {
                     fetches_ = q_->table_fetches(t, m_);
                     ents_ = t.entities.data();
-                    size_ = t.size();
+                    size_ = q_->passes_none(fetches_, std::index_sequence_for<Ps...>{}) ? 0 : t.size();
                     skip_rejected();
                     if (row_ < size_) {
                         entity_ = ents_[row_];
@@ -502,9 +520,27 @@ private:
                 f[i].base = c.data();
                 f[i].added = c.added_ticks();
                 f[i].changed = c.changed_ticks();
+                f[i].newest_added = c.newest_added();
+                f[i].newest_changed = c.newest_changed();
             }
         }
         return f;
+    }
+
+    // Whether an added/changed filter rules the whole table out, by its column's newest tick.
+    template <std::size_t... I>
+    bool passes_none(const std::array<detail::Fetch, N>& f, std::index_sequence<I...>) const {
+        if constexpr (!any_tick_filter) {
+            return false;
+        } else {
+            const auto none = [&]<typename P>(const detail::Fetch& fetch) {
+                if constexpr (requires { detail::Term<P>::passes_none(fetch, ticks_); })
+                    return detail::Term<P>::passes_none(fetch, ticks_);
+                else
+                    return false;
+            };
+            return (none.template operator()<Ps>(f[I]) || ...);
+        }
     }
 
     template <std::size_t... I>

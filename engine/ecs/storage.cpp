@@ -106,7 +106,8 @@ Column::Column(TypeId type)
 
 Column::Column(Column&& o) noexcept
     : type_(o.type_), info_(o.info_), data_(o.data_), size_(o.size_), capacity_(o.capacity_),
-      reallocatable_(o.reallocatable_), added_(o.added_), changed_(o.changed_) {
+      reallocatable_(o.reallocatable_), added_(o.added_), changed_(o.changed_), newest_added_(o.newest_added_),
+      newest_changed_(o.newest_changed_) {
     o.data_ = nullptr;
     o.added_ = o.changed_ = nullptr;
     o.size_ = o.capacity_ = 0;
@@ -224,6 +225,7 @@ void Column::push(void* src, Tick tick) {
         info_->move_construct(at(size_), src);
     added_[size_] = tick;
     changed_[size_] = tick;
+    newest_added_ = newest_changed_ = tick;
     ++size_;
 }
 
@@ -231,6 +233,7 @@ void Column::replace(std::size_t row, void* src, Tick tick) {
     info_->destroy(at(row));
     info_->move_construct(at(row), src);
     changed_[row] = tick;
+    newest_changed_ = tick;
 }
 
 void Column::fill_hole(std::size_t row) {
@@ -255,9 +258,14 @@ void Column::swap_remove(std::size_t row) {
     fill_hole(row);
 }
 
-void Column::move_row_to(std::size_t row, Column& dst) {
+void Column::move_row_to(std::size_t row, Column& dst, Tick now) {
+    // The moved row's ticks may be older than the rows already there.
+    const auto newer = [now](Tick a, Tick b) { return Tick(now - a) < Tick(now - b) ? a : b; };
+    const Tick added = newer(dst.newest_added_, added_[row]), changed = newer(dst.newest_changed_, changed_[row]);
     dst.push(at(row), added_[row]);
     dst.changed_[dst.size_ - 1] = changed_[row];
+    dst.newest_added_ = added;
+    dst.newest_changed_ = changed;
     swap_remove(row);
 }
 

@@ -73,6 +73,10 @@ public:
     std::byte* data() { return data_; }
     Tick* added_ticks() { return added_; }
     Tick* changed_ticks() { return changed_; }
+    // No row's tick is newer than these: a query filtering on added or changed rows passes over
+    // a column whose newest is older than its last run without visiting a row.
+    Tick* newest_added() { return &newest_added_; }
+    Tick* newest_changed() { return &newest_changed_; }
 
     void reserve(std::size_t n);
     // Moves `src` into a new last row.
@@ -81,8 +85,9 @@ public:
     void replace(std::size_t row, void* src, Tick tick);
     // Destroys `row` and moves the last row into its place.
     void swap_remove(std::size_t row);
-    // Moves `row` to the end of `dst` (same type), keeping its ticks, and fills the hole with the last row.
-    void move_row_to(std::size_t row, Column& dst);
+    // Moves `row` to the end of `dst` (same type), keeping its ticks, and fills the hole with the
+    // last row. `now` is the world's tick, against which the ticks' ages are told apart.
+    void move_row_to(std::size_t row, Column& dst, Tick now);
     // Lets the memory past the last row go, keeping the capacity.
     void release_unused();
 
@@ -100,6 +105,7 @@ private:
     bool reallocatable_;
     Tick* added_ = nullptr;
     Tick* changed_ = nullptr;
+    Tick newest_added_ = 0, newest_changed_ = 0;
 };
 
 using TableId = std::uint32_t;

@@ -145,7 +145,7 @@ void World::move_entity(Entity e, TableId to) {
     for (Column& c : src.columns) {
         while (d < dst.types.size() && dst.types[d] < c.type()) ++d;
         if (d < dst.types.size() && dst.types[d] == c.type())
-            c.move_row_to(row, dst.columns[d]);
+            c.move_row_to(row, dst.columns[d], change_tick_);
         else
             c.swap_remove(row);
     }
@@ -179,14 +179,14 @@ World::ComponentRef World::component_ref(Entity e, TypeId id) {
         const std::int64_t slot = s->slot(e);
         if (slot < 0) return {};
         Column& c = s->values();
-        return {c.at(std::size_t(slot)), c.added_ticks() + slot, c.changed_ticks() + slot};
+        return {c.at(std::size_t(slot)), c.added_ticks() + slot, c.changed_ticks() + slot, c.newest_changed()};
     }
     const Meta& m = metas_[e.index];
     Table& t = *tables_[m.table];
     const int ci = t.column_of(id);
     if (ci < 0) return {};
     Column& c = t.columns[std::size_t(ci)];
-    return {c.at(m.row), c.added_ticks() + m.row, c.changed_ticks() + m.row};
+    return {c.at(m.row), c.added_ticks() + m.row, c.changed_ticks() + m.row, c.newest_changed()};
 }
 
 void World::set_remove_hook(TypeId id, ComponentHook hook) {

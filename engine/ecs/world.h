@@ -202,6 +202,7 @@ public:
         void* value = nullptr;
         Tick* added = nullptr;
         Tick* changed = nullptr;
+        Tick* newest_changed = nullptr;  // the column's
     };
     ComponentRef component_ref(Entity e, TypeId id);
 
@@ -425,7 +426,7 @@ template <typename T>
 T* World::get_mut(Entity e) {
     ComponentRef r = component_ref(e, type_id<T>());
     if (!r.value) return nullptr;
-    *r.changed = change_tick_;
+    *r.changed = *r.newest_changed = change_tick_;
     return static_cast<T*>(r.value);
 }
 

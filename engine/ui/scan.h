@@ -40,7 +40,9 @@ public:
             for (std::size_t r = 0; r < n; ++r) row(matched[m], entities[r]);
             for (std::size_t k = 0; k < watched; ++k) {
                 if (cols_[m][k] < 0) continue;
-                const Tick* changed = t.columns[std::size_t(cols_[m][k])].changed_ticks();
+                Column& column = t.columns[std::size_t(cols_[m][k])];
+                if (!tick_is_newer(*column.newest_changed(), since, now)) continue;
+                const Tick* changed = column.changed_ticks();
                 for (std::size_t r = 0; r < n; ++r)
                     if (tick_is_newer(changed[r], since, now)) hit(entities[r], k);
             }
