@@ -129,6 +129,24 @@ TEST(PhysicsApp, InterpolatedTransformsLieBetweenTheLastTwoSteps) {
     EXPECT_GT(between, 20);
 }
 
+TEST(PhysicsApp, AnInterpolatedBodyAtRestLeavesItsTransformUnwritten) {
+    // Frames between steps, and a pose whose blend with itself does not round back to itself.
+    PhysicsApp app(5ms);
+    app.ground();
+    const Entity pot = app.world().spawn(
+        Collider::cuboid(0.4f, 0.6f, 0.4f), RigidBody::Dynamic,
+        Transform{glm::vec3(1.37f, 0.31f, -2.91f), glm::normalize(glm::quat(0.93f, 0.0f, 0.37f, 0.0f)), glm::vec3(1.0f)},
+        eng::TransformInterpolation{});
+    for (int i = 0; i < 2000 && !app.world().has<eng::Sleeping>(pot); ++i) app.update();
+    ASSERT_TRUE(app.world().has<eng::Sleeping>(pot));
+    app.frames(10);
+    const eng::Tick written = *app.world().component_ref(pot, eng::type_id<Transform>()).changed;
+    app.frames(60);
+    EXPECT_EQ(*app.world().component_ref(pot, eng::type_id<Transform>()).changed, written);
+    const auto* s = app.world().get<eng::TransformInterpolationState>(pot);
+    EXPECT_EQ(app.world().get<Transform>(pot)->translation, s->current_position);
+}
+
 TEST(PhysicsApp, TransformSwitchesDecideWhatIsCopied) {
     struct Case {
         bool transform_to_body;

@@ -775,8 +775,14 @@ void interpolate_transforms(
                           (t->translation == s->current_position && t->rotation == s->current_rotation);
         if (!ours) return;
         Transform next = *t;
-        next.translation = glm::mix(s->previous_position, s->current_position, alpha);
-        next.rotation = glm::slerp(s->previous_rotation, s->current_rotation, alpha);
+        // A pose blended with itself comes back off by a rounding, which would write the
+        // transform of every body at rest, each frame, and everything downstream with it.
+        next.translation = s->previous_position == s->current_position
+                               ? s->current_position
+                               : glm::mix(s->previous_position, s->current_position, alpha);
+        next.rotation = s->previous_rotation == s->current_rotation
+                            ? s->current_rotation
+                            : glm::slerp(s->previous_rotation, s->current_rotation, alpha);
         if (!same_pose(next, *t)) t.write() = next;
         s.write().written = next;
     });
