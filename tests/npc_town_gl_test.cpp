@@ -3,10 +3,12 @@
 // much once they are gone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "glass/glass.h"
 #include "hud/hud.h"
 #include "npc/traffic.h"
+#include "player_state/player_state.h"
 #include "props/props.h"
 #include "settings/settings.h"
 #include "sky/sky.h"
@@ -45,6 +48,22 @@ std::size_t changed_pixels(const eng::Screenshot& a, const eng::Screenshot& b) {
                 break;
             }
     return n;
+}
+
+// Where the changed pixels lie, for a failure to say what moved.
+std::string changed_box(const eng::Screenshot& a, const eng::Screenshot& b) {
+    if (a.width != b.width || a.height != b.height) return "pictures of two sizes";
+    std::uint32_t x0 = a.width, y0 = a.height, x1 = 0, y1 = 0;
+    for (std::uint32_t y = 0; y < a.height; ++y)
+        for (std::uint32_t x = 0; x < a.width; ++x) {
+            const std::size_t i = (std::size_t(y) * a.width + x) * 4;
+            bool moved = false;
+            for (std::size_t c = 0; c < 3; ++c) moved = moved || std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c])) > 24;
+            if (!moved) continue;
+            x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        }
+    if (x0 > x1) return "nowhere";
+    return fmt::format("x {}-{}, y {}-{} of {} x {}", x0, x1, y0, y1, a.width, a.height);
 }
 
 class NpcTownGl : public ::testing::Test {
@@ -140,16 +159,18 @@ protected:
         return app.world().query<const Marker&>().count();
     }
 
-    // Everything the NPC module drives and everything that still rolls gone, and nothing new allowed.
+    // Everything the NPC module drives and every other vehicle gone, and nothing new allowed.
+    // Cars without a driver still roll, the one thrown at the walker among them, and a car
+    // dented in a crash smokes from its engine, or smoulders as a wreck, wherever it stopped:
+    // which crash a minute of traffic brings differs from run to run.
     void clear_movers() {
         test::empty_streets(app.world());
-        // Cars without a driver still roll, the one thrown at the walker among them.
-        std::vector<eng::Entity> rolling;
-        app.world().query<eng::Entity, const vehicles::Vehicle&, const eng::LinearVelocity&>().each(
-            [&](eng::Entity e, const vehicles::Vehicle&, const eng::LinearVelocity& v) {
-                if (glm::length(v.value) > 0.5f) rolling.push_back(e);
-            });
-        for (const eng::Entity e : rolling) app.world().despawn(e);
+        const player::PlayerState* player = app.world().resource<player::PlayerState>();
+        std::vector<eng::Entity> cars;
+        app.world().query<eng::Entity, const vehicles::Vehicle&>().each([&](eng::Entity e, const vehicles::Vehicle&) {
+            if (!player || player->vehicle != e) cars.push_back(e);
+        });
+        for (const eng::Entity e : cars) app.world().despawn(e);
     }
 
     // What moves on its own beside the traffic, gone before either pair of pictures, so the
@@ -190,7 +211,8 @@ TEST_F(NpcTownGl, TheTownMovesWithTrafficAndPeopleAtTheEveningRush) {
     const std::optional<eng::Screenshot> busy_b = shot("busy_b");
     EXPECT_TRUE(run_someone_over()) << "a car driven into a pedestrian leaves a ragdoll";
     clear_movers();
-    play(1.0f);
+    // The puffs already in the air thin out and go (smoke lives up to about 2.5 s).
+    play(4.0f);
     const std::optional<eng::Screenshot> quiet_a = shot("quiet_a");
     play(3.0f);
     const std::optional<eng::Screenshot> quiet_b = shot("quiet_b");
@@ -201,7 +223,8 @@ TEST_F(NpcTownGl, TheTownMovesWithTrafficAndPeopleAtTheEveningRush) {
     const std::size_t quiet = changed_pixels(*quiet_a, *quiet_b);
     std::printf("%zu cars and %zu people; %zu pixels changed in 3 s, %zu without them\n", cars, people, busy, quiet);
     EXPECT_GT(busy, 2 * quiet + 200) << cars << " cars and " << people << " people moved " << busy
-                                     << " pixels; without them " << quiet << " changed";
+                                     << " pixels; without them " << quiet << " changed, within "
+                                     << changed_box(*quiet_a, *quiet_b);
 }
 
 }  // namespace
