@@ -335,7 +335,6 @@ struct Caster {
     std::uint64_t state;  // what the shadow pass binds for it: its program and uniform block
     MeshId mesh;
     std::uint32_t item;
-    detail::WorldBox box;  // placed once, tested against every cascade
 };
 
 // Casters drawn in one instanced call: from `caster` on, `count` instances from `first`.
@@ -580,6 +579,10 @@ struct Renderer::Impl {
     std::vector<std::uint32_t> drawable;
     detail::DrawOrder draw_order;
     std::vector<Caster> casters;
+    // Each caster's box, placed once and binned once for all the cascades.
+    std::vector<detail::WorldBox> caster_boxes;
+    detail::CasterGrid caster_grid;
+    std::vector<std::uint8_t> caster_kept;  // by caster, for the cascade at hand
     std::vector<CasterBatch> caster_batches;
     std::vector<GpuInstance> caster_instances;
     std::vector<GpuInstance> instances;        // a camera's, from `lists`
@@ -1674,6 +1677,7 @@ void Renderer::Impl::shadow_pass(const FrameData& frame, const CameraView& cam, 
 void Renderer::Impl::shadow_casters(const FrameData& frame, const CameraView& cam, const DirectionalLight& sun) {
     const glm::vec3 eye = glm::vec3(cam.world_from_view[3]);
     casters.clear();
+    caster_boxes.clear();
     for (const std::uint32_t i : drawable) {
         const DrawItem& it = frame.items[i];
         if (!it.cast_shadows || !it.layers.intersects(sun.layers)) continue;
@@ -1690,8 +1694,10 @@ void Renderer::Impl::shadow_casters(const FrameData& frame, const CameraView& ca
         const Program& p = shadow_program(mi.shader);
         const GLuint block = p.id == standard_shadow.id ? 0 : item_gpu[i].material->ubo;
         const std::uint64_t state = std::uint64_t(p.id) << 32 | block;
-        casters.push_back({mi.shader, state, it.mesh, i, boxes[i]});
+        casters.push_back({mi.shader, state, it.mesh, i});
+        caster_boxes.push_back(boxes[i]);
     }
+    caster_grid.build(caster_boxes);
 }
 
 void Renderer::Impl::begin_shadows(std::uint32_t size) {
@@ -1758,9 +1764,10 @@ void Renderer::Impl::draw_cascade(const FrameData& frame, const Cascade& cascade
 void Renderer::Impl::batch_casters(const FrameData& frame, const Frustum& frustum, const detail::ShadowReach& reach) {
     caster_instances.clear();
     caster_batches.clear();
+    caster_grid.cull(frustum, reach, caster_boxes, caster_kept);
     for (std::size_t k = 0; k < casters.size(); ++k) {
         const Caster& cs = casters[k];
-        if (!detail::intersects(frustum, cs.box) || !detail::reaches(reach, cs.box)) continue;
+        if (!caster_kept[k]) continue;
         if (caster_batches.empty() || casters[caster_batches.back().caster].mesh != cs.mesh ||
             casters[caster_batches.back().caster].state != cs.state)
             caster_batches.push_back({k, std::uint32_t(caster_instances.size()), 0});
