@@ -1055,6 +1055,21 @@ TEST_F(RenderGl, ItemsChangedSinceTheLastFrameDrawAsAFreshRendererDrawsThem) {
              r.set_material(kGreen, m);
          }},
         {"a material gone", [](eng::FrameData&) {}, [](eng::Renderer& r) { r.remove_material(kRed); }},
+        {"a material turned to glass in place", [](eng::FrameData&) {},
+         [](eng::Renderer& r) {
+             eng::Material m;
+             m.standard.base_color = glm::vec4(0.8f, 0.1f, 0.1f, 0.4f);
+             m.standard.alpha_mode = eng::AlphaMode::Blend;
+             r.set_material(kRed, m);
+         }},
+        {"a mesh gone", [](eng::FrameData&) {}, [](eng::Renderer& r) { r.remove_mesh(kBall); }},
+        {"a mesh gone and another set in its id", [](eng::FrameData&) {},
+         [](eng::Renderer& r) {
+             r.remove_mesh(kBall);
+             r.set_mesh(kBall, eng::Mesh::cuboid(glm::vec3(1.2f, 0.3f, 1.2f)));
+         }},
+        {"a box hidden, another shown in its place in the list",
+         [](eng::FrameData& f) { f.items[8] = test::draw_item(kBall, kGreen, {3.0f, 2.8f, 0.0f}); }, nothing},
         {"a mesh replaced in place", [](eng::FrameData&) {},
          [](eng::Renderer& r) { r.set_mesh(kBall, eng::Mesh::cuboid(glm::vec3(0.6f, 1.4f, 0.6f))); }},
         {"a box given the ball's mesh", [](eng::FrameData& f) { f.items[2].mesh = kBall; }, nothing},

@@ -123,6 +123,81 @@ TEST(RenderMath, ShadowCastersAreKeptOnlyWhereTheirShadowCanBeSeen) {
     }
 }
 
+TEST(RenderMath, CastersBinnedByPlaceAreKeptExactlyAsTestedOneByOne) {
+    // A field of casters of every size and turn, a few odd ones among them, under suns high and
+    // low and cascades near and far: the cells' shortcuts keep and drop what the tests do.
+    std::vector<eng::detail::WorldBox> boxes;
+    std::uint32_t seed = 12345;
+    const auto rnd = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1u << 24);
+    };
+    for (int i = 0; i < 3000; ++i) {
+        const glm::vec3 at{rnd() * 800 - 400, rnd() * 30 - 5, rnd() * 800 - 400};
+        glm::mat4 m = glm::rotate(glm::translate(glm::mat4(1), at), rnd() * 6.3f, glm::normalize(glm::vec3(rnd(), 1, rnd())));
+        m = glm::scale(m, glm::vec3(0.2f + rnd() * 3, 0.2f + rnd() * 12, 0.2f + rnd() * 3));
+        boxes.push_back(eng::detail::world_box(eng::Aabb{glm::vec3(-1), glm::vec3(1)}, m));
+    }
+    // A long wall across many cells, a box at the far corner alone, and boxes no bounds hold.
+    boxes.push_back(eng::detail::world_box(eng::Aabb{glm::vec3(-1), glm::vec3(1)},
+                                           glm::scale(glm::translate(glm::mat4(1), {0, 2, -40}), {300, 2, 0.5f})));
+    boxes.push_back(eng::detail::world_box(eng::Aabb{glm::vec3(-1), glm::vec3(1)}, glm::translate(glm::mat4(1), {2000, 0, 2000})));
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    boxes.push_back(eng::detail::world_box(eng::Aabb{glm::vec3(-1), glm::vec3(1)}, glm::translate(glm::mat4(1), {nan, 0, 0})));
+    boxes.push_back(eng::detail::world_box(eng::Aabb{glm::vec3(-1), glm::vec3(1)}, glm::scale(glm::mat4(1), {inf, 1, 1})));
+
+    struct Case {
+        const char* what;
+        glm::vec3 eye, look, sun;
+    };
+    const Case cases[] = {
+        {"midday, looking along the ground", {0, 2, 0}, {0, 2, -100}, {0.1f, -1, 0.2f}},
+        {"a low evening sun behind the camera", {50, 3, 80}, {-100, 0, -50}, {0.9f, -0.15f, 0.3f}},
+        {"a low sun ahead", {-120, 10, 0}, {200, 0, 10}, {-0.95f, -0.2f, -0.1f}},
+        {"looking down from a height", {0, 150, 0}, {10, 0, -30}, {0.3f, -1, -0.4f}},
+        {"at the field's edge, looking out", {390, 2, 390}, {1000, 2, 1000}, {0.2f, -1, 0.1f}},
+    };
+    eng::detail::CasterGrid grid;
+    grid.build(boxes);
+    std::vector<std::uint8_t> keep;
+    for (const Case& c : cases) {
+        eng::CameraView cam;
+        cam.projection.fov_y = glm::radians(60.0f);
+        cam.world_from_view = glm::inverse(glm::lookAt(c.eye, c.look, glm::vec3(0, 1, 0)));
+        eng::DirectionalLight sun;
+        sun.direction = glm::normalize(c.sun);
+        sun.cascades.num_cascades = 4;
+        sun.cascades.maximum_distance = 300;
+        const std::vector<eng::Cascade> cascades = eng::compute_cascades(cam, 16.0f / 9.0f, sun, 2048);
+        for (std::size_t k = 0; k < cascades.size(); ++k) {
+            const eng::Frustum f = eng::Frustum::from_matrix(cascades[k].light_view_proj);
+            const eng::detail::ShadowReach reach = eng::detail::shadow_reach(
+                cam, 16.0f / 9.0f, sun.direction, k == 0 ? 0.0f : cascades[k].near, cascades[k].far, 1.0f);
+            grid.cull(f, reach, boxes, keep);
+            ASSERT_EQ(keep.size(), boxes.size());
+            int kept = 0, wrong = 0;
+            for (std::size_t i = 0; i < boxes.size(); ++i) {
+                const bool expected = eng::detail::intersects(f, boxes[i]) && eng::detail::reaches(reach, boxes[i]);
+                kept += expected;
+                wrong += bool(keep[i]) != expected;
+            }
+            EXPECT_EQ(wrong, 0) << c.what << ", cascade " << k;
+            EXPECT_GT(kept, 0) << c.what << ", cascade " << k;  // the scene tests something
+        }
+    }
+    // Built again on fewer boxes, nothing of the larger field is left over.
+    boxes.resize(5);
+    grid.build(boxes);
+    eng::CameraView cam;
+    cam.world_from_view = glm::inverse(glm::lookAt(glm::vec3(0, 2, 0), glm::vec3(0, 2, -100), glm::vec3(0, 1, 0)));
+    const eng::detail::ShadowReach reach = eng::detail::shadow_reach(cam, 1.0f, glm::vec3(0, -1, 0), 0, 500, 1.0f);
+    const eng::Frustum f = eng::Frustum::from_matrix(glm::ortho(-1e4f, 1e4f, -1e4f, 1e4f, -1e4f, 1e4f));
+    grid.cull(f, reach, boxes, keep);
+    ASSERT_EQ(keep.size(), 5u);
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        EXPECT_EQ(bool(keep[i]), eng::detail::intersects(f, boxes[i]) && eng::detail::reaches(reach, boxes[i])) << i;
+}
+
 TEST(RenderMath, FrustumKeepsWhatTheCameraCanSee) {
     glm::mat4 vp = glm::perspective(glm::radians(60.0f), 1.0f, 0.1f, 100.0f) *
                    glm::lookAt(glm::vec3(0), glm::vec3(0, 0, -1), glm::vec3(0, 1, 0));

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -86,6 +87,28 @@ inline bool reaches(const ShadowReach& reach, const WorldBox& b) {
     }
     return true;
 }
+
+// Shadow casters binned by where they stand, so that each cascade settles whole cells by
+// their bounds and tests one by one only the casters of cells its edges cross. It keeps
+// exactly the casters that `intersects` and `reaches` keep: a cell is passed over only when
+// every box in it is outside one plane by more than rounding, taken whole only when every box
+// is inside every plane by more.
+class CasterGrid {
+public:
+    void build(std::span<const WorldBox> boxes);
+    // keep[i] for boxes[i] (as given to build): inside the frustum and reaching the view.
+    void cull(const Frustum& frustum, const ShadowReach& reach, std::span<const WorldBox> boxes,
+              std::vector<std::uint8_t>& keep);
+
+private:
+    struct Cell {
+        glm::vec3 lo, hi;
+        std::uint32_t first = 0, count = 0;  // into members_
+    };
+    std::vector<Cell> cells_;  // the last holds the boxes no bounds can be trusted for
+    std::vector<std::uint32_t> members_, cell_of_;
+    std::vector<glm::vec4> planes_;  // n.x + w >= 0 inside
+};
 
 // The items with both a mesh and a material, in the order opaque batches are made: by shader,
 // material, mesh, then index. Items come in runs of one mesh and material (the entities of one

@@ -335,7 +335,6 @@ struct Caster {
     std::uint64_t state;  // what the shadow pass binds for it: its program and uniform block
     MeshId mesh;
     std::uint32_t item;
-    detail::WorldBox box;  // placed once, tested against every cascade
 };
 
 // Casters drawn in one instanced call: from `caster` on, `count` instances from `first`.
@@ -524,6 +523,42 @@ struct Renderer::Impl {
         const GpuMaterial* material = nullptr;
     };
     std::vector<ItemGpu> item_gpu;
+    // Last frame's stretches as they resolved, by their place in the list. Most stand where they
+    // stood: one whose mesh and material are those at its place last frame, neither set nor
+    // removed since, resolves as it did without the lookups, a few cache misses each.
+    struct StretchSeen {
+        MeshId mesh;
+        MaterialId material;
+        ItemGpu gpu;
+        detail::ResolvedItem resolved;
+    };
+    std::vector<StretchSeen> seen_stretches;
+    // Ids set or removed since the last frame: a sieve of 64 bits before a short list. Past the
+    // list's room every id counts as changed, and the frame looks everything up.
+    struct Changes {
+        std::uint64_t sieve = 0;
+        std::vector<std::uint64_t> ids;
+        bool all = false;
+        static std::uint64_t bit(std::uint64_t id) { return std::uint64_t(1) << ((id * 0x9E3779B97F4A7C15ull) >> 58); }
+        void note(std::uint64_t id) {
+            if (all) return;
+            if (ids.size() == 64) {
+                all = true;
+                return;
+            }
+            sieve |= bit(id);
+            ids.push_back(id);
+        }
+        bool has(std::uint64_t id) const {
+            return all || ((sieve & bit(id)) && std::find(ids.begin(), ids.end(), id) != ids.end());
+        }
+        void clear() {
+            sieve = 0;
+            ids.clear();
+            all = false;
+        }
+    };
+    Changes changed_meshes, changed_materials;
     // Recent lookups by id: items shift in the list from frame to frame as things spawn, but
     // name mostly the same meshes. The maps keep their values' addresses while others come
     // and go, so only an id that comes or goes itself is forgotten.
@@ -560,6 +595,7 @@ struct Renderer::Impl {
     std::vector<PreparedMesh> mesh_views;
     std::vector<std::uint64_t> mesh_view_ids;  // 0: none in the slot
     void forget_mesh(MeshId id) {
+        changed_meshes.note(id);
         mesh_memo.forget(id);
         const std::size_t k = Memo<GpuMesh>::slot(id);
         if (k < mesh_view_ids.size() && mesh_view_ids[k] == id) mesh_view_ids[k] = 0;
@@ -580,6 +616,10 @@ struct Renderer::Impl {
     std::vector<std::uint32_t> drawable;
     detail::DrawOrder draw_order;
     std::vector<Caster> casters;
+    // Each caster's box, placed once and binned once for all the cascades.
+    std::vector<detail::WorldBox> caster_boxes;
+    detail::CasterGrid caster_grid;
+    std::vector<std::uint8_t> caster_kept;  // by caster, for the cascade at hand
     std::vector<CasterBatch> caster_batches;
     std::vector<GpuInstance> caster_instances;
     std::vector<GpuInstance> instances;        // a camera's, from `lists`
@@ -1094,6 +1134,7 @@ void Renderer::remove_image(ImageId id) {
 }
 
 void Renderer::set_material(MaterialId id, const Material& material) {
+    impl_->changed_materials.note(id);
     if (!impl_->materials.contains(id)) impl_->material_memo.forget(id);
     GpuMaterial& g = impl_->materials[id];
     // Taken before the old one goes, so a group the material alone is in keeps its id.
@@ -1117,6 +1158,7 @@ void Renderer::remove_material(MaterialId id) {
     impl_->release_group(it->second.material);
     impl_->materials.erase(it);
     impl_->material_memo.forget(id);
+    impl_->changed_materials.note(id);
 }
 
 ShaderId Renderer::register_shader(const MaterialShader& shader) {
@@ -1128,6 +1170,7 @@ ShaderId Renderer::register_shader(const MaterialShader& shader) {
         e.shadow = link(shaders::shadow_vertex(shader.vertex), shaders::shadow_fragment(), shader.name + " (shadow)");
     if (!e.ok) log_warn("Materials with shader `{}` are drawn with the standard shader", shader.name);
     impl_->shaders.push_back(std::move(e));
+    impl_->changed_materials.all = true;  // a material may name the shader before it comes
     return impl_->shaders.size();
 }
 
@@ -1164,16 +1207,34 @@ void Renderer::Impl::resolve_items(const FrameData& frame) {
             r = resolved[i - 1];
             continue;
         }
+        const std::size_t place = stretches.size();
         stretches.push_back(std::uint32_t(i));
+        if (place < seen_stretches.size()) {
+            const StretchSeen& was = seen_stretches[place];
+            if (was.mesh == it.mesh && was.material == it.material && !changed_meshes.has(it.mesh) &&
+                !changed_materials.has(it.material)) {
+                g = was.gpu;
+                r = was.resolved;
+                continue;
+            }
+        }
         g.mesh = mesh_memo.find(meshes, it.mesh);
         g.material = material_memo.find(materials, it.material);
-        // Materials are read anew each frame: one set again in place keeps its address.
+        // A material set again in place keeps its address: its note of the change sends it here.
         r.mesh = mesh_view(it.mesh, g.mesh);
         r.material = g.material ? MaterialInfo{effective_shader(g.material->material.shader),
                                                g.material->material.standard.alpha_mode, true}
                                 : MaterialInfo{};
         r.group = g.material ? g.material->group : 0;
+        const StretchSeen now{it.mesh, it.material, g, r};
+        if (place < seen_stretches.size())
+            seen_stretches[place] = now;
+        else
+            seen_stretches.push_back(now);
     }
+    seen_stretches.resize(stretches.size());
+    changed_meshes.clear();
+    changed_materials.clear();
     draw_order.update(resolved, frame, drawable, stretches);
     boxes.resize(n);
     for (const std::uint32_t i : drawable) boxes[i] = detail::world_box(resolved[i].mesh.aabb, frame.items[i].model);
@@ -1674,6 +1735,7 @@ void Renderer::Impl::shadow_pass(const FrameData& frame, const CameraView& cam, 
 void Renderer::Impl::shadow_casters(const FrameData& frame, const CameraView& cam, const DirectionalLight& sun) {
     const glm::vec3 eye = glm::vec3(cam.world_from_view[3]);
     casters.clear();
+    caster_boxes.clear();
     for (const std::uint32_t i : drawable) {
         const DrawItem& it = frame.items[i];
         if (!it.cast_shadows || !it.layers.intersects(sun.layers)) continue;
@@ -1690,8 +1752,10 @@ void Renderer::Impl::shadow_casters(const FrameData& frame, const CameraView& ca
         const Program& p = shadow_program(mi.shader);
         const GLuint block = p.id == standard_shadow.id ? 0 : item_gpu[i].material->ubo;
         const std::uint64_t state = std::uint64_t(p.id) << 32 | block;
-        casters.push_back({mi.shader, state, it.mesh, i, boxes[i]});
+        casters.push_back({mi.shader, state, it.mesh, i});
+        caster_boxes.push_back(boxes[i]);
     }
+    caster_grid.build(caster_boxes);
 }
 
 void Renderer::Impl::begin_shadows(std::uint32_t size) {
@@ -1758,9 +1822,10 @@ void Renderer::Impl::draw_cascade(const FrameData& frame, const Cascade& cascade
 void Renderer::Impl::batch_casters(const FrameData& frame, const Frustum& frustum, const detail::ShadowReach& reach) {
     caster_instances.clear();
     caster_batches.clear();
+    caster_grid.cull(frustum, reach, caster_boxes, caster_kept);
     for (std::size_t k = 0; k < casters.size(); ++k) {
         const Caster& cs = casters[k];
-        if (!detail::intersects(frustum, cs.box) || !detail::reaches(reach, cs.box)) continue;
+        if (!caster_kept[k]) continue;
         if (caster_batches.empty() || casters[caster_batches.back().caster].mesh != cs.mesh ||
             casters[caster_batches.back().caster].state != cs.state)
             caster_batches.push_back({k, std::uint32_t(caster_instances.size()), 0});

@@ -400,6 +400,10 @@ void detail::build_draw_lists(const FrameData& frame, const CameraView& camera, 
         if (!it.layers.intersects(camera.layers)) continue;
         const PreparedMesh& mesh = resolved[i].mesh;
         if (!mesh.present || !resolved[i].material.present) continue;
+        // The frustum first: it leaves out most items, and far more cheaply than a fade.
+        if (!it.no_frustum_culling &&
+            !detail::intersects(frustum, boxes.empty() ? detail::world_box(mesh.aabb, it.model) : boxes[i]))
+            continue;
         float fade = 1;
         if (it.range) {
             glm::vec3 at = it.range->use_aabb ? glm::vec3(it.model * glm::vec4(mesh.aabb.center(), 1))
@@ -407,9 +411,6 @@ void detail::build_draw_lists(const FrameData& frame, const CameraView& camera, 
             fade = it.range->fade(glm::length(at - eye));
             if (fade <= 0) continue;
         }
-        if (!it.no_frustum_culling &&
-            !detail::intersects(frustum, boxes.empty() ? detail::world_box(mesh.aabb, it.model) : boxes[i]))
-            continue;
         if (is_transparent(resolved[i].material.alpha)) {
             blended.push_back({glm::dot(glm::vec3(it.model[3]) - eye, forward), i, fade});
             continue;
@@ -444,3 +445,102 @@ void detail::build_draw_lists(const FrameData& frame, const CameraView& camera, 
 }
 
 }  // namespace eng
+
+namespace eng::detail {
+namespace {
+
+// A box's reach along each world axis from its centre.
+glm::vec3 box_axis_reach(const WorldBox& b) { return glm::abs(b.ax) + glm::abs(b.ay) + glm::abs(b.az); }
+
+bool finite_point(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+}  // namespace
+
+void CasterGrid::build(std::span<const WorldBox> boxes) {
+    const std::size_t n = boxes.size();
+    // Some sixteen casters a cell on average, at most 64 by 64 cells over the ground they cover.
+    glm::vec2 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+    for (const WorldBox& b : boxes) {
+        if (!finite_point(b.centre)) continue;
+        lo = glm::min(lo, glm::vec2(b.centre.x, b.centre.z));
+        hi = glm::max(hi, glm::vec2(b.centre.x, b.centre.z));
+    }
+    const int side = std::clamp(int(std::sqrt(double(n) / 16.0)), 1, 64);
+    const glm::vec2 span = glm::max(hi - lo, glm::vec2(1e-3f));
+    const glm::vec2 per_cell = float(side) / span;
+    const std::uint32_t odd = std::uint32_t(side * side);  // boxes with no finite bounds
+    cells_.assign(std::size_t(odd) + 1, Cell{glm::vec3(std::numeric_limits<float>::max()),
+                                             glm::vec3(-std::numeric_limits<float>::max()), 0, 0});
+    cell_of_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const WorldBox& b = boxes[i];
+        const glm::vec3 h = box_axis_reach(b);
+        std::uint32_t c = odd;
+        if (finite_point(b.centre) && finite_point(h)) {
+            const int x = std::clamp(int((b.centre.x - lo.x) * per_cell.x), 0, side - 1);
+            const int z = std::clamp(int((b.centre.z - lo.y) * per_cell.y), 0, side - 1);
+            c = std::uint32_t(z * side + x);
+            cells_[c].lo = glm::min(cells_[c].lo, b.centre - h);
+            cells_[c].hi = glm::max(cells_[c].hi, b.centre + h);
+        }
+        cell_of_[i] = c;
+        cells_[c].count++;
+    }
+    std::uint32_t at = 0;
+    for (Cell& c : cells_) {
+        c.first = at;
+        at += c.count;
+        c.count = 0;
+    }
+    members_.resize(n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        Cell& c = cells_[cell_of_[i]];
+        members_[c.first + c.count++] = i;
+    }
+}
+
+void CasterGrid::cull(const Frustum& frustum, const ShadowReach& reach, std::span<const WorldBox> boxes,
+                      std::vector<std::uint8_t>& keep) {
+    keep.assign(boxes.size(), 0);
+    // Every test of intersects and reaches as a half-space a box must meet.
+    planes_.assign(frustum.planes.begin(), frustum.planes.end());
+    planes_.push_back(glm::vec4(reach.towards_sun, -reach.lowest));
+    for (std::size_t i = 0; i < reach.count; ++i) {
+        const ShadowReach::Side& s = reach.sides[i];
+        planes_.push_back(glm::vec4(s.axis, -s.min));
+        planes_.push_back(glm::vec4(-s.axis, s.max));
+    }
+    const auto one_by_one = [&](const Cell& c) {
+        for (std::uint32_t k = c.first; k < c.first + c.count; ++k) {
+            const std::uint32_t i = members_[k];
+            keep[i] = intersects(frustum, boxes[i]) && reaches(reach, boxes[i]);
+        }
+    };
+    for (std::size_t ci = 0; ci + 1 < cells_.size(); ++ci) {
+        const Cell& c = cells_[ci];
+        if (c.count == 0) continue;
+        const glm::vec3 centre = (c.lo + c.hi) * 0.5f, half = (c.hi - c.lo) * 0.5f;
+        bool out = false, whole = true;
+        for (const glm::vec4& p : planes_) {
+            const glm::vec3 n(p);
+            const float along = glm::dot(n, centre), r = glm::dot(glm::abs(n), half);
+            const float d = along + p.w;
+            // Far wider than the rounding of either test.
+            const float slack = 1e-5f * (std::abs(along) + std::abs(p.w) + r) + 1e-4f;
+            if (d + r < -slack) {
+                out = true;
+                break;
+            }
+            if (d - r <= slack) whole = false;
+        }
+        if (out) continue;
+        if (whole) {
+            for (std::uint32_t k = c.first; k < c.first + c.count; ++k) keep[members_[k]] = 1;
+            continue;
+        }
+        one_by_one(c);
+    }
+    one_by_one(cells_.back());
+}
+
+}  // namespace eng::detail
