@@ -13,8 +13,10 @@
 #include "engine/render.h"
 #include "entry/entry.h"
 #include "game_drive.h"
+#include "save/save.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,7 +47,12 @@ void BM_GameResidentAtPlaying(benchmark::State& state) {
     Logged at_play;
     std::optional<eng::os::MemoryUse> playing;
     bool drawn = true;
+    // A fresh folder, as a player's first start has: an earlier run's settings would pick
+    // another graphics level, and its save another world to load.
+    const std::filesystem::path saves = std::filesystem::path(QUILL_BENCH_SCRATCH) / "game_memory_saves";
     for (auto _ : state) {
+        std::filesystem::remove_all(saves);
+        save::reset_context(saves);
         eng::LogCapture log;
         auto app = std::make_unique<eng::App>();
         entry::build_game(*app);
@@ -61,6 +68,7 @@ void BM_GameResidentAtPlaying(benchmark::State& state) {
         eng::os::return_free_memory();
         playing = eng::os::memory_use();
     }
+    save::reset_context("saves");
     if (!drawn) {
         state.SkipWithError("no window with OpenGL 3.3: the figure would leave out the GPU's copies");
         return;
