@@ -77,6 +77,15 @@ protected:
         s.illuminance = 1500;
         return s;
     }
+    // The same sun casting shadows in two cascades to 40 m.
+    static eng::DirectionalLight shadowing_sun(glm::vec3 dir) {
+        eng::DirectionalLight s = sun(dir);
+        s.shadows = true;
+        s.cascades.num_cascades = 2;
+        s.cascades.maximum_distance = 40;
+        s.cascades.first_cascade_far_bound = 12;
+        return s;
+    }
 
     eng::MaterialId next_material = 1;
 };
@@ -197,11 +206,7 @@ TEST_F(RenderGl, AShadowDarkensTheGroundUnderABox) {
     f.items.push_back(test::draw_item(kGround, grey, {0, 0, 0}));
     f.items.push_back(test::draw_item(kCube, grey, {0, 2, 0}));
     f.items.back().model = glm::scale(f.items.back().model, glm::vec3(2));
-    f.directional_lights = {sun(glm::vec3(0, -1, 0))};
-    f.directional_lights[0].shadows = true;
-    f.directional_lights[0].cascades.num_cascades = 2;
-    f.directional_lights[0].cascades.maximum_distance = 40;
-    f.directional_lights[0].cascades.first_cascade_far_bound = 12;
+    f.directional_lights = {shadowing_sun(glm::vec3(0, -1, 0))};
     f.ambient.brightness = 40;
     f.shadow_map_size = 512;
     // Under the box, and 4 m beside it, both on the ground.
@@ -227,11 +232,7 @@ TEST_F(RenderGl, AStudioOnItsOwnLayerLeavesTheWorldsPictureAsItWas) {
     f.items.push_back(test::draw_item(kGround, grey, {0, 0, 0}));
     f.items.push_back(test::draw_item(kCube, grey, {0, 2, 0}));
     f.items.back().model = glm::scale(f.items.back().model, glm::vec3(2));
-    f.directional_lights = {sun(glm::vec3(0, -1, 0))};
-    f.directional_lights[0].shadows = true;
-    f.directional_lights[0].cascades.num_cascades = 2;
-    f.directional_lights[0].cascades.maximum_distance = 40;
-    f.directional_lights[0].cascades.first_cascade_far_bound = 12;
+    f.directional_lights = {shadowing_sun(glm::vec3(0, -1, 0))};
     eng::PointLight lamp;  // a red lamp beside the box
     lamp.color = {1, 0, 0};
     lamp.position = {4, 1, 0.5f};
@@ -543,11 +544,7 @@ TEST_F(RenderGl, TheShadowPassSeesThisFramesTime) {
     f.items.push_back(test::draw_item(kGround, grey, {0, 0, 0}));
     f.items.push_back(test::draw_item(kCube, 71, {0, 2, 0}));
     f.items.back().model = glm::scale(f.items.back().model, glm::vec3(2));
-    f.directional_lights = {sun(glm::vec3(0, -1, 0))};
-    f.directional_lights[0].shadows = true;
-    f.directional_lights[0].cascades.num_cascades = 2;
-    f.directional_lights[0].cascades.maximum_distance = 40;
-    f.directional_lights[0].cascades.first_cascade_far_bound = 12;
+    f.directional_lights = {shadowing_sun(glm::vec3(0, -1, 0))};
     f.ambient.brightness = 40;
     f.shadow_map_size = 512;
     glm::vec2 under = *eng::world_to_viewport(f.cameras[0], {kViewSize, kViewSize}, {-0.5f, 0, 0.5f});
@@ -1012,11 +1009,7 @@ TEST_F(RenderGl, ItemsChangedSinceTheLastFrameDrawAsAFreshRendererDrawsThem) {
             base.items.push_back(test::draw_item(row == 1 ? kBall : kCube, row == 2 ? kGreen : kRed, at));
         }
     base.items.push_back(test::draw_item(kCube, kGlass, {0, 1.5f, 3.5f}));
-    base.directional_lights = {sun(glm::normalize(glm::vec3(0.5f, -1.0f, -0.3f)))};
-    base.directional_lights[0].shadows = true;
-    base.directional_lights[0].cascades.num_cascades = 2;
-    base.directional_lights[0].cascades.maximum_distance = 40;
-    base.directional_lights[0].cascades.first_cascade_far_bound = 12;
+    base.directional_lights = {shadowing_sun(glm::normalize(glm::vec3(0.5f, -1.0f, -0.3f)))};
     base.ambient.brightness = 40;
     base.shadow_map_size = 512;
 
