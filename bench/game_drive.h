@@ -11,9 +11,11 @@
 #include <cmath>
 #include <cstddef>
 #include <ctime>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "camera/camera.h"
@@ -27,6 +29,7 @@
 #include "menu_state/menu_state.h"
 #include "player/boarding.h"
 #include "player_state/player_state.h"
+#include "save/save.h"
 #include "vehicle_catalogue/vehicle_catalogue.h"
 #include "vehicles/cache.h"
 #include "vehicles/spawn.h"
@@ -97,10 +100,20 @@ inline void leave_title(eng::App& app) {
     }
 }
 
-// The game as main() builds it, in play past the title, with the renderer submitting but not
-// drawing and the clock stepping `frame` a frame; null, with the benchmark skipped, when it
-// cannot get there.
+// Points the game's saves at a folder of the benchmark's own, emptied first, as a player's first
+// start finds them: an earlier run's settings would pick another graphics level, and its save
+// another world, another hour and another place to start.
+inline void fresh_saves(std::string_view name) {
+    const std::filesystem::path dir = std::filesystem::path(QUILL_BENCH_SCRATCH) / name;
+    std::filesystem::remove_all(dir);
+    save::reset_context(dir);
+}
+
+// The game as main() builds it from a fresh saves folder, in play past the title, with the
+// renderer submitting but not drawing and the clock stepping `frame` a frame; null, with the
+// benchmark skipped, when it cannot get there.
 inline std::unique_ptr<eng::App> start_game(benchmark::State& state, eng::Duration frame) {
+    fresh_saves("game_saves");
     auto app = std::make_unique<eng::App>();
     entry::build_game(*app);
     if (!load_until_playing(*app)) {

@@ -8,7 +8,6 @@
 #include <benchmark/benchmark.h>
 
 #include <ctime>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -17,7 +16,6 @@
 #include "engine/render.h"
 #include "game_drive.h"
 #include "gl_window.h"
-#include "save/save.h"
 #include "settings_values/settings_values.h"
 
 namespace {
@@ -47,10 +45,6 @@ void BM_GameFrameDrawn(benchmark::State& state) {
     std::vector<double> cpu, main_cpu, wall;
     double draw_calls = 0.0, shadow_draw_calls = 0.0;
     if (!bench_gl_window(state)) return;
-    // A fresh folder: no earlier settings pick the level, and changing it writes no file of the caller's.
-    const std::filesystem::path saves = std::filesystem::path(QUILL_BENCH_SCRATCH) / "game_frame_drawn_saves";
-    std::filesystem::remove_all(saves);
-    save::reset_context(saves);
     for (auto _ : state) {
         // The settling frames are not drawn: a software GL would take minutes over them.
         std::unique_ptr<eng::App> app = game_drive::start_game(state, kDrawnStep);
@@ -93,7 +87,6 @@ void BM_GameFrameDrawn(benchmark::State& state) {
         draw_calls = double(draws) / kDrawnFrames;
         shadow_draw_calls = double(shadow_draws) / kDrawnFrames;
     }
-    save::reset_context("saves");
     const double wall_mean = game_drive::mean(wall);
     state.counters["fps"] = wall_mean > 0.0 ? 1000.0 / wall_mean : 0.0;
     state.counters["wall_mean_ms"] = wall_mean;

@@ -13,10 +13,8 @@
 #include "engine/render.h"
 #include "entry/entry.h"
 #include "game_drive.h"
-#include "save/save.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,12 +45,8 @@ void BM_GameResidentAtPlaying(benchmark::State& state) {
     Logged at_play;
     std::optional<eng::os::MemoryUse> playing;
     bool drawn = true;
-    // A fresh folder, as a player's first start has: an earlier run's settings would pick
-    // another graphics level, and its save another world to load.
-    const std::filesystem::path saves = std::filesystem::path(QUILL_BENCH_SCRATCH) / "game_memory_saves";
     for (auto _ : state) {
-        std::filesystem::remove_all(saves);
-        save::reset_context(saves);
+        game_drive::fresh_saves("game_memory_saves");
         eng::LogCapture log;
         auto app = std::make_unique<eng::App>();
         entry::build_game(*app);
@@ -68,7 +62,6 @@ void BM_GameResidentAtPlaying(benchmark::State& state) {
         eng::os::return_free_memory();
         playing = eng::os::memory_use();
     }
-    save::reset_context("saves");
     if (!drawn) {
         state.SkipWithError("no window with OpenGL 3.3: the figure would leave out the GPU's copies");
         return;
