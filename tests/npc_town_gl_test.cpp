@@ -37,16 +37,17 @@
 
 namespace {
 
-// Pixels whose colour moved by more than a shade in any channel.
+// Whether the pixel at byte `i` moved by more than a shade in any channel.
+bool moved(const eng::Screenshot& a, const eng::Screenshot& b, std::size_t i) {
+    for (std::size_t c = 0; c < 3; ++c)
+        if (std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c])) > 24) return true;
+    return false;
+}
+
 std::size_t changed_pixels(const eng::Screenshot& a, const eng::Screenshot& b) {
     if (a.width != b.width || a.height != b.height) return a.rgba.size() / 4;
     std::size_t n = 0;
-    for (std::size_t i = 0; i + 3 < a.rgba.size(); i += 4)
-        for (std::size_t c = 0; c < 3; ++c)
-            if (std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c])) > 24) {
-                ++n;
-                break;
-            }
+    for (std::size_t i = 0; i + 3 < a.rgba.size(); i += 4) n += moved(a, b, i) ? 1 : 0;
     return n;
 }
 
@@ -56,10 +57,7 @@ std::string changed_box(const eng::Screenshot& a, const eng::Screenshot& b) {
     std::uint32_t x0 = a.width, y0 = a.height, x1 = 0, y1 = 0;
     for (std::uint32_t y = 0; y < a.height; ++y)
         for (std::uint32_t x = 0; x < a.width; ++x) {
-            const std::size_t i = (std::size_t(y) * a.width + x) * 4;
-            bool moved = false;
-            for (std::size_t c = 0; c < 3; ++c) moved = moved || std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c])) > 24;
-            if (!moved) continue;
+            if (!moved(a, b, (std::size_t(y) * a.width + x) * 4)) continue;
             x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
         }
     if (x0 > x1) return "nowhere";
