@@ -288,6 +288,28 @@ struct JointId {
     bool valid() const { return index != 0xFFFFFFFFu; }
 };
 
+class PhysicsWorld;
+
+// The colliders around one place, gathered in one walk of the broadphase for the many queries
+// that then stay inside its box: a walker's sweeps and rays over one step walk the trees once,
+// not once each. Valid until the world next changes (a step, a body added, moved or removed).
+class QueryRegion {
+public:
+    glm::vec3 lo() const { return lo_; }
+    glm::vec3 hi() const { return hi_; }
+
+private:
+    friend class PhysicsWorld;
+    struct Candidate {
+        const void* leaf;  // the broadphase's leaf, whose box is tested first
+        void* object;
+        bool convex;  // a point can lie inside it
+    };
+    std::vector<Candidate> candidates_;
+    glm::vec3 lo_{0.0f}, hi_{0.0f};
+    bool fixed_only_ = false;
+};
+
 class PhysicsWorld {
 public:
     PhysicsWorld();
@@ -382,6 +404,18 @@ public:
     // None for a miss, a concave or compound collider, or input that is not finite.
     std::optional<ShapeHit> shape_cast(const Collider& collider, const Transform& pose, glm::vec3 motion,
                                        const QueryFilter& filter = {}) const;
+    // Gathers into `region` the colliders the filter lets through whose boxes meet the box from
+    // `lo` to `hi`. With `fixed_only`, only those of bodies nothing pushes aside: static,
+    // kinematic and massless ones, which is what a walker walks on and stops at.
+    void gather_region(glm::vec3 lo, glm::vec3 hi, const QueryFilter& filter, bool fixed_only,
+                       QueryRegion& region) const;
+    // `shape_cast` and `raycast` among the region's colliders alone: what the world's own would
+    // answer for the colliders the region keeps. A query that leaves the region's box asks the
+    // whole world, still keeping to what the region keeps, so an answer is never missed.
+    std::optional<ShapeHit> shape_cast(const QueryRegion& region, const Collider& collider, const Transform& pose,
+                                       glm::vec3 motion, const QueryFilter& filter) const;
+    std::optional<RayHit> raycast(const QueryRegion& region, glm::vec3 origin, glm::vec3 direction, float max_distance,
+                                  const QueryFilter& filter, bool solid) const;
     // The entities whose colliders intersect the shape (full sizes, as in Collider).
     std::vector<Entity> overlap_box(glm::vec3 size, glm::vec3 position, glm::quat rotation,
                                         const QueryFilter& filter = {}) const;

@@ -1523,4 +1523,76 @@ TEST(Physics, ShapeCastLandsOnHeightfieldsAndMeshesAndFallsThroughRemovedCells) 
     EXPECT_NEAR(pushed->distance, 0.0f, 0.03f);
 }
 
+// Sweeps and rays through a gathered region answer as the world's own do, for every collider
+// or for the fixed ones alone, and those that leave the region's box still find what lies beyond.
+TEST(Physics, QueriesThroughARegionAnswerAsTheWorldDoes) {
+    PhysicsWorld w;
+    std::vector<float> heights(17 * 17);
+    for (std::size_t i = 0; i < heights.size(); ++i) heights[i] = 0.3f * std::sin(float(i) * 0.7f);
+    std::vector<bool> removed(16 * 16, false);
+    removed[5 * 16 + 7] = removed[9 * 16 + 2] = true;
+    w.add_body(E(1), body(RigidBody::Static, *Collider::heightfield(heights, 17, 17, {32, 1, 32}, removed), {0, 0, 0}));
+    std::vector<Entity> dynamic;
+    std::uint32_t next = 2;
+    for (int i = 0; i < 48; ++i) {
+        const glm::vec3 p(float(i % 8) * 3.5f - 13.0f, 0.6f + float(i % 3) * 0.7f, float(i / 8) * 4.0f - 11.0f);
+        BodyDesc d = i % 4 == 0   ? body(RigidBody::Static, Collider::cuboid(2.0f, 0.4f, 2.0f), p)
+                     : i % 4 == 1 ? body(RigidBody::Dynamic, Collider::sphere(0.7f), p)
+                     : i % 4 == 2 ? body(RigidBody::Kinematic,
+                                         Collider::compound({{{0, 0, 0}, {1, 0, 0, 0}, Collider::cuboid(1, 1, 1)},
+                                                             {{0.8f, 0.5f, 0}, {1, 0, 0, 0}, Collider::sphere(0.4f)}}),
+                                         p)
+                                  : body(RigidBody::Static, Collider::capsule(0.3f, 1.0f), p);
+        d.rotation = glm::angleAxis(float(i) * 0.4f, glm::normalize(glm::vec3(0.3f, 1.0f, 0.2f)));
+        d.sensor = i % 9 == 4;
+        d.layers.memberships = i % 5 == 0 ? 2u : 1u;
+        if (i % 4 == 1) dynamic.push_back(E(next));
+        w.add_body(E(next++), d);
+    }
+    const Collider capsule = Collider::capsule(0.33f, 1.0f);
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    eng::QueryRegion region;
+    int hits = 0;
+    for (int round = 0; round < 240; ++round) {
+        const bool fixed_only = round % 2 == 1;
+        eng::QueryFilter filter;
+        if (round % 3 == 1) filter.mask = 1u;
+        if (round % 4 == 2) filter.excluded = {E(2 + rng() % 48)};
+        // What the world answers for the colliders the region keeps.
+        eng::QueryFilter reference = filter;
+        if (fixed_only) reference.excluded.insert(reference.excluded.end(), dynamic.begin(), dynamic.end());
+        const glm::vec3 centre(12.0f * u(rng), 1.2f + u(rng), 10.0f * u(rng));
+        const glm::vec3 half(1.5f, 1.8f, 1.5f);
+        w.gather_region(centre - half, centre + half, filter, fixed_only, region);
+        for (int q = 0; q < 8; ++q) {
+            const glm::vec3 from = centre + glm::vec3(0.4f * u(rng), 0.3f * u(rng), 0.4f * u(rng));
+            // Mostly short steps inside the box; now and then one long enough to leave it.
+            const float reach = q == 7 ? 6.0f : 0.6f;
+            const glm::vec3 motion(reach * u(rng), reach * u(rng) - 0.3f, reach * u(rng));
+            const eng::Transform pose = at(from, glm::angleAxis(u(rng), glm::vec3(1, 0, 0)));
+            const auto swept = w.shape_cast(region, capsule, pose, motion, filter);
+            const auto alone = w.shape_cast(capsule, pose, motion, reference);
+            ASSERT_EQ(swept.has_value(), alone.has_value()) << "round " << round << " sweep " << q;
+            if (swept) {
+                EXPECT_EQ(swept->entity, alone->entity) << "round " << round << " sweep " << q;
+                EXPECT_EQ(swept->distance, alone->distance) << "round " << round << " sweep " << q;
+                EXPECT_EQ(swept->normal, alone->normal) << "round " << round << " sweep " << q;
+                ++hits;
+            }
+            const bool solid = q % 2 == 0;
+            const glm::vec3 down(0.3f * u(rng), -1.0f, 0.3f * u(rng));
+            const float length = q == 7 ? 8.0f : 1.5f;
+            const auto ray = w.raycast(region, from, down, length, filter, solid);
+            const auto ray_alone = w.raycast(from, down, length, reference, solid);
+            EXPECT_TRUE(same_ray_hit(ray, ray_alone)) << "round " << round << " ray " << q;
+        }
+    }
+    EXPECT_GT(hits, 200) << "the sweeps should mostly meet something";
+    // A region that cannot be gathered holds nothing, and everything through it asks the world.
+    w.gather_region(glm::vec3(std::numeric_limits<float>::quiet_NaN()), glm::vec3(1.0f), {}, false, region);
+    const auto ground = w.raycast(region, {3.1f, 5, 0.2f}, {0, -1, 0}, 10.0f, {}, true);
+    EXPECT_TRUE(same_ray_hit(ground, w.raycast({3.1f, 5, 0.2f}, {0, -1, 0}, 10.0f, {}, true)));
+}
+
 }  // namespace

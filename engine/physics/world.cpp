@@ -605,6 +605,17 @@ bool query_sees(const btBroadphaseProxy* proxy, const QueryFilter& filter) {
     return !filter.excludes(b->owner);
 }
 
+// A body that contacts push aside: what a query for the fixed world looks past.
+bool pushable(const btCollisionObject* object) {
+    const Body* b = body_of(object);
+    return b && b->mass.inverse_mass > 0.0f;
+}
+
+bool query_sees(const btBroadphaseProxy* proxy, const QueryFilter& filter, bool fixed_only) {
+    return query_sees(proxy, filter) &&
+           !(fixed_only && pushable(static_cast<const btCollisionObject*>(proxy->m_clientObject)));
+}
+
 int part_of(const btCollisionWorld::LocalShapeInfo* info) { return info ? info->m_triangleIndex : -1; }
 
 // Rays reach a heightfield's triangles without asking the shape, so removed cells are skipped
@@ -616,13 +627,14 @@ bool in_removed_cell(const btCollisionWorld::LocalRayResult& r) {
 
 struct FilteredClosestRay : btCollisionWorld::ClosestRayResultCallback {
     const QueryFilter& filter;
+    bool fixed_only;
     int part = -1;
-    FilteredClosestRay(const btVector3& from, const btVector3& to, const QueryFilter& f)
-        : ClosestRayResultCallback(from, to), filter(f) {
+    FilteredClosestRay(const btVector3& from, const btVector3& to, const QueryFilter& f, bool fixed = false)
+        : ClosestRayResultCallback(from, to), filter(f), fixed_only(fixed) {
         m_collisionFilterGroup = -1;
         m_collisionFilterMask = -1;
     }
-    bool needsCollision(btBroadphaseProxy* proxy) const override { return query_sees(proxy, filter); }
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return query_sees(proxy, filter, fixed_only); }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
         if (in_removed_cell(r)) return m_closestHitFraction;
         part = part_of(r.m_localShapeInfo);
@@ -662,19 +674,36 @@ struct FilteredAllRays : btCollisionWorld::RayResultCallback {
 
 struct FilteredClosestConvex : btCollisionWorld::ClosestConvexResultCallback {
     const QueryFilter& filter;
+    bool fixed_only;
     int part = -1;
-    FilteredClosestConvex(const btVector3& from, const btVector3& to, const QueryFilter& f)
-        : ClosestConvexResultCallback(from, to), filter(f) {
+    FilteredClosestConvex(const btVector3& from, const btVector3& to, const QueryFilter& f, bool fixed = false)
+        : ClosestConvexResultCallback(from, to), filter(f), fixed_only(fixed) {
         m_collisionFilterGroup = -1;
         m_collisionFilterMask = -1;
     }
-    bool needsCollision(btBroadphaseProxy* proxy) const override { return query_sees(proxy, filter); }
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return query_sees(proxy, filter, fixed_only); }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normal_in_world) override {
         part = part_of(r.m_localShapeInfo);
         return ClosestConvexResultCallback::addSingleResult(r, normal_in_world);
     }
 };
 
+std::optional<ShapeHit> shape_hit(const FilteredClosestConvex& cb, float len) {
+    if (!cb.hasHit()) return std::nullopt;
+    const Body* b = body_of(cb.m_hitCollisionObject);
+    if (!b) return std::nullopt;
+    const float fraction = cb.m_closestHitFraction;
+    return ShapeHit{b->entity_of(cb.part), b->owner, fraction * len, to_glm(cb.m_hitPointWorld),
+                    glm::normalize(to_glm(cb.m_hitNormalWorld)), fraction};
+}
+
+std::optional<RayHit> ray_hit(const FilteredClosestRay& cb, float len) {
+    if (!cb.hasHit()) return std::nullopt;
+    const Body* b = body_of(cb.m_collisionObject);
+    if (!b) return std::nullopt;
+    return RayHit{b->entity_of(cb.part), b->owner, cb.m_closestHitFraction * len, to_glm(cb.m_hitPointWorld),
+                  glm::normalize(to_glm(cb.m_hitNormalWorld))};
+}
 // The colliders a probe meets (touching counts), each once, with the body each belongs to.
 struct FilteredOverlapHits : btCollisionWorld::ContactResultCallback {
     const QueryFilter& filter;
@@ -705,13 +734,15 @@ struct PointInside : btCollisionWorld::ContactResultCallback {
     static constexpr float kProbe = 1e-3f;
     const QueryFilter& filter;
     const btCollisionObject* probe;
+    bool fixed_only;
     std::vector<const Body*> found;
-    PointInside(const QueryFilter& f, const btCollisionObject* p) : filter(f), probe(p) {
+    PointInside(const QueryFilter& f, const btCollisionObject* p, bool fixed = false)
+        : filter(f), probe(p), fixed_only(fixed) {
         m_collisionFilterGroup = -1;
         m_collisionFilterMask = -1;
     }
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        if (!query_sees(proxy, filter)) return false;
+        if (!query_sees(proxy, filter, fixed_only)) return false;
         return !body_of(static_cast<const btCollisionObject*>(proxy->m_clientObject))->shape.concave;
     }
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
@@ -1760,12 +1791,13 @@ void PhysicsWorld::step(float dt, int substeps) {
 }
 
 namespace {
-std::vector<const Body*> bodies_around(btDiscreteDynamicsWorld& world, glm::vec3 point, const QueryFilter& filter) {
+std::vector<const Body*> bodies_around(btDiscreteDynamicsWorld& world, glm::vec3 point, const QueryFilter& filter,
+                                       bool fixed_only = false) {
     btSphereShape sphere(PointInside::kProbe);
     btCollisionObject probe;
     probe.setCollisionShape(&sphere);
     probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), to_bt(point)));
-    PointInside cb(filter, &probe);
+    PointInside cb(filter, &probe, fixed_only);
     world.contactTest(&probe, cb);
     return std::move(cb.found);
 }
@@ -1784,11 +1816,7 @@ std::optional<RayHit> PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 directio
     const btVector3 from = to_bt(origin), to = to_bt(origin + dir * len);
     FilteredClosestRay cb(from, to, filter);
     impl_->world.rayTest(from, to, cb);
-    if (!cb.hasHit()) return std::nullopt;
-    const Body* b = body_of(cb.m_collisionObject);
-    if (!b) return std::nullopt;
-    return RayHit{b->entity_of(cb.part), b->owner, cb.m_closestHitFraction * len, to_glm(cb.m_hitPointWorld),
-                  glm::normalize(to_glm(cb.m_hitNormalWorld))};
+    return ray_hit(cb, len);
 }
 
 std::optional<RayHit> PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 direction, float max_distance,
@@ -1854,12 +1882,7 @@ std::optional<ShapeHit> PhysicsWorld::shape_cast(const Collider& collider, const
     FilteredClosestConvex cb(from, to, filter);
     impl_->world.convexSweepTest(static_cast<const btConvexShape*>(shape.root), btTransform(turn, from),
                                  btTransform(turn, to), cb);
-    if (!cb.hasHit()) return std::nullopt;
-    const Body* b = body_of(cb.m_hitCollisionObject);
-    if (!b) return std::nullopt;
-    const float fraction = cb.m_closestHitFraction;
-    return ShapeHit{b->entity_of(cb.part), b->owner, fraction * len, to_glm(cb.m_hitPointWorld),
-                    glm::normalize(to_glm(cb.m_hitNormalWorld)), fraction};
+    return shape_hit(cb, len);
 }
 
 namespace {
@@ -2108,110 +2131,165 @@ struct LeavesIn : btDbvt::ICollide {
     void Process(const btDbvtNode* leaf) override { out.push_back(leaf); }
 };
 
-struct BatchCandidate {
-    const btDbvtNode* leaf;
-    btCollisionObject* object;
-    bool convex;  // a point can lie inside it
-};
+}  // namespace
+
+void PhysicsWorld::gather_region(glm::vec3 lo, glm::vec3 hi, const QueryFilter& filter, bool fixed_only,
+                                 QueryRegion& region) const {
+    region.candidates_.clear();
+    region.fixed_only_ = fixed_only;
+    if (!finite(lo) || !finite(hi)) {
+        // A box nothing lies inside: every query through it asks the world.
+        region.lo_ = glm::vec3(std::numeric_limits<float>::infinity());
+        region.hi_ = -region.lo_;
+        return;
+    }
+    region.lo_ = glm::min(lo, hi);
+    region.hi_ = glm::max(lo, hi);
+    thread_local std::vector<const btDbvtNode*> leaves;
+    leaves.clear();
+    LeavesIn gather(leaves);
+    const btDbvtVolume box = btDbvtVolume::FromMM(to_bt(region.lo_), to_bt(region.hi_));
+    for (const btDbvt& tree : impl_->broadphase.m_sets) tree.collideTV(tree.m_root, box, gather);
+    for (const btDbvtNode* leaf : leaves) {
+        auto* proxy = static_cast<btBroadphaseProxy*>(leaf->data);
+        if (!query_sees(proxy, filter, fixed_only)) continue;
+        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        region.candidates_.push_back(QueryRegion::Candidate{leaf, object, !body_of(object)->shape.concave});
+    }
+}
+
+namespace {
+bool within(const btVector3& lo, const btVector3& hi, glm::vec3 region_lo, glm::vec3 region_hi) {
+    return lo.x() >= region_lo.x && lo.y() >= region_lo.y && lo.z() >= region_lo.z && hi.x() <= region_hi.x &&
+           hi.y() <= region_hi.y && hi.z() <= region_hi.z;
+}
 
 }  // namespace
+
+std::optional<ShapeHit> PhysicsWorld::shape_cast(const QueryRegion& region, const Collider& collider,
+                                                 const Transform& pose, glm::vec3 motion,
+                                                 const QueryFilter& filter) const {
+    if (!finite(pose.translation) || !finite(pose.rotation) || !finite(pose.scale) || !finite(motion)) return std::nullopt;
+    const float len = glm::length(motion);
+    if (!(len > 1e-6f) || !(len <= kMaxQueryDistance)) return std::nullopt;
+    physics_detail::BoxShapeCache boxes;
+    physics_detail::ShapeInstance shape = physics_detail::instantiate(collider, pose.scale, boxes);
+    if (!shape.root || !shape.root->isConvex()) return std::nullopt;
+    const auto* cast = static_cast<const btConvexShape*>(shape.root);
+    const btQuaternion turn = to_bt(glm::normalize(pose.rotation));
+    const btTransform from(turn, to_bt(pose.translation)), to(turn, to_bt(pose.translation + motion));
+    btVector3 lo, hi, to_lo, to_hi;
+    cast->getAabb(from, lo, hi);
+    cast->getAabb(to, to_lo, to_hi);
+    lo.setMin(to_lo);
+    hi.setMax(to_hi);
+    FilteredClosestConvex cb(from.getOrigin(), to.getOrigin(), filter, region.fixed_only_);
+    if (!within(lo, hi, region.lo_, region.hi_)) {
+        impl_->world.convexSweepTest(cast, from, to, cb);
+        return shape_hit(cb, len);
+    }
+    // As `convexSweepTest` meets each collider whose box its swept box meets, until a hit at the very start.
+    const btDbvtVolume swept = btDbvtVolume::FromMM(lo, hi);
+    for (const QueryRegion::Candidate& k : region.candidates_) {
+        if (cb.m_closestHitFraction == btScalar(0.0)) break;
+        if (!Intersect(static_cast<const btDbvtNode*>(k.leaf)->volume, swept)) continue;
+        auto* object = static_cast<btCollisionObject*>(k.object);
+        if (!cb.needsCollision(object->getBroadphaseHandle())) continue;
+        btCollisionWorld::objectQuerySingle(cast, from, to, object, object->getCollisionShape(),
+                                            object->getWorldTransform(), cb, 0.0f);
+    }
+    return shape_hit(cb, len);
+}
+
+std::optional<RayHit> PhysicsWorld::raycast(const QueryRegion& region, glm::vec3 origin, glm::vec3 direction,
+                                            float max_distance, const QueryFilter& filter, bool solid) const {
+    if (!finite(origin) || !finite(direction) || glm::dot(direction, direction) < 1e-12f || !(max_distance > 0.0f))
+        return std::nullopt;
+    const float len = std::min(max_distance, kMaxQueryDistance);
+    const glm::vec3 dir = glm::normalize(direction);
+    const btVector3 from = to_bt(origin), to = to_bt(origin + dir * len);
+    btSphereShape probe_shape(PointInside::kProbe);
+    btCollisionObject probe;
+    probe.setCollisionShape(&probe_shape);
+    probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), from));
+    btVector3 probe_lo, probe_hi;
+    probe_shape.getAabb(probe.getWorldTransform(), probe_lo, probe_hi);
+    btVector3 lo = from, hi = from;
+    lo.setMin(to);
+    hi.setMax(to);
+    if (solid) {
+        lo.setMin(probe_lo);
+        hi.setMax(probe_hi);
+    }
+    FilteredClosestRay cb(from, to, filter, region.fixed_only_);
+    if (!within(lo, hi, region.lo_, region.hi_)) {
+        if (solid) {
+            const auto inside = bodies_around(impl_->world, origin, filter, region.fixed_only_);
+            if (!inside.empty()) return RayHit{inside.front()->owner, inside.front()->owner, 0.0f, origin, -dir};
+        }
+        impl_->world.rayTest(from, to, cb);
+        return ray_hit(cb, len);
+    }
+    if (solid) {
+        // As `contactTest` meets the colliders around the ray's start.
+        const btDbvtVolume at = btDbvtVolume::FromMM(probe_lo, probe_hi);
+        PointInside inside(filter, &probe, region.fixed_only_);
+        for (const QueryRegion::Candidate& k : region.candidates_) {
+            if (!k.convex || !Intersect(static_cast<const btDbvtNode*>(k.leaf)->volume, at)) continue;
+            auto* object = static_cast<btCollisionObject*>(k.object);
+            if (inside.needsCollision(object->getBroadphaseHandle())) impl_->world.contactPairTest(&probe, object, inside);
+        }
+        if (!inside.found.empty()) {
+            const Entity owner = inside.found.front()->owner;
+            return RayHit{owner, owner, 0.0f, origin, -dir};
+        }
+    }
+    // As `rayTest` walks the broadphase: each box the ray meets, in order, until a hit at its very start.
+    btVector3 unit = to - from;
+    unit.normalize();
+    btVector3 inverse;
+    unsigned int signs[3];
+    for (int k = 0; k < 3; ++k) {
+        inverse[k] = unit[k] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / unit[k];
+        signs[k] = inverse[k] < 0.0;
+    }
+    const btScalar lambda_max = unit.dot(to - from);
+    const btTransform ray_from(btQuaternion::getIdentity(), from), ray_to(btQuaternion::getIdentity(), to);
+    for (const QueryRegion::Candidate& k : region.candidates_) {
+        if (cb.m_closestHitFraction == btScalar(0.0)) break;
+        const btDbvtVolume& box = static_cast<const btDbvtNode*>(k.leaf)->volume;
+        const btVector3 bounds[2] = {box.Mins(), box.Maxs()};
+        btScalar tmin = 1.0f;
+        if (!btRayAabb2(from, inverse, signs, bounds, tmin, 0.0f, lambda_max)) continue;
+        auto* object = static_cast<btCollisionObject*>(k.object);
+        if (!cb.needsCollision(object->getBroadphaseHandle())) continue;
+        btCollisionWorld::rayTestSingle(ray_from, ray_to, object, object->getCollisionShape(), object->getWorldTransform(), cb);
+    }
+    return ray_hit(cb, len);
+}
 
 void PhysicsWorld::raycast_batch(std::span<const Ray> rays, const QueryFilter& filter, bool solid,
                                  std::vector<std::optional<RayHit>>& out) const {
     out.assign(rays.size(), std::nullopt);
-    struct Cast {
-        btVector3 from, to;
-        glm::vec3 dir;
-        float len;
-    };
-    thread_local std::vector<std::optional<Cast>> casts;
-    thread_local std::vector<const btDbvtNode*> leaves;
-    thread_local std::vector<BatchCandidate> candidates;
-    casts.assign(rays.size(), std::nullopt);
-    btSphereShape probe_shape(PointInside::kProbe);
-    btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+    glm::vec3 lo(std::numeric_limits<float>::infinity()), hi = -lo;
     bool any = false;
-    for (std::size_t i = 0; i < rays.size(); ++i) {
-        const Ray& r = rays[i];
+    for (const Ray& r : rays) {
         if (!finite(r.origin) || !finite(r.direction) || glm::dot(r.direction, r.direction) < 1e-12f ||
             !(r.max_distance > 0.0f))
             continue;
-        const float len = std::min(r.max_distance, kMaxQueryDistance);
-        const glm::vec3 dir = glm::normalize(r.direction);
-        const Cast& c = casts[i].emplace(Cast{to_bt(r.origin), to_bt(r.origin + dir * len), dir, len});
-        lo.setMin(c.from);
-        lo.setMin(c.to);
-        hi.setMax(c.from);
-        hi.setMax(c.to);
-        if (solid) {
-            btVector3 plo, phi;
-            probe_shape.getAabb(btTransform(btQuaternion::getIdentity(), c.from), plo, phi);
-            lo.setMin(plo);
-            hi.setMax(phi);
-        }
+        const glm::vec3 end = r.origin + glm::normalize(r.direction) * std::min(r.max_distance, kMaxQueryDistance);
+        lo = glm::min(lo, glm::min(r.origin, end) - glm::vec3(PointInside::kProbe));
+        hi = glm::max(hi, glm::max(r.origin, end) + glm::vec3(PointInside::kProbe));
         any = true;
     }
     if (!any) return;
     // A little wider than the rays, so a ray grazing a box's face meets it here as it would alone;
     // each ray still tests each box as Bullet's ray walk does.
-    const btVector3 slack = btVector3(0.01f, 0.01f, 0.01f) + (hi - lo).absolute() * 1e-4f;
-    const btDbvtVolume around = btDbvtVolume::FromMM(lo - slack, hi + slack);
-    leaves.clear();
-    LeavesIn gather(leaves);
-    for (const btDbvt& tree : impl_->broadphase.m_sets) tree.collideTV(tree.m_root, around, gather);
-    candidates.clear();
-    for (const btDbvtNode* leaf : leaves) {
-        auto* proxy = static_cast<btBroadphaseProxy*>(leaf->data);
-        if (!query_sees(proxy, filter)) continue;
-        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
-        candidates.push_back(BatchCandidate{leaf, object, !body_of(object)->shape.concave});
-    }
-
-    btCollisionObject probe;
-    probe.setCollisionShape(&probe_shape);
-    for (std::size_t i = 0; i < rays.size(); ++i) {
-        if (!casts[i]) continue;
-        const Cast& c = *casts[i];
-        if (solid) {
-            // As `contactTest` meets the colliders around the ray's start.
-            probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), c.from));
-            btVector3 plo, phi;
-            probe_shape.getAabb(probe.getWorldTransform(), plo, phi);
-            const btDbvtVolume at = btDbvtVolume::FromMM(plo, phi);
-            PointInside inside(filter, &probe);
-            for (const BatchCandidate& k : candidates)
-                if (k.convex && Intersect(k.leaf->volume, at)) impl_->world.contactPairTest(&probe, k.object, inside);
-            if (!inside.found.empty()) {
-                const Entity owner = inside.found.front()->owner;
-                out[i] = RayHit{owner, owner, 0.0f, rays[i].origin, -c.dir};
-                continue;
-            }
-        }
-        // As `rayTest` walks the broadphase: each box the ray meets, in order, until a hit at its very start.
-        btVector3 dir = c.to - c.from;
-        dir.normalize();
-        btVector3 inverse;
-        unsigned int signs[3];
-        for (int k = 0; k < 3; ++k) {
-            inverse[k] = dir[k] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / dir[k];
-            signs[k] = inverse[k] < 0.0;
-        }
-        const btScalar lambda_max = dir.dot(c.to - c.from);
-        const btTransform from(btQuaternion::getIdentity(), c.from), to(btQuaternion::getIdentity(), c.to);
-        FilteredClosestRay cb(c.from, c.to, filter);
-        for (const BatchCandidate& k : candidates) {
-            if (cb.m_closestHitFraction == btScalar(0.0)) break;
-            const btVector3 bounds[2] = {k.leaf->volume.Mins(), k.leaf->volume.Maxs()};
-            btScalar tmin = 1.0f;
-            if (!btRayAabb2(c.from, inverse, signs, bounds, tmin, 0.0f, lambda_max)) continue;
-            btCollisionWorld::rayTestSingle(from, to, k.object, k.object->getCollisionShape(), k.object->getWorldTransform(), cb);
-        }
-        if (!cb.hasHit()) continue;
-        const Body* b = body_of(cb.m_collisionObject);
-        if (!b) continue;
-        out[i] = RayHit{b->entity_of(cb.part), b->owner, cb.m_closestHitFraction * c.len, to_glm(cb.m_hitPointWorld),
-                        glm::normalize(to_glm(cb.m_hitNormalWorld))};
-    }
+    const glm::vec3 slack = glm::vec3(0.01f) + glm::abs(hi - lo) * 1e-4f;
+    thread_local QueryRegion region;
+    gather_region(lo - slack, hi + slack, filter, false, region);
+    for (std::size_t i = 0; i < rays.size(); ++i)
+        out[i] = raycast(region, rays[i].origin, rays[i].direction, rays[i].max_distance, filter, solid);
 }
 
 }  // namespace eng

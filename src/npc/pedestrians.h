@@ -162,6 +162,7 @@ using FreeWalkers = eng::Query<eng::Entity, eng::With<Pedestrian>, eng::Without<
 // The filter every cast of the striding reuses, so a steady step allocates nothing.
 struct StrideScratch {
     eng::QueryFilter filter;
+    eng::QueryRegion around;  // the fixed world round one walker, gathered once a step
 };
 
 // The fixed step of striding: free walkers standing calm on the ground start to stride, the

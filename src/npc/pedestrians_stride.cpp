@@ -24,29 +24,28 @@ constexpr float kSettled = 0.3f;     // m/s up or down, at most, to start stridi
 constexpr float kNearGround = 0.08f;  // m under the feet that still counts as standing
 constexpr float kNudged = 0.1f;      // m/s off the step's own climb: something else moved it
 constexpr std::uint32_t kCastLayers = ~(4u | 8u);  // not people, not loose things: they push
-constexpr int kTries = 3;                          // past moving bodies in the way
+constexpr float kReachSlack = 0.1f;  // m round what a step's queries could reach
 
 const eng::Collider& capsule() {
     static const eng::Collider shape = eng::Collider::capsule(kRadius, kSegment);
     return shape;
 }
 
-// The first static (or kinematic) surface the capsule meets from `at` along `motion`; moving
-// bodies meet the walker in the simulation instead, so they are looked past.
-std::optional<eng::ShapeHit> cast(const eng::PhysicsWorld& physics, eng::QueryFilter& filter, glm::vec3 at,
-                                  glm::vec3 motion) {
-    const std::size_t own = filter.excluded.size();
-    std::optional<eng::ShapeHit> hit;
-    for (int i = 0; i < kTries; ++i) {
-        hit = physics.shape_cast(capsule(), eng::Transform::from_translation(at), motion, filter);
-        if (!hit) break;
-        const eng::BodyId body = physics.find(hit->body);
-        if (!body.valid() || !(physics.mass_properties(body).inverse_mass > 0.0f)) break;
-        filter.excluded.push_back(hit->body);
-        hit.reset();
-    }
-    filter.excluded.resize(own);
-    return hit;
+// The fixed world round a walker at `at`, gathered once for every query of its step: moving
+// bodies meet the walker in the simulation instead, so the casts look past them. The box holds
+// the capsule's sweeps along the ground and from a kerb's height, and the rays down to a step
+// below and ahead at a kerb's top; a query that still left it would ask the whole world.
+void gather_around(const eng::PhysicsWorld& physics, const eng::QueryFilter& filter, glm::vec3 at, glm::vec3 velocity,
+                   float dt, eng::QueryRegion& region) {
+    const float reach = kRadius + std::hypot(velocity.x, velocity.z) * dt + 4.0f * kSkin + kReachSlack;
+    const glm::vec3 lo(at.x - reach, at.y - kCentre - kStepDown - kReachSlack, at.z - reach);
+    const glm::vec3 hi(at.x + reach, at.y + kStepUp + 0.5f * kSegment + kRadius + kReachSlack, at.z + reach);
+    physics.gather_region(lo, hi, filter, true, region);
+}
+
+std::optional<eng::ShapeHit> cast(const eng::PhysicsWorld& physics, const eng::QueryRegion& around,
+                                  const eng::QueryFilter& filter, glm::vec3 at, glm::vec3 motion) {
+    return physics.shape_cast(around, capsule(), eng::Transform::from_translation(at), motion, filter);
 }
 
 // A dynamic body: what the striding keeps, and what cars and the rest push.
@@ -64,13 +63,14 @@ struct Landing {
     bool blocked = false;  // the sweep met something on the way
 };
 
-std::optional<Landing> stride_at(const eng::PhysicsWorld& physics, eng::QueryFilter& filter, glm::vec3 at,
-                                 glm::vec3 velocity, float dt, float lift) {
+std::optional<Landing> stride_at(const eng::PhysicsWorld& physics, const eng::QueryRegion& around,
+                                 const eng::QueryFilter& filter, glm::vec3 at, glm::vec3 velocity, float dt,
+                                 float lift) {
     glm::vec3 rest(velocity.x * dt, 0.0f, velocity.z * dt);
     glm::vec3 p = at + glm::vec3(0.0f, lift, 0.0f);
     bool blocked = false;
     for (int slide = 0; slide < 2 && glm::dot(rest, rest) > 0.0f; ++slide) {
-        const std::optional<eng::ShapeHit> hit = cast(physics, filter, p, rest);
+        const std::optional<eng::ShapeHit> hit = cast(physics, around, filter, p, rest);
         if (!hit) {
             p += rest;
             break;
@@ -93,35 +93,31 @@ std::optional<Landing> stride_at(const eng::PhysicsWorld& physics, eng::QueryFil
     // The ground under its middle: a ray costs a fraction of a capsule's sweep over the ground's
     // triangles, and a person steps down a kerb once past its edge anyway.
     const std::optional<eng::RayHit> ground =
-        physics.raycast(p, glm::vec3(0.0f, -1.0f, 0.0f), kCentre + lift + kStepDown, filter, true,
-                        [&](eng::Entity, eng::Entity body) { return !loose(physics, body); });
+        physics.raycast(around, p, glm::vec3(0.0f, -1.0f, 0.0f), kCentre + lift + kStepDown, filter, true);
     if (!ground || !(ground->normal.y >= kSteepGround)) return std::nullopt;
     p.y += kCentre - ground->distance;
     return Landing{p, ground->point.y, blocked};
 }
 
 // Something as high as a kerb's top right ahead: a wall or a step, not a kerb.
-bool wall_ahead(const eng::PhysicsWorld& physics, eng::QueryFilter& filter, glm::vec3 at, glm::vec3 velocity,
-                float dt) {
+bool wall_ahead(const eng::PhysicsWorld& physics, const eng::QueryRegion& around, const eng::QueryFilter& filter,
+                glm::vec3 at, glm::vec3 velocity, float dt) {
     const glm::vec3 flat(velocity.x, 0.0f, velocity.z);
     const float speed = glm::length(flat);
     if (!(speed > 0.0f)) return true;
     const glm::vec3 from(at.x, at.y - kCentre + kStepUp + kSkin, at.z);
-    return physics
-        .raycast(from, flat / speed, kRadius + speed * dt + kSkin, filter, true,
-                 [&](eng::Entity, eng::Entity body) { return !loose(physics, body); })
-        .has_value();
+    return physics.raycast(around, from, flat / speed, kRadius + speed * dt + kSkin, filter, true).has_value();
 }
 
 // Just off the ground first; only what that meets (a kerb, a slope, a wall) is tried again
 // from a kerb's height up, and that way is taken only when nothing as high as a kerb's top
 // stands right ahead, nothing stops it up there either and it lands no higher than a kerb:
 // a wall or a step stops it at its face.
-std::optional<glm::vec3> stride(const eng::PhysicsWorld& physics, eng::QueryFilter& filter, glm::vec3 at,
-                                glm::vec3 velocity, float dt) {
-    std::optional<Landing> landed = stride_at(physics, filter, at, velocity, dt, kGroundClear);
-    if (landed && landed->blocked && !wall_ahead(physics, filter, at, velocity, dt)) {
-        const std::optional<Landing> raised = stride_at(physics, filter, at, velocity, dt, kStepUp);
+std::optional<glm::vec3> stride(const eng::PhysicsWorld& physics, const eng::QueryRegion& around,
+                                const eng::QueryFilter& filter, glm::vec3 at, glm::vec3 velocity, float dt) {
+    std::optional<Landing> landed = stride_at(physics, around, filter, at, velocity, dt, kGroundClear);
+    if (landed && landed->blocked && !wall_ahead(physics, around, filter, at, velocity, dt)) {
+        const std::optional<Landing> raised = stride_at(physics, around, filter, at, velocity, dt, kStepUp);
         if (raised && !raised->blocked && raised->contact_y <= at.y - kCentre + kStepUp) landed = raised;
     }
     if (!landed) return std::nullopt;
@@ -167,7 +163,8 @@ void stride_walkers(eng::Res<eng::Time> time, eng::Res<eng::PhysicsWorld> physic
         }
         if (v->value == glm::vec3(0.0f) && striding.commanded == glm::vec3(0.0f)) return;  // standing: let it sleep
         filter.excluded.assign(1, e);
-        const std::optional<glm::vec3> next = stride(pw, filter, at.value, v->value, dt);
+        gather_around(pw, filter, at.value, v->value, dt, scratch->around);
+        const std::optional<glm::vec3> next = stride(pw, scratch->around, filter, at.value, v->value, dt);
         if (!next) {
             fall_again(commands, e, striding);
             return;
@@ -182,7 +179,9 @@ void stride_walkers(eng::Res<eng::Time> time, eng::Res<eng::PhysicsWorld> physic
         if (!free.contains(e) || pushed(forces) || !(std::abs(v.value.y) < kSettled)) return;
         if (!loose(pw, e)) return;
         filter.excluded.assign(1, e);
-        const std::optional<eng::ShapeHit> ground = cast(pw, filter, at.value, glm::vec3(0.0f, -kNearGround, 0.0f));
+        gather_around(pw, filter, at.value, glm::vec3(0.0f), dt, scratch->around);
+        const std::optional<eng::ShapeHit> ground =
+            cast(pw, scratch->around, filter, at.value, glm::vec3(0.0f, -kNearGround, 0.0f));
         if (!ground || !(ground->normal.y >= kWalkable)) return;
         std::optional<float> scale;
         if (gs) scale = gs->value;
