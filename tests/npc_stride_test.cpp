@@ -3,6 +3,7 @@
 // slopes, never pass walls, and whatever stops them walking gives them back to the simulation.
 #include <gtest/gtest.h>
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 #include <cmath>
@@ -24,6 +25,7 @@
 #include "npc/npc.h"
 #include "npc/pedestrians.h"
 #include "npc/reactions.h"
+#include "player_state/player_state.h"
 #include "police_state/police_state.h"
 #include "support/app.h"
 #include "support/person.h"
@@ -67,6 +69,14 @@ struct StrideWorld : test::HeadlessApp {
     }
     // A ground whose top lies at y = 0.
     void floor() { block({0, -0.5f, 0}, {200, 1, 200}); }
+    // The player standing `away` off along z: far enough off, walkers sweep two steps at a time.
+    void player_at(float away) {
+        const glm::vec3 p(0.0f, 0.0f, away);
+        player::PlayerState state;
+        state.body = world().spawn(eng::Transform::from_translation(p),
+                                   eng::GlobalTransform{glm::translate(glm::mat4(1.0f), p)});
+        world().insert_resource(state);
+    }
     Entity walker(glm::vec3 feet, glm::vec2 heading = glm::vec2(0.0f)) {
         const test::Person person = test::spawn_person(world(), feet + glm::vec3(0, kCentre, 0));
         world().insert(person.root, npc::Pedestrian{}, Heading{heading});
@@ -84,6 +94,15 @@ struct StrideWorld : test::HeadlessApp {
         return gs ? gs->value : 1.0f;
     }
 };
+
+// Each case with the player near the walker and far off.
+template <typename Case>
+std::vector<std::pair<Case, float>> cases_near_and_far(const std::vector<Case>& cases) {
+    std::vector<std::pair<Case, float>> out;
+    for (const Case& c : cases)
+        for (const float player : {5.0f, 300.0f}) out.emplace_back(c, player);
+    return out;
+}
 
 TEST(PedestrianStride, KeepsToTheGroundOverKerbsAndSlopes) {
     struct Case {
@@ -109,9 +128,10 @@ TEST(PedestrianStride, KeepsToTheGroundOverKerbsAndSlopes) {
          },
          {-1, 0, 0}, [slope](float x) { return std::max(x, 0.0f) * slope; }, 0.0f, 3.0f},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const auto& [c, player] : cases_near_and_far(cases)) {
+        SCOPED_TRACE(c.name + (player > 100.0f ? ", far from the player" : ", near the player"));
         StrideWorld app;
+        app.player_at(player);
         app.floor();
         c.build(app);
         const Entity e = app.walker(c.start, glm::vec2(1.7f, 0.0f));
@@ -146,15 +166,17 @@ TEST(PedestrianStride, SlidesAlongWallsAndNeverPassesThem) {
         float start_x = 0.0f;
     };
     const float touching = 2.0f - 0.5f - 0.33f;
-    for (const Case& c : {Case{"straight at a building", {1.7f, 0.0f}, {1, 6, 20}, false},
-                          Case{"aslant along a building", {1.2f, 1.2f}, {1, 6, 20}, true},
-                          // A cast that starts touching meets the wall at once, however it turns.
-                          Case{"aslant along a building it leans on", {1.2f, 1.2f}, {1, 6, 20}, true, touching},
-                          Case{"nearly along a building it leans on", {0.2f, 1.7f}, {1, 6, 20}, true, touching},
-                          Case{"running at a thin fence", {5.5f, 0.0f}, {0.05f, 1.2f, 20}, false},
-                          Case{"at a step too high to climb", {1.7f, 0.0f}, {1, 0.5f, 20}, false}}) {
-        SCOPED_TRACE(c.name);
+    const std::vector<Case> cases{Case{"straight at a building", {1.7f, 0.0f}, {1, 6, 20}, false},
+                                  Case{"aslant along a building", {1.2f, 1.2f}, {1, 6, 20}, true},
+                                  // A cast that starts touching meets the wall at once, however it turns.
+                                  Case{"aslant along a building it leans on", {1.2f, 1.2f}, {1, 6, 20}, true, touching},
+                                  Case{"nearly along a building it leans on", {0.2f, 1.7f}, {1, 6, 20}, true, touching},
+                                  Case{"running at a thin fence", {5.5f, 0.0f}, {0.05f, 1.2f, 20}, false},
+                                  Case{"at a step too high to climb", {1.7f, 0.0f}, {1, 0.5f, 20}, false}};
+    for (const auto& [c, player] : cases_near_and_far(cases)) {
+        SCOPED_TRACE(c.name + (player > 100.0f ? ", far from the player" : ", near the player"));
         StrideWorld app;
+        app.player_at(player);
         app.floor();
         app.block({2, c.wall_size.y / 2, 0}, c.wall_size);
         const Entity e = app.walker({c.start_x, 0, 0}, c.heading);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "brawl_state/brawl_state.h"
@@ -150,6 +151,9 @@ struct Striding {
     static constexpr eng::Storage storage = eng::Storage::Sparse;
     glm::vec3 commanded{0.0f};  // the velocity the last fixed step was given
     std::optional<float> gravity_scale;  // what it falls with again; none for the usual
+    // Steps past the next that the last casts swept `commanded` for: a walker far from the player
+    // is cast for two steps at once, every other step.
+    std::uint8_t swept_ahead = 0;
 };
 
 // Everybody who walks on their own, as `Walkers`, and is not knocked over.
@@ -162,7 +166,13 @@ using FreeWalkers = eng::Query<eng::Entity, eng::With<Pedestrian>, eng::Without<
 // The filter every cast of the striding reuses, so a steady step allocates nothing.
 struct StrideScratch {
     eng::QueryFilter filter;
-    eng::QueryRegion around;  // the fixed world round one walker, gathered once a step
+    // The fixed world round each cell walkers stand in, gathered once a step and shared by
+    // everyone there; `own` is a walker's own, for a step too long for its cell's.
+    std::vector<eng::QueryRegion> regions;
+    std::unordered_map<std::uint64_t, std::uint32_t> cells;
+    std::uint32_t used = 0;
+    eng::QueryRegion own;
+    std::uint32_t step = 0;
 };
 
 // The fixed step of striding: free walkers standing calm on the ground start to stride, the
@@ -174,7 +184,9 @@ void stride_walkers(eng::Res<eng::Time> time, eng::Res<eng::PhysicsWorld> physic
                     eng::Query<eng::Entity, const eng::Position&, const eng::LinearVelocity&, const eng::GravityScale*,
                                const eng::ExternalForces*, eng::With<Pedestrian>, eng::Without<Striding>>
                         others,
-                    FreeWalkers free, eng::Commands commands, eng::Local<StrideScratch> scratch);
+                    FreeWalkers free, std::optional<eng::Res<player::PlayerState>> player,
+                    eng::Query<const eng::GlobalTransform&> placed, eng::Commands commands,
+                    eng::Local<StrideScratch> scratch);
 
 // Registers the pedestrian systems on the NPC plugin's app.
 void add_pedestrians(eng::App& app);

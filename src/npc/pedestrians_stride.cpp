@@ -31,16 +31,43 @@ const eng::Collider& capsule() {
     return shape;
 }
 
-// The fixed world round a walker at `at`, gathered once for every query of its step: moving
-// bodies meet the walker in the simulation instead, so the casts look past them. The box holds
-// the capsule's sweeps along the ground and from a kerb's height, and the rays down to a step
-// below and ahead at a kerb's top; a query that still left it would ask the whole world.
-void gather_around(const eng::PhysicsWorld& physics, const eng::QueryFilter& filter, glm::vec3 at, glm::vec3 velocity,
-                   float dt, eng::QueryRegion& region) {
-    const float reach = kRadius + std::hypot(velocity.x, velocity.z) * dt + 4.0f * kSkin + kReachSlack;
-    const glm::vec3 lo(at.x - reach, at.y - kCentre - kStepDown - kReachSlack, at.z - reach);
-    const glm::vec3 hi(at.x + reach, at.y + kStepUp + 0.5f * kSegment + kRadius + kReachSlack, at.z + reach);
-    physics.gather_region(lo, hi, filter, true, region);
+// Farther from the player than this, a walker's step is found two at a time: a person there
+// is a few dozen pixels tall, and the way is still swept for every step it walks.
+constexpr float kFullRate = 30.0f;
+constexpr float kCell = 4.0f;       // m: the walkers within one cell share what was gathered round it
+constexpr float kCellReach = 0.6f;  // m past a cell's sides that a step's queries from inside may reach
+
+// How far a step's queries reach round the capsule's centre: its sweeps along the ground and
+// from a kerb's height, and its rays down to a step below and ahead at a kerb's top.
+float reach_of(glm::vec3 velocity, float dt) {
+    return kRadius + std::hypot(velocity.x, velocity.z) * dt + 4.0f * kSkin + kReachSlack;
+}
+constexpr float kBelow = kCentre + kStepDown + kReachSlack;
+constexpr float kAbove = kStepUp + 0.5f * kSegment + kRadius + kReachSlack;
+
+// The fixed world round a walker's step, gathered once for all its queries and shared by the
+// walkers standing in the same cell: moving bodies meet the walker in the simulation instead, so
+// the casts look past them. A query that still left the box would ask the whole world.
+const eng::QueryRegion& around(const eng::PhysicsWorld& physics, StrideScratch& s, glm::vec3 at, glm::vec3 velocity,
+                               float dt) {
+    const eng::QueryFilter fixed{kCastLayers, {}};
+    const float reach = reach_of(velocity, dt);
+    const glm::vec3 cell = glm::floor(at / kCell);
+    if (!(reach <= kCellReach) || !(glm::abs(cell.x) < 1e6f && glm::abs(cell.y) < 1e6f && glm::abs(cell.z) < 1e6f)) {
+        physics.gather_region(at - glm::vec3(reach, kBelow, reach), at + glm::vec3(reach, kAbove, reach), fixed, true,
+                              s.own);
+        return s.own;
+    }
+    const auto bits = [](float c) { return std::uint64_t(std::int64_t(c) + (1 << 20)) & 0x1FFFFFu; };
+    const std::uint64_t key = bits(cell.x) << 42 | bits(cell.y) << 21 | bits(cell.z);
+    const auto [it, fresh] = s.cells.try_emplace(key, s.used);
+    if (fresh) {
+        if (s.used == s.regions.size()) s.regions.emplace_back();
+        const glm::vec3 lo = cell * kCell, hi = lo + glm::vec3(kCell);
+        physics.gather_region(lo - glm::vec3(kCellReach, kBelow, kCellReach),
+                              hi + glm::vec3(kCellReach, kAbove, kCellReach), fixed, true, s.regions[s.used++]);
+    }
+    return s.regions[it->second];
 }
 
 std::optional<eng::ShapeHit> cast(const eng::PhysicsWorld& physics, const eng::QueryRegion& around,
@@ -145,12 +172,18 @@ void stride_walkers(eng::Res<eng::Time> time, eng::Res<eng::PhysicsWorld> physic
                     eng::Query<eng::Entity, const eng::Position&, const eng::LinearVelocity&, const eng::GravityScale*,
                                const eng::ExternalForces*, eng::With<Pedestrian>, eng::Without<Striding>>
                         others,
-                    FreeWalkers free, eng::Commands commands, eng::Local<StrideScratch> scratch) {
+                    FreeWalkers free, std::optional<eng::Res<player::PlayerState>> player,
+                    eng::Query<const eng::GlobalTransform&> placed, eng::Commands commands,
+                    eng::Local<StrideScratch> scratch) {
     const float dt = time->delta_secs();
     if (!(dt > 0.0f)) return;
     const eng::PhysicsWorld& pw = *physics;
     eng::QueryFilter& filter = scratch->filter;
     filter.mask = kCastLayers;
+    scratch->cells.clear();
+    scratch->used = 0;
+    const std::uint32_t step = scratch->step++;
+    const std::optional<glm::vec3> seen = player ? player::driven_or_body_position(**player, placed) : std::nullopt;
 
     striders.each([&](eng::Entity e, Striding& striding, const eng::Position& at, eng::Mut<eng::LinearVelocity> v,
                       const eng::ExternalForces* forces) {
@@ -162,15 +195,26 @@ void stride_walkers(eng::Res<eng::Time> time, eng::Res<eng::PhysicsWorld> physic
             return;
         }
         if (v->value == glm::vec3(0.0f) && striding.commanded == glm::vec3(0.0f)) return;  // standing: let it sleep
+        const bool far = seen && !(glm::distance(*seen, at.value) <= kFullRate);
+        if (far && striding.swept_ahead > 0) {
+            // This step's way was swept with the last: it keeps the velocity found then.
+            --striding.swept_ahead;
+            if (v->value != striding.commanded) v.write().value = striding.commanded;
+            return;
+        }
+        // Half the far walkers sweep two steps ahead on each step, in turn.
+        const bool ahead = far && ((e.index + step) & 1u) == 0;
+        const float horizon = ahead ? 2.0f * dt : dt;
         filter.excluded.assign(1, e);
-        gather_around(pw, filter, at.value, v->value, dt, scratch->around);
-        const std::optional<glm::vec3> next = stride(pw, scratch->around, filter, at.value, v->value, dt);
+        const std::optional<glm::vec3> next =
+            stride(pw, around(pw, *scratch, at.value, v->value, horizon), filter, at.value, v->value, horizon);
         if (!next) {
             fall_again(commands, e, striding);
             return;
         }
-        const glm::vec3 velocity = (*next - at.value) / dt;
+        const glm::vec3 velocity = (*next - at.value) / horizon;
         striding.commanded = velocity;
+        striding.swept_ahead = ahead ? 1 : 0;
         if (velocity != v->value) v.write().value = velocity;
     });
 
@@ -179,9 +223,9 @@ void stride_walkers(eng::Res<eng::Time> time, eng::Res<eng::PhysicsWorld> physic
         if (!free.contains(e) || pushed(forces) || !(std::abs(v.value.y) < kSettled)) return;
         if (!loose(pw, e)) return;
         filter.excluded.assign(1, e);
-        gather_around(pw, filter, at.value, glm::vec3(0.0f), dt, scratch->around);
         const std::optional<eng::ShapeHit> ground =
-            cast(pw, scratch->around, filter, at.value, glm::vec3(0.0f, -kNearGround, 0.0f));
+            cast(pw, around(pw, *scratch, at.value, glm::vec3(0.0f), dt), filter, at.value,
+                 glm::vec3(0.0f, -kNearGround, 0.0f));
         if (!ground || !(ground->normal.y >= kWalkable)) return;
         std::optional<float> scale;
         if (gs) scale = gs->value;
