@@ -5,6 +5,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <functional>
 #include <optional>
@@ -306,7 +307,8 @@ private:
         bool convex;  // a point can lie inside it
     };
     std::vector<Candidate> candidates_;
-    glm::vec3 lo_{0.0f}, hi_{0.0f};
+    // Until gathered, a box nothing lies inside: every query through it asks the world.
+    glm::vec3 lo_{std::numeric_limits<float>::infinity()}, hi_{-std::numeric_limits<float>::infinity()};
     bool fixed_only_ = false;
 };
 

@@ -1351,20 +1351,18 @@ bool same_ray_hit(const std::optional<eng::RayHit>& a, const std::optional<eng::
                   a->normal == b->normal);
 }
 
-}  // namespace
-
-// A batch answers each ray exactly as a ray of its own would: the same collider, distance,
-// point and normal, with the same filter, exclusions, sensors, removed cells and starts inside.
-TEST(Physics, RayBatchesAnswerAsSeparateRays) {
-    PhysicsWorld w;
+// A bumpy field with two cells removed (entity 1), strewn with static boxes and capsules,
+// loose balls and kinematic compounds, turned every way, a few of them sensors or on layer 2;
+// the loose ones' entities are listed in `dynamic`.
+void strew_bodies(PhysicsWorld& w, int count, float row_spacing, std::vector<Entity>* dynamic = nullptr) {
     std::vector<float> heights(17 * 17);
     for (std::size_t i = 0; i < heights.size(); ++i) heights[i] = 0.3f * std::sin(float(i) * 0.7f);
     std::vector<bool> removed(16 * 16, false);
     removed[5 * 16 + 7] = removed[9 * 16 + 2] = true;
     w.add_body(E(1), body(RigidBody::Static, *Collider::heightfield(heights, 17, 17, {32, 1, 32}, removed), {0, 0, 0}));
     std::uint32_t next = 2;
-    for (int i = 0; i < 40; ++i) {
-        const glm::vec3 at(float(i % 8) * 3.5f - 13.0f, 0.6f + float(i % 3) * 0.7f, float(i / 8) * 5.0f - 11.0f);
+    for (int i = 0; i < count; ++i) {
+        const glm::vec3 at(float(i % 8) * 3.5f - 13.0f, 0.6f + float(i % 3) * 0.7f, float(i / 8) * row_spacing - 11.0f);
         BodyDesc d = i % 4 == 0   ? body(RigidBody::Static, Collider::cuboid(2.0f, 0.4f, 2.0f), at)
                      : i % 4 == 1 ? body(RigidBody::Dynamic, Collider::sphere(0.7f), at)
                      : i % 4 == 2 ? body(RigidBody::Kinematic,
@@ -1376,8 +1374,18 @@ TEST(Physics, RayBatchesAnswerAsSeparateRays) {
         d.part_owners = {E(1000 + next), E(2000 + next)};
         d.sensor = i % 9 == 4;
         d.layers.memberships = i % 5 == 0 ? 2u : 1u;
+        if (dynamic && i % 4 == 1) dynamic->push_back(E(next));
         w.add_body(E(next++), d);
     }
+}
+
+}  // namespace
+
+// A batch answers each ray exactly as a ray of its own would: the same collider, distance,
+// point and normal, with the same filter, exclusions, sensors, removed cells and starts inside.
+TEST(Physics, RayBatchesAnswerAsSeparateRays) {
+    PhysicsWorld w;
+    strew_bodies(w, 40, 5.0f);
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> u(-1.0f, 1.0f);
     std::vector<eng::Ray> rays;
@@ -1527,28 +1535,8 @@ TEST(Physics, ShapeCastLandsOnHeightfieldsAndMeshesAndFallsThroughRemovedCells) 
 // or for the fixed ones alone, and those that leave the region's box still find what lies beyond.
 TEST(Physics, QueriesThroughARegionAnswerAsTheWorldDoes) {
     PhysicsWorld w;
-    std::vector<float> heights(17 * 17);
-    for (std::size_t i = 0; i < heights.size(); ++i) heights[i] = 0.3f * std::sin(float(i) * 0.7f);
-    std::vector<bool> removed(16 * 16, false);
-    removed[5 * 16 + 7] = removed[9 * 16 + 2] = true;
-    w.add_body(E(1), body(RigidBody::Static, *Collider::heightfield(heights, 17, 17, {32, 1, 32}, removed), {0, 0, 0}));
     std::vector<Entity> dynamic;
-    std::uint32_t next = 2;
-    for (int i = 0; i < 48; ++i) {
-        const glm::vec3 p(float(i % 8) * 3.5f - 13.0f, 0.6f + float(i % 3) * 0.7f, float(i / 8) * 4.0f - 11.0f);
-        BodyDesc d = i % 4 == 0   ? body(RigidBody::Static, Collider::cuboid(2.0f, 0.4f, 2.0f), p)
-                     : i % 4 == 1 ? body(RigidBody::Dynamic, Collider::sphere(0.7f), p)
-                     : i % 4 == 2 ? body(RigidBody::Kinematic,
-                                         Collider::compound({{{0, 0, 0}, {1, 0, 0, 0}, Collider::cuboid(1, 1, 1)},
-                                                             {{0.8f, 0.5f, 0}, {1, 0, 0, 0}, Collider::sphere(0.4f)}}),
-                                         p)
-                                  : body(RigidBody::Static, Collider::capsule(0.3f, 1.0f), p);
-        d.rotation = glm::angleAxis(float(i) * 0.4f, glm::normalize(glm::vec3(0.3f, 1.0f, 0.2f)));
-        d.sensor = i % 9 == 4;
-        d.layers.memberships = i % 5 == 0 ? 2u : 1u;
-        if (i % 4 == 1) dynamic.push_back(E(next));
-        w.add_body(E(next++), d);
-    }
+    strew_bodies(w, 48, 4.0f, &dynamic);
     const Collider capsule = Collider::capsule(0.33f, 1.0f);
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> u(-1.0f, 1.0f);

@@ -1805,18 +1805,8 @@ std::vector<const Body*> bodies_around(btDiscreteDynamicsWorld& world, glm::vec3
 
 std::optional<RayHit> PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 direction, float max_distance,
                                             const QueryFilter& filter, bool solid) const {
-    if (!finite(origin) || !finite(direction) || glm::dot(direction, direction) < 1e-12f || !(max_distance > 0.0f))
-        return std::nullopt;
-    const float len = std::min(max_distance, kMaxQueryDistance);
-    const glm::vec3 dir = glm::normalize(direction);
-    if (solid) {
-        const auto inside = bodies_around(impl_->world, origin, filter);
-        if (!inside.empty()) return RayHit{inside.front()->owner, inside.front()->owner, 0.0f, origin, -dir};
-    }
-    const btVector3 from = to_bt(origin), to = to_bt(origin + dir * len);
-    FilteredClosestRay cb(from, to, filter);
-    impl_->world.rayTest(from, to, cb);
-    return ray_hit(cb, len);
+    static const QueryRegion nowhere;
+    return raycast(nowhere, origin, direction, max_distance, filter, solid);
 }
 
 std::optional<RayHit> PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 direction, float max_distance,
@@ -1862,27 +1852,13 @@ std::optional<ShapeHit> PhysicsWorld::sphere_cast(float radius, glm::vec3 origin
     FilteredClosestConvex cb(from, to, filter);
     impl_->world.convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), from),
                                  btTransform(btQuaternion::getIdentity(), to), cb);
-    if (!cb.hasHit()) return std::nullopt;
-    const Body* b = body_of(cb.m_hitCollisionObject);
-    if (!b) return std::nullopt;
-    return ShapeHit{b->entity_of(cb.part), b->owner, cb.m_closestHitFraction * len, to_glm(cb.m_hitPointWorld),
-                    glm::normalize(to_glm(cb.m_hitNormalWorld)), cb.m_closestHitFraction};
+    return shape_hit(cb, len);
 }
 
 std::optional<ShapeHit> PhysicsWorld::shape_cast(const Collider& collider, const Transform& pose, glm::vec3 motion,
                                                  const QueryFilter& filter) const {
-    if (!finite(pose.translation) || !finite(pose.rotation) || !finite(pose.scale) || !finite(motion)) return std::nullopt;
-    const float len = glm::length(motion);
-    if (!(len > 1e-6f) || !(len <= kMaxQueryDistance)) return std::nullopt;
-    physics_detail::BoxShapeCache boxes;
-    physics_detail::ShapeInstance shape = physics_detail::instantiate(collider, pose.scale, boxes);
-    if (!shape.root || !shape.root->isConvex()) return std::nullopt;
-    const btQuaternion turn = to_bt(glm::normalize(pose.rotation));
-    const btVector3 from = to_bt(pose.translation), to = to_bt(pose.translation + motion);
-    FilteredClosestConvex cb(from, to, filter);
-    impl_->world.convexSweepTest(static_cast<const btConvexShape*>(shape.root), btTransform(turn, from),
-                                 btTransform(turn, to), cb);
-    return shape_hit(cb, len);
+    static const QueryRegion nowhere;
+    return shape_cast(nowhere, collider, pose, motion, filter);
 }
 
 namespace {
@@ -2208,12 +2184,9 @@ std::optional<RayHit> PhysicsWorld::raycast(const QueryRegion& region, glm::vec3
     const float len = std::min(max_distance, kMaxQueryDistance);
     const glm::vec3 dir = glm::normalize(direction);
     const btVector3 from = to_bt(origin), to = to_bt(origin + dir * len);
-    btSphereShape probe_shape(PointInside::kProbe);
-    btCollisionObject probe;
-    probe.setCollisionShape(&probe_shape);
-    probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), from));
-    btVector3 probe_lo, probe_hi;
-    probe_shape.getAabb(probe.getWorldTransform(), probe_lo, probe_hi);
+    // The probe a solid ray starts with: a tiny ball, its box the ball's reach round the start.
+    const btVector3 probe_reach(PointInside::kProbe, PointInside::kProbe, PointInside::kProbe);
+    const btVector3 probe_lo = from - probe_reach, probe_hi = from + probe_reach;
     btVector3 lo = from, hi = from;
     lo.setMin(to);
     hi.setMax(to);
@@ -2232,6 +2205,10 @@ std::optional<RayHit> PhysicsWorld::raycast(const QueryRegion& region, glm::vec3
     }
     if (solid) {
         // As `contactTest` meets the colliders around the ray's start.
+        btSphereShape probe_shape(PointInside::kProbe);
+        btCollisionObject probe;
+        probe.setCollisionShape(&probe_shape);
+        probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), from));
         const btDbvtVolume at = btDbvtVolume::FromMM(probe_lo, probe_hi);
         PointInside inside(filter, &probe, region.fixed_only_);
         for (const QueryRegion::Candidate& k : region.candidates_) {
