@@ -824,6 +824,43 @@ TEST(Physics, NonFiniteInputIsRefusedAndTheBodyKeepsItsState) {
     EXPECT_EQ(w.body_count(), 1u);
 }
 
+// An entity gone and its index given again may get a body before the old one's is removed;
+// each owner still finds its own, whatever its index.
+TEST(Physics, BodiesAreFoundByTheirOwnersWhateverTheirIndices) {
+    PhysicsWorld w;
+    const Entity old_one{5, 1}, new_one{5, 2}, far_one{(1u << 30) + 7, 3}, null_one{};
+    std::vector<std::pair<Entity, eng::BodyId>> made;
+    for (const Entity e : {old_one, new_one, far_one, null_one, E(6)})
+        made.emplace_back(e, w.add_body(e, body(RigidBody::Dynamic, Collider::sphere(0.5f), {float(made.size()), 0, 0})));
+    EXPECT_EQ(w.body_count(), 5u);
+    for (const auto& [e, id] : made) {
+        EXPECT_EQ(w.find(e), id) << e.index << "v" << e.generation;
+        EXPECT_EQ(w.owner(id), e);
+    }
+    EXPECT_FALSE(w.find(Entity{5, 3}).valid());
+    EXPECT_FALSE(w.find(Entity{6, 1}).valid());
+    // The old owner's body goes first; the new one is still found, and takes its index's place.
+    w.remove_body(made[0].second);
+    EXPECT_FALSE(w.find(old_one).valid());
+    EXPECT_EQ(w.find(new_one), made[1].second);
+    const eng::BodyId again = w.add_body(old_one, body(RigidBody::Static, Collider::sphere(0.5f), {9, 0, 0}));
+    EXPECT_EQ(w.find(old_one), again);
+    EXPECT_EQ(w.find(new_one), made[1].second);
+    // A second body for one owner replaces its first.
+    const eng::BodyId replaced = w.add_body(far_one, body(RigidBody::Static, Collider::sphere(1.0f), {0, 5, 0}));
+    EXPECT_EQ(w.find(far_one), replaced);
+    EXPECT_FALSE(w.contains(made[2].second));
+    std::vector<Entity> owners = w.body_owners();
+    std::sort(owners.begin(), owners.end(), [](Entity a, Entity b) { return a.bits() < b.bits(); });
+    std::vector<Entity> expected{old_one, new_one, far_one, null_one, E(6)};
+    std::sort(expected.begin(), expected.end(), [](Entity a, Entity b) { return a.bits() < b.bits(); });
+    EXPECT_EQ(owners, expected);
+    EXPECT_EQ(w.body_count(), 5u);
+    for (const Entity e : expected) w.remove_body(w.find(e));
+    EXPECT_EQ(w.body_count(), 0u);
+    EXPECT_TRUE(w.body_owners().empty());
+}
+
 TEST(Physics, TriangleMeshBuildsRefusalsAndFixups) {
     // A 4 × 4 m floor of two triangles per square, with duplicated corner vertices.
     std::vector<glm::vec3> v;

@@ -835,6 +835,58 @@ bool usable(const Body* b, glm::vec3 v, const char* what) {
 
 }  // namespace
 
+// Which slot holds each owner's body, by the owner's index: asked many times a step, so a
+// flat table instead of a hash. Two owners of one index (an entity gone and its index given
+// again before its body went) and indices past any real world's go to a map beside it.
+class OwnerIndex {
+public:
+    std::optional<std::uint32_t> find(Entity e) const {
+        if (e.index < table_.size()) {
+            const Entry& x = table_[e.index];
+            if (x.slot != kNone && x.generation == e.generation) return x.slot;
+        }
+        if (rest_.empty()) return std::nullopt;
+        const auto it = rest_.find(e);
+        return it == rest_.end() ? std::nullopt : std::optional<std::uint32_t>(it->second);
+    }
+    void set(Entity e, std::uint32_t slot) {
+        erase(e);
+        ++count_;
+        if (e.index < kMaxIndex) {
+            if (e.index >= table_.size()) table_.resize(std::size_t(e.index) + 1);
+            Entry& x = table_[e.index];
+            if (x.slot == kNone) {
+                x = {e.generation, slot};
+                return;
+            }
+        }
+        rest_[e] = slot;
+    }
+    void erase(Entity e) {
+        if (e.index < table_.size()) {
+            Entry& x = table_[e.index];
+            if (x.slot != kNone && x.generation == e.generation) {
+                x.slot = kNone;
+                --count_;
+                return;
+            }
+        }
+        count_ -= rest_.erase(e);
+    }
+    std::size_t size() const { return count_; }
+
+private:
+    static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+    static constexpr std::uint32_t kMaxIndex = 1u << 24;
+    struct Entry {
+        std::uint32_t generation = 0;
+        std::uint32_t slot = kNone;
+    };
+    std::vector<Entry> table_;
+    std::unordered_map<Entity, std::uint32_t> rest_;
+    std::size_t count_ = 0;
+};
+
 struct PhysicsWorld::Impl {
     physics_detail::BoxFieldCollisions box_field;  // before the dispatcher that uses it
     btDefaultCollisionConfiguration config;
@@ -851,7 +903,7 @@ struct PhysicsWorld::Impl {
     // The bodies that are not static, in slot order: what a step touches body by body.
     std::vector<Body*> movers;
     bool movers_stale = true;
-    std::unordered_map<Entity, std::uint32_t> by_owner;
+    OwnerIndex by_owner;
     std::vector<Joint> joints;
     std::vector<std::uint32_t> free_joints;
 
@@ -1266,7 +1318,7 @@ BodyId PhysicsWorld::add_body(Entity owner, const BodyDesc& d) {
         log_warn("[physics] entity {} has a non-finite position, rotation or velocity: no body", owner);
         return {};
     }
-    if (auto it = w.by_owner.find(owner); it != w.by_owner.end()) remove_body(BodyId{it->second, w.bodies[it->second]->generation});
+    if (const auto was = w.by_owner.find(owner)) remove_body(BodyId{*was, w.bodies[*was]->generation});
 
     std::uint32_t slot;
     if (!w.free_bodies.empty()) {
@@ -1309,7 +1361,7 @@ BodyId PhysicsWorld::add_body(Entity owner, const BodyDesc& d) {
     b.rb->setFriction(d.friction.coefficient);
     b.rb->setRestitution(d.restitution.coefficient);
     b.rb->setDamping(0.0f, 0.0f);
-    w.by_owner[owner] = slot;
+    w.by_owner.set(owner, slot);
     w.rebuild(b, btTransform(to_bt(glm::normalize(d.rotation)), to_bt(d.position)));
     if (b.kind != RigidBody::Static) {
         b.rb->setLinearVelocity(to_bt(d.linear_velocity));
@@ -1336,9 +1388,9 @@ void PhysicsWorld::remove_body(BodyId id) {
 bool PhysicsWorld::contains(BodyId id) const { return impl_->get(id) != nullptr; }
 
 BodyId PhysicsWorld::find(Entity owner) const {
-    auto it = impl_->by_owner.find(owner);
-    if (it == impl_->by_owner.end()) return {};
-    return BodyId{it->second, impl_->bodies[it->second]->generation};
+    const auto slot = impl_->by_owner.find(owner);
+    if (!slot) return {};
+    return BodyId{*slot, impl_->bodies[*slot]->generation};
 }
 
 std::size_t PhysicsWorld::body_count() const { return impl_->by_owner.size(); }
@@ -1346,7 +1398,8 @@ std::size_t PhysicsWorld::body_count() const { return impl_->by_owner.size(); }
 std::vector<Entity> PhysicsWorld::body_owners() const {
     std::vector<Entity> out;
     out.reserve(impl_->by_owner.size());
-    for (const auto& [owner, slot] : impl_->by_owner) out.push_back(owner);
+    for (const auto& b : impl_->bodies)
+        if (b->alive) out.push_back(b->owner);
     return out;
 }
 
