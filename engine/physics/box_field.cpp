@@ -6,12 +6,16 @@
 #include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <BulletCollision/CollisionDispatch/btConvexConcaveCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
+#include <BulletCollision/CollisionShapes/btConcaveShape.h>
+#include <LinearMath/btPoolAllocator.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 
 namespace eng::physics_detail {
 
@@ -184,10 +188,92 @@ private:
     btPersistentManifold* manifold_;
 };
 
+// A convex body against a triangle mesh: Bullet walks the mesh's tree for the triangles near
+// the body every substep, though a body standing beside a building's or a road's mesh, or a
+// car's box above the road, most often has none near at all. Once a walk over a box round the
+// body (a margin wider than Bullet's) has found no triangle, the walks are skipped while the
+// body stays inside that box and its manifold is empty: Bullet's would find nothing, and would
+// have no points to refresh.
+class ClearMeshAlgorithm : public btConvexConcaveCollisionAlgorithm {
+public:
+    ClearMeshAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* a,
+                       const btCollisionObjectWrapper* b, bool swapped)
+        : btConvexConcaveCollisionAlgorithm(ci, a, b, swapped), swapped_(swapped) {
+        btManifoldArray mine;
+        getAllContactManifolds(mine);
+        manifold_ = mine.size() > 0 ? mine[0] : nullptr;
+    }
+
+    void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b, const btDispatcherInfo& info,
+                          btManifoldResult* out) override {
+        const btCollisionObjectWrapper* convex = swapped_ ? b : a;
+        const btCollisionObjectWrapper* mesh = swapped_ ? a : b;
+        if (!manifold_ || !convex->getCollisionShape()->isConvex() || !mesh->getCollisionShape()->isConcave())
+            return btConvexConcaveCollisionAlgorithm::processCollision(a, b, info, out);
+        const auto* shape = static_cast<const btConcaveShape*>(mesh->getCollisionShape());
+        // Bullet's box for the walk, a little wider: its margins, and the manifold's reach besides.
+        btVector3 lo, hi;
+        convex->getCollisionShape()->getAabb(mesh->getWorldTransform().inverseTimes(convex->getWorldTransform()), lo, hi);
+        constexpr btScalar kSlack = 1e-3f;
+        const btScalar extra = shape->getMargin() + out->m_closestPointDistanceThreshold +
+                               manifold_->getContactBreakingThreshold() + kSlack;
+        lo -= btVector3(extra, extra, extra);
+        hi += btVector3(extra, extra, extra);
+        const bool inside = shape == shape_ && lo.x() >= lo_.x() && lo.y() >= lo_.y() && lo.z() >= lo_.z() &&
+                            hi.x() <= hi_.x() && hi.y() <= hi_.y() && hi.z() <= hi_.z();
+        if (inside && clear_ && manifold_->getNumContacts() == 0) {
+            out->setPersistentManifold(manifold_);
+            return;
+        }
+        btConvexConcaveCollisionAlgorithm::processCollision(a, b, info, out);
+        if (inside) return;  // what the wider box holds is known: triangles, or the manifold had points
+        // Outside its box: a new one round where the body is now, and whether it holds a triangle.
+        constexpr btScalar kRoom = 0.5f;
+        shape_ = shape;
+        lo_ = lo - btVector3(kRoom, kRoom, kRoom);
+        hi_ = hi + btVector3(kRoom, kRoom, kRoom);
+        AnyTriangle any;
+        shape->processAllTriangles(&any, lo_, hi_);
+        clear_ = !any.found;
+    }
+
+    struct CreateFunc : btCollisionAlgorithmCreateFunc {
+        btCollisionAlgorithmCreateFunc* fallback = nullptr;
+        int room = 0;  // the size of the dispatcher's pooled blocks
+
+        btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
+                                                       const btCollisionObjectWrapper* a,
+                                                       const btCollisionObjectWrapper* b) override {
+            if (int(sizeof(ClearMeshAlgorithm)) > room) return fallback->CreateCollisionAlgorithm(ci, a, b);
+            void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(ClearMeshAlgorithm));
+            return new (mem) ClearMeshAlgorithm(ci, a, b, m_swapped);
+        }
+    };
+
+private:
+    struct AnyTriangle : btTriangleCallback {
+        bool found = false;
+        void processTriangle(btVector3*, int, int) override { found = true; }
+    };
+
+    bool swapped_;
+    btPersistentManifold* manifold_ = nullptr;
+    const btConcaveShape* shape_ = nullptr;
+    btVector3 lo_{0, 0, 0}, hi_{0, 0, 0};  // in the mesh's frame
+    bool clear_ = false;                   // no triangle in that box
+};
+
+// The convex shapes our bodies are made of, and the meshes they meet.
+constexpr int kConvexShapes[] = {BOX_SHAPE_PROXYTYPE,      SPHERE_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE,
+                                 CYLINDER_SHAPE_PROXYTYPE, CONE_SHAPE_PROXYTYPE,   CONVEX_HULL_SHAPE_PROXYTYPE};
+constexpr int kMeshShapes[] = {TRIANGLE_MESH_SHAPE_PROXYTYPE, SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE};
+constexpr std::size_t kMeshPairs = std::size(kConvexShapes) * std::size(kMeshShapes);
+
 }  // namespace
 
 struct BoxFieldCollisions::Funcs {
     BoxFieldAlgorithm::CreateFunc box_field, field_box;
+    ClearMeshAlgorithm::CreateFunc convex_mesh[kMeshPairs], mesh_convex[kMeshPairs];
 };
 
 BoxFieldCollisions::BoxFieldCollisions() : funcs_(std::make_unique<Funcs>()) {}
@@ -199,6 +285,19 @@ void BoxFieldCollisions::install(btCollisionConfiguration& config, btCollisionDi
     funcs_->field_box.m_swapped = true;
     dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, TERRAIN_SHAPE_PROXYTYPE, &funcs_->box_field);
     dispatcher.registerCollisionCreateFunc(TERRAIN_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &funcs_->field_box);
+    const int room = config.getCollisionAlgorithmPool()->getElementSize();
+    std::size_t i = 0;
+    for (int convex : kConvexShapes)
+        for (int mesh : kMeshShapes) {
+            ClearMeshAlgorithm::CreateFunc& there = funcs_->convex_mesh[i];
+            ClearMeshAlgorithm::CreateFunc& back = funcs_->mesh_convex[i++];
+            there.fallback = config.getCollisionAlgorithmCreateFunc(convex, mesh);
+            back.fallback = config.getCollisionAlgorithmCreateFunc(mesh, convex);
+            back.m_swapped = true;
+            there.room = back.room = room;
+            dispatcher.registerCollisionCreateFunc(convex, mesh, &there);
+            dispatcher.registerCollisionCreateFunc(mesh, convex, &back);
+        }
 }
 
 }  // namespace eng::physics_detail
