@@ -16,6 +16,7 @@
 #include <array>
 #include <cmath>
 #include <iterator>
+#include <limits>
 
 namespace eng::physics_detail {
 
@@ -83,6 +84,41 @@ public:
         if (manifold_ && own_) manifolds.push_back(manifold_);
     }
 
+    // Whether a box (its corners in the field's frame) is so high above every vertex round it that
+    // no sample nor vertex of `touch_field` comes within `reach`: a sample's distance is its height
+    // above the surface times the surface normal's upward part, which no cell there makes smaller
+    // than its steepest slopes would. A car's box over the road above the field is, every substep.
+    static bool clear_above(const HeightData& f, const btVector3& scale, const std::array<btVector3, 8>& corner,
+                            btScalar reach) {
+        const btScalar sx = scale.x(), sy = scale.y(), sz = scale.z();
+        const btScalar half_w = btScalar(f.columns - 1) * 0.5f, half_l = btScalar(f.rows - 1) * 0.5f;
+        btVector3 lo = corner[0], hi = corner[0];
+        for (const btVector3& p : corner) {
+            lo.setMin(p);
+            hi.setMax(p);
+        }
+        const btScalar fc0 = lo.x() / sx + half_w, fc1 = hi.x() / sx + half_w;
+        const btScalar fr0 = lo.z() / sz + half_l, fr1 = hi.z() / sz + half_l;
+        if (!(fc1 >= 0.0f && fr1 >= 0.0f && fc0 <= btScalar(f.columns - 1) && fr0 <= btScalar(f.rows - 1))) return false;
+        // The cells any sample can fall in, with all their corners.
+        const int c0 = std::max(0, int(std::floor(fc0))), c1 = std::min(int(f.columns) - 1, int(std::floor(fc1)) + 1);
+        const int r0 = std::max(0, int(std::floor(fr0))), r1 = std::min(int(f.rows) - 1, int(std::floor(fr1)) + 1);
+        if ((c1 - c0 + 1) * (r1 - r0 + 1) > kMostVertices) return false;
+        btScalar top = -std::numeric_limits<btScalar>::max(), bottom = std::numeric_limits<btScalar>::max();
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c) {
+                const btScalar y = f.heights[std::size_t(r) * f.columns + std::size_t(c)] * sy;
+                top = std::max(top, y);
+                bottom = std::min(bottom, y);
+            }
+        const btScalar gap = lo.y() - top;
+        if (!(gap > reach)) return false;
+        const btScalar rise = top - bottom, slope_x = rise / sx, slope_z = rise / sz;
+        const btScalar least_up = 1.0f / std::sqrt(1.0f + slope_x * slope_x + slope_z * slope_z);
+        constexpr btScalar kRounding = 1e-4f;
+        return gap * least_up > reach + kRounding;
+    }
+
     // Every contact of a box (`box` in the field's frame, half extents `h`) with the field
     // closer than `reach`.
     template <typename Report>
@@ -121,6 +157,7 @@ public:
         for (int i = 0; i < 8; ++i)
             corner[std::size_t(i)] = box.getOrigin() + axis[0] * (i & 1 ? 1.0f : -1.0f) +
                                      axis[1] * (i & 2 ? 1.0f : -1.0f) + axis[2] * (i & 4 ? 1.0f : -1.0f);
+        if (clear_above(f, scale, corner, reach)) return;
         for (const btVector3& p : corner) sample(p);
         const btScalar spacing = std::min(sx, sz) / kEdgeSamplesPerCell;
         for (int i = 0; i < 8; ++i)
