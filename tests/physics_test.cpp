@@ -1621,3 +1621,61 @@ TEST(Physics, QueriesThroughARegionAnswerAsTheWorldDoes) {
 }
 
 }  // namespace
+
+// A body that stood long clear of a mesh or a field, asleep or still, then creeps into it
+// (well within a substep's reach at a time), stops at its face: nothing it learnt about
+// the triangles round it while it stood goes stale as it moves.
+TEST(Physics, BodiesThatStoodClearOfMeshesAndFieldsStillMeetThem) {
+    const glm::quat none(1, 0, 0, 0);
+    // Two quads 20 m a side, far apart, so that the mesh's box holds the body from the start:
+    // walls at x = 3 and x = -20, or a floor at y = 0 and a roof at y = 20.
+    const std::vector<std::uint32_t> quads{0, 1, 2, 0, 2, 3, 4, 6, 5, 4, 7, 6};
+    const auto wall = Collider::trimesh(std::vector<glm::vec3>{{3, -10, -10}, {3, 10, -10}, {3, 10, 10}, {3, -10, 10},
+                                                               {-20, -10, -10}, {-20, 10, -10}, {-20, 10, 10}, {-20, -10, 10}},
+                                        quads).value();
+    const auto floor = Collider::trimesh(std::vector<glm::vec3>{{-10, 0, -10}, {-10, 0, 10}, {10, 0, 10}, {10, 0, -10},
+                                                                {-10, 20, -10}, {-10, 20, 10}, {10, 20, 10}, {10, 20, -10}},
+                                         quads).value();
+    const auto field = Collider::heightfield(field_heights(), 33, 33, {64, 1, 64}).value();
+    // Two boxes about an offset centre of mass, as a car's body and cabin.
+    const auto car = Collider::compound({{{0, 0, 0}, none, Collider::cuboid(2, 0.6f, 4)},
+                                         {{0, 0.6f, -0.3f}, none, Collider::cuboid(1.6f, 0.6f, 2)}});
+    struct Case {
+        const char* what;
+        Collider shape;
+        Collider obstacle;
+        glm::vec3 start, velocity;
+        float stop;  // the least (moving down) or most (moving along +x) the centre may reach
+    };
+    const Case cases[] = {
+        {"a ball towards a wall", Collider::sphere(0.5f), wall, {0.0f, 0, 0}, {0.5f, 0, 0}, 2.5f},
+        {"a capsule towards a wall", Collider::capsule(0.4f, 0.5f), wall, {0.0f, 0, 0}, {0.5f, 0, 0}, 2.6f},
+        {"a car's boxes towards a wall", car, wall, {-1.0f, 0, 0}, {0.5f, 0, 0}, 2.0f},
+        {"a car's boxes down onto a floor", car, floor, {0, 2.5f, 0}, {0, -0.5f, 0}, 0.3f},
+        {"a box down onto a field", Collider::cuboid(2, 1, 4), field, {0, 5.0f, 0}, {0, -0.5f, 0}, 2.5f},
+        {"a car's boxes down onto a field's hill", car, field, {28, 12.0f, 28}, {0, -0.5f, 0}, 9.3f},
+    };
+    constexpr float kGive = 0.05f;  // how far past its face a pushed body may sink
+    for (const Case& c : cases) {
+        PhysicsWorld w;
+        w.set_gravity(glm::vec3(0.0f));
+        w.add_body(E(1), body(RigidBody::Static, c.obstacle, {0, 0, 0}));
+        BodyDesc d = body(RigidBody::Dynamic, c.shape, c.start);
+        d.locked_axes.bits = eng::LockedAxes::RotationX | eng::LockedAxes::RotationY | eng::LockedAxes::RotationZ;
+        const auto id = w.add_body(E(2), d);
+        run(w, 192);  // long enough to fall asleep
+        const bool down = c.velocity.y < 0.0f;
+        float reached = down ? c.start.y : c.start.x;
+        for (int i = 0; i < 64 * 8; ++i) {  // 4 m of travel, well past the face
+            w.set_linear_velocity(id, c.velocity);
+            run(w, 1);
+            const glm::vec3 p = w.position(id);
+            reached = down ? std::min(reached, p.y) : std::max(reached, p.x);
+        }
+        if (down)
+            EXPECT_GT(reached, c.stop - kGive) << c.what;
+        else
+            EXPECT_LT(reached, c.stop + kGive) << c.what;
+        EXPECT_LT(std::abs(reached - c.stop), 0.3f) << c.what << ": it stopped short, at " << reached;
+    }
+}

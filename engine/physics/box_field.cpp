@@ -6,12 +6,17 @@
 #include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <BulletCollision/CollisionDispatch/btConvexConcaveCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
+#include <BulletCollision/CollisionShapes/btConcaveShape.h>
+#include <LinearMath/btPoolAllocator.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
+#include <limits>
 
 namespace eng::physics_detail {
 
@@ -79,6 +84,41 @@ public:
         if (manifold_ && own_) manifolds.push_back(manifold_);
     }
 
+    // Whether a box (its corners in the field's frame) is so high above every vertex round it that
+    // no sample nor vertex of `touch_field` comes within `reach`: a sample's distance is its height
+    // above the surface times the surface normal's upward part, which no cell there makes smaller
+    // than its steepest slopes would. A car's box over the road above the field is, every substep.
+    static bool clear_above(const HeightData& f, const btVector3& scale, const std::array<btVector3, 8>& corner,
+                            btScalar reach) {
+        const btScalar sx = scale.x(), sy = scale.y(), sz = scale.z();
+        const btScalar half_w = btScalar(f.columns - 1) * 0.5f, half_l = btScalar(f.rows - 1) * 0.5f;
+        btVector3 lo = corner[0], hi = corner[0];
+        for (const btVector3& p : corner) {
+            lo.setMin(p);
+            hi.setMax(p);
+        }
+        const btScalar fc0 = lo.x() / sx + half_w, fc1 = hi.x() / sx + half_w;
+        const btScalar fr0 = lo.z() / sz + half_l, fr1 = hi.z() / sz + half_l;
+        if (!(fc1 >= 0.0f && fr1 >= 0.0f && fc0 <= btScalar(f.columns - 1) && fr0 <= btScalar(f.rows - 1))) return false;
+        // The cells any sample can fall in, with all their corners.
+        const int c0 = std::max(0, int(std::floor(fc0))), c1 = std::min(int(f.columns) - 1, int(std::floor(fc1)) + 1);
+        const int r0 = std::max(0, int(std::floor(fr0))), r1 = std::min(int(f.rows) - 1, int(std::floor(fr1)) + 1);
+        if ((c1 - c0 + 1) * (r1 - r0 + 1) > kMostVertices) return false;
+        btScalar top = -std::numeric_limits<btScalar>::max(), bottom = std::numeric_limits<btScalar>::max();
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c) {
+                const btScalar y = f.heights[std::size_t(r) * f.columns + std::size_t(c)] * sy;
+                top = std::max(top, y);
+                bottom = std::min(bottom, y);
+            }
+        const btScalar gap = lo.y() - top;
+        if (!(gap > reach)) return false;
+        const btScalar rise = top - bottom, slope_x = rise / sx, slope_z = rise / sz;
+        const btScalar least_up = 1.0f / std::sqrt(1.0f + slope_x * slope_x + slope_z * slope_z);
+        constexpr btScalar kRounding = 1e-4f;
+        return gap * least_up > reach + kRounding;
+    }
+
     // Every contact of a box (`box` in the field's frame, half extents `h`) with the field
     // closer than `reach`.
     template <typename Report>
@@ -117,6 +157,7 @@ public:
         for (int i = 0; i < 8; ++i)
             corner[std::size_t(i)] = box.getOrigin() + axis[0] * (i & 1 ? 1.0f : -1.0f) +
                                      axis[1] * (i & 2 ? 1.0f : -1.0f) + axis[2] * (i & 4 ? 1.0f : -1.0f);
+        if (clear_above(f, scale, corner, reach)) return;
         for (const btVector3& p : corner) sample(p);
         const btScalar spacing = std::min(sx, sz) / kEdgeSamplesPerCell;
         for (int i = 0; i < 8; ++i)
@@ -184,10 +225,92 @@ private:
     btPersistentManifold* manifold_;
 };
 
+// A convex body against a triangle mesh: Bullet walks the mesh's tree for the triangles near
+// the body every substep, though a body standing beside a building's or a road's mesh, or a
+// car's box above the road, most often has none near at all. Once a walk over a box round the
+// body (a margin wider than Bullet's) has found no triangle, the walks are skipped while the
+// body stays inside that box and its manifold is empty: Bullet's would find nothing, and would
+// have no points to refresh.
+class ClearMeshAlgorithm : public btConvexConcaveCollisionAlgorithm {
+public:
+    ClearMeshAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* a,
+                       const btCollisionObjectWrapper* b, bool swapped)
+        : btConvexConcaveCollisionAlgorithm(ci, a, b, swapped), swapped_(swapped) {
+        btManifoldArray mine;
+        getAllContactManifolds(mine);
+        manifold_ = mine.size() > 0 ? mine[0] : nullptr;
+    }
+
+    void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b, const btDispatcherInfo& info,
+                          btManifoldResult* out) override {
+        const btCollisionObjectWrapper* convex = swapped_ ? b : a;
+        const btCollisionObjectWrapper* mesh = swapped_ ? a : b;
+        if (!manifold_ || !convex->getCollisionShape()->isConvex() || !mesh->getCollisionShape()->isConcave())
+            return btConvexConcaveCollisionAlgorithm::processCollision(a, b, info, out);
+        const auto* shape = static_cast<const btConcaveShape*>(mesh->getCollisionShape());
+        // Bullet's box for the walk, a little wider: its margins, and the manifold's reach besides.
+        btVector3 lo, hi;
+        convex->getCollisionShape()->getAabb(mesh->getWorldTransform().inverseTimes(convex->getWorldTransform()), lo, hi);
+        constexpr btScalar kSlack = 1e-3f;
+        const btScalar extra = shape->getMargin() + out->m_closestPointDistanceThreshold +
+                               manifold_->getContactBreakingThreshold() + kSlack;
+        lo -= btVector3(extra, extra, extra);
+        hi += btVector3(extra, extra, extra);
+        const bool inside = shape == shape_ && lo.x() >= lo_.x() && lo.y() >= lo_.y() && lo.z() >= lo_.z() &&
+                            hi.x() <= hi_.x() && hi.y() <= hi_.y() && hi.z() <= hi_.z();
+        if (inside && clear_ && manifold_->getNumContacts() == 0) {
+            out->setPersistentManifold(manifold_);
+            return;
+        }
+        btConvexConcaveCollisionAlgorithm::processCollision(a, b, info, out);
+        if (inside) return;  // what the wider box holds is known: triangles, or the manifold had points
+        // Outside its box: a new one round where the body is now, and whether it holds a triangle.
+        constexpr btScalar kRoom = 0.5f;
+        shape_ = shape;
+        lo_ = lo - btVector3(kRoom, kRoom, kRoom);
+        hi_ = hi + btVector3(kRoom, kRoom, kRoom);
+        AnyTriangle any;
+        shape->processAllTriangles(&any, lo_, hi_);
+        clear_ = !any.found;
+    }
+
+    struct CreateFunc : btCollisionAlgorithmCreateFunc {
+        btCollisionAlgorithmCreateFunc* fallback = nullptr;
+        int room = 0;  // the size of the dispatcher's pooled blocks
+
+        btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
+                                                       const btCollisionObjectWrapper* a,
+                                                       const btCollisionObjectWrapper* b) override {
+            if (int(sizeof(ClearMeshAlgorithm)) > room) return fallback->CreateCollisionAlgorithm(ci, a, b);
+            void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(ClearMeshAlgorithm));
+            return new (mem) ClearMeshAlgorithm(ci, a, b, m_swapped);
+        }
+    };
+
+private:
+    struct AnyTriangle : btTriangleCallback {
+        bool found = false;
+        void processTriangle(btVector3*, int, int) override { found = true; }
+    };
+
+    bool swapped_;
+    btPersistentManifold* manifold_ = nullptr;
+    const btConcaveShape* shape_ = nullptr;
+    btVector3 lo_{0, 0, 0}, hi_{0, 0, 0};  // in the mesh's frame
+    bool clear_ = false;                   // no triangle in that box
+};
+
+// The convex shapes our bodies are made of, and the meshes they meet.
+constexpr int kConvexShapes[] = {BOX_SHAPE_PROXYTYPE,      SPHERE_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE,
+                                 CYLINDER_SHAPE_PROXYTYPE, CONE_SHAPE_PROXYTYPE,   CONVEX_HULL_SHAPE_PROXYTYPE};
+constexpr int kMeshShapes[] = {TRIANGLE_MESH_SHAPE_PROXYTYPE, SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE};
+constexpr std::size_t kMeshPairs = std::size(kConvexShapes) * std::size(kMeshShapes);
+
 }  // namespace
 
 struct BoxFieldCollisions::Funcs {
     BoxFieldAlgorithm::CreateFunc box_field, field_box;
+    ClearMeshAlgorithm::CreateFunc convex_mesh[kMeshPairs], mesh_convex[kMeshPairs];
 };
 
 BoxFieldCollisions::BoxFieldCollisions() : funcs_(std::make_unique<Funcs>()) {}
@@ -199,6 +322,19 @@ void BoxFieldCollisions::install(btCollisionConfiguration& config, btCollisionDi
     funcs_->field_box.m_swapped = true;
     dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, TERRAIN_SHAPE_PROXYTYPE, &funcs_->box_field);
     dispatcher.registerCollisionCreateFunc(TERRAIN_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &funcs_->field_box);
+    const int room = config.getCollisionAlgorithmPool()->getElementSize();
+    std::size_t i = 0;
+    for (int convex : kConvexShapes)
+        for (int mesh : kMeshShapes) {
+            ClearMeshAlgorithm::CreateFunc& there = funcs_->convex_mesh[i];
+            ClearMeshAlgorithm::CreateFunc& back = funcs_->mesh_convex[i++];
+            there.fallback = config.getCollisionAlgorithmCreateFunc(convex, mesh);
+            back.fallback = config.getCollisionAlgorithmCreateFunc(mesh, convex);
+            back.m_swapped = true;
+            there.room = back.room = room;
+            dispatcher.registerCollisionCreateFunc(convex, mesh, &there);
+            dispatcher.registerCollisionCreateFunc(mesh, convex, &back);
+        }
 }
 
 }  // namespace eng::physics_detail

@@ -1,5 +1,6 @@
 #pragma once
-// A collision routine of our own for boxes on heightfields, registered with a world's dispatcher.
+// Collision routines of our own, registered with a world's dispatcher: boxes on heightfields, and
+// convex bodies that skip walking a mesh's tree where it has no triangle near them.
 #include <memory>
 
 #include "internal.h"

@@ -932,6 +932,10 @@ struct PhysicsWorld::Impl {
     Impl() {
         install_callbacks();
         box_field.install(config, dispatcher);
+        // Bullet tidies a hundredth of the resting set's tree every substep after any body comes to
+        // rest; with a town's thousands of static bodies in it that cost more than the rest of the
+        // broadphase. One leaf a substep keeps tidying it.
+        broadphase.m_fupdates = 0;
         broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&static_pairs);
         world.setGravity(to_bt(gravity));
         // Contact points are gathered after every substep; Bullet's own sleeping is kept.
