@@ -17,10 +17,12 @@
 #include "support/scratch.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <glm/gtc/matrix_transform.hpp>
 
 namespace {
@@ -456,6 +458,32 @@ TEST_F(RenderGl, MeshesSharingBuffersDrawTheirOwnVerticesWhileOthersGoAndChange)
     f.items[0].mesh = kCube;
     px = draw(f);
     EXPECT_EQ(at(px, kViewSize / 2, kViewSize / 2).sum(), 765);
+}
+
+TEST_F(RenderGl, APassOfMoreTrianglesThanASoftwareGlHoldsAtOnceDrawsThemAll) {
+    // Four fine spheres of some 50,000 triangles each: a software GL's pass waits between
+    // them for what it sent before, and every one must still land, each in its own colour.
+    constexpr eng::MeshId kFine = 60;
+    renderer->set_mesh(kFine, eng::Mesh::sphere(1.0f, 200, 130));
+    eng::FrameData f;
+    f.cameras.push_back(camera({0, 0, 9}, {0, 0, 0}));
+    const std::array<std::pair<glm::vec3, glm::vec4>, 4> spheres{{
+        {{-1.2f, 1.2f, 0}, {1, 0, 0, 1}},
+        {{1.2f, 1.2f, 0}, {0, 1, 0, 1}},
+        {{-1.2f, -1.2f, 0}, {0, 0, 1, 1}},
+        {{1.2f, -1.2f, 0}, {1, 1, 1, 1}},
+    }};
+    for (const auto& [place, colour] : spheres)
+        f.items.push_back(test::draw_item(kFine, material(colour, eng::AlphaMode::Opaque, true), place));
+    for (int frame = 0; frame < 2; ++frame) {
+        const auto px = draw(f);
+        for (const auto& [place, colour] : spheres) {
+            const glm::vec2 p = *eng::world_to_viewport(f.cameras[0], {kViewSize, kViewSize}, place);
+            const Rgba c = at(px, int(p.x), int(p.y));
+            EXPECT_EQ(glm::ivec3(c.r, c.g, c.b), glm::ivec3(colour) * 255)
+                << "frame " << frame << " sphere at " << place.x << ", " << place.y;
+        }
+    }
 }
 
 TEST_F(RenderGl, ItemsDrawWhatTheirMeshesAndMaterialsAreNowAsTheyComeAndGo) {

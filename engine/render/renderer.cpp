@@ -37,6 +37,13 @@ constexpr GLuint64 kCopyWaitNs = 10'000'000'000;
 constexpr std::size_t kPooledVertices = 4096;
 // A pool's first buffers, in vertices and indices; each growth adds half again.
 constexpr std::uint32_t kPoolVertices = 1u << 16, kPoolIndices = 1u << 18;
+// A software GL bins a pass's triangles faster than its threads rasterise them, and holds
+// the bins of every one not drawn yet: a frame of the world kept a couple of hundred MiB of
+// them at once. Every this many triangles sent, the pass waits until the stretch before the
+// last is drawn, so that two stretches' bins are held at most and binning and drawing still
+// overlap.
+constexpr std::uint64_t kSoftwareTrianglesInFlight = 1u << 16;
+constexpr GLuint64 kStretchWaitNs = 10'000'000'000;
 
 struct Program {
     GLuint id = 0;
@@ -1599,6 +1606,8 @@ void Renderer::Impl::draw_batches(std::span<const DrawBatch> batches) {
     MaterialId current_mat = ~MaterialId(0);
     int colours = -1;
     BoundState bound;
+    std::uint64_t sent = 0;  // triangles since the last fence
+    GLsync drawing = nullptr;  // the fence after the stretch before the last
     for (const Run& run : runs) {
         const DrawBatch& b = batches[run.begin];
         const GpuMaterial& mat = *item_gpu[b.item].material;
@@ -1618,8 +1627,22 @@ void Renderer::Impl::draw_batches(std::span<const DrawBatch> batches) {
         else
             draw_run(p, run, colours);
         stats.draw_calls++;
-        for (std::size_t i = run.begin; i < run.end; ++i) stats.instances += batches[i].instance_count;
+        for (std::size_t i = run.begin; i < run.end; ++i) {
+            stats.instances += batches[i].instance_count;
+            sent += std::uint64_t(item_gpu[batches[i].item].mesh->index_count / 3) * batches[i].instance_count;
+        }
+        if (software && draws && sent >= kSoftwareTrianglesInFlight) {
+            GLsync sent_so_far = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+            glFlush();  // to the rasteriser now, as it is
+            if (drawing) {
+                glClientWaitSync(drawing, 0, kStretchWaitNs);
+                glDeleteSync(drawing);
+            }
+            drawing = sent_so_far;
+            sent = 0;
+        }
     }
+    if (drawing) glDeleteSync(drawing);
     glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
