@@ -49,6 +49,7 @@ flat out int v_record;
 flat out int v_mode;
 flat out vec2 v_half;
 flat out vec4 v_color;
+flat out vec3 v_linear;
 flat out vec4 v_clip;
 void main() {
     v_local = a_local;
@@ -57,6 +58,9 @@ void main() {
     v_mode = a_shape.y;
     v_half = a_half;
     v_color = a_color;
+    // The shape's one colour made linear here, not once for each of its pixels.
+    vec3 c = a_color.rgb;
+    v_linear = mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(vec3(0.04045), c));
     v_clip = a_clip;
     gl_Position = vec4(a_screen.x / u_target.x * 2.0 - 1.0, 1.0 - a_screen.y / u_target.y * 2.0, 0.0, 1.0);
 }
@@ -70,6 +74,7 @@ flat in int v_record;
 flat in int v_mode;  // 0 box, 1 shadow, 2 outline, 3 text, 4 image
 flat in vec2 v_half;
 flat in vec4 v_color;
+flat in vec3 v_linear;  // v_color's rgb, linear
 flat in vec4 v_clip;  // min x, min y, max x, max y on screen
 out vec4 o_color;
 uniform samplerBuffer u_records;
@@ -86,6 +91,8 @@ vec3 to_srgb(vec3 c) {
 }
 // Straight sRGB to premultiplied linear.
 vec4 premul(vec4 c) { return vec4(to_linear(c.rgb) * c.a, c.a); }
+// The shape's own colour at `alpha`, premultiplied linear.
+vec4 own_colour(float alpha) { return vec4(v_linear * alpha, alpha); }
 vec4 over(vec4 top, vec4 below) { return top + below * (1.0 - top.a); }
 
 float round_box(vec2 p, vec2 half_size, vec4 r) {
@@ -115,7 +122,8 @@ vec4 gradient(int at, vec2 p) {
         if (t <= sb.x) {
             float f = sb.x > sa.x ? (t - sa.x) / (sb.x - sa.x) : 1.0;
             float h = clamp(sa.y, 0.001, 0.999);
-            f = pow(f, log(0.5) / log(h));
+            // A hint midway bends nothing.
+            if (h != 0.5) f = pow(f, log(0.5) / log(h));
             vec4 ca = texelFetch(u_records, at + 1 + 2 * i), cb = texelFetch(u_records, at + 3 + 2 * i);
             // Premultiplied in sRGB, as CSS mixes.
             return mix(vec4(ca.rgb * ca.a, ca.a), vec4(cb.rgb * cb.a, cb.a), f);
@@ -147,25 +155,25 @@ void main() {
     int border_gradient = int(flags.z);
     if (v_mode == 3) {
         float a = texture(u_atlas, v_uv).a;
-        c = premul(vec4(v_color.rgb, v_color.a * a));
+        c = own_colour(v_color.a * a);
     } else if (v_mode == 4) {
         float coverage = clamp(0.5 - round_box(p, v_half, radii), 0.0, 1.0);
         vec2 t = clamp(p / max(v_half * 2.0, vec2(0.0001)) + 0.5, 0.0, 1.0);
         vec4 uv_rect = texelFetch(u_records, v_record + 7);  // the image's part: min u, min v, max u, max v
         vec4 texel = texture(u_image, mix(uv_rect.xy, uv_rect.zw, t));
-        vec4 tint = vec4(to_linear(v_color.rgb), v_color.a);
+        vec4 tint = vec4(v_linear, v_color.a);
         float a = texel.a * tint.a * coverage;
         c = vec4(texel.rgb * tint.rgb * a, a);
     } else if (v_mode == 1) {
         float d = round_box(p, v_half, radii);
         float a = blur > 0.0 ? 0.5 * (1.0 - erf_approx(d / (blur * 0.5 * 1.41421356)))
                                : clamp(0.5 - d, 0.0, 1.0);
-        c = premul(vec4(v_color.rgb, v_color.a * a));
+        c = own_colour(v_color.a * a);
     } else if (v_mode == 2) {
         float w = border.x;
         float outer = clamp(0.5 - round_box(p, v_half, radii), 0.0, 1.0);
         float inner = clamp(0.5 + round_box(p, v_half - w, max(radii - w, 0.0)), 0.0, 1.0);
-        c = premul(vec4(v_color.rgb, v_color.a * outer * inner));
+        c = own_colour(v_color.a * outer * inner);
     } else {
         float coverage = clamp(0.5 - round_box(p, v_half, radii), 0.0, 1.0);
         if (coverage <= 0.0) discard;
@@ -178,7 +186,7 @@ void main() {
         float in_border = clamp(0.5 + round_box(p - inner_center, inner_half, inner_r), 0.0, 1.0);
         if (border == vec4(0.0)) in_border = 0.0;
 
-        vec4 fill = premul(v_color);
+        vec4 fill = own_colour(v_color.a);
         int at = v_record + 8;
         for (int g = 0; g < 2; ++g)
             if (g < fill_gradients) {
@@ -203,6 +211,8 @@ void main() {
             }
         }
         c = mix(fill, edge, in_border) * coverage;
+        // Nothing to blend: a vignette's clear middle, say.
+        if (c == vec4(0.0)) discard;
     }
     if (u_encode_srgb && c.a > 0.0) c = vec4(to_srgb(c.rgb / c.a) * c.a, c.a);
     o_color = c;
