@@ -109,6 +109,23 @@ TEST(JuiceSpeedLines, AStreakIsRebornNearTheMiddleOnAFreshRay) {
     }
 }
 
+TEST(JuiceSpeedLines, ALevelFittedToASoftwareRendererGoesWithoutTheVignette) {
+    LinesApp app;
+    const auto shown = [&] {
+        std::optional<bool> on;
+        app.world().query<const ui::Node&, eng::With<juice::Vignette>>().each(
+            [&](const ui::Node& n) { on = n.display != ui::Display::None; });
+        return on;
+    };
+    EXPECT_EQ(shown(), std::optional(true)) << "no settings fit: shown";
+    app.insert_resource(settings::GraphicsFit{true});
+    app.update();
+    EXPECT_EQ(shown(), std::optional(false));
+    app.world().resource_mut<settings::GraphicsFit>()->software = false;
+    app.update();
+    EXPECT_EQ(shown(), std::optional(true)) << "back with the standard level";
+}
+
 TEST(JuiceSpeedLines, TheOverlaysAreSpawnedBehindTheUi) {
     LinesApp app;
     int vignettes = 0;

@@ -718,6 +718,7 @@ TEST_F(SavesFolder, ASoftwareRendererDrawsFittedLevelsUnlessTheStandardOnesAreAs
                       fitted ? std::optional<std::uint8_t>(1) : std::nullopt)
                 << int(graphics);
             EXPECT_EQ(app.camera_has<eng::Bloom>(), !fitted) << int(graphics);
+            EXPECT_EQ(app.world().resource<settings::GraphicsFit>()->software, fitted) << int(graphics);
             const eng::RenderScale* scale = app.world().get<eng::RenderScale>(app.camera);
             EXPECT_EQ(scale != nullptr, fitted) << int(graphics);
             if (scale) {

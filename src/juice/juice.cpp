@@ -342,7 +342,7 @@ void spawn_overlays(eng::Commands commands) {
     ui::RadialGradient shade;
     shade.stops = {{kClear, ui::Val::percent(58.0f), 0.5f},
                    {glm::vec4(0.03f, 0.0f, 0.08f, 0.34f), ui::Val::percent(100.0f), 0.5f}};
-    commands.spawn(eng::Name{"Vignette"}, full_screen(), ui::BackgroundGradient{{}, {shade}},
+    commands.spawn(eng::Name{"Vignette"}, Vignette{}, full_screen(), ui::BackgroundGradient{{}, {shade}},
                    ui::GlobalZIndex{kVignetteLayer}, ui::Pickable::ignore());
 
     const eng::Entity root = commands
@@ -360,6 +360,16 @@ void spawn_overlays(eng::Commands commands) {
                        SpeedLine{2.0f * std::numbers::pi_v<float> * x, x, 60.0f}, ui::Pickable::ignore(),
                        eng::ChildOf{root});
     }
+}
+
+// A software renderer pays for each of the vignette's pixels, a sixth of a FAST frame there:
+// a level fitted to it goes without.
+void fit_vignette(std::optional<eng::Res<settings::GraphicsFit>> fit,
+                  eng::Query<eng::Mut<ui::Node>, eng::With<Vignette>> vignettes) {
+    const ui::Display wanted = fit && (*fit)->software ? ui::Display::None : ui::Display::Flex;
+    vignettes.each([&](eng::Mut<ui::Node> node) {
+        if (node->display != wanted) node.write().display = wanted;
+    });
 }
 
 struct SpeedLineState {
@@ -659,6 +669,7 @@ void JuicePlugin::build(eng::App& app) const {
         .init_resource<StampQueue>()
         .add_message<Stamp>()
         .add_systems(eng::Startup, eng::systems<spawn_overlays>())
+        .add_systems(eng::Update, eng::systems<fit_vignette>())
         .add_systems(eng::Update, eng::systems<spawn_coins, fly_coins>().chain().run_if(
                                       eng::in_state(common::AppState::Playing)))
         .add_systems(eng::Update, eng::systems<happening_stamps, show_stamps>().chain().run_if(

@@ -32,6 +32,9 @@ struct StampQueue {
     std::deque<Stamp> pending;
 };
 
+// The full-screen shade that darkens the corners.
+struct Vignette {};
+
 // The root of the stamp on screen.
 struct StampUi {
     float age = 0.0f;  // seconds on the real clock

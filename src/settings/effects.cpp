@@ -153,7 +153,7 @@ void suit_software_renderer(std::optional<eng::Res<eng::RendererInfo>> renderer,
 
 void apply_graphics(eng::Res<Settings> settings, std::optional<eng::Res<eng::RendererInfo>> renderer,
                     std::optional<eng::Res<StandardLevels>> standard, eng::Local<AppliedLevel> applied,
-                    eng::Commands commands,
+                    eng::ResMut<GraphicsFit> fit, eng::Commands commands,
                     eng::Query<eng::Entity, const eng::Msaa*, const eng::Bloom*, const eng::RenderScale*,
                                const KeptEffects*, eng::With<common::MainCamera>>
                         cameras,
@@ -237,6 +237,7 @@ void apply_graphics(eng::Res<Settings> settings, std::optional<eng::Res<eng::Ren
     applied->applied = true;
     applied->level = level_index;
     applied->fitted = fitted;
+    if (fit.read().software != fitted) fit->software = fitted;
 }
 
 void apply_look(eng::Res<Settings> settings, eng::Local<std::optional<std::uint8_t>> written,

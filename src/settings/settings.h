@@ -38,6 +38,12 @@ struct BaseRange {
 // standard pictures there.
 struct StandardLevels {};
 
+// Whether the level drawn is one fitted to a software renderer: other modules leave out pixel
+// work of their own there.
+struct GraphicsFit {
+    bool software = false;
+};
+
 // What a level fitted to a software renderer took from a camera, given back when it is left.
 struct KeptEffects {
     std::optional<eng::Msaa> msaa;

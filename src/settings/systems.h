@@ -40,7 +40,7 @@ struct AppliedLevel {
 };
 void apply_graphics(eng::Res<Settings> settings, std::optional<eng::Res<eng::RendererInfo>> renderer,
                     std::optional<eng::Res<StandardLevels>> standard, eng::Local<AppliedLevel> applied,
-                    eng::Commands commands,
+                    eng::ResMut<GraphicsFit> fit, eng::Commands commands,
                     eng::Query<eng::Entity, const eng::Msaa*, const eng::Bloom*, const eng::RenderScale*,
                                const KeptEffects*, eng::With<common::MainCamera>>
                         cameras,
