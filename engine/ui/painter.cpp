@@ -43,9 +43,15 @@ layout(location = 4) in vec4 a_clip;
 layout(location = 5) in vec2 a_half;
 layout(location = 6) in ivec2 a_shape;  // the first texel of its record, its mode
 uniform vec2 u_target;
+uniform samplerBuffer u_records;
 out vec2 v_local;
 out vec2 v_uv;
 flat out int v_record;
+// What every pixel of a shape reads of its record, read once a vertex.
+flat out vec4 v_radii;
+flat out vec4 v_border;
+flat out vec4 v_flags;
+flat out vec4 v_uv_rect;
 flat out int v_mode;
 flat out vec2 v_half;
 flat out vec4 v_color;
@@ -62,6 +68,17 @@ void main() {
     vec3 c = a_color.rgb;
     v_linear = mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(vec3(0.04045), c));
     v_clip = a_clip;
+    // Text needs only its colour.
+    v_radii = vec4(0.0);
+    v_border = vec4(0.0);
+    v_flags = vec4(0.0);
+    v_uv_rect = vec4(0.0);
+    if (a_shape.y != 3) {
+        v_radii = texelFetch(u_records, a_shape.x);
+        v_border = texelFetch(u_records, a_shape.x + 1);
+        v_flags = texelFetch(u_records, a_shape.x + 6);
+    }
+    if (a_shape.y == 4) v_uv_rect = texelFetch(u_records, a_shape.x + 7);  // the image's part: min u, min v, max u, max v
     gl_Position = vec4(a_screen.x / u_target.x * 2.0 - 1.0, 1.0 - a_screen.y / u_target.y * 2.0, 0.0, 1.0);
 }
 )";
@@ -76,6 +93,10 @@ flat in vec2 v_half;
 flat in vec4 v_color;
 flat in vec3 v_linear;  // v_color's rgb, linear
 flat in vec4 v_clip;  // min x, min y, max x, max y on screen
+flat in vec4 v_radii;
+flat in vec4 v_border;
+flat in vec4 v_flags;
+flat in vec4 v_uv_rect;
 out vec4 o_color;
 uniform samplerBuffer u_records;
 uniform vec2 u_target;
@@ -143,13 +164,7 @@ void main() {
     if (frag.x < v_clip.x || frag.y < v_clip.y || frag.x >= v_clip.z || frag.y >= v_clip.w) discard;
     vec2 p = v_local;
     vec4 c = vec4(0.0);
-    // Text needs only its colour; everything else reads the rest of its record here.
-    vec4 radii = vec4(0.0), border = vec4(0.0), flags = vec4(0.0);
-    if (v_mode != 3) {
-        radii = texelFetch(u_records, v_record);
-        border = texelFetch(u_records, v_record + 1);
-        flags = texelFetch(u_records, v_record + 6);
-    }
+    vec4 radii = v_radii, border = v_border, flags = v_flags;
     float blur = flags.x;
     int fill_gradients = int(flags.y);
     int border_gradient = int(flags.z);
@@ -159,7 +174,7 @@ void main() {
     } else if (v_mode == 4) {
         float coverage = clamp(0.5 - round_box(p, v_half, radii), 0.0, 1.0);
         vec2 t = clamp(p / max(v_half * 2.0, vec2(0.0001)) + 0.5, 0.0, 1.0);
-        vec4 uv_rect = texelFetch(u_records, v_record + 7);  // the image's part: min u, min v, max u, max v
+        vec4 uv_rect = v_uv_rect;
         vec4 texel = texture(u_image, mix(uv_rect.xy, uv_rect.zw, t));
         vec4 tint = vec4(v_linear, v_color.a);
         float a = texel.a * tint.a * coverage;
