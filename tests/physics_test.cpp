@@ -13,6 +13,7 @@
 
 #include "engine/log.h"
 #include "engine/physics.h"
+#include "engine/physics/capsule_triangle.h"
 
 namespace {
 
@@ -1677,5 +1678,165 @@ TEST(Physics, BodiesThatStoodClearOfMeshesAndFieldsStillMeetThem) {
         else
             EXPECT_LT(reached, c.stop + kGive) << c.what;
         EXPECT_LT(std::abs(reached - c.stop), 0.3f) << c.what << ": it stopped short, at " << reached;
+    }
+}
+
+// A capsule's contact with a triangle in closed form against GJK's over poses round its face,
+// edges and corners, from clear of it to sunk to the segment; where the segment nearly
+// reaches the triangle the closed form gives the pair back to GJK.
+TEST(Physics, CapsuleMeetsATriangleWhereGjkDoes) {
+    using eng::physics_detail::capsule_triangle;
+    using eng::physics_detail::gjk_capsule_triangle;
+    constexpr float kReach = 0.02f;  // a manifold's breaking threshold
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f), share(0.0f, 1.0f);
+    auto random_direction = [&] {
+        glm::vec3 v;
+        do v = glm::vec3(unit(rng), unit(rng), unit(rng));
+        while (glm::dot(v, v) < 0.01f || glm::dot(v, v) > 1.0f);
+        return glm::normalize(v);
+    };
+    // Counted by where on the triangle the closed form's point falls, to see each was met.
+    int on_face = 0, on_edge = 0, on_corner = 0, sunk_deep = 0, handed_back = 0, apart = 0, gjk_short = 0;
+    for (int i = 0; i < 20000; ++i) {
+        std::array<glm::vec3, 3> t;
+        for (auto& v : t) v = glm::vec3(unit(rng), unit(rng), unit(rng)) * 2.0f;
+        const glm::vec3 cross = glm::cross(t[1] - t[0], t[2] - t[0]);
+        if (glm::length(cross) < 0.5f) continue;  // slivers: GJK's own answer wanders there
+        const glm::vec3 n = glm::normalize(cross);
+        const float radius = 0.1f + 0.4f * share(rng), half = 0.9f * share(rng);
+        const float margin = i % 4 == 0 ? 0.04f : 0.0f;
+        // Aim past the triangle's edges now and then, so edges and corners are nearest.
+        const float u = 1.6f * share(rng) - 0.3f, v = (1.0f - u) * (1.6f * share(rng) - 0.3f);
+        const glm::vec3 aim = t[0] + (t[1] - t[0]) * u + (t[2] - t[0]) * v;
+        const glm::quat turn = glm::angleAxis(3.14159f * share(rng), random_direction());
+        const glm::vec3 axis = turn * glm::vec3(0, 1, 0);
+        // The near end of the segment from the aim point: clear by up to reach, or sunk to the core.
+        const float gap = (radius + margin) * (1.05f * share(rng) - 0.9f) + radius + margin + kReach * share(rng);
+        const glm::vec3 out = i % 3 == 0 ? random_direction() * (glm::dot(random_direction(), n) < 0 ? -1.0f : 1.0f) : n;
+        const glm::vec3 end = aim + out * gap;
+        const glm::vec3 center = end + axis * half * (glm::dot(axis, out) > 0 ? 1.0f : -1.0f);
+        const auto mine = capsule_triangle(center + axis * half, center - axis * half, radius, t, margin, kReach);
+        const auto gjk = gjk_capsule_triangle(center, turn, radius, half, t, margin, kReach);
+        SCOPED_TRACE(testing::Message() << "pose " << i);
+        if (!mine.exact) {
+            ++handed_back;
+            ASSERT_TRUE(gjk);
+            EXPECT_LT(gjk->distance, 0.02f - radius - margin) << "handed back though the segment stays clear";
+            continue;
+        }
+        if (mine.contact && std::abs(mine.contact->distance - kReach) < 1e-4f) continue;  // at the reach's edge
+        ASSERT_FALSE(gjk && !mine.contact) << "only the closed form finds them apart, GJK at " << gjk->distance;
+        if (!mine.contact) {
+            ++apart;
+            continue;
+        }
+        if (!gjk) {  // GJK stopped short of the reach
+            EXPECT_GT(mine.contact->distance, kReach - 1e-2f);
+            ++gjk_short;
+            continue;
+        }
+        // GJK in floats now and then stops a few millimetres short of the closest points; the
+        // closed form's are points of the two shapes, so never farther apart than GJK's.
+        EXPECT_LT(mine.contact->distance, gjk->distance + 1e-5f);
+        EXPECT_GT(mine.contact->distance, gjk->distance - 1e-2f);
+        if (gjk->distance - mine.contact->distance > 1e-4f) {
+            ++gjk_short;
+        } else {
+            EXPECT_GT(glm::dot(mine.contact->normal, gjk->normal), 0.9999f);
+            // A segment lying along the face or an edge touches along a line: any point of it will do.
+            const glm::vec3 edges[3] = {t[1] - t[0], t[2] - t[1], t[0] - t[2]};
+            bool along = std::abs(glm::dot(axis, n)) < 0.05f;
+            for (const glm::vec3& e : edges) along = along || glm::length(glm::cross(axis, glm::normalize(e))) < 0.05f;
+            if (!along) {
+                EXPECT_LT(glm::distance(mine.contact->on_triangle, gjk->on_triangle), 2e-3f);
+            }
+        }
+        const glm::vec3 at = mine.contact->on_triangle - mine.contact->normal * margin;
+        const float a = glm::length(glm::cross(t[2] - t[1], at - t[1])), b = glm::length(glm::cross(t[0] - t[2], at - t[2])),
+                    c = glm::length(glm::cross(t[1] - t[0], at - t[0]));
+        const int edges_on = (a < 1e-3f) + (b < 1e-3f) + (c < 1e-3f);
+        (edges_on == 0 ? on_face : edges_on == 1 ? on_edge : on_corner) += 1;
+        if (mine.contact->distance < -radius) ++sunk_deep;
+    }
+    EXPECT_GT(on_face, 200);
+    EXPECT_GT(on_edge, 200);
+    EXPECT_GT(on_corner, 50);
+    EXPECT_GT(sunk_deep, 100);
+    EXPECT_GT(handed_back, 20);
+    EXPECT_GT(apart, 200);
+    EXPECT_LT(gjk_short, (on_face + on_edge + on_corner) / 100) << "GJK and the closed form agree to a tenth of a millimetre";
+}
+
+// Capsules upright, lying and leant, on fields flat and sloped, smoothed or not, and on a mesh
+// floor: each comes to rest with its lowest point on the surface and sleeps; one over a
+// removed cell falls through it.
+TEST(Physics, CapsulesRestOnFieldsAndMeshesAndFallThroughRemovedCells) {
+    constexpr std::uint32_t kN = 33;
+    constexpr float kSize = 64.0f;
+    std::vector<float> slope(kN * kN), flat(kN * kN, 1.0f);
+    for (std::uint32_t r = 0; r < kN; ++r)
+        for (std::uint32_t c = 0; c < kN; ++c) slope[r * kN + c] = 0.25f * float(c) + (r % 2 ? 0.1f : 0.0f);
+    std::vector<bool> removed((kN - 1) * (kN - 1), false);
+    removed[16 * (kN - 1) + 16] = true;  // x, z in [0, 2]
+    const std::vector<std::uint32_t> quad{0, 1, 2, 0, 2, 3};
+    const auto floor = Collider::trimesh(std::vector<glm::vec3>{{-30, 1, -30}, {-30, 1, 30}, {30, 1, 30}, {30, 1, -30}}, quad).value();
+    struct Ground {
+        const char* what;
+        Collider collider;
+        const std::vector<float>* heights;  // none: the mesh floor, flat at 1 m
+    };
+    const Ground grounds[] = {
+        {"a flat smoothed field", Collider::heightfield(flat, kN, kN, {kSize, 1, kSize}, removed, true).value(), &flat},
+        {"a sloped field", Collider::heightfield(slope, kN, kN, {kSize, 1, kSize}, {}, false).value(), &slope},
+        {"a sloped smoothed field", Collider::heightfield(slope, kN, kN, {kSize, 1, kSize}, {}, true).value(), &slope},
+        {"a mesh floor", floor, nullptr},
+    };
+    constexpr std::uint32_t kAll = eng::LockedAxes::RotationX | eng::LockedAxes::RotationY | eng::LockedAxes::RotationZ;
+    // Leant capsules tip over about z only, to lie down the slope instead of rolling across it.
+    constexpr std::uint32_t kTipOnly = eng::LockedAxes::RotationX | eng::LockedAxes::RotationY;
+    struct Drop {
+        float radius, length, tilt;  // tilt from upright, about z
+        std::uint32_t locked;
+    };
+    const Drop drops[] = {{0.3f, 1.2f, 0.0f, kAll},      {0.3f, 1.2f, 1.5708f, kTipOnly}, {0.25f, 0.8f, 0.7f, kTipOnly},
+                          {0.4f, 0.0f, 0.0f, kAll}, {0.2f, 1.4f, 0.0f, kAll}};
+    for (const Ground& g : grounds) {
+        SCOPED_TRACE(g.what);
+        PhysicsWorld w;
+        w.add_body(E(1), body(RigidBody::Static, g.collider, {0, 0, 0}));
+        auto surface = [&](float x, float z) { return g.heights ? surface_at(*g.heights, kN, kSize, x, z) : 1.0f; };
+        std::vector<std::pair<eng::BodyId, Drop>> bodies;
+        for (std::size_t i = 0; i < std::size(drops); ++i) {
+            const Drop& d = drops[i];
+            const float x = -20.0f + 9.0f * float(i), z = -6.0f;
+            BodyDesc desc = body(RigidBody::Dynamic, Collider::capsule(d.radius, d.length), {x, surface(x, z) + 2.0f, z});
+            desc.rotation = glm::angleAxis(d.tilt, glm::vec3(0, 0, 1));
+            desc.friction.coefficient = 0.9f;
+            desc.locked_axes.bits = d.locked;
+            bodies.emplace_back(w.add_body(E(10 + std::uint32_t(i)), desc), d);
+        }
+        const auto over_hole =
+            w.add_body(E(30), body(RigidBody::Dynamic, Collider::capsule(0.3f, 0.6f), {1, surface(1, 1) + 2.0f, 1}));
+        bool all = false;
+        for (int step = 0; step < 64 * 8 && !all; ++step) {
+            w.step(kStep, kSubsteps);
+            all = true;
+            for (const auto& [b, d] : bodies) all = all && w.is_sleeping(b);
+        }
+        for (const auto& [b, d] : bodies) {
+            EXPECT_TRUE(w.is_sleeping(b)) << "radius " << d.radius << " tilt " << d.tilt << ": awake after eight seconds";
+            // The lowest point of the capsule: its lower end's centre less the radius.
+            const glm::vec3 axis = w.rotation(b) * glm::vec3(0, 0.5f * d.length, 0);
+            const glm::vec3 low = w.position(b) + (axis.y > 0 ? -axis : axis);
+            const float clearance = low.y - d.radius - surface(low.x, low.z);
+            EXPECT_GT(clearance, -0.05f) << "radius " << d.radius << " tilt " << d.tilt << ": sunk";
+            EXPECT_LT(clearance, 0.05f) << "radius " << d.radius << " tilt " << d.tilt << ": floating";
+        }
+        if (g.heights == &flat) {
+            EXPECT_LT(w.position(over_hole).y, 0.0f) << "through the removed cell";
+        } else {
+            EXPECT_GT(w.position(over_hole).y, surface(w.position(over_hole).x, w.position(over_hole).z));
+        }
     }
 }

@@ -1,7 +1,10 @@
 // Boxes against heightfields without Bullet's generic path, which runs GJK against every
 // triangle under the box: the field is sampled under the box's corners and along its edges,
-// and the field's own vertices that reach into the box push on its faces.
+// and the field's own vertices that reach into the box push on its faces. Capsules meet a
+// field's or a mesh's triangles by the closest points of their segment instead of by GJK.
 #include "box_field.h"
+
+#include "capsule_triangle.h"
 
 #include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
@@ -9,7 +12,13 @@
 #include <BulletCollision/CollisionDispatch/btConvexConcaveCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
+#include <BulletCollision/CollisionShapes/btCapsuleShape.h>
 #include <BulletCollision/CollisionShapes/btConcaveShape.h>
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
+#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
+#include <LinearMath/btAabbUtil2.h>
 #include <LinearMath/btPoolAllocator.h>
 
 #include <algorithm>
@@ -27,6 +36,207 @@ constexpr float kEdgeSamplesPerCell = 2.0f;
 constexpr int kMostEdgeSamples = 16;
 // A box over more field vertices than this (a building's slab) leaves them to its edges.
 constexpr int kMostVertices = 4096;
+
+// Closer than this the segment may cross the triangle, and GJK hands the pair to its
+// penetration solver, whose answer is not the closest points' (it does so below a millimetre).
+constexpr btScalar kNearCore = 0.01f;
+
+btScalar clamp01(btScalar x) { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); }
+
+// The point of triangle `t` nearest to `p`, by which of its regions `p` lies over.
+btVector3 nearest_on_triangle(const btVector3& p, const btVector3* t) {
+    const btVector3 ab = t[1] - t[0], ac = t[2] - t[0], ap = p - t[0];
+    const btScalar d1 = ab.dot(ap), d2 = ac.dot(ap);
+    if (d1 <= 0.0f && d2 <= 0.0f) return t[0];
+    const btVector3 bp = p - t[1];
+    const btScalar d3 = ab.dot(bp), d4 = ac.dot(bp);
+    if (d3 >= 0.0f && d4 <= d3) return t[1];
+    const btScalar vc = d1 * d4 - d3 * d2;
+    if (vc <= 0.0f && d1 >= 0.0f && d3 <= 0.0f) return t[0] + ab * (d1 / (d1 - d3));
+    const btVector3 cp = p - t[2];
+    const btScalar d5 = ab.dot(cp), d6 = ac.dot(cp);
+    if (d6 >= 0.0f && d5 <= d6) return t[2];
+    const btScalar vb = d5 * d2 - d1 * d6;
+    if (vb <= 0.0f && d2 >= 0.0f && d6 <= 0.0f) return t[0] + ac * (d2 / (d2 - d6));
+    const btScalar va = d3 * d6 - d5 * d4;
+    if (va <= 0.0f && d4 - d3 >= 0.0f && d5 - d6 >= 0.0f)
+        return t[1] + (t[2] - t[1]) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+    const btScalar inv = 1.0f / (va + vb + vc);
+    return t[0] + ab * (vb * inv) + ac * (vc * inv);
+}
+
+// The nearest points of segments `p1`-`q1` and `p2`-`q2`; their squared distance.
+btScalar nearest_of_segments(const btVector3& p1, const btVector3& q1, const btVector3& p2, const btVector3& q2,
+                             btVector3& c1, btVector3& c2) {
+    constexpr btScalar kTiny = 1e-12f;
+    const btVector3 d1 = q1 - p1, d2 = q2 - p2, r = p1 - p2;
+    const btScalar a = d1.dot(d1), e = d2.dot(d2), f = d2.dot(r);
+    btScalar s = 0.0f, t = 0.0f;
+    if (a <= kTiny && e <= kTiny) {
+    } else if (a <= kTiny) {
+        t = clamp01(f / e);
+    } else {
+        const btScalar c = d1.dot(r);
+        if (e <= kTiny) {
+            s = clamp01(-c / a);
+        } else {
+            const btScalar b = d1.dot(d2), denom = a * e - b * b;
+            s = denom > 0.0f ? clamp01((b * f - c * e) / denom) : 0.0f;
+            t = (b * s + f) / e;
+            if (t < 0.0f) {
+                t = 0.0f;
+                s = clamp01(-c / a);
+            } else if (t > 1.0f) {
+                t = 1.0f;
+                s = clamp01((b - c) / a);
+            }
+        }
+    }
+    c1 = p1 + d1 * s;
+    c2 = p2 + d2 * t;
+    return (c1 - c2).length2();
+}
+
+// The nearest points of segment `p`-`q` and triangle `t`, false when the segment crosses it
+// or comes within `kNearCore` of it.
+bool nearest_of_segment_and_triangle(const btVector3& p, const btVector3& q, const btVector3* t, btVector3& on_segment,
+                                     btVector3& on_triangle) {
+    const btVector3 n = (t[1] - t[0]).cross(t[2] - t[0]);
+    if (!(n.length2() > 1e-12f)) return false;
+    // A segment through the plane inside the triangle touches it: no closest points apart.
+    const btScalar dp = n.dot(p - t[0]), dq = n.dot(q - t[0]);
+    if ((dp <= 0.0f && dq >= 0.0f) || (dp >= 0.0f && dq <= 0.0f)) {
+        if (dp == dq) return false;  // lying in the plane
+        const btVector3 x = p + (q - p) * (dp / (dp - dq));
+        if (n.dot((t[1] - t[0]).cross(x - t[0])) >= 0.0f && n.dot((t[2] - t[1]).cross(x - t[1])) >= 0.0f &&
+            n.dot((t[0] - t[2]).cross(x - t[2])) >= 0.0f)
+            return false;
+    }
+    // Apart, the nearest pair has an end of the segment or lies on an edge of the triangle.
+    on_segment = p;
+    on_triangle = nearest_on_triangle(p, t);
+    btScalar best = (p - on_triangle).length2();
+    const btVector3 at_q = nearest_on_triangle(q, t);
+    if ((q - at_q).length2() < best) {
+        best = (q - at_q).length2();
+        on_segment = q;
+        on_triangle = at_q;
+    }
+    for (int k = 0; k < 3; ++k) {
+        btVector3 s, e;
+        const btScalar d = nearest_of_segments(p, q, t[k], t[(k + 1) % 3], s, e);
+        if (d < best) {
+            best = d;
+            on_segment = s;
+            on_triangle = e;
+        }
+    }
+    return best >= kNearCore * kNearCore;
+}
+
+// A capsule's segment, `along` its axis either side of its centre, against the triangles of a
+// field or a mesh (all in the concave shape's frame): contacts in closed form where GJK would
+// find the same, and Bullet's own algorithm for the triangle where the segment reaches it.
+class CapsuleTriangles : public btTriangleCallback {
+public:
+    CapsuleTriangles(const btCollisionObjectWrapper* capsule, const btCollisionObjectWrapper* concave,
+                     const btDispatcherInfo& info, btManifoldResult* out, btPersistentManifold* manifold,
+                     btDispatcher* dispatcher, const btTransform& local, btScalar margin)
+        : capsule_(capsule), concave_(concave), info_(info), out_(out), manifold_(manifold), dispatcher_(dispatcher),
+          margin_(margin) {
+        const auto* shape = static_cast<const btCapsuleShape*>(capsule->getCollisionShape());
+        btVector3 half(0, 0, 0);
+        half[shape->getUpAxis()] = shape->getHalfHeight();
+        p_ = local * half;
+        q_ = local * -half;
+        radius_ = shape->getMargin();
+        reach_ = manifold->getContactBreakingThreshold();
+    }
+
+    void setAabb(const btVector3& lo, const btVector3& hi) {
+        lo_ = lo;
+        hi_ = hi;
+    }
+
+    void processTriangle(btVector3* t, int part, int index) override {
+        if (!TestTriangleAgainstAabb2(t, lo_, hi_)) return;
+        btVector3 on_segment, on_triangle;
+        const bool exact = nearest_of_segment_and_triangle(p_, q_, t, on_segment, on_triangle);
+        btVector3 n;
+        btScalar distance = 0.0f;
+        if (exact) {
+            const btVector3 gap = on_segment - on_triangle;
+            const btScalar length = gap.length();
+            distance = length - radius_ - margin_;
+            if (distance > reach_) return;  // the manifold would turn it away
+            n = gap / length;
+        }
+        // The triangle as Bullet hands it to the contact callbacks, and the names it goes by.
+        btTriangleShape shape(t[0], t[1], t[2]);
+        shape.setMargin(margin_);
+        btCollisionObjectWrapper tri(concave_, &shape, concave_->getCollisionObject(), concave_->getWorldTransform(), part,
+                                     index);
+        const bool tri_first = out_->getBody0Internal() == concave_->getCollisionObject();
+        const btCollisionObjectWrapper* was = tri_first ? out_->getBody0Wrap() : out_->getBody1Wrap();
+        if (tri_first) {
+            out_->setBody0Wrap(&tri);
+            out_->setShapeIdentifiersA(part, index);
+        } else {
+            out_->setBody1Wrap(&tri);
+            out_->setShapeIdentifiersB(part, index);
+        }
+        if (exact) {
+            const btTransform& to_world = concave_->getWorldTransform();
+            out_->addContactPoint(to_world.getBasis() * n, to_world * (on_triangle + n * margin_), distance);
+        } else {
+            btCollisionAlgorithm* algo = dispatcher_->findAlgorithm(capsule_, &tri, manifold_, BT_CONTACT_POINT_ALGORITHMS);
+            algo->processCollision(capsule_, &tri, info_, out_);
+            algo->~btCollisionAlgorithm();
+            dispatcher_->freeCollisionAlgorithm(algo);
+        }
+        if (tri_first)
+            out_->setBody0Wrap(was);
+        else
+            out_->setBody1Wrap(was);
+    }
+
+private:
+    const btCollisionObjectWrapper* capsule_;
+    const btCollisionObjectWrapper* concave_;
+    const btDispatcherInfo& info_;
+    btManifoldResult* out_;
+    btPersistentManifold* manifold_;
+    btDispatcher* dispatcher_;
+    btScalar margin_;
+    btVector3 p_, q_;  // the segment's ends
+    btScalar radius_ = 0.0f, reach_ = 0.0f;
+    btVector3 lo_{0, 0, 0}, hi_{0, 0, 0};
+};
+
+// A capsule against a field or a mesh as Bullet's convex-concave algorithm meets them, with
+// the capsule's triangles in closed form; false where that algorithm must answer itself.
+bool capsule_against_concave(const btCollisionObjectWrapper* capsule, const btCollisionObjectWrapper* concave,
+                             const btDispatcherInfo& info, btManifoldResult* out, btPersistentManifold* manifold,
+                             btDispatcher* dispatcher) {
+    if (!manifold || capsule->getCollisionShape()->getShapeType() != CAPSULE_SHAPE_PROXYTYPE ||
+        !concave->getCollisionShape()->isConcave() || out->m_closestPointDistanceThreshold > 0.0f)
+        return false;
+    const auto* shape = static_cast<const btConcaveShape*>(concave->getCollisionShape());
+    const btScalar margin = shape->getMargin();
+    out->setPersistentManifold(manifold);
+    manifold->setBodies(capsule->getCollisionObject(), concave->getCollisionObject());
+    const btTransform local = concave->getWorldTransform().inverse() * capsule->getWorldTransform();
+    btVector3 lo, hi;
+    capsule->getCollisionShape()->getAabb(local, lo, hi);
+    const btVector3 extra(margin, margin, margin);
+    lo -= extra;
+    hi += extra;
+    CapsuleTriangles walk(capsule, concave, info, out, manifold, dispatcher, local, margin);
+    walk.setAabb(lo, hi);
+    shape->processAllTriangles(&walk, lo, hi);
+    out->refreshContactPoints();
+    return true;
+}
 
 // Where on the field a contact is, in the field's frame, and which way it pushes the box.
 struct Touch {
@@ -262,7 +472,8 @@ public:
             out->setPersistentManifold(manifold_);
             return;
         }
-        btConvexConcaveCollisionAlgorithm::processCollision(a, b, info, out);
+        if (!capsule_against_concave(convex, mesh, info, out, manifold_, m_dispatcher))
+            btConvexConcaveCollisionAlgorithm::processCollision(a, b, info, out);
         if (inside) return;  // what the wider box holds is known: triangles, or the manifold had points
         // Outside its box: a new one round where the body is now, and whether it holds a triangle.
         constexpr btScalar kRoom = 0.5f;
@@ -300,6 +511,42 @@ private:
     bool clear_ = false;                   // no triangle in that box
 };
 
+// A capsule on a field: Bullet's convex-concave algorithm but for its triangles, met in
+// closed form. Idle walkers and resting bodies stand on the ground in their thousands.
+class CapsuleFieldAlgorithm : public btConvexConcaveCollisionAlgorithm {
+public:
+    CapsuleFieldAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* a,
+                          const btCollisionObjectWrapper* b, bool swapped)
+        : btConvexConcaveCollisionAlgorithm(ci, a, b, swapped), swapped_(swapped) {
+        btManifoldArray mine;
+        getAllContactManifolds(mine);
+        manifold_ = mine.size() > 0 ? mine[0] : nullptr;
+    }
+
+    void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b, const btDispatcherInfo& info,
+                          btManifoldResult* out) override {
+        if (!capsule_against_concave(swapped_ ? b : a, swapped_ ? a : b, info, out, manifold_, m_dispatcher))
+            btConvexConcaveCollisionAlgorithm::processCollision(a, b, info, out);
+    }
+
+    struct CreateFunc : btCollisionAlgorithmCreateFunc {
+        btCollisionAlgorithmCreateFunc* fallback = nullptr;
+        int room = 0;  // the size of the dispatcher's pooled blocks
+
+        btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
+                                                       const btCollisionObjectWrapper* a,
+                                                       const btCollisionObjectWrapper* b) override {
+            if (int(sizeof(CapsuleFieldAlgorithm)) > room) return fallback->CreateCollisionAlgorithm(ci, a, b);
+            void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(CapsuleFieldAlgorithm));
+            return new (mem) CapsuleFieldAlgorithm(ci, a, b, m_swapped);
+        }
+    };
+
+private:
+    bool swapped_;
+    btPersistentManifold* manifold_ = nullptr;
+};
+
 // The convex shapes our bodies are made of, and the meshes they meet.
 constexpr int kConvexShapes[] = {BOX_SHAPE_PROXYTYPE,      SPHERE_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE,
                                  CYLINDER_SHAPE_PROXYTYPE, CONE_SHAPE_PROXYTYPE,   CONVEX_HULL_SHAPE_PROXYTYPE};
@@ -310,6 +557,7 @@ constexpr std::size_t kMeshPairs = std::size(kConvexShapes) * std::size(kMeshSha
 
 struct BoxFieldCollisions::Funcs {
     BoxFieldAlgorithm::CreateFunc box_field, field_box;
+    CapsuleFieldAlgorithm::CreateFunc capsule_field, field_capsule;
     ClearMeshAlgorithm::CreateFunc convex_mesh[kMeshPairs], mesh_convex[kMeshPairs];
 };
 
@@ -323,6 +571,12 @@ void BoxFieldCollisions::install(btCollisionConfiguration& config, btCollisionDi
     dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, TERRAIN_SHAPE_PROXYTYPE, &funcs_->box_field);
     dispatcher.registerCollisionCreateFunc(TERRAIN_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &funcs_->field_box);
     const int room = config.getCollisionAlgorithmPool()->getElementSize();
+    funcs_->capsule_field.fallback = config.getCollisionAlgorithmCreateFunc(CAPSULE_SHAPE_PROXYTYPE, TERRAIN_SHAPE_PROXYTYPE);
+    funcs_->field_capsule.fallback = config.getCollisionAlgorithmCreateFunc(TERRAIN_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE);
+    funcs_->field_capsule.m_swapped = true;
+    funcs_->capsule_field.room = funcs_->field_capsule.room = room;
+    dispatcher.registerCollisionCreateFunc(CAPSULE_SHAPE_PROXYTYPE, TERRAIN_SHAPE_PROXYTYPE, &funcs_->capsule_field);
+    dispatcher.registerCollisionCreateFunc(TERRAIN_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE, &funcs_->field_capsule);
     std::size_t i = 0;
     for (int convex : kConvexShapes)
         for (int mesh : kMeshShapes) {
@@ -335,6 +589,47 @@ void BoxFieldCollisions::install(btCollisionConfiguration& config, btCollisionDi
             dispatcher.registerCollisionCreateFunc(convex, mesh, &there);
             dispatcher.registerCollisionCreateFunc(mesh, convex, &back);
         }
+}
+
+CapsuleTriangleAnswer capsule_triangle(glm::vec3 a, glm::vec3 b, float radius, const std::array<glm::vec3, 3>& triangle,
+                                       float margin, float reach) {
+    btVector3 t[3] = {to_bt(triangle[0]), to_bt(triangle[1]), to_bt(triangle[2])};
+    btVector3 on_segment, on_triangle;
+    CapsuleTriangleAnswer answer;
+    answer.exact = nearest_of_segment_and_triangle(to_bt(a), to_bt(b), t, on_segment, on_triangle);
+    if (!answer.exact) return answer;
+    const btVector3 gap = on_segment - on_triangle;
+    const btVector3 n = gap.normalized();
+    const btScalar distance = gap.length() - radius - margin;
+    if (distance <= reach) answer.contact = CapsuleTriangleContact{to_glm(n), to_glm(on_triangle + n * margin), distance};
+    return answer;
+}
+
+std::optional<CapsuleTriangleContact> gjk_capsule_triangle(glm::vec3 center, glm::quat rotation, float radius,
+                                                           float half_height, const std::array<glm::vec3, 3>& triangle,
+                                                           float margin, float reach) {
+    btCapsuleShape capsule(radius, 2.0f * half_height);
+    btTriangleShape tri(to_bt(triangle[0]), to_bt(triangle[1]), to_bt(triangle[2]));
+    tri.setMargin(margin);
+    btVoronoiSimplexSolver simplex;
+    btGjkEpaPenetrationDepthSolver depth;
+    btGjkPairDetector gjk(&capsule, &tri, &simplex, &depth);
+    btGjkPairDetector::ClosestPointInput input;
+    const btScalar far = capsule.getMargin() + tri.getMargin() + reach;
+    input.m_maximumDistanceSquared = far * far;
+    input.m_transformA = btTransform(to_bt(rotation), to_bt(center));
+    input.m_transformB.setIdentity();
+    struct Keep : btDiscreteCollisionDetectorInterface::Result {
+        std::optional<CapsuleTriangleContact> got;
+        void setShapeIdentifiersA(int, int) override {}
+        void setShapeIdentifiersB(int, int) override {}
+        void addContactPoint(const btVector3& n, const btVector3& p, btScalar d) override {
+            got = CapsuleTriangleContact{to_glm(n), to_glm(p), d};
+        }
+    } keep;
+    gjk.getClosestPoints(input, keep, nullptr);
+    if (keep.got && keep.got->distance > reach) return std::nullopt;
+    return keep.got;
 }
 
 }  // namespace eng::physics_detail
