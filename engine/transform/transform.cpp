@@ -156,42 +156,57 @@ using Nodes = Query<Ref<Transform>, Mut<GlobalTransform>, Ref<ChildOf>, const Ch
 using Moved = Query<Entity, Changed<Transform>>;
 using FreshGlobals = Query<Entity, Added<GlobalTransform>>;
 
-void propagate_down(Nodes& nodes, const Children& children, const glm::mat4& parent, bool parent_dirty);
+// Children still to visit, with what their parent passes down. The walk goes breadth first:
+// a list is asked for from memory as its parent is done and read a good while later, so the
+// misses on the many small child lists overlap instead of waiting in turn.
+struct PendingTransforms {
+    const Children* children;
+    const glm::mat4* parent;
+    bool parent_dirty;
+};
 
-void propagate_node(Nodes& nodes, Entity e, const glm::mat4& parent, bool parent_dirty) {
+struct TransformPass {
+    DirtyTops dirty;
+    std::vector<PendingTransforms> pending;
+};
+
+void propagate_node(Nodes& nodes, std::vector<PendingTransforms>& pending, Entity e, const glm::mat4& parent,
+                    bool parent_dirty) {
     auto item = nodes.get(e);
     if (!item) return;
     auto& [local, global, link, grandchildren] = *item;
     const bool dirty = parent_dirty || local.is_changed() || link.is_changed() || global.is_added();
     if (dirty) global.write().m = parent * local->matrix();
-    if (grandchildren) propagate_down(nodes, *grandchildren, global->m, dirty);
-}
-
-void propagate_down(Nodes& nodes, const Children& children, const glm::mat4& parent, bool parent_dirty) {
-    for (Entity child : children) propagate_node(nodes, child, parent, parent_dirty);
+    if (grandchildren) {
+        __builtin_prefetch(grandchildren->list.data());
+        pending.push_back({grandchildren, &global->m, dirty});
+    }
 }
 
 // Only subtrees whose transforms or links changed are recomputed, so a global transform
 // marked changed really moved (physics reads it); hierarchies with no change are not walked.
 void propagate_transforms(Roots roots, Nodes nodes, Moved moved, Relinked relinked, FreshGlobals fresh, Links links,
-                          Local<DirtyTops> dirty) {
-    dirty->begin();
-    moved.each([&](Entity e) { dirty->add(e); });
-    relinked.each([&](Entity e) { dirty->add(e); });
-    fresh.each([&](Entity e) { dirty->add(e); });
-    dirty->settle(
+                          Local<TransformPass> pass) {
+    DirtyTops& dirty = pass->dirty;
+    std::vector<PendingTransforms>& pending = pass->pending;
+    dirty.begin();
+    moved.each([&](Entity e) { dirty.add(e); });
+    relinked.each([&](Entity e) { dirty.add(e); });
+    fresh.each([&](Entity e) { dirty.add(e); });
+    dirty.settle(
         links, [&](Entity e) { return nodes.contains(e); }, [&](Entity e) { return roots.contains(e); });
-    for (Entity top : dirty->tops) {
+    pending.clear();
+    for (Entity top : dirty.tops) {
         if (const ChildOf* up = links.get(top)) {
             // Its parent is settled: unchanged, and where the walk from its root left it.
-            glm::mat4 parent;
+            const glm::mat4* parent = nullptr;
             if (auto p = nodes.get(up->parent))
-                parent = std::get<1>(*p)->m;
+                parent = &std::get<1>(*p)->m;
             else if (auto r = roots.get(up->parent))
-                parent = std::get<2>(*r)->m;
+                parent = &std::get<2>(*r)->m;
             else
                 continue;
-            propagate_node(nodes, top, parent, false);
+            propagate_node(nodes, pending, top, *parent, false);
             continue;
         }
         auto item = roots.get(top);
@@ -199,7 +214,14 @@ void propagate_transforms(Roots roots, Nodes nodes, Moved moved, Relinked relink
         auto& [e, local, global, children] = *item;
         const bool changed = local.is_changed() || global.is_added();
         if (changed) global.write().m = local->matrix();
-        if (children) propagate_down(nodes, *children, global->m, changed);
+        if (children) {
+            __builtin_prefetch(children->list.data());
+            pending.push_back({children, &global->m, changed});
+        }
+    }
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        const PendingTransforms at = pending[i];  // the list grows as it is walked
+        for (Entity child : *at.children) propagate_node(nodes, pending, child, *at.parent, at.parent_dirty);
     }
 }
 
@@ -215,14 +237,29 @@ void set_visible(Mut<InheritedVisibility>& v, bool visible) {
 // Children without a visibility of their own pass their parent's on to theirs.
 using Passers = Query<const Children&, Without<Visibility>>;
 
-void visibility_down(VisNodes& nodes, Passers& passers, const Children& children, bool parent_visible,
-                     bool parent_dirty);
+// As for transforms: children still to visit, walked breadth first.
+struct PendingVisibility {
+    const Children* children;
+    bool parent_visible;
+    bool parent_dirty;
+};
 
-void visibility_node(VisNodes& nodes, Passers& passers, Entity e, bool parent_visible, bool parent_dirty) {
+struct VisibilityPass {
+    DirtyTops dirty;
+    std::vector<PendingVisibility> pending;
+};
+
+void queue_visibility(std::vector<PendingVisibility>& pending, const Children& children, bool parent_visible,
+                      bool parent_dirty) {
+    __builtin_prefetch(children.list.data());
+    pending.push_back({&children, parent_visible, parent_dirty});
+}
+
+void visibility_node(VisNodes& nodes, Passers& passers, std::vector<PendingVisibility>& pending, Entity e,
+                     bool parent_visible, bool parent_dirty) {
     auto item = nodes.get(e);
     if (!item) {
-        if (const Children* through = passers.get(e))
-            visibility_down(nodes, passers, *through, parent_visible, parent_dirty);
+        if (const Children* through = passers.get(e)) queue_visibility(pending, *through, parent_visible, parent_dirty);
         return;
     }
     auto& [vis, inherited, link, grandchildren] = *item;
@@ -231,24 +268,22 @@ void visibility_node(VisNodes& nodes, Passers& passers, Entity e, bool parent_vi
         const bool visible = vis->mode == Visibility::Inherited ? parent_visible : vis->mode == Visibility::Visible;
         set_visible(inherited, visible);
     }
-    if (grandchildren) visibility_down(nodes, passers, *grandchildren, inherited->visible, dirty);
-}
-
-void visibility_down(VisNodes& nodes, Passers& passers, const Children& children, bool parent_visible,
-                     bool parent_dirty) {
-    for (Entity child : children) visibility_node(nodes, passers, child, parent_visible, parent_dirty);
+    if (grandchildren) queue_visibility(pending, *grandchildren, inherited->visible, dirty);
 }
 
 void propagate_visibility(VisRoots roots, VisNodes nodes, Passers passers, VisChanged changed, Relinked relinked,
-                          FreshVis fresh, Links links, Local<DirtyTops> dirty) {
-    dirty->begin();
-    changed.each([&](Entity e) { dirty->add(e); });
-    relinked.each([&](Entity e) { dirty->add(e); });
-    fresh.each([&](Entity e) { dirty->add(e); });
-    dirty->settle(
+                          FreshVis fresh, Links links, Local<VisibilityPass> pass) {
+    DirtyTops& dirty = pass->dirty;
+    std::vector<PendingVisibility>& pending = pass->pending;
+    dirty.begin();
+    changed.each([&](Entity e) { dirty.add(e); });
+    relinked.each([&](Entity e) { dirty.add(e); });
+    fresh.each([&](Entity e) { dirty.add(e); });
+    dirty.settle(
         links, [&](Entity e) { return nodes.contains(e) || passers.contains(e); },
         [&](Entity e) { return roots.contains(e); });
-    for (Entity top : dirty->tops) {
+    pending.clear();
+    for (Entity top : dirty.tops) {
         if (const ChildOf* up = links.get(top)) {
             // What reaches it is the nearest ancestor's own inherited visibility: the ones
             // between pass it on. Every one of them is settled.
@@ -268,7 +303,7 @@ void propagate_visibility(VisRoots roots, VisNodes nodes, Passers passers, VisCh
                 if (!r) continue;
                 visible = std::get<1>(*r)->visible;
             }
-            visibility_node(nodes, passers, top, visible, false);
+            visibility_node(nodes, passers, pending, top, visible, false);
             continue;
         }
         auto item = roots.get(top);
@@ -276,7 +311,12 @@ void propagate_visibility(VisRoots roots, VisNodes nodes, Passers passers, VisCh
         auto& [vis, inherited, children] = *item;
         const bool root_dirty = vis.is_changed() || inherited.is_added();
         if (root_dirty) set_visible(inherited, vis->mode != Visibility::Hidden);
-        if (children) visibility_down(nodes, passers, *children, inherited->visible, root_dirty);
+        if (children) queue_visibility(pending, *children, inherited->visible, root_dirty);
+    }
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        const PendingVisibility at = pending[i];  // the list grows as it is walked
+        for (Entity child : *at.children)
+            visibility_node(nodes, passers, pending, child, at.parent_visible, at.parent_dirty);
     }
 }
 
