@@ -139,6 +139,21 @@ void Schedule::build() {
     dirty_ = false;
 }
 
+namespace {
+
+constexpr std::size_t kAhead = 4;
+
+// The lines of a system object a run reads: its table pointer, its meta and its parameters' state.
+void prefetch_system(const System* s) {
+    const char* p = reinterpret_cast<const char*>(s);
+    __builtin_prefetch(p);
+    __builtin_prefetch(p + 64);
+    __builtin_prefetch(p + 128);
+    __builtin_prefetch(p + 192);
+}
+
+}  // namespace
+
 bool Schedule::check(System& condition, bool negated, World& w) {
     Result err;
     bool v = condition.check(w, err);
@@ -157,6 +172,14 @@ void Schedule::run(World& w) {
     FrameProfiler* chained = nullptr;
     Clock::time_point last_end{};
     for (std::size_t s = 0; s < steps_.size(); ++s) {
+        // Most systems do nothing most frames: the wait is for their objects to come from
+        // memory, so ask for those of a few systems ahead.
+        if (s + kAhead < steps_.size()) {
+            const Step& ahead = steps_[s + kAhead];
+            prefetch_system(ahead.system);
+            if (ahead.first_condition != ahead.end_condition)
+                prefetch_system(step_conditions_[ahead.first_condition].system);
+        }
         Step& step = steps_[s];
         if (step.first_condition != step.end_condition) {
             chained = nullptr;
