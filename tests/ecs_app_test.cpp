@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -421,6 +423,110 @@ TEST(EcsApp, ErrorsAreLoggedAsWarningsAndTheFrameGoesOn) {
     EXPECT_TRUE(cap.contains(eng::LogLevel::Warn, "Encountered an error in run condition `hp_low`: "));
     EXPECT_TRUE(cap.contains(eng::LogLevel::Warn, "Encountered an error in command `insert`: "));
     EXPECT_TRUE(cap.contains(eng::LogLevel::Warn, "Encountered an error in observer `on_ping`: ping 1 was not expected"));
+}
+
+namespace {
+
+// A resource type nothing has named before the test asks for it: its id is the newest yet.
+struct LateComer {
+    int n = 0;
+};
+struct Tally {
+    int n = 0;
+};
+
+}  // namespace
+
+TEST(EcsApp, SystemsFindTheirResourcesAgainAfterTheyGoComeBackOrMove) {
+    Headless app;
+    eng::World& w = app.world();
+    std::vector<std::string> errors;
+    w.set_error_handler([&](eng::ErrorSource, std::string_view name, std::string_view) { errors.emplace_back(name); });
+    w.insert_resource(Tally{1});
+    w.add_message<Ping>();
+    std::vector<std::string> seen;
+    app.add_systems(eng::Update, sys("bump", [](eng::ResMut<Tally> t, eng::MessageWriter<Ping> out) {
+                        ++t->n;
+                        out.write(Ping{t.read().n});
+                    }));
+    app.add_systems(eng::Update, sys("look", [&](std::optional<eng::Res<Tally>> t, eng::MessageReader<Ping> in) {
+                                     std::string line = t ? std::to_string((*t)->n) : "none";
+                                     if (t && t->is_added()) line += " added";
+                                     for (const Ping& p : in.read()) line += " ping" + std::to_string(p.n);
+                                     seen.push_back(line);
+                                 }));
+    app.add_systems(eng::Update, sys("gated", [&] { seen.push_back("gated"); })
+                                     .run_if(eng::condition("tally_big", [](eng::Res<Tally> t) { return t->n >= 10; })));
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::vector<std::string> seen;  // this frame's lines
+        std::vector<std::string> errors;
+    };
+    const Step steps[] = {
+        {"first frame", [] {}, {"2 added ping2"}, {}},
+        {"removed", [&] { w.remove_resource<Tally>(); }, {"none"}, {"bump", "tally_big"}},
+        {"inserted again", [&] { w.insert_resource(Tally{9}); }, {"10 added ping10", "gated"}, {}},
+        // Replaced while present: the same slot, a new value.
+        {"replaced", [&] { w.insert_resource(Tally{20}); }, {"21 ping21", "gated"}, {}},
+        // A resource of a type never seen before grows the world's slots under every system.
+        {"slots moved", [&] { w.insert_resource(LateComer{}); }, {"22 ping22", "gated"}, {}},
+        {"messages gone", [&] { w.remove_resource<eng::Messages<Ping>>(); }, {"gated"}, {"bump", "look"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        seen.clear();
+        errors.clear();
+        step.change();
+        app.update();
+        EXPECT_EQ(seen, step.seen);
+        EXPECT_EQ(errors, step.errors);
+    }
+    // The writes landed in the resource itself, not in a slot left behind.
+    EXPECT_EQ(w.resource<Tally>()->n, 22);
+}
+
+TEST(EcsApp, EveryConditionIsAskedEveryFrameAndSeesChangesMadeEarlierInIt) {
+    // `bump` changes the tally in frame 1 only. A condition asks whether the tally changed since
+    // that condition last answered: for the system after the writer that is the same frame, for
+    // the one before it the next; a condition shared by two systems answers twice a frame,
+    // so the second asking sees only what changed in between.
+    Headless app;
+    eng::World& w = app.world();
+    w.insert_resource(Tally{});
+    int frame = 0;
+    std::vector<std::pair<int, std::string>> ran;
+    auto log = [&](std::string who) { return [&, who] { ran.emplace_back(frame, who); }; };
+    auto changed = [] { return eng::condition("tally_changed", [](eng::Res<Tally> t) { return t.is_changed(); }); };
+    const eng::Condition shared = changed();
+    bool open = false;
+    const eng::Condition opened = eng::condition("open", [&] { return open; });
+    const eng::SystemSet writes{"writes"};
+    app.add_systems(eng::Update, sys("before", log("before")).run_if(changed()).before(writes));
+    app.add_systems(eng::Update, sys("shared_before", log("shared_before")).run_if(shared).before(writes));
+    app.add_systems(eng::Update, sys("bump", [&](eng::ResMut<Tally> t) {
+                                     if (frame == 1) ++t->n;
+                                 }).in_set(writes));
+    app.add_systems(eng::Update, sys("after", log("after")).run_if(changed()).after(writes));
+    app.add_systems(eng::Update, sys("shared_after", log("shared_after")).run_if(shared).after(writes));
+    // Held back by `open` until frame 3; its change condition answered all along, so by then
+    // frame 1's change is old news.
+    app.add_systems(eng::Update, sys("opened_late", log("opened_late")).run_if(opened).run_if(changed()).after(writes));
+    // The answer changing part way through the frame: a flag set by a system before this one.
+    app.add_systems(eng::Update, sys("open_door", [&] {
+                                     if (frame == 3) open = true;
+                                 }).in_set(writes));
+    app.add_systems(eng::Update, sys("through_door", log("through_door")).run_if(opened).after(writes));
+    for (frame = 0; frame < 5; ++frame) app.update();
+    const std::vector<std::pair<int, std::string>> expected{
+        // Frame 0: the resource is new to every condition's first answer.
+        {0, "before"}, {0, "shared_before"}, {0, "after"},
+        {1, "after"}, {1, "shared_after"},
+        {2, "before"},
+        {3, "through_door"},
+        {4, "through_door"}};
+    EXPECT_EQ(ran, expected);
 }
 
 TEST(EcsApp, ObserversRunOnlyForTheirEntity) {

@@ -28,13 +28,15 @@ std::size_t FrameProfiler::row(std::string_view name, std::string_view schedule)
     return i;
 }
 
-void FrameProfiler::end(std::size_t row, Clock::time_point start) {
-    if (nested_.empty() || row >= rows_.size()) return;  // cleared while the call ran
-    const std::int64_t took = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
+FrameProfiler::Clock::time_point FrameProfiler::end(std::size_t row, Clock::time_point start) {
+    const Clock::time_point now = Clock::now();
+    if (nested_.empty() || row >= rows_.size()) return now;  // cleared while the call ran
+    const std::int64_t took = std::chrono::duration_cast<std::chrono::nanoseconds>(now - start).count();
     const std::int64_t own = std::max<std::int64_t>(took - nested_.back(), 0);
     nested_.pop_back();
     if (!nested_.empty()) nested_.back() += took;
     record(row, own);
+    return now;
 }
 
 void FrameProfiler::record(std::size_t row, std::int64_t own_ns) {

@@ -42,7 +42,13 @@ public:
         nested_.push_back(0);
         return Clock::now();
     }
-    void end(std::size_t row, Clock::time_point start);
+    // The same with a start read already (the end of the call just before, nothing between).
+    Clock::time_point begin_at(Clock::time_point start) {
+        nested_.push_back(0);
+        return start;
+    }
+    // Returns the time it ends at.
+    Clock::time_point end(std::size_t row, Clock::time_point start);
     // One call of `own_ns` of the row's own time.
     void record(std::size_t row, std::int64_t own_ns);
     // One whole frame, counted after its systems.

@@ -121,45 +121,96 @@ void Schedule::build() {
         names += "`" + nodes_[at].system->name() + "`";
         fatal(fmt::format("the systems of schedule `{}` are ordered in a cycle: {}", name_, names));
     }
+    steps_.clear();
+    step_conditions_.clear();
+    steps_.reserve(n);
+    for (std::size_t i : order_) {
+        const Node& node = nodes_[i];
+        Step step;
+        step.system = node.system.get();
+        step.first_condition = std::uint32_t(step_conditions_.size());
+        for (const Condition& c : node.conditions) step_conditions_.push_back({&c.system(), c.negated()});
+        for (std::size_t sc : node.set_config_refs)
+            for (const Condition& c : set_configs_[sc].conditions())
+                step_conditions_.push_back({&c.system(), c.negated()});
+        step.end_condition = std::uint32_t(step_conditions_.size());
+        steps_.push_back(step);
+    }
     dirty_ = false;
 }
 
-bool Schedule::check(const Condition& c, World& w) {
+namespace {
+
+constexpr std::size_t kAhead = 4;
+
+// The lines of a system object a run reads: its table pointer, its meta and its parameters' state.
+void prefetch_system(const System* s) {
+    const char* p = reinterpret_cast<const char*>(s);
+    __builtin_prefetch(p);
+    __builtin_prefetch(p + 64);
+    __builtin_prefetch(p + 128);
+    __builtin_prefetch(p + 192);
+}
+
+}  // namespace
+
+bool Schedule::check(System& condition, bool negated, World& w) {
     Result err;
-    bool v = c.system().check(w, err);
+    bool v = condition.check(w, err);
     if (!err.ok()) {
-        w.report_error(ErrorSource::RunCondition, c.system().name(), err.error());
+        w.report_error(ErrorSource::RunCondition, condition.name(), err.error());
         return false;
     }
-    return c.negated() ? !v : v;
+    return negated ? !v : v;
 }
 
 void Schedule::run(World& w) {
     build();
-    for (std::size_t i : order_) {
-        Node& node = nodes_[i];
-        bool go = true;
-        // Every condition is evaluated, so each sees every frame's changes.
-        for (const Condition& c : node.conditions) go = check(c, w) && go;
-        for (std::size_t sc : node.set_config_refs)
-            for (const Condition& c : set_configs_[sc].conditions()) go = check(c, w) && go;
-        if (!go) continue;
+    using Clock = FrameProfiler::Clock;
+    // When one system ends and the next starts with nothing run between (no condition, no
+    // error report), the first one's end is the second one's start: one clock read a system.
+    FrameProfiler* chained = nullptr;
+    Clock::time_point last_end{};
+    for (std::size_t s = 0; s < steps_.size(); ++s) {
+        // Most systems do nothing most frames: the wait is for their objects to come from
+        // memory, so ask for those of a few systems ahead.
+        if (s + kAhead < steps_.size()) {
+            const Step& ahead = steps_[s + kAhead];
+            prefetch_system(ahead.system);
+            if (ahead.first_condition != ahead.end_condition)
+                prefetch_system(step_conditions_[ahead.first_condition].system);
+        }
+        Step& step = steps_[s];
+        if (step.first_condition != step.end_condition) {
+            chained = nullptr;
+            bool go = true;
+            // Every condition is evaluated, so each sees every frame's changes.
+            for (std::uint32_t c = step.first_condition; c < step.end_condition; ++c)
+                go = check(*step_conditions_[c].system, step_conditions_[c].negated, w) && go;
+            if (!go) continue;
+        }
         FrameProfiler* profiler = w.profiler();
-        Result r = profiler ? run_profiled(node, w, *profiler) : node.system->run(w);
-        if (!r.ok()) w.report_error(ErrorSource::System, node.system->name(), r.error());
+        Result r;
+        if (profiler) {
+            if (step.profile_stamp != profiler->stamp()) {
+                step.profile_row = profiler->row(step.system->name(), name_);
+                step.profile_stamp = profiler->stamp();
+                chained = nullptr;  // the lookup is no part of the system
+            }
+            const std::size_t row = step.profile_row;
+            const Clock::time_point start = chained == profiler ? profiler->begin_at(last_end) : profiler->begin();
+            r = step.system->run(w);
+            last_end = profiler->end(row, start);
+            chained = profiler;
+        } else {
+            r = step.system->run(w);
+            chained = nullptr;
+        }
+        if (!r.ok()) {
+            w.report_error(ErrorSource::System, step.system->name(), r.error());
+            chained = nullptr;
+        }
     }
-}
-
-Result Schedule::run_profiled(Node& node, World& w, FrameProfiler& profiler) {
-    if (node.profile_stamp != profiler.stamp()) {
-        node.profile_row = profiler.row(node.system->name(), name_);
-        node.profile_stamp = profiler.stamp();
-    }
-    const std::size_t row = node.profile_row;
-    const auto start = profiler.begin();
-    Result r = node.system->run(w);
-    profiler.end(row, start);
-    return r;
 }
 
 std::vector<std::string> Schedule::order_names() {

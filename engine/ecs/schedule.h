@@ -167,17 +167,28 @@ public:
 private:
     struct Node : SystemConfigs::Node {
         std::vector<std::size_t> set_config_refs;  // indices into set_configs_
+    };
+    // The run order laid out flat for the frame: each system with its conditions (its own,
+    // then its sets') in one list, so a frame walks two arrays and no nodes.
+    struct Step {
+        System* system = nullptr;
+        std::uint32_t first_condition = 0, end_condition = 0;  // into step_conditions_
         // The system's row in the profiler whose stamp is kept beside it.
         std::uint64_t profile_stamp = 0;
         std::size_t profile_row = 0;
     };
-    bool check(const Condition& c, World& w);
-    Result run_profiled(Node& node, World& w, FrameProfiler& profiler);
+    struct StepCondition {
+        System* system;
+        bool negated;
+    };
+    bool check(System& condition, bool negated, World& w);
 
     std::string name_;
     std::vector<Node> nodes_;
     std::vector<SetConfig> set_configs_;
     std::vector<std::size_t> order_;
+    std::vector<Step> steps_;
+    std::vector<StepCondition> step_conditions_;
     bool dirty_ = true;
 };
 

@@ -182,13 +182,29 @@ void add_resource_access(SystemMeta& meta, bool write) {
     (write ? meta.res_writes : meta.res_reads).push_back(id);
 }
 
+// A resource's slot as last looked up: systems run every frame and resources rarely come
+// or go, so the lookup is redone only when the world's resource epoch moved on.
+template <typename T>
+struct SlotCache {
+    std::uint64_t epoch = 0;  // 0: never looked up (epochs start at 1)
+    World::ResourceSlot* slot = nullptr;
+
+    World::ResourceSlot* get(World& w) {
+        if (epoch != w.resource_epoch()) {
+            slot = w.resource_slot(type_id<T>());
+            epoch = w.resource_epoch();
+        }
+        return slot;
+    }
+};
+
 template <typename T>
 struct Param<Res<T>> {
-    struct State {};
+    using State = SlotCache<T>;
     static void init(State&, World&, SystemMeta& meta) { add_resource_access<T>(meta, false); }
-    static bool available(State&, World& w, const SystemMeta&) { return w.has_resource<T>(); }
-    static Res<T> fetch(State&, World& w, SystemMeta& meta, Tick now) {
-        const World::ResourceSlot* s = w.resource_slot(type_id<T>());
+    static bool available(State& s, World& w, const SystemMeta&) { return s.get(w) != nullptr; }
+    static Res<T> fetch(State& st, World& w, SystemMeta& meta, Tick now) {
+        const World::ResourceSlot* s = st.get(w);
         return Res<T>(static_cast<const T*>(s->value), s, meta.last_run, now);
     }
     static void apply(State&, World&) {}
@@ -197,11 +213,11 @@ struct Param<Res<T>> {
 
 template <typename T>
 struct Param<ResMut<T>> {
-    struct State {};
+    using State = SlotCache<T>;
     static void init(State&, World&, SystemMeta& meta) { add_resource_access<T>(meta, true); }
-    static bool available(State&, World& w, const SystemMeta&) { return w.has_resource<T>(); }
-    static ResMut<T> fetch(State&, World& w, SystemMeta& meta, Tick now) {
-        World::ResourceSlot* s = w.resource_slot(type_id<T>());
+    static bool available(State& s, World& w, const SystemMeta&) { return s.get(w) != nullptr; }
+    static ResMut<T> fetch(State& st, World& w, SystemMeta& meta, Tick now) {
+        World::ResourceSlot* s = st.get(w);
         return ResMut<T>(static_cast<T*>(s->value), s, meta.last_run, now);
     }
     static void apply(State&, World&) {}
@@ -241,11 +257,15 @@ struct Param<Local<T>> {
 
 template <typename T>
 struct Param<MessageReader<T>> {
-    using State = std::uint64_t;
+    struct State {
+        std::uint64_t cursor = 0;
+        SlotCache<Messages<T>> slot;
+    };
     static void init(State&, World&, SystemMeta& meta) { add_resource_access<Messages<T>>(meta, false); }
-    static bool available(State&, World& w, const SystemMeta&) { return w.has_resource<Messages<T>>(); }
+    static bool available(State& s, World& w, const SystemMeta&) { return s.slot.get(w) != nullptr; }
     static MessageReader<T> fetch(State& s, World& w, SystemMeta&, Tick) {
-        return MessageReader<T>(w.resource<Messages<T>>(), &s, w.in_fixed_step());
+        return MessageReader<T>(static_cast<const Messages<T>*>(s.slot.get(w)->value), &s.cursor,
+                                w.in_fixed_step());
     }
     static void apply(State&, World&) {}
     static std::string_view missing() { return type_name<Messages<T>>(); }
@@ -253,11 +273,14 @@ struct Param<MessageReader<T>> {
 
 template <typename T>
 struct Param<MessageWriter<T>> {
-    struct State {};
+    using State = SlotCache<Messages<T>>;
     static void init(State&, World&, SystemMeta& meta) { add_resource_access<Messages<T>>(meta, true); }
-    static bool available(State&, World& w, const SystemMeta&) { return w.has_resource<Messages<T>>(); }
-    static MessageWriter<T> fetch(State&, World& w, SystemMeta&, Tick) {
-        return MessageWriter<T>(w.resource_mut<Messages<T>>());
+    static bool available(State& s, World& w, const SystemMeta&) { return s.get(w) != nullptr; }
+    static MessageWriter<T> fetch(State& s, World& w, SystemMeta&, Tick) {
+        // As resource_mut: writing marks the buffer changed.
+        World::ResourceSlot* slot = s.get(w);
+        slot->changed = w.change_tick();
+        return MessageWriter<T>(static_cast<Messages<T>*>(slot->value));
     }
     static void apply(State&, World&) {}
     static std::string_view missing() { return type_name<Messages<T>>(); }

@@ -17,6 +17,11 @@ std::size_t next_query_state_id() {
     return next++;
 }
 
+std::uint64_t next_resource_epoch() {
+    static std::atomic<std::uint64_t> next{1};
+    return next++;
+}
+
 namespace {
 
 const char* source_name(ErrorSource s) {
@@ -31,7 +36,7 @@ const char* source_name(ErrorSource s) {
 
 }  // namespace
 
-World::World() { table_for({}); }
+World::World() : resource_epoch_(next_resource_epoch()) { table_for({}); }
 
 World::~World() {
     // Entities first (their hooks may look at resources), then resources.
@@ -291,18 +296,11 @@ void World::despawn_one(Entity e) {
     --live_count_;
 }
 
-World::ResourceSlot* World::resource_slot(TypeId id) {
-    return id < resources_.size() && resources_[id].value ? &resources_[id] : nullptr;
-}
-
-const World::ResourceSlot* World::resource_slot(TypeId id) const {
-    return id < resources_.size() && resources_[id].value ? &resources_[id] : nullptr;
-}
-
 void World::remove_resource_erased(TypeId id) {
     if (ResourceSlot* s = resource_slot(id)) {
         s->destroy(s->value);
         *s = ResourceSlot{};
+        resource_epoch_ = next_resource_epoch();
     }
 }
 

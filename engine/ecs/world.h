@@ -133,8 +133,15 @@ public:
         Tick added = 0;
         Tick changed = 0;
     };
-    ResourceSlot* resource_slot(TypeId id);
-    const ResourceSlot* resource_slot(TypeId id) const;
+    ResourceSlot* resource_slot(TypeId id) {
+        return id < resources_.size() && resources_[id].value ? &resources_[id] : nullptr;
+    }
+    const ResourceSlot* resource_slot(TypeId id) const {
+        return id < resources_.size() && resources_[id].value ? &resources_[id] : nullptr;
+    }
+    // Changes whenever a resource comes or goes (or the slots move), and differs between worlds:
+    // a slot found while it stands is still the resource's. Systems keep their slots on it.
+    std::uint64_t resource_epoch() const { return resource_epoch_; }
 
     // ---- queries ----
     // A query for tests and exclusive systems: `for (auto [e, hp] : world.query<Entity, Health&>())`.
@@ -270,6 +277,7 @@ private:
     std::vector<std::unique_ptr<SparseSet>> sparse_;
     std::vector<SparseSet*> sparse_list_;
     std::vector<ResourceSlot> resources_;
+    std::uint64_t resource_epoch_;
     std::vector<ComponentHook> remove_hooks_;  // by type id
     struct QueryStateSlot {
         void* state = nullptr;
@@ -293,6 +301,7 @@ private:
 
 std::size_t next_bundle_id();
 std::size_t next_query_state_id();
+std::uint64_t next_resource_epoch();
 
 template <typename... C>
 std::size_t bundle_id() {
@@ -433,13 +442,17 @@ T* World::get_mut(Entity e) {
 template <typename T, typename... Args>
 T& World::emplace_resource(Args&&... args) {
     const TypeId id = type_id<T>();
-    if (id >= resources_.size()) resources_.resize(std::size_t(id) + 1);
+    if (id >= resources_.size()) {
+        resources_.resize(std::size_t(id) + 1);
+        resource_epoch_ = next_resource_epoch();
+    }
     ResourceSlot& s = resources_[id];
     T* fresh = new T(std::forward<Args>(args)...);
     if (s.value) {
         s.destroy(s.value);
     } else {
         s.added = change_tick_;
+        resource_epoch_ = next_resource_epoch();
     }
     s.value = fresh;
     s.destroy = [](void* p) { delete static_cast<T*>(p); };

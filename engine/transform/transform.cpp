@@ -74,36 +74,76 @@ std::optional<Entity> find_by_name(World& w, std::string_view text) {
 
 namespace {
 
-// Which hierarchies a pass must walk: the roots above every entity that changed since the
-// pass last ran. A hierarchy with nothing changed in it would be walked for no write.
-struct DirtyRoots {
-    std::vector<std::uint32_t> seen;  // by entity index: the pass that last climbed through it
+// Which subtrees a pass must walk: the topmost of the entities that changed since the pass
+// last ran. A walk from each of them reaches everything below that may need a write; their
+// unchanged parents, siblings and cousins are not walked (one moving door in a town does not
+// send the pass through the whole town).
+struct DirtyTops {
+    // By entity index: the pass that found the entity changed, and the pass that found it
+    // unchanged with its whole line up to a root unchanged and walkable.
+    std::vector<std::uint32_t> changed, settled;
     std::uint32_t pass = 0;
-    std::vector<Entity> roots;
+    std::vector<Entity> found, tops;
+    std::vector<Entity> line;
 
     void begin() {
-        roots.clear();
+        found.clear();
+        tops.clear();
         if (++pass == 0) {  // wrapped: old marks could read as this pass's
-            std::fill(seen.begin(), seen.end(), 0u);
+            std::fill(changed.begin(), changed.end(), 0u);
+            std::fill(settled.begin(), settled.end(), 0u);
             pass = 1;
         }
     }
-    // Climbs from `e` to its topmost ancestor and keeps that one, once; stops early where an
-    // earlier climb of this pass went.
-    template <typename Links>
-    void climb(Links& links, Entity e) {
+    void add(Entity e) {
+        if (e.index >= changed.size()) {
+            changed.resize(std::size_t(e.index) + 1, 0u);
+            settled.resize(std::size_t(e.index) + 1, 0u);
+        }
+        if (changed[e.index] == pass) return;
+        changed[e.index] = pass;
+        found.push_back(e);
+    }
+    // Keeps as tops the found entities with no found ancestor whose line a walk from its root
+    // goes down: every ancestor passes `walks_through` and the topmost `is_root`. A found
+    // entity without a parent is a top if it is a root itself (the caller checks).
+    template <typename Links, typename Through, typename Root>
+    void settle(Links& links, Through&& walks_through, Root&& is_root) {
         // Deeper than any real hierarchy: a cycle of links must not hang the frame.
         constexpr int max_depth = 4096;
-        for (int depth = 0; depth < max_depth; ++depth) {
-            if (e.index >= seen.size()) seen.resize(std::size_t(e.index) + 1, 0u);
-            if (seen[e.index] == pass) return;
-            seen[e.index] = pass;
+        for (Entity e : found) {
             const ChildOf* up = links.get(e);
             if (!up) {
-                roots.push_back(e);
-                return;
+                tops.push_back(e);
+                continue;
             }
-            e = up->parent;
+            line.clear();
+            bool top = false;
+            for (int depth = 0; depth < max_depth; ++depth) {
+                const Entity at = up->parent;
+                if (at.index < changed.size() && changed[at.index] == pass) break;  // a walk from above covers it
+                if (at.index < settled.size() && settled[at.index] == pass) {
+                    top = true;
+                    break;
+                }
+                up = links.get(at);
+                if (!up) {
+                    top = is_root(at);
+                    if (top) line.push_back(at);
+                    break;
+                }
+                if (!walks_through(at)) break;  // no walk gets down here
+                line.push_back(at);
+            }
+            if (!top) continue;
+            tops.push_back(e);
+            for (Entity a : line) {
+                if (a.index >= settled.size()) {
+                    changed.resize(std::size_t(a.index) + 1, 0u);
+                    settled.resize(std::size_t(a.index) + 1, 0u);
+                }
+                settled[a.index] = pass;
+            }
         }
     }
 };
@@ -116,32 +156,72 @@ using Nodes = Query<Ref<Transform>, Mut<GlobalTransform>, Ref<ChildOf>, const Ch
 using Moved = Query<Entity, Changed<Transform>>;
 using FreshGlobals = Query<Entity, Added<GlobalTransform>>;
 
-void propagate_down(Nodes& nodes, const Children& children, const glm::mat4& parent, bool parent_dirty) {
-    for (Entity child : children) {
-        auto item = nodes.get(child);
-        if (!item) continue;
-        auto& [local, global, link, grandchildren] = *item;
-        const bool dirty = parent_dirty || local.is_changed() || link.is_changed() || global.is_added();
-        if (dirty) global.write().m = parent * local->matrix();
-        if (grandchildren) propagate_down(nodes, *grandchildren, global->m, dirty);
+// Children still to visit, with what their parent passes down. The walk goes breadth first:
+// a list is asked for from memory as its parent is done and read a good while later, so the
+// misses on the many small child lists overlap instead of waiting in turn.
+struct PendingTransforms {
+    const Children* children;
+    const glm::mat4* parent;
+    bool parent_dirty;
+};
+
+struct TransformPass {
+    DirtyTops dirty;
+    std::vector<PendingTransforms> pending;
+};
+
+void propagate_node(Nodes& nodes, std::vector<PendingTransforms>& pending, Entity e, const glm::mat4& parent,
+                    bool parent_dirty) {
+    auto item = nodes.get(e);
+    if (!item) return;
+    auto& [local, global, link, grandchildren] = *item;
+    const bool dirty = parent_dirty || local.is_changed() || link.is_changed() || global.is_added();
+    if (dirty) global.write().m = parent * local->matrix();
+    if (grandchildren) {
+        __builtin_prefetch(grandchildren->list.data());
+        pending.push_back({grandchildren, &global->m, dirty});
     }
 }
 
 // Only subtrees whose transforms or links changed are recomputed, so a global transform
 // marked changed really moved (physics reads it); hierarchies with no change are not walked.
 void propagate_transforms(Roots roots, Nodes nodes, Moved moved, Relinked relinked, FreshGlobals fresh, Links links,
-                          Local<DirtyRoots> dirty) {
-    dirty->begin();
-    moved.each([&](Entity e) { dirty->climb(links, e); });
-    relinked.each([&](Entity e) { dirty->climb(links, e); });
-    fresh.each([&](Entity e) { dirty->climb(links, e); });
-    for (Entity root : dirty->roots) {
-        auto item = roots.get(root);
+                          Local<TransformPass> pass) {
+    DirtyTops& dirty = pass->dirty;
+    std::vector<PendingTransforms>& pending = pass->pending;
+    dirty.begin();
+    moved.each([&](Entity e) { dirty.add(e); });
+    relinked.each([&](Entity e) { dirty.add(e); });
+    fresh.each([&](Entity e) { dirty.add(e); });
+    dirty.settle(
+        links, [&](Entity e) { return nodes.contains(e); }, [&](Entity e) { return roots.contains(e); });
+    pending.clear();
+    for (Entity top : dirty.tops) {
+        if (const ChildOf* up = links.get(top)) {
+            // Its parent is settled: unchanged, and where the walk from its root left it.
+            const glm::mat4* parent = nullptr;
+            if (auto p = nodes.get(up->parent))
+                parent = &std::get<1>(*p)->m;
+            else if (auto r = roots.get(up->parent))
+                parent = &std::get<2>(*r)->m;
+            else
+                continue;
+            propagate_node(nodes, pending, top, *parent, false);
+            continue;
+        }
+        auto item = roots.get(top);
         if (!item) continue;
         auto& [e, local, global, children] = *item;
         const bool changed = local.is_changed() || global.is_added();
         if (changed) global.write().m = local->matrix();
-        if (children) propagate_down(nodes, *children, global->m, changed);
+        if (children) {
+            __builtin_prefetch(children->list.data());
+            pending.push_back({children, &global->m, changed});
+        }
+    }
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        const PendingTransforms at = pending[i];  // the list grows as it is walked
+        for (Entity child : *at.children) propagate_node(nodes, pending, child, *at.parent, at.parent_dirty);
     }
 }
 
@@ -157,38 +237,86 @@ void set_visible(Mut<InheritedVisibility>& v, bool visible) {
 // Children without a visibility of their own pass their parent's on to theirs.
 using Passers = Query<const Children&, Without<Visibility>>;
 
-void visibility_down(VisNodes& nodes, Passers& passers, const Children& children, bool parent_visible,
-                     bool parent_dirty) {
-    for (Entity child : children) {
-        auto item = nodes.get(child);
-        if (!item) {
-            if (const Children* through = passers.get(child))
-                visibility_down(nodes, passers, *through, parent_visible, parent_dirty);
-            continue;
-        }
-        auto& [vis, inherited, link, grandchildren] = *item;
-        const bool dirty = parent_dirty || vis.is_changed() || link.is_changed() || inherited.is_added();
-        if (dirty) {
-            const bool visible = vis->mode == Visibility::Inherited ? parent_visible : vis->mode == Visibility::Visible;
-            set_visible(inherited, visible);
-        }
-        if (grandchildren) visibility_down(nodes, passers, *grandchildren, inherited->visible, dirty);
+// As for transforms: children still to visit, walked breadth first.
+struct PendingVisibility {
+    const Children* children;
+    bool parent_visible;
+    bool parent_dirty;
+};
+
+struct VisibilityPass {
+    DirtyTops dirty;
+    std::vector<PendingVisibility> pending;
+};
+
+void queue_visibility(std::vector<PendingVisibility>& pending, const Children& children, bool parent_visible,
+                      bool parent_dirty) {
+    __builtin_prefetch(children.list.data());
+    pending.push_back({&children, parent_visible, parent_dirty});
+}
+
+void visibility_node(VisNodes& nodes, Passers& passers, std::vector<PendingVisibility>& pending, Entity e,
+                     bool parent_visible, bool parent_dirty) {
+    auto item = nodes.get(e);
+    if (!item) {
+        if (const Children* through = passers.get(e)) queue_visibility(pending, *through, parent_visible, parent_dirty);
+        return;
     }
+    auto& [vis, inherited, link, grandchildren] = *item;
+    const bool dirty = parent_dirty || vis.is_changed() || link.is_changed() || inherited.is_added();
+    if (dirty) {
+        const bool visible = vis->mode == Visibility::Inherited ? parent_visible : vis->mode == Visibility::Visible;
+        set_visible(inherited, visible);
+    }
+    if (grandchildren) queue_visibility(pending, *grandchildren, inherited->visible, dirty);
 }
 
 void propagate_visibility(VisRoots roots, VisNodes nodes, Passers passers, VisChanged changed, Relinked relinked,
-                          FreshVis fresh, Links links, Local<DirtyRoots> dirty) {
-    dirty->begin();
-    changed.each([&](Entity e) { dirty->climb(links, e); });
-    relinked.each([&](Entity e) { dirty->climb(links, e); });
-    fresh.each([&](Entity e) { dirty->climb(links, e); });
-    for (Entity root : dirty->roots) {
-        auto item = roots.get(root);
+                          FreshVis fresh, Links links, Local<VisibilityPass> pass) {
+    DirtyTops& dirty = pass->dirty;
+    std::vector<PendingVisibility>& pending = pass->pending;
+    dirty.begin();
+    changed.each([&](Entity e) { dirty.add(e); });
+    relinked.each([&](Entity e) { dirty.add(e); });
+    fresh.each([&](Entity e) { dirty.add(e); });
+    dirty.settle(
+        links, [&](Entity e) { return nodes.contains(e) || passers.contains(e); },
+        [&](Entity e) { return roots.contains(e); });
+    pending.clear();
+    for (Entity top : dirty.tops) {
+        if (const ChildOf* up = links.get(top)) {
+            // What reaches it is the nearest ancestor's own inherited visibility: the ones
+            // between pass it on. Every one of them is settled.
+            Entity at = up->parent;
+            bool visible = false;
+            for (;;) {
+                if (auto n = nodes.get(at)) {
+                    visible = std::get<1>(*n)->visible;
+                    break;
+                }
+                const ChildOf* next = links.get(at);
+                if (!next) break;
+                at = next->parent;
+            }
+            if (!links.get(at)) {
+                auto r = roots.get(at);
+                if (!r) continue;
+                visible = std::get<1>(*r)->visible;
+            }
+            visibility_node(nodes, passers, pending, top, visible, false);
+            continue;
+        }
+        auto item = roots.get(top);
         if (!item) continue;
         auto& [vis, inherited, children] = *item;
         const bool root_dirty = vis.is_changed() || inherited.is_added();
         if (root_dirty) set_visible(inherited, vis->mode != Visibility::Hidden);
-        if (children) visibility_down(nodes, passers, *children, inherited->visible, root_dirty);
+        if (children) queue_visibility(pending, *children, inherited->visible, root_dirty);
+    }
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        const PendingVisibility at = pending[i];  // the list grows as it is walked
+        for (Entity child : *at.children)
+            visibility_node(nodes, passers, pending, child, at.parent_visible, at.parent_dirty);
     }
 }
 
