@@ -435,6 +435,22 @@ private:
     btPersistentManifold* manifold_;
 };
 
+// Makes one of our algorithms in the dispatcher's pooled blocks, or Bullet's own where ours
+// would not fit one.
+template <typename Algorithm>
+struct PooledCreateFunc : btCollisionAlgorithmCreateFunc {
+    btCollisionAlgorithmCreateFunc* fallback = nullptr;
+    int room = 0;  // the size of the dispatcher's pooled blocks
+
+    btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
+                                                   const btCollisionObjectWrapper* a,
+                                                   const btCollisionObjectWrapper* b) override {
+        if (int(sizeof(Algorithm)) > room) return fallback->CreateCollisionAlgorithm(ci, a, b);
+        void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(Algorithm));
+        return new (mem) Algorithm(ci, a, b, m_swapped);
+    }
+};
+
 // A convex body against a triangle mesh: Bullet walks the mesh's tree for the triangles near
 // the body every substep, though a body standing beside a building's or a road's mesh, or a
 // car's box above the road, most often has none near at all. Once a walk over a box round the
@@ -485,18 +501,7 @@ public:
         clear_ = !any.found;
     }
 
-    struct CreateFunc : btCollisionAlgorithmCreateFunc {
-        btCollisionAlgorithmCreateFunc* fallback = nullptr;
-        int room = 0;  // the size of the dispatcher's pooled blocks
-
-        btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
-                                                       const btCollisionObjectWrapper* a,
-                                                       const btCollisionObjectWrapper* b) override {
-            if (int(sizeof(ClearMeshAlgorithm)) > room) return fallback->CreateCollisionAlgorithm(ci, a, b);
-            void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(ClearMeshAlgorithm));
-            return new (mem) ClearMeshAlgorithm(ci, a, b, m_swapped);
-        }
-    };
+    using CreateFunc = PooledCreateFunc<ClearMeshAlgorithm>;
 
 private:
     struct AnyTriangle : btTriangleCallback {
@@ -529,18 +534,7 @@ public:
             btConvexConcaveCollisionAlgorithm::processCollision(a, b, info, out);
     }
 
-    struct CreateFunc : btCollisionAlgorithmCreateFunc {
-        btCollisionAlgorithmCreateFunc* fallback = nullptr;
-        int room = 0;  // the size of the dispatcher's pooled blocks
-
-        btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
-                                                       const btCollisionObjectWrapper* a,
-                                                       const btCollisionObjectWrapper* b) override {
-            if (int(sizeof(CapsuleFieldAlgorithm)) > room) return fallback->CreateCollisionAlgorithm(ci, a, b);
-            void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(CapsuleFieldAlgorithm));
-            return new (mem) CapsuleFieldAlgorithm(ci, a, b, m_swapped);
-        }
-    };
+    using CreateFunc = PooledCreateFunc<CapsuleFieldAlgorithm>;
 
 private:
     bool swapped_;
