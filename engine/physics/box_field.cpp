@@ -451,21 +451,32 @@ struct PooledCreateFunc : btCollisionAlgorithmCreateFunc {
     }
 };
 
+// Bullet's convex-concave algorithm with a hold on the manifold it made, which our shortcuts
+// fill or leave as Bullet's own walk would.
+class ConcaveWithManifold : public btConvexConcaveCollisionAlgorithm {
+public:
+    ConcaveWithManifold(const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* a,
+                        const btCollisionObjectWrapper* b, bool swapped)
+        : btConvexConcaveCollisionAlgorithm(ci, a, b, swapped), swapped_(swapped) {
+        btManifoldArray mine;
+        getAllContactManifolds(mine);
+        manifold_ = mine.size() > 0 ? mine[0] : nullptr;
+    }
+
+protected:
+    bool swapped_;
+    btPersistentManifold* manifold_ = nullptr;
+};
+
 // A convex body against a triangle mesh: Bullet walks the mesh's tree for the triangles near
 // the body every substep, though a body standing beside a building's or a road's mesh, or a
 // car's box above the road, most often has none near at all. Once a walk over a box round the
 // body (a margin wider than Bullet's) has found no triangle, the walks are skipped while the
 // body stays inside that box and its manifold is empty: Bullet's would find nothing, and would
 // have no points to refresh.
-class ClearMeshAlgorithm : public btConvexConcaveCollisionAlgorithm {
+class ClearMeshAlgorithm : public ConcaveWithManifold {
 public:
-    ClearMeshAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* a,
-                       const btCollisionObjectWrapper* b, bool swapped)
-        : btConvexConcaveCollisionAlgorithm(ci, a, b, swapped), swapped_(swapped) {
-        btManifoldArray mine;
-        getAllContactManifolds(mine);
-        manifold_ = mine.size() > 0 ? mine[0] : nullptr;
-    }
+    using ConcaveWithManifold::ConcaveWithManifold;
 
     void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b, const btDispatcherInfo& info,
                           btManifoldResult* out) override {
@@ -509,8 +520,6 @@ private:
         void processTriangle(btVector3*, int, int) override { found = true; }
     };
 
-    bool swapped_;
-    btPersistentManifold* manifold_ = nullptr;
     const btConcaveShape* shape_ = nullptr;
     btVector3 lo_{0, 0, 0}, hi_{0, 0, 0};  // in the mesh's frame
     bool clear_ = false;                   // no triangle in that box
@@ -518,15 +527,9 @@ private:
 
 // A capsule on a field: Bullet's convex-concave algorithm but for its triangles, met in
 // closed form. Idle walkers and resting bodies stand on the ground in their thousands.
-class CapsuleFieldAlgorithm : public btConvexConcaveCollisionAlgorithm {
+class CapsuleFieldAlgorithm : public ConcaveWithManifold {
 public:
-    CapsuleFieldAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* a,
-                          const btCollisionObjectWrapper* b, bool swapped)
-        : btConvexConcaveCollisionAlgorithm(ci, a, b, swapped), swapped_(swapped) {
-        btManifoldArray mine;
-        getAllContactManifolds(mine);
-        manifold_ = mine.size() > 0 ? mine[0] : nullptr;
-    }
+    using ConcaveWithManifold::ConcaveWithManifold;
 
     void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b, const btDispatcherInfo& info,
                           btManifoldResult* out) override {
@@ -536,9 +539,6 @@ public:
 
     using CreateFunc = PooledCreateFunc<CapsuleFieldAlgorithm>;
 
-private:
-    bool swapped_;
-    btPersistentManifold* manifold_ = nullptr;
 };
 
 // The convex shapes our bodies are made of, and the meshes they meet.
