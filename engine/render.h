@@ -752,12 +752,7 @@ template <typename M>
 void MaterialPlugin<M>::build(App& app) const {
     app.init_resource<Assets<M>>();
     const std::uint32_t type = detail::next_material_type();
-    // Kept from frame to frame, so each frame matches only the tables that are new.
-    using State = QueryState<const Mesh3d&, const MeshMaterial3d<M>&, const GlobalTransform&, const InheritedVisibility*,
-                             const RenderLayers*, const NotShadowCaster*, const VisibilityRange*,
-                             const NoFrustumCulling*>;
-    auto state = std::make_shared<State>();
-    detail::register_material_extractor(app.world(), [type, state](World& w, RenderFrameState& r) {
+    detail::register_material_extractor(app.world(), [type](World& w, RenderFrameState& r) {
         Assets<M>& assets = *w.resource_mut<Assets<M>>();
         assets.collect_garbage();
         const auto& events = assets.drain_events();
@@ -766,9 +761,9 @@ void MaterialPlugin<M>::build(App& app) const {
         for (AssetId id : events.removed) detail::remove_material(r, base | (id & mask));
         for (AssetId id : events.changed)
             if (const M* m = assets.get(id)) detail::set_material(r, base | (id & mask), detail::to_material(*m, r, w));
-        Query<const Mesh3d&, const MeshMaterial3d<M>&, const GlobalTransform&, const InheritedVisibility*,
-              const RenderLayers*, const NotShadowCaster*, const VisibilityRange*, const NoFrustumCulling*>
-            q(w, *state, 0, w.change_tick());
+        auto q = w.query<const Mesh3d&, const MeshMaterial3d<M>&, const GlobalTransform&, const InheritedVisibility*,
+                         const RenderLayers*, const NotShadowCaster*, const VisibilityRange*,
+                         const NoFrustumCulling*>();
         q.each([&](const Mesh3d& mesh, const MeshMaterial3d<M>& mat, const GlobalTransform& gt,
                    const InheritedVisibility* vis, const RenderLayers* layers, const NotShadowCaster* no_shadow,
                    const VisibilityRange* range, const NoFrustumCulling* no_cull) {
