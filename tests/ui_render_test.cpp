@@ -122,3 +122,53 @@ TEST(UiRenderGl, MaterialsSampleTheWorldImageBehindThem) {
     EXPECT_EQ(inside.g, 0);
     EXPECT_EQ(px(48, 48), glm::ivec3(0, 0, 0));  // the UI camera's own clear colour
 }
+
+// Pictures draw in runs of their own, each with a program for pictures alone: one over a box
+// that lies over the same picture still lands on top, and each keeps its place in the stack.
+TEST(UiRenderGl, APictureOverABoxOverTheSamePictureStaysOnTop) {
+    ASSERT_TRUE(test::has_gl());
+    eng::App app;
+    eng::Window win;
+    win.resolution = {64, 64};
+    app.add_plugins(eng::TransformPlugin{}, eng::WindowPlugin{win}, eng::InputPlugin{}, eng::RenderPlugin{},
+                    UiRenderPlugin{});
+    eng::World& w = app.world();
+    eng::Camera cam;
+    cam.clear_color.kind = eng::ClearKind::Custom;
+    cam.clear_color.color = glm::vec4(0, 0, 0, 1);
+    w.spawn(cam, eng::Transform{});
+    eng::Handle<eng::Image> red =
+        w.resource_mut<eng::Assets<eng::Image>>()->add(eng::Image::filled(2, 2, glm::u8vec4(255, 0, 0, 255)));
+
+    Node full;
+    full.width = Val::percent(100);
+    full.height = Val::percent(100);
+    const eng::Entity back = w.spawn(full, ImageNode{.image = red.id()});
+    Node box;
+    box.width = Val::px(40);
+    box.height = Val::px(40);
+    box.left = Val::px(12);
+    box.top = Val::px(12);
+    box.position_type = PositionType::Absolute;
+    const eng::Entity middle = w.spawn(box, BackgroundColor{{0, 1, 0, 1}},
+                                      BoxShadow{{ShadowStyle{.blur_radius = Val::px(2)}}}, eng::ChildOf{back});
+    Node spot;
+    spot.width = Val::px(16);
+    spot.height = Val::px(16);
+    spot.left = Val::px(12);
+    spot.top = Val::px(12);
+    spot.position_type = PositionType::Absolute;
+    w.spawn(spot, ImageNode{.image = red.id()}, eng::ChildOf{middle});
+    w.spawn(Node{}, Text{"M"}, TextColor{{1, 1, 1, 1}}, eng::ChildOf{middle});
+
+    const std::optional<eng::ScreenshotCaptured> got = capture_window(app);
+    ASSERT_TRUE(got);
+    auto px = [&](int x, int y) { return rgb(got->shot, x, y); };
+    EXPECT_EQ(px(4, 4), glm::ivec3(255, 0, 0));    // the picture at the back
+    EXPECT_EQ(px(46, 46), glm::ivec3(0, 255, 0));  // the box over it
+    EXPECT_EQ(px(32, 32), glm::ivec3(255, 0, 0));  // the same picture over the box
+    int light = 0;  // the label over the box
+    for (int y = 12; y < 28; ++y)
+        for (int x = 12; x < 24; ++x) light += px(x, y).r > 200 && px(x, y).g > 200;
+    EXPECT_GT(light, 3);
+}

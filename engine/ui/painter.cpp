@@ -83,8 +83,9 @@ void main() {
 }
 )";
 
-// Colours arrive as straight sRGB; layers are combined premultiplied and linear.
-const char* batch_fragment_source = R"(#version 330 core
+// Colours arrive as straight sRGB; layers are combined premultiplied and linear. MODES holds a
+// bit for each mode (1 << v_mode) that the program draws.
+const char* batch_fragment_body = R"(
 in vec2 v_local;
 in vec2 v_uv;
 flat in int v_record;
@@ -168,10 +169,14 @@ void main() {
     float blur = flags.x;
     int fill_gradients = int(flags.y);
     int border_gradient = int(flags.z);
+#if (MODES & 8) != 0
     if (v_mode == 3) {
         float a = texture(u_atlas, v_uv).a;
         c = own_colour(v_color.a * a);
-    } else if (v_mode == 4) {
+    } else
+#endif
+#if (MODES & 16) != 0
+    if (v_mode == 4) {
         float coverage = clamp(0.5 - round_box(p, v_half, radii), 0.0, 1.0);
         vec2 t = clamp(p / max(v_half * 2.0, vec2(0.0001)) + 0.5, 0.0, 1.0);
         vec4 uv_rect = v_uv_rect;
@@ -179,17 +184,26 @@ void main() {
         vec4 tint = vec4(v_linear, v_color.a);
         float a = texel.a * tint.a * coverage;
         c = vec4(texel.rgb * tint.rgb * a, a);
-    } else if (v_mode == 1) {
+    } else
+#endif
+#if (MODES & 2) != 0
+    if (v_mode == 1) {
         float d = round_box(p, v_half, radii);
         float a = blur > 0.0 ? 0.5 * (1.0 - erf_approx(d / (blur * 0.5 * 1.41421356)))
                                : clamp(0.5 - d, 0.0, 1.0);
         c = own_colour(v_color.a * a);
-    } else if (v_mode == 2) {
+    } else
+#endif
+#if (MODES & 4) != 0
+    if (v_mode == 2) {
         float w = border.x;
         float outer = clamp(0.5 - round_box(p, v_half, radii), 0.0, 1.0);
         float inner = clamp(0.5 + round_box(p, v_half - w, max(radii - w, 0.0)), 0.0, 1.0);
         c = own_colour(v_color.a * outer * inner);
-    } else {
+    } else
+#endif
+    {
+#if (MODES & 1) != 0
         float coverage = clamp(0.5 - round_box(p, v_half, radii), 0.0, 1.0);
         if (coverage <= 0.0) discard;
         vec2 inner_min = -v_half + border.xy;
@@ -228,11 +242,19 @@ void main() {
         c = mix(fill, edge, in_border) * coverage;
         // Nothing to blend: a vignette's clear middle, say.
         if (c == vec4(0.0)) discard;
+#endif
     }
     if (u_encode_srgb && c.a > 0.0) c = vec4(to_srgb(c.rgb / c.a) * c.a, c.a);
     o_color = c;
 }
 )";
+
+// Each program draws only the modes of its runs: a software GL runs every branch of a shader
+// for every pixel, so a picture covering the window would pay for gradients and blurs too.
+constexpr unsigned all_modes = 31;
+std::string batch_fragment(unsigned modes) {
+    return "#version 330 core\n#define MODES " + std::to_string(modes) + "\n" + batch_fragment_body;
+}
 
 // A material's quads arrive placed like the others; each carries its own size, corner radii
 // (in the colour's place) and clip, so one draw call takes every quad of a material in a row.
@@ -447,7 +469,16 @@ bool same_material(const UiMaterial& a, const UiMaterial& b) {
 
 // The painter's GL objects, and the stages a draw goes through.
 struct UiPainter::Gl {
-    GLuint program = 0, atlas = 0;
+    GLuint atlas = 0;
+    struct BatchProgram {
+        GLuint id = 0;
+        bool tried = false;
+        GLint records = -1, target = -1, encode = -1, atlas = -1, image = -1;
+    };
+    std::array<BatchProgram, all_modes + 1> programs{};  // by the modes they draw
+    GLuint bound_program = 0;
+    glm::uvec2 target_size{0};
+    bool encode_srgb = false;
     // Each batch fills the next of a few buffer sets, so the driver never has to wait for
     // the draws that still read the last one.
     // Each set keeps its storage and is written in place: storage made anew each frame costs a
@@ -467,7 +498,6 @@ struct UiPainter::Gl {
     bool sent = false;
     GLuint quad_indices = 0;  // 0 1 2 0 2 3 for every quad, shared by the ring's arrays
     std::size_t indexed_quads = 0;
-    GLint u_records = -1, u_target = -1, u_encode = -1, u_atlas = -1, u_image = -1;
     std::size_t max_texels = 65536;
     std::uint64_t atlas_version = ~0ull;
     glm::uvec2 atlas_size{0};
@@ -487,6 +517,7 @@ struct UiPainter::Gl {
         GLsizei count = 0;
         unsigned image = 0;                   // the texture on unit 1; 0: none asked for yet
         const UiMaterial* material = nullptr;  // drawn with its own program
+        unsigned modes = 0;                   // 1 << mode for each mode of its shapes
         std::vector<Vertex> vertices;
         Cells cells;
     };
@@ -529,8 +560,15 @@ struct UiPainter::Gl {
         }
         if (quad_indices) glDeleteBuffers(1, &quad_indices);
         if (atlas) glDeleteTextures(1, &atlas);
-        if (program) glDeleteProgram(program);
+        for (const BatchProgram& p : programs)
+            if (p.id) glDeleteProgram(p.id);
     }
+
+    // The program that draws `modes`, built on first use; the one for every mode stands in
+    // for one that does not build.
+    const BatchProgram& program_for(unsigned modes);
+    // Binds the program for `modes` with this batch's uniforms.
+    void use_program(unsigned modes);
 
     void begin(const GlyphAtlas& glyphs, glm::uvec2 target_size, bool encode_srgb);
     void upload_atlas(const GlyphAtlas& glyphs);
@@ -563,6 +601,34 @@ void UiPainter::Gl::index_quads(std::size_t quads) {
     indexed_quads = n;
 }
 
+const UiPainter::Gl::BatchProgram& UiPainter::Gl::program_for(unsigned modes) {
+    BatchProgram& p = programs[modes & all_modes];
+    if (!p.tried) {
+        p.tried = true;
+        p.id = shaders::link_program(batch_vertex_source, batch_fragment(modes & all_modes), "engine/ui");
+        if (p.id) {
+            p.records = glGetUniformLocation(p.id, "u_records");
+            p.target = glGetUniformLocation(p.id, "u_target");
+            p.encode = glGetUniformLocation(p.id, "u_encode_srgb");
+            p.atlas = glGetUniformLocation(p.id, "u_atlas");
+            p.image = glGetUniformLocation(p.id, "u_image");
+        }
+    }
+    return p.id || modes == all_modes ? p : program_for(all_modes);
+}
+
+void UiPainter::Gl::use_program(unsigned modes) {
+    const BatchProgram& p = program_for(modes);
+    if (p.id == bound_program) return;
+    glUseProgram(p.id);
+    bound_program = p.id;
+    glUniform1i(p.atlas, 0);
+    glUniform1i(p.image, 1);
+    glUniform1i(p.records, 6);
+    glUniform2f(p.target, float(target_size.x), float(target_size.y));
+    glUniform1i(p.encode, encode_srgb ? 1 : 0);
+}
+
 void UiPainter::Gl::draw_quads(GLint first, GLsizei count) {
     const auto offset = std::size_t(first / 4) * 6 * sizeof(GLuint);
     if (draws) glDrawElements(GL_TRIANGLES, count / 4 * 6, GL_UNSIGNED_INT, reinterpret_cast<void*>(offset));
@@ -573,16 +639,10 @@ std::unique_ptr<UiPainter> UiPainter::create() {
     std::unique_ptr<UiPainter> p(new UiPainter());
     p->gl_ = std::make_unique<Gl>();
     Gl& g = *p->gl_;
-    g.program = shaders::link_program(batch_vertex_source, batch_fragment_source, "engine/ui");
-    if (!g.program) {
+    if (!g.program_for(all_modes).id) {
         log_warn("The UI's shaders do not build on this driver");
         return nullptr;
     }
-    g.u_records = glGetUniformLocation(g.program, "u_records");
-    g.u_target = glGetUniformLocation(g.program, "u_target");
-    g.u_encode = glGetUniformLocation(g.program, "u_encode_srgb");
-    g.u_atlas = glGetUniformLocation(g.program, "u_atlas");
-    g.u_image = glGetUniformLocation(g.program, "u_image");
     GLint max_texels = 0;
     glGetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &max_texels);
     g.max_texels = std::size_t(std::max(max_texels, 65536));
@@ -733,15 +793,12 @@ void UiPainter::Gl::begin(const GlyphAtlas& glyphs, glm::uvec2 target_size, bool
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glViewport(0, 0, GLsizei(target_size.x), GLsizei(target_size.y));
-    glUseProgram(program);
+    this->target_size = target_size;
+    this->encode_srgb = encode_srgb;
+    bound_program = 0;
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, atlas);
     upload_atlas(glyphs);
-    glUniform1i(u_atlas, 0);
-    glUniform1i(u_image, 1);
-    glUniform1i(u_records, 6);
-    glUniform2f(u_target, float(target_size.x), float(target_size.y));
-    glUniform1i(u_encode, encode_srgb ? 1 : 0);
     records.clear();
     run_count = 0;
 }
@@ -838,7 +895,7 @@ bool UiPainter::Gl::add_shape(const UiShape& s, const Rect& clip, GlyphAtlas& gl
     Run& run = run_for(material ? s.material.get() : nullptr, texture, cells);
     run.vertices.insert(run.vertices.end(), out.begin(), out.end());
     run.cells.mark(cells);
-    if (texture) run.image = texture;
+    run.modes |= 1u << unsigned(shape_mode(s.kind));
     return true;
 }
 
@@ -847,7 +904,8 @@ UiPainter::Gl::Run& UiPainter::Gl::run_for(const UiMaterial* material, unsigned 
     constexpr std::size_t look_back = 16;
     const auto fits = [&](const Run& r) {
         if (material) return r.material && same_material(*r.material, *material);
-        return !r.material && (texture == 0 || r.image == 0 || r.image == texture);
+        // Pictures keep to runs of their own, whose program draws nothing else.
+        return !r.material && r.image == texture;
     };
     std::size_t best = run_count;
     for (std::size_t k = run_count; k > 0 && run_count - k < look_back; --k) {
@@ -858,8 +916,9 @@ UiPainter::Gl::Run& UiPainter::Gl::run_for(const UiMaterial* material, unsigned 
     if (best < run_count) return runs[best];
     if (run_count == runs.size()) runs.emplace_back();
     Run& r = runs[run_count++];
-    r.image = 0;
+    r.image = texture;
     r.material = material;
+    r.modes = 0;
     r.vertices.clear();
     r.cells.clear();
     return r;
@@ -917,6 +976,7 @@ void UiPainter::Gl::flush(glm::uvec2 target_size, bool encode_srgb, const UiImag
                 draw_material(run, target_size, encode_srgb, images, time);
                 continue;
             }
+            use_program(run.modes);
             if (run.image) {
                 glActiveTexture(GL_TEXTURE1);
                 glBindTexture(GL_TEXTURE_2D, run.image);
@@ -949,7 +1009,7 @@ void UiPainter::Gl::draw_material(const Run& run, glm::uvec2 target_size, bool e
     }
     glActiveTexture(GL_TEXTURE0);
     draw_quads(run.first, run.count);
-    glUseProgram(program);
+    bound_program = m.program;
 }
 
 // Built on first use, one program per material source.
