@@ -71,10 +71,10 @@ TEST(TerrainSetup, PlayBeginsWithTheWholeGroundInPlace) {
     EXPECT_EQ(count("Terrain *"), 1024);
     EXPECT_EQ(count("TerrainCollider"), 1024);
     EXPECT_EQ(count("WorldEdge"), 4);
-    EXPECT_EQ(count("Sea"), 1);
+    EXPECT_GT(count("Sea"), 1) << "in tiles";
     EXPECT_EQ(count("SeaFloor"), 1);
-    EXPECT_EQ(count("Roads"), 1);
-    EXPECT_EQ(count("Sidewalks"), 1);
+    EXPECT_GT(count("Roads"), 4) << "the road's 400 m in tiles of 128";
+    EXPECT_EQ(count("Sidewalks"), 0) << "a country road has none";
     EXPECT_EQ(count("RoadCollider"), 1);
     EXPECT_EQ(count("Verges"), 0) << "an island road gets no kerbs";
 

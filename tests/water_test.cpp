@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <set>
 
 #include "camera/camera.h"
 #include "common/common.h"
@@ -126,7 +127,7 @@ TEST(Water, OuterStripsReachSevenKilometresAndOpenSeaClampsAt200) {
     EXPECT_FLOAT_EQ(wide.positions[1024].x, 7168.0f);
 }
 
-TEST(Water, SpawnSeaMakesOneEntityWithAZeroedMaterialAndNoShadow) {
+TEST(Water, SpawnSeaLaysTheSeaInTilesOfOneZeroedMaterialWithNoShadow) {
     eng::App app;
     app.init_resource<eng::Assets<eng::Mesh>>().init_resource<eng::Assets<water::WaterMaterial>>();
     const worldgen::IslandLayout l = test::flat_layout(9, 9, -10.0f);
@@ -141,16 +142,24 @@ TEST(Water, SpawnSeaMakesOneEntityWithAZeroedMaterialAndNoShadow) {
     auto q = w.query<const eng::Name&, const eng::Mesh3d&, const eng::MeshMaterial3d<water::WaterMaterial>&,
                      eng::With<water::Sea>, eng::With<common::Water>, eng::With<eng::NotShadowCaster>,
                      eng::With<eng::Transform>>();
-    ASSERT_EQ(q.count(), 1u);
+    EXPECT_GT(q.count(), 1u) << "the open sea's strips lie in tiles of their own";
+    std::size_t indices = 0;
+    std::set<eng::AssetId> materials;
     q.each([&](const eng::Name& name, const eng::Mesh3d& mesh, const eng::MeshMaterial3d<water::WaterMaterial>& mat) {
         EXPECT_EQ(name.text, "Sea");
-        EXPECT_EQ(w.resource<eng::Assets<eng::Mesh>>()->get(mesh.mesh)->uv0.size(), 9u + 16u);
+        const eng::Mesh* tile = w.resource<eng::Assets<eng::Mesh>>()->get(mesh.mesh);
+        ASSERT_TRUE(tile);
+        EXPECT_EQ(tile->uv0.size(), tile->positions.size());
+        indices += tile->indices.size();
+        materials.insert(mat.material.id());
         const water::WaterMaterial* m = w.resource<eng::Assets<water::WaterMaterial>>()->get(mat.material);
         ASSERT_TRUE(m);
         EXPECT_EQ(m->extension.params, glm::vec4(0.0f));
         EXPECT_EQ(m->extension.zenith, glm::vec4(0.0f));
         EXPECT_EQ(m->base.alpha_mode, eng::AlphaMode::Blend);
     });
+    EXPECT_EQ(indices, water::sea_mesh(l).indices.size()) << "every triangle of the sea, once";
+    EXPECT_EQ(materials.size(), 1u) << "one material, so the sky's colours reach every tile";
 }
 
 TEST(Water, GlintFollowsTheSunAndTheNight) {

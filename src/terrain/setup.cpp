@@ -11,6 +11,7 @@
 #include "engine/transform.h"
 #include "landmarks/landmarks.h"
 #include "meshgen/meshgen.h"
+#include "meshgen/tiles.h"
 #include "terrain/chunks.h"
 #include "terrain/colliders.h"
 #include "terrain/ground_colours.h"
@@ -81,12 +82,15 @@ void spawn_sea_floor(eng::Commands& commands, eng::Assets<eng::Mesh>& meshes,
                    eng::MeshMaterial3d<eng::StandardMaterial>{materials.add(floor)}, at, eng::GlobalTransform{at.matrix()});
 }
 
-void spawn_surface(eng::Commands& commands, std::string name, const meshgen::MeshBuilder& builder,
+// A surface across the island is spawned in tiles, so that the camera draws only those it sees.
+void spawn_surface(eng::Commands& commands, const std::string& name, const meshgen::MeshBuilder& builder,
                    eng::Assets<eng::Mesh>& meshes, const eng::Handle<eng::StandardMaterial>& material) {
     eng::Mesh mesh = meshgen::finish_mesh(builder);
     mesh.cpu_copy = eng::CpuCopy::DropAfterUpload;  // only drawn; a rebuild makes a new one
-    commands.spawn(eng::Name{std::move(name)}, eng::Mesh3d{meshes.add(std::move(mesh))},
-                   eng::MeshMaterial3d<eng::StandardMaterial>{material}, eng::Transform{}, eng::GlobalTransform{glm::mat4(1.0f)});
+    for (eng::Mesh& tile : meshgen::split_into_tiles(mesh))
+        commands.spawn(eng::Name{name}, eng::Mesh3d{meshes.add(std::move(tile))},
+                       eng::MeshMaterial3d<eng::StandardMaterial>{material}, eng::Transform{},
+                       eng::GlobalTransform{glm::mat4(1.0f)});
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "common/common.h"
+#include "meshgen/tiles.h"
 #include "sky/fog.h"
 #include "worldgen/rooms.h"
 
@@ -175,10 +176,12 @@ void spawn_sea(eng::Commands& commands, eng::Assets<eng::Mesh>& meshes, eng::Ass
                const worldgen::IslandLayout& layout) {
     eng::Mesh surface = sea_mesh(layout);
     surface.cpu_copy = eng::CpuCopy::DropAfterUpload;  // only drawn, never read back
-    eng::Handle<eng::Mesh> mesh = meshes.add(std::move(surface));
     eng::Handle<WaterMaterial> material = materials.add(WaterMaterial{});
-    commands.spawn(eng::Name{"Sea"}, Sea{}, common::Water{}, eng::Mesh3d{std::move(mesh)},
-                   eng::MeshMaterial3d<WaterMaterial>{std::move(material)}, eng::Transform{}, eng::NotShadowCaster{});
+    // In tiles, so that the camera draws only the water it sees; the open sea is plain enough
+    // for bigger ones than the roads'.
+    for (eng::Mesh& tile : meshgen::split_into_tiles(surface, 2.0f * meshgen::kSurfaceTile))
+        commands.spawn(eng::Name{"Sea"}, Sea{}, common::Water{}, eng::Mesh3d{meshes.add(std::move(tile))},
+                       eng::MeshMaterial3d<WaterMaterial>{material}, eng::Transform{}, eng::NotShadowCaster{});
 }
 
 float glint_strength(glm::vec3 sun, float rain, float night) {
@@ -199,7 +202,11 @@ WaterUniform water_uniform(glm::vec3 sun, const sky::SkyColours& colours, float 
 
 void write_water_materials(eng::Query<const eng::MeshMaterial3d<WaterMaterial>&>& seas,
                            eng::Assets<WaterMaterial>& materials, const WaterUniform& uniform) {
+    // The sea's tiles share one material: each is written once.
+    eng::AssetId last = 0;
     seas.each([&](const eng::MeshMaterial3d<WaterMaterial>& m) {
+        if (m.material.id() == last) return;
+        last = m.material.id();
         // A handle that no longer resolves is passed over.
         if (WaterMaterial* w = materials.get_mut(m.material)) w->extension = uniform;
     });
