@@ -112,6 +112,11 @@ TEST(SnowFlakes, TheFieldShowsInTheNorthOrASandstormAndStaysUpForTheFirstSeconds
     app.frames(250);  // past 4 s
     EXPECT_EQ(app.mode(), eng::Visibility::Hidden);
     EXPECT_EQ(app.params().params.x, 0.0f) << "nothing falls in the south";
+    // The north's edge, where no snow falls yet, draws no empty field.
+    app.world().resource_mut<sky::SkyTint>()->north = 0.3f;
+    app.frames(1);
+    EXPECT_EQ(app.params().params.x, 0.0f);
+    EXPECT_EQ(app.mode(), eng::Visibility::Hidden);
     app.world().resource_mut<sky::SkyTint>()->north = 1.0f;
     app.frames(1);
     EXPECT_EQ(app.mode(), eng::Visibility::Inherited);

@@ -91,8 +91,10 @@ void update_snowfall(eng::Res<eng::Time> clock, eng::Res<sky::TimeOfDay> day, en
     if (!found) return;
     auto& [visibility, handle] = *found;
     const sky::SkyTint& here = tint.read();
-    // Shown for the first seconds whatever the weights, so the shader is built while loading hides it.
-    const bool show = sand > 0.01f || here.north > 0.01f || elapsed < 4.0f;
+    // Shown for the first seconds whatever the weights, so the shader is built while loading
+    // hides it; after that only while something falls: the south of the north has no snow, and
+    // drawing its empty field costs a software renderer every flake's vertices.
+    const bool show = sand > 0.01f || amount > 0.01f || elapsed < 4.0f;
     const eng::Visibility::Mode mode = show ? eng::Visibility::Inherited : eng::Visibility::Hidden;
     if (visibility->mode != mode) visibility.write().mode = mode;
 
