@@ -353,6 +353,72 @@ TEST(RenderAppGl, DemoSceneShowsTheOffscreenWorldThroughTheUiCamera) {
     EXPECT_GT(far.b, far.r + 20) << "the far ground fades into the blue fog";
 }
 
+TEST(RenderAppGl, ARangedItemIsDrawnByTheWorldCameraWhereverTheOtherCamerasStand) {
+    // A box shown out to 10 m: only a camera that draws the world and is on counts for its range;
+    // a UI camera or an idle studio camera beside it neither keeps it nor loses it.
+    ASSERT_TRUE(test::has_gl());
+    eng::App app;
+    eng::Window win;
+    win.title = "render test";
+    win.resolution = {64, 64};
+    app.add_plugins(eng::TransformPlugin{}, eng::WindowPlugin{win}, eng::InputPlugin{}, eng::RenderPlugin{});
+    eng::World& w = app.world();
+    eng::Handle<eng::Image> target = w.resource_mut<eng::Assets<eng::Image>>()->add(eng::Image::target(kSize, kSize));
+    eng::StandardMaterial red;
+    red.base_color = glm::vec4(1, 0, 0, 1);
+    red.unlit = true;
+    eng::VisibilityRange range;
+    range.end_begin = 9;
+    range.end_end = 10;
+    w.spawn(eng::Mesh3d{w.resource_mut<eng::Assets<eng::Mesh>>()->add(eng::Mesh::cuboid(glm::vec3(1)))},
+            eng::MeshMaterial3d<eng::StandardMaterial>{w.resource_mut<eng::Assets<eng::StandardMaterial>>()->add(red)},
+            eng::Transform{}, eng::Visibility{}, range);
+    eng::Camera world;
+    world.order = 1;
+    world.target = eng::RenderTarget::to_image(target.id());
+    world.clear_color = {eng::ClearKind::Custom, glm::vec4(0, 0, 1, 1)};
+    eng::Perspective narrow;
+    narrow.fov_y = 0.1f;  // the box fills the middle from near and far alike
+    const eng::Entity world_cam = w.spawn(world, eng::Camera3d{}, narrow, eng::Tonemapping::None,
+                                          eng::Transform::from_xyz(0, 0, 4).looking_at(glm::vec3(0)));
+    eng::Handle<eng::Image> elsewhere = w.resource_mut<eng::Assets<eng::Image>>()->add(eng::Image::target(8, 8));
+    eng::Camera ui;
+    ui.order = 0;
+    ui.target = eng::RenderTarget::to_image(elsewhere.id());
+    const eng::Entity ui_cam = w.spawn(ui, eng::Transform::from_xyz(0, 0, 40));
+    eng::Camera studio = ui;
+    studio.is_active = false;
+    const eng::Entity studio_cam = w.spawn(studio, eng::Camera3d{}, eng::Perspective{}, eng::Transform::from_xyz(0, 0, 40));
+    app.update();
+    ASSERT_FALSE(app.exit_requested()) << "no display: run the tests under xvfb-run";
+
+    struct Case {
+        const char* what;
+        float world_at, others_at;  // metres from the box along +Z
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"the world camera near, the others far", 4, 40, true},
+        {"the world camera far, the others at the box", 40, 0.5f, false},
+        {"all far", 40, 40, false},
+        {"the world camera near again, the others beside it", 4, 4, true},
+    };
+    for (const Case& c : cases) {
+        const auto put = [&](eng::Entity e, float z) {
+            *w.get_mut<eng::Transform>(e) = eng::Transform::from_xyz(0, 0, z).looking_at(glm::vec3(0));
+        };
+        put(world_cam, c.world_at);
+        put(ui_cam, c.others_at);
+        put(studio_cam, c.others_at);
+        const std::optional<eng::Screenshot> shot = test::capture_camera(app, world_cam);
+        ASSERT_TRUE(shot) << c.what;
+        ASSERT_EQ(shot->rgba.size(), std::size_t(kSize * kSize * 4)) << c.what;
+        const std::size_t centre = (std::size_t(kSize / 2) * kSize + kSize / 2) * 4;
+        const glm::ivec3 seen(shot->rgba[centre], shot->rgba[centre + 1], shot->rgba[centre + 2]);
+        EXPECT_EQ(seen, c.drawn ? glm::ivec3(255, 0, 0) : glm::ivec3(0, 0, 255)) << c.what;
+    }
+}
+
 }  // namespace
 
 TEST(RenderAppGl, WithDrawsOffAFrameIsExtractedAndSubmittedButPaintsNothing) {

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <span>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -538,6 +540,51 @@ TEST(RenderMath, DrawListsFollowTheItemsFromFrameToFrame) {
 }
 
 }  // namespace
+
+TEST(RenderMath, AnOrderKeptAcrossFramesOfStreamingKindsIsTheSortOfEachFrame) {
+    // Kinds stream in and out as a drive goes on: each frame brings new meshes among, before and
+    // after the known ones, lets others go, and shuffles the runs. The order kept from earlier
+    // frames (the ranks of its keys, moved up past new ones) must be the order a sort of this
+    // frame alone gives, whether it walks the items one by one or stretch by stretch.
+    std::mt19937 rng(1337);
+    eng::detail::DrawOrder by_item, by_stretch;
+    std::vector<std::uint32_t> got_by_item, got_by_stretch;
+    for (int frame = 0; frame < 240; ++frame) {
+        eng::FrameData f;
+        std::vector<eng::detail::ResolvedItem> resolved;
+        const eng::MeshId first_kind = eng::MeshId(frame) * 17;
+        const int runs = 1 + int(rng() % 90);
+        for (int r = 0; r < runs; ++r) {
+            eng::DrawItem d;
+            d.mesh = first_kind + rng() % 70;
+            d.material = rng() % 4;
+            eng::detail::ResolvedItem ri;
+            ri.mesh.present = d.mesh % 13 != 0;  // some meshes not sent yet
+            ri.material = {d.material == 3 ? eng::ShaderId(2) : 0, eng::AlphaMode::Opaque, true};
+            ri.group = d.material;
+            for (std::uint32_t k = 1 + rng() % 4; k > 0; --k) {
+                f.items.push_back(d);
+                resolved.push_back(ri);
+            }
+        }
+        std::vector<std::uint32_t> starts, expect;
+        for (std::uint32_t i = 0; i < f.items.size(); ++i) {
+            if (i == 0 || f.items[i].mesh != f.items[i - 1].mesh || f.items[i].material != f.items[i - 1].material)
+                starts.push_back(i);
+            if (resolved[i].mesh.present) expect.push_back(i);
+        }
+        std::stable_sort(expect.begin(), expect.end(), [&](std::uint32_t a, std::uint32_t b) {
+            const auto key = [&](std::uint32_t i) {
+                return std::tuple(resolved[i].material.shader, resolved[i].group, f.items[i].mesh);
+            };
+            return key(a) < key(b);
+        });
+        by_item.update(resolved, f, got_by_item);
+        by_stretch.update(resolved, f, got_by_stretch, starts);
+        ASSERT_EQ(got_by_item, expect) << "frame " << frame;
+        ASSERT_EQ(got_by_stretch, expect) << "frame " << frame;
+    }
+}
 
 TEST(RenderMath, HslGivesTheHuesRoundTheWheel) {
     struct Case {

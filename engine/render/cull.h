@@ -135,13 +135,17 @@ private:
     };
     // Each key's place among the keys in sorted order, in an open-addressed table: there are
     // far fewer kinds than runs, so runs are counted into their kinds' places instead of sorted.
+    // A slot names its key's entry in `rank_of_`: new keys move the ranks above them up, and
+    // that small list is rewritten instead of the whole table.
     struct Slot {
         Key key;
-        std::uint32_t rank;
+        std::uint32_t id;
         bool used;
     };
     const Slot* find(const Key& key) const;
+    std::uint32_t rank(const Slot& s) const { return rank_of_[s.id]; }
     void fill_table();                       // from `ranked_`
+    void insert(const Key& key, std::uint32_t rank);
     void rank_new_keys(std::size_t runs);    // the keys of the runs in `unknown_`, and every run's rank after
     std::vector<Key> keys_;
     std::vector<std::uint32_t> first_, count_;
@@ -150,6 +154,7 @@ private:
     std::vector<Key> ranked_;  // sorted, each once: the keys the table ranks
     std::vector<std::uint32_t> run_rank_, place_, moved_, unknown_, shift_;
     std::vector<Key> fresh_, merged_;
+    std::vector<std::uint32_t> rank_of_, fresh_rank_;
 };
 
 // build_draw_lists with every item's lookups already made, `resolved[i]` for `frame.items[i]`,

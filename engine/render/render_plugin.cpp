@@ -303,7 +303,10 @@ void render_frame(World& w) {
         // listed, so forests far out cost no draw item.
         extract_cameras(w, st, *native);
         st.eyes.clear();
-        for (const CameraView& v : f.cameras) st.eyes.push_back(glm::vec3(v.world_from_view[3]));
+        // Only a camera that draws the world can see an item: the UI's, standing at the origin,
+        // and an idle studio's would only keep far items in the list for nothing.
+        for (const CameraView& v : f.cameras)
+            if (v.active && v.draws_world) st.eyes.push_back(glm::vec3(v.world_from_view[3]));
         for (auto& ex : st.extractors) ex(w, st);
         extract_lights(w, st);
     }
@@ -353,7 +356,9 @@ ShaderId shader_for(RenderFrameState& r, World& w, AssetId vertex, AssetId fragm
 void set_material(RenderFrameState& r, MaterialId id, const Material& m) { r.renderer->set_material(id, m); }
 void remove_material(RenderFrameState& r, MaterialId id) { r.renderer->remove_material(id); }
 void push_draw(RenderFrameState& r, const DrawItem& item) {
-    if (item.range && !item.range->use_aabb && !r.eyes.empty()) {
+    // No camera draws the world this frame (a menu over the UI alone): no item is seen.
+    if (r.eyes.empty()) return;
+    if (item.range && !item.range->use_aabb) {
         const VisibilityRange& range = *item.range;
         const glm::vec3 at{item.model[3]};
         // Most of a forest lies well past its range's end: the squared distance, with room for

@@ -540,6 +540,8 @@ struct Renderer::Impl {
         detail::ResolvedItem resolved;
     };
     std::vector<StretchSeen> seen_stretches;
+    // The lookups of the stretch that starts at item `first` (`it`).
+    void resolve_stretch(std::uint32_t first, ItemGpu& g, detail::ResolvedItem& r, const DrawItem& it);
     // Ids set or removed since the last frame: a sieve of 64 bits before a short list. Past the
     // list's room every id counts as changed, and the frame looks everything up.
     struct Changes {
@@ -601,6 +603,22 @@ struct Renderer::Impl {
     // Forgotten with the slot whenever the mesh is set, changed or removed.
     std::vector<PreparedMesh> mesh_views;
     std::vector<std::uint64_t> mesh_view_ids;  // 0: none in the slot
+    // What a draw reads of a mesh, kept beside its view for the same reason: batches of a
+    // frame name thousands of meshes, one cache miss each at their entries.
+    struct MeshDraw {
+        int pool = -1;
+        GLuint index_count = 0, first_index = 0;
+        GLint base_vertex = 0;
+    };
+    std::vector<MeshDraw> mesh_draws;
+    static MeshDraw draw_of(const GpuMesh& m) {
+        return {m.pool, GLuint(m.index_count), m.first_index, GLint(m.base_vertex)};
+    }
+    MeshDraw mesh_draw(MeshId id, const GpuMesh& mesh) const {
+        const std::size_t k = Memo<GpuMesh>::slot(id);
+        if (id != 0 && k < mesh_view_ids.size() && mesh_view_ids[k] == id) return mesh_draws[k];
+        return draw_of(mesh);
+    }
     void forget_mesh(MeshId id) {
         changed_meshes.note(id);
         mesh_memo.forget(id);
@@ -611,10 +629,12 @@ struct Renderer::Impl {
         if (mesh_views.empty()) {
             mesh_views.assign(Memo<GpuMesh>::kSlots, PreparedMesh{});
             mesh_view_ids.assign(Memo<GpuMesh>::kSlots, 0);
+            mesh_draws.assign(Memo<GpuMesh>::kSlots, MeshDraw{});
         }
         const std::size_t k = Memo<GpuMesh>::slot(id);
         if (id == 0 || mesh_view_ids[k] != id) {
             mesh_views[k] = mesh && mesh->index_count > 0 ? PreparedMesh{mesh->aabb, true} : PreparedMesh{};
+            mesh_draws[k] = mesh ? draw_of(*mesh) : MeshDraw{};
             mesh_view_ids[k] = id;
         }
         return mesh_views[k];
@@ -1203,6 +1223,7 @@ void Renderer::Impl::resolve_items(const FrameData& frame) {
     const std::size_t n = frame.items.size();
     resolved.resize(n);
     item_gpu.resize(n);
+    boxes.resize(n);
     stretches.clear();
     for (std::size_t i = 0; i < n; ++i) {
         const DrawItem& it = frame.items[i];
@@ -1212,39 +1233,44 @@ void Renderer::Impl::resolve_items(const FrameData& frame) {
         if (i > 0 && it.mesh == frame.items[i - 1].mesh && it.material == frame.items[i - 1].material) {
             g = item_gpu[i - 1];
             r = resolved[i - 1];
-            continue;
+        } else {
+            resolve_stretch(std::uint32_t(i), g, r, it);
         }
-        const std::size_t place = stretches.size();
-        stretches.push_back(std::uint32_t(i));
-        if (place < seen_stretches.size()) {
-            const StretchSeen& was = seen_stretches[place];
-            if (was.mesh == it.mesh && was.material == it.material && !changed_meshes.has(it.mesh) &&
-                !changed_materials.has(it.material)) {
-                g = was.gpu;
-                r = was.resolved;
-                continue;
-            }
-        }
-        g.mesh = mesh_memo.find(meshes, it.mesh);
-        g.material = material_memo.find(materials, it.material);
-        // A material set again in place keeps its address: its note of the change sends it here.
-        r.mesh = mesh_view(it.mesh, g.mesh);
-        r.material = g.material ? MaterialInfo{effective_shader(g.material->material.shader),
-                                               g.material->material.standard.alpha_mode, true}
-                                : MaterialInfo{};
-        r.group = g.material ? g.material->group : 0;
-        const StretchSeen now{it.mesh, it.material, g, r};
-        if (place < seen_stretches.size())
-            seen_stretches[place] = now;
-        else
-            seen_stretches.push_back(now);
+        // Boxed here, while the item is at hand: a walk in batch order jumps between stretches,
+        // a cache miss or two each.
+        if (r.mesh.present && r.material.present) boxes[i] = detail::world_box(r.mesh.aabb, it.model);
     }
     seen_stretches.resize(stretches.size());
     changed_meshes.clear();
     changed_materials.clear();
     draw_order.update(resolved, frame, drawable, stretches);
-    boxes.resize(n);
-    for (const std::uint32_t i : drawable) boxes[i] = detail::world_box(resolved[i].mesh.aabb, frame.items[i].model);
+}
+
+void Renderer::Impl::resolve_stretch(std::uint32_t first, ItemGpu& g, detail::ResolvedItem& r, const DrawItem& it) {
+    const std::size_t place = stretches.size();
+    stretches.push_back(first);
+    if (place < seen_stretches.size()) {
+        const StretchSeen& was = seen_stretches[place];
+        if (was.mesh == it.mesh && was.material == it.material && !changed_meshes.has(it.mesh) &&
+            !changed_materials.has(it.material)) {
+            g = was.gpu;
+            r = was.resolved;
+            return;
+        }
+    }
+    g.mesh = mesh_memo.find(meshes, it.mesh);
+    g.material = material_memo.find(materials, it.material);
+    // A material set again in place keeps its address: its note of the change sends it here.
+    r.mesh = mesh_view(it.mesh, g.mesh);
+    r.material = g.material ? MaterialInfo{effective_shader(g.material->material.shader),
+                                           g.material->material.standard.alpha_mode, true}
+                            : MaterialInfo{};
+    r.group = g.material ? g.material->group : 0;
+    const StretchSeen now{it.mesh, it.material, g, r};
+    if (place < seen_stretches.size())
+        seen_stretches[place] = now;
+    else
+        seen_stretches.push_back(now);
 }
 
 ViewTargets& Renderer::Impl::targets_for(std::uint32_t w, std::uint32_t h, int samples) {
@@ -1499,7 +1525,7 @@ void Renderer::Impl::plan_runs(std::size_t n, At at, Same same) {
     runs.clear();
     commands.clear();
     for (std::size_t i = 0; i < n;) {
-        const GpuMesh& mesh = at(i).mesh;
+        const MeshDraw mesh = at(i).mesh;
         std::size_t end = i + 1;
         if (mesh.pool < 0) {
             runs.push_back({i, end, kNoCommand, -1});
@@ -1510,8 +1536,7 @@ void Renderer::Impl::plan_runs(std::size_t n, At at, Same same) {
         runs.push_back({i, end, std::uint32_t(commands.size()), mesh.pool});
         for (; i < end; ++i) {
             const auto b = at(i);
-            commands.push_back({GLuint(b.mesh.index_count), b.count, b.mesh.first_index, GLint(b.mesh.base_vertex),
-                                b.first});
+            commands.push_back({b.mesh.index_count, b.count, b.mesh.first_index, b.mesh.base_vertex, b.first});
         }
     }
     if (commands.empty()) return;
@@ -1590,18 +1615,18 @@ void Renderer::Impl::bind_material(const Program& p, const GpuMaterial& gm, Boun
 
 void Renderer::Impl::draw_batches(std::span<const DrawBatch> batches) {
     struct At {
-        const GpuMesh& mesh;
+        MeshDraw mesh;
         std::uint32_t first, count;
     };
     // Batches come sorted by shader and material group: a run shares both, so one binding.
+    // A group is the material's bytes but for its colours, the shader's id among them.
     plan_runs(
         batches.size(),
-        [&](std::size_t i) { return At{*item_gpu[batches[i].item].mesh, batches[i].first_instance, batches[i].instance_count}; },
-        [&](std::size_t a, std::size_t b) {
-            return batches[a].material == batches[b].material &&
-                   item_gpu[batches[a].item].material->material.shader ==
-                       item_gpu[batches[b].item].material->material.shader;
-        });
+        [&](std::size_t i) {
+            const DrawBatch& b = batches[i];
+            return At{mesh_draw(b.mesh, *item_gpu[b.item].mesh), b.first_instance, b.instance_count};
+        },
+        [&](std::size_t a, std::size_t b) { return batches[a].material == batches[b].material; });
     GLuint current = 0;
     MaterialId current_mat = ~MaterialId(0);
     int colours = -1;
@@ -1629,7 +1654,9 @@ void Renderer::Impl::draw_batches(std::span<const DrawBatch> batches) {
         stats.draw_calls++;
         for (std::size_t i = run.begin; i < run.end; ++i) {
             stats.instances += batches[i].instance_count;
-            sent += std::uint64_t(item_gpu[batches[i].item].mesh->index_count / 3) * batches[i].instance_count;
+            const GLuint indices = run.command == kNoCommand ? GLuint(item_gpu[batches[i].item].mesh->index_count)
+                                                             : commands[run.command + (i - run.begin)].count;
+            sent += std::uint64_t(indices / 3) * batches[i].instance_count;
         }
         if (software && draws && sent >= kSoftwareTrianglesInFlight) {
             GLsync sent_so_far = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
@@ -1804,14 +1831,15 @@ void Renderer::Impl::draw_cascade(const FrameData& frame, const Cascade& cascade
     batch_casters(frame, Frustum::from_matrix(cascade.light_view_proj), reach);
     upload_instances(caster_instances);
     struct At {
-        const GpuMesh& mesh;
+        MeshDraw mesh;
         std::uint32_t first, count;
     };
     plan_runs(
         caster_batches.size(),
         [&](std::size_t i) {
             const CasterBatch& b = caster_batches[i];
-            return At{*item_gpu[casters[b.caster].item].mesh, b.first, b.count};
+            const Caster& cs = casters[b.caster];
+            return At{mesh_draw(cs.mesh, *item_gpu[cs.item].mesh), b.first, b.count};
         },
         [&](std::size_t a, std::size_t b) {
             return casters[caster_batches[a].caster].state == casters[caster_batches[b].caster].state;

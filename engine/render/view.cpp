@@ -278,7 +278,7 @@ void detail::DrawOrder::update(std::span<const ResolvedItem> resolved, const Fra
         unknown_.clear();
         for (const std::uint32_t r : moved_) {
             if (const Slot* s = find(keys_[r]))
-                run_rank_[r] = s->rank;
+                run_rank_[r] = rank(*s);
             else
                 unknown_.push_back(r);
         }
@@ -289,9 +289,12 @@ void detail::DrawOrder::update(std::span<const ResolvedItem> resolved, const Fra
         order_.resize(runs);
         for (std::uint32_t r = 0; r < runs; ++r) order_[place_[run_rank_[r]]++] = r;
     }
-    out.clear();
+    std::size_t total = 0;
+    for (std::uint32_t r = 0; r < runs; ++r) total += count_[r];
+    out.resize(total);
+    std::uint32_t* at = out.data();
     for (const std::uint32_t r : order_)
-        for (std::uint32_t k = 0; k < count_[r]; ++k) out.push_back(first_[r] + k);
+        for (std::uint32_t k = 0; k < count_[r]; ++k) *at++ = first_[r] + k;
 }
 
 namespace {
@@ -318,13 +321,16 @@ void detail::DrawOrder::fill_table() {
     std::size_t size = 16;
     while (size < ranked_.size() * 2) size *= 2;
     slots_.assign(size, Slot{{}, 0, false});
-    const std::size_t mask = size - 1;
-    for (std::uint32_t rank = 0; rank < ranked_.size(); ++rank) {
-        const Key& key = ranked_[rank];
-        std::size_t k = key_hash(key.shader, key.material, key.mesh) & mask;
-        while (slots_[k].used) k = (k + 1) & mask;
-        slots_[k] = {key, rank, true};
-    }
+    rank_of_.clear();
+    for (std::uint32_t r = 0; r < ranked_.size(); ++r) insert(ranked_[r], r);
+}
+
+void detail::DrawOrder::insert(const Key& key, std::uint32_t rank) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t k = key_hash(key.shader, key.material, key.mesh) & mask;
+    while (slots_[k].used) k = (k + 1) & mask;
+    slots_[k] = {key, std::uint32_t(rank_of_.size()), true};
+    rank_of_.push_back(rank);
 }
 
 // New meshes come every frame as the ground and the things on it stream in: their keys are
@@ -340,22 +346,32 @@ void detail::DrawOrder::rank_new_keys(std::size_t runs) {
         std::sort(ranked_.begin(), ranked_.end());
         ranked_.erase(std::unique(ranked_.begin(), ranked_.end()), ranked_.end());
         fill_table();
-        for (std::uint32_t r = 0; r < runs; ++r) run_rank_[r] = find(keys_[r])->rank;
+        for (std::uint32_t r = 0; r < runs; ++r) run_rank_[r] = rank(*find(keys_[r]));
         return;
     }
     // Each old rank moves up by the new keys below it.
     shift_.resize(ranked_.size());
+    fresh_rank_.resize(fresh_.size());
     merged_.clear();
     merged_.reserve(ranked_.size() + fresh_.size());
     std::size_t f = 0;
+    const auto take_fresh = [&] {
+        fresh_rank_[f] = std::uint32_t(merged_.size());
+        merged_.push_back(fresh_[f++]);
+    };
     for (std::size_t k = 0; k < ranked_.size(); ++k) {
-        while (f < fresh_.size() && fresh_[f] < ranked_[k]) merged_.push_back(fresh_[f++]);
+        while (f < fresh_.size() && fresh_[f] < ranked_[k]) take_fresh();
         shift_[k] = std::uint32_t(f);
         merged_.push_back(ranked_[k]);
     }
-    while (f < fresh_.size()) merged_.push_back(fresh_[f++]);
+    while (f < fresh_.size()) take_fresh();
     ranked_.swap(merged_);
-    fill_table();
+    if (ranked_.size() * 2 > slots_.size()) {
+        fill_table();  // grown past half full
+    } else {
+        for (std::uint32_t& r : rank_of_) r += shift_[r];
+        for (std::size_t k = 0; k < fresh_.size(); ++k) insert(fresh_[k], fresh_rank_[k]);
+    }
     std::size_t u = 0;
     for (std::uint32_t r = 0; r < runs; ++r) {
         if (u < unknown_.size() && unknown_[u] == r) {
@@ -364,7 +380,7 @@ void detail::DrawOrder::rank_new_keys(std::size_t runs) {
         }
         run_rank_[r] += shift_[run_rank_[r]];
     }
-    for (const std::uint32_t r : unknown_) run_rank_[r] = find(keys_[r])->rank;
+    for (const std::uint32_t r : unknown_) run_rank_[r] = rank(*find(keys_[r]));
 }
 
 void detail::build_draw_lists(const FrameData& frame, const CameraView& camera, float aspect,
