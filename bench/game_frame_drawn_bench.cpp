@@ -4,12 +4,14 @@
 // rasterising: run under xvfb-run with LP_NUM_THREADS=8 for llvmpipe's. The figures: frames a
 // second and the wall clock's milliseconds a frame; the process's CPU time a frame (every
 // thread: the rasteriser's too) and the main thread's alone; the draw calls a frame, shadows
-// apart.
+// apart; and the profiler's table of the measured frames.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/app.h"
@@ -44,6 +46,7 @@ void BM_GameFrameDrawn(benchmark::State& state) {
     const auto graphics = static_cast<std::uint8_t>(state.range(0));
     std::vector<double> cpu, main_cpu, wall;
     double draw_calls = 0.0, shadow_draw_calls = 0.0;
+    std::string table;
     if (!bench_gl_window(state)) return;
     for (auto _ : state) {
         // The settling frames are not drawn: a software GL would take minutes over them.
@@ -73,6 +76,8 @@ void BM_GameFrameDrawn(benchmark::State& state) {
         main_cpu.clear();
         wall.clear();
         std::uint64_t draws = 0, shadow_draws = 0;
+        app->profiler().clear();
+        app->set_profiling(true);
         for (int i = 0; i < kDrawnFrames; ++i) {
             drive();
             const double c0 = game_drive::process_cpu_ms(), m0 = thread_cpu_ms(), w0 = game_drive::wall_ms();
@@ -84,9 +89,13 @@ void BM_GameFrameDrawn(benchmark::State& state) {
             draws += stats.draw_calls;
             shadow_draws += stats.shadow_draw_calls;
         }
+        app->set_profiling(false);
+        table = app->profile_report(20);
         draw_calls = double(draws) / kDrawnFrames;
         shadow_draw_calls = double(shadow_draws) / kDrawnFrames;
     }
+    std::printf("BM_GameFrameDrawn at graphics %d: %d frames drawn; the profiler's costliest systems (wall time):\n%s",
+                graphics, kDrawnFrames, table.c_str());
     const double wall_mean = game_drive::mean(wall);
     state.counters["fps"] = wall_mean > 0.0 ? 1000.0 / wall_mean : 0.0;
     state.counters["wall_mean_ms"] = wall_mean;
