@@ -313,6 +313,7 @@ struct ViewTargets {
     std::vector<GLuint> bloom_tex, bloom_fbo;
     std::vector<glm::uvec2> bloom_size;
     std::uint32_t bloom_max_dim = 0;
+    GLuint small_fbo = 0, small_tex = 0;  // the tone-mapped world at its own size, when it is stretched
 };
 
 void free_view_targets(ViewTargets& t) {
@@ -334,6 +335,8 @@ void free_view_targets(ViewTargets& t) {
     }
     glDeleteTextures(GLsizei(t.bloom_tex.size()), t.bloom_tex.data());
     glDeleteFramebuffers(GLsizei(t.bloom_fbo.size()), t.bloom_fbo.data());
+    glDeleteFramebuffers(1, &t.small_fbo);
+    glDeleteTextures(1, &t.small_tex);
 }
 
 // A draw item that casts into the sun's shadow map.
@@ -450,6 +453,7 @@ void alloc_texture(GLuint& tex, FormatGl f, std::uint32_t w, std::uint32_t h, GL
 }
 
 constexpr FormatGl kHdrFormat{GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT};
+constexpr FormatGl kSrgbFormat{GL_SRGB8_ALPHA8, GL_RGBA, GL_UNSIGNED_BYTE};
 
 // A linearly filtered colour texture and the framebuffer that draws into it (left bound).
 void alloc_color_target(GLuint& tex, GLuint& fbo, FormatGl f, std::uint32_t w, std::uint32_t h) {
@@ -2130,6 +2134,29 @@ void Renderer::Impl::world_pass(const FrameData& frame, const CameraView& cam, c
     resolve_samples(t, cam);
 
     post_process(t, cam, proj, unjittered);
+    // A world in fewer pixels than an sRGB image it fills is graded in its own pixels and then
+    // stretched: the grading's many powers a pixel are a software GL's costliest full-screen work.
+    // A camera drawn over what is there blends as it grades, so it grades at full size.
+    if ((t.width != target.width || t.height != target.height) && target.srgb && cam.clear.kind != ClearKind::None) {
+        if (!t.small_tex) {
+            alloc_color_target(t.small_tex, t.small_fbo, kSrgbFormat, t.width, t.height);
+            glBindTexture(GL_TEXTURE_2D, 0);
+        }
+        PassTarget small = target;
+        small.fbo = t.small_fbo;
+        small.width = t.width;
+        small.height = t.height;
+        tonemap_pass(t, cam, small);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, t.small_fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target.fbo);
+        glEnable(GL_FRAMEBUFFER_SRGB);  // filtered in linear light, as the grading's input was
+        if (draws)
+            glBlitFramebuffer(0, 0, GLint(t.width), GLint(t.height), 0, 0, GLint(target.width), GLint(target.height),
+                              GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glDisable(GL_FRAMEBUFFER_SRGB);
+        glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
+        return;
+    }
     tonemap_pass(t, cam, target);
 }
 
