@@ -353,26 +353,36 @@ TEST(RenderAppGl, DemoSceneShowsTheOffscreenWorldThroughTheUiCamera) {
     EXPECT_GT(far.b, far.r + 20) << "the far ground fades into the blue fog";
 }
 
+// A 64-pixel window with the renderer, and an image of kSize pixels to draw into.
+eng::Handle<eng::Image> open_test_window(eng::App& app) {
+    eng::Window win;
+    win.title = "render test";
+    win.resolution = {64, 64};
+    app.add_plugins(eng::TransformPlugin{}, eng::WindowPlugin{win}, eng::InputPlugin{}, eng::RenderPlugin{});
+    return app.world().resource_mut<eng::Assets<eng::Image>>()->add(eng::Image::target(kSize, kSize));
+}
+
+// An unlit red metre cube at the origin.
+eng::Entity spawn_red_box(eng::World& w) {
+    eng::StandardMaterial red;
+    red.base_color = glm::vec4(1, 0, 0, 1);
+    red.unlit = true;
+    return w.spawn(eng::Mesh3d{w.resource_mut<eng::Assets<eng::Mesh>>()->add(eng::Mesh::cuboid(glm::vec3(1)))},
+                   eng::MeshMaterial3d<eng::StandardMaterial>{w.resource_mut<eng::Assets<eng::StandardMaterial>>()->add(red)},
+                   eng::Transform{}, eng::Visibility{});
+}
+
 TEST(RenderAppGl, ARangedItemIsDrawnByTheWorldCameraWhereverTheOtherCamerasStand) {
     // A box shown out to 10 m: only a camera that draws the world and is on counts for its range;
     // a UI camera or an idle studio camera beside it neither keeps it nor loses it.
     ASSERT_TRUE(test::has_gl());
     eng::App app;
-    eng::Window win;
-    win.title = "render test";
-    win.resolution = {64, 64};
-    app.add_plugins(eng::TransformPlugin{}, eng::WindowPlugin{win}, eng::InputPlugin{}, eng::RenderPlugin{});
+    const eng::Handle<eng::Image> target = open_test_window(app);
     eng::World& w = app.world();
-    eng::Handle<eng::Image> target = w.resource_mut<eng::Assets<eng::Image>>()->add(eng::Image::target(kSize, kSize));
-    eng::StandardMaterial red;
-    red.base_color = glm::vec4(1, 0, 0, 1);
-    red.unlit = true;
     eng::VisibilityRange range;
     range.end_begin = 9;
     range.end_end = 10;
-    w.spawn(eng::Mesh3d{w.resource_mut<eng::Assets<eng::Mesh>>()->add(eng::Mesh::cuboid(glm::vec3(1)))},
-            eng::MeshMaterial3d<eng::StandardMaterial>{w.resource_mut<eng::Assets<eng::StandardMaterial>>()->add(red)},
-            eng::Transform{}, eng::Visibility{}, range);
+    w.insert(spawn_red_box(w), range);
     eng::Camera world;
     world.order = 1;
     world.target = eng::RenderTarget::to_image(target.id());
@@ -424,18 +434,9 @@ TEST(RenderAppGl, ARangedItemIsDrawnByTheWorldCameraWhereverTheOtherCamerasStand
 TEST(RenderAppGl, WithDrawsOffAFrameIsExtractedAndSubmittedButPaintsNothing) {
     ASSERT_TRUE(test::has_gl());
     eng::App app;
-    eng::Window win;
-    win.title = "render test";
-    win.resolution = {64, 64};
-    app.add_plugins(eng::TransformPlugin{}, eng::WindowPlugin{win}, eng::InputPlugin{}, eng::RenderPlugin{});
+    const eng::Handle<eng::Image> target = open_test_window(app);
     eng::World& w = app.world();
-    eng::Handle<eng::Image> target = w.resource_mut<eng::Assets<eng::Image>>()->add(eng::Image::target(kSize, kSize));
-    eng::StandardMaterial red;
-    red.base_color = glm::vec4(1, 0, 0, 1);
-    red.unlit = true;
-    w.spawn(eng::Mesh3d{w.resource_mut<eng::Assets<eng::Mesh>>()->add(eng::Mesh::cuboid(glm::vec3(1)))},
-            eng::MeshMaterial3d<eng::StandardMaterial>{w.resource_mut<eng::Assets<eng::StandardMaterial>>()->add(red)},
-            eng::Transform{}, eng::Visibility{});
+    spawn_red_box(w);
     eng::Camera cam;
     cam.target = eng::RenderTarget::to_image(target.id());
     cam.clear_color = {eng::ClearKind::Custom, glm::vec4(0, 0, 1, 1)};

@@ -22,20 +22,25 @@ glm::ivec3 rgb(const eng::Screenshot& shot, int x, int y) {
     return glm::ivec3(shot.rgba[i], shot.rgba[i + 1], shot.rgba[i + 2]);
 }
 
+// The UI on a window of `size` over a camera that clears it black.
+void open_ui_window(eng::App& app, glm::uvec2 size) {
+    eng::Window win;
+    win.resolution = size;
+    app.add_plugins(eng::TransformPlugin{}, eng::WindowPlugin{win}, eng::InputPlugin{}, eng::RenderPlugin{},
+                    UiRenderPlugin{});
+    eng::Camera cam;
+    cam.clear_color.kind = eng::ClearKind::Custom;
+    cam.clear_color.color = glm::vec4(0, 0, 0, 1);
+    app.world().spawn(cam, eng::Transform{});
+}
+
 }  // namespace
 
 TEST(UiRenderGl, PanelsTextImagesAndButtonsOnTheWindow) {
     ASSERT_TRUE(test::has_gl());
     eng::App app;
-    eng::Window win;
-    win.resolution = {160, 120};
-    app.add_plugins(eng::TransformPlugin{}, eng::WindowPlugin{win}, eng::InputPlugin{}, eng::RenderPlugin{},
-                    UiRenderPlugin{});
+    open_ui_window(app, {160, 120});
     eng::World& w = app.world();
-    eng::Camera cam;
-    cam.clear_color.kind = eng::ClearKind::Custom;
-    cam.clear_color.color = glm::vec4(0, 0, 0, 1);
-    w.spawn(cam, eng::Transform{});
 
     eng::Handle<eng::Image> red =
         w.resource_mut<eng::Assets<eng::Image>>()->add(eng::Image::filled(2, 2, glm::u8vec4(255, 0, 0, 255)));
@@ -128,15 +133,8 @@ TEST(UiRenderGl, MaterialsSampleTheWorldImageBehindThem) {
 TEST(UiRenderGl, APictureOverABoxOverTheSamePictureStaysOnTop) {
     ASSERT_TRUE(test::has_gl());
     eng::App app;
-    eng::Window win;
-    win.resolution = {64, 64};
-    app.add_plugins(eng::TransformPlugin{}, eng::WindowPlugin{win}, eng::InputPlugin{}, eng::RenderPlugin{},
-                    UiRenderPlugin{});
+    open_ui_window(app, {64, 64});
     eng::World& w = app.world();
-    eng::Camera cam;
-    cam.clear_color.kind = eng::ClearKind::Custom;
-    cam.clear_color.color = glm::vec4(0, 0, 0, 1);
-    w.spawn(cam, eng::Transform{});
     eng::Handle<eng::Image> red =
         w.resource_mut<eng::Assets<eng::Image>>()->add(eng::Image::filled(2, 2, glm::u8vec4(255, 0, 0, 255)));
 
