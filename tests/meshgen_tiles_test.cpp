@@ -57,7 +57,17 @@ TEST(SurfaceTiles, EveryTriangleLandsOnceInTheTileUnderItsCentre) {
         std::string what;
         eng::Mesh mesh;
         std::size_t tiles;
+        std::size_t max_vertices = meshgen::kTileVertices;
     };
+    // Forty by forty quads of 2 m inside one tile: cut in four again and again while too big.
+    eng::Mesh patch;
+    for (int z = 0; z <= 40; ++z)
+        for (int x = 0; x <= 40; ++x) patch.positions.emplace_back(20.0f + 2.0f * float(x), 0.0f, 20.0f + 2.0f * float(z));
+    for (std::uint32_t z = 0; z < 40; ++z)
+        for (std::uint32_t x = 0; x < 40; ++x) {
+            const std::uint32_t a = z * 41 + x, b = a + 1, c = a + 41, d = c + 1;
+            patch.indices.insert(patch.indices.end(), {a, c, b, b, c, d});
+        }
     eng::Mesh two_rows = strip(-3.0f, true);  // across z = 0: each quad in two rows of tiles
     const eng::Mesh north = strip(200.0f, true);
     for (std::uint32_t i : north.indices) two_rows.indices.push_back(i + std::uint32_t(two_rows.positions.size()));
@@ -70,26 +80,37 @@ TEST(SurfaceTiles, EveryTriangleLandsOnceInTheTileUnderItsCentre) {
         {"positions alone", strip(10.0f, false), 6},
         {"straddling a row border, and a third row", std::move(two_rows), 18},
         {"nothing", eng::Mesh{}, 0},
+        {"a patch too dense for one tile", patch, 4, 1681 - 1},
+        {"a patch cut down to the smallest tiles", patch, 121, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::vector<eng::Mesh> tiles = meshgen::split_into_tiles(c.mesh);
+        const std::vector<eng::Mesh> tiles = meshgen::split_into_tiles(c.mesh, meshgen::kSurfaceTile, c.max_vertices);
         EXPECT_EQ(tiles.size(), c.tiles);
         EXPECT_EQ(triangles_of(tiles), triangles_of({c.mesh}));
         float last_row = -1e9f, last_column = -1e9f;
         for (const eng::Mesh& tile : tiles) {
             ASSERT_FALSE(tile.indices.empty());
             // One tile under every triangle's centre; tiles in rows, then columns.
-            const auto tile_of = [&](std::size_t t) {
+            const auto tile_of = [&](std::size_t t, float side) {
                 glm::vec3 centre(0.0f);
                 for (int k = 0; k < 3; ++k) centre += tile.positions[tile.indices[t + std::size_t(k)]] / 3.0f;
-                return glm::vec2(std::floor(centre.x / meshgen::kSurfaceTile), std::floor(centre.z / meshgen::kSurfaceTile));
+                return glm::vec2(std::floor(centre.x / side), std::floor(centre.z / side));
             };
-            const glm::vec2 first = tile_of(0);
-            for (std::size_t t = 0; t < tile.indices.size(); t += 3) EXPECT_EQ(tile_of(t), first);
-            EXPECT_TRUE(first.y > last_row || (first.y == last_row && first.x > last_column));
+            const glm::vec2 first = tile_of(0, meshgen::kSurfaceTile);
+            for (std::size_t t = 0; t < tile.indices.size(); t += 3) {
+                EXPECT_EQ(tile_of(t, meshgen::kSurfaceTile), first);
+                // Cut as far as it goes, a tile is a square of the smallest side.
+                if (c.max_vertices < 100) {
+                    EXPECT_EQ(tile_of(t, meshgen::kSmallestTile), tile_of(0, meshgen::kSmallestTile));
+                }
+            }
+            EXPECT_TRUE(first.y > last_row || (first.y == last_row && first.x >= last_column));
             last_row = first.y;
             last_column = first.x;
+            if (c.max_vertices >= 100) {
+                EXPECT_LE(tile.positions.size(), c.max_vertices);
+            }
             // Only the vertices its triangles use, each with its own attributes.
             std::vector<bool> used(tile.positions.size(), false);
             for (const std::uint32_t i : tile.indices) used[i] = true;
