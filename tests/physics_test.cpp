@@ -665,6 +665,54 @@ TEST(Physics, BoxesOfSleepingAndStaticBodiesFollowThem) {
     EXPECT_TRUE(landed);
 }
 
+// Steps visit only the pairs of awake bodies, found through each body's own list of where its
+// pairs stand; bodies coming and going, and changing kind, move the others' pairs about. However
+// the lists were shuffled, a crate that slept beside a post, its pair with the post made long
+// before, stops at the post when pushed into it instead of passing through.
+TEST(Physics, CratesWokenAfterBodiesCameAndWentStopAtThePostsBesideThem) {
+    PhysicsWorld w;
+    std::vector<eng::BodyId> tiles;
+    for (int i = 0; i < 8; ++i)
+        tiles.push_back(w.add_body(E(100 + std::uint32_t(i)),
+                                   body(RigidBody::Static, Collider::cuboid(4, 1, 4), {4.0f * float(i), -0.5f, 0})));
+    // Each crate with a post just clear of its +x side, near enough for their boxes to meet.
+    constexpr float kGap = 0.03f;
+    std::map<std::uint32_t, eng::BodyId> crates;
+    const auto add_crate = [&](std::uint32_t key, glm::vec3 at) {
+        crates[key] = w.add_body(E(key), body(RigidBody::Dynamic, Collider::cuboid(1, 1, 1), at));
+        w.add_body(E(200 + key), body(RigidBody::Static, Collider::cuboid(0.4f, 2, 0.4f), at + glm::vec3(0.7f + kGap, 0.5f, 0)));
+    };
+    for (std::uint32_t i = 0; i < 14; ++i) add_crate(i, {2.0f * float(i), 0.5f, 0});
+    run(w, 192);  // long enough for every crate to fall asleep
+    for (const auto& [key, id] : crates) ASSERT_TRUE(w.is_sleeping(id)) << key;
+
+    // Every third crate goes, from the middle of the pairs; a tile goes and comes back; one
+    // crate is made static and then moving again; new crates come in beside the rest.
+    for (std::uint32_t key = 1; key < 14; key += 3) {
+        w.remove_body(crates[key]);
+        crates.erase(key);
+    }
+    w.remove_body(tiles[3]);
+    tiles[3] = w.add_body(E(103), body(RigidBody::Static, Collider::cuboid(4, 1, 4), {12, -0.5f, 0}));
+    w.set_kind(crates[6], RigidBody::Static);
+    w.step(kStep, kSubsteps);
+    w.set_kind(crates[6], RigidBody::Dynamic);
+    for (std::uint32_t key = 20; key < 24; ++key) add_crate(key, {2.0f * float(key - 20) + 1.0f, 0.5f, 1.5f});
+    run(w, 192);
+    for (const auto& [key, id] : crates) ASSERT_TRUE(w.is_sleeping(id)) << key;
+
+    std::map<std::uint32_t, float> post_face;
+    for (const auto& [key, id] : crates) post_face[key] = w.position(id).x + 0.5f + kGap;
+    for (int i = 0; i < 64; ++i) {
+        for (const auto& [key, id] : crates) w.set_linear_velocity(id, {1.0f, 0, 0});
+        w.step(kStep, kSubsteps);
+    }
+    for (const auto& [key, id] : crates) {
+        EXPECT_LT(w.position(id).x + 0.5f, post_face[key] + 0.05f) << "crate " << key << " went through its post";
+        EXPECT_NEAR(w.position(id).y, 0.5f, 0.05f) << "crate " << key;
+    }
+}
+
 TEST(Physics, LockedRotationKeepsACapsuleUprightAndUnlockingLetsItFall) {
     PhysicsWorld w;
     ground(w);

@@ -682,9 +682,11 @@ void write_contacts(Res<PhysicsWorld> world, MessageWriter<CollisionStarted> sta
     });
 }
 
-void mark_sleeping(Res<PhysicsWorld> world, Query<Entity, Mut<BodyLink>> bodies, Commands commands) {
-    bodies.each([&](Entity e, Mut<BodyLink> link) {
-        // Static bodies never sleep; only a marker game code gave one is taken off.
+// Moving bodies carry velocities; the thousands of static ones never sleep, and only a marker
+// game code gave one is taken off, so those without velocities are walked only with a marker.
+void mark_sleeping(Res<PhysicsWorld> world, Query<Entity, Mut<BodyLink>, With<LinearVelocity>> moving,
+                   Query<Entity, Mut<BodyLink>, With<Sleeping>, Without<LinearVelocity>> marked, Commands commands) {
+    const auto mark = [&](Entity e, Mut<BodyLink> link) {
         if (link->applied.kind == RigidBody::Static && !link->asleep) return;
         const bool asleep = world->is_sleeping(link->id);
         if (asleep == link->asleep) return;
@@ -694,7 +696,9 @@ void mark_sleeping(Res<PhysicsWorld> world, Query<Entity, Mut<BodyLink>> bodies,
         } else {
             commands.entity(e).remove<Sleeping>();
         }
-    });
+    };
+    moving.each(mark);
+    marked.each(mark);
 }
 
 // Bodies whose Position or Rotation nobody wrote since the last pass are where their transforms say.

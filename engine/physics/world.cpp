@@ -7,6 +7,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -70,6 +71,9 @@ struct Body {
 
     btTransform last_good;
     std::vector<std::uint32_t> joints;
+    // Where this body's pairs stand in the broadphase's pair array; kept for bodies that are
+    // not static only, which are the ones that can be awake.
+    std::vector<std::uint32_t> pairs;
 
     // The motion the solver starts the current substep from: how fast contacts close is
     // read from it, as after the solver they hardly close at all.
@@ -192,6 +196,149 @@ struct SweepInTheWay : btCollisionWorld::ClosestConvexResultCallback {
     }
 };
 
+// Bullet walks its whole pair cache twice a substep, to dispatch the pairs and to join islands,
+// though only pairs with an awake body are dispatched and only pairs of two moving bodies join
+// islands. In a town nearly all of its thousands of pairs are a sleeping prop's with the static
+// ground and buildings around it, each walk a cache miss or two for nothing. This cache keeps,
+// for each body that is not static, where its pairs stand in the pair array, and apart the
+// pairs of two such bodies, so those walks visit only what they would act on, in the order
+// Bullet's would.
+class IndexedPairCache : public btHashedOverlappingPairCache {
+public:
+    btBroadphasePair* addOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b) override {
+        const int before = getNumOverlappingPairs();
+        btBroadphasePair* pair = btHashedOverlappingPairCache::addOverlappingPair(a, b);
+        if (pair && getNumOverlappingPairs() > before) added(std::uint32_t(before), *pair);
+        return pair;
+    }
+
+    // Every removal comes here, Bullet's own (a proxy's pairs, pairs whose boxes parted) too.
+    void* removeOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b, btDispatcher* dispatcher) override {
+        if (btBroadphasePair* pair = btHashedOverlappingPairCache::findPair(a, b)) {
+            btBroadphasePair* all = getOverlappingPairArrayPtr();
+            const auto at = std::uint32_t(pair - all);
+            const auto last = std::uint32_t(getNumOverlappingPairs() - 1);
+            forget(at, *pair);
+            // Bullet moves the last pair into the hole.
+            if (at != last) renumber(last, at, all[last]);
+        }
+        return btHashedOverlappingPairCache::removeOverlappingPair(a, b, dispatcher);
+    }
+
+    // False once a pair had an object that is no body of ours: then Bullet's walks stand.
+    bool indexed() const { return indexed_; }
+
+    // The pairs of the awake bodies among `moving`, in the array's order.
+    const std::vector<std::uint32_t>& awake_pairs(const std::vector<btRigidBody*>& moving) {
+        scratch_.clear();
+        for (const btRigidBody* b : moving)
+            if (b->isActive()) {
+                const auto& mine = static_cast<const Body*>(b->getUserPointer())->pairs;
+                scratch_.insert(scratch_.end(), mine.begin(), mine.end());
+            }
+        std::sort(scratch_.begin(), scratch_.end());
+        scratch_.erase(std::unique(scratch_.begin(), scratch_.end()), scratch_.end());
+        return scratch_;
+    }
+
+    // The pairs of two bodies that are not static, in the array's order.
+    const std::vector<std::uint32_t>& moving_pairs() {
+        scratch_.assign(moving_pairs_.begin(), moving_pairs_.end());
+        std::sort(scratch_.begin(), scratch_.end());
+        return scratch_;
+    }
+
+private:
+    static Body* body_of(const btBroadphaseProxy* p) {
+        const auto* o = static_cast<const btCollisionObject*>(p->m_clientObject);
+        return o ? static_cast<Body*>(o->getUserPointer()) : nullptr;
+    }
+
+    static bool replace(std::vector<std::uint32_t>& list, std::uint32_t from, std::uint32_t to) {
+        const auto it = std::find(list.begin(), list.end(), from);
+        if (it == list.end()) return false;
+        *it = to;
+        return true;
+    }
+
+    static bool erase(std::vector<std::uint32_t>& list, std::uint32_t at) {
+        const auto it = std::find(list.begin(), list.end(), at);
+        if (it == list.end()) return false;
+        *it = list.back();
+        list.pop_back();
+        return true;
+    }
+
+    void added(std::uint32_t at, const btBroadphasePair& pair) {
+        Body* a = body_of(pair.m_pProxy0);
+        Body* b = body_of(pair.m_pProxy1);
+        if (!a || !b) {
+            indexed_ = false;
+            return;
+        }
+        const bool a_moves = a->kind != RigidBody::Static, b_moves = b->kind != RigidBody::Static;
+        if (a_moves) a->pairs.push_back(at);
+        if (b_moves) b->pairs.push_back(at);
+        if (a_moves && b_moves) moving_pairs_.push_back(at);
+    }
+
+    // A body's kind may have changed since the pair was made (it leaves the world to change, so
+    // the pair goes first), so both sides' lists are looked through whatever they are now: the
+    // pair is in a side's list when that side was not static as it was made, and among the
+    // moving pairs when it is in both.
+    void forget(std::uint32_t at, const btBroadphasePair& pair) {
+        Body* a = body_of(pair.m_pProxy0);
+        Body* b = body_of(pair.m_pProxy1);
+        const bool in_a = a && erase(a->pairs, at), in_b = b && erase(b->pairs, at);
+        if (in_a && in_b) erase(moving_pairs_, at);
+    }
+
+    void renumber(std::uint32_t from, std::uint32_t to, const btBroadphasePair& pair) {
+        Body* a = body_of(pair.m_pProxy0);
+        Body* b = body_of(pair.m_pProxy1);
+        const bool in_a = a && replace(a->pairs, from, to), in_b = b && replace(b->pairs, from, to);
+        if (in_a && in_b) replace(moving_pairs_, from, to);
+    }
+
+    std::vector<std::uint32_t> moving_pairs_;
+    std::vector<std::uint32_t> scratch_;
+    bool indexed_ = true;
+};
+
+// Dispatches only the pairs with an awake body, which are all that Bullet's dispatch acts on
+// (it skips a pair whose two bodies are both asleep or static), in the order it meets them.
+class AwakeDispatcher : public btCollisionDispatcher {
+public:
+    AwakeDispatcher(btCollisionConfiguration* config, IndexedPairCache& pairs) : btCollisionDispatcher(config), pairs_(pairs) {}
+
+    // Every object in the world that is not static; only these can be awake.
+    const std::vector<btRigidBody*>* moving = nullptr;
+
+    void dispatchAllCollisionPairs(btOverlappingPairCache* cache, const btDispatcherInfo& info, btDispatcher* d) override {
+        if (cache != &pairs_ || !pairs_.indexed() || !moving || info.m_deterministicOverlappingPairs)
+            return btCollisionDispatcher::dispatchAllCollisionPairs(cache, info, d);
+        const std::vector<std::uint32_t>& awake = pairs_.awake_pairs(*moving);
+        btBroadphasePair* all = pairs_.getOverlappingPairArrayPtr();
+        assert(dispatched_all(awake));
+        for (std::uint32_t i : awake) getNearCallback()(all[i], *this, info);
+    }
+
+private:
+    // Whether `awake` holds every pair Bullet would dispatch.
+    bool dispatched_all(const std::vector<std::uint32_t>& awake) {
+        const btBroadphasePairArray& all = pairs_.getOverlappingPairArray();
+        for (int i = 0; i < all.size(); ++i) {
+            const auto* a = static_cast<const btCollisionObject*>(all[i].m_pProxy0->m_clientObject);
+            const auto* b = static_cast<const btCollisionObject*>(all[i].m_pProxy1->m_clientObject);
+            if ((a->isActive() || b->isActive()) && !std::binary_search(awake.begin(), awake.end(), std::uint32_t(i)))
+                return false;
+        }
+        return true;
+    }
+
+    IndexedPairCache& pairs_;
+};
+
 // Bullet sweeps only bodies of one convex shape; the others (compounds, and bodies whose
 // centre of mass sits off their shape's origin, which stand in a compound for it) are swept
 // here the same way. A body's ball is swept along the straight line its centre takes in the
@@ -215,7 +362,7 @@ public:
             o->setHitFraction(1.0f);
         }
         initUnionFind(index);
-        findUnions(dispatcher, world);
+        join(*world, dispatcher);
     }
 
     void storeIslandActivationState(btCollisionWorld* world) override {
@@ -234,7 +381,38 @@ public:
         }
     }
 
+    // Where the pairs of two moving bodies are kept, when the world's cache keeps them.
+    IndexedPairCache* pairs = nullptr;
+
 private:
+    // Bullet's `findUnions` over the pairs that can join islands (static and kinematic bodies
+    // join none): two moving bodies' pairs, in the order of its walk over all of them.
+    void join(btCollisionWorld& world, btDispatcher* dispatcher) {
+        if (!pairs || !pairs->indexed() || world.getPairCache() != pairs) return findUnions(dispatcher, &world);
+        const btBroadphasePair* all = pairs->getOverlappingPairArrayPtr();
+        const std::vector<std::uint32_t>& moving = pairs->moving_pairs();
+        assert(joins_all(moving));
+        for (std::uint32_t i : moving) {
+            const auto* a = static_cast<const btCollisionObject*>(all[i].m_pProxy0->m_clientObject);
+            const auto* b = static_cast<const btCollisionObject*>(all[i].m_pProxy1->m_clientObject);
+            if (a && a->mergesSimulationIslands() && b && b->mergesSimulationIslands())
+                getUnionFind().unite(a->getIslandTag(), b->getIslandTag());
+        }
+    }
+
+    // Whether `moving` holds every pair Bullet's walk would join islands by.
+    bool joins_all(const std::vector<std::uint32_t>& moving) const {
+        const btBroadphasePairArray& all = pairs->getOverlappingPairArray();
+        for (int i = 0; i < all.size(); ++i) {
+            const auto* a = static_cast<const btCollisionObject*>(all[i].m_pProxy0->m_clientObject);
+            const auto* b = static_cast<const btCollisionObject*>(all[i].m_pProxy1->m_clientObject);
+            if (a->mergesSimulationIslands() && b->mergesSimulationIslands() &&
+                !std::binary_search(moving.begin(), moving.end(), std::uint32_t(i)))
+                return false;
+        }
+        return true;
+    }
+
     // The moving bodies by their place in the world's array; false when that list does not
     // hold every object that is not static (then Bullet's own walk does it).
     bool gather(btCollisionWorld& world) {
@@ -275,11 +453,13 @@ public:
             btAlignedFree(m_islandManager);
         }
         // Freed by Bullet as it frees its own.
-        m_islandManager = new (btAlignedAlloc(sizeof(MovingIslands), 16)) MovingIslands(moving, moving_version);
+        islands = new (btAlignedAlloc(sizeof(MovingIslands), 16)) MovingIslands(moving, moving_version);
+        m_islandManager = islands;
         m_islandManager->setSplitIslands(split);
         m_ownsIslandManager = true;
     }
 
+    MovingIslands* islands = nullptr;  // owned as Bullet's own island manager
     // How many awake bodies the coming substep sweeps here; none costs nothing.
     int compounds_to_sweep = 0;
     // Every body in the world that is not static. Bullet walks all of its objects, thousands of
@@ -890,9 +1070,10 @@ private:
 struct PhysicsWorld::Impl {
     physics_detail::BoxFieldCollisions box_field;  // before the dispatcher that uses it
     btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
+    IndexedPairCache pairs;  // before the dispatcher and the broadphase that use it
+    AwakeDispatcher dispatcher{&config, pairs};
     StaticPairFilter static_pairs;  // before the broadphase that asks it
-    btDbvtBroadphase broadphase;
+    btDbvtBroadphase broadphase{&pairs};
     btSequentialImpulseConstraintSolver solver;
     SweptWorld world{&dispatcher, &broadphase, &solver, &config};
     glm::vec3 gravity{0.0f, -9.81f, 0.0f};
@@ -943,6 +1124,8 @@ struct PhysicsWorld::Impl {
         // Sleeping and static bodies keep their boxes (Bullet's cover a body's next substep, so
         // one that falls asleep is inside its own); whatever moves one of them makes it again.
         world.setForceUpdateAllAabbs(false);
+        dispatcher.moving = &world.moving;
+        world.islands->pairs = &pairs;
     }
 
     ~Impl() {
