@@ -515,7 +515,7 @@ struct UiPainter::Gl {
     struct Run {
         GLint first = 0;
         GLsizei count = 0;
-        unsigned image = 0;                   // the texture on unit 1; 0: none asked for yet
+        unsigned image = 0;                   // the texture on unit 1 of a run of pictures; 0: no pictures
         const UiMaterial* material = nullptr;  // drawn with its own program
         unsigned modes = 0;                   // 1 << mode for each mode of its shapes
         std::vector<Vertex> vertices;
@@ -762,8 +762,8 @@ struct SavedCaps {
 }  // namespace
 
 // Shapes are gathered into runs that share one draw call; a run ends where a material
-// shape needs its own program, where an image needs another texture, or where the
-// records would outgrow the buffer texture.
+// shape needs its own program, where a picture or another texture comes (pictures keep to
+// runs of their own), or where the records would outgrow the buffer texture.
 void UiPainter::draw(std::span<const UiShape> shapes, GlyphAtlas& atlas, glm::uvec2 target_size, bool encode_srgb,
                      const UiImageResolver& images, float time) {
     if (target_size.x == 0 || target_size.y == 0) return;
