@@ -45,9 +45,27 @@ constexpr eng::Duration kFrame{16'666'667};  // 1/60 s
 constexpr float kSpeed = 20.0f;              // m/s
 constexpr float kRoadNeeded = kSpeed * float(kSettleFrames + kFrames) / 60.0f + 60.0f;
 
-void BM_GameFrame(benchmark::State& state) {
+// Each pass's wall time in a frame, from the schedules' own clocks while profiled.
+std::string pass_walls(eng::App& app, int frames) {
+    std::string out;
+    for (const eng::ScheduleLabel& label : entry::side_by_side_passes()) {
+        const eng::Schedule* s = app.schedules().find(label);
+        if (!s || s->timing().runs == 0) continue;
+        out += fmt::format("  {:<16} {:8.3f} ms a frame, {}\n", label.name, double(s->timing().wall_ns) * 1e-6 / frames,
+                           s->parallel() ? "side by side" : "in order");
+    }
+    return out;
+}
+
+void clear_pass_walls(eng::App& app) {
+    for (const eng::ScheduleLabel& label : entry::side_by_side_passes())
+        if (eng::Schedule* s = app.schedules().find(label)) s->clear_timing();
+}
+
+// `side_by_side`: as the game runs its passes; off, every system one after another.
+void game_frame(benchmark::State& state, bool side_by_side) {
     std::vector<double> cpu, wall;
-    std::string table;
+    std::string table, passes;
     int traffic = 0, walkers = 0, parked_cars = 0;
     float driven = 0.0f, mean_speed = 0.0f;
     double draw_calls = 0.0;  // a frame's mean: one frame's count swings with what it looks at
@@ -57,6 +75,7 @@ void BM_GameFrame(benchmark::State& state) {
         std::unique_ptr<eng::App> app = game_drive::start_game(state, kFrame);
         if (!app) return;
         eng::World& w = app->world();
+        entry::run_side_by_side(*app, side_by_side);
 
         const std::optional<game_drive::Route> route =
             game_drive::pick_route(*w.resource<worldgen::IslandLayout>(), game_drive::player_place(w), kRoadNeeded);
@@ -76,6 +95,7 @@ void BM_GameFrame(benchmark::State& state) {
 
         const glm::vec3 start = w.get<eng::Position>(car)->value;
         app->profiler().clear();
+        clear_pass_walls(*app);
         app->set_profiling(true);
         cpu.clear();
         wall.clear();
@@ -97,6 +117,7 @@ void BM_GameFrame(benchmark::State& state) {
         parked_cars = int(w.query<const parked::Parked&>().count());
         draw_calls = double(draws) / kFrames;
         table = app->profile_report(30);
+        passes = pass_walls(*app, kFrames);
     }
     state.counters["mean_ms"] = game_drive::mean(cpu);
     state.counters["p99_ms"] = game_drive::percentile(cpu, 0.99);
@@ -107,11 +128,18 @@ void BM_GameFrame(benchmark::State& state) {
     state.counters["parked"] = parked_cars;
     state.counters["draw_calls"] = draw_calls;
     state.counters["speed_mps"] = mean_speed;
-    std::printf("BM_GameFrame: %d frames of 1/60 s, %.0f m driven; the profiler's costliest systems:\n%s", kFrames,
-                double(driven), table.c_str());
+    std::printf("%s: %d frames of 1/60 s, %.0f m driven; the profiler's costliest systems:\n%s",
+                side_by_side ? "BM_GameFrame" : "BM_GameFrameInOrder", kFrames, double(driven), table.c_str());
+    std::printf("the passes' wall time:\n%s", passes.c_str());
     std::fflush(stdout);
 }
+
+void BM_GameFrame(benchmark::State& state) { game_frame(state, true); }
 BENCHMARK(BM_GameFrame)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The same drive with every pass in plain order: what running side by side saves.
+void BM_GameFrameInOrder(benchmark::State& state) { game_frame(state, false); }
+BENCHMARK(BM_GameFrameInOrder)->Iterations(1)->Unit(benchmark::kSecond);
 
 // The crowd: the most walkers and traffic cars the director is asked for near the player.
 constexpr std::uint64_t kCrowdWalkers = 200;

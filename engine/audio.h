@@ -190,6 +190,8 @@ private:
 
 // The output device, as a resource.
 struct Audio {
+    // The device is opened, fed and closed from the main thread only.
+    using main_thread_only = void;
     std::unique_ptr<AudioOutput> output;
 };
 

@@ -314,6 +314,10 @@ private:
 
 class PhysicsWorld {
 public:
+    // Bullet's ray and sweep tests walk the broadphase with a stack kept in it, even through a
+    // const world: two systems reading it must take turns.
+    using shared_reads_unsafe = void;
+
     PhysicsWorld();
     ~PhysicsWorld();
     PhysicsWorld(PhysicsWorld&&) noexcept;

@@ -122,6 +122,8 @@ struct WindowCloseRequested {
 
 // The native windows by window entity; empty until the plugin has opened them.
 struct NativeWindows {
+    // SDL's windows and the GL context belong to the thread that made them.
+    using main_thread_only = void;
     std::unordered_map<Entity, std::unique_ptr<NativeWindow>> windows;
     NativeWindow* get(Entity e) const {
         auto it = windows.find(e);

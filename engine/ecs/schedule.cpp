@@ -5,6 +5,7 @@
 #include <functional>
 #include <set>
 
+#include "engine/jobs.h"
 #include "engine/log.h"
 
 namespace eng {
@@ -123,6 +124,7 @@ void Schedule::build() {
     }
     steps_.clear();
     step_conditions_.clear();
+    step_alone_.clear();
     steps_.reserve(n);
     for (std::size_t i : order_) {
         const Node& node = nodes_[i];
@@ -135,8 +137,10 @@ void Schedule::build() {
                 step_conditions_.push_back({&c.system(), c.negated()});
         step.end_condition = std::uint32_t(step_conditions_.size());
         steps_.push_back(step);
+        step_alone_.push_back(node.alone);
     }
     dirty_ = false;
+    planned_ = false;
 }
 
 namespace {
@@ -152,7 +156,93 @@ void prefetch_system(const System* s) {
     __builtin_prefetch(p + 192);
 }
 
+bool shares(const std::vector<TypeId>& a, const std::vector<TypeId>& b) {
+    for (TypeId id : a)
+        if (detail::contains_id(b, id)) return true;
+    return false;
+}
+
+// Whether two queries can reach one entity and one of them writes what the other touches.
+bool queries_clash(const SystemMeta::QueryAccess& a, const SystemMeta::QueryAccess& b) {
+    for (TypeId id : a.with)
+        if (detail::contains_id(b.without, id)) return false;
+    for (TypeId id : b.with)
+        if (detail::contains_id(a.without, id)) return false;
+    auto writes_into = [](const SystemMeta::QueryAccess& w, const SystemMeta::QueryAccess& o) {
+        return shares(w.writes, o.writes) || shares(w.writes, o.reads) || shares(w.writes, o.ticks);
+    };
+    return writes_into(a, b) || writes_into(b, a);
+}
+
+bool metas_clash(const SystemMeta& a, const SystemMeta& b) {
+    if (shares(a.res_writes, b.res_writes) || shares(a.res_writes, b.res_reads) || shares(b.res_writes, a.res_reads))
+        return true;
+    for (const SystemMeta::QueryAccess& qa : a.queries)
+        for (const SystemMeta::QueryAccess& qb : b.queries)
+            if (queries_clash(qa, qb)) return true;
+    return false;
+}
+
+std::int64_t ns_between(FrameProfiler::Clock::time_point a, FrameProfiler::Clock::time_point b) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(b - a).count();
+}
+
 }  // namespace
+
+void Schedule::plan_batches() {
+    build();
+    if (planned_) return;
+    const std::size_t n = steps_.size();
+    // Everything a step touches: its system's and its conditions'.
+    std::vector<std::vector<const SystemMeta*>> metas(n);
+    std::vector<bool> alone(n, false);
+    for (std::size_t s = 0; s < n; ++s) {
+        const Step& step = steps_[s];
+        metas[s].push_back(&step.system->meta());
+        for (std::uint32_t c = step.first_condition; c < step.end_condition; ++c)
+            metas[s].push_back(&step_conditions_[c].system->meta());
+        alone[s] = step_alone_[s];
+        for (const SystemMeta* m : metas[s]) alone[s] = alone[s] || m->alone;
+    }
+    auto clash = [&](std::size_t a, std::size_t b) {
+        for (const SystemMeta* ma : metas[a])
+            for (const SystemMeta* mb : metas[b])
+                if (metas_clash(*ma, *mb)) return true;
+        return false;
+    };
+    // Greedy in the serial order: a turn grows while the next step clashes with none in it.
+    for (std::size_t s = 0; s < n;) {
+        std::size_t end = s + 1;
+        if (!alone[s]) {
+            for (; end < n && !alone[end]; ++end) {
+                bool fits = true;
+                for (std::size_t k = s; k < end && fits; ++k) fits = !clash(k, end);
+                if (!fits) break;
+            }
+        }
+        for (std::size_t k = s; k < end; ++k) steps_[k].batch_end = k == s ? std::uint32_t(end) : 0;
+        s = end;
+    }
+    planned_ = true;
+}
+
+std::vector<std::vector<std::string>> Schedule::batch_names() {
+    plan_batches();
+    std::vector<std::vector<std::string>> out;
+    for (std::size_t s = 0; s < steps_.size(); s = steps_[s].batch_end) {
+        out.emplace_back();
+        for (std::size_t k = s; k < steps_[s].batch_end; ++k) out.back().push_back(steps_[k].system->name());
+    }
+    return out;
+}
+
+std::size_t Schedule::profile_row(Step& step, FrameProfiler& profiler) {
+    if (step.profile_stamp != profiler.stamp()) {
+        step.profile_row = profiler.row(step.system->name(), name_);
+        step.profile_stamp = profiler.stamp();
+    }
+    return step.profile_row;
+}
 
 bool Schedule::check(System& condition, bool negated, World& w) {
     Result err;
@@ -166,6 +256,98 @@ bool Schedule::check(System& condition, bool negated, World& w) {
 
 void Schedule::run(World& w) {
     build();
+    FrameProfiler* profiled = w.profiler();
+    const FrameProfiler::Clock::time_point start = profiled ? FrameProfiler::Clock::now() : FrameProfiler::Clock::time_point{};
+    if (parallel_)
+        run_parallel(w);
+    else
+        run_serial(w);
+    if (profiled) {
+        ++timing_.runs;
+        timing_.wall_ns += ns_between(start, FrameProfiler::Clock::now());
+    }
+}
+
+void Schedule::run_parallel(World& w) {
+    plan_batches();
+    using Clock = FrameProfiler::Clock;
+    for (std::size_t s = 0; s < steps_.size(); s = steps_[s].batch_end) {
+        const std::size_t end = steps_[s].batch_end;
+        // Conditions and ticks in the serial order, on this thread, before any of the turn runs:
+        // no condition reads what another step of the turn writes, so each sees what it would.
+        turn_.clear();
+        turn_errors_.clear();
+        FrameProfiler* profiler = w.profiler();
+        for (std::size_t k = s; k < end; ++k) {
+            Step& step = steps_[k];
+            TurnEntry e;
+            e.step = std::uint32_t(k);
+            e.first_error = std::uint32_t(turn_errors_.size());
+            bool go = true;
+            for (std::uint32_t c = step.first_condition; c < step.end_condition; ++c) {
+                System& cond = *step_conditions_[c].system;
+                Result err;
+                const bool v = cond.check(w, err);
+                if (!err.ok()) turn_errors_.push_back({cond.name(), err.error()});
+                go = (err.ok() && (step_conditions_[c].negated ? !v : v)) && go;
+            }
+            e.end_error = std::uint32_t(turn_errors_.size());
+            if (go) {
+                e.ran = true;
+                e.tick = w.increment_change_tick();
+                if (profiler) profile_row(step, *profiler);
+            }
+            turn_.push_back(std::move(e));
+        }
+        std::size_t running = 0;
+        for (const TurnEntry& e : turn_) running += e.ran;
+        const bool side_by_side = running > 1;
+        if (side_by_side) {
+            const Clock::time_point turn_start = profiler ? Clock::now() : Clock::time_point{};
+            // Only the entries that run, taken by index; each writes its own entry alone.
+            std::size_t order[64];
+            std::vector<std::size_t> many;
+            std::size_t* ids = order;
+            if (running > 64) {
+                many.resize(running);
+                ids = many.data();
+            }
+            std::size_t at = 0;
+            for (std::size_t i = 0; i < turn_.size(); ++i)
+                if (turn_[i].ran) ids[at++] = i;
+            for_each_pooled("systems side by side", running, [&](std::size_t i) {
+                TurnEntry& e = turn_[ids[i]];
+                const Clock::time_point t0 = profiler ? Clock::now() : Clock::time_point{};
+                e.result = steps_[e.step].system->run_at(w, e.tick);
+                if (profiler) e.ns = ns_between(t0, Clock::now());
+            });
+            // The turn's wall time is what the call around this schedule did not do itself.
+            if (profiler) profiler->add_nested(ns_between(turn_start, Clock::now()));
+        }
+        // What the turn leaves, in the serial order. A system alone in its turn runs here,
+        // timed as in the serial run: what it nests (a schedule, a stretch) stays in those rows.
+        for (TurnEntry& e : turn_) {
+            for (std::uint32_t i = e.first_error; i < e.end_error; ++i)
+                w.report_error(ErrorSource::RunCondition, turn_errors_[i].name, turn_errors_[i].text);
+            if (!e.ran) continue;
+            Step& step = steps_[e.step];
+            if (!side_by_side) {
+                if (profiler) {
+                    const Clock::time_point t0 = profiler->begin();
+                    e.result = step.system->run_at(w, e.tick);
+                    profiler->end(step.profile_row, t0);
+                } else {
+                    e.result = step.system->run_at(w, e.tick);
+                }
+            } else if (profiler && step.profile_stamp == profiler->stamp()) {
+                profiler->record(step.profile_row, e.ns);
+            }
+            if (!e.result.ok()) w.report_error(ErrorSource::System, step.system->name(), e.result.error());
+        }
+    }
+}
+
+void Schedule::run_serial(World& w) {
     using Clock = FrameProfiler::Clock;
     // When one system ends and the next starts with nothing run between (no condition, no
     // error report), the first one's end is the second one's start: one clock read a system.

@@ -61,10 +61,11 @@ public:
         std::vector<SystemSet> sets;
         Ordering order;
         std::vector<Condition> conditions;
+        bool alone = false;
     };
 
     SystemConfigs() = default;
-    explicit SystemConfigs(std::unique_ptr<System> s) { nodes_.push_back(Node{std::move(s), {}, {}, {}}); }
+    explicit SystemConfigs(std::unique_ptr<System> s) { nodes_.push_back(Node{std::move(s), {}, {}, {}, false}); }
     SystemConfigs&& add(SystemConfigs&& other) && {
         for (Node& n : other.nodes_) nodes_.push_back(std::move(n));
         return std::move(*this);
@@ -99,6 +100,12 @@ public:
     }
     SystemConfigs&& run_if(Condition c) && {
         for (Node& n : nodes_) n.conditions.push_back(c);
+        return std::move(*this);
+    }
+    // Never runs beside another system, whatever its parameters say: for one that spreads its
+    // own work over the pooled workers, or shares something its parameters do not show.
+    SystemConfigs&& alone() && {
+        for (Node& n : nodes_) n.alone = true;
         return std::move(*this);
     }
 
@@ -164,6 +171,23 @@ public:
     // System names in the order they run.
     std::vector<std::string> order_names();
 
+    // Side by side: a run of systems in order, none writing what another of them reads or
+    // writes, starts together on the pooled workers; the rest run alone in their place. Ticks,
+    // commands, errors and profiler rows still come in the order above, so the results are
+    // those of running them one after another, which is what happens when off (the default).
+    void set_parallel(bool on) { parallel_ = on; }
+    bool parallel() const { return parallel_; }
+    // The systems' names grouped in the turns they would share when every condition holds.
+    std::vector<std::vector<std::string>> batch_names();
+
+    // Wall time of the runs made while the world is profiled: a stage's cost to the player.
+    struct Timing {
+        std::uint64_t runs = 0;
+        std::int64_t wall_ns = 0;
+    };
+    const Timing& timing() const { return timing_; }
+    void clear_timing() { timing_ = {}; }
+
 private:
     struct Node : SystemConfigs::Node {
         std::vector<std::size_t> set_config_refs;  // indices into set_configs_
@@ -176,12 +200,18 @@ private:
         // The system's row in the profiler whose stamp is kept beside it.
         std::uint64_t profile_stamp = 0;
         std::size_t profile_row = 0;
+        // First step of the next turn when this step opens one, or 0: a parallel run's plan.
+        std::uint32_t batch_end = 0;
     };
     struct StepCondition {
         System* system;
         bool negated;
     };
     bool check(System& condition, bool negated, World& w);
+    void plan_batches();
+    void run_serial(World& w);
+    void run_parallel(World& w);
+    std::size_t profile_row(Step& step, FrameProfiler& profiler);
 
     std::string name_;
     std::vector<Node> nodes_;
@@ -189,7 +219,25 @@ private:
     std::vector<std::size_t> order_;
     std::vector<Step> steps_;
     std::vector<StepCondition> step_conditions_;
+    std::vector<bool> step_alone_;  // by step, from its node's alone()
+    // One system of a turn run side by side: its tick, and what it leaves to report after.
+    struct TurnEntry {
+        std::uint32_t step = 0;
+        bool ran = false;
+        Tick tick = 0;
+        Result result;
+        std::int64_t ns = 0;
+        std::uint32_t first_error = 0, end_error = 0;  // its conditions' errors, into turn_errors_
+    };
+    struct TurnError {
+        std::string name, text;
+    };
+    std::vector<TurnEntry> turn_;
+    std::vector<TurnError> turn_errors_;
     bool dirty_ = true;
+    bool parallel_ = false;
+    bool planned_ = false;
+    Timing timing_;
 };
 
 }  // namespace eng

@@ -110,14 +110,30 @@ private:
 
 // ---- what a system touches, for conflict checks --------------------------------------
 
+// A resource whose const functions still change something inside it (a lazy cache, a
+// library's scratch stack): two systems reading it at once would race, so a schedule that
+// runs systems side by side counts a read of it as a write. A type says so with a member
+// `using shared_reads_unsafe = void;`; one that cannot carry it specialises this.
+template <typename T>
+struct SharedReadsUnsafe : std::bool_constant<requires { typename T::shared_reads_unsafe; }> {};
+
+// A resource only the main thread may touch (a window, a GL context, a sound device): a
+// system asking for it always runs alone, on the main thread. Member `using main_thread_only = void;`.
+template <typename T>
+struct MainThreadOnly : std::bool_constant<requires { typename T::main_thread_only; }> {};
+
 struct SystemMeta {
     std::string name;
     Tick last_run = 0;
     struct QueryAccess {
-        std::vector<TypeId> reads, writes, with, without;
+        // `ticks`: components only a change filter looks at; their ticks are read all the same.
+        std::vector<TypeId> reads, writes, with, without, ticks;
     };
     std::vector<QueryAccess> queries;
     std::vector<TypeId> res_reads, res_writes;
+    // Set when a parameter leaves what the system touches unknown (Commands, the whole world)
+    // or ties it to the main thread: it never shares its turn with another system.
+    bool alone = false;
 };
 
 namespace detail {
@@ -129,6 +145,7 @@ struct Param;
 
 template <typename... Ps>
 struct Param<Query<Ps...>> {
+    static constexpr bool judged = true;
     using State = QueryState<Ps...>;
     static void init(State&, World&, SystemMeta& meta) {
         SystemMeta::QueryAccess a;
@@ -142,6 +159,8 @@ struct Param<Query<Ps...>> {
                 } else {
                     if constexpr (TT::presence == Presence::Required) a.with.push_back(id);
                     if constexpr (!TT::is_filter) (TT::writes ? a.writes : a.reads).push_back(id);
+                    if constexpr (requires(const Fetch& f, Ticks t) { TT::passes_none(f, t); })
+                        a.ticks.push_back(id);
                 }
             }
         };
@@ -177,9 +196,18 @@ struct Param<Query<Ps...>> {
 template <typename T>
 void add_resource_access(SystemMeta& meta, bool write) {
     const TypeId id = type_id<T>();
-    if ((write && contains_id(meta.res_reads, id)) || contains_id(meta.res_writes, id))
+    const bool read_before = contains_id(meta.res_reads, id);
+    const bool written_before = !read_before && contains_id(meta.res_writes, id);
+    if ((write && read_before) || written_before)
         fatal(fmt::format("system `{}` asks for resource `{}` twice while writing it", meta.name, type_name<T>()));
-    (write ? meta.res_writes : meta.res_reads).push_back(id);
+    if (write) {
+        meta.res_writes.push_back(id);
+    } else {
+        meta.res_reads.push_back(id);
+        // A read that is not safe to share is booked as a write as well, for the schedule alone.
+        if (SharedReadsUnsafe<T>::value && !contains_id(meta.res_writes, id)) meta.res_writes.push_back(id);
+    }
+    if (MainThreadOnly<T>::value) meta.alone = true;
 }
 
 // A resource's slot as last looked up: systems run every frame and resources rarely come
@@ -200,6 +228,7 @@ struct SlotCache {
 
 template <typename T>
 struct Param<Res<T>> {
+    static constexpr bool judged = true;
     using State = SlotCache<T>;
     static void init(State&, World&, SystemMeta& meta) { add_resource_access<T>(meta, false); }
     static bool available(State& s, World& w, const SystemMeta&) { return s.get(w) != nullptr; }
@@ -213,6 +242,7 @@ struct Param<Res<T>> {
 
 template <typename T>
 struct Param<ResMut<T>> {
+    static constexpr bool judged = true;
     using State = SlotCache<T>;
     static void init(State&, World&, SystemMeta& meta) { add_resource_access<T>(meta, true); }
     static bool available(State& s, World& w, const SystemMeta&) { return s.get(w) != nullptr; }
@@ -227,6 +257,7 @@ struct Param<ResMut<T>> {
 template <typename R>
 struct Param<std::optional<R>> {
     using Inner = Param<R>;
+    static constexpr bool judged = requires { requires Inner::judged; };
     using State = typename Inner::State;
     static void init(State& s, World& w, SystemMeta& meta) { Inner::init(s, w, meta); }
     static bool available(State&, World&, const SystemMeta&) { return true; }
@@ -248,6 +279,7 @@ struct Param<Commands> {
 
 template <typename T>
 struct Param<Local<T>> {
+    static constexpr bool judged = true;
     using State = T;
     static void init(State&, World&, SystemMeta&) {}
     static bool available(State&, World&, const SystemMeta&) { return true; }
@@ -257,6 +289,7 @@ struct Param<Local<T>> {
 
 template <typename T>
 struct Param<MessageReader<T>> {
+    static constexpr bool judged = true;
     struct State {
         std::uint64_t cursor = 0;
         SlotCache<Messages<T>> slot;
@@ -273,13 +306,14 @@ struct Param<MessageReader<T>> {
 
 template <typename T>
 struct Param<MessageWriter<T>> {
+    static constexpr bool judged = true;
     using State = SlotCache<Messages<T>>;
     static void init(State&, World&, SystemMeta& meta) { add_resource_access<Messages<T>>(meta, true); }
     static bool available(State& s, World& w, const SystemMeta&) { return s.get(w) != nullptr; }
-    static MessageWriter<T> fetch(State& s, World& w, SystemMeta&, Tick) {
+    static MessageWriter<T> fetch(State& s, World& w, SystemMeta&, Tick now) {
         // As resource_mut: writing marks the buffer changed.
         World::ResourceSlot* slot = s.get(w);
-        slot->changed = w.change_tick();
+        slot->changed = now;
         return MessageWriter<T>(static_cast<Messages<T>*>(slot->value));
     }
     static void apply(State&, World&) {}
@@ -291,6 +325,10 @@ template <>
 struct Param<World> {
     struct State {};
 };
+
+// Whether the schedule can tell what a parameter touches from the system's meta.
+template <typename P>
+inline constexpr bool judged = requires { requires Param<P>::judged; };
 
 template <typename P>
 std::string_view missing_name() {
@@ -350,10 +388,14 @@ public:
     virtual void init(World& w) = 0;
     // Runs the system; false when it could not run (a resource it needs is missing).
     virtual Result run(World& w) = 0;
+    // Runs it on a tick taken for it already, leaving the world's tick alone: a schedule that
+    // runs systems side by side hands the ticks out in its own order first.
+    virtual Result run_at(World& w, Tick now) = 0;
     // Runs it as a run condition.
     virtual bool check(World& w, Result& error) = 0;
     const std::string& name() const { return meta_.name; }
     SystemKey key() const { return key_; }
+    const SystemMeta& meta() const { return meta_; }
 
 protected:
     SystemMeta meta_;
@@ -389,16 +431,20 @@ public:
     }
 
     void init(World& w) override {
-        if constexpr (!kExclusive) init_params(w, std::make_index_sequence<std::tuple_size_v<Args>>{});
+        if constexpr (kExclusive)
+            meta_.alone = true;
+        else
+            init_params(w, std::make_index_sequence<std::tuple_size_v<Args>>{});
     }
 
-    Result run(World& w) override { return invoke<Ret>(w); }
+    Result run(World& w) override { return invoke<Ret>(w, w.increment_change_tick()); }
+    Result run_at(World& w, Tick now) override { return invoke<Ret>(w, now); }
 
     bool check(World& w, Result& error) override {
         static_assert(std::is_same_v<Ret, bool> || std::is_void_v<Ret> || std::is_convertible_v<Ret, Result>);
         if constexpr (std::is_same_v<Ret, bool>) {
             bool out = false;
-            error = invoke<bool>(w, &out);
+            error = invoke<bool>(w, w.increment_change_tick(), &out);
             return out;
         } else {
             return false;
@@ -410,11 +456,12 @@ private:
     void init_params(World& w, std::index_sequence<I...>) {
         (detail::Param<std::remove_cvref_t<std::tuple_element_t<I, Args>>>::init(std::get<I>(states_), w, meta_),
          ...);
+        // A parameter whose reach the schedule cannot tell (Commands among them) keeps it alone.
+        if (!(detail::judged<std::remove_cvref_t<std::tuple_element_t<I, Args>>> && ...)) meta_.alone = true;
     }
 
     template <typename R>
-    Result invoke(World& w, bool* out = nullptr) {
-        const Tick now = w.increment_change_tick();
+    Result invoke(World& w, Tick now, bool* out = nullptr) {
         Result result;
         if constexpr (kExclusive) {
             result = call<R>(out, w);

@@ -143,6 +143,8 @@ struct UiTextLayouts {
 };
 
 struct UiFonts {
+    // A font fills its advance cache and asks FreeType's face even when read through const.
+    using shared_reads_unsafe = void;
     std::shared_ptr<const Font> default_font;
     // The font compiled into the engine, read once by UiPlugin: share this one
     // rather than reading it again.

@@ -316,6 +316,17 @@ void build_game(eng::App& app, const Options& options) {
                     funboard::FunboardPlugin{});
 
     app.add_systems(eng::Update, eng::systems<common::tick_lifetimes>());
+    run_side_by_side(app, true);
+}
+
+std::vector<eng::ScheduleLabel> side_by_side_passes() {
+    return {eng::First,           eng::PreUpdate,  eng::StateTransition, eng::FixedFirst,
+            eng::FixedPreUpdate,  eng::FixedUpdate, eng::FixedPostUpdate, eng::FixedLast,
+            eng::Update,          eng::PostUpdate, eng::Last};
+}
+
+void run_side_by_side(eng::App& app, bool on) {
+    for (const eng::ScheduleLabel& label : side_by_side_passes()) app.schedules().get_or_create(label).set_parallel(on);
 }
 
 }  // namespace entry

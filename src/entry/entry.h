@@ -42,6 +42,11 @@ std::optional<save::FolderClaim> claim_saves_folder();
 // Builds the whole game into `app`; the caller runs it.
 void build_game(eng::App& app, const Options& options = {});
 
+// The passes whose systems may run side by side where they share nothing they write; the rest
+// keep to one after another. build_game turns them on; off, every pass runs in plain order.
+std::vector<eng::ScheduleLabel> side_by_side_passes();
+void run_side_by_side(eng::App& app, bool on);
+
 // Moving bodies are drawn between their last two steps; static ones carry no such state.
 void mark_bodies_for_interpolation(eng::Query<eng::Entity, const eng::RigidBody&, eng::Changed<eng::RigidBody>> bodies,
                                    eng::Commands commands);
