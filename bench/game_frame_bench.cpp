@@ -49,10 +49,16 @@ constexpr float kRoadNeeded = kSpeed * float(kSettleFrames + kFrames) / 60.0f + 
 std::string pass_walls(eng::App& app, int frames) {
     std::string out;
     for (const eng::ScheduleLabel& label : entry::side_by_side_passes()) {
-        const eng::Schedule* s = app.schedules().find(label);
+        eng::Schedule* s = app.schedules().find(label);
         if (!s || s->timing().runs == 0) continue;
-        out += fmt::format("  {:<16} {:8.3f} ms a frame, {}\n", label.name, double(s->timing().wall_ns) * 1e-6 / frames,
-                           s->parallel() ? "side by side" : "in order");
+        std::size_t turns = 0, shared = 0;
+        for (const auto& turn : s->batch_names()) {
+            ++turns;
+            if (turn.size() > 1) shared += turn.size();
+        }
+        out += fmt::format("  {:<16} {:8.3f} ms a frame, {}: {} systems in {} turns, {} of them sharing one\n",
+                           label.name, double(s->timing().wall_ns) * 1e-6 / frames,
+                           s->parallel() ? "side by side" : "in order", s->size(), turns, shared);
     }
     return out;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <random>
@@ -124,16 +125,27 @@ TEST(ScheduleSideBySide, ConditionsAloneAndLongerRunsMakeTheirTurns) {
 
 // ---- the same world either way -----------------------------------------------------------
 
+// A schedule sends a turn to the workers only when its systems take long enough to be worth
+// it: these take a fifth of a millisecond, whatever they compute.
+void take_a_while() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+    while (std::chrono::steady_clock::now() < until) {
+    }
+}
+
 template <int R, int W>
 void mix(eng::Query<const Val<R>&, Val<W>&> q) {
+    take_a_while();
     q.each([](const Val<R>& r, Val<W>& w) { w.v = w.v * 31u + r.v + std::uint32_t(R * 7 + W); });
 }
 template <int R, int W>
 void mix_tagged(eng::Query<const Val<R>&, Val<W>&, eng::With<Tag>> q) {
+    take_a_while();
     q.each([](const Val<R>& r, Val<W>& w) { w.v ^= r.v * 2654435761u; });
 }
 template <int R, int W>
 void mix_untagged(eng::Query<const Val<R>&, Val<W>&, eng::Without<Tag>> q) {
+    take_a_while();
     q.each([](const Val<R>& r, Val<W>& w) { w.v += r.v | 1u; });
 }
 // Writes only some rows, so the change filters downstream see a part of them.
@@ -145,6 +157,7 @@ void poke(eng::Query<eng::Entity, eng::Mut<Val<W>>> q, eng::Local<std::uint32_t>
 }
 template <int R, int S>
 void fold(eng::Query<const Val<R>&> q, eng::ResMut<Sum<S>> sum) {
+    take_a_while();
     q.each([&](const Val<R>& r) { sum->v = sum->v * 7 + r.v; });
 }
 template <int R, int S>
@@ -278,10 +291,19 @@ std::vector<std::string> report_order(bool side_by_side, eng::FrameProfiler* pro
     w.set_profiler(profiler);
     eng::Schedule s("reports");
     const auto broken = eng::condition("broken", [](eng::Res<Note>) { return true; });  // no such resource
-    s.add(eng::system("fail_a", [](eng::Query<Val<0>&>) -> eng::Result { return eng::make_error("a"); })
+    const auto fail = [](const char* what) {
+        return [what](eng::Query<Val<0>&>) -> eng::Result {
+            take_a_while();
+            return eng::make_error(what);
+        };
+    };
+    s.add(eng::system("fail_a", fail("a"))
               .add(eng::system("fail_b", [](eng::Query<Val<1>&>) -> eng::Result { return eng::make_error("b"); })
                        .run_if(broken))
-              .add(eng::system("fail_c", [](eng::Query<Val<2>&>) -> eng::Result { return eng::make_error("c"); }))
+              .add(eng::system("fail_c", [](eng::Query<Val<2>&>) -> eng::Result {
+                  take_a_while();
+                  return eng::make_error("c");
+              }))
               .add(eng::system("fine", [](eng::ResMut<Sum<0>> s) { ++s->v; }))
               .add(eng::system("note",
                                [](eng::Commands c, eng::Res<Sum<0>> s) { c.insert_resource(Sum<1>{s->v * 10}); }))
@@ -296,21 +318,21 @@ std::vector<std::string> report_order(bool side_by_side, eng::FrameProfiler* pro
         const Turns want{{"fail_a", "fail_b", "fail_c", "fine"}, {"note"}, {"after_note"}};
         EXPECT_EQ(s.batch_names(), want);
     }
-    s.run(w);
-    s.run(w);
+    // The first run learns what each system takes; the later ones send the turn to the workers.
+    for (int i = 0; i < 3; ++i) s.run(w);
     for (const std::string& l : w.resource<Reports>()->lines) seen.push_back(l);
     return seen;
 }
 
 TEST(ScheduleSideBySide, ErrorsAndCommandsComeOutInThePlainOrder) {
     const std::vector<std::string> plain_order = report_order(false, nullptr);
-    ASSERT_EQ(plain_order.size(), 8u);
+    ASSERT_EQ(plain_order.size(), 12u);
     EXPECT_EQ(plain_order[0], "system fail_a: a");
     EXPECT_EQ(plain_order[1].rfind("other broken: ", 0), 0u) << plain_order[1];
     EXPECT_EQ(plain_order[2], "system fail_c: c");
     // The commands' resource is there for the system after them, on the first frame already.
-    EXPECT_EQ(plain_order[6], "after 10");
-    EXPECT_EQ(plain_order[7], "after 20");
+    EXPECT_EQ(plain_order[9], "after 10");
+    EXPECT_EQ(plain_order[10], "after 20");
     EXPECT_EQ(report_order(true, nullptr), plain_order);
     eng::FrameProfiler profiler;
     EXPECT_EQ(report_order(true, &profiler), plain_order);
@@ -322,7 +344,7 @@ TEST(ScheduleSideBySide, TheProfilerKeepsARowForEverySystemThatRan) {
     for (const char* name : {"fail_a", "fail_c", "fine", "note", "after_note"}) {
         const eng::ProfileRow* row = profiler.find(name);
         ASSERT_NE(row, nullptr) << name;
-        EXPECT_EQ(row->calls, 2u) << name;
+        EXPECT_EQ(row->calls, 3u) << name;
         EXPECT_EQ(row->schedule, "reports") << name;
     }
     EXPECT_EQ(profiler.find("fail_b"), nullptr);  // its condition never let it run

@@ -147,6 +147,10 @@ namespace {
 
 constexpr std::size_t kAhead = 4;
 
+// What running a turn's systems beside its dearest one must save (ns, by their last runs)
+// before the pooled workers are woken for it.
+constexpr std::int64_t kWorthWaking = 60'000;
+
 // The lines of a system object a run reads: its table pointer, its meta and its parameters' state.
 void prefetch_system(const System* s) {
     const char* p = reinterpret_cast<const char*>(s);
@@ -271,17 +275,22 @@ void Schedule::run(World& w) {
 void Schedule::run_parallel(World& w) {
     plan_batches();
     using Clock = FrameProfiler::Clock;
+    // An entry a step, kept between frames for its cost: what its last runs took.
+    if (turn_.size() != steps_.size()) turn_.assign(steps_.size(), TurnEntry{});
     for (std::size_t s = 0; s < steps_.size(); s = steps_[s].batch_end) {
         const std::size_t end = steps_[s].batch_end;
         // Conditions and ticks in the serial order, on this thread, before any of the turn runs:
         // no condition reads what another step of the turn writes, so each sees what it would.
-        turn_.clear();
         turn_errors_.clear();
         FrameProfiler* profiler = w.profiler();
+        std::size_t running = 0;
+        std::int64_t cost = 0, dearest = 0;
         for (std::size_t k = s; k < end; ++k) {
             Step& step = steps_[k];
-            TurnEntry e;
+            TurnEntry& e = turn_[k];
             e.step = std::uint32_t(k);
+            e.ran = false;
+            e.result = Result{};
             e.first_error = std::uint32_t(turn_errors_.size());
             bool go = true;
             for (std::uint32_t c = step.first_condition; c < step.end_condition; ++c) {
@@ -296,51 +305,68 @@ void Schedule::run_parallel(World& w) {
                 e.ran = true;
                 e.tick = w.increment_change_tick();
                 if (profiler) profile_row(step, *profiler);
+                ++running;
+                cost += e.ns;
+                dearest = std::max(dearest, e.ns);
             }
-            turn_.push_back(std::move(e));
         }
-        std::size_t running = 0;
-        for (const TurnEntry& e : turn_) running += e.ran;
-        const bool side_by_side = running > 1;
+        // Waking the workers and waiting for them costs tens of microseconds: a turn goes to
+        // them only when what would run beside its dearest system is worth more than that.
+        const bool side_by_side = running > 1 && cost - dearest > kWorthWaking;
         if (side_by_side) {
             const Clock::time_point turn_start = profiler ? Clock::now() : Clock::time_point{};
-            // Only the entries that run, taken by index; each writes its own entry alone.
-            std::size_t order[64];
-            std::vector<std::size_t> many;
-            std::size_t* ids = order;
+            // Only the entries that run, taken by index; each writes its own entry and time alone.
+            std::size_t ids_here[64];
+            std::int64_t took_here[64];
+            std::vector<std::size_t> ids_many;
+            std::vector<std::int64_t> took_many;
+            std::size_t* ids = ids_here;
+            std::int64_t* took = took_here;
             if (running > 64) {
-                many.resize(running);
-                ids = many.data();
+                ids_many.resize(running);
+                took_many.resize(running);
+                ids = ids_many.data();
+                took = took_many.data();
             }
             std::size_t at = 0;
-            for (std::size_t i = 0; i < turn_.size(); ++i)
-                if (turn_[i].ran) ids[at++] = i;
+            for (std::size_t k = s; k < end; ++k)
+                if (turn_[k].ran) ids[at++] = k;
             for_each_pooled("systems side by side", running, [&](std::size_t i) {
                 TurnEntry& e = turn_[ids[i]];
-                const Clock::time_point t0 = profiler ? Clock::now() : Clock::time_point{};
+                const Clock::time_point t0 = Clock::now();
                 e.result = steps_[e.step].system->run_at(w, e.tick);
-                if (profiler) e.ns = ns_between(t0, Clock::now());
+                took[i] = ns_between(t0, Clock::now());
             });
             // The turn's wall time is what the call around this schedule did not do itself.
             if (profiler) profiler->add_nested(ns_between(turn_start, Clock::now()));
+            for (std::size_t i = 0; i < running; ++i) {
+                TurnEntry& e = turn_[ids[i]];
+                e.ns = e.ns == 0 ? took[i] : (3 * e.ns + took[i]) / 4;
+                if (profiler && steps_[e.step].profile_stamp == profiler->stamp())
+                    profiler->record(steps_[e.step].profile_row, took[i]);
+            }
         }
-        // What the turn leaves, in the serial order. A system alone in its turn runs here,
-        // timed as in the serial run: what it nests (a schedule, a stretch) stays in those rows.
-        for (TurnEntry& e : turn_) {
+        // What the turn leaves, in the serial order. Systems not sent to the workers run here,
+        // timed as in the serial run: what one nests (a schedule, a stretch) stays in those rows.
+        for (std::size_t k = s; k < end; ++k) {
+            TurnEntry& e = turn_[k];
             for (std::uint32_t i = e.first_error; i < e.end_error; ++i)
                 w.report_error(ErrorSource::RunCondition, turn_errors_[i].name, turn_errors_[i].text);
             if (!e.ran) continue;
-            Step& step = steps_[e.step];
+            Step& step = steps_[k];
             if (!side_by_side) {
+                Clock::time_point t0, t1;
                 if (profiler) {
-                    const Clock::time_point t0 = profiler->begin();
+                    t0 = profiler->begin();
                     e.result = step.system->run_at(w, e.tick);
-                    profiler->end(step.profile_row, t0);
+                    t1 = profiler->end(step.profile_row, t0);
                 } else {
+                    t0 = Clock::now();
                     e.result = step.system->run_at(w, e.tick);
+                    t1 = Clock::now();
                 }
-            } else if (profiler && step.profile_stamp == profiler->stamp()) {
-                profiler->record(step.profile_row, e.ns);
+                const std::int64_t took = ns_between(t0, t1);
+                e.ns = e.ns == 0 ? took : (3 * e.ns + took) / 4;
             }
             if (!e.result.ok()) w.report_error(ErrorSource::System, step.system->name(), e.result.error());
         }
