@@ -107,13 +107,13 @@ eng::Screenshot glass_shot(std::vector<eng::ScreenQuad> quads) {
     return got->shot;
 }
 
-glm::vec3 pixel(const eng::Screenshot& shot, int x, int y) {
+glm::vec3 glass_pixel(const eng::Screenshot& shot, int x, int y) {
     const std::size_t i = (std::size_t(y) * shot.width + std::size_t(x)) * 4;
     return glm::vec3(shot.rgba[i], shot.rgba[i + 1], shot.rgba[i + 2]) / 255.0f;
 }
 
 float luminance(const eng::Screenshot& shot, int x, int y) {
-    const glm::vec3 c = pixel(shot, x, y);
+    const glm::vec3 c = glass_pixel(shot, x, y);
     return 0.2126f * eng::srgb_to_linear(c.r) + 0.7152f * eng::srgb_to_linear(c.g) + 0.0722f * eng::srgb_to_linear(c.b);
 }
 
@@ -126,7 +126,7 @@ TEST(GlassGl, APanelOverWhiteStaysBelowItsCap) {
     const eng::Screenshot shot = glass_shot({});
     ASSERT_EQ(shot.width, 96u);
     auto luminance = [&](int x, int y) { return ::luminance(shot, x, y); };
-    auto px = [&](int x, int y) { return pixel(shot, x, y); };
+    auto px = [&](int x, int y) { return glass_pixel(shot, x, y); };
     EXPECT_GT(luminance(4, 90), 0.98f);   // the World node shows the white scene
     EXPECT_GT(luminance(17, 17), 0.5f);   // outside the rounded corner, only the drop shadow's dimming
     float brightest = 0.0f;

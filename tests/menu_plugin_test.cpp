@@ -30,7 +30,7 @@ namespace {
 
 namespace ui = eng::ui;
 using eng::KeyCode;
-using S = menu::MenuState;
+using Menu = menu::MenuState;
 
 constexpr float kFrameSeconds = 0.016f;
 
@@ -55,7 +55,7 @@ struct PluginApp : test::HeadlessApp {
         add_plugins(menu::MenuPlugin{});
         if (state != common::AppState::Playing || stay_on_title) return;
         tap();
-        for (int i = 0; i < 10 && menu().current() != S::Closed; ++i) tap({KeyCode::Space});
+        for (int i = 0; i < 10 && menu().current() != Menu::Closed; ++i) tap({KeyCode::Space});
         tap();
     }
 
@@ -67,7 +67,7 @@ struct PluginApp : test::HeadlessApp {
         keys().clear();
     }
 
-    S& menu() { return *world().resource_mut<S>(); }
+    Menu& menu() { return *world().resource_mut<Menu>(); }
     bool paused() { return world().resource<eng::VirtualTime>()->paused; }
     bool ui_open() { return world().resource<common::UiFocus>()->ui_open; }
     hud::HudState& hud() { return *world().resource_mut<hud::HudState>(); }
@@ -123,15 +123,15 @@ TEST(MenuPlugin, APageHoldsTheClockFromTheFrameItOpensAndTheBigMapDoesToo) {
     struct Step {
         KeyCode key;
         bool map_before;
-        S::Screen screen;
+        Menu::Screen screen;
         bool map_after, paused, ui_open;
     };
-    for (const Step& s : {Step{KeyCode::Escape, false, S::Pause, false, true, true},
-                          Step{KeyCode::Escape, false, S::Closed, false, false, false},
-                          Step{KeyCode::KeyB, false, S::Toys, false, true, true},
-                          Step{KeyCode::KeyB, true, S::Closed, true, true, false},  // the map holds it
-                          Step{KeyCode::Escape, true, S::Closed, false, false, false},  // closes only the map
-                          Step{KeyCode::Tab, false, S::Garage, false, true, true}}) {
+    for (const Step& s : {Step{KeyCode::Escape, false, Menu::Pause, false, true, true},
+                          Step{KeyCode::Escape, false, Menu::Closed, false, false, false},
+                          Step{KeyCode::KeyB, false, Menu::Toys, false, true, true},
+                          Step{KeyCode::KeyB, true, Menu::Closed, true, true, false},  // the map holds it
+                          Step{KeyCode::Escape, true, Menu::Closed, false, false, false},  // closes only the map
+                          Step{KeyCode::Tab, false, Menu::Garage, false, true, true}}) {
         app.hud().map_open = s.map_before;
         app.tap({s.key});
         EXPECT_EQ(app.menu().current(), s.screen) << int(s.key);
@@ -177,7 +177,7 @@ TEST(MenuPlugin, ThePausedFlagIsWrittenOnlyWhenItChanges) {
 TEST(MenuPlugin, NothingRunsWhileTheIslandLoads) {
     PluginApp app(common::AppState::Loading);
     app.tap({KeyCode::Escape});
-    EXPECT_EQ(app.menu().current(), S::Closed);
+    EXPECT_EQ(app.menu().current(), Menu::Closed);
     EXPECT_FALSE(app.paused());
 }
 
@@ -197,7 +197,7 @@ TEST(MenuPlugin, TheTitleHoldsTheScreenAndTheClockFromTheMomentPlayBegins) {
     }));
     app.set_state(common::AppState::Playing);
     app.update();  // play is entered
-    EXPECT_EQ(app.world().resource<menu::MenuState>()->current(), S::Title);
+    EXPECT_EQ(app.world().resource<menu::MenuState>()->current(), Menu::Title);
     EXPECT_TRUE(app.world().resource<common::UiFocus>()->ui_open);
     EXPECT_TRUE(app.world().resource<eng::VirtualTime>()->paused);
     app.update();
@@ -223,25 +223,25 @@ TEST(MenuPlugin, TheTitleHoldsTheClockAndCirclesThePlayerUntilPlayStarts) {
     };
 
     app.tap();
-    EXPECT_EQ(app.menu().current(), S::Title);
-    EXPECT_EQ(app.menu().built_screen, S::Title);
+    EXPECT_EQ(app.menu().current(), Menu::Title);
+    EXPECT_EQ(app.menu().built_screen, Menu::Title);
     EXPECT_TRUE(app.ui_open());
     expect_orbit(1);
     for (int frame = 2; frame <= 40; ++frame) app.tap();
     expect_orbit(40);  // on real time, with the game clock paused
 
     // A page opened from the title keeps the orbit going.
-    app.menu().screen = S::Settings;
+    app.menu().screen = Menu::Settings;
     app.menu().from_title = true;
     app.tap();
     expect_orbit(41);
     app.tap({KeyCode::Escape});
-    EXPECT_EQ(app.menu().current(), S::Title);
+    EXPECT_EQ(app.menu().current(), Menu::Title);
     expect_orbit(42);
 
     app.world().resource_mut<settings::Settings>()->notice_seen = 100;  // what's new already seen
     app.tap({KeyCode::Space});
-    EXPECT_EQ(app.menu().current(), S::Closed);
+    EXPECT_EQ(app.menu().current(), Menu::Closed);
     EXPECT_FALSE(app.world().resource<camera::CamRig>()->override_pose);
     EXPECT_FALSE(app.hud().hidden);
     EXPECT_FALSE(app.ui_open());
@@ -259,7 +259,7 @@ TEST(MenuPlugin, TheTitleHoldsTheClockAndCirclesThePlayerUntilPlayStarts) {
 TEST(MenuCursorSystem, ArrowsMoveTheOutlineAndAClosedMenuTakesItAway) {
     PluginApp app;
     const PluginPage page = lay_out_page(app, 1.0f, 3);
-    app.menu().screen = S::Toys;
+    app.menu().screen = Menu::Toys;
     const auto outlined = [&](eng::Entity e) { return app.world().get<ui::Outline>(e) != nullptr; };
 
     app.tap({KeyCode::ArrowDown});  // nothing focused: the top-left button takes it
@@ -275,7 +275,7 @@ TEST(MenuCursorSystem, ArrowsMoveTheOutlineAndAClosedMenuTakesItAway) {
     EXPECT_EQ(app.world().resource<menu::MenuCursor>()->focused, page.buttons[1]);
 
     app.tap({KeyCode::KeyB});  // the toys page closes
-    EXPECT_EQ(app.menu().current(), S::Closed);
+    EXPECT_EQ(app.menu().current(), Menu::Closed);
     app.tap();
     EXPECT_FALSE(outlined(page.buttons[1]));
     EXPECT_FALSE(app.world().resource<menu::MenuCursor>()->focused);
@@ -310,7 +310,7 @@ TEST(MenuHotkeySystem, TheBackquoteOpensTheConsoleByItsCharacterOrAsADeadKey) {
         k.repeat = c.repeat;
         app.world().resource_mut<eng::Messages<eng::KeyboardInput>>()->write(k);
         app.tap();
-        EXPECT_EQ(app.menu().current() == S::Console, c.opens) << c.what;
+        EXPECT_EQ(app.menu().current() == Menu::Console, c.opens) << c.what;
     }
 }
 
@@ -319,16 +319,16 @@ TEST(MenuCursorSystem, EnterPressesTheFocusedButtonOnceAndNoOneElseSeesIt) {
     const PluginPage page = lay_out_page(app, 1.0f, 2);
     app.insert_resource(menu::ConsoleKey{});
     app.tap({KeyCode::Enter});
-    ASSERT_EQ(app.menu().current(), S::Console) << "in play Enter reaches the page keys";
+    ASSERT_EQ(app.menu().current(), Menu::Console) << "in play Enter reaches the page keys";
 
-    app.menu().screen = S::WhatsNew;  // where the page keys would close on Enter
+    app.menu().screen = Menu::WhatsNew;  // where the page keys would close on Enter
     app.tap({KeyCode::ArrowDown});
     const auto interaction = [&] { return *app.world().get<ui::Interaction>(page.buttons[0]); };
 
     app.keys().press(KeyCode::Enter);
     app.update();
     EXPECT_EQ(interaction(), ui::Interaction::Pressed);
-    EXPECT_EQ(app.menu().current(), S::WhatsNew) << "the page keys never saw Enter";
+    EXPECT_EQ(app.menu().current(), Menu::WhatsNew) << "the page keys never saw Enter";
     EXPECT_FALSE(app.keys().pressed(KeyCode::Enter));
     EXPECT_FALSE(app.keys().just_pressed(KeyCode::Enter));
 
@@ -338,7 +338,7 @@ TEST(MenuCursorSystem, EnterPressesTheFocusedButtonOnceAndNoOneElseSeesIt) {
     app.update();
     EXPECT_EQ(interaction(), ui::Interaction::None);
     EXPECT_FALSE(app.world().resource<menu::MenuCursor>()->pressed);
-    EXPECT_EQ(app.menu().current(), S::WhatsNew);
+    EXPECT_EQ(app.menu().current(), Menu::WhatsNew);
     app.keys().release(KeyCode::Enter);
     app.keys().clear();
     app.tap();
@@ -356,7 +356,7 @@ TEST(MenuCursorSystem, TheFocusScrollsIntoItsPanel) {
     for (const Case& c : {Case{1.0f, 48.0f}, Case{2.0f, 44.0f}}) {
         PluginApp app;
         const PluginPage page = lay_out_page(app, c.scale, 6, 80.0f, 200.0f, 20.0f);
-        app.menu().screen = S::Toys;
+        app.menu().screen = Menu::Toys;
         const auto scroll = [&] { return app.world().get<ui::ScrollPosition>(page.panel)->y; };
         app.tap({KeyCode::ArrowRight});
         app.tap({KeyCode::ArrowRight});
@@ -380,7 +380,7 @@ TEST(MenuScrollSystem, KeysAndTheWheelScrollWithinTheContent) {
     for (const float scale : {1.0f, 2.0f}) {
         PluginApp app;
         const PluginPage page = lay_out_page(app, scale, 3, 100.0f, 100.0f);
-        app.menu().screen = S::Toys;
+        app.menu().screen = Menu::Toys;
         struct Step {
             std::vector<KeyCode> keys;
             std::vector<eng::MouseWheel> wheel;
@@ -410,7 +410,7 @@ TEST(MenuScrollSystem, KeysAndTheWheelScrollWithinTheContent) {
 TEST(MenuScrollSystem, APanelTallerThanItsContentNeverScrolls) {
     PluginApp app;
     const PluginPage page = lay_out_page(app, 1.0f, 1, 50.0f, 100.0f);
-    app.menu().screen = S::Toys;
+    app.menu().screen = Menu::Toys;
     app.tap({KeyCode::PageDown});
     EXPECT_EQ(app.world().get<ui::ScrollPosition>(page.panel)->y, 0.0f);
     EXPECT_EQ(app.menu().scroll, 0.0f);

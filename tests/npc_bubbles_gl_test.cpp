@@ -28,7 +28,7 @@ struct Sender {
     std::vector<npc::Say> says;
 };
 
-void send(eng::ResMut<Sender> pending, eng::MessageWriter<npc::Say> out) {
+void send_pending(eng::ResMut<Sender> pending, eng::MessageWriter<npc::Say> out) {
     for (npc::Say& s : pending->says) out.write(std::move(s));
     pending->says.clear();
 }
@@ -51,7 +51,7 @@ TEST(NpcBubblesGl, TintedBubblesWithTheirLinesOverTheSpeakers) {
         3));
     app.init_resource<chatter::Overheard>().init_resource<economy::Stats>().init_resource<Sender>();
     app.add_plugins(npc::NpcPlugin{});
-    app.add_systems(eng::First, eng::systems<send>());
+    app.add_systems(eng::First, eng::systems<send_pending>());
 
     eng::World& w = app.world();
     eng::Camera cam;
