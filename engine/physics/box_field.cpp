@@ -5,14 +5,17 @@
 #include "box_field.h"
 
 #include "capsule_triangle.h"
+#include "shortcuts.h"
 
 #include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btConvexConcaveCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btCapsuleShape.h>
+#include <BulletCollision/CollisionShapes/btCompoundShape.h>
 #include <BulletCollision/CollisionShapes/btConcaveShape.h>
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
@@ -541,6 +544,92 @@ public:
 
 };
 
+// A compound against a shape that is not one: Bullet's algorithm, but for its boxes. For every
+// part Bullet works out the part's pose and box twice and the other shape's box twice, once to
+// meet the part and once to let go of the parts that no longer overlap. Each is worked out once
+// here, from the same numbers in the same order, so the parts meet and let go just as they did.
+class CompoundPartsAlgorithm : public btCompoundCollisionAlgorithm {
+public:
+    CompoundPartsAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* a,
+                           const btCollisionObjectWrapper* b, bool swapped)
+        : btCompoundCollisionAlgorithm(ci, a, b, swapped) {}
+
+    void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b, const btDispatcherInfo& info,
+                          btManifoldResult* out) override {
+        const btCollisionObjectWrapper* whole = m_isSwapped ? b : a;
+        const btCollisionObjectWrapper* other = m_isSwapped ? a : b;
+        const auto* shape = static_cast<const btCompoundShape*>(whole->getCollisionShape());
+        const int parts = m_childCollisionAlgorithms.size();
+        // What this pass does not do as Bullet does it is left to Bullet: parts culled by a tree
+        // or a callback, boxes widened for closest points, a compound whose parts changed.
+        if (!shortcuts().compound_pass || shape->getDynamicAabbTree() || gCompoundChildShapePairCallback ||
+            out->m_closestPointDistanceThreshold != btScalar(0) || shape->getUpdateRevision() != m_compoundShapeRevision ||
+            parts != shape->getNumChildShapes() || parts > kMostParts)
+            return btCompoundCollisionAlgorithm::processCollision(a, b, info, out);
+        if (parts == 0) return;
+
+        // Bullet refreshes the points of every part's manifold before it meets any part again.
+        for (int i = 0; i < parts; ++i) {
+            if (!m_childCollisionAlgorithms[i]) continue;
+            manifolds_.resize(0);
+            m_childCollisionAlgorithms[i]->getAllContactManifolds(manifolds_);
+            for (int m = 0; m < manifolds_.size(); ++m)
+                if (manifolds_[m]->getNumContacts()) {
+                    out->setPersistentManifold(manifolds_[m]);
+                    out->refreshContactPoints();
+                    out->setPersistentManifold(nullptr);
+                }
+        }
+        manifolds_.resize(0);
+
+        btVector3 other_lo, other_hi;
+        other->getCollisionShape()->getAabb(other->getWorldTransform(), other_lo, other_hi);
+        const btTransform& pose = whole->getWorldTransform();
+        bool overlaps[kMostParts];
+        for (int i = 0; i < parts; ++i) {
+            const btCollisionShape* part = shape->getChildShape(i);
+            const btTransform part_pose = pose * shape->getChildTransform(i);
+            btVector3 lo, hi;
+            part->getAabb(part_pose, lo, hi);
+            overlaps[i] = TestAabbAgainstAabb2(lo, hi, other_lo, other_hi);
+            if (!overlaps[i]) continue;
+            btCollisionObjectWrapper part_wrap(whole, part, whole->getCollisionObject(), part_pose, -1, i);
+            if (!m_childCollisionAlgorithms[i])
+                m_childCollisionAlgorithms[i] =
+                    m_dispatcher->findAlgorithm(&part_wrap, other, m_sharedManifold, BT_CONTACT_POINT_ALGORITHMS);
+            btCollisionAlgorithm* algorithm = m_childCollisionAlgorithms[i];
+            const bool first = out->getBody0Internal() == whole->getCollisionObject();
+            const btCollisionObjectWrapper* was = first ? out->getBody0Wrap() : out->getBody1Wrap();
+            if (first) {
+                out->setBody0Wrap(&part_wrap);
+                out->setShapeIdentifiersA(-1, i);
+            } else {
+                out->setBody1Wrap(&part_wrap);
+                out->setShapeIdentifiersB(-1, i);
+            }
+            algorithm->processCollision(&part_wrap, other, info, out);
+            if (first)
+                out->setBody0Wrap(was);
+            else
+                out->setBody1Wrap(was);
+        }
+
+        // Then it lets go of the parts whose boxes no longer overlap, after meeting all of them.
+        for (int i = 0; i < parts; ++i)
+            if (m_childCollisionAlgorithms[i] && !overlaps[i]) {
+                m_childCollisionAlgorithms[i]->~btCollisionAlgorithm();
+                m_dispatcher->freeCollisionAlgorithm(m_childCollisionAlgorithms[i]);
+                m_childCollisionAlgorithms[i] = nullptr;
+            }
+    }
+
+    using CreateFunc = PooledCreateFunc<CompoundPartsAlgorithm>;
+
+private:
+    static constexpr int kMostParts = 64;
+    btManifoldArray manifolds_;
+};
+
 // The convex shapes our bodies are made of, and the meshes they meet.
 constexpr int kConvexShapes[] = {BOX_SHAPE_PROXYTYPE,      SPHERE_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE,
                                  CYLINDER_SHAPE_PROXYTYPE, CONE_SHAPE_PROXYTYPE,   CONVEX_HULL_SHAPE_PROXYTYPE};
@@ -553,6 +642,8 @@ struct BoxFieldCollisions::Funcs {
     BoxFieldAlgorithm::CreateFunc box_field, field_box;
     CapsuleFieldAlgorithm::CreateFunc capsule_field, field_capsule;
     ClearMeshAlgorithm::CreateFunc convex_mesh[kMeshPairs], mesh_convex[kMeshPairs];
+    CompoundPartsAlgorithm::CreateFunc compound_other[MAX_BROADPHASE_COLLISION_TYPES],
+        other_compound[MAX_BROADPHASE_COLLISION_TYPES];
 };
 
 BoxFieldCollisions::BoxFieldCollisions() : funcs_(std::make_unique<Funcs>()) {}
@@ -583,6 +674,23 @@ void BoxFieldCollisions::install(btCollisionConfiguration& config, btCollisionDi
             dispatcher.registerCollisionCreateFunc(convex, mesh, &there);
             dispatcher.registerCollisionCreateFunc(mesh, convex, &back);
         }
+    // Two compounds keep Bullet's own algorithm for them.
+    for (int other = 0; other < MAX_BROADPHASE_COLLISION_TYPES; ++other) {
+        if (other == COMPOUND_SHAPE_PROXYTYPE) continue;
+        CompoundPartsAlgorithm::CreateFunc& there = funcs_->compound_other[other];
+        CompoundPartsAlgorithm::CreateFunc& back = funcs_->other_compound[other];
+        there.fallback = config.getCollisionAlgorithmCreateFunc(COMPOUND_SHAPE_PROXYTYPE, other);
+        back.fallback = config.getCollisionAlgorithmCreateFunc(other, COMPOUND_SHAPE_PROXYTYPE);
+        back.m_swapped = true;
+        there.room = back.room = room;
+        dispatcher.registerCollisionCreateFunc(COMPOUND_SHAPE_PROXYTYPE, other, &there);
+        dispatcher.registerCollisionCreateFunc(other, COMPOUND_SHAPE_PROXYTYPE, &back);
+    }
+}
+
+Shortcuts& shortcuts() {
+    static Shortcuts on;
+    return on;
 }
 
 CapsuleTriangleAnswer capsule_triangle(glm::vec3 a, glm::vec3 b, float radius, const std::array<glm::vec3, 3>& triangle,
