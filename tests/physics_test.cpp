@@ -1964,6 +1964,21 @@ std::vector<StepRecord> busy_compounds() {
         if (i % 2 == 0) d.center_of_mass = glm::vec3(0.1f, -0.2f, 0);
         w.add_body(E(key++), d);
     }
+    // Centred on its own origin: Bullet's tree over the parts picks which to meet.
+    const Collider dumbbell = Collider::compound({{{-0.9f, 0, 0}, none, Collider::sphere(0.45f)},
+                                                  {{0, 0, 0}, tilted, Collider::cuboid(1.4f, 0.3f, 0.3f)},
+                                                  {{0.9f, 0, 0}, none, Collider::sphere(0.45f)}});
+    for (int i = 0; i < 2; ++i) {
+        BodyDesc d = body(RigidBody::Dynamic, dumbbell, {-1.0f + 2.5f * float(i), 7.5f, 1.5f});
+        d.angular_velocity = {0.3f, 0.0f, 1.0f};
+        w.add_body(E(key++), d);
+    }
+    // Too many parts to move back one by one: the whole compound, tree and all, is one part.
+    std::vector<eng::ColliderPart> teeth;
+    for (int i = 0; i < 10; ++i) teeth.push_back({{0.35f * float(i), 0.1f * float(i % 3), 0}, none, Collider::cuboid(0.3f, 0.6f, 0.3f)});
+    BodyDesc rake = body(RigidBody::Dynamic, Collider::compound(teeth), {-12.5f, 6.0f, 5.0f});
+    rake.angular_velocity = {0.0f, 0.4f, 0.6f};
+    w.add_body(E(key++), rake);
     // A stack on the flat that sleeps before a ball knocks into it.
     for (int i = 0; i < 3; ++i) {
         BodyDesc d = body(RigidBody::Dynamic, lump, {12.0f, 2.6f + 1.3f * float(i), 0.0f});

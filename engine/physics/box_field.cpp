@@ -7,6 +7,7 @@
 #include "capsule_triangle.h"
 #include "shortcuts.h"
 
+#include <BulletCollision/BroadphaseCollision/btDbvt.h>
 #include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
@@ -29,6 +30,8 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <memory>
+#include <vector>
 
 namespace eng::physics_detail {
 
@@ -560,9 +563,9 @@ public:
         const btCollisionObjectWrapper* other = m_isSwapped ? a : b;
         const auto* shape = static_cast<const btCompoundShape*>(whole->getCollisionShape());
         const int parts = m_childCollisionAlgorithms.size();
-        // What this pass does not do as Bullet does it is left to Bullet: parts culled by a tree
-        // or a callback, boxes widened for closest points, a compound whose parts changed.
-        if (!shortcuts().compound_pass || shape->getDynamicAabbTree() || gCompoundChildShapePairCallback ||
+        // What this pass does not do as Bullet does it is left to Bullet: parts culled by a
+        // callback, boxes widened for closest points, a compound whose parts changed.
+        if (!shortcuts().compound_pass || gCompoundChildShapePairCallback ||
             out->m_closestPointDistanceThreshold != btScalar(0) || shape->getUpdateRevision() != m_compoundShapeRevision ||
             parts != shape->getNumChildShapes() || parts > kMostParts)
             return btCompoundCollisionAlgorithm::processCollision(a, b, info, out);
@@ -582,22 +585,71 @@ public:
         }
         manifolds_.resize(0);
 
-        btVector3 other_lo, other_hi;
-        other->getCollisionShape()->getAabb(other->getWorldTransform(), other_lo, other_hi);
-        const btTransform& pose = whole->getWorldTransform();
-        bool overlaps[kMostParts];
-        for (int i = 0; i < parts; ++i) {
-            const btCollisionShape* part = shape->getChildShape(i);
-            const btTransform part_pose = pose * shape->getChildTransform(i);
+        Meeting meet{*this, whole, other, shape, info, out};
+        other->getCollisionShape()->getAabb(other->getWorldTransform(), meet.other_lo, meet.other_hi);
+        std::fill(meet.overlaps, meet.overlaps + parts, kUnknown);
+        if (const btDbvt* tree = shape->getDynamicAabbTree()) {
+            // The parts the tree finds round the other shape's box, in the order it finds them.
             btVector3 lo, hi;
-            part->getAabb(part_pose, lo, hi);
-            overlaps[i] = TestAabbAgainstAabb2(lo, hi, other_lo, other_hi);
-            if (!overlaps[i]) continue;
-            btCollisionObjectWrapper part_wrap(whole, part, whole->getCollisionObject(), part_pose, -1, i);
-            if (!m_childCollisionAlgorithms[i])
-                m_childCollisionAlgorithms[i] =
-                    m_dispatcher->findAlgorithm(&part_wrap, other, m_sharedManifold, BT_CONTACT_POINT_ALGORITHMS);
-            btCollisionAlgorithm* algorithm = m_childCollisionAlgorithms[i];
+            other->getCollisionShape()->getAabb(whole->getWorldTransform().inverse() * other->getWorldTransform(), lo, hi);
+            const ATTRIBUTE_ALIGNED16(btDbvtVolume) bounds = btDbvtVolume::FromMM(lo, hi);
+            const Depth depth;
+            tree->collideTVNoStackAlloc(tree->m_root, bounds, depth.stack(), meet);
+        } else {
+            for (int i = 0; i < parts; ++i) meet.part(i);
+        }
+
+        // Then it lets go of the parts whose boxes no longer overlap, after meeting all of them.
+        for (int i = 0; i < parts; ++i) {
+            if (!m_childCollisionAlgorithms[i]) continue;
+            if (meet.overlaps[i] == kUnknown) meet.box_of(i);
+            if (meet.overlaps[i] == kApart) {
+                m_childCollisionAlgorithms[i]->~btCollisionAlgorithm();
+                m_dispatcher->freeCollisionAlgorithm(m_childCollisionAlgorithms[i]);
+                m_childCollisionAlgorithms[i] = nullptr;
+            }
+        }
+    }
+
+    using CreateFunc = PooledCreateFunc<CompoundPartsAlgorithm>;
+
+private:
+    static constexpr int kMostParts = 64;
+    static constexpr signed char kUnknown = -1, kApart = 0, kOverlapping = 1;
+
+    struct Meeting : btDbvt::ICollide {
+        CompoundPartsAlgorithm& algorithm;
+        const btCollisionObjectWrapper* whole;
+        const btCollisionObjectWrapper* other;
+        const btCompoundShape* shape;
+        const btDispatcherInfo& info;
+        btManifoldResult* out;
+        btVector3 other_lo{0, 0, 0}, other_hi{0, 0, 0};
+        signed char overlaps[kMostParts];
+
+        Meeting(CompoundPartsAlgorithm& al, const btCollisionObjectWrapper* w, const btCollisionObjectWrapper* o,
+                const btCompoundShape* s, const btDispatcherInfo& i, btManifoldResult* r)
+            : algorithm(al), whole(w), other(o), shape(s), info(i), out(r) {}
+
+        void Process(const btDbvtNode* leaf) override { part(leaf->dataAsInt); }
+
+        btTransform box_of(int i) {
+            const btTransform pose = whole->getWorldTransform() * shape->getChildTransform(i);
+            btVector3 lo, hi;
+            shape->getChildShape(i)->getAabb(pose, lo, hi);
+            overlaps[i] = TestAabbAgainstAabb2(lo, hi, other_lo, other_hi) ? kOverlapping : kApart;
+            return pose;
+        }
+
+        void part(int i) {
+            const btTransform pose = box_of(i);
+            if (overlaps[i] != kOverlapping) return;
+            const btCollisionShape* part = shape->getChildShape(i);
+            btCollisionObjectWrapper part_wrap(whole, part, whole->getCollisionObject(), pose, -1, i);
+            btCollisionAlgorithm*& mine = algorithm.m_childCollisionAlgorithms[i];
+            if (!mine)
+                mine = algorithm.m_dispatcher->findAlgorithm(&part_wrap, other, algorithm.m_sharedManifold,
+                                                             BT_CONTACT_POINT_ALGORITHMS);
             const bool first = out->getBody0Internal() == whole->getCollisionObject();
             const btCollisionObjectWrapper* was = first ? out->getBody0Wrap() : out->getBody1Wrap();
             if (first) {
@@ -607,28 +659,36 @@ public:
                 out->setBody1Wrap(&part_wrap);
                 out->setShapeIdentifiersB(-1, i);
             }
-            algorithm->processCollision(&part_wrap, other, info, out);
+            mine->processCollision(&part_wrap, other, info, out);
             if (first)
                 out->setBody0Wrap(was);
             else
                 out->setBody1Wrap(was);
         }
+    };
 
-        // Then it lets go of the parts whose boxes no longer overlap, after meeting all of them.
-        for (int i = 0; i < parts; ++i)
-            if (m_childCollisionAlgorithms[i] && !overlaps[i]) {
-                m_childCollisionAlgorithms[i]->~btCollisionAlgorithm();
-                m_dispatcher->freeCollisionAlgorithm(m_childCollisionAlgorithms[i]);
-                m_childCollisionAlgorithms[i] = nullptr;
-            }
-    }
+    // A part may be a compound of its own, met by a pass of its own while its whole's tree walk
+    // is under way: each depth walks with a stack of its own, kept for its room.
+    class Depth {
+    public:
+        Depth() { ++depth_; }
+        ~Depth() { --depth_; }
+        Depth(const Depth&) = delete;
+        Depth& operator=(const Depth&) = delete;
+        btNodeStack& stack() const {
+            thread_local std::vector<std::unique_ptr<btNodeStack>> stacks;
+            while (int(stacks.size()) < depth_) stacks.push_back(std::make_unique<btNodeStack>());
+            return *stacks[std::size_t(depth_ - 1)];
+        }
 
-    using CreateFunc = PooledCreateFunc<CompoundPartsAlgorithm>;
+    private:
+        static thread_local int depth_;
+    };
 
-private:
-    static constexpr int kMostParts = 64;
     btManifoldArray manifolds_;
 };
+
+thread_local int CompoundPartsAlgorithm::Depth::depth_ = 0;
 
 // The convex shapes our bodies are made of, and the meshes they meet.
 constexpr int kConvexShapes[] = {BOX_SHAPE_PROXYTYPE,      SPHERE_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE,
