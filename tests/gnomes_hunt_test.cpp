@@ -172,6 +172,17 @@ TEST(GnomeFinds, TwoInOneFramePayTheRunningCountsAndBothBitsStay) {
     EXPECT_EQ(h.app.world().query<const gnomes::Gnome&>().count(), 0u);
 }
 
+TEST(GnomeHunt, OnlyTheGnomesNearThePlayerWobble) {
+    Hunt h;
+    const eng::Entity near = h.gnome(1, {gnomes::kWobbleReach - 1.0f, 0.0f, 0.0f});
+    const eng::Entity far = h.gnome(2, {0.0f, 0.0f, gnomes::kWobbleReach + 1.0f});
+    h.app.frames(4);
+    const glm::quat upright{1.0f, 0.0f, 0.0f, 0.0f};
+    EXPECT_NE(h.app.world().get<eng::Transform>(near)->rotation, upright);
+    EXPECT_EQ(h.app.world().get<eng::Transform>(far)->rotation, upright);
+    EXPECT_EQ(h.app.world().get<gnomes::Gnome>(far)->wobble_clock, 0.0f);
+}
+
 TEST(GnomeRadar, PopsUpOnItsFirstReportAndAgainAfterAFind) {
     Hunt h;
     h.app.world().spawn(ui::Node{}, hud::HudColumn{});

@@ -14,6 +14,7 @@
 #include "engine/log.h"
 #include "engine/physics.h"
 #include "engine/physics/capsule_triangle.h"
+#include "engine/physics/shortcuts.h"
 
 namespace {
 
@@ -1886,5 +1887,142 @@ TEST(Physics, CapsulesRestOnFieldsAndMeshesAndFallThroughRemovedCells) {
         } else {
             EXPECT_GT(w.position(over_hole).y, surface(w.position(over_hole).x, w.position(over_hole).z));
         }
+    }
+}
+
+namespace {
+
+// Everything a step leaves behind that the game reads: every body's motion and every contact.
+struct StepRecord {
+    std::vector<float> numbers;
+    std::vector<std::uint32_t> touching;  // pairs' entities and their points' manifolds, in order
+    int asleep = 0;                       // of the moving bodies
+    std::uint32_t most_manifolds = 0;     // of any pair
+    bool operator==(const StepRecord&) const = default;
+};
+
+StepRecord record(const PhysicsWorld& w) {
+    StepRecord r;
+    for (Entity e : w.body_owners()) {
+        const auto id = w.find(e);
+        const glm::vec3 p = w.position(id), v = w.linear_velocity(id), s = w.angular_velocity(id);
+        const glm::quat q = w.rotation(id);
+        r.numbers.insert(r.numbers.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w, v.x, v.y, v.z, s.x, s.y, s.z});
+        if (e.index < 1000 && w.is_sleeping(id)) ++r.asleep;
+    }
+    for (const eng::ContactPair& c : w.contacts()) {
+        r.touching.insert(r.touching.end(), {c.first.index, c.second.index});
+        r.numbers.push_back(c.total_normal_impulse);
+        for (const eng::ContactPoint& pt : c.points) {
+            r.numbers.insert(r.numbers.end(), {pt.point.x, pt.point.y, pt.point.z, pt.normal_impulse, pt.approach_speed});
+            r.touching.push_back(pt.manifold);
+            r.most_manifolds = std::max(r.most_manifolds, pt.manifold + 1);
+        }
+    }
+    return r;
+}
+
+// Compounds of every make among a field, a mesh, a wall of boxes and each other: parts come
+// into and out of reach of what they meet, stacks fall asleep and are knocked awake part way
+// through a step, and bodies come and go.
+std::vector<StepRecord> busy_compounds() {
+    PhysicsWorld w;
+    auto field = Collider::heightfield(field_heights(), 33, 33, {64, 1, 64});
+    EXPECT_TRUE(field) << field.error();
+    w.add_body(E(1000), body(RigidBody::Static, *field, {0, 0, 0}));
+    // A ramp down onto the flat: bars slide off its edge part by part.
+    const std::vector<glm::vec3> ramp_points = {{-4, 2.0f, -3}, {4, 2.0f, -3}, {4, 4.0f, 3}, {-4, 4.0f, 3}};
+    const std::vector<std::uint32_t> ramp_triangles = {0, 2, 1, 0, 3, 2};
+    auto ramp = Collider::trimesh(ramp_points, ramp_triangles);
+    EXPECT_TRUE(ramp) << ramp.error();
+    w.add_body(E(1001), body(RigidBody::Static, *ramp, {0, 0.05f, 0}));
+    std::vector<eng::BoxPart> bricks;
+    for (int i = 0; i < 6; ++i) bricks.push_back({{float(i) * 1.0f - 2.5f, 0.5f + float(i % 2) * 1.0f, 0}, {1, 1, 1}});
+    w.add_body(E(1002), body(RigidBody::Static, Collider::boxes(bricks), {-9, 2, 6}));
+
+    const glm::quat none(1, 0, 0, 0);
+    const glm::quat tilted = glm::angleAxis(0.4f, glm::normalize(glm::vec3(1, 0, 1)));
+    const Collider bar = Collider::compound({{{-1.2f, 0, 0}, none, Collider::cuboid(1, 0.5f, 1)},
+                                             {{0, 0, 0}, tilted, Collider::cylinder(0.4f, 1)},
+                                             {{1.2f, 0, 0}, none, Collider::cuboid(1, 0.5f, 1)}});
+    const Collider lump = Collider::compound({{{0, 0, 0}, tilted, Collider::cuboid(1, 1, 1)},
+                                              {{0.6f, 0.3f, 0}, none, Collider::sphere(0.4f)},
+                                              {{-0.5f, 0.2f, 0.4f}, none, Collider::capsule(0.25f, 0.6f)}});
+    std::uint32_t key = 1;
+    for (int i = 0; i < 3; ++i) {
+        // Heavier at one end: the parts are moved back round the centre of mass.
+        BodyDesc d = body(RigidBody::Dynamic, bar, {-2.0f + 2.0f * float(i), 5.0f + float(i), -1.0f});
+        d.center_of_mass = glm::vec3(0.4f, 0, 0);
+        d.linear_velocity = {0, 0, 1.5f};
+        d.angular_velocity = {0.0f, 0.5f * float(i), 0.2f};
+        w.add_body(E(key++), d);
+    }
+    for (int i = 0; i < 4; ++i) {
+        // Centred ones keep their parts' tree; one part off centre stands in a compound for it.
+        BodyDesc d = body(RigidBody::Dynamic, i % 2 ? lump : Collider::cuboid(0.8f, 0.8f, 0.8f),
+                          {-9.0f + 1.1f * float(i), 6.0f + 1.2f * float(i), 5.5f});
+        if (i % 2 == 0) d.center_of_mass = glm::vec3(0.1f, -0.2f, 0);
+        w.add_body(E(key++), d);
+    }
+    // Centred on its own origin: Bullet's tree over the parts picks which to meet.
+    const Collider dumbbell = Collider::compound({{{-0.9f, 0, 0}, none, Collider::sphere(0.45f)},
+                                                  {{0, 0, 0}, tilted, Collider::cuboid(1.4f, 0.3f, 0.3f)},
+                                                  {{0.9f, 0, 0}, none, Collider::sphere(0.45f)}});
+    for (int i = 0; i < 2; ++i) {
+        BodyDesc d = body(RigidBody::Dynamic, dumbbell, {-1.0f + 2.5f * float(i), 7.5f, 1.5f});
+        d.angular_velocity = {0.3f, 0.0f, 1.0f};
+        w.add_body(E(key++), d);
+    }
+    // Too many parts to move back one by one: the whole compound, tree and all, is one part.
+    std::vector<eng::ColliderPart> teeth;
+    for (int i = 0; i < 10; ++i) teeth.push_back({{0.35f * float(i), 0.1f * float(i % 3), 0}, none, Collider::cuboid(0.3f, 0.6f, 0.3f)});
+    BodyDesc rake = body(RigidBody::Dynamic, Collider::compound(teeth), {-12.5f, 6.0f, 5.0f});
+    rake.angular_velocity = {0.0f, 0.4f, 0.6f};
+    w.add_body(E(key++), rake);
+    // A stack on the flat that sleeps before a ball knocks into it.
+    for (int i = 0; i < 3; ++i) {
+        BodyDesc d = body(RigidBody::Dynamic, lump, {12.0f, 2.6f + 1.3f * float(i), 0.0f});
+        d.center_of_mass = glm::vec3(0, -0.1f, 0);
+        w.add_body(E(key++), d);
+    }
+    std::vector<StepRecord> steps;
+    for (int i = 0; i < 560; ++i) {
+        if (i == 440) {
+            BodyDesc ball = body(RigidBody::Dynamic, Collider::sphere(0.5f), {9.5f, 3.0f, 0.0f});
+            ball.linear_velocity = {9.0f, 0, 0};
+            w.add_body(E(50), ball);
+        }
+        if (i == 500) w.remove_body(w.find(E(2)));
+        w.step(kStep, kSubsteps);
+        steps.push_back(record(w));
+    }
+    return steps;
+}
+
+struct ShortcutsSetTo {
+    eng::physics_detail::Shortcuts were = eng::physics_detail::shortcuts();
+    explicit ShortcutsSetTo(eng::physics_detail::Shortcuts s) { eng::physics_detail::shortcuts() = s; }
+    ~ShortcutsSetTo() { eng::physics_detail::shortcuts() = were; }
+};
+
+}  // namespace
+
+// Each shortcut the world takes must step exactly as Bullet's own way would: the same motion and
+// the same contacts, bit for bit, after every step.
+TEST(Physics, ShortcutsStepBitForBitAsBulletsOwnWay) {
+    const std::vector<StepRecord> taken = busy_compounds();
+    // The scene does what it is for: bodies fell asleep and the ball woke some, and parts of
+    // compounds touched in manifolds of their own.
+    EXPECT_GE(taken[439].asleep, 6);
+    EXPECT_LT(taken[470].asleep, taken[439].asleep);
+    EXPECT_TRUE(std::any_of(taken.begin(), taken.end(), [](const StepRecord& r) { return r.most_manifolds >= 2; }));
+    using eng::physics_detail::Shortcuts;
+    for (const Shortcuts& off : {Shortcuts{false, true}, Shortcuts{true, false}, Shortcuts{false, false}}) {
+        const ShortcutsSetTo set(off);
+        const std::vector<StepRecord> bullets = busy_compounds();
+        ASSERT_EQ(bullets.size(), taken.size());
+        for (std::size_t i = 0; i < taken.size(); ++i)
+            ASSERT_TRUE(bullets[i] == taken[i]) << "step " << i << ", compound pass " << off.compound_pass
+                                                << ", awake pairs kept " << off.keep_awake_pairs;
     }
 }

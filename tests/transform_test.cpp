@@ -427,6 +427,46 @@ TEST(Transform, VisibilityFollowsADeepChangeAndAMoveUnderAHiddenParent) {
     EXPECT_FALSE(visible(deeper));
 }
 
+TEST(Transform, AChildCutLooseStandsWhereItsOwnTransformAndVisibilitySay) {
+    Scene app;
+    eng::World& w = app.world();
+    const eng::Entity parent = w.spawn(eng::Transform::from_xyz(10, 0, 0), eng::Visibility{eng::Visibility::Hidden});
+    const eng::Entity child =
+        w.spawn(eng::Transform::from_xyz(1, 2, 0), eng::Visibility{}, eng::ChildOf{parent});
+    const eng::Entity grandchild = w.spawn(eng::Transform::from_xyz(0, 1, 0), eng::Visibility{}, eng::ChildOf{child});
+    app.update();
+    auto visible = [&](eng::Entity e) { return w.get<eng::InheritedVisibility>(e)->visible; };
+    expect_near(app.at(grandchild), {11, 3, 0});
+    EXPECT_FALSE(visible(grandchild));
+
+    // Nothing of the child's own changes: only its link goes.
+    w.remove<eng::ChildOf>(child);
+    app.update();
+    expect_near(app.at(child), {1, 2, 0});
+    expect_near(app.at(grandchild), {1, 3, 0});
+    EXPECT_TRUE(visible(child));
+    EXPECT_TRUE(visible(grandchild));
+    expect_near(app.at(parent), {10, 0, 0});
+}
+
+TEST(Transform, AChildWithoutAVisibilityPassesOnItsNewParentsWhenMoved) {
+    Scene app;
+    eng::World& w = app.world();
+    const eng::Entity hidden = w.spawn(eng::Visibility{eng::Visibility::Hidden});
+    const eng::Entity shown = w.spawn(eng::Visibility{});
+    const eng::Entity plain = w.spawn(eng::ChildOf{hidden});  // a layout row, say
+    const eng::Entity text = w.spawn(eng::Visibility{}, eng::ChildOf{plain});
+    app.update();
+    auto visible = [&](eng::Entity e) { return w.get<eng::InheritedVisibility>(e)->visible; };
+    EXPECT_FALSE(visible(text));
+    w.insert(plain, eng::ChildOf{shown});
+    app.update();
+    EXPECT_TRUE(visible(text));
+    w.insert(plain, eng::ChildOf{hidden});
+    app.update();
+    EXPECT_FALSE(visible(text));
+}
+
 TEST(Transform, FindByNameMatchesTheExactText) {
     eng::World w;
     w.spawn(eng::Name{"UiCamera2"});

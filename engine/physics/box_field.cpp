@@ -5,14 +5,18 @@
 #include "box_field.h"
 
 #include "capsule_triangle.h"
+#include "shortcuts.h"
 
+#include <BulletCollision/BroadphaseCollision/btDbvt.h>
 #include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btConvexConcaveCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btCapsuleShape.h>
+#include <BulletCollision/CollisionShapes/btCompoundShape.h>
 #include <BulletCollision/CollisionShapes/btConcaveShape.h>
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
@@ -26,6 +30,8 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <memory>
+#include <vector>
 
 namespace eng::physics_detail {
 
@@ -541,6 +547,149 @@ public:
 
 };
 
+// A compound against a shape that is not one: Bullet's algorithm, but for its boxes. For every
+// part Bullet works out the part's pose and box twice and the other shape's box twice, once to
+// meet the part and once to let go of the parts that no longer overlap. Each is worked out once
+// here, from the same numbers in the same order, so the parts meet and let go just as they did.
+class CompoundPartsAlgorithm : public btCompoundCollisionAlgorithm {
+public:
+    CompoundPartsAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* a,
+                           const btCollisionObjectWrapper* b, bool swapped)
+        : btCompoundCollisionAlgorithm(ci, a, b, swapped) {}
+
+    void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b, const btDispatcherInfo& info,
+                          btManifoldResult* out) override {
+        const btCollisionObjectWrapper* whole = m_isSwapped ? b : a;
+        const btCollisionObjectWrapper* other = m_isSwapped ? a : b;
+        const auto* shape = static_cast<const btCompoundShape*>(whole->getCollisionShape());
+        const int parts = m_childCollisionAlgorithms.size();
+        // What this pass does not do as Bullet does it is left to Bullet: parts culled by a
+        // callback, boxes widened for closest points, a compound whose parts changed.
+        if (!shortcuts().compound_pass || gCompoundChildShapePairCallback ||
+            out->m_closestPointDistanceThreshold != btScalar(0) || shape->getUpdateRevision() != m_compoundShapeRevision ||
+            parts != shape->getNumChildShapes() || parts > kMostParts)
+            return btCompoundCollisionAlgorithm::processCollision(a, b, info, out);
+        if (parts == 0) return;
+
+        // Bullet refreshes the points of every part's manifold before it meets any part again.
+        for (int i = 0; i < parts; ++i) {
+            if (!m_childCollisionAlgorithms[i]) continue;
+            manifolds_.resize(0);
+            m_childCollisionAlgorithms[i]->getAllContactManifolds(manifolds_);
+            for (int m = 0; m < manifolds_.size(); ++m)
+                if (manifolds_[m]->getNumContacts()) {
+                    out->setPersistentManifold(manifolds_[m]);
+                    out->refreshContactPoints();
+                    out->setPersistentManifold(nullptr);
+                }
+        }
+        manifolds_.resize(0);
+
+        Meeting meet{*this, whole, other, shape, info, out};
+        other->getCollisionShape()->getAabb(other->getWorldTransform(), meet.other_lo, meet.other_hi);
+        std::fill(meet.overlaps, meet.overlaps + parts, kUnknown);
+        if (const btDbvt* tree = shape->getDynamicAabbTree()) {
+            // The parts the tree finds round the other shape's box, in the order it finds them.
+            btVector3 lo, hi;
+            other->getCollisionShape()->getAabb(whole->getWorldTransform().inverse() * other->getWorldTransform(), lo, hi);
+            const ATTRIBUTE_ALIGNED16(btDbvtVolume) bounds = btDbvtVolume::FromMM(lo, hi);
+            const Depth depth;
+            tree->collideTVNoStackAlloc(tree->m_root, bounds, depth.stack(), meet);
+        } else {
+            for (int i = 0; i < parts; ++i) meet.part(i);
+        }
+
+        // Then it lets go of the parts whose boxes no longer overlap, after meeting all of them.
+        for (int i = 0; i < parts; ++i) {
+            if (!m_childCollisionAlgorithms[i]) continue;
+            if (meet.overlaps[i] == kUnknown) meet.box_of(i);
+            if (meet.overlaps[i] == kApart) {
+                m_childCollisionAlgorithms[i]->~btCollisionAlgorithm();
+                m_dispatcher->freeCollisionAlgorithm(m_childCollisionAlgorithms[i]);
+                m_childCollisionAlgorithms[i] = nullptr;
+            }
+        }
+    }
+
+    using CreateFunc = PooledCreateFunc<CompoundPartsAlgorithm>;
+
+private:
+    static constexpr int kMostParts = 64;
+    static constexpr signed char kUnknown = -1, kApart = 0, kOverlapping = 1;
+
+    struct Meeting : btDbvt::ICollide {
+        CompoundPartsAlgorithm& algorithm;
+        const btCollisionObjectWrapper* whole;
+        const btCollisionObjectWrapper* other;
+        const btCompoundShape* shape;
+        const btDispatcherInfo& info;
+        btManifoldResult* out;
+        btVector3 other_lo{0, 0, 0}, other_hi{0, 0, 0};
+        signed char overlaps[kMostParts];
+
+        Meeting(CompoundPartsAlgorithm& al, const btCollisionObjectWrapper* w, const btCollisionObjectWrapper* o,
+                const btCompoundShape* s, const btDispatcherInfo& i, btManifoldResult* r)
+            : algorithm(al), whole(w), other(o), shape(s), info(i), out(r) {}
+
+        void Process(const btDbvtNode* leaf) override { part(leaf->dataAsInt); }
+
+        btTransform box_of(int i) {
+            const btTransform pose = whole->getWorldTransform() * shape->getChildTransform(i);
+            btVector3 lo, hi;
+            shape->getChildShape(i)->getAabb(pose, lo, hi);
+            overlaps[i] = TestAabbAgainstAabb2(lo, hi, other_lo, other_hi) ? kOverlapping : kApart;
+            return pose;
+        }
+
+        void part(int i) {
+            const btTransform pose = box_of(i);
+            if (overlaps[i] != kOverlapping) return;
+            const btCollisionShape* part = shape->getChildShape(i);
+            btCollisionObjectWrapper part_wrap(whole, part, whole->getCollisionObject(), pose, -1, i);
+            btCollisionAlgorithm*& mine = algorithm.m_childCollisionAlgorithms[i];
+            if (!mine)
+                mine = algorithm.m_dispatcher->findAlgorithm(&part_wrap, other, algorithm.m_sharedManifold,
+                                                             BT_CONTACT_POINT_ALGORITHMS);
+            const bool first = out->getBody0Internal() == whole->getCollisionObject();
+            const btCollisionObjectWrapper* was = first ? out->getBody0Wrap() : out->getBody1Wrap();
+            if (first) {
+                out->setBody0Wrap(&part_wrap);
+                out->setShapeIdentifiersA(-1, i);
+            } else {
+                out->setBody1Wrap(&part_wrap);
+                out->setShapeIdentifiersB(-1, i);
+            }
+            mine->processCollision(&part_wrap, other, info, out);
+            if (first)
+                out->setBody0Wrap(was);
+            else
+                out->setBody1Wrap(was);
+        }
+    };
+
+    // A part may be a compound of its own, met by a pass of its own while its whole's tree walk
+    // is under way: each depth walks with a stack of its own, kept for its room.
+    class Depth {
+    public:
+        Depth() { ++depth_; }
+        ~Depth() { --depth_; }
+        Depth(const Depth&) = delete;
+        Depth& operator=(const Depth&) = delete;
+        btNodeStack& stack() const {
+            thread_local std::vector<std::unique_ptr<btNodeStack>> stacks;
+            while (int(stacks.size()) < depth_) stacks.push_back(std::make_unique<btNodeStack>());
+            return *stacks[std::size_t(depth_ - 1)];
+        }
+
+    private:
+        static thread_local int depth_;
+    };
+
+    btManifoldArray manifolds_;
+};
+
+thread_local int CompoundPartsAlgorithm::Depth::depth_ = 0;
+
 // The convex shapes our bodies are made of, and the meshes they meet.
 constexpr int kConvexShapes[] = {BOX_SHAPE_PROXYTYPE,      SPHERE_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE,
                                  CYLINDER_SHAPE_PROXYTYPE, CONE_SHAPE_PROXYTYPE,   CONVEX_HULL_SHAPE_PROXYTYPE};
@@ -553,6 +702,8 @@ struct BoxFieldCollisions::Funcs {
     BoxFieldAlgorithm::CreateFunc box_field, field_box;
     CapsuleFieldAlgorithm::CreateFunc capsule_field, field_capsule;
     ClearMeshAlgorithm::CreateFunc convex_mesh[kMeshPairs], mesh_convex[kMeshPairs];
+    CompoundPartsAlgorithm::CreateFunc compound_other[MAX_BROADPHASE_COLLISION_TYPES],
+        other_compound[MAX_BROADPHASE_COLLISION_TYPES];
 };
 
 BoxFieldCollisions::BoxFieldCollisions() : funcs_(std::make_unique<Funcs>()) {}
@@ -583,6 +734,23 @@ void BoxFieldCollisions::install(btCollisionConfiguration& config, btCollisionDi
             dispatcher.registerCollisionCreateFunc(convex, mesh, &there);
             dispatcher.registerCollisionCreateFunc(mesh, convex, &back);
         }
+    // Two compounds keep Bullet's own algorithm for them.
+    for (int other = 0; other < MAX_BROADPHASE_COLLISION_TYPES; ++other) {
+        if (other == COMPOUND_SHAPE_PROXYTYPE) continue;
+        CompoundPartsAlgorithm::CreateFunc& there = funcs_->compound_other[other];
+        CompoundPartsAlgorithm::CreateFunc& back = funcs_->other_compound[other];
+        there.fallback = config.getCollisionAlgorithmCreateFunc(COMPOUND_SHAPE_PROXYTYPE, other);
+        back.fallback = config.getCollisionAlgorithmCreateFunc(other, COMPOUND_SHAPE_PROXYTYPE);
+        back.m_swapped = true;
+        there.room = back.room = room;
+        dispatcher.registerCollisionCreateFunc(COMPOUND_SHAPE_PROXYTYPE, other, &there);
+        dispatcher.registerCollisionCreateFunc(other, COMPOUND_SHAPE_PROXYTYPE, &back);
+    }
+}
+
+Shortcuts& shortcuts() {
+    static Shortcuts on;
+    return on;
 }
 
 CapsuleTriangleAnswer capsule_triangle(glm::vec3 a, glm::vec3 b, float radius, const std::array<glm::vec3, 3>& triangle,

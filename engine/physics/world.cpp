@@ -18,6 +18,7 @@
 
 #include "engine/log.h"
 #include "box_field.h"
+#include "shortcuts.h"
 #include "internal.h"
 
 namespace eng {
@@ -228,17 +229,33 @@ public:
     // False once a pair had an object that is no body of ours: then Bullet's walks stand.
     bool indexed() const { return indexed_; }
 
-    // The pairs of the awake bodies among `moving`, in the array's order.
+    // The pairs of the awake bodies among `moving`, in the array's order. From one substep to
+    // the next the same bodies are mostly awake and no pair came or went: then the last list
+    // stands, and is not gathered and sorted again.
     const std::vector<std::uint32_t>& awake_pairs(const std::vector<btRigidBody*>& moving) {
-        scratch_.clear();
+        bool same = awake_for_changes_ == changes_ && physics_detail::shortcuts().keep_awake_pairs;
+        std::size_t n = 0;
         for (const btRigidBody* b : moving)
             if (b->isActive()) {
-                const auto& mine = static_cast<const Body*>(b->getUserPointer())->pairs;
-                scratch_.insert(scratch_.end(), mine.begin(), mine.end());
+                if (same && (n == awake_bodies_.size() || awake_bodies_[n] != b)) same = false;
+                if (!same) {
+                    awake_bodies_.resize(n);
+                    awake_bodies_.push_back(b);
+                }
+                ++n;
             }
-        std::sort(scratch_.begin(), scratch_.end());
-        scratch_.erase(std::unique(scratch_.begin(), scratch_.end()), scratch_.end());
-        return scratch_;
+        if (same && n == awake_bodies_.size()) {
+#ifndef NDEBUG
+            std::vector<std::uint32_t> afresh;
+            collect_awake_pairs(afresh);
+            assert(afresh == awake_);
+#endif
+            return awake_;
+        }
+        awake_bodies_.resize(n);
+        awake_for_changes_ = changes_;
+        collect_awake_pairs(awake_);
+        return awake_;
     }
 
     // The pairs of two bodies that are not static, in the array's order.
@@ -252,6 +269,16 @@ private:
     static Body* body_of(const btBroadphaseProxy* p) {
         const auto* o = static_cast<const btCollisionObject*>(p->m_clientObject);
         return o ? static_cast<Body*>(o->getUserPointer()) : nullptr;
+    }
+
+    void collect_awake_pairs(std::vector<std::uint32_t>& out) const {
+        out.clear();
+        for (const btRigidBody* b : awake_bodies_) {
+            const auto& mine = static_cast<const Body*>(b->getUserPointer())->pairs;
+            out.insert(out.end(), mine.begin(), mine.end());
+        }
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
     }
 
     static bool replace(std::vector<std::uint32_t>& list, std::uint32_t from, std::uint32_t to) {
@@ -270,6 +297,7 @@ private:
     }
 
     void added(std::uint32_t at, const btBroadphasePair& pair) {
+        ++changes_;
         Body* a = body_of(pair.m_pProxy0);
         Body* b = body_of(pair.m_pProxy1);
         if (!a || !b) {
@@ -287,6 +315,7 @@ private:
     // pair is in a side's list when that side was not static as it was made, and among the
     // moving pairs when it is in both.
     void forget(std::uint32_t at, const btBroadphasePair& pair) {
+        ++changes_;
         Body* a = body_of(pair.m_pProxy0);
         Body* b = body_of(pair.m_pProxy1);
         const bool in_a = a && erase(a->pairs, at), in_b = b && erase(b->pairs, at);
@@ -294,6 +323,7 @@ private:
     }
 
     void renumber(std::uint32_t from, std::uint32_t to, const btBroadphasePair& pair) {
+        ++changes_;
         Body* a = body_of(pair.m_pProxy0);
         Body* b = body_of(pair.m_pProxy1);
         const bool in_a = a && replace(a->pairs, from, to), in_b = b && replace(b->pairs, from, to);
@@ -303,6 +333,12 @@ private:
     std::vector<std::uint32_t> moving_pairs_;
     std::vector<std::uint32_t> scratch_;
     bool indexed_ = true;
+    std::uint64_t changes_ = 0;
+    // The last list of awake pairs, the awake bodies it was made for, in `moving`'s order, and
+    // the count of changes it saw.
+    std::vector<std::uint32_t> awake_;
+    std::vector<const btRigidBody*> awake_bodies_;
+    std::uint64_t awake_for_changes_ = ~std::uint64_t(0);
 };
 
 // Dispatches only the pairs with an awake body, which are all that Bullet's dispatch acts on

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/app.h"
+#include "engine/ecs/removed.h"
 
 namespace eng {
 
@@ -82,6 +83,9 @@ struct DirtyTops {
     // By entity index: the pass that found the entity changed, and the pass that found it
     // unchanged with its whole line up to a root unchanged and walkable.
     std::vector<std::uint32_t> changed, settled;
+    // By entity index: the pass that found the entity's parent link gone. It is a root now,
+    // and what it held was its parent's times its own.
+    std::vector<std::uint32_t> unlinked;
     std::uint32_t pass = 0;
     std::vector<Entity> found, tops;
     std::vector<Entity> line;
@@ -92,6 +96,7 @@ struct DirtyTops {
         if (++pass == 0) {  // wrapped: old marks could read as this pass's
             std::fill(changed.begin(), changed.end(), 0u);
             std::fill(settled.begin(), settled.end(), 0u);
+            std::fill(unlinked.begin(), unlinked.end(), 0u);
             pass = 1;
         }
     }
@@ -99,11 +104,18 @@ struct DirtyTops {
         if (e.index >= changed.size()) {
             changed.resize(std::size_t(e.index) + 1, 0u);
             settled.resize(std::size_t(e.index) + 1, 0u);
+            unlinked.resize(std::size_t(e.index) + 1, 0u);
         }
         if (changed[e.index] == pass) return;
         changed[e.index] = pass;
         found.push_back(e);
     }
+    // An entity that lost its parent and stands as a root: found, and recomputed whatever changed.
+    void add_unlinked(Entity e) {
+        add(e);
+        unlinked[e.index] = pass;
+    }
+    bool is_unlinked(Entity e) const { return e.index < unlinked.size() && unlinked[e.index] == pass; }
     // Keeps as tops the found entities with no found ancestor whose line a walk from its root
     // goes down: every ancestor passes `walks_through` and the topmost `is_root`. A found
     // entity without a parent is a top if it is a root itself (the caller checks).
@@ -141,6 +153,7 @@ struct DirtyTops {
                 if (a.index >= settled.size()) {
                     changed.resize(std::size_t(a.index) + 1, 0u);
                     settled.resize(std::size_t(a.index) + 1, 0u);
+                    unlinked.resize(std::size_t(a.index) + 1, 0u);
                 }
                 settled[a.index] = pass;
             }
@@ -186,13 +199,16 @@ void propagate_node(Nodes& nodes, std::vector<PendingTransforms>& pending, Entit
 // Only subtrees whose transforms or links changed are recomputed, so a global transform
 // marked changed really moved (physics reads it); hierarchies with no change are not walked.
 void propagate_transforms(Roots roots, Nodes nodes, Moved moved, Relinked relinked, FreshGlobals fresh, Links links,
-                          Local<TransformPass> pass) {
+                          Removed<ChildOf> unlinked, Local<TransformPass> pass) {
     DirtyTops& dirty = pass->dirty;
     std::vector<PendingTransforms>& pending = pass->pending;
     dirty.begin();
     moved.each([&](Entity e) { dirty.add(e); });
     relinked.each([&](Entity e) { dirty.add(e); });
     fresh.each([&](Entity e) { dirty.add(e); });
+    // A removal is also written for a replaced link and a despawn: only those left roots count.
+    for (const Removal<ChildOf>& r : unlinked.read())
+        if (roots.contains(r.entity)) dirty.add_unlinked(r.entity);
     dirty.settle(
         links, [&](Entity e) { return nodes.contains(e); }, [&](Entity e) { return roots.contains(e); });
     pending.clear();
@@ -212,7 +228,7 @@ void propagate_transforms(Roots roots, Nodes nodes, Moved moved, Relinked relink
         auto item = roots.get(top);
         if (!item) continue;
         auto& [e, local, global, children] = *item;
-        const bool changed = local.is_changed() || global.is_added();
+        const bool changed = local.is_changed() || global.is_added() || dirty.is_unlinked(e);
         if (changed) global.write().m = local->matrix();
         if (children) {
             __builtin_prefetch(children->list.data());
@@ -272,13 +288,15 @@ void visibility_node(VisNodes& nodes, Passers& passers, std::vector<PendingVisib
 }
 
 void propagate_visibility(VisRoots roots, VisNodes nodes, Passers passers, VisChanged changed, Relinked relinked,
-                          FreshVis fresh, Links links, Local<VisibilityPass> pass) {
+                          FreshVis fresh, Links links, Removed<ChildOf> unlinked, Local<VisibilityPass> pass) {
     DirtyTops& dirty = pass->dirty;
     std::vector<PendingVisibility>& pending = pass->pending;
     dirty.begin();
     changed.each([&](Entity e) { dirty.add(e); });
     relinked.each([&](Entity e) { dirty.add(e); });
     fresh.each([&](Entity e) { dirty.add(e); });
+    for (const Removal<ChildOf>& r : unlinked.read())
+        if (roots.contains(r.entity)) dirty.add_unlinked(r.entity);
     dirty.settle(
         links, [&](Entity e) { return nodes.contains(e) || passers.contains(e); },
         [&](Entity e) { return roots.contains(e); });
@@ -303,13 +321,15 @@ void propagate_visibility(VisRoots roots, VisNodes nodes, Passers passers, VisCh
                 if (!r) continue;
                 visible = std::get<1>(*r)->visible;
             }
-            visibility_node(nodes, passers, pending, top, visible, false);
+            // A top without a visibility of its own is one whose link changed: it passes on
+            // what reaches it from its new parent.
+            visibility_node(nodes, passers, pending, top, visible, !nodes.contains(top));
             continue;
         }
         auto item = roots.get(top);
         if (!item) continue;
         auto& [vis, inherited, children] = *item;
-        const bool root_dirty = vis.is_changed() || inherited.is_added();
+        const bool root_dirty = vis.is_changed() || inherited.is_added() || dirty.is_unlinked(top);
         if (root_dirty) set_visible(inherited, vis->mode != Visibility::Hidden);
         if (children) queue_visibility(pending, *children, inherited->visible, root_dirty);
     }
@@ -323,6 +343,7 @@ void propagate_visibility(VisRoots roots, VisNodes nodes, Passers passers, VisCh
 }  // namespace
 
 void TransformPlugin::build(App& app) const {
+    track_removals<ChildOf>(app.world());
     app.add_systems(PostUpdate, systems<propagate_transforms, propagate_visibility>().in_set(TransformPropagate));
 }
 

@@ -44,6 +44,8 @@ struct RadarText {};
 float spot_turn(std::uint32_t index);
 float find_radius(bool driving);
 inline constexpr float kHeadHeight = 0.6f;
+// How near the player a gnome wobbles, in metres.
+inline constexpr float kWobbleReach = 60.0f;
 
 struct FindOutput {
     std::vector<economy::Earn> earnings;

@@ -87,12 +87,20 @@ void spawn_gnomes(eng::Res<eng::RealTime> real, eng::ResMut<GnomeSpots> hunt,
     eng::log_info("Hid {} Dorvel Gnomes ({} already found)", h.spots.size(), std::popcount(found));
 }
 
-void wobble_gnomes(eng::Res<eng::Time> time, eng::Query<Gnome&, eng::Transform&> gnomes) {
+// Only the gnomes near the player wobble: further off the tilt moves the hat by less than a
+// pixel, and a still gnome's transform is not written (nor walked down, nor drawn anew).
+void wobble_gnomes(eng::Res<eng::Time> time, std::optional<eng::Res<player::PlayerState>> player,
+                   eng::Query<const eng::GlobalTransform&> placed, eng::Query<Gnome&, eng::Mut<eng::Transform>> gnomes) {
+    if (!player) return;
+    const std::optional<glm::vec3> seeker = player::driven_or_body_position(**player, placed);
+    if (!seeker) return;
     const float dt = time->delta_secs();
-    gnomes.each([&](Gnome& g, eng::Transform& t) {
+    gnomes.each([&](Gnome& g, eng::Mut<eng::Transform> t) {
+        const glm::vec3 d = t->translation - *seeker;
+        if (glm::dot(d, d) > kWobbleReach * kWobbleReach) return;
         g.wobble_clock += dt;
-        const float yaw = yaw_of(t.rotation);
-        t.rotation = glm::angleAxis(yaw, kUp) *
+        const float yaw = yaw_of(t->rotation);
+        t.write().rotation = glm::angleAxis(yaw, kUp) *
                      glm::angleAxis(0.06f * std::sin(2.3f * g.wobble_clock), glm::vec3(0.0f, 0.0f, 1.0f));
     });
 }

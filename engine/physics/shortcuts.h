@@ -1,0 +1,16 @@
+#pragma once
+// Ways the world steps where Bullet's own would give the same answer at more cost. All are on;
+// tests turn them off to compare the two bit for bit.
+namespace eng::physics_detail {
+
+struct Shortcuts {
+    // Compounds meet other shapes by a pass of our own over their parts, which works out each
+    // part's box once where Bullet's works it out twice.
+    bool compound_pass = true;
+    // The list of awake bodies' pairs is kept from one substep to the next while it holds.
+    bool keep_awake_pairs = true;
+};
+
+Shortcuts& shortcuts();
+
+}  // namespace eng::physics_detail
