@@ -709,42 +709,43 @@ struct BoxFieldCollisions::Funcs {
 BoxFieldCollisions::BoxFieldCollisions() : funcs_(std::make_unique<Funcs>()) {}
 BoxFieldCollisions::~BoxFieldCollisions() = default;
 
+namespace {
+
+// Our algorithm for shapes `a` against `b`, both ways round, with Bullet's own behind it for
+// the pairs ours does not take.
+template <typename Func>
+void take_pair(btCollisionConfiguration& config, btCollisionDispatcher& dispatcher, int a, int b, Func& there,
+               Func& back) {
+    there.fallback = config.getCollisionAlgorithmCreateFunc(a, b);
+    back.fallback = config.getCollisionAlgorithmCreateFunc(b, a);
+    back.m_swapped = true;
+    dispatcher.registerCollisionCreateFunc(a, b, &there);
+    dispatcher.registerCollisionCreateFunc(b, a, &back);
+}
+
+}  // namespace
+
 void BoxFieldCollisions::install(btCollisionConfiguration& config, btCollisionDispatcher& dispatcher) {
-    funcs_->box_field.fallback = config.getCollisionAlgorithmCreateFunc(BOX_SHAPE_PROXYTYPE, TERRAIN_SHAPE_PROXYTYPE);
-    funcs_->field_box.fallback = config.getCollisionAlgorithmCreateFunc(TERRAIN_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE);
-    funcs_->field_box.m_swapped = true;
-    dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, TERRAIN_SHAPE_PROXYTYPE, &funcs_->box_field);
-    dispatcher.registerCollisionCreateFunc(TERRAIN_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &funcs_->field_box);
+    take_pair(config, dispatcher, BOX_SHAPE_PROXYTYPE, TERRAIN_SHAPE_PROXYTYPE, funcs_->box_field, funcs_->field_box);
     const int room = config.getCollisionAlgorithmPool()->getElementSize();
-    funcs_->capsule_field.fallback = config.getCollisionAlgorithmCreateFunc(CAPSULE_SHAPE_PROXYTYPE, TERRAIN_SHAPE_PROXYTYPE);
-    funcs_->field_capsule.fallback = config.getCollisionAlgorithmCreateFunc(TERRAIN_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE);
-    funcs_->field_capsule.m_swapped = true;
     funcs_->capsule_field.room = funcs_->field_capsule.room = room;
-    dispatcher.registerCollisionCreateFunc(CAPSULE_SHAPE_PROXYTYPE, TERRAIN_SHAPE_PROXYTYPE, &funcs_->capsule_field);
-    dispatcher.registerCollisionCreateFunc(TERRAIN_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE, &funcs_->field_capsule);
+    take_pair(config, dispatcher, CAPSULE_SHAPE_PROXYTYPE, TERRAIN_SHAPE_PROXYTYPE, funcs_->capsule_field,
+              funcs_->field_capsule);
     std::size_t i = 0;
     for (int convex : kConvexShapes)
         for (int mesh : kMeshShapes) {
             ClearMeshAlgorithm::CreateFunc& there = funcs_->convex_mesh[i];
             ClearMeshAlgorithm::CreateFunc& back = funcs_->mesh_convex[i++];
-            there.fallback = config.getCollisionAlgorithmCreateFunc(convex, mesh);
-            back.fallback = config.getCollisionAlgorithmCreateFunc(mesh, convex);
-            back.m_swapped = true;
             there.room = back.room = room;
-            dispatcher.registerCollisionCreateFunc(convex, mesh, &there);
-            dispatcher.registerCollisionCreateFunc(mesh, convex, &back);
+            take_pair(config, dispatcher, convex, mesh, there, back);
         }
     // Two compounds keep Bullet's own algorithm for them.
     for (int other = 0; other < MAX_BROADPHASE_COLLISION_TYPES; ++other) {
         if (other == COMPOUND_SHAPE_PROXYTYPE) continue;
         CompoundPartsAlgorithm::CreateFunc& there = funcs_->compound_other[other];
         CompoundPartsAlgorithm::CreateFunc& back = funcs_->other_compound[other];
-        there.fallback = config.getCollisionAlgorithmCreateFunc(COMPOUND_SHAPE_PROXYTYPE, other);
-        back.fallback = config.getCollisionAlgorithmCreateFunc(other, COMPOUND_SHAPE_PROXYTYPE);
-        back.m_swapped = true;
         there.room = back.room = room;
-        dispatcher.registerCollisionCreateFunc(COMPOUND_SHAPE_PROXYTYPE, other, &there);
-        dispatcher.registerCollisionCreateFunc(other, COMPOUND_SHAPE_PROXYTYPE, &back);
+        take_pair(config, dispatcher, COMPOUND_SHAPE_PROXYTYPE, other, there, back);
     }
 }
 
