@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -271,6 +272,18 @@ TEST(AirportsGameGl, TheStraitAirportAndTheHelicoptersPadTourPlay) {
             std::printf("%s\n", r.text.c_str());
     test::empty_streets(w);
     test::quiet_progress(w);
+    // The tower's flights land on their timers in game time, which the start's frames decide:
+    // one rolling past an edge light would light the tarmac it is judged against.
+    {
+        std::vector<eng::Entity> flying;
+        w.query<eng::Entity, eng::With<airports::Aircraft>>().each([&](eng::Entity e) { flying.push_back(e); });
+        w.query<eng::Entity, eng::With<airports::Passenger>>().each([&](eng::Entity e) { flying.push_back(e); });
+        for (const eng::Entity e : flying) w.despawn(e);
+        airports::Tower& tower = *w.resource_mut<airports::Tower>();
+        for (auto& slots : tower.stands) std::fill(slots.begin(), slots.end(), std::nullopt);
+        std::fill(tower.timers.begin(), tower.timers.end(), std::numeric_limits<float>::max());
+        tower.overflight_timer = std::numeric_limits<float>::max();
+    }
     const worldgen::IslandLayout& layout = *w.resource<worldgen::IslandLayout>();
     ASSERT_EQ(layout.footprints.size(), 1u);
     EXPECT_TRUE(w.has_resource<airports::AirportAssets>());
