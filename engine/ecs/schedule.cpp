@@ -191,6 +191,9 @@ std::int64_t ns_between(FrameProfiler::Clock::time_point a, FrameProfiler::Clock
     return std::chrono::duration_cast<std::chrono::nanoseconds>(b - a).count();
 }
 
+// A step's cost as its recent runs tell it: the last run weighs a quarter.
+std::int64_t recent_cost(std::int64_t kept, std::int64_t took) { return kept == 0 ? took : (3 * kept + took) / 4; }
+
 }  // namespace
 
 void Schedule::plan_batches() {
@@ -316,21 +319,11 @@ void Schedule::run_parallel(World& w) {
         if (side_by_side) {
             const Clock::time_point turn_start = profiler ? Clock::now() : Clock::time_point{};
             // Only the entries that run, taken by index; each writes its own entry and time alone.
-            std::size_t ids_here[64];
-            std::int64_t took_here[64];
-            std::vector<std::size_t> ids_many;
-            std::vector<std::int64_t> took_many;
-            std::size_t* ids = ids_here;
-            std::int64_t* took = took_here;
-            if (running > 64) {
-                ids_many.resize(running);
-                took_many.resize(running);
-                ids = ids_many.data();
-                took = took_many.data();
-            }
-            std::size_t at = 0;
+            std::vector<std::size_t> ids;
+            ids.reserve(running);
             for (std::size_t k = s; k < end; ++k)
-                if (turn_[k].ran) ids[at++] = k;
+                if (turn_[k].ran) ids.push_back(k);
+            std::vector<std::int64_t> took(running);
             for_each_pooled("systems side by side", running, [&](std::size_t i) {
                 TurnEntry& e = turn_[ids[i]];
                 const Clock::time_point t0 = Clock::now();
@@ -341,7 +334,7 @@ void Schedule::run_parallel(World& w) {
             if (profiler) profiler->add_nested(ns_between(turn_start, Clock::now()));
             for (std::size_t i = 0; i < running; ++i) {
                 TurnEntry& e = turn_[ids[i]];
-                e.ns = e.ns == 0 ? took[i] : (3 * e.ns + took[i]) / 4;
+                e.ns = recent_cost(e.ns, took[i]);
                 if (profiler && steps_[e.step].profile_stamp == profiler->stamp())
                     profiler->record(steps_[e.step].profile_row, took[i]);
             }
@@ -365,8 +358,7 @@ void Schedule::run_parallel(World& w) {
                     e.result = step.system->run_at(w, e.tick);
                     t1 = Clock::now();
                 }
-                const std::int64_t took = ns_between(t0, t1);
-                e.ns = e.ns == 0 ? took : (3 * e.ns + took) / 4;
+                e.ns = recent_cost(e.ns, ns_between(t0, t1));
             }
             if (!e.result.ok()) w.report_error(ErrorSource::System, step.system->name(), e.result.error());
         }
