@@ -105,7 +105,7 @@ PopulateCounts populate(eng::Commands& commands, eng::Assets<eng::Mesh>& meshes,
 void populate_north(eng::Commands commands, eng::Res<worldgen::IslandLayout> layout,
                     eng::Res<props::PropAssets> assets, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                     eng::ResMut<eng::Assets<eng::StandardMaterial>> materials, eng::Local<bool> done) {
-    // Without a tunnel there is no north yet; a later entry into play tries again.
+    // A world without a tunnel has no north to fill; a later entry into play tries again.
     if (*done || layout->tunnels.empty()) return;
     *done = true;
     populate(commands, *meshes, *materials, assets->prop_material, *layout);
