@@ -670,6 +670,8 @@ struct CameraOverlays {
 // The app's renderer once the primary window has its GL context; null before and when
 // headless. Other engine passes (the UI) read textures through it.
 Renderer* app_renderer(World& w);
+// The frame last handed to the renderer; null before the first (for tests and tools).
+const FrameData* last_extracted_frame(World& w);
 
 // The viewport position of a world point seen by a camera entity (see Camera::target_size).
 std::optional<glm::vec2> world_to_viewport(const Camera& camera, const GlobalTransform& transform,
@@ -714,6 +716,37 @@ ShaderId shader_for(RenderFrameState& r, World& w, AssetId vertex, AssetId fragm
 void set_material(RenderFrameState& r, MaterialId id, const Material& m);
 void remove_material(RenderFrameState& r, MaterialId id);
 void push_draw(RenderFrameState& r, const DrawItem& item);
+
+// One table's draw items of one material type, kept by row from frame to frame: a frame
+// refills only the rows whose components changed, and all of them once rows came or went.
+struct KeptTable {
+    std::uint64_t reshapes = ~std::uint64_t(0);  // the table's count when its rows were last filled
+    std::vector<DrawItem> items;                  // by row
+    std::vector<std::uint8_t> shown;              // by row: its inherited visibility
+    // Rows in spans of kKeptSpan, each with what rules it out for a camera at once: the box of its
+    // rows' origins and, when every shown row ends at a finite range, the farthest such end.
+    struct Span {
+        glm::vec3 lo{0}, hi{0};
+        float reach = 0;
+        bool ends = false;
+    };
+    std::vector<Span> spans;
+    bool spans_stale = true;
+};
+inline constexpr std::size_t kKeptSpan = 64;
+template <typename T>
+const T* column_values(Table& t, int column) {
+    return column < 0 ? nullptr : static_cast<const T*>(static_cast<void*>(t.columns[std::size_t(column)].data()));
+}
+// Lists the shown rows seen by this frame's cameras (push_draw's rule), spans out of every
+// camera's range skipped whole.
+void push_kept(RenderFrameState& r, KeptTable& t);
+// Debug builds, now and then: whether the items a kept walk listed from `first` on are those
+// a walk of every entity lists. Logs and stops at a difference.
+bool kept_check_due(RenderFrameState& r);
+std::size_t listed_items(const RenderFrameState& r);  // this frame's so far
+void check_kept(RenderFrameState& r, std::size_t first, const std::vector<DrawItem>& walked);
+
 void register_material_extractor(World& w, std::function<void(World&, RenderFrameState&)> fn,
                                  std::function<void(World&)> mark_all_changed);
 
@@ -752,7 +785,17 @@ template <typename M>
 void MaterialPlugin<M>::build(App& app) const {
     app.init_resource<Assets<M>>();
     const std::uint32_t type = detail::next_material_type();
-    detail::register_material_extractor(app.world(), [type](World& w, RenderFrameState& r) {
+    // The terms of a draw item, by index below.
+    using Terms = QueryState<const Mesh3d&, const MeshMaterial3d<M>&, const GlobalTransform&, const InheritedVisibility*,
+                             const RenderLayers*, const NotShadowCaster*, const VisibilityRange*,
+                             const NoFrustumCulling*>;
+    struct Kept {
+        Terms terms;
+        std::vector<detail::KeptTable> tables;  // by matched table
+        Tick since = 0;
+    };
+    auto kept = std::make_shared<Kept>();
+    detail::register_material_extractor(app.world(), [type, kept](World& w, RenderFrameState& r) {
         Assets<M>& assets = *w.resource_mut<Assets<M>>();
         assets.collect_garbage();
         const auto& events = assets.drain_events();
@@ -761,23 +804,84 @@ void MaterialPlugin<M>::build(App& app) const {
         for (AssetId id : events.removed) detail::remove_material(r, base | (id & mask));
         for (AssetId id : events.changed)
             if (const M* m = assets.get(id)) detail::set_material(r, base | (id & mask), detail::to_material(*m, r, w));
-        auto q = w.query<const Mesh3d&, const MeshMaterial3d<M>&, const GlobalTransform&, const InheritedVisibility*,
-                         const RenderLayers*, const NotShadowCaster*, const VisibilityRange*,
-                         const NoFrustumCulling*>();
-        q.each([&](const Mesh3d& mesh, const MeshMaterial3d<M>& mat, const GlobalTransform& gt,
-                   const InheritedVisibility* vis, const RenderLayers* layers, const NotShadowCaster* no_shadow,
-                   const VisibilityRange* range, const NoFrustumCulling* no_cull) {
-            if (vis && !vis->visible) return;
-            DrawItem d;
-            d.mesh = mesh.mesh.id();
-            d.material = base | (mat.material.id() & mask);
-            d.model = gt.m;
-            if (layers) d.layers = *layers;
-            d.cast_shadows = no_shadow == nullptr;
-            d.no_frustum_culling = no_cull != nullptr;
-            if (range) d.range = *range;
-            detail::push_draw(r, d);
-        });
+
+        Kept& k = *kept;
+        k.terms.update(w);
+        const Tick now = w.change_tick();
+        const std::size_t listed_from = detail::listed_items(r);
+        const auto& matched = k.terms.matched();
+        k.tables.resize(matched.size());
+        for (std::size_t m = 0; m < matched.size(); ++m) {
+            Table& t = *w.tables()[matched[m]];
+            detail::KeptTable& kt = k.tables[m];
+            const auto& cols = k.terms.columns(m);
+            const auto* meshes = detail::column_values<Mesh3d>(t, cols[0]);
+            const auto* mats = detail::column_values<MeshMaterial3d<M>>(t, cols[1]);
+            const auto* transforms = detail::column_values<GlobalTransform>(t, cols[2]);
+            const auto* visibility = detail::column_values<InheritedVisibility>(t, cols[3]);
+            const auto* layers = detail::column_values<RenderLayers>(t, cols[4]);
+            const auto* ranges = detail::column_values<VisibilityRange>(t, cols[6]);
+            const bool casts = cols[5] < 0, no_cull = cols[7] >= 0;
+            const auto fill = [&](std::size_t row) {
+                kt.shown[row] = !visibility || visibility[row].visible;
+                DrawItem& d = kt.items[row];
+                d.mesh = meshes[row].mesh.id();
+                d.material = base | (mats[row].material.id() & mask);
+                d.model = transforms[row].m;
+                d.layers = layers ? layers[row] : RenderLayers{};
+                d.cast_shadows = casts;
+                d.no_frustum_culling = no_cull;
+                d.range = ranges ? std::optional<VisibilityRange>(ranges[row]) : std::nullopt;
+            };
+            const std::size_t n = t.size();
+            if (kt.reshapes != t.reshapes || kt.items.size() != n) {
+                kt.items.resize(n);
+                kt.shown.resize(n);
+                for (std::size_t row = 0; row < n; ++row) fill(row);
+                kt.reshapes = t.reshapes;
+                kt.spans_stale = true;
+            } else {
+                // Markers carry nothing that changes: they only come and go, which moves the row.
+                std::array<const Tick*, 6> changed{};
+                std::size_t watched = 0;
+                for (std::size_t term : {0, 1, 2, 3, 4, 6}) {
+                    if (cols[term] < 0) continue;
+                    Column& c = t.columns[std::size_t(cols[term])];
+                    if (tick_is_newer(*c.newest_changed(), k.since, now)) changed[watched++] = c.changed_ticks();
+                }
+                for (std::size_t row = 0; watched > 0 && row < n; ++row)
+                    for (std::size_t i = 0; i < watched; ++i)
+                        if (tick_is_newer(changed[i][row], k.since, now)) {
+                            fill(row);
+                            kt.spans_stale = true;
+                            break;
+                        }
+            }
+            detail::push_kept(r, kt);
+        }
+        // One tick back: a write later in this frame carries this tick too.
+        k.since = now - 1;
+        if (detail::kept_check_due(r)) {
+            std::vector<DrawItem> walked;
+            auto q = w.query<const Mesh3d&, const MeshMaterial3d<M>&, const GlobalTransform&,
+                             const InheritedVisibility*, const RenderLayers*, const NotShadowCaster*,
+                             const VisibilityRange*, const NoFrustumCulling*>();
+            q.each([&](const Mesh3d& mesh, const MeshMaterial3d<M>& mat, const GlobalTransform& gt,
+                       const InheritedVisibility* vis, const RenderLayers* layers, const NotShadowCaster* no_shadow,
+                       const VisibilityRange* range, const NoFrustumCulling* no_cull) {
+                if (vis && !vis->visible) return;
+                DrawItem d;
+                d.mesh = mesh.mesh.id();
+                d.material = base | (mat.material.id() & mask);
+                d.model = gt.m;
+                if (layers) d.layers = *layers;
+                d.cast_shadows = no_shadow == nullptr;
+                d.no_frustum_culling = no_cull != nullptr;
+                if (range) d.range = *range;
+                walked.push_back(d);
+            });
+            detail::check_kept(r, listed_from, walked);
+        }
     }, [](World& w) { w.resource_mut<Assets<M>>()->mark_all_changed(); });
 }
 

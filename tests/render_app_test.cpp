@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <random>
+#include <tuple>
 
 namespace {
 
@@ -426,6 +429,115 @@ TEST(RenderAppGl, ARangedItemIsDrawnByTheWorldCameraWhereverTheOtherCamerasStand
         const std::size_t centre = (std::size_t(kSize / 2) * kSize + kSize / 2) * 4;
         const glm::ivec3 seen(shot->rgba[centre], shot->rgba[centre + 1], shot->rgba[centre + 2]);
         EXPECT_EQ(seen, c.drawn ? glm::ivec3(255, 0, 0) : glm::ivec3(0, 0, 255)) << c.what;
+    }
+}
+
+TEST(RenderAppGl, TheKeptDrawListFollowsEveryChangeAsAWalkOfEveryEntityWould) {
+    // Boxes of a few meshes and materials, some under a parent, changed at random frames in every
+    // way an item can change: after each frame the listed items are those of the boxes as they
+    // stand then, as a walk of every entity lists them.
+    ASSERT_TRUE(test::has_gl());
+    eng::App app;
+    const eng::Handle<eng::Image> target = open_test_window(app);
+    eng::World& w = app.world();
+    w.insert_resource(eng::RenderOptions{false});
+    eng::Camera cam;
+    cam.target = eng::RenderTarget::to_image(target.id());
+    const eng::Entity eye = w.spawn(cam, eng::Camera3d{}, eng::Perspective{}, eng::Transform::from_xyz(0, 2, 0));
+    std::vector<eng::Handle<eng::Mesh>> meshes;
+    for (float size : {1.0f, 2.0f, 3.0f})
+        meshes.push_back(w.resource_mut<eng::Assets<eng::Mesh>>()->add(eng::Mesh::cuboid(glm::vec3(size))));
+    std::vector<eng::Handle<eng::StandardMaterial>> materials;
+    for (float red : {0.2f, 0.5f, 0.9f}) {
+        eng::StandardMaterial m;
+        m.base_color = glm::vec4(red, 0, 0, 1);
+        materials.push_back(w.resource_mut<eng::Assets<eng::StandardMaterial>>()->add(m));
+    }
+    const eng::Entity parent = w.spawn(eng::Transform::from_xyz(5, 0, 5), eng::Visibility{});
+
+    std::mt19937 rng(1234);
+    const auto pick = [&](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
+    // Whole metres, and ranges ending half a metre off them: no box stands where a float's
+    // rounding could tell its range either way.
+    const auto spot = [&] { return glm::vec3(float(pick(161) - 80), 0.0f, float(pick(161) - 80)); };
+    const auto spawn_box = [&] {
+        const eng::Entity e = w.spawn(eng::Mesh3d{meshes[std::size_t(pick(3))]},
+                                      eng::MeshMaterial3d<eng::StandardMaterial>{materials[std::size_t(pick(3))]},
+                                      eng::Transform::from_translation(spot()), eng::Visibility{});
+        if (pick(10) == 0) w.insert(e, eng::ChildOf{parent});
+        return e;
+    };
+    std::vector<eng::Entity> boxes;
+    for (int i = 0; i < 200; ++i) boxes.push_back(spawn_box());
+
+    using Key = std::tuple<eng::MeshId, eng::MaterialId, float, float, float, std::uint64_t, bool, bool, bool>;
+    constexpr eng::MaterialId kMask = (eng::MaterialId(1) << 56) - 1;
+    const auto key = [&](const eng::DrawItem& d) {
+        const glm::vec3 at{d.model[3]};
+        return Key{d.mesh, d.material & kMask, at.x, at.y, at.z, d.layers.bits, d.cast_shadows,
+                   d.no_frustum_culling, d.range.has_value()};
+    };
+    for (int frame = 0; frame < 150; ++frame) {
+        for (int change = 0; change < 6; ++change) {
+            eng::Entity& e = boxes[std::size_t(pick(int(boxes.size())))];
+            switch (pick(12)) {
+                case 0: *w.get_mut<eng::Transform>(e) = eng::Transform::from_translation(spot()); break;
+                case 1:
+                    w.get_mut<eng::Visibility>(e)->mode =
+                        pick(2) ? eng::Visibility::Hidden : eng::Visibility::Inherited;
+                    break;
+                case 2: w.insert(e, eng::RenderLayers::layer(unsigned(pick(3)))); break;
+                case 3: w.remove<eng::RenderLayers>(e); break;
+                case 4: pick(2) ? void(w.insert(e, eng::NotShadowCaster{})) : void(w.remove<eng::NotShadowCaster>(e)); break;
+                case 5: {
+                    eng::VisibilityRange range;
+                    range.end_end = float(pick(120)) + 0.5f;
+                    range.end_begin = range.end_end - 1;
+                    w.insert(e, range);
+                    break;
+                }
+                case 6: w.remove<eng::VisibilityRange>(e); break;
+                case 7: pick(2) ? void(w.insert(e, eng::NoFrustumCulling{})) : void(w.remove<eng::NoFrustumCulling>(e)); break;
+                case 8: w.insert(e, eng::Mesh3d{meshes[std::size_t(pick(3))]}); break;
+                case 9: w.insert(e, eng::MeshMaterial3d<eng::StandardMaterial>{materials[std::size_t(pick(3))]}); break;
+                case 10:
+                    w.despawn(e);
+                    e = spawn_box();
+                    break;
+                default:
+                    if (pick(2))
+                        *w.get_mut<eng::Transform>(eye) = eng::Transform::from_translation(spot() + glm::vec3(0, 2, 0));
+                    else
+                        w.get_mut<eng::Visibility>(parent)->mode =
+                            w.get<eng::Visibility>(parent)->mode == eng::Visibility::Hidden ? eng::Visibility::Inherited
+                                                                                             : eng::Visibility::Hidden;
+            }
+        }
+        app.update();
+        ASSERT_FALSE(app.exit_requested()) << "no display: run the tests under xvfb-run";
+
+        const glm::vec3 from{w.get<eng::GlobalTransform>(eye)->m[3]};
+        std::vector<Key> expected;
+        auto q = w.query<const eng::Mesh3d&, const eng::MeshMaterial3d<eng::StandardMaterial>&,
+                         const eng::GlobalTransform&, const eng::InheritedVisibility&, const eng::RenderLayers*,
+                         const eng::NotShadowCaster*, const eng::VisibilityRange*, const eng::NoFrustumCulling*>();
+        q.each([&](const eng::Mesh3d& mesh, const eng::MeshMaterial3d<eng::StandardMaterial>& mat,
+                   const eng::GlobalTransform& gt, const eng::InheritedVisibility& vis,
+                   const eng::RenderLayers* layers, const eng::NotShadowCaster* no_shadow,
+                   const eng::VisibilityRange* range, const eng::NoFrustumCulling* no_cull) {
+            const glm::vec3 at{gt.m[3]};
+            if (!vis.visible || (range && glm::distance(glm::dvec3(at), glm::dvec3(from)) >= range->end_end)) return;
+            expected.push_back(Key{mesh.mesh.id(), mat.material.id() & kMask, at.x, at.y, at.z,
+                                   layers ? layers->bits : eng::RenderLayers{}.bits, !no_shadow, no_cull != nullptr,
+                                   range != nullptr});
+        });
+        const eng::FrameData* listed = eng::last_extracted_frame(w);
+        ASSERT_NE(listed, nullptr);
+        std::vector<Key> got;
+        for (const eng::DrawItem& d : listed->items) got.push_back(key(d));
+        std::sort(expected.begin(), expected.end());
+        std::sort(got.begin(), got.end());
+        ASSERT_EQ(got, expected) << "frame " << frame;
     }
 }
 

@@ -114,6 +114,9 @@ struct Table {
     std::vector<TypeId> types;  // sorted
     std::vector<Column> columns;  // one per type, same order
     PodVector<Entity> entities;
+    // Counts every row that comes or goes (a removal moves the last row into its place): what
+    // a pass keeps by row stays good while this stands.
+    std::uint64_t reshapes = 0;
     // Cached archetype moves: inserting or removing one type leads to this table.
     std::vector<std::pair<TypeId, TableId>> add_edges;
     std::vector<std::pair<TypeId, TableId>> remove_edges;

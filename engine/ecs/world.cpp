@@ -93,6 +93,7 @@ void World::append_row(Entity e, TableId table) {
     m.table = table;
     m.row = static_cast<std::uint32_t>(t.entities.size());
     t.entities.push_back(e);
+    ++t.reshapes;
 }
 
 void World::drop_row(Table& t, std::uint32_t row) {
@@ -102,6 +103,7 @@ void World::drop_row(Table& t, std::uint32_t row) {
         metas_[t.entities[row].index].row = row;
     }
     t.entities.pop_back();
+    ++t.reshapes;
 }
 
 TableId World::table_for(std::vector<TypeId> sorted_types) {

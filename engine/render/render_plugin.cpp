@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <atomic>
 #include <map>
@@ -35,6 +36,7 @@ struct RenderFrameState {
     std::unordered_set<Entity> lost_targets;  // cameras already warned of a missing image
     bool needs_full_upload = false;  // a new context knows nothing of the assets
     std::vector<glm::vec3> eyes;     // this frame's cameras, for the range cull
+    std::uint64_t frames = 0;        // extracted
     CachedQuery<Entity, With<PrimaryWindow>> primary_window;
     CachedQuery<Entity, Camera&, const GlobalTransform&, const Perspective*, const Camera3d*, const RenderLayers*,
                 const DistanceFog*, const Bloom*, const Tonemapping*, const ColorGrading*, const Msaa*,
@@ -292,6 +294,7 @@ void render_frame(World& w) {
     FrameData& f = st.frame;
     {
         ProfileScope timed(w, "render_frame: extract");
+        ++st.frames;
         f.cameras.clear();
         f.items.clear();
         f.directional_lights.clear();
@@ -355,9 +358,11 @@ ShaderId shader_for(RenderFrameState& r, World& w, AssetId vertex, AssetId fragm
 
 void set_material(RenderFrameState& r, MaterialId id, const Material& m) { r.renderer->set_material(id, m); }
 void remove_material(RenderFrameState& r, MaterialId id) { r.renderer->remove_material(id); }
-void push_draw(RenderFrameState& r, const DrawItem& item) {
-    // No camera draws the world this frame (a menu over the UI alone): no item is seen.
-    if (r.eyes.empty()) return;
+namespace {
+
+// Whether a camera that draws the world may see the item: its visibility range, when measured
+// from the origin, is judged here, and the renderer tests the rest for each camera.
+bool in_some_range(const RenderFrameState& r, const DrawItem& item) {
     if (item.range && !item.range->use_aabb) {
         const VisibilityRange& range = *item.range;
         const glm::vec3 at{item.model[3]};
@@ -374,9 +379,110 @@ void push_draw(RenderFrameState& r, const DrawItem& item) {
                 break;
             }
         }
-        if (!seen) return;
+        if (!seen) return false;
     }
+    return true;
+}
+
+bool same_item(const DrawItem& a, const DrawItem& b) {
+    const auto same_range = [](const std::optional<VisibilityRange>& x, const std::optional<VisibilityRange>& y) {
+        if (x.has_value() != y.has_value()) return false;
+        if (!x) return true;
+        return x->start_begin == y->start_begin && x->start_end == y->start_end && x->end_begin == y->end_begin &&
+               x->end_end == y->end_end && x->use_aabb == y->use_aabb;
+    };
+    return a.mesh == b.mesh && a.material == b.material && a.model == b.model && a.layers.bits == b.layers.bits &&
+           a.cast_shadows == b.cast_shadows && a.no_frustum_culling == b.no_frustum_culling &&
+           same_range(a.range, b.range);
+}
+
+// Fills a stale table's spans: the box of their shown rows' origins and how far the farthest
+// range reaches, when all of them end.
+void bound_spans(KeptTable& t) {
+    const std::size_t n = t.items.size();
+    t.spans.resize((n + kKeptSpan - 1) / kKeptSpan);
+    for (std::size_t s = 0; s < t.spans.size(); ++s) {
+        KeptTable::Span& span = t.spans[s];
+        span = {glm::vec3(std::numeric_limits<float>::max()), glm::vec3(std::numeric_limits<float>::lowest()), 0,
+                true};
+        for (std::size_t row = s * kKeptSpan; row < std::min(n, (s + 1) * kKeptSpan); ++row) {
+            if (!t.shown[row]) continue;
+            const DrawItem& it = t.items[row];
+            const bool ends = it.range && !it.range->use_aabb && it.range->end_end >= 0.0f &&
+                              it.range->end_end < std::numeric_limits<float>::max();
+            if (!ends) {
+                span.ends = false;
+                break;
+            }
+            const glm::vec3 at{it.model[3]};
+            span.lo = glm::min(span.lo, at);
+            span.hi = glm::max(span.hi, at);
+            span.reach = std::max(span.reach, it.range->end_end);
+        }
+    }
+    t.spans_stale = false;
+}
+
+}  // namespace
+
+void push_draw(RenderFrameState& r, const DrawItem& item) {
+    // No camera draws the world this frame (a menu over the UI alone): no item is seen.
+    if (r.eyes.empty() || !in_some_range(r, item)) return;
     r.frame.items.push_back(item);
+}
+
+void push_kept(RenderFrameState& r, KeptTable& t) {
+    if (r.eyes.empty()) return;
+    if (t.spans_stale) bound_spans(t);
+    const std::size_t n = t.items.size();
+    for (std::size_t s = 0; s < t.spans.size(); ++s) {
+        const KeptTable::Span& span = t.spans[s];
+        if (span.ends) {
+            // Every eye past the farthest end, measured to the box: no row's own distance is
+            // shorter, so push_draw would list none of them.
+            const float beyond = span.reach * span.reach * 1.0001f;
+            bool near = false;
+            for (const glm::vec3& eye : r.eyes) {
+                const glm::vec3 d = glm::max(glm::max(span.lo - eye, eye - span.hi), glm::vec3(0));
+                if (!(glm::dot(d, d) > beyond) || !(beyond < std::numeric_limits<float>::infinity())) {
+                    near = true;
+                    break;
+                }
+            }
+            if (!near) continue;
+        }
+        for (std::size_t row = s * kKeptSpan; row < std::min(n, (s + 1) * kKeptSpan); ++row)
+            if (t.shown[row] && in_some_range(r, t.items[row])) r.frame.items.push_back(t.items[row]);
+    }
+}
+
+std::size_t listed_items(const RenderFrameState& r) { return r.frame.items.size(); }
+
+bool kept_check_due(RenderFrameState& r) {
+#ifdef NDEBUG
+    (void)r;
+    return false;
+#else
+    return r.frames % 61 == 1;
+#endif
+}
+
+void check_kept(RenderFrameState& r, std::size_t first, const std::vector<DrawItem>& walked) {
+    std::size_t i = first;
+    for (const DrawItem& it : walked) {
+        if (r.eyes.empty() || !in_some_range(r, it)) continue;
+        if (i >= r.frame.items.size() || !same_item(r.frame.items[i], it)) {
+            log_error("The kept draw list differs from a walk of every entity at item {} (mesh {}, material {})", i,
+                      it.mesh, it.material);
+            std::abort();
+        }
+        ++i;
+    }
+    if (i != r.frame.items.size()) {
+        log_error("The kept draw list holds {} items past those a walk of every entity lists",
+                  r.frame.items.size() - i);
+        std::abort();
+    }
 }
 
 void register_material_extractor(World& w, std::function<void(World&, RenderFrameState&)> fn,
@@ -390,6 +496,12 @@ void register_material_extractor(World& w, std::function<void(World&, RenderFram
 Renderer* app_renderer(World& w) {
     if (!w.has_resource<RenderStateRes>()) return nullptr;
     return w.resource_mut<RenderStateRes>()->state->renderer.get();
+}
+
+const FrameData* last_extracted_frame(World& w) {
+    if (!w.has_resource<RenderStateRes>()) return nullptr;
+    const RenderFrameState& st = *w.resource_mut<RenderStateRes>()->state;
+    return st.renderer ? &st.frame : nullptr;
 }
 
 std::optional<glm::vec2> world_to_viewport(const Camera& camera, const GlobalTransform& transform,
