@@ -4,6 +4,8 @@
 #include "engine/render.h"
 #include "engine/window.h"
 
+#include <epoxy/gl.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -37,6 +39,7 @@ struct RenderFrameState {
     bool needs_full_upload = false;  // a new context knows nothing of the assets
     std::vector<glm::vec3> eyes;     // this frame's cameras, for the range cull
     std::uint64_t frames = 0;        // extracted
+    bool swap_owed = false;          // the last frame waits to be shown (a software GL's)
     CachedQuery<Entity, With<PrimaryWindow>> primary_window;
     CachedQuery<Entity, Camera&, const GlobalTransform&, const Perspective*, const Camera3d*, const RenderLayers*,
                 const DistanceFog*, const Bloom*, const Tonemapping*, const ColorGrading*, const Msaa*,
@@ -258,6 +261,11 @@ void render_frame(World& w) {
     }
     if (!native || st.failed) return;
     native->make_current();
+    if (st.swap_owed) {
+        ProfileScope timed(w, "render_frame: swap");
+        st.swap_owed = false;
+        native->swap_buffers();
+    }
     if (!st.renderer) {
         st.renderer = Renderer::create();
         if (st.renderer) {
@@ -270,6 +278,7 @@ void render_frame(World& w) {
                     s->pending_shots.clear();
                     s->requested.clear();
                     s->needs_full_upload = true;
+                    s->swap_owed = false;
                 }
             });
         }
@@ -321,7 +330,13 @@ void render_frame(World& w) {
         st.renderer->set_draws(draws);
         st.renderer->render(f);
     }
-    if (draws) {
+    if (draws && st.renderer->software()) {
+        // A software GL's swap waits until its threads have drawn the whole frame. Sent on now
+        // and swapped at the start of the next, the frame is drawn while the game's own work for
+        // the next one runs beside it.
+        glFlush();
+        st.swap_owed = true;
+    } else if (draws) {
         ProfileScope timed(w, "render_frame: swap");
         native->swap_buffers();
     }
