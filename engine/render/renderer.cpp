@@ -41,7 +41,9 @@ constexpr std::uint32_t kPoolVertices = 1u << 16, kPoolIndices = 1u << 18;
 // the bins of every one not drawn yet: a frame of the world kept a couple of hundred MiB of
 // them at once. Every this many triangles sent, the pass waits until the stretch before the
 // last is drawn, so that two stretches' bins are held at most and binning and drawing still
-// overlap.
+// overlap. A long run is cut at a stretch too: llvmpipe keeps a drawn stretch's bins until it
+// bins into the same scene again, so a run that filled one to its limit (36 MiB) held that much
+// in each of its idle scenes.
 constexpr std::uint64_t kSoftwareTrianglesInFlight = 1u << 16;
 constexpr GLuint64 kStretchWaitNs = 10'000'000'000;
 
@@ -1637,6 +1639,17 @@ void Renderer::Impl::draw_batches(std::span<const DrawBatch> batches) {
     BoundState bound;
     std::uint64_t sent = 0;  // triangles since the last fence
     GLsync drawing = nullptr;  // the fence after the stretch before the last
+    const auto pace = [&] {
+        if (!software || !draws || sent < kSoftwareTrianglesInFlight) return;
+        GLsync sent_so_far = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        glFlush();  // to the rasteriser now, as it is
+        if (drawing) {
+            glClientWaitSync(drawing, 0, kStretchWaitNs);
+            glDeleteSync(drawing);
+        }
+        drawing = sent_so_far;
+        sent = 0;
+    };
     for (const Run& run : runs) {
         const DrawBatch& b = batches[run.begin];
         const GpuMaterial& mat = *item_gpu[b.item].material;
@@ -1651,26 +1664,25 @@ void Renderer::Impl::draw_batches(std::span<const DrawBatch> batches) {
             bind_material(p, mat, bound);
             current_mat = b.material;
         }
-        if (run.command == kNoCommand)
+        if (run.command == kNoCommand) {
             draw_instanced(p, *item_gpu[b.item].mesh, colours, b.first_instance, b.instance_count);
-        else
-            draw_run(p, run, colours);
-        stats.draw_calls++;
+            stats.draw_calls++;
+            stats.instances += b.instance_count;
+            sent += std::uint64_t(item_gpu[b.item].mesh->index_count / 3) * b.instance_count;
+            pace();
+            continue;
+        }
+        // On a software GL, a run of more than a stretch goes in a call for each stretch.
+        std::size_t from = run.begin;
         for (std::size_t i = run.begin; i < run.end; ++i) {
             stats.instances += batches[i].instance_count;
-            const GLuint indices = run.command == kNoCommand ? GLuint(item_gpu[batches[i].item].mesh->index_count)
-                                                             : commands[run.command + (i - run.begin)].count;
-            sent += std::uint64_t(indices / 3) * batches[i].instance_count;
-        }
-        if (software && draws && sent >= kSoftwareTrianglesInFlight) {
-            GLsync sent_so_far = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-            glFlush();  // to the rasteriser now, as it is
-            if (drawing) {
-                glClientWaitSync(drawing, 0, kStretchWaitNs);
-                glDeleteSync(drawing);
-            }
-            drawing = sent_so_far;
-            sent = 0;
+            sent += std::uint64_t(commands[run.command + (i - run.begin)].count / 3) * batches[i].instance_count;
+            const bool stretch = software && draws && sent >= kSoftwareTrianglesInFlight;
+            if (i + 1 < run.end && !stretch) continue;
+            draw_run(p, Run{from, i + 1, run.command + std::uint32_t(from - run.begin), run.pool}, colours);
+            stats.draw_calls++;
+            from = i + 1;
+            pace();
         }
     }
     if (drawing) glDeleteSync(drawing);
