@@ -486,6 +486,51 @@ TEST_F(RenderGl, APassOfMoreTrianglesThanASoftwareGlHoldsAtOnceDrawsThemAll) {
     }
 }
 
+TEST_F(RenderGl, ALongRunOfSmallMeshesGoesInStretchesAndDrawsAsEachOnItsOwn) {
+    // Thirty-six small balls of 3,600 triangles each, in materials that differ only in colour:
+    // one run of the pool, which a software GL takes in more than one call (a stretch each),
+    // and the picture is the one drawn with every ball in a run of its own.
+    constexpr int kSide = 6;
+    constexpr eng::MeshId kFirstBall = 200;
+    eng::FrameData f;
+    f.cameras.push_back(camera({0, 0, 9}, {0, 0, 0}));
+    std::vector<glm::vec4> colours;
+    for (int i = 0; i < kSide * kSide; ++i) {
+        const auto ball = eng::MeshId(kFirstBall + eng::MeshId(i));
+        renderer->set_mesh(ball, eng::Mesh::sphere(0.4f, 60, 30));
+        colours.push_back({float(i % kSide) / 5.0f, float(i / kSide) / 5.0f, 0.5f + 0.5f * float(i % 2), 1});
+        const glm::vec3 place(float(i % kSide) * 1.2f - 3.0f, float(i / kSide) * 1.2f - 3.0f, 0);
+        f.items.push_back(test::draw_item(ball, material(colours.back(), eng::AlphaMode::Opaque, true), place));
+    }
+    const auto together = draw(f);
+    const eng::Renderer::Stats stats = renderer->last_frame_stats();
+    EXPECT_EQ(stats.instances, std::uint32_t(kSide * kSide));
+    const bool multi_draw = epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_ARB_multi_draw_indirect");
+    if (multi_draw && renderer->software()) {
+        EXPECT_GT(stats.draw_calls, 1u);
+        EXPECT_LT(stats.draw_calls, std::uint32_t(kSide * kSide));
+    }
+    // Each ball a group of its own (unlit, the roughness changes nothing seen): a run each.
+    for (std::size_t i = 0; i < f.items.size(); ++i) {
+        eng::Material m;
+        m.standard.base_color = colours[i];
+        m.standard.unlit = true;
+        m.standard.perceptual_roughness = 0.2f + 0.02f * float(i);
+        m.standard.reflectance = 0.0f;
+        renderer->set_material(next_material, m);
+        f.items[i].material = next_material++;
+    }
+    const auto apart = draw(f);
+    ASSERT_EQ(renderer->last_frame_stats().draw_calls, std::uint32_t(kSide * kSide));
+    int differing = 0, covered = 0;
+    for (std::size_t k = 0; k < apart.size(); k += 4) {
+        covered += apart[k] + apart[k + 1] + apart[k + 2] > 0;
+        differing += std::memcmp(&apart[k], &together[k], 4) != 0;
+    }
+    EXPECT_GT(covered, 36 * 40);
+    EXPECT_EQ(differing, 0);
+}
+
 TEST_F(RenderGl, ItemsDrawWhatTheirMeshesAndMaterialsAreNowAsTheyComeAndGo) {
     // The renderer keeps what each id led to between frames; every change of the stores must
     // still show in the next frame.
