@@ -805,6 +805,19 @@ void MaterialPlugin<M>::build(App& app) const {
         for (AssetId id : events.changed)
             if (const M* m = assets.get(id)) detail::set_material(r, base | (id & mask), detail::to_material(*m, r, w));
 
+        const auto item = [&](const Mesh3d& mesh, const MeshMaterial3d<M>& mat, const GlobalTransform& gt,
+                              const RenderLayers* layers, bool casts, bool no_cull, const VisibilityRange* range) {
+            DrawItem d;
+            d.mesh = mesh.mesh.id();
+            d.material = base | (mat.material.id() & mask);
+            d.model = gt.m;
+            if (layers) d.layers = *layers;
+            d.cast_shadows = casts;
+            d.no_frustum_culling = no_cull;
+            if (range) d.range = *range;
+            return d;
+        };
+
         Kept& k = *kept;
         k.terms.update(w);
         const Tick now = w.change_tick();
@@ -824,17 +837,11 @@ void MaterialPlugin<M>::build(App& app) const {
             const bool casts = cols[5] < 0, no_cull = cols[7] >= 0;
             const auto fill = [&](std::size_t row) {
                 kt.shown[row] = !visibility || visibility[row].visible;
-                DrawItem& d = kt.items[row];
-                d.mesh = meshes[row].mesh.id();
-                d.material = base | (mats[row].material.id() & mask);
-                d.model = transforms[row].m;
-                d.layers = layers ? layers[row] : RenderLayers{};
-                d.cast_shadows = casts;
-                d.no_frustum_culling = no_cull;
-                d.range = ranges ? std::optional<VisibilityRange>(ranges[row]) : std::nullopt;
+                kt.items[row] = item(meshes[row], mats[row], transforms[row], layers ? &layers[row] : nullptr, casts,
+                                     no_cull, ranges ? &ranges[row] : nullptr);
             };
             const std::size_t n = t.size();
-            if (kt.reshapes != t.reshapes || kt.items.size() != n) {
+            if (kt.reshapes != t.reshapes) {
                 kt.items.resize(n);
                 kt.shown.resize(n);
                 for (std::size_t row = 0; row < n; ++row) fill(row);
@@ -870,15 +877,7 @@ void MaterialPlugin<M>::build(App& app) const {
                        const InheritedVisibility* vis, const RenderLayers* layers, const NotShadowCaster* no_shadow,
                        const VisibilityRange* range, const NoFrustumCulling* no_cull) {
                 if (vis && !vis->visible) return;
-                DrawItem d;
-                d.mesh = mesh.mesh.id();
-                d.material = base | (mat.material.id() & mask);
-                d.model = gt.m;
-                if (layers) d.layers = *layers;
-                d.cast_shadows = no_shadow == nullptr;
-                d.no_frustum_culling = no_cull != nullptr;
-                if (range) d.range = *range;
-                walked.push_back(d);
+                walked.push_back(item(mesh, mat, gt, layers, no_shadow == nullptr, no_cull != nullptr, range));
             });
             detail::check_kept(r, listed_from, walked);
         }
