@@ -28,7 +28,9 @@ constexpr int kDrawnSettle = 8;
 constexpr int kDrawnWarm = 2;
 constexpr int kDrawnFrames = 4;
 #else
-constexpr int kDrawnSettle = 120;  // undrawn: on its wheels and up to speed, the streets filled
+// Undrawn: on its wheels and up to speed, the streets filled, and past the first 4 s of play,
+// when the snow's field is drawn whatever the weather (its shader is built while loading hides it).
+constexpr int kDrawnSettle = 240;
 constexpr int kDrawnWarm = 8;      // drawn, unmeasured: shaders linked and targets made
 constexpr int kDrawnFrames = 120;
 #endif
