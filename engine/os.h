@@ -3,6 +3,7 @@
 // the browser and the processor count.
 #include "engine/expected.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -144,6 +145,12 @@ std::optional<MemoryUse> memory_use();
 // Hands the allocator's free pages back to the system, for after a large set-up has
 // freed its scratch (the C library keeps them otherwise); does nothing where it cannot.
 void return_free_memory();
+
+// From now on, a freed block of `bytes` or more goes back to the system: blocks that large get
+// pages of their own, and the heap hands back its end once that much of it is free. The C
+// library otherwise raises both bounds to the largest block freed so far, and a large block
+// freed inside its heaps stays resident. Does nothing where it cannot.
+void return_large_frees(std::size_t bytes);
 
 // Starts the high-water mark over at what is resident now, so that `memory_use().peak`
 // tells the highest since this call; false where the system cannot.

@@ -14,6 +14,7 @@
 #include <ctime>
 #include <fmt/format.h>
 #include <fstream>
+#include <limits>
 #include <system_error>
 #include <thread>
 
@@ -198,6 +199,16 @@ std::optional<MemoryUse> memory_use() {
 void return_free_memory() {
 #ifdef __GLIBC__
     ::malloc_trim(0);
+#endif
+}
+
+void return_large_frees(std::size_t bytes) {
+#ifdef __GLIBC__
+    const int at = static_cast<int>(std::min<std::size_t>(bytes, std::numeric_limits<int>::max()));
+    ::mallopt(M_MMAP_THRESHOLD, at);
+    ::mallopt(M_TRIM_THRESHOLD, at);
+#else
+    (void)bytes;
 #endif
 }
 

@@ -60,6 +60,9 @@ constexpr std::uint32_t kFramesBeforeWork = 3;
 constexpr std::uint32_t kCurrentGeneration = 2;
 // The notice kind that greets the player.
 constexpr std::uint8_t kUnreadableNotice = 2;
+// Freed blocks this large or larger go back to the system in play: above the software GL's
+// 64 KiB bins, which come and go every frame.
+constexpr std::size_t kReturnedInPlay = 256u << 10;
 
 // The UI takes its colours as sRGB, the way they are written here.
 glm::vec4 srgb(float r, float g, float b) { return glm::vec4(r, g, b, 1.0f); }
@@ -172,12 +175,16 @@ struct MemoryReported {};
 
 // Once, after the first frame of play has sent the new world to the GPU: the set-up's
 // scratch goes back to the system (the heap's and what the tables kept past their rows
-// from the spawning), and a line says how much memory the game keeps.
+// from the spawning), and a line says how much memory the game keeps. From then on a large
+// block freed in play goes back as well: the set-up's big blocks raised the allocator's own
+// bounds for that to tens of MiB, and blocks made and freed in play then stayed resident,
+// about 80 MiB more after a few minutes.
 void report_memory(eng::World& world) {
     if (world.has_resource<MemoryReported>()) return;
     world.insert_resource(MemoryReported{});
     world.release_unused_memory();
     eng::os::return_free_memory();
+    eng::os::return_large_frees(kReturnedInPlay);
     if (const std::optional<eng::os::MemoryUse> use = eng::os::memory_use())
         eng::log_info("[memory] resident {} MiB at the start of play (peak {} MiB)", use->resident >> 20,
                       use->peak >> 20);
