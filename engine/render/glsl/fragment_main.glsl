@@ -1,7 +1,7 @@
 
 void main() {
     // Fading by visibility range: an ordered dither, so fading things stay opaque.
-    if (v_fade < 1.0 && v_fade <= bayer4(gl_FragCoord.xy)) discard;
+    if (v_emissive_fade.w < 1.0 && v_emissive_fade.w <= bayer4(gl_FragCoord.xy)) discard;
     Surface s = standard_surface();
 #ifdef MATERIAL_FRAGMENT
     material_fragment(s);

@@ -3,9 +3,7 @@ in vec3 v_world_position;
 in vec3 v_world_normal;
 in vec4 v_color;
 in vec2 v_uv;
-flat in float v_fade;
-flat in vec4 v_base_color;
-flat in vec3 v_emissive;
+flat in vec4 v_emissive_fade;
 out vec4 frag_color;
 
 uniform vec4 u_params;  // roughness, metallic, reflectance, alpha cutoff
@@ -181,8 +179,8 @@ float bayer4(vec2 p) {
 
 Surface standard_surface() {
     Surface s;
-    s.base_color = v_base_color * v_color;
-    s.emissive = v_emissive;
+    s.base_color = v_color;
+    s.emissive = v_emissive_fade.xyz;
     s.perceptual_roughness = clamp(u_params.x, 0.089, 1.0);
     s.metallic = u_params.y;
     s.reflectance = u_params.z;
