@@ -11,6 +11,7 @@
 // town's square on foot, W held (BM_GameFrameOnFoot).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "entry/entry.h"
+#include "allocations.h"
 #include "game_drive.h"
 #include "gl_window.h"
 #include "camera/camera.h"
@@ -75,6 +77,7 @@ void game_frame(benchmark::State& state, bool side_by_side) {
     int traffic = 0, walkers = 0, parked_cars = 0;
     float driven = 0.0f, mean_speed = 0.0f;
     double draw_calls = 0.0;  // a frame's mean: one frame's count swings with what it looks at
+    double allocs = 0.0, allocs_max = 0.0;  // heap allocations a frame, on every thread
     // Kept open between repetitions, so closing the game's window leaves the driver loaded.
     if (!bench_gl_window(state)) return;
     for (auto _ : state) {
@@ -105,15 +108,21 @@ void game_frame(benchmark::State& state, bool side_by_side) {
         app->set_profiling(true);
         cpu.clear();
         wall.clear();
-        std::uint64_t draws = 0;
+        std::uint64_t draws = 0, allocated = 0, most = 0;
         for (int i = 0; i < kFrames; ++i) {
             drive();
             const double c0 = game_drive::process_cpu_ms(), w0 = game_drive::wall_ms();
+            const std::uint64_t a0 = heap_allocations();
             app->update();
+            const std::uint64_t a = heap_allocations() - a0;
             cpu.push_back(game_drive::process_cpu_ms() - c0);
             wall.push_back(game_drive::wall_ms() - w0);
             draws += eng::app_renderer(w)->last_frame_stats().draw_calls;
+            allocated += a;
+            most = std::max(most, a);
         }
+        allocs = double(allocated) / kFrames;
+        allocs_max = double(most);
         app->set_profiling(false);
         const glm::vec3 end = w.get<eng::Position>(car)->value;
         driven = glm::length(glm::vec2(end.x - start.x, end.z - start.z));
@@ -133,6 +142,8 @@ void game_frame(benchmark::State& state, bool side_by_side) {
     state.counters["walkers"] = walkers;
     state.counters["parked"] = parked_cars;
     state.counters["draw_calls"] = draw_calls;
+    state.counters["allocs_per_frame"] = allocs;
+    state.counters["allocs_max"] = allocs_max;
     state.counters["speed_mps"] = mean_speed;
     std::printf("%s: %d frames of 1/60 s, %.0f m driven; the profiler's costliest systems:\n%s",
                 side_by_side ? "BM_GameFrame" : "BM_GameFrameInOrder", kFrames, double(driven), table.c_str());
@@ -159,6 +170,7 @@ constexpr float kWalkRoad = 120.0f;      // m of street the walk may follow
 struct FrameFigures {
     std::vector<double> cpu, wall;
     double draw_calls = 0.0;  // a frame's mean: one frame's count swings with what it looks at
+    double allocs = 0.0, allocs_max = 0.0;  // heap allocations a frame, on every thread
     std::string table;
 };
 
@@ -167,17 +179,23 @@ FrameFigures measure_frames(eng::App& app, int frames, Step&& step) {
     FrameFigures f;
     app.profiler().clear();
     app.set_profiling(true);
-    std::uint64_t draws = 0;
+    std::uint64_t draws = 0, allocated = 0, most = 0;
     for (int i = 0; i < frames; ++i) {
         step();
         const double c0 = game_drive::process_cpu_ms(), w0 = game_drive::wall_ms();
+        const std::uint64_t a0 = heap_allocations();
         app.update();
+        const std::uint64_t a = heap_allocations() - a0;
         f.cpu.push_back(game_drive::process_cpu_ms() - c0);
         f.wall.push_back(game_drive::wall_ms() - w0);
         draws += eng::app_renderer(app.world())->last_frame_stats().draw_calls;
+        allocated += a;
+        most = std::max(most, a);
     }
     app.set_profiling(false);
     f.draw_calls = double(draws) / frames;
+    f.allocs = double(allocated) / frames;
+    f.allocs_max = double(most);
     f.table = app.profile_report(30);
     return f;
 }
@@ -188,6 +206,8 @@ void report_figures(benchmark::State& state, const FrameFigures& f) {
     state.counters["wall_mean_ms"] = game_drive::mean(f.wall);
     state.counters["wall_p99_ms"] = game_drive::percentile(f.wall, 0.99);
     state.counters["draw_calls"] = f.draw_calls;
+    state.counters["allocs_per_frame"] = f.allocs;
+    state.counters["allocs_max"] = f.allocs_max;
 }
 
 // The biggest town: the mainland's city where there is one, else the island's capital.

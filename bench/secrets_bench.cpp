@@ -30,9 +30,10 @@ const worldgen::IslandLayout& island() { return bench::world_1337().first; }
 // The landmarks are left out: their planner needs the whole game.
 void BM_SecretSites(benchmark::State& state) {
     const landmarks::LandmarkSites none;
+    const worldgen::IslandLayout& layout = island();  // generated once, outside the timing
     secrets::SitePlan plan;
     for (auto _ : state) {
-        plan = secrets::plan_sites(island(), none, 6);
+        plan = secrets::plan_sites(layout, none, 6);
         for (std::size_t i = 0; i < secrets::kSiteCount; ++i) {
             if (plan.positions[i].x >= 90000.0f) continue;
             const eng::Mesh mesh = meshgen::finish_mesh(secrets::build_site_mesh(secrets::SITES[i].scenery));

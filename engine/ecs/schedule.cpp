@@ -319,24 +319,25 @@ void Schedule::run_parallel(World& w) {
         if (side_by_side) {
             const Clock::time_point turn_start = profiler ? Clock::now() : Clock::time_point{};
             // Only the entries that run, taken by index; each writes its own entry and time alone.
-            std::vector<std::size_t> ids;
-            ids.reserve(running);
+            turn_ids_.clear();
             for (std::size_t k = s; k < end; ++k)
-                if (turn_[k].ran) ids.push_back(k);
-            std::vector<std::int64_t> took(running);
-            for_each_pooled("systems side by side", running, [&](std::size_t i) {
-                TurnEntry& e = turn_[ids[i]];
+                if (turn_[k].ran) turn_ids_.push_back(k);
+            turn_took_.assign(running, 0);
+            // Two pointers' worth of capture: the function holds it without a heap block.
+            World* world = &w;
+            for_each_pooled("systems side by side", running, [this, world](std::size_t i) {
+                TurnEntry& e = turn_[turn_ids_[i]];
                 const Clock::time_point t0 = Clock::now();
-                e.result = steps_[e.step].system->run_at(w, e.tick);
-                took[i] = ns_between(t0, Clock::now());
+                e.result = steps_[e.step].system->run_at(*world, e.tick);
+                turn_took_[i] = ns_between(t0, Clock::now());
             });
             // The turn's wall time is what the call around this schedule did not do itself.
             if (profiler) profiler->add_nested(ns_between(turn_start, Clock::now()));
             for (std::size_t i = 0; i < running; ++i) {
-                TurnEntry& e = turn_[ids[i]];
-                e.ns = recent_cost(e.ns, took[i]);
+                TurnEntry& e = turn_[turn_ids_[i]];
+                e.ns = recent_cost(e.ns, turn_took_[i]);
                 if (profiler && steps_[e.step].profile_stamp == profiler->stamp())
-                    profiler->record(steps_[e.step].profile_row, took[i]);
+                    profiler->record(steps_[e.step].profile_row, turn_took_[i]);
             }
         }
         // What the turn leaves, in the serial order. Systems not sent to the workers run here,

@@ -234,6 +234,9 @@ private:
     };
     std::vector<TurnEntry> turn_;
     std::vector<TurnError> turn_errors_;
+    // A side-by-side turn's running entries and their times, kept so a steady frame allocates nothing.
+    std::vector<std::size_t> turn_ids_;
+    std::vector<std::int64_t> turn_took_;
     bool dirty_ = true;
     bool parallel_ = false;
     bool planned_ = false;
