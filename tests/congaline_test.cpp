@@ -16,6 +16,10 @@
 #include "engine/input.h"
 #include "engine/physics.h"
 #include "engine/transform.h"
+#include "glitches/glitches.h"
+#include "glitches/systems.h"
+#include "happenings/road_systems.h"
+#include "happenings_state/happenings_state.h"
 #include "npc/pedestrians.h"
 #include "npc/traffic.h"
 #include "player_state/player_state.h"
@@ -23,6 +27,8 @@
 #include "props/play.h"
 #include "props/props.h"
 #include "support/app.h"
+#include "support/character_assets.h"
+#include "worldgen/layout.h"
 
 namespace {
 
@@ -164,8 +170,8 @@ TEST(CongaLine, MilestonesCelebrateFiveTenTwentyAndThirty) {
     }
 }
 
-// Who is never recruited: someone else's people, a talker, the fallen, flying or frightened
-// cows and anyone already dancing.
+// Who is never recruited: someone else's people, a runner, a flyer, a talker, the fallen,
+// flying or frightened cows and anyone already dancing.
 TEST(CongaLine, OnlyFreeWalkersAndCalmCowsJoin) {
     struct Case {
         const char* who;
@@ -189,6 +195,10 @@ TEST(CongaLine, OnlyFreeWalkersAndCalmCowsJoin) {
         {"a spooked cow", [](CongaScene& s, glm::vec3 p) { s.world().insert(s.cow(p), props::Spooked{}); }, false},
         {"a stacked cow", [](CongaScene& s, glm::vec3 p) { s.world().insert(s.cow(p), cowstack::Stacked{}); }, false},
         {"a dancer", [](CongaScene& s, glm::vec3 p) { s.world().insert(s.walker(p), Conger{}); }, false},
+        {"a marathon runner", [](CongaScene& s, glm::vec3 p) { s.world().insert(s.walker(p), happenings::Runner{}); },
+         false},
+        {"a walker on whirling arms",
+         [](CongaScene& s, glm::vec3 p) { s.world().insert(s.walker(p), glitches::Helicopter{}); }, false},
         {"a walker 18 m off", [](CongaScene& s, glm::vec3) { s.walker({18.0f, 0.0f, 0.0f}); }, false},
     };
     for (const Case& c : cases) {
@@ -231,10 +241,75 @@ TEST(CongaLine, TheLongestLineOfCowsIsKeptForTheConga) {
     EXPECT_EQ(s.world().resource<economy::Stats>()->conga_crowd, 4u);
     // A shorter line later leaves the record alone.
     s.press_h();
-    EXPECT_EQ(s.line().cows, 0u);
     s.press_h();
     s.app.frames(int(std::ceil(0.6f / 0.016f)) + 2);
     EXPECT_EQ(s.world().resource<economy::Stats>()->conga_line, 3u);
+}
+
+// A cow punched out of the line and taken back in is one cow of the line, not two.
+TEST(CongaLine, ACowPunchedOutAndRecruitedAgainCountsOnce) {
+    CongaScene s;
+    s.app.init_resource<props::TreeEdits>();
+    s.app.add_systems(eng::Update, eng::systems<props::punch_props, props::land_launched>());
+    const eng::Entity first = s.cow({1.5f, 0.0f, 0.0f});
+    const eng::Entity second = s.cow({3.0f, 0.0f, 0.0f});
+    s.world().insert(first, eng::Transform::from_xyz(1.5f, 0.0f, 0.0f));
+    s.press_h();
+    s.app.frames(int(std::ceil((0.6f + 1.1f) / 0.016f)) + 2);
+    ASSERT_EQ(s.line().members, (std::vector<eng::Entity>{first, second}));
+    EXPECT_EQ(s.world().resource<economy::Stats>()->conga_line, 2u);
+
+    s.world().resource_mut<eng::Messages<common::Punch>>()->write(
+        common::Punch{first, {1.5f, 1.0f, 0.0f}, glm::vec3(0.0f), {1.0f, 0.0f, 0.0f}, 5.0f});
+    s.app.frames(2);
+    ASSERT_TRUE(s.world().get<props::Launched>(first)) << "the punch sends the cow flying";
+    EXPECT_EQ(s.line().members, std::vector<eng::Entity>{second}) << "a flying cow leaves the line";
+    // It comes down and stands still (the physics would stop it), and the conga takes it back.
+    s.world().get_mut<eng::LinearVelocity>(first)->value = glm::vec3(0.0f);
+    s.app.frames(int(std::ceil((0.6f + 2 * 1.1f) / 0.016f)));
+    ASSERT_FALSE(s.world().get<props::Launched>(first));
+    ASSERT_EQ(s.line().members, (std::vector<eng::Entity>{second, first}));
+    EXPECT_EQ(s.world().resource<economy::Stats>()->conga_line, 2u) << "two cows in the line, not three";
+}
+
+// The marathon's own runners and a walker the glitch layer lifted off stay out of the line, as
+// spawned and lifted by their modules; a plain walker beyond them joins.
+TEST(CongaLine, TheMarathonsRunnersAndAGlitchedFlyerStayOutOfTheLine) {
+    CongaScene s;
+    test::TestCharacterAssets people;
+    s.app.add_plugins(eng::TransformPlugin{});
+    s.app.insert_resource(people.set);
+    worldgen::Road road;
+    road.points = {{-15.0f, 0.0f, 3.0f}, {15.0f, 0.0f, 3.0f}};
+    road.lengths = {0.0f, 30.0f};
+    s.app.add_systems(eng::Startup,
+                      eng::system("start_marathon", [road](eng::Commands commands,
+                                                           eng::Res<characters::CharacterAssets> looks,
+                                                           eng::MessageWriter<common::Notify> notices) {
+                          happenings::RoadStart w{commands, nullptr, &*looks, nullptr, nullptr, notices};
+                          SplitMix64 rng{7};
+                          happenings::start_marathon(w, road, 0, 15.0f, rng);
+                      }));
+    // The glitch layer's epidemic freezes walkers and lifts some of them off.
+    s.app.init_resource<glitches::Glitches>();
+    s.world().resource_mut<glitches::Glitches>()->active_hotfix = 0;
+    s.app.add_systems(eng::Update, eng::systems<glitches::tpose_pedestrians>());
+    const eng::Entity flyer = s.walker({0.0f, 0.0f, -2.0f});
+    for (int f = 0; f < 6000 && !s.world().get<glitches::Helicopter>(flyer); ++f) s.app.frames(1);
+    ASSERT_TRUE(s.world().get<glitches::Helicopter>(flyer)) << "the epidemic lifts it off";
+    s.world().resource_mut<glitches::Glitches>()->active_hotfix = glitches::kNoHotfix;
+
+    std::vector<eng::Entity> runners;
+    s.world().query<eng::Entity, const eng::GlobalTransform&, eng::With<happenings::Runner>>().each(
+        [&](eng::Entity e, const eng::GlobalTransform& g) {
+            EXPECT_LT(glm::length(g.translation()), 18.0f) << "within the conga's reach";
+            runners.push_back(e);
+        });
+    ASSERT_EQ(runners.size(), happenings::kRunners);
+    const eng::Entity plain = s.walker({0.0f, 0.0f, -16.0f});
+    s.press_h();
+    s.app.frames(int(std::ceil((0.6f + 1.1f) / 0.016f)) + 2);
+    EXPECT_EQ(s.line().members, std::vector<eng::Entity>{plain}) << "nobody else was free to join";
 }
 
 TEST(CongaLine, RecruitingStopsAtThirty) {

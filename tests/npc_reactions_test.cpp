@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "brawl/brawl.h"
 #include "characters/characters.h"
 #include "characters/ragdoll.h"
 #include "characters/spawn.h"
@@ -659,6 +660,12 @@ TEST(Witnesses, BystandersRememberTheDeedAndTheNearestWithinTwentyFiveMetresSays
     app.world().spawn(eng::Transform::from_xyz(1, 0, 1));  // not a pedestrian
     const Entity officer = app.pedestrian({0, 0, 2});
     app.world().insert(officer, officer_of(Entity{99, 1}));  // the police are no witnesses
+    // A fight's brawler right beside the deed has eyes only for the fight.
+    const Entity brawler = app.pedestrian({1, 0, 0});
+    eng::CommandQueue queue;
+    eng::Commands commands(app.world(), queue);
+    brawl::start_brawl(commands, brawler, "", false);
+    queue.apply(app.world());
     app.frames(1);
     app.deed({0, 0, 0});
     app.frames(1);
@@ -670,6 +677,7 @@ TEST(Witnesses, BystandersRememberTheDeedAndTheNearestWithinTwentyFiveMetresSays
     }
     EXPECT_FALSE(s.witnesses.contains(beyond.bits()));
     EXPECT_FALSE(s.witnesses.contains(officer.bits()));
+    EXPECT_FALSE(s.witnesses.contains(brawler.bits()));
     EXPECT_EQ(s.witnesses.size(), 3u);
     ASSERT_EQ(app.says().size(), 1u);
     expect_line(app.says()[0], closer, npc::personality_kind(closer), Topic::SawThat, 2.3f);

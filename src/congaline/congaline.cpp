@@ -15,6 +15,7 @@
 #include "engine/input.h"
 #include "engine/physics.h"
 #include "engine/transform.h"
+#include "glitches_state/glitches_state.h"
 #include "npc/npc.h"
 #include "npc/pedestrians.h"
 #include "npc/traffic.h"
@@ -37,13 +38,14 @@ constexpr glm::vec3 kConfettiRise{0.0f, 2.2f, 0.0f};
 constexpr glm::vec4 kGold{1.0f, 0.83f, 0.26f, 1.0f};
 constexpr glm::vec4 kPink{1.0f, 0.42f, 0.7f, 1.0f};
 
-// Walkers free to join: a reveller dances in the parade already. Marathon runners and the
-// helicopter-glitched join this filter as their modules arrive.
+// Walkers free to join: a reveller dances in the parade already, a marathon runner has a race
+// to run and a glitched walker on whirling arms is in the air.
 using FreeWalkers = eng::Query<eng::Entity, const eng::GlobalTransform&, const npc::PedNav*, eng::With<npc::Pedestrian>,
                                eng::Without<Conger>, eng::Without<characters::Ragdoll>, eng::Without<police::Officer>,
-                               eng::Without<brawl::Brawler>, eng::Without<carnaval::Reveller>>;
-// Cows free to join; a cow in the pile stays in the pile. Crossing cows join this filter as their
-// module arrives.
+                               eng::Without<brawl::Brawler>, eng::Without<carnaval::Reveller>,
+                               eng::Without<happenings::Runner>, eng::Without<glitches::Helicopter>>;
+// Cows free to join; a cow in the pile stays in the pile. A cow of a crossing herd is no `Cow`
+// while it crosses, so it finishes crossing first.
 using FreeCows = eng::Query<eng::Entity, const eng::GlobalTransform&, eng::With<props::Cow>, eng::Without<Conger>,
                             eng::Without<props::Launched>, eng::Without<props::Spooked>, eng::Without<cowstack::Stacked>>;
 using DancingPeople = eng::Query<eng::Entity, characters::Character&, eng::LinearVelocity&, const eng::GlobalTransform&,
@@ -76,7 +78,7 @@ std::uint8_t speaker_of(eng::Entity e) { return chatter::code(npc::personality_k
 void update_conga(eng::Res<eng::Time> time, std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
                   std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
                   eng::Query<const eng::GlobalTransform&> transforms, eng::Query<characters::Character&> bodies,
-                  FreeWalkers walkers, FreeCows cows, eng::ResMut<CongaLine> line_res,
+                  eng::Query<const Conger&> marks, FreeWalkers walkers, FreeCows cows, eng::ResMut<CongaLine> line_res,
                   eng::ResMut<economy::Stats> stats, eng::MessageWriter<npc::Say> says,
                   eng::MessageWriter<common::Notify> notices, eng::MessageWriter<common::PlaySfx> sounds,
                   eng::MessageWriter<economy::Earn> earnings, eng::MessageWriter<feedback::Stamp> stamps,
@@ -137,6 +139,11 @@ void update_conga(eng::Res<eng::Time> time, std::optional<eng::Res<eng::ButtonIn
     });
     if (!best) return;
 
+    // The longest line of cows, what "Conga!" and its big sister ask for: the cows in the line
+    // now, so a cow thrown out and taken back in is still one cow.
+    std::uint32_t cows_in_line = best->cow;
+    for (const eng::Entity m : line.members)
+        if (const Conger* mark = marks.get(m); mark && mark->cow) ++cows_in_line;
     commands.entity(best->who).insert(Conger{best->cow, false});
     line.members.push_back(best->who);
     const std::size_t count = line.members.size();
@@ -149,9 +156,7 @@ void update_conga(eng::Res<eng::Time> time, std::optional<eng::Res<eng::ButtonIn
     }
     sounds.write(common::PlaySfx{std::nullopt, 0.5f, 1.0f + 0.07f * float(count % 8), common::Sfx::Click});
     if (stats.read().conga_crowd < count) stats->conga_crowd = static_cast<std::uint32_t>(count);
-    // The longest line of cows: what "Conga!" and its big sister ask for.
-    line.cows += best->cow;
-    if (stats.read().conga_line < line.cows) stats->conga_line = line.cows;
+    if (stats.read().conga_line < cows_in_line) stats->conga_line = cows_in_line;
 
     Milestone m = milestone_for(count, best->cow);
     if (m.notice) notices.write(std::move(*m.notice));
@@ -312,7 +317,6 @@ void end_conga(CongaLine& line, eng::MessageWriter<npc::Say>& says, eng::Message
             says.write(chatter::say_line_ref(who, speaker_of(who), chatter::code(chatter::Topic::CongaDone), kBubbleHeight));
     }
     line.members.clear();
-    line.cows = 0;
     line.active = false;
     line.trail.clear();
     notices.write(common::Notify{text, 1});

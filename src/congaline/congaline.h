@@ -46,7 +46,6 @@ struct CongaLine {
     bool active = false;
     Trail trail;
     std::vector<eng::Entity> members;  // in line order, the first right behind the player
-    std::uint32_t cows = 0;            // of the members
     float recruit_timer = 0.0f;        // s
 };
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "brawl_state/brawl_state.h"
 #include "characters/characters.h"
 #include "characters/ragdoll.h"
 #include "chatter/chatter.h"
@@ -74,8 +75,9 @@ void report_traffic_jams(eng::Res<eng::Time> time, eng::ResMut<NpcDirector> dire
                          eng::Local<std::uint32_t> last_count);
 
 // The pedestrians a deed of the player's happens near remember it; the nearest may remark on it.
-// Police officers are no witnesses; brawlers are left out here once they exist.
-using Bystanders = eng::Query<eng::Entity, const eng::GlobalTransform&, eng::With<Pedestrian>, eng::Without<police::Officer>>;
+// Police officers are no witnesses, and a brawler has eyes only for the fight.
+using Bystanders = eng::Query<eng::Entity, const eng::GlobalTransform&, eng::With<Pedestrian>, eng::Without<police::Officer>,
+                              eng::Without<brawl::Brawler>>;
 
 struct WitnessClock {
     float last_remark = 0.0f;

@@ -42,9 +42,8 @@ struct PropOut {
     eng::MessageWriter<common::Explosion>& explosions;
 };
 
-// The cows the herd behaviour drives: those in flight are the launch's. The conga line's and
-// the stacks' members join this filter when those pastimes come.
-// Cows in a conga line dance to its steps, not the herd's.
+// The cows the herd behaviour drives: those in flight are the launch's, a conga's dancers
+// follow its steps and a piled cow stays on the pile.
 using FreeCows = eng::Query<eng::Entity, Cow&, const eng::Transform&, eng::LinearVelocity&, eng::AngularVelocity&,
                             Spooked*, eng::Without<Launched>, eng::Without<congaline::Conger>,
                             eng::Without<cowstack::Stacked>>;
