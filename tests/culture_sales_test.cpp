@@ -127,6 +127,16 @@ TEST(CultureSales, TheVendorsAnswerSetsThePriceAndAddsItsNote) {
     const culture::Sale dear = culture::sell_snack(kGlogg, stats, purchases, 0.9f, on_the_house);
     EXPECT_FALSE(dear.paid);
     EXPECT_EQ(purchases, 1u);
+    // What costs nothing is given whatever the buyer has, debts and all.
+    for (const std::int64_t money : {std::int64_t{0}, std::int64_t{-40}}) {
+        SCOPED_TRACE(money);
+        stats.money = money;
+        const culture::Sale gift = culture::sell_snack(kGlogg, stats, purchases, 0.2f, on_the_house);
+        EXPECT_TRUE(gift.paid);
+        EXPECT_EQ(stats.money, money);
+        ASSERT_FALSE(gift.notices.empty());
+        EXPECT_EQ(gift.notices[0].find("You've got"), std::string::npos) << gift.notices[0];
+    }
 }
 
 TEST(CultureSales, TheIslandsOpinionOfTheBuyerSetsTheStandsPrice) {

@@ -196,9 +196,11 @@ TEST(DailyChallenge, RefusedRowsPassTheDayToTheNextRowAllowed) {
              Case{"every secret, and the map nearly full", 21,
                   [](economy::Stats& s) { s.secretsfound = 30, s.explored = 96; }, false, 23},
              Case{"the map at 95 % still counts", 22, [](economy::Stats& s) { s.explored = 95; }, false, 22},
-             Case{"pumpkins outside Halloween", 36, none, false, 38},
-             Case{"treats outside Halloween", 37, none, false, 38},
+             Case{"pumpkins outside Halloween", 36, none, false, 39},
+             Case{"treats outside Halloween", 37, none, false, 39},
              Case{"pumpkins at Halloween", 36, none, true, 36},
+             Case{"the arcade, which the island has none of", 38, none, false, 39},
+             Case{"the arcade at Halloween too", 38, none, true, 39},
              Case{"no glider and no kite", 43, none, false, 45},
              Case{"a glider but no kite", 43, [](economy::Stats& s) { s.glider = 1; }, false, 43},
              Case{"a kite but no glider", 43, [](economy::Stats& s) { s.kite = 1; }, false, 44},
@@ -209,6 +211,35 @@ TEST(DailyChallenge, RefusedRowsPassTheDayToTheNextRowAllowed) {
         c.counters(s);
         EXPECT_EQ(daily::pick_row(c.h, s, c.halloween), c.row);
     }
+}
+
+// A year of days: those that fell on the pumpkins, the treats or the arcade get mini golf, an
+// activity the island has; every other day keeps the row its hash gives.
+TEST(DailyChallenge, NoDayIsSpentAtAnArcadeTheIslandLacks) {
+    economy::Stats flyer;
+    flyer.glider = 1, flyer.kite = 1;
+    std::size_t moved = 0;
+    for (std::uint64_t day = kDay; day < kDay + 366; ++day) {
+        const std::uint32_t h = daily::day_hash(day);
+        const std::uint32_t row = daily::pick_row(h, flyer, false);
+        const std::uint32_t hashed = h % daily::kChallengeCount;
+        SCOPED_TRACE(hashed);
+        EXPECT_EQ(row, hashed >= 36 && hashed <= 38 ? 39u : hashed);
+        EXPECT_EQ(std::string(daily::CHALLENGES[row].text).find("arcade"), std::string::npos);
+        moved += hashed == 38;
+    }
+    EXPECT_GT(moved, 0u) << "some days of the year hash to the arcade";
+
+    // A world saved today on the arcade gets today's challenge anew, announced, streak kept.
+    Day d;
+    d.stats.daily = economy::DailyChallenge{kDay, 38, 0.0, false, 3, kDay - 1};
+    d.stats.arcade_plays = 7;
+    const daily::DailyOutput& out = d.on(kDay);
+    EXPECT_EQ(d.stats.daily.row, daily::pick_row(daily::day_hash(kDay), d.stats, false));
+    EXPECT_NE(d.stats.daily.row, 38u);
+    EXPECT_EQ(d.stats.daily.streak, 3u);
+    ASSERT_EQ(out.notices.size(), 1u);
+    EXPECT_EQ(out.notices[0].text.find("arcade"), std::string::npos);
 }
 
 TEST(DailyChallenge, TheDaysHashIsTheTablesOwn) {

@@ -181,6 +181,39 @@ TEST(FiresBurning, TheFirePointLastsWhileTheFireBurns) {
     EXPECT_FALSE(app.fires().fire_point) << "out, and no updraft left";
 }
 
+// A tree lit in the frame the last tree of another fire goes out starts a fire of its own,
+// and the point moves to it so the updraft stands over what burns; a tree the fire spread to
+// carries the same fire on, and the point stays where it started.
+TEST(FiresBurning, ATreeLitAsTheLastOfAFireGoesOutStartsAFireOfItsOwn) {
+    FireApp app;
+    const eng::Entity old = app.tree({5, 0, 30});
+    const eng::Entity fresh = app.tree({5, 0, 200});
+    app.frames(1);
+    app.fires().ignite_at.push_back({5, 0, 30});
+    app.frames(2);
+    ASSERT_TRUE(app.burns(old));
+    app.world().get_mut<fires::Burning>(old)->fuel = 0.05f;
+    app.fires().ignite_at.push_back({5, 0, 200});
+    app.frames(1);
+    EXPECT_FALSE(app.burns(old));
+    ASSERT_TRUE(app.burns(fresh));
+    EXPECT_EQ(app.fires().burning, 1u);
+    ASSERT_TRUE(app.fires().fire_point);
+    EXPECT_EQ(*app.fires().fire_point, glm::vec3(5, 0, 200));
+    app.frames(3);
+    ASSERT_TRUE(app.fires().fire_point) << "kept while it burns";
+    EXPECT_EQ(*app.fires().fire_point, glm::vec3(5, 0, 200));
+
+    // Caught from a neighbour, as spreading sets it alight: the same fire burns on.
+    const eng::Entity caught = app.burning_tree({8, 0, 200});
+    app.world().get_mut<fires::Burning>(fresh)->fuel = 0.05f;
+    app.frames(1);
+    EXPECT_FALSE(app.burns(fresh));
+    ASSERT_TRUE(app.burns(caught));
+    ASSERT_TRUE(app.fires().fire_point);
+    EXPECT_EQ(*app.fires().fire_point, glm::vec3(5, 0, 200));
+}
+
 TEST(FiresBurning, BurnedDownTreesCharAndFelledOnesNeverTopple) {
     FireApp app;
     const eng::Entity log = app.tree({0, 0, 20}, 0, true);

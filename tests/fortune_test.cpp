@@ -2,8 +2,10 @@
 // picks, selling one and judging it, and the clock the chip shows.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
+#include <string>
 
 #include "economy/economy.h"
 #include "fair/fair.h"
@@ -105,7 +107,8 @@ TEST(FortuneProphecy, PicksAreGoldenAndUseTheMoneyAfterPaying) {
         z += 0x9E3779B97F4A7C15ull;
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return static_cast<std::uint32_t>((z ^ (z >> 31)) % 18);
+        const auto row = static_cast<std::uint32_t>((z ^ (z >> 31)) % 18);
+        return row == 17 ? 0u : row;  // there is no arcade: the pick passes to the next row
     };
     struct Case {
         std::uint32_t told;
@@ -146,6 +149,19 @@ TEST(FortuneProphecy, PicksAreGoldenAndUseTheMoneyAfterPaying) {
     EXPECT_EQ(poor.money, 2);
     EXPECT_FALSE(poor_f.prophecy);
     EXPECT_EQ(out.notices.at(0).text, "$3. MADAME DORVELA SEES... THAT YOU CAN'T AFFORD IT.");
+}
+
+// The island has no arcade, so Madame Dorvela never foretells a game there; she foretells
+// every other deed of her table.
+TEST(FortuneProphecy, NoProphecyNamesTheArcade) {
+    std::array<std::size_t, 18> told{};
+    for (std::uint32_t n = 0; n < 4000; ++n) {
+        const std::uint32_t i = fortune::pick_prophecy(n % 7, 250 - std::int64_t(n), 0.5f * float(n) - 300.0f);
+        ASSERT_LT(i, told.size());
+        ++told[i];
+        EXPECT_EQ(std::string(fortune::PROPHECIES[i].goal).find("arcade"), std::string::npos) << n;
+    }
+    for (std::size_t i = 0; i + 1 < told.size(); ++i) EXPECT_GT(told[i], 0u) << i;
 }
 
 TEST(FortuneProphecy, ARiseFulfilsEvenInTheLastFrameAndAnEqualCounterDoesNot) {

@@ -112,6 +112,8 @@ PriceAnswer table_price(std::int64_t price, const economy::Stats& buyer, float r
 // What the island thinks of the buyer sets the price: free now and then for a hero, double
 // for a menace.
 PriceAnswer famous_price(std::int64_t price, const economy::Stats& buyer, float roll);
+// Whether `money` pays `price`: what costs nothing is given even to a buyer in debt.
+inline bool affords(std::int64_t money, std::int64_t price) { return price <= 0 || money >= price; }
 // The roll a stand makes for its `purchases`-th sale, in [0, 1).
 float sale_roll(std::uint64_t purchases);
 

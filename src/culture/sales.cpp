@@ -50,7 +50,7 @@ Sale sell_snack(std::size_t row, economy::Stats& stats, std::uint64_t& purchases
     const Snack& snack = vendor_table()[row];
     PriceAnswer answer = react(snack.price, stats, roll);
     Sale sale;
-    if (stats.money < answer.price) {
+    if (!affords(stats.money, answer.price)) {
         // A broke player's debt is nobody's business: the sign reads $0.
         sale.notices.push_back(fmt::format("{} is ${}. You've got ${}. The stand's owner looks at you with great sympathy.",
                                            snack.item, answer.price, std::max<std::int64_t>(stats.money, 0)));

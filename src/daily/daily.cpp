@@ -23,7 +23,11 @@ double jobs(const Stats& s) {
 // A saved 2^64 - 1 must not wrap round to yesterday.
 std::uint64_t next_day(std::uint64_t day) { return day == std::numeric_limits<std::uint64_t>::max() ? day : day + 1; }
 
+// Rows whose activity the island does not have: there is no arcade to play at.
+bool not_on_the_island(std::uint32_t row) { return row % kChallengeCount == 38; }
+
 bool refused(std::uint32_t row, const Stats& s, bool halloween) {
+    if (not_on_the_island(row)) return true;
     switch (row) {
         case 7:
             return std::popcount(s.gnomes) >= 50;
@@ -138,7 +142,7 @@ std::uint32_t day_hash(std::uint64_t today) {
 }
 
 std::uint32_t pick_row(std::uint32_t h, const Stats& stats, bool halloween) {
-    // At most eight rows refuse, so a walk of the whole table always ends on one.
+    // At most nine rows refuse, so a walk of the whole table always ends on one.
     for (std::size_t tries = 0; tries < kChallengeCount; ++tries, ++h) {
         const std::uint32_t row = h % kChallengeCount;
         if (!refused(row, stats, halloween)) return row;
@@ -161,7 +165,8 @@ void DailyOutput::clear() {
 
 void step_daily(Stats& stats, std::uint64_t today, bool halloween, bool& announced, DailyOutput& out) {
     economy::DailyChallenge& d = stats.daily;
-    if (d.day != today) {
+    // A save may carry today's challenge from a row that can never be done: it is set anew.
+    if (d.day != today || not_on_the_island(d.row)) {
         const std::uint32_t row = pick_row(day_hash(today), stats, halloween);
         if (!streak_alive(d.last_done, today)) d.streak = 0;
         d.day = today;

@@ -130,9 +130,10 @@ void ignite_trees(eng::Res<eng::Time> time, eng::ResMut<Fires> fires, std::optio
 
     std::uint64_t count = 0;
     std::optional<glm::vec3> first;
-    const auto lit = [&](glm::vec3 at) {
+    const auto lit = [&](eng::Entity e, glm::vec3 at) {
         ++count;
         if (!first) first = at;
+        f.lit.push_back(e);
     };
     for (const common::Hit& hit : hits.read()) {
         if (!(hit.strength > kHardHit)) continue;
@@ -141,7 +142,7 @@ void ignite_trees(eng::Res<eng::Time> time, eng::ResMut<Fires> fires, std::optio
         const auto& [e, t, at] = *tree;
         if (rng.next_unit() < 0.25f * g) {
             ignite(commands, e, t.scale, f.materials, rng);
-            lit(at.translation());
+            lit(e, at.translation());
         }
     }
     for (const Sphere& s : spheres) {
@@ -155,13 +156,13 @@ void ignite_trees(eng::Res<eng::Time> time, eng::ResMut<Fires> fires, std::optio
             if (!(glm::distance(p, s.centre) < s.radius)) continue;
             if (rng.next_unit() < ignition_flammability(t.species) * s.chance) {
                 ignite(commands, e, t.scale, f.materials, rng);
-                lit(p);
+                lit(e, p);
             }
         }
     }
     if (count == 0) return;
     if (f.burning == 0) f.started_at = first;
-    if (f.burning == 0 || !f.fire_point) f.fire_point = first;
+    if (!f.lit_at) f.lit_at = first;
     if (f.wildfire_cooldown <= 0.0f) {
         f.wildfire_cooldown = 1.0f;
         earnings.write({"WILDFIRE (OOPS)", std::nullopt, 20 + 5 * static_cast<std::int64_t>(count), true});
@@ -184,7 +185,9 @@ void burn_trees(eng::Res<eng::Time> time, eng::ResMut<Fires> fires, std::optiona
     const float h = std::max(0.0f, 1.0f - 1.4f * r);
     SplitMix64 rng = clock_stream(time->elapsed_secs_f64(), 3181.0, 0x9e3779b97f4accb2ull);
     spread->clear();
-    std::uint64_t counted = 0;
+    std::uint64_t counted = 0, kept = 0;
+    const auto by_bits = [](eng::Entity a, eng::Entity b) { return a.bits() < b.bits(); };
+    std::sort(f.lit.begin(), f.lit.end(), by_bits);
 
     burning.each([&](eng::Entity e, Burning& b, const eng::GlobalTransform& at, props::Tree& tree) {
         const glm::vec3 p = at.translation();
@@ -222,6 +225,7 @@ void burn_trees(eng::Res<eng::Time> time, eng::ResMut<Fires> fires, std::optiona
         }
 
         ++counted;
+        if (!std::binary_search(f.lit.begin(), f.lit.end(), e, by_bits)) ++kept;
         b.fx_timer -= dt;
         if (b.fx_timer <= 0.0f) {
             b.fx_timer = 0.09f / std::max(b.intensity, 0.25f);
@@ -252,7 +256,7 @@ void burn_trees(eng::Res<eng::Time> time, eng::ResMut<Fires> fires, std::optiona
         }
     });
 
-    std::sort(spread->begin(), spread->end(), [](eng::Entity a, eng::Entity b) { return a.bits() < b.bits(); });
+    std::sort(spread->begin(), spread->end(), by_bits);
     spread->erase(std::unique(spread->begin(), spread->end()), spread->end());
     for (const eng::Entity n : *spread) {
         const auto other = unburnt.get(n);
@@ -262,8 +266,11 @@ void burn_trees(eng::Res<eng::Time> time, eng::ResMut<Fires> fires, std::optiona
 
     f.burning = counted;
     f.burn_time = counted == 0 ? 0.0f : f.burn_time + dt;
-    // A fire lit this frame has not been counted yet: its point stays for the next count.
-    if (counted == 0 && !f.started_at) f.fire_point.reset();
+    // With nothing from before burning on, the fire is the one lit since the last count (or
+    // none): a tree lit as the last of another fire goes out starts a fire of its own there.
+    if (kept == 0 || !f.fire_point) f.fire_point = f.lit_at;
+    f.lit.clear();
+    f.lit_at.reset();
     if (f.started_at) {
         events.write(common::event::ForestFire{*f.started_at});
         f.started_at.reset();

@@ -53,6 +53,10 @@ struct Fires {
     // Where the fire now burning started: kept while any tree burns (the glider's updraft reads
     // it), cleared when the last goes out.
     std::optional<glm::vec3> fire_point;
+    // The trees `ignite_trees` set alight since the last count, and where the first stood: when
+    // nothing from before burns on, they are a fire of their own and its point is theirs.
+    std::vector<eng::Entity> lit;
+    std::optional<glm::vec3> lit_at;
     std::optional<FireMaterials> materials;
     // The trees standing in each cell.
     TreeGrid tree_grid;

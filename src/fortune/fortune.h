@@ -51,6 +51,7 @@ struct ProphecyKind {
 };
 extern const std::array<ProphecyKind, 18> PROPHECIES;
 
+// The row to foretell; never a deed the island has no place for.
 std::uint32_t pick_prophecy(std::uint32_t told, std::int64_t money, float player_x);
 // "m:ss" of a time left, negatives as 0:00.
 std::string clock_text(float seconds);

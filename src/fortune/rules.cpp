@@ -21,6 +21,7 @@ namespace {
 constexpr float kTwoPi = 6.28318530718f;
 constexpr std::uint64_t kGolden = 0x9E3779B97F4A7C15ull;
 const glm::vec3 kPurple{0.7f, 0.48f, 1.0f};
+constexpr std::uint32_t kNoArcade = 17;  // "play a game at the arcade": there is no arcade
 
 glm::vec4 lin(glm::vec3 c) { return eng::srgb_to_linear(glm::vec4(c, 1.0f)); }
 
@@ -76,7 +77,10 @@ const std::array<ProphecyKind, 18> PROPHECIES{{
 std::uint32_t pick_prophecy(std::uint32_t told, std::int64_t money, float player_x) {
     const std::uint64_t seed = (std::uint64_t{told} << 17) ^ static_cast<std::uint64_t>(money) ^
                                std::uint64_t{std::bit_cast<std::uint32_t>(player_x)} ^ kGolden;
-    return static_cast<std::uint32_t>(mix(seed + kGolden) % PROPHECIES.size());
+    std::uint32_t index = static_cast<std::uint32_t>(mix(seed + kGolden) % PROPHECIES.size());
+    // A deed the island has no place for passes the pick on to the next row.
+    while (index == kNoArcade) index = static_cast<std::uint32_t>((index + 1) % PROPHECIES.size());
+    return index;
 }
 
 std::string clock_text(float seconds) {

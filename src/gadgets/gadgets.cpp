@@ -5,7 +5,7 @@ namespace gadgets {
 
 void GadgetsPlugin::build(eng::App& app) const {
     common::order_use_sets(app);
-    // Nobody takes crates yet but the phone; the world events will own this request.
+    // The phone's crate call sends this request; the world events drop the crate.
     app.init_resource<GadgetState>().add_message<events::DropCrate>().add_systems(
         eng::Update, eng::systems<place_street_gadgets, ring_phones, tick_dare, tend_soda_cans, retire_knocked_gadgets,
                                   add_phone_chip, update_dare_chip, add_dare_chip, update_phone_chip>()

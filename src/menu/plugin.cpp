@@ -15,10 +15,10 @@ void MenuPlugin::build(eng::App& app) const {
     app.init_resource<MenuState>().add_message<SaveRequest>().add_message<BuildHouseRequest>();
     // The backquote is read from what the keys type.
     app.add_message<eng::KeyboardInput>();
-    // The careers answer job requests once they exist; the menu asks already.
-    app.add_message<careers::JobRequest>();
-    // So do the deliveries, the pet cow and the world events with what the garage orders.
-    app.add_message<delivery::OrderVehicle>()
+    // What the menu asks of others: a shift of the careers, and what the garage orders of the
+    // deliveries, the pet cow and the world events.
+    app.add_message<careers::JobRequest>()
+        .add_message<delivery::OrderVehicle>()
         .add_message<pets::WhistleForPet>()
         .add_message<events::TriggerEvent>()
         .add_message<vehicles::RepairVehicle>()

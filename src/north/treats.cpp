@@ -57,7 +57,7 @@ TreatSale buy_treat(Treat treat, culture::PriceAnswer offer, economy::Stats& sta
     TreatSale sale;
     const bool sauna = treat == Treat::Sauna;
     // Something on the house is on the house, debts or no debts.
-    if (offer.price != 0 && stats.money < offer.price) {
+    if (!culture::affords(stats.money, offer.price)) {
         sale.notices.push_back(
             sauna ? fmt::format("The sauna is ${}. You have less. You stand outside in the snow anyway. Character "
                                 "building.",

@@ -48,7 +48,7 @@ float ice_cream_roll(float playtime) { return unit_draw(std::bit_cast<std::uint3
 IceCreamSale sell_one_ice_cream(economy::Stats& stats, std::uint64_t& sold, float roll, culture::PriceReaction react) {
     culture::PriceAnswer answer = react(kPrice, stats, roll);
     IceCreamSale sale;
-    if (stats.money < answer.price) {
+    if (!culture::affords(stats.money, answer.price)) {
         sale.notices.push_back(fmt::format(
             "An ice cream is ${}. You've got ${}. The vendor looks at you like a sad puppy looks at a sausage.",
             answer.price, std::max<std::int64_t>(stats.money, 0)));
