@@ -15,9 +15,9 @@ void MenuPlugin::build(eng::App& app) const {
     app.init_resource<MenuState>().add_message<SaveRequest>().add_message<BuildHouseRequest>();
     // The backquote is read from what the keys type.
     app.add_message<eng::KeyboardInput>();
-    // The careers answer job requests once they exist; the menu asks already.
+    // What the buttons send, registered here too, so the pages' presses go out in an app
+    // without the careers, the deliveries, the pet cow or the world events that answer them.
     app.add_message<careers::JobRequest>();
-    // So do the deliveries, the pet cow and the world events with what the garage orders.
     app.add_message<delivery::OrderVehicle>()
         .add_message<pets::WhistleForPet>()
         .add_message<events::TriggerEvent>()
