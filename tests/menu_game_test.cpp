@@ -1,8 +1,9 @@
 // The menu in the whole game on the default seed: Esc freezes the island under the pause screen,
 // whose numbers are the player's; the arrow keys and Enter press its buttons without a mouse,
-// Tab and the strip's keys move between pages, its commands save, step the radio, open the map
-// and quit, and the things-to-do page offers SHOW ME for every attraction that stands. With
-// QUILL_SHOT_DIR set the pictures are kept there (menu_pause.png, menu_focus.png).
+// Tab and the strip's keys move between pages, a toy bought with a click closes the catalogue,
+// its commands save, step the radio, open the map and quit, and the things-to-do page offers
+// SHOW ME for every attraction that stands. With QUILL_SHOT_DIR set the pictures are kept
+// there (menu_pause.png, menu_focus.png).
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -230,6 +231,40 @@ TEST_F(MenuGameGl, AtTwoFramesASecondTheWorldIsSavedWithinAMinuteOfPlay) {
     EXPECT_LT(game_seconds() - game_before, 6.1) << "while the game clock counted only a tenth of it";
     game().app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(
         std::chrono::duration_cast<eng::Duration>(std::chrono::duration<float>(test::Game::kFrameSecs))));
+}
+
+// A toy bought with the mouse drops and the catalogue closes at once, the game running again;
+// from then on one B opens the page and one B closes it.
+TEST_F(MenuGameGl, ABuyClickClosesTheToyCatalogueAndOneBThenOpensOrClosesIt) {
+    world().resource_mut<economy::Stats>()->money = 1000;
+    game().tap(eng::KeyCode::KeyB);
+    game().frames(3);
+    ASSERT_EQ(screen(), Screen::Toys);
+    game().seconds(0.8f);  // the cards have come to rest where the pointer aims
+    std::optional<ui::Rect> beach_ball;
+    world().query<const menu::MenuAction&, const ui::ComputedNode&>().each(
+        [&](const menu::MenuAction& a, const ui::ComputedNode& n) {
+            if (a.kind == K::BuyToy && a.first == 0) beach_ball = n.layout.rect();
+        });
+    ASSERT_TRUE(beach_ball);
+    const float s = world().resource<ui::UiTarget>()->scale_factor;
+    game().point((beach_ball->min + beach_ball->max) * 0.5f / s);
+    game().frames(2);
+    const std::int64_t money = world().resource<economy::Stats>()->money;
+    game().click(eng::MouseButton::Left);
+    game().frames(4);
+    EXPECT_EQ(world().resource<economy::Stats>()->money, money - 5) << "the Beach Ball is paid for";
+    EXPECT_EQ(screen(), Screen::Closed);
+    EXPECT_FALSE(paused());
+    EXPECT_FALSE(shows("THE TOY CATALOGUE"));
+
+    for (const Screen want : {Screen::Toys, Screen::Closed, Screen::Toys, Screen::Closed}) {
+        game().tap(eng::KeyCode::KeyB);
+        game().frames(3);
+        EXPECT_EQ(screen(), want);
+        EXPECT_EQ(shows("THE TOY CATALOGUE"), want == Screen::Toys);
+        EXPECT_EQ(paused(), want == Screen::Toys);
+    }
 }
 
 TEST_F(MenuGameGl, SaveGameWritesTheWorldAndSaysSoAndQuitSavesAndExits) {

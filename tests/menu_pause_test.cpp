@@ -27,12 +27,12 @@ using MenuApp = test::MenuPageApp;
 constexpr std::string_view kSavedNotice = "Game saved. Your chaos is preserved for posterity.";
 
 // The pause page laid out for real in a window of `size`, the UI scaled as the window's, its
-// entrances played on frames of 1/60 s.
+// entrances played on frames of `frame` (1/60 s unless told).
 struct LaidOutPause {
     MenuApp m;
 
-    explicit LaidOutPause(glm::vec2 size) {
-        m.app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(std::chrono::microseconds(16'667)));
+    explicit LaidOutPause(glm::vec2 size, eng::Duration frame = std::chrono::microseconds(16'667)) {
+        m.app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(frame));
         test::add_ui_on_target(m.app, size);
         m.app.world().resource_mut<ui::UiScale>()->value = ui_kit::scale_for(size).value_or(1.0f);
         m.app.add_systems(eng::Update, eng::systems<ui_kit::animate_ui>());
@@ -303,4 +303,28 @@ TEST(MenuPause, WhileThePagePopsInAPressLandsOnlyOnTheButtonWhereItWillRest) {
         ui::update_interactions(w, std::nullopt, false, false);
     }
     EXPECT_GE(drawn_elsewhere, 6) << "the presses came while the buttons were on their way";
+}
+
+TEST(MenuPause, AtTwoFramesASecondThePageArrivesInItsOwnTime) {
+    LaidOutPause pause({1600.0f, 900.0f}, std::chrono::milliseconds(500));
+    eng::World& w = pause.world();
+    const auto arriving = [&] {
+        int n = 0;
+        w.query<const ui_kit::Anim&>().each([&](const ui_kit::Anim& a) {
+            n += a.kind == ui_kit::AnimKind::PopIn || a.kind == ui_kit::AnimKind::SlideIn;
+        });
+        return n;
+    };
+    pause.m.show(menu::MenuState::Pause);  // a new page: every entrance plays from its start
+    EXPECT_GT(arriving(), 0) << "the page comes in";
+    // The last command waits 0.55 s and slides for 0.55 s: a second and a half of real time
+    // sees every entrance home, however few frames it took.
+    for (int frame = 0; frame < 3; ++frame) pause.m.app.update();
+    EXPECT_EQ(arriving(), 0);
+    const std::optional<eng::Entity> quit = pause.button(K::Quit);
+    ASSERT_TRUE(quit);
+    const ui::Rect rest = pause.rect(*quit);
+    const glm::vec2 drawn = w.get<ui::UiGlobalTransform>(*quit)->transform_point(glm::vec2(0.0f));
+    EXPECT_LT(glm::length(drawn - (rest.min + rest.max) * 0.5f), 0.5f) << "QUIT is drawn where it rests";
+    EXPECT_TRUE(inside(rest, pause.rect(pause.m.panel())));
 }

@@ -11,6 +11,7 @@
 #include "audio/audio_settings.h"
 #include "camera/camera.h"
 #include "common/common.h"
+#include "economy/economy.h"
 #include "engine/input.h"
 #include "engine/ui.h"
 #include "hud/hud.h"
@@ -148,6 +149,44 @@ TEST(MenuPlugin, APageHoldsTheClockFromTheFrameItOpensAndTheBigMapDoesToo) {
     EXPECT_NEAR(app.menu().order_cooldown, 0.02f - kFrameSeconds, 1e-6f);
     app.tap();
     EXPECT_EQ(app.menu().order_cooldown, 0.0f);
+}
+
+// Whatever is clicked on the toy catalogue, the game runs again after it with the page gone,
+// or one B takes the page away.
+TEST(MenuPlugin, AfterAnyClickOnTheToyCatalogueOneBClosesIt) {
+    using K = menu::MenuAction::Kind;
+    struct Case {
+        menu::MenuAction clicked;
+        std::int64_t money_at_press;  // the page was built with $20
+        Menu::Screen after;
+    };
+    for (const Case& c : {Case{{K::BuyToy, 0}, 20, Menu::Closed},
+                          Case{{K::BuyToy, 0}, 2, Menu::Toys},  // refused: the money went since
+                          Case{{K::Close}, 20, Menu::Closed}}) {
+        SCOPED_TRACE(testing::Message() << int(c.clicked.kind) << " with $" << c.money_at_press);
+        PluginApp app;
+        app.init_resource<economy::Stats>();
+        app.world().resource_mut<economy::Stats>()->money = 20;
+        app.tap({KeyCode::KeyB});
+        ASSERT_EQ(app.menu().current(), Menu::Toys);
+        app.world().resource_mut<economy::Stats>()->money = c.money_at_press;
+        std::optional<eng::Entity> button;
+        app.world().query<eng::Entity, const menu::MenuAction&>().each(
+            [&](eng::Entity e, const menu::MenuAction& a) {
+                if (a == c.clicked) button = e;
+            });
+        ASSERT_TRUE(button);
+        *app.world().get_mut<ui::Interaction>(*button) = ui::Interaction::Pressed;  // as the pointer presses it
+        app.tap();
+        app.tap();
+        EXPECT_EQ(app.menu().current(), c.after);
+        EXPECT_EQ(app.paused(), c.after != Menu::Closed);
+        if (c.after != Menu::Closed) app.tap({KeyCode::KeyB});
+        EXPECT_EQ(app.menu().current(), Menu::Closed);
+        EXPECT_FALSE(app.paused());
+        EXPECT_FALSE(app.ui_open());
+        EXPECT_TRUE(app.world().query<const menu::MenuRoot&>().empty()) << "the page is gone";
+    }
 }
 
 TEST(MenuPlugin, ThePausedFlagIsWrittenOnlyWhenItChanges) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -10,6 +11,7 @@
 #include "engine/ui.h"
 #include "menu/rebuild.h"
 #include "menu/settings_page.h"
+#include "menu/worlds_page.h"
 #include "settings/settings.h"
 #include "support/menu_tree.h"
 #include "ui_kit/ui_kit.h"
@@ -149,7 +151,7 @@ TEST(MenuSettingsPage, AStepShowsOnTheNextRebuildWithoutReplayingTheSlide) {
     difficulty::set_level(1);
     SettingsApp m;
     m.show();
-    EXPECT_EQ(m.row_texts(0), (std::vector<std::string>{std::string(kMiddle), "-", "NORMAL", "+"}));
+    EXPECT_EQ(m.row_texts(0), (std::vector<std::string>{std::string(kMiddle), "-", "DORVEL", "+"}));
     EXPECT_EQ(m.row_texts(9), (std::vector<std::string>{"Show FPS", "OFF"}));
     EXPECT_EQ(m.row_texts(5).at(2), "70 deg");
     // A new page slides its rows in one after another.
@@ -172,5 +174,16 @@ TEST(MenuSettingsPage, AStepShowsOnTheNextRebuildWithoutReplayingTheSlide) {
         const ui_kit::Anim& at_rest = *m.app.world().get<ui_kit::Anim>(row);
         EXPECT_EQ(at_rest.delay, 0.0f);
         EXPECT_EQ(at_rest.t, at_rest.duration);
+    }
+}
+
+TEST(MenuSettingsPage, TheDifficultyIsCalledWhatThePauseAndWorldsPagesCallIt) {
+    KeepDifficulty keep;
+    for (const auto& [level, name] : {std::pair<std::uint8_t, std::string_view>{0, "EASY"}, {1, "DORVEL"}, {2, "HARD"}}) {
+        difficulty::set_level(level);
+        SettingsApp m;
+        m.show();
+        EXPECT_EQ(m.row_texts(0).at(2), name) << int(level);
+        EXPECT_EQ(menu::world_difficulty_name(level), name) << int(level);
     }
 }

@@ -107,7 +107,7 @@ TEST_F(MenuTitleGameGl, TheSettingsPageShowsItsHeadingsInGoldAndPlusWidensTheVie
         EXPECT_GT(pixels_like(*shot, *at, gold), 12) << heading;
     }
     for (const char* heading : {"COMFORT & HELP", "THE ISLAND", "PRIVACY"}) EXPECT_TRUE(text_rect(heading)) << heading;
-    EXPECT_TRUE(text_rect("NORMAL")) << "the difficulty of this world";
+    EXPECT_TRUE(text_rect("DORVEL")) << "the difficulty of this world, as the pause page names it";
     ASSERT_TRUE(text_rect("70 deg"));
 
     // The "+" on the row of the field of view, brought up from the fold and clicked as the

@@ -522,7 +522,8 @@ TEST(SettingsRows, LabelsShowEachValue) {
         {16, [&] { s.ask_for_updates = true; }, "ON"},
         {0, [] { difficulty::set_level(0); }, "EASY"},
         {0, [] { difficulty::set_level(2); }, "HARD"},
-        {0, [] { difficulty::set_level(1); }, "NORMAL"},
+        {0, [] { difficulty::set_level(1); }, "DORVEL"},
+        {0, [] { difficulty::set_level(7); }, "DORVEL"},
         {200, [] { difficulty::set_level(2); }, "HARD"},
     };
     for (const Case& c : cases) {

@@ -107,7 +107,8 @@ DockLook dock_look(bool hovered, bool news, float seconds);
 // The menu page a key of the strip opens, if it opens one.
 std::optional<std::uint8_t> dock_page(std::uint8_t action);
 // A click on a key of the strip: its own keys act on the HUD, the page keys open their menu
-// page (with no menu there they only click), and the phone, not there yet, only clicks.
+// page (an app without the menu has none to open), and the phone key only clicks: this game
+// has no phone to open.
 void dock_action(std::uint8_t action, HudState& state, menu::MenuState* pages);
 
 struct DockMemory {

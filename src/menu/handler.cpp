@@ -197,8 +197,8 @@ void handle_action(const MenuAction& action, ActionContext& ctx) {
         break;
     case K::SkipUpdate: skip_update(ctx); break;
 
-    // The garage, the toy and furnishing shops and the known-issue page come with their
-    // pages; until then their buttons only click and rebuild.
+    // The garage's presses go on to apply_garage_action; the toys', the furniture's and the
+    // known-issue page's are handle_catalogue_presses' own. Here they click, pulse and rebuild.
     default: break;
     }
 }

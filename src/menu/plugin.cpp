@@ -15,8 +15,8 @@ void MenuPlugin::build(eng::App& app) const {
     app.init_resource<MenuState>().add_message<SaveRequest>().add_message<BuildHouseRequest>();
     // The backquote is read from what the keys type.
     app.add_message<eng::KeyboardInput>();
-    // What the menu asks of others: a shift of the careers, and what the garage orders of the
-    // deliveries, the pet cow and the world events.
+    // What the buttons send, registered here too, so the pages' presses go out in an app
+    // without the careers, the deliveries, the pet cow or the world events that answer them.
     app.add_message<careers::JobRequest>()
         .add_message<delivery::OrderVehicle>()
         .add_message<pets::WhistleForPet>()

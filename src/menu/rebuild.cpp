@@ -169,7 +169,8 @@ void build_screen(eng::Commands& commands, eng::Entity column, const PageInputs&
     case MenuState::ThingsToDo: build_things_to_do_screen(commands, column, page); break;
     case MenuState::Journal: build_journal_screen(commands, column, page); break;
     case MenuState::TrophyCase: build_trophy_case_screen(commands, column, page); break;
-    // The other pages arrive with their own work; until then they show the frame alone.
+    // Closed and the console build no page: rebuild_menu stops before this for both, and the
+    // console draws its own panel.
     default: break;
     }
 }

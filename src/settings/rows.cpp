@@ -33,11 +33,12 @@ std::uint8_t level_step(std::uint8_t value, int step, int highest) {
     return static_cast<std::uint8_t>(std::clamp(int{value} + step, 0, highest));
 }
 
+// The island's own word for the middle level, as the pause and worlds pages say it.
 std::string difficulty_label() {
     switch (difficulty::level()) {
         case 0: return "EASY";
         case 2: return "HARD";
-        default: return "NORMAL";
+        default: return "DORVEL";
     }
 }
 

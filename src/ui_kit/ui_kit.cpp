@@ -89,20 +89,29 @@ void ui_scale(eng::Query<const eng::Window&, eng::With<eng::PrimaryWindow>> wind
 
 void animate_ui(eng::Res<eng::RealTime> time, eng::Query<eng::Entity, Anim&, ui::UiTransform&> nodes,
                 eng::Commands commands) {
-    const float dt = frame_delta(*time, 0.05f);
+    const float real_dt = std::max(time->delta_secs(), 0.0f);
+    const float capped_dt = std::min(real_dt, 0.05f);
     nodes.each([&](eng::Entity e, Anim& anim, ui::UiTransform& tf) {
         // An entrance is drawn on its way but pressed where it will rest.
         const bool entrance = anim.kind == AnimKind::PopIn || anim.kind == AnimKind::SlideIn;
         if (entrance) tf.transient = true;
+        // An entrance takes its own length of real time at any frame rate: at a few frames a
+        // second a capped step would keep a page arriving, half drawn, for seconds.
+        float dt = entrance ? real_dt : capped_dt;
         if (anim.delay > 0.0f) {
             anim.delay -= dt;
-            // Keep the node out of sight until its animation starts.
-            if (anim.kind == AnimKind::PopIn) tf.scale = glm::vec2(0.001f);
-            if (anim.kind == AnimKind::SlideIn) {
-                tf.x = ui::Val::px(anim.a);
-                tf.y = ui::Val::px(anim.b);
+            if (!entrance || anim.delay > 0.0f) {
+                // Keep the node out of sight until its animation starts.
+                if (anim.kind == AnimKind::PopIn) tf.scale = glm::vec2(0.001f);
+                if (anim.kind == AnimKind::SlideIn) {
+                    tf.x = ui::Val::px(anim.a);
+                    tf.y = ui::Val::px(anim.b);
+                }
+                return;
             }
-            return;
+            // What the frame had left after the wait goes to the entrance itself.
+            dt = -anim.delay;
+            anim.delay = 0.0f;
         }
         anim.t += dt;
         const float p = anim.duration > 0.0f ? std::clamp(anim.t / anim.duration, 0.0f, 1.0f) : 1.0f;
