@@ -15,6 +15,7 @@
 #include "engine/window.h"
 #include "entry/entry.h"
 #include "loading/loading.h"
+#include "pad/pad.h"
 #include "props/props.h"
 #include "save/save.h"
 #include "sky/sky.h"
@@ -175,6 +176,55 @@ TEST(Loading, NothingPressedBeforePlayHasShownItsFirstFrameActs) {
         app.keys().clear();
         app.mouse().clear();
     }
+}
+
+// A gamepad's buttons reach the game as keys through its bridge. One held down through the
+// loading screen acts no more than a held key: not while the island is made, not as play
+// begins, and not as the title that opens with play turns it into Enter. Let go of and
+// pressed again, it acts.
+TEST(Loading, AGamepadButtonHeldThroughLoadingActsOnlyWhenPressedAgain) {
+    using K = eng::KeyCode;
+    struct Seen {
+        std::vector<int> frames;
+    };
+    test::HeadlessApp app;
+    app.in_state(common::AppState::Loading).with_shared_messages().with_key_and_mouse_state();
+    app.add_message<eng::KeyboardInput>();
+    app.init_resource<common::UiFocus>();
+    app.init_resource<Seen>();
+    // In the game's order: the loading screen's plugin before the bridge's.
+    app.add_plugins(loading::LoadingPlugin{}, pad::PadPlugin{});
+    app.add_systems(eng::OnEnter(common::AppState::Playing),
+                    eng::system("open_title", [](eng::ResMut<common::UiFocus> focus) { focus->ui_open = true; }));
+    int frame = 0;
+    app.add_systems(eng::Update, eng::system("see_pad", [&frame](eng::Res<eng::ButtonInput<K>> keys,
+                                                                 eng::ResMut<Seen> seen) {
+        for (const K k : {K::Space, K::Enter})
+            if (keys->pressed(k) || keys->just_pressed(k)) seen->frames.push_back(frame);
+    }));
+    eng::Gamepad held;
+    held.buttons.press(eng::GamepadButton::South);
+    const eng::Entity pad = app.world().spawn(std::move(held));
+    const auto step = [&](bool play_begins) {
+        ++frame;
+        app.keys().clear();  // as the input systems do at the start of a frame
+        app.world().get_mut<eng::Gamepad>(pad)->buttons.clear();
+        app.update();
+        if (play_begins) app.set_state(common::AppState::Playing);
+    };
+    step(false);  // the loading screen is drawn
+    step(true);   // the island is made
+    for (int i = 0; i < 4; ++i) step(false);
+    ASSERT_TRUE(app.world().resource<common::UiFocus>()->ui_open) << "the title is open";
+    EXPECT_EQ(app.world().resource<Seen>()->frames, std::vector<int>{}) << "held through loading";
+
+    app.world().get_mut<eng::Gamepad>(pad)->buttons.release(eng::GamepadButton::South);
+    step(false);
+    EXPECT_EQ(app.world().resource<Seen>()->frames, std::vector<int>{}) << "let go of";
+    app.world().get_mut<eng::Gamepad>(pad)->buttons.press(eng::GamepadButton::South);
+    step(false);
+    EXPECT_EQ(app.world().resource<Seen>()->frames, std::vector<int>{frame}) << "pressed again";
+    EXPECT_TRUE(app.keys().just_pressed(K::Enter));
 }
 
 TEST(Loading, KeptCratersAreDugIntoTheSnapshotOnly) {

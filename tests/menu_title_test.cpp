@@ -8,12 +8,14 @@
 
 #include "audio/audio_settings.h"
 #include "daily/daily.h"
+#include "economy/economy.h"
 #include "engine/ui.h"
 #include "halloween_flag/halloween_flag.h"
 #include "menu/rebuild.h"
 #include "menu/title_page.h"
 #include "save/save.h"
 #include "settings/settings.h"
+#include "support/saves.h"
 #include "ui_kit/ui_kit.h"
 #include "updates/updates.h"
 
@@ -131,6 +133,38 @@ TEST_F(MenuTitle, TheConditionalPartsFollowWhatThePageReads) {
         // The news panel is there whatever else is.
         EXPECT_TRUE(t.shows("IN v0.89.0"));
         EXPECT_TRUE(t.shows("You can text back now. R, in MESSAGES."));
+    }
+}
+
+// The start button reads the world's own file as the loading screen read it: one made on the
+// worlds page holds a seed, a name and a difficulty, nothing of a game, and is started; one
+// saved from play is continued.
+TEST_F(MenuTitle, OnlyAWorldSavedFromPlayIsContinued) {
+    test::TempSaves saves;
+    const std::optional<std::string> made = save::create_world_file(1, 1);
+    ASSERT_TRUE(made);
+    const economy::Stats stats;
+    save::SaveState played;
+    played.seed = 99;
+    played.stats = &stats;
+    played.player = glm::vec3(10.0f, 5.0f, -20.0f);
+    struct Case {
+        std::string_view what;
+        std::string file;
+        std::string_view start;
+    };
+    for (const Case& c : {Case{"made on the worlds page", saves.read(*made), "PLAY"},
+                          Case{"saved from play", save::save_text(played), "CONTINUE"}}) {
+        SCOPED_TRACE(c.what);
+        const std::optional<save::SaveData> read = save::parse_save_text(c.file);
+        ASSERT_TRUE(read);
+        TitleApp t([&](eng::App& app) {
+            save::LoadedSave loaded;
+            loaded.save = *read;
+            app.insert_resource(std::move(loaded));
+        });
+        EXPECT_EQ(t.count(c.start), 1);
+        EXPECT_FALSE(t.shows(c.start == "PLAY" ? "CONTINUE" : "PLAY"));
     }
 }
 

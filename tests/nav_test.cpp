@@ -327,10 +327,18 @@ TEST(Satnav, OnlyAVehicleOnTheRoutesRoadIsOnTheRoute) {
         glm::vec3 at;
         bool on;
     };
+    // A long straight road has its points far apart: midway along it is as much on it as at a point.
     for (const Case& c : {Case{"at its start", glm::vec3(0.0f), true}, Case{"beside the road", {20, 0, 0}, true},
+                          Case{"midway along it", {0, 0, -150}, true}, Case{"beside it midway", {-20, 0, -150}, true},
                           Case{"on a runway beyond it", {120, 0, 0}, false},
-                          Case{"flying over it", {0, 80, 0}, false}})
+                          Case{"on a runway beside it midway", {120, 0, -150}, false},
+                          Case{"flying over it", {0, 80, 0}, false}, Case{"flying over it midway", {0, 80, -150}, false},
+                          Case{"past its end", {0, 0, -340}, false}})
         EXPECT_EQ(nav::on_route(route, c.at), c.on) << c.what;
+    nav::Route one;
+    one.points = {glm::vec3(0.0f)};
+    EXPECT_TRUE(nav::on_route(one, {0, 0, -20})) << "a route of one point, near it";
+    EXPECT_FALSE(nav::on_route(one, {0, 0, -150})) << "a route of one point, far from it";
     EXPECT_FALSE(nav::on_route(nav::Route{}, glm::vec3(0.0f))) << "no route";
 }
 

@@ -2,6 +2,7 @@
 // tracking of the player's driving, pay and skips, the posting rule, crates and beams.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -192,6 +193,38 @@ TEST(Tasks, StartersFollowTheOfferNumberAndTheSavedCompletions) {
             EXPECT_EQ(t.title, *c.starter) << c.what;
         else
             EXPECT_EQ(t.title, tasks::random_task(ctx).task.title) << c.what;
+    }
+}
+
+// The list learns how many tasks earlier runs finished from the save's count as play begins,
+// and only then: one finished in this run does not skip the next starter.
+TEST(Tasks, TheStartersPickUpWhereTheSavedCountLeftThem) {
+    const std::vector<std::string> starters{"Get In The Truck", "Tree Punching Certification",
+                                            "Speed Test (Unauthorised)"};
+    struct Case {
+        const char* what;
+        std::uint32_t saved;       // finished before this run
+        std::uint32_t this_run;    // finished after play began, before the first offer
+        std::size_t first;         // the first starter offered
+        std::size_t starters;      // how many of the three are offered
+    };
+    for (const Case& c : {Case{"a fresh world", 0, 0, 0, 3}, Case{"the truck was had before", 1, 0, 1, 2},
+                          Case{"two were had before", 2, 0, 2, 1},
+                          Case{"one done in this run counts for the next start only", 0, 1, 0, 3}}) {
+        SCOPED_TRACE(c.what);
+        TaskWorld game;
+        game.stats().tasks = c.saved;
+        game.update();  // play begins: the list reads the save's count
+        game.stats().tasks += c.this_run;
+        ASSERT_FALSE(std::isnan(game.until_listed(3)));
+        const std::vector<std::string> offered = titles(game.list());
+        for (std::size_t i = 0; i < offered.size(); ++i) {
+            if (i < c.starters)
+                EXPECT_EQ(offered[i], starters[c.first + i]);
+            else
+                EXPECT_TRUE(std::find(starters.begin(), starters.end(), offered[i]) == starters.end())
+                    << offered[i] << " is offered again";
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "common/common.h"
 #include "economy/economy.h"
 #include "industry_state/industry_state.h"
+#include "pad/pad.h"
 #include "props/props.h"
 #include "save/save.h"
 #include "sky/sky.h"
@@ -194,7 +195,8 @@ void report_memory(eng::World& world) {
 // frame, and the world is spawned in the next) comes in all at once when play begins: a
 // Space, an O and a P mashed in the wait would skip the title, open a page and take a photo
 // of it. Play takes over input from the frame after its first one, when the player has seen
-// it: until then every key, button and keyboard message is let go of unread.
+// it: until then every key, button and keyboard message is let go of unread. The gamepad's
+// bridge presses its keys first, so a button held through the wait is let go of with them.
 void hold_input_until_play(eng::Res<eng::State<common::AppState>> state, eng::Local<bool> handed_over,
                            std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                            std::optional<eng::ResMut<eng::ButtonInput<eng::MouseButton>>> buttons,
@@ -214,7 +216,8 @@ void hold_input_until_play(eng::Res<eng::State<common::AppState>> state, eng::Lo
 
 void LoadingPlugin::build(eng::App& app) const {
     app.add_systems(eng::Startup, eng::systems<spawn_loading_screen>())
-        .add_systems(eng::PreUpdate, eng::systems<hold_input_until_play>().after(eng::InputSystems))
+        .add_systems(eng::PreUpdate,
+                     eng::systems<hold_input_until_play>().after(eng::InputSystems).after<pad::pad_bridge>())
         .add_systems(eng::Update,
                      eng::systems<rotate_tips, loading_driver>().run_if(eng::in_state(common::AppState::Loading)))
         .add_systems(eng::OnEnter(common::AppState::Playing), eng::systems<despawn_loading_screen>())

@@ -114,8 +114,8 @@ struct ChipView {
     bool on_route = true;  // the vehicle is on the road the route follows
 };
 bool chip_shown(const Route& route, const ChipView& view);
-// Whether `at` is on the route's road: off it (a runway, a field, the sky) its turns are not the
-// player's to take.
+// Whether `at` is on the route's road, near its leg ahead: off it (a runway, a field, the sky)
+// its turns are not the player's to take.
 bool on_route(const Route& route, glm::vec3 at);
 
 struct NavPlugin {

@@ -127,7 +127,14 @@ bool chip_shown(const Route& route, const ChipView& view) {
 }
 
 bool on_route(const Route& route, glm::vec3 at) {
-    return !route.points.empty() && glm::length(route.points.front() - at) <= kOnRoute;
+    if (route.points.empty()) return false;
+    // Measured to the leg ahead, not to its first point: a long straight road has its points
+    // far apart, and midway along it the player is as much on it as at either end.
+    const glm::vec3 from = route.points.front();
+    const glm::vec3 leg = (route.points.size() > 1 ? route.points[1] : from) - from;
+    const float squared = glm::dot(leg, leg);
+    const float t = squared > 0.0f ? std::clamp(glm::dot(at - from, leg) / squared, 0.0f, 1.0f) : 0.0f;
+    return glm::length(from + t * leg - at) <= kOnRoute;
 }
 
 }  // namespace nav
