@@ -66,8 +66,8 @@ void BM_UseKeyFrame(benchmark::State& state) {
     w.resource_mut<economy::Stats>()->money = 1'000'000'000;
     for (int i = 0; i < 3; ++i) {
         const glm::vec3 at = me + glm::vec3(-2.0f + 2.0f * float(i), 0.0f, 3.0f);
-        w.spawn(culture::SnackStand{"STROOPWAFELS"}, common::Interactable{}, eng::Transform::from_translation(at),
-                bench::placed(at));
+        w.spawn(culture::SnackStand{"STROOPWAFELS"}, common::Interactable{}, culture::kSnackUse,
+                eng::Transform::from_translation(at), bench::placed(at));
     }
     const glm::vec3 asker = me + glm::vec3(1.0f, 0.0f, 0.0f);
     const eng::Entity treater =

@@ -20,6 +20,7 @@
 #include "engine/log.h"
 #include "engine/physics.h"
 #include "feedback/feedback.h"
+#include "friends/friends.h"
 #include "happenings/happenings.h"
 #include "happenings_state/happenings_state.h"
 #include "music/music.h"
@@ -361,6 +362,45 @@ TEST_F(TownsGameGl, TheCitysParkAtNoonAndItsBandAtThree) {
     game.frames(2);
     game.key(eng::KeyCode::KeyW, false);
     game.frames(2);
+    EXPECT_EQ(w.get<park::Seated>(body), nullptr);
+
+    // A regular beside the bench: G is the bench's, and sits the player down without a word to
+    // them; walked off out of the bench's reach, G talks to the regular.
+    // The regulars come out a few seconds into play, once the workplaces and venues stand.
+    for (int i = 0; i < 20 && w.resource<friends::Friends>()->regulars.empty(); ++i) game.seconds(0.5f);
+    ASSERT_FALSE(w.resource<friends::Friends>()->regulars.empty());
+    const eng::Entity regular = w.resource<friends::Friends>()->regulars.front();
+    const auto put = [&](eng::Entity e, glm::vec3 to) {
+        w.get_mut<eng::Transform>(e)->translation = to;
+        if (eng::Position* p = w.get_mut<eng::Position>(e)) p->value = to;
+        if (eng::LinearVelocity* v = w.get_mut<eng::LinearVelocity>(e)) v->value = glm::vec3(0.0f);
+    };
+    test::Heard<npc::Say> spoken;
+    const auto spoke = [&] {
+        return spoken.any([&](const npc::Say& s) { return s.speaker == regular; });
+    };
+    put(regular, at(7.6f, 0.6f, 1.23f));
+    teleport(at(9.4f, 0.6f, 1.0f));
+    game.frames(2);
+    spoken.take(w);
+    spoken.items.clear();
+    game.each_frame = [&] { spoken.take(w); };
+    game.tap(eng::KeyCode::KeyG);
+    game.frames(3);
+    EXPECT_NE(w.get<park::Seated>(body), nullptr) << "one press sits";
+    EXPECT_FALSE(spoke()) << "and talks to nobody";
+    game.key(eng::KeyCode::KeyW, true);
+    game.frames(2);
+    game.key(eng::KeyCode::KeyW, false);
+    game.frames(2);
+    EXPECT_EQ(w.get<park::Seated>(body), nullptr);
+    put(regular, at(7.6f, 0.6f, 1.23f));
+    teleport(at(6.4f, 0.6f, 1.0f));  // 3.5 m from the bench, 1.2 m from the regular
+    game.frames(2);
+    game.tap(eng::KeyCode::KeyG);
+    game.frames(3);
+    game.each_frame = nullptr;
+    EXPECT_TRUE(spoke()) << "the second press talks";
     EXPECT_EQ(w.get<park::Seated>(body), nullptr);
 
     // The park from above at noon.

@@ -11,6 +11,11 @@
 #include "common/common.h"
 #include "culture/culture.h"
 #include "economy/economy.h"
+#include "friends/friends.h"
+#include "glider/glider.h"
+#include "kites/kites.h"
+#include "park/park.h"
+#include "props/props.h"
 #include "engine/input.h"
 #include "engine/render.h"
 #include "engine/transform.h"
@@ -25,6 +30,7 @@
 #include "sky/sky.h"
 #include "support/app.h"
 #include "support/layout.h"
+#include "support/park_scene.h"
 #include "support/prop_assets.h"
 #include "talk/talk.h"
 #include "worldgen/worldgen.h"
@@ -169,6 +175,126 @@ TEST(UseKey, ALineOutTakesTheStrikeBeforeAWalkerAndAwayFromTheSeaTheSandTakesIt)
         EXPECT_FALSE(t.cast());
         EXPECT_TRUE(t.castle()) << "on sand out of the water's reach the press raises a castle";
     }
+}
+
+// Places to use G at side by side, away from any town: benches, the paraglider stand, the kite
+// stall and one of the regulars, as the test puts them round the player.
+struct Places {
+    static constexpr glm::vec3 kAt{400.0f, 0.0f, 400.0f};
+    test::ParkScene s{kAt, false};
+    std::optional<eng::Entity> regular_at;
+
+    Places() {
+        s.app.add_message<economy::Earn>().add_message<feedback::Stamp>();
+        s.app.add_plugins(friends::FriendsPlugin{}, glider::GliderPlugin{}, kites::KitesPlugin{});
+        s.app.update();
+    }
+    void bench(glm::vec3 off) { s.bench(kAt + off); }
+    void regular(glm::vec3 off) {
+        regular_at = s.world().spawn(eng::Transform::from_translation(kAt + off), friends::RegularTag{0},
+                                     characters::Character{}, common::Hint{}, common::Interactable{});
+    }
+    void glider_stand(glm::vec3 off) {
+        s.world().resource_mut<glider::Glider>()->stand = kAt + off;
+        s.world().spawn(glider::kStandUse, eng::Transform::from_translation(kAt + off));
+    }
+    void kite_stall(glm::vec3 off) {
+        s.world().resource_mut<kites::Kite>()->stall = kAt + off;
+        s.world().spawn(kites::kStallUse, eng::Transform::from_translation(kAt + off));
+    }
+
+    // What each taker leaves behind when it acts.
+    bool sat() { return s.seated() != nullptr; }
+    bool refused() {
+        bool any = false;
+        for (const common::Notify& n : s.app.collected<common::Notify>()) any = any || n.text == "SOMEBODY'S SITTING THERE";
+        return any;
+    }
+    bool talked() {
+        bool any = false;
+        for (const npc::Say& say : s.app.collected<npc::Say>()) any = any || say.speaker == regular_at;
+        return any;
+    }
+    bool glided() { return s.stats().glider != 0; }
+    bool kited() { return s.stats().kite != 0; }
+    std::vector<std::pair<std::string, bool>> acted() {
+        return {{"sit", sat()}, {"refuse", refused()}, {"talk", talked()}, {"glider", glided()}, {"kite", kited()}};
+    }
+};
+
+TEST(UseKey, OnePressOneActionAndTheNearestPlaceTakesIt) {
+    struct Case {
+        const char* name;
+        std::function<void(Places&)> set_up;
+        const char* winner;
+    };
+    const std::vector<Case> cases = {
+        {"a bench beside a regular", [](Places& p) {
+             p.bench({1.2f, 0.0f, 0.0f});
+             p.regular({-1.0f, 0.0f, 0.0f});
+         },
+         "sit"},
+        {"a full bench beside a regular: the regular sits in its middle", [](Places& p) {
+             p.bench({1.2f, 0.0f, 0.0f});
+             p.regular({1.2f, 0.0f, -0.58f});
+         },
+         "refuse"},
+        {"a bench nearer than the paraglider stand", [](Places& p) {
+             p.bench({1.2f, 0.0f, 0.0f});
+             p.glider_stand({-2.5f, 0.0f, 0.0f});
+         },
+         "sit"},
+        {"the paraglider stand nearer than a bench", [](Places& p) {
+             p.bench({2.0f, 0.0f, 0.0f});
+             p.glider_stand({-1.0f, 0.0f, 0.0f});
+         },
+         "glider"},
+        {"the kite stall nearer than a bench", [](Places& p) {
+             p.bench({0.0f, 0.0f, 2.2f});
+             p.kite_stall({0.0f, 0.0f, -1.5f});
+         },
+         "kite"},
+        {"the kite stall nearer than the paraglider stand", [](Places& p) {
+             p.kite_stall({1.0f, 0.0f, 0.0f});
+             p.glider_stand({-2.5f, 0.0f, 0.0f});
+         },
+         "kite"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Places p;
+        c.set_up(p);
+        p.s.app.update();
+        p.s.press_g();
+        p.s.app.update();  // the seat taken shows a frame later
+        for (const auto& [who, did] : p.acted()) EXPECT_EQ(did, who == c.winner) << who;
+    }
+}
+
+TEST(UseKey, BesideABenchGSitsAndGetsUpAndARegularIsTalkedToOffTheBenchsReach) {
+    Places p;
+    p.bench({1.2f, 0.0f, 0.0f});
+    p.regular({-1.0f, 0.0f, 0.0f});
+    p.s.app.update();
+    p.s.press_g();
+    p.s.app.update();
+    ASSERT_TRUE(p.sat());
+    EXPECT_FALSE(p.talked()) << "the press that sat the player down";
+
+    // A second G on the bench gets the player up, and is spent on that.
+    p.s.run_until(p.s.world().resource<eng::Time>()->elapsed_secs() + 0.5f);
+    p.s.press_g();
+    p.s.app.update();
+    EXPECT_FALSE(p.sat());
+    EXPECT_FALSE(p.talked()) << "the press that got the player up";
+
+    // Walked off out of the bench's reach, still by the regular: G talks.
+    p.s.move_player(Places::kAt + glm::vec3(-2.0f, 0.0f, 0.0f));
+    p.s.app.update();
+    p.s.press_g();
+    p.s.app.update();
+    EXPECT_TRUE(p.talked());
+    EXPECT_FALSE(p.sat());
 }
 
 }  // namespace

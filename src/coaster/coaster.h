@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/common.h"
 #include "economy/economy.h"
 #include "engine/app.h"
 #include "engine/ecs.h"
@@ -24,6 +25,8 @@ namespace coaster {
 inline constexpr std::int64_t kFare = 10;
 inline constexpr float kSpawnDelay = 4.5f;  // game seconds into play
 inline constexpr float kBoardReach = 7.0f;
+// The boarding spot is a place to use G at, within the boarding reach.
+inline constexpr common::UsePlace kBoardUse{kBoardReach, "coaster"};
 inline constexpr float kStartDistance = 2.0f;
 inline constexpr float kStartSpeed = 2.0f;
 inline constexpr float kLiftFrom = 14.0f, kLiftTo = 40.0f, kLiftSpeed = 3.2f;

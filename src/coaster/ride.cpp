@@ -118,7 +118,7 @@ void board_coaster(
     eng::Res<eng::Time> time, eng::ResMut<eng::ButtonInput<eng::KeyCode>> keys, eng::Res<common::UiFocus> focus,
     eng::Res<player::PlayerState> player,
     eng::Query<const eng::GlobalTransform&, const eng::CollisionLayers&, const characters::Character&> bodies,
-    eng::ResMut<Coaster> coaster, eng::ResMut<economy::Stats> stats, eng::Commands commands,
+    common::UsePlaces uses, eng::ResMut<Coaster> coaster, eng::ResMut<economy::Stats> stats, eng::Commands commands,
     eng::MessageWriter<feedback::Stamp> stamps, eng::MessageWriter<common::Notify> notices,
     eng::MessageWriter<common::PlaySfx> sounds) {
     Coaster& c = *coaster;
@@ -131,7 +131,8 @@ void board_coaster(
     if (!found) return;
     const auto& [at, layers, character] = *found;
     const float reach = glm::distance(at.translation(), c.track->boarding_spot);
-    if (reach > kBoardReach) return;
+    if (reach > kBoardReach || !common::nearest_use(uses, kBoardUse.taker, at.translation(), c.track->boarding_spot))
+        return;
     keys->consume(eng::KeyCode::KeyG);
     const eng::CollisionLayers saved = layers;
     const eng::Entity model = character.visual;

@@ -95,6 +95,7 @@ void build_coaster(eng::Commands& commands, Coaster& c, const Site& site, const 
                    eng::CollisionLayers{1u, 0xFFFFFFFFu}, common::Hint{ticket_prompt()});
     commands.spawn(eng::Name{"The Zorereduda (ticket)"}, common::Hint{ticket_prompt()},
                    eng::Transform::from_translation(site.origin + site.rotation * kTicketAt));
+    commands.spawn(kBoardUse, eng::Transform::from_translation(track.boarding_spot));
     const TrackPose at = sample_track(track, kStartDistance);
     c.train = commands
                   .spawn(eng::Name{"The Zorereduda (train)"},

@@ -51,4 +51,15 @@ void order_use_sets(eng::App& app) {
         for (std::size_t j = 0; j < i; ++j) app.configure_sets(eng::Update, eng::SetConfig(chain[i]).after(chain[j]));
 }
 
+bool nearest_use(UsePlaces& places, std::string_view taker, glm::vec3 player, glm::vec3 target) {
+    const float mine = glm::distance(player, target);
+    bool nearest = true;
+    places.each([&](const UsePlace& place, const eng::GlobalTransform& at) {
+        if (place.taker == taker) return;
+        const float d = glm::distance(player, at.translation());
+        if (d < place.reach && d < mine) nearest = false;
+    });
+    return nearest;
+}
+
 }  // namespace common

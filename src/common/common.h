@@ -300,6 +300,19 @@ inline constexpr eng::SystemSet UseSand{"Use: sand"};
 // Every plugin with a taker calls this; configuring the chain twice changes nothing.
 void order_use_sets(eng::App& app);
 
+// Where a taker of `UseThings` acts, on the entity standing there: within `reach` (3D, from its
+// origin) its taker would take G. Takers of things with a place do not know of each other, so
+// they agree through these that the nearest place takes the press, whichever runs first.
+struct UsePlace {
+    float reach = 0.0f;
+    std::string_view taker;  // its taker's name; a taker picks among its own places itself
+};
+using UsePlaces = eng::Query<const UsePlace&, const eng::GlobalTransform&>;
+// Whether `taker`, about to act at `target`, has the nearest place: no other taker's place lies
+// within its own reach and nearer to the player. At equal distances both may act, and the first
+// in the set's order takes the press.
+bool nearest_use(UsePlaces& places, std::string_view taker, glm::vec3 player, glm::vec3 target);
+
 struct Grabbable {
     std::string_view name;
 };

@@ -67,6 +67,8 @@ struct Tumbleweed {};
 struct SnackStand {
     std::string sign;
 };
+// A snack stand is a place to use G at, within its selling reach.
+inline constexpr common::UsePlace kSnackUse{4.5f, "snack stand"};
 
 // ---- snack stands ----------------------------------------------------------------------
 
@@ -141,7 +143,8 @@ struct SnackPurchases {
 void serve_snacks(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                   std::optional<eng::Res<common::UiFocus>> focus, std::optional<eng::Res<player::PlayerState>> player,
                   eng::Query<const eng::Transform&> bodies,
-                  eng::Query<const SnackStand&, const eng::GlobalTransform&> stands, eng::ResMut<economy::Stats> stats,
+                  eng::Query<const SnackStand&, const eng::GlobalTransform&> stands, common::UsePlaces uses,
+                  eng::ResMut<economy::Stats> stats,
                   eng::Local<SnackPurchases> purchases, eng::MessageWriter<common::Notify> notices,
                   eng::MessageWriter<juice::Stamp> stamps, eng::MessageWriter<common::PlaySfx> sounds);
 

@@ -11,7 +11,7 @@
 namespace culture {
 namespace {
 
-constexpr float kReach = 4.5f;
+constexpr float kReach = kSnackUse.reach;
 constexpr std::uint8_t kVendorNotice = 2;
 const glm::vec4 kStampColour{1.0f, 0.72f, 0.2f, 1.0f};
 
@@ -71,7 +71,8 @@ Sale sell_snack(std::size_t row, economy::Stats& stats, std::uint64_t& purchases
 void serve_snacks(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                   std::optional<eng::Res<common::UiFocus>> focus, std::optional<eng::Res<player::PlayerState>> player,
                   eng::Query<const eng::Transform&> bodies,
-                  eng::Query<const SnackStand&, const eng::GlobalTransform&> stands, eng::ResMut<economy::Stats> stats,
+                  eng::Query<const SnackStand&, const eng::GlobalTransform&> stands, common::UsePlaces uses,
+                  eng::ResMut<economy::Stats> stats,
                   eng::Local<SnackPurchases> purchases, eng::MessageWriter<common::Notify> notices,
                   eng::MessageWriter<juice::Stamp> stamps, eng::MessageWriter<common::PlaySfx> sounds) {
     if (!keys || !(*keys)->just_pressed(eng::KeyCode::KeyG)) return;
@@ -88,7 +89,7 @@ void serve_snacks(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> key
         signs.push_back(&stand);
     }
     const std::optional<std::size_t> near = stand_in_reach(at, places);
-    if (!near) return;
+    if (!near || !common::nearest_use(uses, kSnackUse.taker, at, places[*near])) return;
     const SnackFind found = find_snack(signs[*near]->sign);
     if (!found.row) return;
     (*keys)->consume(eng::KeyCode::KeyG);

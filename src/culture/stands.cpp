@@ -118,7 +118,7 @@ void add_snack_stands(Run& run, std::size_t t, SplitMix64& extras) {
                 spawn_decor(run, mesh, {q.x, y, q.y}, yaw, cuboid_at({0.0f, 1.1f, 0.0f}, {1.2f, 1.1f, 0.8f}), "Snack stand");
             make_breakable(run, e);
             if (const SnackFind found = find_snack(offer.sign); found.row)
-                run.commands.entity(e).insert(SnackStand{std::string(offer.sign)}, common::Interactable{},
+                run.commands.entity(e).insert(SnackStand{std::string(offer.sign)}, common::Interactable{}, kSnackUse,
                                               common::Hint{snack_prompt(*found.row)});
             ++run.counts.extras;
             break;

@@ -30,6 +30,9 @@ void send(DunkOutput& out, eng::MessageWriter<common::Notify>* notices, eng::Mes
     out.clear();
 }
 
+// The throwing line is a place to use G at, within the reach that starts a game.
+constexpr common::UsePlace kLineUse{3.0f, "dunk tank"};
+
 std::optional<glm::vec3> body_at(const player::PlayerState& ps, eng::Query<const eng::GlobalTransform&>& placed) {
     if (!ps.body) return std::nullopt;
     const eng::GlobalTransform* g = placed.get(*ps.body);
@@ -70,6 +73,7 @@ void place_tank(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Islan
         return;
     }
     stand_tank(d, *pick);
+    commands.spawn(kLineUse, eng::Transform::from_translation(d.line));
     const glm::quat turn = tank_rotation(pick->facing);
     const eng::Handle<eng::StandardMaterial> material =
         shared ? (*shared)->prop_material : materials->add(eng::StandardMaterial{});
@@ -95,13 +99,14 @@ void place_tank(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Islan
 
 void start_game(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                 std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
-                eng::Query<const eng::GlobalTransform&> placed, eng::ResMut<Dunk> dunk,
+                eng::Query<const eng::GlobalTransform&> placed, common::UsePlaces uses, eng::ResMut<Dunk> dunk,
                 eng::ResMut<economy::Stats> stats, eng::MessageWriter<common::Notify> notices,
                 eng::MessageWriter<common::PlaySfx> sounds, eng::Local<DunkOutput> scratch) {
     const bool g = keys && (*keys)->just_pressed(eng::KeyCode::KeyG);
     if (!g || !dunk->pos) return;
-    if (try_start(*dunk, *stats, g, focus && (*focus)->ui_open, player->vehicle.has_value(), body_at(*player, placed),
-                  *scratch)) {
+    const std::optional<glm::vec3> at = body_at(*player, placed);
+    if (at && !common::nearest_use(uses, kLineUse.taker, *at, dunk->line)) return;
+    if (try_start(*dunk, *stats, g, focus && (*focus)->ui_open, player->vehicle.has_value(), at, *scratch)) {
         (*keys)->consume(eng::KeyCode::KeyG);
         send(*scratch, &notices, &sounds);
     }

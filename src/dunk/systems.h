@@ -28,7 +28,7 @@ void place_tank(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Islan
                 eng::ResMut<eng::Assets<eng::StandardMaterial>> materials, eng::Commands commands);
 void start_game(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                 std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
-                eng::Query<const eng::GlobalTransform&> placed, eng::ResMut<Dunk> dunk,
+                eng::Query<const eng::GlobalTransform&> placed, common::UsePlaces uses, eng::ResMut<Dunk> dunk,
                 eng::ResMut<economy::Stats> stats, eng::MessageWriter<common::Notify> notices,
                 eng::MessageWriter<common::PlaySfx> sounds, eng::Local<DunkOutput> scratch);
 void throw_ball(std::optional<eng::Res<eng::ButtonInput<eng::MouseButton>>> mouse,

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/common.h"
 #include "economy/economy.h"
 #include "engine/app.h"
 #include "engine/ecs.h"
@@ -23,6 +24,8 @@ inline constexpr std::int64_t kStrikerPrice = 2;
 inline constexpr std::int64_t kGalleryPrice = 3;
 inline constexpr float kSpawnDelay = 5.0f;
 inline constexpr float kStallReach = 3.6f;
+// Either stall is a place to use G at, within the stall reach.
+inline constexpr common::UsePlace kStallUse{kStallReach, "fair stall"};
 inline constexpr float kGalleryLength = 20.0f;
 inline constexpr std::uint64_t kSiteSalt = 0x9e3779b97f4a8607ull;
 

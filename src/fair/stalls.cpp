@@ -150,7 +150,7 @@ void build_fair(eng::Commands& commands, Fair& f, const FairSite& site, eng::Ass
                    eng::RigidBody::Static,
                    eng::Collider::compound({{{0.0f, 0.15f, 0.0f}, kNoTurn, box({1.4f, 0.3f, 1.4f})},
                                             {{0.0f, 3.4f, -0.1f}, kNoTurn, box({0.36f, 6.0f, 0.12f})}}),
-                   eng::CollisionLayers{1u, 0xFFFFFFFFu}, common::Interactable{}, common::Hint{striker_prompt()});
+                   eng::CollisionLayers{1u, 0xFFFFFFFFu}, common::Interactable{}, kStallUse, common::Hint{striker_prompt()});
     f.puck = commands
                  .spawn(eng::Name{"High Striker puck"}, eng::Mesh3d{meshes.add(meshgen::finish_mesh(puck_mesh()))},
                         eng::MeshMaterial3d<eng::StandardMaterial>{material},
@@ -163,7 +163,7 @@ void build_fair(eng::Commands& commands, Fair& f, const FairSite& site, eng::Ass
                    eng::RigidBody::Static,
                    eng::Collider::compound({{{0.0f, 0.5f, 0.6f}, kNoTurn, box({4.4f, 1.0f, 0.5f})},
                                             {{0.0f, 1.9f, -1.0f}, kNoTurn, box({4.9f, 3.8f, 0.1f})}}),
-                   eng::CollisionLayers{1u, 0xFFFFFFFFu}, common::Interactable{}, common::Hint{gallery_prompt()});
+                   eng::CollisionLayers{1u, 0xFFFFFFFFu}, common::Interactable{}, kStallUse, common::Hint{gallery_prompt()});
     f.gallery_position = gallery;
     f.gallery_facing = site.facing;
     eng::log_info("[fair] the fair at [{:.0f}, {:.0f}, {:.0f}]", site.at.x, site.at.y, site.at.z);
@@ -200,7 +200,7 @@ void spawn_fair(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Islan
 
 void start_fair_game(eng::ResMut<eng::ButtonInput<eng::KeyCode>> keys, eng::Res<common::UiFocus> focus,
                      eng::Res<player::PlayerState> player, eng::Query<const eng::GlobalTransform&> bodies,
-                     std::optional<eng::Res<props::PropAssets>> shared, eng::ResMut<Fair> fair,
+                     common::UsePlaces uses, std::optional<eng::Res<props::PropAssets>> shared, eng::ResMut<Fair> fair,
                      eng::ResMut<economy::Stats> stats, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                      eng::ResMut<eng::Assets<eng::StandardMaterial>> materials, eng::Commands commands,
                      eng::MessageWriter<common::Notify> notices, eng::MessageWriter<common::PlaySfx> sounds,
@@ -211,8 +211,11 @@ void start_fair_game(eng::ResMut<eng::ButtonInput<eng::KeyCode>> keys, eng::Res<
     const eng::GlobalTransform* body = bodies.get(*me.body);
     if (!body) return;
     Fair& f = *fair;
-    const Stall stall = stall_at(f, body->translation());
+    const glm::vec3 p = body->translation();
+    const Stall stall = stall_at(f, p);
     if (stall == Stall::None) return;
+    const glm::vec3 at = stall == Stall::Striker ? *f.striker_position : *f.gallery_position;
+    if (!common::nearest_use(uses, kStallUse.taker, p, at)) return;
     keys->consume(eng::KeyCode::KeyG);
     if (pay_for(f, *stats, stall) == Go::Refused) {
         notices.write({stall == Stall::Striker

@@ -49,7 +49,7 @@ void spawn_fair(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Islan
                 eng::Commands commands);
 void start_fair_game(eng::ResMut<eng::ButtonInput<eng::KeyCode>> keys, eng::Res<common::UiFocus> focus,
                      eng::Res<player::PlayerState> player, eng::Query<const eng::GlobalTransform&> bodies,
-                     std::optional<eng::Res<props::PropAssets>> shared, eng::ResMut<Fair> fair,
+                     common::UsePlaces uses, std::optional<eng::Res<props::PropAssets>> shared, eng::ResMut<Fair> fair,
                      eng::ResMut<economy::Stats> stats, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                      eng::ResMut<eng::Assets<eng::StandardMaterial>> materials, eng::Commands commands,
                      eng::MessageWriter<common::Notify> notices, eng::MessageWriter<common::PlaySfx> sounds,

@@ -25,6 +25,8 @@ namespace ui = eng::ui;
 
 constexpr float kPlaceAfter = 8.5f;
 constexpr float kReach = 3.5f;
+// Where Madame Dorvela sits is a place to use G at, within the consulting reach.
+constexpr common::UsePlace kTellerUse{kReach, "fortune teller"};
 
 void send(FortuneOutput& out, eng::MessageWriter<common::Notify>& notices, eng::MessageWriter<feedback::Stamp>& stamps,
           eng::MessageWriter<common::PlaySfx>& sounds, eng::MessageWriter<economy::Earn>& earnings) {
@@ -76,6 +78,7 @@ void place_tent(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Islan
                        eng::CollisionLayers{}, common::Interactable{},
                        common::Hint{fmt::format("Madame Dorvela: G to hear your future (${})", PRICE)});
     }
+    commands.spawn(kTellerUse, eng::Transform::from_translation(pick->teller_spot));
     fortune->tent = pick->tent;
     fortune->teller_spot = pick->teller_spot;
     eng::log_info("[fortune] Madame Dorvela's tent at [{:.0f}, {:.0f}, {:.0f}]", pick->tent.x, pick->tent.y,
@@ -84,7 +87,7 @@ void place_tent(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Islan
 
 void consult_system(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                     std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
-                    eng::Query<const eng::GlobalTransform&> placed, eng::ResMut<Fortune> fortune,
+                    eng::Query<const eng::GlobalTransform&> placed, common::UsePlaces uses, eng::ResMut<Fortune> fortune,
                     eng::ResMut<economy::Stats> stats, eng::MessageWriter<common::Notify> notices,
                     eng::MessageWriter<feedback::Stamp> stamps, eng::MessageWriter<common::PlaySfx> sounds,
                     eng::MessageWriter<economy::Earn> earnings) {
@@ -94,6 +97,7 @@ void consult_system(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> k
     if (!body) return;
     const glm::vec3 p = body->translation(), spot = *fortune.read().teller_spot;
     if (!(glm::length(glm::vec2(p.x - spot.x, p.z - spot.z)) <= kReach)) return;
+    if (!common::nearest_use(uses, kTellerUse.taker, p, spot)) return;
     (*keys)->consume(eng::KeyCode::KeyG);
     FortuneOutput out;
     consult(*fortune, *stats, p.x, out);

@@ -85,6 +85,8 @@ struct Garden {
 
 inline constexpr std::int64_t kSeedPrice = 5;
 inline constexpr float kReach = 2.3f;
+// A bed is a place to use G at, within the tending reach.
+inline constexpr common::UsePlace kBedUse{kReach, "volkstuin"};
 
 glm::vec3 entrance_of(glm::vec3 centre, glm::vec3 facing);
 

@@ -68,7 +68,8 @@ void spawn_garden(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Isl
             commands
                 .spawn(eng::Name{fmt::format("Volkstuin bed {}", n + 1)}, eng::Mesh3d{bed_mesh}, material, t,
                        eng::RigidBody::Static, eng::Collider::cuboid(2.4f, 0.5f, 1.6f),
-                       eng::CollisionLayers{1u, 0xFFFFFFFFu}, common::Interactable{}, common::Hint{bed_hint(std::nullopt)})
+                       eng::CollisionLayers{1u, 0xFFFFFFFFu}, common::Interactable{}, kBedUse,
+                       common::Hint{bed_hint(std::nullopt)})
                 .id();
         g.beds.push_back(Bed{std::nullopt, std::nullopt, e, std::nullopt, at + glm::vec3(0.0f, 0.22f, 0.0f)});
     }
@@ -79,7 +80,7 @@ void spawn_garden(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Isl
 
 void tend_beds(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
-               eng::Query<const eng::GlobalTransform&> placed, eng::ResMut<Garden> garden,
+               eng::Query<const eng::GlobalTransform&> placed, common::UsePlaces uses, eng::ResMut<Garden> garden,
                eng::ResMut<economy::Stats> stats, eng::MessageWriter<common::Notify> notices,
                eng::MessageWriter<common::PlaySfx> sounds, eng::MessageWriter<common::SpawnFx> effects,
                eng::MessageWriter<feedback::Stamp> stamps, eng::MessageWriter<economy::Earn> earnings) {
@@ -88,7 +89,7 @@ void tend_beds(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
     const eng::GlobalTransform* body = placed.get(*player->body);
     if (!body) return;
     const std::optional<std::size_t> b = nearest_bed(garden.read().beds, body->translation());
-    if (!b) return;
+    if (!b || !common::nearest_use(uses, kBedUse.taker, body->translation(), garden.read().beds[*b].position)) return;
     (*keys)->consume(eng::KeyCode::KeyG);
     TendOutput out;
     tend_bed(garden->beds[*b], *stats, out);

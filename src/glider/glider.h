@@ -10,12 +10,16 @@
 #include <string>
 #include <string_view>
 
+#include "common/common.h"
 #include "engine/app.h"
 #include "glider_state/glider_state.h"
 #include "meshgen/meshgen.h"
 #include "worldgen/layout.h"
 
 namespace glider {
+
+// The stand is a place to use G at, within its buying reach.
+inline constexpr common::UsePlace kStandUse{3.2f, "paraglider stand"};
 
 struct Glider {
     std::optional<glm::vec3> stand;  // where the stand stands, once placed

@@ -12,7 +12,7 @@
 namespace glider {
 namespace {
 
-constexpr float kBuyReach = 3.2f;
+constexpr float kBuyReach = kStandUse.reach;
 constexpr float kBuyRise = 4.0f;
 constexpr float kFlatEnough = 0.85f;
 constexpr std::array<float, 7> kRings{5.0f, 8.0f, 11.0f, 14.0f, 18.0f, 22.0f, 27.0f};
@@ -93,13 +93,13 @@ void place_stand(eng::Commands commands, eng::ResMut<Glider> glider, std::option
         eng::RigidBody::Static,
         eng::Collider::compound({{{0.0f, 1.55f, 0.0f}, glm::quat(1.0f, 0.0f, 0.0f, 0.0f),
                                   eng::Collider::cuboid(1.7f, 0.7f, 0.06f)}}),
-        eng::CollisionLayers{1, 0xFFFFFFFFu}, common::Interactable{}, common::Hint{stand_prompt()});
+        eng::CollisionLayers{1, 0xFFFFFFFFu}, common::Interactable{}, kStandUse, common::Hint{stand_prompt()});
     if (props) stand.insert(eng::MeshMaterial3d<eng::StandardMaterial>{(*props)->prop_material});
     g.stand = at;
 }
 
 void buy_glider(UseKeys keys, Focus focus, eng::Res<player::PlayerState> player,
-                eng::Query<const eng::GlobalTransform&> placed, eng::Res<Glider> glider,
+                eng::Query<const eng::GlobalTransform&> placed, common::UsePlaces uses, eng::Res<Glider> glider,
                 eng::ResMut<economy::Stats> stats, eng::MessageWriter<common::Notify> notices,
                 eng::MessageWriter<feedback::Stamp> stamps, eng::MessageWriter<common::PlaySfx> sounds) {
     if (!keys || !(*keys)->just_pressed(eng::KeyCode::KeyG) || (focus && (*focus)->ui_open)) return;
@@ -109,6 +109,7 @@ void buy_glider(UseKeys keys, Focus focus, eng::Res<player::PlayerState> player,
     if (!body) return;
     const glm::vec3 p = body->translation(), at = *glider->stand;
     if (glm::length(glm::vec2(p.x - at.x, p.z - at.z)) > kBuyReach || std::abs(p.y - at.y) > kBuyRise) return;
+    if (!common::nearest_use(uses, kStandUse.taker, p, at)) return;
     (*keys)->consume(eng::KeyCode::KeyG);
     economy::Stats& st = *stats;
     if (st.glider != 0) {

@@ -27,6 +27,8 @@ inline constexpr std::array<std::string_view, kHoles> kNames{"A GENTLE START", "
 inline constexpr std::array<std::uint32_t, kHoles> kPars{2, 3, 3, 2, 3, 3};
 inline constexpr std::array<float, kHoles> kLengths{9.0f, 12.0f, 11.0f, 10.0f, 12.0f, 11.0f};
 inline constexpr std::uint32_t kTotalPar = 16;
+// The sign is a place to use G at, within the reach that starts a round.
+inline constexpr common::UsePlace kSignUse{3.0f, "mini golf"};
 inline constexpr std::int64_t kPrice = 3;
 inline constexpr float kBallRadius = 0.14f;
 // Course-local: the deck's front left corner, where the sign stands.

@@ -6,7 +6,7 @@
 namespace golf {
 namespace {
 
-constexpr float kStartReach = 3.0f;
+constexpr float kStartReach = kSignUse.reach;
 constexpr float kAbandonReach = 45.0f;
 constexpr float kAimReach = 2.2f;
 constexpr float kCupReach = 0.22f;

@@ -43,7 +43,7 @@ void spawn_course_parts(eng::Commands& commands, const CourseSite& site, eng::As
     eng::Transform board = eng::Transform::from_translation(c.sign + glm::vec3(0.0f, 1.55f, 0.0f));
     board.rotation = c.rotation;
     commands.spawn(eng::Name{"Mini golf sign"}, board, eng::RigidBody::Static, eng::Collider::cuboid(1.9f, 0.84f, 0.08f),
-                   eng::CollisionLayers{1, kAllLayers}, common::Interactable{},
+                   eng::CollisionLayers{1, kAllLayers}, common::Interactable{}, kSignUse,
                    common::Hint{"Mini golf: G to play six holes ($" + std::to_string(kPrice) + ")"});
 }
 
@@ -121,6 +121,7 @@ void play_round(eng::Res<eng::Time> time, std::optional<eng::ResMut<eng::ButtonI
                 std::optional<eng::Res<eng::ButtonInput<eng::MouseButton>>> mouse,
                 std::optional<eng::Res<common::UiFocus>> focus, std::optional<eng::Res<camera::CamRig>> rig,
                 eng::ResMut<player::PlayerState> player, eng::Query<const eng::GlobalTransform&> placed,
+                common::UsePlaces uses,
                 eng::Query<const eng::Transform&, const eng::LinearVelocity&, const eng::AngularVelocity&> balls,
                 eng::ResMut<Golf> golf, eng::ResMut<economy::Stats> stats, eng::Commands commands,
                 eng::ResMut<eng::Assets<eng::Mesh>> meshes, eng::ResMut<eng::Assets<eng::StandardMaterial>> materials,
@@ -145,6 +146,9 @@ void play_round(eng::Res<eng::Time> time, std::optional<eng::ResMut<eng::ButtonI
             in.ball = BallState{at.translation, velocity.value};
         }
 
+    // A round starts only when the sign is the nearest place to use G at.
+    if (in.g_pressed && !golf->round && in.player && !common::nearest_use(uses, kSignUse.taker, *in.player, golf->course->sign))
+        in.g_pressed = false;
     RoundOutput& out = *scratch;
     out.clear();
     step_round(*golf, *stats, in, out);

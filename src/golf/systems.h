@@ -28,6 +28,7 @@ void play_round(eng::Res<eng::Time> time, std::optional<eng::ResMut<eng::ButtonI
                 std::optional<eng::Res<eng::ButtonInput<eng::MouseButton>>> mouse,
                 std::optional<eng::Res<common::UiFocus>> focus, std::optional<eng::Res<camera::CamRig>> rig,
                 eng::ResMut<player::PlayerState> player, eng::Query<const eng::GlobalTransform&> placed,
+                common::UsePlaces uses,
                 eng::Query<const eng::Transform&, const eng::LinearVelocity&, const eng::AngularVelocity&> balls,
                 eng::ResMut<Golf> golf, eng::ResMut<economy::Stats> stats, eng::Commands commands,
                 eng::ResMut<eng::Assets<eng::Mesh>> meshes, eng::ResMut<eng::Assets<eng::StandardMaterial>> materials,

@@ -21,6 +21,9 @@
 
 namespace kites {
 
+// The stall is a place to use G at, within its selling reach.
+inline constexpr common::UsePlace kStallUse{3.0f, "kite stall"};
+
 struct Kite {
     std::optional<glm::vec3> stall;
     std::optional<float> loop_angle;  // a loop is being flown while some

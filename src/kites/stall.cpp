@@ -11,7 +11,7 @@
 namespace kites {
 namespace {
 
-constexpr float kReach = 3.0f;
+constexpr float kReach = kStallUse.reach;
 
 }  // namespace
 

@@ -32,19 +32,21 @@ void place_stall(eng::Commands commands, eng::ResMut<Kite> kite, std::optional<e
     commands.spawn(eng::Name{"Kite stall"}, at, eng::Mesh3d{meshes->add(meshgen::finish_mesh(stall_mesh()))},
                    eng::MeshMaterial3d<eng::StandardMaterial>{material}, eng::RigidBody::Static,
                    eng::Collider::compound(std::move(parts)), eng::CollisionLayers{1, kAllLayers},
-                   common::Interactable{}, common::Hint{stall_hint()});
+                   common::Interactable{}, kStallUse, common::Hint{stall_hint()});
     kite->stall = pick->origin;
 }
 
 void buy_kite(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
               std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
-              eng::Query<const eng::GlobalTransform&> placed, eng::Res<Kite> kite, eng::ResMut<economy::Stats> stats,
+              eng::Query<const eng::GlobalTransform&> placed, common::UsePlaces uses, eng::Res<Kite> kite,
+              eng::ResMut<economy::Stats> stats,
               eng::MessageWriter<common::Notify> notices, eng::MessageWriter<feedback::Stamp> stamps,
               eng::MessageWriter<common::PlaySfx> sounds, eng::Local<KiteOutput> scratch) {
     if (!keys || !(*keys)->just_pressed(eng::KeyCode::KeyG) || !kite->stall) return;
     std::optional<glm::vec3> at;
     if (player->body)
         if (const eng::GlobalTransform* g = placed.get(*player->body)) at = g->translation();
+    if (at && !common::nearest_use(uses, kStallUse.taker, *at, *kite->stall)) return;
     KiteOutput& out = *scratch;
     out.clear();
     if (!sell_kite(*kite, *stats, true, focus && (*focus)->ui_open, player->vehicle.has_value(), at, out)) return;

@@ -27,7 +27,8 @@ void place_stall(eng::Commands commands, eng::ResMut<Kite> kite, std::optional<e
                  eng::ResMut<eng::Assets<eng::StandardMaterial>> materials);
 void buy_kite(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
               std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
-              eng::Query<const eng::GlobalTransform&> placed, eng::Res<Kite> kite, eng::ResMut<economy::Stats> stats,
+              eng::Query<const eng::GlobalTransform&> placed, common::UsePlaces uses, eng::Res<Kite> kite,
+              eng::ResMut<economy::Stats> stats,
               eng::MessageWriter<common::Notify> notices, eng::MessageWriter<feedback::Stamp> stamps,
               eng::MessageWriter<common::PlaySfx> sounds, eng::Local<KiteOutput> scratch);
 void fly_kite(eng::Commands commands, eng::Res<eng::Time> time,

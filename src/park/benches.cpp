@@ -8,7 +8,7 @@
 namespace park {
 namespace {
 
-constexpr float kReach = 2.4f;
+constexpr float kReach = props::kBenchUse.reach;
 constexpr float kLeave = 1.5f;
 constexpr float kSecondG = 0.4f;
 constexpr float kMinute = 60.0f;
@@ -31,9 +31,9 @@ std::pair<glm::vec3, glm::vec3> bench_axes(const eng::GlobalTransform& g) {
 }  // namespace
 
 void sit_on_benches(
-    eng::Commands commands, eng::Res<eng::Time> time, std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
+    eng::Commands commands, eng::Res<eng::Time> time, std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
     std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
-    eng::Query<eng::Entity, const props::StreetProp&, const eng::GlobalTransform&> benches,
+    eng::Query<eng::Entity, const props::StreetProp&, const eng::GlobalTransform&> benches, common::UsePlaces uses,
     eng::Query<const eng::GlobalTransform&, eng::With<characters::Character>> occupants,
     eng::Query<eng::Entity, eng::Mut<characters::Character>, eng::Mut<eng::LinearVelocity>, eng::Mut<eng::Position>,
                Seated*, eng::With<player::Player>>
@@ -66,7 +66,8 @@ void sit_on_benches(
                 best_at = g;
             }
         });
-        if (!best) return;
+        if (!best || !common::nearest_use(uses, props::kBenchUse.taker, me, best_at.translation())) return;
+        (*keys)->consume(eng::KeyCode::KeyG);
         const auto [forward, right] = bench_axes(best_at);
         std::array<glm::vec3, 2> seats = offset_point(best_at, forward, right, 0.45f, -0.45f);
         if (glm::distance(seats[1], me) < glm::distance(seats[0], me)) std::swap(seats[0], seats[1]);
@@ -86,6 +87,9 @@ void sit_on_benches(
     }
 
     Seated& seated = *seated_now;
+    // Sitting is what the player is in the middle of: G is the bench's, whether it gets them up
+    // or comes too soon after sitting down to.
+    if (g_pressed && free_focus) (*keys)->consume(eng::KeyCode::KeyG);
     seated.time += dt;
     if (seated.time >= kMinute && seated.time - dt < kMinute) {
         ++stats->bench;

@@ -13,7 +13,7 @@
 namespace park {
 namespace {
 
-constexpr float kStandReach = 2.8f;
+constexpr float kStandReach = kIceCreamUse.reach;
 constexpr std::int64_t kPrice = 2;
 constexpr std::uint8_t kIceCreamFlavour = 2;
 constexpr std::uint8_t kVendorKind = 2;
@@ -73,7 +73,7 @@ std::optional<eng::Entity> find_vendor(eng::Query<eng::Entity, Parkgoer&>& peopl
 void sell_ice_cream(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                     std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
                     eng::Query<const eng::GlobalTransform&> places,
-                    eng::Query<const eng::GlobalTransform&, eng::With<IceCreamStand>> stands,
+                    eng::Query<const eng::GlobalTransform&, eng::With<IceCreamStand>> stands, common::UsePlaces uses,
                     eng::Query<eng::Entity, Parkgoer&> people, eng::ResMut<economy::Stats> stats,
                     eng::MessageWriter<common::Notify> notices, eng::MessageWriter<feedback::Stamp> stamps,
                     eng::MessageWriter<common::PlaySfx> sounds, eng::MessageWriter<npc::Say> says,
@@ -84,9 +84,11 @@ void sell_ice_cream(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> k
     const eng::GlobalTransform* body = places.get(*player->body);
     if (!body) return;
     const glm::vec3 me = body->translation();
-    bool near = false;
-    stands.each([&](const eng::GlobalTransform& g) { near = near || glm::distance(g.translation(), me) < kStandReach; });
-    if (!near) return;
+    std::optional<glm::vec3> near;
+    stands.each([&](const eng::GlobalTransform& g) {
+        if (!near && glm::distance(g.translation(), me) < kStandReach) near = g.translation();
+    });
+    if (!near || !common::nearest_use(uses, kIceCreamUse.taker, me, *near)) return;
     (*keys)->consume(eng::KeyCode::KeyG);
 
     // The vendor reads the papers: a hero eats free now and then, a menace pays double.

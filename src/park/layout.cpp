@@ -343,7 +343,7 @@ bool lay_out(eng::Commands& commands, const worldgen::IslandLayout& layout, cons
                    one_box({0.0f, 1.1f, 0.0f}, {1.2f, 1.1f, 0.8f}), eng::CollisionLayers{kLayoutPropLayer, kLayoutAllLayers})
             .id();
     commands.entity(stand).insert(props::StreetProp{4}, common::Breakable{3.5f, 0.9f});
-    commands.entity(stand).insert(IceCreamStand{}, common::Interactable{},
+    commands.entity(stand).insert(IceCreamStand{}, common::Interactable{}, kIceCreamUse,
                                   common::Hint{"Ice cream stand (G: an ice cream, $2)"});
 
     spawn_pigeons(commands, assets, meshes, plan->pigeons);

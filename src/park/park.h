@@ -11,6 +11,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "common/common.h"
 #include "engine/app.h"
 #include "engine/asset.h"
 #include "engine/ecs.h"
@@ -40,6 +41,7 @@ struct ParkFountain {
 struct IceCreamStand {
     std::uint8_t state = 0;
 };
+inline constexpr common::UsePlace kIceCreamUse{2.8f, "ice cream"};
 
 // One of the park's pigeons: where it lives, where it goes, and whether it is up in the air.
 struct Pigeon {
@@ -74,6 +76,7 @@ struct BuskerHat {
     eng::Entity busker;
     float cooldown = 0.0f;
 };
+inline constexpr common::UsePlace kBuskerHatUse{2.6f, "busker's hat"};
 
 // On the player's body while it sits on a bench.
 struct Seated {

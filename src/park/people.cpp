@@ -106,7 +106,7 @@ void spawn_cast(eng::Commands& commands, const characters::CharacterAssets& asse
     commands.spawn(eng::Name{"Busker's hat"}, eng::Mesh3d{meshes.add(meshgen::finish_mesh(build_hat_mesh()))},
                    eng::MeshMaterial3d<eng::StandardMaterial>{props->prop_material},
                    eng::Transform{{b.x + 0.9f * ahead.x, b.y, b.z + 0.9f * ahead.y}}, BuskerHat{busker, 0.0f},
-                   common::Interactable{}, common::Hint{"The busker's hat: G to tip ($5)"});
+                   common::Interactable{}, kBuskerHatUse, common::Hint{"The busker's hat: G to tip ($5)"});
 }
 
 }  // namespace

@@ -83,9 +83,9 @@ void play_brass_band(
     eng::ResMut<common::StreetMusic> music, eng::Local<BandTimers> timers);
 
 void sit_on_benches(
-    eng::Commands commands, eng::Res<eng::Time> time, std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> keys,
+    eng::Commands commands, eng::Res<eng::Time> time, std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
     std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
-    eng::Query<eng::Entity, const props::StreetProp&, const eng::GlobalTransform&> benches,
+    eng::Query<eng::Entity, const props::StreetProp&, const eng::GlobalTransform&> benches, common::UsePlaces uses,
     eng::Query<const eng::GlobalTransform&, eng::With<characters::Character>> occupants,
     eng::Query<eng::Entity, eng::Mut<characters::Character>, eng::Mut<eng::LinearVelocity>, eng::Mut<eng::Position>,
                Seated*, eng::With<player::Player>>
@@ -100,7 +100,8 @@ void tip_busker(eng::Res<eng::Time> time, std::optional<eng::ResMut<eng::ButtonI
                 eng::Query<const eng::GlobalTransform&, eng::Without<BuskerGuitar>> places,
                 eng::Query<const characters::Character&, const eng::GlobalTransform&> buskers,
                 eng::Query<const BuskerGuitar&, eng::Transform&> guitars,
-                eng::Query<BuskerHat&, const eng::GlobalTransform&> hats, eng::ResMut<economy::Stats> stats,
+                eng::Query<BuskerHat&, const eng::GlobalTransform&> hats, common::UsePlaces uses,
+                eng::ResMut<economy::Stats> stats,
                 eng::MessageWriter<common::Notify> notices, eng::MessageWriter<common::PlaySfx> sounds,
                 eng::MessageWriter<npc::Say> says, eng::MessageWriter<feed::Post> posts);
 
@@ -128,7 +129,7 @@ struct IceCreamSold {
 void sell_ice_cream(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                     std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
                     eng::Query<const eng::GlobalTransform&> places,
-                    eng::Query<const eng::GlobalTransform&, eng::With<IceCreamStand>> stands,
+                    eng::Query<const eng::GlobalTransform&, eng::With<IceCreamStand>> stands, common::UsePlaces uses,
                     eng::Query<eng::Entity, Parkgoer&> people, eng::ResMut<economy::Stats> stats,
                     eng::MessageWriter<common::Notify> notices, eng::MessageWriter<feedback::Stamp> stamps,
                     eng::MessageWriter<common::PlaySfx> sounds, eng::MessageWriter<npc::Say> says,

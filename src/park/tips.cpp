@@ -9,7 +9,7 @@
 namespace park {
 namespace {
 
-constexpr float kTipsHatReach = 2.6f;
+constexpr float kTipsHatReach = kBuskerHatUse.reach;
 constexpr std::int64_t kTip = 5;
 constexpr std::uint8_t kStatus = 1;
 constexpr std::uint8_t kTipsBusker = 25, kTipTopic = 88;
@@ -22,7 +22,8 @@ void tip_busker(eng::Res<eng::Time> time, std::optional<eng::ResMut<eng::ButtonI
                 eng::Query<const eng::GlobalTransform&, eng::Without<BuskerGuitar>> places,
                 eng::Query<const characters::Character&, const eng::GlobalTransform&> buskers,
                 eng::Query<const BuskerGuitar&, eng::Transform&> guitars,
-                eng::Query<BuskerHat&, const eng::GlobalTransform&> hats, eng::ResMut<economy::Stats> stats,
+                eng::Query<BuskerHat&, const eng::GlobalTransform&> hats, common::UsePlaces uses,
+                eng::ResMut<economy::Stats> stats,
                 eng::MessageWriter<common::Notify> notices, eng::MessageWriter<common::PlaySfx> sounds,
                 eng::MessageWriter<npc::Say> says, eng::MessageWriter<feed::Post> posts) {
     guitars.each([&](const BuskerGuitar& guitar, eng::Transform& t) {
@@ -43,10 +44,13 @@ void tip_busker(eng::Res<eng::Time> time, std::optional<eng::ResMut<eng::ButtonI
     if (!body) return;
     const glm::vec3 me = body->translation();
     BuskerHat* hat = nullptr;
+    glm::vec3 hat_at{0.0f};
     hats.each([&](BuskerHat& h, const eng::GlobalTransform& g) {
-        if (!hat && glm::distance(g.translation(), me) < kTipsHatReach) hat = &h;
+        if (hat || !(glm::distance(g.translation(), me) < kTipsHatReach)) return;
+        hat = &h;
+        hat_at = g.translation();
     });
-    if (!hat || hat->cooldown > 0.0f) return;
+    if (!hat || hat->cooldown > 0.0f || !common::nearest_use(uses, kBuskerHatUse.taker, me, hat_at)) return;
     (*keys)->consume(eng::KeyCode::KeyG);
     hat->cooldown = 1.0f;
     if (stats->money < kTip) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/common.h"
 #include "economy/economy.h"
 #include "engine/app.h"
 #include "engine/asset.h"
@@ -24,6 +25,8 @@ namespace prizewheel {
 
 inline constexpr float kSpawnDelay = 7.0f;
 inline constexpr float kReach = 4.0f;
+// The stand is a place to use G at, within the spinning reach.
+inline constexpr common::UsePlace kWheelUse{kReach, "prize wheel"};
 inline constexpr float kStepCap = 0.05f;
 inline constexpr float kDeceleration = 2.4f;
 inline constexpr std::uint64_t kSiteSalt = 0x9e3779b97f4af6c5ull;

@@ -38,7 +38,7 @@ void spawn_prize_wheel(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen
 
 void start_spin(eng::ResMut<eng::ButtonInput<eng::KeyCode>> keys, eng::Res<common::UiFocus> focus,
                 eng::Res<player::PlayerState> player, eng::Query<const eng::GlobalTransform&> bodies,
-                eng::Res<Clock> clock, eng::ResMut<PrizeWheel> wheel, eng::ResMut<economy::Stats> stats,
+                common::UsePlaces uses, eng::Res<Clock> clock, eng::ResMut<PrizeWheel> wheel, eng::ResMut<economy::Stats> stats,
                 eng::MessageWriter<common::Notify> notices, eng::MessageWriter<common::PlaySfx> sounds) {
     if (!keys->just_pressed(eng::KeyCode::KeyG) || focus->ui_open) return;
     const player::PlayerState& me = *player;
@@ -49,7 +49,7 @@ void start_spin(eng::ResMut<eng::ButtonInput<eng::KeyCode>> keys, eng::Res<commo
     if (!body) return;
     const glm::vec3 p = body->translation();
     const float reach = glm::length(glm::vec2(p.x - now.position->x, p.z - now.position->z));
-    if (!(reach <= kReach)) return;
+    if (!(reach <= kReach) || !common::nearest_use(uses, kWheelUse.taker, p, *now.position)) return;
     keys->consume(eng::KeyCode::KeyG);
     const std::uint64_t today = clock->today ? clock->today() : daily::day_number();
     const std::uint64_t secs = clock->unix_seconds ? clock->unix_seconds() : save::unix_now();

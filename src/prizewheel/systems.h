@@ -28,7 +28,7 @@ void spawn_prize_wheel(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen
                        eng::ResMut<eng::Assets<eng::StandardMaterial>> materials, eng::Commands commands);
 void start_spin(eng::ResMut<eng::ButtonInput<eng::KeyCode>> keys, eng::Res<common::UiFocus> focus,
                 eng::Res<player::PlayerState> player, eng::Query<const eng::GlobalTransform&> bodies,
-                eng::Res<Clock> clock, eng::ResMut<PrizeWheel> wheel, eng::ResMut<economy::Stats> stats,
+                common::UsePlaces uses, eng::Res<Clock> clock, eng::ResMut<PrizeWheel> wheel, eng::ResMut<economy::Stats> stats,
                 eng::MessageWriter<common::Notify> notices, eng::MessageWriter<common::PlaySfx> sounds);
 void turn_wheel(eng::Res<eng::Time> time, eng::Res<player::PlayerState> player,
                 eng::Query<eng::Transform&> transforms, eng::ResMut<PrizeWheel> wheel,

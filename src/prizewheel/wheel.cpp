@@ -153,7 +153,7 @@ void build_prize_wheel(eng::Commands& commands, PrizeWheel& w, const Site& site,
     commands.spawn(eng::Name{"Prize wheel stand"}, Stand{}, eng::Mesh3d{meshes.add(meshgen::finish_mesh(stand_mesh()))},
                    paint, eng::Transform{site.at, turn}, eng::RigidBody::Static,
                    eng::Collider::compound({{{0.0f, 2.2f, 0.0f}, kNoTurn, eng::Collider::cuboid(3.2f, 4.4f, 0.4f)}}),
-                   eng::CollisionLayers{1u, 0xFFFFFFFFu}, common::Interactable{},
+                   eng::CollisionLayers{1u, 0xFFFFFFFFu}, common::Interactable{}, kWheelUse,
                    common::Hint{"Het Rad: G for your free spin today"});
     w.wheel = commands
                   .spawn(eng::Name{"Prize wheel"}, eng::Mesh3d{meshes.add(meshgen::finish_mesh(wheel_mesh()))}, paint,

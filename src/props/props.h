@@ -13,6 +13,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "common/common.h"
 #include "engine/app.h"
 #include "engine/asset.h"
 #include "engine/ecs.h"
@@ -173,6 +174,9 @@ struct StreetProp {
 };
 
 enum class StreetKind : std::uint8_t { Lamp = 0, Hydrant = 1, Cone = 2, Bench = 3, Bin = 4, GasPump = 5, Mailbox = 6 };
+
+// Every bench is a place to use G at: within the park's reach to sit down.
+inline constexpr common::UsePlace kBenchUse{2.4f, "bench"};
 
 // On every gas pump, the placed fuel pump among them.
 struct FuelPump {};

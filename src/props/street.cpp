@@ -215,7 +215,7 @@ eng::EntityCommands spawn_street_prop(eng::Commands& commands, const PropAssets&
     if (b.dynamic) {
         e.insert(eng::Mass{b.mass}, common::Grabbable{b.grab});
         if (kind == StreetKind::Bench)
-            e.insert(common::Interactable{}, common::Hint{"A bench: G to sit down (walk on to get up)"});
+            e.insert(common::Interactable{}, kBenchUse, common::Hint{"A bench: G to sit down (walk on to get up)"});
         return e;
     }
     e.insert(common::Breakable{3.0f, 0.9f}, Settle{});

@@ -112,7 +112,7 @@ void flush(DerbyOutput& out, eng::MessageWriter<common::Notify>& notices, eng::M
 
 void take_bet(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
               std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
-              eng::Query<const eng::GlobalTransform&> placed, eng::ResMut<Derby> derby,
+              eng::Query<const eng::GlobalTransform&> placed, common::UsePlaces uses, eng::ResMut<Derby> derby,
               eng::ResMut<economy::Stats> stats, eng::Local<DerbyOutput> scratch,
               eng::MessageWriter<common::Notify> notices, eng::MessageWriter<common::PlaySfx> sounds) {
     if (!keys || !(*keys)->just_pressed(eng::KeyCode::KeyG) || (focus && (*focus)->ui_open)) return;
@@ -125,6 +125,8 @@ void take_bet(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
     if (!racer || !ps.body || !d.table) return;
     const eng::GlobalTransform* body = placed.get(*ps.body);
     if (!body || !(glm::length(body->translation() - *d.table) < kBetReach)) return;
+    // The post aimed at is what the press is for; a nearer place still takes it.
+    if (!common::nearest_use(uses, "slakkenrace", body->translation(), ps.aim->point)) return;
     (*keys)->consume(eng::KeyCode::KeyG);
     DerbyOutput& out = *scratch;
     out.clear();

@@ -30,6 +30,9 @@
 namespace treasure {
 namespace {
 
+// A washed-up bottle is a place to use G at, within the reading reach.
+constexpr common::UsePlace kBottleUse{2.4f, "bottle"};
+
 namespace ui = eng::ui;
 
 constexpr float kSurveyAfter = 5.0f;
@@ -121,7 +124,8 @@ void spawn_bottles(eng::Res<eng::Time> time, eng::ResMut<Treasure> treasure, eng
     const eng::Entity e = commands
                               .spawn(eng::Name{"Message in a bottle"}, Bottle{phase, spot}, eng::Mesh3d{**mesh},
                                      eng::MeshMaterial3d<eng::StandardMaterial>{(*assets)->prop_material}, at,
-                                     common::Interactable{}, common::Hint{"A message in a bottle: G to read it"})
+                                     common::Interactable{}, kBottleUse,
+                                     common::Hint{"A message in a bottle: G to read it"})
                               .id();
     t.washed_up.push_back({e, spot});
 }
@@ -137,7 +141,7 @@ void bob_bottles(eng::Res<eng::Time> time, eng::Query<const Bottle&, eng::Transf
 
 void read_bottle(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                  std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
-                 eng::Query<const eng::GlobalTransform&> placed, eng::ResMut<Treasure> treasure,
+                 eng::Query<const eng::GlobalTransform&> placed, common::UsePlaces uses, eng::ResMut<Treasure> treasure,
                  std::optional<eng::Res<worldgen::IslandLayout>> layout,
                  std::optional<eng::Res<landmarks::LandmarkSites>> sites, eng::ResMut<economy::Stats> stats,
                  eng::MessageWriter<common::Notify> notices, eng::MessageWriter<common::PlaySfx> sounds,
@@ -146,7 +150,7 @@ void read_bottle(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys
     const std::optional<glm::vec3> p = on_foot(*player, placed);
     if (!p) return;
     const std::optional<std::size_t> pick = bottle_in_reach(treasure.read().washed_up, *p);
-    if (!pick) return;
+    if (!pick || !common::nearest_use(uses, kBottleUse.taker, *p, treasure.read().washed_up[*pick].at)) return;
     (*keys)->consume(eng::KeyCode::KeyG);
     Treasure& t = *treasure;
     if (t.current) {

@@ -184,7 +184,7 @@ void update_suspicion_system(eng::Res<eng::Time> time, eng::Res<player::PlayerSt
 
 void help_yourself_system(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                           std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
-                          eng::Query<const eng::GlobalTransform&> placed,
+                          eng::Query<const eng::GlobalTransform&> placed, common::UsePlaces uses,
                           eng::Query<const gnomes::Gnome&, const eng::GlobalTransform&> gnomes,
                           eng::ResMut<Venues> venues, eng::ResMut<economy::Stats> stats,
                           eng::ResMut<economy::Buffs> buffs, eng::MessageWriter<npc::Say> says,
@@ -192,10 +192,15 @@ void help_yourself_system(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCod
                           eng::MessageWriter<common::PlaySfx> sounds, eng::MessageWriter<economy::Earn> earnings) {
     if (!keys || !(*keys)->just_pressed(eng::KeyCode::KeyG) || (focus && (*focus)->ui_open)) return;
     if (!venues.read().inside || !player->body) return;
-    (*keys)->consume(eng::KeyCode::KeyG);
     const eng::GlobalTransform* body = placed.get(*player->body);
     if (!body) return;
     const glm::vec3 p = body->translation();
+    // Inside, the venue is what G is for; a place nearer than its middle still takes it.
+    const std::size_t inside = *venues.read().inside;
+    if (inside < venues.read().list.size() &&
+        !common::nearest_use(uses, "venue", p, venues.read().list[inside].centre))
+        return;
+    (*keys)->consume(eng::KeyCode::KeyG);
     std::optional<glm::vec3> gnome;
     float best = std::numeric_limits<float>::infinity();
     const std::uint64_t found = stats.read().gnomes;

@@ -118,7 +118,8 @@ struct ParkScene {
         return hour;
     }
     eng::Entity bench(glm::vec3 at, float yaw = 0.0f, glm::quat tilt = {1, 0, 0, 0}) {
-        return world().spawn(props::StreetProp{3}, eng::Transform{at, tilt * glm::angleAxis(yaw, glm::vec3(0, 1, 0))});
+        return world().spawn(props::StreetProp{3}, props::kBenchUse,
+                             eng::Transform{at, tilt * glm::angleAxis(yaw, glm::vec3(0, 1, 0))});
     }
     park::Seated* seated() { return world().get_mut<park::Seated>(body); }
 };
