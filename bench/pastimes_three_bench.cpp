@@ -18,6 +18,7 @@
 #include "props/props.h"
 #include "say/say.h"
 #include "seed_world.h"
+#include "site_search/site_search.h"
 #include "sky/sky.h"
 #include "snails/snails.h"
 #include "stargazing/stargazing.h"
@@ -48,8 +49,10 @@ void BM_PastimesIIIPlacement(benchmark::State& state) {
         return l;
     }();
     const glm::vec3 lane{field.x + 2000.0f, 0.0f, field.y};
+    site_search::Clearance room;
+    room.physics = &physics;
     const attractions::BoxFree never = [&](glm::vec3 half, glm::vec3 centre, glm::quat rotation) {
-        benchmark::DoNotOptimize(attractions::box_free(physics, half, centre, rotation));
+        benchmark::DoNotOptimize(room.blocked(half, centre, rotation));
         return false;
     };
     int tries = 0, candidates = 0;

@@ -14,6 +14,7 @@
 #include "props/props.h"
 #include "say/say.h"
 #include "seed_world.h"
+#include "site_search/site_search.h"
 #include "sky/sky.h"
 #include "steps.h"
 #include "venues/venues.h"
@@ -34,8 +35,10 @@ void BM_PastimesIIPlacement(benchmark::State& state) {
     queries.path_blocked = [&](glm::vec3 from, glm::vec3 dir, float d) {
         return physics.sphere_cast(0.6f, from, dir, d).has_value();
     };
+    site_search::Clearance room;
+    room.physics = &physics;
     const attractions::BoxFree box_free = [&](glm::vec3 half, glm::vec3 c, glm::quat turn) {
-        return attractions::box_free(physics, half, c, turn);
+        return !room.blocked(half, c, turn);
     };
     const fortune::CylinderFree cylinder_free = [&](float r, float half, glm::vec3 c) {
         return physics.overlap_cylinder(r, 2.0f * half, c, level).empty();

@@ -20,6 +20,7 @@
 #include "prop_assets.h"
 #include "records/records.h"
 #include "seed_world.h"
+#include "site_search/site_search.h"
 #include "steps.h"
 
 namespace {
@@ -83,10 +84,12 @@ void BM_RecordsBoard(benchmark::State& state) {
     const eng::PhysicsWorld empty;
     if (state.range(0) == 0) park.emplace();
     const eng::PhysicsWorld& physics = park ? park->physics() : empty;
+    site_search::Clearance room;
+    room.physics = &physics;
     std::optional<records::BoardPlace> place;
     for (auto _ : state) {
         if (state.range(0) == 0) {
-            place = records::find_board_place(layout, physics, {});
+            place = records::find_board_place(layout, room);
             benchmark::DoNotOptimize(place);
         } else {
             meshgen::MeshBuilder m = records::build_board_mesh();

@@ -14,6 +14,7 @@
 #include "kites/systems.h"
 #include "player_state/player_state.h"
 #include "seed_world.h"
+#include "site_search/site_search.h"
 #include "steps.h"
 #include "trampolines/systems.h"
 
@@ -26,8 +27,10 @@ void BM_SportsIIPlacement(benchmark::State& state) {
     eng::PhysicsWorld physics;
     bench::add_lot_buildings(physics, world);
     const bool refuse = state.range(0) == 1;
+    site_search::Clearance room;
+    room.physics = &physics;
     const attractions::BoxFree clear = [&](glm::vec3 half, glm::vec3 centre, glm::quat turn) {
-        return !refuse && attractions::box_free(physics, half, centre, turn);
+        return !refuse && !room.blocked(half, centre, turn);
     };
     for (auto _ : state) {
         benchmark::DoNotOptimize(dunk::find_tank(world, world.towns.front().centre, std::nullopt, std::nullopt, clear));

@@ -120,21 +120,6 @@ TEST(AttractionsGround, ASingleBadSampleRejectsAndTheSpanCoversEverySample) {
     EXPECT_FLOAT_EQ(span.lowest, 1.0f);
 }
 
-TEST(AttractionsGround, TheBoxQueryLeavesOutTheGivenEntities) {
-    test::HeadlessApp app;
-    app.add_plugins(eng::TransformPlugin{}, eng::PhysicsPlugin{});
-    const eng::Entity wall =
-        app.world().spawn(eng::Transform::from_xyz(0.0f, 0.0f, 0.0f), eng::RigidBody::Static,
-                          eng::Collider::cuboid(2.0f, 2.0f, 2.0f));
-    app.frames(2);
-    const eng::PhysicsWorld& physics = *app.world().resource<eng::PhysicsWorld>();
-    const glm::quat level{1.0f, 0.0f, 0.0f, 0.0f};
-    EXPECT_FALSE(attractions::box_free(physics, glm::vec3(1.0f), {1.5f, 0.0f, 0.0f}, level));
-    EXPECT_TRUE(attractions::box_free(physics, glm::vec3(1.0f), {2.5f, 0.0f, 0.0f}, level));
-    const eng::Entity ignored[] = {wall};
-    EXPECT_TRUE(attractions::box_free(physics, glm::vec3(1.0f), {1.5f, 0.0f, 0.0f}, level, ignored));
-}
-
 TEST(AttractionsRandom, SplitMixDrawsTheKnownSequenceAndUniformsFromTheTopBits) {
     attractions::SplitMix rng{0};
     EXPECT_EQ(rng.next(), 0xE220A8397B1DCDAFull);

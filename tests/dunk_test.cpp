@@ -110,15 +110,17 @@ struct TankApp : test::HeadlessApp {
     Dunk& d() { return *world().resource_mut<Dunk>(); }
 };
 
-TEST(DunkPlacement, ThePlayerOnTheSpotDoesNotBlockItButAParkedCarDoes) {
+// The player's body is a character's, which moves; a shed stands still.
+TEST(DunkPlacement, ThePlayerOnTheSpotDoesNotBlockItButAShedDoes) {
     const worldgen::IslandLayout l = dunk_island(4.0f);
     const auto first = dunk::find_tank(l, l.towns[0].centre, std::nullopt, std::nullopt, kFree);
     const glm::vec3 spot = first->origin + 3.5f * glm::vec3(first->facing.x, 0.0f, first->facing.y) +
                            glm::vec3(0.0f, 2.0f, 0.0f);
     for (const bool player : {true, false}) {
         TankApp app;
-        const eng::Entity e = app.world().spawn(eng::Transform::from_translation(spot), eng::RigidBody::Static,
-                                                eng::Collider::cuboid(1.8f, 1.4f, 4.2f));
+        const eng::Entity e = app.world().spawn(eng::Transform::from_translation(spot),
+                                                player ? eng::RigidBody::Dynamic : eng::RigidBody::Static,
+                                                eng::GravityScale{0.0f}, eng::Collider::cuboid(1.8f, 1.4f, 4.2f));
         if (player) app.world().insert(e, player::Player{});
         eng::LogCapture log;
         app.frames(97);

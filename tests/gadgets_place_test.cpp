@@ -164,24 +164,6 @@ TEST(GadgetsPlace, AStowedLampKeepsItsSpot) {
     }
 }
 
-TEST(PropsStreet, APieceReachesIntoABoxByItsRoundAndItsHeight) {
-    using props::StreetKind;
-    const glm::quat level(1.0f, 0.0f, 0.0f, 0.0f);
-    const glm::quat quarter = glm::angleAxis(1.5707964f, glm::vec3(0.0f, 1.0f, 0.0f));
-    struct Case { const char* what; StreetKind kind; glm::vec3 at; glm::quat turn; bool in; };
-    // A box 4 m by 2 m across, 2 m high, its middle 1 m up at the origin.
-    for (const Case& c : {Case{"a lamp in the middle", StreetKind::Lamp, {0.0f, 0.0f, 0.0f}, level, true},
-                          Case{"a hydrant just past the long side", StreetKind::Hydrant, {0.0f, 0.0f, 1.2f}, level, false},
-                          Case{"a hydrant touching it", StreetKind::Hydrant, {0.0f, 0.0f, 1.1f}, level, true},
-                          Case{"a bench by its corner", StreetKind::Bench, {2.5f, 0.0f, 0.0f}, level, true},
-                          Case{"a cone on a roof above", StreetKind::Cone, {0.0f, 2.1f, 0.0f}, level, false},
-                          Case{"a lamp past the end, the box turned across it", StreetKind::Lamp, {1.5f, 0.0f, 0.0f},
-                               quarter, false}}) {
-        EXPECT_EQ(props::street_piece_in_box(c.kind, c.at, {4.0f, 2.0f, 2.0f}, {0.0f, 1.0f, 0.0f}, c.turn), c.in)
-            << c.what;
-    }
-}
-
 TEST(GadgetsPlace, NothingStandsAndNoSodaSellsBeforeOneAndAHalfSeconds) {
     eng::LogCapture log;
     test::HeadlessApp app(std::chrono::milliseconds(100));

@@ -164,7 +164,9 @@ worldgen::IslandLayout flat_island(float height) {
 TEST(RecordsBoard, TheBoardStandsByTheParkFacingItsCentre) {
     const worldgen::IslandLayout layout = flat_island(3.0f);
     const eng::PhysicsWorld physics;
-    const std::optional<records::BoardPlace> place = records::find_board_place(layout, physics, {});
+    site_search::Clearance room;
+    room.physics = &physics;
+    const std::optional<records::BoardPlace> place = records::find_board_place(layout, room);
     ASSERT_TRUE(place);
     const glm::vec2 park = worldgen::park_frame(layout.towns[0]).centre;
     const glm::vec2 at(place->origin.x, place->origin.z);
@@ -175,13 +177,15 @@ TEST(RecordsBoard, TheBoardStandsByTheParkFacingItsCentre) {
     // The board's own +z, turned by its yaw, looks at the park.
     const glm::vec2 facing(std::sin(place->yaw), std::cos(place->yaw));
     EXPECT_NEAR(glm::dot(facing, glm::normalize(park - at)), 1.0f, 1e-4f);
-    EXPECT_EQ(place->origin, records::find_board_place(layout, physics, {})->origin) << "the seed decides";
+    EXPECT_EQ(place->origin, records::find_board_place(layout, room)->origin) << "the seed decides";
 }
 
 TEST(RecordsBoard, AColliderInTheWayMovesTheBoardAndTheGroundIsLeftOut) {
     const worldgen::IslandLayout layout = flat_island(3.0f);
     eng::PhysicsWorld physics;
-    const records::BoardPlace free = *records::find_board_place(layout, physics, {});
+    site_search::Clearance room;
+    room.physics = &physics;
+    const records::BoardPlace free = *records::find_board_place(layout, room);
     // A shed right where the first try stands.
     eng::BodyDesc shed;
     shed.kind = eng::RigidBody::Static;
@@ -189,13 +193,12 @@ TEST(RecordsBoard, AColliderInTheWayMovesTheBoardAndTheGroundIsLeftOut) {
     shed.position = free.origin + glm::vec3(0.0f, 2.0f, 0.0f);
     const eng::Entity in_the_way = eng::Entity::from_bits(77);
     physics.add_body(in_the_way, shed);
-    const records::BoardPlace moved = *records::find_board_place(layout, physics, {});
+    const records::BoardPlace moved = *records::find_board_place(layout, room);
     EXPECT_GT(glm::distance(moved.origin, free.origin), 1.0f);
 
-    eng::QueryFilter ground;
-    ground.excluded.push_back(in_the_way);
-    EXPECT_EQ(records::find_board_place(layout, physics, ground)->origin, free.origin)
-        << "what the filter leaves out is not in the way";
+    room.ground = {in_the_way};
+    EXPECT_EQ(records::find_board_place(layout, room)->origin, free.origin)
+        << "what the ground's own colliders are is not in the way";
 }
 
 TEST(RecordsBoard, NoLevelDryGroundLeavesNoBoard) {
@@ -207,7 +210,7 @@ TEST(RecordsBoard, NoLevelDryGroundLeavesNoBoard) {
     no_towns.towns.clear();
     for (const Case& c : {Case{"the sea", flat_island(0.2f)}, Case{"no towns", no_towns}}) {
         SCOPED_TRACE(c.what);
-        EXPECT_FALSE(records::find_board_place(c.layout, eng::PhysicsWorld{}, {}));
+        EXPECT_FALSE(records::find_board_place(c.layout, site_search::Clearance{}));
     }
 }
 

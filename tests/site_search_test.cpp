@@ -1,6 +1,7 @@
 // The attractions' one-time site searches, the coaster's and the fair's, on small fixture
 // islands: what refuses a candidate, what makes the same site again, where each looks first,
-// and the clearance test that never counts the ground's own colliders.
+// and the clearance test that never counts the ground's own colliders, sees the stowed street
+// furniture and trunks and can pass over what moves.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,6 +11,7 @@
 #include "engine/physics.h"
 #include "entry/entry.h"
 #include "fair/systems.h"
+#include "props/props.h"
 #include "site_search/site_search.h"
 #include "support/app.h"
 #include "support/layout.h"
@@ -196,6 +198,102 @@ TEST(SiteSearch, TheGroundsOwnCollidersNeverBlock) {
     EXPECT_TRUE(room.blocked({5.0f, 2.0f, 5.0f}, {50.0f, 0.5f, 0.0f}, none)) << "a crate there";
     room.ground.clear();
     EXPECT_TRUE(room.blocked({5.0f, 2.0f, 5.0f}, {0.0f, 0.5f, 0.0f}, none)) << "the ground, uncounted, would block";
+}
+
+// A standing piece meets a box by its round and its height: the upright ones exactly as their
+// cylinders, a leaning or lying one as the capsule round its axis.
+TEST(SiteSearch, AStandingPieceReachesIntoABoxByItsRoundAndItsHeight) {
+    using props::StreetKind;
+    using site_search::street_piece;
+    const glm::quat level(1.0f, 0.0f, 0.0f, 0.0f);
+    const glm::quat quarter = glm::angleAxis(1.5707964f, glm::vec3(0.0f, 1.0f, 0.0f));
+    const site_search::Piece across{{-3.0f, 0.3f, 0.0f}, {3.0f, 0.3f, 0.0f}, 0.3f};
+    const site_search::Piece alongside{{-3.0f, 0.3f, 1.5f}, {3.0f, 0.3f, 1.5f}, 0.3f};
+    const site_search::Piece leaning{{2.6f, 0.0f, 0.0f}, {1.6f, 4.0f, 0.0f}, 0.3f};
+    struct Case { const char* what; site_search::Piece piece; glm::quat turn; bool in; };
+    // A box 4 m by 2 m across, 2 m high, its middle 1 m up at the origin.
+    for (const Case& c : {Case{"a lamp in the middle", street_piece(StreetKind::Lamp, {0.0f, 0.0f, 0.0f}), level, true},
+                          Case{"a hydrant just past the long side", street_piece(StreetKind::Hydrant, {0.0f, 0.0f, 1.2f}),
+                               level, false},
+                          Case{"a hydrant touching it", street_piece(StreetKind::Hydrant, {0.0f, 0.0f, 1.1f}), level, true},
+                          Case{"a bench by its corner", street_piece(StreetKind::Bench, {2.5f, 0.0f, 0.0f}), level, true},
+                          Case{"a cone on a roof above", street_piece(StreetKind::Cone, {0.0f, 2.1f, 0.0f}), level, false},
+                          Case{"a lamp past the end, the box turned across it",
+                               street_piece(StreetKind::Lamp, {1.5f, 0.0f, 0.0f}), quarter, false},
+                          Case{"a log lying across it", across, level, true},
+                          Case{"a log lying alongside", alongside, level, false},
+                          Case{"a trunk leaning in from beyond the end", leaning, level, true}}) {
+        site_search::Standing standing;
+        standing.add(eng::Entity::from_bits(5), c.piece);
+        standing.index();
+        EXPECT_EQ(standing.in_box({2.0f, 1.0f, 1.0f}, {0.0f, 1.0f, 0.0f}, c.turn), c.in) << c.what;
+    }
+}
+
+TEST(SiteSearch, AStandingPieceMeetsACylinderOrARolledBallByBothRounds) {
+    site_search::Standing standing;
+    standing.add(eng::Entity::from_bits(5), site_search::street_piece(props::StreetKind::Lamp, {30.0f, 0.0f, 0.0f}));
+    standing.index();
+    EXPECT_TRUE(standing.contains(eng::Entity::from_bits(5)));
+    EXPECT_FALSE(standing.contains(eng::Entity::from_bits(6)));
+    // A cylinder of 2 m round, 2 m high, its middle 1 m up; the lamp's pole is 0.1 m round.
+    EXPECT_TRUE(standing.in_cylinder(2.0f, 2.0f, {28.0f + 0.05f, 1.0f, 0.0f}));
+    EXPECT_FALSE(standing.in_cylinder(2.0f, 2.0f, {27.8f, 1.0f, 0.0f}));
+    EXPECT_FALSE(standing.in_cylinder(2.0f, 2.0f, {30.0f, 7.1f, 0.0f})) << "above the lamp's top";
+    // A ball of 0.6 m rolled along z, 1 m up, passing the pole at 0.65 and at 0.75 m.
+    EXPECT_TRUE(standing.on_path(0.6f, {29.35f, 1.0f, -10.0f}, {0.0f, 0.0f, 1.0f}, 20.0f));
+    EXPECT_FALSE(standing.on_path(0.6f, {29.25f, 1.0f, -10.0f}, {0.0f, 0.0f, 1.0f}, 20.0f));
+    EXPECT_FALSE(standing.on_path(0.6f, {29.35f, 1.0f, -10.0f}, {0.0f, 0.0f, 1.0f}, 9.0f)) << "stops short of it";
+    // Far apart on the map: the filing finds pieces in other cells, and only them.
+    site_search::Standing spread;
+    for (int i = 0; i < 200; ++i)
+        spread.add(eng::Entity::from_bits(std::uint64_t(i)),
+                   site_search::street_piece(props::StreetKind::Hydrant, {-1000.0f + 10.0f * float(i), 0.0f, 500.0f}));
+    spread.index();
+    for (const auto& [x, in] : {std::pair{-1000.0f, true}, std::pair{-555.0f, false}, std::pair{0.0f, true},
+                                std::pair{990.0f, true}, std::pair{995.0f, false}})
+        EXPECT_EQ(spread.in_box(glm::vec3(1.0f), {x, 1.0f, 500.0f}, glm::quat(1.0f, 0.0f, 0.0f, 0.0f)), in) << x;
+}
+
+// The trees and the street furniture far from the player keep their bodies stowed; a search
+// sees them all the same, and passes over what moves once asked to.
+TEST(SiteSearch, StowedPiecesBlockAsStaticBodiesDoAndWhatMovesOnlyWhenCounted) {
+    test::HeadlessApp app;
+    entry::add_game_physics(app);
+    eng::World& w = app.world();
+    w.spawn(props::StreetProp{0}, eng::Transform::from_xyz(0.0f, 0.0f, 0.0f),
+            props::StreetBody{eng::Collider::cylinder(0.1f, 5.6f), eng::RigidBody::Static});
+    w.spawn(props::TrunkBody{eng::Collider::cylinder(0.3f, 4.0f), 0.3f, 4.0f},
+            eng::Transform{{20.0f, 0.0f, 0.0f}, glm::quat(1.0f, 0.0f, 0.0f, 0.0f), glm::vec3(2.0f)});
+    w.spawn(eng::Collider::cuboid(2.0f, 2.0f, 2.0f), eng::RigidBody::Static, eng::Transform::from_xyz(40.0f, 1.0f, 0.0f));
+    w.spawn(eng::Collider::cuboid(2.0f, 2.0f, 2.0f), eng::RigidBody::Dynamic, eng::GravityScale{0.0f},
+            eng::Transform::from_xyz(60.0f, 1.0f, 0.0f));
+    struct Asked {
+        std::vector<bool> counted, left_out;
+        std::size_t standing = 0;
+    };
+    Asked asked;
+    app.update();
+    app.add_systems(eng::Update,
+                    eng::system("ask", [&asked](std::optional<eng::Res<eng::PhysicsWorld>> physics,
+                                                site_search::Ground ground, site_search::Furniture furniture,
+                                                site_search::Trunks trunks, site_search::Bodies bodies) {
+                        site_search::Clearance room = site_search::clearance(&**physics, ground, furniture, trunks);
+                        asked.standing = room.standing.size();
+                        const glm::quat none{1.0f, 0.0f, 0.0f, 0.0f};
+                        for (const float x : {0.9f, 21.5f, 40.0f, 60.0f, 80.0f})
+                            asked.counted.push_back(room.blocked({1.0f, 1.0f, 1.0f}, {x, 1.0f, 0.0f}, none));
+                        room.leave_out_moving(bodies);
+                        for (const float x : {0.9f, 21.5f, 40.0f, 60.0f, 80.0f})
+                            asked.left_out.push_back(room.blocked({1.0f, 1.0f, 1.0f}, {x, 1.0f, 0.0f}, none));
+                    }));
+    app.update();
+    EXPECT_EQ(asked.standing, 2u) << "the lamp and the trunk";
+    // A box 2 m a side reaching 0.1 m past the lamp's axis, one reaching the trunk's round only as
+    // the tree's scale widens it to 0.6 m, one over the crate, one over the moving crate and one
+    // over open ground.
+    EXPECT_EQ(asked.counted, (std::vector<bool>{true, true, true, true, false}));
+    EXPECT_EQ(asked.left_out, (std::vector<bool>{true, true, true, false, false}));
 }
 
 namespace {

@@ -78,11 +78,4 @@ GroundSpan sample_ground(const worldgen::IslandLayout& layout, std::span<const g
     return span;
 }
 
-bool box_free(const eng::PhysicsWorld& physics, glm::vec3 half_extents, glm::vec3 centre, glm::quat rotation,
-              std::span<const eng::Entity> ignored) {
-    eng::QueryFilter filter;
-    filter.excluded.assign(ignored.begin(), ignored.end());
-    return physics.overlap_box(half_extents * 2.0f, centre, rotation, filter).empty();
-}
-
 }  // namespace attractions

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "engine/ecs.h"
-#include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/ui.h"
 #include "hud/hud.h"
@@ -113,12 +112,8 @@ struct GroundSpan {
 GroundSpan sample_ground(const worldgen::IslandLayout& layout, std::span<const glm::vec2> points,
                          std::uint32_t refused_kinds, float min_height);
 
-// Whether a box (half extents) meets no collider but those of `ignored`.
-bool box_free(const eng::PhysicsWorld& physics, glm::vec3 half_extents, glm::vec3 centre, glm::quat rotation,
-              std::span<const eng::Entity> ignored = {});
-
 // A placement search asks through this whether a box is clear, so that it stays a pure
-// function of the layout, the seed and the answers.
+// function of the layout, the seed and the answers (`site_search::Clearance` gives them).
 using BoxFree = std::function<bool(glm::vec3 half_extents, glm::vec3 centre, glm::quat rotation)>;
 
 }  // namespace attractions

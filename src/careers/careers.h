@@ -32,6 +32,7 @@
 #include "player_state/player_state.h"
 #include "say/say.h"
 #include "tasks/tasks.h"
+#include "site_search/site_search.h"
 #include "terrain_parts/terrain_parts.h"
 #include "vehicles/cache.h"
 #include "vehicles/vehicle.h"
@@ -386,9 +387,9 @@ void put_up_job_sites(eng::Commands& commands, const worldgen::IslandLayout& wor
 void place_job_sites(eng::Commands commands, eng::Res<eng::Time> time,
                      std::optional<eng::Res<worldgen::IslandLayout>> layout,
                      std::optional<eng::Res<worldgen::PristineCells>> pristine, eng::ResMut<Careers> careers,
-                     std::optional<eng::Res<eng::PhysicsWorld>> physics,
-                     eng::Query<eng::Entity, eng::With<terrain::TerrainColliderChunk>> terrain,
-                     props::StandingFurniture furniture, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
+                     std::optional<eng::Res<eng::PhysicsWorld>> physics, site_search::Ground ground,
+                     site_search::Furniture furniture, site_search::Trunks trunks, site_search::Bodies bodies,
+                     eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                      eng::ResMut<eng::Assets<eng::StandardMaterial>> materials);
 
 // ---- clocking in and out ----

@@ -276,22 +276,20 @@ void put_up_job_sites(eng::Commands& commands, const worldgen::IslandLayout& wor
 void place_job_sites(eng::Commands commands, eng::Res<eng::Time> time,
                      std::optional<eng::Res<worldgen::IslandLayout>> layout,
                      std::optional<eng::Res<worldgen::PristineCells>> pristine, eng::ResMut<Careers> careers,
-                     std::optional<eng::Res<eng::PhysicsWorld>> physics,
-                     eng::Query<eng::Entity, eng::With<terrain::TerrainColliderChunk>> terrain,
-                     props::StandingFurniture furniture, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
+                     std::optional<eng::Res<eng::PhysicsWorld>> physics, site_search::Ground ground,
+                     site_search::Furniture furniture, site_search::Trunks trunks, site_search::Bodies bodies,
+                     eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                      eng::ResMut<eng::Assets<eng::StandardMaterial>> materials) {
     if (careers->sites_built || !layout || (*layout)->towns.empty()) return;
     careers->spawn_timer += time->delta_secs();
     if (careers->spawn_timer < kPlaceDelay) return;
     // Set first: a workplace that finds no room now is not tried again.
     careers->sites_built = true;
-    eng::QueryFilter ground;
-    terrain.each([&](eng::Entity e) { ground.excluded.push_back(e); });
-    // Street furniture far from the player has no body in the physics world: it is asked for itself.
-    const RoomCheck blocked = [&](glm::vec3 centre) {
-        if (props::furniture_in_box(furniture, 2.0f * kRoomHalf, centre, kNoTurn)) return true;
-        return physics && !(*physics)->overlap_box(2.0f * kRoomHalf, centre, kNoTurn, ground).empty();
-    };
+    // The island as placed: trees and street furniture count near the player or not, and
+    // nothing that moves does.
+    site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground, furniture, trunks);
+    room.leave_out_moving(bodies);
+    const RoomCheck blocked = [&](glm::vec3 centre) { return room.blocked(kRoomHalf, centre, kNoTurn); };
     // The venues keep clear of these, and the venues' saved bits go by list position: a save's
     // crater must not move a workplace either, so they go on the ground as generated.
     if (pristine && !(*pristine)->cells.empty())

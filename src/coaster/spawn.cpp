@@ -113,7 +113,8 @@ std::string ticket_prompt() { return fmt::format("The Zorereduda: G to ride (${}
 void spawn_coaster(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::IslandLayout>> layout,
                    std::optional<eng::Res<landmarks::LandmarkSites>> sites,
                    std::optional<eng::Res<eng::PhysicsWorld>> physics,
-                   eng::Query<eng::Entity, eng::With<terrain::TerrainColliderChunk>> ground, eng::ResMut<Coaster> coaster,
+                   site_search::Ground ground, site_search::Furniture furniture, site_search::Trunks trunks,
+                   site_search::Bodies bodies, eng::ResMut<Coaster> coaster,
                    eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                    eng::ResMut<eng::Assets<eng::StandardMaterial>> materials, eng::Commands commands) {
     Coaster& c = *coaster;
@@ -122,7 +123,8 @@ void spawn_coaster(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Is
     if (c.spawn_timer < kSpawnDelay) return;
     // Once, whatever comes of it: a coaster that finds no room now never looks again.
     c.spawned = true;
-    const site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground);
+    site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground, furniture, trunks);
+    room.leave_out_moving(bodies);
     const landmarks::LandmarkSites none;
     const std::optional<Site> site =
         find_site(**layout, sites ? **sites : none, [&](glm::vec3 half, glm::vec3 centre, glm::quat turn) {

@@ -14,6 +14,7 @@
 #include "feedback/feedback.h"
 #include "player_state/player_state.h"
 #include "hud/hud.h"
+#include "site_search/site_search.h"
 #include "terrain_parts/terrain_parts.h"
 
 namespace coaster {
@@ -31,7 +32,8 @@ void post_map_marker(eng::Commands& commands, eng::Entity panel, glm::vec3 board
 void spawn_coaster(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::IslandLayout>> layout,
                    std::optional<eng::Res<landmarks::LandmarkSites>> sites,
                    std::optional<eng::Res<eng::PhysicsWorld>> physics,
-                   eng::Query<eng::Entity, eng::With<terrain::TerrainColliderChunk>> ground, eng::ResMut<Coaster> coaster,
+                   site_search::Ground ground, site_search::Furniture furniture, site_search::Trunks trunks,
+                   site_search::Bodies bodies, eng::ResMut<Coaster> coaster,
                    eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                    eng::ResMut<eng::Assets<eng::StandardMaterial>> materials, eng::Commands commands);
 void mark_coaster_on_map(eng::ResMut<Coaster> coaster, eng::Query<eng::Entity, eng::With<hud::Minimap>> maps,

@@ -11,7 +11,7 @@
 #include "engine/transform.h"
 #include "landmarks/landmarks.h"
 #include "sky/sky.h"
-#include "terrain_parts/terrain_parts.h"
+#include "site_search/site_search.h"
 #include "worldgen/queries.h"
 
 namespace contracts {
@@ -124,8 +124,8 @@ meshgen::MeshBuilder board_model() {
 
 void place_boards(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::IslandLayout>> layout,
                   eng::ResMut<Contracts> contracts, std::optional<eng::Res<careers::Careers>> jobs,
-                  std::optional<eng::Res<eng::PhysicsWorld>> physics,
-                  eng::Query<eng::Entity, eng::With<terrain::TerrainColliderChunk>> terrain,
+                  std::optional<eng::Res<eng::PhysicsWorld>> physics, site_search::Ground ground,
+                  site_search::Furniture furniture, site_search::Trunks trunks, site_search::Bodies bodies,
                   std::optional<eng::ResMut<eng::Assets<eng::Mesh>>> meshes,
                   std::optional<eng::ResMut<eng::Assets<eng::StandardMaterial>>> materials, eng::Commands commands) {
     if (contracts->placed || !layout || (*layout)->towns.empty()) return;
@@ -134,11 +134,10 @@ void place_boards(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Isl
     // The only attempt: a town that finds no room now gets no board this run.
     contracts->placed = true;
     const worldgen::IslandLayout& world = **layout;
-    eng::QueryFilter ground;
-    terrain.each([&](eng::Entity e) { ground.excluded.push_back(e); });
-    const RoomCheck blocked = [&](glm::vec3 centre) {
-        return physics && !(*physics)->overlap_box(2.0f * kRoomHalf, centre, kNoTurn, ground).empty();
-    };
+    // The island as placed: the player's place must not move a board.
+    site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground, furniture, trunks);
+    room.leave_out_moving(bodies);
+    const RoomCheck blocked = [&](glm::vec3 centre) { return room.blocked(kRoomHalf, centre, kNoTurn); };
     const std::span<const careers::JobSite> sites =
         jobs ? std::span<const careers::JobSite>((*jobs)->sites) : std::span<const careers::JobSite>();
     const std::vector<BoardSpot> spots = plan_boards(world, sites, blocked);

@@ -11,7 +11,7 @@
 #include "player_state/player_state.h"
 #include "sky/sky.h"
 #include "tasks/tasks.h"
-#include "terrain_parts/terrain_parts.h"
+#include "site_search/site_search.h"
 
 namespace contracts {
 
@@ -34,8 +34,8 @@ void use_board(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                eng::MessageWriter<feedback::Stamp> stamps, eng::MessageWriter<common::PlaySfx> sfx);
 void place_boards(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::IslandLayout>> layout,
                   eng::ResMut<Contracts> contracts, std::optional<eng::Res<careers::Careers>> jobs,
-                  std::optional<eng::Res<eng::PhysicsWorld>> physics,
-                  eng::Query<eng::Entity, eng::With<terrain::TerrainColliderChunk>> terrain,
+                  std::optional<eng::Res<eng::PhysicsWorld>> physics, site_search::Ground ground,
+                  site_search::Furniture furniture, site_search::Trunks trunks, site_search::Bodies bodies,
                   std::optional<eng::ResMut<eng::Assets<eng::Mesh>>> meshes,
                   std::optional<eng::ResMut<eng::Assets<eng::StandardMaterial>>> materials, eng::Commands commands);
 void refresh_offers(eng::ResMut<Contracts> contracts, std::optional<eng::Res<sky::TimeOfDay>> clock,

@@ -26,7 +26,8 @@ glm::quat systems_yaw(float a) { return glm::angleAxis(a, glm::vec3(0.0f, 1.0f, 
 void spawn_cowrousel(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::IslandLayout>> layout,
                      std::optional<eng::Res<landmarks::LandmarkSites>> sites, std::optional<eng::Res<fair::Fair>> fair,
                      std::optional<eng::Res<eng::PhysicsWorld>> physics,
-                     eng::Query<eng::Entity, eng::With<terrain::TerrainColliderChunk>> ground,
+                     site_search::Ground ground, site_search::Furniture furniture, site_search::Trunks trunks,
+                     site_search::Bodies bodies,
                      std::optional<eng::Res<props::PropAssets>> shared, eng::ResMut<Cowrousel> cowrousel,
                      eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                      eng::ResMut<eng::Assets<eng::StandardMaterial>> materials, eng::Commands commands) {
@@ -36,7 +37,8 @@ void spawn_cowrousel(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::
     if (c.spawn_timer < kSpawnDelay) return;
     // Once, whatever comes of it.
     c.spawned = true;
-    const site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground);
+    site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground, furniture, trunks);
+    room.leave_out_moving(bodies);
     const landmarks::LandmarkSites no_sites;
     const fair::Fair no_fair;
     const std::optional<glm::vec2> centre = search_centre(fair ? **fair : no_fair, sites ? **sites : no_sites, **layout);

@@ -11,6 +11,7 @@
 #include "feedback/feedback.h"
 #include "player_state/player_state.h"
 #include "props/props.h"
+#include "site_search/site_search.h"
 #include "terrain_parts/terrain_parts.h"
 
 namespace cowrousel {
@@ -18,7 +19,8 @@ namespace cowrousel {
 void spawn_cowrousel(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::IslandLayout>> layout,
                      std::optional<eng::Res<landmarks::LandmarkSites>> sites, std::optional<eng::Res<fair::Fair>> fair,
                      std::optional<eng::Res<eng::PhysicsWorld>> physics,
-                     eng::Query<eng::Entity, eng::With<terrain::TerrainColliderChunk>> ground,
+                     site_search::Ground ground, site_search::Furniture furniture, site_search::Trunks trunks,
+                     site_search::Bodies bodies,
                      std::optional<eng::Res<props::PropAssets>> shared, eng::ResMut<Cowrousel> cowrousel,
                      eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                      eng::ResMut<eng::Assets<eng::StandardMaterial>> materials, eng::Commands commands);

@@ -45,8 +45,8 @@ std::optional<glm::vec3> body_at(const player::PlayerState& ps, eng::Query<const
 void place_tank(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::IslandLayout>> layout,
                 std::optional<eng::Res<fair::Fair>> fair, std::optional<eng::Res<cowrousel::Cowrousel>> carousel,
                 std::optional<eng::Res<fortune::Fortune>> teller, eng::ResMut<Dunk> dunk,
-                std::optional<eng::Res<eng::PhysicsWorld>> physics,
-                eng::Query<eng::Entity, eng::With<player::Player>> players,
+                std::optional<eng::Res<eng::PhysicsWorld>> physics, site_search::Ground ground,
+                site_search::Furniture furniture, site_search::Trunks trunks, site_search::Bodies bodies,
                 std::optional<eng::Res<props::PropAssets>> shared, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                 eng::ResMut<eng::Assets<eng::StandardMaterial>> materials, eng::Commands commands) {
     if (dunk->spawned || !layout || (*layout)->towns.empty()) return;
@@ -61,12 +61,13 @@ void place_tank(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Islan
     };
     const std::optional<glm::vec2> striker = fair ? flat((*fair)->striker_position) : std::nullopt;
     const glm::vec2 centre = striker.value_or((*layout)->towns.front().centre);
-    std::vector<eng::Entity> left_out;
-    players.each([&](eng::Entity e) { left_out.push_back(e); });
+    // The player, like whatever else moves, never keeps the tank off a spot.
+    site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground, furniture, trunks);
+    room.leave_out_moving(bodies);
     const std::optional<TankPick> pick = find_tank(
         **layout, centre, carousel ? flat((*carousel)->position) : std::nullopt,
         teller ? flat((*teller)->tent) : std::nullopt, [&](glm::vec3 half, glm::vec3 at, glm::quat turn) {
-            return !physics || attractions::box_free(**physics, half, at, turn, left_out);
+            return !room.blocked(half, at, turn);
         });
     if (!pick) {
         eng::log_info("[dunk] no room for the dunk tank");

@@ -16,14 +16,15 @@
 #include "hud/hud.h"
 #include "player_state/player_state.h"
 #include "props/props.h"
+#include "site_search/site_search.h"
 
 namespace dunk {
 
 void place_tank(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::IslandLayout>> layout,
                 std::optional<eng::Res<fair::Fair>> fair, std::optional<eng::Res<cowrousel::Cowrousel>> carousel,
                 std::optional<eng::Res<fortune::Fortune>> teller, eng::ResMut<Dunk> dunk,
-                std::optional<eng::Res<eng::PhysicsWorld>> physics,
-                eng::Query<eng::Entity, eng::With<player::Player>> players,
+                std::optional<eng::Res<eng::PhysicsWorld>> physics, site_search::Ground ground,
+                site_search::Furniture furniture, site_search::Trunks trunks, site_search::Bodies bodies,
                 std::optional<eng::Res<props::PropAssets>> shared, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                 eng::ResMut<eng::Assets<eng::StandardMaterial>> materials, eng::Commands commands);
 void start_game(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,

@@ -172,7 +172,8 @@ void build_fair(eng::Commands& commands, Fair& f, const FairSite& site, eng::Ass
 void spawn_fair(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::IslandLayout>> layout,
                 std::optional<eng::Res<landmarks::LandmarkSites>> sites,
                 std::optional<eng::Res<eng::PhysicsWorld>> physics,
-                eng::Query<eng::Entity, eng::With<terrain::TerrainColliderChunk>> ground,
+                site_search::Ground ground, site_search::Furniture furniture, site_search::Trunks trunks,
+                site_search::Bodies bodies,
                 std::optional<eng::Res<props::PropAssets>> shared, eng::ResMut<Fair> fair,
                 eng::ResMut<eng::Assets<eng::Mesh>> meshes, eng::ResMut<eng::Assets<eng::StandardMaterial>> materials,
                 eng::Commands commands) {
@@ -182,7 +183,8 @@ void spawn_fair(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Islan
     if (f.spawn_timer < kSpawnDelay) return;
     // Once, whatever comes of it.
     f.spawned = true;
-    const site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground);
+    site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground, furniture, trunks);
+    room.leave_out_moving(bodies);
     const landmarks::LandmarkSites none;
     const std::optional<glm::vec2> centre = search_centre(**layout, sites ? **sites : none);
     const std::optional<FairSite> site =

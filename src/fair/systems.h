@@ -18,6 +18,7 @@
 #include "meshgen/meshgen.h"
 #include "player_state/player_state.h"
 #include "props/props.h"
+#include "site_search/site_search.h"
 #include "terrain_parts/terrain_parts.h"
 
 namespace fair {
@@ -43,7 +44,8 @@ void run_duck_gallery(eng::Res<eng::Time> time, eng::Res<eng::ButtonInput<eng::M
 void spawn_fair(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::IslandLayout>> layout,
                 std::optional<eng::Res<landmarks::LandmarkSites>> sites,
                 std::optional<eng::Res<eng::PhysicsWorld>> physics,
-                eng::Query<eng::Entity, eng::With<terrain::TerrainColliderChunk>> ground,
+                site_search::Ground ground, site_search::Furniture furniture, site_search::Trunks trunks,
+                site_search::Bodies bodies,
                 std::optional<eng::Res<props::PropAssets>> shared, eng::ResMut<Fair> fair,
                 eng::ResMut<eng::Assets<eng::Mesh>> meshes, eng::ResMut<eng::Assets<eng::StandardMaterial>> materials,
                 eng::Commands commands);

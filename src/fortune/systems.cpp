@@ -16,7 +16,7 @@
 #include "hud/hud.h"
 #include "player_state/player_state.h"
 #include "props/props.h"
-#include "terrain_parts/terrain_parts.h"
+#include "site_search/site_search.h"
 
 namespace fortune {
 namespace {
@@ -39,8 +39,8 @@ void send(FortuneOutput& out, eng::MessageWriter<common::Notify>& notices, eng::
 void place_tent(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::IslandLayout>> layout,
                 eng::ResMut<Fortune> fortune, std::optional<eng::Res<fair::Fair>> fair,
                 std::optional<eng::Res<cowrousel::Cowrousel>> carousel,
-                std::optional<eng::Res<eng::PhysicsWorld>> physics,
-                eng::Query<eng::Entity, eng::With<terrain::TerrainColliderChunk>> terrain,
+                std::optional<eng::Res<eng::PhysicsWorld>> physics, site_search::Ground ground,
+                site_search::Furniture furniture, site_search::Trunks trunks, site_search::Bodies bodies,
                 std::optional<eng::Res<props::PropAssets>> assets, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                 eng::Commands commands) {
     if (fortune.read().placed || !layout || (*layout)->towns.empty()) return;
@@ -52,13 +52,11 @@ void place_tent(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Islan
         const glm::vec3 m = 0.5f * (*(*fair)->striker_position + *(*fair)->gallery_position);
         base = {m.x, m.z};
     }
-    eng::QueryFilter ground;
-    terrain.each([&](eng::Entity e) { ground.excluded.push_back(e); });
-    CylinderFree free;
-    if (physics)
-        free = [&](float radius, float half, glm::vec3 centre) {
-            return (*physics)->overlap_cylinder(radius, 2.0f * half, centre, kLevel, ground).empty();
-        };
+    site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground, furniture, trunks);
+    room.leave_out_moving(bodies);
+    const CylinderFree free = [&](float radius, float half, glm::vec3 centre) {
+        return !room.blocked_cylinder(radius, 2.0f * half, centre);
+    };
     const std::optional<TentPick> pick =
         find_tent_site(**layout, base, carousel ? (*carousel)->position : std::nullopt, free);
     if (!pick) {

@@ -38,6 +38,7 @@
 #include "npc/traffic.h"
 #include "player_state/player_state.h"
 #include "props/props.h"
+#include "site_search/site_search.h"
 #include "terrain/terrain.h"
 #include "wardrobe/wardrobe.h"
 #include "worldgen/layout.h"
@@ -272,9 +273,9 @@ using Lamps = eng::Query<eng::Mut<eng::Visibility>>;
 
 void place_street_gadgets(eng::Commands commands, eng::Res<eng::Time> time,
                           std::optional<eng::Res<worldgen::IslandLayout>> layout, eng::ResMut<GadgetState> state,
-                          std::optional<eng::Res<eng::PhysicsWorld>> physics,
-                          eng::Query<eng::Entity, eng::With<terrain::TerrainColliderChunk>> terrain,
-                          props::StandingFurniture furniture, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
+                          std::optional<eng::Res<eng::PhysicsWorld>> physics, site_search::Ground ground,
+                          site_search::Furniture furniture, site_search::Trunks trunks, site_search::Bodies bodies,
+                          eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                           eng::ResMut<eng::Assets<eng::StandardMaterial>> materials);
 
 void ring_phones(eng::Res<eng::Time> time, Player player, Bodies bodies, eng::ResMut<GadgetState> state, Booths booths,

@@ -285,22 +285,20 @@ GadgetPlan put_up_street_gadgets(eng::Commands& commands, const worldgen::Island
 
 void place_street_gadgets(eng::Commands commands, eng::Res<eng::Time> time,
                           std::optional<eng::Res<worldgen::IslandLayout>> layout, eng::ResMut<GadgetState> state,
-                          std::optional<eng::Res<eng::PhysicsWorld>> physics,
-                          eng::Query<eng::Entity, eng::With<terrain::TerrainColliderChunk>> terrain,
-                          props::StandingFurniture furniture, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
+                          std::optional<eng::Res<eng::PhysicsWorld>> physics, site_search::Ground ground,
+                          site_search::Furniture furniture, site_search::Trunks trunks, site_search::Bodies bodies,
+                          eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                           eng::ResMut<eng::Assets<eng::StandardMaterial>> materials) {
     if (state->placed) return;
     state->place_timer += time->delta_secs();
     if (state->place_timer < kPlaceDelay || !layout) return;
     state->placed = true;
-    // Whatever stands in the box refuses the spot; the ground's own colliders do not count. The
-    // street furniture far from the player has its body stowed, so it is asked for itself.
+    // Whatever stands in the box refuses the spot, the trees and the street furniture near the
+    // player or not; the ground's own colliders and what moves do not count.
+    site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground, furniture, trunks);
+    room.leave_out_moving(bodies);
     const BoxBlocked blocked = [&](glm::vec3 size, glm::vec3 centre, glm::quat turn) {
-        if (props::furniture_in_box(furniture, size, centre, turn)) return true;
-        if (!physics) return false;
-        for (eng::Entity e : (*physics)->overlap_box(size, centre, turn))
-            if (!terrain.contains(e)) return true;
-        return false;
+        return room.blocked(0.5f * size, centre, turn);
     };
     const GadgetPlan plan = put_up_street_gadgets(commands, **layout, *state, blocked, *meshes, *materials);
     eng::log_info("Placed {} phone booths, {} vending machines and {} bus stops", plan.booths, plan.machines,

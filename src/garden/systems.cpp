@@ -17,6 +17,7 @@
 #include "hud/hud.h"
 #include "player_state/player_state.h"
 #include "props/props.h"
+#include "site_search/site_search.h"
 #include "sky/sky.h"
 
 namespace garden {
@@ -30,17 +31,18 @@ const glm::vec3 kMint{0.32f, 0.93f, 0.64f};
 
 void spawn_garden(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::IslandLayout>> layout,
                   eng::ResMut<Garden> garden, std::optional<eng::Res<eng::PhysicsWorld>> physics,
-                  std::optional<eng::Res<props::PropAssets>> assets, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
-                  eng::Commands commands) {
+                  site_search::Ground ground, site_search::Furniture furniture, site_search::Trunks trunks,
+                  site_search::Bodies bodies, std::optional<eng::Res<props::PropAssets>> assets,
+                  eng::ResMut<eng::Assets<eng::Mesh>> meshes, eng::Commands commands) {
     if (garden.read().placed || !layout || (*layout)->towns.empty() || !assets) return;
     garden->spawn_timer += time->delta_secs();
     if (garden.read().spawn_timer < kPlaceAfter) return;
     garden->placed = true;
-    attractions::BoxFree box_free;
-    if (physics)
-        box_free = [&](glm::vec3 half, glm::vec3 centre, glm::quat turn) {
-            return attractions::box_free(**physics, half, centre, turn);
-        };
+    site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground, furniture, trunks);
+    room.leave_out_moving(bodies);
+    const attractions::BoxFree box_free = [&](glm::vec3 half, glm::vec3 centre, glm::quat turn) {
+        return !room.blocked(half, centre, turn);
+    };
     const std::optional<SitePick> site = find_site(**layout, box_free);
     if (!site) {
         eng::log_info("[garden] no room for the volkstuin");

@@ -88,23 +88,19 @@ eng::Entity spawn_sails(eng::Commands& commands, const GolfCourse& c, eng::Handl
 void spawn_course(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::IslandLayout>> layout,
                   eng::ResMut<Golf> golf, eng::Commands commands, std::optional<eng::Res<eng::PhysicsWorld>> physics,
                   eng::ResMut<eng::Assets<eng::Mesh>> meshes,
-                  eng::ResMut<eng::Assets<eng::StandardMaterial>> materials,
-                  eng::Query<const eng::Transform&, eng::With<props::Tree>> trees) {
+                  eng::ResMut<eng::Assets<eng::StandardMaterial>> materials, site_search::Ground ground,
+                  site_search::Furniture furniture, site_search::Trunks trunks, site_search::Bodies bodies) {
     Golf& g = *golf;
     if (g.spawned || !layout || (*layout)->towns.empty()) return;
     g.spawn_timer += time->delta_secs();
     if (g.spawn_timer < kSpawnDelay) return;
     g.spawned = true;
-    // Trees far from the player carry no collider yet, so the box query cannot see them.
-    std::vector<glm::vec2> trunks;
-    trees.each([&](const eng::Transform& t) { trunks.push_back({t.translation.x, t.translation.z}); });
+    // The trees and the street furniture count whether their bodies are in the physics world
+    // or not, so the course does not depend on where the player stands.
+    site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground, furniture, trunks);
+    room.leave_out_moving(bodies);
     const attractions::BoxFree clear = [&](glm::vec3 half, glm::vec3 centre, glm::quat rotation) {
-        const glm::quat back = glm::conjugate(rotation);
-        for (const glm::vec2 p : trunks) {
-            const glm::vec3 l = back * glm::vec3(p.x - centre.x, 0.0f, p.y - centre.z);
-            if (std::abs(l.x) < half.x + 1.0f && std::abs(l.z) < half.z + 1.0f) return false;
-        }
-        return !physics || attractions::box_free(**physics, half, centre, rotation);
+        return !room.blocked(half, centre, rotation);
     };
     const std::optional<CourseSite> site = find_course(**layout, clear);
     if (!site) {

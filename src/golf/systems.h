@@ -13,6 +13,7 @@
 #include "hud/hud.h"
 #include "player_state/player_state.h"
 #include "props/props.h"
+#include "site_search/site_search.h"
 
 namespace golf {
 
@@ -22,8 +23,8 @@ eng::Entity spawn_sails(eng::Commands& commands, const GolfCourse& c, eng::Handl
 void spawn_course(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::IslandLayout>> layout,
                   eng::ResMut<Golf> golf, eng::Commands commands, std::optional<eng::Res<eng::PhysicsWorld>> physics,
                   eng::ResMut<eng::Assets<eng::Mesh>> meshes,
-                  eng::ResMut<eng::Assets<eng::StandardMaterial>> materials,
-                  eng::Query<const eng::Transform&, eng::With<props::Tree>> trees);
+                  eng::ResMut<eng::Assets<eng::StandardMaterial>> materials, site_search::Ground ground,
+                  site_search::Furniture furniture, site_search::Trunks trunks, site_search::Bodies bodies);
 void play_round(eng::Res<eng::Time> time, std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                 std::optional<eng::Res<eng::ButtonInput<eng::MouseButton>>> mouse,
                 std::optional<eng::Res<common::UiFocus>> focus, std::optional<eng::Res<camera::CamRig>> rig,

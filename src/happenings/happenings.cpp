@@ -46,7 +46,7 @@ void direct_happenings(eng::Res<eng::Time> time, eng::ResMut<Happenings> h, eng:
                        std::optional<eng::ResMut<eng::Assets<eng::Mesh>>> meshes,
                        std::optional<eng::ResMut<eng::Assets<eng::StandardMaterial>>> materials,
                        eng::MessageWriter<common::Notify> notices, std::optional<eng::Res<eng::PhysicsWorld>> physics,
-                       eng::Query<eng::Entity, eng::With<terrain::TerrainColliderChunk>> ground,
+                       site_search::Ground ground, site_search::Furniture furniture, site_search::Trunks trunks,
                        std::optional<eng::Res<HeldBack>> held) {
     if (h.read().current != kNone || !layout) return;
     const std::optional<glm::vec3> at = player::driven_or_body_position(*player, places);
@@ -56,7 +56,8 @@ void direct_happenings(eng::Res<eng::Time> time, eng::ResMut<Happenings> h, eng:
     RoadStart w{commands,      cars ? &**cars : nullptr,           people ? &**people : nullptr,
                 meshes ? &**meshes : nullptr, materials ? &**materials : nullptr, notices};
     if (pick->kind == kStreetParty) {
-        const site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground);
+        const site_search::Clearance room =
+            site_search::clearance(physics ? &**physics : nullptr, ground, furniture, trunks);
         if (!start_party(w, **layout, *at, pick->rng, physics ? &**physics : nullptr, room)) return;
         h->current = kStreetParty;
         h->time_left = kDurations[kStreetParty];

@@ -66,7 +66,8 @@ void place_homes_for_sale(eng::Commands commands, eng::Res<eng::Time> time,
                           std::optional<eng::Res<worldgen::IslandLayout>> layout,
                           std::optional<eng::Res<careers::Careers>> careers,
                           std::optional<eng::Res<venues::Venues>> venues,
-                          std::optional<eng::Res<eng::PhysicsWorld>> physics, Colliders colliders,
+                          std::optional<eng::Res<eng::PhysicsWorld>> physics, site_search::Ground ground,
+                          site_search::Furniture street, site_search::Trunks trunks, site_search::Bodies bodies,
                           eng::ResMut<Homes> homes, std::optional<eng::ResMut<grass::NoGrass>> no_grass,
                           eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                           eng::ResMut<eng::Assets<eng::StandardMaterial>> materials) {
@@ -85,23 +86,16 @@ void place_homes_for_sale(eng::Commands commands, eng::Res<eng::Time> time,
         for (const careers::JobSite& site : (*careers)->sites) ctx.keep_away.push_back(site.pad);
     if (venues)
         for (const venues::Venue& v : (*venues)->list) ctx.keep_away.push_back(v.centre);
-    // The ground, the sea and whatever walks or drives by never decide where a house stands.
-    eng::QueryFilter filter;
-    colliders.each([&](eng::Entity e, const eng::Collider& c, const common::Water* water, const common::PersonBody* person,
-                       const common::VehicleBody* vehicle) {
-        if (c.kind() == eng::ColliderKind::Heightfield || water || person || vehicle) filter.excluded.push_back(e);
-    });
-    std::vector<eng::OverlapHit> hits;
-    if (physics) {
-        const eng::PhysicsWorld& world_physics = **physics;
-        ctx.box_clear = [&](glm::vec3 centre, glm::vec3 half) {
-            world_physics.overlap_box(2.0f * half, centre, glm::quat{1.0f, 0.0f, 0.0f, 0.0f}, filter, hits);
-            return hits.empty();
-        };
-        ctx.way_clear = [&](glm::vec3 from, glm::vec3 dir, float length) {
-            return !world_physics.sphere_cast(0.6f, from, dir, length, filter).has_value();
-        };
-    }
+    // The ground and whatever walks or drives by never decide where a house stands; the trees
+    // and the street furniture do, near the player or not.
+    site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground, street, trunks);
+    room.leave_out_moving(bodies);
+    ctx.box_clear = [&](glm::vec3 centre, glm::vec3 half) {
+        return !room.blocked(half, centre, glm::quat{1.0f, 0.0f, 0.0f, 0.0f});
+    };
+    ctx.way_clear = [&](glm::vec3 from, glm::vec3 dir, float length) {
+        return !room.path_blocked(0.6f, from, dir, length);
+    };
 
     const eng::Handle<eng::Mesh> sign = meshes->add(meshgen::finish_mesh(sign_mesh()));
     for (const PlacedHome& p : place_homes(ctx)) {

@@ -15,20 +15,19 @@
 #include "homes/homes.h"
 #include "menu_state/menu_state.h"
 #include "player_state/player_state.h"
+#include "site_search/site_search.h"
 #include "sky/sky.h"
 #include "venues/venues.h"
 #include "worldgen/layout.h"
 
 namespace homes {
 
-using Colliders = eng::Query<eng::Entity, const eng::Collider&, const common::Water*, const common::PersonBody*,
-                             const common::VehicleBody*>;
-
 void place_homes_for_sale(eng::Commands commands, eng::Res<eng::Time> time,
                           std::optional<eng::Res<worldgen::IslandLayout>> layout,
                           std::optional<eng::Res<careers::Careers>> careers,
                           std::optional<eng::Res<venues::Venues>> venues,
-                          std::optional<eng::Res<eng::PhysicsWorld>> physics, Colliders colliders,
+                          std::optional<eng::Res<eng::PhysicsWorld>> physics, site_search::Ground ground,
+                          site_search::Furniture street, site_search::Trunks trunks, site_search::Bodies bodies,
                           eng::ResMut<Homes> homes, std::optional<eng::ResMut<grass::NoGrass>> no_grass,
                           eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                           eng::ResMut<eng::Assets<eng::StandardMaterial>> materials);

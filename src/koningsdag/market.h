@@ -24,6 +24,7 @@
 #include "meshgen/meshgen.h"
 #include "noise/noise.h"
 #include "props/props.h"
+#include "site_search/site_search.h"
 #include "terrain_parts/terrain_parts.h"
 #include "worldgen/layout.h"
 
@@ -128,7 +129,7 @@ void spawn_market(eng::ResMut<Market> market, eng::ResMut<happenings::Happenings
                   std::optional<eng::Res<characters::CharacterAssets>> people,
                   std::optional<eng::Res<props::PropAssets>> shared,
                   std::optional<eng::Res<eng::PhysicsWorld>> physics,
-                  eng::Query<eng::Entity, eng::With<terrain::TerrainColliderChunk>> ground,
+                  site_search::Ground ground, site_search::Furniture furniture, site_search::Trunks trunks,
                   std::optional<eng::ResMut<eng::Assets<eng::Mesh>>> meshes,
                   std::optional<eng::ResMut<eng::Assets<eng::StandardMaterial>>> materials, eng::Commands commands,
                   eng::MessageWriter<common::Notify> notices);

@@ -129,7 +129,8 @@ std::uint32_t plant_saplings(eng::Commands& commands, TreeView& trees,
             eng::MeshMaterial3d<wind::WindMaterial>{assets.tree_material}, common::Breakable{4.5f, 0.8f},
             props::TrunkBody{eng::Collider::compound({eng::ColliderPart{{0.0f, height / 2.0f, 0.0f},
                                                                          glm::quat(1.0f, 0.0f, 0.0f, 0.0f),
-                                                                         eng::Collider::cylinder(radius, height)}})});
+                                                                         eng::Collider::cylinder(radius, height)}}),
+                             radius, height});
         if (mesh) sapling.insert(eng::Mesh3d{mesh->mesh});
         // The tree stands again: a reload plants it upright, not as a log.
         std::erase(edits.felled, tree.id);

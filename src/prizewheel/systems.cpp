@@ -13,7 +13,8 @@ namespace prizewheel {
 
 void spawn_prize_wheel(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::IslandLayout>> layout,
                        std::optional<eng::Res<eng::PhysicsWorld>> physics,
-                       eng::Query<eng::Entity, eng::With<terrain::TerrainColliderChunk>> ground,
+                       site_search::Ground ground, site_search::Furniture furniture, site_search::Trunks trunks,
+                       site_search::Bodies bodies,
                        std::optional<eng::Res<props::PropAssets>> shared, eng::ResMut<PrizeWheel> wheel,
                        eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                        eng::ResMut<eng::Assets<eng::StandardMaterial>> materials, eng::Commands commands) {
@@ -23,7 +24,8 @@ void spawn_prize_wheel(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen
     if (w.spawn_timer < kSpawnDelay) return;
     // Once, whatever comes of it.
     w.spawned = true;
-    const site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground);
+    site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground, furniture, trunks);
+    room.leave_out_moving(bodies);
     const std::optional<Site> site =
         find_site(**layout, search_centre((*layout)->towns.front()),
                   [&](glm::vec3 half, glm::vec3 at, glm::quat turn) { return room.blocked(half, at, turn); });

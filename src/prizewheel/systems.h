@@ -10,6 +10,7 @@
 #include "player_state/player_state.h"
 #include "prizewheel/prizewheel.h"
 #include "props/props.h"
+#include "site_search/site_search.h"
 #include "terrain_parts/terrain_parts.h"
 
 namespace prizewheel {
@@ -22,7 +23,8 @@ struct Clock {
 
 void spawn_prize_wheel(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::IslandLayout>> layout,
                        std::optional<eng::Res<eng::PhysicsWorld>> physics,
-                       eng::Query<eng::Entity, eng::With<terrain::TerrainColliderChunk>> ground,
+                       site_search::Ground ground, site_search::Furniture furniture, site_search::Trunks trunks,
+                       site_search::Bodies bodies,
                        std::optional<eng::Res<props::PropAssets>> shared, eng::ResMut<PrizeWheel> wheel,
                        eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                        eng::ResMut<eng::Assets<eng::StandardMaterial>> materials, eng::Commands commands);

@@ -105,6 +105,10 @@ struct TreeEdits {
 // physics world: tens of thousands of static bodies would cost every step for trees no one touches.
 struct TrunkBody {
     eng::Collider collider;
+    // The trunk's cylinder in the tree's own frame, standing on its origin: what a later
+    // placement keeps clear of, whether the body is in the physics world or not.
+    float radius = 0.0f;
+    float height = 0.0f;
 };
 
 // Trunks within the wake radius of the player (the camera when there is none) get their bodies;
@@ -345,14 +349,13 @@ eng::EntityCommands spawn_street_prop(eng::Commands& commands, const PropAssets&
                                       glm::vec3 at, float yaw);
 void spawn_street_lamp(eng::Commands& commands, const PropAssets& assets, glm::vec3 at, float yaw);
 
-// Whether a piece of `kind` standing at `at` reaches into the box of full sizes `size` centred at
-// `centre` and turned by `turn` about the vertical. The piece counts as the upright cylinder round
-// its collider, so a bench reaches a little beyond its corners.
-bool street_piece_in_box(StreetKind kind, glm::vec3 at, glm::vec3 size, glm::vec3 centre, glm::quat turn);
-// The furniture still standing where it was put, its body in the physics world or stowed away
-// while nobody is near: what a later placement keeps clear of.
-using StandingFurniture = eng::Query<const StreetProp&, const eng::Transform&, eng::With<StreetBody>>;
-bool furniture_in_box(StandingFurniture& furniture, glm::vec3 size, glm::vec3 centre, glm::quat turn);
+// The upright cylinder round the collider of a piece of `kind`, standing on its origin: what a
+// later placement keeps clear of, so a bench reaches a little beyond its corners.
+struct StreetRound {
+    float radius = 0.0f;
+    float height = 0.0f;
+};
+StreetRound street_round(StreetKind kind);
 
 // How dark the lamps see it at time of day `a` (0 midnight, 0.5 noon): 0 by day, 1 at night.
 float lamp_darkness(float a);

@@ -227,31 +227,18 @@ eng::EntityCommands spawn_street_prop(eng::Commands& commands, const PropAssets&
     return e;
 }
 
-bool street_piece_in_box(StreetKind kind, glm::vec3 at, glm::vec3 size, glm::vec3 centre, glm::quat turn) {
-    // The collider's own sizes: cylinders and cones by radius and height, boxes by full sizes.
-    float radius = 0.0f, height = 0.0f;
+StreetRound street_round(StreetKind kind) {
+    // The collider's own sizes: cylinders and cones by radius and height, boxes by half diagonal.
     switch (kind) {
-        case StreetKind::Lamp: radius = 0.1f, height = 5.6f; break;
-        case StreetKind::Hydrant: radius = 0.18f, height = 1.0f; break;
-        case StreetKind::Cone: radius = 0.22f, height = 0.7f; break;
-        case StreetKind::Bench: radius = 0.5f * std::hypot(1.8f, 0.5f), height = 1.0f; break;
-        case StreetKind::Bin: radius = 0.3f, height = 0.94f; break;
-        case StreetKind::GasPump: radius = 0.5f * std::hypot(0.8f, 0.6f), height = 1.8f; break;
-        case StreetKind::Mailbox: radius = 0.5f * std::hypot(0.36f, 0.6f), height = 1.3f; break;
+        case StreetKind::Lamp: return {0.1f, 5.6f};
+        case StreetKind::Hydrant: return {0.18f, 1.0f};
+        case StreetKind::Cone: return {0.22f, 0.7f};
+        case StreetKind::Bench: return {0.5f * std::hypot(1.8f, 0.5f), 1.0f};
+        case StreetKind::Bin: return {0.3f, 0.94f};
+        case StreetKind::GasPump: return {0.5f * std::hypot(0.8f, 0.6f), 1.8f};
+        case StreetKind::Mailbox: return {0.5f * std::hypot(0.36f, 0.6f), 1.3f};
     }
-    const glm::vec3 half = 0.5f * size;
-    const glm::vec3 local = glm::inverse(turn) * (at + glm::vec3(0.0f, 0.5f * height, 0.0f) - centre);
-    if (!(std::fabs(local.y) < half.y + 0.5f * height)) return false;
-    const float dx = std::max(std::fabs(local.x) - half.x, 0.0f), dz = std::max(std::fabs(local.z) - half.z, 0.0f);
-    return dx * dx + dz * dz < radius * radius;
-}
-
-bool furniture_in_box(StandingFurniture& furniture, glm::vec3 size, glm::vec3 centre, glm::quat turn) {
-    bool hit = false;
-    furniture.each([&](const StreetProp& p, const eng::Transform& t) {
-        if (!hit) hit = street_piece_in_box(static_cast<StreetKind>(p.kind), t.translation, size, centre, turn);
-    });
-    return hit;
+    return {};
 }
 
 void spawn_street_lamp(eng::Commands& commands, const PropAssets& assets, glm::vec3 at, float yaw) {

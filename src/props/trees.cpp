@@ -467,7 +467,7 @@ eng::Entity spawn_tree(eng::Commands& commands, const TreePlant& t, const PropAs
         eng::Name{giant ? "Old oak" : "Tree"}, Tree{t.id, wood, t.scale, giant ? 12u : 4u, t.species, felled},
         eng::Mesh3d{v.mesh}, eng::MeshMaterial3d<wind::WindMaterial>{assets.tree_material},
         eng::Transform{at, rotation, glm::vec3(t.scale)}, fading_out(look.fade_begin, look.fade_end),
-        TrunkBody{std::move(trunk)});
+        TrunkBody{std::move(trunk), v.trunk_radius, v.trunk_height});
     if (look.declutter) e.insert(Declutter{});
     if (!felled && !giant) e.insert(common::Breakable{4.5f, 0.8f});
     return e.id();

@@ -12,7 +12,6 @@
 #include "landmarks/landmarks.h"
 #include "noise/noise.h"
 #include "props/props.h"
-#include "terrain_parts/terrain_parts.h"
 #include "worldgen/queries.h"
 
 namespace records {
@@ -108,12 +107,10 @@ void check_records(Stats& stats, RecordNews& news) {
         news.stamps.push_back(feedback::Stamp{"EVERY ISLAND RECORD. ISLAND LEGEND.", kLegend});
 }
 
-std::optional<BoardPlace> find_board_place(const worldgen::IslandLayout& layout, const eng::PhysicsWorld& physics,
-                                           const eng::QueryFilter& filter) {
+std::optional<BoardPlace> find_board_place(const worldgen::IslandLayout& layout, const site_search::Clearance& room) {
     if (layout.towns.empty()) return std::nullopt;
     const glm::vec2 centre = worldgen::park_frame(layout.towns.front()).centre;
     SplitMix64 rng{layout.seed ^ kPlaceSalt};
-    std::vector<eng::OverlapHit> hits;
     for (int attempt = 0; attempt < kPlaceAttempts; ++attempt) {
         const float angle = rng.next_unit() * 2.0f * std::numbers::pi_v<float>;
         const float radius = 6.0f + rng.next_unit() * (14.0f + 0.3f * float(attempt));
@@ -137,8 +134,7 @@ std::optional<BoardPlace> find_board_place(const worldgen::IslandLayout& layout,
         if (!free || !(low >= 0.5f) || !(high - low <= 0.6f)) continue;
         const float yaw = std::atan2(f.x, f.y);
         const glm::quat turn = glm::angleAxis(yaw, glm::vec3(0.0f, 1.0f, 0.0f));
-        physics.overlap_box(glm::vec3(5.0f, 3.6f, 1.5f), glm::vec3(at.x, low + 2.0f, at.y), turn, filter, hits);
-        if (!hits.empty()) continue;
+        if (room.blocked(glm::vec3(2.5f, 1.8f, 0.75f), glm::vec3(at.x, low + 2.0f, at.y), turn)) continue;
         return BoardPlace{glm::vec3(at.x, low, at.y), yaw};
     }
     return std::nullopt;
@@ -173,17 +169,18 @@ void place_records_board(eng::Res<eng::Time> time, std::optional<eng::Res<worldg
                          std::optional<eng::Res<eng::PhysicsWorld>> physics,
                          std::optional<eng::Res<props::PropAssets>> assets,
                          std::optional<eng::ResMut<eng::Assets<eng::Mesh>>> meshes,
-                         eng::Query<eng::Entity, eng::With<terrain::TerrainColliderChunk>> ground,
+                         site_search::Ground ground, site_search::Furniture furniture, site_search::Trunks trunks,
+                         site_search::Bodies bodies,
                          eng::Commands commands, eng::Local<bool> done, eng::Local<float> timer) {
     if (*done || !layout || (*layout)->towns.empty()) return;
     *timer += time->delta_secs();
     if (*timer < kBoardDelay) return;
     *done = true;
-    // The box reaches down near sloping ground, so the ground's own colliders never count.
-    eng::QueryFilter filter;
-    ground.each([&](eng::Entity e) { filter.excluded.push_back(e); });
-    const eng::PhysicsWorld empty;
-    const std::optional<BoardPlace> place = find_board_place(**layout, physics ? **physics : empty, filter);
+    // The box reaches down near sloping ground, so the ground's own colliders never count; the
+    // trees and the street furniture do, near the player or not.
+    site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground, furniture, trunks);
+    room.leave_out_moving(bodies);
+    const std::optional<BoardPlace> place = find_board_place(**layout, room);
     if (!place) {
         eng::log_info("[records] no room for the records board");
         return;

@@ -18,6 +18,7 @@
 #include "engine/physics.h"
 #include "feedback/feedback.h"
 #include "meshgen/meshgen.h"
+#include "site_search/site_search.h"
 #include "worldgen/layout.h"
 
 namespace records {
@@ -62,10 +63,9 @@ struct BoardPlace {
     float yaw = 0.0f;
 };
 inline constexpr int kPlaceAttempts = 400;
-// The first spot round the City's park that is level, free on the grid and clear of every
-// collider but `filter`'s exclusions; none when 400 tries find nothing.
-std::optional<BoardPlace> find_board_place(const worldgen::IslandLayout& layout, const eng::PhysicsWorld& physics,
-                                           const eng::QueryFilter& filter);
+// The first spot round the City's park that is level, free on the grid and has the room;
+// none when 400 tries find nothing.
+std::optional<BoardPlace> find_board_place(const worldgen::IslandLayout& layout, const site_search::Clearance& room);
 // The board in its own frame: posts, the blue board, the gold bar and the lettering.
 meshgen::MeshBuilder build_board_mesh();
 

@@ -14,7 +14,7 @@
 #include "player_state/player_state.h"
 #include "props/props.h"
 #include "snails/snails.h"
-#include "terrain_parts/terrain_parts.h"
+#include "site_search/site_search.h"
 
 namespace snails {
 namespace {
@@ -45,8 +45,8 @@ eng::Collider boxes(std::initializer_list<std::pair<glm::vec3, glm::vec3>> parts
 void spawn_derby(eng::Res<eng::Time> time, eng::ResMut<Derby> derby,
                  std::optional<eng::Res<worldgen::IslandLayout>> layout,
                  std::optional<eng::Res<props::PropAssets>> assets, std::optional<eng::Res<eng::PhysicsWorld>> physics,
-                 eng::Query<eng::Entity, eng::With<terrain::TerrainColliderChunk>> ground,
-                 eng::ResMut<eng::Assets<eng::Mesh>> meshes, eng::Commands commands) {
+                 site_search::Ground ground, site_search::Furniture furniture, site_search::Trunks trunks,
+                 site_search::Bodies bodies, eng::ResMut<eng::Assets<eng::Mesh>> meshes, eng::Commands commands) {
     if (derby.read().placed || !layout || (*layout)->towns.empty() || !assets) return;
     Derby& d = *derby;
     d.spawn_wait += time->delta_secs();
@@ -54,10 +54,10 @@ void spawn_derby(eng::Res<eng::Time> time, eng::ResMut<Derby> derby,
     d.placed = true;
     const worldgen::IslandLayout& l = **layout;
     d.rng = l.seed ^ 0x9e3779b97f4a2db4ull;
-    std::vector<eng::Entity> terrain;
-    ground.each([&](eng::Entity e) { terrain.push_back(e); });
+    site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground, furniture, trunks);
+    room.leave_out_moving(bodies);
     const attractions::BoxFree clear = [&](glm::vec3 half, glm::vec3 centre, glm::quat rotation) {
-        return !physics || attractions::box_free(**physics, half, centre, rotation, terrain);
+        return !room.blocked(half, centre, rotation);
     };
     const std::optional<Site> site = find_site(l, clear);
     if (!site) {

@@ -52,7 +52,8 @@ void build_site(eng::Commands& commands, Trampolines& t, const SitePick& site, e
 void spawn_trampolines(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::IslandLayout>> layout,
                        std::optional<eng::Res<garden::Garden>> garden, eng::ResMut<Trampolines> tramps,
                        std::optional<eng::Res<eng::PhysicsWorld>> physics,
-                       eng::Query<eng::Entity, eng::With<terrain::TerrainColliderChunk>> ground,
+                       site_search::Ground ground, site_search::Furniture furniture, site_search::Trunks trunks,
+                       site_search::Bodies bodies,
                        std::optional<eng::Res<props::PropAssets>> shared, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                        eng::ResMut<eng::Assets<eng::StandardMaterial>> materials, eng::Commands commands) {
     if (tramps->spawned || !layout || (*layout)->towns.empty()) return;
@@ -63,7 +64,8 @@ void spawn_trampolines(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen
     t.spawned = true;
     std::optional<glm::vec2> beds;
     if (garden && (*garden)->site) beds = glm::vec2((*garden)->site->entrance.x, (*garden)->site->entrance.z);
-    const site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground);
+    site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground, furniture, trunks);
+    room.leave_out_moving(bodies);
     const std::optional<SitePick> site =
         find_site(**layout, beds, [&](glm::vec3 half, glm::vec3 at, glm::quat turn) {
             return !room.blocked(half, at, turn);

@@ -12,6 +12,7 @@
 #include "hud/hud.h"
 #include "player_state/player_state.h"
 #include "props/props.h"
+#include "site_search/site_search.h"
 #include "terrain_parts/terrain_parts.h"
 #include "trampolines/trampolines.h"
 
@@ -20,7 +21,8 @@ namespace trampolines {
 void spawn_trampolines(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::IslandLayout>> layout,
                        std::optional<eng::Res<garden::Garden>> garden, eng::ResMut<Trampolines> tramps,
                        std::optional<eng::Res<eng::PhysicsWorld>> physics,
-                       eng::Query<eng::Entity, eng::With<terrain::TerrainColliderChunk>> ground,
+                       site_search::Ground ground, site_search::Furniture furniture, site_search::Trunks trunks,
+                       site_search::Bodies bodies,
                        std::optional<eng::Res<props::PropAssets>> shared, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                        eng::ResMut<eng::Assets<eng::StandardMaterial>> materials, eng::Commands commands);
 void post_map_marker(eng::ResMut<Trampolines> tramps, eng::Query<eng::Entity, eng::With<hud::Minimap>> maps,

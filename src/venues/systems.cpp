@@ -21,7 +21,7 @@
 #include "gnomes/gnomes.h"
 #include "hud/hud.h"
 #include "player_state/player_state.h"
-#include "terrain_parts/terrain_parts.h"
+#include "site_search/site_search.h"
 #include "ui_kit/ui_kit.h"
 #include "venues/helpers.h"
 #include "venues/venues.h"
@@ -45,9 +45,8 @@ void send(VenueOutput& out, eng::MessageWriter<npc::Say>& says, eng::MessageWrit
 void place_venues(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::IslandLayout>> layout,
                   std::optional<eng::Res<worldgen::PristineCells>> pristine,
                   std::optional<eng::Res<careers::Careers>> careers, eng::ResMut<Venues> venues,
-                  std::optional<eng::Res<eng::PhysicsWorld>> physics,
-                  eng::Query<eng::Entity, eng::With<terrain::TerrainColliderChunk>> terrain,
-                  eng::Query<eng::Entity, const eng::RigidBody&> bodies,
+                  std::optional<eng::Res<eng::PhysicsWorld>> physics, site_search::Ground ground_chunks,
+                  site_search::Furniture furniture, site_search::Trunks trunks, site_search::Bodies bodies,
                   std::optional<eng::Res<characters::CharacterAssets>> people,
                   eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                   eng::ResMut<eng::Assets<eng::StandardMaterial>> materials, eng::Commands commands) {
@@ -61,22 +60,18 @@ void place_venues(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Isl
     if (careers)
         for (const careers::JobSite& s : (*careers)->sites) keep_clear.push_back(s.pad);
     // Only what stands still counts: a car or a walker passing at this moment must not move a
-    // venue, since the saved admissions are bits by list position.
-    eng::QueryFilter filter;
-    terrain.each([&](eng::Entity e) { filter.excluded.push_back(e); });
-    bodies.each([&](eng::Entity e, const eng::RigidBody& kind) {
-        if (kind != eng::RigidBody::Static) filter.excluded.push_back(e);
-    });
+    // venue, since the saved admissions are bits by list position; nor may the player's place,
+    // which decides whose bodies are in the physics world.
+    site_search::Clearance room =
+        site_search::clearance(physics ? &**physics : nullptr, ground_chunks, furniture, trunks);
+    room.leave_out_moving(bodies);
     PlacementQueries queries;
-    if (physics) {
-        const eng::PhysicsWorld& world = **physics;
-        queries.box_taken = [&](glm::vec3 centre, glm::vec3 half) {
-            return !world.overlap_box(2.0f * half, centre, glm::quat(1.0f, 0.0f, 0.0f, 0.0f), filter).empty();
-        };
-        queries.path_blocked = [&](glm::vec3 from, glm::vec3 dir, float distance) {
-            return world.sphere_cast(0.6f, from, dir, distance, filter).has_value();
-        };
-    }
+    queries.box_taken = [&](glm::vec3 centre, glm::vec3 half) {
+        return room.blocked(half, centre, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    };
+    queries.path_blocked = [&](glm::vec3 from, glm::vec3 dir, float distance) {
+        return room.path_blocked(0.6f, from, dir, distance);
+    };
     // The saved admissions are bits by list position too: a crater the save dug into a slope
     // must not refuse a spot, so the venues go on the ground as generated.
     std::optional<worldgen::IslandLayout> undug;
