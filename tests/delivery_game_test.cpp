@@ -1,7 +1,8 @@
 // Deliveries in the whole game on seed 1337 at dusk, the player on foot where play begins in
 // town: the supercar ordered, counted in on the chip, driven up beside the player and handed
-// over with its driver, line, beam and label, which go when the player gets in; and the
-// helicopter set down at once. The work vehicles come the same way: the hospital's and the road
+// over with its driver, line, beam and label, which go when the player gets in; a pickup
+// wedged against a wall short of the player handed over where it stands, marked all the same;
+// and the helicopter set down at once. The work vehicles come the same way: the hospital's and the road
 // depot's signs and pads glow at dusk, and a paramedic's shift is clocked in, dispatched and
 // clocked out, its van gone once the player walks off; the road crew shovels three loads into
 // its first hole. A contracts board is read, a contract signed, a second refused and the first
@@ -175,6 +176,71 @@ TEST_F(DeliveryGameGl, TheSupercarIsDrivenInHandedOverAndMarkedUntilThePlayerGet
     EXPECT_FALSE(w().alive(beam));
     EXPECT_FALSE(w().alive(label));
     game.each_frame = nullptr;
+}
+
+// The last stretch ends against a wall 16 m off, as one did against the truck parked at the
+// start: too near for a fresh spot, too far to count as there. The driver leaves it there,
+// and the beam and the label show the player where.
+TEST_F(DeliveryGameGl, APickupWedgedShortOfThePlayerIsHandedOverWhereItStands) {
+    test::Game& game = shared_game();
+    Heard<common::Notify> notices;
+    game.each_frame = [&] { notices.take(w()); };
+    game.draw_world(false);
+    game.send(delivery::OrderVehicle{0});
+    game.frames(2);
+    const std::optional<Entity> car = delivering();
+    ASSERT_TRUE(car);
+    const glm::vec3 player = game.player_position();
+    const glm::vec3 half = w().get<vehicles::Vehicle>(*car)->half_extents;
+
+    // Somewhere ahead of the camera with room for the pickup and for a wall before it.
+    const glm::vec3 a = -glm::vec3(camera().m[2]);
+    const glm::vec2 ahead = glm::normalize(glm::vec2(a.x, a.z));
+    const eng::PhysicsWorld& physics = *w().resource<eng::PhysicsWorld>();
+    eng::QueryFilter others;
+    others.excluded = {*car};
+    const auto clear = [&](glm::vec3 at, glm::vec3 size, float yaw) {
+        const glm::vec3 centre{at.x, game.ground(at.x, at.z) + 0.5f * size.y + 0.7f, at.z};
+        return physics.overlap_box(size, centre, glm::angleAxis(yaw, glm::vec3(0, 1, 0)), others).empty();
+    };
+    std::optional<glm::vec3> dir;
+    for (int k = 0; k < 20 && !dir; ++k) {
+        const float turn = (k % 2 == 0 ? 1.0f : -1.0f) * 0.13f * static_cast<float>((k + 1) / 2);
+        const glm::vec3 u{ahead.x * std::cos(turn) - ahead.y * std::sin(turn), 0.0f,
+                          ahead.x * std::sin(turn) + ahead.y * std::cos(turn)};
+        const float yaw = std::atan2(u.x, u.z);
+        const glm::vec3 spot = player + 16.0f * u, wall = player + 12.0f * u;
+        if (std::abs(game.ground(spot.x, spot.z) - game.ground(player.x, player.z)) > 1.5f) continue;
+        if (clear(spot, 2.0f * half + glm::vec3(0.6f, 0.0f, 0.6f), yaw) && clear(wall, {8.0f, 3.0f, 0.6f}, yaw))
+            dir = u;
+    }
+    ASSERT_TRUE(dir) << "no clear ground ahead";
+    const float yaw = std::atan2(dir->x, dir->z);  // facing the player
+    const glm::vec3 wall = player + 12.0f * *dir;
+    game.box({wall.x, game.ground(wall.x, wall.z) + 1.5f, wall.z}, {8.0f, 3.0f, 0.6f}, {0.6f, 0.6f, 0.62f}, yaw);
+    const glm::vec3 spot = player + 16.0f * *dir;
+    const glm::vec3 put{spot.x, game.ground(spot.x, spot.z) + 1.4f, spot.z};
+    const glm::quat turn = glm::angleAxis(yaw, glm::vec3(0, 1, 0));
+    eng::Transform moved = eng::Transform::from_translation(put);
+    moved.rotation = turn;
+    w().insert(*car, moved, eng::Position{put}, eng::Rotation{turn}, eng::LinearVelocity{}, eng::AngularVelocity{});
+    w().get_mut<delivery::Delivering>(*car)->on_road = false;
+
+    for (int i = 0; i < 24 && w().has<delivery::Delivering>(*car); ++i) game.seconds(0.5f);
+    game.each_frame = nullptr;
+    ASSERT_FALSE(w().has<delivery::Delivering>(*car)) << "still " << chip_text();
+    game.frames(2);
+    const glm::vec3 parked = where(*car);
+    const float off = glm::length(glm::vec2(parked.x - player.x, parked.z - player.z));
+    EXPECT_GT(off, 12.0f) << "where it stood, behind the wall";
+    EXPECT_LT(off, 20.0f);
+    EXPECT_EQ(w().get<vehicles::Vehicle>(*car)->controller, vehicles::kNobody) << "free to take";
+    EXPECT_EQ(w().resource<player::PlayerState>()->last_vehicle, *car);
+    EXPECT_TRUE(test::heard(notices, "YOUR PICKUP TRUCK OF DESTINY IS HERE"));
+    const delivery::Highlight* marks = w().get<delivery::Highlight>(*car);
+    ASSERT_NE(marks, nullptr) << "the beam and the label show where";
+    EXPECT_NE(w().get<eng::Visibility>(marks->label)->mode, eng::Visibility::Hidden) << "the label is on screen";
+    EXPECT_FALSE(w().resource<delivery::Inbound>()->active);
 }
 
 TEST_F(DeliveryGameGl, TheHelicopterIsSetDownTwentyMetresToTheRight) {

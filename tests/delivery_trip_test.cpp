@@ -326,6 +326,32 @@ TEST(DeliveryTrip, AStuckOrLateDeliveryAsksForOneFreshSpotAwayFromThePlayer) {
     }
 }
 
+TEST(DeliveryTrip, AWedgedDeliveryIsHandedOverWhereItStandsWhenNoFreshSpotCanHelp) {
+    struct Case {
+        float distance, speed;
+        bool replaced;
+        int arrives_on;  // the 1 s frame it is handed over on; 0: never in 100
+    };
+    // Too near for a fresh spot, or the one already spent: over 7 s at a standstill does it. A
+    // car that still rolls, or one the re-placement can still move, drives on.
+    for (const Case& c : {Case{15, 0, false, 8}, Case{19.5f, 0, false, 8}, Case{50, 0, true, 8},
+                          Case{300, 0, true, 8}, Case{15, 5, false, 0}, Case{50, 5, true, 0}}) {
+        delivery::Delivering d;
+        d.on_road = false;
+        d.replaced = c.replaced;
+        StubDrive s;
+        int arrived = 0;
+        for (int i = 1; i <= 100 && !arrived; ++i) {
+            const delivery::DriveStep step =
+                delivery::step_delivery(d, driven_car(), false, {0, kGround, -c.distance}, glm::vec3(0, 0, -c.speed),
+                                        east_west(), seen_from(kPlayer), 1.0f, s);
+            EXPECT_NE(step, delivery::DriveStep::Replace) << c.distance << " m";
+            if (step == delivery::DriveStep::Arrived) arrived = i;
+        }
+        EXPECT_EQ(arrived, c.arrives_on) << c.distance << " m, " << c.speed << " m/s, replaced " << c.replaced;
+    }
+}
+
 TEST(DeliveryTrip, AFreshSpotIsTheBestFreeSampleNearTheRoad) {
     eng::PhysicsWorld physics;
     const glm::vec3 player{0, kGround, 10};
@@ -580,6 +606,29 @@ TEST(DeliveryOrders, ArrivalHandsOverWithDriverLineNoticeBeamAndLabel) {
     EXPECT_FALSE(app.world().has<delivery::Highlight>(car));
     EXPECT_FALSE(app.world().alive(beam));
     EXPECT_FALSE(app.world().alive(label));
+}
+
+TEST(DeliveryOrders, AWedgedCarWithNoFreeRoadNearThePlayerIsHandedOverWhereItStands) {
+    DeliveryWorld app;
+    // Open country: the one road lies 210 m off, so no fresh spot is to be had.
+    app.world().get_mut<eng::Transform>(app.body)->translation = {200, kGround + 1, 0};
+    vehicles::Vehicle v = driven_car();
+    v.kind = VehicleKind::PickupTruck;
+    delivery::Delivering d;
+    d.on_road = false;
+    const glm::vec3 wedged{200, kGround + 0.7f, -40};
+    const Entity car = app.world().spawn(std::move(v), vehicles::VehicleInput{}, d, eng::LinearVelocity{},
+                                         eng::Transform::from_translation(wedged), eng::Visibility{});
+    app.frames(130);  // 6.5 s at a standstill
+    EXPECT_TRUE(app.world().has<delivery::Delivering>(car)) << "still trying";
+    app.frames(20);
+    EXPECT_FALSE(app.world().has<delivery::Delivering>(car));
+    EXPECT_TRUE(app.world().has<delivery::Highlight>(car)) << "marked where it stands";
+    EXPECT_EQ(app.player().last_vehicle, car);
+    EXPECT_EQ(app.world().get<vehicles::Vehicle>(car)->controller, vehicles::kNobody);
+    EXPECT_LT(glm::distance(app.world().get<eng::Transform>(car)->translation, wedged), 0.01f) << "not moved";
+    ASSERT_FALSE(app.notices().empty());
+    EXPECT_EQ(app.notices().back().text, "YOUR PICKUP TRUCK OF DESTINY IS HERE");
 }
 
 TEST(DeliveryOrders, TheMarksGoAfterThirtySeconds) {

@@ -165,10 +165,13 @@ struct DriveView {
 };
 DriveView drive_view(const eng::GlobalTransform* camera, glm::vec3 player, bool riding);
 
+// Seconds below 1 m/s after which a driver stops trying where it is.
+inline constexpr float kWedged = 7.0f;
+
 enum class DriveStep : std::uint8_t {
     Driving,
     Ended,    // the player took it, someone else drives it, or it is wrecked
-    Arrived,  // hand it over
+    Arrived,  // hand it over: here, or wedged where it stands
     Replace,  // stuck or late: look for a fresh spot instead of driving this frame
 };
 
@@ -261,10 +264,13 @@ DriveStep step_delivery(Delivering& d, const vehicles::Vehicle& vehicle, bool pl
     d.stuck = speed < 1.0f ? d.stuck + dt : 0.0f;
     const float to_player = glm::length(at - view.player);
     // A driver who got lost or wedged is put down once more, nearer; never under the player's nose.
-    if (!d.replaced && (d.stuck > 7.0f || d.age > 75.0f) && to_player > 20.0f) {
+    if (!d.replaced && (d.stuck > kWedged || d.age > 75.0f) && to_player > 20.0f) {
         d.stuck = 0.0f;
         return DriveStep::Replace;
     }
+    // Wedged for good where no fresh spot can help (too near for one, or its one spent): the
+    // player still gets what they paid for, where it stands, beam and label over it.
+    if (d.stuck > kWedged) return DriveStep::Arrived;
     if (d.on_road && d.road >= layout.roads.size()) d.on_road = false;  // the layout changed under it
     if (d.on_road) {
         const worldgen::Road& road = layout.roads[d.road];

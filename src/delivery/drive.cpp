@@ -211,7 +211,13 @@ void drive_deliveries(eng::Commands commands, Deliveries deliveries, eng::ResMut
             case DriveStep::Replace: {
                 const std::optional<Replacement> r =
                     find_replacement(**layout, *player, view.looking, half, car, world);
-                if (!r) break;  // tried again next frame while it stays late or stuck
+                if (!r) {
+                    // No free road near the player: a car standing wedged is left where it
+                    // stands; a late one that still rolls tries again next frame.
+                    if (glm::length(velocity.value) < 1.0f)
+                        hand_over(h, car, vehicle.write(), input, at, *player, d.age);
+                    break;
+                }
                 take_replacement(d, *r);
                 const glm::vec3 to = r->point + glm::vec3(0.0f, 1.4f, 0.0f);
                 const glm::quat turn = glm::angleAxis(r->yaw, glm::vec3(0.0f, 1.0f, 0.0f));
