@@ -9,6 +9,7 @@
 #include "camera/camera.h"
 #include "characters/characters.h"
 #include "common/common.h"
+#include "contracts/contracts.h"
 #include "culture/culture.h"
 #include "economy/economy.h"
 #include "friends/friends.h"
@@ -21,6 +22,7 @@
 #include "engine/transform.h"
 #include "feedback/feedback.h"
 #include "halloween/halloween.h"
+#include "hideseek/hideseek.h"
 #include "npc/npc.h"
 #include "npc/pedestrians.h"
 #include "pastimes/pastimes.h"
@@ -178,7 +180,8 @@ TEST(UseKey, ALineOutTakesTheStrikeBeforeAWalkerAndAwayFromTheSeaTheSandTakesIt)
 }
 
 // Places to use G at side by side, away from any town: benches, the paraglider stand, the kite
-// stall and one of the regulars, as the test puts them round the player.
+// stall, a contracts board, the hide-and-seek sign and one of the regulars, as the test puts them
+// round the player.
 struct Places {
     static constexpr glm::vec3 kAt{400.0f, 0.0f, 400.0f};
     test::ParkScene s{kAt, false};
@@ -186,7 +189,10 @@ struct Places {
 
     Places() {
         s.app.add_message<economy::Earn>().add_message<feedback::Stamp>();
-        s.app.add_plugins(friends::FriendsPlugin{}, glider::GliderPlugin{}, kites::KitesPlugin{});
+        // The board's and the sign's takers go in before the kite stall's, so that a press they
+        // took without asking for the nearest place would be gone before the stall saw it.
+        s.app.add_plugins(friends::FriendsPlugin{}, glider::GliderPlugin{}, contracts::ContractsPlugin{},
+                          hideseek::HideSeekPlugin{}, kites::KitesPlugin{});
         s.app.update();
     }
     void bench(glm::vec3 off) { s.bench(kAt + off); }
@@ -203,6 +209,17 @@ struct Places {
         s.world().spawn(kites::kStallUse, eng::Transform::from_translation(kAt + off));
     }
 
+    void board(glm::vec3 off) {
+        contracts::Board b;
+        b.position = kAt + off;
+        s.world().resource_mut<contracts::Contracts>()->boards.push_back(b);
+        s.world().spawn(contracts::kBoardUse, eng::Transform::from_translation(kAt + off));
+    }
+    void seek_sign(glm::vec3 off) {
+        s.world().resource_mut<hideseek::HideSeek>()->sign = kAt + off;
+        s.world().spawn(hideseek::kSignUse, eng::Transform::from_translation(kAt + off));
+    }
+
     // What each taker leaves behind when it acts.
     bool sat() { return s.seated() != nullptr; }
     bool refused() {
@@ -217,8 +234,17 @@ struct Places {
     }
     bool glided() { return s.stats().glider != 0; }
     bool kited() { return s.stats().kite != 0; }
+    bool read_board() { return s.world().resource<contracts::Contracts>()->reading; }
+    bool seeking() {
+        // With no trees about, the sign's press is answered that nobody wants to play.
+        bool any = false;
+        for (const common::Notify& n : s.app.collected<common::Notify>())
+            any = any || n.text.starts_with("NOBODY WANTS");
+        return any;
+    }
     std::vector<std::pair<std::string, bool>> acted() {
-        return {{"sit", sat()}, {"refuse", refused()}, {"talk", talked()}, {"glider", glided()}, {"kite", kited()}};
+        return {{"sit", sat()},   {"refuse", refused()},    {"talk", talked()}, {"glider", glided()},
+                {"kite", kited()}, {"board", read_board()}, {"seek", seeking()}};
     }
 };
 
@@ -257,6 +283,26 @@ TEST(UseKey, OnePressOneActionAndTheNearestPlaceTakesIt) {
         {"the kite stall nearer than the paraglider stand", [](Places& p) {
              p.kite_stall({1.0f, 0.0f, 0.0f});
              p.glider_stand({-2.5f, 0.0f, 0.0f});
+         },
+         "kite"},
+        {"a contracts board nearer than a bench", [](Places& p) {
+             p.bench({2.0f, 0.0f, 0.0f});
+             p.board({-1.0f, 0.0f, 0.0f});
+         },
+         "board"},
+        {"the kite stall nearer than a contracts board", [](Places& p) {
+             p.kite_stall({1.0f, 0.0f, 0.0f});
+             p.board({-2.5f, 0.0f, 0.0f});
+         },
+         "kite"},
+        {"the hide-and-seek sign nearer than the kite stall", [](Places& p) {
+             p.kite_stall({0.0f, 0.0f, 2.5f});
+             p.seek_sign({0.0f, 0.0f, -1.0f});
+         },
+         "seek"},
+        {"the kite stall nearer than the hide-and-seek sign", [](Places& p) {
+             p.kite_stall({0.0f, 0.0f, 1.0f});
+             p.seek_sign({0.0f, 0.0f, -2.5f});
          },
          "kite"},
     };

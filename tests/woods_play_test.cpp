@@ -3,6 +3,7 @@
 // firsts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -601,6 +602,25 @@ TEST(WoodsVendors, GServesTheFirstPlaceInReach) {
         EXPECT_EQ(v.notices()[0].kind, 2u);
         EXPECT_EQ(v.app.collected<feedback::Stamp>().size(), c.first == woods::kClockShopNotice ? 0u : 1u) << c.what;
     }
+}
+
+TEST(WoodsVendors, TheNamedShopsArePlacesToUseGAtAndANearerPlaceTakesThePress) {
+    VendorApp v({6100.0f, 0.0f, 9.0f});
+    v.app.add_systems(eng::Update, eng::systems<woods::mark_woods_shops>());
+    v.app.frames(1);
+    std::vector<std::string> marked;
+    v.app.world().query<const voxel::VoxelBody&, const common::UsePlace&>().each(
+        [&](const voxel::VoxelBody& b, const common::UsePlace& u) {
+            if (u.taker == woods::kVendorTaker) marked.push_back(b.name);
+        });
+    std::sort(marked.begin(), marked.end());
+    EXPECT_EQ(marked, (std::vector<std::string>{"Bakery (pretzels)", "Cuckoo clocks", "Kurhaus (spa)"}));
+
+    // Another taker's place a step off, nearer than the Kurhaus: its press, not the Kurhaus's.
+    v.app.world().spawn(common::UsePlace{2.4f, "bench"}, placed({6100.0f, 0.0f, 8.0f}));
+    v.press_g();
+    EXPECT_TRUE(v.notices().empty());
+    EXPECT_EQ(v.app.world().resource<economy::Stats>()->money, 100);
 }
 
 TEST(WoodsVendors, StrayPressesTurnTheRowsButNotInACarOrOutsideTheWoods) {

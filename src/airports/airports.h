@@ -115,6 +115,8 @@ struct Spinner {
 struct Kiosk {
     std::size_t airport = 0;
 };
+// A kiosk is a place to use G at, within its selling reach.
+inline constexpr common::UsePlace kKioskUse{3.0f, "ticket kiosk"};
 
 inline constexpr std::int64_t kFare = 40;
 
@@ -417,7 +419,7 @@ using KioskQuery = eng::Query<const Kiosk&, const eng::GlobalTransform&>;
 
 void sell_tickets(eng::ResMut<eng::ButtonInput<eng::KeyCode>> keys, eng::Res<common::UiFocus> focus,
                   eng::Res<worldgen::IslandLayout> layout, std::optional<eng::Res<AirportAssets>> assets,
-                  eng::Res<props::PropAssets> materials, KioskQuery kiosks, PlacedQuery placed,
+                  eng::Res<props::PropAssets> materials, KioskQuery kiosks, PlacedQuery placed, common::UsePlaces uses,
                   eng::Query<const Charter&> charters, eng::ResMut<economy::Stats> stats,
                   eng::ResMut<player::PlayerState> player, eng::Commands commands,
                   eng::MessageWriter<common::Notify> notices, eng::MessageWriter<feedback::Stamp> stamps,

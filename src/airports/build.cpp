@@ -70,9 +70,9 @@ void spawn_kiosks(Build& b) {
     const eng::Handle<eng::Mesh> mesh = store(b.meshes, kiosk_mesh());
     for (const KioskPlacement& k : placements)
         b.commands
-            .spawn(eng::Name{"Ticket kiosk"}, Kiosk{k.airport}, common::Interactable{}, common::Hint{kiosk_prompt(k.airport)},
-                   eng::Mesh3d{mesh}, Plain{b.props.prop_material}, eng::Transform{k.at, about_y(k.yaw)},
-                   eng::RigidBody::Static)
+            .spawn(eng::Name{"Ticket kiosk"}, Kiosk{k.airport}, common::Interactable{}, kKioskUse,
+                   common::Hint{kiosk_prompt(k.airport)}, eng::Mesh3d{mesh}, Plain{b.props.prop_material},
+                   eng::Transform{k.at, about_y(k.yaw)}, eng::RigidBody::Static)
             .insert(eng::Collider::compound({part({0.0f, 0.6f, 0.0f}, {1.4f, 1.2f, 0.9f})}),
                     eng::CollisionLayers{kKioskLayer, kAllLayers});
 }

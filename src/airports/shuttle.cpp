@@ -17,7 +17,7 @@ using namespace pieces;
 namespace {
 
 constexpr float kStepCap = 0.05f;
-constexpr float kKioskReach = 3.0f;
+constexpr float kKioskReach = kKioskUse.reach;
 constexpr float kShortestRunway = 50.0f;
 constexpr float kLiftOff = 58.0f;
 constexpr float kCruise = 78.0f;
@@ -83,7 +83,7 @@ std::string short_of_fare(std::int64_t money) {
 
 void sell_tickets(eng::ResMut<eng::ButtonInput<eng::KeyCode>> keys, eng::Res<common::UiFocus> focus,
                   eng::Res<worldgen::IslandLayout> layout, std::optional<eng::Res<AirportAssets>> assets,
-                  eng::Res<props::PropAssets> materials, KioskQuery kiosks, PlacedQuery placed,
+                  eng::Res<props::PropAssets> materials, KioskQuery kiosks, PlacedQuery placed, common::UsePlaces uses,
                   eng::Query<const Charter&> charters, eng::ResMut<economy::Stats> stats,
                   eng::ResMut<player::PlayerState> player, eng::Commands commands,
                   eng::MessageWriter<common::Notify> notices, eng::MessageWriter<feedback::Stamp> stamps,
@@ -94,7 +94,7 @@ void sell_tickets(eng::ResMut<eng::ButtonInput<eng::KeyCode>> keys, eng::Res<com
     const eng::GlobalTransform* body = placed.get(*me.body);
     if (!body) return;
     const std::optional<KioskFound> kiosk = nearest_kiosk(kiosks, body->translation(), kKioskReach);
-    if (!kiosk) return;
+    if (!kiosk || !common::nearest_use(uses, kKioskUse.taker, body->translation(), kiosk->at.translation())) return;
     keys->consume(eng::KeyCode::KeyG);
     const std::uint64_t from = kiosk->kiosk.airport;
     // Every terminal's kiosk sells seats to the strip, the strip's to the first terminal.

@@ -152,6 +152,8 @@ struct BuiltHouse {
     std::size_t design = 0;
 };
 struct HouseBed {};
+// The bed is a place to use G at, within its reach.
+inline constexpr common::UsePlace kBedUse{2.4f, "house bed"};
 
 // How far ahead of the player the ghost stands: the villa's pool lies in front of its door.
 float ghost_distance(std::size_t design);

@@ -36,7 +36,7 @@ eng::Collider house_collider(std::size_t design) {
 void spawn_bed(eng::Commands& commands, std::size_t design, glm::vec3 at, glm::quat rotation) {
     const HouseDesign& d = HOUSE_DESIGNS[design];
     const glm::vec3 p = at + rotation * glm::vec3{d.half_width - 1.3f, 0.6f, d.half_depth - 1.45f};
-    commands.spawn(eng::Name{"Your bed"}, HouseBed{}, common::Interactable{},
+    commands.spawn(eng::Name{"Your bed"}, HouseBed{}, common::Interactable{}, kBedUse,
                    common::Hint{"Your bed: G to sleep (the night goes by, the game's saved)"},
                    eng::Transform::from_translation(p));
 }

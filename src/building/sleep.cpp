@@ -6,7 +6,7 @@
 namespace building {
 namespace {
 
-constexpr float kReach = 2.4f;
+constexpr float kReach = kBedUse.reach;
 constexpr std::int64_t kWellRested = 30;
 
 }  // namespace
@@ -15,7 +15,7 @@ void sleep_in_own_bed(UseKeys keys, Focus focus, eng::Res<player::PlayerState> p
                       eng::ResMut<sky::TimeOfDay> clock, eng::ResMut<economy::Stats> stats,
                       eng::Local<WellRested> rested, std::optional<eng::Res<Today>> today,
                       eng::Query<const eng::GlobalTransform&> bodies,
-                      eng::Query<const eng::GlobalTransform&, eng::With<HouseBed>> beds,
+                      eng::Query<const eng::GlobalTransform&, eng::With<HouseBed>> beds, common::UsePlaces uses,
                       eng::MessageWriter<economy::Earn> earnings, eng::MessageWriter<common::Notify> notices,
                       eng::MessageWriter<feedback::Stamp> stamps, eng::MessageWriter<menu::SaveRequest> saves,
                       eng::MessageWriter<common::PlaySfx> sounds) {
@@ -25,9 +25,11 @@ void sleep_in_own_bed(UseKeys keys, Focus focus, eng::Res<player::PlayerState> p
     const eng::GlobalTransform* body = bodies.get(*player->body);
     if (!body) return;
     const glm::vec3 me = body->translation();
-    bool near = false;
-    beds.each([&](const eng::GlobalTransform& bed) { near = near || glm::distance(bed.translation(), me) < kReach; });
-    if (!near) return;
+    std::optional<glm::vec3> near;
+    beds.each([&](const eng::GlobalTransform& bed) {
+        if (!near && glm::distance(bed.translation(), me) < kReach) near = bed.translation();
+    });
+    if (!near || !common::nearest_use(uses, kBedUse.taker, me, *near)) return;
     (*keys)->consume(eng::KeyCode::KeyG);
 
     const std::uint64_t day = today && (*today)->day ? (*today)->day() : daily::day_number();

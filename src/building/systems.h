@@ -102,7 +102,7 @@ void sleep_in_own_bed(UseKeys keys, Focus focus, eng::Res<player::PlayerState> p
                       eng::ResMut<sky::TimeOfDay> clock, eng::ResMut<economy::Stats> stats,
                       eng::Local<WellRested> rested, std::optional<eng::Res<Today>> today,
                       eng::Query<const eng::GlobalTransform&> bodies,
-                      eng::Query<const eng::GlobalTransform&, eng::With<HouseBed>> beds,
+                      eng::Query<const eng::GlobalTransform&, eng::With<HouseBed>> beds, common::UsePlaces uses,
                       eng::MessageWriter<economy::Earn> earnings, eng::MessageWriter<common::Notify> notices,
                       eng::MessageWriter<feedback::Stamp> stamps, eng::MessageWriter<menu::SaveRequest> saves,
                       eng::MessageWriter<common::PlaySfx> sounds);

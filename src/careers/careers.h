@@ -395,6 +395,8 @@ void place_job_sites(eng::Commands commands, eng::Res<eng::Time> time,
 // ---- clocking in and out ----
 
 inline constexpr float kPadReachOnFoot = 3.0f, kPadReachInVehicle = 7.0f;
+// A pad is a place to use G at, within the reach on foot.
+inline constexpr common::UsePlace kPadUse{kPadReachOnFoot, "clock-in pad"};
 
 // The first site whose pad lies closer than the reach.
 std::optional<std::size_t> pad_in_reach(std::span<const JobSite> sites, glm::vec3 player, bool in_vehicle);
@@ -419,7 +421,7 @@ using VehicleQuery = eng::Query<eng::Entity, eng::Mut<vehicles::Vehicle>>;
 void clock_in_out(eng::Commands commands, eng::ResMut<eng::ButtonInput<eng::KeyCode>> keys,
                   eng::Res<common::UiFocus> focus, eng::ResMut<player::PlayerState> state,
                   eng::ResMut<camera::CamRig> rig, eng::ResMut<Careers> careers, eng::ResMut<fires::Fires> fires,
-                  VehicleQuery cars, eng::Query<const eng::GlobalTransform&> placed,
+                  VehicleQuery cars, eng::Query<const eng::GlobalTransform&> placed, common::UsePlaces uses,
                   eng::Res<vehicles::VehicleModelCache> models, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                   eng::ResMut<eng::Assets<eng::StandardMaterial>> materials, eng::Res<economy::Stats> stats,
                   eng::MessageWriter<common::Notify> notices, eng::MessageWriter<common::PlaySfx> sounds,

@@ -115,7 +115,7 @@ void end_shift(eng::Commands& commands, Careers& careers, fires::Fires& fires,
 void clock_in_out(eng::Commands commands, eng::ResMut<eng::ButtonInput<eng::KeyCode>> keys,
                   eng::Res<common::UiFocus> focus, eng::ResMut<player::PlayerState> state,
                   eng::ResMut<camera::CamRig> rig, eng::ResMut<Careers> careers, eng::ResMut<fires::Fires> fires,
-                  VehicleQuery cars, eng::Query<const eng::GlobalTransform&> placed,
+                  VehicleQuery cars, eng::Query<const eng::GlobalTransform&> placed, common::UsePlaces uses,
                   eng::Res<vehicles::VehicleModelCache> models, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                   eng::ResMut<eng::Assets<eng::StandardMaterial>> materials, eng::Res<economy::Stats> stats,
                   eng::MessageWriter<common::Notify> notices, eng::MessageWriter<common::PlaySfx> sounds,
@@ -162,7 +162,8 @@ void clock_in_out(eng::Commands commands, eng::ResMut<eng::ButtonInput<eng::KeyC
 
     if (!start && place && keys->just_pressed(eng::KeyCode::KeyG) && !focus->ui_open && !c.sites.empty()) {
         const bool in_vehicle = ps.vehicle.has_value();
-        if (const std::optional<std::size_t> i = pad_in_reach(c.sites, place->at, in_vehicle)) {
+        const std::optional<std::size_t> i = pad_in_reach(c.sites, place->at, in_vehicle);
+        if (i && common::nearest_use(uses, kPadUse.taker, place->at, c.sites[*i].pad)) {
             keys->consume(eng::KeyCode::KeyG);
             const JobSite& site = c.sites[*i];
             if (c.shift && c.shift->career == site.career) {

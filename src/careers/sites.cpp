@@ -264,7 +264,7 @@ void put_up_job_sites(eng::Commands& commands, const worldgen::IslandLayout& wor
         const glm::vec4 linear = eng::srgb_to_linear(hex_colour(row.colour));
         glow.base_color = linear;
         glow.emissive = glm::vec4(glm::vec3(linear) * 2.5f, 1.0f);
-        commands.spawn(Pad{p.site.career}, common::Interactable{},
+        commands.spawn(Pad{p.site.career}, common::Interactable{}, kPadUse,
                        common::Hint{std::string(row.workplace) + ": G to clock in (" + std::string(row.name) + ")"},
                        eng::Mesh3d{pad_mesh}, eng::MeshMaterial3d<eng::StandardMaterial>{materials.add(glow)},
                        eng::Transform::from_translation(c + glm::vec3(0.0f, 0.05f, 0.0f)), eng::NotShadowCaster{});

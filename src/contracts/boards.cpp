@@ -157,7 +157,7 @@ void place_boards(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Isl
             commands.spawn(eng::Name{"Contracts board (" + town + ")"}, ContractBoard{}, eng::Transform{s.position, turn},
                            eng::RigidBody::Static,
                            eng::Collider::compound({{{0.0f, 1.3f, 0.0f}, kNoTurn, plank}}),
-                           eng::CollisionLayers{kBoardLayer, 0xFFFFFFFFu}, common::Interactable{},
+                           eng::CollisionLayers{kBoardLayer, 0xFFFFFFFFu}, common::Interactable{}, kBoardUse,
                            common::Hint{"Contracts board: G to read it"});
         if (material) {
             // One mesh for every board: they differ only in where they stand.

@@ -13,6 +13,7 @@
 #include <glm/glm.hpp>
 
 #include "careers/careers.h"
+#include "common/common.h"
 #include "economy/economy.h"
 #include "engine/app.h"
 #include "hud/hud.h"
@@ -88,6 +89,8 @@ meshgen::MeshBuilder board_model();
 struct ContractCard {};
 // On a board's entity.
 struct ContractBoard {};
+// A board is a place to use G at, within its reading reach.
+inline constexpr common::UsePlace kBoardUse{3.4f, "contracts board"};
 
 inline constexpr std::string_view kBoardFooter =
     "1, 2 or 3 to take one (one contract at a time).  G to put the board back.  New ones go up every day.";

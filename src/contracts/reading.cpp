@@ -14,7 +14,7 @@ namespace {
 
 namespace ui = eng::ui;
 
-constexpr float kReach = 3.4f;     // m, horizontally
+constexpr float kReach = kBoardUse.reach;  // m, horizontally
 constexpr float kReachUp = 3.0f;   // m, vertically
 constexpr float kNoPunch = 0.3f;   // s of punch cool-down held while reading
 constexpr std::uint8_t kRefusalNotice = 1, kInfoNotice = 2;
@@ -71,20 +71,25 @@ tasks::Task signed_entry(const Contract& offer) {
 
 void use_board(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                std::optional<eng::Res<common::UiFocus>> focus, std::optional<eng::ResMut<player::PlayerState>> player,
-               eng::Query<const eng::GlobalTransform&> places, eng::ResMut<Contracts> contracts,
+               eng::Query<const eng::GlobalTransform&> places, common::UsePlaces uses, eng::ResMut<Contracts> contracts,
                std::optional<eng::ResMut<tasks::Tasks>> list, eng::MessageWriter<common::Notify> notices,
                eng::MessageWriter<feedback::Stamp> stamps, eng::MessageWriter<common::PlaySfx> sfx) {
     if (!keys || !player) return;
     player::PlayerState& me = **player;
     const bool free = !focus || !(*focus)->ui_open;
     std::optional<std::size_t> near;
+    glm::vec3 me_at{0.0f};
     if (me.body)
-        if (const eng::GlobalTransform* at = places.get(*me.body)) near = near_board(*contracts, at->translation());
+        if (const eng::GlobalTransform* at = places.get(*me.body)) {
+            me_at = at->translation();
+            near = near_board(*contracts, me_at);
+        }
     const bool pressed_g = (*keys)->just_pressed(eng::KeyCode::KeyG);
     Contracts& c = *contracts;
 
     if (!c.reading) {
         if (!pressed_g || !free || !near || me.vehicle) return;
+        if (!common::nearest_use(uses, kBoardUse.taker, me_at, c.boards[*near].position)) return;
         (*keys)->consume(eng::KeyCode::KeyG);
         c.reading = true;
         c.board = *near;

@@ -29,7 +29,7 @@ tasks::Task signed_entry(const Contract& offer);
 
 void use_board(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                std::optional<eng::Res<common::UiFocus>> focus, std::optional<eng::ResMut<player::PlayerState>> player,
-               eng::Query<const eng::GlobalTransform&> places, eng::ResMut<Contracts> contracts,
+               eng::Query<const eng::GlobalTransform&> places, common::UsePlaces uses, eng::ResMut<Contracts> contracts,
                std::optional<eng::ResMut<tasks::Tasks>> list, eng::MessageWriter<common::Notify> notices,
                eng::MessageWriter<feedback::Stamp> stamps, eng::MessageWriter<common::PlaySfx> sfx);
 void place_boards(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::IslandLayout>> layout,

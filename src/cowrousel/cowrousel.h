@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/common.h"
 #include "economy/economy.h"
 #include "engine/app.h"
 #include "engine/asset.h"
@@ -43,6 +44,9 @@ struct CowrouselRide {
     std::uint32_t rings = 0;
     std::uint32_t brass = 0;
 };
+
+// The ride is a place to use G at, out to the far edge of where a cow can be boarded from.
+inline constexpr common::UsePlace kCowrouselUse{8.0f, "cow-rousel"};
 
 struct Cowrousel {
     std::vector<eng::Entity> cows;

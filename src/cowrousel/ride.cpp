@@ -41,7 +41,8 @@ bool turn_step(Cowrousel& c, float frame_dt) {
 }
 
 Boarding try_board(Cowrousel& c, economy::Stats& stats, float reach, eng::Entity rider, eng::CollisionLayers saved) {
-    if (!c.position || c.cooldown > 0.0f || c.ride || !(reach >= 4.0f && reach < 8.0f)) return Boarding::Ignored;
+    if (!c.position || c.cooldown > 0.0f || c.ride || !(reach >= 4.0f && reach < kCowrouselUse.reach))
+        return Boarding::Ignored;
     if (stats.money < kFare) return Boarding::Refused;
     stats.money -= kFare;
     CowrouselRide r;

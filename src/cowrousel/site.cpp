@@ -185,7 +185,8 @@ void build_cowrousel(eng::Commands& commands, Cowrousel& c, const Site& site, gl
                    eng::Transform::from_translation(at), eng::RigidBody::Static,
                    eng::Collider::compound({{{0.0f, -0.075f, 0.0f}, kNoTurn, eng::Collider::cylinder(5.3f, 1.05f)},
                                             {{l.post.x, 1.6f, l.post.y}, kNoTurn, eng::Collider::cylinder(0.1f, 3.2f)}}),
-                   eng::CollisionLayers{1u, 0xFFFFFFFFu}, common::Interactable{}, common::Hint{hint_text()});
+                   eng::CollisionLayers{1u, 0xFFFFFFFFu}, common::Interactable{}, kCowrouselUse,
+                   common::Hint{hint_text()});
     c.top = commands
                 .spawn(eng::Name{"Cow-rousel top"}, eng::Mesh3d{meshes.add(meshgen::finish_mesh(top_mesh()))}, paint,
                        eng::Transform::from_translation(at + glm::vec3(0.0f, 0.45f, 0.0f)))

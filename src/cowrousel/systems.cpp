@@ -59,7 +59,7 @@ void board_cowrousel(
     eng::Res<eng::Time> time, eng::ResMut<eng::ButtonInput<eng::KeyCode>> keys, eng::Res<common::UiFocus> focus,
     eng::Res<player::PlayerState> player,
     eng::Query<const eng::GlobalTransform&, const eng::CollisionLayers&, const characters::Character&> bodies,
-    eng::ResMut<Cowrousel> cowrousel, eng::ResMut<economy::Stats> stats, eng::Commands commands,
+    common::UsePlaces uses, eng::ResMut<Cowrousel> cowrousel, eng::ResMut<economy::Stats> stats, eng::Commands commands,
     eng::MessageWriter<feedback::Stamp> stamps, eng::MessageWriter<common::Notify> notices,
     eng::MessageWriter<common::PlaySfx> sounds) {
     Cowrousel& c = *cowrousel;
@@ -74,6 +74,7 @@ void board_cowrousel(
     const auto& [at, layers, character] = *found;
     const glm::vec3 p = at.translation();
     const float reach = glm::length(glm::vec2(p.x - c.position->x, p.z - c.position->z));
+    if (!common::nearest_use(uses, kCowrouselUse.taker, p, *c.position)) return;
     switch (try_board(c, *stats, reach, *me.body, layers)) {
         case Boarding::Ignored: return;
         case Boarding::Refused:

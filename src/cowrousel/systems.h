@@ -28,7 +28,7 @@ void board_cowrousel(
     eng::Res<eng::Time> time, eng::ResMut<eng::ButtonInput<eng::KeyCode>> keys, eng::Res<common::UiFocus> focus,
     eng::Res<player::PlayerState> player,
     eng::Query<const eng::GlobalTransform&, const eng::CollisionLayers&, const characters::Character&> bodies,
-    eng::ResMut<Cowrousel> cowrousel, eng::ResMut<economy::Stats> stats, eng::Commands commands,
+    common::UsePlaces uses, eng::ResMut<Cowrousel> cowrousel, eng::ResMut<economy::Stats> stats, eng::Commands commands,
     eng::MessageWriter<feedback::Stamp> stamps, eng::MessageWriter<common::Notify> notices,
     eng::MessageWriter<common::PlaySfx> sounds);
 void turn_cowrousel(eng::Res<eng::Time> time, eng::ResMut<Cowrousel> cowrousel, eng::Query<eng::Transform&> transforms,

@@ -180,6 +180,10 @@ bool is_on_the_house(std::string_view text);
 
 inline constexpr float kVendingReach = 2.6f;
 inline constexpr float kBoothReach = 2.8f;
+// A vending machine is a place to use G at, within its selling reach. A booth carries none: it
+// takes G only from the wanted, and must not keep a nearer bench from anyone else.
+inline constexpr common::UsePlace kVendingUse{kVendingReach, "vending machine"};
+inline constexpr std::string_view kBoothTaker = "phone booth";
 inline constexpr float kWitnessReach = 25.0f;
 
 using Machines = eng::Query<eng::Entity, Vending&, const eng::GlobalTransform&, eng::Without<Knocked>>;
@@ -297,6 +301,7 @@ struct QuickChangeMemory {
 };
 
 void quick_change(UseKeys keys, Focus focus, eng::Res<eng::Time> time, Player player, Bodies bodies, Booths booths,
+                  common::UsePlaces uses,
                   Witnesses pedestrians, std::optional<eng::ResMut<chase::Wanted>> wanted,
                   eng::ResMut<economy::Stats> stats, eng::Local<QuickChangeMemory> memory,
                   eng::MessageWriter<wardrobe::WardrobeRequest> requests, eng::MessageWriter<common::PlaySfx> sounds,
@@ -309,7 +314,7 @@ void tick_dare(eng::Res<eng::Time> time, Player player, Bodies bodies, eng::ResM
 
 void use_vending_machines(UseKeys keys, Focus focus, eng::Res<eng::Time> time, Player player, Bodies bodies,
                           eng::Res<GadgetState> state, eng::MessageReader<common::Punch> punches, Machines machines,
-                          eng::ResMut<economy::Stats> stats, eng::Commands commands,
+                          common::UsePlaces uses, eng::ResMut<economy::Stats> stats, eng::Commands commands,
                           eng::MessageWriter<common::PlaySfx> sounds, eng::MessageWriter<economy::Earn> earnings,
                           eng::MessageWriter<common::Notify> notices, eng::MessageWriter<npc::Say> says);
 

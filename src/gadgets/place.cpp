@@ -258,7 +258,7 @@ GadgetPlan put_up_street_gadgets(eng::Commands& commands, const worldgen::Island
                 const auto& [cabinet, panel] = vending[g.variant];
                 const eng::Entity machine =
                     commands
-                        .spawn(eng::Name{"Vending Machine"}, Vending{}, common::Interactable{},
+                        .spawn(eng::Name{"Vending Machine"}, Vending{}, common::Interactable{}, kVendingUse,
                                common::Hint{std::string(kVendingHint)}, eng::Mesh3d{cabinet},
                                eng::MeshMaterial3d<eng::StandardMaterial>{m.body}, at, eng::Visibility{},
                                eng::RigidBody::Static,

@@ -16,6 +16,7 @@ constexpr glm::vec4 kQuickChange{0.3f, 0.8f, 1.0f, 1.0f};
 }  // namespace
 
 void quick_change(UseKeys keys, Focus focus, eng::Res<eng::Time> time, Player player, Bodies bodies, Booths booths,
+                  common::UsePlaces uses,
                   Witnesses pedestrians, std::optional<eng::ResMut<chase::Wanted>> wanted,
                   eng::ResMut<economy::Stats> stats, eng::Local<QuickChangeMemory> memory,
                   eng::MessageWriter<wardrobe::WardrobeRequest> requests, eng::MessageWriter<common::PlaySfx> sounds,
@@ -45,6 +46,7 @@ void quick_change(UseKeys keys, Focus focus, eng::Res<eng::Time> time, Player pl
     }
 
     const glm::vec3 q = booth->position;
+    if (!common::nearest_use(uses, kBoothTaker, body->translation(), q)) return;
     (*keys)->consume(eng::KeyCode::KeyG);
     used.push_back(booth->entity);
     requests.write(wardrobe::request(wardrobe::RequestKind::QuickChange));

@@ -38,7 +38,7 @@ SaleResult sell_soda(const Vending& machine, economy::Stats& stats, std::uint64_
 
 void use_vending_machines(UseKeys keys, Focus focus, eng::Res<eng::Time> time, Player player, Bodies bodies,
                           eng::Res<GadgetState> state, eng::MessageReader<common::Punch> punches, Machines machines,
-                          eng::ResMut<economy::Stats> stats, eng::Commands commands,
+                          common::UsePlaces uses, eng::ResMut<economy::Stats> stats, eng::Commands commands,
                           eng::MessageWriter<common::PlaySfx> sounds, eng::MessageWriter<economy::Earn> earnings,
                           eng::MessageWriter<common::Notify> notices, eng::MessageWriter<npc::Say> says) {
     const std::optional<SodaAssets> cans = soda_assets(*state);
@@ -83,7 +83,8 @@ void use_vending_machines(UseKeys keys, Focus focus, eng::Res<eng::Time> time, P
     const eng::GlobalTransform* body = bodies.get(*(*player)->body);
     if (!body) return;
     const std::optional<MachineFound> found = nearest_vending_machine(machines, body->translation());
-    if (!found) return;
+    if (!found || !common::nearest_use(uses, kVendingUse.taker, body->translation(), found->transform->translation()))
+        return;
     (*keys)->consume(eng::KeyCode::KeyG);
     const eng::GlobalTransform& at = *found->transform;
     const SaleResult sale = sell_soda(*found->machine, *stats, rng, [&](std::uint64_t&) { launch(at); });

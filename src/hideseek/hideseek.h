@@ -47,6 +47,8 @@ struct SeekText {};
 // ---- the rules, without an app -------------------------------------------------------------
 
 inline constexpr float kSignReach = 3.0f;
+// The sign is a place to use G at, within its reach.
+inline constexpr common::UsePlace kSignUse{kSignReach, "hide-and-seek sign"};
 inline constexpr float kFindReach = 2.6f;
 inline constexpr float kGiggleReach = 16.0f;
 inline constexpr float kPlayArea = 160.0f;

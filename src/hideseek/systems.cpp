@@ -40,7 +40,7 @@ void place_sign(eng::ResMut<HideSeek> hideseek, std::optional<eng::Res<worldgen:
                    eng::MeshMaterial3d<eng::StandardMaterial>{(*assets)->prop_material}, at, eng::RigidBody::Static,
                    eng::Collider::compound({eng::ColliderPart{{0.0f, 1.45f, 0.0f}, glm::quat(1.0f, 0.0f, 0.0f, 0.0f),
                                                               eng::Collider::cuboid(1.1f, 0.64f, 0.06f)}}),
-                   eng::CollisionLayers{1, 0xFFFFFFFFu}, common::Interactable{},
+                   eng::CollisionLayers{1, 0xFFFFFFFFu}, common::Interactable{}, kSignUse,
                    common::Hint{"Hide and seek: G and you're it"});
     hideseek->sign = glm::vec3(p.sign.x, h, p.sign.y);
     hideseek->centre = glm::vec3(p.centre.x, h, p.centre.y);
@@ -48,7 +48,7 @@ void place_sign(eng::ResMut<HideSeek> hideseek, std::optional<eng::Res<worldgen:
 
 void start_game(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                 std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
-                eng::Query<const eng::GlobalTransform&> placed, eng::ResMut<HideSeek> hideseek,
+                eng::Query<const eng::GlobalTransform&> placed, common::UsePlaces uses, eng::ResMut<HideSeek> hideseek,
                 eng::Res<economy::Stats> stats, std::optional<eng::Res<worldgen::IslandLayout>> layout,
                 std::optional<eng::Res<characters::CharacterAssets>> people,
                 eng::Query<const eng::GlobalTransform&, const props::Tree&, const eng::RigidBody*> trees,
@@ -60,6 +60,7 @@ void start_game(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
     if (player->vehicle || !player->body) return;
     const eng::GlobalTransform* body = placed.get(*player->body);
     if (!body || !(glm::length(body->translation() - *h.sign) <= kSignReach)) return;
+    if (!common::nearest_use(uses, kSignUse.taker, body->translation(), *h.sign)) return;
     (*keys)->consume(eng::KeyCode::KeyG);
     spots->clear();
     // A tree not yet given a body was never knocked loose.

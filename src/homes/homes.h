@@ -12,6 +12,7 @@
 #include <glm/glm.hpp>
 
 #include "careers/careers.h"
+#include "common/common.h"
 #include "economy/economy.h"
 #include "engine/app.h"
 #include "hud/hud.h"
@@ -127,7 +128,10 @@ enum class HomeUse : std::uint8_t { Nothing, Sign, Bed, Catalogue };
 struct HomeAction {
     HomeUse use = HomeUse::Nothing;
     std::size_t sign = 0;
+    glm::vec3 at{0.0f};  // where the sign, bed or catalogue is
 };
+// The signs, the best home's bed and its catalogue are places to use G at, within those reaches.
+inline constexpr common::UsePlace kSignUse{2.6f, "home"}, kHomeBedUse{2.2f, "home"}, kCatalogueUse{2.0f, "home"};
 HomeAction home_action(const Homes& homes, const economy::Stats& stats, glm::vec3 player);
 // The well-rested pay of a home bed.
 inline std::int64_t home_bonus(std::uint32_t cosy) { return 20 + 12 * static_cast<std::int64_t>(cosy); }

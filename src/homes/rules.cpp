@@ -12,9 +12,9 @@
 namespace homes {
 namespace {
 
-constexpr float kSignReach = 2.6f;
-constexpr float kBedReach = 2.2f;
-constexpr float kCatalogueReach = 2.0f;
+constexpr float kSignReach = kSignUse.reach;
+constexpr float kBedReach = kHomeBedUse.reach;
+constexpr float kCatalogueReach = kCatalogueUse.reach;
 constexpr float kRoofLine = 4.0f;
 
 std::string lower(std::string_view s) {
@@ -112,12 +112,13 @@ float lamp_intensity(float t) {
 HomeAction home_action(const Homes& homes, const economy::Stats& stats, glm::vec3 player) {
     for (std::size_t i = 0; i < homes.for_sale.size(); ++i) {
         const glm::vec3 s = homes.for_sale[i].sign_pos;
-        if (std::hypot(s.x - player.x, s.z - player.z) < kSignReach) return {HomeUse::Sign, i};
+        if (std::hypot(s.x - player.x, s.z - player.z) < kSignReach) return {HomeUse::Sign, i, s};
     }
     const std::optional<HomeForSale> best = best_home(homes, stats);
     if (!best) return {};
-    if (glm::distance(player, spot_in_home(*best, 0.7f, -0.62f)) < kBedReach) return {HomeUse::Bed, 0};
-    if (glm::distance(player, spot_in_home(*best, -0.7f, 0.8f)) < kCatalogueReach) return {HomeUse::Catalogue, 0};
+    const glm::vec3 bed = spot_in_home(*best, 0.7f, -0.62f), catalogue = spot_in_home(*best, -0.7f, 0.8f);
+    if (glm::distance(player, bed) < kBedReach) return {HomeUse::Bed, 0, bed};
+    if (glm::distance(player, catalogue) < kCatalogueReach) return {HomeUse::Catalogue, 0, catalogue};
     return {};
 }
 

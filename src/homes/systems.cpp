@@ -121,7 +121,7 @@ void place_homes_for_sale(eng::Commands commands, eng::Res<eng::Time> time,
         const eng::Entity sign_entity =
             commands
                 .spawn(eng::Name{"FOR SALE sign"}, eng::Mesh3d{sign}, eng::MeshMaterial3d<eng::StandardMaterial>{material},
-                       eng::Transform{sign_at, turn, glm::vec3{1.0f}}, common::Interactable{},
+                       eng::Transform{sign_at, turn, glm::vec3{1.0f}}, common::Interactable{}, kSignUse,
                        common::Hint{for_sale_prompt(spec)})
                 .id();
         if (no_grass)
@@ -155,10 +155,10 @@ void furnish_best_home(eng::Commands commands, eng::Res<economy::Stats> stats, e
             .id();
     };
     commands.entity(place(bed_mesh(), 0.7f, -0.62f, 0.0f))
-        .insert(eng::RigidBody::Static, one_box({0.75f, 0.3f, 1.05f}), common::Interactable{},
+        .insert(eng::RigidBody::Static, one_box({0.75f, 0.3f, 1.05f}), common::Interactable{}, kHomeBedUse,
                 common::Hint{"Your bed. G: sleep"});
     commands.entity(place(catalogue_mesh(), -0.7f, 0.8f, 0.0f))
-        .insert(eng::RigidBody::Static, one_box({0.35f, 0.4f, 0.3f}), common::Interactable{},
+        .insert(eng::RigidBody::Static, one_box({0.35f, 0.4f, 0.3f}), common::Interactable{}, kCatalogueUse,
                 common::Hint{"The Furniture Catalogue. G: browse"});
     for (std::size_t i = 0; i < FURNITURE.size(); ++i) {
         if (!((stats->furniture >> i) & 1u)) continue;
@@ -180,7 +180,8 @@ void use_home(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
               std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
               eng::ResMut<Homes> homes, eng::ResMut<economy::Stats> stats, eng::ResMut<sky::TimeOfDay> clock,
               std::optional<eng::ResMut<menu::MenuState>> menu, std::optional<eng::Res<HomeToday>> today,
-              eng::Query<const eng::GlobalTransform&> bodies, eng::MessageWriter<common::Notify> notices,
+              eng::Query<const eng::GlobalTransform&> bodies, common::UsePlaces uses,
+              eng::MessageWriter<common::Notify> notices,
               eng::MessageWriter<feedback::Stamp> stamps, eng::MessageWriter<economy::Earn> earnings,
               eng::MessageWriter<menu::SaveRequest> saves, eng::MessageWriter<common::PlaySfx> sounds) {
     if (!keys || !(*keys)->just_pressed(eng::KeyCode::KeyG)) return;
@@ -189,7 +190,8 @@ void use_home(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
     const eng::GlobalTransform* body = bodies.get(*player->body);
     if (!body) return;
     const HomeAction action = home_action(*homes, *stats, body->translation());
-    if (action.use == HomeUse::Nothing) return;
+    if (action.use == HomeUse::Nothing || !common::nearest_use(uses, kSignUse.taker, body->translation(), action.at))
+        return;
     (*keys)->consume(eng::KeyCode::KeyG);
     economy::Stats& s = *stats;
 

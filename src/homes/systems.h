@@ -51,7 +51,8 @@ void use_home(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
               std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
               eng::ResMut<Homes> homes, eng::ResMut<economy::Stats> stats, eng::ResMut<sky::TimeOfDay> clock,
               std::optional<eng::ResMut<menu::MenuState>> menu, std::optional<eng::Res<HomeToday>> today,
-              eng::Query<const eng::GlobalTransform&> bodies, eng::MessageWriter<common::Notify> notices,
+              eng::Query<const eng::GlobalTransform&> bodies, common::UsePlaces uses,
+              eng::MessageWriter<common::Notify> notices,
               eng::MessageWriter<feedback::Stamp> stamps, eng::MessageWriter<economy::Earn> earnings,
               eng::MessageWriter<menu::SaveRequest> saves, eng::MessageWriter<common::PlaySfx> sounds);
 

@@ -104,7 +104,7 @@ std::size_t cry_row(double elapsed, std::uint64_t id) {
 void run_market(eng::Res<eng::Time> time, std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                 std::optional<eng::Res<common::UiFocus>> focus, eng::Res<happenings::Happenings> director,
                 eng::Res<Market> market, eng::Res<player::PlayerState> player,
-                eng::Query<const eng::GlobalTransform&> places, Blankets blankets,
+                eng::Query<const eng::GlobalTransform&> places, Blankets blankets, common::UsePlaces uses,
                 eng::Query<eng::Entity, Seller&> sellers, eng::Query<eng::Entity, Shopper&> shoppers,
                 std::optional<eng::ResMut<economy::Stats>> stats, std::optional<eng::Res<props::PropAssets>> shared,
                 eng::Commands commands, eng::MessageWriter<npc::Say> says, eng::MessageWriter<common::Notify> notices,
@@ -142,7 +142,7 @@ void run_market(eng::Res<eng::Time> time, std::optional<eng::ResMut<eng::ButtonI
             at = g.translation();
         }
     });
-    if (!best) return;
+    if (!best || !common::nearest_use(uses, kBlanketUse.taker, p, at)) return;
     (*keys)->consume(eng::KeyCode::KeyG);
     const Sale sale = buy(**stats, at.x);
     notices.write(common::Notify{sale.notice, 2});

@@ -26,6 +26,8 @@
 namespace koningsdag {
 
 inline constexpr float kReach = 2.8f;  // m from a blanket's centre
+// A blanket is a place to use G at, within that reach.
+inline constexpr common::UsePlace kBlanketUse{kReach, "market blanket"};
 inline constexpr std::int64_t kPrice = 2;
 
 struct Goods {
@@ -69,7 +71,7 @@ using Blankets = eng::Query<eng::Entity, Blanket&, const eng::GlobalTransform&>;
 void run_market(eng::Res<eng::Time> time, std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                 std::optional<eng::Res<common::UiFocus>> focus, eng::Res<happenings::Happenings> director,
                 eng::Res<Market> market, eng::Res<player::PlayerState> player,
-                eng::Query<const eng::GlobalTransform&> places, Blankets blankets,
+                eng::Query<const eng::GlobalTransform&> places, Blankets blankets, common::UsePlaces uses,
                 eng::Query<eng::Entity, Seller&> sellers, eng::Query<eng::Entity, Shopper&> shoppers,
                 std::optional<eng::ResMut<economy::Stats>> stats, std::optional<eng::Res<props::PropAssets>> shared,
                 eng::Commands commands, eng::MessageWriter<npc::Say> says, eng::MessageWriter<common::Notify> notices,

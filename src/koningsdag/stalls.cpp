@@ -97,7 +97,7 @@ void spawn_market(eng::ResMut<Market> market, eng::ResMut<happenings::Happenings
         const eng::Entity blanket =
             commands
                 .spawn(happenings::Part{}, eng::Name{kBlanketName}, Blanket{seller, 0}, common::Interactable{},
-                       common::Hint{kBlanketHint}, eng::Mesh3d{cloths[pair]}, paint,
+                       kBlanketUse, common::Hint{kBlanketHint}, eng::Mesh3d{cloths[pair]}, paint,
                        eng::Transform{s.at, glm::angleAxis(s.yaw, glm::vec3(0.0f, 1.0f, 0.0f))},
                        eng::RigidBody::Static, cloth_body, eng::CollisionLayers{kPropsLayer, 0xFFFFFFFFu})
                 .id();

@@ -27,7 +27,7 @@ constexpr float kWalk = 1.4f;
 constexpr float kAccel = 12.0f;
 constexpr float kChatRange = 16.0f;
 constexpr float kBubble = 2.4f;
-constexpr float kJarReach = 2.8f;
+constexpr float kJarReach = kJarUse.reach;
 constexpr std::int64_t kTip = 2;
 constexpr std::uint8_t kStatus = 1;
 constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
@@ -116,7 +116,7 @@ void spawn_street_musicians(eng::Commands commands, std::optional<eng::Res<world
         const glm::vec3 home = p->q + 1.45f * p->r + 0.2f * p->d;
         const eng::Entity grinder = musician(characters::hat::kBaseballCap, home, *p);
         commands.entity(grinder).insert(Musician{kOrganLines, home, home + 4.0f * p->d, 4.0f, 1, 38});
-        commands.entity(organ).insert(TipJar{grinder, kOrganThanks, 0.0f}, common::Interactable{},
+        commands.entity(organ).insert(TipJar{grinder, kOrganThanks, 0.0f}, common::Interactable{}, kJarUse,
                                       common::Hint{"The street organ: G to put something in the cup ($2)"});
         eng::log_info("{}", spot_log_line("a draaiorgel", l.towns[p->town].name, {p->q, p->d}));
     }
@@ -129,7 +129,7 @@ void spawn_street_musicians(eng::Commands commands, std::optional<eng::Res<world
         commands.spawn(eng::Name{"Tip tin"}, eng::Mesh3d{meshes->add(meshgen::finish_mesh(build_tip_tin_mesh()))},
                        eng::MeshMaterial3d<eng::StandardMaterial>{props.prop_material},
                        eng::Transform{p->q + 0.7f * p->d - 0.6f * p->r}, TipJar{player, kPanThanks, 0.0f},
-                       common::Interactable{}, common::Hint{"The steel pan's tip tin: G to tip ($2)"});
+                       common::Interactable{}, kJarUse, common::Hint{"The steel pan's tip tin: G to tip ($2)"});
         eng::log_info("{}", spot_log_line("a steel pan", l.towns[p->town].name, {p->q, p->d}));
     }
 }
@@ -200,7 +200,8 @@ void play_street_music(eng::Res<eng::Time> time, eng::Res<player::PlayerState> p
 void tip_street_musicians(eng::Res<eng::Time> time, std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                           std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
                           eng::Query<const eng::GlobalTransform&> places,
-                          eng::Query<TipJar&, const eng::GlobalTransform&> jars, eng::ResMut<economy::Stats> stats,
+                          eng::Query<TipJar&, const eng::GlobalTransform&> jars, common::UsePlaces uses,
+                          eng::ResMut<economy::Stats> stats,
                           eng::MessageWriter<common::Notify> notices, eng::MessageWriter<common::PlaySfx> sounds,
                           eng::MessageWriter<npc::Say> says, eng::MessageWriter<feed::Post> posts) {
     const float dt = time->delta_secs();
@@ -212,10 +213,13 @@ void tip_street_musicians(eng::Res<eng::Time> time, std::optional<eng::ResMut<en
     if (!body) return;
     const glm::vec3 me = body->translation();
     TipJar* jar = nullptr;
+    glm::vec3 jar_at{0.0f};
     jars.each([&](TipJar& j, const eng::GlobalTransform& g) {
-        if (!jar && glm::distance(g.translation(), me) < kJarReach) jar = &j;
+        if (jar || !(glm::distance(g.translation(), me) < kJarReach)) return;
+        jar = &j;
+        jar_at = g.translation();
     });
-    if (!jar || jar->cooldown > 0.0f) return;
+    if (!jar || jar->cooldown > 0.0f || !common::nearest_use(uses, kJarUse.taker, me, jar_at)) return;
     (*keys)->consume(eng::KeyCode::KeyG);
     jar->cooldown = 1.0f;
     if (stats->money < kTip) {

@@ -10,6 +10,7 @@
 
 #include <glm/glm.hpp>
 
+#include "common/common.h"
 #include "engine/app.h"
 #include "engine/ecs.h"
 #include "meshgen/meshgen.h"
@@ -33,6 +34,8 @@ struct TipJar {
     std::span<const std::string_view> thanks;
     float cooldown = 0.0f;  // takes a tip only at 0 or less
 };
+// A tip jar is a place to use G at, within its reach.
+inline constexpr common::UsePlace kJarUse{2.8f, "tip jar"};
 
 std::span<const std::string_view> organ_lines();
 std::span<const std::string_view> organ_thanks();

@@ -35,7 +35,8 @@ void play_street_music(eng::Res<eng::Time> time, eng::Res<player::PlayerState> p
 void tip_street_musicians(eng::Res<eng::Time> time, std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                           std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
                           eng::Query<const eng::GlobalTransform&> places,
-                          eng::Query<TipJar&, const eng::GlobalTransform&> jars, eng::ResMut<economy::Stats> stats,
+                          eng::Query<TipJar&, const eng::GlobalTransform&> jars, common::UsePlaces uses,
+                          eng::ResMut<economy::Stats> stats,
                           eng::MessageWriter<common::Notify> notices, eng::MessageWriter<common::PlaySfx> sounds,
                           eng::MessageWriter<npc::Say> says, eng::MessageWriter<feed::Post> posts);
 

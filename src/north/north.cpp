@@ -12,8 +12,8 @@ void NorthPlugin::build(eng::App& app) const {
     app.add_systems(eng::OnEnter(common::AppState::Playing),
                     eng::systems<populate_north>().after<landmarks::spawn_landmarks>());
     app.add_systems(eng::OnEnter(common::AppState::Playing), eng::systems<spawn_tunnel_lights>());
-    app.add_systems(eng::Update, eng::systems<tunnel_gloom, place_tunnel_lights, chimney_smoke, sauna_and_fika,
-                                              snowman_hits, note_north_firsts, snowball_hits>()
+    app.add_systems(eng::Update, eng::systems<tunnel_gloom, place_tunnel_lights, chimney_smoke, mark_treat_places,
+                                              sauna_and_fika, snowman_hits, note_north_firsts, snowball_hits>()
                                      .in_set(common::UseThings)
                                      .run_if(eng::in_state(common::AppState::Playing)));
     // After the hands, which drop what they hold on the same E.

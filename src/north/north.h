@@ -186,6 +186,8 @@ glm::vec3 powder_velocity(float strength, glm::vec3 dir);
 enum class Treat : std::uint8_t { Sauna, Fika };
 inline constexpr std::array<std::string_view, 1> kSaunaNames{"Sauna"};
 inline constexpr std::array<std::string_view, 3> kFikaNames{"Fika café", "Bakery (cinnamon buns)", "Coffee (strong)"};
+// A sauna or a café is a place to use G at, within its serving reach.
+inline constexpr common::UsePlace kTreatUse{10.0f, "sauna and fika"};
 inline constexpr std::uint32_t kFirstReached = 1, kFirstFika = 2, kFirstSlope = 8, kFirstSauna = 16;
 
 // A roll in [0, 1) from the play-time counter.

@@ -63,10 +63,13 @@ void chimney_smoke(eng::Res<eng::Time> clock, eng::Res<player::PlayerState> play
                    eng::Query<const eng::GlobalTransform&> transforms, std::optional<eng::Res<voxel::Chimneys>> chimneys,
                    std::optional<eng::Res<snow::Snowfall>> snowfall, eng::MessageWriter<common::SpawnFx> puffs,
                    eng::Local<SmokeClock> smoke);
+// Gives each sauna and café its place to use G at, as its body arrives.
+void mark_treat_places(eng::Commands commands,
+                       eng::Query<eng::Entity, const voxel::VoxelBody&, eng::Added<voxel::VoxelBody>> bodies);
 void sauna_and_fika(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                     std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
                     eng::Query<const eng::GlobalTransform&> transforms,
-                    eng::Query<const voxel::VoxelBody&, const eng::GlobalTransform&> bodies,
+                    eng::Query<const voxel::VoxelBody&, const eng::GlobalTransform&> bodies, common::UsePlaces uses,
                     eng::ResMut<economy::Stats> stats, eng::MessageWriter<common::Notify> notices,
                     eng::MessageWriter<feedback::Stamp> stamps, eng::Local<std::uint32_t> visits);
 void snowman_hits(eng::Commands commands, eng::MessageReader<common::Hit> hits,

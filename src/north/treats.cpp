@@ -1,6 +1,8 @@
 // G at a sauna or a café in the north: the money goes, a joke about it shows, a stamp slams
 // down and the north remembers the first time.
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <string_view>
 
 #include <fmt/format.h>
@@ -13,7 +15,7 @@ namespace north {
 namespace {
 
 constexpr std::uint8_t kLongNotice = 2;
-constexpr float kReach = 10.0f;
+constexpr float kReach = kTreatUse.reach;
 constexpr std::int64_t kSaunaPrice = 6, kFikaPrice = 4;
 
 constexpr std::array<std::string_view, 4> kSaunaLines{
@@ -31,19 +33,30 @@ constexpr std::array<std::string_view, 5> kFikaLines{
 };
 
 template <std::size_t N>
-bool near_named_building(eng::Query<const voxel::VoxelBody&, const eng::GlobalTransform&>& bodies, float x, float z,
-                         const std::array<std::string_view, N>& names) {
-    bool near = false;
+bool named(const voxel::VoxelBody& body, const std::array<std::string_view, N>& names) {
+    return std::find(names.begin(), names.end(), std::string_view(body.name)) != names.end();
+}
+
+template <std::size_t N>
+std::optional<glm::vec3> near_named_building(eng::Query<const voxel::VoxelBody&, const eng::GlobalTransform&>& bodies,
+                                             float x, float z, const std::array<std::string_view, N>& names) {
+    std::optional<glm::vec3> near;
     bodies.each([&](const voxel::VoxelBody& body, const eng::GlobalTransform& where) {
-        if (near) return;
-        if (std::find(names.begin(), names.end(), std::string_view(body.name)) == names.end()) return;
+        if (near || !named(body, names)) return;
         const glm::vec3 p = where.translation();
-        near = glm::length(glm::vec2{p.x - x, p.z - z}) < kReach;
+        if (glm::length(glm::vec2{p.x - x, p.z - z}) < kReach) near = p;
     });
     return near;
 }
 
 }  // namespace
+
+void mark_treat_places(eng::Commands commands,
+                       eng::Query<eng::Entity, const voxel::VoxelBody&, eng::Added<voxel::VoxelBody>> bodies) {
+    bodies.each([&](eng::Entity e, const voxel::VoxelBody& body) {
+        if (named(body, kSaunaNames) || named(body, kFikaNames)) commands.entity(e).insert(kTreatUse);
+    });
+}
 
 float treat_roll(std::uint32_t v) {
     v ^= v >> 16;
@@ -79,7 +92,7 @@ TreatSale buy_treat(Treat treat, culture::PriceAnswer offer, economy::Stats& sta
 void sauna_and_fika(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                     std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
                     eng::Query<const eng::GlobalTransform&> transforms,
-                    eng::Query<const voxel::VoxelBody&, const eng::GlobalTransform&> bodies,
+                    eng::Query<const voxel::VoxelBody&, const eng::GlobalTransform&> bodies, common::UsePlaces uses,
                     eng::ResMut<economy::Stats> stats, eng::MessageWriter<common::Notify> notices,
                     eng::MessageWriter<feedback::Stamp> stamps, eng::Local<std::uint32_t> visits) {
     if (!keys || !(*keys)->just_pressed(eng::KeyCode::KeyG)) return;
@@ -95,10 +108,13 @@ void sauna_and_fika(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> k
     const culture::PriceAnswer sauna = culture::famous_price(kSaunaPrice, record, treat_roll(v));
     const culture::PriceAnswer fika = culture::famous_price(kFikaPrice, record, treat_roll(v ^ 0xf1cau));
     std::optional<TreatSale> sale;
-    if (near_named_building(bodies, at.x, at.z, kSaunaNames))
+    if (const auto s = near_named_building(bodies, at.x, at.z, kSaunaNames)) {
+        if (!common::nearest_use(uses, kTreatUse.taker, at, *s)) return;
         sale = buy_treat(Treat::Sauna, sauna, *stats, *visits);
-    else if (near_named_building(bodies, at.x, at.z, kFikaNames))
+    } else if (const auto f = near_named_building(bodies, at.x, at.z, kFikaNames)) {
+        if (!common::nearest_use(uses, kTreatUse.taker, at, *f)) return;
         sale = buy_treat(Treat::Fika, fika, *stats, *visits);
+    }
     if (!sale) return;
     (*keys)->consume(eng::KeyCode::KeyG);
     for (std::string& text : sale->notices) notices.write(common::Notify{std::move(text), kLongNotice});

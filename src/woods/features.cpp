@@ -200,7 +200,7 @@ void pitch_campsite(Step& step, Region& region, const characters::CharacterAsset
     const glm::vec2 bar = s + 36.0f * d1 - 4.0f * d2;
     step.feature("Snackbar", stall, {bar.x, h0, bar.y}, about_y(std::atan2(-d1.x, -d1.y)),
                  {box_part({0.0f, 1.1f, 0.0f}, {1.2f, 1.1f, 0.8f})}, kStaticLayer)
-        .insert(Snackbar{});
+        .insert(Snackbar{}, kSnackbarUse);
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ void spawn_gingerbread(eng::Commands& commands, eng::Assets<eng::Mesh>& meshes, 
                        const worldgen::IslandLayout& layout) {
     const std::optional<glm::vec3> spot = clear_spot_in_woods(layout);
     if (!spot) return;
-    commands.spawn(eng::Name{"Gingerbread house"}, Gingerbread{},
+    commands.spawn(eng::Name{"Gingerbread house"}, Gingerbread{}, kGingerbreadUse,
                    eng::Mesh3d{meshes.add(meshgen::finish_mesh(build_gingerbread_mesh()))},
                    eng::MeshMaterial3d<eng::StandardMaterial>{assets.prop_material},
                    eng::Transform{*spot, about_y(gingerbread_yaw(*layout.woods_area, *spot)), glm::vec3{1.0f}},

@@ -144,22 +144,28 @@ struct Sale {
 // `presses` counts this press too. Something free is served whatever the money says.
 Sale sell_treat(economy::Stats& stats, std::uint32_t presses, const Treat& treat);
 
+// Where the first of `query` within `reach` of `at` stands, if any.
 template <typename Query>
-bool near_within(Query& query, glm::vec3 at, float reach) {
-    bool near = false;
-    query.each([&](const eng::GlobalTransform& t) { near = near || glm::distance(t.translation(), at) < reach; });
+std::optional<glm::vec3> near_within(Query& query, glm::vec3 at, float reach) {
+    std::optional<glm::vec3> near;
+    query.each([&](const eng::GlobalTransform& t) {
+        if (!near && glm::distance(t.translation(), at) < reach) near = t.translation();
+    });
     return near;
 }
 template <typename Houses>
-bool near_gingerbread(Houses& houses, glm::vec3 at) {
-    return near_within(houses, at, 7.0f);
+std::optional<glm::vec3> near_gingerbread(Houses& houses, glm::vec3 at) {
+    return near_within(houses, at, kGingerbreadUse.reach);
 }
 template <typename Bars>
-bool near_snackbar(Bars& bars, glm::vec3 at) {
-    return near_within(bars, at, 8.0f);
+std::optional<glm::vec3> near_snackbar(Bars& bars, glm::vec3 at) {
+    return near_within(bars, at, kSnackbarUse.reach);
 }
-bool near_named_shop(eng::Query<const voxel::VoxelBody&, const eng::GlobalTransform&>& buildings, float x, float z,
-                     std::string_view name);
+std::optional<glm::vec3> near_named_shop(eng::Query<const voxel::VoxelBody&, const eng::GlobalTransform&>& buildings,
+                                         float x, float z, std::string_view name);
+// Gives each named shop of the woods its place to use G at, as its body arrives.
+void mark_woods_shops(eng::Commands commands,
+                      eng::Query<eng::Entity, const voxel::VoxelBody&, eng::Added<voxel::VoxelBody>> bodies);
 
 void serve_woods_vendors(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                          std::optional<eng::Res<common::UiFocus>> focus, eng::Res<player::PlayerState> player,
@@ -167,7 +173,8 @@ void serve_woods_vendors(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode
                          eng::Query<const eng::GlobalTransform&, eng::With<Gingerbread>> houses,
                          eng::Query<const eng::GlobalTransform&, eng::With<Snackbar>> bars,
                          eng::Query<const voxel::VoxelBody&, const eng::GlobalTransform&> buildings,
-                         eng::ResMut<economy::Stats> stats, eng::MessageWriter<common::Notify> notices,
+                         common::UsePlaces uses, eng::ResMut<economy::Stats> stats,
+                         eng::MessageWriter<common::Notify> notices,
                          eng::MessageWriter<feedback::Stamp> stamps, eng::Local<std::uint32_t> presses);
 
 // ---- leaf piles, ambience and firsts ------------------------------------------------------

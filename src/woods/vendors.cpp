@@ -1,6 +1,7 @@
 // G on foot in the woods: a nibble of the gingerbread house, a frikandel at the campsite's snack
 // bar, a soak at the Kurhaus, a Brezel, or a look into the cuckoo clock shop. One counter of
 // presses turns the joke rows of every place.
+#include <algorithm>
 #include <cmath>
 
 #include "woods/systems.h"
@@ -9,7 +10,7 @@ namespace woods {
 namespace {
 
 constexpr std::uint8_t kSentence = 2;
-constexpr float kShopReach = 10.0f;
+constexpr float kShopReach = kShopUse.reach;
 
 constexpr std::array<std::string_view, 4> kNibbles{
     "You nibble the gingerbread house. From inside, a voice: \"Knusper, knusper, knäuschen, wer knuspert an meinem "
@@ -64,15 +65,23 @@ Sale sell_treat(economy::Stats& stats, std::uint32_t presses, const Treat& treat
     return Sale{std::string(treat.rows[row]), feedback::Stamp{std::string(treat.stamp), treat.colour}};
 }
 
-bool near_named_shop(eng::Query<const voxel::VoxelBody&, const eng::GlobalTransform&>& buildings, float x, float z,
-                     std::string_view name) {
-    bool near = false;
+std::optional<glm::vec3> near_named_shop(eng::Query<const voxel::VoxelBody&, const eng::GlobalTransform&>& buildings,
+                                         float x, float z, std::string_view name) {
+    std::optional<glm::vec3> near;
     buildings.each([&](const voxel::VoxelBody& body, const eng::GlobalTransform& where) {
         if (near || body.name != name) return;
         const glm::vec3 p = where.translation();
-        near = glm::length(glm::vec2{p.x - x, p.z - z}) < kShopReach;
+        if (glm::length(glm::vec2{p.x - x, p.z - z}) < kShopReach) near = p;
     });
     return near;
+}
+
+void mark_woods_shops(eng::Commands commands,
+                      eng::Query<eng::Entity, const voxel::VoxelBody&, eng::Added<voxel::VoxelBody>> bodies) {
+    bodies.each([&](eng::Entity e, const voxel::VoxelBody& body) {
+        if (std::find(kShopNames.begin(), kShopNames.end(), std::string_view(body.name)) != kShopNames.end())
+            commands.entity(e).insert(kShopUse);
+    });
 }
 
 void serve_woods_vendors(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
@@ -81,7 +90,8 @@ void serve_woods_vendors(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode
                          eng::Query<const eng::GlobalTransform&, eng::With<Gingerbread>> houses,
                          eng::Query<const eng::GlobalTransform&, eng::With<Snackbar>> bars,
                          eng::Query<const voxel::VoxelBody&, const eng::GlobalTransform&> buildings,
-                         eng::ResMut<economy::Stats> stats, eng::MessageWriter<common::Notify> notices,
+                         common::UsePlaces uses, eng::ResMut<economy::Stats> stats,
+                         eng::MessageWriter<common::Notify> notices,
                          eng::MessageWriter<feedback::Stamp> stamps, eng::Local<std::uint32_t> presses) {
     if (!keys || !(*keys)->just_pressed(eng::KeyCode::KeyG)) return;
     if ((focus && (*focus)->ui_open) || player->vehicle || !player->body) return;
@@ -92,20 +102,23 @@ void serve_woods_vendors(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode
     // Counted before any place is looked for: a stray press turns the rows too.
     ++*presses;
     std::optional<Stand> stand;
-    if (near_gingerbread(houses, at))
+    std::optional<glm::vec3> place;
+    if ((place = near_gingerbread(houses, at)))
         stand = Stand::Gingerbread;
-    else if (near_snackbar(bars, at))
+    else if ((place = near_snackbar(bars, at)))
         stand = Stand::Snackbar;
-    else if (near_named_shop(buildings, at.x, at.z, "Kurhaus (spa)"))
+    else if ((place = near_named_shop(buildings, at.x, at.z, kShopNames[0])))
         stand = Stand::Kurhaus;
-    else if (near_named_shop(buildings, at.x, at.z, "Bakery (pretzels)"))
+    else if ((place = near_named_shop(buildings, at.x, at.z, kShopNames[1])))
         stand = Stand::Bakery;
-    else if (near_named_shop(buildings, at.x, at.z, "Cuckoo clocks")) {
+    else
+        place = near_named_shop(buildings, at.x, at.z, kShopNames[2]);
+    if (!place || !common::nearest_use(uses, kVendorTaker, at, *place)) return;
+    if (!stand) {
         (*keys)->consume(eng::KeyCode::KeyG);
         notices.write(common::Notify{std::string(kClockShopNotice), kSentence});
         return;
     }
-    if (!stand) return;
     (*keys)->consume(eng::KeyCode::KeyG);
     Sale sale = sell_treat(*stats, *presses, treat_of(*stand));
     notices.write(common::Notify{std::move(sale.notice), kSentence});

@@ -13,8 +13,8 @@ void WoodsPlugin::build(eng::App& app) const {
                     eng::systems<populate_woods, spawn_wolves>().after<landmarks::spawn_landmarks>());
     app.add_systems(
         eng::Update,
-        eng::systems<run_cuckoo_clock, burst_leaf_piles, serve_woods_vendors, track_woods_firsts, drift_falling_leaves,
-                     ring_cowbells, spawn_fireflies, steer_wolves, send_caravan_convoy>()
+        eng::systems<mark_woods_shops, run_cuckoo_clock, burst_leaf_piles, serve_woods_vendors, track_woods_firsts,
+                     drift_falling_leaves, ring_cowbells, spawn_fireflies, steer_wolves, send_caravan_convoy>()
             .in_set(common::UseThings)
             .run_if(eng::in_state(common::AppState::Playing)));
 }

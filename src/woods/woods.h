@@ -14,6 +14,7 @@
 #include <glm/glm.hpp>
 
 #include "characters/characters.h"
+#include "common/common.h"
 #include "engine/app.h"
 #include "engine/asset.h"
 #include "engine/render.h"
@@ -54,6 +55,13 @@ struct LeafPile {
 };
 
 struct Gingerbread {};
+
+// The vendors' places to use G at, within each one's reach: the gingerbread house, the snack
+// bar, and the named shops of the woods' towns.
+inline constexpr std::string_view kVendorTaker = "woods vendor";
+inline constexpr common::UsePlace kGingerbreadUse{7.0f, kVendorTaker}, kSnackbarUse{8.0f, kVendorTaker},
+    kShopUse{10.0f, kVendorTaker};
+inline constexpr std::array<std::string_view, 3> kShopNames{"Kurhaus (spa)", "Bakery (pretzels)", "Cuckoo clocks"};
 
 // The woods' firsts, kept in `economy::Stats::woods`.
 inline constexpr std::uint32_t kFirstDeepWoods = 1;
