@@ -7,6 +7,7 @@
 
 #include "building/helpers.h"
 #include "building/systems.h"
+#include "common/common.h"
 #include "engine/log.h"
 #include "engine/unicode.h"
 #include "ui_kit/ui_kit.h"
@@ -69,7 +70,7 @@ void setup_build_mode(eng::Commands commands, eng::ResMut<eng::Assets<eng::Mesh>
     n.display = ui::Display::None;
     const eng::Entity panel = std::apply(
         [&](auto&&... parts) {
-            return commands.spawn(std::move(parts)..., BuildPanel{}, ui::GlobalZIndex{20}).id();
+            return commands.spawn(std::move(parts)..., BuildPanel{}, ui::GlobalZIndex{20}, common::HudPiece{}).id();
         },
         ui_kit::glass_panel(n, 18.0f, 0));
     fill_build_panel(commands, panel);
