@@ -54,7 +54,8 @@ void spawn_compass(eng::Commands& commands, eng::Entity root) {
         label.margin.top = px(1.0f);
         label.padding = sides(5, 5, 1, 1);
         spawn_flat_text(commands, mark, "", 11.0f, kMarkColours[i], label)
-            .insert(CompassMarkText{i}, corners(6.0f), ui::BackgroundColor{{0.04f, 0.04f, 0.1f, 0.72f}});
+            .insert(CompassMarkText{i}, corners(6.0f), ui::BackgroundColor{{0.04f, 0.04f, 0.1f, 0.72f}},
+                    ui::UiTransform{});  // moves the label inwards at the strip's ends
     }
 }
 
