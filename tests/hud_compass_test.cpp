@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <numbers>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/transform.h"
 #include "engine/ui.h"
@@ -77,6 +80,45 @@ TEST(HudCompass, MarksPlaceLabelAndClampToTheEdges) {
     const hud::CompassMarkView behind = hud::compass_mark_view(3, {{0, 0, 40}, "Pin"}, glm::vec3(0.0f), 0.0f);
     EXPECT_TRUE(behind.text == "< 40 m" || behind.text == "40 m >") << behind.text;
     EXPECT_TRUE(std::abs(behind.left - 4.0f) < 1e-3f || std::abs(behind.left - 96.0f) < 1e-3f);
+}
+
+TEST(HudCompass, LabelsNeverMeetNorRunOffTheStrip) {
+    // A long label ends in "…"; its distance stays whole.
+    const hud::CompassMarkView race = hud::compass_mark_view(
+        3, {{0, 0, -300}, "Sufficient Creek to Factory District 7 Dash"}, glm::vec3(0.0f), 0.0f);
+    EXPECT_EQ(race.text, "Sufficient Cree…  300 m");
+    EXPECT_EQ(race.short_text, "300 m");
+
+    // The objective, the waypoint, the phone and the delivery close together, the car at the
+    // left end: each text keeps clear of the others and of the strip's ends (560 px).
+    std::array<std::optional<hud::CompassMarkView>, hud::kCompassMarks> views;
+    views[0] = hud::CompassMarkView{40.0f, "Find the Stolen Bus  1.2 km", "1.2 km"};
+    views[3] = hud::CompassMarkView{53.0f, "Sufficient Cree…  300 m", "300 m"};
+    views[4] = hud::CompassMarkView{62.0f, "PHONE  131 m", "131 m"};
+    views[5] = hud::CompassMarkView{66.0f, "DELIVERY  137 m", "137 m"};
+    views[2] = hud::CompassMarkView{4.0f, "< 1.5 km", "< 1.5 km"};
+    const auto fits = hud::fit_compass_marks(views);
+    EXPECT_EQ(fits[0].text, views[0]->text) << "the objective keeps its label";
+    EXPECT_FLOAT_EQ(fits[0].shift, 0.0f);
+    EXPECT_EQ(fits[3].text, "") << "the waypoint's label and distance would both meet the objective's";
+    EXPECT_EQ(fits[4].text, "131 m") << "the phone's distance alone fits";
+    EXPECT_EQ(fits[5].text, "") << "the delivery's would meet the phone's";
+    EXPECT_EQ(fits[2].text, "< 1.5 km");
+    EXPECT_GT(fits[2].shift, 0.0f) << "pushed in from the left end";
+    std::vector<glm::vec2> spans;
+    for (std::size_t i = 0; i < hud::kCompassMarks; ++i) {
+        if (!views[i] || fits[i].text.empty()) continue;
+        const std::size_t letters = std::size_t(std::count_if(fits[i].text.begin(), fits[i].text.end(),
+                                                              [](char c) { return (c & 0xC0) != 0x80; }));
+        const float half = (float(letters) * 6.6f + 10.0f) / 2.0f;  // at least the font's advance
+        const float centre = views[i]->left * 5.6f + fits[i].shift;
+        EXPECT_GE(centre - half, 0.0f) << fits[i].text;
+        EXPECT_LE(centre + half, 560.0f) << fits[i].text;
+        for (const glm::vec2 other : spans)
+            EXPECT_TRUE(centre + half <= other.x || other.y <= centre - half) << fits[i].text << " meets another";
+        spans.push_back({centre - half, centre + half});
+    }
+    EXPECT_EQ(spans.size(), 3u);
 }
 
 TEST(HudCompass, WhichMarksArePresent) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -130,19 +131,36 @@ TEST(HudNotices, TheSameLineDoesNotStackWithinItsWindow) {
     EXPECT_EQ(app.state().popup_count, 2u);
 }
 
-TEST(HudNotices, SixPopupsInOneFrameAllShowStackedDownwards) {
+TEST(HudNotices, SixPopupsInOneFrameStackDownToTheFloorAndTheRestWaitForRoom) {
     HudApp app;
     for (int i = 0; i < 6; ++i) app.say("Popup " + std::to_string(i), 1);
     app.update();
-    const std::vector<HudApp::Shown> shown = app.popups();
-    ASSERT_EQ(shown.size(), 6u);
-    const float tops[] = {60.0f, 63.6f, 67.2f, 70.8f, 74.4f, 78.0f};
-    const float lefts[] = {49.0f, 51.0f, 53.0f, 48.0f, 50.0f, 52.0f};
-    for (std::size_t i = 0; i < 6; ++i) {
+    // Four lines fit above the floor at 77 %, clear of the vehicle panel and the radio's card.
+    std::vector<HudApp::Shown> shown = app.popups();
+    ASSERT_EQ(shown.size(), 4u);
+    const float tops[] = {60.0f, 63.6f, 67.2f, 70.8f};
+    const float lefts[] = {49.0f, 51.0f, 53.0f, 48.0f};
+    for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(shown[i].text, "Popup " + std::to_string(i));
         EXPECT_NEAR(shown[i].top, tops[i], 1e-4f) << i;
         EXPECT_FLOAT_EQ(shown[i].left, lefts[i]) << i;
         EXPECT_FLOAT_EQ(app.world().get<hud::Popup>(shown[i].e)->start_top, shown[i].top);
+    }
+    EXPECT_EQ(app.state().popup_count, 4u);
+    // The other two come up in turn as the first ones rise away, never on another's lines.
+    for (const char* next : {"Popup 4", "Popup 5"}) {
+        app.age_popups(0.7f);
+        app.update();
+        shown = app.popups();
+        EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const HudApp::Shown& p) { return p.text == next; }))
+            << next;
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            const float top_i = shown[i].top - hud::kPopupRise * shown[i].age;
+            EXPECT_LE(top_i, 77.0f - 3.6f + 1e-3f) << shown[i].text;
+            for (std::size_t j = i + 1; j < shown.size(); ++j)
+                EXPECT_GE(std::abs(top_i - (shown[j].top - hud::kPopupRise * shown[j].age)), 3.6f - 1e-3f)
+                    << shown[i].text << " and " << shown[j].text;
+        }
     }
     EXPECT_FLOAT_EQ(hud::popup_left(7), 47.0f);  // the seventh spot, then the cycle again
     EXPECT_FLOAT_EQ(hud::popup_left(8), 49.0f);
@@ -257,4 +275,32 @@ TEST(HudNotices, WithoutExactlyOneLayerNoticesWaitForALaterFrame) {
     app.world().despawn(second);
     app.update();
     EXPECT_EQ(app.state().banner->text, "Later");
+}
+
+TEST(HudNotices, ALongPopupWrapsInItsLaneAndTheNextStandsBelowAllItsLines) {
+    // A lane of 384 px holds 32 letters of the popups' font.
+    struct Case {
+        const char* text;
+        float width;
+        std::uint32_t lines;
+    };
+    for (const Case& c : {Case{"+$250 DELIVERED, MOSTLY", 384.0f, 1u},
+                          Case{"OFF TO Sufficient Creek to Factory District 7 Dash (1.2 km): FOLLOW THE PURPLE ARROWS",
+                               384.0f, 3u},
+                          Case{"OFF TO Sufficient Creek to Factory District 7 Dash (1.2 km): FOLLOW THE PURPLE ARROWS",
+                               288.0f, 4u},
+                          Case{"", 384.0f, 1u}})
+        EXPECT_EQ(hud::popup_lines(c.text, c.width), c.lines) << c.text << " in " << c.width;
+
+    HudApp app;
+    app.say("OFF TO Sufficient Creek to Factory District 7 Dash (1.2 km): FOLLOW THE PURPLE ARROWS", 1);
+    app.say("+$100 TROPHY: Hello, World", 1);
+    app.update();
+    const std::vector<HudApp::Shown> shown = app.popups();
+    ASSERT_EQ(shown.size(), 2u);
+    const hud::Popup& first = *app.world().get<hud::Popup>(shown[0].e);
+    EXPECT_GE(first.lines, 3u);
+    EXPECT_NEAR(shown[1].top, 60.0f + float(first.lines) * 3.6f, 1e-4f) << "below the long one's last line";
+    // It wraps before the lane's end.
+    EXPECT_EQ(app.world().get<ui::Node>(shown[0].e)->max_width, ui::Val::percent(hud::kPopupLaneEnd - shown[0].left));
 }

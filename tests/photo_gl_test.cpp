@@ -1,6 +1,7 @@
 // The photo key in a window: the flash, the polaroid, the post card three seconds later, the
-// lighthouse's postcard and its picture on the album page. The pictures are kept (as
-// QUILL_SHOT_DIR says) for a person to look at.
+// lighthouse's postcard and its picture on the album page; and a photo taken with the HUD, a
+// trophy card, the frame counter and the radio's card up holds none of them. The pictures are
+// kept (as QUILL_SHOT_DIR says) for a person to look at.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,7 +10,9 @@
 #include <thread>
 
 #include "audio/audio_settings.h"
+#include "audio/radio.h"
 #include "economy/economy.h"
+#include "engine/diagnostics.h"
 #include "engine/image.h"
 #include "engine/input.h"
 #include "engine/os.h"
@@ -26,12 +29,16 @@
 #include "menu_state/menu_state.h"
 #include "photo/photo.h"
 #include "postcards/postcards.h"
+#include "settings/settings.h"
+#include "settings/systems.h"
 #include "settings_values/settings_values.h"
 #include "sky/sky.h"
 #include "support/app.h"
 #include "support/gl.h"
+#include "support/layout.h"
 #include "support/picture.h"
 #include "support/saves.h"
+#include "trophies/trophies.h"
 #include "ui_kit/ui_kit.h"
 #include "zerorivazi/zerorivazi.h"
 
@@ -60,6 +67,30 @@ void key(eng::App& app, eng::KeyCode code, bool down) {
 }
 
 float brightness(glm::vec3 c) { return (c.r + c.g + c.b) / 3.0f; }
+
+// Pixels of the box from `min` to `max` whose colour is not `flat`'s.
+int unlike(const eng::Picture& pic, glm::ivec2 min, glm::ivec2 max, const std::uint8_t* flat) {
+    int n = 0;
+    for (int y = std::max(min.y, 0); y < std::min(max.y, int(pic.height)); ++y)
+        for (int x = std::max(min.x, 0); x < std::min(max.x, int(pic.width)); ++x) {
+            const std::uint8_t* p = pic.pixel(std::uint32_t(x), std::uint32_t(y));
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(int(p[c]) - int(flat[c])) > 6) {
+                    ++n;
+                    break;
+                }
+        }
+    return n;
+}
+
+template <typename Marker>
+eng::Entity one(eng::World& w) {
+    std::optional<eng::Entity> found;
+    w.query<eng::Entity, eng::With<Marker>>().each([&](eng::Entity e) { found = e; });
+    EXPECT_TRUE(found);
+    return found.value_or(eng::Entity{});
+}
+
 
 }  // namespace
 
@@ -175,4 +206,79 @@ TEST(PhotoGl, FlashPolaroidPostCardAndTheLighthousePostcardInTheAlbum) {
     const glm::vec3 shown = test::Picture{*album}.at(int(centre.x), int(centre.y));
     EXPECT_GT(shown.r, 0.8f) << "the orange photo on the card";
     EXPECT_LT(shown.b, 0.3f);
+}
+
+TEST(PhotoGl, ThePhotoHoldsNoneOfTheHudNorTheTrophyCardTheFrameCounterOrTheRadioCard) {
+    ASSERT_TRUE(test::has_gl());
+    test::TempSaves saves;
+    test::HeadlessApp app{50ms};
+    eng::Window win;
+    win.resolution = {1600, 900};
+    app.in_state(common::AppState::Loading).with_shared_messages();
+    app.add_plugins(eng::TransformPlugin{}, eng::WindowPlugin{win}, eng::InputPlugin{}, eng::RenderPlugin{},
+                    ui::UiRenderPlugin{}, glass::GlassPlugin{}, ui_kit::UiKitPlugin{},
+                    eng::FrameTimeDiagnosticsPlugin{}, hud::HudPlugin{}, trophies::TrophiesPlugin{});
+    app.insert_resource(economy::Stats{});
+    app.insert_resource(common::UiFocus{});
+    settings::Settings shown;
+    shown.show_fps = true;
+    app.insert_resource(shown);
+    app.init_resource<postcards::Album>();
+    app.add_message<postcards::PhotoTaken>();
+    app.add_plugins(photo::PhotoPlugin{});
+    app.add_systems(eng::Startup, eng::systems<settings::spawn_fps_text>());
+    app.add_systems(eng::Update, eng::systems<settings::update_fps_text, audio::animate_radio_toasts>());
+
+    // Orange over nothing: with the HUD gone the photo is orange from corner to corner.
+    eng::World& w = app.world();
+    eng::Camera cam;
+    cam.clear_color.kind = eng::ClearKind::Custom;
+    cam.clear_color.color = glm::vec4(1.0f, 0.45f, 0.05f, 1.0f);
+    w.spawn(cam, eng::Camera3d{}, eng::Perspective{}, eng::Tonemapping::None, common::MainCamera{},
+            eng::Transform::from_xyz(0.0f, 2.0f, 0.0f));
+    w.insert_resource(test::flat_layout(2, 2, 4.0f));
+    app.frames(2);
+    app.set_state(common::AppState::Playing);
+    app.frames(2);
+    w.resource_mut<trophies::TrophyQueue>()->ids.push_back(0);
+    {
+        eng::CommandQueue queue;
+        eng::Commands commands{w, queue};
+        audio::spawn_now_playing_card(commands, "Sunday Drive", "DORVEL FM");
+        queue.apply(w);
+    }
+    app.frames(14);  // the card has slid in, the radio's card has popped up, the counter counts
+
+    // All three are up and drawn.
+    const std::optional<eng::ScreenshotCaptured> before = test::capture_window(app, 0, 8);
+    ASSERT_TRUE(before);
+    test::keep_picture(before->shot, "photo_with_the_hud");
+    const eng::Picture seen = eng::picture_from_rgba(before->shot.width, before->shot.height, before->shot.rgba);
+    const std::uint8_t* orange = seen.pixel(800, 300);
+    const auto drawn_at = [&](eng::Entity e) {
+        const ui::Rect r = w.get<ui::ComputedNode>(e)->layout.rect();
+        return unlike(seen, glm::ivec2(r.min), glm::ivec2(r.max), orange);
+    };
+    const eng::Entity toast = one<trophies::TrophyToast>(w);
+    EXPECT_GT(drawn_at(w.get<eng::Children>(toast)->list.at(0)), 500) << "the trophy card";
+    EXPECT_GT(drawn_at(one<settings::FpsText>(w)), 20) << "the frame counter";
+    EXPECT_GT(drawn_at(w.get<eng::Children>(one<audio::RadioToast>(w))->list.at(0)), 500) << "the radio's card";
+    EXPECT_FALSE(w.get<ui::Text>(one<settings::FpsText>(w))->text.empty());
+
+    key(app, eng::KeyCode::KeyP, true);
+    app.update();
+    key(app, eng::KeyCode::KeyP, false);
+    for (int i = 0; i < 10 && w.resource<postcards::Album>()->frames.empty(); ++i) app.update();
+    ASSERT_EQ(w.resource<postcards::Album>()->frames.size(), 1u);
+    const eng::Picture& photo = *w.resource<postcards::Album>()->frames[0];
+    ASSERT_EQ(glm::uvec2(photo.width, photo.height), glm::uvec2(1600, 900));
+    EXPECT_EQ(unlike(photo, {0, 0}, {1600, 900}, orange), 0) << "nothing of the HUD in the photo";
+    if (const char* dir = std::getenv("QUILL_SHOT_DIR"))
+        (void)eng::save_picture(photo, std::filesystem::path(dir) / "photo_without_the_hud.png");
+    // The card and the counter are still there, and come back with the HUD.
+    EXPECT_EQ(w.query<const trophies::TrophyToast&>().count(), 1u);
+    EXPECT_EQ(w.query<const audio::RadioToast&>().count(), 1u);
+    app.frames(4);
+    EXPECT_FALSE(w.resource<hud::HudState>()->hidden);
+    EXPECT_EQ(w.get<eng::Visibility>(toast)->mode, eng::Visibility::Inherited);
 }

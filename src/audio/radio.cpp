@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "common/common.h"
 #include "engine/render.h"
 #include "ui_kit/ui_kit.h"
 
@@ -68,7 +69,7 @@ eng::Entity build_radio_card(eng::Commands& commands, std::string_view label, st
         commands
             .spawn(RadioToast{0.0f, kCardHold}, card_strip(),
                    ui::UiTransform{ui::Zero, ui::Zero, glm::vec2(kNoScale), 0.0f}, ui::GlobalZIndex{42},
-                   ui::Pickable::ignore())
+                   ui::Pickable::ignore(), common::HudPiece{})
             .id();
 
     ui::Node row;

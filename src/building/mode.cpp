@@ -7,6 +7,7 @@
 
 #include "building/helpers.h"
 #include "building/systems.h"
+#include "common/common.h"
 #include "engine/log.h"
 #include "engine/unicode.h"
 #include "ui_kit/ui_kit.h"
@@ -61,7 +62,8 @@ void setup_build_mode(eng::Commands commands, eng::ResMut<eng::Assets<eng::Mesh>
     n.position_type = ui::PositionType::Absolute;
     n.left = ui::Val::percent(50.0f);
     n.margin.left = ui::Val::px(-430.0f);
-    n.bottom = ui::Val::px(112.0f);
+    // Above the hotbar and the line over it, which says what the hands hold.
+    n.bottom = ui::Val::px(120.0f);
     n.width = ui::Val::px(860.0f);
     n.padding = ui::UiRect::axes(ui::Val::px(16.0f), ui::Val::px(12.0f));
     n.flex_direction = ui::FlexDirection::Column;
@@ -69,7 +71,7 @@ void setup_build_mode(eng::Commands commands, eng::ResMut<eng::Assets<eng::Mesh>
     n.display = ui::Display::None;
     const eng::Entity panel = std::apply(
         [&](auto&&... parts) {
-            return commands.spawn(std::move(parts)..., BuildPanel{}, ui::GlobalZIndex{20}).id();
+            return commands.spawn(std::move(parts)..., BuildPanel{}, ui::GlobalZIndex{20}, common::HudPiece{}).id();
         },
         ui_kit::glass_panel(n, 18.0f, 0));
     fill_build_panel(commands, panel);

@@ -365,6 +365,10 @@ struct CoinsInFlight {
 // Marks the sea entity.
 struct Water {};
 
+// On the root of a piece of the heads-up display that stands outside the HUD's own tree (a
+// toast, a card, a counter): it hides whenever the HUD is hidden, by F2 or for a photo.
+struct HudPiece {};
+
 // Registers the messages above that every module may send or read, in the game's order;
 // `Shake` belongs to the camera rig, which registers it itself.
 void add_shared_messages(eng::App& app);

@@ -2,6 +2,7 @@
 // contract is done. The task list measures and pays; this side only hands it the entry.
 #include <cmath>
 
+#include "common/common.h"
 #include "contracts/contracts.h"
 #include "contracts/systems.h"
 #include "engine/numeric.h"
@@ -191,7 +192,7 @@ void show_board(eng::Res<Contracts> contracts, std::optional<eng::Res<worldgen::
     const eng::Entity panel = std::apply(
         [&](auto&&... parts) {
             return commands
-                .spawn(std::move(parts)..., ui::GlobalZIndex{25}, ui::Pickable{}, ContractCard{},
+                .spawn(std::move(parts)..., ui::GlobalZIndex{25}, ui::Pickable{}, ContractCard{}, common::HudPiece{},
                        ui_kit::Anim{ui_kit::AnimKind::PopIn, 0.0f, 0.0f, 0.0f, 0.0f, kArriveSecs}, ui::UiTransform{})
                 .id();
         },

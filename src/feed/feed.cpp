@@ -5,6 +5,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "common/common.h"
 #include "engine/numeric.h"
 #include "engine/render.h"
 
@@ -165,7 +166,7 @@ void spawn_feed_column(eng::Commands commands) {
     node.width = ui::Val::px(300.0f);
     node.flex_direction = ui::FlexDirection::Column;
     node.row_gap = ui::Val::px(6.0f);
-    commands.spawn(node, FeedColumn{}, ui::GlobalZIndex{4}, ui::Pickable::ignore());
+    commands.spawn(node, FeedColumn{}, ui::GlobalZIndex{4}, ui::Pickable::ignore(), common::HudPiece{});
 }
 
 void show_posts(eng::Commands commands, eng::MessageReader<Post> posts, eng::ResMut<Feed> feed,

@@ -54,7 +54,8 @@ void spawn_compass(eng::Commands& commands, eng::Entity root) {
         label.margin.top = px(1.0f);
         label.padding = sides(5, 5, 1, 1);
         spawn_flat_text(commands, mark, "", 11.0f, kMarkColours[i], label)
-            .insert(CompassMarkText{i}, corners(6.0f), ui::BackgroundColor{{0.04f, 0.04f, 0.1f, 0.72f}});
+            .insert(CompassMarkText{i}, corners(6.0f), ui::BackgroundColor{{0.04f, 0.04f, 0.1f, 0.72f}},
+                    ui::UiTransform{});  // moves the label inwards at the strip's ends
     }
 }
 
@@ -130,10 +131,11 @@ void spawn_crosshair(eng::Commands& commands, eng::Entity root) {
 }
 
 void spawn_aim_hint(eng::Commands& commands, eng::Entity root) {
+    // Below and left of the crosshair, clear of the popups rising from its middle rightwards.
     ui::Node n = absolute();
-    n.left = pct(50.0f);
+    n.right = pct(100.0f - kPopupsLeftmost);
     n.top = pct(50.0f);
-    n.margin.left = px(16.0f);
+    n.margin.right = px(8.0f);
     n.margin.top = px(12.0f);
     n.padding = sides(10, 10, 4, 4);
     const eng::Entity hint = spawn_glass(commands, root, n, 12.0f, 0, AimHint{}, invisible()).id();
@@ -143,9 +145,10 @@ void spawn_aim_hint(eng::Commands& commands, eng::Entity root) {
 void spawn_log(eng::Commands& commands, eng::Entity root) {
     ui::Node n = absolute();
     n.left = px(16.0f);
-    // Above the shortcut strip's three rows.
+    // Above the shortcut strip's three rows, and narrow enough to end before the build panel
+    // in the middle (860 px wide on the 1600 px wide UI).
     n.bottom = px(96.0f);
-    n.max_width = px(390.0f);
+    n.max_width = px(350.0f);
     n.padding = sides(12, 12, 8, 8);
     const eng::Entity log = spawn_glass(commands, root, n, 14.0f, 0, LogPanel{}, invisible()).id();
     spawn_text(commands, log, "", 13.0f, kTextWhite).insert(LogText{});

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string_view>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -18,6 +20,31 @@ constexpr float kHeadingBeyond = 1.6493361f;  // 1.05 × a quarter turn
 constexpr float kMarkEdge = 1.4451327f;       // 0.92 × a quarter turn: marks stay in 4 … 96 %
 constexpr float kCarWithin = 15.0f;           // m: the own car needs no mark
 constexpr float kPhoneWithin = 220.0f;
+
+// The strip's texts, in px: an 11 px letter of the monospaced UI font, the label's padding,
+// the room kept free between two texts and at the strip's rounded ends.
+constexpr float kStripWidth = 560.0f;
+constexpr float kMarkLetter = 6.8f;
+constexpr float kMarkPadding = 10.0f;
+constexpr float kMarkGap = 4.0f;
+constexpr float kStripEnd = 8.0f;
+// Which mark's text gives way: the objective and the waypoint keep theirs the longest.
+constexpr std::array<std::size_t, kCompassMarks> kMarkImportance{0, 3, 4, 5, 1, 2};
+
+std::size_t letters(std::string_view text) {
+    // Every byte that does not continue a UTF-8 sequence starts a letter.
+    return std::size_t(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+std::string strip_label(std::string_view label) {
+    if (letters(label) <= kMarkLabelLetters) return std::string(label);
+    std::size_t at = 0;
+    for (std::size_t kept = 0; at < label.size(); ++at)
+        if ((label[at] & 0xC0) != 0x80 && kept++ == kMarkLabelLetters - 1) break;
+    return std::string(label.substr(0, at)) + "…";
+}
+
+float text_width(std::string_view text) { return float(letters(text)) * kMarkLetter + kMarkPadding; }
 
 float strip_left(float angle) { return 50.0f - angle / (kPi / 2.0f) * 50.0f; }
 
@@ -78,8 +105,31 @@ CompassMarkView compass_mark_view(std::size_t index, const CompassMarkPlace& pla
     else if (index == 1 || index == 2)
         v.text = distance;
     else
-        v.text = place.label + "  " + distance;
+        v.text = strip_label(place.label) + "  " + distance;
+    v.short_text = std::abs(q) > kMarkEdge ? v.text : distance;
     return v;
+}
+
+std::array<CompassMarkFit, kCompassMarks> fit_compass_marks(
+    const std::array<std::optional<CompassMarkView>, kCompassMarks>& views) {
+    std::array<CompassMarkFit, kCompassMarks> out;
+    std::vector<glm::vec2> taken;  // spans across the strip, px
+    for (const std::size_t i : kMarkImportance) {
+        if (!views[i]) continue;
+        const float at = views[i]->left / 100.0f * kStripWidth;
+        for (const std::string* text : {&views[i]->text, &views[i]->short_text}) {
+            const float half = text_width(*text) / 2.0f;
+            const float lowest = kStripEnd + half;
+            const float centre = std::clamp(at, lowest, std::max(lowest, kStripWidth - kStripEnd - half));
+            const glm::vec2 span{centre - half - kMarkGap / 2.0f, centre + half + kMarkGap / 2.0f};
+            if (std::any_of(taken.begin(), taken.end(), [&](glm::vec2 t) { return span.x < t.y && t.x < span.y; }))
+                continue;
+            taken.push_back(span);
+            out[i] = {*text, centre - at};
+            break;
+        }
+    }
+    return out;
 }
 
 void update_compass(eng::Query<const eng::GlobalTransform&, eng::With<common::MainCamera>> cameras,
@@ -96,7 +146,9 @@ void update_compass(eng::Query<const eng::GlobalTransform&, eng::With<common::Ma
                                eng::Without<Compass>>
                         headings,
                     eng::Query<const CompassMark&, eng::Mut<ui::Node>, eng::Without<CompassHeading>> marks,
-                    eng::Query<const CompassMarkText&, eng::Mut<ui::Text>> mark_texts) {
+                    eng::Query<const CompassMarkText&, eng::Mut<ui::Text>, eng::Mut<ui::Node>,
+                               eng::Mut<ui::UiTransform>, eng::Without<CompassMark>, eng::Without<CompassHeading>>
+                        mark_texts) {
     const bool focused = focus && (*focus)->ui_open;
     strips.each([&](eng::Mut<eng::Visibility> v) {
         v.write().mode = focused ? eng::Visibility::Hidden : eng::Visibility::Inherited;
@@ -132,25 +184,31 @@ void update_compass(eng::Query<const eng::GlobalTransform&, eng::With<common::Ma
     if (bounty && (*bounty)->target) world.bounty = position((*bounty)->target);
     const auto places = compass_marks(world);
 
-    std::array<std::string, kCompassMarks> texts;
+    std::array<std::optional<CompassMarkView>, kCompassMarks> views;
+    for (std::size_t i = 0; i < kCompassMarks; ++i)
+        if (places[i]) views[i] = compass_mark_view(i, *places[i], world.player, yaw);
+    const std::array<CompassMarkFit, kCompassMarks> fits = fit_compass_marks(views);
     for (auto [mark, node] : marks) {
         if (mark.index >= kCompassMarks) continue;
-        const std::optional<CompassMarkPlace>& place = places[mark.index];
-        if (!place) {
+        const std::optional<CompassMarkView>& view = views[mark.index];
+        if (!view) {
             if (node->display != ui::Display::None) node.write().display = ui::Display::None;
             continue;
         }
-        const CompassMarkView view = compass_mark_view(mark.index, *place, world.player, yaw);
-        if (node->display != ui::Display::Flex || node->left != ui::Val::percent(view.left)) {
+        if (node->display != ui::Display::Flex || node->left != ui::Val::percent(view->left)) {
             ui::Node& n = node.write();
             n.display = ui::Display::Flex;
-            n.left = ui::Val::percent(view.left);
+            n.left = ui::Val::percent(view->left);
         }
-        texts[mark.index] = view.text;
     }
-    for (auto [mark, text] : mark_texts) {
-        if (mark.index >= kCompassMarks || !places[mark.index]) continue;
-        if (text->text != texts[mark.index]) text.write().text = texts[mark.index];
+    for (auto [mark, text, node, transform] : mark_texts) {
+        if (mark.index >= kCompassMarks || !views[mark.index]) continue;
+        const CompassMarkFit& fit = fits[mark.index];
+        const ui::Display display = fit.text.empty() ? ui::Display::None : ui::Display::Flex;
+        if (node->display != display) node.write().display = display;
+        if (fit.text.empty()) continue;
+        if (text->text != fit.text) text.write().text = fit.text;
+        if (transform->x != ui::Val::px(fit.shift)) transform.write().x = ui::Val::px(fit.shift);
     }
 }
 

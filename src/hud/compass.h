@@ -55,8 +55,22 @@ std::string compass_distance(float metres);
 struct CompassMarkView {
     float left = 50.0f;  // percent
     std::string text;
+    std::string short_text;  // the distance alone (with its arrow off the strip)
 };
+// A label longer than this many letters ends in "…" on the strip.
+inline constexpr std::size_t kMarkLabelLetters = 16;
 CompassMarkView compass_mark_view(std::size_t index, const CompassMarkPlace& place, glm::vec3 player, float yaw);
+
+// What a mark's text shows and how far (px) it moves aside from its diamond.
+struct CompassMarkFit {
+    std::string text;  // empty: no text, the diamond alone
+    float shift = 0.0f;
+};
+// Lays the present marks' texts along the strip so that none runs into another or past the
+// strip's ends: in order of importance each keeps its label where it fits, else only its
+// distance, else nothing; a text near an end moves inwards.
+std::array<CompassMarkFit, kCompassMarks> fit_compass_marks(
+    const std::array<std::optional<CompassMarkView>, kCompassMarks>& views);
 
 void update_compass(eng::Query<const eng::GlobalTransform&, eng::With<common::MainCamera>> cameras,
                     std::optional<eng::Res<common::UiFocus>> focus,
@@ -72,6 +86,8 @@ void update_compass(eng::Query<const eng::GlobalTransform&, eng::With<common::Ma
                                eng::Without<Compass>>
                         headings,
                     eng::Query<const CompassMark&, eng::Mut<eng::ui::Node>, eng::Without<CompassHeading>> marks,
-                    eng::Query<const CompassMarkText&, eng::Mut<eng::ui::Text>> mark_texts);
+                    eng::Query<const CompassMarkText&, eng::Mut<eng::ui::Text>, eng::Mut<eng::ui::Node>,
+                               eng::Mut<eng::ui::UiTransform>, eng::Without<CompassMark>, eng::Without<CompassHeading>>
+                        mark_texts);
 
 }  // namespace hud

@@ -23,6 +23,9 @@ void HudPlugin::build(eng::App& app) const {
     app.add_systems(eng::Update, eng::systems<update_dock, pin_task_guide, update_task_list, place_markers,
                                               update_vehicle_panel>().run_if(
                                      eng::in_state(common::AppState::Playing)));
+    app.add_systems(eng::PostUpdate, eng::systems<hide_hud_pieces>()
+                                         .before(eng::TransformPropagate)
+                                         .run_if(eng::in_state(common::AppState::Playing)));
 }
 
 }  // namespace hud

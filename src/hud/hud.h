@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -63,6 +64,7 @@ struct PopupLayer {};
 struct Popup {
     float age = 0.0f;
     float start_top = 0.0f;  // percent of the popup layer
+    std::uint32_t lines = 1;  // as its text wraps in its lane: the slots it stands on
 };
 struct Banner {};
 struct Warning {};
@@ -273,14 +275,22 @@ std::vector<std::optional<glm::vec2>> place_town_labels(std::span<const worldgen
 
 // Where the n-th popup of the run stands across the popup layer, in percent (47 … 53).
 float popup_left(std::uint32_t count);
+// A popup wraps before 74 % of the layer, clear of the trophy card at the right.
+inline constexpr float kPopupLaneEnd = 74.0f;  // percent
+// The aim hint ends this far left of the popups' leftmost spot.
+inline constexpr float kPopupsLeftmost = 47.0f;  // percent
+// The lines `text` takes in a lane `width` px wide, its words wrapped as the UI wraps them.
+std::uint32_t popup_lines(std::string_view text, float width);
 // How fast a popup rises, in percent of the layer a second.
 inline constexpr float kPopupRise = 6.0f;
 
 // The one reader of `Notify`: banner, log and warning go into HudState, popups are
-// spawned under the popup layer. Without exactly one layer nothing is read this frame.
+// spawned under the popup layer, or wait until the ones above leave them room. Without
+// exactly one layer nothing is read this frame.
 void read_notices(eng::MessageReader<common::Notify> notices, eng::ResMut<HudState> state,
-                  eng::Query<eng::Entity, eng::With<PopupLayer>> layers,
-                  eng::Query<eng::Entity, const Popup&, const eng::ui::Text&> popups, eng::Commands commands);
+                  eng::Query<eng::Entity, const eng::ui::ComputedNode*, eng::With<PopupLayer>> layers,
+                  eng::Query<eng::Entity, const Popup&, const eng::ui::Text&> popups,
+                  eng::Local<std::vector<std::string>> waiting, eng::Commands commands);
 
 // ---- region maps ----
 

@@ -1,4 +1,5 @@
-// F2 hides the whole HUD, F1 the help panel, F3 the live counts, M or N the full-screen map.
+// F2 hides the whole HUD, its pieces outside the tree too; F1 the help panel, F3 the live
+// counts, M or N the full-screen map.
 #include <algorithm>
 
 #include "hud/map.h"
@@ -44,6 +45,17 @@ void toggle_hud_keys(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> key
         if (node->display != shown) node.write().display = shown;
         if (node->top != eng::ui::Val::px(top)) node.write().top = eng::ui::Val::px(top);
     });
+}
+
+void hide_hud_pieces(eng::Res<HudState> state,
+                     eng::Query<eng::Mut<eng::Visibility>, eng::With<common::HudPiece>> pieces,
+                     eng::Query<eng::Entity, eng::With<common::HudPiece>, eng::Without<eng::Visibility>> bare,
+                     eng::Commands commands) {
+    const eng::Visibility::Mode mode = state->hidden ? eng::Visibility::Hidden : eng::Visibility::Inherited;
+    pieces.each([&](eng::Mut<eng::Visibility> visibility) {
+        if (visibility->mode != mode) visibility.write().mode = mode;
+    });
+    bare.each([&](eng::Entity e) { commands.entity(e).insert(eng::Visibility{mode}); });
 }
 
 }  // namespace hud

@@ -42,6 +42,13 @@ void toggle_hud_keys(std::optional<eng::Res<eng::ButtonInput<eng::KeyCode>>> key
                      eng::Query<eng::Mut<eng::ui::Node>, eng::With<HelpPanel>> help,
                      eng::Query<const eng::ui::ComputedNode&, eng::With<HudColumn>> columns);
 
+// The HUD's pieces outside its tree follow its hidden flag. After the frame's own systems, so
+// that a toast spawned in the frame of a photo is hidden in that frame's picture too.
+void hide_hud_pieces(eng::Res<HudState> state,
+                     eng::Query<eng::Mut<eng::Visibility>, eng::With<common::HudPiece>> pieces,
+                     eng::Query<eng::Entity, eng::With<common::HudPiece>, eng::Without<eng::Visibility>> bare,
+                     eng::Commands commands);
+
 // ---- minimap and map ----
 
 inline constexpr std::size_t kRouteDotCount = 150;

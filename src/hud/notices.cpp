@@ -1,7 +1,10 @@
 // The notice reader: every Notify lands in one of four places.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "hud/hud.h"
@@ -17,19 +20,28 @@ constexpr float kRepeatWindow = 1.2f;  // the same popup again this soon does no
 constexpr float kSlotSlack = 1e-3f;    // percent: a popup a whole line away does not touch the slot
 constexpr float kNoticeStep = 3.6f;     // percent
 constexpr float kFirstTop = 60.0f;     // percent
+// Popups stand above this (percent): below it lie the vehicle panel, the radio's card and the
+// hotbar's line.
+constexpr float kPopupFloor = 77.0f;
 constexpr std::size_t kMostPopups = 4;
+// A letter of the monospaced UI font at the popups' size, a little wide so that a guess of the
+// lines errs on the side of room.
+constexpr float kPopupLetter = 0.63f * kPopupSize;
+constexpr float kNarrowestLayer = 1600.0f;  // px: the UI scale keeps the layer at least this wide
 
 glm::vec4 popup_colour(const std::string& text) {
     // Gains read green, everything else warm yellow.
     return text.starts_with('+') ? glm::vec4(0.55f, 1.0f, 0.62f, 1.0f) : glm::vec4(1.0f, 0.86f, 0.32f, 1.0f);
 }
 
-void spawn_popup(eng::Commands& commands, eng::Entity layer, const std::string& text, float left, float top) {
+void spawn_popup(eng::Commands& commands, eng::Entity layer, const std::string& text, float left, float top,
+                 std::uint32_t lines) {
     ui::Node node;
     node.position_type = ui::PositionType::Absolute;
     node.left = ui::Val::percent(left);
+    node.max_width = ui::Val::percent(kPopupLaneEnd - left);
     node.top = ui::Val::percent(top);
-    commands.spawn(Popup{0.0f, top}, node, ui::Text{text}, ui::TextFont{nullptr, kPopupSize},
+    commands.spawn(Popup{0.0f, top, lines}, node, ui::Text{text}, ui::TextFont{nullptr, kPopupSize},
                    ui::TextColor{popup_colour(text)}, ui::TextShadow{{0.0f, 1.5f}, {0.0f, 0.0f, 0.05f, 0.55f}},
                    ui::UiTransform{}, ui_kit::Anim{ui_kit::AnimKind::PopIn, 0.0f, 0.0f, 0.0f, 0.0f, 0.45f},
                    eng::ChildOf{layer});
@@ -39,12 +51,42 @@ void spawn_popup(eng::Commands& commands, eng::Entity layer, const std::string& 
 
 float popup_left(std::uint32_t count) { return float((count * 37u) % 7u + 47u); }
 
+std::uint32_t popup_lines(std::string_view text, float width) {
+    const float letters_a_line = std::max(1.0f, std::floor(width / kPopupLetter));
+    std::uint32_t lines = 1;
+    float used = 0.0f;  // letters on the current line
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t space = std::min(text.find(' ', at), text.size());
+        float word = 0.0f;
+        for (std::size_t i = at; i < space; ++i) word += (text[i] & 0xC0) != 0x80;
+        if (used > 0.0f && used + 1.0f + word > letters_a_line) {
+            ++lines;
+            used = 0.0f;
+        }
+        used += (used > 0.0f ? 1.0f : 0.0f) + word;
+        // A word longer than a line breaks inside itself.
+        while (used > letters_a_line) {
+            ++lines;
+            used -= letters_a_line;
+        }
+        at = space + 1;
+    }
+    return lines;
+}
+
 void read_notices(eng::MessageReader<common::Notify> notices, eng::ResMut<HudState> state,
-                  eng::Query<eng::Entity, eng::With<PopupLayer>> layers,
-                  eng::Query<eng::Entity, const Popup&, const ui::Text&> popups, eng::Commands commands) {
+                  eng::Query<eng::Entity, const ui::ComputedNode*, eng::With<PopupLayer>> layers,
+                  eng::Query<eng::Entity, const Popup&, const ui::Text&> popups,
+                  eng::Local<std::vector<std::string>> waiting, eng::Commands commands) {
     // Popups need their layer: until there is exactly one, every notice waits.
-    const std::optional<eng::Entity> layer = layers.single();
-    if (!layer || notices.is_empty()) return;
+    const auto found = layers.single();
+    if (!found || (notices.is_empty() && waiting->empty())) return;
+    const auto [layer_entity, laid_out] = *found;
+    const std::optional<eng::Entity> layer = layer_entity;
+    // As wide as the last layout made it, in the UI's own px.
+    float layer_width = kNarrowestLayer;
+    if (laid_out && laid_out->size().x > 0.0f) layer_width = laid_out->size().x * laid_out->inverse_scale;
 
     struct Existing {
         eng::Entity e;
@@ -52,28 +94,69 @@ void read_notices(eng::MessageReader<common::Notify> notices, eng::ResMut<HudSta
         const std::string* text;
         bool removed;
         float top;  // where it stands now, percent
+        std::uint32_t lines;
     };
     std::vector<Existing> existing;
     popups.each([&](eng::Entity e, const Popup& p, const ui::Text& t) {
-        existing.push_back({e, p.age, &t.text, false, p.start_top - kPopupRise * p.age});
+        existing.push_back({e, p.age, &t.text, false, p.start_top - kPopupRise * p.age, std::max(p.lines, 1u)});
     });
     std::size_t n = existing.size();
     std::vector<const std::string*> popped;
-    std::vector<float> spawned_tops;
-    // The first line down from the top spot that no popup on screen stands on: one pushed down
-    // earlier rises through the top spot a while later, and must not be written over there.
-    const auto free_top = [&] {
+    struct Spawned {
+        float top;
+        std::uint32_t lines;
+    };
+    std::vector<Spawned> spawned;
+    const auto meets = [](float top, std::uint32_t lines, float other, std::uint32_t other_lines) {
+        return other < top + float(lines) * kNoticeStep - kSlotSlack &&
+               top < other + float(other_lines) * kNoticeStep - kSlotSlack;
+    };
+    // The first line down from the top spot whose lines no popup on screen stands on: one pushed
+    // down earlier rises through the top spot a while later, and must not be written over there.
+    // None when the lines would reach past the floor; an empty top spot takes any popup.
+    const auto free_top = [&](std::uint32_t lines) -> std::optional<float> {
         for (std::size_t slot = 0;; ++slot) {
             const float top = kFirstTop + float(slot) * kNoticeStep;
-            const auto near = [&](float other) { return std::abs(other - top) < kNoticeStep - kSlotSlack; };
+            if (slot > 0 && top + float(lines) * kNoticeStep > kPopupFloor + kSlotSlack) return std::nullopt;
             const bool taken =
-                std::any_of(existing.begin(), existing.end(), [&](const Existing& p) { return !p.removed && near(p.top); }) ||
-                std::any_of(spawned_tops.begin(), spawned_tops.end(), near);
+                std::any_of(existing.begin(), existing.end(),
+                            [&](const Existing& p) { return !p.removed && meets(top, lines, p.top, p.lines); }) ||
+                std::any_of(spawned.begin(), spawned.end(),
+                            [&](const Spawned& p) { return meets(top, lines, p.top, p.lines); });
             if (!taken) return top;
         }
     };
 
     HudState& hud = *state;
+    // Whether `text` went up; one that finds no room waits for those above to rise away.
+    const auto pop_up = [&](const std::string& text) {
+        if (n >= kMostPopups) {
+            // Only popups from before this frame make room, so a burst all shows.
+            Existing* oldest = nullptr;
+            for (Existing& p : existing)
+                if (!p.removed && (!oldest || p.age >= oldest->age)) oldest = &p;
+            if (oldest) {
+                oldest->removed = true;
+                commands.entity(oldest->e).despawn();
+                --n;
+            }
+        }
+        const float left = popup_left(hud.popup_count + 1u);
+        const std::uint32_t lines = popup_lines(text, (kPopupLaneEnd - left) / 100.0f * layer_width);
+        const std::optional<float> top = free_top(lines);
+        if (!top) return false;
+        hud.popup_count += 1u;
+        spawn_popup(commands, *layer, text, left, *top, lines);
+        spawned.push_back({*top, lines});
+        ++n;
+        return true;
+    };
+
+    std::vector<std::string>& queued = *waiting;
+    std::vector<std::string> still;
+    for (std::string& text : queued)
+        if (!still.empty() || !pop_up(text)) still.push_back(std::move(text));
+    queued = std::move(still);
     for (const common::Notify& notice : notices.read()) {
         switch (notice.kind) {
             case 0: hud.banner = TimedText{notice.text, kBannerSeconds}; break;
@@ -88,23 +171,12 @@ void read_notices(eng::MessageReader<common::Notify> notices, eng::ResMut<HudSta
                         return !p.removed && p.age < kRepeatWindow && *p.text == text;
                     }))
                     break;
+                if (std::find(queued.begin(), queued.end(), text) != queued.end()) break;
                 popped.push_back(&text);
-                if (n >= kMostPopups) {
-                    // Only popups from before this frame make room, so a burst all shows.
-                    Existing* oldest = nullptr;
-                    for (Existing& p : existing)
-                        if (!p.removed && (!oldest || p.age >= oldest->age)) oldest = &p;
-                    if (oldest) {
-                        oldest->removed = true;
-                        commands.entity(oldest->e).despawn();
-                        --n;
-                    }
+                if (!queued.empty() || !pop_up(text)) {
+                    if (queued.size() >= kMostPopups) queued.erase(queued.begin());
+                    queued.push_back(text);
                 }
-                hud.popup_count += 1u;
-                const float top = free_top();
-                spawn_popup(commands, *layer, text, popup_left(hud.popup_count), top);
-                spawned_tops.push_back(top);
-                ++n;
                 break;
             }
             default: hud.warning = TimedText{notice.text, kWarningSeconds}; break;

@@ -27,6 +27,7 @@ constexpr std::array<Resource, 5> kResources{{
 }};
 
 constexpr std::size_t kTaskCards = 4;
+constexpr float kColumnWidest = 420.0f;
 constexpr std::uint64_t kUnset = ui_kit::Calm::kNeverSet;
 
 ui_kit::Anim slide_in(float from_x, float delay) {
@@ -114,6 +115,9 @@ void build::spawn_status_column(eng::Commands& commands, eng::Entity root) {
     n.flex_direction = ui::FlexDirection::Column;
     n.row_gap = px(8.0f);
     n.align_items = ui::AlignItems::Start;
+    // A chip's long line (a time trial between two long town names) wraps inside the left
+    // column, clear of the warning and the popups in the middle.
+    n.max_width = px(kColumnWidest);
     const eng::Entity column =
         spawn_node(commands, root, n, HudColumn{}, ui::UiTransform{}, slide_in(-320.0f, 0.15f)).id();
     spawn_money_panel(commands, column);

@@ -142,7 +142,7 @@ void spawn_coin(eng::Commands& commands, const Coin& coin) {
         commands
             .spawn(coin, node, std::move(face), ui::BorderColor::all({1.0f, 0.97f, 0.75f, 1.0f}),
                    ui::BorderRadius::all(ui::Val::px(std::numeric_limits<float>::max())), ui::BoxShadow{{shadow}},
-                   hidden, ui::GlobalZIndex{kCoinLayer}, ui::Pickable::ignore())
+                   hidden, ui::GlobalZIndex{kCoinLayer}, ui::Pickable::ignore(), common::HudPiece{})
             .id();
     commands.spawn(ui::Node{}, ui::Text{"$"}, ui::TextFont{nullptr, 13.0f}, ui::TextColor{{0.45f, 0.25f, 0.0f, 1.0f}},
                    ui::Pickable::ignore(), eng::ChildOf{e});
@@ -638,7 +638,8 @@ eng::Entity build_stamp_card(eng::Commands& commands, const Stamp& stamp) {
     ui::UiTransform slam;
     slam.scale = glm::vec2(kStartScale);
     const eng::Entity root =
-        commands.spawn(StampUi{}, band, slam, ui::GlobalZIndex{kStampLayer}, ui::Pickable::ignore()).id();
+        commands.spawn(StampUi{}, band, slam, ui::GlobalZIndex{kStampLayer}, ui::Pickable::ignore(), common::HudPiece{})
+            .id();
 
     ui::Node card;
     card.padding = ui::UiRect::axes(ui::Val::px(28.0f), ui::Val::px(8.0f));

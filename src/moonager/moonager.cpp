@@ -128,7 +128,9 @@ eng::Entity spawn_card(eng::Commands& commands, std::string_view tip) {
     n.align_items = ui::AlignItems::Center;
     n.column_gap = ui::Val::px(8.0f);
     const eng::Entity card =
-        commands.spawn(n, ui::GlobalZIndex{35}, ui::UiTransform{ui::Val::px(0.0f), ui::Val::px(kCardRise)}, MooCard{})
+        commands
+            .spawn(n, ui::GlobalZIndex{35}, ui::UiTransform{ui::Val::px(0.0f), ui::Val::px(kCardRise)}, MooCard{},
+                   common::HudPiece{})
             .id();
     spawn_cow_face(commands, card);
     ui::Node col;

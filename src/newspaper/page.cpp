@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "common/common.h"
 #include "newspaper/newspaper.h"
 
 namespace newspaper {
@@ -127,7 +128,7 @@ eng::Entity spawn_front_page(eng::Commands& commands, const PageText& text) {
     overlay.align_items = ui::AlignItems::Center;
     overlay.justify_content = ui::JustifyContent::Center;
     const eng::Entity root =
-        commands.spawn(overlay, PaperCard{}, ui::GlobalZIndex{60}, ui::Pickable::ignore()).id();
+        commands.spawn(overlay, PaperCard{}, ui::GlobalZIndex{60}, ui::Pickable::ignore(), common::HudPiece{}).id();
 
     ui::Node sheet;
     sheet.width = ui::Val::px(560.0f);

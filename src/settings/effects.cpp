@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "common/common.h"
 #include "engine/log.h"
 #include "settings/systems.h"
 #include "trailer_mode/trailer_mode.h"
@@ -261,7 +262,7 @@ void spawn_fps_text(eng::Commands commands) {
     node.bottom = eng::ui::Val::px(258.0f);
     auto [text, font, colour, shadow] = text_bundle("", 12.0f, glm::vec4(0.9f, 0.92f, 1.0f, 0.72f));
     commands.spawn(FpsText{}, std::move(text), font, colour, shadow, node, eng::ui::GlobalZIndex{30},
-                   eng::ui::Pickable::ignore());
+                   eng::ui::Pickable::ignore(), common::HudPiece{});
 }
 
 void update_fps_text(eng::Res<Settings> settings, eng::Res<eng::Time> time,

@@ -60,7 +60,7 @@ void spawn_card(eng::Commands& commands, std::uint64_t id, std::uint64_t earned)
     const eng::Entity card =
         commands
             .spawn(root, TrophyToast{}, ui::UiTransform{ui::Val::px(kSlide), ui::Val::px(0.0f)},
-                   ui::GlobalZIndex{kCardZ}, ui::Pickable{false, true})
+                   ui::GlobalZIndex{kCardZ}, ui::Pickable{false, true}, common::HudPiece{})
             .id();
     ui::Node row;
     row.flex_direction = ui::FlexDirection::Row;

@@ -46,7 +46,7 @@ void spawn_panel(eng::Commands& commands, const WelcomeOffer& offer) {
     const eng::Entity card = commands
                                  .spawn(root, WelcomeCard{std::max<std::int64_t>(offer.amount, 1), 0.0f, false},
                                         ui::UiTransform{ui::Val::px(0.0f), ui::Val::px(0.0f), glm::vec2(0.001f), 0.0f},
-                                        ui::GlobalZIndex{kPanelZ}, ui::Pickable{false, true})
+                                        ui::GlobalZIndex{kPanelZ}, ui::Pickable{false, true}, common::HudPiece{})
                                  .id();
     ui::Node box;
     box.flex_direction = ui::FlexDirection::Column;

@@ -330,7 +330,7 @@ void publish_post(eng::Res<eng::Time> time, eng::ResMut<Zerorivazi> app, eng::Re
         [&](auto&&... parts) {
             return commands
                 .spawn(std::move(parts)..., PostCard{}, ui::UiTransform{ui::Val::px(-380.0f), ui::Val::px(0.0f)},
-                       ui::GlobalZIndex{26}, ui::Pickable::ignore())
+                       ui::GlobalZIndex{26}, ui::Pickable::ignore(), common::HudPiece{})
                 .id();
         },
         ui_kit::glass_panel(node, 16.0f, 0));
