@@ -92,17 +92,22 @@ eng::Entity one(eng::World& w) {
 }
 
 
+// A window of the photos' size with the UI drawn on it, the app in `state`.
+void open_photo_window(test::HeadlessApp& app, common::AppState state) {
+    eng::Window win;
+    win.resolution = {1600, 900};
+    app.in_state(state).with_shared_messages();
+    app.add_plugins(eng::TransformPlugin{}, eng::WindowPlugin{win}, eng::InputPlugin{}, eng::RenderPlugin{},
+                    ui::UiRenderPlugin{}, glass::GlassPlugin{}, ui_kit::UiKitPlugin{});
+}
+
 }  // namespace
 
 TEST(PhotoGl, FlashPolaroidPostCardAndTheLighthousePostcardInTheAlbum) {
     ASSERT_TRUE(test::has_gl());
     test::TempSaves saves;
     test::HeadlessApp app{100ms};
-    eng::Window win;
-    win.resolution = {1600, 900};
-    app.in_state(common::AppState::Playing).with_shared_messages();
-    app.add_plugins(eng::TransformPlugin{}, eng::WindowPlugin{win}, eng::InputPlugin{}, eng::RenderPlugin{},
-                    ui::UiRenderPlugin{}, glass::GlassPlugin{}, ui_kit::UiKitPlugin{});
+    open_photo_window(app, common::AppState::Playing);
     app.insert_resource(economy::Stats{});
     app.insert_resource(hud::HudState{});
     app.insert_resource(common::UiFocus{});
@@ -212,12 +217,8 @@ TEST(PhotoGl, ThePhotoHoldsNoneOfTheHudNorTheTrophyCardTheFrameCounterOrTheRadio
     ASSERT_TRUE(test::has_gl());
     test::TempSaves saves;
     test::HeadlessApp app{50ms};
-    eng::Window win;
-    win.resolution = {1600, 900};
-    app.in_state(common::AppState::Loading).with_shared_messages();
-    app.add_plugins(eng::TransformPlugin{}, eng::WindowPlugin{win}, eng::InputPlugin{}, eng::RenderPlugin{},
-                    ui::UiRenderPlugin{}, glass::GlassPlugin{}, ui_kit::UiKitPlugin{},
-                    eng::FrameTimeDiagnosticsPlugin{}, hud::HudPlugin{}, trophies::TrophiesPlugin{});
+    open_photo_window(app, common::AppState::Loading);
+    app.add_plugins(eng::FrameTimeDiagnosticsPlugin{}, hud::HudPlugin{}, trophies::TrophiesPlugin{});
     app.insert_resource(economy::Stats{});
     app.insert_resource(common::UiFocus{});
     settings::Settings shown;
