@@ -6,6 +6,7 @@
 #include "characters/spawn.h"
 #include "engine/log.h"
 #include "koningsdag/helpers.h"
+#include "koningsdag/koningsdag.h"
 #include "koningsdag/market.h"
 #include "npc/traffic.h"
 #include "site_search/site_search.h"
