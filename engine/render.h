@@ -742,8 +742,8 @@ const T* column_values(Table& t, int column) {
     return column < 0 ? nullptr : static_cast<const T*>(static_cast<void*>(t.columns[std::size_t(column)].data()));
 }
 // The terms of a draw item, in one list: the kept gather reads each term's column by its name
-// and the check's walk queries the same list, so a new term is one line here and its use in
-// the item. Named by DrawTerm, in the list's order.
+// and the check's walk queries the same list, so a new term is its type here and its name
+// below, side by side, and its use in the item. DrawTerm names them in the list's order.
 template <typename M>
 using DrawTerms = std::tuple<const Mesh3d&, const MeshMaterial3d<M>&, const GlobalTransform&, const InheritedVisibility*,
                              const RenderLayers*, const NotShadowCaster*, const VisibilityRange*,
