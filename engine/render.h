@@ -19,6 +19,9 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace eng {
@@ -738,6 +741,76 @@ template <typename T>
 const T* column_values(Table& t, int column) {
     return column < 0 ? nullptr : static_cast<const T*>(static_cast<void*>(t.columns[std::size_t(column)].data()));
 }
+// The terms of a draw item, in one list: the kept gather reads each term's column by its name
+// and the check's walk queries the same list, so a new term is its type here and its name
+// below, side by side, and its use in the item. DrawTerm names them in the list's order.
+template <typename M>
+using DrawTerms = std::tuple<const Mesh3d&, const MeshMaterial3d<M>&, const GlobalTransform&, const InheritedVisibility*,
+                             const RenderLayers*, const NotShadowCaster*, const VisibilityRange*,
+                             const NoFrustumCulling*>;
+enum DrawTerm : std::size_t {
+    kMeshTerm,
+    kMaterialTerm,
+    kTransformTerm,
+    kVisibilityTerm,
+    kLayersTerm,
+    kNoShadowTerm,
+    kRangeTerm,
+    kNoCullTerm,
+    kDrawTermCount
+};
+
+// What a term list gives: its query, and an entity's terms as a row of pointers (null: an
+// optional term it lacks), whether they come from a table's columns or from a query's walk.
+template <typename Terms>
+struct TermRows;
+template <typename... Ps>
+struct TermRows<std::tuple<Ps...>> {
+    template <typename P>
+    using Value = std::remove_cvref_t<std::remove_pointer_t<P>>;
+    static constexpr std::size_t kCount = sizeof...(Ps);
+    using State = QueryState<Ps...>;
+    using Row = std::tuple<const Value<Ps>*...>;
+    // A marker carries nothing that changes: it only comes and goes, which moves the row.
+    static constexpr std::array<bool, kCount> kMarker{std::is_empty_v<Value<Ps>>...};
+
+    // Each term's column in the table (a marker's: its presence), for at().
+    static Row columns(Table& t, const std::array<int, kCount>& cols) {
+        return columns(t, cols, std::index_sequence_for<Ps...>{});
+    }
+    static Row at(const Row& columns, std::size_t row) { return at(columns, row, std::index_sequence_for<Ps...>{}); }
+    // The row of one entity as a query walk hands its terms over.
+    static Row walked(const Ps&... terms) { return Row{pointer(terms)...}; }
+    static auto walk(World& w) { return w.query<Ps...>(); }
+
+private:
+    template <typename T>
+    static constexpr T kPresent{};
+    template <std::size_t... I>
+    static Row columns(Table& t, const std::array<int, kCount>& cols, std::index_sequence<I...>) {
+        return Row{column<Value<Ps>>(t, cols[I])...};
+    }
+    template <typename T>
+    static const T* column(Table& t, int col) {
+        if constexpr (std::is_empty_v<T>)
+            return col < 0 ? nullptr : &kPresent<T>;
+        else
+            return column_values<T>(t, col);
+    }
+    template <std::size_t... I>
+    static Row at(const Row& c, std::size_t row, std::index_sequence<I...>) {
+        return Row{(kMarker[I] || !std::get<I>(c) ? std::get<I>(c) : std::get<I>(c) + row)...};
+    }
+    template <typename T>
+    static const T* pointer(const T& v) {
+        return &v;
+    }
+    template <typename T>
+    static const T* pointer(const T* p) {
+        return p;
+    }
+};
+
 // Lists the shown rows seen by this frame's cameras (push_draw's rule), spans out of every
 // camera's range skipped whole.
 void push_kept(RenderFrameState& r, KeptTable& t);
@@ -785,12 +858,11 @@ template <typename M>
 void MaterialPlugin<M>::build(App& app) const {
     app.init_resource<Assets<M>>();
     const std::uint32_t type = detail::next_material_type();
-    // The terms of a draw item, by index below.
-    using Terms = QueryState<const Mesh3d&, const MeshMaterial3d<M>&, const GlobalTransform&, const InheritedVisibility*,
-                             const RenderLayers*, const NotShadowCaster*, const VisibilityRange*,
-                             const NoFrustumCulling*>;
+    using Rows = detail::TermRows<detail::DrawTerms<M>>;
+    static_assert(Rows::kCount == detail::kDrawTermCount, "every draw term has its name in DrawTerm");
+    using Row = typename Rows::Row;
     struct Kept {
-        Terms terms;
+        typename Rows::State terms;
         std::vector<detail::KeptTable> tables;  // by matched table
         Tick since = 0;
     };
@@ -805,16 +877,19 @@ void MaterialPlugin<M>::build(App& app) const {
         for (AssetId id : events.changed)
             if (const M* m = assets.get(id)) detail::set_material(r, base | (id & mask), detail::to_material(*m, r, w));
 
-        const auto item = [&](const Mesh3d& mesh, const MeshMaterial3d<M>& mat, const GlobalTransform& gt,
-                              const RenderLayers* layers, bool casts, bool no_cull, const VisibilityRange* range) {
+        const auto shown = [](const Row& row) {
+            const InheritedVisibility* visibility = std::get<detail::kVisibilityTerm>(row);
+            return !visibility || visibility->visible;
+        };
+        const auto item = [&](const Row& row) {
             DrawItem d;
-            d.mesh = mesh.mesh.id();
-            d.material = base | (mat.material.id() & mask);
-            d.model = gt.m;
-            if (layers) d.layers = *layers;
-            d.cast_shadows = casts;
-            d.no_frustum_culling = no_cull;
-            if (range) d.range = *range;
+            d.mesh = std::get<detail::kMeshTerm>(row)->mesh.id();
+            d.material = base | (std::get<detail::kMaterialTerm>(row)->material.id() & mask);
+            d.model = std::get<detail::kTransformTerm>(row)->m;
+            if (const RenderLayers* layers = std::get<detail::kLayersTerm>(row)) d.layers = *layers;
+            d.cast_shadows = std::get<detail::kNoShadowTerm>(row) == nullptr;
+            d.no_frustum_culling = std::get<detail::kNoCullTerm>(row) != nullptr;
+            if (const VisibilityRange* range = std::get<detail::kRangeTerm>(row)) d.range = *range;
             return d;
         };
 
@@ -828,17 +903,11 @@ void MaterialPlugin<M>::build(App& app) const {
             Table& t = *w.tables()[matched[m]];
             detail::KeptTable& kt = k.tables[m];
             const auto& cols = k.terms.columns(m);
-            const auto* meshes = detail::column_values<Mesh3d>(t, cols[0]);
-            const auto* mats = detail::column_values<MeshMaterial3d<M>>(t, cols[1]);
-            const auto* transforms = detail::column_values<GlobalTransform>(t, cols[2]);
-            const auto* visibility = detail::column_values<InheritedVisibility>(t, cols[3]);
-            const auto* layers = detail::column_values<RenderLayers>(t, cols[4]);
-            const auto* ranges = detail::column_values<VisibilityRange>(t, cols[6]);
-            const bool casts = cols[5] < 0, no_cull = cols[7] >= 0;
+            const Row columns = Rows::columns(t, cols);
             const auto fill = [&](std::size_t row) {
-                kt.shown[row] = !visibility || visibility[row].visible;
-                kt.items[row] = item(meshes[row], mats[row], transforms[row], layers ? &layers[row] : nullptr, casts,
-                                     no_cull, ranges ? &ranges[row] : nullptr);
+                const Row at = Rows::at(columns, row);
+                kt.shown[row] = shown(at);
+                kt.items[row] = item(at);
             };
             const std::size_t n = t.size();
             if (kt.reshapes != t.reshapes) {
@@ -848,11 +917,10 @@ void MaterialPlugin<M>::build(App& app) const {
                 kt.reshapes = t.reshapes;
                 kt.spans_stale = true;
             } else {
-                // Markers carry nothing that changes: they only come and go, which moves the row.
-                std::array<const Tick*, 6> changed{};
+                std::array<const Tick*, Rows::kCount> changed{};
                 std::size_t watched = 0;
-                for (std::size_t term : {0, 1, 2, 3, 4, 6}) {
-                    if (cols[term] < 0) continue;
+                for (std::size_t term = 0; term < Rows::kCount; ++term) {
+                    if (Rows::kMarker[term] || cols[term] < 0) continue;
                     Column& c = t.columns[std::size_t(cols[term])];
                     if (tick_is_newer(*c.newest_changed(), k.since, now)) changed[watched++] = c.changed_ticks();
                 }
@@ -870,14 +938,9 @@ void MaterialPlugin<M>::build(App& app) const {
         k.since = now - 1;
         if (detail::kept_check_due(r)) {
             std::vector<DrawItem> walked;
-            auto q = w.query<const Mesh3d&, const MeshMaterial3d<M>&, const GlobalTransform&,
-                             const InheritedVisibility*, const RenderLayers*, const NotShadowCaster*,
-                             const VisibilityRange*, const NoFrustumCulling*>();
-            q.each([&](const Mesh3d& mesh, const MeshMaterial3d<M>& mat, const GlobalTransform& gt,
-                       const InheritedVisibility* vis, const RenderLayers* layers, const NotShadowCaster* no_shadow,
-                       const VisibilityRange* range, const NoFrustumCulling* no_cull) {
-                if (vis && !vis->visible) return;
-                walked.push_back(item(mesh, mat, gt, layers, no_shadow == nullptr, no_cull != nullptr, range));
+            Rows::walk(w).each([&](const auto&... terms) {
+                const Row row = Rows::walked(terms...);
+                if (shown(row)) walked.push_back(item(row));
             });
             detail::check_kept(r, listed_from, walked);
         }
