@@ -1,4 +1,5 @@
 #include "engine/ui/style.h"
+#include "engine/ui/dots.h"
 #include "engine/ui/nodes.h"
 #include "engine/ui/scan.h"
 
@@ -127,7 +128,7 @@ struct ShapeFrame {
     // The components a node's shapes are built from; the first two only place them.
     TableScan<QueryState<const ComputedNode&, const UiGlobalTransform&>, ComputedNode, UiGlobalTransform,
               ComputedText, BackgroundColor, BorderColor, BorderRadius, BoxShadow, Outline, BackgroundGradient,
-              BorderGradient, ImageNode, MaterialNode, TextColor, TextShadow, InheritedVisibility, ChildOf>
+              BorderGradient, ImageNode, MaterialNode, TextColor, TextShadow, InheritedVisibility, ChildOf, DotMesh>
         scan;
     static constexpr std::size_t kVisibility = 14, kLink = 15;
     std::vector<std::pair<Entity, std::uint8_t>> hits;
@@ -218,6 +219,21 @@ void build_shapes(World& w, const Ctx& ctx, Entity e, NodeShapes& slot, std::vec
         s.kind = UiShape::Kind::Material;
         s.material = mat->material;
         push(std::move(s), glm::vec2(0.0f));
+    }
+
+    if (const DotMesh* mesh = w.get<DotMesh>(e); mesh && mesh->color.a > 0.0f) {
+        UiShape dot = base;
+        dot.size = glm::max(mesh->size * ctx.scale, glm::vec2(0.0f));
+        dot.radii = glm::vec4(std::clamp(mesh->radius * ctx.scale, 0.0f, std::min(dot.size.x, dot.size.y) * 0.5f));
+        dot.color = mesh->color;
+        // Each box is shifted from the node's centre to its own, as a shadow is.
+        const glm::vec2 to_centre = (dot.size - l.size) * 0.5f;
+        for (const glm::vec2 p : mesh->points) {
+            const glm::vec2 shift = p * ctx.scale + to_centre;
+            UiShape s = dot;
+            s.transform = translated(m, shift);
+            push(std::move(s), shift);
+        }
     }
 
     if (const Outline* o = w.get<Outline>(e)) {
