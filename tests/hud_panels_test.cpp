@@ -282,6 +282,8 @@ TEST(HudTopLeft, TheRankPanelShowsTitleLineAndBar) {
     app.stats().xp = 600'000;
     app.stats().rank = 16;
     app.update();
+    EXPECT_EQ(app.text<hud::TopLeftRank>(), economy::rank_title(16));
+    EXPECT_EQ(app.text<hud::TopLeftNext>(), "next rank: " + economy::rank_title(17) + "  (600,000 XP)");
     EXPECT_FLOAT_EQ(app.width_percent(app.one<hud::TopLeftXpFill>()), 0.0f);
     EXPECT_EQ(app.world().get<ui_kit::Calm>(app.one<hud::RankPanel>())->key, 1'600u);
 }
