@@ -5,6 +5,7 @@
 // The frame clears its target first, as a game frame draws the world,
 // and waits for the driver at its end; thirty frames go by untimed first. The target is
 // the tiny benchmark window, so the figure is the CPU's and the driver's, not the pixels'.
+// `allocs` counts the heap allocations of a frame, the benchmark's own texts included.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <string>
 
+#include "allocations.h"
 #include "common/common.h"
 #include "economy/economy.h"
 #include "engine/app.h"
@@ -155,8 +157,10 @@ void BM_HudFrame(benchmark::State& state) {
     // frame in play.
     for (int i = 0; i < 30; ++i) frame_once();
     layout_us = submit_us = 0.0;
+    const std::uint64_t allocations = heap_allocations();
     for (auto _ : state) frame_once();
     const double frames = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["allocs"] = double(heap_allocations() - allocations) / frames;
     state.counters["hud_us"] = layout_us / frames;
     state.counters["paint_us"] = submit_us / frames;
     state.counters["shapes"] = double(shapes);

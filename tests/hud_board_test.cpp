@@ -310,6 +310,39 @@ TEST(HudDock, TheStripsOwnKeysActAndThePageKeysOpenTheirPage) {
     }
 }
 
+// The garage's dot follows the money from frame to frame, and the stats going away and coming
+// back.
+TEST(HudDock, TheGarageDotFollowsTheMoneyAsItChanges) {
+    BoardApp app;
+    app.add_systems(eng::Update, eng::systems<hud::update_dock>());
+    app.insert_resource(economy::Stats{});
+    app.world().resource_mut<economy::Stats>()->money = 0;
+    eng::World& w = app.world();
+    eng::Entity garage_dot{};
+    w.query<eng::Entity, const hud::DockDot&>().each([&](eng::Entity e, const hud::DockDot& d) {
+        if (d.action == hud::dock::kGarage) garage_dot = e;
+    });
+    const auto dot_shown = [&] { return w.get<ui::Node>(garage_dot)->display != ui::Display::None; };
+    app.frames(2);
+    EXPECT_FALSE(dot_shown()) << "nothing to buy with no money";
+    w.resource_mut<economy::Stats>()->money = 1'000'000;
+    app.frames(1);
+    EXPECT_TRUE(dot_shown()) << "rich at once";
+    app.frames(2);
+    EXPECT_TRUE(dot_shown()) << "and still, with the stats unchanged";
+    w.resource_mut<economy::Stats>()->money = 0;
+    app.frames(1);
+    EXPECT_FALSE(dot_shown()) << "spent";
+    w.remove_resource<economy::Stats>();
+    app.frames(1);
+    EXPECT_FALSE(dot_shown());
+    economy::Stats rich;
+    rich.money = 1'000'000;
+    app.insert_resource(rich);
+    app.frames(1);
+    EXPECT_TRUE(dot_shown()) << "stats back, rich";
+}
+
 // The strip's system over the HUD's tree: a click reaches the menu, and the garage page open
 // there puts the news it showed out of the dot.
 TEST(HudDock, AClickOpensItsPageAndTheGaragePageSeesTheNews) {

@@ -12,6 +12,7 @@
 #include "common/common.h"
 #include "engine/transform.h"
 #include "engine/ui.h"
+#include "engine/ui/dots.h"
 #include "engine/window.h"
 #include "hud/hud.h"
 #include "route/route.h"
@@ -156,12 +157,10 @@ TEST_F(HudGameGl, TheMapTakesAPinAndTheMinimapShowsTheRoute) {
     const std::optional<FrameOnScreen> corner = map_frame(game);
     ASSERT_TRUE(corner);
     std::size_t dots = 0;
-    game.world().query<const hud::RouteDot&, const eng::Visibility&, const ui::BackgroundColor&>().each(
-        [&](const hud::RouteDot&, const eng::Visibility& v, const ui::BackgroundColor& c) {
-            if (v.mode == eng::Visibility::Hidden) return;
-            ++dots;
-            EXPECT_EQ(c.color, glm::vec4(0.8f, 0.6f, 1.0f, 1.0f));
-        });
+    game.world().query<const ui::DotMesh&, eng::With<hud::RouteDot>>().each([&](const ui::DotMesh& mesh) {
+        dots += mesh.points.size();
+        EXPECT_EQ(mesh.color, glm::vec4(0.8f, 0.6f, 1.0f, 1.0f));
+    });
     EXPECT_GT(dots, 15u);
     const std::optional<eng::Screenshot> mini = game.shot("hud_minimap_route");
     ASSERT_TRUE(mini);

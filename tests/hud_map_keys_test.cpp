@@ -181,21 +181,13 @@ struct MinimapApp : test::HeadlessApp {
         queue.apply(world());
         add_systems(eng::Update, eng::systems<hud::update_minimap>());
     }
-    std::vector<eng::Entity> shown_dots() {
-        std::vector<std::pair<std::size_t, eng::Entity>> found;
-        world().query<eng::Entity, const hud::RouteDot&, const eng::Visibility&>().each(
-            [&](eng::Entity e, const hud::RouteDot& dot, const eng::Visibility& v) {
-                if (v.mode != eng::Visibility::Hidden) found.emplace_back(dot.index, e);
-            });
-        std::sort(found.begin(), found.end());
-        std::vector<eng::Entity> out;
-        for (const auto& [index, e] : found) out.push_back(e);
-        return out;
+    // The route's dots, in index order: each one's top-left.
+    const ui::DotMesh& route_dots() {
+        const ui::DotMesh* found = nullptr;
+        world().query<const ui::DotMesh&, eng::With<hud::RouteDot>>().each([&](const ui::DotMesh& m) { found = &m; });
+        return *found;
     }
-    glm::vec2 at(eng::Entity e) {
-        const ui::Node& n = *world().get<ui::Node>(e);
-        return {n.left.value, n.top.value};
-    }
+    const std::vector<glm::vec2>& shown_dots() { return route_dots().points; }
 };
 
 TEST(HudMinimap, RouteDotsRunAlongTheRouteInTheWaypointsColour) {
@@ -206,19 +198,19 @@ TEST(HudMinimap, RouteDotsRunAlongTheRouteInTheWaypointsColour) {
     app.insert_resource(route);
     app.frames(1);
     // Closed: every 7 m up to 294 m, 546 px for the region's 2048 m.
-    std::vector<eng::Entity> dots = app.shown_dots();
+    std::vector<glm::vec2> dots = app.shown_dots();
     ASSERT_EQ(dots.size(), 43u);
     const float per_metre = 546.0f / 2048.0f;
-    EXPECT_NEAR(app.at(dots[0]).x, 1024.0f * per_metre - 2.5f, 1e-3f);
-    EXPECT_NEAR(app.at(dots[42]).y - app.at(dots[0]).y, 294.0f * per_metre, 1e-2f);
-    EXPECT_EQ(app.world().get<ui::BackgroundColor>(dots[0])->color, glm::vec4(1.0f, 0.85f, 0.25f, 1.0f));
+    EXPECT_NEAR(dots[0].x, 1024.0f * per_metre - 2.5f, 1e-3f);
+    EXPECT_NEAR(dots[42].y - dots[0].y, 294.0f * per_metre, 1e-2f);
+    EXPECT_EQ(app.route_dots().color, glm::vec4(1.0f, 0.85f, 0.25f, 1.0f));
 
     app.insert_resource(activities::Waypoint{"the pin on the map", glm::vec3(0, 0, 300)});
     app.world().resource_mut<hud::HudState>()->map_open = true;
     app.frames(1);
     dots = app.shown_dots();
     ASSERT_EQ(dots.size(), 26u);  // every 12 m on the open map
-    EXPECT_EQ(app.world().get<ui::BackgroundColor>(dots[0])->color, glm::vec4(0.8f, 0.6f, 1.0f, 1.0f));
+    EXPECT_EQ(app.route_dots().color, glm::vec4(0.8f, 0.6f, 1.0f, 1.0f));
 
     app.world().resource_mut<nav::Route>()->points.resize(1);
     app.frames(1);

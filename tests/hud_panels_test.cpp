@@ -15,7 +15,9 @@
 #include "hud/panels.h"
 #include "player_state/player_state.h"
 #include "sky/sky.h"
+#include "support/allocations.h"
 #include "support/app.h"
+#include "support/layout.h"
 #include "ui_kit/ui_kit.h"
 #include "worldgen/layout.h"
 
@@ -280,6 +282,8 @@ TEST(HudTopLeft, TheRankPanelShowsTitleLineAndBar) {
     app.stats().xp = 600'000;
     app.stats().rank = 16;
     app.update();
+    EXPECT_EQ(app.text<hud::TopLeftRank>(), economy::rank_title(16));
+    EXPECT_EQ(app.text<hud::TopLeftNext>(), "next rank: " + economy::rank_title(17) + "  (600,000 XP)");
     EXPECT_FLOAT_EQ(app.width_percent(app.one<hud::TopLeftXpFill>()), 0.0f);
     EXPECT_EQ(app.world().get<ui_kit::Calm>(app.one<hud::RankPanel>())->key, 1'600u);
 }
@@ -495,4 +499,24 @@ TEST(HudCombo, TheMultiplierAndTheDrainingBar) {
         app.update();
         EXPECT_NEAR(app.width_percent(app.one<hud::ComboFill>()), c.percent, 1e-4f) << c.secs_left;
     }
+}
+
+// Once the panels have come in, a frame where nothing changes rebuilds no text and makes no
+// heap allocation, the UI's layout and shapes included.
+TEST(HudFrame, ASteadyFrameMakesNoHeapAllocation) {
+    PanelApp app;
+    test::add_ui_on_target(app, {1600.0f, 900.0f});
+    app.stats().money = 1234567;
+    app.stats().xp = 54321;
+    app.stats().rank = economy::rank_for_xp(54321);
+    app.stats().resources = {3, 0, 12, 0, 7, 0};
+    const auto frame = [&] {
+        app.update();
+        (void)ui::collect_shapes(app.world());
+    };
+    // Past the entrances and the money's roll-up.
+    for (int i = 0; i < 400; ++i) frame();
+    const std::uint64_t before = test::heap_allocations();
+    for (int i = 0; i < 20; ++i) frame();
+    EXPECT_EQ(test::heap_allocations() - before, 0u);
 }

@@ -7,6 +7,7 @@
 
 #include "engine/transform.h"
 #include "engine/ui.h"
+#include "engine/ui/dots.h"
 #include "hud/hud.h"
 #include "ui_kit/ui_kit.h"
 #include "worldgen/layout.h"
@@ -143,8 +144,10 @@ TEST(HudTree, InitialTextsAndWhatStartsOutOfSight) {
     EXPECT_TRUE(t.hidden(t.with<hud::MapHint>()[0]));
     for (eng::Entity e : t.with<hud::CompassMark>()) EXPECT_TRUE(t.hidden(e));
     for (eng::Entity e : t.with<hud::DockDot>()) EXPECT_TRUE(t.hidden(e));
-    for (eng::Entity e : t.with<hud::RouteDot>()) EXPECT_TRUE(t.invisible(e));
-    EXPECT_EQ(t.with<hud::RouteDot>().size(), 150u);
+    // The route's dots are one mesh, hidden with none placed yet.
+    ASSERT_EQ(t.with<hud::RouteDot>().size(), 1u);
+    EXPECT_TRUE(t.invisible(t.with<hud::RouteDot>()[0]));
+    EXPECT_TRUE(t.world.get<ui::DotMesh>(t.with<hud::RouteDot>()[0])->points.empty());
     EXPECT_FALSE(t.invisible(t.with<hud::HelpText>()[0]));
     // Every meter starts empty.
     for (eng::Entity e : t.subtree(t.root))

@@ -1,4 +1,5 @@
 #include "engine/ui.h"
+#include "engine/ui/dots.h"
 
 #include <gtest/gtest.h>
 
@@ -676,6 +677,7 @@ std::vector<eng::Entity> spawn_twins(eng::World& w, eng::World& fw) {
         copy_component<BackgroundGradient>(w, e, fw, f);
         copy_component<TextColor>(w, e, fw, f);
         copy_component<TextShadow>(w, e, fw, f);
+        copy_component<DotMesh>(w, e, fw, f);
         copy_component<eng::InheritedVisibility>(w, e, fw, f);
         twin[e.index] = f;
     }
@@ -840,6 +842,17 @@ TEST(UiStyle, ShapesKeptFromCallToCallMatchAFreshCollect) {
           [](eng::World& w, Screen&) { w.insert(Screen::spawn_coin(w, {70.0f, 60.0f}), BackgroundColor{{0, 1, 0, 1}}); }}},
         {"a panel restacked", {[](eng::World& w, Screen& s) { w.get_mut<ZIndex>(s.panel)->value = -2; }}},
         {"the UI scaled", {[](eng::World& w, Screen&) { w.resource_mut<UiScale>()->value = 1.25f; }}},
+        // A route's dots, written in place: moved, then fewer (none of the old ones stay), then a
+        // new colour, then none.
+        {"a mesh's dots moved, cut short, recoloured and emptied",
+         {[](eng::World& w, Screen& s) { w.get_mut<DotMesh>(s.dot)->points[1] = {30.0f, 4.0f}; },
+          [](eng::World& w, Screen& s) { w.get_mut<DotMesh>(s.dot)->points.resize(1); },
+          [](eng::World& w, Screen& s) { w.get_mut<DotMesh>(s.dot)->color = {0, 1, 0, 1}; },
+          [](eng::World& w, Screen& s) { w.get_mut<DotMesh>(s.dot)->points.clear(); }}},
+        {"a mesh moved with its node, then hidden and shown",
+         {[](eng::World& w, Screen& s) { w.get_mut<Node>(s.dot)->left = Val::px(44); },
+          [](eng::World& w, Screen& s) { w.get_mut<eng::InheritedVisibility>(s.list)->visible = false; },
+          [](eng::World& w, Screen& s) { w.get_mut<eng::InheritedVisibility>(s.list)->visible = true; }}},
     };
     for (const auto& [name, steps] : cases) {
         UiApp app;
@@ -852,7 +865,8 @@ TEST(UiStyle, ShapesKeptFromCallToCallMatchAFreshCollect) {
                  Outline{Val::px(2), Val::px(1), {1, 1, 0, 1}});
         w.insert(s.money, TextColor{{1, 0.9f, 0.2f, 1}}, TextShadow{});
         w.insert(s.coin, BackgroundColor{{1, 0.8f, 0, 1}});
-        w.insert(s.dot, BackgroundColor{{1, 1, 1, 1}});
+        w.insert(s.dot, BackgroundColor{{1, 1, 1, 1}},
+                 DotMesh{{{0.0f, 0.0f}, {10.0f, 0.0f}, {20.0f, 5.0f}}, {4.0f, 4.0f}, 2.0f, {1, 1, 0, 1}});
         w.insert(s.list, eng::InheritedVisibility{true});
         app.update();
         (void)collect_shapes(w);

@@ -1,10 +1,12 @@
 #include "engine/ui/style.h"
+#include "engine/ui/dots.h"
 #include "engine/ui/nodes.h"
 #include "engine/ui/scan.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 
 namespace eng::ui {
 namespace {
@@ -106,6 +108,12 @@ struct NodeShapes {
     std::size_t listed = 0;                     // how many of them the list holds
     std::size_t built_first = 0;                // in this call's fresh shapes
     std::shared_ptr<const TextLayout> text;     // the glyphs its text shapes draw
+    // A dot mesh's boxes: where they start among the node's shapes, how many (none drawn: the
+    // most there can be) and the look they were built with.
+    std::size_t dots_first = 0, dots = 0;
+    glm::vec2 dot_size{0.0f};
+    float dot_radius = 0.0f;
+    glm::vec4 dot_color{0.0f};
     std::uint8_t work = 0;
     bool outside = false;     // in ShapeFrame::outside
     bool visible = false;     // shown(), when last asked
@@ -114,7 +122,8 @@ struct NodeShapes {
     std::uint32_t born = 0;   // the call that first walked it
 };
 
-enum ShapeWork : std::uint8_t { Rebuild = 1, Move = 2 };
+// Redot: a dot mesh changed, and its boxes may only have moved.
+enum ShapeWork : std::uint8_t { Rebuild = 1, Move = 2, Redot = 4 };
 
 // The list collect_shapes hands out and what it was built from. Each shape's shift from its
 // node's transform is kept beside it, so a node that only moved gets its shapes moved.
@@ -127,9 +136,9 @@ struct ShapeFrame {
     // The components a node's shapes are built from; the first two only place them.
     TableScan<QueryState<const ComputedNode&, const UiGlobalTransform&>, ComputedNode, UiGlobalTransform,
               ComputedText, BackgroundColor, BorderColor, BorderRadius, BoxShadow, Outline, BackgroundGradient,
-              BorderGradient, ImageNode, MaterialNode, TextColor, TextShadow, InheritedVisibility, ChildOf>
+              BorderGradient, ImageNode, MaterialNode, TextColor, TextShadow, InheritedVisibility, ChildOf, DotMesh>
         scan;
-    static constexpr std::size_t kVisibility = 14, kLink = 15;
+    static constexpr std::size_t kVisibility = 14, kLink = 15, kDots = 16;
     std::vector<std::pair<Entity, std::uint8_t>> hits;
     std::uint32_t calls = 0;
     struct Walked {
@@ -164,6 +173,7 @@ void build_shapes(World& w, const Ctx& ctx, Entity e, NodeShapes& slot, std::vec
     base.size = l.size;
     base.radii = radii;
     base.clip = global.clip;
+    const std::size_t first = out.size();
     const auto push = [&](UiShape&& s, glm::vec2 shift) {
         out.push_back(std::move(s));
         shifts.push_back(shift);
@@ -220,6 +230,27 @@ void build_shapes(World& w, const Ctx& ctx, Entity e, NodeShapes& slot, std::vec
         push(std::move(s), glm::vec2(0.0f));
     }
 
+    slot.dots_first = out.size() - first;
+    slot.dots = std::numeric_limits<std::size_t>::max();
+    if (const DotMesh* mesh = w.get<DotMesh>(e); mesh && mesh->color.a > 0.0f) {
+        slot.dots = mesh->points.size();
+        slot.dot_size = mesh->size;
+        slot.dot_radius = mesh->radius;
+        slot.dot_color = mesh->color;
+        UiShape dot = base;
+        dot.size = glm::max(mesh->size * ctx.scale, glm::vec2(0.0f));
+        dot.radii = glm::vec4(std::clamp(mesh->radius * ctx.scale, 0.0f, std::min(dot.size.x, dot.size.y) * 0.5f));
+        dot.color = mesh->color;
+        // Each box is shifted from the node's centre to its own, as a shadow is.
+        const glm::vec2 to_centre = (dot.size - l.size) * 0.5f;
+        for (const glm::vec2 p : mesh->points) {
+            const glm::vec2 shift = p * ctx.scale + to_centre;
+            UiShape s = dot;
+            s.transform = translated(m, shift);
+            push(std::move(s), shift);
+        }
+    }
+
     if (const Outline* o = w.get<Outline>(e)) {
         const float width = resolve_len(o->width, l.size.x, ctx.scale, ctx.viewport);
         const float offset = resolve_len(o->offset, l.size.x, ctx.scale, ctx.viewport);
@@ -259,6 +290,20 @@ void build_shapes(World& w, const Ctx& ctx, Entity e, NodeShapes& slot, std::vec
     slot.size = l.size;
     slot.border = l.border;
     slot.padding = l.padding;
+}
+
+// A dot mesh whose boxes only moved (as many as before, of the same look, over a node of the
+// same size) has their shifts from the node written in place; false when it must be built.
+bool move_dots(World& w, const Ctx& ctx, const NodeShapes& slot, const NodeLayout& l, std::vector<glm::vec2>& shifts) {
+    const DotMesh* mesh = w.get<DotMesh>(slot.e);
+    if (!mesh || mesh->points.size() != slot.dots || mesh->size != slot.dot_size || mesh->radius != slot.dot_radius ||
+        mesh->color != slot.dot_color)
+        return false;
+    const glm::vec2 size = glm::max(mesh->size * ctx.scale, glm::vec2(0.0f));
+    const glm::vec2 to_centre = (size - l.size) * 0.5f;
+    const std::size_t at = slot.first + slot.dots_first;
+    for (std::size_t i = 0; i < mesh->points.size(); ++i) shifts[at + i] = mesh->points[i] * ctx.scale + to_centre;
+    return true;
 }
 
 // Whether shown() would climb out of the UI for this node: past a node without visibility of
@@ -326,7 +371,7 @@ const std::vector<UiShape>& collect_shapes(World& w) {
             // A node that came is asked below; a change to one that was there may reach others.
             if (k == ShapeFrame::kVisibility || k == ShapeFrame::kLink)
                 recheck_shown = recheck_shown || f.nodes[e.index].born != f.calls;
-            else f.add(e.index, k < 2 ? Move : Rebuild);
+            else f.add(e.index, k < 2 ? Move : k == ShapeFrame::kDots ? Redot : Rebuild);
         }
         std::erase_if(f.outside, [&](Entity e) {
             const bool gone = e.index >= f.nodes.size() || f.nodes[e.index].e != e;
@@ -365,8 +410,13 @@ const std::vector<UiShape>& collect_shapes(World& w) {
             continue;
         }
         const NodeLayout& l = cn.layout;
-        if (!(slot.work & Rebuild) && slot.drawn && l.size == slot.size && l.border == slot.border &&
-            l.padding == slot.padding) {
+        const bool same_box = slot.drawn && l.size == slot.size && l.border == slot.border && l.padding == slot.padding;
+        // Dots that only moved take the path of a moved node, their shifts written anew.
+        if ((slot.work & Redot) && !(slot.work & Rebuild)) {
+            if (same_box && slot.listed == slot.count && move_dots(w, ctx, slot, l, f.shifts)) slot.work = Move;
+            else slot.work |= Rebuild;
+        }
+        if (!(slot.work & Rebuild) && same_box) {
             slot.work = Move;  // the same shapes elsewhere
             continue;
         }

@@ -113,6 +113,10 @@ void dock_action(std::uint8_t action, HudState& state, menu::MenuState* pages);
 
 struct DockMemory {
     std::uint64_t seen = 0;
+    // The garage's news, worked out again only when the stats change: the price list is
+    // looked up vehicle by vehicle.
+    std::uint64_t news = 0;
+    bool news_known = false;
 };
 
 void update_dock(eng::Res<eng::Time> time, std::optional<eng::Res<economy::Stats>> stats, eng::Local<DockMemory> memory,

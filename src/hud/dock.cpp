@@ -95,7 +95,13 @@ void update_dock(eng::Res<eng::Time> time, std::optional<eng::Res<economy::Stats
                  eng::Query<const DockKey&, eng::Ref<ui::Interaction>, ui::UiTransform&, eng::Mut<ui::BackgroundColor>>
                      keys,
                  eng::MessageWriter<common::PlaySfx> sounds) {
-    const std::uint64_t news = stats ? garage_news(**stats) : 0;
+    if (!stats) {
+        memory->news_known = false;
+    } else if (!memory->news_known || stats->is_changed()) {
+        memory->news = garage_news(**stats);
+        memory->news_known = true;
+    }
+    const std::uint64_t news = stats ? memory->news : 0;
     const std::optional<std::uint8_t> page = pages ? std::optional(pages->read().screen) : std::nullopt;
     const bool garage = unseen_news(news, memory->seen, page) != 0;
     dots.each([&](const DockDot& dot, eng::Mut<ui::Node> node) {

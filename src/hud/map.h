@@ -13,6 +13,7 @@
 #include "engine/input.h"
 #include "engine/transform.h"
 #include "engine/ui.h"
+#include "engine/ui/dots.h"
 #include "engine/window.h"
 #include "hud/hud.h"
 #include "player_state/player_state.h"
@@ -93,11 +94,10 @@ void update_minimap(
     eng::Query<eng::Entity, eng::With<MinimapFrame>> frames,
     eng::Query<eng::Entity, eng::With<Minimap>, eng::Without<MinimapFrame>> pictures,
     eng::Query<eng::Entity, eng::With<MapPlayer>> arrows, eng::Query<eng::Entity, const MapTask&> task_pins,
-    eng::Query<eng::Entity, const RouteDot&> dots, eng::Query<eng::Mut<eng::ui::Node>> nodes,
+    eng::Query<eng::Entity, eng::Mut<eng::ui::DotMesh>, eng::With<RouteDot>> dots, eng::Query<eng::Mut<eng::ui::Node>> nodes,
     eng::Query<eng::Mut<eng::Visibility>> visibilities,
     eng::Query<eng::Mut<eng::ui::BorderRadius>, eng::With<MinimapFrame>> radii,
-    eng::Query<eng::ui::UiTransform&, eng::With<MapPlayer>> turns,
-    eng::Query<eng::Mut<eng::ui::BackgroundColor>, eng::With<RouteDot>> dot_colours);
+    eng::Query<eng::ui::UiTransform&, eng::With<MapPlayer>> turns);
 
 // Open, the map stacks over the island's own labels (speech bubbles, the water's tint) as a
 // page does; its pins and its hint keep their places above it. Closed, it is the HUD's again.

@@ -112,11 +112,10 @@ void update_minimap(
     eng::Query<eng::Entity, eng::With<MinimapFrame>> frames,
     eng::Query<eng::Entity, eng::With<Minimap>, eng::Without<MinimapFrame>> pictures,
     eng::Query<eng::Entity, eng::With<MapPlayer>> arrows, eng::Query<eng::Entity, const MapTask&> task_pins,
-    eng::Query<eng::Entity, const RouteDot&> dots, eng::Query<eng::Mut<ui::Node>> nodes,
+    eng::Query<eng::Entity, eng::Mut<ui::DotMesh>, eng::With<RouteDot>> dots, eng::Query<eng::Mut<ui::Node>> nodes,
     eng::Query<eng::Mut<eng::Visibility>> visibilities,
     eng::Query<eng::Mut<ui::BorderRadius>, eng::With<MinimapFrame>> radii,
-    eng::Query<ui::UiTransform&, eng::With<MapPlayer>> turns,
-    eng::Query<eng::Mut<ui::BackgroundColor>, eng::With<RouteDot>> dot_colours) {
+    eng::Query<ui::UiTransform&, eng::With<MapPlayer>> turns) {
     const bool open = state->map_open;
     const auto set_shown = [&](eng::Entity e, eng::Visibility::Mode mode) {
         if (auto v = visibilities.get(e)) show(*v, mode);
@@ -188,16 +187,21 @@ void update_minimap(
         placed = route_dot_points((*route)->points, g, (*route)->remaining, walked->points);
     }
     const glm::vec4 colour = waypoint && (*waypoint)->target ? kWaypointDots : kTaskDots;
-    dots.each([&](eng::Entity e, const RouteDot& dot) {
-        if (dot.index >= placed) {
-            set_shown(e, eng::Visibility::Hidden);
-            return;
-        }
-        const glm::vec3 p = walked->points[dot.index];
-        place(e, map_uv(p.x, p.z, region) * at.picture - kDotHalf);
-        set_shown(e, eng::Visibility::Inherited);
-        if (auto background = dot_colours.get(e))
-            if ((*background)->color != colour) background->write().color = colour;
+    // The mesh is written in place, and only when a dot moved, came, went or changed colour, so
+    // a still route redraws nothing.
+    dots.each([&](eng::Entity e, eng::Mut<ui::DotMesh> mesh) {
+        set_shown(e, placed > 0 ? eng::Visibility::Inherited : eng::Visibility::Hidden);
+        const auto dot_at = [&](std::size_t k) {
+            const glm::vec3 p = walked->points[k];
+            return map_uv(p.x, p.z, region) * at.picture - kDotHalf;
+        };
+        bool same = mesh->points.size() == placed && mesh->color == colour;
+        for (std::size_t k = 0; same && k < placed; ++k) same = mesh->points[k] == dot_at(k);
+        if (same) return;
+        ui::DotMesh& m = mesh.write();
+        m.color = colour;
+        m.points.resize(placed);
+        for (std::size_t k = 0; k < placed; ++k) m.points[k] = dot_at(k);
     });
 
     const float heading = player_heading(vehicle, cameras.single());

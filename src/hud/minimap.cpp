@@ -6,6 +6,7 @@
 #include <numbers>
 #include <string_view>
 
+#include "engine/ui/dots.h"
 #include "hud/build.h"
 #include "worldgen/layout.h"
 
@@ -16,7 +17,7 @@ using namespace build;
 namespace {
 
 constexpr float kRegionSide = 2048.0f;
-constexpr std::size_t kRouteDots = 150;
+constexpr std::size_t kRouteDots = 150;  // room kept for them, so the route never grows the mesh
 constexpr std::size_t kMapTasks = 4;
 constexpr std::size_t kWorldMarkers = 4;
 constexpr float kLabelHalfHeight = 1.0f / 35.0f;
@@ -142,9 +143,12 @@ void build::spawn_minimap(eng::Commands& commands, eng::Entity root, const TreeI
 
     const eng::Entity map =
         spawn_node(commands, frame, sized(absolute(), 546, 546), Minimap{}, ui::ImageNode{images.island_map}).id();
-    for (std::size_t i = 0; i < kRouteDots; ++i)
-        spawn_node(commands, map, sized(absolute(), 5, 5), RouteDot{i}, corners(kPill),
-                   ui::BackgroundColor{{0.75f, 0.55f, 1.0f, 1.0f}}, invisible());
+    // Every dot of the route in one node of no size at the picture's top-left, their boxes
+    // reaching out of it: it stands hidden while no dot is placed.
+    ui::DotMesh dots{{}, glm::vec2(5.0f), kPill, {0.75f, 0.55f, 1.0f, 1.0f}};
+    dots.points.reserve(kRouteDots);
+    spawn_node(commands, map, sized(absolute(), 0, 0), RouteDot{0}, std::move(dots), ui::Pickable::ignore(),
+               invisible());
     spawn_map_labels(commands, map, layout);
     for (std::size_t i = 0; i < kMapTasks; ++i) {
         ui::Node dot = sized(absolute(), 9, 9);

@@ -58,7 +58,7 @@ float popup_alpha(float age) {
 bool show_text(Texts& texts, eng::Entity e, std::string_view text) {
     auto t = texts.get(e);
     if (!t || (*t)->text == text) return false;
-    t->write().text = std::string(text);
+    t->write().text.assign(text);  // into the room the old text had
     return true;
 }
 

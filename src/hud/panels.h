@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <glm/glm.hpp>
 
@@ -80,6 +81,9 @@ struct TopLeftMemory {
     std::array<std::uint32_t, 6> last_resources{};
     float pulse_cooldown = 0.0f;
     double shown_money = 0.0;
+    // The rank's lines, written again only when the rank or the XP changes.
+    std::optional<std::pair<std::int64_t, std::uint64_t>> lines_for;  // xp, rank
+    std::string title, next;
 };
 
 // Rolls the money up, pulses and wakes the panels, and fills rank, XP and the clock.

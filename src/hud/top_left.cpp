@@ -113,10 +113,13 @@ void update_top_left(eng::Res<eng::Time> time, std::optional<eng::Res<economy::S
     const float progress = rank_progress(s.xp, s.rank);
     const std::uint64_t rank_key = std::uint64_t(std::floor(progress * 10.0f)) + 100u * s.rank;
     rank_panels.each([&](ui_kit::Calm& calm) { ui_kit::wake(calm, rank_key); });
-    const std::string title = economy::rank_title(s.rank);
-    rank_texts.each([&](eng::Entity e) { show_text(texts, e, title); });
-    const std::string next = next_rank_line(s.xp, s.rank);
-    next_texts.each([&](eng::Entity e) { show_text(texts, e, next); });
+    if (mem.lines_for != std::pair(s.xp, s.rank)) {
+        mem.title = economy::rank_title(s.rank);
+        mem.next = next_rank_line(s.xp, s.rank);
+        mem.lines_for = std::pair(s.xp, s.rank);
+    }
+    rank_texts.each([&](eng::Entity e) { show_text(texts, e, mem.title); });
+    next_texts.each([&](eng::Entity e) { show_text(texts, e, mem.next); });
 
     roll_money(dt, target, mem);
     const std::string money = format_thousands(money_figure(mem.shown_money));
