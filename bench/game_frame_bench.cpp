@@ -75,7 +75,9 @@ void clear_pass_walls(eng::App& app) {
 // walker stepping out, a placed home, a UI node, a collider coming into reach; anything given a
 // transform, a node or a physics body, or more entities than before) spent memory on that
 // thing, so such arrival frames are counted apart from the settled ones, which should allocate
-// nothing.
+// nothing. Excepted are the messages that carry a text, whose writing a frame may allocate:
+// common::Notify, economy::Earn, say::Say, feed::Post, feedback::Stamp, save::SaveOutcome,
+// save::SwitchWorld, and the engine's KeyboardInput and GamepadConnection.
 struct FrameFigures {
     std::vector<double> cpu, wall;
     double draw_calls = 0.0;  // a frame's mean: one frame's count swings with what it looks at
