@@ -4,46 +4,13 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "allocations.h"
 #include "engine/app.h"
 #include "engine/transform.h"
-
-namespace {
-
-std::atomic<std::uint64_t> g_allocations{0};
-std::atomic<std::uint64_t> g_bytes{0};
-
-}  // namespace
-
-std::uint64_t heap_allocations() { return g_allocations.load(std::memory_order_relaxed); }
-std::uint64_t heap_bytes() { return g_bytes.load(std::memory_order_relaxed); }
-
-// Counts every heap allocation of the benchmark program, for the frame figures.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    g_bytes.fetch_add(n, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-// The nothrow form too (std::stable_sort's buffer), or its memory would reach the free above.
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    g_bytes.fetch_add(n, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -169,10 +136,10 @@ void BM_EcsFrameOfHundredEmptySystems(benchmark::State& state) {
     app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(std::chrono::milliseconds(16)));
     app.add_systems(eng::Update, hundred(std::make_integer_sequence<int, 100>{}));
     app.update();  // builds the schedules
-    const std::uint64_t before = g_allocations.load();
+    const std::uint64_t before = heap_allocations();
     for (auto _ : state) app.update();
     state.counters["allocs_per_frame"] =
-        double(g_allocations.load() - before) / double(std::max<std::int64_t>(1, state.iterations()));
+        double(heap_allocations() - before) / double(std::max<std::int64_t>(1, state.iterations()));
     state.SetItemsProcessed(state.iterations() * 100);
 }
 BENCHMARK(BM_EcsFrameOfHundredEmptySystems);

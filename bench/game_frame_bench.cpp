@@ -21,6 +21,7 @@
 #include "engine/app.h"
 #include "engine/physics.h"
 #include "engine/render.h"
+#include "engine/ui.h"
 #include "entry/entry.h"
 #include "allocations.h"
 #include "game_drive.h"
@@ -70,14 +71,106 @@ void clear_pass_walls(eng::App& app) {
         if (eng::Schedule* s = app.schedules().find(label)) s->clear_timing();
 }
 
+// What the measured frames gave. A frame that brought something new into the world (a car or
+// walker stepping out, a placed home, a UI node, a collider coming into reach; anything given a
+// transform, a node or a physics body, or more entities than before) spent memory on that
+// thing, so such arrival frames are counted apart from the settled ones, which should allocate
+// nothing. Excepted are the messages that carry a text, whose writing a frame may allocate:
+// common::Notify, economy::Earn, say::Say, feed::Post, feedback::Stamp, save::SaveOutcome,
+// save::SwitchWorld, and the engine's KeyboardInput and GamepadConnection.
+struct FrameFigures {
+    std::vector<double> cpu, wall;
+    double draw_calls = 0.0;  // a frame's mean: one frame's count swings with what it looks at
+    // Heap allocations a frame, on every thread: over the settled frames, over the arrivals,
+    // and the worst frame of all.
+    double allocs = 0.0, allocs_max = 0.0, settled_max = 0.0, arrival_allocs = 0.0;
+    int settled = 0;
+    std::string table, alloc_sites;
+};
+
+// Whether something with a transform or a UI node came into the world since `since`, or a
+// body into the physics world (colliders near the player come and go).
+bool arrived(eng::World& w, eng::Tick since) {
+    return !w.query<eng::Entity, eng::Added<eng::Transform>>(since).empty() ||
+           !w.query<eng::Entity, eng::Added<eng::ui::Node>>(since).empty() ||
+           !w.query<eng::Entity, eng::Added<eng::Rotation>>(since).empty();
+}
+
+// The profiler starts afresh one settling frame before the measured ones: the systems learn
+// their rows in the first frame after a clear, and that frame's memory is the profiler's.
+void start_profiling(eng::App& app) {
+    app.profiler().clear();
+    app.set_profiling(true);
+}
+
+template <typename Step>
+FrameFigures measure_frames(eng::App& app, int frames, Step&& step) {
+    FrameFigures f;
+    f.cpu.reserve(std::size_t(frames));
+    f.wall.reserve(std::size_t(frames));
+    std::uint64_t draws = 0, settled_allocs = 0, arrivals = 0, most = 0, settled_most = 0;
+    clear_alloc_sites();
+    for (int i = 0; i < frames; ++i) {
+        step();
+        const double c0 = game_drive::process_cpu_ms(), w0 = game_drive::wall_ms();
+        eng::World& w = app.world();
+        const eng::Tick t0 = w.change_tick();
+        const std::size_t entities = w.entity_count();
+        const std::uint64_t a0 = heap_allocations();
+        trace_alloc_sites(true);
+        app.update();
+        trace_alloc_sites(false);
+        const std::uint64_t a = heap_allocations() - a0;
+        const bool arrival = w.entity_count() > entities || arrived(w, t0);
+        end_alloc_sites_frame(!arrival);  // only the settled frames' stacks are kept
+        f.cpu.push_back(game_drive::process_cpu_ms() - c0);
+        f.wall.push_back(game_drive::wall_ms() - w0);
+        draws += eng::app_renderer(app.world())->last_frame_stats().draw_calls;
+        most = std::max(most, a);
+        if (arrival) {
+            arrivals += a;
+        } else {
+            settled_allocs += a;
+            settled_most = std::max(settled_most, a);
+            ++f.settled;
+        }
+    }
+    app.set_profiling(false);
+    f.draw_calls = double(draws) / frames;
+    f.allocs = f.settled ? double(settled_allocs) / f.settled : 0.0;
+    f.arrival_allocs = f.settled < frames ? double(arrivals) / (frames - f.settled) : 0.0;
+    f.allocs_max = double(most);
+    f.settled_max = double(settled_most);
+    f.table = app.profile_report(30);
+    f.alloc_sites = alloc_sites_report();
+    return f;
+}
+
+// With QUILL_ALLOC_SITES=N, the measured frames' N most frequent allocating call stacks.
+void print_alloc_sites(const char* name, const FrameFigures& f) {
+    if (f.alloc_sites.empty()) return;
+    std::printf("%s: allocations in the measured frames by call stack:\n%s", name, f.alloc_sites.c_str());
+}
+
+void report_figures(benchmark::State& state, const FrameFigures& f) {
+    state.counters["mean_ms"] = game_drive::mean(f.cpu);
+    state.counters["p99_ms"] = game_drive::percentile(f.cpu, 0.99);
+    state.counters["wall_mean_ms"] = game_drive::mean(f.wall);
+    state.counters["wall_p99_ms"] = game_drive::percentile(f.wall, 0.99);
+    state.counters["draw_calls"] = f.draw_calls;
+    state.counters["allocs_per_frame"] = f.allocs;
+    state.counters["allocs_settled_max"] = f.settled_max;
+    state.counters["settled_frames"] = f.settled;
+    state.counters["allocs_per_arrival"] = f.arrival_allocs;
+    state.counters["allocs_max"] = f.allocs_max;
+}
+
 // `side_by_side`: as the game runs its passes; off, every system one after another.
 void game_frame(benchmark::State& state, bool side_by_side) {
-    std::vector<double> cpu, wall;
-    std::string table, passes;
+    FrameFigures figures;
+    std::string passes;
     int traffic = 0, walkers = 0, parked_cars = 0;
     float driven = 0.0f, mean_speed = 0.0f;
-    double draw_calls = 0.0;  // a frame's mean: one frame's count swings with what it looks at
-    double allocs = 0.0, allocs_max = 0.0;  // heap allocations a frame, on every thread
     // Kept open between repetitions, so closing the game's window leaves the driver loaded.
     if (!bench_gl_window(state)) return;
     for (auto _ : state) {
@@ -98,56 +191,32 @@ void game_frame(benchmark::State& state, bool side_by_side) {
         std::size_t segment = 0;
         const auto drive = [&] { game_drive::hold_on_route(w, car, *route, segment, kSpeed); };
         for (int i = 0; i < kSettleFrames; ++i) {
+            if (i == kSettleFrames - 1) start_profiling(*app);
             drive();
             app->update();
         }
 
         const glm::vec3 start = w.get<eng::Position>(car)->value;
-        app->profiler().clear();
         clear_pass_walls(*app);
-        app->set_profiling(true);
-        cpu.clear();
-        wall.clear();
-        std::uint64_t draws = 0, allocated = 0, most = 0;
-        for (int i = 0; i < kFrames; ++i) {
-            drive();
-            const double c0 = game_drive::process_cpu_ms(), w0 = game_drive::wall_ms();
-            const std::uint64_t a0 = heap_allocations();
-            app->update();
-            const std::uint64_t a = heap_allocations() - a0;
-            cpu.push_back(game_drive::process_cpu_ms() - c0);
-            wall.push_back(game_drive::wall_ms() - w0);
-            draws += eng::app_renderer(w)->last_frame_stats().draw_calls;
-            allocated += a;
-            most = std::max(most, a);
-        }
-        allocs = double(allocated) / kFrames;
-        allocs_max = double(most);
-        app->set_profiling(false);
+        figures = measure_frames(*app, kFrames, drive);
         const glm::vec3 end = w.get<eng::Position>(car)->value;
         driven = glm::length(glm::vec2(end.x - start.x, end.z - start.z));
         mean_speed = driven / (float(kFrames) / 60.0f);
         traffic = int(w.query<const npc::TrafficAi&>().count());
         walkers = int(w.query<const npc::Pedestrian&>().count());
         parked_cars = int(w.query<const parked::Parked&>().count());
-        draw_calls = double(draws) / kFrames;
-        table = app->profile_report(30);
         passes = pass_walls(*app, kFrames);
     }
-    state.counters["mean_ms"] = game_drive::mean(cpu);
-    state.counters["p99_ms"] = game_drive::percentile(cpu, 0.99);
-    state.counters["wall_mean_ms"] = game_drive::mean(wall);
-    state.counters["wall_p99_ms"] = game_drive::percentile(wall, 0.99);
+    report_figures(state, figures);
     state.counters["traffic"] = traffic;
     state.counters["walkers"] = walkers;
     state.counters["parked"] = parked_cars;
-    state.counters["draw_calls"] = draw_calls;
-    state.counters["allocs_per_frame"] = allocs;
-    state.counters["allocs_max"] = allocs_max;
     state.counters["speed_mps"] = mean_speed;
-    std::printf("%s: %d frames of 1/60 s, %.0f m driven; the profiler's costliest systems:\n%s",
-                side_by_side ? "BM_GameFrame" : "BM_GameFrameInOrder", kFrames, double(driven), table.c_str());
+    const char* name = side_by_side ? "BM_GameFrame" : "BM_GameFrameInOrder";
+    std::printf("%s: %d frames of 1/60 s, %.0f m driven; the profiler's costliest systems:\n%s", name, kFrames,
+                double(driven), figures.table.c_str());
     std::printf("the passes' wall time:\n%s", passes.c_str());
+    print_alloc_sites(name, figures);
     std::fflush(stdout);
 }
 
@@ -165,50 +234,6 @@ constexpr float kCrowdReach = 300.0f;   // m round the player the crowd is count
 constexpr float kBeforeCentre = 120.0f;  // m of road before the town's centre where the drive starts
 constexpr float kWalkBefore = 25.0f;     // m before the square's centre where the walk starts
 constexpr float kWalkRoad = 120.0f;      // m of street the walk may follow
-
-// What the measured frames gave.
-struct FrameFigures {
-    std::vector<double> cpu, wall;
-    double draw_calls = 0.0;  // a frame's mean: one frame's count swings with what it looks at
-    double allocs = 0.0, allocs_max = 0.0;  // heap allocations a frame, on every thread
-    std::string table;
-};
-
-template <typename Step>
-FrameFigures measure_frames(eng::App& app, int frames, Step&& step) {
-    FrameFigures f;
-    app.profiler().clear();
-    app.set_profiling(true);
-    std::uint64_t draws = 0, allocated = 0, most = 0;
-    for (int i = 0; i < frames; ++i) {
-        step();
-        const double c0 = game_drive::process_cpu_ms(), w0 = game_drive::wall_ms();
-        const std::uint64_t a0 = heap_allocations();
-        app.update();
-        const std::uint64_t a = heap_allocations() - a0;
-        f.cpu.push_back(game_drive::process_cpu_ms() - c0);
-        f.wall.push_back(game_drive::wall_ms() - w0);
-        draws += eng::app_renderer(app.world())->last_frame_stats().draw_calls;
-        allocated += a;
-        most = std::max(most, a);
-    }
-    app.set_profiling(false);
-    f.draw_calls = double(draws) / frames;
-    f.allocs = double(allocated) / frames;
-    f.allocs_max = double(most);
-    f.table = app.profile_report(30);
-    return f;
-}
-
-void report_figures(benchmark::State& state, const FrameFigures& f) {
-    state.counters["mean_ms"] = game_drive::mean(f.cpu);
-    state.counters["p99_ms"] = game_drive::percentile(f.cpu, 0.99);
-    state.counters["wall_mean_ms"] = game_drive::mean(f.wall);
-    state.counters["wall_p99_ms"] = game_drive::percentile(f.wall, 0.99);
-    state.counters["draw_calls"] = f.draw_calls;
-    state.counters["allocs_per_frame"] = f.allocs;
-    state.counters["allocs_max"] = f.allocs_max;
-}
 
 // The biggest town: the mainland's city where there is one, else the island's capital.
 const worldgen::Town* biggest_town(const worldgen::IslandLayout& layout) {
@@ -323,6 +348,7 @@ void BM_GameFrameCrowd(benchmark::State& state) {
         std::size_t segment = 0;
         const auto drive = [&] { game_drive::hold_on_route(w, car, *route, segment, kSpeed); };
         for (int i = 0; i < kSettleFrames; ++i) {
+            if (i == kSettleFrames - 1) start_profiling(*app);
             drive();
             app->update();
         }
@@ -343,6 +369,7 @@ void BM_GameFrameCrowd(benchmark::State& state) {
     state.counters["speed_mps"] = driven / (float(kFrames) / 60.0f);
     std::printf("BM_GameFrameCrowd: %d frames of 1/60 s, %.0f m driven; the profiler's costliest systems:\n%s", kFrames,
                 double(driven), figures.table.c_str());
+    print_alloc_sites("BM_GameFrameCrowd", figures);
     std::fflush(stdout);
 }
 BENCHMARK(BM_GameFrameCrowd)->Iterations(1)->Unit(benchmark::kSecond);
@@ -391,6 +418,7 @@ void BM_GameFrameOnFoot(benchmark::State& state) {
             if (glm::dot(to, to) > 1e-4f) w.resource_mut<camera::CamRig>()->yaw = game_drive::yaw_towards(to);
         };
         for (int i = 0; i < kSettleFrames; ++i) {
+            if (i == kSettleFrames - 1) start_profiling(*app);
             walk();
             app->update();
         }
@@ -407,6 +435,7 @@ void BM_GameFrameOnFoot(benchmark::State& state) {
     state.counters["speed_mps"] = walked / (float(kFrames) / 60.0f);
     std::printf("BM_GameFrameOnFoot: %d frames of 1/60 s, %.0f m walked; the profiler's costliest systems:\n%s", kFrames,
                 double(walked), figures.table.c_str());
+    print_alloc_sites("BM_GameFrameOnFoot", figures);
     std::fflush(stdout);
 }
 BENCHMARK(BM_GameFrameOnFoot)->Iterations(1)->Unit(benchmark::kSecond);

@@ -435,7 +435,7 @@ float box_margin(glm::vec3 h) { return std::min(0.04f, 0.25f * std::min({h.x, h.
 void instantiate_boxes(const ColliderData& d, glm::vec3 scale, BoxShapeCache& cache, ShapeInstance& inst) {
     const glm::vec3 s = glm::abs(scale);
     auto* compound = new btCompoundShape(false, static_cast<int>(d.boxes.size()));
-    inst.owned.emplace_back(compound);
+    inst.owned.add(compound);
     inst.root = compound;
     inst.boxes = true;
     inst.shared.reserve(d.boxes.size());
@@ -493,7 +493,7 @@ ShapeInstance instantiate(const Collider& c, glm::vec3 scale, BoxShapeCache& box
     const float radial = std::max(s.x, s.z);
     ShapeInstance inst;
     auto own = [&](btCollisionShape* shape) {
-        inst.owned.emplace_back(shape);
+        inst.owned.add(shape);
         inst.root = shape;
     };
     switch (d.kind) {
@@ -590,7 +590,7 @@ ShapeInstance instantiate(const Collider& c, glm::vec3 scale, BoxShapeCache& box
                 inst.edge_fixups |= child.edge_fixups;
                 inst.boxes |= child.boxes;
                 inst.concave |= child.concave;
-                for (auto& o : child.owned) inst.owned.push_back(std::move(o));
+                inst.owned.take(child.owned);
                 MassProperties mp = child.unit_mass;
                 mp.center_of_mass = at + p.rotation * mp.center_of_mass;
                 // Inertia turned into the compound's axes, keeping only its diagonal.
@@ -603,7 +603,7 @@ ShapeInstance instantiate(const Collider& c, glm::vec3 scale, BoxShapeCache& box
                 com += glm::dvec3(mp.center_of_mass) * double(mp.mass);
                 placed.emplace_back(at, mp);
             }
-            inst.owned.emplace_back(compound);
+            inst.owned.add(compound);
             inst.root = compound;
             const glm::vec3 centre = mass > 0.0 ? glm::vec3(com / mass) : glm::vec3(0.0f);
             glm::vec3 inertia(0.0f);

@@ -102,7 +102,21 @@ private:
 // A collider placed on one body at one scale: Bullet shapes owned by that body.
 struct ShapeInstance {
     std::vector<std::shared_ptr<btBoxShape>> shared;  // from the world's box cache
-    std::vector<std::unique_ptr<btCollisionShape>> owned;
+    // Bullet shapes the instance owns: most colliders make one, held without a heap block of
+    // its own, so a shape cast builds its shape without the list.
+    struct Owned {
+        std::unique_ptr<btCollisionShape> first;
+        std::vector<std::unique_ptr<btCollisionShape>> more;
+        void add(btCollisionShape* shape) {
+            if (!first) first.reset(shape);
+            else more.emplace_back(shape);
+        }
+        void take(Owned& other) {
+            if (other.first) add(other.first.release());
+            for (auto& shape : other.more) more.push_back(std::move(shape));
+            other.more.clear();
+        }
+    } owned;
     btCollisionShape* root = nullptr;
     bool edge_fixups = false;
     bool boxes = false;  // holds a box, whose faces straighten the normals of convex bodies on it

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
 #include <optional>
 #include <vector>
 
@@ -62,12 +61,18 @@ struct FilteredClosestRay : btCollisionWorld::ClosestRayResultCallback {
     }
 };
 
+using ColliderKey = std::pair<const btCollisionObject*, Entity>;
+
 struct FilteredAllRays : btCollisionWorld::RayResultCallback {
     const QueryFilter& filter;
     btVector3 from, to;
-    // One per collider: a body's object and, for a compound, the part.
-    std::map<std::pair<const btCollisionObject*, Entity>, RayHit> nearest;
-    FilteredAllRays(const btVector3& f, const btVector3& t, const QueryFilter& q) : filter(q), from(f), to(t) {
+    // One per collider: a body's object and, for a compound, the part. A ray meets a few
+    // colliders, so a list kept by the caller serves, without a heap block a ray.
+    std::vector<std::pair<ColliderKey, RayHit>>& nearest;
+    FilteredAllRays(const btVector3& f, const btVector3& t, const QueryFilter& q,
+                    std::vector<std::pair<ColliderKey, RayHit>>& out)
+        : filter(q), from(f), to(t), nearest(out) {
+        nearest.clear();
         m_collisionFilterGroup = -1;
         m_collisionFilterMask = -1;
     }
@@ -81,7 +86,10 @@ struct FilteredAllRays : btCollisionWorld::RayResultCallback {
         const Body* b = body_of(r.m_collisionObject);
         if (!b) return m_closestHitFraction;
         const Entity e = b->entity_of(part_of(r.m_localShapeInfo));
-        auto [it, fresh] = nearest.try_emplace({r.m_collisionObject, e});
+        const ColliderKey key{r.m_collisionObject, e};
+        auto it = std::find_if(nearest.begin(), nearest.end(), [&](const auto& n) { return n.first == key; });
+        const bool fresh = it == nearest.end();
+        if (fresh) it = nearest.insert(it, {key, RayHit{}});
         it->second.entity = e;
         if (fresh || fraction < it->second.distance) {
             it->second.distance = fraction;  // made a distance later
@@ -193,27 +201,33 @@ std::optional<RayHit> PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 directio
     return raycast(nowhere, origin, direction, max_distance, filter, solid);
 }
 
-std::optional<RayHit> PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 direction, float max_distance,
-                                            const QueryFilter& filter, bool solid,
-                                            const std::function<bool(Entity entity, Entity body)>& accept) const {
-    for (const RayHit& hit : raycast_all(origin, direction, max_distance, filter, solid))
-        if (accept(hit.entity, hit.body)) return hit;
-    return std::nullopt;
-}
+namespace {
 
-std::vector<RayHit> PhysicsWorld::raycast_all(glm::vec3 origin, glm::vec3 direction, float max_distance,
-                                              const QueryFilter& filter, bool solid) const {
+// The working lists of the rays that report every hit, one set a thread (the jobs cast rays
+// side by side), kept so a settled frame's rays allocate nothing.
+struct AllRayLists {
+    std::vector<std::pair<ColliderKey, RayHit>> nearest;
     std::vector<RayHit> hits;
+    bool busy = false;  // an accept() that casts such a ray again gets lists of its own
+};
+
+// Every hit along the ray into `hits`, nearest first.
+void all_hits(btDiscreteDynamicsWorld& world, glm::vec3 origin, glm::vec3 direction, float max_distance,
+              const QueryFilter& filter, bool solid, std::vector<std::pair<ColliderKey, RayHit>>& nearest,
+              std::vector<RayHit>& hits) {
+    hits.clear();
     if (!finite(origin) || !finite(direction) || glm::dot(direction, direction) < 1e-12f || !(max_distance > 0.0f))
-        return hits;
+        return;
     const float len = std::min(max_distance, kMaxQueryDistance);
     const glm::vec3 dir = glm::normalize(direction);
     const btVector3 from = to_bt(origin), to = to_bt(origin + dir * len);
-    FilteredAllRays cb(from, to, filter);
-    impl_->world.rayTest(from, to, cb);
-    const std::vector<const Body*> inside = solid ? bodies_around(impl_->world, origin, filter) : std::vector<const Body*>{};
+    FilteredAllRays cb(from, to, filter, nearest);
+    world.rayTest(from, to, cb);
+    // In the order of the colliders' keys, as the hits of equal distance always came.
+    std::sort(nearest.begin(), nearest.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const std::vector<const Body*> inside = solid ? bodies_around(world, origin, filter) : std::vector<const Body*>{};
     for (const Body* b : inside) hits.push_back(RayHit{b->owner, b->owner, 0.0f, origin, -dir});
-    for (auto& [key, hit] : cb.nearest) {
+    for (auto& [key, hit] : nearest) {
         const Body* b = body_of(key.first);
         if (!b || std::find(inside.begin(), inside.end(), b) != inside.end()) continue;
         hit.body = b->owner;
@@ -221,6 +235,32 @@ std::vector<RayHit> PhysicsWorld::raycast_all(glm::vec3 origin, glm::vec3 direct
         hits.push_back(hit);
     }
     std::sort(hits.begin(), hits.end(), [](const RayHit& a, const RayHit& b) { return a.distance < b.distance; });
+}
+
+}  // namespace
+
+std::optional<RayHit> PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 direction, float max_distance,
+                                            const QueryFilter& filter, bool solid,
+                                            const std::function<bool(Entity entity, Entity body)>& accept) const {
+    thread_local AllRayLists kept;
+    AllRayLists fresh;
+    AllRayLists& lists = kept.busy ? fresh : kept;
+    lists.busy = true;
+    struct Free {
+        AllRayLists& l;
+        ~Free() { l.busy = false; }
+    } free{lists};
+    all_hits(impl_->world, origin, direction, max_distance, filter, solid, lists.nearest, lists.hits);
+    for (const RayHit& hit : lists.hits)
+        if (accept(hit.entity, hit.body)) return hit;
+    return std::nullopt;
+}
+
+std::vector<RayHit> PhysicsWorld::raycast_all(glm::vec3 origin, glm::vec3 direction, float max_distance,
+                                              const QueryFilter& filter, bool solid) const {
+    std::vector<std::pair<ColliderKey, RayHit>> nearest;
+    std::vector<RayHit> hits;
+    all_hits(impl_->world, origin, direction, max_distance, filter, solid, nearest, hits);
     return hits;
 }
 

@@ -24,13 +24,30 @@ glm::mat4 reversed_depth(const Perspective& p, float aspect) {
 
 float exposure_from_ev100(float ev100) { return 1.0f / (1.2f * std::exp2(ev100)); }
 
+// The view block holds vec4s and mat4s alone, which std140 lays back to back: written as a
+// Std140Writer writes them, into a buffer the renderer keeps.
+struct BlockWriter {
+    std::vector<std::uint8_t>& out;
+    explicit BlockWriter(std::vector<std::uint8_t>& o) : out(o) { out.clear(); }
+    BlockWriter& vec4(glm::vec4 v) {
+        const auto* b = reinterpret_cast<const std::uint8_t*>(&v);
+        out.insert(out.end(), b, b + sizeof v);
+        return *this;
+    }
+    BlockWriter& mat4(const glm::mat4& m) {
+        for (int c = 0; c < 4; ++c) vec4(m[c]);
+        return *this;
+    }
+};
+static_assert(sizeof(glm::vec4) == 16);
+
 }  // namespace
 
-std::vector<std::uint8_t> Renderer::Impl::pack_view(const FrameData& frame, const CameraView& cam,
-                                                    const glm::mat4& proj, const std::vector<Cascade>& cascades) {
+const std::vector<std::uint8_t>& Renderer::Impl::pack_view(const FrameData& frame, const CameraView& cam,
+                                                           const glm::mat4& proj, const std::vector<Cascade>& cascades) {
     float exposure = exposure_from_ev100(cam.exposure_ev100);
     glm::mat4 view = glm::inverse(cam.world_from_view);
-    Std140Writer w;
+    BlockWriter w{view_block};
     w.mat4(proj * view).mat4(view);
     w.vec4(glm::vec4(glm::vec3(cam.world_from_view[3]), frame.time));
     // With a headlight on every vehicle and a beacon on every works truck, list order would
@@ -110,7 +127,7 @@ std::vector<std::uint8_t> Renderer::Impl::pack_view(const FrameData& frame, cons
         w.vec4(glm::vec4(cam.environment_intensity * exposure, float(env->second.mip_count - 1), 1, 0));
     else
         w.vec4(glm::vec4(0));
-    return w.finish();
+    return view_block;  // 16-byte entries alone: a whole number of std140 rows
 }
 
 // A camera's pass, stage by stage: its world (with its effects and tone mapping) or

@@ -5,10 +5,10 @@ namespace eng {
 using namespace gpu;
 namespace {
 
-// The bytes of a material but for its colours: equal bytes, one group.
-std::string group_key(const Material& m) {
+// The bytes of a material but for its colours, into `key`: equal bytes, one group.
+void group_key(const Material& m, std::string& key) {
     const StandardMaterial& s = m.standard;
-    std::string key;
+    key.clear();
     const auto put = [&key](const auto& v) { key.append(reinterpret_cast<const char*>(&v), sizeof(v)); };
     put(m.shader);
     put(s.perceptual_roughness);
@@ -24,7 +24,6 @@ std::string group_key(const Material& m) {
     put(s.depth_bias);
     for (ImageId t : m.textures) put(t);
     key.append(reinterpret_cast<const char*>(m.uniforms.data()), m.uniforms.size());
-    return key;
 }
 
 }  // namespace
@@ -58,14 +57,16 @@ void Renderer::remove_material(MaterialId id) {
 }
 
 MaterialId Renderer::Impl::acquire_group(const Material& m) {
-    auto [it, fresh] = groups.try_emplace(group_key(m), Group{next_group, 0});
+    group_key(m, key_buf);
+    auto [it, fresh] = groups.try_emplace(key_buf, Group{next_group, 0});
     if (fresh) ++next_group;
     ++it->second.users;
     return it->second.id;
 }
 
 void Renderer::Impl::release_group(const Material& m) {
-    const auto it = groups.find(group_key(m));
+    group_key(m, key_buf);
+    const auto it = groups.find(key_buf);
     if (it != groups.end() && --it->second.users == 0) groups.erase(it);
 }
 

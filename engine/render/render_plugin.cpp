@@ -183,8 +183,11 @@ void extract_cameras(World& w, RenderFrameState& st, NativeWindow& native) {
             v.environment_intensity = env->intensity;
         }
         if (overlays && !overlays->hooks.empty()) {
-            v.overlay = [&w, e, overlays](const OverlayContext& ctx) {
-                for (const auto& h : overlays->hooks) h(w, e, ctx);
+            // Two words of capture fit in the function itself: the hooks are looked up again
+            // when it runs, in the same frame.
+            v.overlay = [&w, e](const OverlayContext& ctx) {
+                if (const CameraOverlays* hooked = w.resource<CameraOverlays>())
+                    for (const auto& h : hooked->hooks) h(w, e, ctx);
             };
         }
         st.frame.cameras.push_back(std::move(v));

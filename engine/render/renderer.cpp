@@ -194,10 +194,14 @@ void Renderer::render(const FrameData& frame) {
     // What a mesh without colours or uvs reads (context state, not the vertex array's).
     glVertexAttrib4f(2, 1.0f, 1.0f, 1.0f, 1.0f);
     glVertexAttrib2f(3, 0.0f, 0.0f);
-    std::vector<const CameraView*> cams;
+    std::vector<const CameraView*>& cams = d.frame_cameras;
+    cams.clear();
     for (const CameraView& c : frame.cameras)
         if (c.active) cams.push_back(&c);
-    std::stable_sort(cams.begin(), cams.end(), [](const CameraView* a, const CameraView* b) { return a->order < b->order; });
+    // By order, ties as listed: a stable insertion sort of a few cameras, with no buffer as
+    // std::stable_sort takes.
+    for (std::size_t i = 1; i < cams.size(); ++i)
+        for (std::size_t j = i; j > 0 && cams[j]->order < cams[j - 1]->order; --j) std::swap(cams[j], cams[j - 1]);
 
     // One map holds the first shadowed sun's cascades; they follow the first camera it lights,
     // so a studio drawing before the world on layers of its own leaves them to the world.

@@ -454,6 +454,7 @@ struct Renderer::Impl {
     // By a material's bytes but for its colours (materials.cpp): each group's id and how many
     // materials are in it. A group goes with its last material; its id is never given again.
     std::unordered_map<std::string, Group> groups;
+    std::string key_buf;  // the group key being looked up, kept for its memory
     MaterialId next_group = 1;
     MaterialId acquire_group(const Material& m);
     void release_group(const Material& m);
@@ -540,8 +541,11 @@ struct Renderer::Impl {
     void read_captures(const FrameData& frame);
     void hand_out_captures();
     bool wait_for_copy(gpu::PendingCapture& c);
-    std::vector<std::uint8_t> pack_view(const FrameData& frame, const CameraView& cam, const glm::mat4& proj,
-                                        const std::vector<Cascade>& cascades);
+    // The view block, in `view_block`, which keeps its memory from pass to pass.
+    const std::vector<std::uint8_t>& pack_view(const FrameData& frame, const CameraView& cam, const glm::mat4& proj,
+                                               const std::vector<Cascade>& cascades);
+    std::vector<std::uint8_t> view_block;
+    std::vector<const CameraView*> frame_cameras;  // render()'s active cameras, in drawing order
 };
 
 template <typename At, typename Same>

@@ -285,7 +285,7 @@ struct FlexSolver {
         std::vector<std::pair<std::size_t, std::size_t>> lines;  // [first, last)
         std::vector<float> line_cross, line_base, line_pos;
     };
-    std::vector<std::unique_ptr<Scratch>> pool = {};
+    std::vector<std::shared_ptr<void>>& pool = tree.solver_lists_.pool;
     std::size_t depth = 0;
 
     // One container while flex() lays it out: its axes, its inner room and the
@@ -315,8 +315,8 @@ struct FlexSolver {
 
     Result flex(NodeId id, const Style& s, Dims known, Dims parent, Edges pad, Edges bor, Space avail_w,
                 Space avail_h, bool perform) {
-        if (depth == pool.size()) pool.push_back(std::make_unique<Scratch>());
-        Scratch& sc = *pool[depth];
+        if (depth == pool.size()) pool.push_back(std::make_shared<Scratch>());
+        Scratch& sc = *static_cast<Scratch*>(pool[depth].get());
         ++depth;
         struct Leave {
             std::size_t& d;
@@ -893,7 +893,8 @@ struct FlexSolver {
     // Absolute nodes whose insets alone changed move within their parent's padding box,
     // which stays as it was unless the parent was laid out this pass (and placed them then).
     void place_moved() {
-        std::vector<NodeId> parents;
+        std::vector<NodeId>& parents = tree.solver_lists_.parents;
+        parents.clear();
         for (NodeId id : tree.moved_) {
             LayoutTree::Node& n = node(id);
             n.moved = false;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -219,6 +220,16 @@ private:
     glm::vec2 viewport_{-1.0f};
     float scale_ = 0.0f;
     std::uint64_t measure_calls_ = 0;
+    // The solver's working lists, kept from pass to pass so a settled layout allocates
+    // nothing; a copy of the tree starts without them.
+    struct SolverLists {
+        std::vector<std::shared_ptr<void>> pool;  // one per depth of nested containers
+        std::vector<NodeId> parents;
+        SolverLists() = default;
+        SolverLists(const SolverLists&) {}
+        SolverLists& operator=(const SolverLists&) { return *this; }
+    };
+    SolverLists solver_lists_;
 };
 
 }  // namespace eng::ui

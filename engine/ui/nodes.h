@@ -172,4 +172,18 @@ std::vector<Entity> pick_nodes(World& world, glm::vec2 point);
 // real changes are written, so change detection sees them.
 void update_interactions(World& world, std::optional<glm::vec2> cursor, bool held, bool just_pressed);
 
+// The pointer's working lists, kept by whoever updates the interactions every frame.
+struct PickScratch {
+    struct Candidate {
+        std::uint32_t stack;
+        Entity e;
+    };
+    std::vector<Candidate> hits;
+    std::vector<Entity> picked, hovered, nodes;
+};
+// pick_nodes into `out`, with its lists kept in `scratch`.
+void pick_nodes(World& world, glm::vec2 point, PickScratch& scratch, std::vector<Entity>& out);
+void update_interactions(World& world, std::optional<glm::vec2> cursor, bool held, bool just_pressed,
+                         PickScratch& scratch);
+
 }  // namespace eng::ui

@@ -1,7 +1,6 @@
 #include "engine/ui/nodes.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace eng::ui {
 namespace {
@@ -11,12 +10,11 @@ constexpr int kMaxButtonDepth = 64;
 
 }  // namespace
 
-std::vector<Entity> pick_nodes(World& w, glm::vec2 point) {
-    struct Candidate {
-        std::uint32_t stack;
-        Entity e;
-    };
-    std::vector<Candidate> hits;
+void pick_nodes(World& w, glm::vec2 point, PickScratch& scratch, std::vector<Entity>& out) {
+    using Candidate = PickScratch::Candidate;
+    std::vector<Candidate>& hits = scratch.hits;
+    hits.clear();
+    out.clear();
     {
         auto q = w.query<Entity, const ComputedNode&, const UiGlobalTransform&>();
         q.each([&](Entity e, const ComputedNode& n, const UiGlobalTransform& g) {
@@ -32,25 +30,33 @@ std::vector<Entity> pick_nodes(World& w, glm::vec2 point) {
         });
     }
     std::sort(hits.begin(), hits.end(), [](const Candidate& a, const Candidate& b) { return a.stack > b.stack; });
-    std::vector<Entity> out;
     for (const Candidate& c : hits) {
         const Pickable p = w.get<Pickable>(c.e) ? *w.get<Pickable>(c.e) : Pickable{};
         if (p.is_hoverable) out.push_back(c.e);
         if (p.should_block_lower) break;
     }
+}
+
+std::vector<Entity> pick_nodes(World& w, glm::vec2 point) {
+    PickScratch scratch;
+    std::vector<Entity> out;
+    pick_nodes(w, point, scratch, out);
     return out;
 }
 
-void update_interactions(World& w, std::optional<glm::vec2> cursor, bool held, bool just_pressed) {
+void update_interactions(World& w, std::optional<glm::vec2> cursor, bool held, bool just_pressed,
+                         PickScratch& scratch) {
     // The pointer over a button's label, icon or any other part of it is over the button: each
     // picked node stands for itself, or for the nearest ancestor that reacts to the pointer.
-    std::unordered_set<Entity> hovered;
-    if (cursor)
-        for (Entity e : pick_nodes(w, *cursor)) {
+    std::vector<Entity>& hovered = scratch.hovered;
+    hovered.clear();
+    if (cursor) {
+        pick_nodes(w, *cursor, scratch, scratch.picked);
+        for (Entity e : scratch.picked) {
             Entity at = e;
             for (int depth = 0; depth < kMaxButtonDepth; ++depth) {
                 if (w.get<Interaction>(at)) {
-                    hovered.insert(at);
+                    if (std::find(hovered.begin(), hovered.end(), at) == hovered.end()) hovered.push_back(at);
                     break;
                 }
                 const ChildOf* up = w.get<ChildOf>(at);
@@ -58,20 +64,27 @@ void update_interactions(World& w, std::optional<glm::vec2> cursor, bool held, b
                 at = up->parent;
             }
         }
+    }
 
-    std::vector<Entity> nodes;
+    std::vector<Entity>& nodes = scratch.nodes;
+    nodes.clear();
     {
         auto q = w.query<Entity, const Interaction&>();
         q.each([&](Entity e, const Interaction&) { nodes.push_back(e); });
     }
     for (Entity e : nodes) {
         const Interaction now = *w.get<Interaction>(e);
-        const bool over = hovered.contains(e);
+        const bool over = std::find(hovered.begin(), hovered.end(), e) != hovered.end();
         Interaction next = Interaction::None;
         if (now == Interaction::Pressed && held && !just_pressed) next = Interaction::Pressed;
         else if (over) next = just_pressed ? Interaction::Pressed : Interaction::Hovered;
         if (next != now) *w.get_mut<Interaction>(e) = next;
     }
+}
+
+void update_interactions(World& w, std::optional<glm::vec2> cursor, bool held, bool just_pressed) {
+    PickScratch scratch;
+    update_interactions(w, cursor, held, just_pressed, scratch);
 }
 
 }  // namespace eng::ui

@@ -13,6 +13,7 @@ struct UiRenderState {
     std::unique_ptr<UiPainter> painter;
     GlyphAtlas atlas;
     bool failed = false;
+    PickScratch pick;
 };
 
 // The UI lays out on the primary window, in its physical pixels (a minimised
@@ -35,8 +36,10 @@ void track_pointer(World& w) {
     }
     if (const CursorPosition* c = w.resource<CursorPosition>(); c && c->position) cursor = *c->position * scale;
     const ButtonInput<MouseButton>* mouse = w.resource<ButtonInput<MouseButton>>();
-    update_interactions(w, cursor, mouse && mouse->pressed(MouseButton::Left),
-                        mouse && mouse->just_pressed(MouseButton::Left));
+    const bool held = mouse && mouse->pressed(MouseButton::Left);
+    const bool just = mouse && mouse->just_pressed(MouseButton::Left);
+    if (UiRenderState* st = w.resource_mut<UiRenderState>()) update_interactions(w, cursor, held, just, st->pick);
+    else update_interactions(w, cursor, held, just);
 }
 
 // Marked cameras draw the UI; without any, the last camera drawn into the window does.

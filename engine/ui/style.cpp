@@ -4,9 +4,11 @@
 #include "engine/ui/scan.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <span>
 
 namespace eng::ui {
 namespace {
@@ -47,7 +49,12 @@ glm::vec4 corner_radii(const BorderRadius* r, glm::vec2 size, const Ctx& c) {
 // Places `stops` along a line of `r.length` pixels.
 void place_stops(ResolvedGradient& r, const std::vector<ColorStop>& stops, float scale, glm::vec2 viewport) {
     const std::size_t n = stops.size();
-    std::vector<std::optional<float>> at(n);
+    // Gradients have a handful of stops: their places are worked out without a heap block.
+    constexpr std::size_t kFew = 16;
+    std::array<std::optional<float>, kFew> few{};
+    std::vector<std::optional<float>> many;
+    if (n > kFew) many.resize(n);
+    const std::span<std::optional<float>> at = n > kFew ? std::span(many) : std::span(few).first(n);
     for (std::size_t i = 0; i < n; ++i) {
         const Val p = stops[i].point;
         if (p.is_auto()) continue;
@@ -72,6 +79,7 @@ void place_stops(ResolvedGradient& r, const std::vector<ColorStop>& stops, float
         for (std::size_t k = i; k < j; ++k) at[k] = from + (to - from) * float(k - i + 1) / float(j - i + 1);
         i = j;
     }
+    r.stops.reserve(r.stops.size() + n);
     for (std::size_t i = 0; i < n; ++i) r.stops.push_back({stops[i].color, *at[i], std::clamp(stops[i].hint, 0.0f, 1.0f)});
 }
 

@@ -2,7 +2,9 @@
 #include "engine/log.h"
 #include "engine/window.h"
 
+#include <algorithm>
 #include <unordered_set>
+#include <vector>
 
 namespace eng {
 namespace {
@@ -17,6 +19,7 @@ struct AppliedWindows {
     std::unordered_map<Entity, Window> applied;
     std::unordered_set<Entity> failed;
     std::unordered_set<Entity> primary;
+    std::vector<Entity> alive;  // this frame's window entities, kept for its memory
 };
 
 template <class... F>
@@ -97,10 +100,11 @@ void open_and_update_windows(World& w) {
     NativeWindows& natives = *w.resource_mut<NativeWindows>();
     AppliedWindows& applied = *w.resource_mut<AppliedWindows>();
     auto q = w.query<Entity, Window&>();
-    std::unordered_set<Entity> alive;
+    std::vector<Entity>& alive = applied.alive;
+    alive.clear();
     bool failed_now = false;
     q.each([&](Entity e, Window& win) {
-        alive.insert(e);
+        alive.push_back(e);
         NativeWindow* native = natives.get(e);
         if (!native) {
             if (applied.failed.count(e)) return;
@@ -128,7 +132,7 @@ void open_and_update_windows(World& w) {
     });
     const WindowConfig& config = *w.resource<WindowConfig>();
     for (auto it = natives.windows.begin(); it != natives.windows.end();) {
-        if (!alive.count(it->first)) {
+        if (std::find(alive.begin(), alive.end(), it->first) == alive.end()) {
             applied.applied.erase(it->first);
             // The primary window's entity went away: that too ends the app.
             if (applied.primary.erase(it->first) && config.exit_condition == ExitCondition::OnPrimaryClosed)

@@ -110,15 +110,17 @@ void update_held_loops(eng::MessageReader<common::HoldSfx> requests, eng::Res<en
                        eng::Query<const eng::GlobalTransform&, eng::With<common::MainCamera>> cameras,
                        eng::Query<const eng::GlobalTransform&> placed,
                        eng::Query<eng::Entity, HeldLoop&, PlaybackSettings&, const eng::audio::AudioSink*> loops,
-                       eng::Commands commands) {
+                       eng::Commands commands, eng::Local<HeldLoopLists> lists) {
     const float t = std::min(real->delta_secs(), 0.1f);
     const glm::vec3 ear = listener(cameras);
 
     if (!requests.is_empty()) {
-        std::vector<HeldLoop*> held;
+        std::vector<HeldLoop*>& held = lists->held;
+        held.clear();
         for (auto [e, loop, playback, sink] : loops) held.push_back(&loop);
         // Loops started this frame exist only once the commands run, so later requests look here too.
-        std::vector<HeldLoop> started;
+        std::vector<HeldLoop>& started = lists->started;
+        started.clear();
         for (const common::HoldSfx& r : requests.read()) {
             const auto same = [&](const HeldLoop* l) { return l->owner == r.owner && l->kind == r.sound; };
             HeldLoop* found = nullptr;

@@ -3,6 +3,7 @@
 // their owners' `HoldSfx`. Loudness is the request's level times the player's volumes, and
 // for a placed sound its distance fall-off from the game camera.
 #include <cstdint>
+#include <vector>
 
 #include "audio/audio_settings.h"
 #include "audio/bank.h"
@@ -28,6 +29,12 @@ struct HeldLoop {
     Sfx kind = Sfx::Crash;
 };
 
+// update_held_loops' working lists, kept between frames.
+struct HeldLoopLists {
+    std::vector<HeldLoop*> held;
+    std::vector<HeldLoop> started;  // this frame's new loops, before their commands run
+};
+
 // How much of a placed sound is heard `metres` from the listener: 1 at the listener, a half at 18 m.
 float distance_gain(float metres);
 
@@ -46,6 +53,6 @@ void update_held_loops(eng::MessageReader<common::HoldSfx> requests, eng::Res<en
                        eng::Query<const eng::GlobalTransform&> placed,
                        eng::Query<eng::Entity, HeldLoop&, eng::audio::PlaybackSettings&,
                                   const eng::audio::AudioSink*> loops,
-                       eng::Commands commands);
+                       eng::Commands commands, eng::Local<HeldLoopLists> lists);
 
 }  // namespace audio

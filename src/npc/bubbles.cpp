@@ -63,11 +63,18 @@ void bubble_children(eng::Commands& commands, eng::Entity bubble, const std::str
     commands.spawn(BubbleTail{}, tail, ui::BackgroundColor{glm::vec4(tint, 0.92f)}, turned, eng::ChildOf{bubble});
 }
 
-std::vector<BubblePlacement> place_bubbles(std::vector<BubbleCandidate> candidates, float screen_width) {
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const BubbleCandidate& a, const BubbleCandidate& b) { return a.distance < b.distance; });
-    std::vector<BubblePlacement> out;
-    std::vector<LabelRect> placed;
+namespace {
+
+// place_bubbles on lists the caller keeps: sorts `candidates` in place, nearest first (ties
+// keep their order), and fills `out`.
+void place_bubbles_into(std::vector<BubbleCandidate>& candidates, float screen_width, std::vector<LabelRect>& placed,
+                        std::vector<BubblePlacement>& out) {
+    // A stable insertion sort: a handful of bubbles, and no buffer as std::stable_sort takes.
+    for (std::size_t i = 1; i < candidates.size(); ++i)
+        for (std::size_t j = i; j > 0 && candidates[j].distance < candidates[j - 1].distance; --j)
+            std::swap(candidates[j], candidates[j - 1]);
+    out.clear();
+    placed.clear();
     for (const BubbleCandidate& c : candidates) {
         if (placed.size() >= kMostShown) break;
         const float w = c.width, h = c.height;
@@ -82,6 +89,14 @@ std::vector<BubblePlacement> place_bubbles(std::vector<BubbleCandidate> candidat
         out.push_back({c.bubble, spot->x, spot->y, kTopZ - static_cast<int>(placed.size()), tail});
         placed.push_back({spot->x, spot->y, w, h});
     }
+}
+
+}  // namespace
+
+std::vector<BubblePlacement> place_bubbles(std::vector<BubbleCandidate> candidates, float screen_width) {
+    std::vector<BubblePlacement> out;
+    std::vector<LabelRect> placed;
+    place_bubbles_into(candidates, screen_width, placed, out);
     return out;
 }
 
@@ -101,7 +116,7 @@ void layout_bubbles(
     eng::Query<eng::Entity, Bubble&, eng::ui::Node&, const eng::ui::ComputedNode&, eng::Visibility&,
                eng::ui::UiTransform&, eng::ui::ZIndex&, const eng::Children*, eng::Without<BubbleTail>>
         bubbles,
-    eng::Query<eng::ui::Node&, eng::With<BubbleTail>> tails, eng::Commands commands) {
+    eng::Query<eng::ui::Node&, eng::With<BubbleTail>> tails, eng::Commands commands, eng::Local<BubbleLists> lists) {
     const auto camera = cameras.single();
     if (!camera) return;
     const auto& [cam, view, projection] = *camera;
@@ -118,7 +133,8 @@ void layout_bubbles(
     const glm::vec3 eye = view.translation();
     const glm::vec3 forward = view.forward();
 
-    std::vector<BubbleCandidate> candidates;
+    std::vector<BubbleCandidate>& candidates = lists->candidates;
+    candidates.clear();
     bubbles.each([&](eng::Entity e, Bubble& b, ui::Node&, const ui::ComputedNode& computed, eng::Visibility& shown,
                      ui::UiTransform& transform, ui::ZIndex&, const eng::Children*) {
         b.age += dt;
@@ -151,7 +167,9 @@ void layout_bubbles(
         candidates.push_back({e, p.x, p.y - std::min(b.age, kRiseFor) * 4.0f, size.x, size.y, r});
     });
 
-    std::vector<BubblePlacement> placements = place_bubbles(candidates, screen.x);
+    // The placements refer to the bubbles by entity, so the sorted order serves as well.
+    std::vector<BubblePlacement>& placements = lists->placements;
+    place_bubbles_into(candidates, screen.x, lists->placed, placements);
     for (const BubbleCandidate& c : candidates) {
         const auto placed = std::find_if(placements.begin(), placements.end(),
                                          [&](const BubblePlacement& p) { return p.bubble == c.bubble; });

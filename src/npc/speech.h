@@ -32,6 +32,13 @@ void speak(eng::MessageReader<Say> requests, eng::Query<eng::Entity, eng::With<B
            eng::Commands commands, eng::Local<std::optional<float>> last_voice,
            eng::Local<std::vector<chatter::Catchphrase>> catchphrases);
 
+// layout_bubbles' working lists, kept between frames.
+struct BubbleLists {
+    std::vector<BubbleCandidate> candidates;
+    std::vector<BubblePlacement> placements;
+    std::vector<LabelRect> placed;
+};
+
 void layout_bubbles(
     eng::Res<eng::Time> time,
     eng::Query<const eng::Camera&, const eng::GlobalTransform&, const eng::Perspective&, eng::With<common::MainCamera>>
@@ -41,6 +48,6 @@ void layout_bubbles(
     eng::Query<eng::Entity, Bubble&, eng::ui::Node&, const eng::ui::ComputedNode&, eng::Visibility&,
                eng::ui::UiTransform&, eng::ui::ZIndex&, const eng::Children*, eng::Without<BubbleTail>>
         bubbles,
-    eng::Query<eng::ui::Node&, eng::With<BubbleTail>> tails, eng::Commands commands);
+    eng::Query<eng::ui::Node&, eng::With<BubbleTail>> tails, eng::Commands commands, eng::Local<BubbleLists> lists);
 
 }  // namespace npc

@@ -59,7 +59,8 @@ void use_hands(eng::Res<eng::ButtonInput<eng::MouseButton>> mouse, eng::Res<eng:
                eng::Query<eng::Mut<eng::LinearVelocity>, const eng::MassProperties*> held,
                eng::Query<const eng::Transform&, eng::With<PlacedBlock>> blocks,
                eng::MessageWriter<common::Punch> punches, eng::MessageWriter<items::PlaceItem> placed,
-               eng::MessageWriter<common::Notify> notices, eng::MessageWriter<common::PlaySfx> sounds) {
+               eng::MessageWriter<common::Notify> notices, eng::MessageWriter<common::PlaySfx> sounds,
+               eng::Local<eng::QueryFilter> aim_filter) {
     PlayerState& s = *state;
     if (!s.body) return;
     if (s.vehicle) {
@@ -74,8 +75,10 @@ void use_hands(eng::Res<eng::ButtonInput<eng::MouseButton>> mouse, eng::Res<eng:
     const glm::vec3 chest = transform.translation() + kChest;
     const glm::vec3 eye = rig->eye;
     const glm::vec3 d = aim_direction(*rig);
+    // The filter keeps its list from frame to frame: the body it leaves out is all it holds.
+    aim_filter->excluded.assign(1, *s.body);
     const std::optional<eng::RayHit> hit =
-        physics->raycast(eye, d, glm::length(eye - chest) + kAimBeyondChest, eng::QueryFilter{.excluded = {*s.body}});
+        physics->raycast(eye, d, glm::length(eye - chest) + kAimBeyondChest, *aim_filter);
     s.aim.reset();
     if (hit) s.aim = Aim{hit->entity, eye + d * hit->distance, hit->normal};
 

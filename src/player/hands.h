@@ -28,7 +28,8 @@ void use_hands(eng::Res<eng::ButtonInput<eng::MouseButton>> mouse, eng::Res<eng:
                eng::Query<eng::Mut<eng::LinearVelocity>, const eng::MassProperties*> held,
                eng::Query<const eng::Transform&, eng::With<PlacedBlock>> blocks,
                eng::MessageWriter<common::Punch> punches, eng::MessageWriter<items::PlaceItem> placed,
-               eng::MessageWriter<common::Notify> notices, eng::MessageWriter<common::PlaySfx> sounds);
+               eng::MessageWriter<common::Notify> notices, eng::MessageWriter<common::PlaySfx> sounds,
+               eng::Local<eng::QueryFilter> aim_filter);
 
 // Fixed step, ahead of the physics: pulls what is carried toward the point in front of the
 // player, and lets go of it once it falls too far behind.

@@ -27,13 +27,18 @@ bool animated(std::uint8_t paint) { return paint == kGlowInTheDark || paint >= k
 
 std::vector<eng::Entity> player_cars(const player::PlayerState& state, DeliveringCars& delivering) {
     std::vector<eng::Entity> cars;
+    player_cars(state, delivering, cars);
+    return cars;
+}
+
+void player_cars(const player::PlayerState& state, DeliveringCars& delivering, std::vector<eng::Entity>& cars) {
+    cars.clear();
     const auto add = [&](eng::Entity car) {
         if (cars.empty() || cars.back() != car) cars.push_back(car);
     };
     for (const std::optional<eng::Entity>& car : {state.vehicle, state.last_vehicle})
         if (car) add(*car);
     delivering.each(add);
-    return cars;
 }
 
 eng::StandardMaterial paint_material(const PaintSpec& paint, const eng::StandardMaterial& base, float time,
@@ -89,13 +94,14 @@ void apply_paint(eng::Commands commands, eng::Res<economy::Stats> stats, eng::Re
                  DeliveringCars delivering, eng::Query<const vehicles::Vehicle&, Painted&, const Resprayed*> painted,
                  eng::Query<const vehicles::Vehicle&, eng::Without<Painted>> unpainted,
                  eng::ResMut<eng::Assets<eng::StandardMaterial>> materials, eng::Res<eng::RealTime> clock,
-                 std::optional<eng::Res<sky::TimeOfDay>> day) {
+                 std::optional<eng::Res<sky::TimeOfDay>> day, eng::Local<std::vector<eng::Entity>> cars) {
     const std::uint8_t chosen = std::min(stats->paint, kLastPaint);
     const PaintSpec& spec = PAINTS[chosen].spec;
     const bool moving = animated(stats->paint);
     const float dark = darkness(day ? (*day)->time : sky::TimeOfDay{}.time);
     const float now = clock->elapsed_secs();
-    for (const eng::Entity car : player_cars(*state, delivering)) {
+    player_cars(*state, delivering, *cars);
+    for (const eng::Entity car : *cars) {
         if (const vehicles::Vehicle* fresh = unpainted.get(car)) {
             if (const eng::StandardMaterial* own = materials->get(fresh->paint_material))
                 commands.entity(car).insert(Painted{*own, kNothingApplied});

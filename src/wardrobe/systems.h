@@ -20,6 +20,8 @@ using DeliveringCars = eng::Query<eng::Entity, eng::With<delivery::Delivering>>;
 // The player's cars: the one driven, the one before it, then those on their way to the player,
 // in that order, a repeat dropped.
 std::vector<eng::Entity> player_cars(const player::PlayerState& state, DeliveringCars& delivering);
+// The same into `cars`, which keeps its memory from frame to frame.
+void player_cars(const player::PlayerState& state, DeliveringCars& delivering, std::vector<eng::Entity>& cars);
 
 void sync_look_at_start(eng::Res<economy::Stats> stats, eng::ResMut<characters::CharacterAssets> assets,
                         eng::MessageWriter<WardrobeRequest> requests, eng::ResMut<LookDirty> dirty,
@@ -47,7 +49,7 @@ void apply_paint(eng::Commands commands, eng::Res<economy::Stats> stats, eng::Re
                  DeliveringCars delivering, eng::Query<const vehicles::Vehicle&, Painted&, const Resprayed*> painted,
                  eng::Query<const vehicles::Vehicle&, eng::Without<Painted>> unpainted,
                  eng::ResMut<eng::Assets<eng::StandardMaterial>> materials, eng::Res<eng::RealTime> clock,
-                 std::optional<eng::Res<sky::TimeOfDay>> day);
+                 std::optional<eng::Res<sky::TimeOfDay>> day, eng::Local<std::vector<eng::Entity>> cars);
 
 void apply_underglow(eng::Commands commands, eng::Res<economy::Stats> stats, eng::Res<player::PlayerState> state,
                      DeliveringCars delivering, eng::Query<const vehicles::Vehicle&> cars,
