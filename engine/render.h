@@ -566,6 +566,11 @@ public:
     // The driver's name for itself (GL_RENDERER), and whether it rasterises on the CPU.
     const std::string& gl_renderer() const;
     bool software() const;
+    // What the renderer's own pictures hold, in bytes, about: the views' images, histories and
+    // bloom chains, and the sun's shadow map. A part no camera has drawn with for kIdleFrames
+    // frames is let go (the shadow map shrinks to a token one).
+    std::uint64_t target_bytes() const;
+    static constexpr std::uint32_t kIdleFrames = 60;
 
 private:
     Renderer();

@@ -351,6 +351,30 @@ TEST(AudioBank, VariantsArePinned) {
     }
 }
 
+// One hash over every sound the bank holds, so that a faster build is known to make the very
+// same samples: the variants, the twelve loop slots, the stations and where their songs start.
+TEST(AudioBank, TheWholeBankIsPinned) {
+    const StartedBank& s = started();
+    test::Fnv f;
+    const auto sound = [&](const eng::audio::AudioSource* source) {
+        ASSERT_NE(source, nullptr);
+        f.s(source->name);
+        f.u(sound_hash(*source->sound));
+    };
+    for (Sfx id : bank_ids()) {
+        f.u(id);
+        if (const auto it = s.bank->sfx.find(id); it != s.bank->sfx.end())
+            for (const audio::SoundHandle& h : it->second) sound(s.assets->get(h));
+    }
+    for (const audio::SoundHandle& h : s.bank->loops) sound(s.assets->get(h));
+    for (const audio::SoundHandle& h : s.bank->stations) sound(s.assets->get(h));
+    for (const audio::StationInfo& info : s.bank->station_songs) {
+        f.f(info.length);
+        for (float start : info.song_starts) f.f(start);
+    }
+    EXPECT_EQ(f.h, 0xec63828e80e1422ull) << std::hex << "0x" << f.h;
+}
+
 TEST(AudioBank, RegisteringAnIdAgainKeepsOnlyTheSecondList) {
     audio::SoundAssets assets;
     audio::SfxMap map;

@@ -956,6 +956,55 @@ TEST_F(RenderGl, TemporalAntiAliasingSoftensEdgesOverFrames) {
 
 }  // namespace
 
+// GORGEOUS and back to FAST: what the higher level drew with (the views' pictures at full
+// size, its occlusion, history and bloom, a big shadow map of four cascades) is let go once
+// nothing draws with it any more, so the process shrinks back to what FAST holds.
+TEST_F(RenderGl, AHigherLevelsPicturesAndShadowMapAreLetGoOnceNothingDrawsWithThem) {
+    eng::MaterialId grey = material(glm::vec4(0.5f, 0.5f, 0.5f, 1));
+    eng::FrameData low;
+    low.cameras.push_back(camera({0, 5, 6}, {0, 0, 0}));
+    low.cameras[0].id = 7;
+    low.cameras[0].render_scale = 0.5f;
+    low.items.push_back(test::draw_item(kGround, grey, {0, 0, 0}));
+    low.items.push_back(test::draw_item(kCube, grey, {0, 0.5f, 0}));
+    low.directional_lights = {sun(glm::vec3(0, -1, 0))};
+    low.shadow_map_size = 1024;
+    for (int i = 0; i < 3; ++i) draw(low);
+    const std::uint64_t held = renderer->target_bytes();
+    EXPECT_GT(held, 0u);
+
+    eng::FrameData high = low;
+    high.cameras[0].render_scale = 1.0f;
+    high.cameras[0].ssao = eng::ScreenSpaceAmbientOcclusion{};
+    high.cameras[0].taa = eng::TemporalAntiAliasing{};
+    high.cameras[0].bloom = eng::Bloom{};
+    eng::DirectionalLight shadowing = shadowing_sun(glm::vec3(0, -1, 0));
+    shadowing.cascades.num_cascades = 4;
+    high.directional_lights = {shadowing};
+    high.shadow_map_size = 2048;
+    for (int i = 0; i < 3; ++i) draw(high);
+    // Four 2048-texel layers of 16-bit depth alone.
+    EXPECT_GT(renderer->target_bytes(), held + 4ull * 2048 * 2048 * 2);
+
+    for (int i = 0; i < 3; ++i) draw(low);
+    EXPECT_GT(renderer->target_bytes(), held) << "a moment's pause is not a level left";
+    for (std::uint32_t i = 0; i < eng::Renderer::kIdleFrames; ++i) draw(low);
+    EXPECT_EQ(renderer->target_bytes(), held);
+
+    // The same size at the lower level keeps its pictures but lets the higher one's effects go.
+    eng::FrameData same = high;
+    same.directional_lights = low.directional_lights;
+    same.cameras[0].ssao.reset();
+    same.cameras[0].taa.reset();
+    same.cameras[0].bloom.reset();
+    for (std::uint32_t i = 0; i < eng::Renderer::kIdleFrames + 3; ++i) draw(same);
+    const std::uint64_t plain = renderer->target_bytes();
+    EXPECT_GT(plain, held) << "four times the pixels";
+    for (int i = 0; i < 3; ++i) draw(high);
+    for (std::uint32_t i = 0; i < eng::Renderer::kIdleFrames + 3; ++i) draw(same);
+    EXPECT_EQ(renderer->target_bytes(), plain);
+}
+
 TEST_F(RenderGl, SmallMeshesAndMaterialsDifferingInColourDrawInOneCallEachAsItsOwn) {
     // Three meshes, each in a colour of its own: one material but for the colour, the meshes in
     // one pool, so one multi-draw on a GL that has it, and still every box and ball as it is.

@@ -198,6 +198,7 @@ void Renderer::Impl::world_pass(const FrameData& frame, const CameraView& cam, c
     // stretched: the grading's many powers a pixel are a software GL's costliest full-screen work.
     // A camera drawn over what is there blends as it grades, so it grades at full size.
     if ((t.width != target.width || t.height != target.height) && target.srgb && cam.clear.kind != ClearKind::None) {
+        t.small_used = frame_index;
         if (!t.small_tex) {
             alloc_color_target(t.small_tex, t.small_fbo, kSrgbFormat, t.width, t.height);
             glBindTexture(GL_TEXTURE_2D, 0);

@@ -15,6 +15,7 @@ int tonemap_index(Tonemapping t) { return static_cast<int>(t); }
 }  // namespace
 
 void Renderer::Impl::ssao_pass(ViewTargets& t, const ScreenSpaceAmbientOcclusion& ao, const glm::mat4& proj) {
+    t.ao_used = frame_index;
     if (!t.ao_fbo) {
         const FormatGl r8{GL_R8, GL_RED, GL_UNSIGNED_BYTE};
         alloc_color_target(t.ao_tex, t.ao_fbo, r8, t.width, t.height);
@@ -63,6 +64,7 @@ void Renderer::Impl::ssao_pass(ViewTargets& t, const ScreenSpaceAmbientOcclusion
 // Binds the next ping-pong target and the program; the current picture and the depth
 // sit on units 0 and 1.
 GLuint Renderer::Impl::begin_post_pass(ViewTargets& t, const Program& p) {
+    t.post_used = frame_index;
     int next = t.scene_tex == t.post_tex[0] ? 1 : 0;
     // Each on first use: a camera with bloom alone only ever needs the first.
     if (!t.post_fbo[next]) alloc_color_target(t.post_tex[next], t.post_fbo[next], kHdrFormat, t.width, t.height);
@@ -109,6 +111,7 @@ void Renderer::Impl::dof_pass(ViewTargets& t, const DepthOfField& dof, const Cam
 void Renderer::Impl::taa_pass(ViewTargets& t, const CameraView& cam, const glm::mat4& jittered_view_proj,
                               const glm::mat4& view_proj) {
     History& h = taa_history[cam.id];
+    h.used = frame_index;
     if (!h.tex || h.width != t.width || h.height != t.height) {
         alloc_color_target(h.tex, h.fbo, kHdrFormat, t.width, t.height);
         h.width = t.width;

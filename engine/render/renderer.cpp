@@ -223,7 +223,9 @@ void Renderer::render(const FrameData& frame) {
     if (!d.shadow_tex) d.ensure_shadow_map(64, 1);
     d.window_drawn = false;
     d.frame_index++;
+    if (shadow_cam) d.shadow_used = d.frame_index;
     for (const CameraView* c : cams) d.camera_pass(frame, *c, cascades, c == shadow_cam);
+    d.release_idle_targets();
     d.read_captures(frame);
     d.hand_out_captures();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

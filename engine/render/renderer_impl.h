@@ -180,6 +180,8 @@ struct ViewTargets {
     std::vector<glm::uvec2> bloom_size;
     std::uint32_t bloom_max_dim = 0;
     GLuint small_fbo = 0, small_tex = 0;  // the tone-mapped world at its own size, when it is stretched
+    // The frame each part was last drawn with: what rests for Renderer::kIdleFrames is let go.
+    std::uint32_t used = 0, ao_used = 0, post_used = 0, bloom_used = 0, small_used = 0;
 };
 
 void free_view_targets(ViewTargets& t);
@@ -251,6 +253,7 @@ struct Renderer::Impl {
         std::uint32_t width = 0, height = 0;
         glm::mat4 view_proj{1};  // without jitter
         bool valid = false;
+        std::uint32_t used = 0;  // the frame it was last blended with
     };
     // By camera id: the picture the camera's last frame left, to blend the next one with. Usable
     // (`valid`) only when that frame was drawn at this size and the camera asks no reset; a new
@@ -271,8 +274,10 @@ struct Renderer::Impl {
     bool window_drawn = false;  // this frame
     bool draws = true;          // off: every call but the GPU's work (RenderOptions)
     std::uint32_t shadow_size = 0, shadow_layers = 0;  // what shadow_tex was made for: another remakes it
-    // By size and samples: the images cameras draw their worlds into, made on first use and kept,
-    // all let go at once when a sixth size is asked for (the window was resized).
+    std::uint32_t shadow_used = 0;  // the frame a sun last cast into it
+    // By size and samples: the images cameras draw their worlds into, made on first use and kept
+    // while cameras draw with them (release_idle_targets), all let go at once when a sixth size
+    // is asked for (the window was resized).
     std::map<std::tuple<std::uint32_t, std::uint32_t, int>, gpu::ViewTargets> view_targets;
     std::vector<gpu::PendingCapture> captures;
     std::vector<Screenshot> ready;
@@ -487,6 +492,9 @@ struct Renderer::Impl {
     gpu::ViewTargets& targets_for(std::uint32_t w, std::uint32_t h, int samples);
     void ensure_bloom(gpu::ViewTargets& t, std::uint32_t max_dim);
     void ensure_shadow_map(std::uint32_t size, std::uint32_t layers);
+    // Lets go of the pictures, histories and the shadow map's size that no camera has drawn with
+    // for kIdleFrames frames: a graphics level left, a photo's size, a camera gone.
+    void release_idle_targets();
     void upload_instances(std::span<const gpu::GpuInstance> inst);
     void bind_instances(std::uint32_t first);
     // Binds the mesh and draws `count` instances from `first`; `colours` is the mesh-colour flag

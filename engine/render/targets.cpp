@@ -49,7 +49,10 @@ void gpu::free_view_targets(ViewTargets& t) {
 ViewTargets& Renderer::Impl::targets_for(std::uint32_t w, std::uint32_t h, int samples) {
     auto key = std::make_tuple(w, h, samples);
     auto it = view_targets.find(key);
-    if (it != view_targets.end()) return it->second;
+    if (it != view_targets.end()) {
+        it->second.used = frame_index;
+        return it->second;
+    }
     // Sizes change with the window; keep few.
     if (view_targets.size() > 4) {
         for (auto& [k, t] : view_targets) free_view_targets(t);
@@ -59,6 +62,7 @@ ViewTargets& Renderer::Impl::targets_for(std::uint32_t w, std::uint32_t h, int s
     t.width = w;
     t.height = h;
     t.samples = samples;
+    t.used = frame_index;
     alloc_texture(t.hdr_depth, {GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT}, w, h, GL_NEAREST);
     alloc_color_target(t.hdr_tex, t.hdr_fbo, kHdrFormat, w, h);
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -81,6 +85,7 @@ ViewTargets& Renderer::Impl::targets_for(std::uint32_t w, std::uint32_t h, int s
 }
 
 void Renderer::Impl::ensure_bloom(ViewTargets& t, std::uint32_t max_dim) {
+    t.bloom_used = frame_index;
     if (!t.bloom_tex.empty() && t.bloom_max_dim == max_dim) return;
     glDeleteTextures(GLsizei(t.bloom_tex.size()), t.bloom_tex.data());
     glDeleteFramebuffers(GLsizei(t.bloom_fbo.size()), t.bloom_fbo.data());
@@ -101,6 +106,90 @@ void Renderer::Impl::ensure_bloom(ViewTargets& t, std::uint32_t max_dim) {
     }
     glBindTexture(GL_TEXTURE_2D, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+namespace {
+
+constexpr std::uint32_t kRestingShadowSize = 64;  // what the map shrinks to while no sun casts
+
+std::uint64_t pixels(std::uint32_t w, std::uint32_t h) { return std::uint64_t(w) * h; }
+
+void free_ao(ViewTargets& t) {
+    glDeleteFramebuffers(1, &t.ao_fbo);
+    glDeleteFramebuffers(1, &t.ao_blur_fbo);
+    glDeleteTextures(1, &t.ao_tex);
+    glDeleteTextures(1, &t.ao_blur_tex);
+    t.ao_fbo = t.ao_blur_fbo = t.ao_tex = t.ao_blur_tex = 0;
+}
+
+void free_post(ViewTargets& t) {
+    glDeleteFramebuffers(2, t.post_fbo);
+    glDeleteTextures(2, t.post_tex);
+    t.post_fbo[0] = t.post_fbo[1] = t.post_tex[0] = t.post_tex[1] = 0;
+}
+
+void free_bloom(ViewTargets& t) {
+    glDeleteTextures(GLsizei(t.bloom_tex.size()), t.bloom_tex.data());
+    glDeleteFramebuffers(GLsizei(t.bloom_fbo.size()), t.bloom_fbo.data());
+    t.bloom_tex.clear();
+    t.bloom_fbo.clear();
+    t.bloom_size.clear();
+    t.bloom_max_dim = 0;
+}
+
+void free_small(ViewTargets& t) {
+    glDeleteFramebuffers(1, &t.small_fbo);
+    glDeleteTextures(1, &t.small_tex);
+    t.small_fbo = t.small_tex = 0;
+}
+
+}  // namespace
+
+// A software GL keeps every texture in this process's memory, so GORGEOUS's pictures at full
+// size, its occlusion, history and four big cascades would stay after the level goes down.
+void Renderer::Impl::release_idle_targets() {
+    const auto idle = [&](std::uint32_t used) { return frame_index - used > Renderer::kIdleFrames; };
+    for (auto it = view_targets.begin(); it != view_targets.end();) {
+        ViewTargets& t = it->second;
+        if (idle(t.used)) {
+            free_view_targets(t);
+            it = view_targets.erase(it);
+            continue;
+        }
+        if (t.ao_fbo && idle(t.ao_used)) free_ao(t);
+        if ((t.post_fbo[0] || t.post_fbo[1]) && idle(t.post_used)) free_post(t);
+        if (!t.bloom_tex.empty() && idle(t.bloom_used)) free_bloom(t);
+        if (t.small_fbo && idle(t.small_used)) free_small(t);
+        ++it;
+    }
+    for (auto it = taa_history.begin(); it != taa_history.end();) {
+        if (!idle(it->second.used)) {
+            ++it;
+            continue;
+        }
+        glDeleteTextures(1, &it->second.tex);
+        glDeleteFramebuffers(1, &it->second.fbo);
+        it = taa_history.erase(it);
+    }
+    if (shadow_tex && (shadow_size != kRestingShadowSize || shadow_layers != 1) && idle(shadow_used))
+        ensure_shadow_map(kRestingShadowSize, 1);
+}
+
+std::uint64_t Renderer::target_bytes() const {
+    const Impl& d = *impl_;
+    std::uint64_t bytes = 0;
+    for (const auto& [key, t] : d.view_targets) {
+        const std::uint64_t px = pixels(t.width, t.height);
+        bytes += px * (8 + 4);  // the HDR picture and its depth
+        for (GLuint post : t.post_tex) bytes += post ? px * 8 : 0;
+        if (t.ao_fbo) bytes += px * 2;
+        if (t.msaa_fbo) bytes += px * std::uint64_t(t.samples) * (8 + 4);
+        for (const glm::uvec2 size : t.bloom_size) bytes += pixels(size.x, size.y) * 8;
+        if (t.small_fbo) bytes += px * 4;
+    }
+    for (const auto& [id, h] : d.taa_history) bytes += pixels(h.width, h.height) * 8;
+    if (d.shadow_tex) bytes += pixels(d.shadow_size, d.shadow_size) * d.shadow_layers * 2;
+    return bytes;
 }
 
 }  // namespace eng

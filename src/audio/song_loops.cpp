@@ -4,7 +4,11 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <span>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "audio/blocks.h"
 #include "audio/loops.h"
@@ -92,18 +96,39 @@ PianoEnvelopes piano_envelopes() {
     return e;
 }
 
-// A struck note whose upper partials die first.
-void add_piano(std::vector<float>& out, const PianoEnvelopes& e, std::size_t start, float midi, float gain) {
+// A struck note whose upper partials die first, as its samples from the strike.
+std::vector<float> piano_note(const PianoEnvelopes& e, float midi, float gain) {
     const float omega = kTwoPi * note_hz(midi);
-    const std::size_t n = out.size();
-    std::size_t at = start % n;
+    std::vector<float> note(kPianoNote);
     for (std::size_t j = 0; j < kPianoNote; ++j) {
         const float phi = omega * song_loops_time_at(j) * e.bend[j];
-        out[at] += gain * e.attack[j] *
-                   (e.body[j] * std::sin(phi) + e.second[j] * std::sin(2.0f * phi) + e.third[j] * std::sin(3.0f * phi));
-        at = at + 1 == n ? 0 : at + 1;
+        note[j] = gain * e.attack[j] *
+                  (e.body[j] * std::sin(phi) + e.second[j] * std::sin(2.0f * phi) + e.third[j] * std::sin(3.0f * phi));
     }
+    return note;
 }
+
+// The tune strikes a few keys at a few strengths over and over: each pair rings the same
+// samples every time, so it is rendered once and added again.
+class PianoNotes {
+public:
+    explicit PianoNotes(const PianoEnvelopes& e) : e_(e) {}
+    void add(std::vector<float>& out, std::size_t start, float midi, float gain) {
+        const std::pair<float, float> key{midi, gain};
+        auto it = notes_.find(key);
+        if (it == notes_.end()) it = notes_.emplace(key, piano_note(e_, midi, gain)).first;
+        const std::size_t n = out.size();
+        std::size_t at = start % n;
+        for (float x : it->second) {
+            out[at] += x;
+            at = at + 1 == n ? 0 : at + 1;
+        }
+    }
+
+private:
+    const PianoEnvelopes& e_;
+    std::map<std::pair<float, float>, std::vector<float>> notes_;
+};
 
 // ---- Brass band ----------------------------------------------------------------------------
 
@@ -207,28 +232,45 @@ std::vector<float> render_piano_song() {
     std::vector<float> out(kPianoSamples, 0.0f);
     Rng32 rng{39441u};
     const PianoEnvelopes env = piano_envelopes();
+    PianoNotes piano(env);
     for (int i = 0; i < 64; ++i) {
         const std::uint8_t m = kPianoMelody[static_cast<std::size_t>(i)];
-        if (m != 0) add_piano(out, env, piano_step_start(i), m, 0.4f);
+        if (m != 0) piano.add(out, piano_step_start(i), m, 0.4f);
+    }
+    // The hat's envelope and the woodblock hang on the time since the hit alone.
+    std::array<float, 2646> hat_rise{}, hat_decay{};
+    for (std::size_t j = 0; j < hat_rise.size(); ++j) {
+        const float t = song_loops_time_at(j);
+        hat_rise[j] = std::min(1.0f, t / 0.01f);
+        hat_decay[j] = std::exp(-t / 0.02f);
+    }
+    std::vector<float> woodblock(6615);
+    for (std::size_t j = 0; j < woodblock.size(); ++j) {
+        // 2380, 930 and 1410 Hz.
+        const float t = song_loops_time_at(j);
+        woodblock[j] = 0.07f * std::exp(-t / 0.035f) *
+                       (0.5f * std::sin(14953.981f * t) + std::sin(5843.3623f * t) + 0.7f * std::sin(8859.292f * t));
     }
     for (int bar = 0; bar < 8; ++bar) {
         const auto& chord = kPianoChords[static_cast<std::size_t>(bar % 4)];
         for (const int offset : {1, 5, 6})
-            for (const std::uint8_t m : chord) add_piano(out, env, piano_step_start(8 * bar + offset), m, 0.13f);
+            for (const std::uint8_t m : chord) piano.add(out, piano_step_start(8 * bar + offset), m, 0.13f);
         const float bass = static_cast<float>(chord[0]) - 12.0f;
-        add_piano(out, env, piano_step_start(8 * bar), bass, 0.3f);
-        add_piano(out, env, piano_step_start(8 * bar + 4), bass, 0.3f);
+        piano.add(out, piano_step_start(8 * bar), bass, 0.3f);
+        piano.add(out, piano_step_start(8 * bar + 4), bass, 0.3f);
         for (int k = 0; k < 8; ++k) {
             const std::size_t at = piano_step_start(8 * bar + k);
             const float g = k % 2 == 0 ? 0.05f : 0.09f;
-            add_hat(out, at, 2646, rng,
-                    [g](float t, float dw) { return g * dw * std::min(1.0f, t / 0.01f) * std::exp(-t / 0.02f); });
-            if (k % 2 == 0) continue;
-            // A woodblock of 2380, 930 and 1410 Hz on the off-steps.
-            add_wrapped(out, at, 6615, [](float t) {
-                return 0.07f * std::exp(-t / 0.035f) *
-                       (0.5f * std::sin(14953.981f * t) + std::sin(5843.3623f * t) + 0.7f * std::sin(8859.292f * t));
+            std::size_t j = 0;
+            add_hat(out, at, hat_rise.size(), rng, [&](float, float dw) {
+                const float v = g * dw * hat_rise[j] * hat_decay[j];
+                ++j;
+                return v;
             });
+            if (k % 2 == 0) continue;
+            // The woodblock on the off-steps.
+            std::size_t w = 0;
+            add_wrapped(out, at, woodblock.size(), [&](float) { return woodblock[w++]; });
         }
     }
     scale_to_peak(out, 0.6f);
@@ -271,21 +313,38 @@ std::vector<float> render_brass_band() {
     std::vector<float> song(kMarchSamples, 0.0f);
     // The snares draw from one stream, on from hit to hit and pass to pass.
     Rng32 rng{739925u};
+    // A part plays the same few notes for the same lengths again and again, and the drums hang
+    // on the time since the hit: each is rendered once and added again.
+    std::map<std::tuple<BandPart, float, float>, std::vector<float>> voices;
+    std::vector<float> kick(kMarchKick), snare_decay(kMarchSnare), snare_tone(kMarchSnare);
+    for (std::size_t j = 0; j < kick.size(); ++j) {
+        const float t = static_cast<float>(j) / kSongRate;
+        kick[j] = 0.45f * std::sin(kTwoPi * t * (50.0f + 60.0f * std::exp(-t / 0.03f))) * std::exp(-t / 0.1f);
+    }
+    for (std::size_t j = 0; j < kMarchSnare; ++j) {
+        const float t = static_cast<float>(j) / kSongRate;
+        snare_decay[j] = 0.16f * std::exp(-t / 0.05f);
+        snare_tone[j] = 0.3f * std::sin(1193.8053f * t);
+    }
     for (const BandNote& n : brass_band_score()) {
         if (n.part == BandPart::Kick) {
-            add_drum(song, n.start, kMarchKick, [](float t) {
-                return 0.45f * std::sin(kTwoPi * t * (50.0f + 60.0f * std::exp(-t / 0.03f))) * std::exp(-t / 0.1f);
-            });
+            std::size_t j = 0;
+            add_drum(song, n.start, kMarchKick, [&](float) { return kick[j++]; });
         } else if (n.part == BandPart::Snare) {
             float prev = 0.0f;
-            add_drum(song, n.start, kMarchSnare, [&](float t) {
+            std::size_t j = 0;
+            add_drum(song, n.start, kMarchSnare, [&](float) {
                 const float w = rng.noise();
-                const float v = 0.16f * std::exp(-t / 0.05f) * (0.7f * (w - prev) + 0.3f * std::sin(1193.8053f * t));
+                const float v = snare_decay[j] * (0.7f * (w - prev) + snare_tone[j]);
                 prev = w;
+                ++j;
                 return v;
             });
         } else {
-            const std::vector<float> voice = band_voice(n);
+            const std::tuple<BandPart, float, float> key{n.part, n.midi, n.seconds};
+            auto it = voices.find(key);
+            if (it == voices.end()) it = voices.emplace(key, band_voice(n)).first;
+            const std::vector<float>& voice = it->second;
             for (std::size_t j = 0; j < voice.size() && n.start + j < song.size(); ++j) song[n.start + j] += voice[j];
         }
     }

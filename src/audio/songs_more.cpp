@@ -381,6 +381,7 @@ std::vector<float> song_nothing_much_happening() {
 
     std::vector<float> song = pop_buffer(kBars, b);
     const Kit kit = pop_kit(97, 1.3f, 99, 99);
+    std::map<std::pair<float, float>, std::vector<float>> basses;
     Rng32 bridge_noise{101};
     float bridge_filter = 0.0f;
     const std::vector<float> bridge_hat = hihat(bridge_noise, bridge_filter, false, 0, 1323);
@@ -405,8 +406,9 @@ std::vector<float> song_nothing_much_happening() {
 
         for (const Beat& n : last ? std::span<const Beat>(kLastBass) : kBass) {
             const float root = n.beat < 2.0f ? bar.first.bass : bar.second.bass;
-            mix_at(song, voice_bass_pluck(kSongRate, note_hz(root + n.midi), n.beats * b + 0.05f), T + n.beat * b,
-                   0.32f);
+            const float f = note_hz(root + n.midi), length = n.beats * b + 0.05f;
+            mix_at(song, songs_more_once(basses, std::pair{f, length}, [&] { return voice_bass_pluck(kSongRate, f, length); }),
+                   T + n.beat * b, 0.32f);
         }
 
         if (!last) {
@@ -474,9 +476,12 @@ std::vector<float> song_nothing_much_happening() {
     };
     mallet(kVerse, 4, 0.25f, 0.2f);
     mallet(kVerse, 12, 0.25f, 0.2f);
-    for (const Beat& n : kVerse)
-        mix_at(song, voice_tremolo_piano(kSongRate, note_hz(n.midi + 12.0f), n.beats * b + 0.2f),
+    std::map<std::pair<float, float>, std::vector<float>> high;
+    for (const Beat& n : kVerse) {
+        const float f = note_hz(n.midi + 12.0f), length = n.beats * b + 0.2f;
+        mix_at(song, songs_more_once(high, std::pair{f, length}, [&] { return voice_tremolo_piano(kSongRate, f, length); }),
                bar_at(12) + n.beat * b, 0.05f);
+    }
     mallet(kBridge, 20, 0.25f, 0.2f);
     mallet(kVerse, 28, 0.25f, 0.2f);
     constexpr std::array<std::int32_t, 7> kFMajor{5, 7, 9, 10, 0, 2, 4};
@@ -510,7 +515,7 @@ std::vector<float> song_scenic_route() {
 
     std::vector<float> song = pop_buffer(kBars, b);
     const Kit kit = pop_kit(93, 0.8f, 93, 95);
-    std::map<std::pair<float, float>, std::vector<float>> keys, pads;
+    std::map<std::pair<float, float>, std::vector<float>> keys, pads, basses;
 
     for (int k = 0; k < kBars; ++k) {
         const float T = static_cast<float>(k) * 4.0f * b;
@@ -561,8 +566,11 @@ std::vector<float> song_scenic_route() {
         const std::span<const Beat> line = last       ? std::span<const Beat>(kLastBass)
                                            : sec == 0 ? std::span<const Beat>(kIntroBass)
                                                       : std::span<const Beat>(walk);
-        for (const Beat& n : line)
-            mix_at(song, voice_bass_pluck(kSongRate, note_hz(chord.bass + n.midi), n.beats * b), T + n.beat * b, 0.3f);
+        for (const Beat& n : line) {
+            const float f = note_hz(chord.bass + n.midi), length = n.beats * b;
+            mix_at(song, songs_more_once(basses, std::pair{f, length}, [&] { return voice_bass_pluck(kSongRate, f, length); }),
+                   T + n.beat * b, 0.3f);
+        }
 
         if ((sec >= 1 && sec <= 3) || k == 28 || k == 29) {
             mix_at(song, kit.kick, T, 0.42f);

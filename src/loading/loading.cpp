@@ -64,6 +64,7 @@ constexpr std::uint8_t kUnreadableNotice = 2;
 // Freed blocks this large or larger go back to the system in play: above the software GL's
 // 64 KiB bins, which come and go every frame.
 constexpr std::size_t kReturnedInPlay = 256u << 10;
+constexpr float kTrimInterval = 20.0f;  // seconds of real time
 
 // The UI takes its colours as sRGB, the way they are written here.
 glm::vec4 srgb(float r, float g, float b) { return glm::vec4(r, g, b, 1.0f); }
@@ -191,6 +192,17 @@ void report_memory(eng::World& world) {
                       use->peak >> 20);
 }
 
+// Now and then in play the heap's free pages go back to the system: what the frames make
+// and free (meshes streamed in and out, pages built and taken down) leaves holes between
+// blocks still in use, and without a trim each hole, once touched, stays resident, so the
+// game grew by a few MiB a minute however long it was played.
+void trim_heap_now_and_then(eng::Res<eng::RealTime> time, eng::Local<float> since) {
+    *since += time->delta_secs();
+    if (*since < kTrimInterval) return;
+    *since = 0.0f;
+    eng::os::return_free_memory();
+}
+
 // What the player pressed while the loading screen was up (the island is made in one long
 // frame, and the world is spawned in the next) comes in all at once when play begins: a
 // Space, an O and a P mashed in the wait would skip the title, open a page and take a photo
@@ -221,7 +233,7 @@ void LoadingPlugin::build(eng::App& app) const {
         .add_systems(eng::Update,
                      eng::systems<rotate_tips, loading_driver>().run_if(eng::in_state(common::AppState::Loading)))
         .add_systems(eng::OnEnter(common::AppState::Playing), eng::systems<despawn_loading_screen>())
-        .add_systems(eng::Last, eng::systems<report_memory>()
+        .add_systems(eng::Last, eng::systems<report_memory, trim_heap_now_and_then>()
                                     .after(eng::RenderSystems)
                                     .run_if(eng::in_state(common::AppState::Playing)));
 }
