@@ -71,17 +71,21 @@ void spawn_chunks(eng::Commands& commands, const worldgen::IslandLayout& layout,
     }
 }
 
-void spawn_sea_floor(eng::Commands& commands, eng::Assets<eng::Mesh>& meshes,
-                     eng::Assets<eng::StandardMaterial>& materials) {
+eng::StandardMaterial sea_floor_material() {
     eng::StandardMaterial floor;
     floor.base_color = srgb(0.08f, 0.16f, 0.20f);
     floor.perceptual_roughness = 1.0f;
+    return floor;
+}
+
+void spawn_sea_floor(eng::Commands& commands, eng::Assets<eng::Mesh>& meshes,
+                     const eng::Handle<eng::StandardMaterial>& material) {
     eng::Transform at;
     at.translation = {0.0f, -29.0f, 0.0f};
     eng::Mesh plane = eng::Mesh::plane({14000.0f, 14000.0f});
     plane.cpu_copy = eng::CpuCopy::DropAfterUpload;
     commands.spawn(eng::Name{"SeaFloor"}, eng::Mesh3d{meshes.add(std::move(plane))},
-                   eng::MeshMaterial3d<eng::StandardMaterial>{materials.add(floor)}, at, eng::GlobalTransform{at.matrix()});
+                   eng::MeshMaterial3d<eng::StandardMaterial>{material}, at, eng::GlobalTransform{at.matrix()});
 }
 
 // A surface across the island is spawned in tiles, so that the camera draws only those it sees.
@@ -140,11 +144,6 @@ void setup_terrain(eng::World& world) {
     eng::CommandQueue queue;
     eng::Commands commands(world, queue);
 
-    // The sea's mesh needs nothing else the set-up makes: it is made beside the grid passes.
-    auto* water_materials = world.resource_mut<eng::Assets<water::WaterMaterial>>();
-    std::future<std::vector<eng::Mesh>> sea;
-    if (water_materials) sea = std::async(std::launch::async, [&layout] { return water::sea_tiles(layout); });
-
     std::vector<glm::u8vec4> colours = compute_ground_colours(layout);
 
     const Clock::time_point t0 = Clock::now();
@@ -163,9 +162,14 @@ void setup_terrain(eng::World& world) {
     spawn_chunks(commands, layout, meshes, material, mesh_secs, collider_secs);
 
     const Clock::time_point t1 = Clock::now();
-    // Headless tools build the ground without the water's material store.
-    if (water_materials) water::spawn_sea_tiles(commands, meshes, *water_materials, sea.get());
-    spawn_sea_floor(commands, meshes, standard);
+    // The sea's mesh needs nothing else the set-up makes: it is made while this thread lays
+    // out the roads, and the sea and its floor join the stores and the world after them, as
+    // nothing else is added in between. Headless tools build the ground without the water's
+    // material store.
+    auto* water_materials = world.resource_mut<eng::Assets<water::WaterMaterial>>();
+    std::future<std::vector<eng::Mesh>> sea;
+    if (water_materials) sea = std::async(std::launch::async, [&layout] { return water::sea_tiles(layout); });
+    const eng::Handle<eng::StandardMaterial> floor_material = standard.add(sea_floor_material());
 
     eng::StandardMaterial road;
     road.base_color = glm::vec4(1.0f);
@@ -185,6 +189,9 @@ void setup_terrain(eng::World& world) {
         add_road_and_markings(roads, layout.roads[i], i, layout, index, strips[i]);
     add_turning_circles(roads, layout);
     add_footprint_markings(roads, layout);
+
+    if (water_materials) water::spawn_sea_tiles(commands, meshes, *water_materials, sea.get());
+    spawn_sea_floor(commands, meshes, floor_material);
 
     const Clock::time_point t2 = Clock::now();
     PavementOutput pavements = build_pavements(layout, index, roads);
