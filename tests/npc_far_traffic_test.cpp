@@ -5,7 +5,9 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,7 +56,8 @@ struct FarWorld : test::HeadlessApp {
         insert_resource(std::move(layout));
         init_resource<npc::NpcDirector>();
         add_systems(eng::Update,
-                    eng::systems<npc::drive_traffic, npc::move_kinematic_traffic, npc::settle_traffic_bodies>());
+                    eng::systems<npc::drive_traffic, npc::move_kinematic_traffic, npc::settle_traffic_bodies,
+                                 npc::look_along_far_lanes>());
         world().spawn(eng::Collider::heightfield(std::vector<float>(65 * 65, 0.0f), 65, 65, {2400, 1, 2400}, {}, true)
                           .value(),
                       eng::RigidBody::Static, eng::Transform::from_xyz(0, kFarFloorY, 0), terrain::TerrainColliderChunk{});
@@ -102,6 +105,18 @@ struct FarWorld : test::HeadlessApp {
         vehicles::Vehicle copy = *world().get<vehicles::Vehicle>(e);
         return kFarFloorY + npc::rest_on_wheels(copy, 0.0f).height;
     }
+    // Whether the car's boxes meet `other` where it stands.
+    bool inside(Entity e, Entity other) {
+        std::vector<eng::OverlapHit> hits;
+        eng::QueryFilter filter;
+        filter.excluded = {e};
+        const eng::Transform* t = world().get<eng::Transform>(e);
+        world().resource<eng::PhysicsWorld>()->overlap_collider(
+            eng::Collider::compound(vehicles::collision_boxes(vehicles::VehicleKind::BeigeSedan)),
+            eng::Transform{t->translation, t->rotation}, filter, hits);
+        return std::any_of(hits.begin(), hits.end(), [&](const eng::OverlapHit& h) { return h.body == other; });
+    }
+    glm::vec3 camera_at() { return world().get<eng::Transform>(camera)->translation; }
     // Whether the car's boxes meet anything but the ground where it stands.
     bool overlaps(Entity e) {
         std::vector<eng::OverlapHit> hits;
@@ -270,6 +285,125 @@ TEST(FarTraffic, ATakenBodyNeverLandsInsideAnother) {
         EXPECT_NEAR(app.at(e).x, here.x, 0.05f) << "where it stood";
         EXPECT_FALSE(app.overlaps(e));
     }
+}
+
+// What far traffic may drive into on its lane without its driver knowing, standing across the
+// lane at x = 0, as the camera comes near.
+enum class InTheWay { Nothing, Crate, FelledTree, Trampoline };
+
+Entity place(FarWorld& app, InTheWay what, float x) {
+    switch (what) {
+        case InTheWay::Nothing: return Entity{};
+        case InTheWay::Crate:
+            return app.world().spawn(eng::Collider::cuboid(2.5f, 2.0f, 2.5f), eng::RigidBody::Static,
+                                     eng::Transform::from_translation({x, kFarFloorY + 1.0f, kFarLane}));
+        case InTheWay::FelledTree:
+            // Lying on the ground across both lanes, as a tree the player felled does.
+            return app.world().spawn(eng::Collider::cuboid(0.7f, 0.7f, 14.0f), eng::RigidBody::Dynamic,
+                                     eng::Mass{300.0f},
+                                     eng::Transform::from_translation({x, kFarFloorY + 0.36f, 0.0f}));
+        case InTheWay::Trampoline:
+            return app.world().spawn(eng::Collider::cylinder(1.8f, 0.9f), eng::RigidBody::Static,
+                                     eng::Transform::from_translation({x, kFarFloorY + 0.45f, kFarLane}));
+    }
+    return Entity{};
+}
+
+TEST(FarTraffic, ACarThatComesIntoViewNeverDrivesThroughWhatStandsInItsLane) {
+    constexpr float kViewRange = 220.0f;  // beyond this nobody tells a car from the road
+    struct Case {
+        std::string name;
+        InTheWay what;
+        float start_x, cruise;
+        // Where the camera stands and looks at time t (s).
+        std::function<std::pair<glm::vec3, glm::vec3>(float)> camera;
+        float seconds;
+        bool stops;  // short of x = 0; otherwise it drives on past it
+    };
+    // Towards the car along the road, looking at it, 6 m/s: the car comes within look reach
+    // before the obstacle and within sight range after it. Or standing 100 m past the obstacle
+    // with its back to the car, turning round after 40 s.
+    const auto towards = [](float t) {
+        const glm::vec3 at(400.0f - 6.0f * t, 20.0f, 0.0f);
+        return std::pair{at, at - glm::vec3(100.0f, 10.0f, 0.0f)};
+    };
+    const auto turning = [](float t) {
+        const glm::vec3 at(100.0f, 20.0f, 0.0f);
+        return std::pair{at, at + glm::vec3(t < 40.0f ? 100.0f : -100.0f, -10.0f, 0.0f)};
+    };
+    const Case cases[] = {
+        {"a crate, driving into view", InTheWay::Crate, -400.0f, 12.0f, towards, 45.0f, true},
+        {"a felled tree, driving into view", InTheWay::FelledTree, -400.0f, 12.0f, towards, 45.0f, true},
+        {"a trampoline, driving into view", InTheWay::Trampoline, -400.0f, 12.0f, towards, 45.0f, true},
+        {"a crate, behind the camera until it turns", InTheWay::Crate, -400.0f, 12.0f, turning, 42.0f, true},
+        {"a free road", InTheWay::Nothing, -400.0f, 12.0f, towards, 45.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FarWorld app({far_straight()});
+        app.look(c.camera(0.0f).first, c.camera(0.0f).second);
+        const Entity e = app.car(1000.0f + c.start_x, c.cruise);
+        const Entity obstacle = place(app, c.what, 0.0f);
+        app.frames(2);
+        ASSERT_TRUE(app.bodiless(e)) << "spawned far off, it starts without a body";
+
+        bool through = false, took_body = false;
+        int frames_in_view = 0, with_body = 0;
+        glm::vec3 body_at{0.0f}, body_velocity{0.0f};
+        const int total = static_cast<int>(c.seconds * kFarHz);
+        // Half a second on its wheels is enough: then its rays and its body are the physics' matter.
+        for (int i = 0; i < total && with_body < kFarHz / 2; ++i) {
+            const auto [from, at] = c.camera(static_cast<float>(i) / kFarHz);
+            app.look(from, at);
+            app.frames(1);
+            const bool in_view = glm::distance(app.at(e), app.camera_at()) < kViewRange;
+            frames_in_view += in_view ? 1 : 0;
+            if (in_view && obstacle != Entity{} && app.inside(e, obstacle)) through = true;
+            with_body += took_body ? 1 : 0;
+            if (!took_body && app.has_body(e)) {
+                took_body = true;
+                body_at = app.at(e);
+                body_velocity = app.velocity(e);
+                EXPECT_FALSE(app.overlaps(e)) << "its body comes in free space";
+            }
+        }
+        EXPECT_GT(frames_in_view, 2 * kFarHz);
+        EXPECT_FALSE(through) << "inside what stands in its lane while in view";
+        ASSERT_TRUE(took_body) << "near and in sight it has its body";
+        const float front = body_at.x + app.world().get<vehicles::Vehicle>(e)->half_extents.z;
+        if (c.stops) {
+            EXPECT_LT(front, -1.25f) << "stopped short of it";
+            EXPECT_LT(glm::length(body_velocity), 1.0f) << "waiting there";
+        } else {
+            EXPECT_NEAR(body_velocity.x, c.cruise, 1.5f) << "taken at its speed, as it drove";
+            EXPECT_GT(body_at.x, 0.0f) << "past where the others stood";
+        }
+    }
+}
+
+TEST(FarTraffic, ACarThatDroveIntoSomethingUnseenIsClearOfItBeforeItComesIntoView) {
+    FarWorld app({far_straight()});
+    app.look({420, 20, 0}, {320, 10, 0});
+    const Entity e = app.car(1000.0f, 0.0f);  // x = 0, standing
+    app.frames(2);
+    ASSERT_TRUE(app.bodiless(e));
+    // Dropped on it while the camera is 420 m off.
+    const Entity crate = place(app, InTheWay::Crate, 0.0f);
+    app.frames(2);
+    ASSERT_TRUE(app.inside(e, crate));
+    for (int i = 0; i < 60 * kFarHz; ++i) {
+        const glm::vec3 from(420.0f - 10.0f * static_cast<float>(i) / kFarHz, 20.0f, 0.0f);
+        app.look(from, from - glm::vec3(100, 10, 0));
+        app.frames(1);
+        const float d = glm::distance(app.at(e), app.camera_at());
+        if (d < 220.0f) {
+            ASSERT_FALSE(app.inside(e, crate)) << "frame " << i;
+        }
+        if (d < 120.0f) break;
+    }
+    EXPECT_TRUE(app.has_body(e));
+    EXPECT_FALSE(app.overlaps(e));
+    EXPECT_NEAR(app.at(e).z, kFarLane, 0.1f) << "still in its lane";
 }
 
 }  // namespace

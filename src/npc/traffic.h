@@ -17,6 +17,7 @@
 #include "engine/transform.h"
 #include "noise/noise.h"
 #include "sky/sky.h"
+#include "vehicles/spawn.h"
 #include "vehicles/vehicle.h"
 #include "worldgen/layout.h"
 
@@ -79,6 +80,14 @@ struct KinematicTraffic {
     float speed = 0.0f;        // m/s along the heading, + forward
     float yaw = 0.0f;          // rad about +Y; 0 faces -Z
     float yaw_rate = 0.0f;     // rad/s
+    // Near the body range it looks along the stretch of lane it is about to drive, now and
+    // then: what stands in the way there that its driver does not keep track of, and where its
+    // root would touch it. It stops short of that point.
+    std::optional<eng::Entity> obstacle;
+    glm::vec3 stop_at{0.0f};
+    float look_timer = 0.0f;  // s until the next look
+    // The box around its collision boxes, in its own frame, that the looks sweep; set at the first.
+    std::optional<vehicles::CollisionBounds> look_box;
 };
 
 // How a car stands on its wheels at rest on level ground: its root's height above the
@@ -180,6 +189,10 @@ inline constexpr float kBodyNear = 100.0f;
 inline constexpr float kBodyInSight = 170.0f;
 inline constexpr float kBodyDrop = 140.0f;
 inline constexpr float kBodyHold = 3.0f;  // s
+// A car without a body within this looks along its lane for what it would drive into, every
+// `kLookPeriod`: so by the time it may come into view it has stopped short of it.
+inline constexpr float kLookReach = kBodyInSight + 80.0f;
+inline constexpr float kLookPeriod = 0.5f;  // s
 
 // Where a traffic car stands in the camera's eyes: its distance from the nearer of camera
 // and player, and whether it lies in (or near) the camera's cone.

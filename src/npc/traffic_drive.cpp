@@ -24,6 +24,7 @@ constexpr float kStuckProgress = 8.0f;
 constexpr float kStuckLimit = 25.0f;
 constexpr float kTownSpeed = 10.0f;
 constexpr float kCloseRay = 1.2f;
+constexpr float kRayLead = 0.4f;  // m: the forward rays start this far ahead of the front
 constexpr float kTrafficDriveSayAbove = 1.8f;  // m over a vehicle's top, where its driver's words show
 constexpr float kWalkerSay = 2.2f;
 constexpr float kTrafficDriveWalkOff = 30.0f;  // m: the farthest a driver who gives up first heads for
@@ -226,7 +227,7 @@ void look_ahead_with_rays(const TrafficDriveFrame& fr, eng::Entity me, const Pos
     const glm::vec3 f3(pose.f.x, 0.0f, pose.f.y);
     const float length = 1.3f * pose.s_plus + 5.0f;
     for (const float k : {-0.6f, 0.0f, 0.6f}) {
-        const glm::vec3 origin = pose.p + k * pose.half_width * pose.local_x + (pose.half_length + 0.4f) * f3 +
+        const glm::vec3 origin = pose.p + k * pose.half_width * pose.local_x + (pose.half_length + kRayLead) * f3 +
                                  glm::vec3(0.0f, 0.3f, 0.0f);
         const std::optional<eng::RayHit> hit = fr.physics->raycast(origin, f3, length, fr.scratch->rays, true);
         if (!hit) continue;
@@ -251,6 +252,20 @@ void look_ahead_with_rays(const TrafficDriveFrame& fr, eng::Entity me, const Pos
         const float m = 0.9f * pose.s_plus + 3.0f;
         v = d < m ? 0.0f : std::min(v, 0.8f * (d - m));
     }
+}
+
+// A bodiless car has no rays: what its last look along the lane found stands in for their hit.
+void brake_for_what_it_saw(const Pose& pose, const KinematicTraffic& k, DriveState& ds, float& v, RoadUsers& ru) {
+    if (!k.obstacle) return;
+    // The rays start this far before its front; the touch point is its root's.
+    const float d = std::max(pose.ahead(k.stop_at) - kRayLead, 0.0f);
+    if (ds.block_reason == kBlockNone) {
+        ds.block_reason = kBlockObstacle;
+        ds.blocker = k.obstacle;
+    }
+    ru.ray_braking = true;
+    const float m = 0.9f * pose.s_plus + 3.0f;
+    v = d < m ? 0.0f : std::min(v, 0.8f * (d - m));
 }
 
 void count_queue(float dt, const TrafficAi& ai, const Pose& pose, DriveState& ds, const RoadUsers& ru) {
@@ -597,9 +612,13 @@ void drive_traffic(
         settle_oncoming(ai, ds, v, ru);
         stop_for_people(fr, pose, ds, v, ru);
         if (!distracted && !kinematic) look_ahead_with_rays(fr, me, pose, road, terrain_parts, ds, v, ru);
+        if (!distracted && kinematic) brake_for_what_it_saw(pose, *kinematic, ds, v, ru);
         if (ru.waited) s.waiting_now.emplace_back(me, *ru.waited);
         count_queue(fr.dt, ai, pose, ds, ru);
-        try_overtaking(fr, me, pose, terrain_parts, ai, vehicle, ds, says, kinematic == nullptr);
+        // Without a body it cannot look past what stands in its lane: it waits behind it until
+        // it has its body back and its rays.
+        if (!kinematic || !kinematic->obstacle)
+            try_overtaking(fr, me, pose, terrain_parts, ai, vehicle, ds, says, kinematic == nullptr);
         sound_horn(fr.dt, me, pose, ai, vehicle, ru, sounds, events, says);
         back_out_and_hurry(fr.dt, me, ai, vehicle, says);
 

@@ -31,6 +31,13 @@ constexpr int kSpotTries = 5;
 constexpr float kCalmSide = 1.5f;   // m/s across its heading or up and down
 constexpr float kCalmTurn = 0.5f;   // rad/s about its level axes
 constexpr float kUprightDrop = 0.9f;
+// A bodiless car looks along its lane in sweeps of this much road, its boxes widened by the
+// margin for the bends between; it stops its root this much before a touch.
+constexpr float kLookStep = 8.0f;
+constexpr float kLookMargin = 0.25f;
+constexpr float kStopShort = 0.5f;
+constexpr int kLookSteps = 16;
+constexpr float kTouching = 0.05f;  // m: a sweep that meets something this soon starts inside it
 
 float yaw_of(const glm::quat& q) {
     const glm::vec3 f = q * glm::vec3(0.0f, 0.0f, -1.0f);
@@ -148,10 +155,62 @@ bool near_promoted(const SettleScratch& sc, glm::vec3 at, float reach) {
 
 // Whether the car's boxes at `pose` meet any body but the ground.
 bool room_at(const eng::PhysicsWorld& physics, const eng::Collider& collider, const eng::Transform& pose,
-             SettleScratch& sc, TerrainParts& terrain_parts) {
-    physics.overlap_collider(collider, pose, sc.filter, sc.hits);
-    return std::none_of(sc.hits.begin(), sc.hits.end(),
-                        [&](const eng::OverlapHit& h) { return !is_terrain(terrain_parts, h); });
+             const eng::QueryFilter& filter, std::vector<eng::OverlapHit>& hits, TerrainParts& terrain_parts) {
+    physics.overlap_collider(collider, pose, filter, hits);
+    return std::none_of(hits.begin(), hits.end(), [&](const eng::OverlapHit& h) { return !is_terrain(terrain_parts, h); });
+}
+
+KinematicTraffic bodiless(const eng::Collider& collider, float speed, float yaw, float yaw_rate) {
+    KinematicTraffic k;
+    k.collider = collider;
+    k.speed = speed;
+    k.yaw = yaw;
+    k.yaw_rate = yaw_rate;
+    return k;
+}
+
+// Whether the car's boxes at `pose` meet `body`.
+bool meets(const eng::PhysicsWorld& physics, const eng::Collider& collider, const eng::Transform& pose,
+           const eng::QueryFilter& filter, std::vector<eng::OverlapHit>& hits, eng::Entity body) {
+    physics.overlap_collider(collider, pose, filter, hits);
+    return std::any_of(hits.begin(), hits.end(), [&](const eng::OverlapHit& h) { return h.body == body; });
+}
+
+// A place in a car's lane where it may stand, heading its way.
+struct LaneSpot {
+    eng::Transform pose;
+    glm::vec3 ahead{0.0f};  // unit, along the ground
+    float along = 0.0f;
+};
+
+// The nearest free spot of the car's lane, a few steps either way, or none; `taken` rules out
+// spots where something the physics does not know of yet stands.
+template <typename Taken>
+std::optional<LaneSpot> free_spot_in_lane(const eng::PhysicsWorld& physics, const worldgen::IslandLayout& layout,
+                                          const eng::Collider& shape, const vehicles::Vehicle& v, const TrafficAi& ai,
+                                          const DriveState* ds, float speed, const eng::QueryFilter& filter,
+                                          std::vector<eng::OverlapHit>& hits, TerrainParts& terrain_parts,
+                                          const Taken& taken) {
+    const worldgen::Road* road = road_of(layout, &ai);
+    if (!road) return std::nullopt;
+    const float lane = ds ? ds->lane_offset : (road->half_width > 6.0f ? 5.8f : 2.3f);
+    const float length = worldgen::total_length(*road);
+    vehicles::Vehicle copy = v;
+    const RestPose rest = rest_on_wheels(copy, speed);
+    for (int i = 1; i <= kSpotTries * 2; ++i) {
+        const float off = kSpotStep * static_cast<float>((i + 1) / 2) * (i % 2 ? -1.0f : 1.0f);
+        const float a = ai.along + ai.direction * off;
+        if (a < 0.0f || a > length) continue;
+        const worldgen::RoadPoint q = worldgen::road_point_at(*road, a);
+        const glm::vec2 t = unit2(ai.direction * flat(q.direction));
+        if (t == glm::vec2(0.0f)) continue;
+        const glm::vec2 xz = flat(q.point) + lane * glm::vec2(-t.y, t.x);
+        const float yaw = std::atan2(-t.x, -t.y);
+        const Grounded g = grounded_pose(layout, road, a, xz, yaw, ai.direction, rest, 0.5f * wheelbase(v));
+        if (!taken(g.pose.translation) && room_at(physics, shape, g.pose, filter, hits, terrain_parts))
+            return LaneSpot{g.pose, g.ahead, a};
+    }
+    return std::nullopt;
 }
 
 std::optional<glm::vec3> player_at(const std::optional<eng::Res<player::PlayerState>>& player,
@@ -184,6 +243,91 @@ bool calm(const vehicles::Vehicle& v, const eng::Transform& at, const eng::Linea
     if (glm::length(across) > kCalmSide) return false;
     const glm::vec3 w = ang ? ang->value : glm::vec3(0.0f);
     return glm::length(w - up * glm::dot(w, up)) < kCalmTurn;
+}
+
+// What the looks along far lanes pass over: the ground and the roads' surfaces, which a car
+// without a body follows anyway, and the traffic and people its driver keeps track of itself.
+struct LookedPast {
+    TerrainParts& terrain;
+    RoadSurfaces& road_surfaces;
+    AnyVehicles& vehicles;
+    AnyWalkers& walkers;
+    AnyPlayers& players;
+    AnyWorkers& workers;
+
+    bool operator()(const eng::OverlapHit& h) const {
+        return terrain.contains(h.entity) || terrain.contains(h.body) || road_surfaces.contains(h.entity) ||
+               road_surfaces.contains(h.body) || vehicles.contains(h.body) || walkers.contains(h.body) ||
+               players.contains(h.body) || workers.contains(h.body);
+    }
+};
+
+// What a look along the lane found first in the way, and where the car's root would touch it.
+struct LaneLook {
+    std::optional<eng::Entity> obstacle;
+    glm::vec3 stop_at{0.0f};
+    bool inside = false;  // it stands in it already
+};
+
+// Sweeps the car's box from where it stands along the lane it is about to drive, far enough
+// for its rays' reach and the drive until the next look: one box query a stretch, and a sweep
+// only where that box meets something the driver does not keep track of.
+LaneLook look_along_lane(const eng::PhysicsWorld& physics, const worldgen::IslandLayout& layout, eng::Entity me,
+                         const eng::Transform& at, const KinematicTraffic& k, const TrafficAi& ai,
+                         const DriveState* ds, const eng::Collider& shape, LookScratch& sc, const LookedPast& past) {
+    const worldgen::Road& road = layout.roads[ai.road];
+    const float length = worldgen::total_length(road);
+    const bool loop = is_closed_loop(road);
+    const float lane = ds ? ds->lane_offset : (road.half_width > 6.0f ? 5.8f : 2.3f);
+    const float s = std::max(k.speed, 0.0f);
+    const float reach = 1.3f * s + 5.0f + 2.0f * s * kLookPeriod;
+    // The lane's points keep the height the car stands at above the ground now.
+    const float rise = at.translation.y - ground_under(layout, &road, ai.along, at.translation.x, at.translation.z);
+    const vehicles::CollisionBounds& box = *k.look_box;
+    const glm::vec3 half = box.half_extents + glm::vec3(kLookMargin, 0.0f, 0.0f);
+    const eng::Collider swept = eng::Collider::cuboid(2.0f * half.x, 2.0f * half.y, 2.0f * half.z);
+    sc.filter.excluded.assign(1, me);
+    glm::vec3 from = at.translation;
+    float covered = 0.0f;
+    for (int step = 1; covered < reach && step <= kLookSteps; ++step) {
+        float a = ai.along + ai.direction * kLookStep * static_cast<float>(step);
+        const bool end = !loop && (a <= 0.0f || a >= length);
+        a = loop ? std::fmod(std::fmod(a, std::max(length, 1.0f)) + std::max(length, 1.0f), std::max(length, 1.0f))
+                 : std::clamp(a, 0.0f, length);
+        const worldgen::RoadPoint q = worldgen::road_point_at(road, a);
+        const glm::vec2 t = unit2(ai.direction * flat(q.direction));
+        const glm::vec2 xz = flat(q.point) + lane * glm::vec2(-t.y, t.x);
+        const glm::vec3 to(xz.x, ground_under(layout, &road, a, xz.x, xz.y) + rise, xz.y);
+        const glm::vec3 chord = to - from;
+        const float run = glm::length(chord);
+        if (run > 0.01f) {
+            const glm::quat turn = eng::Transform::from_translation(from).looking_at(to).rotation;
+            const glm::vec3 c0 = from + turn * box.centre;
+            const glm::vec3 size = 2.0f * glm::vec3(half.x, half.y, half.z + 0.5f * run);
+            physics.overlap_box(size, c0 + 0.5f * chord, turn, sc.filter, sc.hits);
+            if (std::any_of(sc.hits.begin(), sc.hits.end(), [&](const eng::OverlapHit& h) { return !past(h); })) {
+                sc.cast_filter.excluded.assign(1, me);
+                for (const eng::OverlapHit& h : sc.hits)
+                    if (past(h)) sc.cast_filter.excluded.push_back(h.body);
+                // Something grazed only by the margin where it stands is beside it, not in its way.
+                for (int tries = 0; tries < 4; ++tries) {
+                    const std::optional<eng::ShapeHit> hit =
+                        physics.shape_cast(swept, eng::Transform{c0, turn}, chord, sc.cast_filter);
+                    if (!hit) break;
+                    const bool touching = step == 1 && hit->fraction * run < kTouching;
+                    if (touching && !meets(physics, shape, at, sc.filter, sc.hits, hit->body)) {
+                        sc.cast_filter.excluded.push_back(hit->body);
+                        continue;
+                    }
+                    return LaneLook{hit->body, from + hit->fraction * chord, touching};
+                }
+            }
+            covered += run;
+        }
+        if (end) break;
+        from = to;
+    }
+    return {};
 }
 
 }  // namespace
@@ -259,18 +403,26 @@ void move_kinematic_traffic(eng::Res<eng::Time> time, eng::Res<worldgen::IslandL
         const vehicles::VehicleInput& controls = in ? *in : idle;
         const float s0 = k.speed;
         k.speed = dt > 0.0f ? next_speed(v, controls, s0, dt) : s0;
-        const float s = k.speed;
         v.steer_angle = vehicles::slew_steering(
-            v.steer_angle, vehicles::steer_target(v.handling.max_steer, s, controls.steer), dt);
+            v.steer_angle, vehicles::steer_target(v.handling.max_steer, k.speed, controls.steer), dt);
         const float base = wheelbase(v);
         // Steering right turns the heading clockwise seen from above: yaw falls.
-        float rate = -s * std::tan(v.steer_angle) / base;
-        const float most = kMaxGrip / std::max(std::abs(s), 1.0f);
+        float rate = -k.speed * std::tan(v.steer_angle) / base;
+        const float most = kMaxGrip / std::max(std::abs(k.speed), 1.0f);
         rate = std::clamp(rate, -most, most);
         k.yaw_rate = rate;
         k.yaw = std::remainder(k.yaw + rate * dt, 6.2831855f);
-        const float moved = 0.5f * (s0 + s) * dt;
+        float moved = 0.5f * (s0 + k.speed) * dt;
         const glm::vec3 f = facing_of(k.yaw);
+        if (k.obstacle && moved > 0.0f) {
+            // Whatever its driver makes of it, it never drives on into what its last look found.
+            const float room = glm::dot(flat(k.stop_at - t->translation), flat(f)) - kStopShort;
+            if (moved > room) {
+                moved = std::max(room, 0.0f);
+                k.speed = 0.0f;
+            }
+        }
+        const float s = k.speed;
         const glm::vec2 xz(t->translation.x + f.x * moved, t->translation.z + f.z * moved);
         const worldgen::Road* road = road_of(*layout, ai);
         const float direction = ai ? ai->direction : 1.0f;
@@ -319,7 +471,7 @@ void settle_traffic_bodies(eng::Res<eng::Time> time, eng::Res<eng::PhysicsWorld>
     const std::optional<glm::vec3> anchor = player_at(player, placed);
 
     cars.each([&](eng::Entity e, TrafficCar& car, TrafficAi* ai, vehicles::Vehicle& v, const eng::Transform& at,
-                  const eng::LinearVelocity* lin, const eng::AngularVelocity* ang, const KinematicTraffic* kinematic,
+                  const eng::LinearVelocity* lin, const eng::AngularVelocity* ang, KinematicTraffic* kinematic,
                   const eng::Collider* collider, const DriveState* ds, const eng::ExternalForces* forces,
                   const chase::Chaser* chaser, const planted::FireCrew* crew, const hitrun::PursueNpc* pursuer,
                   const hitrun::HitAndRun* culprit, const hitrun::Distracted* distracted,
@@ -336,7 +488,7 @@ void settle_traffic_bodies(eng::Res<eng::Time> time, eng::Res<eng::PhysicsWorld>
             if (!viewer || busy || needs_body(seen) || !collider) return;
             // What the physics would have added, for the driver and the move to read.
             commands.entity(e).remove<eng::Collider, eng::RigidBody>().insert(
-                KinematicTraffic{*collider, 0.0f, yaw_of(at.rotation), 0.0f}, eng::Position{at.translation},
+                bodiless(*collider, 0.0f, yaw_of(at.rotation), 0.0f), eng::Position{at.translation},
                 eng::Rotation{at.rotation}, eng::LinearVelocity{}, eng::AngularVelocity{});
             return;
         }
@@ -351,7 +503,7 @@ void settle_traffic_bodies(eng::Res<eng::Time> time, eng::Res<eng::PhysicsWorld>
             commands.entity(e)
                 .remove<eng::Collider, eng::RigidBody, eng::Sleeping, eng::TransformInterpolation,
                         eng::TransformInterpolationState>()
-                .insert(KinematicTraffic{*collider, speed, yaw_of(at.rotation), ang ? ang->value.y : 0.0f});
+                .insert(bodiless(*collider, speed, yaw_of(at.rotation), ang ? ang->value.y : 0.0f));
             return;
         }
 
@@ -366,37 +518,33 @@ void settle_traffic_bodies(eng::Res<eng::Time> time, eng::Res<eng::PhysicsWorld>
         const float reach = glm::length(v.half_extents);
         // Next frame that body is there for the overlap to see.
         if (near_promoted(sc, here.translation, reach)) return;
-        if (room_at(*physics, shape, here, sc, terrain_parts)) {
+        if (room_at(*physics, shape, here, sc.filter, sc.hits, terrain_parts)) {
             spot = here;
-        } else if (!seen.in_sight) {
+        } else if (!seen.in_sight && ai) {
             // Something stands where it drives: the nearest free spot of its lane, unseen.
-            const worldgen::Road* road = road_of(*layout, ai);
-            if (road && ai) {
-                const float lane = ds ? ds->lane_offset : (road->half_width > 6.0f ? 5.8f : 2.3f);
-                const float length = worldgen::total_length(*road);
-                const RestPose rest = rest_on_wheels(v, kinematic->speed);
-                for (int i = 1; i <= kSpotTries * 2 && !spot; ++i) {
-                    const float off = kSpotStep * static_cast<float>((i + 1) / 2) * (i % 2 ? -1.0f : 1.0f);
-                    const float a = ai->along + ai->direction * off;
-                    if (a < 0.0f || a > length) continue;
-                    const worldgen::RoadPoint q = worldgen::road_point_at(*road, a);
-                    const glm::vec2 t = unit2(ai->direction * flat(q.direction));
-                    if (t == glm::vec2(0.0f)) continue;
-                    const glm::vec2 xz = flat(q.point) + lane * glm::vec2(-t.y, t.x);
-                    const float yaw = std::atan2(-t.x, -t.y);
-                    const Grounded g =
-                        grounded_pose(*layout, road, a, xz, yaw, ai->direction, rest, 0.5f * wheelbase(v));
-                    if (!near_promoted(sc, g.pose.translation, reach) &&
-                        room_at(*physics, shape, g.pose, sc, terrain_parts)) {
-                        spot = g.pose;
-                        velocity = kinematic->speed * g.ahead;
-                        ai->along = a;
-                    }
-                }
+            const std::optional<LaneSpot> free = free_spot_in_lane(
+                *physics, *layout, shape, v, *ai, ds, kinematic->speed, sc.filter, sc.hits, terrain_parts,
+                [&](glm::vec3 p) { return near_promoted(sc, p, reach); });
+            if (free) {
+                spot = free->pose;
+                velocity = kinematic->speed * free->ahead;
+                ai->along = free->along;
             }
         }
-        // No room anywhere near: it drives on without a body and tries again.
-        if (!spot) return;
+        if (!spot) {
+            // No room anywhere near: in sight it must not drive on through what it stands in,
+            // so it halts there without a body and tries again.
+            if (seen.in_sight) {
+                const auto in_the_way = std::find_if(sc.hits.begin(), sc.hits.end(), [&](const eng::OverlapHit& h) {
+                    return !is_terrain(terrain_parts, h);
+                });
+                if (in_the_way != sc.hits.end()) {
+                    kinematic->obstacle = in_the_way->body;
+                    kinematic->stop_at = here.translation;
+                }
+            }
+            return;
+        }
         car.body_time = 0.0f;
         sc.promoted.emplace_back(spot->translation, reach);
         auto ec = commands.entity(e);
@@ -405,6 +553,61 @@ void settle_traffic_bodies(eng::Res<eng::Time> time, eng::Res<eng::PhysicsWorld>
                                              eng::AngularVelocity{glm::vec3(0.0f, kinematic->yaw_rate, 0.0f)},
                                              vehicles::Stillness{});
         if (spot->translation != here.translation) ec.insert(eng::Transform{spot->translation, spot->rotation});
+    });
+}
+
+}  // namespace npc
+
+namespace npc {
+
+void look_along_far_lanes(eng::Res<eng::Time> time, eng::Res<eng::PhysicsWorld> physics,
+                          eng::Res<worldgen::IslandLayout> layout,
+                          std::optional<eng::Res<player::PlayerState>> player,
+                          eng::Query<const eng::GlobalTransform&, eng::With<common::MainCamera>> cameras,
+                          eng::Query<const eng::GlobalTransform&> placed, FarCars cars, TerrainParts terrain_parts,
+                          RoadSurfaces road_surfaces, AnyVehicles any_vehicles, AnyWalkers walkers,
+                          AnyPlayers players, AnyWorkers workers, eng::Local<LookScratch> scratch) {
+    const float dt = time->delta_secs();
+    LookScratch& sc = *scratch;
+    std::optional<Viewer> viewer;
+    if (const eng::GlobalTransform* cam = cameras.single()) viewer = Viewer{cam->translation(), cam->forward()};
+    const std::optional<glm::vec3> anchor = player_at(player, placed);
+    const LookedPast past{terrain_parts, road_surfaces, any_vehicles, walkers, players, workers};
+
+    cars.each([&](eng::Entity e, KinematicTraffic& k, TrafficAi* ai, const vehicles::Vehicle& v,
+                  eng::Mut<eng::Transform> t, eng::Position* position, const DriveState* ds) {
+        if (!ai || ai->road >= layout->roads.size()) return;
+        const Sighting seen = sighting(t->translation, viewer, anchor);
+        if (seen.distance >= kLookReach) {
+            // So far off nobody sees what it drives through.
+            k.obstacle.reset();
+            k.look_timer = 0.0f;
+            return;
+        }
+        k.look_timer -= dt;
+        if (k.look_timer > 0.0f) return;
+        k.look_timer = kLookPeriod;
+        if (!k.look_box) k.look_box = vehicles::collision_bounds(v.kind);
+        const eng::Collider shape = k.collider ? *k.collider : eng::Collider::compound(vehicles::collision_boxes(v.kind));
+        const eng::Transform here{t->translation, t->rotation};
+        const LaneLook look = look_along_lane(*physics, *layout, e, here, k, *ai, ds, shape, sc, past);
+        k.obstacle = look.obstacle;
+        k.stop_at = look.stop_at;
+        // It drove into something while nobody was near; within sight range it halts where it
+        // is (and backs out, as a driver stuck behind something does), before that it is set
+        // down clear of it, the way a car taking its body unseen is.
+        if (!look.inside || seen.distance < kBodyInSight) return;
+        const std::optional<LaneSpot> free = free_spot_in_lane(*physics, *layout, shape, v, *ai, ds, k.speed, sc.filter,
+                                                               sc.hits, terrain_parts, [](glm::vec3) { return false; });
+        if (!free) return;
+        eng::Transform& w = t.write();
+        w.translation = free->pose.translation;
+        w.rotation = free->pose.rotation;
+        if (position) position->value = free->pose.translation;
+        k.yaw = yaw_of(free->pose.rotation);
+        ai->along = free->along;
+        k.obstacle.reset();
+        k.look_timer = 0.0f;  // and a look from there at once
     });
 }
 

@@ -131,7 +131,7 @@ struct TrafficBodyLinks {
 
 using TrafficBodies =
     eng::Query<eng::Entity, TrafficCar&, TrafficAi*, vehicles::Vehicle&, const eng::Transform&,
-               const eng::LinearVelocity*, const eng::AngularVelocity*, const KinematicTraffic*, const eng::Collider*,
+               const eng::LinearVelocity*, const eng::AngularVelocity*, KinematicTraffic*, const eng::Collider*,
                const DriveState*, const eng::ExternalForces*, const chase::Chaser*, const planted::FireCrew*,
                const hitrun::PursueNpc*, const hitrun::HitAndRun*, const hitrun::Distracted*, const happenings::Part*>;
 
@@ -152,5 +152,34 @@ void settle_traffic_bodies(eng::Res<eng::Time> time, eng::Res<eng::PhysicsWorld>
                            eng::Query<const eng::GlobalTransform&> placed, TrafficBodies cars,
                            TerrainParts terrain_parts, eng::MessageReader<common::Hit> hits, eng::Commands commands,
                            eng::Local<SettleScratch> scratch);
+
+// What the look along a far lane looks past: the ground and the road surfaces, which a car
+// without a body follows anyway, and the traffic and people its driver keeps track of itself.
+using RoadSurfaces = eng::Query<eng::Entity, eng::With<terrain::RoadSurface>>;
+using AnyVehicles = eng::Query<eng::Entity, eng::With<vehicles::Vehicle>>;
+using AnyWalkers = eng::Query<eng::Entity, eng::With<Pedestrian>>;
+using AnyPlayers = eng::Query<eng::Entity, eng::With<player::Player>>;
+using AnyWorkers = eng::Query<eng::Entity, eng::With<planted::Worker>>;
+
+using FarCars = eng::Query<eng::Entity, KinematicTraffic&, TrafficAi*, const vehicles::Vehicle&, eng::Mut<eng::Transform>,
+                           eng::Position*, const DriveState*>;
+
+// The kept buffers of the looks along far lanes.
+struct LookScratch {
+    std::vector<eng::OverlapHit> hits;
+    eng::QueryFilter filter;       // the car alone
+    eng::QueryFilter cast_filter;  // the car and everything the look passes over
+};
+
+// Bodiless cars within `kLookReach` sweep their boxes along the lane ahead, each at most every
+// `kLookPeriod`, and note what stands in the way; one found already inside something before
+// it comes into sight is set down at the nearest free spot of its lane.
+void look_along_far_lanes(eng::Res<eng::Time> time, eng::Res<eng::PhysicsWorld> physics,
+                          eng::Res<worldgen::IslandLayout> layout,
+                          std::optional<eng::Res<player::PlayerState>> player,
+                          eng::Query<const eng::GlobalTransform&, eng::With<common::MainCamera>> cameras,
+                          eng::Query<const eng::GlobalTransform&> placed, FarCars cars, TerrainParts terrain_parts,
+                          RoadSurfaces road_surfaces, AnyVehicles any_vehicles, AnyWalkers walkers,
+                          AnyPlayers players, AnyWorkers workers, eng::Local<LookScratch> scratch);
 
 }  // namespace npc

@@ -1,8 +1,10 @@
 #include "terrain/setup.h"
 
 #include <chrono>
+#include <future>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/jobs.h"
 #include "engine/log.h"
@@ -69,28 +71,64 @@ void spawn_chunks(eng::Commands& commands, const worldgen::IslandLayout& layout,
     }
 }
 
-void spawn_sea_floor(eng::Commands& commands, eng::Assets<eng::Mesh>& meshes,
-                     eng::Assets<eng::StandardMaterial>& materials) {
+eng::StandardMaterial sea_floor_material() {
     eng::StandardMaterial floor;
     floor.base_color = srgb(0.08f, 0.16f, 0.20f);
     floor.perceptual_roughness = 1.0f;
+    return floor;
+}
+
+void spawn_sea_floor(eng::Commands& commands, eng::Assets<eng::Mesh>& meshes,
+                     const eng::Handle<eng::StandardMaterial>& material) {
     eng::Transform at;
     at.translation = {0.0f, -29.0f, 0.0f};
     eng::Mesh plane = eng::Mesh::plane({14000.0f, 14000.0f});
     plane.cpu_copy = eng::CpuCopy::DropAfterUpload;
     commands.spawn(eng::Name{"SeaFloor"}, eng::Mesh3d{meshes.add(std::move(plane))},
-                   eng::MeshMaterial3d<eng::StandardMaterial>{materials.add(floor)}, at, eng::GlobalTransform{at.matrix()});
+                   eng::MeshMaterial3d<eng::StandardMaterial>{material}, at, eng::GlobalTransform{at.matrix()});
 }
 
 // A surface across the island is spawned in tiles, so that the camera draws only those it sees.
-void spawn_surface(eng::Commands& commands, const std::string& name, const meshgen::MeshBuilder& builder,
-                   eng::Assets<eng::Mesh>& meshes, const eng::Handle<eng::StandardMaterial>& material) {
+std::vector<eng::Mesh> surface_tiles(const meshgen::MeshBuilder& builder) {
     eng::Mesh mesh = meshgen::finish_mesh(builder);
     mesh.cpu_copy = eng::CpuCopy::DropAfterUpload;  // only drawn; a rebuild makes a new one
-    for (eng::Mesh& tile : meshgen::split_into_tiles(mesh))
+    return meshgen::split_into_tiles(mesh);
+}
+
+void spawn_surface(eng::Commands& commands, const std::string& name, std::vector<eng::Mesh>& tiles,
+                   eng::Assets<eng::Mesh>& meshes, const eng::Handle<eng::StandardMaterial>& material) {
+    for (eng::Mesh& tile : tiles)
         commands.spawn(eng::Name{name}, eng::Mesh3d{meshes.add(std::move(tile))},
                        eng::MeshMaterial3d<eng::StandardMaterial>{material}, eng::Transform{},
                        eng::GlobalTransform{glm::mat4(1.0f)});
+}
+
+// The three surfaces' tiles and the roads' colliders, like the chunks', depend only on what
+// was built before them: they are made on the workers and handed to the stores and the world
+// on this thread, in the order they always were.
+struct RoadWork {
+    std::vector<eng::Mesh> sidewalks, verges, roads;
+    std::vector<std::optional<eng::Collider>> colliders;  // by road
+};
+
+RoadWork finish_road_work(const worldgen::IslandLayout& layout, const meshgen::MeshBuilder& pavement,
+                          const meshgen::MeshBuilder& kerbs, const meshgen::MeshBuilder& roads,
+                          const std::vector<std::vector<RoadStripSample>>& strips) {
+    RoadWork out;
+    out.colliders.resize(layout.roads.size());
+    constexpr std::size_t surfaces = 3;
+    eng::for_each_task("road surfaces", surfaces + layout.roads.size(), eng::machine_worker_count(),
+                       [&](std::size_t i) {
+        if (i == 0) out.sidewalks = surface_tiles(pavement);
+        else if (i == 1) {
+            if (!kerbs.positions.empty()) out.verges = surface_tiles(kerbs);
+        } else if (i == 2) {
+            out.roads = surface_tiles(roads);
+        } else {
+            out.colliders[i - surfaces] = road_collider(layout.roads[i - surfaces], strips[i - surfaces]);
+        }
+    });
+    return out;
 }
 
 }  // namespace
@@ -124,10 +162,14 @@ void setup_terrain(eng::World& world) {
     spawn_chunks(commands, layout, meshes, material, mesh_secs, collider_secs);
 
     const Clock::time_point t1 = Clock::now();
-    // Headless tools build the ground without the water's material store.
-    if (auto* water_materials = world.resource_mut<eng::Assets<water::WaterMaterial>>())
-        water::spawn_sea(commands, meshes, *water_materials, layout);
-    spawn_sea_floor(commands, meshes, standard);
+    // The sea's mesh needs nothing else the set-up makes: it is made while this thread lays
+    // out the roads, and the sea and its floor join the stores and the world after them, as
+    // nothing else is added in between. Headless tools build the ground without the water's
+    // material store.
+    auto* water_materials = world.resource_mut<eng::Assets<water::WaterMaterial>>();
+    std::future<std::vector<eng::Mesh>> sea;
+    if (water_materials) sea = std::async(std::launch::async, [&layout] { return water::sea_tiles(layout); });
+    const eng::Handle<eng::StandardMaterial> floor_material = standard.add(sea_floor_material());
 
     eng::StandardMaterial road;
     road.base_color = glm::vec4(1.0f);
@@ -148,27 +190,30 @@ void setup_terrain(eng::World& world) {
     add_turning_circles(roads, layout);
     add_footprint_markings(roads, layout);
 
+    if (water_materials) water::spawn_sea_tiles(commands, meshes, *water_materials, sea.get());
+    spawn_sea_floor(commands, meshes, floor_material);
+
     const Clock::time_point t2 = Clock::now();
     PavementOutput pavements = build_pavements(layout, index, roads);
     eng::log_info("[startup] terrain: meshes {:.2f}s, colliders {:.2f}s; the sea and the roads {:.2f}s; pavements {:.2f}s",
                   mesh_secs, collider_secs, std::chrono::duration<double>(t2 - t1).count(), seconds_since(t2));
 
-    spawn_surface(commands, "Sidewalks", pavements.pavement, meshes, road_material);
-    for (eng::Collider& c : pavements.colliders)
-        commands.entity(spawn_static_collider(commands, "SidewalkCollider", std::move(c), 1.0f)).insert(RoadSurface{});
-
     // Planned just before: the kerbs leave room for the roadside landmarks.
     const landmarks::LandmarkSites* planned = world.resource<landmarks::LandmarkSites>();
     VergeOutput verges = build_verges(layout, index, planned ? std::span(planned->sites) : std::span<const landmarks::LandmarkSite>{});
-    if (!verges.kerbs.positions.empty()) spawn_surface(commands, "Verges", verges.kerbs, meshes, road_material);
+    RoadWork finished = finish_road_work(layout, pavements.pavement, verges.kerbs, roads, strips);
+
+    spawn_surface(commands, "Sidewalks", finished.sidewalks, meshes, road_material);
+    for (eng::Collider& c : pavements.colliders)
+        commands.entity(spawn_static_collider(commands, "SidewalkCollider", std::move(c), 1.0f)).insert(RoadSurface{});
+
+    spawn_surface(commands, "Verges", finished.verges, meshes, road_material);
     for (eng::Collider& c : verges.colliders)
         commands.entity(spawn_static_collider(commands, "VergeCollider", std::move(c), 1.0f)).insert(RoadSurface{});
 
-    spawn_surface(commands, "Roads", roads, meshes, road_material);
-    for (std::size_t i = 0; i < layout.roads.size(); ++i)
-        if (std::optional<eng::Collider> c = road_collider(layout.roads[i], strips[i]))
-            commands.entity(spawn_static_collider(commands, "RoadCollider", std::move(*c), 1.0f))
-                .insert(RoadSurface{});
+    spawn_surface(commands, "Roads", finished.roads, meshes, road_material);
+    for (std::optional<eng::Collider>& c : finished.colliders)
+        if (c) commands.entity(spawn_static_collider(commands, "RoadCollider", std::move(*c), 1.0f)).insert(RoadSurface{});
 
     spawn_world_edges(commands, layout);
     commands.insert_resource(GroundColours{std::move(colours)});

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -75,14 +76,34 @@ void spawn_headlight(eng::Commands& commands, eng::Entity root, const std::vecto
 
 }  // namespace
 
-std::vector<eng::ColliderPart> collision_boxes(VehicleKind kind) {
+namespace {
+
+// Each level box of a kind's shape as (centre, half sizes).
+std::vector<std::pair<glm::vec3, glm::vec3>> level_boxes(VehicleKind kind) {
     const VehicleSpec spec = vehicle_spec(kind);
-    const glm::quat level(1.0f, 0.0f, 0.0f, 0.0f);
-    std::vector<eng::ColliderPart> boxes{{glm::vec3(0.0f), level, box(spec.half_extents)}};
-    if (spec.cabin) boxes.push_back({spec.cabin->centre, level, box(spec.cabin->half_extents)});
-    if (kind == VehicleKind::WashingMachine) boxes.push_back({{0.0f, 0.1f, 0.05f}, level, box({3.7f, 0.05f, 0.5f})});
-    if (kind == VehicleKind::PrivateJet) boxes.push_back({{0.0f, -0.35f, 1.2f}, level, box({7.5f, 0.1f, 1.2f})});
+    std::vector<std::pair<glm::vec3, glm::vec3>> boxes{{glm::vec3(0.0f), spec.half_extents}};
+    if (spec.cabin) boxes.emplace_back(spec.cabin->centre, spec.cabin->half_extents);
+    if (kind == VehicleKind::WashingMachine) boxes.emplace_back(glm::vec3(0.0f, 0.1f, 0.05f), glm::vec3(3.7f, 0.05f, 0.5f));
+    if (kind == VehicleKind::PrivateJet) boxes.emplace_back(glm::vec3(0.0f, -0.35f, 1.2f), glm::vec3(7.5f, 0.1f, 1.2f));
     return boxes;
+}
+
+}  // namespace
+
+std::vector<eng::ColliderPart> collision_boxes(VehicleKind kind) {
+    const glm::quat level(1.0f, 0.0f, 0.0f, 0.0f);
+    std::vector<eng::ColliderPart> parts;
+    for (const auto& [centre, half] : level_boxes(kind)) parts.push_back({centre, level, box(half)});
+    return parts;
+}
+
+CollisionBounds collision_bounds(VehicleKind kind) {
+    glm::vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+    for (const auto& [centre, half] : level_boxes(kind)) {
+        lo = glm::min(lo, centre - half);
+        hi = glm::max(hi, centre + half);
+    }
+    return {0.5f * (lo + hi), 0.5f * (hi - lo)};
 }
 
 glm::vec4 choose_paint(VehicleKind kind, std::optional<glm::vec4> paint, std::uint64_t seed) {

@@ -25,6 +25,13 @@ glm::vec4 choose_paint(VehicleKind kind, std::optional<glm::vec4> paint, std::ui
 // when the kind has one, and the wings of the two fixed-wing kinds.
 std::vector<eng::ColliderPart> collision_boxes(VehicleKind kind);
 
+// The one box around all of them, in the vehicle's own frame.
+struct CollisionBounds {
+    glm::vec3 centre{0.0f};
+    glm::vec3 half_extents{0.0f};
+};
+CollisionBounds collision_bounds(VehicleKind kind);
+
 // The vehicle's own body material in its paint.
 eng::StandardMaterial paint_material(glm::vec4 paint);
 

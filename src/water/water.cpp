@@ -172,16 +172,25 @@ eng::Mesh sea_mesh(const worldgen::IslandLayout& layout) {
     return m;
 }
 
-void spawn_sea(eng::Commands& commands, eng::Assets<eng::Mesh>& meshes, eng::Assets<WaterMaterial>& materials,
-               const worldgen::IslandLayout& layout) {
+std::vector<eng::Mesh> sea_tiles(const worldgen::IslandLayout& layout) {
     eng::Mesh surface = sea_mesh(layout);
     surface.cpu_copy = eng::CpuCopy::DropAfterUpload;  // only drawn, never read back
-    eng::Handle<WaterMaterial> material = materials.add(WaterMaterial{});
     // In tiles, so that the camera draws only the water it sees; the open sea is plain enough
     // for bigger ones than the roads'.
-    for (eng::Mesh& tile : meshgen::split_into_tiles(surface, 2.0f * meshgen::kSurfaceTile))
+    return meshgen::split_into_tiles(surface, 2.0f * meshgen::kSurfaceTile);
+}
+
+void spawn_sea_tiles(eng::Commands& commands, eng::Assets<eng::Mesh>& meshes, eng::Assets<WaterMaterial>& materials,
+                     std::vector<eng::Mesh> tiles) {
+    eng::Handle<WaterMaterial> material = materials.add(WaterMaterial{});
+    for (eng::Mesh& tile : tiles)
         commands.spawn(eng::Name{"Sea"}, Sea{}, common::Water{}, eng::Mesh3d{meshes.add(std::move(tile))},
                        eng::MeshMaterial3d<WaterMaterial>{material}, eng::Transform{}, eng::NotShadowCaster{});
+}
+
+void spawn_sea(eng::Commands& commands, eng::Assets<eng::Mesh>& meshes, eng::Assets<WaterMaterial>& materials,
+               const worldgen::IslandLayout& layout) {
+    spawn_sea_tiles(commands, meshes, materials, sea_tiles(layout));
 }
 
 float glint_strength(glm::vec3 sun, float rain, float night) {

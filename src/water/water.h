@@ -71,6 +71,11 @@ eng::Mesh sea_mesh(const worldgen::IslandLayout& layout);
 // Builds the mesh and a zeroed material and spawns the sea ("Sea", no shadows).
 void spawn_sea(eng::Commands& commands, eng::Assets<eng::Mesh>& meshes, eng::Assets<WaterMaterial>& materials,
                const worldgen::IslandLayout& layout);
+// The same in two halves, so that the mesh, a pure function of the layout, can be made
+// while other work runs: the sea mesh in the tiles it is drawn in, and their spawning.
+std::vector<eng::Mesh> sea_tiles(const worldgen::IslandLayout& layout);
+void spawn_sea_tiles(eng::Commands& commands, eng::Assets<eng::Mesh>& meshes, eng::Assets<WaterMaterial>& materials,
+                     std::vector<eng::Mesh> tiles);
 
 // ---- the sky's light on the water ----
 
