@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr eng::Duration kFrame = std::chrono::milliseconds(16);
+constexpr eng::Duration kTalkFrame = std::chrono::milliseconds(16);
 
 eng::GlobalTransform placed_at(glm::vec3 at) {
     eng::GlobalTransform g;
@@ -41,8 +41,8 @@ eng::GlobalTransform placed_at(glm::vec3 at) {
 // next draw below a half, are not timed.
 void BM_TalkFrame(benchmark::State& state) {
     eng::App app;
-    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kFrame));
-    app.world().resource_mut<eng::VirtualTime>()->max_delta = kFrame;
+    app.insert_resource(eng::TimeUpdateStrategy::fixed_per_frame(kTalkFrame));
+    app.world().resource_mut<eng::VirtualTime>()->max_delta = kTalkFrame;
     app.init_state(common::AppState::Playing);
     common::add_shared_messages(app);
     app.add_message<npc::Say>().add_message<economy::Earn>();
@@ -89,7 +89,7 @@ void BM_TalkFrame(benchmark::State& state) {
     // The first conversation sizes the message queues; from the second on it is steady.
     auto converse = [&](bool timed) {
         for (;;) {
-            const double then = w.resource<eng::Time>()->elapsed_secs_f64() + std::chrono::duration<double>(kFrame).count();
+            const double then = w.resource<eng::Time>()->elapsed_secs_f64() + std::chrono::duration<double>(kTalkFrame).count();
             SplitMix64 rng{talk::talk_seed(talker, talks, then)};
             const float draw = rng.next_unit();
             if (draw >= 0.13f && draw < 0.5f) break;
