@@ -867,6 +867,35 @@ TEST_F(RenderGl, MotionBlurFollowsTheCameraBetweenFrames) {
     EXPECT_LT(at(px, int(edge.x), int(edge.y)).sum(), 700) << "the box smears along the camera's path";
 }
 
+// A camera gone from the frame is forgotten: one that comes back under its id starts afresh,
+// as a new camera does, instead of smearing from where it drew before it went. One merely
+// switched off for a frame is still there and blurs from its last view.
+TEST_F(RenderGl, MotionBlurForgetsACameraGoneFromTheFrame) {
+    const eng::MaterialId white = material(glm::vec4(1, 1, 1, 1), eng::AlphaMode::Opaque, true);
+    for (const bool gone : {true, false}) {
+        eng::FrameData f;
+        f.cameras.push_back(camera({0, 0, 5}, {0, 0, 0}));
+        f.cameras[0].id = 42;
+        f.cameras[0].motion_blur = eng::MotionBlur{1.0f, 4};
+        f.items.push_back(test::draw_item(kCube, white, {0, 0, 0}));
+        const glm::vec2 edge = *eng::world_to_viewport(f.cameras[0], {kViewSize, kViewSize}, {-0.45f, 0, 0.5f});
+        draw(f);
+        eng::FrameData away = f;
+        if (gone)
+            away.cameras[0].id = 43;  // another camera in its place
+        else
+            away.cameras[0].active = false;
+        draw(away);
+        f.cameras[0].world_from_view = glm::translate(glm::mat4(1), glm::vec3(0.5f, 0, 0)) * f.cameras[0].world_from_view;
+        f.items[0].model = glm::translate(glm::mat4(1), glm::vec3(0.5f, 0, 0));
+        const int sum = at(draw(f), int(edge.x), int(edge.y)).sum();
+        if (gone)
+            EXPECT_EQ(sum, 765) << "a camera back under a gone one's id has nothing to blur from";
+        else
+            EXPECT_LT(sum, 700) << "a camera switched off for a frame still blurs from its last view";
+    }
+}
+
 TEST_F(RenderGl, AWorldDrawnInFewerPixelsIsStretchedOverTheWholeTarget) {
     eng::FrameData f;
     f.cameras.push_back(camera({0, 0, 0}, {0, 0, -1}));

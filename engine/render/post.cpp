@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace eng {
 using namespace gpu;
@@ -224,6 +225,15 @@ void Renderer::Impl::post_process(ViewTargets& t, const CameraView& cam, const g
     }
     prev_view_proj[cam.id] = view_proj;
     if (cam.bloom && cam.bloom->intensity > 0) bloom_pass(t, *cam.bloom);
+}
+
+void Renderer::Impl::forget_gone_cameras(const FrameData& frame) {
+    for (auto it = prev_view_proj.begin(); it != prev_view_proj.end();) {
+        const std::uint64_t id = it->first;
+        const bool listed = std::any_of(frame.cameras.begin(), frame.cameras.end(),
+                                        [id](const CameraView& c) { return c.id == id; });
+        it = listed ? std::next(it) : prev_view_proj.erase(it);
+    }
 }
 
 // Tone mapping and grading into the target.

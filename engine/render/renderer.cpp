@@ -226,6 +226,7 @@ void Renderer::render(const FrameData& frame) {
     if (shadow_cam) d.shadow_used = d.frame_index;
     for (const CameraView* c : cams) d.camera_pass(frame, *c, cascades, c == shadow_cam);
     d.release_idle_targets();
+    d.forget_gone_cameras(frame);
     d.read_captures(frame);
     d.hand_out_captures();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -247,6 +247,7 @@ struct Renderer::Impl {
         finite;
     // By camera id, for motion blur: the view-projection (without jitter) each camera last drew
     // its world with, written every frame it does. A camera's first frame finds none and blurs nothing.
+    // A camera gone from the frame's list is forgotten (forget_gone_cameras).
     std::unordered_map<std::uint64_t, glm::mat4> prev_view_proj;
     struct History {
         GLuint tex = 0, fbo = 0;
@@ -495,6 +496,9 @@ struct Renderer::Impl {
     // Lets go of the pictures, histories and the shadow map's size that no camera has drawn with
     // for kIdleFrames frames: a graphics level left, a photo's size, a camera gone.
     void release_idle_targets();
+    // Lets go of the views kept for motion blur by cameras no longer in the frame's list: the
+    // game's cameras come and go (photos, studios, cut-aways), each with an id of its own.
+    void forget_gone_cameras(const FrameData& frame);
     void upload_instances(std::span<const gpu::GpuInstance> inst);
     void bind_instances(std::uint32_t first);
     // Binds the mesh and draws `count` instances from `first`; `colours` is the mesh-colour flag
