@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <latch>
+#include <semaphore>
 #include <thread>
 
 #include "audio/audio.h"
@@ -118,6 +121,46 @@ TEST(Loading, PlayWaitsForASoundBankStillBeingBuiltAndBeginsOnceItIsIn) {
     app.update();
     EXPECT_EQ(state(), common::AppState::Playing);
     EXPECT_EQ(app.count<loading::LoadingUi>(), 0u);
+}
+
+// The heap's trim runs beside the frames: the frame that starts one goes on while it is still
+// at work, no second one starts until it has returned, and one that came due meanwhile starts
+// the frame after.
+TEST(Loading, TheHeapTrimRunsBesideTheFramesOneAtATime) {
+    std::atomic<int> started{0}, finished{0};
+    std::counting_semaphore<2> release(0);
+    loading::HeapTrim trim([&] {
+        ++started;
+        // A frame that waited for the trim would wait this long and see it done.
+        (void)release.try_acquire_for(10s);
+        ++finished;
+    });
+    const auto until = [](const std::function<bool()>& ok) {
+        for (int i = 0; i < 10000 && !ok(); ++i) std::this_thread::sleep_for(1ms);
+        return ok();
+    };
+    trim.tick(loading::kHeapTrimInterval - 0.5f);
+    EXPECT_FALSE(trim.trimming());
+    trim.tick(1.0f);
+    EXPECT_TRUE(trim.trimming());
+    ASSERT_TRUE(until([&] { return started == 1; }));
+    EXPECT_EQ(finished, 0) << "the frame that started the trim did not wait for it";
+
+    trim.tick(loading::kHeapTrimInterval * 2.0f);
+    EXPECT_TRUE(trim.trimming());
+    EXPECT_EQ(started, 1) << "one trim at a time";
+    release.release();
+    ASSERT_TRUE(until([&] { return !trim.trimming(); }));
+    EXPECT_EQ(finished, 1);
+
+    trim.tick(0.0f);
+    ASSERT_TRUE(until([&] { return started == 2; })) << "the trim that came due meanwhile";
+    EXPECT_EQ(finished, 1);
+    release.release();
+    ASSERT_TRUE(until([&] { return !trim.trimming(); }));
+    trim.tick(loading::kHeapTrimInterval - 0.5f);
+    EXPECT_FALSE(trim.trimming());
+    EXPECT_EQ(started, 2) << "the next waits its whole interval again";
 }
 
 // Keys mashed while the island is made arrive all at once in the frames around the start of

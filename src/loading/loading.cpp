@@ -64,7 +64,6 @@ constexpr std::uint8_t kUnreadableNotice = 2;
 // Freed blocks this large or larger go back to the system in play: above the software GL's
 // 64 KiB bins, which come and go every frame.
 constexpr std::size_t kReturnedInPlay = 256u << 10;
-constexpr float kTrimInterval = 20.0f;  // seconds of real time
 
 // The UI takes its colours as sRGB, the way they are written here.
 glm::vec4 srgb(float r, float g, float b) { return glm::vec4(r, g, b, 1.0f); }
@@ -192,16 +191,7 @@ void report_memory(eng::World& world) {
                       use->peak >> 20);
 }
 
-// Now and then in play the heap's free pages go back to the system: what the frames make
-// and free (meshes streamed in and out, pages built and taken down) leaves holes between
-// blocks still in use, and without a trim each hole, once touched, stays resident, so the
-// game grew by a few MiB a minute however long it was played.
-void trim_heap_now_and_then(eng::Res<eng::RealTime> time, eng::Local<float> since) {
-    *since += time->delta_secs();
-    if (*since < kTrimInterval) return;
-    *since = 0.0f;
-    eng::os::return_free_memory();
-}
+void trim_heap_now_and_then(eng::Res<eng::RealTime> time, eng::Local<HeapTrim> trim) { trim->tick(time->delta_secs()); }
 
 // What the player pressed while the loading screen was up (the island is made in one long
 // frame, and the world is spawned in the next) comes in all at once when play begins: a
@@ -225,6 +215,14 @@ void hold_input_until_play(eng::Res<eng::State<common::AppState>> state, eng::Lo
 }
 
 }  // namespace
+
+void HeapTrim::tick(float secs) {
+    since_ += secs;
+    if (since_ < kHeapTrimInterval || trimming()) return;
+    since_ = 0.0f;
+    job_.reset();
+    job_ = std::make_unique<eng::BackgroundJob>("heap trim", trim_);
+}
 
 void LoadingPlugin::build(eng::App& app) const {
     app.add_systems(eng::Startup, eng::systems<spawn_loading_screen>())
