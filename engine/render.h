@@ -204,6 +204,10 @@ public:
     Std140Writer& vec4_array(std::span<const glm::vec4> v);
     // The block's size is rounded up to 16 bytes.
     std::vector<std::uint8_t> finish() const;
+    // The same into `out`, in the memory it has: a block written every frame costs no heap.
+    void finish_into(std::vector<std::uint8_t>& out) const;
+    // Empty again for the next block, keeping its memory.
+    void clear() { bytes_.clear(); }
     std::size_t offset() const { return bytes_.size(); }
 
 private:
@@ -828,21 +832,25 @@ void check_kept(RenderFrameState& r, std::size_t first, const std::vector<DrawIt
 void register_material_extractor(World& w, std::function<void(World&, RenderFrameState&)> fn,
                                  std::function<void(World&)> mark_all_changed);
 
+// The renderer's form of `m`, written over `out` in the memory it and `block` hold, so a
+// material changed every frame (the sea's colours) costs no heap.
 template <typename M>
-Material to_material(const M& m, RenderFrameState& r, World& w) {
-    Material out;
+void to_material(const M& m, RenderFrameState& r, World& w, Material& out, Std140Writer& block) {
     if constexpr (std::is_same_v<M, StandardMaterial>) {
         out.standard = m;
+        out.shader = 0;
+        out.uniforms.clear();
+        out.textures = {};
     } else {
         out.standard = m.base;
         using E = decltype(m.extension);
         out.shader = shader_for(r, w, E::vertex_shader(), E::fragment_shader());
-        Std140Writer wr;
-        m.extension.write_uniforms(wr);
-        out.uniforms = wr.finish();
+        block.clear();
+        m.extension.write_uniforms(block);
+        block.finish_into(out.uniforms);
+        out.textures = {};
         if constexpr (requires { m.extension.textures(); }) out.textures = m.extension.textures();
     }
-    return out;
 }
 }  // namespace detail
 
@@ -870,6 +878,8 @@ void MaterialPlugin<M>::build(App& app) const {
         typename Rows::State terms;
         std::vector<detail::KeptTable> tables;  // by matched table
         Tick since = 0;
+        Material material;    // the changed one being handed over
+        Std140Writer block;   // its uniform block
     };
     auto kept = std::make_shared<Kept>();
     detail::register_material_extractor(app.world(), [type, kept](World& w, RenderFrameState& r) {
@@ -880,7 +890,10 @@ void MaterialPlugin<M>::build(App& app) const {
         const MaterialId mask = (MaterialId(1) << 56) - 1;
         for (AssetId id : events.removed) detail::remove_material(r, base | (id & mask));
         for (AssetId id : events.changed)
-            if (const M* m = assets.get(id)) detail::set_material(r, base | (id & mask), detail::to_material(*m, r, w));
+            if (const M* m = assets.get(id)) {
+                detail::to_material(*m, r, w, kept->material, kept->block);
+                detail::set_material(r, base | (id & mask), kept->material);
+            }
 
         const auto shown = [](const Row& row) {
             const InheritedVisibility* visibility = std::get<detail::kVisibilityTerm>(row);

@@ -13,6 +13,7 @@
 
 #include "engine/image.h"
 #include "engine/os.h"
+#include "support/allocations.h"
 #include "support/gl.h"
 #include "support/scratch.h"
 
@@ -364,6 +365,68 @@ void material_fragment(inout Surface s) { s.base_color = ext.tint; s.unlit = tru
     EXPECT_EQ(c.g, 255);
     EXPECT_EQ(c.b, 0);
     EXPECT_EQ(at(px, 64, 64).sum(), 0) << "nothing is left at the original place";
+}
+
+// A material whose uniform block changes every frame (the sea's colours) is set again in the
+// memory it has, alone in its group or out of the one it shared, and draws as it is now.
+TEST_F(RenderGl, AMaterialWhoseUniformsChangeEveryFrameDrawsAsItIsNowWithoutHeapAllocations) {
+    const char* fragment = R"(
+layout(std140) uniform Material { vec4 tint; } ext;
+void material_fragment(inout Surface s) { s.base_color = ext.tint; s.unlit = true; }
+)";
+    const eng::ShaderId sh = renderer->register_shader({"test/tint.glsl", "", fragment});
+    eng::Std140Writer block;
+    const auto tinted = [&](eng::Material& m, glm::vec4 tint) {
+        m.shader = sh;
+        block.clear();
+        block.vec4(tint);
+        block.finish_into(m.uniforms);
+    };
+    constexpr eng::MaterialId kChanging = 70, kSteady = 71;
+    eng::Material changing, steady;
+    tinted(steady, {1, 0, 0, 1});
+    renderer->set_material(kSteady, steady);
+    tinted(changing, {0, 1, 0, 1});
+    renderer->set_material(kChanging, changing);
+    eng::FrameData f;
+    f.cameras.push_back(camera({0, 0, 8}, {0, 0, 0}));
+    f.items.push_back(test::draw_item(kCube, kSteady, {-1.5f, 0, 0}));
+    f.items.push_back(test::draw_item(kCube, kChanging, {1.5f, 0, 0}));
+    const auto shown = [&](const std::vector<std::uint8_t>& px, glm::vec3 where) {
+        const glm::vec2 p = *eng::world_to_viewport(f.cameras[0], {kViewSize, kViewSize}, where);
+        return at(px, int(p.x), int(p.y));
+    };
+    (void)draw(f);
+
+    // A frame each time, as the game sets it once a frame; the first change gives the
+    // renderer's lists their room.
+    std::uint64_t made = 0;
+    for (int i = 0; i < 30; ++i) {
+        tinted(changing, {0, float(i) / 30.0f, 1, 1});
+        const std::uint64_t before = test::heap_allocations();
+        renderer->set_material(kChanging, changing);
+        if (i > 0) made += test::heap_allocations() - before;
+        renderer->render(f);
+    }
+    EXPECT_EQ(made, 0u) << "set again in place";
+
+    struct Case {
+        const char* what;
+        glm::vec4 tint;
+        Rgba changing;
+    };
+    // Into the steady one's group (the same bytes), then out of it again.
+    for (const Case& c : {Case{"as the steady one", {1, 0, 0, 1}, {255, 0, 0, 255}},
+                          Case{"away from it", {0, 0, 1, 1}, {0, 0, 255, 255}},
+                          Case{"once more", {1, 1, 0, 1}, {255, 255, 0, 255}}}) {
+        tinted(changing, c.tint);
+        renderer->set_material(kChanging, changing);
+        const std::vector<std::uint8_t> px = draw(f);
+        const Rgba a = shown(px, {-1.5f, 0, 0.5f}), b = shown(px, {1.5f, 0, 0.5f});
+        const auto rgb = [](const Rgba& v) { return std::array<int, 3>{v.r, v.g, v.b}; };
+        EXPECT_EQ(rgb(a), (std::array<int, 3>{255, 0, 0})) << c.what << ": the steady one keeps its tint";
+        EXPECT_EQ(rgb(b), rgb(c.changing)) << c.what;
+    }
 }
 
 TEST_F(RenderGl, VertexHooksKnowWhetherTheMeshHasColours) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/allocations.h"
 #include "support/app.h"
 #include "support/layout.h"
 
@@ -832,7 +833,10 @@ TEST(UiStyle, ShapesKeptFromCallToCallMatchAFreshCollect) {
         {"a panel taken out of the layout, then back",
          {[](eng::World& w, Screen& s) { w.get_mut<Node>(s.panel)->display = Display::None; },
           [](eng::World& w, Screen& s) { w.get_mut<Node>(s.panel)->display = Display::Flex; }}},
-        {"a label's words", {[](eng::World& w, Screen& s) { w.get_mut<Text>(s.money)->text = "Money $1,000,000"; }}},
+        {"a label's words, and again, and back",
+         {[](eng::World& w, Screen& s) { w.get_mut<Text>(s.money)->text = "Money $1,000,000"; },
+          [](eng::World& w, Screen& s) { w.get_mut<Text>(s.money)->text = "Money $7"; },
+          [](eng::World& w, Screen& s) { w.get_mut<Text>(s.money)->text = "Money $120"; }}},
         {"coins gone and come",
          {[](eng::World& w, Screen& s) {
               w.despawn(s.coin);
@@ -879,4 +883,36 @@ TEST(UiStyle, ShapesKeptFromCallToCallMatchAFreshCollect) {
             expect_shapes_as_collected_afresh(app, where + " and a frame on");
         }
     }
+}
+
+// A label whose words change every frame (a clock, a counter) is laid out and drawn again in
+// the memory its node has: the text, its lines and glyphs, and the gradient of the panel that
+// grows and shrinks with it.
+TEST(UiPlugin, ALabelWhoseWordsChangeEveryFrameIsLaidOutAgainWithoutHeapAllocations) {
+    UiApp app;
+    eng::World& w = app.world();
+    Node row;
+    row.align_items = AlignItems::Start;
+    const eng::Entity root = w.spawn(row);
+    Node column;
+    column.flex_direction = FlexDirection::Column;
+    column.padding = UiRect::all(Val::px(4));
+    const eng::Entity panel =
+        w.spawn(column, BackgroundGradient{{LinearGradient{0.5f, {ColorStop{{1, 0, 0, 1}}, ColorStop{{0, 0, 1, 1}}}}}},
+                eng::ChildOf{root});
+    const eng::Entity label = w.spawn(Node{}, Text{"0"}, eng::ChildOf{panel});
+    // Words of one to five characters, so the label's box, and the panel's, change with them.
+    const auto frame = [&](int i) {
+        w.get_mut<Text>(label)->text.assign(std::size_t(1 + i % 5), char('0' + i % 7));
+        app.update();
+        (void)collect_shapes(w);
+    };
+    for (int i = 0; i < 40; ++i) frame(i);
+    const float wide = app.computed(panel).layout.size.x;
+    const std::uint64_t before = test::heap_allocations();
+    for (int i = 40; i < 80; ++i) frame(i);
+    EXPECT_EQ(test::heap_allocations() - before, 0u);
+    frame(80);
+    EXPECT_LT(app.computed(panel).layout.size.x, wide) << "the panel follows its label";
+    EXPECT_EQ(w.get<ComputedText>(label)->layout.glyphs.size(), 1u);
 }

@@ -12,6 +12,7 @@
 #include "engine/ui.h"
 #include "engine/window.h"
 #include "sky/sky.h"
+#include "support/allocations.h"
 #include "support/app.h"
 #include "support/gl.h"
 #include "support/layout.h"
@@ -454,6 +455,17 @@ TEST(WaterGl, TheSpawnedSeaIsDrawnThroughThePlugin) {
     EXPECT_GT(px[mid + 2], px[mid + 0] + 20) << int(px[mid]) << " " << int(px[mid + 1]) << " " << int(px[mid + 2]);
     EXPECT_GT(px[mid + 1], px[mid + 0] + 10);
     EXPECT_LT(px[mid + 0], 60);
+
+    // The sky moves on every frame and the sea's colours with it: its material is written
+    // again in the memory it has, and the frame makes no heap allocation for it.
+    const auto later = [&](int i) {
+        w.resource_mut<sky::TimeOfDay>()->time = 0.5f + 0.002f * float(i);
+        app.update();
+    };
+    for (int i = 0; i < 4; ++i) later(i);
+    const std::uint64_t before = test::heap_allocations();
+    for (int i = 4; i < 24; ++i) later(i);
+    EXPECT_EQ(test::heap_allocations() - before, 0u);
 }
 
 }  // namespace

@@ -334,9 +334,13 @@ Std140Writer& Std140Writer::vec4_array(std::span<const glm::vec4> v) {
     return *this;
 }
 std::vector<std::uint8_t> Std140Writer::finish() const {
-    std::vector<std::uint8_t> out = bytes_;
-    out.resize((out.size() + 15) / 16 * 16, 0);
+    std::vector<std::uint8_t> out;
+    finish_into(out);
     return out;
+}
+void Std140Writer::finish_into(std::vector<std::uint8_t>& out) const {
+    out.assign(bytes_.begin(), bytes_.end());
+    out.resize((out.size() + 15) / 16 * 16, 0);
 }
 
 float VisibilityRange::fade(float d) const {

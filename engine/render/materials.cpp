@@ -32,10 +32,7 @@ void Renderer::set_material(MaterialId id, const Material& material) {
     impl_->changed_materials.note(id);
     if (!impl_->materials.contains(id)) impl_->material_memo.forget(id);
     GpuMaterial& g = impl_->materials[id];
-    // Taken before the old one goes, so a group the material alone is in keeps its id.
-    const MaterialId group = impl_->acquire_group(material);
-    if (g.group) impl_->release_group(g.material);
-    g.group = group;
+    g.group = g.group ? impl_->regroup(g.material, material) : impl_->acquire_group(material);
     g.material = material;
     if (!material.uniforms.empty()) {
         if (!g.ubo) glGenBuffers(1, &g.ubo);
@@ -62,6 +59,23 @@ MaterialId Renderer::Impl::acquire_group(const Material& m) {
     if (fresh) ++next_group;
     ++it->second.users;
     return it->second.id;
+}
+
+MaterialId Renderer::Impl::regroup(const Material& was, const Material& now) {
+    group_key(was, old_key_buf);
+    group_key(now, key_buf);
+    const auto old = groups.find(old_key_buf);
+    if (key_buf == old_key_buf && old != groups.end()) return old->second.id;
+    if (old != groups.end() && old->second.users == 1 && !groups.contains(key_buf)) {
+        // Alone in its group: the group takes the new bytes under its id, in its own node.
+        auto node = groups.extract(old);
+        node.key() = key_buf;
+        return groups.insert(std::move(node)).position->second.id;
+    }
+    // Taken before the old one goes, so a group the material alone is in keeps its id.
+    const MaterialId group = acquire_group(now);
+    release_group(was);
+    return group;
 }
 
 void Renderer::Impl::release_group(const Material& m) {

@@ -460,10 +460,14 @@ struct Renderer::Impl {
     // By a material's bytes but for its colours (materials.cpp): each group's id and how many
     // materials are in it. A group goes with its last material; its id is never given again.
     std::unordered_map<std::string, Group> groups;
-    std::string key_buf;  // the group key being looked up, kept for its memory
+    std::string key_buf, old_key_buf;  // the group keys being looked up, kept for their memory
     MaterialId next_group = 1;
     MaterialId acquire_group(const Material& m);
     void release_group(const Material& m);
+    // The group of a material set again, `was` before and `now` after: a material alone in
+    // its group keeps it, rekeyed in place, so one whose uniforms change every frame (the
+    // sea's) makes no group a frame.
+    MaterialId regroup(const Material& was, const Material& now);
     gpu::MeshPool& pool(int index);
     void arrange_pool(gpu::MeshPool& p);
     void take_vertices(gpu::GpuMesh& g, int pool_index);

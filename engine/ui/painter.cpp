@@ -541,6 +541,11 @@ struct UiPainter::Gl {
         std::uint64_t used = 0;
     };
     std::unordered_map<const TextLayout*, TextQuads> texts;
+    // Entries of texts no longer drawn, kept with their quads' memory for the next new text:
+    // a label whose words change draws from a new layout, and costs no heap for it.
+    std::vector<decltype(texts)::node_type> spare_texts;
+    static constexpr std::size_t kSpareTexts = 64;
+    TextQuads& text_entry(const TextLayout* text);
     std::uint64_t draw_count = 0;
     // The kept glyphs of a text shape that holds its layout, when they are still good.
     TextQuads* kept_text(const UiShape& s, const GlyphAtlas& glyphs);
@@ -725,7 +730,7 @@ UiPainter::Gl::TextQuads* UiPainter::Gl::kept_text(const UiShape& s, const Glyph
 UiPainter::Gl::TextQuads* UiPainter::Gl::text_quads(const UiShape& s, GlyphAtlas& glyphs) {
     if (TextQuads* kept = kept_text(s, glyphs)) return kept;
     if (!s.text_owner || s.text_owner.get() != s.text) return nullptr;
-    TextQuads& t = texts[s.text];
+    TextQuads& t = text_entry(s.text);
     t.owner = s.text_owner;
     t.font = s.font->id();
     t.style = s.text_style;
@@ -743,6 +748,15 @@ UiPainter::Gl::TextQuads* UiPainter::Gl::text_quads(const UiShape& s, GlyphAtlas
                            glm::vec2(ag->rect.x + ag->rect.width, ag->rect.y + ag->rect.height) / size});
     }
     return &t;
+}
+
+UiPainter::Gl::TextQuads& UiPainter::Gl::text_entry(const TextLayout* text) {
+    if (const auto it = texts.find(text); it != texts.end()) return it->second;
+    if (spare_texts.empty()) return texts[text];
+    auto node = std::move(spare_texts.back());
+    spare_texts.pop_back();
+    node.key() = text;
+    return texts.insert(std::move(node)).position->second;
 }
 
 namespace {
@@ -781,8 +795,17 @@ void UiPainter::draw(std::span<const UiShape> shapes, GlyphAtlas& atlas, glm::uv
     g.flush(target_size, encode_srgb, images, time);
     g.end();
     caps.restore();
-    // Texts not drawn this time are let go.
-    std::erase_if(g.texts, [&](const auto& t) { return t.second.used != g.draw_count; });
+    // Texts not drawn this time are let go; their entries wait for the next new ones.
+    if (g.spare_texts.capacity() < Gl::kSpareTexts) g.spare_texts.reserve(Gl::kSpareTexts);
+    for (auto it = g.texts.begin(); it != g.texts.end();) {
+        if (it->second.used == g.draw_count) {
+            ++it;
+            continue;
+        }
+        auto node = g.texts.extract(it++);
+        node.mapped().owner.reset();
+        if (g.spare_texts.size() < Gl::kSpareTexts) g.spare_texts.push_back(std::move(node));
+    }
 }
 
 // Premultiplied blending over the target, the shape program, the glyph atlas and the records bound.

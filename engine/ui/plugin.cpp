@@ -4,7 +4,9 @@
 #include "engine/ui/scan.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <deque>
 #include <limits>
 
 extern const unsigned char quill_ui_font[];
@@ -13,13 +15,60 @@ extern const std::size_t quill_ui_font_size;
 namespace eng::ui {
 namespace {
 
-// What a text node was last laid out from.
+// What a text node was last laid out from. Once its text changes where it stands (a clock, a
+// counter) it is laid out in lists of its own rather than through the shared cache, whose every
+// new entry costs heap: its words change in memory it already has.
 struct TextEntry {
     bool present = false;
     std::string text;
     std::shared_ptr<const Font> font;
     TextStyle style;
     std::optional<float> placed_width;  // the box width its ComputedText was laid out in
+    bool own = false;                   // laid out in its own lists
+    TextLayouter layouter;
+    TextLayout measured;  // the last layout measured
+    TextLayout placed;    // the box's, traded with the ComputedText's when it changes
+    // Layout asks the same question several times a pass; only the wrap width matters.
+    struct Memo {
+        std::optional<float> wrap_at;
+        Measured result;
+    };
+    std::array<Memo, 4> memo{};
+    std::size_t memos = 0;  // answers given since the text changed; the oldest goes first
+    std::optional<float> min_width;
+
+    void changed() {
+        placed_width.reset();
+        memos = 0;
+        min_width.reset();
+    }
+    Measured measure(TextCache& cache, std::optional<float> known_w, Space avail_w) {
+        std::optional<float> wrap_at;
+        if (known_w) wrap_at = *known_w;
+        else if (avail_w.is_definite()) wrap_at = avail_w.value;
+        else if (avail_w.kind == Space::Kind::MinContent) {
+            if (!own) wrap_at = cache.min_content_width(*font, text, style);
+            else wrap_at = min_width ? *min_width : *(min_width = layouter.min_content_width(*font, text, style));
+        }
+        if (!own) {
+            const TextLayout& l = cache.layout(*font, text, style, wrap_at);
+            return Measured{l.size, l.first_baseline};
+        }
+        for (std::size_t i = 0; i < std::min(memos, memo.size()); ++i)
+            if (memo[i].wrap_at == wrap_at) return memo[i].result;
+        layouter.layout(measured, *font, text, style, wrap_at);
+        const Measured result{measured.size, measured.first_baseline};
+        memo[memos++ % memo.size()] = Memo{wrap_at, result};
+        return result;
+    }
+};
+
+// A subtree's place in the stacking: its z, and ties in tree order.
+struct StackEntry {
+    int z;
+    NodeId id;
+    std::size_t seq;
+    bool operator<(const StackEntry& o) const { return z != o.z ? z < o.z : seq < o.seq; }
 };
 
 // What a node hands its children: the transforms above them and, once any of those moves
@@ -53,7 +102,7 @@ struct Frame {
     std::vector<TableId> tables;   // by tree id: where the entity stood when last seen
     std::vector<NodeId> by_index;  // tree ids by entity index
     std::vector<NodeId> roots;     // in entity order, which keeps stacking the same from frame to frame
-    std::vector<TextEntry> texts;  // by tree id
+    std::deque<TextEntry> texts;  // by tree id; a deque, as their measures point at them
     std::vector<std::uint8_t> scrolls;  // by tree id: has a scroll position
     std::vector<Placing> placing;       // by tree id: what it handed its children when last placed
     std::vector<std::uint32_t> stack;   // stacking indices by tree id
@@ -99,6 +148,7 @@ struct Frame {
     std::vector<NodeId> dirty;  // the roots of the trees to lay out again
     std::vector<std::uint8_t> seen;
     std::vector<NodeId> kids, order, lifted_ids, entries, next_entries;
+    std::vector<StackEntry> stack_roots, stack_kids;  // stacking_order's lists
     std::vector<std::uint8_t> is_entry;  // by tree id: in `entries`
     bool inserted = false;  // components were inserted: entities moved between tables
     // Scroll offsets layout kept within the content, written back once the pass's tick is
@@ -273,8 +323,17 @@ bool track_text(Frame& f, NodeId id, const Text* text, const TextFont* tf, const
     }
     const TextStyle style = text_style(tf, options, scale);
     if (te.present && te.text == text->text && te.font == font && te.style == style) return false;
-    te = TextEntry{true, text->text, font, style, std::nullopt};
-    f.tree.set_measure(id, text_measure(f.text_cache, font, text->text, style));
+    te.own = te.own || te.present;
+    te.present = true;
+    te.text = text->text;
+    te.font = font;
+    te.style = style;
+    te.changed();
+    // Two pointers: the function holds them in itself, with no heap.
+    f.tree.set_measure(id, [entry = &te, cache = f.text_cache.get()](std::optional<float> known_w,
+                                                                      std::optional<float>, Space avail_w, Space) {
+        return entry->measure(*cache, known_w, avail_w);
+    });
     return true;
 }
 
@@ -314,19 +373,15 @@ bool sync_node(World& w, Frame& f, NodeId id, float scale, const std::shared_ptr
 // Roots and lifted nodes by global z, each subtree by sibling z, ties in entity order (and
 // children in their order). Only the stale subtrees are ordered again.
 void stacking_order(Frame& f) {
-    struct Entry {
-        int z;
-        NodeId id;
-        std::size_t seq;  // ties keep tree order
-        bool operator<(const Entry& o) const { return z != o.z ? z < o.z : seq < o.seq; }
-    };
+    using Entry = StackEntry;
     if (f.regroup) {
         f.lifted_ids.clear();
         for (NodeId id = 0; id < f.entities.size(); ++id)
             if (f.live(id) && f.lifted[id] && f.tree.parent(id) != no_node) f.lifted_ids.push_back(id);
         std::sort(f.lifted_ids.begin(), f.lifted_ids.end(),
                   [&](NodeId a, NodeId b) { return before(f.entities[a], f.entities[b]); });
-        std::vector<Entry> global;
+        std::vector<Entry>& global = f.stack_roots;
+        global.clear();
         for (NodeId r : f.roots) global.push_back({f.lifted[r] ? f.global_z[r] : f.z[r], r, global.size()});
         for (NodeId id : f.lifted_ids) global.push_back({f.global_z[id], id, global.size()});
         std::sort(global.begin(), global.end());
@@ -345,7 +400,8 @@ void stacking_order(Frame& f) {
 
     // One list for every level: a node sorts its children at the list's end
     // and cuts them off again when its subtree is done.
-    std::vector<Entry> kids;
+    std::vector<Entry>& kids = f.stack_kids;
+    kids.clear();
     auto emit = [&](auto&& self, std::vector<NodeId>& out, NodeId id) -> void {
         out.push_back(id);
         const std::size_t from = kids.size();
@@ -430,16 +486,17 @@ bool place_text(World& w, Frame& f, NodeId id) {
                                                l.border.right);
     const ComputedText* c = w.get<ComputedText>(e);
     if (c && te.placed_width == content_w) return false;
-    ComputedText ct;
-    ct.style = te.style;
-    ct.layout = f.text_cache->layout(*te.font, te.text, te.style, content_w, content_w);
-    ct.font = te.font;
+    if (te.own) te.layouter.layout(te.placed, *te.font, te.text, te.style, content_w, content_w);
+    else te.placed = f.text_cache->layout(*te.font, te.text, te.style, content_w, content_w);
     te.placed_width = content_w;
-    if (c) {
-        if (!(*c == ct)) *w.get_mut<ComputedText>(e) = std::move(ct);
-    } else {
-        w.insert(e, std::move(ct));
+    if (!c) {
+        w.insert(e, ComputedText{te.font, te.style, te.placed});
         f.inserted = true;
+    } else if (!(c->font == te.font && c->style == te.style && c->layout == te.placed)) {
+        ComputedText& now = *w.get_mut<ComputedText>(e);
+        now.font = te.font;
+        now.style = te.style;
+        std::swap(now.layout, te.placed);  // each keeps its lists for the next change
     }
     return true;
 }

@@ -85,20 +85,32 @@ void place_stops(ResolvedGradient& r, const std::vector<ColorStop>& stops, float
 
 }  // namespace
 
-ResolvedGradient resolve_gradient(const LinearGradient& g, glm::vec2 size, float scale, glm::vec2 viewport) {
-    ResolvedGradient r;
+void resolve_gradient(ResolvedGradient& r, const LinearGradient& g, glm::vec2 size, float scale, glm::vec2 viewport) {
     const float s = std::sin(g.angle), c = std::cos(g.angle);
+    r.radial = false;
     r.direction = {s, -c};
     r.length = std::abs(size.x * s) + std::abs(size.y * c);
+    r.stops.clear();
     place_stops(r, g.stops, scale, viewport);
+}
+
+void resolve_gradient(ResolvedGradient& r, const RadialGradient& g, glm::vec2 size, float scale, glm::vec2 viewport) {
+    r.radial = true;
+    r.direction = ResolvedGradient{}.direction;
+    r.length = 0.5f * glm::length(size);
+    r.stops.clear();
+    place_stops(r, g.stops, scale, viewport);
+}
+
+ResolvedGradient resolve_gradient(const LinearGradient& g, glm::vec2 size, float scale, glm::vec2 viewport) {
+    ResolvedGradient r;
+    resolve_gradient(r, g, size, scale, viewport);
     return r;
 }
 
 ResolvedGradient resolve_gradient(const RadialGradient& g, glm::vec2 size, float scale, glm::vec2 viewport) {
     ResolvedGradient r;
-    r.radial = true;
-    r.length = 0.5f * glm::length(size);
-    place_stops(r, g.stops, scale, viewport);
+    resolve_gradient(r, g, size, scale, viewport);
     return r;
 }
 
@@ -115,7 +127,10 @@ struct NodeShapes {
     std::size_t first = 0, count = 0;           // in the list
     std::size_t listed = 0;                     // how many of them the list holds
     std::size_t built_first = 0;                // in this call's fresh shapes
-    std::shared_ptr<const TextLayout> text;     // the glyphs its text shapes draw
+    std::shared_ptr<TextLayout> text;           // the glyphs its text shapes draw
+    // The glyphs before those, written over at the next change once nothing holds them (the
+    // shapes drawn with them and the painter let them go a frame later).
+    std::shared_ptr<TextLayout> spare_text;
     // A dot mesh's boxes: where they start among the node's shapes, how many (none drawn: the
     // most there can be) and the look they were built with.
     std::size_t dots_first = 0, dots = 0;
@@ -168,9 +183,10 @@ struct ShapeFrame {
     }
 };
 
-// Builds the shapes of node `e`, with each one's shift from the node's transform.
-void build_shapes(World& w, const Ctx& ctx, Entity e, NodeShapes& slot, std::vector<UiShape>& out,
-                  std::vector<glm::vec2>& shifts) {
+// Builds the shapes of node `e`, with each one's shift from the node's transform. `old` are its
+// shapes as last listed, which it takes the gradients' lists from: they are replaced anyway.
+void build_shapes(World& w, const Ctx& ctx, Entity e, NodeShapes& slot, std::span<UiShape> old,
+                  std::vector<UiShape>& out, std::vector<glm::vec2>& shifts) {
     const NodeLayout& l = w.get<ComputedNode>(e)->layout;
     const UiGlobalTransform& global = *w.get<UiGlobalTransform>(e);
     const glm::mat3& m = global.matrix;
@@ -208,14 +224,28 @@ void build_shapes(World& w, const Ctx& ctx, Entity e, NodeShapes& slot, std::vec
     box.border = {l.border.left, l.border.top, l.border.right, l.border.bottom};
     if (const BackgroundColor* bg = w.get<BackgroundColor>(e)) box.color = bg->color;
     if (const BorderColor* bc = w.get<BorderColor>(e)) box.border_colors = {bc->left, bc->top, bc->right, bc->bottom};
+    for (UiShape& was : old)
+        if (was.kind == UiShape::Kind::Box) {
+            box.fill_gradients = std::move(was.fill_gradients);
+            box.border_gradient = std::move(was.border_gradient);
+            break;
+        }
+    std::size_t fills = 0;
+    const auto next_fill = [&]() -> ResolvedGradient& {
+        if (fills == box.fill_gradients.size()) box.fill_gradients.emplace_back();
+        return box.fill_gradients[fills++];
+    };
     if (const BackgroundGradient* g = w.get<BackgroundGradient>(e)) {
-        for (const LinearGradient& lg : g->gradients)
-            box.fill_gradients.push_back(resolve_gradient(lg, l.size, ctx.scale, ctx.viewport));
-        for (const RadialGradient& rg : g->radial)
-            box.fill_gradients.push_back(resolve_gradient(rg, l.size, ctx.scale, ctx.viewport));
+        for (const LinearGradient& lg : g->gradients) resolve_gradient(next_fill(), lg, l.size, ctx.scale, ctx.viewport);
+        for (const RadialGradient& rg : g->radial) resolve_gradient(next_fill(), rg, l.size, ctx.scale, ctx.viewport);
     }
-    if (const BorderGradient* g = w.get<BorderGradient>(e); g && !g->gradients.empty())
-        box.border_gradient = resolve_gradient(g->gradients.front(), l.size, ctx.scale, ctx.viewport);
+    box.fill_gradients.resize(fills);
+    if (const BorderGradient* g = w.get<BorderGradient>(e); g && !g->gradients.empty()) {
+        if (!box.border_gradient) box.border_gradient.emplace();
+        resolve_gradient(*box.border_gradient, g->gradients.front(), l.size, ctx.scale, ctx.viewport);
+    } else {
+        box.border_gradient.reset();
+    }
     const bool has_border = box.border != glm::vec4(0.0f) &&
                             (box.border_gradient || std::any_of(box.border_colors.begin(), box.border_colors.end(),
                                                                 [](glm::vec4 c) { return c.a > 0.0f; }));
@@ -276,7 +306,11 @@ void build_shapes(World& w, const Ctx& ctx, Entity e, NodeShapes& slot, std::vec
 
     if (const ComputedText* ct = w.get<ComputedText>(e)) {
         // The shapes keep their own copy of the glyphs: the component moves when its table does.
-        if (!slot.text || !(*slot.text == ct->layout)) slot.text = std::make_shared<const TextLayout>(ct->layout);
+        if (!slot.text || !(*slot.text == ct->layout)) {
+            std::swap(slot.text, slot.spare_text);
+            if (slot.text && slot.text.use_count() == 1) *slot.text = ct->layout;
+            else slot.text = std::make_shared<TextLayout>(ct->layout);
+        }
         UiShape t = base;
         t.kind = UiShape::Kind::Text;
         t.content_offset = {l.border.left + l.padding.left, l.border.top + l.padding.top};
@@ -294,6 +328,7 @@ void build_shapes(World& w, const Ctx& ctx, Entity e, NodeShapes& slot, std::vec
         push(std::move(t), glm::vec2(0.0f));
     } else {
         slot.text.reset();
+        slot.spare_text.reset();
     }
     slot.size = l.size;
     slot.border = l.border;
@@ -430,7 +465,10 @@ const std::vector<UiShape>& collect_shapes(World& w) {
         }
         const std::size_t before = slot.count;
         slot.built_first = f.built.size();
-        build_shapes(w, ctx, slot.e, slot, f.built, f.built_shifts);
+        const std::span<UiShape> old = slot.drawn && slot.first + slot.listed <= f.list.size()
+                                           ? std::span(f.list).subspan(slot.first, slot.listed)
+                                           : std::span<UiShape>();
+        build_shapes(w, ctx, slot.e, slot, old, f.built, f.built_shifts);
         slot.count = f.built.size() - slot.built_first;
         slot.work = Rebuild;
         if (!slot.drawn || slot.count != before) reorder = true;

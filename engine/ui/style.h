@@ -172,6 +172,9 @@ struct UiShape {
 ResolvedGradient resolve_gradient(const LinearGradient& g, glm::vec2 size, float scale, glm::vec2 viewport);
 // The same placing along a radius from the centre to the farthest corner.
 ResolvedGradient resolve_gradient(const RadialGradient& g, glm::vec2 size, float scale, glm::vec2 viewport);
+// Both written over `r`, in the memory its stops have.
+void resolve_gradient(ResolvedGradient& r, const LinearGradient& g, glm::vec2 size, float scale, glm::vec2 viewport);
+void resolve_gradient(ResolvedGradient& r, const RadialGradient& g, glm::vec2 size, float scale, glm::vec2 viewport);
 
 // Every shape of the UI in drawing order, from the last layout. The list is the world's
 // own, kept from call to call: only the shapes of nodes that changed since the last call are

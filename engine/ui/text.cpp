@@ -83,6 +83,12 @@ float Font::advance(char32_t cp, float size) const {
 
 std::u32string decode_utf8(std::string_view text) {
     std::u32string out;
+    decode_utf8(text, out);
+    return out;
+}
+
+void decode_utf8(std::string_view text, std::u32string& out) {
+    out.clear();
     out.reserve(text.size());
     const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
     utf8proc_ssize_t left = utf8proc_ssize_t(text.size());
@@ -97,21 +103,11 @@ std::u32string decode_utf8(std::string_view text) {
         p += n;
         left -= n;
     }
-    return out;
 }
 
-namespace {
-
-struct Word {
-    std::size_t begin, end;  // code points [begin, end), spaces excluded
-    float width;
-    std::size_t spaces_after;
-    float spaces_width;
-    bool newline_after;
-};
-
-std::vector<Word> split_words(const Font& font, const std::u32string& cps, const TextStyle& s) {
-    std::vector<Word> words;
+void TextLayouter::split_words(const Font& font, const TextStyle& s) {
+    const std::u32string& cps = cps_;
+    words_.clear();
     std::size_t i = 0;
     while (i <= cps.size()) {
         Word w{i, i, 0.0f, 0, 0.0f, false};
@@ -125,44 +121,51 @@ std::vector<Word> split_words(const Font& font, const std::u32string& cps, const
             w.newline_after = true;
             ++i;
         }
-        words.push_back(w);
+        words_.push_back(w);
         if (i >= cps.size() && !w.newline_after) break;
         if (i >= cps.size()) {
             // A final line break starts an empty last line.
-            words.push_back(Word{i, i, 0.0f, 0, 0.0f, false});
+            words_.push_back(Word{i, i, 0.0f, 0, 0.0f, false});
             break;
         }
     }
-    return words;
 }
 
-}  // namespace
+float TextLayouter::min_content_width(const Font& font, std::string_view text, const TextStyle& style) {
+    if (style.line_break == LineBreak::NoWrap) {
+        layout(unwrapped_, font, text, style);
+        return unwrapped_.size.x;
+    }
+    decode_utf8(text, cps_);
+    split_words(font, style);
+    float widest = 0.0f;
+    for (const Word& w : words_) widest = std::max(widest, w.width);
+    return widest;
+}
 
 float min_content_width(const Font& font, std::string_view text, const TextStyle& style) {
-    if (style.line_break == LineBreak::NoWrap) return layout_text(font, text, style).size.x;
-    const std::u32string cps = decode_utf8(text);
-    float widest = 0.0f;
-    for (const Word& w : split_words(font, cps, style)) widest = std::max(widest, w.width);
-    return widest;
+    return TextLayouter{}.min_content_width(font, text, style);
 }
 
 TextLayout layout_text(const Font& font, std::string_view text, const TextStyle& style, std::optional<float> max_width,
                        std::optional<float> box_width) {
-    const std::u32string cps = decode_utf8(text);
-    const std::vector<Word> words = split_words(font, cps, style);
+    TextLayout out;
+    TextLayouter{}.layout(out, font, text, style, max_width, box_width);
+    return out;
+}
+
+void TextLayouter::layout(TextLayout& out, const Font& font, std::string_view text, const TextStyle& style,
+                          std::optional<float> max_width, std::optional<float> box_width) {
+    decode_utf8(text, cps_);
+    split_words(font, style);
+    const std::u32string& cps = cps_;
     const bool wrap = style.line_break == LineBreak::WordBoundary && max_width.has_value();
     const float limit = wrap ? std::max(0.0f, *max_width) : 0.0f;
     // A little slack so a line that fits exactly is not pushed over by rounding.
     const float slack = 0.01f;
 
-    // Lines as runs of code points, with the words (and their spaces) in them.
-    struct Run {
-        std::size_t begin, end;  // code points, trailing spaces excluded
-        float width;
-        std::size_t gaps;        // spaces inside the line, for justification
-        bool last_of_paragraph;
-    };
-    std::vector<Run> runs;
+    std::vector<Run>& runs = runs_;
+    runs.clear();
     Run cur{0, 0, 0.0f, 0, false};
     bool open = false;
     float pending_space = 0.0f;
@@ -174,7 +177,7 @@ TextLayout layout_text(const Font& font, std::string_view text, const TextStyle&
         pending_space = 0.0f;
         pending_gaps = 0;
     };
-    for (const Word& w : words) {
+    for (const Word& w : words_) {
         std::size_t at = w.begin;
         float width = w.width;
         if (open && wrap && cur.width + pending_space + width > limit + slack) close(false);
@@ -210,7 +213,8 @@ TextLayout layout_text(const Font& font, std::string_view text, const TextStyle&
     }
     if (open) close(true);
 
-    TextLayout out;
+    out.glyphs.clear();
+    out.lines.clear();
     const float line_h = style.size * style.line_height;
     const float asc = font.ascent(style.size), desc = font.descent(style.size);
     float widest = 0.0f;
@@ -246,7 +250,6 @@ TextLayout layout_text(const Font& font, std::string_view text, const TextStyle&
     }
     out.size = {widest, line_h * float(runs.size())};
     out.first_baseline = out.lines.empty() ? 0.0f : out.lines[0].baseline;
-    return out;
 }
 
 MeasureFn text_measure(std::shared_ptr<const Font> font, std::string text, TextStyle style) {
@@ -306,14 +309,14 @@ const TextLayout& TextCache::layout(const Font& font, std::string_view text, con
                                     std::optional<float> max_width, std::optional<float> box_width) {
     bool fresh = false;
     TextLayout& l = slot(layouts_, Key{font.id(), text, style, max_width, box_width}, fresh);
-    if (fresh) l = layout_text(font, text, style, max_width, box_width);
+    if (fresh) layouter_.layout(l, font, text, style, max_width, box_width);
     return l;
 }
 
 float TextCache::min_content_width(const Font& font, std::string_view text, const TextStyle& style) {
     bool fresh = false;
     float& w = slot(widths_, Key{font.id(), text, style, std::nullopt, std::nullopt}, fresh);
-    if (fresh) w = ui::min_content_width(font, text, style);
+    if (fresh) w = layouter_.min_content_width(font, text, style);
     return w;
 }
 

@@ -86,6 +86,8 @@ struct TextLayout {
 
 // UTF-8 to code points; invalid bytes become U+FFFD.
 std::u32string decode_utf8(std::string_view text);
+// The same into `out`, in the memory it has.
+void decode_utf8(std::string_view text, std::u32string& out);
 
 // Lays out `text` in lines no wider than `max_width` (when wrapping is on).
 // `box_width`, when given, is the width that justification aligns within.
@@ -97,6 +99,37 @@ float min_content_width(const Font& font, std::string_view text, const TextStyle
 
 // A measure function for a text leaf of the layout tree.
 MeasureFn text_measure(std::shared_ptr<const Font> font, std::string text, TextStyle style);
+
+// Lays texts out as layout_text() and min_content_width() do, in working lists it keeps and
+// into a layout the caller keeps: a text laid out again (a label whose words change) costs no
+// heap once those lists have grown to it.
+class TextLayouter {
+public:
+    void layout(TextLayout& out, const Font& font, std::string_view text, const TextStyle& style,
+                std::optional<float> max_width = std::nullopt, std::optional<float> box_width = std::nullopt);
+    float min_content_width(const Font& font, std::string_view text, const TextStyle& style);
+
+private:
+    struct Word {
+        std::size_t begin, end;  // code points [begin, end), spaces excluded
+        float width;
+        std::size_t spaces_after;
+        float spaces_width;
+        bool newline_after;
+    };
+    // A line as a run of code points, with the words (and their spaces) in it.
+    struct Run {
+        std::size_t begin, end;  // code points, trailing spaces excluded
+        float width;
+        std::size_t gaps;        // spaces inside the line, for justification
+        bool last_of_paragraph;
+    };
+    void split_words(const Font& font, const TextStyle& s);
+    std::u32string cps_;
+    std::vector<Word> words_;
+    std::vector<Run> runs_;
+    TextLayout unwrapped_;  // a no-wrap text's one layout, for its width
+};
 
 // Texts laid out once for each face, style and width they are asked at, whichever node asks:
 // a label that comes back (a popup's words, a coin's sign) is not broken into lines again.
@@ -128,6 +161,7 @@ private:
     std::size_t most_;
     std::unordered_map<Key, std::pair<std::unique_ptr<std::string>, TextLayout>, KeyHash> layouts_;
     std::unordered_map<Key, std::pair<std::unique_ptr<std::string>, float>, KeyHash> widths_;
+    TextLayouter layouter_;
 };
 
 // A measure function for a text leaf that asks `cache`.

@@ -70,7 +70,8 @@ void place_homes_for_sale(eng::Commands commands, eng::Res<eng::Time> time,
                           site_search::Furniture street, site_search::Trunks trunks, site_search::Bodies bodies,
                           eng::ResMut<Homes> homes, std::optional<eng::ResMut<grass::NoGrass>> no_grass,
                           eng::ResMut<eng::Assets<eng::Mesh>> meshes,
-                          eng::ResMut<eng::Assets<eng::StandardMaterial>> materials) {
+                          eng::ResMut<eng::Assets<eng::StandardMaterial>> materials,
+                          std::optional<eng::Res<worldgen::RoadSegments>> segments) {
     if (homes->placed || !layout || (*layout)->towns.empty()) return;
     homes->timer += time->delta_secs();
     if (homes->timer < kPlaceDelay) return;
@@ -78,7 +79,13 @@ void place_homes_for_sale(eng::Commands commands, eng::Res<eng::Time> time,
     const worldgen::IslandLayout& world = **layout;
     const eng::Handle<eng::StandardMaterial> material = materials->add(plain_white());
 
-    const worldgen::RoadSegmentIndex index = worldgen::road_segment_index(world.roads);
+    // The terrain's set-up made the index with the roads; a world laid out without it (a small
+    // app) makes its own here. Nothing reads it after this.
+    std::optional<worldgen::RoadSegmentIndex> own;
+    const worldgen::RoadSegmentIndex& index = segments && (*segments)->roads == world.roads.size()
+                                                  ? (*segments)->index
+                                                  : own.emplace(worldgen::road_segment_index(world.roads));
+    if (segments) commands.remove_resource<worldgen::RoadSegments>();
     PlaceContext ctx;
     ctx.layout = &world;
     ctx.roads = &index;

@@ -19,6 +19,7 @@
 #include "sky/sky.h"
 #include "venues/venues.h"
 #include "worldgen/layout.h"
+#include "worldgen/segment_index.h"
 
 namespace homes {
 
@@ -30,7 +31,8 @@ void place_homes_for_sale(eng::Commands commands, eng::Res<eng::Time> time,
                           site_search::Furniture street, site_search::Trunks trunks, site_search::Bodies bodies,
                           eng::ResMut<Homes> homes, std::optional<eng::ResMut<grass::NoGrass>> no_grass,
                           eng::ResMut<eng::Assets<eng::Mesh>> meshes,
-                          eng::ResMut<eng::Assets<eng::StandardMaterial>> materials);
+                          eng::ResMut<eng::Assets<eng::StandardMaterial>> materials,
+                          std::optional<eng::Res<worldgen::RoadSegments>> segments);
 
 // The furniture's material, made at the first furnishing and kept.
 struct FurnitureLook {

@@ -155,7 +155,9 @@ void layout_bubbles(
         const float r = glm::length(d);
         bool seen = r > 0.0f && glm::dot(forward, d) > 0.0f && r < kSightRange;
         if (seen && physics) {
-            const eng::QueryFilter filter{kSolidLayer, {b.speaker}};
+            eng::QueryFilter& filter = lists->sight;
+            filter.mask = kSolidLayer;
+            filter.excluded.assign(1, b.speaker);
             seen = !(*physics)->raycast(eye, d / r, std::max(r - 1.5f, 0.1f), filter, true);
         }
         const std::optional<glm::vec2> at = seen ? eng::world_to_viewport(lens, target, anchor) : std::nullopt;

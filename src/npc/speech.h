@@ -37,6 +37,7 @@ struct BubbleLists {
     std::vector<BubbleCandidate> candidates;
     std::vector<BubblePlacement> placements;
     std::vector<LabelRect> placed;
+    eng::QueryFilter sight;  // the sight line's, its speaker left out
 };
 
 void layout_bubbles(

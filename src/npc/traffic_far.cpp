@@ -559,6 +559,17 @@ void settle_traffic_bodies(eng::Res<eng::Time> time, eng::Res<eng::PhysicsWorld>
 }  // namespace npc
 
 namespace npc {
+namespace {
+
+// The boxes of a kind of car as one collider, kept in the scratch after its first use.
+eng::Collider kind_boxes(LookScratch& sc, vehicles::VehicleKind kind) {
+    if (!vehicles::known_kind(kind)) return eng::Collider::compound(vehicles::collision_boxes(kind));
+    std::optional<eng::Collider>& kept = sc.boxes[eng::code_of(kind)];
+    if (!kept) kept = eng::Collider::compound(vehicles::collision_boxes(kind));
+    return *kept;
+}
+
+}  // namespace
 
 void look_along_far_lanes(eng::Res<eng::Time> time, eng::Res<eng::PhysicsWorld> physics,
                           eng::Res<worldgen::IslandLayout> layout,
@@ -588,7 +599,7 @@ void look_along_far_lanes(eng::Res<eng::Time> time, eng::Res<eng::PhysicsWorld> 
         if (k.look_timer > 0.0f) return;
         k.look_timer = kLookPeriod;
         if (!k.look_box) k.look_box = vehicles::collision_bounds(v.kind);
-        const eng::Collider shape = k.collider ? *k.collider : eng::Collider::compound(vehicles::collision_boxes(v.kind));
+        const eng::Collider shape = k.collider ? *k.collider : kind_boxes(sc, v.kind);
         const eng::Transform here{t->translation, t->rotation};
         const LaneLook look = look_along_lane(*physics, *layout, e, here, k, *ai, ds, shape, sc, past);
         k.obstacle = look.obstacle;

@@ -1,6 +1,7 @@
 #pragma once
 // The traffic systems, apart from the plugin so that tests and benchmarks can run each one
 // alone on a world of their own.
+#include <array>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -169,6 +170,8 @@ struct LookScratch {
     std::vector<eng::OverlapHit> hits;
     eng::QueryFilter filter;       // the car alone
     eng::QueryFilter cast_filter;  // the car and everything the look passes over
+    // Each kind's boxes as one collider, made at its first look: copies share the shape.
+    std::array<std::optional<eng::Collider>, vehicles::kKindCount> boxes;
 };
 
 // Bodiless cars within `kLookReach` sweep their boxes along the lane ahead, each at most every

@@ -180,7 +180,7 @@ void setup_terrain(eng::World& world) {
     commands.insert_resource(RoadMaterial{road_material});
 
     meshgen::MeshBuilder roads;
-    const RoadSegmentIndex index = road_segment_index(layout.roads);
+    RoadSegmentIndex index = road_segment_index(layout.roads);
     // The carriageways and the road colliders follow the same samples.
     std::vector<std::vector<RoadStripSample>> strips;
     strips.reserve(layout.roads.size());
@@ -218,6 +218,7 @@ void setup_terrain(eng::World& world) {
     spawn_world_edges(commands, layout);
     commands.insert_resource(GroundColours{std::move(colours)});
     commands.insert_resource(TerrainMaterialHandle{material});
+    commands.insert_resource(worldgen::RoadSegments{std::move(index), layout.roads.size()});
     queue.apply(world);
 }
 

@@ -32,6 +32,13 @@ struct RoadSegmentIndex {
     std::unordered_map<SegmentCell, std::vector<SegmentRef>, SegmentCellHash> cells;
 };
 
+// The index of the island in play's roads, made where the terrain lays them out, for what is
+// placed by the roads later in play (the homes): that frame does not build it again.
+struct RoadSegments {
+    RoadSegmentIndex index;
+    std::size_t roads = 0;  // how many roads it was made from
+};
+
 // The 8 m cell of a world position, saturating (NaN as 0).
 SegmentCell segment_cell(float x, float z);
 
