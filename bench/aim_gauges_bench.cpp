@@ -18,7 +18,7 @@ namespace {
 
 namespace ui = eng::ui;
 
-void run_panel(eng::Res<eng::Time> time, std::optional<eng::Res<player::PlayerState>> player,
+void run_panel(eng::Res<eng::Time> time, eng::Local<hud::VehiclePanelMemory> memory, std::optional<eng::Res<player::PlayerState>> player,
                std::optional<eng::Res<worldgen::IslandLayout>> layout,
                eng::Query<const vehicles::Vehicle&, const eng::GlobalTransform&, const eng::LinearVelocity*> vehicles,
                eng::Query<eng::Mut<eng::Visibility>, eng::With<hud::VehiclePanel>> panels,
@@ -29,7 +29,7 @@ void run_panel(eng::Res<eng::Time> time, std::optional<eng::Res<player::PlayerSt
                    extras,
                eng::Query<hud::DialNeedle&, ui::UiTransform&> needles,
                eng::Query<const hud::VehBar&, eng::Mut<ui::Node>> bars) {
-    hud::update_vehicle_panel(time, player, layout, vehicles, panels, names, speeds, extras, needles, bars);
+    hud::update_vehicle_panel(time, memory, player, layout, vehicles, panels, names, speeds, extras, needles, bars);
 }
 
 void setup(eng::App& app) {

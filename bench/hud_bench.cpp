@@ -165,6 +165,7 @@ void BM_HudFrame(benchmark::State& state) {
     state.counters["paint_us"] = submit_us / frames;
     state.counters["shapes"] = double(shapes);
     state.counters["draw_calls"] = double(painter->draw_calls());
+    state.counters["quads"] = double(painter->quads());
 }
 BENCHMARK(BM_HudFrame)
     ->ArgNames({"tree", "texts", "moving", "dots"})

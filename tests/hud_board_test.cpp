@@ -13,6 +13,7 @@
 #include "engine/window.h"
 #include "hud/board.h"
 #include "menu_state/menu_state.h"
+#include "support/allocations.h"
 #include "support/app.h"
 #include "ui_kit/ui_kit.h"
 #include "vehicle_catalogue/vehicle_catalogue.h"
@@ -84,6 +85,42 @@ TEST(HudTaskCards, TwoCardsShowAndTheLineCountsTheRest) {
         EXPECT_FALSE(app.card_shown(3));
         EXPECT_EQ(app.more(), c.line);
     }
+}
+
+// The cards' lines are written again only when their task changes, into the room they had:
+// a timed task ticking on takes no new memory, and a new task under an old id shows its own title.
+TEST(HudTaskCards, TheLinesFollowTheirTasksInTheRoomTheyHad) {
+    BoardApp app;
+    tasks::Tasks list;
+    list.tasks = {task(0, "Tree Punching Certification"), task(1, "Speed Test (Unauthorised)")};
+    list.tasks[0].kind = 8;  // seconds
+    list.tasks[0].goal = 30.0f;
+    list.tasks[0].progress = 10.0f;
+    list.tasks[0].reward = 1250000;
+    list.tasks.push_back(task(2, "Job"));
+    app.insert_resource(list);
+    app.frames(2);
+    EXPECT_EQ(app.text(app.part<hud::TaskReward>(0)), "10.0/30.0s  $1,250,000");
+    EXPECT_EQ(app.more(), "+1 more   (T: skip one, $25)");
+
+    const std::uint64_t before = test::heap_allocations();
+    for (int i = 0; i < 20; ++i) {
+        app.list().tasks[0].progress = 10.0f + 0.1f * float(i);
+        app.frames(1);
+    }
+    EXPECT_EQ(test::heap_allocations() - before, 0u);
+    EXPECT_EQ(app.text(app.part<hud::TaskReward>(0)), "11.9/30.0s  $1,250,000");
+
+    app.list().guided = 1;
+    app.frames(1);
+    EXPECT_EQ(app.text(app.part<hud::TaskTitle>(1)), "> Speed Test (Unauthorised)");
+    app.list().tasks[0].title = "Get In The Truck";  // a new game's first task
+    app.list().tasks[0].reward = 60;
+    app.list().tasks.pop_back();
+    app.frames(1);
+    EXPECT_EQ(app.text(app.part<hud::TaskTitle>(0)), "Get In The Truck");
+    EXPECT_EQ(app.text(app.part<hud::TaskReward>(0)), "11.9/30.0s  $60");
+    EXPECT_EQ(app.more(), "T: skip a task ($25)");
 }
 
 TEST(HudTaskCards, WithoutAListEveryCardIsHidden) {

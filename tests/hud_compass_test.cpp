@@ -10,6 +10,7 @@
 #include "engine/transform.h"
 #include "engine/ui.h"
 #include "hud/compass.h"
+#include "support/allocations.h"
 #include "support/app.h"
 #include "worldgen/layout.h"
 
@@ -233,4 +234,32 @@ TEST(HudCompass, ADeliveryOnItsWayIsMarkedUntilItArrives) {
     w.resource_mut<delivery::Inbound>()->active = false;
     app.frames(1);
     EXPECT_FALSE(shown());
+}
+
+// A walk towards a waypoint with a long name: each frame the marks' texts are written into the
+// room they had, and the text shown follows the distance.
+TEST(HudCompass, MarksFollowTheWalkInTheRoomTheirTextsHad) {
+    namespace ui = eng::ui;
+    CompassApp app;
+    eng::World& w = app.world();
+    player::PlayerState state;
+    state.body = w.spawn(eng::GlobalTransform{});
+    app.insert_resource(state);
+    app.insert_resource(activities::Waypoint{"Sufficient Creek to Factory District 7 Dash", glm::vec3(0, 0, -1500)});
+    app.insert_resource(one_task({0, 0, -900}, true));
+    const auto text_of = [&](std::size_t index) {
+        std::string out;
+        for (auto [mark, text] : w.query<const hud::CompassMarkText&, const ui::Text&>())
+            if (mark.index == index) out = text.text;
+        return out;
+    };
+    app.frames(2);
+    EXPECT_EQ(text_of(0), "Deliver the Cake  900 m");
+    const std::uint64_t before = test::heap_allocations();
+    for (int i = 1; i <= 20; ++i) {
+        w.get_mut<eng::GlobalTransform>(*state.body)->m[3] = glm::vec4(0.0f, 0.0f, -2.0f * float(i), 1.0f);
+        app.frames(1);
+    }
+    EXPECT_EQ(test::heap_allocations() - before, 0u);
+    EXPECT_EQ(text_of(0), "Deliver the Cake  860 m");
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "hud/gauges.h"
+#include "support/allocations.h"
 #include "support/app.h"
 #include "vehicle_catalogue/vehicle_catalogue.h"
 
@@ -97,6 +98,12 @@ TEST(HudGauges, RemarksSayWhatMattersInOrder) {
     EXPECT_EQ(hud::vehicle_remarks(burning, 0.0f, 0.2),
               "!! ON FIRE !!");                               // sin(1.2) > 0
     EXPECT_EQ(hud::vehicle_remarks(burning, 0.0f, 0.7), "");  // sin(4.2) < 0
+    // The fire's dark half keeps its line between the others.
+    burning.kind = vehicles::VehicleKind::Helicopter;
+    burning.throttle = 0.5f;
+    burning.airtime = 0.7f;
+    EXPECT_EQ(hud::vehicle_remarks(burning, 12.0f, 0.7), "ROTOR 50%  ALT 12 m\n\nAIRTIME 0.7s");
+    EXPECT_EQ(hud::vehicle_remarks(burning, 12.0f, 0.2), "ROTOR 50%  ALT 12 m\n!! ON FIRE !!\nAIRTIME 0.7s");
 
     // Light blue only in the air and not burning.
     vehicles::Vehicle flying;
@@ -108,7 +115,7 @@ TEST(HudGauges, RemarksSayWhatMattersInOrder) {
 
 namespace {
 
-void run_panel(eng::Res<eng::Time> time, std::optional<eng::Res<player::PlayerState>> player,
+void run_panel(eng::Res<eng::Time> time, eng::Local<hud::VehiclePanelMemory> memory, std::optional<eng::Res<player::PlayerState>> player,
                std::optional<eng::Res<worldgen::IslandLayout>> layout,
                eng::Query<const vehicles::Vehicle&, const eng::GlobalTransform&, const eng::LinearVelocity*> vehicles,
                eng::Query<eng::Mut<eng::Visibility>, eng::With<hud::VehiclePanel>> panels,
@@ -119,7 +126,7 @@ void run_panel(eng::Res<eng::Time> time, std::optional<eng::Res<player::PlayerSt
                    extras,
                eng::Query<hud::DialNeedle&, eng::ui::UiTransform&> needles,
                eng::Query<const hud::VehBar&, eng::Mut<eng::ui::Node>> bars) {
-    hud::update_vehicle_panel(time, player, layout, vehicles, panels, names, speeds, extras, needles, bars);
+    hud::update_vehicle_panel(time, memory, player, layout, vehicles, panels, names, speeds, extras, needles, bars);
 }
 
 }  // namespace
@@ -192,4 +199,40 @@ TEST(HudGauges, AnAircraftsSpeedIsItsSpeedThroughTheAirAsTheFlightDisplayReadsIt
         app.update();
         EXPECT_EQ(w.get<eng::ui::Text>(speed)->text, c.shown);
     }
+}
+
+// A car that is swapped for another shows the new one's name; a burning, flying machine's
+// frames write their speed and remarks into the room the texts had.
+TEST(HudGauges, TheNameFollowsTheRideAndTheRemarksTakeNoNewRoom) {
+    test::HeadlessApp app;
+    app.add_systems(eng::Update, eng::systems<run_panel>());
+    auto& w = app.world();
+    vehicles::Vehicle v;
+    v.kind = vehicles::VehicleKind::WashingMachine;
+    v.throttle = 0.5f;
+    v.fire_time = 2.0f;
+    v.airtime = 1.5f;
+    v.forward_speed = 30.0f;
+    const eng::Entity car = w.spawn(std::move(v), eng::GlobalTransform{});
+    const eng::Entity name = w.spawn(hud::VehName{}, eng::ui::Text{});
+    const eng::Entity extra = w.spawn(hud::VehExtra{}, eng::ui::Text{}, eng::ui::TextColor{});
+    w.spawn(hud::VehSpeed{}, eng::ui::Text{"0"});
+    player::PlayerState p;
+    p.vehicle = car;
+    app.insert_resource(p);
+    app.frames(3);
+    EXPECT_EQ(w.get<eng::ui::Text>(name)->text, vehicles::vehicle_spec(vehicles::VehicleKind::WashingMachine).name);
+    EXPECT_NE(w.get<eng::ui::Text>(extra)->text.find("AIRTIME 1.5s"), std::string::npos);
+
+    // The air time ticks on in tenths, the fire blinks: the texts change in their old room.
+    const std::uint64_t before = test::heap_allocations();
+    for (int i = 0; i < 30; ++i) {
+        w.get_mut<vehicles::Vehicle>(car)->airtime = 1.5f + 0.1f * float(i % 5);
+        app.update();
+    }
+    EXPECT_EQ(test::heap_allocations() - before, 0u);
+
+    w.get_mut<vehicles::Vehicle>(car)->kind = vehicles::VehicleKind::BeigeSedan;
+    app.update();
+    EXPECT_EQ(w.get<eng::ui::Text>(name)->text, vehicles::vehicle_spec(vehicles::VehicleKind::BeigeSedan).name);
 }

@@ -11,6 +11,7 @@
 #include "hud/hotbar.h"
 #include "hud/hud.h"
 #include "sky/sky.h"
+#include "support/allocations.h"
 #include "support/app.h"
 #include "worldgen/layout.h"
 
@@ -123,4 +124,22 @@ TEST(HudHotbarApp, HiddenAndDeafWhileDriving) {
     app.frames(1);
     EXPECT_FALSE(app.bar_hidden());
     EXPECT_EQ(app.player().hotbar, 3u) << "the click is not remembered for later";
+}
+
+// With an item in hand and lines in the log, the HUD's frames write no text anew: the info
+// line waits for another slot, the log is joined into the room it had.
+TEST(HudHotbarApp, AFrameWithAnItemInHandAndALogTakesNoNewRoom) {
+    HotbarApp app;
+    app.player().hotbar = 4;
+    app.frames(30);
+    EXPECT_EQ(app.info(), hud::hotbar_info(4));
+    hud::HudState& hud = *app.world().resource_mut<hud::HudState>();
+    hud.log.push_back({"The cow is now a certified pilot", 9.0f});
+    hud.log.push_back({"Somebody has stolen the lighthouse again", 9.0f});
+    app.frames(2);
+    const std::uint64_t before = test::heap_allocations();
+    app.frames(20);
+    EXPECT_EQ(test::heap_allocations() - before, 0u);
+    app.press(4);
+    EXPECT_EQ(app.info(), "Empty hands. 1-9 to pick something up.");
 }

@@ -35,12 +35,10 @@ constexpr int fixed_texels = 8;
 
 // The shared vertex stage: vertices arrive placed on the target.
 const char* batch_vertex_source = R"(#version 330 core
-layout(location = 0) in vec2 a_screen;
-layout(location = 1) in vec2 a_local;
-layout(location = 2) in vec2 a_uv;
+layout(location = 0) in vec4 a_place;  // on the target, then from the shape's centre
+layout(location = 2) in vec4 a_uv_half;
 layout(location = 3) in vec4 a_color;
 layout(location = 4) in vec4 a_clip;
-layout(location = 5) in vec2 a_half;
 layout(location = 6) in ivec2 a_shape;  // the first texel of its record, its mode
 uniform vec2 u_target;
 uniform samplerBuffer u_records;
@@ -58,11 +56,12 @@ flat out vec4 v_color;
 flat out vec3 v_linear;
 flat out vec4 v_clip;
 void main() {
-    v_local = a_local;
-    v_uv = a_uv;
+    vec2 a_screen = a_place.xy;
+    v_local = a_place.zw;
+    v_uv = a_uv_half.xy;
     v_record = a_shape.x;
     v_mode = a_shape.y;
-    v_half = a_half;
+    v_half = a_uv_half.zw;
     v_color = a_color;
     // The shape's one colour made linear here, not once for each of its pixels.
     vec3 c = a_color.rgb;
@@ -259,19 +258,19 @@ std::string batch_fragment(unsigned modes) {
 // A material's quads arrive placed like the others; each carries its own size, corner radii
 // (in the colour's place) and clip, so one draw call takes every quad of a material in a row.
 const char* material_vertex_source = R"(#version 330 core
-layout(location = 0) in vec2 a_screen;
-layout(location = 1) in vec2 a_local;
+layout(location = 0) in vec4 a_place;
+layout(location = 2) in vec4 a_uv_half;
 layout(location = 3) in vec4 a_color;
 layout(location = 4) in vec4 a_clip;
-layout(location = 5) in vec2 a_half;
 uniform vec2 u_target;
 out vec2 v_local;
 flat out vec2 v_half;
 flat out vec4 v_radii;
 flat out vec4 v_clip;
 void main() {
-    v_local = a_local;
-    v_half = a_half;
+    vec2 a_screen = a_place.xy;
+    v_local = a_place.zw;
+    v_half = a_uv_half.zw;
     v_radii = a_color;
     v_clip = a_clip;
     gl_Position = vec4(a_screen.x / u_target.x * 2.0 - 1.0, 1.0 - a_screen.y / u_target.y * 2.0, 0.0, 1.0);
@@ -319,13 +318,15 @@ void main() {
 
 // Vertices are placed on the screen here; what the fragments of a shape share rides along
 // so the vertex stage has nothing to look up.
+// The vec2s pair up into vec4 attributes (place and local, uv and half size): a software
+// driver fetches and converts each attribute of each vertex on its own.
 struct Vertex {
     glm::vec2 screen;
     glm::vec2 local;  // from the shape's centre, in its own frame
     glm::vec2 uv;
+    glm::vec2 half;
     glm::vec4 color;
     glm::vec4 clip;
-    glm::vec2 half;
     GLint record;  // the shape's first texel
     GLint mode;
 };
@@ -502,7 +503,7 @@ struct UiPainter::Gl {
     std::uint64_t atlas_version = ~0ull;
     glm::uvec2 atlas_size{0};
     std::vector<glm::vec4> records;
-    std::size_t draw_calls = 0;
+    std::size_t draw_calls = 0, quads = 0;
     bool draws = true;
     struct MaterialProgram {
         GLuint program = 0;  // 0: did not build (reported once)
@@ -638,6 +639,7 @@ void UiPainter::Gl::draw_quads(GLint first, GLsizei count) {
     const auto offset = std::size_t(first / 4) * 6 * sizeof(GLuint);
     if (draws) glDrawElements(GL_TRIANGLES, count / 4 * 6, GL_UNSIGNED_INT, reinterpret_cast<void*>(offset));
     ++draw_calls;
+    quads += std::size_t(count / 4);
 }
 
 std::unique_ptr<UiPainter> UiPainter::create() {
@@ -661,12 +663,10 @@ std::unique_ptr<UiPainter> UiPainter::create() {
             glEnableVertexAttribArray(at);
             glVertexAttribPointer(at, size, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offset));
         };
-        attribute(0, 2, offsetof(Vertex, screen));
-        attribute(1, 2, offsetof(Vertex, local));
-        attribute(2, 2, offsetof(Vertex, uv));
+        attribute(0, 4, offsetof(Vertex, screen));
+        attribute(2, 4, offsetof(Vertex, uv));
         attribute(3, 4, offsetof(Vertex, color));
         attribute(4, 4, offsetof(Vertex, clip));
-        attribute(5, 2, offsetof(Vertex, half));
         glEnableVertexAttribArray(6);
         glVertexAttribIPointer(6, 2, GL_INT, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, record)));
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.quad_indices);
@@ -691,6 +691,8 @@ std::unique_ptr<UiPainter> UiPainter::create() {
 UiPainter::~UiPainter() = default;
 
 std::size_t UiPainter::draw_calls() const { return gl_->draw_calls; }
+
+std::size_t UiPainter::quads() const { return gl_->quads; }
 
 void UiPainter::set_draws(bool on) { gl_->draws = on; }
 
@@ -786,7 +788,7 @@ void UiPainter::draw(std::span<const UiShape> shapes, GlyphAtlas& atlas, glm::uv
     g.rasterize(shapes, atlas);
     const SavedCaps caps;
     g.begin(atlas, target_size, encode_srgb);
-    g.draw_calls = 0;
+    g.draw_calls = g.quads = 0;
     for (const UiShape& s : shapes) {
         if (g.records.size() + record_texels(s) > g.max_texels) g.flush(target_size, encode_srgb, images, time);
         const Rect clip = s.clip.value_or(Rect{glm::vec2(-1e9f), glm::vec2(1e9f)});
@@ -846,7 +848,7 @@ bool UiPainter::Gl::add_shape(const UiShape& s, const Rect& clip, GlyphAtlas& gl
     unsigned texture = 0;
     // A material's quad carries its corner radii where the others carry their colour.
     const bool material = s.kind == UiShape::Kind::Material;
-    const ShapeVertex shape{s.transform, {{}, {}, {}, material ? s.radii : s.color, glm::vec4(clip.min, clip.max), half,
+    const ShapeVertex shape{s.transform, {{}, {}, {}, half, material ? s.radii : s.color, glm::vec4(clip.min, clip.max),
                                           record, shape_mode(s.kind)}};
 
     // Text, shadows and outlines of no alpha leave the target as it is.

@@ -37,6 +37,8 @@ public:
               const UiImageResolver& images = {}, float time = 0.0f);
     // How many draw calls the last draw made.
     std::size_t draw_calls() const;
+    // How many quads (a box, a glyph) the last draw's calls drew.
+    std::size_t quads() const;
     // Off: every batch is built and uploaded but its draw call left out (the renderer's null draws).
     void set_draws(bool on);
 

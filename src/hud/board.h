@@ -46,8 +46,33 @@ enum class CardMove : std::uint8_t { None, SlideIn, Pulse };
 // How card `memory` greets `task` (none: the card is empty), and what it remembers next.
 CardMove card_move(TaskCardMemory& memory, const tasks::Task* task);
 
+// The cards' texts as last written and what they were written from, so a frame formats a
+// line only when its task changed.
+struct TaskLines {
+    struct Title {
+        bool known = false;
+        std::uint32_t id = 0;
+        bool done = false, guided = false;
+        std::string title, text;
+    };
+    struct Reward {
+        bool known = false;
+        std::uint8_t kind = 0;
+        float progress = 0.0f, goal = 0.0f;
+        std::int64_t reward = 0;
+        std::string text;
+    };
+    std::array<Title, 4> titles;
+    std::array<Reward, 4> rewards;
+    std::optional<std::size_t> more_for;
+    std::string more;
+};
+// The reward line written into `out`, in the room it has.
+void write_task_reward(const tasks::Task& task, std::string& out);
+
 void update_task_list(
     eng::Res<eng::Time> time, std::optional<eng::Res<tasks::Tasks>> list, eng::Local<TaskCards> cards,
+    eng::Local<TaskLines> lines,
     eng::Query<eng::Entity, const TaskSlot&, eng::Mut<eng::ui::Node>, eng::ui::MaterialNode&, eng::Without<TaskFill>>
         slots,
     eng::Query<eng::Entity, const TaskTitle&> titles,

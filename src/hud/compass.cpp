@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 #include <string_view>
-#include <vector>
 
 #include <fmt/format.h>
 
@@ -36,12 +36,22 @@ std::size_t letters(std::string_view text) {
     return std::size_t(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
 
-std::string strip_label(std::string_view label) {
-    if (letters(label) <= kMarkLabelLetters) return std::string(label);
+// Appends the label, ended in "…" past its letters.
+void append_label(std::string& out, std::string_view label) {
+    if (letters(label) <= kMarkLabelLetters) {
+        out += label;
+        return;
+    }
     std::size_t at = 0;
     for (std::size_t kept = 0; at < label.size(); ++at)
         if ((label[at] & 0xC0) != 0x80 && kept++ == kMarkLabelLetters - 1) break;
-    return std::string(label.substr(0, at)) + "…";
+    out += label.substr(0, at);
+    out += "…";
+}
+
+void append_distance(std::string& out, float metres) {
+    if (metres >= 1000.0f) fmt::format_to(std::back_inserter(out), "{:.1f} km", metres / 1000.0f);
+    else fmt::format_to(std::back_inserter(out), "{:.0f} m", metres);
 }
 
 float text_width(std::string_view text) { return float(letters(text)) * kMarkLetter + kMarkPadding; }
@@ -87,33 +97,50 @@ std::array<std::optional<CompassMarkPlace>, kCompassMarks> compass_marks(const C
 }
 
 std::string compass_distance(float metres) {
-    if (metres >= 1000.0f) return fmt::format("{:.1f} km", metres / 1000.0f);
-    return fmt::format("{:.0f} m", metres);
+    std::string out;
+    append_distance(out, metres);
+    return out;
 }
 
-CompassMarkView compass_mark_view(std::size_t index, const CompassMarkPlace& place, glm::vec3 player, float yaw) {
+void write_compass_mark_view(std::size_t index, const CompassMarkPlace& place, glm::vec3 player, float yaw,
+                             CompassMarkView& v) {
     const float dx = place.at.x - player.x;
     const float dz = place.at.z - player.z;
     const float d = std::sqrt(dx * dx + dz * dz);
     const float bearing = d > 0.0f ? std::atan2(-dx / d, -dz / d) : 0.0f;
     const float q = wrap_angle(bearing - yaw);
-    CompassMarkView v;
     v.left = strip_left(std::clamp(q, -kMarkEdge, kMarkEdge));
-    const std::string distance = compass_distance(d);
-    if (std::abs(q) > kMarkEdge)
-        v.text = q > 0.0f ? "< " + distance : distance + " >";
-    else if (index == 1 || index == 2)
-        v.text = distance;
-    else
-        v.text = strip_label(place.label) + "  " + distance;
-    v.short_text = std::abs(q) > kMarkEdge ? v.text : distance;
+    v.text.clear();
+    v.short_text.clear();
+    if (std::abs(q) > kMarkEdge) {
+        if (q > 0.0f) v.text += "< ";
+        append_distance(v.text, d);
+        if (q <= 0.0f) v.text += " >";
+        v.short_text.assign(v.text);
+        return;
+    }
+    append_distance(v.short_text, d);
+    if (index != 1 && index != 2) {
+        append_label(v.text, place.label);
+        v.text += "  ";
+    }
+    v.text += v.short_text;
+}
+
+CompassMarkView compass_mark_view(std::size_t index, const CompassMarkPlace& place, glm::vec3 player, float yaw) {
+    CompassMarkView v;
+    write_compass_mark_view(index, place, player, yaw, v);
     return v;
 }
 
-std::array<CompassMarkFit, kCompassMarks> fit_compass_marks(
-    const std::array<std::optional<CompassMarkView>, kCompassMarks>& views) {
-    std::array<CompassMarkFit, kCompassMarks> out;
-    std::vector<glm::vec2> taken;  // spans across the strip, px
+void fit_compass_marks(const std::array<std::optional<CompassMarkView>, kCompassMarks>& views,
+                       std::array<CompassMarkFit, kCompassMarks>& out) {
+    std::array<glm::vec2, kCompassMarks> taken;  // spans across the strip, px
+    std::size_t spans = 0;
+    for (CompassMarkFit& fit : out) {
+        fit.text.clear();
+        fit.shift = 0.0f;
+    }
     for (const std::size_t i : kMarkImportance) {
         if (!views[i]) continue;
         const float at = views[i]->left / 100.0f * kStripWidth;
@@ -122,18 +149,26 @@ std::array<CompassMarkFit, kCompassMarks> fit_compass_marks(
             const float lowest = kStripEnd + half;
             const float centre = std::clamp(at, lowest, std::max(lowest, kStripWidth - kStripEnd - half));
             const glm::vec2 span{centre - half - kMarkGap / 2.0f, centre + half + kMarkGap / 2.0f};
-            if (std::any_of(taken.begin(), taken.end(), [&](glm::vec2 t) { return span.x < t.y && t.x < span.y; }))
+            if (std::any_of(taken.begin(), taken.begin() + std::ptrdiff_t(spans),
+                            [&](glm::vec2 t) { return span.x < t.y && t.x < span.y; }))
                 continue;
-            taken.push_back(span);
-            out[i] = {*text, centre - at};
+            taken[spans++] = span;
+            out[i].text.assign(*text);
+            out[i].shift = centre - at;
             break;
         }
     }
+}
+
+std::array<CompassMarkFit, kCompassMarks> fit_compass_marks(
+    const std::array<std::optional<CompassMarkView>, kCompassMarks>& views) {
+    std::array<CompassMarkFit, kCompassMarks> out;
+    fit_compass_marks(views, out);
     return out;
 }
 
 void update_compass(eng::Query<const eng::GlobalTransform&, eng::With<common::MainCamera>> cameras,
-                    std::optional<eng::Res<common::UiFocus>> focus,
+                    eng::Local<CompassMemory> memory, std::optional<eng::Res<common::UiFocus>> focus,
                     std::optional<eng::Res<player::PlayerState>> player,
                     std::optional<eng::Res<tasks::Tasks>> task_list,
                     std::optional<eng::Res<activities::Waypoint>> waypoint,
@@ -184,10 +219,17 @@ void update_compass(eng::Query<const eng::GlobalTransform&, eng::With<common::Ma
     if (bounty && (*bounty)->target) world.bounty = position((*bounty)->target);
     const auto places = compass_marks(world);
 
-    std::array<std::optional<CompassMarkView>, kCompassMarks> views;
-    for (std::size_t i = 0; i < kCompassMarks; ++i)
-        if (places[i]) views[i] = compass_mark_view(i, *places[i], world.player, yaw);
-    const std::array<CompassMarkFit, kCompassMarks> fits = fit_compass_marks(views);
+    std::array<std::optional<CompassMarkView>, kCompassMarks>& views = memory->views;
+    for (std::size_t i = 0; i < kCompassMarks; ++i) {
+        if (!places[i]) {
+            views[i].reset();
+            continue;
+        }
+        if (!views[i]) views[i].emplace();
+        write_compass_mark_view(i, *places[i], world.player, yaw, *views[i]);
+    }
+    std::array<CompassMarkFit, kCompassMarks>& fits = memory->fits;
+    fit_compass_marks(views, fits);
     for (auto [mark, node] : marks) {
         if (mark.index >= kCompassMarks) continue;
         const std::optional<CompassMarkView>& view = views[mark.index];
@@ -207,7 +249,7 @@ void update_compass(eng::Query<const eng::GlobalTransform&, eng::With<common::Ma
         const ui::Display display = fit.text.empty() ? ui::Display::None : ui::Display::Flex;
         if (node->display != display) node.write().display = display;
         if (fit.text.empty()) continue;
-        if (text->text != fit.text) text.write().text = fit.text;
+        if (text->text != fit.text) text.write().text.assign(fit.text);
         if (transform->x != ui::Val::px(fit.shift)) transform.write().x = ui::Val::px(fit.shift);
     }
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <glm/glm.hpp>
 
@@ -29,9 +30,10 @@ float wrap_angle(float a);
 // for a camera turned by `yaw`; none when it lies beyond the strip's edge.
 std::optional<float> heading_left(std::size_t k, float yaw);
 
+// The label is the place's own name (a task's title, the waypoint's), read while the frame lasts.
 struct CompassMarkPlace {
     glm::vec3 at{0.0f};
-    std::string label;
+    std::string_view label;
 };
 
 // What the marks may point at; the optional ones (the police escape, the bounty, a ringing
@@ -60,6 +62,9 @@ struct CompassMarkView {
 // A label longer than this many letters ends in "…" on the strip.
 inline constexpr std::size_t kMarkLabelLetters = 16;
 CompassMarkView compass_mark_view(std::size_t index, const CompassMarkPlace& place, glm::vec3 player, float yaw);
+// The same written into `out`, in the room its texts have.
+void write_compass_mark_view(std::size_t index, const CompassMarkPlace& place, glm::vec3 player, float yaw,
+                             CompassMarkView& out);
 
 // What a mark's text shows and how far (px) it moves aside from its diamond.
 struct CompassMarkFit {
@@ -71,9 +76,18 @@ struct CompassMarkFit {
 // distance, else nothing; a text near an end moves inwards.
 std::array<CompassMarkFit, kCompassMarks> fit_compass_marks(
     const std::array<std::optional<CompassMarkView>, kCompassMarks>& views);
+// The same written into `out`, in the room its texts have.
+void fit_compass_marks(const std::array<std::optional<CompassMarkView>, kCompassMarks>& views,
+                       std::array<CompassMarkFit, kCompassMarks>& out);
+
+// The strip's texts as last worked out, kept so a frame writes them into the same room.
+struct CompassMemory {
+    std::array<std::optional<CompassMarkView>, kCompassMarks> views;
+    std::array<CompassMarkFit, kCompassMarks> fits;
+};
 
 void update_compass(eng::Query<const eng::GlobalTransform&, eng::With<common::MainCamera>> cameras,
-                    std::optional<eng::Res<common::UiFocus>> focus,
+                    eng::Local<CompassMemory> memory, std::optional<eng::Res<common::UiFocus>> focus,
                     std::optional<eng::Res<player::PlayerState>> player,
                     std::optional<eng::Res<tasks::Tasks>> task_list,
                     std::optional<eng::Res<activities::Waypoint>> waypoint,

@@ -27,6 +27,20 @@ constexpr float kHoverScale = 1.06f;
 
 }  // namespace
 
+namespace {
+
+// A vehicle's price, read once for every kind: its record comes with a list of wheels each time.
+std::uint64_t garage_price(vehicles::VehicleKind kind) {
+    static const std::array<std::uint64_t, vehicles::kKindCount> prices = [] {
+        std::array<std::uint64_t, vehicles::kKindCount> out{};
+        for (std::size_t k = 0; k < out.size(); ++k) out[k] = vehicles::vehicle_spec(vehicles::VehicleKind(k)).price;
+        return out;
+    }();
+    return prices[eng::code_of(kind)];
+}
+
+}  // namespace
+
 std::uint64_t garage_news(const economy::Stats& stats) {
     std::uint64_t news = 0;
     // Position i of the garage's shelf is bit i of the news.
@@ -36,7 +50,7 @@ std::uint64_t garage_news(const economy::Stats& stats) {
         if (stats.rank < vehicles::garage_rank(kind)) continue;
         const auto vehicle = static_cast<vehicles::VehicleKind>(kind);
         if (!vehicles::known_kind(vehicle)) continue;
-        const std::uint64_t price = vehicles::vehicle_spec(vehicle).price;
+        const std::uint64_t price = garage_price(vehicle);
         if (stats.money >= 0 && std::uint64_t(stats.money) >= price) news |= std::uint64_t(1) << i;
     }
     for (const UpgradeNews& upgrade : kUpgrades)

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
-#include <vector>
 
 #include "engine/numeric.h"
 #include "vehicle_catalogue/vehicle_catalogue.h"
@@ -47,47 +47,54 @@ void step_needle(DialNeedle& needle, float target, float step) {
     needle.degrees += needle.speed * dt;
 }
 
-std::string vehicle_remarks(const vehicles::Vehicle& v, float altitude, double elapsed) {
+void write_vehicle_remarks(const vehicles::Vehicle& v, float altitude, double elapsed, std::string& out) {
     using vehicles::VehicleKind;
-    std::vector<std::string> lines;
+    out.clear();
+    std::size_t lines = 0;
+    const auto line = [&] {
+        if (lines++ > 0) out += '\n';
+        return std::back_inserter(out);
+    };
     if (flies(v.kind)) {
         const char* label = v.kind == VehicleKind::Helicopter ? "ROTOR" : "THROTTLE";
-        lines.push_back(fmt::format("{} {}%  ALT {} m", label, eng::round_to<std::int64_t>(100.0f * v.throttle),
-                                    eng::round_to<std::int64_t>(altitude)));
-        if (v.kind == VehicleKind::WashingMachine && v.wings < 2) lines.emplace_back("WINGS: INSUFFICIENT");
+        fmt::format_to(line(), "{} {}%  ALT {} m", label, eng::round_to<std::int64_t>(100.0f * v.throttle),
+                       eng::round_to<std::int64_t>(altitude));
+        if (v.kind == VehicleKind::WashingMachine && v.wings < 2) fmt::format_to(line(), "WINGS: INSUFFICIENT");
     }
-    if (v.fire_time > 0.0f)
-        lines.emplace_back(std::sin(6.0 * elapsed) > 0.0 ? "!! ON FIRE !!" : "");
-    else if (v.engine_health < 30.0f)
-        lines.emplace_back("ENGINE: SMOKING (PRESS F TO PANIC)");
+    // The fire's dark half is an empty line of its own.
+    if (v.fire_time > 0.0f) {
+        line();
+        if (std::sin(6.0 * elapsed) > 0.0) out += "!! ON FIRE !!";
+    } else if (v.engine_health < 30.0f) {
+        fmt::format_to(line(), "ENGINE: SMOKING (PRESS F TO PANIC)");
+    }
     std::size_t missing = 0, flat = 0;
     for (const vehicles::WheelState& w : v.wheels) {
         missing += w.detached ? 1 : 0;
         flat += w.tyre_burst ? 1 : 0;
     }
     if (missing > 0)
-        lines.push_back(fmt::format("WHEELS MISSING: {}", missing));
+        fmt::format_to(line(), "WHEELS MISSING: {}", missing);
     else if (flat > 0)
-        lines.push_back(fmt::format("FLAT TYRES: {}", flat));
+        fmt::format_to(line(), "FLAT TYRES: {}", flat);
     if (v.submersion > 0.2f && v.kind == VehicleKind::Bathtub)
-        lines.emplace_back("SMOOTH SAILING (ALLEGEDLY)");
+        fmt::format_to(line(), "SMOOTH SAILING (ALLEGEDLY)");
     else if (v.submersion > 0.5f)
-        lines.emplace_back("YOUR CAR IS NOW A BAD BOAT");
-    if (v.airtime > kAirtimeShown) lines.push_back(fmt::format("AIRTIME {:.1f}s", v.airtime));
+        fmt::format_to(line(), "YOUR CAR IS NOW A BAD BOAT");
+    if (v.airtime > kAirtimeShown) fmt::format_to(line(), "AIRTIME {:.1f}s", v.airtime);
+}
 
-    std::string joined;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) joined += '\n';
-        joined += lines[i];
-    }
-    return joined;
+std::string vehicle_remarks(const vehicles::Vehicle& v, float altitude, double elapsed) {
+    std::string out;
+    write_vehicle_remarks(v, altitude, elapsed, out);
+    return out;
 }
 
 glm::vec4 remark_colour(const vehicles::Vehicle& v) {
     return v.airtime > kAirtimeShown && v.fire_time == 0.0f ? kAirBlue : kWarnRed;
 }
 
-void update_vehicle_panel(eng::Res<eng::Time> time, std::optional<eng::Res<player::PlayerState>> player,
+void update_vehicle_panel(eng::Res<eng::Time> time, eng::Local<VehiclePanelMemory> memory, std::optional<eng::Res<player::PlayerState>> player,
                           std::optional<eng::Res<worldgen::IslandLayout>> layout,
                           eng::Query<const vehicles::Vehicle&, const eng::GlobalTransform&, const eng::LinearVelocity*> vehicles,
                           eng::Query<eng::Mut<eng::Visibility>, eng::With<VehiclePanel>> panels,
@@ -115,9 +122,11 @@ void update_vehicle_panel(eng::Res<eng::Time> time, std::optional<eng::Res<playe
     // An aircraft's speed is its speed through the air, as the flight display beside it reads
     // it: the forward part alone drops the climb and any slip.
     const float kmh = (vehicles::is_aircraft(v.kind) ? glm::length(velocity) : std::abs(v.forward_speed)) * 3.6f;
-    const std::string speed = fmt::format("{}", eng::round_to<std::int64_t>(kmh));
+    std::string& speed = memory->speed;
+    speed.clear();
+    fmt::format_to(std::back_inserter(speed), "{}", eng::round_to<std::int64_t>(kmh));
     for (eng::Mut<ui::Text> t : speeds)
-        if (t->text != speed) t.write().text = speed;
+        if (t->text != speed) t.write().text.assign(speed);
 
     const double elapsed = time->elapsed_secs_f64();
     const float wobble = kmh > kWobbleFromKmh ? static_cast<float>(2.5 * std::sin(60.0 * elapsed)) : 0.0f;
@@ -127,9 +136,13 @@ void update_vehicle_panel(eng::Res<eng::Time> time, std::optional<eng::Res<playe
         tf.rotation = (needle.degrees + wobble) * std::numbers::pi_v<float> / 180.0f;
     }
 
-    const std::string_view name = vehicles::vehicle_spec(v.kind).name;
+    if (memory->name_for != v.kind) {
+        memory->name = vehicles::vehicle_spec(v.kind).name;
+        memory->name_for = v.kind;
+    }
+    const std::string_view name = memory->name;
     for (eng::Mut<ui::Text> t : names)
-        if (t->text != name) t.write().text = std::string(name);
+        if (t->text != name) t.write().text.assign(name);
 
     for (auto [bar, node] : bars) {
         float value = 0.0f;
@@ -145,10 +158,11 @@ void update_vehicle_panel(eng::Res<eng::Time> time, std::optional<eng::Res<playe
     }
 
     const float ground = layout ? std::max(worldgen::height_at(**layout, at.x, at.z), 0.0f) : 0.0f;
-    const std::string remarks = vehicle_remarks(v, at.y - ground, elapsed);
+    std::string& remarks = memory->remarks;
+    write_vehicle_remarks(v, at.y - ground, elapsed, remarks);
     const glm::vec4 colour = remark_colour(v);
     for (auto [text, tint] : extras) {
-        if (text->text != remarks) text.write().text = remarks;
+        if (text->text != remarks) text.write().text.assign(remarks);
         tint.write().color = colour;
     }
 }

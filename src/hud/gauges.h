@@ -3,7 +3,9 @@
 // there and what the remarks under the bars say. They stand apart so they can
 // be checked without an app.
 #include <glm/glm.hpp>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/app.h"
 #include "engine/physics.h"
@@ -27,10 +29,20 @@ void step_needle(DialNeedle& needle, float target, float step);
 // The remark lines for the vehicle; `ground` is the height under it (the sea
 // counts as 0) and `elapsed` the game clock's seconds, for the fire's blink.
 std::string vehicle_remarks(const vehicles::Vehicle& v, float altitude, double elapsed);
+// The same written into `out`, in the room it has.
+void write_vehicle_remarks(const vehicles::Vehicle& v, float altitude, double elapsed, std::string& out);
 // Light blue while airborne (and not burning), else red; sRGB.
 glm::vec4 remark_colour(const vehicles::Vehicle& v);
 
-void update_vehicle_panel(eng::Res<eng::Time> time, std::optional<eng::Res<player::PlayerState>> player,
+// The panel's texts as last written, so a frame formats into the room they had.
+struct VehiclePanelMemory {
+    std::string speed, remarks;
+    // The name of the kind last driven: its record comes with a list of wheels each time.
+    std::optional<vehicles::VehicleKind> name_for;
+    std::string_view name;
+};
+
+void update_vehicle_panel(eng::Res<eng::Time> time, eng::Local<VehiclePanelMemory> memory, std::optional<eng::Res<player::PlayerState>> player,
                           std::optional<eng::Res<worldgen::IslandLayout>> layout,
                           eng::Query<const vehicles::Vehicle&, const eng::GlobalTransform&, const eng::LinearVelocity*> vehicles,
                           eng::Query<eng::Mut<eng::Visibility>, eng::With<VehiclePanel>> panels,

@@ -64,7 +64,7 @@ std::string hotbar_info(const std::optional<std::size_t>& held) {
                        *held + 1);
 }
 
-void update_hotbar(eng::Res<eng::RealTime> time, std::optional<eng::ResMut<player::PlayerState>> player,
+void update_hotbar(eng::Res<eng::RealTime> time, eng::Local<HotbarMemory> memory, std::optional<eng::ResMut<player::PlayerState>> player,
                    eng::Query<ui_kit::Calm&, eng::With<HotbarInfoPanel>> panels,
                    eng::Query<eng::Mut<eng::Visibility>, eng::With<Hotbar>> bars,
                    eng::Query<const HotbarSlot&, const ui::Interaction&, eng::Changed<ui::Interaction>> clicked,
@@ -114,9 +114,15 @@ void update_hotbar(eng::Res<eng::RealTime> time, std::optional<eng::ResMut<playe
         transform.y = ui::Val::px((scale - 1.0f) * kRisePerSwell);
     }
 
-    const std::string text = hotbar_info(held);
+    // Written again only when the slot in hand changes.
+    if (!memory->known || memory->line_for != held) {
+        memory->line = hotbar_info(held);
+        memory->line_for = held;
+        memory->known = true;
+    }
+    const std::string& text = memory->line;
     infos.each([&](eng::Mut<ui::Text> t) {
-        if (t->text != text) t.write().text = text;
+        if (t->text != text) t.write().text.assign(text);
     });
 }
 

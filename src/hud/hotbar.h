@@ -26,7 +26,14 @@ float slot_swell(std::size_t slot, const std::optional<std::size_t>& held);
 float ease_swell(float scale, float target, float dt);
 std::string hotbar_info(const std::optional<std::size_t>& held);
 
-void update_hotbar(eng::Res<eng::RealTime> time, std::optional<eng::ResMut<player::PlayerState>> player,
+// The info line as last written and the slot it names.
+struct HotbarMemory {
+    bool known = false;
+    std::optional<std::size_t> line_for;
+    std::string line;
+};
+
+void update_hotbar(eng::Res<eng::RealTime> time, eng::Local<HotbarMemory> memory, std::optional<eng::ResMut<player::PlayerState>> player,
                    eng::Query<ui_kit::Calm&, eng::With<HotbarInfoPanel>> panels,
                    eng::Query<eng::Mut<eng::Visibility>, eng::With<Hotbar>> bars,
                    eng::Query<const HotbarSlot&, const eng::ui::Interaction&, eng::Changed<eng::ui::Interaction>>

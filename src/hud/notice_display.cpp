@@ -62,7 +62,8 @@ bool show_text(Texts& texts, eng::Entity e, std::string_view text) {
     return true;
 }
 
-void show_notices(eng::Res<eng::Time> time, eng::ResMut<HudState> state, Marked<Banner> banners,
+void show_notices(eng::Res<eng::Time> time, eng::ResMut<HudState> state, eng::Local<LogLines> log_lines,
+                  Marked<Banner> banners,
                   Marked<Warning> warnings, Marked<LogPanel> log_panels, eng::Query<const eng::Children&> children,
                   eng::Query<eng::Mut<eng::Visibility>> visibilities, Texts texts,
                   eng::Query<eng::Mut<ui::Text>, ui::TextColor&, ui::TextShadow*, eng::With<LogText>> log_texts,
@@ -85,7 +86,8 @@ void show_notices(eng::Res<eng::Time> time, eng::ResMut<HudState> state, Marked<
 
     for (TimedText& line : hud.log) line.seconds_left -= dt;
     std::erase_if(hud.log, [](const TimedText& line) { return !(line.seconds_left > 0.0f); });
-    std::string joined;
+    std::string& joined = log_lines->joined;
+    joined.clear();
     for (const TimedText& line : hud.log) {
         if (!joined.empty()) joined += '\n';
         joined += line.text;
@@ -93,7 +95,7 @@ void show_notices(eng::Res<eng::Time> time, eng::ResMut<HudState> state, Marked<
     log_panels.each([&](eng::Entity e) { set_visible(visibilities, e, !joined.empty()); });
     const float alpha = log_alpha(hud.log);
     log_texts.each([&](eng::Mut<ui::Text> text, ui::TextColor& colour, ui::TextShadow* shadow) {
-        if (text->text != joined) text.write().text = joined;
+        if (text->text != joined) text.write().text.assign(joined);
         colour.color = glm::vec4(kLogColour, alpha);
         fade_shadow(shadow, alpha);
     });

@@ -40,7 +40,13 @@ template <typename Marker>
 using Marked = eng::Query<eng::Entity, eng::With<Marker>>;
 
 // Counts the banner, warning and log down and mirrors them onto their panels.
-void show_notices(eng::Res<eng::Time> time, eng::ResMut<HudState> state, Marked<Banner> banners,
+// The log's lines joined as last shown, kept so a frame joins them into the same room.
+struct LogLines {
+    std::string joined;
+};
+
+void show_notices(eng::Res<eng::Time> time, eng::ResMut<HudState> state, eng::Local<LogLines> log_lines,
+                  Marked<Banner> banners,
                   Marked<Warning> warnings, Marked<LogPanel> log_panels, eng::Query<const eng::Children&> children,
                   eng::Query<eng::Mut<eng::Visibility>> visibilities, Texts texts,
                   eng::Query<eng::Mut<eng::ui::Text>, eng::ui::TextColor&, eng::ui::TextShadow*, eng::With<LogText>>

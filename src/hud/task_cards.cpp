@@ -1,6 +1,7 @@
 // The task cards top right and the click that pins a task for the guide.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include <fmt/format.h>
 
@@ -39,18 +40,24 @@ std::string task_more_line(std::size_t n) {
     return "";
 }
 
-std::string task_reward_text(const tasks::Task& task) {
-    std::string count;
+void write_task_reward(const tasks::Task& task, std::string& out) {
+    out.clear();
+    const auto to = std::back_inserter(out);
     switch (task.kind) {
-        case kKindSeconds: count = fmt::format("{:.1f}/{:.1f}s", task.progress, task.goal); break;
-        case kKindKilometres:
-            count = fmt::format("{:.1f}/{:.1f}km", task.progress / 1000.0f, task.goal / 1000.0f);
-            break;
-        case kKindMetres: count = fmt::format("{:.0f}/{:.0f}m", std::min(task.progress, task.goal), task.goal); break;
+        case kKindSeconds: fmt::format_to(to, "{:.1f}/{:.1f}s", task.progress, task.goal); break;
+        case kKindKilometres: fmt::format_to(to, "{:.1f}/{:.1f}km", task.progress / 1000.0f, task.goal / 1000.0f); break;
+        case kKindMetres: fmt::format_to(to, "{:.0f}/{:.0f}m", std::min(task.progress, task.goal), task.goal); break;
         default:
-            if (task.goal > 1.0f) count = fmt::format("{:.0f}/{:.0f}", std::min(task.progress, task.goal), task.goal);
+            if (task.goal > 1.0f) fmt::format_to(to, "{:.0f}/{:.0f}", std::min(task.progress, task.goal), task.goal);
     }
-    return count + "  $" + format_thousands(task.reward);
+    out += "  $";
+    out += format_thousands(task.reward);
+}
+
+std::string task_reward_text(const tasks::Task& task) {
+    std::string out;
+    write_task_reward(task, out);
+    return out;
 }
 
 std::string task_title_text(const tasks::Task& task, bool is_guided) {
@@ -80,7 +87,7 @@ CardMove card_move(TaskCardMemory& memory, const tasks::Task* task) {
 
 void update_task_list(
     eng::Res<eng::Time> time, std::optional<eng::Res<tasks::Tasks>> list, eng::Local<TaskCards> cards,
-    eng::Query<eng::Entity, const TaskSlot&, eng::Mut<ui::Node>, ui::MaterialNode&, eng::Without<TaskFill>> slots,
+    eng::Local<TaskLines> lines, eng::Query<eng::Entity, const TaskSlot&, eng::Mut<ui::Node>, ui::MaterialNode&, eng::Without<TaskFill>> slots,
     eng::Query<eng::Entity, const TaskTitle&> titles, eng::Query<eng::Mut<ui::TextColor>, eng::With<TaskTitle>> title_colours,
     eng::Query<eng::Entity, const TaskDesc&> descriptions, eng::Query<eng::Entity, const TaskReward&> rewards,
     eng::Query<const TaskFill&, eng::Mut<ui::Node>, eng::Without<TaskSlot>> fills, Marked<TaskMore> more, Texts texts,
@@ -106,7 +113,21 @@ void update_task_list(
         const tasks::Task* task = task_at(list, title.index);
         if (!task) return;
         const bool is_guided = guided(**list, *task);
-        show_text(texts, e, task_title_text(*task, is_guided));
+        if (title.index < lines->titles.size()) {
+            TaskLines::Title& kept = lines->titles[title.index];
+            if (!kept.known || kept.id != task->id || kept.done != task->done || kept.guided != is_guided ||
+                kept.title != task->title) {
+                kept.text = task_title_text(*task, is_guided);
+                kept.title.assign(task->title);
+                kept.id = task->id;
+                kept.done = task->done;
+                kept.guided = is_guided;
+                kept.known = true;
+            }
+            show_text(texts, e, kept.text);
+        } else {
+            show_text(texts, e, task_title_text(*task, is_guided));
+        }
         if (auto colour = title_colours.get(e)) {
             const glm::vec4 c = task_title_colour(task->done, is_guided, seconds);
             if (colour->get().color != c) colour->write().color = c;
@@ -114,10 +135,28 @@ void update_task_list(
     });
     descriptions.each([&](eng::Entity e, const TaskDesc& desc) {
         const tasks::Task* task = task_at(list, desc.index);
-        if (task) show_text(texts, e, desc.index == 0 || task->done ? task->description : "");
+        if (!task) return;
+        const bool shown = desc.index == 0 || task->done;
+        show_text(texts, e, shown ? std::string_view(task->description) : std::string_view());
     });
     rewards.each([&](eng::Entity e, const TaskReward& reward) {
-        if (const tasks::Task* task = task_at(list, reward.index)) show_text(texts, e, task_reward_text(*task));
+        const tasks::Task* task = task_at(list, reward.index);
+        if (!task) return;
+        if (reward.index >= lines->rewards.size()) {
+            show_text(texts, e, task_reward_text(*task));
+            return;
+        }
+        TaskLines::Reward& kept = lines->rewards[reward.index];
+        if (!kept.known || kept.kind != task->kind || kept.progress != task->progress || kept.goal != task->goal ||
+            kept.reward != task->reward) {
+            write_task_reward(*task, kept.text);
+            kept.kind = task->kind;
+            kept.progress = task->progress;
+            kept.goal = task->goal;
+            kept.reward = task->reward;
+            kept.known = true;
+        }
+        show_text(texts, e, kept.text);
     });
     fills.each([&](const TaskFill& fill, eng::Mut<ui::Node> node) {
         const tasks::Task* task = task_at(list, fill.index);
@@ -126,8 +165,12 @@ void update_task_list(
         const ui::Val width = ui::Val::percent(fraction * 100.0f);
         if (node->width != width) node.write().width = width;
     });
-    const std::string line = task_more_line(list ? (*list)->tasks.size() : 0);
-    more.each([&](eng::Entity e) { show_text(texts, e, line); });
+    const std::size_t count = list ? (*list)->tasks.size() : 0;
+    if (lines->more_for != count) {
+        lines->more = task_more_line(count);
+        lines->more_for = count;
+    }
+    more.each([&](eng::Entity e) { show_text(texts, e, lines->more); });
 }
 
 std::optional<std::string> pin_task(tasks::Tasks& list, std::size_t index) {
