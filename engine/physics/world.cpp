@@ -1,5 +1,7 @@
 // The physics world: Bullet bodies keyed by their entities, and the step. Its pair cache,
 // narrow phase, islands, joints, contacts and queries live in the files beside this one.
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -457,6 +459,40 @@ void PhysicsWorld::set_skip_static_pairs(BodyId id, bool skip) {
         // Pairs are filtered only when made: re-entering drops the static ones or makes them again.
         impl_->leave_world(*b);
         impl_->enter_world(*b);
+    }
+}
+
+void PhysicsWorld::set_box_padding(BodyId id, float metres) {
+    if (Body* b = impl_->get(id); b && finite(metres)) b->box_padding = std::max(metres, 0.0f);
+}
+
+float PhysicsWorld::box_padding(BodyId id) const {
+    const Body* b = impl_->get(id);
+    return b ? b->box_padding : 0.0f;
+}
+
+std::optional<std::pair<glm::vec3, glm::vec3>> PhysicsWorld::broadphase_box(BodyId id) const {
+    const Body* b = impl_->get(id);
+    if (!b || !b->in_world) return std::nullopt;
+    const auto* proxy = static_cast<const btDbvtProxy*>(b->rb->getBroadphaseHandle());
+    if (!proxy || !proxy->leaf) return std::nullopt;
+    return std::pair(to_glm(proxy->leaf->volume.Mins()), to_glm(proxy->leaf->volume.Maxs()));
+}
+
+bool PhysicsWorld::is_disabled(BodyId id) const {
+    const Body* b = impl_->get(id);
+    return b && b->disabled;
+}
+
+void PhysicsWorld::moving_bodies(std::vector<MovingBody>& out) const {
+    out.clear();
+    impl_->refresh_movers();
+    for (const Body* b : impl_->movers) {
+        if (!b->in_world || b->sensor || b->skip_static || !b->rb->isActive()) continue;
+        const btBroadphaseProxy* proxy = b->rb->getBroadphaseHandle();
+        if (!proxy) continue;
+        out.push_back(MovingBody{b->owner, to_glm(proxy->m_aabbMin), to_glm(proxy->m_aabbMax),
+                                 to_glm(b->rb->getLinearVelocity())});
     }
 }
 

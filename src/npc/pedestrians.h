@@ -147,6 +147,9 @@ void maybe_greet_player(TalkFrame& frame, eng::Entity person, glm::vec3 at, Pede
 // down kerbs, on the ground. Its body stays dynamic, so cars and everything else that pushes
 // moving bodies still meet it; anything that moves it the steps did not, or knocks it over,
 // ends the striding and gives gravity back.
+// Far from the player, in the open and with nothing moving near, a walker lets its body go and
+// walks on rays alone; the player or anything moving coming near, a wall ahead or a drop gives
+// it back, where the capsule meets nothing.
 struct Striding {
     static constexpr eng::Storage storage = eng::Storage::Sparse;
     glm::vec3 commanded{0.0f};  // the velocity the last fixed step was given
@@ -154,6 +157,9 @@ struct Striding {
     // Steps past the next that the last casts swept `commanded` for: a walker far from the player
     // is cast for two steps at once, every other step.
     std::uint8_t swept_ahead = 0;
+    // Steps in a row its sweeps met nothing: only a walker in the open lets its body go.
+    std::uint8_t open_steps = 0;
+    bool bodiless = false;  // its body is out of the world
 };
 
 // Everybody who walks on their own, as `Walkers`, and is not knocked over.
@@ -162,6 +168,18 @@ using FreeWalkers = eng::Query<eng::Entity, eng::With<Pedestrian>, eng::Without<
                                eng::Without<crime::Thief>, eng::Without<congaline::Conger>,
                                eng::Without<carnaval::Reveller>, eng::Without<happenings::Runner>,
                                eng::Without<glitches::Helicopter>>;
+
+// Rays cast a neighbourhood at a time: those starting in one cell share one walk of the
+// broadphase, as a vehicle's wheels share theirs, and each answers what it would alone. The
+// fixed world only (what a walker walks on and stops at); buffers kept from step to step.
+struct NeighbourhoodRays {
+    std::vector<eng::Ray> rays;                    // to cast, in any order
+    std::vector<std::optional<eng::RayHit>> hits;  // their answers, in the same order
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> order;  // kept for their room
+    std::vector<eng::Ray> batch;
+    std::vector<std::optional<eng::RayHit>> batch_hits;
+};
+void cast_by_neighbourhood(const eng::PhysicsWorld& physics, const eng::QueryFilter& filter, NeighbourhoodRays& r);
 
 // The filter every cast of the striding reuses, so a steady step allocates nothing.
 struct StrideScratch {
@@ -173,12 +191,26 @@ struct StrideScratch {
     std::uint32_t used = 0;
     eng::QueryRegion own;
     std::uint32_t step = 0;
+    // What moves by itself this step, and the bodiless walkers' steps and rays.
+    std::vector<eng::MovingBody> movers;
+    struct Pending {
+        eng::Entity entity;
+        Striding* striding;
+        eng::Mut<eng::Position> at;
+        eng::Mut<eng::LinearVelocity> v;
+        glm::vec3 motion;
+        std::uint32_t ray;  // its way ray; the ground ray follows
+    };
+    std::vector<Pending> pending;
+    NeighbourhoodRays rays;
+    eng::QueryFilter everything;
+    std::vector<eng::OverlapHit> overlaps;
 };
 
 // The fixed step of striding: free walkers standing calm on the ground start to stride, the
 // striding move by casts, and those that stopped walking fall again.
-void stride_walkers(eng::Res<eng::Time> time, eng::Res<eng::PhysicsWorld> physics,
-                    eng::Query<eng::Entity, Striding&, const eng::Position&, eng::Mut<eng::LinearVelocity>,
+void stride_walkers(eng::Res<eng::Time> time, eng::ResMut<eng::PhysicsWorld> physics,
+                    eng::Query<eng::Entity, Striding&, eng::Mut<eng::Position>, eng::Mut<eng::LinearVelocity>,
                                const eng::ExternalForces*>
                         striders,
                     eng::Query<eng::Entity, const eng::Position&, const eng::LinearVelocity&, const eng::GravityScale*,
