@@ -72,17 +72,21 @@ void PhysicsWorld::Impl::enter_world(Body& b) {
 }
 
 void PhysicsWorld::Impl::refresh_movers() {
-    if (!movers_stale) return;
-    movers.clear();
+    if (!movers_stale && !moving_stale) return;
     world.moving.clear();
-    for (auto& slot : bodies) {
-        Body* b = slot.get();
-        if (!b || !b->alive || b->kind == RigidBody::Static) continue;
-        movers.push_back(b);
-        if (b->in_world) world.moving.push_back(b->rb.get());
+    if (movers_stale) {
+        movers.clear();
+        for (auto& slot : bodies) {
+            Body* b = slot.get();
+            if (!b) continue;
+            b->listed = b->alive && b->kind != RigidBody::Static;
+            if (b->listed) movers.push_back(b);
+        }
     }
+    for (Body* b : movers)
+        if (b->in_world) world.moving.push_back(b->rb.get());
     ++world.moving_version;
-    movers_stale = false;
+    movers_stale = moving_stale = false;
 }
 
 void PhysicsWorld::Impl::rebuild(Body& b, const btTransform& origin) {
@@ -521,11 +525,17 @@ void PhysicsWorld::set_disabled(BodyId id, bool disabled) {
     Body* b = impl_->get(id);
     if (!b || b->disabled == disabled) return;
     b->disabled = disabled;
+    // A listed body stays a mover: only the movers in the world need making again.
+    const bool listed = b->listed && !impl_->movers_stale;
     if (disabled) {
         impl_->leave_world(*b);
     } else {
         impl_->enter_world(*b);
         impl_->wake(*b);
+    }
+    if (listed) {
+        impl_->movers_stale = false;
+        impl_->moving_stale = true;
     }
 }
 

@@ -50,6 +50,7 @@ struct Body {
     std::optional<SweptCcd> ccd;
     bool sensor = false, disabled = false, in_world = false;
     bool skip_static = false;  // pairs with no static body but sensors
+    bool listed = false;       // among `movers` when they were last made
     float box_padding = 0.0f;  // m round its broadphase box whenever the box is made again
 
     // For the next step.
@@ -468,8 +469,11 @@ struct PhysicsWorld::Impl {
     // Cache: the bodies that are not static, in slot order (what a step touches body by body),
     // and `world.moving`, those of them in the world; valid while not `movers_stale`, which
     // every body entering or leaving the world (added, removed, rebuilt, disabled) sets.
+    // Disabling or enabling a listed body changes only which movers are in the world: it sets
+    // `moving_stale` alone, and `world.moving` is made again from the movers, not from every body.
     std::vector<Body*> movers;
     bool movers_stale = true;
+    bool moving_stale = false;
     OwnerIndex by_owner;
     std::vector<Joint> joints;
     std::vector<std::uint32_t> free_joints;
