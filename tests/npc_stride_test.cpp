@@ -6,6 +6,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -24,6 +25,7 @@
 #include "happenings_state/happenings_state.h"
 #include "npc/npc.h"
 #include "npc/pedestrians.h"
+#include "npc/stride.h"
 #include "npc/reactions.h"
 #include "player_state/player_state.h"
 #include "police_state/police_state.h"
@@ -381,6 +383,101 @@ TEST(PedestrianStride, AFarWalkerLetsItsBodyGoAndTakesItBackBeforeAnythingMeetsI
         app.frames(1);
         if (!c.crate_on_it) {
             EXPECT_TRUE(pw.colliding_with(e).empty());
+        }
+    }
+}
+
+// What a blast would find of a walker, looked for where the blast looks: after the set that
+// comes before it, through the physics world's overlap.
+struct BlastProbe {
+    std::vector<Entity> found;
+};
+
+void probe_blasts(eng::MessageReader<common::Explosion> blasts, eng::Res<eng::PhysicsWorld> physics,
+                  eng::ResMut<BlastProbe> probe) {
+    for (const common::Explosion& blast : blasts.read())
+        for (const Entity e : physics->overlap_sphere(blast.radius, blast.at)) probe->found.push_back(e);
+}
+
+TEST(PedestrianStride, WhatIsDoneToAWalkerFromOutsideReachesItWithOrWithoutItsBody) {
+    struct Case {
+        std::string name;
+        std::function<void(StrideWorld&, Entity)> act;
+        bool taken_over;  // the simulation has the body afterwards, striding ended
+    };
+    const glm::vec3 aside(10.0f, 0.0f, 0.0f);  // on the same floor
+    // A roof put up over the walker, too low to stand under: nowhere near is clear for a capsule,
+    // so a body given back has to come back where it stands.
+    // Its body made a step before the push comes; the walking system no longer steers the
+    // walker either, so only the push moves it.
+    const auto low_roof = [](StrideWorld& w, Entity e) {
+        w.block(w.at(e) + glm::vec3(0, 0.82f, 0), {3, 0.2f, 3});
+        w.world().remove<Heading>(e);
+        w.frames(1);
+    };
+    const std::vector<Case> cases{
+        {"teleported by its transform",
+         [&](StrideWorld& w, Entity e) { w.world().get_mut<eng::Transform>(e)->translation = w.at(e) + aside; }, false},
+        {"teleported by its position",
+         [&](StrideWorld& w, Entity e) { w.world().get_mut<eng::Position>(e)->value = w.at(e) + aside; }, false},
+        {"knocked over under a low roof",
+         [&](StrideWorld& w, Entity e) {
+             low_roof(w, e);
+             eng::CommandQueue queue;
+             eng::Commands commands(w.world(), queue);
+             characters::push_ragdoll(commands, e, {6, 1, 0}, 2.0f);
+             queue.apply(w.world());
+         },
+         true},
+        {"pushed by a force under a low roof",
+         [&](StrideWorld& w, Entity e) {
+             low_roof(w, e);
+             eng::ExternalForces f;
+             f.apply_impulse({500, 100, 0});
+             w.world().insert(e, f);
+         },
+         true},
+        {"caught in a blast",
+         [](StrideWorld& w, Entity e) { w.world().write_message(common::Explosion{w.at(e) + glm::vec3(3, 0, 0), 5.0f}); },
+         false},
+    };
+    for (const bool bodiless : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name + (bodiless ? ", bodiless" : ", with its body"));
+            StrideWorld app;
+            app.init_resource<BlastProbe>();
+            app.add_systems(eng::Update, eng::systems<npc::give_bodies_in_blasts>().in_set(common::BeforeBlasts));
+            app.add_systems(eng::Update, eng::systems<probe_blasts>().after(common::BeforeBlasts));
+            app.player_at(bodiless ? 300.0f : 5.0f);
+            app.floor();
+            const Entity e = app.walker({0, 0, 0}, glm::vec2(0.0f, -1.0f));
+            const eng::PhysicsWorld& pw = *app.world().resource<eng::PhysicsWorld>();
+            app.frames(kHz);
+            ASSERT_TRUE(app.striding(e));
+            ASSERT_EQ(pw.is_disabled(pw.find(e)), bodiless);
+            const glm::vec3 before = app.at(e);
+            c.act(app, e);
+            app.frames(1);
+            if (c.taken_over) {
+                EXPECT_FALSE(pw.is_disabled(pw.find(e))) << "the simulation has no body to move";
+                EXPECT_FALSE(app.striding(e));
+            }
+            app.frames(1);
+            const glm::vec3 now = app.at(e);
+            const glm::vec3 shown = app.world().get<eng::GlobalTransform>(e)->translation();
+            EXPECT_LT(glm::distance(now, shown), 1e-4f) << "the transform shows where the walker is";
+            if (c.name.starts_with("teleported")) {
+                EXPECT_LT(glm::distance(glm::vec2(now.x, now.z), glm::vec2(before.x + aside.x, before.z)), 0.2f)
+                    << "not where it was put: " << now.x << ", " << now.z;
+                EXPECT_NEAR(now.y, kCentre, 0.02f);
+            }
+            if (c.taken_over) {
+                EXPECT_GT(now.x, before.x + 0.01f) << "not thrown";  // a little: it tumbles against the roof
+            }
+            if (c.name == "caught in a blast") {
+                const std::vector<Entity>& found = app.world().resource<BlastProbe>()->found;
+                EXPECT_NE(std::find(found.begin(), found.end(), e), found.end()) << "the blast finds no body";
+            }
         }
     }
 }

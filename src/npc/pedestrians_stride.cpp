@@ -8,7 +8,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "npc/pedestrians.h"
+#include "npc/stride.h"
 
 namespace npc {
 namespace {
@@ -84,14 +84,14 @@ const eng::QueryRegion& around(const eng::PhysicsWorld& physics, StrideScratch& 
                               s.own);
         return s.own;
     }
-    const auto [it, fresh] = s.cells.try_emplace(cell_key(cell), s.used);
+    const auto [index, fresh] = s.cells.find_or_add(cell_key(cell), s.used);
     if (fresh) {
         if (s.used == s.regions.size()) s.regions.emplace_back();
         const glm::vec3 lo = cell * kCell, hi = lo + glm::vec3(kCell);
         physics.gather_region(lo - glm::vec3(kCellReach, kBelow, kCellReach),
                               hi + glm::vec3(kCellReach, kAbove, kCellReach), fixed, true, s.regions[s.used++]);
     }
-    return s.regions[it->second];
+    return s.regions[index];
 }
 
 std::optional<eng::ShapeHit> cast(const eng::PhysicsWorld& physics, const eng::QueryRegion& around,
@@ -223,16 +223,17 @@ bool room_for_body(const eng::PhysicsWorld& physics, StrideScratch& s, glm::vec3
 }
 
 // Gives a bodiless walker its body back where its capsule meets nothing: where it stands or, when
-// something is there, a little aside on ground it can stand on, the way there open. False when no
-// such place is near: it stays bodiless and tries again next step.
-bool take_body_back(eng::PhysicsWorld& physics, StrideScratch& s, eng::Entity e, eng::Mut<eng::Position>& at,
-                    Striding& striding) {
+// something is there, a little aside on ground it can stand on, the way there open. The body is
+// put there, and Position follows it after the step as for any body, so a move written from
+// outside in the meantime still wins. None when no such place is near: it stays bodiless and
+// tries again next step.
+std::optional<glm::vec3> take_body_back(eng::PhysicsWorld& physics, StrideScratch& s, eng::Entity e, glm::vec3 here,
+                                        Striding& striding) {
     s.everything.mask = kEverything;
     s.everything.excluded.assign(1, e);
     s.filter.excluded.assign(1, e);
     constexpr int kTurns = 8;
     constexpr int kTries = 1 + 3 * kTurns;  // where it stands, then a ring at each of three distances
-    const glm::vec3 here = at->value;
     for (int k = 0; k < kTries; ++k) {
         glm::vec3 centre = here;
         if (k > 0) {
@@ -251,15 +252,24 @@ bool take_body_back(eng::PhysicsWorld& physics, StrideScratch& s, eng::Entity e,
         }
         if (!room_for_body(physics, s, centre)) continue;
         const eng::BodyId id = physics.find(e);
-        if (centre != here) at.write().value = centre;
         physics.set_position(id, centre);
         physics.set_disabled(id, false);
         striding.bodiless = false;
         striding.open_steps = 0;
         striding.swept_ahead = 0;
-        return true;
+        return centre;
     }
-    return false;
+    return std::nullopt;
+}
+
+// Something else takes the walker over (a ragdoll, a force, another module): the simulation needs
+// its body now, so it comes back where it stands when no clear place is near.
+void hand_body_back(eng::PhysicsWorld& physics, StrideScratch& s, eng::Entity e, glm::vec3 here, Striding& striding) {
+    if (take_body_back(physics, s, e, here, striding)) return;
+    physics.set_disabled(physics.find(e), false);
+    striding.bodiless = false;
+    striding.open_steps = 0;
+    striding.swept_ahead = 0;
 }
 
 void let_body_go(eng::PhysicsWorld& physics, eng::Entity e, Striding& striding) {
@@ -269,6 +279,35 @@ void let_body_go(eng::PhysicsWorld& physics, eng::Entity e, Striding& striding) 
 }
 
 }  // namespace
+
+void CellIndex::clear() {
+    count = 0;
+    if (++stamp != 0) return;
+    // Once in four billion steps the stamps come round: every slot is emptied for real.
+    for (Slot& slot : slots) slot.stamp = 0;
+    stamp = 1;
+}
+
+std::pair<std::uint32_t, bool> CellIndex::find_or_add(std::uint64_t key, std::uint32_t value) {
+    if (2 * (count + 1) > slots.size()) {
+        // Grown to keep it at most half full; the cells kept so far go into the new slots.
+        std::vector<Slot> old = std::move(slots);
+        slots.assign(std::max<std::size_t>(64, 2 * old.size()), Slot{});
+        count = 0;
+        for (const Slot& slot : old)
+            if (slot.stamp == stamp) find_or_add(slot.key, slot.value);
+    }
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t i = std::size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;; i = (i + 1) & mask) {
+        Slot& slot = slots[i];
+        if (slot.stamp != stamp) {
+            slot = Slot{key, value, stamp};
+            ++count;
+            return {value, true};
+        }
+        if (slot.key == key) return {slot.value, false};
+    }
+}
 
 void cast_by_neighbourhood(const eng::PhysicsWorld& physics, const eng::QueryFilter& filter, NeighbourhoodRays& r) {
     r.hits.assign(r.rays.size(), std::nullopt);
@@ -291,7 +330,7 @@ void cast_by_neighbourhood(const eng::PhysicsWorld& physics, const eng::QueryFil
 }
 
 void stride_walkers(eng::Res<eng::Time> time, eng::ResMut<eng::PhysicsWorld> physics,
-                    eng::Query<eng::Entity, Striding&, eng::Mut<eng::Position>, eng::Mut<eng::LinearVelocity>,
+                    eng::Query<eng::Entity, Striding&, const eng::Position&, eng::Mut<eng::LinearVelocity>,
                                const eng::ExternalForces*>
                         striders,
                     eng::Query<eng::Entity, const eng::Position&, const eng::LinearVelocity&, const eng::GravityScale*,
@@ -316,10 +355,9 @@ void stride_walkers(eng::Res<eng::Time> time, eng::ResMut<eng::PhysicsWorld> phy
     const auto far_off = [&](glm::vec3 at) { return seen && !(glm::distance(*seen, at) <= kFullRate); };
 
     // A step of a walker with its body, by casts of its capsule.
-    const auto stride_bodied = [&](eng::Entity e, Striding& striding, eng::Mut<eng::Position>& at,
-                                   eng::Mut<eng::LinearVelocity>& v) {
+    const auto stride_bodied = [&](eng::Entity e, Striding& striding, glm::vec3 at, eng::Mut<eng::LinearVelocity>& v) {
         if (const eng::BodyId id = pw.find(e); pw.box_padding(id) != kBoxPadding) pw.set_box_padding(id, kBoxPadding);
-        const bool far = far_off(at->value);
+        const bool far = far_off(at);
         if (far && striding.swept_ahead > 0) {
             // This step's way was swept with the last: it keeps the velocity found then.
             --striding.swept_ahead;
@@ -332,36 +370,38 @@ void stride_walkers(eng::Res<eng::Time> time, eng::ResMut<eng::PhysicsWorld> phy
         filter.excluded.assign(1, e);
         bool met = false;
         const std::optional<glm::vec3> next =
-            stride(pw, around(pw, s, at->value, v->value, horizon), filter, at->value, v->value, horizon, met);
+            stride(pw, around(pw, s, at, v->value, horizon), filter, at, v->value, horizon, met);
         if (!next) {
             fall_again(commands, pw, e, striding);
             return;
         }
         striding.open_steps = met ? 0 : std::uint8_t(std::min(striding.open_steps + 1, 255));
-        const glm::vec3 velocity = (*next - at->value) / horizon;
+        const glm::vec3 velocity = (*next - at) / horizon;
         striding.commanded = velocity;
         striding.swept_ahead = ahead ? 1 : 0;
         if (velocity != v->value) v.write().value = velocity;
     };
 
-    striders.each([&](eng::Entity e, Striding& striding, eng::Mut<eng::Position> at, eng::Mut<eng::LinearVelocity> v,
+    striders.each([&](eng::Entity e, Striding& striding, const eng::Position& placed_at, eng::Mut<eng::LinearVelocity> v,
                       const eng::ExternalForces* forces) {
+        glm::vec3 at = placed_at.value;
         // Given back by something else: it strides with it again.
         if (striding.bodiless && !pw.is_disabled(pw.find(e))) striding.bodiless = false;
         // Knocked over, taken over by another module, lifted, thrown or pushed by a force:
         // the body is the simulation's again.
         const bool nudged = !(std::abs(v->value.y - striding.commanded.y) <= kNudged);
         if (!free.contains(e) || nudged || pushed(forces) || !loose(pw, e)) {
-            if (striding.bodiless && !take_body_back(pw, s, e, at, striding)) return;
+            if (striding.bodiless) hand_body_back(pw, s, e, at, striding);
             fall_again(commands, pw, e, striding);
             return;
         }
         // No player, no one far from it: everyone keeps a body.
-        const float away = seen ? glm::distance(*seen, at->value) : 0.0f;
+        const float away = seen ? glm::distance(*seen, at) : 0.0f;
         if (striding.bodiless) {
-            if (!(away > kFullRate) || mover_near(s.movers, e, at->value, kMoverNear)) take_body_back(pw, s, e, at, striding);
+            if (!(away > kFullRate) || mover_near(s.movers, e, at, kMoverNear))
+                if (const std::optional<glm::vec3> back = take_body_back(pw, s, e, at, striding)) at = *back;
         } else if (away > kBodilessReach && striding.open_steps >= kOpenSteps &&
-                   !mover_near(s.movers, e, at->value, kMoverClear)) {
+                   !mover_near(s.movers, e, at, kMoverClear)) {
             let_body_go(pw, e, striding);
         }
         if (v->value == glm::vec3(0.0f) && striding.commanded == glm::vec3(0.0f)) return;  // standing: let it sleep
@@ -369,19 +409,33 @@ void stride_walkers(eng::Res<eng::Time> time, eng::ResMut<eng::PhysicsWorld> phy
             stride_bodied(e, striding, at, v);
             return;
         }
+        // Put somewhere else from outside since its last step: what was cast for it no longer holds.
+        if (at != striding.put) striding.swept_ahead = 0;
+        if (striding.swept_ahead > 0) {
+            // This step's way and ground were cast with the last: it walks on as found then.
+            --striding.swept_ahead;
+            if (v->value != striding.commanded) v.write().value = striding.commanded;
+            striding.put = at + striding.commanded * dt;
+            pw.set_position(pw.find(e), striding.put);
+            return;
+        }
         // Bodiless: the way ahead at a kerb's height and the ground where the step ends, cast
-        // after everyone's are known, a neighbourhood at a time.
-        const glm::vec3 motion(v->value.x * dt, 0.0f, v->value.z * dt);
+        // after everyone's are known, a neighbourhood at a time. Far off as it is, half of them
+        // cast for two steps on each step, in turn, as the far walkers with bodies sweep.
+        const bool ahead = ((e.index + step) & 1u) == 0;
+        const float horizon = ahead ? 2.0f * dt : dt;
+        const glm::vec3 motion(v->value.x * horizon, 0.0f, v->value.z * horizon);
         const float length = glm::length(motion);
         if (!(length > 0.0f)) {
             striding.commanded = glm::vec3(0.0f);
             v.write().value = glm::vec3(0.0f);
             return;
         }
-        const glm::vec3 knee = at->value + glm::vec3(0.0f, kStepUp + kSkin - kCentre, 0.0f);
-        s.pending.push_back(StrideScratch::Pending{e, &striding, at, v, motion, std::uint32_t(s.rays.rays.size())});
+        const glm::vec3 knee = at + glm::vec3(0.0f, kStepUp + kSkin - kCentre, 0.0f);
+        s.pending.push_back(
+            StrideScratch::Pending{e, &striding, at, v, motion, horizon, std::uint32_t(s.rays.rays.size())});
         s.rays.rays.push_back(eng::Ray{knee, motion / length, kWayReach + length});
-        s.rays.rays.push_back(eng::Ray{at->value + motion, glm::vec3(0.0f, -1.0f, 0.0f), kCentre + kStepDown});
+        s.rays.rays.push_back(eng::Ray{at + motion, glm::vec3(0.0f, -1.0f, 0.0f), kCentre + kStepDown});
     });
 
     if (!s.pending.empty()) {
@@ -391,7 +445,7 @@ void stride_walkers(eng::Res<eng::Time> time, eng::ResMut<eng::PhysicsWorld> phy
         for (StrideScratch::Pending& p : s.pending) {
             const std::optional<eng::RayHit>& way = s.rays.hits[p.ray];
             const std::optional<eng::RayHit>& ground = s.rays.hits[p.ray + 1];
-            const glm::vec3 at = p.at->value;
+            const glm::vec3 at = p.at;
             const float length = glm::length(p.motion);
             bool open = true;
             if (way) {
@@ -405,20 +459,24 @@ void stride_walkers(eng::Res<eng::Time> time, eng::ResMut<eng::PhysicsWorld> phy
             open = open && ground && ground->normal.y >= kSteepGround && ground->point.y - feet <= kStepUp;
             if (!open) {
                 // A wall ahead, a drop, or ground it cannot stand on: its body's casts take the step.
-                if (take_body_back(pw, s, p.entity, p.at, *p.striding)) {
-                    stride_bodied(p.entity, *p.striding, p.at, p.v);
+                if (const std::optional<glm::vec3> back = take_body_back(pw, s, p.entity, at, *p.striding)) {
+                    stride_bodied(p.entity, *p.striding, *back, p.v);
                 } else {
                     p.striding->commanded = glm::vec3(0.0f);
                     p.v.write().value = glm::vec3(0.0f);
                 }
                 continue;
             }
-            const float dy = std::clamp(ground->point.y + kCentre - at.y, -kMaxDrop * dt, kMaxClimb * dt);
+            const float dy = std::clamp(ground->point.y + kCentre - at.y, -kMaxDrop * p.horizon, kMaxClimb * p.horizon);
             const glm::vec3 next(at.x + p.motion.x, at.y + dy, at.z + p.motion.z);
-            const glm::vec3 velocity = (next - at) / dt;
+            const glm::vec3 velocity = (next - at) / p.horizon;
             p.striding->commanded = velocity;
+            p.striding->swept_ahead = p.horizon > dt ? 1 : 0;
             if (velocity != p.v->value) p.v.write().value = velocity;
-            p.at.write().value = next;
+            // The body is moved, not Position: Position follows it after the step, as for every
+            // body, and a teleport or a push written from outside meanwhile is not overwritten.
+            p.striding->put = at + velocity * dt;
+            pw.set_position(pw.find(p.entity), p.striding->put);
         }
     }
 
@@ -435,6 +493,22 @@ void stride_walkers(eng::Res<eng::Time> time, eng::ResMut<eng::PhysicsWorld> phy
         if (gs) scale = gs->value;
         commands.entity(e).insert(Striding{v.value, scale}, eng::SkipStaticPairs{}, eng::GravityScale{0.0f});
     });
+}
+
+void give_bodies_in_blasts(eng::MessageReader<common::Explosion> blasts, eng::ResMut<eng::PhysicsWorld> physics,
+                           eng::Query<eng::Entity, eng::Mut<Striding>, const eng::Position&> striders,
+                           eng::Local<StrideScratch> scratch) {
+    if (blasts.is_empty()) return;
+    StrideScratch& s = *scratch;
+    s.filter.mask = kCastLayers;
+    for (const common::Explosion& blast : blasts.read()) {
+        // As far as the blast's sphere could touch the capsule.
+        const float reach = (std::isfinite(blast.radius) ? std::max(blast.radius, 0.0f) : 0.0f) + kHalfHeight;
+        striders.each([&](eng::Entity e, eng::Mut<Striding> striding, const eng::Position& at) {
+            if (!striding->bodiless || !(glm::distance(at.value, blast.at) <= reach)) return;
+            hand_body_back(*physics, s, e, at.value, striding.write());
+        });
+    }
 }
 
 }  // namespace npc
