@@ -217,6 +217,13 @@ struct RayHit {
     glm::vec3 normal{0.0f};
 };
 
+// A body moving by itself, as `PhysicsWorld::moving_bodies` lists it.
+struct MovingBody {
+    Entity owner{};
+    glm::vec3 lo{0.0f}, hi{0.0f};  // its broadphase box
+    glm::vec3 velocity{0.0f};
+};
+
 // A collider that an overlap query met, and the body it belongs to.
 struct OverlapHit {
     Entity entity{};
@@ -355,6 +362,10 @@ public:
     void set_disabled(BodyId id, bool disabled);
     void set_sleeping(BodyId id, bool sleeping);
     void set_skip_static_pairs(BodyId id, bool skip);
+    // A moving body's broadphase box, whenever the body leaves it, is made again this many metres
+    // larger all round: a body that walks on within it costs the broadphase nothing, where one
+    // whose box fits it tightly is taken out of the tree and put back every few substeps.
+    void set_box_padding(BodyId id, float metres);
 
     glm::vec3 position(BodyId id) const;
     glm::quat rotation(BodyId id) const;
@@ -363,6 +374,10 @@ public:
     MassProperties mass_properties(BodyId id) const;
     bool is_sleeping(BodyId id) const;
     bool skips_static_pairs(BodyId id) const;
+    bool is_disabled(BodyId id) const;
+    float box_padding(BodyId id) const;
+    // The box the broadphase keeps for the body, padding and all; none while it is out of the world.
+    std::optional<std::pair<glm::vec3, glm::vec3>> broadphase_box(BodyId id) const;
     Entity owner(BodyId id) const;
 
     // For the next step only; each one wakes the body. Points are in world space.
@@ -395,9 +410,10 @@ public:
                                   bool solid, const std::function<bool(Entity entity, Entity body)>& accept) const;
     // What `raycast` would answer for each ray, in order, from one walk of the broadphase over
     // the box around them all: for rays that lie close together, as a vehicle's wheels do.
-    // `out` is cleared first, so a kept buffer costs no allocation.
+    // `out` is cleared first, so a kept buffer costs no allocation. With `fixed_only`, only the
+    // bodies nothing pushes aside are seen, as in `gather_region`.
     void raycast_batch(std::span<const Ray> rays, const QueryFilter& filter, bool solid,
-                       std::vector<std::optional<RayHit>>& out) const;
+                       std::vector<std::optional<RayHit>>& out, bool fixed_only = false) const;
     // Every hit along the ray, nearest first, one per collider.
     std::vector<RayHit> raycast_all(glm::vec3 origin, glm::vec3 direction, float max_distance,
                                     const QueryFilter& filter = {}, bool solid = true) const;
@@ -448,6 +464,12 @@ public:
     // heightfield's surface or within a closed mesh. None for an unknown body, a body without
     // collisions, or one farther than `max_distance`.
     std::optional<float> distance_to_collider(BodyId id, glm::vec3 point, float max_distance) const;
+
+    // The bodies moving by themselves: awake dynamic ones and kinematic ones in the world, but
+    // sensors and the bodies that skip static pairs (walkers finding their way with queries),
+    // each with its broadphase box and velocity. `out` is cleared first, so a kept buffer costs
+    // no allocation.
+    void moving_bodies(std::vector<MovingBody>& out) const;
 
     // Contacts of the last step.
     const std::vector<ContactPair>& contacts() const;

@@ -6,6 +6,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -24,6 +25,7 @@
 #include "happenings_state/happenings_state.h"
 #include "npc/npc.h"
 #include "npc/pedestrians.h"
+#include "npc/stride.h"
 #include "npc/reactions.h"
 #include "player_state/player_state.h"
 #include "police_state/police_state.h"
@@ -259,6 +261,260 @@ TEST(PedestrianStride, StridesAgainOnceBackOnItsFeet) {
     app.frames(kHz);  // lands under gravity, on the floor
     EXPECT_TRUE(app.striding(e));
     EXPECT_NEAR(app.at(e).y, kCentre, 0.03f);
+}
+
+// Whether anything but its own body stands where a walker's capsule would be, just off the ground.
+bool stands_in_something(const eng::PhysicsWorld& pw, Entity e, glm::vec3 centre) {
+    std::vector<eng::OverlapHit> hits;
+    pw.overlap_capsule(0.33f, 1.0f, centre + glm::vec3(0, 0.05f, 0), glm::quat(1, 0, 0, 0), eng::QueryFilter{0xFFFFFFFFu, {e}},
+                       hits);
+    return !hits.empty();
+}
+
+TEST(PedestrianStride, ABatchedRayHitsWhatItWouldHitAlone) {
+    StrideWorld app;
+    app.floor();
+    app.block({-9, 1, 30}, {20, 2, 20});       // a platform 2 m up, its edge at x = 1
+    app.block({0, 3.2f, -30}, {8, 0.4f, 8});   // a bridge's deck over the floor, 3 to 3.4 m up
+    app.block({20, 0.5f, 0}, {2, 1, 2});       // a crate
+    const glm::quat tilt = glm::angleAxis(glm::radians(20.0f), glm::vec3(0, 0, 1));
+    app.block(glm::vec3(-20, 0, 0) + tilt * glm::vec3(0, -0.5f, 0), {6, 1, 6}, tilt);  // a ramp through (-20, 0, 0)
+    app.frames(1);
+    const glm::vec3 down(0, -1, 0);
+    struct Case {
+        std::string name;
+        eng::Ray ray;
+    };
+    const std::vector<Case> cases{
+        {"on the floor", {{3, kCentre, 3}, down, 1.33f}},
+        {"its neighbour on the floor", {{4, kCentre, 2}, down, 1.33f}},
+        {"on the platform", {{0, 2 + kCentre, 30}, down, 1.33f}},
+        {"just past the ledge: the floor is too far down", {{1.05f, 2 + kCentre, 30}, down, 1.33f}},
+        {"on the ledge's very edge", {{1.0f, 2 + kCentre, 30}, down, 1.33f}},
+        {"under the bridge", {{1, kCentre, -30}, down, 1.33f}},
+        {"on the bridge", {{1, 3.4f + kCentre, -30}, down, 1.33f}},
+        {"just beside the bridge", {{4.01f, kCentre, -30}, down, 1.33f}},
+        {"starting inside the crate", {{20, 0.5f, 0}, down, 1.33f}},
+        {"on the crate", {{20.5f, 1 + kCentre, 0.5f}, down, 1.33f}},
+        {"on the ramp", {{-19, 0.5f + kCentre, 0}, down, 1.33f}},
+        {"at a kerb's height into the crate", {{17, 0.46f, 0}, {1, 0, 0}, 1.5f}},
+        {"at a kerb's height along the crate", {{17, 0.46f, 1.0f}, {1, 0, 0}, 6}},
+        {"under the bridge towards its side", {{0, 0.46f, -30}, {0, 0, 1}, 5}},
+        {"a ray of no length", {{3, kCentre, 3}, down, 0}},
+    };
+    const eng::PhysicsWorld& pw = *app.world().resource<eng::PhysicsWorld>();
+    const eng::QueryFilter filter{~(4u | 8u), {}};
+    npc::NeighbourhoodRays batched;
+    // Backwards, so the batches are not simply the order given.
+    for (auto it = cases.rbegin(); it != cases.rend(); ++it) batched.rays.push_back(it->ray);
+    npc::cast_by_neighbourhood(pw, filter, batched);
+    ASSERT_EQ(batched.hits.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[cases.size() - 1 - i];
+        SCOPED_TRACE(c.name);
+        const std::optional<eng::RayHit> alone = pw.raycast(c.ray.origin, c.ray.direction, c.ray.max_distance, filter, true);
+        const std::optional<eng::RayHit>& hit = batched.hits[i];
+        ASSERT_EQ(hit.has_value(), alone.has_value());
+        if (!alone) continue;
+        EXPECT_EQ(hit->entity, alone->entity);
+        EXPECT_EQ(hit->distance, alone->distance);
+        EXPECT_EQ(hit->point, alone->point);
+        EXPECT_EQ(hit->normal, alone->normal);
+    }
+    // The cases say what they claim.
+    EXPECT_FALSE(batched.hits[cases.size() - 1 - 3].has_value()) << "past the ledge";
+    EXPECT_NEAR(batched.hits[cases.size() - 1 - 5]->point.y, 0.0f, 0.01f) << "under the bridge it finds the floor";
+    EXPECT_EQ(batched.hits[cases.size() - 1 - 8]->distance, 0.0f) << "inside the crate";
+}
+
+TEST(PedestrianStride, AFarWalkerLetsItsBodyGoAndTakesItBackBeforeAnythingMeetsIt) {
+    struct Case {
+        std::string name;
+        std::function<void(StrideWorld&, Entity walker)> come;  // something coming near
+        bool crate_on_it;  // a crate dropped where the walker is: the body comes back beside it
+    };
+    const std::vector<Case> cases{
+        {"the player walks up", [](StrideWorld& w, Entity e) { w.player_at(w.at(e).z + 10.0f); }, false},
+        {"a crate slides at it",
+         [](StrideWorld& w, Entity e) {
+             const glm::vec3 p = w.at(e) + glm::vec3(12, 0, 0);
+             w.world().spawn(eng::Collider::cuboid(1, 1, 1), eng::RigidBody::Dynamic, eng::Transform::from_translation(p),
+                             eng::Position{p}, eng::Rotation{}, eng::LinearVelocity{{-6, 0, 0}}, eng::AngularVelocity{});
+         },
+         false},
+        {"a crate dropped where it walks",
+         [](StrideWorld& w, Entity e) {
+             const glm::vec3 p = w.at(e) + glm::vec3(0.3f, 0.5f - kCentre, -0.3f);
+             w.world().spawn(eng::Collider::cuboid(1, 1, 1), eng::RigidBody::Dynamic, eng::Transform::from_translation(p),
+                             eng::Position{p}, eng::Rotation{}, eng::LinearVelocity{}, eng::AngularVelocity{});
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StrideWorld app;
+        app.player_at(300.0f);
+        app.floor();
+        const Entity e = app.walker({0, 0, 0}, glm::vec2(0.0f, -1.0f));
+        const eng::PhysicsWorld& pw = *app.world().resource<eng::PhysicsWorld>();
+        bool bodiless = false;
+        for (int i = 0; i < kHz && !bodiless; ++i) {
+            app.frames(1);
+            bodiless = pw.is_disabled(pw.find(e));
+        }
+        ASSERT_TRUE(bodiless) << "a walker far off in the open keeps its body";
+        ASSERT_TRUE(app.striding(e));
+        app.frames(kHz / 2);
+        ASSERT_TRUE(pw.is_disabled(pw.find(e)));
+        EXPECT_NEAR(app.at(e).y, kCentre, 0.01f) << "walks on the floor without its body";
+        EXPECT_LT(app.at(e).z, -1.0f) << "walks on without its body";
+        c.come(app, e);
+        bool back = false;
+        for (int i = 0; i < 2 * kHz && !back; ++i) {
+            app.frames(1);
+            back = !pw.is_disabled(pw.find(e));
+            if (back) {
+                EXPECT_FALSE(stands_in_something(pw, e, app.at(e))) << "took its body back inside something";
+                EXPECT_TRUE(app.striding(e));
+            }
+        }
+        ASSERT_TRUE(back) << "never took its body back";
+        // Whatever came has not met it yet: no contact, it strides on.
+        app.frames(1);
+        if (!c.crate_on_it) {
+            EXPECT_TRUE(pw.colliding_with(e).empty());
+        }
+    }
+}
+
+// What a blast would find of a walker, looked for where the blast looks: after the set that
+// comes before it, through the physics world's overlap.
+struct BlastProbe {
+    std::vector<Entity> found;
+};
+
+void probe_blasts(eng::MessageReader<common::Explosion> blasts, eng::Res<eng::PhysicsWorld> physics,
+                  eng::ResMut<BlastProbe> probe) {
+    for (const common::Explosion& blast : blasts.read())
+        for (const Entity e : physics->overlap_sphere(blast.radius, blast.at)) probe->found.push_back(e);
+}
+
+TEST(PedestrianStride, WhatIsDoneToAWalkerFromOutsideReachesItWithOrWithoutItsBody) {
+    struct Case {
+        std::string name;
+        std::function<void(StrideWorld&, Entity)> act;
+        bool taken_over;  // the simulation has the body afterwards, striding ended
+    };
+    const glm::vec3 aside(10.0f, 0.0f, 0.0f);  // on the same floor
+    // A roof put up over the walker, too low to stand under: nowhere near is clear for a capsule,
+    // so a body given back has to come back where it stands.
+    // Its body made a step before the push comes; the walking system no longer steers the
+    // walker either, so only the push moves it.
+    const auto low_roof = [](StrideWorld& w, Entity e) {
+        w.block(w.at(e) + glm::vec3(0, 0.82f, 0), {3, 0.2f, 3});
+        w.world().remove<Heading>(e);
+        w.frames(1);
+    };
+    const std::vector<Case> cases{
+        {"teleported by its transform",
+         [&](StrideWorld& w, Entity e) { w.world().get_mut<eng::Transform>(e)->translation = w.at(e) + aside; }, false},
+        {"teleported by its position",
+         [&](StrideWorld& w, Entity e) { w.world().get_mut<eng::Position>(e)->value = w.at(e) + aside; }, false},
+        {"knocked over under a low roof",
+         [&](StrideWorld& w, Entity e) {
+             low_roof(w, e);
+             eng::CommandQueue queue;
+             eng::Commands commands(w.world(), queue);
+             characters::push_ragdoll(commands, e, {6, 1, 0}, 2.0f);
+             queue.apply(w.world());
+         },
+         true},
+        {"pushed by a force under a low roof",
+         [&](StrideWorld& w, Entity e) {
+             low_roof(w, e);
+             eng::ExternalForces f;
+             f.apply_impulse({500, 100, 0});
+             w.world().insert(e, f);
+         },
+         true},
+        {"caught in a blast",
+         [](StrideWorld& w, Entity e) { w.world().write_message(common::Explosion{w.at(e) + glm::vec3(3, 0, 0), 5.0f}); },
+         false},
+    };
+    for (const bool bodiless : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name + (bodiless ? ", bodiless" : ", with its body"));
+            StrideWorld app;
+            app.init_resource<BlastProbe>();
+            app.add_systems(eng::Update, eng::systems<npc::give_bodies_in_blasts>().in_set(common::BeforeBlasts));
+            app.add_systems(eng::Update, eng::systems<probe_blasts>().after(common::BeforeBlasts));
+            app.player_at(bodiless ? 300.0f : 5.0f);
+            app.floor();
+            const Entity e = app.walker({0, 0, 0}, glm::vec2(0.0f, -1.0f));
+            const eng::PhysicsWorld& pw = *app.world().resource<eng::PhysicsWorld>();
+            app.frames(kHz);
+            ASSERT_TRUE(app.striding(e));
+            ASSERT_EQ(pw.is_disabled(pw.find(e)), bodiless);
+            const glm::vec3 before = app.at(e);
+            c.act(app, e);
+            app.frames(1);
+            if (c.taken_over) {
+                EXPECT_FALSE(pw.is_disabled(pw.find(e))) << "the simulation has no body to move";
+                EXPECT_FALSE(app.striding(e));
+            }
+            app.frames(1);
+            const glm::vec3 now = app.at(e);
+            const glm::vec3 shown = app.world().get<eng::GlobalTransform>(e)->translation();
+            EXPECT_LT(glm::distance(now, shown), 1e-4f) << "the transform shows where the walker is";
+            if (c.name.starts_with("teleported")) {
+                EXPECT_LT(glm::distance(glm::vec2(now.x, now.z), glm::vec2(before.x + aside.x, before.z)), 0.2f)
+                    << "not where it was put: " << now.x << ", " << now.z;
+                EXPECT_NEAR(now.y, kCentre, 0.02f);
+            }
+            if (c.taken_over) {
+                EXPECT_GT(now.x, before.x + 0.01f) << "not thrown";  // a little: it tumbles against the roof
+            }
+            if (c.name == "caught in a blast") {
+                const std::vector<Entity>& found = app.world().resource<BlastProbe>()->found;
+                EXPECT_NE(std::find(found.begin(), found.end(), e), found.end()) << "the blast finds no body";
+            }
+        }
+    }
+}
+
+TEST(PedestrianStride, APaddedBoxStaysWhileTheWalkerStridesInsideIt) {
+    StrideWorld app;
+    app.player_at(5.0f);
+    app.floor();
+    const Entity e = app.walker({0, 0, 0}, glm::vec2(1.7f, 0.0f));
+    app.frames(8);
+    ASSERT_TRUE(app.striding(e));
+    const eng::PhysicsWorld& pw = *app.world().resource<eng::PhysicsWorld>();
+    const auto inside = [&](const std::pair<glm::vec3, glm::vec3>& box) {
+        const glm::vec3 p = app.at(e);
+        return glm::all(glm::lessThanEqual(box.first, p - glm::vec3(0.33f, 0.83f, 0.33f))) &&
+               glm::all(glm::lessThanEqual(p + glm::vec3(0.33f, 0.83f, 0.33f), box.second));
+    };
+    // Made again wherever it stands now: from then on it holds the walker a while.
+    std::optional<std::pair<glm::vec3, glm::vec3>> box = pw.broadphase_box(pw.find(e));
+    for (int i = 0; i < kHz && box == pw.broadphase_box(pw.find(e)); ++i) app.frames(1);
+    box = pw.broadphase_box(pw.find(e));
+    ASSERT_TRUE(box);
+    const float from = app.at(e).x;
+    int kept = 0;
+    while (app.at(e).x - from < 0.4f && kept < kHz) {
+        app.frames(1);
+        ++kept;
+        ASSERT_EQ(pw.broadphase_box(pw.find(e)), box) << "made again after " << kept << " frames, "
+                                                      << app.at(e).x - from << " m on";
+        ASSERT_TRUE(inside(*box));
+    }
+    EXPECT_GT(kept, 10);
+    // Beyond it, a new one round it.
+    app.frames(kHz);
+    ASSERT_TRUE(pw.broadphase_box(pw.find(e)));
+    EXPECT_NE(pw.broadphase_box(pw.find(e)), box);
+    EXPECT_TRUE(inside(*pw.broadphase_box(pw.find(e))));
 }
 
 // The car, the impacts and the knock-down of the game on a striding walker.

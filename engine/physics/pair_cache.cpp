@@ -1,5 +1,7 @@
 // The world's pair cache: Bullet's overlapping pairs, indexed by the moving bodies they hold, and
 // the filter that keeps pairs nothing acts on out of it.
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+
 #include <algorithm>
 #include <cassert>
 
@@ -129,6 +131,21 @@ bool StaticPairFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphas
     if (fixed_y && x && x->skip_static && !y->sensor) return false;
     if (fixed_x && y && y->skip_static && !x->sensor) return false;
     return true;
+}
+
+void PaddedBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& lo, const btVector3& hi,
+                               btDispatcher* dispatcher) {
+    const Body* b = body_of(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    if (b && b->box_padding > 0.0f) {
+        const auto* leaf = static_cast<const btDbvtProxy*>(proxy);
+        // Inside its padded box the body's own is only noted; Bullet leaves the tree as it is.
+        const bool held = leaf->stage != STAGECOUNT && leaf->leaf && leaf->leaf->volume.Contain(btDbvtVolume::FromMM(lo, hi));
+        if (!held) {
+            const btVector3 pad(b->box_padding, b->box_padding, b->box_padding);
+            return btDbvtBroadphase::setAabb(proxy, lo - pad, hi + pad, dispatcher);
+        }
+    }
+    btDbvtBroadphase::setAabb(proxy, lo, hi, dispatcher);
 }
 
 }  // namespace eng::physics_detail

@@ -656,7 +656,7 @@ std::optional<RayHit> PhysicsWorld::raycast(const QueryRegion& region, glm::vec3
 }
 
 void PhysicsWorld::raycast_batch(std::span<const Ray> rays, const QueryFilter& filter, bool solid,
-                                 std::vector<std::optional<RayHit>>& out) const {
+                                 std::vector<std::optional<RayHit>>& out, bool fixed_only) const {
     out.assign(rays.size(), std::nullopt);
     glm::vec3 lo(std::numeric_limits<float>::infinity()), hi = -lo;
     bool any = false;
@@ -675,7 +675,7 @@ void PhysicsWorld::raycast_batch(std::span<const Ray> rays, const QueryFilter& f
     const glm::vec3 slack = glm::vec3(0.01f) + glm::abs(hi - lo) * 1e-4f;
     // Kept for its room only: gathered afresh for every batch.
     thread_local QueryRegion region;
-    gather_region(lo - slack, hi + slack, filter, false, region);
+    gather_region(lo - slack, hi + slack, filter, fixed_only, region);
     for (std::size_t i = 0; i < rays.size(); ++i)
         out[i] = raycast(region, rays[i].origin, rays[i].direction, rays[i].max_distance, filter, solid);
 }

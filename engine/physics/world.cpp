@@ -1,5 +1,7 @@
 // The physics world: Bullet bodies keyed by their entities, and the step. Its pair cache,
 // narrow phase, islands, joints, contacts and queries live in the files beside this one.
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -70,17 +72,21 @@ void PhysicsWorld::Impl::enter_world(Body& b) {
 }
 
 void PhysicsWorld::Impl::refresh_movers() {
-    if (!movers_stale) return;
-    movers.clear();
+    if (!movers_stale && !moving_stale) return;
     world.moving.clear();
-    for (auto& slot : bodies) {
-        Body* b = slot.get();
-        if (!b || !b->alive || b->kind == RigidBody::Static) continue;
-        movers.push_back(b);
-        if (b->in_world) world.moving.push_back(b->rb.get());
+    if (movers_stale) {
+        movers.clear();
+        for (auto& slot : bodies) {
+            Body* b = slot.get();
+            if (!b) continue;
+            b->listed = b->alive && b->kind != RigidBody::Static;
+            if (b->listed) movers.push_back(b);
+        }
     }
+    for (Body* b : movers)
+        if (b->in_world) world.moving.push_back(b->rb.get());
     ++world.moving_version;
-    movers_stale = false;
+    movers_stale = moving_stale = false;
 }
 
 void PhysicsWorld::Impl::rebuild(Body& b, const btTransform& origin) {
@@ -460,6 +466,40 @@ void PhysicsWorld::set_skip_static_pairs(BodyId id, bool skip) {
     }
 }
 
+void PhysicsWorld::set_box_padding(BodyId id, float metres) {
+    if (Body* b = impl_->get(id); b && finite(metres)) b->box_padding = std::max(metres, 0.0f);
+}
+
+float PhysicsWorld::box_padding(BodyId id) const {
+    const Body* b = impl_->get(id);
+    return b ? b->box_padding : 0.0f;
+}
+
+std::optional<std::pair<glm::vec3, glm::vec3>> PhysicsWorld::broadphase_box(BodyId id) const {
+    const Body* b = impl_->get(id);
+    if (!b || !b->in_world) return std::nullopt;
+    const auto* proxy = static_cast<const btDbvtProxy*>(b->rb->getBroadphaseHandle());
+    if (!proxy || !proxy->leaf) return std::nullopt;
+    return std::pair(to_glm(proxy->leaf->volume.Mins()), to_glm(proxy->leaf->volume.Maxs()));
+}
+
+bool PhysicsWorld::is_disabled(BodyId id) const {
+    const Body* b = impl_->get(id);
+    return b && b->disabled;
+}
+
+void PhysicsWorld::moving_bodies(std::vector<MovingBody>& out) const {
+    out.clear();
+    impl_->refresh_movers();
+    for (const Body* b : impl_->movers) {
+        if (!b->in_world || b->sensor || b->skip_static || !b->rb->isActive()) continue;
+        const btBroadphaseProxy* proxy = b->rb->getBroadphaseHandle();
+        if (!proxy) continue;
+        out.push_back(MovingBody{b->owner, to_glm(proxy->m_aabbMin), to_glm(proxy->m_aabbMax),
+                                 to_glm(b->rb->getLinearVelocity())});
+    }
+}
+
 bool PhysicsWorld::skips_static_pairs(BodyId id) const {
     const Body* b = impl_->get(id);
     return b && b->skip_static;
@@ -485,11 +525,17 @@ void PhysicsWorld::set_disabled(BodyId id, bool disabled) {
     Body* b = impl_->get(id);
     if (!b || b->disabled == disabled) return;
     b->disabled = disabled;
+    // A listed body stays a mover: only the movers in the world need making again.
+    const bool listed = b->listed && !impl_->movers_stale;
     if (disabled) {
         impl_->leave_world(*b);
     } else {
         impl_->enter_world(*b);
         impl_->wake(*b);
+    }
+    if (listed) {
+        impl_->movers_stale = false;
+        impl_->moving_stale = true;
     }
 }
 

@@ -50,6 +50,8 @@ struct Body {
     std::optional<SweptCcd> ccd;
     bool sensor = false, disabled = false, in_world = false;
     bool skip_static = false;  // pairs with no static body but sensors
+    bool listed = false;       // among `movers` when they were last made
+    float box_padding = 0.0f;  // m round its broadphase box whenever the box is made again
 
     // For the next step.
     glm::vec3 force{0.0f}, torque{0.0f}, linear_accel{0.0f}, angular_accel{0.0f};
@@ -166,6 +168,16 @@ struct StaticPairFilter : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override;
     // Bullet marks kinematic bodies static too (they have no mass): those move and stay paired.
     static bool fixed(const Body* b) { return b && b->kind == RigidBody::Static; }
+};
+
+// Bullet's broadphase, with the boxes of bodies that ask for it padded: a padded body's box is
+// made again only once the body's own box leaves it, and then that much larger all round.
+// Cache: a padded leaf's box holds the body's box at the time it was made, grown by the padding;
+// valid while the body's box stays inside it; leaving it (or the resting set) makes it again.
+class PaddedBroadphase : public btDbvtBroadphase {
+public:
+    using btDbvtBroadphase::btDbvtBroadphase;
+    void setAabb(btBroadphaseProxy* proxy, const btVector3& lo, const btVector3& hi, btDispatcher* dispatcher) override;
 };
 
 // Dispatches only the pairs with an awake body, which are all that Bullet's dispatch acts on
@@ -432,6 +444,7 @@ using physics_detail::kMaxQueryDistance;
 using physics_detail::kTouchDistance;
 using physics_detail::OwnerIndex;
 using physics_detail::OwnerPair;
+using physics_detail::PaddedBroadphase;
 using physics_detail::PairTable;
 using physics_detail::StaticPairFilter;
 using physics_detail::swept_sphere_radius;
@@ -445,7 +458,7 @@ struct PhysicsWorld::Impl {
     IndexedPairCache pairs;  // before the dispatcher and the broadphase that use it
     AwakeDispatcher dispatcher{&config, pairs};
     StaticPairFilter static_pairs;  // before the broadphase that asks it
-    btDbvtBroadphase broadphase{&pairs};
+    PaddedBroadphase broadphase{&pairs};
     btSequentialImpulseConstraintSolver solver;
     SweptWorld world{&dispatcher, &broadphase, &solver, &config};
     glm::vec3 gravity{0.0f, -9.81f, 0.0f};
@@ -456,8 +469,11 @@ struct PhysicsWorld::Impl {
     // Cache: the bodies that are not static, in slot order (what a step touches body by body),
     // and `world.moving`, those of them in the world; valid while not `movers_stale`, which
     // every body entering or leaving the world (added, removed, rebuilt, disabled) sets.
+    // Disabling or enabling a listed body changes only which movers are in the world: it sets
+    // `moving_stale` alone, and `world.moving` is made again from the movers, not from every body.
     std::vector<Body*> movers;
     bool movers_stale = true;
+    bool moving_stale = false;
     OwnerIndex by_owner;
     std::vector<Joint> joints;
     std::vector<std::uint32_t> free_joints;

@@ -243,6 +243,9 @@ struct Explosion {
     float power = 1.0f;
     bool crater = false;
 };
+// What must know of an explosion before it is felt runs in this set, and the blast after it: a
+// walker far off that let its body go takes it back, so the blast finds and throws it.
+inline constexpr eng::SystemSet BeforeBlasts{"Blasts: before"};
 
 // A notice for the heads-up display: 0 headline, 1 earnings line, 2 long notice, 3+ secondary.
 struct Notify {

@@ -411,6 +411,7 @@ void EffectsPlugin::build(eng::App& app) const {
     // flash shines at full strength for its first frame.
     app.add_systems(eng::Update, eng::systems<update_particles, spawn_fx, fade_flash_lights, explode, update_skid_marks,
                                               update_wheel_ground_fx, spawn_rain, spawn_breath>()
+                                     .after(common::BeforeBlasts)
                                      .run_if(eng::in_state(common::AppState::Playing)));
 }
 

@@ -140,54 +140,6 @@ void apply_chat_requests(WalkScratch& scratch, Walkers& walkers);
 void maybe_greet_player(TalkFrame& frame, eng::Entity person, glm::vec3 at, Pedestrian& ped,
                         characters::Character& character);
 
-// ---- striding: walking on the walker's own casts ----
-
-// On a walker whose body skips the static world and floats (gravity 0) while every fixed step
-// sets its velocity to where casts against that world let it go: sliding along walls, up and
-// down kerbs, on the ground. Its body stays dynamic, so cars and everything else that pushes
-// moving bodies still meet it; anything that moves it the steps did not, or knocks it over,
-// ends the striding and gives gravity back.
-struct Striding {
-    static constexpr eng::Storage storage = eng::Storage::Sparse;
-    glm::vec3 commanded{0.0f};  // the velocity the last fixed step was given
-    std::optional<float> gravity_scale;  // what it falls with again; none for the usual
-    // Steps past the next that the last casts swept `commanded` for: a walker far from the player
-    // is cast for two steps at once, every other step.
-    std::uint8_t swept_ahead = 0;
-};
-
-// Everybody who walks on their own, as `Walkers`, and is not knocked over.
-using FreeWalkers = eng::Query<eng::Entity, eng::With<Pedestrian>, eng::Without<characters::Ragdoll>,
-                               eng::Without<police::Officer>, eng::Without<brawl::Brawler>,
-                               eng::Without<crime::Thief>, eng::Without<congaline::Conger>,
-                               eng::Without<carnaval::Reveller>, eng::Without<happenings::Runner>,
-                               eng::Without<glitches::Helicopter>>;
-
-// The filter every cast of the striding reuses, so a steady step allocates nothing.
-struct StrideScratch {
-    eng::QueryFilter filter;
-    // The fixed world round each cell walkers stand in, gathered once a step and shared by
-    // everyone there; `own` is a walker's own, for a step too long for its cell's.
-    std::vector<eng::QueryRegion> regions;
-    std::unordered_map<std::uint64_t, std::uint32_t> cells;
-    std::uint32_t used = 0;
-    eng::QueryRegion own;
-    std::uint32_t step = 0;
-};
-
-// The fixed step of striding: free walkers standing calm on the ground start to stride, the
-// striding move by casts, and those that stopped walking fall again.
-void stride_walkers(eng::Res<eng::Time> time, eng::Res<eng::PhysicsWorld> physics,
-                    eng::Query<eng::Entity, Striding&, const eng::Position&, eng::Mut<eng::LinearVelocity>,
-                               const eng::ExternalForces*>
-                        striders,
-                    eng::Query<eng::Entity, const eng::Position&, const eng::LinearVelocity&, const eng::GravityScale*,
-                               const eng::ExternalForces*, eng::With<Pedestrian>, eng::Without<Striding>>
-                        others,
-                    FreeWalkers free, std::optional<eng::Res<player::PlayerState>> player,
-                    eng::Query<const eng::GlobalTransform&> placed, eng::Commands commands,
-                    eng::Local<StrideScratch> scratch);
-
 // Registers the pedestrian systems on the NPC plugin's app.
 void add_pedestrians(eng::App& app);
 

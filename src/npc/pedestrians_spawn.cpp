@@ -7,7 +7,7 @@
 
 #include "characters/look.h"
 #include "characters/spawn.h"
-#include "npc/pedestrians.h"
+#include "npc/stride.h"
 #include "worldgen/queries.h"
 #include "worldgen/rooms.h"
 
@@ -118,6 +118,9 @@ void add_pedestrians(eng::App& app) {
     app.add_systems(eng::Update, eng::systems<spawn_pedestrians, walk_pedestrians>().run_if(
                                      eng::in_state(common::AppState::Playing)));
     app.add_systems(eng::FixedUpdate, eng::systems<stride_walkers>().run_if(eng::in_state(common::AppState::Playing)));
+    app.add_systems(eng::Update, eng::systems<give_bodies_in_blasts>()
+                                     .in_set(common::BeforeBlasts)
+                                     .run_if(eng::in_state(common::AppState::Playing)));
 }
 
 }  // namespace npc

@@ -1,10 +1,14 @@
 // Striding: a walking pedestrian's body pairs with no static body and floats, and each fixed
 // step casts its capsule through the static world to find where it may go. A town holds
 // hundreds of meshes round every walker; the broadphase no longer pairs them at all.
+// Far from the player a walker in the open lets its body go and walks on two rays a step, cast
+// with its neighbours' in one walk of the broadphase; it takes the body back before anything
+// could meet it.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
-#include "npc/pedestrians.h"
+#include "npc/stride.h"
 
 namespace npc {
 namespace {
@@ -37,6 +41,28 @@ constexpr float kFullRate = 30.0f;
 constexpr float kCell = 4.0f;       // m: the walkers within one cell share what was gathered round it
 constexpr float kCellReach = 0.6f;  // m past a cell's sides that a step's queries from inside may reach
 
+// Bodies: nearer the player than kFullRate a walker has one; farther than this it may let it go.
+constexpr float kBodilessReach = 36.0f;
+constexpr float kForesee = 1.5f;       // s of a moving body's way that count as where it is
+constexpr float kMoverNear = 3.0f;     // m round that way that give a walker its body back
+constexpr float kMoverClear = 6.0f;    // m round it that must be clear for a walker to let it go
+constexpr std::uint8_t kOpenSteps = 16;  // steps in a row meeting nothing before it lets it go
+constexpr float kBoxPadding = 0.5f;    // m round a striding body's broadphase box: a third of a second's walk
+constexpr float kWayReach = 1.0f;      // m a bodiless step's way ray looks past the step
+constexpr float kWallRoom = kRadius + 0.1f;  // a wall nearer the axis than this after a step: the body takes it
+constexpr float kAside = 0.25f;        // m between the places tried for a body given back
+constexpr float kNeighbourhood = 8.0f;  // m: the rays starting in one such cell are cast together
+constexpr float kHalfHeight = kRadius + 0.5f * kSegment;
+constexpr std::uint32_t kEverything = 0xFFFFFFFFu;
+
+// A cell's key from its coordinates; cells are counted from -2^20 so they pack in 21 bits each.
+std::uint64_t cell_key(glm::vec3 cell) {
+    const auto bits = [](float c) { return std::uint64_t(std::int64_t(c) + (1 << 20)) & 0x1FFFFFu; };
+    return bits(cell.x) << 42 | bits(cell.y) << 21 | bits(cell.z);
+}
+
+bool usable_cell(glm::vec3 cell) { return glm::abs(cell.x) < 1e6f && glm::abs(cell.y) < 1e6f && glm::abs(cell.z) < 1e6f; }
+
 // How far a step's queries reach round the capsule's centre: its sweeps along the ground and
 // from a kerb's height, and its rays down to a step below and ahead at a kerb's top.
 float reach_of(glm::vec3 velocity, float dt) {
@@ -53,21 +79,19 @@ const eng::QueryRegion& around(const eng::PhysicsWorld& physics, StrideScratch& 
     const eng::QueryFilter fixed{kCastLayers, {}};
     const float reach = reach_of(velocity, dt);
     const glm::vec3 cell = glm::floor(at / kCell);
-    if (!(reach <= kCellReach) || !(glm::abs(cell.x) < 1e6f && glm::abs(cell.y) < 1e6f && glm::abs(cell.z) < 1e6f)) {
+    if (!(reach <= kCellReach) || !usable_cell(cell)) {
         physics.gather_region(at - glm::vec3(reach, kBelow, reach), at + glm::vec3(reach, kAbove, reach), fixed, true,
                               s.own);
         return s.own;
     }
-    const auto bits = [](float c) { return std::uint64_t(std::int64_t(c) + (1 << 20)) & 0x1FFFFFu; };
-    const std::uint64_t key = bits(cell.x) << 42 | bits(cell.y) << 21 | bits(cell.z);
-    const auto [it, fresh] = s.cells.try_emplace(key, s.used);
+    const auto [index, fresh] = s.cells.find_or_add(cell_key(cell), s.used);
     if (fresh) {
         if (s.used == s.regions.size()) s.regions.emplace_back();
         const glm::vec3 lo = cell * kCell, hi = lo + glm::vec3(kCell);
         physics.gather_region(lo - glm::vec3(kCellReach, kBelow, kCellReach),
                               hi + glm::vec3(kCellReach, kAbove, kCellReach), fixed, true, s.regions[s.used++]);
     }
-    return s.regions[it->second];
+    return s.regions[index];
 }
 
 std::optional<eng::ShapeHit> cast(const eng::PhysicsWorld& physics, const eng::QueryRegion& around,
@@ -88,6 +112,7 @@ struct Landing {
     glm::vec3 centre{0.0f};
     float contact_y = 0.0f;
     bool blocked = false;  // the sweep met something on the way
+    bool walled = false;   // a wall among what it met
 };
 
 std::optional<Landing> stride_at(const eng::PhysicsWorld& physics, const eng::QueryRegion& around,
@@ -95,7 +120,7 @@ std::optional<Landing> stride_at(const eng::PhysicsWorld& physics, const eng::Qu
                                  float lift) {
     glm::vec3 rest(velocity.x * dt, 0.0f, velocity.z * dt);
     glm::vec3 p = at + glm::vec3(0.0f, lift, 0.0f);
-    bool blocked = false;
+    bool blocked = false, walled = false;
     for (int slide = 0; slide < 2 && glm::dot(rest, rest) > 0.0f; ++slide) {
         const std::optional<eng::ShapeHit> hit = cast(physics, around, filter, p, rest);
         if (!hit) {
@@ -103,6 +128,7 @@ std::optional<Landing> stride_at(const eng::PhysicsWorld& physics, const eng::Qu
             break;
         }
         blocked = true;
+        walled = walled || hit->normal.y < kWalkable;
         const float length = glm::length(rest);
         const float go = std::max(hit->distance - kSkin, 0.0f);
         p += rest * (go / length);
@@ -123,7 +149,7 @@ std::optional<Landing> stride_at(const eng::PhysicsWorld& physics, const eng::Qu
         physics.raycast(around, p, glm::vec3(0.0f, -1.0f, 0.0f), kCentre + lift + kStepDown, filter, true);
     if (!ground || !(ground->normal.y >= kSteepGround)) return std::nullopt;
     p.y += kCentre - ground->distance;
-    return Landing{p, ground->point.y, blocked};
+    return Landing{p, ground->point.y, blocked, walled};
 }
 
 // Something as high as a kerb's top right ahead: a wall or a step, not a kerb.
@@ -139,10 +165,12 @@ bool wall_ahead(const eng::PhysicsWorld& physics, const eng::QueryRegion& around
 // Just off the ground first; only what that meets (a kerb, a slope, a wall) is tried again
 // from a kerb's height up, and that way is taken only when nothing as high as a kerb's top
 // stands right ahead, nothing stops it up there either and it lands no higher than a kerb:
-// a wall or a step stops it at its face.
+// a wall or a step stops it at its face. `met` tells whether the way along the ground met a wall.
 std::optional<glm::vec3> stride(const eng::PhysicsWorld& physics, const eng::QueryRegion& around,
-                                const eng::QueryFilter& filter, glm::vec3 at, glm::vec3 velocity, float dt) {
+                                const eng::QueryFilter& filter, glm::vec3 at, glm::vec3 velocity, float dt,
+                                bool& met) {
     std::optional<Landing> landed = stride_at(physics, around, filter, at, velocity, dt, kGroundClear);
+    met = landed && landed->walled;
     if (landed && landed->blocked && !wall_ahead(physics, around, filter, at, velocity, dt)) {
         const std::optional<Landing> raised = stride_at(physics, around, filter, at, velocity, dt, kStepUp);
         if (raised && !raised->blocked && raised->contact_y <= at.y - kCentre + kStepUp) landed = raised;
@@ -154,7 +182,8 @@ std::optional<glm::vec3> stride(const eng::PhysicsWorld& physics, const eng::Que
 
 bool pushed(const eng::ExternalForces* forces) { return forces && !forces->empty(); }
 
-void fall_again(eng::Commands& commands, eng::Entity e, const Striding& striding) {
+void fall_again(eng::Commands& commands, eng::PhysicsWorld& physics, eng::Entity e, const Striding& striding) {
+    physics.set_box_padding(physics.find(e), 0.0f);
     auto entity = commands.entity(e);
     entity.remove<Striding>().remove<eng::SkipStaticPairs>();
     if (striding.gravity_scale)
@@ -163,9 +192,144 @@ void fall_again(eng::Commands& commands, eng::Entity e, const Striding& striding
         entity.remove<eng::GravityScale>();
 }
 
+// Whether anything moving by itself comes within `reach` of a walker centred at `at`, or will
+// within the next moments of its way.
+bool mover_near(const std::vector<eng::MovingBody>& movers, eng::Entity self, glm::vec3 at, float reach) {
+    const glm::vec3 grow(reach + kRadius, reach + kHalfHeight, reach + kRadius);
+    for (const eng::MovingBody& m : movers) {
+        if (m.owner == self) continue;
+        const glm::vec3 ahead = m.velocity * kForesee;
+        const glm::vec3 lo = glm::min(m.lo, m.lo + ahead) - grow, hi = glm::max(m.hi, m.hi + ahead) + grow;
+        if (at.x >= lo.x && at.y >= lo.y && at.z >= lo.z && at.x <= hi.x && at.y <= hi.y && at.z <= hi.z) return true;
+    }
+    return false;
+}
+
+// Whether a capsule centred at `centre` would stand in anything: anything at all that its body,
+// just off the ground, would meet, but of what nothing pushes (the ground, a kerb, a slope) only
+// what reaches above a kerb's height.
+bool room_for_body(const eng::PhysicsWorld& physics, StrideScratch& s, glm::vec3 centre) {
+    const glm::quat upright(1.0f, 0.0f, 0.0f, 0.0f);
+    physics.overlap_capsule(kRadius, kSegment, centre + glm::vec3(0.0f, kGroundClear, 0.0f), upright, s.everything,
+                            s.overlaps);
+    bool fixed_only = true;
+    for (const eng::OverlapHit& hit : s.overlaps) fixed_only = fixed_only && !loose(physics, hit.body);
+    if (!fixed_only) return false;
+    if (s.overlaps.empty()) return true;
+    const float shorter = kSegment - kStepUp;
+    physics.overlap_capsule(kRadius, shorter, centre + glm::vec3(0.0f, 0.5f * kStepUp + kGroundClear, 0.0f), upright,
+                            s.everything, s.overlaps);
+    return s.overlaps.empty();
+}
+
+// Gives a bodiless walker its body back where its capsule meets nothing: where it stands or, when
+// something is there, a little aside on ground it can stand on, the way there open. The body is
+// put there, and Position follows it after the step as for any body, so a move written from
+// outside in the meantime still wins. None when no such place is near: it stays bodiless and
+// tries again next step.
+std::optional<glm::vec3> take_body_back(eng::PhysicsWorld& physics, StrideScratch& s, eng::Entity e, glm::vec3 here,
+                                        Striding& striding) {
+    s.everything.mask = kEverything;
+    s.everything.excluded.assign(1, e);
+    s.filter.excluded.assign(1, e);
+    constexpr int kTurns = 8;
+    constexpr int kTries = 1 + 3 * kTurns;  // where it stands, then a ring at each of three distances
+    for (int k = 0; k < kTries; ++k) {
+        glm::vec3 centre = here;
+        if (k > 0) {
+            const float turn = float((k - 1) % kTurns) * (2.0f * std::numbers::pi_v<float> / float(kTurns));
+            const float aside = kAside * float(1 << ((k - 1) / kTurns));
+            const glm::vec3 offset(std::cos(turn) * aside, 0.0f, std::sin(turn) * aside);
+            const glm::vec3 knee = here + glm::vec3(0.0f, kStepUp + kSkin - kCentre, 0.0f);
+            if (physics.raycast(knee, offset, aside + kRadius, s.filter, false)) continue;
+            // Ground of the fixed world, as its own casts would find it, no higher than a kerb.
+            s.rays.batch.assign(1, eng::Ray{here + offset + glm::vec3(0.0f, kStepUp, 0.0f), glm::vec3(0.0f, -1.0f, 0.0f),
+                                            kStepUp + kCentre + kStepDown});
+            physics.raycast_batch(s.rays.batch, s.filter, true, s.rays.batch_hits, true);
+            const std::optional<eng::RayHit>& ground = s.rays.batch_hits[0];
+            if (!ground || !(ground->normal.y >= kWalkable) || ground->point.y > here.y - kCentre + kStepUp) continue;
+            centre = glm::vec3(here.x + offset.x, ground->point.y + kCentre, here.z + offset.z);
+        }
+        if (!room_for_body(physics, s, centre)) continue;
+        const eng::BodyId id = physics.find(e);
+        physics.set_position(id, centre);
+        physics.set_disabled(id, false);
+        striding.bodiless = false;
+        striding.open_steps = 0;
+        striding.swept_ahead = 0;
+        return centre;
+    }
+    return std::nullopt;
+}
+
+// Something else takes the walker over (a ragdoll, a force, another module): the simulation needs
+// its body now, so it comes back where it stands when no clear place is near.
+void hand_body_back(eng::PhysicsWorld& physics, StrideScratch& s, eng::Entity e, glm::vec3 here, Striding& striding) {
+    if (take_body_back(physics, s, e, here, striding)) return;
+    physics.set_disabled(physics.find(e), false);
+    striding.bodiless = false;
+    striding.open_steps = 0;
+    striding.swept_ahead = 0;
+}
+
+void let_body_go(eng::PhysicsWorld& physics, eng::Entity e, Striding& striding) {
+    physics.set_disabled(physics.find(e), true);
+    striding.bodiless = true;
+    striding.swept_ahead = 0;
+}
+
 }  // namespace
 
-void stride_walkers(eng::Res<eng::Time> time, eng::Res<eng::PhysicsWorld> physics,
+void CellIndex::clear() {
+    count = 0;
+    if (++stamp != 0) return;
+    // Once in four billion steps the stamps come round: every slot is emptied for real.
+    for (Slot& slot : slots) slot.stamp = 0;
+    stamp = 1;
+}
+
+std::pair<std::uint32_t, bool> CellIndex::find_or_add(std::uint64_t key, std::uint32_t value) {
+    if (2 * (count + 1) > slots.size()) {
+        // Grown to keep it at most half full; the cells kept so far go into the new slots.
+        std::vector<Slot> old = std::move(slots);
+        slots.assign(std::max<std::size_t>(64, 2 * old.size()), Slot{});
+        count = 0;
+        for (const Slot& slot : old)
+            if (slot.stamp == stamp) find_or_add(slot.key, slot.value);
+    }
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t i = std::size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;; i = (i + 1) & mask) {
+        Slot& slot = slots[i];
+        if (slot.stamp != stamp) {
+            slot = Slot{key, value, stamp};
+            ++count;
+            return {value, true};
+        }
+        if (slot.key == key) return {slot.value, false};
+    }
+}
+
+void cast_by_neighbourhood(const eng::PhysicsWorld& physics, const eng::QueryFilter& filter, NeighbourhoodRays& r) {
+    r.hits.assign(r.rays.size(), std::nullopt);
+    r.order.clear();
+    for (std::uint32_t i = 0; i < r.rays.size(); ++i) {
+        const glm::vec3 cell = glm::floor(r.rays[i].origin / kNeighbourhood);
+        // Rays from nowhere sensible go together: each is refused on its own.
+        r.order.emplace_back(usable_cell(cell) ? cell_key(cell) : ~std::uint64_t(0), i);
+    }
+    std::sort(r.order.begin(), r.order.end());
+    for (std::size_t first = 0; first < r.order.size();) {
+        std::size_t end = first;
+        r.batch.clear();
+        while (end < r.order.size() && r.order[end].first == r.order[first].first)
+            r.batch.push_back(r.rays[r.order[end++].second]);
+        physics.raycast_batch(r.batch, filter, true, r.batch_hits, true);
+        for (std::size_t k = first; k < end; ++k) r.hits[r.order[k].second] = r.batch_hits[k - first];
+        first = end;
+    }
+}
+
+void stride_walkers(eng::Res<eng::Time> time, eng::ResMut<eng::PhysicsWorld> physics,
                     eng::Query<eng::Entity, Striding&, const eng::Position&, eng::Mut<eng::LinearVelocity>,
                                const eng::ExternalForces*>
                         striders,
@@ -177,25 +341,23 @@ void stride_walkers(eng::Res<eng::Time> time, eng::Res<eng::PhysicsWorld> physic
                     eng::Local<StrideScratch> scratch) {
     const float dt = time->delta_secs();
     if (!(dt > 0.0f)) return;
-    const eng::PhysicsWorld& pw = *physics;
-    eng::QueryFilter& filter = scratch->filter;
+    eng::PhysicsWorld& pw = *physics;
+    StrideScratch& s = *scratch;
+    eng::QueryFilter& filter = s.filter;
     filter.mask = kCastLayers;
-    scratch->cells.clear();
-    scratch->used = 0;
-    const std::uint32_t step = scratch->step++;
+    s.cells.clear();
+    s.used = 0;
+    const std::uint32_t step = s.step++;
     const std::optional<glm::vec3> seen = player ? player::driven_or_body_position(**player, placed) : std::nullopt;
+    pw.moving_bodies(s.movers);
+    s.rays.rays.clear();
+    s.pending.clear();
+    const auto far_off = [&](glm::vec3 at) { return seen && !(glm::distance(*seen, at) <= kFullRate); };
 
-    striders.each([&](eng::Entity e, Striding& striding, const eng::Position& at, eng::Mut<eng::LinearVelocity> v,
-                      const eng::ExternalForces* forces) {
-        // Knocked over, taken over by another module, lifted, thrown or pushed by a force:
-        // the body is the simulation's again.
-        const bool nudged = !(std::abs(v->value.y - striding.commanded.y) <= kNudged);
-        if (!free.contains(e) || nudged || pushed(forces) || !loose(pw, e)) {
-            fall_again(commands, e, striding);
-            return;
-        }
-        if (v->value == glm::vec3(0.0f) && striding.commanded == glm::vec3(0.0f)) return;  // standing: let it sleep
-        const bool far = seen && !(glm::distance(*seen, at.value) <= kFullRate);
+    // A step of a walker with its body, by casts of its capsule.
+    const auto stride_bodied = [&](eng::Entity e, Striding& striding, glm::vec3 at, eng::Mut<eng::LinearVelocity>& v) {
+        if (const eng::BodyId id = pw.find(e); pw.box_padding(id) != kBoxPadding) pw.set_box_padding(id, kBoxPadding);
+        const bool far = far_off(at);
         if (far && striding.swept_ahead > 0) {
             // This step's way was swept with the last: it keeps the velocity found then.
             --striding.swept_ahead;
@@ -206,17 +368,117 @@ void stride_walkers(eng::Res<eng::Time> time, eng::Res<eng::PhysicsWorld> physic
         const bool ahead = far && ((e.index + step) & 1u) == 0;
         const float horizon = ahead ? 2.0f * dt : dt;
         filter.excluded.assign(1, e);
+        bool met = false;
         const std::optional<glm::vec3> next =
-            stride(pw, around(pw, *scratch, at.value, v->value, horizon), filter, at.value, v->value, horizon);
+            stride(pw, around(pw, s, at, v->value, horizon), filter, at, v->value, horizon, met);
         if (!next) {
-            fall_again(commands, e, striding);
+            fall_again(commands, pw, e, striding);
             return;
         }
-        const glm::vec3 velocity = (*next - at.value) / horizon;
+        striding.open_steps = met ? 0 : std::uint8_t(std::min(striding.open_steps + 1, 255));
+        const glm::vec3 velocity = (*next - at) / horizon;
         striding.commanded = velocity;
         striding.swept_ahead = ahead ? 1 : 0;
         if (velocity != v->value) v.write().value = velocity;
+    };
+
+    striders.each([&](eng::Entity e, Striding& striding, const eng::Position& placed_at, eng::Mut<eng::LinearVelocity> v,
+                      const eng::ExternalForces* forces) {
+        glm::vec3 at = placed_at.value;
+        // Given back by something else: it strides with it again.
+        if (striding.bodiless && !pw.is_disabled(pw.find(e))) striding.bodiless = false;
+        // Knocked over, taken over by another module, lifted, thrown or pushed by a force:
+        // the body is the simulation's again.
+        const bool nudged = !(std::abs(v->value.y - striding.commanded.y) <= kNudged);
+        if (!free.contains(e) || nudged || pushed(forces) || !loose(pw, e)) {
+            if (striding.bodiless) hand_body_back(pw, s, e, at, striding);
+            fall_again(commands, pw, e, striding);
+            return;
+        }
+        // No player, no one far from it: everyone keeps a body.
+        const float away = seen ? glm::distance(*seen, at) : 0.0f;
+        if (striding.bodiless) {
+            if (!(away > kFullRate) || mover_near(s.movers, e, at, kMoverNear))
+                if (const std::optional<glm::vec3> back = take_body_back(pw, s, e, at, striding)) at = *back;
+        } else if (away > kBodilessReach && striding.open_steps >= kOpenSteps &&
+                   !mover_near(s.movers, e, at, kMoverClear)) {
+            let_body_go(pw, e, striding);
+        }
+        if (v->value == glm::vec3(0.0f) && striding.commanded == glm::vec3(0.0f)) return;  // standing: let it sleep
+        if (!striding.bodiless) {
+            stride_bodied(e, striding, at, v);
+            return;
+        }
+        // Put somewhere else from outside since its last step: what was cast for it no longer holds.
+        if (at != striding.put) striding.swept_ahead = 0;
+        if (striding.swept_ahead > 0) {
+            // This step's way and ground were cast with the last: it walks on as found then.
+            --striding.swept_ahead;
+            if (v->value != striding.commanded) v.write().value = striding.commanded;
+            striding.put = at + striding.commanded * dt;
+            pw.set_position(pw.find(e), striding.put);
+            return;
+        }
+        // Bodiless: the way ahead at a kerb's height and the ground where the step ends, cast
+        // after everyone's are known, a neighbourhood at a time. Far off as it is, half of them
+        // cast for two steps on each step, in turn, as the far walkers with bodies sweep.
+        const bool ahead = ((e.index + step) & 1u) == 0;
+        const float horizon = ahead ? 2.0f * dt : dt;
+        const glm::vec3 motion(v->value.x * horizon, 0.0f, v->value.z * horizon);
+        const float length = glm::length(motion);
+        if (!(length > 0.0f)) {
+            striding.commanded = glm::vec3(0.0f);
+            v.write().value = glm::vec3(0.0f);
+            return;
+        }
+        const glm::vec3 knee = at + glm::vec3(0.0f, kStepUp + kSkin - kCentre, 0.0f);
+        s.pending.push_back(
+            StrideScratch::Pending{e, &striding, at, v, motion, horizon, std::uint32_t(s.rays.rays.size())});
+        s.rays.rays.push_back(eng::Ray{knee, motion / length, kWayReach + length});
+        s.rays.rays.push_back(eng::Ray{at + motion, glm::vec3(0.0f, -1.0f, 0.0f), kCentre + kStepDown});
     });
+
+    if (!s.pending.empty()) {
+        // Bodies are out of the world: nobody's own is met, and the filter leaves nobody out.
+        filter.excluded.clear();
+        cast_by_neighbourhood(pw, filter, s.rays);
+        for (StrideScratch::Pending& p : s.pending) {
+            const std::optional<eng::RayHit>& way = s.rays.hits[p.ray];
+            const std::optional<eng::RayHit>& ground = s.rays.hits[p.ray + 1];
+            const glm::vec3 at = p.at;
+            const float length = glm::length(p.motion);
+            bool open = true;
+            if (way) {
+                // How near the face met the step would take its axis.
+                const glm::vec3 n(way->normal.x, 0.0f, way->normal.z);
+                const float across = glm::length(n);
+                const float facing = across > 1e-4f ? std::max(-glm::dot(p.motion / length, n / across), 0.0f) : 1.0f;
+                open = (way->distance - length) * facing >= kWallRoom && way->distance > 0.0f;
+            }
+            const float feet = at.y - kCentre;
+            open = open && ground && ground->normal.y >= kSteepGround && ground->point.y - feet <= kStepUp;
+            if (!open) {
+                // A wall ahead, a drop, or ground it cannot stand on: its body's casts take the step.
+                if (const std::optional<glm::vec3> back = take_body_back(pw, s, p.entity, at, *p.striding)) {
+                    stride_bodied(p.entity, *p.striding, *back, p.v);
+                } else {
+                    p.striding->commanded = glm::vec3(0.0f);
+                    p.v.write().value = glm::vec3(0.0f);
+                }
+                continue;
+            }
+            const float dy = std::clamp(ground->point.y + kCentre - at.y, -kMaxDrop * p.horizon, kMaxClimb * p.horizon);
+            const glm::vec3 next(at.x + p.motion.x, at.y + dy, at.z + p.motion.z);
+            const glm::vec3 velocity = (next - at) / p.horizon;
+            p.striding->commanded = velocity;
+            p.striding->swept_ahead = p.horizon > dt ? 1 : 0;
+            if (velocity != p.v->value) p.v.write().value = velocity;
+            // The body is moved, not Position: Position follows it after the step, as for every
+            // body, and a teleport or a push written from outside meanwhile is not overwritten.
+            p.striding->put = at + velocity * dt;
+            pw.set_position(pw.find(p.entity), p.striding->put);
+        }
+    }
 
     others.each([&](eng::Entity e, const eng::Position& at, const eng::LinearVelocity& v, const eng::GravityScale* gs,
                     const eng::ExternalForces* forces) {
@@ -224,13 +486,29 @@ void stride_walkers(eng::Res<eng::Time> time, eng::Res<eng::PhysicsWorld> physic
         if (!loose(pw, e)) return;
         filter.excluded.assign(1, e);
         const std::optional<eng::ShapeHit> ground =
-            cast(pw, around(pw, *scratch, at.value, glm::vec3(0.0f), dt), filter, at.value,
+            cast(pw, around(pw, s, at.value, glm::vec3(0.0f), dt), filter, at.value,
                  glm::vec3(0.0f, -kNearGround, 0.0f));
         if (!ground || !(ground->normal.y >= kWalkable)) return;
         std::optional<float> scale;
         if (gs) scale = gs->value;
         commands.entity(e).insert(Striding{v.value, scale}, eng::SkipStaticPairs{}, eng::GravityScale{0.0f});
     });
+}
+
+void give_bodies_in_blasts(eng::MessageReader<common::Explosion> blasts, eng::ResMut<eng::PhysicsWorld> physics,
+                           eng::Query<eng::Entity, eng::Mut<Striding>, const eng::Position&> striders,
+                           eng::Local<StrideScratch> scratch) {
+    if (blasts.is_empty()) return;
+    StrideScratch& s = *scratch;
+    s.filter.mask = kCastLayers;
+    for (const common::Explosion& blast : blasts.read()) {
+        // As far as the blast's sphere could touch the capsule.
+        const float reach = (std::isfinite(blast.radius) ? std::max(blast.radius, 0.0f) : 0.0f) + kHalfHeight;
+        striders.each([&](eng::Entity e, eng::Mut<Striding> striding, const eng::Position& at) {
+            if (!striding->bodiless || !(glm::distance(at.value, blast.at) <= reach)) return;
+            hand_body_back(*physics, s, e, at.value, striding.write());
+        });
+    }
 }
 
 }  // namespace npc
