@@ -274,7 +274,8 @@ struct LaneLook {
 // only where that box meets something the driver does not keep track of.
 LaneLook look_along_lane(const eng::PhysicsWorld& physics, const worldgen::IslandLayout& layout, eng::Entity me,
                          const eng::Transform& at, const KinematicTraffic& k, const TrafficAi& ai,
-                         const DriveState* ds, const eng::Collider& shape, LookScratch& sc, const LookedPast& past) {
+                         const DriveState* ds, const eng::Collider& shape, const eng::Collider& swept, LookScratch& sc,
+                         const LookedPast& past) {
     const worldgen::Road& road = layout.roads[ai.road];
     const float length = worldgen::total_length(road);
     const bool loop = is_closed_loop(road);
@@ -285,7 +286,6 @@ LaneLook look_along_lane(const eng::PhysicsWorld& physics, const worldgen::Islan
     const float rise = at.translation.y - ground_under(layout, &road, ai.along, at.translation.x, at.translation.z);
     const vehicles::CollisionBounds& box = *k.look_box;
     const glm::vec3 half = box.half_extents + glm::vec3(kLookMargin, 0.0f, 0.0f);
-    const eng::Collider swept = eng::Collider::cuboid(2.0f * half.x, 2.0f * half.y, 2.0f * half.z);
     sc.filter.excluded.assign(1, me);
     glm::vec3 from = at.translation;
     float covered = 0.0f;
@@ -569,6 +569,16 @@ eng::Collider kind_boxes(LookScratch& sc, vehicles::VehicleKind kind) {
     return *kept;
 }
 
+// The box a kind's look sweeps: round its boxes, a margin wider.
+eng::Collider swept_box(LookScratch& sc, vehicles::VehicleKind kind, const vehicles::CollisionBounds& bounds) {
+    const glm::vec3 half = bounds.half_extents + glm::vec3(kLookMargin, 0.0f, 0.0f);
+    const auto make = [&] { return eng::Collider::cuboid(2.0f * half.x, 2.0f * half.y, 2.0f * half.z); };
+    if (!vehicles::known_kind(kind)) return make();
+    std::optional<eng::Collider>& kept = sc.swept[eng::code_of(kind)];
+    if (!kept) kept = make();
+    return *kept;
+}
+
 }  // namespace
 
 void look_along_far_lanes(eng::Res<eng::Time> time, eng::Res<eng::PhysicsWorld> physics,
@@ -601,7 +611,8 @@ void look_along_far_lanes(eng::Res<eng::Time> time, eng::Res<eng::PhysicsWorld> 
         if (!k.look_box) k.look_box = vehicles::collision_bounds(v.kind);
         const eng::Collider shape = k.collider ? *k.collider : kind_boxes(sc, v.kind);
         const eng::Transform here{t->translation, t->rotation};
-        const LaneLook look = look_along_lane(*physics, *layout, e, here, k, *ai, ds, shape, sc, past);
+        const LaneLook look =
+            look_along_lane(*physics, *layout, e, here, k, *ai, ds, shape, swept_box(sc, v.kind, *k.look_box), sc, past);
         k.obstacle = look.obstacle;
         k.stop_at = look.stop_at;
         // It drove into something while nobody was near; within sight range it halts where it

@@ -170,8 +170,9 @@ struct LookScratch {
     std::vector<eng::OverlapHit> hits;
     eng::QueryFilter filter;       // the car alone
     eng::QueryFilter cast_filter;  // the car and everything the look passes over
-    // Each kind's boxes as one collider, made at its first look: copies share the shape.
-    std::array<std::optional<eng::Collider>, vehicles::kKindCount> boxes;
+    // Each kind's boxes as one collider, and the box its looks sweep, made at its first look:
+    // copies share the shape.
+    std::array<std::optional<eng::Collider>, vehicles::kKindCount> boxes, swept;
 };
 
 // Bodiless cars within `kLookReach` sweep their boxes along the lane ahead, each at most every
