@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "coaster/systems.h"
 #include "engine/physics.h"
@@ -294,6 +296,69 @@ TEST(SiteSearch, StowedPiecesBlockAsStaticBodiesDoAndWhatMovesOnlyWhenCounted) {
     // over open ground.
     EXPECT_EQ(asked.counted, (std::vector<bool>{true, true, true, true, false}));
     EXPECT_EQ(asked.left_out, (std::vector<bool>{true, true, true, false, false}));
+}
+
+// The standing pieces are filed once for every search that keeps them: one that moved is filed
+// again where it stands, and all of them once one went or came. A kept filing answers as a
+// fresh one would.
+TEST(SiteSearch, AKeptFilingServesTheNextSearchAndFollowsWhatMovesGoesOrComes) {
+    test::HeadlessApp app;
+    entry::add_game_physics(app);
+    app.init_resource<site_search::KeptStanding>();
+    eng::World& w = app.world();
+    const eng::Entity lamp = w.spawn(props::StreetProp{0}, eng::Transform::from_xyz(0.0f, 0.0f, 0.0f),
+                                     props::StreetBody{eng::Collider::cylinder(0.1f, 5.6f), eng::RigidBody::Static});
+    const eng::Entity tree = w.spawn(props::TrunkBody{eng::Collider::cylinder(0.3f, 4.0f), 0.3f, 4.0f},
+                                     eng::Transform::from_xyz(20.0f, 0.0f, 0.0f));
+    w.spawn(props::TrunkBody{eng::Collider::cylinder(0.3f, 4.0f), 0.3f, 4.0f}, eng::Transform::from_xyz(100.0f, 0.0f, 0.0f));
+    struct Tagged {};
+    const std::vector<float> xs{0.9f, 20.5f, 40.5f, 60.5f};
+    std::vector<bool> kept_blocked, fresh_blocked;
+    app.add_systems(eng::Update,
+                    eng::system("ask", [&](site_search::Ground ground, site_search::Furniture furniture,
+                                           site_search::Trunks trunks,
+                                           std::optional<eng::ResMut<site_search::KeptStanding>> kept) {
+                        const site_search::Clearance a =
+                            site_search::clearance(nullptr, ground, furniture, trunks, &**kept);
+                        const site_search::Clearance b = site_search::clearance(nullptr, ground, furniture, trunks);
+                        kept_blocked.clear();
+                        fresh_blocked.clear();
+                        const glm::quat none{1.0f, 0.0f, 0.0f, 0.0f};
+                        for (const float x : xs) {
+                            kept_blocked.push_back(a.blocked({1.0f, 1.0f, 1.0f}, {x, 1.0f, 0.0f}, none));
+                            fresh_blocked.push_back(b.blocked({1.0f, 1.0f, 1.0f}, {x, 1.0f, 0.0f}, none));
+                        }
+                    }));
+    const auto filings = [&] { return w.resource<site_search::KeptStanding>()->filings; };
+    struct Step {
+        std::function<void()> change;
+        std::vector<bool> blocked;
+        std::uint64_t filings;
+        const char* what;
+    };
+    const std::vector<Step> steps{
+        {[] {}, {true, true, false, false}, 1, "the first search files"},
+        {[] {}, {true, true, false, false}, 1, "nothing changed: the filing stands"},
+        {[&] { w.insert(tree, Tagged{}); }, {true, true, false, false}, 1, "the same pieces in another order"},
+        {[&] { w.get_mut<eng::Transform>(tree)->translation.x = 40.0f; }, {true, false, true, false}, 1,
+         "a tree moved: filed again where it stands"},
+        {[&] { w.get_mut<eng::Transform>(tree)->translation.x = 40.3f; }, {true, false, true, false}, 1,
+         "a tree nudged within its cells"},
+        {[&] { w.despawn(lamp); }, {false, false, true, false}, 2, "the lamp went"},
+        {[&] {
+             w.spawn(props::StreetProp{0}, eng::Transform::from_xyz(60.0f, 0.0f, 0.0f),
+                     props::StreetBody{eng::Collider::cylinder(0.1f, 5.6f), eng::RigidBody::Static});
+         },
+         {false, false, true, true}, 3, "a lamp came"},
+        {[] {}, {false, false, true, true}, 3, "and stands again"},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        app.update();
+        EXPECT_EQ(kept_blocked, s.blocked) << s.what;
+        EXPECT_EQ(fresh_blocked, s.blocked) << s.what;
+        EXPECT_EQ(filings(), s.filings) << s.what;
+    }
 }
 
 namespace {

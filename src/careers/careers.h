@@ -388,7 +388,8 @@ void place_job_sites(eng::Commands commands, eng::Res<eng::Time> time,
                      std::optional<eng::Res<worldgen::IslandLayout>> layout,
                      std::optional<eng::Res<worldgen::PristineCells>> pristine, eng::ResMut<Careers> careers,
                      std::optional<eng::Res<eng::PhysicsWorld>> physics, site_search::Ground ground,
-                     site_search::Furniture furniture, site_search::Trunks trunks, site_search::Bodies bodies,
+                     site_search::Furniture furniture, site_search::Trunks trunks,
+                     std::optional<eng::ResMut<site_search::KeptStanding>> kept, site_search::Bodies bodies,
                      eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                      eng::ResMut<eng::Assets<eng::StandardMaterial>> materials);
 

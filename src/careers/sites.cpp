@@ -277,7 +277,8 @@ void place_job_sites(eng::Commands commands, eng::Res<eng::Time> time,
                      std::optional<eng::Res<worldgen::IslandLayout>> layout,
                      std::optional<eng::Res<worldgen::PristineCells>> pristine, eng::ResMut<Careers> careers,
                      std::optional<eng::Res<eng::PhysicsWorld>> physics, site_search::Ground ground,
-                     site_search::Furniture furniture, site_search::Trunks trunks, site_search::Bodies bodies,
+                     site_search::Furniture furniture, site_search::Trunks trunks,
+                     std::optional<eng::ResMut<site_search::KeptStanding>> kept, site_search::Bodies bodies,
                      eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                      eng::ResMut<eng::Assets<eng::StandardMaterial>> materials) {
     if (careers->sites_built || !layout || (*layout)->towns.empty()) return;
@@ -287,7 +288,8 @@ void place_job_sites(eng::Commands commands, eng::Res<eng::Time> time,
     careers->sites_built = true;
     // The island as placed: trees and street furniture count near the player or not, and
     // nothing that moves does.
-    site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground, furniture, trunks);
+    site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground, furniture, trunks,
+                                                         kept ? &**kept : nullptr);
     room.leave_out_moving(bodies);
     const RoomCheck blocked = [&](glm::vec3 centre) { return room.blocked(kRoomHalf, centre, kNoTurn); };
     // The venues keep clear of these, and the venues' saved bits go by list position: a save's

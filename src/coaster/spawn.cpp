@@ -114,6 +114,7 @@ void spawn_coaster(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Is
                    std::optional<eng::Res<landmarks::LandmarkSites>> sites,
                    std::optional<eng::Res<eng::PhysicsWorld>> physics,
                    site_search::Ground ground, site_search::Furniture furniture, site_search::Trunks trunks,
+                   std::optional<eng::ResMut<site_search::KeptStanding>> kept,
                    site_search::Bodies bodies, eng::ResMut<Coaster> coaster,
                    eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                    eng::ResMut<eng::Assets<eng::StandardMaterial>> materials, eng::Commands commands) {
@@ -123,7 +124,8 @@ void spawn_coaster(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Is
     if (c.spawn_timer < kSpawnDelay) return;
     // Once, whatever comes of it: a coaster that finds no room now never looks again.
     c.spawned = true;
-    site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground, furniture, trunks);
+    site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground, furniture, trunks,
+                                                         kept ? &**kept : nullptr);
     room.leave_out_moving(bodies);
     const landmarks::LandmarkSites none;
     const std::optional<Site> site =

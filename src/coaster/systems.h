@@ -33,6 +33,7 @@ void spawn_coaster(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Is
                    std::optional<eng::Res<landmarks::LandmarkSites>> sites,
                    std::optional<eng::Res<eng::PhysicsWorld>> physics,
                    site_search::Ground ground, site_search::Furniture furniture, site_search::Trunks trunks,
+                   std::optional<eng::ResMut<site_search::KeptStanding>> kept,
                    site_search::Bodies bodies, eng::ResMut<Coaster> coaster,
                    eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                    eng::ResMut<eng::Assets<eng::StandardMaterial>> materials, eng::Commands commands);

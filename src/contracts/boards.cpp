@@ -125,7 +125,8 @@ meshgen::MeshBuilder board_model() {
 void place_boards(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::IslandLayout>> layout,
                   eng::ResMut<Contracts> contracts, std::optional<eng::Res<careers::Careers>> jobs,
                   std::optional<eng::Res<eng::PhysicsWorld>> physics, site_search::Ground ground,
-                  site_search::Furniture furniture, site_search::Trunks trunks, site_search::Bodies bodies,
+                  site_search::Furniture furniture, site_search::Trunks trunks,
+                  std::optional<eng::ResMut<site_search::KeptStanding>> kept, site_search::Bodies bodies,
                   std::optional<eng::ResMut<eng::Assets<eng::Mesh>>> meshes,
                   std::optional<eng::ResMut<eng::Assets<eng::StandardMaterial>>> materials, eng::Commands commands) {
     if (contracts->placed || !layout || (*layout)->towns.empty()) return;
@@ -135,7 +136,8 @@ void place_boards(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Isl
     contracts->placed = true;
     const worldgen::IslandLayout& world = **layout;
     // The island as placed: the player's place must not move a board.
-    site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground, furniture, trunks);
+    site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground, furniture, trunks,
+                                                         kept ? &**kept : nullptr);
     room.leave_out_moving(bodies);
     const RoomCheck blocked = [&](glm::vec3 centre) { return room.blocked(kRoomHalf, centre, kNoTurn); };
     const std::span<const careers::JobSite> sites =

@@ -20,6 +20,7 @@ void spawn_cowrousel(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::
                      std::optional<eng::Res<landmarks::LandmarkSites>> sites, std::optional<eng::Res<fair::Fair>> fair,
                      std::optional<eng::Res<eng::PhysicsWorld>> physics,
                      site_search::Ground ground, site_search::Furniture furniture, site_search::Trunks trunks,
+                     std::optional<eng::ResMut<site_search::KeptStanding>> kept,
                      site_search::Bodies bodies,
                      std::optional<eng::Res<props::PropAssets>> shared, eng::ResMut<Cowrousel> cowrousel,
                      eng::ResMut<eng::Assets<eng::Mesh>> meshes,

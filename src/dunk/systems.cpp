@@ -46,7 +46,8 @@ void place_tank(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Islan
                 std::optional<eng::Res<fair::Fair>> fair, std::optional<eng::Res<cowrousel::Cowrousel>> carousel,
                 std::optional<eng::Res<fortune::Fortune>> teller, eng::ResMut<Dunk> dunk,
                 std::optional<eng::Res<eng::PhysicsWorld>> physics, site_search::Ground ground,
-                site_search::Furniture furniture, site_search::Trunks trunks, site_search::Bodies bodies,
+                site_search::Furniture furniture, site_search::Trunks trunks,
+                std::optional<eng::ResMut<site_search::KeptStanding>> kept, site_search::Bodies bodies,
                 std::optional<eng::Res<props::PropAssets>> shared, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                 eng::ResMut<eng::Assets<eng::StandardMaterial>> materials, eng::Commands commands) {
     if (dunk->spawned || !layout || (*layout)->towns.empty()) return;
@@ -62,7 +63,8 @@ void place_tank(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Islan
     const std::optional<glm::vec2> striker = fair ? flat((*fair)->striker_position) : std::nullopt;
     const glm::vec2 centre = striker.value_or((*layout)->towns.front().centre);
     // The player, like whatever else moves, never keeps the tank off a spot.
-    site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground, furniture, trunks);
+    site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground, furniture, trunks,
+                                                         kept ? &**kept : nullptr);
     room.leave_out_moving(bodies);
     const std::optional<TankPick> pick = find_tank(
         **layout, centre, carousel ? flat((*carousel)->position) : std::nullopt,

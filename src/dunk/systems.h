@@ -24,7 +24,8 @@ void place_tank(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Islan
                 std::optional<eng::Res<fair::Fair>> fair, std::optional<eng::Res<cowrousel::Cowrousel>> carousel,
                 std::optional<eng::Res<fortune::Fortune>> teller, eng::ResMut<Dunk> dunk,
                 std::optional<eng::Res<eng::PhysicsWorld>> physics, site_search::Ground ground,
-                site_search::Furniture furniture, site_search::Trunks trunks, site_search::Bodies bodies,
+                site_search::Furniture furniture, site_search::Trunks trunks,
+                std::optional<eng::ResMut<site_search::KeptStanding>> kept, site_search::Bodies bodies,
                 std::optional<eng::Res<props::PropAssets>> shared, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                 eng::ResMut<eng::Assets<eng::StandardMaterial>> materials, eng::Commands commands);
 void start_game(std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,

@@ -132,6 +132,7 @@
 #include "showroom/showroom.h"
 #include "secrets/secrets.h"
 #include "sightings/sightings.h"
+#include "site_search/site_search.h"
 #include "sky/sky.h"
 #include "snow/snow.h"
 #include "spray/spray.h"
@@ -258,6 +259,8 @@ void build_game(eng::App& app, const Options& options) {
     app.insert_resource(eng::ClearColor{eng::srgb_to_linear(glm::vec4(0.05f, 0.06f, 0.09f, 1.0f))});
 
     common::add_shared_messages(app);
+    // One filing of the island's standing pieces serves every one-time site search after the first.
+    app.init_resource<site_search::KeptStanding>();
 
     // The game's plugins, in their groups; each module's plugin joins its group when it is built.
     app.add_plugins(loading::LoadingPlugin{}, camera::CameraRigPlugin{}, terrain::TerrainPlugin{},

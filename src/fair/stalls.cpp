@@ -173,6 +173,7 @@ void spawn_fair(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Islan
                 std::optional<eng::Res<landmarks::LandmarkSites>> sites,
                 std::optional<eng::Res<eng::PhysicsWorld>> physics,
                 site_search::Ground ground, site_search::Furniture furniture, site_search::Trunks trunks,
+                std::optional<eng::ResMut<site_search::KeptStanding>> kept,
                 site_search::Bodies bodies,
                 std::optional<eng::Res<props::PropAssets>> shared, eng::ResMut<Fair> fair,
                 eng::ResMut<eng::Assets<eng::Mesh>> meshes, eng::ResMut<eng::Assets<eng::StandardMaterial>> materials,
@@ -183,7 +184,8 @@ void spawn_fair(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Islan
     if (f.spawn_timer < kSpawnDelay) return;
     // Once, whatever comes of it.
     f.spawned = true;
-    site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground, furniture, trunks);
+    site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground, furniture, trunks,
+                                                         kept ? &**kept : nullptr);
     room.leave_out_moving(bodies);
     const landmarks::LandmarkSites none;
     const std::optional<glm::vec2> centre = search_centre(**layout, sites ? **sites : none);

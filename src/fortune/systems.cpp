@@ -40,7 +40,8 @@ void place_tent(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Islan
                 eng::ResMut<Fortune> fortune, std::optional<eng::Res<fair::Fair>> fair,
                 std::optional<eng::Res<cowrousel::Cowrousel>> carousel,
                 std::optional<eng::Res<eng::PhysicsWorld>> physics, site_search::Ground ground,
-                site_search::Furniture furniture, site_search::Trunks trunks, site_search::Bodies bodies,
+                site_search::Furniture furniture, site_search::Trunks trunks,
+                std::optional<eng::ResMut<site_search::KeptStanding>> kept, site_search::Bodies bodies,
                 std::optional<eng::Res<props::PropAssets>> assets, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                 eng::Commands commands) {
     if (fortune.read().placed || !layout || (*layout)->towns.empty()) return;
@@ -52,7 +53,8 @@ void place_tent(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Islan
         const glm::vec3 m = 0.5f * (*(*fair)->striker_position + *(*fair)->gallery_position);
         base = {m.x, m.z};
     }
-    site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground, furniture, trunks);
+    site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground, furniture, trunks,
+                                                         kept ? &**kept : nullptr);
     room.leave_out_moving(bodies);
     const CylinderFree free = [&](float radius, float half, glm::vec3 centre) {
         return !room.blocked_cylinder(radius, 2.0f * half, centre);

@@ -286,7 +286,8 @@ GadgetPlan put_up_street_gadgets(eng::Commands& commands, const worldgen::Island
 void place_street_gadgets(eng::Commands commands, eng::Res<eng::Time> time,
                           std::optional<eng::Res<worldgen::IslandLayout>> layout, eng::ResMut<GadgetState> state,
                           std::optional<eng::Res<eng::PhysicsWorld>> physics, site_search::Ground ground,
-                          site_search::Furniture furniture, site_search::Trunks trunks, site_search::Bodies bodies,
+                          site_search::Furniture furniture, site_search::Trunks trunks,
+                          std::optional<eng::ResMut<site_search::KeptStanding>> kept, site_search::Bodies bodies,
                           eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                           eng::ResMut<eng::Assets<eng::StandardMaterial>> materials) {
     if (state->placed) return;
@@ -295,7 +296,8 @@ void place_street_gadgets(eng::Commands commands, eng::Res<eng::Time> time,
     state->placed = true;
     // Whatever stands in the box refuses the spot, the trees and the street furniture near the
     // player or not; the ground's own colliders and what moves do not count.
-    site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground, furniture, trunks);
+    site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground, furniture, trunks,
+                                                         kept ? &**kept : nullptr);
     room.leave_out_moving(bodies);
     const BoxBlocked blocked = [&](glm::vec3 size, glm::vec3 centre, glm::quat turn) {
         return room.blocked(0.5f * size, centre, turn);

@@ -32,13 +32,15 @@ const glm::vec3 kMint{0.32f, 0.93f, 0.64f};
 void spawn_garden(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::IslandLayout>> layout,
                   eng::ResMut<Garden> garden, std::optional<eng::Res<eng::PhysicsWorld>> physics,
                   site_search::Ground ground, site_search::Furniture furniture, site_search::Trunks trunks,
+                  std::optional<eng::ResMut<site_search::KeptStanding>> kept,
                   site_search::Bodies bodies, std::optional<eng::Res<props::PropAssets>> assets,
                   eng::ResMut<eng::Assets<eng::Mesh>> meshes, eng::Commands commands) {
     if (garden.read().placed || !layout || (*layout)->towns.empty() || !assets) return;
     garden->spawn_timer += time->delta_secs();
     if (garden.read().spawn_timer < kPlaceAfter) return;
     garden->placed = true;
-    site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground, furniture, trunks);
+    site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground, furniture, trunks,
+                                                         kept ? &**kept : nullptr);
     room.leave_out_moving(bodies);
     const attractions::BoxFree box_free = [&](glm::vec3 half, glm::vec3 centre, glm::quat turn) {
         return !room.blocked(half, centre, turn);

@@ -89,7 +89,8 @@ void spawn_course(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Isl
                   eng::ResMut<Golf> golf, eng::Commands commands, std::optional<eng::Res<eng::PhysicsWorld>> physics,
                   eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                   eng::ResMut<eng::Assets<eng::StandardMaterial>> materials, site_search::Ground ground,
-                  site_search::Furniture furniture, site_search::Trunks trunks, site_search::Bodies bodies) {
+                  site_search::Furniture furniture, site_search::Trunks trunks,
+                  std::optional<eng::ResMut<site_search::KeptStanding>> kept, site_search::Bodies bodies) {
     Golf& g = *golf;
     if (g.spawned || !layout || (*layout)->towns.empty()) return;
     g.spawn_timer += time->delta_secs();
@@ -97,7 +98,8 @@ void spawn_course(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Isl
     g.spawned = true;
     // The trees and the street furniture count whether their bodies are in the physics world
     // or not, so the course does not depend on where the player stands.
-    site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground, furniture, trunks);
+    site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground, furniture, trunks,
+                                                         kept ? &**kept : nullptr);
     room.leave_out_moving(bodies);
     const attractions::BoxFree clear = [&](glm::vec3 half, glm::vec3 centre, glm::quat rotation) {
         return !room.blocked(half, centre, rotation);

@@ -24,7 +24,8 @@ void spawn_course(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Isl
                   eng::ResMut<Golf> golf, eng::Commands commands, std::optional<eng::Res<eng::PhysicsWorld>> physics,
                   eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                   eng::ResMut<eng::Assets<eng::StandardMaterial>> materials, site_search::Ground ground,
-                  site_search::Furniture furniture, site_search::Trunks trunks, site_search::Bodies bodies);
+                  site_search::Furniture furniture, site_search::Trunks trunks,
+                  std::optional<eng::ResMut<site_search::KeptStanding>> kept, site_search::Bodies bodies);
 void play_round(eng::Res<eng::Time> time, std::optional<eng::ResMut<eng::ButtonInput<eng::KeyCode>>> keys,
                 std::optional<eng::Res<eng::ButtonInput<eng::MouseButton>>> mouse,
                 std::optional<eng::Res<common::UiFocus>> focus, std::optional<eng::Res<camera::CamRig>> rig,

@@ -47,6 +47,7 @@ void direct_happenings(eng::Res<eng::Time> time, eng::ResMut<Happenings> h, eng:
                        std::optional<eng::ResMut<eng::Assets<eng::StandardMaterial>>> materials,
                        eng::MessageWriter<common::Notify> notices, std::optional<eng::Res<eng::PhysicsWorld>> physics,
                        site_search::Ground ground, site_search::Furniture furniture, site_search::Trunks trunks,
+                       std::optional<eng::ResMut<site_search::KeptStanding>> kept,
                        std::optional<eng::Res<HeldBack>> held) {
     if (h.read().current != kNone || !layout) return;
     const std::optional<glm::vec3> at = player::driven_or_body_position(*player, places);
@@ -57,7 +58,7 @@ void direct_happenings(eng::Res<eng::Time> time, eng::ResMut<Happenings> h, eng:
                 meshes ? &**meshes : nullptr, materials ? &**materials : nullptr, notices};
     if (pick->kind == kStreetParty) {
         const site_search::Clearance room =
-            site_search::clearance(physics ? &**physics : nullptr, ground, furniture, trunks);
+            site_search::clearance(physics ? &**physics : nullptr, ground, furniture, trunks, kept ? &**kept : nullptr);
         if (!start_party(w, **layout, *at, pick->rng, physics ? &**physics : nullptr, room)) return;
         h->current = kStreetParty;
         h->time_left = kDurations[kStreetParty];

@@ -130,6 +130,7 @@ void spawn_market(eng::ResMut<Market> market, eng::ResMut<happenings::Happenings
                   std::optional<eng::Res<props::PropAssets>> shared,
                   std::optional<eng::Res<eng::PhysicsWorld>> physics,
                   site_search::Ground ground, site_search::Furniture furniture, site_search::Trunks trunks,
+                  std::optional<eng::ResMut<site_search::KeptStanding>> kept,
                   std::optional<eng::ResMut<eng::Assets<eng::Mesh>>> meshes,
                   std::optional<eng::ResMut<eng::Assets<eng::StandardMaterial>>> materials, eng::Commands commands,
                   eng::MessageWriter<common::Notify> notices);

@@ -35,6 +35,7 @@ void spawn_market(eng::ResMut<Market> market, eng::ResMut<happenings::Happenings
                   std::optional<eng::Res<props::PropAssets>> shared,
                   std::optional<eng::Res<eng::PhysicsWorld>> physics,
                   site_search::Ground ground, site_search::Furniture furniture, site_search::Trunks trunks,
+                  std::optional<eng::ResMut<site_search::KeptStanding>> kept,
                   std::optional<eng::ResMut<eng::Assets<eng::Mesh>>> meshes,
                   std::optional<eng::ResMut<eng::Assets<eng::StandardMaterial>>> materials, eng::Commands commands,
                   eng::MessageWriter<common::Notify> notices) {
@@ -63,7 +64,8 @@ void spawn_market(eng::ResMut<Market> market, eng::ResMut<happenings::Happenings
     const glm::vec3 anchor = worldgen::road_point_at(r, std::clamp(road->along, 4.0f, length - 4.0f)).point;
 
     const eng::PhysicsWorld* world = physics ? &**physics : nullptr;
-    const site_search::Clearance room = site_search::clearance(world, ground, furniture, trunks);
+    const site_search::Clearance room = site_search::clearance(world, ground, furniture, trunks,
+                                                               kept ? &**kept : nullptr);
     const std::vector<Spot> spots = blanket_spots(
         island, r, road->along, [&](glm::vec3 centre, glm::quat turn) { return room.blocked(kSpotHalf, centre, turn); },
         [&](glm::vec3 from) -> std::optional<float> {

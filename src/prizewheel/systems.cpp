@@ -14,6 +14,7 @@ namespace prizewheel {
 void spawn_prize_wheel(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::IslandLayout>> layout,
                        std::optional<eng::Res<eng::PhysicsWorld>> physics,
                        site_search::Ground ground, site_search::Furniture furniture, site_search::Trunks trunks,
+                       std::optional<eng::ResMut<site_search::KeptStanding>> kept,
                        site_search::Bodies bodies,
                        std::optional<eng::Res<props::PropAssets>> shared, eng::ResMut<PrizeWheel> wheel,
                        eng::ResMut<eng::Assets<eng::Mesh>> meshes,
@@ -24,7 +25,8 @@ void spawn_prize_wheel(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen
     if (w.spawn_timer < kSpawnDelay) return;
     // Once, whatever comes of it.
     w.spawned = true;
-    site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground, furniture, trunks);
+    site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground, furniture, trunks,
+                                                         kept ? &**kept : nullptr);
     room.leave_out_moving(bodies);
     const std::optional<Site> site =
         find_site(**layout, search_centre((*layout)->towns.front()),

@@ -24,6 +24,7 @@ struct Clock {
 void spawn_prize_wheel(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::IslandLayout>> layout,
                        std::optional<eng::Res<eng::PhysicsWorld>> physics,
                        site_search::Ground ground, site_search::Furniture furniture, site_search::Trunks trunks,
+                       std::optional<eng::ResMut<site_search::KeptStanding>> kept,
                        site_search::Bodies bodies,
                        std::optional<eng::Res<props::PropAssets>> shared, eng::ResMut<PrizeWheel> wheel,
                        eng::ResMut<eng::Assets<eng::Mesh>> meshes,

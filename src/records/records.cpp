@@ -170,6 +170,7 @@ void place_records_board(eng::Res<eng::Time> time, std::optional<eng::Res<worldg
                          std::optional<eng::Res<props::PropAssets>> assets,
                          std::optional<eng::ResMut<eng::Assets<eng::Mesh>>> meshes,
                          site_search::Ground ground, site_search::Furniture furniture, site_search::Trunks trunks,
+                         std::optional<eng::ResMut<site_search::KeptStanding>> kept,
                          site_search::Bodies bodies,
                          eng::Commands commands, eng::Local<bool> done, eng::Local<float> timer) {
     if (*done || !layout || (*layout)->towns.empty()) return;
@@ -178,7 +179,8 @@ void place_records_board(eng::Res<eng::Time> time, std::optional<eng::Res<worldg
     *done = true;
     // The box reaches down near sloping ground, so the ground's own colliders never count; the
     // trees and the street furniture do, near the player or not.
-    site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground, furniture, trunks);
+    site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground, furniture, trunks,
+                                                         kept ? &**kept : nullptr);
     room.leave_out_moving(bodies);
     const std::optional<BoardPlace> place = find_board_place(**layout, room);
     if (!place) {

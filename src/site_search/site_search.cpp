@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "worldgen/queries.h"
 
@@ -97,17 +98,48 @@ void Standing::add(eng::Entity e, Piece p) {
     pieces_.push_back(p);
 }
 
+namespace {
+
+// The cells a piece is filed in, first and last along x and z; none when it is not finite.
+struct CellSpan {
+    std::int32_t x0 = 0, x1 = -1, z0 = 0, z1 = -1;
+    bool operator==(const CellSpan&) const = default;
+};
+
+CellSpan cells_of(const Piece& p) {
+    const glm::vec3 lo = glm::min(p.base, p.top) - p.radius, hi = glm::max(p.base, p.top) + p.radius;
+    if (!std::isfinite(lo.x) || !std::isfinite(lo.z) || !std::isfinite(hi.x) || !std::isfinite(hi.z)) return {};
+    return {cell_of(lo.x), cell_of(hi.x), cell_of(lo.z), cell_of(hi.z)};
+}
+
+}  // namespace
+
 void Standing::index() {
     std::sort(entities_.begin(), entities_.end());
     cells_.clear();
     for (std::uint32_t i = 0; i < pieces_.size(); ++i) {
-        const Piece& p = pieces_[i];
-        const glm::vec3 lo = glm::min(p.base, p.top) - p.radius, hi = glm::max(p.base, p.top) + p.radius;
-        if (!std::isfinite(lo.x) || !std::isfinite(lo.z) || !std::isfinite(hi.x) || !std::isfinite(hi.z)) continue;
-        for (std::int32_t cx = cell_of(lo.x); cx <= cell_of(hi.x); ++cx)
-            for (std::int32_t cz = cell_of(lo.z); cz <= cell_of(hi.z); ++cz) cells_.push_back({cell_key(cx, cz), i});
+        const CellSpan c = cells_of(pieces_[i]);
+        for (std::int32_t cx = c.x0; cx <= c.x1; ++cx)
+            for (std::int32_t cz = c.z0; cz <= c.z1; ++cz) cells_.push_back({cell_key(cx, cz), i});
     }
     std::sort(cells_.begin(), cells_.end());
+}
+
+void Standing::move(std::uint32_t i, const Piece& p) {
+    const CellSpan was = cells_of(pieces_[i]), now = cells_of(p);
+    pieces_[i] = p;
+    if (was == now) return;
+    for (std::int32_t cx = was.x0; cx <= was.x1; ++cx)
+        for (std::int32_t cz = was.z0; cz <= was.z1; ++cz) {
+            const std::pair<std::uint64_t, std::uint32_t> entry{cell_key(cx, cz), i};
+            const auto at = std::lower_bound(cells_.begin(), cells_.end(), entry);
+            if (at != cells_.end() && *at == entry) cells_.erase(at);
+        }
+    for (std::int32_t cx = now.x0; cx <= now.x1; ++cx)
+        for (std::int32_t cz = now.z0; cz <= now.z1; ++cz) {
+            const std::pair<std::uint64_t, std::uint32_t> entry{cell_key(cx, cz), i};
+            cells_.insert(std::lower_bound(cells_.begin(), cells_.end(), entry), entry);
+        }
 }
 
 bool Standing::contains(eng::Entity e) const { return std::binary_search(entities_.begin(), entities_.end(), e); }
@@ -166,26 +198,96 @@ Piece trunk_piece(const props::TrunkBody& trunk, const eng::Transform& at) {
             trunk.radius * at.scale.x};
 }
 
-Standing standing(Furniture& furniture, Trunks& trunks) {
-    Standing s;
+namespace {
+
+// Every standing piece, in the queries' order.
+template <class Add>
+void gather(Furniture& furniture, Trunks& trunks, const Add& add) {
     furniture.each([&](eng::Entity e, const props::StreetProp& p, const eng::Transform& t) {
-        s.add(e, street_piece(static_cast<props::StreetKind>(p.kind), t.translation));
+        add(e, street_piece(static_cast<props::StreetKind>(p.kind), t.translation));
     });
     trunks.each([&](eng::Entity e, const props::TrunkBody& trunk, const eng::Transform& t) {
-        if (trunk.radius > 0.0f && trunk.height > 0.0f) s.add(e, trunk_piece(trunk, t));
+        if (trunk.radius > 0.0f && trunk.height > 0.0f) add(e, trunk_piece(trunk, t));
     });
+}
+
+constexpr std::uint32_t kMostKeptIndex = 1u << 26;  // past any real world's entities
+// More pieces moved than this are filed again all at once: each one's cells are an insert into
+// a long list.
+constexpr std::size_t kMostMoved = 32;
+
+// Bit for bit, so a filing is only ever kept for the very pieces it was made from.
+bool same_piece(const Piece& a, const Piece& b) {
+    static_assert(sizeof(Piece) == 7 * sizeof(float));
+    return std::memcmp(&a, &b, sizeof(Piece)) == 0;
+}
+
+}  // namespace
+
+Standing standing(Furniture& furniture, Trunks& trunks) {
+    Standing s;
+    gather(furniture, trunks, [&](eng::Entity e, const Piece& p) { s.add(e, p); });
     s.index();
     return s;
 }
 
+const Standing& standing(Furniture& furniture, Trunks& trunks, KeptStanding& kept) {
+    const std::uint64_t search = ++kept.searches;
+    kept.fresh_entities.clear();
+    kept.fresh_pieces.clear();
+    kept.moved.clear();
+    bool same = kept.filed;
+    gather(furniture, trunks, [&](eng::Entity e, const Piece& p) {
+        kept.fresh_entities.push_back(e);
+        kept.fresh_pieces.push_back(p);
+        if (!same) return;
+        const std::uint32_t at = e.index < kept.place_of.size() ? kept.place_of[e.index] : 0;
+        if (at == 0 || kept.entities[at - 1] != e || kept.seen[at - 1] == search) {
+            same = false;
+            return;
+        }
+        kept.seen[at - 1] = search;
+        if (!same_piece(kept.pieces[at - 1], p)) kept.moved.emplace_back(at - 1, p);
+    });
+    if (same && kept.fresh_pieces.size() == kept.pieces.size() && kept.moved.size() <= kMostMoved) {
+        for (const auto& [at, p] : kept.moved) {
+            kept.pieces[at] = p;
+            kept.standing.move(at, p);
+        }
+        kept.moved.clear();
+        return kept.standing;
+    }
+    kept.moved.clear();
+    std::swap(kept.entities, kept.fresh_entities);
+    std::swap(kept.pieces, kept.fresh_pieces);
+    kept.place_of.clear();
+    kept.seen.assign(kept.pieces.size(), 0);
+    kept.standing = Standing{};
+    for (std::size_t i = 0; i < kept.pieces.size(); ++i) {
+        const eng::Entity e = kept.entities[i];
+        kept.standing.add(e, kept.pieces[i]);
+        if (e.index >= kMostKeptIndex) continue;  // never found again: such a filing is always made anew
+        if (e.index >= kept.place_of.size()) kept.place_of.resize(std::size_t(e.index) + 1, 0);
+        kept.place_of[e.index] = std::uint32_t(i + 1);
+    }
+    kept.standing.index();
+    kept.filed = true;
+    ++kept.filings;
+    return kept.standing;
+}
+
 // ---- clearance ---------------------------------------------------------------------------
 
-Clearance clearance(const eng::PhysicsWorld* physics, Ground& ground, Furniture& furniture, Trunks& trunks) {
+Clearance clearance(const eng::PhysicsWorld* physics, Ground& ground, Furniture& furniture, Trunks& trunks,
+                    KeptStanding* kept) {
     Clearance c;
     c.physics = physics;
     ground.each([&](eng::Entity e) { c.ground.push_back(e); });
     std::sort(c.ground.begin(), c.ground.end());
-    c.standing = standing(furniture, trunks);
+    if (kept)
+        c.kept = &standing(furniture, trunks, *kept);
+    else
+        c.standing = standing(furniture, trunks);
     return c;
 }
 
@@ -209,25 +311,25 @@ bool Clearance::counts(const eng::OverlapHit& h) const {
         return std::binary_search(sorted.begin(), sorted.end(), h.entity) ||
                std::binary_search(sorted.begin(), sorted.end(), h.body);
     };
-    return !any_of(ground) && !any_of(moving) && !standing.contains(h.entity) && !standing.contains(h.body);
+    return !any_of(ground) && !any_of(moving) && !pieces().contains(h.entity) && !pieces().contains(h.body);
 }
 
 bool Clearance::blocked(glm::vec3 half, glm::vec3 centre, glm::quat rotation) const {
-    if (standing.in_box(half, centre, rotation)) return true;
+    if (pieces().in_box(half, centre, rotation)) return true;
     if (!physics) return false;
     physics->overlap_box(2.0f * half, centre, rotation, ground_left_out(), hits);
     return std::any_of(hits.begin(), hits.end(), [&](const eng::OverlapHit& h) { return counts(h); });
 }
 
 bool Clearance::blocked_cylinder(float radius, float height, glm::vec3 centre) const {
-    if (standing.in_cylinder(radius, height, centre)) return true;
+    if (pieces().in_cylinder(radius, height, centre)) return true;
     if (!physics) return false;
     physics->overlap_cylinder(radius, height, centre, glm::quat(1.0f, 0.0f, 0.0f, 0.0f), ground_left_out(), hits);
     return std::any_of(hits.begin(), hits.end(), [&](const eng::OverlapHit& h) { return counts(h); });
 }
 
 bool Clearance::path_blocked(float radius, glm::vec3 from, glm::vec3 dir, float distance) const {
-    if (standing.on_path(radius, from, dir, distance)) return true;
+    if (pieces().on_path(radius, from, dir, distance)) return true;
     if (!physics) return false;
     // The rolled ball's whole sweep is a capsule along the way.
     const glm::vec3 up{0.0f, 1.0f, 0.0f};

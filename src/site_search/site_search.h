@@ -56,6 +56,9 @@ public:
     void add(eng::Entity e, Piece p);
     // Files what was added; asks before it see nothing.
     void index();
+    // Puts the `i`th piece added where `p` stands, filing it anew only when it crossed into
+    // other cells: as index() would have filed it there.
+    void move(std::uint32_t i, const Piece& p);
     bool contains(eng::Entity e) const;
     std::size_t size() const { return pieces_.size(); }
 
@@ -82,6 +85,30 @@ Piece trunk_piece(const props::TrunkBody& trunk, const eng::Transform& at);
 
 Standing standing(Furniture& furniture, Trunks& trunks);
 
+// What the last search filed, kept for the next one: filing the island's tens of thousands of
+// trees was most of a search's time, and a dozen searches come one after another early in play,
+// each in a frame of its own. The filing stands while the queries give the same pieces of the
+// same entities, in whatever order (trees move between tables as their bodies come and go); a
+// few that moved (a bin settling) are filed again where they stand, and anything more files
+// them all again.
+struct KeptStanding {
+    std::vector<eng::Entity> entities;
+    std::vector<Piece> pieces;
+    // By entity index: the place of its piece in `pieces` plus one, 0 for none.
+    std::vector<std::uint32_t> place_of;
+    std::vector<std::uint64_t> seen;  // by place: the search that last met the piece
+    std::uint64_t searches = 0;
+    std::vector<eng::Entity> fresh_entities;  // a search's gathering, kept for its room
+    std::vector<Piece> fresh_pieces;
+    std::vector<std::pair<std::uint32_t, Piece>> moved;  // by place: the pieces that moved since
+    Standing standing;
+    bool filed = false;
+    std::uint64_t filings = 0;  // how many times the pieces were filed
+};
+
+// `kept`'s filing, made again first when anything it was filed from has changed since.
+const Standing& standing(Furniture& furniture, Trunks& trunks, KeptStanding& kept);
+
 // ---- the room test -------------------------------------------------------------------------
 
 // Whether anything but the ground's own colliders stands in a candidate's room. The ground's
@@ -93,9 +120,11 @@ struct Clearance {
     std::vector<eng::Entity> ground;              // sorted
     std::vector<eng::Entity> moving;              // sorted; bodies that never refuse a site
     Standing standing;
+    const Standing* kept = nullptr;  // a kept filing, asked instead of `standing` while it stands
     mutable std::vector<eng::OverlapHit> hits;
     mutable eng::QueryFilter left_out;
 
+    const Standing& pieces() const { return kept ? *kept : standing; }
     bool is_ground(eng::Entity e) const;
     const eng::QueryFilter& ground_left_out() const;
     // Whether a body the physics met refuses the site.
@@ -113,7 +142,9 @@ struct Clearance {
     void leave_out_moving(Bodies& bodies);
 };
 
-// Gathers the ground's chunks and what stands, once per search.
-Clearance clearance(const eng::PhysicsWorld* physics, Ground& ground, Furniture& furniture, Trunks& trunks);
+// Gathers the ground's chunks and what stands, once per search; with `kept`, the standing
+// pieces are filed only when they changed since the last search that kept them.
+Clearance clearance(const eng::PhysicsWorld* physics, Ground& ground, Furniture& furniture, Trunks& trunks,
+                    KeptStanding* kept = nullptr);
 
 }  // namespace site_search

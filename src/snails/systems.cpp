@@ -46,6 +46,7 @@ void spawn_derby(eng::Res<eng::Time> time, eng::ResMut<Derby> derby,
                  std::optional<eng::Res<worldgen::IslandLayout>> layout,
                  std::optional<eng::Res<props::PropAssets>> assets, std::optional<eng::Res<eng::PhysicsWorld>> physics,
                  site_search::Ground ground, site_search::Furniture furniture, site_search::Trunks trunks,
+                 std::optional<eng::ResMut<site_search::KeptStanding>> kept,
                  site_search::Bodies bodies, eng::ResMut<eng::Assets<eng::Mesh>> meshes, eng::Commands commands) {
     if (derby.read().placed || !layout || (*layout)->towns.empty() || !assets) return;
     Derby& d = *derby;
@@ -54,7 +55,8 @@ void spawn_derby(eng::Res<eng::Time> time, eng::ResMut<Derby> derby,
     d.placed = true;
     const worldgen::IslandLayout& l = **layout;
     d.rng = l.seed ^ 0x9e3779b97f4a2db4ull;
-    site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground, furniture, trunks);
+    site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground, furniture, trunks,
+                                                         kept ? &**kept : nullptr);
     room.leave_out_moving(bodies);
     const attractions::BoxFree clear = [&](glm::vec3 half, glm::vec3 centre, glm::quat rotation) {
         return !room.blocked(half, centre, rotation);

@@ -53,6 +53,7 @@ void spawn_trampolines(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen
                        std::optional<eng::Res<garden::Garden>> garden, eng::ResMut<Trampolines> tramps,
                        std::optional<eng::Res<eng::PhysicsWorld>> physics,
                        site_search::Ground ground, site_search::Furniture furniture, site_search::Trunks trunks,
+                       std::optional<eng::ResMut<site_search::KeptStanding>> kept,
                        site_search::Bodies bodies,
                        std::optional<eng::Res<props::PropAssets>> shared, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                        eng::ResMut<eng::Assets<eng::StandardMaterial>> materials, eng::Commands commands) {
@@ -64,7 +65,8 @@ void spawn_trampolines(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen
     t.spawned = true;
     std::optional<glm::vec2> beds;
     if (garden && (*garden)->site) beds = glm::vec2((*garden)->site->entrance.x, (*garden)->site->entrance.z);
-    site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground, furniture, trunks);
+    site_search::Clearance room = site_search::clearance(physics ? &**physics : nullptr, ground, furniture, trunks,
+                                                         kept ? &**kept : nullptr);
     room.leave_out_moving(bodies);
     const std::optional<SitePick> site =
         find_site(**layout, beds, [&](glm::vec3 half, glm::vec3 at, glm::quat turn) {

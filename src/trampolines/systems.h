@@ -22,6 +22,7 @@ void spawn_trampolines(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen
                        std::optional<eng::Res<garden::Garden>> garden, eng::ResMut<Trampolines> tramps,
                        std::optional<eng::Res<eng::PhysicsWorld>> physics,
                        site_search::Ground ground, site_search::Furniture furniture, site_search::Trunks trunks,
+                       std::optional<eng::ResMut<site_search::KeptStanding>> kept,
                        site_search::Bodies bodies,
                        std::optional<eng::Res<props::PropAssets>> shared, eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                        eng::ResMut<eng::Assets<eng::StandardMaterial>> materials, eng::Commands commands);

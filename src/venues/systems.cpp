@@ -46,7 +46,8 @@ void place_venues(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Isl
                   std::optional<eng::Res<worldgen::PristineCells>> pristine,
                   std::optional<eng::Res<careers::Careers>> careers, eng::ResMut<Venues> venues,
                   std::optional<eng::Res<eng::PhysicsWorld>> physics, site_search::Ground ground_chunks,
-                  site_search::Furniture furniture, site_search::Trunks trunks, site_search::Bodies bodies,
+                  site_search::Furniture furniture, site_search::Trunks trunks,
+                  std::optional<eng::ResMut<site_search::KeptStanding>> kept, site_search::Bodies bodies,
                   std::optional<eng::Res<characters::CharacterAssets>> people,
                   eng::ResMut<eng::Assets<eng::Mesh>> meshes,
                   eng::ResMut<eng::Assets<eng::StandardMaterial>> materials, eng::Commands commands) {
@@ -63,7 +64,8 @@ void place_venues(eng::Res<eng::Time> time, std::optional<eng::Res<worldgen::Isl
     // venue, since the saved admissions are bits by list position; nor may the player's place,
     // which decides whose bodies are in the physics world.
     site_search::Clearance room =
-        site_search::clearance(physics ? &**physics : nullptr, ground_chunks, furniture, trunks);
+        site_search::clearance(physics ? &**physics : nullptr, ground_chunks, furniture, trunks,
+                               kept ? &**kept : nullptr);
     room.leave_out_moving(bodies);
     PlacementQueries queries;
     queries.box_taken = [&](glm::vec3 centre, glm::vec3 half) {
